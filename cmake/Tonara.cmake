@@ -1,0 +1,59 @@
+# Tonara.cmake: the warning set, sanitizers and the two helpers every component uses.
+include_guard(GLOBAL)
+include(GoogleTest)
+
+set(TONARA_WARNINGS -Wall -Wextra -Werror -Wno-missing-field-initializers)
+
+set(TONARA_SANITIZE "")
+if(TONARA_ASAN)
+    list(APPEND TONARA_SANITIZE -fsanitize=address -fno-omit-frame-pointer)
+endif()
+if(TONARA_UBSAN)
+    list(APPEND TONARA_SANITIZE -fsanitize=undefined -fno-sanitize-recover=undefined)
+endif()
+if(TONARA_TSAN)
+    list(APPEND TONARA_SANITIZE -fsanitize=thread)
+endif()
+if(TONARA_FUZZ)
+    # Every library is instrumented for coverage, so the fuzzers see inside it.
+    list(APPEND TONARA_SANITIZE -fsanitize=fuzzer-no-link,address,undefined)
+endif()
+
+# The repository root is an include directory for everyone: stand-ins are
+# included by path ("platform/Foundation/Value.h").
+function(tonara_apply_defaults target)
+    target_compile_options(${target} PRIVATE ${TONARA_WARNINGS} ${TONARA_SANITIZE})
+    target_link_options(${target} PRIVATE ${TONARA_SANITIZE})
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+endfunction()
+
+# tonara_library(NAME SOURCES a.cpp ... [INCLUDE dir ...] [DEPS lib ...])
+# A static library. INCLUDE directories are public, so a library's users can
+# include its headers by file name ("HDXError.h").
+function(tonara_library name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;INCLUDE;DEPS" ${ARGN})
+    add_library(${name} STATIC ${ARG_SOURCES})
+    tonara_apply_defaults(${name})
+    if(ARG_INCLUDE)
+        target_include_directories(${name} PUBLIC ${ARG_INCLUDE})
+    endif()
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS} Threads::Threads)
+endfunction()
+
+# tonara_tests(NAME SOURCES a.cpp ... [DEPS lib ...])
+# One GoogleTest executable; each test is its own CTest entry and process.
+function(tonara_tests name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    tonara_apply_defaults(${name})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+endfunction()
+
+# tonara_executable(NAME SOURCES a.cpp ... [DEPS lib ...])
+function(tonara_executable name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    tonara_apply_defaults(${name})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+endfunction()

@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Configures and builds into build/ (or $TONARA_BUILD_DIR) with Ninja.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${TONARA_BUILD_DIR:-$root/build}"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${TONARA_BUILD_TYPE:-RelWithDebInfo}" "$@" >/dev/null
+cmake --build "$build" --parallel "${TONARA_JOBS:-$(nproc)}"
