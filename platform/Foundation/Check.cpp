@@ -6,10 +6,9 @@
 
 namespace platform {
 
-void fail(std::string_view message, std::source_location where)
+void fail(std::string_view message, SourceLocation where)
 {
-    std::fprintf(stderr, "%s:%u: %s: invariant broken: %.*s\n", where.file_name(),
-        static_cast<unsigned>(where.line()), where.function_name(), static_cast<int>(message.size()),
+    std::fprintf(stderr, "%s:%u: %s: invariant broken: %.*s\n", where.file, where.line, where.function, static_cast<int>(message.size()),
         message.data());
     std::fflush(stderr);
     std::abort();
