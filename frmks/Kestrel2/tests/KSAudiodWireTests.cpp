@@ -1,0 +1,310 @@
+// KSAudiodWireTests: the bytes of each message family, and how received replies are judged.
+#include "KSAudiodWire.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+template<typename Record>
+std::vector<uint8_t> bytesOf(const Record& record)
+{
+    std::vector<uint8_t> bytes(sizeof(Record));
+    std::memcpy(bytes.data(), &record, sizeof(Record));
+    return bytes;
+}
+
+uint64_t readLittleEndian(const std::vector<uint8_t>& bytes, size_t offset, size_t width)
+{
+    uint64_t value = 0;
+    for (size_t i = 0; i < width; ++i)
+        value |= uint64_t(bytes.at(offset + i)) << (8 * i);
+    return value;
+}
+
+// A reply as the daemon would send it after receipt: the header and the body filled in by `fill`.
+template<typename Reply>
+Reply receivedReply(int32_t id, bool complex)
+{
+    Reply reply;
+    reply.header.bits = 0x12 | (complex ? kKSMessageComplex : 0);
+    reply.header.size = sizeof(Reply);
+    reply.header.localPort = 0x707;
+    reply.header.id = id;
+    return reply;
+}
+
+KSPortDescriptor receivedRight(uint32_t name)
+{
+    return KSAudiodPort(name, kKSDispositionMoveSend);
+}
+
+KSOOLDescriptor receivedData(uint64_t address, uint32_t size)
+{
+    KSOOLDescriptor data;
+    data.address = address;
+    data.copy = kKSCopyVirtual;
+    data.type = kKSDescriptorOOL;
+    data.size = size;
+    return data;
+}
+
+} // namespace
+
+TEST(KSAudiodWire, MessagesHaveTheirByteLayouts)
+{
+    static const uint8_t archive[24] = {};
+
+    KSRequestQ0 q0;
+    q0.header = KSAudiodRequestHeader(sizeof(q0), 0x103, 0x207, 4800, false);
+
+    KSRequestQ1 q1;
+    q1.header = KSAudiodRequestHeader(sizeof(q1), 0x103, 0x207, 4891, true);
+    q1.data = KSAudiodOOL(archive, sizeof(archive));
+    q1.dataCount = sizeof(archive);
+
+    KSRequestQ2 q2;
+    q2.header = KSAudiodRequestHeader(sizeof(q2), 0x103, 0x207, 4830, true);
+    q2.data = KSAudiodOOL(archive, sizeof(archive));
+    q2.port = KSAudiodPort(0x30b, kKSDispositionMakeSend);
+    q2.dataCount = sizeof(archive);
+
+    KSRequestQ3 q3;
+    q3.header = KSAudiodRequestHeader(sizeof(q3), 0x103, 0x207, 4821, false);
+    q3.value = 0xA1B2C3D4;
+
+    auto p2 = receivedReply<KSReplyP2>(4900, true);
+    p2.data = receivedData(0x7f0000001000, 9);
+    p2.value = -7;
+    p2.dataCount = 9;
+
+    auto p3 = receivedReply<KSReplyP3>(4920, false);
+    p3.value = 3;
+
+    auto p4 = receivedReply<KSReplyP4>(4930, true);
+    p4.data = receivedData(0x1000, 64);
+    p4.port = receivedRight(0x40f);
+    p4.dataCount = 64;
+
+    auto p5 = receivedReply<KSReplyP5>(4990, true);
+    p5.port = receivedRight(0x50f);
+    p5.data = receivedData(0x2000, 32);
+    p5.dataCount = 32;
+
+    auto p6 = receivedReply<KSReplyP6>(4700, true);
+    p6.port = receivedRight(0x60f);
+
+    KSGraphReceiverBuffer6001 m6001;
+    m6001.header.bits = kKSOneWayBits | kKSMessageComplex;
+    m6001.header.size = sizeof(m6001);
+    m6001.header.id = 6001;
+    m6001.samples = KSAudiodOOL(archive, 24);
+    m6001.absoluteTime = 0x1122334455667788;
+    m6001.sampleTime = -2;
+    m6001.channelCount = 2;
+    m6001.frameCount = 3;
+    m6001.sampleRate = 48000.0;
+    m6001.sampleCount = 6;
+    uint64_t rateBits;
+    std::memcpy(&rateBits, &m6001.sampleRate, sizeof(rateBits));
+
+    struct Row {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        size_t size;
+        size_t offset;
+        size_t width;
+        uint64_t expected;
+    };
+    const Row rows[] = {
+        {"Q0 bits: copy-send, make-send-once", bytesOf(q0), 24, 0, 4, 0x1513},
+        {"Q0 size", bytesOf(q0), 24, 4, 4, 24},
+        {"Q0 destination", bytesOf(q0), 24, 8, 4, 0x103},
+        {"Q0 reply port", bytesOf(q0), 24, 12, 4, 0x207},
+        {"Q0 voucher", bytesOf(q0), 24, 16, 4, 0},
+        {"Q0 identifier", bytesOf(q0), 24, 20, 4, 4800},
+        {"Q1 bits with complex", bytesOf(q1), 56, 0, 4, 0x80001513},
+        {"Q1 descriptor count", bytesOf(q1), 56, 24, 4, 1},
+        {"Q1 address", bytesOf(q1), 56, 28, 8, reinterpret_cast<uintptr_t>(archive)},
+        {"Q1 flag word", bytesOf(q1), 56, 36, 4, 0x01000100},
+        {"Q1 descriptor size", bytesOf(q1), 56, 40, 4, 24},
+        {"Q1 NDR integer representation", bytesOf(q1), 56, 44, 8, 0x0000000100000000},
+        {"Q1 data count", bytesOf(q1), 56, 52, 4, 24},
+        {"Q2 descriptor count", bytesOf(q2), 68, 24, 4, 2},
+        {"Q2 port name", bytesOf(q2), 68, 44, 4, 0x30b},
+        {"Q2 port padding", bytesOf(q2), 68, 48, 6, 0},
+        {"Q2 disposition make-send", bytesOf(q2), 68, 54, 1, 20},
+        {"Q2 port type", bytesOf(q2), 68, 55, 1, 0},
+        {"Q2 NDR", bytesOf(q2), 68, 56, 8, 0x0000000100000000},
+        {"Q2 data count", bytesOf(q2), 68, 64, 4, 24},
+        {"Q3 NDR", bytesOf(q3), 36, 24, 8, 0x0000000100000000},
+        {"Q3 value", bytesOf(q3), 36, 32, 4, 0xA1B2C3D4},
+        {"P2 value", bytesOf(p2), 60, 52, 4, 0xFFFFFFF9},
+        {"P2 data count", bytesOf(p2), 60, 56, 4, 9},
+        {"P3 return code", bytesOf(p3), 40, 32, 4, 0},
+        {"P3 value", bytesOf(p3), 40, 36, 4, 3},
+        {"P4 descriptor size", bytesOf(p4), 68, 40, 4, 64},
+        {"P4 disposition word", bytesOf(p4), 68, 54, 2, 0x0011},
+        {"P4 data count", bytesOf(p4), 68, 64, 4, 64},
+        {"P5 disposition word", bytesOf(p5), 68, 38, 2, 0x0011},
+        {"P5 address", bytesOf(p5), 68, 40, 8, 0x2000},
+        {"P5 type byte", bytesOf(p5), 68, 51, 1, 1},
+        {"P5 descriptor size", bytesOf(p5), 68, 52, 4, 32},
+        {"P6 port name", bytesOf(p6), 40, 28, 4, 0x60f},
+        {"P6 disposition word", bytesOf(p6), 40, 38, 2, 0x0011},
+        {"6001 bits", bytesOf(m6001), 88, 0, 4, 0x80000013},
+        {"6001 reply port", bytesOf(m6001), 88, 12, 4, 0},
+        {"6001 flag word", bytesOf(m6001), 88, 36, 4, 0x01000100},
+        {"6001 host time", bytesOf(m6001), 88, 52, 8, 0x1122334455667788},
+        {"6001 sample time", bytesOf(m6001), 88, 60, 8, 0xFFFFFFFFFFFFFFFE},
+        {"6001 channels", bytesOf(m6001), 88, 68, 4, 2},
+        {"6001 frames", bytesOf(m6001), 88, 72, 4, 3},
+        {"6001 rate", bytesOf(m6001), 88, 76, 8, rateBits},
+        {"6001 sample count", bytesOf(m6001), 88, 84, 4, 6},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_EQ(row.bytes.size(), row.size);
+        EXPECT_EQ(readLittleEndian(row.bytes, row.offset, row.width), row.expected);
+    }
+}
+
+TEST(KSAudiodWire, RepliesThatPassTheirChecksDeliverTheirValues)
+{
+    auto p1 = receivedReply<KSReplyP1>(4991, true);
+    p1.data = receivedData(0x5000, 40);
+    p1.dataCount = 40;
+
+    auto p2 = receivedReply<KSReplyP2>(4900, true);
+    p2.data = receivedData(0x6000, 9);
+    p2.value = 4242;
+    p2.dataCount = 9;
+
+    auto p4 = receivedReply<KSReplyP4>(4930, true);
+    p4.data = receivedData(0x7000, 64);
+    p4.port = receivedRight(0x40f);
+    p4.dataCount = 64;
+
+    auto p5 = receivedReply<KSReplyP5>(4996, true);
+    p5.port = receivedRight(0x50f);
+    p5.data = receivedData(0x8000, 12);
+    p5.dataCount = 12;
+
+    auto p6 = receivedReply<KSReplyP6>(4700, true);
+    p6.port = receivedRight(0x60f);
+
+    auto p3 = receivedReply<KSReplyP3>(4920, false);
+    p3.value = 5;
+
+    struct Row {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        int32_t request;
+        KSReplyLayout layout;
+        KSReplyValues expected;
+    };
+    const Row rows[] = {
+        {"data", bytesOf(p1), 4891, KSReplyLayout::Data, {0, 0, 0x5000, 40}},
+        {"integer and data", bytesOf(p2), 4800, KSReplyLayout::IntegerAndData, {4242, 0, 0x6000, 9}},
+        {"data then port", bytesOf(p4), 4830, KSReplyLayout::DataThenPort, {0, 0x40f, 0x7000, 64}},
+        {"port then data", bytesOf(p5), 4896, KSReplyLayout::PortThenData, {0, 0x50f, 0x8000, 12}},
+        {"port", bytesOf(p6), 4600, KSReplyLayout::Port, {0, 0x60f, 0, 0}},
+        {"integer", bytesOf(p3), 4820, KSReplyLayout::Integer, {5, 0, 0, 0}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        KSReplyValues values;
+        EXPECT_EQ(KSAudiodCheckReply(row.bytes, row.request, row.layout, values), 0);
+        EXPECT_EQ(values, row.expected);
+    }
+}
+
+TEST(KSAudiodWire, MalformedRepliesGiveTheirCodeAndDeliverNothing)
+{
+    auto goodP1 = [] {
+        auto reply = receivedReply<KSReplyP1>(4991, true);
+        reply.data = receivedData(0x5000, 40);
+        reply.dataCount = 40;
+        return reply;
+    };
+    auto goodP6 = [] {
+        auto reply = receivedReply<KSReplyP6>(4700, true);
+        reply.port = receivedRight(0x60f);
+        return reply;
+    };
+    auto status = [](int32_t id, int32_t code) {
+        auto reply = receivedReply<KSReplyP0>(id, false);
+        reply.returnCode = code;
+        return reply;
+    };
+
+    auto countMismatch = goodP1();
+    countMismatch.dataCount = 41;
+    auto wrongType = goodP1();
+    wrongType.data.type = kKSDescriptorPort;
+    auto wrongCount = goodP1();
+    wrongCount.descriptorCount = 2;
+    auto remotePort = goodP1();
+    remotePort.header.remotePort = 0x99;
+    auto notComplex = goodP1();
+    notComplex.header.bits &= ~kKSMessageComplex;
+    auto sizeLies = goodP1();
+    sizeLies.header.size = 40;
+    auto wrongDisposition = goodP6();
+    wrongDisposition.port.disposition = kKSDispositionMoveSendOnce;
+    auto portTypeOOL = goodP6();
+    portTypeOOL.port.type = kKSDescriptorOOL;
+    auto serverDied = receivedReply<KSReplyP0>(71, false);
+    auto wrongID = goodP1();
+    wrongID.header.id = 4992;
+    auto statusWithRemote = status(4962, 0);
+    statusWithRemote.header.remotePort = 5;
+    auto p3Failed = receivedReply<KSReplyP3>(4920, false);
+    p3Failed.returnCode = 5;
+    std::vector<uint8_t> truncated = bytesOf(goodP1());
+    truncated.resize(52);
+    std::vector<uint8_t> padded = bytesOf(goodP1());
+    padded.resize(60);
+
+    struct Row {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        int32_t request;
+        KSReplyLayout layout;
+        int32_t expected;
+    };
+    const Row rows[] = {
+        {"data count differs from descriptor size", bytesOf(countMismatch), 4891, KSReplyLayout::Data, -300},
+        {"descriptor of the wrong type", bytesOf(wrongType), 4891, KSReplyLayout::Data, -300},
+        {"wrong descriptor count", bytesOf(wrongCount), 4891, KSReplyLayout::Data, -300},
+        {"reply with a remote port", bytesOf(remotePort), 4891, KSReplyLayout::Data, -300},
+        {"simple reply of data size", bytesOf(notComplex), 4891, KSReplyLayout::Data, -300},
+        {"header size disagrees with bytes", bytesOf(sizeLies), 4891, KSReplyLayout::Data, -300},
+        {"truncated reply", truncated, 4891, KSReplyLayout::Data, -300},
+        {"reply longer than its layout", padded, 4891, KSReplyLayout::Data, -300},
+        {"fewer bytes than a header", std::vector<uint8_t>(20, 0), 4891, KSReplyLayout::Data, -300},
+        {"port moved as send-once", bytesOf(wrongDisposition), 4600, KSReplyLayout::Port, -300},
+        {"port descriptor typed as memory", bytesOf(portTypeOOL), 4600, KSReplyLayout::Port, -300},
+        {"complex reply to a status routine", bytesOf(goodP1()), 4891, KSReplyLayout::Status, -300},
+        {"send-once notification means the server died", bytesOf(serverDied), 4891, KSReplyLayout::Data, -308},
+        {"identifier not request + 100", bytesOf(wrongID), 4891, KSReplyLayout::Data, -301},
+        {"status 0 to a routine that expects data", bytesOf(status(4991, 0)), 4891, KSReplyLayout::Data, -300},
+        {"error reply carries its code", bytesOf(status(4991, 0x10000003)), 4891, KSReplyLayout::Data,
+            0x10000003},
+        {"status routine succeeds with 0", bytesOf(status(4962, 0)), 4862, KSReplyLayout::Status, 0},
+        {"status routine fails with its code", bytesOf(status(4962, -5)), 4862, KSReplyLayout::Status, -5},
+        {"status reply with a remote port", bytesOf(statusWithRemote), 4862, KSReplyLayout::Status, -300},
+        {"36-byte version reply with a code", bytesOf(status(4920, 7)), 4820, KSReplyLayout::Integer, 7},
+        {"36-byte version reply with 0", bytesOf(status(4920, 0)), 4820, KSReplyLayout::Integer, -300},
+        {"40-byte version reply with a code", bytesOf(p3Failed), 4820, KSReplyLayout::Integer, 5},
+        {"40 bytes to a routine without inline result", bytesOf(p3Failed), 4820, KSReplyLayout::Data, -300},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        KSReplyValues values{1, 2, 3, 4};
+        EXPECT_EQ(KSAudiodCheckReply(row.bytes, row.request, row.layout, values), row.expected);
+        EXPECT_EQ(values, (KSReplyValues{1, 2, 3, 4}));
+    }
+}
