@@ -1,9 +1,8 @@
 // NSString+HDX: renderings and text tests on strings.
 #include "NSString+HDX.h"
 
-#include "HDXUTF8.h"
-
 #include "platform/Foundation/Format.h"
+#include "platform/Foundation/Strings.h"
 
 #include <array>
 #include <cctype>
@@ -112,7 +111,7 @@ std::string initWithFourCharCode(uint32_t code)
 
 uint32_t hdx_uint32FromFourCharCode(std::string_view text)
 {
-    const std::u16string units = HDXUTF16FromUTF8(text);
+    const std::u16string units = platform::foundation::toUTF16(text);
     if (units.size() == 8)
         return scanHex(text);
     if (units.size() != 4)
@@ -163,7 +162,7 @@ std::optional<std::string> initWithNameForPID(pid_t pid)
     std::string name;
     if (!comm || !std::getline(comm, name))
         return std::nullopt;
-    if (!HDXIsValidUTF8(name))
+    if (!platform::foundation::isValidUTF8(name))
         return std::nullopt;
     return name;
 }
