@@ -1,0 +1,60 @@
+// HDXChannelMap: ordering, stereo test, equality and descriptions of maps.
+#include "HDXChannelMap.h"
+
+HDXChannelMapPtr HDXChannelMap::create(std::span<const HDXChannelMappingPtr> mappings, bool input)
+{
+    if (!HDXChannelMapping::areMappingsValid(mappings, input))
+        return nullptr;
+    return std::make_shared<HDXChannelMap>(PassKey(), HDXChannelMapping::sortMappings(mappings, input), input);
+}
+
+HDXChannelMap::HDXChannelMap(PassKey, std::vector<HDXChannelMappingPtr> mappings, bool input)
+    : m_input(input), m_mappings(std::move(mappings))
+{
+}
+
+bool HDXChannelMap::isMapValid(const HDXChannelMapPtr& map) noexcept
+{
+    return map && HDXChannelMapping::areMappingsValid(map->m_mappings, map->m_input);
+}
+
+bool HDXChannelMap::isStereo() const noexcept
+{
+    if (m_mappings.size() != 2)
+        return false;
+    auto deviceSide = [this](const HDXChannelMappingPtr& mapping) -> const HDXChannel& {
+        return m_input ? mapping->source() : mapping->destination();
+    };
+    return deviceSide(m_mappings[0]).name() == HDXChannel::Name::Left
+        && deviceSide(m_mappings[1]).name() == HDXChannel::Name::Right;
+}
+
+std::string HDXChannelMap::description() const
+{
+    std::string text;
+    for (const HDXChannelMappingPtr& mapping : m_mappings) {
+        if (!text.empty())
+            text += ", ";
+        text += mapping->descriptionWithInput(m_input);
+    }
+    return text;
+}
+
+size_t HDXChannelMap::hash() const noexcept
+{
+    size_t hash = m_mappings.size();
+    for (const HDXChannelMappingPtr& mapping : m_mappings)
+        hash = hash * 31 + mapping->hash();
+    return hash ^ (m_input ? 1 : 0);
+}
+
+bool HDXChannelMap::isEqual(const HDXChannelMap& other) const noexcept
+{
+    if (m_input != other.m_input || m_mappings.size() != other.m_mappings.size())
+        return false;
+    for (size_t i = 0; i < m_mappings.size(); ++i) {
+        if (!m_mappings[i]->isEqual(*other.m_mappings[i]))
+            return false;
+    }
+    return true;
+}
