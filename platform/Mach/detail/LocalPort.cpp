@@ -1,0 +1,212 @@
+// LocalPort: a port whose receive right is in this process: its queue, limit and wake-up fd.
+#include "platform/Mach/detail/LocalPort.h"
+
+#include "platform/Foundation/Check.h"
+#include "platform/Mach/detail/PortSetObject.h"
+#include "platform/Mach/detail/PortSpace.h"
+
+#include <cstring>
+
+namespace platform::mach::detail {
+
+std::shared_ptr<LocalPort> LocalPort::create()
+{
+    return std::make_shared<LocalPort>(PassKey{});
+}
+
+LocalPort::LocalPort(PassKey) { }
+
+LocalPort::~LocalPort() = default;
+
+KernReturn LocalPort::enqueue(KernelMessage& message, bool honourLimit, Deadline deadline)
+{
+    std::shared_ptr<PortSetObject> set;
+    {
+        std::unique_lock lock(m_lock);
+        for (;;) {
+            if (m_dead)
+                return MACH_SEND_INVALID_DEST;
+            if (!honourLimit || m_queue.size() < m_queueLimit)
+                break;
+            if (!waitOnce(m_space, lock, deadline) && m_queue.size() >= m_queueLimit && !m_dead)
+                return MACH_SEND_TIMED_OUT;
+        }
+        m_queue.push_back(std::move(message));
+        m_arrived.notify_all();
+        set = m_set.lock();
+    }
+    if (set)
+        set->messageArrived();
+    return MACH_MSG_SUCCESS;
+}
+
+bool LocalPort::waitForMessage(Deadline deadline)
+{
+    std::unique_lock lock(m_lock);
+    if (!m_queue.empty() || m_dead)
+        return true;
+    return waitOnce(m_arrived, lock, deadline);
+}
+
+bool LocalPort::isDead() const
+{
+    std::lock_guard lock(m_lock);
+    return m_dead;
+}
+
+void LocalPort::sendRightAdded(bool made)
+{
+    std::lock_guard lock(m_lock);
+    ++m_sendRights;
+    if (made)
+        ++m_makeSendCount;
+}
+
+std::optional<SendOnceRight> LocalPort::takeNoSendersLocked()
+{
+    if (!m_noSendersNotify.port())
+        return std::nullopt;
+    return std::move(m_noSendersNotify);
+}
+
+void LocalPort::sendRightRemoved()
+{
+    std::optional<SendOnceRight> notify;
+    uint32_t makeSendCount = 0;
+    {
+        std::lock_guard lock(m_lock);
+        platform::check(m_sendRights > 0, "send right count below zero");
+        if (--m_sendRights == 0 && !m_dead) {
+            notify = takeNoSendersLocked();
+            makeSendCount = m_makeSendCount;
+        }
+    }
+    if (notify) {
+        NoSendersNotification body;
+        body.makeSendCount = makeSendCount;
+        sendNotification(std::move(*notify),
+            makeKernelMessage(MACH_NOTIFY_NO_SENDERS, reinterpret_cast<const std::byte*>(&body) + sizeof(MessageHeader),
+                sizeof body - sizeof(MessageHeader)));
+    }
+}
+
+LocalPort::Take LocalPort::take(uint32_t capacity, ReceiveLarge large, KernelMessage* message, uint32_t* needed)
+{
+    std::lock_guard lock(m_lock);
+    if (m_queue.empty())
+        return m_dead ? Take::Dead : Take::Empty;
+    KernelMessage& first = m_queue.front();
+    uint64_t need = uint64_t(first.size()) + kMinimumTrailerSize;
+    if (need > capacity) {
+        *needed = first.size();
+        if (large == ReceiveLarge::Yes)
+            return Take::TooLarge;
+    }
+    *message = std::move(first);
+    m_queue.pop_front();
+    m_space.notify_one();
+    return need > capacity ? Take::TooLarge : Take::Message;
+}
+
+void LocalPort::destroy()
+{
+    std::deque<KernelMessage> messages;
+    SendOnceRight noSenders;
+    std::shared_ptr<PortSetObject> set;
+    {
+        std::lock_guard lock(m_lock);
+        if (m_dead)
+            return;
+        m_dead = true;
+        messages.swap(m_queue);
+        noSenders = std::move(m_noSendersNotify);
+        set = m_set.lock();
+        m_set.reset();
+        m_space.notify_all();
+        m_arrived.notify_all();
+    }
+    if (set)
+        set->remove(*this);
+    // The names of our send rights become dead names before the messages and
+    // notify right are destroyed, so their notifications see a dead port.
+    PortSpace::shared().portDied(*this);
+    messages.clear();
+}
+
+void LocalPort::setQueueLimit(uint32_t limit)
+{
+    std::lock_guard lock(m_lock);
+    m_queueLimit = limit;
+    m_space.notify_all();
+}
+
+void LocalPort::setContext(uint64_t context)
+{
+    std::lock_guard lock(m_lock);
+    m_context = context;
+}
+
+uint64_t LocalPort::context() const
+{
+    std::lock_guard lock(m_lock);
+    return m_context;
+}
+
+PortStatus LocalPort::status() const
+{
+    std::lock_guard lock(m_lock);
+    PortStatus status;
+    status.messageCount = static_cast<uint32_t>(m_queue.size());
+    status.queueLimit = m_queueLimit;
+    status.makeSendCount = m_makeSendCount;
+    status.sendRights = m_sendRights;
+    status.inSet = !m_set.expired();
+    status.noSendersRequested = static_cast<bool>(m_noSendersNotify.port());
+    return status;
+}
+
+std::shared_ptr<PortSetObject> LocalPort::set() const
+{
+    std::lock_guard lock(m_lock);
+    return m_set.lock();
+}
+
+void LocalPort::setSet(std::shared_ptr<PortSetObject> set)
+{
+    bool pending;
+    {
+        std::lock_guard lock(m_lock);
+        m_set = set;
+        pending = !m_queue.empty();
+    }
+    // Messages queued before the port joined wake the set's receivers too.
+    if (set && pending)
+        set->messageArrived();
+}
+
+SendOnceRight LocalPort::requestNoSenders(SendOnceRight notify, uint32_t sync)
+{
+    SendOnceRight previous;
+    std::optional<SendOnceRight> fireNow;
+    uint32_t makeSendCount = 0;
+    {
+        std::lock_guard lock(m_lock);
+        previous = std::move(m_noSendersNotify);
+        m_noSendersNotify = std::move(notify);
+        m_noSendersSync = sync;
+        if (m_noSendersNotify.port() && sync > 0 && m_sendRights == 0 && m_makeSendCount >= sync) {
+            fireNow = takeNoSendersLocked();
+            makeSendCount = m_makeSendCount;
+        }
+    }
+    if (fireNow) {
+        NoSendersNotification body;
+        body.makeSendCount = makeSendCount;
+        sendNotification(std::move(*fireNow),
+            makeKernelMessage(MACH_NOTIFY_NO_SENDERS, reinterpret_cast<const std::byte*>(&body) + sizeof(MessageHeader),
+                sizeof body - sizeof(MessageHeader)));
+    }
+    return previous;
+}
+
+} // namespace platform::mach::detail

@@ -1,0 +1,80 @@
+// LocalPort: a port whose receive right is in this process: its queue, limit and wake-up fd.
+#pragma once
+
+#include "platform/Mach/Mach.h"
+#include "platform/Mach/detail/PortObject.h"
+
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+
+namespace platform::mach::detail {
+
+class PortSetObject;
+
+// The in-process transport. Messages wait in a queue guarded by m_lock.
+// Receivers of the port alone wait on m_arrived; a port in a set tells the
+// set after every arrival (the set's receivers wait on the set). Senders that
+// find the queue full wait on m_space. Waits are bounded by deadlines on the
+// clock of MachClock.h. No method calls out (notifications, the port space,
+// a set) with m_lock held; a set may call in with its own lock held.
+class LocalPort final : public PortObject {
+public:
+    static std::shared_ptr<LocalPort> create();
+    ~LocalPort() override;
+
+    KernReturn enqueue(KernelMessage& message, bool honourLimit, Deadline deadline) override;
+    bool isDead() const override;
+    void sendRightAdded(bool made) override;
+    void sendRightRemoved() override;
+
+    enum class Take { Message, Empty, TooLarge, Dead };
+    // Takes the first message when it fits in `capacity` with the trailer.
+    // A message too large is left queued with ReceiveLarge::Yes (its size in
+    // `needed`), otherwise handed out in `message` to be destroyed.
+    Take take(uint32_t capacity, ReceiveLarge large, KernelMessage* message, uint32_t* needed);
+
+    // Waits until a message may be there, the port died or the deadline
+    // passed (false then).
+    bool waitForMessage(Deadline deadline);
+
+    // Called once, by the receive right's destruction.
+    void destroy();
+
+    void setQueueLimit(uint32_t limit);
+    void setContext(uint64_t context);
+    uint64_t context() const;
+    PortStatus status() const;
+
+    std::shared_ptr<PortSetObject> set() const;
+    void setSet(std::shared_ptr<PortSetObject> set);
+
+    // Arms (or with an empty right disarms) the no-senders notification and
+    // returns the previous notify right.
+    SendOnceRight requestNoSenders(SendOnceRight notify, uint32_t sync);
+
+private:
+    struct PassKey { };
+
+public:
+    explicit LocalPort(PassKey);
+
+private:
+    std::optional<SendOnceRight> takeNoSendersLocked();
+
+    mutable std::mutex m_lock;
+    std::condition_variable m_space;
+    std::condition_variable m_arrived;
+    std::deque<KernelMessage> m_queue; // Guarded by m_lock.
+    uint32_t m_queueLimit = MACH_PORT_QLIMIT_DEFAULT;
+    uint64_t m_context = 0;
+    uint32_t m_sendRights = 0;
+    uint32_t m_makeSendCount = 0;
+    SendOnceRight m_noSendersNotify;
+    uint32_t m_noSendersSync = 0;
+    bool m_dead = false;
+    std::weak_ptr<PortSetObject> m_set;
+};
+
+} // namespace platform::mach::detail

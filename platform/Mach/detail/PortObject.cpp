@@ -1,0 +1,112 @@
+// PortObject: the kernel side of one port, and the rights and messages that refer to it.
+#include "platform/Mach/detail/PortObject.h"
+
+#include "platform/Mach/detail/LocalPort.h"
+
+#include <atomic>
+#include <cstring>
+
+namespace platform::mach::detail {
+
+namespace {
+
+std::atomic<uint64_t> s_nextPortId{1};
+
+} // namespace
+
+PortObject::PortObject() : m_id(s_nextPortId.fetch_add(1, std::memory_order_relaxed)) { }
+
+SendRight::SendRight(std::shared_ptr<PortObject> port, bool made) : m_port(std::move(port))
+{
+    if (m_port)
+        m_port->sendRightAdded(made);
+}
+
+SendRight& SendRight::operator=(SendRight&& other) noexcept
+{
+    if (this != &other) {
+        reset();
+        m_port = std::move(other.m_port);
+    }
+    return *this;
+}
+
+SendRight::~SendRight()
+{
+    reset();
+}
+
+void SendRight::reset()
+{
+    if (auto port = std::move(m_port))
+        port->sendRightRemoved();
+}
+
+SendOnceRight& SendOnceRight::operator=(SendOnceRight&& other) noexcept
+{
+    if (this != &other) {
+        reset();
+        m_port = std::move(other.m_port);
+    }
+    return *this;
+}
+
+SendOnceRight::~SendOnceRight()
+{
+    reset();
+}
+
+void SendOnceRight::reset()
+{
+    // Destroyed unused: the port hears of it, as a server learns that its
+    // client gave up on the reply.
+    if (auto port = std::move(m_port)) {
+        if (!port->isDead()) {
+            KernelMessage message = makeKernelMessage(MACH_NOTIFY_SEND_ONCE, nullptr, 0);
+            (void)port->enqueue(message, false, std::nullopt);
+        }
+    }
+}
+
+ReceiveRight& ReceiveRight::operator=(ReceiveRight&& other) noexcept
+{
+    if (this != &other) {
+        reset();
+        m_port = std::move(other.m_port);
+    }
+    return *this;
+}
+
+ReceiveRight::~ReceiveRight()
+{
+    reset();
+}
+
+void ReceiveRight::reset()
+{
+    if (auto port = std::move(m_port))
+        port->destroy();
+}
+
+KernelMessage makeKernelMessage(MessageId id, const void* body, size_t bodySize)
+{
+    KernelMessage message;
+    message.bytes.resize(sizeof(MessageHeader) + bodySize);
+    MessageHeader header;
+    header.bits = machMsghBits(0, MACH_MSG_TYPE_PORT_SEND_ONCE);
+    header.size = static_cast<uint32_t>(message.bytes.size());
+    header.id = id;
+    std::memcpy(message.bytes.data(), &header, sizeof header);
+    if (bodySize)
+        std::memcpy(message.bytes.data() + sizeof header, body, bodySize);
+    message.destinationKind = MACH_MSG_TYPE_PORT_SEND_ONCE;
+    return message;
+}
+
+void sendNotification(SendOnceRight right, KernelMessage message)
+{
+    if (auto port = right.consume())
+        (void)port->enqueue(message, false, std::nullopt);
+}
+
+} // namespace platform::mach::detail

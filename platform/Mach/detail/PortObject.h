@@ -1,0 +1,139 @@
+// PortObject: the kernel side of one port, and the rights and messages that refer to it.
+#pragma once
+
+#include "platform/Mach/MachTypes.h"
+#include "platform/Mach/detail/MachClock.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <variant>
+#include <vector>
+
+namespace platform::mach::detail {
+
+class LocalPort;
+struct KernelMessage;
+
+// The transport under the port space. A PortObject is what a send right
+// reaches: LocalPort when the receive right is in this process (queue,
+// eventfd, limit), and, for the cross-process form, an object whose enqueue
+// writes the message to the receiving process's connection. The port space
+// only ever talks to ports through this interface, so a new transport needs
+// no change in the space or in callers. Every method may be called from any
+// thread and with no lock of the space held.
+class PortObject : public std::enable_shared_from_this<PortObject> {
+public:
+    virtual ~PortObject() = default;
+
+    // Queues `message`. With `honourLimit` and a full queue, waits until
+    // `deadline` and then gives MACH_SEND_TIMED_OUT; a dead port gives
+    // MACH_SEND_INVALID_DEST. On failure the message is handed back untouched.
+    virtual KernReturn enqueue(KernelMessage& message, bool honourLimit, Deadline deadline) = 0;
+
+    virtual bool isDead() const = 0;
+
+    // Counting of send rights for no-senders; `made` says the right was made
+    // from the receive right (the make-send count grows).
+    virtual void sendRightAdded(bool made) = 0;
+    virtual void sendRightRemoved() = 0;
+
+    // Process-wide identity, used to coalesce send rights under one name.
+    uint64_t id() const { return m_id; }
+
+protected:
+    PortObject();
+
+private:
+    uint64_t m_id;
+};
+
+// A send right counted by its port while it exists (in a name or in a message).
+class SendRight {
+public:
+    SendRight() = default;
+    SendRight(std::shared_ptr<PortObject> port, bool made);
+    SendRight(SendRight&& other) noexcept = default;
+    SendRight& operator=(SendRight&& other) noexcept;
+    ~SendRight();
+
+    const std::shared_ptr<PortObject>& port() const { return m_port; }
+    void reset();
+
+private:
+    std::shared_ptr<PortObject> m_port;
+};
+
+// A send-once right: used by one message, or, destroyed unused, it sends a
+// send-once notification to its port.
+class SendOnceRight {
+public:
+    SendOnceRight() = default;
+    explicit SendOnceRight(std::shared_ptr<PortObject> port) : m_port(std::move(port)) { }
+    SendOnceRight(SendOnceRight&& other) noexcept = default;
+    SendOnceRight& operator=(SendOnceRight&& other) noexcept;
+    ~SendOnceRight();
+
+    const std::shared_ptr<PortObject>& port() const { return m_port; }
+    // The right was used (or is given up without a notification).
+    std::shared_ptr<PortObject> consume() { return std::move(m_port); }
+    void reset();
+
+private:
+    std::shared_ptr<PortObject> m_port;
+};
+
+// The receive right; destroying it destroys the port.
+class ReceiveRight {
+public:
+    ReceiveRight() = default;
+    explicit ReceiveRight(std::shared_ptr<LocalPort> port) : m_port(std::move(port)) { }
+    ReceiveRight(ReceiveRight&& other) noexcept = default;
+    ReceiveRight& operator=(ReceiveRight&& other) noexcept;
+    ~ReceiveRight();
+
+    const std::shared_ptr<LocalPort>& port() const { return m_port; }
+    void reset();
+
+private:
+    std::shared_ptr<LocalPort> m_port;
+};
+
+// A dead name moved through a message.
+struct DeadNameRight { };
+
+using CarriedRight = std::variant<std::monostate, SendRight, SendOnceRight, ReceiveRight, DeadNameRight>;
+
+// One out-of-line region in flight: the bytes copied at send time.
+struct CarriedMemory {
+    std::vector<std::byte> bytes;
+};
+
+// A message in flight. `bytes` holds header, body and inline data as sent,
+// with the port names blanked; the rights travel beside them.
+struct KernelMessage {
+    std::vector<std::byte> bytes;
+    Disposition destinationKind = MACH_MSG_TYPE_PORT_SEND; // PORT_SEND or PORT_SEND_ONCE once received.
+    CarriedRight reply;
+    // One entry per descriptor, in order: the right of a port descriptor,
+    // the memory of an out-of-line descriptor, the rights of an OOL ports one.
+    struct Item {
+        CarriedRight right;
+        CarriedMemory memory;
+        std::vector<CarriedRight> rights;
+    };
+    std::vector<Item> items;
+
+    uint32_t size() const { return static_cast<uint32_t>(bytes.size()); }
+};
+
+// Builds a kernel message with only a header and a body of `bodySize` bytes
+// (notifications): id, size and the destination kind set; names blank.
+KernelMessage makeKernelMessage(MessageId id, const void* body, size_t bodySize);
+
+// Sends a notification through a send-once right: never waits, never fails
+// visibly (a dead destination just drops it).
+void sendNotification(SendOnceRight right, KernelMessage message);
+
+} // namespace platform::mach::detail

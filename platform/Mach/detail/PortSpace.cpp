@@ -1,0 +1,932 @@
+// PortSpace: the process's table of port names and the rights each one denotes.
+#include "platform/Mach/detail/PortSpace.h"
+
+#include "platform/Foundation/Check.h"
+#include "platform/Mach/MessageLayout.h"
+
+#include <cstring>
+#include <span>
+
+namespace platform::mach::detail {
+
+namespace {
+
+constexpr uint32_t kMaximumUserReferences = 0xFFFE;
+
+bool isSendDisposition(Disposition disposition)
+{
+    return disposition == MACH_MSG_TYPE_MOVE_SEND || disposition == MACH_MSG_TYPE_COPY_SEND
+        || disposition == MACH_MSG_TYPE_MAKE_SEND;
+}
+
+bool isValidDisposition(Disposition disposition)
+{
+    return disposition >= MACH_MSG_TYPE_MOVE_RECEIVE && disposition <= MACH_MSG_TYPE_MAKE_SEND_ONCE;
+}
+
+bool isMove(Disposition disposition)
+{
+    return disposition == MACH_MSG_TYPE_MOVE_SEND || disposition == MACH_MSG_TYPE_MOVE_SEND_ONCE
+        || disposition == MACH_MSG_TYPE_MOVE_RECEIVE;
+}
+
+std::shared_ptr<PortObject> portOf(const CarriedRight& right)
+{
+    if (auto* send = std::get_if<SendRight>(&right))
+        return send->port();
+    if (auto* once = std::get_if<SendOnceRight>(&right))
+        return once->port();
+    if (auto* receive = std::get_if<ReceiveRight>(&right))
+        return receive->port();
+    return nullptr;
+}
+
+template<typename T>
+T load(const std::byte* at)
+{
+    T value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+
+template<typename T>
+void store(std::byte* at, const T& value)
+{
+    std::memcpy(at, &value, sizeof value);
+}
+
+} // namespace
+
+// Rights and objects that die while the space's lock is held wait here and
+// are destroyed once it is released (members are destroyed after the lock
+// guard declared below them in every function).
+struct PortSpace::Garbage {
+    std::vector<CarriedRight> rights;
+    std::vector<std::shared_ptr<PortSetObject>> sets;
+    std::vector<std::pair<SendOnceRight, KernelMessage>> notifications;
+    std::vector<KernelMessage> messages;
+
+    void take(SendRight right) { rights.emplace_back(std::move(right)); }
+    void take(SendOnceRight right) { rights.emplace_back(std::move(right)); }
+    void take(ReceiveRight right) { rights.emplace_back(std::move(right)); }
+
+    ~Garbage()
+    {
+        for (auto& set : sets)
+            set->destroy();
+        for (auto& [right, message] : notifications)
+            sendNotification(std::move(right), std::move(message));
+    }
+};
+
+PortSpace& PortSpace::shared()
+{
+    // Never destroyed: threads' reply ports and rights held by static objects
+    // are released during exit, after static destructors may have run.
+    static PortSpace* space = new PortSpace();
+    return *space;
+}
+
+PortName PortSpace::newNameLocked()
+{
+    // Names are never reused, so a stale name fails instead of reaching
+    // someone else's right. The low byte keeps a generation-like pattern.
+    m_lastName += 0x100;
+    if (!isValidName(m_lastName))
+        m_lastName = 0x203;
+    return m_lastName;
+}
+
+PortSpace::Entry* PortSpace::findLocked(PortName name)
+{
+    auto found = m_entries.find(name);
+    return found == m_entries.end() ? nullptr : &found->second;
+}
+
+void PortSpace::cleanUpLocked(PortName name, Garbage& garbage)
+{
+    auto found = m_entries.find(name);
+    if (found == m_entries.end())
+        return;
+    Entry& entry = found->second;
+    if (entry.portId && !entry.receive.port() && entry.sendRefs == 0) {
+        auto mapped = m_namesByPort.find(entry.portId);
+        if (mapped != m_namesByPort.end() && mapped->second == name)
+            m_namesByPort.erase(mapped);
+        if (!entry.sendOnce.port())
+            entry.portId = 0;
+    }
+    if (!entry.empty())
+        return;
+    if (entry.deadNameRequest.port())
+        garbage.take(std::move(entry.deadNameRequest));
+    m_entries.erase(found);
+}
+
+KernReturn PortSpace::allocate(Right right, PortName* name)
+{
+    if (!name)
+        return KERN_INVALID_ARGUMENT;
+    std::lock_guard lock(m_lock);
+    Entry entry;
+    switch (right) {
+    case Right::Receive: {
+        auto port = LocalPort::create();
+        entry.portId = port->id();
+        entry.receive = ReceiveRight(std::move(port));
+        break;
+    }
+    case Right::PortSet: entry.set = PortSetObject::create(); break;
+    case Right::DeadName: entry.deadRefs = 1; break;
+    default: return KERN_INVALID_VALUE;
+    }
+    PortName newName = newNameLocked();
+    if (entry.portId)
+        m_namesByPort[entry.portId] = newName;
+    m_entries.emplace(newName, std::move(entry));
+    *name = newName;
+    return KERN_SUCCESS;
+}
+
+KernReturn PortSpace::insertRight(PortName name, PortName right, Disposition disposition)
+{
+    Garbage garbage;
+    std::lock_guard lock(m_lock);
+    Entry* entry = findLocked(name);
+    if (!entry)
+        return KERN_INVALID_NAME;
+    if (name != right)
+        return KERN_INVALID_VALUE;
+    switch (disposition) {
+    case MACH_MSG_TYPE_MAKE_SEND: {
+        if (!entry->receive.port())
+            return KERN_INVALID_RIGHT;
+        if (entry->sendRefs >= kMaximumUserReferences)
+            return KERN_UREFS_OVERFLOW;
+        SendRight made(entry->receive.port(), true);
+        if (entry->sendRefs++ == 0)
+            entry->send = std::move(made);
+        else
+            garbage.take(std::move(made));
+        return KERN_SUCCESS;
+    }
+    case MACH_MSG_TYPE_COPY_SEND:
+    case MACH_MSG_TYPE_MOVE_SEND:
+        if (entry->sendRefs == 0)
+            return KERN_INVALID_RIGHT;
+        if (disposition == MACH_MSG_TYPE_COPY_SEND) {
+            if (entry->sendRefs >= kMaximumUserReferences)
+                return KERN_UREFS_OVERFLOW;
+            ++entry->sendRefs;
+        }
+        return KERN_SUCCESS;
+    default: return KERN_INVALID_VALUE;
+    }
+}
+
+KernReturn PortSpace::deallocate(PortName name)
+{
+    Right right;
+    {
+        std::lock_guard lock(m_lock);
+        Entry* entry = findLocked(name);
+        if (!entry)
+            return isValidName(name) ? KERN_INVALID_NAME : KERN_SUCCESS;
+        if (entry->sendOnce.port())
+            right = Right::SendOnce;
+        else if (entry->sendRefs > 0)
+            right = Right::Send;
+        else if (entry->deadRefs > 0)
+            right = Right::DeadName;
+        else
+            return KERN_INVALID_RIGHT;
+    }
+    return modRefs(name, right, -1);
+}
+
+KernReturn PortSpace::modRefs(PortName name, Right right, int32_t delta)
+{
+    Garbage garbage;
+    std::lock_guard lock(m_lock);
+    Entry* entry = findLocked(name);
+    if (!entry)
+        return KERN_INVALID_NAME;
+    switch (right) {
+    case Right::Receive:
+        if (!entry->receive.port())
+            return KERN_INVALID_RIGHT;
+        if (delta > 0 || delta < -1)
+            return KERN_INVALID_VALUE;
+        if (delta == -1)
+            garbage.take(std::move(entry->receive));
+        break;
+    case Right::PortSet:
+        if (!entry->set)
+            return KERN_INVALID_RIGHT;
+        if (delta > 0 || delta < -1)
+            return KERN_INVALID_VALUE;
+        if (delta == -1)
+            garbage.sets.push_back(std::move(entry->set));
+        break;
+    case Right::Send: {
+        if (entry->sendRefs == 0)
+            return KERN_INVALID_RIGHT;
+        int64_t refs = int64_t(entry->sendRefs) + delta;
+        if (refs < 0)
+            return KERN_INVALID_VALUE;
+        if (refs > kMaximumUserReferences)
+            return KERN_UREFS_OVERFLOW;
+        entry->sendRefs = static_cast<uint32_t>(refs);
+        if (refs == 0)
+            garbage.take(std::move(entry->send));
+        break;
+    }
+    case Right::SendOnce:
+        if (!entry->sendOnce.port())
+            return KERN_INVALID_RIGHT;
+        if (delta > 0 || delta < -1)
+            return KERN_INVALID_VALUE;
+        if (delta == -1) {
+            auto range = m_sendOnceNamesByPort.equal_range(entry->portId);
+            for (auto it = range.first; it != range.second; ++it)
+                if (it->second == name) {
+                    m_sendOnceNamesByPort.erase(it);
+                    break;
+                }
+            entry->portId = 0;
+            garbage.take(std::move(entry->sendOnce));
+        }
+        break;
+    case Right::DeadName: {
+        if (entry->deadRefs == 0)
+            return KERN_INVALID_RIGHT;
+        int64_t refs = int64_t(entry->deadRefs) + delta;
+        if (refs < 0)
+            return KERN_INVALID_VALUE;
+        if (refs > kMaximumUserReferences)
+            return KERN_UREFS_OVERFLOW;
+        entry->deadRefs = static_cast<uint32_t>(refs);
+        break;
+    }
+    }
+    cleanUpLocked(name, garbage);
+    return KERN_SUCCESS;
+}
+
+KernReturn PortSpace::getRefs(PortName name, Right right, uint32_t* refs)
+{
+    if (!refs)
+        return KERN_INVALID_ARGUMENT;
+    std::lock_guard lock(m_lock);
+    Entry* entry = findLocked(name);
+    if (!entry)
+        return KERN_INVALID_NAME;
+    switch (right) {
+    case Right::Receive: *refs = entry->receive.port() ? 1 : 0; break;
+    case Right::PortSet: *refs = entry->set ? 1 : 0; break;
+    case Right::Send: *refs = entry->sendRefs; break;
+    case Right::SendOnce: *refs = entry->sendOnce.port() ? 1 : 0; break;
+    case Right::DeadName: *refs = entry->deadRefs; break;
+    default: return KERN_INVALID_VALUE;
+    }
+    return KERN_SUCCESS;
+}
+
+KernReturn PortSpace::typeOf(PortName name, uint32_t* type)
+{
+    if (!type)
+        return KERN_INVALID_ARGUMENT;
+    std::lock_guard lock(m_lock);
+    Entry* entry = findLocked(name);
+    if (!entry)
+        return KERN_INVALID_NAME;
+    uint32_t bits = 0;
+    if (entry->receive.port())
+        bits |= MACH_PORT_TYPE_RECEIVE;
+    if (entry->sendRefs)
+        bits |= MACH_PORT_TYPE_SEND;
+    if (entry->sendOnce.port())
+        bits |= MACH_PORT_TYPE_SEND_ONCE;
+    if (entry->set)
+        bits |= MACH_PORT_TYPE_PORT_SET;
+    if (entry->deadRefs)
+        bits |= MACH_PORT_TYPE_DEAD_NAME;
+    *type = bits;
+    return KERN_SUCCESS;
+}
+
+KernReturn PortSpace::moveMember(PortName member, PortName set)
+{
+    std::shared_ptr<LocalPort> port;
+    std::shared_ptr<PortSetObject> target;
+    {
+        std::lock_guard lock(m_lock);
+        Entry* entry = findLocked(member);
+        if (!entry)
+            return KERN_INVALID_NAME;
+        if (!entry->receive.port())
+            return KERN_INVALID_RIGHT;
+        port = entry->receive.port();
+        if (set != MACH_PORT_NULL) {
+            Entry* setEntry = findLocked(set);
+            if (!setEntry)
+                return KERN_INVALID_NAME;
+            if (!setEntry->set)
+                return KERN_INVALID_RIGHT;
+            target = setEntry->set;
+        }
+    }
+    auto current = port->set();
+    if (!target && !current)
+        return KERN_NOT_IN_SET;
+    if (current == target)
+        return KERN_SUCCESS;
+    if (current)
+        current->remove(*port);
+    port->setSet(target);
+    if (target)
+        target->add(port);
+    return KERN_SUCCESS;
+}
+
+KernReturn PortSpace::setContext(PortName name, uint64_t context)
+{
+    std::lock_guard lock(m_lock);
+    Entry* entry = findLocked(name);
+    if (!entry)
+        return KERN_INVALID_NAME;
+    if (!entry->receive.port())
+        return KERN_INVALID_RIGHT;
+    entry->receive.port()->setContext(context);
+    return KERN_SUCCESS;
+}
+
+KernReturn PortSpace::getContext(PortName name, uint64_t* context)
+{
+    if (!context)
+        return KERN_INVALID_ARGUMENT;
+    std::lock_guard lock(m_lock);
+    Entry* entry = findLocked(name);
+    if (!entry)
+        return KERN_INVALID_NAME;
+    if (!entry->receive.port())
+        return KERN_INVALID_RIGHT;
+    *context = entry->receive.port()->context();
+    return KERN_SUCCESS;
+}
+
+KernReturn PortSpace::setQueueLimit(PortName name, uint32_t limit)
+{
+    std::lock_guard lock(m_lock);
+    Entry* entry = findLocked(name);
+    if (!entry)
+        return KERN_INVALID_NAME;
+    if (!entry->receive.port())
+        return KERN_INVALID_RIGHT;
+    if (limit < 1 || limit > MACH_PORT_QLIMIT_MAX)
+        return KERN_INVALID_VALUE;
+    entry->receive.port()->setQueueLimit(limit);
+    return KERN_SUCCESS;
+}
+
+KernReturn PortSpace::getStatus(PortName name, PortStatus* status)
+{
+    if (!status)
+        return KERN_INVALID_ARGUMENT;
+    std::lock_guard lock(m_lock);
+    Entry* entry = findLocked(name);
+    if (!entry)
+        return KERN_INVALID_NAME;
+    if (!entry->receive.port())
+        return KERN_INVALID_RIGHT;
+    *status = entry->receive.port()->status();
+    return KERN_SUCCESS;
+}
+
+void PortSpace::fireDeadNameLocked(PortName name, Entry& entry, Garbage& garbage)
+{
+    if (!entry.deadNameRequest.port())
+        return;
+    // The notification carries the name with a reference of its own.
+    ++entry.deadRefs;
+    DeadNameNotification body;
+    body.name = name;
+    garbage.notifications.emplace_back(std::move(entry.deadNameRequest),
+        makeKernelMessage(MACH_NOTIFY_DEAD_NAME, reinterpret_cast<const std::byte*>(&body) + sizeof(MessageHeader),
+            sizeof body - sizeof(MessageHeader)));
+}
+
+KernReturn PortSpace::requestNotification(
+    PortName name, MessageId variant, uint32_t sync, PortName notify, Disposition disposition, PortName* previous)
+{
+    if (!previous)
+        return KERN_INVALID_ARGUMENT;
+    if (variant != MACH_NOTIFY_NO_SENDERS && variant != MACH_NOTIFY_DEAD_NAME)
+        return KERN_INVALID_VALUE;
+    Garbage garbage;
+    std::lock_guard lock(m_lock);
+    Entry* entry = findLocked(name);
+    if (!entry)
+        return KERN_INVALID_NAME;
+    if (variant == MACH_NOTIFY_NO_SENDERS && !entry->receive.port())
+        return KERN_INVALID_RIGHT;
+    if (variant == MACH_NOTIFY_DEAD_NAME && entry->sendRefs == 0 && !entry->sendOnce.port() && entry->deadRefs == 0)
+        return KERN_INVALID_RIGHT;
+    SendOnceRight notifyRight;
+    if (notify != MACH_PORT_NULL) {
+        if (disposition != MACH_MSG_TYPE_MAKE_SEND_ONCE && disposition != MACH_MSG_TYPE_MOVE_SEND_ONCE)
+            return KERN_INVALID_VALUE;
+        KernReturn status = validateLocked({Use{notify, disposition, KERN_INVALID_CAPABILITY}});
+        if (status != KERN_SUCCESS)
+            return status;
+        CarriedRight taken = takeLocked(notify, disposition, garbage);
+        auto* once = std::get_if<SendOnceRight>(&taken);
+        if (!once)
+            return KERN_INVALID_CAPABILITY;
+        notifyRight = std::move(*once);
+        entry = findLocked(name); // The take may have erased other entries.
+        if (!entry)
+            return KERN_INVALID_NAME;
+    }
+    SendOnceRight old;
+    if (variant == MACH_NOTIFY_NO_SENDERS) {
+        old = entry->receive.port()->requestNoSenders(std::move(notifyRight), sync);
+    } else {
+        old = std::move(entry->deadNameRequest);
+        entry->deadNameRequest = std::move(notifyRight);
+        bool dead = entry->sendRefs == 0 && !entry->sendOnce.port() && entry->deadRefs > 0;
+        if (dead)
+            fireDeadNameLocked(name, *entry, garbage);
+    }
+    Disposition kind;
+    *previous = old.port() ? copyOutLocked(CarriedRight(std::move(old)), &kind, garbage) : MACH_PORT_NULL;
+    return KERN_SUCCESS;
+}
+
+KernReturn PortSpace::validateLocked(const std::vector<Use>& uses)
+{
+    // Counts what earlier uses in the same message take from each name, so
+    // that a message moving one right twice is refused as a whole.
+    std::unordered_map<PortName, uint32_t> moved;
+    for (const Use& use : uses) {
+        if (use.name == MACH_PORT_NULL)
+            continue;
+        if (!isValidDisposition(use.disposition))
+            return use.failure;
+        if (use.name == MACH_PORT_DEAD) {
+            if (use.disposition == MACH_MSG_TYPE_MOVE_SEND || use.disposition == MACH_MSG_TYPE_COPY_SEND
+                || use.disposition == MACH_MSG_TYPE_MOVE_SEND_ONCE)
+                continue;
+            return use.failure;
+        }
+        Entry* entry = findLocked(use.name);
+        if (!entry)
+            return use.failure;
+        uint32_t& taken = moved[use.name];
+        switch (use.disposition) {
+        case MACH_MSG_TYPE_MOVE_RECEIVE:
+        case MACH_MSG_TYPE_MAKE_SEND:
+        case MACH_MSG_TYPE_MAKE_SEND_ONCE:
+            if (!entry->receive.port())
+                return use.failure;
+            if (use.disposition == MACH_MSG_TYPE_MOVE_RECEIVE && taken++ > 0)
+                return use.failure;
+            break;
+        case MACH_MSG_TYPE_MOVE_SEND:
+            if (entry->sendRefs + entry->deadRefs <= taken++)
+                return use.failure;
+            break;
+        case MACH_MSG_TYPE_COPY_SEND:
+            if (entry->sendRefs == 0 && entry->deadRefs == 0)
+                return use.failure;
+            break;
+        case MACH_MSG_TYPE_MOVE_SEND_ONCE:
+            if ((!entry->sendOnce.port() && entry->deadRefs == 0) || taken++ > 0)
+                return use.failure;
+            break;
+        default: return use.failure;
+        }
+    }
+    return KERN_SUCCESS;
+}
+
+CarriedRight PortSpace::takeLocked(PortName name, Disposition disposition, Garbage& garbage)
+{
+    if (name == MACH_PORT_NULL)
+        return std::monostate{};
+    if (name == MACH_PORT_DEAD)
+        return DeadNameRight{};
+    Entry* entry = findLocked(name);
+    platform::check(entry != nullptr, "a validated name is in the space");
+    CarriedRight result;
+    switch (disposition) {
+    case MACH_MSG_TYPE_MOVE_RECEIVE: {
+        auto port = entry->receive.port();
+        if (auto set = port->set()) {
+            set->remove(*port);
+            port->setSet(nullptr);
+        }
+        result = std::move(entry->receive);
+        break;
+    }
+    case MACH_MSG_TYPE_MAKE_SEND: result = SendRight(entry->receive.port(), true); break;
+    case MACH_MSG_TYPE_MAKE_SEND_ONCE: result = SendOnceRight(entry->receive.port()); break;
+    case MACH_MSG_TYPE_COPY_SEND:
+        if (entry->sendRefs == 0)
+            return DeadNameRight{};
+        result = SendRight(entry->send.port(), false);
+        break;
+    case MACH_MSG_TYPE_MOVE_SEND:
+        if (entry->sendRefs == 0) {
+            --entry->deadRefs;
+            result = DeadNameRight{};
+        } else if (--entry->sendRefs == 0) {
+            result = std::move(entry->send);
+        } else {
+            result = SendRight(entry->send.port(), false);
+        }
+        break;
+    case MACH_MSG_TYPE_MOVE_SEND_ONCE:
+        if (!entry->sendOnce.port()) {
+            --entry->deadRefs;
+            result = DeadNameRight{};
+        } else {
+            auto range = m_sendOnceNamesByPort.equal_range(entry->portId);
+            for (auto it = range.first; it != range.second; ++it)
+                if (it->second == name) {
+                    m_sendOnceNamesByPort.erase(it);
+                    break;
+                }
+            result = std::move(entry->sendOnce);
+            entry->portId = 0;
+        }
+        break;
+    default: platform::fail("takeLocked with an unvalidated disposition");
+    }
+    cleanUpLocked(name, garbage);
+    return result;
+}
+
+void PortSpace::restoreLocked(PortName name, CarriedRight right, Garbage& garbage)
+{
+    if (!isValidName(name))
+        return;
+    Entry& entry = m_entries[name];
+    if (std::holds_alternative<DeadNameRight>(right)) {
+        ++entry.deadRefs;
+        return;
+    }
+    auto port = portOf(right);
+    if (!port)
+        return;
+    if (port->isDead()) {
+        ++entry.deadRefs;
+        garbage.rights.push_back(std::move(right));
+        return;
+    }
+    if (auto* send = std::get_if<SendRight>(&right)) {
+        if (entry.sendRefs++ == 0)
+            entry.send = std::move(*send);
+        else
+            garbage.take(std::move(*send));
+        entry.portId = port->id();
+        m_namesByPort[port->id()] = name;
+    } else if (auto* once = std::get_if<SendOnceRight>(&right)) {
+        entry.sendOnce = std::move(*once);
+        entry.portId = port->id();
+        m_sendOnceNamesByPort.emplace(port->id(), name);
+    } else if (auto* receive = std::get_if<ReceiveRight>(&right)) {
+        entry.receive = std::move(*receive);
+        entry.portId = port->id();
+        m_namesByPort[port->id()] = name;
+    }
+}
+
+PortName PortSpace::copyOutLocked(CarriedRight right, Disposition* kind, Garbage& garbage)
+{
+    *kind = MACH_MSG_TYPE_NONE;
+    if (std::holds_alternative<std::monostate>(right))
+        return MACH_PORT_NULL;
+    if (std::holds_alternative<DeadNameRight>(right)) {
+        *kind = MACH_MSG_TYPE_PORT_SEND;
+        return MACH_PORT_DEAD;
+    }
+    auto port = portOf(right);
+    if (auto* send = std::get_if<SendRight>(&right)) {
+        *kind = MACH_MSG_TYPE_PORT_SEND;
+        if (port->isDead()) {
+            garbage.take(std::move(*send));
+            return MACH_PORT_DEAD;
+        }
+        auto found = m_namesByPort.find(port->id());
+        if (found != m_namesByPort.end()) {
+            Entry& entry = m_entries[found->second];
+            if (entry.sendRefs++ == 0)
+                entry.send = std::move(*send);
+            else
+                garbage.take(std::move(*send));
+            return found->second;
+        }
+        PortName name = newNameLocked();
+        Entry& entry = m_entries[name];
+        entry.send = std::move(*send);
+        entry.sendRefs = 1;
+        entry.portId = port->id();
+        m_namesByPort[port->id()] = name;
+        return name;
+    }
+    if (auto* once = std::get_if<SendOnceRight>(&right)) {
+        *kind = MACH_MSG_TYPE_PORT_SEND_ONCE;
+        if (port->isDead()) {
+            (void)once->consume();
+            return MACH_PORT_DEAD;
+        }
+        PortName name = newNameLocked();
+        Entry& entry = m_entries[name];
+        entry.sendOnce = std::move(*once);
+        entry.portId = port->id();
+        m_sendOnceNamesByPort.emplace(port->id(), name);
+        return name;
+    }
+    auto& receive = std::get<ReceiveRight>(right);
+    *kind = MACH_MSG_TYPE_PORT_RECEIVE;
+    auto found = m_namesByPort.find(port->id());
+    PortName name = found != m_namesByPort.end() ? found->second : newNameLocked();
+    Entry& entry = m_entries[name];
+    entry.receive = std::move(receive);
+    entry.portId = port->id();
+    m_namesByPort[port->id()] = name;
+    return name;
+}
+
+KernReturn PortSpace::copyIn(PortName name, Disposition disposition, CarriedRight* right)
+{
+    Garbage garbage;
+    std::lock_guard lock(m_lock);
+    KernReturn status = validateLocked({Use{name, disposition, KERN_INVALID_RIGHT}});
+    if (status != KERN_SUCCESS)
+        return status;
+    *right = takeLocked(name, disposition, garbage);
+    return KERN_SUCCESS;
+}
+
+PortName PortSpace::copyOut(CarriedRight right, Disposition* kind)
+{
+    Garbage garbage;
+    std::lock_guard lock(m_lock);
+    return copyOutLocked(std::move(right), kind, garbage);
+}
+
+void PortSpace::portDied(const PortObject& port)
+{
+    Garbage garbage;
+    std::lock_guard lock(m_lock);
+    uint64_t id = port.id();
+    auto found = m_namesByPort.find(id);
+    if (found != m_namesByPort.end()) {
+        PortName name = found->second;
+        m_namesByPort.erase(found);
+        if (Entry* entry = findLocked(name)) {
+            entry->portId = 0;
+            if (entry->sendRefs > 0) {
+                entry->deadRefs += entry->sendRefs;
+                entry->sendRefs = 0;
+                garbage.take(std::move(entry->send));
+                fireDeadNameLocked(name, *entry, garbage);
+            }
+            cleanUpLocked(name, garbage);
+        }
+    }
+    auto range = m_sendOnceNamesByPort.equal_range(id);
+    for (auto it = range.first; it != range.second; ++it) {
+        if (Entry* entry = findLocked(it->second)) {
+            (void)entry->sendOnce.consume();
+            entry->portId = 0;
+            entry->deadRefs = 1;
+            fireDeadNameLocked(it->second, *entry, garbage);
+        }
+    }
+    m_sendOnceNamesByPort.erase(range.first, range.second);
+}
+
+KernReturn PortSpace::send(const MessageHeader* message, Timeout timeout)
+{
+    if (!message)
+        return MACH_SEND_INVALID_HEADER;
+    const auto* raw = reinterpret_cast<const std::byte*>(message);
+    uint32_t size = message->size;
+    if (size < sizeof(MessageHeader) || size % 4 != 0)
+        return MACH_SEND_MSG_TOO_SMALL;
+    if (size > kMaximumMessageSize)
+        return MACH_SEND_TOO_LARGE;
+    auto layout = messageDescriptors(std::span(raw, size));
+    if (!layout)
+        return static_cast<KernReturn>(layout.error().code);
+    const auto& descriptors = layout.value();
+
+    Disposition remoteDisposition = machMsghBitsRemote(message->bits);
+    Disposition localDisposition = machMsghBitsLocal(message->bits);
+    if (!isValidName(message->remotePort))
+        return MACH_SEND_INVALID_DEST;
+    if (isSendDisposition(remoteDisposition) == false && remoteDisposition != MACH_MSG_TYPE_MOVE_SEND_ONCE
+        && remoteDisposition != MACH_MSG_TYPE_MAKE_SEND_ONCE)
+        return MACH_SEND_INVALID_HEADER;
+    if (message->localPort != MACH_PORT_NULL && !isValidDisposition(localDisposition))
+        return MACH_SEND_INVALID_HEADER;
+
+    std::vector<Use> uses;
+    uses.push_back(Use{message->remotePort, remoteDisposition, MACH_SEND_INVALID_DEST});
+    uses.push_back(Use{message->localPort, localDisposition, MACH_SEND_INVALID_REPLY});
+    for (const DescriptorView& view : descriptors) {
+        if (view.type == MACH_MSG_PORT_DESCRIPTOR) {
+            auto descriptor = load<PortDescriptor>(raw + view.offset);
+            uses.push_back(Use{descriptor.name, descriptor.disposition, MACH_SEND_INVALID_RIGHT});
+        } else if (view.type == MACH_MSG_OOL_DESCRIPTOR || view.type == MACH_MSG_OOL_VOLATILE_DESCRIPTOR) {
+            auto descriptor = load<OOLDescriptor>(raw + view.offset);
+            if (descriptor.size > 0 && descriptor.address == 0)
+                return MACH_SEND_INVALID_MEMORY;
+            if (descriptor.copy > MACH_MSG_OVERWRITE)
+                return MACH_SEND_INVALID_TYPE;
+        } else {
+            // Out-of-line port arrays and guarded ports are not carried.
+            return MACH_SEND_INVALID_TYPE;
+        }
+    }
+
+    KernelMessage kernel;
+    CarriedRight destination;
+    struct Moved {
+        PortName name;
+        CarriedRight* right;
+    };
+    std::vector<Moved> moved;
+    {
+        Garbage garbage;
+        std::lock_guard lock(m_lock);
+        if (message->remotePort != MACH_PORT_DEAD) {
+            Entry* entry = findLocked(message->remotePort);
+            if (entry && entry->sendRefs == 0 && !entry->sendOnce.port() && !entry->receive.port())
+                return MACH_SEND_INVALID_DEST; // A dead name is no destination.
+        }
+        if (message->remotePort == MACH_PORT_DEAD)
+            return MACH_SEND_INVALID_DEST;
+        KernReturn status = validateLocked(uses);
+        if (status != KERN_SUCCESS)
+            return status;
+        kernel.bytes.assign(raw, raw + size);
+        kernel.items.resize(descriptors.size());
+        destination = takeLocked(message->remotePort, remoteDisposition, garbage);
+        kernel.destinationKind = std::holds_alternative<SendOnceRight>(destination) ? MACH_MSG_TYPE_PORT_SEND_ONCE
+                                                                                    : MACH_MSG_TYPE_PORT_SEND;
+        kernel.reply = takeLocked(message->localPort, localDisposition, garbage);
+        for (size_t index = 0; index < descriptors.size(); ++index) {
+            const DescriptorView& view = descriptors[index];
+            if (view.type == MACH_MSG_PORT_DESCRIPTOR) {
+                auto descriptor = load<PortDescriptor>(raw + view.offset);
+                kernel.items[index].right = takeLocked(descriptor.name, descriptor.disposition, garbage);
+                if (isMove(descriptor.disposition))
+                    moved.push_back(Moved{descriptor.name, &kernel.items[index].right});
+            } else {
+                auto descriptor = load<OOLDescriptor>(raw + view.offset);
+                const auto* from = reinterpret_cast<const std::byte*>(static_cast<uintptr_t>(descriptor.address));
+                kernel.items[index].memory.bytes.assign(from, from + descriptor.size);
+            }
+        }
+        if (isMove(remoteDisposition))
+            moved.push_back(Moved{message->remotePort, &destination});
+        if (isMove(localDisposition))
+            moved.push_back(Moved{message->localPort, &kernel.reply});
+    }
+
+    auto port = portOf(destination);
+    KernReturn status = MACH_SEND_INVALID_DEST;
+    if (port) {
+        bool honourLimit = !std::holds_alternative<SendOnceRight>(destination);
+        status = port->enqueue(kernel, honourLimit, deadlineAfter(timeout));
+    }
+    if (status == MACH_MSG_SUCCESS) {
+        // The destination right was used by the message.
+        if (auto* once = std::get_if<SendOnceRight>(&destination))
+            (void)once->consume();
+        for (size_t index = 0; index < descriptors.size(); ++index) {
+            if (descriptors[index].type == MACH_MSG_PORT_DESCRIPTOR)
+                continue;
+            auto descriptor = load<OOLDescriptor>(raw + descriptors[index].offset);
+            if (descriptor.deallocate && descriptor.size)
+                (void)vmDeallocate(reinterpret_cast<void*>(static_cast<uintptr_t>(descriptor.address)), descriptor.size);
+        }
+        return status;
+    }
+    // Not sent: what the message would have moved goes back to its names;
+    // what it made or copied dies with it, a made send-once right silently.
+    Garbage garbage;
+    std::lock_guard lock(m_lock);
+    for (Moved& entry : moved)
+        restoreLocked(entry.name, std::move(*entry.right), garbage);
+    if (auto* once = std::get_if<SendOnceRight>(&kernel.reply))
+        (void)once->consume();
+    if (auto* once = std::get_if<SendOnceRight>(&destination))
+        (void)once->consume();
+    for (auto& item : kernel.items)
+        if (auto* once = std::get_if<SendOnceRight>(&item.right))
+            (void)once->consume();
+    garbage.messages.push_back(std::move(kernel));
+    garbage.rights.push_back(std::move(destination));
+    return status;
+}
+
+KernReturn PortSpace::copyOutMessageLocked(
+    KernelMessage& message, const LocalPort& port, MessageHeader* buffer, Garbage& garbage)
+{
+    auto* raw = reinterpret_cast<std::byte*>(buffer);
+    std::memcpy(raw, message.bytes.data(), message.bytes.size());
+    MessageHeader header = load<MessageHeader>(raw);
+    Disposition replyKind;
+    header.remotePort = copyOutLocked(std::move(message.reply), &replyKind, garbage);
+    auto found = m_namesByPort.find(port.id());
+    header.localPort = found != m_namesByPort.end() ? found->second : MACH_PORT_NULL;
+    header.voucherPort = MACH_PORT_NULL;
+    header.bits = (header.bits & MACH_MSGH_BITS_COMPLEX) | machMsghBits(replyKind, message.destinationKind);
+    store(raw, header);
+    if (header.bits & MACH_MSGH_BITS_COMPLEX) {
+        auto layout = messageDescriptors(std::span<const std::byte>(raw, message.bytes.size()));
+        platform::check(layout.ok() && layout.value().size() == message.items.size(),
+            "a queued message keeps the layout it was sent with");
+        for (size_t index = 0; index < message.items.size(); ++index) {
+            const DescriptorView& view = layout.value()[index];
+            auto& item = message.items[index];
+            if (view.type == MACH_MSG_PORT_DESCRIPTOR) {
+                auto descriptor = load<PortDescriptor>(raw + view.offset);
+                Disposition kind;
+                descriptor.name = copyOutLocked(std::move(item.right), &kind, garbage);
+                descriptor.disposition = static_cast<uint8_t>(kind);
+                store(raw + view.offset, descriptor);
+            } else {
+                auto descriptor = load<OOLDescriptor>(raw + view.offset);
+                void* address = nullptr;
+                if (!item.memory.bytes.empty()) {
+                    if (vmAllocate(&address, item.memory.bytes.size()) != KERN_SUCCESS)
+                        return MACH_RCV_INVALID_DATA;
+                    std::memcpy(address, item.memory.bytes.data(), item.memory.bytes.size());
+                }
+                descriptor.address = reinterpret_cast<uintptr_t>(address);
+                store(raw + view.offset, descriptor);
+            }
+        }
+    }
+    store(raw + message.bytes.size(), MessageTrailer{});
+    return MACH_MSG_SUCCESS;
+}
+
+KernReturn PortSpace::receive(MessageHeader* buffer, uint32_t capacity, PortName name, Timeout timeout, ReceiveLarge large)
+{
+    if (!buffer)
+        return MACH_RCV_INVALID_DATA;
+    std::shared_ptr<LocalPort> port;
+    std::shared_ptr<PortSetObject> set;
+    {
+        std::lock_guard lock(m_lock);
+        Entry* entry = findLocked(name);
+        if (!entry || (!entry->receive.port() && !entry->set))
+            return MACH_RCV_INVALID_NAME;
+        port = entry->receive.port();
+        set = entry->set;
+    }
+    Deadline deadline = deadlineAfter(timeout);
+    KernelMessage message;
+    uint32_t needed = 0;
+    LocalPort::Take taken;
+    if (set) {
+        taken = set->take(capacity, large, deadline, &message, &needed, &port);
+    } else {
+        for (;;) {
+            taken = port->take(capacity, large, &message, &needed);
+            if (taken != LocalPort::Take::Empty || hasPassed(deadline))
+                break;
+            port->waitForMessage(deadline);
+        }
+    }
+    switch (taken) {
+    case LocalPort::Take::Empty: return MACH_RCV_TIMED_OUT;
+    case LocalPort::Take::Dead: return MACH_RCV_PORT_DIED;
+    case LocalPort::Take::TooLarge: {
+        Garbage garbage;
+        std::lock_guard lock(m_lock);
+        if (capacity >= sizeof(MessageHeader)) {
+            buffer->size = needed;
+            auto found = m_namesByPort.find(port->id());
+            buffer->localPort = found != m_namesByPort.end() ? found->second : MACH_PORT_NULL;
+        }
+        garbage.messages.push_back(std::move(message));
+        return MACH_RCV_TOO_LARGE;
+    }
+    case LocalPort::Take::Message: break;
+    }
+    Garbage garbage;
+    std::lock_guard lock(m_lock);
+    KernReturn status = copyOutMessageLocked(message, *port, buffer, garbage);
+    garbage.messages.push_back(std::move(message));
+    return status;
+}
+
+} // namespace platform::mach::detail
