@@ -1,0 +1,313 @@
+// RunLoop: performs, timers and idle observers served in modes.
+#include "platform/Dispatch/RunLoop.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "platform/Dispatch/Thread.h"
+#include "platform/Foundation/Check.h"
+
+namespace platform::dispatch {
+
+std::shared_ptr<RunLoopTimer> RunLoopTimer::create(TimePoint fireDate, Duration interval, Handler handler)
+{
+    platform::check(interval >= Duration::zero(), "a timer's interval is not negative");
+    return std::make_shared<RunLoopTimer>(PassKey{}, fireDate, interval, std::move(handler));
+}
+
+RunLoopTimer::RunLoopTimer(PassKey, TimePoint fireDate, Duration interval, Handler handler)
+    : m_interval(interval), m_handler(std::move(handler)), m_fireDate(fireDate)
+{
+}
+
+void RunLoopTimer::invalidate()
+{
+    Handler dropped;
+    TimerHandle deadline;
+    {
+        std::lock_guard lock(m_mutex);
+        m_valid = false;
+        dropped = std::move(m_handler);
+        deadline = m_deadline;
+        m_deadline = TimerHandle{};
+    }
+    if (deadline)
+        Scheduler::shared().cancel(deadline);
+}
+
+bool RunLoopTimer::isValid() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_valid;
+}
+
+TimePoint RunLoopTimer::fireDate() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_fireDate;
+}
+
+Duration RunLoopTimer::tolerance() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_tolerance;
+}
+
+void RunLoopTimer::setTolerance(Duration tolerance)
+{
+    std::lock_guard lock(m_mutex);
+    // The timer fires at its date; tolerance is an allowance we never use up.
+    m_tolerance = tolerance;
+}
+
+void RunLoopTimer::arm(RunLoop& loop, std::string mode)
+{
+    std::lock_guard lock(m_mutex);
+    platform::check(m_loop == nullptr || m_loop == &loop, "a timer belongs to one run loop");
+    if (!m_valid)
+        return;
+    m_loop = &loop;
+    m_mode = std::move(mode);
+    if (m_deadline)
+        Scheduler::shared().cancel(m_deadline);
+    m_deadline = Scheduler::shared().schedule(m_fireDate, [weak = weak_from_this()] {
+        if (auto self = weak.lock())
+            self->deadlineReached();
+    });
+}
+
+void RunLoopTimer::deadlineReached()
+{
+    RunLoop* loop = nullptr;
+    std::string mode;
+    {
+        std::lock_guard lock(m_mutex);
+        m_deadline = TimerHandle{};
+        if (!m_valid || m_pending)
+            return;
+        m_pending = true;
+        loop = m_loop;
+        mode = m_mode;
+    }
+    loop->perform([self = shared_from_this()] { self->runOnLoop(); }, std::move(mode));
+}
+
+void RunLoopTimer::runOnLoop()
+{
+    Handler handler;
+    {
+        std::lock_guard lock(m_mutex);
+        m_pending = false;
+        if (!m_valid)
+            return;
+        handler = m_handler;
+    }
+    handler(*this);
+    Handler finished;  // Destroyed after the lock is released: captures may call back.
+    std::lock_guard lock(m_mutex);
+    if (!m_valid)
+        return;
+    if (m_interval == Duration::zero()) {
+        m_valid = false;
+        finished = std::move(m_handler);
+        return;
+    }
+    // Periods that passed while the handler waited are skipped, not replayed.
+    TimePoint now = MonotonicClock::now();
+    TimePoint next = m_fireDate + m_interval;
+    if (next <= now)
+        next += ((now - next) / m_interval + 1) * m_interval;
+    m_fireDate = next;
+    m_deadline = Scheduler::shared().schedule(next, [weak = weak_from_this()] {
+        if (auto self = weak.lock())
+            self->deadlineReached();
+    });
+}
+
+RunLoop::RunLoop(ThreadRecord* owner) : m_owner(owner) { }
+
+RunLoop& RunLoop::main()
+{
+    static RunLoop* loop = new RunLoop(nullptr);
+    return *loop;
+}
+
+RunLoop& RunLoop::current()
+{
+    if (isMainThread())
+        return main();
+    // Never freed: a timer's deadline may still name the loop after its thread ended.
+    thread_local RunLoop* loop = new RunLoop(&currentThread());
+    return *loop;
+}
+
+ThreadRecord* RunLoop::owner() const
+{
+    return m_owner ? m_owner : Scheduler::shared().mainThread();
+}
+
+void RunLoop::wake()
+{
+    if (ThreadRecord* thread = owner())
+        Scheduler::shared().unpark(*thread);
+}
+
+bool RunLoop::matches(const std::string& itemMode, const std::string& runMode)
+{
+    const std::string& mode = runMode == kCommonModes ? std::string(kDefaultMode) : runMode;
+    if (itemMode == mode)
+        return true;
+    return itemMode == kCommonModes && (mode == kDefaultMode || mode == kModalPanelMode || mode == kEventTrackingMode);
+}
+
+void RunLoop::perform(Work work, std::string mode)
+{
+    if (!work)
+        return;
+    {
+        std::lock_guard lock(m_mutex);
+        m_performs.push_back(Perform{std::move(work), std::move(mode)});
+    }
+    wake();
+}
+
+void RunLoop::addTimer(const std::shared_ptr<RunLoopTimer>& timer, std::string mode)
+{
+    if (timer)
+        timer->arm(*this, std::move(mode));
+}
+
+uint64_t RunLoop::addIdleObserver(std::function<void()> observer, std::string mode)
+{
+    std::lock_guard lock(m_mutex);
+    uint64_t token = m_nextToken++;
+    m_observers.push_back(Observer{token, std::move(observer), std::move(mode)});
+    return token;
+}
+
+void RunLoop::removeIdleObserver(uint64_t token)
+{
+    std::vector<Observer> removed;
+    std::lock_guard lock(m_mutex);
+    auto split = std::stable_partition(m_observers.begin(), m_observers.end(),
+        [&](const Observer& observer) { return observer.token != token; });
+    std::move(split, m_observers.end(), std::back_inserter(removed));
+    m_observers.erase(split, m_observers.end());
+}
+
+bool RunLoop::runReady(const std::string& mode)
+{
+    bool ran = false;
+    for (;;) {
+        Work work;
+        {
+            std::lock_guard lock(m_mutex);
+            auto found = std::find_if(m_performs.begin(), m_performs.end(),
+                [&](const Perform& perform) { return matches(perform.mode, mode); });
+            if (found == m_performs.end())
+                return ran;
+            work = std::move(found->work);
+            m_performs.erase(found);
+        }
+        work();
+        ran = true;
+    }
+}
+
+bool RunLoop::hasReady(const std::string& mode) const
+{
+    std::lock_guard lock(m_mutex);
+    return std::any_of(m_performs.begin(), m_performs.end(),
+        [&](const Perform& perform) { return matches(perform.mode, mode); });
+}
+
+void RunLoop::notifyIdle(const std::string& mode)
+{
+    std::vector<std::function<void()>> observers;
+    {
+        std::lock_guard lock(m_mutex);
+        for (const Observer& observer : m_observers) {
+            if (matches(observer.mode, mode))
+                observers.push_back(observer.function);
+        }
+    }
+    for (auto& observer : observers)
+        observer();
+}
+
+void RunLoop::reset()
+{
+    std::deque<Perform> performs;
+    std::vector<Observer> observers;
+    std::lock_guard lock(m_mutex);
+    performs.swap(m_performs);
+    observers.swap(m_observers);
+    m_stopRequested = false;
+}
+
+RunLoop::Result RunLoop::runInMode(const std::string& mode, TimePoint deadline, bool returnAfterSourceHandled)
+{
+    m_modes.push_back(mode);
+    Scheduler& scheduler = Scheduler::shared();
+    Result result;
+    for (;;) {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_stopRequested) {
+                m_stopRequested = false;
+                result = Result::Stopped;
+                break;
+            }
+        }
+        if (runReady(mode)) {
+            if (returnAfterSourceHandled) {
+                result = Result::HandledSource;
+                break;
+            }
+            continue;
+        }
+        if (MonotonicClock::now() >= deadline) {
+            result = Result::TimedOut;
+            break;
+        }
+        notifyIdle(mode);
+        if (hasReady(mode))
+            continue;
+        ThreadRecord& me = currentThread();
+        if (!clock_control::isVirtual()) {
+            scheduler.park(me, deadline, "a run loop");
+        } else if (this == &main() && isMainThread()) {
+            scheduler.mainIdleStep(deadline, "the main run loop");
+        } else {
+            TimerHandle wakeUp;
+            if (deadline != kDistantFuture)
+                wakeUp = scheduler.schedule(deadline, [&me] { Scheduler::shared().unpark(me); });
+            scheduler.park(me, kDistantFuture, "a run loop");
+            if (wakeUp)
+                scheduler.cancel(wakeUp);
+        }
+    }
+    m_modes.pop_back();
+    return result;
+}
+
+void RunLoop::run()
+{
+    runInMode(kDefaultMode, kDistantFuture);
+}
+
+void RunLoop::stop()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopRequested = true;
+    }
+    wake();
+}
+
+std::string RunLoop::currentMode() const
+{
+    return m_modes.empty() ? std::string() : m_modes.back();
+}
+
+} // namespace platform::dispatch

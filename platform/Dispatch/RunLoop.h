@@ -1,0 +1,137 @@
+// RunLoop: a thread's loop of performs, timers and idle observers, with modes.
+#pragma once
+
+// The main run loop serves the main queue (Queue::main()) in its common modes.
+// A run loop runs only on its own thread: run(), runInMode() and currentMode()
+// are for that thread; perform(), addTimer(), stop() and the observer calls
+// may come from any thread.
+//
+//     auto timer = RunLoopTimer::create(MonotonicClock::now() + 5s, 0s, [](RunLoopTimer&) { ... });
+//     RunLoop::main().addTimer(timer, RunLoop::kCommonModes);
+//     RunLoop::main().addIdleObserver([] { ... });
+//
+// Under test the World pumps the main run loop in the default mode; a nested
+// runInMode() on the main thread moves the virtual clock itself when every
+// managed thread waits (see Scheduler.h).
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/Dispatch/Clock.h"
+#include "platform/Dispatch/Scheduler.h"
+#include "platform/Dispatch/Work.h"
+
+namespace platform::dispatch {
+
+class RunLoop;
+
+// A timer of a run loop: fires on the loop's thread when the loop runs in one
+// of its modes. Repeating timers skip periods missed while the loop was busy
+// or in another mode (one call, then the next period still in the future).
+class RunLoopTimer : public std::enable_shared_from_this<RunLoopTimer> {
+public:
+    using Handler = std::function<void(RunLoopTimer&)>;
+
+    // `interval` 0 fires once.
+    static std::shared_ptr<RunLoopTimer> create(TimePoint fireDate, Duration interval, Handler handler);
+
+    // Any thread. After it returns the handler is not called again.
+    void invalidate();
+    bool isValid() const;
+    TimePoint fireDate() const;
+    Duration interval() const { return m_interval; }
+    Duration tolerance() const;
+    void setTolerance(Duration tolerance);
+
+    struct PassKey { };
+    RunLoopTimer(PassKey, TimePoint fireDate, Duration interval, Handler handler);
+
+private:
+    friend class RunLoop;
+    void arm(RunLoop& loop, std::string mode);
+    void deadlineReached();
+    void runOnLoop();
+
+    const Duration m_interval;
+    mutable std::mutex m_mutex;
+    Handler m_handler;                     // Guarded by m_mutex.
+    TimePoint m_fireDate;                  // Guarded by m_mutex.
+    Duration m_tolerance{0};               // Guarded by m_mutex.
+    bool m_valid = true;                   // Guarded by m_mutex.
+    bool m_pending = false;                // Guarded by m_mutex: a fire waits in the loop.
+    RunLoop* m_loop = nullptr;             // Guarded by m_mutex.
+    std::string m_mode;                    // Guarded by m_mutex.
+    TimerHandle m_deadline;                // Guarded by m_mutex.
+};
+
+class RunLoop {
+public:
+    static constexpr const char* kDefaultMode = "default";
+    static constexpr const char* kCommonModes = "common";
+    static constexpr const char* kModalPanelMode = "modalPanel";
+    static constexpr const char* kEventTrackingMode = "eventTracking";
+
+    static RunLoop& main();
+    // The calling thread's loop, made on first use (the main loop on the main thread).
+    static RunLoop& current();
+
+    // Any thread. Runs `work` on the loop's thread when it next runs in `mode`
+    // (kCommonModes: in any common mode), after the performs already waiting.
+    void perform(Work work, std::string mode = kCommonModes);
+    // Any thread.
+    void addTimer(const std::shared_ptr<RunLoopTimer>& timer, std::string mode = kDefaultMode);
+    // Any thread. Called on the loop's thread each time the loop is about to
+    // wait in `mode`. Returns a token for removal.
+    uint64_t addIdleObserver(std::function<void()> observer, std::string mode = kCommonModes);
+    void removeIdleObserver(uint64_t token);
+
+    enum class Result { Stopped, TimedOut, HandledSource };
+    // Loop thread. Runs in `mode` until stop(), the deadline, or (when asked)
+    // the first perform or timer handled.
+    Result runInMode(const std::string& mode, TimePoint deadline, bool returnAfterSourceHandled = false);
+    // Loop thread. Runs in the default mode until stop().
+    void run();
+    // Any thread. Ends the innermost runInMode() (or the next one to start).
+    void stop();
+    // Loop thread. The mode of the innermost run, or "" when not running.
+    std::string currentMode() const;
+
+    // Loop thread. Runs every perform and timer ready in `mode`; true when any ran.
+    bool runReady(const std::string& mode);
+    bool hasReady(const std::string& mode) const;
+    // Loop thread. Calls the idle observers of `mode`.
+    void notifyIdle(const std::string& mode);
+    // Drops every waiting perform and timer (a World ending).
+    void reset();
+
+    explicit RunLoop(ThreadRecord* owner);
+
+private:
+    struct Perform {
+        Work work;
+        std::string mode;
+    };
+    struct Observer {
+        uint64_t token;
+        std::function<void()> function;
+        std::string mode;
+    };
+    static bool matches(const std::string& itemMode, const std::string& runMode);
+    ThreadRecord* owner() const;
+    void wake();
+
+    ThreadRecord* const m_owner;  // Null for the main loop: its owner is the main thread.
+    mutable std::mutex m_mutex;
+    std::deque<Perform> m_performs;      // Guarded by m_mutex.
+    std::vector<Observer> m_observers;   // Guarded by m_mutex.
+    uint64_t m_nextToken = 1;            // Guarded by m_mutex.
+    bool m_stopRequested = false;        // Guarded by m_mutex.
+    std::vector<std::string> m_modes;    // Loop thread only: the running modes, innermost last.
+};
+
+} // namespace platform::dispatch

@@ -1,0 +1,155 @@
+// Scheduler: the layer's core: thread records, parking, the activity count and the deadline heap.
+#pragma once
+
+// Not for system code: queues, waits, run loops and timers build on this, and
+// other stand-ins may use IdleScope and Thread (Thread.h) for their own threads.
+//
+// How a World stays deterministic with real threads: every thread started by
+// this layer is *managed* and counts as active except while it is parked in
+// one of our waits. Whoever wakes a parked thread counts it active again at
+// that moment, so "no managed thread is active" (quiescence) is never seen
+// while a wake-up is in flight. The main thread is never counted: it is the
+// pump that waits for quiescence and then moves the virtual clock to the next
+// deadline of the heap.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+#include "platform/Dispatch/Clock.h"
+#include "platform/Dispatch/Work.h"
+
+namespace platform::dispatch {
+
+enum class QoS { Background, Utility, Default, UserInitiated, UserInteractive };
+
+// One thread that has used this layer. Lives as long as its thread.
+class ThreadRecord {
+public:
+    pid_t tid = 0;
+    std::atomic<bool> managed{false};
+
+    std::string name() const;
+    void setName(std::string name);
+    QoS qos() const;
+    void setQoS(QoS qos);
+
+private:
+    friend class Scheduler;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::string m_name;                 // Guarded by m_mutex.
+    QoS m_qos = QoS::Default;           // Guarded by m_mutex.
+    bool m_token = false;               // Guarded by m_mutex.
+    bool m_parked = false;              // Guarded by m_mutex.
+    const char* m_waitingOn = nullptr;  // Guarded by m_mutex.
+};
+
+// The calling thread's record, made on first use.
+ThreadRecord& currentThread();
+
+// A deadline in the heap; cancel() takes it out again.
+struct TimerHandle {
+    TimePoint deadline{};
+    uint64_t id = 0;
+    explicit operator bool() const { return id != 0; }
+};
+
+class Scheduler {
+public:
+    static Scheduler& shared();
+
+    // Blocks the calling thread until unpark() or until the real deadline
+    // passes; true when woken by unpark. A managed thread stops counting as
+    // active while parked. `what` names the wait in dumps.
+    bool park(ThreadRecord& thread, TimePoint realDeadline, const char* what);
+    // Wakes `thread`, or makes its next park() return at once.
+    void unpark(ThreadRecord& thread);
+
+    // Runs `action` once the clock reaches `deadline`: on the timer thread when
+    // real, on the main thread's pump when virtual. Actions must be short and
+    // must not block (they enqueue work or wake waiters). Equal deadlines fire
+    // in the order they were scheduled.
+    TimerHandle schedule(TimePoint deadline, Work action);
+    // True when the action had not fired yet and now never will.
+    bool cancel(TimerHandle handle);
+    std::optional<TimePoint> nextDeadline();
+
+    // Virtual clock, main thread: runs every action whose deadline has come.
+    void fireDue();
+    // Virtual clock, main thread, nothing to do: when all managed threads are
+    // parked, moves the clock to the next deadline (at most `limit`) and fires
+    // it; otherwise parks until something changes. Fails the process with a
+    // dump when the real-time watchdog expires or when nothing can ever happen.
+    void mainIdleStep(TimePoint limit, const char* what);
+
+    int activeCount() const { return m_active.load(std::memory_order_acquire); }
+    bool isQuiescent() const { return activeCount() == 0; }
+
+    // The thread that pumps the main run loop.
+    ThreadRecord* mainThread() const { return m_main.load(std::memory_order_acquire); }
+    void setMainThread(ThreadRecord* record) { m_main.store(record, std::memory_order_release); }
+
+    // A managed thread is about to start (counted active from now) or has ended.
+    void managedThreadStarting();
+    void managedThreadEnded();
+    bool anyManagedThreadStarted() const { return m_startedAny.load(); }
+
+    void markActive();
+    void markInactive();
+
+    void registerThread(ThreadRecord* record);
+    void unregisterThread(ThreadRecord* record);
+
+    // Every managed thread and what it waits on, the heap and the counters.
+    std::string dump();
+
+    // Real time the pump waits for progress before failing a hung test.
+    void setWatchdog(Duration limit) { m_watchdog = limit; }
+    Duration watchdog() const { return m_watchdog.load(); }
+    // Drops every pending deadline (a World ending).
+    void clearDeadlines();
+    // Tells the real timer thread that the clock mode changed.
+    void clockModeChanged();
+
+private:
+    Scheduler() = default;
+    void timerThreadBody();
+    void ensureTimerThread();
+
+    std::atomic<int> m_active{0};
+    std::atomic<bool> m_startedAny{false};
+    std::atomic<ThreadRecord*> m_main{nullptr};
+    std::atomic<Duration> m_watchdog{std::chrono::seconds(30)};
+
+    std::mutex m_heapMutex;
+    std::map<std::pair<TimePoint, uint64_t>, Work> m_heap;  // Guarded by m_heapMutex.
+    uint64_t m_nextId = 1;                                   // Guarded by m_heapMutex.
+    ThreadRecord* m_timerThread = nullptr;                   // Guarded by m_heapMutex.
+
+    std::mutex m_registryMutex;
+    std::vector<ThreadRecord*> m_threads;  // Guarded by m_registryMutex.
+};
+
+// Marks the calling managed thread as waiting outside this layer (epoll_wait,
+// a blocking read) so that the World may move on meanwhile. Wake-ups from such
+// waits are real events; they are not ordered with the virtual clock.
+class IdleScope {
+public:
+    IdleScope();
+    ~IdleScope();
+    IdleScope(const IdleScope&) = delete;
+    IdleScope& operator=(const IdleScope&) = delete;
+
+private:
+    bool m_managed;
+};
+
+} // namespace platform::dispatch

@@ -1,0 +1,97 @@
+// RunLoopTests: modes, timers, idle observers and nested runs of the main run loop.
+#include "platform/Dispatch/RunLoop.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/Dispatch/Queue.h"
+#include "platform/Dispatch/Thread.h"
+#include "platform/Dispatch/testing/World.h"
+
+using namespace std::chrono_literals;
+using namespace platform::dispatch;
+using platform::testing::World;
+
+TEST(RunLoop, TimersFireOnlyInTheirModes)
+{
+    struct Row {
+        const char* name;
+        const char* timerMode;
+        const char* runMode;
+        bool fires;
+    };
+    const Row rows[] = {
+        {"default timer, default run", RunLoop::kDefaultMode, RunLoop::kDefaultMode, true},
+        {"default timer, modal run", RunLoop::kDefaultMode, RunLoop::kModalPanelMode, false},
+        {"common timer, modal run", RunLoop::kCommonModes, RunLoop::kModalPanelMode, true},
+        {"common timer, event tracking", RunLoop::kCommonModes, RunLoop::kEventTrackingMode, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        World world;
+        int fires = 0;
+        auto timer = RunLoopTimer::create(MonotonicClock::now() + 10ms, 0ms, [&](RunLoopTimer&) { ++fires; });
+        RunLoop::main().addTimer(timer, row.timerMode);
+        // A nested run on the main thread moves the virtual clock by itself.
+        RunLoop::main().runInMode(row.runMode, MonotonicClock::now() + 20ms);
+        EXPECT_EQ(fires, row.fires ? 1 : 0);
+        timer->invalidate();
+    }
+}
+
+TEST(RunLoop, RepeatingTimerSkipsPeriodsMissedInAnotherMode)
+{
+    World world;
+    int fires = 0;
+    auto timer = RunLoopTimer::create(MonotonicClock::now() + 10ms, 10ms, [&](RunLoopTimer&) { ++fires; });
+    RunLoop::main().addTimer(timer, RunLoop::kDefaultMode);
+    RunLoop::main().runInMode(RunLoop::kModalPanelMode, MonotonicClock::now() + 55ms);
+    EXPECT_EQ(fires, 0);
+    world.runUntilIdle();
+    EXPECT_EQ(fires, 1);
+    // The next period is the first one after now (60 ms), not a replay of 20..50.
+    world.advance(4ms);
+    EXPECT_EQ(fires, 1);
+    world.advance(1ms);
+    EXPECT_EQ(fires, 2);
+    timer->invalidate();
+    world.advance(100ms);
+    EXPECT_EQ(fires, 2);
+}
+
+TEST(RunLoop, IdleObserverRunsWhenTheLoopIsAboutToWait)
+{
+    World world;
+    std::vector<std::string> log;
+    RunLoop::main().addIdleObserver([&] {
+        if (log.empty() || log.back() != "idle")
+            log.push_back("idle");
+    });
+    Queue::main()->async([&] { log.push_back("work"); });
+    world.runUntilIdle();
+    EXPECT_EQ(log, (std::vector<std::string>{"work", "idle"}));
+}
+
+TEST(RunLoop, StopEndsANestedRun)
+{
+    World world;
+    Queue::main()->after(30ms, [] { RunLoop::main().stop(); });
+    TimePoint start = MonotonicClock::now();
+    EXPECT_EQ(RunLoop::main().runInMode(RunLoop::kDefaultMode, kDistantFuture), RunLoop::Result::Stopped);
+    EXPECT_EQ(MonotonicClock::now() - start, 30ms);
+}
+
+TEST(RunLoop, MainQueueWorkRunsInOrderOnTheMainThread)
+{
+    World world;
+    std::vector<int> order;
+    bool allOnMain = true;
+    auto background = Queue::createSerial("test.poster");
+    for (int i = 0; i < 5; ++i)
+        background->async([&, i] { Queue::main()->async([&, i] {
+            allOnMain = allOnMain && isMainThread();
+            order.push_back(i);
+        }); });
+    world.runUntilIdle();
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_TRUE(allOnMain);
+}
