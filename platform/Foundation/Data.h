@@ -15,8 +15,8 @@ namespace platform::foundation {
 class Data {
 public:
     Data() = default;
-    Data(std::vector<uint8_t> bytes);
-    Data(std::span<const uint8_t> bytes) : Data(std::vector<uint8_t>(bytes.begin(), bytes.end())) { }
+    explicit Data(std::vector<uint8_t> bytes);
+    explicit Data(std::span<const uint8_t> bytes) : Data(std::vector<uint8_t>(bytes.begin(), bytes.end())) { }
     Data(std::initializer_list<uint8_t> bytes) : Data(std::vector<uint8_t>(bytes)) { }
     static Data fromString(std::string_view bytes);
 

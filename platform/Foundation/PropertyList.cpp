@@ -1,0 +1,238 @@
+// platform::foundation::PropertyList: conversion between Values and libplist trees.
+#include "platform/Foundation/PropertyList.h"
+
+#include "platform/Foundation/FoundationErrors.h"
+#include "platform/Foundation/Strings.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace platform::foundation {
+namespace {
+
+Error writeError(std::string message)
+{
+    return Error {kCocoaErrorDomain, kPropertyListWriteInvalidError, "Property list invalid for format: " + message};
+}
+
+Error readError(std::string message)
+{
+    return Error {kCocoaErrorDomain, kPropertyListReadCorruptError, std::move(message)};
+}
+
+bool holdsNul(const std::string& text)
+{
+    return text.find('\0') != std::string::npos;
+}
+
+Result<PlistNode> toNodeAt(const Value& value, PropertyListFormat format, size_t depth)
+{
+    if (depth > kMaxNestingDepth)
+        return writeError("nesting too deep");
+    switch (value.kind()) {
+    case ValueKind::Boolean:
+        return PlistNode(plist_new_bool(*value.boolean() ? 1 : 0));
+    case ValueKind::Number: {
+        const Number& number = *value.number();
+        if (number.isFloatingPoint())
+            return PlistNode(plist_new_real(number.doubleValue()));
+        // libplist's integers are unsigned; the two's complement of a negative
+        // value is written as that negative value in both formats.
+        return PlistNode(plist_new_uint(number.uint64Value()));
+    }
+    case ValueKind::String:
+        if (holdsNul(*value.string()))
+            return writeError("string holds a NUL character");
+        return PlistNode(plist_new_string(value.string()->c_str()));
+    case ValueKind::Data: {
+        auto bytes = value.data()->bytes();
+        return PlistNode(plist_new_data(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    }
+    case ValueKind::Date:
+        return PropertyList::dateNode(*value.date(), format);
+    case ValueKind::Array: {
+        PlistNode array(plist_new_array());
+        for (const Value& element : *value.array()) {
+            auto node = toNodeAt(element, format, depth + 1);
+            if (!node)
+                return node.error();
+            plist_array_append_item(array.get(), node->release());
+        }
+        return array;
+    }
+    case ValueKind::Dictionary: {
+        PlistNode dictionary(plist_new_dict());
+        for (const auto& entry : *value.dictionary()) {
+            const std::string* key = entry.key.string();
+            if (!key)
+                return writeError("dictionary key " + entry.key.description() + " is not a string");
+            if (holdsNul(*key))
+                return writeError("dictionary key holds a NUL character");
+            auto node = toNodeAt(entry.value, format, depth + 1);
+            if (!node)
+                return node.error();
+            plist_dict_set_item(dictionary.get(), key->c_str(), node->release());
+        }
+        return dictionary;
+    }
+    default:
+        return writeError("a value of this kind has no property-list form: " + value.description());
+    }
+}
+
+Result<std::string> stringOfNode(plist_t node)
+{
+    uint64_t length = 0;
+    const char* text = plist_get_string_ptr(node, &length);
+    std::string value(text ? text : "", text ? length : 0);
+    if (!isValidUTF8(value))
+        return readError("Property list string is not valid UTF-8");
+    return value;
+}
+
+Result<Value> fromNodeAt(plist_t node, size_t depth)
+{
+    if (depth > kMaxNestingDepth)
+        return readError("Property list nesting deeper than " + std::to_string(kMaxNestingDepth) + " levels");
+    switch (plist_get_node_type(node)) {
+    case PLIST_BOOLEAN: {
+        uint8_t flag = 0;
+        plist_get_bool_val(node, &flag);
+        return Value(flag != 0);
+    }
+    case PLIST_UINT: {
+        // Eight-byte integers are signed in both formats.
+        uint64_t raw = 0;
+        plist_get_uint_val(node, &raw);
+        return Value(Number(NumberType::SInt64, static_cast<int64_t>(raw)));
+    }
+    case PLIST_REAL: {
+        double real = 0;
+        plist_get_real_val(node, &real);
+        return Value(Number(NumberType::Float64, real));
+    }
+    case PLIST_STRING: {
+        auto text = stringOfNode(node);
+        if (!text)
+            return text.error();
+        return Value(std::move(*text));
+    }
+    case PLIST_DATA: {
+        uint64_t length = 0;
+        const char* bytes = plist_get_data_ptr(node, &length);
+        if (!bytes || length == 0)
+            return Value(Data());
+        return Value(Data(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes), length)));
+    }
+    case PLIST_DATE:
+        return Value(PropertyList::dateOfNode(node));
+    case PLIST_ARRAY: {
+        Array array;
+        uint32_t count = plist_array_get_size(node);
+        for (uint32_t i = 0; i < count; ++i) {
+            plist_t item = plist_array_get_item(node, i);
+            if (!item)
+                return readError("Property list array is malformed");
+            auto element = fromNodeAt(item, depth + 1);
+            if (!element)
+                return element;
+            array.append(std::move(*element));
+        }
+        return Value(std::move(array));
+    }
+    case PLIST_DICT: {
+        Dictionary dictionary;
+        plist_dict_iter iterator = nullptr;
+        plist_dict_new_iter(node, &iterator);
+        Result<Value> failure = Value();
+        for (;;) {
+            char* key = nullptr;
+            plist_t item = nullptr;
+            plist_dict_next_item(node, iterator, &key, &item);
+            if (!item) {
+                std::free(key);
+                break;
+            }
+            std::string keyText(key ? key : "");
+            std::free(key);
+            if (!isValidUTF8(keyText)) {
+                failure = readError("Property list key is not valid UTF-8");
+                break;
+            }
+            auto element = fromNodeAt(item, depth + 1);
+            if (!element) {
+                failure = element;
+                break;
+            }
+            dictionary.set(Value(std::move(keyText)), std::move(*element));
+        }
+        std::free(iterator);
+        if (!failure)
+            return failure;
+        return Value(std::move(dictionary));
+    }
+    case PLIST_UID:
+        return readError("Property list holds an archive reference outside a keyed archive");
+    default:
+        return readError("Property list holds a node of unknown type");
+    }
+}
+
+} // namespace
+
+Result<PlistNode> PropertyList::toNode(const Value& value, PropertyListFormat format)
+{
+    return toNodeAt(value, format, 0);
+}
+
+Result<Value> PropertyList::fromNode(plist_t node)
+{
+    return fromNodeAt(node, 0);
+}
+
+Result<PlistNode> PropertyList::dateNode(const Date& date, PropertyListFormat format)
+{
+    double seconds = date.secondsSinceReferenceDate;
+    double whole = std::floor(seconds);
+    if (!std::isfinite(seconds) || whole < std::numeric_limits<int32_t>::min() || whole >= std::numeric_limits<int32_t>::max())
+        return writeError("date " + date.description() + " is out of the range a property list keeps");
+    // XML keeps whole seconds, and libplist would round them toward zero
+    // where the calendar (and the platform) takes the second a date lies in.
+    auto microseconds = format == PropertyListFormat::XML ? 0 : static_cast<int32_t>(std::lround((seconds - whole) * 1e6));
+    if (microseconds >= 1000000) {
+        whole += 1;
+        microseconds -= 1000000;
+    }
+    return PlistNode(plist_new_date(static_cast<int32_t>(whole), microseconds));
+}
+
+Date PropertyList::dateOfNode(plist_t node)
+{
+    // libplist hands out the whole seconds rounded toward zero and the
+    // magnitude of the fraction. FIXME: a date less than one second before
+    // the reference date comes back positive, since libplist's seconds are 0
+    // and its fraction carries no sign; only a reader of our own could tell.
+    int32_t seconds = 0, microseconds = 0;
+    plist_get_date_val(node, &seconds, &microseconds);
+    double magnitude = std::fabs(static_cast<double>(seconds)) + std::abs(microseconds) / 1e6;
+    return Date {seconds < 0 ? -magnitude : magnitude};
+}
+
+Result<Data> PropertyList::write(const Value& value, PropertyListFormat format)
+{
+    auto root = toNode(value, format);
+    if (!root)
+        return root.error();
+    return serializePlist(root->get(), format);
+}
+
+Result<Value> PropertyList::read(std::span<const uint8_t> bytes, PropertyListFormat* format)
+{
+    auto root = parsePlist(bytes, format);
+    if (!root)
+        return root.error();
+    return fromNode(root->get());
+}
+
+} // namespace platform::foundation
