@@ -1,0 +1,99 @@
+// NSArray+HDX: functional helpers, tolerant element access and a stack of dictionaries on arrays.
+#pragma once
+
+#include "platform/Foundation/Value.h"
+
+#include <cstddef>
+#include <optional>
+#include <type_traits>
+
+// Callables marked "or nothing" return std::optional<Value>; an absent result
+// is skipped. Results are new collections owned by the caller.
+
+// Calls `callable(index, element)` for each index below the count read at the start.
+template<typename Callable>
+void hdx_iterate(const platform::foundation::Array& array, Callable&& callable)
+{
+    const size_t count = array.size();
+    for (size_t index = 0; index < count; ++index)
+        callable(index, array[index]);
+}
+
+// The present results in array order.
+template<typename Callable>
+platform::foundation::Array hdx_map(const platform::foundation::Array& array, Callable&& callable)
+{
+    platform::foundation::Array results;
+    for (const platform::foundation::Value& element : array)
+        if (std::optional<platform::foundation::Value> result = callable(element))
+            results.append(std::move(*result));
+    return results;
+}
+
+template<typename Callable>
+platform::foundation::Array hdx_compact_map(const platform::foundation::Array& array, Callable&& callable)
+{
+    return hdx_map(array, std::forward<Callable>(callable));
+}
+
+// A set of the present results.
+template<typename Callable>
+platform::foundation::Set hdx_mapToSet(const platform::foundation::Array& array, Callable&& callable)
+{
+    platform::foundation::Set results;
+    for (const platform::foundation::Value& element : array)
+        if (std::optional<platform::foundation::Value> result = callable(element))
+            results.insert(std::move(*result));
+    return results;
+}
+
+// The first element for which `predicate` holds, or nothing.
+template<typename Predicate>
+const platform::foundation::Value* hdx_match(const platform::foundation::Array& array, Predicate&& predicate)
+{
+    for (const platform::foundation::Value& element : array)
+        if (predicate(element))
+            return &element;
+    return nullptr;
+}
+
+// The elements for which `predicate` holds, in order.
+template<typename Predicate>
+platform::foundation::Array hdx_select(const platform::foundation::Array& array, Predicate&& predicate)
+{
+    platform::foundation::Array selected;
+    for (const platform::foundation::Value& element : array)
+        if (predicate(element))
+            selected.append(element);
+    return selected;
+}
+
+// Each element (as key) to its present result; later equal elements replace earlier ones.
+template<typename Callable>
+platform::foundation::Dictionary hdx_relate(const platform::foundation::Array& array, Callable&& callable)
+{
+    platform::foundation::Dictionary relation;
+    for (const platform::foundation::Value& element : array)
+        if (std::optional<platform::foundation::Value> result = callable(element))
+            relation.set(element, std::move(*result));
+    return relation;
+}
+
+const platform::foundation::Value* hdx_safeFirstObject(const platform::foundation::Array& array);
+// Nothing when `index` is not below the count.
+const platform::foundation::Value* hdx_safeObjectAtIndex(const platform::foundation::Array& array, size_t index);
+
+// Appends `object` when present.
+void hdx_safeAddObject(platform::foundation::Array& array, const platform::foundation::Value* object);
+// Removes and returns the first element; nothing when empty.
+std::optional<platform::foundation::Value> hdx_safePopFirst(platform::foundation::Array& array);
+// Replaces the first element equal to `oldObject`; nothing happens when none is.
+void hdx_replaceObject(
+    platform::foundation::Array& array, const platform::foundation::Value& oldObject, platform::foundation::Value newObject);
+
+// An array of dictionaries as nested scopes, the newest at index 0.
+void hdx_stackPush(platform::foundation::Array& array, const platform::foundation::Value* object);
+void hdx_stackPop(platform::foundation::Array& array);
+// The innermost scope's value for `key`, or nothing.
+const platform::foundation::Value* hdx_stackObjectForKey(
+    const platform::foundation::Array& array, const platform::foundation::Value& key);
