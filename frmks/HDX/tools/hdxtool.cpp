@@ -1,0 +1,115 @@
+// hdxtool: encodes and decodes store archives and demonstrates the HDX core helpers.
+#include "HDXSignatureCoder.h"
+#include "HDXStoreArchiver.h"
+#include "NSData+HDX.h"
+#include "NSObject+HDXKeyPath.h"
+#include "NSString+HDX.h"
+
+#include "platform/Foundation/JSON.h"
+#include "platform/Foundation/Value.h"
+
+#include <cstdio>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+using namespace platform::foundation;
+
+namespace {
+
+constexpr const char* kUsage = "usage: hdxtool archive encode            JSON on stdin, store archive on stdout\n"
+                               "       hdxtool archive decode [--description]\n"
+                               "                                        store archive on stdin, JSON (or the value's\n"
+                               "                                        text when JSON cannot hold it) on stdout\n"
+                               "       hdxtool demo                     round-trips a sample dictionary\n";
+
+std::string readAll(std::istream& input)
+{
+    return std::string(std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>());
+}
+
+int fail(std::string_view message)
+{
+    std::cerr << "hdxtool: " << message << "\n";
+    return 1;
+}
+
+int encode()
+{
+    auto value = JSON::read(readAll(std::cin));
+    if (!value)
+        return fail("input is not JSON: " + value.error().message);
+    auto archive = HDXStoreArchiver::archivedDataWithObject(*value);
+    if (!archive)
+        return fail(archive.error().message);
+    std::cout.write(reinterpret_cast<const char*>(archive->begin()), static_cast<std::streamsize>(archive->size()));
+    return std::cout.good() ? 0 : fail("could not write the archive");
+}
+
+int decode(bool canonicalDescription)
+{
+    const std::string input = readAll(std::cin);
+    auto value = HDXStoreArchiver::unarchiveObject(
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(input.data()), input.size()));
+    if (!value)
+        return fail(value.error().message);
+    if (canonicalDescription) {
+        std::cout << hdx_keyPathDescription(*value) << "\n";
+        return 0;
+    }
+    if (auto json = JSON::write(*value, JSONWriteOptions::SortedKeys))
+        std::cout << *json << "\n";
+    else
+        std::cout << value->description() << "\n";
+    return 0;
+}
+
+int demo()
+{
+    const Dictionary sample{
+        {"name", "Desk Speakers"},
+        {"uid", "com.velmora.demo:output:1"},
+        {"channels", Array{int32_t(1), int32_t(2)}},
+        {"volume", 0.75},
+        {"muted", false},
+        {"format", Dictionary{{"rate", 48000.0}, {"bits", int32_t(32)}}},
+        {"tags", Set{"music", "default"}},
+        {"icon", Data{0x89, 'P', 'N', 'G'}},
+    };
+    auto archive = HDXStoreArchiver::archivedDataWithObject(Value(sample));
+    if (!archive)
+        return fail(archive.error().message);
+    auto decoded = hdx_unarchiveDictionary(archive->bytes());
+    if (!decoded)
+        return fail(decoded.error().message);
+
+    std::cout << "store archive (" << archive->size() << " bytes): " << initWithHexBytes(archive->bytes()) << "\n";
+    std::cout << "decoded:\n" << hdx_keyPathDescription(Value(*decoded)) << "\n";
+    std::cout << "round trip: " << (*decoded == sample ? "identical" : "DIFFERENT") << "\n";
+    std::cout << "signature: " << HDXSignatureCoder::signatureForDictionary(*decoded) << "\n";
+    std::cout << "archive digest: " << hdx_sha256Signature(*archive) << "\n";
+    std::cout << "channels: " << initWithStartingChannelNumber(1, 2) << ", scope "
+              << initWithFourCharCode(0x6F757470) << "\n";
+    return *decoded == sample ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    if (args.size() == 2 && args[0] == "archive" && args[1] == "encode")
+        return encode();
+    if (args.size() >= 2 && args[0] == "archive" && args[1] == "decode") {
+        if (args.size() == 2)
+            return decode(false);
+        if (args.size() == 3 && args[2] == "--description")
+            return decode(true);
+    }
+    if (args.size() == 1 && args[0] == "demo")
+        return demo();
+    std::cerr << kUsage;
+    return 2;
+}
