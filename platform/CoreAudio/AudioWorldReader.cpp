@@ -1,0 +1,640 @@
+// AudioWorldReader: the world file's JSON, checked key by key into an AudioWorldDescription.
+#include "platform/CoreAudio/AudioWorldReader.h"
+
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <set>
+#include <sstream>
+
+namespace platform::coreaudio {
+
+namespace {
+
+using json = nlohmann::json;
+
+struct ReadError {
+    std::string message;
+};
+
+// Walks one JSON value, remembering its path for error messages.
+class Node {
+public:
+    Node(const json& value, std::string path) : m_value(value), m_path(std::move(path)) { }
+
+    const json& value() const { return m_value; }
+    const std::string& path() const { return m_path; }
+
+    [[noreturn]] void fail(const std::string& what) const { throw ReadError {m_path + ": " + what}; }
+
+    // An object whose keys all belong to `allowed`.
+    void expectObject(std::initializer_list<const char*> allowed) const
+    {
+        if (!m_value.is_object())
+            fail("expected an object");
+        for (const auto& [key, element] : m_value.items()) {
+            bool known = false;
+            for (const char* name : allowed)
+                known = known || key == name;
+            if (!known)
+                fail("unknown key \"" + key + "\"");
+        }
+    }
+    bool has(const char* key) const { return m_value.contains(key); }
+    Node operator[](const char* key) const { return Node(m_value.at(key), m_path + "." + key); }
+
+    std::vector<Node> array(size_t maxCount) const
+    {
+        if (!m_value.is_array())
+            fail("expected an array");
+        if (m_value.size() > maxCount)
+            fail("more than " + std::to_string(maxCount) + " entries");
+        std::vector<Node> nodes;
+        for (size_t index = 0; index < m_value.size(); ++index)
+            nodes.emplace_back(m_value[index], m_path + "[" + std::to_string(index) + "]");
+        return nodes;
+    }
+
+    std::string string(size_t maxLength = 1024) const
+    {
+        if (!m_value.is_string())
+            fail("expected a string");
+        const std::string& text = m_value.get_ref<const std::string&>();
+        if (text.size() > maxLength)
+            fail("longer than " + std::to_string(maxLength) + " bytes");
+        return text;
+    }
+    bool boolean() const
+    {
+        if (!m_value.is_boolean())
+            fail("expected true or false");
+        return m_value.get<bool>();
+    }
+    double number(double minimum, double maximum) const
+    {
+        if (!m_value.is_number())
+            fail("expected a number");
+        double number = m_value.get<double>();
+        if (!std::isfinite(number) || number < minimum || number > maximum)
+            fail("expected a number from " + format(minimum) + " to " + format(maximum));
+        return number;
+    }
+    int64_t integer(int64_t minimum, int64_t maximum) const
+    {
+        if (!m_value.is_number_integer())
+            fail("expected an integer");
+        int64_t number;
+        if (m_value.is_number_unsigned()) {
+            uint64_t unsignedNumber = m_value.get<uint64_t>();
+            if (unsignedNumber > uint64_t(std::numeric_limits<int64_t>::max()))
+                fail("expected an integer from " + std::to_string(minimum) + " to " + std::to_string(maximum));
+            number = int64_t(unsignedNumber);
+        } else {
+            number = m_value.get<int64_t>();
+        }
+        if (number < minimum || number > maximum)
+            fail("expected an integer from " + std::to_string(minimum) + " to " + std::to_string(maximum));
+        return number;
+    }
+    UInt32 uint32() const { return UInt32(integer(0, std::numeric_limits<UInt32>::max())); }
+
+    // Four printable characters, packed big-endian.
+    UInt32 fourCharCode() const
+    {
+        std::string text = string(4);
+        if (text.size() != 4)
+            fail("expected four characters");
+        for (char c : text) {
+            if (c < 0x20 || c > 0x7E)
+                fail("expected four printable characters");
+        }
+        const char code[5] = {text[0], text[1], text[2], text[3], 0};
+        return kFourCC(code);
+    }
+
+private:
+    static std::string format(double value)
+    {
+        std::ostringstream stream;
+        stream << value;
+        return stream.str();
+    }
+
+    const json& m_value;
+    std::string m_path;
+};
+
+std::vector<uint8_t> hexBytes(const Node& node, const std::string& text)
+{
+    if (text.size() % 2 || text.size() / 2 > AudioWorldReader::kMaxRawBytes)
+        node.fail("expected an even number of hexadecimal digits, at most " + std::to_string(2 * AudioWorldReader::kMaxRawBytes));
+    std::vector<uint8_t> bytes;
+    auto digit = [&](char c) -> int {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        node.fail("expected hexadecimal digits");
+    };
+    for (size_t index = 0; index < text.size(); index += 2)
+        bytes.push_back(uint8_t(digit(text[index]) << 4 | digit(text[index + 1])));
+    return bytes;
+}
+
+UInt32 scopeCode(const Node& node)
+{
+    return node.fourCharCode();
+}
+
+OSStatus refusal(const Node& node)
+{
+    if (node.value().is_boolean())
+        return node.boolean() ? kAudioHardwareIllegalOperationError : 0;
+    return OSStatus(node.fourCharCode());
+}
+
+AudioValueRange range(const Node& node, double minimum, double maximum)
+{
+    std::vector<Node> bounds = node.array(2);
+    if (bounds.size() != 2)
+        node.fail("expected [minimum, maximum]");
+    AudioValueRange range {bounds[0].number(minimum, maximum), bounds[1].number(minimum, maximum)};
+    if (range.mMinimum > range.mMaximum)
+        node.fail("the minimum is above the maximum");
+    return range;
+}
+
+AudioStreamBasicDescription streamFormat(const Node& node, Float64 sampleRate, UInt32 channels)
+{
+    std::string kind = node.has("format") ? node["format"].string(16) : "float32";
+    AudioStreamBasicDescription format;
+    format.mSampleRate = sampleRate;
+    format.mFormatID = kAudioFormatLinearPCM;
+    format.mFramesPerPacket = 1;
+    format.mChannelsPerFrame = channels;
+    if (kind == "float32") {
+        format.mFormatFlags = kAudioFormatFlagIsFloat | kAudioFormatFlagIsPacked;
+        format.mBitsPerChannel = 32;
+    } else if (kind == "int16" || kind == "int24" || kind == "int32") {
+        format.mFormatFlags = kAudioFormatFlagIsSignedInteger | kAudioFormatFlagIsPacked;
+        format.mBitsPerChannel = kind == "int16" ? 16 : kind == "int24" ? 24 : 32;
+    } else {
+        node["format"].fail("expected \"float32\", \"int16\", \"int24\" or \"int32\"");
+    }
+    if (node.has("bigEndian") && node["bigEndian"].boolean())
+        format.mFormatFlags |= kAudioFormatFlagIsBigEndian;
+    if (node.has("nonMixable") && node["nonMixable"].boolean())
+        format.mFormatFlags |= kAudioFormatFlagIsNonMixable;
+    const bool nonInterleaved = node.has("nonInterleaved") && node["nonInterleaved"].boolean();
+    if (nonInterleaved)
+        format.mFormatFlags |= kAudioFormatFlagIsNonInterleaved;
+    const UInt32 sampleBytes = format.mBitsPerChannel / 8;
+    format.mBytesPerFrame = nonInterleaved ? sampleBytes : sampleBytes * channels;
+    format.mBytesPerPacket = format.mBytesPerFrame;
+    return format;
+}
+
+AudioChannelLabel channelLabel(const Node& node)
+{
+    if (node.value().is_number())
+        return node.uint32();
+    static const std::pair<const char*, AudioChannelLabel> names[] = {
+        {"L", 1}, {"R", 2}, {"C", 3}, {"LFE", 4}, {"Ls", 5}, {"Rs", 6}, {"Lc", 7}, {"Rc", 8}, {"Cs", 9},
+        {"Rls", 33}, {"Rrs", 34}, {"Lw", 35}, {"Rw", 36}, {"LFE2", 37}, {"Vhl", 13}, {"Vhc", 14}, {"Vhr", 15},
+        {"Mono", 42}, {"Unused", 0}, {"Unknown", 0xFFFFFFFFu},
+    };
+    std::string name = node.string(16);
+    for (const auto& [text, label] : names) {
+        if (name == text)
+            return label;
+    }
+    node.fail("unknown channel label \"" + name + "\"");
+}
+
+DeviceSideDescription side(const Node& node, Float64 sampleRate)
+{
+    node.expectObject({"streams", "latency", "safetyOffset", "layout", "preferredStereo", "volume", "volumeDecibelRange", "mute", "pan",
+        "sources", "source", "channelNames", "canBeDefault"});
+    DeviceSideDescription side;
+    if (node.has("streams")) {
+        for (const Node& stream : node["streams"].array(AudioWorldReader::kMaxStreams)) {
+            stream.expectObject({"channels", "format", "bigEndian", "nonInterleaved", "nonMixable", "terminal", "latency", "active"});
+            StreamDescription description;
+            UInt32 channels = stream.has("channels") ? UInt32(stream["channels"].integer(0, AudioWorldReader::kMaxChannels)) : 2;
+            description.format = streamFormat(stream, sampleRate, channels);
+            if (stream.has("terminal"))
+                description.terminalType = stream["terminal"].uint32();
+            if (stream.has("latency"))
+                description.latency = stream["latency"].uint32();
+            if (stream.has("active"))
+                description.active = stream["active"].boolean();
+            side.streams.push_back(std::move(description));
+        }
+    }
+    if (side.channelCount() > AudioWorldReader::kMaxChannels)
+        node.fail("more than " + std::to_string(AudioWorldReader::kMaxChannels) + " channels");
+    if (node.has("latency"))
+        side.latency = node["latency"].uint32();
+    if (node.has("safetyOffset"))
+        side.safetyOffset = node["safetyOffset"].uint32();
+    if (node.has("layout")) {
+        std::vector<AudioChannelLabel> labels;
+        for (const Node& label : node["layout"].array(AudioWorldReader::kMaxChannels))
+            labels.push_back(channelLabel(label));
+        side.layout = std::move(labels);
+    }
+    if (node.has("preferredStereo")) {
+        std::vector<UInt32> pair;
+        for (const Node& channel : node["preferredStereo"].array(AudioWorldReader::kMaxChannels))
+            pair.push_back(channel.uint32());
+        side.preferredStereo = std::move(pair);
+    }
+    if (node.has("volume")) {
+        Node volume = node["volume"];
+        if (volume.value().is_number()) {
+            side.volumes[0] = Float32(volume.number(0, 1));
+        } else if (volume.value().is_object()) {
+            if (volume.value().size() > AudioWorldReader::kMaxChannels + 1)
+                volume.fail("too many elements");
+            for (const auto& [key, scalar] : volume.value().items()) {
+                Node element(scalar, volume.path() + "." + key);
+                char* end = nullptr;
+                unsigned long number = std::strtoul(key.c_str(), &end, 10);
+                if (key.empty() || key[0] < '0' || key[0] > '9' || *end || key.size() > 3 || number > AudioWorldReader::kMaxChannels)
+                    element.fail("expected an element number from 0 to " + std::to_string(AudioWorldReader::kMaxChannels));
+                side.volumes[UInt32(number)] = Float32(element.number(0, 1));
+            }
+        } else {
+            volume.fail("expected a scalar or an object of element to scalar");
+        }
+    }
+    if (node.has("volumeDecibelRange"))
+        side.volumeDecibelRange = range(node["volumeDecibelRange"], -1000, 1000);
+    if (node.has("mute"))
+        side.mute = node["mute"].boolean();
+    if (node.has("pan"))
+        side.pan = Float32(node["pan"].number(0, 1));
+    if (node.has("sources")) {
+        std::set<UInt32> ids;
+        for (const Node& source : node["sources"].array(AudioWorldReader::kMaxEntries)) {
+            source.expectObject({"id", "name"});
+            if (!source.has("id"))
+                source.fail("missing \"id\"");
+            DataSourceDescription description {source["id"].uint32(), source.has("name") ? source["name"].string() : ""};
+            if (!ids.insert(description.id).second)
+                source.fail("repeats the source id " + std::to_string(description.id));
+            side.sources.push_back(std::move(description));
+        }
+    }
+    if (node.has("source")) {
+        side.source = node["source"].uint32();
+        bool known = false;
+        for (const DataSourceDescription& source : side.sources)
+            known = known || source.id == *side.source;
+        if (!known)
+            node["source"].fail("names no source of this side");
+    }
+    if (node.has("channelNames")) {
+        for (const Node& name : node["channelNames"].array(AudioWorldReader::kMaxChannels))
+            side.channelNames.push_back(name.string());
+    }
+    if (node.has("canBeDefault"))
+        side.canBeDefault = node["canBeDefault"].boolean();
+    return side;
+}
+
+RawPropertyDescription rawProperty(const Node& node)
+{
+    node.expectObject({"selector", "scope", "element", "value", "hex", "uint32", "float32", "float64", "settable"});
+    if (!node.has("selector"))
+        node.fail("missing \"selector\"");
+    RawPropertyDescription raw;
+    raw.address.mSelector = node["selector"].fourCharCode();
+    raw.address.mScope = node.has("scope") ? scopeCode(node["scope"]) : kAudioObjectPropertyScopeGlobal;
+    raw.address.mElement = node.has("element") ? node["element"].uint32() : 0;
+    int forms = 0;
+    if (node.has("value")) {
+        raw.object = node["value"].value();
+        ++forms;
+    }
+    if (node.has("hex")) {
+        raw.bytes = hexBytes(node["hex"], node["hex"].string(2 * AudioWorldReader::kMaxRawBytes));
+        ++forms;
+    }
+    auto bytesOf = [](const auto& value) {
+        const auto* begin = reinterpret_cast<const uint8_t*>(&value);
+        return std::vector<uint8_t>(begin, begin + sizeof value);
+    };
+    if (node.has("uint32")) {
+        raw.bytes = bytesOf(node["uint32"].uint32());
+        ++forms;
+    }
+    if (node.has("float32")) {
+        raw.bytes = bytesOf(Float32(node["float32"].number(-3.4e38, 3.4e38)));
+        ++forms;
+    }
+    if (node.has("float64")) {
+        raw.bytes = bytesOf(node["float64"].number(-1.7e308, 1.7e308));
+        ++forms;
+    }
+    if (forms != 1)
+        node.fail("expected exactly one of \"value\", \"hex\", \"uint32\", \"float32\", \"float64\"");
+    if (node.has("settable"))
+        raw.settable = node["settable"].boolean();
+    return raw;
+}
+
+DeviceDescription device(const Node& node)
+{
+    node.expectObject({"uid", "name", "manufacturer", "modelUID", "modelName", "transport", "hidden", "canBeSoundEffects", "sampleRate",
+        "sampleRates", "bufferFrameSize", "bufferFrameSizeRange", "clockDomain", "icon", "configurationApplication", "refuseSampleRate",
+        "refuseBufferFrameSize", "input", "output", "aggregate", "properties"});
+    DeviceDescription device;
+    if (!node.has("uid"))
+        node.fail("missing \"uid\"");
+    device.uid = node["uid"].string();
+    if (device.uid.empty())
+        node["uid"].fail("expected a UID that is not empty");
+    device.name = node.has("name") ? node["name"].string() : device.uid;
+    if (node.has("manufacturer"))
+        device.manufacturer = node["manufacturer"].string();
+    if (node.has("modelUID"))
+        device.modelUID = node["modelUID"].string();
+    if (node.has("modelName"))
+        device.modelName = node["modelName"].string();
+    if (node.has("transport"))
+        device.transportType = node["transport"].fourCharCode();
+    if (node.has("hidden"))
+        device.hidden = node["hidden"].boolean();
+    if (node.has("canBeSoundEffects"))
+        device.canBeSoundEffects = node["canBeSoundEffects"].boolean();
+    if (node.has("sampleRate"))
+        device.sampleRate = node["sampleRate"].number(1, 2000000);
+    if (node.has("sampleRates")) {
+        for (const Node& rate : node["sampleRates"].array(AudioWorldReader::kMaxEntries)) {
+            if (rate.value().is_array())
+                device.sampleRates.push_back(range(rate, 0, 2000000));
+            else {
+                double value = rate.number(0, 2000000);
+                device.sampleRates.push_back({value, value});
+            }
+        }
+    }
+    if (node.has("bufferFrameSize"))
+        device.bufferFrameSize = UInt32(node["bufferFrameSize"].integer(1, 1 << 16));
+    if (node.has("bufferFrameSizeRange"))
+        device.bufferFrameSizeRange = range(node["bufferFrameSizeRange"], 1, 1 << 16);
+    if (node.has("clockDomain"))
+        device.clockDomain = node["clockDomain"].uint32();
+    if (node.has("icon"))
+        device.iconURL = node["icon"].string(4096);
+    if (node.has("configurationApplication"))
+        device.configurationApplication = node["configurationApplication"].string();
+    if (node.has("refuseSampleRate"))
+        device.sampleRateWriteStatus = refusal(node["refuseSampleRate"]);
+    if (node.has("refuseBufferFrameSize"))
+        device.bufferFrameSizeWriteStatus = refusal(node["refuseBufferFrameSize"]);
+    if (node.has("input"))
+        device.input = side(node["input"], device.sampleRate);
+    if (node.has("output"))
+        device.output = side(node["output"], device.sampleRate);
+    if (node.has("aggregate")) {
+        Node aggregate = node["aggregate"];
+        aggregate.expectObject({"subDevices", "main", "composition"});
+        AggregateDescription description;
+        if (aggregate.has("subDevices")) {
+            for (const Node& uid : aggregate["subDevices"].array(AudioWorldReader::kMaxDevices))
+                description.subDeviceUIDs.push_back(uid.string());
+        }
+        if (aggregate.has("main"))
+            description.mainSubDeviceUID = aggregate["main"].string();
+        if (aggregate.has("composition")) {
+            if (!aggregate["composition"].value().is_object())
+                aggregate["composition"].fail("expected an object");
+            description.composition = aggregate["composition"].value();
+        }
+        device.aggregate = std::move(description);
+        device.transportType = kAudioDeviceTransportTypeAggregate;
+    }
+    if (node.has("properties")) {
+        for (const Node& property : node["properties"].array(256))
+            device.properties.push_back(rawProperty(property));
+    }
+    return device;
+}
+
+std::vector<std::string> uids(const Node& node)
+{
+    std::vector<std::string> list;
+    for (const Node& uid : node.array(AudioWorldReader::kMaxDevices))
+        list.push_back(uid.string());
+    return list;
+}
+
+AudioWorldDescription world(const Node& root)
+{
+    root.expectObject({"devices", "clockDevices", "processes", "taps", "registry", "defaults"});
+    AudioWorldDescription world;
+    std::set<std::string> deviceUIDs;
+    if (root.has("devices")) {
+        for (const Node& node : root["devices"].array(AudioWorldReader::kMaxDevices)) {
+            DeviceDescription description = device(node);
+            if (!deviceUIDs.insert(description.uid).second)
+                node["uid"].fail("repeats the UID \"" + description.uid + "\"");
+            world.devices.push_back(std::move(description));
+        }
+    }
+    if (root.has("clockDevices")) {
+        for (const Node& node : root["clockDevices"].array(AudioWorldReader::kMaxDevices)) {
+            node.expectObject({"uid", "name", "sampleRate", "transport", "clockDomain", "latency"});
+            if (!node.has("uid"))
+                node.fail("missing \"uid\"");
+            ClockDeviceDescription clock;
+            clock.uid = node["uid"].string();
+            clock.name = node.has("name") ? node["name"].string() : clock.uid;
+            if (node.has("sampleRate"))
+                clock.sampleRate = node["sampleRate"].number(1, 2000000);
+            if (node.has("transport"))
+                clock.transportType = node["transport"].fourCharCode();
+            if (node.has("clockDomain"))
+                clock.clockDomain = node["clockDomain"].uint32();
+            if (node.has("latency"))
+                clock.latency = node["latency"].uint32();
+            world.clockDevices.push_back(std::move(clock));
+        }
+    }
+    if (root.has("processes")) {
+        for (const Node& node : root["processes"].array(AudioWorldReader::kMaxEntries)) {
+            node.expectObject({"pid", "bundleID", "input", "output", "runningInput", "runningOutput"});
+            if (!node.has("pid"))
+                node.fail("missing \"pid\"");
+            ProcessDescription process;
+            process.pid = SInt32(node["pid"].integer(1, std::numeric_limits<SInt32>::max()));
+            if (node.has("bundleID"))
+                process.bundleID = node["bundleID"].string();
+            if (node.has("input"))
+                process.inputDeviceUIDs = uids(node["input"]);
+            if (node.has("output"))
+                process.outputDeviceUIDs = uids(node["output"]);
+            for (const std::string& uid : process.inputDeviceUIDs)
+                if (!deviceUIDs.count(uid))
+                    node["input"].fail("names the unknown device \"" + uid + "\"");
+            for (const std::string& uid : process.outputDeviceUIDs)
+                if (!deviceUIDs.count(uid))
+                    node["output"].fail("names the unknown device \"" + uid + "\"");
+            if (node.has("runningInput"))
+                process.runningInput = node["runningInput"].boolean();
+            if (node.has("runningOutput"))
+                process.runningOutput = node["runningOutput"].boolean();
+            world.processes.push_back(std::move(process));
+        }
+    }
+    if (root.has("taps")) {
+        for (const Node& node : root["taps"].array(AudioWorldReader::kMaxEntries)) {
+            node.expectObject({"uid", "description", "channels", "sampleRate"});
+            if (!node.has("uid"))
+                node.fail("missing \"uid\"");
+            TapDescription tap;
+            tap.uid = node["uid"].string();
+            if (node.has("description")) {
+                if (!node["description"].value().is_object())
+                    node["description"].fail("expected an object");
+                tap.description = node["description"].value();
+            }
+            UInt32 channels = node.has("channels") ? UInt32(node["channels"].integer(0, AudioWorldReader::kMaxChannels)) : 2;
+            Float64 rate = node.has("sampleRate") ? node["sampleRate"].number(1, 2000000) : 48000.0;
+            tap.format = streamFormat(Node(json::object(), node.path()), rate, channels);
+            world.taps.push_back(std::move(tap));
+        }
+    }
+    if (root.has("registry")) {
+        std::set<std::string> names;
+        for (const Node& node : root["registry"].array(AudioWorldReader::kMaxEntries)) {
+            node.expectObject({"name", "class", "superclasses", "parent", "properties"});
+            if (!node.has("class"))
+                node.fail("missing \"class\"");
+            RegistryServiceDescription entry;
+            entry.service.className = node["class"].string(128);
+            if (node.has("name")) {
+                entry.name = node["name"].string();
+                if (!names.insert(entry.name).second)
+                    node["name"].fail("repeats the name \"" + entry.name + "\"");
+            }
+            if (node.has("parent")) {
+                entry.parent = node["parent"].string();
+                if (!names.count(entry.parent) || entry.parent == entry.name)
+                    node["parent"].fail("names no earlier service");
+            }
+            if (node.has("superclasses")) {
+                for (const Node& name : node["superclasses"].array(16))
+                    entry.service.superclasses.push_back(name.string(128));
+            }
+            if (node.has("properties")) {
+                Node properties = node["properties"];
+                if (!properties.value().is_object())
+                    properties.fail("expected an object");
+                if (properties.value().size() > 256)
+                    properties.fail("more than 256 properties");
+                for (const auto& [key, value] : properties.value().items()) {
+                    Node property(value, properties.path() + "." + key);
+                    if (value.is_string()) {
+                        std::string text = property.string(4096);
+                        if (text.rfind("hex:", 0) == 0)
+                            entry.service.properties[key] = hexBytes(property, text.substr(4));
+                        else
+                            entry.service.properties[key] = text;
+                    } else if (value.is_boolean()) {
+                        entry.service.properties[key] = property.boolean();
+                    } else if (value.is_number_integer()) {
+                        entry.service.properties[key] = property.integer(std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max());
+                    } else {
+                        property.fail("expected a string, an integer or a boolean");
+                    }
+                }
+            }
+            world.registry.push_back(std::move(entry));
+        }
+    }
+    if (root.has("defaults")) {
+        Node defaults = root["defaults"];
+        defaults.expectObject({"input", "output", "soundEffects"});
+        auto read = [&](const char* key, std::string& target) {
+            if (!defaults.has(key))
+                return;
+            target = defaults[key].string();
+            if (!deviceUIDs.count(target))
+                defaults[key].fail("names the unknown device \"" + target + "\"");
+        };
+        read("input", world.defaultInputUID);
+        read("output", world.defaultOutputUID);
+        read("soundEffects", world.soundEffectsUID);
+    }
+    return world;
+}
+
+// The parser's tree is built and destroyed recursively; deep nesting is refused before parsing.
+bool nestingWithin(std::string_view text, size_t limit)
+{
+    size_t depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"')
+            inString = true;
+        else if (c == '[' || c == '{') {
+            if (++depth > limit)
+                return false;
+        } else if ((c == ']' || c == '}') && depth > 0)
+            --depth;
+    }
+    return true;
+}
+
+} // namespace
+
+Result<AudioWorldDescription> AudioWorldReader::read(std::string_view text)
+{
+    if (text.size() > kMaxTextSize)
+        return Error {"AudioWorld", 1, "the world file is larger than " + std::to_string(kMaxTextSize) + " bytes"};
+    if (!nestingWithin(text, kMaxNesting))
+        return Error {"AudioWorld", 2, "the world file nests deeper than " + std::to_string(kMaxNesting) + " levels"};
+    json root = json::parse(text, nullptr, false);
+    if (root.is_discarded())
+        return Error {"AudioWorld", 3, "the world file is not valid JSON"};
+    try {
+        return world(Node(root, "world"));
+    } catch (const ReadError& error) {
+        return Error {"AudioWorld", 4, error.message};
+    }
+}
+
+Result<AudioWorldDescription> AudioWorldReader::readFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return Error {"AudioWorld", 5, "cannot open the world file \"" + path + "\""};
+    std::string text;
+    char buffer[65536];
+    while (file.read(buffer, sizeof buffer) || file.gcount() > 0) {
+        text.append(buffer, size_t(file.gcount()));
+        if (text.size() > kMaxTextSize)
+            return Error {"AudioWorld", 1, "the world file is larger than " + std::to_string(kMaxTextSize) + " bytes"};
+    }
+    auto world = read(text);
+    if (!world)
+        return Error {"AudioWorld", world.error().code, path + ": " + world.error().message};
+    return world;
+}
+
+} // namespace platform::coreaudio

@@ -1,0 +1,178 @@
+// platform::coreaudio::HAL: the simulated audio system behind the HAL's C functions.
+#pragma once
+
+#include "platform/CoreAudio/AudioWorldDescription.h"
+#include "platform/CoreAudio/HALPropertyStore.h"
+#include "platform/Foundation/Result.h"
+#include "platform/System/IOKitRegistry.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::coreaudio {
+
+class HALListenerRegistry;
+class HALIOEngine;
+
+enum class HALCall { HasProperty, IsSettable, GetSize, GetData, SetData };
+
+enum class DefaultDevice { Input, Output, SoundEffects };
+
+// One property call, as the call observer sees it after the call returned.
+struct HALCallRecord {
+    AudioObjectID objectID = 0;
+    AudioObjectPropertyAddress address;
+    HALCall call = HALCall::GetData;
+    OSStatus status = 0;
+};
+
+// The audio system a process sees: the system object (1), plug-ins, devices
+// with their streams and controls, clock devices, process objects and taps,
+// each answering properties by (selector, scope, element) in the HAL's byte
+// layouts, with the HAL's statuses. Tests build one from a world description
+// and script it: hot-plug, unplug, default changes, renames, restarts, failed
+// and refused calls. Any thread; the lock is never held while a listener, an
+// IO procedure or the call observer runs.
+class HAL : public std::enable_shared_from_this<HAL> {
+    struct PassKey {
+        explicit PassKey() = default;
+    };
+
+public:
+    // An audio system with nothing but the system object and one plug-in.
+    static std::shared_ptr<HAL> create();
+    // The world's devices, processes and taps, and its registry services in a
+    // registry of their own (registry()). Fails when the world names a default
+    // device that is not in it.
+    [[nodiscard]] static Result<std::shared_ptr<HAL>> create(const AudioWorldDescription& world);
+    [[nodiscard]] static Result<std::shared_ptr<HAL>> createFromFile(const std::string& path);
+
+    // The audio system the C functions talk to. Without one installed, the
+    // world named by $TONARA_AUDIO_WORLD, else the shipped default world, is
+    // loaded on first use (an empty system when that fails).
+    static std::shared_ptr<HAL> current();
+    // Installs `hal` (and its registry as the shared I/O registry); null uninstalls.
+    static void setCurrent(std::shared_ptr<HAL> hal);
+    static std::string defaultWorldPath();
+
+    explicit HAL(PassKey);
+    ~HAL();
+    HAL(const HAL&) = delete;
+    HAL& operator=(const HAL&) = delete;
+
+    const std::shared_ptr<iokit::IOKitRegistry>& registry() const { return m_registry; }
+
+    // The property calls, with the HAL's statuses: "!obj" for an unknown
+    // object, "who?" for a property it lacks, "!siz" for a buffer smaller than
+    // the value, "nope" for a write the object refuses or a value it does not
+    // take, and whatever status a test injected.
+    bool hasProperty(AudioObjectID objectID, const AudioObjectPropertyAddress& address);
+    OSStatus isPropertySettable(AudioObjectID objectID, const AudioObjectPropertyAddress& address, bool& settable);
+    OSStatus getPropertyDataSize(AudioObjectID objectID, const AudioObjectPropertyAddress& address, UInt32 qualifierSize,
+        const void* qualifier, UInt32& size);
+    OSStatus getPropertyData(AudioObjectID objectID, const AudioObjectPropertyAddress& address, UInt32 qualifierSize,
+        const void* qualifier, UInt32& size, void* data);
+    OSStatus setPropertyData(AudioObjectID objectID, const AudioObjectPropertyAddress& address, UInt32 qualifierSize,
+        const void* qualifier, UInt32 size, const void* data);
+
+    HALListenerRegistry& listeners() { return *m_listeners; }
+    HALIOEngine& io() { return *m_io; }
+
+    // Scripting. Each change notifies the listeners of every property it
+    // changed, the way the HAL does.
+    AudioObjectID addDevice(const DeviceDescription& device);
+    // Unplugs the device and everything it owns; defaults that named it move
+    // to the first remaining device that can take the role; running IO stops.
+    bool removeDevice(AudioObjectID device);
+    AudioObjectID addClockDevice(const ClockDeviceDescription& clock);
+    AudioObjectID addProcess(const ProcessDescription& process);
+    bool removeProcess(AudioObjectID process);
+    void setProcessRunning(AudioObjectID process, bool runningInput, bool runningOutput);
+    AudioObjectID addTap(const TapDescription& tap);
+    bool removeTap(AudioObjectID tap);
+    bool setDefaultDevice(DefaultDevice role, AudioObjectID device);
+    AudioObjectID defaultDevice(DefaultDevice role) const;
+    void renameDevice(AudioObjectID device, const std::string& name);
+    // The audio server restarted: "srst" on the system object.
+    void restartService();
+
+    // Replaces (or adds) one stored property and notifies when its value changed.
+    void setProperty(AudioObjectID objectID, const AudioObjectPropertyAddress& address, StoredProperty property);
+    void removeProperty(AudioObjectID objectID, const AudioObjectPropertyAddress& address);
+    // Writes of the property answer `status` (0 accepts them again).
+    void setWriteStatus(AudioObjectID objectID, const AudioObjectPropertyAddress& address, OSStatus status);
+    // The next `count` calls of kind `call` to `selector` on `objectID` fail
+    // with `status`. A wildcard selector ("****") or object 0 matches any.
+    void injectStatus(AudioObjectID objectID, AudioObjectPropertySelector selector, HALCall call, OSStatus status, int count = 1);
+    // Runs after every property call, on the caller's thread, with no lock held;
+    // the place to script "the device vanished between two reads".
+    void setCallObserver(std::function<void(const HALCallRecord&)> observer);
+    size_t callCount(AudioObjectID objectID, AudioObjectPropertySelector selector, HALCall call) const;
+    // Tells the listeners that these properties of `objectID` changed.
+    void propertiesChanged(AudioObjectID objectID, std::vector<AudioObjectPropertyAddress> addresses);
+
+    // Lookups for tests and scripts.
+    AudioObjectID deviceForUID(std::string_view uid) const;
+    AudioObjectID processForPID(SInt32 pid) const;
+    std::vector<AudioObjectID> devices() const;
+    bool objectExists(AudioObjectID objectID) const;
+    AudioClassID objectClass(AudioObjectID objectID) const;
+    // A copy of a stored property; nothing when the object lacks it.
+    std::optional<StoredProperty> storedProperty(AudioObjectID objectID, const AudioObjectPropertyAddress& address) const;
+
+    // For the IO engine: "goin" and "gone" follow whether any IO procedure runs.
+    void setDeviceRunning(AudioObjectID device, bool running);
+
+private:
+    struct Notification {
+        AudioObjectID objectID = 0;
+        std::vector<AudioObjectPropertyAddress> addresses;
+    };
+    using Notifications = std::vector<Notification>;
+
+    struct Injection {
+        AudioObjectID objectID = 0;
+        AudioObjectPropertySelector selector = 0;
+        HALCall call = HALCall::GetData;
+        OSStatus status = 0;
+        int remaining = 0;
+    };
+
+    static void addNotification(Notifications& notifications, AudioObjectID objectID, AudioObjectPropertyAddress address);
+
+    // Each expects m_lock held.
+    std::optional<OSStatus> takeInjection(AudioObjectID objectID, AudioObjectPropertySelector selector, HALCall call);
+    std::optional<StoredProperty> dynamicProperty(AudioObjectID objectID, const AudioObjectPropertyAddress& address) const;
+    OSStatus readLocked(AudioObjectID objectID, const AudioObjectPropertyAddress& address, UInt32 qualifierSize,
+        const void* qualifier, UInt32* size, void* data);
+    OSStatus writeLocked(AudioObjectID objectID, const AudioObjectPropertyAddress& address, UInt32 size, const void* data,
+        Notifications& notifications);
+    void storeLocked(AudioObjectID objectID, const AudioObjectPropertyAddress& address, StoredProperty property,
+        Notifications& notifications);
+    bool canBeDefaultLocked(DefaultDevice role, AudioObjectID device) const;
+    void repairDefaultsLocked(Notifications& notifications);
+    void refreshAggregatesLocked(Notifications& notifications);
+    void notifySystemListsLocked(Notifications& notifications, std::initializer_list<const char*> selectors);
+    AudioObjectID addDeviceLocked(const DeviceDescription& device);
+
+    void finishCall(const HALCallRecord& record);
+    void deliver(Notifications notifications);
+
+    mutable std::mutex m_lock;
+    HALPropertyStore m_store;                                            // Guarded by m_lock.
+    AudioObjectID m_plugIn = 0;                                          // Guarded by m_lock.
+    std::vector<Injection> m_injections;                                 // Guarded by m_lock.
+    std::map<std::tuple<AudioObjectID, AudioObjectPropertySelector, HALCall>, size_t> m_callCounts;  // Guarded by m_lock.
+    std::function<void(const HALCallRecord&)> m_callObserver;            // Guarded by m_lock.
+
+    std::shared_ptr<iokit::IOKitRegistry> m_registry;
+    std::unique_ptr<HALListenerRegistry> m_listeners;
+    std::unique_ptr<HALIOEngine> m_io;
+};
+
+} // namespace platform::coreaudio

@@ -1,0 +1,504 @@
+// HALIOEngine: procedure registrations, start and stop, and one IO cycle per buffer period.
+#include "platform/CoreAudio/HALIOEngine.h"
+
+#include "platform/CoreAudio/HAL.h"
+#include "platform/Dispatch/Clock.h"
+#include "platform/Dispatch/Queue.h"
+#include "platform/Dispatch/Timer.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+namespace platform::coreaudio {
+
+namespace {
+
+// Buffers for one direction of one cycle: an AudioBufferList over float storage.
+struct BufferSet {
+    std::vector<uint8_t> list;
+    std::vector<std::vector<Float32>> storage;
+    std::vector<UInt32> byteSizes;
+
+    void prepare(const std::vector<UInt32>& channels, UInt32 frames)
+    {
+        list.assign(kAudioBufferListHeaderSize + std::max<size_t>(channels.size(), 1) * sizeof(AudioBuffer), 0);
+        storage.assign(channels.size(), {});
+        byteSizes.assign(channels.size(), 0);
+        for (size_t index = 0; index < channels.size(); ++index) {
+            storage[index].assign(size_t(channels[index]) * frames, 0.0f);
+            byteSizes[index] = UInt32(storage[index].size() * sizeof(Float32));
+        }
+        bufferList()->mNumberBuffers = UInt32(channels.size());
+        for (size_t index = 0; index < channels.size(); ++index)
+            bufferList()->mBuffers[index].mNumberChannels = channels[index];
+    }
+    AudioBufferList* bufferList() { return reinterpret_cast<AudioBufferList*>(list.data()); }
+    // Zeroes the samples and points each buffer at its storage, or at nothing when its stream is off.
+    void reset(const std::vector<UInt32>* usage)
+    {
+        for (size_t index = 0; index < storage.size(); ++index) {
+            std::fill(storage[index].begin(), storage[index].end(), 0.0f);
+            const bool on = !usage || index >= usage->size() || (*usage)[index] != 0;
+            bufferList()->mBuffers[index].mData = on ? storage[index].data() : nullptr;
+            bufferList()->mBuffers[index].mDataByteSize = on ? byteSizes[index] : 0;
+        }
+    }
+};
+
+std::vector<UInt32> channelsOf(const std::optional<StoredProperty>& layout)
+{
+    std::vector<UInt32> channels;
+    if (!layout || layout->object || layout->bytes.size() < kAudioBufferListHeaderSize)
+        return channels;
+    UInt32 count;
+    std::memcpy(&count, layout->bytes.data(), sizeof count);
+    for (UInt32 index = 0; index < count; ++index) {
+        size_t offset = kAudioBufferListHeaderSize + size_t(index) * sizeof(AudioBuffer);
+        if (offset + sizeof(AudioBuffer) > layout->bytes.size())
+            break;
+        AudioBuffer buffer;
+        std::memcpy(&buffer, layout->bytes.data() + offset, sizeof buffer);
+        channels.push_back(buffer.mNumberChannels);
+    }
+    return channels;
+}
+
+template<typename T>
+std::optional<T> scalar(const std::optional<StoredProperty>& property)
+{
+    if (!property || property->object || property->bytes.size() != sizeof(T))
+        return std::nullopt;
+    T value;
+    std::memcpy(&value, property->bytes.data(), sizeof value);
+    return value;
+}
+
+} // namespace
+
+struct HALIOEngine::Procedure {
+    AudioDeviceIOProcID id = nullptr;
+    AudioDeviceIOProc proc = nullptr;
+    void* clientData = nullptr;
+    AudioDeviceIOBlock block;
+    std::shared_ptr<dispatch::Queue> queue;
+    std::atomic<bool> running {false};
+    std::vector<UInt32> inputUsage;    // Guarded by the engine's lock.
+    std::vector<UInt32> outputUsage;   // Guarded by the engine's lock.
+    // IO queue only.
+    BufferSet input;
+    BufferSet output;
+    std::vector<UInt32> cycleInputUsage;
+    std::vector<UInt32> cycleOutputUsage;
+};
+
+struct HALIOEngine::Device {
+    AudioObjectID id = 0;
+    std::vector<std::shared_ptr<Procedure>> procedures;   // Guarded by the engine's lock.
+    int deviceStarts = 0;                                  // Guarded by the engine's lock.
+    std::shared_ptr<dispatch::Queue> queue;
+    std::shared_ptr<dispatch::Timer> timer;               // Guarded by the engine's lock.
+    std::function<void(const AudioBufferList&, const AudioTimeStamp&)> outputObserver;   // Guarded by the engine's lock.
+    std::function<void(AudioBufferList&, const AudioTimeStamp&)> inputGenerator;          // Guarded by the engine's lock.
+    std::atomic<uint64_t> cycles {0};
+    // IO queue only, set by prepare() before the timer starts.
+    UInt32 frames = 512;
+    Float64 sampleRate = 48000;
+    Float64 sampleTime = 0;
+    std::vector<UInt32> inputChannels;
+    std::vector<UInt32> outputChannels;
+    BufferSet input;
+    BufferSet mix;
+    std::vector<std::shared_ptr<Procedure>> running;
+
+    bool isRunningLocked() const
+    {
+        return deviceStarts > 0 || std::any_of(procedures.begin(), procedures.end(), [](const auto& p) { return p->running.load(); });
+    }
+};
+
+HALIOEngine::HALIOEngine(HAL& hal) : m_hal(hal) { }
+
+HALIOEngine::~HALIOEngine()
+{
+    shutdown();
+}
+
+std::shared_ptr<HALIOEngine::Device> HALIOEngine::deviceLocked(AudioObjectID id)
+{
+    auto& device = m_devices[id];
+    if (!device) {
+        device = std::make_shared<Device>();
+        device->id = id;
+        device->queue = dispatch::Queue::createSerial("HAL IO " + std::to_string(id), dispatch::QoS::UserInteractive);
+    }
+    return device;
+}
+
+static bool isDevice(HAL& hal, AudioObjectID device)
+{
+    AudioClassID classID = hal.objectClass(device);
+    return classID == kAudioDeviceClassID || classID == kAudioAggregateDeviceClassID;
+}
+
+OSStatus HALIOEngine::create(AudioObjectID device, AudioDeviceIOProc proc, void* clientData, AudioDeviceIOProcID* procID)
+{
+    if (!procID || !proc)
+        return kAudioHardwareIllegalOperationError;
+    if (!isDevice(m_hal, device))
+        return kAudioHardwareBadDeviceError;
+    auto procedure = std::make_shared<Procedure>();
+    procedure->proc = proc;
+    procedure->clientData = clientData;
+    std::lock_guard lock(m_lock);
+    procedure->id = reinterpret_cast<AudioDeviceIOProcID>(m_nextProcID++);
+    *procID = procedure->id;
+    deviceLocked(device)->procedures.push_back(std::move(procedure));
+    return kAudioHardwareNoError;
+}
+
+OSStatus HALIOEngine::createWithBlock(AudioDeviceIOProcID* procID, AudioObjectID device, std::shared_ptr<dispatch::Queue> queue,
+    AudioDeviceIOBlock block)
+{
+    if (!procID || !block || !*block)
+        return kAudioHardwareIllegalOperationError;
+    if (!isDevice(m_hal, device))
+        return kAudioHardwareBadDeviceError;
+    auto procedure = std::make_shared<Procedure>();
+    procedure->block = std::move(block);
+    procedure->queue = std::move(queue);
+    std::lock_guard lock(m_lock);
+    procedure->id = reinterpret_cast<AudioDeviceIOProcID>(m_nextProcID++);
+    *procID = procedure->id;
+    deviceLocked(device)->procedures.push_back(std::move(procedure));
+    return kAudioHardwareNoError;
+}
+
+OSStatus HALIOEngine::destroy(AudioObjectID deviceID, AudioDeviceIOProcID procID)
+{
+    std::shared_ptr<Device> device;
+    bool wasRunning = false;
+    {
+        std::lock_guard lock(m_lock);
+        auto it = m_devices.find(deviceID);
+        if (it == m_devices.end())
+            return kAudioHardwareBadDeviceError;
+        device = it->second;
+        auto& procedures = device->procedures;
+        auto found = std::find_if(procedures.begin(), procedures.end(), [&](const auto& p) { return p->id == procID; });
+        if (found == procedures.end())
+            return kAudioHardwareIllegalOperationError;
+        wasRunning = device->isRunningLocked();
+        (*found)->running = false;
+        procedures.erase(found);
+        if (!wasRunning || device->isRunningLocked())
+            return kAudioHardwareNoError;
+    }
+    stopDevice(device);
+    return kAudioHardwareNoError;
+}
+
+bool HALIOEngine::prepare(Device& device)
+{
+    device.frames = scalar<UInt32>(m_hal.storedProperty(device.id, {kFourCC("fsiz"), kAudioObjectPropertyScopeGlobal, 0})).value_or(512);
+    device.sampleRate = scalar<Float64>(m_hal.storedProperty(device.id, {kFourCC("nsrt"), kAudioObjectPropertyScopeGlobal, 0})).value_or(0);
+    if (device.frames == 0 || !(device.sampleRate > 0))
+        return false;
+    device.inputChannels = channelsOf(m_hal.storedProperty(device.id, {kFourCC("slay"), kAudioObjectPropertyScopeInput, 0}));
+    device.outputChannels = channelsOf(m_hal.storedProperty(device.id, {kFourCC("slay"), kAudioObjectPropertyScopeOutput, 0}));
+    return true;
+}
+
+OSStatus HALIOEngine::start(AudioObjectID deviceID, AudioDeviceIOProcID procID)
+{
+    if (!isDevice(m_hal, deviceID))
+        return kAudioHardwareBadDeviceError;
+    std::shared_ptr<Device> device;
+    {
+        std::lock_guard lock(m_lock);
+        if (m_shutDown)
+            return kAudioHardwareNotRunningError;
+        device = deviceLocked(deviceID);
+        if (device->isRunningLocked()) {
+            if (!procID) {
+                ++device->deviceStarts;
+                return kAudioHardwareNoError;
+            }
+            auto& procedures = device->procedures;
+            auto found = std::find_if(procedures.begin(), procedures.end(), [&](const auto& p) { return p->id == procID; });
+            if (found == procedures.end())
+                return kAudioHardwareIllegalOperationError;
+            // The IO queue picks the new procedure up at its next cycle; its
+            // buffers are sized there too.
+            (*found)->running = true;
+            return kAudioHardwareNoError;
+        }
+    }
+
+    // First start: read the configuration from the HAL without our lock, then arm the timer.
+    auto prepared = std::make_shared<Device>();
+    prepared->id = deviceID;
+    if (!prepare(*prepared))
+        return kAudioHardwareUnspecifiedError;
+    {
+        std::lock_guard lock(m_lock);
+        if (procID) {
+            auto& procedures = device->procedures;
+            auto found = std::find_if(procedures.begin(), procedures.end(), [&](const auto& p) { return p->id == procID; });
+            if (found == procedures.end())
+                return kAudioHardwareIllegalOperationError;
+            (*found)->running = true;
+        } else {
+            ++device->deviceStarts;
+        }
+        if (device->timer)
+            return kAudioHardwareNoError;
+        const auto period = std::chrono::duration_cast<dispatch::Duration>(std::chrono::duration<double>(prepared->frames / prepared->sampleRate));
+        device->timer = dispatch::Timer::create(device->queue);
+        // The timer belongs to the device record; the handler must not keep the record alive.
+        std::weak_ptr<Device> weak = device;
+        device->queue->async([device, prepared] {
+            device->frames = prepared->frames;
+            device->sampleRate = prepared->sampleRate;
+            device->inputChannels = prepared->inputChannels;
+            device->outputChannels = prepared->outputChannels;
+            device->input.prepare(device->inputChannels, device->frames);
+            device->mix.prepare(device->outputChannels, device->frames);
+            device->sampleTime = 0;
+        });
+        device->timer->setHandler([this, weak] {
+            if (auto strong = weak.lock())
+                cycle(strong);
+        });
+        device->timer->schedule(dispatch::MonotonicClock::now() + period, period);
+    }
+    m_hal.setDeviceRunning(deviceID, true);
+    return kAudioHardwareNoError;
+}
+
+OSStatus HALIOEngine::stop(AudioObjectID deviceID, AudioDeviceIOProcID procID)
+{
+    std::shared_ptr<Device> device;
+    {
+        std::lock_guard lock(m_lock);
+        auto it = m_devices.find(deviceID);
+        if (it == m_devices.end())
+            return isDevice(m_hal, deviceID) ? kAudioHardwareNoError : kAudioHardwareBadDeviceError;
+        device = it->second;
+        if (!device->isRunningLocked())
+            return kAudioHardwareNoError;
+        if (!procID) {
+            if (device->deviceStarts > 0)
+                --device->deviceStarts;
+        } else {
+            auto& procedures = device->procedures;
+            auto found = std::find_if(procedures.begin(), procedures.end(), [&](const auto& p) { return p->id == procID; });
+            if (found == procedures.end())
+                return kAudioHardwareIllegalOperationError;
+            (*found)->running = false;
+        }
+        if (device->isRunningLocked())
+            return kAudioHardwareNoError;
+    }
+    stopDevice(device);
+    return kAudioHardwareNoError;
+}
+
+void HALIOEngine::stopDevice(const std::shared_ptr<Device>& device)
+{
+    std::shared_ptr<dispatch::Timer> timer;
+    {
+        std::lock_guard lock(m_lock);
+        timer = std::exchange(device->timer, nullptr);
+    }
+    if (!timer)
+        return;
+    timer->cancel();
+    m_hal.setDeviceRunning(device->id, false);
+}
+
+void HALIOEngine::cycle(const std::shared_ptr<Device>& device)
+{
+    std::function<void(const AudioBufferList&, const AudioTimeStamp&)> observer;
+    std::function<void(AudioBufferList&, const AudioTimeStamp&)> generator;
+    device->running.clear();
+    {
+        std::lock_guard lock(m_lock);
+        if (!device->timer)
+            return;
+        for (const auto& procedure : device->procedures) {
+            if (!procedure->running)
+                continue;
+            procedure->cycleInputUsage = procedure->inputUsage;
+            procedure->cycleOutputUsage = procedure->outputUsage;
+            device->running.push_back(procedure);
+        }
+        observer = device->outputObserver;
+        generator = device->inputGenerator;
+    }
+
+    const uint64_t hostNow = dispatch::hostTime();
+    const uint64_t framesInTicks
+        = dispatch::nanosecondsToHostTime(uint64_t(double(device->frames) / device->sampleRate * 1e9));
+    AudioTimeStamp now;
+    now.mSampleTime = device->sampleTime;
+    now.mHostTime = hostNow;
+    now.mRateScalar = 1.0;
+    now.mFlags = kAudioTimeStampSampleTimeValid | kAudioTimeStampHostTimeValid | kAudioTimeStampRateScalarValid;
+    AudioTimeStamp inputTime = now;
+    inputTime.mSampleTime = device->sampleTime - device->frames;
+    inputTime.mHostTime = hostNow > framesInTicks ? hostNow - framesInTicks : 0;
+    AudioTimeStamp outputTime = now;
+    outputTime.mSampleTime = device->sampleTime + device->frames;
+    outputTime.mHostTime = hostNow + framesInTicks;
+
+    device->input.reset(nullptr);
+    if (generator)
+        generator(*device->input.bufferList(), inputTime);
+    device->mix.reset(nullptr);
+
+    for (const auto& procedure : device->running) {
+        if (procedure->input.storage.size() != device->inputChannels.size()
+            || (!procedure->input.storage.empty() && procedure->input.storage[0].size() != size_t(device->inputChannels[0]) * device->frames))
+            procedure->input.prepare(device->inputChannels, device->frames);
+        if (procedure->output.storage.size() != device->outputChannels.size()
+            || (!procedure->output.storage.empty()
+                && procedure->output.storage[0].size() != size_t(device->outputChannels[0]) * device->frames))
+            procedure->output.prepare(device->outputChannels, device->frames);
+        procedure->input.reset(&procedure->cycleInputUsage);
+        for (size_t index = 0; index < procedure->input.storage.size(); ++index) {
+            if (procedure->input.bufferList()->mBuffers[index].mData)
+                procedure->input.storage[index] = device->input.storage[index];
+        }
+        procedure->output.reset(&procedure->cycleOutputUsage);
+        AudioBufferList* inputList = procedure->input.bufferList();
+        AudioBufferList* outputList = procedure->output.bufferList();
+        if (procedure->proc) {
+            procedure->proc(device->id, &now, inputList, &inputTime, outputList, &outputTime, procedure->clientData);
+        } else if (procedure->queue && !procedure->queue->isCurrent()) {
+            procedure->queue->sync([&] { (*procedure->block)(&now, inputList, &inputTime, outputList, &outputTime); });
+        } else {
+            (*procedure->block)(&now, inputList, &inputTime, outputList, &outputTime);
+        }
+        // The HAL mixes what every procedure wrote.
+        for (size_t index = 0; index < procedure->output.storage.size(); ++index) {
+            if (!outputList->mBuffers[index].mData)
+                continue;
+            auto& target = device->mix.storage[index];
+            const auto& source = procedure->output.storage[index];
+            for (size_t sample = 0; sample < target.size(); ++sample)
+                target[sample] += source[sample];
+        }
+    }
+    device->running.clear();
+    if (observer)
+        observer(*device->mix.bufferList(), outputTime);
+    device->sampleTime += device->frames;
+    device->cycles.fetch_add(1, std::memory_order_relaxed);
+}
+
+bool HALIOEngine::streamUsage(AudioObjectID deviceID, void* procID, bool input, std::vector<UInt32>& usage) const
+{
+    std::lock_guard lock(m_lock);
+    auto it = m_devices.find(deviceID);
+    if (it == m_devices.end())
+        return false;
+    for (const auto& procedure : it->second->procedures) {
+        if (procedure->id == static_cast<AudioDeviceIOProcID>(procID)) {
+            usage = input ? procedure->inputUsage : procedure->outputUsage;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool HALIOEngine::setStreamUsage(AudioObjectID deviceID, void* procID, bool input, std::vector<UInt32> usage)
+{
+    std::lock_guard lock(m_lock);
+    auto it = m_devices.find(deviceID);
+    if (it == m_devices.end())
+        return false;
+    for (const auto& procedure : it->second->procedures) {
+        if (procedure->id == static_cast<AudioDeviceIOProcID>(procID)) {
+            (input ? procedure->inputUsage : procedure->outputUsage) = std::move(usage);
+            return true;
+        }
+    }
+    return false;
+}
+
+void HALIOEngine::deviceRemoved(AudioObjectID deviceID)
+{
+    std::shared_ptr<Device> device;
+    {
+        std::lock_guard lock(m_lock);
+        auto it = m_devices.find(deviceID);
+        if (it == m_devices.end())
+            return;
+        device = it->second;
+        m_devices.erase(it);
+    }
+    std::shared_ptr<dispatch::Timer> timer;
+    {
+        std::lock_guard lock(m_lock);
+        timer = std::exchange(device->timer, nullptr);
+    }
+    if (timer)
+        timer->cancel();
+}
+
+void HALIOEngine::shutdown()
+{
+    std::vector<std::shared_ptr<Device>> devices;
+    {
+        std::lock_guard lock(m_lock);
+        m_shutDown = true;
+        for (auto& [id, device] : m_devices) {
+            if (device->timer) {
+                device->timer->cancel();
+                device->timer = nullptr;
+            }
+            devices.push_back(device);
+        }
+    }
+    // A cycle already running finishes before its queue serves this block.
+    for (const auto& device : devices) {
+        if (!device->queue->isCurrent())
+            device->queue->sync([] { });
+    }
+}
+
+void HALIOEngine::setOutputObserver(AudioObjectID deviceID, std::function<void(const AudioBufferList&, const AudioTimeStamp&)> observer)
+{
+    std::lock_guard lock(m_lock);
+    deviceLocked(deviceID)->outputObserver = std::move(observer);
+}
+
+void HALIOEngine::setInputGenerator(AudioObjectID deviceID, std::function<void(AudioBufferList&, const AudioTimeStamp&)> generator)
+{
+    std::lock_guard lock(m_lock);
+    deviceLocked(deviceID)->inputGenerator = std::move(generator);
+}
+
+uint64_t HALIOEngine::cycleCount(AudioObjectID deviceID) const
+{
+    std::lock_guard lock(m_lock);
+    auto it = m_devices.find(deviceID);
+    return it == m_devices.end() ? 0 : it->second->cycles.load();
+}
+
+bool HALIOEngine::isRunning(AudioObjectID deviceID) const
+{
+    std::lock_guard lock(m_lock);
+    auto it = m_devices.find(deviceID);
+    return it != m_devices.end() && it->second->isRunningLocked();
+}
+
+size_t HALIOEngine::procedureCount(AudioObjectID deviceID) const
+{
+    std::lock_guard lock(m_lock);
+    auto it = m_devices.find(deviceID);
+    return it == m_devices.end() ? 0 : it->second->procedures.size();
+}
+
+} // namespace platform::coreaudio

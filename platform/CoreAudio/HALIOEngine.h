@@ -1,0 +1,76 @@
+// HALIOEngine: IO procedures of the simulated devices and the clock-driven IO cycles that run them.
+#pragma once
+
+#include "platform/CoreAudio/CoreAudioTypes.h"
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace platform::dispatch {
+class Queue;
+class Timer;
+}
+
+namespace platform::coreaudio {
+
+class HAL;
+
+// A device runs while at least one of its IO procedures is started. Each
+// running device has an IO queue and a repeating timer on the world clock
+// whose period is the buffer frame size over the nominal rate; every period
+// is one IO cycle, which calls each started procedure with zeroed output
+// buffers (one per output stream), input buffers (silence unless a test
+// feeds them) and time stamps whose sample time advances by the buffer size.
+// A stream a procedure turned off ("suse") reaches it with no data.
+// Any thread; procedures may start and stop procedures, their own included.
+class HALIOEngine {
+public:
+    explicit HALIOEngine(HAL& hal);
+    ~HALIOEngine();
+
+    OSStatus create(AudioObjectID device, AudioDeviceIOProc proc, void* clientData, AudioDeviceIOProcID* procID);
+    // With a queue the block runs on that queue, synchronously within the cycle.
+    OSStatus createWithBlock(AudioDeviceIOProcID* procID, AudioObjectID device, std::shared_ptr<dispatch::Queue> queue,
+        AudioDeviceIOBlock block);
+    OSStatus destroy(AudioObjectID device, AudioDeviceIOProcID procID);
+    // A null procedure starts (and stops) the device itself without running code.
+    OSStatus start(AudioObjectID device, AudioDeviceIOProcID procID);
+    OSStatus stop(AudioObjectID device, AudioDeviceIOProcID procID);
+
+    // The HAL calls these with its lock held; they take only the engine's lock.
+    bool streamUsage(AudioObjectID device, void* procID, bool input, std::vector<UInt32>& usage) const;
+    bool setStreamUsage(AudioObjectID device, void* procID, bool input, std::vector<UInt32> usage);
+
+    // Stops and forgets every procedure of a device that is going away.
+    void deviceRemoved(AudioObjectID device);
+    // Stops every device and waits for cycles in flight; nothing runs afterwards.
+    void shutdown();
+
+    // For tests: see each cycle's output (after the procedures ran), feed its input, count cycles.
+    void setOutputObserver(AudioObjectID device, std::function<void(const AudioBufferList&, const AudioTimeStamp&)> observer);
+    void setInputGenerator(AudioObjectID device, std::function<void(AudioBufferList&, const AudioTimeStamp&)> generator);
+    uint64_t cycleCount(AudioObjectID device) const;
+    bool isRunning(AudioObjectID device) const;
+    size_t procedureCount(AudioObjectID device) const;
+
+private:
+    struct Procedure;
+    struct Device;
+
+    void cycle(const std::shared_ptr<Device>& device);
+    std::shared_ptr<Device> deviceLocked(AudioObjectID device);   // Expects m_lock held; makes the record.
+    bool prepare(Device& device);                                   // Reads the device's configuration from the HAL.
+    void stopDevice(const std::shared_ptr<Device>& device);         // Expects m_lock not held.
+
+    HAL& m_hal;
+    mutable std::mutex m_lock;
+    std::map<AudioObjectID, std::shared_ptr<Device>> m_devices;   // Guarded by m_lock.
+    uintptr_t m_nextProcID = 0x10;                                 // Guarded by m_lock.
+    bool m_shutDown = false;                                       // Guarded by m_lock.
+};
+
+} // namespace platform::coreaudio
