@@ -235,6 +235,13 @@ void RunLoop::notifyIdle(const std::string& mode)
         observer();
 }
 
+void RunLoop::dropIdleObservers()
+{
+    std::vector<Observer> observers;
+    std::lock_guard lock(m_mutex);
+    observers.swap(m_observers);
+}
+
 void RunLoop::reset()
 {
     std::deque<Perform> performs;

@@ -106,8 +106,9 @@ public:
     bool hasReady(const std::string& mode) const;
     // Loop thread. Calls the idle observers of `mode`.
     void notifyIdle(const std::string& mode);
-    // Drops every waiting perform and timer (a World ending).
+    // Drops every waiting perform and observer (a World ending).
     void reset();
+    void dropIdleObservers();
 
     explicit RunLoop(ThreadRecord* owner);
 

@@ -36,8 +36,12 @@ World::World(Options options)
 
 World::~World()
 {
-    runUntilIdle();
+    // Observers and deadlines usually capture the test's locals, which are
+    // gone by now; drop them first, then let the threads come to rest.
     Scheduler& scheduler = Scheduler::shared();
+    RunLoop::main().dropIdleObservers();
+    scheduler.clearDeadlines();
+    runUntilIdle();
     scheduler.clearDeadlines();
     RunLoop::main().reset();
     dispatch::clock_control::useRealClock();

@@ -21,8 +21,10 @@
 //   managed threads make no progress for the watchdog's real time (30 s).
 // - Real events (fd and signal sources, unmanaged std::threads) are not
 //   ordered with virtual time; wait for them with runUntil(predicate).
-// - The World's end runs until idle, then drops every pending deadline and
-//   main-loop perform and restores the real clock.
+// - The World's end drops the main loop's idle observers and every pending
+//   deadline (they tend to capture the test's locals, already gone), runs
+//   until idle, and restores the real clock. End a test idle: join or signal
+//   what still waits before the locals it uses go away.
 //
 //     platform::testing::World world;
 //     int fires = 0;

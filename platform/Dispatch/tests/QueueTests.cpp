@@ -323,6 +323,7 @@ TEST(Semaphore, TimedWaitOnABackgroundQueueEndsAtItsVirtualDeadline)
         EXPECT_EQ(outcome.load(), row.expected);
         if (outcome == 0)
             semaphore.signal();
+        world.runUntilIdle();
     }
 }
 
