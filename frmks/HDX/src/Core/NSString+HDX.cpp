@@ -198,3 +198,9 @@ int hdx_versionStringCompare(std::string_view version, std::string_view other)
     const auto order = parseVersion(version) <=> parseVersion(other);
     return order < 0 ? -1 : (order > 0 ? 1 : 0);
 }
+
+bool hdx_isComposedOfCharactersInSet(std::string_view text, bool (*isMember)(char16_t unit))
+{
+    const std::u16string units = platform::foundation::toUTF16(text);
+    return hdx_isComposedOfCharactersInSet(std::u16string_view(units), isMember);
+}

@@ -69,3 +69,6 @@ std::string initWithAudioObjectPropertyAddress(const Address* address)
         return initWithAudioObjectPropertyAddress(0, 0, 0);
     return initWithAudioObjectPropertyAddress(address->mSelector, address->mScope, address->mElement);
 }
+
+// The same test on UTF-8 text, counted in its UTF-16 units.
+bool hdx_isComposedOfCharactersInSet(std::string_view text, bool (*isMember)(char16_t unit));

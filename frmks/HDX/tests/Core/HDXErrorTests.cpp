@@ -1,6 +1,8 @@
 // HDXErrorTests: errors of the library's one domain.
 #include "HDXError.h"
 
+#include "platform/Foundation/Value.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -11,6 +13,13 @@ TEST(HDXError, ErrorWithStringCarriesDomainCodeAndMessage)
     EXPECT_EQ(error.domain, "HDXErrorDomain");
     EXPECT_EQ(error.code, -1);
     EXPECT_EQ(error.message, "unarchive failed");
+
+    // As an error value (the form archives carry) its user info is the one
+    // localized-description entry.
+    const platform::foundation::ErrorValue value(error);
+    ASSERT_NE(value.userInfo(), nullptr);
+    EXPECT_EQ(*value.userInfo(),
+        (platform::foundation::Dictionary{{platform::foundation::ErrorValue::kLocalizedDescriptionKey, "unarchive failed"}}));
 }
 
 TEST(HDXError, ErrorWithFormatEqualsErrorWithTheFormattedText)

@@ -138,6 +138,10 @@ TEST(NSStringHDX, ComposedOfCharactersInSet)
     EXPECT_TRUE(hdx_isComposedOfCharactersInSet(u"0123", isDigit));
     EXPECT_FALSE(hdx_isComposedOfCharactersInSet(u"01a3", isDigit));
     EXPECT_TRUE(hdx_isComposedOfCharactersInSet(u"", isDigit));
+    // UTF-8 text is tested unit by unit: "é" is one unit, not two bytes.
+    const auto isLatin = [](char16_t unit) { return unit < 0x100; };
+    EXPECT_TRUE(hdx_isComposedOfCharactersInSet(std::string_view("caf\xC3\xA9"), +isLatin));
+    EXPECT_FALSE(hdx_isComposedOfCharactersInSet(std::string_view("\xE2\x82\xAC"), +isLatin));
 }
 
 TEST(NSStringHDX, VersionCompareOrdersComponentsThenStages)
