@@ -5,6 +5,8 @@
 #include "HDXError.h"
 #include "HDXStoreArchiver.h"
 
+#include "platform/Foundation/KeyedUnarchiver.h"
+
 #include <cctype>
 #include <vector>
 
@@ -32,10 +34,15 @@ std::string hdx_sha256Signature(const Data& data)
 
 platform::Result<Dictionary> hdx_unarchiveDictionary(std::span<const uint8_t> data)
 {
+    // Only the kinds the store archive carries too, whichever form the reply takes.
+    static const std::vector<std::string> kReplyClasses = {"NSDictionary", "NSArray", "NSSet", "NSString", "NSNumber",
+        "NSData", "NSURL", "NSError", "NSNull"};
     std::optional<Value> object;
-    if (HDXStoreArchiver::isStoreArchive(data))
+    if (HDXStoreArchiver::isStoreArchive(data)) {
         object = HDXStoreArchiver::unarchiveObjectWithData(data);
-    // FIXME: keyed archives are refused until the value model can read them.
+    } else if (auto keyed = KeyedUnarchiver::unarchivedValue(data, kReplyClasses)) {
+        object = std::move(keyed).value();
+    }
     if (!object || !object->isDictionary())
         return hdx_errorWithString("unarchive failed");
     return *object->dictionary();

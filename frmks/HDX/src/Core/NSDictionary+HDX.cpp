@@ -4,6 +4,8 @@
 #include "HDXStoreArchiver.h"
 #include "NSObject+HDX.h"
 
+#include "platform/Foundation/KeyedArchiver.h"
+
 #include <cstring>
 #include <limits>
 #include <sys/mman.h>
@@ -92,6 +94,20 @@ void hdx_safeSetObject(Dictionary& dictionary, const Value* object, const Value*
 {
     if (object && key)
         dictionary.set(*key, *object);
+}
+
+platform::Result<Data> hdx_archiveData(const Dictionary& dictionary)
+{
+    return KeyedArchiver::archivedData(Value(dictionary));
+}
+
+void* hdx_archiveDataMIG(const Dictionary& dictionary, uint32_t& length)
+{
+    length = 0;
+    auto archive = hdx_archiveData(dictionary);
+    if (!archive)
+        return nullptr;
+    return HDXCopyToPages(archive->bytes(), length);
 }
 
 platform::Result<Data> hdx_storeArchiveData(const Dictionary& dictionary)

@@ -61,6 +61,13 @@ platform::foundation::Array hdx_mapValues(const platform::foundation::Dictionary
 void hdx_safeSetObject(platform::foundation::Dictionary& dictionary, const platform::foundation::Value* object,
     const platform::foundation::Value* key);
 
+// The dictionary as a keyed archive (the root object, binary property list).
+[[nodiscard]] platform::Result<platform::foundation::Data> hdx_archiveData(
+    const platform::foundation::Dictionary& dictionary);
+
+// hdx_archiveData() in fresh pages, as hdx_storeArchiveDataMIG() below hands them out.
+void* hdx_archiveDataMIG(const platform::foundation::Dictionary& dictionary, uint32_t& length);
+
 // The dictionary as a store archive; fails only for values the format cannot
 // carry (dates, ordered sets).
 [[nodiscard]] platform::Result<platform::foundation::Data> hdx_storeArchiveData(

@@ -4,6 +4,8 @@
 #include "HDXStoreArchiver.h"
 #include "NSData+HDX.h"
 
+#include "platform/Foundation/KeyedArchiver.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/mman.h>
@@ -118,6 +120,35 @@ TEST(NSDataHDX, UnarchiveDictionaryRefusesEverythingButADictionary)
     auto dictionary = hdx_unarchiveDictionary(storeArchive(Dictionary{{"a", true}}).bytes());
     ASSERT_TRUE(dictionary.ok());
     EXPECT_EQ(*dictionary, (Dictionary{{"a", true}}));
+}
+
+TEST(NSDataHDX, UnarchiveDictionaryReadsKeyedArchivesOfReplyKinds)
+{
+    const Dictionary reply{{"config", Dictionary{{"uid", "u"}, {"rates", Array{44100.0, 48000.0}}}},
+        {"error", Value(ErrorValue("D", 3, Dictionary{{"NSLocalizedDescription", "m"}}))},
+        {"url", *URL::fromString("file:///tmp/x")}, {"none", Value()}, {"set", Set{"a"}}, {"bytes", Data{0x01}}};
+    uint32_t length = 0;
+    void* pages = hdx_archiveDataMIG(reply, length);
+    ASSERT_NE(pages, nullptr);
+    auto decoded = hdx_unarchiveDictionaryMIG(pages, length);
+    munmap(pages, length);
+    ASSERT_TRUE(decoded.ok()) << decoded.error().message;
+    EXPECT_EQ(*decoded, reply);
+
+    struct Row { const char* name; Value root; };
+    const Row refused[] = {
+        {"an array at the top", Array{"x"}},
+        // Dates are not among the kinds a reply may carry.
+        {"a date inside", Dictionary{{"when", Date{1}}}},
+    };
+    for (const Row& row : refused) {
+        SCOPED_TRACE(row.name);
+        auto archive = KeyedArchiver::archivedData(row.root);
+        ASSERT_TRUE(archive.ok());
+        auto result = hdx_unarchiveDictionary(archive->bytes());
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.error().message, "unarchive failed");
+    }
 }
 
 TEST(NSDataHDX, UnarchiveDictionaryMIGRefusesMissingBytes)
