@@ -1,0 +1,199 @@
+// Bootstrap: names as socket files in a private directory, served through the RemoteLink.
+#include "platform/Mach/Bootstrap.h"
+
+#include "platform/Mach/Mach.h"
+#include "platform/Mach/RemoteFd.h"
+#include "platform/Mach/RemoteLink.h"
+#include "platform/Mach/RemoteWire.h"
+#include "platform/Mach/detail/PortSpace.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace platform::mach {
+
+namespace {
+
+constexpr int kHelloWaitMilliseconds = 5000;
+
+bool isSafeDirectory(const std::string& path)
+{
+    struct stat status;
+    return lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == geteuid()
+        && (status.st_mode & 077) == 0;
+}
+
+bool validName(std::string_view name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos
+        && name.find('\0') == std::string_view::npos;
+}
+
+// The socket address of `name`, or false when the name is not valid or too long.
+bool addressOf(std::string_view name, sockaddr_un& address, std::string& path)
+{
+    if (!validName(name))
+        return false;
+    std::string directory = bootstrapDirectory();
+    if (directory.empty())
+        return false;
+    path = directory + "/" + std::string(name);
+    address = {};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof(address.sun_path))
+        return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    return true;
+}
+
+bool peerIsThisUser(int fd)
+{
+    ucred peer{};
+    socklen_t length = sizeof(peer);
+    return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.uid == geteuid();
+}
+
+RemoteFd connectTo(const sockaddr_un& address)
+{
+    RemoteFd fd(socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
+    if (!fd)
+        return fd;
+    int result;
+    do {
+        result = connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address));
+    } while (result != 0 && errno == EINTR);
+    if (result != 0)
+        fd.reset();
+    return fd;
+}
+
+} // namespace
+
+std::string bootstrapDirectory()
+{
+    std::string directory;
+    if (const char* configured = getenv("TONARA_BOOTSTRAP_DIR"); configured && *configured)
+        directory = configured;
+    else if (const char* runtime = getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
+        directory = std::string(runtime) + "/tonara-bootstrap";
+    else
+        directory = "/tmp/tonara-bootstrap-" + std::to_string(geteuid());
+    if (mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST)
+        return {};
+    return isSafeDirectory(directory) ? directory : std::string{};
+}
+
+KernReturn bootstrapCheckIn(std::string_view name, PortName* receiveRight)
+{
+    if (!receiveRight)
+        return KERN_INVALID_ARGUMENT;
+    sockaddr_un address;
+    std::string path;
+    if (!validName(name))
+        return KERN_INVALID_ARGUMENT;
+    if (!addressOf(name, address, path))
+        return bootstrapDirectory().empty() ? BOOTSTRAP_NOT_PRIVILEGED : KERN_INVALID_ARGUMENT;
+
+    struct stat status;
+    if (lstat(path.c_str(), &status) == 0) {
+        if (!S_ISSOCK(status.st_mode))
+            return BOOTSTRAP_NAME_IN_USE;
+        // Someone answering means the name is taken; a socket nobody listens on
+        // was left by a server that ended, and is taken over.
+        if (connectTo(address))
+            return BOOTSTRAP_NAME_IN_USE;
+        unlink(path.c_str());
+    }
+
+    RemoteFd listener(socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
+    if (!listener)
+        return KERN_RESOURCE_SHORTAGE;
+    mode_t previous = umask(077);
+    int bound = bind(listener.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address));
+    umask(previous);
+    if (bound != 0)
+        return errno == EADDRINUSE ? BOOTSTRAP_NAME_IN_USE : KERN_FAILURE;
+    if (listen(listener.get(), 64) != 0) {
+        unlink(path.c_str());
+        return KERN_FAILURE;
+    }
+
+    PortName name_ = MACH_PORT_NULL;
+    if (KernReturn status = allocate(Right::Receive, &name_); status != KERN_SUCCESS) {
+        unlink(path.c_str());
+        return status;
+    }
+    // The local port behind the new name: a made send right reaches it, and is
+    // dropped again at once.
+    detail::CarriedRight right;
+    if (detail::PortSpace::shared().copyIn(name_, MACH_MSG_TYPE_MAKE_SEND, &right) != KERN_SUCCESS) {
+        (void)modRefs(name_, Right::Receive, -1);
+        unlink(path.c_str());
+        return KERN_FAILURE;
+    }
+    auto port = std::dynamic_pointer_cast<detail::LocalPort>(std::get<detail::SendRight>(right).port());
+    right = std::monostate{};
+    RemoteLink::shared().serve(std::move(listener), std::move(port), path);
+    *receiveRight = name_;
+    return BOOTSTRAP_SUCCESS;
+}
+
+KernReturn bootstrapLookUp(std::string_view name, PortName* sendRight)
+{
+    if (!sendRight)
+        return KERN_INVALID_ARGUMENT;
+    sockaddr_un address;
+    std::string path;
+    if (!addressOf(name, address, path))
+        return BOOTSTRAP_UNKNOWN_SERVICE;
+    RemoteFd fd = connectTo(address);
+    if (!fd || !peerIsThisUser(fd.get()))
+        return BOOTSTRAP_UNKNOWN_SERVICE;
+
+    // The server introduces the port, so that two look-ups of one name give one name here.
+    pollfd waiting{fd.get(), POLLIN, 0};
+    int ready;
+    do {
+        ready = poll(&waiting, 1, kHelloWaitMilliseconds);
+    } while (ready < 0 && errno == EINTR);
+    if (ready <= 0 || !(waiting.revents & POLLIN))
+        return BOOTSTRAP_UNKNOWN_SERVICE;
+    std::vector<std::byte> hello(64);
+    ssize_t got = recv(fd.get(), hello.data(), hello.size(), MSG_DONTWAIT);
+    if (got <= 0)
+        return BOOTSTRAP_UNKNOWN_SERVICE;
+    hello.resize(size_t(got));
+    auto key = decodeRemoteHello(hello);
+    if (!key)
+        return BOOTSTRAP_UNKNOWN_SERVICE;
+
+    RemoteItem item;
+    item.kind = RemoteItemKind::Send;
+    item.fd = std::move(fd);
+    item.key = key.value();
+    Disposition kind;
+    PortName port = detail::PortSpace::shared().copyOut(RemoteLink::shared().adopt(std::move(item)), &kind);
+    if (!isValidName(port))
+        return BOOTSTRAP_UNKNOWN_SERVICE;
+    *sendRight = port;
+    return BOOTSTRAP_SUCCESS;
+}
+
+KernReturn bootstrapUnregister(std::string_view name)
+{
+    sockaddr_un address;
+    std::string path;
+    if (!addressOf(name, address, path))
+        return BOOTSTRAP_UNKNOWN_SERVICE;
+    return RemoteLink::shared().stopServing(path) ? BOOTSTRAP_SUCCESS : BOOTSTRAP_UNKNOWN_SERVICE;
+}
+
+} // namespace platform::mach

@@ -1,0 +1,41 @@
+// Bootstrap: the per-user name service that hands out send rights to ports served by other processes.
+#pragma once
+
+#include "platform/Mach/MachTypes.h"
+
+#include <string>
+#include <string_view>
+
+// A name is a socket file in the user's bootstrap directory: $TONARA_BOOTSTRAP_DIR
+// when set (tests give each run its own), else $XDG_RUNTIME_DIR/tonara-bootstrap,
+// else /tmp/tonara-bootstrap-<uid>. The directory is made 0700 and must belong to
+// this user with no access for others; the server of a name accepts connections
+// only from processes of its own user (SO_PEERCRED), and a client talks only to
+// a server of its own user. Any thread.
+namespace platform::mach {
+
+inline constexpr KernReturn BOOTSTRAP_SUCCESS = 0;
+inline constexpr KernReturn BOOTSTRAP_NOT_PRIVILEGED = 1100;
+inline constexpr KernReturn BOOTSTRAP_NAME_IN_USE = 1101;
+inline constexpr KernReturn BOOTSTRAP_UNKNOWN_SERVICE = 1102;
+inline constexpr KernReturn BOOTSTRAP_SERVICE_ACTIVE = 1103;
+
+// Makes a receive right and serves it under `name`; the name is released when
+// the receive right is destroyed or the process ends. BOOTSTRAP_NAME_IN_USE when
+// a live process serves the name; a name left behind by a process that ended is
+// taken over. KERN_INVALID_ARGUMENT for a name that is empty, contains "/", is
+// "." or "..", or does not fit a socket path.
+[[nodiscard]] KernReturn bootstrapCheckIn(std::string_view name, PortName* receiveRight);
+
+// A send right to the port served under `name`, or BOOTSTRAP_UNKNOWN_SERVICE
+// (nobody serves it, or its server belongs to another user). Waits at most a
+// few seconds for the server's answer.
+[[nodiscard]] KernReturn bootstrapLookUp(std::string_view name, PortName* sendRight);
+
+// Stops serving `name` from this process; BOOTSTRAP_UNKNOWN_SERVICE when it does not.
+[[nodiscard]] KernReturn bootstrapUnregister(std::string_view name);
+
+// The directory the names live in; empty when it cannot be made safe.
+std::string bootstrapDirectory();
+
+} // namespace platform::mach

@@ -1,0 +1,84 @@
+// RemoteLink: this process's end of the cross-process transport: one thread that reads and watches every connection.
+#pragma once
+
+#include "platform/Mach/RemoteFd.h"
+#include "platform/Mach/RemoteWire.h"
+#include "platform/Mach/detail/LocalPort.h"
+#include "platform/Mach/detail/PortObject.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+
+namespace platform::mach {
+
+class RemotePort;
+
+// The link owns three kinds of connection, all served by its one thread
+// (epoll, started on first use and kept for the life of the process):
+// - exports: the reading ends of sockets whose other ends (send or send-once
+//   rights) went to other processes; each packet read becomes a message queued
+//   on the local port, and the export holds the send right it stands for, so
+//   the port's no-senders count follows the sockets closing;
+// - watches: the sockets of RemotePorts, whose hang-up makes them dead names;
+// - listeners: bootstrap names this process serves (see Bootstrap.h).
+// A local port whose receive right is destroyed is noticed by a periodic sweep
+// (every 20 ms), which closes its exports and listeners, so remote holders see
+// the death as the sockets closing. Any thread; no callback runs with the
+// link's lock held.
+class RemoteLink {
+public:
+    static RemoteLink& shared();
+
+    // Writes `message` to the remote port's socket, turning its rights into
+    // sockets and its memory into memfds. On failure nothing of the message
+    // has been taken. A full socket waits until `deadline` when `honourLimit`.
+    KernReturn transmit(RemotePort& port, detail::KernelMessage& message, bool honourLimit, detail::Deadline deadline);
+
+    // The right for an item that arrived: a send right coalesces with an
+    // existing right to the same port (our own local port included).
+    detail::CarriedRight adopt(RemoteItem item);
+
+    // Serves a bootstrap name: connections accepted on `listener` from
+    // processes of this user become send rights to `port`. The socket file at
+    // `path` is removed when the port dies.
+    void serve(RemoteFd listener, std::shared_ptr<detail::LocalPort> port, std::string path);
+
+    // Stops serving the bootstrap name at `path`; false when this process does not serve it.
+    bool stopServing(const std::string& path);
+
+    // The cross-process identity of a local port, made on first use.
+    PortKey keyOf(const std::shared_ptr<detail::LocalPort>& port);
+
+    // Called by a RemotePort's destructor.
+    void forget(uint64_t token);
+
+    struct Entry;
+
+private:
+    RemoteLink();
+    void run();
+    void handle(uint64_t token, uint32_t events);
+    void drain(const std::shared_ptr<Entry>& entry);
+    void accept(const std::shared_ptr<Entry>& entry);
+    void sweep();
+    uint64_t add(std::shared_ptr<Entry> entry, uint32_t events);
+    void close(uint64_t token);
+    detail::CarriedRight adoptSend(RemoteItem item);
+    uint64_t watch(const std::shared_ptr<RemotePort>& port);
+
+    RemoteFd m_epoll;
+    RemoteFd m_timer;
+    std::mutex m_lock;
+    std::unordered_map<uint64_t, std::shared_ptr<Entry>> m_entries;       // Guarded by m_lock.
+    std::map<PortKey, std::weak_ptr<RemotePort>> m_remoteByKey;           // Guarded by m_lock.
+    std::map<PortKey, std::weak_ptr<detail::LocalPort>> m_localByKey;     // Guarded by m_lock.
+    std::unordered_map<uint64_t, PortKey> m_keyByLocalId;                 // Guarded by m_lock.
+    uint64_t m_nextToken = 1;                                              // Guarded by m_lock.
+    std::thread m_thread;
+};
+
+} // namespace platform::mach

@@ -1,0 +1,52 @@
+// RemotePort: a right to a port in another process, sent to through the process's RemoteLink.
+#include "platform/Mach/RemotePort.h"
+
+#include "platform/Mach/RemoteLink.h"
+
+namespace platform::mach {
+
+std::shared_ptr<RemotePort> RemotePort::create(RemoteFd fd, PortKey key, Kind kind)
+{
+    return std::make_shared<RemotePort>(PassKey{}, std::move(fd), key, kind);
+}
+
+RemotePort::RemotePort(PassKey, RemoteFd fd, PortKey key, Kind kind) : m_fd(std::move(fd)), m_key(key), m_kind(kind)
+{
+}
+
+RemotePort::~RemotePort()
+{
+    // The watch must go before the socket closes, or a reused descriptor number
+    // could be reported under this port's token.
+    if (m_token)
+        RemoteLink::shared().forget(m_token);
+}
+
+KernReturn RemotePort::enqueue(detail::KernelMessage& message, bool honourLimit, detail::Deadline deadline)
+{
+    if (m_kind == Kind::Send)
+        return RemoteLink::shared().transmit(*this, message, honourLimit, deadline);
+    // A send-once right carries exactly one message; then its socket closes,
+    // which is all the receiver needs to forget it.
+    std::lock_guard lock(m_lock);
+    if (!m_fd || isDead())
+        return MACH_SEND_INVALID_DEST;
+    KernReturn status = RemoteLink::shared().transmit(*this, message, honourLimit, deadline);
+    if (status == MACH_MSG_SUCCESS) {
+        m_fd.reset();
+        m_dead.store(true, std::memory_order_release);
+    }
+    return status;
+}
+
+int RemotePort::fd() const
+{
+    return m_fd.get();
+}
+
+bool RemotePort::markDead()
+{
+    return !m_dead.exchange(true, std::memory_order_acq_rel);
+}
+
+} // namespace platform::mach

@@ -1,0 +1,60 @@
+// RemotePort: a send or send-once right of this process to a port whose receive right lives in another.
+#pragma once
+
+#include "platform/Mach/RemoteFd.h"
+#include "platform/Mach/RemoteWire.h"
+#include "platform/Mach/detail/PortObject.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+namespace platform::mach {
+
+// The right is one connected SOCK_SEQPACKET socket; the receiving process reads
+// the far end and queues what arrives on its port. Every send right of this
+// process to the same port shares one RemotePort (coalesced by PortKey); when
+// the last one goes, the socket closes and the receiver counts one sender less.
+// The port is dead once the far end has closed (its receiver destroyed the
+// receive right, or its process ended). A send-once port carries one message
+// and is used up. Any thread.
+class RemotePort final : public detail::PortObject {
+public:
+    enum class Kind { Send, SendOnce };
+
+    static std::shared_ptr<RemotePort> create(RemoteFd fd, PortKey key, Kind kind);
+    ~RemotePort() override;
+
+    KernReturn enqueue(detail::KernelMessage& message, bool honourLimit, detail::Deadline deadline) override;
+    bool isDead() const override { return m_dead.load(std::memory_order_acquire); }
+    void sendRightAdded(bool) override { }
+    void sendRightRemoved() override { }
+
+    Kind kind() const { return m_kind; }
+    PortKey key() const { return m_key; }
+    // The socket, for passing the right on (callers dup it). -1 once used up.
+    int fd() const;
+    // The link's handle of this port's hang-up watch.
+    uint64_t token() const { return m_token; }
+
+    // True the first time: the far end is gone. Names learn of it through the port space.
+    bool markDead();
+
+private:
+    struct PassKey { };
+
+public:
+    RemotePort(PassKey, RemoteFd fd, PortKey key, Kind kind);
+
+private:
+    friend class RemoteLink;
+
+    mutable std::mutex m_lock;   // Serialises a send-once port's one use.
+    RemoteFd m_fd;
+    PortKey m_key;
+    Kind m_kind;
+    std::atomic<bool> m_dead{false};
+    uint64_t m_token = 0;
+};
+
+} // namespace platform::mach

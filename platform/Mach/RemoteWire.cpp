@@ -1,0 +1,230 @@
+// RemoteWire: encoding and the bounded decoding of cross-process message packets.
+#include "platform/Mach/RemoteWire.h"
+
+#include "platform/Mach/MessageLayout.h"
+
+#include <sys/random.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+namespace platform::mach {
+
+namespace {
+
+Error refused(KernReturn status, std::string message)
+{
+    return Error{kRemoteWireErrorDomain, status, std::move(message)};
+}
+
+template<typename Record>
+Record load(const std::byte* at)
+{
+    Record record;
+    std::memcpy(&record, at, sizeof(Record));
+    return record;
+}
+
+template<typename Record>
+void append(std::vector<std::byte>& bytes, const Record& record)
+{
+    const auto* from = reinterpret_cast<const std::byte*>(&record);
+    bytes.insert(bytes.end(), from, from + sizeof(Record));
+}
+
+bool isSeqPacketSocket(int fd)
+{
+    struct stat status;
+    if (fstat(fd, &status) != 0 || !S_ISSOCK(status.st_mode))
+        return false;
+    int type = 0;
+    socklen_t length = sizeof(type);
+    return getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) == 0 && type == SOCK_SEQPACKET;
+}
+
+// Reads exactly `size` bytes from the start of a memfd. pread rather than a
+// mapping: a sender that shrinks the file afterwards makes the read come up
+// short, where touching a mapping would raise SIGBUS.
+Result<std::vector<std::byte>> readMemory(int fd, uint64_t size)
+{
+    struct stat status;
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+        return refused(MACH_RCV_INVALID_DATA, "out-of-line memory is not a memory file");
+    if (status.st_size < 0 || uint64_t(status.st_size) < size)
+        return refused(MACH_RCV_INVALID_DATA, "out-of-line memory shorter than its descriptor");
+    std::vector<std::byte> bytes(size);
+    uint64_t done = 0;
+    while (done < size) {
+        ssize_t got = pread(fd, bytes.data() + done, size - done, static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return refused(MACH_RCV_INVALID_DATA, "out-of-line memory could not be read");
+        done += uint64_t(got);
+    }
+    return bytes;
+}
+
+bool isPortKind(RemoteItemKind kind)
+{
+    return kind == RemoteItemKind::None || kind == RemoteItemKind::Send || kind == RemoteItemKind::SendOnce
+        || kind == RemoteItemKind::DeadName;
+}
+
+bool needsFd(RemoteItemKind kind)
+{
+    return kind == RemoteItemKind::Send || kind == RemoteItemKind::SendOnce || kind == RemoteItemKind::Memory;
+}
+
+// Checks one record against its descriptor (or, for the reply, against nothing)
+// and claims its passed descriptor.
+Result<RemoteItem> takeItem(const RemoteFrameRecord& record, bool isMemory, uint64_t memorySize,
+    std::vector<RemoteFd>& fds, std::vector<bool>& claimed)
+{
+    if (record.kind > uint8_t(RemoteItemKind::Memory))
+        return refused(MACH_RCV_INVALID_DATA, "unknown item kind " + std::to_string(record.kind));
+    auto kind = RemoteItemKind(record.kind);
+    if (isMemory ? kind != RemoteItemKind::Memory : !isPortKind(kind))
+        return refused(MACH_RCV_INVALID_DATA, "item kind does not match its descriptor");
+    RemoteItem item;
+    item.kind = kind;
+    item.key = record.key;
+    if (!needsFd(kind)) {
+        if (record.fdIndex != -1)
+            return refused(MACH_RCV_INVALID_DATA, "item without a right names a descriptor");
+        return item;
+    }
+    if (record.fdIndex < 0 || size_t(record.fdIndex) >= fds.size() || claimed[size_t(record.fdIndex)])
+        return refused(MACH_RCV_INVALID_DATA, "descriptor index not valid");
+    claimed[size_t(record.fdIndex)] = true;
+    int fd = fds[size_t(record.fdIndex)].get();
+    if (kind == RemoteItemKind::Memory) {
+        if (record.size != memorySize || record.size > kRemoteMaximumMemory)
+            return refused(MACH_RCV_INVALID_DATA, "out-of-line size does not match its descriptor");
+        auto bytes = readMemory(fd, record.size);
+        if (!bytes)
+            return bytes.error();
+        item.memory = std::move(bytes.value());
+        return item;
+    }
+    if (!isSeqPacketSocket(fd))
+        return refused(MACH_RCV_INVALID_DATA, "a right that is not a message socket");
+    item.fd = std::move(fds[size_t(record.fdIndex)]);
+    return item;
+}
+
+} // namespace
+
+PortKey PortKey::random()
+{
+    PortKey key;
+    while (key.isNull()) {
+        if (getrandom(&key, sizeof(key), 0) != ssize_t(sizeof(key)))
+            key = {};
+    }
+    return key;
+}
+
+Result<RemoteFrame> decodeRemoteFrame(std::span<const std::byte> packet, std::vector<RemoteFd>& fds)
+{
+    // Whatever happens, no passed descriptor outlives this call unless the frame holds it.
+    std::vector<RemoteFd> passed = std::move(fds);
+    fds.clear();
+
+    constexpr size_t fixed = sizeof(RemoteFrameHeader) + sizeof(RemoteFrameRecord);
+    if (packet.size() < fixed || packet.size() > kRemoteMaximumPacket)
+        return refused(MACH_RCV_INVALID_DATA, "packet size " + std::to_string(packet.size()) + " not valid");
+    auto header = load<RemoteFrameHeader>(packet.data());
+    if (header.magic != kRemoteFrameMagic)
+        return refused(MACH_RCV_INVALID_DATA, "not a message packet");
+    if (header.itemCount > kRemoteMaximumItems || header.messageSize > kRemoteMaximumInline
+        || passed.size() > header.itemCount + 1)
+        return refused(MACH_RCV_INVALID_DATA, "packet counts out of bounds");
+    size_t expected = fixed + size_t(header.itemCount) * sizeof(RemoteFrameRecord) + header.messageSize;
+    if (packet.size() != expected)
+        return refused(MACH_RCV_INVALID_DATA, "packet length disagrees with its counts");
+
+    auto message = packet.subspan(expected - header.messageSize);
+    auto layout = messageDescriptors(message);
+    if (!layout)
+        return refused(MACH_RCV_INVALID_DATA, layout.error().message);
+    if (load<MessageHeader>(message.data()).size != message.size() || layout.value().size() != header.itemCount)
+        return refused(MACH_RCV_INVALID_DATA, "message disagrees with its packet");
+
+    std::vector<bool> claimed(passed.size(), false);
+    RemoteFrame frame;
+    auto reply = takeItem(load<RemoteFrameRecord>(packet.data() + sizeof(RemoteFrameHeader)), false, 0, passed, claimed);
+    if (!reply)
+        return reply.error();
+    frame.reply = std::move(reply.value());
+    frame.items.reserve(header.itemCount);
+    for (uint32_t index = 0; index < header.itemCount; ++index) {
+        const DescriptorView& view = layout.value()[index];
+        if (view.type != MACH_MSG_PORT_DESCRIPTOR && view.type != MACH_MSG_OOL_DESCRIPTOR
+            && view.type != MACH_MSG_OOL_VOLATILE_DESCRIPTOR)
+            return refused(MACH_RCV_INVALID_DATA, "descriptor kind not carried between processes");
+        bool isMemory = view.type != MACH_MSG_PORT_DESCRIPTOR;
+        uint64_t size = isMemory ? load<OOLDescriptor>(message.data() + view.offset).size : 0;
+        auto record = load<RemoteFrameRecord>(packet.data() + fixed + index * sizeof(RemoteFrameRecord));
+        auto item = takeItem(record, isMemory, size, passed, claimed);
+        if (!item)
+            return item.error();
+        frame.items.push_back(std::move(item.value()));
+    }
+    for (bool used : claimed) {
+        if (!used)
+            return refused(MACH_RCV_INVALID_DATA, "packet passed a descriptor it does not use");
+    }
+    frame.message.assign(message.begin(), message.end());
+    return frame;
+}
+
+std::vector<std::byte> encodeRemoteFrame(std::span<const std::byte> message, const RemoteOutItem& reply,
+    std::span<const RemoteOutItem> items, std::vector<int>& fds)
+{
+    fds.clear();
+    auto record = [&](const RemoteOutItem& item) {
+        RemoteFrameRecord out;
+        out.kind = uint8_t(item.kind);
+        out.key = item.key;
+        out.size = item.size;
+        if (needsFd(item.kind)) {
+            out.fdIndex = int32_t(fds.size());
+            fds.push_back(item.fd);
+        }
+        return out;
+    };
+    std::vector<std::byte> bytes;
+    bytes.reserve(sizeof(RemoteFrameHeader) + (items.size() + 1) * sizeof(RemoteFrameRecord) + message.size());
+    append(bytes, RemoteFrameHeader{kRemoteFrameMagic, uint32_t(message.size()), uint32_t(items.size()), 0});
+    append(bytes, record(reply));
+    for (const RemoteOutItem& item : items)
+        append(bytes, record(item));
+    bytes.insert(bytes.end(), message.begin(), message.end());
+    return bytes;
+}
+
+std::vector<std::byte> encodeRemoteHello(PortKey key)
+{
+    std::vector<std::byte> bytes;
+    append(bytes, RemoteFrameHeader{kRemoteHelloMagic, 0, 0, 0});
+    append(bytes, key);
+    return bytes;
+}
+
+Result<PortKey> decodeRemoteHello(std::span<const std::byte> packet)
+{
+    if (packet.size() != sizeof(RemoteFrameHeader) + sizeof(PortKey)
+        || load<RemoteFrameHeader>(packet.data()).magic != kRemoteHelloMagic)
+        return refused(MACH_RCV_INVALID_DATA, "not a hello packet");
+    auto key = load<PortKey>(packet.data() + sizeof(RemoteFrameHeader));
+    if (key.isNull())
+        return refused(MACH_RCV_INVALID_DATA, "hello without a port key");
+    return key;
+}
+
+} // namespace platform::mach

@@ -1,0 +1,103 @@
+// RemoteWire: the packets that carry one Mach message, its rights and its memory between processes.
+#pragma once
+
+#include "platform/Foundation/Result.h"
+#include "platform/Mach/MachTypes.h"
+#include "platform/Mach/RemoteFd.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+// One message is one SOCK_SEQPACKET packet: a frame header, a record for the
+// reply right, one record per descriptor, then the message's own bytes (header,
+// body and inline data exactly as sent, names blanked). Rights travel as
+// descriptors in SCM_RIGHTS: a send or send-once right is a connected socket
+// whose far end the port's receiver reads, out-of-line memory is a memfd. The
+// records say which passed descriptor belongs where. Everything in a packet comes
+// from another process, so decoding checks every count, size, index and
+// descriptor type before it uses them, and any fault drops the whole packet.
+namespace platform::mach {
+
+// Identity of a port across processes, so that rights to one port coalesce
+// under one name wherever they arrive.
+struct PortKey {
+    uint64_t high = 0;
+    uint64_t low = 0;
+
+    bool operator==(const PortKey&) const = default;
+    auto operator<=>(const PortKey&) const = default;
+    bool isNull() const { return high == 0 && low == 0; }
+    static PortKey random();
+};
+
+enum class RemoteItemKind : uint8_t { None = 0, Send = 1, SendOnce = 2, DeadName = 3, Memory = 4 };
+
+#pragma pack(push, 4)
+struct RemoteFrameHeader {
+    uint32_t magic = 0;
+    uint32_t messageSize = 0;
+    uint32_t itemCount = 0;
+    uint32_t reserved = 0;
+};
+struct RemoteFrameRecord {
+    uint8_t kind = 0;
+    uint8_t pad[3] = {};
+    int32_t fdIndex = -1;
+    uint64_t size = 0;   // bytes of out-of-line memory
+    PortKey key;
+};
+#pragma pack(pop)
+static_assert(sizeof(RemoteFrameHeader) == 16);
+static_assert(sizeof(RemoteFrameRecord) == 32);
+
+inline constexpr uint32_t kRemoteFrameMagic = 0x4D524E54;   // "TNRM"
+inline constexpr uint32_t kRemoteHelloMagic = 0x4C484E54;   // "TNHL": a looked-up port introduces itself
+inline constexpr uint32_t kRemoteMaximumItems = 64;
+inline constexpr uint32_t kRemoteMaximumInline = 64 * 1024;
+inline constexpr uint64_t kRemoteMaximumMemory = 64ull * 1024 * 1024;
+inline constexpr size_t kRemoteMaximumPacket
+    = sizeof(RemoteFrameHeader) + (kRemoteMaximumItems + 1) * sizeof(RemoteFrameRecord) + kRemoteMaximumInline;
+
+// Error domain of refused packets; the code is a MachTypes status.
+inline constexpr const char* kRemoteWireErrorDomain = "platform.mach.remote";
+
+// One right or region of a decoded packet. Socket descriptors have been checked
+// to be SOCK_SEQPACKET sockets; memory has been read out of its memfd.
+struct RemoteItem {
+    RemoteItemKind kind = RemoteItemKind::None;
+    RemoteFd fd;
+    PortKey key;
+    std::vector<std::byte> memory;
+};
+
+struct RemoteFrame {
+    std::vector<std::byte> message;
+    RemoteItem reply;
+    std::vector<RemoteItem> items;   // one per descriptor, in order
+};
+
+// Decodes one received packet and the descriptors that came with it. The
+// descriptors are consumed: those the frame uses move into it, any other is
+// closed, and on failure all are closed.
+[[nodiscard]] Result<RemoteFrame> decodeRemoteFrame(std::span<const std::byte> packet, std::vector<RemoteFd>& fds);
+
+// What a sender hands the encoder: kinds, keys and borrowed descriptors.
+struct RemoteOutItem {
+    RemoteItemKind kind = RemoteItemKind::None;
+    int fd = -1;
+    PortKey key;
+    uint64_t size = 0;
+};
+
+// The packet bytes for `message` (whose descriptors match `items`), and in
+// `fds` the descriptors to pass, in the order the records index them.
+[[nodiscard]] std::vector<std::byte> encodeRemoteFrame(std::span<const std::byte> message, const RemoteOutItem& reply,
+    std::span<const RemoteOutItem> items, std::vector<int>& fds);
+
+// The hello a bootstrap server sends first on every accepted connection.
+[[nodiscard]] std::vector<std::byte> encodeRemoteHello(PortKey key);
+[[nodiscard]] Result<PortKey> decodeRemoteHello(std::span<const std::byte> packet);
+
+} // namespace platform::mach

@@ -1,0 +1,183 @@
+// RemoteTestSupport: private bootstrap directories and peer processes for tests that cross processes.
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace RemoteTestSupport {
+
+inline constexpr const char* kRoleVariable = "TONARA_TEST_PEER_ROLE";
+inline constexpr const char* kNameVariable = "TONARA_TEST_PEER_NAME";
+inline constexpr const char* kReadyVariable = "TONARA_TEST_PEER_READY_FD";
+inline constexpr int kReadyFd = 100;
+
+// A bootstrap directory of the test's own, so that parallel runs never meet.
+// Peers started while it exists inherit it through the environment.
+class Directory {
+public:
+    Directory()
+    {
+        char pattern[] = "/tmp/tnb-XXXXXX";
+        m_path = mkdtemp(pattern);
+        chmod(m_path.c_str(), 0700);
+        setenv("TONARA_BOOTSTRAP_DIR", m_path.c_str(), 1);
+    }
+    ~Directory()
+    {
+        unsetenv("TONARA_BOOTSTRAP_DIR");
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    const std::string& path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+// One peer process, killed when the object goes if it still runs. The peer
+// tells it is ready by writing a byte to kReadyFd (see signalReady()).
+class Peer {
+public:
+    // Runs `role` of this test executable (see runRoleIfAsked()) with `name`.
+    Peer(const std::string& role, const std::string& name)
+        : Peer("/proc/self/exe", {"--gtest_filter=-*"}, {std::string(kRoleVariable) + "=" + role,
+                                                          std::string(kNameVariable) + "=" + name})
+    {
+    }
+
+    // Runs `program` with `arguments` and the test's environment plus `extraEnvironment`.
+    Peer(const std::string& program, const std::vector<std::string>& arguments,
+        const std::vector<std::string>& extraEnvironment)
+    {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0)
+            return;
+        m_ready = fds[0];
+        std::vector<std::string> environment;
+        for (char** entry = environ; *entry; ++entry)
+            environment.emplace_back(*entry);
+        for (const std::string& extra : extraEnvironment)
+            environment.push_back(extra);
+        environment.push_back(std::string(kReadyVariable) + "=" + std::to_string(kReadyFd));
+        std::vector<std::string> argv{program};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argvPointers, envPointers;
+        for (auto& argument : argv)
+            argvPointers.push_back(argument.data());
+        argvPointers.push_back(nullptr);
+        for (auto& entry : environment)
+            envPointers.push_back(entry.data());
+        envPointers.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], kReadyFd);
+        if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argvPointers.data(), envPointers.data()) != 0)
+            m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+    }
+
+    ~Peer()
+    {
+        kill();
+        if (m_ready >= 0)
+            close(m_ready);
+    }
+
+    pid_t pid() const { return m_pid; }
+
+    // True once the peer said it is ready; false when it ended or took longer than five seconds.
+    bool ready()
+    {
+        if (m_pid <= 0 || m_ready < 0)
+            return false;
+        pollfd waiting{m_ready, POLLIN, 0};
+        char byte;
+        return poll(&waiting, 1, 5000) == 1 && read(m_ready, &byte, 1) == 1;
+    }
+
+    bool isRunning()
+    {
+        if (m_pid <= 0)
+            return false;
+        int status;
+        return waitpid(m_pid, &status, WNOHANG) == 0;
+    }
+
+    void kill()
+    {
+        if (m_pid <= 0)
+            return;
+        ::kill(m_pid, SIGKILL);
+        int status;
+        waitpid(m_pid, &status, 0);
+        m_pid = -1;
+    }
+
+    // The peer's exit status; -1 when it did not end within five seconds (it is then killed).
+    int wait()
+    {
+        if (m_pid <= 0)
+            return -1;
+        int pidfd = int(syscall(SYS_pidfd_open, m_pid, 0));
+        if (pidfd >= 0) {
+            pollfd waiting{pidfd, POLLIN, 0};
+            (void)poll(&waiting, 1, 5000);
+            close(pidfd);
+        }
+        int status;
+        if (waitpid(m_pid, &status, WNOHANG) != m_pid) {
+            kill();
+            return -1;
+        }
+        m_pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_ready = -1;
+};
+
+using Role = int (*)(const std::string& name);
+using Roles = std::map<std::string, Role>;
+
+// Called from a static initialiser of a test file: in a peer started for one
+// of `roles`, runs it and ends the process with its result.
+inline int runRoleIfAsked(const Roles& roles)
+{
+    const char* role = getenv(kRoleVariable);
+    if (!role)
+        return 0;
+    auto found = roles.find(role);
+    if (found == roles.end())
+        return 0;
+    const char* name = getenv(kNameVariable);
+    _exit(found->second(name ? name : ""));
+}
+
+// In a peer: tells the test it is ready.
+inline void signalReady()
+{
+    const char* fd = getenv(kReadyVariable);
+    if (!fd)
+        return;
+    char byte = 1;
+    (void)!write(atoi(fd), &byte, 1);
+}
+
+} // namespace RemoteTestSupport

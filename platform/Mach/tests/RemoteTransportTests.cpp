@@ -1,0 +1,348 @@
+// RemoteTransportTests: messages, rights and notifications between real processes, through bootstrap names.
+#include "platform/Mach/Bootstrap.h"
+#include "platform/Mach/Mach.h"
+#include "platform/Mach/tests/RemoteTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+
+using namespace platform::mach;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Every wait of these tests is bounded, so a broken transport fails rather than hangs.
+constexpr Timeout kPatience = std::chrono::nanoseconds(5s);
+
+constexpr MessageId kEcho = 800;
+constexpr MessageId kCallBack = 801;      // the peer sends 900 to the port the request carries
+constexpr MessageId kDropReply = 802;     // the peer destroys the reply right unused
+constexpr MessageId kCloseReceive = 803;  // the peer destroys its receive right and stays alive
+constexpr MessageId kHoldReply = 804;     // the peer keeps the reply right and waits to be killed
+constexpr MessageId kCalledBack = 900;
+
+struct Buffer {
+    alignas(8) std::byte bytes[1024] = {};
+    MessageHeader* header() { return reinterpret_cast<MessageHeader*>(bytes); }
+    template<typename T>
+    T at(size_t offset) const
+    {
+        T value;
+        std::memcpy(&value, bytes + offset, sizeof value);
+        return value;
+    }
+};
+
+struct DataMessage {
+    MessageHeader header;
+    MessageBody body;
+    OOLDescriptor data;
+};
+
+struct PortMessage {
+    MessageHeader header;
+    MessageBody body;
+    PortDescriptor port;
+};
+
+KernReturn sendHeader(PortName to, Disposition disposition, MessageId id, PortName reply = MACH_PORT_NULL,
+    Disposition replyDisposition = 0, Timeout timeout = kPatience)
+{
+    MessageHeader header;
+    header.bits = machMsghBits(disposition, replyDisposition);
+    header.size = sizeof header;
+    header.remotePort = to;
+    header.localPort = reply;
+    header.id = id;
+    return send(&header, timeout);
+}
+
+// The peer: serves `name`, answers each request on its reply right with
+// request + 100, its data echoed out of line.
+int runEchoPeer(const std::string& name)
+{
+    PortName service = MACH_PORT_NULL;
+    if (bootstrapCheckIn(name, &service) != BOOTSTRAP_SUCCESS)
+        return 2;
+    RemoteTestSupport::signalReady();
+    for (;;) {
+        Buffer request;
+        if (receive(request.header(), sizeof request.bytes, service, std::chrono::nanoseconds(20s)) != MACH_MSG_SUCCESS)
+            return 3;
+        MessageHeader header = *request.header();
+        if (header.id == kDropReply) {
+            (void)deallocate(header.remotePort);
+            continue;
+        }
+        if (header.id == kCloseReceive) {
+            (void)modRefs(service, Right::Receive, -1);
+            pause();
+        }
+        if (header.id == kHoldReply)
+            pause();
+        if (header.id == kCallBack) {
+            auto carried = request.at<PortDescriptor>(offsetof(PortMessage, port));
+            (void)sendHeader(carried.name, MACH_MSG_TYPE_MOVE_SEND, kCalledBack);
+        }
+        DataMessage reply;
+        reply.header.bits = machMsghBits(MACH_MSG_TYPE_MOVE_SEND_ONCE, 0) | MACH_MSGH_BITS_COMPLEX;
+        reply.header.size = sizeof reply;
+        reply.header.remotePort = header.remotePort;
+        reply.header.id = header.id + 100;
+        reply.body.descriptorCount = 1;
+        if (header.id == kEcho) {
+            auto data = request.at<OOLDescriptor>(offsetof(DataMessage, data));
+            reply.data = data;
+            reply.data.deallocate = 1;
+        }
+        if (send(&reply.header, kPatience) != MACH_MSG_SUCCESS)
+            return 4;
+    }
+}
+
+// The peer: looks `name` up and ends, taking its send right with it.
+int runLookUpPeer(const std::string& name)
+{
+    PortName port = MACH_PORT_NULL;
+    return bootstrapLookUp(name, &port) == BOOTSTRAP_SUCCESS ? 0 : 5;
+}
+
+const RemoteTestSupport::Roles kRoles = {
+    {"echo", runEchoPeer},
+    {"look-up", runLookUpPeer},
+};
+const int kRolesInstalled = RemoteTestSupport::runRoleIfAsked(kRoles);
+
+class RemoteTransport : public ::testing::Test {
+protected:
+    RemoteTestSupport::Directory m_directory;
+};
+
+PortName lookUp(const std::string& name)
+{
+    PortName port = MACH_PORT_NULL;
+    EXPECT_EQ(bootstrapLookUp(name, &port), BOOTSTRAP_SUCCESS);
+    return port;
+}
+
+PortName makeReceive()
+{
+    PortName name = MACH_PORT_NULL;
+    EXPECT_EQ(allocate(Right::Receive, &name), KERN_SUCCESS);
+    return name;
+}
+
+} // namespace
+
+TEST_F(RemoteTransport, RequestAndReplyCarryDataBetweenProcesses)
+{
+    RemoteTestSupport::Peer peer("echo", "test.echo");
+    ASSERT_TRUE(peer.ready());
+    PortName server = lookUp("test.echo");
+
+    const char text[] = "out of line, across processes";
+    DataMessage request;
+    request.header.bits = machMsghBits(MACH_MSG_TYPE_COPY_SEND, MACH_MSG_TYPE_MAKE_SEND_ONCE) | MACH_MSGH_BITS_COMPLEX;
+    request.header.size = sizeof request;
+    request.header.remotePort = server;
+    request.header.localPort = threadReplyPort();
+    request.header.id = kEcho;
+    request.body.descriptorCount = 1;
+    request.data.address = reinterpret_cast<uintptr_t>(text);
+    request.data.size = sizeof text;
+    ASSERT_EQ(send(&request.header, kPatience), MACH_MSG_SUCCESS);
+
+    Buffer reply;
+    ASSERT_EQ(receive(reply.header(), sizeof reply.bytes, threadReplyPort(), kPatience), MACH_MSG_SUCCESS);
+    EXPECT_EQ(reply.header()->id, kEcho + 100);
+    EXPECT_EQ(reply.header()->remotePort, MACH_PORT_NULL);
+    EXPECT_EQ(machMsghBitsLocal(reply.header()->bits), MACH_MSG_TYPE_PORT_SEND_ONCE);
+    auto data = reply.at<OOLDescriptor>(offsetof(DataMessage, data));
+    ASSERT_EQ(data.size, sizeof text);
+    ASSERT_NE(data.address, 0u);
+    EXPECT_STREQ(reinterpret_cast<const char*>(data.address), text);
+    EXPECT_EQ(vmDeallocate(reinterpret_cast<void*>(data.address), data.size), KERN_SUCCESS);
+}
+
+TEST_F(RemoteTransport, LookUpsOfOneNameShareOneName)
+{
+    RemoteTestSupport::Peer peer("echo", "test.echo");
+    ASSERT_TRUE(peer.ready());
+    PortName first = lookUp("test.echo");
+    PortName second = lookUp("test.echo");
+    EXPECT_EQ(first, second);
+    uint32_t refs = 0;
+    ASSERT_EQ(getRefs(first, Right::Send, &refs), KERN_SUCCESS);
+    EXPECT_EQ(refs, 2u);
+
+    // A name served in this process looks up to the receive right's own name.
+    PortName own = MACH_PORT_NULL;
+    ASSERT_EQ(bootstrapCheckIn("test.own", &own), BOOTSTRAP_SUCCESS);
+    EXPECT_EQ(lookUp("test.own"), own);
+}
+
+TEST_F(RemoteTransport, BootstrapRefusesTakenAndMalformedNames)
+{
+    RemoteTestSupport::Peer peer("echo", "test.echo");
+    ASSERT_TRUE(peer.ready());
+    struct Row {
+        const char* name;
+        std::string service;
+        KernReturn checkIn;
+        KernReturn lookUp;
+    };
+    const Row rows[] = {
+        {"served by a live process", "test.echo", BOOTSTRAP_NAME_IN_USE, BOOTSTRAP_SUCCESS},
+        {"served by nobody", "test.nobody", BOOTSTRAP_SUCCESS, BOOTSTRAP_SUCCESS},
+        {"a path, not a name", "../escape", KERN_INVALID_ARGUMENT, BOOTSTRAP_UNKNOWN_SERVICE},
+        {"empty", "", KERN_INVALID_ARGUMENT, BOOTSTRAP_UNKNOWN_SERVICE},
+        {"longer than a socket path", std::string(200, 'n'), KERN_INVALID_ARGUMENT, BOOTSTRAP_UNKNOWN_SERVICE},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        PortName port = MACH_PORT_NULL;
+        EXPECT_EQ(bootstrapCheckIn(row.service, &port), row.checkIn);
+        PortName looked = MACH_PORT_NULL;
+        EXPECT_EQ(bootstrapLookUp(row.service, &looked), row.lookUp);
+    }
+    PortName port = MACH_PORT_NULL;
+    EXPECT_EQ(bootstrapLookUp("test.unregistered", &port), BOOTSTRAP_UNKNOWN_SERVICE);
+}
+
+TEST_F(RemoteTransport, NameLeftByAnEndedServerIsTakenOver)
+{
+    {
+        RemoteTestSupport::Peer peer("echo", "test.echo");
+        ASSERT_TRUE(peer.ready());
+        peer.kill();
+    }
+    PortName port = MACH_PORT_NULL;
+    EXPECT_EQ(bootstrapLookUp("test.echo", &port), BOOTSTRAP_UNKNOWN_SERVICE);
+    EXPECT_EQ(bootstrapCheckIn("test.echo", &port), BOOTSTRAP_SUCCESS);
+}
+
+TEST_F(RemoteTransport, ServerProcessDeathTurnsTheNameDead)
+{
+    RemoteTestSupport::Peer peer("echo", "test.echo");
+    ASSERT_TRUE(peer.ready());
+    PortName server = lookUp("test.echo");
+    PortName notify = makeReceive();
+    PortName previous = MACH_PORT_NULL;
+    ASSERT_EQ(requestNotification(server, MACH_NOTIFY_DEAD_NAME, 0, notify, MACH_MSG_TYPE_MAKE_SEND_ONCE, &previous),
+        KERN_SUCCESS);
+
+    peer.kill();
+    Buffer buffer;
+    ASSERT_EQ(receive(buffer.header(), sizeof buffer.bytes, notify, kPatience), MACH_MSG_SUCCESS);
+    EXPECT_EQ(buffer.header()->id, MACH_NOTIFY_DEAD_NAME);
+    EXPECT_EQ(buffer.at<DeadNameNotification>(0).name, server);
+    uint32_t type = 0;
+    ASSERT_EQ(typeOf(server, &type), KERN_SUCCESS);
+    EXPECT_EQ(type, MACH_PORT_TYPE_DEAD_NAME);
+    EXPECT_EQ(sendHeader(server, MACH_MSG_TYPE_COPY_SEND, kEcho), MACH_SEND_INVALID_DEST);
+}
+
+TEST_F(RemoteTransport, DestroyedReceiveRightInALiveServerTurnsTheNameDead)
+{
+    RemoteTestSupport::Peer peer("echo", "test.echo");
+    ASSERT_TRUE(peer.ready());
+    PortName server = lookUp("test.echo");
+    PortName notify = makeReceive();
+    PortName previous = MACH_PORT_NULL;
+    ASSERT_EQ(requestNotification(server, MACH_NOTIFY_DEAD_NAME, 0, notify, MACH_MSG_TYPE_MAKE_SEND_ONCE, &previous),
+        KERN_SUCCESS);
+    ASSERT_EQ(sendHeader(server, MACH_MSG_TYPE_COPY_SEND, kCloseReceive), MACH_MSG_SUCCESS);
+
+    Buffer buffer;
+    ASSERT_EQ(receive(buffer.header(), sizeof buffer.bytes, notify, kPatience), MACH_MSG_SUCCESS);
+    EXPECT_EQ(buffer.header()->id, MACH_NOTIFY_DEAD_NAME);
+    EXPECT_TRUE(peer.isRunning());
+}
+
+TEST_F(RemoteTransport, UnansweredRequestTellsTheReplyPort)
+{
+    RemoteTestSupport::Peer peer("echo", "test.echo");
+    ASSERT_TRUE(peer.ready());
+    PortName server = lookUp("test.echo");
+    struct Row {
+        const char* name;
+        MessageId id;
+        bool killPeer;
+    };
+    const Row rows[] = {
+        {"reply right destroyed unused", kDropReply, false},
+        {"server ended holding the reply right", kHoldReply, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        PortName reply = makeReceive();
+        ASSERT_EQ(sendHeader(server, MACH_MSG_TYPE_COPY_SEND, row.id, reply, MACH_MSG_TYPE_MAKE_SEND_ONCE),
+            MACH_MSG_SUCCESS);
+        if (row.killPeer) {
+            // Only a bounded wait tells that the peer holds the right now; killing it
+            // earlier would still leave the right to die with its process or its queue.
+            peer.kill();
+        }
+        Buffer buffer;
+        ASSERT_EQ(receive(buffer.header(), sizeof buffer.bytes, reply, kPatience), MACH_MSG_SUCCESS);
+        EXPECT_EQ(buffer.header()->id, MACH_NOTIFY_SEND_ONCE);
+    }
+}
+
+TEST_F(RemoteTransport, SendRightGivenAwayReachesItsPortAndItsEndIsNoSenders)
+{
+    RemoteTestSupport::Peer peer("echo", "test.echo");
+    ASSERT_TRUE(peer.ready());
+    PortName server = lookUp("test.echo");
+    PortName lent = makeReceive();
+    PortName notify = makeReceive();
+    PortName previous = MACH_PORT_NULL;
+    ASSERT_EQ(requestNotification(lent, MACH_NOTIFY_NO_SENDERS, 0, notify, MACH_MSG_TYPE_MAKE_SEND_ONCE, &previous),
+        KERN_SUCCESS);
+
+    PortMessage request;
+    request.header.bits = machMsghBits(MACH_MSG_TYPE_COPY_SEND, MACH_MSG_TYPE_MAKE_SEND_ONCE) | MACH_MSGH_BITS_COMPLEX;
+    request.header.size = sizeof request;
+    request.header.remotePort = server;
+    request.header.localPort = threadReplyPort();
+    request.header.id = kCallBack;
+    request.body.descriptorCount = 1;
+    request.port.name = lent;
+    request.port.disposition = MACH_MSG_TYPE_MAKE_SEND;
+    ASSERT_EQ(send(&request.header, kPatience), MACH_MSG_SUCCESS);
+
+    Buffer called;
+    ASSERT_EQ(receive(called.header(), sizeof called.bytes, lent, kPatience), MACH_MSG_SUCCESS);
+    EXPECT_EQ(called.header()->id, kCalledBack);
+    Buffer reply;
+    ASSERT_EQ(receive(reply.header(), sizeof reply.bytes, threadReplyPort(), kPatience), MACH_MSG_SUCCESS);
+    EXPECT_EQ(reply.header()->id, kCallBack + 100);
+
+    // The peer moved its only send right into the call-back, so none is left anywhere.
+    Buffer buffer;
+    ASSERT_EQ(receive(buffer.header(), sizeof buffer.bytes, notify, kPatience), MACH_MSG_SUCCESS);
+    EXPECT_EQ(buffer.header()->id, MACH_NOTIFY_NO_SENDERS);
+}
+
+TEST_F(RemoteTransport, LookedUpRightEndingWithItsProcessIsNoSenders)
+{
+    PortName service = MACH_PORT_NULL;
+    ASSERT_EQ(bootstrapCheckIn("test.served", &service), BOOTSTRAP_SUCCESS);
+    PortName notify = makeReceive();
+    PortName previous = MACH_PORT_NULL;
+    ASSERT_EQ(requestNotification(service, MACH_NOTIFY_NO_SENDERS, 0, notify, MACH_MSG_TYPE_MAKE_SEND_ONCE, &previous),
+        KERN_SUCCESS);
+
+    RemoteTestSupport::Peer peer("look-up", "test.served");
+    EXPECT_EQ(peer.wait(), 0);
+    Buffer buffer;
+    ASSERT_EQ(receive(buffer.header(), sizeof buffer.bytes, notify, kPatience), MACH_MSG_SUCCESS);
+    EXPECT_EQ(buffer.header()->id, MACH_NOTIFY_NO_SENDERS);
+}
