@@ -1,6 +1,8 @@
 // HDXChannel: names, order keys and descriptions of channels.
 #include "HDXChannel.h"
 
+#include <cmath>
+
 namespace {
 
 HDXChannel::Name nameFor(std::string_view text) noexcept
@@ -24,6 +26,40 @@ HDXChannel::HDXChannel(std::string_view name) : m_name(nameFor(name))
 bool HDXChannel::isName(std::string_view name) noexcept
 {
     return nameFor(name) != Name::Number;
+}
+
+std::optional<HDXChannel> HDXChannel::fromValue(const platform::foundation::Value& value)
+{
+    if (const std::string* text = value.string()) {
+        if (!isName(*text))
+            return std::nullopt;
+        return HDXChannel(std::string_view(*text));
+    }
+    if (std::optional<bool> flag = value.boolean())
+        return HDXChannel(uint64_t(*flag ? 1 : 0));
+    const platform::foundation::Number* number = value.number();
+    if (!number)
+        return std::nullopt;
+    if (number->isFloatingPoint()) {
+        double real = std::trunc(number->doubleValue());
+        // 2^64 and beyond have no integer value to keep.
+        if (!std::isfinite(real) || real < 0.0 || real >= 18446744073709551616.0)
+            return std::nullopt;
+        return HDXChannel(static_cast<uint64_t>(real));
+    }
+    if (number->isUnsigned())
+        return HDXChannel(number->uint64Value());
+    int64_t integer = number->int64Value();
+    if (integer < 0)
+        return std::nullopt;
+    return HDXChannel(integer);
+}
+
+platform::foundation::Value HDXChannel::value() const
+{
+    if (isNumber())
+        return platform::foundation::Value(m_number);
+    return platform::foundation::Value(nameText());
 }
 
 std::string_view HDXChannel::nameText() const noexcept

@@ -2,12 +2,14 @@
 #pragma once
 
 #include "platform/Foundation/Check.h"
+#include "platform/Foundation/Value.h"
 
 #include <compare>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,6 +38,14 @@ public:
 
     // True for "mono", "left" and "right".
     static bool isName(std::string_view name) noexcept;
+
+    // The channel an archived value names: one of the three names, or a number
+    // whose integer value is at least 0 (a real number counts by its integer
+    // part, a boolean as 0 or 1). Nothing for anything else, not-a-number and
+    // infinities included.
+    static std::optional<HDXChannel> fromValue(const platform::foundation::Value& value);
+    // The archived form: the name as a string, or the number.
+    platform::foundation::Value value() const;
 
     bool isNumber() const noexcept { return m_name == Name::Number; }
     // The channel number; 0 for a named channel.

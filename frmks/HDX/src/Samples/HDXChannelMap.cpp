@@ -1,6 +1,11 @@
 // HDXChannelMap: ordering, stereo test, equality and descriptions of maps.
 #include "HDXChannelMap.h"
 
+#include "HDXError.h"
+#include "HDXSignatureCoder.h"
+#include "platform/Foundation/Array.h"
+#include "platform/Foundation/Dictionary.h"
+
 HDXChannelMapPtr HDXChannelMap::create(std::span<const HDXChannelMappingPtr> mappings, bool input)
 {
     if (!HDXChannelMapping::areMappingsValid(mappings, input))
@@ -11,6 +16,59 @@ HDXChannelMapPtr HDXChannelMap::create(std::span<const HDXChannelMappingPtr> map
 HDXChannelMap::HDXChannelMap(PassKey, std::vector<HDXChannelMappingPtr> mappings, bool input)
     : m_input(input), m_mappings(std::move(mappings))
 {
+}
+
+platform::Result<HDXChannelMapPtr> HDXChannelMap::fromArchive(const platform::foundation::Value& archive)
+{
+    const platform::foundation::Dictionary* dictionary = archive.dictionary();
+    if (!dictionary)
+        return hdx_errorWithString("archive not valid");
+    const platform::foundation::Value* input = dictionary->find("input");
+    std::optional<bool> isInput;
+    if (input && input->isBoolean())
+        isInput = input->boolean();
+    else if (input && input->isNumber())
+        isInput = input->number()->boolValue();
+    if (!isInput)
+        return hdx_errorWithString("input not valid");
+    const platform::foundation::Value* list = dictionary->find("mappings");
+    const platform::foundation::Array* elements = list ? list->array() : nullptr;
+    if (!elements)
+        return hdx_errorWithString("channel mappings not valid");
+    std::vector<HDXChannelMappingPtr> mappings;
+    mappings.reserve(elements->size());
+    for (const platform::foundation::Value& element : *elements) {
+        platform::Result<HDXChannelMappingPtr> mapping = HDXChannelMapping::fromArchive(element);
+        if (!mapping)
+            return hdx_errorWithString("channel mapping not valid");
+        mappings.push_back(std::move(mapping).value());
+    }
+    return std::make_shared<HDXChannelMap>(PassKey(), HDXChannelMapping::sortMappings(mappings, *isInput), *isInput);
+}
+
+platform::foundation::Value HDXChannelMap::archive() const
+{
+    platform::foundation::Array mappings;
+    for (const HDXChannelMappingPtr& mapping : m_mappings)
+        mappings.append(mapping->archive());
+    return platform::foundation::Value(platform::foundation::Dictionary{
+        {"input", platform::foundation::Value(m_input)},
+        {"mappings", platform::foundation::Value(std::move(mappings))},
+    });
+}
+
+void HDXChannelMap::encodeSignature(HDXSignatureCoder& coder) const
+{
+    coder.encodeBOOL(m_input);
+    for (const HDXChannelMappingPtr& mapping : m_mappings)
+        mapping->encodeSignature(coder);
+}
+
+std::string HDXChannelMap::signature() const
+{
+    HDXSignatureCoder coder;
+    encodeSignature(coder);
+    return coder.finalize();
 }
 
 bool HDXChannelMap::isMapValid(const HDXChannelMapPtr& map) noexcept

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "HDXChannelMapping.h"
+#include "platform/Foundation/Result.h"
+#include "platform/Foundation/Value.h"
 
 #include <memory>
 #include <span>
@@ -25,6 +27,17 @@ public:
     // the mappings in the direction's order (HDXChannelMapping::sortMappings).
     static HDXChannelMapPtr create(std::span<const HDXChannelMappingPtr> mappings, bool input);
     HDXChannelMap(PassKey, std::vector<HDXChannelMappingPtr> mappings, bool input);
+
+    // Reads {"input": boolean, "mappings": [mapping archives]} and orders the
+    // mappings for the direction; their validity for it is not checked here
+    // (isMapValid is). Errors of HDXErrorDomain: "archive not valid", "input
+    // not valid", "channel mappings not valid", "channel mapping not valid".
+    [[nodiscard]] static platform::Result<HDXChannelMapPtr> fromArchive(const platform::foundation::Value& archive);
+    platform::foundation::Value archive() const;
+
+    // Feeds the direction, then each mapping in the map's order.
+    void encodeSignature(HDXSignatureCoder& coder) const;
+    std::string signature() const;
 
     // A map whose mappings are valid for its direction. Maps read from archives
     // are not checked on reading; this is the check.

@@ -1,6 +1,10 @@
 // HDXChannelMapping: validity, descriptions and the orders of mapping collections.
 #include "HDXChannelMapping.h"
 
+#include "HDXError.h"
+#include "HDXSignatureCoder.h"
+#include "platform/Foundation/Dictionary.h"
+
 #include "platform/Foundation/Format.h"
 
 #include <algorithm>
@@ -68,6 +72,66 @@ HDXChannelMappingPtr HDXChannelMapping::create(HDXChannel source, HDXChannel des
 HDXChannelMapping::HDXChannelMapping(PassKey, HDXChannel source, HDXChannel destination, float mixcoeff)
     : m_mixcoeff(mixcoeff), m_destination(destination), m_source(source)
 {
+}
+
+platform::Result<HDXChannelMappingPtr> HDXChannelMapping::fromArchive(const platform::foundation::Value& archive)
+{
+    const platform::foundation::Dictionary* dictionary = archive.dictionary();
+    if (!dictionary)
+        return hdx_errorWithString("archive not valid");
+    const platform::foundation::Value* source = dictionary->find("src");
+    std::optional<HDXChannel> sourceChannel = source ? HDXChannel::fromValue(*source) : std::nullopt;
+    if (!sourceChannel)
+        return hdx_errorWithString("source not valid");
+    const platform::foundation::Value* destination = dictionary->find("dst");
+    std::optional<HDXChannel> destinationChannel = destination ? HDXChannel::fromValue(*destination) : std::nullopt;
+    if (!destinationChannel)
+        return hdx_errorWithString("destination not valid");
+    float mixcoeff = 1.0f;
+    if (const platform::foundation::Value* coefficient = dictionary->find("mc")) {
+        if (const platform::foundation::Number* number = coefficient->number())
+            mixcoeff = number->floatValue();
+        else if (std::optional<bool> flag = coefficient->boolean())
+            mixcoeff = *flag ? 1.0f : 0.0f;
+        else
+            return hdx_errorWithString("mixcoeff not valid");
+    }
+    return create(*sourceChannel, *destinationChannel, limitedMixcoeff(mixcoeff));
+}
+
+platform::foundation::Value HDXChannelMapping::archive() const
+{
+    return platform::foundation::Value(platform::foundation::Dictionary{
+        {"src", m_source.value()},
+        {"dst", m_destination.value()},
+        {"mc", platform::foundation::Value(mixcoeff())},
+    });
+}
+
+namespace {
+
+void encodeChannel(HDXSignatureCoder& coder, const HDXChannel& channel)
+{
+    if (channel.isNumber())
+        coder.encodeUInt32(static_cast<uint32_t>(channel.number()));
+    else
+        coder.encodeString(channel.nameText());
+}
+
+} // namespace
+
+void HDXChannelMapping::encodeSignature(HDXSignatureCoder& coder) const
+{
+    encodeChannel(coder, m_source);
+    encodeChannel(coder, m_destination);
+    coder.encodeDouble(static_cast<double>(mixcoeff()));
+}
+
+std::string HDXChannelMapping::signature() const
+{
+    HDXSignatureCoder coder;
+    encodeSignature(coder);
+    return coder.finalize();
 }
 
 bool HDXChannelMapping::isMappingValid(const HDXChannelMappingPtr& mapping, bool input) noexcept

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "HDXChannel.h"
+#include "platform/Foundation/Result.h"
+#include "platform/Foundation/Value.h"
 
 #include <atomic>
 #include <memory>
@@ -11,6 +13,7 @@
 #include <vector>
 
 class HDXChannelMapping;
+class HDXSignatureCoder;
 using HDXChannelMappingPtr = std::shared_ptr<HDXChannelMapping>;
 
 // Mappings are shared objects: a map and its users hold the same mapping, and
@@ -26,6 +29,23 @@ class HDXChannelMapping : public std::enable_shared_from_this<HDXChannelMapping>
 public:
     static HDXChannelMappingPtr create(HDXChannel source, HDXChannel destination, float mixcoeff = 1.0f);
     HDXChannelMapping(PassKey, HDXChannel source, HDXChannel destination, float mixcoeff);
+
+    // Reads {"src": channel, "dst": channel, "mc": number (optional, 1 when
+    // absent, limited to 0..1)}. Errors of HDXErrorDomain, for the first bad
+    // key in that order: "archive not valid", "source not valid", "destination
+    // not valid", "mixcoeff not valid".
+    [[nodiscard]] static platform::Result<HDXChannelMappingPtr> fromArchive(const platform::foundation::Value& archive);
+    // All three keys.
+    platform::foundation::Value archive() const;
+
+    // A channel as an archive holds it: "mono", "left", "right" or a number of at least 0.
+    static bool isChannelValid(const platform::foundation::Value& channel) { return HDXChannel::fromValue(channel).has_value(); }
+
+    // Feeds the source (a name as its text, a number as 4 bytes of its unsigned
+    // value), the destination the same way, then the coefficient as a double.
+    void encodeSignature(HDXSignatureCoder& coder) const;
+    // 40 upper-case hexadecimal digits.
+    std::string signature() const;
 
     // A valid mapping for the direction: the stream-side channel (the destination
     // of an input mapping, the source of an output mapping) is a number.

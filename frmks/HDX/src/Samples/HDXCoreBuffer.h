@@ -1,7 +1,7 @@
 // HDXCoreBuffer: a comparable, hashable value around one AudioBuffer record.
 #pragma once
 
-#include "HDXCoreAudioTypes.h"
+#include "platform/CoreAudio/CoreAudioTypes.h"
 
 #include <cstddef>
 #include <functional>
