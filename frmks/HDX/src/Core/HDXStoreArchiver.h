@@ -1,6 +1,7 @@
 // HDXStoreArchiver: the compact binary store archive ("bstore00") of property-list-like values.
 #pragma once
 
+#include "platform/Foundation/FoundationErrors.h"
 #include "platform/Foundation/Result.h"
 #include "platform/Foundation/Value.h"
 
@@ -35,8 +36,10 @@ public:
     };
 
     static constexpr uint8_t kMagic[8] = {'b', 's', 't', 'o', 'r', 'e', '0', '0'};
-    // Containers inside containers, the top level counting as depth 1.
-    static constexpr size_t kMaxNestingDepth = 128;
+    // Containers inside containers, the top level counting as depth 1: the
+    // bound every decoder of outside input keeps, so a reply read from a keyed
+    // archive can always be written as a store archive.
+    static constexpr size_t kMaxNestingDepth = platform::foundation::kMaxNestingDepth;
 
     // True when `data` holds more than 7 bytes and begins with the magic.
     static bool isStoreArchive(std::span<const uint8_t> data);

@@ -155,7 +155,7 @@ TEST(HDXStoreArchiver, MalformedInputFailsWithAReason)
         {"error user info of another kind", archive({0x05, 0x01, 'D', 0x01, 0x09, 0x00}), "neither a dictionary"},
         {"failed element deep inside", archive({0x04, 0x01, 0x09, 0x01, 'k', 0x01, 0x01, 0x0C}), "undecodable type 12"},
         {"failed key", archive({0x04, 0x01, 0x09, 0x05, 'k', 0x06}), "string length 5 is larger"},
-        {"nesting deeper than the bound", archive(tooDeep), "nesting deeper than 128 levels"},
+        {"nesting deeper than the bound", archive(tooDeep), "nesting deeper than 512 levels"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
