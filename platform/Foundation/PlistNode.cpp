@@ -1,6 +1,7 @@
-// platform::foundation::PlistNode: the one place that hands outside bytes to libplist.
+// platform::foundation::PlistNode: the one place that hands outside bytes to a property-list reader.
 #include "platform/Foundation/PlistNode.h"
 
+#include "platform/Foundation/BinaryPlistReader.h"
 #include "platform/Foundation/FoundationErrors.h"
 
 #include <cstring>
@@ -29,26 +30,22 @@ bool looksLikeXML(std::span<const uint8_t> bytes)
 
 Result<PlistNode> parsePlist(std::span<const uint8_t> bytes, PropertyListFormat* format)
 {
+    if (bytes.size() >= 8 && std::memcmp(bytes.data(), "bplist00", 8) == 0) {
+        auto tree = BinaryPlistReader::read(bytes);
+        if (tree && format)
+            *format = PropertyListFormat::Binary;
+        return tree;
+    }
+    if (!looksLikeXML(bytes))
+        return readError("Property list is neither binary nor XML");
     if (bytes.size() > std::numeric_limits<uint32_t>::max())
         return readError("Property list is too large");
-    auto* text = reinterpret_cast<const char*>(bytes.data());
-    auto length = static_cast<uint32_t>(bytes.size());
     plist_t root = nullptr;
-    PropertyListFormat found;
-    if (bytes.size() >= 8 && std::memcmp(text, "bplist00", 8) == 0) {
-        found = PropertyListFormat::Binary;
-        plist_from_bin(text, length, &root);
-    } else if (looksLikeXML(bytes)) {
-        found = PropertyListFormat::XML;
-        plist_from_xml(text, length, &root);
-    } else {
-        return readError("Property list is neither binary nor XML");
-    }
+    plist_from_xml(reinterpret_cast<const char*>(bytes.data()), static_cast<uint32_t>(bytes.size()), &root);
     if (!root)
-        return readError(found == PropertyListFormat::Binary ? "Binary property list is malformed"
-                                                             : "XML property list is malformed");
+        return readError("XML property list is malformed");
     if (format)
-        *format = found;
+        *format = PropertyListFormat::XML;
     return PlistNode(root);
 }
 
