@@ -1,0 +1,57 @@
+// MachRemoteWireFuzzer: packets from another process, with a few real descriptors passed alongside.
+#include "platform/Mach/RemoteWire.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <span>
+
+using namespace platform::mach;
+
+// The first byte picks which descriptors come with the packet (bit 0 a message
+// socket, bit 1 a memfd holding 64 bytes, bit 2 a pipe, which no item accepts).
+// Decoding must never read outside the packet, and must close every descriptor
+// it does not hand back in the frame.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    std::vector<RemoteFd> fds;
+    if (data[0] & 1) {
+        int pair[2];
+        if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) == 0) {
+            close(pair[1]);
+            fds.emplace_back(pair[0]);
+        }
+    }
+    if (data[0] & 2) {
+        RemoteFd memory(memfd_create("fuzz", MFD_CLOEXEC));
+        static const char bytes[64] = {};
+        if (memory && write(memory.get(), bytes, sizeof bytes) == ssize_t(sizeof bytes))
+            fds.push_back(std::move(memory));
+    }
+    if (data[0] & 4) {
+        int pipeFds[2];
+        if (pipe2(pipeFds, O_CLOEXEC) == 0) {
+            close(pipeFds[1]);
+            fds.emplace_back(pipeFds[0]);
+        }
+    }
+    std::vector<int> passed;
+    for (const RemoteFd& fd : fds)
+        passed.push_back(fd.get());
+    auto packet = std::as_bytes(std::span(data + 1, size - 1));
+    auto frame = decodeRemoteFrame(packet, fds);
+    if (!fds.empty())
+        abort();
+    if (!frame) {
+        for (int fd : passed) {
+            if (fcntl(fd, F_GETFD) != -1)
+                abort();
+        }
+    }
+    return 0;
+}
