@@ -19,17 +19,59 @@ constexpr size_t kMaxInlineStringLength = 36;
 constexpr size_t kMaxDataBytesShownWhole = 32;
 constexpr size_t kDataBytesShownAtEachEnd = 16;
 
-// Case-insensitive, with runs of digits by value: item9 before item10, a before B.
-bool sortsBefore(const Value& a, const Value& b)
+// Members or keys larger than this many values are not ordered by their text.
+constexpr size_t kMaxDescribedForSorting = 64;
+
+// The values in `value` counted up to `limit`, so that a huge value costs no more than the limit.
+size_t countValues(const Value& value, size_t limit)
 {
-    return compareStrings(a.description(), b.description(),
-               StringCompareOptions::CaseInsensitive | StringCompareOptions::Numeric)
-        < 0;
+    size_t count = 1;
+    const auto add = [&](const Value& inner) {
+        if (count < limit)
+            count += countValues(inner, limit - count);
+    };
+    if (const Array* array = value.array())
+        for (const Value& element : *array)
+            add(element);
+    else if (const Set* set = value.set())
+        for (const Value& member : *set)
+            add(member);
+    else if (const OrderedSet* orderedSet = value.orderedSet())
+        for (const Value& member : *orderedSet)
+            add(member);
+    else if (const Dictionary* dictionary = value.dictionary())
+        for (const Dictionary::Entry& entry : *dictionary) {
+            add(entry.key);
+            add(entry.value);
+        }
+    return count;
 }
 
+// Case-insensitive, with runs of digits by value: item9 before item10, a before B.
+// Each value's description is made once. A member that is itself a large
+// container would cost its whole nested text per level of nesting, which
+// outside input could make cubic; such members follow the others in their
+// own order instead.
 std::vector<const Value*> sorted(std::vector<const Value*> values)
 {
-    std::stable_sort(values.begin(), values.end(), [](const Value* a, const Value* b) { return sortsBefore(*a, *b); });
+    if (values.size() < 2)
+        return values;
+    std::vector<std::pair<std::string, const Value*>> described;
+    std::vector<const Value*> large;
+    described.reserve(values.size());
+    for (const Value* value : values) {
+        if (countValues(*value, kMaxDescribedForSorting + 1) > kMaxDescribedForSorting)
+            large.push_back(value);
+        else
+            described.emplace_back(value->description(), value);
+    }
+    std::stable_sort(described.begin(), described.end(), [](const auto& a, const auto& b) {
+        return compareStrings(a.first, b.first, StringCompareOptions::CaseInsensitive | StringCompareOptions::Numeric) < 0;
+    });
+    values.clear();
+    for (const auto& entry : described)
+        values.push_back(entry.second);
+    values.insert(values.end(), large.begin(), large.end());
     return values;
 }
 

@@ -109,3 +109,21 @@ TEST(NSObjectHDXKeyPath, DescriptionUnderAKeyPathAndWithoutExcludedKeys)
 }
 
 } // namespace
+
+namespace {
+
+// Ordering a container member by its text costs the whole nested text at every
+// level, so large ones keep their own order after the others.
+TEST(NSObjectHDXKeyPath, LargeContainerMembersFollowTheOrderedOnes)
+{
+    Array large;
+    for (int32_t i = 0; i < 70; ++i)
+        large.append(i);
+    const std::string largeLine = hdx_keyPathDescription(Dictionary{{"s", large}}).substr(1);
+
+    // A small container sorts by its text, "(" before letters.
+    EXPECT_EQ(hdx_keyPathDescription(Dictionary{{"s", Set{"a", Array{int32_t(1), int32_t(2)}}}}), "s:=[1, 2]\ns:=a");
+    EXPECT_EQ(hdx_keyPathDescription(Dictionary{{"s", Set{Value(large), "b", "a"}}}), "s:=a\ns:=b\ns:" + largeLine);
+}
+
+} // namespace
