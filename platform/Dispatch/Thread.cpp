@@ -4,6 +4,8 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include "platform/Dispatch/Monitor.h"
+
 namespace platform::dispatch {
 
 std::unique_ptr<Thread> Thread::start(std::string name, Work body, QoS qos)
@@ -80,6 +82,17 @@ void setCurrentThreadName(std::string_view name)
 pid_t currentThreadID()
 {
     return currentThread().tid;
+}
+
+void sleepFor(Duration duration)
+{
+    if (duration <= Duration::zero())
+        return;
+    Monitor monitor;
+    auto lock = monitor.lock();
+    TimePoint deadline = MonotonicClock::now() + duration;
+    while (monitor.waitUntil(lock, deadline, "a sleep")) {
+    }
 }
 
 bool isMainThread()

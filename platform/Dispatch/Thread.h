@@ -49,6 +49,10 @@ pid_t currentThreadID();
 // True on the thread that pumps the main run loop (the World's thread under test).
 bool isMainThread();
 
+// Blocks the calling thread for `duration` on the MonotonicClock, as a
+// managed wait (under test the virtual clock decides when it ends).
+void sleepFor(Duration duration);
+
 // The first bytes of `name` that fit the kernel's 15-byte limit without
 // splitting a UTF-8 sequence.
 std::string kernelThreadName(std::string_view name);

@@ -338,3 +338,17 @@ TEST(Semaphore, TimedWaitOnTheMainThreadMovesTheVirtualClock)
     EXPECT_TRUE(semaphore.wait(200ms));
     EXPECT_EQ(MonotonicClock::now() - start, 300ms);
 }
+
+TEST(Thread, SleepOnABackgroundQueueEndsWhenTheVirtualClockGetsThere)
+{
+    World world;
+    std::atomic<bool> woke{false};
+    Queue::createSerial("test.sleeper")->async([&] {
+        sleepFor(2s);
+        woke = true;
+    });
+    world.advance(2s - 1ns);
+    EXPECT_FALSE(woke.load());
+    world.advance(1ns);
+    EXPECT_TRUE(woke.load());
+}
