@@ -19,8 +19,14 @@ struct Date {
     // "2001-01-01 00:00:00 +0000": whole seconds, UTC.
     std::string description() const;
 
-    bool operator==(const Date&) const = default;
-    auto operator<=>(const Date&) const = default;
+    // Dates compare by time; two NaN times are the same (unknown) date, as
+    // NaN numbers are one number, so that equality stays an equivalence.
+    bool operator==(const Date& other) const
+    {
+        return secondsSinceReferenceDate == other.secondsSinceReferenceDate
+            || (secondsSinceReferenceDate != secondsSinceReferenceDate
+                && other.secondsSinceReferenceDate != other.secondsSinceReferenceDate);
+    }
 };
 
 } // namespace platform::foundation

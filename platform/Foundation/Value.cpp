@@ -334,8 +334,11 @@ size_t Value::hash() const
         return std::hash<std::string>()(*string());
     case Kind::Data:
         return data()->hash();
-    case Kind::Date:
-        return std::hash<double>()(date()->secondsSinceReferenceDate + 0.0);
+    case Kind::Date: {
+        double seconds = date()->secondsSinceReferenceDate;
+        // One hash for every NaN, and for 0 and -0 (+ 0.0 makes -0 into 0).
+        return seconds != seconds ? 0x7ff8 : std::hash<double>()(seconds + 0.0);
+    }
     case Kind::URL:
         return std::hash<std::string>()(url()->absoluteString()) ^ 0x55;
     case Kind::Error:

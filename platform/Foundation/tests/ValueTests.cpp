@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace platform::foundation;
 
 TEST(Value, EqualityAndHashFollowThePlatform)
@@ -41,6 +43,8 @@ TEST(Value, EqualityAndHashFollowThePlatform)
         {"ordered sets keep order", OrderedSet {1, 2}, OrderedSet {2, 1}, false},
         {"array is not ordered set", Array {1}, OrderedSet {1}, false},
         {"dates by time", Date {10}, Date {10}, true},
+        {"NaN dates are one date", Date {std::nan("")}, Date {-std::nan("")}, true},
+        {"NaN numbers are one number", std::nan(""), -std::nan(""), true},
         {"errors by domain, code and user info", ErrorValue(platform::Error {"D", -1, "m"}),
             ErrorValue("D", -1, Dictionary {{"NSLocalizedDescription", "m"}}), true},
     };
