@@ -47,7 +47,8 @@ function(tonara_tests name)
     add_executable(${name} ${ARG_SOURCES})
     tonara_apply_defaults(${name})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+    # Tests never log into the machine's shared trace ring.
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 ENVIRONMENT "HDX_LOG_RING=off")
 endfunction()
 
 # tonara_executable(NAME SOURCES a.cpp ... [DEPS lib ...])
