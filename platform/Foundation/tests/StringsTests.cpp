@@ -1,0 +1,61 @@
+// StringsTests: UTF-16 lengths and orderings, the compare options, and the platform's string-to-number reads.
+#include "platform/Foundation/Strings.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace platform::foundation;
+
+TEST(Strings, CountsAndConvertsUTF16)
+{
+    EXPECT_EQ(utf16Length("abc"), 3u);
+    EXPECT_EQ(utf16Length("\xC3\xA9"), 1u);
+    EXPECT_EQ(utf16Length("\xF0\x9F\x98\x80"), 2u);
+    EXPECT_EQ(toUTF8(toUTF16("a\xC3\xA9\xF0\x9F\x98\x80")), "a\xC3\xA9\xF0\x9F\x98\x80");
+    EXPECT_TRUE(isValidUTF8("a\xC3\xA9"));
+    EXPECT_FALSE(isValidUTF8("\xC3\x28"));
+    EXPECT_FALSE(isValidUTF8("\xED\xA0\x80"));  // an encoded surrogate
+}
+
+TEST(Strings, ComparesWithTheRequestedOptions)
+{
+    constexpr auto kLiteral = StringCompareOptions::Literal;
+    constexpr auto kSortRule = StringCompareOptions::CaseInsensitive | StringCompareOptions::Numeric;
+    struct Row {
+        const char* a;
+        const char* b;
+        StringCompareOptions options;
+        int order;
+    };
+    const Row rows[] = {
+        {"B", "a", kLiteral, -1},
+        {"a", "B", kSortRule, -1},
+        {"item9", "item10", kLiteral, 1},
+        {"item9", "item10", kSortRule, -1},
+        {"item010", "item10", kSortRule, 0},
+        {"ABC", "abc", StringCompareOptions::CaseInsensitive, 0},
+        {"x2y", "x2z", kSortRule, -1},
+        {"", "a", kSortRule, -1},
+        {"\xEF\xBC\xA1", "\xF0\x9F\x98\x80", kLiteral, 1},  // U+FF21 after a surrogate pair, by code units
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.a) + " vs " + row.b);
+        auto c = compareStrings(row.a, row.b, row.options);
+        EXPECT_EQ(c < 0 ? -1 : c > 0 ? 1 : 0, row.order);
+    }
+}
+
+TEST(Strings, ReadsNumbersAsThePlatformDoes)
+{
+    EXPECT_EQ(stringIntegerValue("-9223372036854775809"), INT64_MIN);
+    EXPECT_EQ(stringIntegerValue("+42 apples"), 42);
+    EXPECT_EQ(stringIntValue("\t\n 7"), 7);
+    EXPECT_EQ(stringDoubleValue("1e400"), HUGE_VAL);
+    EXPECT_EQ(stringDoubleValue("-.5"), -0.5);
+    EXPECT_EQ(stringDoubleValue("abc"), 0.0);
+    EXPECT_TRUE(stringBoolValue("true"));
+    EXPECT_TRUE(stringBoolValue(" 0009"));
+    EXPECT_FALSE(stringBoolValue("no"));
+    EXPECT_FALSE(stringBoolValue(""));
+}
