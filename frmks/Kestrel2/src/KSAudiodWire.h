@@ -1,6 +1,8 @@
 // KSAudiodWire: byte layouts of the daemon protocol's messages, and the checks every reply passes.
 #pragma once
 
+#include "platform/Mach/MachTypes.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -11,37 +13,12 @@
 // their length has been checked, so a short message is never read past its end.
 #pragma pack(push, 4)
 
-struct KSMessageHeader {
-    uint32_t bits = 0;
-    uint32_t size = 0;
-    uint32_t remotePort = 0;
-    uint32_t localPort = 0;
-    uint32_t voucherPort = 0;
-    int32_t id = 0;
-};
-
+using KSMessageHeader = platform::mach::MessageHeader;
 // Out-of-line memory: the address is the sender's before sending and a fresh
 // mapping of the receiver's after receiving.
-struct KSOOLDescriptor {
-    uint64_t address = 0;
-    uint8_t deallocate = 0;
-    uint8_t copy = 0;
-    uint8_t pad = 0;
-    uint8_t type = 0;
-    uint32_t size = 0;
-};
-
-struct KSPortDescriptor {
-    uint32_t name = 0;
-    uint32_t pad1 = 0;
-    uint16_t pad2 = 0;
-    uint8_t disposition = 0;
-    uint8_t type = 0;
-};
-
-struct KSNDRRecord {
-    uint8_t bytes[8] = {0, 0, 0, 0, 1, 0, 0, 0};   // little-endian integers, ASCII, IEEE floats
-};
+using KSOOLDescriptor = platform::mach::OOLDescriptor;
+using KSPortDescriptor = platform::mach::PortDescriptor;
+using KSNDRRecord = platform::mach::NDRRecord;
 
 // Request layouts.
 struct KSRequestQ0 {

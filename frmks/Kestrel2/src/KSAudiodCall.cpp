@@ -1,0 +1,113 @@
+// KSAudiodCall: send, receive, check and clean up.
+#include "KSAudiodCall.h"
+
+#include "platform/Mach/Mach.h"
+#include "platform/Mach/MessageLayout.h"
+
+#include <cstring>
+
+using namespace platform::mach;
+
+namespace {
+
+uint32_t replySize(KSReplyLayout layout)
+{
+    switch (layout) {
+    case KSReplyLayout::Status:
+        return sizeof(KSReplyP0);
+    case KSReplyLayout::Data:
+        return sizeof(KSReplyP1);
+    case KSReplyLayout::IntegerAndData:
+        return sizeof(KSReplyP2);
+    case KSReplyLayout::Integer:
+        return sizeof(KSReplyP3);
+    case KSReplyLayout::DataThenPort:
+        return sizeof(KSReplyP4);
+    case KSReplyLayout::PortThenData:
+        return sizeof(KSReplyP5);
+    case KSReplyLayout::Port:
+        return sizeof(KSReplyP6);
+    }
+    return sizeof(KSReplyP0);
+}
+
+} // namespace
+
+int32_t KSAudiodCall(KSMessageHeader& request, KSReplyLayout layout, KSReplyValues& values, const KSAudiodCallOptions& options)
+{
+    PortName replyPort = MACH_PORT_NULL;
+    if (options.ownReplyPort) {
+        if (KernReturn status = allocate(Right::Receive, &replyPort); status != KERN_SUCCESS)
+            return status;
+    } else {
+        replyPort = threadReplyPort();
+    }
+    auto releaseReplyPort = [&] {
+        if (options.ownReplyPort)
+            (void)modRefs(replyPort, Right::Receive, -1);
+    };
+
+    request.bits = (request.bits & kKSMessageComplex) | kKSRequestBits;
+    request.localPort = replyPort;
+    request.voucherPort = MACH_PORT_NULL;
+    int32_t requestID = request.id;
+    if (KernReturn status = send(&request, options.sendTimeout); status != MACH_MSG_SUCCESS) {
+        releaseReplyPort();
+        return status;
+    }
+
+    alignas(8) uint8_t buffer[sizeof(KSTapReply5100) + kMaximumTrailerSize] = {};
+    auto* header = reinterpret_cast<MessageHeader*>(buffer);
+    KernReturn status = receive(header, replySize(layout) + kMinimumTrailerSize, replyPort, options.receiveTimeout);
+    releaseReplyPort();
+    if (status != MACH_MSG_SUCCESS)
+        return status;
+
+    auto reply = std::span<const uint8_t>(buffer, std::min<size_t>(header->size, sizeof(buffer)));
+    int32_t result = KSAudiodCheckReply(reply, requestID, layout, values);
+    if (result != 0)
+        KSAudiodDestroyReceived(reply);
+    return result;
+}
+
+void KSAudiodDestroyReceived(std::span<const uint8_t> message)
+{
+    if (message.size() < sizeof(MessageHeader))
+        return;
+    MessageHeader header;
+    std::memcpy(&header, message.data(), sizeof(header));
+    if (isValidName(header.remotePort))
+        (void)deallocate(header.remotePort);
+    if (!(header.bits & MACH_MSGH_BITS_COMPLEX))
+        return;
+    auto layout = messageDescriptors(std::as_bytes(message));
+    if (!layout)
+        return;
+    for (const DescriptorView& view : layout.value()) {
+        if (view.type == MACH_MSG_PORT_DESCRIPTOR) {
+            PortDescriptor port;
+            std::memcpy(&port, message.data() + view.offset, sizeof(port));
+            if (!isValidName(port.name))
+                continue;
+            if (port.disposition == MACH_MSG_TYPE_PORT_RECEIVE)
+                (void)modRefs(port.name, Right::Receive, -1);
+            else
+                (void)deallocate(port.name);
+        } else if (view.type == MACH_MSG_OOL_DESCRIPTOR || view.type == MACH_MSG_OOL_VOLATILE_DESCRIPTOR) {
+            OOLDescriptor data;
+            std::memcpy(&data, message.data() + view.offset, sizeof(data));
+            if (data.address && data.size)
+                (void)vmDeallocate(reinterpret_cast<void*>(static_cast<uintptr_t>(data.address)), data.size);
+        }
+    }
+}
+
+std::vector<uint8_t> KSAudiodTakeReplyData(void* address, uint32_t size)
+{
+    if (!address || !size)
+        return {};
+    const auto* bytes = static_cast<const uint8_t*>(address);
+    std::vector<uint8_t> data(bytes, bytes + size);
+    (void)vmDeallocate(address, size);
+    return data;
+}

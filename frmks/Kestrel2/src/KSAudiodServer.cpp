@@ -1,0 +1,368 @@
+// KSAudiodServer: requests 4800-4896 in their layouts.
+#include "KSAudiodServer.h"
+
+#include "KSAudiodCall.h"
+
+namespace {
+
+int32_t requestHeaderOnly(uint32_t server, int32_t id, KSReplyLayout layout, KSReplyValues& values)
+{
+    KSRequestQ0 request;
+    request.header = KSAudiodRequestHeader(sizeof(request), server, 0, id, false);
+    return KSAudiodCall(request.header, layout, values);
+}
+
+int32_t requestData(
+    uint32_t server, int32_t id, const void* data, uint32_t dataCount, KSReplyLayout layout, KSReplyValues& values)
+{
+    KSRequestQ1 request;
+    request.header = KSAudiodRequestHeader(sizeof(request), server, 0, id, true);
+    request.data = KSAudiodOOL(data, dataCount);
+    request.dataCount = dataCount;
+    return KSAudiodCall(request.header, layout, values);
+}
+
+int32_t requestDataAndPort(uint32_t server, int32_t id, const void* data, uint32_t dataCount, uint32_t port,
+    uint8_t disposition, KSReplyLayout layout, KSReplyValues& values)
+{
+    KSRequestQ2 request;
+    request.header = KSAudiodRequestHeader(sizeof(request), server, 0, id, true);
+    request.data = KSAudiodOOL(data, dataCount);
+    request.port = KSAudiodPort(port, disposition);
+    request.dataCount = dataCount;
+    return KSAudiodCall(request.header, layout, values);
+}
+
+void deliverData(const KSReplyValues& values, void** data, uint32_t* count)
+{
+    *data = reinterpret_cast<void*>(static_cast<uintptr_t>(values.dataAddress));
+    *count = values.dataSize;
+}
+
+} // namespace
+
+int32_t KSAudiodServerCheckIn(uint32_t server, int32_t* processID, void** data, uint32_t* dataCount)
+{
+    KSReplyValues values;
+    int32_t result = requestHeaderOnly(server, 4800, KSReplyLayout::IntegerAndData, values);
+    if (result == 0) {
+        *processID = values.value;
+        deliverData(values, data, dataCount);
+    }
+    return result;
+}
+
+int32_t KSAudiodServerGetAuthorizationStatus(uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
+{
+    KSReplyValues values;
+    int32_t result = requestData(server, 4801, data, dataCount, KSReplyLayout::Data, values);
+    if (result == 0)
+        deliverData(values, reply, replyCount);
+    return result;
+}
+
+int32_t KSAudiodServerRequestAccess(uint32_t server, const void* data, uint32_t dataCount, uint32_t port, void** reply, uint32_t* replyCount)
+{
+    KSReplyValues values;
+    int32_t result
+        = requestDataAndPort(server, 4802, data, dataCount, port, kKSDispositionMakeSendOnce, KSReplyLayout::Data, values);
+    if (result == 0)
+        deliverData(values, reply, replyCount);
+    return result;
+}
+
+int32_t KSAudiodServerRestart(uint32_t server, void** reply, uint32_t* replyCount)
+{
+    KSReplyValues values;
+    int32_t result = requestHeaderOnly(server, 4803, KSReplyLayout::Data, values);
+    if (result == 0)
+        deliverData(values, reply, replyCount);
+    return result;
+}
+
+int32_t KSAudiodServerControl(uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
+{
+    KSReplyValues values;
+    int32_t result = requestData(server, 4804, data, dataCount, KSReplyLayout::Data, values);
+    if (result == 0)
+        deliverData(values, reply, replyCount);
+    return result;
+}
+
+int32_t KSAudiodServerCreateDevice(uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
+{
+    KSReplyValues values;
+    int32_t result = requestData(server, 4810, data, dataCount, KSReplyLayout::Data, values);
+    if (result == 0)
+        deliverData(values, reply, replyCount);
+    return result;
+}
+
+int32_t KSAudiodServerUpdateDevice(uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
+{
+    KSReplyValues values;
+    int32_t result = requestData(server, 4811, data, dataCount, KSReplyLayout::Data, values);
+    if (result == 0)
+        deliverData(values, reply, replyCount);
+    return result;
+}
+
+int32_t KSAudiodServerDeleteDevice(uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
+{
+    KSReplyValues values;
+    int32_t result = requestData(server, 4812, data, dataCount, KSReplyLayout::Data, values);
+    if (result == 0)
+        deliverData(values, reply, replyCount);
+    return result;
+}
+
+int32_t KSAudiodServerDeviceForUID(uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
+{
+    KSReplyValues values;
+    int32_t result = requestData(server, 4813, data, dataCount, KSReplyLayout::Data, values);
+    if (result == 0)
+        deliverData(values, reply, replyCount);
+    return result;
+}
+
+int32_t KSAudiodServerDeviceUIDs(uint32_t server, void** reply, uint32_t* replyCount)
+{
+    KSReplyValues values;
+    int32_t result = requestHeaderOnly(server, 4814, KSReplyLayout::Data, values);
+    if (result == 0)
+        deliverData(values, reply, replyCount);
+    return result;
+}
+
+int32_t KSAudiodServerGetWirefoldDeviceVersion(uint32_t server, uint32_t* version)
+{
+    KSReplyValues values;
+    int32_t result = requestHeaderOnly(server, 4820, KSReplyLayout::Integer, values);
+    if (result == 0)
+        *version = static_cast<uint32_t>(values.value);
+    return result;
+}
+
+int32_t KSAudiodServerSetWirefoldDeviceVersion(uint32_t server, uint32_t version)
+{
+    KSRequestQ3 request;
+    request.header = KSAudiodRequestHeader(sizeof(request), server, 0, 4821, false);
+    request.value = version;
+    KSReplyValues values;
+    return KSAudiodCall(request.header, KSReplyLayout::Status, values);
+}
+
+int32_t KSAudiodServerCreateMeter(uint32_t server, const void* data, uint32_t dataCount, uint32_t port, void** reply, uint32_t* replyCount, uint32_t* memoryEntry)
+{
+    KSReplyValues values;
+    int32_t result = requestDataAndPort(
+        server, 4830, data, dataCount, port, kKSDispositionMakeSend, KSReplyLayout::DataThenPort, values);
+    if (result == 0) {
+        deliverData(values, reply, replyCount);
+        *memoryEntry = values.port;
+    }
+    return result;
+}
+
+int32_t KSAudiodServerUpdateMeter(uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
+{
+    KSReplyValues values;
+    int32_t result = requestData(server, 4831, data, dataCount, KSReplyLayout::Data, values);
+    if (result == 0)
+        deliverData(values, reply, replyCount);
+    return result;
+}
+
+int32_t KSAudiodServerCreateTap(uint32_t server, const void* data, uint32_t dataCount, uint32_t port, void** reply, uint32_t* replyCount)
+{
+    KSReplyValues values;
+    int32_t result
+        = requestDataAndPort(server, 4841, data, dataCount, port, kKSDispositionMakeSend, KSReplyLayout::Data, values);
+    if (result == 0)
+        deliverData(values, reply, replyCount);
+    return result;
+}
+
+int32_t KSAudiodServerUpdateTap(uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
+{
+    KSReplyValues values;
+    int32_t result = requestData(server, 4842, data, dataCount, KSReplyLayout::Data, values);
+    if (result == 0)
+        deliverData(values, reply, replyCount);
+    return result;
+}
+
+int32_t KSAudiodServerExcludeProcessesFromMonitoring(uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
+{
+    KSReplyValues values;
+    int32_t result = requestData(server, 4851, data, dataCount, KSReplyLayout::Data, values);
+    if (result == 0)
+        deliverData(values, reply, replyCount);
+    return result;
+}
+
+int32_t KSAudiodServerRegisterProcessClient(uint32_t server, const void* data, uint32_t dataCount, uint32_t port, void** reply, uint32_t* replyCount)
+{
+    KSReplyValues values;
+    int32_t result
+        = requestDataAndPort(server, 4852, data, dataCount, port, kKSDispositionMakeSend, KSReplyLayout::Data, values);
+    if (result == 0)
+        deliverData(values, reply, replyCount);
+    return result;
+}
+
+int32_t KSAudiodServerProcessStates(uint32_t server, void** reply, uint32_t* replyCount)
+{
+    KSReplyValues values;
+    int32_t result = requestHeaderOnly(server, 4853, KSReplyLayout::Data, values);
+    if (result == 0)
+        deliverData(values, reply, replyCount);
+    return result;
+}
+
+int32_t KSAudiodServerGetClientInstallPolicy(uint32_t server, void** reply, uint32_t* replyCount)
+{
+    KSReplyValues values;
+    int32_t result = requestHeaderOnly(server, 4860, KSReplyLayout::Data, values);
+    if (result == 0)
+        deliverData(values, reply, replyCount);
+    return result;
+}
+
+int32_t KSAudiodServerUpdateClientRegistry(uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
+{
+    KSReplyValues values;
+    int32_t result = requestData(server, 4861, data, dataCount, KSReplyLayout::Data, values);
+    if (result == 0)
+        deliverData(values, reply, replyCount);
+    return result;
+}
+
+int32_t KSAudiodServerRemoveClientRegistry(uint32_t server)
+{
+    KSReplyValues values;
+    return requestHeaderOnly(server, 4862, KSReplyLayout::Status, values);
+}
+
+int32_t KSAudiodServerWarnAboutClientsForAction(uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
+{
+    KSReplyValues values;
+    int32_t result = requestData(server, 4863, data, dataCount, KSReplyLayout::Data, values);
+    if (result == 0)
+        deliverData(values, reply, replyCount);
+    return result;
+}
+
+int32_t KSAudiodServerResetClientRegistry(uint32_t server)
+{
+    KSReplyValues values;
+    return requestHeaderOnly(server, 4864, KSReplyLayout::Status, values);
+}
+
+int32_t KSAudiodServerCreateCapture(uint32_t server, const void* data, uint32_t dataCount, uint32_t port, void** reply, uint32_t* replyCount)
+{
+    KSReplyValues values;
+    int32_t result
+        = requestDataAndPort(server, 4870, data, dataCount, port, kKSDispositionMakeSend, KSReplyLayout::Data, values);
+    if (result == 0)
+        deliverData(values, reply, replyCount);
+    return result;
+}
+
+int32_t KSAudiodServerUpdateCapture(uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
+{
+    KSReplyValues values;
+    int32_t result = requestData(server, 4871, data, dataCount, KSReplyLayout::Data, values);
+    if (result == 0)
+        deliverData(values, reply, replyCount);
+    return result;
+}
+
+int32_t KSAudiodServerServiceControl(uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
+{
+    KSReplyValues values;
+    int32_t result = requestData(server, 4880, data, dataCount, KSReplyLayout::Data, values);
+    if (result == 0)
+        deliverData(values, reply, replyCount);
+    return result;
+}
+
+int32_t KSAudiodServerServiceLookUp(uint32_t server, const void* data, uint32_t dataCount, uint32_t* port, void** reply, uint32_t* replyCount)
+{
+    KSReplyValues values;
+    int32_t result = requestData(server, 4881, data, dataCount, KSReplyLayout::PortThenData, values);
+    if (result == 0) {
+        *port = values.port;
+        deliverData(values, reply, replyCount);
+    }
+    return result;
+}
+
+int32_t KSAudiodServerConnectGraphRunner(uint32_t server, const void* data, uint32_t dataCount, uint32_t port, uint32_t* replyPort, void** reply, uint32_t* replyCount)
+{
+    KSReplyValues values;
+    int32_t result = requestDataAndPort(
+        server, 4890, data, dataCount, port, kKSDispositionMakeSend, KSReplyLayout::PortThenData, values);
+    if (result == 0) {
+        *replyPort = values.port;
+        deliverData(values, reply, replyCount);
+    }
+    return result;
+}
+
+int32_t KSAudiodServerCreateGraph(uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
+{
+    KSReplyValues values;
+    int32_t result = requestData(server, 4891, data, dataCount, KSReplyLayout::Data, values);
+    if (result == 0)
+        deliverData(values, reply, replyCount);
+    return result;
+}
+
+int32_t KSAudiodServerUpdateGraph(uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
+{
+    KSReplyValues values;
+    int32_t result = requestData(server, 4892, data, dataCount, KSReplyLayout::Data, values);
+    if (result == 0)
+        deliverData(values, reply, replyCount);
+    return result;
+}
+
+int32_t KSAudiodServerDeleteGraph(uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
+{
+    KSReplyValues values;
+    int32_t result = requestData(server, 4893, data, dataCount, KSReplyLayout::Data, values);
+    if (result == 0)
+        deliverData(values, reply, replyCount);
+    return result;
+}
+
+int32_t KSAudiodServerGraphForUID(uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
+{
+    KSReplyValues values;
+    int32_t result = requestData(server, 4894, data, dataCount, KSReplyLayout::Data, values);
+    if (result == 0)
+        deliverData(values, reply, replyCount);
+    return result;
+}
+
+int32_t KSAudiodServerGraphUIDs(uint32_t server, void** reply, uint32_t* replyCount)
+{
+    KSReplyValues values;
+    int32_t result = requestHeaderOnly(server, 4895, KSReplyLayout::Data, values);
+    if (result == 0)
+        deliverData(values, reply, replyCount);
+    return result;
+}
+
+int32_t KSAudiodServerConnectGraphRegistrar(uint32_t server, const void* data, uint32_t dataCount, uint32_t port, uint32_t* replyPort, void** reply, uint32_t* replyCount)
+{
+    KSReplyValues values;
+    int32_t result = requestDataAndPort(
+        server, 4896, data, dataCount, port, kKSDispositionMakeSend, KSReplyLayout::PortThenData, values);
+    if (result == 0) {
+        *replyPort = values.port;
+        deliverData(values, reply, replyCount);
+    }
+    return result;
+}
