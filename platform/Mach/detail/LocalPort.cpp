@@ -22,17 +22,17 @@ KernReturn LocalPort::enqueue(KernelMessage& message, bool honourLimit, Deadline
 {
     std::shared_ptr<PortSetObject> set;
     {
-        std::unique_lock lock(m_lock);
+        auto lock = m_monitor.lock();
         for (;;) {
             if (m_dead)
                 return MACH_SEND_INVALID_DEST;
             if (!honourLimit || m_queue.size() < m_queueLimit)
                 break;
-            if (!waitOnce(m_space, lock, deadline) && m_queue.size() >= m_queueLimit && !m_dead)
+            if (!waitOnce(m_monitor, lock, deadline, "room in a port's queue") && m_queue.size() >= m_queueLimit && !m_dead)
                 return MACH_SEND_TIMED_OUT;
         }
         m_queue.push_back(std::move(message));
-        m_arrived.notify_all();
+        m_monitor.notifyAll();
         set = m_set.lock();
     }
     if (set)
@@ -42,21 +42,21 @@ KernReturn LocalPort::enqueue(KernelMessage& message, bool honourLimit, Deadline
 
 bool LocalPort::waitForMessage(Deadline deadline)
 {
-    std::unique_lock lock(m_lock);
+    auto lock = m_monitor.lock();
     if (!m_queue.empty() || m_dead)
         return true;
-    return waitOnce(m_arrived, lock, deadline);
+    return waitOnce(m_monitor, lock, deadline, "a message on a port");
 }
 
 bool LocalPort::isDead() const
 {
-    std::lock_guard lock(m_lock);
+    std::lock_guard lock(m_monitor.mutex());
     return m_dead;
 }
 
 void LocalPort::sendRightAdded(bool made)
 {
-    std::lock_guard lock(m_lock);
+    std::lock_guard lock(m_monitor.mutex());
     ++m_sendRights;
     if (made)
         ++m_makeSendCount;
@@ -74,7 +74,7 @@ void LocalPort::sendRightRemoved()
     std::optional<SendOnceRight> notify;
     uint32_t makeSendCount = 0;
     {
-        std::lock_guard lock(m_lock);
+        std::lock_guard lock(m_monitor.mutex());
         platform::check(m_sendRights > 0, "send right count below zero");
         if (--m_sendRights == 0 && !m_dead) {
             notify = takeNoSendersLocked();
@@ -92,7 +92,7 @@ void LocalPort::sendRightRemoved()
 
 LocalPort::Take LocalPort::take(uint32_t capacity, ReceiveLarge large, KernelMessage* message, uint32_t* needed)
 {
-    std::lock_guard lock(m_lock);
+    std::lock_guard lock(m_monitor.mutex());
     if (m_queue.empty())
         return m_dead ? Take::Dead : Take::Empty;
     KernelMessage& first = m_queue.front();
@@ -104,7 +104,7 @@ LocalPort::Take LocalPort::take(uint32_t capacity, ReceiveLarge large, KernelMes
     }
     *message = std::move(first);
     m_queue.pop_front();
-    m_space.notify_one();
+    m_monitor.notifyAll();
     return need > capacity ? Take::TooLarge : Take::Message;
 }
 
@@ -114,7 +114,7 @@ void LocalPort::destroy()
     SendOnceRight noSenders;
     std::shared_ptr<PortSetObject> set;
     {
-        std::lock_guard lock(m_lock);
+        std::lock_guard lock(m_monitor.mutex());
         if (m_dead)
             return;
         m_dead = true;
@@ -122,8 +122,7 @@ void LocalPort::destroy()
         noSenders = std::move(m_noSendersNotify);
         set = m_set.lock();
         m_set.reset();
-        m_space.notify_all();
-        m_arrived.notify_all();
+        m_monitor.notifyAll();
     }
     if (set)
         set->remove(*this);
@@ -135,26 +134,26 @@ void LocalPort::destroy()
 
 void LocalPort::setQueueLimit(uint32_t limit)
 {
-    std::lock_guard lock(m_lock);
+    std::lock_guard lock(m_monitor.mutex());
     m_queueLimit = limit;
-    m_space.notify_all();
+    m_monitor.notifyAll();
 }
 
 void LocalPort::setContext(uint64_t context)
 {
-    std::lock_guard lock(m_lock);
+    std::lock_guard lock(m_monitor.mutex());
     m_context = context;
 }
 
 uint64_t LocalPort::context() const
 {
-    std::lock_guard lock(m_lock);
+    std::lock_guard lock(m_monitor.mutex());
     return m_context;
 }
 
 PortStatus LocalPort::status() const
 {
-    std::lock_guard lock(m_lock);
+    std::lock_guard lock(m_monitor.mutex());
     PortStatus status;
     status.messageCount = static_cast<uint32_t>(m_queue.size());
     status.queueLimit = m_queueLimit;
@@ -167,7 +166,7 @@ PortStatus LocalPort::status() const
 
 std::shared_ptr<PortSetObject> LocalPort::set() const
 {
-    std::lock_guard lock(m_lock);
+    std::lock_guard lock(m_monitor.mutex());
     return m_set.lock();
 }
 
@@ -175,7 +174,7 @@ void LocalPort::setSet(std::shared_ptr<PortSetObject> set)
 {
     bool pending;
     {
-        std::lock_guard lock(m_lock);
+        std::lock_guard lock(m_monitor.mutex());
         m_set = set;
         pending = !m_queue.empty();
     }
@@ -190,7 +189,7 @@ SendOnceRight LocalPort::requestNoSenders(SendOnceRight notify, uint32_t sync)
     std::optional<SendOnceRight> fireNow;
     uint32_t makeSendCount = 0;
     {
-        std::lock_guard lock(m_lock);
+        std::lock_guard lock(m_monitor.mutex());
         previous = std::move(m_noSendersNotify);
         m_noSendersNotify = std::move(notify);
         m_noSendersSync = sync;

@@ -13,10 +13,10 @@ namespace platform::mach::detail {
 
 class PortSetObject;
 
-// The in-process transport. Messages wait in a queue guarded by m_lock.
-// Receivers of the port alone wait on m_arrived; a port in a set tells the
+// The in-process transport. Messages wait in a queue guarded by m_monitor.
+// Receivers of the port alone wait on the monitor; a port in a set tells the
 // set after every arrival (the set's receivers wait on the set). Senders that
-// find the queue full wait on m_space. Waits are bounded by deadlines on the
+// find the queue full wait on the monitor too. Waits are bounded by deadlines on the
 // clock of MachClock.h. No method calls out (notifications, the port space,
 // a set) with m_lock held; a set may call in with its own lock held.
 class LocalPort final : public PortObject {
@@ -63,10 +63,10 @@ public:
 private:
     std::optional<SendOnceRight> takeNoSendersLocked();
 
-    mutable std::mutex m_lock;
-    std::condition_variable m_space;
-    std::condition_variable m_arrived;
-    std::deque<KernelMessage> m_queue; // Guarded by m_lock.
+    // Senders waiting for room and receivers waiting for a message share the
+    // monitor's one condition, so every change wakes both.
+    mutable dispatch::Monitor m_monitor;
+    std::deque<KernelMessage> m_queue; // Guarded by m_monitor.
     uint32_t m_queueLimit = MACH_PORT_QLIMIT_DEFAULT;
     uint64_t m_context = 0;
     uint32_t m_sendRights = 0;

@@ -1,24 +1,23 @@
 // MachClock: deadlines of sends and receives, and the waits that honour them.
 #pragma once
 
+#include "platform/Dispatch/Clock.h"
+#include "platform/Dispatch/Monitor.h"
 #include "platform/Mach/MachTypes.h"
 
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <optional>
 
 namespace platform::mach::detail {
 
-// An absolute moment on the clock sends and receives time out by;
+// An absolute moment on the dispatch clock (virtual under a test World);
 // std::nullopt for no deadline.
-using Deadline = std::optional<std::chrono::nanoseconds>;
+using Deadline = std::optional<dispatch::TimePoint>;
 
 Deadline deadlineAfter(Timeout timeout);
 bool hasPassed(Deadline deadline);
 
-// One wait on `condition` (lock held), bounded by the deadline; false once
-// the deadline has passed. Callers loop on their own predicate.
-bool waitOnce(std::condition_variable& condition, std::unique_lock<std::mutex>& lock, Deadline deadline);
+// One managed wait on `monitor` (lock held), bounded by the deadline; false
+// once the deadline has passed. Callers loop on their own predicate.
+bool waitOnce(dispatch::Monitor& monitor, dispatch::Monitor::Lock& lock, Deadline deadline, const char* what);
 
 } // namespace platform::mach::detail

@@ -10,14 +10,14 @@ std::shared_ptr<PortSetObject> PortSetObject::create()
 
 void PortSetObject::add(const std::shared_ptr<LocalPort>& port)
 {
-    std::lock_guard lock(m_lock);
+    std::lock_guard lock(m_monitor.mutex());
     if (!m_dead)
         m_members.emplace(port->id(), port);
 }
 
 void PortSetObject::remove(const LocalPort& port)
 {
-    std::lock_guard lock(m_lock);
+    std::lock_guard lock(m_monitor.mutex());
     m_members.erase(port.id());
 }
 
@@ -25,12 +25,12 @@ void PortSetObject::destroy()
 {
     std::map<uint64_t, std::weak_ptr<LocalPort>> members;
     {
-        std::lock_guard lock(m_lock);
+        std::lock_guard lock(m_monitor.mutex());
         if (m_dead)
             return;
         m_dead = true;
         members.swap(m_members);
-        m_arrived.notify_all();
+        m_monitor.notifyAll();
     }
     for (auto& [id, weak] : members)
         if (auto port = weak.lock())
@@ -39,13 +39,13 @@ void PortSetObject::destroy()
 
 bool PortSetObject::isDead() const
 {
-    std::lock_guard lock(m_lock);
+    std::lock_guard lock(m_monitor.mutex());
     return m_dead;
 }
 
 std::vector<std::shared_ptr<LocalPort>> PortSetObject::members() const
 {
-    std::lock_guard lock(m_lock);
+    std::lock_guard lock(m_monitor.mutex());
     std::vector<std::shared_ptr<LocalPort>> result;
     for (auto& [id, weak] : m_members)
         if (auto port = weak.lock())
@@ -55,14 +55,14 @@ std::vector<std::shared_ptr<LocalPort>> PortSetObject::members() const
 
 void PortSetObject::messageArrived()
 {
-    std::lock_guard lock(m_lock);
-    m_arrived.notify_all();
+    std::lock_guard lock(m_monitor.mutex());
+    m_monitor.notifyAll();
 }
 
 LocalPort::Take PortSetObject::take(uint32_t capacity, ReceiveLarge large, Deadline deadline,
     KernelMessage* message, uint32_t* needed, std::shared_ptr<LocalPort>* member)
 {
-    std::unique_lock lock(m_lock);
+    auto lock = m_monitor.lock();
     bool lastLook = false;
     for (;;) {
         if (m_dead)
@@ -85,7 +85,7 @@ LocalPort::Take PortSetObject::take(uint32_t capacity, ReceiveLarge large, Deadl
         if (lastLook)
             return LocalPort::Take::Empty;
         // After the deadline, one more scan: a message may have come with it.
-        lastLook = hasPassed(deadline) || !waitOnce(m_arrived, lock, deadline);
+        lastLook = hasPassed(deadline) || !waitOnce(m_monitor, lock, deadline, "a message on a port set");
     }
 }
 

@@ -12,7 +12,7 @@
 namespace platform::mach::detail {
 
 // Members are held weakly: a member that dies leaves the set by itself. A
-// receiver scans the members under m_lock and sleeps on m_arrived; members
+// receiver scans the members under m_monitor and sleeps on it; members
 // call messageArrived() after queueing (never with their own lock held), so
 // the set's lock may be held while a member's lock is taken, never the
 // other way round.
@@ -39,9 +39,8 @@ public:
     explicit PortSetObject(PassKey) { }
 
 private:
-    mutable std::mutex m_lock;
-    std::condition_variable m_arrived;
-    std::map<uint64_t, std::weak_ptr<LocalPort>> m_members; // Guarded by m_lock.
+    mutable dispatch::Monitor m_monitor;
+    std::map<uint64_t, std::weak_ptr<LocalPort>> m_members; // Guarded by m_monitor.
     uint64_t m_nextScan = 0; // The member id a scan starts at, so no member starves.
     bool m_dead = false;
 };
