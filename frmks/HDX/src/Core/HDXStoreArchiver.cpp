@@ -258,8 +258,11 @@ Result<Value> HDXStoreArchiver::read(size_t depth)
         auto count = readCount(isArray ? "array count" : "set count", 1);
         if (!count)
             return count.error();
+        // The count is bounded by the input, yet each element takes more room
+        // than its one tag byte: reserve modestly and let the vector grow.
+        constexpr uint64_t kMaxReserved = 4096;
         std::vector<Value> elements;
-        elements.reserve(static_cast<size_t>(*count));
+        elements.reserve(static_cast<size_t>(std::min(*count, kMaxReserved)));
         for (uint64_t i = 0; i < *count; ++i) {
             auto element = read(depth + 1);
             if (!element)
