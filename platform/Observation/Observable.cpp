@@ -25,6 +25,9 @@ struct Observable::State {
     std::vector<Entry> entries;                                   // Guarded by mutex.
     std::map<std::string, std::vector<AnyValue>> pendingOld;      // Guarded by mutex: one per open will-change.
     uint64_t nextId = 1;                                          // Guarded by mutex.
+    // Keys in registration order, each with its registering class's turn.
+    std::vector<std::pair<int, std::string>> order;               // Guarded by mutex.
+    int classTurn = 0;                                            // Guarded by mutex.
 
     void remove(uint64_t id)
     {
@@ -69,7 +72,29 @@ Observable::~Observable() = default;
 void Observable::registerKey(std::string key, Getter getter, Setter setter, bool automaticNotification)
 {
     std::lock_guard lock(m_state->mutex);
+    if (!m_state->accessors.contains(key))
+        m_state->order.emplace_back(m_state->classTurn, key);
     m_state->accessors[std::move(key)] = State::Accessor{std::move(getter), std::move(setter), automaticNotification};
+}
+
+void Observable::setRegisteringClass(std::string)
+{
+    std::lock_guard lock(m_state->mutex);
+    ++m_state->classTurn;
+}
+
+std::vector<std::string> Observable::registeredKeys() const
+{
+    std::vector<std::pair<int, std::string>> order;
+    {
+        std::lock_guard lock(m_state->mutex);
+        order = m_state->order;
+    }
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<std::string> keys;
+    for (auto& entry : order)
+        keys.push_back(std::move(entry.second));
+    return keys;
 }
 
 void Observable::registerDependentKeys(std::string key, std::vector<std::string> affectingKeys)

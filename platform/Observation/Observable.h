@@ -55,6 +55,10 @@ public:
     // False for an unknown or read-only key, or when the setter refuses.
     bool setValueForKey(AnyValue value, const std::string& key);
 
+    // The registered keys: those of the class that registered last (the most
+    // derived) first, each class's keys in the order it registered them.
+    std::vector<std::string> registeredKeys() const;
+
     // Announces a change of `key` and of every key that depends on it.
     void willChangeValueForKey(const std::string& key);
     void didChangeValueForKey(const std::string& key);
@@ -66,6 +70,9 @@ protected:
     using Setter = std::function<bool(const AnyValue&)>;
     // `automaticNotification` makes setValueForKey() announce the change itself.
     void registerKey(std::string key, Getter getter, Setter setter = nullptr, bool automaticNotification = true);
+    // Tags the keys registered from now on as `className`'s; a constructor
+    // calls it before registering its class's keys.
+    void setRegisteringClass(std::string className);
     // `key`'s value is derived from `affectingKeys`: their changes are its changes.
     void registerDependentKeys(std::string key, std::vector<std::string> affectingKeys);
 
