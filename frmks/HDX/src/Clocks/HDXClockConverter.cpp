@@ -152,14 +152,10 @@ int64_t HDXClockConverter::elasticOffset(int64_t drift, uint32_t frameCount, boo
         position = acquiring ? headroom : m_elasticWasSilent ? std::max(held, headroom) : held;
     }
     if (position < 8 - lead) {
-        // A silent stream falls behind on every block; one line per change is enough.
-        if (!m_lastBehindLogged || *m_lastBehindLogged != position)
-            ZLLogf(ZLLogLevelWarning, "Elastic output fell behind the reader (%lld frames), resyncing [%@]\n",
-                static_cast<long long>(position), this);
-        m_lastBehindLogged = position;
+        // A silent stream falls behind on every block: the line drops repeats of itself.
+        ZLLogfWithOptions(ZLLogLevelWarning, ZLLogOptionSuppressRepeats,
+            "Elastic output fell behind the reader (%lld frames), resyncing [%@]\n", static_cast<long long>(position), this);
         position = silent ? 0 : headroom;
-    } else {
-        m_lastBehindLogged.reset();
     }
     m_elasticOffset = position - drift;
     m_elasticExcess = position - headroom;

@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <memory>
-#include <optional>
 #include <string>
 
 // Keeps the output timeline continuous: once tracking is acquired, consecutive
@@ -72,6 +71,5 @@ private:
     std::atomic<uint32_t> m_outputFrameDriftLimit{2};
     uint32_t m_elasticHeadroom = 0;
     std::atomic<uint32_t> m_elasticReaderLead{0};
-    std::optional<int64_t> m_lastBehindLogged; // the position of the last fall-behind line
     std::string m_details;
 };

@@ -26,9 +26,13 @@ uint64_t HDXStableClock::sampleToAbsoluteTime(int64_t sampleTime) const
 {
     if (sampleTime < 0) {
         bool expected = false;
-        if (m_loggedNegativeSampleTime.compare_exchange_strong(expected, true))
-            ZLLogf(ZLLogLevelError, "Check failed: sampleTime >= 0  %s:%u  (%lld)\n", "HDXStableClock.cpp",
+        if (m_loggedNegativeSampleTime.compare_exchange_strong(expected, true)) {
+            ZLLogEntry* entry = ZLLogEntryCreate(ZLLogLevelError);
+            ZLLogEntryf(entry, "Check failed: sampleTime >= 0  %s:%u  (%lld)\n", ZLLogPath(__FILE__),
                 unsigned(__LINE__), static_cast<long long>(sampleTime));
+            ZLLogEntryStack(entry, 0);
+            ZLLogEntryCommit(entry);
+        }
         sampleTime = 0;
     }
     const long nanoseconds = std::lround(double(sampleTime) / sampleRate() * 1e9);

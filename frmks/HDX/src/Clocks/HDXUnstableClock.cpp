@@ -72,8 +72,7 @@ int64_t HDXUnstableClock::sampleTimeSlack() const
 
 // Expects m_lock held. Decides whether a discontinuous report is a slew the
 // timeline absorbs; may move `absoluteTime` forward.
-// FIXME: these four lines should drop repeats of themselves once the logging
-// entry offers that option; until then a slewing device logs every cycle.
+// A device that slews does so every cycle: its lines drop repeats of themselves.
 bool HDXUnstableClock::followSlewingAbsoluteTime(uint64_t& absoluteTime, int64_t sampleTime)
 {
     const uint64_t last = m_lastUnderlyingAbsoluteTime;
@@ -82,25 +81,25 @@ bool HDXUnstableClock::followSlewingAbsoluteTime(uint64_t& absoluteTime, int64_t
         if (sampleTime != expected)
             return false;
         const double back = double(HDXTimeBase::absoluteToNanoseconds(last - absoluteTime)) / 1e6;
-        ZLLogf(ZLLogLevelDebug, "Held a stalled absolute time (%.3f ms back) [%@]\n", back, this);
+        ZLLogfWithOptions(ZLLogLevelDebug, ZLLogOptionSuppressRepeats, "Held a stalled absolute time (%.3f ms back) [%@]\n", back, this);
         absoluteTime = last + 1;
         return true;
     }
     const int64_t miss = sampleTime - expected;
     const int64_t slack = sampleTimeSlack();
     if (std::llabs(miss) <= slack) {
-        ZLLogf(ZLLogLevelDebug, "Absorbed sample time miss (%lld) [%@]\n",
+        ZLLogfWithOptions(ZLLogLevelDebug, ZLLogOptionSuppressRepeats, "Absorbed sample time miss (%lld) [%@]\n",
             static_cast<long long>(miss), this);
         return true;
     }
     const double elapsed = double(HDXTimeBase::absoluteToNanoseconds(absoluteTime - last)) / 1e9 * sampleRate();
     const double frames = double(miss) + double(m_lastUnderlyingFrameCount);
     if (miss > 0 && miss <= int64_t(sampleRate()) && 0.5 * frames <= elapsed && elapsed <= 1.5 * frames) {
-        ZLLogf(ZLLogLevelDebug, "Absorbed skipped cycles (%lld frames) [%@]\n",
+        ZLLogfWithOptions(ZLLogLevelDebug, ZLLogOptionSuppressRepeats, "Absorbed skipped cycles (%lld frames) [%@]\n",
             static_cast<long long>(miss), this);
         return true;
     }
-    ZLLogf(ZLLogLevelWarning,
+    ZLLogfWithOptions(ZLLogLevelWarning, ZLLogOptionSuppressRepeats,
         "Sample time miss (%lld of %u frames, %.1f frames elapsed, slack %lld) [%@]\n", static_cast<long long>(miss),
         m_lastUnderlyingFrameCount, elapsed, static_cast<long long>(slack), this);
     return false;

@@ -3,6 +3,7 @@
 
 #include "HDXStableClock.h"
 #include "HDXTimeBase.h"
+#include "ZLLogCapture.h"
 
 #include "platform/Dispatch/testing/World.h"
 
@@ -44,11 +45,12 @@ struct Block {
 
 TEST(HDXClockConverter, KeepsTheOutputTimelineWithinTheDriftLimit)
 {
-    struct Row { const char* name; uint32_t limit; std::vector<Block> blocks; };
+    struct Row { const char* name; uint32_t limit; std::vector<Block> blocks; const char* warning = nullptr; };
     const Row rows[] = {
         {"wander of two frames is absorbed", 2,
             {{0, 512, 0, false, 0}, {512, 512, 2, false, 512}, {1024, 512, -2, false, 1024}, {1536, 512, 1, false, 1536}}},
-        {"three frames takes the mapped time", 2, {{0, 512, 0, false, 0}, {512, 512, 3, false, 515}, {1024, 512, 3, false, 1027}}},
+        {"three frames takes the mapped time", 2, {{0, 512, 0, false, 0}, {512, 512, 3, false, 515}, {1024, 512, 3, false, 1027}},
+            "Output frame drift (-3) exceeded limit (2) [<HDXClockConverter: 0x"},
         {"the largest limit never resets for drift", 4294967295u, {{0, 512, 0, false, 0}, {512, 512, 100000, false, 512}}},
         {"a jump in input time resets even within the limit", 4294967295u,
             {{0, 512, 0, false, 0}, {600, 512, 0, false, 600}, {1112, 512, 0, false, 1112}}},
@@ -57,6 +59,7 @@ TEST(HDXClockConverter, KeepsTheOutputTimelineWithinTheDriftLimit)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         World world;
+        ZLLogCapture capture;
         auto input = std::make_shared<ShiftedClock>();
         auto converter = HDXClockConverter::create(input, HDXStableClock::create(48000));
         EXPECT_FALSE(converter->elastic());
@@ -66,6 +69,9 @@ TEST(HDXClockConverter, KeepsTheOutputTimelineWithinTheDriftLimit)
             const Block& block = row.blocks[i];
             input->shift = block.shift;
             EXPECT_EQ(converter->convertInputSampleTime(block.input, block.frames, block.frames, block.silent), block.expected);
+        }
+        if (row.warning) {
+            EXPECT_TRUE(capture.contains(row.warning)) << ::testing::PrintToString(capture.texts());
         }
     }
 }

@@ -2,6 +2,7 @@
 #include "HDXStableClock.h"
 
 #include "HDXTimeBase.h"
+#include "ZLLogCapture.h"
 
 #include "platform/Dispatch/testing/World.h"
 
@@ -61,9 +62,16 @@ TEST(HDXStableClock, ConvertsBetweenClocksThroughHostTime)
 TEST(HDXStableClock, NegativeSampleTimesMapToHostTimeZero)
 {
     World world;
+    ZLLogCapture capture;
     auto clock = HDXStableClock::create(48000);
     EXPECT_EQ(clock->sampleToAbsoluteTime(-1), 0u);
-    EXPECT_EQ(clock->sampleToAbsoluteTime(-48000), 0u) << "and again, after the one log line";
+    EXPECT_EQ(clock->sampleToAbsoluteTime(-48000), 0u);
+    ASSERT_EQ(capture.records().size(), 1u) << "logged once per clock";
+    EXPECT_EQ(capture.records()[0].text.rfind("Check failed: sampleTime >= 0  ", 0), 0u) << capture.records()[0].text;
+    EXPECT_NE(capture.records()[0].text.find("HDXStableClock.cpp:"), std::string::npos);
+    EXPECT_NE(capture.records()[0].text.find("(-1)\n"), std::string::npos);
+    HDXStableClock::create(48000)->sampleToAbsoluteTime(-5);
+    EXPECT_EQ(capture.records().size(), 2u) << "another clock logs its own";
 }
 
 TEST(HDXStableClock, DescriptionNamesTheClassAndItsDetails)

@@ -2,6 +2,8 @@
 #include "HDXUnstableClock.h"
 
 #include "HDXTimeBase.h"
+#include "ZLDebug.h"
+#include "ZLLogCapture.h"
 
 #include "platform/Dispatch/testing/World.h"
 
@@ -30,6 +32,7 @@ struct Scenario {
     bool slewing;
     std::vector<Cycle> cycles;
     bool trackingAtEnd;
+    const char* warning; // a warning the scenario logs, or null for none
 };
 
 // Moves the virtual clock to a whole millisecond, so that host times of the
@@ -48,33 +51,34 @@ TEST(HDXUnstableClock, FollowsDeviceCyclesThroughTheirDiscontinuities)
     // 48 kHz, 480-frame cycles of 10 ms; device sample times start at 10000.
     const Scenario scenarios[] = {
         {"device time 0 never tracks; host time stays within a cycle", false,
-            {{0, 0, 480, 0}, {10200, 0, 480, 480}, {20000, 0, 480, 960}, {30000, 0, 480, 1440}}, false},
+            {{0, 0, 480, 0}, {10200, 0, 480, 480}, {20000, 0, 480, 960}, {30000, 0, 480, 1440}}, false, nullptr},
         {"continuous device time acquires, then host jitter is ignored", false,
             {{0, 10000, 480, 0}, {10000, 10480, 480, 480}, {21500, 10960, 480, 960}, {29000, 11440, 480, 1440},
                 {40300, 11920, 480, 1920}},
-            true},
+            true, nullptr},
         {"a device skip without slewing restarts from host time", false,
             {{0, 10000, 480, 0}, {10000, 10480, 480, 480}, {20000, 10960, 480, 960}, {40000, 11920, 480, 1920},
                 {50000, 12400, 480, 2400}, {60000, 12880, 480, 2880}},
-            true},
+            true, "Tracking lost ["},
         {"a repeated host time without slewing restarts", false,
-            {{0, 10000, 480, 0}, {10000, 10480, 480, 480}, {10000, 10960, 480, 480}, {20000, 11440, 480, 960}}, true},
+            {{0, 10000, 480, 0}, {10000, 10480, 480, 480}, {10000, 10960, 480, 480}, {20000, 11440, 480, 960}}, true, "Tracking lost ["},
         {"untracked, a host time far off the prediction restarts", false,
-            {{0, 0, 480, 0}, {50000, 0, 480, 2400}, {60000, 0, 480, 2880}}, false},
+            {{0, 0, 480, 0}, {50000, 0, 480, 2400}, {60000, 0, 480, 2880}}, false, "<1920>"},
         {"slewing: a miss within 5 ms is absorbed", true,
-            {{0, 10000, 480, 0}, {10000, 10480, 480, 480}, {20000, 11060, 480, 960}, {30000, 11540, 480, 1440}}, true},
+            {{0, 10000, 480, 0}, {10000, 10480, 480, 480}, {20000, 11060, 480, 960}, {30000, 11540, 480, 1440}}, true, nullptr},
         {"slewing: skipped cycles that host time confirms are absorbed", true,
-            {{0, 10000, 480, 0}, {10000, 10480, 480, 480}, {40000, 11920, 480, 960}, {50000, 12400, 480, 1440}}, true},
+            {{0, 10000, 480, 0}, {10000, 10480, 480, 480}, {40000, 11920, 480, 960}, {50000, 12400, 480, 1440}}, true, nullptr},
         {"slewing: skipped cycles host time contradicts restart", true,
-            {{0, 10000, 480, 0}, {10000, 10480, 480, 480}, {12000, 11920, 480, 576}}, false},
+            {{0, 10000, 480, 0}, {10000, 10480, 480, 480}, {12000, 11920, 480, 576}}, false, "Sample time miss (960 of 480 frames, 96.0 frames elapsed, slack 240)"},
         {"slewing: a stalled host time with continuous frames is held", true,
-            {{0, 10000, 480, 0}, {10000, 10480, 480, 480}, {10000, 10960, 480, 960}, {20000, 11440, 480, 1440}}, true},
+            {{0, 10000, 480, 0}, {10000, 10480, 480, 480}, {10000, 10960, 480, 960}, {20000, 11440, 480, 1440}}, true, nullptr},
         {"slewing: a stalled host time with a frame jump restarts", true,
-            {{0, 10000, 480, 0}, {10000, 10480, 480, 480}, {10000, 11000, 480, 480}}, false},
+            {{0, 10000, 480, 0}, {10000, 10480, 480, 480}, {10000, 11000, 480, 480}}, false, "Tracking lost ["},
     };
     for (const Scenario& scenario : scenarios) {
         SCOPED_TRACE(scenario.name);
         World world;
+        ZLLogCapture capture;
         const uint64_t start = alignedStart(world);
         auto clock = HDXUnstableClock::create(48000);
         if (scenario.slewing)
@@ -90,6 +94,14 @@ TEST(HDXUnstableClock, FollowsDeviceCyclesThroughTheirDiscontinuities)
             EXPECT_EQ(clock->updateAbsoluteTime(host, cycle.deviceSampleTime, cycle.frames) - origin, cycle.expected);
         }
         EXPECT_EQ(clock->isTrackingAcquired(), scenario.trackingAtEnd);
+        bool warned = false;
+        for (const ZLLogCapture::Record& record : capture.records())
+            warned |= record.level == ZLLogLevelWarning;
+        if (scenario.warning) {
+            EXPECT_TRUE(capture.contains(scenario.warning)) << ::testing::PrintToString(capture.texts());
+        } else {
+            EXPECT_FALSE(warned) << ::testing::PrintToString(capture.texts());
+        }
     }
 }
 
