@@ -72,7 +72,7 @@ Result<void> writeNumber(std::string& out, const Number& number)
     if (!std::isfinite(value))
         return writeError("number is not finite");
     char text[64];
-    if (value == std::trunc(value) && std::fabs(value) < 1e15) {
+    if (value == std::trunc(value) && std::fabs(value) < 9223372036854775808.0) {
         auto [end, error] = std::to_chars(text, text + sizeof text, static_cast<int64_t>(value));
         out.append(text, end);
         return {};

@@ -20,6 +20,8 @@ TEST(JSON, WritesCompactTextAsThePlatformDoes)
         {"booleans apart from numbers", Array {true, false, 1, 0}, "[true,false,1,0]"},
         {"whole doubles without fraction", Array {1.0, -2.0, 0.5, 0.1}, "[1,-2,0.5,0.1]"},
         {"shortest exact double", 0.1 + 0.2, "0.30000000000000004"},
+        {"whole doubles in integer range", Array {1e15, -4e18}, "[1000000000000000,-4000000000000000000]"},
+        {"whole doubles beyond it", 1e20, "1e+20"},
         {"float shortest as float", 0.1f, "0.1"},
         {"large integers exact", Array {INT64_MIN, UINT64_MAX}, "[-9223372036854775808,18446744073709551615]"},
         {"slash escaped", "a/b", "\"a\\/b\""},

@@ -96,11 +96,19 @@ TEST(PropertyList, RefusesMalformedBytes)
 {
     auto valid = PropertyList::write(sample(), PropertyListFormat::Binary).value();
     std::vector<uint8_t> truncated(valid.begin(), valid.end() - 10);
+    // Deep enough that building the tree at all would exhaust the stack when it is freed.
+    std::string deep = "<?xml version=\"1.0\"?><plist version=\"1.0\">";
+    for (int i = 0; i < 200000; ++i)
+        deep += "<array>";
+    for (int i = 0; i < 200000; ++i)
+        deep += "</array>";
+    deep += "</plist>";
     const std::vector<uint8_t> rows[] = {
         {},
         {'h', 'e', 'l', 'l', 'o'},
         {'b', 'p', 'l', 'i', 's', 't', '0', '0'},
         truncated,
+        std::vector<uint8_t>(deep.begin(), deep.end()),
         std::vector<uint8_t>(std::begin("<?xml version=\"1.0\"?><plist><dict><key>a</key></plist>"),
             std::end("<?xml version=\"1.0\"?><plist><dict><key>a</key></plist>") - 1),
     };
