@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace platform::foundation;
 
 namespace {
@@ -90,6 +92,42 @@ TEST(PropertyList, RefusesValuesWithoutAPropertyListForm)
         ASSERT_FALSE(bytes);
         EXPECT_EQ(bytes.error().code, kPropertyListWriteInvalidError);
     }
+}
+
+TEST(PropertyList, RefusesXMLWhoseTextIsNotOfItsType)
+{
+    const char* rows[] = {
+        "<integer>x</integer>",
+        "<integer>99999999999999999999999</integer>",
+        "<integer>-</integer>",
+        "<real>abc</real>",
+        "<date>garbage</date>",
+        "<date>2001-13-01T00:00:00Z</date>",
+        "<data>!!!</data>",
+        "<true>x</true>",
+        "<dict><key>a</key></dict>",
+        "<dict><string>a</string><true/></dict>",
+        "<array><key>a</key></array>",
+        "<array>text<true/></array>",
+        "<array><unknown/></array>",
+        "<string>a</string><string>b</string>",
+    };
+    for (const char* body : rows) {
+        SCOPED_TRACE(body);
+        std::string text = std::string("<?xml version=\"1.0\"?><plist version=\"1.0\">") + body + "</plist>";
+        auto value = PropertyList::read(Data::fromString(text));
+        ASSERT_FALSE(value);
+        EXPECT_EQ(value.error().code, kPropertyListReadCorruptError);
+    }
+    // The document's own entities are not expanded, so they cannot multiply.
+    EXPECT_FALSE(PropertyList::read(Data::fromString(
+        "<?xml version=\"1.0\"?><!DOCTYPE plist [<!ENTITY e \"x\">]><plist><string>&e;</string></plist>")));
+
+    auto spaced = PropertyList::read(Data::fromString(
+        "<?xml version=\"1.0\"?><plist version=\"1.0\"><!-- a note --><dict>\n\t<key>d</key><data>\n\tAAEC\n</data>"
+        "<key>r</key><real>+infinity</real><key>n</key><integer> -12 </integer></dict></plist>"));
+    ASSERT_TRUE(spaced) << spaced.error().message;
+    EXPECT_EQ(*spaced, Value(Dictionary {{"d", Data({0, 1, 2})}, {"r", HUGE_VAL}, {"n", -12}}));
 }
 
 TEST(PropertyList, RefusesMalformedBytes)
