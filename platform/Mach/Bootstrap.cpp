@@ -102,6 +102,8 @@ KernReturn bootstrapCheckIn(std::string_view name, PortName* receiveRight)
     if (!addressOf(name, address, path))
         return bootstrapDirectory().empty() ? BOOTSTRAP_NOT_PRIVILEGED : KERN_INVALID_ARGUMENT;
 
+    // A name this process served on a receive right that died is free now, not only after the next sweep.
+    RemoteLink::shared().sweep();
     struct stat status;
     if (lstat(path.c_str(), &status) == 0) {
         if (!S_ISSOCK(status.st_mode))

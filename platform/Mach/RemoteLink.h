@@ -56,6 +56,10 @@ public:
     // Called by a RemotePort's destructor.
     void forget(uint64_t token);
 
+    // Closes now, rather than at the next sweep, the exports and listeners of
+    // local ports that died (so that a name freed in this process is free at once).
+    void sweep();
+
     struct Entry;
 
 private:
@@ -64,7 +68,6 @@ private:
     void handle(uint64_t token, uint32_t events);
     void drain(const std::shared_ptr<Entry>& entry);
     void accept(const std::shared_ptr<Entry>& entry);
-    void sweep();
     uint64_t add(std::shared_ptr<Entry> entry, uint32_t events);
     void close(uint64_t token);
     detail::CarriedRight adoptSend(RemoteItem item);
