@@ -53,7 +53,7 @@ void hdx_deallocLogDescription(const std::shared_ptr<AssociatedObjects>& receive
 {
     auto notifier = HDXDeallocNotifier::create(receiver, nullptr,
         [description = std::move(description), level](const std::shared_ptr<void>&) {
-            ZLLogf(level, "Dealloc [%@]", description);
+            ZLLogf(level, "Dealloc [%@]\n", description);
         });
     // The notifier is its own object, and its sentinel keeps it alive; both
     // go with the receiver.

@@ -33,9 +33,13 @@ void HDXCallBlock(const std::function<void()>& block)
         held();
     } catch (const std::exception& exception) {
         // Our exceptions carry no call stack, so the record is the first line only.
-        ZLLogf(ZLLogLevelError, "Uncaught exception: %@\n", std::string(exception.what()));
+        ZLLogEntry* entry = ZLLogEntryCreate(ZLLogLevelError);
+        ZLLogEntryf(entry, "Uncaught exception: %@\n", std::string(exception.what()));
+        ZLLogEntryCommit(entry);
     } catch (...) {
-        ZLLogf(ZLLogLevelError, "Uncaught exception: %@\n", std::string("(an object that is not an exception)"));
+        ZLLogEntry* entry = ZLLogEntryCreate(ZLLogLevelError);
+        ZLLogEntryf(entry, "Uncaught exception: %@\n", std::string("(an object that is not an exception)"));
+        ZLLogEntryCommit(entry);
     }
 }
 

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "ZLDebug.h"
+#include "ZLLogCapture.h"
+
 namespace {
 
 struct Target : platform::observation::AssociatedObjects {
@@ -66,10 +69,14 @@ TEST(HDXDeallocNotifier, TwoNotifiersOnOneTargetBothFire)
 
 TEST(HDXDeallocNotifier, DeallocLogKeepsItsNotifierUntilTheReceiverGoes)
 {
+    ZLLogCapture capture;
     auto target = std::make_shared<Target>();
-    hdx_deallocLog(target, 1);
+    hdx_deallocLog(target, ZLLogLevelError);
     // Nothing else holds the notifier, yet it must survive until the target ends.
-    std::weak_ptr<Target> weak = target;
+    EXPECT_TRUE(capture.records().empty());
     target.reset();
-    EXPECT_TRUE(weak.expired());
+    auto records = capture.records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].level, ZLLogLevelError);
+    EXPECT_EQ(records[0].text.substr(0, 18), "Dealloc [<Target>]");
 }

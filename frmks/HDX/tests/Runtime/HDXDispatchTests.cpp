@@ -6,28 +6,37 @@
 
 #include <gtest/gtest.h>
 
+#include "ZLDebug.h"
+#include "ZLLogCapture.h"
 #include "platform/Dispatch/testing/World.h"
 
 using namespace std::chrono_literals;
 using platform::testing::World;
 
-TEST(HDXCallBlock, SwallowsWhatTheBlockThrows)
+TEST(HDXCallBlock, LogsAndSwallowsWhatTheBlockThrows)
 {
     struct Row {
         const char* name;
         std::function<void()> block;
+        std::vector<std::string> texts;
     };
     const Row rows[] = {
-        {"null block", nullptr},
-        {"a standard exception", [] { throw std::runtime_error("bad device"); }},
-        {"an object that is not an exception", [] { throw 42; }},
+        {"null block", nullptr, {}},
+        {"no exception", [] {}, {}},
+        {"a standard exception", [] { throw std::runtime_error("bad device"); }, {"Uncaught exception: bad device\n"}},
+        {"an object that is not an exception", [] { throw 42; },
+            {"Uncaught exception: (an object that is not an exception)\n"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        bool continued = false;
+        ZLLogCapture capture;
         HDXCallBlock(row.block);
-        continued = true;
-        EXPECT_TRUE(continued);
+        auto records = capture.records();
+        ASSERT_EQ(records.size(), row.texts.size());
+        for (size_t i = 0; i < records.size(); ++i) {
+            EXPECT_EQ(records[i].level, ZLLogLevelError);
+            EXPECT_EQ(records[i].text.substr(0, row.texts[i].size()), row.texts[i]);
+        }
     }
 }
 
