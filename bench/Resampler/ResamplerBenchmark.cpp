@@ -1,4 +1,7 @@
-// ResamplerBenchmark: stereo 44.1k↔48k through vlesampler, libsoxr and speexdsp, with the rejection each reaches.
+// ResamplerBenchmark: stereo 44.1k↔48k through vlesampler, the audio converter, libsoxr and speexdsp,
+// with the stopband rejection each reaches.
+#include "HDXAudioConverter.h"
+#include "HDXStableClock.h"
 #include "vlesampler.h"
 
 #include <benchmark/benchmark.h>
@@ -41,6 +44,34 @@ public:
 
 private:
     vlesampler* m_sampler;
+};
+
+// The audio converter around the same cascade: buffers, time stamps and tail bookkeeping included.
+class ConverterEngine final : public Engine {
+public:
+    ConverterEngine(double in, double out, bool drift)
+        : m_converter(HDXAudioConverter::create(2, kBlock, HDXStableClock::create(in), HDXStableClock::create(out), drift))
+        , m_input(HDXAudioBuffer::create(2, kBlock, in, true, false))
+    {
+    }
+    size_t process(const float* input, size_t frames, float* output, size_t) override
+    {
+        if (frames != kBlock)
+            return 0;
+        m_input->copyFromInterleavedFloats(input);
+        size_t made = 0;
+        m_converter->convertInputBuffer(m_input, m_time, [&](const std::shared_ptr<HDXAudioBuffer>& buffer, int64_t) {
+            buffer->copyToInterleavedFloats(output);
+            made = buffer->frameCount();
+        });
+        m_time += int64_t(kBlock);
+        return made;
+    }
+
+private:
+    std::shared_ptr<HDXAudioConverter> m_converter;
+    std::shared_ptr<HDXAudioBuffer> m_input;
+    int64_t m_time = 0;
 };
 
 class SoxrEngine final : public Engine {
@@ -88,7 +119,7 @@ private:
     SpeexResamplerState* m_state = nullptr;
 };
 
-enum class Kind { Vle, Soxr, Speex };
+enum class Kind { Vle, Converter, Soxr, Speex };
 
 struct Setting {
     Kind kind;
@@ -100,6 +131,8 @@ std::unique_ptr<Engine> make(const Setting& setting, double in, double out)
     switch (setting.kind) {
     case Kind::Vle:
         return std::make_unique<VleEngine>(in, out, uint32_t(setting.parameter));
+    case Kind::Converter:
+        return std::make_unique<ConverterEngine>(in, out, setting.parameter != 0);
     case Kind::Soxr:
         // The passband our quality 0 keeps: 85 % of the lower Nyquist frequency.
         return std::make_unique<SoxrEngine>(in, out, setting.parameter, 0.85);
@@ -177,6 +210,8 @@ void registerAll()
         {"vlesampler/q0", {Kind::Vle, 0}},
         {"vlesampler/q0+drift", {Kind::Vle, 0x100}},
         {"vlesampler/q1", {Kind::Vle, 1}},
+        {"HDXAudioConverter", {Kind::Converter, 0}},
+        {"HDXAudioConverter/drift", {Kind::Converter, 1}},
         // soxr accepts 15 bits at the least; speex's qualities 1 and 3 bracket 60 dB.
         {"soxr/15bit", {Kind::Soxr, 15}},
         {"soxr/20bit", {Kind::Soxr, 20}},
