@@ -4,7 +4,6 @@
 #include "platform/Mach/Mach.h"
 #include "platform/Mach/detail/PortObject.h"
 
-#include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -18,7 +17,7 @@ class PortSetObject;
 // set after every arrival (the set's receivers wait on the set). Senders that
 // find the queue full wait on the monitor too. Waits are bounded by deadlines on the
 // clock of MachClock.h. No method calls out (notifications, the port space,
-// a set) with m_lock held; a set may call in with its own lock held.
+// a set) with m_monitor held; a set may call in with its own lock held.
 class LocalPort final : public PortObject {
 public:
     static std::shared_ptr<LocalPort> create();

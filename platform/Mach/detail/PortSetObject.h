@@ -4,7 +4,6 @@
 #include "platform/Mach/Mach.h"
 #include "platform/Mach/detail/LocalPort.h"
 
-#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>

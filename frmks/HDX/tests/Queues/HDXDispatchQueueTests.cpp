@@ -1,0 +1,296 @@
+// HDXDispatchQueueTests: lanes, inline dispatch, cancellation, the pool, timers, receivers and notifiers.
+#include "HDXDispatchNotifier.h"
+#include "HDXDispatchQueue.h"
+#include "HDXDispatchReceiver.h"
+#include "HDXDispatchTimer.h"
+#include "HDXTimeBase.h"
+#include "ZLLogCapture.h"
+
+#include "platform/Dispatch/Thread.h"
+#include "platform/Dispatch/testing/World.h"
+#include "platform/Mach/Mach.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
+
+using namespace std::chrono_literals;
+namespace mach = platform::mach;
+
+namespace {
+
+// Events recorded from queue threads, read on the test's thread.
+struct Log {
+    std::mutex lock;
+    std::vector<std::string> events;
+    void add(std::string event)
+    {
+        std::lock_guard guard(lock);
+        events.push_back(std::move(event));
+    }
+    std::vector<std::string> snapshot()
+    {
+        std::lock_guard guard(lock);
+        return events;
+    }
+};
+
+uint64_t ticks(std::chrono::nanoseconds duration)
+{
+    return HDXTimeBase::nanosecondsToAbsolute(uint64_t(duration.count()));
+}
+
+std::shared_ptr<HDXDispatchQueue> unpooledQueue(const char* name)
+{
+    auto queue = HDXDispatchQueue::initWithName(name);
+    queue->setPool(nullptr);
+    return queue;
+}
+
+} // namespace
+
+TEST(HDXDispatchQueue, ControlLaneOvertakesWaitingWork)
+{
+    platform::testing::World world;
+    auto queue = unpooledQueue("lanes");
+    Log log;
+    queue->dispatchAsync([&] {
+        log.add("first");
+        for (int index = 0; index < 10; ++index)
+            queue->dispatchAsync([&, index] { log.add("work " + std::to_string(index)); });
+        queue->dispatchAsync(HDXDispatchQueue::kControlLane, [&] { log.add("control"); });
+    });
+    world.runUntil([&] { return log.snapshot().size() == 12; });
+    std::vector<std::string> expected{"first", "control"};
+    for (int index = 0; index < 10; ++index)
+        expected.push_back("work " + std::to_string(index));
+    EXPECT_EQ(log.snapshot(), expected);
+    queue->cancel();
+    world.runUntilIdle();
+}
+
+TEST(HDXDispatchQueue, ImmediateFormsRunInlineOnTheOwnerThread)
+{
+    platform::testing::World world;
+    auto queue = unpooledQueue("inline");
+    bool inlineSync = false;
+    bool inlineAsync = false;
+    bool ranSync = false;
+    std::atomic<bool> owner{false};
+    queue->dispatchSync([&] {
+        owner = queue->isDispatchedOnCurrentThread();
+        inlineSync = queue->dispatchSyncImmed([&] { ranSync = true; });
+        inlineAsync = queue->dispatchAsyncImmed([] {});
+    });
+    EXPECT_TRUE(owner);
+    EXPECT_TRUE(inlineSync);
+    EXPECT_TRUE(ranSync);
+    EXPECT_TRUE(inlineAsync);
+    EXPECT_FALSE(queue->isDispatchedOnCurrentThread());
+    EXPECT_FALSE(queue->dispatchSyncImmed([] {})) << "from another thread it is a plain dispatch";
+    queue->cancel();
+    world.runUntilIdle();
+}
+
+TEST(HDXDispatchQueue, BypassRunsAnIdleQueueOnTheCallersThread)
+{
+    platform::testing::World world;
+    auto queue = unpooledQueue("bypass");
+    std::thread::id ranOn;
+    queue->dispatchSyncBypass([&] { ranOn = std::this_thread::get_id(); });
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
+    queue->dispatchSync([&] { ranOn = std::this_thread::get_id(); });
+    EXPECT_NE(ranOn, std::this_thread::get_id());
+    queue->cancel();
+    world.runUntilIdle();
+}
+
+TEST(HDXDispatchQueue, CancelledQueuesRefuseWithAWarning)
+{
+    platform::testing::World world;
+    auto queue = unpooledQueue("cancelled");
+    queue->cancel();
+    ZLLogCapture capture;
+    bool ran = false;
+    queue->dispatchAsync([&] { ran = true; });
+    queue->dispatchSync([&] { ran = true; });
+    world.runUntilIdle();
+    EXPECT_FALSE(ran);
+    auto records = capture.records();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].level, 3);
+    EXPECT_EQ(records[0].text.rfind("Aborting dispatch after cancellation...\n", 0), 0u);
+}
+
+TEST(HDXDispatchQueue, PooledQueuesAreReusedWithinFiveSeconds)
+{
+    platform::testing::World world;
+    auto first = HDXDispatchQueue::initWithName("first");
+    HDXDispatchQueue* address = first.get();
+    std::weak_ptr<HDXDispatchQueue> parked = first;
+    first->cancel();
+    first.reset();
+    world.advance(4900ms);
+    auto again = HDXDispatchQueue::initWithName("again");
+    EXPECT_EQ(again.get(), address) << "the parked queue, renamed";
+    EXPECT_EQ(again->name(), std::optional<std::string>("again"));
+    bool ran = false;
+    again->dispatchSync([&] { ran = true; });
+    EXPECT_TRUE(ran) << "a parked queue keeps running";
+
+    again->cancel();
+    again.reset();
+    world.advance(5s);
+    // Idle for the lifetime, the parked queue was stopped: its thread ends
+    // and lets it go, and the next queue is a new one.
+    world.runUntil([&] { return parked.expired(); });
+    auto fresh = HDXDispatchQueue::initWithName("fresh");
+    EXPECT_EQ(fresh->name(), std::optional<std::string>("fresh"));
+    fresh->setPool(nullptr);
+    fresh->cancel();
+    world.runUntilIdle();
+}
+
+TEST(HDXDispatchQueue, PeriodicTimersSkipMissedPeriods)
+{
+    platform::testing::World world;
+    auto queue = unpooledQueue("timers");
+    std::atomic<int> fires{0};
+    auto timer = HDXDispatchTimer::init();
+    timer->setTimeoutHandler([&](const std::shared_ptr<HDXDispatchTimer>&) {
+        // The first firing is held up for three periods.
+        if (fires++ == 0)
+            platform::dispatch::sleepFor(300ms);
+    });
+    timer->setTimeoutAbsolute(HDXTimeBase::absoluteTime() + ticks(100ms), ticks(100ms));
+    timer->setDispatchQueue(queue);
+    struct Step {
+        std::chrono::milliseconds advance;
+        int fires;
+    };
+    // Fires at 100 and returns at 400: the periods at 200, 300 and 400 come
+    // as one firing at 400, then the boundaries go on at 500 and 600.
+    const Step steps[] = {{99ms, 0}, {1ms, 1}, {299ms, 1}, {1ms, 2}, {99ms, 2}, {1ms, 3}, {100ms, 4}};
+    for (const Step& step : steps) {
+        world.advance(step.advance);
+        EXPECT_EQ(fires.load(), step.fires);
+    }
+    timer->cancel();
+    queue->cancel();
+    world.runUntilIdle();
+}
+
+TEST(HDXDispatchQueue, TimersWithOneFireTimeKeepTheirOrderAndReArm)
+{
+    platform::testing::World world;
+    auto queue = unpooledQueue("order");
+    Log log;
+    uint64_t at = HDXTimeBase::absoluteTime() + ticks(50ms);
+    std::vector<std::shared_ptr<HDXDispatchTimer>> timers;
+    for (const char* name : {"a", "b", "c"}) {
+        auto timer = HDXDispatchTimer::init();
+        timer->setTimeoutHandler([&log, name](const std::shared_ptr<HDXDispatchTimer>&) { log.add(name); });
+        timer->setTimeoutAbsolute(at, 0);
+        timer->setDispatchQueue(queue);
+        timers.push_back(timer);
+    }
+    // A one-shot that re-arms itself from its handler, once.
+    auto again = HDXDispatchTimer::init();
+    again->setTimeoutHandler([&, armed = false](const std::shared_ptr<HDXDispatchTimer>& self) mutable {
+        log.add("again");
+        if (!armed) {
+            armed = true;
+            self->setTimeoutAbsolute(HDXTimeBase::absoluteTime() + ticks(20ms), 0);
+        }
+    });
+    again->setTimeoutAbsolute(at + ticks(10ms), 0);
+    again->setDispatchQueue(queue);
+    world.advance(50ms);
+    EXPECT_EQ(log.snapshot(), (std::vector<std::string>{"a", "b", "c"}));
+    world.advance(29ms);
+    EXPECT_EQ(log.snapshot().size(), 4u);
+    world.advance(1ms);
+    EXPECT_EQ(log.snapshot().size(), 5u) << "fired again at the new deadline";
+    world.advance(1s);
+    EXPECT_EQ(log.snapshot().size(), 5u);
+    for (auto& timer : timers)
+        timer->cancel();
+    again->cancel();
+    queue->cancel();
+    world.runUntilIdle();
+}
+
+TEST(HDXDispatchReceiver, DeliversMessagesLargerThanTheFirstBuffer)
+{
+    platform::testing::World world;
+    auto queue = unpooledQueue("receiver");
+    auto receiver = HDXDispatchReceiver::init(
+        mach::MACH_PORT_NULL, HDXDispatchReceiver::kOwnsReceiveRight | HDXDispatchReceiver::kOwnsSendRight);
+    mach::PortName port = receiver->port();
+    uint32_t refs = 0;
+    ASSERT_EQ(mach::getRefs(port, mach::Right::Send, &refs), mach::KERN_SUCCESS);
+    EXPECT_EQ(refs, 1u);
+    std::atomic<int> received{0};
+    std::atomic<uint32_t> size{0};
+    receiver->setMessageHandler([&](const std::shared_ptr<HDXDispatchReceiver>&, const mach::MessageHeader* message) {
+        size = message->size;
+        ++received;
+    });
+    receiver->setDispatchQueue(queue);
+    struct Big {
+        mach::MessageHeader header;
+        char payload[200];
+    } big{};
+    big.header.bits = mach::machMsghBits(mach::MACH_MSG_TYPE_COPY_SEND, 0);
+    big.header.size = sizeof big;
+    big.header.remotePort = port;
+    ASSERT_EQ(mach::send(&big.header), mach::MACH_MSG_SUCCESS);
+    world.runUntil([&] { return received.load() == 1; });
+    EXPECT_EQ(size.load(), sizeof big);
+    receiver->cancel();
+    queue->dispatchSync([] {});
+    receiver.reset();
+    uint32_t type = 0;
+    EXPECT_EQ(mach::typeOf(port, &type), mach::KERN_INVALID_NAME) << "the receiver's rights go with it";
+    queue->cancel();
+    world.runUntilIdle();
+}
+
+TEST(HDXDispatchNotifier, ReportsDeadNamesAndNoSenders)
+{
+    platform::testing::World world;
+    auto queue = unpooledQueue("notifier");
+    mach::PortName port = mach::MACH_PORT_NULL;
+    ASSERT_EQ(mach::allocate(mach::Right::Receive, &port), mach::KERN_SUCCESS);
+    ASSERT_EQ(mach::insertRight(port, port, mach::MACH_MSG_TYPE_MAKE_SEND), mach::KERN_SUCCESS);
+
+    std::atomic<int> noSenders{0};
+    auto senders = HDXDispatchNotifier::init(port, mach::MACH_NOTIFY_NO_SENDERS);
+    senders->setNotificationHandler([&](const std::shared_ptr<HDXDispatchNotifier>&) { ++noSenders; });
+    senders->setDispatchQueue(queue);
+    ASSERT_EQ(mach::deallocate(port), mach::KERN_SUCCESS);
+    world.runUntil([&] { return noSenders.load() == 1; });
+
+    ASSERT_EQ(mach::insertRight(port, port, mach::MACH_MSG_TYPE_MAKE_SEND), mach::KERN_SUCCESS);
+    std::atomic<int> dead{0};
+    std::atomic<uint32_t> deadRefsSeen{0};
+    auto deadName = HDXDispatchNotifier::init(port, mach::MACH_NOTIFY_DEAD_NAME);
+    deadName->setNotificationHandler([&](const std::shared_ptr<HDXDispatchNotifier>& notifier) {
+        uint32_t refs = 0;
+        (void)mach::getRefs(notifier->port(), mach::Right::DeadName, &refs);
+        deadRefsSeen = refs;
+        ++dead;
+    });
+    deadName->setDispatchQueue(queue);
+    ASSERT_EQ(mach::modRefs(port, mach::Right::Receive, -1), mach::KERN_SUCCESS);
+    world.runUntil([&] { return dead.load() == 1; });
+    EXPECT_EQ(deadRefsSeen.load(), 1u) << "the notification's reference went before the handler ran";
+    ASSERT_EQ(mach::deallocate(port), mach::KERN_SUCCESS);
+    senders->cancel();
+    deadName->cancel();
+    queue->cancel();
+    world.runUntilIdle();
+}
