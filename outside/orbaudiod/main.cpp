@@ -2,8 +2,10 @@
 #include "Daemon.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -11,7 +13,7 @@ namespace {
 
 void usage()
 {
-    std::fprintf(stderr, "usage: orbaudiod [--version-string TEXT] [--bootstrap-name NAME]\n");
+    std::fprintf(stderr, "usage: orbaudiod [--version-string TEXT] [--bootstrap-name NAME] [--ready-fd FD]\n");
 }
 
 } // namespace
@@ -19,12 +21,15 @@ void usage()
 int main(int argc, char** argv)
 {
     orbaudiod::DaemonOptions options;
+    int readyFd = -1;
     for (int index = 1; index < argc; ++index) {
         std::string argument = argv[index];
         if (argument == "--version-string" && index + 1 < argc) {
             options.version = argv[++index];
         } else if (argument == "--bootstrap-name" && index + 1 < argc) {
             options.bootstrapName = argv[++index];
+        } else if (argument == "--ready-fd" && index + 1 < argc) {
+            readyFd = std::atoi(argv[++index]);
         } else {
             usage();
             return 2;
@@ -43,6 +48,11 @@ int main(int argc, char** argv)
     if (!daemon) {
         std::fprintf(stderr, "orbaudiod: %s\n", daemon.error().message.c_str());
         return 1;
+    }
+    // Whoever started us learns that the name is served, without polling for it.
+    if (readyFd >= 0) {
+        (void)!write(readyFd, "ready\n", 6);
+        close(readyFd);
     }
     int received = 0;
     sigwait(&signals, &received);

@@ -306,14 +306,16 @@ void RemoteLink::accept(const std::shared_ptr<Entry>& listener)
             continue;
         if (listener->port->isDead())
             continue;
+        // The right exists before the client can hear of it, so the port never
+        // counts fewer senders than there are.
+        auto entry = std::make_shared<Entry>();
+        entry->type = Entry::Type::Export;
+        entry->port = listener->port;
+        entry->send = detail::SendRight(listener->port, true);
         auto hello = encodeRemoteHello(keyOf(listener->port));
         if (::send(connection.get(), hello.data(), hello.size(), MSG_NOSIGNAL | MSG_DONTWAIT) != ssize_t(hello.size()))
             continue;
-        auto entry = std::make_shared<Entry>();
-        entry->type = Entry::Type::Export;
         entry->fd = std::move(connection);
-        entry->port = listener->port;
-        entry->send = detail::SendRight(listener->port, true);
         add(std::move(entry), EPOLLIN | EPOLLRDHUP);
     }
 }

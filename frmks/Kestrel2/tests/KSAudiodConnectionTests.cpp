@@ -1,0 +1,219 @@
+// KSAudiodConnectionTests: connecting to the daemon stand-in in another process, its death, and lent ports.
+#include "KSAudiodConnection.h"
+#include "KSAudiodCall.h"
+#include "KSAudiodProcess.h"
+#include "KSAudiodServer.h"
+
+#include "platform/Mach/Bootstrap.h"
+#include "platform/Mach/Mach.h"
+#include "platform/Mach/tests/RemoteTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <future>
+#include <mutex>
+#include <string>
+#include <vector>
+
+using namespace platform::mach;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Counts the closes it is told of, and lets a test wait for them, boundedly.
+class RecordingDelegate : public KSAudiodConnectionDelegate {
+public:
+    void audiodConnectionDidClose(const std::shared_ptr<KSAudiodConnection>& connection) override
+    {
+        std::lock_guard lock(m_lock);
+        ++m_closes;
+        m_last = connection;
+        m_changed.notify_all();
+    }
+    // True once `count` closes were told, within `patience`.
+    bool waitForCloses(int count, std::chrono::milliseconds patience = 5000ms)
+    {
+        std::unique_lock lock(m_lock);
+        return m_changed.wait_for(lock, patience, [&] { return m_closes >= count; });
+    }
+    int closes()
+    {
+        std::lock_guard lock(m_lock);
+        return m_closes;
+    }
+    std::shared_ptr<KSAudiodConnection> last()
+    {
+        std::lock_guard lock(m_lock);
+        return m_last;
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    int m_closes = 0;
+    std::shared_ptr<KSAudiodConnection> m_last;
+};
+
+#ifdef KESTREL2_TEST_ORBAUDIOD
+// The daemon stand-in as its own process, serving this test's bootstrap directory.
+class DaemonProcess {
+public:
+    explicit DaemonProcess(const std::string& version)
+        : m_peer(KESTREL2_TEST_ORBAUDIOD,
+            {"--version-string", version, "--ready-fd", std::to_string(RemoteTestSupport::kReadyFd)}, {})
+    {
+    }
+    bool ready() { return m_peer.ready(); }
+    pid_t pid() const { return m_peer.pid(); }
+    void kill() { m_peer.kill(); }
+
+private:
+    RemoteTestSupport::Peer m_peer;
+};
+#endif
+
+} // namespace
+
+#ifdef KESTREL2_TEST_ORBAUDIOD
+
+TEST(KSAudiodConnection, ConnectsToTheDaemonAndLearnsItsProcessAndVersion)
+{
+    RemoteTestSupport::Directory directory;
+    DaemonProcess daemon("13.1.5d1");
+    ASSERT_TRUE(daemon.ready());
+    auto delegate = std::make_shared<RecordingDelegate>();
+    auto connection = KSAudiodConnection::create(delegate);
+    ASSERT_NE(connection, nullptr);
+    EXPECT_EQ(connection->processID(), daemon.pid());
+    EXPECT_EQ(connection->version(), "13.1.5d1");
+    connection->invalidate();
+    EXPECT_TRUE(delegate->waitForCloses(1));
+}
+
+TEST(KSAudiodConnection, DaemonDeathIsToldOnceAndARestartedDaemonCanBeReached)
+{
+    RemoteTestSupport::Directory directory;
+    auto delegate = std::make_shared<RecordingDelegate>();
+    std::shared_ptr<KSAudiodConnection> connection;
+    {
+        DaemonProcess daemon("12.5.0");
+        ASSERT_TRUE(daemon.ready());
+        connection = KSAudiodConnection::create(delegate);
+        ASSERT_NE(connection, nullptr);
+        daemon.kill();
+        ASSERT_TRUE(delegate->waitForCloses(1)) << "the server port's death closes the connection";
+    }
+    EXPECT_EQ(delegate->last(), connection);
+    EXPECT_EQ(connection->processID(), -1);
+    EXPECT_EQ(connection->serverPort(), 0u);
+    connection->invalidate();
+    EXPECT_FALSE(delegate->waitForCloses(2, 200ms)) << "closing again tells nobody";
+    EXPECT_EQ(delegate->closes(), 1);
+
+    EXPECT_EQ(KSAudiodConnection::create(delegate), nullptr) << "no daemon, no connection";
+
+    DaemonProcess restarted("12.5.1");
+    ASSERT_TRUE(restarted.ready());
+    auto again = KSAudiodConnection::create(delegate);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->processID(), restarted.pid());
+    EXPECT_EQ(again->version(), "12.5.1");
+}
+
+TEST(KSAudiodConnection, LentPortOutlivesTheConnectionUntilTheBorrowerReleasesIt)
+{
+    RemoteTestSupport::Directory directory;
+    DaemonProcess daemon("13.0.0");
+    ASSERT_TRUE(daemon.ready());
+    auto delegate = std::make_shared<RecordingDelegate>();
+    auto connection = KSAudiodConnection::create(delegate);
+    ASSERT_NE(connection, nullptr);
+
+    uint32_t borrowed = connection->serverPort();
+    ASSERT_TRUE(isValidName(borrowed));
+    connection->invalidate();
+    EXPECT_EQ(connection->serverPort(), 0u);
+    EXPECT_EQ(connection->processID(), -1);
+
+    // The request in flight still reaches the daemon through the borrowed right.
+    int32_t processID = 0;
+    void* data = nullptr;
+    uint32_t count = 0;
+    ASSERT_EQ(KSAudiodServerCheckIn(borrowed, &processID, &data, &count), 0);
+    EXPECT_EQ(processID, daemon.pid());
+    (void)KSAudiodTakeReplyData(data, count);
+
+    EXPECT_EQ(deallocate(borrowed), KERN_SUCCESS);
+    uint32_t type = 0;
+    EXPECT_EQ(typeOf(borrowed, &type), KERN_INVALID_NAME) << "the borrower's release was the last reference";
+}
+
+#endif
+
+TEST(KSAudiodConnection, DaemonsOwnProcessNeverConnects)
+{
+    RemoteTestSupport::Directory directory;
+    PortName service = MACH_PORT_NULL;
+    ASSERT_EQ(bootstrapCheckIn(KSAudiodConnection::kBootstrapName, &service), BOOTSTRAP_SUCCESS);
+    KSAudiodSetIsDaemonProcess(true);
+    auto connection = KSAudiodConnection::create(std::make_shared<RecordingDelegate>());
+    KSAudiodSetIsDaemonProcess(false);
+    EXPECT_EQ(connection, nullptr);
+    PortStatus status;
+    ASSERT_EQ(getStatus(service, &status), KERN_SUCCESS);
+    EXPECT_EQ(status.messageCount, 0u) << "nothing was sent";
+}
+
+TEST(KSAudiodConnection, BootstrapRequestCarriesTheBundleIdentifier)
+{
+    struct Row {
+        const char* name;
+        std::optional<std::string> identifier;
+        std::vector<uint8_t> expected;
+    };
+    const Row rows[] = {
+        {"no bundle identifier: a lone NUL", std::nullopt, {0}},
+        {"an identifier and its NUL", std::string("com.velmora.tonara"),
+            {'c', 'o', 'm', '.', 'v', 'e', 'l', 'm', 'o', 'r', 'a', '.', 't', 'o', 'n', 'a', 'r', 'a', 0}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RemoteTestSupport::Directory directory;
+        PortName service = MACH_PORT_NULL;
+        ASSERT_EQ(bootstrapCheckIn(KSAudiodConnection::kBootstrapName, &service), BOOTSTRAP_SUCCESS);
+        PortName notify = MACH_PORT_NULL;
+        ASSERT_EQ(allocate(Right::Receive, &notify), KERN_SUCCESS);
+        PortName previous = MACH_PORT_NULL;
+        ASSERT_EQ(requestNotification(service, MACH_NOTIFY_NO_SENDERS, 0, notify, MACH_MSG_TYPE_MAKE_SEND_ONCE, &previous),
+            KERN_SUCCESS);
+        KSAudiodSetMainBundleIdentifier(row.identifier);
+        auto connecting = std::async(std::launch::async,
+            [] { return KSAudiodConnection::create(std::make_shared<RecordingDelegate>()); });
+
+        alignas(8) uint8_t bytes[256] = {};
+        auto* header = reinterpret_cast<MessageHeader*>(bytes);
+        ASSERT_EQ(receive(header, sizeof bytes, service, std::chrono::nanoseconds(5s)), MACH_MSG_SUCCESS);
+        KSRequestQ1 request;
+        std::memcpy(&request, bytes, sizeof request);
+        EXPECT_EQ(request.header.id, 4600);
+        ASSERT_EQ(request.dataCount, row.expected.size());
+        const auto* data = reinterpret_cast<const uint8_t*>(request.data.address);
+        EXPECT_EQ(std::vector<uint8_t>(data, data + request.dataCount), row.expected);
+        (void)vmDeallocate(reinterpret_cast<void*>(request.data.address), request.data.size);
+
+        // Refused: the connection gives nothing and keeps no right.
+        KSReplyP0 refusal = KSAudiodStatusReply(request.header, KERN_FAILURE);
+        ASSERT_EQ(send(&refusal.header, std::chrono::nanoseconds(5s)), MACH_MSG_SUCCESS);
+        ASSERT_EQ(connecting.wait_for(5s), std::future_status::ready);
+        EXPECT_EQ(connecting.get(), nullptr);
+        alignas(8) uint8_t notice[64] = {};
+        ASSERT_EQ(receive(reinterpret_cast<MessageHeader*>(notice), sizeof notice, notify, std::chrono::nanoseconds(5s)),
+            MACH_MSG_SUCCESS)
+            << "the looked-up right was released";
+        EXPECT_EQ(reinterpret_cast<MessageHeader*>(notice)->id, MACH_NOTIFY_NO_SENDERS);
+        KSAudiodSetMainBundleIdentifier(std::nullopt);
+    }
+}
