@@ -6,7 +6,6 @@
 #include "platform/Foundation/Format.h"
 
 #include <algorithm>
-#include <cstring>
 
 using platform::foundation::Dictionary;
 using platform::foundation::Number;
@@ -16,13 +15,6 @@ namespace {
 
 constexpr float kStrictThreshold = 0.0f;
 constexpr float kLooseThreshold = 1e-6f;
-
-// The source path as check lines show it: relative to the library's source folder.
-const char* checkPath(const char* path) noexcept
-{
-    const char* folder = std::strstr(path, "frmks/HDX/src/");
-    return folder ? folder + std::strlen("frmks/HDX/src/") : path;
-}
 
 double kHz(double sampleRate) noexcept
 {
@@ -173,32 +165,32 @@ void HDXAudioBuffer::setFiller(bool filler)
 
 // The checks a caller's mistake can trip; each logs the line the system has
 // always written for it and leaves every sample as it was.
-#define HDX_CHECK_CFS(buffer)                                                                                                       \
+#define HDX_CHECK_CFS(buffer, answer)                                                                                                     \
     if (!isEqualCFS(buffer)) {                                                                                                      \
         ZLLogf(ZLLogLevelError, "Check failed: [self isEqualCFS:buffer]  %s:%u  %uch, %u@%gkHz == %uch, %u@%gkHz\n",                \
-            checkPath(__FILE__), unsigned(__LINE__), m_channelCount, m_frameCount, kHz(m_sampleRate), (buffer).m_channelCount,      \
+            ZLLogPath(__FILE__), unsigned(__LINE__), m_channelCount, m_frameCount, kHz(m_sampleRate), (buffer).m_channelCount,      \
             (buffer).m_frameCount, kHz((buffer).m_sampleRate));                                                                     \
-        return;                                                                                                                     \
+        return answer;                                                                                                              \
     }
-#define HDX_CHECK_FRAMES_AND_RATE(buffer)                                                                                           \
+#define HDX_CHECK_FRAMES_AND_RATE(buffer, answer)                                                                                         \
     if (!(m_frameCount == (buffer).m_frameCount && m_sampleRate == (buffer).m_sampleRate)) {                                        \
         ZLLogf(ZLLogLevelError,                                                                                                     \
             "Check failed: (_frameCount == [buffer frameCount]) && (_sampleRate == [buffer sampleRate])  %s:%u  %u@%gkHz == "       \
             "%u@%gkHz\n",                                                                                                           \
-            checkPath(__FILE__), unsigned(__LINE__), m_frameCount, kHz(m_sampleRate), (buffer).m_frameCount,                        \
+            ZLLogPath(__FILE__), unsigned(__LINE__), m_frameCount, kHz(m_sampleRate), (buffer).m_frameCount,                        \
             kHz((buffer).m_sampleRate));                                                                                            \
-        return;                                                                                                                     \
+        return answer;                                                                                                              \
     }
 #define HDX_CHECK_CHANNEL(channel, answer)                                                                                          \
     if (!((channel) < m_channelCount)) {                                                                                            \
-        ZLLogf(ZLLogLevelError, "Check failed: chdex < _channelCount  %s:%u  %u < %u\n", checkPath(__FILE__), unsigned(__LINE__),   \
+        ZLLogf(ZLLogLevelError, "Check failed: chdex < _channelCount  %s:%u  %u < %u\n", ZLLogPath(__FILE__), unsigned(__LINE__),   \
             unsigned(channel), m_channelCount);                                                                                     \
         return answer;                                                                                                              \
     }
 // The shared silence is read-only memory: a write into it would fault.
 #define HDX_CHECK_WRITABLE_SILENCE(buffer, answer)                                                                                  \
     if ((buffer).isOptimizedSilence()) {                                                                                            \
-        ZLLogf(ZLLogLevelError, "Check failed: ![buffer isOptimizedSilence]  %s:%u\n", checkPath(__FILE__), unsigned(__LINE__));    \
+        ZLLogf(ZLLogLevelError, "Check failed: ![buffer isOptimizedSilence]  %s:%u\n", ZLLogPath(__FILE__), unsigned(__LINE__));    \
         return answer;                                                                                                              \
     }
 
@@ -216,14 +208,16 @@ HDXAudioBuffer& HDXAudioBuffer::copyFromIOVecs(const HDXIOVec* iovecs) noexcept
 
 void HDXAudioBuffer::copyToBuffer(HDXAudioBuffer& buffer) const noexcept
 {
-    HDX_CHECK_CFS(buffer);
+    HDX_CHECK_CFS(buffer, );
     HDX_CHECK_WRITABLE_SILENCE(buffer, );
     buffer.m_storage->copyFromStorage(*m_storage);
 }
 
 HDXAudioBuffer& HDXAudioBuffer::copyFromBuffer(const HDXAudioBuffer& buffer) noexcept
 {
-    buffer.copyToBuffer(*this);
+    HDX_CHECK_CFS(buffer, *this);
+    HDX_CHECK_WRITABLE_SILENCE(*this, *this);
+    m_storage->copyFromStorage(*buffer.m_storage);
     return *this;
 }
 
@@ -253,40 +247,49 @@ HDXAudioBuffer& HDXAudioBuffer::copyFromDeinterleavedFloats(const float* const* 
 
 void HDXAudioBuffer::mixToBuffer(HDXAudioBuffer& buffer, float gain) const noexcept
 {
-    HDX_CHECK_CFS(buffer);
+    HDX_CHECK_CFS(buffer, );
     HDX_CHECK_WRITABLE_SILENCE(buffer, );
     HDXIOVecMixSamples(m_storage->iovecs(), buffer.m_storage->iovecs(), m_channelCount, m_frameCount, gain);
 }
 
 HDXAudioBuffer& HDXAudioBuffer::mixFromBuffer(const HDXAudioBuffer& buffer, float gain) noexcept
 {
-    buffer.mixToBuffer(*this, gain);
+    HDX_CHECK_CFS(buffer, *this);
+    HDX_CHECK_WRITABLE_SILENCE(*this, *this);
+    HDXIOVecMixSamples(buffer.m_storage->iovecs(), m_storage->iovecs(), m_channelCount, m_frameCount, gain);
     return *this;
 }
 
 void HDXAudioBuffer::mixToBuffer(HDXAudioBuffer& buffer, std::span<const HDXChannelMappingPtr> channelMappings) const noexcept
 {
-    HDX_CHECK_FRAMES_AND_RATE(buffer);
+    HDX_CHECK_FRAMES_AND_RATE(buffer, );
     HDX_CHECK_WRITABLE_SILENCE(buffer, );
-    const HDXIOVec* source = m_storage->iovecs();
-    HDXIOVec* destination = buffer.m_storage->iovecs();
-    for (const HDXChannelMappingPtr& mapping : channelMappings) {
-        if (!mapping || !mapping->source().isNumber() || !mapping->destination().isNumber())
-            continue;
-        uint64_t from = mapping->source().number();
-        uint64_t to = mapping->destination().number();
-        if (from < 1 || from > m_channelCount || to < 1 || to > buffer.m_channelCount)
-            continue;
-        const HDXIOVec& in = source[from - 1];
-        HDXIOVec& out = destination[to - 1];
-        HDXMixSamples(in.samples, in.stride, out.samples, out.stride, m_frameCount, mapping->mixcoeff());
-    }
+    mixMapped(*this, buffer, channelMappings);
 }
 
 HDXAudioBuffer& HDXAudioBuffer::mixFromBuffer(const HDXAudioBuffer& buffer, std::span<const HDXChannelMappingPtr> channelMappings) noexcept
 {
-    buffer.mixToBuffer(*this, channelMappings);
+    HDX_CHECK_FRAMES_AND_RATE(buffer, *this);
+    HDX_CHECK_WRITABLE_SILENCE(*this, *this);
+    mixMapped(buffer, *this, channelMappings);
     return *this;
+}
+
+void HDXAudioBuffer::mixMapped(const HDXAudioBuffer& from, HDXAudioBuffer& to, std::span<const HDXChannelMappingPtr> channelMappings) noexcept
+{
+    const HDXIOVec* source = from.m_storage->iovecs();
+    HDXIOVec* destination = to.m_storage->iovecs();
+    for (const HDXChannelMappingPtr& mapping : channelMappings) {
+        if (!mapping || !mapping->source().isNumber() || !mapping->destination().isNumber())
+            continue;
+        uint64_t in = mapping->source().number();
+        uint64_t out = mapping->destination().number();
+        if (in < 1 || in > from.m_channelCount || out < 1 || out > to.m_channelCount)
+            continue;
+        const HDXIOVec& run = source[in - 1];
+        HDXIOVec& target = destination[out - 1];
+        HDXMixSamples(run.samples, run.stride, target.samples, target.stride, from.m_frameCount, mapping->mixcoeff());
+    }
 }
 
 void HDXAudioBuffer::zero() noexcept

@@ -137,6 +137,7 @@ public:
 
 private:
     void replaceStorage(uint32_t options);
+    static void mixMapped(const HDXAudioBuffer& from, HDXAudioBuffer& to, std::span<const HDXChannelMappingPtr> channelMappings) noexcept;
     uint32_t layoutOptions() const noexcept;
 
     std::shared_ptr<HDXAudioStorage> m_storage; // counted as one of its users

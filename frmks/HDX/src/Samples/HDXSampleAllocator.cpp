@@ -4,6 +4,17 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define HDX_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HDX_LEAK_CHECKED 1
+#endif
+#endif
+#if HDX_LEAK_CHECKED
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 // Blocks may be freed by static destructors after any destructor of ours
@@ -32,12 +43,20 @@ uint64_t makeHead(void* block, uint64_t previousHead) noexcept
     return (generation << kAddressBits) | (reinterpret_cast<uintptr_t>(block) >> kAddressShift);
 }
 
-// The link lives in the block itself. Another thread may be writing samples
-// into a block we just read as the top (it popped it first); the value read is
-// then stale, and the generation makes our exchange fail.
+// The link lives in the block itself.
 std::atomic_ref<uintptr_t> linkOf(void* block) noexcept
 {
     return std::atomic_ref<uintptr_t>(*static_cast<uintptr_t*>(block));
+}
+
+// The link of the block at the top of a list, read while popping. Another
+// thread may have popped that block first and be writing samples over the
+// link; the value read is then stale, and the generation in the head makes the
+// exchange that would use it fail. That race is the algorithm's, so the thread
+// checker is not shown this read.
+__attribute__((no_sanitize("thread"))) void* topLink(void* block) noexcept
+{
+    return reinterpret_cast<void*>(__atomic_load_n(static_cast<uintptr_t*>(block), __ATOMIC_RELAXED));
 }
 
 } // namespace
@@ -73,7 +92,7 @@ void* HDXSampleAllocator::allocate(uint64_t byteCount, bool zero) noexcept
     std::atomic<uint64_t>& list = m_heads[k - kBlockSizeLog2];
     uint64_t head = list.load(std::memory_order_acquire);
     while (void* top = headBlock(head)) {
-        void* next = reinterpret_cast<void*>(linkOf(top).load(std::memory_order_relaxed));
+        void* next = topLink(top);
         if (list.compare_exchange_weak(head, makeHead(next, head), std::memory_order_acq_rel, std::memory_order_acquire)) {
             if (zero)
                 std::memset(top, 0, blockSize);
@@ -87,6 +106,11 @@ void* HDXSampleAllocator::allocate(uint64_t byteCount, bool zero) noexcept
         return nullptr;
     // A heap address beyond 48 bits would not fit a list head.
     platform::check((reinterpret_cast<uintptr_t>(block) >> 48) == 0, "sample block address fits 48 bits");
+#if HDX_LEAK_CHECKED
+    // Blocks stay with the allocator for good, linked through packed heads
+    // that the leak checker cannot follow.
+    __lsan_ignore_object(block);
+#endif
     if (zero)
         std::memset(block, 0, blockSize);
     return block;

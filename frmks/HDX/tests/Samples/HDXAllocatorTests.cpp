@@ -99,6 +99,8 @@ TEST(HDXSampleAllocator, ConcurrentUsersNeverShareABlock)
     for (int i = 0; i < kThreads; ++i)
         blocks.insert(allocator.allocate(2048, false));
     EXPECT_EQ(blocks.size(), size_t(kThreads));
+    for (void* block : blocks)
+        allocator.deallocate(block, 2048);
 }
 
 TEST(HDXSilenceAllocator, SizesOfOneClassShareOneZeroRegion)
@@ -120,7 +122,8 @@ TEST(HDXSilenceAllocatorDeathTest, WritingIntoSilenceFaults)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     auto* silence = static_cast<volatile float*>(HDXSilenceAllocator::shared().allocate(4096, false));
     ASSERT_NE(silence, nullptr);
-    EXPECT_EXIT(silence[100] = 1.0f, testing::KilledBySignal(SIGSEGV), "");
+    // A plain build dies of SIGSEGV; under AddressSanitizer its handler reports the fault and exits.
+    EXPECT_DEATH(silence[100] = 1.0f, "");
     EXPECT_EQ(silence[100], 0.0f);
 }
 

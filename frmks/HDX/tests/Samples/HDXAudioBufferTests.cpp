@@ -2,6 +2,7 @@
 #include "HDXAudioBuffer.h"
 #include "HDXSampleOperations.h"
 #include "HDXSilenceAllocator.h"
+#include "ZLLogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -330,4 +331,45 @@ TEST(HDXAudioStorageDeathTest, ReferenceCountMisuseStopsTheProcess)
         storage->modifyReferenceCount(1);
         storage.reset();
     }, "outlives");
+}
+
+TEST(HDXAudioBuffer, FailedChecksLogTheirLineAndChangeNothing)
+{
+    struct Row { const char* name; std::function<void(HDXAudioBuffer&, HDXAudioBuffer&)> operation; const char* prefix; const char* values; };
+    // The first buffer is 2ch 16@48kHz and filled; the second is the row's target.
+    const Row rows[] = {
+        {"copy at another rate", [](HDXAudioBuffer& a, HDXAudioBuffer& b) { a.copyToBuffer(b); },
+            "Check failed: [self isEqualCFS:buffer]  Samples/HDXAudioBuffer.cpp:", "  2ch, 16@48kHz == 2ch, 16@44.1kHz\n"},
+        {"gain mix at another rate", [](HDXAudioBuffer& a, HDXAudioBuffer& b) { b.mixFromBuffer(a, 0.5f); },
+            "Check failed: [self isEqualCFS:buffer]  Samples/HDXAudioBuffer.cpp:", "  2ch, 16@44.1kHz == 2ch, 16@48kHz\n"},
+        {"mapped mix at another rate", [](HDXAudioBuffer& a, HDXAudioBuffer& b) {
+            std::vector<HDXChannelMappingPtr> map = {HDXChannelMapping::create(1, 1)};
+            a.mixToBuffer(b, map);
+        }, "Check failed: (_frameCount == [buffer frameCount]) && (_sampleRate == [buffer sampleRate])  Samples/HDXAudioBuffer.cpp:",
+            "  16@48kHz == 16@44.1kHz\n"},
+        {"zero a channel out of range", [](HDXAudioBuffer&, HDXAudioBuffer& b) { b.zeroChannel(2); },
+            "Check failed: chdex < _channelCount  Samples/HDXAudioBuffer.cpp:", "  2 < 2\n"},
+        {"channel gain out of range", [](HDXAudioBuffer&, HDXAudioBuffer& b) { b.applyGain(0.5f, 7); },
+            "Check failed: chdex < _channelCount  Samples/HDXAudioBuffer.cpp:", "  7 < 2\n"},
+        {"silence test out of range", [](HDXAudioBuffer&, HDXAudioBuffer& b) { EXPECT_TRUE(b.isChannelSilent(2, false)); },
+            "Check failed: chdex < _channelCount  Samples/HDXAudioBuffer.cpp:", "  2 < 2\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto source = numbered(2, 16, true);
+        auto target = numbered(2, 16, false, 44100);
+        ZLLogCapture capture;
+        row.operation(*source, *target);
+        std::vector<ZLLogCapture::Record> records = capture.records();
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].level, 4);
+        const std::string& text = records[0].text;
+        EXPECT_EQ(text.rfind(row.prefix, 0), 0u) << text;
+        std::string values = row.values;
+        EXPECT_TRUE(text.size() > values.size() && text.compare(text.size() - values.size(), values.size(), values) == 0) << text;
+        for (uint32_t c = 0; c < 2; ++c) {
+            for (uint32_t f = 0; f < 16; ++f)
+                ASSERT_EQ(sampleAt(*target, c, f), float(c + 1) + float(f) / 1000.0f);
+        }
+    }
 }

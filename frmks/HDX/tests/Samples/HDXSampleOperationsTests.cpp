@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -207,19 +208,24 @@ TEST(HDXSampleOperations, SimpleSetsMustAgreeOnFrameCountAndLayout)
 
 TEST(HDXSampleOperations, SetCopyGoesChannelByChannelWhenTheBlocksDiffer)
 {
-    // Separate allocations per channel are not simple: a block move would
-    // read past the first channel's array.
-    std::vector<float> left(64, 0.25f), right(64, -0.75f);
-    std::vector<float> outLeft(64, 9.0f), outRight(64, 9.0f), guard(64, 9.0f);
-    HDXIOVec src[] = {{left.data(), 1, 0}, {right.data(), 1, 0}};
-    HDXIOVec dst[] = {{outLeft.data(), 1, 0}, {outRight.data(), 1, 0}};
-    HDXIOVecAnnotate(src, 2, 64, false);
-    HDXIOVecAnnotate(dst, 2, 64, false);
-    ASSERT_FALSE(HDXIOVecsAreCompatiblySimple(src, dst, 2, 64));
-    HDXIOVecCopySamples(src, dst, 2, 64, 1.0f);
-    EXPECT_EQ(outLeft, left);
-    EXPECT_EQ(outRight, right);
-    EXPECT_EQ(guard, std::vector<float>(64, 9.0f));
+    // Channels that do not follow each other in one block (here with a gap
+    // between them) are not simple: a block move would copy the gap as well.
+    constexpr uint32_t kFrames = 64;
+    constexpr size_t kGap = 16;
+    std::vector<float> source(2 * kFrames + kGap, 7.0f);
+    std::fill(source.begin(), source.begin() + kFrames, 0.25f);
+    std::fill(source.end() - kFrames, source.end(), -0.75f);
+    std::vector<float> target(source.size(), 9.0f);
+    HDXIOVec src[] = {{source.data(), 1, 0}, {source.data() + kFrames + kGap, 1, 0}};
+    HDXIOVec dst[] = {{target.data(), 1, 0}, {target.data() + kFrames + kGap, 1, 0}};
+    HDXIOVecAnnotate(src, 2, kFrames, false);
+    HDXIOVecAnnotate(dst, 2, kFrames, false);
+    ASSERT_FALSE(HDXIOVecsAreCompatiblySimple(src, dst, 2, kFrames));
+    HDXIOVecCopySamples(src, dst, 2, kFrames, 1.0f);
+    for (size_t i = 0; i < target.size(); ++i) {
+        bool inGap = i >= kFrames && i < kFrames + kGap;
+        ASSERT_EQ(target[i], inGap ? 9.0f : source[i]) << i;
+    }
 }
 
 TEST(HDXSampleOperations, SetOperationsMatchTheirRunsOnEveryLayout)
