@@ -9,6 +9,7 @@
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <libxml/xmlerror.h>
 
 #include <charconv>
 #include <ctime>
@@ -224,12 +225,35 @@ Result<PlistNode> nodeOf(const xmlNode* element, size_t depth)
     return corrupt("unknown element <" + std::string(name) + ">");
 }
 
+void ignoreMessage(void*, const char*, ...) { }
+
+// libxml2 prints some errors (encoding conversions among them) through its
+// generic handler whatever the parse options say; input is not ours to log.
+// The handler is per thread, so this silences only our own parse.
+class QuietErrors {
+public:
+    QuietErrors()
+        : m_handler(xmlGenericError)
+        , m_context(xmlGenericErrorContext)
+    {
+        xmlSetGenericErrorFunc(nullptr, ignoreMessage);
+    }
+    ~QuietErrors() { xmlSetGenericErrorFunc(m_context, m_handler); }
+    QuietErrors(const QuietErrors&) = delete;
+    QuietErrors& operator=(const QuietErrors&) = delete;
+
+private:
+    xmlGenericErrorFunc m_handler;
+    void* m_context;
+};
+
 } // namespace
 
 Result<PlistNode> XMLPlistReader::read(std::span<const uint8_t> bytes)
 {
     if (bytes.size() > static_cast<size_t>(std::numeric_limits<int>::max()))
         return corrupt("too large");
+    QuietErrors quiet;
     std::unique_ptr<xmlDoc, DocumentFree> document(xmlReadMemory(reinterpret_cast<const char*>(bytes.data()),
         static_cast<int>(bytes.size()), nullptr, nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
     if (!document)
