@@ -211,8 +211,9 @@ Date PropertyList::dateOfNode(plist_t node)
 {
     // libplist hands out the whole seconds rounded toward zero and the
     // magnitude of the fraction. FIXME: a date less than one second before
-    // the reference date comes back positive, since libplist's seconds are 0
-    // and its fraction carries no sign; only a reader of our own could tell.
+    // the reference date comes back positive (its seconds are 0 and the
+    // fraction has no sign); nothing in libplist's interface tells them
+    // apart, so only keeping dates outside libplist's nodes would.
     int32_t seconds = 0, microseconds = 0;
     plist_get_date_val(node, &seconds, &microseconds);
     double magnitude = std::fabs(static_cast<double>(seconds)) + std::abs(microseconds) / 1e6;

@@ -63,6 +63,7 @@ TEST(PropertyList, KeepsDatesToTheFormatsPrecision)
         {12.5, 12, 12.5},
         {-4.5, -5, -4.5},
         {-1.25, -2, -1.25},
+        {0.25, 0, 0.25},
         {2e9, 2e9, 2e9},
     };
     for (const Row& row : rows) {
