@@ -205,7 +205,7 @@ TEST(vlesampler, InputSamplesFeedExactlyTheRequestedOutput)
         ASSERT_TRUE(sampler);
         vlesampler_preroll(sampler.get());
         vlesampler_set_drift_ratio(sampler.get(), 1.001);
-        std::vector<float> input(2 * 8192, 0.1f), output(2 * 8192);
+        std::vector<float> input(2 * 16384, 0.1f), output(2 * 8192);
         for (int32_t wanted : {512, 1, 300, 511, 2048}) {
             SCOPED_TRACE(wanted);
             int32_t frames = vlesampler_input_samples(sampler.get(), wanted);
