@@ -1,0 +1,409 @@
+// platform::defaults::UserDefaults: a named suite of settings in one file, shared by every process of the user.
+#include "UserDefaults.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <unordered_set>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/Dispatch/Queue.h"
+#include "platform/Dispatch/Source.h"
+#include "platform/Foundation/Check.h"
+#include "platform/Foundation/PropertyList.h"
+
+namespace platform::defaults {
+
+using foundation::Dictionary;
+using foundation::PropertyList;
+using foundation::PropertyListFormat;
+using foundation::Value;
+
+namespace {
+
+constexpr std::string_view kErrorDomain = "UserDefaultsErrorDomain";
+// A settings file past this size is not ours to load.
+constexpr off_t kMaxFileSize = 64 << 20;
+
+Error posixError(std::string_view what, const std::filesystem::path& path, int error)
+{
+    return Error{std::string(kErrorDomain), error, std::string(what) + " " + path.string() + ": " + std::strerror(error)};
+}
+
+std::mutex s_registryMutex;
+std::optional<std::filesystem::path> s_directory;                     // Guarded by s_registryMutex.
+std::map<std::string, std::weak_ptr<UserDefaults>> s_suites;           // Guarded by s_registryMutex.
+
+std::filesystem::path defaultDirectory()
+{
+    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config == '/')
+        return std::filesystem::path(config) / "tonara" / "defaults";
+    const char* home = std::getenv("HOME");
+    return std::filesystem::path(home && *home ? home : "/tmp") / ".config" / "tonara" / "defaults";
+}
+
+// The contents of an open settings file: an empty file is an empty suite; a
+// file that cannot be read or does not hold a dictionary of string keys is an error.
+Result<Dictionary> readSuite(int fd, const struct stat& status, const std::filesystem::path& path)
+{
+    if (status.st_size > kMaxFileSize)
+        return Error{std::string(kErrorDomain), EFBIG, "settings file too large: " + path.string()};
+    std::vector<uint8_t> bytes(static_cast<size_t>(status.st_size));
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return posixError("cannot read", path, errno);
+        if (n == 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    bytes.resize(done);
+    if (bytes.empty())
+        return Dictionary();
+    auto value = PropertyList::read(std::span<const uint8_t>(bytes));
+    if (!value)
+        return value.error();
+    const Dictionary* dictionary = value->dictionary();
+    if (!dictionary)
+        return Error{std::string(kErrorDomain), EINVAL, "settings file holds no dictionary: " + path.string()};
+    for (const auto& entry : *dictionary) {
+        if (!entry.key.isString())
+            return Error{std::string(kErrorDomain), EINVAL, "settings file has a key that is no string: " + path.string()};
+    }
+    return *dictionary;
+}
+
+// The file's contents; a missing file is an empty suite.
+Result<Dictionary> readSuite(const std::filesystem::path& path)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? Result<Dictionary>(Dictionary()) : Result<Dictionary>(posixError("cannot open", path, errno));
+    struct stat status { };
+    Result<Dictionary> result = ::fstat(fd, &status) == 0 ? readSuite(fd, status, path) : posixError("cannot read", path, errno);
+    ::close(fd);
+    return result;
+}
+
+Result<void> writeAll(int fd, std::span<const uint8_t> bytes, const std::filesystem::path& path)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return posixError("cannot write", path, errno);
+        done += static_cast<size_t>(n);
+    }
+    return {};
+}
+
+// Holds an exclusive flock on the suite's lock file for its lifetime.
+class FileLock {
+public:
+    explicit FileLock(const std::filesystem::path& path)
+    {
+        m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (m_fd < 0) {
+            m_error = errno;
+            return;
+        }
+        while (::flock(m_fd, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                m_error = errno;
+                ::close(m_fd);
+                m_fd = -1;
+                return;
+            }
+        }
+    }
+    ~FileLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);   // Closing the only descriptor releases the lock.
+    }
+    int error() const { return m_error; }
+
+private:
+    int m_fd = -1;
+    int m_error = 0;
+};
+
+} // namespace
+
+// What identifies one version of the file. Every write replaces the file by
+// rename, and the reader keeps the version it read open, so that its inode
+// number cannot be handed to a later version: a different inode is a new
+// version. Size and time catch writers that write in place.
+struct UserDefaults::Stamp {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    int64_t modified = 0;
+
+    bool operator==(const Stamp&) const = default;
+
+    static Stamp of(const struct stat& status)
+    {
+        return Stamp{true, status.st_dev, status.st_ino, status.st_size,
+            int64_t(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec};
+    }
+};
+
+struct UserDefaults::ObserverState {
+    std::string key;
+    std::shared_ptr<dispatch::Queue> queue;
+    Callback callback;
+    std::atomic<bool> active{true};
+};
+
+UserDefaults::Observation::~Observation()
+{
+    m_state->active.store(false);
+}
+
+void UserDefaults::setDirectory(std::optional<std::filesystem::path> directory)
+{
+    std::lock_guard lock(s_registryMutex);
+    s_directory = std::move(directory);
+}
+
+std::filesystem::path UserDefaults::directory()
+{
+    std::lock_guard lock(s_registryMutex);
+    return s_directory ? *s_directory : defaultDirectory();
+}
+
+std::shared_ptr<UserDefaults> UserDefaults::suite(const std::string& name)
+{
+    check(!name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos,
+        "a suite name is one file name");
+    std::filesystem::path directory = UserDefaults::directory();
+    std::lock_guard lock(s_registryMutex);
+    std::string key = (directory / name).string();
+    if (auto existing = s_suites[key].lock())
+        return existing;
+    auto suite = std::make_shared<UserDefaults>(PassKey(), name, directory);
+    suite->startWatching();
+    s_suites[key] = suite;
+    return suite;
+}
+
+UserDefaults::UserDefaults(PassKey, std::string name, std::filesystem::path directory)
+    : m_name(std::move(name))
+    , m_directory(std::move(directory))
+    , m_path(m_directory / (m_name + ".plist"))
+    , m_lockPath(m_directory / (m_name + ".plist.lock"))
+    , m_stamp(std::make_unique<Stamp>())
+{
+    std::error_code ignored;
+    std::filesystem::create_directories(m_directory, ignored);
+    refresh(true);
+}
+
+UserDefaults::~UserDefaults()
+{
+    if (m_heldFile >= 0)
+        ::close(m_heldFile);
+    if (m_watchSource)
+        m_watchSource->cancel();   // Its cancel handler closes the descriptor.
+    else if (m_inotify >= 0)
+        ::close(m_inotify);
+}
+
+void UserDefaults::startWatching()
+{
+    m_inotify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (m_inotify < 0)
+        return;   // Changes then show at the next read or synchronize().
+    if (::inotify_add_watch(m_inotify, m_directory.c_str(), IN_MOVED_TO | IN_CLOSE_WRITE | IN_DELETE | IN_CREATE) < 0) {
+        ::close(m_inotify);
+        m_inotify = -1;
+        return;
+    }
+    m_watchQueue = dispatch::Queue::createSerial("platform.defaults." + m_name);
+    int fd = m_inotify;
+    std::string fileName = m_path.filename().string();
+    m_watchSource = dispatch::Source::createRead(fd, m_watchQueue, [weak = weak_from_this(), fd, fileName] {
+        alignas(inotify_event) char buffer[4096];
+        bool ours = false;
+        for (;;) {
+            ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            for (char* at = buffer; at < buffer + n;) {
+                auto* event = reinterpret_cast<inotify_event*>(at);
+                if (event->len > 0 && fileName == event->name)
+                    ours = true;
+                if (event->mask & IN_Q_OVERFLOW)
+                    ours = true;
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        if (!ours)
+            return;
+        if (auto self = weak.lock())
+            self->refresh();
+    });
+    m_watchSource->setCancelHandler([fd] { ::close(fd); });
+}
+
+bool UserDefaults::refresh(bool force)
+{
+    struct Notice {
+        std::shared_ptr<ObserverState> observer;
+        std::optional<Value> value;
+    };
+    std::vector<Notice> notices;
+    bool readable = true;
+    {
+        std::lock_guard lock(m_mutex);
+        int fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat status { };
+        if (fd >= 0 && ::fstat(fd, &status) != 0) {
+            ::close(fd);
+            fd = -1;
+        }
+        Stamp stamp = fd >= 0 ? Stamp::of(status) : Stamp();
+        if (!force && stamp == *m_stamp) {
+            if (fd >= 0)
+                ::close(fd);
+            return true;
+        }
+        Result<Dictionary> read = fd >= 0 ? readSuite(fd, status, m_path) : Result<Dictionary>(Dictionary());
+        // A file another writer left broken reads as an empty suite, as a
+        // missing one does; its stamp is kept so it is not re-read each time.
+        readable = read.ok();
+        Dictionary fresh = read ? std::move(read.value()) : Dictionary();
+        *m_stamp = stamp;
+        if (m_heldFile >= 0)
+            ::close(m_heldFile);
+        m_heldFile = fd;
+
+        std::unordered_set<std::string> changed;
+        for (const auto& entry : fresh) {
+            const Value* old = m_values.find(entry.key);
+            if (!old || !(*old == entry.value))
+                changed.insert(*entry.key.string());
+        }
+        for (const auto& entry : m_values) {
+            if (!fresh.contains(entry.key))
+                changed.insert(*entry.key.string());
+        }
+        m_values = std::move(fresh);
+        if (changed.empty())
+            return readable;
+
+        std::erase_if(m_observers, [](const auto& weak) {
+            auto observer = weak.lock();
+            return !observer || !observer->active.load();
+        });
+        for (const auto& weak : m_observers) {
+            auto observer = weak.lock();
+            if (!observer || !changed.contains(observer->key))
+                continue;
+            const Value* value = m_values.find(std::string_view(observer->key));
+            notices.push_back({observer, value ? std::optional<Value>(*value) : std::nullopt});
+        }
+    }
+    for (auto& notice : notices) {
+        auto observer = notice.observer;
+        observer->queue->async([observer, value = std::move(notice.value)] {
+            if (observer->active.load())
+                observer->callback(value ? &*value : nullptr);
+        });
+    }
+    return readable;
+}
+
+std::optional<Value> UserDefaults::objectForKey(std::string_view key)
+{
+    refresh();
+    std::lock_guard lock(m_mutex);
+    if (const Value* value = m_values.find(key))
+        return *value;
+    return std::nullopt;
+}
+
+Dictionary UserDefaults::dictionaryRepresentation()
+{
+    refresh();
+    std::lock_guard lock(m_mutex);
+    return m_values;
+}
+
+bool UserDefaults::synchronize()
+{
+    return refresh();
+}
+
+Result<void> UserDefaults::setObject(std::string_view key, std::optional<Value> value)
+{
+    {
+        FileLock fileLock(m_lockPath);
+        if (fileLock.error())
+            return posixError("cannot lock", m_lockPath, fileLock.error());
+
+        // Read under the lock, so that a key another process wrote a moment
+        // ago survives this write.
+        // A file that does not read is left alone rather than replaced by a
+        // suite that would lose whatever it held.
+        auto current = readSuite(m_path);
+        if (!current)
+            return current.error();
+        Dictionary contents = std::move(current.value());
+        if (value)
+            contents.set(Value(std::string(key)), *value);
+        else if (!contents.remove(Value(std::string(key))))
+            return {};
+
+        auto bytes = PropertyList::write(Value(contents), PropertyListFormat::XML);
+        if (!bytes)
+            return bytes.error();
+
+        std::string temporary = (m_directory / ("." + m_name + ".plist.XXXXXX")).string();
+        int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+        if (fd < 0)
+            return posixError("cannot create", temporary, errno);
+        auto written = writeAll(fd, bytes->bytes(), temporary);
+        if (written && ::fsync(fd) != 0)
+            written = posixError("cannot flush", temporary, errno);
+        ::close(fd);
+        if (written && ::rename(temporary.c_str(), m_path.c_str()) != 0)
+            written = posixError("cannot replace", m_path, errno);
+        if (!written) {
+            ::unlink(temporary.c_str());
+            return written;
+        }
+    }
+    refresh();
+    return {};
+}
+
+std::shared_ptr<UserDefaults::Observation> UserDefaults::observe(std::string key,
+    std::shared_ptr<dispatch::Queue> queue, Callback callback)
+{
+    auto state = std::make_shared<ObserverState>();
+    state->key = std::move(key);
+    state->queue = std::move(queue);
+    state->callback = std::move(callback);
+    {
+        std::lock_guard lock(m_mutex);
+        m_observers.push_back(state);
+    }
+    return std::make_shared<Observation>(std::move(state));
+}
+
+} // namespace platform::defaults

@@ -1,0 +1,123 @@
+// platform::defaults::UserDefaults: a named suite of settings in one file, shared by every process of the user.
+#pragma once
+
+// A suite is an XML property list holding one dictionary, the file
+// "<directory>/<name>.plist". Writers take an exclusive flock on
+// "<name>.plist.lock", read the file afresh, change one key and replace the
+// file by rename, so concurrent writers of different keys lose nothing and a
+// reader never sees half a file. Every process that has the suite open
+// watches the directory with inotify and tells the observers of each key whose
+// value changed, whoever wrote it, on the observer's queue.
+//
+//     auto suite = UserDefaults::suite("com.example.settings");
+//     auto token = suite->observe("volume", queue, [](const Value* value) { ... });
+//     suite->setObject("volume", Value(0.5));   // the observer runs on `queue`
+//     token.reset();                             // no callback starts after this
+//
+// Any thread. Reads stat the file and re-read it when it was replaced, so they
+// see other processes' writes at once, before the change notice arrives.
+
+#include "platform/Foundation/Result.h"
+#include "platform/Foundation/Value.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::dispatch {
+class Queue;
+class Source;
+}
+
+namespace platform::defaults {
+
+class UserDefaults : public std::enable_shared_from_this<UserDefaults> {
+    struct PassKey {
+        explicit PassKey() = default;
+    };
+
+public:
+    // The suite `name` in the current directory: one object per suite and
+    // directory in a process, kept while someone holds it. A name that is
+    // empty, ".", "..", or holds "/" is a programming fault.
+    static std::shared_ptr<UserDefaults> suite(const std::string& name);
+
+    // Where suites live: a directory tests set, else "$XDG_CONFIG_HOME/tonara/defaults",
+    // else "$HOME/.config/tonara/defaults". Suites opened before a change keep their directory.
+    static void setDirectory(std::optional<std::filesystem::path> directory);
+    static std::filesystem::path directory();
+
+    const std::string& name() const { return m_name; }
+    const std::filesystem::path& path() const { return m_path; }
+
+    // The value under `key`, or nothing.
+    std::optional<foundation::Value> objectForKey(std::string_view key);
+    // Every key of the suite, in the file's order.
+    foundation::Dictionary dictionaryRepresentation();
+
+    // Stores `value` under `key`, or removes the key for nothing. Values must
+    // be property-list values; the error says why the file could not be written.
+    [[nodiscard]] Result<void> setObject(std::string_view key, std::optional<foundation::Value> value);
+    [[nodiscard]] Result<void> removeObject(std::string_view key) { return setObject(key, std::nullopt); }
+
+    // Brings the cache up to the file and tells observers of what changed. True
+    // when the file could be read (or does not exist).
+    bool synchronize();
+
+    // One observation: dropping the last reference ends it, and no callback
+    // starts after that.
+    class Observation;
+    // `callback` gets the new value (nothing when the key was removed) on `queue`,
+    // once per change of that key's value, in the order changes were seen.
+    using Callback = std::function<void(const foundation::Value* newValue)>;
+    [[nodiscard]] std::shared_ptr<Observation> observe(std::string key, std::shared_ptr<dispatch::Queue> queue,
+        Callback callback);
+
+    UserDefaults(PassKey, std::string name, std::filesystem::path directory);
+    ~UserDefaults();
+    UserDefaults(const UserDefaults&) = delete;
+    UserDefaults& operator=(const UserDefaults&) = delete;
+
+    // Opaque: defined in UserDefaults.cpp.
+    struct Stamp;
+    struct ObserverState;
+
+private:
+    void startWatching();
+    // Reads the file when it changed since the last read and hands the changed
+    // keys to their observers. `force` reads even an unchanged stamp.
+    bool refresh(bool force = false);
+
+    const std::string m_name;
+    const std::filesystem::path m_directory;
+    const std::filesystem::path m_path;
+    const std::filesystem::path m_lockPath;
+
+    std::mutex m_mutex;
+    foundation::Dictionary m_values;                        // Guarded by m_mutex.
+    std::unique_ptr<Stamp> m_stamp;                         // Guarded by m_mutex.
+    int m_heldFile = -1;                                    // The version read last; guarded by m_mutex.
+    std::vector<std::weak_ptr<ObserverState>> m_observers;  // Guarded by m_mutex.
+
+    int m_inotify = -1;
+    std::shared_ptr<dispatch::Queue> m_watchQueue;
+    std::shared_ptr<dispatch::Source> m_watchSource;
+};
+
+class UserDefaults::Observation {
+public:
+    explicit Observation(std::shared_ptr<ObserverState> state) : m_state(std::move(state)) { }
+    ~Observation();
+    Observation(const Observation&) = delete;
+    Observation& operator=(const Observation&) = delete;
+
+private:
+    std::shared_ptr<ObserverState> m_state;
+};
+
+} // namespace platform::defaults

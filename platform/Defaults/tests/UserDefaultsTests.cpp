@@ -1,0 +1,267 @@
+// Tests of the file-backed user-defaults suites: values, atomic shared writes, change notices within and across processes.
+#include "platform/Defaults/UserDefaults.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <fstream>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <poll.h>
+#include <thread>
+#include <unistd.h>
+
+#include "platform/Dispatch/Queue.h"
+#include "platform/Dispatch/testing/World.h"
+#include "platform/Foundation/Date.h"
+
+extern char** environ;
+
+namespace {
+
+using platform::defaults::UserDefaults;
+using platform::dispatch::Queue;
+using platform::foundation::Array;
+using platform::foundation::Data;
+using platform::foundation::Dictionary;
+using platform::foundation::Value;
+
+constexpr const char* kChildDirectoryVariable = "TONARA_DEFAULTS_TEST_DIR";
+
+class ScratchDirectory {
+public:
+    ScratchDirectory()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "defaults-test.XXXXXX").string();
+        m_path = ::mkdtemp(pattern.data());
+        UserDefaults::setDirectory(m_path);
+    }
+    ~ScratchDirectory()
+    {
+        UserDefaults::setDirectory(std::nullopt);
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    const std::filesystem::path& path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+// Values that arrive on an observer's queue, waited for in real time: the
+// notices of other processes are real events.
+class Received {
+public:
+    UserDefaults::Callback callback()
+    {
+        return [this](const Value* value) {
+            std::lock_guard lock(m_mutex);
+            m_values.push_back(value ? std::optional<Value>(*value) : std::nullopt);
+            m_changed.notify_all();
+        };
+    }
+    bool waitForCount(size_t count, std::chrono::seconds limit = std::chrono::seconds(20))
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, limit, [&] { return m_values.size() >= count; });
+    }
+    std::vector<std::optional<Value>> values()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_values;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<std::optional<Value>> m_values;
+};
+
+TEST(UserDefaults, KeepsEveryPropertyListKindAcrossReopening)
+{
+    ScratchDirectory scratch;
+    Dictionary nested{{"a", 1}, {"b", Array{Value(true), Value(2.5)}}};
+    struct Case {
+        const char* key;
+        Value value;
+    };
+    const std::vector<Case> cases = {
+        {"flag", Value(true)},
+        {"integer", Value(-42)},
+        {"real", Value(1.0)},
+        {"text", Value("{\"uid\":\"x\"}")},
+        {"data", Value(Data(std::vector<uint8_t>{0, 1, 255}))},
+        {"array", Value(Array{Value("x"), Value(3)})},
+        {"dictionary", Value(nested)},
+    };
+    {
+        auto suite = UserDefaults::suite("com.example.kinds");
+        for (const auto& c : cases)
+            ASSERT_TRUE(suite->setObject(c.key, c.value).ok()) << c.key;
+    }
+    auto reopened = UserDefaults::suite("com.example.kinds");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        auto value = reopened->objectForKey(c.key);
+        ASSERT_TRUE(value.has_value());
+        EXPECT_TRUE(value->isIdenticalTo(c.value) || *value == c.value) << value->description();
+        EXPECT_EQ(value->kind(), c.value.kind());
+    }
+    EXPECT_EQ(reopened->dictionaryRepresentation().size(), cases.size());
+    ASSERT_TRUE(reopened->removeObject("flag").ok());
+    EXPECT_FALSE(reopened->objectForKey("flag").has_value());
+    EXPECT_TRUE(reopened->removeObject("never-written").ok());
+}
+
+TEST(UserDefaults, ValuesThatAreNoPropertyListAreRefusedAndLoseNothing)
+{
+    ScratchDirectory scratch;
+    auto suite = UserDefaults::suite("com.example.refusal");
+    ASSERT_TRUE(suite->setObject("kept", Value(1)).ok());
+    EXPECT_FALSE(suite->setObject("bad", Value(nullptr)).ok());
+    EXPECT_EQ(suite->objectForKey("kept"), std::optional<Value>(Value(1)));
+    EXPECT_FALSE(suite->objectForKey("bad").has_value());
+}
+
+TEST(UserDefaults, ABrokenFileReadsEmptyAndIsNotOverwritten)
+{
+    ScratchDirectory scratch;
+    std::filesystem::path path = scratch.path() / "com.example.broken.plist";
+    std::ofstream(path) << "<plist><dict><key>a</key>";
+    auto suite = UserDefaults::suite("com.example.broken");
+    EXPECT_TRUE(suite->dictionaryRepresentation().empty());
+    EXPECT_FALSE(suite->setObject("a", Value(1)).ok());
+    std::ifstream in(path);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "<plist><dict><key>a</key>");
+}
+
+TEST(UserDefaults, ConcurrentWritersOfDifferentKeysLoseNothing)
+{
+    ScratchDirectory scratch;
+    constexpr int kWrites = 40;
+    // Two objects of one file would be one object in a process; separate
+    // directories cannot share a file, so the writers share the suite object
+    // and rely on the file lock and the read-modify-write under it.
+    auto suite = UserDefaults::suite("com.example.concurrent");
+    auto writer = [&](const std::string& prefix) {
+        for (int i = 0; i < kWrites; ++i)
+            ASSERT_TRUE(suite->setObject(prefix + std::to_string(i), Value(i)).ok());
+    };
+    std::thread first(writer, "a");
+    std::thread second(writer, "b");
+    first.join();
+    second.join();
+    EXPECT_EQ(suite->dictionaryRepresentation().size(), size_t(2 * kWrites));
+}
+
+TEST(UserDefaults, ObserversHearEachChangeOfTheirKeyOnTheirQueue)
+{
+    ScratchDirectory scratch;
+    platform::testing::World world;
+    auto suite = UserDefaults::suite("com.example.observed");
+    std::vector<std::optional<Value>> seen;
+    bool onMain = true;
+    auto token = suite->observe("watched", Queue::main(), [&](const Value* value) {
+        onMain = onMain && Queue::main()->isCurrent();
+        seen.push_back(value ? std::optional<Value>(*value) : std::nullopt);
+    });
+
+    ASSERT_TRUE(suite->setObject("watched", Value(1)).ok());
+    ASSERT_TRUE(suite->setObject("watched", Value(1)).ok());    // Same value: no notice.
+    ASSERT_TRUE(suite->setObject("other", Value(5)).ok());      // Other key: no notice.
+    ASSERT_TRUE(suite->setObject("watched", Value("two")).ok());
+    ASSERT_TRUE(suite->removeObject("watched").ok());
+    world.runUntilIdle();
+
+    const std::vector<std::optional<Value>> expected = {Value(1), Value("two"), std::nullopt};
+    EXPECT_EQ(seen, expected);
+    EXPECT_TRUE(onMain);
+
+    token.reset();
+    ASSERT_TRUE(suite->setObject("watched", Value(3)).ok());
+    world.runUntilIdle();
+    EXPECT_EQ(seen.size(), expected.size());
+}
+
+// Runs this test binary's child half with the scratch directory, and waits
+// for it to end within a bound; a child that hangs is killed and fails.
+int runChild(const std::string& filter, const std::filesystem::path& directory, std::chrono::seconds limit)
+{
+    std::string filterArgument = "--gtest_filter=" + filter;
+    std::string alsoDisabled = "--gtest_also_run_disabled_tests";
+    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    char* argv[] = {self.data(), filterArgument.data(), alsoDisabled.data(), nullptr};
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry) {
+        if (std::string_view(*entry).starts_with(kChildDirectoryVariable))
+            continue;
+        environment.emplace_back(*entry);
+    }
+    environment.push_back(std::string(kChildDirectoryVariable) + "=" + directory.string());
+    std::vector<char*> envp;
+    for (auto& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
+    pid_t pid = 0;
+    if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
+        return -1;
+    int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    pollfd waiter{pidfd, POLLIN, 0};
+    bool ended = pidfd >= 0 && ::poll(&waiter, 1, int(std::chrono::milliseconds(limit).count())) == 1;
+    if (!ended)
+        ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (pidfd >= 0)
+        ::close(pidfd);
+    if (!ended)
+        return -2;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -3;
+}
+
+TEST(UserDefaults, TwoProcessesEachSeeTheOthersChange)
+{
+    ScratchDirectory scratch;
+    auto suite = UserDefaults::suite("com.example.shared");
+    auto queue = Queue::createSerial("test.defaults.parent");
+    Received fromChild;
+    auto token = suite->observe("child", queue, fromChild.callback());
+    ASSERT_TRUE(suite->setObject("parent", Value(1)).ok());
+
+    // The child waits to hear "parent" (already there, or written again
+    // below), answers with "child" and then waits for "parent" = 2.
+    std::thread child([&] {
+        EXPECT_EQ(runChild("UserDefaultsChild.*", scratch.path(), std::chrono::seconds(25)), 0);
+    });
+    ASSERT_TRUE(fromChild.waitForCount(1));
+    EXPECT_EQ(fromChild.values().front(), std::optional<Value>(Value("hello")));
+    EXPECT_EQ(suite->objectForKey("child"), std::optional<Value>(Value("hello")));
+    ASSERT_TRUE(suite->setObject("parent", Value(2)).ok());
+    child.join();
+    EXPECT_EQ(suite->objectForKey("child-saw"), std::optional<Value>(Value(2)));
+}
+
+// The child half of the test above; it runs only when that test starts it.
+TEST(UserDefaultsChild, DISABLED_AnswersTheParent)
+{
+    const char* directory = std::getenv(kChildDirectoryVariable);
+    if (!directory)
+        GTEST_SKIP() << "started only by the two-process test";
+    UserDefaults::setDirectory(std::filesystem::path(directory));
+    auto suite = UserDefaults::suite("com.example.shared");
+    auto queue = Queue::createSerial("test.defaults.child");
+    Received fromParent;
+    auto token = suite->observe("parent", queue, fromParent.callback());
+    EXPECT_EQ(suite->objectForKey("parent"), std::optional<Value>(Value(1)));
+    ASSERT_TRUE(suite->setObject("child", Value("hello")).ok());
+    ASSERT_TRUE(fromParent.waitForCount(1));
+    EXPECT_EQ(fromParent.values().front(), std::optional<Value>(Value(2)));
+    ASSERT_TRUE(suite->setObject("child-saw", *fromParent.values().front()).ok());
+}
+
+} // namespace
