@@ -3,6 +3,7 @@
 
 #include "ResamplerDot.h"
 #include "ResamplerFilterDesign.h"
+#include "ResamplerKernels.h"
 
 #include <algorithm>
 
@@ -64,14 +65,11 @@ int32_t ResamplerDecimator<T>::process(uint32_t channel, const T* input, ptrdiff
     if (count <= 0)
         return 0;
     const T* window = this->load(channel, input, stride, count);
-    const T* filter = m_filter.data();
-    const auto taps = static_cast<size_t>(m_taps);
-    int64_t newest = this->m_toNext[channel] - 1;
-    int32_t produced = 0;
     // The window of the output whose newest sample is input `newest` starts at
     // line[newest]: the history fills the taps - 1 slots before the block.
-    for (; newest < count; newest += m_factor)
-        output[produced++] = dot(filter, window + newest, taps);
+    int64_t newest = this->m_toNext[channel] - 1;
+    const int32_t produced =
+        runDecimator(m_filter.data(), static_cast<size_t>(m_taps), m_factor, window, count, newest, output);
     this->m_toNext[channel] = newest - count + 1;
     this->save(channel, count);
     return produced;

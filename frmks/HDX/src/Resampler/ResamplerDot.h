@@ -10,7 +10,7 @@ namespace vles {
 // whatever SIMD width the target has, and the separate sums keep the adds from
 // waiting on each other. Real-time safe.
 template<typename T>
-inline T dot(const T* a, const T* b, size_t n) noexcept
+[[gnu::always_inline]] inline T dot(const T* a, const T* b, size_t n) noexcept
 {
     constexpr size_t kLanes = 32 / sizeof(T);
     typedef T Vector __attribute__((vector_size(32)));

@@ -3,6 +3,7 @@
 
 #include "ResamplerDot.h"
 #include "ResamplerFilterDesign.h"
+#include "ResamplerKernels.h"
 
 #include <algorithm>
 #include <type_traits>
@@ -107,22 +108,11 @@ int32_t ResamplerPolyphase<T>::process(uint32_t channel, const T* input, ptrdiff
         return count;
     }
     const T* window = this->load(channel, input, stride, count);
-    const auto taps = static_cast<size_t>(m_tapsPerPhase);
-    const int32_t whole = m_down / m_up;
-    const int32_t part = m_down % m_up;
-    int32_t phase = m_phase[channel];
-    int64_t newest = this->m_toNext[channel] - 1;
-    int32_t produced = 0;
-    while (newest < count) {
-        output[produced++] = dot(m_bank.data() + static_cast<size_t>(phase) * taps, window + newest, taps);
-        phase += part;
-        newest += whole;
-        if (phase >= m_up) {
-            phase -= m_up;
-            ++newest;
-        }
-    }
-    m_phase[channel] = phase;
+    PolyphaseCursor cursor{this->m_toNext[channel] - 1, m_phase[channel]};
+    const int32_t produced = runPolyphase(m_bank.data(), static_cast<size_t>(m_tapsPerPhase), m_up, m_down, window,
+        count, cursor, output);
+    m_phase[channel] = cursor.phase;
+    const int64_t newest = cursor.newest;
     this->m_toNext[channel] = newest - count + 1;
     this->save(channel, count);
     return produced;

@@ -3,6 +3,7 @@
 
 #include "ResamplerDot.h"
 #include "ResamplerFilterDesign.h"
+#include "ResamplerKernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -155,26 +156,8 @@ int32_t ResamplerSinc<T>::process(uint32_t channel, const T* input, ptrdiff_t st
         for (; newest < count; ++newest)
             output[produced++] = window[newest + centre];
     } else {
-        const auto n = static_cast<size_t>(m_taps);
-        const T* values = m_table->values.data();
-        const T* differences = m_table->differences.data();
-        T* kernel = m_coefficients.data();
-        double position = state.position;
-        while (newest < count) {
-            const double u = position * kSubPhases;
-            const auto subPhase = static_cast<size_t>(u);
-            const auto fraction = static_cast<T>(u - double(subPhase));
-            const T* value = values + subPhase * n;
-            const T* difference = differences + subPhase * n;
-            for (size_t i = 0; i < n; ++i)
-                kernel[i] = value[i] + fraction * difference[i];
-            output[produced++] = dot(kernel, window + newest, n);
-            position += state.step;
-            const double whole = std::floor(position);
-            position -= whole;
-            newest += static_cast<int64_t>(whole);
-        }
-        state.position = position;
+        produced = runSinc(m_table->values.data(), m_table->differences.data(), static_cast<size_t>(m_taps), state.step,
+            window, count, newest, state.position, m_coefficients.data(), output);
     }
     this->m_toNext[channel] = newest - count + 1;
     this->save(channel, count);
