@@ -38,7 +38,11 @@ Result<PlistNode> toNodeAt(const Value& value, PropertyListFormat format, size_t
         if (number.isFloatingPoint())
             return PlistNode(plist_new_real(number.doubleValue()));
         // libplist's integers are unsigned; the two's complement of a negative
-        // value is written as that negative value in both formats.
+        // value is written as that negative value in both formats. An
+        // unsigned value above INT64_MAX would come back negative, so it is
+        // refused rather than written.
+        if (number.isUnsigned())
+            return writeError("integer " + number.description() + " is beyond the signed 64-bit range");
         return PlistNode(plist_new_uint(number.uint64Value()));
     }
     case ValueKind::String:

@@ -17,8 +17,8 @@ namespace platform::foundation {
 class PropertyList {
 public:
     // Null, sets, URLs, errors, non-string keys, strings holding a NUL
-    // character and dates beyond what the format keeps (about 1933 to 2069)
-    // are errors (kCocoaErrorDomain, kPropertyListWriteInvalidError).
+    // character, integers above INT64_MAX and dates beyond what libplist
+    // keeps (about 1933 to 2069) are errors (kCocoaErrorDomain, kPropertyListWriteInvalidError).
     [[nodiscard]] static Result<Data> write(const Value& value, PropertyListFormat format);
     // Reads either format; `format` receives the one found. Malformed bytes,
     // invalid UTF-8, keyed-archive references or nesting beyond

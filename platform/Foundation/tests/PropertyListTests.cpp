@@ -86,6 +86,7 @@ TEST(PropertyList, RefusesValuesWithoutAPropertyListForm)
         Array {std::string("a\0b", 3)},
         Array {URL::fromString("https://example.com/").value()},
         Array {Date {1e12}},
+        Array {UINT64_MAX},
     };
     for (const Value& value : rows) {
         SCOPED_TRACE(value.description());
