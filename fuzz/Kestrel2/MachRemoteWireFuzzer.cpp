@@ -1,4 +1,5 @@
 // MachRemoteWireFuzzer: packets from another process, with a few real descriptors passed alongside.
+#include "platform/Mach/RemoteControlBlock.h"
 #include "platform/Mach/RemoteWire.h"
 
 #include <fcntl.h>
@@ -7,12 +8,14 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <span>
 
 using namespace platform::mach;
 
 // The first byte picks which descriptors come with the packet (bit 0 a message
-// socket, bit 1 a memfd holding 64 bytes, bit 2 a pipe, which no item accepts).
+// socket, bit 1 a memfd holding 64 bytes, bit 2 a pipe, which no item accepts,
+// bit 3 a sealed control block).
 // Decoding must never read outside the packet, and must close every descriptor
 // it does not hand back in the frame.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -40,10 +43,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             fds.emplace_back(pipeFds[0]);
         }
     }
+    if (data[0] & 8) {
+        static auto block = RemoteControlBlock::create(5);
+        if (block)
+            fds.emplace_back(fcntl(block->fd(), F_DUPFD_CLOEXEC, 0));
+    }
     std::vector<int> passed;
     for (const RemoteFd& fd : fds)
         passed.push_back(fd.get());
     auto packet = std::as_bytes(std::span(data + 1, size - 1));
+    uint32_t magic = 0;
+    if (packet.size() >= sizeof(magic))
+        std::memcpy(&magic, packet.data(), sizeof(magic));
+    if (magic == kRemoteHelloMagic) {
+        auto hello = decodeRemoteHello(packet, fds);
+        if (!fds.empty())
+            abort();
+        return 0;
+    }
     auto frame = decodeRemoteFrame(packet, fds);
     if (!fds.empty())
         abort();

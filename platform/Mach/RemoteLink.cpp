@@ -33,6 +33,7 @@ struct RemoteLink::Entry {
     detail::SendRight send;                    // a send export: the right its socket stands for
     detail::SendOnceRight once;                // a send-once export
     bool isOnce = false;
+    std::shared_ptr<RemoteControlBlock> control;   // a send export: where its senders count the queue
     std::weak_ptr<RemotePort> remote;          // watches
     std::string path;                          // listeners
     ino_t inode = 0;                           // listeners: the socket file this process bound
@@ -48,6 +49,7 @@ struct Outgoing {
     RemoteFd passed;          // closed once the packet is sent (the peer has its own copy)
     RemoteFd keptEnd;         // our end of a fresh socket pair, read by a new export
     std::shared_ptr<detail::LocalPort> local;
+    std::shared_ptr<RemoteControlBlock> control;   // of `local`, for a send right
     bool sendOnceToRemote = false;
 };
 
@@ -261,7 +263,15 @@ void RemoteLink::drain(const std::shared_ptr<Entry>& entry)
         }
         if (packet->empty())
             continue;   // a truncated packet, already dropped
+        bool counted = false;
+        if (packet->size() >= sizeof(RemoteFrameHeader)) {
+            RemoteFrameHeader header;
+            std::memcpy(&header, packet->data(), sizeof(header));
+            counted = header.flags & kRemoteFrameCounted;
+        }
         auto frame = decodeRemoteFrame(*packet, fds);
+        if (!frame && counted && entry->control)
+            entry->control->countOut();   // a dropped message leaves no place taken
         if (frame) {
             detail::KernelMessage message;
             message.bytes = std::move(frame.value().message);
@@ -274,6 +284,11 @@ void RemoteLink::drain(const std::shared_ptr<Entry>& entry)
                     message.items[index].memory.bytes = std::move(item.memory);
                 else
                     message.items[index].right = adopt(std::move(item));
+            }
+            if (counted && entry->control) {
+                auto receipt = std::make_shared<RemoteControlBlock::Receipt>();
+                receipt->block = entry->control;
+                message.receipt = std::move(receipt);
             }
             if (entry->isOnce)
                 (void)entry->once.consume();
@@ -312,8 +327,24 @@ void RemoteLink::accept(const std::shared_ptr<Entry>& listener)
         entry->type = Entry::Type::Export;
         entry->port = listener->port;
         entry->send = detail::SendRight(listener->port, true);
+        entry->control = controlOf(listener->port);
         auto hello = encodeRemoteHello(keyOf(listener->port));
-        if (::send(connection.get(), hello.data(), hello.size(), MSG_NOSIGNAL | MSG_DONTWAIT) != ssize_t(hello.size()))
+        iovec vector{hello.data(), hello.size()};
+        msghdr header{};
+        header.msg_iov = &vector;
+        header.msg_iovlen = 1;
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
+        if (entry->control) {
+            int fd = entry->control->fd();
+            header.msg_control = control;
+            header.msg_controllen = sizeof(control);
+            cmsghdr* rights = CMSG_FIRSTHDR(&header);
+            rights->cmsg_level = SOL_SOCKET;
+            rights->cmsg_type = SCM_RIGHTS;
+            rights->cmsg_len = CMSG_LEN(sizeof(int));
+            std::memcpy(CMSG_DATA(rights), &fd, sizeof(int));
+        }
+        if (sendmsg(connection.get(), &header, MSG_NOSIGNAL | MSG_DONTWAIT) != ssize_t(hello.size()))
             continue;
         entry->fd = std::move(connection);
         add(std::move(entry), EPOLLIN | EPOLLRDHUP);
@@ -329,15 +360,17 @@ void RemoteLink::sweep()
             if (entry->port && entry->port->isDead())
                 deadTokens.push_back(token);
         }
-        for (auto it = m_localByKey.begin(); it != m_localByKey.end();) {
-            auto port = it->second.lock();
+        for (auto it = m_exported.begin(); it != m_exported.end();) {
+            auto port = it->second.port.lock();
             if (!port || port->isDead()) {
-                if (port)
-                    m_keyByLocalId.erase(port->id());
-                it = m_localByKey.erase(it);
-            } else {
-                ++it;
+                m_localIdByKey.erase(it->second.key);
+                it = m_exported.erase(it);
+                continue;
             }
+            // Remote senders follow the port's limit as it is now.
+            if (it->second.control)
+                it->second.control->setLimit(port->status().queueLimit);
+            ++it;
         }
         for (auto it = m_remoteByKey.begin(); it != m_remoteByKey.end();)
             it = it->second.expired() ? m_remoteByKey.erase(it) : std::next(it);
@@ -376,16 +409,26 @@ bool RemoteLink::stopServing(const std::string& path)
     return token != 0;
 }
 
+RemoteLink::Exported& RemoteLink::exportedLocked(const std::shared_ptr<detail::LocalPort>& port)
+{
+    auto found = m_exported.find(port->id());
+    if (found != m_exported.end())
+        return found->second;
+    Exported exported{port, PortKey::random(), RemoteControlBlock::create(port->status().queueLimit)};
+    m_localIdByKey.emplace(exported.key, port->id());
+    return m_exported.emplace(port->id(), std::move(exported)).first->second;
+}
+
 PortKey RemoteLink::keyOf(const std::shared_ptr<detail::LocalPort>& port)
 {
     std::lock_guard lock(m_lock);
-    auto found = m_keyByLocalId.find(port->id());
-    if (found != m_keyByLocalId.end())
-        return found->second;
-    PortKey key = PortKey::random();
-    m_keyByLocalId.emplace(port->id(), key);
-    m_localByKey.emplace(key, port);
-    return key;
+    return exportedLocked(port).key;
+}
+
+std::shared_ptr<RemoteControlBlock> RemoteLink::controlOf(const std::shared_ptr<detail::LocalPort>& port)
+{
+    std::lock_guard lock(m_lock);
+    return exportedLocked(port).control;
 }
 
 uint64_t RemoteLink::watch(const std::shared_ptr<RemotePort>& port)
@@ -419,8 +462,8 @@ detail::CarriedRight RemoteLink::adoptSend(RemoteItem item)
     {
         std::lock_guard lock(m_lock);
         if (!item.key.isNull()) {
-            if (auto found = m_localByKey.find(item.key); found != m_localByKey.end())
-                existing = found->second.lock();
+            if (auto found = m_localIdByKey.find(item.key); found != m_localIdByKey.end())
+                existing = m_exported[found->second].port.lock();
             else if (auto remote = m_remoteByKey.find(item.key); remote != m_remoteByKey.end())
                 existing = remote->second.lock();
         }
@@ -429,7 +472,8 @@ detail::CarriedRight RemoteLink::adoptSend(RemoteItem item)
     // extra socket closes and its receiver counts one sender less.
     if (existing && !existing->isDead())
         return detail::SendRight(std::move(existing), false);
-    auto port = RemotePort::create(std::move(item.fd), item.key, RemotePort::Kind::Send);
+    auto control = item.control ? RemoteControlBlock::adopt(item.control.get()) : nullptr;
+    auto port = RemotePort::create(std::move(item.fd), item.key, RemotePort::Kind::Send, std::move(control));
     port->m_token = watch(port);
     if (!item.key.isNull()) {
         std::lock_guard lock(m_lock);
@@ -468,12 +512,18 @@ KernReturn RemoteLink::transmit(
                 return status;
             outgoing.local = local;
             outgoing.out.key = keyOf(local);
+            if (!once) {
+                outgoing.control = controlOf(local);
+                outgoing.out.control = outgoing.control ? outgoing.control->fd() : -1;
+            }
         } else if (auto remote = std::dynamic_pointer_cast<RemotePort>(target)) {
             outgoing.passed = duplicate(remote->fd());
             if (!outgoing.passed)
                 return MACH_SEND_INVALID_RIGHT;
             outgoing.out.key = remote->key();
             outgoing.sendOnceToRemote = once;
+            if (!once && remote->control())
+                outgoing.out.control = remote->control()->fd();
         } else {
             return MACH_SEND_INVALID_RIGHT;
         }
@@ -513,8 +563,27 @@ KernReturn RemoteLink::transmit(
     records.reserve(items.size());
     for (const Outgoing& item : items)
         records.push_back(item.out);
+    // A place in the receiver's queue, counted in before the packet leaves; a
+    // full queue waits as a local one would, up to the deadline.
+    const auto& queue = port.control();
+    bool counted = false;
+    if (honourLimit && queue && port.kind() == RemotePort::Kind::Send) {
+        while (!queue->tryCountIn()) {
+            if (!queue->waitForRoom(deadline) && detail::hasPassed(deadline))
+                return MACH_SEND_TIMED_OUT;
+            if (port.isDead())
+                return MACH_SEND_INVALID_DEST;
+        }
+        counted = true;
+    }
+    auto uncount = [&] {
+        if (counted)
+            queue->countOut();
+    };
+
     std::vector<int> fds;
-    std::vector<std::byte> packet = encodeRemoteFrame(bytes, reply.out, records, fds);
+    std::vector<std::byte> packet
+        = encodeRemoteFrame(bytes, reply.out, records, fds, counted ? kRemoteFrameCounted : 0);
 
     std::vector<char> control(fds.empty() ? 0 : CMSG_SPACE(sizeof(int) * fds.size()));
     iovec vector{packet.data(), packet.size()};
@@ -536,8 +605,10 @@ KernReturn RemoteLink::transmit(
         if (errno == EINTR)
             continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            if (honourLimit && detail::hasPassed(deadline))
+            if (honourLimit && detail::hasPassed(deadline)) {
+                uncount();
                 return MACH_SEND_TIMED_OUT;
+            }
             // The receiver is behind; wait for room in short slices, so that
             // the deadline is honoured on whichever clock it was set.
             pollfd waiting{port.fd(), POLLOUT, 0};
@@ -547,6 +618,7 @@ KernReturn RemoteLink::transmit(
             else
                 continue;
         }
+        uncount();
         if (errno == EMSGSIZE)
             return MACH_SEND_TOO_LARGE;
         if (port.markDead())
@@ -568,6 +640,7 @@ KernReturn RemoteLink::transmit(
                 entry->once = std::move(*once);
             } else {
                 entry->send = std::move(std::get<detail::SendRight>(right));
+                entry->control = outgoing.control;
             }
             add(std::move(entry), EPOLLIN | EPOLLRDHUP);
         } else if (outgoing.sendOnceToRemote) {

@@ -1,6 +1,7 @@
 // RemoteLink: this process's end of the cross-process transport: one thread that reads and watches every connection.
 #pragma once
 
+#include "platform/Mach/RemoteControlBlock.h"
 #include "platform/Mach/RemoteFd.h"
 #include "platform/Mach/RemoteWire.h"
 #include "platform/Mach/detail/LocalPort.h"
@@ -52,6 +53,8 @@ public:
 
     // The cross-process identity of a local port, made on first use.
     PortKey keyOf(const std::shared_ptr<detail::LocalPort>& port);
+    // The control block remote senders count the port's queue on, made on first use.
+    std::shared_ptr<RemoteControlBlock> controlOf(const std::shared_ptr<detail::LocalPort>& port);
 
     // Called by a RemotePort's destructor.
     void forget(uint64_t token);
@@ -77,9 +80,16 @@ private:
     RemoteFd m_timer;
     std::mutex m_lock;
     std::unordered_map<uint64_t, std::shared_ptr<Entry>> m_entries;       // Guarded by m_lock.
+    // A local port whose rights left the process.
+    struct Exported {
+        std::weak_ptr<detail::LocalPort> port;
+        PortKey key;
+        std::shared_ptr<RemoteControlBlock> control;
+    };
+    Exported& exportedLocked(const std::shared_ptr<detail::LocalPort>& port);
     std::map<PortKey, std::weak_ptr<RemotePort>> m_remoteByKey;           // Guarded by m_lock.
-    std::map<PortKey, std::weak_ptr<detail::LocalPort>> m_localByKey;     // Guarded by m_lock.
-    std::unordered_map<uint64_t, PortKey> m_keyByLocalId;                 // Guarded by m_lock.
+    std::map<PortKey, uint64_t> m_localIdByKey;                           // Guarded by m_lock.
+    std::unordered_map<uint64_t, Exported> m_exported;                    // Guarded by m_lock, by local port id.
     uint64_t m_nextToken = 1;                                              // Guarded by m_lock.
     std::thread m_thread;
 };

@@ -5,12 +5,14 @@
 
 namespace platform::mach {
 
-std::shared_ptr<RemotePort> RemotePort::create(RemoteFd fd, PortKey key, Kind kind)
+std::shared_ptr<RemotePort> RemotePort::create(
+    RemoteFd fd, PortKey key, Kind kind, std::shared_ptr<RemoteControlBlock> control)
 {
-    return std::make_shared<RemotePort>(PassKey{}, std::move(fd), key, kind);
+    return std::make_shared<RemotePort>(PassKey{}, std::move(fd), key, kind, std::move(control));
 }
 
-RemotePort::RemotePort(PassKey, RemoteFd fd, PortKey key, Kind kind) : m_fd(std::move(fd)), m_key(key), m_kind(kind)
+RemotePort::RemotePort(PassKey, RemoteFd fd, PortKey key, Kind kind, std::shared_ptr<RemoteControlBlock> control)
+    : m_fd(std::move(fd)), m_key(key), m_kind(kind), m_control(std::move(control))
 {
 }
 

@@ -1,6 +1,7 @@
 // RemotePort: a send or send-once right of this process to a port whose receive right lives in another.
 #pragma once
 
+#include "platform/Mach/RemoteControlBlock.h"
 #include "platform/Mach/RemoteFd.h"
 #include "platform/Mach/RemoteWire.h"
 #include "platform/Mach/detail/PortObject.h"
@@ -22,7 +23,9 @@ class RemotePort final : public detail::PortObject {
 public:
     enum class Kind { Send, SendOnce };
 
-    static std::shared_ptr<RemotePort> create(RemoteFd fd, PortKey key, Kind kind);
+    // `control`, when the receiver gave one, holds the port's queue count.
+    static std::shared_ptr<RemotePort> create(
+        RemoteFd fd, PortKey key, Kind kind, std::shared_ptr<RemoteControlBlock> control = nullptr);
     ~RemotePort() override;
 
     KernReturn enqueue(detail::KernelMessage& message, bool honourLimit, detail::Deadline deadline) override;
@@ -32,6 +35,7 @@ public:
 
     Kind kind() const { return m_kind; }
     PortKey key() const { return m_key; }
+    const std::shared_ptr<RemoteControlBlock>& control() const { return m_control; }
     // The socket, for passing the right on (callers dup it). -1 once used up.
     int fd() const;
     // The link's handle of this port's hang-up watch.
@@ -44,7 +48,7 @@ private:
     struct PassKey { };
 
 public:
-    RemotePort(PassKey, RemoteFd fd, PortKey key, Kind kind);
+    RemotePort(PassKey, RemoteFd fd, PortKey key, Kind kind, std::shared_ptr<RemoteControlBlock> control);
 
 private:
     friend class RemoteLink;
@@ -53,6 +57,7 @@ private:
     RemoteFd m_fd;
     PortKey m_key;
     Kind m_kind;
+    std::shared_ptr<RemoteControlBlock> m_control;
     std::atomic<bool> m_dead{false};
     uint64_t m_token = 0;
 };

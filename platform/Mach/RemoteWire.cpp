@@ -2,6 +2,7 @@
 #include "platform/Mach/RemoteWire.h"
 
 #include "platform/Mach/MessageLayout.h"
+#include "platform/Mach/RemoteControlBlock.h"
 
 #include <sys/random.h>
 #include <sys/socket.h>
@@ -75,6 +76,15 @@ bool isPortKind(RemoteItemKind kind)
         || kind == RemoteItemKind::DeadName;
 }
 
+// Claims the descriptor at `index` for the caller; false when out of range or taken.
+bool claim(int32_t index, std::vector<RemoteFd>& fds, std::vector<bool>& claimed)
+{
+    if (index < 0 || size_t(index) >= fds.size() || claimed[size_t(index)])
+        return false;
+    claimed[size_t(index)] = true;
+    return true;
+}
+
 bool needsFd(RemoteItemKind kind)
 {
     return kind == RemoteItemKind::Send || kind == RemoteItemKind::SendOnce || kind == RemoteItemKind::Memory;
@@ -93,14 +103,20 @@ Result<RemoteItem> takeItem(const RemoteFrameRecord& record, bool isMemory, uint
     RemoteItem item;
     item.kind = kind;
     item.key = record.key;
+    if (record.controlIndex != -1) {
+        if (kind != RemoteItemKind::Send || !claim(record.controlIndex, fds, claimed))
+            return refused(MACH_RCV_INVALID_DATA, "control block index not valid");
+        if (!RemoteControlBlock::isAcceptable(fds[size_t(record.controlIndex)].get()))
+            return refused(MACH_RCV_INVALID_DATA, "control block is not a sealed page");
+        item.control = std::move(fds[size_t(record.controlIndex)]);
+    }
     if (!needsFd(kind)) {
         if (record.fdIndex != -1)
             return refused(MACH_RCV_INVALID_DATA, "item without a right names a descriptor");
         return item;
     }
-    if (record.fdIndex < 0 || size_t(record.fdIndex) >= fds.size() || claimed[size_t(record.fdIndex)])
+    if (!claim(record.fdIndex, fds, claimed))
         return refused(MACH_RCV_INVALID_DATA, "descriptor index not valid");
-    claimed[size_t(record.fdIndex)] = true;
     int fd = fds[size_t(record.fdIndex)].get();
     if (kind == RemoteItemKind::Memory) {
         if (record.size != memorySize || record.size > kRemoteMaximumMemory)
@@ -142,7 +158,7 @@ Result<RemoteFrame> decodeRemoteFrame(std::span<const std::byte> packet, std::ve
     if (header.magic != kRemoteFrameMagic)
         return refused(MACH_RCV_INVALID_DATA, "not a message packet");
     if (header.itemCount > kRemoteMaximumItems || header.messageSize > kRemoteMaximumInline
-        || passed.size() > header.itemCount + 1)
+        || passed.size() > 2 * (header.itemCount + 1))
         return refused(MACH_RCV_INVALID_DATA, "packet counts out of bounds");
     size_t expected = fixed + size_t(header.itemCount) * sizeof(RemoteFrameRecord) + header.messageSize;
     if (packet.size() != expected)
@@ -157,6 +173,7 @@ Result<RemoteFrame> decodeRemoteFrame(std::span<const std::byte> packet, std::ve
 
     std::vector<bool> claimed(passed.size(), false);
     RemoteFrame frame;
+    frame.flags = header.flags;
     auto reply = takeItem(load<RemoteFrameRecord>(packet.data() + sizeof(RemoteFrameHeader)), false, 0, passed, claimed);
     if (!reply)
         return reply.error();
@@ -184,7 +201,7 @@ Result<RemoteFrame> decodeRemoteFrame(std::span<const std::byte> packet, std::ve
 }
 
 std::vector<std::byte> encodeRemoteFrame(std::span<const std::byte> message, const RemoteOutItem& reply,
-    std::span<const RemoteOutItem> items, std::vector<int>& fds)
+    std::span<const RemoteOutItem> items, std::vector<int>& fds, uint32_t flags)
 {
     fds.clear();
     auto record = [&](const RemoteOutItem& item) {
@@ -196,11 +213,15 @@ std::vector<std::byte> encodeRemoteFrame(std::span<const std::byte> message, con
             out.fdIndex = int32_t(fds.size());
             fds.push_back(item.fd);
         }
+        if (item.kind == RemoteItemKind::Send && item.control >= 0) {
+            out.controlIndex = int32_t(fds.size());
+            fds.push_back(item.control);
+        }
         return out;
     };
     std::vector<std::byte> bytes;
     bytes.reserve(sizeof(RemoteFrameHeader) + (items.size() + 1) * sizeof(RemoteFrameRecord) + message.size());
-    append(bytes, RemoteFrameHeader{kRemoteFrameMagic, uint32_t(message.size()), uint32_t(items.size()), 0});
+    append(bytes, RemoteFrameHeader{kRemoteFrameMagic, uint32_t(message.size()), uint32_t(items.size()), flags});
     append(bytes, record(reply));
     for (const RemoteOutItem& item : items)
         append(bytes, record(item));
@@ -216,15 +237,25 @@ std::vector<std::byte> encodeRemoteHello(PortKey key)
     return bytes;
 }
 
-Result<PortKey> decodeRemoteHello(std::span<const std::byte> packet)
+Result<RemoteHello> decodeRemoteHello(std::span<const std::byte> packet, std::vector<RemoteFd>& fds)
 {
+    std::vector<RemoteFd> passed = std::move(fds);
+    fds.clear();
     if (packet.size() != sizeof(RemoteFrameHeader) + sizeof(PortKey)
         || load<RemoteFrameHeader>(packet.data()).magic != kRemoteHelloMagic)
         return refused(MACH_RCV_INVALID_DATA, "not a hello packet");
-    auto key = load<PortKey>(packet.data() + sizeof(RemoteFrameHeader));
-    if (key.isNull())
+    RemoteHello hello;
+    hello.key = load<PortKey>(packet.data() + sizeof(RemoteFrameHeader));
+    if (hello.key.isNull())
         return refused(MACH_RCV_INVALID_DATA, "hello without a port key");
-    return key;
+    if (passed.size() > 1)
+        return refused(MACH_RCV_INVALID_DATA, "hello with more than its control block");
+    if (passed.size() == 1) {
+        if (!RemoteControlBlock::isAcceptable(passed[0].get()))
+            return refused(MACH_RCV_INVALID_DATA, "control block is not a sealed page");
+        hello.control = std::move(passed[0]);
+    }
+    return hello;
 }
 
 } // namespace platform::mach

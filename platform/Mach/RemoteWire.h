@@ -39,18 +39,24 @@ struct RemoteFrameHeader {
     uint32_t magic = 0;
     uint32_t messageSize = 0;
     uint32_t itemCount = 0;
-    uint32_t reserved = 0;
+    uint32_t flags = 0;
 };
 struct RemoteFrameRecord {
     uint8_t kind = 0;
     uint8_t pad[3] = {};
     int32_t fdIndex = -1;
-    uint64_t size = 0;   // bytes of out-of-line memory
+    int32_t controlIndex = -1;   // a send right's control block (RemoteControlBlock), or -1
+    uint32_t reserved = 0;
+    uint64_t size = 0;           // bytes of out-of-line memory
     PortKey key;
 };
 #pragma pack(pop)
 static_assert(sizeof(RemoteFrameHeader) == 16);
-static_assert(sizeof(RemoteFrameRecord) == 32);
+static_assert(sizeof(RemoteFrameRecord) == 40);
+
+// The sender counted the message in on the destination's control block; the
+// receiver counts it out when the message leaves the queue.
+inline constexpr uint32_t kRemoteFrameCounted = 1;
 
 inline constexpr uint32_t kRemoteFrameMagic = 0x4D524E54;   // "TNRM"
 inline constexpr uint32_t kRemoteHelloMagic = 0x4C484E54;   // "TNHL": a looked-up port introduces itself
@@ -68,11 +74,13 @@ inline constexpr const char* kRemoteWireErrorDomain = "platform.mach.remote";
 struct RemoteItem {
     RemoteItemKind kind = RemoteItemKind::None;
     RemoteFd fd;
+    RemoteFd control;   // checked to be a sealed one-page memfd
     PortKey key;
     std::vector<std::byte> memory;
 };
 
 struct RemoteFrame {
+    uint32_t flags = 0;
     std::vector<std::byte> message;
     RemoteItem reply;
     std::vector<RemoteItem> items;   // one per descriptor, in order
@@ -89,15 +97,22 @@ struct RemoteOutItem {
     int fd = -1;
     PortKey key;
     uint64_t size = 0;
+    int control = -1;
 };
 
 // The packet bytes for `message` (whose descriptors match `items`), and in
 // `fds` the descriptors to pass, in the order the records index them.
 [[nodiscard]] std::vector<std::byte> encodeRemoteFrame(std::span<const std::byte> message, const RemoteOutItem& reply,
-    std::span<const RemoteOutItem> items, std::vector<int>& fds);
+    std::span<const RemoteOutItem> items, std::vector<int>& fds, uint32_t flags = 0);
 
-// The hello a bootstrap server sends first on every accepted connection.
+// The hello a bootstrap server sends first on every accepted connection; the
+// port's control block travels with it as the packet's one descriptor.
 [[nodiscard]] std::vector<std::byte> encodeRemoteHello(PortKey key);
-[[nodiscard]] Result<PortKey> decodeRemoteHello(std::span<const std::byte> packet);
+struct RemoteHello {
+    PortKey key;
+    RemoteFd control;
+};
+// Consumes `fds` as decodeRemoteFrame does.
+[[nodiscard]] Result<RemoteHello> decodeRemoteHello(std::span<const std::byte> packet, std::vector<RemoteFd>& fds);
 
 } // namespace platform::mach

@@ -96,7 +96,7 @@ int32_t KSAudiodCheckReply(
         return kKSReplyTypeError;
     if (header.id == kKSSendOnceNotificationID)
         return kKSServerDied;
-    if (header.id != requestID + 100)
+    if (uint32_t(header.id) != uint32_t(requestID) + 100u)
         return kKSReplyMismatch;
 
     bool complex = header.bits & kKSMessageComplex;
@@ -135,7 +135,8 @@ KSReplyP0 KSAudiodStatusReply(const KSMessageHeader& request, int32_t returnCode
     reply.header.bits = request.bits & 0x1f;
     reply.header.size = sizeof(KSReplyP0);
     reply.header.remotePort = request.remotePort;
-    reply.header.id = request.id + 100;
+    // The request's identifier came from another process: add without signed overflow.
+    reply.header.id = int32_t(uint32_t(request.id) + 100u);
     reply.returnCode = returnCode;
     return reply;
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -130,6 +131,8 @@ TEST(KSServedFamilies, IdentifiersWithoutRoutineAreAnsweredWithBadRoutine)
         {"IO context, another family's", Family::IOContext, 5000},
         {"graph receiver, 6002", Family::GraphReceiver, 6002},
         {"graph receiver, below the family", Family::GraphReceiver, 5999},
+        {"the largest identifier", Family::Tap, INT32_MAX},
+        {"a negative identifier", Family::IOContext, -5},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -141,7 +144,7 @@ TEST(KSServedFamilies, IdentifiersWithoutRoutineAreAnsweredWithBadRoutine)
         ASSERT_EQ(reply.size, sizeof(KSReplyP0));
         KSReplyP0 status = statusOf(reply);
         EXPECT_EQ(status.returnCode, -303);
-        EXPECT_EQ(status.header.id, row.id + 100);
+        EXPECT_EQ(uint32_t(status.header.id), uint32_t(row.id) + 100u) << "reply identifiers wrap, never overflow";
         EXPECT_EQ(status.header.remotePort, 0x505u);
         EXPECT_EQ(status.header.bits, kKSDispositionMoveSendOnce);
         EXPECT_EQ(status.header.localPort, 0u);

@@ -193,7 +193,8 @@ std::vector<uint8_t> writeReply(int32_t requestID, PortName replyRight, ReplyLay
         put32(bytes, 0, MACH_MSG_TYPE_MOVE_SEND_ONCE | (complex ? kComplex : 0));
         put32(bytes, 4, uint32_t(bytes.size()));
         put32(bytes, 8, replyRight);
-        put32(bytes, 20, uint32_t(requestID + 100));
+        // The identifier came from another process: add in unsigned arithmetic, which wraps.
+        put32(bytes, 20, uint32_t(requestID) + 100u);
     };
     if (answer.code != 0 || layout == ReplyLayout::Status) {
         std::vector<uint8_t> bytes(36, 0);

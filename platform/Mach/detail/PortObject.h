@@ -124,6 +124,9 @@ struct KernelMessage {
         std::vector<CarriedRight> rights;
     };
     std::vector<Item> items;
+    // Released when the message leaves its port's queue, received or destroyed;
+    // the cross-process transport keeps its senders' queue count with it.
+    std::shared_ptr<void> receipt;
 
     uint32_t size() const { return static_cast<uint32_t>(bytes.size()); }
 };

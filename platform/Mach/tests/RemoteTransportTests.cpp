@@ -114,9 +114,32 @@ int runLookUpPeer(const std::string& name)
     return bootstrapLookUp(name, &port) == BOOTSTRAP_SUCCESS ? 0 : 5;
 }
 
+// The peer: serves `name` with a queue of one message and `name`.go; each
+// message on the latter takes one message off the former and answers with
+// whether there was one.
+int runLimitedPeer(const std::string& name)
+{
+    PortName limited = MACH_PORT_NULL;
+    PortName go = MACH_PORT_NULL;
+    if (bootstrapCheckIn(name, &limited) != BOOTSTRAP_SUCCESS || bootstrapCheckIn(name + ".go", &go) != BOOTSTRAP_SUCCESS
+        || setQueueLimit(limited, 1) != KERN_SUCCESS)
+        return 2;
+    RemoteTestSupport::signalReady();
+    for (;;) {
+        Buffer command;
+        if (receive(command.header(), sizeof command.bytes, go, std::chrono::nanoseconds(20s)) != MACH_MSG_SUCCESS)
+            return 3;
+        Buffer taken;
+        bool took = receive(taken.header(), sizeof taken.bytes, limited, kPatience) == MACH_MSG_SUCCESS;
+        if (sendHeader(command.header()->remotePort, MACH_MSG_TYPE_MOVE_SEND_ONCE, took ? 1 : 0) != MACH_MSG_SUCCESS)
+            return 4;
+    }
+}
+
 const RemoteTestSupport::Roles kRoles = {
     {"echo", runEchoPeer},
     {"look-up", runLookUpPeer},
+    {"limited", runLimitedPeer},
 };
 const int kRolesInstalled = RemoteTestSupport::runRoleIfAsked(kRoles);
 
@@ -345,4 +368,34 @@ TEST_F(RemoteTransport, LookedUpRightEndingWithItsProcessIsNoSenders)
     Buffer buffer;
     ASSERT_EQ(receive(buffer.header(), sizeof buffer.bytes, notify, kPatience), MACH_MSG_SUCCESS);
     EXPECT_EQ(buffer.header()->id, MACH_NOTIFY_NO_SENDERS);
+}
+
+TEST_F(RemoteTransport, QueueLimitHoldsForSendersInAnotherProcess)
+{
+    RemoteTestSupport::Peer peer("limited", "test.limited");
+    ASSERT_TRUE(peer.ready());
+    PortName limited = lookUp("test.limited");
+    PortName go = lookUp("test.limited.go");
+    auto takeOne = [&] {
+        Buffer answer;
+        EXPECT_EQ(sendHeader(go, MACH_MSG_TYPE_COPY_SEND, 1, threadReplyPort(), MACH_MSG_TYPE_MAKE_SEND_ONCE),
+            MACH_MSG_SUCCESS);
+        EXPECT_EQ(receive(answer.header(), sizeof answer.bytes, threadReplyPort(), kPatience), MACH_MSG_SUCCESS);
+        return answer.header()->id == 1;
+    };
+
+    EXPECT_EQ(sendHeader(limited, MACH_MSG_TYPE_COPY_SEND, 10, MACH_PORT_NULL, 0, kNoWait), MACH_MSG_SUCCESS);
+    EXPECT_EQ(sendHeader(limited, MACH_MSG_TYPE_COPY_SEND, 11, MACH_PORT_NULL, 0, kNoWait), MACH_SEND_TIMED_OUT)
+        << "a queue of one holds one, whoever sends";
+    EXPECT_TRUE(takeOne());
+    EXPECT_EQ(sendHeader(limited, MACH_MSG_TYPE_COPY_SEND, 12, MACH_PORT_NULL, 0, kNoWait), MACH_MSG_SUCCESS)
+        << "receiving made room at once";
+
+    // A sender with patience waits until the receiver makes room.
+    ASSERT_EQ(sendHeader(go, MACH_MSG_TYPE_COPY_SEND, 1, threadReplyPort(), MACH_MSG_TYPE_MAKE_SEND_ONCE),
+        MACH_MSG_SUCCESS);
+    EXPECT_EQ(sendHeader(limited, MACH_MSG_TYPE_COPY_SEND, 13, MACH_PORT_NULL, 0, kPatience), MACH_MSG_SUCCESS);
+    Buffer answer;
+    ASSERT_EQ(receive(answer.header(), sizeof answer.bytes, threadReplyPort(), kPatience), MACH_MSG_SUCCESS);
+    EXPECT_EQ(answer.header()->id, 1);
 }

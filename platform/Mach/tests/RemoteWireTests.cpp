@@ -1,4 +1,5 @@
 // RemoteWireTests: packets that decode, and the ways a packet from another process is refused.
+#include "platform/Mach/RemoteControlBlock.h"
 #include "platform/Mach/RemoteWire.h"
 
 #include <gtest/gtest.h>
@@ -194,6 +195,26 @@ TEST(RemoteWire, MalformedPacketsAreRefusedAndTheirDescriptorsClosed)
                 patch(p.bytes, sizeof(RemoteFrameHeader), r);
             }},
         {"fewer bytes than a frame header", [](Packet& p) { p.bytes.resize(10); }},
+        {"control block that is not sealed",
+            [&](Packet& p) {
+                auto r = record(p, kFirstItem);
+                r.controlIndex = 2;
+                patch(p.bytes, kFirstItem, r);
+                p.fds.push_back(memoryWith("page"));
+            }},
+        {"control block on memory",
+            [&](Packet& p) {
+                auto r = record(p, kSecondItem);
+                r.controlIndex = 2;
+                patch(p.bytes, kSecondItem, r);
+                p.fds.push_back(RemoteFd(fcntl(RemoteControlBlock::create(1)->fd(), F_DUPFD_CLOEXEC, 0)));
+            }},
+        {"control block index shared with the right",
+            [&](Packet& p) {
+                auto r = record(p, kFirstItem);
+                r.controlIndex = 0;
+                patch(p.bytes, kFirstItem, r);
+            }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -210,13 +231,57 @@ TEST(RemoteWire, MalformedPacketsAreRefusedAndTheirDescriptorsClosed)
     }
 }
 
-TEST(RemoteWire, HelloNamesThePort)
+TEST(RemoteWire, HelloNamesThePortAndPassesItsControlBlock)
 {
-    auto hello = encodeRemoteHello({3, 4});
-    auto key = decodeRemoteHello(hello);
-    ASSERT_TRUE(key.ok());
-    EXPECT_EQ(key.value(), (PortKey{3, 4}));
-    hello.pop_back();
-    EXPECT_FALSE(decodeRemoteHello(hello).ok());
-    EXPECT_FALSE(decodeRemoteHello(encodeRemoteHello({})).ok()) << "a hello must name a port";
+    auto block = RemoteControlBlock::create(5);
+    ASSERT_NE(block, nullptr);
+    std::vector<RemoteFd> fds;
+    fds.emplace_back(fcntl(block->fd(), F_DUPFD_CLOEXEC, 0));
+    auto hello = decodeRemoteHello(encodeRemoteHello({3, 4}), fds);
+    ASSERT_TRUE(hello.ok()) << hello.error().message;
+    EXPECT_EQ(hello->key, (PortKey{3, 4}));
+    EXPECT_TRUE(bool(hello->control));
+
+    struct Row {
+        const char* name;
+        std::vector<std::byte> bytes;
+        std::function<RemoteFd()> fd;
+    };
+    auto cut = encodeRemoteHello({3, 4});
+    cut.pop_back();
+    const Row rows[] = {
+        {"cut short", cut, nullptr},
+        {"no port", encodeRemoteHello({}), nullptr},
+        {"an unsealed memory file as control block", encodeRemoteHello({3, 4}), [] { return memoryWith("x"); }},
+        {"a socket as control block", encodeRemoteHello({3, 4}), seqPacketEnd},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<RemoteFd> passed;
+        if (row.fd)
+            passed.push_back(row.fd());
+        EXPECT_FALSE(decodeRemoteHello(row.bytes, passed).ok());
+        EXPECT_TRUE(passed.empty());
+    }
+}
+
+TEST(RemoteWire, ControlBlockCountsToTheLimitAndNeverBelowZero)
+{
+    auto receiver = RemoteControlBlock::create(2);
+    ASSERT_NE(receiver, nullptr);
+    auto sender = RemoteControlBlock::adopt(receiver->fd());
+    ASSERT_NE(sender, nullptr) << "a sealed page is accepted";
+    EXPECT_TRUE(sender->tryCountIn());
+    EXPECT_TRUE(sender->tryCountIn());
+    EXPECT_FALSE(sender->tryCountIn()) << "the limit is shared through the page";
+    EXPECT_FALSE(sender->waitForRoom(detail::deadlineAfter(kNoWait)));
+    receiver->countOut();
+    EXPECT_TRUE(sender->tryCountIn());
+    receiver->setLimit(4);
+    EXPECT_TRUE(sender->tryCountIn());
+    EXPECT_EQ(receiver->queued(), 3u);
+    for (int index = 0; index < 5; ++index)
+        receiver->countOut();
+    EXPECT_EQ(receiver->queued(), 0u) << "a peer's stray count-out cannot wrap the count";
+    EXPECT_EQ(RemoteControlBlock::adopt(memoryWith("not sealed").get()), nullptr);
 }

@@ -1,0 +1,121 @@
+// RemoteControlBlock: sealed shared pages, compare-and-swap counting and futex waits.
+#include "platform/Mach/RemoteControlBlock.h"
+
+#include <fcntl.h>
+#include <linux/futex.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+
+namespace platform::mach {
+
+struct RemoteControlBlock::Shared {
+    std::atomic<uint32_t> queued;
+    std::atomic<uint32_t> limit;
+};
+static_assert(std::atomic<uint32_t>::is_always_lock_free);
+static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t), "futexes wait on the atomic's own word");
+
+namespace {
+
+constexpr size_t kPageSize = 4096;
+constexpr int kRequiredSeals = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL;
+
+RemoteControlBlock::Shared* mapShared(int fd)
+{
+    void* address = mmap(nullptr, kPageSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    return address == MAP_FAILED ? nullptr : static_cast<RemoteControlBlock::Shared*>(address);
+}
+
+} // namespace
+
+std::shared_ptr<RemoteControlBlock> RemoteControlBlock::create(uint32_t limit)
+{
+    RemoteFd fd(memfd_create("mach-port", MFD_CLOEXEC | MFD_ALLOW_SEALING));
+    if (!fd || ftruncate(fd.get(), kPageSize) != 0 || fcntl(fd.get(), F_ADD_SEALS, kRequiredSeals) != 0)
+        return nullptr;
+    Shared* shared = mapShared(fd.get());
+    if (!shared)
+        return nullptr;
+    shared->limit.store(limit, std::memory_order_release);
+    return std::make_shared<RemoteControlBlock>(std::move(fd), shared);
+}
+
+bool RemoteControlBlock::isAcceptable(int fd)
+{
+    struct stat status;
+    if (fd < 0 || fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size != off_t(kPageSize))
+        return false;
+    int seals = fcntl(fd, F_GET_SEALS);
+    return seals >= 0 && (seals & kRequiredSeals) == kRequiredSeals;
+}
+
+std::shared_ptr<RemoteControlBlock> RemoteControlBlock::adopt(int fd)
+{
+    if (!isAcceptable(fd))
+        return nullptr;
+    RemoteFd own(fcntl(fd, F_DUPFD_CLOEXEC, 0));
+    if (!own)
+        return nullptr;
+    Shared* shared = mapShared(own.get());
+    if (!shared)
+        return nullptr;
+    return std::make_shared<RemoteControlBlock>(std::move(own), shared);
+}
+
+RemoteControlBlock::RemoteControlBlock(RemoteFd fd, Shared* shared) : m_fd(std::move(fd)), m_shared(shared) { }
+
+RemoteControlBlock::~RemoteControlBlock()
+{
+    munmap(m_shared, kPageSize);
+}
+
+bool RemoteControlBlock::tryCountIn()
+{
+    uint32_t queued = m_shared->queued.load(std::memory_order_acquire);
+    for (;;) {
+        if (queued >= m_shared->limit.load(std::memory_order_acquire))
+            return false;
+        if (m_shared->queued.compare_exchange_weak(queued, queued + 1, std::memory_order_acq_rel))
+            return true;
+    }
+}
+
+bool RemoteControlBlock::waitForRoom(detail::Deadline deadline)
+{
+    uint32_t seen = m_shared->queued.load(std::memory_order_acquire);
+    if (seen < m_shared->limit.load(std::memory_order_acquire))
+        return true;
+    if (detail::hasPassed(deadline))
+        return false;
+    // Short slices: the deadline may run on a clock the kernel does not know.
+    timespec slice{0, 10'000'000};
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&m_shared->queued), FUTEX_WAIT, seen, &slice, nullptr, 0);
+    return !detail::hasPassed(deadline) || m_shared->queued.load(std::memory_order_acquire) < m_shared->limit.load();
+}
+
+void RemoteControlBlock::countOut()
+{
+    uint32_t queued = m_shared->queued.load(std::memory_order_acquire);
+    while (queued > 0 && !m_shared->queued.compare_exchange_weak(queued, queued - 1, std::memory_order_acq_rel)) {
+    }
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&m_shared->queued), FUTEX_WAKE, INT32_MAX, nullptr, nullptr, 0);
+}
+
+void RemoteControlBlock::setLimit(uint32_t limit)
+{
+    if (m_shared->limit.exchange(limit, std::memory_order_acq_rel) < limit)
+        syscall(SYS_futex, reinterpret_cast<uint32_t*>(&m_shared->queued), FUTEX_WAKE, INT32_MAX, nullptr, nullptr, 0);
+}
+
+uint32_t RemoteControlBlock::queued() const
+{
+    return m_shared->queued.load(std::memory_order_acquire);
+}
+
+} // namespace platform::mach

@@ -1,0 +1,64 @@
+// RemoteControlBlock: a port's queue count and limit in shared memory, so limits hold for senders in other processes.
+#pragma once
+
+#include "platform/Mach/RemoteFd.h"
+#include "platform/Mach/detail/MachClock.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+namespace platform::mach {
+
+// One page of a sealed memfd, mapped by the port's receiver and by every
+// process holding a send right to it. A remote sender counts its message in
+// (below the limit) before writing it; the receiver counts it out when the
+// message leaves the queue. The limit is the receiver's, refreshed by its link.
+// Local senders go by the port's own queue, so a port fed from both sides may
+// hold up to a limit from each. Any thread; lock-free.
+class RemoteControlBlock {
+public:
+    // A new block for a port of this process.
+    static std::shared_ptr<RemoteControlBlock> create(uint32_t limit);
+    // A block that came with a right. Nothing unless it is a memfd of exactly
+    // one page, sealed so that it can neither shrink nor grow (a peer could
+    // otherwise truncate it under our mapping).
+    static std::shared_ptr<RemoteControlBlock> adopt(int fd);
+    // What adopt() requires of the descriptor.
+    static bool isAcceptable(int fd);
+    ~RemoteControlBlock();
+
+    int fd() const { return m_fd.get(); }
+
+    // Counts one message in when the queue has room.
+    bool tryCountIn();
+    // Waits until the count may have dropped, or the deadline; false once it has passed.
+    bool waitForRoom(detail::Deadline deadline);
+    // Counts one message out (never below zero) and wakes waiting senders.
+    void countOut();
+
+    void setLimit(uint32_t limit);
+    uint32_t queued() const;
+
+    // Counts the message out when destroyed: rides in the message as its receipt.
+    struct Receipt {
+        std::shared_ptr<RemoteControlBlock> block;
+        Receipt() = default;
+        Receipt(const Receipt&) = delete;   // one receipt, one count
+        Receipt& operator=(const Receipt&) = delete;
+        ~Receipt()
+        {
+            if (block)
+                block->countOut();
+        }
+    };
+
+    struct Shared;
+    RemoteControlBlock(RemoteFd fd, Shared* shared);
+
+private:
+    RemoteFd m_fd;
+    Shared* m_shared;
+};
+
+} // namespace platform::mach
