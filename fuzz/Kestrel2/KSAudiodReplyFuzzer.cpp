@@ -12,9 +12,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;
-    static const KSReplyLayout layouts[] = {KSReplyLayout::Status, KSReplyLayout::Data,
-        KSReplyLayout::IntegerAndData, KSReplyLayout::Integer, KSReplyLayout::DataThenPort,
-        KSReplyLayout::PortThenData, KSReplyLayout::Port};
+    static const KSReplyLayout layouts[]
+        = {KSReplyLayout::Status, KSReplyLayout::Data, KSReplyLayout::IntegerAndData, KSReplyLayout::Integer,
+            KSReplyLayout::DataThenPort, KSReplyLayout::PortThenData, KSReplyLayout::Port};
     KSReplyLayout layout = layouts[data[0] % std::size(layouts)];
     auto reply = std::span(data + 1, size - 1);
 
@@ -22,9 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (reply.size() >= sizeof(KSMessageHeader)) {
         KSMessageHeader header;
         __builtin_memcpy(&header, reply.data(), sizeof(header));
-        requestID = header.id - 100;   // reach the shape checks, not only the identifier check
+        requestID = header.id - 100; // reach the shape checks, not only the identifier check
     }
-    const KSReplyValues untouched{11, 12, 13, 14};
+    const KSReplyValues untouched {11, 12, 13, 14};
     KSReplyValues values = untouched;
     int32_t result = KSAudiodCheckReply(reply, requestID, layout, values);
     if (result != 0 && !(values == untouched))

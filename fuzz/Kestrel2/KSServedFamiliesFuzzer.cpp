@@ -21,7 +21,8 @@ struct Target : KSTapServing, KSTapIOContextServing, KSGraphReceiverServing {
     int32_t start(uint32_t, uint64_t) override { return 0; }
     int32_t stop() override { return -305; }
     int32_t senderStateDidUpdate() override { return 0; }
-    int32_t processSenderIOBuffer(const KSGraphReceiverBuffer6001& buffer, std::span<const float> samples) override
+    int32_t processSenderIOBuffer(
+        const KSGraphReceiverBuffer6001& buffer, std::span<const float> samples) override
     {
         if (uint64_t(buffer.channelCount) * buffer.frameCount != samples.size())
             abort();

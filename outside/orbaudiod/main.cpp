@@ -13,7 +13,8 @@ namespace {
 
 void usage()
 {
-    std::fprintf(stderr, "usage: orbaudiod [--version-string TEXT] [--bootstrap-name NAME] [--ready-fd FD]\n");
+    std::fprintf(
+        stderr, "usage: orbaudiod [--version-string TEXT] [--bootstrap-name NAME] [--ready-fd FD]\n");
 }
 
 } // namespace

@@ -56,7 +56,7 @@ bool addressOf(std::string_view name, sockaddr_un& address, std::string& path)
 
 bool peerIsThisUser(int fd)
 {
-    ucred peer{};
+    ucred peer {};
     socklen_t length = sizeof(peer);
     return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.uid == geteuid();
 }
@@ -88,7 +88,7 @@ std::string bootstrapDirectory()
         directory = "/tmp/tonara-bootstrap-" + std::to_string(geteuid());
     if (mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST)
         return {};
-    return isSafeDirectory(directory) ? directory : std::string{};
+    return isSafeDirectory(directory) ? directory : std::string {};
 }
 
 KernReturn bootstrapCheckIn(std::string_view name, PortName* receiveRight)
@@ -142,7 +142,7 @@ KernReturn bootstrapCheckIn(std::string_view name, PortName* receiveRight)
         return KERN_FAILURE;
     }
     auto port = std::dynamic_pointer_cast<detail::LocalPort>(std::get<detail::SendRight>(right).port());
-    right = std::monostate{};
+    right = std::monostate {};
     RemoteLink::shared().serve(std::move(listener), std::move(port), path);
     *receiveRight = name_;
     return BOOTSTRAP_SUCCESS;
@@ -161,7 +161,7 @@ KernReturn bootstrapLookUp(std::string_view name, PortName* sendRight)
         return BOOTSTRAP_UNKNOWN_SERVICE;
 
     // The server introduces the port, so that two look-ups of one name give one name here.
-    pollfd waiting{fd.get(), POLLIN, 0};
+    pollfd waiting {fd.get(), POLLIN, 0};
     int ready;
     do {
         ready = poll(&waiting, 1, kHelloWaitMilliseconds);
@@ -170,8 +170,8 @@ KernReturn bootstrapLookUp(std::string_view name, PortName* sendRight)
         return BOOTSTRAP_UNKNOWN_SERVICE;
     std::vector<std::byte> hello(64);
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * 2)];
-    iovec vector{hello.data(), hello.size()};
-    msghdr header{};
+    iovec vector {hello.data(), hello.size()};
+    msghdr header {};
     header.msg_iov = &vector;
     header.msg_iovlen = 1;
     header.msg_control = control;

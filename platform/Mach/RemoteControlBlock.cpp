@@ -68,7 +68,11 @@ std::shared_ptr<RemoteControlBlock> RemoteControlBlock::adopt(int fd)
     return std::make_shared<RemoteControlBlock>(std::move(own), shared);
 }
 
-RemoteControlBlock::RemoteControlBlock(RemoteFd fd, Shared* shared) : m_fd(std::move(fd)), m_shared(shared) { }
+RemoteControlBlock::RemoteControlBlock(RemoteFd fd, Shared* shared)
+    : m_fd(std::move(fd))
+    , m_shared(shared)
+{
+}
 
 RemoteControlBlock::~RemoteControlBlock()
 {
@@ -94,23 +98,26 @@ bool RemoteControlBlock::waitForRoom(detail::Deadline deadline)
     if (detail::hasPassed(deadline))
         return false;
     // Short slices: the deadline may run on a clock the kernel does not know.
-    timespec slice{0, 10'000'000};
+    timespec slice {0, 10'000'000};
     syscall(SYS_futex, reinterpret_cast<uint32_t*>(&m_shared->queued), FUTEX_WAIT, seen, &slice, nullptr, 0);
-    return !detail::hasPassed(deadline) || m_shared->queued.load(std::memory_order_acquire) < m_shared->limit.load();
+    return !detail::hasPassed(deadline)
+        || m_shared->queued.load(std::memory_order_acquire) < m_shared->limit.load();
 }
 
 void RemoteControlBlock::countOut()
 {
     uint32_t queued = m_shared->queued.load(std::memory_order_acquire);
-    while (queued > 0 && !m_shared->queued.compare_exchange_weak(queued, queued - 1, std::memory_order_acq_rel)) {
-    }
-    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&m_shared->queued), FUTEX_WAKE, INT32_MAX, nullptr, nullptr, 0);
+    while (queued > 0
+        && !m_shared->queued.compare_exchange_weak(queued, queued - 1, std::memory_order_acq_rel)) { }
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&m_shared->queued), FUTEX_WAKE, INT32_MAX, nullptr,
+        nullptr, 0);
 }
 
 void RemoteControlBlock::setLimit(uint32_t limit)
 {
     if (m_shared->limit.exchange(limit, std::memory_order_acq_rel) < limit)
-        syscall(SYS_futex, reinterpret_cast<uint32_t*>(&m_shared->queued), FUTEX_WAKE, INT32_MAX, nullptr, nullptr, 0);
+        syscall(SYS_futex, reinterpret_cast<uint32_t*>(&m_shared->queued), FUTEX_WAKE, INT32_MAX, nullptr,
+            nullptr, 0);
 }
 
 uint32_t RemoteControlBlock::queued() const

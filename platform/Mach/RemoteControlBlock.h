@@ -1,4 +1,5 @@
-// RemoteControlBlock: a port's queue count and limit in shared memory, so limits hold for senders in other processes.
+// RemoteControlBlock: a port's queue count and limit in shared memory, so limits hold for senders in other
+// processes.
 #pragma once
 
 #include "platform/Mach/RemoteFd.h"
@@ -44,7 +45,7 @@ public:
     struct Receipt {
         std::shared_ptr<RemoteControlBlock> block;
         Receipt() = default;
-        Receipt(const Receipt&) = delete;   // one receipt, one count
+        Receipt(const Receipt&) = delete; // one receipt, one count
         Receipt& operator=(const Receipt&) = delete;
         ~Receipt()
         {

@@ -11,8 +11,14 @@ namespace platform::mach {
 class RemoteFd {
 public:
     RemoteFd() = default;
-    explicit RemoteFd(int fd) : m_fd(fd) { }
-    RemoteFd(RemoteFd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) { }
+    explicit RemoteFd(int fd)
+        : m_fd(fd)
+    {
+    }
+    RemoteFd(RemoteFd&& other) noexcept
+        : m_fd(std::exchange(other.m_fd, -1))
+    {
+    }
     RemoteFd& operator=(RemoteFd&& other) noexcept
     {
         if (this != &other)

@@ -29,14 +29,14 @@ struct RemoteLink::Entry {
     Type type = Type::Export;
     RemoteFd fd;
     uint64_t token = 0;
-    std::shared_ptr<detail::LocalPort> port;   // exports and listeners
-    detail::SendRight send;                    // a send export: the right its socket stands for
-    detail::SendOnceRight once;                // a send-once export
+    std::shared_ptr<detail::LocalPort> port; // exports and listeners
+    detail::SendRight send; // a send export: the right its socket stands for
+    detail::SendOnceRight once; // a send-once export
     bool isOnce = false;
-    std::shared_ptr<RemoteControlBlock> control;   // a send export: where its senders count the queue
-    std::weak_ptr<RemotePort> remote;          // watches
-    std::string path;                          // listeners
-    ino_t inode = 0;                           // listeners: the socket file this process bound
+    std::shared_ptr<RemoteControlBlock> control; // a send export: where its senders count the queue
+    std::weak_ptr<RemotePort> remote; // watches
+    std::string path; // listeners
+    ino_t inode = 0; // listeners: the socket file this process bound
 };
 
 namespace {
@@ -46,10 +46,10 @@ constexpr auto kSweepInterval = std::chrono::milliseconds(20);
 // A right of an outgoing message, turned into what the packet carries.
 struct Outgoing {
     RemoteOutItem out;
-    RemoteFd passed;          // closed once the packet is sent (the peer has its own copy)
-    RemoteFd keptEnd;         // our end of a fresh socket pair, read by a new export
+    RemoteFd passed; // closed once the packet is sent (the peer has its own copy)
+    RemoteFd keptEnd; // our end of a fresh socket pair, read by a new export
     std::shared_ptr<detail::LocalPort> local;
-    std::shared_ptr<RemoteControlBlock> control;   // of `local`, for a send right
+    std::shared_ptr<RemoteControlBlock> control; // of `local`, for a send right
     bool sendOnceToRemote = false;
 };
 
@@ -91,8 +91,8 @@ std::optional<std::vector<std::byte>> receivePacket(int fd, std::vector<RemoteFd
 {
     std::vector<std::byte> packet(kRemoteMaximumPacket);
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * (kRemoteMaximumItems + 1))];
-    iovec vector{packet.data(), packet.size()};
-    msghdr header{};
+    iovec vector {packet.data(), packet.size()};
+    msghdr header {};
     header.msg_iov = &vector;
     header.msg_iovlen = 1;
     header.msg_control = control;
@@ -106,7 +106,7 @@ std::optional<std::vector<std::byte>> receivePacket(int fd, std::vector<RemoteFd
         return std::nullopt;
     if (got <= 0) {
         closed = true;
-        return std::vector<std::byte>{};
+        return std::vector<std::byte> {};
     }
     for (cmsghdr* message = CMSG_FIRSTHDR(&header); message; message = CMSG_NXTHDR(&header, message)) {
         if (message->cmsg_level != SOL_SOCKET || message->cmsg_type != SCM_RIGHTS)
@@ -122,7 +122,7 @@ std::optional<std::vector<std::byte>> receivePacket(int fd, std::vector<RemoteFd
     // message that was sent: drop it (its descriptors close with `fds`).
     if (header.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) {
         fds.clear();
-        return std::vector<std::byte>{};
+        return std::vector<std::byte> {};
     }
     packet.resize(size_t(got));
     return packet;
@@ -145,7 +145,7 @@ RemoteLink::RemoteLink()
     timer->type = Entry::Type::Timer;
     timer->fd.reset(timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK));
     platform::check(bool(timer->fd), "the cross-process link needs a timer");
-    itimerspec interval{};
+    itimerspec interval {};
     interval.it_interval.tv_nsec = std::chrono::nanoseconds(kSweepInterval).count();
     interval.it_value = interval.it_interval;
     timerfd_settime(timer->fd.get(), 0, &interval, nullptr);
@@ -164,7 +164,7 @@ uint64_t RemoteLink::add(std::shared_ptr<Entry> entry, uint32_t events)
         entry->token = token;
         m_entries.emplace(token, std::move(entry));
     }
-    epoll_event event{};
+    epoll_event event {};
     event.events = events;
     event.data.u64 = token;
     if (epoll_ctl(m_epoll.get(), EPOLL_CTL_ADD, fd, &event) != 0) {
@@ -262,7 +262,7 @@ void RemoteLink::drain(const std::shared_ptr<Entry>& entry)
             return;
         }
         if (packet->empty())
-            continue;   // a truncated packet, already dropped
+            continue; // a truncated packet, already dropped
         bool counted = false;
         if (packet->size() >= sizeof(RemoteFrameHeader)) {
             RemoteFrameHeader header;
@@ -271,7 +271,7 @@ void RemoteLink::drain(const std::shared_ptr<Entry>& entry)
         }
         auto frame = decodeRemoteFrame(*packet, fds);
         if (!frame && counted && entry->control)
-            entry->control->countOut();   // a dropped message leaves no place taken
+            entry->control->countOut(); // a dropped message leaves no place taken
         if (frame) {
             detail::KernelMessage message;
             message.bytes = std::move(frame.value().message);
@@ -315,9 +315,10 @@ void RemoteLink::accept(const std::shared_ptr<Entry>& listener)
         if (!connection)
             return;
         // Only processes of this user may reach the name; anyone else is hung up on.
-        ucred peer{};
+        ucred peer {};
         socklen_t length = sizeof(peer);
-        if (getsockopt(connection.get(), SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != geteuid())
+        if (getsockopt(connection.get(), SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0
+            || peer.uid != geteuid())
             continue;
         if (listener->port->isDead())
             continue;
@@ -329,8 +330,8 @@ void RemoteLink::accept(const std::shared_ptr<Entry>& listener)
         entry->send = detail::SendRight(listener->port, true);
         entry->control = controlOf(listener->port);
         auto hello = encodeRemoteHello(keyOf(listener->port));
-        iovec vector{hello.data(), hello.size()};
-        msghdr header{};
+        iovec vector {hello.data(), hello.size()};
+        msghdr header {};
         header.msg_iov = &vector;
         header.msg_iovlen = 1;
         alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
@@ -414,7 +415,7 @@ RemoteLink::Exported& RemoteLink::exportedLocked(const std::shared_ptr<detail::L
     auto found = m_exported.find(port->id());
     if (found != m_exported.end())
         return found->second;
-    Exported exported{port, PortKey::random(), RemoteControlBlock::create(port->status().queueLimit)};
+    Exported exported {port, PortKey::random(), RemoteControlBlock::create(port->status().queueLimit)};
     m_localIdByKey.emplace(exported.key, port->id());
     return m_exported.emplace(port->id(), std::move(exported)).first->second;
 }
@@ -445,15 +446,16 @@ detail::CarriedRight RemoteLink::adopt(RemoteItem item)
     switch (item.kind) {
     case RemoteItemKind::None:
     case RemoteItemKind::Memory:
-        return std::monostate{};
+        return std::monostate {};
     case RemoteItemKind::DeadName:
-        return detail::DeadNameRight{};
+        return detail::DeadNameRight {};
     case RemoteItemKind::SendOnce:
-        return detail::SendOnceRight(RemotePort::create(std::move(item.fd), item.key, RemotePort::Kind::SendOnce));
+        return detail::SendOnceRight(
+            RemotePort::create(std::move(item.fd), item.key, RemotePort::Kind::SendOnce));
     case RemoteItemKind::Send:
         return adoptSend(std::move(item));
     }
-    return std::monostate{};
+    return std::monostate {};
 }
 
 detail::CarriedRight RemoteLink::adoptSend(RemoteItem item)
@@ -503,9 +505,10 @@ KernReturn RemoteLink::transmit(
             return KERN_SUCCESS;
         }
         if (std::holds_alternative<detail::ReceiveRight>(right))
-            return MACH_SEND_INVALID_RIGHT;   // receive rights stay in their process
+            return MACH_SEND_INVALID_RIGHT; // receive rights stay in their process
         bool once = std::holds_alternative<detail::SendOnceRight>(right);
-        const auto& target = once ? std::get<detail::SendOnceRight>(right).port() : std::get<detail::SendRight>(right).port();
+        const auto& target = once ? std::get<detail::SendOnceRight>(right).port()
+                                  : std::get<detail::SendRight>(right).port();
         outgoing.out.kind = once ? RemoteItemKind::SendOnce : RemoteItemKind::Send;
         if (auto local = std::dynamic_pointer_cast<detail::LocalPort>(target)) {
             if (KernReturn status = socketPair(outgoing.keptEnd, outgoing.passed); status != KERN_SUCCESS)
@@ -586,8 +589,8 @@ KernReturn RemoteLink::transmit(
         = encodeRemoteFrame(bytes, reply.out, records, fds, counted ? kRemoteFrameCounted : 0);
 
     std::vector<char> control(fds.empty() ? 0 : CMSG_SPACE(sizeof(int) * fds.size()));
-    iovec vector{packet.data(), packet.size()};
-    msghdr header{};
+    iovec vector {packet.data(), packet.size()};
+    msghdr header {};
     header.msg_iov = &vector;
     header.msg_iovlen = 1;
     if (!fds.empty()) {
@@ -611,7 +614,7 @@ KernReturn RemoteLink::transmit(
             }
             // The receiver is behind; wait for room in short slices, so that
             // the deadline is honoured on whichever clock it was set.
-            pollfd waiting{port.fd(), POLLOUT, 0};
+            pollfd waiting {port.fd(), POLLOUT, 0};
             (void)poll(&waiting, 1, 10);
             if (waiting.revents & (POLLHUP | POLLERR))
                 errno = EPIPE;

@@ -1,4 +1,5 @@
-// RemoteLink: this process's end of the cross-process transport: one thread that reads and watches every connection.
+// RemoteLink: this process's end of the cross-process transport: one thread that reads and watches every
+// connection.
 #pragma once
 
 #include "platform/Mach/RemoteControlBlock.h"
@@ -37,7 +38,8 @@ public:
     // Writes `message` to the remote port's socket, turning its rights into
     // sockets and its memory into memfds. On failure nothing of the message
     // has been taken. A full socket waits until `deadline` when `honourLimit`.
-    KernReturn transmit(RemotePort& port, detail::KernelMessage& message, bool honourLimit, detail::Deadline deadline);
+    KernReturn transmit(
+        RemotePort& port, detail::KernelMessage& message, bool honourLimit, detail::Deadline deadline);
 
     // The right for an item that arrived: a send right coalesces with an
     // existing right to the same port (our own local port included).
@@ -79,7 +81,7 @@ private:
     RemoteFd m_epoll;
     RemoteFd m_timer;
     std::mutex m_lock;
-    std::unordered_map<uint64_t, std::shared_ptr<Entry>> m_entries;       // Guarded by m_lock.
+    std::unordered_map<uint64_t, std::shared_ptr<Entry>> m_entries; // Guarded by m_lock.
     // A local port whose rights left the process.
     struct Exported {
         std::weak_ptr<detail::LocalPort> port;
@@ -87,10 +89,10 @@ private:
         std::shared_ptr<RemoteControlBlock> control;
     };
     Exported& exportedLocked(const std::shared_ptr<detail::LocalPort>& port);
-    std::map<PortKey, std::weak_ptr<RemotePort>> m_remoteByKey;           // Guarded by m_lock.
-    std::map<PortKey, uint64_t> m_localIdByKey;                           // Guarded by m_lock.
-    std::unordered_map<uint64_t, Exported> m_exported;                    // Guarded by m_lock, by local port id.
-    uint64_t m_nextToken = 1;                                              // Guarded by m_lock.
+    std::map<PortKey, std::weak_ptr<RemotePort>> m_remoteByKey; // Guarded by m_lock.
+    std::map<PortKey, uint64_t> m_localIdByKey; // Guarded by m_lock.
+    std::unordered_map<uint64_t, Exported> m_exported; // Guarded by m_lock, by local port id.
+    uint64_t m_nextToken = 1; // Guarded by m_lock.
     std::thread m_thread;
 };
 

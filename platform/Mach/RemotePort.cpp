@@ -8,11 +8,15 @@ namespace platform::mach {
 std::shared_ptr<RemotePort> RemotePort::create(
     RemoteFd fd, PortKey key, Kind kind, std::shared_ptr<RemoteControlBlock> control)
 {
-    return std::make_shared<RemotePort>(PassKey{}, std::move(fd), key, kind, std::move(control));
+    return std::make_shared<RemotePort>(PassKey {}, std::move(fd), key, kind, std::move(control));
 }
 
-RemotePort::RemotePort(PassKey, RemoteFd fd, PortKey key, Kind kind, std::shared_ptr<RemoteControlBlock> control)
-    : m_fd(std::move(fd)), m_key(key), m_kind(kind), m_control(std::move(control))
+RemotePort::RemotePort(
+    PassKey, RemoteFd fd, PortKey key, Kind kind, std::shared_ptr<RemoteControlBlock> control)
+    : m_fd(std::move(fd))
+    , m_key(key)
+    , m_kind(kind)
+    , m_control(std::move(control))
 {
 }
 

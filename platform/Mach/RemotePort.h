@@ -53,12 +53,12 @@ public:
 private:
     friend class RemoteLink;
 
-    mutable std::mutex m_lock;   // Serialises a send-once port's one use.
+    mutable std::mutex m_lock; // Serialises a send-once port's one use.
     RemoteFd m_fd;
     PortKey m_key;
     Kind m_kind;
     std::shared_ptr<RemoteControlBlock> m_control;
-    std::atomic<bool> m_dead{false};
+    std::atomic<bool> m_dead {false};
     uint64_t m_token = 0;
 };
 

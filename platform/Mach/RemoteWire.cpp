@@ -19,19 +19,17 @@ namespace {
 
 Error refused(KernReturn status, std::string message)
 {
-    return Error{kRemoteWireErrorDomain, status, std::move(message)};
+    return Error {kRemoteWireErrorDomain, status, std::move(message)};
 }
 
-template<typename Record>
-Record load(const std::byte* at)
+template<typename Record> Record load(const std::byte* at)
 {
     Record record;
     std::memcpy(&record, at, sizeof(Record));
     return record;
 }
 
-template<typename Record>
-void append(std::vector<std::byte>& bytes, const Record& record)
+template<typename Record> void append(std::vector<std::byte>& bytes, const Record& record)
 {
     const auto* from = reinterpret_cast<const std::byte*>(&record);
     bytes.insert(bytes.end(), from, from + sizeof(Record));
@@ -168,13 +166,15 @@ Result<RemoteFrame> decodeRemoteFrame(std::span<const std::byte> packet, std::ve
     auto layout = messageDescriptors(message);
     if (!layout)
         return refused(MACH_RCV_INVALID_DATA, layout.error().message);
-    if (load<MessageHeader>(message.data()).size != message.size() || layout.value().size() != header.itemCount)
+    if (load<MessageHeader>(message.data()).size != message.size()
+        || layout.value().size() != header.itemCount)
         return refused(MACH_RCV_INVALID_DATA, "message disagrees with its packet");
 
     std::vector<bool> claimed(passed.size(), false);
     RemoteFrame frame;
     frame.flags = header.flags;
-    auto reply = takeItem(load<RemoteFrameRecord>(packet.data() + sizeof(RemoteFrameHeader)), false, 0, passed, claimed);
+    auto reply = takeItem(
+        load<RemoteFrameRecord>(packet.data() + sizeof(RemoteFrameHeader)), false, 0, passed, claimed);
     if (!reply)
         return reply.error();
     frame.reply = std::move(reply.value());
@@ -220,8 +220,10 @@ std::vector<std::byte> encodeRemoteFrame(std::span<const std::byte> message, con
         return out;
     };
     std::vector<std::byte> bytes;
-    bytes.reserve(sizeof(RemoteFrameHeader) + (items.size() + 1) * sizeof(RemoteFrameRecord) + message.size());
-    append(bytes, RemoteFrameHeader{kRemoteFrameMagic, uint32_t(message.size()), uint32_t(items.size()), flags});
+    bytes.reserve(
+        sizeof(RemoteFrameHeader) + (items.size() + 1) * sizeof(RemoteFrameRecord) + message.size());
+    append(bytes,
+        RemoteFrameHeader {kRemoteFrameMagic, uint32_t(message.size()), uint32_t(items.size()), flags});
     append(bytes, record(reply));
     for (const RemoteOutItem& item : items)
         append(bytes, record(item));
@@ -232,7 +234,7 @@ std::vector<std::byte> encodeRemoteFrame(std::span<const std::byte> message, con
 std::vector<std::byte> encodeRemoteHello(PortKey key)
 {
     std::vector<std::byte> bytes;
-    append(bytes, RemoteFrameHeader{kRemoteHelloMagic, 0, 0, 0});
+    append(bytes, RemoteFrameHeader {kRemoteHelloMagic, 0, 0, 0});
     append(bytes, key);
     return bytes;
 }

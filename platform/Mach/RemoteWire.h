@@ -45,9 +45,9 @@ struct RemoteFrameRecord {
     uint8_t kind = 0;
     uint8_t pad[3] = {};
     int32_t fdIndex = -1;
-    int32_t controlIndex = -1;   // a send right's control block (RemoteControlBlock), or -1
+    int32_t controlIndex = -1; // a send right's control block (RemoteControlBlock), or -1
     uint32_t reserved = 0;
-    uint64_t size = 0;           // bytes of out-of-line memory
+    uint64_t size = 0; // bytes of out-of-line memory
     PortKey key;
 };
 #pragma pack(pop)
@@ -58,13 +58,13 @@ static_assert(sizeof(RemoteFrameRecord) == 40);
 // receiver counts it out when the message leaves the queue.
 inline constexpr uint32_t kRemoteFrameCounted = 1;
 
-inline constexpr uint32_t kRemoteFrameMagic = 0x4D524E54;   // "TNRM"
-inline constexpr uint32_t kRemoteHelloMagic = 0x4C484E54;   // "TNHL": a looked-up port introduces itself
+inline constexpr uint32_t kRemoteFrameMagic = 0x4D524E54; // "TNRM"
+inline constexpr uint32_t kRemoteHelloMagic = 0x4C484E54; // "TNHL": a looked-up port introduces itself
 inline constexpr uint32_t kRemoteMaximumItems = 64;
 inline constexpr uint32_t kRemoteMaximumInline = 64 * 1024;
 inline constexpr uint64_t kRemoteMaximumMemory = 64ull * 1024 * 1024;
-inline constexpr size_t kRemoteMaximumPacket
-    = sizeof(RemoteFrameHeader) + (kRemoteMaximumItems + 1) * sizeof(RemoteFrameRecord) + kRemoteMaximumInline;
+inline constexpr size_t kRemoteMaximumPacket = sizeof(RemoteFrameHeader)
+    + (kRemoteMaximumItems + 1) * sizeof(RemoteFrameRecord) + kRemoteMaximumInline;
 
 // Error domain of refused packets; the code is a MachTypes status.
 inline constexpr const char* kRemoteWireErrorDomain = "platform.mach.remote";
@@ -74,7 +74,7 @@ inline constexpr const char* kRemoteWireErrorDomain = "platform.mach.remote";
 struct RemoteItem {
     RemoteItemKind kind = RemoteItemKind::None;
     RemoteFd fd;
-    RemoteFd control;   // checked to be a sealed one-page memfd
+    RemoteFd control; // checked to be a sealed one-page memfd
     PortKey key;
     std::vector<std::byte> memory;
 };
@@ -83,13 +83,14 @@ struct RemoteFrame {
     uint32_t flags = 0;
     std::vector<std::byte> message;
     RemoteItem reply;
-    std::vector<RemoteItem> items;   // one per descriptor, in order
+    std::vector<RemoteItem> items; // one per descriptor, in order
 };
 
 // Decodes one received packet and the descriptors that came with it. The
 // descriptors are consumed: those the frame uses move into it, any other is
 // closed, and on failure all are closed.
-[[nodiscard]] Result<RemoteFrame> decodeRemoteFrame(std::span<const std::byte> packet, std::vector<RemoteFd>& fds);
+[[nodiscard]] Result<RemoteFrame> decodeRemoteFrame(
+    std::span<const std::byte> packet, std::vector<RemoteFd>& fds);
 
 // What a sender hands the encoder: kinds, keys and borrowed descriptors.
 struct RemoteOutItem {
@@ -102,8 +103,9 @@ struct RemoteOutItem {
 
 // The packet bytes for `message` (whose descriptors match `items`), and in
 // `fds` the descriptors to pass, in the order the records index them.
-[[nodiscard]] std::vector<std::byte> encodeRemoteFrame(std::span<const std::byte> message, const RemoteOutItem& reply,
-    std::span<const RemoteOutItem> items, std::vector<int>& fds, uint32_t flags = 0);
+[[nodiscard]] std::vector<std::byte> encodeRemoteFrame(std::span<const std::byte> message,
+    const RemoteOutItem& reply, std::span<const RemoteOutItem> items, std::vector<int>& fds,
+    uint32_t flags = 0);
 
 // The hello a bootstrap server sends first on every accepted connection; the
 // port's control block travels with it as the packet's one descriptor.
@@ -113,6 +115,7 @@ struct RemoteHello {
     RemoteFd control;
 };
 // Consumes `fds` as decodeRemoteFrame does.
-[[nodiscard]] Result<RemoteHello> decodeRemoteHello(std::span<const std::byte> packet, std::vector<RemoteFd>& fds);
+[[nodiscard]] Result<RemoteHello> decodeRemoteHello(
+    std::span<const std::byte> packet, std::vector<RemoteFd>& fds);
 
 } // namespace platform::mach

@@ -5,8 +5,8 @@
 
 #include <chrono>
 
-int32_t KSAudiodBootstrapConnect(
-    uint32_t bootstrapPort, uint32_t timeoutMilliseconds, const uint8_t* bytes, uint32_t byteCount, uint32_t* serverPort)
+int32_t KSAudiodBootstrapConnect(uint32_t bootstrapPort, uint32_t timeoutMilliseconds, const uint8_t* bytes,
+    uint32_t byteCount, uint32_t* serverPort)
 {
     KSRequestQ1 request;
     request.header = KSAudiodRequestHeader(sizeof(request), bootstrapPort, 0, 4600, true);

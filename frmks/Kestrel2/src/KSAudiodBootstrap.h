@@ -8,5 +8,5 @@
 // sending and again for the answer. Returns 0 with a send right to this
 // client's server port in `serverPort` (the caller's to release), or the code
 // of the failure (MACH_RCV_TIMED_OUT when the daemon does not answer).
-[[nodiscard]] int32_t KSAudiodBootstrapConnect(
-    uint32_t bootstrapPort, uint32_t timeoutMilliseconds, const uint8_t* bytes, uint32_t byteCount, uint32_t* serverPort);
+[[nodiscard]] int32_t KSAudiodBootstrapConnect(uint32_t bootstrapPort, uint32_t timeoutMilliseconds,
+    const uint8_t* bytes, uint32_t byteCount, uint32_t* serverPort);

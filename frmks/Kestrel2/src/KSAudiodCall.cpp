@@ -33,7 +33,8 @@ uint32_t replySize(KSReplyLayout layout)
 
 } // namespace
 
-int32_t KSAudiodCall(KSMessageHeader& request, KSReplyLayout layout, KSReplyValues& values, const KSAudiodCallOptions& options)
+int32_t KSAudiodCall(
+    KSMessageHeader& request, KSReplyLayout layout, KSReplyValues& values, const KSAudiodCallOptions& options)
 {
     PortName replyPort = MACH_PORT_NULL;
     if (options.ownReplyPort) {
@@ -58,7 +59,8 @@ int32_t KSAudiodCall(KSMessageHeader& request, KSReplyLayout layout, KSReplyValu
 
     alignas(8) uint8_t buffer[sizeof(KSTapReply5100) + kMaximumTrailerSize] = {};
     auto* header = reinterpret_cast<MessageHeader*>(buffer);
-    KernReturn status = receive(header, replySize(layout) + kMinimumTrailerSize, replyPort, options.receiveTimeout);
+    KernReturn status
+        = receive(header, replySize(layout) + kMinimumTrailerSize, replyPort, options.receiveTimeout);
     releaseReplyPort();
     if (status != MACH_MSG_SUCCESS)
         return status;

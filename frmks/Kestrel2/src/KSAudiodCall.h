@@ -22,8 +22,8 @@ struct KSAudiodCallOptions {
 // reply port (or of its own), waits for the reply and checks it against
 // `layout`. Returns 0 with `values` filled, or the send, receive or reply
 // check's code. A reply that delivered nothing is destroyed. Any thread; blocks.
-[[nodiscard]] int32_t KSAudiodCall(
-    KSMessageHeader& request, KSReplyLayout layout, KSReplyValues& values, const KSAudiodCallOptions& options = {});
+[[nodiscard]] int32_t KSAudiodCall(KSMessageHeader& request, KSReplyLayout layout, KSReplyValues& values,
+    const KSAudiodCallOptions& options = {});
 
 // Releases what a received message carries: its reply right, its port rights and its memory.
 void KSAudiodDestroyReceived(std::span<const uint8_t> message);

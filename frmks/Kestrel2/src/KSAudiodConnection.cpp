@@ -22,7 +22,7 @@ using namespace platform::mach;
 // the port (cancel) ends the wait without a call.
 struct KSAudiodConnection::Notifier {
     PortName port = MACH_PORT_NULL;
-    std::atomic<bool> cancelled{false};
+    std::atomic<bool> cancelled {false};
 
     void cancel()
     {
@@ -31,9 +31,10 @@ struct KSAudiodConnection::Notifier {
     }
 };
 
-std::shared_ptr<KSAudiodConnection> KSAudiodConnection::create(std::weak_ptr<KSAudiodConnectionDelegate> delegate)
+std::shared_ptr<KSAudiodConnection> KSAudiodConnection::create(
+    std::weak_ptr<KSAudiodConnectionDelegate> delegate)
 {
-    auto connection = std::make_shared<KSAudiodConnection>(PassKey{}, std::move(delegate));
+    auto connection = std::make_shared<KSAudiodConnection>(PassKey {}, std::move(delegate));
     if (KSAudiodIsDaemonProcess())
         return nullptr;
     int32_t processID = -1;
@@ -82,7 +83,8 @@ uint32_t KSAudiodConnection::connect(int32_t& processID, std::string& version)
         void* data = nullptr;
         uint32_t count = 0;
         result = KSAudiodServerCheckIn(server, &daemonID, &data, &count);
-        std::vector<uint8_t> text = result == 0 ? KSAudiodTakeReplyData(data, count) : std::vector<uint8_t>{};
+        std::vector<uint8_t> text
+            = result == 0 ? KSAudiodTakeReplyData(data, count) : std::vector<uint8_t> {};
         if (result != 0 || text.empty()) {
             (void)deallocate(server);
             server = MACH_PORT_NULL;
@@ -112,7 +114,8 @@ void KSAudiodConnection::watch()
         m_notifier = notifier;
     }
     PortName previous = MACH_PORT_NULL;
-    if (requestNotification(server, MACH_NOTIFY_DEAD_NAME, 0, notifier->port, MACH_MSG_TYPE_MAKE_SEND_ONCE, &previous)
+    if (requestNotification(
+            server, MACH_NOTIFY_DEAD_NAME, 0, notifier->port, MACH_MSG_TYPE_MAKE_SEND_ONCE, &previous)
         != KERN_SUCCESS) {
         notifier->cancel();
         return;
@@ -127,7 +130,7 @@ void KSAudiodConnection::watch()
         if (header->id == MACH_NOTIFY_DEAD_NAME) {
             DeadNameNotification notice;
             std::memcpy(&notice, buffer, sizeof(notice));
-            (void)deallocate(notice.name);   // the notification's own reference
+            (void)deallocate(notice.name); // the notification's own reference
         }
         notifier->cancel();
         self->invalidate();

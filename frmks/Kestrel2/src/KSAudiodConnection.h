@@ -60,10 +60,10 @@ private:
     void watch();
 
     HDXLock m_lock;
-    std::weak_ptr<KSAudiodConnectionDelegate> m_delegate;   // Guarded by m_lock.
-    uint32_t m_serverPort = 0;                              // Guarded by m_lock.
-    std::shared_ptr<Notifier> m_notifier;                   // Guarded by m_lock.
+    std::weak_ptr<KSAudiodConnectionDelegate> m_delegate; // Guarded by m_lock.
+    uint32_t m_serverPort = 0; // Guarded by m_lock.
+    std::shared_ptr<Notifier> m_notifier; // Guarded by m_lock.
     // Written under m_lock, read without it.
-    std::atomic<int32_t> m_processID{-1};
+    std::atomic<int32_t> m_processID {-1};
     std::string m_version;
 };

@@ -7,8 +7,8 @@
 namespace {
 
 std::mutex s_lock;
-std::optional<std::string> s_bundleIdentifier;   // Guarded by s_lock.
-std::atomic<bool> s_isDaemon{false};
+std::optional<std::string> s_bundleIdentifier; // Guarded by s_lock.
+std::atomic<bool> s_isDaemon {false};
 
 } // namespace
 

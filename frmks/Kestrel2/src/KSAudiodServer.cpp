@@ -12,8 +12,8 @@ int32_t requestHeaderOnly(uint32_t server, int32_t id, KSReplyLayout layout, KSR
     return KSAudiodCall(request.header, layout, values);
 }
 
-int32_t requestData(
-    uint32_t server, int32_t id, const void* data, uint32_t dataCount, KSReplyLayout layout, KSReplyValues& values)
+int32_t requestData(uint32_t server, int32_t id, const void* data, uint32_t dataCount, KSReplyLayout layout,
+    KSReplyValues& values)
 {
     KSRequestQ1 request;
     request.header = KSAudiodRequestHeader(sizeof(request), server, 0, id, true);
@@ -52,7 +52,8 @@ int32_t KSAudiodServerCheckIn(uint32_t server, int32_t* processID, void** data, 
     return result;
 }
 
-int32_t KSAudiodServerGetAuthorizationStatus(uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
+int32_t KSAudiodServerGetAuthorizationStatus(
+    uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
 {
     KSReplyValues values;
     int32_t result = requestData(server, 4801, data, dataCount, KSReplyLayout::Data, values);
@@ -61,11 +62,12 @@ int32_t KSAudiodServerGetAuthorizationStatus(uint32_t server, const void* data, 
     return result;
 }
 
-int32_t KSAudiodServerRequestAccess(uint32_t server, const void* data, uint32_t dataCount, uint32_t port, void** reply, uint32_t* replyCount)
+int32_t KSAudiodServerRequestAccess(
+    uint32_t server, const void* data, uint32_t dataCount, uint32_t port, void** reply, uint32_t* replyCount)
 {
     KSReplyValues values;
-    int32_t result
-        = requestDataAndPort(server, 4802, data, dataCount, port, kKSDispositionMakeSendOnce, KSReplyLayout::Data, values);
+    int32_t result = requestDataAndPort(
+        server, 4802, data, dataCount, port, kKSDispositionMakeSendOnce, KSReplyLayout::Data, values);
     if (result == 0)
         deliverData(values, reply, replyCount);
     return result;
@@ -80,7 +82,8 @@ int32_t KSAudiodServerRestart(uint32_t server, void** reply, uint32_t* replyCoun
     return result;
 }
 
-int32_t KSAudiodServerControl(uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
+int32_t KSAudiodServerControl(
+    uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
 {
     KSReplyValues values;
     int32_t result = requestData(server, 4804, data, dataCount, KSReplyLayout::Data, values);
@@ -89,7 +92,8 @@ int32_t KSAudiodServerControl(uint32_t server, const void* data, uint32_t dataCo
     return result;
 }
 
-int32_t KSAudiodServerCreateDevice(uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
+int32_t KSAudiodServerCreateDevice(
+    uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
 {
     KSReplyValues values;
     int32_t result = requestData(server, 4810, data, dataCount, KSReplyLayout::Data, values);
@@ -98,7 +102,8 @@ int32_t KSAudiodServerCreateDevice(uint32_t server, const void* data, uint32_t d
     return result;
 }
 
-int32_t KSAudiodServerUpdateDevice(uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
+int32_t KSAudiodServerUpdateDevice(
+    uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
 {
     KSReplyValues values;
     int32_t result = requestData(server, 4811, data, dataCount, KSReplyLayout::Data, values);
@@ -107,7 +112,8 @@ int32_t KSAudiodServerUpdateDevice(uint32_t server, const void* data, uint32_t d
     return result;
 }
 
-int32_t KSAudiodServerDeleteDevice(uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
+int32_t KSAudiodServerDeleteDevice(
+    uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
 {
     KSReplyValues values;
     int32_t result = requestData(server, 4812, data, dataCount, KSReplyLayout::Data, values);
@@ -116,7 +122,8 @@ int32_t KSAudiodServerDeleteDevice(uint32_t server, const void* data, uint32_t d
     return result;
 }
 
-int32_t KSAudiodServerDeviceForUID(uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
+int32_t KSAudiodServerDeviceForUID(
+    uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
 {
     KSReplyValues values;
     int32_t result = requestData(server, 4813, data, dataCount, KSReplyLayout::Data, values);
@@ -152,7 +159,8 @@ int32_t KSAudiodServerSetWirefoldDeviceVersion(uint32_t server, uint32_t version
     return KSAudiodCall(request.header, KSReplyLayout::Status, values);
 }
 
-int32_t KSAudiodServerCreateMeter(uint32_t server, const void* data, uint32_t dataCount, uint32_t port, void** reply, uint32_t* replyCount, uint32_t* memoryEntry)
+int32_t KSAudiodServerCreateMeter(uint32_t server, const void* data, uint32_t dataCount, uint32_t port,
+    void** reply, uint32_t* replyCount, uint32_t* memoryEntry)
 {
     KSReplyValues values;
     int32_t result = requestDataAndPort(
@@ -164,7 +172,8 @@ int32_t KSAudiodServerCreateMeter(uint32_t server, const void* data, uint32_t da
     return result;
 }
 
-int32_t KSAudiodServerUpdateMeter(uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
+int32_t KSAudiodServerUpdateMeter(
+    uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
 {
     KSReplyValues values;
     int32_t result = requestData(server, 4831, data, dataCount, KSReplyLayout::Data, values);
@@ -173,17 +182,19 @@ int32_t KSAudiodServerUpdateMeter(uint32_t server, const void* data, uint32_t da
     return result;
 }
 
-int32_t KSAudiodServerCreateTap(uint32_t server, const void* data, uint32_t dataCount, uint32_t port, void** reply, uint32_t* replyCount)
+int32_t KSAudiodServerCreateTap(
+    uint32_t server, const void* data, uint32_t dataCount, uint32_t port, void** reply, uint32_t* replyCount)
 {
     KSReplyValues values;
-    int32_t result
-        = requestDataAndPort(server, 4841, data, dataCount, port, kKSDispositionMakeSend, KSReplyLayout::Data, values);
+    int32_t result = requestDataAndPort(
+        server, 4841, data, dataCount, port, kKSDispositionMakeSend, KSReplyLayout::Data, values);
     if (result == 0)
         deliverData(values, reply, replyCount);
     return result;
 }
 
-int32_t KSAudiodServerUpdateTap(uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
+int32_t KSAudiodServerUpdateTap(
+    uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
 {
     KSReplyValues values;
     int32_t result = requestData(server, 4842, data, dataCount, KSReplyLayout::Data, values);
@@ -192,7 +203,8 @@ int32_t KSAudiodServerUpdateTap(uint32_t server, const void* data, uint32_t data
     return result;
 }
 
-int32_t KSAudiodServerExcludeProcessesFromMonitoring(uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
+int32_t KSAudiodServerExcludeProcessesFromMonitoring(
+    uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
 {
     KSReplyValues values;
     int32_t result = requestData(server, 4851, data, dataCount, KSReplyLayout::Data, values);
@@ -201,11 +213,12 @@ int32_t KSAudiodServerExcludeProcessesFromMonitoring(uint32_t server, const void
     return result;
 }
 
-int32_t KSAudiodServerRegisterProcessClient(uint32_t server, const void* data, uint32_t dataCount, uint32_t port, void** reply, uint32_t* replyCount)
+int32_t KSAudiodServerRegisterProcessClient(
+    uint32_t server, const void* data, uint32_t dataCount, uint32_t port, void** reply, uint32_t* replyCount)
 {
     KSReplyValues values;
-    int32_t result
-        = requestDataAndPort(server, 4852, data, dataCount, port, kKSDispositionMakeSend, KSReplyLayout::Data, values);
+    int32_t result = requestDataAndPort(
+        server, 4852, data, dataCount, port, kKSDispositionMakeSend, KSReplyLayout::Data, values);
     if (result == 0)
         deliverData(values, reply, replyCount);
     return result;
@@ -229,7 +242,8 @@ int32_t KSAudiodServerGetClientInstallPolicy(uint32_t server, void** reply, uint
     return result;
 }
 
-int32_t KSAudiodServerUpdateClientRegistry(uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
+int32_t KSAudiodServerUpdateClientRegistry(
+    uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
 {
     KSReplyValues values;
     int32_t result = requestData(server, 4861, data, dataCount, KSReplyLayout::Data, values);
@@ -244,7 +258,8 @@ int32_t KSAudiodServerRemoveClientRegistry(uint32_t server)
     return requestHeaderOnly(server, 4862, KSReplyLayout::Status, values);
 }
 
-int32_t KSAudiodServerWarnAboutClientsForAction(uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
+int32_t KSAudiodServerWarnAboutClientsForAction(
+    uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
 {
     KSReplyValues values;
     int32_t result = requestData(server, 4863, data, dataCount, KSReplyLayout::Data, values);
@@ -259,17 +274,19 @@ int32_t KSAudiodServerResetClientRegistry(uint32_t server)
     return requestHeaderOnly(server, 4864, KSReplyLayout::Status, values);
 }
 
-int32_t KSAudiodServerCreateCapture(uint32_t server, const void* data, uint32_t dataCount, uint32_t port, void** reply, uint32_t* replyCount)
+int32_t KSAudiodServerCreateCapture(
+    uint32_t server, const void* data, uint32_t dataCount, uint32_t port, void** reply, uint32_t* replyCount)
 {
     KSReplyValues values;
-    int32_t result
-        = requestDataAndPort(server, 4870, data, dataCount, port, kKSDispositionMakeSend, KSReplyLayout::Data, values);
+    int32_t result = requestDataAndPort(
+        server, 4870, data, dataCount, port, kKSDispositionMakeSend, KSReplyLayout::Data, values);
     if (result == 0)
         deliverData(values, reply, replyCount);
     return result;
 }
 
-int32_t KSAudiodServerUpdateCapture(uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
+int32_t KSAudiodServerUpdateCapture(
+    uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
 {
     KSReplyValues values;
     int32_t result = requestData(server, 4871, data, dataCount, KSReplyLayout::Data, values);
@@ -278,7 +295,8 @@ int32_t KSAudiodServerUpdateCapture(uint32_t server, const void* data, uint32_t 
     return result;
 }
 
-int32_t KSAudiodServerServiceControl(uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
+int32_t KSAudiodServerServiceControl(
+    uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
 {
     KSReplyValues values;
     int32_t result = requestData(server, 4880, data, dataCount, KSReplyLayout::Data, values);
@@ -287,7 +305,8 @@ int32_t KSAudiodServerServiceControl(uint32_t server, const void* data, uint32_t
     return result;
 }
 
-int32_t KSAudiodServerServiceLookUp(uint32_t server, const void* data, uint32_t dataCount, uint32_t* port, void** reply, uint32_t* replyCount)
+int32_t KSAudiodServerServiceLookUp(
+    uint32_t server, const void* data, uint32_t dataCount, uint32_t* port, void** reply, uint32_t* replyCount)
 {
     KSReplyValues values;
     int32_t result = requestData(server, 4881, data, dataCount, KSReplyLayout::PortThenData, values);
@@ -298,7 +317,8 @@ int32_t KSAudiodServerServiceLookUp(uint32_t server, const void* data, uint32_t 
     return result;
 }
 
-int32_t KSAudiodServerConnectGraphRunner(uint32_t server, const void* data, uint32_t dataCount, uint32_t port, uint32_t* replyPort, void** reply, uint32_t* replyCount)
+int32_t KSAudiodServerConnectGraphRunner(uint32_t server, const void* data, uint32_t dataCount, uint32_t port,
+    uint32_t* replyPort, void** reply, uint32_t* replyCount)
 {
     KSReplyValues values;
     int32_t result = requestDataAndPort(
@@ -310,7 +330,8 @@ int32_t KSAudiodServerConnectGraphRunner(uint32_t server, const void* data, uint
     return result;
 }
 
-int32_t KSAudiodServerCreateGraph(uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
+int32_t KSAudiodServerCreateGraph(
+    uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
 {
     KSReplyValues values;
     int32_t result = requestData(server, 4891, data, dataCount, KSReplyLayout::Data, values);
@@ -319,7 +340,8 @@ int32_t KSAudiodServerCreateGraph(uint32_t server, const void* data, uint32_t da
     return result;
 }
 
-int32_t KSAudiodServerUpdateGraph(uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
+int32_t KSAudiodServerUpdateGraph(
+    uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
 {
     KSReplyValues values;
     int32_t result = requestData(server, 4892, data, dataCount, KSReplyLayout::Data, values);
@@ -328,7 +350,8 @@ int32_t KSAudiodServerUpdateGraph(uint32_t server, const void* data, uint32_t da
     return result;
 }
 
-int32_t KSAudiodServerDeleteGraph(uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
+int32_t KSAudiodServerDeleteGraph(
+    uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
 {
     KSReplyValues values;
     int32_t result = requestData(server, 4893, data, dataCount, KSReplyLayout::Data, values);
@@ -337,7 +360,8 @@ int32_t KSAudiodServerDeleteGraph(uint32_t server, const void* data, uint32_t da
     return result;
 }
 
-int32_t KSAudiodServerGraphForUID(uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
+int32_t KSAudiodServerGraphForUID(
+    uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
 {
     KSReplyValues values;
     int32_t result = requestData(server, 4894, data, dataCount, KSReplyLayout::Data, values);
@@ -355,7 +379,8 @@ int32_t KSAudiodServerGraphUIDs(uint32_t server, void** reply, uint32_t* replyCo
     return result;
 }
 
-int32_t KSAudiodServerConnectGraphRegistrar(uint32_t server, const void* data, uint32_t dataCount, uint32_t port, uint32_t* replyPort, void** reply, uint32_t* replyCount)
+int32_t KSAudiodServerConnectGraphRegistrar(uint32_t server, const void* data, uint32_t dataCount,
+    uint32_t port, uint32_t* replyPort, void** reply, uint32_t* replyCount)
 {
     KSReplyValues values;
     int32_t result = requestDataAndPort(

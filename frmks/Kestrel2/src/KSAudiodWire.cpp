@@ -7,8 +7,7 @@
 namespace {
 
 // Copies a record out of received bytes; false when they are too short to hold it.
-template<typename Record>
-bool readRecord(std::span<const uint8_t> bytes, Record& record)
+template<typename Record> bool readRecord(std::span<const uint8_t> bytes, Record& record)
 {
     static_assert(std::is_trivially_copyable_v<Record>);
     if (bytes.size() < sizeof(Record))
@@ -141,7 +140,8 @@ KSReplyP0 KSAudiodStatusReply(const KSMessageHeader& request, int32_t returnCode
     return reply;
 }
 
-KSMessageHeader KSAudiodRequestHeader(uint32_t size, uint32_t destination, uint32_t replyPort, int32_t id, bool complex)
+KSMessageHeader KSAudiodRequestHeader(
+    uint32_t size, uint32_t destination, uint32_t replyPort, int32_t id, bool complex)
 {
     KSMessageHeader header;
     header.bits = kKSRequestBits | (complex ? kKSMessageComplex : 0);

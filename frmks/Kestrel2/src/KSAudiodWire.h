@@ -132,30 +132,36 @@ static_assert(sizeof(KSMessageHeader) == 24);
 static_assert(sizeof(KSOOLDescriptor) == 16 && offsetof(KSOOLDescriptor, type) == 11);
 static_assert(sizeof(KSPortDescriptor) == 12 && offsetof(KSPortDescriptor, disposition) == 10);
 static_assert(sizeof(KSRequestQ0) == 24);
-static_assert(sizeof(KSRequestQ1) == 56 && offsetof(KSRequestQ1, data) == 28 && offsetof(KSRequestQ1, ndr) == 44
-    && offsetof(KSRequestQ1, dataCount) == 52);
-static_assert(sizeof(KSRequestQ2) == 68 && offsetof(KSRequestQ2, port) == 44 && offsetof(KSRequestQ2, ndr) == 56
-    && offsetof(KSRequestQ2, dataCount) == 64);
+static_assert(sizeof(KSRequestQ1) == 56 && offsetof(KSRequestQ1, data) == 28
+    && offsetof(KSRequestQ1, ndr) == 44 && offsetof(KSRequestQ1, dataCount) == 52);
+static_assert(sizeof(KSRequestQ2) == 68 && offsetof(KSRequestQ2, port) == 44
+    && offsetof(KSRequestQ2, ndr) == 56 && offsetof(KSRequestQ2, dataCount) == 64);
 static_assert(sizeof(KSRequestQ3) == 36 && offsetof(KSRequestQ3, value) == 32);
 static_assert(sizeof(KSReplyP0) == 36 && offsetof(KSReplyP0, returnCode) == 32);
 static_assert(sizeof(KSReplyP1) == 56 && offsetof(KSReplyP1, dataCount) == 52);
-static_assert(sizeof(KSReplyP2) == 60 && offsetof(KSReplyP2, value) == 52 && offsetof(KSReplyP2, dataCount) == 56);
+static_assert(
+    sizeof(KSReplyP2) == 60 && offsetof(KSReplyP2, value) == 52 && offsetof(KSReplyP2, dataCount) == 56);
 static_assert(sizeof(KSReplyP3) == 40 && offsetof(KSReplyP3, value) == 36);
-static_assert(sizeof(KSReplyP4) == 68 && offsetof(KSReplyP4, port) == 44 && offsetof(KSReplyP4, dataCount) == 64);
-static_assert(sizeof(KSReplyP5) == 68 && offsetof(KSReplyP5, data) == 40 && offsetof(KSReplyP5, dataCount) == 64);
+static_assert(
+    sizeof(KSReplyP4) == 68 && offsetof(KSReplyP4, port) == 44 && offsetof(KSReplyP4, dataCount) == 64);
+static_assert(
+    sizeof(KSReplyP5) == 68 && offsetof(KSReplyP5, data) == 40 && offsetof(KSReplyP5, dataCount) == 64);
 static_assert(sizeof(KSReplyP6) == 40 && offsetof(KSReplyP6, port) == 28);
 static_assert(sizeof(KSTapReply5100) == 80 && offsetof(KSTapReply5100, data) == 52
     && offsetof(KSTapReply5100, dataCount) == 76);
 static_assert(sizeof(KSTapIOContextStart5200) == 56 && offsetof(KSTapIOContextStart5200, size) == 48);
-static_assert(sizeof(KSGraphReceiverBuffer6001) == 88 && offsetof(KSGraphReceiverBuffer6001, absoluteTime) == 52
-    && offsetof(KSGraphReceiverBuffer6001, sampleTime) == 60 && offsetof(KSGraphReceiverBuffer6001, channelCount) == 68
-    && offsetof(KSGraphReceiverBuffer6001, frameCount) == 72 && offsetof(KSGraphReceiverBuffer6001, sampleRate) == 76
+static_assert(sizeof(KSGraphReceiverBuffer6001) == 88
+    && offsetof(KSGraphReceiverBuffer6001, absoluteTime) == 52
+    && offsetof(KSGraphReceiverBuffer6001, sampleTime) == 60
+    && offsetof(KSGraphReceiverBuffer6001, channelCount) == 68
+    && offsetof(KSGraphReceiverBuffer6001, frameCount) == 72
+    && offsetof(KSGraphReceiverBuffer6001, sampleRate) == 76
     && offsetof(KSGraphReceiverBuffer6001, sampleCount) == 84);
 
 // Header bits and descriptor values.
 inline constexpr uint32_t kKSMessageComplex = 0x80000000;
-inline constexpr uint32_t kKSRequestBits = 0x1513;   // remote copy-send, local make-send-once
-inline constexpr uint32_t kKSOneWayBits = 0x13;      // remote copy-send only
+inline constexpr uint32_t kKSRequestBits = 0x1513; // remote copy-send, local make-send-once
+inline constexpr uint32_t kKSOneWayBits = 0x13; // remote copy-send only
 inline constexpr uint8_t kKSDispositionMoveSend = 17;
 inline constexpr uint8_t kKSDispositionMoveSendOnce = 18;
 inline constexpr uint8_t kKSDispositionCopySend = 19;
@@ -164,15 +170,15 @@ inline constexpr uint8_t kKSDispositionMakeSendOnce = 21;
 inline constexpr uint8_t kKSDescriptorPort = 0;
 inline constexpr uint8_t kKSDescriptorOOL = 1;
 inline constexpr uint8_t kKSCopyVirtual = 1;
-inline constexpr int32_t kKSSendOnceNotificationID = 71;   // the server died holding our reply right
+inline constexpr int32_t kKSSendOnceNotificationID = 71; // the server died holding our reply right
 inline constexpr uint32_t kKSTrailerSize = 8;
 
 // Return codes of the protocol's stubs and servers.
-inline constexpr int32_t kKSReplyTypeError = -300;        // reply of the wrong type or shape
-inline constexpr int32_t kKSReplyMismatch = -301;         // reply identifier is not request + 100
-inline constexpr int32_t kKSBadRoutine = -303;            // no routine for the identifier
-inline constexpr int32_t kKSBadArguments = -304;          // request of the wrong shape
-inline constexpr int32_t kKSNoReply = -305;               // the handler answers later, or never
+inline constexpr int32_t kKSReplyTypeError = -300; // reply of the wrong type or shape
+inline constexpr int32_t kKSReplyMismatch = -301; // reply identifier is not request + 100
+inline constexpr int32_t kKSBadRoutine = -303; // no routine for the identifier
+inline constexpr int32_t kKSBadArguments = -304; // request of the wrong shape
+inline constexpr int32_t kKSNoReply = -305; // the handler answers later, or never
 inline constexpr int32_t kKSServerDied = -308;
 
 // The reply layouts a routine may expect.
@@ -180,9 +186,9 @@ enum class KSReplyLayout { Status, Data, IntegerAndData, Integer, DataThenPort, 
 
 // What a reply that passed its checks delivers; fields a layout lacks stay 0.
 struct KSReplyValues {
-    int32_t value = 0;           // P2's signed value, P3's unsigned value
-    uint32_t port = 0;           // the received send right
-    uint64_t dataAddress = 0;    // the received out-of-line memory
+    int32_t value = 0; // P2's signed value, P3's unsigned value
+    uint32_t port = 0; // the received send right
+    uint64_t dataAddress = 0; // the received out-of-line memory
     uint32_t dataSize = 0;
 
     bool operator==(const KSReplyValues&) const = default;

@@ -11,5 +11,5 @@
 // whose queue is full fails the send at once with MACH_SEND_TIMED_OUT when the
 // time-out is 0.
 [[nodiscard]] int32_t KSGraphReceiverProcessSenderIOBuffer(uint32_t receiver, const float* samples,
-    uint32_t sampleCount, uint64_t absoluteTime, int64_t sampleTime, uint32_t channelCount, uint32_t frameCount,
-    double sampleRate, uint32_t sendTimeoutMilliseconds);
+    uint32_t sampleCount, uint64_t absoluteTime, int64_t sampleTime, uint32_t channelCount,
+    uint32_t frameCount, double sampleRate, uint32_t sendTimeoutMilliseconds);

@@ -5,7 +5,8 @@
 
 namespace {
 
-void senderStateDidUpdate(std::span<const uint8_t> bytes, KSGraphReceiverServing& target, KSServedReply& reply)
+void senderStateDidUpdate(
+    std::span<const uint8_t> bytes, KSGraphReceiverServing& target, KSServedReply& reply)
 {
     KSMessageHeader header;
     (void)KSServedFamily::readHeader(bytes, header);
@@ -14,12 +15,14 @@ void senderStateDidUpdate(std::span<const uint8_t> bytes, KSGraphReceiverServing
     KSServedFamily::finish(header, target.senderStateDidUpdate(), reply);
 }
 
-void processSenderIOBuffer(std::span<const uint8_t> bytes, KSGraphReceiverServing& target, KSServedReply& reply)
+void processSenderIOBuffer(
+    std::span<const uint8_t> bytes, KSGraphReceiverServing& target, KSServedReply& reply)
 {
     KSMessageHeader header;
     (void)KSServedFamily::readHeader(bytes, header);
     KSGraphReceiverBuffer6001 request;
-    if (!KSServedFamily::hasShape(bytes, true, sizeof(request), 1) || !KSServedFamily::readExact(bytes, request))
+    if (!KSServedFamily::hasShape(bytes, true, sizeof(request), 1)
+        || !KSServedFamily::readExact(bytes, request))
         return KSServedFamily::answer(header, kKSBadArguments, reply);
     // The sample count must match the descriptor, and the receiver reads
     // channels × frames samples, so that product must match it too; otherwise
@@ -51,7 +54,8 @@ KSGraphReceiverRoutine KSGraphReceiver_server_routine(int32_t id)
     }
 }
 
-bool KSGraphReceiver_server(std::span<const uint8_t> request, KSGraphReceiverServing& target, KSServedReply& reply)
+bool KSGraphReceiver_server(
+    std::span<const uint8_t> request, KSGraphReceiverServing& target, KSServedReply& reply)
 {
     reply = {};
     KSMessageHeader header;

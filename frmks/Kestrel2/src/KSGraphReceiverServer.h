@@ -14,7 +14,9 @@ public:
     virtual int32_t senderStateDidUpdate() = 0;
     // 6001: one buffer; `samples` holds exactly channels × frames interleaved floats
     // (checked before the call) and is valid only during it.
-    virtual int32_t processSenderIOBuffer(const KSGraphReceiverBuffer6001& buffer, std::span<const float> samples) = 0;
+    virtual int32_t processSenderIOBuffer(
+        const KSGraphReceiverBuffer6001& buffer, std::span<const float> samples)
+        = 0;
 };
 
 using KSGraphReceiverRoutine
@@ -24,4 +26,5 @@ KSGraphReceiverRoutine KSGraphReceiver_server_routine(int32_t id);
 
 // As KSTap_server, for this family. Its messages are one-way, so only a request
 // that nonetheless carries a reply right is answered.
-bool KSGraphReceiver_server(std::span<const uint8_t> request, KSGraphReceiverServing& target, KSServedReply& reply);
+bool KSGraphReceiver_server(
+    std::span<const uint8_t> request, KSGraphReceiverServing& target, KSServedReply& reply);

@@ -5,8 +5,8 @@
 
 namespace {
 
-int32_t requestData(uint32_t registrar, int32_t id, const void* data, uint32_t dataCount, KSReplyLayout layout,
-    KSReplyValues& values)
+int32_t requestData(uint32_t registrar, int32_t id, const void* data, uint32_t dataCount,
+    KSReplyLayout layout, KSReplyValues& values)
 {
     KSRequestQ1 request;
     request.header = KSAudiodRequestHeader(sizeof(request), registrar, 0, id, true);
@@ -17,7 +17,8 @@ int32_t requestData(uint32_t registrar, int32_t id, const void* data, uint32_t d
 
 } // namespace
 
-int32_t KSGraphRegistrarCheckIn(uint32_t registrar, const void* address, uint32_t addressCount, uint32_t receiverPort)
+int32_t KSGraphRegistrarCheckIn(
+    uint32_t registrar, const void* address, uint32_t addressCount, uint32_t receiverPort)
 {
     KSRequestQ2 request;
     request.header = KSAudiodRequestHeader(sizeof(request), registrar, 0, 5800, true);
@@ -28,7 +29,8 @@ int32_t KSGraphRegistrarCheckIn(uint32_t registrar, const void* address, uint32_
     return KSAudiodCall(request.header, KSReplyLayout::Status, values);
 }
 
-int32_t KSGraphRegistrarLookUp(uint32_t registrar, const void* address, uint32_t addressCount, uint32_t* receiverPort)
+int32_t KSGraphRegistrarLookUp(
+    uint32_t registrar, const void* address, uint32_t addressCount, uint32_t* receiverPort)
 {
     KSReplyValues values;
     int32_t result = requestData(registrar, 5801, address, addressCount, KSReplyLayout::Port, values);

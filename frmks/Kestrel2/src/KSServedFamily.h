@@ -21,8 +21,7 @@ void finish(const KSMessageHeader& request, int32_t handlerResult, KSServedReply
 
 // Copies a fixed-size request whose shape is checked by the caller; false when
 // the bytes are not exactly the record's size.
-template<typename Record>
-bool readExact(std::span<const uint8_t> request, Record& record)
+template<typename Record> bool readExact(std::span<const uint8_t> request, Record& record)
 {
     if (request.size() != sizeof(Record))
         return false;

@@ -13,7 +13,7 @@
 struct KSServedReply {
     alignas(8) uint8_t bytes[sizeof(KSTapReply5100)] = {};
     uint32_t size = 0;
-    int32_t returnCode = 0;   // the routine's result, or the server's code for a bad request
+    int32_t returnCode = 0; // the routine's result, or the server's code for a bad request
     bool destroyRequest = false;
     bool deallocateData = false;
     uint64_t dataAddress = 0; // the request's out-of-line memory, when it has any

@@ -10,7 +10,8 @@ void start(std::span<const uint8_t> bytes, KSTapIOContextServing& target, KSServ
     KSMessageHeader header;
     (void)KSServedFamily::readHeader(bytes, header);
     KSTapIOContextStart5200 request;
-    if (!KSServedFamily::hasShape(bytes, true, sizeof(request), 1) || !KSServedFamily::readExact(bytes, request))
+    if (!KSServedFamily::hasShape(bytes, true, sizeof(request), 1)
+        || !KSServedFamily::readExact(bytes, request))
         return KSServedFamily::answer(header, kKSBadArguments, reply);
     if (!KSServedFamily::isReceivedSendRight(request.memory))
         return KSServedFamily::answer(header, kKSReplyTypeError, reply);
@@ -40,7 +41,8 @@ KSTapIOContextRoutine KSTapIOContext_server_routine(int32_t id)
     }
 }
 
-bool KSTapIOContext_server(std::span<const uint8_t> request, KSTapIOContextServing& target, KSServedReply& reply)
+bool KSTapIOContext_server(
+    std::span<const uint8_t> request, KSTapIOContextServing& target, KSServedReply& reply)
 {
     reply = {};
     KSMessageHeader header;

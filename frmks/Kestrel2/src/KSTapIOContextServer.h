@@ -1,4 +1,5 @@
-// KSTapIOContextServer: the server side of the tap IO context family (5200-5209), on the context's server port.
+// KSTapIOContextServer: the server side of the tap IO context family (5200-5209), on the context's server
+// port.
 #pragma once
 
 #include "KSServedReply.h"
@@ -23,4 +24,5 @@ using KSTapIOContextRoutine
 KSTapIOContextRoutine KSTapIOContext_server_routine(int32_t id);
 
 // As KSTap_server, for this family.
-bool KSTapIOContext_server(std::span<const uint8_t> request, KSTapIOContextServing& target, KSServedReply& reply);
+bool KSTapIOContext_server(
+    std::span<const uint8_t> request, KSTapIOContextServing& target, KSServedReply& reply);

@@ -14,7 +14,8 @@ void createIOContext(std::span<const uint8_t> bytes, KSTapServing& target, KSSer
     KSMessageHeader header;
     (void)KSServedFamily::readHeader(bytes, header);
     KSRequestQ1 request;
-    if (!KSServedFamily::hasShape(bytes, true, sizeof(KSRequestQ1), 1) || !KSServedFamily::readExact(bytes, request))
+    if (!KSServedFamily::hasShape(bytes, true, sizeof(KSRequestQ1), 1)
+        || !KSServedFamily::readExact(bytes, request))
         return KSServedFamily::answer(header, kKSBadArguments, reply);
     if (request.data.type != kKSDescriptorOOL || request.data.size != request.dataCount)
         return KSServedFamily::answer(header, kKSReplyTypeError, reply);

@@ -52,7 +52,7 @@ uint64_t KSVersionKey(std::optional<std::string_view> version)
 {
     if (!version)
         return kReleaseStage;
-    std::array<uint8_t, 3> numbers{};
+    std::array<uint8_t, 3> numbers {};
     std::string_view last;
     std::string_view rest = *version;
     for (size_t index = 0; index < numbers.size(); ++index) {

@@ -1,6 +1,6 @@
 // KSAudiodConnectionTests: connecting to the daemon stand-in in another process, its death, and lent ports.
-#include "KSAudiodConnection.h"
 #include "KSAudiodCall.h"
+#include "KSAudiodConnection.h"
 #include "KSAudiodProcess.h"
 #include "KSAudiodServer.h"
 
@@ -187,7 +187,8 @@ TEST(KSAudiodConnection, BootstrapRequestCarriesTheBundleIdentifier)
         PortName notify = MACH_PORT_NULL;
         ASSERT_EQ(allocate(Right::Receive, &notify), KERN_SUCCESS);
         PortName previous = MACH_PORT_NULL;
-        ASSERT_EQ(requestNotification(service, MACH_NOTIFY_NO_SENDERS, 0, notify, MACH_MSG_TYPE_MAKE_SEND_ONCE, &previous),
+        ASSERT_EQ(requestNotification(
+                      service, MACH_NOTIFY_NO_SENDERS, 0, notify, MACH_MSG_TYPE_MAKE_SEND_ONCE, &previous),
             KERN_SUCCESS);
         KSAudiodSetMainBundleIdentifier(row.identifier);
         auto connecting = std::async(std::launch::async,
@@ -210,7 +211,8 @@ TEST(KSAudiodConnection, BootstrapRequestCarriesTheBundleIdentifier)
         ASSERT_EQ(connecting.wait_for(5s), std::future_status::ready);
         EXPECT_EQ(connecting.get(), nullptr);
         alignas(8) uint8_t notice[64] = {};
-        ASSERT_EQ(receive(reinterpret_cast<MessageHeader*>(notice), sizeof notice, notify, std::chrono::nanoseconds(5s)),
+        ASSERT_EQ(receive(reinterpret_cast<MessageHeader*>(notice), sizeof notice, notify,
+                      std::chrono::nanoseconds(5s)),
             MACH_MSG_SUCCESS)
             << "the looked-up right was released";
         EXPECT_EQ(reinterpret_cast<MessageHeader*>(notice)->id, MACH_NOTIFY_NO_SENDERS);

@@ -41,8 +41,7 @@ struct Received {
         std::memcpy(&value, bytes, sizeof value);
         return value;
     }
-    template<typename T>
-    T as() const
+    template<typename T> T as() const
     {
         T value;
         std::memcpy(&value, bytes, sizeof value);
@@ -144,8 +143,8 @@ TEST(KSAudiodServer, EveryRoutineSendsItsLayoutAndTakesItsReply)
 {
     PortName server = makeReceive();
     ASSERT_EQ(insertRight(server, server, MACH_MSG_TYPE_MAKE_SEND), KERN_SUCCESS);
-    PortName lent = makeReceive();       // the caller's port that travels with a request
-    PortName carried = makeReceive();    // the port a reply hands out
+    PortName lent = makeReceive(); // the caller's port that travels with a request
+    PortName carried = makeReceive(); // the port a reply hands out
 
     using Call = std::function<Outcome()>;
     auto q1p1 = [&](int32_t (*stub)(uint32_t, const void*, uint32_t, void**, uint32_t*)) -> Call {
@@ -170,7 +169,8 @@ TEST(KSAudiodServer, EveryRoutineSendsItsLayoutAndTakesItsReply)
             return o;
         };
     };
-    auto q2p1 = [&](int32_t (*stub)(uint32_t, const void*, uint32_t, uint32_t, void**, uint32_t*), PortName port) -> Call {
+    auto q2p1 = [&](int32_t (*stub)(uint32_t, const void*, uint32_t, uint32_t, void**, uint32_t*),
+                    PortName port) -> Call {
         return [=] {
             Outcome o;
             void* data = nullptr;
@@ -181,7 +181,8 @@ TEST(KSAudiodServer, EveryRoutineSendsItsLayoutAndTakesItsReply)
             return o;
         };
     };
-    auto q2p5 = [&](int32_t (*stub)(uint32_t, const void*, uint32_t, uint32_t, uint32_t*, void**, uint32_t*)) -> Call {
+    auto q2p5 = [&](int32_t (*stub)(
+                    uint32_t, const void*, uint32_t, uint32_t, uint32_t*, void**, uint32_t*)) -> Call {
         return [=] {
             Outcome o;
             void* data = nullptr;
@@ -204,7 +205,7 @@ TEST(KSAudiodServer, EveryRoutineSendsItsLayoutAndTakesItsReply)
         int32_t id;
         Call call;
         uint32_t requestSize;
-        uint8_t portDisposition;   // as the server receives it; 0 without a port
+        uint8_t portDisposition; // as the server receives it; 0 without a port
         Answer answer;
         bool deliversData;
         bool deliversPort;
@@ -222,7 +223,8 @@ TEST(KSAudiodServer, EveryRoutineSendsItsLayoutAndTakesItsReply)
             },
             24, 0, Answer::IntegerAndData, true, false},
         {4801, q1p1(KSAudiodServerGetAuthorizationStatus), 56, 0, Answer::Data, true, false},
-        {4802, q2p1(KSAudiodServerRequestAccess, lent), 68, kKSDispositionMoveSendOnce, Answer::Data, true, false},
+        {4802, q2p1(KSAudiodServerRequestAccess, lent), 68, kKSDispositionMoveSendOnce, Answer::Data, true,
+            false},
         {4803, q0p1(KSAudiodServerRestart), 24, 0, Answer::Data, true, false},
         {4804, q1p1(KSAudiodServerControl), 56, 0, Answer::Data, true, false},
         {4810, q1p1(KSAudiodServerCreateDevice), 56, 0, Answer::Data, true, false},
@@ -251,8 +253,8 @@ TEST(KSAudiodServer, EveryRoutineSendsItsLayoutAndTakesItsReply)
                 Outcome o;
                 void* data = nullptr;
                 uint32_t count = 0;
-                o.result
-                    = KSAudiodServerCreateMeter(server, kArchive, sizeof kArchive, lent, &data, &count, &o.port);
+                o.result = KSAudiodServerCreateMeter(
+                    server, kArchive, sizeof kArchive, lent, &data, &count, &o.port);
                 if (o.result == 0)
                     o.data = take(data, count);
                 return o;
@@ -262,15 +264,16 @@ TEST(KSAudiodServer, EveryRoutineSendsItsLayoutAndTakesItsReply)
         {4841, q2p1(KSAudiodServerCreateTap, lent), 68, MACH_MSG_TYPE_PORT_SEND, Answer::Data, true, false},
         {4842, q1p1(KSAudiodServerUpdateTap), 56, 0, Answer::Data, true, false},
         {4851, q1p1(KSAudiodServerExcludeProcessesFromMonitoring), 56, 0, Answer::Data, true, false},
-        {4852, q2p1(KSAudiodServerRegisterProcessClient, lent), 68, MACH_MSG_TYPE_PORT_SEND, Answer::Data, true,
-            false},
+        {4852, q2p1(KSAudiodServerRegisterProcessClient, lent), 68, MACH_MSG_TYPE_PORT_SEND, Answer::Data,
+            true, false},
         {4853, q0p1(KSAudiodServerProcessStates), 24, 0, Answer::Data, true, false},
         {4860, q0p1(KSAudiodServerGetClientInstallPolicy), 24, 0, Answer::Data, true, false},
         {4861, q1p1(KSAudiodServerUpdateClientRegistry), 56, 0, Answer::Data, true, false},
         {4862, q0p0(KSAudiodServerRemoveClientRegistry), 24, 0, Answer::Status, false, false},
         {4863, q1p1(KSAudiodServerWarnAboutClientsForAction), 56, 0, Answer::Data, true, false},
         {4864, q0p0(KSAudiodServerResetClientRegistry), 24, 0, Answer::Status, false, false},
-        {4870, q2p1(KSAudiodServerCreateCapture, lent), 68, MACH_MSG_TYPE_PORT_SEND, Answer::Data, true, false},
+        {4870, q2p1(KSAudiodServerCreateCapture, lent), 68, MACH_MSG_TYPE_PORT_SEND, Answer::Data, true,
+            false},
         {4871, q1p1(KSAudiodServerUpdateCapture), 56, 0, Answer::Data, true, false},
         {4880, q1p1(KSAudiodServerServiceControl), 56, 0, Answer::Data, true, false},
         {4881,
@@ -278,20 +281,22 @@ TEST(KSAudiodServer, EveryRoutineSendsItsLayoutAndTakesItsReply)
                 Outcome o;
                 void* data = nullptr;
                 uint32_t count = 0;
-                o.result = KSAudiodServerServiceLookUp(server, kArchive, sizeof kArchive, &o.port, &data, &count);
+                o.result
+                    = KSAudiodServerServiceLookUp(server, kArchive, sizeof kArchive, &o.port, &data, &count);
                 if (o.result == 0)
                     o.data = take(data, count);
                 return o;
             },
             56, 0, Answer::PortThenData, true, true},
-        {4890, q2p5(KSAudiodServerConnectGraphRunner), 68, MACH_MSG_TYPE_PORT_SEND, Answer::PortThenData, true, true},
+        {4890, q2p5(KSAudiodServerConnectGraphRunner), 68, MACH_MSG_TYPE_PORT_SEND, Answer::PortThenData,
+            true, true},
         {4891, q1p1(KSAudiodServerCreateGraph), 56, 0, Answer::Data, true, false},
         {4892, q1p1(KSAudiodServerUpdateGraph), 56, 0, Answer::Data, true, false},
         {4893, q1p1(KSAudiodServerDeleteGraph), 56, 0, Answer::Data, true, false},
         {4894, q1p1(KSAudiodServerGraphForUID), 56, 0, Answer::Data, true, false},
         {4895, q0p1(KSAudiodServerGraphUIDs), 24, 0, Answer::Data, true, false},
-        {4896, q2p5(KSAudiodServerConnectGraphRegistrar), 68, MACH_MSG_TYPE_PORT_SEND, Answer::PortThenData, true,
-            true},
+        {4896, q2p5(KSAudiodServerConnectGraphRegistrar), 68, MACH_MSG_TYPE_PORT_SEND, Answer::PortThenData,
+            true, true},
         {5800,
             [&] {
                 Outcome o;
@@ -313,17 +318,20 @@ TEST(KSAudiodServer, EveryRoutineSendsItsLayoutAndTakesItsReply)
         SCOPED_TRACE(row.id);
         auto call = std::async(std::launch::async, row.call);
         Received request;
-        ASSERT_EQ(receive(reinterpret_cast<MessageHeader*>(request.bytes), sizeof request.bytes, server, kPatience),
+        ASSERT_EQ(
+            receive(reinterpret_cast<MessageHeader*>(request.bytes), sizeof request.bytes, server, kPatience),
             MACH_MSG_SUCCESS);
         KSMessageHeader header = request.header();
         EXPECT_EQ(header.id, row.id);
         EXPECT_EQ(header.size, row.requestSize);
-        EXPECT_EQ(header.bits & kKSMessageComplex, row.requestSize == 56 || row.requestSize == 68 ? kKSMessageComplex : 0u);
+        EXPECT_EQ(header.bits & kKSMessageComplex,
+            row.requestSize == 56 || row.requestSize == 68 ? kKSMessageComplex : 0u);
         EXPECT_EQ(header.bits & 0x1f, kKSDispositionMoveSendOnce) << "the reply right is a send-once right";
         if (row.requestSize == 56) {
             auto q1 = request.as<KSRequestQ1>();
             EXPECT_EQ(q1.dataCount, sizeof kArchive);
-            EXPECT_EQ(std::memcmp(reinterpret_cast<const void*>(q1.data.address), kArchive, sizeof kArchive), 0);
+            EXPECT_EQ(
+                std::memcmp(reinterpret_cast<const void*>(q1.data.address), kArchive, sizeof kArchive), 0);
             EXPECT_EQ(vmDeallocate(reinterpret_cast<void*>(q1.data.address), q1.data.size), KERN_SUCCESS);
         }
         if (row.requestSize == 68) {
@@ -371,8 +379,8 @@ TEST(KSAudiodServer, FailedRepliesGiveTheirCodeAndReleaseWhatTheyCarried)
         bool carriesPort = false;
     };
     const Row rows[] = {
-        {"reply right destroyed unused", [](const KSMessageHeader& r, PortName) { (void)deallocate(r.remotePort); },
-            -308},
+        {"reply right destroyed unused",
+            [](const KSMessageHeader& r, PortName) { (void)deallocate(r.remotePort); }, -308},
         {"reply of another routine",
             [](const KSMessageHeader& r, PortName) {
                 KSReplyP0 p0 = KSAudiodStatusReply(r, 0);
@@ -412,7 +420,8 @@ TEST(KSAudiodServer, FailedRepliesGiveTheirCodeAndReleaseWhatTheyCarried)
         PortName carried = makeReceive();
         PortName notify = makeReceive();
         PortName previous = MACH_PORT_NULL;
-        ASSERT_EQ(requestNotification(carried, MACH_NOTIFY_NO_SENDERS, 0, notify, MACH_MSG_TYPE_MAKE_SEND_ONCE, &previous),
+        ASSERT_EQ(requestNotification(
+                      carried, MACH_NOTIFY_NO_SENDERS, 0, notify, MACH_MSG_TYPE_MAKE_SEND_ONCE, &previous),
             KERN_SUCCESS);
 
         auto call = std::async(std::launch::async, [&] {
@@ -422,7 +431,8 @@ TEST(KSAudiodServer, FailedRepliesGiveTheirCodeAndReleaseWhatTheyCarried)
             return KSAudiodServerCreateMeter(server, kArchive, sizeof kArchive, lent, &data, &count, &entry);
         });
         Received request;
-        ASSERT_EQ(receive(reinterpret_cast<MessageHeader*>(request.bytes), sizeof request.bytes, server, kPatience),
+        ASSERT_EQ(
+            receive(reinterpret_cast<MessageHeader*>(request.bytes), sizeof request.bytes, server, kPatience),
             MACH_MSG_SUCCESS);
         auto q2 = request.as<KSRequestQ2>();
         (void)vmDeallocate(reinterpret_cast<void*>(q2.data.address), q2.data.size);
@@ -433,7 +443,8 @@ TEST(KSAudiodServer, FailedRepliesGiveTheirCodeAndReleaseWhatTheyCarried)
 
         if (row.carriesPort) {
             Received notice;
-            ASSERT_EQ(receive(reinterpret_cast<MessageHeader*>(notice.bytes), sizeof notice.bytes, notify, kPatience),
+            ASSERT_EQ(receive(reinterpret_cast<MessageHeader*>(notice.bytes), sizeof notice.bytes, notify,
+                          kPatience),
                 MACH_MSG_SUCCESS);
             EXPECT_EQ(notice.header().id, MACH_NOTIFY_NO_SENDERS);
         }
@@ -446,11 +457,13 @@ TEST(KSAudiodServer, BootstrapRequestTimesOutWhenNobodyAnswers)
     ASSERT_EQ(insertRight(bootstrap, bootstrap, MACH_MSG_TYPE_MAKE_SEND), KERN_SUCCESS);
     const uint8_t identifier[] = {0};
     uint32_t serverPort = 0;
-    EXPECT_EQ(KSAudiodBootstrapConnect(bootstrap, 50, identifier, sizeof identifier, &serverPort), MACH_RCV_TIMED_OUT);
+    EXPECT_EQ(KSAudiodBootstrapConnect(bootstrap, 50, identifier, sizeof identifier, &serverPort),
+        MACH_RCV_TIMED_OUT);
     EXPECT_EQ(serverPort, 0u);
 
     Received request;
-    ASSERT_EQ(receive(reinterpret_cast<MessageHeader*>(request.bytes), sizeof request.bytes, bootstrap, kNoWait),
+    ASSERT_EQ(
+        receive(reinterpret_cast<MessageHeader*>(request.bytes), sizeof request.bytes, bootstrap, kNoWait),
         MACH_MSG_SUCCESS);
     auto q1 = request.as<KSRequestQ1>();
     EXPECT_EQ(q1.header.id, 4600);
@@ -471,8 +484,10 @@ TEST(KSAudiodServer, BufferToAFullReceiverFailsAtOnce)
     ASSERT_EQ(insertRight(receiver, receiver, MACH_MSG_TYPE_MAKE_SEND), KERN_SUCCESS);
     ASSERT_EQ(setQueueLimit(receiver, 1), KERN_SUCCESS);
     const float samples[4] = {1, 2, 3, 4};
-    EXPECT_EQ(KSGraphReceiverProcessSenderIOBuffer(receiver, samples, 4, 10, 20, 2, 2, 48000, 0), MACH_MSG_SUCCESS);
-    EXPECT_EQ(KSGraphReceiverProcessSenderIOBuffer(receiver, samples, 4, 10, 20, 2, 2, 48000, 0), MACH_SEND_TIMED_OUT);
+    EXPECT_EQ(
+        KSGraphReceiverProcessSenderIOBuffer(receiver, samples, 4, 10, 20, 2, 2, 48000, 0), MACH_MSG_SUCCESS);
+    EXPECT_EQ(KSGraphReceiverProcessSenderIOBuffer(receiver, samples, 4, 10, 20, 2, 2, 48000, 0),
+        MACH_SEND_TIMED_OUT);
     EXPECT_EQ(samples[3], 4.0f);
 
     Received buffer;

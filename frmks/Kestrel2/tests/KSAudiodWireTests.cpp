@@ -8,8 +8,7 @@
 
 namespace {
 
-template<typename Record>
-std::vector<uint8_t> bytesOf(const Record& record)
+template<typename Record> std::vector<uint8_t> bytesOf(const Record& record)
 {
     std::vector<uint8_t> bytes(sizeof(Record));
     std::memcpy(bytes.data(), &record, sizeof(Record));
@@ -25,8 +24,7 @@ uint64_t readLittleEndian(const std::vector<uint8_t>& bytes, size_t offset, size
 }
 
 // A reply as the daemon would send it after receipt: the header and the body filled in by `fill`.
-template<typename Reply>
-Reply receivedReply(int32_t id, bool complex)
+template<typename Reply> Reply receivedReply(int32_t id, bool complex)
 {
     Reply reply;
     reply.header.bits = 0x12 | (complex ? kKSMessageComplex : 0);
@@ -288,9 +286,11 @@ TEST(KSAudiodWire, MalformedRepliesGiveTheirCodeAndDeliverNothing)
         {"port moved as send-once", bytesOf(wrongDisposition), 4600, KSReplyLayout::Port, -300},
         {"port descriptor typed as memory", bytesOf(portTypeOOL), 4600, KSReplyLayout::Port, -300},
         {"complex reply to a status routine", bytesOf(goodP1()), 4891, KSReplyLayout::Status, -300},
-        {"send-once notification means the server died", bytesOf(serverDied), 4891, KSReplyLayout::Data, -308},
+        {"send-once notification means the server died", bytesOf(serverDied), 4891, KSReplyLayout::Data,
+            -308},
         {"identifier not request + 100", bytesOf(wrongID), 4891, KSReplyLayout::Data, -301},
-        {"status 0 to a routine that expects data", bytesOf(status(4991, 0)), 4891, KSReplyLayout::Data, -300},
+        {"status 0 to a routine that expects data", bytesOf(status(4991, 0)), 4891, KSReplyLayout::Data,
+            -300},
         {"error reply carries its code", bytesOf(status(4991, 0x10000003)), 4891, KSReplyLayout::Data,
             0x10000003},
         {"status routine succeeds with 0", bytesOf(status(4962, 0)), 4862, KSReplyLayout::Status, 0},
@@ -303,8 +303,8 @@ TEST(KSAudiodWire, MalformedRepliesGiveTheirCodeAndDeliverNothing)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        KSReplyValues values{1, 2, 3, 4};
+        KSReplyValues values {1, 2, 3, 4};
         EXPECT_EQ(KSAudiodCheckReply(row.bytes, row.request, row.layout, values), row.expected);
-        EXPECT_EQ(values, (KSReplyValues{1, 2, 3, 4}));
+        EXPECT_EQ(values, (KSReplyValues {1, 2, 3, 4}));
     }
 }

@@ -12,8 +12,7 @@
 
 namespace {
 
-template<typename Record>
-std::vector<uint8_t> bytesOf(const Record& record)
+template<typename Record> std::vector<uint8_t> bytesOf(const Record& record)
 {
     std::vector<uint8_t> bytes(sizeof(Record));
     std::memcpy(bytes.data(), &record, sizeof(Record));
@@ -144,7 +143,8 @@ TEST(KSServedFamilies, IdentifiersWithoutRoutineAreAnsweredWithBadRoutine)
         ASSERT_EQ(reply.size, sizeof(KSReplyP0));
         KSReplyP0 status = statusOf(reply);
         EXPECT_EQ(status.returnCode, -303);
-        EXPECT_EQ(uint32_t(status.header.id), uint32_t(row.id) + 100u) << "reply identifiers wrap, never overflow";
+        EXPECT_EQ(uint32_t(status.header.id), uint32_t(row.id) + 100u)
+            << "reply identifiers wrap, never overflow";
         EXPECT_EQ(status.header.remotePort, 0x505u);
         EXPECT_EQ(status.header.bits, kKSDispositionMoveSendOnce);
         EXPECT_EQ(status.header.localPort, 0u);
@@ -168,7 +168,8 @@ TEST(KSServedFamilies, MalformedRequestsNeverReachTheHandler)
     };
     const Row rows[] = {
         {"tap request of 60 bytes", Family::Tap, longTap, -304},
-        {"tap count differs from descriptor size", Family::Tap, tapRequest([](auto& r) { r.dataCount = 13; }), -300},
+        {"tap count differs from descriptor size", Family::Tap, tapRequest([](auto& r) { r.dataCount = 13; }),
+            -300},
         {"tap descriptor not memory", Family::Tap, tapRequest([](auto& r) { r.data.type = 0; }), -300},
         {"tap request without complex bit", Family::Tap,
             tapRequest([](auto& r) { r.header.bits &= ~kKSMessageComplex; }), -304},
@@ -177,8 +178,8 @@ TEST(KSServedFamilies, MalformedRequestsNeverReachTheHandler)
         {"tap header only", Family::Tap, bytesOf(receivedHeader(5000, 24, false)), -304},
         {"start with a send-once right", Family::IOContext,
             startRequest([](auto& r) { r.memory.disposition = kKSDispositionMoveSendOnce; }), -300},
-        {"start with a memory descriptor", Family::IOContext, startRequest([](auto& r) { r.memory.type = 1; }),
-            -300},
+        {"start with a memory descriptor", Family::IOContext,
+            startRequest([](auto& r) { r.memory.type = 1; }), -300},
         {"start as a simple message", Family::IOContext,
             startRequest([](auto& r) { r.header.bits &= ~kKSMessageComplex; }), -304},
         {"stop with a body", Family::IOContext, tapRequest([](auto& r) { r.header.id = 5201; }), -304},
@@ -234,9 +235,11 @@ TEST(KSServedFamilies, HandlerResultDecidesTheReply)
         {"tap failure is a status reply", Family::Tap, tapRequest(), 5, sizeof(KSReplyP0), true},
         {"tap answers later", Family::Tap, tapRequest(), -305, 0, false},
         {"start success", Family::IOContext, startRequest(), 0, sizeof(KSReplyP0), false},
-        {"stop failure", Family::IOContext, bytesOf(receivedHeader(5201, 24, false)), 4, sizeof(KSReplyP0), true},
+        {"stop failure", Family::IOContext, bytesOf(receivedHeader(5201, 24, false)), 4, sizeof(KSReplyP0),
+            true},
         {"one-way buffer", Family::GraphReceiver, bufferRequest(), 0, 0, false},
-        {"one-way state update", Family::GraphReceiver, bytesOf(receivedHeader(6000, 24, false, 0)), 0, 0, false},
+        {"one-way state update", Family::GraphReceiver, bytesOf(receivedHeader(6000, 24, false, 0)), 0, 0,
+            false},
         {"state update that carries a reply right", Family::GraphReceiver,
             bytesOf(receivedHeader(6000, 24, false)), 0, sizeof(KSReplyP0), false},
     };

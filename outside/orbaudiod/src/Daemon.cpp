@@ -21,7 +21,7 @@ namespace orbaudiod {
 namespace {
 
 constexpr MessageId kStopID = 1;
-constexpr uint32_t kReceiveCapacity = 128 + kMaximumTrailerSize;   // the largest request is 68 bytes
+constexpr uint32_t kReceiveCapacity = 128 + kMaximumTrailerSize; // the largest request is 68 bytes
 
 // Releases what a received message carries: its reply right, rights and memory.
 void destroy(std::span<const uint8_t> message)
@@ -73,7 +73,7 @@ std::vector<uint8_t> errorReply(const std::string& message)
 platform::Result<std::unique_ptr<Daemon>> Daemon::start(DaemonOptions options)
 {
     auto failed = [&](KernReturn status, const char* what) {
-        return platform::Error{"orbaudiod", status, std::string(what) + " failed: " + errorString(status)};
+        return platform::Error {"orbaudiod", status, std::string(what) + " failed: " + errorString(status)};
     };
     PortName bootstrap = MACH_PORT_NULL;
     if (KernReturn status = bootstrapCheckIn(options.bootstrapName, &bootstrap); status != BOOTSTRAP_SUCCESS)
@@ -93,7 +93,10 @@ platform::Result<std::unique_ptr<Daemon>> Daemon::start(DaemonOptions options)
 }
 
 Daemon::Daemon(DaemonOptions options, PortName bootstrap, PortName set, PortName control)
-    : m_options(std::move(options)), m_bootstrap(bootstrap), m_set(set), m_control(control)
+    : m_options(std::move(options))
+    , m_bootstrap(bootstrap)
+    , m_set(set)
+    , m_control(control)
 {
 }
 
@@ -142,7 +145,7 @@ void Daemon::serve()
         auto* header = reinterpret_cast<MessageHeader*>(buffer);
         KernReturn status = receive(header, sizeof(buffer), m_set, kWaitForever);
         if (status == MACH_RCV_TOO_LARGE)
-            continue;   // destroyed by the receive: no request of ours is that large
+            continue; // destroyed by the receive: no request of ours is that large
         if (status != MACH_MSG_SUCCESS)
             return;
         if (header->localPort == m_control && header->id == kStopID)
@@ -184,7 +187,7 @@ void Daemon::handle(std::span<uint8_t> message)
     if (result != 0) {
         // Answered only when the request carried a reply right; destroyed either way.
         if (isValidName(header.remotePort)) {
-            auto bytes = writeReply(header.id, header.remotePort, ReplyLayout::Status, Answer{result});
+            auto bytes = writeReply(header.id, header.remotePort, ReplyLayout::Status, Answer {result});
             if (send(reinterpret_cast<MessageHeader*>(bytes.data()), kWaitForever) == MACH_MSG_SUCCESS)
                 header.remotePort = MACH_PORT_NULL;
             std::memcpy(message.data(), &header, sizeof(header));
@@ -199,7 +202,8 @@ void Daemon::handle(std::span<uint8_t> message)
         reply(request, routine->reply, answer(request));
     // The request's memory and any right it brought are done with.
     if (request.dataAddress && !request.data.empty())
-        (void)vmDeallocate(reinterpret_cast<void*>(static_cast<uintptr_t>(request.dataAddress)), request.data.size());
+        (void)vmDeallocate(
+            reinterpret_cast<void*>(static_cast<uintptr_t>(request.dataAddress)), request.data.size());
     if (isValidName(request.port))
         (void)deallocate(request.port);
 }
@@ -208,7 +212,7 @@ void Daemon::connect(const Request& request)
 {
     PortName port = MACH_PORT_NULL;
     if (allocate(Right::Receive, &port) != KERN_SUCCESS) {
-        reply(request, ReplyLayout::Port, Answer{KERN_RESOURCE_SHORTAGE});
+        reply(request, ReplyLayout::Port, Answer {KERN_RESOURCE_SHORTAGE});
         return;
     }
     // The bundle identifier is only recorded: what a client is does not change how it is served.
@@ -216,7 +220,7 @@ void Daemon::connect(const Request& request)
     identifier = identifier.substr(0, identifier.find('\0'));
     {
         std::lock_guard lock(m_lock);
-        m_clients[port] = Client{identifier};
+        m_clients[port] = Client {identifier};
     }
     (void)moveMember(port, m_set);
     PortName previous = MACH_PORT_NULL;

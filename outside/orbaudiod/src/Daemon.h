@@ -1,4 +1,5 @@
-// Daemon: the audio daemon stand-in: its bootstrap name, its clients' server ports and the requests they send.
+// Daemon: the audio daemon stand-in: its bootstrap name, its clients' server ports and the requests they
+// send.
 #pragma once
 
 #include "Wire.h"
@@ -60,9 +61,9 @@ private:
     platform::mach::PortName m_set;
     platform::mach::PortName m_control;
     mutable std::mutex m_lock;
-    std::map<platform::mach::PortName, Client> m_clients;   // Guarded by m_lock.
-    uint32_t m_wirefoldDeviceVersion = 0;                   // Serving thread only.
-    std::atomic<bool> m_stopped{false};
+    std::map<platform::mach::PortName, Client> m_clients; // Guarded by m_lock.
+    uint32_t m_wirefoldDeviceVersion = 0; // Serving thread only.
+    std::atomic<bool> m_stopped {false};
     std::thread m_thread;
 };
 

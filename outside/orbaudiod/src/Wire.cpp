@@ -14,49 +14,49 @@ constexpr uint32_t kComplex = MACH_MSGH_BITS_COMPLEX;
 
 // Sizes and offsets of the layouts, written out from the protocol's tables.
 constexpr uint32_t kHeaderSize = 24;
-constexpr uint32_t kDataRequestSize = 56;          // count 24, OOL 28-43, NDR 44, data count 52
-constexpr uint32_t kDataAndPortRequestSize = 68;   // count 24, OOL 28-43, port 44-55, NDR 56, data count 64
-constexpr uint32_t kValueRequestSize = 36;         // NDR 24, value 32
+constexpr uint32_t kDataRequestSize = 56; // count 24, OOL 28-43, NDR 44, data count 52
+constexpr uint32_t kDataAndPortRequestSize = 68; // count 24, OOL 28-43, port 44-55, NDR 56, data count 64
+constexpr uint32_t kValueRequestSize = 36; // NDR 24, value 32
 
 constexpr std::array kServerRoutines = {
-    Routine{4800, RequestLayout::Header, ReplyLayout::ValueAndData},
-    Routine{4801, RequestLayout::Data, ReplyLayout::Data},
-    Routine{4802, RequestLayout::DataAndSendOnceRight, ReplyLayout::Data},
-    Routine{4803, RequestLayout::Header, ReplyLayout::Data},
-    Routine{4804, RequestLayout::Data, ReplyLayout::Data},
-    Routine{4810, RequestLayout::Data, ReplyLayout::Data},
-    Routine{4811, RequestLayout::Data, ReplyLayout::Data},
-    Routine{4812, RequestLayout::Data, ReplyLayout::Data},
-    Routine{4813, RequestLayout::Data, ReplyLayout::Data},
-    Routine{4814, RequestLayout::Header, ReplyLayout::Data},
-    Routine{4820, RequestLayout::Header, ReplyLayout::Value},
-    Routine{4821, RequestLayout::Value, ReplyLayout::Status},
-    Routine{4830, RequestLayout::DataAndSendRight, ReplyLayout::DataThenPort},
-    Routine{4831, RequestLayout::Data, ReplyLayout::Data},
-    Routine{4841, RequestLayout::DataAndSendRight, ReplyLayout::Data},
-    Routine{4842, RequestLayout::Data, ReplyLayout::Data},
-    Routine{4851, RequestLayout::Data, ReplyLayout::Data},
-    Routine{4852, RequestLayout::DataAndSendRight, ReplyLayout::Data},
-    Routine{4853, RequestLayout::Header, ReplyLayout::Data},
-    Routine{4860, RequestLayout::Header, ReplyLayout::Data},
-    Routine{4861, RequestLayout::Data, ReplyLayout::Data},
-    Routine{4862, RequestLayout::Header, ReplyLayout::Status},
-    Routine{4863, RequestLayout::Data, ReplyLayout::Data},
-    Routine{4864, RequestLayout::Header, ReplyLayout::Status},
-    Routine{4870, RequestLayout::DataAndSendRight, ReplyLayout::Data},
-    Routine{4871, RequestLayout::Data, ReplyLayout::Data},
-    Routine{4880, RequestLayout::Data, ReplyLayout::Data},
-    Routine{4881, RequestLayout::Data, ReplyLayout::PortThenData},
-    Routine{4890, RequestLayout::DataAndSendRight, ReplyLayout::PortThenData},
-    Routine{4891, RequestLayout::Data, ReplyLayout::Data},
-    Routine{4892, RequestLayout::Data, ReplyLayout::Data},
-    Routine{4893, RequestLayout::Data, ReplyLayout::Data},
-    Routine{4894, RequestLayout::Data, ReplyLayout::Data},
-    Routine{4895, RequestLayout::Header, ReplyLayout::Data},
-    Routine{4896, RequestLayout::DataAndSendRight, ReplyLayout::PortThenData},
+    Routine {4800, RequestLayout::Header, ReplyLayout::ValueAndData},
+    Routine {4801, RequestLayout::Data, ReplyLayout::Data},
+    Routine {4802, RequestLayout::DataAndSendOnceRight, ReplyLayout::Data},
+    Routine {4803, RequestLayout::Header, ReplyLayout::Data},
+    Routine {4804, RequestLayout::Data, ReplyLayout::Data},
+    Routine {4810, RequestLayout::Data, ReplyLayout::Data},
+    Routine {4811, RequestLayout::Data, ReplyLayout::Data},
+    Routine {4812, RequestLayout::Data, ReplyLayout::Data},
+    Routine {4813, RequestLayout::Data, ReplyLayout::Data},
+    Routine {4814, RequestLayout::Header, ReplyLayout::Data},
+    Routine {4820, RequestLayout::Header, ReplyLayout::Value},
+    Routine {4821, RequestLayout::Value, ReplyLayout::Status},
+    Routine {4830, RequestLayout::DataAndSendRight, ReplyLayout::DataThenPort},
+    Routine {4831, RequestLayout::Data, ReplyLayout::Data},
+    Routine {4841, RequestLayout::DataAndSendRight, ReplyLayout::Data},
+    Routine {4842, RequestLayout::Data, ReplyLayout::Data},
+    Routine {4851, RequestLayout::Data, ReplyLayout::Data},
+    Routine {4852, RequestLayout::DataAndSendRight, ReplyLayout::Data},
+    Routine {4853, RequestLayout::Header, ReplyLayout::Data},
+    Routine {4860, RequestLayout::Header, ReplyLayout::Data},
+    Routine {4861, RequestLayout::Data, ReplyLayout::Data},
+    Routine {4862, RequestLayout::Header, ReplyLayout::Status},
+    Routine {4863, RequestLayout::Data, ReplyLayout::Data},
+    Routine {4864, RequestLayout::Header, ReplyLayout::Status},
+    Routine {4870, RequestLayout::DataAndSendRight, ReplyLayout::Data},
+    Routine {4871, RequestLayout::Data, ReplyLayout::Data},
+    Routine {4880, RequestLayout::Data, ReplyLayout::Data},
+    Routine {4881, RequestLayout::Data, ReplyLayout::PortThenData},
+    Routine {4890, RequestLayout::DataAndSendRight, ReplyLayout::PortThenData},
+    Routine {4891, RequestLayout::Data, ReplyLayout::Data},
+    Routine {4892, RequestLayout::Data, ReplyLayout::Data},
+    Routine {4893, RequestLayout::Data, ReplyLayout::Data},
+    Routine {4894, RequestLayout::Data, ReplyLayout::Data},
+    Routine {4895, RequestLayout::Header, ReplyLayout::Data},
+    Routine {4896, RequestLayout::DataAndSendRight, ReplyLayout::PortThenData},
 };
 
-constexpr Routine kBootstrapRoutine{4600, RequestLayout::Data, ReplyLayout::Port};
+constexpr Routine kBootstrapRoutine {4600, RequestLayout::Data, ReplyLayout::Port};
 
 uint32_t u32(std::span<const uint8_t> bytes, size_t offset)
 {
@@ -92,7 +92,7 @@ void putNDR(std::vector<uint8_t>& bytes, size_t offset)
 void putData(std::vector<uint8_t>& bytes, size_t offset, const std::vector<uint8_t>& data)
 {
     put64(bytes, offset, reinterpret_cast<uintptr_t>(data.data()));
-    bytes[offset + 8] = 0;                         // not deallocated: the answer owns it
+    bytes[offset + 8] = 0; // not deallocated: the answer owns it
     bytes[offset + 9] = MACH_MSG_VIRTUAL_COPY;
     bytes[offset + 11] = MACH_MSG_OOL_DESCRIPTOR;
     put32(bytes, offset + 12, uint32_t(data.size()));
@@ -173,8 +173,9 @@ int32_t readRequest(std::span<const uint8_t> message, const Routine& routine, Re
         if (!shape(true, kDataAndPortRequestSize, 2))
             return kBadArguments;
         result = readData(message, 28, 64, read);
-        Disposition expected = routine.request == RequestLayout::DataAndSendRight ? MACH_MSG_TYPE_PORT_SEND
-                                                                                  : MACH_MSG_TYPE_PORT_SEND_ONCE;
+        Disposition expected = routine.request == RequestLayout::DataAndSendRight
+            ? MACH_MSG_TYPE_PORT_SEND
+            : MACH_MSG_TYPE_PORT_SEND_ONCE;
         if (result == 0 && (message[55] != MACH_MSG_PORT_DESCRIPTOR || message[54] != expected))
             result = kBadType;
         read.port = u32(message, 44);
@@ -187,7 +188,8 @@ int32_t readRequest(std::span<const uint8_t> message, const Routine& routine, Re
     return 0;
 }
 
-std::vector<uint8_t> writeReply(int32_t requestID, PortName replyRight, ReplyLayout layout, const Answer& answer)
+std::vector<uint8_t> writeReply(
+    int32_t requestID, PortName replyRight, ReplyLayout layout, const Answer& answer)
 {
     auto header = [&](std::vector<uint8_t>& bytes, bool complex) {
         put32(bytes, 0, MACH_MSG_TYPE_MOVE_SEND_ONCE | (complex ? kComplex : 0));

@@ -38,10 +38,10 @@ inline constexpr int32_t kBadArguments = -304;
 // A request that passed the checks of its routine.
 struct Request {
     int32_t id = 0;
-    platform::mach::PortName replyRight = platform::mach::MACH_PORT_NULL;   // send-once, or none
-    std::span<const uint8_t> data;                                          // the request's memory, read-only
+    platform::mach::PortName replyRight = platform::mach::MACH_PORT_NULL; // send-once, or none
+    std::span<const uint8_t> data; // the request's memory, read-only
     uint64_t dataAddress = 0;
-    platform::mach::PortName port = platform::mach::MACH_PORT_NULL;         // a received right, the daemon's now
+    platform::mach::PortName port = platform::mach::MACH_PORT_NULL; // a received right, the daemon's now
     uint32_t value = 0;
 };
 

@@ -29,7 +29,11 @@ constexpr Timeout kPatience = std::chrono::nanoseconds(5s);
 struct Message {
     std::vector<uint8_t> bytes;
 
-    explicit Message(uint32_t size) : bytes(size, 0) { put32(4, size); }
+    explicit Message(uint32_t size)
+        : bytes(size, 0)
+    {
+        put32(4, size);
+    }
     void put32(size_t offset, uint32_t value) { std::memcpy(bytes.data() + offset, &value, 4); }
     void put64(size_t offset, uint64_t value) { std::memcpy(bytes.data() + offset, &value, 8); }
     MessageHeader* header() { return reinterpret_cast<MessageHeader*>(bytes.data()); }
@@ -87,7 +91,8 @@ Reply call(Message message)
 {
     Reply reply;
     EXPECT_EQ(send(message.header(), kPatience), MACH_MSG_SUCCESS);
-    EXPECT_EQ(receive(reinterpret_cast<MessageHeader*>(reply.bytes), sizeof reply.bytes, threadReplyPort(), kPatience),
+    EXPECT_EQ(receive(reinterpret_cast<MessageHeader*>(reply.bytes), sizeof reply.bytes, threadReplyPort(),
+                  kPatience),
         MACH_MSG_SUCCESS);
     return reply;
 }

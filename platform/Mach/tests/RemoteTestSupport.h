@@ -54,8 +54,8 @@ class Peer {
 public:
     // Runs `role` of this test executable (see runRoleIfAsked()) with `name`.
     Peer(const std::string& role, const std::string& name)
-        : Peer("/proc/self/exe", {"--gtest_filter=-*"}, {std::string(kRoleVariable) + "=" + role,
-                                                          std::string(kNameVariable) + "=" + name})
+        : Peer("/proc/self/exe", {"--gtest_filter=-*"},
+            {std::string(kRoleVariable) + "=" + role, std::string(kNameVariable) + "=" + name})
     {
     }
 
@@ -73,7 +73,7 @@ public:
         for (const std::string& extra : extraEnvironment)
             environment.push_back(extra);
         environment.push_back(std::string(kReadyVariable) + "=" + std::to_string(kReadyFd));
-        std::vector<std::string> argv{program};
+        std::vector<std::string> argv {program};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         std::vector<char*> argvPointers, envPointers;
         for (auto& argument : argv)
@@ -85,7 +85,8 @@ public:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[1], kReadyFd);
-        if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argvPointers.data(), envPointers.data()) != 0)
+        if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argvPointers.data(), envPointers.data())
+            != 0)
             m_pid = -1;
         posix_spawn_file_actions_destroy(&actions);
         close(fds[1]);
@@ -105,7 +106,7 @@ public:
     {
         if (m_pid <= 0 || m_ready < 0)
             return false;
-        pollfd waiting{m_ready, POLLIN, 0};
+        pollfd waiting {m_ready, POLLIN, 0};
         char byte;
         return poll(&waiting, 1, 5000) == 1 && read(m_ready, &byte, 1) == 1;
     }
@@ -135,7 +136,7 @@ public:
             return -1;
         int pidfd = int(syscall(SYS_pidfd_open, m_pid, 0));
         if (pidfd >= 0) {
-            pollfd waiting{pidfd, POLLIN, 0};
+            pollfd waiting {pidfd, POLLIN, 0};
             (void)poll(&waiting, 1, 5000);
             close(pidfd);
         }

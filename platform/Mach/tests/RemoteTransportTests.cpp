@@ -22,17 +22,16 @@ namespace {
 constexpr Timeout kPatience = std::chrono::nanoseconds(5s);
 
 constexpr MessageId kEcho = 800;
-constexpr MessageId kCallBack = 801;      // the peer sends 900 to the port the request carries
-constexpr MessageId kDropReply = 802;     // the peer destroys the reply right unused
-constexpr MessageId kCloseReceive = 803;  // the peer destroys its receive right and stays alive
-constexpr MessageId kHoldReply = 804;     // the peer keeps the reply right and waits to be killed
+constexpr MessageId kCallBack = 801; // the peer sends 900 to the port the request carries
+constexpr MessageId kDropReply = 802; // the peer destroys the reply right unused
+constexpr MessageId kCloseReceive = 803; // the peer destroys its receive right and stays alive
+constexpr MessageId kHoldReply = 804; // the peer keeps the reply right and waits to be killed
 constexpr MessageId kCalledBack = 900;
 
 struct Buffer {
     alignas(8) std::byte bytes[1024] = {};
     MessageHeader* header() { return reinterpret_cast<MessageHeader*>(bytes); }
-    template<typename T>
-    T at(size_t offset) const
+    template<typename T> T at(size_t offset) const
     {
         T value;
         std::memcpy(&value, bytes + offset, sizeof value);
@@ -74,7 +73,8 @@ int runEchoPeer(const std::string& name)
     RemoteTestSupport::signalReady();
     for (;;) {
         Buffer request;
-        if (receive(request.header(), sizeof request.bytes, service, std::chrono::nanoseconds(20s)) != MACH_MSG_SUCCESS)
+        if (receive(request.header(), sizeof request.bytes, service, std::chrono::nanoseconds(20s))
+            != MACH_MSG_SUCCESS)
             return 3;
         MessageHeader header = *request.header();
         if (header.id == kDropReply) {
@@ -121,17 +121,20 @@ int runLimitedPeer(const std::string& name)
 {
     PortName limited = MACH_PORT_NULL;
     PortName go = MACH_PORT_NULL;
-    if (bootstrapCheckIn(name, &limited) != BOOTSTRAP_SUCCESS || bootstrapCheckIn(name + ".go", &go) != BOOTSTRAP_SUCCESS
+    if (bootstrapCheckIn(name, &limited) != BOOTSTRAP_SUCCESS
+        || bootstrapCheckIn(name + ".go", &go) != BOOTSTRAP_SUCCESS
         || setQueueLimit(limited, 1) != KERN_SUCCESS)
         return 2;
     RemoteTestSupport::signalReady();
     for (;;) {
         Buffer command;
-        if (receive(command.header(), sizeof command.bytes, go, std::chrono::nanoseconds(20s)) != MACH_MSG_SUCCESS)
+        if (receive(command.header(), sizeof command.bytes, go, std::chrono::nanoseconds(20s))
+            != MACH_MSG_SUCCESS)
             return 3;
         Buffer taken;
         bool took = receive(taken.header(), sizeof taken.bytes, limited, kPatience) == MACH_MSG_SUCCESS;
-        if (sendHeader(command.header()->remotePort, MACH_MSG_TYPE_MOVE_SEND_ONCE, took ? 1 : 0) != MACH_MSG_SUCCESS)
+        if (sendHeader(command.header()->remotePort, MACH_MSG_TYPE_MOVE_SEND_ONCE, took ? 1 : 0)
+            != MACH_MSG_SUCCESS)
             return 4;
     }
 }
@@ -172,7 +175,8 @@ TEST_F(RemoteTransport, RequestAndReplyCarryDataBetweenProcesses)
 
     const char text[] = "out of line, across processes";
     DataMessage request;
-    request.header.bits = machMsghBits(MACH_MSG_TYPE_COPY_SEND, MACH_MSG_TYPE_MAKE_SEND_ONCE) | MACH_MSGH_BITS_COMPLEX;
+    request.header.bits
+        = machMsghBits(MACH_MSG_TYPE_COPY_SEND, MACH_MSG_TYPE_MAKE_SEND_ONCE) | MACH_MSGH_BITS_COMPLEX;
     request.header.size = sizeof request;
     request.header.remotePort = server;
     request.header.localPort = threadReplyPort();
@@ -226,7 +230,8 @@ TEST_F(RemoteTransport, BootstrapRefusesTakenAndMalformedNames)
         {"served by nobody", "test.nobody", BOOTSTRAP_SUCCESS, BOOTSTRAP_SUCCESS},
         {"a path, not a name", "../escape", KERN_INVALID_ARGUMENT, BOOTSTRAP_UNKNOWN_SERVICE},
         {"empty", "", KERN_INVALID_ARGUMENT, BOOTSTRAP_UNKNOWN_SERVICE},
-        {"longer than a socket path", std::string(200, 'n'), KERN_INVALID_ARGUMENT, BOOTSTRAP_UNKNOWN_SERVICE},
+        {"longer than a socket path", std::string(200, 'n'), KERN_INVALID_ARGUMENT,
+            BOOTSTRAP_UNKNOWN_SERVICE},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -258,7 +263,8 @@ TEST_F(RemoteTransport, ServerProcessDeathTurnsTheNameDead)
     PortName server = lookUp("test.echo");
     PortName notify = makeReceive();
     PortName previous = MACH_PORT_NULL;
-    ASSERT_EQ(requestNotification(server, MACH_NOTIFY_DEAD_NAME, 0, notify, MACH_MSG_TYPE_MAKE_SEND_ONCE, &previous),
+    ASSERT_EQ(requestNotification(
+                  server, MACH_NOTIFY_DEAD_NAME, 0, notify, MACH_MSG_TYPE_MAKE_SEND_ONCE, &previous),
         KERN_SUCCESS);
 
     peer.kill();
@@ -279,7 +285,8 @@ TEST_F(RemoteTransport, DestroyedReceiveRightInALiveServerTurnsTheNameDead)
     PortName server = lookUp("test.echo");
     PortName notify = makeReceive();
     PortName previous = MACH_PORT_NULL;
-    ASSERT_EQ(requestNotification(server, MACH_NOTIFY_DEAD_NAME, 0, notify, MACH_MSG_TYPE_MAKE_SEND_ONCE, &previous),
+    ASSERT_EQ(requestNotification(
+                  server, MACH_NOTIFY_DEAD_NAME, 0, notify, MACH_MSG_TYPE_MAKE_SEND_ONCE, &previous),
         KERN_SUCCESS);
     ASSERT_EQ(sendHeader(server, MACH_MSG_TYPE_COPY_SEND, kCloseReceive), MACH_MSG_SUCCESS);
 
@@ -327,11 +334,13 @@ TEST_F(RemoteTransport, SendRightGivenAwayReachesItsPortAndItsEndIsNoSenders)
     PortName lent = makeReceive();
     PortName notify = makeReceive();
     PortName previous = MACH_PORT_NULL;
-    ASSERT_EQ(requestNotification(lent, MACH_NOTIFY_NO_SENDERS, 0, notify, MACH_MSG_TYPE_MAKE_SEND_ONCE, &previous),
+    ASSERT_EQ(
+        requestNotification(lent, MACH_NOTIFY_NO_SENDERS, 0, notify, MACH_MSG_TYPE_MAKE_SEND_ONCE, &previous),
         KERN_SUCCESS);
 
     PortMessage request;
-    request.header.bits = machMsghBits(MACH_MSG_TYPE_COPY_SEND, MACH_MSG_TYPE_MAKE_SEND_ONCE) | MACH_MSGH_BITS_COMPLEX;
+    request.header.bits
+        = machMsghBits(MACH_MSG_TYPE_COPY_SEND, MACH_MSG_TYPE_MAKE_SEND_ONCE) | MACH_MSGH_BITS_COMPLEX;
     request.header.size = sizeof request;
     request.header.remotePort = server;
     request.header.localPort = threadReplyPort();
@@ -360,7 +369,8 @@ TEST_F(RemoteTransport, LookedUpRightEndingWithItsProcessIsNoSenders)
     ASSERT_EQ(bootstrapCheckIn("test.served", &service), BOOTSTRAP_SUCCESS);
     PortName notify = makeReceive();
     PortName previous = MACH_PORT_NULL;
-    ASSERT_EQ(requestNotification(service, MACH_NOTIFY_NO_SENDERS, 0, notify, MACH_MSG_TYPE_MAKE_SEND_ONCE, &previous),
+    ASSERT_EQ(requestNotification(
+                  service, MACH_NOTIFY_NO_SENDERS, 0, notify, MACH_MSG_TYPE_MAKE_SEND_ONCE, &previous),
         KERN_SUCCESS);
 
     RemoteTestSupport::Peer peer("look-up", "test.served");
@@ -380,12 +390,14 @@ TEST_F(RemoteTransport, QueueLimitHoldsForSendersInAnotherProcess)
         Buffer answer;
         EXPECT_EQ(sendHeader(go, MACH_MSG_TYPE_COPY_SEND, 1, threadReplyPort(), MACH_MSG_TYPE_MAKE_SEND_ONCE),
             MACH_MSG_SUCCESS);
-        EXPECT_EQ(receive(answer.header(), sizeof answer.bytes, threadReplyPort(), kPatience), MACH_MSG_SUCCESS);
+        EXPECT_EQ(
+            receive(answer.header(), sizeof answer.bytes, threadReplyPort(), kPatience), MACH_MSG_SUCCESS);
         return answer.header()->id == 1;
     };
 
     EXPECT_EQ(sendHeader(limited, MACH_MSG_TYPE_COPY_SEND, 10, MACH_PORT_NULL, 0, kNoWait), MACH_MSG_SUCCESS);
-    EXPECT_EQ(sendHeader(limited, MACH_MSG_TYPE_COPY_SEND, 11, MACH_PORT_NULL, 0, kNoWait), MACH_SEND_TIMED_OUT)
+    EXPECT_EQ(
+        sendHeader(limited, MACH_MSG_TYPE_COPY_SEND, 11, MACH_PORT_NULL, 0, kNoWait), MACH_SEND_TIMED_OUT)
         << "a queue of one holds one, whoever sends";
     EXPECT_TRUE(takeOne());
     EXPECT_EQ(sendHeader(limited, MACH_MSG_TYPE_COPY_SEND, 12, MACH_PORT_NULL, 0, kNoWait), MACH_MSG_SUCCESS)
@@ -394,7 +406,8 @@ TEST_F(RemoteTransport, QueueLimitHoldsForSendersInAnotherProcess)
     // A sender with patience waits until the receiver makes room.
     ASSERT_EQ(sendHeader(go, MACH_MSG_TYPE_COPY_SEND, 1, threadReplyPort(), MACH_MSG_TYPE_MAKE_SEND_ONCE),
         MACH_MSG_SUCCESS);
-    EXPECT_EQ(sendHeader(limited, MACH_MSG_TYPE_COPY_SEND, 13, MACH_PORT_NULL, 0, kPatience), MACH_MSG_SUCCESS);
+    EXPECT_EQ(
+        sendHeader(limited, MACH_MSG_TYPE_COPY_SEND, 13, MACH_PORT_NULL, 0, kPatience), MACH_MSG_SUCCESS);
     Buffer answer;
     ASSERT_EQ(receive(answer.header(), sizeof answer.bytes, threadReplyPort(), kPatience), MACH_MSG_SUCCESS);
     EXPECT_EQ(answer.header()->id, 1);

@@ -79,13 +79,12 @@ Packet goodPacket(PortKey key = {1, 2})
     RemoteOutItem items[2] = {{RemoteItemKind::Send, packet.fds[0].get(), key, 0},
         {RemoteItemKind::Memory, packet.fds[1].get(), {}, 5}};
     std::vector<int> order;
-    packet.bytes = encodeRemoteFrame(messageBytes(5), RemoteOutItem{}, items, order);
-    EXPECT_EQ(order, (std::vector<int>{packet.fds[0].get(), packet.fds[1].get()}));
+    packet.bytes = encodeRemoteFrame(messageBytes(5), RemoteOutItem {}, items, order);
+    EXPECT_EQ(order, (std::vector<int> {packet.fds[0].get(), packet.fds[1].get()}));
     return packet;
 }
 
-template<typename Record>
-void patch(std::vector<std::byte>& bytes, size_t offset, const Record& record)
+template<typename Record> void patch(std::vector<std::byte>& bytes, size_t offset, const Record& record)
 {
     std::memcpy(bytes.data() + offset, &record, sizeof record);
 }
@@ -108,7 +107,7 @@ TEST(RemoteWire, WellFormedPacketDecodesWithItsRightsAndMemory)
     ASSERT_EQ(frame->items.size(), 2u);
     EXPECT_EQ(frame->items[0].kind, RemoteItemKind::Send);
     EXPECT_EQ(frame->items[0].fd.get(), socket);
-    EXPECT_EQ(frame->items[0].key, (PortKey{7, 9}));
+    EXPECT_EQ(frame->items[0].key, (PortKey {7, 9}));
     EXPECT_EQ(frame->items[1].kind, RemoteItemKind::Memory);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(frame->items[1].memory.data()), 5), "hello");
     EXPECT_FALSE(isOpen(memory)) << "memory is read out and its file closed";
@@ -130,9 +129,11 @@ TEST(RemoteWire, MalformedPacketsAreRefusedAndTheirDescriptorsClosed)
         {"wrong magic", [](Packet& p) { patch(p.bytes, 0, uint32_t(0x12345678)); }},
         {"cut short", [](Packet& p) { p.bytes.resize(p.bytes.size() - 4); }},
         {"trailing bytes", [](Packet& p) { p.bytes.resize(p.bytes.size() + 4); }},
-        {"more items than the limit", [](Packet& p) { patch(p.bytes, 8, uint32_t(kRemoteMaximumItems + 1)); }},
+        {"more items than the limit",
+            [](Packet& p) { patch(p.bytes, 8, uint32_t(kRemoteMaximumItems + 1)); }},
         {"item count disagrees with the descriptors", [](Packet& p) { patch(p.bytes, 8, uint32_t(1)); }},
-        {"inline size beyond the limit", [](Packet& p) { patch(p.bytes, 4, uint32_t(kRemoteMaximumInline + 4)); }},
+        {"inline size beyond the limit",
+            [](Packet& p) { patch(p.bytes, 4, uint32_t(kRemoteMaximumInline + 4)); }},
         {"message size field lies",
             [](Packet& p) { patch(p.bytes, kMessage + offsetof(MessageHeader, size), uint32_t(24)); }},
         {"descriptor index out of range",
@@ -239,7 +240,7 @@ TEST(RemoteWire, HelloNamesThePortAndPassesItsControlBlock)
     fds.emplace_back(fcntl(block->fd(), F_DUPFD_CLOEXEC, 0));
     auto hello = decodeRemoteHello(encodeRemoteHello({3, 4}), fds);
     ASSERT_TRUE(hello.ok()) << hello.error().message;
-    EXPECT_EQ(hello->key, (PortKey{3, 4}));
+    EXPECT_EQ(hello->key, (PortKey {3, 4}));
     EXPECT_TRUE(bool(hello->control));
 
     struct Row {
@@ -252,7 +253,8 @@ TEST(RemoteWire, HelloNamesThePortAndPassesItsControlBlock)
     const Row rows[] = {
         {"cut short", cut, nullptr},
         {"no port", encodeRemoteHello({}), nullptr},
-        {"an unsealed memory file as control block", encodeRemoteHello({3, 4}), [] { return memoryWith("x"); }},
+        {"an unsealed memory file as control block", encodeRemoteHello({3, 4}),
+            [] { return memoryWith("x"); }},
         {"a socket as control block", encodeRemoteHello({3, 4}), seqPacketEnd},
     };
     for (const Row& row : rows) {
