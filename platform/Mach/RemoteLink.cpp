@@ -3,6 +3,7 @@
 
 #include "platform/Foundation/Check.h"
 #include "platform/Mach/MessageLayout.h"
+#include "platform/Mach/RemoteMemoryEntryPort.h"
 #include "platform/Mach/RemotePort.h"
 #include "platform/Mach/detail/MachClock.h"
 #include "platform/Mach/detail/PortSpace.h"
@@ -454,6 +455,10 @@ detail::CarriedRight RemoteLink::adopt(RemoteItem item)
             RemotePort::create(std::move(item.fd), item.key, RemotePort::Kind::SendOnce));
     case RemoteItemKind::Send:
         return adoptSend(std::move(item));
+    case RemoteItemKind::MemoryEntry:
+        if (auto entry = RemoteMemoryEntryPort::adopt(std::move(item.fd), item.size))
+            return detail::SendRight(std::move(entry), false);
+        return std::monostate {};
     }
     return std::monostate {};
 }
@@ -509,6 +514,13 @@ KernReturn RemoteLink::transmit(
         bool once = std::holds_alternative<detail::SendOnceRight>(right);
         const auto& target = once ? std::get<detail::SendOnceRight>(right).port()
                                   : std::get<detail::SendRight>(right).port();
+        if (auto entry = std::dynamic_pointer_cast<RemoteMemoryEntryPort>(target)) {
+            // The memory itself travels; the kernel duplicates the descriptor for the peer.
+            if (once)
+                return MACH_SEND_INVALID_RIGHT;
+            outgoing.out = {RemoteItemKind::MemoryEntry, entry->fd(), {}, entry->size()};
+            return KERN_SUCCESS;
+        }
         outgoing.out.kind = once ? RemoteItemKind::SendOnce : RemoteItemKind::Send;
         if (auto local = std::dynamic_pointer_cast<detail::LocalPort>(target)) {
             if (KernReturn status = socketPair(outgoing.keptEnd, outgoing.passed); status != KERN_SUCCESS)

@@ -3,6 +3,7 @@
 
 #include "platform/Mach/MessageLayout.h"
 #include "platform/Mach/RemoteControlBlock.h"
+#include "platform/Mach/RemoteMemoryEntryPort.h"
 
 #include <sys/random.h>
 #include <sys/socket.h>
@@ -71,7 +72,7 @@ Result<std::vector<std::byte>> readMemory(int fd, uint64_t size)
 bool isPortKind(RemoteItemKind kind)
 {
     return kind == RemoteItemKind::None || kind == RemoteItemKind::Send || kind == RemoteItemKind::SendOnce
-        || kind == RemoteItemKind::DeadName;
+        || kind == RemoteItemKind::DeadName || kind == RemoteItemKind::MemoryEntry;
 }
 
 // Claims the descriptor at `index` for the caller; false when out of range or taken.
@@ -85,7 +86,8 @@ bool claim(int32_t index, std::vector<RemoteFd>& fds, std::vector<bool>& claimed
 
 bool needsFd(RemoteItemKind kind)
 {
-    return kind == RemoteItemKind::Send || kind == RemoteItemKind::SendOnce || kind == RemoteItemKind::Memory;
+    return kind == RemoteItemKind::Send || kind == RemoteItemKind::SendOnce || kind == RemoteItemKind::Memory
+        || kind == RemoteItemKind::MemoryEntry;
 }
 
 // Checks one record against its descriptor (or, for the reply, against nothing)
@@ -93,7 +95,7 @@ bool needsFd(RemoteItemKind kind)
 Result<RemoteItem> takeItem(const RemoteFrameRecord& record, bool isMemory, uint64_t memorySize,
     std::vector<RemoteFd>& fds, std::vector<bool>& claimed)
 {
-    if (record.kind > uint8_t(RemoteItemKind::Memory))
+    if (record.kind > uint8_t(RemoteItemKind::MemoryEntry))
         return refused(MACH_RCV_INVALID_DATA, "unknown item kind " + std::to_string(record.kind));
     auto kind = RemoteItemKind(record.kind);
     if (isMemory ? kind != RemoteItemKind::Memory : !isPortKind(kind))
@@ -123,6 +125,13 @@ Result<RemoteItem> takeItem(const RemoteFrameRecord& record, bool isMemory, uint
         if (!bytes)
             return bytes.error();
         item.memory = std::move(bytes.value());
+        return item;
+    }
+    if (kind == RemoteItemKind::MemoryEntry) {
+        if (!RemoteMemoryEntryPort::isAcceptable(fd, record.size))
+            return refused(MACH_RCV_INVALID_DATA, "memory entry is not a sealed memory file of its size");
+        item.size = record.size;
+        item.fd = std::move(fds[size_t(record.fdIndex)]);
         return item;
     }
     if (!isSeqPacketSocket(fd))

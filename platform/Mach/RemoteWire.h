@@ -32,7 +32,15 @@ struct PortKey {
     static PortKey random();
 };
 
-enum class RemoteItemKind : uint8_t { None = 0, Send = 1, SendOnce = 2, DeadName = 3, Memory = 4 };
+// MemoryEntry is a send right to a memory entry: its descriptor is the entry's sealed memfd.
+enum class RemoteItemKind : uint8_t {
+    None = 0,
+    Send = 1,
+    SendOnce = 2,
+    DeadName = 3,
+    Memory = 4,
+    MemoryEntry = 5
+};
 
 #pragma pack(push, 4)
 struct RemoteFrameHeader {
@@ -47,7 +55,7 @@ struct RemoteFrameRecord {
     int32_t fdIndex = -1;
     int32_t controlIndex = -1; // a send right's control block (RemoteControlBlock), or -1
     uint32_t reserved = 0;
-    uint64_t size = 0; // bytes of out-of-line memory
+    uint64_t size = 0; // bytes of out-of-line memory or of a memory entry
     PortKey key;
 };
 #pragma pack(pop)
@@ -76,6 +84,7 @@ struct RemoteItem {
     RemoteFd fd;
     RemoteFd control; // checked to be a sealed one-page memfd
     PortKey key;
+    uint64_t size = 0; // a memory entry's length
     std::vector<std::byte> memory;
 };
 

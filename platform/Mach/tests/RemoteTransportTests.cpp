@@ -1,6 +1,7 @@
 // RemoteTransportTests: messages, rights and notifications between real processes, through bootstrap names.
 #include "platform/Mach/Bootstrap.h"
 #include "platform/Mach/Mach.h"
+#include "platform/Mach/RemoteMemoryEntry.h"
 #include "platform/Mach/tests/RemoteTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -139,7 +140,38 @@ int runLimitedPeer(const std::string& name)
     }
 }
 
+// The peer: serves `name`; each request carries a memory entry whose first
+// eight bytes hold a number, which the peer writes back one higher at offset 8.
+int runMemoryPeer(const std::string& name)
+{
+    PortName service = MACH_PORT_NULL;
+    if (bootstrapCheckIn(name, &service) != BOOTSTRAP_SUCCESS)
+        return 2;
+    RemoteTestSupport::signalReady();
+    for (;;) {
+        Buffer request;
+        if (receive(request.header(), sizeof request.bytes, service, std::chrono::nanoseconds(20s))
+            != MACH_MSG_SUCCESS)
+            return 3;
+        auto carried = request.at<PortDescriptor>(offsetof(PortMessage, port));
+        void* address = nullptr;
+        uint64_t size = 0;
+        if (mapMemoryEntry(carried.name, &address, &size) != KERN_SUCCESS)
+            return 4;
+        uint64_t value;
+        std::memcpy(&value, address, sizeof value);
+        value += 1;
+        std::memcpy(static_cast<char*>(address) + 8, &value, sizeof value);
+        (void)unmapMemoryEntry(address, size);
+        (void)deallocate(carried.name);
+        if (sendHeader(request.header()->remotePort, MACH_MSG_TYPE_MOVE_SEND_ONCE, int32_t(size))
+            != MACH_MSG_SUCCESS)
+            return 5;
+    }
+}
+
 const RemoteTestSupport::Roles kRoles = {
+    {"memory", runMemoryPeer},
     {"echo", runEchoPeer},
     {"look-up", runLookUpPeer},
     {"limited", runLimitedPeer},
@@ -411,4 +443,37 @@ TEST_F(RemoteTransport, QueueLimitHoldsForSendersInAnotherProcess)
     Buffer answer;
     ASSERT_EQ(receive(answer.header(), sizeof answer.bytes, threadReplyPort(), kPatience), MACH_MSG_SUCCESS);
     EXPECT_EQ(answer.header()->id, 1);
+}
+
+TEST_F(RemoteTransport, MemoryEntrySentToAnotherProcessIsTheSameMemory)
+{
+    RemoteTestSupport::Peer peer("memory", "test.memory");
+    ASSERT_TRUE(peer.ready());
+    PortName server = lookUp("test.memory");
+    PortName entry = MACH_PORT_NULL;
+    ASSERT_EQ(makeMemoryEntry(8192, &entry), KERN_SUCCESS);
+    void* address = nullptr;
+    uint64_t size = 0;
+    ASSERT_EQ(mapMemoryEntry(entry, &address, &size), KERN_SUCCESS);
+    const uint64_t seed = 41;
+    std::memcpy(address, &seed, sizeof seed);
+
+    PortMessage request;
+    request.header.bits
+        = machMsghBits(MACH_MSG_TYPE_COPY_SEND, MACH_MSG_TYPE_MAKE_SEND_ONCE) | MACH_MSGH_BITS_COMPLEX;
+    request.header.size = sizeof request;
+    request.header.remotePort = server;
+    request.header.localPort = threadReplyPort();
+    request.header.id = 1;
+    request.body.descriptorCount = 1;
+    request.port.name = entry;
+    request.port.disposition = MACH_MSG_TYPE_COPY_SEND;
+    ASSERT_EQ(send(&request.header, kPatience), MACH_MSG_SUCCESS);
+    Buffer reply;
+    ASSERT_EQ(receive(reply.header(), sizeof reply.bytes, threadReplyPort(), kPatience), MACH_MSG_SUCCESS);
+    EXPECT_EQ(reply.header()->id, 8192) << "the peer mapped the entry's whole size";
+    uint64_t written;
+    std::memcpy(&written, static_cast<char*>(address) + 8, sizeof written);
+    EXPECT_EQ(written, 42u) << "the peer wrote into our memory";
+    EXPECT_EQ(unmapMemoryEntry(address, size), KERN_SUCCESS);
 }

@@ -210,6 +210,22 @@ TEST(RemoteWire, MalformedPacketsAreRefusedAndTheirDescriptorsClosed)
                 patch(p.bytes, kSecondItem, r);
                 p.fds.push_back(RemoteFd(fcntl(RemoteControlBlock::create(1)->fd(), F_DUPFD_CLOEXEC, 0)));
             }},
+        {"memory entry that is not sealed",
+            [&](Packet& p) {
+                auto r = record(p, kFirstItem);
+                r.kind = uint8_t(RemoteItemKind::MemoryEntry);
+                r.size = 4096;
+                patch(p.bytes, kFirstItem, r);
+                p.fds[0] = memoryWith(std::string(4096, 'm'));
+            }},
+        {"memory entry of another size than its record",
+            [&](Packet& p) {
+                auto r = record(p, kFirstItem);
+                r.kind = uint8_t(RemoteItemKind::MemoryEntry);
+                r.size = 8192;
+                patch(p.bytes, kFirstItem, r);
+                p.fds[0] = RemoteFd(fcntl(RemoteControlBlock::create(1)->fd(), F_DUPFD_CLOEXEC, 0));
+            }},
         {"control block index shared with the right",
             [&](Packet& p) {
                 auto r = record(p, kFirstItem);
