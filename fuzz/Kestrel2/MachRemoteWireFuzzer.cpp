@@ -15,7 +15,7 @@ using namespace platform::mach;
 
 // The first byte picks which descriptors come with the packet (bit 0 a message
 // socket, bit 1 a memfd holding 64 bytes, bit 2 a pipe, which no item accepts,
-// bit 3 a sealed control block).
+// bit 3 a sealed page, which serves as a control block or a memory entry).
 // Decoding must never read outside the packet, and must close every descriptor
 // it does not hand back in the frame.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -94,6 +94,30 @@ TEST(KSAudiodWire, MessagesHaveTheirByteLayouts)
     auto p6 = receivedReply<KSReplyP6>(4700, true);
     p6.port = receivedRight(0x60f);
 
+    auto p0 = receivedReply<KSReplyP0>(4962, false);
+    p0.returnCode = -5;
+
+    auto p1 = receivedReply<KSReplyP1>(4991, true);
+    p1.data = receivedData(0x3000, 40);
+    p1.dataCount = 40;
+
+    KSTapReply5100 m5100;
+    m5100.header.bits = kKSDispositionMoveSendOnce | kKSMessageComplex;
+    m5100.header.size = sizeof(m5100);
+    m5100.header.id = 5100;
+    m5100.server = KSAudiodPort(0x70b, kKSDispositionMoveSend);
+    m5100.signal = KSAudiodPort(0x70f, kKSDispositionMoveSend);
+    m5100.data = KSAudiodOOL(archive, 24);
+    m5100.data.deallocate = 1;
+    m5100.dataCount = 24;
+
+    KSTapIOContextStart5200 m5200;
+    m5200.header.bits = kKSRequestBits | kKSMessageComplex;
+    m5200.header.size = sizeof(m5200);
+    m5200.header.id = 5200;
+    m5200.memory = KSAudiodPort(0x80b, kKSDispositionMoveSend);
+    m5200.size = 0x0000000100002000;
+
     KSGraphReceiverBuffer6001 m6001;
     m6001.header.bits = kKSOneWayBits | kKSMessageComplex;
     m6001.header.size = sizeof(m6001);
@@ -152,6 +176,25 @@ TEST(KSAudiodWire, MessagesHaveTheirByteLayouts)
         {"P5 descriptor size", bytesOf(p5), 68, 52, 4, 32},
         {"P6 port name", bytesOf(p6), 40, 28, 4, 0x60f},
         {"P6 disposition word", bytesOf(p6), 40, 38, 2, 0x0011},
+        {"P0 NDR", bytesOf(p0), 36, 24, 8, 0x0000000100000000},
+        {"P0 return code", bytesOf(p0), 36, 32, 4, 0xFFFFFFFB},
+        {"P1 type byte", bytesOf(p1), 56, 39, 1, 1},
+        {"P1 descriptor size", bytesOf(p1), 56, 40, 4, 40},
+        {"P1 data count", bytesOf(p1), 56, 52, 4, 40},
+        {"5100 descriptor count", bytesOf(m5100), 80, 24, 4, 3},
+        {"5100 server port", bytesOf(m5100), 80, 28, 4, 0x70b},
+        {"5100 server disposition", bytesOf(m5100), 80, 38, 1, 17},
+        {"5100 signal port", bytesOf(m5100), 80, 40, 4, 0x70f},
+        {"5100 signal disposition", bytesOf(m5100), 80, 50, 1, 17},
+        {"5100 flag word, deallocating", bytesOf(m5100), 80, 60, 4, 0x01000101},
+        {"5100 descriptor size", bytesOf(m5100), 80, 64, 4, 24},
+        {"5100 NDR", bytesOf(m5100), 80, 68, 8, 0x0000000100000000},
+        {"5100 data count", bytesOf(m5100), 80, 76, 4, 24},
+        {"5200 descriptor count", bytesOf(m5200), 56, 24, 4, 1},
+        {"5200 memory entry", bytesOf(m5200), 56, 28, 4, 0x80b},
+        {"5200 disposition word", bytesOf(m5200), 56, 38, 2, 0x0011},
+        {"5200 NDR", bytesOf(m5200), 56, 40, 8, 0x0000000100000000},
+        {"5200 size", bytesOf(m5200), 56, 48, 8, 0x0000000100002000},
         {"6001 bits", bytesOf(m6001), 88, 0, 4, 0x80000013},
         {"6001 reply port", bytesOf(m6001), 88, 12, 4, 0},
         {"6001 flag word", bytesOf(m6001), 88, 36, 4, 0x01000100},
