@@ -51,10 +51,12 @@ template<typename T>
     return produced;
 }
 
-template<typename T>
-[[gnu::always_inline]] inline int32_t sinc(const T* values, const T* differences, size_t taps, double step,
+// `Taps` fixes the length at compile time (the drift stage's 15), so the loops unroll.
+template<typename T, size_t Taps = 0>
+[[gnu::always_inline]] inline int32_t sinc(const T* values, const T* differences, size_t length, double step,
     const T* window, int64_t count, int64_t& newest, double& position, T* kernel, T* output) noexcept
 {
+    const size_t taps = Taps ? Taps : length;
     int32_t produced = 0;
     double h = position;
     while (newest < count) {
@@ -104,6 +106,8 @@ VLES_MULTIVERSION int32_t runDecimator(const double* filter, size_t taps, int32_
 VLES_MULTIVERSION int32_t runSinc(const float* values, const float* differences, size_t taps, double step,
     const float* window, int64_t count, int64_t& newest, double& position, float* kernel, float* output) noexcept
 {
+    if (taps == 15)
+        return sinc<float, 15>(values, differences, taps, step, window, count, newest, position, kernel, output);
     return sinc(values, differences, taps, step, window, count, newest, position, kernel, output);
 }
 

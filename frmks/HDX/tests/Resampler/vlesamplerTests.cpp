@@ -51,6 +51,23 @@ TEST(vlesampler, ChoosesTheStagesOfEachRatePair)
     }
 }
 
+TEST(vlesampler, DriftAllowedAddsTheDriftStageUnlessSuppressed)
+{
+    struct Row { const char* name; uint32_t flags; int driftAllowed; const char* plan; };
+    const Row rows[] = {
+        {"allowed", 0, 1, "S:15 P160/147:49"},
+        {"allowed, suppressed by 0x800", 0x800, 1, "P160/147:49"},
+        {"allowed, suppressed by 0x1000", 0x1000, 1, "P160/147:49"},
+        {"asked for by flag, suppression does not apply", 0x100 | 0x800, 0, "S:15 P160/147:49"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Sampler sampler(vlesampler_create(row.flags, 2, nullptr, row.driftAllowed, 44100, 48000, 0));
+        ASSERT_TRUE(sampler);
+        EXPECT_EQ(plan(sampler), row.plan);
+    }
+}
+
 TEST(vlesampler, ArbitraryRatiosUseTheSincStageBehindALowPass)
 {
     // 44100.5 Hz is not an integer: no table row and no integer chain, only the
