@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    nlohmann-json3-dev libplist-dev libssl-dev uuid-dev libicu-dev
+    nlohmann-json3-dev libplist-dev libxml2-dev libssl-dev uuid-dev libicu-dev
     libsoxr-dev libspeexdsp-dev
     procps findutils
 )
