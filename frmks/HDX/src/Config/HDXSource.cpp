@@ -1,0 +1,329 @@
+// HDXSource: where captured audio comes from: processes, a device, and which of its channels feed which channel.
+#include "HDXSource.h"
+
+#include <algorithm>
+
+#include "platform/Foundation/Check.h"
+#include "platform/Foundation/Format.h"
+#include "platform/Foundation/JSON.h"
+#include "platform/Foundation/UUID.h"
+
+#include "HDXError.h"
+#include "HDXSignatureCoder.h"
+#include "NSObject+HDX.h"
+#include "NSString+HDX.h"
+#include "ZLDebug.h"
+
+using platform::foundation::Array;
+using platform::foundation::Dictionary;
+using platform::foundation::Value;
+
+namespace {
+
+HDXChannelMapPtr stereoInputMap()
+{
+    const HDXChannelMappingPtr mappings[] = {
+        HDXChannelMapping::create(HDXChannel(HDXChannelLeft), HDXChannel(1)),
+        HDXChannelMapping::create(HDXChannel(HDXChannelRight), HDXChannel(2)),
+    };
+    return HDXChannelMap::create(mappings, true);
+}
+
+// The attributes of a process reference text, or nothing when it is no JSON object.
+std::optional<Dictionary> processReferenceAttributes(std::string_view text)
+{
+    if (!hdx_isValidReferenceContainer(text))
+        return std::nullopt;
+    auto parsed = platform::foundation::JSON::read(text);
+    if (!parsed || !parsed->dictionary())
+        return std::nullopt;
+    return *parsed->dictionary();
+}
+
+bool isProcessReferenceTextValid(const Value& value)
+{
+    return value.string() && hdx_isValidReferenceContainer(*value.string());
+}
+
+void sortReferences(std::vector<std::string>& references)
+{
+    std::sort(references.begin(), references.end(), [](const std::string& a, const std::string& b) {
+        return Value(a).compare(Value(b)) < 0;
+    });
+}
+
+std::string capitalised(std::string text)
+{
+    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z')
+        text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    return text;
+}
+
+std::string joined(const std::vector<std::string>& parts, std::string_view separator)
+{
+    std::string text;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i)
+            text += separator;
+        text += parts[i];
+    }
+    return text;
+}
+
+} // namespace
+
+HDXSource::HDXSource()
+    : m_uid(platform::foundation::UUID::random().uuidString())
+    , m_channelMap(stereoInputMap())
+    , m_deviceReference(HDXDeviceReference::initWithVirtualDefaultOutputDevice())
+{
+}
+
+bool HDXSource::isUIDValid(const Value* value)
+{
+    return value && value->string() && !value->string()->empty();
+}
+
+bool HDXSource::isMutingModeValid(const Value* value)
+{
+    if (!value || !value->string())
+        return false;
+    const std::string& mode = *value->string();
+    return mode == HDXMutingModeNever || mode == HDXMutingModeAlways || mode == HDXMutingModeCapturing;
+}
+
+platform::Result<HDXSource> HDXSource::initWithArchive(const Value* archive)
+{
+    if (!hdx_isKindOfDictionary(archive))
+        return hdx_errorWithString("archive not valid");
+    const Value* version = archive->find("vn");
+    if (!hdx_isKindOfNumber(version) || !(*version == Value(1)))
+        return hdx_errorWithString("version not valid");
+
+    HDXSource source;
+    const Value* uid = archive->find("uid");
+    if (!isUIDValid(uid))
+        return hdx_errorWithString("UID not valid");
+    source.m_uid = *uid->string();
+
+    const Value* map = archive->find("map");
+    if (!hdx_isKindOfDictionary(map))
+        return hdx_errorWithString("channel map not valid");
+    auto channelMap = HDXChannelMap::fromArchive(*map);
+    if (!channelMap)
+        return channelMap.error();
+    if (!channelMap.value() || !channelMap.value()->isInput())
+        return hdx_errorWithString("channel map not valid");
+    source.m_channelMap = channelMap.value();
+
+    const Value* reference = archive->find("dref");
+    std::optional<HDXDeviceReference> parsed;
+    if (hdx_isKindOfString(reference) && HDXDeviceReference::isDeviceReferenceValid(reference))
+        parsed = HDXDeviceReference::initWithString(*reference->string());
+    if (!parsed)
+        return hdx_errorWithString("device reference not valid");
+    source.m_deviceReference = *parsed;
+
+    if (const Value* volume = archive->find("v")) {
+        if (!hdx_isKindOfNumber(volume))
+            return hdx_errorWithString("volume not valid");
+        source.setVolume(volume->doubleValue().value_or(1.0));
+    }
+
+    const Value* exclusive = archive->find("ex");
+    if (!hdx_isKindOfNumber(exclusive))
+        return hdx_errorWithString("exclusive not valid");
+    source.m_exclusive = exclusive->boolValue().value_or(false);
+
+    const Value* mode = archive->find("mm");
+    if (!isMutingModeValid(mode))
+        return hdx_errorWithString("muting mode not valid");
+    source.m_mutingMode = *mode->string();
+
+    const Value* references = archive->find("prefs");
+    if (!hdx_isKindOfArray(references))
+        return hdx_errorWithString("process references not valid");
+    std::vector<std::string> texts;
+    for (const Value& element : *references->array()) {
+        if (!isProcessReferenceTextValid(element))
+            return hdx_errorWithString("process references not valid");
+    }
+    for (const Value& element : *references->array()) {
+        if (!processReferenceAttributes(*element.string()))
+            return hdx_errorWithString("process reference not valid");
+        texts.push_back(*element.string());
+    }
+    sortReferences(texts);
+    source.m_processReferences = std::move(texts);
+    return source;
+}
+
+Dictionary HDXSource::archive() const
+{
+    Array references;
+    for (const auto& text : m_processReferences)
+        references.append(Value(text));
+    return Dictionary{
+        {"vn", Value(1)},
+        {"uid", Value(m_uid)},
+        {"map", m_channelMap->archive()},
+        {"dref", Value(m_deviceReference.string())},
+        {"v", Value(m_volume)},
+        {"ex", Value(m_exclusive)},
+        {"mm", Value(m_mutingMode)},
+        {"prefs", Value(references)},
+    };
+}
+
+void HDXSource::setUID(std::string_view uid)
+{
+    Value value{std::string(uid)};
+    if (!isUIDValid(&value)) {
+        ZLLogf(ZLLogLevelError, "UID not valid\n");
+        return;
+    }
+    m_uid = std::string(uid);
+}
+
+void HDXSource::setChannelMap(const HDXChannelMapPtr& map)
+{
+    if (!map || !HDXChannelMap::isMapValid(map) || !map->isInput()) {
+        ZLLogf(ZLLogLevelError, "channel map not valid\n");
+        return;
+    }
+    m_channelMap = map;
+}
+
+void HDXSource::setChannelMappings(std::span<const HDXChannelMappingPtr> mappings)
+{
+    auto map = HDXChannelMap::create(mappings, true);
+    if (!map || !HDXChannelMap::isMapValid(map)) {
+        ZLLogf(ZLLogLevelError, "channel mappings not valid\n");
+        return;
+    }
+    m_channelMap = map;
+}
+
+void HDXSource::setDeviceReference(const Value* reference)
+{
+    std::optional<HDXDeviceReference> parsed;
+    if (HDXDeviceReference::isDeviceReferenceValid(reference) && reference->string())
+        parsed = HDXDeviceReference::initWithString(*reference->string());
+    if (!parsed) {
+        ZLLogf(ZLLogLevelError, "device reference not valid\n");
+        return;
+    }
+    m_deviceReference = *parsed;
+}
+
+void HDXSource::setVolume(double volume)
+{
+    m_volume = std::clamp(volume, 0.0, 1.0);
+}
+
+void HDXSource::setMutingMode(std::string_view mode)
+{
+    Value value{std::string(mode)};
+    if (!isMutingModeValid(&value)) {
+        ZLLogf(ZLLogLevelError, "muting mode not valid\n");
+        return;
+    }
+    m_mutingMode = std::string(mode);
+}
+
+void HDXSource::setProcessReferences(const Value* references)
+{
+    bool valid = hdx_isKindOfArray(references);
+    std::vector<std::string> texts;
+    if (valid) {
+        for (const Value& element : *references->array()) {
+            if (!isProcessReferenceTextValid(element)) {
+                valid = false;
+                break;
+            }
+            texts.push_back(*element.string());
+        }
+    }
+    if (!valid) {
+        ZLLogf(ZLLogLevelError, "process references not valid\n");
+        return;
+    }
+    sortReferences(texts);
+    m_processReferences = std::move(texts);
+}
+
+std::string HDXSource::processMatchingSignature() const
+{
+    return platform::foundation::format("%s[%@]", m_exclusive ? "E" : "I", joined(m_processReferences, ","));
+}
+
+bool HDXSource::isFaceTime() const
+{
+    if (m_processReferences.size() != 1)
+        return false;
+    auto attributes = processReferenceAttributes(m_processReferences.front());
+    if (!attributes)
+        return false;
+    const Value* bundleID = attributes->find("bid");
+    if (bundleID && bundleID->string() && *bundleID->string() == "com.apple.FaceTime")
+        return true;
+    // FIXME: a reference that names only a pid is matched by the process name
+    // of that pid once process references are their own type.
+    const Value* name = attributes->find("n");
+    return name && name->string() && *name->string() == "FaceTime";
+}
+
+bool HDXSource::isSystemTap() const
+{
+    return m_exclusive && m_channelMap->isInput() && m_channelMap->isStereo()
+        && m_deviceReference.isEqual(HDXDeviceReference::initWithVirtualDefaultOutputDevice());
+}
+
+void HDXSource::encodeSignature(HDXSignatureCoder& coder) const
+{
+    m_channelMap->encodeSignature(coder);
+    coder.encodeString(m_deviceReference.string());
+    coder.encodeBOOL(m_exclusive);
+    coder.encodeString(m_mutingMode);
+    for (const auto& reference : m_processReferences)
+        coder.encodeString(reference);
+    coder.encodeString(m_uid);
+    coder.encodeDouble(m_volume);
+}
+
+std::string HDXSource::signature() const
+{
+    HDXSignatureCoder coder;
+    encodeSignature(coder);
+    return coder.finalize();
+}
+
+bool HDXSource::isMajorUpdate(const HDXSource& other) const
+{
+    platform::check(m_uid == other.m_uid, "updates compare versions of one source");
+    return !m_deviceReference.isEqual(other.m_deviceReference) || isSystemTap() != other.isSystemTap();
+}
+
+bool HDXSource::isMinorUpdate(const HDXSource& other) const
+{
+    platform::check(m_uid == other.m_uid, "updates compare versions of one source");
+    return m_volume != other.m_volume || m_exclusive != other.m_exclusive || m_mutingMode != other.m_mutingMode
+        || !m_channelMap->isEqual(*other.m_channelMap) || m_processReferences != other.m_processReferences;
+}
+
+std::string HDXSource::body() const
+{
+    return platform::foundation::format("[%@], [%@], %.02g, %@, %s[%@]", m_channelMap->description(),
+        m_deviceReference.string(), m_volume, capitalised(m_mutingMode), m_exclusive ? "!" : "",
+        joined(m_processReferences, ", "));
+}
+
+std::string HDXSource::description() const
+{
+    return platform::foundation::format("<%@: %p, %@>", "HDXSource", static_cast<const void*>(this), body());
+}
+
+std::string HDXSource::descriptionForArchive() const
+{
+    return "<" + body() + ">";
+}
