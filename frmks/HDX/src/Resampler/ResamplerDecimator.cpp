@@ -13,7 +13,7 @@ template<typename T>
 std::unique_ptr<ResamplerDecimator<T>> ResamplerDecimator<T>::create(const vlesampler_stage_spec& spec)
 {
     const int32_t factor = spec.type == 1 ? 1 : spec.M;
-    if (spec.taps <= 0 || factor <= 0 || spec.phase != 0)
+    if (spec.taps <= 0 || spec.taps > kMaxStageTaps || factor <= 0 || spec.phase != 0)
         return nullptr;
     std::vector<double> prototype;
     if (spec.prototype)

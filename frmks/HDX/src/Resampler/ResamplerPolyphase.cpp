@@ -22,7 +22,7 @@ std::unique_ptr<ResamplerPolyphase<T>> ResamplerPolyphase<T>::create(const vlesa
 
     const int64_t tapsPerPhase = (int64_t(spec.taps) + up - 1) / up;
     const int64_t length = (tapsPerPhase * up - 1) | 1;
-    if (tapsPerPhase * up > (int64_t(1) << 28))
+    if (tapsPerPhase * up > kMaxStageTaps)
         return nullptr;
     std::vector<double> prototype(static_cast<size_t>(length), 0.0);
     int32_t delay = spec.taps / 2;

@@ -9,6 +9,10 @@
 
 namespace vles {
 
+// The longest prototype a stage accepts (the generator's own size limit), so a
+// custom chain cannot ask for gigabytes.
+inline constexpr int64_t kMaxStageTaps = int64_t(1) << 26;
+
 // A stage sees its input as one stream per channel. Every channel keeps the
 // last `history()` input samples in front of a block-sized window (`line`), and
 // a count of input samples still to arrive before its next output is due: 1

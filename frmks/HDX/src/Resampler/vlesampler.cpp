@@ -5,6 +5,7 @@
 #include "ResamplerStructure.h"
 
 #include <cmath>
+#include <new>
 
 using vles::ResamplerCascade;
 
@@ -45,15 +46,21 @@ vlesampler* vlesampler_create(uint32_t flags, uint32_t channels, double* ratio, 
         return nullptr;
     const bool drift = (flags & VLESAMPLER_DRIFT)
         || (drift_allowed && !(flags & (VLESAMPLER_NO_DRIFT_A | VLESAMPLER_NO_DRIFT_B)));
-    const auto structure = vles::chooseStructure(flags, drift, input_rate, output_rate, tolerance);
-    if (!structure || structure->stages.size() > VLESAMPLER_MAX_STAGES)
+    // Design allocates; running out of memory is a failed creation, not an
+    // exception through a C interface.
+    try {
+        const auto structure = vles::chooseStructure(flags, drift, input_rate, output_rate, tolerance);
+        if (!structure || structure->stages.size() > VLESAMPLER_MAX_STAGES)
+            return nullptr;
+        auto cascade = ResamplerCascade<float>::create(structure->stages, channels, drift);
+        if (!cascade)
+            return nullptr;
+        if (ratio)
+            *ratio = structure->ratio;
+        return cascade.release();
+    } catch (const std::bad_alloc&) {
         return nullptr;
-    auto cascade = ResamplerCascade<float>::create(structure->stages, channels, drift);
-    if (!cascade)
-        return nullptr;
-    if (ratio)
-        *ratio = structure->ratio;
-    return cascade.release();
+    }
 }
 
 vlesampler* vlesampler_create_custom(uint32_t flags, uint32_t channels, uint32_t sample_size,
@@ -72,10 +79,13 @@ vlesampler* vlesampler_create_custom(uint32_t flags, uint32_t channels, uint32_t
         stages.insert(stages.begin(), vles::driftStage());
     if (stages.size() > VLESAMPLER_MAX_STAGES)
         return nullptr;
-    if (sample_size == 4)
-        return ResamplerCascade<float>::create(stages, channels, drift).release();
-    if (sample_size == 8)
-        return ResamplerCascade<double>::create(stages, channels, drift).release();
+    try {
+        if (sample_size == 4)
+            return ResamplerCascade<float>::create(stages, channels, drift).release();
+        if (sample_size == 8)
+            return ResamplerCascade<double>::create(stages, channels, drift).release();
+    } catch (const std::bad_alloc&) {
+    }
     return nullptr;
 }
 

@@ -374,18 +374,21 @@ TEST(vlesampler, CustomChainsAreChecked)
     vlesampler_chain chain{};
     chain.count = 1;
     chain.stages[0] = *vles::chainTableRow(1, 2)->data();
-    struct Row { const char* name; uint32_t channels; uint32_t sampleSize; double rate; uint32_t count; bool made; };
+    struct Row { const char* name; uint32_t channels; uint32_t sampleSize; double rate; uint32_t count; int32_t taps; bool made; };
     const Row rows[] = {
-        {"valid", 2, 4, 0.5, 1, true},
-        {"zero rate factor", 2, 4, 0.0, 1, false},
-        {"sample size 2", 2, 2, 0.5, 1, false},
-        {"no channels", 0, 4, 0.5, 1, false},
-        {"34 stages", 2, 4, 0.5, 34, false},
+        {"valid", 2, 4, 0.5, 1, 99, true},
+        {"valid in doubles", 2, 8, 0.5, 1, 99, true},
+        {"zero rate factor", 2, 4, 0.0, 1, 99, false},
+        {"sample size 2", 2, 2, 0.5, 1, 99, false},
+        {"no channels", 0, 4, 0.5, 1, 99, false},
+        {"34 stages", 2, 4, 0.5, 34, 99, false},
+        {"a prototype of a billion taps", 2, 4, 0.5, 1, 1'000'000'001, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         vlesampler_chain copy = chain;
         copy.stages[0].rate_factor = row.rate;
+        copy.stages[0].taps = row.taps;
         copy.count = row.count;
         Sampler sampler(vlesampler_create_custom(0, row.channels, row.sampleSize, &copy));
         EXPECT_EQ(bool(sampler), row.made);
