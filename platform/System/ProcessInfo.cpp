@@ -1,0 +1,67 @@
+// platform::system::ProcessInfo: the shared source and the responsible-process table.
+#include "platform/System/ProcessInfo.h"
+
+#include "platform/System/ProcessInfoProc.h"
+
+#include <climits>
+#include <mutex>
+#include <utility>
+#include <unistd.h>
+
+namespace platform::system {
+
+namespace {
+
+std::mutex s_lock;
+std::shared_ptr<ProcessInfo> s_shared;        // Guarded by s_lock.
+std::map<pid_t, pid_t> s_responsible;         // Guarded by s_lock.
+
+} // namespace
+
+std::shared_ptr<ProcessInfo> ProcessInfo::shared()
+{
+    std::lock_guard lock(s_lock);
+    if (!s_shared)
+        s_shared = std::make_shared<ProcessInfoProc>();
+    return s_shared;
+}
+
+void ProcessInfo::setShared(std::shared_ptr<ProcessInfo> info)
+{
+    std::shared_ptr<ProcessInfo> previous;
+    std::lock_guard lock(s_lock);
+    previous = std::exchange(s_shared, std::move(info));
+}
+
+std::optional<pid_t> ProcessInfo::responsiblePID(pid_t pid) const
+{
+    std::lock_guard lock(s_lock);
+    auto found = s_responsible.find(pid);
+    if (found == s_responsible.end())
+        return std::nullopt;
+    return found->second;
+}
+
+void ProcessInfo::setResponsiblePID(pid_t pid, std::optional<pid_t> responsible)
+{
+    std::lock_guard lock(s_lock);
+    if (responsible)
+        s_responsible[pid] = *responsible;
+    else
+        s_responsible.erase(pid);
+}
+
+void ProcessInfo::clearResponsiblePIDs()
+{
+    std::lock_guard lock(s_lock);
+    s_responsible.clear();
+}
+
+std::string ProcessInfo::currentExecutablePath()
+{
+    char buffer[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer);
+    return length > 0 ? std::string(buffer, static_cast<size_t>(length)) : std::string();
+}
+
+} // namespace platform::system

@@ -1,0 +1,54 @@
+// platform::system::ProcessInfo: what the kernel says about a process, behind one interface so tests can script it.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace platform::system {
+
+// One row of the process table: the pid and the kernel's short command name.
+struct ProcessTableEntry {
+    pid_t pid = 0;
+    std::string commandName;
+    bool operator==(const ProcessTableEntry&) const = default;
+};
+
+// The kernel's short command name holds at most this many bytes.
+inline constexpr size_t kCommandNameLength = 15;
+
+// Answers for any pid; nothing where the process does not exist or cannot be
+// read. Any thread; each call reads afresh (nothing is cached).
+class ProcessInfo {
+public:
+    virtual ~ProcessInfo() = default;
+
+    // The source system code consults: /proc unless a test installed another.
+    static std::shared_ptr<ProcessInfo> shared();
+    static void setShared(std::shared_ptr<ProcessInfo> info);
+
+    // The kernel's name of the process: on Linux its command name, cut at 15 bytes.
+    virtual std::optional<std::string> name(pid_t pid) const = 0;
+    virtual std::optional<std::string> executablePath(pid_t pid) const = 0;
+    virtual std::optional<pid_t> parentPID(pid_t pid) const = 0;
+    // The short command name (at most kCommandNameLength bytes).
+    virtual std::optional<std::string> commandName(pid_t pid) const = 0;
+    // Every process, in the kernel's order (ascending pids here).
+    virtual std::optional<std::vector<ProcessTableEntry>> processTable() const = 0;
+    // The process responsible for `pid` (the application that launched a
+    // helper on its behalf). Linux keeps no such link: the answer comes from
+    // a table that a launcher or a test fills, and is nothing by default.
+    virtual std::optional<pid_t> responsiblePID(pid_t pid) const;
+
+    // The responsible-process table shared by every source.
+    static void setResponsiblePID(pid_t pid, std::optional<pid_t> responsible);
+    static void clearResponsiblePIDs();
+
+    // The running executable's own path.
+    static std::string currentExecutablePath();
+};
+
+} // namespace platform::system

@@ -1,0 +1,28 @@
+// platform::system::ProcessInfoProc: process information read from /proc.
+#pragma once
+
+#include "platform/System/ProcessInfo.h"
+
+#include <string>
+
+namespace platform::system {
+
+// Reads /proc/<pid>/comm, exe and stat. Processes of other users may answer
+// their name and parent but not their executable path.
+class ProcessInfoProc : public ProcessInfo {
+public:
+    // `root` is the procfs mount; tests may point it at a prepared tree.
+    explicit ProcessInfoProc(std::string root = "/proc") : m_root(std::move(root)) { }
+
+    std::optional<std::string> name(pid_t pid) const override;
+    std::optional<std::string> executablePath(pid_t pid) const override;
+    std::optional<pid_t> parentPID(pid_t pid) const override;
+    std::optional<std::string> commandName(pid_t pid) const override;
+    std::optional<std::vector<ProcessTableEntry>> processTable() const override;
+
+private:
+    std::string path(pid_t pid, const char* entry) const;
+    const std::string m_root;
+};
+
+} // namespace platform::system

@@ -1,0 +1,40 @@
+// platform::system::ProcessInfoTable: a scripted process table for tests.
+#pragma once
+
+#include "platform/System/ProcessInfo.h"
+
+#include <mutex>
+
+namespace platform::system {
+
+// Answers from rows a test adds. A row's command name is cut at 15 bytes the
+// way the kernel cuts it, so `name` and `commandName` read like /proc's.
+// Any thread.
+class ProcessInfoTable : public ProcessInfo {
+public:
+    struct Row {
+        pid_t pid = 0;
+        std::string commandName;
+        std::optional<std::string> executablePath;
+        pid_t parentPID = 1;
+        std::optional<pid_t> responsiblePID;
+    };
+
+    void add(Row row);
+    void remove(pid_t pid);
+
+    std::optional<std::string> name(pid_t pid) const override;
+    std::optional<std::string> executablePath(pid_t pid) const override;
+    std::optional<pid_t> parentPID(pid_t pid) const override;
+    std::optional<std::string> commandName(pid_t pid) const override;
+    std::optional<std::vector<ProcessTableEntry>> processTable() const override;
+    std::optional<pid_t> responsiblePID(pid_t pid) const override;
+
+private:
+    std::optional<Row> row(pid_t pid) const;
+
+    mutable std::mutex m_lock;
+    std::map<pid_t, Row> m_rows;   // Guarded by m_lock.
+};
+
+} // namespace platform::system
