@@ -1,0 +1,275 @@
+// HDXDevice: one side (input or output) of one audio device, with cached, observable properties and its archive.
+#pragma once
+
+#include "HDXBasicStream.h"
+#include "HDXCoreBuffer.h"
+#include "HDXDeviceQueries.h"
+#include "HDXDeviceReference.h"
+#include "HDXKVOHelper.h"
+#include "HDXRangedStream.h"
+#include "HDXSynchronization.h"
+#include "platform/CoreAudio/CoreAudioTypes.h"
+#include "platform/Foundation/Value.h"
+#include "platform/Observation/Observable.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class HDXDevice;
+class HDXProcess;
+class HDXPropertyListener;
+
+using HDXDeviceSet = std::set<std::shared_ptr<HDXDevice>>;
+using HDXProcessSet = std::set<std::shared_ptr<HDXProcess>>;
+
+// Keys of the device archive (the reference's attribute keys "m", "md", "n"
+// and "t" are shared with it and declared beside the reference).
+inline constexpr std::string_view HDXDeviceVersionKey = "vn";
+inline constexpr std::string_view HDXDeviceChannelCountKey = "c";
+inline constexpr std::string_view HDXDeviceLatencyKey = "l";
+inline constexpr std::string_view HDXDevicePreferredStereoChannelsKey = "sc";
+inline constexpr std::string_view HDXDeviceReferenceKey = "ref";
+inline constexpr std::string_view HDXDeviceAvailableSampleRatesKey = "ar";
+inline constexpr std::string_view HDXDeviceSampleRateKey = "r";
+inline constexpr std::string_view HDXDeviceAvailableSourcesKey = "as";
+inline constexpr std::string_view HDXDeviceSourceKey = "s";
+inline constexpr std::string_view HDXDeviceHasMuteKey = "hm";
+inline constexpr std::string_view HDXDeviceMutedKey = "mt";
+inline constexpr std::string_view HDXDeviceHasVolumeKey = "hv";
+inline constexpr std::string_view HDXDeviceVolumeKey = "v";
+inline constexpr std::string_view HDXDeviceHasBalanceKey = "hb";
+inline constexpr std::string_view HDXDeviceBalanceKey = "b";
+// Keys of the per-device override store.
+inline constexpr std::string_view HDXDeviceIconOverrideKey = "icns_override";
+inline constexpr std::string_view HDXDeviceNameOverrideKey = "name_override";
+inline constexpr std::string_view HDXDeviceVolumeOverrideKey = "volume_override";
+inline constexpr std::string_view HDXDeviceMuteOverrideKey = "mute_override";
+// Channel descriptions of the capture services.
+inline constexpr std::string_view HDXDeviceChannelNumberKey = "cn";
+inline constexpr std::string_view HDXDeviceStartingChannelNumberKey = "scn";
+inline constexpr std::string_view HDXDeviceWirefoldUIDPrefix = "com.velmora.Wirefold:";
+
+// The device manager makes every device object, one per device and side, and
+// keeps it for the life of the process: across unplugging (deviceID() 0, the
+// last values kept) and reconnection (connect()). Equality is identity.
+//
+// Every getter may be called from any thread and never waits for the HAL: it
+// reads the cached fields under the device's recursive lock, except on the
+// main thread while the object's HDXKVOHelper publishes, where the observable
+// keys answer the published snapshot, so that observers see the old value
+// before a change and the new one after it. Change notifications are sent
+// only by the HDXKVOHelper, on the main thread. Creation from an identifier,
+// connect(), disconnect() and the listener set-up run on the device manager's
+// queue. The HAL reads of creation and refresh go through queries(), which a
+// subclass may replace.
+class HDXDevice : public platform::observation::Observable, public std::enable_shared_from_this<HDXDevice> {
+protected:
+    struct PassKey {
+        explicit PassKey() = default;
+    };
+
+public:
+    // A connected device, or null when the identifier is 0, the UID cannot be
+    // read or the side has no channels. HDXStereoMixdownDeviceID yields the
+    // stereo mixdown device. `reference` must carry the side ("i").
+    static std::shared_ptr<HDXDevice> initWithDeviceID(AudioObjectID deviceID, const HDXDeviceReference& reference);
+    // A disconnected device from an archive dictionary, or null when its
+    // version, reference (with a side) or channel count is not valid.
+    static std::shared_ptr<HDXDevice> initWithArchive(const platform::foundation::Dictionary& archive);
+
+    HDXDevice(PassKey, bool isInput);
+    ~HDXDevice() override;
+
+    // Life of a device. Manager queue.
+    // Attaches the device to `deviceID` and `reference`; with both unchanged
+    // only the companion search runs again.
+    void connect(AudioObjectID deviceID, const HDXDeviceReference& reference);
+    // Removes the HAL listeners and clears the identifier; the cached values stay.
+    void disconnect();
+    // Any thread.
+    void setDeviceReference(const HDXDeviceReference& reference);
+    // False when the reference is generic and the HAL now counts another
+    // number of channels on this side than the device holds. Any thread.
+    bool confirmGenericChannelCounts() const;
+
+    // The archive dictionary, in the order of its keys. Any thread.
+    platform::foundation::Dictionary archive() const;
+
+    // Observable keys (see the class comment for the reading rule).
+    UInt32 channelCount() const;
+    std::vector<std::string> channelNames() const;
+    std::string configSignature() const;
+    double latency() const;
+    std::string name() const;
+    std::string nameWithSource() const;
+    std::string displayName() const;
+    std::string displayNameWithSource() const;
+    std::vector<UInt32> preferredStereoChannels() const;
+    std::vector<UInt32> preferredChannelsForCurrentLayout() const;
+    HDXProcessSet activeProcesses() const;
+    HDXDeviceReference reference() const;
+    std::vector<double> availableSampleRates() const;
+    double sampleRate() const;
+    std::vector<std::string> availableSources() const;
+    std::string source() const;
+    std::vector<HDXRangedStream> availableStreamFormats() const;
+    HDXBasicStream streamFormat() const;
+    virtual bool isMuted() const;
+    virtual bool isHidden() const;
+    virtual double volume() const;
+    virtual double balance() const;
+    AudioObjectID deviceID() const;
+    std::optional<std::string> deviceUID() const;
+    std::shared_ptr<HDXProcess> hoggingProcess() const;
+    std::optional<std::string> deviceIconName() const;
+    virtual bool isConnected() const;
+    virtual bool isDefault() const;
+    std::vector<HDXCoreBuffer> streamBuffers() const;
+
+    // Other properties.
+    bool isInput() const { return m_isInput; }
+    AudioObjectPropertyScope scope() const { return m_isInput ? kAudioObjectPropertyScopeInput : kAudioObjectPropertyScopeOutput; }
+    // Set at creation only; read without the lock.
+    const std::string& manufacturer() const { return m_manufacturer; }
+    const std::string& model() const { return m_model; }
+    const std::string& transportType() const { return m_transportType; }
+    bool hasMute() const;
+    bool hasVolume() const;
+    bool hasBalance() const;
+    bool canBeDefaultDevice() const;
+    bool canBeSoundEffectsDevice() const;
+    std::optional<platform::foundation::URL> iconURL() const;
+    // The reference's masked mark ("mk").
+    bool isMasked() const;
+    bool isListening() const;
+    std::optional<std::vector<UInt32>> streamFormatListenerIDs() const;
+    const std::shared_ptr<HDXKVOHelper>& kvo() const { return m_kvo; }
+
+    // Settings. FIXME: the writers of mute, rate, volume and format (with the
+    // volume settling window) are not built yet; until they are every write
+    // is refused.
+    virtual bool setMuted(bool muted);
+    virtual bool setSampleRate(double sampleRate);
+    virtual bool setVolume(double volume);
+    virtual bool setStreamFormat(const HDXBasicStream& format);
+
+    // Display names chosen by the device manager; none shows the plain name.
+    // True when the shown name changed (which is then published).
+    bool updateDisplayName(std::optional<std::string> displayName);
+    bool updateDisplayNameWithSource(std::optional<std::string> displayName);
+
+    // The process model's report of a process that started (`added`) or
+    // stopped (`removed`) IO here, and of the process holding the device
+    // exclusively. True when anything changed; the changed keys are published.
+    bool updateActiveProcess(const std::shared_ptr<HDXProcess>& added, const std::shared_ptr<HDXProcess>& removed,
+        const std::shared_ptr<HDXProcess>& hogging);
+
+    // "<HDXDevice: 0x…, connected (42), output, UID (name, source)>"
+    std::string description() const;
+    virtual std::string className() const { return "HDXDevice"; }
+
+    // The class's HAL queries.
+    virtual const HDXDeviceQueries& queries() const { return HDXDeviceQueries::shared(); }
+
+    // The full refresh: reads every cached property from the HAL outside the
+    // lock, stores them all in one locked section and publishes; false (and
+    // nothing changed) when the device has no identifier, UID or channels,
+    // or vanished during the reads. Any thread.
+    virtual bool _updateCachedProperties();
+    // Installs the missing listeners and follows the stream list. Manager queue.
+    virtual void _updatePropertyListeners();
+    void _teardownPropertyListeners();
+    // Stops the process when called off the device manager's queue.
+    void _removeStreamFormatListeners();
+    // The HAL's notification handler. HAL notification queue.
+    void _propertiesChanged(UInt32 count, const AudioObjectPropertyAddress* addresses);
+
+    // Class operations.
+    static bool isDeviceValid(const std::shared_ptr<HDXDevice>& device) { return device != nullptr; }
+    static bool isSampleRateValid(double sampleRate) { return sampleRate >= 1000 && sampleRate <= 2000000; }
+    static bool isWirefoldDeviceUID(const std::string* uid);
+    static std::string wirefoldDeviceUIDWithUID(std::string_view uid);
+
+protected:
+    // The two-step creations; false leaves the object unusable.
+    bool setUpWithDeviceID(AudioObjectID deviceID, const HDXDeviceReference& reference);
+    bool setUpWithArchive(const platform::foundation::Dictionary& archive);
+    // Creates the object's HDXKVOHelper; called once the object is shared.
+    void makeKVOHelper();
+    // Sets a published snapshot directly, before the first publication.
+    void setSnapshot(const std::string& key, platform::observation::AnyValue value);
+    platform::observation::AnyValue snapshot(const std::string& key) const;
+    // The snapshot of `key` while a publication runs on this thread, else `live()`.
+    template<typename T, typename F>
+    T published(const char* key, F&& live) const
+    {
+        if (m_kvo && m_kvo->isUpdateInProgress()) {
+            platform::observation::AnyValue value = snapshot(key);
+            if (const T* stored = value.get<T>())
+                return *stored;
+        }
+        return live();
+    }
+    // The companion USB device of some headphones. FIXME: the search is not
+    // built yet; it runs at creation and on every connect().
+    virtual void _cacheAirpodsMaxUSB() { }
+
+    mutable HDXRecursiveLock m_lock;
+
+    // Guarded by m_lock.
+    AudioObjectID m_deviceID = 0;
+    std::optional<HDXDeviceReference> m_reference;   // Set by both creations.
+    std::string m_manufacturer;   // Creation only.
+    std::string m_model;          // Creation only.
+    std::string m_transportType;  // Creation only.
+    bool m_hasMute = false;       // Creation only.
+    bool m_hasVolume = false;     // Creation only.
+    bool m_hasBalance = false;    // Creation only.
+    UInt32 m_channelCount = 0;
+    std::vector<std::string> m_channelNames;
+    std::string m_configSignature;
+    double m_latency = 0;
+    std::string m_name;
+    std::optional<std::string> m_displayName;
+    std::optional<std::string> m_displayNameWithSource;
+    std::vector<UInt32> m_preferredStereoChannels;
+    std::vector<UInt32> m_preferredChannelsForCurrentLayout;
+    HDXProcessSet m_activeProcesses;   // Replaced, never changed in place.
+    std::shared_ptr<HDXProcess> m_hoggingProcess;
+    std::vector<double> m_availableSampleRates;
+    double m_sampleRate = 0;
+    std::vector<std::string> m_availableSources;
+    std::string m_source;
+    std::vector<HDXRangedStream> m_availableStreamFormats;
+    HDXBasicStream m_streamFormat = HDXBasicStream::empty();
+    bool m_muted = false;
+    double m_volume = 1.0;
+    int32_t m_volumeSetPending = 0;
+    double m_balance = 0.5;
+    bool m_canBeDefaultDevice = false;
+    bool m_canBeSoundEffectsDevice = false;
+    bool m_hidden = false;
+    std::optional<platform::foundation::URL> m_iconURL;
+    std::vector<HDXCoreBuffer> m_streamBuffers;
+    bool m_listening = false;
+    std::optional<std::vector<UInt32>> m_streamFormatListenerIDs;
+    std::vector<std::shared_ptr<HDXPropertyListener>> m_deviceListeners;
+    std::vector<std::shared_ptr<HDXPropertyListener>> m_streamListeners;
+
+private:
+    void registerObservableKeys();
+    void addObservableKey(const std::string& key, std::function<platform::observation::AnyValue()> live);
+    // Reads `deviceID()`'s stream identifiers of this side.
+    std::vector<UInt32> streamIDs(AudioObjectID deviceID) const;
+
+    const bool m_isInput;
+    std::shared_ptr<HDXKVOHelper> m_kvo;   // Set once, right after construction.
+    mutable std::mutex m_snapshotLock;
+    std::map<std::string, platform::observation::AnyValue> m_snapshots;   // Guarded by m_snapshotLock.
+};
