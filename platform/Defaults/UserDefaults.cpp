@@ -351,6 +351,11 @@ bool UserDefaults::synchronize()
 
 Result<void> UserDefaults::setObject(std::string_view key, std::optional<Value> value)
 {
+    return updateObject(key, [&](const Value*) { return value; });
+}
+
+Result<void> UserDefaults::updateObject(std::string_view key, const Transform& transform)
+{
     {
         FileLock fileLock(m_lockPath);
         if (fileLock.error())
@@ -364,9 +369,12 @@ Result<void> UserDefaults::setObject(std::string_view key, std::optional<Value> 
         if (!current)
             return current.error();
         Dictionary contents = std::move(current.value());
+        const Value keyValue{std::string(key)};
+        const Value* present = contents.find(keyValue);
+        std::optional<Value> value = transform(present);
         if (value)
-            contents.set(Value(std::string(key)), *value);
-        else if (!contents.remove(Value(std::string(key))))
+            contents.set(keyValue, *value);
+        else if (!contents.remove(keyValue))
             return {};
 
         auto bytes = PropertyList::write(Value(contents), PropertyListFormat::XML);

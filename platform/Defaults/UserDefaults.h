@@ -64,6 +64,12 @@ public:
     // be property-list values; the error says why the file could not be written.
     [[nodiscard]] Result<void> setObject(std::string_view key, std::optional<foundation::Value> value);
     [[nodiscard]] Result<void> removeObject(std::string_view key) { return setObject(key, std::nullopt); }
+    // Replaces the value under `key` by what `transform` makes of the value the
+    // file holds now (nothing when absent), all under the file lock, so that a
+    // change another process wrote a moment ago is built on rather than lost.
+    // Nothing from `transform` removes the key. `transform` must not use the suite.
+    using Transform = std::function<std::optional<foundation::Value>(const foundation::Value* current)>;
+    [[nodiscard]] Result<void> updateObject(std::string_view key, const Transform& transform);
 
     // Brings the cache up to the file and tells observers of what changed. True
     // when the file could be read (or does not exist).

@@ -158,6 +158,27 @@ TEST(UserDefaults, ConcurrentWritersOfDifferentKeysLoseNothing)
     EXPECT_EQ(suite->dictionaryRepresentation().size(), size_t(2 * kWrites));
 }
 
+TEST(UserDefaults, UpdatesBuildOnTheValueInTheFile)
+{
+    ScratchDirectory scratch;
+    constexpr int kIncrements = 25;
+    auto suite = UserDefaults::suite("com.example.counter");
+    auto increment = [&] {
+        for (int i = 0; i < kIncrements; ++i) {
+            ASSERT_TRUE(suite->updateObject("count", [](const Value* current) {
+                return Value(current ? current->integerValue().value_or(0) + 1 : 1);
+            }).ok());
+        }
+    };
+    std::thread first(increment);
+    std::thread second(increment);
+    first.join();
+    second.join();
+    EXPECT_EQ(suite->objectForKey("count"), std::optional<Value>(Value(2 * kIncrements)));
+    ASSERT_TRUE(suite->updateObject("count", [](const Value*) { return std::nullopt; }).ok());
+    EXPECT_FALSE(suite->objectForKey("count").has_value());
+}
+
 TEST(UserDefaults, ObserversHearEachChangeOfTheirKeyOnTheirQueue)
 {
     ScratchDirectory scratch;
