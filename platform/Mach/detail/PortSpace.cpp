@@ -41,6 +41,31 @@ std::shared_ptr<PortObject> portOf(const CarriedRight& right)
     return nullptr;
 }
 
+// A receive right, a port set or a send-once right is held once: it may only be
+// dropped (-1) or left alone (0).
+KernReturn checkSingleRight(bool held, int32_t delta)
+{
+    if (!held)
+        return KERN_INVALID_RIGHT;
+    if (delta > 0 || delta < -1)
+        return KERN_INVALID_VALUE;
+    return KERN_SUCCESS;
+}
+
+// Send rights and dead names count user references; `refs` changes only on success.
+KernReturn addUserReferences(uint32_t& refs, int32_t delta)
+{
+    if (refs == 0)
+        return KERN_INVALID_RIGHT;
+    int64_t result = int64_t(refs) + delta;
+    if (result < 0)
+        return KERN_INVALID_VALUE;
+    if (result > kMaximumUserReferences)
+        return KERN_UREFS_OVERFLOW;
+    refs = static_cast<uint32_t>(result);
+    return KERN_SUCCESS;
+}
+
 template<typename T>
 T load(const std::byte* at)
 {
@@ -103,6 +128,38 @@ PortSpace::Entry* PortSpace::findLocked(PortName name)
     return found == m_entries.end() ? nullptr : &found->second;
 }
 
+KernReturn PortSpace::receivePortLocked(PortName name, LocalPort** port)
+{
+    Entry* entry = findLocked(name);
+    if (!entry)
+        return KERN_INVALID_NAME;
+    if (!entry->receive.port())
+        return KERN_INVALID_RIGHT;
+    *port = entry->receive.port().get();
+    return KERN_SUCCESS;
+}
+
+void PortSpace::addSendRight(Entry& entry, SendRight right, Garbage& garbage)
+{
+    // The entry keeps one right for all its user references; the others go.
+    if (entry.sendRefs++ == 0)
+        entry.send = std::move(right);
+    else
+        garbage.take(std::move(right));
+}
+
+SendOnceRight PortSpace::takeSendOnceLocked(PortName name, Entry& entry)
+{
+    auto range = m_sendOnceNamesByPort.equal_range(entry.portId);
+    for (auto it = range.first; it != range.second; ++it)
+        if (it->second == name) {
+            m_sendOnceNamesByPort.erase(it);
+            break;
+        }
+    entry.portId = 0;
+    return std::move(entry.sendOnce);
+}
+
 void PortSpace::cleanUpLocked(PortName name, Garbage& garbage)
 {
     auto found = m_entries.find(name);
@@ -163,11 +220,7 @@ KernReturn PortSpace::insertRight(PortName name, PortName right, Disposition dis
             return KERN_INVALID_RIGHT;
         if (entry->sendRefs >= kMaximumUserReferences)
             return KERN_UREFS_OVERFLOW;
-        SendRight made(entry->receive.port(), true);
-        if (entry->sendRefs++ == 0)
-            entry->send = std::move(made);
-        else
-            garbage.take(std::move(made));
+        addSendRight(*entry, SendRight(entry->receive.port(), true), garbage);
         return KERN_SUCCESS;
     }
     case MACH_MSG_TYPE_COPY_SEND:
@@ -211,64 +264,32 @@ KernReturn PortSpace::modRefs(PortName name, Right right, int32_t delta)
     Entry* entry = findLocked(name);
     if (!entry)
         return KERN_INVALID_NAME;
+    KernReturn result = KERN_SUCCESS;
     switch (right) {
     case Right::Receive:
-        if (!entry->receive.port())
-            return KERN_INVALID_RIGHT;
-        if (delta > 0 || delta < -1)
-            return KERN_INVALID_VALUE;
-        if (delta == -1)
+        result = checkSingleRight(entry->receive.port() != nullptr, delta);
+        if (result == KERN_SUCCESS && delta == -1)
             garbage.take(std::move(entry->receive));
         break;
     case Right::PortSet:
-        if (!entry->set)
-            return KERN_INVALID_RIGHT;
-        if (delta > 0 || delta < -1)
-            return KERN_INVALID_VALUE;
-        if (delta == -1)
+        result = checkSingleRight(entry->set != nullptr, delta);
+        if (result == KERN_SUCCESS && delta == -1)
             garbage.sets.push_back(std::move(entry->set));
         break;
-    case Right::Send: {
-        if (entry->sendRefs == 0)
-            return KERN_INVALID_RIGHT;
-        int64_t refs = int64_t(entry->sendRefs) + delta;
-        if (refs < 0)
-            return KERN_INVALID_VALUE;
-        if (refs > kMaximumUserReferences)
-            return KERN_UREFS_OVERFLOW;
-        entry->sendRefs = static_cast<uint32_t>(refs);
-        if (refs == 0)
+    case Right::Send:
+        result = addUserReferences(entry->sendRefs, delta);
+        if (result == KERN_SUCCESS && entry->sendRefs == 0)
             garbage.take(std::move(entry->send));
         break;
-    }
     case Right::SendOnce:
-        if (!entry->sendOnce.port())
-            return KERN_INVALID_RIGHT;
-        if (delta > 0 || delta < -1)
-            return KERN_INVALID_VALUE;
-        if (delta == -1) {
-            auto range = m_sendOnceNamesByPort.equal_range(entry->portId);
-            for (auto it = range.first; it != range.second; ++it)
-                if (it->second == name) {
-                    m_sendOnceNamesByPort.erase(it);
-                    break;
-                }
-            entry->portId = 0;
-            garbage.take(std::move(entry->sendOnce));
-        }
+        result = checkSingleRight(entry->sendOnce.port() != nullptr, delta);
+        if (result == KERN_SUCCESS && delta == -1)
+            garbage.take(takeSendOnceLocked(name, *entry));
         break;
-    case Right::DeadName: {
-        if (entry->deadRefs == 0)
-            return KERN_INVALID_RIGHT;
-        int64_t refs = int64_t(entry->deadRefs) + delta;
-        if (refs < 0)
-            return KERN_INVALID_VALUE;
-        if (refs > kMaximumUserReferences)
-            return KERN_UREFS_OVERFLOW;
-        entry->deadRefs = static_cast<uint32_t>(refs);
-        break;
+    case Right::DeadName: result = addUserReferences(entry->deadRefs, delta); break;
     }
-    }
+    if (result != KERN_SUCCESS)
+        return result;
     cleanUpLocked(name, garbage);
     return KERN_SUCCESS;
 }
@@ -352,12 +373,10 @@ KernReturn PortSpace::moveMember(PortName member, PortName set)
 KernReturn PortSpace::setContext(PortName name, uint64_t context)
 {
     std::lock_guard lock(m_lock);
-    Entry* entry = findLocked(name);
-    if (!entry)
-        return KERN_INVALID_NAME;
-    if (!entry->receive.port())
-        return KERN_INVALID_RIGHT;
-    entry->receive.port()->setContext(context);
+    LocalPort* port = nullptr;
+    if (KernReturn result = receivePortLocked(name, &port); result != KERN_SUCCESS)
+        return result;
+    port->setContext(context);
     return KERN_SUCCESS;
 }
 
@@ -366,26 +385,22 @@ KernReturn PortSpace::getContext(PortName name, uint64_t* context)
     if (!context)
         return KERN_INVALID_ARGUMENT;
     std::lock_guard lock(m_lock);
-    Entry* entry = findLocked(name);
-    if (!entry)
-        return KERN_INVALID_NAME;
-    if (!entry->receive.port())
-        return KERN_INVALID_RIGHT;
-    *context = entry->receive.port()->context();
+    LocalPort* port = nullptr;
+    if (KernReturn result = receivePortLocked(name, &port); result != KERN_SUCCESS)
+        return result;
+    *context = port->context();
     return KERN_SUCCESS;
 }
 
 KernReturn PortSpace::setQueueLimit(PortName name, uint32_t limit)
 {
     std::lock_guard lock(m_lock);
-    Entry* entry = findLocked(name);
-    if (!entry)
-        return KERN_INVALID_NAME;
-    if (!entry->receive.port())
-        return KERN_INVALID_RIGHT;
+    LocalPort* port = nullptr;
+    if (KernReturn result = receivePortLocked(name, &port); result != KERN_SUCCESS)
+        return result;
     if (limit < 1 || limit > MACH_PORT_QLIMIT_MAX)
         return KERN_INVALID_VALUE;
-    entry->receive.port()->setQueueLimit(limit);
+    port->setQueueLimit(limit);
     return KERN_SUCCESS;
 }
 
@@ -394,12 +409,10 @@ KernReturn PortSpace::getStatus(PortName name, PortStatus* status)
     if (!status)
         return KERN_INVALID_ARGUMENT;
     std::lock_guard lock(m_lock);
-    Entry* entry = findLocked(name);
-    if (!entry)
-        return KERN_INVALID_NAME;
-    if (!entry->receive.port())
-        return KERN_INVALID_RIGHT;
-    *status = entry->receive.port()->status();
+    LocalPort* port = nullptr;
+    if (KernReturn result = receivePortLocked(name, &port); result != KERN_SUCCESS)
+        return result;
+    *status = port->status();
     return KERN_SUCCESS;
 }
 
@@ -551,14 +564,7 @@ CarriedRight PortSpace::takeLocked(PortName name, Disposition disposition, Garba
             --entry->deadRefs;
             result = DeadNameRight{};
         } else {
-            auto range = m_sendOnceNamesByPort.equal_range(entry->portId);
-            for (auto it = range.first; it != range.second; ++it)
-                if (it->second == name) {
-                    m_sendOnceNamesByPort.erase(it);
-                    break;
-                }
-            result = std::move(entry->sendOnce);
-            entry->portId = 0;
+            result = takeSendOnceLocked(name, *entry);
         }
         break;
     default: platform::fail("takeLocked with an unvalidated disposition");
@@ -585,10 +591,7 @@ void PortSpace::restoreLocked(PortName name, CarriedRight right, Garbage& garbag
         return;
     }
     if (auto* send = std::get_if<SendRight>(&right)) {
-        if (entry.sendRefs++ == 0)
-            entry.send = std::move(*send);
-        else
-            garbage.take(std::move(*send));
+        addSendRight(entry, std::move(*send), garbage);
         entry.portId = port->id();
         m_namesByPort[port->id()] = name;
     } else if (auto* once = std::get_if<SendOnceRight>(&right)) {
@@ -620,11 +623,7 @@ PortName PortSpace::copyOutLocked(CarriedRight right, Disposition* kind, Garbage
         }
         auto found = m_namesByPort.find(port->id());
         if (found != m_namesByPort.end()) {
-            Entry& entry = m_entries[found->second];
-            if (entry.sendRefs++ == 0)
-                entry.send = std::move(*send);
-            else
-                garbage.take(std::move(*send));
+            addSendRight(m_entries[found->second], std::move(*send), garbage);
             return found->second;
         }
         PortName name = newNameLocked();

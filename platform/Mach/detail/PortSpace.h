@@ -75,7 +75,14 @@ private:
 
     PortName newNameLocked();
     Entry* findLocked(PortName name);
+    // The port whose receive right `name` holds; KERN_INVALID_NAME or
+    // KERN_INVALID_RIGHT, and `port` untouched, when there is none.
+    KernReturn receivePortLocked(PortName name, LocalPort** port);
     void cleanUpLocked(PortName name, Garbage& garbage);
+    // Counts one more user reference to the send right `entry` holds.
+    static void addSendRight(Entry& entry, SendRight right, Garbage& garbage);
+    // Takes the send-once right `name` holds out of the entry and the index.
+    SendOnceRight takeSendOnceLocked(PortName name, Entry& entry);
     KernReturn validateLocked(const std::vector<Use>& uses);
     CarriedRight takeLocked(PortName name, Disposition disposition, Garbage& garbage);
     void restoreLocked(PortName name, CarriedRight right, Garbage& garbage);
