@@ -1,0 +1,352 @@
+// Tests of per-device overrides: entries and owners in the shared suite, entry choice, announcements within and across processes, factory reset.
+#include "HDXDeviceOverrides.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/Dispatch/Queue.h"
+#include "platform/Dispatch/Semaphore.h"
+
+extern char** environ;
+
+using platform::defaults::UserDefaults;
+using platform::foundation::Array;
+using platform::foundation::Dictionary;
+using platform::foundation::Value;
+using platform::observation::Observable;
+
+namespace {
+
+constexpr const char* kChildDirectoryVariable = "HDX_OVERRIDES_TEST_DIR";
+constexpr std::chrono::seconds kRealTimeLimit{20};
+
+class ScratchSuite {
+public:
+    ScratchSuite()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "overrides-test.XXXXXX").string();
+        m_path = ::mkdtemp(pattern.data());
+        UserDefaults::setDirectory(m_path);
+        HDXDeviceOverrides::setMainBundleIdentifier("com.example.app");
+    }
+    ~ScratchSuite()
+    {
+        HDXDeviceOverrides::setMainBundleIdentifier(std::nullopt);
+        UserDefaults::setDirectory(std::nullopt);
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    const std::filesystem::path& path() const { return m_path; }
+    std::shared_ptr<UserDefaults> suite() const { return UserDefaults::suite(std::string(HDXDeviceOverridesSuiteName)); }
+    Dictionary entry(const std::string& key) const
+    {
+        auto value = suite()->objectForKey(key);
+        return value && value->dictionary() ? *value->dictionary() : Dictionary();
+    }
+
+private:
+    std::filesystem::path m_path;
+};
+
+HDXDeviceReference speakers()
+{
+    return HDXDeviceReference::initWithAttributes(Dictionary{{"uid", Value("Speakers")}, {"i", Value(false)}});
+}
+
+HDXDeviceReference usbUnit(const char* uid)
+{
+    return HDXDeviceReference::initWithAttributes(Dictionary{{"uid", Value(uid)}, {"i", Value(false)}, {"m", Value("Maker")},
+        {"md", Value("Model")}, {"n", Value("Interface")}, {"gid", Value("Maker:Model")}, {"t", Value("usb ")}});
+}
+
+// Changes announced by a store, waited for in real time where they come from the suite.
+class Announcements {
+public:
+    void observe(HDXDeviceOverrides& store, const std::string& key)
+    {
+        m_tokens.push_back(store.observe(key, Observable::New, [this, key](const Observable::Change& change) {
+            std::lock_guard lock(m_mutex);
+            const Value* value = change.newValue.get<Value>();
+            m_seen.emplace_back(key, value ? std::optional<Value>(*value) : std::nullopt);
+            m_changed.notify_all();
+        }));
+    }
+    bool waitForCount(size_t count)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, kRealTimeLimit, [&] { return m_seen.size() >= count; });
+    }
+    std::vector<std::pair<std::string, std::optional<Value>>> seen()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_seen;
+    }
+
+private:
+    std::vector<std::shared_ptr<Observable::Observation>> m_tokens;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<std::pair<std::string, std::optional<Value>>> m_seen;
+};
+
+// Runs everything queued on the stores' notification queue so far.
+void drainNotifications()
+{
+    HDXDeviceOverrides::notificationQueue()->sync([] { });
+}
+
+TEST(HDXDeviceOverrides, WritesKeepTheirOwnerAndEmptyEntriesLeave)
+{
+    ScratchSuite scratch;
+    auto store = HDXDeviceOverrides::initWithDeviceReference(speakers());
+    EXPECT_EQ(store->key(), speakers().string());
+
+    store->setObject(Value("Desk"), "name_override");
+    Dictionary entry = scratch.entry(store->key());
+    EXPECT_EQ(*entry.find("name_override"), Value("Desk"));
+    EXPECT_EQ(*entry.find("name_override[owner]"), Value("com.example.app"));
+
+    // Without a bundle identifier a write leaves no owner, and takes away the old one.
+    HDXDeviceOverrides::setMainBundleIdentifier(std::nullopt);
+    store->setObject(Value("Couch"), "name_override");
+    entry = scratch.entry(store->key());
+    EXPECT_EQ(*entry.find("name_override"), Value("Couch"));
+    EXPECT_FALSE(entry.contains("name_override[owner]"));
+
+    store->setObject(std::nullopt, "name_override");
+    EXPECT_FALSE(scratch.suite()->objectForKey(store->key()).has_value());
+    EXPECT_FALSE(store->objectForKey("name_override").has_value());
+
+    store->setObject(Value(1), "");
+    EXPECT_TRUE(scratch.suite()->dictionaryRepresentation().empty());
+}
+
+TEST(HDXDeviceOverrides, TheEntryIsChosenByEqualityThenByKind)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, Value>> suite;
+        HDXDeviceReference reference;
+        std::string chosen;
+        std::optional<Value> name_override;
+    };
+    const std::string spaced = "{ \"i\": false, \"uid\": \"Speakers\" }";
+    const Value stored(Dictionary{{"name_override", Value("Stored")}});
+    const Case cases[] = {
+        {"equal reference in other spacing", {{spaced, stored}}, speakers(), spaced, Value("Stored")},
+        {"a second unit of the model", {{usbUnit("USB-1").string(), stored}}, usbUnit("USB-2"), usbUnit("USB-1").string(),
+            Value("Stored")},
+        {"equal wins over generic", {{usbUnit("USB-1").string(), stored}, {usbUnit("USB-2").string(), Value(Dictionary{})}},
+            usbUnit("USB-2"), usbUnit("USB-2").string(), std::nullopt},
+        {"braces that are no reference", {{"{not json}", stored}}, speakers(), speakers().string(), std::nullopt},
+        {"a value that is no dictionary", {{speakers().string(), Value("x")}}, speakers(), speakers().string(), std::nullopt},
+        {"nothing stored", {}, speakers(), speakers().string(), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchSuite scratch;
+        for (const auto& [key, value] : c.suite)
+            ASSERT_TRUE(scratch.suite()->setObject(key, value).ok());
+        auto store = HDXDeviceOverrides::initWithDeviceReference(c.reference);
+        EXPECT_EQ(store->key(), c.chosen);
+        EXPECT_EQ(store->objectForKey("name_override"), c.name_override);
+    }
+}
+
+TEST(HDXDeviceOverrides, TypedReadersAnswerOnlyTheirKind)
+{
+    ScratchSuite scratch;
+    auto store = HDXDeviceOverrides::initWithDeviceReference(speakers());
+    store->setObject(Value(Array{Value(1), Value(2.5)}), "pair");
+    store->setObject(Value(Array{Value(1), Value("two")}), "mixed");
+    store->setObject(Value(Array{}), "empty");
+    store->setObject(Value(true), "hv");
+    store->setObject(Value("text"), "label");
+    EXPECT_TRUE(store->numberArrayForKey("pair", 2).has_value());
+    EXPECT_FALSE(store->numberArrayForKey("pair", 3).has_value());
+    EXPECT_FALSE(store->numberArrayForKey("mixed").has_value());
+    EXPECT_TRUE(store->numberArrayForKey("empty").has_value());
+    EXPECT_EQ(store->boolForKey("hv"), std::optional<Value>(Value(true)));
+    EXPECT_FALSE(store->boolForKey("label").has_value());
+    EXPECT_EQ(store->stringForKey("label"), std::optional<std::string>("text"));
+    EXPECT_FALSE(store->stringForKey("hv").has_value());
+    EXPECT_FALSE(store->doubleForKey("missing").has_value());
+    EXPECT_EQ(std::string(store->valueForKey("label").get<Value>() ? "present" : "absent"), "present");
+}
+
+TEST(HDXDeviceOverrides, ChangesAreAnnouncedOnceWhoeverWritesThem)
+{
+    ScratchSuite scratch;
+    auto first = HDXDeviceOverrides::initWithDeviceReference(speakers());
+    auto second = HDXDeviceOverrides::initWithDeviceReference(speakers());
+    Announcements heard;
+    heard.observe(*first, "name_override");
+    heard.observe(*first, "name_override[owner]");
+
+    first->setObject(Value("Desk"), "name_override");   // Announced by the store itself.
+    drainNotifications();                                // Its own change comes back unchanged.
+    ASSERT_EQ(heard.seen().size(), 1u);
+
+    HDXDeviceOverrides::setMainBundleIdentifier("com.example.other");
+    second->setObject(Value("Couch"), "name_override");  // Reaches the first store through the suite.
+    ASSERT_TRUE(heard.waitForCount(3));
+    drainNotifications();
+    auto seen = heard.seen();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0], std::make_pair(std::string("name_override"), std::optional<Value>(Value("Desk"))));
+    std::set<std::string> keys{seen[1].first, seen[2].first};
+    EXPECT_EQ(keys, (std::set<std::string>{"name_override", "name_override[owner]"}));
+    EXPECT_EQ(first->objectForKey("name_override"), std::optional<Value>(Value("Couch")));
+
+    // The whole entry removed elsewhere: the cache empties without a word.
+    EXPECT_EQ(HDXDeviceOverrides::removeOverridesForDeviceUIDs({"Speakers"}), 1u);
+    drainNotifications();
+    EXPECT_EQ(heard.seen().size(), 3u);
+    EXPECT_FALSE(first->objectForKey("name_override").has_value());
+}
+
+// A store that writes before the notice of another writer's key has reached
+// it must not wipe that key out of the suite.
+TEST(HDXDeviceOverrides, AWriteDoesNotLoseAKeyWhoseNoticeIsStillOnItsWay)
+{
+    ScratchSuite scratch;
+    auto first = HDXDeviceOverrides::initWithDeviceReference(speakers());
+    auto second = HDXDeviceOverrides::initWithDeviceReference(speakers());
+    auto held = std::make_shared<platform::dispatch::Semaphore>(0);
+    HDXDeviceOverrides::notificationQueue()->async([held] { held->wait(); });   // Notices wait behind this.
+
+    first->setObject(Value(0.5), "volume_override");
+    second->setObject(Value(true), "mute_override");
+    Dictionary entry = scratch.entry(first->key());
+    EXPECT_EQ(entry.find("volume_override") ? *entry.find("volume_override") : Value(), Value(0.5));
+    EXPECT_EQ(entry.find("mute_override") ? *entry.find("mute_override") : Value(), Value(true));
+
+    held->signal();
+    drainNotifications();
+    EXPECT_EQ(first->objectForKey("mute_override"), std::optional<Value>(Value(true)));
+    EXPECT_EQ(second->objectForKey("volume_override"), std::optional<Value>(Value(0.5)));
+}
+
+TEST(HDXDeviceOverrides, FactoryResetRemovesOnlyWhatThisApplicationOwns)
+{
+    ScratchSuite scratch;
+    auto suite = scratch.suite();
+    ASSERT_TRUE(suite->setObject(speakers().string(), Value(Dictionary{
+        {"mine", Value(1)}, {"mine[owner]", Value("com.example.app")},
+        {"theirs", Value(2)}, {"theirs[owner]", Value("com.example.other")},
+        {"nobodys", Value(3)},
+    })).ok());
+    ASSERT_TRUE(suite->setObject("{not a reference}", Value(Dictionary{{"mine", Value(1)}, {"mine[owner]", Value("com.example.app")}})).ok());
+    ASSERT_TRUE(suite->setObject("NSGlobalThing", Value(Dictionary{{"mine", Value(1)}, {"mine[owner]", Value("com.example.app")}})).ok());
+
+    HDXDeviceOverrides::performFactoryReset();
+
+    Dictionary entry = scratch.entry(speakers().string());
+    EXPECT_FALSE(entry.contains("mine"));
+    EXPECT_FALSE(entry.contains("mine[owner]"));
+    EXPECT_TRUE(entry.contains("theirs"));
+    EXPECT_TRUE(entry.contains("theirs[owner]"));
+    EXPECT_TRUE(entry.contains("nobodys"));
+    EXPECT_FALSE(suite->objectForKey("{not a reference}").has_value());   // Emptied, so removed.
+    EXPECT_TRUE(suite->objectForKey("NSGlobalThing").has_value());        // Not an entry at all.
+
+    // Without a bundle identifier nothing is anyone's to reset.
+    HDXDeviceOverrides::setMainBundleIdentifier(std::nullopt);
+    ASSERT_TRUE(suite->setObject(speakers().string(), Value(Dictionary{{"mine", Value(1)}, {"mine[owner]", Value("")}})).ok());
+    HDXDeviceOverrides::performFactoryReset();
+    EXPECT_TRUE(scratch.entry(speakers().string()).contains("mine"));
+}
+
+TEST(HDXDeviceOverrides, StoredDeviceUIDsAndRemoval)
+{
+    ScratchSuite scratch;
+    auto suite = scratch.suite();
+    const Value some(Dictionary{{"k", Value(1)}});
+    ASSERT_TRUE(suite->setObject(speakers().string(), some).ok());
+    ASSERT_TRUE(suite->setObject(usbUnit("USB-1").string(), some).ok());
+    ASSERT_TRUE(suite->setObject(HDXDeviceReference::initWithVirtualDefaultOutputDevice().string(), some).ok());
+    ASSERT_TRUE(suite->setObject("{broken}", some).ok());
+    EXPECT_EQ(HDXDeviceOverrides::storedDeviceUIDs(), (std::set<std::string>{"Speakers", "USB-1"}));
+    EXPECT_EQ(HDXDeviceOverrides::removeOverridesForDeviceUIDs({}), 0u);
+    EXPECT_EQ(HDXDeviceOverrides::removeOverridesForDeviceUIDs({"USB-1", "Nowhere"}), 1u);
+    EXPECT_EQ(HDXDeviceOverrides::storedDeviceUIDs(), (std::set<std::string>{"Speakers"}));
+}
+
+// Starts this binary's child half against the scratch directory and waits
+// for it within a bound; a child that hangs is killed and fails.
+int runChild(const std::filesystem::path& directory)
+{
+    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::string filter = "--gtest_filter=HDXDeviceOverridesChild.*";
+    std::string alsoDisabled = "--gtest_also_run_disabled_tests";
+    char* argv[] = {self.data(), filter.data(), alsoDisabled.data(), nullptr};
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry) {
+        if (!std::string_view(*entry).starts_with(kChildDirectoryVariable))
+            environment.emplace_back(*entry);
+    }
+    environment.push_back(std::string(kChildDirectoryVariable) + "=" + directory.string());
+    std::vector<char*> envp;
+    for (auto& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
+        return -1;
+    int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    pollfd waiter{pidfd, POLLIN, 0};
+    bool ended = pidfd >= 0 && ::poll(&waiter, 1, int(std::chrono::milliseconds(kRealTimeLimit).count())) == 1;
+    if (!ended)
+        ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (pidfd >= 0)
+        ::close(pidfd);
+    return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+}
+
+TEST(HDXDeviceOverrides, TwoProcessesEachSeeTheOthersChange)
+{
+    ScratchSuite scratch;
+    auto store = HDXDeviceOverrides::initWithDeviceReference(speakers());
+    Announcements heard;
+    heard.observe(*store, "volume_override");
+    store->setObject(Value(0.25), "mute_override");
+    ASSERT_EQ(heard.seen().size(), 0u);
+
+    // The child sees "mute_override", writes "volume_override" and waits for "name_override".
+    std::thread child([&] { EXPECT_EQ(runChild(scratch.path()), 0); });
+    ASSERT_TRUE(heard.waitForCount(1));
+    EXPECT_EQ(heard.seen().front().second, std::optional<Value>(Value(0.75)));
+    EXPECT_EQ(store->objectForKey("volume_override[owner]"), std::optional<Value>(Value("com.example.child")));
+    store->setObject(Value("Desk"), "name_override");
+    child.join();
+    EXPECT_EQ(store->objectForKey("child-saw"), std::optional<Value>(Value("Desk")));
+}
+
+TEST(HDXDeviceOverridesChild, DISABLED_AnswersTheParent)
+{
+    const char* directory = std::getenv(kChildDirectoryVariable);
+    if (!directory)
+        GTEST_SKIP() << "started only by the two-process test";
+    UserDefaults::setDirectory(std::filesystem::path(directory));
+    HDXDeviceOverrides::setMainBundleIdentifier("com.example.child");
+    auto store = HDXDeviceOverrides::initWithDeviceReference(speakers());
+    Announcements heard;
+    heard.observe(*store, "name_override");
+    EXPECT_EQ(store->objectForKey("mute_override"), std::optional<Value>(Value(0.25)));
+    store->setObject(Value(0.75), "volume_override");
+    ASSERT_TRUE(heard.waitForCount(1));
+    ASSERT_TRUE(heard.seen().front().second.has_value());
+    store->setObject(*heard.seen().front().second, "child-saw");
+}
+
+} // namespace
