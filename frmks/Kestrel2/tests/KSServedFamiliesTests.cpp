@@ -275,7 +275,8 @@ TEST(KSServedFamilies, TapReplyCarriesTheContextPortsAndHandsOverItsMemory)
     EXPECT_EQ(full.server.disposition, 17);
     EXPECT_EQ(full.signal.name, 0x602u);
     EXPECT_EQ(full.signal.disposition, 17);
-    EXPECT_EQ(full.data.address, 0x9000u);
+    uint64_t address = full.data.address;   // a copy: the record is packed, its 64-bit fields unaligned
+    EXPECT_EQ(address, 0x9000u);
     EXPECT_EQ(full.data.deallocate, 1);
     EXPECT_EQ(full.data.copy, 1);
     EXPECT_EQ(full.data.type, 1);
@@ -283,7 +284,8 @@ TEST(KSServedFamilies, TapReplyCarriesTheContextPortsAndHandsOverItsMemory)
     EXPECT_EQ(full.dataCount, 16u);
     // The request's archive is the server's to release once the handler is done.
     EXPECT_TRUE(reply.deallocateData);
-    EXPECT_EQ(reply.dataAddress, reinterpret_cast<uintptr_t>(kArchive));
+    uint64_t requestAddress = reply.dataAddress;
+    EXPECT_EQ(requestAddress, reinterpret_cast<uintptr_t>(kArchive));
 }
 
 TEST(KSServedFamilies, BufferHandlerSeesExactlyTheSamplesSent)

@@ -225,7 +225,8 @@ TEST_F(RemoteTransport, RequestAndReplyCarryDataBetweenProcesses)
     EXPECT_EQ(machMsghBitsLocal(reply.header()->bits), MACH_MSG_TYPE_PORT_SEND_ONCE);
     auto data = reply.at<OOLDescriptor>(offsetof(DataMessage, data));
     ASSERT_EQ(data.size, sizeof text);
-    ASSERT_NE(data.address, 0u);
+    uint64_t address = data.address;   // a copy: the descriptor is packed
+    ASSERT_NE(address, 0u);
     EXPECT_STREQ(reinterpret_cast<const char*>(data.address), text);
     EXPECT_EQ(vmDeallocate(reinterpret_cast<void*>(data.address), data.size), KERN_SUCCESS);
 }
