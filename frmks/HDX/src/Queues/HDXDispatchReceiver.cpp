@@ -4,7 +4,6 @@
 #include "platform/Foundation/Check.h"
 #include "platform/Mach/Mach.h"
 
-#include "HDXDispatchQueue.h"
 
 namespace mach = platform::mach;
 
@@ -32,68 +31,8 @@ HDXDispatchReceiver::~HDXDispatchReceiver()
         (void)mach::modRefs(m_port, mach::Right::Receive, -1);
 }
 
-void HDXDispatchReceiver::setMessageHandler(MessageHandler handler)
-{
-    m_handler.setObjectReference(handler ? std::make_shared<MessageHandler>(std::move(handler)) : nullptr);
-}
-
-HDXDispatchReceiver::MessageHandler HDXDispatchReceiver::handler() const
-{
-    auto stored = m_handler.copyObjectReferenceAs<MessageHandler>();
-    return stored ? *stored : MessageHandler();
-}
-
-std::shared_ptr<HDXDispatchQueue> HDXDispatchReceiver::queue() const
-{
-    return m_queue.copyObjectReferenceAs<HDXDispatchQueue>();
-}
-
-void HDXDispatchReceiver::setDispatchQueue(const std::shared_ptr<HDXDispatchQueue>& queue)
-{
-    platform::check(!queue || m_cancelled.load() == 0, "a cancelled receiver attached to a queue");
-    auto current = this->queue();
-    if (current == queue)
-        return;
-    auto self = shared_from_this();
-    if (current)
-        current->removeReceiver(self);
-    if (!m_queue.setObjectReference(queue, current))
-        return;
-    if (queue)
-        queue->addReceiver(self);
-}
-
-void HDXDispatchReceiver::cancel()
-{
-    auto current = queue();
-    if (!current) {
-        m_cancelled.fetch_or(1);
-        cancelStep();
-        return;
-    }
-    if (m_cancelled.load() & 1)
-        return;
-    m_cancelled.fetch_or(1);
-    current->dispatchAsyncImmed(HDXDispatchQueue::kControlLane | HDXDispatchQueue::kSkipCancellationCheck,
-        [self = shared_from_this()] { self->cancelStep(); });
-}
-
-void HDXDispatchReceiver::cancelStep()
-{
-    if (m_cancelled.fetch_or(2) & 2)
-        return;
-    m_handler.setObjectReference(nullptr);
-    if (auto current = queue()) {
-        current->removeReceiver(shared_from_this());
-        m_queue.setObjectReference(nullptr);
-    }
-}
-
 void HDXDispatchReceiver::handle(const mach::MessageHeader* message)
 {
-    if (m_cancelled.load() & 2)
-        return;
-    auto stored = m_handler.copyObjectReferenceAs<MessageHandler>();
-    if (stored && *stored)
-        (*stored)(shared_from_this(), message);
+    if (auto handler = handlerToCall())
+        (*handler)(shared_from_this(), message);
 }

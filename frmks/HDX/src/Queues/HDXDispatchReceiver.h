@@ -3,21 +3,21 @@
 
 #include "platform/Mach/MachTypes.h"
 
-#include "HDXSynchronization.h"
+#include "HDXDispatchSource.h"
 
-#include <atomic>
 #include <functional>
 #include <memory>
 
-class HDXDispatchQueue;
+class HDXDispatchReceiver;
+
+using HDXDispatchReceiverHandler
+    = std::function<void(const std::shared_ptr<HDXDispatchReceiver>&, const platform::mach::MessageHeader*)>;
 
 // The handler runs on the attached queue's thread for every message on the
-// port. Queue and handler sit in lock-free references, so any thread may set
-// or read them; a handler replaced while a message is handled takes effect
-// with the next message.
-class HDXDispatchReceiver : public std::enable_shared_from_this<HDXDispatchReceiver> {
+// port; queue, handler and cancellation behave as HDXDispatchSource says.
+class HDXDispatchReceiver : public HDXDispatchSource<HDXDispatchReceiver, HDXDispatchReceiverHandler> {
 public:
-    using MessageHandler = std::function<void(const std::shared_ptr<HDXDispatchReceiver>&, const platform::mach::MessageHeader*)>;
+    using MessageHandler = HDXDispatchReceiverHandler;
 
     // The receiver owns a send right it made for its port.
     static constexpr uint32_t kOwnsSendRight = 0x10000;
@@ -29,16 +29,9 @@ public:
     static std::shared_ptr<HDXDispatchReceiver> init(platform::mach::PortName port, uint32_t dealloc);
     ~HDXDispatchReceiver();
 
-    void setMessageHandler(MessageHandler handler);
-    // Attaching a cancelled receiver to a queue stops the process.
-    void setDispatchQueue(const std::shared_ptr<HDXDispatchQueue>& queue);
-    // For good; after the cancel step ran on the queue's thread the handler is
-    // never called again. On the queue's own thread it takes effect at once.
-    void cancel();
+    void setMessageHandler(MessageHandler handler) { setHandler(std::move(handler)); }
 
     platform::mach::PortName port() const { return m_port; }
-    std::shared_ptr<HDXDispatchQueue> queue() const;
-    MessageHandler handler() const;
 
     // The queue's thread, with the queue's owner set.
     void handle(const platform::mach::MessageHeader* message);
@@ -50,11 +43,6 @@ public:
     HDXDispatchReceiver(PassKey, platform::mach::PortName port, uint32_t dealloc);
 
 private:
-    void cancelStep();
-
     platform::mach::PortName m_port;
     uint32_t m_dealloc;
-    HDXLockFreeReference m_queue;
-    HDXLockFreeReference m_handler;
-    std::atomic<uint32_t> m_cancelled{0};
 };

@@ -2,7 +2,6 @@
 #include "HDXDispatchTimer.h"
 
 #include "platform/Dispatch/Clock.h"
-#include "platform/Foundation/Check.h"
 
 #include "HDXDispatchQueue.h"
 #include "HDXTimeBase.h"
@@ -19,37 +18,6 @@ uint64_t ticksOfSeconds(double seconds)
 std::shared_ptr<HDXDispatchTimer> HDXDispatchTimer::init()
 {
     return std::make_shared<HDXDispatchTimer>(PassKey{});
-}
-
-void HDXDispatchTimer::setTimeoutHandler(Handler handler)
-{
-    m_handler.setObjectReference(handler ? std::make_shared<Handler>(std::move(handler)) : nullptr);
-}
-
-HDXDispatchTimer::Handler HDXDispatchTimer::handler() const
-{
-    auto stored = m_handler.copyObjectReferenceAs<Handler>();
-    return stored ? *stored : Handler();
-}
-
-std::shared_ptr<HDXDispatchQueue> HDXDispatchTimer::queue() const
-{
-    return m_queue.copyObjectReferenceAs<HDXDispatchQueue>();
-}
-
-void HDXDispatchTimer::setDispatchQueue(const std::shared_ptr<HDXDispatchQueue>& queue)
-{
-    platform::check(!queue || m_cancelled.load() == 0, "a cancelled timer attached to a queue");
-    auto current = this->queue();
-    if (current == queue)
-        return;
-    auto self = shared_from_this();
-    if (current)
-        current->removeTimer(self);
-    if (!m_queue.setObjectReference(queue, current))
-        return;
-    if (queue)
-        queue->addTimer(self);
 }
 
 void HDXDispatchTimer::setTimeoutAbsolute(uint64_t deadline, uint64_t interval)
@@ -81,37 +49,8 @@ void HDXDispatchTimer::setTimeout(double moment, double interval)
     setTimeoutAbsolute(uint64_t(int64_t(HDXTimeBase::absoluteTime() + ticks) + offsetTicks), ticks);
 }
 
-void HDXDispatchTimer::cancel()
-{
-    auto current = queue();
-    if (!current) {
-        m_cancelled.fetch_or(1);
-        cancelStep();
-        return;
-    }
-    if (m_cancelled.load() & 1)
-        return;
-    m_cancelled.fetch_or(1);
-    current->dispatchAsyncImmed(HDXDispatchQueue::kControlLane | HDXDispatchQueue::kSkipCancellationCheck,
-        [self = shared_from_this()] { self->cancelStep(); });
-}
-
-void HDXDispatchTimer::cancelStep()
-{
-    if (m_cancelled.fetch_or(2) & 2)
-        return;
-    m_handler.setObjectReference(nullptr);
-    if (auto current = queue()) {
-        current->removeTimer(shared_from_this());
-        m_queue.setObjectReference(nullptr);
-    }
-}
-
 void HDXDispatchTimer::fire()
 {
-    if (m_cancelled.load() & 2)
-        return;
-    auto stored = m_handler.copyObjectReferenceAs<Handler>();
-    if (stored && *stored)
-        (*stored)(shared_from_this());
+    if (auto handler = handlerToCall())
+        (*handler)(shared_from_this());
 }
