@@ -3,6 +3,8 @@
 
 #include "platform/Foundation/Value.h"
 
+#include "HDXCollectionAlgorithms.h"
+
 #include <cstddef>
 #include <optional>
 #include <type_traits>
@@ -23,11 +25,7 @@ void hdx_iterate(const platform::foundation::Array& array, Callable&& callable)
 template<typename Callable>
 platform::foundation::Array hdx_map(const platform::foundation::Array& array, Callable&& callable)
 {
-    platform::foundation::Array results;
-    for (const platform::foundation::Value& element : array)
-        if (std::optional<platform::foundation::Value> result = callable(element))
-            results.append(std::move(*result));
-    return results;
+    return hdx::detail::mapPresent<platform::foundation::Array>(array, std::forward<Callable>(callable));
 }
 
 template<typename Callable>
@@ -40,43 +38,28 @@ platform::foundation::Array hdx_compact_map(const platform::foundation::Array& a
 template<typename Callable>
 platform::foundation::Set hdx_mapToSet(const platform::foundation::Array& array, Callable&& callable)
 {
-    platform::foundation::Set results;
-    for (const platform::foundation::Value& element : array)
-        if (std::optional<platform::foundation::Value> result = callable(element))
-            results.insert(std::move(*result));
-    return results;
+    return hdx::detail::mapPresent<platform::foundation::Set>(array, std::forward<Callable>(callable));
 }
 
 // The first element for which `predicate` holds, or nothing.
 template<typename Predicate>
 const platform::foundation::Value* hdx_match(const platform::foundation::Array& array, Predicate&& predicate)
 {
-    for (const platform::foundation::Value& element : array)
-        if (predicate(element))
-            return &element;
-    return nullptr;
+    return hdx::detail::firstMatch(array, std::forward<Predicate>(predicate));
 }
 
 // The elements for which `predicate` holds, in order.
 template<typename Predicate>
 platform::foundation::Array hdx_select(const platform::foundation::Array& array, Predicate&& predicate)
 {
-    platform::foundation::Array selected;
-    for (const platform::foundation::Value& element : array)
-        if (predicate(element))
-            selected.append(element);
-    return selected;
+    return hdx::detail::select(array, std::forward<Predicate>(predicate));
 }
 
 // Each element (as key) to its present result; later equal elements replace earlier ones.
 template<typename Callable>
 platform::foundation::Dictionary hdx_relate(const platform::foundation::Array& array, Callable&& callable)
 {
-    platform::foundation::Dictionary relation;
-    for (const platform::foundation::Value& element : array)
-        if (std::optional<platform::foundation::Value> result = callable(element))
-            relation.set(element, std::move(*result));
-    return relation;
+    return hdx::detail::relate(array, std::forward<Callable>(callable));
 }
 
 const platform::foundation::Value* hdx_safeFirstObject(const platform::foundation::Array& array);

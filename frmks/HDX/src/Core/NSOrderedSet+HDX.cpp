@@ -5,13 +5,7 @@ using namespace platform::foundation;
 
 std::string componentsJoinedByString(const OrderedSet& set, std::string_view separator)
 {
-    std::string joined;
-    for (size_t index = 0; index < set.size(); ++index) {
-        if (index)
-            joined.append(separator);
-        joined.append(set.at(index)->description());
-    }
-    return joined;
+    return hdx::detail::joinDescriptions(set, separator);
 }
 
 const Value* hdx_member(const OrderedSet& set, const Value& object)

@@ -3,6 +3,8 @@
 
 #include "platform/Foundation/Value.h"
 
+#include "HDXCollectionAlgorithms.h"
+
 #include <compare>
 #include <cstddef>
 #include <functional>
@@ -22,40 +24,26 @@ void hdx_iterate(const platform::foundation::OrderedSet& set, Callable&& callabl
 template<typename Callable>
 platform::foundation::Array hdx_map(const platform::foundation::OrderedSet& set, Callable&& callable)
 {
-    platform::foundation::Array results;
-    for (const platform::foundation::Value& member : set)
-        if (std::optional<platform::foundation::Value> result = callable(member))
-            results.append(std::move(*result));
-    return results;
+    return hdx::detail::mapPresent<platform::foundation::Array>(set, std::forward<Callable>(callable));
 }
 
 // An ordered set of every result (callable returns a Value); equal results are kept once.
 template<typename Callable>
 platform::foundation::OrderedSet hdx_mapT(const platform::foundation::OrderedSet& set, Callable&& callable)
 {
-    platform::foundation::OrderedSet results;
-    for (const platform::foundation::Value& member : set)
-        results.append(callable(member));
-    return results;
+    return hdx::detail::mapEvery<platform::foundation::OrderedSet>(set, std::forward<Callable>(callable));
 }
 
 template<typename Predicate>
 const platform::foundation::Value* hdx_match(const platform::foundation::OrderedSet& set, Predicate&& predicate)
 {
-    for (const platform::foundation::Value& member : set)
-        if (predicate(member))
-            return &member;
-    return nullptr;
+    return hdx::detail::firstMatch(set, std::forward<Predicate>(predicate));
 }
 
 template<typename Predicate>
 platform::foundation::OrderedSet hdx_select(const platform::foundation::OrderedSet& set, Predicate&& predicate)
 {
-    platform::foundation::OrderedSet selected;
-    for (const platform::foundation::Value& member : set)
-        if (predicate(member))
-            selected.append(member);
-    return selected;
+    return hdx::detail::select(set, std::forward<Predicate>(predicate));
 }
 
 std::string componentsJoinedByString(const platform::foundation::OrderedSet& set, std::string_view separator);

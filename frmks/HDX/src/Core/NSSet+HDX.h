@@ -3,7 +3,8 @@
 
 #include "platform/Foundation/Value.h"
 
-#include <optional>
+#include "HDXCollectionAlgorithms.h"
+
 #include <string>
 #include <string_view>
 
@@ -11,60 +12,40 @@
 template<typename Callable>
 platform::foundation::Array hdx_map(const platform::foundation::Set& set, Callable&& callable)
 {
-    platform::foundation::Array results;
-    for (const platform::foundation::Value& member : set)
-        if (std::optional<platform::foundation::Value> result = callable(member))
-            results.append(std::move(*result));
-    return results;
+    return hdx::detail::mapPresent<platform::foundation::Array>(set, std::forward<Callable>(callable));
 }
 
 // A set of every result (callable returns a Value).
 template<typename Callable>
 platform::foundation::Set hdx_mapT(const platform::foundation::Set& set, Callable&& callable)
 {
-    platform::foundation::Set results;
-    for (const platform::foundation::Value& member : set)
-        results.insert(callable(member));
-    return results;
+    return hdx::detail::mapEvery<platform::foundation::Set>(set, std::forward<Callable>(callable));
 }
 
 // An array of every result, in enumeration order (callable returns a Value).
 template<typename Callable>
 platform::foundation::Array hdx_arrayMap(const platform::foundation::Set& set, Callable&& callable)
 {
-    platform::foundation::Array results;
-    for (const platform::foundation::Value& member : set)
-        results.append(callable(member));
-    return results;
+    return hdx::detail::mapEvery<platform::foundation::Array>(set, std::forward<Callable>(callable));
 }
 
 template<typename Predicate>
 const platform::foundation::Value* hdx_match(const platform::foundation::Set& set, Predicate&& predicate)
 {
-    for (const platform::foundation::Value& member : set)
-        if (predicate(member))
-            return &member;
-    return nullptr;
+    return hdx::detail::firstMatch(set, std::forward<Predicate>(predicate));
 }
 
 template<typename Predicate>
 platform::foundation::Set hdx_select(const platform::foundation::Set& set, Predicate&& predicate)
 {
-    platform::foundation::Set selected;
-    for (const platform::foundation::Value& member : set)
-        if (predicate(member))
-            selected.insert(member);
-    return selected;
+    return hdx::detail::select(set, std::forward<Predicate>(predicate));
 }
 
+// Each member (as key) to its present result.
 template<typename Callable>
 platform::foundation::Dictionary hdx_relate(const platform::foundation::Set& set, Callable&& callable)
 {
-    platform::foundation::Dictionary relation;
-    for (const platform::foundation::Value& member : set)
-        if (std::optional<platform::foundation::Value> result = callable(member))
-            relation.set(member, std::move(*result));
-    return relation;
+    return hdx::detail::relate(set, std::forward<Callable>(callable));
 }
 
 // The members' descriptions joined by `separator`, in enumeration order.
