@@ -90,9 +90,11 @@ KernReturn memoryFile(const std::vector<std::byte>& bytes, RemoteFd& file)
 // an empty packet (with `closed`) when the far end is gone.
 std::optional<std::vector<std::byte>> receivePacket(int fd, std::vector<RemoteFd>& fds, bool& closed)
 {
-    std::vector<std::byte> packet(kRemoteMaximumPacket);
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * (kRemoteMaximumItems + 1))];
-    iovec vector {packet.data(), packet.size()};
+    // Only the link's thread reads packets; one buffer of the largest size serves them all.
+    static thread_local std::vector<std::byte> buffer(kRemoteMaximumPacket);
+    // Every item and the reply may bring a right and a control block.
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * 2 * (kRemoteMaximumItems + 1))];
+    iovec vector {buffer.data(), buffer.size()};
     msghdr header {};
     header.msg_iov = &vector;
     header.msg_iovlen = 1;
@@ -125,8 +127,7 @@ std::optional<std::vector<std::byte>> receivePacket(int fd, std::vector<RemoteFd
         fds.clear();
         return std::vector<std::byte> {};
     }
-    packet.resize(size_t(got));
-    return packet;
+    return std::vector<std::byte>(buffer.begin(), buffer.begin() + got);
 }
 
 } // namespace
@@ -494,7 +495,7 @@ KernReturn RemoteLink::transmit(
 {
     if (port.isDead() || port.fd() < 0)
         return MACH_SEND_INVALID_DEST;
-    if (message.bytes.size() > kRemoteMaximumInline)
+    if (message.bytes.size() > kRemoteMaximumInline || message.items.size() > kRemoteMaximumItems)
         return MACH_SEND_TOO_LARGE;
     auto layout = messageDescriptors(message.bytes);
     if (!layout || layout.value().size() != message.items.size())
