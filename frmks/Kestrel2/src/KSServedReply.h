@@ -4,6 +4,7 @@
 #include "KSAudiodWire.h"
 
 #include <cstdint>
+#include <span>
 
 // Filled by a family's server for the serving queue, which then acts on it:
 // sends `bytes` (when `size` is not 0) to the request's reply right, deallocates
@@ -21,4 +22,10 @@ struct KSServedReply {
 
     // A reply to a send-once right is sent without time-out; any other with a zero time-out.
     bool sendWithoutTimeout() const;
+
+    // Does what the server decided for `request` (the received bytes it served):
+    // releases the request's memory, sends the reply, and destroys the request
+    // (all but a reply right the reply used). A complex reply that cannot be
+    // delivered is destroyed. Returns the send's code, or 0 when nothing was sent.
+    int32_t deliver(std::span<const uint8_t> request);
 };

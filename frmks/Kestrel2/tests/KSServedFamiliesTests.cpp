@@ -3,6 +3,8 @@
 #include "KSTapIOContextServer.h"
 #include "KSTapServer.h"
 
+#include "platform/Mach/Mach.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -275,7 +277,7 @@ TEST(KSServedFamilies, TapReplyCarriesTheContextPortsAndHandsOverItsMemory)
     EXPECT_EQ(full.server.disposition, 17);
     EXPECT_EQ(full.signal.name, 0x602u);
     EXPECT_EQ(full.signal.disposition, 17);
-    uint64_t address = full.data.address;   // a copy: the record is packed, its 64-bit fields unaligned
+    uint64_t address = full.data.address; // a copy: the record is packed, its 64-bit fields unaligned
     EXPECT_EQ(address, 0x9000u);
     EXPECT_EQ(full.data.deallocate, 1);
     EXPECT_EQ(full.data.copy, 1);
@@ -296,4 +298,93 @@ TEST(KSServedFamilies, BufferHandlerSeesExactlyTheSamplesSent)
     EXPECT_EQ(target.samples, std::vector<float>(std::begin(kSamples), std::end(kSamples)));
     EXPECT_TRUE(reply.deallocateData);
     EXPECT_EQ(reply.dataSize, sizeof(kSamples));
+}
+
+namespace {
+
+// A tap that makes its IO context's ports and an archive the reply hands over.
+struct MakingTap : KSTapServing {
+    int32_t createIOContext(std::span<const uint8_t>, KSTapIOContextPorts& ports) override
+    {
+        using namespace platform::mach;
+        PortName server = MACH_PORT_NULL;
+        PortName signal = MACH_PORT_NULL;
+        EXPECT_EQ(allocate(Right::Receive, &server), KERN_SUCCESS);
+        EXPECT_EQ(allocate(Right::Receive, &signal), KERN_SUCCESS);
+        EXPECT_EQ(insertRight(server, server, MACH_MSG_TYPE_MAKE_SEND), KERN_SUCCESS);
+        EXPECT_EQ(insertRight(signal, signal, MACH_MSG_TYPE_MAKE_SEND), KERN_SUCCESS);
+        void* archive = nullptr;
+        EXPECT_EQ(vmAllocate(&archive, 4096), KERN_SUCCESS);
+        std::memcpy(archive, "archive", 8);
+        ports = {server, signal, reinterpret_cast<uintptr_t>(archive), 8};
+        return 0;
+    }
+};
+
+} // namespace
+
+TEST(KSServedFamilies, DeliveredRepliesReachTheSenderAndRequestsAreReleased)
+{
+    using namespace platform::mach;
+    constexpr Timeout patience = std::chrono::nanoseconds(std::chrono::seconds(5));
+    PortName tapPort = MACH_PORT_NULL;
+    ASSERT_EQ(allocate(Right::Receive, &tapPort), KERN_SUCCESS);
+    ASSERT_EQ(insertRight(tapPort, tapPort, MACH_MSG_TYPE_MAKE_SEND), KERN_SUCCESS);
+    PortName daemonReply = MACH_PORT_NULL;
+    ASSERT_EQ(allocate(Right::Receive, &daemonReply), KERN_SUCCESS);
+
+    auto serveOne = [&](const void* message) {
+        ASSERT_EQ(send(static_cast<const MessageHeader*>(message), patience), MACH_MSG_SUCCESS);
+        alignas(8) uint8_t received[256] = {};
+        auto* header = reinterpret_cast<MessageHeader*>(received);
+        ASSERT_EQ(receive(header, sizeof received, tapPort, patience), MACH_MSG_SUCCESS);
+        MakingTap tap;
+        KSServedReply reply;
+        auto bytes = std::span<const uint8_t>(received, header->size);
+        (void)KSTap_server(bytes, tap, reply);
+        EXPECT_EQ(reply.deliver(bytes), MACH_MSG_SUCCESS);
+    };
+
+    KSRequestQ1 create;
+    create.header = KSAudiodRequestHeader(sizeof create, tapPort, daemonReply, 5000, true);
+    create.data = KSAudiodOOL(kArchive, sizeof kArchive);
+    create.dataCount = sizeof kArchive;
+    serveOne(&create);
+    alignas(8) uint8_t answer[256] = {};
+    ASSERT_EQ(receive(reinterpret_cast<MessageHeader*>(answer), sizeof answer, daemonReply, patience),
+        MACH_MSG_SUCCESS);
+    KSTapReply5100 full;
+    std::memcpy(&full, answer, sizeof full);
+    EXPECT_EQ(full.header.id, 5100);
+    EXPECT_EQ(full.header.size, 80u);
+    EXPECT_EQ(full.server.disposition, MACH_MSG_TYPE_PORT_SEND);
+    EXPECT_EQ(full.signal.disposition, MACH_MSG_TYPE_PORT_SEND);
+    uint64_t address = full.data.address;
+    ASSERT_EQ(full.dataCount, 8u);
+    EXPECT_STREQ(reinterpret_cast<const char*>(address), "archive");
+
+    // An identifier without routine: answered with -303, and the right it brought released.
+    PortName carried = MACH_PORT_NULL;
+    PortName notify = MACH_PORT_NULL;
+    ASSERT_EQ(allocate(Right::Receive, &carried), KERN_SUCCESS);
+    ASSERT_EQ(allocate(Right::Receive, &notify), KERN_SUCCESS);
+    PortName previous = MACH_PORT_NULL;
+    ASSERT_EQ(requestNotification(
+                  carried, MACH_NOTIFY_NO_SENDERS, 0, notify, MACH_MSG_TYPE_MAKE_SEND_ONCE, &previous),
+        KERN_SUCCESS);
+    KSRequestQ2 unknown;
+    unknown.header = KSAudiodRequestHeader(sizeof unknown, tapPort, daemonReply, 5003, true);
+    unknown.data = KSAudiodOOL(kArchive, sizeof kArchive);
+    unknown.port = KSAudiodPort(carried, kKSDispositionMakeSend);
+    unknown.dataCount = sizeof kArchive;
+    serveOne(&unknown);
+    ASSERT_EQ(receive(reinterpret_cast<MessageHeader*>(answer), sizeof answer, daemonReply, patience),
+        MACH_MSG_SUCCESS);
+    KSReplyP0 status;
+    std::memcpy(&status, answer, sizeof status);
+    EXPECT_EQ(status.header.id, 5103);
+    EXPECT_EQ(status.returnCode, -303);
+    ASSERT_EQ(
+        receive(reinterpret_cast<MessageHeader*>(answer), sizeof answer, notify, patience), MACH_MSG_SUCCESS);
+    EXPECT_EQ(reinterpret_cast<MessageHeader*>(answer)->id, MACH_NOTIFY_NO_SENDERS);
 }
