@@ -2,6 +2,7 @@
 #include "platform/Foundation/Array.h"
 
 #include "platform/Foundation/Check.h"
+#include "platform/Foundation/ListDescription.h"
 
 namespace platform::foundation {
 
@@ -31,14 +32,7 @@ void Array::removeAt(size_t index)
 
 std::string Array::description(unsigned indentLevel) const
 {
-    std::string indent(4 * indentLevel, ' ');
-    std::string inner(4 * (indentLevel + 1), ' ');
-    std::string text = indent + "(\n";
-    for (size_t i = 0; i < m_elements.size(); ++i) {
-        text += inner + m_elements[i].description(indentLevel + 1);
-        text += i + 1 < m_elements.size() ? ",\n" : "\n";
-    }
-    return text + indent + ")";
+    return describeList(m_elements, indentLevel, "(", ")");
 }
 
 } // namespace platform::foundation

@@ -75,9 +75,7 @@ void Dictionary::clear()
 
 void Dictionary::reindex()
 {
-    m_index.clear();
-    for (size_t i = 0; i < m_entries.size(); ++i)
-        m_index.insert(m_entries[i].key.hash(), i);
+    m_index.rebuild(m_entries.size(), [&](size_t i) { return m_entries[i].key.hash(); });
 }
 
 std::string Dictionary::description(unsigned indentLevel) const

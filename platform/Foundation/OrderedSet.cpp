@@ -2,16 +2,13 @@
 #include "platform/Foundation/OrderedSet.h"
 
 #include "platform/Foundation/Check.h"
+#include "platform/Foundation/ListDescription.h"
 
 #include <algorithm>
 
 namespace platform::foundation {
 
-OrderedSet::OrderedSet(std::initializer_list<Value> members)
-{
-    for (const Value& member : members)
-        append(member);
-}
+OrderedSet::OrderedSet(std::initializer_list<Value> members) : OrderedSet(std::vector<Value>(members)) { }
 
 OrderedSet::OrderedSet(const std::vector<Value>& members)
 {
@@ -80,21 +77,12 @@ void OrderedSet::sort(const std::function<bool(const Value&, const Value&)>& les
 
 void OrderedSet::reindex()
 {
-    m_index.clear();
-    for (size_t i = 0; i < m_members.size(); ++i)
-        m_index.insert(m_members[i].hash(), i);
+    m_index.rebuild(m_members.size(), [&](size_t i) { return m_members[i].hash(); });
 }
 
 std::string OrderedSet::description(unsigned indentLevel) const
 {
-    std::string indent(4 * indentLevel, ' ');
-    std::string inner(4 * (indentLevel + 1), ' ');
-    std::string text = indent + "{(\n";
-    for (size_t i = 0; i < m_members.size(); ++i) {
-        text += inner + m_members[i].description(indentLevel + 1);
-        text += i + 1 < m_members.size() ? ",\n" : "\n";
-    }
-    return text + indent + ")}";
+    return describeList(m_members, indentLevel, "{(", ")}");
 }
 
 } // namespace platform::foundation

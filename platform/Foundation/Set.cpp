@@ -1,15 +1,13 @@
 // platform::foundation::Set: distinct members in insertion order behind a hash index.
 #include "platform/Foundation/Set.h"
 
+#include "platform/Foundation/ListDescription.h"
+
 #include <algorithm>
 
 namespace platform::foundation {
 
-Set::Set(std::initializer_list<Value> members)
-{
-    for (const Value& member : members)
-        insert(member);
-}
+Set::Set(std::initializer_list<Value> members) : Set(std::vector<Value>(members)) { }
 
 Set::Set(const std::vector<Value>& members)
 {
@@ -17,9 +15,14 @@ Set::Set(const std::vector<Value>& members)
         insert(member);
 }
 
+std::optional<size_t> Set::positionOf(const Value& value, size_t hash) const
+{
+    return m_index.find(hash, [&](size_t i) { return m_members[i] == value; });
+}
+
 const Value* Set::member(const Value& value) const
 {
-    auto position = m_index.find(value.hash(), [&](size_t i) { return m_members[i] == value; });
+    auto position = positionOf(value, value.hash());
     return position ? &m_members[*position] : nullptr;
 }
 
@@ -33,7 +36,7 @@ std::vector<Value> Set::sortedMembers() const
 bool Set::insert(Value value)
 {
     size_t hash = value.hash();
-    if (m_index.find(hash, [&](size_t i) { return m_members[i] == value; }))
+    if (positionOf(value, hash))
         return false;
     m_index.insert(hash, m_members.size());
     m_members.push_back(std::move(value));
@@ -42,13 +45,11 @@ bool Set::insert(Value value)
 
 bool Set::remove(const Value& value)
 {
-    auto position = m_index.find(value.hash(), [&](size_t i) { return m_members[i] == value; });
+    auto position = positionOf(value, value.hash());
     if (!position)
         return false;
     m_members.erase(m_members.begin() + static_cast<ptrdiff_t>(*position));
-    m_index.clear();
-    for (size_t i = 0; i < m_members.size(); ++i)
-        m_index.insert(m_members[i].hash(), i);
+    m_index.rebuild(m_members.size(), [&](size_t i) { return m_members[i].hash(); });
     return true;
 }
 
@@ -60,14 +61,7 @@ void Set::clear()
 
 std::string Set::description(unsigned indentLevel) const
 {
-    std::string indent(4 * indentLevel, ' ');
-    std::string inner(4 * (indentLevel + 1), ' ');
-    std::string text = indent + "{(\n";
-    for (size_t i = 0; i < m_members.size(); ++i) {
-        text += inner + m_members[i].description(indentLevel + 1);
-        text += i + 1 < m_members.size() ? ",\n" : "\n";
-    }
-    return text + indent + ")}";
+    return describeList(m_members, indentLevel, "{(", ")}");
 }
 
 bool Set::operator==(const Set& other) const

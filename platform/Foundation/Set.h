@@ -5,6 +5,7 @@
 #include "platform/Foundation/ValueIndex.h"
 
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,8 @@ public:
     bool operator==(const Set& other) const;
 
 private:
+    std::optional<size_t> positionOf(const Value& value, size_t hash) const;
+
     std::vector<Value> m_members;
     ValueIndex m_index;
 };

@@ -14,6 +14,14 @@ class ValueIndex {
 public:
     void insert(size_t hash, size_t position) { m_positions.emplace(hash, position); }
     void clear() { m_positions.clear(); }
+    // Forgets every position, then indexes positions 0 to count-1 under hashAt(position).
+    template<typename HashAt>
+    void rebuild(size_t count, HashAt&& hashAt)
+    {
+        m_positions.clear();
+        for (size_t position = 0; position < count; ++position)
+            m_positions.emplace(hashAt(position), position);
+    }
 
     template<typename Matches>
     std::optional<size_t> find(size_t hash, Matches&& matches) const
