@@ -97,7 +97,10 @@ void sleepFor(Duration duration)
 
 bool isMainThread()
 {
-    return Scheduler::shared().mainThread() == &currentThread();
+    // The record first: making it is what registers the main thread, and the
+    // operands of == are not sequenced.
+    ThreadRecord& self = currentThread();
+    return Scheduler::shared().mainThread() == &self;
 }
 
 } // namespace platform::dispatch
