@@ -61,6 +61,22 @@ void inPieces(size_t count, Operation operation) noexcept
         operation(start, static_cast<uint32_t>(count - start < kPiece ? count - start : kPiece));
 }
 
+// Calls `apply(source, destination, mapping)` with the 1-based channel numbers
+// of each mapping whose ends are numbers and whose destination is one of the
+// `destinationChannels`; the source is left for `apply` to check.
+template<typename Apply>
+void forEachMapping(std::span<const HDXChannelMappingPtr> channelMap, uint32_t destinationChannels, Apply&& apply) noexcept
+{
+    for (const HDXChannelMappingPtr& mapping : channelMap) {
+        if (!mapping || !mapping->source().isNumber() || !mapping->destination().isNumber())
+            continue;
+        uint64_t destination = mapping->destination().number();
+        if (destination < 1 || destination > destinationChannels)
+            continue;
+        apply(mapping->source().number(), destination, *mapping);
+    }
+}
+
 } // namespace
 
 std::shared_ptr<HDXBuffer> HDXBuffer::create(uint32_t channelCount, uint32_t frameCount, double sampleRate, bool zeroFill)
@@ -276,19 +292,14 @@ void HDXBuffer::copyToBuffer(HDXBuffer& buffer, std::optional<std::span<const HD
     }
     if (m_frameCount != buffer.m_frameCount)
         return;
-    for (const HDXChannelMappingPtr& mapping : *channelMap) {
-        if (!mapping || !mapping->source().isNumber() || !mapping->destination().isNumber())
-            continue;
-        uint64_t destination = mapping->destination().number();
-        uint64_t source = mapping->source().number();
-        if (destination < 1 || destination > buffer.m_channelCount)
-            continue;
+    // A destination whose source is not one of ours is silenced.
+    forEachMapping(*channelMap, buffer.m_channelCount, [&](uint64_t source, uint64_t destination, const auto&) {
         float* target = buffer.m_samples.get() + (destination - 1);
         if (source >= 1 && source <= m_channelCount)
             HDXCopySamples(m_samples.get() + (source - 1), m_channelCount, target, buffer.m_channelCount, m_frameCount, 1.0f);
         else
             HDXZeroSamples(target, buffer.m_channelCount, m_frameCount);
-    }
+    });
 }
 
 void HDXBuffer::mixToBuffer(HDXBuffer& buffer, std::optional<std::span<const HDXChannelMappingPtr>> channelMap) const noexcept
@@ -299,16 +310,12 @@ void HDXBuffer::mixToBuffer(HDXBuffer& buffer, std::optional<std::span<const HDX
     }
     if (m_frameCount != buffer.m_frameCount)
         return;
-    for (const HDXChannelMappingPtr& mapping : *channelMap) {
-        if (!mapping || !mapping->source().isNumber() || !mapping->destination().isNumber())
-            continue;
-        uint64_t destination = mapping->destination().number();
-        uint64_t source = mapping->source().number();
-        if (destination < 1 || destination > buffer.m_channelCount || source < 1 || source > m_channelCount)
-            continue;
+    forEachMapping(*channelMap, buffer.m_channelCount, [&](uint64_t source, uint64_t destination, const auto& mapping) {
+        if (source < 1 || source > m_channelCount)
+            return;
         HDXMixSamples(m_samples.get() + (source - 1), m_channelCount, buffer.m_samples.get() + (destination - 1),
-            buffer.m_channelCount, m_frameCount, mapping->mixcoeff());
-    }
+            buffer.m_channelCount, m_frameCount, mapping.mixcoeff());
+    });
 }
 
 void HDXBuffer::copyToSamples(const HDXIOVec* runs) const noexcept
