@@ -62,6 +62,25 @@ KernReturn receiveInto(Buffer& buffer, PortName name, Timeout timeout = kNoWait)
     return receive(buffer.header(), sizeof buffer.bytes, name, timeout);
 }
 
+// A complex message to `to` that carries one port right.
+struct PortMessage {
+    MessageHeader header;
+    MessageBody body;
+    PortDescriptor port;
+};
+
+PortMessage portMessage(PortName to, Disposition toDisposition, PortName carried, Disposition carriedDisposition)
+{
+    PortMessage message;
+    message.header.bits = machMsghBits(toDisposition, 0) | MACH_MSGH_BITS_COMPLEX;
+    message.header.size = sizeof message;
+    message.header.remotePort = to;
+    message.body.descriptorCount = 1;
+    message.port.name = carried;
+    message.port.disposition = static_cast<uint8_t>(carriedDisposition);
+    return message;
+}
+
 } // namespace
 
 TEST(Mach, RightsCountUserReferencesPerName)
@@ -219,17 +238,7 @@ TEST(Mach, FailedSendLeavesTheSendersRights)
     ASSERT_EQ(setQueueLimit(destination, 1), KERN_SUCCESS);
     ASSERT_EQ(sendEmpty(destination, MACH_MSG_TYPE_COPY_SEND), MACH_MSG_SUCCESS);
     PortName carried = makeReceive();
-
-    struct Message {
-        MessageHeader header;
-        MessageBody body;
-        PortDescriptor port;
-    } message;
-    message.header.bits = machMsghBits(MACH_MSG_TYPE_COPY_SEND, 0) | MACH_MSGH_BITS_COMPLEX;
-    message.header.size = sizeof message;
-    message.header.remotePort = destination;
-    message.body.descriptorCount = 1;
-    message.port.name = carried;
+    PortMessage message = portMessage(destination, MACH_MSG_TYPE_COPY_SEND, carried, 0);
 
     struct Row {
         const char* name;
@@ -409,21 +418,11 @@ TEST(Mach, DeadNameNotificationCarriesAReference)
     PortName server = makeReceive(false);
     // A client's send right, received in a message, as a client would hold it.
     PortName client = makeReceive(false);
-    struct Message {
-        MessageHeader header;
-        MessageBody body;
-        PortDescriptor port;
-    } message;
-    message.header.bits = machMsghBits(MACH_MSG_TYPE_MAKE_SEND, 0) | MACH_MSGH_BITS_COMPLEX;
-    message.header.size = sizeof message;
-    message.header.remotePort = client;
-    message.body.descriptorCount = 1;
-    message.port.name = server;
-    message.port.disposition = MACH_MSG_TYPE_MAKE_SEND;
+    PortMessage message = portMessage(client, MACH_MSG_TYPE_MAKE_SEND, server, MACH_MSG_TYPE_MAKE_SEND);
     ASSERT_EQ(send(&message.header), MACH_MSG_SUCCESS);
     Buffer received;
     ASSERT_EQ(receiveInto(received, client), MACH_MSG_SUCCESS);
-    PortName serverName = received.at<PortDescriptor>(offsetof(Message, port)).name;
+    PortName serverName = received.at<PortDescriptor>(offsetof(PortMessage, port)).name;
     ASSERT_EQ(serverName, server) << "one space: the send right joins the receive right's name";
 
     PortName notify = makeReceive(false);
