@@ -128,23 +128,17 @@ KernReturn bootstrapCheckIn(std::string_view name, PortName* receiveRight)
         return KERN_FAILURE;
     }
 
-    PortName name_ = MACH_PORT_NULL;
-    if (KernReturn status = allocate(Right::Receive, &name_); status != KERN_SUCCESS) {
+    // The receive right is made here rather than allocated by name, so that
+    // its port object is at hand without making a send right on the way.
+    auto port = detail::LocalPort::create();
+    Disposition kind;
+    PortName receive = detail::PortSpace::shared().copyOut(detail::ReceiveRight(port), &kind);
+    if (!isValidName(receive)) {
         unlink(path.c_str());
-        return status;
+        return KERN_RESOURCE_SHORTAGE;
     }
-    // The local port behind the new name: a made send right reaches it, and is
-    // dropped again at once.
-    detail::CarriedRight right;
-    if (detail::PortSpace::shared().copyIn(name_, MACH_MSG_TYPE_MAKE_SEND, &right) != KERN_SUCCESS) {
-        (void)modRefs(name_, Right::Receive, -1);
-        unlink(path.c_str());
-        return KERN_FAILURE;
-    }
-    auto port = std::dynamic_pointer_cast<detail::LocalPort>(std::get<detail::SendRight>(right).port());
-    right = std::monostate {};
     RemoteLink::shared().serve(std::move(listener), std::move(port), path);
-    *receiveRight = name_;
+    *receiveRight = receive;
     return BOOTSTRAP_SUCCESS;
 }
 

@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -170,7 +174,28 @@ int runMemoryPeer(const std::string& name)
     }
 }
 
+// The peer: becomes another user and knocks on the socket at path `name`
+// directly. Ends 0 when hung up on without a word, 1 when greeted, 2 when it
+// could not knock at all.
+int runStrangerPeer(const std::string& path)
+{
+    if (setgid(65534) != 0 || setuid(65534) != 0)
+        return 2;
+    int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        return 2;
+    pollfd waiting {fd, POLLIN, 0};
+    if (poll(&waiting, 1, 5000) != 1)
+        return 2;
+    char byte;
+    return recv(fd, &byte, 1, 0) > 0 ? 1 : 0;
+}
+
 const RemoteTestSupport::Roles kRoles = {
+    {"stranger", runStrangerPeer},
     {"memory", runMemoryPeer},
     {"echo", runEchoPeer},
     {"look-up", runLookUpPeer},
@@ -225,7 +250,7 @@ TEST_F(RemoteTransport, RequestAndReplyCarryDataBetweenProcesses)
     EXPECT_EQ(machMsghBitsLocal(reply.header()->bits), MACH_MSG_TYPE_PORT_SEND_ONCE);
     auto data = reply.at<OOLDescriptor>(offsetof(DataMessage, data));
     ASSERT_EQ(data.size, sizeof text);
-    uint64_t address = data.address;   // a copy: the descriptor is packed
+    uint64_t address = data.address; // a copy: the descriptor is packed
     ASSERT_NE(address, 0u);
     EXPECT_STREQ(reinterpret_cast<const char*>(data.address), text);
     EXPECT_EQ(vmDeallocate(reinterpret_cast<void*>(data.address), data.size), KERN_SUCCESS);
@@ -477,4 +502,23 @@ TEST_F(RemoteTransport, MemoryEntrySentToAnotherProcessIsTheSameMemory)
     std::memcpy(&written, static_cast<char*>(address) + 8, sizeof written);
     EXPECT_EQ(written, 42u) << "the peer wrote into our memory";
     EXPECT_EQ(unmapMemoryEntry(address, size), KERN_SUCCESS);
+}
+
+TEST_F(RemoteTransport, ProcessesOfAnotherUserAreHungUpOn)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "becoming another user takes root";
+    PortName service = MACH_PORT_NULL;
+    ASSERT_EQ(bootstrapCheckIn("test.private", &service), BOOTSTRAP_SUCCESS);
+    // The directory keeps strangers out; opened up here, the server's own check must.
+    ASSERT_EQ(chmod(m_directory.path().c_str(), 0711), 0);
+    std::string path = m_directory.path() + "/test.private";
+    ASSERT_EQ(chmod(path.c_str(), 0777), 0);
+    RemoteTestSupport::Peer stranger("stranger", path);
+    EXPECT_EQ(stranger.wait(), 0) << "no hello, no right";
+    PortStatus status;
+    ASSERT_EQ(getStatus(service, &status), KERN_SUCCESS);
+    EXPECT_EQ(status.makeSendCount, 0u);
+    EXPECT_EQ(bootstrapCheckIn("test.other", &service), BOOTSTRAP_NOT_PRIVILEGED)
+        << "a directory others may enter is refused";
 }
