@@ -37,65 +37,61 @@ void finish(benchmark::State& state, int64_t samples)
     state.SetBytesProcessed(state.iterations() * samples * int64_t(sizeof(float)));
 }
 
-void BM_memcpy(benchmark::State& state)
+// Times `operation(source, target, count)` on one block, with memory clobbered
+// after every run so that no store is optimised away.
+template<typename Operation>
+void timeOnBlocks(benchmark::State& state, Operation&& operation)
 {
     Blocks blocks(state.range(0));
+    const uint32_t count = uint32_t(state.range(0));
     for (auto _ : state) {
-        std::memcpy(blocks.target, blocks.source, size_t(state.range(0)) * sizeof(float));
+        operation(blocks.source, blocks.target, count);
         benchmark::ClobberMemory();
     }
     finish(state, state.range(0));
+}
+
+void BM_memcpy(benchmark::State& state)
+{
+    timeOnBlocks(state, [](const float* source, float* target, uint32_t count) {
+        std::memcpy(target, source, size_t(count) * sizeof(float));
+    });
 }
 
 void BM_CopyUnity(benchmark::State& state)
 {
-    Blocks blocks(state.range(0));
-    for (auto _ : state) {
-        HDXCopySamples(blocks.source, 1, blocks.target, 1, uint32_t(state.range(0)), 1.0f);
-        benchmark::ClobberMemory();
-    }
-    finish(state, state.range(0));
+    timeOnBlocks(state, [](const float* source, float* target, uint32_t count) {
+        HDXCopySamples(source, 1, target, 1, count, 1.0f);
+    });
 }
 
 void BM_CopyScaled(benchmark::State& state)
 {
-    Blocks blocks(state.range(0));
-    for (auto _ : state) {
-        HDXCopySamples(blocks.source, 1, blocks.target, 1, uint32_t(state.range(0)), 0.5f);
-        benchmark::ClobberMemory();
-    }
-    finish(state, state.range(0));
+    timeOnBlocks(state, [](const float* source, float* target, uint32_t count) {
+        HDXCopySamples(source, 1, target, 1, count, 0.5f);
+    });
 }
 
 void BM_Mix(benchmark::State& state)
 {
-    Blocks blocks(state.range(0));
-    for (auto _ : state) {
-        HDXMixSamples(blocks.source, 1, blocks.target, 1, uint32_t(state.range(0)), 1.0f);
-        benchmark::ClobberMemory();
-    }
-    finish(state, state.range(0));
+    timeOnBlocks(state, [](const float* source, float* target, uint32_t count) {
+        HDXMixSamples(source, 1, target, 1, count, 1.0f);
+    });
 }
 
 void BM_MixScaled(benchmark::State& state)
 {
-    Blocks blocks(state.range(0));
-    for (auto _ : state) {
-        HDXMixSamples(blocks.source, 1, blocks.target, 1, uint32_t(state.range(0)), 0.5f);
-        benchmark::ClobberMemory();
-    }
-    finish(state, state.range(0));
+    timeOnBlocks(state, [](const float* source, float* target, uint32_t count) {
+        HDXMixSamples(source, 1, target, 1, count, 0.5f);
+    });
 }
 
 void BM_Scale(benchmark::State& state)
 {
-    Blocks blocks(state.range(0));
-    for (auto _ : state) {
+    timeOnBlocks(state, [](float* source, float*, uint32_t count) {
         // A gain of 1 keeps the values from decaying into denormals across iterations.
-        HDXMultiplySamples(blocks.source, 1, uint32_t(state.range(0)), 1.0f);
-        benchmark::ClobberMemory();
-    }
-    finish(state, state.range(0));
+        HDXMultiplySamples(source, 1, count, 1.0f);
+    });
 }
 
 // The worst case: a silent run passes the three probes and is scanned whole.
