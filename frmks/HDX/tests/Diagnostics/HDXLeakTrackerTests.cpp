@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <thread>
 
 // At global scope, so that their demangled names are short.
 struct LeakDescribed {
@@ -80,4 +81,27 @@ TEST(HDXLeakTracker, DescribesEachLiveObjectSortedWithoutRegardToCase)
     })) << "own class names and descriptions where the object has them";
     upper.reset();
     EXPECT_EQ(HDXLeakTracker::allObjectDescriptions().size(), 3u);
+}
+
+TEST(HDXLeakTracker, TakesObjectsFromManyThreadsWhileListing)
+{
+    constexpr int kThreads = 4;
+    constexpr int kObjects = 200;
+    std::vector<std::shared_ptr<LeakDescribed>> kept(kThreads);
+    std::vector<std::thread> threads;
+    for (int thread = 0; thread < kThreads; ++thread) {
+        threads.emplace_back([&kept, thread] {
+            for (int index = 0; index < kObjects; ++index) {
+                auto object = std::make_shared<LeakDescribed>(LeakDescribed{std::to_string(index)});
+                HDXLeakTracker::addObject(object);
+                if (index == kObjects - 1)
+                    kept[thread] = object; // The others die at once.
+            }
+        });
+    }
+    for (int pass = 0; pass < 50; ++pass)
+        (void)HDXLeakTracker::allObjectDescriptions();
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(HDXLeakTracker::allObjectDescriptions(), std::vector<std::string>(kThreads, "LeakDescribed::199"));
 }
