@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (reply.size() >= sizeof(KSMessageHeader)) {
         KSMessageHeader header;
         __builtin_memcpy(&header, reply.data(), sizeof(header));
-        requestID = header.id - 100; // reach the shape checks, not only the identifier check
+        requestID
+            = int32_t(uint32_t(header.id) - 100u); // reach the shape checks, not only the identifier check
     }
     const KSReplyValues untouched {11, 12, 13, 14};
     KSReplyValues values = untouched;

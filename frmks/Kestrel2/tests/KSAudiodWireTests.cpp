@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -300,6 +301,8 @@ TEST(KSAudiodWire, MalformedRepliesGiveTheirCodeAndDeliverNothing)
     auto serverDied = receivedReply<KSReplyP0>(71, false);
     auto wrongID = goodP1();
     wrongID.header.id = 4992;
+    auto extremeID = goodP1();
+    extremeID.header.id = INT32_MIN;
     auto statusWithRemote = status(4962, 0);
     statusWithRemote.header.remotePort = 5;
     auto p3Failed = receivedReply<KSReplyP3>(4920, false);
@@ -332,6 +335,7 @@ TEST(KSAudiodWire, MalformedRepliesGiveTheirCodeAndDeliverNothing)
         {"send-once notification means the server died", bytesOf(serverDied), 4891, KSReplyLayout::Data,
             -308},
         {"identifier not request + 100", bytesOf(wrongID), 4891, KSReplyLayout::Data, -301},
+        {"identifier at the end of its range", bytesOf(extremeID), INT32_MAX - 50, KSReplyLayout::Data, -301},
         {"status 0 to a routine that expects data", bytesOf(status(4991, 0)), 4891, KSReplyLayout::Data,
             -300},
         {"error reply carries its code", bytesOf(status(4991, 0x10000003)), 4891, KSReplyLayout::Data,
