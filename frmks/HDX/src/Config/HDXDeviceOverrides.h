@@ -21,10 +21,6 @@ class Queue;
 }
 
 inline constexpr std::string_view HDXDeviceOverridesSuiteName = "com.velmora.device-overrides";
-inline constexpr std::string_view HDXDeviceIconOverrideKey = "icns_override";
-inline constexpr std::string_view HDXDeviceNameOverrideKey = "name_override";
-inline constexpr std::string_view HDXDeviceVolumeOverrideKey = "volume_override";
-inline constexpr std::string_view HDXDeviceMuteOverrideKey = "mute_override";
 
 // The suite maps a device reference's text to a dictionary of override keys
 // and their values, each written key beside "<key>[owner]": the bundle
