@@ -272,8 +272,8 @@ std::string HDXProcess::description() const
     if (!m_bundleID.empty())
         parts.push_back(m_bundleID);
     std::string text = platform::foundation::format("<%@: %p", std::string("HDXProcess"), static_cast<const void*>(this));
-    for (size_t index = 0; index < parts.size(); ++index)
-        text += (index == 0 ? " " : ", ") + parts[index];
+    for (const std::string& part : parts)
+        text += ", " + part;
     return text + ">";
 }
 

@@ -3,6 +3,7 @@
 
 #include "HDXProcessState.h"
 #include "ProcessTestWorld.h"
+#include "platform/Foundation/Format.h"
 #include "platform/System/OperatingSystemVersion.h"
 
 #include <gtest/gtest.h>
@@ -297,4 +298,16 @@ TEST(HDXProcess, AProcessMadeFromAReferenceIsNotRunning)
     EXPECT_EQ(process->name(), "Player");
     EXPECT_TRUE(process->activeDevices().empty());
     EXPECT_EQ(process->displayName(), "\u26A0\uFE0F Player");
+}
+
+TEST(HDXProcess, DescriptionNamesStateAndIdentity)
+{
+    ProcessTestWorld world;
+    auto daemon = HDXProcess::initWithState(playing(502, "orbaudiod", "com.velmora.orbaudiod", {}));
+    auto unnamed = HDXProcess::initWithState(playing(503, "", "", {}));
+    auto address = [](const std::shared_ptr<HDXProcess>& process) { return platform::foundation::format("%p", static_cast<const void*>(process.get())); };
+    EXPECT_EQ(daemon->description(), "<HDXProcess: " + address(daemon) + ", exempt, running (502), orbaudiod, com.velmora.orbaudiod>");
+    EXPECT_EQ(unnamed->description(), "<HDXProcess: " + address(unnamed) + ", running (503)>");
+    daemon->terminate();
+    EXPECT_EQ(daemon->description(), "<HDXProcess: " + address(daemon) + ", orbaudiod, com.velmora.orbaudiod>");
 }
