@@ -123,8 +123,7 @@ void HDXDevice::makeKVOHelper()
 
 bool HDXDevice::setUpWithDeviceID(AudioObjectID deviceID, const HDXDeviceReference& reference)
 {
-    // FIXME: the per-device override store (and its "icns_override"
-    // observation) joins here once it is built.
+    makeOverrides(reference);
     AudioObjectPropertyScope scope = this->scope();
     const HDXDeviceQueries& queries = this->queries();
     std::vector<UInt32> stereo = queries._devicePreferredStereoChannels(deviceID, scope);
@@ -158,6 +157,7 @@ bool HDXDevice::setUpWithArchive(const Dictionary& archive)
     std::optional<HDXDeviceReference> reference = HDXDeviceReference::initWithString(stringOf(archive, HDXDeviceReferenceKey));
     if (!reference)
         return false;
+    makeOverrides(*reference);
     // Channel counts beyond 32 bits, negative ones and fractions of one are not counts.
     std::optional<double> count = finiteNumber(archive, HDXDeviceChannelCountKey);
     if (!count || *count < 1 || *count > std::numeric_limits<UInt32>::max())
@@ -243,7 +243,11 @@ void HDXDevice::connect(AudioObjectID deviceID, const HDXDeviceReference& refere
             Locker locker(m_lock);
             m_deviceID = deviceID;
             m_reference = reference;
-            // FIXME: a new reference also forgets the companion USB device, once that search exists.
+            // A new reference names other headphones, or none.
+            if (!same) {
+                m_airPodsMaxUSBDeviceUID.reset();
+                m_airPodsMaxUSBDevice.reset();
+            }
         }
         _updateCachedProperties();
         _updatePropertyListeners();
@@ -602,28 +606,6 @@ bool HDXDevice::updateDisplayNameWithSource(std::optional<std::string> displayNa
     return changed;
 }
 
-// Settings.
-
-bool HDXDevice::setMuted(bool)
-{
-    return false;
-}
-
-bool HDXDevice::setSampleRate(double)
-{
-    return false;
-}
-
-bool HDXDevice::setVolume(double)
-{
-    return false;
-}
-
-bool HDXDevice::setStreamFormat(const HDXBasicStream&)
-{
-    return false;
-}
-
 // Getters.
 
 UInt32 HDXDevice::channelCount() const
@@ -734,7 +716,13 @@ HDXBasicStream HDXDevice::streamFormat() const
 
 bool HDXDevice::isMuted() const
 {
-    return published<bool>("isMuted", [this] { Locker l(m_lock); return m_muted; });
+    // A device without mute (or whose override says so) is never muted.
+    return published<bool>("isMuted", [this] {
+        if (!hasMute())
+            return false;
+        Locker l(m_lock);
+        return m_muted;
+    });
 }
 
 bool HDXDevice::isHidden() const
@@ -744,7 +732,13 @@ bool HDXDevice::isHidden() const
 
 double HDXDevice::volume() const
 {
-    return published<double>("volume", [this] { Locker l(m_lock); return m_volume; });
+    // A device without volume (or whose override says so) plays at full volume.
+    return published<double>("volume", [this] {
+        if (!hasVolume())
+            return 1.0;
+        Locker l(m_lock);
+        return m_volume;
+    });
 }
 
 double HDXDevice::balance() const
@@ -768,12 +762,6 @@ std::optional<std::string> HDXDevice::deviceUID() const
 std::shared_ptr<HDXProcess> HDXDevice::hoggingProcess() const
 {
     return published<std::shared_ptr<HDXProcess>>("hoggingProcess", [this] { Locker l(m_lock); return m_hoggingProcess; });
-}
-
-std::optional<std::string> HDXDevice::deviceIconName() const
-{
-    // FIXME: the icon name is the override "icns_override", once the override store exists.
-    return std::nullopt;
 }
 
 bool HDXDevice::isConnected() const
@@ -802,18 +790,6 @@ bool HDXDevice::isDefault() const
 std::vector<HDXCoreBuffer> HDXDevice::streamBuffers() const
 {
     return published<std::vector<HDXCoreBuffer>>("streamBuffers", [this] { Locker l(m_lock); return m_streamBuffers; });
-}
-
-bool HDXDevice::hasMute() const
-{
-    Locker l(m_lock);
-    return m_hasMute;
-}
-
-bool HDXDevice::hasVolume() const
-{
-    Locker l(m_lock);
-    return m_hasVolume;
 }
 
 bool HDXDevice::hasBalance() const
@@ -947,9 +923,8 @@ void HDXDevice::registerObservableKeys()
     addObservableKey("balance", [this] { return AnyValue(balance()); });
     addObservableKey("deviceID", [this] { return AnyValue(deviceID()); });
     addObservableKey("deviceUID", [this] { return AnyValue(deviceUID()); });
-    // FIXME: aggregate descriptions and icons are not built yet; both keys read as absent.
-    addObservableKey("aggregateDescription", [] { return AnyValue(); });
-    addObservableKey("deviceIcon", [] { return AnyValue(); });
+    addObservableKey("aggregateDescription", [this] { return AnyValue(aggregateDescription()); });
+    addObservableKey("deviceIcon", [this] { return AnyValue(deviceIcon()); });
     addObservableKey("hoggingProcess", [this] { return AnyValue(hoggingProcess()); });
     addObservableKey("deviceIconName", [this] { return AnyValue(deviceIconName()); });
     addObservableKey("isConnected", [this] { return AnyValue(isConnected()); });

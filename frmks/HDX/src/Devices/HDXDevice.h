@@ -3,6 +3,7 @@
 
 #include "HDXBasicStream.h"
 #include "HDXCoreBuffer.h"
+#include "HDXDeviceIcon.h"
 #include "HDXDeviceQueries.h"
 #include "HDXDeviceReference.h"
 #include "HDXKVOHelper.h"
@@ -21,7 +22,9 @@
 #include <string_view>
 #include <vector>
 
+class HDXAggregateDescription;
 class HDXDevice;
+class HDXDeviceOverrides;
 class HDXProcess;
 class HDXPropertyListener;
 
@@ -54,6 +57,7 @@ inline constexpr std::string_view HDXDeviceMuteOverrideKey = "mute_override";
 inline constexpr std::string_view HDXDeviceChannelNumberKey = "cn";
 inline constexpr std::string_view HDXDeviceStartingChannelNumberKey = "scn";
 inline constexpr std::string_view HDXDeviceWirefoldUIDPrefix = "com.velmora.Wirefold:";
+inline constexpr std::string_view HDXDeviceAirPodsMaxUSBDeviceUIDPrefix = "AppleUSBAudioEngine:Apple Inc.:AirPods Max USB Audio:";
 
 // The device manager makes every device object, one per device and side, and
 // keeps it for the life of the process: across unplugging (deviceID() 0, the
@@ -151,13 +155,50 @@ public:
     std::optional<std::vector<UInt32>> streamFormatListenerIDs() const;
     const std::shared_ptr<HDXKVOHelper>& kvo() const { return m_kvo; }
 
-    // Settings. FIXME: the writers of mute, rate, volume and format (with the
-    // volume settling window) are not built yet; until they are every write
-    // is refused.
+    // Settings, written straight to the HAL on the calling thread; each says
+    // whether the HAL took the write, and false at once while disconnected.
+    // Apart from volume and balance the cache follows the HAL's notice. A
+    // volume write is cached at once and opens a 250 ms window in which
+    // refreshes keep the cached volume (HDXDeviceControls.cpp).
     virtual bool setMuted(bool muted);
     virtual bool setSampleRate(double sampleRate);
     virtual bool setVolume(double volume);
     virtual bool setStreamFormat(const HDXBasicStream& format);
+    bool setBalance(double balance);   // -1 (left) ... 1 (right).
+    bool setSource(const std::string* source);
+    // The stream layout and format apart from the sample rate, as text.
+    std::string streamSignature() const;
+    bool _volumeSetPending() const;
+    void _updateCachedVolumeProperty(double volume);
+
+    // Kinds, from the transport, UID, model and manufacturer (HDXDeviceKinds.cpp).
+    bool isAggregate() const;
+    bool isAirPlay() const;
+    bool isBluetooth() const;
+    bool isAirPods() const;
+    bool isAirPodsMaxUSB() const;
+    bool isBuiltInMicrophone() const;
+    bool isBuiltInSpeakerDevice() const;
+    bool isStudioDisplaySpeakers() const;
+    bool isWirefoldDevice() const;
+    // The USB audio device the same headphones present while cabled, while it
+    // is connected and this device runs above 24 kHz; otherwise none. Any thread.
+    std::shared_ptr<HDXDevice> airPodsMaxUSBDevice() const;
+    std::optional<std::string> airPodsMaxUSBDeviceUID() const;
+    static std::optional<std::vector<uint8_t>> _airPodsBluetoothAddressFromDeviceUID(std::string_view uid);
+    bool _isAirPodsMaxBluetooth() const;
+    static std::optional<std::string> _airPodsMaxUSBDeviceUIDWithSerialNumber(const std::string* serialNumber);
+    static std::optional<std::string> _soleAirPodsMaxUSBDeviceUID();
+
+    // Per-device overrides and the icon (HDXDeviceOverridesAccess.cpp).
+    std::optional<platform::foundation::Value> overrideForKey(std::string_view key) const;
+    void setOverride(std::optional<platform::foundation::Value> value, std::string_view key);
+    void setDeviceIconName(std::optional<std::string> name);
+    HDXDeviceIconRef deviceIcon() const;
+    HDXDeviceIconRef deviceIconForSize(HDXIconSize size) const;
+    std::shared_ptr<HDXDeviceOverrides> overrides() const;
+    // The aggregate's layout as it is now; none for other devices and while disconnected.
+    std::shared_ptr<const HDXAggregateDescription> aggregateDescription() const;
 
     // Display names chosen by the device manager; none shows the plain name.
     // True when the shown name changed (which is then published).
@@ -216,9 +257,10 @@ protected:
         }
         return live();
     }
-    // The companion USB device of some headphones. FIXME: the search is not
-    // built yet; it runs at creation and on every connect().
-    virtual void _cacheAirpodsMaxUSB() { }
+    // The companion USB device of some headphones; runs at creation and on every connect().
+    virtual void _cacheAirpodsMaxUSB();
+    // Opens the override store of `reference` and follows its icon key; once, at creation.
+    void makeOverrides(const HDXDeviceReference& reference);
 
     mutable HDXRecursiveLock m_lock;
 
@@ -261,6 +303,10 @@ protected:
     std::optional<std::vector<UInt32>> m_streamFormatListenerIDs;
     std::vector<std::shared_ptr<HDXPropertyListener>> m_deviceListeners;
     std::vector<std::shared_ptr<HDXPropertyListener>> m_streamListeners;
+    std::shared_ptr<HDXDeviceOverrides> m_overrides;   // Set once, at creation.
+    std::shared_ptr<platform::observation::Observable::Observation> m_iconOverrideObservation;
+    std::optional<std::string> m_airPodsMaxUSBDeviceUID;
+    mutable std::shared_ptr<HDXDevice> m_airPodsMaxUSBDevice;   // A cache the getter fills.
 
 private:
     void registerObservableKeys();
