@@ -368,11 +368,6 @@ void HDXProcess::terminate()
 
 // Matching.
 
-bool HDXProcess::isLive() const
-{
-    return m_lock.execobj([&] { return m_virtual ? m_running : m_processID > 0; });
-}
-
 bool HDXProcess::matchesByBundleID(const HDXProcessReference& reference) const
 {
     std::optional<std::string> bundleID = reference.bundleID();
@@ -387,17 +382,19 @@ bool HDXProcess::matchesByName(const HDXProcessReference& reference) const
 
 bool HDXProcess::isReferenceEqual(const HDXProcessReference* reference)
 {
-    if (!reference || !isLive())
+    if (!reference)
         return false;
     bool cached = !isAvconferenced();
-    if (cached) {
-        std::optional<bool> answer = m_lock.execobj([&]() -> std::optional<bool> {
-            auto entry = m_referenceEqualCache.find(*reference);
-            return entry == m_referenceEqualCache.end() ? std::nullopt : std::optional(entry->second);
-        });
-        if (answer)
-            return *answer;
-    }
+    // Lookups ask every process, so liveness and the cache share one locked section.
+    std::optional<bool> known = m_lock.execobj([&]() -> std::optional<bool> {
+        bool live = m_virtual ? m_running : m_processID > 0;
+        if (!live)
+            return false;
+        auto entry = cached ? m_referenceEqualCache.find(*reference) : m_referenceEqualCache.end();
+        return entry == m_referenceEqualCache.end() ? std::nullopt : std::optional(entry->second);
+    });
+    if (known)
+        return *known;
 
     bool answer = false;
     if (std::optional<int64_t> pid = referencePID(*reference); pid && *pid > 0) {

@@ -116,7 +116,6 @@ private:
         }
         return live();
     }
-    bool isLive() const;
     bool matchesByName(const HDXProcessReference& reference) const;
     bool matchesByBundleID(const HDXProcessReference& reference) const;
 
