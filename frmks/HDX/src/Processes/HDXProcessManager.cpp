@@ -141,7 +141,7 @@ void HDXProcessManager::_updateProcessStates(const HDXProcessStates& states)
     HDXProcessSet terminated;
     HDXProcessSet updated;
     bool exemptChanged = false;
-    std::vector<NotifierEntry> notifiers;
+    std::vector<HDXProcessManagerNotifier> notifiers;
 
     managerLock().execute([&] {
         auto old = std::move(m_runningProcessesByRef);
@@ -206,8 +206,8 @@ void HDXProcessManager::_updateProcessStates(const HDXProcessStates& states)
         m_kvo->updateValueForKey("runningProcesses");
     if (exemptChanged)
         m_kvo->updateValueForKey("exemptProcesses");
-    for (const NotifierEntry& notifier : notifiers)
-        notify(notifier, added, terminated, updated);
+    for (const HDXProcessManagerNotifier& notifier : notifiers)
+        notifier.notify(added, terminated, updated);
 }
 
 void HDXProcessManager::_updateProcessDisplayNames()
@@ -309,34 +309,22 @@ void HDXProcessManager::addProcessNotifier(std::shared_ptr<platform::dispatch::Q
         return;
     HDXRecursiveLock& lock = managerLock();
     lock.execute([&] {
-        for (const NotifierEntry& entry : m_notifiers) {
-            if (entry.block == block)
+        for (const HDXProcessManagerNotifier& notifier : m_notifiers) {
+            if (notifier.block() == block)
                 return;
         }
-        NotifierEntry entry {std::move(queue), std::move(block)};
-        m_notifiers.push_back(entry);
+        HDXProcessManagerNotifier notifier(std::move(queue), std::move(block));
+        m_notifiers.push_back(notifier);
         HDXProcessSet running = setFromTable();
-        lock.executeAfterUnlock([entry, running] { notify(entry, running, {}, running); });
+        lock.executeAfterUnlock([notifier, running] { notifier.notify(running, {}, running); });
     });
 }
 
 void HDXProcessManager::removeProcessNotifier(const Notifier& block)
 {
     managerLock().execute([&] {
-        std::erase_if(m_notifiers, [&](const NotifierEntry& entry) { return entry.block == block; });
+        std::erase_if(m_notifiers, [&](const HDXProcessManagerNotifier& notifier) { return notifier.block() == block; });
     });
-}
-
-void HDXProcessManager::notify(const NotifierEntry& notifier, const HDXProcessSet& added, const HDXProcessSet& terminated,
-    const HDXProcessSet& updated)
-{
-    auto call = [block = notifier.block, added, terminated, updated] {
-        HDXCallBlock([&] { (*block)(added, terminated, updated); });
-    };
-    if (notifier.queue)
-        notifier.queue->async(std::move(call));
-    else
-        call();
 }
 
 // Class operations.

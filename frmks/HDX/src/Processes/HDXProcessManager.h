@@ -4,6 +4,7 @@
 #include "HDXDevice.h"
 #include "HDXKVOHelper.h"
 #include "HDXProcess.h"
+#include "HDXProcessManagerNotifier.h"
 #include "HDXProcessReference.h"
 #include "HDXProcessStateProvider.h"
 #include "platform/Observation/Observable.h"
@@ -38,7 +39,7 @@ class HDXProcessManager : public platform::observation::Observable, public std::
 public:
     // Receives the added, terminated and updated processes of one update;
     // the sets are made for that update alone and may be kept.
-    using NotifierBlock = std::function<void(const HDXProcessSet& added, const HDXProcessSet& terminated, const HDXProcessSet& updated)>;
+    using NotifierBlock = HDXProcessManagerNotifier::Block;
     // A registration's identity is its block's: the caller keeps the pointer
     // to register again (nothing happens) or to remove it.
     using Notifier = std::shared_ptr<const NotifierBlock>;
@@ -86,17 +87,10 @@ public:
     virtual bool _isOperationallyViable() const { return true; }
 
 private:
-    struct NotifierEntry {
-        std::shared_ptr<platform::dispatch::Queue> queue;
-        Notifier block;
-    };
-
     void start(std::shared_ptr<HDXProcessStateProvider> provider);
     void _updateProcessStates(const HDXProcessStates& states);
     // Expects the manager lock held.
     void _updateProcessDisplayNames();
-    static void notify(const NotifierEntry& notifier, const HDXProcessSet& added, const HDXProcessSet& terminated,
-        const HDXProcessSet& updated);
     HDXProcessSet setFromTable() const;
 
     std::shared_ptr<HDXKVOHelper> m_kvo;
@@ -106,7 +100,7 @@ private:
     std::shared_ptr<HDXProcessSource> m_source;
 
     // Guarded by the manager lock.
-    std::vector<NotifierEntry> m_notifiers;
+    std::vector<HDXProcessManagerNotifier> m_notifiers;
     HDXProcessSet m_exemptProcesses;
     std::unordered_map<HDXProcessReference, std::shared_ptr<HDXProcess>> m_runningProcessesByRef;
     uint64_t m_runningProcessesGeneration = 0;
