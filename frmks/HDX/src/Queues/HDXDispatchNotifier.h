@@ -3,7 +3,7 @@
 
 #include "platform/Mach/MachTypes.h"
 
-#include "HDXSynchronization.h"
+#include "HDXLockFreeReference.h"
 
 #include <functional>
 #include <memory>

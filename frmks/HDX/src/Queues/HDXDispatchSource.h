@@ -1,7 +1,7 @@
 // HDXDispatchSource: the queue, handler and two-step cancellation that receivers and timers share.
 #pragma once
 
-#include "HDXSynchronization.h"
+#include "HDXLockFreeReference.h"
 
 #include <atomic>
 #include <cstdint>
