@@ -1,24 +1,9 @@
-// HDXDeallocNotifier: the sentinel, its trigger, and cancellation by detaching.
+// HDXDeallocNotifier: attaching the sentinel, its trigger, and cancellation by detaching.
 #include "HDXDeallocNotifier.h"
 
 #include "ZLDebug.h"
 
 using platform::observation::AssociatedObjects;
-
-KSMetaDeallocNotifier::KSMetaDeallocNotifier(std::weak_ptr<HDXDeallocNotifier> object, Trigger block)
-    : m_object(std::move(object)), m_block(std::move(block))
-{
-}
-
-KSMetaDeallocNotifier::~KSMetaDeallocNotifier()
-{
-    // A notifier being destroyed has already expired here, so cancelling
-    // (the notifier detaching us) calls nothing.
-    if (auto notifier = m_object.lock()) {
-        if (m_block)
-            m_block(notifier);
-    }
-}
 
 std::shared_ptr<HDXDeallocNotifier> HDXDeallocNotifier::create(const std::shared_ptr<AssociatedObjects>& target,
     const std::shared_ptr<void>& object, Block block)

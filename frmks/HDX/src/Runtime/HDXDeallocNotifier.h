@@ -8,18 +8,7 @@
 
 #include "platform/Observation/AssociatedObjects.h"
 
-// The sentinel attached to a target: its destruction, when the target's
-// storage lets it go, triggers its notifier.
-class KSMetaDeallocNotifier : public platform::observation::AssociatedObjects {
-public:
-    using Trigger = std::function<void(const std::shared_ptr<class HDXDeallocNotifier>&)>;
-    KSMetaDeallocNotifier(std::weak_ptr<HDXDeallocNotifier> object, Trigger block);
-    ~KSMetaDeallocNotifier();
-
-private:
-    std::weak_ptr<HDXDeallocNotifier> m_object;
-    Trigger m_block;
-};
+#include "KSMetaDeallocNotifier.h"
 
 // Whoever wants the notification keeps the notifier: releasing it before the
 // target cancels it. The callable runs at most once, on the thread that
