@@ -52,16 +52,24 @@ bool ioFindMatchingServices(const char* className, std::string_view key, const I
     return answer;
 }
 
-// The UIDs of the audio devices the HAL's system object owns, in its order.
+// The UIDs of the audio devices the HAL's system object owns, in its order;
+// devices that the system's plug-ins own count as its own.
 std::vector<std::string> audioDeviceUIDs()
 {
     std::vector<std::string> uids;
     const HDXDeviceQueries& queries = HDXDeviceQueries::shared();
-    for (UInt32 object : HDXPropertyAddress::objectOwnedObjects().uint32ArrayForObjectID(kAudioObjectSystemObject)) {
+    auto visit = [&](UInt32 object) {
         if (HDXPropertyAddress::objectClass().uint32ForObjectID(object).value_or(0) != kAudioDeviceClassID)
-            continue;
+            return;
         if (auto uid = queries._deviceUIDForDeviceID(object))
             uids.push_back(*uid);
+    };
+    for (UInt32 object : HDXPropertyAddress::objectOwnedObjects().uint32ArrayForObjectID(kAudioObjectSystemObject)) {
+        visit(object);
+        if (HDXPropertyAddress::objectClass().uint32ForObjectID(object).value_or(0) == kAudioPlugInClassID) {
+            for (UInt32 owned : HDXPropertyAddress::objectOwnedObjects().uint32ArrayForObjectID(object))
+                visit(owned);
+        }
     }
     return uids;
 }
