@@ -1,6 +1,7 @@
 // NSString+HDX: renderings and text tests on strings.
 #include "NSString+HDX.h"
 
+#include "KSVersionStringCompare.h"
 #include "platform/Foundation/Format.h"
 #include "platform/Foundation/Strings.h"
 
@@ -52,49 +53,6 @@ uint32_t scanHex(std::string_view text)
 }
 
 // The leading decimal integer of `text` (0 when none), taken as 8 bits.
-uint8_t leadingInteger(std::string_view text)
-{
-    uint64_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            break;
-        value = std::min<uint64_t>(value * 10 + static_cast<uint64_t>(c - '0'), UINT32_MAX);
-    }
-    return static_cast<uint8_t>(value);
-}
-
-struct Version {
-    uint8_t components[3] = {0, 0, 0};
-    int stage = 4; // d, a, b, f, then none highest.
-    uint8_t stageNumber = 0;
-
-    auto operator<=>(const Version&) const = default;
-};
-
-Version parseVersion(std::string_view text)
-{
-    Version version;
-    size_t index = 0;
-    std::string_view last;
-    for (;;) {
-        const size_t dot = text.find('.');
-        const std::string_view component = text.substr(0, dot);
-        version.components[index] = leadingInteger(component);
-        last = component;
-        ++index;
-        if (dot == std::string_view::npos || index == 3)
-            break;
-        text.remove_prefix(dot + 1);
-    }
-    constexpr std::string_view kStages = "dabf";
-    const size_t split = last.find_first_of(kStages);
-    if (split != std::string_view::npos) {
-        version.stage = static_cast<int>(kStages.find(last[split]));
-        version.stageNumber = leadingInteger(last.substr(split + 1));
-    }
-    return version;
-}
-
 } // namespace
 
 std::string initWithFourCharCode(uint32_t code)
@@ -195,8 +153,7 @@ std::string hdx_rejoin(std::string_view text, std::string_view separator)
 
 int hdx_versionStringCompare(std::string_view version, std::string_view other)
 {
-    const auto order = parseVersion(version) <=> parseVersion(other);
-    return order < 0 ? -1 : (order > 0 ? 1 : 0);
+    return KSVersionStringCompare(version, other);
 }
 
 bool hdx_isComposedOfCharactersInSet(std::string_view text, bool (*isMember)(char16_t unit))

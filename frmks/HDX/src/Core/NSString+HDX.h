@@ -56,10 +56,8 @@ bool hdx_isValidReferenceContainer(std::string_view text);
 // `text` split at every "\n" and joined again with `separator`.
 std::string hdx_rejoin(std::string_view text, std::string_view separator);
 
-// -1, 0 or 1 as `version` is below, equal to or above `other`. Up to three
-// "."-separated components, each's leading integer as 8 bits, the last one
-// read possibly carrying a stage letter (d < a < b < f < none) and a number
-// within the stage: "12.5.0d1" < "12.5.0a1" < "12.5.0".
+// -1, 0 or 1 as `version` is below, equal to or above `other`, in the order
+// of KSVersionStringCompare: "12.5.0d1" < "12.5.0a1" < "12.5.0".
 int hdx_versionStringCompare(std::string_view version, std::string_view other);
 
 template<typename Address>
