@@ -1,4 +1,5 @@
-// hdxtool: encodes and decodes store archives and demonstrates the HDX core helpers.
+// hdxtool: encodes and decodes store archives, lists the audio devices and demonstrates the HDX core helpers.
+#include "HDXDeviceManager.h"
 #include "HDXSignatureCoder.h"
 #include "HDXStoreArchiver.h"
 #include "NSData+HDX.h"
@@ -8,7 +9,9 @@
 #include "platform/Foundation/JSON.h"
 #include "platform/Foundation/Value.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
 #include <iostream>
 #include <iterator>
 #include <string>
@@ -23,7 +26,8 @@ constexpr const char* kUsage = "usage: hdxtool archive encode            JSON on
                                "       hdxtool archive decode [--description]\n"
                                "                                        store archive on stdin, JSON (or the value's\n"
                                "                                        text when JSON cannot hold it) on stdout\n"
-                               "       hdxtool demo                     round-trips a sample dictionary\n";
+                               "       hdxtool devices                  lists the devices of the audio system\n"
+                               "       hdxtool demo                     round-trips a sample dictionary, lists the devices\n";
 
 std::string readAll(std::istream& input)
 {
@@ -66,6 +70,49 @@ int decode(bool canonicalDescription)
     return 0;
 }
 
+// One line per device, in identifier order: name, UID, the channels of each
+// side and the default roles, as the device manager sees them.
+int devices()
+{
+    auto manager = HDXDeviceManager::sharedDeviceManager();
+    struct Line {
+        std::string name;
+        std::string uid;
+        std::string sides;
+        std::vector<std::string> roles;
+    };
+    std::map<AudioObjectID, Line> lines;
+    auto input = manager->defaultInputDevice();
+    auto output = manager->defaultOutputDevice();
+    auto effects = manager->soundEffectsDevice();
+    const HDXDeviceSet connected = manager->connectedDevices();
+    std::vector<std::shared_ptr<HDXDevice>> sorted(connected.begin(), connected.end());
+    // Input before output within a device.
+    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a->isInput() > b->isInput(); });
+    for (const auto& device : sorted) {
+        Line& line = lines[device->deviceID()];
+        line.name = device->displayName();
+        line.uid = device->deviceUID().value_or("");
+        line.sides += (line.sides.empty() ? "" : ", ") + std::string(device->isInput() ? "input " : "output ")
+            + std::to_string(device->channelCount()) + " ch";
+        if (device == input)
+            line.roles.push_back("default input");
+        if (device == output)
+            line.roles.push_back("default output");
+        if (device == effects)
+            line.roles.push_back("sound effects");
+    }
+    std::cout << "devices: " << lines.size() << "\n";
+    for (const auto& [deviceID, line] : lines) {
+        std::cout << "  " << line.name << " [" << line.uid << "]: " << line.sides;
+        for (size_t index = 0; index < line.roles.size(); ++index)
+            std::cout << (index == 0 ? "; " : ", ") << line.roles[index];
+        std::cout << "\n";
+    }
+    HDXDeviceManager::resetSharedDeviceManager();
+    return 0;
+}
+
 int demo()
 {
     const Dictionary sample{
@@ -92,7 +139,9 @@ int demo()
     std::cout << "archive digest: " << hdx_sha256Signature(*archive) << "\n";
     std::cout << "channels: " << initWithStartingChannelNumber(1, 2) << ", scope "
               << initWithFourCharCode(0x6F757470) << "\n";
-    return *decoded == sample ? 0 : 1;
+    if (*decoded != sample)
+        return 1;
+    return devices();
 }
 
 } // namespace
@@ -108,6 +157,8 @@ int main(int argc, char** argv)
         if (args.size() == 3 && args[2] == "--description")
             return decode(true);
     }
+    if (args.size() == 1 && args[0] == "devices")
+        return devices();
     if (args.size() == 1 && args[0] == "demo")
         return demo();
     std::cerr << kUsage;

@@ -193,6 +193,11 @@ std::shared_ptr<HDXDevice> HDXDeviceManager::deviceFromArchive(std::string_view 
     std::optional<bool> input = reference ? sideOf(*reference) : std::nullopt;
     if (!input)
         return nullptr;
+    // A reference without a UID (a role, or nothing at all) never equals
+    // itself as a device: each resolution would make and keep one more object.
+    std::optional<std::string> uid = reference->deviceUID();
+    if (!uid || uid->empty())
+        return nullptr;
     HDXDeviceReference whole = reference->deviceReferenceWithInput(std::nullopt);
     ManagerLock lock(HDXDeviceManagerShared::get().lock);
     return _deviceWithReference(whole, *input, &archive);

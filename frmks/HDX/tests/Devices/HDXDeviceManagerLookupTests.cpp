@@ -59,6 +59,20 @@ TEST(HDXDeviceManagerLookup, ArchiveFramingIsCheckedBeforeParsing)
                 return a;
             }()),
             false},
+        {"a role, not a device",
+            archiveText([] {
+                auto a = travelArchive("Travel", false);
+                a.set(Value("ref"), Value(HDXDeviceReference::initWithVirtualDefaultOutputDevice().string()));
+                return a;
+            }()),
+            false},
+        {"a reference without a UID",
+            archiveText([] {
+                auto a = travelArchive("Travel", false);
+                a.set(Value("ref"), Value("{\"gid\":\"AppleUSBAudioEngine:Focal Audio:Duo Interface::\",\"i\":false}"));
+                return a;
+            }()),
+            false},
         {"no channels", archiveText([] { auto a = travelArchive("Nowhere", false); a.remove(Value("c")); return a; }()), false},
         {"empty", "", false},
     };
