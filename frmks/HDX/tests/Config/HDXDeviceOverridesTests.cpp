@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/syscall.h>
@@ -101,6 +103,20 @@ private:
 void drainNotifications()
 {
     HDXDeviceOverrides::notificationQueue()->sync([] { });
+}
+
+// A change made through the suite file reaches a store only when its file
+// notice arrives, which no queue of ours can wait for: look again until
+// `condition` holds or the real-time limit passes.
+template<typename Condition>
+bool eventually(Condition condition)
+{
+    const auto until = std::chrono::steady_clock::now() + kRealTimeLimit;
+    while (!condition() && std::chrono::steady_clock::now() < until) {
+        drainNotifications();
+        std::this_thread::yield();
+    }
+    return condition();
 }
 
 TEST(HDXDeviceOverrides, WritesKeepTheirOwnerAndEmptyEntriesLeave)
@@ -208,9 +224,8 @@ TEST(HDXDeviceOverrides, ChangesAreAnnouncedOnceWhoeverWritesThem)
 
     // The whole entry removed elsewhere: the cache empties without a word.
     EXPECT_EQ(HDXDeviceOverrides::removeOverridesForDeviceUIDs({"Speakers"}), 1u);
-    drainNotifications();
+    EXPECT_TRUE(eventually([&] { return !first->objectForKey("name_override").has_value(); }));
     EXPECT_EQ(heard.seen().size(), 3u);
-    EXPECT_FALSE(first->objectForKey("name_override").has_value());
 }
 
 // A store that writes before the notice of another writer's key has reached
@@ -329,6 +344,8 @@ TEST(HDXDeviceOverrides, TwoProcessesEachSeeTheOthersChange)
     EXPECT_EQ(store->objectForKey("volume_override[owner]"), std::optional<Value>(Value("com.example.child")));
     store->setObject(Value("Desk"), "name_override");
     child.join();
+    // The child's last write may still be on its way when the child has exited.
+    EXPECT_TRUE(eventually([&] { return store->objectForKey("child-saw").has_value(); }));
     EXPECT_EQ(store->objectForKey("child-saw"), std::optional<Value>(Value("Desk")));
 }
 
