@@ -5,14 +5,18 @@
 #include "HDXDeviceManager.h"
 #include "platform/CoreAudio/AudioWorldReader.h"
 #include "platform/CoreAudio/HAL.h"
+#include "platform/Defaults/UserDefaults.h"
 #include "platform/Dispatch/testing/World.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace devices_test {
 
@@ -70,6 +74,28 @@ struct DeliveryLog {
         });
 };
 
+// Device objects keep their overrides in a settings suite: tests keep theirs
+// in a directory of their own, never in the user's.
+class ScratchSettings {
+public:
+    ScratchSettings()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "device-settings.XXXXXX").string();
+        if (::mkdtemp(pattern.data()))
+            m_path = pattern;
+        platform::defaults::UserDefaults::setDirectory(m_path);
+    }
+    ~ScratchSettings()
+    {
+        platform::defaults::UserDefaults::setDirectory(std::nullopt);
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+
+private:
+    std::filesystem::path m_path;
+};
+
 // The world, the HAL installed as current and the manager started on it;
 // everything is taken down in the reverse order.
 class DeviceTestWorld {
@@ -108,6 +134,7 @@ public:
         return manager->deviceWithDeviceUID(&uid, input);
     }
 
+    ScratchSettings settings;
     platform::testing::World world;
     std::shared_ptr<platform::coreaudio::HAL> hal;
     std::shared_ptr<HDXDeviceManager> manager;
