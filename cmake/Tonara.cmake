@@ -14,6 +14,13 @@ endif()
 if(TONARA_TSAN)
     list(APPEND TONARA_SANITIZE -fsanitize=thread)
 endif()
+# g++ 12 reports maybe-uninitialized falsely inside the standard library
+# (std::function in std::regex's state machine) once the sanitizers'
+# instrumentation changes what it inlines, so sanitizer builds keep the
+# warning but do not fail on it; ordinary builds still do.
+if(TONARA_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    list(APPEND TONARA_WARNINGS -Wno-error=maybe-uninitialized)
+endif()
 if(TONARA_FUZZ)
     # Every library is instrumented for coverage, so the fuzzers see inside it.
     list(APPEND TONARA_SANITIZE -fsanitize=fuzzer-no-link,address,undefined)
