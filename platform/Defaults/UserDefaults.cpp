@@ -317,13 +317,15 @@ bool UserDefaults::refresh(bool force)
             const Value* value = m_values.find(std::string_view(observer->key));
             notices.push_back({observer, value ? std::optional<Value>(*value) : std::nullopt});
         }
-    }
-    for (auto& notice : notices) {
-        auto observer = notice.observer;
-        observer->queue->async([observer, value = std::move(notice.value)] {
-            if (observer->active.load())
-                observer->callback(value ? &*value : nullptr);
-        });
+        // Posted before the lock is let go, so that whoever finds this version
+        // already read (a writer's own refresh, a reader) knows its notices are queued.
+        for (auto& notice : notices) {
+            auto observer = notice.observer;
+            observer->queue->async([observer, value = std::move(notice.value)] {
+                if (observer->active.load())
+                    observer->callback(value ? &*value : nullptr);
+            });
+        }
     }
     return readable;
 }
