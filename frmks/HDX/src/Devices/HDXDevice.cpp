@@ -743,7 +743,11 @@ double HDXDevice::volume() const
 
 double HDXDevice::balance() const
 {
-    return published<double>("balance", [this] { Locker l(m_lock); return m_balance; });
+    // Offered as -1 (left) ... 1 (right) over the HAL's pan; centred without a control.
+    return published<double>("balance", [this] {
+        Locker l(m_lock);
+        return m_hasBalance ? (m_balance - 0.5) * 2 : 0.0;
+    });
 }
 
 AudioObjectID HDXDevice::deviceID() const

@@ -129,7 +129,15 @@ TEST_F(HDXDeviceControls, BalanceIsThePanAroundTheMiddle)
         SCOPED_TRACE(c.balance);
         ASSERT_TRUE(m_speakers->setBalance(c.balance));
         EXPECT_FLOAT_EQ(HDXPropertyAddress::deviceStereoPan(kOutput, 0).floatForObjectID(m_speakersID).value_or(-1), c.pan);
+        EXPECT_DOUBLE_EQ(m_speakers->balance(), std::clamp(c.balance, -1.0, 1.0));
     }
+}
+
+TEST_F(HDXDeviceControls, ThePanReadsAsABalanceAroundTheMiddle)
+{
+    // The world's speakers report a pan of 0.25.
+    EXPECT_DOUBLE_EQ(m_speakers->balance(), -0.5);
+    EXPECT_DOUBLE_EQ(m_world.device("Pair", false)->balance(), 0.0) << "no balance control";
 }
 
 TEST_F(HDXDeviceControls, RatesSourcesAndFormatsOutsideTheOfferAreRefusedWithoutAWrite)

@@ -118,7 +118,7 @@ TEST(HDXDevice, ArchiveEntriesOfTheWrongShapeReadAsTheirDefaults)
         EXPECT_EQ(device->configSignature(), std::to_string(device->channelCount()) + "[" + std::to_string(row.stereo[0]) + ":"
                 + std::to_string(row.stereo[1]) + "]");
         EXPECT_EQ(device->volume(), 1.0);
-        EXPECT_EQ(device->balance(), 0.5);
+        EXPECT_EQ(device->balance(), 0.0);   // No balance control: centred.
     }
 }
 
