@@ -816,8 +816,9 @@ bool HDXDevice::canBeSoundEffectsDevice() const
 
 std::optional<platform::foundation::URL> HDXDevice::iconURL() const
 {
+    // The HAL's image is the device's only while it is there to offer it.
     Locker l(m_lock);
-    return m_iconURL;
+    return m_deviceID != 0 ? m_iconURL : std::nullopt;
 }
 
 bool HDXDevice::isMasked() const
