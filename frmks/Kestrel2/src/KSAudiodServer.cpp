@@ -39,6 +39,52 @@ void deliverData(const KSReplyValues& values, void** data, uint32_t* count)
     *count = values.dataSize;
 }
 
+// The shapes most calls share: a request of one of the three layouts whose
+// reply is reply data alone (or a send right, then reply data).
+
+int32_t dataForHeader(uint32_t server, int32_t id, void** reply, uint32_t* replyCount)
+{
+    KSReplyValues values;
+    int32_t result = requestHeaderOnly(server, id, KSReplyLayout::Data, values);
+    if (result == 0)
+        deliverData(values, reply, replyCount);
+    return result;
+}
+
+int32_t dataForData(
+    uint32_t server, int32_t id, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
+{
+    KSReplyValues values;
+    int32_t result = requestData(server, id, data, dataCount, KSReplyLayout::Data, values);
+    if (result == 0)
+        deliverData(values, reply, replyCount);
+    return result;
+}
+
+int32_t dataForDataAndPort(uint32_t server, int32_t id, const void* data, uint32_t dataCount, uint32_t port,
+    uint8_t disposition, void** reply, uint32_t* replyCount)
+{
+    KSReplyValues values;
+    int32_t result
+        = requestDataAndPort(server, id, data, dataCount, port, disposition, KSReplyLayout::Data, values);
+    if (result == 0)
+        deliverData(values, reply, replyCount);
+    return result;
+}
+
+int32_t portAndDataForDataAndPort(uint32_t server, int32_t id, const void* data, uint32_t dataCount,
+    uint32_t port, uint32_t* replyPort, void** reply, uint32_t* replyCount)
+{
+    KSReplyValues values;
+    int32_t result = requestDataAndPort(
+        server, id, data, dataCount, port, kKSDispositionMakeSend, KSReplyLayout::PortThenData, values);
+    if (result == 0) {
+        *replyPort = values.port;
+        deliverData(values, reply, replyCount);
+    }
+    return result;
+}
+
 } // namespace
 
 int32_t KSAudiodServerCheckIn(uint32_t server, int32_t* processID, void** data, uint32_t* dataCount)
@@ -55,90 +101,54 @@ int32_t KSAudiodServerCheckIn(uint32_t server, int32_t* processID, void** data, 
 int32_t KSAudiodServerGetAuthorizationStatus(
     uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
 {
-    KSReplyValues values;
-    int32_t result = requestData(server, 4801, data, dataCount, KSReplyLayout::Data, values);
-    if (result == 0)
-        deliverData(values, reply, replyCount);
-    return result;
+    return dataForData(server, 4801, data, dataCount, reply, replyCount);
 }
 
 int32_t KSAudiodServerRequestAccess(
     uint32_t server, const void* data, uint32_t dataCount, uint32_t port, void** reply, uint32_t* replyCount)
 {
-    KSReplyValues values;
-    int32_t result = requestDataAndPort(
-        server, 4802, data, dataCount, port, kKSDispositionMakeSendOnce, KSReplyLayout::Data, values);
-    if (result == 0)
-        deliverData(values, reply, replyCount);
-    return result;
+    return dataForDataAndPort(
+        server, 4802, data, dataCount, port, kKSDispositionMakeSendOnce, reply, replyCount);
 }
 
 int32_t KSAudiodServerRestart(uint32_t server, void** reply, uint32_t* replyCount)
 {
-    KSReplyValues values;
-    int32_t result = requestHeaderOnly(server, 4803, KSReplyLayout::Data, values);
-    if (result == 0)
-        deliverData(values, reply, replyCount);
-    return result;
+    return dataForHeader(server, 4803, reply, replyCount);
 }
 
 int32_t KSAudiodServerControl(
     uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
 {
-    KSReplyValues values;
-    int32_t result = requestData(server, 4804, data, dataCount, KSReplyLayout::Data, values);
-    if (result == 0)
-        deliverData(values, reply, replyCount);
-    return result;
+    return dataForData(server, 4804, data, dataCount, reply, replyCount);
 }
 
 int32_t KSAudiodServerCreateDevice(
     uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
 {
-    KSReplyValues values;
-    int32_t result = requestData(server, 4810, data, dataCount, KSReplyLayout::Data, values);
-    if (result == 0)
-        deliverData(values, reply, replyCount);
-    return result;
+    return dataForData(server, 4810, data, dataCount, reply, replyCount);
 }
 
 int32_t KSAudiodServerUpdateDevice(
     uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
 {
-    KSReplyValues values;
-    int32_t result = requestData(server, 4811, data, dataCount, KSReplyLayout::Data, values);
-    if (result == 0)
-        deliverData(values, reply, replyCount);
-    return result;
+    return dataForData(server, 4811, data, dataCount, reply, replyCount);
 }
 
 int32_t KSAudiodServerDeleteDevice(
     uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
 {
-    KSReplyValues values;
-    int32_t result = requestData(server, 4812, data, dataCount, KSReplyLayout::Data, values);
-    if (result == 0)
-        deliverData(values, reply, replyCount);
-    return result;
+    return dataForData(server, 4812, data, dataCount, reply, replyCount);
 }
 
 int32_t KSAudiodServerDeviceForUID(
     uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
 {
-    KSReplyValues values;
-    int32_t result = requestData(server, 4813, data, dataCount, KSReplyLayout::Data, values);
-    if (result == 0)
-        deliverData(values, reply, replyCount);
-    return result;
+    return dataForData(server, 4813, data, dataCount, reply, replyCount);
 }
 
 int32_t KSAudiodServerDeviceUIDs(uint32_t server, void** reply, uint32_t* replyCount)
 {
-    KSReplyValues values;
-    int32_t result = requestHeaderOnly(server, 4814, KSReplyLayout::Data, values);
-    if (result == 0)
-        deliverData(values, reply, replyCount);
-    return result;
+    return dataForHeader(server, 4814, reply, replyCount);
 }
 
 int32_t KSAudiodServerGetWirefoldDeviceVersion(uint32_t server, uint32_t* version)
@@ -175,81 +185,47 @@ int32_t KSAudiodServerCreateMeter(uint32_t server, const void* data, uint32_t da
 int32_t KSAudiodServerUpdateMeter(
     uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
 {
-    KSReplyValues values;
-    int32_t result = requestData(server, 4831, data, dataCount, KSReplyLayout::Data, values);
-    if (result == 0)
-        deliverData(values, reply, replyCount);
-    return result;
+    return dataForData(server, 4831, data, dataCount, reply, replyCount);
 }
 
 int32_t KSAudiodServerCreateTap(
     uint32_t server, const void* data, uint32_t dataCount, uint32_t port, void** reply, uint32_t* replyCount)
 {
-    KSReplyValues values;
-    int32_t result = requestDataAndPort(
-        server, 4841, data, dataCount, port, kKSDispositionMakeSend, KSReplyLayout::Data, values);
-    if (result == 0)
-        deliverData(values, reply, replyCount);
-    return result;
+    return dataForDataAndPort(server, 4841, data, dataCount, port, kKSDispositionMakeSend, reply, replyCount);
 }
 
 int32_t KSAudiodServerUpdateTap(
     uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
 {
-    KSReplyValues values;
-    int32_t result = requestData(server, 4842, data, dataCount, KSReplyLayout::Data, values);
-    if (result == 0)
-        deliverData(values, reply, replyCount);
-    return result;
+    return dataForData(server, 4842, data, dataCount, reply, replyCount);
 }
 
 int32_t KSAudiodServerExcludeProcessesFromMonitoring(
     uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
 {
-    KSReplyValues values;
-    int32_t result = requestData(server, 4851, data, dataCount, KSReplyLayout::Data, values);
-    if (result == 0)
-        deliverData(values, reply, replyCount);
-    return result;
+    return dataForData(server, 4851, data, dataCount, reply, replyCount);
 }
 
 int32_t KSAudiodServerRegisterProcessClient(
     uint32_t server, const void* data, uint32_t dataCount, uint32_t port, void** reply, uint32_t* replyCount)
 {
-    KSReplyValues values;
-    int32_t result = requestDataAndPort(
-        server, 4852, data, dataCount, port, kKSDispositionMakeSend, KSReplyLayout::Data, values);
-    if (result == 0)
-        deliverData(values, reply, replyCount);
-    return result;
+    return dataForDataAndPort(server, 4852, data, dataCount, port, kKSDispositionMakeSend, reply, replyCount);
 }
 
 int32_t KSAudiodServerProcessStates(uint32_t server, void** reply, uint32_t* replyCount)
 {
-    KSReplyValues values;
-    int32_t result = requestHeaderOnly(server, 4853, KSReplyLayout::Data, values);
-    if (result == 0)
-        deliverData(values, reply, replyCount);
-    return result;
+    return dataForHeader(server, 4853, reply, replyCount);
 }
 
 int32_t KSAudiodServerGetClientInstallPolicy(uint32_t server, void** reply, uint32_t* replyCount)
 {
-    KSReplyValues values;
-    int32_t result = requestHeaderOnly(server, 4860, KSReplyLayout::Data, values);
-    if (result == 0)
-        deliverData(values, reply, replyCount);
-    return result;
+    return dataForHeader(server, 4860, reply, replyCount);
 }
 
 int32_t KSAudiodServerUpdateClientRegistry(
     uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
 {
-    KSReplyValues values;
-    int32_t result = requestData(server, 4861, data, dataCount, KSReplyLayout::Data, values);
-    if (result == 0)
-        deliverData(values, reply, replyCount);
-    return result;
+    return dataForData(server, 4861, data, dataCount, reply, replyCount);
 }
 
 int32_t KSAudiodServerRemoveClientRegistry(uint32_t server)
@@ -261,11 +237,7 @@ int32_t KSAudiodServerRemoveClientRegistry(uint32_t server)
 int32_t KSAudiodServerWarnAboutClientsForAction(
     uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
 {
-    KSReplyValues values;
-    int32_t result = requestData(server, 4863, data, dataCount, KSReplyLayout::Data, values);
-    if (result == 0)
-        deliverData(values, reply, replyCount);
-    return result;
+    return dataForData(server, 4863, data, dataCount, reply, replyCount);
 }
 
 int32_t KSAudiodServerResetClientRegistry(uint32_t server)
@@ -277,32 +249,19 @@ int32_t KSAudiodServerResetClientRegistry(uint32_t server)
 int32_t KSAudiodServerCreateCapture(
     uint32_t server, const void* data, uint32_t dataCount, uint32_t port, void** reply, uint32_t* replyCount)
 {
-    KSReplyValues values;
-    int32_t result = requestDataAndPort(
-        server, 4870, data, dataCount, port, kKSDispositionMakeSend, KSReplyLayout::Data, values);
-    if (result == 0)
-        deliverData(values, reply, replyCount);
-    return result;
+    return dataForDataAndPort(server, 4870, data, dataCount, port, kKSDispositionMakeSend, reply, replyCount);
 }
 
 int32_t KSAudiodServerUpdateCapture(
     uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
 {
-    KSReplyValues values;
-    int32_t result = requestData(server, 4871, data, dataCount, KSReplyLayout::Data, values);
-    if (result == 0)
-        deliverData(values, reply, replyCount);
-    return result;
+    return dataForData(server, 4871, data, dataCount, reply, replyCount);
 }
 
 int32_t KSAudiodServerServiceControl(
     uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
 {
-    KSReplyValues values;
-    int32_t result = requestData(server, 4880, data, dataCount, KSReplyLayout::Data, values);
-    if (result == 0)
-        deliverData(values, reply, replyCount);
-    return result;
+    return dataForData(server, 4880, data, dataCount, reply, replyCount);
 }
 
 int32_t KSAudiodServerServiceLookUp(
@@ -320,74 +279,40 @@ int32_t KSAudiodServerServiceLookUp(
 int32_t KSAudiodServerConnectGraphRunner(uint32_t server, const void* data, uint32_t dataCount, uint32_t port,
     uint32_t* replyPort, void** reply, uint32_t* replyCount)
 {
-    KSReplyValues values;
-    int32_t result = requestDataAndPort(
-        server, 4890, data, dataCount, port, kKSDispositionMakeSend, KSReplyLayout::PortThenData, values);
-    if (result == 0) {
-        *replyPort = values.port;
-        deliverData(values, reply, replyCount);
-    }
-    return result;
+    return portAndDataForDataAndPort(server, 4890, data, dataCount, port, replyPort, reply, replyCount);
 }
 
 int32_t KSAudiodServerCreateGraph(
     uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
 {
-    KSReplyValues values;
-    int32_t result = requestData(server, 4891, data, dataCount, KSReplyLayout::Data, values);
-    if (result == 0)
-        deliverData(values, reply, replyCount);
-    return result;
+    return dataForData(server, 4891, data, dataCount, reply, replyCount);
 }
 
 int32_t KSAudiodServerUpdateGraph(
     uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
 {
-    KSReplyValues values;
-    int32_t result = requestData(server, 4892, data, dataCount, KSReplyLayout::Data, values);
-    if (result == 0)
-        deliverData(values, reply, replyCount);
-    return result;
+    return dataForData(server, 4892, data, dataCount, reply, replyCount);
 }
 
 int32_t KSAudiodServerDeleteGraph(
     uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
 {
-    KSReplyValues values;
-    int32_t result = requestData(server, 4893, data, dataCount, KSReplyLayout::Data, values);
-    if (result == 0)
-        deliverData(values, reply, replyCount);
-    return result;
+    return dataForData(server, 4893, data, dataCount, reply, replyCount);
 }
 
 int32_t KSAudiodServerGraphForUID(
     uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
 {
-    KSReplyValues values;
-    int32_t result = requestData(server, 4894, data, dataCount, KSReplyLayout::Data, values);
-    if (result == 0)
-        deliverData(values, reply, replyCount);
-    return result;
+    return dataForData(server, 4894, data, dataCount, reply, replyCount);
 }
 
 int32_t KSAudiodServerGraphUIDs(uint32_t server, void** reply, uint32_t* replyCount)
 {
-    KSReplyValues values;
-    int32_t result = requestHeaderOnly(server, 4895, KSReplyLayout::Data, values);
-    if (result == 0)
-        deliverData(values, reply, replyCount);
-    return result;
+    return dataForHeader(server, 4895, reply, replyCount);
 }
 
 int32_t KSAudiodServerConnectGraphRegistrar(uint32_t server, const void* data, uint32_t dataCount,
     uint32_t port, uint32_t* replyPort, void** reply, uint32_t* replyCount)
 {
-    KSReplyValues values;
-    int32_t result = requestDataAndPort(
-        server, 4896, data, dataCount, port, kKSDispositionMakeSend, KSReplyLayout::PortThenData, values);
-    if (result == 0) {
-        *replyPort = values.port;
-        deliverData(values, reply, replyCount);
-    }
-    return result;
+    return portAndDataForDataAndPort(server, 4896, data, dataCount, port, replyPort, reply, replyCount);
 }
