@@ -8,11 +8,7 @@ namespace {
 void senderStateDidUpdate(
     std::span<const uint8_t> bytes, KSGraphReceiverServing& target, KSServedReply& reply)
 {
-    KSMessageHeader header;
-    (void)KSServedFamily::readHeader(bytes, header);
-    if (!KSServedFamily::hasShape(bytes, false, sizeof(KSMessageHeader), 0))
-        return KSServedFamily::answer(header, kKSBadArguments, reply);
-    KSServedFamily::finish(header, target.senderStateDidUpdate(), reply);
+    KSServedFamily::serveHeaderOnly(bytes, reply, [&] { return target.senderStateDidUpdate(); });
 }
 
 void processSenderIOBuffer(
@@ -57,18 +53,5 @@ KSGraphReceiverRoutine KSGraphReceiver_server_routine(int32_t id)
 bool KSGraphReceiver_server(
     std::span<const uint8_t> request, KSGraphReceiverServing& target, KSServedReply& reply)
 {
-    reply = {};
-    KSMessageHeader header;
-    if (!KSServedFamily::readHeader(request, header)) {
-        reply.returnCode = kKSBadRoutine;
-        reply.destroyRequest = true;
-        return false;
-    }
-    KSGraphReceiverRoutine routine = KSGraphReceiver_server_routine(header.id);
-    if (!routine) {
-        KSServedFamily::answer(header, kKSBadRoutine, reply);
-        return false;
-    }
-    routine(request, target, reply);
-    return true;
+    return KSServedFamily::serve(request, target, reply, KSGraphReceiver_server_routine);
 }

@@ -34,4 +34,40 @@ bool hasShape(std::span<const uint8_t> request, bool complex, uint32_t size, uin
 
 bool isReceivedSendRight(const KSPortDescriptor& descriptor);
 
+// Serves one received request (its bytes without the trailer) with the routine
+// `routineFor` gives for its identifier. False when the bytes hold no header
+// (nothing is sent and the request is destroyed) or the identifier has no
+// routine (the reply carries -303).
+template<typename Target, typename Routine>
+bool serve(
+    std::span<const uint8_t> request, Target& target, KSServedReply& reply, Routine (*routineFor)(int32_t))
+{
+    reply = {};
+    KSMessageHeader header;
+    if (!readHeader(request, header)) {
+        reply.returnCode = kKSBadRoutine;
+        reply.destroyRequest = true;
+        return false;
+    }
+    Routine routine = routineFor(header.id);
+    if (!routine) {
+        answer(header, kKSBadRoutine, reply);
+        return false;
+    }
+    routine(request, target, reply);
+    return true;
+}
+
+// A routine whose request is the bare header: anything else is answered with
+// -304, otherwise `handler()`'s result is finished.
+template<typename Handler>
+void serveHeaderOnly(std::span<const uint8_t> request, KSServedReply& reply, Handler handler)
+{
+    KSMessageHeader header;
+    (void)readHeader(request, header);
+    if (!hasShape(request, false, sizeof(KSMessageHeader), 0))
+        return answer(header, kKSBadArguments, reply);
+    finish(header, handler(), reply);
+}
+
 } // namespace KSServedFamily

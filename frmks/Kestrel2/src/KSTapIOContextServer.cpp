@@ -20,11 +20,7 @@ void start(std::span<const uint8_t> bytes, KSTapIOContextServing& target, KSServ
 
 void stop(std::span<const uint8_t> bytes, KSTapIOContextServing& target, KSServedReply& reply)
 {
-    KSMessageHeader header;
-    (void)KSServedFamily::readHeader(bytes, header);
-    if (!KSServedFamily::hasShape(bytes, false, sizeof(KSMessageHeader), 0))
-        return KSServedFamily::answer(header, kKSBadArguments, reply);
-    KSServedFamily::finish(header, target.stop(), reply);
+    KSServedFamily::serveHeaderOnly(bytes, reply, [&] { return target.stop(); });
 }
 
 } // namespace
@@ -44,18 +40,5 @@ KSTapIOContextRoutine KSTapIOContext_server_routine(int32_t id)
 bool KSTapIOContext_server(
     std::span<const uint8_t> request, KSTapIOContextServing& target, KSServedReply& reply)
 {
-    reply = {};
-    KSMessageHeader header;
-    if (!KSServedFamily::readHeader(request, header)) {
-        reply.returnCode = kKSBadRoutine;
-        reply.destroyRequest = true;
-        return false;
-    }
-    KSTapIOContextRoutine routine = KSTapIOContext_server_routine(header.id);
-    if (!routine) {
-        KSServedFamily::answer(header, kKSBadRoutine, reply);
-        return false;
-    }
-    routine(request, target, reply);
-    return true;
+    return KSServedFamily::serve(request, target, reply, KSTapIOContext_server_routine);
 }

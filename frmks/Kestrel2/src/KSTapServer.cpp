@@ -56,18 +56,5 @@ KSTapRoutine KSTap_server_routine(int32_t id)
 
 bool KSTap_server(std::span<const uint8_t> request, KSTapServing& target, KSServedReply& reply)
 {
-    reply = {};
-    KSMessageHeader header;
-    if (!KSServedFamily::readHeader(request, header)) {
-        reply.returnCode = kKSBadRoutine;
-        reply.destroyRequest = true;
-        return false;
-    }
-    KSTapRoutine routine = KSTap_server_routine(header.id);
-    if (!routine) {
-        KSServedFamily::answer(header, kKSBadRoutine, reply);
-        return false;
-    }
-    routine(request, target, reply);
-    return true;
+    return KSServedFamily::serve(request, target, reply, KSTap_server_routine);
 }
