@@ -49,75 +49,79 @@ struct Received {
     }
 };
 
+// Receives one message on `port` into `message`.
+KernReturn receiveOn(PortName port, Received& message, Timeout timeout)
+{
+    return receive(reinterpret_cast<MessageHeader*>(message.bytes), sizeof message.bytes, port, timeout);
+}
+
+// The header of a reply of `size` bytes to `request`, sent to its reply right.
+void prepareReply(KSMessageHeader& header, const KSMessageHeader& request, uint32_t size, bool complex)
+{
+    header.bits = kKSDispositionMoveSendOnce | (complex ? kKSMessageComplex : 0);
+    header.size = size;
+    header.remotePort = request.remotePort;
+    header.id = request.id + 100;
+}
+
 // What the fake daemon answers with.
 enum class Answer { Status, Data, IntegerAndData, Integer, DataThenPort, PortThenData, Port };
 
 // Sends the well-formed reply of `answer` to the request's reply right.
 void reply(const KSMessageHeader& request, Answer answer, PortName carried)
 {
-    auto prepare = [&](KSMessageHeader& header, uint32_t size, bool complex) {
-        header.bits = kKSDispositionMoveSendOnce | (complex ? kKSMessageComplex : 0);
-        header.size = size;
-        header.remotePort = request.remotePort;
-        header.id = request.id + 100;
+    auto sendAs = [&](auto record, bool complex) {
+        prepareReply(record.header, request, sizeof record, complex);
+        return send(&record.header, kPatience);
     };
     auto data = KSAudiodOOL(kReplyText, sizeof kReplyText);
     auto port = KSAudiodPort(carried, kKSDispositionMakeSend);
     KernReturn status = KERN_FAILURE;
     switch (answer) {
-    case Answer::Status: {
-        KSReplyP0 r;
-        prepare(r.header, sizeof r, false);
-        status = send(&r.header, kPatience);
+    case Answer::Status:
+        status = sendAs(KSReplyP0 {}, false);
         break;
-    }
     case Answer::Data: {
         KSReplyP1 r;
-        prepare(r.header, sizeof r, true);
         r.data = data;
         r.dataCount = data.size;
-        status = send(&r.header, kPatience);
+        status = sendAs(r, true);
         break;
     }
     case Answer::IntegerAndData: {
         KSReplyP2 r;
-        prepare(r.header, sizeof r, true);
         r.data = data;
         r.value = 4321;
         r.dataCount = data.size;
-        status = send(&r.header, kPatience);
+        status = sendAs(r, true);
         break;
     }
     case Answer::Integer: {
         KSReplyP3 r;
-        prepare(r.header, sizeof r, false);
         r.value = 77;
-        status = send(&r.header, kPatience);
+        status = sendAs(r, false);
         break;
     }
     case Answer::DataThenPort: {
         KSReplyP4 r;
-        prepare(r.header, sizeof r, true);
         r.data = data;
         r.port = port;
         r.dataCount = data.size;
-        status = send(&r.header, kPatience);
+        status = sendAs(r, true);
         break;
     }
     case Answer::PortThenData: {
         KSReplyP5 r;
-        prepare(r.header, sizeof r, true);
         r.port = port;
         r.data = data;
         r.dataCount = data.size;
-        status = send(&r.header, kPatience);
+        status = sendAs(r, true);
         break;
     }
     case Answer::Port: {
         KSReplyP6 r;
-        prepare(r.header, sizeof r, true);
         r.port = port;
-        status = send(&r.header, kPatience);
+        status = sendAs(r, true);
         break;
     }
     }
@@ -137,6 +141,18 @@ std::string take(void* data, uint32_t count)
     return std::string(bytes.begin(), bytes.end());
 }
 
+// Runs a stub that hands out reply data, and takes the data when it succeeds.
+Outcome takingData(const std::function<int32_t(Outcome&, void**, uint32_t*)>& stub)
+{
+    Outcome o;
+    void* data = nullptr;
+    uint32_t count = 0;
+    o.result = stub(o, &data, &count);
+    if (o.result == 0)
+        o.data = take(data, count);
+    return o;
+}
+
 } // namespace
 
 TEST(KSAudiodServer, EveryRoutineSendsItsLayoutAndTakesItsReply)
@@ -149,48 +165,31 @@ TEST(KSAudiodServer, EveryRoutineSendsItsLayoutAndTakesItsReply)
     using Call = std::function<Outcome()>;
     auto q1p1 = [&](int32_t (*stub)(uint32_t, const void*, uint32_t, void**, uint32_t*)) -> Call {
         return [=] {
-            Outcome o;
-            void* data = nullptr;
-            uint32_t count = 0;
-            o.result = stub(server, kArchive, sizeof kArchive, &data, &count);
-            if (o.result == 0)
-                o.data = take(data, count);
-            return o;
+            return takingData([&](Outcome&, void** data, uint32_t* count) {
+                return stub(server, kArchive, sizeof kArchive, data, count);
+            });
         };
     };
     auto q0p1 = [&](int32_t (*stub)(uint32_t, void**, uint32_t*)) -> Call {
         return [=] {
-            Outcome o;
-            void* data = nullptr;
-            uint32_t count = 0;
-            o.result = stub(server, &data, &count);
-            if (o.result == 0)
-                o.data = take(data, count);
-            return o;
+            return takingData(
+                [&](Outcome&, void** data, uint32_t* count) { return stub(server, data, count); });
         };
     };
     auto q2p1 = [&](int32_t (*stub)(uint32_t, const void*, uint32_t, uint32_t, void**, uint32_t*),
                     PortName port) -> Call {
         return [=] {
-            Outcome o;
-            void* data = nullptr;
-            uint32_t count = 0;
-            o.result = stub(server, kArchive, sizeof kArchive, port, &data, &count);
-            if (o.result == 0)
-                o.data = take(data, count);
-            return o;
+            return takingData([&](Outcome&, void** data, uint32_t* count) {
+                return stub(server, kArchive, sizeof kArchive, port, data, count);
+            });
         };
     };
     auto q2p5 = [&](int32_t (*stub)(
                     uint32_t, const void*, uint32_t, uint32_t, uint32_t*, void**, uint32_t*)) -> Call {
         return [=] {
-            Outcome o;
-            void* data = nullptr;
-            uint32_t count = 0;
-            o.result = stub(server, kArchive, sizeof kArchive, lent, &o.port, &data, &count);
-            if (o.result == 0)
-                o.data = take(data, count);
-            return o;
+            return takingData([&](Outcome& o, void** data, uint32_t* count) {
+                return stub(server, kArchive, sizeof kArchive, lent, &o.port, data, count);
+            });
         };
     };
     auto q0p0 = [&](int32_t (*stub)(uint32_t)) -> Call {
@@ -213,13 +212,9 @@ TEST(KSAudiodServer, EveryRoutineSendsItsLayoutAndTakesItsReply)
     const Row rows[] = {
         {4800,
             [&] {
-                Outcome o;
-                void* data = nullptr;
-                uint32_t count = 0;
-                o.result = KSAudiodServerCheckIn(server, &o.value, &data, &count);
-                if (o.result == 0)
-                    o.data = take(data, count);
-                return o;
+                return takingData([&](Outcome& o, void** data, uint32_t* count) {
+                    return KSAudiodServerCheckIn(server, &o.value, data, count);
+                });
             },
             24, 0, Answer::IntegerAndData, true, false},
         {4801, q1p1(KSAudiodServerGetAuthorizationStatus), 56, 0, Answer::Data, true, false},
@@ -250,14 +245,10 @@ TEST(KSAudiodServer, EveryRoutineSendsItsLayoutAndTakesItsReply)
             36, 0, Answer::Status, false, false},
         {4830,
             [&] {
-                Outcome o;
-                void* data = nullptr;
-                uint32_t count = 0;
-                o.result = KSAudiodServerCreateMeter(
-                    server, kArchive, sizeof kArchive, lent, &data, &count, &o.port);
-                if (o.result == 0)
-                    o.data = take(data, count);
-                return o;
+                return takingData([&](Outcome& o, void** data, uint32_t* count) {
+                    return KSAudiodServerCreateMeter(
+                        server, kArchive, sizeof kArchive, lent, data, count, &o.port);
+                });
             },
             68, MACH_MSG_TYPE_PORT_SEND, Answer::DataThenPort, true, true},
         {4831, q1p1(KSAudiodServerUpdateMeter), 56, 0, Answer::Data, true, false},
@@ -278,14 +269,10 @@ TEST(KSAudiodServer, EveryRoutineSendsItsLayoutAndTakesItsReply)
         {4880, q1p1(KSAudiodServerServiceControl), 56, 0, Answer::Data, true, false},
         {4881,
             [&] {
-                Outcome o;
-                void* data = nullptr;
-                uint32_t count = 0;
-                o.result
-                    = KSAudiodServerServiceLookUp(server, kArchive, sizeof kArchive, &o.port, &data, &count);
-                if (o.result == 0)
-                    o.data = take(data, count);
-                return o;
+                return takingData([&](Outcome& o, void** data, uint32_t* count) {
+                    return KSAudiodServerServiceLookUp(
+                        server, kArchive, sizeof kArchive, &o.port, data, count);
+                });
             },
             56, 0, Answer::PortThenData, true, true},
         {4890, q2p5(KSAudiodServerConnectGraphRunner), 68, MACH_MSG_TYPE_PORT_SEND, Answer::PortThenData,
@@ -318,9 +305,7 @@ TEST(KSAudiodServer, EveryRoutineSendsItsLayoutAndTakesItsReply)
         SCOPED_TRACE(row.id);
         auto call = std::async(std::launch::async, row.call);
         Received request;
-        ASSERT_EQ(
-            receive(reinterpret_cast<MessageHeader*>(request.bytes), sizeof request.bytes, server, kPatience),
-            MACH_MSG_SUCCESS);
+        ASSERT_EQ(receiveOn(server, request, kPatience), MACH_MSG_SUCCESS);
         KSMessageHeader header = request.header();
         EXPECT_EQ(header.id, row.id);
         EXPECT_EQ(header.size, row.requestSize);
@@ -403,10 +388,7 @@ TEST(KSAudiodServer, FailedRepliesGiveTheirCodeAndReleaseWhatTheyCarried)
         {"data count differs from its descriptor, with a port carried along",
             [](const KSMessageHeader& r, PortName carried) {
                 KSReplyP4 p4;
-                p4.header.bits = kKSDispositionMoveSendOnce | kKSMessageComplex;
-                p4.header.size = sizeof p4;
-                p4.header.remotePort = r.remotePort;
-                p4.header.id = r.id + 100;
+                prepareReply(p4.header, r, sizeof p4, true);
                 p4.data = KSAudiodOOL(kReplyText, sizeof kReplyText);
                 p4.port = KSAudiodPort(carried, kKSDispositionMakeSend);
                 p4.dataCount = sizeof kReplyText + 1;
@@ -431,9 +413,7 @@ TEST(KSAudiodServer, FailedRepliesGiveTheirCodeAndReleaseWhatTheyCarried)
             return KSAudiodServerCreateMeter(server, kArchive, sizeof kArchive, lent, &data, &count, &entry);
         });
         Received request;
-        ASSERT_EQ(
-            receive(reinterpret_cast<MessageHeader*>(request.bytes), sizeof request.bytes, server, kPatience),
-            MACH_MSG_SUCCESS);
+        ASSERT_EQ(receiveOn(server, request, kPatience), MACH_MSG_SUCCESS);
         auto q2 = request.as<KSRequestQ2>();
         (void)vmDeallocate(reinterpret_cast<void*>(q2.data.address), q2.data.size);
         (void)deallocate(q2.port.name);
@@ -443,9 +423,7 @@ TEST(KSAudiodServer, FailedRepliesGiveTheirCodeAndReleaseWhatTheyCarried)
 
         if (row.carriesPort) {
             Received notice;
-            ASSERT_EQ(receive(reinterpret_cast<MessageHeader*>(notice.bytes), sizeof notice.bytes, notify,
-                          kPatience),
-                MACH_MSG_SUCCESS);
+            ASSERT_EQ(receiveOn(notify, notice, kPatience), MACH_MSG_SUCCESS);
             EXPECT_EQ(notice.header().id, MACH_NOTIFY_NO_SENDERS);
         }
     }
@@ -462,18 +440,13 @@ TEST(KSAudiodServer, BootstrapRequestTimesOutWhenNobodyAnswers)
     EXPECT_EQ(serverPort, 0u);
 
     Received request;
-    ASSERT_EQ(
-        receive(reinterpret_cast<MessageHeader*>(request.bytes), sizeof request.bytes, bootstrap, kNoWait),
-        MACH_MSG_SUCCESS);
+    ASSERT_EQ(receiveOn(bootstrap, request, kNoWait), MACH_MSG_SUCCESS);
     auto q1 = request.as<KSRequestQ1>();
     EXPECT_EQ(q1.header.id, 4600);
     EXPECT_EQ(q1.dataCount, 1u) << "an empty identifier is its NUL alone";
     // The late answer goes to a reply port that no longer exists, never to a later call.
     KSReplyP6 late;
-    late.header.bits = kKSDispositionMoveSendOnce | kKSMessageComplex;
-    late.header.size = sizeof late;
-    late.header.remotePort = q1.header.remotePort;
-    late.header.id = 4700;
+    prepareReply(late.header, q1.header, sizeof late, true);
     late.port = KSAudiodPort(bootstrap, kKSDispositionMakeSend);
     EXPECT_EQ(send(&late.header, kNoWait), MACH_SEND_INVALID_DEST);
 }
@@ -491,8 +464,7 @@ TEST(KSAudiodServer, BufferToAFullReceiverFailsAtOnce)
     EXPECT_EQ(samples[3], 4.0f);
 
     Received buffer;
-    ASSERT_EQ(receive(reinterpret_cast<MessageHeader*>(buffer.bytes), sizeof buffer.bytes, receiver, kNoWait),
-        MACH_MSG_SUCCESS);
+    ASSERT_EQ(receiveOn(receiver, buffer, kNoWait), MACH_MSG_SUCCESS);
     auto message = buffer.as<KSGraphReceiverBuffer6001>();
     EXPECT_EQ(message.header.size, 88u);
     EXPECT_EQ(message.header.remotePort, 0u) << "one-way";
