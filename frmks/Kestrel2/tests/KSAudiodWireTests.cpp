@@ -50,6 +50,64 @@ KSOOLDescriptor receivedData(uint64_t address, uint32_t size)
     return data;
 }
 
+// Well-formed received replies of each layout, as the daemon sends them.
+
+KSReplyP1 dataReply(int32_t id, uint64_t address, uint32_t size)
+{
+    auto reply = receivedReply<KSReplyP1>(id, true);
+    reply.data = receivedData(address, size);
+    reply.dataCount = size;
+    return reply;
+}
+
+KSReplyP2 integerAndDataReply(int32_t id, int32_t value, uint64_t address, uint32_t size)
+{
+    auto reply = receivedReply<KSReplyP2>(id, true);
+    reply.data = receivedData(address, size);
+    reply.value = value;
+    reply.dataCount = size;
+    return reply;
+}
+
+KSReplyP3 integerReply(int32_t id, uint32_t value)
+{
+    auto reply = receivedReply<KSReplyP3>(id, false);
+    reply.value = value;
+    return reply;
+}
+
+KSReplyP4 dataThenPortReply(int32_t id, uint64_t address, uint32_t size, uint32_t port)
+{
+    auto reply = receivedReply<KSReplyP4>(id, true);
+    reply.data = receivedData(address, size);
+    reply.port = receivedRight(port);
+    reply.dataCount = size;
+    return reply;
+}
+
+KSReplyP5 portThenDataReply(int32_t id, uint32_t port, uint64_t address, uint32_t size)
+{
+    auto reply = receivedReply<KSReplyP5>(id, true);
+    reply.port = receivedRight(port);
+    reply.data = receivedData(address, size);
+    reply.dataCount = size;
+    return reply;
+}
+
+KSReplyP6 portReply(int32_t id, uint32_t port)
+{
+    auto reply = receivedReply<KSReplyP6>(id, true);
+    reply.port = receivedRight(port);
+    return reply;
+}
+
+KSReplyP0 statusReply(int32_t id, int32_t code)
+{
+    auto reply = receivedReply<KSReplyP0>(id, false);
+    reply.returnCode = code;
+    return reply;
+}
+
 } // namespace
 
 TEST(KSAudiodWire, MessagesHaveTheirByteLayouts)
@@ -74,33 +132,13 @@ TEST(KSAudiodWire, MessagesHaveTheirByteLayouts)
     q3.header = KSAudiodRequestHeader(sizeof(q3), 0x103, 0x207, 4821, false);
     q3.value = 0xA1B2C3D4;
 
-    auto p2 = receivedReply<KSReplyP2>(4900, true);
-    p2.data = receivedData(0x7f0000001000, 9);
-    p2.value = -7;
-    p2.dataCount = 9;
-
-    auto p3 = receivedReply<KSReplyP3>(4920, false);
-    p3.value = 3;
-
-    auto p4 = receivedReply<KSReplyP4>(4930, true);
-    p4.data = receivedData(0x1000, 64);
-    p4.port = receivedRight(0x40f);
-    p4.dataCount = 64;
-
-    auto p5 = receivedReply<KSReplyP5>(4990, true);
-    p5.port = receivedRight(0x50f);
-    p5.data = receivedData(0x2000, 32);
-    p5.dataCount = 32;
-
-    auto p6 = receivedReply<KSReplyP6>(4700, true);
-    p6.port = receivedRight(0x60f);
-
-    auto p0 = receivedReply<KSReplyP0>(4962, false);
-    p0.returnCode = -5;
-
-    auto p1 = receivedReply<KSReplyP1>(4991, true);
-    p1.data = receivedData(0x3000, 40);
-    p1.dataCount = 40;
+    auto p2 = integerAndDataReply(4900, -7, 0x7f0000001000, 9);
+    auto p3 = integerReply(4920, 3);
+    auto p4 = dataThenPortReply(4930, 0x1000, 64, 0x40f);
+    auto p5 = portThenDataReply(4990, 0x50f, 0x2000, 32);
+    auto p6 = portReply(4700, 0x60f);
+    auto p0 = statusReply(4962, -5);
+    auto p1 = dataReply(4991, 0x3000, 40);
 
     KSTapReply5100 m5100;
     m5100.header.bits = kKSDispositionMoveSendOnce | kKSMessageComplex;
@@ -215,31 +253,6 @@ TEST(KSAudiodWire, MessagesHaveTheirByteLayouts)
 
 TEST(KSAudiodWire, RepliesThatPassTheirChecksDeliverTheirValues)
 {
-    auto p1 = receivedReply<KSReplyP1>(4991, true);
-    p1.data = receivedData(0x5000, 40);
-    p1.dataCount = 40;
-
-    auto p2 = receivedReply<KSReplyP2>(4900, true);
-    p2.data = receivedData(0x6000, 9);
-    p2.value = 4242;
-    p2.dataCount = 9;
-
-    auto p4 = receivedReply<KSReplyP4>(4930, true);
-    p4.data = receivedData(0x7000, 64);
-    p4.port = receivedRight(0x40f);
-    p4.dataCount = 64;
-
-    auto p5 = receivedReply<KSReplyP5>(4996, true);
-    p5.port = receivedRight(0x50f);
-    p5.data = receivedData(0x8000, 12);
-    p5.dataCount = 12;
-
-    auto p6 = receivedReply<KSReplyP6>(4700, true);
-    p6.port = receivedRight(0x60f);
-
-    auto p3 = receivedReply<KSReplyP3>(4920, false);
-    p3.value = 5;
-
     struct Row {
         const char* name;
         std::vector<uint8_t> bytes;
@@ -248,12 +261,15 @@ TEST(KSAudiodWire, RepliesThatPassTheirChecksDeliverTheirValues)
         KSReplyValues expected;
     };
     const Row rows[] = {
-        {"data", bytesOf(p1), 4891, KSReplyLayout::Data, {0, 0, 0x5000, 40}},
-        {"integer and data", bytesOf(p2), 4800, KSReplyLayout::IntegerAndData, {4242, 0, 0x6000, 9}},
-        {"data then port", bytesOf(p4), 4830, KSReplyLayout::DataThenPort, {0, 0x40f, 0x7000, 64}},
-        {"port then data", bytesOf(p5), 4896, KSReplyLayout::PortThenData, {0, 0x50f, 0x8000, 12}},
-        {"port", bytesOf(p6), 4600, KSReplyLayout::Port, {0, 0x60f, 0, 0}},
-        {"integer", bytesOf(p3), 4820, KSReplyLayout::Integer, {5, 0, 0, 0}},
+        {"data", bytesOf(dataReply(4991, 0x5000, 40)), 4891, KSReplyLayout::Data, {0, 0, 0x5000, 40}},
+        {"integer and data", bytesOf(integerAndDataReply(4900, 4242, 0x6000, 9)), 4800,
+            KSReplyLayout::IntegerAndData, {4242, 0, 0x6000, 9}},
+        {"data then port", bytesOf(dataThenPortReply(4930, 0x7000, 64, 0x40f)), 4830,
+            KSReplyLayout::DataThenPort, {0, 0x40f, 0x7000, 64}},
+        {"port then data", bytesOf(portThenDataReply(4996, 0x50f, 0x8000, 12)), 4896,
+            KSReplyLayout::PortThenData, {0, 0x50f, 0x8000, 12}},
+        {"port", bytesOf(portReply(4700, 0x60f)), 4600, KSReplyLayout::Port, {0, 0x60f, 0, 0}},
+        {"integer", bytesOf(integerReply(4920, 5)), 4820, KSReplyLayout::Integer, {5, 0, 0, 0}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -265,22 +281,9 @@ TEST(KSAudiodWire, RepliesThatPassTheirChecksDeliverTheirValues)
 
 TEST(KSAudiodWire, MalformedRepliesGiveTheirCodeAndDeliverNothing)
 {
-    auto goodP1 = [] {
-        auto reply = receivedReply<KSReplyP1>(4991, true);
-        reply.data = receivedData(0x5000, 40);
-        reply.dataCount = 40;
-        return reply;
-    };
-    auto goodP6 = [] {
-        auto reply = receivedReply<KSReplyP6>(4700, true);
-        reply.port = receivedRight(0x60f);
-        return reply;
-    };
-    auto status = [](int32_t id, int32_t code) {
-        auto reply = receivedReply<KSReplyP0>(id, false);
-        reply.returnCode = code;
-        return reply;
-    };
+    auto goodP1 = [] { return dataReply(4991, 0x5000, 40); };
+    auto goodP6 = [] { return portReply(4700, 0x60f); };
+    auto status = statusReply;
 
     auto countMismatch = goodP1();
     countMismatch.dataCount = 41;
@@ -305,7 +308,7 @@ TEST(KSAudiodWire, MalformedRepliesGiveTheirCodeAndDeliverNothing)
     extremeID.header.id = INT32_MIN;
     auto statusWithRemote = status(4962, 0);
     statusWithRemote.header.remotePort = 5;
-    auto p3Failed = receivedReply<KSReplyP3>(4920, false);
+    auto p3Failed = integerReply(4920, 0);
     p3Failed.returnCode = 5;
     std::vector<uint8_t> truncated = bytesOf(goodP1());
     truncated.resize(52);
