@@ -60,6 +60,12 @@ RemoteFd streamEnd()
     return RemoteFd(fds[0]);
 }
 
+// A descriptor of a fresh control block's page, sealed as a control block is.
+RemoteFd sealedPage()
+{
+    return RemoteFd(fcntl(RemoteControlBlock::create(1)->fd(), F_DUPFD_CLOEXEC, 0));
+}
+
 bool isOpen(int fd)
 {
     return fcntl(fd, F_GETFD) != -1;
@@ -116,10 +122,17 @@ TEST(RemoteWire, WellFormedPacketDecodesWithItsRightsAndMemory)
 TEST(RemoteWire, MalformedPacketsAreRefusedAndTheirDescriptorsClosed)
 {
     using Change = std::function<void(Packet&)>;
-    auto record = [](Packet& packet, size_t offset) {
-        RemoteFrameRecord value;
-        std::memcpy(&value, packet.bytes.data() + offset, sizeof value);
-        return value;
+    // A change of the record at `offset` by `edit`; `more` then changes the rest of the packet.
+    auto editRecord
+        = [](size_t offset, std::function<void(RemoteFrameRecord&)> edit, Change more = nullptr) -> Change {
+        return [=](Packet& p) {
+            RemoteFrameRecord r;
+            std::memcpy(&r, p.bytes.data() + offset, sizeof r);
+            edit(r);
+            patch(p.bytes, offset, r);
+            if (more)
+                more(p);
+        };
     };
     struct Row {
         const char* name;
@@ -137,101 +150,54 @@ TEST(RemoteWire, MalformedPacketsAreRefusedAndTheirDescriptorsClosed)
         {"message size field lies",
             [](Packet& p) { patch(p.bytes, kMessage + offsetof(MessageHeader, size), uint32_t(24)); }},
         {"descriptor index out of range",
-            [&](Packet& p) {
-                auto r = record(p, kFirstItem);
-                r.fdIndex = 5;
-                patch(p.bytes, kFirstItem, r);
-            }},
+            editRecord(kFirstItem, [](RemoteFrameRecord& r) { r.fdIndex = 5; })},
         {"one descriptor claimed twice",
-            [&](Packet& p) {
-                auto r = record(p, kSecondItem);
-                r.fdIndex = 0;
-                patch(p.bytes, kSecondItem, r);
-            }},
-        {"negative descriptor index",
-            [&](Packet& p) {
-                auto r = record(p, kFirstItem);
-                r.fdIndex = -2;
-                patch(p.bytes, kFirstItem, r);
-            }},
+            editRecord(kSecondItem, [](RemoteFrameRecord& r) { r.fdIndex = 0; })},
+        {"negative descriptor index", editRecord(kFirstItem, [](RemoteFrameRecord& r) { r.fdIndex = -2; })},
         {"a descriptor the packet does not use", [](Packet& p) { p.fds.push_back(memoryWith("spare")); }},
         {"a right that is a stream socket", [](Packet& p) { p.fds[0] = streamEnd(); }},
         {"a right that is a memory file", [](Packet& p) { p.fds[0] = memoryWith("x"); }},
         {"memory that is a socket", [](Packet& p) { p.fds[1] = seqPacketEnd(); }},
         {"memory file shorter than its size", [](Packet& p) { p.fds[1] = memoryWith("hi"); }},
         {"memory size disagrees with its descriptor",
-            [&](Packet& p) {
-                auto r = record(p, kSecondItem);
-                r.size = 4;
-                patch(p.bytes, kSecondItem, r);
-            }},
+            editRecord(kSecondItem, [](RemoteFrameRecord& r) { r.size = 4; })},
         {"memory record on a port descriptor",
-            [&](Packet& p) {
-                auto r = record(p, kFirstItem);
-                r.kind = uint8_t(RemoteItemKind::Memory);
-                patch(p.bytes, kFirstItem, r);
-            }},
+            editRecord(kFirstItem, [](RemoteFrameRecord& r) { r.kind = uint8_t(RemoteItemKind::Memory); })},
         {"right record on a memory descriptor",
-            [&](Packet& p) {
-                auto r = record(p, kSecondItem);
-                r.kind = uint8_t(RemoteItemKind::Send);
-                patch(p.bytes, kSecondItem, r);
-            }},
-        {"unknown item kind",
-            [&](Packet& p) {
-                auto r = record(p, kFirstItem);
-                r.kind = 9;
-                patch(p.bytes, kFirstItem, r);
-            }},
+            editRecord(kSecondItem, [](RemoteFrameRecord& r) { r.kind = uint8_t(RemoteItemKind::Send); })},
+        {"unknown item kind", editRecord(kFirstItem, [](RemoteFrameRecord& r) { r.kind = 9; })},
         {"dead name that names a descriptor",
-            [&](Packet& p) {
-                auto r = record(p, kFirstItem);
-                r.kind = uint8_t(RemoteItemKind::DeadName);
-                patch(p.bytes, kFirstItem, r);
-            }},
+            editRecord(kFirstItem, [](RemoteFrameRecord& r) { r.kind = uint8_t(RemoteItemKind::DeadName); })},
         {"reply record that is memory",
-            [&](Packet& p) {
-                auto r = record(p, sizeof(RemoteFrameHeader));
-                r.kind = uint8_t(RemoteItemKind::Memory);
-                patch(p.bytes, sizeof(RemoteFrameHeader), r);
-            }},
+            editRecord(sizeof(RemoteFrameHeader),
+                [](RemoteFrameRecord& r) { r.kind = uint8_t(RemoteItemKind::Memory); })},
         {"fewer bytes than a frame header", [](Packet& p) { p.bytes.resize(10); }},
         {"control block that is not sealed",
-            [&](Packet& p) {
-                auto r = record(p, kFirstItem);
-                r.controlIndex = 2;
-                patch(p.bytes, kFirstItem, r);
-                p.fds.push_back(memoryWith("page"));
-            }},
+            editRecord(
+                kFirstItem, [](RemoteFrameRecord& r) { r.controlIndex = 2; },
+                [](Packet& p) { p.fds.push_back(memoryWith("page")); })},
         {"control block on memory",
-            [&](Packet& p) {
-                auto r = record(p, kSecondItem);
-                r.controlIndex = 2;
-                patch(p.bytes, kSecondItem, r);
-                p.fds.push_back(RemoteFd(fcntl(RemoteControlBlock::create(1)->fd(), F_DUPFD_CLOEXEC, 0)));
-            }},
+            editRecord(
+                kSecondItem, [](RemoteFrameRecord& r) { r.controlIndex = 2; },
+                [](Packet& p) { p.fds.push_back(sealedPage()); })},
         {"memory entry that is not sealed",
-            [&](Packet& p) {
-                auto r = record(p, kFirstItem);
-                r.kind = uint8_t(RemoteItemKind::MemoryEntry);
-                r.size = 4096;
-                patch(p.bytes, kFirstItem, r);
-                p.fds[0] = memoryWith(std::string(4096, 'm'));
-            }},
+            editRecord(
+                kFirstItem,
+                [](RemoteFrameRecord& r) {
+                    r.kind = uint8_t(RemoteItemKind::MemoryEntry);
+                    r.size = 4096;
+                },
+                [](Packet& p) { p.fds[0] = memoryWith(std::string(4096, 'm')); })},
         {"memory entry of another size than its record",
-            [&](Packet& p) {
-                auto r = record(p, kFirstItem);
-                r.kind = uint8_t(RemoteItemKind::MemoryEntry);
-                r.size = 8192;
-                patch(p.bytes, kFirstItem, r);
-                p.fds[0] = RemoteFd(fcntl(RemoteControlBlock::create(1)->fd(), F_DUPFD_CLOEXEC, 0));
-            }},
+            editRecord(
+                kFirstItem,
+                [](RemoteFrameRecord& r) {
+                    r.kind = uint8_t(RemoteItemKind::MemoryEntry);
+                    r.size = 8192;
+                },
+                [](Packet& p) { p.fds[0] = sealedPage(); })},
         {"control block index shared with the right",
-            [&](Packet& p) {
-                auto r = record(p, kFirstItem);
-                r.controlIndex = 0;
-                patch(p.bytes, kFirstItem, r);
-            }},
+            editRecord(kFirstItem, [](RemoteFrameRecord& r) { r.controlIndex = 0; })},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
