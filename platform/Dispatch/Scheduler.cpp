@@ -23,26 +23,6 @@ std::chrono::steady_clock::time_point toSteady(TimePoint deadline)
         std::chrono::duration_cast<std::chrono::steady_clock::duration>(deadline.time_since_epoch()));
 }
 
-struct RecordHolder {
-    RecordHolder()
-    {
-        record.tid = static_cast<pid_t>(gettid());
-        char name[16] = {};
-        pthread_getname_np(pthread_self(), name, sizeof name);
-        record.setName(name);
-        Scheduler::shared().registerThread(&record);
-        if (record.tid == getpid() && !Scheduler::shared().mainThread())
-            Scheduler::shared().setMainThread(&record);
-    }
-    ~RecordHolder()
-    {
-        if (Scheduler::shared().mainThread() == &record)
-            Scheduler::shared().setMainThread(nullptr);
-        Scheduler::shared().unregisterThread(&record);
-    }
-    ThreadRecord record;
-};
-
 const char* qosName(QoS qos)
 {
     switch (qos) {
@@ -56,36 +36,6 @@ const char* qosName(QoS qos)
 }
 
 } // namespace
-
-std::string ThreadRecord::name() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_name;
-}
-
-void ThreadRecord::setName(std::string name)
-{
-    std::lock_guard lock(m_mutex);
-    m_name = std::move(name);
-}
-
-QoS ThreadRecord::qos() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_qos;
-}
-
-void ThreadRecord::setQoS(QoS qos)
-{
-    std::lock_guard lock(m_mutex);
-    m_qos = qos;
-}
-
-ThreadRecord& currentThread()
-{
-    thread_local RecordHolder holder;
-    return holder.record;
-}
 
 Scheduler& Scheduler::shared()
 {
@@ -346,18 +296,6 @@ void Scheduler::timerThreadBody()
         }
         park(me, deadline, "the next deadline");
     }
-}
-
-IdleScope::IdleScope() : m_managed(currentThread().managed)
-{
-    if (m_managed)
-        Scheduler::shared().markInactive();
-}
-
-IdleScope::~IdleScope()
-{
-    if (m_managed)
-        Scheduler::shared().markActive();
 }
 
 } // namespace platform::dispatch

@@ -2,7 +2,7 @@
 #pragma once
 
 // Not for system code: queues, waits, run loops and timers build on this, and
-// other stand-ins may use IdleScope and Thread (Thread.h) for their own threads.
+// other stand-ins may use IdleScope (IdleScope.h) and Thread (Thread.h) for their own threads.
 //
 // How a World stays deterministic with real threads: every thread started by
 // this layer is *managed* and counts as active except while it is parked in
@@ -24,36 +24,10 @@
 #include <sys/types.h>
 
 #include "platform/Dispatch/Clock.h"
+#include "platform/Dispatch/ThreadRecord.h"
 #include "platform/Dispatch/Work.h"
 
 namespace platform::dispatch {
-
-enum class QoS { Background, Utility, Default, UserInitiated, UserInteractive };
-
-// One thread that has used this layer. Lives as long as its thread.
-class ThreadRecord {
-public:
-    pid_t tid = 0;
-    std::atomic<bool> managed{false};
-
-    std::string name() const;
-    void setName(std::string name);
-    QoS qos() const;
-    void setQoS(QoS qos);
-
-private:
-    friend class Scheduler;
-    mutable std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::string m_name;                 // Guarded by m_mutex.
-    QoS m_qos = QoS::Default;           // Guarded by m_mutex.
-    bool m_token = false;               // Guarded by m_mutex.
-    bool m_parked = false;              // Guarded by m_mutex.
-    const char* m_waitingOn = nullptr;  // Guarded by m_mutex.
-};
-
-// The calling thread's record, made on first use.
-ThreadRecord& currentThread();
 
 // A deadline in the heap; cancel() takes it out again.
 struct TimerHandle {
@@ -136,20 +110,6 @@ private:
 
     std::mutex m_registryMutex;
     std::vector<ThreadRecord*> m_threads;  // Guarded by m_registryMutex.
-};
-
-// Marks the calling managed thread as waiting outside this layer (epoll_wait,
-// a blocking read) so that the World may move on meanwhile. Wake-ups from such
-// waits are real events; they are not ordered with the virtual clock.
-class IdleScope {
-public:
-    IdleScope();
-    ~IdleScope();
-    IdleScope(const IdleScope&) = delete;
-    IdleScope& operator=(const IdleScope&) = delete;
-
-private:
-    bool m_managed;
 };
 
 } // namespace platform::dispatch

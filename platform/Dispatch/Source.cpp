@@ -11,6 +11,7 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include "platform/Dispatch/IdleScope.h"
 #include "platform/Dispatch/Queue.h"
 #include "platform/Dispatch/Scheduler.h"
 #include "platform/Dispatch/Thread.h"

@@ -1,0 +1,40 @@
+// ThreadRecord: what the dispatch layer keeps about each thread that used it.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+
+#include <sys/types.h>
+
+namespace platform::dispatch {
+
+enum class QoS { Background, Utility, Default, UserInitiated, UserInteractive };
+
+// One thread that has used this layer. Lives as long as its thread.
+class ThreadRecord {
+public:
+    pid_t tid = 0;
+    std::atomic<bool> managed{false};
+
+    std::string name() const;
+    void setName(std::string name);
+    QoS qos() const;
+    void setQoS(QoS qos);
+
+private:
+    friend class Scheduler;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::string m_name;                 // Guarded by m_mutex.
+    QoS m_qos = QoS::Default;           // Guarded by m_mutex.
+    bool m_token = false;               // Guarded by m_mutex.
+    bool m_parked = false;              // Guarded by m_mutex.
+    const char* m_waitingOn = nullptr;  // Guarded by m_mutex.
+};
+
+// The calling thread's record, made on first use.
+ThreadRecord& currentThread();
+
+} // namespace platform::dispatch
