@@ -23,8 +23,8 @@
 //     queue->async([] { ... });
 //     int answer = queue->sync([] { return 42; });
 //     Queue::main()->after(500ms, [] { ... });
-//     static QueueSpecificKey<int> tag;
-//     tag.set(*queue, 7);  ...  if (tag.current() == 7) { on the queue }
+//     static QueueSpecificKey<int> tag;   // QueueSpecificKey.h
+//     tag.set(*queue, 7);  ...  if (const int* value = tag.current()) { on the queue }
 
 #include <cstdint>
 #include <deque>
@@ -135,17 +135,6 @@ private:
     // A drain is scheduled or running, or a sync caller holds the queue.
     bool m_busy = false;         // Guarded by m_monitor.
     std::unordered_map<const void*, std::shared_ptr<void>> m_specifics;  // Guarded by m_monitor.
-};
-
-// A typed queue-specific key; its identity is its address.
-template<typename T>
-class QueueSpecificKey {
-public:
-    void set(Queue& queue, T value) const { queue.setSpecific(this, std::make_shared<T>(std::move(value))); }
-    void clear(Queue& queue) const { queue.setSpecific(this, nullptr); }
-    // The value seen from the calling thread's current queue chain, or null.
-    const T* current() const { return static_cast<const T*>(Queue::currentSpecific(this).get()); }
-    const T* on(const Queue& queue) const { return static_cast<const T*>(queue.specific(this).get()); }
 };
 
 } // namespace platform::dispatch

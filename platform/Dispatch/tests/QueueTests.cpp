@@ -1,5 +1,6 @@
 // QueueTests: ordering, sync hand-over, queue-specific values and cancellation on the virtual clock.
 #include "platform/Dispatch/Queue.h"
+#include "platform/Dispatch/QueueSpecificKey.h"
 
 #include <mutex>
 #include <thread>

@@ -1,0 +1,21 @@
+// QueueSpecificKey: a typed key for values stored on queues and read along the current queue chain.
+#pragma once
+
+#include <memory>
+
+#include "platform/Dispatch/Queue.h"
+
+namespace platform::dispatch {
+
+// A typed queue-specific key; its identity is its address.
+template<typename T>
+class QueueSpecificKey {
+public:
+    void set(Queue& queue, T value) const { queue.setSpecific(this, std::make_shared<T>(std::move(value))); }
+    void clear(Queue& queue) const { queue.setSpecific(this, nullptr); }
+    // The value seen from the calling thread's current queue chain, or null.
+    const T* current() const { return static_cast<const T*>(Queue::currentSpecific(this).get()); }
+    const T* on(const Queue& queue) const { return static_cast<const T*>(queue.specific(this).get()); }
+};
+
+} // namespace platform::dispatch
