@@ -16,6 +16,8 @@
 
 #include <chrono>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <string>
 
 using namespace platform::mach;
@@ -25,6 +27,8 @@ namespace {
 
 // Every wait of these tests is bounded, so a broken transport fails rather than hangs.
 constexpr Timeout kPatience = std::chrono::nanoseconds(5s);
+// A peer that hears nothing for this long ends, so none outlives its test.
+constexpr Timeout kIdlePeer = std::chrono::nanoseconds(20s);
 
 constexpr MessageId kEcho = 800;
 constexpr MessageId kCallBack = 801; // the peer sends 900 to the port the request carries
@@ -43,6 +47,11 @@ struct Buffer {
         return value;
     }
 };
+
+KernReturn receiveOn(PortName port, Buffer& buffer, Timeout timeout = kPatience)
+{
+    return receive(buffer.header(), sizeof buffer.bytes, port, timeout);
+}
 
 struct DataMessage {
     MessageHeader header;
@@ -68,9 +77,10 @@ KernReturn sendHeader(PortName to, Disposition disposition, MessageId id, PortNa
     return send(&header, timeout);
 }
 
-// The peer: serves `name`, answers each request on its reply right with
-// request + 100, its data echoed out of line.
-int runEchoPeer(const std::string& name)
+// A peer's service: checks `name` in, tells the test it is ready and hands each
+// request to `serve`, until `serve` ends the peer with a code or no request
+// comes (3). A name that cannot be checked in ends the peer with 2.
+int serveName(const std::string& name, const std::function<std::optional<int>(Buffer&, PortName)>& serve)
 {
     PortName service = MACH_PORT_NULL;
     if (bootstrapCheckIn(name, &service) != BOOTSTRAP_SUCCESS)
@@ -78,13 +88,22 @@ int runEchoPeer(const std::string& name)
     RemoteTestSupport::signalReady();
     for (;;) {
         Buffer request;
-        if (receive(request.header(), sizeof request.bytes, service, std::chrono::nanoseconds(20s))
-            != MACH_MSG_SUCCESS)
+        if (receiveOn(service, request, kIdlePeer) != MACH_MSG_SUCCESS)
             return 3;
+        if (std::optional<int> code = serve(request, service))
+            return *code;
+    }
+}
+
+// The peer: serves `name`, answers each request on its reply right with
+// request + 100, its data echoed out of line.
+int runEchoPeer(const std::string& name)
+{
+    return serveName(name, [](Buffer& request, PortName service) -> std::optional<int> {
         MessageHeader header = *request.header();
         if (header.id == kDropReply) {
             (void)deallocate(header.remotePort);
-            continue;
+            return std::nullopt;
         }
         if (header.id == kCloseReceive) {
             (void)modRefs(service, Right::Receive, -1);
@@ -109,7 +128,8 @@ int runEchoPeer(const std::string& name)
         }
         if (send(&reply.header, kPatience) != MACH_MSG_SUCCESS)
             return 4;
-    }
+        return std::nullopt;
+    });
 }
 
 // The peer: looks `name` up and ends, taking its send right with it.
@@ -133,11 +153,10 @@ int runLimitedPeer(const std::string& name)
     RemoteTestSupport::signalReady();
     for (;;) {
         Buffer command;
-        if (receive(command.header(), sizeof command.bytes, go, std::chrono::nanoseconds(20s))
-            != MACH_MSG_SUCCESS)
+        if (receiveOn(go, command, kIdlePeer) != MACH_MSG_SUCCESS)
             return 3;
         Buffer taken;
-        bool took = receive(taken.header(), sizeof taken.bytes, limited, kPatience) == MACH_MSG_SUCCESS;
+        bool took = receiveOn(limited, taken) == MACH_MSG_SUCCESS;
         if (sendHeader(command.header()->remotePort, MACH_MSG_TYPE_MOVE_SEND_ONCE, took ? 1 : 0)
             != MACH_MSG_SUCCESS)
             return 4;
@@ -148,15 +167,7 @@ int runLimitedPeer(const std::string& name)
 // eight bytes hold a number, which the peer writes back one higher at offset 8.
 int runMemoryPeer(const std::string& name)
 {
-    PortName service = MACH_PORT_NULL;
-    if (bootstrapCheckIn(name, &service) != BOOTSTRAP_SUCCESS)
-        return 2;
-    RemoteTestSupport::signalReady();
-    for (;;) {
-        Buffer request;
-        if (receive(request.header(), sizeof request.bytes, service, std::chrono::nanoseconds(20s))
-            != MACH_MSG_SUCCESS)
-            return 3;
+    return serveName(name, [](Buffer& request, PortName) -> std::optional<int> {
         auto carried = request.at<PortDescriptor>(offsetof(PortMessage, port));
         void* address = nullptr;
         uint64_t size = 0;
@@ -171,7 +182,8 @@ int runMemoryPeer(const std::string& name)
         if (sendHeader(request.header()->remotePort, MACH_MSG_TYPE_MOVE_SEND_ONCE, int32_t(size))
             != MACH_MSG_SUCCESS)
             return 5;
-    }
+        return std::nullopt;
+    });
 }
 
 // The peer: becomes another user and knocks on the socket at path `name`
@@ -222,6 +234,33 @@ PortName makeReceive()
     return name;
 }
 
+// A fresh port that receives `port`'s notification of `kind`.
+PortName notificationPort(PortName port, MessageId kind)
+{
+    PortName notify = makeReceive();
+    PortName previous = MACH_PORT_NULL;
+    EXPECT_EQ(
+        requestNotification(port, kind, 0, notify, MACH_MSG_TYPE_MAKE_SEND_ONCE, &previous), KERN_SUCCESS);
+    return notify;
+}
+
+// Sends request `id` to `server` carrying `port` with `disposition`, its reply
+// due on the thread's reply port.
+KernReturn sendPortRequest(PortName server, MessageId id, PortName port, Disposition disposition)
+{
+    PortMessage request;
+    request.header.bits
+        = machMsghBits(MACH_MSG_TYPE_COPY_SEND, MACH_MSG_TYPE_MAKE_SEND_ONCE) | MACH_MSGH_BITS_COMPLEX;
+    request.header.size = sizeof request;
+    request.header.remotePort = server;
+    request.header.localPort = threadReplyPort();
+    request.header.id = id;
+    request.body.descriptorCount = 1;
+    request.port.name = port;
+    request.port.disposition = disposition;
+    return send(&request.header, kPatience);
+}
+
 } // namespace
 
 TEST_F(RemoteTransport, RequestAndReplyCarryDataBetweenProcesses)
@@ -244,7 +283,7 @@ TEST_F(RemoteTransport, RequestAndReplyCarryDataBetweenProcesses)
     ASSERT_EQ(send(&request.header, kPatience), MACH_MSG_SUCCESS);
 
     Buffer reply;
-    ASSERT_EQ(receive(reply.header(), sizeof reply.bytes, threadReplyPort(), kPatience), MACH_MSG_SUCCESS);
+    ASSERT_EQ(receiveOn(threadReplyPort(), reply), MACH_MSG_SUCCESS);
     EXPECT_EQ(reply.header()->id, kEcho + 100);
     EXPECT_EQ(reply.header()->remotePort, MACH_PORT_NULL);
     EXPECT_EQ(machMsghBitsLocal(reply.header()->bits), MACH_MSG_TYPE_PORT_SEND_ONCE);
@@ -319,15 +358,11 @@ TEST_F(RemoteTransport, ServerProcessDeathTurnsTheNameDead)
     RemoteTestSupport::Peer peer("echo", "test.echo");
     ASSERT_TRUE(peer.ready());
     PortName server = lookUp("test.echo");
-    PortName notify = makeReceive();
-    PortName previous = MACH_PORT_NULL;
-    ASSERT_EQ(requestNotification(
-                  server, MACH_NOTIFY_DEAD_NAME, 0, notify, MACH_MSG_TYPE_MAKE_SEND_ONCE, &previous),
-        KERN_SUCCESS);
+    PortName notify = notificationPort(server, MACH_NOTIFY_DEAD_NAME);
 
     peer.kill();
     Buffer buffer;
-    ASSERT_EQ(receive(buffer.header(), sizeof buffer.bytes, notify, kPatience), MACH_MSG_SUCCESS);
+    ASSERT_EQ(receiveOn(notify, buffer), MACH_MSG_SUCCESS);
     EXPECT_EQ(buffer.header()->id, MACH_NOTIFY_DEAD_NAME);
     EXPECT_EQ(buffer.at<DeadNameNotification>(0).name, server);
     uint32_t type = 0;
@@ -341,15 +376,11 @@ TEST_F(RemoteTransport, DestroyedReceiveRightInALiveServerTurnsTheNameDead)
     RemoteTestSupport::Peer peer("echo", "test.echo");
     ASSERT_TRUE(peer.ready());
     PortName server = lookUp("test.echo");
-    PortName notify = makeReceive();
-    PortName previous = MACH_PORT_NULL;
-    ASSERT_EQ(requestNotification(
-                  server, MACH_NOTIFY_DEAD_NAME, 0, notify, MACH_MSG_TYPE_MAKE_SEND_ONCE, &previous),
-        KERN_SUCCESS);
+    PortName notify = notificationPort(server, MACH_NOTIFY_DEAD_NAME);
     ASSERT_EQ(sendHeader(server, MACH_MSG_TYPE_COPY_SEND, kCloseReceive), MACH_MSG_SUCCESS);
 
     Buffer buffer;
-    ASSERT_EQ(receive(buffer.header(), sizeof buffer.bytes, notify, kPatience), MACH_MSG_SUCCESS);
+    ASSERT_EQ(receiveOn(notify, buffer), MACH_MSG_SUCCESS);
     EXPECT_EQ(buffer.header()->id, MACH_NOTIFY_DEAD_NAME);
     EXPECT_TRUE(peer.isRunning());
 }
@@ -379,7 +410,7 @@ TEST_F(RemoteTransport, UnansweredRequestTellsTheReplyPort)
             peer.kill();
         }
         Buffer buffer;
-        ASSERT_EQ(receive(buffer.header(), sizeof buffer.bytes, reply, kPatience), MACH_MSG_SUCCESS);
+        ASSERT_EQ(receiveOn(reply, buffer), MACH_MSG_SUCCESS);
         EXPECT_EQ(buffer.header()->id, MACH_NOTIFY_SEND_ONCE);
     }
 }
@@ -390,34 +421,20 @@ TEST_F(RemoteTransport, SendRightGivenAwayReachesItsPortAndItsEndIsNoSenders)
     ASSERT_TRUE(peer.ready());
     PortName server = lookUp("test.echo");
     PortName lent = makeReceive();
-    PortName notify = makeReceive();
-    PortName previous = MACH_PORT_NULL;
-    ASSERT_EQ(
-        requestNotification(lent, MACH_NOTIFY_NO_SENDERS, 0, notify, MACH_MSG_TYPE_MAKE_SEND_ONCE, &previous),
-        KERN_SUCCESS);
+    PortName notify = notificationPort(lent, MACH_NOTIFY_NO_SENDERS);
 
-    PortMessage request;
-    request.header.bits
-        = machMsghBits(MACH_MSG_TYPE_COPY_SEND, MACH_MSG_TYPE_MAKE_SEND_ONCE) | MACH_MSGH_BITS_COMPLEX;
-    request.header.size = sizeof request;
-    request.header.remotePort = server;
-    request.header.localPort = threadReplyPort();
-    request.header.id = kCallBack;
-    request.body.descriptorCount = 1;
-    request.port.name = lent;
-    request.port.disposition = MACH_MSG_TYPE_MAKE_SEND;
-    ASSERT_EQ(send(&request.header, kPatience), MACH_MSG_SUCCESS);
+    ASSERT_EQ(sendPortRequest(server, kCallBack, lent, MACH_MSG_TYPE_MAKE_SEND), MACH_MSG_SUCCESS);
 
     Buffer called;
-    ASSERT_EQ(receive(called.header(), sizeof called.bytes, lent, kPatience), MACH_MSG_SUCCESS);
+    ASSERT_EQ(receiveOn(lent, called), MACH_MSG_SUCCESS);
     EXPECT_EQ(called.header()->id, kCalledBack);
     Buffer reply;
-    ASSERT_EQ(receive(reply.header(), sizeof reply.bytes, threadReplyPort(), kPatience), MACH_MSG_SUCCESS);
+    ASSERT_EQ(receiveOn(threadReplyPort(), reply), MACH_MSG_SUCCESS);
     EXPECT_EQ(reply.header()->id, kCallBack + 100);
 
     // The peer moved its only send right into the call-back, so none is left anywhere.
     Buffer buffer;
-    ASSERT_EQ(receive(buffer.header(), sizeof buffer.bytes, notify, kPatience), MACH_MSG_SUCCESS);
+    ASSERT_EQ(receiveOn(notify, buffer), MACH_MSG_SUCCESS);
     EXPECT_EQ(buffer.header()->id, MACH_NOTIFY_NO_SENDERS);
 }
 
@@ -425,16 +442,12 @@ TEST_F(RemoteTransport, LookedUpRightEndingWithItsProcessIsNoSenders)
 {
     PortName service = MACH_PORT_NULL;
     ASSERT_EQ(bootstrapCheckIn("test.served", &service), BOOTSTRAP_SUCCESS);
-    PortName notify = makeReceive();
-    PortName previous = MACH_PORT_NULL;
-    ASSERT_EQ(requestNotification(
-                  service, MACH_NOTIFY_NO_SENDERS, 0, notify, MACH_MSG_TYPE_MAKE_SEND_ONCE, &previous),
-        KERN_SUCCESS);
+    PortName notify = notificationPort(service, MACH_NOTIFY_NO_SENDERS);
 
     RemoteTestSupport::Peer peer("look-up", "test.served");
     EXPECT_EQ(peer.wait(), 0);
     Buffer buffer;
-    ASSERT_EQ(receive(buffer.header(), sizeof buffer.bytes, notify, kPatience), MACH_MSG_SUCCESS);
+    ASSERT_EQ(receiveOn(notify, buffer), MACH_MSG_SUCCESS);
     EXPECT_EQ(buffer.header()->id, MACH_NOTIFY_NO_SENDERS);
 }
 
@@ -448,8 +461,7 @@ TEST_F(RemoteTransport, QueueLimitHoldsForSendersInAnotherProcess)
         Buffer answer;
         EXPECT_EQ(sendHeader(go, MACH_MSG_TYPE_COPY_SEND, 1, threadReplyPort(), MACH_MSG_TYPE_MAKE_SEND_ONCE),
             MACH_MSG_SUCCESS);
-        EXPECT_EQ(
-            receive(answer.header(), sizeof answer.bytes, threadReplyPort(), kPatience), MACH_MSG_SUCCESS);
+        EXPECT_EQ(receiveOn(threadReplyPort(), answer), MACH_MSG_SUCCESS);
         return answer.header()->id == 1;
     };
 
@@ -467,7 +479,7 @@ TEST_F(RemoteTransport, QueueLimitHoldsForSendersInAnotherProcess)
     EXPECT_EQ(
         sendHeader(limited, MACH_MSG_TYPE_COPY_SEND, 13, MACH_PORT_NULL, 0, kPatience), MACH_MSG_SUCCESS);
     Buffer answer;
-    ASSERT_EQ(receive(answer.header(), sizeof answer.bytes, threadReplyPort(), kPatience), MACH_MSG_SUCCESS);
+    ASSERT_EQ(receiveOn(threadReplyPort(), answer), MACH_MSG_SUCCESS);
     EXPECT_EQ(answer.header()->id, 1);
 }
 
@@ -484,19 +496,9 @@ TEST_F(RemoteTransport, MemoryEntrySentToAnotherProcessIsTheSameMemory)
     const uint64_t seed = 41;
     std::memcpy(address, &seed, sizeof seed);
 
-    PortMessage request;
-    request.header.bits
-        = machMsghBits(MACH_MSG_TYPE_COPY_SEND, MACH_MSG_TYPE_MAKE_SEND_ONCE) | MACH_MSGH_BITS_COMPLEX;
-    request.header.size = sizeof request;
-    request.header.remotePort = server;
-    request.header.localPort = threadReplyPort();
-    request.header.id = 1;
-    request.body.descriptorCount = 1;
-    request.port.name = entry;
-    request.port.disposition = MACH_MSG_TYPE_COPY_SEND;
-    ASSERT_EQ(send(&request.header, kPatience), MACH_MSG_SUCCESS);
+    ASSERT_EQ(sendPortRequest(server, 1, entry, MACH_MSG_TYPE_COPY_SEND), MACH_MSG_SUCCESS);
     Buffer reply;
-    ASSERT_EQ(receive(reply.header(), sizeof reply.bytes, threadReplyPort(), kPatience), MACH_MSG_SUCCESS);
+    ASSERT_EQ(receiveOn(threadReplyPort(), reply), MACH_MSG_SUCCESS);
     EXPECT_EQ(reply.header()->id, 8192) << "the peer mapped the entry's whole size";
     uint64_t written;
     std::memcpy(&written, static_cast<char*>(address) + 8, sizeof written);
