@@ -1,0 +1,234 @@
+// PortSpace's messages: send copies rights and memory in under the lock, receive copies them out.
+#include "platform/Mach/detail/PortSpace.h"
+
+#include <cstring>
+#include <span>
+
+#include "platform/Foundation/Check.h"
+#include "platform/Mach/MessageLayout.h"
+#include "platform/Mach/detail/MachClock.h"
+#include "platform/Mach/detail/PortSpaceInternal.h"
+
+namespace platform::mach::detail {
+
+using namespace portspace;
+
+KernReturn PortSpace::send(const MessageHeader* message, Timeout timeout)
+{
+    if (!message)
+        return MACH_SEND_INVALID_HEADER;
+    const auto* raw = reinterpret_cast<const std::byte*>(message);
+    uint32_t size = message->size;
+    if (size < sizeof(MessageHeader) || size % 4 != 0)
+        return MACH_SEND_MSG_TOO_SMALL;
+    if (size > kMaximumMessageSize)
+        return MACH_SEND_TOO_LARGE;
+    auto layout = messageDescriptors(std::span(raw, size));
+    if (!layout)
+        return static_cast<KernReturn>(layout.error().code);
+    const auto& descriptors = layout.value();
+
+    Disposition remoteDisposition = machMsghBitsRemote(message->bits);
+    Disposition localDisposition = machMsghBitsLocal(message->bits);
+    if (!isValidName(message->remotePort))
+        return MACH_SEND_INVALID_DEST;
+    if (isSendDisposition(remoteDisposition) == false && remoteDisposition != MACH_MSG_TYPE_MOVE_SEND_ONCE
+        && remoteDisposition != MACH_MSG_TYPE_MAKE_SEND_ONCE)
+        return MACH_SEND_INVALID_HEADER;
+    if (message->localPort != MACH_PORT_NULL && !isValidDisposition(localDisposition))
+        return MACH_SEND_INVALID_HEADER;
+
+    std::vector<Use> uses;
+    uses.push_back(Use{message->remotePort, remoteDisposition, MACH_SEND_INVALID_DEST});
+    uses.push_back(Use{message->localPort, localDisposition, MACH_SEND_INVALID_REPLY});
+    for (const DescriptorView& view : descriptors) {
+        if (view.type == MACH_MSG_PORT_DESCRIPTOR) {
+            auto descriptor = load<PortDescriptor>(raw + view.offset);
+            uses.push_back(Use{descriptor.name, descriptor.disposition, MACH_SEND_INVALID_RIGHT});
+        } else if (view.type == MACH_MSG_OOL_DESCRIPTOR || view.type == MACH_MSG_OOL_VOLATILE_DESCRIPTOR) {
+            auto descriptor = load<OOLDescriptor>(raw + view.offset);
+            if (descriptor.size > 0 && descriptor.address == 0)
+                return MACH_SEND_INVALID_MEMORY;
+            if (descriptor.copy > MACH_MSG_OVERWRITE)
+                return MACH_SEND_INVALID_TYPE;
+        } else {
+            // Out-of-line port arrays and guarded ports are not carried.
+            return MACH_SEND_INVALID_TYPE;
+        }
+    }
+
+    KernelMessage kernel;
+    CarriedRight destination;
+    struct Moved {
+        PortName name;
+        CarriedRight* right;
+    };
+    std::vector<Moved> moved;
+    {
+        Garbage garbage;
+        std::lock_guard lock(m_lock);
+        if (message->remotePort == MACH_PORT_DEAD)
+            return MACH_SEND_INVALID_DEST;
+        Entry* entry = findLocked(message->remotePort);
+        if (entry && entry->sendRefs == 0 && !entry->sendOnce.port() && !entry->receive.port())
+            return MACH_SEND_INVALID_DEST; // A dead name is no destination.
+        KernReturn status = validateLocked(uses);
+        if (status != KERN_SUCCESS)
+            return status;
+        kernel.bytes.assign(raw, raw + size);
+        kernel.items.resize(descriptors.size());
+        destination = takeLocked(message->remotePort, remoteDisposition, garbage);
+        kernel.destinationKind = std::holds_alternative<SendOnceRight>(destination) ? MACH_MSG_TYPE_PORT_SEND_ONCE
+                                                                                    : MACH_MSG_TYPE_PORT_SEND;
+        kernel.reply = takeLocked(message->localPort, localDisposition, garbage);
+        for (size_t index = 0; index < descriptors.size(); ++index) {
+            const DescriptorView& view = descriptors[index];
+            if (view.type == MACH_MSG_PORT_DESCRIPTOR) {
+                auto descriptor = load<PortDescriptor>(raw + view.offset);
+                kernel.items[index].right = takeLocked(descriptor.name, descriptor.disposition, garbage);
+                if (isMove(descriptor.disposition))
+                    moved.push_back(Moved{descriptor.name, &kernel.items[index].right});
+            } else {
+                auto descriptor = load<OOLDescriptor>(raw + view.offset);
+                const auto* from = reinterpret_cast<const std::byte*>(static_cast<uintptr_t>(descriptor.address));
+                kernel.items[index].memory.bytes.assign(from, from + descriptor.size);
+            }
+        }
+        if (isMove(remoteDisposition))
+            moved.push_back(Moved{message->remotePort, &destination});
+        if (isMove(localDisposition))
+            moved.push_back(Moved{message->localPort, &kernel.reply});
+    }
+
+    auto port = portOf(destination);
+    KernReturn status = MACH_SEND_INVALID_DEST;
+    if (port) {
+        bool honourLimit = !std::holds_alternative<SendOnceRight>(destination);
+        status = port->enqueue(kernel, honourLimit, deadlineAfter(timeout));
+    }
+    if (status == MACH_MSG_SUCCESS) {
+        // The destination right was used by the message.
+        if (auto* once = std::get_if<SendOnceRight>(&destination))
+            (void)once->consume();
+        for (size_t index = 0; index < descriptors.size(); ++index) {
+            if (descriptors[index].type == MACH_MSG_PORT_DESCRIPTOR)
+                continue;
+            auto descriptor = load<OOLDescriptor>(raw + descriptors[index].offset);
+            if (descriptor.deallocate && descriptor.size)
+                (void)vmDeallocate(reinterpret_cast<void*>(static_cast<uintptr_t>(descriptor.address)), descriptor.size);
+        }
+        return status;
+    }
+    // Not sent: what the message would have moved goes back to its names;
+    // what it made or copied dies with it, a made send-once right silently.
+    Garbage garbage;
+    std::lock_guard lock(m_lock);
+    for (Moved& entry : moved)
+        restoreLocked(entry.name, std::move(*entry.right), garbage);
+    if (auto* once = std::get_if<SendOnceRight>(&kernel.reply))
+        (void)once->consume();
+    if (auto* once = std::get_if<SendOnceRight>(&destination))
+        (void)once->consume();
+    for (auto& item : kernel.items)
+        if (auto* once = std::get_if<SendOnceRight>(&item.right))
+            (void)once->consume();
+    garbage.messages.push_back(std::move(kernel));
+    garbage.rights.push_back(std::move(destination));
+    return status;
+}
+
+KernReturn PortSpace::copyOutMessageLocked(
+    KernelMessage& message, const LocalPort& port, MessageHeader* buffer, Garbage& garbage)
+{
+    auto* raw = reinterpret_cast<std::byte*>(buffer);
+    std::memcpy(raw, message.bytes.data(), message.bytes.size());
+    MessageHeader header = load<MessageHeader>(raw);
+    Disposition replyKind;
+    header.remotePort = copyOutLocked(std::move(message.reply), &replyKind, garbage);
+    auto found = m_namesByPort.find(port.id());
+    header.localPort = found != m_namesByPort.end() ? found->second : MACH_PORT_NULL;
+    header.voucherPort = MACH_PORT_NULL;
+    header.bits = (header.bits & MACH_MSGH_BITS_COMPLEX) | machMsghBits(replyKind, message.destinationKind);
+    store(raw, header);
+    if (header.bits & MACH_MSGH_BITS_COMPLEX) {
+        auto layout = messageDescriptors(std::span<const std::byte>(raw, message.bytes.size()));
+        platform::check(layout.ok() && layout.value().size() == message.items.size(),
+            "a queued message keeps the layout it was sent with");
+        for (size_t index = 0; index < message.items.size(); ++index) {
+            const DescriptorView& view = layout.value()[index];
+            auto& item = message.items[index];
+            if (view.type == MACH_MSG_PORT_DESCRIPTOR) {
+                auto descriptor = load<PortDescriptor>(raw + view.offset);
+                Disposition kind;
+                descriptor.name = copyOutLocked(std::move(item.right), &kind, garbage);
+                descriptor.disposition = static_cast<uint8_t>(kind);
+                store(raw + view.offset, descriptor);
+            } else {
+                auto descriptor = load<OOLDescriptor>(raw + view.offset);
+                void* address = nullptr;
+                if (!item.memory.bytes.empty()) {
+                    if (vmAllocate(&address, item.memory.bytes.size()) != KERN_SUCCESS)
+                        return MACH_RCV_INVALID_DATA;
+                    std::memcpy(address, item.memory.bytes.data(), item.memory.bytes.size());
+                }
+                descriptor.address = reinterpret_cast<uintptr_t>(address);
+                store(raw + view.offset, descriptor);
+            }
+        }
+    }
+    store(raw + message.bytes.size(), MessageTrailer{});
+    return MACH_MSG_SUCCESS;
+}
+
+KernReturn PortSpace::receive(MessageHeader* buffer, uint32_t capacity, PortName name, Timeout timeout, ReceiveLarge large)
+{
+    if (!buffer)
+        return MACH_RCV_INVALID_DATA;
+    std::shared_ptr<LocalPort> port;
+    std::shared_ptr<PortSetObject> set;
+    {
+        std::lock_guard lock(m_lock);
+        Entry* entry = findLocked(name);
+        if (!entry || (!entry->receive.port() && !entry->set))
+            return MACH_RCV_INVALID_NAME;
+        port = entry->receive.port();
+        set = entry->set;
+    }
+    Deadline deadline = deadlineAfter(timeout);
+    KernelMessage message;
+    uint32_t needed = 0;
+    LocalPort::Take taken;
+    if (set) {
+        taken = set->take(capacity, large, deadline, &message, &needed, &port);
+    } else {
+        for (;;) {
+            taken = port->take(capacity, large, &message, &needed);
+            if (taken != LocalPort::Take::Empty || hasPassed(deadline))
+                break;
+            port->waitForMessage(deadline);
+        }
+    }
+    switch (taken) {
+    case LocalPort::Take::Empty: return MACH_RCV_TIMED_OUT;
+    case LocalPort::Take::Dead: return MACH_RCV_PORT_DIED;
+    case LocalPort::Take::TooLarge: {
+        Garbage garbage;
+        std::lock_guard lock(m_lock);
+        if (capacity >= sizeof(MessageHeader)) {
+            buffer->size = needed;
+            auto found = m_namesByPort.find(port->id());
+            buffer->localPort = found != m_namesByPort.end() ? found->second : MACH_PORT_NULL;
+        }
+        garbage.messages.push_back(std::move(message));
+        return MACH_RCV_TOO_LARGE;
+    }
+    case LocalPort::Take::Message: break;
+    }
+    Garbage garbage;
+    std::lock_guard lock(m_lock);
+    KernReturn status = copyOutMessageLocked(message, *port, buffer, garbage);
+    garbage.messages.push_back(std::move(message));
+    return status;
+}
+
+} // namespace platform::mach::detail
