@@ -1,63 +1,19 @@
 // KSAudiodServer: requests 4800-4896 in their layouts.
 #include "KSAudiodServer.h"
 
-#include "KSAudiodCall.h"
+#include "KSAudiodRequest.h"
 
 namespace {
 
-int32_t requestHeaderOnly(uint32_t server, int32_t id, KSReplyLayout layout, KSReplyValues& values)
-{
-    KSRequestQ0 request;
-    request.header = KSAudiodRequestHeader(sizeof(request), server, 0, id, false);
-    return KSAudiodCall(request.header, layout, values);
-}
-
-int32_t requestData(uint32_t server, int32_t id, const void* data, uint32_t dataCount, KSReplyLayout layout,
-    KSReplyValues& values)
-{
-    KSRequestQ1 request;
-    request.header = KSAudiodRequestHeader(sizeof(request), server, 0, id, true);
-    request.data = KSAudiodOOL(data, dataCount);
-    request.dataCount = dataCount;
-    return KSAudiodCall(request.header, layout, values);
-}
-
-int32_t requestDataAndPort(uint32_t server, int32_t id, const void* data, uint32_t dataCount, uint32_t port,
-    uint8_t disposition, KSReplyLayout layout, KSReplyValues& values)
-{
-    KSRequestQ2 request;
-    request.header = KSAudiodRequestHeader(sizeof(request), server, 0, id, true);
-    request.data = KSAudiodOOL(data, dataCount);
-    request.port = KSAudiodPort(port, disposition);
-    request.dataCount = dataCount;
-    return KSAudiodCall(request.header, layout, values);
-}
-
-void deliverData(const KSReplyValues& values, void** data, uint32_t* count)
-{
-    *data = reinterpret_cast<void*>(static_cast<uintptr_t>(values.dataAddress));
-    *count = values.dataSize;
-}
-
-// The shapes most calls share: a request of one of the three layouts whose
+// The shapes most calls share beside KSAudiodRequestDataForData: a request whose
 // reply is reply data alone (or a send right, then reply data).
 
 int32_t dataForHeader(uint32_t server, int32_t id, void** reply, uint32_t* replyCount)
 {
     KSReplyValues values;
-    int32_t result = requestHeaderOnly(server, id, KSReplyLayout::Data, values);
+    int32_t result = KSAudiodRequestHeaderOnly(server, id, KSReplyLayout::Data, values);
     if (result == 0)
-        deliverData(values, reply, replyCount);
-    return result;
-}
-
-int32_t dataForData(
-    uint32_t server, int32_t id, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
-{
-    KSReplyValues values;
-    int32_t result = requestData(server, id, data, dataCount, KSReplyLayout::Data, values);
-    if (result == 0)
-        deliverData(values, reply, replyCount);
+        KSAudiodDeliverData(values, reply, replyCount);
     return result;
 }
 
@@ -65,10 +21,10 @@ int32_t dataForDataAndPort(uint32_t server, int32_t id, const void* data, uint32
     uint8_t disposition, void** reply, uint32_t* replyCount)
 {
     KSReplyValues values;
-    int32_t result
-        = requestDataAndPort(server, id, data, dataCount, port, disposition, KSReplyLayout::Data, values);
+    int32_t result = KSAudiodRequestDataAndPort(
+        server, id, data, dataCount, port, disposition, KSReplyLayout::Data, values);
     if (result == 0)
-        deliverData(values, reply, replyCount);
+        KSAudiodDeliverData(values, reply, replyCount);
     return result;
 }
 
@@ -76,11 +32,11 @@ int32_t portAndDataForDataAndPort(uint32_t server, int32_t id, const void* data,
     uint32_t port, uint32_t* replyPort, void** reply, uint32_t* replyCount)
 {
     KSReplyValues values;
-    int32_t result = requestDataAndPort(
+    int32_t result = KSAudiodRequestDataAndPort(
         server, id, data, dataCount, port, kKSDispositionMakeSend, KSReplyLayout::PortThenData, values);
     if (result == 0) {
         *replyPort = values.port;
-        deliverData(values, reply, replyCount);
+        KSAudiodDeliverData(values, reply, replyCount);
     }
     return result;
 }
@@ -90,10 +46,10 @@ int32_t portAndDataForDataAndPort(uint32_t server, int32_t id, const void* data,
 int32_t KSAudiodServerCheckIn(uint32_t server, int32_t* processID, void** data, uint32_t* dataCount)
 {
     KSReplyValues values;
-    int32_t result = requestHeaderOnly(server, 4800, KSReplyLayout::IntegerAndData, values);
+    int32_t result = KSAudiodRequestHeaderOnly(server, 4800, KSReplyLayout::IntegerAndData, values);
     if (result == 0) {
         *processID = values.value;
-        deliverData(values, data, dataCount);
+        KSAudiodDeliverData(values, data, dataCount);
     }
     return result;
 }
@@ -101,7 +57,7 @@ int32_t KSAudiodServerCheckIn(uint32_t server, int32_t* processID, void** data, 
 int32_t KSAudiodServerGetAuthorizationStatus(
     uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
 {
-    return dataForData(server, 4801, data, dataCount, reply, replyCount);
+    return KSAudiodRequestDataForData(server, 4801, data, dataCount, reply, replyCount);
 }
 
 int32_t KSAudiodServerRequestAccess(
@@ -119,31 +75,31 @@ int32_t KSAudiodServerRestart(uint32_t server, void** reply, uint32_t* replyCoun
 int32_t KSAudiodServerControl(
     uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
 {
-    return dataForData(server, 4804, data, dataCount, reply, replyCount);
+    return KSAudiodRequestDataForData(server, 4804, data, dataCount, reply, replyCount);
 }
 
 int32_t KSAudiodServerCreateDevice(
     uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
 {
-    return dataForData(server, 4810, data, dataCount, reply, replyCount);
+    return KSAudiodRequestDataForData(server, 4810, data, dataCount, reply, replyCount);
 }
 
 int32_t KSAudiodServerUpdateDevice(
     uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
 {
-    return dataForData(server, 4811, data, dataCount, reply, replyCount);
+    return KSAudiodRequestDataForData(server, 4811, data, dataCount, reply, replyCount);
 }
 
 int32_t KSAudiodServerDeleteDevice(
     uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
 {
-    return dataForData(server, 4812, data, dataCount, reply, replyCount);
+    return KSAudiodRequestDataForData(server, 4812, data, dataCount, reply, replyCount);
 }
 
 int32_t KSAudiodServerDeviceForUID(
     uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
 {
-    return dataForData(server, 4813, data, dataCount, reply, replyCount);
+    return KSAudiodRequestDataForData(server, 4813, data, dataCount, reply, replyCount);
 }
 
 int32_t KSAudiodServerDeviceUIDs(uint32_t server, void** reply, uint32_t* replyCount)
@@ -154,7 +110,7 @@ int32_t KSAudiodServerDeviceUIDs(uint32_t server, void** reply, uint32_t* replyC
 int32_t KSAudiodServerGetWirefoldDeviceVersion(uint32_t server, uint32_t* version)
 {
     KSReplyValues values;
-    int32_t result = requestHeaderOnly(server, 4820, KSReplyLayout::Integer, values);
+    int32_t result = KSAudiodRequestHeaderOnly(server, 4820, KSReplyLayout::Integer, values);
     if (result == 0)
         *version = static_cast<uint32_t>(values.value);
     return result;
@@ -173,10 +129,10 @@ int32_t KSAudiodServerCreateMeter(uint32_t server, const void* data, uint32_t da
     void** reply, uint32_t* replyCount, uint32_t* memoryEntry)
 {
     KSReplyValues values;
-    int32_t result = requestDataAndPort(
+    int32_t result = KSAudiodRequestDataAndPort(
         server, 4830, data, dataCount, port, kKSDispositionMakeSend, KSReplyLayout::DataThenPort, values);
     if (result == 0) {
-        deliverData(values, reply, replyCount);
+        KSAudiodDeliverData(values, reply, replyCount);
         *memoryEntry = values.port;
     }
     return result;
@@ -185,7 +141,7 @@ int32_t KSAudiodServerCreateMeter(uint32_t server, const void* data, uint32_t da
 int32_t KSAudiodServerUpdateMeter(
     uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
 {
-    return dataForData(server, 4831, data, dataCount, reply, replyCount);
+    return KSAudiodRequestDataForData(server, 4831, data, dataCount, reply, replyCount);
 }
 
 int32_t KSAudiodServerCreateTap(
@@ -197,13 +153,13 @@ int32_t KSAudiodServerCreateTap(
 int32_t KSAudiodServerUpdateTap(
     uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
 {
-    return dataForData(server, 4842, data, dataCount, reply, replyCount);
+    return KSAudiodRequestDataForData(server, 4842, data, dataCount, reply, replyCount);
 }
 
 int32_t KSAudiodServerExcludeProcessesFromMonitoring(
     uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
 {
-    return dataForData(server, 4851, data, dataCount, reply, replyCount);
+    return KSAudiodRequestDataForData(server, 4851, data, dataCount, reply, replyCount);
 }
 
 int32_t KSAudiodServerRegisterProcessClient(
@@ -225,25 +181,25 @@ int32_t KSAudiodServerGetClientInstallPolicy(uint32_t server, void** reply, uint
 int32_t KSAudiodServerUpdateClientRegistry(
     uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
 {
-    return dataForData(server, 4861, data, dataCount, reply, replyCount);
+    return KSAudiodRequestDataForData(server, 4861, data, dataCount, reply, replyCount);
 }
 
 int32_t KSAudiodServerRemoveClientRegistry(uint32_t server)
 {
     KSReplyValues values;
-    return requestHeaderOnly(server, 4862, KSReplyLayout::Status, values);
+    return KSAudiodRequestHeaderOnly(server, 4862, KSReplyLayout::Status, values);
 }
 
 int32_t KSAudiodServerWarnAboutClientsForAction(
     uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
 {
-    return dataForData(server, 4863, data, dataCount, reply, replyCount);
+    return KSAudiodRequestDataForData(server, 4863, data, dataCount, reply, replyCount);
 }
 
 int32_t KSAudiodServerResetClientRegistry(uint32_t server)
 {
     KSReplyValues values;
-    return requestHeaderOnly(server, 4864, KSReplyLayout::Status, values);
+    return KSAudiodRequestHeaderOnly(server, 4864, KSReplyLayout::Status, values);
 }
 
 int32_t KSAudiodServerCreateCapture(
@@ -255,23 +211,23 @@ int32_t KSAudiodServerCreateCapture(
 int32_t KSAudiodServerUpdateCapture(
     uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
 {
-    return dataForData(server, 4871, data, dataCount, reply, replyCount);
+    return KSAudiodRequestDataForData(server, 4871, data, dataCount, reply, replyCount);
 }
 
 int32_t KSAudiodServerServiceControl(
     uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
 {
-    return dataForData(server, 4880, data, dataCount, reply, replyCount);
+    return KSAudiodRequestDataForData(server, 4880, data, dataCount, reply, replyCount);
 }
 
 int32_t KSAudiodServerServiceLookUp(
     uint32_t server, const void* data, uint32_t dataCount, uint32_t* port, void** reply, uint32_t* replyCount)
 {
     KSReplyValues values;
-    int32_t result = requestData(server, 4881, data, dataCount, KSReplyLayout::PortThenData, values);
+    int32_t result = KSAudiodRequestData(server, 4881, data, dataCount, KSReplyLayout::PortThenData, values);
     if (result == 0) {
         *port = values.port;
-        deliverData(values, reply, replyCount);
+        KSAudiodDeliverData(values, reply, replyCount);
     }
     return result;
 }
@@ -285,25 +241,25 @@ int32_t KSAudiodServerConnectGraphRunner(uint32_t server, const void* data, uint
 int32_t KSAudiodServerCreateGraph(
     uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
 {
-    return dataForData(server, 4891, data, dataCount, reply, replyCount);
+    return KSAudiodRequestDataForData(server, 4891, data, dataCount, reply, replyCount);
 }
 
 int32_t KSAudiodServerUpdateGraph(
     uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
 {
-    return dataForData(server, 4892, data, dataCount, reply, replyCount);
+    return KSAudiodRequestDataForData(server, 4892, data, dataCount, reply, replyCount);
 }
 
 int32_t KSAudiodServerDeleteGraph(
     uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
 {
-    return dataForData(server, 4893, data, dataCount, reply, replyCount);
+    return KSAudiodRequestDataForData(server, 4893, data, dataCount, reply, replyCount);
 }
 
 int32_t KSAudiodServerGraphForUID(
     uint32_t server, const void* data, uint32_t dataCount, void** reply, uint32_t* replyCount)
 {
-    return dataForData(server, 4894, data, dataCount, reply, replyCount);
+    return KSAudiodRequestDataForData(server, 4894, data, dataCount, reply, replyCount);
 }
 
 int32_t KSAudiodServerGraphUIDs(uint32_t server, void** reply, uint32_t* replyCount)
