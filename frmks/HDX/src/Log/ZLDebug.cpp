@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <deque>
 #include <execinfo.h>
 #include <fstream>
@@ -23,6 +22,7 @@
 #include "platform/Mach/Mach.h"
 #include "platform/Mach/MessageLayout.h"
 
+#include "HDXLogTimestamp.h"
 #include "HDXTimeConstraint.h"
 #include "ZLLogCapture.h"
 #include "tracebuffer.h"
@@ -150,14 +150,7 @@ void queueLine(std::string line)
 
 std::string makeHeader(int32_t level)
 {
-    auto since = platform::dispatch::wallNow().time_since_epoch();
-    time_t seconds = std::chrono::duration_cast<std::chrono::seconds>(since).count();
-    unsigned milliseconds = unsigned(std::chrono::duration_cast<std::chrono::milliseconds>(since).count() % 1000);
-    tm local{};
-    localtime_r(&seconds, &local);
-    char date[64];
-    std::strftime(date, sizeof date, "%F %T", &local);
-    return platform::foundation::format("%s.%03u %s:%X]: %s", date, milliseconds, facility().prefix,
+    return platform::foundation::format("%s %s:%X]: %s", HDXLogTimestamp(), facility().prefix,
         unsigned(platform::dispatch::currentThreadID()), levelWord(level));
 }
 

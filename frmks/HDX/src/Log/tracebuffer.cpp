@@ -14,8 +14,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/Dispatch/Clock.h"
 #include "platform/Dispatch/Thread.h"
+
+#include "HDXLogTimestamp.h"
 
 struct tracebuffer_s {
     char name[32] = {};
@@ -142,16 +143,8 @@ uint64_t microsecondsSince1970()
 void defaultFormatter(tracebuffer_t, std::string_view format,
     std::span<const platform::foundation::FormatArgument> arguments, const tracebuffer_writer_t& writer)
 {
-    auto wall = platform::dispatch::wallNow();
-    auto since = wall.time_since_epoch();
-    time_t seconds = std::chrono::duration_cast<std::chrono::seconds>(since).count();
-    unsigned milliseconds = unsigned(std::chrono::duration_cast<std::chrono::milliseconds>(since).count() % 1000);
-    tm local{};
-    localtime_r(&seconds, &local);
-    char date[64];
-    std::strftime(date, sizeof date, "%F %T", &local);
     std::string process = program_invocation_short_name ? program_invocation_short_name : "";
-    std::string prefix = platform::foundation::format("%s.%03u %s[%u:%llu] %s", date, milliseconds, process,
+    std::string prefix = platform::foundation::format("%s %s[%u:%llu] %s", HDXLogTimestamp(), process,
         unsigned(getpid()), static_cast<unsigned long long>(platform::dispatch::currentThreadID()), "");
     std::string text = prefix + platform::foundation::formatArguments(format, arguments);
     writer(text.c_str());
