@@ -15,18 +15,13 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include "HDXNeverDestroyed.h"
+
 namespace {
 
 // Blocks may be freed by static destructors after any destructor of ours
 // would have run, so the process-wide instance is never destroyed.
-struct SharedInstance {
-    union {
-        HDXSampleAllocator allocator;
-    };
-    constexpr SharedInstance() : allocator() { }
-    ~SharedInstance() { }
-};
-constinit SharedInstance s_shared;
+constinit HDXNeverDestroyed<HDXSampleAllocator> s_shared;
 
 constexpr uint32_t kAddressShift = HDXSampleAllocator::kBlockSizeLog2;
 constexpr uint32_t kAddressBits = 48 - kAddressShift;
@@ -63,7 +58,7 @@ __attribute__((no_sanitize("thread"))) void* topLink(void* block) noexcept
 
 HDXSampleAllocator& HDXSampleAllocator::shared() noexcept
 {
-    return s_shared.allocator;
+    return s_shared.object;
 }
 
 HDXSampleAllocator::~HDXSampleAllocator()

@@ -3,24 +3,19 @@
 
 #include <sys/mman.h>
 
+#include "HDXNeverDestroyed.h"
+
 namespace {
 
 // Silent buffers may outlive every destructor of ours, so the process-wide
 // instance is never destroyed.
-struct SharedInstance {
-    union {
-        HDXSilenceAllocator allocator;
-    };
-    constexpr SharedInstance() : allocator() { }
-    ~SharedInstance() { }
-};
-constinit SharedInstance s_shared;
+constinit HDXNeverDestroyed<HDXSilenceAllocator> s_shared;
 
 } // namespace
 
 HDXSilenceAllocator& HDXSilenceAllocator::shared() noexcept
 {
-    return s_shared.allocator;
+    return s_shared.object;
 }
 
 HDXSilenceAllocator::~HDXSilenceAllocator()
