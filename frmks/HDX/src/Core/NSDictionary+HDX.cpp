@@ -12,6 +12,19 @@
 
 using namespace platform::foundation;
 
+namespace {
+
+// The value under `key` as `read` converts it, or `defaultValue` when the key is
+// missing or its value does not convert.
+template<typename T>
+T convertedForKey(const Dictionary& dictionary, const Value& key, std::optional<T> (Value::*read)() const, T defaultValue)
+{
+    const Value* value = dictionary.find(key);
+    return value ? (value->*read)().value_or(defaultValue) : defaultValue;
+}
+
+} // namespace
+
 const Value* hdx_objectForKey(const Dictionary& dictionary, const Value& key, std::optional<ValueKind> kind)
 {
     const Value* value = dictionary.find(key);
@@ -56,26 +69,22 @@ const Value* hdx_safeObjectForKey(const Dictionary& dictionary, const Value& key
 
 bool hdx_boolForKey(const Dictionary& dictionary, const Value& key, bool defaultValue)
 {
-    const Value* value = dictionary.find(key);
-    return value ? value->boolValue().value_or(defaultValue) : defaultValue;
+    return convertedForKey(dictionary, key, &Value::boolValue, defaultValue);
 }
 
 int32_t hdx_intForKey(const Dictionary& dictionary, const Value& key, int32_t defaultValue)
 {
-    const Value* value = dictionary.find(key);
-    return value ? value->intValue().value_or(defaultValue) : defaultValue;
+    return convertedForKey(dictionary, key, &Value::intValue, defaultValue);
 }
 
 float hdx_floatForKey(const Dictionary& dictionary, const Value& key, float defaultValue)
 {
-    const Value* value = dictionary.find(key);
-    return value ? value->floatValue().value_or(defaultValue) : defaultValue;
+    return convertedForKey(dictionary, key, &Value::floatValue, defaultValue);
 }
 
 double hdx_doubleForKey(const Dictionary& dictionary, const Value& key, double defaultValue)
 {
-    const Value* value = dictionary.find(key);
-    return value ? value->doubleValue().value_or(defaultValue) : defaultValue;
+    return convertedForKey(dictionary, key, &Value::doubleValue, defaultValue);
 }
 
 std::string hdx_stringForKey(const Dictionary& dictionary, const Value& key, std::string defaultValue)
