@@ -4,6 +4,7 @@
 #include "platform/Mach/Mach.h"
 #include "platform/Mach/RemoteFd.h"
 #include "platform/Mach/RemoteLink.h"
+#include "platform/Mach/RemoteSocket.h"
 #include "platform/Mach/RemoteWire.h"
 #include "platform/Mach/detail/PortSpace.h"
 
@@ -163,27 +164,10 @@ KernReturn bootstrapLookUp(std::string_view name, PortName* sendRight)
     if (ready <= 0 || !(waiting.revents & POLLIN))
         return BOOTSTRAP_UNKNOWN_SERVICE;
     std::vector<std::byte> hello(64);
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * 2)];
-    iovec vector {hello.data(), hello.size()};
-    msghdr header {};
-    header.msg_iov = &vector;
-    header.msg_iovlen = 1;
-    header.msg_control = control;
-    header.msg_controllen = sizeof(control);
-    ssize_t got = recvmsg(fd.get(), &header, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
     std::vector<RemoteFd> passed;
-    if (got > 0) {
-        for (cmsghdr* message = CMSG_FIRSTHDR(&header); message; message = CMSG_NXTHDR(&header, message)) {
-            if (message->cmsg_level != SOL_SOCKET || message->cmsg_type != SCM_RIGHTS)
-                continue;
-            for (size_t index = 0; index < (message->cmsg_len - CMSG_LEN(0)) / sizeof(int); ++index) {
-                int received;
-                std::memcpy(&received, CMSG_DATA(message) + index * sizeof(int), sizeof(int));
-                passed.emplace_back(received);
-            }
-        }
-    }
-    if (got <= 0 || (header.msg_flags & (MSG_TRUNC | MSG_CTRUNC)))
+    bool truncated = false;
+    ssize_t got = receiveRemotePacket(fd.get(), hello, 2, passed, truncated);
+    if (got <= 0 || truncated)
         return BOOTSTRAP_UNKNOWN_SERVICE;
     hello.resize(size_t(got));
     auto decoded = decodeRemoteHello(hello, passed);

@@ -5,6 +5,7 @@
 #include "platform/Mach/MessageLayout.h"
 #include "platform/Mach/RemoteMemoryEntryPort.h"
 #include "platform/Mach/RemotePort.h"
+#include "platform/Mach/RemoteSocket.h"
 #include "platform/Mach/detail/MachClock.h"
 #include "platform/Mach/detail/PortSpace.h"
 
@@ -92,38 +93,18 @@ std::optional<std::vector<std::byte>> receivePacket(int fd, std::vector<RemoteFd
 {
     // Only the link's thread reads packets; one buffer of the largest size serves them all.
     static thread_local std::vector<std::byte> buffer(kRemoteMaximumPacket);
+    bool truncated = false;
     // Every item and the reply may bring a right and a control block.
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * 2 * (kRemoteMaximumItems + 1))];
-    iovec vector {buffer.data(), buffer.size()};
-    msghdr header {};
-    header.msg_iov = &vector;
-    header.msg_iovlen = 1;
-    header.msg_control = control;
-    header.msg_controllen = sizeof(control);
-    ssize_t got;
-    do {
-        got = recvmsg(fd, &header, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
-    } while (got < 0 && errno == EINTR);
-    fds.clear();
+    ssize_t got = receiveRemotePacket(fd, buffer, kRemoteMaximumPassed, fds, truncated);
     if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
         return std::nullopt;
     if (got <= 0) {
         closed = true;
         return std::vector<std::byte> {};
     }
-    for (cmsghdr* message = CMSG_FIRSTHDR(&header); message; message = CMSG_NXTHDR(&header, message)) {
-        if (message->cmsg_level != SOL_SOCKET || message->cmsg_type != SCM_RIGHTS)
-            continue;
-        size_t count = (message->cmsg_len - CMSG_LEN(0)) / sizeof(int);
-        for (size_t index = 0; index < count; ++index) {
-            int passed;
-            std::memcpy(&passed, CMSG_DATA(message) + index * sizeof(int), sizeof(int));
-            fds.emplace_back(passed);
-        }
-    }
     // A packet cut short, or descriptors that did not all fit, is not the
     // message that was sent: drop it (its descriptors close with `fds`).
-    if (header.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) {
+    if (truncated) {
         fds.clear();
         return std::vector<std::byte> {};
     }
@@ -332,22 +313,9 @@ void RemoteLink::accept(const std::shared_ptr<Entry>& listener)
         entry->send = detail::SendRight(listener->port, true);
         entry->control = controlOf(listener->port);
         auto hello = encodeRemoteHello(keyOf(listener->port));
-        iovec vector {hello.data(), hello.size()};
-        msghdr header {};
-        header.msg_iov = &vector;
-        header.msg_iovlen = 1;
-        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
-        if (entry->control) {
-            int fd = entry->control->fd();
-            header.msg_control = control;
-            header.msg_controllen = sizeof(control);
-            cmsghdr* rights = CMSG_FIRSTHDR(&header);
-            rights->cmsg_level = SOL_SOCKET;
-            rights->cmsg_type = SCM_RIGHTS;
-            rights->cmsg_len = CMSG_LEN(sizeof(int));
-            std::memcpy(CMSG_DATA(rights), &fd, sizeof(int));
-        }
-        if (sendmsg(connection.get(), &header, MSG_NOSIGNAL | MSG_DONTWAIT) != ssize_t(hello.size()))
+        int controlFd = entry->control ? entry->control->fd() : -1;
+        auto passed = entry->control ? std::span(&controlFd, 1) : std::span<const int>();
+        if (sendRemotePacket(connection.get(), hello, passed) != ssize_t(hello.size()))
             continue;
         entry->fd = std::move(connection);
         add(std::move(entry), EPOLLIN | EPOLLRDHUP);
@@ -601,22 +569,8 @@ KernReturn RemoteLink::transmit(
     std::vector<std::byte> packet
         = encodeRemoteFrame(bytes, reply.out, records, fds, counted ? kRemoteFrameCounted : 0);
 
-    std::vector<char> control(fds.empty() ? 0 : CMSG_SPACE(sizeof(int) * fds.size()));
-    iovec vector {packet.data(), packet.size()};
-    msghdr header {};
-    header.msg_iov = &vector;
-    header.msg_iovlen = 1;
-    if (!fds.empty()) {
-        header.msg_control = control.data();
-        header.msg_controllen = control.size();
-        cmsghdr* rights = CMSG_FIRSTHDR(&header);
-        rights->cmsg_level = SOL_SOCKET;
-        rights->cmsg_type = SCM_RIGHTS;
-        rights->cmsg_len = CMSG_LEN(sizeof(int) * fds.size());
-        std::memcpy(CMSG_DATA(rights), fds.data(), sizeof(int) * fds.size());
-    }
     for (;;) {
-        if (sendmsg(port.fd(), &header, MSG_NOSIGNAL | MSG_DONTWAIT) >= 0)
+        if (sendRemotePacket(port.fd(), packet, fds) >= 0)
             break;
         if (errno == EINTR)
             continue;
