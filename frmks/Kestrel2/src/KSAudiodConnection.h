@@ -1,22 +1,14 @@
 // KSAudiodConnection: one process's link to the audio daemon: bootstrap, check-in, death watch, port lending.
 #pragma once
 
+#include "KSAudiodConnectionDelegate.h"
+
 #include "HDXSynchronization.h"
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
-
-class KSAudiodConnection;
-
-// Told once when a connection closes, whether the daemon died or the owner closed it.
-class KSAudiodConnectionDelegate {
-public:
-    virtual ~KSAudiodConnectionDelegate() = default;
-    // On the high-priority global queue, with no lock of the connection held.
-    virtual void audiodConnectionDidClose(const std::shared_ptr<KSAudiodConnection>& connection) = 0;
-};
 
 // A connection exists only open: create() gives nothing rather than a closed
 // object, and a closed one never reopens (its owner makes a new one). Any
