@@ -28,6 +28,8 @@ class HDXDeviceOverrides;
 class HDXProcess;
 class HDXPropertyListener;
 
+class HDXVirtualDeviceConfig;
+
 using HDXDeviceSet = std::set<std::shared_ptr<HDXDevice>>;
 using HDXProcessSet = std::set<std::shared_ptr<HDXProcess>>;
 
@@ -104,6 +106,10 @@ public:
 
     // The archive dictionary, in the order of its keys. Any thread.
     platform::foundation::Dictionary archive() const;
+    // The archive of one side of the virtual device `config` describes, as the
+    // audio daemon will present it; none when that side has no channels.
+    static std::optional<platform::foundation::Dictionary> archiveFromConfig(
+        const HDXVirtualDeviceConfig& config, bool input);
 
     // Observable keys (see the class comment for the reading rule).
     UInt32 channelCount() const;

@@ -120,6 +120,9 @@ public:
 
     // Archives: "HDXDevice:" followed by the compact JSON of the device's archive.
     std::optional<std::string> archiveForDevice(const std::shared_ptr<HDXDevice>& device) const;
+    // The archive of one side of a virtual device the daemon is asked to
+    // create, so that it resolves before the HAL lists the device.
+    std::optional<std::string> archiveFromConfig(const HDXVirtualDeviceConfig* config, bool input) const;
     // The device an archive from anywhere names: the object this process
     // holds for it, or a new disconnected one kept from now on. Null for
     // anything that is not a valid archive.
