@@ -46,7 +46,10 @@ std::vector<UInt32> uint32sOf(const StoredProperty* property)
     if (!property || property->object)
         return {};
     std::vector<UInt32> values(property->bytes.size() / sizeof(UInt32));
-    std::memcpy(values.data(), property->bytes.data(), values.size() * sizeof(UInt32));
+    // An empty vector's data() may be null, and memcpy from or to null is
+    // undefined even for no bytes.
+    if (!values.empty())
+        std::memcpy(values.data(), property->bytes.data(), values.size() * sizeof(UInt32));
     return values;
 }
 
@@ -475,7 +478,8 @@ OSStatus HAL::readLocked(AudioObjectID objectID, const AudioObjectPropertyAddres
         auto* bytes = static_cast<uint8_t*>(data);
         UInt32 count = UInt32(streams.size());
         std::memcpy(bytes + 8, &count, sizeof count);
-        std::memcpy(bytes + kAudioHardwareIOProcStreamUsageHeaderSize, usage.data(), 4 * usage.size());
+        if (!usage.empty())
+            std::memcpy(bytes + kAudioHardwareIOProcStreamUsageHeaderSize, usage.data(), 4 * usage.size());
         *size = needed;
         return kAudioHardwareNoError;
     }
@@ -579,7 +583,8 @@ OSStatus HAL::writeLocked(AudioObjectID objectID, const AudioObjectPropertyAddre
         if (count != streams || size < kAudioHardwareIOProcStreamUsageHeaderSize + 4 * size_t(count))
             return kAudioHardwareBadPropertySizeError;
         std::vector<UInt32> usage(count);
-        std::memcpy(usage.data(), bytes + kAudioHardwareIOProcStreamUsageHeaderSize, 4 * size_t(count));
+        if (count)
+            std::memcpy(usage.data(), bytes + kAudioHardwareIOProcStreamUsageHeaderSize, 4 * size_t(count));
         if (!m_io->setStreamUsage(objectID, procID, address.mScope == kAudioObjectPropertyScopeInput, std::move(usage)))
             return kAudioHardwareIllegalOperationError;
         return kAudioHardwareNoError;
