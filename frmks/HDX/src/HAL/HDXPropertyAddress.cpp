@@ -211,7 +211,10 @@ std::vector<Record> HDXPropertyAddress::recordsForObjectID(AudioObjectID objectI
     if (!data)
         return records;
     records.resize(data->size() / sizeof(Record));
-    std::memcpy(records.data(), data->data(), records.size() * sizeof(Record));
+    // An empty property leaves records.data() null, and memcpy to null is
+    // undefined even for no bytes.
+    if (!records.empty())
+        std::memcpy(records.data(), data->data(), records.size() * sizeof(Record));
     return records;
 }
 
