@@ -191,69 +191,61 @@ int32_t readRequest(std::span<const uint8_t> message, const Routine& routine, Re
 std::vector<uint8_t> writeReply(
     int32_t requestID, PortName replyRight, ReplyLayout layout, const Answer& answer)
 {
-    auto header = [&](std::vector<uint8_t>& bytes, bool complex) {
-        put32(bytes, 0, MACH_MSG_TYPE_MOVE_SEND_ONCE | (complex ? kComplex : 0));
-        put32(bytes, 4, uint32_t(bytes.size()));
+    std::vector<uint8_t> bytes;
+    // A zeroed reply of `size` bytes with its header and, when complex, its descriptor count.
+    auto start = [&](uint32_t size, uint32_t descriptors) {
+        bytes.assign(size, 0);
+        put32(bytes, 0, MACH_MSG_TYPE_MOVE_SEND_ONCE | (descriptors ? kComplex : 0));
+        put32(bytes, 4, size);
         put32(bytes, 8, replyRight);
         // The identifier came from another process: add in unsigned arithmetic, which wraps.
         put32(bytes, 20, uint32_t(requestID) + 100u);
+        if (descriptors)
+            put32(bytes, 24, descriptors);
     };
     if (answer.code != 0 || layout == ReplyLayout::Status) {
-        std::vector<uint8_t> bytes(36, 0);
-        header(bytes, false);
+        start(36, 0);
         putNDR(bytes, 24);
         put32(bytes, 32, uint32_t(answer.code));
         return bytes;
     }
-    std::vector<uint8_t> bytes;
     switch (layout) {
     case ReplyLayout::Status:
         break;
     case ReplyLayout::Value:
-        bytes.assign(40, 0);
-        header(bytes, false);
+        start(40, 0);
         putNDR(bytes, 24);
         put32(bytes, 36, uint32_t(answer.value));
         break;
     case ReplyLayout::Data:
-        bytes.assign(56, 0);
-        header(bytes, true);
-        put32(bytes, 24, 1);
+        start(56, 1);
         putData(bytes, 28, answer.data);
         putNDR(bytes, 44);
         put32(bytes, 52, uint32_t(answer.data.size()));
         break;
     case ReplyLayout::ValueAndData:
-        bytes.assign(60, 0);
-        header(bytes, true);
-        put32(bytes, 24, 1);
+        start(60, 1);
         putData(bytes, 28, answer.data);
         putNDR(bytes, 44);
         put32(bytes, 52, uint32_t(answer.value));
         put32(bytes, 56, uint32_t(answer.data.size()));
         break;
     case ReplyLayout::DataThenPort:
-        bytes.assign(68, 0);
-        header(bytes, true);
-        put32(bytes, 24, 2);
+        start(68, 2);
         putData(bytes, 28, answer.data);
         putPort(bytes, 44, answer.port, answer.portDisposition);
         putNDR(bytes, 56);
         put32(bytes, 64, uint32_t(answer.data.size()));
         break;
     case ReplyLayout::PortThenData:
-        bytes.assign(68, 0);
-        header(bytes, true);
-        put32(bytes, 24, 2);
+        start(68, 2);
         putPort(bytes, 28, answer.port, answer.portDisposition);
         putData(bytes, 40, answer.data);
         putNDR(bytes, 56);
         put32(bytes, 64, uint32_t(answer.data.size()));
         break;
     case ReplyLayout::Port:
-        bytes.assign(40, 0);
-        header(bytes, true);
-        put32(bytes, 24, 1);
+        start(40, 1);
         putPort(bytes, 28, answer.port, answer.portDisposition);
         break;
     }
