@@ -10,24 +10,30 @@ namespace platform::dispatch {
 
 namespace {
 
+// Owns the calling thread's record. The main thread's record is never freed:
+// other threads read the scheduler's main-thread pointer and wake it without
+// a lock that the main thread's exit could take, so the record must outlive
+// every thread that might still do so while the process winds down.
 struct RecordHolder {
     RecordHolder()
+        : record(new ThreadRecord)
     {
-        record.tid = static_cast<pid_t>(gettid());
+        record->tid = static_cast<pid_t>(gettid());
         char name[16] = {};
         pthread_getname_np(pthread_self(), name, sizeof name);
-        record.setName(name);
-        Scheduler::shared().registerThread(&record);
-        if (record.tid == getpid() && !Scheduler::shared().mainThread())
-            Scheduler::shared().setMainThread(&record);
+        record->setName(name);
+        Scheduler::shared().registerThread(record);
+        if (record->tid == getpid() && !Scheduler::shared().mainThread())
+            Scheduler::shared().setMainThread(record);
     }
     ~RecordHolder()
     {
-        if (Scheduler::shared().mainThread() == &record)
-            Scheduler::shared().setMainThread(nullptr);
-        Scheduler::shared().unregisterThread(&record);
+        if (Scheduler::shared().mainThread() == record)
+            return;
+        Scheduler::shared().unregisterThread(record);
+        delete record;
     }
-    ThreadRecord record;
+    ThreadRecord* record;
 };
 
 } // namespace
@@ -59,7 +65,7 @@ void ThreadRecord::setQoS(QoS qos)
 ThreadRecord& currentThread()
 {
     thread_local RecordHolder holder;
-    return holder.record;
+    return *holder.record;
 }
 
 } // namespace platform::dispatch
