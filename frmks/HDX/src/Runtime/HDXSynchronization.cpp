@@ -3,6 +3,7 @@
 
 #include <cxxabi.h>
 #include <execinfo.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,6 +11,27 @@
 #include <regex>
 
 #include "platform/Foundation/Check.h"
+
+namespace {
+
+// The calling thread's id, asked of the kernel once per thread: every lock and
+// unlock records its owner, and a system call there costs more than the lock.
+// A forked child's one thread has a new id, so the child asks again.
+thread_local pid_t t_threadID = 0;
+
+pid_t currentThreadID()
+{
+    static const bool forgetsOnFork = [] {
+        pthread_atfork(nullptr, nullptr, [] { t_threadID = 0; });
+        return true;
+    }();
+    (void)forgetsOnFork;
+    if (t_threadID == 0)
+        t_threadID = gettid();
+    return t_threadID;
+}
+
+} // namespace
 
 HDXLock::HDXLock() : HDXLock(std::string()) { }
 
@@ -54,7 +76,7 @@ std::string HDXLock::description() const
 void HDXLock::lock()
 {
     pthread_mutex_lock(&m_lock);
-    m_owner.store(gettid(), std::memory_order_relaxed);
+    m_owner.store(currentThreadID(), std::memory_order_relaxed);
     ++m_count;
 }
 
@@ -62,7 +84,7 @@ bool HDXLock::trylock()
 {
     if (pthread_mutex_trylock(&m_lock) != 0)
         return false;
-    m_owner.store(gettid(), std::memory_order_relaxed);
+    m_owner.store(currentThreadID(), std::memory_order_relaxed);
     ++m_count;
     return true;
 }
@@ -107,7 +129,7 @@ bool HDXLock::execond(const std::function<bool()>& block)
 
 void HDXLock::deferAction(std::function<void()> action, bool beforeUnlock)
 {
-    platform::check(m_recursive || m_owner.load(std::memory_order_relaxed) != gettid(),
+    platform::check(m_recursive || m_owner.load(std::memory_order_relaxed) != currentThreadID(),
         "HDXSynchronization: deferring an action on a plain lock the caller holds would deadlock");
     lock();
     auto& list = beforeUnlock ? m_beforeUnlockActions : m_afterUnlockActions;
