@@ -53,6 +53,13 @@ KernReturn receiveOn(PortName port, Buffer& buffer, Timeout timeout = kPatience)
     return receive(buffer.header(), sizeof buffer.bytes, port, timeout);
 }
 
+// The identifier of the next message on `port`, or -1 when none comes in time.
+MessageId nextMessageID(PortName port)
+{
+    Buffer buffer;
+    return receiveOn(port, buffer) == MACH_MSG_SUCCESS ? buffer.header()->id : -1;
+}
+
 struct DataMessage {
     MessageHeader header;
     MessageBody body;
@@ -379,9 +386,7 @@ TEST_F(RemoteTransport, DestroyedReceiveRightInALiveServerTurnsTheNameDead)
     PortName notify = notificationPort(server, MACH_NOTIFY_DEAD_NAME);
     ASSERT_EQ(sendHeader(server, MACH_MSG_TYPE_COPY_SEND, kCloseReceive), MACH_MSG_SUCCESS);
 
-    Buffer buffer;
-    ASSERT_EQ(receiveOn(notify, buffer), MACH_MSG_SUCCESS);
-    EXPECT_EQ(buffer.header()->id, MACH_NOTIFY_DEAD_NAME);
+    EXPECT_EQ(nextMessageID(notify), MACH_NOTIFY_DEAD_NAME);
     EXPECT_TRUE(peer.isRunning());
 }
 
@@ -409,9 +414,7 @@ TEST_F(RemoteTransport, UnansweredRequestTellsTheReplyPort)
             // earlier would still leave the right to die with its process or its queue.
             peer.kill();
         }
-        Buffer buffer;
-        ASSERT_EQ(receiveOn(reply, buffer), MACH_MSG_SUCCESS);
-        EXPECT_EQ(buffer.header()->id, MACH_NOTIFY_SEND_ONCE);
+        EXPECT_EQ(nextMessageID(reply), MACH_NOTIFY_SEND_ONCE);
     }
 }
 
@@ -425,17 +428,11 @@ TEST_F(RemoteTransport, SendRightGivenAwayReachesItsPortAndItsEndIsNoSenders)
 
     ASSERT_EQ(sendPortRequest(server, kCallBack, lent, MACH_MSG_TYPE_MAKE_SEND), MACH_MSG_SUCCESS);
 
-    Buffer called;
-    ASSERT_EQ(receiveOn(lent, called), MACH_MSG_SUCCESS);
-    EXPECT_EQ(called.header()->id, kCalledBack);
-    Buffer reply;
-    ASSERT_EQ(receiveOn(threadReplyPort(), reply), MACH_MSG_SUCCESS);
-    EXPECT_EQ(reply.header()->id, kCallBack + 100);
+    EXPECT_EQ(nextMessageID(lent), kCalledBack);
+    EXPECT_EQ(nextMessageID(threadReplyPort()), kCallBack + 100);
 
     // The peer moved its only send right into the call-back, so none is left anywhere.
-    Buffer buffer;
-    ASSERT_EQ(receiveOn(notify, buffer), MACH_MSG_SUCCESS);
-    EXPECT_EQ(buffer.header()->id, MACH_NOTIFY_NO_SENDERS);
+    EXPECT_EQ(nextMessageID(notify), MACH_NOTIFY_NO_SENDERS);
 }
 
 TEST_F(RemoteTransport, LookedUpRightEndingWithItsProcessIsNoSenders)
@@ -446,9 +443,7 @@ TEST_F(RemoteTransport, LookedUpRightEndingWithItsProcessIsNoSenders)
 
     RemoteTestSupport::Peer peer("look-up", "test.served");
     EXPECT_EQ(peer.wait(), 0);
-    Buffer buffer;
-    ASSERT_EQ(receiveOn(notify, buffer), MACH_MSG_SUCCESS);
-    EXPECT_EQ(buffer.header()->id, MACH_NOTIFY_NO_SENDERS);
+    EXPECT_EQ(nextMessageID(notify), MACH_NOTIFY_NO_SENDERS);
 }
 
 TEST_F(RemoteTransport, QueueLimitHoldsForSendersInAnotherProcess)
@@ -478,9 +473,7 @@ TEST_F(RemoteTransport, QueueLimitHoldsForSendersInAnotherProcess)
         MACH_MSG_SUCCESS);
     EXPECT_EQ(
         sendHeader(limited, MACH_MSG_TYPE_COPY_SEND, 13, MACH_PORT_NULL, 0, kPatience), MACH_MSG_SUCCESS);
-    Buffer answer;
-    ASSERT_EQ(receiveOn(threadReplyPort(), answer), MACH_MSG_SUCCESS);
-    EXPECT_EQ(answer.header()->id, 1);
+    EXPECT_EQ(nextMessageID(threadReplyPort()), 1);
 }
 
 TEST_F(RemoteTransport, MemoryEntrySentToAnotherProcessIsTheSameMemory)
