@@ -5,8 +5,19 @@
 
 #include <cmath>
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if defined(__SANITIZE_THREAD__)
+#define VLES_THREAD_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VLES_THREAD_SANITIZED 1
+#endif
+#endif
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(VLES_THREAD_SANITIZED)
 // AVX2 with FMA doubles the lanes of the dot products and fuses their adds.
+// Not under ThreadSanitizer: the clones' resolver runs while the dynamic
+// loader relocates the program, before the race checker's runtime is set
+// up, and its instrumented entry crashes the program before main.
 #define VLES_MULTIVERSION __attribute__((target_clones("arch=x86-64-v3", "default")))
 #else
 #define VLES_MULTIVERSION
