@@ -473,3 +473,18 @@ TEST(KSAudiodServer, BufferToAFullReceiverFailsAtOnce)
     EXPECT_EQ(reinterpret_cast<const float*>(message.samples.address)[3], 4.0f);
     (void)vmDeallocate(reinterpret_cast<void*>(message.samples.address), message.samples.size);
 }
+
+TEST(KSAudiodServer, SenderStateUpdateIsABareOneWayHeader)
+{
+    PortName receiver = makeReceive();
+    ASSERT_EQ(insertRight(receiver, receiver, MACH_MSG_TYPE_MAKE_SEND), KERN_SUCCESS);
+    ASSERT_EQ(KSGraphReceiverSenderStateDidUpdate(receiver), MACH_MSG_SUCCESS);
+
+    Received update;
+    ASSERT_EQ(receiveOn(receiver, update, kNoWait), MACH_MSG_SUCCESS);
+    KSMessageHeader header = update.header();
+    EXPECT_EQ(header.id, 6000);
+    EXPECT_EQ(header.size, 24u);
+    EXPECT_EQ(header.bits & kKSMessageComplex, 0u);
+    EXPECT_EQ(header.remotePort, 0u) << "one-way";
+}
