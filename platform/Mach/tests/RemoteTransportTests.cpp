@@ -251,11 +251,10 @@ PortName notificationPort(PortName port, MessageId kind)
     return notify;
 }
 
-// Sends request `id` to `server` carrying `port` with `disposition`, its reply
-// due on the thread's reply port.
-KernReturn sendPortRequest(PortName server, MessageId id, PortName port, Disposition disposition)
+// Sends `request`, a message of one descriptor that the caller filled in, as
+// request `id` to `server`, its reply due on the thread's reply port.
+template<typename Message> KernReturn sendRequest(PortName server, MessageId id, Message& request)
 {
-    PortMessage request;
     request.header.bits
         = machMsghBits(MACH_MSG_TYPE_COPY_SEND, MACH_MSG_TYPE_MAKE_SEND_ONCE) | MACH_MSGH_BITS_COMPLEX;
     request.header.size = sizeof request;
@@ -263,9 +262,16 @@ KernReturn sendPortRequest(PortName server, MessageId id, PortName port, Disposi
     request.header.localPort = threadReplyPort();
     request.header.id = id;
     request.body.descriptorCount = 1;
+    return send(&request.header, kPatience);
+}
+
+// Sends request `id` to `server` carrying `port` with `disposition`.
+KernReturn sendPortRequest(PortName server, MessageId id, PortName port, Disposition disposition)
+{
+    PortMessage request;
     request.port.name = port;
     request.port.disposition = disposition;
-    return send(&request.header, kPatience);
+    return sendRequest(server, id, request);
 }
 
 } // namespace
@@ -278,16 +284,9 @@ TEST_F(RemoteTransport, RequestAndReplyCarryDataBetweenProcesses)
 
     const char text[] = "out of line, across processes";
     DataMessage request;
-    request.header.bits
-        = machMsghBits(MACH_MSG_TYPE_COPY_SEND, MACH_MSG_TYPE_MAKE_SEND_ONCE) | MACH_MSGH_BITS_COMPLEX;
-    request.header.size = sizeof request;
-    request.header.remotePort = server;
-    request.header.localPort = threadReplyPort();
-    request.header.id = kEcho;
-    request.body.descriptorCount = 1;
     request.data.address = reinterpret_cast<uintptr_t>(text);
     request.data.size = sizeof text;
-    ASSERT_EQ(send(&request.header, kPatience), MACH_MSG_SUCCESS);
+    ASSERT_EQ(sendRequest(server, kEcho, request), MACH_MSG_SUCCESS);
 
     Buffer reply;
     ASSERT_EQ(receiveOn(threadReplyPort(), reply), MACH_MSG_SUCCESS);
