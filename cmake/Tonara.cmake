@@ -16,10 +16,12 @@ if(TONARA_TSAN)
 endif()
 # g++ 12 reports maybe-uninitialized falsely inside the standard library
 # (std::function in std::regex's state machine) once the sanitizers'
-# instrumentation changes what it inlines, so sanitizer builds keep the
-# warning but do not fail on it; ordinary builds still do.
+# instrumentation changes what it inlines, and under ThreadSanitizer it
+# reports stringop-overflow for writes to the last byte of a vector it can no
+# longer prove non-empty. Sanitizer builds keep both warnings but do not fail
+# on them; ordinary builds still do.
 if(TONARA_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    list(APPEND TONARA_WARNINGS -Wno-error=maybe-uninitialized)
+    list(APPEND TONARA_WARNINGS -Wno-error=maybe-uninitialized -Wno-error=stringop-overflow)
 endif()
 if(TONARA_FUZZ)
     # Every library is instrumented for coverage, so the fuzzers see inside it.
