@@ -10,8 +10,8 @@ namespace vles {
 template<typename T>
 class ResamplerDecimator final : public ResamplerStage<T> {
 public:
-    // Designs the prototype unless the specification carries one; null when the
-    // design fails or the specification is unusable.
+    // Designs the prototype unless the stage spec carries one; null when the
+    // design fails or the stage spec is unusable.
     static std::unique_ptr<ResamplerDecimator> create(const vlesampler_stage_spec& spec);
 
     void reset(bool preroll) noexcept override;

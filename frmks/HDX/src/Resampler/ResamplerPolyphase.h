@@ -13,7 +13,7 @@ namespace vles {
 template<typename T>
 class ResamplerPolyphase final : public ResamplerStage<T> {
 public:
-    // The prototype comes from the specification, else from a precomputed table
+    // The prototype comes from the stage spec, else from a precomputed table
     // (float stages only), else from the design; null when that fails.
     static std::unique_ptr<ResamplerPolyphase> create(const vlesampler_stage_spec& spec);
 
