@@ -7,6 +7,7 @@
 #include "platform/Foundation/Format.h"
 #include "platform/Foundation/UUID.h"
 
+#include "HDXEndpointArchive.h"
 #include "HDXError.h"
 #include "HDXSignatureCoder.h"
 #include "NSObject+HDX.h"
@@ -14,17 +15,6 @@
 
 using platform::foundation::Dictionary;
 using platform::foundation::Value;
-
-namespace {
-
-std::string capitalised(std::string text)
-{
-    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z')
-        text[0] = static_cast<char>(text[0] - 'a' + 'A');
-    return text;
-}
-
-} // namespace
 
 HDXPlayer::HDXPlayer()
     : m_uid(platform::foundation::UUID::random().uuidString())
@@ -35,7 +25,7 @@ HDXPlayer::HDXPlayer()
 
 bool HDXPlayer::isUIDValid(const Value* value)
 {
-    return value && value->string() && !value->string()->empty();
+    return HDXEndpointArchive::isUIDValid(value);
 }
 
 bool HDXPlayer::isRunModeValid(const Value* value)
@@ -48,35 +38,13 @@ bool HDXPlayer::isRunModeValid(const Value* value)
 
 platform::Result<HDXPlayer> HDXPlayer::initWithArchive(const Value* archive)
 {
-    if (!hdx_isKindOfDictionary(archive))
-        return hdx_errorWithString("archive not valid");
-    const Value* version = archive->find("vn");
-    if (!hdx_isKindOfNumber(version) || !(*version == Value(1)))
-        return hdx_errorWithString("version not valid");
-
+    auto header = HDXEndpointArchive::readHeader(archive, HDXEndpointArchive::Direction::Output);
+    if (!header)
+        return header.error();
     HDXPlayer player;
-    const Value* uid = archive->find("uid");
-    if (!isUIDValid(uid))
-        return hdx_errorWithString("UID not valid");
-    player.m_uid = *uid->string();
-
-    const Value* map = archive->find("map");
-    if (!hdx_isKindOfDictionary(map))
-        return hdx_errorWithString("channel map not valid");
-    auto channelMap = HDXChannelMap::fromArchive(*map);
-    if (!channelMap)
-        return channelMap.error();
-    if (!channelMap.value() || channelMap.value()->isInput())
-        return hdx_errorWithString("channel map not valid");
-    player.m_channelMap = channelMap.value();
-
-    const Value* reference = archive->find("dref");
-    std::optional<HDXDeviceReference> parsed;
-    if (hdx_isKindOfString(reference) && HDXDeviceReference::isDeviceReferenceValid(reference))
-        parsed = HDXDeviceReference::initWithString(*reference->string());
-    if (!parsed)
-        return hdx_errorWithString("device reference not valid");
-    player.m_deviceReference = *parsed;
+    player.m_uid = std::move(header.value().uid);
+    player.m_channelMap = std::move(header.value().channelMap);
+    player.m_deviceReference = std::move(header.value().deviceReference);
 
     if (const Value* mode = archive->find("rm")) {
         if (!isRunModeValid(mode))
@@ -131,9 +99,7 @@ void HDXPlayer::setChannelMappings(std::span<const HDXChannelMappingPtr> mapping
 
 void HDXPlayer::setDeviceReference(const Value* reference)
 {
-    std::optional<HDXDeviceReference> parsed;
-    if (HDXDeviceReference::isDeviceReferenceValid(reference) && reference->string())
-        parsed = HDXDeviceReference::initWithString(*reference->string());
+    auto parsed = HDXEndpointArchive::deviceReference(reference);
     if (!parsed) {
         ZLLogf(ZLLogLevelError, "device reference not valid\n");
         return;
@@ -188,7 +154,7 @@ bool HDXPlayer::isMinorUpdate(const HDXPlayer& other) const
 std::string HDXPlayer::body() const
 {
     return platform::foundation::format("[%@], [%@], %.02g, %+.02g, %@", m_channelMap->description(),
-        m_deviceReference.string(), m_volume, m_syncOffset, capitalised(m_runMode));
+        m_deviceReference.string(), m_volume, m_syncOffset, HDXEndpointArchive::capitalised(m_runMode));
 }
 
 std::string HDXPlayer::description() const

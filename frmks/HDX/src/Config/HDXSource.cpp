@@ -8,6 +8,7 @@
 #include "platform/Foundation/JSON.h"
 #include "platform/Foundation/UUID.h"
 
+#include "HDXEndpointArchive.h"
 #include "HDXError.h"
 #include "HDXSignatureCoder.h"
 #include "NSObject+HDX.h"
@@ -52,24 +53,6 @@ void sortReferences(std::vector<std::string>& references)
     });
 }
 
-std::string capitalised(std::string text)
-{
-    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z')
-        text[0] = static_cast<char>(text[0] - 'a' + 'A');
-    return text;
-}
-
-std::string joined(const std::vector<std::string>& parts, std::string_view separator)
-{
-    std::string text;
-    for (size_t i = 0; i < parts.size(); ++i) {
-        if (i)
-            text += separator;
-        text += parts[i];
-    }
-    return text;
-}
-
 } // namespace
 
 HDXSource::HDXSource()
@@ -81,7 +64,7 @@ HDXSource::HDXSource()
 
 bool HDXSource::isUIDValid(const Value* value)
 {
-    return value && value->string() && !value->string()->empty();
+    return HDXEndpointArchive::isUIDValid(value);
 }
 
 bool HDXSource::isMutingModeValid(const Value* value)
@@ -94,35 +77,13 @@ bool HDXSource::isMutingModeValid(const Value* value)
 
 platform::Result<HDXSource> HDXSource::initWithArchive(const Value* archive)
 {
-    if (!hdx_isKindOfDictionary(archive))
-        return hdx_errorWithString("archive not valid");
-    const Value* version = archive->find("vn");
-    if (!hdx_isKindOfNumber(version) || !(*version == Value(1)))
-        return hdx_errorWithString("version not valid");
-
+    auto header = HDXEndpointArchive::readHeader(archive, HDXEndpointArchive::Direction::Input);
+    if (!header)
+        return header.error();
     HDXSource source;
-    const Value* uid = archive->find("uid");
-    if (!isUIDValid(uid))
-        return hdx_errorWithString("UID not valid");
-    source.m_uid = *uid->string();
-
-    const Value* map = archive->find("map");
-    if (!hdx_isKindOfDictionary(map))
-        return hdx_errorWithString("channel map not valid");
-    auto channelMap = HDXChannelMap::fromArchive(*map);
-    if (!channelMap)
-        return channelMap.error();
-    if (!channelMap.value() || !channelMap.value()->isInput())
-        return hdx_errorWithString("channel map not valid");
-    source.m_channelMap = channelMap.value();
-
-    const Value* reference = archive->find("dref");
-    std::optional<HDXDeviceReference> parsed;
-    if (hdx_isKindOfString(reference) && HDXDeviceReference::isDeviceReferenceValid(reference))
-        parsed = HDXDeviceReference::initWithString(*reference->string());
-    if (!parsed)
-        return hdx_errorWithString("device reference not valid");
-    source.m_deviceReference = *parsed;
+    source.m_uid = std::move(header.value().uid);
+    source.m_channelMap = std::move(header.value().channelMap);
+    source.m_deviceReference = std::move(header.value().deviceReference);
 
     if (const Value* volume = archive->find("v")) {
         if (!hdx_isKindOfNumber(volume))
@@ -206,9 +167,7 @@ void HDXSource::setChannelMappings(std::span<const HDXChannelMappingPtr> mapping
 
 void HDXSource::setDeviceReference(const Value* reference)
 {
-    std::optional<HDXDeviceReference> parsed;
-    if (HDXDeviceReference::isDeviceReferenceValid(reference) && reference->string())
-        parsed = HDXDeviceReference::initWithString(*reference->string());
+    auto parsed = HDXEndpointArchive::deviceReference(reference);
     if (!parsed) {
         ZLLogf(ZLLogLevelError, "device reference not valid\n");
         return;
@@ -254,7 +213,7 @@ void HDXSource::setProcessReferences(const Value* references)
 
 std::string HDXSource::processMatchingSignature() const
 {
-    return platform::foundation::format("%s[%@]", m_exclusive ? "E" : "I", joined(m_processReferences, ","));
+    return platform::foundation::format("%s[%@]", m_exclusive ? "E" : "I", HDXEndpointArchive::joined(m_processReferences, ","));
 }
 
 bool HDXSource::isFaceTime() const
@@ -314,8 +273,8 @@ bool HDXSource::isMinorUpdate(const HDXSource& other) const
 std::string HDXSource::body() const
 {
     return platform::foundation::format("[%@], [%@], %.02g, %@, %s[%@]", m_channelMap->description(),
-        m_deviceReference.string(), m_volume, capitalised(m_mutingMode), m_exclusive ? "!" : "",
-        joined(m_processReferences, ", "));
+        m_deviceReference.string(), m_volume, HDXEndpointArchive::capitalised(m_mutingMode), m_exclusive ? "!" : "",
+        HDXEndpointArchive::joined(m_processReferences, ", "));
 }
 
 std::string HDXSource::description() const
