@@ -875,29 +875,10 @@ std::string HDXDevice::wirefoldDeviceUIDWithUID(std::string_view uid)
 
 // Observable keys.
 
-void HDXDevice::setSnapshot(const std::string& key, AnyValue value)
-{
-    std::lock_guard lock(m_snapshotLock);
-    m_snapshots[key] = std::move(value);
-}
-
-AnyValue HDXDevice::snapshot(const std::string& key) const
-{
-    std::lock_guard lock(m_snapshotLock);
-    auto found = m_snapshots.find(key);
-    return found == m_snapshots.end() ? AnyValue() : found->second;
-}
-
 void HDXDevice::addObservableKey(const std::string& key, std::function<AnyValue()> live)
 {
     registerKey(key, std::move(live), nullptr, false);
-    registerKey(
-        "_kvo_" + key, [this, key] { return snapshot(key); },
-        [this, key](const AnyValue& value) {
-            setSnapshot(key, value);
-            return true;
-        },
-        false);
+    registerKey("_kvo_" + key, m_snapshots.getter(key), m_snapshots.setter(key), false);
 }
 
 void HDXDevice::registerObservableKeys()

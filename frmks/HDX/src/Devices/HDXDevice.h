@@ -7,6 +7,7 @@
 #include "HDXDeviceQueries.h"
 #include "HDXDeviceReference.h"
 #include "HDXKVOHelper.h"
+#include "HDXPublishedSnapshots.h"
 #include "HDXRangedStream.h"
 #include "HDXSynchronization.h"
 #include "platform/CoreAudio/CoreAudioTypes.h"
@@ -250,18 +251,12 @@ protected:
     // Creates the object's HDXKVOHelper; called once the object is shared.
     void makeKVOHelper();
     // Sets a published snapshot directly, before the first publication.
-    void setSnapshot(const std::string& key, platform::observation::AnyValue value);
-    platform::observation::AnyValue snapshot(const std::string& key) const;
+    void setSnapshot(const std::string& key, platform::observation::AnyValue value) { m_snapshots.set(key, std::move(value)); }
     // The snapshot of `key` while a publication runs on this thread, else `live()`.
     template<typename T, typename F>
     T published(const char* key, F&& live) const
     {
-        if (m_kvo && m_kvo->isUpdateInProgress()) {
-            platform::observation::AnyValue value = snapshot(key);
-            if (const T* stored = value.get<T>())
-                return *stored;
-        }
-        return live();
+        return m_snapshots.valueOr<T>(m_kvo.get(), key, std::forward<F>(live));
     }
     // The companion USB device of some headphones; runs at creation and on every connect().
     virtual void _cacheAirpodsMaxUSB();
@@ -322,6 +317,5 @@ private:
 
     const bool m_isInput;
     std::shared_ptr<HDXKVOHelper> m_kvo;   // Set once, right after construction.
-    mutable std::mutex m_snapshotLock;
-    std::map<std::string, platform::observation::AnyValue> m_snapshots;   // Guarded by m_snapshotLock.
+    HDXPublishedSnapshots m_snapshots;
 };

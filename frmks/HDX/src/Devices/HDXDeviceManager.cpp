@@ -130,7 +130,7 @@ void HDXDeviceManager::start()
     auto& shared = HDXDeviceManagerShared::get();
     ManagerLock lock(shared.lock);
     m_kvo = HDXKVOHelper::create(shared_from_this());
-    setSnapshot("connectedDevices", HDXDeviceSet());
+    m_snapshots.set("connectedDevices", HDXDeviceSet());
     if (HDXAudioPolicies::policies()->isStereoMixdownDeviceEnabled())
         m_maskedDeviceUIDs.insert(std::string(HDXStereoMixdownDeviceUID));
 
@@ -706,20 +706,17 @@ void HDXDeviceManager::updateDisplayNames(const std::function<std::string(const 
 
 HDXDeviceSet HDXDeviceManager::connectedDevices() const
 {
-    if (m_kvo && m_kvo->isUpdateInProgress()) {
-        AnyValue published = snapshot("connectedDevices");
-        if (const auto* devices = published.get<HDXDeviceSet>())
-            return *devices;
-    }
-    HDXDeviceSet devices;
-    ManagerLock lock(HDXDeviceManagerShared::get().lock);
-    for (const auto& [deviceID, record] : m_connectedDevicesByID) {
-        if (record->input)
-            devices.insert(record->input);
-        if (record->output)
-            devices.insert(record->output);
-    }
-    return devices;
+    return m_snapshots.valueOr<HDXDeviceSet>(m_kvo.get(), "connectedDevices", [this] {
+        HDXDeviceSet devices;
+        ManagerLock lock(HDXDeviceManagerShared::get().lock);
+        for (const auto& [deviceID, record] : m_connectedDevicesByID) {
+            if (record->input)
+                devices.insert(record->input);
+            if (record->output)
+                devices.insert(record->output);
+        }
+        return devices;
+    });
 }
 
 std::vector<HDXDeviceRecord> HDXDeviceManager::_records() const
@@ -733,31 +730,12 @@ std::vector<HDXDeviceRecord> HDXDeviceManager::_records() const
     return records;
 }
 
-void HDXDeviceManager::setSnapshot(const std::string& key, AnyValue value)
-{
-    std::lock_guard lock(m_snapshotLock);
-    m_snapshots[key] = std::move(value);
-}
-
-AnyValue HDXDeviceManager::snapshot(const std::string& key) const
-{
-    std::lock_guard lock(m_snapshotLock);
-    auto found = m_snapshots.find(key);
-    return found == m_snapshots.end() ? AnyValue() : found->second;
-}
-
 void HDXDeviceManager::registerObservableKeys()
 {
     setRegisteringClass("HDXDeviceManager");
     auto add = [this](const std::string& key, std::function<AnyValue()> live) {
         registerKey(key, std::move(live), nullptr, false);
-        registerKey(
-            "_kvo_" + key, [this, key] { return snapshot(key); },
-            [this, key](const AnyValue& value) {
-                setSnapshot(key, value);
-                return true;
-            },
-            false);
+        registerKey("_kvo_" + key, m_snapshots.getter(key), m_snapshots.setter(key), false);
     };
     add("connectedDevices", [this] { return AnyValue(connectedDevices()); });
     add("defaultInputDevice", [this] { return AnyValue(defaultInputDevice()); });

@@ -5,6 +5,7 @@
 #include "HDXDeviceManagerNotifier.h"
 #include "HDXDeviceReference.h"
 #include "HDXKVOHelper.h"
+#include "HDXPublishedSnapshots.h"
 #include "platform/CoreAudio/CoreAudioTypes.h"
 #include "platform/Dispatch/Queue.h"
 #include "platform/Foundation/Value.h"
@@ -165,8 +166,6 @@ private:
     void start();
     void stop();
     void registerObservableKeys();
-    void setSnapshot(const std::string& key, platform::observation::AnyValue value);
-    platform::observation::AnyValue snapshot(const std::string& key) const;
 
     References _referencesForDeviceIDs(const std::vector<AudioObjectID>& deviceIDs) const;
     static std::optional<HDXDeviceReference> _referenceForDeviceID(AudioObjectID deviceID, std::optional<bool> input, const References& references);
@@ -188,8 +187,7 @@ private:
     void addNotifier(std::shared_ptr<HDXDeviceManagerNotifier> notifier);
 
     std::shared_ptr<HDXKVOHelper> m_kvo;
-    mutable std::mutex m_snapshotLock;
-    std::map<std::string, platform::observation::AnyValue> m_snapshots;   // Guarded by m_snapshotLock.
+    HDXPublishedSnapshots m_snapshots;
 
     // Guarded by the manager lock.
     std::vector<std::shared_ptr<HDXDeviceManagerNotifier>> m_notifiers;

@@ -77,29 +77,20 @@ bool HDXDeviceManager::isDeviceCurrentDefault(const HDXDevice* device, bool inpu
 
 std::shared_ptr<HDXDevice> HDXDeviceManager::defaultInputDevice() const
 {
-    if (m_kvo && m_kvo->isUpdateInProgress()) {
-        if (const auto* held = snapshot("defaultInputDevice").get<std::shared_ptr<HDXDevice>>())
-            return *held;
-    }
-    return _defaultDeviceAtIndex(0);
+    return m_snapshots.valueOr<std::shared_ptr<HDXDevice>>(m_kvo.get(), "defaultInputDevice",
+        [this] { return _defaultDeviceAtIndex(0); });
 }
 
 std::shared_ptr<HDXDevice> HDXDeviceManager::defaultOutputDevice() const
 {
-    if (m_kvo && m_kvo->isUpdateInProgress()) {
-        if (const auto* held = snapshot("defaultOutputDevice").get<std::shared_ptr<HDXDevice>>())
-            return *held;
-    }
-    return _defaultDeviceAtIndex(1);
+    return m_snapshots.valueOr<std::shared_ptr<HDXDevice>>(m_kvo.get(), "defaultOutputDevice",
+        [this] { return _defaultDeviceAtIndex(1); });
 }
 
 std::shared_ptr<HDXDevice> HDXDeviceManager::soundEffectsDevice() const
 {
-    if (m_kvo && m_kvo->isUpdateInProgress()) {
-        if (const auto* held = snapshot("soundEffectsDevice").get<std::shared_ptr<HDXDevice>>())
-            return *held;
-    }
-    return _defaultDeviceAtIndex(2);
+    return m_snapshots.valueOr<std::shared_ptr<HDXDevice>>(m_kvo.get(), "soundEffectsDevice",
+        [this] { return _defaultDeviceAtIndex(2); });
 }
 
 std::shared_ptr<HDXDevice> HDXDeviceManager::_defaultDeviceAtIndex(size_t index) const

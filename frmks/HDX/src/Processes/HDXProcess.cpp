@@ -121,13 +121,7 @@ HDXProcess::~HDXProcess() = default;
 void HDXProcess::addObservableKey(const std::string& key, std::function<AnyValue()> live)
 {
     registerKey(key, std::move(live), nullptr, false);
-    registerKey(
-        "_kvo_" + key, [this, key] { return snapshot(key); },
-        [this, key](const AnyValue& value) {
-            setSnapshot(key, value);
-            return true;
-        },
-        false);
+    registerKey("_kvo_" + key, m_snapshots.getter(key), m_snapshots.setter(key), false);
 }
 
 void HDXProcess::registerObservableKeys()
@@ -144,19 +138,6 @@ void HDXProcess::registerObservableKeys()
     addObservableKey("isExempt", [this] { return AnyValue(isExempt()); });
     addObservableKey("isRunning", [this] { return AnyValue(isRunning()); });
     addObservableKey("isVirtual", [this] { return AnyValue(isVirtual()); });
-}
-
-AnyValue HDXProcess::snapshot(const std::string& key) const
-{
-    std::lock_guard guard(m_snapshotLock);
-    auto entry = m_snapshots.find(key);
-    return entry == m_snapshots.end() ? AnyValue() : entry->second;
-}
-
-void HDXProcess::setSnapshot(const std::string& key, AnyValue value)
-{
-    std::lock_guard guard(m_snapshotLock);
-    m_snapshots[key] = std::move(value);
 }
 
 // Properties.

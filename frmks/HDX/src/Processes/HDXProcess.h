@@ -5,6 +5,7 @@
 #include "HDXKVOHelper.h"
 #include "HDXProcessInfo.h"
 #include "HDXProcessReference.h"
+#include "HDXPublishedSnapshots.h"
 #include "HDXSynchronization.h"
 #include "platform/CoreAudio/CoreAudioTypes.h"
 #include "platform/Foundation/Value.h"
@@ -104,24 +105,16 @@ public:
 private:
     void registerObservableKeys();
     void addObservableKey(const std::string& key, std::function<platform::observation::AnyValue()> live);
-    platform::observation::AnyValue snapshot(const std::string& key) const;
-    void setSnapshot(const std::string& key, platform::observation::AnyValue value);
     template<typename T, typename F>
     T published(const char* key, F&& live) const
     {
-        if (m_kvo && m_kvo->isUpdateInProgress()) {
-            platform::observation::AnyValue value = snapshot(key);
-            if (const T* stored = value.get<T>())
-                return *stored;
-        }
-        return live();
+        return m_snapshots.valueOr<T>(m_kvo.get(), key, std::forward<F>(live));
     }
     bool matchesByName(const HDXProcessReference& reference) const;
     bool matchesByBundleID(const HDXProcessReference& reference) const;
 
     std::shared_ptr<HDXKVOHelper> m_kvo;
-    mutable std::mutex m_snapshotLock;
-    std::map<std::string, platform::observation::AnyValue> m_snapshots;  // Guarded by m_snapshotLock.
+    HDXPublishedSnapshots m_snapshots;
 
     mutable HDXRecursiveLock m_lock;
     // Set at creation only.
