@@ -3,12 +3,8 @@
 #include "HDXDeviceOverrides.h"
 #include "HDXPropertyAddress.h"
 #include "platform/CoreAudio/HALPropertyStore.h"
-#include "platform/Defaults/UserDefaults.h"
 
 #include <gtest/gtest.h>
-
-#include <filesystem>
-#include <unistd.h>
 
 using namespace std::chrono_literals;
 using devices_test::DeviceTestWorld;
@@ -28,26 +24,6 @@ const char* kControlsWorld = R"({
 
 constexpr AudioObjectPropertyScope kOutput = kAudioObjectPropertyScopeOutput;
 
-// Overrides go to a directory of the test's own.
-class ScratchDefaults {
-public:
-    ScratchDefaults()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "device-controls.XXXXXX").string();
-        m_path = ::mkdtemp(pattern.data());
-        platform::defaults::UserDefaults::setDirectory(m_path);
-    }
-    ~ScratchDefaults()
-    {
-        platform::defaults::UserDefaults::setDirectory(std::nullopt);
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-
-private:
-    std::filesystem::path m_path;
-};
-
 float halVolume(AudioObjectID device, AudioObjectPropertyElement element)
 {
     return HDXPropertyAddress::deviceVolumeScalar(kOutput, element).floatForObjectID(device).value_or(-1);
@@ -55,7 +31,6 @@ float halVolume(AudioObjectID device, AudioObjectPropertyElement element)
 
 class HDXDeviceControls : public ::testing::Test {
 protected:
-    ScratchDefaults m_defaults;
     DeviceTestWorld m_world{kControlsWorld};
     std::shared_ptr<HDXDevice> m_speakers = m_world.device("Speakers", false);
     AudioObjectID m_speakersID = m_world.id("Speakers");

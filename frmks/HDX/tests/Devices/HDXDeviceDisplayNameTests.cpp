@@ -1,11 +1,7 @@
 // Tests of display-name numbering: devices of one side and name are numbered by identifier, and renumbered after an unplug.
 #include "DeviceTestWorld.h"
-#include "platform/Defaults/UserDefaults.h"
 
 #include <gtest/gtest.h>
-
-#include <filesystem>
-#include <unistd.h>
 
 using devices_test::DeviceTestWorld;
 
@@ -24,28 +20,8 @@ const char* kSameNames = R"({
   "defaults": {"output": "Desk-A", "input": "Desk-Mic"}
 })";
 
-class ScratchDefaults {
-public:
-    ScratchDefaults()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "display-names.XXXXXX").string();
-        m_path = ::mkdtemp(pattern.data());
-        platform::defaults::UserDefaults::setDirectory(m_path);
-    }
-    ~ScratchDefaults()
-    {
-        platform::defaults::UserDefaults::setDirectory(std::nullopt);
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-
-private:
-    std::filesystem::path m_path;
-};
-
 TEST(HDXDeviceDisplayNames, DevicesOfOneNameAreNumberedInIdentifierOrderAndRenumberedAfterAnUnplug)
 {
-    ScratchDefaults defaults;
     DeviceTestWorld world(kSameNames);
     auto a = world.device("Desk-A", false);
     auto b = world.device("Desk-B", false);

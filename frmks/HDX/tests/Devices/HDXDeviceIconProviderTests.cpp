@@ -1,38 +1,16 @@
 // Tests of icon choice: the user's symbol, the device's own image, the library's images by transport, maker, model and Mac, and the caches.
 #include "DeviceTestWorld.h"
 #include "HDXDeviceIconProvider.h"
-#include "platform/Defaults/UserDefaults.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 using Subject = HDXDeviceIconProvider::Subject;
 using Source = HDXDeviceIcon::Source;
 
 namespace {
-
-class ScratchDirectory {
-public:
-    ScratchDirectory()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "device-icons.XXXXXX").string();
-        m_path = ::mkdtemp(pattern.data());
-        platform::defaults::UserDefaults::setDirectory(m_path);
-    }
-    ~ScratchDirectory()
-    {
-        platform::defaults::UserDefaults::setDirectory(std::nullopt);
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    const std::filesystem::path& path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
-};
 
 Subject subject(const char* reference, const char* transport, bool input = false)
 {
@@ -163,7 +141,7 @@ TEST_F(HDXDeviceIconChoice, TheUsersSymbolWinsWhenTheSystemHasIt)
 
 TEST_F(HDXDeviceIconChoice, ADevicesOwnImageIsUsedAsItIsExceptForWirefold)
 {
-    ScratchDirectory scratch;
+    devices_test::ScratchSettings scratch;
     std::filesystem::path png = scratch.path() / "icon.png";
     const unsigned char header[24] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0, 0, 64, 0, 0, 0, 32};
     std::ofstream(png, std::ios::binary).write(reinterpret_cast<const char*>(header), sizeof header);
@@ -202,7 +180,7 @@ TEST_F(HDXDeviceIconChoice, RepeatedRequestsAreServedFromTheCaches)
 // The device's icon name lives in its overrides, and both sides of the hardware follow it.
 TEST(HDXDeviceIconName, ChangesBothSidesOfTheHardware)
 {
-    ScratchDirectory scratch;
+    devices_test::ScratchSettings scratch;
     devices_test::DeviceTestWorld world;
     auto output = world.device(devices_test::kUSBUID, false);
     auto input = world.device(devices_test::kUSBUID, true);

@@ -1,34 +1,11 @@
 // Tests of device kinds and of linking Bluetooth headphones to the USB device they present while cabled.
 #include "DeviceTestWorld.h"
-#include "platform/Defaults/UserDefaults.h"
 
 #include <gtest/gtest.h>
-
-#include <filesystem>
-#include <unistd.h>
 
 using devices_test::DeviceTestWorld;
 
 namespace {
-
-class ScratchDefaults {
-public:
-    ScratchDefaults()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "device-kinds.XXXXXX").string();
-        m_path = ::mkdtemp(pattern.data());
-        platform::defaults::UserDefaults::setDirectory(m_path);
-    }
-    ~ScratchDefaults()
-    {
-        platform::defaults::UserDefaults::setDirectory(std::nullopt);
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-
-private:
-    std::filesystem::path m_path;
-};
 
 const char* kKindsWorld = R"({
   "devices": [
@@ -49,7 +26,6 @@ const char* kKindsWorld = R"({
 
 TEST(HDXDeviceKinds, FlagsFollowTransportUIDModelAndMaker)
 {
-    ScratchDefaults defaults;
     DeviceTestWorld world(kKindsWorld);
     enum Flag { Aggregate, AirPlay, Bluetooth, AirPods, BuiltInMic, BuiltInSpeaker, StudioDisplay, Wirefold };
     struct Case {
@@ -150,7 +126,6 @@ TEST(HDXDeviceKinds, TheUSBCounterpartIsFoundByAddressAndServedAboveTwentyFourKi
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ScratchDefaults defaults;
         DeviceTestWorld world(headphonesWorld(c.rate, c.secondPair), false);
         if (c.registered)
             addHeadphonesService(world, {0xA4, 0xC3, 0xF0, 0x01, 0x02, 0x03}, "SER1");
@@ -173,7 +148,6 @@ TEST(HDXDeviceKinds, TheUSBCounterpartIsFoundByAddressAndServedAboveTwentyFourKi
 
 TEST(HDXDeviceKinds, AnUnpluggedCounterpartIsNotServedAndReturnsAsTheSameObject)
 {
-    ScratchDefaults defaults;
     DeviceTestWorld world(headphonesWorld(48000, false), false);
     addHeadphonesService(world, {0xA4, 0xC3, 0xF0, 0x01, 0x02, 0x03}, "SER1");
     world.start();
@@ -201,7 +175,6 @@ TEST(HDXDeviceKinds, AnUnpluggedCounterpartIsNotServedAndReturnsAsTheSameObject)
 
 TEST(HDXDeviceKinds, AnInputIsNeverLinked)
 {
-    ScratchDefaults defaults;
     const char* world = R"({"devices": [
     {"uid": "A4-C3-F0-01-02-03:input", "name": "Max", "manufacturer": "Apple Inc.", "modelUID": "200a:4c", "transport": "blue",
      "input": {"streams": [{"channels": 1}]}},
