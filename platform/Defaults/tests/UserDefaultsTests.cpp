@@ -7,22 +7,19 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <fstream>
-#include <spawn.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
-#include <poll.h>
 #include <thread>
-#include <unistd.h>
 
+#include "platform/Defaults/testing/ChildTests.h"
+#include "platform/Defaults/testing/ScratchDirectory.h"
 #include "platform/Dispatch/Queue.h"
 #include "platform/Dispatch/testing/World.h"
 #include "platform/Foundation/Date.h"
 
-extern char** environ;
-
 namespace {
 
 using platform::defaults::UserDefaults;
+using platform::defaults::testing::runChildTests;
+using platform::defaults::testing::ScratchDirectory;
 using platform::dispatch::Queue;
 using platform::foundation::Array;
 using platform::foundation::Data;
@@ -30,26 +27,6 @@ using platform::foundation::Dictionary;
 using platform::foundation::Value;
 
 constexpr const char* kChildDirectoryVariable = "TONARA_DEFAULTS_TEST_DIR";
-
-class ScratchDirectory {
-public:
-    ScratchDirectory()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "defaults-test.XXXXXX").string();
-        m_path = ::mkdtemp(pattern.data());
-        UserDefaults::setDirectory(m_path);
-    }
-    ~ScratchDirectory()
-    {
-        UserDefaults::setDirectory(std::nullopt);
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    const std::filesystem::path& path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
-};
 
 // Values that arrive on an observer's queue, waited for in real time: the
 // notices of other processes are real events.
@@ -208,43 +185,6 @@ TEST(UserDefaults, ObserversHearEachChangeOfTheirKeyOnTheirQueue)
     EXPECT_EQ(seen.size(), expected.size());
 }
 
-// Runs this test binary's child half with the scratch directory, and waits
-// for it to end within a bound; a child that hangs is killed and fails.
-int runChild(const std::string& filter, const std::filesystem::path& directory, std::chrono::seconds limit)
-{
-    std::string filterArgument = "--gtest_filter=" + filter;
-    std::string alsoDisabled = "--gtest_also_run_disabled_tests";
-    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    char* argv[] = {self.data(), filterArgument.data(), alsoDisabled.data(), nullptr};
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry; ++entry) {
-        if (std::string_view(*entry).starts_with(kChildDirectoryVariable))
-            continue;
-        environment.emplace_back(*entry);
-    }
-    environment.push_back(std::string(kChildDirectoryVariable) + "=" + directory.string());
-    std::vector<char*> envp;
-    for (auto& entry : environment)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-
-    pid_t pid = 0;
-    if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
-        return -1;
-    int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-    pollfd waiter{pidfd, POLLIN, 0};
-    bool ended = pidfd >= 0 && ::poll(&waiter, 1, int(std::chrono::milliseconds(limit).count())) == 1;
-    if (!ended)
-        ::kill(pid, SIGKILL);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (pidfd >= 0)
-        ::close(pidfd);
-    if (!ended)
-        return -2;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -3;
-}
-
 TEST(UserDefaults, TwoProcessesEachSeeTheOthersChange)
 {
     ScratchDirectory scratch;
@@ -257,7 +197,7 @@ TEST(UserDefaults, TwoProcessesEachSeeTheOthersChange)
     // The child waits to hear "parent" (already there, or written again
     // below), answers with "child" and then waits for "parent" = 2.
     std::thread child([&] {
-        EXPECT_EQ(runChild("UserDefaultsChild.*", scratch.path(), std::chrono::seconds(25)), 0);
+        EXPECT_EQ(runChildTests("UserDefaultsChild.*", kChildDirectoryVariable, scratch.path(), std::chrono::seconds(25)), 0);
     });
     ASSERT_TRUE(fromChild.waitForCount(1));
     EXPECT_EQ(fromChild.values().front(), std::optional<Value>(Value("hello")));

@@ -8,18 +8,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include "platform/Defaults/testing/ChildTests.h"
+#include "platform/Defaults/testing/ScratchDirectory.h"
 #include "platform/Dispatch/Queue.h"
 #include "platform/Dispatch/Semaphore.h"
 
-extern char** environ;
-
 using platform::defaults::UserDefaults;
+using platform::defaults::testing::runChildTests;
 using platform::foundation::Array;
 using platform::foundation::Dictionary;
 using platform::foundation::Value;
@@ -32,21 +28,9 @@ constexpr std::chrono::seconds kRealTimeLimit{20};
 
 class ScratchSuite {
 public:
-    ScratchSuite()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "overrides-test.XXXXXX").string();
-        m_path = ::mkdtemp(pattern.data());
-        UserDefaults::setDirectory(m_path);
-        HDXDeviceOverrides::setMainBundleIdentifier("com.example.app");
-    }
-    ~ScratchSuite()
-    {
-        HDXDeviceOverrides::setMainBundleIdentifier(std::nullopt);
-        UserDefaults::setDirectory(std::nullopt);
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    const std::filesystem::path& path() const { return m_path; }
+    ScratchSuite() { HDXDeviceOverrides::setMainBundleIdentifier("com.example.app"); }
+    ~ScratchSuite() { HDXDeviceOverrides::setMainBundleIdentifier(std::nullopt); }
+    const std::filesystem::path& path() const { return m_directory.path(); }
     std::shared_ptr<UserDefaults> suite() const { return UserDefaults::suite(std::string(HDXDeviceOverridesSuiteName)); }
     Dictionary entry(const std::string& key) const
     {
@@ -55,7 +39,7 @@ public:
     }
 
 private:
-    std::filesystem::path m_path;
+    platform::defaults::testing::ScratchDirectory m_directory;
 };
 
 HDXDeviceReference speakers()
@@ -295,39 +279,6 @@ TEST(HDXDeviceOverrides, StoredDeviceUIDsAndRemoval)
     EXPECT_EQ(HDXDeviceOverrides::storedDeviceUIDs(), (std::set<std::string>{"Speakers"}));
 }
 
-// Starts this binary's child half against the scratch directory and waits
-// for it within a bound; a child that hangs is killed and fails.
-int runChild(const std::filesystem::path& directory)
-{
-    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    std::string filter = "--gtest_filter=HDXDeviceOverridesChild.*";
-    std::string alsoDisabled = "--gtest_also_run_disabled_tests";
-    char* argv[] = {self.data(), filter.data(), alsoDisabled.data(), nullptr};
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry; ++entry) {
-        if (!std::string_view(*entry).starts_with(kChildDirectoryVariable))
-            environment.emplace_back(*entry);
-    }
-    environment.push_back(std::string(kChildDirectoryVariable) + "=" + directory.string());
-    std::vector<char*> envp;
-    for (auto& entry : environment)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
-        return -1;
-    int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-    pollfd waiter{pidfd, POLLIN, 0};
-    bool ended = pidfd >= 0 && ::poll(&waiter, 1, int(std::chrono::milliseconds(kRealTimeLimit).count())) == 1;
-    if (!ended)
-        ::kill(pid, SIGKILL);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (pidfd >= 0)
-        ::close(pidfd);
-    return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -2;
-}
-
 TEST(HDXDeviceOverrides, TwoProcessesEachSeeTheOthersChange)
 {
     ScratchSuite scratch;
@@ -338,7 +289,7 @@ TEST(HDXDeviceOverrides, TwoProcessesEachSeeTheOthersChange)
     ASSERT_EQ(heard.seen().size(), 0u);
 
     // The child sees "mute_override", writes "volume_override" and waits for "name_override".
-    std::thread child([&] { EXPECT_EQ(runChild(scratch.path()), 0); });
+    std::thread child([&] { EXPECT_EQ(runChildTests("HDXDeviceOverridesChild.*", kChildDirectoryVariable, scratch.path(), kRealTimeLimit), 0); });
     ASSERT_TRUE(heard.waitForCount(1));
     EXPECT_EQ(heard.seen().front().second, std::optional<Value>(Value(0.75)));
     EXPECT_EQ(store->objectForKey("volume_override[owner]"), std::optional<Value>(Value("com.example.child")));

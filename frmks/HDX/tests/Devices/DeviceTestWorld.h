@@ -5,7 +5,7 @@
 #include "HDXDeviceManager.h"
 #include "platform/CoreAudio/AudioWorldReader.h"
 #include "platform/CoreAudio/HAL.h"
-#include "platform/Defaults/UserDefaults.h"
+#include "platform/Defaults/testing/ScratchDirectory.h"
 #include "platform/Dispatch/testing/World.h"
 
 #include <gtest/gtest.h>
@@ -76,26 +76,7 @@ struct DeliveryLog {
 
 // Device objects keep their overrides in a settings suite: tests keep theirs
 // in a directory of their own, never in the user's.
-class ScratchSettings {
-public:
-    ScratchSettings()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "device-settings.XXXXXX").string();
-        if (::mkdtemp(pattern.data()))
-            m_path = pattern;
-        platform::defaults::UserDefaults::setDirectory(m_path);
-    }
-    ~ScratchSettings()
-    {
-        platform::defaults::UserDefaults::setDirectory(std::nullopt);
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    const std::filesystem::path& path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
-};
+using ScratchSettings = platform::defaults::testing::ScratchDirectory;
 
 // The world, the HAL installed as current and the manager started on it;
 // everything is taken down in the reverse order.
