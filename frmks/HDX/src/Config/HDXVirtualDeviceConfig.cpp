@@ -59,6 +59,13 @@ std::vector<Dictionary::Entry> sortedNames(const Dictionary& names)
     return entries;
 }
 
+// Players and sources are kept in order of addition and found by uid.
+template<typename Item>
+typename std::vector<Item>::const_iterator findUID(const std::vector<Item>& items, std::string_view uid)
+{
+    return std::find_if(items.begin(), items.end(), [&](const Item& item) { return item.uid() == uid; });
+}
+
 std::string joined(const std::vector<std::string>& parts, std::string_view separator)
 {
     std::string text;
@@ -724,18 +731,15 @@ void HDXVirtualDeviceConfig::addPlayer(const HDXPlayer& player)
 
 void HDXVirtualDeviceConfig::removePlayer(std::string_view uid)
 {
-    auto found = std::find_if(m_players.begin(), m_players.end(), [&](const HDXPlayer& player) { return player.uid() == uid; });
+    auto found = findUID(m_players, uid);
     if (found != m_players.end())
         m_players.erase(found);
 }
 
 const HDXPlayer* HDXVirtualDeviceConfig::playerForUID(std::string_view uid) const
 {
-    for (const auto& player : m_players) {
-        if (player.uid() == uid)
-            return &player;
-    }
-    return nullptr;
+    auto found = findUID(m_players, uid);
+    return found == m_players.end() ? nullptr : &*found;
 }
 
 void HDXVirtualDeviceConfig::setSources(const std::vector<HDXSource>* sources)
@@ -755,16 +759,13 @@ void HDXVirtualDeviceConfig::addSource(const HDXSource& source)
 
 void HDXVirtualDeviceConfig::removeSource(std::string_view uid)
 {
-    auto found = std::find_if(m_sources.begin(), m_sources.end(), [&](const HDXSource& source) { return source.uid() == uid; });
+    auto found = findUID(m_sources, uid);
     if (found != m_sources.end())
         m_sources.erase(found);
 }
 
 const HDXSource* HDXVirtualDeviceConfig::sourceForUID(std::string_view uid) const
 {
-    for (const auto& source : m_sources) {
-        if (source.uid() == uid)
-            return &source;
-    }
-    return nullptr;
+    auto found = findUID(m_sources, uid);
+    return found == m_sources.end() ? nullptr : &*found;
 }
