@@ -63,29 +63,9 @@ HDXProcessManager::HDXProcessManager(PassKey)
 {
     setRegisteringClass("HDXProcessManager");
     registerKey("exemptProcesses", [this] { return AnyValue(exemptProcesses()); }, nullptr, false);
-    registerKey(
-        "_kvo_exemptProcesses", [this] {
-            std::lock_guard guard(m_snapshotLock);
-            return AnyValue(m_publishedExemptProcesses);
-        },
-        [this](const AnyValue& value) {
-            std::lock_guard guard(m_snapshotLock);
-            m_publishedExemptProcesses = value.get<HDXProcessSet>() ? *value.get<HDXProcessSet>() : HDXProcessSet();
-            return true;
-        },
-        false);
+    registerKey("_kvo_exemptProcesses", m_snapshots.getter("exemptProcesses"), m_snapshots.setter("exemptProcesses"), false);
     registerKey("runningProcesses", [this] { return AnyValue(runningProcesses()); }, nullptr, false);
-    registerKey(
-        "_kvo_runningProcesses", [this] {
-            std::lock_guard guard(m_snapshotLock);
-            return AnyValue(m_publishedRunningProcesses);
-        },
-        [this](const AnyValue& value) {
-            std::lock_guard guard(m_snapshotLock);
-            m_publishedRunningProcesses = value.get<HDXProcessSet>() ? *value.get<HDXProcessSet>() : HDXProcessSet();
-            return true;
-        },
-        false);
+    registerKey("_kvo_runningProcesses", m_snapshots.getter("runningProcesses"), m_snapshots.setter("runningProcesses"), false);
 }
 
 HDXProcessManager::~HDXProcessManager() = default;
@@ -117,20 +97,14 @@ HDXProcessSet HDXProcessManager::setFromTable() const
 
 HDXProcessSet HDXProcessManager::runningProcesses() const
 {
-    if (m_kvo && m_kvo->isUpdateInProgress()) {
-        std::lock_guard guard(m_snapshotLock);
-        return m_publishedRunningProcesses;
-    }
-    return managerLock().execobj([&] { return setFromTable(); });
+    return m_snapshots.valueOr<HDXProcessSet>(m_kvo.get(), "runningProcesses",
+        [&] { return managerLock().execobj([&] { return setFromTable(); }); });
 }
 
 HDXProcessSet HDXProcessManager::exemptProcesses() const
 {
-    if (m_kvo && m_kvo->isUpdateInProgress()) {
-        std::lock_guard guard(m_snapshotLock);
-        return m_publishedExemptProcesses;
-    }
-    return managerLock().execobj([&] { return m_exemptProcesses; });
+    return m_snapshots.valueOr<HDXProcessSet>(m_kvo.get(), "exemptProcesses",
+        [&] { return managerLock().execobj([&] { return m_exemptProcesses; }); });
 }
 
 // Updates.

@@ -7,6 +7,7 @@
 #include "HDXProcessManagerNotifier.h"
 #include "HDXProcessReference.h"
 #include "HDXProcessStateProvider.h"
+#include "HDXPublishedSnapshots.h"
 #include "platform/Observation/Observable.h"
 
 #include <cstdint>
@@ -94,9 +95,7 @@ private:
     HDXProcessSet setFromTable() const;
 
     std::shared_ptr<HDXKVOHelper> m_kvo;
-    HDXProcessSet m_publishedExemptProcesses;   // Guarded by m_snapshotLock.
-    HDXProcessSet m_publishedRunningProcesses;  // Guarded by m_snapshotLock.
-    mutable std::mutex m_snapshotLock;
+    HDXPublishedSnapshots m_snapshots;
     std::shared_ptr<HDXProcessSource> m_source;
 
     // Guarded by the manager lock.
