@@ -206,6 +206,20 @@ TEST(HDXDevice, ChangedVolumeRefreshesAndIsPublished)
     EXPECT_DOUBLE_EQ(published.back(), 0.25);
 }
 
+TEST(HDXDevice, ObserversReadTheOldValueBeforeAChangeAndTheNewOneAfter)
+{
+    DeviceTestWorld test;
+    auto speakers = test.device("Speakers", false);
+    AudioObjectID id = test.id("Speakers");
+    std::vector<std::pair<bool, double>> read;
+    auto volume = speakers->observe("volume", Observable::New | Observable::Prior, [&](const Observable::Change& change) {
+        read.emplace_back(change.isPrior, speakers->volume());
+    });
+    test.hal->setProperty(id, {kFourCC("volm"), kAudioObjectPropertyScopeOutput, 0}, platform::coreaudio::HALPropertyStore::float32(0.25f, true));
+    test.world.runUntilIdle();
+    EXPECT_EQ(read, (std::vector<std::pair<bool, double>>{{true, 0.5}, {false, 0.25}}));
+}
+
 TEST(HDXDevice, NewStreamListReinstallsTheStreamListenersOnlyWhenItDiffers)
 {
     DeviceTestWorld test;
