@@ -65,6 +65,38 @@ HDXProcessReference reference(const char* key, platform::foundation::Value value
 
 } // namespace
 
+TEST(HDXProcessManager, ObserversReadTheOldProcessSetsBeforeAChangeAndTheNewOnesAfter)
+{
+    ProcessTestWorld world;
+    RemoteManager remote(world, {ProcessTestWorld::state(501, "Player"), ProcessTestWorld::state(502, "orbaudiod", "com.velmora.orbaudiod")});
+    auto player = remote.process(501);
+    auto daemonProcess = remote.process(502);
+    ASSERT_TRUE(player && daemonProcess);
+    struct Row {
+        const char* key;
+        std::function<HDXProcessSet()> read;
+        HDXProcessSet before, after;
+    };
+    const Row rows[] = {
+        {"runningProcesses", [&] { return remote.manager->runningProcesses(); }, {player, daemonProcess}, {player}},
+        {"exemptProcesses", [&] { return remote.manager->exemptProcesses(); }, {daemonProcess}, {}},
+    };
+    std::vector<std::vector<std::pair<bool, HDXProcessSet>>> read(std::size(rows));
+    std::vector<std::shared_ptr<platform::observation::Observable::Observation>> observations;
+    for (size_t index = 0; index < std::size(rows); ++index) {
+        observations.push_back(remote.manager->observe(rows[index].key,
+            platform::observation::Observable::New | platform::observation::Observable::Prior,
+            [&, index](const platform::observation::Observable::Change& change) {
+                read[index].emplace_back(change.isPrior, rows[index].read());
+            }));
+    }
+    remote.publish({ProcessTestWorld::state(501, "Player")});
+    for (size_t index = 0; index < std::size(rows); ++index) {
+        SCOPED_TRACE(rows[index].key);
+        EXPECT_EQ(read[index], (std::vector<std::pair<bool, HDXProcessSet>>{{true, rows[index].before}, {false, rows[index].after}}));
+    }
+}
+
 TEST(HDXProcessManager, FoldsEachSetOfStatesIntoLongLivedProcesses)
 {
     ProcessTestWorld world;
