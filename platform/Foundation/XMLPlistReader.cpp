@@ -253,6 +253,10 @@ Result<PlistNode> XMLPlistReader::read(std::span<const uint8_t> bytes)
 {
     if (bytes.size() > static_cast<size_t>(std::numeric_limits<int>::max()))
         return corrupt("too large");
+    // libxml2 sets up its global state lazily on the first parse, and two
+    // threads doing that at once race; a function-local static runs it once.
+    static const bool parserReady = (xmlInitParser(), true);
+    (void)parserReady;
     QuietErrors quiet;
     std::unique_ptr<xmlDoc, DocumentFree> document(xmlReadMemory(reinterpret_cast<const char*>(bytes.data()),
         static_cast<int>(bytes.size()), nullptr, nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
