@@ -23,7 +23,7 @@
 //     queue->async([] { ... });
 //     int answer = queue->sync([] { return 42; });
 //     Queue::main()->after(500ms, [] { ... });
-//     static QueueSpecificKey<int> tag;   // QueueSpecificKey.h
+//     static QueueLocalKey<int> tag;   // QueueLocalKey.h
 //     tag.set(*queue, 7);  ...  if (const int* value = tag.current()) { on the queue }
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 // QueueTests: ordering, sync hand-over, queue-specific values and cancellation on the virtual clock.
 #include "platform/Dispatch/Queue.h"
-#include "platform/Dispatch/QueueSpecificKey.h"
+#include "platform/Dispatch/QueueLocalKey.h"
 
 #include <mutex>
 #include <thread>
@@ -151,7 +151,7 @@ TEST(Queue, SyncOntoAnIdleSerialQueueRunsOnTheCallersThread)
 {
     World world;
     auto queue = Queue::createSerial("HDXDeviceManager");
-    static const QueueSpecificKey<int> tag;
+    static const QueueLocalKey<int> tag;
     tag.set(*queue, 7);
     std::recursive_mutex held;
     std::lock_guard lock(held);
@@ -203,7 +203,7 @@ TEST(Queue, SyncWaitsForEarlierBlocksAndHoldsTheQueue)
 TEST(Queue, SpecificValuesFollowTheTargetChain)
 {
     World world;
-    static const QueueSpecificKey<std::string> key;
+    static const QueueLocalKey<std::string> key;
     auto root = Queue::createSerial("test.root");
     auto leaf = Queue::createSerial("test.leaf", QoS::Default, root);
     key.set(*root, "root");

@@ -1,4 +1,4 @@
-// QueueSpecificKey: a typed key for values stored on queues and read along the current queue chain.
+// QueueLocalKey: a typed key for values stored on queues and read along the current queue chain.
 #pragma once
 
 #include <memory>
@@ -7,9 +7,9 @@
 
 namespace platform::dispatch {
 
-// A typed queue-specific key; its identity is its address.
+// A typed key for values local to a queue; its identity is its address.
 template<typename T>
-class QueueSpecificKey {
+class QueueLocalKey {
 public:
     void set(Queue& queue, T value) const { queue.setSpecific(this, std::make_shared<T>(std::move(value))); }
     void clear(Queue& queue) const { queue.setSpecific(this, nullptr); }
