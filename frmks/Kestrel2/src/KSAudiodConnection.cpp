@@ -10,26 +10,12 @@
 
 #include "platform/Mach/Bootstrap.h"
 #include "platform/Mach/Mach.h"
+#include "platform/Mach/MachSendSource.h"
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 using namespace platform::mach;
-
-// The dead-name watch: a notification port whose one message says the server
-// port died. A block on the high-priority global queue waits for it; destroying
-// the port (cancel) ends the wait without a call.
-struct KSAudiodConnection::Notifier {
-    PortName port = MACH_PORT_NULL;
-    std::atomic<bool> cancelled {false};
-
-    void cancel()
-    {
-        if (!cancelled.exchange(true))
-            (void)modRefs(port, Right::Receive, -1);
-    }
-};
 
 std::shared_ptr<KSAudiodConnection> KSAudiodConnection::create(
     std::weak_ptr<KSAudiodConnectionDelegate> delegate)
@@ -48,7 +34,15 @@ std::shared_ptr<KSAudiodConnection> KSAudiodConnection::create(
         connection->m_version = std::move(version);
         connection->m_processID.store(processID, std::memory_order_release);
     }
-    connection->watch();
+    if (!connection->watch()) {
+        // A daemon whose death would go unnoticed would leave its owner on a
+        // dead link for good: no connection rather than one without the watch.
+        std::lock_guard lock(connection->m_lock);
+        (void)deallocate(connection->m_serverPort);
+        connection->m_serverPort = MACH_PORT_NULL;
+        connection->m_processID.store(-1, std::memory_order_release);
+        return nullptr;
+    }
     return connection;
 }
 
@@ -102,46 +96,35 @@ uint32_t KSAudiodConnection::connect(int32_t& processID, std::string& version)
     return server;
 }
 
-void KSAudiodConnection::watch()
+bool KSAudiodConnection::watch()
 {
-    auto notifier = std::make_shared<Notifier>();
-    if (allocate(Right::Receive, &notifier->port) != KERN_SUCCESS)
-        return;
     uint32_t server;
     {
         std::lock_guard lock(m_lock);
         server = m_serverPort;
+    }
+    auto notifier = MachSendSource::createDeadName(server, HDXGlobalQueue());
+    if (!notifier)
+        return false;
+    notifier->setEventHandler([weak = std::weak_ptr(notifier)] {
+        if (auto source = weak.lock())
+            source->cancel();
+    });
+    // Holds the connection until it has run, whoever cancelled.
+    notifier->setCancelHandler([self = shared_from_this()] { self->invalidate(); });
+    {
+        std::lock_guard lock(m_lock);
         m_notifier = notifier;
     }
-    PortName previous = MACH_PORT_NULL;
-    if (requestNotification(
-            server, MACH_NOTIFY_DEAD_NAME, 0, notifier->port, MACH_MSG_TYPE_MAKE_SEND_ONCE, &previous)
-        != KERN_SUCCESS) {
-        notifier->cancel();
-        return;
-    }
-    // The block holds the connection until it has run, as the source's handler would.
-    HDXDispatchAsync([self = shared_from_this(), notifier] {
-        alignas(8) uint8_t buffer[sizeof(DeadNameNotification) + kMaximumTrailerSize];
-        auto* header = reinterpret_cast<MessageHeader*>(buffer);
-        KernReturn status = receive(header, sizeof(buffer), notifier->port, kWaitForever);
-        if (status != MACH_MSG_SUCCESS || notifier->cancelled.load())
-            return;
-        if (header->id == MACH_NOTIFY_DEAD_NAME) {
-            DeadNameNotification notice;
-            std::memcpy(&notice, buffer, sizeof(notice));
-            (void)deallocate(notice.name); // the notification's own reference
-        }
-        notifier->cancel();
-        self->invalidate();
-    });
+    notifier->resume();
+    return true;
 }
 
 void KSAudiodConnection::invalidate()
 {
     std::shared_ptr<KSAudiodConnectionDelegate> delegate;
     uint32_t server;
-    std::shared_ptr<Notifier> notifier;
+    std::shared_ptr<MachSendSource> notifier;
     {
         std::lock_guard lock(m_lock);
         delegate = m_delegate.lock();

@@ -10,6 +10,10 @@
 #include <memory>
 #include <string>
 
+namespace platform::mach {
+class MachSendSource;
+}
+
 // A connection exists only open: create() gives nothing rather than a closed
 // object, and a closed one never reopens (its owner makes a new one). Any
 // thread. The delegate is held weakly.
@@ -45,16 +49,15 @@ public:
     ~KSAudiodConnection();
 
 private:
-    struct Notifier;
-
     // The server port, or an invalid name; fills the process identifier and version.
     uint32_t connect(int32_t& processID, std::string& version);
-    void watch();
+    // False when the server port cannot be watched for the daemon's death.
+    bool watch();
 
     HDXLock m_lock;
     std::weak_ptr<KSAudiodConnectionDelegate> m_delegate; // Guarded by m_lock.
     uint32_t m_serverPort = 0; // Guarded by m_lock.
-    std::shared_ptr<Notifier> m_notifier; // Guarded by m_lock.
+    std::shared_ptr<platform::mach::MachSendSource> m_notifier; // Guarded by m_lock.
     // Written under m_lock, read without it.
     std::atomic<int32_t> m_processID {-1};
     std::string m_version;

@@ -13,7 +13,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <filesystem>
 #include <future>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -56,6 +58,19 @@ private:
     int m_closes = 0;
     std::shared_ptr<KSAudiodConnection> m_last;
 };
+
+size_t threadCount()
+{
+    auto tasks = std::filesystem::directory_iterator("/proc/self/task");
+    return size_t(std::distance(begin(tasks), end(tasks)));
+}
+
+// Receives one request on `port` into `bytes`, boundedly.
+bool receiveRequest(PortName port, uint8_t (&bytes)[256])
+{
+    return receive(reinterpret_cast<MessageHeader*>(bytes), sizeof bytes, port, std::chrono::nanoseconds(5s))
+        == MACH_MSG_SUCCESS;
+}
 
 #ifdef KESTREL2_TEST_ORBAUDIOD
 // The daemon stand-in as its own process, serving this test's bootstrap directory.
@@ -151,7 +166,76 @@ TEST(KSAudiodConnection, LentPortOutlivesTheConnectionUntilTheBorrowerReleasesIt
     EXPECT_EQ(typeOf(borrowed, &type), KERN_INVALID_NAME) << "the borrower's release was the last reference";
 }
 
+TEST(KSAudiodConnection, OpenConnectionsHoldNoThreadEach)
+{
+    RemoteTestSupport::Directory directory;
+    DaemonProcess daemon("13.0.0");
+    ASSERT_TRUE(daemon.ready());
+    auto delegate = std::make_shared<RecordingDelegate>();
+    std::vector<std::shared_ptr<KSAudiodConnection>> connections;
+    connections.push_back(KSAudiodConnection::create(delegate));
+    ASSERT_NE(connections.back(), nullptr);
+    size_t before = threadCount();
+    for (int i = 0; i < 8; ++i) {
+        connections.push_back(KSAudiodConnection::create(delegate));
+        ASSERT_NE(connections.back(), nullptr);
+    }
+    EXPECT_EQ(threadCount(), before) << "waiting for the daemon's death takes no worker thread";
+
+    daemon.kill();
+    EXPECT_TRUE(delegate->waitForCloses(9)) << "every connection still hears of the death";
+}
+
 #endif
+
+TEST(KSAudiodConnection, AServerPortThatCannotBeWatchedGivesNoConnection)
+{
+    // A daemon in this process that hands out a server port and then takes the
+    // client's send right away before answering the check-in: the death watch
+    // has no right to watch.
+    RemoteTestSupport::Directory directory;
+    PortName service = MACH_PORT_NULL;
+    ASSERT_EQ(bootstrapCheckIn(KSAudiodConnection::kBootstrapName, &service), BOOTSTRAP_SUCCESS);
+    PortName server = MACH_PORT_NULL;
+    ASSERT_EQ(allocate(Right::Receive, &server), KERN_SUCCESS);
+    auto delegate = std::make_shared<RecordingDelegate>();
+    auto connecting = std::async(std::launch::async, [delegate] { return KSAudiodConnection::create(delegate); });
+
+    alignas(8) uint8_t bytes[256] = {};
+    ASSERT_TRUE(receiveRequest(service, bytes));
+    KSRequestQ1 bootstrap;
+    std::memcpy(&bootstrap, bytes, sizeof bootstrap);
+    ASSERT_EQ(bootstrap.header.id, 4600);
+    (void)vmDeallocate(reinterpret_cast<void*>(bootstrap.data.address), bootstrap.data.size);
+    KSReplyP6 portReply;
+    portReply.header = KSAudiodStatusReply(bootstrap.header, 0).header;
+    portReply.header.bits |= kKSMessageComplex;
+    portReply.header.size = sizeof portReply;
+    portReply.port = KSAudiodPort(server, kKSDispositionMakeSend);
+    ASSERT_EQ(send(&portReply.header, std::chrono::nanoseconds(5s)), MACH_MSG_SUCCESS);
+
+    ASSERT_TRUE(receiveRequest(server, bytes));
+    KSRequestQ0 checkIn;
+    std::memcpy(&checkIn, bytes, sizeof checkIn);
+    ASSERT_EQ(checkIn.header.id, 4800);
+    uint32_t sendRefs = 0;
+    ASSERT_EQ(getRefs(server, Right::Send, &sendRefs), KERN_SUCCESS);
+    ASSERT_EQ(modRefs(server, Right::Send, -int32_t(sendRefs)), KERN_SUCCESS);
+    static const char version[] = "13.0.0";
+    KSReplyP2 checkInReply;
+    checkInReply.header = KSAudiodStatusReply(checkIn.header, 0).header;
+    checkInReply.header.bits |= kKSMessageComplex;
+    checkInReply.header.size = sizeof checkInReply;
+    checkInReply.data = KSAudiodOOL(version, sizeof version);
+    checkInReply.value = 4242;
+    checkInReply.dataCount = sizeof version;
+    ASSERT_EQ(send(&checkInReply.header, std::chrono::nanoseconds(5s)), MACH_MSG_SUCCESS);
+
+    ASSERT_EQ(connecting.wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(connecting.get(), nullptr);
+    EXPECT_FALSE(delegate->waitForCloses(1, 200ms)) << "a connection never opened is never closed";
+    EXPECT_EQ(modRefs(server, Right::Receive, -1), KERN_SUCCESS);
+}
 
 TEST(KSAudiodConnection, DaemonsOwnProcessNeverConnects)
 {
