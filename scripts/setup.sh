@@ -7,7 +7,7 @@ packages=(
     build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     nlohmann-json3-dev libplist-dev libxml2-dev libssl-dev uuid-dev libicu-dev
-    libsoxr-dev libspeexdsp-dev
+    libsoxr-dev libspeexdsp-dev liblzma-dev
     procps findutils
 )
 
