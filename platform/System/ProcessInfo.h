@@ -1,6 +1,7 @@
 // platform::system::ProcessInfo: what the kernel says about a process, behind one interface so tests can script it.
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
@@ -10,10 +11,13 @@
 
 namespace platform::system {
 
-// One row of the process table: the pid and the kernel's short command name.
+// One row of the process table: the pid, the kernel's short command name, the
+// effective user and when the process started (wall date; the epoch when unknown).
 struct ProcessTableEntry {
     pid_t pid = 0;
     std::string commandName;
+    uid_t effectiveUserID = 0;
+    std::chrono::system_clock::time_point startTime {};
     bool operator==(const ProcessTableEntry&) const = default;
 };
 

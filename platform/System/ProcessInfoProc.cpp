@@ -33,6 +33,58 @@ std::optional<pid_t> parsePID(std::string_view text)
     return pid;
 }
 
+// The fields of /proc/<pid>/stat after the command name: the name may hold
+// spaces and parentheses, so they start after the last ")". Field 3 (the
+// state letter) is the first.
+std::vector<std::string_view> statFields(std::string_view content)
+{
+    std::vector<std::string_view> fields;
+    size_t close = content.rfind(')');
+    if (close == std::string_view::npos)
+        return fields;
+    content.remove_prefix(close + 1);
+    while (!content.empty()) {
+        size_t start = content.find_first_not_of(' ');
+        if (start == std::string_view::npos)
+            break;
+        content.remove_prefix(start);
+        size_t end = content.find_first_of(" \n");
+        fields.push_back(content.substr(0, end));
+        if (end == std::string_view::npos)
+            break;
+        content.remove_prefix(end);
+        if (content.front() == '\n')
+            break;
+    }
+    return fields;
+}
+
+template<typename Integer>
+std::optional<Integer> parseInteger(std::string_view text)
+{
+    Integer value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || text.empty())
+        return std::nullopt;
+    return value;
+}
+
+// The value of the first line of `content` that starts with `label`.
+std::optional<std::string_view> lineValue(std::string_view content, std::string_view label)
+{
+    size_t at = 0;
+    while (at < content.size()) {
+        size_t end = content.find('\n', at);
+        std::string_view line = content.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
+        if (line.substr(0, label.size()) == label)
+            return line.substr(label.size());
+        if (end == std::string_view::npos)
+            break;
+        at = end + 1;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::string ProcessInfoProc::path(pid_t pid, const char* entry) const
@@ -75,19 +127,55 @@ std::optional<pid_t> ProcessInfoProc::parentPID(pid_t pid) const
     auto content = readSmallFile(path(pid, "stat"));
     if (!content)
         return std::nullopt;
-    // "pid (comm) state ppid ...": the name may hold spaces and parentheses, so
-    // the fields start after the last ")".
-    size_t close = content->rfind(')');
-    if (close == std::string::npos || close + 4 >= content->size())
+    auto fields = statFields(*content);
+    if (fields.size() < 2)
         return std::nullopt;
-    std::string_view rest(*content);
-    rest.remove_prefix(close + 2);   // ") "
-    size_t space = rest.find(' ');
-    if (space == std::string_view::npos)
+    return parsePID(fields[1]);
+}
+
+std::optional<std::chrono::system_clock::time_point> ProcessInfoProc::bootTime() const
+{
+    auto content = readSmallFile(m_root + "/stat");
+    if (!content)
         return std::nullopt;
-    rest.remove_prefix(space + 1);   // the state letter
-    size_t end = rest.find(' ');
-    return parsePID(rest.substr(0, end));
+    auto value = lineValue(*content, "btime ");
+    if (!value)
+        return std::nullopt;
+    auto seconds = parseInteger<int64_t>(*value);
+    if (!seconds)
+        return std::nullopt;
+    return std::chrono::system_clock::time_point(std::chrono::seconds(*seconds));
+}
+
+// The effective user from "Uid:" of status (real, effective, saved, file
+// system), the start from field 22 of stat, in clock ticks after boot.
+void ProcessInfoProc::readOwnerAndStart(ProcessTableEntry& row) const
+{
+    if (auto status = readSmallFile(path(row.pid, "status"))) {
+        if (auto ids = lineValue(*status, "Uid:")) {
+            std::string_view rest = *ids;
+            size_t first = rest.find_first_not_of(" \t");
+            size_t second = first == std::string_view::npos ? first : rest.find_first_not_of(" \t", rest.find_first_of(" \t", first));
+            if (second != std::string_view::npos) {
+                rest.remove_prefix(second);
+                if (auto effective = parseInteger<uid_t>(rest.substr(0, rest.find_first_of(" \t"))))
+                    row.effectiveUserID = *effective;
+            }
+        }
+    }
+    auto stat = readSmallFile(path(row.pid, "stat"));
+    auto boot = bootTime();
+    if (!stat || !boot)
+        return;
+    auto fields = statFields(*stat);
+    constexpr size_t kStartTimeField = 22 - 3;
+    if (fields.size() <= kStartTimeField)
+        return;
+    auto ticks = parseInteger<uint64_t>(fields[kStartTimeField]);
+    long ticksPerSecond = sysconf(_SC_CLK_TCK);
+    if (!ticks || ticksPerSecond <= 0)
+        return;
+    row.startTime = *boot + std::chrono::microseconds(*ticks * 1'000'000 / uint64_t(ticksPerSecond));
 }
 
 std::optional<std::vector<ProcessTableEntry>> ProcessInfoProc::processTable() const
@@ -101,8 +189,11 @@ std::optional<std::vector<ProcessTableEntry>> ProcessInfoProc::processTable() co
         if (!pid || *pid <= 0)
             continue;
         // A process that ended during the scan simply drops out.
-        if (auto command = commandName(*pid))
-            table.push_back({*pid, std::move(*command)});
+        if (auto command = commandName(*pid)) {
+            ProcessTableEntry row {*pid, std::move(*command)};
+            readOwnerAndStart(row);
+            table.push_back(std::move(row));
+        }
     }
     closedir(directory);
     std::sort(table.begin(), table.end(), [](const ProcessTableEntry& a, const ProcessTableEntry& b) { return a.pid < b.pid; });

@@ -7,7 +7,8 @@
 
 namespace platform::system {
 
-// Reads /proc/<pid>/comm, exe and stat. Processes of other users may answer
+// Reads /proc/<pid>/comm, exe, stat and status, and the boot time in
+// /proc/stat (start times count from it). Processes of other users may answer
 // their name and parent but not their executable path.
 class ProcessInfoProc : public ProcessInfo {
 public:
@@ -22,6 +23,8 @@ public:
 
 private:
     std::string path(pid_t pid, const char* entry) const;
+    void readOwnerAndStart(ProcessTableEntry& row) const;
+    std::optional<std::chrono::system_clock::time_point> bootTime() const;
     const std::string m_root;
 };
 

@@ -55,7 +55,7 @@ std::optional<std::vector<ProcessTableEntry>> ProcessInfoTable::processTable() c
     std::lock_guard lock(m_lock);
     std::vector<ProcessTableEntry> table;
     for (const auto& [pid, row] : m_rows)
-        table.push_back({pid, row.commandName});
+        table.push_back({pid, row.commandName, row.effectiveUserID, row.startTime});
     return table;
 }
 

@@ -18,6 +18,8 @@ public:
         std::optional<std::string> executablePath;
         pid_t parentPID = 1;
         std::optional<pid_t> responsiblePID;
+        uid_t effectiveUserID = 0;
+        std::chrono::system_clock::time_point startTime {};
     };
 
     void add(Row row);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <spawn.h>
@@ -78,7 +79,14 @@ TEST(ProcessInfoProc, ReadsNameParentPathAndTableOfAChild)
         EXPECT_EQ(std::filesystem::path(*path).filename(), std::filesystem::canonical("/bin/sleep").filename());
         auto table = info.processTable();
         ASSERT_TRUE(table);
-        EXPECT_NE(std::find(table->begin(), table->end(), ProcessTableEntry {child.pid(), row.kernelName}), table->end());
+        auto entry = std::find_if(table->begin(), table->end(), [&](const ProcessTableEntry& e) { return e.pid == child.pid(); });
+        ASSERT_NE(entry, table->end());
+        EXPECT_EQ(entry->commandName, row.kernelName);
+        EXPECT_EQ(entry->effectiveUserID, geteuid());
+        // The kernel counts start times in clock ticks after boot.
+        const auto age = std::chrono::system_clock::now() - entry->startTime;
+        EXPECT_GT(age, -std::chrono::seconds(1));
+        EXPECT_LT(age, std::chrono::seconds(30));
         EXPECT_TRUE(std::is_sorted(table->begin(), table->end(), [](auto& a, auto& b) { return a.pid < b.pid; }));
 
         child.stop();
