@@ -1,43 +1,25 @@
-// HDXTimeConstraint: real-time (deadline) scheduling for the calling thread.
+// HDXTimeConstraint: real-time scheduling for the calling thread, and the way back to normal.
 #include "HDXTimeConstraint.h"
 
 #include <cerrno>
-#include <cstring>
 #include <sched.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
-namespace {
-
-// The kernel's sched_attr; glibc 2.36 has no wrapper for sched_setattr.
-struct SchedulingAttributes {
-    uint32_t size;
-    uint32_t policy;
-    uint64_t flags;
-    int32_t nice;
-    uint32_t priority;
-    uint64_t runtime;
-    uint64_t deadline;
-    uint64_t period;
-};
-static_assert(sizeof(SchedulingAttributes) == 48);
-
-constexpr uint32_t kSchedDeadline = 6;
-// Children of a real-time thread start with the normal policy.
-constexpr uint64_t kResetOnFork = 1;
-
-} // namespace
-
-int HDXSetTimeConstraintPolicy(uint64_t period, uint64_t computation, uint64_t constraint, bool)
+int HDXSetTimeConstraintPolicy(uint64_t, uint64_t, uint64_t, bool)
 {
-    SchedulingAttributes attributes{};
-    attributes.size = sizeof attributes;
-    attributes.policy = kSchedDeadline;
-    attributes.flags = kResetOnFork;
-    attributes.runtime = computation;
-    attributes.deadline = constraint;
-    attributes.period = period;
-    if (syscall(SYS_sched_setattr, 0, &attributes, 0) == 0)
+    // A deadline server would cap the thread at its computation per period,
+    // so a heavy cycle would be stretched across many periods; a fixed
+    // priority never holds audio work back.
+    sched_param parameters {};
+    parameters.sched_priority = kHDXRealTimePriority;
+    // On Linux 0 names the calling thread. Children it forks start with the normal policy.
+    if (sched_setscheduler(0, SCHED_RR | SCHED_RESET_ON_FORK, &parameters) == 0)
         return 0;
     return errno;
+}
+
+void HDXResetThreadPolicy()
+{
+    sched_param parameters {};
+    parameters.sched_priority = 0;
+    (void)sched_setscheduler(0, SCHED_OTHER, &parameters);
 }

@@ -111,7 +111,8 @@ std::optional<std::string> HDXDispatchQueue::name() const
 
 void HDXDispatchQueue::setName(std::optional<std::string> name)
 {
-    dispatchSyncImmed(kWorkLane | kSkipCancellationCheck, [this, name] {
+    // Refused after a cancel: a stopped thread would never answer.
+    dispatchSyncImmed(kWorkLane, [this, name] {
         {
             std::lock_guard lock(m_nameLock);
             m_name = name;
@@ -138,13 +139,15 @@ void HDXDispatchQueue::setRealTime()
         uint64_t period = HDXTimeBase::nanosecondsToAbsolute(1000000);
         int error = HDXSetTimeConstraintPolicy(1000000, 100000, 1000000, true);
         if (error != 0)
-            ZLLogf(4, "thread_policy_set() failed: %d (for period %u)", error, unsigned(period));
+            ZLLogf(4, "thread_policy_set() failed: %d (for period %u)\n", error, unsigned(period));
     });
 }
 
 void HDXDispatchQueue::cancel()
 {
     if (auto parkIn = pool()) {
+        // Whoever takes the queue from the pool next gets a thread of normal priority.
+        dispatchSyncImmed(kControlLane, [] { HDXResetThreadPolicy(); });
         parkIn->add(shared_from_this());
         setName(std::nullopt);
         return;

@@ -4,6 +4,7 @@
 #include "HDXDispatchReceiver.h"
 #include "HDXDispatchTimer.h"
 #include "HDXTimeBase.h"
+#include "HDXTimeConstraint.h"
 #include "ZLLogCapture.h"
 
 #include "platform/Dispatch/Thread.h"
@@ -13,9 +14,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 namespace mach = platform::mach;
@@ -48,6 +54,18 @@ std::shared_ptr<HDXDispatchQueue> unpooledQueue(const char* name)
     auto queue = HDXDispatchQueue::initWithName(name);
     queue->setPool(nullptr);
     return queue;
+}
+
+// The scheduling policy (without the reset-on-fork flag) and priority of the queue's thread.
+std::pair<int, int> policyOf(HDXDispatchQueue& queue)
+{
+    std::pair<int, int> policy;
+    queue.dispatchSync([&] {
+        sched_param parameters {};
+        sched_getparam(0, &parameters);
+        policy = {sched_getscheduler(0) & ~SCHED_RESET_ON_FORK, parameters.sched_priority};
+    });
+    return policy;
 }
 
 } // namespace
@@ -123,6 +141,75 @@ TEST(HDXDispatchQueue, CancelledQueuesRefuseWithAWarning)
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].level, 3);
     EXPECT_EQ(records[0].text.rfind("Aborting dispatch after cancellation...\n", 0), 0u);
+}
+
+TEST(HDXDispatchQueue, RenamingAStoppedQueueIsRefusedInsteadOfWaitingForEver)
+{
+    platform::testing::World world;
+    auto queue = unpooledQueue("stopped");
+    queue->cancel();
+    world.runUntilIdle();
+    ZLLogCapture capture;
+    // Waited for apart, so that a rename that never returns fails the test instead of hanging it.
+    auto renamed = std::make_shared<std::promise<void>>();
+    std::thread([queue, renamed] {
+        queue->setName("late");
+        renamed->set_value();
+    }).detach();
+    ASSERT_EQ(renamed->get_future().wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(queue->name(), std::optional<std::string>("stopped"));
+    auto records = capture.records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].text.rfind("Aborting dispatch after cancellation...\n", 0), 0u);
+}
+
+TEST(HDXDispatchQueue, RealTimeIsAFixedPriorityThatAParkedQueueGivesUp)
+{
+    platform::testing::World world;
+    auto queue = HDXDispatchQueue::initWithName("realtime");
+    ZLLogCapture capture;
+    queue->setRealTime();
+    if (!capture.records().empty())
+        GTEST_SKIP() << "real-time scheduling is refused here: " << capture.records()[0].text;
+    // A fixed priority, not a deadline server's budget, which would throttle the work to its computation.
+    EXPECT_EQ(policyOf(*queue), std::make_pair(int(SCHED_RR), kHDXRealTimePriority));
+
+    HDXDispatchQueue* address = queue.get();
+    queue->cancel();
+    queue.reset();
+    auto reused = HDXDispatchQueue::initWithName("plain");
+    ASSERT_EQ(reused.get(), address);
+    EXPECT_EQ(policyOf(*reused), std::make_pair(int(SCHED_OTHER), 0)) << "the next user gets a plain thread";
+    reused->setPool(nullptr);
+    reused->cancel();
+    world.runUntilIdle();
+}
+
+// The child of the test below: 0 when the refusal was logged as one level-4 line.
+int refuseRealTimeAndCheckTheLog()
+{
+    // Without the privilege and with no real-time allowance the kernel says no.
+    rlimit none {0, 0};
+    setrlimit(RLIMIT_RTPRIO, &none);
+    if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+        return 2;
+    platform::testing::World world;
+    auto queue = unpooledQueue("refused");
+    ZLLogCapture capture;
+    queue->setRealTime();
+    std::string expected = "thread_policy_set() failed: " + std::to_string(EPERM) + " (for period "
+        + std::to_string(unsigned(HDXTimeBase::nanosecondsToAbsolute(1000000))) + ")\n";
+    auto records = capture.records();
+    bool logged = records.size() == 1 && records[0].level == 4 && records[0].text == expected;
+    queue->cancel();
+    world.runUntilIdle();
+    return logged ? 0 : 1;
+}
+
+TEST(HDXDispatchQueueDeathTest, RefusedRealTimeIsLoggedAsALineOfItsOwn)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(_exit(refuseRealTimeAndCheckTheLog()), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(HDXDispatchQueue, PooledQueuesAreReusedWithinFiveSeconds)
