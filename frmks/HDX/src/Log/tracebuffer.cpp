@@ -512,8 +512,13 @@ ssize_t tracebuffer_write(tracebuffer_t buffer, const void* bytes, size_t length
             break;
         for (uint32_t block : claimed)
             changeState(buffer, block, kTraceBlockClaimed, kTraceBlockFree);
-        if (!takeOldest(buffer, nullptr))
+        if (!takeOldest(buffer, nullptr)) {
+            // Nothing could be discarded (every block in flight, or the race
+            // for the oldest record lost too often): this record is dropped,
+            // and the next reader hears of it like of any other drop.
+            flagsOf(buffer).fetch_or(kTraceBufferFlagDataLost, std::memory_order_acq_rel);
             return -1;
+        }
     }
     const auto* source = static_cast<const uint8_t*>(bytes);
     uint8_t* first = blockAt(buffer, claimed[0]);

@@ -406,6 +406,35 @@ TEST(TraceBuffer, DropsRecordsWhoseChainsLeaveTheRing)
     }
 }
 
+TEST(TraceBuffer, ARecordDroppedForWantOfRoomIsReportedAsALoss)
+{
+    TraceBufferGeometry geometry = tracebuffer_geometry(0);
+    std::vector<uint64_t> memory(geometry.length / 8);
+    TraceBufferHeader header{};
+    header.length = geometry.length;
+    header.blockCount = geometry.blockCount;
+    header.bitmapOffset = 64;
+    header.blocksOffset = 64 + geometry.bitmapSize;
+    header.blockSize = 64;
+    header.maxRecord = 4096;
+    std::memcpy(memory.data(), &header, sizeof header);
+    // Every block claimed by writers still at work: no room, nothing to discard.
+    uint64_t* bitmap = memory.data() + 8;
+    const size_t words = geometry.blockCount / 32;
+    std::fill(bitmap, bitmap + words, 0x5555555555555555u);
+    tracebuffer_t ring = tracebuffer_open_region(memory.data(), geometry.length);
+    ASSERT_NE(ring, nullptr);
+    EXPECT_EQ(tracebuffer_write(ring, "dropped", 7), -1);
+
+    std::fill(bitmap, bitmap + words, 0u); // The other writers gave their blocks back.
+    ASSERT_EQ(tracebuffer_write(ring, "after", 5), 5);
+    auto records = readAll(ring);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].text, "after");
+    EXPECT_TRUE(records[0].lost) << "the reader learns that a record is missing";
+    tracebuffer_destroy(ring);
+}
+
 TEST(TraceBuffer, NullHandlesDoNothing)
 {
     EXPECT_EQ(tracebuffer_write(nullptr, "x", 1), -1);
