@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "HDXAggregateDescription.h"
 #include "HDXDeviceManager.h"
 #include "HDXPropertyAddress.h"
 #include "HDXStereoMixdownDevice.h"
@@ -56,6 +57,17 @@ std::string signatureOf(UInt32 channelCount, const std::vector<UInt32>& stereo)
     UInt32 left = stereo.size() > 0 ? stereo[0] : 0;
     UInt32 right = stereo.size() > 1 ? stereo[1] : 0;
     return platform::foundation::format("%u[%@:%@]", channelCount, Value(left), Value(right));
+}
+
+std::string joined(const std::vector<std::string>& parts, std::string_view separator)
+{
+    std::string text;
+    for (const std::string& part : parts) {
+        if (!text.empty() || &part != &parts.front())
+            text.append(separator);
+        text.append(part);
+    }
+    return text;
 }
 
 Array numbersOf(const std::vector<UInt32>& numbers)
@@ -350,10 +362,14 @@ bool HDXDevice::_updateCachedProperties()
     bool canBeSoundEffects = !m_isInput && queries._deviceCanBeSoundEffectsDevice(deviceID);
     std::optional<platform::foundation::URL> iconURL = queries._deviceIconURL(deviceID);
     bool hidden = queries._deviceHidden(deviceID);
-    // FIXME: aggregate devices ("grup") also describe their sub-devices here
-    // and in the signature, once aggregate descriptions are built.
+    std::shared_ptr<const HDXAggregateDescription> aggregate
+        = isAggregate() ? HDXAggregateDescription::initWithDeviceID(deviceID) : nullptr;
     std::vector<HDXCoreBuffer> buffers = queries._deviceStreamBuffers(deviceID, scope);
     std::string signature = signatureOf(channelCount, stereo);
+    // Two aggregates that differ only in their sub-devices are configured differently.
+    if (aggregate)
+        signature = platform::foundation::format(
+            "%@:[%@]", signature, joined(aggregate->deviceUIDsForInput(m_isInput), ","));
 
     // The device may have gone while we read: then nothing of this is true.
     if (!queries._deviceUIDForDeviceID(deviceID))
@@ -383,6 +399,9 @@ bool HDXDevice::_updateCachedProperties()
         m_iconURL = std::move(iconURL);
         m_hidden = hidden;
         m_streamBuffers = std::move(buffers);
+        // An equal description stays the same object, so observers hear only of real changes.
+        if (!aggregate || !m_aggregateDescription || !aggregate->isEqual(*m_aggregateDescription))
+            m_aggregateDescription = std::move(aggregate);
     }
     m_kvo->updateAllValues();
     return true;

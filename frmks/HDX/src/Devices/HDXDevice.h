@@ -300,6 +300,7 @@ protected:
     bool m_hidden = false;
     std::optional<platform::foundation::URL> m_iconURL;
     std::vector<HDXCoreBuffer> m_streamBuffers;
+    std::shared_ptr<const HDXAggregateDescription> m_aggregateDescription;  // Aggregates only; kept while equal.
     bool m_listening = false;
     std::optional<std::vector<UInt32>> m_streamFormatListenerIDs;
     std::vector<std::shared_ptr<HDXPropertyListener>> m_deviceListeners;

@@ -86,8 +86,6 @@ HDXDeviceIconRef HDXDevice::deviceIconForSize(HDXIconSize size) const
 
 std::shared_ptr<const HDXAggregateDescription> HDXDevice::aggregateDescription() const
 {
-    AudioObjectID device = deviceID();
-    if (!device || !isAggregate())
-        return nullptr;
-    return HDXAggregateDescription::initWithDeviceID(device);
+    Locker locker(m_lock);
+    return m_aggregateDescription;
 }

@@ -2,6 +2,7 @@
 #include "HDXDevice.h"
 
 #include "DeviceTestWorld.h"
+#include "HDXAggregateDescription.h"
 #include "HDXPropertyAddress.h"
 #include "platform/CoreAudio/HALListenerRegistry.h"
 #include "platform/Foundation/JSON.h"
@@ -297,6 +298,63 @@ TEST(HDXDevice, DeviceVanishingDuringARefreshKeepsItsValues)
     EXPECT_EQ(speakers->name(), "Speakers");
     EXPECT_EQ(speakers->channelCount(), 2u);
     EXPECT_FALSE(speakers->isConnected());
+}
+
+// Two aggregates of four output channels that differ only in their second sub-device.
+const char* kAggregatesWorld = R"({
+  "devices": [
+    {"uid": "A", "name": "A", "output": {"streams": [{"channels": 2}]}},
+    {"uid": "B", "name": "B", "output": {"streams": [{"channels": 2}]}},
+    {"uid": "C", "name": "C", "output": {"streams": [{"channels": 2}]}},
+    {"uid": "AB", "name": "AB", "transport": "grup", "output": {"streams": [{"channels": 4}]},
+     "aggregate": {"subDevices": ["A", "B"], "composition": {"subdevices": [
+        {"uid": "A", "channels-in": 0, "channels-out": 2}, {"uid": "B", "channels-in": 0, "channels-out": 2}]}}},
+    {"uid": "AC", "name": "AC", "transport": "grup", "output": {"streams": [{"channels": 4}]},
+     "aggregate": {"subDevices": ["A", "C"], "composition": {"subdevices": [
+        {"uid": "A", "channels-in": 0, "channels-out": 2}, {"uid": "C", "channels-in": 0, "channels-out": 2}]}}}
+  ]
+})";
+
+TEST(HDXDevice, AnAggregatesSignatureNamesItsSubDevices)
+{
+    DeviceTestWorld test(kAggregatesWorld);
+    EXPECT_EQ(test.device("AB", false)->configSignature(), "4[1:2]:[A,B]");
+    EXPECT_EQ(test.device("AC", false)->configSignature(), "4[1:2]:[A,C]");
+    EXPECT_EQ(test.device("A", false)->configSignature(), "2[1:2]") << "a plain device has no suffix";
+}
+
+TEST(HDXDevice, TheAggregateDescriptionIsKeptByTheRefreshAndPublishedOnlyWhenItChanges)
+{
+    DeviceTestWorld test(kAggregatesWorld);
+    auto aggregate = test.device("AB", false);
+    AudioObjectID id = test.id("AB");
+    auto kept = aggregate->aggregateDescription();
+    ASSERT_NE(kept, nullptr);
+    size_t reads = test.hal->callCount(id, kFourCC("acom"), HALCall::GetData);
+    EXPECT_EQ(aggregate->aggregateDescription(), kept);
+    EXPECT_EQ(test.hal->callCount(id, kFourCC("acom"), HALCall::GetData), reads) << "the getter reads no HAL";
+
+    int descriptionNotices = 0;
+    int nameNotices = 0;
+    auto description = aggregate->observe("aggregateDescription", Observable::New, [&](const Observable::Change&) {
+        ++descriptionNotices;
+    });
+    auto name = aggregate->observe("name", Observable::New, [&](const Observable::Change&) { ++nameNotices; });
+    test.hal->renameDevice(id, "Renamed");
+    test.world.runUntilIdle();
+    EXPECT_EQ(nameNotices, 1);
+    EXPECT_EQ(descriptionNotices, 0) << "an equal description is no change";
+    EXPECT_EQ(aggregate->aggregateDescription(), kept);
+
+    auto composition = JSON::read(R"({"name": "Renamed", "subdevices": [
+        {"uid": "A", "channels-in": 0, "channels-out": 2}, {"uid": "B", "channels-in": 0, "channels-out": 2}]})");
+    ASSERT_TRUE(composition);
+    test.hal->setProperty(id, {kFourCC("acom"), kAudioObjectPropertyScopeGlobal, 0},
+        platform::coreaudio::HALPropertyStore::object(composition.value(), true));
+    test.world.runUntilIdle();
+    EXPECT_EQ(descriptionNotices, 1);
+    ASSERT_NE(aggregate->aggregateDescription(), nullptr);
+    EXPECT_EQ(aggregate->aggregateDescription()->composition(), *composition.value().dictionary());
 }
 
 TEST(HDXDeviceDeathTest, StreamListenersAreRemovedOnlyOnTheManagerQueue)
