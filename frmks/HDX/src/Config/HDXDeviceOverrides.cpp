@@ -208,7 +208,9 @@ std::optional<Array> HDXDeviceOverrides::numberArrayForKey(std::string_view key,
 
 void HDXDeviceOverrides::setObject(std::optional<Value> value, std::string_view key)
 {
-    if (key.empty())
+    // An owner key is the store's own bookkeeping: written as an override it
+    // would overwrite the record of who wrote another key.
+    if (key.empty() || isOwnerKey(key))
         return;
     const std::string overrideKey(key);
     const std::string ownerKey = _ownerKeyForKey(key);

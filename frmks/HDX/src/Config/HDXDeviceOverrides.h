@@ -52,7 +52,8 @@ public:
     std::optional<platform::foundation::Array> numberArrayForKey(std::string_view key, size_t count) const;
 
     // Stores `value` under `key` with this application as its owner, or removes
-    // both for nothing, and writes the entry to the suite. An empty key does nothing.
+    // both for nothing, and writes the entry to the suite. An empty key, or one
+    // ending in "[owner]" (the store's own record of a writer), does nothing.
     void setObject(std::optional<platform::foundation::Value> value, std::string_view key);
 
     // The suite key of this store's entry, fixed at creation.

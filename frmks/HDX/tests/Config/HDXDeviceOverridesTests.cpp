@@ -129,6 +129,28 @@ TEST(HDXDeviceOverrides, WritesKeepTheirOwnerAndEmptyEntriesLeave)
     EXPECT_TRUE(scratch.suite()->dictionaryRepresentation().empty());
 }
 
+TEST(HDXDeviceOverrides, OwnerKeysCannotBeWrittenAsOverrides)
+{
+    ScratchSuite scratch;
+    auto store = HDXDeviceOverrides::initWithDeviceReference(speakers());
+    store->setObject(Value("Desk"), "name_override");
+    const struct {
+        const char* name;
+        std::optional<Value> value;
+    } rows[] = {
+        {"a value", Value("com.intruder.app")},
+        {"a removal", std::nullopt},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        store->setObject(row.value, "name_override[owner]");
+        Dictionary entry = scratch.entry(store->key());
+        EXPECT_EQ(*entry.find("name_override[owner]"), Value("com.example.app")) << "the writer's record stands";
+        EXPECT_FALSE(entry.contains("name_override[owner][owner]"));
+        EXPECT_EQ(store->objectForKey("name_override[owner]"), std::optional(Value("com.example.app")));
+    }
+}
+
 TEST(HDXDeviceOverrides, TheEntryIsChosenByEqualityThenByKind)
 {
     struct Case {
