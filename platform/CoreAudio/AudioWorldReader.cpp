@@ -1,9 +1,16 @@
 // AudioWorldReader: the world file's JSON, checked key by key into an AudioWorldDescription.
 #include "platform/CoreAudio/AudioWorldReader.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
-#include <fstream>
+#include <cstdio>
+#include <cstring>
 #include <limits>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -574,13 +581,41 @@ AudioWorldDescription world(const Node& root)
     return world;
 }
 
-// The parser's tree is built and destroyed recursively; deep nesting is refused before parsing.
-bool nestingWithin(std::string_view text, size_t limit)
+// Where a byte of the text is, as an editor counts: lines and columns from 1.
+std::string positionOf(std::string_view text, size_t offset)
+{
+    offset = std::min(offset, text.size());
+    const std::string_view before = text.substr(0, offset);
+    const size_t lineStart = before.rfind('\n') == std::string_view::npos ? 0 : before.rfind('\n') + 1;
+    const size_t line = 1 + size_t(std::count(before.begin(), before.end(), '\n'));
+    return "line " + std::to_string(line) + ", column " + std::to_string(offset - lineStart + 1);
+}
+
+// What the parser stopped at, in words: the character, or the end of the text.
+std::string describeStop(std::string_view text, size_t offset)
+{
+    if (offset >= text.size())
+        return "the text ends before the JSON is complete";
+    const unsigned char c = static_cast<unsigned char>(text[offset]);
+    if (c == '\n')
+        return "unexpected line break";
+    if (c < 0x20 || c > 0x7E) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "0x%02X", c);
+        return std::string("unexpected byte ") + hex;
+    }
+    return "unexpected \"" + std::string(1, char(c)) + "\"";
+}
+
+// The parser's tree is built and destroyed recursively; deep nesting is
+// refused before parsing. The offset of the first bracket too deep, or none.
+std::optional<size_t> tooDeepAt(std::string_view text, size_t limit)
 {
     size_t depth = 0;
     bool inString = false;
     bool escaped = false;
-    for (char c : text) {
+    for (size_t offset = 0; offset < text.size(); ++offset) {
+        const char c = text[offset];
         if (inString) {
             if (escaped)
                 escaped = false;
@@ -594,11 +629,16 @@ bool nestingWithin(std::string_view text, size_t limit)
             inString = true;
         else if (c == '[' || c == '{') {
             if (++depth > limit)
-                return false;
+                return offset;
         } else if ((c == ']' || c == '}') && depth > 0)
             --depth;
     }
-    return true;
+    return std::nullopt;
+}
+
+Error tooLarge()
+{
+    return Error {"AudioWorld", 1, "the world file is larger than " + std::to_string(AudioWorldReader::kMaxTextSize) + " bytes"};
 }
 
 } // namespace
@@ -606,12 +646,17 @@ bool nestingWithin(std::string_view text, size_t limit)
 Result<AudioWorldDescription> AudioWorldReader::read(std::string_view text)
 {
     if (text.size() > kMaxTextSize)
-        return Error {"AudioWorld", 1, "the world file is larger than " + std::to_string(kMaxTextSize) + " bytes"};
-    if (!nestingWithin(text, kMaxNesting))
-        return Error {"AudioWorld", 2, "the world file nests deeper than " + std::to_string(kMaxNesting) + " levels"};
-    json root = json::parse(text, nullptr, false);
-    if (root.is_discarded())
-        return Error {"AudioWorld", 3, "the world file is not valid JSON"};
+        return tooLarge();
+    if (auto offset = tooDeepAt(text, kMaxNesting))
+        return Error {"AudioWorld", 2, positionOf(text, *offset) + ": the world file nests deeper than " + std::to_string(kMaxNesting) + " levels"};
+    json root;
+    try {
+        root = json::parse(text);
+    } catch (const json::parse_error& error) {
+        // The parser counts the byte it stopped at from 1; past the end when the text ran out.
+        const size_t offset = error.byte == 0 ? 0 : error.byte - 1;
+        return Error {"AudioWorld", 3, positionOf(text, offset) + ": the world file is not valid JSON: " + describeStop(text, offset)};
+    }
     try {
         return world(Node(root, "world"));
     } catch (const ReadError& error) {
@@ -621,16 +666,34 @@ Result<AudioWorldDescription> AudioWorldReader::read(std::string_view text)
 
 Result<AudioWorldDescription> AudioWorldReader::readFile(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return Error {"AudioWorld", 5, "cannot open the world file \"" + path + "\""};
+    auto unreadable = [&](int error) {
+        return Error {"AudioWorld", 5, "cannot read the world file \"" + path + "\": " + std::strerror(error)};
+    };
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return unreadable(errno);
     std::string text;
     char buffer[65536];
-    while (file.read(buffer, sizeof buffer) || file.gcount() > 0) {
-        text.append(buffer, size_t(file.gcount()));
-        if (text.size() > kMaxTextSize)
-            return Error {"AudioWorld", 1, "the world file is larger than " + std::to_string(kMaxTextSize) + " bytes"};
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            const int error = errno;
+            ::close(fd);
+            return unreadable(error);
+        }
+        if (got == 0)
+            break;
+        text.append(buffer, size_t(got));
+        if (text.size() > kMaxTextSize) {
+            ::close(fd);
+            Error error = tooLarge();
+            error.message = path + ": " + error.message;
+            return error;
+        }
     }
+    ::close(fd);
     auto world = read(text);
     if (!world)
         return Error {"AudioWorld", world.error().code, path + ": " + world.error().message};

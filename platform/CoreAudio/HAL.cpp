@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -196,22 +197,54 @@ Result<std::shared_ptr<HAL>> HAL::createFromFile(const std::string& path)
     auto world = AudioWorldReader::readFile(path);
     if (!world)
         return world.error();
-    return create(*world);
+    auto hal = create(*world);
+    if (!hal)
+        return Error {hal.error().domain, hal.error().code, path + ": " + hal.error().message};
+    return hal;
 }
 
 std::string HAL::defaultWorldPath()
 {
-    if (const char* path = std::getenv("TONARA_AUDIO_WORLD"); path && *path)
-        return path;
-    return TONARA_DEFAULT_AUDIO_WORLD;
+    const char* path = std::getenv("TONARA_AUDIO_WORLD");
+    return path ? path : TONARA_DEFAULT_AUDIO_WORLD;
+}
+
+namespace {
+
+// Under s_currentLock.
+Result<std::shared_ptr<HAL>> loadCurrentLocked()
+{
+    if (s_current)
+        return s_current;
+    // Only an unset variable means the shipped world: a set but empty one is
+    // more likely a mistake than a wish for the default.
+    const std::string path = HAL::defaultWorldPath();
+    if (path.empty())
+        return Error {"AudioWorld", 6, "TONARA_AUDIO_WORLD is set but empty (unset it for the default world)"};
+    auto loaded = HAL::createFromFile(path);
+    if (!loaded)
+        return loaded.error();
+    s_current = *loaded;
+    iokit::IOKitRegistry::setShared(s_current->registry());
+    return s_current;
+}
+
+} // namespace
+
+Result<std::shared_ptr<HAL>> HAL::loadCurrent()
+{
+    std::lock_guard lock(s_currentLock);
+    return loadCurrentLocked();
 }
 
 std::shared_ptr<HAL> HAL::current()
 {
     std::lock_guard lock(s_currentLock);
-    if (!s_current) {
-        auto loaded = createFromFile(defaultWorldPath());
-        s_current = loaded ? *loaded : create();
+    auto loaded = loadCurrentLocked();
+    if (!loaded) {
+        // A program that goes on without its world says so once, where its user looks.
+        std::fprintf(stderr, "audio world not loaded, running with no devices: %s\n", loaded.error().message.c_str());
+        s_current = HAL::create();
         iokit::IOKitRegistry::setShared(s_current->registry());
     }
     return s_current;

@@ -53,11 +53,17 @@ public:
     [[nodiscard]] static Result<std::shared_ptr<HAL>> createFromFile(const std::string& path);
 
     // The audio system the C functions talk to. Without one installed, the
-    // world named by $TONARA_AUDIO_WORLD, else the shipped default world, is
-    // loaded on first use (an empty system when that fails).
+    // world named by $TONARA_AUDIO_WORLD (the shipped default world when the
+    // variable is unset) is loaded on first use. When that fails, the reason
+    // goes to standard error and the system is empty; a program that must not
+    // go on without its world calls loadCurrent() first.
     static std::shared_ptr<HAL> current();
+    // The installed system, else the world current() would load, or why it
+    // can't be loaded: the file's path and what is wrong where in it.
+    [[nodiscard]] static Result<std::shared_ptr<HAL>> loadCurrent();
     // Installs `hal` (and its registry as the shared I/O registry); null uninstalls.
     static void setCurrent(std::shared_ptr<HAL> hal);
+    // $TONARA_AUDIO_WORLD, the shipped world when the variable is unset.
     static std::string defaultWorldPath();
 
     explicit HAL(PassKey);

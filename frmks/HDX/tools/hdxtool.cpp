@@ -6,17 +6,25 @@
 #include "NSObject+HDXKeyPath.h"
 #include "NSString+HDX.h"
 
+#include "platform/CoreAudio/HAL.h"
 #include "platform/Foundation/JSON.h"
 #include "platform/Foundation/Value.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
-#include <map>
+#include <cstring>
 #include <iostream>
 #include <iterator>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#ifndef TONARA_VERSION
+#define TONARA_VERSION "unknown"
+#endif
 
 using namespace platform::foundation;
 
@@ -27,7 +35,13 @@ constexpr const char* kUsage = "usage: hdxtool archive encode            JSON on
                                "                                        store archive on stdin, JSON (or the value's\n"
                                "                                        text when JSON cannot hold it) on stdout\n"
                                "       hdxtool devices                  lists the devices of the audio system\n"
-                               "       hdxtool demo                     round-trips a sample dictionary, lists the devices\n";
+                               "       hdxtool demo                     round-trips a sample dictionary, lists the devices\n"
+                               "       hdxtool --help | --version\n"
+                               "\n"
+                               "The audio system is the world file named by TONARA_AUDIO_WORLD, or the shipped\n"
+                               "default world when the variable is unset.\n";
+
+constexpr int kUsageError = 2;
 
 std::string readAll(std::istream& input)
 {
@@ -40,16 +54,45 @@ int fail(std::string_view message)
     return 1;
 }
 
+int usageError(std::string_view message)
+{
+    std::cerr << "hdxtool: " << message << "; try --help\n";
+    return kUsageError;
+}
+
+// The first integer above INT64_MAX in `value`: the store archive has no
+// unsigned 64-bit number, so such a value would come back negative.
+std::optional<uint64_t> firstUnsigned(const Value& value)
+{
+    if (const Number* number = value.number(); number && number->isUnsigned())
+        return number->uint64Value();
+    if (const Array* array = value.array()) {
+        for (const Value& element : *array) {
+            if (auto found = firstUnsigned(element))
+                return found;
+        }
+    }
+    if (const Dictionary* dictionary = value.dictionary()) {
+        for (const Dictionary::Entry& entry : *dictionary) {
+            if (auto found = firstUnsigned(entry.value))
+                return found;
+        }
+    }
+    return std::nullopt;
+}
+
 int encode()
 {
     auto value = JSON::read(readAll(std::cin));
     if (!value)
         return fail("input is not JSON: " + value.error().message);
+    if (auto tooLarge = firstUnsigned(*value))
+        return fail("the integer " + std::to_string(*tooLarge) + " is above 9223372036854775807, the largest a store archive holds");
     auto archive = HDXStoreArchiver::archivedDataWithObject(*value);
     if (!archive)
         return fail(archive.error().message);
     std::cout.write(reinterpret_cast<const char*>(archive->begin()), static_cast<std::streamsize>(archive->size()));
-    return std::cout.good() ? 0 : fail("could not write the archive");
+    return 0;
 }
 
 int decode(bool canonicalDescription)
@@ -74,6 +117,9 @@ int decode(bool canonicalDescription)
 // side and the default roles, as the device manager sees them.
 int devices()
 {
+    // A world that can't be loaded is the user's to mend, not an empty list.
+    if (auto hal = platform::coreaudio::HAL::loadCurrent(); !hal)
+        return fail(hal.error().message);
     auto manager = HDXDeviceManager::sharedDeviceManager();
     struct Line {
         std::string name;
@@ -144,23 +190,56 @@ int demo()
     return devices();
 }
 
+int run(const std::vector<std::string_view>& args)
+{
+    if (args.empty())
+        return usageError("no command given");
+    const std::string_view command = args[0];
+    if (command == "--help" || command == "-h") {
+        std::cout << kUsage;
+        return 0;
+    }
+    if (command == "--version") {
+        std::cout << "hdxtool " << TONARA_VERSION << "\n";
+        return 0;
+    }
+    if (command.starts_with("-"))
+        return usageError("unknown option \"" + std::string(command) + "\"");
+    if (command == "archive") {
+        if (args.size() < 2)
+            return usageError("archive needs encode or decode");
+        if (args[1] == "encode" && args.size() == 2)
+            return encode();
+        if (args[1] == "decode" && args.size() == 2)
+            return decode(false);
+        if (args[1] == "decode" && args.size() == 3 && args[2] == "--description")
+            return decode(true);
+        if (args[1] != "encode" && args[1] != "decode")
+            return usageError("unknown archive command \"" + std::string(args[1]) + "\"");
+        return usageError("unknown argument \"" + std::string(args.back()) + "\" for archive " + std::string(args[1]));
+    }
+    if (command == "devices" || command == "demo") {
+        if (args.size() > 1)
+            return usageError("unknown argument \"" + std::string(args[1]) + "\" for " + std::string(command));
+        return command == "devices" ? devices() : demo();
+    }
+    return usageError("unknown command \"" + std::string(command) + "\"");
+}
+
+// Output that never arrived (a full disk, a closed pipe) is a failure, not a result.
+int flushStandardOutput(int status)
+{
+    std::cout.flush();
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout) && std::cout.good())
+        return status;
+    const int error = errno;
+    std::cerr << "hdxtool: cannot write to standard output" << (error ? std::string(": ") + std::strerror(error) : "") << "\n";
+    return status == 0 ? 1 : status;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const std::vector<std::string_view> args(argv + 1, argv + argc);
-    if (args.size() == 2 && args[0] == "archive" && args[1] == "encode")
-        return encode();
-    if (args.size() >= 2 && args[0] == "archive" && args[1] == "decode") {
-        if (args.size() == 2)
-            return decode(false);
-        if (args.size() == 3 && args[2] == "--description")
-            return decode(true);
-    }
-    if (args.size() == 1 && args[0] == "devices")
-        return devices();
-    if (args.size() == 1 && args[0] == "demo")
-        return demo();
-    std::cerr << kUsage;
-    return 2;
+    return flushStandardOutput(run(std::vector<std::string_view>(argv + 1, argv + argc)));
 }

@@ -336,14 +336,17 @@ TEST(AudioWorldReader, RefusesBadWorldsWithTheirPath)
         const char* message;
     };
     const Row rows[] = {
-        {"not JSON", "{", "not valid JSON"},
+        {"not JSON", "{", "line 1, column 2: the world file is not valid JSON: the text ends before the JSON is complete"},
+        {"a misspelt literal", "{\n  \"devices\": tru\n}", "line 2, column 17: the world file is not valid JSON: unexpected line break"},
+        {"a stray character", "{\"devices\": []}\n\n  x", "line 3, column 3: the world file is not valid JSON: unexpected \"x\""},
+        {"a control byte", "{\"devices\": \x01}", "line 1, column 13: the world file is not valid JSON: unexpected byte 0x01"},
         {"unknown key", R"({"devices": [{"uid": "a", "colour": 1}]})", "world.devices[0]: unknown key \"colour\""},
         {"missing uid", R"({"devices": [{"name": "a"}]})", "world.devices[0]: missing \"uid\""},
         {"repeated uid", R"({"devices": [{"uid": "a"}, {"uid": "a"}]})", "repeats the UID"},
         {"too many channels", R"({"devices": [{"uid": "a", "output": {"streams": [{"channels": 300}]}}]})", "channels: expected an integer"},
         {"bad transport", R"({"devices": [{"uid": "a", "transport": "usb"}]})", "transport: expected four characters"},
         {"unknown default", R"({"defaults": {"output": "b"}})", "names the unknown device"},
-        {"nesting", "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]", "nests deeper"},
+        {"nesting", "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]", "line 1, column 33: the world file nests deeper than 32 levels"},
         {"unknown parent", R"({"registry": [{"class": "X", "parent": "p"}]})", "parent: names no earlier service"},
         {"inverted range", R"({"devices": [{"uid": "a", "sampleRates": [[96000, 8000]]}]})", "minimum is above the maximum"},
     };
@@ -353,4 +356,15 @@ TEST(AudioWorldReader, RefusesBadWorldsWithTheirPath)
         ASSERT_FALSE(world.ok());
         EXPECT_NE(world.error().message.find(row.message), std::string::npos) << world.error().message;
     }
+}
+
+TEST(AudioWorldReader, NamesTheFileItCannotRead)
+{
+    const std::string missing = "/nonexistent/world.json";
+    auto absent = AudioWorldReader::readFile(missing);
+    ASSERT_FALSE(absent.ok());
+    EXPECT_EQ(absent.error().message, "cannot read the world file \"" + missing + "\": No such file or directory");
+    auto directory = AudioWorldReader::readFile("/");
+    ASSERT_FALSE(directory.ok());
+    EXPECT_EQ(directory.error().message, "cannot read the world file \"/\": Is a directory");
 }
