@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -25,11 +26,27 @@ namespace {
 
 constexpr int kHelloWaitMilliseconds = 5000;
 
-bool isSafeDirectory(const std::string& path)
+// Names are files of the directory, and the directory keeps out other users.
+Result<std::string> safeDirectory(const std::string& path)
 {
+    auto refused = [&](const std::string& why) {
+        return Error {"Bootstrap", BOOTSTRAP_NOT_PRIVILEGED, "the bootstrap directory " + path + " is not safe: " + why};
+    };
+    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+        return refused(std::string("it cannot be made: ") + std::strerror(errno));
     struct stat status;
-    return lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == geteuid()
-        && (status.st_mode & 077) == 0;
+    if (lstat(path.c_str(), &status) != 0)
+        return refused(std::string("it cannot be examined: ") + std::strerror(errno));
+    if (!S_ISDIR(status.st_mode))
+        return refused(S_ISLNK(status.st_mode) ? "it is a symbolic link, not a directory" : "it is not a directory");
+    if (status.st_uid != geteuid())
+        return refused("it belongs to user " + std::to_string(status.st_uid) + ", not to user " + std::to_string(geteuid()));
+    if ((status.st_mode & 077) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", unsigned(status.st_mode & 07777));
+        return refused(std::string("other users have access (mode ") + mode + "; it must be 0700)");
+    }
+    return path;
 }
 
 bool validName(std::string_view name)
@@ -78,18 +95,45 @@ RemoteFd connectTo(const sockaddr_un& address)
 
 } // namespace
 
+Result<std::string> checkedBootstrapDirectory()
+{
+    if (const char* configured = getenv("TONARA_BOOTSTRAP_DIR"); configured && *configured)
+        return safeDirectory(configured);
+    if (const char* runtime = getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
+        return safeDirectory(std::string(runtime) + "/tonara-bootstrap");
+    return safeDirectory("/tmp/tonara-bootstrap-" + std::to_string(geteuid()));
+}
+
 std::string bootstrapDirectory()
 {
-    std::string directory;
-    if (const char* configured = getenv("TONARA_BOOTSTRAP_DIR"); configured && *configured)
-        directory = configured;
-    else if (const char* runtime = getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
-        directory = std::string(runtime) + "/tonara-bootstrap";
-    else
-        directory = "/tmp/tonara-bootstrap-" + std::to_string(geteuid());
-    if (mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST)
+    return checkedBootstrapDirectory().valueOr(std::string {});
+}
+
+std::string bootstrapNameProblem(std::string_view name)
+{
+    sockaddr_un address;
+    std::string path;
+    const std::string directory = bootstrapDirectory();
+    // Without a directory only the name itself can be judged.
+    if (directory.empty() ? validName(name) : addressOf(name, address, path))
         return {};
-    return isSafeDirectory(directory) ? directory : std::string {};
+    // The socket path is the directory, a slash, the name and its terminating NUL.
+    const std::string length = directory.empty()
+        ? "not empty"
+        : "1 to " + std::to_string(sizeof(address.sun_path) - directory.size() - 2) + " bytes";
+    std::string quoted = "\"";
+    for (char c : name)
+        quoted += c == '\0' ? std::string("\\0") : std::string(1, c);
+    quoted += "\"";
+    return "the bootstrap name " + quoted + " is refused: a name is " + length
+        + ", is not \".\" or \"..\", and holds no \"/\" or NUL";
+}
+
+std::string bootstrapSocketPath(std::string_view name)
+{
+    sockaddr_un address;
+    std::string path;
+    return addressOf(name, address, path) ? path : std::string {};
 }
 
 KernReturn bootstrapCheckIn(std::string_view name, PortName* receiveRight)

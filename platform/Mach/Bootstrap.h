@@ -1,6 +1,7 @@
 // Bootstrap: the per-user name service that hands out send rights to ports served by other processes.
 #pragma once
 
+#include "platform/Foundation/Result.h"
 #include "platform/Mach/MachTypes.h"
 
 #include <string>
@@ -37,5 +38,15 @@ inline constexpr KernReturn BOOTSTRAP_SERVICE_ACTIVE = 1103;
 
 // The directory the names live in; empty when it cannot be made safe.
 std::string bootstrapDirectory();
+
+// The directory the names live in, made when missing, or why it is refused:
+// the path and the check it failed (its owner, its mode, what it is).
+[[nodiscard]] Result<std::string> checkedBootstrapDirectory();
+
+// Why bootstrapCheckIn() refuses `name`, with the names it takes; empty when it takes it.
+std::string bootstrapNameProblem(std::string_view name);
+
+// The socket file that serves `name`; empty for a name it refuses.
+std::string bootstrapSocketPath(std::string_view name);
 
 } // namespace platform::mach

@@ -1,6 +1,8 @@
 // MachError: readable texts for the status codes of MachTypes.h.
 #include "platform/Mach/MachError.h"
 
+#include "platform/Mach/Bootstrap.h"
+
 namespace platform::mach {
 
 const char* errorString(KernReturn status)
@@ -44,6 +46,10 @@ const char* errorString(KernReturn status)
     case MACH_RCV_INTERRUPTED: return "(ipc/rcv) interrupted";
     case MACH_RCV_INVALID_DATA: return "(ipc/rcv) invalid message data";
     case MACH_RCV_PORT_DIED: return "(ipc/rcv) port died";
+    case BOOTSTRAP_NOT_PRIVILEGED: return "(bootstrap) not privileged";
+    case BOOTSTRAP_NAME_IN_USE: return "(bootstrap) name in use";
+    case BOOTSTRAP_UNKNOWN_SERVICE: return "(bootstrap) unknown service";
+    case BOOTSTRAP_SERVICE_ACTIVE: return "(bootstrap) service already active";
     default: return "unknown error code";
     }
 }

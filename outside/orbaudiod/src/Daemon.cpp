@@ -1,6 +1,8 @@
 // Daemon: the serving loop, bootstrap connections and the answers of the request families.
 #include "Daemon.h"
 
+#include "CheckInFailure.h"
+
 #include "platform/Foundation/Dictionary.h"
 #include "platform/Foundation/ErrorValue.h"
 #include "platform/Foundation/KeyedArchiver.h"
@@ -77,7 +79,7 @@ platform::Result<std::unique_ptr<Daemon>> Daemon::start(DaemonOptions options)
     };
     PortName bootstrap = MACH_PORT_NULL;
     if (KernReturn status = bootstrapCheckIn(options.bootstrapName, &bootstrap); status != BOOTSTRAP_SUCCESS)
-        return failed(status, ("check-in of \"" + options.bootstrapName + "\"").c_str());
+        return platform::Error {"orbaudiod", status, checkInFailure(status, options.bootstrapName)};
     PortName set = MACH_PORT_NULL;
     PortName control = MACH_PORT_NULL;
     if (KernReturn status = allocate(Right::PortSet, &set); status != KERN_SUCCESS)

@@ -2,16 +2,23 @@
 #include "platform/Mach/Bootstrap.h"
 #include "platform/Mach/Mach.h"
 #include "platform/Mach/tests/RemoteTestSupport.h"
+#include "platform/System/testing/ProgramRun.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
 #include <string>
 
 using namespace platform::mach;
+using platform::system::testing::ProgramResult;
+using platform::system::testing::runProgram;
 using namespace std::chrono_literals;
 
 namespace {
@@ -77,24 +84,92 @@ TEST(OrbaudiodExecutable, ServesItsNameUntilTerminated)
     EXPECT_EQ(bootstrapLookUp("test.orbaudiod", &port), BOOTSTRAP_UNKNOWN_SERVICE);
 }
 
-TEST(OrbaudiodExecutable, RefusesUnknownOptionsAndATakenName)
+TEST(OrbaudiodExecutable, SaysWhereItListensAndEndsCleanly)
 {
     RemoteTestSupport::Directory directory;
+    ProgramResult result = runProgram(ORBAUDIOD_EXECUTABLE,
+        {{"--bootstrap-name", "test.banner"}, {}, "", "", "orbaudiod: serving"});
+    EXPECT_EQ(result.status, 0) << "SIGTERM ends it cleanly";
+    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(result.errors,
+        "orbaudiod: serving \"test.banner\" (version 13.1.5) on " + directory.path() + "/test.banner\n");
+}
+
+TEST(OrbaudiodExecutable, AnswersHelpVersionAndBadArgumentsAsCommandLineToolsDo)
+{
+    struct Row {
+        std::vector<std::string> arguments;
+        int status;
+        std::string output;
+        std::string errors;
+    };
+    const Row rows[] = {
+        {{"--help"}, 0, "usage: orbaudiod [--version-string TEXT]", ""},
+        {{"--version"}, 0, "orbaudiod 13.1.5\n", ""},
+        {{"--fast"}, 2, "", "orbaudiod: unknown option \"--fast\"; try --help\n"},
+        {{"serve"}, 2, "", "orbaudiod: unknown argument \"serve\"; try --help\n"},
+        {{"--version-string"}, 2, "", "orbaudiod: --version-string needs a value; try --help\n"},
+        {{"--ready-fd", "abc"}, 2, "",
+            "orbaudiod: --ready-fd needs the number of an open file descriptor, not \"abc\"; try --help\n"},
+        {{"--ready-fd", "99"}, 2, "",
+            "orbaudiod: --ready-fd needs the number of an open file descriptor, not \"99\"; try --help\n"},
+        {{"--ready-fd", "1x"}, 2, "",
+            "orbaudiod: --ready-fd needs the number of an open file descriptor, not \"1x\"; try --help\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::PrintToString(row.arguments));
+        ProgramResult result = runProgram(ORBAUDIOD_EXECUTABLE, {row.arguments});
+        EXPECT_EQ(result.status, row.status);
+        EXPECT_TRUE(result.output.starts_with(row.output)) << result.output;
+        EXPECT_EQ(result.errors, row.errors);
+    }
+}
+
+TEST(OrbaudiodExecutable, StartupFailuresSayWhatIsWrong)
+{
+    RemoteTestSupport::Directory directory;
+    RemoteTestSupport::Peer first(ORBAUDIOD_EXECUTABLE,
+        {"--bootstrap-name", "test.taken", "--ready-fd", std::to_string(RemoteTestSupport::kReadyFd)}, {});
+    ASSERT_TRUE(first.ready());
+    const std::string open = directory.path() + "/open";
+    ASSERT_EQ(mkdir(open.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(open.c_str(), 0755), 0);
+    const std::string file = directory.path() + "/file";
+    ASSERT_EQ(close(creat(file.c_str(), 0600)), 0);
+    ASSERT_EQ(symlink(directory.path().c_str(), (directory.path() + "/link").c_str()), 0);
+    ASSERT_EQ(close(creat((directory.path() + "/test.plain").c_str(), 0600)), 0);
+    const size_t longest = sizeof(sockaddr_un::sun_path) - directory.path().size() - 2;
+
     struct Row {
         const char* name;
         std::vector<std::string> arguments;
-        int status;
+        std::vector<std::string> environment;
+        std::string errors;
     };
-    PortName taken = MACH_PORT_NULL;
-    ASSERT_EQ(bootstrapCheckIn("test.taken", &taken), BOOTSTRAP_SUCCESS);
     const Row rows[] = {
-        {"unknown option", {"--fast"}, 2},
-        {"option without its value", {"--version-string"}, 2},
-        {"name served by another process", {"--bootstrap-name", "test.taken"}, 1},
+        {"a second instance", {"--bootstrap-name", "test.taken"}, {},
+            "already running, socket " + directory.path() + "/test.taken: another process serves \"test.taken\""},
+        {"a file in the way", {"--bootstrap-name", "test.plain"}, {},
+            directory.path() + "/test.plain is in the way of \"test.plain\": it is not a socket"},
+        {"a path for a name", {"--bootstrap-name", "../escape"}, {},
+            "the bootstrap name \"../escape\" is refused: a name is 1 to " + std::to_string(longest)
+                + " bytes, is not \".\" or \"..\", and holds no \"/\" or NUL"},
+        {"a name too long", {"--bootstrap-name", std::string(longest + 1, 'n')}, {}, "is refused: a name is 1 to"},
+        {"a directory others may enter", {}, {"TONARA_BOOTSTRAP_DIR=" + open},
+            "the bootstrap directory " + open + " is not safe: other users have access (mode 0755; it must be 0700)"},
+        {"a file for a directory", {}, {"TONARA_BOOTSTRAP_DIR=" + file},
+            "the bootstrap directory " + file + " is not safe: it is not a directory"},
+        {"a link for a directory", {}, {"TONARA_BOOTSTRAP_DIR=" + directory.path() + "/link"},
+            "is not safe: it is a symbolic link, not a directory"},
+        {"a directory that cannot be made", {}, {"TONARA_BOOTSTRAP_DIR=" + file + "/sub"},
+            "is not safe: it cannot be made: Not a directory"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        RemoteTestSupport::Peer daemon(ORBAUDIOD_EXECUTABLE, row.arguments, {});
-        EXPECT_EQ(daemon.wait(), row.status);
+        ProgramResult result = runProgram(ORBAUDIOD_EXECUTABLE, {row.arguments, row.environment});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_TRUE(result.errors.starts_with("orbaudiod: ")) << result.errors;
+        EXPECT_NE(result.errors.find(row.errors), std::string::npos) << result.errors;
     }
+    EXPECT_TRUE(first.isRunning()) << "the second instance left the first alone";
 }
