@@ -49,15 +49,20 @@ function(tonara_library name)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS} Threads::Threads)
 endfunction()
 
+# The main() every test executable shares: it sets the environment every test
+# needs itself, so that a test executable run by hand behaves as under ctest.
+add_library(tonara_test_main STATIC ${CMAKE_CURRENT_LIST_DIR}/TestMain.cpp)
+tonara_apply_defaults(tonara_test_main)
+target_link_libraries(tonara_test_main PUBLIC GTest::gtest)
+
 # tonara_tests(NAME SOURCES a.cpp ... [DEPS lib ...])
 # One GoogleTest executable; each test is its own CTest entry and process.
 function(tonara_tests name)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     tonara_apply_defaults(${name})
-    target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-    # Tests never log into the machine's shared trace ring.
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 ENVIRONMENT "HDX_LOG_RING=off")
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock tonara_test_main)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 endfunction()
 
 # tonara_executable(NAME SOURCES a.cpp ... [DEPS lib ...])

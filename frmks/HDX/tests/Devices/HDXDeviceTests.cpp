@@ -360,6 +360,8 @@ TEST(HDXDevice, TheAggregateDescriptionIsKeptByTheRefreshAndPublishedOnlyWhenItC
 TEST(HDXDeviceDeathTest, StreamListenersAreRemovedOnlyOnTheManagerQueue)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The dying child's settings directory goes with this one.
+    platform::defaults::testing::ScratchTemporaryDirectory temporary;
     EXPECT_DEATH(
         {
             DeviceTestWorld test;

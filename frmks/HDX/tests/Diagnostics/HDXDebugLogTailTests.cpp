@@ -58,7 +58,7 @@ public:
     ~PrivateRing()
     {
         tracebuffer_destroy(m_ring);
-        unsetenv("HDX_LOG_RING");
+        setenv("HDX_LOG_RING", "off", 1); // Back to no ring, as every test runs.
     }
     bool create()
     {

@@ -128,5 +128,5 @@ TEST(HDXDebugLogger, ActivationTailsTheRingToStandardErrorWithOneThread)
                 + "\\]: noted\\n$")));
     }
     tracebuffer_destroy(ring);
-    unsetenv("HDX_LOG_RING");
+    setenv("HDX_LOG_RING", "off", 1); // Back to no ring, as every test runs.
 }

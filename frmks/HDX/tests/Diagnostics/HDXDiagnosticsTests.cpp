@@ -350,5 +350,5 @@ TEST(HDXLogDump, GivesEachEntryWithALevelAsALineAndEmptiesTheRing)
     }));
     EXPECT_EQ(HDXLogDump(), Lines()) << "the records were taken out of the ring";
     tracebuffer_destroy(ring);
-    unsetenv("HDX_LOG_RING");
+    setenv("HDX_LOG_RING", "off", 1); // Back to no ring, as every test runs.
 }

@@ -119,5 +119,5 @@ TEST(HDXLiveLogSource, MarksLossesBeforeTheNextRecordButNotTheFirst)
     EXPECT_EQ(*(*content->array())[2].string(), "************************ DATA WAS LOST *************************");
     EXPECT_EQ(text(source->readNextEntry(0), HDXLogEntryContent), "new\n");
     tracebuffer_destroy(writer);
-    unsetenv("HDX_LOG_RING");
+    setenv("HDX_LOG_RING", "off", 1); // Back to no ring, as every test runs.
 }

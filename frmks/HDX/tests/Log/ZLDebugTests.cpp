@@ -3,10 +3,14 @@
 #include "ZLLogCapture.h"
 #include "tracebuffer.h"
 
+#include "platform/Defaults/testing/ChildTests.h"
 #include "platform/Mach/Mach.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <regex>
 #include <string>
@@ -207,11 +211,23 @@ TEST(ZLDebug, ThresholdDropsLowerLevels)
     EXPECT_EQ(capture.texts(), Texts{"kept\n"});
 }
 
-// In its own process (gtest_discover_tests), so the ring name is this test's.
+// A process picks its ring at the first line it logs, and tests before this
+// one may have logged: the lines go to the ring from a process of their own.
 TEST(ZLDebug, LinesReachTheRingAndAFloodLeavesTheOverrunMarker)
 {
-    std::string ring = "z" + std::to_string(getpid());
-    setenv("HDX_LOG_RING", ring.c_str(), 1);
+    const std::string ring = "z" + std::to_string(getpid());
+    EXPECT_EQ(platform::defaults::testing::runChildTests(
+                  "ZLDebugOwnRing.*", "HDX_LOG_RING", ring, std::chrono::seconds(60)),
+        0);
+    // The child removes the ring it made, unless it stopped before; "IOAudio-vl-" is the object's prefix.
+    shm_unlink(("/IOAudio-vl-" + ring).c_str());
+}
+
+TEST(ZLDebugOwnRing, DISABLED_LinesReachTheRingAndAFloodLeavesTheOverrunMarker)
+{
+    const char* named = std::getenv("HDX_LOG_RING");
+    ASSERT_TRUE(named && named[0] == 'z') << "run from ZLDebug.LinesReachTheRingAndAFloodLeavesTheOverrunMarker";
+    const std::string ring = named;
     ASSERT_EQ(ZLLogRingName(), ring);
     tracebuffer_t reader = tracebuffer_create(ring.c_str(), 0, false, true);
     ASSERT_NE(reader, nullptr);
@@ -222,10 +238,9 @@ TEST(ZLDebug, LinesReachTheRingAndAFloodLeavesTheOverrunMarker)
     ZLLogFlush();
     std::vector<std::string> records;
     while (tracebuffer_read(reader, [&](const char* bytes, size_t length, bool) { records.emplace_back(bytes, length); })) { }
+    tracebuffer_destroy(reader);
     ASSERT_EQ(records.size(), 3u);
     EXPECT_NE(records[0].find("NOTICE: into the ring\n"), std::string::npos);
     EXPECT_EQ(records[1], "WRITE OVERRUN\n") << "in place of the line that did not fit";
     EXPECT_NE(records[2].find("NOTICE: after\n"), std::string::npos) << "a line that fits ends the overrun";
-    tracebuffer_destroy(reader);
-    unsetenv("HDX_LOG_RING");
 }

@@ -25,13 +25,27 @@ namespace {
 
 using platform::coreaudio::HAL;
 
+// posix_spawn returns once the child has left this program's memory, which
+// is before the kernel gives it the new program's name: a child read too early
+// still carries this test's name. Returns the child once it is "sleep".
 pid_t spawnSleep()
 {
     pid_t pid = 0;
     char program[] = "/bin/sleep";
     char seconds[] = "60";
     char* arguments[] = {program, seconds, nullptr};
-    return posix_spawn(&pid, program, nullptr, nullptr, arguments, environ) == 0 ? pid : -1;
+    if (posix_spawn(&pid, program, nullptr, nullptr, arguments, environ) != 0)
+        return -1;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (platform::system::ProcessInfo::shared()->name(pid) != "sleep") {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            return -1;
+        }
+        std::this_thread::yield();
+    }
+    return pid;
 }
 
 // Children are real, so their start and end are not ordered with the
