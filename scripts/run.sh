@@ -1,14 +1,46 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and runs the furthest-along deliverable:
 # hdxtool on the default simulated audio world.
+#
+#   scripts/run.sh                     hdxtool demo
+#   scripts/run.sh -- devices          hdxtool devices (what follows -- goes to hdxtool)
+#
+# Only the program writes to standard output; installing and building report
+# their progress on standard error, so
+# `scripts/run.sh -- archive encode < in.json > out.bin` works.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${TONARA_BUILD_DIR:-$root/build}"
-"$root/scripts/setup.sh"
-"$root/scripts/build.sh"
-tool="$build/frmks/HDX/tools/hdxtool"
-if [ ! -x "$tool" ]; then
-    echo "hdxtool is not built yet" >&2
+
+arguments=(demo)
+if (($#)); then
+    case "$1" in
+    --)
+        shift
+        arguments=("$@")
+        ;;
+    -h | --help)
+        sed -n '2,10s/^# \{0,1\}//p' "$0"
+        exit 0
+        ;;
+    *)
+        echo "run.sh: unknown argument \"$1\"; arguments for hdxtool go after --; try --help" >&2
+        exit 2
+        ;;
+    esac
+fi
+
+echo "run.sh: checking the packages the build needs" >&2
+"$root/scripts/setup.sh" >&2
+echo "run.sh: building into $build (the first build takes a while)" >&2
+if ! "$root/scripts/build.sh" >&2; then
+    echo "run.sh: the build failed (its output is above)" >&2
     exit 1
 fi
-exec "$tool" demo "$@"
+tool="$build/frmks/HDX/tools/hdxtool"
+if [ ! -x "$tool" ]; then
+    echo "run.sh: hdxtool is not built yet" >&2
+    exit 1
+fi
+echo "run.sh: hdxtool ${arguments[*]}" >&2
+exec "$tool" "${arguments[@]}"
