@@ -1,6 +1,8 @@
 // RemoteTestSupport: private bootstrap directories and peer processes for tests that cross processes.
 #pragma once
 
+#include "platform/System/testing/ProgramRun.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -75,13 +77,8 @@ public:
         environment.push_back(std::string(kReadyVariable) + "=" + std::to_string(kReadyFd));
         std::vector<std::string> argv {program};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argvPointers, envPointers;
-        for (auto& argument : argv)
-            argvPointers.push_back(argument.data());
-        argvPointers.push_back(nullptr);
-        for (auto& entry : environment)
-            envPointers.push_back(entry.data());
-        envPointers.push_back(nullptr);
+        std::vector<char*> argvPointers = platform::system::testing::pointersFor(argv);
+        std::vector<char*> envPointers = platform::system::testing::pointersFor(environment);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[1], kReadyFd);

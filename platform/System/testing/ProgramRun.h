@@ -54,6 +54,16 @@ inline std::vector<std::string> environmentFor(const std::vector<std::string>& c
     return environment;
 }
 
+// The null-terminated array exec and spawn take, pointing into `strings` (which must outlive it).
+inline std::vector<char*> pointersFor(std::vector<std::string>& strings)
+{
+    std::vector<char*> pointers;
+    for (std::string& text : strings)
+        pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
 inline ProgramResult runProgram(const std::string& program, const ProgramRun& run,
     std::chrono::milliseconds limit = std::chrono::seconds(20))
 {
@@ -72,13 +82,7 @@ inline ProgramResult runProgram(const std::string& program, const ProgramRun& ru
     std::vector<std::string> argv {program};
     argv.insert(argv.end(), run.arguments.begin(), run.arguments.end());
     std::vector<std::string> environment = environmentFor(run.environment);
-    std::vector<char*> argvPointers, envPointers;
-    for (auto& argument : argv)
-        argvPointers.push_back(argument.data());
-    argvPointers.push_back(nullptr);
-    for (auto& entry : environment)
-        envPointers.push_back(entry.data());
-    envPointers.push_back(nullptr);
+    std::vector<char*> argvPointers = pointersFor(argv), envPointers = pointersFor(environment);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
