@@ -33,7 +33,7 @@ fi
 echo "run.sh: checking the packages the build needs" >&2
 "$root/scripts/setup.sh" >&2
 echo "run.sh: building into $build (the first build takes a while)" >&2
-if ! "$root/scripts/build.sh" >&2; then
+if ! TONARA_QUIET_BUILD=1 "$root/scripts/build.sh" >&2; then
     echo "run.sh: the build failed (its output is above)" >&2
     exit 1
 fi

@@ -7,8 +7,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +29,15 @@ constexpr const char* kUsage
       "  --ready-fd FD          an open descriptor that gets \"ready\" once the name is served\n"
       "The name's socket is in $TONARA_BOOTSTRAP_DIR, else $XDG_RUNTIME_DIR/tonara-bootstrap,\n"
       "else /tmp/tonara-bootstrap-<uid>.\n";
+
+// What was printed must arrive: a full disk or a closed pipe is a failure.
+int flushStandardOutput()
+{
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return 0;
+    std::fprintf(stderr, "orbaudiod: cannot write to standard output: %s\n", std::strerror(errno));
+    return 1;
+}
 
 int usageError(const std::string& message)
 {
@@ -54,11 +65,11 @@ int main(int argc, char** argv)
         const std::string_view argument = argv[index];
         if (argument == "--help" || argument == "-h") {
             std::fputs(kUsage, stdout);
-            return std::fflush(stdout) == 0 ? 0 : 1;
+            return flushStandardOutput();
         }
         if (argument == "--version") {
             std::printf("orbaudiod %s\n", orbaudiod::DaemonOptions().version.c_str());
-            return std::fflush(stdout) == 0 ? 0 : 1;
+            return flushStandardOutput();
         }
         if (argument != "--version-string" && argument != "--bootstrap-name" && argument != "--ready-fd")
             return usageError(argument.starts_with("-") ? "unknown option \"" + std::string(argument) + "\""

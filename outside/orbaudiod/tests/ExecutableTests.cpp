@@ -123,6 +123,9 @@ TEST(OrbaudiodExecutable, AnswersHelpVersionAndBadArgumentsAsCommandLineToolsDo)
         EXPECT_TRUE(result.output.starts_with(row.output)) << result.output;
         EXPECT_EQ(result.errors, row.errors);
     }
+    ProgramResult full = runProgram(ORBAUDIOD_EXECUTABLE, {{"--help"}, {}, "", "/dev/full"});
+    EXPECT_EQ(full.status, 1) << "help that never arrived";
+    EXPECT_EQ(full.errors, "orbaudiod: cannot write to standard output: No space left on device\n");
 }
 
 TEST(OrbaudiodExecutable, StartupFailuresSayWhatIsWrong)

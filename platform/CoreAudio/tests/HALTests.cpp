@@ -358,6 +358,37 @@ TEST(AudioWorldReader, RefusesBadWorldsWithTheirPath)
     }
 }
 
+TEST(HAL, AWorldThatCannotBeLoadedIsReportedAndLeavesAnEmptySystem)
+{
+    const std::string missing = "/nonexistent/world.json";
+    setenv("TONARA_AUDIO_WORLD", missing.c_str(), 1);
+    HAL::setCurrent(nullptr);
+    auto loaded = HAL::loadCurrent();
+    ASSERT_FALSE(loaded.ok());
+    EXPECT_EQ(loaded.error().message, "cannot read the world file \"" + missing + "\": No such file or directory");
+
+    // A program that goes on anyway is told why it sees no devices.
+    testing::internal::CaptureStderr();
+    std::shared_ptr<HAL> current = HAL::current();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+        "audio world not loaded, running with no devices: " + loaded.error().message + "\n");
+    UInt32 size = 1;
+    AudioObjectPropertyAddress devices {kFourCC("dev#"), kAudioObjectPropertyScopeGlobal, 0};
+    EXPECT_EQ(AudioObjectGetPropertyDataSize(kAudioObjectSystemObject, &devices, 0, nullptr, &size), kAudioHardwareNoError);
+    EXPECT_EQ(size, 0u);
+    EXPECT_TRUE(HAL::loadCurrent().ok()) << "the empty system is installed now";
+
+    setenv("TONARA_AUDIO_WORLD", "", 1);
+    HAL::setCurrent(nullptr);
+    auto empty = HAL::loadCurrent();
+    ASSERT_FALSE(empty.ok()) << "only an unset variable means the default world";
+    EXPECT_EQ(empty.error().message, "TONARA_AUDIO_WORLD is set but empty (unset it for the default world)");
+
+    unsetenv("TONARA_AUDIO_WORLD");
+    EXPECT_TRUE(HAL::loadCurrent().ok()) << "the shipped world";
+    HAL::setCurrent(nullptr);
+}
+
 TEST(AudioWorldReader, NamesTheFileItCannotRead)
 {
     const std::string missing = "/nonexistent/world.json";
