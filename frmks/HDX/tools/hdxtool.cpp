@@ -117,9 +117,6 @@ int decode(bool canonicalDescription)
 // side and the default roles, as the device manager sees them.
 int devices()
 {
-    // A world that can't be loaded is the user's to mend, not an empty list.
-    if (auto hal = platform::coreaudio::HAL::loadCurrent(); !hal)
-        return fail(hal.error().message);
     auto manager = HDXDeviceManager::sharedDeviceManager();
     struct Line {
         std::string name;
@@ -221,6 +218,9 @@ int run(const std::vector<std::string_view>& args)
     if (command == "devices" || command == "demo") {
         if (args.size() > 1)
             return usageError("unknown argument \"" + std::string(args[1]) + "\" for " + std::string(command));
+        // A world that can't be loaded is the user's to mend, not an empty list.
+        if (auto hal = platform::coreaudio::HAL::loadCurrent(); !hal)
+            return fail(hal.error().message);
         return command == "devices" ? devices() : demo();
     }
     return usageError("unknown command \"" + std::string(command) + "\"");

@@ -1,4 +1,5 @@
 // MachTests: rights, queue limits, messages, port sets and notifications of the port space.
+#include "platform/Mach/Bootstrap.h"
 #include "platform/Mach/Mach.h"
 #include "platform/Mach/MachError.h"
 #include "platform/Mach/MessageLayout.h"
@@ -481,6 +482,9 @@ TEST(Mach, ErrorStringsNameTheStatus)
         {MACH_RCV_TIMED_OUT, "(ipc/rcv) timed out"},
         {MACH_RCV_TOO_LARGE, "(ipc/rcv) message too large"},
         {MACH_RCV_INTERRUPTED, "(ipc/rcv) interrupted"},
+        {BOOTSTRAP_NOT_PRIVILEGED, "(bootstrap) not privileged"},
+        {BOOTSTRAP_NAME_IN_USE, "(bootstrap) name in use"},
+        {BOOTSTRAP_UNKNOWN_SERVICE, "(bootstrap) unknown service"},
         {0x12345, "unknown error code"},
     };
     for (const Row& row : rows) {

@@ -347,6 +347,34 @@ TEST_F(RemoteTransport, BootstrapRefusesTakenAndMalformedNames)
     EXPECT_EQ(bootstrapLookUp("test.unregistered", &port), BOOTSTRAP_UNKNOWN_SERVICE);
 }
 
+// The directory: the configured one, else the session's runtime directory, and never one others can enter.
+TEST(BootstrapDirectory, PrefersTheConfiguredThenTheRuntimeDirectory)
+{
+    RemoteTestSupport::Directory scratch;
+    const std::string runtime = scratch.path() + "/runtime";
+    ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+    const char* previousRuntime = getenv("XDG_RUNTIME_DIR");
+    const std::string keptRuntime = previousRuntime ? previousRuntime : "";
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+
+    EXPECT_EQ(bootstrapDirectory(), scratch.path()) << "TONARA_BOOTSTRAP_DIR comes first";
+    setenv("TONARA_BOOTSTRAP_DIR", "", 1);
+    EXPECT_EQ(bootstrapDirectory(), runtime + "/tonara-bootstrap") << "an empty one counts as unset";
+    EXPECT_EQ(bootstrapSocketPath("com.example.name"), runtime + "/tonara-bootstrap/com.example.name");
+    ASSERT_EQ(chmod((runtime + "/tonara-bootstrap").c_str(), 0750), 0);
+    EXPECT_EQ(bootstrapDirectory(), "");
+    auto refused = checkedBootstrapDirectory();
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().message, "the bootstrap directory " + runtime
+            + "/tonara-bootstrap is not safe: other users have access (mode 0750; it must be 0700)");
+    EXPECT_EQ(bootstrapNameProblem("test.fine"), "") << "a name is judged apart from its directory";
+
+    if (previousRuntime)
+        setenv("XDG_RUNTIME_DIR", keptRuntime.c_str(), 1);
+    else
+        unsetenv("XDG_RUNTIME_DIR");
+}
+
 TEST_F(RemoteTransport, NameLeftByAnEndedServerIsTakenOver)
 {
     {

@@ -77,13 +77,15 @@ TEST_F(HdxtoolWorlds, AWorldThatCannotBeLoadedIsReportedWithItsPathAndFailsTheTo
             "line 4, column 1: the world file is not valid JSON: unexpected \"]\""},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        ProgramResult result = hdxtool({{"devices"}, {"TONARA_AUDIO_WORLD=" + row.path}});
-        EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.output, "");
-        EXPECT_TRUE(result.errors.starts_with("hdxtool: ")) << result.errors;
-        EXPECT_NE(result.errors.find(row.path), std::string::npos) << result.errors;
-        EXPECT_NE(result.errors.find(row.message), std::string::npos) << result.errors;
+        for (const char* command : {"devices", "demo"}) {
+            SCOPED_TRACE(std::string(row.name) + ", " + command);
+            ProgramResult result = hdxtool({{command}, {"TONARA_AUDIO_WORLD=" + row.path}});
+            EXPECT_EQ(result.status, 1);
+            EXPECT_EQ(result.output, "") << "nothing printed before the world is known to be sound";
+            EXPECT_TRUE(result.errors.starts_with("hdxtool: ")) << result.errors;
+            EXPECT_NE(result.errors.find(row.path), std::string::npos) << result.errors;
+            EXPECT_NE(result.errors.find(row.message), std::string::npos) << result.errors;
+        }
     }
 }
 
