@@ -1,0 +1,73 @@
+// CPKAudioSourceMenu: the special sources (system sounds, speech, VoiceOver, AirPlay ...) that play through system services.
+#pragma once
+
+// A special source has an identifier (the constants below, which a
+// reference's custom name carries), the application that plays for it and
+// the processes it stands for. The menu offers every special source but the
+// disabled ones. Any thread.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "HDXProcessReference.h"
+#include "MWApplicationReference.h"
+#include "MWImageCenter.h"
+#include "platform/Foundation/Value.h"
+
+inline constexpr std::string_view CPKSpecialAppVoiceOver = "special:VoiceOver";
+inline constexpr std::string_view CPKSpecialAppFinder = "special:Finder";
+inline constexpr std::string_view CPKSpecialAppAirPlay = "special:AirPlay";
+inline constexpr std::string_view CPKSpecialAppControlCenter = "special:ControlCenter";
+inline constexpr std::string_view CPKSpecialAppBackgroundSounds = "special:BackgroundSounds";
+inline constexpr std::string_view CPKSpecialAppSiri = "special:Siri";
+inline constexpr std::string_view CPKSpecialAppSpokenContent = "special:SpokenContent";
+inline constexpr std::string_view CPKSpecialAppTTS = "special:TTS";
+inline constexpr std::string_view CPKSpecialAppAllSpeechServices = "special:AllSpeechServices";
+inline constexpr std::string_view CPKSpecialAppSoundEffects = "special:SoundEffects";
+
+class CPKSpecialSource {
+public:
+    CPKSpecialSource(std::string identifier, std::vector<HDXProcessReference> processReferences)
+        : m_identifier(std::move(identifier))
+        , m_processReferences(std::move(processReferences))
+    {
+    }
+    const std::string& identifier() const { return m_identifier; }
+    const std::vector<HDXProcessReference>& processReferences() const { return m_processReferences; }
+
+private:
+    std::string m_identifier;
+    std::vector<HDXProcessReference> m_processReferences;
+};
+
+class CPKAudioSourceMenu {
+public:
+    // Replaces the list of special sources the menu leaves out.
+    static void setDisabledSpecialSources(std::vector<std::string> identifiers);
+    static std::vector<std::string> disabledSpecialSources();
+
+    // A dictionary from the identifier of each special source the menu offers
+    // to the path of the application that plays for it.
+    static platform::foundation::Value specialSourcePaths();
+    // Nothing when the identifier is no special source.
+    static std::shared_ptr<CPKSpecialSource> sourceForSpecialApp(std::string_view identifier);
+    // The special source's application, with the identifier as its custom name; nothing for no special source.
+    static std::shared_ptr<MWApplicationReference> appRefForSpecialApp(std::string_view identifier);
+    // The icon of the special source's application; nothing for no special source or no positive size.
+    static std::optional<MWImage> iconForSpecialApp(std::string_view identifier, double size);
+};
+
+// The launch and termination notifications of the default notification centre.
+inline constexpr std::string_view CPApplicationDidLaunchNotification = "CPApplicationDidLaunchNotification";
+inline constexpr std::string_view CPApplicationDidTerminateNotification = "CPApplicationDidTerminateNotification";
+// The text every such notification carries as its object, and the launch's user-info key.
+const std::shared_ptr<const std::string>& CPApplicationNotificationObject();
+inline constexpr std::string_view CPApplicationNotificationPIDKey = "pid";
+
+// From the first call on, each application that starts or ends in the
+// workspace's list posts one notification (a launch with its pid, a
+// termination without); later calls do nothing. Any thread; returns 0.
+int32_t CPApplicationNotificationsActivate();

@@ -1,0 +1,41 @@
+// MWFileRef: a reference to one file, by path, with its URL and type identifier.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/Foundation/URL.h"
+#include "platform/Observation/AssociatedObjects.h"
+
+// An object: callers attach values to it (associated storage) and key
+// tables on it by its equality. Any thread.
+class MWFileRef : public platform::observation::AssociatedObjects {
+public:
+    // Nothing for no path or an empty one. A relative path is taken from the working directory.
+    static std::shared_ptr<MWFileRef> initWithPath(const std::optional<std::string>& path);
+
+    const std::string& path() const { return m_path; }
+    // The file's URL, or nothing when no file is there.
+    std::optional<platform::foundation::URL> fileURL() const;
+    // The file's type identifier, or nothing when no file is there: an
+    // application bundle, another folder, a Windows executable, an executable
+    // file or plain data.
+    std::optional<std::string> uti() const;
+
+    // Both name the same file: the same path once "." and ".." steps and
+    // symbolic links are resolved.
+    bool isEqual(const MWFileRef& other) const;
+    size_t hash() const;
+
+    struct PassKey { };
+    MWFileRef(PassKey, std::string path, std::string resolvedPath)
+        : m_path(std::move(path))
+        , m_resolved(std::move(resolvedPath))
+    {
+    }
+
+private:
+    std::string m_path;
+    std::string m_resolved;  // What equality compares.
+};
