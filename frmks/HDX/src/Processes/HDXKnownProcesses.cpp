@@ -1,6 +1,8 @@
 // HDXKnownProcesses: the exclusion lists, row for row, the built-in audio policies, and the query sets built from them.
 #include "HDXKnownProcesses.h"
 
+#include "HDXProcessName.h"
+
 #include "platform/Foundation/Strings.h"
 
 #include <unordered_map>
@@ -324,14 +326,6 @@ constexpr PolicyRow kPolicyRows[] = {
     {Match::Name, "textunderstandingd", false, true},
 };
 
-std::string cutName(std::string_view name)
-{
-    if (platform::foundation::utf16Length(name) < 16)
-        return std::string(name);
-    std::u16string units = platform::foundation::toUTF16(name);
-    return platform::foundation::toUTF8(std::u16string_view(units).substr(0, 15));
-}
-
 // Built from what the lists hold at the first query (function-local statics are once-only).
 const std::unordered_set<std::string>& bundleIDSet()
 {
@@ -344,7 +338,7 @@ const std::unordered_set<std::string>& nameSet()
     static const std::unordered_set<std::string> set = [] {
         std::unordered_set<std::string> names;
         for (const std::string& name : HDXProcessNameExclusions)
-            names.insert(cutName(name));
+            names.insert(HDXComparableProcessName(name));
         return names;
     }();
     return set;
@@ -382,7 +376,7 @@ bool HDXKnownProcesses::isProcessExcludedWithBundleID(const std::string* bundleI
 
 bool HDXKnownProcesses::isProcessExcludedWithName(const std::string* name)
 {
-    return name && nameSet().contains(cutName(*name));
+    return name && nameSet().contains(HDXComparableProcessName(*name));
 }
 
 bool HDXKnownProcesses::isProcessExcluded(const std::string* bundleID, const std::string* name)

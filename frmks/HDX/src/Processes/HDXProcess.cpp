@@ -1,6 +1,8 @@
 // HDXProcess: one audio client process as the process manager keeps it, updated in place from its states.
 #include "HDXProcess.h"
 
+#include "HDXProcessName.h"
+
 #include "platform/Dispatch/Clock.h"
 #include "platform/Foundation/Date.h"
 #include "platform/Foundation/Format.h"
@@ -21,12 +23,6 @@ namespace {
 
 // Parent chains are short; the bound only keeps a corrupt table from looping.
 constexpr int kMaxChainLength = 1024;
-
-// Names of 16 characters or more are compared on their first 15, as the kernel keeps them.
-std::string_view commandName(std::string_view name)
-{
-    return name.size() >= 16 ? name.substr(0, 15) : name;
-}
 
 // The reference's "pid" as a number; nothing when absent or not a number.
 std::optional<int64_t> referencePID(const HDXProcessReference& reference)
@@ -358,7 +354,7 @@ bool HDXProcess::matchesByBundleID(const HDXProcessReference& reference) const
 bool HDXProcess::matchesByName(const HDXProcessReference& reference) const
 {
     std::optional<std::string> name = reference.name();
-    return isNonEmpty(name) && !m_name.empty() && commandName(*name) == commandName(m_name);
+    return isNonEmpty(name) && !m_name.empty() && HDXComparableProcessName(*name) == HDXComparableProcessName(m_name);
 }
 
 bool HDXProcess::isReferenceEqual(const HDXProcessReference* reference)

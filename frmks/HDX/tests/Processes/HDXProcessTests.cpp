@@ -217,6 +217,34 @@ TEST(HDXProcess, MatchesReferencesDirectlyAndThroughItsAncestors)
     }
 }
 
+TEST(HDXProcess, NamesAreComparedByCharactersAndNeverCutInsideOne)
+{
+    struct Row {
+        const char* name;
+        std::string processName;
+        std::string referenceName;
+        bool matches;
+    };
+    const std::string fourteen = "abcdefghijklmn";
+    const Row rows[] = {
+        {"ten two-byte letters are compared whole", "ÄÄÄÄÄÄÄÄBC", "ÄÄÄÄÄÄÄÄDE", false},
+        {"the same ten letters match", "ÄÄÄÄÄÄÄÄBC", "ÄÄÄÄÄÄÄÄBC", true},
+        {"twenty letters are known by their first fifteen", "ÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÖÖÖÖÖ", "ÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄ", true},
+        {"the sixteenth letter counts when neither is cut", "ÄÄÄÄÄÄÄÄÄÄÄÄÄÄÖ", "ÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄ", false},
+        {"a cut that would split an emoji ends before it", fourteen + "\U0001F600x", fourteen + "\U0001F603y", true},
+        {"an emoji before the cut is kept whole", "\U0001F600" + fourteen + "x", "\U0001F603" + fourteen + "x", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ProcessTestWorld world;
+        world.addTableProcess(1, "launchd", 0);
+        world.addTableProcess(501, "player", 1);
+        auto process = HDXProcess::initWithState(playing(501, row.processName, "", {}));
+        HDXProcessReference named = reference(std::nullopt, false, row.referenceName, std::nullopt);
+        EXPECT_EQ(process->isReferenceEqual(&named), row.matches);
+    }
+}
+
 TEST(HDXProcess, AncestorRulesForKnownHelpers)
 {
     struct Row {
