@@ -10,6 +10,7 @@
 
 #include "HDXEndpointArchive.h"
 #include "HDXError.h"
+#include "HDXProcessReferenceMatching.h"
 #include "HDXSignatureCoder.h"
 #include "NSObject+HDX.h"
 #include "NSString+HDX.h"
@@ -220,16 +221,12 @@ bool HDXSource::isFaceTime() const
 {
     if (m_processReferences.size() != 1)
         return false;
-    auto attributes = processReferenceAttributes(m_processReferences.front());
-    if (!attributes)
-        return false;
-    const Value* bundleID = attributes->find("bid");
-    if (bundleID && bundleID->string() && *bundleID->string() == "com.apple.FaceTime")
-        return true;
-    // FIXME: a reference that names only a pid is matched by the process name
-    // of that pid once process references are their own type.
-    const Value* name = attributes->find("n");
-    return name && name->string() && *name->string() == "FaceTime";
+    static const std::string kBundleID = "com.apple.FaceTime";
+    static const std::string kName = "FaceTime";
+    // The reference's own rules: one that names only a pid matches through that process's name.
+    auto matching = HDXProcessReferenceMatching::current();
+    const std::string& reference = m_processReferences.front();
+    return matching->isMatchForBundleID(reference, kBundleID) || matching->isMatchForName(reference, kName);
 }
 
 bool HDXSource::isSystemTap() const

@@ -1,7 +1,10 @@
 // HDXProcessReference: canonical text, attribute equality and hashing, matching and the cached path.
 #include "HDXProcessReference.h"
 
+#include "HDXProcessName.h"
+
 #include "HDXProcessInfo.h"
+#include "HDXProcessReferenceMatching.h"
 #include "NSObject+HDX.h"
 #include "NSRunningApplication+HDX.h"
 #include "NSString+HDX.h"
@@ -43,14 +46,21 @@ std::optional<std::string> optionalString(const std::string* text)
     return text ? std::optional<std::string>(*text) : std::nullopt;
 }
 
-// Names of 16 characters or more are known by their first 15, as the kernel keeps them.
-std::string cutName(const std::string& name)
-{
-    if (platform::foundation::utf16Length(name) < 16)
-        return name;
-    std::u16string units = platform::foundation::toUTF16(name);
-    return platform::foundation::toUTF8(std::u16string_view(units).substr(0, 15));
-}
+// Sources, a layer below, match their stored references by these rules
+// whenever the process model is linked in.
+[[maybe_unused]] const bool s_matchingInstalled = [] {
+    auto matching = std::make_shared<HDXProcessReferenceMatching>();
+    matching->isMatchForBundleID = [](std::string_view text, const std::string& bundleID) {
+        auto reference = HDXProcessReference::initWithString(text);
+        return reference && reference->isMatchForBundleID(&bundleID);
+    };
+    matching->isMatchForName = [](std::string_view text, const std::string& name) {
+        auto reference = HDXProcessReference::initWithString(text);
+        return reference && reference->isMatchForName(&name);
+    };
+    HDXProcessReferenceMatching::install(std::move(matching));
+    return true;
+}();
 
 } // namespace
 
@@ -297,7 +307,7 @@ bool HDXProcessReference::isMatchForPID(pid_t pid) const
     std::string processName = HDXProcessInfo::_processNameFromPID(pid);
     if (processName.empty())
         return false;
-    return cutName(*name) == cutName(processName);
+    return HDXComparableProcessName(*name) == HDXComparableProcessName(processName);
 }
 
 std::optional<std::string> HDXProcessReference::path() const

@@ -1,5 +1,6 @@
 // HDXProcessReferenceTests: canonical texts, equality with a hash that agrees, matching by pid, name and bundle, and the path cache.
 #include "HDXProcessReference.h"
+#include "HDXSource.h"
 #include "ProcessTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -184,6 +185,31 @@ TEST(HDXProcessReference, MatchesNamesAndBundles)
         EXPECT_EQ(reference.isMatchForName(row.argument), row.name_);
         EXPECT_EQ(reference.isMatchForBundleID(row.argument), row.bundle);
         EXPECT_EQ(reference.isMatchForBundleIDPrefix(row.argument), row.bundlePrefix);
+    }
+}
+
+TEST(HDXProcessReference, SourcesMatchTheirReferencesByTheReferencesOwnRules)
+{
+    ScriptedProcesses processes({{700, "FaceTime", std::nullopt, 1, std::nullopt}, {701, "Music", std::nullopt, 1, std::nullopt}}, {});
+    struct Row {
+        const char* name;
+        const char* reference;
+        bool faceTime;
+    };
+    const Row rows[] = {
+        {"the bundle identifier", R"({"bid":"com.apple.FaceTime","h":true})", true},
+        {"the name", R"({"h":true,"n":"FaceTime"})", true},
+        {"only a pid, whose process is FaceTime", R"({"pid":700})", true},
+        {"only a pid, whose process is another", R"({"pid":701})", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        platform::foundation::Array references;
+        references.append(Value(row.reference));
+        Value value(references);
+        HDXSource source;
+        source.setProcessReferences(&value);
+        EXPECT_EQ(source.isFaceTime(), row.faceTime);
     }
 }
 
