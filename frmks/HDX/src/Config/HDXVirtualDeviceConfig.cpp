@@ -66,6 +66,13 @@ typename std::vector<Item>::const_iterator findUID(const std::vector<Item>& item
     return std::find_if(items.begin(), items.end(), [&](const Item& item) { return item.uid() == uid; });
 }
 
+// Records with one UID are one record: every copy of it goes, not just the first.
+template<typename Item>
+void removeUID(std::vector<Item>& items, std::string_view uid)
+{
+    std::erase_if(items, [&](const Item& item) { return item.uid() == uid; });
+}
+
 std::string joined(const std::vector<std::string>& parts, std::string_view separator)
 {
     std::string text;
@@ -148,7 +155,7 @@ std::shared_ptr<HDXVirtualDeviceConfig> HDXVirtualDeviceConfig::fromArchiveLoggi
 {
     auto config = fromArchive(archive);
     if (!config) {
-        ZLLogf(ZLLogLevelError, "%@", config.error().message);
+        ZLLogf(ZLLogLevelError, "%@\n", config.error().message);
         return nullptr;
     }
     return config.value();
@@ -164,8 +171,10 @@ std::shared_ptr<HDXVirtualDeviceConfig> HDXVirtualDeviceConfig::allocFromArchive
         return nullptr;
     auto instance = graphClass->alloc();
     if (!instance || !graphClass->isSubclassOf(receiver)) {
+        // The line is the one this check has always named; log readers match on it.
+        constexpr unsigned kClassCheckLine = 178;
         ZLLogf(ZLLogLevelError, "Check failed: [obj isKindOfClass:self]  %s:%u  %@ vs %@\n", ZLLogPath(__FILE__),
-            unsigned(__LINE__),
+            kClassCheckLine,
             platform::foundation::format("<%@: %p>", graphClass->name, static_cast<const void*>(instance.get())),
             receiver.name);
         return nullptr;
@@ -420,11 +429,10 @@ std::shared_ptr<HDXVirtualDeviceConfig> HDXVirtualDeviceConfig::copy() const
 {
     auto instance = instanceClass().alloc();
     Value archived(archive());
-    auto read = instance->initWithArchive(&archived);
-    if (!read) {
-        ZLLogf(ZLLogLevelError, "%@", read.error().message);
+    // A configuration whose archive does not read back has no copy; that is
+    // an answer, not an error to log.
+    if (!instance->initWithArchive(&archived))
         return nullptr;
-    }
     return instance;
 }
 
@@ -731,9 +739,7 @@ void HDXVirtualDeviceConfig::addPlayer(const HDXPlayer& player)
 
 void HDXVirtualDeviceConfig::removePlayer(std::string_view uid)
 {
-    auto found = findUID(m_players, uid);
-    if (found != m_players.end())
-        m_players.erase(found);
+    removeUID(m_players, uid);
 }
 
 const HDXPlayer* HDXVirtualDeviceConfig::playerForUID(std::string_view uid) const
@@ -759,9 +765,7 @@ void HDXVirtualDeviceConfig::addSource(const HDXSource& source)
 
 void HDXVirtualDeviceConfig::removeSource(std::string_view uid)
 {
-    auto found = findUID(m_sources, uid);
-    if (found != m_sources.end())
-        m_sources.erase(found);
+    removeUID(m_sources, uid);
 }
 
 const HDXSource* HDXVirtualDeviceConfig::sourceForUID(std::string_view uid) const

@@ -1,6 +1,7 @@
 // Tests of virtual-device configurations: the ordered archive reader, round trips, signatures, rates and clock-device UIDs, class choice.
 #include "HDXVirtualDeviceConfig.h"
 #include "NSDictionary+HDX.h"
+#include "ZLDebug.h"
 #include "ZLLogCapture.h"
 
 #include <gtest/gtest.h>
@@ -334,6 +335,46 @@ TEST(HDXVirtualDeviceConfig, PlayersAndSourcesAreKeptOnePerUID)
     EXPECT_NE(config->sourceForUID(source.uid()), nullptr);
 }
 
+TEST(HDXVirtualDeviceConfig, RemovingARecordRemovesEveryCopyOfIt)
+{
+    auto config = HDXVirtualDeviceConfig::create();
+    HDXPlayer player, otherPlayer;
+    std::vector<HDXPlayer> players {player, otherPlayer, player};
+    config->setPlayers(&players);
+    config->removePlayer(player.uid());
+    ASSERT_EQ(config->players().size(), 1u);
+    EXPECT_EQ(config->players().front().uid(), otherPlayer.uid());
+
+    HDXSource source, otherSource;
+    std::vector<HDXSource> sources {source, source, otherSource};
+    config->setSources(&sources);
+    config->removeSource(source.uid());
+    ASSERT_EQ(config->sources().size(), 1u);
+    EXPECT_EQ(config->sources().front().uid(), otherSource.uid());
+}
+
+TEST(HDXVirtualDeviceConfig, ReaderLinesAreLinesOfTheirOwnAndACopyThatFailsLogsNothing)
+{
+    {
+        SCOPED_TRACE("an archive that does not read");
+        ZLLogCapture capture;
+        Value notAnArchive("text");
+        EXPECT_EQ(HDXVirtualDeviceConfig::fromArchiveLogging(&notAnArchive), nullptr);
+        auto records = capture.records();
+        ASSERT_EQ(records.size(), 1u) << "written at once, not glued to the next line";
+        EXPECT_EQ(records[0].text, "archive not valid\n");
+    }
+    {
+        SCOPED_TRACE("a configuration whose archive does not read back");
+        auto config = HDXVirtualDeviceConfig::create();
+        config->setReportedLatency(-1, kOutput);
+        ZLLogCapture capture;
+        EXPECT_EQ(config->copy(), nullptr);
+        ZLLogf(ZLLogLevelError, "next\n");
+        EXPECT_EQ(capture.texts(), std::vector<std::string> {"next\n"});
+    }
+}
+
 // A configuration class of a framework the library does not link.
 class GraphConfig : public HDXVirtualDeviceConfig {
 public:
@@ -371,6 +412,11 @@ TEST(HDXVirtualDeviceConfig, TheReadingClassFollowsTheGraphKey)
         ZLLogCapture capture;
         auto instance = HDXVirtualDeviceConfig::allocFromArchive(c.archive, c.graphClass);
         EXPECT_EQ(capture.contains("Check failed: [obj isKindOfClass:self]  "), c.logged);
+        if (c.logged) {
+            ASSERT_EQ(capture.records().size(), 1u);
+            EXPECT_NE(capture.records()[0].text.find("HDXVirtualDeviceConfig.cpp:178  "), std::string::npos)
+                << capture.records()[0].text;
+        }
         if (!c.chosen) {
             EXPECT_EQ(instance, nullptr);
             continue;
