@@ -4,7 +4,9 @@
 #include "platform/Foundation/FoundationErrors.h"
 #include "platform/Foundation/Strings.h"
 
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <limits>
 
@@ -93,6 +95,49 @@ Result<std::string> stringOfNode(plist_t node)
     if (!isValidUTF8(value))
         return readError("Property list string is not valid UTF-8");
     return value;
+}
+
+// A date node holding exactly `seconds`, read from the smallest binary
+// property list that carries it: the date object, a one-entry offset table
+// and the trailer.
+plist_t exactDateNode(double seconds)
+{
+    uint8_t bytes[50] = {'b', 'p', 'l', 'i', 's', 't', '0', '0', 0x33};
+    uint64_t raw = std::bit_cast<uint64_t>(seconds);
+    for (int index = 0; index < 8; ++index)
+        bytes[9 + index] = static_cast<uint8_t>(raw >> (56 - 8 * index));
+    bytes[17] = 8;       // The object's offset.
+    bytes[18 + 6] = 1;   // Offset size.
+    bytes[18 + 7] = 1;   // Object reference size.
+    bytes[18 + 15] = 1;  // One object; the top object is object 0.
+    bytes[18 + 31] = 17; // Where the offset table starts.
+    plist_t node = nullptr;
+    plist_from_bin(reinterpret_cast<const char*>(bytes), sizeof bytes, &node);
+    if (node && plist_get_node_type(node) != PLIST_DATE) {
+        plist_free(node);
+        return nullptr;
+    }
+    return node;
+}
+
+// The node's own double, as its binary form carries it: "bplist00", then
+// the date object (marker 0x33 and eight big-endian bytes).
+std::optional<double> exactSecondsOfDate(plist_t node)
+{
+    char* bytes = nullptr;
+    uint32_t length = 0;
+    plist_to_bin(node, &bytes, &length);
+    std::optional<double> seconds;
+    constexpr uint32_t kObject = 8;
+    if (bytes && length >= kObject + 9 && std::memcmp(bytes, "bplist00", kObject) == 0
+        && static_cast<uint8_t>(bytes[kObject]) == 0x33) {
+        uint64_t raw = 0;
+        for (uint32_t index = 0; index < 8; ++index)
+            raw = raw << 8 | static_cast<uint8_t>(bytes[kObject + 1 + index]);
+        seconds = std::bit_cast<double>(raw);
+    }
+    plist_to_bin_free(bytes);
+    return seconds;
 }
 
 Result<Value> fromNodeAt(plist_t node, size_t depth)
@@ -203,21 +248,23 @@ Result<PlistNode> PropertyList::dateNode(const Date& date, PropertyListFormat fo
         return writeError("date " + date.description() + " is out of the range a property list keeps");
     // XML keeps whole seconds, and libplist would round them toward zero
     // where the calendar (and the platform) takes the second a date lies in.
-    auto microseconds = format == PropertyListFormat::XML ? 0 : static_cast<int32_t>(std::lround((seconds - whole) * 1e6));
-    if (microseconds >= 1000000) {
-        whole += 1;
-        microseconds -= 1000000;
-    }
-    return PlistNode(plist_new_date(static_cast<int32_t>(whole), microseconds));
+    if (format == PropertyListFormat::XML)
+        return PlistNode(plist_new_date(static_cast<int32_t>(whole), 0));
+    // The binary form keeps the double itself; libplist's own constructor
+    // would round it to microseconds.
+    if (plist_t exact = exactDateNode(seconds))
+        return PlistNode(exact);
+    return writeError("date " + date.description() + " has no binary form");
 }
 
 Date PropertyList::dateOfNode(plist_t node)
 {
     // libplist hands out the whole seconds rounded toward zero and the
-    // magnitude of the fraction. FIXME: a date less than one second before
-    // the reference date comes back positive (its seconds are 0 and the
-    // fraction has no sign); nothing in libplist's interface tells them
-    // apart, so only keeping dates outside libplist's nodes would.
+    // magnitude of the fraction cut to microseconds: a date less than one
+    // second before the reference date would read as 0 and a fraction with no
+    // sign, and finer fractions would be lost. The node's double is read whole.
+    if (std::optional<double> exact = exactSecondsOfDate(node))
+        return Date {*exact};
     int32_t seconds = 0, microseconds = 0;
     plist_get_date_val(node, &seconds, &microseconds);
     double magnitude = std::fabs(static_cast<double>(seconds)) + std::abs(microseconds) / 1e6;
