@@ -1,0 +1,45 @@
+// KSInstallerBase: the word tables of the installer actions.
+#include "KSInstallerBase.h"
+
+#include <array>
+
+namespace {
+
+struct ActionWords {
+    const char* noun;
+    const char* pastParticiple;
+    const char* presentParticiple;
+};
+
+constexpr std::array<ActionWords, 5> kWords {{
+    {"uninstall", "uninstalled", "uninstalling"},
+    {"uninstall", "uninstalled", "uninstalling"},
+    {"install", "installed", "installing"},
+    {"update", "updated", "updating"},
+    {"reinstall", "reinstalled", "reinstalling"},
+}};
+
+const ActionWords* wordsFor(KSInstallerAction action)
+{
+    return action >= 0 && size_t(action) < kWords.size() ? &kWords[size_t(action)] : nullptr;
+}
+
+} // namespace
+
+std::string KSInstallerBase::nounForAction(KSInstallerAction action)
+{
+    const ActionWords* words = wordsFor(action);
+    return words ? words->noun : "";
+}
+
+std::string KSInstallerBase::verbPastParticipleForAction(KSInstallerAction action)
+{
+    const ActionWords* words = wordsFor(action);
+    return words ? words->pastParticiple : "";
+}
+
+std::string KSInstallerBase::verbPresentParticipleForAction(KSInstallerAction action)
+{
+    const ActionWords* words = wordsFor(action);
+    return words ? words->presentParticiple : "";
+}
