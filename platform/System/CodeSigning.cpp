@@ -3,12 +3,12 @@
 
 #include "platform/Foundation/Base64.h"
 #include "platform/Foundation/Hex.h"
+#include "platform/System/FileContents.h"
 #include "platform/System/ProcessInfo.h"
 #include "platform/System/SystemRoot.h"
 
 #include <dirent.h>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <mutex>
 
@@ -30,17 +30,6 @@ std::optional<std::vector<std::string>> s_trustedKeys;   // Guarded by s_lock.
 Error failure(CodeSigningError code, std::string message)
 {
     return Error {kCodeSigningErrorDomain, code, std::move(message)};
-}
-
-std::optional<std::string> readWholeFile(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return std::nullopt;
-    std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad())
-        return std::nullopt;
-    return content;
 }
 
 std::optional<std::string> sha256Hex(std::string_view bytes)
@@ -88,7 +77,7 @@ std::vector<std::string> trustedKeys()
         while (dirent* entry = readdir(listing)) {
             std::string_view name(entry->d_name);
             if (name.size() > 4 && name.substr(name.size() - 4) == ".pem")
-                if (auto pem = readWholeFile(directory + "/" + std::string(name)))
+                if (auto pem = readFileContents(directory + "/" + std::string(name)))
                     keys.push_back(std::move(*pem));
         }
         closedir(listing);
@@ -116,7 +105,7 @@ struct Manifest {
 // The signature file, checked: well formed, and its signature verifies with its own key.
 Result<std::pair<Manifest, Key>> readSignature(const std::string& path)
 {
-    auto text = readWholeFile(CodeSigning::signaturePath(path));
+    auto text = readFileContents(CodeSigning::signaturePath(path));
     if (!text)
         return failure(kCodeSigningUnsigned, "code object is not signed at all");
     auto document = nlohmann::json::parse(*text, nullptr, false);
@@ -139,7 +128,7 @@ Result<std::pair<Manifest, Key>> readSignature(const std::string& path)
 
 Result<void> CodeSigning::checkFile(const std::string& path, const CodeRequirement& requirement)
 {
-    auto contents = readWholeFile(path);
+    auto contents = readFileContents(path);
     if (!contents)
         return failure(kCodeSigningUnsigned, "code object not found: " + path);
     auto signature = readSignature(path);
@@ -168,7 +157,7 @@ Result<void> CodeSigning::checkProcess(pid_t pid, const CodeRequirement& require
 
 Result<void> CodeSigning::sign(const std::string& path, std::string_view identifier, std::string_view team, std::string_view privateKeyPEM)
 {
-    auto contents = readWholeFile(path);
+    auto contents = readFileContents(path);
     auto digest = contents ? sha256Hex(*contents) : std::nullopt;
     Key key = readKey(privateKeyPEM, true);
     if (!digest || !key)

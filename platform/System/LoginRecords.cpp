@@ -1,6 +1,8 @@
 // platform::system::LoginRecords: the shared source and the utmp reader.
 #include "platform/System/LoginRecords.h"
 
+#include "platform/System/SharedInstance.h"
+
 #include <cstring>
 #include <mutex>
 #include <string_view>
@@ -53,24 +55,18 @@ public:
     }
 };
 
-std::mutex s_lock;
-std::shared_ptr<LoginRecords> s_shared;   // Guarded by s_lock.
+SharedInstance<LoginRecords, UtmpRecords> s_shared;
 
 } // namespace
 
 std::shared_ptr<LoginRecords> LoginRecords::shared()
 {
-    std::lock_guard lock(s_lock);
-    if (!s_shared)
-        s_shared = std::make_shared<UtmpRecords>();
-    return s_shared;
+    return s_shared.get();
 }
 
 void LoginRecords::setShared(std::shared_ptr<LoginRecords> records)
 {
-    std::shared_ptr<LoginRecords> previous;
-    std::lock_guard lock(s_lock);
-    previous = std::exchange(s_shared, std::move(records));
+    s_shared.set(std::move(records));
 }
 
 } // namespace platform::system

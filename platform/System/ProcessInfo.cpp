@@ -2,6 +2,7 @@
 #include "platform/System/ProcessInfo.h"
 
 #include "platform/System/ProcessInfoProc.h"
+#include "platform/System/SharedInstance.h"
 
 #include <climits>
 #include <mutex>
@@ -12,25 +13,20 @@ namespace platform::system {
 
 namespace {
 
+SharedInstance<ProcessInfo, ProcessInfoProc> s_shared;
 std::mutex s_lock;
-std::shared_ptr<ProcessInfo> s_shared;        // Guarded by s_lock.
 std::map<pid_t, pid_t> s_responsible;         // Guarded by s_lock.
 
 } // namespace
 
 std::shared_ptr<ProcessInfo> ProcessInfo::shared()
 {
-    std::lock_guard lock(s_lock);
-    if (!s_shared)
-        s_shared = std::make_shared<ProcessInfoProc>();
-    return s_shared;
+    return s_shared.get();
 }
 
 void ProcessInfo::setShared(std::shared_ptr<ProcessInfo> info)
 {
-    std::shared_ptr<ProcessInfo> previous;
-    std::lock_guard lock(s_lock);
-    previous = std::exchange(s_shared, std::move(info));
+    s_shared.set(std::move(info));
 }
 
 std::optional<pid_t> ProcessInfo::responsiblePID(pid_t pid) const

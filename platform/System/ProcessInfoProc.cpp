@@ -1,6 +1,8 @@
 // platform::system::ProcessInfoProc: comm, exe and stat of /proc entries.
 #include "platform/System/ProcessInfoProc.h"
 
+#include "platform/System/FileContents.h"
+
 #include <algorithm>
 #include <charconv>
 #include <climits>
@@ -12,26 +14,6 @@
 namespace platform::system {
 
 namespace {
-
-std::optional<std::string> readSmallFile(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return std::nullopt;
-    std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad())
-        return std::nullopt;
-    return content;
-}
-
-std::optional<pid_t> parsePID(std::string_view text)
-{
-    pid_t pid = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), pid);
-    if (error != std::errc() || end != text.data() + text.size() || text.empty())
-        return std::nullopt;
-    return pid;
-}
 
 // The fields of /proc/<pid>/stat after the command name: the name may hold
 // spaces and parentheses, so they start after the last ")". Field 3 (the
@@ -101,7 +83,7 @@ std::optional<std::string> ProcessInfoProc::commandName(pid_t pid) const
 {
     if (pid <= 0)
         return std::nullopt;
-    auto content = readSmallFile(path(pid, "comm"));
+    auto content = readFileContents(path(pid, "comm"));
     if (!content)
         return std::nullopt;
     if (!content->empty() && content->back() == '\n')
@@ -124,18 +106,18 @@ std::optional<pid_t> ProcessInfoProc::parentPID(pid_t pid) const
 {
     if (pid <= 0)
         return std::nullopt;
-    auto content = readSmallFile(path(pid, "stat"));
+    auto content = readFileContents(path(pid, "stat"));
     if (!content)
         return std::nullopt;
     auto fields = statFields(*content);
     if (fields.size() < 2)
         return std::nullopt;
-    return parsePID(fields[1]);
+    return parseInteger<pid_t>(fields[1]);
 }
 
 std::optional<std::chrono::system_clock::time_point> ProcessInfoProc::bootTime() const
 {
-    auto content = readSmallFile(m_root + "/stat");
+    auto content = readFileContents(m_root + "/stat");
     if (!content)
         return std::nullopt;
     auto value = lineValue(*content, "btime ");
@@ -151,7 +133,7 @@ std::optional<std::chrono::system_clock::time_point> ProcessInfoProc::bootTime()
 // system), the start from field 22 of stat, in clock ticks after boot.
 void ProcessInfoProc::readOwnerAndStart(ProcessTableEntry& row) const
 {
-    if (auto status = readSmallFile(path(row.pid, "status"))) {
+    if (auto status = readFileContents(path(row.pid, "status"))) {
         if (auto ids = lineValue(*status, "Uid:")) {
             std::string_view rest = *ids;
             size_t first = rest.find_first_not_of(" \t");
@@ -163,7 +145,7 @@ void ProcessInfoProc::readOwnerAndStart(ProcessTableEntry& row) const
             }
         }
     }
-    auto stat = readSmallFile(path(row.pid, "stat"));
+    auto stat = readFileContents(path(row.pid, "stat"));
     auto boot = bootTime();
     if (!stat || !boot)
         return;
@@ -185,7 +167,7 @@ std::optional<std::vector<ProcessTableEntry>> ProcessInfoProc::processTable() co
         return std::nullopt;
     std::vector<ProcessTableEntry> table;
     while (dirent* entry = readdir(directory)) {
-        auto pid = parsePID(entry->d_name);
+        auto pid = parseInteger<pid_t>(entry->d_name);
         if (!pid || *pid <= 0)
             continue;
         // A process that ended during the scan simply drops out.

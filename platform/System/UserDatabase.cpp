@@ -1,8 +1,9 @@
 // platform::system::UserDatabase: the shared source and the password-database reader.
 #include "platform/System/UserDatabase.h"
 
+#include "platform/System/SharedInstance.h"
+
 #include <cerrno>
-#include <mutex>
 #include <pwd.h>
 #include <utility>
 #include <vector>
@@ -26,24 +27,18 @@ public:
     }
 };
 
-std::mutex s_lock;
-std::shared_ptr<UserDatabase> s_shared;   // Guarded by s_lock.
+SharedInstance<UserDatabase, PasswordDatabase> s_shared;
 
 } // namespace
 
 std::shared_ptr<UserDatabase> UserDatabase::shared()
 {
-    std::lock_guard lock(s_lock);
-    if (!s_shared)
-        s_shared = std::make_shared<PasswordDatabase>();
-    return s_shared;
+    return s_shared.get();
 }
 
 void UserDatabase::setShared(std::shared_ptr<UserDatabase> database)
 {
-    std::shared_ptr<UserDatabase> previous;
-    std::lock_guard lock(s_lock);
-    previous = std::exchange(s_shared, std::move(database));
+    s_shared.set(std::move(database));
 }
 
 } // namespace platform::system

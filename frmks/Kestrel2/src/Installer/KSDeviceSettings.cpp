@@ -114,6 +114,20 @@ void restoreDevice(AudioObjectID device, const Value& settings)
     }
 }
 
+// Channels 1, 2, … up to the first without a value.
+template<typename T, typename Read>
+std::optional<std::vector<T>> channelValues(AudioObjectID device, AudioObjectPropertyScope scope, UInt32 channelCount, Read read)
+{
+    std::vector<T> values;
+    for (UInt32 channel = 1; channel <= channelCount; ++channel) {
+        auto value = read(device, scope, channel);
+        if (!value)
+            break;
+        values.push_back(*value);
+    }
+    return values.empty() ? std::nullopt : std::optional(values);
+}
+
 } // namespace
 
 std::vector<AudioObjectID> DeviceIDList()
@@ -139,26 +153,12 @@ std::optional<bool> GetDeviceMute(AudioObjectID device, AudioObjectPropertyScope
 
 std::optional<std::vector<float>> GetDeviceVolumes(AudioObjectID device, AudioObjectPropertyScope scope, UInt32 channelCount)
 {
-    std::vector<float> volumes;
-    for (UInt32 channel = 1; channel <= channelCount; ++channel) {
-        auto volume = GetDeviceVolume(device, scope, channel);
-        if (!volume)
-            break;
-        volumes.push_back(*volume);
-    }
-    return volumes.empty() ? std::nullopt : std::optional(volumes);
+    return channelValues<float>(device, scope, channelCount, GetDeviceVolume);
 }
 
 std::optional<std::vector<bool>> GetDeviceMutes(AudioObjectID device, AudioObjectPropertyScope scope, UInt32 channelCount)
 {
-    std::vector<bool> mutes;
-    for (UInt32 channel = 1; channel <= channelCount; ++channel) {
-        auto mute = GetDeviceMute(device, scope, channel);
-        if (!mute)
-            break;
-        mutes.push_back(*mute);
-    }
-    return mutes.empty() ? std::nullopt : std::optional(mutes);
+    return channelValues<bool>(device, scope, channelCount, GetDeviceMute);
 }
 
 void SetDeviceVolume(AudioObjectID device, AudioObjectPropertyScope scope, AudioObjectPropertyElement element, std::optional<float> volume)

@@ -3,8 +3,8 @@
 
 #include "HDXDeviceQueries.h"
 #include "HDXPropertyAddress.h"
+#include "platform/System/SharedInstance.h"
 
-#include <mutex>
 #include <utility>
 
 namespace {
@@ -16,24 +16,18 @@ public:
     std::vector<std::string> wirefoldDeviceUIDs() const override { return {}; }
 };
 
-std::mutex s_lock;
-std::shared_ptr<KSInstallerDaemon> s_shared;   // Guarded by s_lock.
+platform::system::SharedInstance<KSInstallerDaemon, NoDaemonClient> s_shared;
 
 } // namespace
 
 std::shared_ptr<KSInstallerDaemon> KSInstallerDaemon::shared()
 {
-    std::lock_guard lock(s_lock);
-    if (!s_shared)
-        s_shared = std::make_shared<NoDaemonClient>();
-    return s_shared;
+    return s_shared.get();
 }
 
 void KSInstallerDaemon::setShared(std::shared_ptr<KSInstallerDaemon> daemon)
 {
-    std::shared_ptr<KSInstallerDaemon> previous;
-    std::lock_guard lock(s_lock);
-    previous = std::exchange(s_shared, std::move(daemon));
+    s_shared.set(std::move(daemon));
 }
 
 std::vector<pid_t> KSInstallerDaemon::runnersForVirtualDevice(const std::string& uid) const
