@@ -14,12 +14,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0)
         return 0;
-    static const std::string scratch = [] {
-        std::string pattern = "/tmp/ks-payload-fuzz-XXXXXX";
-        if (!mkdtemp(pattern.data()))
-            std::abort();
-        return pattern;
-    }();
+    // Emptied after every input, and removed itself when the process ends.
+    struct Scratch {
+        Scratch()
+        {
+            if (!mkdtemp(path.data()))
+                std::abort();
+        }
+        ~Scratch() { ArchiveDelete(path.c_str()); }
+        std::string path = "/tmp/ks-payload-fuzz-XXXXXX";
+    };
+    static const Scratch scratchDirectory;
+    const std::string& scratch = scratchDirectory.path;
     std::span<const uint8_t> rest(data + 1, size - 1);
     if (data[0] % 2 == 0) {
         const std::string destination = scratch + "/destination";
