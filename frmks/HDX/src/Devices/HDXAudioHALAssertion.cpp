@@ -24,8 +24,9 @@ constexpr uint64_t kReleaseDelayNanoseconds = 10'000'000'000;
 
 const std::shared_ptr<HDXAudioHALAssertion>& HDXAudioHALAssertion::sharedAudioHALAssertion()
 {
-    static const std::shared_ptr<HDXAudioHALAssertion> s_shared = create();
-    return s_shared;
+    // Never destroyed: at exit its queue could no longer be cancelled (the thread's reply port is gone).
+    static const auto* s_shared = new std::shared_ptr<HDXAudioHALAssertion>(create());
+    return *s_shared;
 }
 
 void HDXAudioHALAssertion::timerDidStart()
