@@ -8,7 +8,9 @@
 #include "ScratchSystem.h"
 #include "platform/System/CodeSigning.h"
 
+#include <cstdlib>
 #include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 
 TEST_F(ScratchSystem, LayoutLiesBelowTheSystemRootAndPresenceFollowsTheFiles)
@@ -130,6 +132,11 @@ TEST_F(ScratchSystem, EscrowAgentMustBeRootOwnedSetUserIDAndAnswerOK)
         EXPECT_EQ(KSEscrowAgentIsValidOnDisk(), row.validOnDisk);
         EXPECT_EQ(isKSEscrowAgentViable(), row.viable);
         EXPECT_EQ(KSEscrowAgentExecute(), row.viable);
+        if (!row.validOnDisk && row.owner == 0) {
+            // The reason was logged; asking again logs nothing until it changes.
+            const std::string line = platform::foundation::format("_isKSEscrowAgentValidOnDisk: %u (from st_mode)\n", unsigned(S_IFREG | row.mode));
+            EXPECT_FALSE(KSInstallShouldLog(line, "_isKSEscrowAgentValidOnDisk"));
+        }
     }
     EXPECT_FALSE(isKSEscrowAgentContext()) << "this process is not the agent";
 }
@@ -155,9 +162,20 @@ TEST_F(ScratchSystem, SectionsAndTheEmbeddedInformationListComeFromTheToolsOwnFi
     EXPECT_FALSE(KSSectionDataFromRunningExecutable("__TEXT", "__ksdriver"));
 }
 
-TEST_F(ScratchSystem, SignatureChecksFailForUnsignedCodeAndBadRequirements)
+TEST_F(ScratchSystem, SignatureChecksPassOnlyForCodeSignedAsRequired)
 {
     const std::string tool = toolWithInfo("13.5.0", "3");
+    const std::string key = m_root.path("maker.pem");
+    const std::string command = "openssl genpkey -algorithm ed25519 -out " + key + " && openssl pkey -in " + key + " -pubout -out " + key + ".pub";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_TRUE(platform::system::CodeSigning::sign(tool, "orbinstaller", "ABCDE12345", readFile(key)));
+    platform::system::CodeSigning::setTrustedKeys(std::vector<std::string> {readFile(key + ".pub")});
+    EXPECT_TRUE(KSPathSatisfiesRequirement(tool, "anchor trusted and team \"ABCDE12345\" and identifier \"orbinstaller\""));
+    EXPECT_FALSE(KSPathSatisfiesRequirement(tool, "anchor trusted and identifier \"orbaudiod\""));
+    platform::system::CodeSigning::setTrustedKeys(std::vector<std::string> {});
+    EXPECT_FALSE(KSPathSatisfiesRequirement(tool, "anchor trusted")) << "signed, but by a key nobody trusts";
+    platform::system::CodeSigning::setTrustedKeys(std::nullopt);
+    std::filesystem::remove(platform::system::CodeSigning::signaturePath(tool));
     EXPECT_FALSE(KSPathSatisfiesRequirement(tool, "anchor trusted"));
     EXPECT_FALSE(KSPathSatisfiesRequirement(tool, "anchor of my own making"));
     EXPECT_FALSE(KSCodeSatisfiesRequirement(KSCodeObject::self(), "anchor trusted"));
