@@ -61,7 +61,7 @@ public:
     bool isInput() const;
     virtual bool isTap() const { return false; }
     // The device is connected.
-    bool isViable() const;
+    virtual bool isViable() const;
     // The tap UID that carries a channel; plain devices have none.
     virtual std::optional<std::string> effectiveUIDForChannel(uint32_t channel) const;
     // The sub-device UIDs of an aggregate for the node's direction, else the device's own UID.

@@ -116,19 +116,21 @@ private:
     const std::string m_name;
 };
 
-// A node that reports the context's calls, and can stand for a tap node.
+// A node that reports the context's calls, and can stand for a tap node or for one on a connected device.
 class RecordingNode : public HDXDeviceNode {
 public:
     RecordingNode(EventLog& log, std::string name, std::shared_ptr<HDXDevice> device, uint32_t channelCount,
-        HDXDeviceNodeIOBlock ioblock, bool tap = false)
+        HDXDeviceNodeIOBlock ioblock, bool tap = false, bool viable = false)
         : HDXDeviceNode(PassKey(), std::move(device), channelCount, std::move(ioblock))
         , m_log(log)
         , m_name(std::move(name))
         , m_tap(tap)
+        , m_viable(viable)
     {
         updateChannelMappings(std::nullopt);
     }
     bool isTap() const override { return m_tap; }
+    bool isViable() const override { return m_viable || HDXDeviceNode::isViable(); }
     void preflightIO() override
     {
         m_log.add(m_name + ": preflight");
@@ -150,6 +152,7 @@ private:
     EventLog& m_log;
     const std::string m_name;
     const bool m_tap;
+    const bool m_viable;
 };
 
 // A disconnected device of `channels` channels on one side, with a preferred stereo pair.
