@@ -174,6 +174,9 @@ TEST(HDXDeviceManager, ReportsBeforeAPassYieldOnePass)
     test.manager->addDeviceNotifier(nullptr, log.block());
     auto speakers = test.device("Speakers", false);
     auto mic = test.device("Mic", true);
+    // Every pass reads the system's device list once.
+    auto passes = [&] { return test.hal->callCount(kAudioObjectSystemObject, kFourCC("dev#"), platform::coreaudio::HALCall::GetData); };
+    const size_t before = passes();
     // Both reports land while the queue is busy, so no pass can start between them.
     HDXDeviceManager::dispatch_sync([&] {
         test.manager->deviceWasUpdated(speakers);
@@ -181,6 +184,7 @@ TEST(HDXDeviceManager, ReportsBeforeAPassYieldOnePass)
         EXPECT_TRUE(test.manager->_needsDevicesUpdateFlag());
     });
     test.world.runUntilIdle();
+    EXPECT_EQ(passes() - before, 1u) << "two reports, one pass";
     auto deliveries = log.deliveries();
     ASSERT_EQ(deliveries.size(), 1u);
     EXPECT_EQ(deliveries[0].updated, (HDXDeviceSet {speakers, mic}));
