@@ -7,6 +7,9 @@
 #include "ResamplerSinc.h"
 #include "vlesampler.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,20 +52,29 @@ inline std::string plan(const Sampler& sampler)
 }
 
 // The same input on every channel, through the cascade in blocks of `block`
-// frames; returns channel 0's output.
+// frames; returns channel 0's output. Every channel has its own output, and
+// each must come out as channel 0 did, so a fault in one channel shows.
 inline std::vector<float> run(vlesampler* sampler, const std::vector<float>& input, size_t block)
 {
-    std::vector<float> output;
-    std::vector<float> scratch(block * 300 + 64);
     const uint32_t channels = sampler->channels;
+    std::vector<std::vector<float>> outputs(channels);
+    std::vector<std::vector<float>> scratch(channels, std::vector<float>(block * 300 + 64));
     for (size_t at = 0; at < input.size(); at += block) {
         int32_t frames = static_cast<int32_t>(std::min(block, input.size() - at));
         std::vector<const float*> in(channels, input.data() + at);
-        std::vector<float*> out(channels, scratch.data());
+        std::vector<float*> out(channels);
+        for (uint32_t channel = 0; channel < channels; ++channel)
+            out[channel] = scratch[channel].data();
         const int32_t made = vlesampler_resample(sampler, in.data(), 1, out.data(), 1, &frames, 0);
-        output.insert(output.end(), scratch.begin(), scratch.begin() + made);
+        for (uint32_t channel = 0; channel < channels; ++channel)
+            outputs[channel].insert(outputs[channel].end(), scratch[channel].begin(), scratch[channel].begin() + made);
     }
-    return output;
+    for (uint32_t channel = 1; channel < channels; ++channel) {
+        const auto [mine, first] = std::mismatch(outputs[channel].begin(), outputs[channel].end(), outputs[0].begin());
+        EXPECT_TRUE(outputs[channel].size() == outputs[0].size() && mine == outputs[channel].end())
+            << "channel " << channel << " differs from channel 0 from frame " << (mine - outputs[channel].begin());
+    }
+    return outputs.empty() ? std::vector<float> {} : outputs[0];
 }
 
 } // namespace resampler_test
