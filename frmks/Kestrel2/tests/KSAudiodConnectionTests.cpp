@@ -72,7 +72,6 @@ bool receiveRequest(PortName port, uint8_t (&bytes)[256])
         == MACH_MSG_SUCCESS;
 }
 
-#ifdef KESTREL2_TEST_ORBAUDIOD
 // The daemon stand-in as its own process, serving this test's bootstrap directory.
 class DaemonProcess {
 public:
@@ -88,11 +87,8 @@ public:
 private:
     RemoteTestSupport::Peer m_peer;
 };
-#endif
 
 } // namespace
-
-#ifdef KESTREL2_TEST_ORBAUDIOD
 
 TEST(KSAudiodConnection, ConnectsToTheDaemonAndLearnsItsProcessAndVersion)
 {
@@ -185,8 +181,6 @@ TEST(KSAudiodConnection, OpenConnectionsHoldNoThreadEach)
     daemon.kill();
     EXPECT_TRUE(delegate->waitForCloses(9)) << "every connection still hears of the death";
 }
-
-#endif
 
 TEST(KSAudiodConnection, AServerPortThatCannotBeWatchedGivesNoConnection)
 {
