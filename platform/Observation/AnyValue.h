@@ -3,6 +3,7 @@
 
 #include <concepts>
 #include <memory>
+#include <string>
 #include <typeinfo>
 #include <utility>
 
@@ -34,6 +35,15 @@ public:
             return nullptr;
         return &static_cast<const Holder<T>*>(m_holder.get())->value;
     }
+
+    // The held value's own value for `key`: the entry of a property-list
+    // dictionary (platform::foundation::Value), or what a type registered with
+    // registerKeyValueCoding() answers; absent for anything else. Key paths
+    // step through values with it (Observable::valueForKeyPath).
+    AnyValue valueForKey(const std::string& key) const;
+    using KeyValueCoding = AnyValue (*)(const AnyValue& value, const std::string& key);
+    // Any thread; a later registration for the same type replaces the earlier.
+    static void registerKeyValueCoding(const std::type_info& type, KeyValueCoding coding);
 
     // Absent equals absent only.
     friend bool operator==(const AnyValue& a, const AnyValue& b)

@@ -128,6 +128,18 @@ AnyValue Observable::valueForKey(const std::string& key) const
     return getter();
 }
 
+AnyValue Observable::valueForKeyPath(const std::string& keyPath) const
+{
+    size_t dot = keyPath.find('.');
+    AnyValue value = valueForKey(keyPath.substr(0, dot));
+    while (dot != std::string::npos && value.isPresent()) {
+        size_t next = keyPath.find('.', dot + 1);
+        value = value.valueForKey(keyPath.substr(dot + 1, next == std::string::npos ? std::string::npos : next - dot - 1));
+        dot = next;
+    }
+    return value;
+}
+
 bool Observable::setValueForKey(AnyValue value, const std::string& key)
 {
     Setter setter;

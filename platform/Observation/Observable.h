@@ -52,6 +52,10 @@ public:
     void removeObserver(const std::shared_ptr<Observation>& observation);
 
     AnyValue valueForKey(const std::string& key) const;
+    // The value at a dotted key path: the first key is this object's, each
+    // later one the previous value's (AnyValue::valueForKey); absent as soon
+    // as a step finds nothing.
+    AnyValue valueForKeyPath(const std::string& keyPath) const;
     // False for an unknown or read-only key, or when the setter refuses.
     bool setValueForKey(AnyValue value, const std::string& key);
 
@@ -86,5 +90,16 @@ private:
     std::vector<std::string> affectedKeys(const std::string& key) const;
     std::shared_ptr<State> m_state;
 };
+
+// Lets key paths step through values that hold a std::shared_ptr<T>, T an
+// Observable: call it once, where T is defined, before key paths are read.
+template<typename T>
+void registerKeyPathsThrough()
+{
+    AnyValue::registerKeyValueCoding(typeid(std::shared_ptr<T>), [](const AnyValue& value, const std::string& key) {
+        const auto* object = value.get<std::shared_ptr<T>>();
+        return object && *object ? (*object)->valueForKey(key) : AnyValue();
+    });
+}
 
 } // namespace platform::observation

@@ -1,6 +1,8 @@
 // ObservableTests: values reported to observers, manual and dependent keys, and removal.
 #include "platform/Observation/Observable.h"
 
+#include "platform/Foundation/Value.h"
+
 #include <stdexcept>
 
 #include <gtest/gtest.h>
@@ -153,4 +155,48 @@ TEST(Observable, ObservationsEndWithTheirTokenOrTheirObject)
     auto outliving = model->observe("volume", Observable::New, recorder.callback());
     model.reset();
     outliving.reset();  // The object is gone; dropping the token is still safe.
+}
+
+namespace {
+
+// An observable with a child observable and a property-list dictionary.
+class Holder : public Observable {
+public:
+    Holder()
+    {
+        registerKey("child", [this] { return child ? AnyValue(child) : AnyValue(); });
+        registerKey("settings", [this] { return AnyValue(settings); });
+    }
+    std::shared_ptr<Model> child = std::make_shared<Model>();
+    platform::foundation::Value settings {platform::foundation::Dictionary {
+        {platform::foundation::Value("level"), platform::foundation::Value(3)}}};
+};
+
+} // namespace
+
+TEST(Observable, KeyPathsStepThroughObjectsAndDictionaries)
+{
+    registerKeyPathsThrough<Model>();
+    Holder holder;
+    holder.child->setName("inner");
+    struct Row {
+        const char* path;
+        AnyValue expected;
+    };
+    const Row rows[] = {
+        {"child.name", AnyValue("inner")},
+        {"child.uid", AnyValue("fixed")},
+        {"settings.level", AnyValue(platform::foundation::Value(3))},
+        {"settings", AnyValue(holder.settings)},
+        {"settings.missing", AnyValue()},
+        {"child.nonesuch", AnyValue()},
+        {"settings.level.deeper", AnyValue()},
+        {"nonesuch.name", AnyValue()},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path);
+        EXPECT_EQ(holder.valueForKeyPath(row.path), row.expected);
+    }
+    holder.child.reset();
+    EXPECT_FALSE(holder.valueForKeyPath("child.name").isPresent()) << "an absent step ends the path";
 }

@@ -85,7 +85,7 @@ HDXDeviceManagerNotifier::State HDXDeviceManagerNotifier::_deviceUpdateStateForD
         if (keyPath == "isDefault")
             state[keyPath] = AnyValue(HDXDeviceManager::isDeviceCurrentDefault(device.get(), device->isInput()));
         else
-            state[keyPath] = device->valueForKey(keyPath);
+            state[keyPath] = device->valueForKeyPath(keyPath);
     }
     return state;
 }

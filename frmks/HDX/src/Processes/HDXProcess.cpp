@@ -78,6 +78,12 @@ bool hasAncestorNamed(int32_t pid, const std::string& name)
     return HDXProcess::_checkProcess(pid, &name);
 }
 
+// Key paths (a device notifier's "hoggingProcess.name") step through processes held in values.
+[[maybe_unused]] const bool s_keyPathsThroughProcess = [] {
+    platform::observation::registerKeyPathsThrough<HDXProcess>();
+    return true;
+}();
+
 } // namespace
 
 std::shared_ptr<HDXProcess> HDXProcess::initWithState(const std::shared_ptr<HDXProcessState>& state)

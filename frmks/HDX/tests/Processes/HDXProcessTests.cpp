@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -243,6 +244,35 @@ TEST(HDXProcess, NamesAreComparedByCharactersAndNeverCutInsideOne)
         HDXProcessReference named = reference(std::nullopt, false, row.referenceName, std::nullopt);
         EXPECT_EQ(process->isReferenceEqual(&named), row.matches);
     }
+}
+
+TEST(HDXProcess, ADeviceNotifierWatchesAKeyPathThroughTheHoggingProcess)
+{
+    ProcessTestWorld world;
+    auto speakers = world.speakers();
+    auto manager = HDXDeviceManager::sharedDeviceManager();
+    std::mutex lock;
+    std::vector<HDXDeviceSet> updates;
+    auto block = std::make_shared<const HDXDeviceNotifierBlock>(
+        [&](const HDXDeviceSet&, const HDXDeviceSet&, const HDXDeviceSet& updated) {
+            std::lock_guard guard(lock);
+            updates.push_back(updated);
+        });
+    manager->addDeviceNotifier(nullptr, {"hoggingProcess.processID"}, block);
+    auto passFor = [&](const std::shared_ptr<HDXDevice>& device) {
+        manager->deviceWasUpdated(device);
+        world.world.runUntilIdle();
+        std::lock_guard guard(lock);
+        return updates.size();
+    };
+    EXPECT_EQ(passFor(speakers), 0u) << "nothing watched has changed";
+
+    auto process = HDXProcess::initWithState(playing(501, "Player", "", {speakers}, {speakers}));
+    ASSERT_EQ(speakers->hoggingProcess(), process);
+    ASSERT_EQ(passFor(speakers), 1u) << "the hogging process's pid is new";
+    EXPECT_EQ(updates[0], HDXDeviceSet {speakers});
+    EXPECT_EQ(passFor(speakers), 1u) << "the same pid again is no change";
+    manager->removeDeviceNotifier(block);
 }
 
 TEST(HDXProcess, AncestorRulesForKnownHelpers)
