@@ -292,12 +292,7 @@ bool HDXAudioIOConverter::_performInputCallBack(int64_t sampleTime, uint32_t& bu
     const uint64_t time = uint64_t(sampleTime + m_sampleSyncOffset);
     for (const auto& capture : m_captures)
         capture->prepareIOCycle(time);
-    for (const auto& node : m_nodes[kInput])
-        node->prepareIOCycle(time);
-    for (const auto& node : m_nodes[kInput])
-        node->performIOCycle(time, descriptors);
-    for (const auto& node : m_nodes[kInput])
-        node->completeIOCycle(time);
+    HDXDeviceNode::runIOCycle(m_nodes[kInput], time, descriptors);
     for (const auto& capture : m_captures)
         capture->completeIOCycle(time);
     notifyCycle(time);
@@ -322,12 +317,7 @@ void HDXAudioIOConverter::_performOutputCallBack(int64_t sampleTime) noexcept
     const uint64_t time = uint64_t(sampleTime + m_sampleSyncOffset);
     // In a duplex session the runner's work has run between the input and the output nodes already.
     notifyCycle(time);
-    for (const auto& node : m_nodes[kOutput])
-        node->prepareIOCycle(time);
-    for (const auto& node : m_nodes[kOutput])
-        node->performIOCycle(time, descriptors);
-    for (const auto& node : m_nodes[kOutput])
-        node->completeIOCycle(time);
+    HDXDeviceNode::runIOCycle(m_nodes[kOutput], time, descriptors);
     m_bufferFrameCount[kOutput] += m_convertedFrameCount;
 }
 

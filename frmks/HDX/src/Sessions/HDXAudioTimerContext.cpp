@@ -158,21 +158,9 @@ void HDXAudioTimerContext::_performIO(uint64_t hostTime, int64_t sampleTime) noe
     const uint64_t time = uint64_t(clock ? clock->updateAbsoluteTime(hostTime, sampleTime, m_timerFrameCount) : sampleTime);
     for (const auto& capture : captures())
         capture->prepareIOCycle(time);
-    const auto& inputs = nodesWithScope(true);
-    for (const auto& node : inputs)
-        node->prepareIOCycle(time);
-    for (const auto& node : inputs)
-        node->performIOCycle(time, {});
-    for (const auto& node : inputs)
-        node->completeIOCycle(time);
+    HDXDeviceNode::runIOCycle(nodesWithScope(true), time, {});
     for (const auto& capture : captures())
         capture->completeIOCycle(time);
     runner->audioContextPerformIOCycleWithSampleTime(time);
-    const auto& outputs = nodesWithScope(false);
-    for (const auto& node : outputs)
-        node->prepareIOCycle(time);
-    for (const auto& node : outputs)
-        node->performIOCycle(time, {});
-    for (const auto& node : outputs)
-        node->completeIOCycle(time);
+    HDXDeviceNode::runIOCycle(nodesWithScope(false), time, {});
 }

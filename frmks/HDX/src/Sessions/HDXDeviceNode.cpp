@@ -179,6 +179,17 @@ void HDXDeviceNode::prepareIOCycle(uint64_t) noexcept
         m_buffer->mute();
 }
 
+void HDXDeviceNode::runIOCycle(std::span<const HDXDeviceNodePtr> nodes, uint64_t sampleTime,
+    std::span<const HDXIOVec> samples) noexcept
+{
+    for (const auto& node : nodes)
+        node->prepareIOCycle(sampleTime);
+    for (const auto& node : nodes)
+        node->performIOCycle(sampleTime, samples);
+    for (const auto& node : nodes)
+        node->completeIOCycle(sampleTime);
+}
+
 void HDXDeviceNode::performIOCycle(uint64_t sampleTime, std::span<const HDXIOVec> samples) noexcept
 {
     if (!m_buffer || !m_contextChannelGraph)

@@ -86,6 +86,8 @@ public:
     void prepareIOCycle(uint64_t sampleTime) noexcept;
     void performIOCycle(uint64_t sampleTime, std::span<const HDXIOVec> samples) noexcept;
     virtual void completeIOCycle(uint64_t) noexcept { }
+    // Real-time. One cycle of a list of nodes: all prepare, all perform, all complete.
+    static void runIOCycle(std::span<const HDXDeviceNodePtr> nodes, uint64_t sampleTime, std::span<const HDXIOVec> samples) noexcept;
 
     // Present between preflight and stop; reading it otherwise is a programming fault.
     const HDXChannelGraph& channelGraph() const;
