@@ -5,10 +5,12 @@
 // guardian chains and try the helper rules. "First" asks a reference no
 // process has answered before (a new bundle identifier each iteration);
 // "Again" asks the same one, answered from each process's cache. The ratio
-// is what the cache saves on every repeated lookup the engine makes.
+// is what the cache saves on every repeated lookup the engine makes: vs_first_asked,
+// the first lookup's time over the repeated one's.
 #include "HDXProcessManager.h"
 #include "HDXProcessState.h"
 #include "NSRunningApplication+HDX.h"
+#include "bench/BenchmarkRatios.h"
 #include "frmks/HDX/tests/Processes/FakeProcessStateProvider.h"
 #include "platform/Dispatch/testing/World.h"
 #include "platform/System/ProcessInfoTable.h"
@@ -82,4 +84,12 @@ void ReferenceLookupAskedAgain(benchmark::State& state)
 BENCHMARK(ReferenceLookupFirstAsked)->Arg(32)->Arg(256);
 BENCHMARK(ReferenceLookupAskedAgain)->Arg(32)->Arg(256);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return tonara::bench::runWithRatios(argc, argv, [](const std::string& run) -> tonara::bench::Reference {
+        const std::string again = "ReferenceLookupAskedAgain";
+        if (!run.starts_with(again))
+            return {};
+        return {"ReferenceLookupFirstAsked" + run.substr(again.size()), "first_asked"};
+    }, tonara::bench::RatioClock::Cpu);
+}

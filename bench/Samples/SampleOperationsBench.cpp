@@ -3,12 +3,16 @@
 // Every benchmark reports bytes_per_second over the size of one sample block
 // (a 512-frame stereo buffer, 4 KiB, or a 1 MiB block), so memcpy's figure on
 // the same run is the yardstick: a mix reads two blocks and writes one, so it
-// touches three times the bytes it is credited with.
+// touches three times the bytes it is credited with. vs_memcpy is memcpy's
+// time over the operation's at the same size; the goal is 0.5 or more at 1,024
+// samples, the common I/O buffer, in cache.
 #include "HDXSampleOperations.h"
+#include "bench/BenchmarkRatios.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -143,4 +147,12 @@ BENCHMARK(BM_SilenceScan)->Arg(kStereo512)->Arg(kOneMiB);
 BENCHMARK(BM_IOVecCopyStereo)->Arg(kStereo512)->Arg(kOneMiB);
 BENCHMARK(BM_IOVecSilenceStereo)->Arg(kStereo512)->Arg(kOneMiB);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return tonara::bench::runWithRatios(argc, argv, [](const std::string& run) -> tonara::bench::Reference {
+        const std::string reference = "BM_memcpy";
+        if (run.starts_with(reference))
+            return {};
+        return {reference + run.substr(run.find('/')), "memcpy"};
+    }, tonara::bench::RatioClock::Cpu);
+}

@@ -1,14 +1,23 @@
 // HDXSampleOperations: plain loops over contiguous runs, written so the compiler vectorises them.
 #include "HDXSampleOperations.h"
 
+#include "HDXVectorDispatch.h"
+
+#include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 // g++ vectorises only trivially countable loops at -O2; these loops are the
-// audio path's inner loops, so this file asks for the full cost model.
+// audio path's inner loops, so this file asks for the full cost model. No
+// multiply is fused into its add: a processor with FMA then computes the same
+// bits as one without, so results never depend on the machine.
 #if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC optimize("tree-vectorize", "vect-cost-model=dynamic")
+#pragma GCC optimize("tree-vectorize", "vect-cost-model=dynamic", "fp-contract=off")
+#elif defined(__clang__)
+#pragma clang fp contract(off)
 #endif
 
 namespace {
@@ -21,25 +30,73 @@ constexpr float kUnityScalar = 0.999f;
 // vectorise, short enough that a loud run stops the scan soon.
 constexpr size_t kSilenceBlock = 256;
 
-void scaleContiguous(const float* src, float* dst, size_t count, float gain) noexcept
+// Runs that share no sample can be promised to the compiler as unaliased
+// (restrict), which spares the vectorised loops their overlap checks and
+// scalar fallbacks. Compared as addresses: the runs may lie in different blocks.
+bool disjoint(const float* a, const float* b, size_t count) noexcept
+{
+    const auto first = reinterpret_cast<uintptr_t>(a);
+    const auto second = reinterpret_cast<uintptr_t>(b);
+    const uintptr_t bytes = count * sizeof(float);
+    return first + bytes <= second || second + bytes <= first;
+}
+
+// The contiguous loops come in one build per vector width (HDX_VECTOR_CLONES).
+// Strided runs stay in the baseline build: the widest units would vectorise
+// them into scatters, slower on some processors than one sample at a time.
+
+[[gnu::always_inline]] inline void scaleDisjoint(
+    const float* __restrict src, float* __restrict dst, size_t count, float gain) noexcept
 {
     for (size_t i = 0; i < count; ++i)
         dst[i] = src[i] * gain;
 }
 
-void mixContiguous(const float* src, float* dst, size_t count) noexcept
+[[gnu::always_inline]] inline void mixDisjoint(const float* __restrict src, float* __restrict dst, size_t count) noexcept
 {
     for (size_t i = 0; i < count; ++i)
         dst[i] += src[i];
 }
 
-void mixScaledContiguous(const float* src, float* dst, size_t count, float gain) noexcept
+[[gnu::always_inline]] inline void mixScaledDisjoint(
+    const float* __restrict src, float* __restrict dst, size_t count, float gain) noexcept
 {
     for (size_t i = 0; i < count; ++i)
         dst[i] += src[i] * gain;
 }
 
-void multiplyContiguous(float* samples, size_t count, float gain) noexcept
+// Overlapping runs go sample by sample from the front, as they always have.
+HDX_VECTOR_CLONES void scaleContiguous(const float* src, float* dst, size_t count, float gain) noexcept
+{
+    if (disjoint(src, dst, count)) {
+        scaleDisjoint(src, dst, count, gain);
+        return;
+    }
+    for (size_t i = 0; i < count; ++i)
+        dst[i] = src[i] * gain;
+}
+
+HDX_VECTOR_CLONES void mixContiguous(const float* src, float* dst, size_t count) noexcept
+{
+    if (disjoint(src, dst, count)) {
+        mixDisjoint(src, dst, count);
+        return;
+    }
+    for (size_t i = 0; i < count; ++i)
+        dst[i] += src[i];
+}
+
+HDX_VECTOR_CLONES void mixScaledContiguous(const float* src, float* dst, size_t count, float gain) noexcept
+{
+    if (disjoint(src, dst, count)) {
+        mixScaledDisjoint(src, dst, count, gain);
+        return;
+    }
+    for (size_t i = 0; i < count; ++i)
+        dst[i] += src[i] * gain;
+}
+
+HDX_VECTOR_CLONES void multiplyContiguous(float* samples, size_t count, float gain) noexcept
 {
     for (size_t i = 0; i < count; ++i)
         samples[i] *= gain;
@@ -47,7 +104,7 @@ void multiplyContiguous(float* samples, size_t count, float gain) noexcept
 
 // Any sample louder than the threshold; an or-reduction, since a max over
 // magnitudes does not vectorise without relaxed float semantics.
-bool anyLouderContiguous(const float* samples, size_t count, float threshold) noexcept
+HDX_VECTOR_CLONES bool anyLouderContiguous(const float* samples, size_t count, float threshold) noexcept
 {
     size_t start = 0;
     while (start < count) {
@@ -62,9 +119,7 @@ bool anyLouderContiguous(const float* samples, size_t count, float threshold) no
     return false;
 }
 
-} // namespace
-
-float HDXConvertScalarToGain(float scalar) noexcept
+float curveGain(float scalar) noexcept
 {
     float power = scalar * scalar;
     if (!(power <= 1.0f)) // also catches a not-a-number square
@@ -80,6 +135,28 @@ float HDXConvertScalarToGain(float scalar) noexcept
         return 1.0f;
     if (gain < 0.001f)
         return 0.0f;
+    return gain;
+}
+
+// The curve costs a logarithm and a power, more than scaling a whole buffer,
+// and a stream keeps its volume for many buffers: recent results are kept in a
+// small direct-mapped table. Each slot is one word, the scalar's bits beside
+// its gain's, so a reader on any thread sees a whole pair or another one,
+// without locks. All zeros is a true pair: a scalar of 0 gives a gain of 0.
+constexpr size_t kGainSlots = 64;
+constinit std::atomic<uint64_t> g_recentGains[kGainSlots] {};
+
+} // namespace
+
+float HDXConvertScalarToGain(float scalar) noexcept
+{
+    const auto key = std::bit_cast<uint32_t>(scalar);
+    std::atomic<uint64_t>& slot = g_recentGains[(key * 0x9E3779B1u) >> 26];
+    const uint64_t pair = slot.load(std::memory_order_relaxed);
+    if (uint32_t(pair >> 32) == key)
+        return std::bit_cast<float>(uint32_t(pair));
+    const float gain = curveGain(scalar);
+    slot.store(uint64_t(key) << 32 | std::bit_cast<uint32_t>(gain), std::memory_order_relaxed);
     return gain;
 }
 

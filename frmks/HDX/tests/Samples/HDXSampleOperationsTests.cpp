@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <vector>
 
@@ -258,5 +259,134 @@ TEST(HDXSampleOperations, SetOperationsMatchTheirRunsOnEveryLayout)
         // A single loud sample in the last channel's last frame.
         setB[channels - 1].samples[size_t(row.frames - 1) * setB[channels - 1].stride] = 0.5f;
         EXPECT_FALSE(HDXIOVecCheckSilenceBelowThreshold(setB.data(), channels, row.frames, 0.0f));
+    }
+}
+
+namespace {
+
+// Every length to past two of the widest vectors, the audio buffer sizes and
+// odd sizes near them; every start within a 64-byte line for both runs.
+std::vector<uint32_t> runLengths()
+{
+    std::vector<uint32_t> lengths;
+    for (uint32_t count = 0; count <= 40; ++count)
+        lengths.push_back(count);
+    for (uint32_t count : {63u, 64u, 65u, 255u, 256u, 257u, 1023u, 1024u, 1031u, 4096u, 4101u})
+        lengths.push_back(count);
+    return lengths;
+}
+
+constexpr uint32_t kLineFloats = 16;
+
+} // namespace
+
+// The vector builds must compute what one multiply and one add per sample
+// give, bit for bit, whatever the processor, length and alignment.
+TEST(HDXSampleOperations, RunsMatchSampleBySampleArithmeticBitForBit)
+{
+    const float gain = HDXConvertScalarToGain(0.37f);
+    ASSERT_GT(gain, 0.0f);
+    ASSERT_LT(gain, 1.0f);
+    std::vector<float> source(4101 + kLineFloats), original(source.size());
+    for (size_t i = 0; i < source.size(); ++i) {
+        source[i] = float(i % 97) / 7.0f - 6.5f;
+        original[i] = float(i % 89) / 3.0f - 14.0f;
+    }
+    for (uint32_t count : runLengths()) {
+        for (uint32_t srcStart = 0; srcStart < kLineFloats; srcStart += 3) {
+            for (uint32_t dstStart = 0; dstStart < kLineFloats; ++dstStart) {
+                SCOPED_TRACE(testing::Message() << count << " samples, source at " << srcStart << ", target at " << dstStart);
+                const float* src = source.data() + srcStart;
+                std::vector<float> copied = original, mixed = original, mixedScaled = original, multiplied = original;
+                HDXCopySamples(src, 1, copied.data() + dstStart, 1, count, 0.37f);
+                HDXMixSamples(src, 1, mixed.data() + dstStart, 1, count, 1.0f);
+                HDXMixSamples(src, 1, mixedScaled.data() + dstStart, 1, count, 0.37f);
+                HDXMultiplySamples(multiplied.data() + dstStart, 1, count, gain);
+                for (size_t i = 0; i < original.size(); ++i) {
+                    const bool inRun = i >= dstStart && i < dstStart + count;
+                    const float in = inRun ? src[i - dstStart] : 0.0f;
+                    ASSERT_EQ(copied[i], inRun ? in * gain : original[i]) << "copy, sample " << i;
+                    ASSERT_EQ(mixed[i], inRun ? original[i] + in : original[i]) << "mix, sample " << i;
+                    ASSERT_EQ(mixedScaled[i], inRun ? original[i] + in * gain : original[i]) << "scaled mix, sample " << i;
+                    ASSERT_EQ(multiplied[i], inRun ? original[i] * gain : original[i]) << "multiply, sample " << i;
+                }
+            }
+        }
+    }
+}
+
+// Overlapping runs keep their sample-by-sample meaning: from the front, each
+// sample read after every earlier one was written.
+TEST(HDXSampleOperations, OverlappingRunsGoFromTheFront)
+{
+    struct Row { const char* name; bool mix; ptrdiff_t shift; };
+    const Row rows[] = {
+        {"scaled copy onto a later part of itself", false, 5},
+        {"scaled copy onto an earlier part of itself", false, -5},
+        {"scaled mix onto a later part of itself", true, 3},
+        {"scaled mix onto an earlier part of itself", true, -3},
+        {"scaled mix into itself", true, 0},
+    };
+    const uint32_t count = 1000;
+    const float gain = HDXConvertScalarToGain(0.5f);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<float> samples(count + 20), expected;
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = float(i % 13) - 6.0f;
+        expected = samples;
+        float* src = samples.data() + 10;
+        float* dst = src + row.shift;
+        float* expectedSrc = expected.data() + 10;
+        float* expectedDst = expectedSrc + row.shift;
+        for (uint32_t i = 0; i < count; ++i)
+            expectedDst[i] = row.mix ? expectedDst[i] + expectedSrc[i] * gain : expectedSrc[i] * gain;
+        if (row.mix)
+            HDXMixSamples(src, 1, dst, 1, count, 0.5f);
+        else
+            HDXCopySamples(src, 1, dst, 1, count, 0.5f);
+        EXPECT_EQ(samples, expected);
+    }
+}
+
+TEST(HDXSampleOperations, SilenceTestFindsOneLoudSampleAnywhere)
+{
+    const float quiet = 1e-6f;
+    for (uint32_t count : runLengths()) {
+        for (uint32_t start = 0; start < kLineFloats; start += 5) {
+            std::vector<float> samples(start + count + 1, 0.0f);
+            for (size_t i = 0; i < samples.size(); ++i)
+                samples[i] = (i % 2 ? -quiet : quiet);
+            samples[start + count] = 1.0f; // just past the run
+            for (uint32_t loud = 0; loud < count; ++loud) {
+                SCOPED_TRACE(testing::Message() << count << " samples from " << start << ", loud at " << loud);
+                float& sample = samples[start + loud];
+                const float kept = sample;
+                sample = -0.25f;
+                ASSERT_FALSE(HDXCheckSilenceBelowThreshold(samples.data() + start, 1, count, quiet));
+                sample = NAN; // not louder than anything, as a comparison says
+                ASSERT_TRUE(HDXCheckSilenceBelowThreshold(samples.data() + start, 1, count, quiet));
+                sample = kept;
+            }
+            EXPECT_TRUE(HDXCheckSilenceBelowThreshold(samples.data() + start, 1, count, quiet)) << count;
+        }
+    }
+}
+
+// The curve's results are remembered; whatever else was asked in between,
+// asking again gives the same bits.
+TEST(HDXSampleOperations, VolumeCurveGivesTheSameGainWhateverWasAskedBefore)
+{
+    std::vector<float> scalars;
+    for (int step = -100; step <= 1100; ++step)
+        scalars.push_back(float(step) / 1000.0f);
+    scalars.push_back(NAN);
+    std::vector<uint32_t> forward;
+    for (float scalar : scalars)
+        forward.push_back(std::bit_cast<uint32_t>(HDXConvertScalarToGain(scalar)));
+    for (size_t i = scalars.size(); i-- > 0;) {
+        SCOPED_TRACE(scalars[i]);
+        ASSERT_EQ(std::bit_cast<uint32_t>(HDXConvertScalarToGain(scalars[i])), forward[i]);
+        ASSERT_EQ(std::bit_cast<uint32_t>(HDXConvertScalarToGain(scalars[i])), forward[i]);
     }
 }
