@@ -1,7 +1,12 @@
 // ResamplerBenchmark: stereo 44.1k↔48k through vlesampler, the audio converter, libsoxr and speexdsp,
 // with the stopband rejection each reaches.
+//
+// libsoxr at 20 bits is the reference: it rejects at least as much as our
+// quality 1, and vs_soxr20 is its time over each engine's on the same pair of
+// rates (above 1 is faster than libsoxr). The goal: quality 1 at 1 or more.
 #include "HDXAudioConverter.h"
 #include "HDXStableClock.h"
+#include "bench/BenchmarkRatios.h"
 #include "vlesampler.h"
 
 #include <benchmark/benchmark.h>
@@ -12,6 +17,7 @@
 #include <complex>
 #include <memory>
 #include <numbers>
+#include <string>
 #include <vector>
 
 namespace {
@@ -206,15 +212,16 @@ void registerAll()
     struct Pair { const char* name; double in; double out; };
     const Pair pairs[] = {{"44100to48000", 44100, 48000}, {"48000to44100", 48000, 44100}};
     struct Named { const char* name; Setting setting; };
+    // The reference first: a ratio needs the reference timed before it.
     const Named settings[] = {
+        {"soxr/20bit", {Kind::Soxr, 20}},
+        // soxr accepts 15 bits at the least; speex's qualities 1 and 3 bracket 60 dB.
+        {"soxr/15bit", {Kind::Soxr, 15}},
         {"vlesampler/q0", {Kind::Vle, 0}},
         {"vlesampler/q0+drift", {Kind::Vle, 0x100}},
         {"vlesampler/q1", {Kind::Vle, 1}},
         {"HDXAudioConverter", {Kind::Converter, 0}},
         {"HDXAudioConverter/drift", {Kind::Converter, 1}},
-        // soxr accepts 15 bits at the least; speex's qualities 1 and 3 bracket 60 dB.
-        {"soxr/15bit", {Kind::Soxr, 15}},
-        {"soxr/20bit", {Kind::Soxr, 20}},
         {"speex/q1", {Kind::Speex, 1}},
         {"speex/q3", {Kind::Speex, 3}},
     };
@@ -231,8 +238,10 @@ void registerAll()
 int main(int argc, char** argv)
 {
     registerAll();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return tonara::bench::runWithRatios(argc, argv, [](const std::string& run) -> tonara::bench::Reference {
+        const std::string reference = "soxr/20bit/";
+        if (run.starts_with(reference))
+            return {};
+        return {reference + run.substr(run.rfind('/') + 1), "soxr20"};
+    }, tonara::bench::RatioClock::Cpu);
 }

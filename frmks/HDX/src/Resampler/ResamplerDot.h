@@ -6,32 +6,119 @@
 
 namespace vles {
 
-// Eight lanes in four accumulators: the compiler maps the vector type onto
-// whatever SIMD width the target has, and the separate sums keep the adds from
-// waiting on each other. Real-time safe.
-template<typename T>
-[[gnu::always_inline]] inline T dot(const T* a, const T* b, size_t n) noexcept
+// The dot products of one filter with several windows at once: `Outputs`
+// windows `step` samples apart, each result written `outputStep` apart. One
+// load of the filter serves every window, so the loads per multiply fall from
+// two towards one. Each result's arithmetic is the same whatever `Outputs` is
+// (lanes of 32 bytes, a half-width pass for doubles' or floats' remainder
+// lanes, a fixed order of reduction, then the last taps one by one), so how
+// outputs are grouped never changes a bit of them. Real-time safe.
+template<size_t Outputs, typename T>
+[[gnu::always_inline]] inline void dotMany(const T* filter, const T* window, ptrdiff_t step, size_t taps, T* output,
+    ptrdiff_t outputStep) noexcept
 {
     constexpr size_t kLanes = 32 / sizeof(T);
     typedef T Vector __attribute__((vector_size(32)));
-    Vector s0 = {}, s1 = {};
+    typedef T Half __attribute__((vector_size(16)));
+    // Two sums per window, over alternate lanes' worth of taps: a multiply-add
+    // waits for the one before it on the same sum, and four windows alone
+    // would leave half the processor's adders idle.
+    Vector sums[Outputs] = {}, oddSums[Outputs] = {};
     size_t i = 0;
-    for (; i + 2 * kLanes <= n; i += 2 * kLanes) {
-        Vector a0, a1, b0, b1;
-        std::memcpy(&a0, a + i, sizeof(Vector));
-        std::memcpy(&b0, b + i, sizeof(Vector));
-        std::memcpy(&a1, a + i + kLanes, sizeof(Vector));
-        std::memcpy(&b1, b + i + kLanes, sizeof(Vector));
-        s0 += a0 * b0;
-        s1 += a1 * b1;
+    for (; i + 2 * kLanes <= taps; i += 2 * kLanes) {
+        Vector coefficients, oddCoefficients;
+        std::memcpy(&coefficients, filter + i, sizeof(Vector));
+        std::memcpy(&oddCoefficients, filter + i + kLanes, sizeof(Vector));
+#pragma GCC unroll 4
+        for (size_t n = 0; n < Outputs; ++n) {
+            const T* samples = window + static_cast<ptrdiff_t>(n) * step + static_cast<ptrdiff_t>(i);
+            Vector even, odd;
+            std::memcpy(&even, samples, sizeof(Vector));
+            std::memcpy(&odd, samples + kLanes, sizeof(Vector));
+            sums[n] += coefficients * even;
+            oddSums[n] += oddCoefficients * odd;
+        }
     }
-    s0 += s1;
-    T sum = 0;
-    for (size_t lane = 0; lane < kLanes; ++lane)
-        sum += s0[lane];
-    for (; i < n; ++i)
-        sum += a[i] * b[i];
-    return sum;
+    if (i + kLanes <= taps) {
+        Vector coefficients;
+        std::memcpy(&coefficients, filter + i, sizeof(Vector));
+#pragma GCC unroll 4
+        for (size_t n = 0; n < Outputs; ++n) {
+            Vector samples;
+            std::memcpy(&samples, window + static_cast<ptrdiff_t>(n) * step + static_cast<ptrdiff_t>(i), sizeof(Vector));
+            sums[n] += coefficients * samples;
+        }
+        i += kLanes;
+    }
+#pragma GCC unroll 4
+    for (size_t n = 0; n < Outputs; ++n)
+        sums[n] += oddSums[n];
+    Half halves[Outputs];
+#pragma GCC unroll 4
+    for (size_t n = 0; n < Outputs; ++n) {
+        Half low, high;
+        std::memcpy(&low, &sums[n], sizeof(Half));
+        std::memcpy(&high, reinterpret_cast<const char*>(&sums[n]) + sizeof(Half), sizeof(Half));
+        halves[n] = low + high;
+    }
+    if (i + kLanes / 2 <= taps) {
+        Half coefficients;
+        std::memcpy(&coefficients, filter + i, sizeof(Half));
+#pragma GCC unroll 4
+        for (size_t n = 0; n < Outputs; ++n) {
+            Half samples;
+            std::memcpy(&samples, window + static_cast<ptrdiff_t>(n) * step + static_cast<ptrdiff_t>(i), sizeof(Half));
+            halves[n] += coefficients * samples;
+        }
+        i += kLanes / 2;
+    }
+#pragma GCC unroll 4
+    for (size_t n = 0; n < Outputs; ++n) {
+        T sum = 0;
+#pragma GCC unroll 4
+        for (size_t lane = 0; lane < kLanes / 2; ++lane)
+            sum += halves[n][lane];
+        const T* samples = window + static_cast<ptrdiff_t>(n) * step;
+        for (size_t tail = i; tail < taps; ++tail)
+            sum += filter[tail] * samples[tail];
+        output[static_cast<ptrdiff_t>(n) * outputStep] = sum;
+    }
+}
+
+// `count` dot products of one filter with windows `step` apart, results
+// `outputStep` apart, four at a time. Real-time safe.
+template<typename T>
+[[gnu::always_inline]] inline void dotSeries(const T* filter, const T* window, ptrdiff_t step, size_t taps, T* output,
+    ptrdiff_t outputStep, size_t count) noexcept
+{
+    size_t done = 0;
+    for (; done + 4 <= count; done += 4)
+        dotMany<4>(filter, window + static_cast<ptrdiff_t>(done) * step, step, taps,
+            output + static_cast<ptrdiff_t>(done) * outputStep, outputStep);
+    const T* rest = window + static_cast<ptrdiff_t>(done) * step;
+    T* restOutput = output + static_cast<ptrdiff_t>(done) * outputStep;
+    switch (count - done) {
+    case 3:
+        dotMany<3>(filter, rest, step, taps, restOutput, outputStep);
+        break;
+    case 2:
+        dotMany<2>(filter, rest, step, taps, restOutput, outputStep);
+        break;
+    case 1:
+        dotMany<1>(filter, rest, step, taps, restOutput, outputStep);
+        break;
+    default:
+        break;
+    }
+}
+
+// One dot product. Real-time safe.
+template<typename T>
+[[gnu::always_inline]] inline T dot(const T* a, const T* b, size_t n) noexcept
+{
+    T result;
+    dotMany<1>(a, b, 0, n, &result, 0);
+    return result;
 }
 
 // Copies `count` samples `stride` apart into a contiguous run. Real-time safe.

@@ -1,27 +1,15 @@
 // ResamplerKernels: the inner loops of the filter stages, built for the processor they run on.
 #include "ResamplerKernels.h"
 
+#include "HDXVectorDispatch.h"
 #include "ResamplerDot.h"
 
+#include <algorithm>
 #include <cmath>
 
-#if defined(__SANITIZE_THREAD__)
-#define VLES_THREAD_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define VLES_THREAD_SANITIZED 1
-#endif
-#endif
-
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(VLES_THREAD_SANITIZED)
-// AVX2 with FMA doubles the lanes of the dot products and fuses their adds.
-// Not under ThreadSanitizer: the clones' resolver runs while the dynamic
-// loader relocates the program, before the race checker's runtime is set
-// up, and its instrumented entry crashes the program before main.
-#define VLES_MULTIVERSION __attribute__((target_clones("arch=x86-64-v3", "default")))
-#else
-#define VLES_MULTIVERSION
-#endif
+// Every kernel comes in baseline, AVX2-with-FMA and AVX-512 builds; the
+// wider ones fuse the dot products' multiplies into their adds.
+#define VLES_MULTIVERSION HDX_VECTOR_CLONES
 
 namespace vles {
 
@@ -29,37 +17,43 @@ namespace {
 
 constexpr int32_t kSubPhases = 1024;
 
+// Output k's read position, in 1/L input steps, is start + kM: its newest
+// input is the position div L and its phase the position mod L. Outputs k and
+// k + L use the same phase with newest inputs M apart, so the block is worked
+// phase by phase: each sub-filter is fetched once and meets all its windows
+// while it is in registers and cache. Only the order of work changes; every
+// output is the same dot product it always was.
 template<typename T>
-[[gnu::always_inline]] inline int32_t polyphase(const T* bank, size_t taps, int32_t up, int32_t down, const T* window,
+[[gnu::always_inline]] inline int32_t polyphase(const T* bank, size_t taps, size_t rowStride, int32_t up, int32_t down, const T* window,
     int64_t count, PolyphaseCursor& cursor, T* output) noexcept
 {
-    const int32_t whole = down / up;
-    const int32_t part = down % up;
-    int32_t phase = cursor.phase;
-    int64_t newest = cursor.newest;
-    int32_t produced = 0;
-    while (newest < count) {
-        output[produced++] = dot(bank + static_cast<size_t>(phase) * taps, window + newest, taps);
-        phase += part;
-        newest += whole;
-        if (phase >= up) {
-            phase -= up;
-            ++newest;
-        }
+    if (cursor.newest >= count)
+        return 0;
+    const int64_t start = cursor.newest * up + cursor.phase;
+    const int64_t produced = (count * up - start + down - 1) / down;
+    const int64_t period = std::min<int64_t>(up, produced);
+    for (int64_t k = 0; k < period; ++k) {
+        const int64_t position = start + k * down;
+        const T* filter = bank + static_cast<size_t>(position % up) * rowStride;
+        const auto outputs = static_cast<size_t>((produced - k + up - 1) / up);
+        dotSeries(filter, window + position / up, ptrdiff_t(down), taps, output + k, ptrdiff_t(up), outputs);
     }
-    cursor.phase = phase;
-    cursor.newest = newest;
-    return produced;
+    const int64_t next = start + produced * down;
+    cursor.newest = next / up;
+    cursor.phase = static_cast<int32_t>(next % up);
+    return static_cast<int32_t>(produced);
 }
 
 template<typename T>
 [[gnu::always_inline]] inline int32_t decimator(const T* filter, size_t taps, int32_t factor, const T* window,
     int64_t count, int64_t& newest, T* output) noexcept
 {
-    int32_t produced = 0;
-    for (; newest < count; newest += factor)
-        output[produced++] = dot(filter, window + newest, taps);
-    return produced;
+    if (newest >= count)
+        return 0;
+    const int64_t produced = (count - newest + factor - 1) / factor;
+    dotSeries(filter, window + newest, ptrdiff_t(factor), taps, output, 1, static_cast<size_t>(produced));
+    newest += produced * factor;
+    return static_cast<int32_t>(produced);
 }
 
 // `Taps` fixes the length at compile time (the drift stage's 15), so the loops unroll.
@@ -90,16 +84,16 @@ template<typename T, size_t Taps = 0>
 
 } // namespace
 
-VLES_MULTIVERSION int32_t runPolyphase(const float* bank, size_t taps, int32_t up, int32_t down, const float* window,
+VLES_MULTIVERSION int32_t runPolyphase(const float* bank, size_t taps, size_t rowStride, int32_t up, int32_t down, const float* window,
     int64_t count, PolyphaseCursor& cursor, float* output) noexcept
 {
-    return polyphase(bank, taps, up, down, window, count, cursor, output);
+    return polyphase(bank, taps, rowStride, up, down, window, count, cursor, output);
 }
 
-VLES_MULTIVERSION int32_t runPolyphase(const double* bank, size_t taps, int32_t up, int32_t down, const double* window,
+VLES_MULTIVERSION int32_t runPolyphase(const double* bank, size_t taps, size_t rowStride, int32_t up, int32_t down, const double* window,
     int64_t count, PolyphaseCursor& cursor, double* output) noexcept
 {
-    return polyphase(bank, taps, up, down, window, count, cursor, output);
+    return polyphase(bank, taps, rowStride, up, down, window, count, cursor, output);
 }
 
 VLES_MULTIVERSION int32_t runDecimator(const float* filter, size_t taps, int32_t factor, const float* window,

@@ -9,7 +9,7 @@ namespace vles {
 // Each kernel computes every output whose newest input lies before `count` in
 // `window` (a stage's history followed by its block), starting from the
 // position in `newest` and leaving it one step past the last output. On x86-64
-// each has a second build for AVX2 and FMA processors, chosen when the program
+// each has builds for AVX2 with FMA and for AVX-512, chosen when the program
 // loads. Real-time safe.
 
 struct PolyphaseCursor {
@@ -17,10 +17,10 @@ struct PolyphaseCursor {
     int32_t phase;  // φ, 0 ≤ φ < L
 };
 
-// Bank of `up` phases of `taps` reversed taps; each output steps `down` / `up` inputs.
-int32_t runPolyphase(const float* bank, size_t taps, int32_t up, int32_t down, const float* window, int64_t count,
+// Bank of `up` phases of `taps` reversed taps, `rowStride` apart; each output steps `down` / `up` inputs.
+int32_t runPolyphase(const float* bank, size_t taps, size_t rowStride, int32_t up, int32_t down, const float* window, int64_t count,
     PolyphaseCursor& cursor, float* output) noexcept;
-int32_t runPolyphase(const double* bank, size_t taps, int32_t up, int32_t down, const double* window, int64_t count,
+int32_t runPolyphase(const double* bank, size_t taps, size_t rowStride, int32_t up, int32_t down, const double* window, int64_t count,
     PolyphaseCursor& cursor, double* output) noexcept;
 
 // One reversed filter; each output steps `factor` inputs.

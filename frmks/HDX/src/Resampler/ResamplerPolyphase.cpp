@@ -48,13 +48,25 @@ std::unique_ptr<ResamplerPolyphase<T>> ResamplerPolyphase<T>::create(const vlesa
 template<typename T>
 ResamplerPolyphase<T>::ResamplerPolyphase(std::vector<T> bank, int32_t up, int32_t down, int32_t tapsPerPhase,
     int32_t prototypeDelay)
-    : m_bank(std::move(bank))
-    , m_up(up)
+    : m_up(up)
     , m_down(down)
     , m_tapsPerPhase(tapsPerPhase)
     , m_initialPhase(up > 0 ? prototypeDelay % up : 0)
     , m_prototypeLength(static_cast<int32_t>((int64_t(tapsPerPhase) * up - 1) | 1))
 {
+    // Rows start on 32-byte boundaries, so the kernels' filter loads never
+    // straddle two cache lines; the padding between rows is never read.
+    constexpr size_t kAlignment = 32 / sizeof(T);
+    const auto taps = static_cast<size_t>(tapsPerPhase);
+    m_rowStride = (taps + kAlignment - 1) / kAlignment * kAlignment;
+    if (!bank.empty()) {
+        m_bank.assign(m_rowStride * static_cast<size_t>(up) + kAlignment, T(0));
+        const auto misalignment = reinterpret_cast<uintptr_t>(m_bank.data()) % 32 / sizeof(T);
+        m_bankStart = misalignment ? kAlignment - misalignment : 0;
+        for (size_t row = 0; row < static_cast<size_t>(up); ++row)
+            std::copy_n(bank.begin() + static_cast<ptrdiff_t>(row * taps), taps,
+                m_bank.begin() + static_cast<ptrdiff_t>(m_bankStart + row * m_rowStride));
+    }
     const int64_t evenSpan = (int64_t(tapsPerPhase) * up - 1) & ~int64_t(1);
     m_delay = static_cast<int32_t>(std::min<int64_t>((tapsPerPhase + 1) / 2, evenSpan));
 }
@@ -109,7 +121,7 @@ int32_t ResamplerPolyphase<T>::process(uint32_t channel, const T* input, ptrdiff
     }
     const T* window = this->load(channel, input, stride, count);
     PolyphaseCursor cursor{this->m_toNext[channel] - 1, m_phase[channel]};
-    const int32_t produced = runPolyphase(m_bank.data(), static_cast<size_t>(m_tapsPerPhase), m_up, m_down, window,
+    const int32_t produced = runPolyphase(m_bank.data() + m_bankStart, static_cast<size_t>(m_tapsPerPhase), m_rowStride, m_up, m_down, window,
         count, cursor, output);
     m_phase[channel] = cursor.phase;
     const int64_t newest = cursor.newest;

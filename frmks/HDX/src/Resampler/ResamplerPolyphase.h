@@ -37,6 +37,8 @@ protected:
 
 private:
     std::vector<T> m_bank;
+    size_t m_bankStart = 0; // the first row, 32-byte aligned
+    size_t m_rowStride = 0; // samples from one row to the next
     int32_t m_up;
     int32_t m_down;
     int32_t m_tapsPerPhase;

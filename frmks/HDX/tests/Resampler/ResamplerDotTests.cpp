@@ -1,0 +1,76 @@
+// ResamplerDotTests: the grouped dot products against one-at-a-time and exact sums.
+#include "ResamplerDot.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace {
+
+// Filters from one tap to well past the widest vector's pair, and the
+// lengths the quality levels' sub-filters have.
+std::vector<size_t> filterLengths()
+{
+    std::vector<size_t> lengths;
+    for (size_t taps = 1; taps <= 40; ++taps)
+        lengths.push_back(taps);
+    for (size_t taps : {49u, 53u, 171u, 187u})
+        lengths.push_back(taps);
+    return lengths;
+}
+
+template<typename T>
+std::vector<T> ramp(size_t count, double scale)
+{
+    std::vector<T> values(count);
+    for (size_t i = 0; i < count; ++i)
+        values[i] = static_cast<T>(std::sin(double(i) * 0.731 + scale) * scale);
+    return values;
+}
+
+template<typename T>
+void checkSeries()
+{
+    const std::vector<T> window = ramp<T>(2000, 0.9);
+    for (size_t taps : filterLengths()) {
+        const std::vector<T> filter = ramp<T>(taps, 0.3);
+        for (size_t count = 1; count <= 9; ++count) {
+            SCOPED_TRACE(testing::Message() << taps << " taps, " << count << " outputs");
+            const ptrdiff_t step = 147, outputStep = 3;
+            std::vector<T> grouped(count * outputStep, T(-1));
+            vles::dotSeries(filter.data(), window.data() + 5, step, taps, grouped.data(), outputStep, count);
+            for (size_t n = 0; n < count; ++n) {
+                const T* samples = window.data() + 5 + n * step;
+                // Grouping never changes a result: each is the bits of its dot product alone.
+                ASSERT_EQ(grouped[n * outputStep], vles::dot(filter.data(), samples, taps)) << n;
+                // Summing in lanes and fusing multiplies reorders the arithmetic:
+                // the result stays within the classic bound of n roundings, n ε Σ|aᵢbᵢ|.
+                double exact = 0.0, magnitude = 0.0;
+                for (size_t i = 0; i < taps; ++i) {
+                    exact += double(filter[i]) * double(samples[i]);
+                    magnitude += std::fabs(double(filter[i]) * double(samples[i]));
+                }
+                const double bound = double(taps) * double(std::numeric_limits<T>::epsilon()) * magnitude;
+                ASSERT_LE(std::fabs(double(grouped[n * outputStep]) - exact), bound) << n;
+            }
+            for (size_t i = 0; i < grouped.size(); ++i)
+                ASSERT_TRUE(i % outputStep == 0 || grouped[i] == T(-1)) << "wrote between its outputs at " << i;
+        }
+    }
+}
+
+} // namespace
+
+TEST(ResamplerDot, GroupedOutputsEqualSingleOnesWithinTheRoundingBound)
+{
+    {
+        SCOPED_TRACE("float");
+        checkSeries<float>();
+    }
+    {
+        SCOPED_TRACE("double");
+        checkSeries<double>();
+    }
+}
