@@ -310,6 +310,39 @@ TEST(HDXDispatchQueue, TimersWithOneFireTimeKeepTheirOrderAndReArm)
     world.runUntilIdle();
 }
 
+TEST(HDXDispatchQueue, CancellingAQueueCancelsItsTimers)
+{
+    platform::testing::World world;
+    auto queue = unpooledQueue("cancelled timers");
+    std::atomic<int> fires{0};
+    auto timer = HDXDispatchTimer::init();
+    timer->setTimeoutHandler([&](const std::shared_ptr<HDXDispatchTimer>&) { ++fires; });
+    timer->setTimeoutAbsolute(HDXTimeBase::absoluteTime() + ticks(100ms), ticks(100ms));
+    timer->setDispatchQueue(queue);
+    queue->cancel();
+    world.advance(1s);
+    EXPECT_EQ(fires.load(), 0);
+    EXPECT_FALSE(timer->handler()) << "the timer let go of its handler";
+    EXPECT_EQ(timer->queue(), nullptr) << "and of its queue";
+}
+
+TEST(HDXDispatchSource, CancelOnItsOwnQueueTakesEffectAtOnce)
+{
+    platform::testing::World world;
+    auto queue = unpooledQueue("inline cancel");
+    auto timer = HDXDispatchTimer::init();
+    timer->setTimeoutHandler([](const std::shared_ptr<HDXDispatchTimer>&) { });
+    timer->setDispatchQueue(queue);
+    bool handlerKept = true;
+    queue->dispatchSync([&] {
+        timer->cancel();
+        handlerKept = bool(timer->handler());
+    });
+    EXPECT_FALSE(handlerKept) << "no later step of the queue is waited for";
+    queue->cancel();
+    world.runUntilIdle();
+}
+
 TEST(HDXDispatchReceiver, DeliversMessagesLargerThanTheFirstBuffer)
 {
     platform::testing::World world;
