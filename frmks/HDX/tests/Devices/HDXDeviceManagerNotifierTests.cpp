@@ -68,6 +68,19 @@ TEST(HDXDeviceManagerNotifier, RoleLostAndRegainedInOnePassStillCounts)
     EXPECT_TRUE(watchingChannels.deliveries().empty());
 }
 
+TEST(HDXDeviceManagerNotifier, ADeviceConnectedInAPassIsWatchedFromThen)
+{
+    DeviceTestWorld test;
+    auto speakers = test.device("Speakers", false);
+    DeliveryLog log;
+    HDXDeviceManagerNotifier channels(nullptr, {"channelCount"}, {}, log.block());
+    channels._notifyConnected({speakers}, {}, {speakers}, {});
+    ASSERT_EQ(log.deliveries().size(), 1u) << "a connection is always told";
+    // A later pass that changed nothing watched: the state recorded at the connection holds.
+    channels._notifyConnected({}, {}, {speakers}, {});
+    EXPECT_EQ(log.deliveries().size(), 1u);
+}
+
 TEST(HDXDeviceManagerNotifier, RegistrationIsByCallableIdentity)
 {
     DeviceTestWorld test;

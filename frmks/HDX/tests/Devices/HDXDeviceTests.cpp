@@ -276,6 +276,31 @@ TEST(HDXDevice, ProcessReportsChangeOnlyWhatIsNew)
     EXPECT_EQ(publications, 4);
 }
 
+TEST(HDXDevice, DisconnectingAndANewReferenceArePublished)
+{
+    DeviceTestWorld test;
+    auto speakers = test.device("Speakers", false);
+    std::vector<std::string> published;
+    std::vector<std::shared_ptr<Observable::Observation>> observations;
+    for (const char* key : {"isConnected", "deviceID", "deviceUID", "reference"})
+        observations.push_back(speakers->observe(key, Observable::New, [&](const Observable::Change& change) {
+            published.push_back(change.key);
+        }));
+    HDXDeviceManager::dispatch_sync([&] { speakers->disconnect(); });
+    test.world.runUntilIdle();
+    std::sort(published.begin(), published.end());
+    EXPECT_EQ(published, (std::vector<std::string> {"deviceID", "isConnected"}));
+
+    published.clear();
+    auto travel = HDXDeviceReference::initWithString(outputReference("Travel"));
+    ASSERT_TRUE(travel);
+    speakers->setDeviceReference(*travel);
+    test.world.runUntilIdle();
+    std::sort(published.begin(), published.end());
+    EXPECT_EQ(published, (std::vector<std::string> {"deviceUID", "reference"}));
+    EXPECT_EQ(speakers->deviceUID(), std::optional<std::string>("Travel"));
+}
+
 TEST(HDXDevice, DeviceVanishingDuringARefreshKeepsItsValues)
 {
     DeviceTestWorld test;
