@@ -273,6 +273,26 @@ TEST(HDXVirtualDeviceConfig, SignatureFollowsTheSignedFieldsOnly)
     EXPECT_EQ(a->signature(), b->signature());
 }
 
+TEST(HDXVirtualDeviceConfig, TheSignatureIsTheDigestOfTheFieldsInTheirOrder)
+{
+    // Other processes compare signatures, so the order of the fields is part of
+    // the format: SHA-1 over 2 and 4 (32-bit), hidden 1, non-attenuating 0,
+    // "com.example.device", "medium", managed 0, "Studio", 0.004, 0.012, 48000.
+    auto config = HDXVirtualDeviceConfig::create();
+    config->setChannelCount(2, kInput);
+    config->setChannelCount(4, kOutput);
+    config->setHidden(true);
+    config->setVolumeNonAttenuating(false);
+    config->setDeviceUID("com.example.device");
+    config->setLatencyMode("medium");
+    config->setManaged(false);
+    config->setName("Studio");
+    config->setReportedLatency(0.004, kInput);
+    config->setReportedLatency(0.012, kOutput);
+    config->setSampleRate(48000);
+    EXPECT_EQ(config->signature(), "8C27DD3B2FD767B07396E3912B7DB1A5E1A6AED8");
+}
+
 TEST(HDXVirtualDeviceConfig, SettersRefuseAndKeepTheOldValue)
 {
     ZLLogCapture capture;
