@@ -182,53 +182,77 @@ TEST(KSAudiodConnection, OpenConnectionsHoldNoThreadEach)
     EXPECT_TRUE(delegate->waitForCloses(9)) << "every connection still hears of the death";
 }
 
-TEST(KSAudiodConnection, AServerPortThatCannotBeWatchedGivesNoConnection)
+TEST(KSAudiodConnection, AFailedCheckInOrWatchGivesNoConnectionAndKeepsNoRight)
 {
-    // A daemon in this process that hands out a server port and then takes the
-    // client's send right away before answering the check-in: the death watch
-    // has no right to watch.
-    RemoteTestSupport::Directory directory;
-    PortName service = MACH_PORT_NULL;
-    ASSERT_EQ(bootstrapCheckIn(KSAudiodConnection::kBootstrapName, &service), BOOTSTRAP_SUCCESS);
-    PortName server = MACH_PORT_NULL;
-    ASSERT_EQ(allocate(Right::Receive, &server), KERN_SUCCESS);
-    auto delegate = std::make_shared<RecordingDelegate>();
-    auto connecting = std::async(std::launch::async, [delegate] { return KSAudiodConnection::create(delegate); });
+    // A daemon in this process: it hands out a server port, then answers the
+    // check-in as the row says.
+    enum class Answer { Refused, EmptyVersion, RightTakenAway };
+    struct Row {
+        const char* name;
+        Answer answer;
+    };
+    const Row rows[] = {
+        {"the check-in is refused", Answer::Refused},
+        {"the version is empty", Answer::EmptyVersion},
+        // Its send right gone before the answer, the death watch has nothing to watch.
+        {"the server right is taken away", Answer::RightTakenAway},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RemoteTestSupport::Directory directory;
+        PortName service = MACH_PORT_NULL;
+        ASSERT_EQ(bootstrapCheckIn(KSAudiodConnection::kBootstrapName, &service), BOOTSTRAP_SUCCESS);
+        PortName server = MACH_PORT_NULL;
+        ASSERT_EQ(allocate(Right::Receive, &server), KERN_SUCCESS);
+        auto delegate = std::make_shared<RecordingDelegate>();
+        auto connecting = std::async(std::launch::async, [delegate] { return KSAudiodConnection::create(delegate); });
 
-    alignas(8) uint8_t bytes[256] = {};
-    ASSERT_TRUE(receiveRequest(service, bytes));
-    KSRequestQ1 bootstrap;
-    std::memcpy(&bootstrap, bytes, sizeof bootstrap);
-    ASSERT_EQ(bootstrap.header.id, 4600);
-    (void)vmDeallocate(reinterpret_cast<void*>(bootstrap.data.address), bootstrap.data.size);
-    KSReplyP6 portReply;
-    portReply.header = KSAudiodStatusReply(bootstrap.header, 0).header;
-    portReply.header.bits |= kKSMessageComplex;
-    portReply.header.size = sizeof portReply;
-    portReply.port = KSAudiodPort(server, kKSDispositionMakeSend);
-    ASSERT_EQ(send(&portReply.header, std::chrono::nanoseconds(5s)), MACH_MSG_SUCCESS);
+        alignas(8) uint8_t bytes[256] = {};
+        ASSERT_TRUE(receiveRequest(service, bytes));
+        KSRequestQ1 bootstrap;
+        std::memcpy(&bootstrap, bytes, sizeof bootstrap);
+        ASSERT_EQ(bootstrap.header.id, 4600);
+        (void)vmDeallocate(reinterpret_cast<void*>(bootstrap.data.address), bootstrap.data.size);
+        KSReplyP6 portReply;
+        portReply.header = KSAudiodStatusReply(bootstrap.header, 0).header;
+        portReply.header.bits |= kKSMessageComplex;
+        portReply.header.size = sizeof portReply;
+        portReply.port = KSAudiodPort(server, kKSDispositionMakeSend);
+        ASSERT_EQ(send(&portReply.header, std::chrono::nanoseconds(5s)), MACH_MSG_SUCCESS);
 
-    ASSERT_TRUE(receiveRequest(server, bytes));
-    KSRequestQ0 checkIn;
-    std::memcpy(&checkIn, bytes, sizeof checkIn);
-    ASSERT_EQ(checkIn.header.id, 4800);
-    uint32_t sendRefs = 0;
-    ASSERT_EQ(getRefs(server, Right::Send, &sendRefs), KERN_SUCCESS);
-    ASSERT_EQ(modRefs(server, Right::Send, -int32_t(sendRefs)), KERN_SUCCESS);
-    static const char version[] = "13.0.0";
-    KSReplyP2 checkInReply;
-    checkInReply.header = KSAudiodStatusReply(checkIn.header, 0).header;
-    checkInReply.header.bits |= kKSMessageComplex;
-    checkInReply.header.size = sizeof checkInReply;
-    checkInReply.data = KSAudiodOOL(version, sizeof version);
-    checkInReply.value = 4242;
-    checkInReply.dataCount = sizeof version;
-    ASSERT_EQ(send(&checkInReply.header, std::chrono::nanoseconds(5s)), MACH_MSG_SUCCESS);
+        ASSERT_TRUE(receiveRequest(server, bytes));
+        KSRequestQ0 checkIn;
+        std::memcpy(&checkIn, bytes, sizeof checkIn);
+        ASSERT_EQ(checkIn.header.id, 4800);
+        if (row.answer == Answer::Refused) {
+            KSReplyP0 refusal = KSAudiodStatusReply(checkIn.header, KERN_FAILURE);
+            ASSERT_EQ(send(&refusal.header, std::chrono::nanoseconds(5s)), MACH_MSG_SUCCESS);
+        } else {
+            if (row.answer == Answer::RightTakenAway) {
+                uint32_t sendRefs = 0;
+                ASSERT_EQ(getRefs(server, Right::Send, &sendRefs), KERN_SUCCESS);
+                ASSERT_EQ(modRefs(server, Right::Send, -int32_t(sendRefs)), KERN_SUCCESS);
+            }
+            static const char version[] = "13.0.0";
+            const uint32_t size = row.answer == Answer::EmptyVersion ? 0 : uint32_t(sizeof version);
+            KSReplyP2 checkInReply;
+            checkInReply.header = KSAudiodStatusReply(checkIn.header, 0).header;
+            checkInReply.header.bits |= kKSMessageComplex;
+            checkInReply.header.size = sizeof checkInReply;
+            checkInReply.data = KSAudiodOOL(version, size);
+            checkInReply.value = 4242;
+            checkInReply.dataCount = size;
+            ASSERT_EQ(send(&checkInReply.header, std::chrono::nanoseconds(5s)), MACH_MSG_SUCCESS);
+        }
 
-    ASSERT_EQ(connecting.wait_for(5s), std::future_status::ready);
-    EXPECT_EQ(connecting.get(), nullptr);
-    EXPECT_FALSE(delegate->waitForCloses(1, 200ms)) << "a connection never opened is never closed";
-    EXPECT_EQ(modRefs(server, Right::Receive, -1), KERN_SUCCESS);
+        ASSERT_EQ(connecting.wait_for(5s), std::future_status::ready);
+        EXPECT_EQ(connecting.get(), nullptr);
+        uint32_t left = 0;
+        ASSERT_EQ(getRefs(server, Right::Send, &left), KERN_SUCCESS);
+        EXPECT_EQ(left, 0u) << "the server right was given back";
+        EXPECT_FALSE(delegate->waitForCloses(1, 100ms)) << "a connection never opened is never closed";
+        EXPECT_EQ(modRefs(server, Right::Receive, -1), KERN_SUCCESS);
+    }
 }
 
 TEST(KSAudiodConnection, DaemonsOwnProcessNeverConnects)
