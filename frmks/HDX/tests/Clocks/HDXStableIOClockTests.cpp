@@ -4,6 +4,7 @@
 #include "HDXDispatchQueue.h"
 #include "HDXTimeBase.h"
 
+#include "platform/Dispatch/Thread.h"
 #include "platform/Dispatch/testing/World.h"
 
 #include <gtest/gtest.h>
@@ -87,6 +88,34 @@ TEST(HDXStableIOClock, StartingBetweenBoundariesWaitsForTheNextOne)
     clock->stopIO();
     // Stopped, it may start again.
     clock->startIO([](int64_t) { });
+    clock->stopIO();
+    queue->cancel();
+    world.runUntilIdle();
+}
+
+TEST(HDXStableIOClock, ALatePeriodSkipsTheBoundariesItMissed)
+{
+    World world;
+    alignToPeriod(world);
+    auto queue = HDXDispatchQueue::initWithName("io clock");
+    auto clock = HDXStableIOClock::create(queue, 480, 48000);
+    Calls calls;
+    const int64_t start = clock->absoluteToSampleTime(HDXTimeBase::absoluteTime());
+    clock->startIO([&](int64_t sampleTime) {
+        bool first;
+        {
+            std::lock_guard guard(calls.lock);
+            first = calls.starts.empty();
+            calls.starts.push_back(sampleTime);
+        }
+        // The first period's work overruns into the fourth.
+        if (first)
+            platform::dispatch::sleepFor(25ms);
+    });
+    world.advance(10ms);
+    world.advance(30ms);
+    // Back at 35 ms, the clock reports the period it is in (30 ms), then goes on at 40 ms.
+    EXPECT_EQ(calls.snapshot(), (std::vector<int64_t>{start + 480, start + 1440, start + 1920}));
     clock->stopIO();
     queue->cancel();
     world.runUntilIdle();
