@@ -173,6 +173,24 @@ TEST(HDXDeviceKinds, AnUnpluggedCounterpartIsNotServedAndReturnsAsTheSameObject)
     EXPECT_EQ(bluetooth->airPodsMaxUSBDevice(), usb);
 }
 
+TEST(HDXDeviceKinds, ANewReferenceForgetsTheOldCounterpart)
+{
+    DeviceTestWorld world(headphonesWorld(48000, true), false);
+    addHeadphonesService(world, {0xA4, 0xC3, 0xF0, 0x01, 0x02, 0x03}, "SER1");
+    world.start();
+    auto bluetooth = world.device("A4-C3-F0-01-02-03:output", false);
+    ASSERT_TRUE(bluetooth);
+    ASSERT_EQ(bluetooth->airPodsMaxUSBDeviceUID(),
+        std::optional<std::string>("AppleUSBAudioEngine:Apple Inc.:AirPods Max USB Audio:SER1:1"));
+    // Other headphones under the same object: no address in the registry, two pairs on USB.
+    auto other = HDXDeviceReference::initWithAttributes(platform::foundation::Dictionary {
+        {platform::foundation::Value("uid"), platform::foundation::Value("B0-B1-B2-B3-B4-B5:output")},
+        {platform::foundation::Value("i"), platform::foundation::Value(false)}});
+    HDXDeviceManager::dispatch_sync([&] { bluetooth->connect(world.id("A4-C3-F0-01-02-03:output"), other); });
+    world.world.runUntilIdle();
+    EXPECT_FALSE(bluetooth->airPodsMaxUSBDeviceUID()) << "the old pair's USB side is not these headphones'";
+}
+
 TEST(HDXDeviceKinds, AnInputIsNeverLinked)
 {
     const char* world = R"({"devices": [
