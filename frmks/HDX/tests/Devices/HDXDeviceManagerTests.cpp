@@ -270,6 +270,51 @@ TEST(HDXDeviceManager, SecondRequestReturnsTheSingleton)
     EXPECT_FALSE(HDXDeviceManager::isOnDeviceManagerQueue());
 }
 
+TEST(HDXDeviceManager, TheRepeatedIdleSleepWriteUsesTheValueCurrentThen)
+{
+    DeviceTestWorld test;
+    const AudioObjectPropertyAddress sleeping {kFourCC("slep"), kAudioObjectPropertyScopeGlobal, 0};
+    auto value = [&] { return HDXPropertyAddress(&sleeping).uint32ForObjectID(kAudioObjectSystemObject); };
+    auto writes = [&] { return test.hal->callCount(kAudioObjectSystemObject, kFourCC("slep"), platform::coreaudio::HALCall::SetData); };
+    test.manager->preventAudioFromBlockingIdleSleep();
+    test.world.advance(std::chrono::seconds(2));
+    test.manager->allowAudioToBlockIdleSleep();
+    EXPECT_EQ(value(), std::optional<UInt32>(0));
+    const size_t before = writes();
+    test.world.advance(std::chrono::seconds(3));
+    EXPECT_EQ(writes(), before + 1) << "the first repeat is due";
+    EXPECT_EQ(value(), std::optional<UInt32>(0)) << "it writes what holds now, not what held when it was planned";
+
+    // The audio service restarted: the value is written to it again.
+    const size_t beforeRestart = writes();
+    test.hal->restartService();
+    test.world.runUntilIdle();
+    EXPECT_EQ(writes(), beforeRestart + 1);
+    test.world.advance(std::chrono::seconds(5));
+}
+
+TEST(HDXDeviceManager, ADeviceAddedBeforeTheListenersStartIsNotLost)
+{
+    DeviceTestWorld test(kWorld, false);
+    const std::string lateUID = "Late Speakers";
+    int listReads = 0;
+    test.hal->setCallObserver([&](const platform::coreaudio::HALCallRecord& call) {
+        // The first pass has read the list and the listeners are not started yet.
+        if (call.objectID == kAudioObjectSystemObject && call.address.mSelector == kFourCC("dev#")
+            && call.call == platform::coreaudio::HALCall::GetData && ++listReads == 2) {
+            auto late = describedDevice("Speakers");
+            late.uid = lateUID;
+            late.name = lateUID;
+            test.hal->addDevice(late);
+        }
+    });
+    test.start();
+    test.hal->setCallObserver(nullptr);
+    test.world.runUntilIdle();
+    EXPECT_GE(listReads, 3) << "the list is read again once the listeners run";
+    EXPECT_NE(test.device(lateUID, false), nullptr);
+}
+
 TEST(HDXDeviceManager, IdleSleepPermissionIsWrittenAndRepeatedFiveSecondsLater)
 {
     DeviceTestWorld test;
