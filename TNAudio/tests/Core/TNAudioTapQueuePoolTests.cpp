@@ -1,0 +1,70 @@
+// TNAudioTapQueuePoolTests: new queues by name, reuse only after five idle seconds, main-queue delivery in order.
+#include "TNAudioTapQueuePool.h"
+
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/Combine/Subject.h"
+#include "platform/Dispatch/testing/World.h"
+#include "platform/Foundation/UUID.h"
+
+using namespace std::chrono_literals;
+using platform::testing::World;
+
+TEST(TapQueuePool, NewQueuesAreNamedAndDistinct)
+{
+    World world;
+    auto first = HDXDispatchQueuePop();
+    auto second = HDXDispatchQueuePop();
+    ASSERT_NE(first, second);
+    for (const auto& queue : {first, second}) {
+        std::string name = queue->name().value_or("");
+        ASSERT_EQ(name.rfind("TapQueue:", 0), 0u) << name;
+        auto uuid = platform::foundation::UUID::fromString(name.substr(9));
+        ASSERT_TRUE(uuid) << name;
+        EXPECT_EQ(uuid->uuidString(), name.substr(9)) << "upper-case, grouped 8-4-4-4-12";
+    }
+    EXPECT_NE(first->name(), second->name());
+    first->cancel();
+    second->cancel();
+}
+
+TEST(TapQueuePool, AQueueHandedBackIsReusedOnlyAfterFiveSeconds)
+{
+    World world;
+    auto queue = HDXDispatchQueuePop();
+    HDXDispatchQueuePush(queue);
+    HDXDispatchQueuePush(queue);
+    world.advance(4999ms);
+    auto meanwhile = HDXDispatchQueuePop();
+    EXPECT_NE(meanwhile, queue);
+    world.advance(1ms);
+    EXPECT_EQ(HDXDispatchQueuePop(), queue);
+    EXPECT_NE(HDXDispatchQueuePop(), queue) << "handed back twice, pooled once";
+    queue->cancel();
+    meanwhile->cancel();
+}
+
+TEST(TapQueuePool, DispatchToMainDeliversOnTheMainThreadInOrder)
+{
+    World world;
+    platform::combine::PassthroughSubject<int> subject;
+    std::vector<int> received;
+    bool allOnMain = true;
+    auto token = dispatchToMain(subject.publisher()).sink([&](const int& value) {
+        allOnMain = allOnMain && platform::dispatch::Queue::main()->isCurrent();
+        received.push_back(value);
+    });
+    std::thread([&] {
+        for (int i = 0; i < 50; ++i)
+            subject.send(i);
+    }).join();
+    world.runUntilIdle();
+    std::vector<int> expected;
+    for (int i = 0; i < 50; ++i)
+        expected.push_back(i);
+    EXPECT_EQ(received, expected);
+    EXPECT_TRUE(allOnMain);
+}
