@@ -182,6 +182,9 @@ TEST(HDXDispatchQueue, RealTimeIsAFixedPriorityThatAParkedQueueGivesUp)
     EXPECT_EQ(policyOf(*reused), std::make_pair(int(SCHED_OTHER), 0)) << "the next user gets a plain thread";
     reused->setPool(nullptr);
     reused->cancel();
+    // The shared pool's expiry check was set on this test's clock: let it run
+    // here, or the pool waits for it for ever in the tests after this one.
+    world.advance(5s);
     world.runUntilIdle();
 }
 
