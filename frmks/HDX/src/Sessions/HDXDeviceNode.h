@@ -52,20 +52,20 @@ public:
     HDXDeviceNode& operator=(const HDXDeviceNode&) = delete;
 
     // "<HDXDeviceNode: 0x…, 2ch, output, uid>"
-    std::string description() const;
+    virtual std::string description() const;
     virtual const char* className() const { return "HDXDeviceNode"; }
 
     const std::shared_ptr<HDXDevice>& device() const { return m_device; }
     uint32_t channelCount() const { return m_channelCount; }
     const HDXDeviceNodeIOBlock& ioblock() const { return m_ioblock; }
-    bool isInput() const;
+    virtual bool isInput() const;
     virtual bool isTap() const { return false; }
     // The device is connected.
     virtual bool isViable() const;
     // The tap UID that carries a channel; plain devices have none.
     virtual std::optional<std::string> effectiveUIDForChannel(uint32_t channel) const;
     // The sub-device UIDs of an aggregate for the node's direction, else the device's own UID.
-    std::vector<std::string> deviceUIDs() const;
+    virtual std::vector<std::string> deviceUIDs() const;
 
     const std::vector<HDXChannelMappingPtr>& channelMappings() const { return m_channelMappings; }
     // Nothing selects the defaults. Tells the runner, if it still exists, to rebuild its routing.

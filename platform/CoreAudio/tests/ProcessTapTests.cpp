@@ -1,0 +1,56 @@
+// ProcessTapTests: process taps made and destroyed at run time, their descriptions as the audio system keeps them, and scripted refusals.
+#include "platform/CoreAudio/ProcessTap.h"
+
+#include "platform/CoreAudio/AudioWorldReader.h"
+#include "platform/CoreAudio/HAL.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform::coreaudio;
+
+namespace {
+
+std::shared_ptr<HAL> worldWithSpeakers()
+{
+    auto world = AudioWorldReader::read(R"({"devices": [{"uid": "Speakers", "output": {"streams": [{"channels": 2}]}}]})");
+    EXPECT_TRUE(world.ok());
+    auto hal = HAL::create(world.value());
+    EXPECT_TRUE(hal.ok());
+    HAL::setCurrent(hal.value());
+    return hal.value();
+}
+
+} // namespace
+
+TEST(ProcessTap, MadeTapsCarryTheirDescriptionUntilDestroyed)
+{
+    auto hal = worldWithSpeakers();
+    auto description = CATapDescription::excludingProcesses({7, 9}, "Speakers", 0);
+    description.setName("tap");
+    description.setMuteBehavior(CATapDescription::kMutedWhenTapped);
+    AudioObjectID tap = 0;
+    ASSERT_EQ(AudioHardwareCreateProcessTap(description, &tap), 0);
+    EXPECT_NE(tap, 0u);
+    const auto json = description.json();
+    EXPECT_EQ(json["uid"], description.uuid());
+    EXPECT_EQ(json["deviceUID"], "Speakers");
+    EXPECT_EQ(json["stream"], 0);
+    EXPECT_EQ(json["excluding"], true);
+    EXPECT_EQ(json["exclusive"], true);
+    EXPECT_EQ(json["processes"], nlohmann::json::array({7, 9}));
+    EXPECT_EQ(AudioHardwareDestroyProcessTap(tap), 0);
+    EXPECT_EQ(AudioHardwareDestroyProcessTap(tap), kAudioHardwareBadObjectError);
+    HAL::setCurrent(nullptr);
+}
+
+TEST(ProcessTap, RefusesUnknownDevicesAndScriptedCreations)
+{
+    auto hal = worldWithSpeakers();
+    AudioObjectID tap = 0;
+    EXPECT_EQ(AudioHardwareCreateProcessTap(CATapDescription::withProcesses({}, "Nowhere", 0), &tap), kAudioHardwareBadDeviceError);
+    failNextProcessTapCreations(kAudioHardwareUnspecifiedError, 1, 1);
+    EXPECT_EQ(AudioHardwareCreateProcessTap(CATapDescription::stereoMixdownOfProcesses({}), &tap), 0);
+    EXPECT_EQ(AudioHardwareCreateProcessTap(CATapDescription::stereoMixdownOfProcesses({}), &tap), kAudioHardwareUnspecifiedError);
+    EXPECT_EQ(AudioHardwareCreateProcessTap(CATapDescription::stereoMixdownOfProcesses({}), &tap), 0);
+    HAL::setCurrent(nullptr);
+}
