@@ -2,7 +2,10 @@
 #pragma once
 
 #include <cstddef>
+#include <array>
+#include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace vles {
 
@@ -25,6 +28,7 @@ template<size_t Outputs, typename T>
     // would leave half the processor's adders idle.
     Vector sums[Outputs] = {}, oddSums[Outputs] = {};
     size_t i = 0;
+#pragma GCC unroll 2
     for (; i + 2 * kLanes <= taps; i += 2 * kLanes) {
         Vector coefficients, oddCoefficients;
         std::memcpy(&coefficients, filter + i, sizeof(Vector));
@@ -72,12 +76,44 @@ template<size_t Outputs, typename T>
         }
         i += kLanes / 2;
     }
+    // The last taps (fewer than a half vector) as one more half vector: the
+    // half that ends on the last tap, its window's lanes already counted
+    // cleared to zero (the window's, not the filter's: a cleared sample makes
+    // a zero product whatever the filter holds).
+    const size_t rest = taps - i;
+    if (rest > 0 && taps >= kLanes / 2) {
+        typedef std::conditional_t<sizeof(T) == 4, int32_t, int64_t> Bits;
+        typedef Bits BitsHalf __attribute__((vector_size(16)));
+        // Row r keeps the last r lanes.
+        static constexpr auto kKeepLast = [] {
+            std::array<std::array<Bits, kLanes / 2>, kLanes / 2> rows {};
+            for (size_t r = 0; r < kLanes / 2; ++r)
+                for (size_t lane = 0; lane < kLanes / 2; ++lane)
+                    rows[r][lane] = lane < kLanes / 2 - r ? Bits(0) : ~Bits(0);
+            return rows;
+        }();
+        BitsHalf keep;
+        std::memcpy(&keep, kKeepLast[rest].data(), sizeof(keep));
+        const size_t from = taps - kLanes / 2;
+        Half coefficients;
+        std::memcpy(&coefficients, filter + from, sizeof(Half));
+#pragma GCC unroll 4
+        for (size_t n = 0; n < Outputs; ++n) {
+            BitsHalf samples;
+            std::memcpy(&samples, window + static_cast<ptrdiff_t>(n) * step + static_cast<ptrdiff_t>(from), sizeof(Half));
+            halves[n] += coefficients * reinterpret_cast<Half>(samples & keep);
+        }
+        i = taps;
+    }
+    // The lanes add as a tree, so that little of each result waits on the one before.
 #pragma GCC unroll 4
     for (size_t n = 0; n < Outputs; ++n) {
-        T sum = 0;
-#pragma GCC unroll 4
-        for (size_t lane = 0; lane < kLanes / 2; ++lane)
-            sum += halves[n][lane];
+        static_assert(kLanes / 2 == 4 || kLanes / 2 == 2);
+        T sum;
+        if constexpr (kLanes / 2 == 4)
+            sum = (halves[n][0] + halves[n][1]) + (halves[n][2] + halves[n][3]);
+        else
+            sum = halves[n][0] + halves[n][1];
         const T* samples = window + static_cast<ptrdiff_t>(n) * step;
         for (size_t tail = i; tail < taps; ++tail)
             sum += filter[tail] * samples[tail];

@@ -32,11 +32,23 @@ template<typename T>
     const int64_t start = cursor.newest * up + cursor.phase;
     const int64_t produced = (count * up - start + down - 1) / down;
     const int64_t period = std::min<int64_t>(up, produced);
+    // Outputs k, k + L, … below `produced`: one more for the first produced mod L.
+    const int64_t rounds = produced / up;
+    const int64_t longer = produced % up;
+    const int32_t whole = down / up;
+    const int32_t part = down % up;
+    int64_t newest = cursor.newest;
+    int32_t phase = cursor.phase;
     for (int64_t k = 0; k < period; ++k) {
-        const int64_t position = start + k * down;
-        const T* filter = bank + static_cast<size_t>(position % up) * rowStride;
-        const auto outputs = static_cast<size_t>((produced - k + up - 1) / up);
-        dotSeries(filter, window + position / up, ptrdiff_t(down), taps, output + k, ptrdiff_t(up), outputs);
+        const auto outputs = static_cast<size_t>(rounds + (k < longer ? 1 : 0));
+        dotSeries(bank + static_cast<size_t>(phase) * rowStride, window + newest, ptrdiff_t(down), taps, output + k,
+            ptrdiff_t(up), outputs);
+        phase += part;
+        newest += whole;
+        if (phase >= up) {
+            phase -= up;
+            ++newest;
+        }
     }
     const int64_t next = start + produced * down;
     cursor.newest = next / up;
