@@ -165,7 +165,22 @@ inline void gather(T* destination, const T* source, ptrdiff_t stride, size_t cou
         std::memcpy(destination, source, count * sizeof(T));
         return;
     }
-    for (size_t i = 0; i < count; ++i)
+    size_t i = 0;
+    if constexpr (std::is_same_v<T, float>) {
+        // One channel of interleaved stereo, four samples from each eight;
+        // the last eight loaded end on the run's last sample, never past it.
+        if (stride == 2) {
+            typedef float Pair __attribute__((vector_size(32)));
+            typedef float Four __attribute__((vector_size(16)));
+            for (; 2 * i + 8 <= 2 * count - 1; i += 4) {
+                Pair both;
+                std::memcpy(&both, source + 2 * i, sizeof(both));
+                const Four one = __builtin_shufflevector(both, both, 0, 2, 4, 6);
+                std::memcpy(destination + i, &one, sizeof(one));
+            }
+        }
+    }
+    for (; i < count; ++i)
         destination[i] = source[static_cast<ptrdiff_t>(i) * stride];
 }
 

@@ -74,3 +74,21 @@ TEST(ResamplerDot, GroupedOutputsEqualSingleOnesWithinTheRoundingBound)
         checkSeries<double>();
     }
 }
+
+// One channel out of interleaved audio, read from a block that ends on the
+// run's last sample (so a read past it would leave the allocation).
+TEST(ResamplerDot, GatherTakesEveryStrideThSampleAndReadsNoFurther)
+{
+    for (ptrdiff_t stride : {2, 3}) {
+        for (size_t count = 1; count <= 40; ++count) {
+            SCOPED_TRACE(testing::Message() << "stride " << stride << ", " << count << " samples");
+            std::vector<float> interleaved(static_cast<size_t>(stride) * (count - 1) + 1);
+            for (size_t i = 0; i < interleaved.size(); ++i)
+                interleaved[i] = float(i);
+            std::vector<float> channel(count, -1.0f);
+            vles::gather(channel.data(), interleaved.data(), stride, count);
+            for (size_t i = 0; i < count; ++i)
+                ASSERT_EQ(channel[i], float(static_cast<ptrdiff_t>(i) * stride)) << i;
+        }
+    }
+}
