@@ -270,6 +270,32 @@ TEST(HDXDeviceManager, SecondRequestReturnsTheSingleton)
     EXPECT_FALSE(HDXDeviceManager::isOnDeviceManagerQueue());
 }
 
+TEST(HDXDeviceManager, AHiddenDeviceIsAdoptedAndAMaskedDeviceCarriesTheMark)
+{
+    const char* world = R"({"devices": [
+      {"uid": "Speakers", "name": "Speakers", "output": {"streams": [{"channels": 2}]}},
+      {"uid": "Hidden", "name": "Hidden", "hidden": true, "output": {"streams": [{"channels": 2}]}}
+    ]})";
+    DeviceTestWorld test(world);
+    const std::string hidden = "Hidden";
+    const std::string speakers = "Speakers";
+    EXPECT_FALSE(test.manager->adoptHiddenDevice(&speakers)) << "not hidden: nothing to adopt";
+    EXPECT_TRUE(test.manager->adoptHiddenDevice(&hidden));
+    EXPECT_NE(test.device(hidden, false), nullptr);
+
+    // A device plugged in after it was masked comes with the mark in its reference.
+    const std::string late = "Late";
+    test.manager->setMaskedDevice(&late);
+    auto description = describedDevice("Speakers");
+    description.uid = late;
+    description.name = late;
+    test.hal->addDevice(description);
+    test.world.runUntilIdle();
+    ASSERT_NE(test.device(late, false), nullptr);
+    EXPECT_TRUE(test.device(late, false)->isMasked());
+    EXPECT_FALSE(test.device(speakers, false)->isMasked());
+}
+
 TEST(HDXDeviceManager, TheRepeatedIdleSleepWriteUsesTheValueCurrentThen)
 {
     DeviceTestWorld test;
