@@ -129,6 +129,11 @@ TEST_F(HDXDeviceControls, RatesSourcesAndFormatsOutsideTheOfferAreRefusedWithout
     HDXBasicStream odd = HDXBasicStream::withVirtualChannelCount(7, 12345);
     EXPECT_FALSE(m_speakers->setStreamFormat(odd));
     EXPECT_TRUE(m_speakers->setStreamFormat(m_speakers->streamFormat()));
+    // The physical format belongs to the device's first stream of the side, not to the device.
+    AudioObjectID stream = HDXDeviceQueries::shared()._devicePrimaryStreamID(m_speakersID, kAudioObjectPropertyScopeOutput);
+    ASSERT_NE(stream, 0u);
+    EXPECT_EQ(m_world.hal->callCount(stream, kFourCC("pft "), HALCall::SetData), 1u);
+    EXPECT_EQ(writes(kFourCC("pft ")), 0u);
 }
 
 TEST_F(HDXDeviceControls, ADisconnectedDeviceRefusesEverySetting)
