@@ -105,6 +105,37 @@ TEST(HDXDeviceManager, UnpluggedDeviceComesBackAsTheSameObjects)
     EXPECT_EQ(test.manager->counterpartForDevice(output), input);
 }
 
+TEST(HDXDeviceManager, AGenericDeviceBackUnderAnotherUIDRevivesTheArchivedObjects)
+{
+    DeviceTestWorld test;
+    auto output = test.device(kUSBUID, false);
+    ASSERT_TRUE(output && output->reference().isGeneric());
+    ASSERT_TRUE(test.hal->removeDevice(test.id(kUSBUID)));
+    test.world.runUntilIdle();
+    ASSERT_FALSE(output->isConnected());
+
+    // The same interface back under another UID (other interface numbers): the same generic identity.
+    const std::string secondUID = "AppleUSBAudioEngine:Focal Audio:Duo Interface:14200000:3,4";
+    platform::iokit::IOKitServiceDescription host;
+    host.className = "IOUSBHostDevice";
+    host.properties = {{"USB Serial Number", std::string("14200000")}, {"locationID", int64_t(337641473)}};
+    platform::iokit::IOKitServiceDescription device;
+    device.className = "AppleUSBDevice";
+    device.properties = {{"locationID", int64_t(337641473)}};
+    device.parent = test.hal->registry()->add(host);
+    platform::iokit::IOKitServiceDescription engine;
+    engine.className = "AppleUSBAudioEngine";
+    engine.properties = {{"IOAudioEngineGlobalUniqueID", secondUID}};
+    engine.parent = test.hal->registry()->add(device);
+    test.hal->registry()->add(engine);
+    auto second = describedDevice(kUSBUID);
+    second.uid = secondUID;
+    AudioObjectID secondID = test.hal->addDevice(second);
+    test.world.runUntilIdle();
+    EXPECT_EQ(test.manager->deviceWithDeviceID(secondID, false), output) << "the archived object, by generic equality";
+    EXPECT_TRUE(output->isConnected());
+}
+
 TEST(HDXDeviceManager, LostSideIsKeptInactiveAndReturnsAsTheSameObject)
 {
     DeviceTestWorld test;
