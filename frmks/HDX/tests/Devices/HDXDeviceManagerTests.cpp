@@ -327,6 +327,19 @@ TEST(HDXDeviceManager, AHiddenDeviceIsAdoptedAndAMaskedDeviceCarriesTheMark)
     EXPECT_FALSE(test.device(speakers, false)->isMasked());
 }
 
+TEST(HDXDeviceManager, AStreamListChangeStartsAPass)
+{
+    DeviceTestWorld test;
+    auto output = test.device("Speakers", false);
+    // The device's own listeners would report it too; only the manager's listener is left.
+    HDXDeviceManager::dispatch_sync([&] { output->_teardownPropertyListeners(); });
+    auto passes = [&] { return test.hal->callCount(kAudioObjectSystemObject, kFourCC("dev#"), platform::coreaudio::HALCall::GetData); };
+    const size_t before = passes();
+    test.hal->propertiesChanged(test.id("Speakers"), {{kFourCC("stm#"), kAudioObjectPropertyScopeOutput, 0}});
+    test.world.runUntilIdle();
+    EXPECT_EQ(passes() - before, 1u);
+}
+
 TEST(HDXDeviceManager, TheRepeatedIdleSleepWriteUsesTheValueCurrentThen)
 {
     DeviceTestWorld test;
