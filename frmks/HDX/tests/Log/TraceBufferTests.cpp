@@ -87,6 +87,28 @@ struct Mapping {
     }
 };
 
+// The header a ring of `geometry` is created with.
+TraceBufferHeader soundHeader(const TraceBufferGeometry& geometry)
+{
+    TraceBufferHeader header{};
+    header.length = geometry.length;
+    header.blockCount = geometry.blockCount;
+    header.bitmapOffset = 64;
+    header.blocksOffset = 64 + geometry.bitmapSize;
+    header.blockSize = 64;
+    header.maxRecord = 4096;
+    return header;
+}
+
+// An empty region of `geometry` with its header written, for forging ring states.
+std::vector<uint64_t> emptyRegion(const TraceBufferGeometry& geometry)
+{
+    std::vector<uint64_t> memory(geometry.length / 8);
+    const TraceBufferHeader header = soundHeader(geometry);
+    std::memcpy(memory.data(), &header, sizeof header);
+    return memory;
+}
+
 } // namespace
 
 TEST(TraceBuffer, GeometryFollowsTheRequestedSize)
@@ -229,16 +251,9 @@ TEST(TraceBuffer, FullRingDropsTheOldestAndReportsTheLossOnce)
 TEST(TraceBuffer, EqualStampsReadLowestBlockFirst)
 {
     TraceBufferGeometry geometry = tracebuffer_geometry(0);
-    std::vector<uint64_t> memory(geometry.length / 8);
+    const TraceBufferHeader header = soundHeader(geometry);
+    std::vector<uint64_t> memory = emptyRegion(geometry);
     auto* bytes = reinterpret_cast<uint8_t*>(memory.data());
-    TraceBufferHeader header{};
-    header.length = geometry.length;
-    header.blockCount = geometry.blockCount;
-    header.bitmapOffset = 64;
-    header.blocksOffset = 64 + geometry.bitmapSize;
-    header.blockSize = 64;
-    header.maxRecord = 4096;
-    std::memcpy(bytes, &header, sizeof header);
     // Two one-block records with one stamp, in blocks 5 and 3.
     for (uint32_t block : {5u, 3u}) {
         uint8_t* at = bytes + header.blocksOffset + block * 64;
@@ -339,13 +354,7 @@ TEST(TraceBuffer, RefusesForgedGeometry)
         int fd = shm_open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
         ASSERT_GE(fd, 0);
         ASSERT_EQ(ftruncate(fd, geometry.length), 0);
-        TraceBufferHeader header{};
-        header.length = geometry.length;
-        header.blockCount = geometry.blockCount;
-        header.bitmapOffset = 64;
-        header.blocksOffset = 64 + geometry.bitmapSize;
-        header.blockSize = 64;
-        header.maxRecord = 4096;
+        TraceBufferHeader header = soundHeader(geometry);
         row.forge(header);
         ASSERT_EQ(pwrite(fd, &header, sizeof header, 0), ssize_t(sizeof header));
         close(fd);
@@ -376,16 +385,9 @@ TEST(TraceBuffer, DropsRecordsWhoseChainsLeaveTheRing)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        std::vector<uint64_t> memory(geometry.length / 8);
+        const TraceBufferHeader header = soundHeader(geometry);
+        std::vector<uint64_t> memory = emptyRegion(geometry);
         auto* bytes = reinterpret_cast<uint8_t*>(memory.data());
-        TraceBufferHeader header{};
-        header.length = geometry.length;
-        header.blockCount = geometry.blockCount;
-        header.bitmapOffset = 64;
-        header.blocksOffset = 64 + geometry.bitmapSize;
-        header.blockSize = 64;
-        header.maxRecord = 4096;
-        std::memcpy(bytes, &header, sizeof header);
         uint8_t* first = bytes + header.blocksOffset;
         uint64_t stamp = 1;
         std::memcpy(first, &stamp, 8);
@@ -409,15 +411,7 @@ TEST(TraceBuffer, DropsRecordsWhoseChainsLeaveTheRing)
 TEST(TraceBuffer, ARecordDroppedForWantOfRoomIsReportedAsALoss)
 {
     TraceBufferGeometry geometry = tracebuffer_geometry(0);
-    std::vector<uint64_t> memory(geometry.length / 8);
-    TraceBufferHeader header{};
-    header.length = geometry.length;
-    header.blockCount = geometry.blockCount;
-    header.bitmapOffset = 64;
-    header.blocksOffset = 64 + geometry.bitmapSize;
-    header.blockSize = 64;
-    header.maxRecord = 4096;
-    std::memcpy(memory.data(), &header, sizeof header);
+    std::vector<uint64_t> memory = emptyRegion(geometry);
     // Every block claimed by writers still at work: no room, nothing to discard.
     uint64_t* bitmap = memory.data() + 8;
     const size_t words = geometry.blockCount / 32;
