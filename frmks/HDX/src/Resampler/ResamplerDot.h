@@ -1,8 +1,8 @@
 // ResamplerDot: the dot products and strided copies the resampler stages run on.
 #pragma once
 
-#include <cstddef>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -13,9 +13,9 @@ namespace vles {
 // windows `step` samples apart, each result written `outputStep` apart. One
 // load of the filter serves every window, so the loads per multiply fall from
 // two towards one. Each result's arithmetic is the same whatever `Outputs` is
-// (lanes of 32 bytes, a half-width pass for doubles' or floats' remainder
-// lanes, a fixed order of reduction, then the last taps one by one), so how
-// outputs are grouped never changes a bit of them. Real-time safe.
+// (two sums in lanes of 32 bytes, a half-width pass, the last taps as one
+// masked half vector, a fixed tree of lane adds), so how outputs are grouped
+// never changes a bit of them. Real-time safe.
 template<size_t Outputs, typename T>
 [[gnu::always_inline]] inline void dotMany(const T* filter, const T* window, ptrdiff_t step, size_t taps, T* output,
     ptrdiff_t outputStep) noexcept
