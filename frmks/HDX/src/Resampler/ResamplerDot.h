@@ -9,6 +9,22 @@
 
 namespace vles {
 
+// Adds one vector's width of the filter from tap `at`, times each window's
+// samples there, into that window's sum. Real-time safe.
+template<size_t Outputs, typename Vector, typename T>
+[[gnu::always_inline]] inline void accumulate(Vector* sums, const T* filter, const T* window, ptrdiff_t step,
+    size_t at) noexcept
+{
+    Vector coefficients;
+    std::memcpy(&coefficients, filter + at, sizeof(Vector));
+#pragma GCC unroll 4
+    for (size_t n = 0; n < Outputs; ++n) {
+        Vector samples;
+        std::memcpy(&samples, window + static_cast<ptrdiff_t>(n) * step + static_cast<ptrdiff_t>(at), sizeof(Vector));
+        sums[n] += coefficients * samples;
+    }
+}
+
 // The dot products of one filter with several windows at once: `Outputs`
 // windows `step` samples apart, each result written `outputStep` apart. One
 // load of the filter serves every window, so the loads per multiply fall from
@@ -44,14 +60,7 @@ template<size_t Outputs, typename T>
         }
     }
     if (i + kLanes <= taps) {
-        Vector coefficients;
-        std::memcpy(&coefficients, filter + i, sizeof(Vector));
-#pragma GCC unroll 4
-        for (size_t n = 0; n < Outputs; ++n) {
-            Vector samples;
-            std::memcpy(&samples, window + static_cast<ptrdiff_t>(n) * step + static_cast<ptrdiff_t>(i), sizeof(Vector));
-            sums[n] += coefficients * samples;
-        }
+        accumulate<Outputs>(sums, filter, window, step, i);
         i += kLanes;
     }
 #pragma GCC unroll 4
@@ -66,14 +75,7 @@ template<size_t Outputs, typename T>
         halves[n] = low + high;
     }
     if (i + kLanes / 2 <= taps) {
-        Half coefficients;
-        std::memcpy(&coefficients, filter + i, sizeof(Half));
-#pragma GCC unroll 4
-        for (size_t n = 0; n < Outputs; ++n) {
-            Half samples;
-            std::memcpy(&samples, window + static_cast<ptrdiff_t>(n) * step + static_cast<ptrdiff_t>(i), sizeof(Half));
-            halves[n] += coefficients * samples;
-        }
+        accumulate<Outputs>(halves, filter, window, step, i);
         i += kLanes / 2;
     }
     // The last taps (fewer than a half vector) as one more half vector: the
