@@ -1,0 +1,41 @@
+// TNAudioResources: the resource directory and its property lists.
+#include "TNAudioResources.h"
+
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <vector>
+
+#include "platform/Foundation/Data.h"
+#include "platform/Foundation/PropertyList.h"
+
+namespace {
+
+std::mutex s_mutex;
+std::optional<std::string> s_directory;  // Guarded by s_mutex.
+
+} // namespace
+
+std::string TNAudioResources::directory()
+{
+    std::lock_guard lock(s_mutex);
+    return s_directory.value_or(TNAUDIO_RESOURCES_DIR);
+}
+
+void TNAudioResources::setDirectory(std::optional<std::string> directory)
+{
+    std::lock_guard lock(s_mutex);
+    s_directory = std::move(directory);
+}
+
+std::optional<platform::foundation::Value> TNAudioResources::propertyList(std::string_view name)
+{
+    std::ifstream file(directory() + "/" + std::string(name), std::ios::binary);
+    if (!file)
+        return std::nullopt;
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    auto plist = platform::foundation::PropertyList::read(platform::foundation::Data(std::move(bytes)));
+    if (!plist.ok())
+        return platform::foundation::Value();
+    return plist.value();
+}

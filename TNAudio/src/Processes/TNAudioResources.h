@@ -1,0 +1,20 @@
+// TNAudioResources: where the engine framework's resources (its policy property lists) are read from.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/Foundation/Value.h"
+
+class TNAudioResources {
+public:
+    // The framework's resource directory: the one the build ships, unless replaced.
+    static std::string directory();
+    // For tests: another directory, or back to the shipped one.
+    static void setDirectory(std::optional<std::string> directory);
+
+    // The property list `name` in the resource directory; nothing when the
+    // file is missing, a null value when it does not read as a property list.
+    static std::optional<platform::foundation::Value> propertyList(std::string_view name);
+};
