@@ -12,7 +12,20 @@
 namespace {
 
 std::mutex s_mutex;
-std::optional<std::string> s_directory;  // Guarded by s_mutex.
+std::optional<std::string> s_directory;             // Guarded by s_mutex.
+std::optional<std::string> s_applicationDirectory;  // Guarded by s_mutex.
+
+std::optional<platform::foundation::Value> readPropertyList(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return std::nullopt;
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    auto plist = platform::foundation::PropertyList::read(platform::foundation::Data(std::move(bytes)));
+    if (!plist.ok())
+        return platform::foundation::Value();
+    return plist.value();
+}
 
 } // namespace
 
@@ -30,12 +43,22 @@ void TNAudioResources::setDirectory(std::optional<std::string> directory)
 
 std::optional<platform::foundation::Value> TNAudioResources::propertyList(std::string_view name)
 {
-    std::ifstream file(directory() + "/" + std::string(name), std::ios::binary);
-    if (!file)
-        return std::nullopt;
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    auto plist = platform::foundation::PropertyList::read(platform::foundation::Data(std::move(bytes)));
-    if (!plist.ok())
-        return platform::foundation::Value();
-    return plist.value();
+    return readPropertyList(directory() + "/" + std::string(name));
+}
+
+std::string TNAudioResources::applicationDirectory()
+{
+    std::lock_guard lock(s_mutex);
+    return s_applicationDirectory.value_or(TNAUDIO_RESOURCES_DIR);
+}
+
+void TNAudioResources::setApplicationDirectory(std::optional<std::string> directory)
+{
+    std::lock_guard lock(s_mutex);
+    s_applicationDirectory = std::move(directory);
+}
+
+std::optional<platform::foundation::Value> TNAudioResources::applicationPropertyList(std::string_view name)
+{
+    return readPropertyList(applicationDirectory() + "/" + std::string(name));
 }

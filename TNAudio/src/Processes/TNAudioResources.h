@@ -17,4 +17,10 @@ public:
     // The property list `name` in the resource directory; nothing when the
     // file is missing, a null value when it does not read as a property list.
     static std::optional<platform::foundation::Value> propertyList(std::string_view name);
+
+    // The application's resource directory. Until the application ships its
+    // own, its resources (DefaultApps.plist) lie beside the framework's.
+    static std::string applicationDirectory();
+    static void setApplicationDirectory(std::optional<std::string> directory);
+    static std::optional<platform::foundation::Value> applicationPropertyList(std::string_view name);
 };
