@@ -9,6 +9,7 @@
 #include <csignal>
 #include <filesystem>
 #include <spawn.h>
+#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,9 +18,12 @@ using namespace platform::system;
 namespace {
 
 // A `sleep` child started under `name` (through a symbolic link), stopped and reaped when it goes.
+// posix_spawn returns once the child has left this program's memory, which is
+// before the kernel gives it the new program's name and executable: the
+// constructor waits (on real time, bounded) until /proc shows `kernelName`.
 class SleepingChild {
 public:
-    explicit SleepingChild(const std::string& name)
+    SleepingChild(const std::string& name, const std::string& kernelName)
     {
         m_directory = std::filesystem::temp_directory_path() / ("process-info-" + std::to_string(getpid()));
         std::filesystem::create_directories(m_directory);
@@ -30,6 +34,10 @@ public:
         char* argv[] = {path.data(), const_cast<char*>("30"), nullptr};
         char* environment[] = {nullptr};
         EXPECT_EQ(posix_spawn(&m_pid, path.c_str(), nullptr, nullptr, argv, environment), 0);
+        ProcessInfoProc info;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (m_pid > 0 && info.name(m_pid) != kernelName && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
     }
     ~SleepingChild()
     {
@@ -69,8 +77,7 @@ TEST(ProcessInfoProc, ReadsNameParentPathAndTableOfAChild)
     ProcessInfoProc info;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        SleepingChild child(row.linkName);
-        // posix_spawn returns once the child has executed, so /proc already shows its own name.
+        SleepingChild child(row.linkName, row.kernelName);
         ASSERT_EQ(info.name(child.pid()), row.kernelName);
         EXPECT_EQ(info.commandName(child.pid()), row.kernelName);
         EXPECT_EQ(info.parentPID(child.pid()), getpid());
