@@ -46,7 +46,8 @@ std::shared_ptr<HDXProcessManager> HDXProcessManager::sharedProcessManager()
         auto& manager = singleton();
         if (!manager) {
             manager = std::make_shared<HDXProcessManager>(PassKey{});
-            manager->start(HDXProcessStateProvider::shared());
+            // No provider of its own: the source follows whichever one is installed, when it is.
+            manager->start(nullptr);
         }
         return manager;
     });

@@ -47,10 +47,11 @@ public:
 
     // The singleton, populated with the source's first pass before it is
     // first returned. Makes sure the device manager exists first. Its source
-    // asks HDXProcessStateProvider::shared().
+    // asks HDXProcessStateProvider::shared() at each status change, so a
+    // daemon client installed later still takes over.
     static std::shared_ptr<HDXProcessManager> sharedProcessManager();
     // A manager of its own, not the singleton: for tests and tools that give
-    // it their own provider (null: local only).
+    // it their own provider (null: the installed one, as the singleton).
     static std::shared_ptr<HDXProcessManager> create(std::shared_ptr<HDXProcessStateProvider> provider);
 
     HDXProcessManager(PassKey);

@@ -44,21 +44,28 @@ bool readFlag(const HDXPropertyAddress& address, AudioObjectID objectID)
 std::shared_ptr<HDXProcessSource> HDXProcessSource::create(std::shared_ptr<HDXProcessStateProvider> provider)
 {
     auto source = std::make_shared<HDXProcessSource>(PassKey{}, std::move(provider));
-    std::weak_ptr<HDXProcessSource> weak = source;
-    if (!source->m_provider) {
+    // The daemon never asks itself for process states.
+    if (HDXProcessStateProvider::isDaemonProcess()) {
         source->m_queue->dispatchSync([&] { source->_startLocal(); });
         return source;
     }
     // Delivered on the posting thread; the choice itself always runs on the queue.
-    source->m_statusObserver = platform::observation::NotificationCenter::defaultCenter().addObserver(
-        source->m_provider->statusDidChangeNotification(), nullptr, nullptr, [weak](const platform::observation::Notification&) {
-            if (auto self = weak.lock()) {
-                self->m_queue->dispatchAsync([weak] {
-                    if (auto self = weak.lock())
-                        self->_updateAudiodStatus();
-                });
-            }
-        });
+    std::weak_ptr<HDXProcessSource> weak = source;
+    auto statusChanged = [weak](const platform::observation::Notification&) {
+        if (auto self = weak.lock()) {
+            self->m_queue->dispatchAsync([weak] {
+                if (auto self = weak.lock())
+                    self->_updateAudiodStatus();
+            });
+        }
+    };
+    auto& center = platform::observation::NotificationCenter::defaultCenter();
+    std::string standard(HDXProcessStateProvider::kStatusDidChangeNotification);
+    source->m_statusObservers.push_back(center.addObserver(standard, nullptr, nullptr, statusChanged));
+    if (source->m_provider && source->m_provider->statusDidChangeNotification() != standard) {
+        source->m_statusObservers.push_back(
+            center.addObserver(source->m_provider->statusDidChangeNotification(), nullptr, nullptr, statusChanged));
+    }
     source->m_queue->dispatchSync([&] { source->_updateAudiodStatus(); });
     return source;
 }
@@ -73,7 +80,7 @@ HDXProcessSource::HDXProcessSource(PassKey, std::shared_ptr<HDXProcessStateProvi
 
 HDXProcessSource::~HDXProcessSource()
 {
-    m_statusObserver.reset();
+    m_statusObservers.clear();
     if (m_listener)
         m_listener->stop();
     for (auto& [reference, state] : m_statesByRef) {
@@ -158,9 +165,11 @@ void HDXProcessSource::_updateAudiodStatus()
 {
     checkOnQueue("_updateAudiodStatus");
     ++m_statusGeneration;
-    bool connected = m_provider->isConnected();
-    std::optional<std::string> version = m_provider->version();
-    int32_t pid = m_provider->processID();
+    // The installed provider may have come (or gone) since the last choice.
+    std::shared_ptr<HDXProcessStateProvider> provider = m_provider ? m_provider : HDXProcessStateProvider::shared();
+    bool connected = provider && provider->isConnected();
+    std::optional<std::string> version = provider ? provider->version() : std::nullopt;
+    int32_t pid = provider ? provider->processID() : -1;
 
     if (connected && version && hdx_versionStringCompare(*version, kRemoteVersion) >= 0) {
         if (m_local) {
@@ -170,13 +179,14 @@ void HDXProcessSource::_updateAudiodStatus()
             m_local = false;
         }
         if (m_started) {
-            if (pid == m_audiodPID)
+            if (pid == m_audiodPID && provider == m_remoteProvider)
                 return;
             _stopRemote();
             m_audiodPID = -1;
             if (m_started)
                 return;
         }
+        m_remoteProvider = provider;
         if (_startRemote())
             m_audiodPID = pid;
         else
@@ -189,6 +199,7 @@ void HDXProcessSource::_updateAudiodStatus()
         if (m_started)
             _stopRemote();
         platform::check(!m_started, "the remote mode still runs after its stop");
+        m_remoteProvider.reset();
         m_local = true;
         _startLocal();
     } else if (!m_started) {
@@ -463,7 +474,7 @@ bool HDXProcessSource::_startRemote()
             self->_updateRemote();
     });
 
-    platform::Result<void> registered = m_provider->registerProcessNotifier(port);
+    platform::Result<void> registered = m_remoteProvider->registerProcessNotifier(port);
     if (!registered) {
         ZLLogf(ZLLogLevelError, "%@\n", registered.error().message);
         return false;
@@ -491,7 +502,7 @@ void HDXProcessSource::_updateRemote()
     checkOnQueue("_updateRemote");
     if (m_local || !m_started)
         return;
-    platform::Result<HDXProcessStates> states = m_provider->processStates();
+    platform::Result<HDXProcessStates> states = m_remoteProvider->processStates();
     if (!states) {
         // One failed request says nothing about the processes: publishing
         // nothing would end every process object for good. The last states

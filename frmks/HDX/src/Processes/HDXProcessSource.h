@@ -24,9 +24,12 @@ class NotificationCenter;
 // object's process list, and per process its running flags and devices) and
 // listens for their changes. Remote: it asks the daemon for the states and
 // reads them again whenever the daemon signals a change on a Mach port.
-// Remote runs whenever a provider is installed, connected and new enough
-// ("12.5.0d1" or later); otherwise the source runs locally. Without a
-// provider (the daemon's own process) it stays local for its whole life.
+// Remote runs whenever the provider is connected and new enough ("12.5.0d1"
+// or later); otherwise the source runs locally. The provider is the one
+// given to create() or, without one, the one installed at each status
+// change, so a daemon client installed late takes over and one that loses
+// its daemon hands back. In the daemon's own process the source stays local
+// for its whole life.
 //
 // Every mode change and update pass runs on queue() ("HDXProcessSource");
 // the HAL listeners and the status notification only mark work and queue a
@@ -44,7 +47,8 @@ public:
     using Notifier = std::function<void()>;
 
     // Runs the first mode choice (or the local start) synchronously on the
-    // new source's queue before it returns. Not on that queue.
+    // new source's queue before it returns. Not on that queue. Without a
+    // provider the installed one is asked at each choice.
     static std::shared_ptr<HDXProcessSource> create(std::shared_ptr<HDXProcessStateProvider> provider);
     HDXProcessSource(PassKey, std::shared_ptr<HDXProcessStateProvider> provider);
     ~HDXProcessSource();
@@ -98,7 +102,7 @@ private:
     void publish(HDXProcessStates states);
     void scheduleStatusRetry();
 
-    const std::shared_ptr<HDXProcessStateProvider> m_provider;
+    const std::shared_ptr<HDXProcessStateProvider> m_provider; // Given to create(), or null.
     mutable HDXRecursiveLock m_lock;
     std::shared_ptr<const std::vector<Notifier>> m_notifiers;   // Guarded by m_lock; replaced on each addition.
     HDXProcessStates m_states;                                 // Guarded by m_lock.
@@ -114,10 +118,12 @@ private:
     std::shared_ptr<HDXPropertyListener> m_listener;
     StateTable m_statesByRef;
     std::shared_ptr<HDXDispatchReceiver> m_notifier;
+    // The provider the remote mode registered with.
+    std::shared_ptr<HDXProcessStateProvider> m_remoteProvider;
     // Counts mode choices, so that a retry after a failed registration is
     // dropped once a later status change has chosen again.
     uint64_t m_statusGeneration = 0;
 
-    std::shared_ptr<void> m_statusObserver;
+    std::vector<std::shared_ptr<void>> m_statusObservers;
     const std::shared_ptr<HDXDispatchQueue> m_queue;
 };

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class HDXProcessState;
@@ -16,22 +17,27 @@ using HDXProcessStates = std::vector<std::shared_ptr<HDXProcessState>>;
 
 // The daemon client lives in a library above this one, so the process source
 // reaches it through this interface; the client implements it and installs
-// itself with setShared(). A process in which nobody installs a provider (the
-// daemon itself, or a tool that never talks to it) keeps its process source
-// local for good. Every call may come from any thread.
+// itself with setShared(), possibly long after the process source started.
+// The source asks for the installed provider again at each status change, so
+// a provider installed late takes over and one that loses its daemon hands
+// back. Every call may come from any thread.
 class HDXProcessStateProvider {
 public:
+    // Posted on the default notification centre by a provider whenever its
+    // status changes, and by setShared() when the provider changes.
+    static constexpr std::string_view kStatusDidChangeNotification = "KSAudiodStatusDidChangeNotification";
+
     virtual ~HDXProcessStateProvider() = default;
 
     // The connection status, read again after each status notification.
     virtual bool isConnected() const = 0;
     // The connected daemon's version text; nothing when the status has none.
     virtual std::optional<std::string> version() const = 0;
-    // The daemon's pid; 0 when the status has none.
+    // The daemon's pid; -1 when the status has none.
     virtual int32_t processID() const = 0;
     // The name of the notification the provider posts on the default
     // notification centre whenever the status changes.
-    virtual std::string statusDidChangeNotification() const = 0;
+    virtual std::string statusDidChangeNotification() const { return std::string(kStatusDidChangeNotification); }
 
     // Asks the daemon to send a message to `port` (a receive right the caller
     // holds) whenever its set of process states changes.
@@ -41,5 +47,12 @@ public:
 
     // The provider installed for the process, or null.
     static std::shared_ptr<HDXProcessStateProvider> shared();
+    // Installs `provider` (null removes it) and announces the change with
+    // kStatusDidChangeNotification.
     static void setShared(std::shared_ptr<HDXProcessStateProvider> provider);
+
+    // True in the audio daemon's own process: no provider serves it, and its
+    // process source stays local for good.
+    static bool isDaemonProcess();
+    static void setDaemonProcess(bool isDaemon);
 };

@@ -9,6 +9,7 @@
 #include "ProcessTestWorld.h"
 #include "platform/CoreAudio/HALListenerRegistry.h"
 #include "platform/Dispatch/Queue.h"
+#include "platform/Observation/NotificationCenter.h"
 
 #include <gtest/gtest.h>
 
@@ -89,6 +90,60 @@ TEST(HDXProcessSource, WithoutAProviderStaysLocal)
     world.settle(source->queue());
     EXPECT_TRUE(isLocal(source));
     EXPECT_EQ(pids(source->states()), std::vector<int32_t>({501}));
+}
+
+TEST(HDXProcessSource, ALateInstalledProviderTakesOverAndALostOneHandsBack)
+{
+    ProcessTestWorld world;
+    world.addAudioProcess(501, "Player", "com.example.player");
+    // The source starts before any daemon client exists, as the process manager may.
+    auto source = HDXProcessSource::create(nullptr);
+    world.settle(source->queue());
+    ASSERT_TRUE(isLocal(source));
+
+    auto daemon = std::make_shared<FakeProcessStateProvider>();
+    daemon->setStatus(true, "13.1.5", 400);
+    daemon->setStates({ProcessTestWorld::state(700, "Remote")});
+    HDXProcessStateProvider::setShared(daemon);
+    world.settle(source->queue());
+    EXPECT_FALSE(isLocal(source)) << "the provider installed late is used";
+    EXPECT_EQ(daemon->registrations(), 1);
+    EXPECT_EQ(pids(source->states()), std::vector<int32_t>({700}));
+
+    // Its status notice says the daemon is gone.
+    daemon->setStatus(false, std::nullopt, -1);
+    platform::observation::NotificationCenter::defaultCenter().post(
+        std::string(HDXProcessStateProvider::kStatusDidChangeNotification));
+    world.settle(source->queue());
+    EXPECT_TRUE(isLocal(source));
+    EXPECT_EQ(pids(source->states()), std::vector<int32_t>({501}));
+
+    // Back again, then removed: removal alone hands back to the HAL.
+    daemon->setStatus(true, "13.1.5", 401);
+    platform::observation::NotificationCenter::defaultCenter().post(
+        std::string(HDXProcessStateProvider::kStatusDidChangeNotification));
+    world.settle(source->queue());
+    ASSERT_FALSE(isLocal(source));
+    HDXProcessStateProvider::setShared(nullptr);
+    world.settle(source->queue());
+    EXPECT_TRUE(isLocal(source));
+}
+
+TEST(HDXProcessSource, InTheDaemonsOwnProcessStaysLocalWhateverIsInstalled)
+{
+    ProcessTestWorld world;
+    auto daemon = std::make_shared<FakeProcessStateProvider>();
+    daemon->setStatus(true, "13.1.5", 400);
+    HDXProcessStateProvider::setShared(daemon);
+    HDXProcessStateProvider::setDaemonProcess(true);
+    auto source = HDXProcessSource::create(nullptr);
+    HDXProcessStateProvider::setDaemonProcess(false);
+    world.settle(source->queue());
+    daemon->postStatusChange();
+    world.settle(source->queue());
+    EXPECT_TRUE(isLocal(source));
+    EXPECT_EQ(daemon->registrations(), 0);
+    HDXProcessStateProvider::setShared(nullptr);
 }
 
 TEST(HDXProcessSource, FollowsTheDaemonThroughRestartsAndDisconnection)
