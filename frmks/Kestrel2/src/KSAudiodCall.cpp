@@ -10,6 +10,9 @@ using namespace platform::mach;
 
 namespace {
 
+// The reply time-out of calls made with the current options on this thread.
+thread_local Timeout t_replyDeadline = kWaitForever;
+
 uint32_t replySize(KSReplyLayout layout)
 {
     switch (layout) {
@@ -32,6 +35,27 @@ uint32_t replySize(KSReplyLayout layout)
 }
 
 } // namespace
+
+KSAudiodCallOptions KSAudiodCallOptions::current()
+{
+    KSAudiodCallOptions options;
+    if (t_replyDeadline) {
+        options.receiveTimeout = t_replyDeadline;
+        options.ownReplyPort = true;
+    }
+    return options;
+}
+
+KSAudiodReplyDeadline::KSAudiodReplyDeadline(std::chrono::nanoseconds timeout)
+    : m_previous(t_replyDeadline)
+{
+    t_replyDeadline = timeout;
+}
+
+KSAudiodReplyDeadline::~KSAudiodReplyDeadline()
+{
+    t_replyDeadline = m_previous;
+}
 
 int32_t KSAudiodCall(
     KSMessageHeader& request, KSReplyLayout layout, KSReplyValues& values, const KSAudiodCallOptions& options)

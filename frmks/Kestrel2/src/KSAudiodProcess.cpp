@@ -1,35 +1,47 @@
-// KSAudiodProcess: the process's bundle identifier and daemon marker.
+// KSAudiodProcess: the process's main bundle and daemon marker.
 #include "KSAudiodProcess.h"
 
-#include <atomic>
+#include "HDXProcessStateProvider.h"
+
 #include <mutex>
 
 namespace {
 
 std::mutex s_lock;
-std::optional<std::string> s_bundleIdentifier; // Guarded by s_lock.
-std::atomic<bool> s_isDaemon {false};
+KSAudiodBundle s_bundle; // Guarded by s_lock.
 
 } // namespace
+
+KSAudiodBundle KSAudiodMainBundle()
+{
+    std::lock_guard lock(s_lock);
+    return s_bundle;
+}
+
+void KSAudiodSetMainBundle(KSAudiodBundle bundle)
+{
+    std::lock_guard lock(s_lock);
+    s_bundle = std::move(bundle);
+}
 
 std::optional<std::string> KSAudiodMainBundleIdentifier()
 {
     std::lock_guard lock(s_lock);
-    return s_bundleIdentifier;
+    return s_bundle.identifier;
 }
 
 void KSAudiodSetMainBundleIdentifier(std::optional<std::string> identifier)
 {
     std::lock_guard lock(s_lock);
-    s_bundleIdentifier = std::move(identifier);
+    s_bundle.identifier = std::move(identifier);
 }
 
 bool KSAudiodIsDaemonProcess()
 {
-    return s_isDaemon.load(std::memory_order_acquire);
+    return HDXProcessStateProvider::isDaemonProcess();
 }
 
 void KSAudiodSetIsDaemonProcess(bool isDaemon)
 {
-    s_isDaemon.store(isDaemon, std::memory_order_release);
+    HDXProcessStateProvider::setDaemonProcess(isDaemon);
 }

@@ -16,7 +16,8 @@
 
 // The header and `data` (56 bytes).
 [[nodiscard]] int32_t KSAudiodRequestData(uint32_t destination, int32_t id, const void* data,
-    uint32_t dataCount, KSReplyLayout layout, KSReplyValues& values, const KSAudiodCallOptions& options = {});
+    uint32_t dataCount, KSReplyLayout layout, KSReplyValues& values,
+    const KSAudiodCallOptions& options = KSAudiodCallOptions::current());
 
 // The header, `data` and a right to `port` (68 bytes).
 [[nodiscard]] int32_t KSAudiodRequestDataAndPort(uint32_t destination, int32_t id, const void* data,

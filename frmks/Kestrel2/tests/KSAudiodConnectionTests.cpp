@@ -1,5 +1,6 @@
 // KSAudiodConnectionTests: connecting to the daemon stand-in in another process, its death, and lent ports.
 #include "KSAudiodCall.h"
+#include "KSAudiodClientTestSupport.h"
 #include "KSAudiodConnection.h"
 #include "KSAudiodProcess.h"
 #include "KSAudiodServer.h"
@@ -21,6 +22,9 @@
 #include <vector>
 
 using namespace platform::mach;
+#ifdef KESTREL2_TEST_ORBAUDIOD
+using KSAudiodClientTestSupport::DaemonProcess;
+#endif
 using namespace std::chrono_literals;
 
 namespace {
@@ -72,21 +76,6 @@ bool receiveRequest(PortName port, uint8_t (&bytes)[256])
         == MACH_MSG_SUCCESS;
 }
 
-// The daemon stand-in as its own process, serving this test's bootstrap directory.
-class DaemonProcess {
-public:
-    explicit DaemonProcess(const std::string& version)
-        : m_peer(KESTREL2_TEST_ORBAUDIOD,
-            {"--version-string", version, "--ready-fd", std::to_string(RemoteTestSupport::kReadyFd)}, {})
-    {
-    }
-    bool ready() { return m_peer.ready(); }
-    pid_t pid() const { return m_peer.pid(); }
-    void kill() { m_peer.kill(); }
-
-private:
-    RemoteTestSupport::Peer m_peer;
-};
 
 } // namespace
 

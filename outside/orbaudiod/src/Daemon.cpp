@@ -1,19 +1,26 @@
 // Daemon: the serving loop, bootstrap connections and the answers of the request families.
 #include "Daemon.h"
 
+#include "Archive.h"
 #include "CheckInFailure.h"
 
-#include "platform/Foundation/Dictionary.h"
-#include "platform/Foundation/ErrorValue.h"
-#include "platform/Foundation/KeyedArchiver.h"
+#include "platform/Notify/NotifyBus.h"
 #include "platform/Mach/Bootstrap.h"
 #include "platform/Mach/Mach.h"
 #include "platform/Mach/MachError.h"
 #include "platform/Mach/MessageLayout.h"
 
+#include <spawn.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+
+extern char** environ;
 
 using namespace platform::mach;
 namespace foundation = platform::foundation;
@@ -51,23 +58,31 @@ void destroy(std::span<const uint8_t> message)
     }
 }
 
-std::vector<uint8_t> archive(const foundation::Dictionary& dictionary)
+std::string restartedNotification()
 {
-    auto data = foundation::KeyedArchiver::archivedData(foundation::Value(dictionary));
-    if (!data)
-        return {};
-    auto bytes = data.value().bytes();
-    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+    return "user.uid." + std::to_string(getuid()) + ".com.velmora.orbaudiod.restarted";
 }
 
-// The daemon's errors, as clients pass them on unchanged.
-std::vector<uint8_t> errorReply(const std::string& message)
+// This process's arguments, without the start-up handshake a successor must not repeat.
+std::vector<std::string> successorArguments()
 {
-    foundation::Dictionary userInfo;
-    userInfo.set(foundation::ErrorValue::kLocalizedDescriptionKey, message);
-    foundation::Dictionary reply;
-    reply.set("error", foundation::ErrorValue("ORBErrorDomain", -1, foundation::Value(std::move(userInfo))));
-    return archive(reply);
+    std::ifstream file("/proc/self/cmdline", std::ios::binary);
+    std::string all((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::vector<std::string> arguments;
+    for (size_t start = 0; start < all.size();) {
+        size_t end = all.find('\0', start);
+        if (end == std::string::npos)
+            end = all.size();
+        arguments.push_back(all.substr(start, end - start));
+        start = end + 1;
+    }
+    for (size_t index = 1; index < arguments.size(); ++index) {
+        if (arguments[index] == "--ready-fd") {
+            arguments.erase(arguments.begin() + long(index), arguments.begin() + long(std::min(index + 2, arguments.size())));
+            break;
+        }
+    }
+    return arguments;
 }
 
 } // namespace
@@ -90,7 +105,9 @@ platform::Result<std::unique_ptr<Daemon>> Daemon::start(DaemonOptions options)
     (void)moveMember(bootstrap, set);
     (void)moveMember(control, set);
     std::unique_ptr<Daemon> daemon(new Daemon(std::move(options), bootstrap, set, control));
-    daemon->m_thread = std::thread([raw = daemon.get()] { raw->serve(); });
+    daemon->m_thread = platform::dispatch::Thread::start("orbaudiod", [raw = daemon.get()] { raw->serve(); });
+    // Clients that lost a daemon connect to this one when they hear of it.
+    (void)platform::notify::post(restartedNotification());
     return daemon;
 }
 
@@ -99,6 +116,8 @@ Daemon::Daemon(DaemonOptions options, PortName bootstrap, PortName set, PortName
     , m_bootstrap(bootstrap)
     , m_set(set)
     , m_control(control)
+    , m_families(m_options.families)
+    , m_processID(m_options.processID ? m_options.processID : int32_t(getpid()))
 {
 }
 
@@ -117,9 +136,23 @@ void Daemon::stop()
     header.remotePort = m_control;
     header.id = kStopID;
     (void)send(&header, kWaitForever);
-    if (m_thread.joinable())
-        m_thread.join();
+    if (m_thread)
+        m_thread->join();
 
+    // The name goes first: a client that sees its port die must not reach this daemon again.
+    (void)bootstrapUnregister(m_options.bootstrapName);
+    (void)modRefs(m_bootstrap, Right::Receive, -1);
+    dropClients();
+    for (PortName reply : m_heldReplies)
+        (void)deallocate(reply);
+    m_heldReplies.clear();
+    (void)deallocate(m_control);
+    (void)modRefs(m_control, Right::Receive, -1);
+    (void)modRefs(m_set, Right::PortSet, -1);
+}
+
+void Daemon::dropClients()
+{
     std::map<PortName, Client> clients;
     {
         std::lock_guard lock(m_lock);
@@ -127,11 +160,6 @@ void Daemon::stop()
     }
     for (const auto& [port, client] : clients)
         (void)modRefs(port, Right::Receive, -1);
-    (void)bootstrapUnregister(m_options.bootstrapName);
-    (void)modRefs(m_bootstrap, Right::Receive, -1);
-    (void)deallocate(m_control);
-    (void)modRefs(m_control, Right::Receive, -1);
-    (void)modRefs(m_set, Right::PortSet, -1);
 }
 
 size_t Daemon::clientCount() const
@@ -161,9 +189,13 @@ void Daemon::handle(std::span<uint8_t> message)
     MessageHeader header;
     std::memcpy(&header, message.data(), sizeof(header));
     bool isClientPort;
+    std::string client;
     {
         std::lock_guard lock(m_lock);
-        isClientPort = m_clients.count(header.localPort) != 0;
+        auto found = m_clients.find(header.localPort);
+        isClientPort = found != m_clients.end();
+        if (isClientPort)
+            client = found->second.bundleIdentifier;
     }
 
     // A client whose last send right went: its port goes too.
@@ -198,16 +230,29 @@ void Daemon::handle(std::span<uint8_t> message)
         return;
     }
 
-    if (routine->id == 4600)
+    FollowUp followUp = FollowUp::None;
+    if (routine->id == 4600) {
         connect(request);
-    else
-        reply(request, routine->reply, answer(request));
+    } else if (m_options.unanswered.count(routine->id)) {
+        // A hung daemon: the client waits for a reply that never comes.
+        m_heldReplies.push_back(request.replyRight);
+    } else {
+        Answer answer = routine->id == 4800 ? checkIn() : m_families.answer(request, client, followUp);
+        reply(request, routine->reply, answer);
+        if (!answer.followingMessage.empty()) {
+            auto* following = reinterpret_cast<MessageHeader*>(answer.followingMessage.data());
+            if (send(following, kNoWait) != MACH_MSG_SUCCESS)
+                (void)deallocate(following->remotePort);
+        }
+    }
     // The request's memory and any right it brought are done with.
     if (request.dataAddress && !request.data.empty())
         (void)vmDeallocate(
             reinterpret_cast<void*>(static_cast<uintptr_t>(request.dataAddress)), request.data.size());
     if (isValidName(request.port))
         (void)deallocate(request.port);
+    if (followUp == FollowUp::Restart)
+        restart();
 }
 
 void Daemon::connect(const Request& request)
@@ -233,37 +278,42 @@ void Daemon::connect(const Request& request)
     reply(request, ReplyLayout::Port, answer);
 }
 
-Answer Daemon::answer(const Request& request)
+Answer Daemon::checkIn() const
 {
     Answer answer;
-    switch (request.id) {
-    case 4800: {
-        answer.value = int32_t(getpid());
-        answer.data.assign(m_options.version.begin(), m_options.version.end());
-        answer.data.push_back(0);
-        return answer;
-    }
-    case 4820:
-        answer.value = int32_t(m_wirefoldDeviceVersion);
-        return answer;
-    case 4821:
-        m_wirefoldDeviceVersion = request.value;
-        return answer;
-    case 4862:
-    case 4864:
-        // The client registry is empty, so removing from it or resetting it succeeds.
-        return answer;
-    default:
+    answer.value = m_processID.load();
+    answer.data.assign(m_options.version.begin(), m_options.version.end());
+    answer.data.push_back(0);
+    return answer;
+}
+
+void Daemon::restart()
+{
+    switch (m_options.restart) {
+    case DaemonOptions::Restart::Ignore:
+        return;
+    case DaemonOptions::Restart::InPlace:
+        // Every client loses its port, as if the process had ended, and the
+        // daemon that answers next is a new one.
+        dropClients();
+        ++m_processID;
+        (void)platform::notify::post(restartedNotification());
+        return;
+    case DaemonOptions::Restart::Respawn:
         break;
     }
-    const Routine* routine = serverRoutine(request.id);
-    if (routine->reply == ReplyLayout::DataThenPort || routine->reply == ReplyLayout::PortThenData) {
-        // These layouts have no room for an "error" without a right to hand out.
-        answer.code = KERN_FAILURE;
-        return answer;
-    }
-    answer.data = errorReply("not supported");
-    return answer;
+    // The name is handed over before the successor starts, so that it can check it in.
+    (void)bootstrapUnregister(m_options.bootstrapName);
+    (void)modRefs(m_bootstrap, Right::Receive, -1);
+    std::vector<std::string> arguments = successorArguments();
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t successor = -1;
+    if (posix_spawn(&successor, "/proc/self/exe", nullptr, nullptr, argv.data(), environ) != 0)
+        std::fprintf(stderr, "orbaudiod: restart failed: %s\n", std::strerror(errno));
+    _exit(0);
 }
 
 void Daemon::reply(const Request& request, ReplyLayout layout, const Answer& answer)

@@ -2,17 +2,21 @@
 // send.
 #pragma once
 
+#include "Families.h"
 #include "Wire.h"
 
+#include "platform/Dispatch/Thread.h"
 #include "platform/Foundation/Result.h"
 #include "platform/Mach/MachTypes.h"
 
 #include <atomic>
 #include <map>
+#include <set>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace orbaudiod {
 
@@ -20,13 +24,27 @@ struct DaemonOptions {
     std::string bootstrapName = "com.velmora.orbaudiod";
     // The version text the check-in reports.
     std::string version = "13.1.5";
+    // The process identifier the check-in reports; 0: the process's own.
+    int32_t processID = 0;
+    // What a restart request (4803) does once it is answered. Respawn: a new
+    // process takes over the name and this one ends, as the executable does.
+    // InPlace: in this process, every client's port dies and the daemon
+    // reports the next process identifier. Ignore: nothing happens.
+    enum class Restart { Respawn, InPlace, Ignore };
+    Restart restart = Restart::Respawn;
+    // Requests whose reply never comes (the reply right is kept until stop()),
+    // as from a daemon that hangs.
+    std::set<int32_t> unanswered;
+    Families::Options families;
 };
 
 // Serves one bootstrap name on a thread of its own. A bootstrap request (4600)
 // gets a server port of the client's own; requests on it are answered by the
-// routine table of Wire.h. A client's port is destroyed when its last send
-// right goes. It runs as the user that starts it and asks for nothing more.
-// start() and stop() from any thread; the serving thread touches the rest.
+// routine table of Wire.h and the families of Families.h. A client's port is
+// destroyed when its last send right goes. Each start (and restart) posts
+// "user.uid.<uid>.com.velmora.orbaudiod.restarted" on the notification bus.
+// It runs as the user that starts it and asks for nothing more. start() and
+// stop() from any thread; the serving thread touches the rest.
 class Daemon {
 public:
     // Checks the name in and starts serving; fails when the name is taken or
@@ -39,6 +57,8 @@ public:
 
     // Clients that still hold their server port. Any thread.
     size_t clientCount() const;
+    // The process identifier the check-in reports now. Any thread.
+    int32_t processID() const { return m_processID.load(); }
 
     Daemon(const Daemon&) = delete;
     Daemon& operator=(const Daemon&) = delete;
@@ -53,8 +73,10 @@ private:
     void serve();
     void handle(std::span<uint8_t> message);
     void connect(const Request& request);
-    Answer answer(const Request& request);
+    Answer checkIn() const;
     void reply(const Request& request, ReplyLayout layout, const Answer& answer);
+    void restart();
+    void dropClients();
 
     DaemonOptions m_options;
     platform::mach::PortName m_bootstrap;
@@ -62,9 +84,12 @@ private:
     platform::mach::PortName m_control;
     mutable std::mutex m_lock;
     std::map<platform::mach::PortName, Client> m_clients; // Guarded by m_lock.
-    uint32_t m_wirefoldDeviceVersion = 0; // Serving thread only.
+    Families m_families; // Serving thread only.
+    std::vector<platform::mach::PortName> m_heldReplies; // Serving thread only.
+    std::atomic<int32_t> m_processID;
     std::atomic<bool> m_stopped {false};
-    std::thread m_thread;
+    // Managed, so that a test World counts the daemon as busy while it serves.
+    std::unique_ptr<platform::dispatch::Thread> m_thread;
 };
 
 } // namespace orbaudiod

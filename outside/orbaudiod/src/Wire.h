@@ -59,6 +59,8 @@ struct Answer {
     int32_t value = 0;
     platform::mach::PortName port = platform::mach::MACH_PORT_NULL;
     platform::mach::Disposition portDisposition = platform::mach::MACH_MSG_TYPE_MAKE_SEND;
+    // A message of its own to send once the reply is out (the later answer to 4802).
+    std::vector<uint8_t> followingMessage;
 };
 
 // The reply message to `request` in `layout`, ready to send to its reply right.

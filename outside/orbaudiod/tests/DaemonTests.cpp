@@ -231,9 +231,9 @@ TEST_F(RunningDaemon, KnownRequestsGetReplyLayoutsTheClientAccepts)
     ASSERT_TRUE(value.ok()) << value.error().message;
     ASSERT_NE(value->dictionary(), nullptr);
     const auto* error = value->find("error");
-    ASSERT_NE(error, nullptr) << "a request not served yet says so in \"error\"";
+    ASSERT_NE(error, nullptr) << "a body that is no archive says so in \"error\"";
     ASSERT_NE(error->error(), nullptr);
-    EXPECT_EQ(error->error()->message(), "not supported");
+    EXPECT_EQ(error->error()->message(), "request not valid");
     (void)vmDeallocate(reinterpret_cast<void*>(data.u64(28)), data.u32(40));
 
     Message setVersion = request(server, 4821, 36, false);

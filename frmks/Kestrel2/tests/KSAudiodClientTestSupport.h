@@ -1,0 +1,143 @@
+// KSAudiodClientTestSupport: the daemon stand-in as a second process or in process, and recorders of what a client posts.
+#pragma once
+
+#include "KSAudiodClient.h"
+#include "KSAudiodLink.h"
+
+#include "Daemon.h"
+
+#include "platform/Dispatch/RunLoop.h"
+#include "platform/Foundation/Dictionary.h"
+#include "platform/Mach/tests/RemoteTestSupport.h"
+#include "platform/Observation/NotificationCenter.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace KSAudiodClientTestSupport {
+
+using namespace std::chrono_literals;
+
+// True once `predicate` holds, polling for at most `patience` of real time
+// and serving the main queue meanwhile (status notices are posted there): for
+// tests with another process, whose answers no virtual clock could wait for.
+inline bool eventually(const std::function<bool()>& predicate, std::chrono::milliseconds patience = 5000ms)
+{
+    auto until = std::chrono::steady_clock::now() + patience;
+    for (;;) {
+        while (platform::dispatch::RunLoop::main().runReady(platform::dispatch::RunLoop::kDefaultMode)) { }
+        if (predicate())
+            return true;
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(2ms);
+    }
+}
+
+#ifdef KESTREL2_TEST_ORBAUDIOD
+// The daemon stand-in's executable, serving the test's bootstrap directory.
+class DaemonProcess {
+public:
+    explicit DaemonProcess(const std::string& version = "13.1.5")
+        : m_peer(KESTREL2_TEST_ORBAUDIOD,
+            {"--version-string", version, "--ready-fd", std::to_string(RemoteTestSupport::kReadyFd)}, {})
+    {
+    }
+    bool ready() { return m_peer.ready(); }
+    pid_t pid() const { return m_peer.pid(); }
+    void kill() { m_peer.kill(); }
+
+private:
+    RemoteTestSupport::Peer m_peer;
+};
+#endif
+
+// Ends a process the test did not start (a daemon's successor) when it goes.
+class Reaper {
+public:
+    ~Reaper()
+    {
+        for (pid_t pid : m_pids)
+            ::kill(pid, SIGKILL);
+    }
+    void add(pid_t pid) { m_pids.push_back(pid); }
+
+private:
+    std::vector<pid_t> m_pids;
+};
+
+// The status dictionaries a client posts, in order.
+class StatusRecorder {
+public:
+    StatusRecorder()
+        : m_token(platform::observation::NotificationCenter::defaultCenter().addObserver(
+            std::string(KSAudiodStatusDidChangeNotification), nullptr, nullptr,
+            [this](const platform::observation::Notification& notification) {
+                std::lock_guard lock(m_lock);
+                m_posted.push_back(notification.userInfo.dictionary() ? *notification.userInfo.dictionary()
+                                                                      : platform::foundation::Dictionary {});
+            }))
+    {
+    }
+    std::vector<platform::foundation::Dictionary> posted()
+    {
+        std::lock_guard lock(m_lock);
+        return m_posted;
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<platform::foundation::Dictionary> m_posted;
+    std::shared_ptr<void> m_token;
+};
+
+inline platform::foundation::Dictionary connectedStatus(int32_t pid, const std::string& version)
+{
+    return platform::foundation::Dictionary {
+        {"KSAudiodStatusConnected", true}, {"KSAudiodStatusProcessID", pid}, {"KSAudiodStatusVersion", version}};
+}
+
+inline platform::foundation::Dictionary disconnectedStatus()
+{
+    return platform::foundation::Dictionary {{"KSAudiodStatusConnected", false}, {"KSAudiodStatusProcessID", -1}};
+}
+
+// A meter, tap or capture as the client sees it: counts what it is asked to do.
+class FakeLink : public KSAudiodLink {
+public:
+    bool isConnected() const override { return m_connected; }
+    void disconnect() override
+    {
+        m_connected = false;
+        ++disconnects;
+    }
+    void reconnect() override
+    {
+        m_connected = true;
+        ++reconnects;
+    }
+    std::atomic<int> disconnects {0};
+    std::atomic<int> reconnects {0};
+
+private:
+    std::atomic<bool> m_connected {true};
+};
+
+// The daemon stand-in in this process, for what must run on the virtual clock.
+inline std::unique_ptr<orbaudiod::Daemon> startDaemon(orbaudiod::DaemonOptions options = {})
+{
+    auto daemon = orbaudiod::Daemon::start(std::move(options));
+    EXPECT_TRUE(daemon) << (daemon ? "" : daemon.error().message);
+    return daemon ? std::move(daemon).value() : nullptr;
+}
+
+} // namespace KSAudiodClientTestSupport

@@ -1,0 +1,49 @@
+// Families: the daemon's answers to the request families beyond the connection: what it keeps and tells.
+#pragma once
+
+#include "ClientRegistry.h"
+#include "ConfigStore.h"
+#include "ProcessStates.h"
+#include "Wire.h"
+
+#include <map>
+#include <string>
+
+namespace orbaudiod {
+
+// What a request asks the serving loop to do once its reply is out.
+enum class FollowUp { None, Restart };
+
+// Authorisation, control, virtual devices and their version, process
+// states, the client registry and graphs. Errors go back in "error" with the
+// texts clients recognise. Serving thread only.
+class Families {
+public:
+    struct Options {
+        // The user's answer to every access request.
+        bool grantAccess = true;
+    };
+
+    explicit Families(Options options);
+
+    // The answer to `request` from the client that connected as `client`. A
+    // right the request brought is taken (and `request.port` cleared) when it is kept.
+    Answer answer(Request& request, const std::string& client, FollowUp& followUp);
+
+private:
+    Answer dataAnswer(Request& request, const std::string& client, FollowUp& followUp);
+    Answer access(Request& request, const platform::foundation::Dictionary& body);
+    Answer authorizationStatus(const platform::foundation::Dictionary& body) const;
+    Answer createDevice(const platform::foundation::Dictionary& body);
+    Answer setWirefoldDeviceVersion(uint32_t version);
+
+    Options m_options;
+    std::map<std::string, std::string> m_authorizations;
+    ConfigStore m_graphs {"graph not found"};
+    ConfigStore m_devices {"device not found"};
+    ProcessStates m_processes;
+    ClientRegistry m_registry;
+    uint32_t m_wirefoldDeviceVersion = 0;
+};
+
+} // namespace orbaudiod

@@ -1,0 +1,145 @@
+// ProcessStates: process objects into archives, and change signals to the notifier ports.
+#include "ProcessStates.h"
+
+#include "Archive.h"
+
+#include "platform/CoreAudio/AudioHardware.h"
+#include "platform/CoreAudio/HAL.h"
+#include "platform/Foundation/Array.h"
+#include "platform/Mach/Mach.h"
+
+#include <cstring>
+
+namespace foundation = platform::foundation;
+namespace coreaudio = platform::coreaudio;
+using foundation::Dictionary;
+using foundation::Value;
+using namespace platform::mach;
+
+namespace orbaudiod {
+
+namespace {
+
+constexpr AudioObjectPropertyScope kGlobal = kAudioObjectPropertyScopeGlobal;
+
+UInt32 scalar(AudioObjectID object, const char (&selector)[5])
+{
+    AudioObjectPropertyAddress address {kFourCC(selector), kGlobal, kAudioObjectPropertyElementMain};
+    UInt32 value = 0;
+    UInt32 size = sizeof(value);
+    if (AudioObjectGetPropertyData(object, &address, 0, nullptr, &size, &value) != 0 || size != sizeof(value))
+        return 0;
+    return value;
+}
+
+std::vector<AudioObjectID> processObjects()
+{
+    AudioObjectPropertyAddress address {kFourCC("prs#"), kGlobal, kAudioObjectPropertyElementMain};
+    UInt32 size = 0;
+    if (AudioObjectGetPropertyDataSize(kAudioObjectSystemObject, &address, 0, nullptr, &size) != 0)
+        return {};
+    std::vector<AudioObjectID> objects(size / sizeof(AudioObjectID));
+    if (objects.empty()
+        || AudioObjectGetPropertyData(kAudioObjectSystemObject, &address, 0, nullptr, &size, objects.data()) != 0)
+        return {};
+    objects.resize(size / sizeof(AudioObjectID));
+    return objects;
+}
+
+std::string bundleIdentifier(AudioObjectID object)
+{
+    auto hal = coreaudio::HAL::current();
+    auto stored = hal ? hal->storedProperty(object, {kFourCC("pbid"), kGlobal, kAudioObjectPropertyElementMain}) : std::nullopt;
+    return stored && stored->object && stored->object->string() ? *stored->object->string() : std::string();
+}
+
+} // namespace
+
+ProcessStates::ProcessStates()
+{
+    AudioObjectPropertyAddress list {kFourCC("prs#"), kGlobal, kAudioObjectPropertyElementMain};
+    AudioObjectPropertyListenerBlock listener = std::make_shared<const std::function<void(UInt32, const AudioObjectPropertyAddress*)>>(
+        [notifiers = m_notifiers](UInt32, const AudioObjectPropertyAddress*) { notifiers->signal(); });
+    if (AudioObjectAddPropertyListenerBlock(kAudioObjectSystemObject, &list, nullptr, listener) == 0) {
+        m_listening = std::shared_ptr<void>(nullptr, [list, listener](void*) {
+            (void)AudioObjectRemovePropertyListenerBlock(kAudioObjectSystemObject, &list, nullptr, listener);
+        });
+    }
+}
+
+ProcessStates::~ProcessStates()
+{
+    m_listening.reset();
+    std::lock_guard lock(m_notifiers->lock);
+    for (PortName port : m_notifiers->ports)
+        (void)deallocate(port);
+    m_notifiers->ports.clear();
+}
+
+Dictionary ProcessStates::states() const
+{
+    std::set<std::string> excluded;
+    {
+        std::lock_guard lock(m_lock);
+        excluded = m_excluded;
+    }
+    foundation::Array states;
+    for (AudioObjectID object : processObjects()) {
+        auto pid = int32_t(scalar(object, "ppid"));
+        if (pid <= 0)
+            continue;
+        std::string reference = "{\"h\":true,\"pid\":" + std::to_string(pid) + "}";
+        if (excluded.count(reference))
+            continue;
+        Dictionary state;
+        state.set("a", Value(scalar(object, "pir?") != 0));
+        state.set("bid", Value(bundleIdentifier(object)));
+        state.set("n", Value(bundleIdentifier(object)));
+        state.set("pid", Value(pid));
+        state.set("ref", Value(reference));
+        state.set("v", Value(false));
+        state.set("ro", Value(scalar(object, "piro") != 0));
+        states.append(Value(std::move(state)));
+    }
+    return Dictionary {{"states", Value(std::move(states))}};
+}
+
+void ProcessStates::addNotifier(PortName port)
+{
+    std::lock_guard lock(m_notifiers->lock);
+    m_notifiers->ports.push_back(port);
+}
+
+platform::Result<Dictionary> ProcessStates::exclude(const Dictionary& body)
+{
+    const Value* prefs = body.find("prefs");
+    if (!prefs || !prefs->array())
+        return daemonError("process references not valid");
+    std::set<std::string> excluded;
+    for (const Value& reference : *prefs->array()) {
+        if (!reference.string())
+            return daemonError("process references not valid");
+        excluded.insert(*reference.string());
+    }
+    {
+        std::lock_guard lock(m_lock);
+        m_excluded = std::move(excluded);
+    }
+    m_notifiers->signal();
+    return Dictionary {};
+}
+
+void ProcessStates::Notifiers::signal()
+{
+    std::lock_guard guard(lock);
+    for (PortName port : ports) {
+        // The port queues one message: a waiting one already says "read again".
+        MessageHeader message;
+        message.bits = machMsghBits(MACH_MSG_TYPE_COPY_SEND, 0);
+        message.size = sizeof(message);
+        message.remotePort = port;
+        (void)send(&message, kNoWait);
+    }
+}
+
+} // namespace orbaudiod
