@@ -1,5 +1,6 @@
 // hdxtool: encodes and decodes store archives, lists the audio devices and demonstrates the HDX core helpers.
 #include "HDXDeviceManager.h"
+#include "HDXWorldApplications.h"
 #include "HDXSignatureCoder.h"
 #include "HDXStoreArchiver.h"
 #include "NSData+HDX.h"
@@ -221,6 +222,7 @@ int run(const std::vector<std::string_view>& args)
         // A world that can't be loaded is the user's to mend, not an empty list.
         if (auto hal = platform::coreaudio::HAL::loadCurrent(); !hal)
             return fail(hal.error().message);
+        HDXInstallWorldApplications();
         return command == "devices" ? devices() : demo();
     }
     return usageError("unknown command \"" + std::string(command) + "\"");

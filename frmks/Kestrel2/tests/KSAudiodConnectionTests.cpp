@@ -76,7 +76,6 @@ bool receiveRequest(PortName port, uint8_t (&bytes)[256])
         == MACH_MSG_SUCCESS;
 }
 
-
 } // namespace
 
 TEST(KSAudiodConnection, ConnectsToTheDaemonAndLearnsItsProcessAndVersion)
