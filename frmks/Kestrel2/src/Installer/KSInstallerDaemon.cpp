@@ -1,22 +1,27 @@
-// KSInstallerDaemon: the shared seam, its stand-in for "no client", and the runners read from the driver's property.
+// KSInstallerDaemon: the shared seam, answered by the process's daemon client unless a test installed other answers.
 #include "KSInstallerDaemon.h"
 
-#include "HDXDeviceQueries.h"
-#include "HDXPropertyAddress.h"
+#include "KSAudiodClient.h"
 #include "platform/System/SharedInstance.h"
 
 #include <utility>
 
 namespace {
 
-class NoDaemonClient : public KSInstallerDaemon {
+// The process's daemon client, made (and connected) on first use.
+class AudiodClientAnswers : public KSInstallerDaemon {
 public:
-    bool isConnected() const override { return false; }
-    std::optional<std::string> version() const override { return std::nullopt; }
-    std::vector<std::string> wirefoldDeviceUIDs() const override { return {}; }
+    bool isConnected() const override { return KSAudiodClient::sharedClient()->isConnected(); }
+    std::optional<std::string> version() const override { return KSAudiodClient::sharedClient()->version(); }
+    std::vector<std::string> wirefoldDeviceUIDs() const override { return KSAudiodClient::sharedClient()->wirefoldDeviceUIDs(); }
+    std::vector<pid_t> runnersForVirtualDevice(const std::string& uid) const override
+    {
+        auto runners = KSAudiodClient::sharedClient()->runnersForVirtualDevice(uid);
+        return std::vector<pid_t>(runners.begin(), runners.end());
+    }
 };
 
-platform::system::SharedInstance<KSInstallerDaemon, NoDaemonClient> s_shared;
+platform::system::SharedInstance<KSInstallerDaemon, AudiodClientAnswers> s_shared;
 
 } // namespace
 
@@ -28,21 +33,4 @@ std::shared_ptr<KSInstallerDaemon> KSInstallerDaemon::shared()
 void KSInstallerDaemon::setShared(std::shared_ptr<KSInstallerDaemon> daemon)
 {
     s_shared.set(std::move(daemon));
-}
-
-std::vector<pid_t> KSInstallerDaemon::runnersForVirtualDevice(const std::string& uid) const
-{
-    const AudioObjectID device = HDXDeviceQueries::shared()._deviceIDForDeviceUID(&uid);
-    if (device == kAudioObjectUnknown)
-        return {};
-    auto property = HDXPropertyAddress::ksPlugInDeviceRunners().objectForObjectID(device);
-    const platform::foundation::Value* runners = property ? property->find("runners") : nullptr;
-    std::vector<pid_t> pids;
-    if (!runners || !runners->array())
-        return pids;
-    for (const platform::foundation::Value& runner : *runners->array()) {
-        if (auto pid = runner.intValue())
-            pids.push_back(*pid);
-    }
-    return pids;
 }

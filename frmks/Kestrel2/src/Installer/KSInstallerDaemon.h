@@ -7,10 +7,9 @@
 #include <sys/types.h>
 #include <vector>
 
-// The daemon client installs its answers here with setShared(); with none
-// installed the daemon counts as not connected, with no version and no
-// virtual devices, which is what a process without a client sees. Any
-// thread; implementations answer synchronously.
+// By default the process's daemon client (KSAudiodClient::sharedClient(),
+// made and connected on first use) answers; tests install answers of their
+// own with setShared(). Any thread; implementations answer synchronously.
 class KSInstallerDaemon {
 public:
     virtual ~KSInstallerDaemon() = default;
@@ -26,5 +25,5 @@ public:
     // The processes doing IO on the virtual device with that UID, from the
     // driver's device property (no request goes to the daemon); empty when
     // the device or the property is missing.
-    virtual std::vector<pid_t> runnersForVirtualDevice(const std::string& uid) const;
+    virtual std::vector<pid_t> runnersForVirtualDevice(const std::string& uid) const = 0;
 };
