@@ -1,0 +1,228 @@
+// The engine's additions to application and file references.
+#include "MWApplicationReference+TNAudio.h"
+
+#include <filesystem>
+#include <mutex>
+#include <unordered_map>
+
+#include "CPKAudioSourceMenu.h"
+#include "HDXKnownProcesses.h"
+#include "TNAudioKnownBundleIDs.h"
+#include "TNAudioPolicy.h"
+
+namespace fs = std::filesystem;
+using platform::foundation::Value;
+using platform::observation::AssociatedObjects;
+
+namespace {
+
+// Slot keys: their addresses.
+const char kPathSlot = 0, kExecutableNameSlot = 0, kWindowsNameSlot = 0, kBundleRefSlot = 0, kActivitySlot = 0,
+           kProcessNameSlot = 0, kFileURLSlot = 0, kUTISlot = 0;
+
+// A slot holds the value, or nothing as the marker that there is none.
+template<typename T, typename Fetch>
+std::optional<T> cached(AssociatedObjects& object, const void* key, bool rememberAbsence, Fetch fetch)
+{
+    if (auto stored = object.associatedObject(key))
+        return *static_cast<const std::optional<T>*>(stored.get());
+    std::optional<T> value = fetch();
+    if (value || rememberAbsence)
+        object.setAssociatedObject(key, std::make_shared<std::optional<T>>(value));
+    return value;
+}
+
+bool startsWith(const std::optional<std::string>& text, std::string_view prefix)
+{
+    return text && text->compare(0, prefix.size(), prefix) == 0;
+}
+
+std::string extensionOf(const platform::foundation::URL& url)
+{
+    std::string extension = fs::path(url.path()).extension().string();
+    return extension.empty() ? extension : extension.substr(1);
+}
+
+bool inSet(const std::unordered_set<std::string>& set, const std::optional<std::string>& text)
+{
+    return text && set.count(*text);
+}
+
+} // namespace
+
+bool isSpecialSource(const MWApplicationReference& reference)
+{
+    return reference.customName() && CPKAudioSourceMenu::sourceForSpecialApp(*reference.customName()) != nullptr;
+}
+
+bool isCoreSpeechOrDictation(const MWApplicationReference& reference)
+{
+    return reference.customName() == std::string(CPKSpecialAppSiri) || reference.bundleID() == "com.apple.inputmethod.ironwood";
+}
+
+bool isVO(const MWApplicationReference& reference)
+{
+    return reference.customName() == std::string(CPKSpecialAppVoiceOver);
+}
+
+bool isChromePWA(const MWApplicationReference& reference)
+{
+    return startsWith(reference.bundleID(), "com.google.Chrome.app");
+}
+
+bool isAVConverenced(const MWApplicationReference& reference)
+{
+    return inSet(AVConferencedRelatedBundleIds(), reference.bundleID());
+}
+
+bool requiresStereoMixDown(const MWApplicationReference& reference)
+{
+    return inSet(stereoMixDownBundleIDs(), reference.bundleID());
+}
+
+std::optional<std::string> cachedWindowsProcessName(MWApplicationReference& reference)
+{
+    return cached<std::string>(reference, &kWindowsNameSlot, true, [&] {
+        std::optional<std::string> name = processName(reference);
+        if (!name)
+            name = reference.customName();
+        if (!name)
+            name = reference.executableName();
+        return TNAudioPolicy::windowsProcessName(reference.bundleID(), name, reference.path());
+    });
+}
+
+bool isWindowsCompatibilityReference(MWApplicationReference& reference)
+{
+    return cachedWindowsProcessName(reference).has_value();
+}
+
+bool matchesBundleID(const MWApplicationReference& reference, const MWApplicationReference& other)
+{
+    return reference.bundleID() && other.bundleID() && !reference.bundleID()->empty() && *reference.bundleID() == *other.bundleID();
+}
+
+bool matchesIngoringCustomName(MWApplicationReference& reference, MWApplicationReference& other)
+{
+    std::optional<std::string> windowsName = cachedWindowsProcessName(reference);
+    std::optional<std::string> otherWindowsName = cachedWindowsProcessName(other);
+    if (windowsName || otherWindowsName)
+        return windowsName && otherWindowsName && *windowsName == *otherWindowsName;
+    if (matchesBundleID(reference, other))
+        return true;
+    const auto& file = reference.fileRef();
+    const auto& otherFile = other.fileRef();
+    if (!file || !otherFile)
+        return !file && !otherFile;
+    std::optional<platform::foundation::URL> url = cachedFileURL(*file);
+    std::optional<platform::foundation::URL> otherURL = cachedFileURL(*otherFile);
+    if (!url || !otherURL)
+        return file->isEqual(*otherFile);
+    if (extensionOf(*url) == "exe" && extensionOf(*otherURL) == "exe")
+        return file->isEqual(*otherFile) && fs::path(url->path()).filename() == fs::path(otherURL->path()).filename();
+    return file->isEqual(*otherFile);
+}
+
+MWApplicationReferencePtr bundleRefFromExecutable(const MWApplicationReferencePtr& reference)
+{
+    if (auto stored = reference->associatedObject(&kBundleRefSlot))
+        return *static_cast<const MWApplicationReferencePtr*>(stored.get());
+    const auto& fileRef = reference->fileRef();
+    std::optional<platform::foundation::URL> url = fileRef ? cachedFileURL(*fileRef) : std::nullopt;
+    if (!url)
+        return nullptr;
+    std::string extension = extensionOf(*url);
+    if (extension == "app" || extension == "exe")
+        return reference;
+    fs::path file(url->path());
+    fs::path folder = file.parent_path();
+    fs::path threeUp = folder.parent_path().parent_path();
+    std::optional<fs::path> owner;
+    if (threeUp.extension() == ".app" && folder.filename() == "MacOS")
+        owner = threeUp;
+    else if (folder.extension() == ".app" && folder.parent_path().filename() == "Wrapper"
+        && folder.parent_path().parent_path().extension() == ".app")
+        owner = folder.parent_path().parent_path();
+    MWApplicationReferencePtr bundle = owner ? MWApplicationReference::initWithPath(owner->string()) : nullptr;
+    reference->setAssociatedObject(&kBundleRefSlot, std::make_shared<MWApplicationReferencePtr>(bundle));
+    return bundle;
+}
+
+bool ignored(MWApplicationReference& reference)
+{
+    const auto& apps = TNAudioPolicy::ignoredApps();
+    return inSet(apps, reference.bundleID()) || inSet(apps, cachedPath(reference)) || inSet(apps, cachedExecutableName(reference));
+}
+
+bool neverCapture(MWApplicationReference& reference)
+{
+    const auto& apps = TNAudioPolicy::neverCapture();
+    std::optional<std::string> executableName = cachedExecutableName(reference);
+    if (inSet(apps, reference.bundleID()) || inSet(apps, cachedPath(reference)) || inSet(apps, executableName))
+        return true;
+    const std::optional<std::string>& bundleID = reference.bundleID();
+    auto policy = HDXKnownProcesses::audioPolicyForBundleID(bundleID ? &*bundleID : nullptr, executableName ? &*executableName : nullptr);
+    const Value* ignore = policy ? policy->find(HDXProcessPolicyIgnoreKey) : nullptr;
+    return ignore && ignore->isBoolean() && ignore->boolean().value_or(false);
+}
+
+std::optional<std::string> processName(const MWApplicationReference& reference)
+{
+    auto stored = reference.associatedObject(&kProcessNameSlot);
+    return stored ? *static_cast<const std::optional<std::string>*>(stored.get()) : std::nullopt;
+}
+
+void setProcessName(MWApplicationReference& reference, std::optional<std::string> name)
+{
+    reference.setAssociatedObject(&kProcessNameSlot, std::make_shared<std::optional<std::string>>(std::move(name)));
+}
+
+std::optional<std::string> cachedPath(MWApplicationReference& reference)
+{
+    return cached<std::string>(reference, &kPathSlot, false, [&] { return reference.path(); });
+}
+
+std::optional<std::string> cachedExecutableName(MWApplicationReference& reference)
+{
+    return cached<std::string>(reference, &kExecutableNameSlot, false, [&] { return reference.executableName(); });
+}
+
+std::optional<std::string> tapActivityIDs(MWApplicationReference& reference)
+{
+    return cached<std::string>(reference, &kActivitySlot, false, [&]() -> std::optional<std::string> {
+        if (startsWith(reference.bundleID(), "com.google.Chrome"))
+            return "Google Chrome";
+        if (reference.bundleID())
+            return reference.bundleID();
+        if (reference.path())
+            return reference.path();
+        return reference.customName();
+    });
+}
+
+Value plistRepresentationCached(const MWApplicationReferencePtr& reference)
+{
+    static std::mutex mutex;
+    static auto* table = new std::unordered_map<MWApplicationReferencePtr, Value, MWApplicationReference::Hash, MWApplicationReference::Equal>;
+    {
+        std::lock_guard lock(mutex);
+        if (auto it = table->find(reference); it != table->end())
+            return it->second;
+    }
+    Value plist = reference->plistRepresentation();
+    if (reference->path() && plist.isDictionary()) {
+        std::lock_guard lock(mutex);
+        table->emplace(reference, plist);
+    }
+    return plist;
+}
+
+std::optional<platform::foundation::URL> cachedFileURL(MWFileRef& fileRef)
+{
+    return cached<platform::foundation::URL>(fileRef, &kFileURLSlot, false, [&] { return fileRef.fileURL(); });
+}
+
+std::optional<std::string> cachedUTI(MWFileRef& fileRef)
+{
+    return cached<std::string>(fileRef, &kUTISlot, false, [&] { return fileRef.uti(); });
+}
