@@ -146,6 +146,10 @@ Result<Arguments> decodeArguments(const std::vector<WireArgument>& arguments,
         }
         std::vector<std::string> allowedValues(allowed.begin(), allowed.end());
         allowedValues.push_back("NSNull");
+        // An error brings its domain and user information along, as the platform decodes it.
+        if (std::find(allowed.begin(), allowed.end(), "NSError") != allowed.end())
+            for (const std::string& inner : KeyedUnarchiver::propertyListClasses())
+                allowedValues.push_back(inner);
         auto value = KeyedUnarchiver::unarchivedValue(*arguments[index].archive, allowedValues);
         if (!value)
             return corrupt(position + ": " + value.error().message);

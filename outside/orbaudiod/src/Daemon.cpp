@@ -95,6 +95,7 @@ platform::Result<std::unique_ptr<Daemon>> Daemon::start(DaemonOptions options)
     PortName bootstrap = MACH_PORT_NULL;
     if (KernReturn status = bootstrapCheckIn(options.bootstrapName, &bootstrap); status != BOOTSTRAP_SUCCESS)
         return platform::Error {"orbaudiod", status, checkInFailure(status, options.bootstrapName)};
+    options.families.xpcServiceName = options.bootstrapName + ".xpc";
     PortName set = MACH_PORT_NULL;
     PortName control = MACH_PORT_NULL;
     if (KernReturn status = allocate(Right::PortSet, &set); status != KERN_SUCCESS)

@@ -155,6 +155,8 @@ Answer Families::dataAnswer(Request& request, const std::string& client, FollowU
         return replyOf(m_registry.update(*body));
     case 4863:
         return replyOf(m_registry.affected(*body));
+    case 4880:
+        return replyOf(m_services.answer(*body));
     case 4891:
         return replyOf(m_graphs.create(*body));
     case 4892:

@@ -4,6 +4,7 @@
 #include "ClientRegistry.h"
 #include "ConfigStore.h"
 #include "ProcessStates.h"
+#include "Services.h"
 #include "Wire.h"
 
 #include <map>
@@ -22,6 +23,8 @@ public:
     struct Options {
         // The user's answer to every access request.
         bool grantAccess = true;
+        // The XPC service of the daemon-run services (none when empty).
+        std::string xpcServiceName;
     };
 
     explicit Families(Options options);
@@ -44,6 +47,7 @@ private:
     ProcessStates m_processes;
     ClientRegistry m_registry;
     uint32_t m_wirefoldDeviceVersion = 0;
+    Services m_services {m_options.xpcServiceName};
 };
 
 } // namespace orbaudiod
