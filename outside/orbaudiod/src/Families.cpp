@@ -100,6 +100,8 @@ Answer Families::answer(Request& request, const std::string& client, FollowUp& f
 Answer Families::dataAnswer(Request& request, const std::string& client, FollowUp& followUp)
 {
     const Routine* routine = serverRoutine(request.id);
+    if (request.id == 4896)
+        return m_registrar.connect(request);
     if (routine->reply == ReplyLayout::DataThenPort || routine->reply == ReplyLayout::PortThenData) {
         // These layouts have no room for an "error" without a right to hand out.
         Answer answer;

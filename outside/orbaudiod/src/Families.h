@@ -3,6 +3,7 @@
 
 #include "ClientRegistry.h"
 #include "ConfigStore.h"
+#include "GraphRegistrar.h"
 #include "ProcessStates.h"
 #include "Services.h"
 #include "Wire.h"
@@ -48,6 +49,7 @@ private:
     ClientRegistry m_registry;
     uint32_t m_wirefoldDeviceVersion = 0;
     Services m_services {m_options.xpcServiceName};
+    GraphRegistrar m_registrar;
 };
 
 } // namespace orbaudiod
