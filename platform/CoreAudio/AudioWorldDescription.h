@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/CoreAudio/CoreAudioTypes.h"
+#include "platform/CoreAudio/ProcessSignal.h"
 #include "platform/System/IOKitRegistry.h"
 
 #include <map>
@@ -117,6 +118,8 @@ struct ProcessDescription {
     std::vector<std::string> outputDeviceUIDs;
     bool runningInput = false;
     bool runningOutput = false;
+    // What it plays while it runs output.
+    ProcessSignal signal;
 };
 
 struct TapDescription {

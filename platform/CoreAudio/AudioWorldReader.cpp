@@ -440,6 +440,47 @@ std::vector<std::string> uids(const Node& node)
     return list;
 }
 
+ProcessSignal signal(const Node& node)
+{
+    node.expectObject({"kind", "frequency", "level", "seed", "file"});
+    if (!node.has("kind"))
+        node.fail("missing \"kind\"");
+    const std::string kind = node["kind"].string();
+    auto allow = [&](std::initializer_list<const char*> keys) {
+        for (const char* key : {"frequency", "seed", "file"}) {
+            if (node.has(key) && std::find_if(keys.begin(), keys.end(), [&](const char* k) { return std::strcmp(k, key) == 0; }) == keys.end())
+                node[key].fail("does not belong to a signal of kind \"" + kind + "\"");
+        }
+    };
+    const double level = node.has("level") ? node["level"].number(-200, 24) : 0.0;
+    if (kind == "silence") {
+        allow({});
+        if (node.has("level"))
+            node["level"].fail("does not belong to a signal of kind \"silence\"");
+        return ProcessSignal::silence();
+    }
+    if (kind == "tone") {
+        allow({"frequency"});
+        if (!node.has("frequency"))
+            node.fail("missing \"frequency\"");
+        return ProcessSignal::tone(node["frequency"].number(0, 1000000), level);
+    }
+    if (kind == "noise") {
+        allow({"seed"});
+        return ProcessSignal::noise(level, node.has("seed") ? node["seed"].uint32() : 1);
+    }
+    if (kind == "file") {
+        allow({"file"});
+        if (!node.has("file"))
+            node.fail("missing \"file\"");
+        auto recording = ProcessSignal::recording(node["file"].string(4096), level);
+        if (!recording.ok())
+            node["file"].fail(recording.error().message);
+        return recording.value();
+    }
+    node["kind"].fail("expected \"silence\", \"tone\", \"noise\" or \"file\"");
+}
+
 AudioWorldDescription world(const Node& root)
 {
     root.expectObject({"devices", "clockDevices", "processes", "taps", "registry", "defaults"});
@@ -474,7 +515,7 @@ AudioWorldDescription world(const Node& root)
     }
     if (root.has("processes")) {
         for (const Node& node : root["processes"].array(AudioWorldReader::kMaxEntries)) {
-            node.expectObject({"pid", "bundleID", "input", "output", "runningInput", "runningOutput"});
+            node.expectObject({"pid", "bundleID", "input", "output", "runningInput", "runningOutput", "signal"});
             if (!node.has("pid"))
                 node.fail("missing \"pid\"");
             ProcessDescription process;
@@ -495,6 +536,8 @@ AudioWorldDescription world(const Node& root)
                 process.runningInput = node["runningInput"].boolean();
             if (node.has("runningOutput"))
                 process.runningOutput = node["runningOutput"].boolean();
+            if (node.has("signal"))
+                process.signal = signal(node["signal"]);
             world.processes.push_back(std::move(process));
         }
     }

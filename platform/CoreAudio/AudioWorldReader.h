@@ -32,7 +32,11 @@ namespace platform::coreaudio {
 //       "uint32", "float32", "float64"; "settable" }
 //   "clockDevices": [{ "uid", "name", "sampleRate", "transport", "clockDomain", "latency" }]
 //   "processes": [{ "pid", "bundleID", "input", "output" (device UIDs),
-//       "runningInput", "runningOutput" }]
+//       "runningInput", "runningOutput", "signal" }]
+//   signal: { "kind" ("silence", "tone", "noise", "file"), "level" (peak or
+//       gain in dB relative to full scale, 0 when absent), "frequency" (Hz,
+//       tones), "seed" (noise), "file" (a path to mono 32-bit little-endian
+//       float samples, looped) }
 //   "taps": [{ "uid", "description", "channels", "sampleRate" }]
 //   "registry": [{ "name", "class", "superclasses", "parent" (an earlier
 //       entry's name), "properties" (strings, integers, booleans; "hex:…" for data) }]

@@ -5,6 +5,7 @@
 #include "platform/CoreAudio/HALDeviceBuilder.h"
 #include "platform/CoreAudio/HALIOEngine.h"
 #include "platform/CoreAudio/HALListenerRegistry.h"
+#include "platform/CoreAudio/HALPlayback.h"
 #include "platform/CoreAudio/ObjectReference.h"
 
 #include <algorithm>
@@ -110,6 +111,7 @@ std::shared_ptr<HAL> HAL::create()
 HAL::HAL(PassKey)
     : m_registry(iokit::IOKitRegistry::create())
     , m_listeners(std::make_unique<HALListenerRegistry>())
+    , m_playback(std::make_unique<HALPlayback>(*this))
     , m_io(std::make_unique<HALIOEngine>(*this))
 {
     HALObjectRecord& system = *m_store.object(kAudioObjectSystemObject);
@@ -807,7 +809,10 @@ void HAL::deliver(Notifications notifications)
 
 AudioObjectID HAL::addDeviceLocked(const DeviceDescription& device)
 {
-    return HALDeviceBuilder::addDevice(m_store, m_plugIn, device);
+    const AudioObjectID id = HALDeviceBuilder::addDevice(m_store, m_plugIn, device);
+    if (device.aggregate && device.aggregate->composition)
+        m_playback->setAggregateTaps(id, HALPlayback::tapUIDsOf(*device.aggregate->composition));
+    return id;
 }
 
 void HAL::notifySystemListsLocked(Notifications& notifications, std::initializer_list<const char*> selectors)
@@ -885,6 +890,7 @@ bool HAL::removeDevice(AudioObjectID device)
         return false;
     m_io->deviceRemoved(device);
     Notifications notifications;
+    m_playback->deviceRemoved(device);
     {
         std::lock_guard lock(m_lock);
         for (AudioObjectID owned : m_store.objectsOwnedBy(device))
@@ -938,6 +944,7 @@ AudioObjectID HAL::addProcess(const ProcessDescription& process)
             return ids;
         };
         id = HALDeviceBuilder::addProcess(m_store, process, resolve(process.inputDeviceUIDs), resolve(process.outputDeviceUIDs));
+        m_playback->setSignal(id, process.signal);
         notifySystemListsLocked(notifications, {"prs#", "ownd"});
     }
     deliver(std::move(notifications));
@@ -953,6 +960,7 @@ bool HAL::removeProcess(AudioObjectID process)
         if (!object || object->classID != kAudioProcessClassID)
             return false;
         m_store.erase(process);
+        m_playback->processRemoved(process);
         notifySystemListsLocked(notifications, {"prs#", "ownd"});
     }
     deliver(std::move(notifications));

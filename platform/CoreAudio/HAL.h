@@ -18,6 +18,8 @@ namespace platform::coreaudio {
 
 class HALListenerRegistry;
 class HALIOEngine;
+class HALPlayback;
+class ProcessSignal;
 
 enum class HALCall { HasProperty, IsSettable, GetSize, GetData, SetData };
 
@@ -88,6 +90,7 @@ public:
 
     HALListenerRegistry& listeners() { return *m_listeners; }
     HALIOEngine& io() { return *m_io; }
+    const HALPlayback& playback() const { return *m_playback; }
 
     // Scripting. Each change notifies the listeners of every property it
     // changed, the way the HAL does.
@@ -99,6 +102,8 @@ public:
     AudioObjectID addProcess(const ProcessDescription& process);
     bool removeProcess(AudioObjectID process);
     void setProcessRunning(AudioObjectID process, bool runningInput, bool runningOutput);
+    // What the process plays from its next cycle on; false for an object that is not a process.
+    bool setProcessSignal(AudioObjectID process, ProcessSignal signal);
     AudioObjectID addTap(const TapDescription& tap);
     bool removeTap(AudioObjectID tap);
     bool setDefaultDevice(DefaultDevice role, AudioObjectID device);
@@ -126,6 +131,12 @@ public:
     AudioObjectID deviceForUID(std::string_view uid) const;
     AudioObjectID processForPID(SInt32 pid) const;
     std::vector<AudioObjectID> devices() const;
+    std::vector<AudioObjectID> processes() const;
+    // The channel count of each stream of one side of a device, in stream order.
+    std::vector<UInt32> streamChannels(AudioObjectID device, bool input) const;
+    std::string uidOf(AudioObjectID object) const;
+    AudioObjectID tapForUID(std::string_view uid) const;
+    std::vector<AudioObjectID> taps() const;
     bool objectExists(AudioObjectID objectID) const;
     AudioClassID objectClass(AudioObjectID objectID) const;
     // A copy of a stored property; nothing when the object lacks it.
@@ -178,6 +189,7 @@ private:
 
     std::shared_ptr<iokit::IOKitRegistry> m_registry;
     std::unique_ptr<HALListenerRegistry> m_listeners;
+    std::unique_ptr<HALPlayback> m_playback;
     std::unique_ptr<HALIOEngine> m_io;
 };
 

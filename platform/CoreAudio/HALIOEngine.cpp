@@ -2,6 +2,7 @@
 #include "platform/CoreAudio/HALIOEngine.h"
 
 #include "platform/CoreAudio/HAL.h"
+#include "platform/CoreAudio/HALPlayback.h"
 #include "platform/Dispatch/Clock.h"
 #include "platform/Dispatch/Queue.h"
 #include "platform/Dispatch/Timer.h"
@@ -46,24 +47,6 @@ struct BufferSet {
     }
 };
 
-std::vector<UInt32> channelsOf(const std::optional<StoredProperty>& layout)
-{
-    std::vector<UInt32> channels;
-    if (!layout || layout->object || layout->bytes.size() < kAudioBufferListHeaderSize)
-        return channels;
-    UInt32 count;
-    std::memcpy(&count, layout->bytes.data(), sizeof count);
-    for (UInt32 index = 0; index < count; ++index) {
-        size_t offset = kAudioBufferListHeaderSize + size_t(index) * sizeof(AudioBuffer);
-        if (offset + sizeof(AudioBuffer) > layout->bytes.size())
-            break;
-        AudioBuffer buffer;
-        std::memcpy(&buffer, layout->bytes.data() + offset, sizeof buffer);
-        channels.push_back(buffer.mNumberChannels);
-    }
-    return channels;
-}
-
 template<typename T>
 std::optional<T> scalar(const std::optional<StoredProperty>& property)
 {
@@ -100,6 +83,8 @@ struct HALIOEngine::Device {
     std::shared_ptr<dispatch::Timer> timer;               // Guarded by the engine's lock.
     std::function<void(const AudioBufferList&, const AudioTimeStamp&)> outputObserver;   // Guarded by the engine's lock.
     std::function<void(AudioBufferList&, const AudioTimeStamp&)> inputGenerator;          // Guarded by the engine's lock.
+    bool recording = false;                                                               // Guarded by the engine's lock.
+    std::vector<RecordedCycle> recorded;                                                  // Guarded by the engine's lock.
     std::atomic<uint64_t> cycles {0};
     // IO queue only, set by prepare() before the timer starts.
     UInt32 frames = 512;
@@ -204,8 +189,8 @@ bool HALIOEngine::prepare(Device& device)
     device.sampleRate = scalar<Float64>(m_hal.storedProperty(device.id, {kFourCC("nsrt"), kAudioObjectPropertyScopeGlobal, 0})).value_or(0);
     if (device.frames == 0 || !(device.sampleRate > 0))
         return false;
-    device.inputChannels = channelsOf(m_hal.storedProperty(device.id, {kFourCC("slay"), kAudioObjectPropertyScopeInput, 0}));
-    device.outputChannels = channelsOf(m_hal.storedProperty(device.id, {kFourCC("slay"), kAudioObjectPropertyScopeOutput, 0}));
+    device.inputChannels = m_hal.streamChannels(device.id, true);
+    device.outputChannels = m_hal.streamChannels(device.id, false);
     return true;
 }
 
@@ -321,6 +306,7 @@ void HALIOEngine::cycle(const std::shared_ptr<Device>& device)
 {
     std::function<void(const AudioBufferList&, const AudioTimeStamp&)> observer;
     std::function<void(AudioBufferList&, const AudioTimeStamp&)> generator;
+    bool recording = false;
     device->running.clear();
     {
         std::lock_guard lock(m_lock);
@@ -335,6 +321,7 @@ void HALIOEngine::cycle(const std::shared_ptr<Device>& device)
         }
         observer = device->outputObserver;
         generator = device->inputGenerator;
+        recording = device->recording;
     }
 
     const uint64_t hostNow = dispatch::hostTime();
@@ -355,6 +342,7 @@ void HALIOEngine::cycle(const std::shared_ptr<Device>& device)
     device->input.reset(nullptr);
     if (generator)
         generator(*device->input.bufferList(), inputTime);
+    addTapInput(*device, inputTime);
     device->mix.reset(nullptr);
 
     for (const auto& procedure : device->running) {
@@ -391,6 +379,13 @@ void HALIOEngine::cycle(const std::shared_ptr<Device>& device)
         }
     }
     device->running.clear();
+    m_hal.playback().addDeviceOutput(device->id, device->outputChannels, device->mix.storage, device->frames,
+        uint64_t(outputTime.mSampleTime), device->sampleRate);
+    if (recording) {
+        std::lock_guard lock(m_lock);
+        if (device->recording)
+            device->recorded.push_back({outputTime.mSampleTime, device->mix.storage});
+    }
     if (observer)
         observer(*device->mix.bufferList(), outputTime);
     device->sampleTime += device->frames;
@@ -472,6 +467,40 @@ void HALIOEngine::setOutputObserver(AudioObjectID deviceID, std::function<void(c
 {
     std::lock_guard lock(m_lock);
     deviceLocked(deviceID)->outputObserver = std::move(observer);
+}
+
+void HALIOEngine::addTapInput(Device& device, const AudioTimeStamp& inputTime)
+{
+    // An aggregate's taps are its last input streams, one each, after its sub-devices'.
+    const std::vector<AudioObjectID> taps = m_hal.playback().aggregateTaps(device.id);
+    if (taps.empty() || taps.size() > device.inputChannels.size())
+        return;
+    // Nothing was captured before the device started.
+    if (inputTime.mSampleTime < 0)
+        return;
+    const size_t first = device.inputChannels.size() - taps.size();
+    const auto firstFrame = uint64_t(inputTime.mSampleTime);
+    for (size_t index = 0; index < taps.size(); ++index) {
+        std::vector<Float32>& stream = device.input.storage[first + index];
+        m_hal.playback().renderTap(taps[index], stream.data(), device.inputChannels[first + index], device.frames, firstFrame,
+            device.sampleRate);
+    }
+}
+
+void HALIOEngine::setRecording(AudioObjectID deviceID, bool recording)
+{
+    std::lock_guard lock(m_lock);
+    auto device = deviceLocked(deviceID);
+    device->recording = recording;
+    if (recording)
+        device->recorded.clear();
+}
+
+std::vector<HALIOEngine::RecordedCycle> HALIOEngine::takeRecording(AudioObjectID deviceID)
+{
+    std::lock_guard lock(m_lock);
+    auto it = m_devices.find(deviceID);
+    return it == m_devices.end() ? std::vector<RecordedCycle> {} : std::exchange(it->second->recorded, {});
 }
 
 void HALIOEngine::setInputGenerator(AudioObjectID deviceID, std::function<void(AudioBufferList&, const AudioTimeStamp&)> generator)

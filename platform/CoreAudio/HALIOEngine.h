@@ -24,7 +24,10 @@ class HAL;
 // whose period is the buffer frame size over the nominal rate; every period
 // is one IO cycle, which calls each started procedure with zeroed output
 // buffers (one per output stream), input buffers (silence unless a test
-// feeds them) and time stamps whose sample time advances by the buffer size.
+// feeds them; an aggregate's tap streams carry what its taps hear) and time
+// stamps whose sample time advances by the buffer size. What the procedures
+// wrote, with what the simulated processes play on the device, is the
+// device's output, which a test can observe or record.
 // A stream a procedure turned off ("suse") reaches it with no data.
 // Any thread; procedures may start and stop procedures, their own included.
 class HALIOEngine {
@@ -54,6 +57,15 @@ public:
     void setOutputObserver(AudioObjectID device, std::function<void(const AudioBufferList&, const AudioTimeStamp&)> observer);
     void setInputGenerator(AudioObjectID device, std::function<void(AudioBufferList&, const AudioTimeStamp&)> generator);
     uint64_t cycleCount(AudioObjectID device) const;
+    // One cycle's output: its output time and one interleaved buffer per output stream.
+    struct RecordedCycle {
+        Float64 sampleTime = 0;
+        std::vector<std::vector<Float32>> streams;
+    };
+    // Starting a recording forgets the cycles recorded before.
+    void setRecording(AudioObjectID device, bool recording);
+    // The cycles recorded since the last call.
+    std::vector<RecordedCycle> takeRecording(AudioObjectID device);
     bool isRunning(AudioObjectID device) const;
     size_t procedureCount(AudioObjectID device) const;
 
@@ -62,6 +74,7 @@ private:
     struct Device;
 
     void cycle(const std::shared_ptr<Device>& device);
+    void addTapInput(Device& device, const AudioTimeStamp& inputTime);   // IO queue.
     std::shared_ptr<Device> deviceLocked(AudioObjectID device);   // Expects m_lock held; makes the record.
     bool prepare(Device& device);                                   // Reads the device's configuration from the HAL.
     void stopDevice(const std::shared_ptr<Device>& device);         // Expects m_lock not held.

@@ -33,6 +33,8 @@ public:
     void setMuteBehavior(int32_t behavior) { m_muteBehavior = behavior; }
     void setName(std::string name) { m_name = std::move(name); }
     void setPrivate(bool isPrivate) { m_private = isPrivate; }
+    // One channel, the tapped channels mixed, instead of two.
+    void setMono(bool mono) { m_mono = mono; }
     void setProcesses(std::vector<AudioObjectID> processes) { m_processes = std::move(processes); }
 
     // Upper-case; the tap's UID.

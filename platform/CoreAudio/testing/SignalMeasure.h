@@ -1,0 +1,46 @@
+// SignalMeasure: the level of one frequency in recorded samples (a Goertzel bin), for tests that listen to the audio system.
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <numbers>
+#include <vector>
+
+namespace platform::coreaudio::testing {
+
+// The peak amplitude of the `frequency` component of channel `channel` of
+// interleaved `samples`. Exact for a whole number of periods in the window.
+inline double amplitudeAt(const std::vector<float>& samples, size_t channels, size_t channel, double frequency, double sampleRate)
+{
+    const size_t frames = channels ? samples.size() / channels : 0;
+    if (frames == 0)
+        return 0;
+    const double omega = 2 * std::numbers::pi * frequency / sampleRate;
+    const double coefficient = 2 * std::cos(omega);
+    double previous = 0, beforePrevious = 0;
+    for (size_t frame = 0; frame < frames; ++frame) {
+        const double current = samples[frame * channels + channel] + coefficient * previous - beforePrevious;
+        beforePrevious = previous;
+        previous = current;
+    }
+    const double real = previous - beforePrevious * std::cos(omega);
+    const double imaginary = beforePrevious * std::sin(omega);
+    return 2 * std::sqrt(real * real + imaginary * imaginary) / double(frames);
+}
+
+inline double decibels(double amplitude)
+{
+    return 20 * std::log10(amplitude);
+}
+
+// The root mean square of channel `channel`.
+inline double rms(const std::vector<float>& samples, size_t channels, size_t channel)
+{
+    const size_t frames = channels ? samples.size() / channels : 0;
+    double sum = 0;
+    for (size_t frame = 0; frame < frames; ++frame)
+        sum += double(samples[frame * channels + channel]) * samples[frame * channels + channel];
+    return frames ? std::sqrt(sum / double(frames)) : 0;
+}
+
+} // namespace platform::coreaudio::testing

@@ -1,0 +1,255 @@
+// PlaybackTests: simulated applications' signals, what their devices play, and what process taps hear of them, measured.
+#include "platform/CoreAudio/AudioHardware.h"
+#include "platform/CoreAudio/AudioWorldReader.h"
+#include "platform/CoreAudio/HAL.h"
+#include "platform/CoreAudio/HALIOEngine.h"
+#include "platform/CoreAudio/HALPlayback.h"
+#include "platform/CoreAudio/ProcessTap.h"
+#include "platform/CoreAudio/testing/SignalMeasure.h"
+#include "platform/Dispatch/testing/World.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <optional>
+
+using namespace platform::coreaudio;
+using namespace platform::coreaudio::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr double kRate = 48000;
+// Whole periods of 1 kHz, 3 kHz and 500 Hz.
+constexpr uint32_t kFrames = 4800;
+
+constexpr const char* kWorld = R"({
+    "devices": [
+        {"uid": "Speakers", "output": {"streams": [{"channels": 2}, {"channels": 0}]}},
+        {"uid": "Headphones", "output": {"streams": [{"channels": 2}]}}
+    ],
+    "processes": [
+        {"pid": 101, "output": ["Speakers"], "runningOutput": true, "signal": {"kind": "tone", "frequency": 1000, "level": -6}},
+        {"pid": 102, "output": ["Speakers"], "runningOutput": true, "signal": {"kind": "tone", "frequency": 3000, "level": -12}},
+        {"pid": 103, "output": ["Headphones"], "runningOutput": true, "signal": {"kind": "noise", "level": -20, "seed": 7}},
+        {"pid": 104, "output": ["Speakers"], "signal": {"kind": "tone", "frequency": 500}}
+    ]
+})";
+
+class Playback : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto world = AudioWorldReader::read(kWorld);
+        ASSERT_TRUE(world.ok()) << world.error().message;
+        auto created = HAL::create(world.value());
+        ASSERT_TRUE(created.ok());
+        hal = created.value();
+        HAL::setCurrent(hal);
+        first = hal->processForPID(101);
+        second = hal->processForPID(102);
+        noisy = hal->processForPID(103);
+        idle = hal->processForPID(104);
+    }
+    void TearDown() override { HAL::setCurrent(nullptr); }
+
+    AudioObjectID makeTap(CATapDescription description)
+    {
+        AudioObjectID tap = 0;
+        EXPECT_EQ(AudioHardwareCreateProcessTap(description, &tap), 0);
+        return tap;
+    }
+    std::vector<float> hear(AudioObjectID tap, uint32_t channels)
+    {
+        std::vector<float> samples(size_t(kFrames) * channels, 0.0f);
+        hal->playback().renderTap(tap, samples.data(), channels, kFrames, 96000, kRate);
+        return samples;
+    }
+
+    // Before the audio system, so that its IO cycles follow the virtual clock.
+    platform::testing::World clock;
+    std::shared_ptr<HAL> hal;
+    AudioObjectID first = 0, second = 0, noisy = 0, idle = 0;
+};
+
+} // namespace
+
+TEST(ProcessSignal, TonesAndNoiseHaveTheirLevelAndRepeatByFrame)
+{
+    std::vector<float> tone(kFrames, 0.0f);
+    ProcessSignal::tone(1000, -6).addTo(tone.data(), 1, kFrames, 123456789, kRate);
+    EXPECT_NEAR(decibels(amplitudeAt(tone, 1, 0, 1000, kRate)), -6, 0.01);
+    EXPECT_LT(amplitudeAt(tone, 1, 0, 1100, kRate), 1e-3);
+
+    const ProcessSignal noise = ProcessSignal::noise(-20, 3);
+    std::vector<float> once(kFrames, 0.0f), again(kFrames, 0.0f);
+    noise.addTo(once.data(), 1, kFrames, 1000, kRate);
+    noise.addTo(again.data(), 1, kFrames, 1000, kRate);
+    EXPECT_EQ(once, again);
+    // Uniform noise of peak a has an RMS of a / sqrt(3).
+    EXPECT_NEAR(rms(once, 1, 0), 0.1 / std::sqrt(3.0), 0.005);
+    for (float sample : once)
+        ASSERT_LE(std::abs(sample), 0.1f + 1e-6f);
+    EXPECT_TRUE(ProcessSignal::silence().isSilent());
+}
+
+TEST(ProcessSignal, RecordingsLoopAndBadFilesAreRefused)
+{
+    const std::string path = ::testing::TempDir() + "/playback-recording.f32";
+    const float samples[] = {0.25f, -0.5f, 1.0f};
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(samples), sizeof samples);
+    auto recording = ProcessSignal::recording(path, -6.0206);
+    ASSERT_TRUE(recording.ok()) << recording.error().message;
+    EXPECT_NEAR(recording.value().sampleAt(0, kRate), 0.125f, 1e-4);
+    EXPECT_NEAR(recording.value().sampleAt(4, kRate), -0.25f, 1e-4);
+
+    const std::string misaligned = ::testing::TempDir() + "/playback-misaligned.f32";
+    std::ofstream(misaligned, std::ios::binary).write("abcde", 5);
+    const std::string empty = ::testing::TempDir() + "/playback-empty.f32";
+    std::ofstream(empty, std::ios::binary).flush();
+    for (const auto& [file, reason] : std::vector<std::pair<std::string, std::string>> {
+             {misaligned, "is not a whole number of 32-bit float samples"},
+             {empty, "holds no samples"},
+             {::testing::TempDir() + "/playback-missing.f32", "cannot open"},
+         }) {
+        SCOPED_TRACE(file);
+        auto refused = ProcessSignal::recording(file);
+        ASSERT_FALSE(refused.ok());
+        EXPECT_NE(refused.error().message.find(reason), std::string::npos) << refused.error().message;
+    }
+    std::remove(path.c_str());
+    std::remove(misaligned.c_str());
+    std::remove(empty.c_str());
+}
+
+TEST(ProcessSignal, WorldFileSignalsAreCheckedKeyByKey)
+{
+    struct Case {
+        const char* signal;
+        const char* error;
+    };
+    const Case cases[] = {
+        {R"({"kind": "tone"})", "processes[0].signal: missing \"frequency\""},
+        {R"({"kind": "hum"})", "processes[0].signal.kind: expected \"silence\", \"tone\", \"noise\" or \"file\""},
+        {R"({"kind": "noise", "frequency": 3})", "processes[0].signal.frequency: does not belong to a signal of kind \"noise\""},
+        {R"({"kind": "tone", "frequency": 440, "level": 40})", "processes[0].signal.level: expected a number from -200 to 24"},
+        {R"({"kind": "tone", "frequency": 440, "volume": 1})", "processes[0].signal: unknown key \"volume\""},
+        {R"({"kind": "file", "file": "/nonexistent/tone.f32"})", "processes[0].signal.file: cannot open \"/nonexistent/tone.f32\""},
+        {R"({"level": -3})", "processes[0].signal: missing \"kind\""},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.signal);
+        auto world = AudioWorldReader::read(std::string(R"({"processes": [{"pid": 5, "signal": )") + row.signal + "}]}");
+        ASSERT_FALSE(world.ok());
+        EXPECT_NE(world.error().message.find(row.error), std::string::npos) << world.error().message;
+    }
+    auto world = AudioWorldReader::read(R"({"processes": [{"pid": 5, "signal": {"kind": "tone", "frequency": 440, "level": -3}}]})");
+    ASSERT_TRUE(world.ok()) << world.error().message;
+    EXPECT_EQ(world.value().processes[0].signal.kind(), ProcessSignal::Kind::Tone);
+    EXPECT_EQ(world.value().processes[0].signal.frequency(), 440);
+    EXPECT_EQ(world.value().processes[0].signal.levelDecibels(), -3);
+}
+
+TEST_F(Playback, TapsHearTheProcessesTheirDescriptionSelects)
+{
+    struct Case {
+        const char* name;
+        CATapDescription description;
+        uint32_t channels;
+        std::optional<double> firstDecibels;   // 1 kHz
+        std::optional<double> secondDecibels;  // 3 kHz
+        bool hearsNoise;
+    };
+    auto mono = CATapDescription::withProcesses({first, second}, "Speakers", 0);
+    mono.setMono(true);
+    const Case cases[] = {
+        {"one process", CATapDescription::withProcesses({first}, "Speakers", 0), 2, -6, std::nullopt, false},
+        {"all but one", CATapDescription::excludingProcesses({first}, "Speakers", 0), 2, std::nullopt, -12, false},
+        {"mono", mono, 1, -6, -12, false},
+        {"stream without channels", CATapDescription::withProcesses({first, second}, "Speakers", 1), 2, std::nullopt, std::nullopt, false},
+        {"process not playing", CATapDescription::withProcesses({idle}, "Speakers", 0), 2, std::nullopt, std::nullopt, false},
+        {"other device", CATapDescription::withProcesses({noisy}, "Speakers", 0), 2, std::nullopt, std::nullopt, false},
+        {"mixdown", CATapDescription::stereoMixdownOfProcesses({first, noisy}), 2, -6, std::nullopt, true},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        const AudioObjectID tap = makeTap(row.description);
+        const std::vector<float> heard = hear(tap, row.channels);
+        // Noise puts about 0.002 into every bin.
+        const double absent = row.hearsNoise ? 0.01 : 1e-3;
+        for (uint32_t channel = 0; channel < row.channels; ++channel) {
+            const double atFirst = amplitudeAt(heard, row.channels, channel, 1000, kRate);
+            const double atSecond = amplitudeAt(heard, row.channels, channel, 3000, kRate);
+            if (row.firstDecibels) {
+                EXPECT_NEAR(decibels(atFirst), *row.firstDecibels, 0.05);
+            } else {
+                EXPECT_LT(atFirst, absent);
+            }
+            if (row.secondDecibels) {
+                EXPECT_NEAR(decibels(atSecond), *row.secondDecibels, 0.05);
+            } else {
+                EXPECT_LT(atSecond, absent);
+            }
+            if (row.hearsNoise) {
+                EXPECT_GT(rms(heard, row.channels, channel), 0.03);
+            } else if (!row.firstDecibels && !row.secondDecibels) {
+                EXPECT_EQ(rms(heard, row.channels, channel), 0);
+            }
+        }
+        EXPECT_EQ(AudioHardwareDestroyProcessTap(tap), 0);
+        EXPECT_EQ(rms(hear(tap, 2), 2, 0), 0);
+    }
+}
+
+TEST_F(Playback, DevicesPlayTheirProcessesUnlessATapMutesThem)
+{
+    const AudioObjectID speakers = hal->deviceForUID("Speakers");
+    ASSERT_EQ(AudioDeviceStart(speakers, nullptr), kAudioHardwareNoError);
+    auto listen = [&] {
+        hal->io().setRecording(speakers, true);
+        clock.advance(200ms);
+        hal->io().setRecording(speakers, false);
+        auto cycles = hal->io().takeRecording(speakers);
+        std::vector<float> heard;
+        for (const auto& cycle : cycles) {
+            EXPECT_EQ(cycle.streams.size(), 2u);
+            EXPECT_TRUE(cycle.streams[1].empty());
+            heard.insert(heard.end(), cycle.streams[0].begin(), cycle.streams[0].end());
+        }
+        // Whole periods of both tones: 18 cycles of 512 frames are 9216 frames, 192 ms.
+        EXPECT_GE(cycles.size(), 18u);
+        heard.resize(size_t(9216) * 2);
+        return heard;
+    };
+
+    std::vector<float> heard = listen();
+    for (size_t channel = 0; channel < 2; ++channel) {
+        EXPECT_NEAR(decibels(amplitudeAt(heard, 2, channel, 1000, kRate)), -6, 0.05);
+        EXPECT_NEAR(decibels(amplitudeAt(heard, 2, channel, 3000, kRate)), -12, 0.05);
+        EXPECT_LT(amplitudeAt(heard, 2, channel, 500, kRate), 1e-3);
+    }
+
+    auto unmuted = CATapDescription::withProcesses({first}, "Speakers", 0);
+    const AudioObjectID listening = makeTap(unmuted);
+    heard = listen();
+    EXPECT_NEAR(decibels(amplitudeAt(heard, 2, 0, 1000, kRate)), -6, 0.05);
+
+    auto muted = CATapDescription::withProcesses({first}, "Speakers", 0);
+    muted.setMuteBehavior(CATapDescription::kMutedWhenTapped);
+    const AudioObjectID muting = makeTap(muted);
+    heard = listen();
+    EXPECT_LT(amplitudeAt(heard, 2, 0, 1000, kRate), 1e-3);
+    EXPECT_NEAR(decibels(amplitudeAt(heard, 2, 0, 3000, kRate)), -12, 0.05);
+
+    // A signal set by the test is heard from the next cycle on.
+    ASSERT_TRUE(hal->setProcessSignal(second, ProcessSignal::tone(500, -20)));
+    EXPECT_FALSE(hal->setProcessSignal(speakers, ProcessSignal::tone(500, -20)));
+    heard = listen();
+    EXPECT_LT(amplitudeAt(heard, 2, 0, 3000, kRate), 1e-3);
+    EXPECT_NEAR(decibels(amplitudeAt(heard, 2, 0, 500, kRate)), -20, 0.05);
+
+    EXPECT_EQ(AudioHardwareDestroyProcessTap(muting), 0);
+    EXPECT_EQ(AudioHardwareDestroyProcessTap(listening), 0);
+    EXPECT_EQ(AudioDeviceStop(speakers, nullptr), kAudioHardwareNoError);
+}
