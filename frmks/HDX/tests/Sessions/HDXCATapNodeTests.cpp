@@ -1,40 +1,64 @@
-// HDXCATapNodeTests: taps per output stream, channel UIDs, exclusive and muted targets, updates in place, resets and failures.
+// HDXCATapNodeTests: taps per output stream or mixdown, channel UIDs, exclusive and muted targets, updates in place, resets,
+// failures, and what an application plays arriving through the taps.
 #include "HDXCATapNode.h"
 
 #include "../Devices/DeviceTestWorld.h"
+#include "HDXAggregateDescription.h"
+#include "HDXAudioPolicies.h"
 #include "HDXCATapDescription.h"
 #include "HDXProcess.h"
 #include "HDXProcessReference.h"
 #include "HDXPropertyAddress.h"
 #include "ZLLogCapture.h"
 
+#include "platform/CoreAudio/AggregateDevice.h"
+#include "platform/CoreAudio/AudioHardware.h"
+#include "platform/CoreAudio/testing/SignalMeasure.h"
 #include "platform/System/OperatingSystemVersion.h"
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <regex>
 
 using platform::coreaudio::CATapDescription;
+using platform::foundation::Array;
+using platform::foundation::Dictionary;
 using platform::foundation::Value;
+using namespace platform::coreaudio::testing;
+using namespace std::chrono_literals;
 using platform::system::OperatingSystemVersion;
 
 namespace {
 
-// An output device whose streams have 2, 0 and 2 channels, and two processes playing to it.
+// An output device whose streams have 2, 0 and 2 channels, and two processes playing tones to it.
 const char* kWorld = R"({
   "devices": [
     {"uid": "Dock", "name": "Dock", "transport": "usb ",
      "output": {"streams": [{"channels": 2}, {"channels": 0}, {"channels": 2}]}}
   ],
   "processes": [
-    {"pid": 501, "bundleID": "com.example.player", "output": ["Dock"], "runningOutput": true},
-    {"pid": 502, "bundleID": "com.example.radio", "output": ["Dock"], "runningOutput": true}
+    {"pid": 501, "bundleID": "com.example.player", "output": ["Dock"], "runningOutput": true,
+     "signal": {"kind": "tone", "frequency": 1000, "level": -6}},
+    {"pid": 502, "bundleID": "com.example.radio", "output": ["Dock"], "runningOutput": true,
+     "signal": {"kind": "tone", "frequency": 3000, "level": -12}}
   ],
   "defaults": {"output": "Dock"}
 })";
 
-class TapNodeTest : public ::testing::Test {
+constexpr double kRate = 48000;
+// 18 cycles of 512 frames: whole periods of 1 kHz and 3 kHz.
+constexpr size_t kMeasuredFrames = 9216;
+
+// The stereo mixdown device is listed only while the policy enables it, from before the device manager starts.
+struct MixdownPolicy {
+    explicit MixdownPolicy(bool enabled) { HDXAudioPolicies::policies()->setStereoMixdownDeviceEnabled(enabled); }
+};
+
+class TapNodeFixture : public ::testing::Test {
 protected:
+    explicit TapNodeFixture(bool mixdown) : policy(mixdown) { }
+
     void TearDown() override
     {
         CATapDescription::setHasExcludingInitialiser(true);
@@ -64,7 +88,92 @@ protected:
     }
     size_t tapCount() { return HDXPropertyAddress::hardwareTapList().uint32ArrayForObjectID(kAudioObjectSystemObject).size(); }
 
+    // Each aggregate channel of a private aggregate of the node's taps, as its
+    // IO procedure reads them for a while; the node's device channel c is
+    // `channels[aggregateChannel(c)]`.
+    struct Heard {
+        std::shared_ptr<const HDXAggregateDescription> description;
+        std::vector<std::vector<float>> channels;   // From aggregate channel 1, at index 0.
+
+        const std::vector<float>& channel(const HDXCATapNode& node, uint32_t deviceChannel) const
+        {
+            static const std::vector<float> none;
+            const auto uid = node.effectiveUIDForChannel(deviceChannel);
+            const UInt32 aggregate = uid ? description->mapChannelNumberFromUID(deviceChannel, *uid, true) : 0;
+            return aggregate ? channels.at(aggregate - 1) : none;
+        }
+    };
+    Heard listen(const HDXCATapNode& node)
+    {
+        Array taps;
+        for (const auto& uid : node.deviceUIDs())
+            taps.append(Value(Dictionary{{"uid", Value(uid)}, {"drift", Value(1)}}));
+        const Dictionary dictionary{{"private", Value(1)}, {"stacked", Value(0)}, {"clock", Value("Dock")},
+            {"name", Value("HDXDeviceAggregate:1")}, {"uid", Value("HDX:1:listen")}, {"tapautostart", Value(true)}, {"taps", Value(taps)}};
+        AudioObjectID aggregate = 0;
+        EXPECT_EQ(platform::coreaudio::AudioHardwareCreateAggregateDevice(dictionary, &aggregate), 0);
+        Heard heard;
+        heard.description = HDXAggregateDescription::initWithDeviceID(aggregate);
+        EXPECT_TRUE(heard.description);
+        std::mutex lock;
+        auto block = std::make_shared<const std::function<void(const AudioTimeStamp*, const AudioBufferList*, const AudioTimeStamp*,
+            AudioBufferList*, const AudioTimeStamp*)>>(
+            [&](const AudioTimeStamp*, const AudioBufferList* input, const AudioTimeStamp*, AudioBufferList*, const AudioTimeStamp*) {
+                std::lock_guard guard(lock);
+                size_t first = 0;
+                for (UInt32 index = 0; index < input->mNumberBuffers; ++index) {
+                    const AudioBuffer& buffer = input->mBuffers[index];
+                    heard.channels.resize(std::max(heard.channels.size(), first + buffer.mNumberChannels));
+                    const auto* samples = static_cast<const float*>(buffer.mData);
+                    const size_t frames = buffer.mNumberChannels ? buffer.mDataByteSize / sizeof(float) / buffer.mNumberChannels : 0;
+                    for (size_t frame = 0; frame < frames; ++frame) {
+                        for (UInt32 channel = 0; channel < buffer.mNumberChannels; ++channel)
+                            heard.channels[first + channel].push_back(samples[frame * buffer.mNumberChannels + channel]);
+                    }
+                    first += buffer.mNumberChannels;
+                }
+            });
+        AudioDeviceIOProcID proc = nullptr;
+        EXPECT_EQ(AudioDeviceCreateIOProcIDWithBlock(&proc, aggregate, nullptr, block), 0);
+        EXPECT_EQ(AudioDeviceStart(aggregate, proc), 0);
+        world.world.advance(210ms);
+        EXPECT_EQ(AudioDeviceStop(aggregate, proc), 0);
+        EXPECT_EQ(AudioDeviceDestroyIOProcID(aggregate, proc), 0);
+        EXPECT_EQ(platform::coreaudio::AudioHardwareDestroyAggregateDevice(aggregate), 0);
+        std::lock_guard guard(lock);
+        // The first cycle's input is from before the start.
+        for (auto& channel : heard.channels) {
+            EXPECT_GE(channel.size(), 512 + kMeasuredFrames);
+            channel.erase(channel.begin(), channel.begin() + std::min<size_t>(512, channel.size()));
+            channel.resize(kMeasuredFrames);
+        }
+        return heard;
+    }
+    static void expectTones(const std::vector<float>& samples, std::optional<double> first, std::optional<double> second)
+    {
+        for (const auto& [frequency, level] : {std::pair{1000.0, first}, std::pair{3000.0, second}}) {
+            SCOPED_TRACE(frequency);
+            const double amplitude = amplitudeAt(samples, 1, 0, frequency, kRate);
+            if (level) {
+                EXPECT_NEAR(decibels(amplitude), *level, 0.05);
+            } else {
+                EXPECT_LT(amplitude, 1e-3);
+            }
+        }
+    }
+
+    MixdownPolicy policy;
     devices_test::DeviceTestWorld world{kWorld};
+};
+
+class TapNodeTest : public TapNodeFixture {
+protected:
+    TapNodeTest() : TapNodeFixture(false) { }
+};
+
+class MixdownTapNodeTest : public TapNodeFixture {
+protected:
+    MixdownTapNodeTest() : TapNodeFixture(true) { }
 };
 
 } // namespace
@@ -220,4 +329,64 @@ TEST_F(TapNodeTest, TheTapChannelsAreTheNodesDeviceChannels)
         routes.push_back(std::to_string(source) + ">" + std::to_string(destination));
     });
     EXPECT_EQ(routes, (std::vector<std::string>{"1>1", "4>2"}));
+}
+
+TEST_F(TapNodeTest, ATonePlayedByAnApplicationArrivesThroughEachStreamsTap)
+{
+    auto node = HDXCATapNode::initWithTarget(target(false, "never", {501}), 2, nullptr);
+    ASSERT_TRUE(node);
+    Heard heard = listen(*node);
+    ASSERT_TRUE(heard.description);
+    // Both taps, 2 channels each; the stream without channels has none.
+    EXPECT_EQ(heard.description->channelCountForInput(true), 4u);
+    for (uint32_t channel : {1u, 2u, 3u, 4u}) {
+        SCOPED_TRACE(channel);
+        expectTones(heard.channel(*node, channel), -6, std::nullopt);
+    }
+
+    // The taps follow an update in place: an exclusive target leaves its process out.
+    node->updateWithTarget(target(true, "never", {501}));
+    heard = listen(*node);
+    for (uint32_t channel : {1u, 4u}) {
+        SCOPED_TRACE(channel);
+        expectTones(heard.channel(*node, channel), std::nullopt, -12);
+    }
+}
+
+TEST_F(MixdownTapNodeTest, TheStereoMixdownDeviceGetsOneMixdownTapThatHearsItsProcesses)
+{
+    const std::string mixdownUID(HDXStereoMixdownDeviceUID);
+    ASSERT_TRUE(world.device(mixdownUID, false));
+
+    HDXProcessList named{process(501), process(502)};
+    const std::vector<HDXChannelMappingPtr> mappings{HDXChannelMapping::create(HDXChannel(1), HDXChannel(1)),
+        HDXChannelMapping::create(HDXChannel(2), HDXChannel(2))};
+    HDXSource source;
+    source.setExclusive(false);
+    source.setMutingMode("never");
+    auto node = HDXCATapNode::initWithTarget(
+        HDXCaptureTarget::initWithDevice(world.device(mixdownUID, false), mappings, {named, {}}, source), 2, nullptr);
+    ASSERT_TRUE(node);
+    ASSERT_EQ(node->deviceUIDs().size(), 1u);
+    EXPECT_EQ(tapCount(), 1u);
+    const std::string uid = node->deviceUIDs()[0];
+    EXPECT_EQ(node->effectiveUIDForChannel(1), uid);
+    EXPECT_EQ(node->effectiveUIDForChannel(2), uid);
+    EXPECT_FALSE(node->effectiveUIDForChannel(3));
+
+    auto read = HDXCATapDescription::initWithTapUID(uid);
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(std::regex_match(read->name(), std::regex("HDX:[0-9A-F]+:" + uid + ":HDXStereoMixdownDevice"))) << read->name();
+    EXPECT_EQ(read->channelCount(), 2u);
+    const Value& stored = read->tapDescription();
+    EXPECT_EQ(*stored.find("isMixdown"), Value(true));
+    EXPECT_EQ(stored.find("deviceUID"), nullptr);
+    EXPECT_EQ(stored.find("processes")->count(), 2u);
+
+    Heard heard = listen(*node);
+    ASSERT_TRUE(heard.description);
+    for (uint32_t channel : {1u, 2u}) {
+        SCOPED_TRACE(channel);
+        expectTones(heard.channel(*node, channel), -6, -12);
+    }
 }
