@@ -344,7 +344,9 @@ std::vector<AudioObjectID> HALDeviceBuilder::streams(const HALPropertyStore& sto
     if (!list || list->object)
         return {};
     std::vector<AudioObjectID> ids(list->bytes.size() / sizeof(AudioObjectID));
-    std::memcpy(ids.data(), list->bytes.data(), ids.size() * sizeof(AudioObjectID));
+    // memcpy with a null pointer is undefined even for no bytes, and an empty list has no data.
+    if (!ids.empty())
+        std::memcpy(ids.data(), list->bytes.data(), ids.size() * sizeof(AudioObjectID));
     return ids;
 }
 

@@ -213,6 +213,18 @@ bool bothEqual(const Dictionary& a, const Dictionary& b, std::string_view key)
     return left && right && *left == *right;
 }
 
+// The generic attributes alike: "i", "m", "md" and "n" agree, "gid" is on both
+// and equal, and so is "t" when `transportOnBoth`; otherwise "t" need only agree.
+bool genericAttributesAlike(const Dictionary& a, const Dictionary& b, bool transportOnBoth)
+{
+    for (std::string_view key : {HDXDeviceInputKey, HDXDeviceManufacturerKey, HDXDeviceModelKey, HDXDeviceNameKey})
+        if (!agree(a, b, key))
+            return false;
+    if (!bothEqual(a, b, HDXDeviceGenericUIDKey))
+        return false;
+    return transportOnBoth ? bothEqual(a, b, HDXDeviceTransportTypeKey) : agree(a, b, HDXDeviceTransportTypeKey);
+}
+
 // Stored texts are normalised to the generic UID the newer rules produce:
 // "AppleUSBAudioEngine:…::" keeps up to its last "::".
 void normaliseGenericUID(Dictionary& attributes)
@@ -459,8 +471,10 @@ bool HDXDeviceReference::isEqual(const HDXDeviceReference& other) const
         return bothEqual(mine, theirs, HDXDeviceInputKey) && agree(mine, theirs, HDXDeviceTypeKey);
     if (!agree(mine, theirs, HDXDeviceInputKey) || !bothEqual(mine, theirs, HDXDeviceUIDKey))
         return false;
+    // Generic equality wants a transport type on both sides; equality must not,
+    // or a generic reference without one would differ from itself.
     if (isGeneric() && other.isGeneric())
-        return isGenericallyEqual(other);
+        return genericAttributesAlike(mine, theirs, false);
     return true;
 }
 
@@ -481,12 +495,7 @@ bool HDXDeviceReference::isGenericallyEqual(const HDXDeviceReference& other) con
 {
     if (isSameObject(other))
         return true;
-    const Dictionary& mine = attrs();
-    const Dictionary& theirs = other.attrs();
-    for (std::string_view key : {HDXDeviceInputKey, HDXDeviceManufacturerKey, HDXDeviceModelKey, HDXDeviceNameKey})
-        if (!agree(mine, theirs, key))
-            return false;
-    return bothEqual(mine, theirs, HDXDeviceGenericUIDKey) && bothEqual(mine, theirs, HDXDeviceTransportTypeKey);
+    return genericAttributesAlike(attrs(), other.attrs(), true);
 }
 
 bool HDXDeviceReference::isGenericallyEqual(std::string_view text) const

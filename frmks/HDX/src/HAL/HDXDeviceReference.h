@@ -99,8 +99,9 @@ public:
     bool isGeneric() const;    // "gid" present.
 
     // Attribute equality: virtual references by "i" and "dt"; others by "i"
-    // and "uid" and, when both are generic, by generic equality. "od" and
-    // "mk" never take part. A string argument is parsed first.
+    // and "uid" and, when both are generic, by generic equality, save that
+    // "t" absent on both sides counts as alike, so a reference always equals
+    // itself. "od" and "mk" never take part. A string argument is parsed first.
     bool isEqual(const HDXDeviceReference& other) const;
     bool isEqual(std::string_view text) const;
     bool isEqual(const platform::foundation::Value* object) const;

@@ -13,6 +13,7 @@
 #include "HDXSynchronization.h"
 
 #include <map>
+#include <tuple>
 
 using platform::observation::AnyValue;
 
@@ -219,7 +220,10 @@ HDXProcessSet HDXProcessManager::processesWithReference(const HDXProcessReferenc
     if (!reference)
         return {};
     for (int pass = 0;; ++pass) {
-        auto [generation, processes] = managerLock().execobj([&] { return std::pair(m_runningProcessesGeneration, setFromTable()); });
+        // Not a structured binding: clang 14 refuses to capture one in the lambda below.
+        uint64_t generation = 0;
+        HDXProcessSet processes;
+        std::tie(generation, processes) = managerLock().execobj([&] { return std::pair(m_runningProcessesGeneration, setFromTable()); });
         // The tests may walk process trees and read paths: never under the lock.
         HDXProcessSet kept;
         for (const auto& process : processes) {

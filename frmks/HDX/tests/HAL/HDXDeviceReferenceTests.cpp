@@ -194,6 +194,8 @@ TEST(HDXDeviceReference, EqualityMatrixAndHashAgreement)
             true},
         {"generic, transports differ", genericA,
             R"({"gid":"G:","i":false,"m":"V","md":"M","n":"N","t":"dprt","uid":"G:2"})", false, false},
+        {"generic without transports", R"({"gid":"","i":"","uid":"A"})", R"({"gid":"","i":"","uid":"A"})", true, false},
+        {"generic, transport on one only", R"({"gid":"G:","t":"usb ","uid":"A"})", R"({"gid":"G:","uid":"A"})", false, false},
         {"on demand and masked take no part", R"({"i":true,"od":true,"uid":"A"})", R"({"i":true,"mk":true,"uid":"A"})", true,
             false},
         {"a true side equals 1", R"({"i":true,"uid":"A"})", R"({"i":1,"uid":"A"})", true, false},
