@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 #include <thread>
+#include <utility>
 
 #include <pthread.h>
 #include <unistd.h>
@@ -156,9 +157,22 @@ void Scheduler::fireDue()
     }
 }
 
+bool Scheduler::takeWakeUp(ThreadRecord& thread)
+{
+    std::lock_guard lock(thread.m_mutex);
+    return std::exchange(thread.m_token, false);
+}
+
 void Scheduler::mainIdleStep(TimePoint limit, const char* what)
 {
+    ThreadRecord& me = currentThread();
     if (isQuiescent()) {
+        // A thread may have woken us after our caller last looked, and gone
+        // idle since: its wake-up came before its idleness, so it is seen
+        // here. Our caller's condition may hold now; let it look again rather
+        // than move the clock or declare that nothing can happen.
+        if (takeWakeUp(me))
+            return;
         std::optional<TimePoint> next = nextDeadline();
         TimePoint target = next ? std::min(*next, limit) : limit;
         if (target == kDistantFuture)
@@ -169,7 +183,6 @@ void Scheduler::mainIdleStep(TimePoint limit, const char* what)
         fireDue();
         return;
     }
-    ThreadRecord& me = currentThread();
     if (!park(me, clock_control::realNow() + m_watchdog.load(), what) && !isQuiescent())
         platform::fail(std::string("watchdog: the main thread waited on ") + what
             + " and managed threads made no progress\n" + dump());

@@ -46,6 +46,8 @@ public:
     bool park(ThreadRecord& thread, TimePoint realDeadline, const char* what);
     // Wakes `thread`, or makes its next park() return at once.
     void unpark(ThreadRecord& thread);
+    // Consumes a wake-up left for `thread` by unpark(); true when there was one.
+    bool takeWakeUp(ThreadRecord& thread);
 
     // Runs `action` once the clock reaches `deadline`: on the timer thread when
     // real, on the main thread's pump when virtual. Actions must be short and
