@@ -24,8 +24,15 @@ if(TONARA_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     list(APPEND TONARA_WARNINGS -Wno-error=maybe-uninitialized -Wno-error=stringop-overflow)
 endif()
 if(TONARA_FUZZ)
+    # libFuzzer comes with clang only: say so now rather than fail at the first link.
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        message(FATAL_ERROR "TONARA_FUZZ needs clang, and this build uses ${CMAKE_CXX_COMPILER_ID} "
+            "(${CMAKE_CXX_COMPILER}). Configure a fresh build folder with "
+            "CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DTONARA_FUZZ=ON")
+    endif()
     # Every library is instrumented for coverage, so the fuzzers see inside it.
-    list(APPEND TONARA_SANITIZE -fsanitize=fuzzer-no-link,address,undefined)
+    # Undefined behaviour aborts, so the fuzzer keeps the input as a crash.
+    list(APPEND TONARA_SANITIZE -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined)
 endif()
 
 # The repository root is an include directory for everyone: stand-ins are
@@ -62,7 +69,8 @@ function(tonara_tests name)
     add_executable(${name} ${ARG_SOURCES})
     tonara_apply_defaults(${name})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock tonara_test_main)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+    # The label, the executable's name, lets scripts/sanitize.sh pick suites (ctest -L).
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 LABELS ${name})
 endfunction()
 
 # tonara_executable(NAME SOURCES a.cpp ... [DEPS lib ...])

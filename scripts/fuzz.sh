@@ -1,0 +1,144 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang (libFuzzer, AddressSanitizer,
+# UndefinedBehaviorSanitizer) in build-fuzz/ and runs each for a while.
+#
+# Usage: scripts/fuzz.sh [OPTIONS] [TARGET...]      (default: every target)
+#   --time SECONDS   how long each target runs (default 300)
+#   --runs N         stop a target after N executions, if sooner
+#   --jobs N         targets run at once, one process each (default 3)
+#   --record         write each run's executions and date into fuzz/README.md,
+#                    where they exceed what is recorded there
+#   --build-only     build the targets and stop
+#   --list           print every target and its seed folder, and stop
+#
+# Each run starts from a scratch corpus in build-fuzz/fuzz-runs/<TARGET>/ and
+# reads the seeds alongside; afterwards only the inputs that reach new code are
+# merged into the seed folder (fuzz/<area>/corpus/<TARGET>/). An input that
+# crashes a target is copied into its seed folder, so it replays as a test
+# until it is fixed, and the script fails naming it.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="$root/build-fuzz"
+time=300
+runs=""
+jobs=3
+record=0
+build_only=0
+list=0
+targets=()
+while (($#)); do
+    case "$1" in
+        --time) time="$2"; shift ;;
+        --runs) runs="$2"; shift ;;
+        --jobs) jobs="$2"; shift ;;
+        --record) record=1 ;;
+        --build-only) build_only=1 ;;
+        --list) list=1 ;;
+        -h | --help) sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        -*) echo "fuzz.sh: unknown option \"$1\"; try --help" >&2; exit 2 ;;
+        *) targets+=("$1") ;;
+    esac
+    shift
+done
+for number in "$time" "$jobs" ${runs:+"$runs"}; do
+    [[ "$number" =~ ^[1-9][0-9]*$ ]] || { echo "fuzz.sh: \"$number\" is not a positive whole number" >&2; exit 2; }
+done
+
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DTONARA_FUZZ=ON -DTONARA_BENCHMARKS=OFF >/dev/null
+
+# name <tab> seed folder (from the source root) <tab> program, one line a target.
+declare -A seeds programs
+while IFS=$'\t' read -r name corpus program; do
+    [ -n "$name" ] || continue
+    seeds[$name]="$corpus"
+    programs[$name]="$program"
+done <"$build/fuzz/targets.tsv"
+
+if ((list)); then
+    for name in $(printf '%s\n' "${!seeds[@]}" | sort); do printf '%-32s %s/\n' "$name" "${seeds[$name]}"; done
+    exit 0
+fi
+if ((${#targets[@]})); then
+    for name in "${targets[@]}"; do
+        [ -n "${seeds[$name]:-}" ] || { echo "fuzz.sh: no fuzz target \"$name\"; try --list" >&2; exit 2; }
+    done
+else
+    mapfile -t targets < <(printf '%s\n' "${!seeds[@]}" | sort)
+fi
+
+cmake --build "$build" --parallel "${TONARA_JOBS:-$(nproc)}" --target "${targets[@]}"
+((build_only)) && exit 0
+
+# The fuzzers log like every HDX program: never into the machine's shared trace ring.
+export HDX_LOG_RING=off
+
+# One target: fuzz into a scratch corpus, keep crashes, merge what is new.
+fuzz_one() {
+    local name="$1" work="$build/fuzz-runs/$1" corpus="$root/${seeds[$1]}" program="${programs[$1]}"
+    rm -rf "$work"
+    mkdir -p "$work/scratch" "$corpus"
+    local status=0
+    "$program" -max_total_time="$time" ${runs:+-runs="$runs"} -timeout=30 -print_final_stats=1 \
+        -artifact_prefix="$work/" "$work/scratch" "$corpus" >"$work/fuzz.log" 2>&1 || status=$?
+    # Interrupted (Ctrl-C, SIGINT): libFuzzer prints its stats and exits 72; the run counts.
+    if ((status == 72)) && grep -q 'libFuzzer: run interrupted' "$work/fuzz.log"; then status=0; fi
+    local executions
+    executions="$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/fuzz.log" | tail -1)"
+    local found=()
+    for artifact in "$work"/crash-* "$work"/leak-* "$work"/timeout-* "$work"/oom-*; do
+        [ -e "$artifact" ] || continue
+        cp "$artifact" "$corpus/"
+        found+=("${seeds[$name]}/$(basename "$artifact")")
+    done
+    if ((${#found[@]})) || ((status)); then
+        echo "$name: FAULT after ${executions:-?} executions (exit $status); input kept as ${found[*]:-nothing}; log $work/fuzz.log"
+        return 1
+    fi
+    local before after
+    before="$(find "$corpus" -type f | wc -l)"
+    "$program" -merge=1 -use_counters=0 "$corpus" "$work/scratch" >"$work/merge.log" 2>&1
+    after="$(find "$corpus" -type f | wc -l)"
+    echo "$name: $executions executions in ${time}s or less; $((after - before)) new seeds"
+    echo "$name $executions" >"$work/executions"
+}
+
+# Writes a run's executions and today's date into the target's README row
+# when they exceed the figure there.
+record_run() {
+    local name="$1" executions readme="$root/fuzz/README.md"
+    executions="$(cut -d' ' -f2 "$build/fuzz-runs/$name/executions" 2>/dev/null)" || return 0
+    [ -n "$executions" ] || return 0
+    local shown
+    shown="$(sed ':a;s/\B[0-9]\{3\}\>/,&/;ta' <<<"$executions")"
+    awk -v name="$name" -v executions="$executions" -v shown="$shown" -v day="$(date -u +%F)" '
+        BEGIN { FS = " [|] "; OFS = " | " }
+        index($0, "| `" name "` | `fuzz/") == 1 {
+            recorded = $3; gsub(/[^0-9]/, "", recorded)
+            if (executions + 0 > recorded + 0) { $3 = shown; $4 = day " |" }
+        }
+        { print }' "$readme" >"$readme.new"
+    mv "$readme.new" "$readme"
+}
+
+failures=0
+running=0
+for name in "${targets[@]}"; do
+    if ((running >= jobs)); then
+        wait -n || failures=$((failures + 1))
+        running=$((running - 1))
+    fi
+    fuzz_one "$name" &
+    running=$((running + 1))
+done
+while ((running > 0)); do
+    wait -n || failures=$((failures + 1))
+    running=$((running - 1))
+done
+if ((record)); then
+    for name in "${targets[@]}"; do record_run "$name"; done
+fi
+if ((failures)); then
+    echo "fuzz.sh: $failures target(s) found a fault: fix each, and keep its input in the seed folder" >&2
+    exit 1
+fi

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Runs the tests under the sanitizers, each kind in a build folder of its own:
+#   asan  the whole suite, fuzz seeds included, under AddressSanitizer and
+#         UndefinedBehaviorSanitizer, in build-asan/;
+#   tsan  the suites of the libraries that run threads of their own under
+#         ThreadSanitizer, in build-tsan/ (only those suites are built).
+# Usage: scripts/sanitize.sh [asan] [tsan] [-- CTEST-ARGUMENTS...]
+# With neither kind named it runs both, asan first. Arguments after `--` go to
+# ctest, e.g. `scripts/sanitize.sh tsan -- --repeat until-fail:20 -R Queue`.
+# TONARA_JOBS sets the build's and ctest's parallelism (default: all cores).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+jobs="${TONARA_JOBS:-$(nproc)}"
+
+# The suites of the libraries that run threads of their own; those not in
+# this build yet are skipped, so later layers join by name.
+threaded_suites=(
+    platform_DispatchTests platform_ObservationTests platform_MachTests platform_DefaultsTests
+    platform_ConcurrencyTests platform_CombineTests
+    HDXLogTests HDXRuntimeTests HDXQueuesTests HDXDiagnosticsTests
+    orbaudiodTests
+)
+
+kinds=()
+ctest_args=()
+while (($#)); do
+    case "$1" in
+        asan | tsan) kinds+=("$1") ;;
+        --) shift; ctest_args=("$@"); break ;;
+        -h | --help) sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        *) echo "sanitize.sh: unknown argument \"$1\"; try --help" >&2; exit 2 ;;
+    esac
+    shift
+done
+((${#kinds[@]})) || kinds=(asan tsan)
+
+configure() { # build-folder cmake-options...
+    local build="$1"
+    shift
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTONARA_BENCHMARKS=OFF "$@" >/dev/null
+}
+
+run_asan() {
+    local build="$root/build-asan"
+    configure "$build" -DTONARA_ASAN=ON -DTONARA_UBSAN=ON
+    cmake --build "$build" --parallel "$jobs"
+    echo "== AddressSanitizer and UndefinedBehaviorSanitizer: the whole suite"
+    ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1}" \
+    UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}" \
+        ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 300 "${ctest_args[@]}"
+}
+
+run_tsan() {
+    local build="$root/build-tsan"
+    configure "$build" -DTONARA_TSAN=ON
+    local present suites=()
+    present="$(ninja -C "$build" -t targets all | sed -n 's/^\([A-Za-z0-9_]*\): phony$/\1/p')"
+    for suite in "${threaded_suites[@]}"; do
+        if grep -qx "$suite" <<<"$present"; then suites+=("$suite"); fi
+    done
+    cmake --build "$build" --parallel "$jobs" --target "${suites[@]}"
+    local labels
+    labels="^($(IFS='|'; echo "${suites[*]}"))\$"
+    echo "== ThreadSanitizer: ${suites[*]}"
+    TSAN_OPTIONS="${TSAN_OPTIONS:-second_deadlock_stack=1}" \
+        ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 300 -L "$labels" "${ctest_args[@]}"
+}
+
+for kind in "${kinds[@]}"; do
+    "run_$kind"
+done
