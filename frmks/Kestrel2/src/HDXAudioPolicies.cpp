@@ -1,10 +1,193 @@
-// HDXAudioPolicies: the one instance, made on first use.
+// HDXAudioPolicies: the one instance, the daemon switch and the operating system's capture authorisation.
 #include "HDXAudioPolicies.h"
+
+#include "HDXError.h"
+#include "MWAppController.h"
+#include "ClassRegistry.h"
+
+#include "platform/System/OperatingSystemVersion.h"
+#include "platform/System/Privacy.h"
+
+#include <map>
+#include <mutex>
+
+namespace {
+
+using platform::system::Privacy;
+
+constexpr const char* kAudioCaptureService = "kTCCServiceAudioCapture";
+constexpr const char* kAudioMediaType = "soun";
+
+// The privacy functions for audio capture, and process taps themselves, came with this release.
+bool hasSystemAudioCapture()
+{
+    return platform::system::OperatingSystemVersion::isAtLeast(14, 3);
+}
+
+struct Registry {
+    std::mutex mutex;
+    std::map<std::string, HDXAudioPolicies::Factory> factories;
+};
+
+Registry& registry()
+{
+    static Registry* made = new Registry;
+    return *made;
+}
+
+std::shared_ptr<HDXAudioPolicies> makeNamedByApplication()
+{
+    if (!marrow::ClassRegistry::lookUpClass("MWAppController"))
+        return nullptr;
+    const auto name = MWAppController::sharedController()->audioPoliciesClass();
+    if (!name)
+        return nullptr;
+    HDXAudioPolicies::Factory factory;
+    {
+        std::lock_guard lock(registry().mutex);
+        const auto found = registry().factories.find(*name);
+        if (found == registry().factories.end())
+            return nullptr;
+        factory = found->second;
+    }
+    return factory();
+}
+
+void setError(std::optional<platform::Error>* error, platform::Error value)
+{
+    if (error)
+        *error = std::move(value);
+}
+
+} // namespace
+
+bool HDXAudioPolicies::registerPoliciesClass(const std::string& className, Factory factory)
+{
+    std::lock_guard lock(registry().mutex);
+    return registry().factories.emplace(className, std::move(factory)).second;
+}
 
 const std::shared_ptr<HDXAudioPolicies>& HDXAudioPolicies::policies()
 {
     struct Made : HDXAudioPolicies { };
     // Never destroyed: callers on other threads may still ask during exit.
-    static const auto* instance = new std::shared_ptr<HDXAudioPolicies>(std::make_shared<Made>());
+    static const auto* instance = [] {
+        std::shared_ptr<HDXAudioPolicies> made = makeNamedByApplication();
+        if (!made)
+            made = std::make_shared<Made>();
+        made->setAudiodEnabled(made->isAudioEnabled());
+        return new std::shared_ptr<HDXAudioPolicies>(std::move(made));
+    }();
     return *instance;
+}
+
+HDXAuthorizationStatus HDXAudioPolicies::systemAuthorizationStatusForAudioCapture()
+{
+    auto& privacy = Privacy::shared();
+    if (!hasSystemAudioCapture() || !privacy.hasFunction("TCCAccessPreflight"))
+        return HDXAuthorizationStatusDenied;
+    switch (privacy.accessPreflight(kAudioCaptureService)) {
+    case Privacy::kPreflightGranted:
+        return HDXAuthorizationStatusAuthorized;
+    case Privacy::kPreflightUndecided:
+        return HDXAuthorizationStatusUnknown;
+    default:
+        return HDXAuthorizationStatusDenied;
+    }
+}
+
+void HDXAudioPolicies::requestSystemAccessForAudioCapture(Completion completion)
+{
+    auto& privacy = Privacy::shared();
+    if (!hasSystemAudioCapture() || !privacy.hasFunction("TCCAccessRequest")) {
+        if (completion)
+            completion(false);
+        return;
+    }
+    privacy.accessRequest(kAudioCaptureService, std::move(completion));
+}
+
+HDXAuthorizationStatus HDXAudioPolicies::systemAuthorizationStatusForMicrophone()
+{
+    switch (Privacy::shared().captureDeviceAuthorization(kAudioMediaType)) {
+    case Privacy::Decision::Undecided:
+        return HDXAuthorizationStatusUnknown;
+    case Privacy::Decision::Granted:
+        return HDXAuthorizationStatusAuthorized;
+    case Privacy::Decision::Denied:
+    case Privacy::Decision::Restricted:
+        break;
+    }
+    return HDXAuthorizationStatusDenied;
+}
+
+void HDXAudioPolicies::requestSystemAccessForMicrophone(Completion completion)
+{
+    Privacy::shared().requestCaptureDeviceAccess(kAudioMediaType, std::move(completion));
+}
+
+void HDXAudioPolicies::setAudiodEnabled(bool enabled)
+{
+    m_audiodEnabled.store(enabled);
+}
+
+bool HDXAudioPolicies::isAudiodAvailable() const
+{
+    return isAudiodEnabled() && isAudiodConnected();
+}
+
+std::string HDXAudioPolicies::installPolicy() const
+{
+    return isAudiodEnabled() ? KSAudiodInstallPolicyDevice : KSAudiodInstallPolicyNone;
+}
+
+HDXAuthorizationStatus HDXAudioPolicies::authorizationStatusForAudioCapture(std::optional<platform::Error>*) const
+{
+    if (isAudiodEnabled())
+        return HDXAuthorizationStatusUnavailable;
+    return hasSystemAudioCapture() ? systemAuthorizationStatusForAudioCapture() : HDXAuthorizationStatusDenied;
+}
+
+HDXAuthorizationStatus HDXAudioPolicies::authorizationStatusForMicrophone(std::optional<platform::Error>*) const
+{
+    if (isAudiodEnabled())
+        return HDXAuthorizationStatusUnavailable;
+    return systemAuthorizationStatusForMicrophone();
+}
+
+bool HDXAudioPolicies::requestAccessForAudioCapture(Completion completion, std::optional<platform::Error>* error)
+{
+    if (isAudiodEnabled()) {
+        setError(error, hdx_errorWithString("ORB not available"));
+        return false;
+    }
+    if (!hasSystemAudioCapture()) {
+        if (completion)
+            completion(false);
+        return true;
+    }
+    requestSystemAccessForAudioCapture(std::move(completion));
+    return true;
+}
+
+bool HDXAudioPolicies::requestAccessForMicrophone(Completion completion, std::optional<platform::Error>* error)
+{
+    if (isAudiodEnabled()) {
+        setError(error, hdx_errorWithString("ORB not available"));
+        return false;
+    }
+    requestSystemAccessForMicrophone(std::move(completion));
+    return true;
+}
+
+bool HDXAudioPolicies::restart(std::optional<platform::Error>* error)
+{
+    setError(error, hdx_errorWithString(isAudiodEnabled() ? "ORB not available" : "ORB not enabled"));
+    return false;
+}
+
+void HDXAudioPolicies::_audiodStatusDidChange(const platform::foundation::Dictionary& userInfo)
+{
+    const auto* connected = userInfo.find("KSAudiodStatusConnected");
+    m_audiodConnected.store(connected && connected->boolValue().value_or(false));
 }

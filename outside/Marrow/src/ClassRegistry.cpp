@@ -9,7 +9,7 @@ namespace marrow {
 namespace {
 
 // The framework's own classes that other code looks up by name.
-constexpr std::string_view kFrameworkClasses[] = {"MWDebugger"};
+constexpr std::string_view kFrameworkClasses[] = {"MWDebugger", "MWAppController"};
 
 struct Registry {
     std::mutex lock;

@@ -13,6 +13,18 @@ MWAppController* MWAppController::sharedController()
     return controller;
 }
 
+std::optional<std::string> MWAppController::audioPoliciesClass() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_audioPoliciesClass;
+}
+
+void MWAppController::setAudioPoliciesClass(std::optional<std::string> className)
+{
+    std::lock_guard lock(m_mutex);
+    m_audioPoliciesClass = std::move(className);
+}
+
 bool vlIsActiveSession()
 {
     return s_activeSession.load();

@@ -2,6 +2,9 @@
 #pragma once
 
 #include <atomic>
+#include <mutex>
+#include <optional>
+#include <string>
 
 // The application's controller. Any thread.
 class MWAppController {
@@ -12,9 +15,17 @@ public:
     void lockUserInterface() { m_locked = true; }
     bool isUserInterfaceLocked() const { return m_locked; }
 
+    // The name of the audio-policy class the application wants made for the
+    // whole process; nothing when it names none. The application registers
+    // it before anything asks for the policies.
+    std::optional<std::string> audioPoliciesClass() const;
+    void setAudioPoliciesClass(std::optional<std::string> className);
+
 private:
     MWAppController() = default;
     std::atomic<bool> m_locked{false};
+    mutable std::mutex m_mutex;
+    std::optional<std::string> m_audioPoliciesClass;   // Guarded by m_mutex.
 };
 
 // The shared application's session state: true while this login session is

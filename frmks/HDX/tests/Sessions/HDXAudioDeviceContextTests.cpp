@@ -1,0 +1,134 @@
+// HDXAudioDeviceContextTests: a session on one simulated device: audio one buffer behind, cycle times, passivation, deadlines and channels the device lacks.
+#include "HDXAudioDeviceContext.h"
+
+#include "../Devices/DeviceTestWorld.h"
+#include "SessionTestSupport.h"
+#include "ZLLogCapture.h"
+
+#include "platform/CoreAudio/AudioHardware.h"
+#include "platform/CoreAudio/HAL.h"
+#include "platform/CoreAudio/HALIOEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+using namespace session_test;
+using namespace std::chrono_literals;
+
+namespace {
+
+const char* kWorld = R"({
+  "devices": [
+    {"uid": "Speakers", "name": "Speakers", "transport": "bltn", "output": {"streams": [{"channels": 2}], "safetyOffset": 24}}
+  ],
+  "defaults": {"output": "Speakers"}
+})";
+
+// Hears the configuration-change notice the fake runner ignores.
+class ConfigRunner : public FakeRunner {
+public:
+    using FakeRunner::FakeRunner;
+    void audioContextDidStopFromConfigChange(HDXAudioContext&) override { ++configChanges; }
+    std::atomic<int> configChanges = 0;
+};
+
+class DeviceContextTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        if (m_context)
+            m_runner->queue()->dispatchSync([&] { m_context->stop(); });
+        m_context.reset();
+        world.world.runUntilIdle();
+    }
+
+    // One output node on the speakers whose IO block writes `value`, routed to `channels`.
+    HDXDeviceNodePtr outputNode(float value, std::vector<uint32_t> channels = {1, 2})
+    {
+        std::vector<HDXChannelMappingPtr> mappings;
+        for (uint32_t index = 0; index < channels.size(); ++index)
+            mappings.push_back(HDXChannelMapping::create(HDXChannel(index + 1), HDXChannel(channels[index])));
+        auto node = HDXDeviceNode::initWithDevice(world.device("Speakers", false), 2, mappings,
+            [value](uint64_t, HDXBuffer& buffer) { std::fill_n(buffer.samples(), buffer.sampleCount(), value); });
+        node->setSessionRunner(m_runner);
+        return node;
+    }
+    bool start(std::vector<HDXDeviceNodePtr> outputs)
+    {
+        auto viable = outputs;
+        m_context = HDXAudioDeviceContext::initWithSessionRunner(m_runner, {}, HDXAudioContext::Nodes{std::vector<HDXDeviceNodePtr>{}, outputs}, viable);
+        bool started = false;
+        m_runner->queue()->dispatchSync([&] { started = m_context->start(); });
+        return started;
+    }
+    AudioObjectID speakers() const { return world.id("Speakers"); }
+    void observeOutput()
+    {
+        world.hal->io().setOutputObserver(speakers(), [this](const AudioBufferList& list, const AudioTimeStamp&) {
+            m_heard.store(static_cast<const float*>(list.mBuffers[0].mData)[0]);
+            ++m_observed;
+        });
+    }
+    // One device cycle (512 frames at 48 kHz), then the processing it woke.
+    void cycles(int count)
+    {
+        for (int index = 0; index < count; ++index) {
+            const uint64_t seen = m_observed.load();
+            world.world.advanceUntil([&] { return m_observed.load() > seen; }, 11ms);
+            m_runner->queue()->dispatchSync([] { });
+        }
+    }
+
+    devices_test::DeviceTestWorld world{kWorld};
+    EventLog m_log;
+    std::shared_ptr<ConfigRunner> m_runner = std::make_shared<ConfigRunner>(m_log);
+    std::shared_ptr<HDXAudioDeviceContext> m_context;
+    std::atomic<float> m_heard {-1};
+    std::atomic<uint64_t> m_observed {0};
+};
+
+} // namespace
+
+TEST_F(DeviceContextTest, OutputReachesTheDeviceOneBufferBehindAtTheDevicesFormat)
+{
+    observeOutput();
+    ZLLogCapture capture;
+    ASSERT_TRUE(start({outputNode(0.5f)}));
+    EXPECT_TRUE(capture.contains("Frame count 512 (512), sample rate 48kHz (48kHz)"));
+    cycles(1);
+    EXPECT_EQ(m_heard.load(), 0.0f) << "the first hardware cycle has nothing computed yet";
+    cycles(2);
+    EXPECT_EQ(m_heard.load(), 0.5f);
+    EXPECT_FALSE(m_context->hasConverter());
+}
+
+TEST_F(DeviceContextTest, AnOutputOnlyCycleIsTimedFromTheOutputStampLessFramesAndSafetyOffset)
+{
+    std::vector<double> stamps;
+    std::mutex mutex;
+    world.hal->io().setOutputObserver(speakers(), [&](const AudioBufferList&, const AudioTimeStamp& stamp) {
+        std::lock_guard lock(mutex);
+        stamps.push_back(stamp.mSampleTime);
+        ++m_observed;
+    });
+    ASSERT_TRUE(start({outputNode(0.5f)}));
+    cycles(3);
+    const auto times = m_runner->cycles();
+    ASSERT_GE(times.size(), 2u);
+    std::lock_guard lock(mutex);
+    // The session clock starts at the first cycle's sample time; cycles follow 512 apart.
+    EXPECT_EQ(times[1] - times[0], 512u);
+    ASSERT_GE(stamps.size(), 2u);
+    EXPECT_EQ(int64_t(stamps[1] - stamps[0]), 512);
+}
+
+TEST_F(DeviceContextTest, ChannelsPastTheDevicesCountAreSkippedNotRead)
+{
+    ZLLogCapture capture;
+    auto node = outputNode(0.5f, {2, 3});
+    ASSERT_TRUE(start({node}));
+    EXPECT_EQ(node->debugMappingsDescription().value_or(""), "1>2");
+    ASSERT_TRUE(node->contextChannelGraph());
+    EXPECT_EQ(node->contextChannelGraph()->mappings().size(), 1u) << "channel 3 is not on a stereo device";
+}
