@@ -36,14 +36,7 @@ std::optional<T> record(const HAL& hal, AudioObjectID object, AudioObjectPropert
 
 std::vector<AudioObjectID> streamsOf(const HAL& hal, AudioObjectID device, bool input)
 {
-    auto property = hal.storedProperty(device, {kFourCC("stm#"), input ? kAudioObjectPropertyScopeInput : kAudioObjectPropertyScopeOutput, 0});
-    std::vector<AudioObjectID> streams;
-    if (property && !property->object) {
-        streams.resize(property->bytes.size() / sizeof(AudioObjectID));
-        if (!streams.empty())
-            std::memcpy(streams.data(), property->bytes.data(), streams.size() * sizeof(AudioObjectID));
-    }
-    return streams;
+    return hal.uint32Array(device, {kFourCC("stm#"), input ? kAudioObjectPropertyScopeInput : kAudioObjectPropertyScopeOutput, 0});
 }
 
 // One entry of "subdevices" or "taps": a dictionary with a string "uid".
@@ -150,10 +143,16 @@ OSStatus AudioHardwareCreateAggregateDevice(const foundation::Dictionary& descri
     std::vector<AudioObjectID> members;
     for (const std::string& member : *subDevices)
         members.push_back(hal->deviceForUID(member));
+    // The format follows the main device, else the clock's device (an aggregate of taps alone has no
+    // sub-device), else the first sub-device there is.
     const Value* master = description.find("master");
+    const Value* clock = description.find("clock");
     AudioObjectID main = master ? hal->deviceForUID(*master->string()) : 0;
-    for (AudioObjectID member : members)
+    AudioObjectID format = main ? main : clock ? hal->deviceForUID(*clock->string()) : 0;
+    for (AudioObjectID member : members) {
         main = main ? main : member;
+        format = format ? format : member;
+    }
 
     DeviceDescription aggregate;
     aggregate.uid = *uid->string();
@@ -161,9 +160,9 @@ OSStatus AudioHardwareCreateAggregateDevice(const foundation::Dictionary& descri
     aggregate.name = name ? *name->string() : aggregate.uid;
     aggregate.transportType = kAudioDeviceTransportTypeAggregate;
     aggregate.canBeSoundEffects = false;
-    if (main) {
-        aggregate.sampleRate = record<Float64>(*hal, main, {kFourCC("nsrt"), kAudioObjectPropertyScopeGlobal, 0}).value_or(48000);
-        aggregate.bufferFrameSize = record<UInt32>(*hal, main, {kFourCC("fsiz"), kAudioObjectPropertyScopeGlobal, 0}).value_or(512);
+    if (format) {
+        aggregate.sampleRate = record<Float64>(*hal, format, {kFourCC("nsrt"), kAudioObjectPropertyScopeGlobal, 0}).value_or(48000);
+        aggregate.bufferFrameSize = record<UInt32>(*hal, format, {kFourCC("fsiz"), kAudioObjectPropertyScopeGlobal, 0}).value_or(512);
     }
     DeviceSideDescription input, output;
     input.canBeDefault = output.canBeDefault = false;

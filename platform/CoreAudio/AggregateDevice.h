@@ -11,7 +11,7 @@ namespace platform::coreaudio {
 // "tapautostart", "subdevices" and "taps" (arrays of dictionaries with "uid"
 // and "drift"). Sub-devices and taps that do not exist yet are kept in the
 // composition but carry no channels. The aggregate runs at its main device's
-// rate and buffer size (the first sub-device's without one); its input
+// rate and buffer size (else its clock device's, else its first sub-device's); its input
 // streams are its sub-devices' input streams in order, then one stream per
 // tap; its output streams are its sub-devices' output streams. Its
 // composition ("acom") is the dictionary with each sub-device's

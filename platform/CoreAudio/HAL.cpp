@@ -1113,12 +1113,7 @@ void HAL::propertiesChanged(AudioObjectID objectID, std::vector<AudioObjectPrope
 AudioObjectID HAL::deviceForUID(std::string_view uid) const
 {
     std::lock_guard lock(m_lock);
-    for (AudioObjectID device : m_store.objectsOfClass({kAudioDeviceClassID})) {
-        const StoredProperty* property = m_store.find(device, {kFourCC("uid "), kGlobal, 0});
-        if (property && property->object && property->object->string() && *property->object->string() == uid)
-            return device;
-    }
-    return 0;
+    return objectWithStringLocked(kAudioDeviceClassID, kFourCC("uid "), uid);
 }
 
 AudioObjectID HAL::processForPID(SInt32 pid) const

@@ -137,6 +137,8 @@ public:
     std::string uidOf(AudioObjectID object) const;
     AudioObjectID tapForUID(std::string_view uid) const;
     std::vector<AudioObjectID> taps() const;
+    // A stored property read as 32-bit values (object lists, channel lists); empty when absent.
+    std::vector<UInt32> uint32Array(AudioObjectID objectID, const AudioObjectPropertyAddress& address) const;
     bool objectExists(AudioObjectID objectID) const;
     AudioClassID objectClass(AudioObjectID objectID) const;
     // A copy of a stored property; nothing when the object lacks it.
@@ -176,6 +178,8 @@ private:
     void refreshAggregatesLocked(Notifications& notifications);
     void notifySystemListsLocked(Notifications& notifications, std::initializer_list<const char*> selectors);
     AudioObjectID addDeviceLocked(const DeviceDescription& device);
+    // The first object of the class whose string property `selector` is `value`.
+    AudioObjectID objectWithStringLocked(AudioClassID classID, AudioObjectPropertySelector selector, std::string_view value) const;
 
     void finishCall(const HALCallRecord& record);
     void deliver(Notifications notifications);

@@ -23,14 +23,7 @@ bool runsOutput(const HAL& hal, AudioObjectID process)
 
 std::vector<AudioObjectID> outputDevicesOf(const HAL& hal, AudioObjectID process)
 {
-    auto property = hal.storedProperty(process, {kFourCC("pdv#"), kAudioObjectPropertyScopeOutput, 0});
-    std::vector<AudioObjectID> devices;
-    if (property && !property->object) {
-        devices.resize(property->bytes.size() / sizeof(AudioObjectID));
-        if (!devices.empty())
-            std::memcpy(devices.data(), property->bytes.data(), devices.size() * sizeof(AudioObjectID));
-    }
-    return devices;
+    return hal.uint32Array(process, {kFourCC("pdv#"), kAudioObjectPropertyScopeOutput, 0});
 }
 
 } // namespace

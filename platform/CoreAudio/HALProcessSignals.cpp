@@ -1,4 +1,4 @@
-// HAL: what the simulated processes play, and the lookups the playback reads to mix it.
+// HAL: what the simulated processes play, and the lookups the playback and run-time aggregates read.
 #include "platform/CoreAudio/HAL.h"
 
 #include "platform/CoreAudio/HALPlayback.h"
@@ -62,12 +62,30 @@ std::vector<AudioObjectID> HAL::taps() const
 AudioObjectID HAL::tapForUID(std::string_view uid) const
 {
     std::lock_guard lock(m_lock);
-    for (AudioObjectID tap : m_store.objectsOfClass({kAudioTapClassID})) {
-        const StoredProperty* property = m_store.find(tap, {kFourCC("tuid"), kAudioObjectPropertyScopeGlobal, 0});
-        if (property && property->object && property->object->string() && *property->object->string() == uid)
-            return tap;
+    return objectWithStringLocked(kAudioTapClassID, kFourCC("tuid"), uid);
+}
+
+AudioObjectID HAL::objectWithStringLocked(AudioClassID classID, AudioObjectPropertySelector selector, std::string_view value) const
+{
+    for (AudioObjectID object : m_store.objectsOfClass({classID})) {
+        const StoredProperty* property = m_store.find(object, {selector, kAudioObjectPropertyScopeGlobal, 0});
+        if (property && property->object && property->object->string() && *property->object->string() == value)
+            return object;
     }
     return 0;
+}
+
+std::vector<UInt32> HAL::uint32Array(AudioObjectID objectID, const AudioObjectPropertyAddress& address) const
+{
+    std::lock_guard lock(m_lock);
+    const StoredProperty* property = m_store.find(objectID, address);
+    std::vector<UInt32> values;
+    if (!property || property->object)
+        return values;
+    values.resize(property->bytes.size() / sizeof(UInt32));
+    if (!values.empty())
+        std::memcpy(values.data(), property->bytes.data(), values.size() * sizeof(UInt32));
+    return values;
 }
 
 } // namespace platform::coreaudio
