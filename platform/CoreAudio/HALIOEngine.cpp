@@ -120,6 +120,11 @@ std::shared_ptr<HALIOEngine::Device> HALIOEngine::deviceLocked(AudioObjectID id)
     return device;
 }
 
+static bool isAggregate(const HAL& hal, AudioObjectID device)
+{
+    return hal.objectClass(device) == kAudioAggregateDeviceClassID;
+}
+
 static bool isDevice(HAL& hal, AudioObjectID device)
 {
     AudioClassID classID = hal.objectClass(device);
@@ -342,6 +347,7 @@ void HALIOEngine::cycle(const std::shared_ptr<Device>& device)
     device->input.reset(nullptr);
     if (generator)
         generator(*device->input.bufferList(), inputTime);
+    addMemberInput(*device, inputTime);
     addTapInput(*device, inputTime);
     device->mix.reset(nullptr);
 
@@ -381,10 +387,13 @@ void HALIOEngine::cycle(const std::shared_ptr<Device>& device)
     device->running.clear();
     m_hal.playback().addDeviceOutput(device->id, device->outputChannels, device->mix.storage, device->frames,
         uint64_t(outputTime.mSampleTime), device->sampleRate);
-    if (recording) {
+    // The HAL is read before the engine's lock is taken: the HAL calls in with its own lock held.
+    const std::vector<Member> outputMembers = isAggregate(m_hal, device->id) ? members(*device, false) : std::vector<Member> {};
+    {
         std::lock_guard lock(m_lock);
-        if (device->recording)
+        if (recording && device->recording)
             device->recorded.push_back({outputTime.mSampleTime, device->mix.storage});
+        recordMemberOutputLocked(*device, outputMembers, outputTime);
     }
     if (observer)
         observer(*device->mix.bufferList(), outputTime);
@@ -467,6 +476,59 @@ void HALIOEngine::setOutputObserver(AudioObjectID deviceID, std::function<void(c
 {
     std::lock_guard lock(m_lock);
     deviceLocked(deviceID)->outputObserver = std::move(observer);
+}
+
+std::vector<HALIOEngine::Member> HALIOEngine::members(const Device& device, bool input) const
+{
+    // Active sub-devices, in the aggregate's order, whose streams follow one another in its own.
+    std::vector<Member> members;
+    size_t firstStream = 0;
+    const std::vector<UInt32>& own = input ? device.inputChannels : device.outputChannels;
+    for (AudioObjectID member : m_hal.uint32Array(device.id, {kFourCC("agrp"), kAudioObjectPropertyScopeGlobal, 0})) {
+        std::vector<UInt32> channels = m_hal.streamChannels(member, input);
+        if (firstStream + channels.size() > own.size()
+            || !std::equal(channels.begin(), channels.end(), own.begin() + std::ptrdiff_t(firstStream)))
+            break;
+        const size_t count = channels.size();
+        members.push_back({member, firstStream, std::move(channels)});
+        firstStream += count;
+    }
+    return members;
+}
+
+void HALIOEngine::addMemberInput(Device& device, const AudioTimeStamp& inputTime)
+{
+    if (!isAggregate(m_hal, device.id))
+        return;
+    for (const Member& member : members(device, true)) {
+        std::function<void(AudioBufferList&, const AudioTimeStamp&)> generator;
+        {
+            std::lock_guard lock(m_lock);
+            if (auto found = m_devices.find(member.device); found != m_devices.end())
+                generator = found->second->inputGenerator;
+        }
+        if (!generator)
+            continue;
+        BufferSet captured;
+        captured.prepare(member.channels, device.frames);
+        captured.reset(nullptr);
+        generator(*captured.bufferList(), inputTime);
+        for (size_t index = 0; index < member.channels.size(); ++index)
+            device.input.storage[member.firstStream + index] = captured.storage[index];
+    }
+}
+
+void HALIOEngine::recordMemberOutputLocked(Device& device, const std::vector<Member>& members, const AudioTimeStamp& outputTime)
+{
+    for (const Member& member : members) {
+        auto found = m_devices.find(member.device);
+        if (found == m_devices.end() || !found->second->recording)
+            continue;
+        RecordedCycle cycle {outputTime.mSampleTime, {}};
+        for (size_t index = 0; index < member.channels.size(); ++index)
+            cycle.streams.push_back(device.mix.storage[member.firstStream + index]);
+        found->second->recorded.push_back(std::move(cycle));
+    }
 }
 
 void HALIOEngine::addTapInput(Device& device, const AudioTimeStamp& inputTime)

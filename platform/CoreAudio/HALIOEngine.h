@@ -24,10 +24,12 @@ class HAL;
 // whose period is the buffer frame size over the nominal rate; every period
 // is one IO cycle, which calls each started procedure with zeroed output
 // buffers (one per output stream), input buffers (silence unless a test
-// feeds them; an aggregate's tap streams carry what its taps hear) and time
+// feeds them; an aggregate's streams carry what its sub-devices capture and
+// its taps hear) and time
 // stamps whose sample time advances by the buffer size. What the procedures
 // wrote, with what the simulated processes play on the device, is the
-// device's output, which a test can observe or record.
+// device's output, which a test can observe or record; what an aggregate
+// plays is recorded for its sub-devices too.
 // A stream a procedure turned off ("suse") reaches it with no data.
 // Any thread; procedures may start and stop procedures, their own included.
 class HALIOEngine {
@@ -74,6 +76,16 @@ private:
     struct Device;
 
     void cycle(const std::shared_ptr<Device>& device);
+    struct Member {
+        AudioObjectID device = 0;
+        size_t firstStream = 0;
+        std::vector<UInt32> channels;
+    };
+    // An aggregate's sub-devices whose streams it carries; its procedures
+    // read what their inputs capture, and what it plays is recorded as theirs.
+    std::vector<Member> members(const Device& device, bool input) const;   // Takes the HAL's lock.
+    void addMemberInput(Device& device, const AudioTimeStamp& inputTime);   // IO queue.
+    void recordMemberOutputLocked(Device& device, const std::vector<Member>& members, const AudioTimeStamp& outputTime);
     void addTapInput(Device& device, const AudioTimeStamp& inputTime);   // IO queue.
     std::shared_ptr<Device> deviceLocked(AudioObjectID device);   // Expects m_lock held; makes the record.
     bool prepare(Device& device);                                   // Reads the device's configuration from the HAL.

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
@@ -203,4 +205,52 @@ TEST_F(AggregateDevice, ChannelsCanAppearAfterTheDevice)
     AudioObjectID prompt = 0;
     ASSERT_EQ(AudioHardwareCreateAggregateDevice(description("Agg-2"), &prompt), kAudioHardwareNoError);
     EXPECT_EQ(AudioObjectGetPropertyDataSize(prompt, &layout, 0, nullptr, &size), kAudioHardwareNoError);
+}
+
+TEST_F(AggregateDevice, ItsCyclesReadWhatSubDevicesCaptureAndPlayOnThem)
+{
+    Dictionary both = description("Agg-1");
+    both.set(Value("subdevices"), Value(Array {Value(Dictionary {{"uid", Value("Mic")}}), Value(Dictionary {{"uid", Value("Speakers")}})}));
+    AudioObjectID aggregate = 0;
+    ASSERT_EQ(AudioHardwareCreateAggregateDevice(both, &aggregate), kAudioHardwareNoError);
+    EXPECT_EQ(hal->streamChannels(aggregate, true), (std::vector<UInt32> {2, 2}));
+    EXPECT_EQ(hal->streamChannels(aggregate, false), (std::vector<UInt32> {2, 0}));
+
+    const AudioObjectID mic = hal->deviceForUID("Mic");
+    const AudioObjectID speakers = hal->deviceForUID("Speakers");
+    hal->io().setInputGenerator(mic, [](AudioBufferList& input, const AudioTimeStamp&) {
+        auto* samples = static_cast<float*>(input.mBuffers[0].mData);
+        std::fill(samples, samples + input.mBuffers[0].mDataByteSize / sizeof(float), 0.25f);
+    });
+    hal->io().setRecording(speakers, true);
+    std::atomic<bool> heardMicrophone {true};
+    std::atomic<int> cycles {0};
+    auto block = std::make_shared<const std::function<void(const AudioTimeStamp*, const AudioBufferList*, const AudioTimeStamp*,
+        AudioBufferList*, const AudioTimeStamp*)>>(
+        [&](const AudioTimeStamp*, const AudioBufferList* input, const AudioTimeStamp*, AudioBufferList* output, const AudioTimeStamp*) {
+            const auto* captured = static_cast<const float*>(input->mBuffers[0].mData);
+            for (UInt32 index = 0; index < input->mBuffers[0].mDataByteSize / sizeof(float); ++index)
+                heardMicrophone = heardMicrophone && captured[index] == 0.25f;
+            auto* played = static_cast<float*>(output->mBuffers[0].mData);
+            std::fill(played, played + output->mBuffers[0].mDataByteSize / sizeof(float), 0.5f);
+            ++cycles;
+        });
+    AudioDeviceIOProcID proc = nullptr;
+    ASSERT_EQ(AudioDeviceCreateIOProcIDWithBlock(&proc, aggregate, nullptr, block), kAudioHardwareNoError);
+    ASSERT_EQ(AudioDeviceStart(aggregate, proc), kAudioHardwareNoError);
+    clock.advance(50ms);
+    ASSERT_EQ(AudioDeviceStop(aggregate, proc), kAudioHardwareNoError);
+
+    EXPECT_EQ(cycles, 4);
+    EXPECT_TRUE(heardMicrophone);
+    // The speakers did not run themselves; what the aggregate played on them is recorded as theirs.
+    const auto recorded = hal->io().takeRecording(speakers);
+    ASSERT_EQ(recorded.size(), 4u);
+    for (const auto& cycle : recorded) {
+        ASSERT_EQ(cycle.streams.size(), 2u);
+        EXPECT_EQ(cycle.streams[0], std::vector<float>(1024, 0.5f));
+        EXPECT_TRUE(cycle.streams[1].empty());
+    }
+    EXPECT_EQ(hal->io().cycleCount(speakers), 0u);
+    EXPECT_EQ(AudioDeviceDestroyIOProcID(aggregate, proc), kAudioHardwareNoError);
 }
