@@ -699,6 +699,9 @@ Result<AudioWorldDescription> AudioWorldReader::read(std::string_view text)
         // The parser counts the byte it stopped at from 1; past the end when the text ran out.
         const size_t offset = error.byte == 0 ? 0 : error.byte - 1;
         return Error {"AudioWorld", 3, positionOf(text, offset) + ": the world file is not valid JSON: " + describeStop(text, offset)};
+    } catch (const json::out_of_range&) {
+        // A number literal beyond what a double holds ("1e999"): the parser gives no position for it.
+        return Error {"AudioWorld", 3, "the world file is not valid JSON: a number is too large"};
     }
     try {
         return world(Node(root, "world"));

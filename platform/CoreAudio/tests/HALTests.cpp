@@ -340,6 +340,7 @@ TEST(AudioWorldReader, RefusesBadWorldsWithTheirPath)
         {"a misspelt literal", "{\n  \"devices\": tru\n}", "line 2, column 17: the world file is not valid JSON: unexpected line break"},
         {"a stray character", "{\"devices\": []}\n\n  x", "line 3, column 3: the world file is not valid JSON: unexpected \"x\""},
         {"a control byte", "{\"devices\": \x01}", "line 1, column 13: the world file is not valid JSON: unexpected byte 0x01"},
+        {"a number past a double", R"({"devices": [{"uid": "a", "sampleRate": 8e877}]})", "the world file is not valid JSON: a number is too large"},
         {"unknown key", R"({"devices": [{"uid": "a", "colour": 1}]})", "world.devices[0]: unknown key \"colour\""},
         {"missing uid", R"({"devices": [{"name": "a"}]})", "world.devices[0]: missing \"uid\""},
         {"repeated uid", R"({"devices": [{"uid": "a"}, {"uid": "a"}]})", "repeats the UID"},
