@@ -1,0 +1,185 @@
+// Launcher: submitting and removing jobs, their start on the first connection, job files and launchctl's verbs.
+#include "platform/System/Launcher.h"
+
+#include "platform/Foundation/Dictionary.h"
+#include "platform/Foundation/PropertyList.h"
+#include "platform/System/SystemRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace platform::system;
+using platform::foundation::Dictionary;
+using platform::foundation::PropertyList;
+using platform::foundation::PropertyListFormat;
+using platform::foundation::Value;
+
+namespace {
+
+LaunchJob toolJob(std::vector<std::string> arguments = {"/opt/orbinstaller", " "})
+{
+    return LaunchJob {"com.example.tool", true, {"com.example.tool"}, false, std::move(arguments)};
+}
+
+std::optional<Authorization> grantedAdmin()
+{
+    Authorization::setRealUser(501);
+    Authorization::setPrompt([](const AuthorizationRequest&) { return kAuthorizationSuccess; });
+    std::optional<Authorization> authorization;
+    (void)Authorization::create(AuthorizationRequest {{kAuthorizationRightAdmin}, std::nullopt, kAuthorizationFlagInteractionAllowed}, authorization);
+    Authorization::setPrompt(nullptr);
+    return authorization;
+}
+
+class LauncherTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_directory = std::filesystem::temp_directory_path() / ("launcher-" + std::to_string(getpid()));
+        std::filesystem::create_directories(m_directory);
+        m_launcher.setSpawner([this](const LaunchJob& job) -> platform::Result<pid_t> {
+            m_started.push_back(job.programArguments);
+            return pid_t(4000 + int(m_started.size()));
+        });
+    }
+    void TearDown() override
+    {
+        std::filesystem::remove_all(m_directory);
+        Authorization::setRealUser(std::nullopt);
+    }
+
+    std::string writeJobFile(const std::string& name, const std::string& contents)
+    {
+        const auto path = (m_directory / name).string();
+        std::ofstream(path) << contents;
+        return path;
+    }
+    std::string writePropertyList(const std::string& name, const Value& plist)
+    {
+        auto bytes = PropertyList::write(plist, PropertyListFormat::XML);
+        return writeJobFile(name, std::string(bytes->asStringView()));
+    }
+
+    const Authorization* admin() const { return m_admin ? &*m_admin : nullptr; }
+
+    std::filesystem::path m_directory;
+    Launcher m_launcher;
+    std::vector<std::vector<std::string>> m_started;
+    // A user other than root, with the admin right.
+    std::optional<Authorization> m_admin = grantedAdmin();
+};
+
+TEST_F(LauncherTest, ChangingTheDomainNeedsRootOrTheAdminRight)
+{
+    auto refused = m_launcher.submit(toolJob(), nullptr);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, kLauncherNotAuthorized);
+    ASSERT_TRUE(m_launcher.submit(toolJob(), &*m_admin));
+    EXPECT_FALSE(m_launcher.remove("com.example.tool", nullptr));
+    m_admin->free();
+    EXPECT_FALSE(m_launcher.remove("com.example.tool", &*m_admin)) << "a freed authorisation grants nothing";
+    EXPECT_TRUE(m_launcher.job("com.example.tool"));
+}
+
+TEST_F(LauncherTest, AJobStartsOnItsFirstConnectionAndARunOnceJobNeverAgain)
+{
+    ASSERT_TRUE(m_launcher.submit(toolJob(), admin()));
+    EXPECT_TRUE(m_started.empty()) << "not run at load";
+    auto first = m_launcher.connect("com.example.tool");
+    auto second = m_launcher.connect("com.example.tool");
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(*first, *second) << "the running process takes every connection";
+    EXPECT_EQ(m_started, (std::vector<std::vector<std::string>> {{"/opt/orbinstaller", " "}}));
+    EXPECT_EQ(m_launcher.connect("com.example.other").error().code, kLauncherNoSuchService);
+
+    ASSERT_TRUE(m_launcher.remove("com.example.tool", admin()));
+    EXPECT_FALSE(m_launcher.connect("com.example.tool"));
+    EXPECT_FALSE(m_launcher.remove("com.example.tool", admin()));
+}
+
+TEST_F(LauncherTest, JobFilesRoundTripAndBootstrapAndBootoutThem)
+{
+    const auto path = writePropertyList("job.plist", toolJob().propertyList());
+    EXPECT_EQ(LaunchJob::fromPropertyListFile(path).value(), toolJob());
+    ASSERT_TRUE(m_launcher.bootstrap(path, admin()));
+    EXPECT_EQ(m_launcher.job("com.example.tool"), toolJob());
+    EXPECT_FALSE(m_launcher.bootstrap(path, admin())) << "the label is taken";
+    ASSERT_TRUE(m_launcher.bootout(path, admin()));
+    EXPECT_FALSE(m_launcher.job("com.example.tool"));
+    EXPECT_FALSE(m_launcher.bootout(path, admin()));
+}
+
+TEST_F(LauncherTest, LaunchctlTakesOnlyTheSystemDomainsTwoVerbs)
+{
+    const auto path = writePropertyList("job.plist", toolJob().propertyList());
+    for (const auto& arguments : std::vector<std::vector<std::string>> {
+             {"bootstrap", "gui/501", path}, {"load", "system", path}, {"bootstrap", "system"}, {}}) {
+        EXPECT_EQ(m_launcher.launchctl(arguments), (std::vector<std::string> {"Usage: launchctl bootstrap|bootout system <plist>"}));
+    }
+    EXPECT_EQ(m_launcher.launchctl({"bootstrap", "system", path}), (std::vector<std::string> {"bootstrap failed: not authorized"}));
+    Authorization::setRealUser(0);
+    EXPECT_TRUE(m_launcher.launchctl({"bootstrap", "system", path}).empty());
+}
+
+TEST_F(LauncherTest, JobDescriptionsThatAreNoneAreRefused)
+{
+    const Dictionary good = *toolJob().propertyList().dictionary();
+    auto with = [&](const char* key, Value value) {
+        Dictionary changed = good;
+        changed.set(key, std::move(value));
+        return Value(changed);
+    };
+    const struct {
+        const char* name;
+        Value plist;
+    } cases[] = {
+        {"not a dictionary", Value("job")},
+        {"empty label", with("Label", "")},
+        {"label too long", with("Label", std::string(LaunchJob::kMaxName + 1, 'a'))},
+        {"numeric flag", with("RunAtLoad", 1)},
+        {"relative program", with("ProgramArguments", platform::foundation::Array {"orbinstaller", " "})},
+        {"no arguments", with("ProgramArguments", platform::foundation::Array {})},
+        {"non-string argument", with("ProgramArguments", platform::foundation::Array {"/bin/x", 3})},
+        {"services not a dictionary", with("MachServices", "com.example.tool")},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        auto job = LaunchJob::fromPropertyList(row.plist);
+        ASSERT_FALSE(job);
+        EXPECT_EQ(job.error().code, kLauncherBadJob);
+    }
+    EXPECT_FALSE(LaunchJob::fromPropertyListFile(writeJobFile("garbage.plist", "<plist><dict><key>")));
+    EXPECT_FALSE(LaunchJob::fromPropertyListFile(writeJobFile("huge.plist", std::string(LaunchJob::kMaxFileSize + 1, ' '))));
+    EXPECT_FALSE(LaunchJob::fromPropertyListFile((m_directory / "missing.plist").string()));
+}
+
+TEST_F(LauncherTest, TheProgramRunsFromTheRootDirectoryWithOnlyTheSystemRootInItsEnvironment)
+{
+    SystemRoot::setCurrent(m_directory.string());
+    const auto report = (m_directory / "report").string();
+    LaunchJob job = toolJob({"/bin/sh", "-c", "pwd > " + report + "; env | grep -v '^PWD=\\|^SHLVL=\\|^_=' >> " + report});
+    auto process = Launcher::spawnProgram(job);
+    SystemRoot::setCurrent(std::nullopt);
+    ASSERT_TRUE(process);
+    int status = 0;
+    ASSERT_EQ(waitpid(*process, &status, 0), *process);
+    std::stringstream contents;
+    contents << std::ifstream(report).rdbuf();
+    EXPECT_EQ(contents.str(), "/\nTONARA_SYSTEM_ROOT=" + m_directory.string() + "\n");
+    EXPECT_FALSE(Launcher::spawnProgram(toolJob({"/nonexistent/tool", " "})));
+}
+
+TEST_F(LauncherTest, LoginItemStatusIsKeptPerPropertyList)
+{
+    EXPECT_EQ(m_launcher.loginItemStatus("/Library/LaunchAgents/a.plist"), 0);
+    m_launcher.setLoginItemStatus("/Library/LaunchAgents/a.plist", 2);
+    EXPECT_EQ(m_launcher.loginItemStatus("/Library/LaunchAgents/a.plist"), 2);
+    EXPECT_EQ(m_launcher.loginItemStatus("/Library/LaunchAgents/b.plist"), 0);
+}
+
+} // namespace
