@@ -253,11 +253,17 @@ Result<pid_t> Launcher::spawnProgram(const LaunchJob& job)
     for (const auto& argument : job.programArguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
-    // The job lives in this process's system root, not the machine's.
+    // The job lives in this process's system root and bootstrap namespace, not the machine's.
     std::string root = "TONARA_SYSTEM_ROOT=" + SystemRoot::current();
-    char* environment[] = {root.data(), nullptr};
+    std::vector<char*> environment {root.data()};
+    std::string bootstrap;
+    if (const char* directory = getenv("TONARA_BOOTSTRAP_DIR")) {
+        bootstrap = std::string("TONARA_BOOTSTRAP_DIR=") + directory;
+        environment.push_back(bootstrap.data());
+    }
+    environment.push_back(nullptr);
     pid_t process = 0;
-    int failed = posix_spawn(&process, argv[0], &actions, nullptr, argv.data(), environment);
+    int failed = posix_spawn(&process, argv[0], &actions, nullptr, argv.data(), environment.data());
     posix_spawn_file_actions_destroy(&actions);
     if (failed)
         return launcherError(kLauncherSpawnFailed, foundation::format("%s: spawn failed", job.programArguments.front().c_str()));

@@ -54,7 +54,8 @@ struct LaunchJob {
 // Linux has no launchd: this table stands for its system domain in this
 // process. A job's program is spawned when its first connection arrives (or
 // when it is submitted with RunAtLoad), with the current directory "/", the
-// null device as standard input and only the system root in its environment;
+// null device as standard input and only the system root (and the bootstrap
+// directory, when set) in its environment;
 // a run-once job is never started a second time. Changing the domain needs
 // a real user of root (Authorization::realUser) or an authorisation that grants kAuthorizationRightAdmin. Any thread.
 class Launcher {

@@ -162,7 +162,7 @@ TEST_F(LauncherTest, TheProgramRunsFromTheRootDirectoryWithOnlyTheSystemRootInIt
 {
     SystemRoot::setCurrent(m_directory.string());
     const auto report = (m_directory / "report").string();
-    LaunchJob job = toolJob({"/bin/sh", "-c", "pwd > " + report + "; env | grep -v '^PWD=\\|^SHLVL=\\|^_=' >> " + report});
+    LaunchJob job = toolJob({"/bin/sh", "-c", "pwd > " + report + "; env | grep -v '^PWD=\\|^SHLVL=\\|^_=\\|^TONARA_BOOTSTRAP_DIR=' >> " + report});
     auto process = Launcher::spawnProgram(job);
     SystemRoot::setCurrent(std::nullopt);
     ASSERT_TRUE(process);

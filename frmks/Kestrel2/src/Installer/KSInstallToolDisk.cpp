@@ -1,0 +1,192 @@
+// KSInstallToolDisk: payload extraction, ownership, the agent's copy and the removals.
+#include "KSInstallToolDisk.h"
+
+#include "KSExecutableSections.h"
+#include "KSInstallLayout.h"
+#include "KSInstallProbes.h"
+#include "KSInstallToolTask.h"
+#include "KSInstallVersions.h"
+#include "KSInstallerBase.h"
+#include "KSPayloadArchive.h"
+#include "ZLDebug.h"
+#include "platform/Dispatch/Thread.h"
+#include "platform/Foundation/Dictionary.h"
+#include "platform/Foundation/Format.h"
+#include "platform/Foundation/PropertyList.h"
+#include "platform/System/SystemRoot.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using platform::foundation::format;
+using platform::system::SystemRoot;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uid_t kRoot = 0;
+constexpr gid_t kWheel = 0;
+
+// chown -R root:wheel, without following links.
+void makeRootsRecursively(const std::string& path)
+{
+    ZLLogf(ZLLogLevelInfo, "Running: %@ %@\n", "/usr/sbin/chown", "-R root:wheel " + path);
+    std::error_code failed;
+    (void)lchown(path.c_str(), kRoot, kWheel);
+    for (auto it = fs::recursive_directory_iterator(path, failed); !failed && it != fs::recursive_directory_iterator(); it.increment(failed))
+        (void)lchown(it->path().c_str(), kRoot, kWheel);
+}
+
+std::optional<std::string> extract(const char* section, const std::string& executablePath, const std::string& bundlePath,
+    const std::string& destination)
+{
+    auto archive = KSSectionDataFromExecutableFile(executablePath, "__TEXT", section);
+    if (!archive)
+        return std::string("No installer package data found!");
+    ZLLogf(ZLLogLevelInfo, "Extracting package: %@\n", bundlePath);
+    if (int error = ArchiveExtract(*archive, destination.c_str(), 1)) {
+        // A bundle half on disk would pass for an installed driver.
+        (void)ArchiveDelete(bundlePath.c_str());
+        return std::string(std::strerror(error));
+    }
+    makeRootsRecursively(bundlePath);
+    return std::nullopt;
+}
+
+// The agent is written through one descriptor that ends up root's and
+// set-user-id, so nobody can swap the file between the copy and the mode change.
+void installEscrowAgent(const std::string& executablePath)
+{
+    const std::string agent = KSEscrowAgentExecutablePath();
+    ZLLogf(ZLLogLevelInfo, "Extracting file: %@ (from %@)\n", agent, executablePath);
+    std::ifstream source(executablePath, std::ios::binary);
+    int target = open(agent.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700);
+    if (!source || target < 0) {
+        ZLLogf(ZLLogLevelError, "Extraction failed: %s\n", std::strerror(target < 0 ? errno : ENOENT));
+        if (target >= 0)
+            close(target);
+        return;
+    }
+    char buffer[65536];
+    bool written = true;
+    while (written && source) {
+        source.read(buffer, sizeof buffer);
+        for (std::streamsize done = 0; written && done < source.gcount();) {
+            ssize_t count = write(target, buffer + done, size_t(source.gcount() - done));
+            written = count > 0;
+            done += count;
+        }
+    }
+    if (!written || fchown(target, kRoot, kWheel) != 0 || fchmod(target, 04755) != 0) {
+        ZLLogf(ZLLogLevelError, "Extraction failed: %s\n", std::strerror(errno));
+        unlink(agent.c_str());
+    }
+    close(target);
+}
+
+// Each present item is removed; the first failure is the answer, after every removal was tried.
+std::optional<std::string> removeItems(std::initializer_list<std::pair<std::string, bool>> items)
+{
+    std::optional<std::string> firstFailure;
+    for (const auto& [path, isPackage] : items) {
+        struct stat status;
+        if (lstat(path.c_str(), &status) != 0)
+            continue;
+        ZLLogf(ZLLogLevelInfo, isPackage ? "Removing package: %@\n" : "Removing file: %@\n", path);
+        if (int error = ArchiveDelete(path.c_str())) {
+            std::string text = format("%s: %s", path.c_str(), std::strerror(error));
+            ZLLogf(ZLLogLevelError, "Remove failed: %@\n", text);
+            if (!firstFailure)
+                firstFailure = format("%@ could not be removed", path);
+        }
+    }
+    return firstFailure;
+}
+
+bool exists(const std::string& path)
+{
+    struct stat status;
+    return lstat(path.c_str(), &status) == 0;
+}
+
+} // namespace
+
+void KSInstallToolRemoveLegacyDriver()
+{
+    if (KSInstallerBase::currentSystemVersion() < 0x0F0000)
+        return;
+    const std::string plugIn = SystemRoot::path("/Library/Preferences/Audio/.com.velmora.HLX.plugin");
+    const std::string driver = SystemRoot::path("/Library/Audio/Plug-Ins/HAL/HLX.driver");
+    // Whichever order the two legacy bundles' versions are in, their tool is
+    // asked to remove them whenever the legacy driver is there.
+    if (exists(driver))
+        (void)KSRunTask(plugIn + "/Contents/Resources/hlxtool", {"remove"});
+    (void)removeItems({{plugIn, true}, {driver, true},
+        {SystemRoot::path("/Library/LaunchDaemons/com.velmora.hlxagent.plist"), false},
+        {SystemRoot::path("/Library/LaunchDaemons/com.velmora.hlxtool.plist"), false}});
+}
+
+std::optional<std::string> KSInstallToolInstall(const std::string& executablePath)
+{
+    KSInstallToolRemoveLegacyDriver();
+    if (auto failure = extract("__ksdriver", executablePath, KSDriverBundlePath(), SystemRoot::path("/Library/Audio/Plug-Ins/HAL")))
+        return failure;
+    std::string configurationTool = KSDriverToolExecutablePath();
+    if (KSSectionDataFromExecutableFile(executablePath, "__TEXT", "__ksplugin")) {
+        if (auto failure = extract("__ksplugin", executablePath, KSPlugInBundlePath(), SystemRoot::path("/Library/Preferences/Audio")))
+            return failure;
+        configurationTool = KSPlugInToolExecutablePath();
+    }
+    installEscrowAgent(executablePath);
+    return KSRunTask(configurationTool, {"install"});
+}
+
+std::optional<std::string> KSInstallToolUninstall()
+{
+    KSInstallToolRemoveLegacyDriver();
+    if (isKSPlugInViable())
+        (void)KSRunTask(KSPlugInToolExecutablePath(), {"remove"});
+    else if (isKSDriverInstalled())
+        (void)KSRunTask(KSDriverToolExecutablePath(), {"remove"});
+    return removeItems({{KSEscrowAgentExecutablePath(), false}, {KSEscrowAgentLaunchdPListPath(), false}, {KSPlugInBundlePath(), true},
+        {KSDriverBundlePath(), true}});
+}
+
+void KSInstallToolResetAudioSystem()
+{
+    platform::dispatch::sleepFor(std::chrono::seconds(3));
+    ZLLog(ZLLogLevelInfo, "Cleaning up transient device settings...\n");
+    const std::string settingsPath = SystemRoot::path("/Library/Preferences/Audio/com.apple.audio.SystemSettings.plist");
+    std::ifstream file(settingsPath, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    auto settings = platform::foundation::PropertyList::read(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    if (settings && settings->dictionary()) {
+        platform::foundation::Dictionary cleaned = *settings->dictionary();
+        bool removed = false;
+        for (const auto& key : settings->dictionary()->keys()) {
+            const std::string* name = key.string();
+            if (!name || !name->starts_with("device.com.velmora") || name->find("ORBClockDevice") != std::string::npos
+                || name->find("IOAudioClock") != std::string::npos || name->find(".Wirefold:") != std::string::npos)
+                continue;
+            ZLLogf(ZLLogLevelInfo, "Removing device settings for %s\n", *name);
+            cleaned.remove(key);
+            removed = true;
+        }
+        if (removed) {
+            auto written = platform::foundation::PropertyList::write(platform::foundation::Value(cleaned), platform::foundation::PropertyListFormat::XML);
+            const std::string temporary = settingsPath + ".tmp";
+            if (written) {
+                std::ofstream(temporary, std::ios::binary).write(reinterpret_cast<const char*>(written->begin()), std::streamsize(written->size()));
+                std::rename(temporary.c_str(), settingsPath.c_str());
+            }
+        }
+    }
+    (void)KSRunTask(KSSystemProgramPath("/usr/bin/killall"), {"-9", "-c", "coreaudiod", "-u", "_coreaudiod"});
+    if (KSInstallerBase::currentSystemVersion() > 0x19FFFF)
+        (void)KSRunTask(KSSystemProgramPath("/usr/bin/killall"), {"-9", "-c", "AirPlayXPCHelper"});
+}

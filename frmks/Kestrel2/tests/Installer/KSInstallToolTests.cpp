@@ -1,0 +1,224 @@
+// KSInstallTool: the idle exit, the check-in's outcomes and their texts, refused connections; and the tool's disk work, as root, in a scratch system root.
+#include "KSInstallTool.h"
+
+#include "KSInstallLayout.h"
+#include "KSInstallToolDisk.h"
+#include "KSInstallToolInterface.h"
+#include "KSInstallerError.h"
+#include "PayloadArchiveWriter.h"
+#include "ScratchDirectory.h"
+#include "platform/Dispatch/testing/World.h"
+#include "platform/Mach/tests/RemoteTestSupport.h"
+#include "platform/System/SystemRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+namespace xpc = platform::xpc;
+
+namespace {
+
+class ToolModeTest : public ::testing::Test {
+protected:
+    KSInstallTool::Services services()
+    {
+        KSInstallTool::Services services;
+        services.callerIsSigned = [this](pid_t caller) { return callerSigned && caller == getpid(); };
+        services.realUser = [this] { return realUser; };
+        services.anythingInstalled = [this] { return anythingInstalled; };
+        services.install = [this] { return installFailure; };
+        services.uninstall = [this] { return uninstallFailure; };
+        services.resetAudioSystem = [this] { ++resets; };
+        services.terminate = [this] { ++terminations; };
+        return services;
+    }
+
+    // Checks in as the engine does and gives what the tool reports: nothing yet, success (null) or an error.
+    std::optional<xpc::Value> checkIn(const std::string& word, bool hotswap)
+    {
+        auto callbacks = xpc::Listener::anonymous();
+        std::shared_ptr<xpc::Connection> fromTool;
+        std::optional<xpc::Value> report;
+        callbacks->setDelegate([&](const std::shared_ptr<xpc::Connection>& connection) {
+            fromTool = connection;
+            connection->setExportedInterface(KSInstallClientInterface());
+            connection->setExportedObject({{"complete:", [&](xpc::Arguments arguments, xpc::ReplyHandler) { report = xpc::valueAt(arguments, 0); }}});
+            connection->resume();
+            return true;
+        });
+        callbacks->resume();
+        auto toTool = connectToTool();
+        toTool->remoteObjectProxy().call("checkin:action:hotswap:", {callbacks->endpoint(), xpc::Value(word), xpc::Value(hotswap)});
+        m_world.advanceUntil([&] { return report.has_value() || terminations > 0; }, 1s);
+        m_world.advanceUntil([&] { return report.has_value(); }, 1s);
+        toTool->invalidate();
+        if (fromTool)
+            fromTool->invalidate();
+        callbacks->invalidate();
+        return report;
+    }
+
+    std::shared_ptr<xpc::Connection> connectToTool()
+    {
+        auto connection = xpc::Connection::withMachServiceName(m_name);
+        connection->setRemoteObjectInterface(KSInstallServerInterface());
+        connection->resume();
+        return connection;
+    }
+
+    static std::string description(const std::optional<xpc::Value>& report)
+    {
+        if (!report || !report->error())
+            return report ? "success" : "no report";
+        auto error = KSInstallerError::fromErrorValue(*report->error());
+        EXPECT_TRUE(error.displayAsIs);
+        EXPECT_TRUE(report->error()->userInfo()->contains(KSDisplayErrorAsIsKey)) << "written with the engine's spelling";
+        return error.description;
+    }
+
+    platform::testing::World m_world;
+    RemoteTestSupport::Directory m_bootstrap;
+    std::string m_name = "com.velmora.test.orbinstaller.tool." + std::to_string(getpid());
+    bool callerSigned = true;
+    uid_t realUser = 0;
+    bool anythingInstalled = true;
+    std::optional<std::string> installFailure;
+    std::optional<std::string> uninstallFailure;
+    std::atomic<int> resets {0};
+    std::atomic<int> terminations {0};
+};
+
+TEST_F(ToolModeTest, AToolThatNobodyContactsForFifteenSecondsEnds)
+{
+    KSInstallTool tool(services());
+    ASSERT_TRUE(tool.run(m_name));
+    m_world.advance(14s);
+    EXPECT_EQ(terminations, 0);
+    m_world.advance(1s);
+    EXPECT_EQ(terminations, 1);
+}
+
+TEST_F(ToolModeTest, CheckInOutcomes)
+{
+    const struct {
+        const char* name;
+        std::string word;
+        bool hotswap;
+        uid_t realUser;
+        bool anythingInstalled;
+        std::optional<std::string> installFailure, uninstallFailure;
+        std::string expected;
+        int resets;
+    } cases[] = {
+        {"install", "install", false, 0, false, {}, {}, "success", 1},
+        {"hot-swap update", "update", true, 0, true, {}, {}, "success", 0},
+        {"not root", "reinstall", false, 501, true, {}, {}, "ORB could not be reinstalled, permission denied", 0},
+        {"missing payload", "update", false, 0, true, "No installer package data found!", {},
+            "ORB could not be updated, No installer package data found!", 0},
+        {"uninstall of nothing", "uninstall", false, 0, false, {}, {}, "ORB could not be uninstalled, it is not installed", 0},
+        {"failed removal", "uninstall", false, 0, true, {}, "/Library/Audio/Plug-Ins/HAL/ORB.driver could not be removed",
+            "ORB could not be uninstalled, /Library/Audio/Plug-Ins/HAL/ORB.driver could not be removed", 0},
+        {"unknown word", "frobnicate", false, 0, true, {}, {}, "ORB installer operation failed, unknown action: frobnicate", 0},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        realUser = row.realUser;
+        anythingInstalled = row.anythingInstalled;
+        installFailure = row.installFailure;
+        uninstallFailure = row.uninstallFailure;
+        resets = terminations = 0;
+        KSInstallTool tool(services());
+        ASSERT_TRUE(tool.run(m_name));
+        EXPECT_EQ(description(checkIn(row.word, row.hotswap)), row.expected);
+        EXPECT_EQ(resets, row.resets);
+        m_world.advanceUntil([&] { return terminations > 0; }, 3s);
+        EXPECT_EQ(terminations, 1);
+        m_world.advance(20s);
+        EXPECT_EQ(terminations, 1) << "the check-in stopped the idle timer";
+    }
+}
+
+TEST_F(ToolModeTest, ACallerThatIsNotTheMakersApplicationIsRefused)
+{
+    callerSigned = false;
+    KSInstallTool tool(services());
+    ASSERT_TRUE(tool.run(m_name));
+    EXPECT_EQ(checkIn("install", false), std::nullopt);
+    EXPECT_EQ(resets, 0);
+}
+
+// The real disk work, as root, below a scratch system root.
+class ToolDiskTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (geteuid() != 0)
+            GTEST_SKIP() << "the tool's disk work runs as root";
+        platform::system::SystemRoot::setCurrent(m_root.path());
+        m_root.makeDirectory("Library/Audio/Plug-Ins/HAL");
+        m_root.makeDirectory("Library/Preferences/Audio");
+        m_report = m_root.path("orbconfig.log");
+    }
+    void TearDown() override { platform::system::SystemRoot::setCurrent(std::nullopt); }
+
+    // A copy of /bin/true that carries the driver's payload as its __ksdriver section.
+    std::string toolWithPayload()
+    {
+        PayloadArchiveWriter driver;
+        driver.enter("ORB.driver").enter("Contents").file("Info.plist", "<plist/>", 0644).enter("Resources")
+            .file("orbconfig", "#!/bin/sh\necho \"$1\" >> " + m_report + "\n", 0755).leave().leave().leave();
+        const std::string payload = m_root.write("payload.xz", std::string_view());
+        std::ofstream(payload, std::ios::binary).write(reinterpret_cast<const char*>(driver.archive().data()), std::streamsize(driver.archive().size()));
+        const std::string tool = m_root.path("orbinstaller");
+        const std::string command = "objcopy --add-section __ksdriver=" + payload + " /bin/true " + tool;
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        return tool;
+    }
+
+    static struct stat statusOf(const std::string& path)
+    {
+        struct stat status {};
+        EXPECT_EQ(lstat(path.c_str(), &status), 0) << path;
+        return status;
+    }
+
+    ScratchDirectory m_root;
+    std::string m_report;
+};
+
+TEST_F(ToolDiskTest, InstallPutsTheBundleAndTheAgentInPlaceAndUninstallTakesThemAway)
+{
+    const std::string tool = toolWithPayload();
+    ASSERT_EQ(KSInstallToolInstall(tool), std::nullopt);
+    for (const auto& path : {KSDriverBundlePath(), KSDriverBundlePath() + "/Contents/Info.plist", KSDriverToolExecutablePath()}) {
+        SCOPED_TRACE(path);
+        auto status = statusOf(path);
+        EXPECT_EQ(status.st_uid, 0u);
+        EXPECT_EQ(status.st_gid, 0u);
+    }
+    EXPECT_EQ(statusOf(KSDriverToolExecutablePath()).st_mode & 07777, 0755u);
+    auto agent = statusOf(KSEscrowAgentExecutablePath());
+    EXPECT_EQ(agent.st_mode, mode_t(S_IFREG | 04755));
+    EXPECT_EQ(agent.st_uid, 0u);
+    EXPECT_EQ(readFile(KSEscrowAgentExecutablePath()), readFile(tool));
+    EXPECT_EQ(readFile(m_report), "install\n");
+
+    ASSERT_EQ(KSInstallToolUninstall(), std::nullopt);
+    EXPECT_EQ(readFile(m_report), "install\nremove\n");
+    EXPECT_FALSE(pathExists(KSDriverBundlePath()));
+    EXPECT_FALSE(pathExists(KSEscrowAgentExecutablePath()));
+}
+
+TEST_F(ToolDiskTest, WithoutAPayloadNothingIsExtracted)
+{
+    EXPECT_EQ(KSInstallToolInstall("/bin/true"), "No installer package data found!");
+    EXPECT_FALSE(pathExists(KSDriverBundlePath()));
+    EXPECT_FALSE(pathExists(KSEscrowAgentExecutablePath()));
+}
+
+} // namespace

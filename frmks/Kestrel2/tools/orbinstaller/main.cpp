@@ -1,0 +1,72 @@
+// orbinstaller: the command line that installs and removes the driver, the install tool that launchd starts as root, and the escrow agent.
+#include "KSEscrowAgent.h"
+#include "KSInstallProbes.h"
+#include "KSInstallTool.h"
+#include "KSInstallToolCommandLine.h"
+#include "KSInstallToolInterface.h"
+#include "KSInstallerEngine.h"
+#include "platform/Dispatch/RunLoop.h"
+#include "platform/System/Authorization.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+
+namespace {
+
+KSInstallToolServices commandLineServices()
+{
+    KSInstallToolServices services;
+    services.isRoot = [] { return platform::system::Authorization::realUser() == 0; };
+    services.isEscrowAgentViable = isKSEscrowAgentViable;
+    services.isSystemVersionSupported = KSInstallerBase::isSystemVersionSupported;
+    services.installedVersion = KSInstallerBase::installedVersion;
+    services.installableVersion = KSInstallerBase::installableVersion;
+    services.isInstallHotSwappable = KSInstallerBase::isInstallHotSwappable;
+    services.perform = [](KSInstallerAction action, const KSInstallToolServices::Settings& settings) {
+        KSInstallerSettings::setInteractive(settings.interactive);
+        KSInstallerSettings::setForce(settings.force);
+        KSInstallerSettings::setReinstallCanHotswap(settings.reinstallCanHotswap);
+        KSInstallerSettings::setSafe(settings.safe);
+        KSInstallerEngine engine;
+        std::optional<KSInstallerError> error;
+        engine.performAction(action, error);
+        return error;
+    };
+    return services;
+}
+
+int runToolMode()
+{
+    std::error_code failed;
+    const std::string executable = std::filesystem::read_symlink("/proc/self/exe", failed).string();
+    KSInstallTool tool(KSInstallTool::Services::system(executable));
+    if (!tool.run(KSInstallToolServiceName))
+        return 1;
+    platform::dispatch::RunLoop::main().run();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // One more than the parser looks at, so a longer list is still refused.
+    const int count = std::min(argc, int(KSInstallToolMaxArguments) + 2);
+    const std::vector<std::string> arguments(argv + 1, argv + count);
+    auto parse = KSParseInstallToolArguments(arguments, isKSEscrowAgentContext());
+    if (!parse.invocation) {
+        std::cerr << parse.refusal;
+        return 1;
+    }
+    switch (parse.invocation->command) {
+    case KSInstallToolCommand::ToolMode:
+        return runToolMode();
+    case KSInstallToolCommand::Execute:
+    case KSInstallToolCommand::Probe:
+        // The agent's commands are not offered by this build.
+        return 1;
+    default:
+        return KSRunInstallToolCommand(*parse.invocation, commandLineServices(), std::cout, std::cerr);
+    }
+}
