@@ -38,6 +38,13 @@ public:
     HDXAudioContext(std::shared_ptr<HDXSessionRunnerLink> sessionRunner, Captures captures, Nodes nodes,
         std::vector<HDXDeviceNodePtr> viableNodes);
     virtual ~HDXAudioContext();
+
+    // The kind of context that drives these members (HDXAudioContextChoice.cpp),
+    // not yet initialised. Asks for the capture and microphone access the
+    // members need; while a prompt is open the answer is a timer context, and
+    // the user's answer restarts the runner.
+    static std::shared_ptr<HDXAudioContext> audioContextWithSessionRunner(const std::shared_ptr<HDXSessionRunnerLink>& sessionRunner,
+        const Captures& captures, const Nodes& nodes);
     HDXAudioContext(const HDXAudioContext&) = delete;
     HDXAudioContext& operator=(const HDXAudioContext&) = delete;
 
@@ -81,6 +88,11 @@ public:
     virtual void updateChannelMap();
 
 protected:
+    // The aggregate kind, for the choice (HDXAudioAggregateContext.cpp).
+    static std::shared_ptr<HDXAudioContext> makeAggregateContext(const std::shared_ptr<HDXSessionRunnerLink>& sessionRunner,
+        const Captures& captures, const Nodes& nodes, std::vector<HDXDeviceNodePtr> viableNodes, std::vector<std::string> deviceUIDs,
+        std::vector<std::string> tapUIDs);
+
     template<typename Each>
     void forEachNode(Each&& each) const
     {

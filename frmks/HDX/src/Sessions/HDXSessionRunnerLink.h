@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class HDXAudioContext;
 class HDXDispatchQueue;
@@ -16,6 +17,8 @@ public:
     virtual ~HDXSessionRunnerLink() = default;
 
     virtual std::shared_ptr<HDXDispatchQueue> queue() const = 0;
+    // What log lines name the runner by.
+    virtual std::string description() const { return "<HDXSessionRunner>"; }
     // The session clock: present while a context runs.
     virtual std::shared_ptr<HDXUnstableClock> clock() const = 0;
     // The actual value when set, else the requested one.
