@@ -123,6 +123,19 @@ TEST_F(DeviceContextTest, AnOutputOnlyCycleIsTimedFromTheOutputStampLessFramesAn
     EXPECT_EQ(int64_t(stamps[1] - stamps[0]), 512);
 }
 
+TEST_F(DeviceContextTest, ARateThatCannotBeReadOnTheFirstCyclePassivatesAndTellsTheRunner)
+{
+    ASSERT_TRUE(start({outputNode(0.5f)}));
+    ZLLogCapture capture;
+    world.hal->injectStatus(speakers(), kFourCC("nsrt"), platform::coreaudio::HALCall::GetData, kFourCC("!dev"));
+    observeOutput();
+    cycles(3);
+    m_runner->queue()->dispatchSync([] { });
+    EXPECT_TRUE(capture.contains("Passivating due to sample rate change (48kHz -> 0kHz)"));
+    EXPECT_EQ(m_runner->configChanges.load(), 1);
+    EXPECT_TRUE(m_runner->cycles().empty()) << "a passive procedure hands nothing on";
+}
+
 TEST_F(DeviceContextTest, ChannelsPastTheDevicesCountAreSkippedNotRead)
 {
     ZLLogCapture capture;
