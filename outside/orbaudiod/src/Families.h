@@ -26,6 +26,8 @@ public:
         bool grantAccess = true;
         // The XPC service of the daemon-run services (none when empty).
         std::string xpcServiceName;
+        // Set-state requests (5803) the graph registrar refuses before it takes one, as a daemon in trouble would.
+        uint32_t refusedRegistrarStates = 0;
     };
 
     explicit Families(Options options);
@@ -49,7 +51,7 @@ private:
     ClientRegistry m_registry;
     uint32_t m_wirefoldDeviceVersion = 0;
     Services m_services {m_options.xpcServiceName};
-    GraphRegistrar m_registrar;
+    GraphRegistrar m_registrar {m_options.refusedRegistrarStates};
 };
 
 } // namespace orbaudiod

@@ -95,7 +95,8 @@ std::optional<std::string> registrarAddress(std::span<const uint8_t> data)
     return std::string(data.begin(), end);
 }
 
-GraphRegistrar::GraphRegistrar()
+GraphRegistrar::GraphRegistrar(uint32_t refusedStates)
+    : m_refusedStates(refusedStates)
 {
     (void)allocate(Right::PortSet, &m_set);
     (void)allocate(Right::Receive, &m_control);
@@ -244,6 +245,10 @@ Answer GraphRegistrar::answer(Request& request, PortName registrarPort)
         const Value* state = body ? body->find("state") : nullptr;
         if (!state || !state->isDictionary())
             return dataAnswer(errorReply("state not valid"));
+        if (m_refusedStates > 0) {
+            --m_refusedStates;
+            return dataAnswer(errorReply("state not accepted"));
+        }
         client->second.state = *state->dictionary();
         guard.unlock();
         notifyAll();

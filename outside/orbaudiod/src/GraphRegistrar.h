@@ -27,7 +27,8 @@ namespace orbaudiod {
 // with its state. Served on a thread of its own; connect() from the daemon's.
 class GraphRegistrar {
 public:
-    GraphRegistrar();
+    // The first `refusedStates` set-state requests are refused.
+    explicit GraphRegistrar(uint32_t refusedStates = 0);
     ~GraphRegistrar();
 
     // 4896: takes `request.port` (the notifier's send right) and answers the
@@ -51,6 +52,7 @@ private:
     void notifyAll();
     void dropClient(platform::mach::PortName registrarPort);
 
+    uint32_t m_refusedStates; // Serving thread only.
     platform::mach::PortName m_set = platform::mach::MACH_PORT_NULL;
     platform::mach::PortName m_control = platform::mach::MACH_PORT_NULL;
     mutable std::mutex m_lock;
