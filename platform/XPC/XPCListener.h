@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace platform::xpc {
 
@@ -42,11 +43,15 @@ public:
     Listener(PassKey, mach::PortName port);
 
 private:
+    static std::shared_ptr<Listener> served(mach::PortName port);
+    void offer(std::shared_ptr<Connection> connection);
+
     const std::shared_ptr<dispatch::Queue> m_queue;
     mutable std::mutex m_lock;
     mach::PortName m_port; // Guarded by m_lock; the receive right.
     Delegate m_delegate;   // Guarded by m_lock.
-    bool m_resumed = false;
+    bool m_resumed = false; // Guarded by m_lock.
+    std::vector<std::shared_ptr<Connection>> m_waiting; // Guarded by m_lock: connections before resume().
 };
 
 } // namespace platform::xpc

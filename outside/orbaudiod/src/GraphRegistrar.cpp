@@ -5,7 +5,7 @@
 
 #include "platform/Foundation/Array.h"
 #include "platform/Mach/Mach.h"
-#include "platform/Mach/MessageLayout.h"
+#include "platform/XPC/XPCWire.h"
 
 #include <algorithm>
 #include <cstring>
@@ -44,31 +44,6 @@ void releaseRequest(const Request& request)
         (void)vmDeallocate(reinterpret_cast<void*>(static_cast<uintptr_t>(request.dataAddress)), request.data.size());
     if (isValidName(request.port))
         (void)deallocate(request.port);
-}
-
-// Drops the rights and memory of a message that is not answered.
-void destroyMessage(std::span<const uint8_t> message)
-{
-    MessageHeader header;
-    std::memcpy(&header, message.data(), sizeof(header));
-    if (isValidName(header.remotePort))
-        (void)deallocate(header.remotePort);
-    auto layout = messageDescriptors(std::as_bytes(message));
-    if (!layout)
-        return;
-    for (const DescriptorView& view : layout.value()) {
-        if (view.type == MACH_MSG_PORT_DESCRIPTOR) {
-            PortDescriptor port;
-            std::memcpy(&port, message.data() + view.offset, sizeof(port));
-            if (isValidName(port.name))
-                (void)deallocate(port.name);
-        } else if (view.type == MACH_MSG_OOL_DESCRIPTOR) {
-            OOLDescriptor data;
-            std::memcpy(&data, message.data() + view.offset, sizeof(data));
-            if (data.address && data.size)
-                (void)vmDeallocate(reinterpret_cast<void*>(static_cast<uintptr_t>(data.address)), data.size);
-        }
-    }
 }
 
 Answer dataAnswer(std::vector<uint8_t> data)
@@ -189,7 +164,7 @@ void GraphRegistrar::handle(std::span<uint8_t> message)
             if (send(reinterpret_cast<MessageHeader*>(bytes.data()), kNoWait) == MACH_MSG_SUCCESS)
                 std::memset(message.data() + offsetof(MessageHeader, remotePort), 0, sizeof(PortName));
         }
-        destroyMessage(message);
+        platform::xpc::destroyReceivedRights(reinterpret_cast<const MessageHeader*>(message.data()));
         return;
     }
     Answer reply = answer(request, header.localPort);
