@@ -3,6 +3,7 @@
 
 #include "KSAudiodConnectionDelegate.h"
 #include "KSAudiodLink.h"
+#include "KSAudiodLinkedObject.h"
 #include "KSClientEntry.h"
 
 #include "HDXProcessStateProvider.h"
@@ -25,6 +26,8 @@
 
 class HDXDevice;
 class HDXGraphConfig;
+class HDXMeter;
+class HDXMeterConfig;
 class HDXVirtualDeviceConfig;
 class KSAudiodConnection;
 
@@ -123,6 +126,37 @@ public:
     void addCapture(const std::string& uid, std::shared_ptr<KSAudiodLink> capture);
     void removeLink(const std::string& uid);
 
+    // Meters, taps and captures linked to the daemon, kept by UID from their
+    // create to their delete whether linked at the moment or not. None of
+    // these reports to its caller: failures are logged. A create returns (or
+    // keeps) the object unlinked when the daemon refuses it or is away; a
+    // delete sends nothing and disconnects the object after the request lock
+    // is released. Any thread; each blocks for the daemon's answer.
+    // A known UID's meter comes back as it is, the new configuration unused.
+    std::shared_ptr<HDXMeter> createMeter(const HDXMeterConfig& config);
+    void updateMeter(const HDXMeterConfig& config);
+    void deleteMeter(const std::string& uid);
+    std::shared_ptr<HDXMeter> meterForUID(const std::string& uid) const;
+    void createTap(const std::shared_ptr<KSAudiodLinkedObject>& tap);
+    void updateTap(const std::shared_ptr<KSAudiodLinkedObject>& tap);
+    void deleteTap(const std::string& uid);
+    std::shared_ptr<KSAudiodLinkedObject> tapForUID(const std::string& uid) const;
+    // Captures are never created again by the client: their owners register them anew.
+    void createCapture(const std::shared_ptr<KSAudiodLinkedObject>& capture);
+    void updateCapture(const std::shared_ptr<KSAudiodLinkedObject>& capture);
+    void deleteCapture(const std::string& uid);
+    std::shared_ptr<KSAudiodLinkedObject> captureForUID(const std::string& uid) const;
+
+    // The requests behind them, under the request lock; also run by the
+    // reconnection for meters and taps that are not linked. A tap's or a
+    // capture's creation answers whether the daemon took it.
+    void _createMeterRPC(HDXMeter& meter);
+    void _updateMeterRPC(HDXMeter& meter);
+    bool _createTapRPC(KSAudiodLinkedObject& tap);
+    void _updateTapRPC(KSAudiodLinkedObject& tap);
+    bool _createCaptureRPC(KSAudiodLinkedObject& capture);
+    void _updateCaptureRPC(KSAudiodLinkedObject& capture);
+
     // Graphs.
     std::vector<std::string> graphUIDs();
     [[nodiscard]] platform::Result<void> createGraph(const HDXGraphConfig* config);
@@ -193,6 +227,16 @@ private:
     std::map<std::string, std::shared_ptr<KSAudiodLink>> linksOf(
         const std::map<std::string, std::shared_ptr<KSAudiodLink>>& table) const;
     void postOnMain(std::string_view name);
+    using LinkTable = std::map<std::string, std::shared_ptr<KSAudiodLink>>;
+    std::shared_ptr<KSAudiodLink> linkFor(const LinkTable& table, const std::string& uid) const;
+    std::shared_ptr<KSAudiodLink> takeLink(LinkTable& table, const std::string& uid);
+    void createLinked(LinkTable& table, const std::shared_ptr<KSAudiodLinkedObject>& object,
+        bool (KSAudiodClient::*createRPC)(KSAudiodLinkedObject&));
+    void updateLinked(const LinkTable& table, const std::shared_ptr<KSAudiodLinkedObject>& object,
+        void (KSAudiodClient::*updateRPC)(KSAudiodLinkedObject&));
+    // Takes the link out of its table under the request lock, and disconnects it after.
+    void deleteLink(LinkTable& table, const std::string& uid);
+    std::shared_ptr<KSAudiodLinkedObject> linkedObjectFor(const LinkTable& table, const std::string& uid) const;
 
     const std::chrono::nanoseconds m_requestTimeout;
     // Held for each request and each status evaluation, never by status readers.

@@ -78,6 +78,8 @@ Families::Families(Options options)
 
 Answer Families::answer(Request& request, const std::string& client, FollowUp& followUp)
 {
+    if (Links::serves(request.id))
+        return m_links.answer(request);
     switch (request.id) {
     case 4820: {
         Answer answer;
@@ -124,6 +126,8 @@ Answer Families::dataAnswer(Request& request, const std::string& client, FollowU
         const Value* command = body->find("command");
         if (command && command->string() && *command->string() == "setClientVersion")
             return dataReply(emptyReply());
+        if (auto answer = m_links.control(*body))
+            return *answer;
         return dataReply(errorReply("command not valid"));
     }
     case 4810:

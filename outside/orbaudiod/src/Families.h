@@ -4,6 +4,7 @@
 #include "ClientRegistry.h"
 #include "ConfigStore.h"
 #include "GraphRegistrar.h"
+#include "Links.h"
 #include "ProcessStates.h"
 #include "Services.h"
 #include "Wire.h"
@@ -17,8 +18,9 @@ namespace orbaudiod {
 enum class FollowUp { None, Restart };
 
 // Authorisation, control, virtual devices and their version, process
-// states, the client registry and graphs. Errors go back in "error" with the
-// texts clients recognise. Serving thread only.
+// states, the client registry and graphs; meters, taps and captures go to
+// Links. Errors go back in "error" with the texts clients recognise.
+// Serving thread only.
 class Families {
 public:
     struct Options {
@@ -49,6 +51,7 @@ private:
     ConfigStore m_devices {"device not found"};
     ProcessStates m_processes;
     ClientRegistry m_registry;
+    Links m_links;
     uint32_t m_wirefoldDeviceVersion = 0;
     Services m_services {m_options.xpcServiceName};
     GraphRegistrar m_registrar {m_options.refusedRegistrarStates};

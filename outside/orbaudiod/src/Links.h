@@ -1,0 +1,68 @@
+// Links: the meters, taps and captures clients link to the daemon: their tables and the meters' shared levels.
+#pragma once
+
+#include "Wire.h"
+
+#include "platform/Foundation/Dictionary.h"
+#include "platform/Mach/MachTypes.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace orbaudiod {
+
+// Each object is kept by the "uid" of its configuration with the right its
+// client sent. A create for a known UID replaces the old record: clients
+// forget objects without telling the daemon, so a UID comes back after its
+// object's port has died. Records whose port died are dropped. A meter's
+// levels live in a sealed memory entry sized for the largest channel count,
+// so an update that changes the count rewrites the count in place. Serving
+// thread only.
+class Links {
+public:
+    Links() = default;
+    ~Links();
+    Links(const Links&) = delete;
+    Links& operator=(const Links&) = delete;
+
+    // 4830, 4831, 4841, 4842, 4870, 4871.
+    static bool serves(int32_t id);
+    // The answer to one of them; the request's right is taken when it is kept.
+    Answer answer(Request& request);
+
+    // The stand-in's hook for levels the simulated system has no samples for:
+    // {"command": "setMeterLevels", "uid": UID, "levels": [[clip, peak dB, RMS dB], …]}.
+    // Nothing for any other command.
+    std::optional<Answer> control(const platform::foundation::Dictionary& command);
+
+private:
+    struct Meter {
+        platform::mach::PortName notifier = platform::mach::MACH_PORT_NULL;
+        platform::mach::PortName entry = platform::mach::MACH_PORT_NULL;
+        std::span<std::byte> area;
+    };
+    struct Linked {
+        platform::mach::PortName port = platform::mach::MACH_PORT_NULL;
+        platform::foundation::Dictionary config;
+    };
+
+    Answer answerOf(Request& request);
+    Answer createMeter(Request& request, const platform::foundation::Dictionary& config);
+    Answer updateMeter(const platform::foundation::Dictionary& config);
+    Answer create(
+        std::map<std::string, Linked>& table, Request& request, const platform::foundation::Dictionary& config);
+    Answer update(std::map<std::string, Linked>& table, const platform::foundation::Dictionary& config,
+        const char* notFound);
+    void dropDead();
+    static void release(Meter& meter);
+    static void release(Linked& linked);
+
+    std::map<std::string, Meter> m_meters;
+    std::map<std::string, Linked> m_taps;
+    std::map<std::string, Linked> m_captures;
+};
+
+} // namespace orbaudiod
