@@ -1,4 +1,5 @@
-// HDXAudioPoliciesTests: the class the application names, and capture and microphone authorisation with and without the daemon.
+// HDXAudioPoliciesTests: the class the application names, and capture and microphone authorisation with and
+// without the daemon.
 #include "HDXAudioPolicies.h"
 
 #include "ClassRegistry.h"
@@ -8,6 +9,8 @@
 #include "platform/System/Privacy.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 using platform::system::OperatingSystemVersion;
 using platform::system::Privacy;
@@ -26,7 +29,7 @@ protected:
     void SetUp() override
     {
         Privacy::shared().reset();
-        OperatingSystemVersion::setCurrent(OperatingSystemVersion{15, 0, 0});
+        OperatingSystemVersion::setCurrent(OperatingSystemVersion {15, 0, 0});
     }
     void TearDown() override
     {
@@ -36,35 +39,57 @@ protected:
     TestPolicies policies;
 };
 
+// The process makes its policies object once, on first use, so each case that
+// reads it runs in a child process of its own: alike under ctest and by hand.
+template<class Body> void inAFreshProcess(Body body)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            body();
+            std::exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 } // namespace
 
 TEST(HDXAudioPoliciesShared, MakesTheClassTheApplicationControllerNamesAndReadsItsInitialState)
 {
-    ASSERT_TRUE(HDXAudioPolicies::registerPoliciesClass("AppPolicies", [] { return std::make_shared<AppPolicies>(); }));
-    EXPECT_FALSE(HDXAudioPolicies::registerPoliciesClass("AppPolicies", [] { return std::make_shared<AppPolicies>(); }));
-    MWAppController::sharedController()->setAudioPoliciesClass("AppPolicies");
-    const auto& made = HDXAudioPolicies::policies();
-    EXPECT_NE(dynamic_cast<AppPolicies*>(made.get()), nullptr);
-    EXPECT_TRUE(made->isAudiodEnabled()) << "the subclass's initial state is applied";
-    EXPECT_EQ(HDXAudioPolicies::policies(), made) << "one instance for the process";
+    inAFreshProcess([] {
+        ASSERT_TRUE(HDXAudioPolicies::registerPoliciesClass(
+            "AppPolicies", [] { return std::make_shared<AppPolicies>(); }));
+        EXPECT_FALSE(HDXAudioPolicies::registerPoliciesClass(
+            "AppPolicies", [] { return std::make_shared<AppPolicies>(); }));
+        MWAppController::sharedController()->setAudioPoliciesClass("AppPolicies");
+        const auto& made = HDXAudioPolicies::policies();
+        EXPECT_NE(dynamic_cast<AppPolicies*>(made.get()), nullptr);
+        EXPECT_TRUE(made->isAudiodEnabled()) << "the subclass's initial state is applied";
+        EXPECT_EQ(HDXAudioPolicies::policies(), made) << "one instance for the process";
+    });
 }
 
 TEST(HDXAudioPoliciesShared, FallsBackToTheBaseClassWhenTheControllerNamesNothingKnown)
 {
-    MWAppController::sharedController()->setAudioPoliciesClass("Unregistered");
-    const auto& made = HDXAudioPolicies::policies();
-    EXPECT_EQ(dynamic_cast<AppPolicies*>(made.get()), nullptr);
-    EXPECT_FALSE(made->isAudiodEnabled());
+    inAFreshProcess([] {
+        MWAppController::sharedController()->setAudioPoliciesClass("Unregistered");
+        const auto& made = HDXAudioPolicies::policies();
+        EXPECT_EQ(dynamic_cast<AppPolicies*>(made.get()), nullptr);
+        EXPECT_FALSE(made->isAudiodEnabled());
+    });
 }
 
 TEST(HDXAudioPoliciesShared, FallsBackToTheBaseClassWithoutTheFramework)
 {
-    HDXAudioPolicies::registerPoliciesClass("AppPolicies", [] { return std::make_shared<AppPolicies>(); });
-    MWAppController::sharedController()->setAudioPoliciesClass("AppPolicies");
-    marrow::ClassRegistry::setFrameworkLoaded(false);
-    const auto& made = HDXAudioPolicies::policies();
-    marrow::ClassRegistry::setFrameworkLoaded(true);
-    EXPECT_EQ(dynamic_cast<AppPolicies*>(made.get()), nullptr);
+    inAFreshProcess([] {
+        HDXAudioPolicies::registerPoliciesClass(
+            "AppPolicies", [] { return std::make_shared<AppPolicies>(); });
+        MWAppController::sharedController()->setAudioPoliciesClass("AppPolicies");
+        marrow::ClassRegistry::setFrameworkLoaded(false);
+        const auto& made = HDXAudioPolicies::policies();
+        marrow::ClassRegistry::setFrameworkLoaded(true);
+        EXPECT_EQ(dynamic_cast<AppPolicies*>(made.get()), nullptr);
+    });
 }
 
 TEST_F(PoliciesTest, CapturePreflightAnswersMapToStatuses)
@@ -124,7 +149,8 @@ TEST_F(PoliciesTest, APromptAnsweredLateIsStoredForTheUserWhoWasAsked)
     EXPECT_EQ(policies.authorizationStatusForAudioCapture(), HDXAuthorizationStatusAuthorized);
 
     Privacy::shared().setCurrentUser(4242);
-    EXPECT_EQ(policies.authorizationStatusForAudioCapture(), HDXAuthorizationStatusUnknown) << "another user decides anew";
+    EXPECT_EQ(policies.authorizationStatusForAudioCapture(), HDXAuthorizationStatusUnknown)
+        << "another user decides anew";
 }
 
 TEST_F(PoliciesTest, MicrophoneFollowsTheCaptureDeviceAuthorisation)
@@ -161,9 +187,11 @@ TEST_F(PoliciesTest, WithTheDaemonEnabledAndNotConnectedBothStatusesAreUnavailab
     EXPECT_EQ(policies.authorizationStatusForMicrophone(), HDXAuthorizationStatusUnavailable);
     EXPECT_EQ(policies.installPolicy(), "device");
     EXPECT_FALSE(policies.isAudiodAvailable());
-    policies._audiodStatusDidChange({{platform::foundation::Value("KSAudiodStatusConnected"), platform::foundation::Value(true)}});
+    policies._audiodStatusDidChange(
+        {{platform::foundation::Value("KSAudiodStatusConnected"), platform::foundation::Value(true)}});
     EXPECT_TRUE(policies.isAudiodConnected());
-    policies._audiodStatusDidChange({{platform::foundation::Value("KSAudiodStatusConnected"), platform::foundation::Value(false)}});
+    policies._audiodStatusDidChange(
+        {{platform::foundation::Value("KSAudiodStatusConnected"), platform::foundation::Value(false)}});
     EXPECT_FALSE(policies.isAudiodConnected());
 }
 
