@@ -4,6 +4,10 @@
 #include "platform/Foundation/Check.h"
 #include "platform/Mach/detail/PortSpaceInternal.h"
 
+#include <array>
+#include <memory_resource>
+#include <unordered_map>
+
 namespace platform::mach::detail {
 
 using namespace portspace;
@@ -384,7 +388,8 @@ KernReturn PortSpace::requestNotification(
     if (notify != MACH_PORT_NULL) {
         if (disposition != MACH_MSG_TYPE_MAKE_SEND_ONCE && disposition != MACH_MSG_TYPE_MOVE_SEND_ONCE)
             return KERN_INVALID_VALUE;
-        KernReturn status = validateLocked({Use{notify, disposition, KERN_INVALID_CAPABILITY}});
+        const Use use{notify, disposition, KERN_INVALID_CAPABILITY};
+        KernReturn status = validateLocked(std::span(&use, 1));
         if (status != KERN_SUCCESS)
             return status;
         CarriedRight taken = takeLocked(notify, disposition, garbage);
@@ -411,11 +416,14 @@ KernReturn PortSpace::requestNotification(
     return KERN_SUCCESS;
 }
 
-KernReturn PortSpace::validateLocked(const std::vector<Use>& uses)
+KernReturn PortSpace::validateLocked(std::span<const Use> uses)
 {
     // Counts what earlier uses in the same message take from each name, so
-    // that a message moving one right twice is refused as a whole.
-    std::unordered_map<PortName, uint32_t> moved;
+    // that a message moving one right twice is refused as a whole. The count
+    // of a few names fits on the stack.
+    std::array<std::byte, 512> scratch;
+    std::pmr::monotonic_buffer_resource arena(scratch.data(), scratch.size());
+    std::pmr::unordered_map<PortName, uint32_t> moved(&arena);
     for (const Use& use : uses) {
         if (use.name == MACH_PORT_NULL)
             continue;
@@ -597,7 +605,8 @@ KernReturn PortSpace::copyIn(PortName name, Disposition disposition, CarriedRigh
 {
     Garbage garbage;
     std::lock_guard lock(m_lock);
-    KernReturn status = validateLocked({Use{name, disposition, KERN_INVALID_RIGHT}});
+    const Use use{name, disposition, KERN_INVALID_RIGHT};
+    KernReturn status = validateLocked(std::span(&use, 1));
     if (status != KERN_SUCCESS)
         return status;
     *right = takeLocked(name, disposition, garbage);

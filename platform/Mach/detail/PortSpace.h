@@ -8,6 +8,7 @@
 
 #include <map>
 #include <mutex>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -83,7 +84,7 @@ private:
     static void addSendRight(Entry& entry, SendRight right, Garbage& garbage);
     // Takes the send-once right `name` holds out of the entry and the index.
     SendOnceRight takeSendOnceLocked(PortName name, Entry& entry);
-    KernReturn validateLocked(const std::vector<Use>& uses);
+    KernReturn validateLocked(std::span<const Use> uses);
     CarriedRight takeLocked(PortName name, Disposition disposition, Garbage& garbage);
     void restoreLocked(PortName name, CarriedRight right, Garbage& garbage);
     PortName copyOutLocked(CarriedRight right, Disposition* kind, Garbage& garbage);

@@ -1,7 +1,9 @@
 // PortSpace's messages: send copies rights and memory in under the lock, receive copies them out.
 #include "platform/Mach/detail/PortSpace.h"
 
+#include <array>
 #include <cstring>
+#include <memory_resource>
 #include <span>
 
 #include "platform/Foundation/Check.h"
@@ -38,7 +40,12 @@ KernReturn PortSpace::send(const MessageHeader* message, Timeout timeout)
     if (message->localPort != MACH_PORT_NULL && !isValidDisposition(localDisposition))
         return MACH_SEND_INVALID_HEADER;
 
-    std::vector<Use> uses;
+    // A message names a few rights: its bookkeeping lives on the stack, and
+    // only a message with many descriptors spills to the heap.
+    std::array<std::byte, 1024> scratch;
+    std::pmr::monotonic_buffer_resource arena(scratch.data(), scratch.size());
+    std::pmr::vector<Use> uses(&arena);
+    uses.reserve(2 + descriptors.size());
     uses.push_back(Use{message->remotePort, remoteDisposition, MACH_SEND_INVALID_DEST});
     uses.push_back(Use{message->localPort, localDisposition, MACH_SEND_INVALID_REPLY});
     for (const DescriptorView& view : descriptors) {
@@ -63,7 +70,8 @@ KernReturn PortSpace::send(const MessageHeader* message, Timeout timeout)
         PortName name;
         CarriedRight* right;
     };
-    std::vector<Moved> moved;
+    std::pmr::vector<Moved> moved(&arena);
+    moved.reserve(uses.size());
     {
         Garbage garbage;
         std::lock_guard lock(m_lock);
@@ -224,11 +232,10 @@ KernReturn PortSpace::receive(MessageHeader* buffer, uint32_t capacity, PortName
     }
     case LocalPort::Take::Message: break;
     }
+    // What the message still holds is destroyed with `message`, after the lock is released.
     Garbage garbage;
     std::lock_guard lock(m_lock);
-    KernReturn status = copyOutMessageLocked(message, *port, buffer, garbage);
-    garbage.messages.push_back(std::move(message));
-    return status;
+    return copyOutMessageLocked(message, *port, buffer, garbage);
 }
 
 } // namespace platform::mach::detail
