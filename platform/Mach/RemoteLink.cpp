@@ -257,7 +257,7 @@ void RemoteLink::drain(const std::shared_ptr<Entry>& entry)
             entry->control->countOut(); // a dropped message leaves no place taken
         if (frame) {
             detail::KernelMessage message;
-            message.bytes = std::move(frame.value().message);
+            message.bytes.assign(frame.value().message);
             message.destinationKind = entry->isOnce ? MACH_MSG_TYPE_PORT_SEND_ONCE : MACH_MSG_TYPE_PORT_SEND;
             message.reply = adopt(std::move(frame.value().reply));
             message.items.resize(frame.value().items.size());
@@ -519,7 +519,7 @@ KernReturn RemoteLink::transmit(
     if (KernReturn status = prepare(message.reply, reply); status != KERN_SUCCESS)
         return status;
     std::vector<Outgoing> items(message.items.size());
-    std::vector<std::byte> bytes = message.bytes;
+    std::vector<std::byte> bytes(message.bytes.data(), message.bytes.data() + message.bytes.size());
     for (size_t index = 0; index < items.size(); ++index) {
         const DescriptorView& view = layout.value()[index];
         if (view.type == MACH_MSG_PORT_DESCRIPTOR) {

@@ -3,8 +3,10 @@
 
 #include "platform/Mach/detail/LocalPort.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <utility>
 
 namespace platform::mach::detail {
 
@@ -86,6 +88,54 @@ void ReceiveRight::reset()
 {
     if (auto port = std::move(m_port))
         port->destroy();
+}
+
+MessageBytes::MessageBytes(MessageBytes&& other) noexcept
+    : m_heap(std::move(other.m_heap))
+    , m_size(std::exchange(other.m_size, 0))
+{
+    if (m_size <= kInlineCapacity)
+        std::memcpy(m_inline.data(), other.m_inline.data(), m_size);
+}
+
+MessageBytes& MessageBytes::operator=(MessageBytes&& other) noexcept
+{
+    if (this != &other) {
+        m_heap = std::move(other.m_heap);
+        m_size = std::exchange(other.m_size, 0);
+        if (m_size <= kInlineCapacity)
+            std::memcpy(m_inline.data(), other.m_inline.data(), m_size);
+    }
+    return *this;
+}
+
+void MessageBytes::assign(std::span<const std::byte> bytes)
+{
+    if (bytes.size() <= kInlineCapacity) {
+        m_heap = {};
+        if (!bytes.empty())
+            std::memcpy(m_inline.data(), bytes.data(), bytes.size());
+    } else {
+        m_heap.assign(bytes.begin(), bytes.end());
+    }
+    m_size = bytes.size();
+}
+
+void MessageBytes::resize(size_t size)
+{
+    if (size <= kInlineCapacity) {
+        std::vector<std::byte> heap = std::move(m_heap);
+        const size_t kept = std::min(m_size, size);
+        if (m_size > kInlineCapacity && kept)
+            std::memcpy(m_inline.data(), heap.data(), kept);
+        if (size > kept)
+            std::memset(m_inline.data() + kept, 0, size - kept);
+    } else {
+        if (m_size <= kInlineCapacity)
+            m_heap.assign(m_inline.data(), m_inline.data() + m_size);
+        m_heap.resize(size);
+    }
+    m_size = size;
 }
 
 KernelMessage makeKernelMessage(MessageId id, const void* body, size_t bodySize)

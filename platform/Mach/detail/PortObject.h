@@ -4,10 +4,12 @@
 #include "platform/Mach/MachTypes.h"
 #include "platform/Mach/detail/MachClock.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <variant>
 #include <vector>
 
@@ -110,10 +112,37 @@ struct CarriedMemory {
     std::vector<std::byte> bytes;
 };
 
+// The bytes of a message in flight. Requests, replies and notifications are
+// mostly a few dozen bytes: those stay inline, so queuing one costs no
+// allocation; larger ones go to the heap.
+class MessageBytes {
+public:
+    static constexpr size_t kInlineCapacity = 64;
+
+    MessageBytes() = default;
+    MessageBytes(MessageBytes&& other) noexcept;
+    MessageBytes& operator=(MessageBytes&& other) noexcept;
+
+    void assign(std::span<const std::byte> bytes);
+    // Zero-filled.
+    void resize(size_t size);
+
+    std::byte* data() { return m_size <= kInlineCapacity ? m_inline.data() : m_heap.data(); }
+    const std::byte* data() const { return m_size <= kInlineCapacity ? m_inline.data() : m_heap.data(); }
+    size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    operator std::span<const std::byte>() const { return {data(), m_size}; }
+
+private:
+    std::array<std::byte, kInlineCapacity> m_inline;
+    std::vector<std::byte> m_heap; // Holds the bytes when there are more than fit inline.
+    size_t m_size = 0;
+};
+
 // A message in flight. `bytes` holds header, body and inline data as sent,
 // with the port names blanked; the rights travel beside them.
 struct KernelMessage {
-    std::vector<std::byte> bytes;
+    MessageBytes bytes;
     Disposition destinationKind = MACH_MSG_TYPE_PORT_SEND; // PORT_SEND or PORT_SEND_ONCE once received.
     CarriedRight reply;
     // One entry per descriptor, in order: the right of a port descriptor,

@@ -83,7 +83,7 @@ KernReturn PortSpace::send(const MessageHeader* message, Timeout timeout)
         KernReturn status = validateLocked(uses);
         if (status != KERN_SUCCESS)
             return status;
-        kernel.bytes.assign(raw, raw + size);
+        kernel.bytes.assign(std::span(raw, size));
         kernel.items.resize(descriptors.size());
         destination = takeLocked(message->remotePort, remoteDisposition, garbage);
         kernel.destinationKind = std::holds_alternative<SendOnceRight>(destination) ? MACH_MSG_TYPE_PORT_SEND_ONCE
