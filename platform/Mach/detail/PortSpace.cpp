@@ -92,7 +92,9 @@ SendOnceRight PortSpace::takeSendOnceLocked(PortName name, Entry& entry)
     auto range = m_sendOnceNamesByPort.equal_range(entry.portId);
     for (auto it = range.first; it != range.second; ++it)
         if (it->second == name) {
-            m_sendOnceNamesByPort.erase(it);
+            auto node = m_sendOnceNamesByPort.extract(it);
+            if (m_spareSendOnceName.empty())
+                m_spareSendOnceName = std::move(node);
             break;
         }
     entry.portId = 0;
@@ -116,7 +118,32 @@ void PortSpace::cleanUpLocked(PortName name, Garbage& garbage)
         return;
     if (entry.deadNameRequest.port())
         garbage.take(std::move(entry.deadNameRequest));
-    m_entries.erase(found);
+    auto node = m_entries.extract(found);
+    if (m_spareEntry.empty())
+        m_spareEntry = std::move(node);
+}
+
+PortSpace::Entry& PortSpace::newEntryLocked(PortName name)
+{
+    if (m_spareEntry.empty())
+        return m_entries[name];
+    m_spareEntry.key() = name;
+    m_spareEntry.mapped() = Entry{};
+    auto inserted = m_entries.insert(std::move(m_spareEntry));
+    if (!inserted.inserted)
+        m_spareEntry = std::move(inserted.node); // The name was in use: it keeps its entry.
+    return inserted.position->second;
+}
+
+void PortSpace::indexSendOnceLocked(uint64_t portId, PortName name)
+{
+    if (m_spareSendOnceName.empty()) {
+        m_sendOnceNamesByPort.emplace(portId, name);
+        return;
+    }
+    m_spareSendOnceName.key() = portId;
+    m_spareSendOnceName.mapped() = name;
+    m_sendOnceNamesByPort.insert(std::move(m_spareSendOnceName));
 }
 
 KernReturn PortSpace::allocate(Right right, PortName* name)
@@ -540,7 +567,7 @@ void PortSpace::restoreLocked(PortName name, CarriedRight right, Garbage& garbag
     } else if (auto* once = std::get_if<SendOnceRight>(&right)) {
         entry.sendOnce = std::move(*once);
         entry.portId = port->id();
-        m_sendOnceNamesByPort.emplace(port->id(), name);
+        indexSendOnceLocked(port->id(), name);
     } else if (auto* receive = std::get_if<ReceiveRight>(&right)) {
         entry.receive = std::move(*receive);
         entry.portId = port->id();
@@ -570,7 +597,7 @@ PortName PortSpace::copyOutLocked(CarriedRight right, Disposition* kind, Garbage
             return found->second;
         }
         PortName name = newNameLocked();
-        Entry& entry = m_entries[name];
+        Entry& entry = newEntryLocked(name);
         entry.send = std::move(*send);
         entry.sendRefs = 1;
         entry.portId = port->id();
@@ -584,10 +611,10 @@ PortName PortSpace::copyOutLocked(CarriedRight right, Disposition* kind, Garbage
             return MACH_PORT_DEAD;
         }
         PortName name = newNameLocked();
-        Entry& entry = m_entries[name];
+        Entry& entry = newEntryLocked(name);
         entry.sendOnce = std::move(*once);
         entry.portId = port->id();
-        m_sendOnceNamesByPort.emplace(port->id(), name);
+        indexSendOnceLocked(port->id(), name);
         return name;
     }
     auto& receive = std::get<ReceiveRight>(right);

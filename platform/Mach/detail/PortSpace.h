@@ -80,6 +80,11 @@ private:
     // KERN_INVALID_RIGHT, and `port` untouched, when there is none.
     KernReturn receivePortLocked(PortName name, LocalPort** port);
     void cleanUpLocked(PortName name, Garbage& garbage);
+    // The entry of a name just made, and the index of a send-once name: a
+    // reply right's name comes and goes with every request, so the nodes of
+    // the last ones freed are kept for the next.
+    Entry& newEntryLocked(PortName name);
+    void indexSendOnceLocked(uint64_t portId, PortName name);
     // Counts one more user reference to the send right `entry` holds.
     static void addSendRight(Entry& entry, SendRight right, Garbage& garbage);
     // Takes the send-once right `name` holds out of the entry and the index.
@@ -97,6 +102,8 @@ private:
     std::unordered_map<uint64_t, PortName> m_namesByPort;     // Receive and send rights, by port id.
     std::multimap<uint64_t, PortName> m_sendOnceNamesByPort;  // Guarded by m_lock.
     PortName m_lastName = 0x103;
+    decltype(m_entries)::node_type m_spareEntry;                  // Guarded by m_lock.
+    decltype(m_sendOnceNamesByPort)::node_type m_spareSendOnceName; // Guarded by m_lock.
 };
 
 } // namespace platform::mach::detail
