@@ -5,7 +5,6 @@
 #include "platform/Mach/detail/PortSpaceInternal.h"
 
 #include <array>
-#include <memory_resource>
 #include <unordered_map>
 
 namespace platform::mach::detail {
@@ -40,6 +39,30 @@ KernReturn addUserReferences(uint32_t& refs, int32_t delta)
     refs = static_cast<uint32_t>(result);
     return KERN_SUCCESS;
 }
+
+// What earlier uses of one message took from each name. A message names a
+// few: they are found in a short list on the stack, and only past that in a map.
+class TakenCounts {
+public:
+    uint32_t& operator[](PortName name)
+    {
+        for (size_t index = 0; index < m_count; ++index)
+            if (m_names[index] == name)
+                return m_taken[index];
+        if (m_count == kInline)
+            return m_overflow[name];
+        m_names[m_count] = name;
+        m_taken[m_count] = 0;
+        return m_taken[m_count++];
+    }
+
+private:
+    static constexpr size_t kInline = 8;
+    std::array<PortName, kInline> m_names;
+    std::array<uint32_t, kInline> m_taken;
+    size_t m_count = 0;
+    std::unordered_map<PortName, uint32_t> m_overflow;
+};
 
 } // namespace
 
@@ -446,11 +469,8 @@ KernReturn PortSpace::requestNotification(
 KernReturn PortSpace::validateLocked(std::span<const Use> uses)
 {
     // Counts what earlier uses in the same message take from each name, so
-    // that a message moving one right twice is refused as a whole. The count
-    // of a few names fits on the stack.
-    std::array<std::byte, 512> scratch;
-    std::pmr::monotonic_buffer_resource arena(scratch.data(), scratch.size());
-    std::pmr::unordered_map<PortName, uint32_t> moved(&arena);
+    // that a message moving one right twice is refused as a whole.
+    TakenCounts moved;
     for (const Use& use : uses) {
         if (use.name == MACH_PORT_NULL)
             continue;
