@@ -241,7 +241,8 @@ TEST(KSAudiodClientAndTheDaemonProcess, ReconnectsToARestartedDaemonAndCreatesIt
     client->addCapture("C", capture);
 
     daemon->kill();
-    ASSERT_TRUE(eventually([&] { return !client->isConnected(); }));
+    // The client reads as disconnected before it has told each capture, so wait for both.
+    ASSERT_TRUE(eventually([&] { return !client->isConnected() && capture->disconnects.load() > 0; }));
     EXPECT_EQ(capture->disconnects, 1);
 
     // The new daemon says it restarted; the client connects to it then.
