@@ -46,10 +46,14 @@ struct ServedReceiver {
     }
 };
 
-std::shared_ptr<HDXGraphSender> sender(const std::string& uid, const std::string& address, std::atomic<bool>& running)
+// The registry's queue may still ask a sender whether it runs after the test
+// has returned, so the flag is shared with the callback rather than borrowed.
+using RunningFlag = std::shared_ptr<std::atomic<bool>>;
+
+std::shared_ptr<HDXGraphSender> sender(const std::string& uid, const std::string& address, RunningFlag running)
 {
     HDXGraphSenderCallbacks callbacks;
-    callbacks.isRunning = [&running] { return running.load(); };
+    callbacks.isRunning = [running] { return running->load(); };
     return std::make_shared<HDXGraphSender>(uid, address, &callbacks);
 }
 
@@ -66,7 +70,7 @@ TEST(HDXGraphRegistry, RefusesASecondEndpointAtATakenAddressOrUID)
     ServedReceiver first(registry, "r1", "graph:a");
     ServedReceiver sameAddress(registry, "r2", "graph:a");
     ServedReceiver sameUID(registry, "r1", "graph:b");
-    std::atomic<bool> running {false};
+    auto running = std::make_shared<std::atomic<bool>>(false);
     auto feeding = sender("s1", "graph:a", running);
     auto sameSenderUID = sender("s1", "graph:b", running);
 
@@ -87,7 +91,7 @@ TEST(HDXGraphRegistry, RefusesASecondEndpointAtATakenAddressOrUID)
     EXPECT_TRUE(registry->sendersWithAddress("graph:b").empty());
 
     // A receiver registered where a sender runs hears of it at once.
-    running = true;
+    *running = true;
     ServedReceiver late(registry, "r3", "graph:a2");
     registry->registerSender(sender("s2", "graph:a2", running));
     registry->registerReceiver(late.server);
@@ -172,10 +176,10 @@ TEST_F(HDXGraphRegistryThroughTheDaemon, AReceiverIsMirroredAndItsSendersStateRe
     EXPECT_EQ(mirror->senderConfigOverride(), (Dictionary {{"rate", 48000}}));
 
     // A remote sender that starts running makes the receiver hear it.
-    std::atomic<bool> running {false};
+    auto running = std::make_shared<std::atomic<bool>>(false);
     auto feeding = sender("s1", "graph:mix", running);
     m_feeding->registerSender(feeding);
-    running = true;
+    *running = true;
     m_feeding->clientRegistryDidUpdate();
     EXPECT_TRUE(eventually([&] {
         m_serving->clientRegistryDidUpdate();
