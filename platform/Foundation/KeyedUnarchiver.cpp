@@ -24,7 +24,8 @@ struct KnownClass {
 
 const std::vector<KnownClass>& knownClasses()
 {
-    static const std::vector<KnownClass> classes = {
+    // Never destroyed: queues still decode messages while the process exits.
+    static const auto& classes = *new const std::vector<KnownClass> {
         {"NSDictionary", ClassKind::Dictionary, {"NSDictionary", "NSObject"}},
         {"NSMutableDictionary", ClassKind::Dictionary, {"NSMutableDictionary", "NSDictionary", "NSObject"}},
         {"NSArray", ClassKind::Array, {"NSArray", "NSObject"}},
@@ -368,7 +369,8 @@ Result<Value> KeyedUnarchiver::unarchivedValue(std::span<const uint8_t> bytes,
 
 const std::vector<std::string>& KeyedUnarchiver::propertyListClasses()
 {
-    static const std::vector<std::string> classes = {
+    // Never destroyed: queues still decode messages while the process exits.
+    static const auto& classes = *new const std::vector<std::string> {
         "NSArray", "NSData", "NSDate", "NSDictionary", "NSNull", "NSNumber", "NSSet", "NSString",
     };
     return classes;

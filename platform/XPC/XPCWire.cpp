@@ -31,7 +31,8 @@ Error corrupt(const std::string& what)
 
 const std::vector<std::string>& envelopeClasses()
 {
-    static const std::vector<std::string> classes {"NSDictionary", "NSArray", "NSString", "NSNumber", "NSData"};
+    // Never destroyed: connections still read while the process exits.
+    static const auto& classes = *new const std::vector<std::string> {"NSDictionary", "NSArray", "NSString", "NSNumber", "NSData"};
     return classes;
 }
 

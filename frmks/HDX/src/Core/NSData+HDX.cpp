@@ -35,7 +35,8 @@ std::string hdx_sha256Signature(const Data& data)
 platform::Result<Dictionary> hdx_unarchiveDictionary(std::span<const uint8_t> data)
 {
     // Only the kinds the store archive carries too, whichever form the reply takes.
-    static const std::vector<std::string> kReplyClasses = {"NSDictionary", "NSArray", "NSSet", "NSString", "NSNumber",
+    // Never destroyed: replies still arrive on queues while the process exits.
+    static const auto& kReplyClasses = *new const std::vector<std::string> {"NSDictionary", "NSArray", "NSSet", "NSString", "NSNumber",
         "NSData", "NSURL", "NSError", "NSNull"};
     std::optional<Value> object;
     if (HDXStoreArchiver::isStoreArchive(data)) {

@@ -141,6 +141,10 @@ protected:
     }
     void TearDown() override
     {
+        // Work still queued would run against a daemon already gone, or after the test's end.
+        for (const auto& registry : {m_serving, m_feeding})
+            if (registry)
+                drain(registry);
         m_serving.reset();
         m_feeding.reset();
         if (m_daemon)
