@@ -5,6 +5,7 @@
 #include "platform/System/SharedInstance.h"
 
 #include <climits>
+#include <cstdint>
 #include <mutex>
 #include <utility>
 #include <unistd.h>
@@ -58,6 +59,20 @@ std::string ProcessInfo::currentExecutablePath()
     char buffer[PATH_MAX];
     ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer);
     return length > 0 ? std::string(buffer, static_cast<size_t>(length)) : std::string();
+}
+
+std::string ProcessInfo::makeArgumentArea(const std::string& executablePath, const std::vector<std::string>& arguments,
+    const std::vector<std::string>& environment)
+{
+    std::string area;
+    auto count = static_cast<uint32_t>(arguments.size());
+    for (int shift = 0; shift < 32; shift += 8)
+        area.push_back(static_cast<char>(count >> shift));
+    area.append(executablePath).push_back('\0');
+    for (const auto* list : {&arguments, &environment})
+        for (const std::string& piece : *list)
+            area.append(piece).push_back('\0');
+    return area;
 }
 
 } // namespace platform::system

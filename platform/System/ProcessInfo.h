@@ -42,6 +42,15 @@ public:
     virtual std::optional<std::string> commandName(pid_t pid) const = 0;
     // Every process, in the kernel's order (ascending pids here).
     virtual std::optional<std::vector<ProcessTableEntry>> processTable() const = 0;
+    // When the process started, to the microsecond and the same at every
+    // read, so that it tells a reused pid from the process that had it before.
+    virtual std::optional<std::chrono::system_clock::time_point> startTime(pid_t pid) const = 0;
+    // The leader of the process's group.
+    virtual std::optional<pid_t> processGroupID(pid_t pid) const = 0;
+    // The process's argument area as the kernel lays it out (see
+    // makeArgumentArea); nothing for a process of another user. It holds the
+    // environment: callers keep what they need of it and never log it.
+    virtual std::optional<std::string> argumentArea(pid_t pid) const = 0;
     // The process responsible for `pid` (the application that launched a
     // helper on its behalf). Linux keeps no such link: the answer comes from
     // a table that a launcher or a test fills, and is nothing by default.
@@ -53,6 +62,12 @@ public:
 
     // The running executable's own path.
     static std::string currentExecutablePath();
+
+    // An argument area: the argument count (32 bits, little-endian), the
+    // executable path, then the arguments and the environment strings, each
+    // followed by a zero byte.
+    static std::string makeArgumentArea(const std::string& executablePath, const std::vector<std::string>& arguments,
+        const std::vector<std::string>& environment);
 };
 
 } // namespace platform::system

@@ -102,17 +102,30 @@ std::optional<std::string> ProcessInfoProc::executablePath(pid_t pid) const
     return std::string(buffer, static_cast<size_t>(length));
 }
 
-std::optional<pid_t> ProcessInfoProc::parentPID(pid_t pid) const
+// Fields are numbered as proc(5) numbers them: 4 is the parent, 5 the group, 22 the start.
+std::optional<int64_t> ProcessInfoProc::statField(pid_t pid, size_t field) const
 {
-    if (pid <= 0)
+    if (pid <= 0 || field < 3)
         return std::nullopt;
     auto content = readFileContents(path(pid, "stat"));
     if (!content)
         return std::nullopt;
     auto fields = statFields(*content);
-    if (fields.size() < 2)
+    if (fields.size() <= field - 3)
         return std::nullopt;
-    return parseInteger<pid_t>(fields[1]);
+    return parseInteger<int64_t>(fields[field - 3]);
+}
+
+std::optional<pid_t> ProcessInfoProc::parentPID(pid_t pid) const
+{
+    auto parent = statField(pid, 4);
+    return parent ? std::optional(static_cast<pid_t>(*parent)) : std::nullopt;
+}
+
+std::optional<pid_t> ProcessInfoProc::processGroupID(pid_t pid) const
+{
+    auto group = statField(pid, 5);
+    return group ? std::optional(static_cast<pid_t>(*group)) : std::nullopt;
 }
 
 std::optional<std::chrono::system_clock::time_point> ProcessInfoProc::bootTime() const
@@ -129,35 +142,59 @@ std::optional<std::chrono::system_clock::time_point> ProcessInfoProc::bootTime()
     return std::chrono::system_clock::time_point(std::chrono::seconds(*seconds));
 }
 
-// The effective user from "Uid:" of status (real, effective, saved, file
-// system), the start from field 22 of stat, in clock ticks after boot.
-void ProcessInfoProc::readOwnerAndStart(ProcessTableEntry& row) const
+// The effective user from "Uid:" of status (real, effective, saved, file system).
+void ProcessInfoProc::readOwner(ProcessTableEntry& row) const
 {
-    if (auto status = readFileContents(path(row.pid, "status"))) {
-        if (auto ids = lineValue(*status, "Uid:")) {
-            std::string_view rest = *ids;
-            size_t first = rest.find_first_not_of(" \t");
-            size_t second = first == std::string_view::npos ? first : rest.find_first_not_of(" \t", rest.find_first_of(" \t", first));
-            if (second != std::string_view::npos) {
-                rest.remove_prefix(second);
-                if (auto effective = parseInteger<uid_t>(rest.substr(0, rest.find_first_of(" \t"))))
-                    row.effectiveUserID = *effective;
-            }
-        }
-    }
-    auto stat = readFileContents(path(row.pid, "stat"));
+    auto status = readFileContents(path(row.pid, "status"));
+    auto ids = status ? lineValue(*status, "Uid:") : std::nullopt;
+    if (!ids)
+        return;
+    std::string_view rest = *ids;
+    size_t first = rest.find_first_not_of(" \t");
+    size_t second = first == std::string_view::npos ? first : rest.find_first_not_of(" \t", rest.find_first_of(" \t", first));
+    if (second == std::string_view::npos)
+        return;
+    rest.remove_prefix(second);
+    if (auto effective = parseInteger<uid_t>(rest.substr(0, rest.find_first_of(" \t"))))
+        row.effectiveUserID = *effective;
+}
+
+// In clock ticks after boot; the conversion is exact integer arithmetic, so
+// every read of one process gives the same time.
+std::optional<std::chrono::system_clock::time_point> ProcessInfoProc::startTime(pid_t pid) const
+{
+    auto ticks = statField(pid, 22);
     auto boot = bootTime();
-    if (!stat || !boot)
-        return;
-    auto fields = statFields(*stat);
-    constexpr size_t kStartTimeField = 22 - 3;
-    if (fields.size() <= kStartTimeField)
-        return;
-    auto ticks = parseInteger<uint64_t>(fields[kStartTimeField]);
     long ticksPerSecond = sysconf(_SC_CLK_TCK);
-    if (!ticks || ticksPerSecond <= 0)
-        return;
-    row.startTime = *boot + std::chrono::microseconds(*ticks * 1'000'000 / uint64_t(ticksPerSecond));
+    if (!ticks || *ticks < 0 || !boot || ticksPerSecond <= 0)
+        return std::nullopt;
+    return *boot + std::chrono::microseconds(uint64_t(*ticks) * 1'000'000 / uint64_t(ticksPerSecond));
+}
+
+// The kernel keeps no argument count apart from the arguments: it is the
+// number of strings in cmdline.
+std::optional<std::string> ProcessInfoProc::argumentArea(pid_t pid) const
+{
+    if (pid <= 0)
+        return std::nullopt;
+    auto executable = executablePath(pid);
+    auto arguments = readFileContents(path(pid, "cmdline"));
+    auto environment = readFileContents(path(pid, "environ"));
+    if (!executable || !arguments || !environment)
+        return std::nullopt;
+    auto split = [](const std::string& text) {
+        std::vector<std::string> pieces;
+        size_t at = 0;
+        while (at < text.size()) {
+            size_t end = text.find('\0', at);
+            if (end == std::string::npos)
+                end = text.size();
+            pieces.push_back(text.substr(at, end - at));
+            at = end + 1;
+        }
+        return pieces;
+    };
+    return makeArgumentArea(*executable, split(*arguments), split(*environment));
 }
 
 std::optional<std::vector<ProcessTableEntry>> ProcessInfoProc::processTable() const
@@ -173,7 +210,9 @@ std::optional<std::vector<ProcessTableEntry>> ProcessInfoProc::processTable() co
         // A process that ended during the scan simply drops out.
         if (auto command = commandName(*pid)) {
             ProcessTableEntry row {*pid, std::move(*command)};
-            readOwnerAndStart(row);
+            readOwner(row);
+            if (auto start = startTime(*pid))
+                row.startTime = *start;
             table.push_back(std::move(row));
         }
     }

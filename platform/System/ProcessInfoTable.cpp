@@ -65,4 +65,22 @@ std::optional<pid_t> ProcessInfoTable::responsiblePID(pid_t pid) const
     return found ? found->responsiblePID : std::nullopt;
 }
 
+std::optional<std::chrono::system_clock::time_point> ProcessInfoTable::startTime(pid_t pid) const
+{
+    auto found = row(pid);
+    return found ? std::optional(found->startTime) : std::nullopt;
+}
+
+std::optional<pid_t> ProcessInfoTable::processGroupID(pid_t pid) const
+{
+    auto found = row(pid);
+    return found ? std::optional(found->processGroupID.value_or(pid)) : std::nullopt;
+}
+
+std::optional<std::string> ProcessInfoTable::argumentArea(pid_t pid) const
+{
+    auto found = row(pid);
+    return found ? found->argumentArea : std::nullopt;
+}
+
 } // namespace platform::system

@@ -20,6 +20,8 @@ public:
         std::optional<pid_t> responsiblePID;
         uid_t effectiveUserID = 0;
         std::chrono::system_clock::time_point startTime {};
+        std::optional<pid_t> processGroupID {};          // Nothing: the process leads its own group.
+        std::optional<std::string> argumentArea {};      // As ProcessInfo::makeArgumentArea lays it out.
     };
 
     void add(Row row);
@@ -31,6 +33,9 @@ public:
     std::optional<std::string> commandName(pid_t pid) const override;
     std::optional<std::vector<ProcessTableEntry>> processTable() const override;
     std::optional<pid_t> responsiblePID(pid_t pid) const override;
+    std::optional<std::chrono::system_clock::time_point> startTime(pid_t pid) const override;
+    std::optional<pid_t> processGroupID(pid_t pid) const override;
+    std::optional<std::string> argumentArea(pid_t pid) const override;
 
 private:
     std::optional<Row> row(pid_t pid) const;

@@ -1,13 +1,18 @@
 // MWImageCenter: file icons, as descriptors of which file's icon at which size.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
-// What a view draws: the icon of `path` at `size` points square.
+// What a view draws: the icon of `path` at `size` points square, or, for an
+// image made from encoded bytes (an ICO file), those bytes, with no path.
 struct MWImage {
     std::string path;
     double size = 0;
+    std::shared_ptr<const std::vector<uint8_t>> data {};
     bool operator==(const MWImage&) const = default;
 };
 

@@ -129,3 +129,100 @@ TEST(ProcessInfoTable, CutsCommandNamesLikeTheKernel)
     table.remove(700);
     EXPECT_FALSE(table.name(700));
 }
+
+namespace {
+
+// A child that sleeps with its own arguments and environment, in a process group of its own.
+class ChildWithEnvironment {
+public:
+    ChildWithEnvironment(std::vector<std::string> arguments, std::vector<std::string> environment)
+        : m_arguments(std::move(arguments))
+        , m_environment(std::move(environment))
+    {
+        std::vector<char*> argv, envp;
+        for (std::string& argument : m_arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        for (std::string& variable : m_environment)
+            envp.push_back(variable.data());
+        envp.push_back(nullptr);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
+        EXPECT_EQ(posix_spawn(&m_pid, "/bin/sleep", nullptr, &attributes, argv.data(), envp.data()), 0);
+        posix_spawnattr_destroy(&attributes);
+        // Until the kernel shows the new program (see SleepingChild) and its
+        // arguments, which it sets up a little after the name, bounded on real time.
+        ProcessInfoProc info;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        auto started = [&] {
+            auto area = info.argumentArea(m_pid);
+            return info.name(m_pid) == "sleep" && area && !area->empty() && (*area)[0] != 0;
+        };
+        while (!started() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+    }
+    ~ChildWithEnvironment()
+    {
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
+    }
+    pid_t pid() const { return m_pid; }
+
+private:
+    std::vector<std::string> m_arguments;
+    std::vector<std::string> m_environment;
+    pid_t m_pid = 0;
+};
+
+} // namespace
+
+TEST(ProcessInfoProc, ReadsStartGroupAndArgumentAreaOfAChild)
+{
+    // The first argument may be any text; sleep reads only the second.
+    ChildWithEnvironment child({"C:\\Games\\X.EXE", "30"}, {"WINEPREFIX=/tmp/prefix", "HOME=/nowhere"});
+    ProcessInfoProc info;
+    auto start = info.startTime(child.pid());
+    ASSERT_TRUE(start);
+    EXPECT_EQ(info.startTime(child.pid()), start) << "the same process reads the same start every time";
+    EXPECT_LT(std::chrono::system_clock::now() - *start, std::chrono::seconds(30));
+    EXPECT_LT(*info.startTime(getpid()), *start);
+    EXPECT_EQ(info.processGroupID(child.pid()), child.pid());
+    EXPECT_EQ(info.processGroupID(getpid()), getpgid(0));
+    auto path = info.executablePath(child.pid());
+    ASSERT_TRUE(path);
+    EXPECT_EQ(info.argumentArea(child.pid()),
+        ProcessInfo::makeArgumentArea(*path, {"C:\\Games\\X.EXE", "30"}, {"WINEPREFIX=/tmp/prefix", "HOME=/nowhere"}));
+    EXPECT_FALSE(info.startTime(0));
+    EXPECT_FALSE(info.argumentArea(-1));
+    EXPECT_FALSE(info.processGroupID(0));
+}
+
+TEST(ProcessInfo, LaysOutTheArgumentAreaWithItsCountFirst)
+{
+    using namespace std::string_literals;
+    EXPECT_EQ(ProcessInfo::makeArgumentArea("/bin/x", {"x", "-v"}, {"A=1"}), "\x02\0\0\0/bin/x\0x\0-v\0A=1\0"s);
+    EXPECT_EQ(ProcessInfo::makeArgumentArea("", {}, {}), "\0\0\0\0\0"s);
+}
+
+TEST(ProcessInfoTable, AnswersStartGroupAndArgumentAreaFromItsRows)
+{
+    ProcessInfoTable table;
+    const auto start = std::chrono::system_clock::time_point(std::chrono::microseconds(1'700'000'000'123'456));
+    ProcessInfoTable::Row leader, member;
+    leader.pid = 40;
+    leader.startTime = start;
+    member.pid = 41;
+    member.processGroupID = 40;
+    member.argumentArea = std::string("\1\0\0\0/x\0x\0", 10);
+    table.add(leader);
+    table.add(member);
+    EXPECT_EQ(table.startTime(40), start);
+    EXPECT_EQ(table.processGroupID(40), 40);
+    EXPECT_EQ(table.processGroupID(41), 40);
+    EXPECT_FALSE(table.argumentArea(40));
+    EXPECT_EQ(table.argumentArea(41), std::string("\1\0\0\0/x\0x\0", 10));
+    EXPECT_FALSE(table.startTime(42));
+    EXPECT_FALSE(table.processGroupID(42));
+}
