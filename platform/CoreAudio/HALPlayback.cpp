@@ -196,4 +196,13 @@ void HALPlayback::addDeviceOutput(AudioObjectID device, const std::vector<UInt32
     }
 }
 
+void HALPlayback::addProcessesOutput(AudioObjectID device, const std::function<bool(AudioObjectID process)>& selects,
+    float* destination, uint32_t frames, uint64_t firstFrame, double sampleRate) const
+{
+    for (const Player& player : players()) {
+        if (std::find(player.devices.begin(), player.devices.end(), device) != player.devices.end() && selects(player.process))
+            player.signal.addTo(destination, 1, frames, firstFrame, sampleRate);
+    }
+}
+
 } // namespace platform::coreaudio

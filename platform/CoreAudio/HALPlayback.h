@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -48,6 +49,11 @@ public:
     // Adds what the processes play on `device` to its output streams, one
     // interleaved buffer of `streamChannels[i]` channels each.
     void addDeviceOutput(AudioObjectID device, const std::vector<UInt32>& streamChannels, std::vector<std::vector<Float32>>& streams,
+        uint32_t frames, uint64_t firstFrame, double sampleRate) const;
+    // Adds to `destination` (one channel) what the processes `selects`
+    // accepts play on `device`, whether or not a tap mutes them there: what
+    // the daemon meters of them.
+    void addProcessesOutput(AudioObjectID device, const std::function<bool(AudioObjectID process)>& selects, float* destination,
         uint32_t frames, uint64_t firstFrame, double sampleRate) const;
 
 private:

@@ -5,7 +5,9 @@
 #include "KSAudiodMeterReply.h"
 #include "KSAudiodServer.h"
 
+#include "HDXDeviceReference.h"
 #include "HDXMeter.h"
+#include "HDXSource.h"
 #include "HDXMeterConfig.h"
 #include "ZLLogCapture.h"
 
@@ -16,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -151,7 +155,8 @@ TEST_F(KSAudiodClientLinksAgainstTheDaemonProcess, MeterLevelsAreReadThroughTheD
     auto meter = m_client->createMeter(meterConfig("M1", 2));
     ASSERT_TRUE(meter);
     ASSERT_TRUE(meter->isConnected());
-    EXPECT_EQ(meter->peakDecibels(), (std::vector<float> {0, 0}));
+    // Without sources the daemon measures nothing but silence.
+    EXPECT_EQ(meter->peakDecibels(), (std::vector<float> {-120, -120}));
 
     setLevels(*m_client, "M1", {{0, -6, -12}, {1, -3, -9}});
     EXPECT_EQ(meter->clip(), (std::vector<float> {0, 1}));
@@ -179,6 +184,68 @@ TEST_F(KSAudiodClientLinksAgainstTheDaemonProcess, MeterLevelsAreReadThroughTheD
     EXPECT_FALSE(meter->isConnected());
     EXPECT_EQ(m_client->meterForUID("M1"), nullptr);
     m_client->deleteMeter("M1"); // Nothing happens for an absent UID.
+}
+
+// What the simulated applications play reaches the meters that select them: a
+// player's -6 dB tone on both channels of the speakers (RMS 3 dB lower), a
+// radio at -12 dB that only the second channel takes, at half gain.
+TEST(KSAudiodClientLinksAgainstADaemonWithPlayingApplications, MetersMeasureWhatTheirSourcesSelect)
+{
+    RemoteTestSupport::Directory directory;
+    const std::string world = directory.path() + "/world.json";
+    std::ofstream(world) << R"({
+      "devices": [{"uid": "Speakers", "name": "Speakers", "output": {"streams": [{"channels": 2}]}}],
+      "processes": [
+        {"pid": 501, "bundleID": "com.example.player", "output": ["Speakers"], "runningOutput": true,
+         "signal": {"kind": "tone", "frequency": 1000, "level": -6}},
+        {"pid": 502, "bundleID": "com.example.radio", "output": ["Speakers"], "runningOutput": true,
+         "signal": {"kind": "tone", "frequency": 3000, "level": -12}},
+        {"pid": 503, "bundleID": "com.example.quiet", "output": ["Speakers"], "runningOutput": false,
+         "signal": {"kind": "tone", "frequency": 500, "level": 0}}
+      ],
+      "defaults": {"output": "Speakers"}
+    })";
+    DaemonProcess daemon("13.1.5", {"TONARA_AUDIO_WORLD=" + world});
+    ASSERT_TRUE(daemon.ready());
+    auto client = KSAudiodClient::create();
+    ASSERT_TRUE(client->isConnected());
+
+    auto source = [](const char* uid, const char* bundleID, std::vector<HDXChannelMappingPtr> mappings) {
+        HDXSource source;
+        source.setUID(uid);
+        source.setDeviceReference(*HDXDeviceReference::initWithString(R"({"uid":"Speakers","i":false})"));
+        source.setExclusive(false);
+        const Value references(Array {Value(std::string("{\"bid\":\"") + bundleID + "\"}")});
+        source.setProcessReferences(&references);
+        source.setChannelMappings(mappings);
+        return source;
+    };
+    HDXMeterConfig config = meterConfig("Apps", 2);
+    const std::vector<HDXSource> sources = {
+        source("player", "com.example.player",
+            {HDXChannelMapping::create(HDXChannel(1), HDXChannel(1)), HDXChannelMapping::create(HDXChannel(2), HDXChannel(2))}),
+        source("radio", "com.example.radio", {HDXChannelMapping::create(HDXChannel(2), HDXChannel(2), 0.5f)}),
+        source("quiet", "com.example.quiet", {HDXChannelMapping::create(HDXChannel(1), HDXChannel(1))}),
+    };
+    config.setSources(&sources);
+    auto meter = client->createMeter(config);
+    ASSERT_TRUE(meter && meter->isConnected());
+    const auto peaks = meter->peakDecibels();
+    const auto rms = meter->rmsDecibels();
+    ASSERT_EQ(peaks.size(), 2u);
+    EXPECT_NEAR(peaks[0], -6.0, 0.1);
+    EXPECT_NEAR(rms[0], -9.01, 0.1);
+    // The two tones add: their powers, and their samples for the peak.
+    const double player = std::pow(10.0, -6 / 20.0);
+    const double radio = 0.5 * std::pow(10.0, -12 / 20.0);
+    double peak = 0;
+    for (int frame = 0; frame < 48; ++frame) {
+        const double phase = 2 * M_PI * frame / 48.0;
+        peak = std::max(peak, std::fabs(player * std::sin(phase) + radio * std::sin(3 * phase)));
+    }
+    EXPECT_NEAR(peaks[1], 20 * std::log10(peak), 0.2);
+    EXPECT_NEAR(rms[1], 10 * std::log10((player * player + radio * radio) / 2), 0.1);
+    EXPECT_EQ(meter->clip(), (std::vector<float> {0, 0}));
 }
 
 // The daemon's refusals come back in "error" with its texts, and a meter's with no memory entry.

@@ -47,9 +47,10 @@ inline bool eventually(const std::function<bool()>& predicate, std::chrono::mill
 // The daemon stand-in's executable, serving the test's bootstrap directory.
 class DaemonProcess {
 public:
-    explicit DaemonProcess(const std::string& version = "13.1.5")
+    // `environment` adds "NAME=value" entries to the test's own (a world file, say).
+    explicit DaemonProcess(const std::string& version = "13.1.5", const std::vector<std::string>& environment = {})
         : m_peer(KESTREL2_TEST_ORBAUDIOD,
-            {"--version-string", version, "--ready-fd", std::to_string(RemoteTestSupport::kReadyFd)}, {})
+            {"--version-string", version, "--ready-fd", std::to_string(RemoteTestSupport::kReadyFd)}, environment)
     {
     }
     bool ready() { return m_peer.ready(); }

@@ -70,8 +70,17 @@ bool isDead(PortName port)
 
 } // namespace
 
+Links::Links()
+    : m_watch(std::make_unique<PlayingProcessesWatch>([this] {
+        std::lock_guard lock(m_metersLock);
+        refreshMetersLocked();
+    }))
+{
+}
+
 Links::~Links()
 {
+    m_watch.reset();
     for (auto& [uid, meter] : m_meters)
         release(meter);
     for (auto* table : {&m_taps, &m_captures}) {
@@ -150,7 +159,11 @@ Answer Links::createMeter(Request& request, const Dictionary& config)
     writeChannelCount(meter.area, *channels);
     meter.notifier = request.port;
     request.port = MACH_PORT_NULL;
+    meter.config = config;
+    meter.channelCount = *channels;
 
+    std::lock_guard lock(m_metersLock);
+    measure(meter);
     auto [found, inserted] = m_meters.try_emplace(*uidOf(config));
     if (!inserted)
         release(found->second);
@@ -165,6 +178,7 @@ Answer Links::createMeter(Request& request, const Dictionary& config)
 
 Answer Links::updateMeter(const Dictionary& config)
 {
+    std::lock_guard lock(m_metersLock);
     auto found = m_meters.find(*uidOf(config));
     if (found == m_meters.end())
         return errorAnswer("meter not found");
@@ -174,6 +188,10 @@ Answer Links::updateMeter(const Dictionary& config)
     // Levels of a changed channel count start from silence.
     std::memset(found->second.area.data() + kRecordsOffset, 0, found->second.area.size() - kRecordsOffset);
     writeChannelCount(found->second.area, *channels);
+    found->second.config = config;
+    found->second.channelCount = *channels;
+    found->second.pinned = false;
+    measure(found->second);
     return dataAnswer(emptyReply());
 }
 
@@ -202,6 +220,7 @@ std::optional<Answer> Links::control(const Dictionary& command)
     if (!name || !name->string() || *name->string() != "setMeterLevels")
         return std::nullopt;
     dropDead();
+    std::lock_guard lock(m_metersLock);
     const Value* uid = command.find("uid");
     auto found = uid && uid->string() ? m_meters.find(*uid->string()) : m_meters.end();
     if (found == m_meters.end())
@@ -209,6 +228,7 @@ std::optional<Answer> Links::control(const Dictionary& command)
     const Value* levels = command.find("levels");
     if (!levels || !levels->array() || levels->count() > kMaximumChannelCount)
         return errorAnswer("levels not valid");
+    found->second.pinned = true;
     std::span<std::byte> area = found->second.area;
     for (size_t channel = 0; channel < levels->count(); ++channel) {
         const Value* record = levels->at(channel);
@@ -238,9 +258,29 @@ void Links::dropDead()
             }
         }
     };
-    drop(m_meters, [](const Meter& meter) { return meter.notifier; });
+    {
+        std::lock_guard lock(m_metersLock);
+        drop(m_meters, [](const Meter& meter) { return meter.notifier; });
+    }
     drop(m_taps, [](const Linked& linked) { return linked.port; });
     drop(m_captures, [](const Linked& linked) { return linked.port; });
+}
+
+void Links::measure(Meter& meter)
+{
+    if (meter.pinned || meter.area.empty())
+        return;
+    const std::vector<ChannelLevel> levels = MeterLevels::measure(meter.config, meter.channelCount);
+    for (size_t channel = 0; channel < levels.size(); ++channel) {
+        const float values[3] = {levels[channel].clip, levels[channel].peak, levels[channel].rms};
+        std::memcpy(meter.area.data() + kRecordsOffset + kRecordSize * channel, values, sizeof values);
+    }
+}
+
+void Links::refreshMetersLocked()
+{
+    for (auto& [uid, meter] : m_meters)
+        measure(meter);
 }
 
 void Links::release(Meter& meter)

@@ -1,6 +1,7 @@
 // Links: the meters, taps and captures clients link to the daemon: their tables and the meters' shared levels.
 #pragma once
 
+#include "MeterLevels.h"
 #include "Wire.h"
 
 #include "platform/Foundation/Dictionary.h"
@@ -8,6 +9,8 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -19,11 +22,15 @@ namespace orbaudiod {
 // forget objects without telling the daemon, so a UID comes back after its
 // object's port has died. Records whose port died are dropped. A meter's
 // levels live in a sealed memory entry sized for the largest channel count,
-// so an update that changes the count rewrites the count in place. Serving
-// thread only.
+// so an update that changes the count rewrites the count in place. The
+// levels are measured from what the simulated system's processes play
+// (MeterLevels) when a meter is made or changed and whenever a process
+// starts or stops playing; levels a test sets with the control command stay
+// until the meter changes. Serving thread only, but for the meters' levels,
+// which the simulated system's notification queue refreshes too.
 class Links {
 public:
-    Links() = default;
+    Links();
     ~Links();
     Links(const Links&) = delete;
     Links& operator=(const Links&) = delete;
@@ -43,6 +50,9 @@ private:
         platform::mach::PortName notifier = platform::mach::MACH_PORT_NULL;
         platform::mach::PortName entry = platform::mach::MACH_PORT_NULL;
         std::span<std::byte> area;
+        platform::foundation::Dictionary config;
+        uint32_t channelCount = 0;
+        bool pinned = false;   // Levels set by the control command.
     };
     struct Linked {
         platform::mach::PortName port = platform::mach::MACH_PORT_NULL;
@@ -57,12 +67,18 @@ private:
     Answer update(std::map<std::string, Linked>& table, const platform::foundation::Dictionary& config,
         const char* notFound);
     void dropDead();
+    // Each expects m_metersLock held.
+    static void measure(Meter& meter);
+    void refreshMetersLocked();
     static void release(Meter& meter);
     static void release(Linked& linked);
 
-    std::map<std::string, Meter> m_meters;
+    std::mutex m_metersLock;
+    std::map<std::string, Meter> m_meters;   // Guarded by m_metersLock.
     std::map<std::string, Linked> m_taps;
     std::map<std::string, Linked> m_captures;
+    // Last: it stops calling before the tables go.
+    std::unique_ptr<PlayingProcessesWatch> m_watch;
 };
 
 } // namespace orbaudiod
