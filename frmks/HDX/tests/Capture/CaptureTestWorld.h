@@ -24,7 +24,7 @@
 namespace capture_test {
 
 // Built-in speakers (stereo, the default output), a four-channel dock, a
-// built-in microphone, an aggregate of the speakers and the dock, two applications (a player playing a 1 kHz tone to
+// device of two stereo streams, a built-in microphone, an aggregate of the speakers and the dock, two applications (a player playing a 1 kHz tone to
 // the speakers and a radio, not playing yet, that may play to both) and the
 // audio daemon, which captures always leave alone.
 inline const char* kWorld = R"({
@@ -32,6 +32,7 @@ inline const char* kWorld = R"({
     {"uid": "Speakers", "name": "Speakers", "transport": "bltn", "output": {"streams": [{"channels": 2}]}},
     {"uid": "Dock", "name": "Dock", "transport": "usb ", "output": {"streams": [{"channels": 4}]}},
     {"uid": "BuiltInMicrophoneDevice", "name": "Microphone", "transport": "bltn", "input": {"streams": [{"channels": 1}]}},
+    {"uid": "Dual", "name": "Dual", "transport": "usb ", "output": {"streams": [{"channels": 2}, {"channels": 2}]}},
     {"uid": "Pair", "name": "Pair", "output": {"streams": [{"channels": 6}]},
      "aggregate": {"subDevices": ["Speakers", "Dock"], "composition": {"subdevices": [
         {"uid": "Speakers", "channels-in": 0, "channels-out": 2}, {"uid": "Dock", "channels-in": 0, "channels-out": 4}]}}}
