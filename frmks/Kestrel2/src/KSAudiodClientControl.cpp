@@ -41,8 +41,12 @@ platform::Result<void> KSAudiodClient::restart()
     // starts; the request lock is not held meanwhile, so that it can run.
     for (int check = 0; check < kRestartChecks; ++check) {
         int32_t current = processID();
-        if (current > 0 && current != previous && isConnected())
+        if (current > 0 && current != previous && isConnected()) {
+            // The evaluation that connected goes on to link meters and taps
+            // again under the request lock: the restart is done once it is.
+            m_requestLock.execute([] { });
             return {};
+        }
         platform::dispatch::sleepFor(kRestartCheckInterval);
     }
     platform::Error failed = hdx_errorWithString("audiod restart failed");
