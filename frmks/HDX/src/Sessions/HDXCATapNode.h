@@ -47,7 +47,7 @@ public:
     // Applies a changed target (null: the stored one) to the taps in place.
     void updateWithTarget(std::shared_ptr<const HDXCaptureTarget> target);
     // Destroys the taps and makes new ones (new UIDs).
-    void resetTaps();
+    void resetTaps() override;
 
     const std::shared_ptr<const HDXCaptureTarget>& target() const { return m_target; }
     bool isExclusive() const { return m_exclusive; }

@@ -66,6 +66,8 @@ public:
     virtual std::optional<std::string> effectiveUIDForChannel(uint32_t channel) const;
     // The sub-device UIDs of an aggregate for the node's direction, else the device's own UID.
     virtual std::vector<std::string> deviceUIDs() const;
+    // Process-tap nodes make their taps afresh; other nodes have none.
+    virtual void resetTaps() { }
 
     const std::vector<HDXChannelMappingPtr>& channelMappings() const { return m_channelMappings; }
     // Nothing selects the defaults. Tells the runner, if it still exists, to rebuild its routing.

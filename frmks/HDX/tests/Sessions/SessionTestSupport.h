@@ -6,11 +6,13 @@
 #include "HDXDeviceNode.h"
 #include "HDXDeviceReference.h"
 #include "HDXDispatchQueue.h"
+#include "HDXSessionCapture.h"
 #include "HDXSessionRunnerLink.h"
 #include "HDXUnstableClock.h"
 
 #include "platform/Foundation/Format.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -116,6 +118,53 @@ private:
     const std::string m_name;
 };
 
+// A capture as the session runner sees it: its runner-side calls are logged
+// too, and every reading of its signature (one per change pass) is counted.
+class FakeSessionCapture : public HDXSessionCapture {
+public:
+    FakeSessionCapture(EventLog& log, std::string name)
+        : m_log(log)
+        , m_name(std::move(name))
+    {
+    }
+    std::string signature() const override
+    {
+        ++signatureReads;
+        std::lock_guard lock(m_mutex);
+        return m_signature;
+    }
+    void setSignature(std::string signature)
+    {
+        std::lock_guard lock(m_mutex);
+        m_signature = std::move(signature);
+    }
+    void setDelegate(std::weak_ptr<HDXCaptureDelegate> delegate) override { this->delegate = std::move(delegate); }
+    void setSessionRunner(const std::shared_ptr<HDXSessionRunner>& runner) override
+    {
+        m_log.add(m_name + (runner ? ": joined" : ": left"));
+    }
+    void sessionRunnerWillStart() override { m_log.add(m_name + ": will start"); }
+    void sessionRunnerDidStop() override { m_log.add(m_name + ": did stop"); }
+    void sessionRunnerDidStopFromConfigChange() override { m_log.add(m_name + ": config change"); }
+    void preflightIO() override { }
+    void startIOWithFrameCount(uint32_t frames, double rate) override
+    {
+        m_log.add(platform::foundation::format("%@: start %u@%g", m_name, frames, rate));
+    }
+    void prepareIOCycle(uint64_t) noexcept override { }
+    void completeIOCycle(uint64_t) noexcept override { }
+    void stopIO() override { m_log.add(m_name + ": stop"); }
+
+    mutable std::atomic<int> signatureReads = 0;
+    std::weak_ptr<HDXCaptureDelegate> delegate;
+
+private:
+    EventLog& m_log;
+    const std::string m_name;
+    mutable std::mutex m_mutex;
+    std::string m_signature = "capture";
+};
+
 // A node that reports the context's calls, and can stand for a tap node or for one on a connected device.
 class RecordingNode : public HDXDeviceNode {
 public:
@@ -147,6 +196,7 @@ public:
         HDXDeviceNode::stopIO();
     }
     void completeIOCycle(uint64_t) noexcept override { m_log.add(m_name + ": complete"); }
+    void resetTaps() override { m_log.add(m_name + ": reset taps"); }
 
 private:
     EventLog& m_log;

@@ -1,0 +1,435 @@
+// HDXSessionRunnerTests: the runner on the simulated audio system: its format rules, batched restarts, device-change restarts, configuration changes and coalesced change notices.
+#include "HDXSessionRunner.h"
+
+#include "HDXAudioContext.h"
+#include "HDXAudioDeviceContext.h"
+#include "HDXAudioTimerContext.h"
+#include "HDXDispatchQueue.h"
+
+#include "../Devices/DeviceTestWorld.h"
+#include "SessionTestSupport.h"
+#include "ZLLogCapture.h"
+
+#include "platform/System/Privacy.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <thread>
+
+using namespace session_test;
+using namespace std::chrono_literals;
+
+namespace {
+
+class RecordingDelegate : public HDXSessionRunnerDelegate {
+public:
+    explicit RecordingDelegate(EventLog& log)
+        : m_log(log)
+    {
+    }
+    void sessionRunnerDidStart(HDXSessionRunner&, uint32_t frames, double rate) override
+    {
+        m_log.add(platform::foundation::format("delegate: did start %u@%g", frames, rate));
+    }
+    void sessionRunnerDidChangeAudioContext(HDXSessionRunner&) override { m_log.add("delegate: context"); }
+    void sessionRunnerDidStopStart(HDXSessionRunner&) override { m_log.add("delegate: stop-start"); }
+    void sessionRunnerDidStop(HDXSessionRunner&) override { m_log.add("delegate: did stop"); }
+    void sessionRunnerDidStopFromConfigChange(HDXSessionRunner&) override { m_log.add("delegate: config change"); }
+
+private:
+    EventLog& m_log;
+};
+
+size_t count(const std::vector<std::string>& events, const std::string& event)
+{
+    return size_t(std::count(events.begin(), events.end(), event));
+}
+
+size_t linesWith(const ZLLogCapture& capture, std::string_view fragment)
+{
+    const auto texts = capture.texts();
+    return size_t(std::count_if(texts.begin(), texts.end(), [&](const std::string& text) { return text.find(fragment) != std::string::npos; }));
+}
+
+class RunnerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::system::Privacy::shared().reset();
+        runner->setDelegate(delegate);
+    }
+    void TearDown() override
+    {
+        runner->stop();
+        world.world.runUntilIdle();
+        runner.reset();
+        world.world.runUntilIdle();
+    }
+
+    template<typename F>
+    auto onQueue(F&& read)
+    {
+        decltype(read()) value {};
+        runner->queue()->dispatchSync([&] { value = read(); });
+        return value;
+    }
+    HDXDeviceNodePtr node(const char* uid, bool input = false)
+    {
+        return HDXDeviceNode::initWithDevice(world.device(uid, input), 2, std::nullopt, [](uint64_t, HDXBuffer&) { });
+    }
+    HDXDeviceNodePtr addOutput(const char* uid)
+    {
+        return runner->addDevice(world.device(uid, false), 2, std::nullopt, [](uint64_t, HDXBuffer&) { });
+    }
+    std::shared_ptr<HDXAudioContext> context()
+    {
+        return onQueue([&] { return runner->context(); });
+    }
+    // Lets the change passes and what they publish finish.
+    void settle()
+    {
+        runner->queue()->dispatchSync([] { });
+        world.world.runUntilIdle();
+    }
+
+    devices_test::DeviceTestWorld world;
+    EventLog log;
+    std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>(log);
+    std::shared_ptr<HDXSessionRunner> runner = HDXSessionRunner::init();
+};
+
+} // namespace
+
+TEST_F(RunnerTest, TheFormatIsFixedWhileRunningAndKeptFromTheFirstContext)
+{
+    addOutput("Speakers");
+    ZLLogCapture capture;
+    runner->start();
+    runner->start();
+    EXPECT_EQ(linesWith(capture, "Added <HDXAudioDeviceContext"), 1u) << "a second start starts nothing";
+    EXPECT_EQ(runner->actualFrameCount(), 512u) << "the first context's format becomes the session's";
+    EXPECT_EQ(runner->actualSampleRate(), 48000.0);
+    EXPECT_NE(runner->clock(), nullptr);
+    EXPECT_EQ(count(log.events(), "delegate: did start 512@48000"), 1u);
+
+    EXPECT_FALSE(runner->setFrameCount(256));
+    EXPECT_FALSE(runner->setSampleRate(44100));
+    EXPECT_EQ(runner->frameCount(), 512u);
+    EXPECT_NE(runner->description().find("actual: 512@48kHz"), std::string::npos) << runner->description();
+
+    runner->stop();
+    EXPECT_FALSE(runner->isRunning());
+    EXPECT_EQ(runner->actualFrameCount(), 0u);
+    EXPECT_EQ(runner->clock(), nullptr);
+    EXPECT_EQ(count(log.events(), "delegate: did stop"), 1u);
+    runner->stop();
+    EXPECT_EQ(linesWith(capture, "Stopping ["), 1u) << "stopping an idle runner does nothing";
+    EXPECT_TRUE(runner->setFrameCount(256));
+    EXPECT_EQ(runner->frameCount(), 256u);
+    EXPECT_NE(runner->description().find("requested: 256@0kHz"), std::string::npos) << runner->description();
+}
+
+TEST_F(RunnerTest, MemberChangesWhileRunningRestartOncePerBatch)
+{
+    struct Row {
+        const char* name;
+        int nodes;
+        bool batched;
+        size_t restarts;
+    };
+    const Row rows[] = {
+        {"one node", 1, false, 1},
+        {"three nodes in one restart step", 3, true, 1},
+        {"three nodes one by one", 3, false, 3},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto first = addOutput("Speakers");
+        runner->start();
+        log.clear();
+        std::vector<HDXDeviceNodePtr> added;
+        for (int index = 0; index < row.nodes; ++index)
+            added.push_back(node("Speakers"));
+        runner->queue()->dispatchSync([&] {
+            auto addAll = [&] {
+                for (const auto& each : added)
+                    runner->addDeviceNode(each);
+            };
+            if (row.batched)
+                runner->stopDispatchStart(addAll);
+            else
+                addAll();
+        });
+        EXPECT_EQ(count(log.events(), "delegate: stop-start"), row.restarts);
+        auto running = context();
+        ASSERT_NE(running, nullptr);
+        EXPECT_EQ(running->viableNodes().size(), size_t(row.nodes + 1)) << "the new context has the new nodes";
+        EXPECT_EQ(runner->devices().size(), 1u);
+        EXPECT_EQ(runner->activeDevices().size(), 1u);
+
+        runner->queue()->dispatchSync([&] {
+            runner->stopDispatchStart([&] {
+                for (const auto& each : added)
+                    runner->removeDeviceNode(each);
+                runner->removeDeviceNode(node("Speakers"));   // Not a member: ignored.
+            });
+        });
+        EXPECT_EQ(count(log.events(), "delegate: stop-start"), row.restarts + 1);
+        EXPECT_EQ(context()->viableNodes().size(), 1u);
+        runner->stop();
+        runner->removeDevice(first);
+        EXPECT_TRUE(runner->devices().empty());
+        EXPECT_TRUE(runner->activeDevices().empty()) << "no context, no active devices";
+    }
+}
+
+TEST_F(RunnerTest, ASessionWithoutUsableDevicesRunsOnATimerAndCapturesFollowTheRunner)
+{
+    auto capture = std::make_shared<FakeSessionCapture>(log, "capture");
+    runner->queue()->dispatchSync([&] { runner->addCapture(capture); });
+    runner->start();
+    EXPECT_NE(std::dynamic_pointer_cast<HDXAudioTimerContext>(context()), nullptr);
+    EXPECT_EQ(capture->delegate.lock().get(), static_cast<HDXCaptureDelegate*>(runner.get()));
+    runner->stop();
+    runner->queue()->dispatchSync([&] { runner->removeCapture(capture); });
+    EXPECT_EQ(capture->delegate.lock(), nullptr);
+    auto events = log.events();
+    std::erase_if(events, [](const std::string& event) { return event.rfind("capture:", 0) != 0; });
+    const std::vector<std::string> expected = {"capture: joined", "capture: will start",
+        platform::foundation::format("capture: start %u@%g", HDXAudioTimerContext::kDefaultFrameCount,
+            HDXAudioTimerContext::kDefaultSampleRate),
+        "capture: stop", "capture: did stop", "capture: left"};
+    EXPECT_EQ(events, expected);
+}
+
+TEST_F(RunnerTest, DeviceChangesRestartOnlyWhenTheyChangeWhatTheContextCanDrive)
+{
+    auto speakers = addOutput("Speakers");
+    auto gone = HDXDeviceNode::initWithDevice(deviceWith("Gone", false, 2), 2, std::nullopt, [](uint64_t, HDXBuffer&) { });
+    runner->queue()->dispatchSync([&] { runner->addDeviceNode(gone); });
+    runner->start();
+    struct Row {
+        const char* name;
+        HDXDeviceSet connected;
+        HDXDeviceSet disconnected;
+        bool restarts;
+    };
+    const Row rows[] = {
+        {"the device of a viable node went", {}, {speakers->device()}, true},
+        {"the device of a node the context could not drive came", {gone->device()}, {}, true},
+        {"a viable node's device came again", {speakers->device()}, {}, false},
+        {"a device of no node went", {}, {world.device("Mic", true)}, false},
+        {"nothing came or went", {}, {}, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto answer = onQueue([&] { return runner->_shouldRestartForDevices(row.connected, row.disconnected); });
+        EXPECT_EQ(answer.has_value(), row.restarts);
+        if (answer) {
+            EXPECT_TRUE(answer->empty()) << "no tap to reset";
+        }
+    }
+}
+
+TEST_F(RunnerTest, UnpluggingTheDeviceRestartsTheSessionOnATimerAndPluggingItBackReturnsToIt)
+{
+    addOutput("Speakers");
+    runner->start();
+    ASSERT_NE(std::dynamic_pointer_cast<HDXAudioDeviceContext>(context()), nullptr);
+    log.clear();
+    world.hal->removeDevice(world.id("Speakers"));
+    ASSERT_TRUE(world.world.advanceUntil([&] { return count(log.events(), "delegate: stop-start") == 1; }, 1s));
+    settle();
+    EXPECT_NE(std::dynamic_pointer_cast<HDXAudioTimerContext>(context()), nullptr);
+    EXPECT_TRUE(runner->activeDevices().empty());
+    world.hal->addDevice(devices_test::describedDevice("Speakers"));
+    ASSERT_TRUE(world.world.advanceUntil([&] { return count(log.events(), "delegate: stop-start") == 2; }, 1s));
+    settle();
+    EXPECT_NE(std::dynamic_pointer_cast<HDXAudioDeviceContext>(context()), nullptr);
+    EXPECT_EQ(runner->activeDevices().size(), 1u);
+}
+
+TEST_F(RunnerTest, AConfigurationChangeKeepsTheFormatOnlyWhenConversionIsAllowed)
+{
+    struct Row {
+        const char* name;
+        std::optional<bool> converterAllowed;
+        bool keepsFormat;
+    };
+    const Row rows[] = {
+        {"allowed", true, true},
+        {"not allowed", false, false},
+        {"the option removed", std::nullopt, false},
+    };
+    addOutput("Speakers");
+    auto capture = std::make_shared<FakeSessionCapture>(log, "capture");
+    runner->queue()->dispatchSync([&] { runner->addCapture(capture); });
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        runner->setOption(row.converterAllowed ? std::optional(platform::foundation::Value(*row.converterAllowed)) : std::nullopt,
+            HDXSessionRunnerConverterAllowedKey);
+        runner->start();
+        log.clear();
+        ZLLogCapture lines;
+        runner->queue()->dispatchSync([&] { runner->audioContextDidStopFromConfigChange(*runner->context()); });
+        const auto events = log.events();
+        EXPECT_TRUE(lines.contains("Audio IO context restarting due to config change"));
+        EXPECT_EQ(lines.contains("Converter allowed"), row.keepsFormat);
+        EXPECT_EQ(lines.contains("Converter not allowed, clearing actual values..."), !row.keepsFormat);
+        EXPECT_EQ(count(events, "delegate: config change"), row.keepsFormat ? 0u : 1u);
+        EXPECT_EQ(count(events, "capture: config change"), 1u);
+        EXPECT_EQ(count(events, "delegate: did start 512@48000"), row.keepsFormat ? 0u : 1u)
+            << "without conversion the next context's format is adopted afresh";
+        EXPECT_EQ(count(events, "delegate: context"), 1u);
+        runner->stop();
+    }
+}
+
+TEST_F(RunnerTest, ManyChangeNoticesCostOnePassAndTheNotifierHearsOnlyNewSignatures)
+{
+    auto capture = std::make_shared<FakeSessionCapture>(log, "capture");
+    std::atomic<int> heard = 0;
+    runner->setNotifier(nullptr, [&] { ++heard; });
+    runner->queue()->dispatchSync([&] { runner->addCapture(capture); });
+    settle();
+    ASSERT_EQ(heard.load(), 1);
+
+    // The queue is held while the notices arrive, so they all find the pass pending.
+    std::mutex mutex;
+    std::condition_variable released;
+    bool release = false;
+    runner->queue()->dispatchAsync([&] {
+        std::unique_lock lock(mutex);
+        released.wait(lock, [&] { return release; });
+    });
+    const int readsBefore = capture->signatureReads.load();
+    std::vector<std::thread> senders;
+    for (int thread = 0; thread < 4; ++thread) {
+        senders.emplace_back([&] {
+            for (int notice = 0; notice < 25; ++notice)
+                runner->notifyPropertyChanged();
+        });
+    }
+    for (auto& sender : senders)
+        sender.join();
+    {
+        std::lock_guard lock(mutex);
+        release = true;
+    }
+    released.notify_all();
+    settle();
+    EXPECT_EQ(capture->signatureReads.load() - readsBefore, 1) << "a hundred notices, one pass";
+    EXPECT_EQ(heard.load(), 1) << "the signature did not change";
+
+    capture->setSignature("capture, now playing");
+    runner->notifyPropertyChanged();
+    runner->notifyPropertyChanged();
+    settle();
+    EXPECT_EQ(heard.load(), 2);
+    EXPECT_NE(onQueue([&] { return runner->signature(); }).find("[capture, now playing]"), std::string::npos);
+}
+
+TEST_F(RunnerTest, ObserversHearTheFormatAndRunningStateOnTheMainThread)
+{
+    addOutput("Speakers");
+    std::vector<std::string> changes;
+    std::vector<std::shared_ptr<platform::observation::Observable::Observation>> tokens;
+    for (const char* key : {"isRunning", "frameCount", "activeDevices"}) {
+        tokens.push_back(runner->observe(key, platform::observation::Observable::New,
+            [&changes](const platform::observation::Observable::Change& change) { changes.push_back(change.key); }));
+    }
+    runner->start();
+    settle();
+    EXPECT_EQ(count(changes, "isRunning"), 1u);
+    EXPECT_EQ(count(changes, "frameCount"), 1u);
+    EXPECT_EQ(count(changes, "activeDevices"), 1u);
+    runner->notifyPropertyChanged();
+    settle();
+    EXPECT_EQ(changes.size(), 3u) << "nothing changed, nothing published";
+    runner->stop();
+    settle();
+    EXPECT_EQ(count(changes, "isRunning"), 2u);
+}
+
+TEST(HDXSessionRunnerQueue, ARunnerHandsBackOnlyTheQueueItMade)
+{
+    platform::testing::World world;
+    auto own = HDXSessionRunner::init();
+    std::weak_ptr<HDXDispatchQueue> made = own->queue();
+    EXPECT_NE(made.lock()->name().value_or("").find("HDXSessionRunner"), std::string::npos);
+    auto lent = HDXDispatchQueue::initWithName(std::string("lent"));
+    auto borrower = HDXSessionRunner::initWithQueue(lent);
+    own.reset();
+    borrower.reset();
+    world.runUntilIdle();
+    if (auto queue = made.lock()) {
+        EXPECT_FALSE(queue->name().has_value()) << "parked back in its pool";
+    }
+    EXPECT_EQ(lent->name(), std::optional<std::string>("lent"));
+    bool ran = false;
+    lent->dispatchSync([&] { ran = true; });
+    EXPECT_TRUE(ran) << "a lent queue keeps running";
+    lent->cancel();
+    world.runUntilIdle();
+}
+
+namespace {
+
+template<typename T>
+void setDeviceProperty(AudioObjectID device, AudioObjectPropertySelector selector, T value)
+{
+    const AudioObjectPropertyAddress address {selector, kAudioObjectPropertyScopeGlobal, kAudioObjectPropertyElementMain};
+    ASSERT_EQ(AudioObjectSetPropertyData(device, &address, 0, nullptr, sizeof value, &value), kAudioHardwareNoError)
+        << selector;
+}
+
+} // namespace
+
+TEST(HDXSessionRunnerRecovery, ADeviceThatRefusesTheSessionsRateLeavesTheRunnerWaitingUntilTheRateChanges)
+{
+    platform::system::Privacy::shared().reset();
+    devices_test::DeviceTestWorld world(R"({
+      "devices": [
+        {"uid": "Speakers", "name": "Speakers", "transport": "bltn", "sampleRate": 48000, "sampleRates": [44100, 48000], "output": {"streams": [{"channels": 2}]}}
+      ],
+      "defaults": {"output": "Speakers"}
+    })");
+    EventLog log;
+    auto delegate = std::make_shared<RecordingDelegate>(log);
+    auto runner = HDXSessionRunner::init();
+    runner->setDelegate(delegate);
+    runner->setOption(platform::foundation::Value(false), HDXSessionRunnerConverterAllowedKey);
+    ASSERT_TRUE(runner->setSampleRate(44100));
+    runner->addDevice(world.device("Speakers", false), 2, std::nullopt, [](uint64_t, HDXBuffer&) { });
+    std::atomic<int> cycles = 0;
+    runner->setPerformIOCycle([&](uint64_t) { ++cycles; });
+    ZLLogCapture lines;
+    runner->start();
+    world.world.advance(100ms);
+    runner->queue()->dispatchSync([] { });
+    EXPECT_TRUE(lines.contains("Passivating due to sample rate change (44.1kHz -> 48kHz)"));
+    EXPECT_EQ(linesWith(lines, "Audio IO context cannot run the session's format, waiting for a change"), 1u)
+        << "the second context that cannot run ends the restarts";
+    const size_t added = linesWith(lines, "Added <HDXAudioDeviceContext");
+    EXPECT_EQ(added, 2u);
+    world.world.advance(100ms);
+    EXPECT_EQ(linesWith(lines, "Added <HDXAudioDeviceContext"), added) << "no restart without a change";
+    bool waiting = false;
+    runner->queue()->dispatchSync([&] { waiting = runner->isWaitingForChange(); });
+    EXPECT_TRUE(waiting);
+    EXPECT_TRUE(runner->isRunning());
+    EXPECT_TRUE(runner->activeDevices().empty());
+    EXPECT_EQ(cycles.load(), 0);
+
+    // The user sets the device to the session's rate: the runner tries again and runs.
+    setDeviceProperty(world.id("Speakers"), kFourCC("nsrt"), double(44100));
+    EXPECT_TRUE(world.world.advanceUntil([&] { return cycles.load() > 2; }, 500ms));
+    runner->queue()->dispatchSync([&] { waiting = runner->isWaitingForChange(); });
+    EXPECT_FALSE(waiting);
+    EXPECT_EQ(runner->actualSampleRate(), 44100.0);
+    EXPECT_EQ(runner->activeDevices().size(), 1u);
+    runner->stop();
+    world.world.runUntilIdle();
+}
