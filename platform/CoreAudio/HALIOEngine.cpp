@@ -307,8 +307,31 @@ void HALIOEngine::stopDevice(const std::shared_ptr<Device>& device)
     m_hal.setDeviceRunning(device->id, false);
 }
 
+void HALIOEngine::followConfiguration(Device& device)
+{
+    const UInt32 frames
+        = scalar<UInt32>(m_hal.storedProperty(device.id, {kFourCC("fsiz"), kAudioObjectPropertyScopeGlobal, 0})).value_or(device.frames);
+    const Float64 rate
+        = scalar<Float64>(m_hal.storedProperty(device.id, {kFourCC("nsrt"), kAudioObjectPropertyScopeGlobal, 0})).value_or(device.sampleRate);
+    if ((frames == device.frames && rate == device.sampleRate) || frames == 0 || !(rate > 0))
+        return;
+    // A new rate starts the device's timeline again, as hardware does.
+    if (rate != device.sampleRate)
+        device.sampleTime = 0;
+    device.frames = frames;
+    device.sampleRate = rate;
+    device.input.prepare(device.inputChannels, frames);
+    device.mix.prepare(device.outputChannels, frames);
+    const auto period = std::chrono::duration_cast<dispatch::Duration>(std::chrono::duration<double>(frames / rate));
+    std::lock_guard lock(m_lock);
+    if (device.timer)
+        device.timer->schedule(dispatch::MonotonicClock::now() + period, period);
+}
+
 void HALIOEngine::cycle(const std::shared_ptr<Device>& device)
 {
+    // A running device takes a buffer size or rate set meanwhile from this cycle on.
+    followConfiguration(*device);
     std::function<void(const AudioBufferList&, const AudioTimeStamp&)> observer;
     std::function<void(AudioBufferList&, const AudioTimeStamp&)> generator;
     bool recording = false;

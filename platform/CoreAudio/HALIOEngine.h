@@ -89,6 +89,7 @@ private:
     void addTapInput(Device& device, const AudioTimeStamp& inputTime);   // IO queue.
     std::shared_ptr<Device> deviceLocked(AudioObjectID device);   // Expects m_lock held; makes the record.
     bool prepare(Device& device);                                   // Reads the device's configuration from the HAL.
+    void followConfiguration(Device& device);                       // IO queue; expects m_lock not held.
     void stopDevice(const std::shared_ptr<Device>& device);         // Expects m_lock not held.
 
     HAL& m_hal;

@@ -387,6 +387,42 @@ void setDeviceProperty(AudioObjectID device, AudioObjectPropertySelector selecto
 
 } // namespace
 
+TEST_F(RunnerTest, ADeviceThatHalvesItsBufferMidRunIsFollowedByConversionOrByARestartAtItsFormat)
+{
+    struct Row {
+        const char* name;
+        bool converterAllowed;
+        bool passivates;
+        uint32_t actualFrames;
+    };
+    const Row rows[] = {
+        {"conversion allowed", true, false, 512},
+        {"conversion not allowed", false, true, 256},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        setDeviceProperty(world.id("Speakers"), kFourCC("fsiz"), uint32_t(512));
+        runner->setOption(platform::foundation::Value(row.converterAllowed), HDXSessionRunnerConverterAllowedKey);
+        auto speakers = addOutput("Speakers");
+        runner->start();
+        world.world.advance(50ms);
+        log.clear();
+        ZLLogCapture lines;
+        setDeviceProperty(world.id("Speakers"), kFourCC("fsiz"), uint32_t(256));
+        world.world.advance(50ms);
+        settle();
+        EXPECT_EQ(linesWith(lines, "Passivating due to frame count change (512 -> 256)"), row.passivates ? 1u : 0u);
+        EXPECT_EQ(count(log.events(), "delegate: config change"), row.passivates ? 1u : 0u);
+        EXPECT_EQ(count(log.events(), "delegate: did start 256@48000"), row.passivates ? 1u : 0u);
+        EXPECT_EQ(runner->actualFrameCount(), row.actualFrames);
+        auto device = std::dynamic_pointer_cast<HDXAudioDeviceContext>(context());
+        ASSERT_NE(device, nullptr);
+        EXPECT_EQ(device->hasConverter(), !row.passivates) << "a converting session keeps its 512 frames on a 256-frame device";
+        runner->stop();
+        runner->removeDevice(speakers);
+    }
+}
+
 TEST(HDXSessionRunnerRecovery, ADeviceThatRefusesTheSessionsRateLeavesTheRunnerWaitingUntilTheRateChanges)
 {
     platform::system::Privacy::shared().reset();
