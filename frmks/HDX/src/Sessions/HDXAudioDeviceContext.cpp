@@ -106,6 +106,13 @@ bool HDXAudioDeviceContext::hasConverter() const
     return m_converter != nullptr;
 }
 
+AudioDeviceIOProcID HDXAudioDeviceContext::deviceIOProcID() const
+{
+    auto& lock = const_cast<HDXLock&>(m_lock);
+    Locked locked(lock);
+    return m_iocontext ? m_iocontext->deviceIOProcID() : nullptr;
+}
+
 std::shared_ptr<platform::system::WorkGroup> HDXAudioDeviceContext::osWorkGroup() const
 {
     auto& lock = const_cast<HDXLock&>(m_lock);

@@ -66,6 +66,8 @@ public:
     const std::string& deviceUID() const { return m_deviceUID; }
     uint64_t cycleMissCount() const;
     bool hasConverter() const;
+    // The device's IO procedure while started, else null.
+    AudioDeviceIOProcID deviceIOProcID() const;
 
     void audioIOContextDidAdjustFrameCount(HDXAudioIOContext& context, uint32_t frameCount) override;
     void audioIOContextDidChangeConfig(HDXAudioIOContext& context) override;

@@ -1,13 +1,19 @@
-// HDXAudioAggregateContextTests: the aggregate's description dictionary and its clock source, as tables.
+// HDXAudioAggregateContextTests: the aggregate's description dictionary and clock source as tables, and the aggregate made on the simulated system: its sub-devices, stream usage and end with the context.
 #include "HDXAudioAggregateContext.h"
 
+#include "../Devices/DeviceTestWorld.h"
+#include "HDXAggregateDescription.h"
+#include "HDXDeviceQueries.h"
 #include "SessionTestSupport.h"
 #include "ZLLogCapture.h"
 
 #include "platform/CoreAudio/HAL.h"
+#include "platform/CoreAudio/HALIOEngine.h"
 #include "platform/Dispatch/testing/World.h"
 
 #include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
 
 using namespace session_test;
 using platform::foundation::Dictionary;
@@ -120,4 +126,82 @@ TEST(HDXAudioAggregateContext, TheClockIsTheMainDeviceThenTheFirstOutputThenAnIn
     runner.reset();
     world.runUntilIdle();
     platform::coreaudio::HAL::setCurrent(nullptr);
+}
+
+namespace {
+
+// Speakers without input, an interface with both sides, Bluetooth earphones.
+const char* kDevicesWorld = R"({
+  "devices": [
+    {"uid": "Speakers", "name": "Speakers", "transport": "bltn", "bufferFrameSizeRange": [15, 4096],
+     "output": {"streams": [{"channels": 2}]}},
+    {"uid": "Duo", "name": "Duo", "transport": "usb ", "bufferFrameSizeRange": [15, 4096],
+     "input": {"streams": [{"channels": 2}]}, "output": {"streams": [{"channels": 2}]}},
+    {"uid": "Buds", "name": "Buds", "transport": "blue", "bufferFrameSizeRange": [15, 4096],
+     "output": {"streams": [{"channels": 2}]}}
+  ],
+  "defaults": {"output": "Speakers"}
+})";
+
+class AggregateContextTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        if (m_context)
+            m_runner->queue()->dispatchSync([&] { m_context->stop(); });
+        m_context.reset();
+        world.world.runUntilIdle();
+    }
+    HDXDeviceNodePtr output(const char* uid)
+    {
+        auto node = HDXDeviceNode::initWithDevice(world.device(uid, false), 2, std::nullopt, [](uint64_t, HDXBuffer&) { });
+        node->setSessionRunner(m_runner);
+        return node;
+    }
+    // An aggregate context over these output devices, made and started on the runner's queue.
+    bool start(std::vector<const char*> uids)
+    {
+        std::vector<HDXDeviceNodePtr> outputs;
+        std::vector<std::string> deviceUIDs;
+        for (const char* uid : uids) {
+            outputs.push_back(output(uid));
+            deviceUIDs.push_back(uid);
+        }
+        m_context = HDXAudioAggregateContext::initWithSessionRunner(m_runner, {}, HDXAudioContext::Nodes{std::vector<HDXDeviceNodePtr>{}, outputs}, outputs,
+            deviceUIDs, {});
+        bool started = false;
+        m_runner->queue()->dispatchSync([&] { started = m_context->initialize() && m_context->start(); });
+        return started;
+    }
+
+    devices_test::DeviceTestWorld world{kDevicesWorld};
+    EventLog m_log;
+    std::shared_ptr<FakeRunner> m_runner = std::make_shared<FakeRunner>(m_log);
+    std::shared_ptr<HDXAudioAggregateContext> m_context;
+};
+
+} // namespace
+
+TEST_F(AggregateContextTest, TheAggregateIsMadeOfTheSubDevicesRunsAndGoesWithTheContext)
+{
+    ZLLogCapture capture;
+    ASSERT_TRUE(start({"Speakers", "Duo"}));
+    const std::string uid = m_context->deviceUID();
+    EXPECT_EQ(uid.rfind("HDX:", 0), 0u) << uid;
+    EXPECT_NE(world.hal->deviceForUID(uid), 0u) << "the system lists the private aggregate";
+    ASSERT_TRUE(m_context->aggregateDescription());
+    EXPECT_EQ(m_context->aggregateDescription()->deviceUIDsForInput(false), (std::vector<std::string>{"Speakers", "Duo"}));
+    EXPECT_TRUE(capture.contains("Composition ["));
+    world.world.advance(50ms);
+    m_runner->queue()->dispatchSync([] { });
+    EXPECT_GE(m_runner->cycles().size(), 2u);
+
+    // Nothing reads the interface's input: the procedure leaves its stream off.
+    std::vector<UInt32> usage;
+    ASSERT_TRUE(world.hal->io().streamUsage(m_context->deviceID(), reinterpret_cast<void*>(m_context->deviceIOProcID()), true, usage));
+    EXPECT_EQ(usage, std::vector<UInt32>{0});
+
+    m_runner->queue()->dispatchSync([&] { m_context->stop(); });
+    m_context.reset();
+    EXPECT_EQ(world.hal->deviceForUID(uid), 0u) << "the aggregate goes with its context";
 }

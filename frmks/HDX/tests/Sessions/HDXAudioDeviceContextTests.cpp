@@ -8,6 +8,7 @@
 #include "platform/CoreAudio/AudioHardware.h"
 #include "platform/CoreAudio/HAL.h"
 #include "platform/CoreAudio/HALIOEngine.h"
+#include "platform/Dispatch/Semaphore.h"
 
 #include <gtest/gtest.h>
 
@@ -144,4 +145,28 @@ TEST_F(DeviceContextTest, ChannelsPastTheDevicesCountAreSkippedNotRead)
     EXPECT_EQ(node->debugMappingsDescription().value_or(""), "1>2");
     ASSERT_TRUE(node->contextChannelGraph());
     EXPECT_EQ(node->contextChannelGraph()->mappings().size(), 1u) << "channel 3 is not on a stereo device";
+}
+
+TEST_F(DeviceContextTest, CyclesMissedWhileTheQueueIsHeldPlaySilenceAndAreReportedOnceWithTheirRecovery)
+{
+    observeOutput();
+    ASSERT_TRUE(start({outputNode(0.5f)}));
+    cycles(3);
+    ASSERT_EQ(m_heard.load(), 0.5f);
+    ZLLogCapture capture;
+    // A wait of the dispatch layer: the virtual clock moves on while the queue is held.
+    platform::dispatch::Semaphore hold;
+    m_runner->queue()->dispatchAsync([&] { hold.wait(); });
+    world.world.advance(45ms);
+    EXPECT_EQ(m_heard.load(), 0.0f) << "a cycle the processing did not reach plays silence";
+    EXPECT_GE(m_context->cycleMissCount(), 3u);
+    hold.signal();
+    cycles(3);
+    const auto texts = capture.texts();
+    const auto missed = std::count_if(texts.begin(), texts.end(),
+        [](const std::string& text) { return text.find("IO deadline (10.667ms) missed") != std::string::npos; });
+    EXPECT_EQ(missed, 1) << "one line for a run of misses";
+    EXPECT_TRUE(capture.contains("IO deadline (10.667ms) met after ")) << ::testing::PrintToString(texts);
+    EXPECT_EQ(m_context->cycleMissCount(), 0u);
+    EXPECT_EQ(m_heard.load(), 0.5f);
 }
