@@ -7,6 +7,7 @@
 
 #include "CPKAudioSourceMenu.h"
 #include "HDXKnownProcesses.h"
+#include "HDXProcessReferenceWith.h"
 #include "TNAudioKnownBundleIDs.h"
 #include "TNAudioPolicy.h"
 
@@ -18,7 +19,7 @@ namespace {
 
 // Slot keys: their addresses.
 const char kPathSlot = 0, kExecutableNameSlot = 0, kWindowsNameSlot = 0, kBundleRefSlot = 0, kActivitySlot = 0,
-           kProcessNameSlot = 0, kFileURLSlot = 0, kUTISlot = 0;
+           kProcessNameSlot = 0, kFileURLSlot = 0, kUTISlot = 0, kReferencesSlot = 0, kReferencesLockSlot = 0;
 
 // A slot holds the value, or nothing as the marker that there is none.
 template<typename T, typename Fetch>
@@ -164,6 +165,72 @@ bool neverCapture(MWApplicationReference& reference)
     auto policy = HDXKnownProcesses::audioPolicyForBundleID(bundleID ? &*bundleID : nullptr, executableName ? &*executableName : nullptr);
     const Value* ignore = policy ? policy->find(HDXProcessPolicyIgnoreKey) : nullptr;
     return ignore && ignore->isBoolean() && ignore->boolean().value_or(false);
+}
+
+namespace {
+
+// The reference's own recursive lock, made once under a process-wide one.
+std::shared_ptr<std::recursive_mutex> referencesLock(MWApplicationReference& reference)
+{
+    static std::mutex making;
+    std::lock_guard lock(making);
+    if (auto stored = reference.associatedObject(&kReferencesLockSlot))
+        return std::static_pointer_cast<std::recursive_mutex>(stored);
+    auto created = std::make_shared<std::recursive_mutex>();
+    reference.setAssociatedObject(&kReferencesLockSlot, created);
+    return created;
+}
+
+std::vector<HDXProcessReference> computeReferences(MWApplicationReference& reference)
+{
+    if (reference.customName()) {
+        if (auto special = CPKAudioSourceMenu::sourceForSpecialApp(*reference.customName()))
+            return special->processReferences();
+    }
+    const std::optional<std::string>& bundleID = reference.bundleID();
+    if (bundleID == "com.valvesoftware.steam") {
+        std::optional<std::string> executable = reference.executableName();
+        return {
+            HDXProcessReferenceWith(bundleID, executable ? executable : std::optional<std::string>("steam_osx"), false),
+            HDXProcessReferenceWith(std::nullopt, std::string("Steam Helper"), false),
+            HDXProcessReferenceWith(std::string("com.valvesoftware.steam.helper"), std::nullopt, false),
+            HDXProcessReferenceWith(std::string("com.valvesoftware.steam.streamingclient"), std::nullopt, false),
+        };
+    }
+    if (std::optional<std::string> windowsName = cachedWindowsProcessName(reference))
+        return {HDXProcessReferenceWith(std::nullopt, windowsName, false)};
+    if (bundleID) {
+        if (auto group = TNAudioPolicy::referencesForGroup(*bundleID))
+            return *group;
+    }
+    platform::foundation::Dictionary attributes;
+    attributes.set(Value(HDXProcessHierarchalKey), Value(true));
+    bool usableBundleID = bundleID && !bundleID->empty();
+    if (usableBundleID)
+        attributes.set(Value(HDXProcessBundleIDKey), Value(*bundleID));
+    if (!usableBundleID && !processName(reference))
+        setProcessName(reference, reference.executableName());
+    std::optional<std::string> name = processName(reference);
+    if (!name)
+        name = reference.executableName();
+    if (!name)
+        name = reference.customName();
+    if (name)
+        attributes.set(Value(HDXProcessNameKey), Value(*name));
+    return {HDXProcessReference::initWithAttributes(std::move(attributes))};
+}
+
+} // namespace
+
+std::vector<HDXProcessReference> hdxReferences(MWApplicationReference& reference)
+{
+    auto lock = referencesLock(reference);
+    std::lock_guard guard(*lock);
+    if (auto stored = reference.associatedObject(&kReferencesSlot))
+        return *static_cast<const std::vector<HDXProcessReference>*>(stored.get());
+    auto references = std::make_shared<std::vector<HDXProcessReference>>(computeReferences(reference));
+    reference.setAssociatedObject(&kReferencesSlot, references);
+    return *references;
 }
 
 std::optional<std::string> processName(const MWApplicationReference& reference)

@@ -9,7 +9,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "HDXProcessReference.h"
 #include "MWApplicationReference.h"
 #include "MWFileRef.h"
 #include "platform/Foundation/URL.h"
@@ -37,6 +39,12 @@ MWApplicationReferencePtr bundleRefFromExecutable(const MWApplicationReferencePt
 bool ignored(MWApplicationReference& reference);
 // By the same against TNAudioPolicy.neverCapture, else the device library's policy for the application.
 bool neverCapture(MWApplicationReference& reference);
+
+// The references under which the device library finds the application's
+// processes: a special source's own, the game store's four, a Windows
+// program's name, an application group's, else one hierarchal reference by
+// bundle identifier or name. Made once per reference object and kept.
+std::vector<HDXProcessReference> hdxReferences(MWApplicationReference& reference);
 
 std::optional<std::string> processName(const MWApplicationReference& reference);
 void setProcessName(MWApplicationReference& reference, std::optional<std::string> name);
