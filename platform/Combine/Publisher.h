@@ -248,7 +248,10 @@ Publisher<T> Publisher<T>::merge(const Publisher& other) const
 template<typename T>
 concurrency::AsyncStream<T> Publisher<T>::values() const
 {
-    auto [stream, continuation] = concurrency::makeStream<T>();
+    // Not a structured binding: clang 14 cannot capture one in a lambda.
+    auto made = concurrency::makeStream<T>();
+    auto& stream = made.first;
+    auto& continuation = made.second;
     AnyCancellable token = subscribe(Subscriber<T>{
         [continuation](const T& value) { continuation.yield(value); },
         [continuation](const Completion& completion) { continuation.finish(completion.error); },
