@@ -2,6 +2,7 @@
 #include "ProcessStates.h"
 
 #include "Archive.h"
+#include "ExclusionRecord.h"
 
 #include "platform/CoreAudio/AudioHardware.h"
 #include "platform/CoreAudio/HAL.h"
@@ -113,6 +114,7 @@ void ProcessStates::addNotifier(PortName port)
 platform::Result<Dictionary> ProcessStates::exclude(const Dictionary& body)
 {
     const Value* prefs = body.find("prefs");
+    ExclusionRecord::add(prefs);
     if (!prefs || !prefs->array())
         return daemonError("process references not valid");
     std::set<std::string> excluded;

@@ -1,0 +1,103 @@
+// MixQueueBench: one period written into the mix queue and read out of it, beside memcpy of the same bytes.
+//
+// A period is a stereo buffer of 512 or 4096 frames. The queue's write copies
+// it into the ring (copyIn) or adds it there (mixIn); its read adds the ring
+// into the output and clears what it read, so a read touches three times the
+// bytes memcpy is credited with. The reference copies the period's bytes once.
+#include "TNMixQueue.h"
+
+#include "HDXAudioBuffer.h"
+#include "HDXBuffer.h"
+
+#include "bench/BenchmarkRatios.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double kRate = 48000;
+
+void finish(benchmark::State& state, int64_t frames)
+{
+    state.SetBytesProcessed(state.iterations() * frames * 2 * int64_t(sizeof(float)));
+}
+
+void BM_memcpy(benchmark::State& state)
+{
+    const size_t count = size_t(state.range(0)) * 2;
+    std::vector<float> source(count, 0.5f);
+    std::vector<float> target(count);
+    for (auto _ : state) {
+        std::memcpy(target.data(), source.data(), count * sizeof(float));
+        benchmark::DoNotOptimize(target.data());
+        benchmark::ClobberMemory();
+    }
+    finish(state, state.range(0));
+}
+
+std::shared_ptr<HDXAudioBuffer> period(uint32_t frames)
+{
+    auto buffer = HDXAudioBuffer::create(2, frames, kRate, true, true);
+    float* samples = buffer->interleavedSamples();
+    for (size_t i = 0; i < size_t(frames) * 2; ++i)
+        samples[i] = 0.5f;
+    return buffer;
+}
+
+void BM_CopyIn(benchmark::State& state)
+{
+    const auto frames = uint32_t(state.range(0));
+    auto queue = TNMixQueue::create(2, kRate, uint32_t(kRate));
+    auto buffer = period(frames);
+    int64_t time = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(queue->copyIn(*buffer, time));
+        time += frames;
+    }
+    finish(state, frames);
+}
+
+void BM_MixIn(benchmark::State& state)
+{
+    const auto frames = uint32_t(state.range(0));
+    auto queue = TNMixQueue::create(2, kRate, uint32_t(kRate));
+    auto buffer = HDXBuffer::create(2, frames, kRate, true);
+    int64_t time = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(queue->mixIn(*buffer, time));
+        time += frames;
+    }
+    finish(state, frames);
+}
+
+void BM_Read(benchmark::State& state)
+{
+    const auto frames = uint32_t(state.range(0));
+    auto queue = TNMixQueue::create(2, kRate, uint32_t(kRate));
+    queue->copyIn(*period(frames), 0);
+    auto output = HDXBuffer::create(2, frames, kRate, true);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(queue->read(*output));
+        benchmark::ClobberMemory();
+    }
+    finish(state, frames);
+}
+
+} // namespace
+
+BENCHMARK(BM_memcpy)->Arg(512)->Arg(4096);
+BENCHMARK(BM_CopyIn)->Arg(512)->Arg(4096);
+BENCHMARK(BM_MixIn)->Arg(512)->Arg(4096);
+BENCHMARK(BM_Read)->Arg(512)->Arg(4096);
+
+int main(int argc, char** argv)
+{
+    return tonara::bench::runWithRatios(argc, argv, [](const std::string& run) -> tonara::bench::Reference {
+        const std::string reference = "BM_memcpy";
+        if (run.starts_with(reference))
+            return {};
+        return {reference + run.substr(run.find('/')), "memcpy"};
+    }, tonara::bench::RatioClock::Cpu);
+}

@@ -1,0 +1,114 @@
+// platform::runtime::ClassRegistry: the classes a process can find by name at run time, as a dynamic object runtime offers.
+#include "ClassRegistry.h"
+
+namespace platform::runtime {
+
+namespace {
+
+struct Registry {
+    std::mutex mutex;
+    std::map<std::string, std::shared_ptr<RuntimeClass>, std::less<>> classes;   // Guarded by mutex.
+};
+
+Registry& registry()
+{
+    static auto* shared = new Registry();   // Never destroyed: looked up until the process ends.
+    return *shared;
+}
+
+} // namespace
+
+void RuntimeObject::addMethod(std::string selector, Method method)
+{
+    std::lock_guard lock(m_mutex);
+    m_methods[std::move(selector)] = std::move(method);
+}
+
+bool RuntimeObject::respondsToSelector(std::string_view selector) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_methods.find(selector) != m_methods.end();
+}
+
+Result<foundation::Value> RuntimeObject::sendMessage(std::string_view selector, const foundation::Value& argument) const
+{
+    Method method;
+    {
+        std::lock_guard lock(m_mutex);
+        auto found = m_methods.find(selector);
+        if (found != m_methods.end())
+            method = found->second;
+    }
+    if (!method)
+        return Error{"platform.runtime", 1, "unrecognized selector " + std::string(selector)};
+    return method(argument);
+}
+
+bool RuntimeClass::conformsToProtocol(std::string_view protocol) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_protocols.find(protocol) != m_protocols.end();
+}
+
+bool RuntimeClass::addProtocol(std::string_view protocol)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_protocols.find(protocol) != m_protocols.end())
+        return true;
+    if (m_refusesNewProtocols)
+        return false;
+    m_protocols.emplace(protocol);
+    return true;
+}
+
+void RuntimeClass::setRefusesNewProtocols(bool refuses)
+{
+    std::lock_guard lock(m_mutex);
+    m_refusesNewProtocols = refuses;
+}
+
+void RuntimeClass::addClassMethod(std::string selector, ClassMethod method)
+{
+    std::lock_guard lock(m_mutex);
+    m_classMethods[std::move(selector)] = std::move(method);
+}
+
+std::shared_ptr<RuntimeObject> RuntimeClass::sendClassMessage(std::string_view selector) const
+{
+    ClassMethod method;
+    {
+        std::lock_guard lock(m_mutex);
+        auto found = m_classMethods.find(selector);
+        if (found == m_classMethods.end())
+            return nullptr;
+        method = found->second;
+    }
+    return method();
+}
+
+std::shared_ptr<RuntimeClass> ClassRegistry::lookUpClass(std::string_view name)
+{
+    auto& shared = registry();
+    std::lock_guard lock(shared.mutex);
+    auto found = shared.classes.find(name);
+    return found == shared.classes.end() ? nullptr : found->second;
+}
+
+void ClassRegistry::registerClass(std::shared_ptr<RuntimeClass> cls)
+{
+    auto& shared = registry();
+    std::lock_guard lock(shared.mutex);
+    std::string name = cls->name();
+    shared.classes[std::move(name)] = std::move(cls);
+}
+
+void ClassRegistry::unregisterClass(std::string_view name)
+{
+    auto& shared = registry();
+    std::lock_guard lock(shared.mutex);
+    auto found = shared.classes.find(name);
+    if (found != shared.classes.end())
+        shared.classes.erase(found);
+}
+
+} // namespace platform::runtime

@@ -1,0 +1,89 @@
+// platform::runtime::ClassRegistry: the classes a process can find by name at run time, as a dynamic object runtime offers.
+#pragma once
+
+// Code that reaches a platform class by name, because the class may be
+// missing on some systems, looks it up here; a class answers the protocols
+// it conforms to (more can be added to it), its class messages and its
+// objects' messages, each by selector text. Linux has none of the classes
+// such code asks for, so the registry is empty until a test (or a later
+// stand-in) registers one.
+//
+//     auto cls = ClassRegistry::lookUpClass("AVAudioSession");
+//     if (cls && cls->addProtocol("TNAVAudioSession")) {
+//         auto session = cls->sendClassMessage("sharedInstance");
+//         if (session && session->respondsToSelector("setFlag:error:"))
+//             auto result = session->sendMessage("setFlag:error:", Value(true));
+//     }
+//
+// Any thread.
+
+#include "platform/Foundation/Result.h"
+#include "platform/Foundation/Value.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace platform::runtime {
+
+class RuntimeClass;
+
+// An instance: the messages it answers, each taking one argument value and
+// answering a value or an error.
+class RuntimeObject {
+public:
+    using Method = std::function<Result<foundation::Value>(const foundation::Value& argument)>;
+
+    explicit RuntimeObject(std::shared_ptr<RuntimeClass> cls) : m_class(std::move(cls)) { }
+
+    const std::shared_ptr<RuntimeClass>& objectClass() const { return m_class; }
+    void addMethod(std::string selector, Method method);
+    bool respondsToSelector(std::string_view selector) const;
+    // An error naming the selector when the object does not answer it.
+    [[nodiscard]] Result<foundation::Value> sendMessage(std::string_view selector, const foundation::Value& argument) const;
+
+private:
+    const std::shared_ptr<RuntimeClass> m_class;
+    mutable std::mutex m_mutex;
+    std::map<std::string, Method, std::less<>> m_methods;   // Guarded by m_mutex.
+};
+
+class RuntimeClass {
+public:
+    using ClassMethod = std::function<std::shared_ptr<RuntimeObject>()>;
+
+    explicit RuntimeClass(std::string name) : m_name(std::move(name)) { }
+
+    const std::string& name() const { return m_name; }
+    bool conformsToProtocol(std::string_view protocol) const;
+    // True when the class conforms on return. A class can be made to refuse
+    // new protocols, as a runtime may.
+    bool addProtocol(std::string_view protocol);
+    void setRefusesNewProtocols(bool refuses);
+
+    void addClassMethod(std::string selector, ClassMethod method);
+    // Nothing when the class does not answer the selector.
+    std::shared_ptr<RuntimeObject> sendClassMessage(std::string_view selector) const;
+
+private:
+    const std::string m_name;
+    mutable std::mutex m_mutex;
+    std::set<std::string, std::less<>> m_protocols;              // Guarded by m_mutex.
+    bool m_refusesNewProtocols = false;                          // Guarded by m_mutex.
+    std::map<std::string, ClassMethod, std::less<>> m_classMethods;   // Guarded by m_mutex.
+};
+
+class ClassRegistry {
+public:
+    // Nothing when no class of that name is registered.
+    static std::shared_ptr<RuntimeClass> lookUpClass(std::string_view name);
+    // Replaces a class of the same name.
+    static void registerClass(std::shared_ptr<RuntimeClass> cls);
+    static void unregisterClass(std::string_view name);
+};
+
+} // namespace platform::runtime
