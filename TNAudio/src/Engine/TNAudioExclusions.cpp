@@ -4,6 +4,7 @@
 #include "HDXProcessReferenceWith.h"
 #include "TNAudioDaemon.h"
 #include "TNAudioStandardDefaults.h"
+#include "TNAudioStoredApplicationList.h"
 
 #include "CPKAudioSourceMenu.h"
 #include "MWOperatingSystem.h"
@@ -15,8 +16,6 @@ using platform::foundation::Array;
 using platform::foundation::Value;
 
 namespace {
-
-const char kPlistCacheKey = 0;
 
 std::mutex gLookupLock;
 TNAudioExclusions::ProcessReferencesOf& processReferencesOf()
@@ -49,46 +48,19 @@ void removeEvery(std::vector<TNAudioApplicationReference>& list, const TNAudioAp
     std::erase_if(list, [&](const auto& element) { return MWApplicationReference::Equal()(element, reference); });
 }
 
-// Nothing when the key holds no array; elements that give no reference are dropped.
 std::optional<std::vector<TNAudioApplicationReference>> readList(const char* key)
 {
     auto stored = TNAudioStandardDefaults()->objectForKey(key);
-    if (!stored || !stored->array())
-        return std::nullopt;
-    std::vector<TNAudioApplicationReference> list;
-    for (const Value& element : *stored->array()) {
-        if (auto reference = MWApplicationReference::objectWithPlistRepresentation(element)) {
-            (void)reference->verifyApplicationFile();
-            list.push_back(std::move(reference));
-        }
-    }
-    return list;
+    return TNAudioReferencesFromStoredList(stored ? &*stored : nullptr);
 }
 
 template<typename Range>
 void writeList(const char* key, const Range& references)
 {
-    Array forms;
-    for (const auto& reference : references) {
-        if (auto form = tnPlistRepresentation(*reference))
-            forms.append(std::move(*form));
-    }
-    TNAudioDefaultsSet(key, Value(std::move(forms)));
+    TNAudioDefaultsSet(key, TNAudioStoredListOf(std::vector<TNAudioApplicationReference>(references.begin(), references.end())));
 }
 
 } // namespace
-
-std::optional<Value> tnPlistRepresentation(MWApplicationReference& reference)
-{
-    if (auto cached = std::static_pointer_cast<Value>(reference.associatedObject(&kPlistCacheKey)))
-        return *cached;
-    Value form = reference.plistRepresentation();
-    const bool empty = form.isNull() || (form.dictionary() && form.dictionary()->empty());
-    if (empty)
-        return std::nullopt;
-    reference.setAssociatedObject(&kPlistCacheKey, std::make_shared<Value>(form));
-    return form;
-}
 
 void TNAudioExclusions::setProcessReferencesOf(ProcessReferencesOf lookup)
 {

@@ -74,6 +74,3 @@ private:
     std::vector<TNAudioApplicationReference> m_tahoeAutoExclusions;
     std::vector<TNAudioApplicationReference> m_tahoeAutoExclusionsAdded;
 };
-
-// The property-list form, cached on the reference once it is not empty.
-std::optional<platform::foundation::Value> tnPlistRepresentation(MWApplicationReference& reference);

@@ -1,5 +1,6 @@
 // TNAudioExclusionsTests: the stored set, the daemon's record of every change, and the automatic exclusions' two lists.
 #include "TNAudioExclusions.h"
+#include "TNAudioStoredApplicationList.h"
 
 #include "HDXProcessReferenceWith.h"
 #include "TNAudioDaemon.h"
