@@ -46,30 +46,30 @@ std::shared_ptr<HDXAudioBuffer> period(uint32_t frames)
     return buffer;
 }
 
-void BM_CopyIn(benchmark::State& state)
+// Consecutive periods, as the player writes them.
+template<typename Buffer, typename Write>
+void writePeriods(benchmark::State& state, const Buffer& buffer, Write write)
 {
     const auto frames = uint32_t(state.range(0));
     auto queue = TNMixQueue::create(2, kRate, uint32_t(kRate));
-    auto buffer = period(frames);
     int64_t time = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(queue->copyIn(*buffer, time));
+        benchmark::DoNotOptimize(write(*queue, *buffer, time));
         time += frames;
     }
     finish(state, frames);
 }
 
+void BM_CopyIn(benchmark::State& state)
+{
+    writePeriods(state, period(uint32_t(state.range(0))),
+        [](TNMixQueue& queue, const HDXAudioBuffer& buffer, int64_t time) { return queue.copyIn(buffer, time); });
+}
+
 void BM_MixIn(benchmark::State& state)
 {
-    const auto frames = uint32_t(state.range(0));
-    auto queue = TNMixQueue::create(2, kRate, uint32_t(kRate));
-    auto buffer = HDXBuffer::create(2, frames, kRate, true);
-    int64_t time = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(queue->mixIn(*buffer, time));
-        time += frames;
-    }
-    finish(state, frames);
+    writePeriods(state, HDXBuffer::create(2, uint32_t(state.range(0)), kRate, true),
+        [](TNMixQueue& queue, const HDXBuffer& buffer, int64_t time) { return queue.mixIn(buffer, time); });
 }
 
 void BM_Read(benchmark::State& state)

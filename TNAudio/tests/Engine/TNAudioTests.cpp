@@ -46,11 +46,15 @@ struct Announcements {
 
 class TNAudioTest : public testing::Test {
 protected:
-    explicit TNAudioTest(const std::string& world = engine_test::kWorld) : test(world)
+    explicit TNAudioTest(const std::string& world = engine_test::kWorld) : test(world) { resetShell(); }
+    // A fresh application shell named "Tonara" whose termination is counted.
+    void resetShell(bool keyWindow = false)
     {
         Application::shared().reset();
         Application::shared().setLocalizedName("Tonara");
+        Application::shared().setHasKeyWindow(keyWindow);
         Application::shared().setTerminateHook([this] { ++terminated; });
+        terminated = 0;
     }
     ~TNAudioTest() override
     {
@@ -186,9 +190,7 @@ TEST_F(TNAudioTest, TheRemovalWatchAlertsOnceForARealRemoval)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        Application::shared().reset();
-        Application::shared().setTerminateHook([this] { ++terminated; });
-        terminated = 0;
+        resetShell();
         daemon->setConnected(true);
         test.world.runUntilIdle();
         auto engine = makeEngine();
@@ -233,11 +235,7 @@ TEST_F(TNAudioTest, TheRemovedAlertLocksTheInterfaceAndEndsTheApplication)
     auto engine = makeEngine();
     for (bool keyWindow : {false, true}) {
         SCOPED_TRACE(keyWindow ? "as a sheet on the key window" : "modal");
-        Application::shared().reset();
-        Application::shared().setLocalizedName("Tonara");
-        Application::shared().setTerminateHook([this] { ++terminated; });
-        Application::shared().setHasKeyWindow(keyWindow);
-        terminated = 0;
+        resetShell(keyWindow);
         engine->presentORBRemovedAlert();
         test.world.runUntilIdle();
         const std::vector<platform::appkit::AlertRecord> expected = {{"critical",
@@ -250,8 +248,8 @@ TEST_F(TNAudioTest, TheRemovedAlertLocksTheInterfaceAndEndsTheApplication)
 
     // Asked from another thread, it is shown on the main thread; without a
     // bundle name the process's name stands in.
-    Application::shared().reset();
-    Application::shared().setTerminateHook([this] { ++terminated; });
+    resetShell();
+    Application::shared().setLocalizedName(std::nullopt);
     std::thread([&] { engine->presentORBRemovedAlert(); }).join();
     EXPECT_TRUE(Application::shared().alerts().empty());
     test.world.runUntilIdle();

@@ -4,8 +4,11 @@
 #include "HDXAudioBuffer.h"
 #include "HDXBuffer.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -224,4 +227,42 @@ TEST(TNMixQueue, TheNextWriteTimeFollowsTheReader)
         EXPECT_EQ(time, row.expected);
         EXPECT_TRUE(queue->copyIn(*audioBuffer(512, 0.5f, 1), time));
     }
+}
+
+TEST(TNMixQueue, AWriterAndAReaderOnTheirOwnThreadsHandOverEveryPeriodWhole)
+{
+    constexpr uint32_t kFrames = 256;
+    constexpr int kPeriods = 3000;
+    auto queue = TNMixQueue::create(2, kRate, 4096);
+    std::atomic<bool> failed{false};
+
+    std::thread writer([&] {
+        auto buffer = audioBuffer(kFrames, 0);
+        for (int period = 0; period < kPeriods; ++period) {
+            const int64_t time = int64_t(period) * kFrames;
+            // Stay less than a ring ahead of the reader, as the player's lead does.
+            while (time - std::max<int64_t>(queue->getLastReadSampleTime(), 0) > 4096 - 2 * kFrames)
+                std::this_thread::yield();
+            float* samples = buffer->interleavedSamples();
+            for (uint32_t i = 0; i < kFrames * 2; ++i)
+                samples[i] = float(period + 1);
+            if (!queue->copyIn(*buffer, time))
+                failed = true;
+        }
+    });
+    std::vector<float> heard;
+    auto output = workBuffer(kFrames);
+    for (int period = 0; period < kPeriods; ++period) {
+        while (queue->getLastWriteSampleTime() < int64_t(period) * kFrames)
+            std::this_thread::yield();
+        std::fill(output->samples(), output->samples() + output->sampleCount(), 0.0f);
+        // A read that meets a write in progress plays nothing and is tried again.
+        while (!queue->read(*output))
+            std::this_thread::yield();
+        if (!holdsEverywhere(*output, float(period + 1)))
+            failed = true;
+    }
+    writer.join();
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(queue->getLastReadSampleTime(), int64_t(kPeriods) * kFrames);
 }
