@@ -33,21 +33,23 @@ namespace platform::runtime {
 class RuntimeClass;
 
 // An instance: the messages it answers, each taking one argument value and
-// answering a value or an error.
+// answering a value or an error. It holds its class weakly, since a class
+// commonly holds its shared instance.
 class RuntimeObject {
 public:
     using Method = std::function<Result<foundation::Value>(const foundation::Value& argument)>;
 
     explicit RuntimeObject(std::shared_ptr<RuntimeClass> cls) : m_class(std::move(cls)) { }
 
-    const std::shared_ptr<RuntimeClass>& objectClass() const { return m_class; }
+    // Nothing once the class is gone.
+    std::shared_ptr<RuntimeClass> objectClass() const { return m_class.lock(); }
     void addMethod(std::string selector, Method method);
     bool respondsToSelector(std::string_view selector) const;
     // An error naming the selector when the object does not answer it.
     [[nodiscard]] Result<foundation::Value> sendMessage(std::string_view selector, const foundation::Value& argument) const;
 
 private:
-    const std::shared_ptr<RuntimeClass> m_class;
+    const std::weak_ptr<RuntimeClass> m_class;
     mutable std::mutex m_mutex;
     std::map<std::string, Method, std::less<>> m_methods;   // Guarded by m_mutex.
 };

@@ -19,7 +19,8 @@ void setSmartRoutingEligible(bool eligible)
         return;
     }
     auto session = sessionClass->sendClassMessage("sharedInstance");
-    if (!session || !session->objectClass() || !session->objectClass()->conformsToProtocol(TNAVAudioSessionProtocol)) {
+    auto instanceClass = session ? session->objectClass() : nullptr;
+    if (!instanceClass || !instanceClass->conformsToProtocol(TNAVAudioSessionProtocol)) {
         TNAudioDebugLog([] { return std::string("Failed to get AVAudioSession sharedInstance."); });
         return;
     }
