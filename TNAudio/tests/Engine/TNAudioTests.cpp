@@ -403,3 +403,27 @@ TEST(TNAudioVolumeSmoothing, NestedScopesSeeTheInnermostDurationAndRestoreTheOut
     EXPECT_EQ(TNAudio::smoothVolumeDuration(), 1.5) << "on without a scope: the default duration";
     TNAudio::setSmoothVolume(false);
 }
+
+TEST_F(TNAudioTest, ThePolicyObjectTurnsTheDaemonAndTheMixdownDeviceOn)
+{
+    auto policies = TNAudioPolicies::create(makeEngine());
+    EXPECT_TRUE(policies->isAudiodEnabled());
+    EXPECT_TRUE(policies->isStereoMixdownDeviceEnabled());
+}
+
+// The process makes its policy object once, so this runs in a child of its own.
+void policiesNamedByTheApplication()
+{
+    ASSERT_TRUE(TNAudioPolicies::registerPoliciesClass());
+    MWAppController::sharedController()->setAudioPoliciesClass(std::string(TNAudioPolicies::kClassName));
+    const auto& policies = HDXAudioPolicies::policies();
+    EXPECT_NE(dynamic_cast<TNAudioPolicies*>(policies.get()), nullptr);
+    EXPECT_TRUE(policies->isAudiodEnabled());
+    std::exit(testing::Test::HasFailure() ? 1 : 0);
+}
+
+TEST(TNAudioPoliciesClass, IsWhatTheApplicationNamesForTheProcess)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(policiesNamedByTheApplication(), testing::ExitedWithCode(0), "");
+}
