@@ -9,6 +9,7 @@ packages=(
     nlohmann-json3-dev libplist-dev libxml2-dev libssl-dev uuid-dev libicu-dev
     libsoxr-dev libspeexdsp-dev liblzma-dev
     procps findutils openssl
+    tmux
 )
 
 missing=()

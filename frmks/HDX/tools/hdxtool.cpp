@@ -1,5 +1,6 @@
 // hdxtool: encodes and decodes store archives, lists the audio devices and demonstrates the HDX core helpers.
 #include "HDXDeviceManager.h"
+#include "HdxtoolMeter.h"
 #include "HDXWorldApplications.h"
 #include "HDXSignatureCoder.h"
 #include "HDXStoreArchiver.h"
@@ -37,6 +38,9 @@ constexpr const char* kUsage = "usage: hdxtool archive encode            JSON on
                                "                                        text when JSON cannot hold it) on stdout\n"
                                "       hdxtool devices                  lists the devices of the audio system\n"
                                "       hdxtool demo                     round-trips a sample dictionary, lists the devices\n"
+                               "       hdxtool meter (--device UID | --application BUNDLE-ID) [--seconds N]\n"
+                               "                                        live level bars of what the device or application\n"
+                               "                                        plays, on a terminal\n"
                                "       hdxtool --help | --version\n"
                                "\n"
                                "The audio system is the world file named by TONARA_AUDIO_WORLD, or the shipped\n"
@@ -225,6 +229,8 @@ int run(const std::vector<std::string_view>& args)
         HDXInstallWorldApplications();
         return command == "devices" ? devices() : demo();
     }
+    if (command == "meter")
+        return hdxtoolMeter(std::vector<std::string_view>(args.begin() + 1, args.end()));
     return usageError("unknown command \"" + std::string(command) + "\"");
 }
 

@@ -1,6 +1,8 @@
 // Families: routing the served requests to what the daemon keeps, and the replies they make.
 #include "Families.h"
 
+#include "Links/TapDriver.h"
+
 #include "Archive.h"
 
 #include "platform/CoreAudio/HAL.h"
@@ -127,6 +129,8 @@ Answer Families::dataAnswer(Request& request, const std::string& client, FollowU
         if (command && command->string() && *command->string() == "setClientVersion")
             return dataReply(emptyReply());
         if (auto answer = m_links.control(*body))
+            return *answer;
+        if (auto answer = TapDriver::control(*body, m_links))
             return *answer;
         return dataReply(errorReply("command not valid"));
     }

@@ -246,6 +246,13 @@ std::optional<Answer> Links::control(const Dictionary& command)
     return dataAnswer(emptyReply());
 }
 
+platform::mach::PortName Links::tapPort(const std::string& uid)
+{
+    dropDead();
+    auto found = m_taps.find(uid);
+    return found == m_taps.end() ? MACH_PORT_NULL : found->second.port;
+}
+
 void Links::dropDead()
 {
     auto drop = [](auto& table, auto portOf) {

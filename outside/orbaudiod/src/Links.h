@@ -45,6 +45,9 @@ public:
     // Nothing for any other command.
     std::optional<Answer> control(const platform::foundation::Dictionary& command);
 
+    // The daemon's right to the port of the tap registered under `uid`, or null.
+    platform::mach::PortName tapPort(const std::string& uid);
+
 private:
     struct Meter {
         platform::mach::PortName notifier = platform::mach::MACH_PORT_NULL;

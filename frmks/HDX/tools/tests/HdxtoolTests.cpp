@@ -125,6 +125,13 @@ TEST(Hdxtool, AnswersHelpVersionAndBadArgumentsAsCommandLineToolsDo)
         {{"archive", "pack"}, 2, "", "hdxtool: unknown archive command \"pack\"; try --help\n"},
         {{"archive", "decode", "--fast"}, 2, "", "hdxtool: unknown argument \"--fast\" for archive decode; try --help\n"},
         {{"devices", "all"}, 2, "", "hdxtool: unknown argument \"all\" for devices; try --help\n"},
+        {{"meter"}, 2, "", "hdxtool: meter needs one of --device or --application; try --help\n"},
+        {{"meter", "--device", "A", "--application", "B"}, 2, "", "hdxtool: meter needs one of --device or --application; try --help\n"},
+        {{"meter", "--device"}, 2, "", "hdxtool: meter: --device needs a value; try --help\n"},
+        {{"meter", "--seconds", "0", "--device", "A"}, 2, "", "hdxtool: meter: --seconds needs a positive number; try --help\n"},
+        {{"meter", "--loud", "1"}, 2, "", "hdxtool: meter: unknown option \"--loud\"; try --help\n"},
+        {{"meter", "--device", "NoSuchDevice"}, 1, "", "hdxtool: no output device \"NoSuchDevice\"\n"},
+        {{"meter", "--application", "com.example.None"}, 1, "", "hdxtool: no application \"com.example.None\"\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::PrintToString(row.arguments));
