@@ -3,12 +3,18 @@
 #include "HDXTTYMeter.h"
 
 #include "HDXBuffer.h"
+#include "HDXMeter.h"
+#include "HDXMeterConfig.h"
+#include "HDXMeterSharedState.h"
 
 #include "platform/Dispatch/testing/World.h"
+#include "platform/Mach/Mach.h"
+#include "platform/Mach/RemoteMemoryEntry.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <string>
 
@@ -129,4 +135,35 @@ TEST(HDXTTYMeter, DrawsThirtyTimesASecondOnlyWhenItWritesToATerminal)
     meter->stop();
     EXPECT_EQ(std::ftell(output), written) << "nothing goes to what is not a terminal";
     std::fclose(output);
+}
+
+// With a daemon meter the bars are its metered peaks, one per channel its
+// area holds, whatever the meter was made with.
+TEST(HDXTTYMeter, ShowsTheMeteredPeaksOfADaemonMeter)
+{
+    namespace mach = platform::mach;
+    HDXMeterConfig config;
+    config.setChannelCount(2);
+    auto meter = HDXMeter::initWithConfig(config);
+    mach::PortName entry = mach::MACH_PORT_NULL;
+    mach::PortName notifier = mach::MACH_PORT_NULL;
+    void* address = nullptr;
+    uint64_t size = 0;
+    ASSERT_EQ(mach::makeMemoryEntry(4096, &entry), mach::KERN_SUCCESS);
+    ASSERT_EQ(mach::mapMemoryEntry(entry, &address, &size), mach::KERN_SUCCESS);
+    ASSERT_EQ(mach::allocate(mach::Right::Receive, &notifier), mach::KERN_SUCCESS);
+    auto* area = static_cast<uint8_t*>(address);
+    const uint32_t channels = 2;
+    std::memcpy(area + HDXMeterSharedState::kChannelCountOffset, &channels, sizeof channels);
+    const float records[2][3] = {{0, 0, -3}, {0, -120, -120}}; // clip, peak dB, RMS dB
+    for (uint32_t channel = 0; channel < 2; ++channel)
+        std::memcpy(area + HDXMeterSharedState::kRecordsOffset + HDXMeterSharedState::kRecordSize * channel, records[channel], sizeof records[channel]);
+    meter->connect(notifier, address, size);
+
+    auto console = HDXTTYMeter::initWithChannelCount(2, meter);
+    EXPECT_EQ(console->channelCount(), 2u);
+    // 0 dB meters at about 0.993: nine full cells and a tenth of glyph ⌊0.093 × 90⌋ = 8.
+    EXPECT_EQ(console->line(), "[" + repeated(kFull, 10) + "] [" + repeated(" ", 10) + "]\x1b[K\r");
+    meter->disconnect();
+    (void)mach::deallocate(entry);
 }
