@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace mach = platform::mach;
@@ -80,13 +81,14 @@ std::shared_ptr<HDXRemoteIOBuffer> HDXRemoteIOBuffer::initWithMemoryEntry(mach::
     if (size < sizeof(Header) || mach::mapMemoryEntry(entry, &address, &mapped) != mach::KERN_SUCCESS)
         return nullptr;
     auto buffer = std::make_shared<HDXRemoteIOBuffer>(PassKey {}, address, mapped, mach::MACH_PORT_NULL);
+    if (mapped < sizeof(Header))
+        return nullptr;
     // The header is read once: the daemon could rewrite it while it is checked.
     Header header;
     std::memcpy(&header, address, sizeof header);
     const uint64_t usable = std::min(size, mapped);
     const uint64_t bytes = uint64_t(header.channelCount) * header.frameCount * sizeof(float);
-    if (mapped < sizeof(Header) || !blockFits(header.inputOffset, bytes, usable)
-        || !blockFits(header.outputOffset, bytes, usable))
+    if (!blockFits(header.inputOffset, bytes, usable) || !blockFits(header.outputOffset, bytes, usable))
         return nullptr;
     buffer->m_channelCount = header.channelCount;
     buffer->m_frameCount = header.frameCount;
