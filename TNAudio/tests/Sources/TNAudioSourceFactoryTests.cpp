@@ -1,0 +1,120 @@
+// TNAudioSourceFactoryTests: what becomes a source, under which application reference and name.
+#include "TNAudioSourceFactory.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "CPKAudioSourceMenu.h"
+#include "HDXProcessReferenceWith.h"
+#include "MWApplicationReference+WindowsIcon.h"
+#include "OwnerTestWorld.h"
+#include "TNAudioPolicy.h"
+#include "TemporaryTree.h"
+
+using namespace sourcestesting;
+
+namespace {
+
+class FactoryWorld : public OwnerTestWorld {
+public:
+    using OwnerTestWorld::OwnerTestWorld;
+
+    TNAudioProcessPtr source(int32_t pid, std::vector<HDXProcessReference> references = {})
+    {
+        return factory.source(identity(pid), references, parents, {}, sources, sourcesByIdentity, *processes);
+    }
+
+    TNAudioSourceFactory factory {store, mapping};
+    std::shared_ptr<HDXProcessManager> processes = HDXProcessManager::create(nullptr);
+    TNAudioSourceFactory::SourceMap sources;
+    TNAudioSourceFactory::SourcesByIdentity sourcesByIdentity;
+};
+
+} // namespace
+
+TEST(TNAudioSourceFactory, NamesEachKindOfSource)
+{
+    TemporaryTree tree;
+    tree.folder("drive_c/Tools");
+    tree.link("prefix/dosdevices/c:", tree.path("drive_c"));
+    const std::string wine = "/Apps/Wine.app/Contents/Resources/wine/bin/wine64";
+    auto wineArea = [&](const std::string& program) {
+        return platform::system::ProcessInfo::makeArgumentArea(wine, {"wine", program}, {"WINEPREFIX=" + tree.path("prefix")});
+    };
+    TNAudioPolicy::addAppGroup("special:SpokenContent", {"com.example.spoken-helper"});
+    FactoryWorld world(
+        {
+            {10, "game", "/Games/game"},
+            {11, "wine64", wine, 1, std::nullopt, std::nullopt, 1000, wineArea("C:\\Tools\\Tool.exe")},
+            {12, "wine64", wine},
+            {13, "tool", "/usr/bin/tool"},
+            {14, "speaker", "/usr/libexec/speaker"},
+        },
+        {
+            snapshot(10, "com.example.game", "/Games/Game.app", "/Games/game", "Game"),
+            snapshot(11, "org.winehq.wine", "/Apps/Wine.app", wine, "Wine"),
+            snapshot(12, "org.winehq.wine", "/Apps/Wine.app", wine, "Wine"),
+            snapshot(13, std::nullopt, std::nullopt, "/usr/bin/tool", "Tool"),
+            snapshot(14, "com.example.spoken-helper", std::nullopt, "/usr/libexec/speaker", "Speaker"),
+        });
+    world.store.updateIdentities();
+    struct Row {
+        const char* name;
+        int32_t pid;
+        std::vector<HDXProcessReference> references;
+        std::optional<std::string> bundleID;
+        std::optional<std::string> customName;
+        std::optional<std::string> processName;
+    };
+    std::vector<Row> rows = {
+        {"a reference named like a Windows program, in capitals and with no bundle identifier", 10,
+            {HDXProcessReferenceWith(std::nullopt, "GAME.EXE", false)}, std::nullopt, "GAME.EXE", "GAME.EXE"},
+        {"a program of a layer by its executable's last component", 11, {}, std::nullopt, "Tool.exe", "Tool.exe"},
+        {"a program of a layer whose arguments name none by its process name", 12, {}, std::nullopt, "wine64", "wine64"},
+        {"an application by its localized name", 13, {}, std::nullopt, "Tool", "tool"},
+        {"a group member whose group is a special source by the menu's reference", 14, {},
+            CPKAudioSourceMenu::appRefForSpecialApp(CPKSpecialAppSpokenContent)->bundleID(), std::string(CPKSpecialAppSpokenContent),
+            "speaker"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto source = world.source(row.pid, row.references);
+        ASSERT_TRUE(source);
+        EXPECT_EQ(source->appRef()->bundleID(), row.bundleID);
+        EXPECT_EQ(source->appRef()->customName(), row.customName);
+        EXPECT_EQ(processName(*source->appRef()), row.processName);
+    }
+    EXPECT_EQ(cachedWindowsIconPath(*world.sources.at(world.identity(11))->appRef()), tree.path("prefix/dosdevices/c:") + "/Tools/Tool.exe");
+}
+
+TEST(TNAudioSourceFactory, ASecondCallGivesTheSameSourceWithTheNewReferences)
+{
+    FactoryWorld world({{13, "tool", "/usr/bin/tool"}}, {snapshot(13, "com.example.tool", std::nullopt, "/usr/bin/tool", "Tool")});
+    auto first = HDXProcessReferenceWith("com.example.tool", "one", false);
+    auto second = HDXProcessReferenceWith("com.example.tool", "two", false);
+    auto source = world.source(13, {first});
+    ASSERT_TRUE(source);
+    EXPECT_EQ(world.source(13, {second}), source);
+    EXPECT_TRUE(source->matchesAllReferences({first, second}));
+    EXPECT_EQ(world.sourcesByIdentity.at(world.identity(13)), TNAudioProcessSet {source});
+}
+
+TEST(TNAudioSourceFactory, RefusesWhatMayNotBeASourceAndLeavesNoTrace)
+{
+    FactoryWorld world(
+        {
+            {20, "screencaptureui", "/usr/libexec/screencaptureui"},
+            {21, "Bundled", "/Apps/Bundled.app/Contents/MacOS/Bundled"},
+            {22, "player", "/usr/bin/player"},
+            {getpid(), "self", "/proc/self/exe"},
+        },
+        {snapshot(22, "com.velmora.Tonara", std::nullopt, "/usr/bin/player", "Player")});
+    world.store.updateIdentities();
+    for (int32_t pid : {20, 21, 22, int32_t(getpid())}) {
+        SCOPED_TRACE(pid);
+        EXPECT_FALSE(world.source(pid));
+    }
+    EXPECT_TRUE(world.sources.empty());
+    EXPECT_TRUE(world.sourcesByIdentity.empty());
+}
