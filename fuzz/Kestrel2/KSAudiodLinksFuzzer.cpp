@@ -6,6 +6,7 @@
 #include "ZLLogCapture.h"
 
 #include "platform/Foundation/JSON.h"
+#include "platform/Mach/Mach.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -50,6 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         orbaudiod::Answer answer = links.answer(request);
         if (answer.code != 0 || answer.data.empty())
             abort(); // every request is answered with a dictionary
+        // No reply is sent here, so a right the reply would have moved is ours to release.
+        if (answer.portDisposition == platform::mach::MACH_MSG_TYPE_MOVE_SEND && platform::mach::isValidName(answer.port))
+            (void)platform::mach::deallocate(answer.port);
     } else if (dictionary) {
         (void)links.control(*dictionary);
     }
