@@ -78,8 +78,20 @@ public:
     void playing(int32_t pid, const std::string& name, const std::string& executable, int32_t parent = 1,
         std::optional<int32_t> group = std::nullopt, std::string bundleID = "")
     {
-        objects[pid] = addAudioProcess(pid, name, bundleID, {}, {kSpeakersUID}, false, true);
         process(pid, name, executable, parent, group);
+        audio(pid, bundleID);
+    }
+    // The simulated audio system's process object for a pid whose row is in
+    // the table already: the device library's queues may read the row as
+    // soon as the object exists, so it must be complete by then.
+    void audio(int32_t pid, std::string bundleID = "")
+    {
+        platform::coreaudio::ProcessDescription description;
+        description.pid = pid;
+        description.bundleID = std::move(bundleID);
+        description.outputDeviceUIDs = {kSpeakersUID};
+        description.runningOutput = true;
+        objects[pid] = hal->addProcess(description);
     }
     void process(int32_t pid, const std::string& name, const std::string& executable, int32_t parent = 1,
         std::optional<int32_t> group = std::nullopt, int64_t started = 1000, std::optional<std::string> argumentArea = std::nullopt)
@@ -207,9 +219,9 @@ TEST(TNAudioSourceScenario, AWindowsProgramIsKeptApartFromItsLayer)
     const std::string wine = "/Apps/Wine.app/Contents/Resources/wine/bin/wine64";
     world.process(300, "wine64", wine);
     world.listApplications({application(300, "org.winehq.wine", "/Apps/Wine.app", wine, "Wine")});
-    world.playing(301, "GAME.EXE", wine, 300, 300);
     world.process(301, "GAME.EXE", wine, 300, 300, 1000,
         platform::system::ProcessInfo::makeArgumentArea(wine, {"wine", "C:\\Games\\GAME.EXE"}, {"WINEPREFIX=" + tree.path("prefix")}));
+    world.audio(301);
     world.playing(302, "wineserver", wine, 300, 300);
     world.world.advance(1s);
     EXPECT_EQ(world.names(), (std::vector<std::string> {"GAME", "Wine"}));
@@ -307,7 +319,7 @@ TEST(TNAudioSourceScenario, RealProcessesAreChargedThroughTheProcFileSystem)
     BundledChild host(foo + "/Contents/MacOS/Foo");
     BundledChild helper(foo + "/Contents/Frameworks/Foo Helper.app/Contents/MacOS/Foo Helper");
     world.listApplications({application(host.pid(), "com.example.foo", foo, foo + "/Contents/MacOS/Foo", "Foo")});
-    world.objects[helper.pid()] = world.addAudioProcess(helper.pid(), "Foo Helper", "", {}, {ProcessTestWorld::kSpeakersUID}, false, true);
+    world.audio(helper.pid());
     world.world.advance(1s);
     ASSERT_EQ(world.names(), std::vector<std::string> {"Foo"});
     auto identity = world.owners->owningApplication(*world.manager, helper.pid());
@@ -330,9 +342,9 @@ TEST(TNAudioSourceScenario, AWindowsProgramShowsTheIconOfItsExecutable)
     const std::string wine = "/Apps/Wine.app/Contents/Resources/wine/bin/wine64";
     world.process(300, "wine64", wine);
     world.listApplications({application(300, "org.winehq.wine", "/Apps/Wine.app", wine, "Wine")});
-    world.objects[301] = world.addAudioProcess(301, "X.EXE", "", {}, {ProcessTestWorld::kSpeakersUID}, false, true);
     world.process(301, "X.EXE", wine, 300, 300, 1000,
         platform::system::ProcessInfo::makeArgumentArea(wine, {"wine", "C:\\Games\\X.EXE"}, {"HOME=/x", "WINEPREFIX=" + tree.path("prefix")}));
+    world.audio(301);
     world.world.advance(1s);
     auto game = world.sourceNamed("X");
     ASSERT_TRUE(game);
