@@ -230,6 +230,7 @@ TEST_F(ManagerOnTheClock, UnlistedOutputOnANewDeviceCountsAsStartingOnlyAfterIts
         manager.applyUpdate(result);
         EXPECT_EQ(heard.becameActive.size(), step.announcements);
     }
+    m_world.world.runUntilIdle();
 }
 
 TEST_F(ManagerOnTheClock, EndedSourcesStayDeadWhileRecentlyActive)
@@ -321,6 +322,8 @@ TEST(TNAudioProcessManager, KnowsNoRunningApplicationBeforeItsFirstPass)
     EXPECT_TRUE(world.manager->hasRunningApplication("com.example.app"));
     auto fresh = TNAudioProcessManager::create(std::make_shared<TNAudioScriptedOwnerLookups>(), world.processes);
     EXPECT_FALSE(fresh->hasRunningApplication("com.example.app"));
+    // Its start-up's request settles first, so the manager goes here, on the main thread.
+    world.world.runUntilIdle();
     fresh.reset();
     world.world.runUntilIdle();
 }
