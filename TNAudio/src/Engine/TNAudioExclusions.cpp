@@ -1,7 +1,7 @@
 // TNAudioExclusions: the applications the user has excluded, kept in the user's defaults and applied to the daemon.
 #include "TNAudioExclusions.h"
 
-#include "HDXProcessReferenceWith.h"
+#include "MWApplicationReference+TNAudio.h"
 #include "TNAudioDaemon.h"
 #include "TNAudioStandardDefaults.h"
 #include "TNAudioStoredApplicationList.h"
@@ -31,11 +31,7 @@ std::vector<HDXProcessReference> referencesOf(MWApplicationReference& applicatio
         std::lock_guard lock(gLookupLock);
         lookup = processReferencesOf();
     }
-    if (lookup)
-        return lookup(application);
-    if (!application.bundleID())
-        return {};
-    return {HDXProcessReferenceWith(application.bundleID(), std::nullopt, true)};
+    return lookup ? lookup(application) : hdxReferences(application);
 }
 
 bool contains(const std::vector<TNAudioApplicationReference>& list, const TNAudioApplicationReference& reference)

@@ -56,9 +56,8 @@ public:
     // The applications to exclude automatically: none, on every system.
     static const std::vector<TNAudioApplicationReference>& builtInTahoeAutoExclusions();
 
-    // The process references of one application. The process model gives
-    // the engine's own answer; until it is linked in, an application counts
-    // by its bundle identifier.
+    // The process references of one application: the engine's own
+    // (hdxReferences) unless a test installs another look-up.
     using ProcessReferencesOf = std::function<std::vector<HDXProcessReference>(MWApplicationReference&)>;
     static void setProcessReferencesOf(ProcessReferencesOf lookup);
 

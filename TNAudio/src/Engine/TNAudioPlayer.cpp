@@ -3,6 +3,7 @@
 
 #include "HDXDevice+TNAudioVirtualVolume.h"
 #include "TNAudioDebugLog.h"
+#include "TNAudioSessionRunner.h"
 #include "TNMixQueue.h"
 
 #include "HDXAudioBuffer.h"
@@ -13,16 +14,8 @@
 #include "platform/Dispatch/Queue.h"
 #include "platform/Foundation/Check.h"
 
-#include <mutex>
 
 namespace {
-
-std::mutex gFactoryLock;
-TNAudioPlayer::RunnerFactory& defaultRunnerFactory()
-{
-    static auto* factory = new TNAudioPlayer::RunnerFactory();   // Never destroyed: players may outlive main().
-    return *factory;
-}
 
 // The system's default device plays at unity; any other at its software volume.
 double gainFor(const HDXDevice& device)
@@ -98,33 +91,10 @@ public:
     std::atomic<bool> playerAlive{true};
 };
 
-void TNAudioPlayer::setDefaultRunnerFactory(RunnerFactory factory)
-{
-    std::lock_guard lock(gFactoryLock);
-    defaultRunnerFactory() = std::move(factory);
-}
-
-namespace {
-
-std::shared_ptr<TNAudioPlayerRunner> makeRunner(std::shared_ptr<TNAudioPlayerRunner> runner)
-{
-    if (runner)
-        return runner;
-    TNAudioPlayer::RunnerFactory factory;
-    {
-        std::lock_guard lock(gFactoryLock);
-        factory = defaultRunnerFactory();
-    }
-    platform::check(bool(factory), "TNAudioPlayer: no session runner to play with");
-    return factory();
-}
-
-} // namespace
-
 TNAudioPlayer::TNAudioPlayer(std::shared_ptr<HDXDevice> device, uint32_t channels, uint32_t frames, double rate,
     std::shared_ptr<TNAudioPlayerRunner> runner)
     : m_device(std::move(device))
-    , m_state(std::make_shared<State>(makeRunner(std::move(runner)), TNMixQueue::create(channels, rate, uint32_t(rate)),
+    , m_state(std::make_shared<State>(runner ? std::move(runner) : std::shared_ptr<TNAudioPlayerRunner>(TNAudioSessionRunner::create()), TNMixQueue::create(channels, rate, uint32_t(rate)),
           "TNAudioPlayer -> " + (m_device ? m_device->name() : std::string())))
 {
     m_state->runner->setFrameCount(frames);

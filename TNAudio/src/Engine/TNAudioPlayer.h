@@ -34,11 +34,7 @@ public:
     static constexpr int64_t kWriteOffset = 16384;
     static constexpr double kSilenceLimitSeconds = 3.0;
 
-    // Makes the device library's session runner.
-    using RunnerFactory = std::function<std::shared_ptr<TNAudioPlayerRunner>()>;
-    static void setDefaultRunnerFactory(RunnerFactory factory);
-
-    // With no runner, the default factory's; the device does not run yet.
+    // With no runner, a session runner of the player's own; the device does not run yet.
     TNAudioPlayer(std::shared_ptr<HDXDevice> device, uint32_t channels, uint32_t frames, double rate,
         std::shared_ptr<TNAudioPlayerRunner> runner = nullptr);
     ~TNAudioPlayer();

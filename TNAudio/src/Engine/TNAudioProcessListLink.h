@@ -3,8 +3,9 @@
 
 #include <functional>
 
-// The process model installs its answers when it is linked in; until then
-// nothing starts and no screen capture is ever seen. Main thread.
+// The process manager answers by default; tests that run the engine settings
+// without the process model empty it (then nothing starts and no screen
+// capture is ever seen). Main thread.
 struct TNAudioProcessListLink {
     std::function<void()> start;                    // Makes sure the shared process list exists.
     std::function<bool()> hasActiveScreenCapture;   // Its published value.

@@ -2,7 +2,7 @@
 #include "TNAudioExclusions.h"
 #include "TNAudioStoredApplicationList.h"
 
-#include "HDXProcessReferenceWith.h"
+#include "MWApplicationReference+TNAudio.h"
 #include "TNAudioDaemon.h"
 #include "TNAudioStandardDefaults.h"
 
@@ -75,9 +75,20 @@ protected:
         }
         return payloads;
     }
-    static std::string referenceOf(const std::string& bundleID)
+    // The texts of an application's process references, one set.
+    static std::set<std::string> referencesOf(const TNAudioApplicationReference& application)
     {
-        return HDXProcessReferenceWith(bundleID, std::nullopt, true).string();
+        std::set<std::string> texts;
+        for (const auto& reference : hdxReferences(*application))
+            texts.insert(reference.string());
+        return texts;
+    }
+    static std::set<std::string> referencesOf(std::initializer_list<TNAudioApplicationReference> applications)
+    {
+        std::set<std::string> texts;
+        for (const auto& application : applications)
+            texts.merge(referencesOf(application));
+        return texts;
     }
     static size_t storedCount(const char* key)
     {
@@ -107,7 +118,7 @@ TEST_F(TNAudioExclusionsTest, AFreshUserStartsWithVoiceOverExcluded)
     ASSERT_EQ(exclusions->exclusions().size(), 1u);
     EXPECT_TRUE(exclusions->exclusions().contains(voiceOver()));
     EXPECT_EQ(storedCount(TNAudioExclusionsDefaultsKey), 1u);
-    EXPECT_EQ(sent(), (std::vector<std::set<std::string>>{{referenceOf(*voiceOver()->bundleID())}}));
+    EXPECT_EQ(sent(), (std::vector<std::set<std::string>>{referencesOf(voiceOver())}));
 }
 
 TEST_F(TNAudioExclusionsTest, StoredListsAreReadBackWithoutWhatNoLongerResolves)
@@ -149,10 +160,12 @@ TEST_F(TNAudioExclusionsTest, EveryChangeSendsTheWholeSetAndTheLastOneWins)
     exclusions->remove(app("com.example.Player"));
     exclusions->setExclusions({app("com.example.Game"), app("com.example.Chat")});
 
-    const std::string player = referenceOf("com.example.Player");
-    const std::string chat = referenceOf("com.example.Chat");
-    const std::string game = referenceOf("com.example.Game");
-    EXPECT_EQ(sent(), (std::vector<std::set<std::string>>{{}, {player}, {player, chat}, {chat}, {game, chat}}));
+    const auto player = app("com.example.Player");
+    const auto chat = app("com.example.Chat");
+    const auto game = app("com.example.Game");
+    ASSERT_FALSE(referencesOf(player).empty());
+    EXPECT_EQ(sent(), (std::vector<std::set<std::string>>{{}, referencesOf(player), referencesOf({player, chat}), referencesOf(chat),
+                          referencesOf({game, chat})}));
     EXPECT_EQ(announced, (std::vector<size_t>{0, 1, 2, 1, 2}));
     EXPECT_EQ(storedCount(TNAudioExclusionsDefaultsKey), 2u);
 
@@ -162,7 +175,7 @@ TEST_F(TNAudioExclusionsTest, EveryChangeSendsTheWholeSetAndTheLastOneWins)
     const auto found = again->exclusions();
     EXPECT_EQ(found.size(), 2u);
     EXPECT_TRUE(found.contains(app("com.example.Game")) && found.contains(app("com.example.Chat")));
-    EXPECT_EQ(sent(), (std::vector<std::set<std::string>>{{game, chat}}));
+    EXPECT_EQ(sent(), (std::vector<std::set<std::string>>{referencesOf({game, chat})}));
 }
 
 TEST_F(TNAudioExclusionsTest, AnAutomaticExclusionTheUserRemovedStaysOut)

@@ -46,7 +46,12 @@ struct Announcements {
 
 class TNAudioTest : public testing::Test {
 protected:
-    explicit TNAudioTest(const std::string& world = engine_test::kWorld) : test(world) { resetShell(); }
+    explicit TNAudioTest(const std::string& world = engine_test::kWorld) : test(world)
+    {
+        // The settings alone, without the process model behind them.
+        TNAudioProcessListLink::shared() = {};
+        resetShell();
+    }
     // A fresh application shell named "Tonara" whose termination is counted.
     void resetShell(bool keyWindow = false)
     {
@@ -328,6 +333,7 @@ TEST_F(TNAudioTest, EnforcementEndsTenSecondsAfterTheLastCall)
 void enforcementAndSessionLines()
 {
     MWDebugCenter::sharedCenter()->setDebuggerState("Tonara", MWDebuggerState::Active);
+    TNAudioProcessListLink::shared() = {};
     EngineTestWorld test;
     auto daemon = FakeDaemon::install();
     MWSetActiveSession(false);
