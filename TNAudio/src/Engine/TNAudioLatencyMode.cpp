@@ -1,7 +1,7 @@
 // TNAudioLatencyMode: how much latency the engine may trade for robustness, and the frame count of each mode.
 #include "TNAudioLatencyMode.h"
 
-#include "TNAudioTapFrameCounts.h"
+#include "HDXTapConfig.h"
 
 #include <algorithm>
 #include <atomic>
@@ -38,13 +38,13 @@ uint32_t frameCountForMode(TNAudioLatencyMode mode)
 {
     switch (mode) {
     case TNAudioLatencyMode::low:
-        return TNAudioTapMinimumFrameCount;
+        return HDXTapConfig::minimumFrameCount;
     case TNAudioLatencyMode::medium:
-        return TNAudioTapDefaultFrameCount;
+        return HDXTapConfig::defaultFrameCount;
     case TNAudioLatencyMode::high:
-        return std::min(TNAudioLatencyModeMaxFrames(), TNAudioTapMaximumFrameCount);
+        return std::min(TNAudioLatencyModeMaxFrames(), HDXTapConfig::maximumFrameCount);
     }
-    return TNAudioTapDefaultFrameCount;
+    return HDXTapConfig::defaultFrameCount;
 }
 
 uint32_t TNAudioLatencyModeMaxFrames()
