@@ -149,9 +149,9 @@ std::vector<ResolvedRunningApplication> TNAudioSourceOwners::resolvedRunningAppl
         auto entry = byPID.find(owner.identity.pid);
         if (entry == byPID.end())
             continue;
-        const auto& [ownerIdentity, ownerSnapshot] = *entry->second;
+        const ProcessIdentity& ownerIdentity = entry->second->first;
         if (std::none_of(resolved.begin(), resolved.end(), [&](const auto& r) { return r.identity == ownerIdentity; }))
-            resolved.push_back({ownerIdentity, ownerSnapshot});
+            resolved.push_back({ownerIdentity, entry->second->second});
     }
     return resolved;
 }

@@ -16,11 +16,11 @@ namespace sourcestesting {
 // allowed: such a process would read as gone).
 struct Proc {
     int32_t pid = 0;
-    std::string name;
-    std::string executable;
+    std::string name {};
+    std::string executable {};
     int32_t parent = 1;
-    std::optional<int32_t> group;          // Nothing: leads its own.
-    std::optional<int32_t> guardian;
+    std::optional<int32_t> group {};       // Nothing: leads its own.
+    std::optional<int32_t> guardian {};
     int64_t started = 1000;
     std::optional<std::string> argumentArea {};
 };
