@@ -187,7 +187,8 @@ TEST(ProcessInfoProc, ReadsStartGroupAndArgumentAreaOfAChild)
     ASSERT_TRUE(start);
     EXPECT_EQ(info.startTime(child.pid()), start) << "the same process reads the same start every time";
     EXPECT_LT(std::chrono::system_clock::now() - *start, std::chrono::seconds(30));
-    EXPECT_LT(*info.startTime(getpid()), *start);
+    // Start times count clock ticks: a test process that spawns at once can share its child's tick.
+    EXPECT_LE(*info.startTime(getpid()), *start);
     EXPECT_EQ(info.processGroupID(child.pid()), child.pid());
     EXPECT_EQ(info.processGroupID(getpid()), getpgid(0));
     auto path = info.executablePath(child.pid());
