@@ -5,12 +5,19 @@
 #include "platform/Foundation/Dictionary.h"
 #include "platform/Foundation/Format.h"
 #include "platform/Foundation/PropertyList.h"
+#include "platform/Mach/Bootstrap.h"
+#include "platform/Mach/Mach.h"
 #include "platform/System/SystemRoot.h"
 
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <spawn.h>
+#include <limits>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace platform::system {
@@ -20,6 +27,9 @@ using foundation::Dictionary;
 using foundation::Value;
 
 namespace {
+
+// How long a started program may take to serve its Mach service.
+constexpr auto kServiceStartLimit = std::chrono::seconds(10);
 
 Error launcherError(LauncherError code, std::string message)
 {
@@ -122,10 +132,126 @@ Result<LaunchJob> LaunchJob::fromPropertyListData(std::span<const uint8_t> bytes
     return fromPropertyList(*plist);
 }
 
+Result<LaunchTable> LaunchTable::fromData(std::span<const uint8_t> bytes)
+{
+    if (bytes.size() > kMaxFileSize)
+        return badJob("job table size");
+    LaunchTable table;
+    if (bytes.empty())
+        return table;
+    auto plist = foundation::PropertyList::read(bytes);
+    if (!plist || !plist->dictionary() || plist->count() > kMaxJobs)
+        return badJob("job table");
+    for (const auto& [label, description] : *plist->dictionary()) {
+        auto job = LaunchJob::fromPropertyList(description);
+        if (!job || !label.string() || *label.string() != job->label)
+            return badJob("job table entry");
+        LaunchTableEntry entry {*job, {}, false};
+        if (const Value* process = description.find("Process")) {
+            auto pid = process->integerValue();
+            if (!pid || *pid <= 0 || *pid > std::numeric_limits<pid_t>::max())
+                return badJob("job table entry");
+            entry.process = pid_t(*pid);
+        }
+        if (const Value* ran = description.find("Ran")) {
+            if (!ran->boolean())
+                return badJob("job table entry");
+            entry.ran = *ran->boolean();
+        }
+        table.jobs.emplace(job->label, std::move(entry));
+    }
+    return table;
+}
+
+Result<foundation::Data> LaunchTable::data() const
+{
+    Dictionary entries;
+    for (const auto& [label, entry] : jobs) {
+        Dictionary description = *entry.job.propertyList().dictionary();
+        if (entry.process)
+            description.set("Process", int64_t(*entry.process));
+        description.set("Ran", entry.ran);
+        entries.set(label, std::move(description));
+    }
+    return foundation::PropertyList::write(Value(std::move(entries)), foundation::PropertyListFormat::XML);
+}
+
+// The in-process lock, and for the shared domain the table file's lock too,
+// for the length of one read-change-write of the table.
+class Launcher::TableLock {
+public:
+    explicit TableLock(const Launcher& launcher) : m_guard(launcher.m_lock)
+    {
+        if (!launcher.m_shared)
+            return;
+        const std::string table = sharedTablePath();
+        if (table.empty())
+            return;
+        m_fd = open((table + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        while (m_fd >= 0 && flock(m_fd, LOCK_EX) != 0 && errno == EINTR) { }
+    }
+    ~TableLock()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    TableLock(const TableLock&) = delete;
+    TableLock& operator=(const TableLock&) = delete;
+
+private:
+    std::unique_lock<std::mutex> m_guard;
+    int m_fd = -1;
+};
+
 Launcher& Launcher::system()
 {
-    static Launcher launcher;
+    static Launcher launcher {Shared {}};
     return launcher;
+}
+
+std::string Launcher::sharedTablePath()
+{
+    const std::string directory = mach::bootstrapDirectory();
+    return directory.empty() ? std::string() : directory + "/.launchd-system.plist";
+}
+
+Result<LaunchTable> Launcher::load() const
+{
+    if (!m_shared)
+        return m_table;
+    const std::string path = sharedTablePath();
+    if (path.empty())
+        return launcherError(kLauncherBadJob, "no bootstrap directory for the job table");
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return LaunchTable {};
+    std::string bytes;
+    bytes.resize(LaunchTable::kMaxFileSize + 1);
+    file.read(bytes.data(), std::streamsize(bytes.size()));
+    bytes.resize(size_t(file.gcount()));
+    return LaunchTable::fromData(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+}
+
+Result<void> Launcher::store(const LaunchTable& table)
+{
+    if (!m_shared) {
+        m_table = table;
+        return {};
+    }
+    auto bytes = table.data();
+    if (!bytes)
+        return bytes.error();
+    const std::string path = sharedTablePath();
+    const std::string temporary = path + ".new";
+    {
+        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+        file.write(reinterpret_cast<const char*>(bytes->begin()), std::streamsize(bytes->size()));
+        if (!file.flush())
+            return launcherError(kLauncherBadJob, foundation::format("%s: cannot be written", temporary.c_str()));
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0)
+        return launcherError(kLauncherBadJob, foundation::format("%s: cannot be written", path.c_str()));
+    return {};
 }
 
 Result<void> Launcher::submit(const LaunchJob& job, const Authorization* authorization)
@@ -134,13 +260,27 @@ Result<void> Launcher::submit(const LaunchJob& job, const Authorization* authori
         return launcherError(kLauncherNotAuthorized, "not authorized");
     if (job.label.empty() || job.programArguments.empty())
         return badJob("job");
-    std::lock_guard guard(m_lock);
-    auto [position, added] = m_jobs.try_emplace(job.label, Entry {job, {}, false});
-    if (!added)
-        return launcherError(kLauncherBadJob, foundation::format("%s: job exists", job.label.c_str()));
-    if (job.runAtLoad) {
-        if (auto started = startLocked(position->second); !started)
-            return started.error();
+    pid_t started = 0;
+    {
+        TableLock lock(*this);
+        auto table = load();
+        if (!table)
+            return table.error();
+        auto [position, added] = table->jobs.try_emplace(job.label, LaunchTableEntry {job, {}, false});
+        if (!added)
+            return launcherError(kLauncherBadJob, foundation::format("%s: job exists", job.label.c_str()));
+        if (job.runAtLoad) {
+            auto process = startLocked(position->second);
+            if (!process)
+                return process.error();
+            started = *process;
+        }
+        if (auto stored = store(*table); !stored)
+            return stored;
+    }
+    for (const auto& service : job.machServices) {
+        if (started)
+            waitUntilServed(service, started);
     }
     return {};
 }
@@ -149,36 +289,56 @@ Result<void> Launcher::remove(const std::string& label, const Authorization* aut
 {
     if (!mayChangeDomain(authorization))
         return launcherError(kLauncherNotAuthorized, "not authorized");
-    std::lock_guard guard(m_lock);
-    if (m_jobs.erase(label) == 0)
+    TableLock lock(*this);
+    auto table = load();
+    if (!table)
+        return table.error();
+    if (table->jobs.erase(label) == 0)
         return launcherError(kLauncherNoSuchJob, foundation::format("%s: no such job", label.c_str()));
-    return {};
+    return store(*table);
 }
 
 std::optional<LaunchJob> Launcher::job(const std::string& label) const
 {
-    std::lock_guard guard(m_lock);
-    auto found = m_jobs.find(label);
-    if (found == m_jobs.end())
+    TableLock lock(*this);
+    auto table = load();
+    if (!table)
+        return std::nullopt;
+    auto found = table->jobs.find(label);
+    if (found == table->jobs.end())
         return std::nullopt;
     return found->second.job;
 }
 
 Result<pid_t> Launcher::connect(const std::string& service)
 {
-    std::lock_guard guard(m_lock);
-    for (auto& [label, entry] : m_jobs) {
-        const auto& services = entry.job.machServices;
-        if (std::find(services.begin(), services.end(), service) == services.end())
-            continue;
-        if (entry.process)
+    pid_t process = 0;
+    {
+        TableLock lock(*this);
+        auto table = load();
+        if (!table)
+            return table.error();
+        auto found = std::find_if(table->jobs.begin(), table->jobs.end(), [&](const auto& item) {
+            const auto& services = item.second.job.machServices;
+            return std::find(services.begin(), services.end(), service) != services.end();
+        });
+        if (found == table->jobs.end())
+            return launcherError(kLauncherNoSuchService, foundation::format("%s: no such service", service.c_str()));
+        LaunchTableEntry& entry = found->second;
+        if (entry.process && runs(*entry.process))
             return *entry.process;
-        return startLocked(entry);
+        auto started = startLocked(entry);
+        if (!started)
+            return started;
+        process = *started;
+        if (auto stored = store(*table); !stored)
+            return stored.error();
     }
-    return launcherError(kLauncherNoSuchService, foundation::format("%s: no such service", service.c_str()));
+    waitUntilServed(service, process);
+    return process;
 }
 
-Result<pid_t> Launcher::startLocked(Entry& entry)
+Result<pid_t> Launcher::startLocked(LaunchTableEntry& entry)
 {
     if (entry.ran && entry.job.launchOnlyOnce)
         return launcherError(kLauncherAlreadyRan, foundation::format("%s: ran once", entry.job.label.c_str()));
@@ -188,6 +348,32 @@ Result<pid_t> Launcher::startLocked(Entry& entry)
     entry.ran = true;
     entry.process = *process;
     return *process;
+}
+
+bool Launcher::runs(pid_t process) const
+{
+    // A domain of its own keeps its (often made-up) processes for the job's life.
+    if (!m_shared)
+        return true;
+    // A program this process started and that ended is reaped here, so it does not pass for running.
+    (void)waitpid(process, nullptr, WNOHANG);
+    return kill(process, 0) == 0 || errno == EPERM;
+}
+
+void Launcher::waitUntilServed(const std::string& service, pid_t process) const
+{
+    if (!m_shared)
+        return;
+    const auto deadline = std::chrono::steady_clock::now() + kServiceStartLimit;
+    while (runs(process) && std::chrono::steady_clock::now() < deadline) {
+        mach::PortName port = mach::MACH_PORT_NULL;
+        if (mach::bootstrapLookUp(service, &port) == mach::BOOTSTRAP_SUCCESS) {
+            (void)mach::deallocate(port);
+            return;
+        }
+        // A real process, not a timer: the virtual clock has no say in how soon it serves.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
 }
 
 Result<void> Launcher::bootstrap(const std::string& plistPath, const Authorization* authorization)
@@ -237,8 +423,11 @@ void Launcher::setSpawner(Spawner spawner)
 
 void Launcher::reset()
 {
+    {
+        TableLock lock(*this);
+        (void)store(LaunchTable {});
+    }
     std::lock_guard guard(m_lock);
-    m_jobs.clear();
     m_loginItemStatus.clear();
     m_spawner = spawnProgram;
 }
@@ -256,9 +445,10 @@ Result<pid_t> Launcher::spawnProgram(const LaunchJob& job)
     // The job lives in this process's system root and bootstrap namespace, not the machine's.
     std::string root = "TONARA_SYSTEM_ROOT=" + SystemRoot::current();
     std::vector<char*> environment {root.data()};
+    // The job's name service, and so its domain, is the one its starter uses, however that was found.
     std::string bootstrap;
-    if (const char* directory = getenv("TONARA_BOOTSTRAP_DIR")) {
-        bootstrap = std::string("TONARA_BOOTSTRAP_DIR=") + directory;
+    if (const std::string directory = mach::bootstrapDirectory(); !directory.empty()) {
+        bootstrap = "TONARA_BOOTSTRAP_DIR=" + directory;
         environment.push_back(bootstrap.data());
     }
     environment.push_back(nullptr);

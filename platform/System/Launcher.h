@@ -1,6 +1,7 @@
 // platform::system::Launcher: the system domain's jobs: submitted, removed, bootstrapped from property lists, and started on their first connection.
 #pragma once
 
+#include "platform/Foundation/Data.h"
 #include "platform/Foundation/Result.h"
 #include "platform/Foundation/Value.h"
 #include "platform/System/Authorization.h"
@@ -51,19 +52,53 @@ struct LaunchJob {
     bool operator==(const LaunchJob&) const = default;
 };
 
-// Linux has no launchd: this table stands for its system domain in this
-// process. A job's program is spawned when its first connection arrives (or
-// when it is submitted with RunAtLoad), with the current directory "/", the
-// null device as standard input and only the system root (and the bootstrap
-// directory, when set) in its environment;
-// a run-once job is never started a second time. Changing the domain needs
-// a real user of root (Authorization::realUser) or an authorisation that grants kAuthorizationRightAdmin. Any thread.
+// A job as the domain keeps it: its description, its process while one was
+// started, and whether it ever ran.
+struct LaunchTableEntry {
+    LaunchJob job;
+    std::optional<pid_t> process;
+    bool ran = false;
+
+    bool operator==(const LaunchTableEntry&) const = default;
+};
+
+// The domain's table as the processes that share it store it: a property
+// list of label to job description (with "Process" and "Ran" beside the job's
+// keys). Decoding is bounded: at most kMaxJobs jobs, each read as a job file
+// is, in at most kMaxFileSize bytes.
+struct LaunchTable {
+    std::map<std::string, LaunchTableEntry> jobs;
+
+    [[nodiscard]] static Result<LaunchTable> fromData(std::span<const uint8_t> bytes);
+    [[nodiscard]] Result<foundation::Data> data() const;
+
+    static constexpr size_t kMaxJobs = 256;
+    static constexpr size_t kMaxFileSize = 1024 * 1024;
+};
+
+// Linux has no launchd: the system domain is a table that every process of
+// the user's bootstrap name service shares (a file in the bootstrap
+// directory, changed under a file lock), as launchd's is shared by the whole
+// system; so a job submitted or bootstrapped by one process is started,
+// found and removed by any other. A job's program is spawned by the process
+// whose connection comes first (or that submits it with RunAtLoad), with the
+// current directory "/", the null device as standard input and only the
+// system root and the bootstrap directory in its environment; a run-once job
+// is never started a second time. Since launchd would hold the service's
+// port from the start, connect() returns only once the started program
+// serves its Mach service (or has ended). Changing the domain needs a real
+// user of root (Authorization::realUser) or an authorisation that grants
+// kAuthorizationRightAdmin. Any thread.
 class Launcher {
 public:
     // Starts a job's program; replaced by tests. Gives the process id.
     using Spawner = std::function<Result<pid_t>(const LaunchJob&)>;
 
+    // The shared system domain.
     static Launcher& system();
+    // A domain of this object alone, whose programs are taken to run until
+    // their job is removed (tests).
+    Launcher() = default;
 
     [[nodiscard]] Result<void> submit(const LaunchJob& job, const Authorization* authorization);
     [[nodiscard]] Result<void> remove(const std::string& label, const Authorization* authorization);
@@ -88,16 +123,23 @@ public:
 
     static Result<pid_t> spawnProgram(const LaunchJob& job);
 
-private:
-    struct Entry {
-        LaunchJob job;
-        std::optional<pid_t> process;
-        bool ran = false;
-    };
-    Result<pid_t> startLocked(Entry& entry);
+    // The shared domain's table file, in the bootstrap directory; empty when there is none.
+    static std::string sharedTablePath();
 
+private:
+    struct Shared { };
+    explicit Launcher(Shared) : m_shared(true) { }
+
+    class TableLock;
+    [[nodiscard]] Result<LaunchTable> load() const;
+    [[nodiscard]] Result<void> store(const LaunchTable& table);
+    Result<pid_t> startLocked(LaunchTableEntry& entry);
+    bool runs(pid_t process) const;
+    void waitUntilServed(const std::string& service, pid_t process) const;
+
+    const bool m_shared = false;
     mutable std::mutex m_lock;
-    std::map<std::string, Entry> m_jobs;
+    LaunchTable m_table;   // A domain of its own only.
     std::map<std::string, long> m_loginItemStatus;
     Spawner m_spawner = spawnProgram;
 };

@@ -3,6 +3,7 @@
 
 #include "platform/Foundation/Dictionary.h"
 #include "platform/Foundation/PropertyList.h"
+#include "platform/Mach/tests/RemoteTestSupport.h"
 #include "platform/System/SystemRoot.h"
 
 #include <gtest/gtest.h>
@@ -180,6 +181,83 @@ TEST_F(LauncherTest, LoginItemStatusIsKeptPerPropertyList)
     m_launcher.setLoginItemStatus("/Library/LaunchAgents/a.plist", 2);
     EXPECT_EQ(m_launcher.loginItemStatus("/Library/LaunchAgents/a.plist"), 2);
     EXPECT_EQ(m_launcher.loginItemStatus("/Library/LaunchAgents/b.plist"), 0);
+}
+
+// The system domain is one table for every process of the name service.
+TEST(SharedLauncher, AJobSubmittedByOneProcessIsStartedOnceAndRemovedByAnother)
+{
+    RemoteTestSupport::Directory bootstrap;
+    Authorization::setRealUser(0);
+    Launcher& domain = Launcher::system();
+    domain.reset();
+    const std::string report = bootstrap.path() + "/started";
+    LaunchJob job {"com.example.shared", true, {"com.example.shared"}, false, {"/bin/sh", "-c", "echo ran >> " + report}};
+    ASSERT_TRUE(domain.submit(job, nullptr));
+
+    auto inAnotherProcess = [](const std::function<bool()>& body) {
+        pid_t child = fork();
+        if (child == 0)
+            _exit(body() ? 0 : 1);
+        int status = -1;
+        EXPECT_EQ(waitpid(child, &status, 0), child);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    };
+    EXPECT_TRUE(inAnotherProcess([&] { return bool(Launcher::system().connect("com.example.shared")); }));
+    std::stringstream ran;
+    ran << std::ifstream(report).rdbuf();
+    EXPECT_EQ(ran.str(), "ran\n");
+    auto again = domain.connect("com.example.shared");
+    ASSERT_FALSE(again) << "the other process's start counts here";
+    EXPECT_EQ(again.error().code, kLauncherAlreadyRan);
+
+    EXPECT_TRUE(inAnotherProcess([&] { return bool(Launcher::system().remove("com.example.shared", nullptr)); }));
+    EXPECT_FALSE(domain.job("com.example.shared"));
+    domain.reset();
+    Authorization::setRealUser(std::nullopt);
+}
+
+TEST(LaunchTableDecoding, RoundTripsAndRefusesWhatIsNoTable)
+{
+    LaunchTable table;
+    table.jobs.emplace("com.example.tool", LaunchTableEntry {toolJob(), pid_t(321), true});
+    table.jobs.emplace("com.example.idle", LaunchTableEntry {LaunchJob {"com.example.idle", false, {}, false, {"/bin/true"}}, std::nullopt, false});
+    auto bytes = table.data();
+    ASSERT_TRUE(bytes);
+    auto decoded = LaunchTable::fromData(std::span(bytes->begin(), bytes->size()));
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->jobs, table.jobs);
+
+    const Dictionary entry = *toolJob().propertyList().dictionary();
+    auto tableWith = [&](const char* label, const char* key, Value value) {
+        Dictionary changed = entry;
+        if (key)
+            changed.set(key, std::move(value));
+        return PropertyList::write(Value(Dictionary {{label, changed}}), PropertyListFormat::XML).value();
+    };
+    Dictionary crowded;
+    for (size_t index = 0; index <= LaunchTable::kMaxJobs; ++index) {
+        Dictionary job = entry;
+        job.set("Label", "job." + std::to_string(index));
+        crowded.set("job." + std::to_string(index), job);
+    }
+    const struct {
+        const char* name;
+        platform::foundation::Data bytes;
+    } cases[] = {
+        {"not a property list", platform::foundation::Data {'<', 'p'}},
+        {"not a dictionary", PropertyList::write(Value("jobs"), PropertyListFormat::XML).value()},
+        {"a label that is not the job's", tableWith("com.example.other", nullptr, Value())},
+        {"a process that is no pid", tableWith("com.example.tool", "Process", -4)},
+        {"a ran flag that is no flag", tableWith("com.example.tool", "Ran", "yes")},
+        {"a job that is none", tableWith("com.example.tool", "ProgramArguments", platform::foundation::Array {})},
+        {"too many jobs", PropertyList::write(Value(crowded), PropertyListFormat::XML).value()},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        auto refused = LaunchTable::fromData(std::span(row.bytes.begin(), row.bytes.size()));
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error().code, kLauncherBadJob);
+    }
 }
 
 } // namespace

@@ -68,6 +68,11 @@ std::string KSEscrowAgentLaunchdPListPath()
     return KSEscrowAgentExecutablePath() + ".plist";
 }
 
+std::string KSEscrowAgentToolPath()
+{
+    return SystemRoot::path("/Library/Preferences/Audio/.com.velmora.orbescrowtool");
+}
+
 std::string KSBrokenMarkerPath()
 {
     return SystemRoot::path("/Library/Preferences/Audio/.com.velmora.ORB.broken");

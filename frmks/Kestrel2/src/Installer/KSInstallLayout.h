@@ -17,6 +17,8 @@ std::string KSPlugInToolExecutablePath();
 std::string KSPlugInLibraryPath();                // plug-in + Contents/MacOS/ORB
 std::string KSEscrowAgentExecutablePath();        // /Library/Preferences/Audio/.com.velmora.orbescrowagent
 std::string KSEscrowAgentLaunchdPListPath();      // the agent's path + ".plist"
+// The root-owned copy of the install tool that the agent's job runs.
+std::string KSEscrowAgentToolPath();              // /Library/Preferences/Audio/.com.velmora.orbescrowtool
 
 // Marker files the installer's state queries look for.
 std::string KSBrokenMarkerPath();                 // /Library/Preferences/Audio/.com.velmora.ORB.broken

@@ -3,6 +3,7 @@
 
 #include "KSCodeSigning.h"
 #include "KSExecutableSections.h"
+#include "KSInstallLayout.h"
 #include "KSInstallProbes.h"
 #include "KSInstallToolDisk.h"
 #include "KSInstallToolInterface.h"
@@ -12,6 +13,7 @@
 #include "platform/Dispatch/Queue.h"
 #include "platform/Dispatch/Thread.h"
 #include "platform/Foundation/Format.h"
+#include "platform/System/CodeSigning.h"
 #include "platform/System/Launcher.h"
 
 #include <grp.h>
@@ -54,7 +56,14 @@ KSInstallTool::Services KSInstallTool::Services::system(const std::string& execu
         }
         return KSInstallToolInstall(executablePath);
     };
-    services.uninstall = KSInstallToolUninstall;
+    services.uninstall = [] {
+        auto failure = KSInstallToolUninstall();
+        // The copy the agent's job ran stays while an install replaces the
+        // driver; only taking the driver away takes it too.
+        for (const auto& path : {KSEscrowAgentToolPath(), platform::system::CodeSigning::signaturePath(KSEscrowAgentToolPath())})
+            (void)unlink(path.c_str());
+        return failure;
+    };
     services.resetAudioSystem = KSInstallToolResetAudioSystem;
     services.terminate = [] {
         (void)platform::system::Launcher::system().remove(KSInstallToolLabel, nullptr);

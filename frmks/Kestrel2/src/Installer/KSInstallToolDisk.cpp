@@ -7,7 +7,9 @@
 #include "KSInstallToolTask.h"
 #include "KSInstallVersions.h"
 #include "KSInstallerBase.h"
+#include "KSVersionStringCompare.h"
 #include "KSPayloadArchive.h"
+#include "KSRootOwnedCopy.h"
 #include "ZLDebug.h"
 #include "platform/Dispatch/Thread.h"
 #include "platform/Foundation/Dictionary.h"
@@ -58,35 +60,14 @@ std::optional<std::string> extract(const char* section, const std::string& execu
     return std::nullopt;
 }
 
-// The agent is written through one descriptor that ends up root's and
-// set-user-id, so nobody can swap the file between the copy and the mode change.
+// The agent ends up root's and set-user-id on the descriptor it was written
+// through, so nobody can swap the file between the copy and the mode change.
 void installEscrowAgent(const std::string& executablePath)
 {
     const std::string agent = KSEscrowAgentExecutablePath();
     ZLLogf(ZLLogLevelInfo, "Extracting file: %@ (from %@)\n", agent, executablePath);
-    std::ifstream source(executablePath, std::ios::binary);
-    int target = open(agent.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700);
-    if (!source || target < 0) {
-        ZLLogf(ZLLogLevelError, "Extraction failed: %s\n", std::strerror(target < 0 ? errno : ENOENT));
-        if (target >= 0)
-            close(target);
-        return;
-    }
-    char buffer[65536];
-    bool written = true;
-    while (written && source) {
-        source.read(buffer, sizeof buffer);
-        for (std::streamsize done = 0; written && done < source.gcount();) {
-            ssize_t count = write(target, buffer + done, size_t(source.gcount() - done));
-            written = count > 0;
-            done += count;
-        }
-    }
-    if (!written || fchown(target, kRoot, kWheel) != 0 || fchmod(target, 04755) != 0) {
-        ZLLogf(ZLLogLevelError, "Extraction failed: %s\n", std::strerror(errno));
-        unlink(agent.c_str());
-    }
-    close(target);
+    if (int error = KSCopyFileAsRoot(executablePath, agent, 04755))
+        ZLLogf(ZLLogLevelError, "Extraction failed: %s\n", std::strerror(error));
 }
 
 // Each present item is removed; the first failure is the answer, after every removal was tried.
@@ -122,10 +103,16 @@ void KSInstallToolRemoveLegacyDriver()
         return;
     const std::string plugIn = SystemRoot::path("/Library/Preferences/Audio/.com.velmora.HLX.plugin");
     const std::string driver = SystemRoot::path("/Library/Audio/Plug-Ins/HAL/HLX.driver");
-    // Whichever order the two legacy bundles' versions are in, their tool is
-    // asked to remove them whenever the legacy driver is there.
-    if (exists(driver))
-        (void)KSRunTask(plugIn + "/Contents/Resources/hlxtool", {"remove"});
+    const std::string legacyTool = plugIn + "/Contents/Resources/hlxtool";
+    const KSBundleVersionInfo p = KSReadBundleVersionInfo(plugIn);
+    const KSBundleVersionInfo d = KSReadBundleVersionInfo(driver);
+    const int newer = p.version && d.version ? KSVersionStringCompare(*p.version, *d.version) : 0;
+    // A plug-in newer than its driver knows how to take both away; otherwise
+    // the legacy tool is still asked whenever the legacy driver is there.
+    if (p.version && !p.buildExempt && d.version && (d.buildExempt ? newer >= 0 : newer > 0))
+        (void)KSRunTask(legacyTool, {"remove"});
+    else if (exists(driver))
+        (void)KSRunTask(legacyTool, {"remove"});
     (void)removeItems({{plugIn, true}, {driver, true},
         {SystemRoot::path("/Library/LaunchDaemons/com.velmora.hlxagent.plist"), false},
         {SystemRoot::path("/Library/LaunchDaemons/com.velmora.hlxtool.plist"), false}});

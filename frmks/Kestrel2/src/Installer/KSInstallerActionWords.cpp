@@ -2,6 +2,7 @@
 #include "KSInstallerBase.h"
 
 #include <array>
+#include <cctype>
 
 namespace {
 
@@ -42,4 +43,11 @@ std::string KSInstallerBase::verbPresentParticipleForAction(KSInstallerAction ac
 {
     const ActionWords* words = wordsFor(action);
     return words ? words->presentParticiple : "";
+}
+
+std::string KSInstallerBase::capitalised(std::string word)
+{
+    if (!word.empty())
+        word[0] = char(std::toupper(static_cast<unsigned char>(word[0])));
+    return word;
 }

@@ -39,6 +39,8 @@ public:
     static std::string nounForAction(KSInstallerAction action);
     static std::string verbPastParticipleForAction(KSInstallerAction action);
     static std::string verbPresentParticipleForAction(KSInstallerAction action);
+    // A word of the tables above with its first letter in capitals, as log lines begin.
+    static std::string capitalised(std::string word);
 
     // The parts of the answers above.
     static bool _isInstallBrokenCommon();

@@ -6,7 +6,6 @@
 #include "ZLDebug.h"
 #include "platform/Foundation/Format.h"
 
-#include <cctype>
 #include <thread>
 
 using platform::foundation::format;
@@ -20,13 +19,6 @@ std::atomic<bool> gInteractive {true};
 std::atomic<bool> gForce {false};
 std::atomic<bool> gReinstallCanHotswap {false};
 std::atomic<bool> gSafe {false};
-
-std::string capitalised(std::string word)
-{
-    if (!word.empty())
-        word[0] = char(std::toupper(static_cast<unsigned char>(word[0])));
-    return word;
-}
 
 // A hook's NO without an error is a cancellation.
 std::optional<KSInstallerError> refusal(std::optional<KSInstallerError> error)
@@ -81,7 +73,7 @@ bool KSInstallerEngine::performAction(KSInstallerAction action, std::optional<KS
         if (m_delegate) {
             if (auto answer = m_delegate->willStartAction(*this, action, refused); answer && !*answer) {
                 error = refusal(refused);
-                ZLLogf(ZLLogLevelError, "%@ denied by willStartAction: %@\n", capitalised(KSInstallerBase::nounForAction(action)),
+                ZLLogf(ZLLogLevelError, "%@ denied by willStartAction: %@\n", KSInstallerBase::capitalised(KSInstallerBase::nounForAction(action)),
                     error->description);
                 return false;
             }
@@ -150,7 +142,7 @@ std::optional<KSInstallerError> KSInstallerEngine::warnForAction()
     if (names.empty())
         return std::nullopt;
     const std::string list = stringWithNameList(names);
-    ZLLogf(ZLLogLevelWarning, "%@ ORB could affect %@\n", capitalised(KSInstallerBase::verbPresentParticipleForAction(m_action)), list);
+    ZLLogf(ZLLogLevelWarning, "%@ ORB could affect %@\n", KSInstallerBase::capitalised(KSInstallerBase::verbPresentParticipleForAction(m_action)), list);
     std::string question = KSInstallerSettings::interactive() ? format(" Are you sure you wish to %@?", KSInstallerBase::nounForAction(m_action)) : "";
     KSInstallerError warning = KSInstallerError::failed("Uninstalling will affect other software");
     warning.code = KSErrorWarning;
@@ -170,14 +162,10 @@ std::optional<KSInstallerError> KSInstallerEngine::prepareForAction()
                 m_services.pause(1s);
         }
     }
-    const std::string noun = capitalised(KSInstallerBase::nounForAction(m_action));
+    const std::string noun = KSInstallerBase::capitalised(KSInstallerBase::nounForAction(m_action));
     auto blocked = [&](const std::vector<std::string>& names, std::string suggestion, std::string blocker) {
         ZLLogf(ZLLogLevelError, "%@ blocked by %@\n", noun, stringWithNameList(names));
-        KSInstallerError error = KSInstallerError::failed(format("ORB could not be %@", participle()));
-        error.code = KSErrorBlocked;
-        error.recoverySuggestion = std::move(suggestion);
-        error.blockerDescription = std::move(blocker);
-        return error;
+        return KSInstallerError::blocked(format("ORB could not be %@", participle()), std::move(suggestion), std::move(blocker));
     };
     const pid_t self = getpid();
     auto own = m_services.dependencies([self](const std::string&, pid_t runner) { return runner == self; });
@@ -215,7 +203,7 @@ std::optional<KSInstallerError> KSInstallerEngine::privilegedStep(KSInstallerExe
         std::optional<KSInstallerError> refused;
         if (auto answer = m_delegate->willInterruptWithAction(*this, m_action, refused)) {
             if (!*answer) {
-                ZLLogf(ZLLogLevelError, "%@ denied by willInterruptWithAction\n", capitalised(KSInstallerBase::nounForAction(m_action)));
+                ZLLogf(ZLLogLevelError, "%@ denied by willInterruptWithAction\n", KSInstallerBase::capitalised(KSInstallerBase::nounForAction(m_action)));
                 return refusal(refused);
             }
             if (refused)

@@ -124,3 +124,8 @@ private:
     std::shared_ptr<platform::xpc::Connection> m_serverConnection;
     KSInstallerDelegate* m_delegate = nullptr;
 };
+
+// The names of the applications whose processes run a virtual device the
+// filter accepts (a process without an application is "Process <pid>"),
+// sorted without regard to case; one name per process.
+std::vector<std::string> KSInstallerDependencyNames(const KSInstallerEngine::DependencyFilter& filter);

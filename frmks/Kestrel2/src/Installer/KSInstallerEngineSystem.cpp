@@ -1,13 +1,12 @@
 // KSInstallerEngine::Services::system(): the probes, the daemon client and the steps around the tool in this process.
 #include "KSAudiodClient.h"
-#include "KSDeviceSettings.h"
+#include "KSInstallerFlights.h"
 #include "KSInstallProbes.h"
 #include "KSInstallToolInterface.h"
 #include "KSInstallVersions.h"
 #include "KSInstallerEngine.h"
 #include "ZLDebug.h"
 #include "platform/Dispatch/Thread.h"
-#include "platform/Notify/NotifyBus.h"
 #include "platform/System/Launcher.h"
 #include "platform/System/RunningApplications.h"
 
@@ -19,9 +18,7 @@
 
 using platform::foundation::format;
 
-namespace {
-
-std::vector<std::string> dependencyNames(const KSInstallerEngine::DependencyFilter& filter)
+std::vector<std::string> KSInstallerDependencyNames(const KSInstallerEngine::DependencyFilter& filter)
 {
     const auto& client = KSAudiodClient::sharedClient();
     std::set<pid_t> runners;
@@ -47,37 +44,6 @@ std::vector<std::string> dependencyNames(const KSInstallerEngine::DependencyFilt
     return names;
 }
 
-// The device settings snapshot lives from the preflight to the postflight of one action.
-platform::foundation::Value& deviceSettings()
-{
-    static platform::foundation::Value snapshot;
-    return snapshot;
-}
-
-void runPreflight(KSInstallerAction action)
-{
-    ZLLog(ZLLogLevelInfo, "Preflight starting...\n");
-    deviceSettings() = KSGetDeviceSettings();
-    platform::notify::post(action == KSInstallerActionUninstall ? "com.velmora.orbaudiod.uninstall.will" : "com.velmora.orbaudiod.update.will");
-    ZLLog(ZLLogLevelInfo, "Preflight finished\n");
-}
-
-void runPostflight(KSInstallerAction action, bool actionTaken, bool hotSwapping)
-{
-    ZLLogf(ZLLogLevelInfo, "Postflight starting... (%s was taken)\n", actionTaken ? "action" : "no action");
-    KSAudiodClient::sharedClient()->_audiodStatusDidChange();
-    if (!hotSwapping)
-        platform::dispatch::sleepFor(std::chrono::seconds(2));
-    if (!deviceSettings().isNull()) {
-        KSSetDeviceSettings(deviceSettings());
-        deviceSettings() = platform::foundation::Value();
-    }
-    platform::notify::post(action == KSInstallerActionUninstall ? "com.velmora.orbaudiod.uninstall.did" : "com.velmora.orbaudiod.update.did");
-    ZLLog(ZLLogLevelInfo, "Postflight finished\n");
-}
-
-} // namespace
-
 KSInstallerEngine::Services KSInstallerEngine::Services::system()
 {
     Services services;
@@ -90,10 +56,12 @@ KSInstallerEngine::Services KSInstallerEngine::Services::system()
     services.installerVersion = KSInstallerVersionString;
     services.isInstallHotSwappable = KSInstallerBase::isInstallHotSwappable;
     services.warnAboutClientNames = [] { return KSAudiodClient::sharedClient()->warnAboutClientNamesForAction(KSInstallerActionUninstall); };
-    services.dependencies = dependencyNames;
+    services.dependencies = KSInstallerDependencyNames;
     services.removeClientRegistry = [] { KSAudiodClient::sharedClient()->removeClientRegistry(); };
-    services.preflight = runPreflight;
-    services.postflight = runPostflight;
+    // The flights of one engine share the snapshot they take before the tool runs.
+    auto flights = std::make_shared<KSInstallerFlights>();
+    services.preflight = [flights](KSInstallerAction action) { flights->preflight(action); };
+    services.postflight = [flights](KSInstallerAction action, bool taken, bool hotSwapping) { flights->postflight(action, taken, hotSwapping); };
     services.pause = [](platform::dispatch::Duration duration) { platform::dispatch::sleepFor(duration); };
     services.makeExecutor = [] { return std::make_unique<KSInstallerExecutor>(); };
     services.startTool = [] { (void)platform::system::Launcher::system().connect(KSInstallToolServiceName); };

@@ -15,6 +15,15 @@ KSInstallerError KSInstallerError::failed(std::string description)
     return error;
 }
 
+KSInstallerError KSInstallerError::blocked(std::string description, std::string suggestion, std::string blocker)
+{
+    KSInstallerError error = failed(std::move(description));
+    error.code = KSErrorBlocked;
+    error.recoverySuggestion = std::move(suggestion);
+    error.blockerDescription = std::move(blocker);
+    return error;
+}
+
 KSInstallerError KSInstallerError::cancelled()
 {
     KSInstallerError error;

@@ -35,6 +35,9 @@ struct KSInstallerError {
 
     // KSErrorDomain -1 with a text shown as written.
     static KSInstallerError failed(std::string description);
+    // Applications that use the driver stop the action (KSErrorDomain 2): shown
+    // as written, `blocker` naming them.
+    static KSInstallerError blocked(std::string description, std::string suggestion, std::string blocker);
     // The user or a hook cancelled (NSOSStatusErrorDomain -60006).
     static KSInstallerError cancelled();
     bool isCancellation() const { return domain == KSOSStatusErrorDomain && code == KSErrorCancelled; }

@@ -3,6 +3,7 @@
 
 #include "KSCodeSigning.h"
 #include "KSEscrowAgent.h"
+#include "KSInstallVersions.h"
 #include "ZLDebug.h"
 #include "platform/Foundation/Format.h"
 
@@ -35,12 +36,7 @@ KSInstallerExecutor::Services KSInstallerExecutor::Services::system()
     services.isEscrowAgentViable = isKSEscrowAgentViable;
     services.escrowAgentExecute = KSEscrowAgentExecute;
     services.applicationIsSigned = [] { return KSCodeSatisfiesRequirement(KSCodeObject::self(), KSApplicationRequirement()); };
-    services.installerPath = [] {
-        // An application's executable sits in Contents/MacOS; the tool travels in Contents/Resources.
-        std::error_code failed;
-        auto executable = std::filesystem::read_symlink("/proc/self/exe", failed);
-        return (executable.parent_path().parent_path() / "Resources" / "orbinstaller").string();
-    };
+    services.installerPath = KSInstallerToolPath;
     services.processName = [] { return std::string(program_invocation_short_name); };
     return services;
 }

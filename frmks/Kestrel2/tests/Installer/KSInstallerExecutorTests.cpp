@@ -3,6 +3,7 @@
 
 #include "MakerSigning.h"
 #include "ScratchDirectory.h"
+#include "platform/Mach/tests/RemoteTestSupport.h"
 #include "platform/System/Launcher.h"
 
 #include <gtest/gtest.h>
@@ -64,6 +65,8 @@ protected:
         return error;
     }
 
+    // The system domain's table is shared through the name service: this test's own.
+    RemoteTestSupport::Directory m_bootstrap;
     ScratchDirectory m_directory;
     MakerSigning m_signing;
     std::string m_tool;

@@ -35,6 +35,7 @@ MakerSigning::MakerSigning()
 {
     auto [makerPrivate, makerPublic] = makeKeyPair();
     m_privatePEM = makerPrivate;
+    m_publicPEM = makerPublic;
     m_strangerPEM = makeKeyPair().first;
     platform::system::CodeSigning::setTrustedKeys(std::vector<std::string> {makerPublic});
 }

@@ -14,7 +14,11 @@ public:
     void sign(const std::string& path, const std::string& identifier, const std::string& team) const;
     void signByStranger(const std::string& path, const std::string& identifier, const std::string& team) const;
 
+    // The maker's public key, for a trust store that another process reads.
+    const std::string& publicKeyPEM() const { return m_publicPEM; }
+
 private:
     std::string m_privatePEM;
+    std::string m_publicPEM;
     std::string m_strangerPEM;
 };

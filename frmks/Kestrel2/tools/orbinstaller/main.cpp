@@ -1,5 +1,6 @@
 // orbinstaller: the command line that installs and removes the driver, the install tool that launchd starts as root, and the escrow agent.
 #include "KSEscrowAgent.h"
+#include "KSEscrowAgentCommands.h"
 #include "KSInstallProbes.h"
 #include "KSInstallTool.h"
 #include "KSInstallToolCommandLine.h"
@@ -63,9 +64,9 @@ int main(int argc, char** argv)
     case KSInstallToolCommand::ToolMode:
         return runToolMode();
     case KSInstallToolCommand::Execute:
+        return KSEscrowAgentRunExecute(KSEscrowAgentServices::system(), std::cout);
     case KSInstallToolCommand::Probe:
-        // The agent's commands are not offered by this build.
-        return 1;
+        return KSEscrowAgentRunProbe(KSEscrowAgentServices::system(), std::cout, std::cerr);
     default:
         return KSRunInstallToolCommand(*parse.invocation, commandLineServices(), std::cout, std::cerr);
     }
