@@ -141,4 +141,27 @@ inline std::unique_ptr<orbaudiod::Daemon> startDaemon(orbaudiod::DaemonOptions o
     return daemon ? std::move(daemon).value() : nullptr;
 }
 
+// The daemon stand-in in this process and one client connected to it, in a
+// bootstrap namespace of the test's own.
+class DaemonInProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_daemon = startDaemon();
+        ASSERT_TRUE(m_daemon);
+        m_client = KSAudiodClient::create();
+        ASSERT_TRUE(m_client->isConnected());
+    }
+    void TearDown() override
+    {
+        m_client.reset();
+        if (m_daemon)
+            m_daemon->stop();
+    }
+
+    RemoteTestSupport::Directory m_directory;
+    std::unique_ptr<orbaudiod::Daemon> m_daemon;
+    std::shared_ptr<KSAudiodClient> m_client;
+};
+
 } // namespace KSAudiodClientTestSupport

@@ -62,26 +62,13 @@ KSAudiodServiceConfig hostConfig(const std::string& label, bool runAtLoad)
     return config;
 }
 
-class KSAudiodServices : public ::testing::Test {
+class KSAudiodServices : public DaemonInProcessTest {
 protected:
     void SetUp() override
     {
         (void)kRolesInstalled;
-        m_daemon = startDaemon();
-        ASSERT_TRUE(m_daemon);
-        m_client = KSAudiodClient::create();
-        ASSERT_TRUE(m_client->isConnected());
+        DaemonInProcessTest::SetUp();
     }
-    void TearDown() override
-    {
-        m_client.reset();
-        if (m_daemon)
-            m_daemon->stop();
-    }
-
-    RemoteTestSupport::Directory m_directory;
-    std::unique_ptr<orbaudiod::Daemon> m_daemon;
-    std::shared_ptr<KSAudiodClient> m_client;
 };
 
 } // namespace
@@ -153,6 +140,8 @@ TEST_F(KSAudiodServices, LookUpAndCheckInRefusals)
 
     // A loaded service that this process was not started as may not check in under its label.
     KSAudiodServiceConfig config = hostConfig("com.velmora.test.claimed", false);
+    // Its own process, started by the look-up below, ends without checking in.
+    config.setProgram("/bin/true");
     ASSERT_TRUE(KSAudiodLoadService(*m_client, &config));
     Value claimed("com.velmora.test.claimed");
     setenv(KSAudiodServiceLabelVariable, "com.velmora.test.claimed", 1);
@@ -188,5 +177,23 @@ TEST_F(KSAudiodServices, AStartedServiceChecksInAndAnswersThroughItsEndpoint)
     EXPECT_EQ(answer, "host " + std::to_string(host) + ": hi");
     connection->invalidate();
     const std::string text = kHostLabel;
+    EXPECT_TRUE(KSAudiodUnloadService(*m_client, &text));
+}
+
+TEST_F(KSAudiodServices, AServiceThatDoesNotRunIsStartedByItsFirstLookUp)
+{
+    KSAudiodServiceConfig config = hostConfig("com.velmora.test.ondemand", false);
+    ASSERT_TRUE(KSAudiodLoadService(*m_client, &config));
+    Value label("com.velmora.test.ondemand");
+    auto connection = KSAudiodConnectionForService(*m_client, &label);
+    ASSERT_TRUE(connection) << connection.error().message;
+    (*connection)->setRemoteObjectInterface(echoInterface());
+    (*connection)->resume();
+    std::string answer;
+    (*connection)->synchronousRemoteObjectProxyWithErrorHandler([](const platform::xpc::ErrorValue&) { })
+        .call("echo:reply:", {Value("on demand")}, [&](Arguments arguments) { answer = *platform::xpc::valueAt(arguments, 0).string(); });
+    EXPECT_TRUE(answer.ends_with(": on demand")) << answer;
+    (*connection)->invalidate();
+    const std::string text = "com.velmora.test.ondemand";
     EXPECT_TRUE(KSAudiodUnloadService(*m_client, &text));
 }

@@ -75,26 +75,7 @@ struct RegistrarClient {
     }
 };
 
-class KSGraphRegistrarAgainstTheDaemon : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        m_daemon = startDaemon();
-        ASSERT_TRUE(m_daemon);
-        m_client = KSAudiodClient::create();
-        ASSERT_TRUE(m_client->isConnected());
-    }
-    void TearDown() override
-    {
-        m_client.reset();
-        if (m_daemon)
-            m_daemon->stop();
-    }
-
-    RemoteTestSupport::Directory m_directory;
-    std::unique_ptr<orbaudiod::Daemon> m_daemon;
-    std::shared_ptr<KSAudiodClient> m_client;
-};
+class KSGraphRegistrarAgainstTheDaemon : public DaemonInProcessTest { };
 
 } // namespace
 

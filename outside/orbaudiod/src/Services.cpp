@@ -8,7 +8,12 @@
 
 #include <signal.h>
 #include <spawn.h>
+// glibc 2.36 declares these without C linkage.
+extern "C" {
+#include <sys/pidfd.h>
+}
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <thread>
@@ -65,6 +70,17 @@ bool flag(const Dictionary& settings, const char* key)
 {
     const Value* value = settings.find(key);
     return value && value->boolValue().value_or(false);
+}
+
+// The start interval in whole nanoseconds; zero for none (a client's config
+// is not checked by this daemon, so anything but a positive number is none).
+platform::dispatch::Duration startInterval(const Dictionary& settings)
+{
+    const Value* value = settings.find("start-interval");
+    auto seconds = value ? value->doubleValue() : std::nullopt;
+    if (!seconds || !(*seconds > 0) || *seconds > 86400.0 * 365)
+        return platform::dispatch::Duration::zero();
+    return std::chrono::duration_cast<platform::dispatch::Duration>(std::chrono::duration<double>(*seconds));
 }
 
 // Ends a started service and reaps it off the caller's thread.
@@ -136,6 +152,7 @@ platform::Result<pid_t> launchService(const Dictionary& config)
 }
 
 Services::Services(const std::string& xpcServiceName)
+    : m_supervision(platform::dispatch::Queue::createSerial("orbaudiod.services"))
 {
     if (!xpcServiceName.empty())
         serveXPC(xpcServiceName);
@@ -145,9 +162,99 @@ Services::~Services()
 {
     if (m_listener)
         m_listener->invalidate();
+    {
+        std::lock_guard guard(m_lock);
+        for (auto& [label, service] : m_services) {
+            stopWatchingLocked(service);
+            endService(service.pid);
+        }
+        m_services.clear();
+    }
+    // Work already queued runs to its end before the object goes; later work finds it gone.
+    m_supervision->sync([this] { m_alive.reset(); });
+}
+
+platform::Result<void> Services::startLocked(const std::string& label, Service& service)
+{
+    auto pid = launchService(service.config);
+    if (!pid)
+        return pid.error();
+    stopWatchingLocked(service);
+    service.pid = pid.value();
+    service.endpoint = {};
+    service.lastStart = platform::dispatch::MonotonicClock::now();
+    // The process's descriptor turns readable when it ends, whoever reaps it.
+    service.exitDescriptor = int(pidfd_open(service.pid, 0));
+    if (service.exitDescriptor >= 0) {
+        std::weak_ptr<int> alive = m_alive;
+        const uint64_t generation = service.generation;
+        const pid_t started = service.pid;
+        service.exitWatch = platform::dispatch::Source::createRead(service.exitDescriptor, m_supervision,
+            [this, alive, label, generation, started] {
+                if (alive.lock())
+                    processEnded(label, generation, started);
+            });
+    }
+    return {};
+}
+
+void Services::stopWatchingLocked(Service& service)
+{
+    if (service.exitWatch) {
+        service.exitWatch->cancel();
+        service.exitWatch.reset();
+    }
+    if (service.exitDescriptor >= 0) {
+        close(service.exitDescriptor);
+        service.exitDescriptor = -1;
+    }
+}
+
+void Services::processEnded(const std::string& label, uint64_t generation, pid_t pid)
+{
     std::lock_guard guard(m_lock);
-    for (auto& [label, service] : m_services)
-        endService(service.pid);
+    auto found = m_services.find(label);
+    if (found == m_services.end() || found->second.generation != generation || found->second.pid != pid)
+        return;
+    Service& service = found->second;
+    (void)waitpid(pid, nullptr, WNOHANG);
+    stopWatchingLocked(service);
+    service.pid = -1;
+    service.endpoint = {};
+    m_checkedIn.notify_all();
+    if (flag(service.config, "keep-alive")) {
+        const auto due = service.lastStart + kRestartThrottle - platform::dispatch::MonotonicClock::now();
+        whenDue(std::max(due, platform::dispatch::Duration::zero()), label, generation, &Services::restart);
+    }
+}
+
+void Services::whenDue(platform::dispatch::Duration delay, const std::string& label, uint64_t generation,
+    void (Services::*step)(const std::string&, uint64_t))
+{
+    std::weak_ptr<int> alive = m_alive;
+    m_supervision->after(delay, [this, alive, label, generation, step] {
+        if (alive.lock())
+            (this->*step)(label, generation);
+    });
+}
+
+void Services::restart(const std::string& label, uint64_t generation)
+{
+    std::lock_guard guard(m_lock);
+    auto found = m_services.find(label);
+    if (found != m_services.end() && found->second.generation == generation && found->second.pid <= 0)
+        (void)startLocked(label, found->second);
+}
+
+void Services::intervalTick(const std::string& label, uint64_t generation)
+{
+    std::lock_guard guard(m_lock);
+    auto found = m_services.find(label);
+    if (found == m_services.end() || found->second.generation != generation)
+        return;
+    if (found->second.pid <= 0)
+        (void)startLocked(label, found->second);
+    whenDue(startInterval(found->second.config), label, generation, &Services::intervalTick);
 }
 
 platform::Result<Dictionary> Services::answer(const Dictionary& body)
@@ -184,14 +291,17 @@ platform::Result<Dictionary> Services::load(const Dictionary& body)
     std::lock_guard guard(m_lock);
     if (m_services.count(label))
         return daemonError("service already loaded");
-    Service service {settings, -1, {}};
+    Service& service = m_services[label];
+    service.config = settings;
+    service.generation = m_nextGeneration++;
     if (flag(settings, "run-at-load") || flag(settings, "keep-alive")) {
-        auto pid = launchService(settings);
-        if (!pid)
-            return pid.error();
-        service.pid = pid.value();
+        if (auto started = startLocked(label, service); !started) {
+            m_services.erase(label);
+            return started.error();
+        }
     }
-    m_services.emplace(label, std::move(service));
+    if (auto interval = startInterval(settings); interval > platform::dispatch::Duration::zero())
+        whenDue(interval, label, service.generation, &Services::intervalTick);
     return Dictionary {};
 }
 
@@ -202,8 +312,10 @@ platform::Result<Dictionary> Services::unload(const Dictionary& body)
     auto found = label ? m_services.find(*label) : m_services.end();
     if (found == m_services.end())
         return daemonError("service not found");
+    stopWatchingLocked(found->second);
     endService(found->second.pid);
     m_services.erase(found);
+    m_checkedIn.notify_all();
     return Dictionary {};
 }
 
@@ -219,18 +331,43 @@ platform::Result<void> Services::checkIn(const std::string& label, const platfor
     if (!endpoint.isValid())
         return daemonError("endpoint not valid");
     found->second.endpoint = endpoint;
+    m_checkedIn.notify_all();
     return {};
 }
 
 platform::Result<platform::xpc::Endpoint> Services::lookUp(const std::string& label)
 {
-    std::lock_guard guard(m_lock);
+    std::unique_lock lock(m_lock);
     auto found = m_services.find(label);
     if (found == m_services.end())
+        return daemonError("service not found");
+    // On demand: a service that does not run is started for its first caller.
+    if (!found->second.endpoint.isValid() && found->second.pid <= 0) {
+        if (auto started = startLocked(label, found->second); !started)
+            return started.error();
+    }
+    const uint64_t generation = found->second.generation;
+    const pid_t process = found->second.pid;
+    // A process is waited for in real time: its check-in is not the virtual clock's to order.
+    m_checkedIn.wait_for(lock, kOnDemandWait, [&] {
+        found = m_services.find(label);
+        return found == m_services.end() || found->second.generation != generation || found->second.pid != process
+            || found->second.endpoint.isValid();
+    });
+    if (found == m_services.end() || found->second.generation != generation)
         return daemonError("service not found");
     if (!found->second.endpoint.isValid())
         return daemonError("service not checked in");
     return found->second.endpoint;
+}
+
+std::optional<pid_t> Services::runningProcess(const std::string& label)
+{
+    std::lock_guard guard(m_lock);
+    auto found = m_services.find(label);
+    if (found == m_services.end() || found->second.pid <= 0)
+        return std::nullopt;
+    return found->second.pid;
 }
 
 void Services::serveXPC(const std::string& name)
