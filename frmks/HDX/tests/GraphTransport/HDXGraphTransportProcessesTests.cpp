@@ -1,0 +1,181 @@
+// HDXGraphTransportProcessesTests: the daemon stand-in as its own process: a receiver in another process reached through the registrar, whose full queue makes the sender count every buffer it drops, and a mirror that comes back once a restarted daemon has both processes' states again.
+#include "HDXGraphEndpoints.h"
+#include "HDXGraphRegistry.h"
+
+#include "HDXAudioBuffer.h"
+#include "HDXDispatchQueue.h"
+#include "ZLDebug.h"
+#include "ZLLogCapture.h"
+
+#include "frmks/Kestrel2/tests/KSAudiodClientTestSupport.h"
+
+#include "platform/Mach/Mach.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <sys/stat.h>
+
+using namespace KSAudiodClientTestSupport;
+using platform::foundation::Dictionary;
+namespace mach = platform::mach;
+
+namespace {
+
+constexpr const char* kAddress = "graph:stalled";
+
+std::shared_ptr<HDXGraphReceiverServer> receiverServer(const std::shared_ptr<HDXGraphRegistry>& registry, const std::string& address,
+    std::function<void()> onBuffer)
+{
+    HDXGraphReceiverCallbacks callbacks;
+    callbacks.senderConfigOverride = [] { return Dictionary {}; };
+    callbacks.senderConfigOverrideSignature = [] { return std::string("none"); };
+    callbacks.processSenderIOBuffer = [onBuffer](const std::shared_ptr<HDXAudioBuffer>&) { onBuffer(); };
+    std::weak_ptr<HDXGraphRegistry> weak = registry;
+    callbacks.checkInServerPort = [weak](mach::PortName port, const std::string& at) {
+        if (auto self = weak.lock())
+            self->checkInRegistryPort(port, at);
+    };
+    return HDXGraphReceiverServer::create("r-" + address, address, HDXDispatchQueue::initWithName("receiver"), &callbacks);
+}
+
+bool exists(const std::string& path)
+{
+    struct stat status;
+    return stat(path.c_str(), &status) == 0;
+}
+
+// A receiver that takes its first buffer and then stalls until "<report>.release"
+// exists; after each buffer "<report>" holds how many reached it.
+int stalledReceiverRole(const std::string& report)
+{
+    auto registry = HDXGraphRegistry::create(KSAudiodClient::create());
+    std::atomic<int> received {0};
+    auto server = receiverServer(registry, kAddress, [&] {
+        std::ofstream(report, std::ios::trunc) << ++received;
+        for (int waited = 0; received == 1 && waited < 20000 && !exists(report + ".release"); waited += 5)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+    registry->registerReceiver(server);
+    RemoteTestSupport::signalReady();
+    for (int waited = 0; waited < 30000 && !exists(report + ".done"); waited += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    registry->unregisterReceiver(server);
+    return 0;
+}
+
+const RemoteTestSupport::Roles kRoles = {{"stalled-receiver", stalledReceiverRole}};
+const int kRolesInstalled = RemoteTestSupport::runRoleIfAsked(kRoles);
+
+void drain(const std::shared_ptr<HDXGraphRegistry>& registry)
+{
+    registry->queue()->dispatchSync([] { });
+}
+
+int reported(const std::string& report)
+{
+    int count = 0;
+    std::ifstream(report) >> count;
+    return count;
+}
+
+class HDXGraphTransportAcrossProcesses : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        (void)kRolesInstalled;
+        m_daemon = std::make_unique<DaemonProcess>();
+        ASSERT_TRUE(m_daemon->ready());
+        m_feedingClient = KSAudiodClient::create();
+        m_feeding = HDXGraphRegistry::create(m_feedingClient);
+    }
+    void TearDown() override
+    {
+        if (m_feeding)
+            drain(m_feeding);
+        m_feeding.reset();
+        m_feedingClient.reset();
+    }
+
+    std::shared_ptr<HDXGraphReceiverClient> mirrorAt(const std::string& address, const std::vector<std::shared_ptr<HDXGraphRegistry>>& others = {})
+    {
+        std::shared_ptr<HDXGraphReceiverClient> found;
+        (void)eventually([&] {
+            m_feedingClient->_audiodStatusDidChange();
+            for (const auto& registry : others)
+                drain(registry);
+            m_feeding->clientRegistryDidUpdate();
+            drain(m_feeding);
+            found = nullptr;
+            for (const auto& mirror : m_feeding->receiversWithClass<HDXGraphReceiverClient>())
+                if (mirror->address() == address && mach::isValidName(mirror->serverPort()))
+                    found = mirror;
+            return found != nullptr;
+        });
+        return found;
+    }
+
+    RemoteTestSupport::Directory m_directory;
+    std::unique_ptr<DaemonProcess> m_daemon;
+    std::shared_ptr<KSAudiodClient> m_feedingClient;
+    std::shared_ptr<HDXGraphRegistry> m_feeding;
+};
+
+TEST_F(HDXGraphTransportAcrossProcesses, AFullReceiverInAnotherProcessMakesTheSenderCountEveryDrop)
+{
+    const std::string report = m_directory.path() + "/received";
+    RemoteTestSupport::Peer receiver("stalled-receiver", report);
+    ASSERT_TRUE(receiver.ready());
+    auto mirror = mirrorAt(kAddress);
+    ASSERT_TRUE(mirror);
+
+    auto buffer = HDXAudioBuffer::create(2, 64, 48000, true, true);
+    mirror->processSenderIOBuffer(buffer);
+    ASSERT_TRUE(eventually([&] { return reported(report) == 1; })) << "the receiver holds its first buffer";
+    ZLLogCapture capture;
+    constexpr int kBurst = 1100;
+    for (int i = 0; i < kBurst; ++i)
+        mirror->processSenderIOBuffer(buffer);
+    const int dropped = int(mirror->droppedBufferCount());
+    EXPECT_GE(dropped, kBurst - 64) << "only a queue's worth fits behind a stalled receiver";
+    EXPECT_TRUE(capture.contains("Receiver behind, dropped 1 buffers ["));
+    EXPECT_TRUE(capture.contains("Receiver behind, dropped 1001 buffers ["));
+
+    // Every buffer was either delivered or counted as dropped.
+    std::ofstream(report + ".release") << "go";
+    EXPECT_TRUE(eventually([&] { return reported(report) == 1 + kBurst - dropped; }));
+    std::ofstream(report + ".done") << "done";
+}
+
+TEST_F(HDXGraphTransportAcrossProcesses, AMirrorComesBackWhenTheDaemonRestarts)
+{
+    auto servingClient = KSAudiodClient::create();
+    auto serving = HDXGraphRegistry::create(servingClient);
+    std::atomic<int> buffers {0};
+    auto server = receiverServer(serving, "graph:mix", [&] { ++buffers; });
+    serving->registerReceiver(server);
+    auto before = mirrorAt("graph:mix", {serving});
+    ASSERT_TRUE(before);
+
+    // A new daemon process knows nothing of this process's endpoints until both registries find it.
+    m_daemon->kill();
+    m_daemon = std::make_unique<DaemonProcess>();
+    ASSERT_TRUE(m_daemon->ready());
+    std::shared_ptr<HDXGraphReceiverClient> mirror;
+    EXPECT_TRUE(eventually([&] {
+        servingClient->_audiodStatusDidChange();
+        drain(serving);
+        mirror = mirrorAt("graph:mix", {serving});
+        // The mirror of the old daemon's time went with it; this one was made from the new daemon's states.
+        return mirror && mirror != before && servingClient->processID() == m_daemon->pid()
+            && m_feedingClient->processID() == m_daemon->pid();
+    }, 10000ms));
+    ASSERT_TRUE(mirror);
+    mirror->processSenderIOBuffer(HDXAudioBuffer::create(2, 64, 48000, true, true));
+    EXPECT_TRUE(eventually([&] { return buffers == 1; }));
+    serving->unregisterReceiver(server);
+    drain(serving);
+}
+
+} // namespace
