@@ -1,8 +1,8 @@
 // The real orbinstaller, as root, into a scratch system root: the engine submits the tool's job, the launcher starts the tool on the first connection, the tool checks in over XPC, does the disk work and reports; the escrow agent it leaves refuses a caller that is not the maker's; and a tool nobody contacts ends by itself.
+#include "InstallerTestSupport.h"
 #include "KSInstallLayout.h"
 #include "KSInstallerExecutor.h"
 #include "MakerSigning.h"
-#include "PayloadArchiveWriter.h"
 #include "ScratchDirectory.h"
 #include "platform/Mach/tests/RemoteTestSupport.h"
 #include "platform/System/Launcher.h"
@@ -42,11 +42,7 @@ protected:
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>ProductVersion</key><string>15.1</string></dict></plist>\n");
         m_report = m_root.path("orbconfig.log");
 
-        PayloadArchiveWriter driver;
-        driver.enter("ORB.driver").enter("Contents").file("Info.plist", "<plist/>", 0644).enter("Resources")
-            .file("orbconfig", "#!/bin/sh\necho \"$1\" >> " + m_report + "\n", 0755).leave().leave().leave();
-        const std::string payload = m_root.write("payload.xz", std::string_view());
-        std::ofstream(payload, std::ios::binary).write(reinterpret_cast<const char*>(driver.archive().data()), std::streamsize(driver.archive().size()));
+        const std::string payload = writeDriverPayload(m_root, m_report);
         m_tool = m_root.path("opt/orbinstaller");
         m_root.makeDirectory("opt");
         const std::string command = "objcopy --add-section __ksdriver=" + payload + " " ORBINSTALLER_EXECUTABLE " " + m_tool;
@@ -99,13 +95,6 @@ protected:
         return result;
     }
 
-    static struct stat statusOf(const std::string& path)
-    {
-        struct stat status {};
-        EXPECT_EQ(lstat(path.c_str(), &status), 0) << path;
-        return status;
-    }
-
     RemoteTestSupport::Directory m_bootstrap;
     ScratchDirectory m_root;
     MakerSigning m_signing;
@@ -118,17 +107,7 @@ TEST_F(EndToEndTest, InstallAndUninstallThroughTheLauncherAndTheToolAsRoot)
     auto installed = run(m_tool, {"install"});
     ASSERT_EQ(installed.status, 0) << installed.err;
     EXPECT_EQ(installed.err, "");
-    for (const auto& path : {KSDriverBundlePath(), KSDriverBundlePath() + "/Contents/Info.plist", KSDriverToolExecutablePath()}) {
-        SCOPED_TRACE(path);
-        auto status = statusOf(path);
-        EXPECT_EQ(status.st_uid, 0u);
-        EXPECT_EQ(status.st_gid, 0u);
-    }
-    EXPECT_EQ(statusOf(KSDriverToolExecutablePath()).st_mode & 07777, 0755u);
-    auto agent = statusOf(KSEscrowAgentExecutablePath());
-    EXPECT_EQ(agent.st_mode, mode_t(S_IFREG | 04755));
-    EXPECT_EQ(agent.st_uid, 0u);
-    EXPECT_EQ(readFile(KSEscrowAgentExecutablePath()), readFile(m_tool));
+    expectDriverInstalledAsRoot(m_tool);
     EXPECT_EQ(readFile(m_report), "install\n");
     EXPECT_FALSE(sys::Launcher::system().job(KSInstallToolLabel)) << "the tool removed its own job from the shared domain";
 
@@ -160,7 +139,7 @@ TEST_F(EndToEndTest, InstallAndUninstallThroughTheLauncherAndTheToolAsRoot)
 
     auto again = run(m_tool, {"uninstall"});
     EXPECT_EQ(again.status, 1);
-    EXPECT_TRUE(again.err.starts_with("ORB could not be uninstalled, it is not installed")) << again.err;
+    EXPECT_EQ(again.err, "ORB could not be uninstalled, it is not installed. \n") << "without a suggestion the separator still follows";
 }
 
 TEST_F(EndToEndTest, AToolThatNobodyContactsRemovesItsJobAndEnds)

@@ -4,6 +4,7 @@
 #include "KSInstallLayout.h"
 #include "KSInstallToolDisk.h"
 #include "KSInstallToolInterface.h"
+#include "InstallerTestSupport.h"
 #include "KSInstallerError.h"
 #include "PayloadArchiveWriter.h"
 #include "ScratchDirectory.h"
@@ -169,22 +170,11 @@ protected:
     // A copy of /bin/true that carries the driver's payload as its __ksdriver section.
     std::string toolWithPayload()
     {
-        PayloadArchiveWriter driver;
-        driver.enter("ORB.driver").enter("Contents").file("Info.plist", "<plist/>", 0644).enter("Resources")
-            .file("orbconfig", "#!/bin/sh\necho \"$1\" >> " + m_report + "\n", 0755).leave().leave().leave();
-        const std::string payload = m_root.write("payload.xz", std::string_view());
-        std::ofstream(payload, std::ios::binary).write(reinterpret_cast<const char*>(driver.archive().data()), std::streamsize(driver.archive().size()));
+        const std::string payload = writeDriverPayload(m_root, m_report);
         const std::string tool = m_root.path("orbinstaller");
         const std::string command = "objcopy --add-section __ksdriver=" + payload + " /bin/true " + tool;
         EXPECT_EQ(std::system(command.c_str()), 0);
         return tool;
-    }
-
-    static struct stat statusOf(const std::string& path)
-    {
-        struct stat status {};
-        EXPECT_EQ(lstat(path.c_str(), &status), 0) << path;
-        return status;
     }
 
     ScratchDirectory m_root;
@@ -195,17 +185,7 @@ TEST_F(ToolDiskTest, InstallPutsTheBundleAndTheAgentInPlaceAndUninstallTakesThem
 {
     const std::string tool = toolWithPayload();
     ASSERT_EQ(KSInstallToolInstall(tool), std::nullopt);
-    for (const auto& path : {KSDriverBundlePath(), KSDriverBundlePath() + "/Contents/Info.plist", KSDriverToolExecutablePath()}) {
-        SCOPED_TRACE(path);
-        auto status = statusOf(path);
-        EXPECT_EQ(status.st_uid, 0u);
-        EXPECT_EQ(status.st_gid, 0u);
-    }
-    EXPECT_EQ(statusOf(KSDriverToolExecutablePath()).st_mode & 07777, 0755u);
-    auto agent = statusOf(KSEscrowAgentExecutablePath());
-    EXPECT_EQ(agent.st_mode, mode_t(S_IFREG | 04755));
-    EXPECT_EQ(agent.st_uid, 0u);
-    EXPECT_EQ(readFile(KSEscrowAgentExecutablePath()), readFile(tool));
+    expectDriverInstalledAsRoot(tool);
     EXPECT_EQ(readFile(m_report), "install\n");
 
     ASSERT_EQ(KSInstallToolUninstall(), std::nullopt);

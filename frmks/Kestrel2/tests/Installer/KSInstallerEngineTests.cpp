@@ -1,6 +1,7 @@
 // KSInstallerEngine: the action's pre-checks, the warn/safe/force matrix, blocker texts, and the tool's check-in, report, time-outs and lost connection on the virtual clock.
 #include "KSInstallerEngine.h"
 
+#include "InstallerTestSupport.h"
 #include "KSInstallToolInterface.h"
 #include "platform/Dispatch/Thread.h"
 #include "platform/Dispatch/testing/World.h"
@@ -103,17 +104,12 @@ protected:
     void SetUp() override
     {
         platform::system::Authorization::setRealUser(501);
-        KSInstallerSettings::setInteractive(true);
-        KSInstallerSettings::setForce(false);
-        KSInstallerSettings::setSafe(false);
-        KSInstallerSettings::setReinstallCanHotswap(false);
+        resetInstallerSettings();
     }
     void TearDown() override
     {
         platform::system::Authorization::setRealUser(std::nullopt);
-        KSInstallerSettings::setInteractive(true);
-        KSInstallerSettings::setForce(false);
-        KSInstallerSettings::setSafe(false);
+        resetInstallerSettings();
     }
 
     KSInstallerEngine::Services services()

@@ -1,6 +1,7 @@
 // KSInstaller: the blocking rules of each application of the product family, the own-capture retry on the virtual clock, and the order in which the hooks reach the delegate and the policy object.
 #include "KSInstaller.h"
 
+#include "InstallerTestSupport.h"
 #include "ZLLogCapture.h"
 #include "platform/Dispatch/Thread.h"
 #include "platform/Dispatch/testing/World.h"
@@ -76,9 +77,7 @@ protected:
     void SetUp() override
     {
         platform::system::Authorization::setRealUser(501);
-        KSInstallerSettings::setInteractive(true);
-        KSInstallerSettings::setForce(false);
-        KSInstallerSettings::setSafe(false);
+        resetInstallerSettings();
         policy.calls = delegate.calls = &calls;
     }
     void TearDown() override { platform::system::Authorization::setRealUser(std::nullopt); }

@@ -1,0 +1,18 @@
+// InstallerTestSupport: what several installer tests share: the driver's payload, the checks of an installed driver, and the engine's settings put back to their defaults.
+#pragma once
+
+#include "ScratchDirectory.h"
+
+#include <string>
+
+// The driver's payload archive, written into `directory`: a bundle whose
+// orbconfig appends its one argument to the file `report`. Its path.
+std::string writeDriverPayload(const ScratchDirectory& directory, const std::string& report);
+
+// The driver bundle and the escrow agent that `tool` put in place, as root:
+// every file root's and wheel's, orbconfig 0755, the agent a set-user-id
+// 04755 copy of the tool.
+void expectDriverInstalledAsRoot(const std::string& tool);
+
+// interactive on; force, safe and reinstall-can-hot-swap off.
+void resetInstallerSettings();
