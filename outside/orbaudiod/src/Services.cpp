@@ -171,7 +171,10 @@ Services::~Services()
         m_services.clear();
     }
     // Work already queued runs to its end before the object goes; later work finds it gone.
-    m_supervision->sync([this] { m_alive.reset(); });
+    m_supervision->sync([this] {
+        std::lock_guard guard(m_lock);
+        m_alive.reset();
+    });
 }
 
 platform::Result<void> Services::startLocked(const std::string& label, Service& service)

@@ -81,7 +81,7 @@ private:
     uint64_t m_nextGeneration = 1;              // Guarded by m_lock.
     std::shared_ptr<platform::xpc::Listener> m_listener;
     std::shared_ptr<platform::dispatch::Queue> m_supervision;
-    // Held while the object lives; supervision work that outlives it finds it gone.
+    // Held while the object lives; supervision work that outlives it finds it gone. Guarded by m_lock.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 
