@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <sys/stat.h>
@@ -92,10 +93,23 @@ protected:
     }
     void TearDown() override
     {
-        if (m_feeding)
-            drain(m_feeding);
-        m_feeding.reset();
+        // Without the daemon nothing signals a registry any more; once the
+        // work it queued has run and the last reference has gone, no queue
+        // of theirs runs while the process exits.
+        m_daemon.reset();
+        std::vector<std::weak_ptr<HDXGraphRegistry>> registries;
+        for (auto* registry : {&m_serving, &m_feeding}) {
+            if (*registry) {
+                drain(*registry);
+                registries.push_back(*registry);
+                registry->reset();
+            }
+        }
+        m_servingClient.reset();
         m_feedingClient.reset();
+        EXPECT_TRUE(eventually([&] {
+            return std::all_of(registries.begin(), registries.end(), [](const auto& registry) { return registry.expired(); });
+        }));
     }
 
     std::shared_ptr<HDXGraphReceiverClient> mirrorAt(const std::string& address, const std::vector<std::shared_ptr<HDXGraphRegistry>>& others = {})
@@ -120,6 +134,8 @@ protected:
     std::unique_ptr<DaemonProcess> m_daemon;
     std::shared_ptr<KSAudiodClient> m_feedingClient;
     std::shared_ptr<HDXGraphRegistry> m_feeding;
+    std::shared_ptr<KSAudiodClient> m_servingClient;
+    std::shared_ptr<HDXGraphRegistry> m_serving;
 };
 
 TEST_F(HDXGraphTransportAcrossProcesses, AFullReceiverInAnotherProcessMakesTheSenderCountEveryDrop)
@@ -150,10 +166,13 @@ TEST_F(HDXGraphTransportAcrossProcesses, AFullReceiverInAnotherProcessMakesTheSe
 
 TEST_F(HDXGraphTransportAcrossProcesses, AMirrorComesBackWhenTheDaemonRestarts)
 {
-    auto servingClient = KSAudiodClient::create();
-    auto serving = HDXGraphRegistry::create(servingClient);
-    std::atomic<int> buffers {0};
-    auto server = receiverServer(serving, "graph:mix", [&] { ++buffers; });
+    m_servingClient = KSAudiodClient::create();
+    m_serving = HDXGraphRegistry::create(m_servingClient);
+    auto& serving = m_serving;
+    auto& servingClient = m_servingClient;
+    // Shared with the receiver's callback, which its queue may still run after the test body.
+    auto buffers = std::make_shared<std::atomic<int>>(0);
+    auto server = receiverServer(serving, "graph:mix", [buffers] { ++*buffers; });
     serving->registerReceiver(server);
     auto before = mirrorAt("graph:mix", {serving});
     ASSERT_TRUE(before);
@@ -173,9 +192,8 @@ TEST_F(HDXGraphTransportAcrossProcesses, AMirrorComesBackWhenTheDaemonRestarts)
     }, 10000ms));
     ASSERT_TRUE(mirror);
     mirror->processSenderIOBuffer(HDXAudioBuffer::create(2, 64, 48000, true, true));
-    EXPECT_TRUE(eventually([&] { return buffers == 1; }));
+    EXPECT_TRUE(eventually([&] { return *buffers == 1; }));
     serving->unregisterReceiver(server);
-    drain(serving);
 }
 
 } // namespace
