@@ -201,4 +201,44 @@ TEST_F(ToolDiskTest, WithoutAPayloadNothingIsExtracted)
     EXPECT_FALSE(pathExists(KSEscrowAgentExecutablePath()));
 }
 
+TEST_F(ToolDiskTest, TheLegacyDriverIsRemovedOnlyOnTheSystemsThatReplaceIt)
+{
+    const std::string legacyPlugIn = "Library/Preferences/Audio/.com.velmora.HLX.plugin";
+    const std::string legacyDriver = "Library/Audio/Plug-Ins/HAL/HLX.driver";
+    auto info = [](const char* version) {
+        return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>CFBundleVersion</key><string>")
+            + version + "</string></dict></plist>\n";
+    };
+    const struct {
+        const char* name;
+        const char* system;
+        const char* plugIn;   // Null: not there.
+        const char* driver;
+        bool toolRuns, removed;
+    } cases[] = {
+        {"a plug-in newer than its driver", "15.1", "2.0", "1.0", true, true},
+        {"a driver newer than its plug-in", "15.1", "1.0", "2.0", true, true},
+        {"a plug-in alone", "15.1", "2.0", nullptr, false, true},
+        {"a system before the replacement", "14.6", "2.0", "1.0", false, false},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        ScratchDirectory root;
+        platform::system::SystemRoot::setCurrent(root.path());
+        root.write("System/Library/CoreServices/SystemVersion.plist",
+            std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>ProductVersion</key><string>") + row.system
+                + "</string></dict></plist>\n");
+        const std::string report = root.path("hlxtool.log");
+        root.write(legacyPlugIn + "/Contents/Info.plist", info(row.plugIn));
+        const std::string tool = root.write(legacyPlugIn + "/Contents/Resources/hlxtool", "#!/bin/sh\necho \"$1\" >> " + report + "\n");
+        chmod(tool.c_str(), 0755);
+        if (row.driver)
+            root.write(legacyDriver + "/Contents/Info.plist", info(row.driver));
+        KSInstallToolRemoveLegacyDriver();
+        EXPECT_EQ(readFile(report), row.toolRuns ? "remove\n" : "");
+        EXPECT_EQ(pathExists(root.path(legacyPlugIn)), !row.removed);
+        EXPECT_FALSE(pathExists(root.path(legacyDriver)) && row.removed);
+    }
+}
+
 } // namespace
