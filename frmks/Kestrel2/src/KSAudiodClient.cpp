@@ -1,5 +1,6 @@
 // KSAudiodClient: creation, the connection status and its evaluation, and the notifications followed and posted.
 #include "KSAudiodClient.h"
+#include "KSAudiodCaptureDaemon.h"
 
 #include "KSAudiodConnection.h"
 
@@ -24,6 +25,8 @@ const std::shared_ptr<KSAudiodClient>& KSAudiodClient::sharedClient()
         made->start();
         // The process source asks the installed provider at each status change.
         HDXProcessStateProvider::setShared(made);
+        // Play-through hands its captures to the daemon through it while it is connected.
+        HDXCaptureDaemon::setShared(std::make_shared<KSAudiodCaptureDaemon>(made));
         return made;
     }();
     return client;

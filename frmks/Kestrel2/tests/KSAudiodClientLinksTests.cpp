@@ -1,10 +1,12 @@
 // KSAudiodClientLinksTests: meters, taps and captures linked to the daemon stand-in running as a second process.
+#include "KSAudiodCaptureDaemon.h"
 #include "KSAudiodClient.h"
 #include "KSAudiodClientRequest.h"
 #include "KSAudiodClientTestSupport.h"
 #include "KSAudiodMeterReply.h"
 #include "KSAudiodServer.h"
 
+#include "HDXCapture.h"
 #include "HDXDeviceReference.h"
 #include "HDXMeter.h"
 #include "HDXSource.h"
@@ -184,6 +186,27 @@ TEST_F(KSAudiodClientLinksAgainstTheDaemonProcess, MeterLevelsAreReadThroughTheD
     EXPECT_FALSE(meter->isConnected());
     EXPECT_EQ(m_client->meterForUID("M1"), nullptr);
     m_client->deleteMeter("M1"); // Nothing happens for an absent UID.
+}
+
+// Play-through's captures reach the daemon as linked objects that hold the capture's own right.
+TEST_F(KSAudiodClientLinksAgainstTheDaemonProcess, CapturesHandedOverAreLinkedThroughTheirOwnRight)
+{
+    KSAudiodCaptureDaemon daemon(m_client);
+    EXPECT_TRUE(daemon.isConnected());
+    EXPECT_EQ(daemon.processID(), m_client->processID());
+    HDXSource source;
+    source.setUID("s");
+    auto capture = HDXCapture::initWithChannelCount(2, {}, {source}, nullptr);
+    daemon.createCapture(capture);
+    EXPECT_TRUE(capture->isConnected());
+    auto linked = m_client->captureForUID(capture->uid());
+    ASSERT_TRUE(linked);
+    EXPECT_EQ(linked->configArchive(), capture->config().archive());
+    daemon.updateCapture(capture);
+    EXPECT_EQ(m_client->captureForUID(capture->uid()), linked) << "one link per capture";
+    daemon.deleteCapture(capture->uid());
+    EXPECT_FALSE(capture->isConnected());
+    EXPECT_EQ(m_client->captureForUID(capture->uid()), nullptr);
 }
 
 // What the simulated applications play reaches the meters that select them: a
