@@ -7,6 +7,8 @@
 #include "HDXDevice.h"
 #include "HDXSessionRunner.h"
 
+#include "platform/CoreAudio/HALIOEngine.h"
+#include "platform/CoreAudio/testing/SignalMeasure.h"
 #include "platform/Observation/NotificationCenter.h"
 #include "platform/System/Privacy.h"
 
@@ -168,4 +170,46 @@ TEST_F(PlayThruManagerTest, TheDaemonTakesOverWhileConnectedAndLocalSessionsCome
     EXPECT_EQ(daemon->taken(), std::vector<std::string>({"create " + capture->uid(), "delete " + capture->uid()}));
     daemon->set(false, -1);
     EXPECT_TRUE(sessions().empty()) << "a deleted capture is forgotten";
+}
+
+// The player's tone on the speakers: a capture that takes and mutes channel 1
+// leaves channel 2 to play-through, which taps the player unmuted and plays
+// that channel back; nothing else is heard.
+TEST_F(PlayThruManagerTest, AMutingCaptureOfOneChannelLeavesTheOtherAudible)
+{
+    auto captured = source("player", "Speakers", false, {"com.example.player"}, {mapping(1, 1)});
+    captured.setMutingMode(HDXMutingModeCapturing);
+    auto capture = HDXCapture::initWithChannelCount(1, {}, {captured}, nullptr);
+    auto runner = HDXSessionRunner::init();
+    runner->queue()->dispatchSync([&] { runner->addCapture(capture); });
+    runner->start();
+    auto running = sessions();
+    ASSERT_EQ(running.size(), 1u) << "the capture reported itself as it started";
+    EXPECT_EQ(running[0]->unusedChannelNumbers(), std::vector<uint32_t>({2}));
+    world.settle();
+
+    const AudioObjectID speakers = world.devices.id("Speakers");
+    world.devices.world.advance(std::chrono::milliseconds(60));
+    world.devices.hal->io().setRecording(speakers, true);
+    world.devices.world.advance(std::chrono::milliseconds(250));
+    const auto recorded = world.devices.hal->io().takeRecording(speakers);
+    world.devices.hal->io().setRecording(speakers, false);
+    runner->stop();
+    runner->queue()->dispatchSync([&] { runner->removeCapture(capture); });
+    EXPECT_TRUE(sessions().empty()) << "the capture that stopped took its play-through with it";
+
+    std::vector<float> heard;
+    for (const auto& cycle : recorded) {
+        ASSERT_EQ(cycle.streams.size(), 1u);
+        heard.insert(heard.end(), cycle.streams[0].begin(), cycle.streams[0].end());
+    }
+    constexpr size_t kFrames = 9216;
+    ASSERT_GE(heard.size(), kFrames * 2);
+    heard.resize(kFrames * 2);
+    using platform::coreaudio::testing::amplitudeAt;
+    using platform::coreaudio::testing::decibels;
+    EXPECT_LT(amplitudeAt(heard, 2, 0, 1000, 48000), 1e-3) << "channel 1 is muted while captured";
+    EXPECT_NEAR(decibels(amplitudeAt(heard, 2, 1, 1000, 48000)), -6.0, 0.3) << "channel 2 plays through";
+    runner.reset();
+    world.settle();
 }
