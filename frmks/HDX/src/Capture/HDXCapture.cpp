@@ -2,6 +2,7 @@
 #include "HDXCapture.h"
 
 #include "HDXCATapNode.h"
+#include "HDXCollectionAlgorithms.h"
 #include "HDXDispatchQueue.h"
 #include "HDXPlayThruManager.h"
 #include "HDXProcessReference.h"
@@ -100,10 +101,7 @@ std::string summary(const HDXSource& source)
         if (std::find(names.begin(), names.end(), name) == names.end())
             names.push_back(name);
     }
-    std::string joined;
-    for (size_t i = 0; i < names.size(); ++i)
-        joined += (i ? ", " : "") + names[i];
-    return format("%s[%@]", source.isExclusive() ? "!" : "", joined);
+    return format("%s[%@]", source.isExclusive() ? "!" : "", hdx::detail::joinStrings(names, ", "));
 }
 
 } // namespace
@@ -151,11 +149,10 @@ HDXCaptureConfig HDXCapture::config() const
 
 std::string HDXCapture::description() const
 {
-    std::string sourcesText;
-    const auto current = sources();
-    for (size_t i = 0; i < current.size(); ++i)
-        sourcesText += (i ? ", " : "") + summary(current[i]);
-    return format("<HDXCapture: %p, %@, %@>", static_cast<const void*>(this), sourcesText, m_uid);
+    std::vector<std::string> summaries;
+    for (const auto& source : sources())
+        summaries.push_back(summary(source));
+    return format("<HDXCapture: %p, %@, %@>", static_cast<const void*>(this), hdx::detail::joinStrings(summaries, ", "), m_uid);
 }
 
 std::optional<HDXPlayer> HDXCapture::playerForUID(std::string_view uid) const

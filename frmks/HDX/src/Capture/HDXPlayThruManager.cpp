@@ -3,6 +3,7 @@
 
 #include "HDXCapture.h"
 #include "HDXCaptureDaemon.h"
+#include "HDXCollectionAlgorithms.h"
 #include "HDXDevice.h"
 #include "HDXDeviceManager.h"
 #include "HDXDispatchQueue.h"
@@ -12,6 +13,7 @@
 #include "platform/Foundation/Check.h"
 
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -29,10 +31,7 @@ std::string channelDescription(const HDXCaptureConfig& config)
                 channels.push_back(text);
         }
     }
-    std::string joined;
-    for (size_t i = 0; i < channels.size(); ++i)
-        joined += (i ? ", " : "") + channels[i];
-    return "[" + joined + "]";
+    return "[" + hdx::detail::joinStrings(channels, ", ") + "]";
 }
 
 std::string describe(const std::shared_ptr<HDXCapture>& capture)
@@ -168,12 +167,10 @@ void HDXPlayThruManager::createCapture(const std::shared_ptr<HDXCapture>& captur
         const bool added = self->m_lock.execobj([&] { return self->m_entriesByUID.try_emplace(uid, Entry {weakCapture, config, uid}).second; });
         if (added)
             ZLLogf(ZLLogLevelTest, "Started play-thru monitor: %@ [%@]\n", channelDescription(config), describe(capture));
-        if (self->isConnected()) {
-            if (auto daemon = HDXCaptureDaemon::shared(); daemon && capture)
-                daemon->createCapture(capture);
-        } else {
-            self->updateSessions();
-        }
+        self->tellDaemonOrUpdateSessions([&](HDXCaptureDaemon& daemon) {
+            if (capture)
+                daemon.createCapture(capture);
+        });
     });
 }
 
@@ -199,12 +196,10 @@ void HDXPlayThruManager::updateCapture(const std::shared_ptr<HDXCapture>& captur
         });
         if (!known)
             return;
-        if (self->isConnected()) {
-            if (auto daemon = HDXCaptureDaemon::shared(); daemon && capture)
-                daemon->updateCapture(capture);
-        } else {
-            self->updateSessions();
-        }
+        self->tellDaemonOrUpdateSessions([&](HDXCaptureDaemon& daemon) {
+            if (capture)
+                daemon.updateCapture(capture);
+        });
     });
 }
 
@@ -224,13 +219,18 @@ void HDXPlayThruManager::deleteCapture(const std::string& uid)
         if (!removed)
             return;
         ZLLogf(ZLLogLevelTest, "Stopped play-thru monitor: %@ [%@]\n", channelDescription(removed->config), describe(removed->capture.lock()));
-        if (self->isConnected()) {
-            if (auto daemon = HDXCaptureDaemon::shared())
-                daemon->deleteCapture(uid);
-        } else {
-            self->updateSessions();
-        }
+        self->tellDaemonOrUpdateSessions([&](HDXCaptureDaemon& daemon) { daemon.deleteCapture(uid); });
     });
+}
+
+void HDXPlayThruManager::tellDaemonOrUpdateSessions(const std::function<void(HDXCaptureDaemon&)>& tell)
+{
+    if (!isConnected()) {
+        updateSessions();
+        return;
+    }
+    if (auto daemon = HDXCaptureDaemon::shared())
+        tell(*daemon);
 }
 
 void HDXPlayThruManager::updateSessions()

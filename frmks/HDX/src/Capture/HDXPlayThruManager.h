@@ -9,12 +9,14 @@
 #include "platform/Observation/NotificationCenter.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 class HDXCapture;
+class HDXCaptureDaemon;
 class HDXDispatchQueue;
 
 // Every capture that starts, changes or stops outside the daemon's own
@@ -56,6 +58,8 @@ private:
     void start();
     void daemonStatusDidChange();
     void updateSessions();
+    // While the daemon is connected a capture request goes to it; otherwise the sessions follow the entries.
+    void tellDaemonOrUpdateSessions(const std::function<void(HDXCaptureDaemon&)>& tell);
     void forwardCaptures();
     void removeSession(const std::string& deviceUID);
     void removeAllSessions();

@@ -2,6 +2,7 @@
 #include "HDXPlayThruSession.h"
 
 #include "HDXCapture.h"
+#include "HDXCollectionAlgorithms.h"
 #include "HDXDevice.h"
 #include "HDXDispatchQueue.h"
 #include "HDXPlayThruPolicy.h"
@@ -10,18 +11,6 @@
 #include "platform/Foundation/Format.h"
 
 #include <algorithm>
-
-namespace {
-
-std::string joined(const std::vector<std::string>& parts, const char* separator)
-{
-    std::string text;
-    for (size_t i = 0; i < parts.size(); ++i)
-        text += (i ? separator : "") + parts[i];
-    return text;
-}
-
-} // namespace
 
 HDXPlayThruSession::HDXPlayThruSession(std::shared_ptr<HDXDevice> device, const std::vector<HDXSource>& sources,
     std::vector<uint32_t> unusedChannelNumbers)
@@ -44,7 +33,7 @@ std::string HDXPlayThruSession::tapSignatureForSources(const std::vector<HDXSour
     for (const auto& source : sources)
         signatures.push_back(HDXPlayThruTap::tapSignatureForSource(source));
     std::sort(signatures.begin(), signatures.end());
-    return joined(signatures, ", ");
+    return hdx::detail::joinStrings(signatures, ", ");
 }
 
 std::string HDXPlayThruSession::sessionSignature(const std::vector<HDXSource>& sources, const std::vector<uint32_t>& channels)
@@ -54,7 +43,7 @@ std::string HDXPlayThruSession::sessionSignature(const std::vector<HDXSource>& s
         parts.push_back(source.signature());
     for (uint32_t channel : channels)
         parts.push_back(std::to_string(channel));
-    return joined(parts, ", ");
+    return hdx::detail::joinStrings(parts, ", ");
 }
 
 void HDXPlayThruSession::start(const std::vector<HDXSource>& sources)
@@ -113,6 +102,6 @@ std::string HDXPlayThruSession::description() const
     std::vector<std::string> channels;
     for (uint32_t channel : m_unusedChannelNumbers)
         channels.push_back(std::to_string(channel));
-    return platform::foundation::format("<HDXPlayThruSession: %p, [%@] %@]>", static_cast<const void*>(this), joined(channels, ","),
+    return platform::foundation::format("<HDXPlayThruSession: %p, [%@] %@]>", static_cast<const void*>(this), hdx::detail::joinStrings(channels, ","),
         m_device->description());
 }

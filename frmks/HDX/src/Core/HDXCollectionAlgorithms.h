@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 #include <string_view>
 
 // NSArray+HDX.h, NSSet+HDX.h and NSOrderedSet+HDX.h name these for their own
@@ -91,6 +92,18 @@ std::string joinDescriptions(const Collection& collection, std::string_view sepa
             joined.append(separator);
         joined.append(member.description());
         first = false;
+    }
+    return joined;
+}
+
+// The texts joined by `separator`, in order.
+inline std::string joinStrings(const std::vector<std::string>& texts, std::string_view separator)
+{
+    std::string joined;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        if (i)
+            joined.append(separator);
+        joined.append(texts[i]);
     }
     return joined;
 }

@@ -1,6 +1,7 @@
 // HDXCaptureTarget: one device and one selection of processes that a capture reads, with the mappings onto its channels.
 #include "HDXCaptureTarget.h"
 
+#include "HDXCollectionAlgorithms.h"
 #include "HDXDevice.h"
 #include "HDXProcess.h"
 
@@ -46,17 +47,6 @@ std::string deviceSignatureOf(const HDXDevice& device)
 {
     return format("%s%u[%@]:%@", device.isInput() ? "I" : "O", device.deviceID(), device.deviceUID().value_or(""),
         device.configSignature());
-}
-
-std::string join(const std::vector<std::string>& parts, std::string_view separator)
-{
-    std::string text;
-    for (size_t i = 0; i < parts.size(); ++i) {
-        if (i)
-            text += separator;
-        text += parts[i];
-    }
-    return text;
 }
 
 std::vector<std::string> mappingTexts(const std::vector<HDXChannelMappingPtr>& mappings)
@@ -147,7 +137,7 @@ bool HDXCaptureTarget::isActive() const
 
 std::string HDXCaptureTarget::channelMappingSignature() const
 {
-    return join(mappingTexts(m_channelMappings), ",");
+    return hdx::detail::joinStrings(mappingTexts(m_channelMappings), ",");
 }
 
 std::string HDXCaptureTarget::tapSignature() const
@@ -155,7 +145,7 @@ std::string HDXCaptureTarget::tapSignature() const
     std::vector<std::string> names;
     for (const auto& process : processes())
         names.push_back(format("%@(%d)", process->name(), process->processID()));
-    return format("%s[%@]", isMuted() ? "M" : "", join(names, ","));
+    return format("%s[%@]", isMuted() ? "M" : "", hdx::detail::joinStrings(names, ","));
 }
 
 std::string HDXCaptureTarget::signature() const
@@ -165,6 +155,6 @@ std::string HDXCaptureTarget::signature() const
 
 std::string HDXCaptureTarget::description() const
 {
-    return format("<HDXCaptureTarget: %p, [%@], %@>", static_cast<const void*>(this), join(mappingTexts(m_channelMappings), ", "),
+    return format("<HDXCaptureTarget: %p, [%@], %@>", static_cast<const void*>(this), hdx::detail::joinStrings(mappingTexts(m_channelMappings), ", "),
         m_device->displayName());
 }
