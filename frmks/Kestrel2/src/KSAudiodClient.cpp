@@ -134,7 +134,6 @@ void KSAudiodClient::_audiodStatusDidChange()
             m_connection->invalidate();
             m_connection.reset();
             m_processID = -1;
-            setStatus(Status {});
             std::map<std::string, std::shared_ptr<KSAudiodLink>> captures;
             {
                 std::lock_guard lock(m_linksLock);
@@ -146,6 +145,8 @@ void KSAudiodClient::_audiodStatusDidChange()
                 tap->disconnect();
             for (const auto& [uid, capture] : captures)
                 capture->disconnect();
+            // Only now: whoever sees the client disconnected finds its links dropped.
+            setStatus(Status {});
         }
         if (m_connection)
             return;
