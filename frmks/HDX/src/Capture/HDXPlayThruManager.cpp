@@ -17,8 +17,16 @@
 
 namespace {
 
-std::mutex s_daemonMutex;
-std::shared_ptr<HDXCaptureDaemon> s_daemon;   // Guarded by s_daemonMutex.
+// Never destroyed: the manager's queue may ask for the daemon while the process exits.
+struct InstalledDaemon {
+    std::mutex lock;
+    std::shared_ptr<HDXCaptureDaemon> daemon;   // Guarded by lock.
+};
+InstalledDaemon& installedDaemon()
+{
+    static auto* installed = new InstalledDaemon();
+    return *installed;
+}
 
 // The distinct mapping sources of every source, in order of first appearance.
 std::string channelDescription(const HDXCaptureConfig& config)
@@ -43,15 +51,15 @@ std::string describe(const std::shared_ptr<HDXCapture>& capture)
 
 std::shared_ptr<HDXCaptureDaemon> HDXCaptureDaemon::shared()
 {
-    std::lock_guard guard(s_daemonMutex);
-    return s_daemon;
+    std::lock_guard guard(installedDaemon().lock);
+    return installedDaemon().daemon;
 }
 
 void HDXCaptureDaemon::setShared(std::shared_ptr<HDXCaptureDaemon> daemon)
 {
     {
-        std::lock_guard guard(s_daemonMutex);
-        s_daemon = std::move(daemon);
+        std::lock_guard guard(installedDaemon().lock);
+        installedDaemon().daemon = std::move(daemon);
     }
     platform::observation::NotificationCenter::defaultCenter().post(std::string(kStatusDidChangeNotification));
 }

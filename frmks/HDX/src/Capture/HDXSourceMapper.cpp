@@ -26,8 +26,16 @@ namespace {
 
 constexpr float kFaceTimeMicrophoneGain = 20.0f;
 
-std::mutex s_processManagerMutex;
-std::shared_ptr<HDXProcessManager> s_processManager;   // Guarded by s_processManagerMutex.
+// Never destroyed: passes on the managers' queues may ask for it while the process exits.
+struct FollowedProcessManager {
+    std::mutex lock;
+    std::shared_ptr<HDXProcessManager> manager;   // Guarded by lock.
+};
+FollowedProcessManager& followedProcessManager()
+{
+    static auto* followed = new FollowedProcessManager();
+    return *followed;
+}
 
 std::string sourcesText(const std::vector<HDXSource>& sources)
 {
@@ -100,16 +108,16 @@ struct HDXSourceMapper::NodeFeed {
 
 void HDXSourceMapper::setProcessManager(std::shared_ptr<HDXProcessManager> manager)
 {
-    std::lock_guard guard(s_processManagerMutex);
-    s_processManager = std::move(manager);
+    std::lock_guard guard(followedProcessManager().lock);
+    followedProcessManager().manager = std::move(manager);
 }
 
 std::shared_ptr<HDXProcessManager> HDXSourceMapper::processManager()
 {
     {
-        std::lock_guard guard(s_processManagerMutex);
-        if (s_processManager)
-            return s_processManager;
+        std::lock_guard guard(followedProcessManager().lock);
+        if (followedProcessManager().manager)
+            return followedProcessManager().manager;
     }
     return HDXProcessManager::sharedProcessManager();
 }
