@@ -9,6 +9,7 @@
 #include "platform/CoreAudio/HALIOEngine.h"
 #include "platform/CoreAudio/testing/SignalMeasure.h"
 #include "platform/Mach/Mach.h"
+#include "platform/Observation/NotificationCenter.h"
 #include "platform/System/Privacy.h"
 
 #include <gtest/gtest.h>
@@ -231,4 +232,50 @@ TEST(HDXCapture, TheDaemonsRightIsHeldOnceAndGivenUpOnDisconnect)
     EXPECT_TRUE(capture->isConnected());
     capture.reset();
     EXPECT_NE(typeOf(second, &type), KERN_SUCCESS) << "a capture that goes destroys its right";
+}
+
+namespace {
+
+class RecordingDelegate : public HDXCaptureDelegate {
+public:
+    void captureDidUpdateSourceActive(HDXSessionCapture&, bool active) override { seen.push_back(active); }
+    std::vector<bool> seen;
+};
+
+} // namespace
+
+// The radio starting and stopping on the dock turns the capture active and
+// inactive: its delegate hears of each change once, on the runner's queue,
+// and the main queue posts the status with the capture's UID and a boolean.
+TEST(HDXCaptureAttached, ActivityChangesReachTheDelegateAndTheNotificationOnce)
+{
+    CaptureTestWorld world;
+    auto runner = std::make_shared<FakeCaptureRunner>();
+    auto delegate = std::make_shared<RecordingDelegate>();
+    auto capture = HDXCapture::initWithChannelCount(2, {}, {source("radio", "Dock", false, {"com.example.radio"}, {mapping(1, 1)})}, nullptr);
+    capture->setDelegate(delegate);
+    std::vector<std::pair<std::string, bool>> posted;
+    auto observer = platform::observation::NotificationCenter::defaultCenter().addObserver(
+        std::string(HDXCaptureStatusDidChangeNotification), nullptr, nullptr, [&](const platform::observation::Notification& note) {
+            const auto* info = note.userInfo.dictionary();
+            ASSERT_TRUE(info);
+            posted.emplace_back(*info->find(platform::foundation::Value(std::string(HDXCaptureStatusCapture)))->string(),
+                *info->find(platform::foundation::Value(std::string(HDXCaptureStatusSourceActive)))->boolValue());
+            EXPECT_EQ(note.object.get(), capture.get());
+        });
+    runner->sync([&] { capture->setSessionRunnerLink(runner); });
+    world.settle();
+    EXPECT_TRUE(delegate->seen.empty());
+
+    world.setPlaying(502, true);
+    runner->sync([] { });
+    world.settle();
+    capture->addSource(source("other", "Dock", true, {}, {mapping(2, 2)}));   // Still active: no news.
+    world.setPlaying(502, false);
+    runner->sync([] { });
+    world.settle();
+    EXPECT_EQ(delegate->seen, std::vector<bool>({true, false}));
+    EXPECT_EQ(posted, (std::vector<std::pair<std::string, bool>>{{capture->uid(), true}, {capture->uid(), false}}));
+    runner->sync([&] { capture->setSessionRunnerLink(nullptr); });
+    world.settle();
 }
