@@ -161,21 +161,29 @@ bool HDXPlayThruManager::isSessionCapture(const std::string& uid) const
         [&](const auto& entry) { return entry.second->captureUID() == uid; });
 }
 
-void HDXPlayThruManager::createCapture(const std::shared_ptr<HDXCapture>& capture)
+void HDXPlayThruManager::queueCaptureRequest(const std::shared_ptr<HDXCapture>& capture, CaptureRequest request)
 {
     if (!capture)
         return;
+    // The configuration as it is now, read on the caller's thread.
     HDXCaptureConfig config = capture->config();
     std::string uid = capture->uid();
     std::weak_ptr<HDXCapture> weakCapture = capture;
-    m_queue->dispatchAsync(HDXDispatchQueue::kControlLane, [self = shared_from_this(), weakCapture, config, uid] {
-        if (self->isSessionCapture(uid))
-            return;
-        auto capture = weakCapture.lock();
-        const bool added = self->m_lock.execobj([&] { return self->m_entriesByUID.try_emplace(uid, Entry {weakCapture, config, uid}).second; });
+    m_queue->dispatchAsync(HDXDispatchQueue::kControlLane,
+        [self = shared_from_this(), weakCapture, config, uid, request = std::move(request)] {
+            if (!self->isSessionCapture(uid))
+                request(*self, Entry {weakCapture, config, uid});
+        });
+}
+
+void HDXPlayThruManager::createCapture(const std::shared_ptr<HDXCapture>& capture)
+{
+    queueCaptureRequest(capture, [](HDXPlayThruManager& self, const Entry& entry) {
+        auto capture = entry.capture.lock();
+        const bool added = self.m_lock.execobj([&] { return self.m_entriesByUID.try_emplace(entry.uid, entry).second; });
         if (added)
-            ZLLogf(ZLLogLevelTest, "Started play-thru monitor: %@ [%@]\n", channelDescription(config), describe(capture));
-        self->tellDaemonOrUpdateSessions([&](HDXCaptureDaemon& daemon) {
+            ZLLogf(ZLLogLevelTest, "Started play-thru monitor: %@ [%@]\n", channelDescription(entry.config), describe(capture));
+        self.tellDaemonOrUpdateSessions([&](HDXCaptureDaemon& daemon) {
             if (capture)
                 daemon.createCapture(capture);
         });
@@ -184,27 +192,20 @@ void HDXPlayThruManager::createCapture(const std::shared_ptr<HDXCapture>& captur
 
 void HDXPlayThruManager::updateCapture(const std::shared_ptr<HDXCapture>& capture)
 {
-    if (!capture)
-        return;
-    HDXCaptureConfig config = capture->config();
-    std::string uid = capture->uid();
-    std::weak_ptr<HDXCapture> weakCapture = capture;
-    m_queue->dispatchAsync(HDXDispatchQueue::kControlLane, [self = shared_from_this(), weakCapture, config, uid] {
-        if (self->isSessionCapture(uid))
-            return;
-        auto capture = weakCapture.lock();
-        const bool known = self->m_lock.execobj([&] {
-            auto found = self->m_entriesByUID.find(uid);
-            if (found == self->m_entriesByUID.end())
+    queueCaptureRequest(capture, [](HDXPlayThruManager& self, const Entry& entry) {
+        auto capture = entry.capture.lock();
+        const bool known = self.m_lock.execobj([&] {
+            auto found = self.m_entriesByUID.find(entry.uid);
+            if (found == self.m_entriesByUID.end())
                 return false;
             ZLLogf(ZLLogLevelTest, "Updated play-thru monitor: %@ -> %@ [%@]\n", channelDescription(found->second.config),
-                channelDescription(config), describe(capture));
-            found->second.config = config;
+                channelDescription(entry.config), describe(capture));
+            found->second.config = entry.config;
             return true;
         });
         if (!known)
             return;
-        self->tellDaemonOrUpdateSessions([&](HDXCaptureDaemon& daemon) {
+        self.tellDaemonOrUpdateSessions([&](HDXCaptureDaemon& daemon) {
             if (capture)
                 daemon.updateCapture(capture);
         });

@@ -55,6 +55,9 @@ private:
         std::string uid;
     };
 
+    using CaptureRequest = std::function<void(HDXPlayThruManager&, const Entry&)>;
+    // On the queue, unless the capture is one of the sessions' own.
+    void queueCaptureRequest(const std::shared_ptr<HDXCapture>& capture, CaptureRequest request);
     void start();
     void daemonStatusDidChange();
     void updateSessions();
