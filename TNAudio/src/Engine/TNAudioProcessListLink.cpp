@@ -2,12 +2,18 @@
 #include "TNAudioProcessListLink.h"
 
 #include "TNAudioProcessManager.h"
+#include "TNAudioSourceOwners.h"
 
 TNAudioProcessListLink& TNAudioProcessListLink::shared()
 {
     // Never destroyed: read until the process ends.
     static auto* link = new TNAudioProcessListLink{
-        [] { (void)TNAudioProcessManager::shared(); },
+        [] {
+            // The kernel's process tree answers who owns a sound, before the manager is first made.
+            static const bool installed = (TNAudioSourceOwners::install(), true);
+            (void)installed;
+            (void)TNAudioProcessManager::shared();
+        },
         [] { return TNAudioProcessManager::shared()->hasActiveScreenCapture(); },
     };
     return *link;

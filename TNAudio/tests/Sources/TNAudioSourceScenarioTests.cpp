@@ -248,13 +248,18 @@ TEST(TNAudioSourceScenario, TwoMembersOfAGroupShareItsPriorityApplication)
     const std::string safari = "/Apps/Safari.app";
     const std::string gpu = "/System/WebKit.GPU.xpc";
     world.process(400, "Safari", safari + "/Contents/MacOS/Safari");
-    world.playing(401, "GPU", gpu + "/Contents/MacOS/GPU", 1, std::nullopt, "com.apple.WebKit.GPU");
-    world.playing(402, "GPU", gpu + "/Contents/MacOS/GPU", 1, std::nullopt, "com.apple.WebKit.GPU");
+    world.process(401, "GPU", gpu + "/Contents/MacOS/GPU");
+    world.process(402, "GPU", gpu + "/Contents/MacOS/GPU");
+    // The applications are listed before the helpers play: a source made before
+    // the list arrives would be charged to the helper itself.
     world.listApplications({
         application(400, "com.apple.Safari", safari, safari + "/Contents/MacOS/Safari", "Safari"),
         application(401, "com.apple.WebKit.GPU", gpu, gpu + "/Contents/MacOS/GPU", "GPU"),
         application(402, "com.apple.WebKit.GPU", gpu, gpu + "/Contents/MacOS/GPU", "GPU"),
     });
+    world.audio(401, "com.apple.WebKit.GPU");
+    world.audio(402, "com.apple.WebKit.GPU");
+    world.world.advance(1s);
     auto sources = world.sources();
     ASSERT_EQ(sources.size(), 2u);
     for (const auto& source : sources) {
