@@ -9,17 +9,45 @@
 
 namespace platform::dispatch {
 
+// A waiting thread's entry, linked into its monitor's list while it waits, so
+// that a wait allocates nothing: it lives on the waiting thread's stack, or,
+// when a virtual-clock timer may still look at it after the wait, on the heap.
 struct Monitor::Waiter {
     ThreadRecord* thread = nullptr;
-    bool done = false;      // Guarded by the core's mutex.
-    bool timedOut = false;  // Guarded by the core's mutex.
+    Waiter* previous = nullptr;  // Guarded by the core's mutex, as are the rest.
+    Waiter* next = nullptr;
+    bool done = false;  // Set when it leaves the list.
+    bool timedOut = false;
 };
 
 struct Monitor::Core {
     std::mutex mutex;
-    std::list<std::shared_ptr<Waiter>> waiters;  // Guarded by mutex.
+    // Longest waiter first. Guarded by mutex; a waiter is in it until done.
+    Waiter* first = nullptr;
+    Waiter* last = nullptr;
 
-    void remove(const std::shared_ptr<Waiter>& waiter) { waiters.remove(waiter); }
+    bool empty() const { return first == nullptr; }
+    void push(Waiter& waiter)
+    {
+        waiter.previous = last;
+        waiter.next = nullptr;
+        (last ? last->next : first) = &waiter;
+        last = &waiter;
+    }
+    void remove(Waiter& waiter)
+    {
+        (waiter.previous ? waiter.previous->next : first) = waiter.next;
+        (waiter.next ? waiter.next->previous : last) = waiter.previous;
+        waiter.previous = waiter.next = nullptr;
+    }
+    // Takes the longest waiter off the list, done, and wakes its thread.
+    void wakeFirst()
+    {
+        Waiter& waiter = *first;
+        remove(waiter);
+        waiter.done = true;
+        Scheduler::shared().unpark(*waiter.thread);
+    }
 };
 
 Monitor::Monitor() : m_core(std::make_shared<Core>()) { }
@@ -43,35 +71,38 @@ bool Monitor::waitUntil(Lock& lock, TimePoint deadline, const char* what)
 {
     platform::check(lock.owns_lock() && lock.mutex() == &m_core->mutex, "a monitor wait holds that monitor's lock");
     ThreadRecord& me = currentThread();
-    auto waiter = std::make_shared<Waiter>();
-    waiter->thread = &me;
-    m_core->waiters.push_back(waiter);
-
     const bool isVirtual = clock_control::isVirtual();
     const bool onMain = isMainThread();
     const bool timed = deadline != kDistantFuture;
+    // Off the main thread a virtual deadline is an entry in the heap, fired by
+    // the pump when the clock gets there, perhaps after this wait ended.
+    const bool firedByPump = timed && isVirtual && !onMain;
+    Waiter onStack;
+    std::shared_ptr<Waiter> shared = firedByPump ? std::make_shared<Waiter>() : nullptr;
+    Waiter& waiter = shared ? *shared : onStack;
+    waiter.thread = &me;
+    m_core->push(waiter);
+
     Scheduler& scheduler = Scheduler::shared();
     TimerHandle timer;
-    if (timed && isVirtual && !onMain) {
-        // Off the main thread a virtual deadline is an entry in the heap,
-        // fired by the pump when the clock gets there.
-        timer = scheduler.schedule(deadline, [weakCore = std::weak_ptr<Core>(m_core), waiter] {
+    if (firedByPump) {
+        timer = scheduler.schedule(deadline, [weakCore = std::weak_ptr<Core>(m_core), shared] {
             auto core = weakCore.lock();
             if (!core)
                 return;
             std::lock_guard guard(core->mutex);
-            if (waiter->done)
+            if (shared->done)
                 return;
-            waiter->done = true;
-            waiter->timedOut = true;
-            core->remove(waiter);
-            Scheduler::shared().unpark(*waiter->thread);
+            shared->done = true;
+            shared->timedOut = true;
+            core->remove(*shared);
+            Scheduler::shared().unpark(*shared->thread);
         });
     }
-    while (!waiter->done) {
+    while (!waiter.done) {
         if (timed && (!isVirtual || onMain) && MonotonicClock::now() >= deadline) {
-            waiter->done = true;
-            waiter->timedOut = true;
+            waiter.done = true;
+            waiter.timedOut = true;
             m_core->remove(waiter);
             break;
         }
@@ -84,27 +115,19 @@ bool Monitor::waitUntil(Lock& lock, TimePoint deadline, const char* what)
     }
     if (timer)
         scheduler.cancel(timer);
-    return !waiter->timedOut;
+    return !waiter.timedOut;
 }
 
 void Monitor::notifyOne()
 {
-    if (m_core->waiters.empty())
-        return;
-    std::shared_ptr<Waiter> waiter = std::move(m_core->waiters.front());
-    m_core->waiters.pop_front();
-    waiter->done = true;
-    Scheduler::shared().unpark(*waiter->thread);
+    if (!m_core->empty())
+        m_core->wakeFirst();
 }
 
 void Monitor::notifyAll()
 {
-    std::list<std::shared_ptr<Waiter>> waiters;
-    waiters.swap(m_core->waiters);
-    for (auto& waiter : waiters) {
-        waiter->done = true;
-        Scheduler::shared().unpark(*waiter->thread);
-    }
+    while (!m_core->empty())
+        m_core->wakeFirst();
 }
 
 } // namespace platform::dispatch

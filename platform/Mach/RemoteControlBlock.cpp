@@ -109,8 +109,11 @@ void RemoteControlBlock::countOut()
     uint32_t queued = m_shared->queued.load(std::memory_order_acquire);
     while (queued > 0
         && !m_shared->queued.compare_exchange_weak(queued, queued - 1, std::memory_order_acq_rel)) { }
-    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&m_shared->queued), FUTEX_WAKE, INT32_MAX, nullptr,
-        nullptr, 0);
+    // Senders wait only on a full queue; below the limit nobody waits to be
+    // woken (and a waiter that raced a change of limit looks again within its slice).
+    if (queued >= m_shared->limit.load(std::memory_order_acquire))
+        syscall(SYS_futex, reinterpret_cast<uint32_t*>(&m_shared->queued), FUTEX_WAKE, INT32_MAX, nullptr,
+            nullptr, 0);
 }
 
 void RemoteControlBlock::setLimit(uint32_t limit)

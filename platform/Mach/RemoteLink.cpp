@@ -1,23 +1,20 @@
-// RemoteLink: sending messages to other processes, and the thread that receives and watches for them.
-#include "platform/Mach/RemoteLink.h"
+// RemoteLink: the thread that receives and watches for other processes, and the rights that come from them.
+#include "platform/Mach/RemoteLinkEntry.h"
 
 #include "platform/Foundation/Check.h"
-#include "platform/Mach/MessageLayout.h"
 #include "platform/Mach/RemoteMemoryEntryPort.h"
 #include "platform/Mach/RemotePort.h"
 #include "platform/Mach/RemoteSocket.h"
-#include "platform/Mach/detail/MachClock.h"
 #include "platform/Mach/detail/PortSpace.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/epoll.h>
-#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -26,72 +23,16 @@
 
 namespace platform::mach {
 
-struct RemoteLink::Entry {
-    enum class Type { Export, Watch, Listener, Timer };
-    Type type = Type::Export;
-    RemoteFd fd;
-    uint64_t token = 0;
-    std::shared_ptr<detail::LocalPort> port; // exports and listeners
-    detail::SendRight send; // a send export: the right its socket stands for
-    detail::SendOnceRight once; // a send-once export
-    bool isOnce = false;
-    std::shared_ptr<RemoteControlBlock> control; // a send export: where its senders count the queue
-    std::weak_ptr<RemotePort> remote; // watches
-    std::string path; // listeners
-    ino_t inode = 0; // listeners: the socket file this process bound
-};
-
 namespace {
 
 constexpr auto kSweepInterval = std::chrono::milliseconds(20);
-
-// A right of an outgoing message, turned into what the packet carries.
-struct Outgoing {
-    RemoteOutItem out;
-    RemoteFd passed; // closed once the packet is sent (the peer has its own copy)
-    RemoteFd keptEnd; // our end of a fresh socket pair, read by a new export
-    std::shared_ptr<detail::LocalPort> local;
-    std::shared_ptr<RemoteControlBlock> control; // of `local`, for a send right
-    bool sendOnceToRemote = false;
-};
-
-KernReturn socketPair(RemoteFd& ours, RemoteFd& theirs)
-{
-    int fds[2];
-    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds) != 0)
-        return KERN_RESOURCE_SHORTAGE;
-    ours.reset(fds[0]);
-    theirs.reset(fds[1]);
-    return KERN_SUCCESS;
-}
-
-RemoteFd duplicate(int fd)
-{
-    return RemoteFd(fd >= 0 ? fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1);
-}
-
-KernReturn memoryFile(const std::vector<std::byte>& bytes, RemoteFd& file)
-{
-    file.reset(memfd_create("mach-ool", MFD_CLOEXEC));
-    if (!file)
-        return KERN_RESOURCE_SHORTAGE;
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t wrote = write(file.get(), bytes.data() + done, bytes.size() - done);
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0)
-            return KERN_RESOURCE_SHORTAGE;
-        done += size_t(wrote);
-    }
-    return KERN_SUCCESS;
-}
 
 // Receives one packet and its descriptors; nullopt when nothing is waiting,
 // an empty packet (with `closed`) when the far end is gone.
 std::optional<std::vector<std::byte>> receivePacket(int fd, std::vector<RemoteFd>& fds, bool& closed)
 {
-    // Only the link's thread reads packets; one buffer of the largest size serves them all.
+    // The link's thread and receivers reading their own connections: one
+    // buffer of the largest size serves each.
     static thread_local std::vector<std::byte> buffer(kRemoteMaximumPacket);
     bool truncated = false;
     // Every item and the reply may bring a right and a control block.
@@ -137,14 +78,17 @@ RemoteLink::RemoteLink()
     m_thread.detach();
 }
 
-uint64_t RemoteLink::add(std::shared_ptr<Entry> entry, uint32_t events)
+uint64_t RemoteLink::add(std::shared_ptr<Entry> entry, uint32_t events, std::shared_ptr<detail::LocalPort> feeds)
 {
-    int fd = entry->fd.get();
+    int fd = entry->socket();
     uint64_t token;
     {
         std::lock_guard lock(m_lock);
         token = m_nextToken++;
         entry->token = token;
+        // The port's receivers wait on the socket ahead of the link.
+        if (feeds && feeds->addFeed(fd, token))
+            entry->feeding.push_back(feeds);
         m_entries.emplace(token, std::move(entry));
     }
     epoll_event event {};
@@ -160,6 +104,7 @@ uint64_t RemoteLink::add(std::shared_ptr<Entry> entry, uint32_t events)
 void RemoteLink::close(uint64_t token)
 {
     std::shared_ptr<Entry> entry;
+    std::vector<std::weak_ptr<detail::LocalPort>> feeding;
     {
         std::lock_guard lock(m_lock);
         auto found = m_entries.find(token);
@@ -167,9 +112,15 @@ void RemoteLink::close(uint64_t token)
             return;
         entry = std::move(found->second);
         m_entries.erase(found);
+        feeding.swap(entry->feeding);
     }
-    if (entry->fd)
-        epoll_ctl(m_epoll.get(), EPOLL_CTL_DEL, entry->fd.get(), nullptr);
+    // Before the socket may close: a receiver must not wait on it any more.
+    for (auto& weak : feeding) {
+        if (auto port = weak.lock())
+            port->removeFeed(entry->socket());
+    }
+    if (entry->socket() >= 0)
+        epoll_ctl(m_epoll.get(), EPOLL_CTL_DEL, entry->socket(), nullptr);
     if (entry->type == Entry::Type::Listener) {
         struct stat status;
         if (lstat(entry->path.c_str(), &status) == 0 && status.st_ino == entry->inode)
@@ -182,6 +133,17 @@ void RemoteLink::close(uint64_t token)
 
 void RemoteLink::forget(uint64_t token)
 {
+    {
+        // Answers still due keep the watch reading; the far end hears that no
+        // more requests come, so the right counts as gone there at once.
+        std::lock_guard lock(m_lock);
+        auto found = m_entries.find(token);
+        if (found != m_entries.end() && !found->second->awaiting.empty()) {
+            found->second->portGone = true;
+            ::shutdown(found->second->fd.get(), SHUT_WR);
+            return;
+        }
+    }
     close(token);
 }
 
@@ -198,6 +160,11 @@ void RemoteLink::run()
     }
 }
 
+void RemoteLink::readFeed(uint64_t token)
+{
+    handle(token, EPOLLIN);
+}
+
 void RemoteLink::handle(uint64_t token, uint32_t events)
 {
     std::shared_ptr<Entry> entry;
@@ -209,14 +176,19 @@ void RemoteLink::handle(uint64_t token, uint32_t events)
         entry = found->second;
     }
     switch (entry->type) {
-    case Entry::Type::Export:
+    case Entry::Type::Export: {
+        std::lock_guard reading(entry->reading);
         drain(entry);
         break;
+    }
     case Entry::Type::Listener:
         accept(entry);
         break;
     case Entry::Type::Watch:
-        if (events & (EPOLLHUP | EPOLLRDHUP | EPOLLERR)) {
+        if (events & EPOLLIN) {
+            std::lock_guard reading(entry->reading);
+            readAnswers(entry);
+        } else if (events & (EPOLLHUP | EPOLLRDHUP | EPOLLERR)) {
             auto port = entry->remote.lock();
             close(token);
             if (port && port->markDead())
@@ -232,12 +204,74 @@ void RemoteLink::handle(uint64_t token, uint32_t events)
     }
 }
 
+detail::KernelMessage RemoteLink::messageOf(RemoteFrame& frame, Disposition destinationKind)
+{
+    detail::KernelMessage message;
+    message.bytes.assign(frame.message);
+    message.destinationKind = destinationKind;
+    message.reply = adopt(std::move(frame.reply));
+    message.items.resize(frame.items.size());
+    for (size_t index = 0; index < message.items.size(); ++index) {
+        RemoteItem& item = frame.items[index];
+        if (item.kind == RemoteItemKind::Memory)
+            message.items[index].memory.bytes = std::move(item.memory);
+        else
+            message.items[index].right = adopt(std::move(item));
+    }
+    return message;
+}
+
+void RemoteLink::readAnswers(const std::shared_ptr<Entry>& watch)
+{
+    for (;;) {
+        std::vector<RemoteFd> fds;
+        bool closed = false;
+        auto packet = receivePacket(watch->fd.get(), fds, closed);
+        if (!packet)
+            return;
+        if (closed) {
+            // Answers still due die with the connection: their rights tell
+            // their ports, as a server that ended holding them would.
+            auto port = watch->remote.lock();
+            close(watch->token);
+            if (port && port->markDead())
+                detail::PortSpace::shared().portDied(*port);
+            return;
+        }
+        auto frame = decodeRemoteFrame(*packet, fds);
+        if (!frame || frame.value().answers == 0)
+            continue; // nothing but answers comes this way
+        detail::SendOnceRight reply;
+        bool finished = false;
+        {
+            std::lock_guard lock(m_lock);
+            auto& awaiting = watch->awaiting;
+            auto found = std::find_if(awaiting.begin(), awaiting.end(),
+                [&](const auto& waiting) { return waiting.first == frame.value().answers; });
+            if (found != awaiting.end()) {
+                reply = std::move(found->second);
+                awaiting.erase(found);
+            }
+            finished = watch->portGone && awaiting.empty();
+        }
+        if (auto target = reply.consume()) {
+            detail::KernelMessage message = messageOf(frame.value(), MACH_MSG_TYPE_PORT_SEND_ONCE);
+            // A reply port destroyed meanwhile drops the answer, rights and all.
+            (void)target->enqueue(message, false, std::nullopt);
+        }
+        if (finished) {
+            close(watch->token);
+            return;
+        }
+    }
+}
+
 void RemoteLink::drain(const std::shared_ptr<Entry>& entry)
 {
     for (;;) {
         std::vector<RemoteFd> fds;
         bool closed = false;
-        auto packet = receivePacket(entry->fd.get(), fds, closed);
+        auto packet = receivePacket(entry->socket(), fds, closed);
         if (!packet)
             return;
         if (closed) {
@@ -253,31 +287,34 @@ void RemoteLink::drain(const std::shared_ptr<Entry>& entry)
             counted = header.flags & kRemoteFrameCounted;
         }
         auto frame = decodeRemoteFrame(*packet, fds);
+        if (frame && frame.value().answers != 0)
+            frame = Error {kRemoteWireErrorDomain, MACH_RCV_INVALID_DATA, "an answer where requests come"};
         if (!frame && counted && entry->control)
             entry->control->countOut(); // a dropped message leaves no place taken
         if (frame) {
-            detail::KernelMessage message;
-            message.bytes.assign(frame.value().message);
-            message.destinationKind = entry->isOnce ? MACH_MSG_TYPE_PORT_SEND_ONCE : MACH_MSG_TYPE_PORT_SEND;
-            message.reply = adopt(std::move(frame.value().reply));
-            message.items.resize(frame.value().items.size());
-            for (size_t index = 0; index < message.items.size(); ++index) {
-                RemoteItem& item = frame.value().items[index];
-                if (item.kind == RemoteItemKind::Memory)
-                    message.items[index].memory.bytes = std::move(item.memory);
-                else
-                    message.items[index].right = adopt(std::move(item));
+            uint64_t replyNumber = 0;
+            if (frame.value().reply.kind == RemoteItemKind::ReplyOnConnection) {
+                // Only a send right's connection is read both ways.
+                replyNumber = entry->connection ? frame.value().reply.size : 0;
+                frame.value().reply = RemoteItem {};
             }
+            detail::KernelMessage message = messageOf(
+                frame.value(), entry->isOnce ? MACH_MSG_TYPE_PORT_SEND_ONCE : MACH_MSG_TYPE_PORT_SEND);
+            if (replyNumber != 0)
+                message.reply = detail::SendOnceRight(RemotePort::createAnswer(entry->connection, replyNumber));
             if (counted && entry->control) {
                 auto receipt = std::make_shared<RemoteControlBlock::Receipt>();
                 receipt->block = entry->control;
                 message.receipt = std::move(receipt);
             }
+            // A send-once export's right says where its one message goes: a
+            // local port, or an answer this process passes on.
+            std::shared_ptr<detail::PortObject> target = entry->port;
             if (entry->isOnce)
-                (void)entry->once.consume();
+                target = entry->once.consume();
             // The sender already counts the message as sent, so it is queued
             // past the limit rather than holding up every other connection.
-            if (entry->port->enqueue(message, false, std::nullopt) != MACH_MSG_SUCCESS) {
+            if (!target || target->enqueue(message, false, std::nullopt) != MACH_MSG_SUCCESS) {
                 close(entry->token);
                 return;
             }
@@ -317,8 +354,8 @@ void RemoteLink::accept(const std::shared_ptr<Entry>& listener)
         auto passed = entry->control ? std::span(&controlFd, 1) : std::span<const int>();
         if (sendRemotePacket(connection.get(), hello, passed) != ssize_t(hello.size()))
             continue;
-        entry->fd = std::move(connection);
-        add(std::move(entry), EPOLLIN | EPOLLRDHUP);
+        entry->connection = std::make_shared<const RemoteFd>(std::move(connection));
+        add(std::move(entry), kSharedConnectionEvents, listener->port);
     }
 }
 
@@ -406,9 +443,49 @@ uint64_t RemoteLink::watch(const std::shared_ptr<RemotePort>& port)
 {
     auto entry = std::make_shared<Entry>();
     entry->type = Entry::Type::Watch;
-    entry->fd = duplicate(port->fd());
+    entry->fd = duplicateDescriptor(port->fd());
     entry->remote = port;
-    return add(std::move(entry), EPOLLRDHUP);
+    return add(std::move(entry), kSharedConnectionEvents);
+}
+
+uint64_t RemoteLink::awaitAnswer(RemotePort& port, detail::SendOnceRight& reply, std::shared_ptr<Entry>& watch)
+{
+    if (port.kind() != RemotePort::Kind::Send || port.token() == 0)
+        return 0;
+    std::lock_guard lock(m_lock);
+    auto found = m_entries.find(port.token());
+    if (found == m_entries.end() || found->second->portGone)
+        return 0;
+    watch = found->second;
+    uint64_t number = m_nextAnswer++;
+    // The reply port's receiver waits on the connection from now on, ahead of
+    // the link, whose registration moves behind it.
+    auto local = std::static_pointer_cast<detail::LocalPort>(reply.port());
+    bool feeding = std::any_of(watch->feeding.begin(), watch->feeding.end(),
+        [&](const std::weak_ptr<detail::LocalPort>& port) {
+            return !port.owner_before(local) && !local.owner_before(port);
+        });
+    if (!feeding && local->addFeed(watch->fd.get(), watch->token)) {
+        watch->feeding.push_back(local);
+        epoll_event event {};
+        event.events = kSharedConnectionEvents;
+        event.data.u64 = watch->token;
+        epoll_ctl(m_epoll.get(), EPOLL_CTL_DEL, watch->fd.get(), nullptr);
+        epoll_ctl(m_epoll.get(), EPOLL_CTL_ADD, watch->fd.get(), &event);
+    }
+    watch->awaiting.emplace_back(number, std::move(reply));
+    return number;
+}
+
+void RemoteLink::stopAwaiting(Entry& watch, uint64_t number, detail::SendOnceRight& reply)
+{
+    std::lock_guard lock(m_lock);
+    auto found = std::find_if(watch.awaiting.begin(), watch.awaiting.end(),
+        [&](const auto& waiting) { return waiting.first == number; });
+    if (found == watch.awaiting.end())
+        return;
+    reply = std::move(found->second);
+    watch.awaiting.erase(found);
 }
 
 detail::CarriedRight RemoteLink::adopt(RemoteItem item)
@@ -416,6 +493,8 @@ detail::CarriedRight RemoteLink::adopt(RemoteItem item)
     switch (item.kind) {
     case RemoteItemKind::None:
     case RemoteItemKind::Memory:
+    case RemoteItemKind::ReplyOnConnection: // only a request's reply, which its reader makes
+    case RemoteItemKind::MemoryInPacket: // decoded as Memory
         return std::monostate {};
     case RemoteItemKind::DeadName:
         return detail::DeadNameRight {};
@@ -458,174 +537,5 @@ detail::CarriedRight RemoteLink::adoptSend(RemoteItem item)
     return detail::SendRight(std::move(port), false);
 }
 
-KernReturn RemoteLink::transmit(
-    RemotePort& port, detail::KernelMessage& message, bool honourLimit, detail::Deadline deadline)
-{
-    if (port.isDead() || port.fd() < 0)
-        return MACH_SEND_INVALID_DEST;
-    if (message.bytes.size() > kRemoteMaximumInline || message.items.size() > kRemoteMaximumItems)
-        return MACH_SEND_TOO_LARGE;
-    auto layout = messageDescriptors(message.bytes);
-    if (!layout || layout.value().size() != message.items.size())
-        return MACH_SEND_INVALID_DATA;
-
-    // Turn every right and region into something a packet can carry, taking
-    // nothing from the message yet.
-    auto prepare = [&](detail::CarriedRight& right, Outgoing& outgoing) -> KernReturn {
-        if (std::holds_alternative<std::monostate>(right))
-            return KERN_SUCCESS;
-        if (std::holds_alternative<detail::DeadNameRight>(right)) {
-            outgoing.out.kind = RemoteItemKind::DeadName;
-            return KERN_SUCCESS;
-        }
-        if (std::holds_alternative<detail::ReceiveRight>(right))
-            return MACH_SEND_INVALID_RIGHT; // receive rights stay in their process
-        bool once = std::holds_alternative<detail::SendOnceRight>(right);
-        const auto& target = once ? std::get<detail::SendOnceRight>(right).port()
-                                  : std::get<detail::SendRight>(right).port();
-        if (auto entry = std::dynamic_pointer_cast<RemoteMemoryEntryPort>(target)) {
-            // The memory itself travels; the kernel duplicates the descriptor for the peer.
-            if (once)
-                return MACH_SEND_INVALID_RIGHT;
-            outgoing.out = {RemoteItemKind::MemoryEntry, entry->fd(), {}, entry->size()};
-            return KERN_SUCCESS;
-        }
-        outgoing.out.kind = once ? RemoteItemKind::SendOnce : RemoteItemKind::Send;
-        if (auto local = std::dynamic_pointer_cast<detail::LocalPort>(target)) {
-            if (KernReturn status = socketPair(outgoing.keptEnd, outgoing.passed); status != KERN_SUCCESS)
-                return status;
-            outgoing.local = local;
-            outgoing.out.key = keyOf(local);
-            if (!once) {
-                outgoing.control = controlOf(local);
-                outgoing.out.control = outgoing.control ? outgoing.control->fd() : -1;
-            }
-        } else if (auto remote = std::dynamic_pointer_cast<RemotePort>(target)) {
-            outgoing.passed = duplicate(remote->fd());
-            if (!outgoing.passed)
-                return MACH_SEND_INVALID_RIGHT;
-            outgoing.out.key = remote->key();
-            outgoing.sendOnceToRemote = once;
-            if (!once && remote->control())
-                outgoing.out.control = remote->control()->fd();
-        } else {
-            return MACH_SEND_INVALID_RIGHT;
-        }
-        outgoing.out.fd = outgoing.passed.get();
-        return KERN_SUCCESS;
-    };
-
-    Outgoing reply;
-    if (KernReturn status = prepare(message.reply, reply); status != KERN_SUCCESS)
-        return status;
-    std::vector<Outgoing> items(message.items.size());
-    std::vector<std::byte> bytes(message.bytes.data(), message.bytes.data() + message.bytes.size());
-    for (size_t index = 0; index < items.size(); ++index) {
-        const DescriptorView& view = layout.value()[index];
-        if (view.type == MACH_MSG_PORT_DESCRIPTOR) {
-            if (KernReturn status = prepare(message.items[index].right, items[index]); status != KERN_SUCCESS)
-                return status;
-            continue;
-        }
-        if (view.type != MACH_MSG_OOL_DESCRIPTOR && view.type != MACH_MSG_OOL_VOLATILE_DESCRIPTOR)
-            return MACH_SEND_INVALID_TYPE;
-        const auto& memory = message.items[index].memory.bytes;
-        if (memory.size() > kRemoteMaximumMemory)
-            return MACH_SEND_TOO_LARGE;
-        if (KernReturn status = memoryFile(memory, items[index].passed); status != KERN_SUCCESS)
-            return status;
-        items[index].out = {RemoteItemKind::Memory, items[index].passed.get(), {}, memory.size()};
-        // Our addresses mean nothing to the receiver, which maps its own.
-        OOLDescriptor descriptor;
-        std::memcpy(&descriptor, bytes.data() + view.offset, sizeof(descriptor));
-        descriptor.address = 0;
-        descriptor.size = uint32_t(memory.size());
-        std::memcpy(bytes.data() + view.offset, &descriptor, sizeof(descriptor));
-    }
-
-    std::vector<RemoteOutItem> records;
-    records.reserve(items.size());
-    for (const Outgoing& item : items)
-        records.push_back(item.out);
-    // A place in the receiver's queue, counted in before the packet leaves; a
-    // full queue waits as a local one would, up to the deadline.
-    const auto& queue = port.control();
-    bool counted = false;
-    if (honourLimit && queue && port.kind() == RemotePort::Kind::Send) {
-        while (!queue->tryCountIn()) {
-            if (!queue->waitForRoom(deadline) && detail::hasPassed(deadline))
-                return MACH_SEND_TIMED_OUT;
-            if (port.isDead())
-                return MACH_SEND_INVALID_DEST;
-        }
-        counted = true;
-    }
-    auto uncount = [&] {
-        if (counted)
-            queue->countOut();
-    };
-
-    std::vector<int> fds;
-    std::vector<std::byte> packet
-        = encodeRemoteFrame(bytes, reply.out, records, fds, counted ? kRemoteFrameCounted : 0);
-
-    for (;;) {
-        if (sendRemotePacket(port.fd(), packet, fds) >= 0)
-            break;
-        if (errno == EINTR)
-            continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            if (honourLimit && detail::hasPassed(deadline)) {
-                uncount();
-                return MACH_SEND_TIMED_OUT;
-            }
-            // The receiver is behind; wait for room in short slices, so that
-            // the deadline is honoured on whichever clock it was set.
-            pollfd waiting {port.fd(), POLLOUT, 0};
-            (void)poll(&waiting, 1, 10);
-            if (waiting.revents & (POLLHUP | POLLERR))
-                errno = EPIPE;
-            else
-                continue;
-        }
-        uncount();
-        if (errno == EMSGSIZE)
-            return MACH_SEND_TOO_LARGE;
-        if (port.markDead())
-            detail::PortSpace::shared().portDied(port);
-        return MACH_SEND_INVALID_DEST;
-    }
-
-    // Sent: the rights now live in the packet. Rights to our own ports become
-    // exports of the sockets' kept ends; a send-once right to a remote port was
-    // passed on and is used up here.
-    auto commit = [&](detail::CarriedRight& right, Outgoing& outgoing) {
-        if (outgoing.local) {
-            auto entry = std::make_shared<Entry>();
-            entry->type = Entry::Type::Export;
-            entry->fd = std::move(outgoing.keptEnd);
-            entry->port = outgoing.local;
-            if (auto* once = std::get_if<detail::SendOnceRight>(&right)) {
-                entry->isOnce = true;
-                entry->once = std::move(*once);
-            } else {
-                entry->send = std::move(std::get<detail::SendRight>(right));
-                entry->control = outgoing.control;
-            }
-            add(std::move(entry), EPOLLIN | EPOLLRDHUP);
-        } else if (outgoing.sendOnceToRemote) {
-            auto target = std::get<detail::SendOnceRight>(right).consume();
-            if (auto remote = std::dynamic_pointer_cast<RemotePort>(target)) {
-                std::lock_guard lock(remote->m_lock);
-                remote->m_fd.reset();
-                remote->m_dead.store(true, std::memory_order_release);
-            }
-        }
-    };
-    commit(message.reply, reply);
-    for (size_t index = 0; index < items.size(); ++index)
-        commit(message.items[index].right, items[index]);
-    return MACH_MSG_SUCCESS;
-}
 
 } // namespace platform::mach

@@ -25,7 +25,11 @@ class RemotePort;
 //   rights) went to other processes; each packet read becomes a message queued
 //   on the local port, and the export holds the send right it stands for, so
 //   the port's no-senders count follows the sockets closing;
-// - watches: the sockets of RemotePorts, whose hang-up makes them dead names;
+// - watches: the sockets of RemotePorts, whose hang-up makes them dead names,
+//   and on which the answers to this process's reply rights come back (a
+//   request's reply right to a local port travels as a number on the
+//   request's own connection; the watch keeps the right until its answer
+//   comes, and outlives its port until every answer came or the far end hung up);
 // - listeners: bootstrap names this process serves (see Bootstrap.h).
 // A local port whose receive right is destroyed is noticed by a periodic sweep
 // (every 20 ms), which closes its exports and listeners, so remote holders see
@@ -61,6 +65,10 @@ public:
     // Called by a RemotePort's destructor.
     void forget(uint64_t token);
 
+    // Reads what waits on the connection `token`, for a receiver woken by
+    // it (see PortFeeds.h). Any thread but the link's.
+    void readFeed(uint64_t token);
+
     // Closes now, rather than at the next sweep, the exports and listeners of
     // local ports that died (so that a name freed in this process is free at once).
     void sweep();
@@ -72,8 +80,16 @@ private:
     void run();
     void handle(uint64_t token, uint32_t events);
     void drain(const std::shared_ptr<Entry>& entry);
+    void readAnswers(const std::shared_ptr<Entry>& watch);
+    detail::KernelMessage messageOf(RemoteFrame& frame, Disposition destinationKind);
+    // Moves a message's reply right to a local port into the watch of `port`,
+    // under a fresh number; 0 (nothing moved) when the port has no watch.
+    uint64_t awaitAnswer(RemotePort& port, detail::SendOnceRight& reply, std::shared_ptr<Entry>& watch);
+    // Hands the right numbered `number` back, when it is still waiting.
+    void stopAwaiting(Entry& watch, uint64_t number, detail::SendOnceRight& reply);
     void accept(const std::shared_ptr<Entry>& entry);
-    uint64_t add(std::shared_ptr<Entry> entry, uint32_t events);
+    // Registers `entry`; `feeds` names the local port whose receivers may read it.
+    uint64_t add(std::shared_ptr<Entry> entry, uint32_t events, std::shared_ptr<detail::LocalPort> feeds = nullptr);
     void close(uint64_t token);
     detail::CarriedRight adoptSend(RemoteItem item);
     uint64_t watch(const std::shared_ptr<RemotePort>& port);
@@ -93,6 +109,7 @@ private:
     std::map<PortKey, uint64_t> m_localIdByKey; // Guarded by m_lock.
     std::unordered_map<uint64_t, Exported> m_exported; // Guarded by m_lock, by local port id.
     uint64_t m_nextToken = 1; // Guarded by m_lock.
+    uint64_t m_nextAnswer = 1; // Guarded by m_lock.
     std::thread m_thread;
 };
 

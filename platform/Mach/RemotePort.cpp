@@ -11,6 +11,14 @@ std::shared_ptr<RemotePort> RemotePort::create(
     return std::make_shared<RemotePort>(PassKey {}, std::move(fd), key, kind, std::move(control));
 }
 
+std::shared_ptr<RemotePort> RemotePort::createAnswer(std::shared_ptr<const RemoteFd> connection, uint64_t number)
+{
+    auto port = std::make_shared<RemotePort>(PassKey {}, RemoteFd {}, PortKey {}, Kind::SendOnce, nullptr);
+    port->m_connection = std::move(connection);
+    port->m_answers = number;
+    return port;
+}
+
 RemotePort::RemotePort(
     PassKey, RemoteFd fd, PortKey key, Kind kind, std::shared_ptr<RemoteControlBlock> control)
     : m_fd(std::move(fd))
@@ -35,19 +43,24 @@ KernReturn RemotePort::enqueue(detail::KernelMessage& message, bool honourLimit,
     // A send-once right carries exactly one message; then its socket closes,
     // which is all the receiver needs to forget it.
     std::lock_guard lock(m_lock);
-    if (!m_fd || isDead())
+    if (fd() < 0 || isDead())
         return MACH_SEND_INVALID_DEST;
     KernReturn status = RemoteLink::shared().transmit(*this, message, honourLimit, deadline);
-    if (status == MACH_MSG_SUCCESS) {
-        m_fd.reset();
-        m_dead.store(true, std::memory_order_release);
-    }
+    if (status == MACH_MSG_SUCCESS)
+        useUp();
     return status;
+}
+
+void RemotePort::useUp()
+{
+    m_fd.reset();
+    m_connection.reset();
+    m_dead.store(true, std::memory_order_release);
 }
 
 int RemotePort::fd() const
 {
-    return m_fd.get();
+    return m_connection ? m_connection->get() : m_fd.get();
 }
 
 bool RemotePort::markDead()

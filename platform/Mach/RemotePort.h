@@ -18,7 +18,9 @@ namespace platform::mach {
 // the last one goes, the socket closes and the receiver counts one sender less.
 // The port is dead once the far end has closed (its receiver destroyed the
 // receive right, or its process ended). A send-once port carries one message
-// and is used up. Any thread.
+// and is used up. A reply right that came as a number on a request's
+// connection is a send-once port too: it answers on that connection, whose
+// socket it shares with the connection's reader. Any thread.
 class RemotePort final : public detail::PortObject {
 public:
     enum class Kind { Send, SendOnce };
@@ -26,6 +28,8 @@ public:
     // `control`, when the receiver gave one, holds the port's queue count.
     static std::shared_ptr<RemotePort> create(
         RemoteFd fd, PortKey key, Kind kind, std::shared_ptr<RemoteControlBlock> control = nullptr);
+    // The reply right numbered `number` on the connection `connection`.
+    static std::shared_ptr<RemotePort> createAnswer(std::shared_ptr<const RemoteFd> connection, uint64_t number);
     ~RemotePort() override;
 
     KernReturn enqueue(detail::KernelMessage& message, bool honourLimit, detail::Deadline deadline) override;
@@ -38,6 +42,8 @@ public:
     const std::shared_ptr<RemoteControlBlock>& control() const { return m_control; }
     // The socket, for passing the right on (callers dup it). -1 once used up.
     int fd() const;
+    // A reply right's number on its connection; 0 for a right that is a socket of its own.
+    uint64_t answers() const { return m_answers; }
     // The link's handle of this port's hang-up watch.
     uint64_t token() const { return m_token; }
 
@@ -52,9 +58,13 @@ public:
 
 private:
     friend class RemoteLink;
+    // A send-once port after its message: holds nothing more. m_lock held.
+    void useUp();
 
     mutable std::mutex m_lock; // Serialises a send-once port's one use.
     RemoteFd m_fd;
+    std::shared_ptr<const RemoteFd> m_connection; // an answer's connection, instead of m_fd
+    uint64_t m_answers = 0;
     PortKey m_key;
     Kind m_kind;
     std::shared_ptr<RemoteControlBlock> m_control;

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -91,13 +92,36 @@ bool needsFd(RemoteItemKind kind)
 }
 
 // Checks one record against its descriptor (or, for the reply, against nothing)
-// and claims its passed descriptor.
+// and claims its passed descriptor, or for memory in the packet its bytes,
+// from the front of `inPacket`.
 Result<RemoteItem> takeItem(const RemoteFrameRecord& record, bool isMemory, uint64_t memorySize,
-    std::vector<RemoteFd>& fds, std::vector<bool>& claimed)
+    std::vector<RemoteFd>& fds, std::vector<bool>& claimed, std::span<const std::byte>& inPacket,
+    bool isReply = false)
 {
-    if (record.kind > uint8_t(RemoteItemKind::MemoryEntry))
+    if (record.kind > uint8_t(RemoteItemKind::MemoryInPacket))
         return refused(MACH_RCV_INVALID_DATA, "unknown item kind " + std::to_string(record.kind));
     auto kind = RemoteItemKind(record.kind);
+    if (kind == RemoteItemKind::MemoryInPacket) {
+        if (!isMemory || record.size != memorySize || record.fdIndex != -1 || record.controlIndex != -1)
+            return refused(MACH_RCV_INVALID_DATA, "memory in the packet that disagrees with its descriptor");
+        if (record.size > inPacket.size())
+            return refused(MACH_RCV_INVALID_DATA, "memory in the packet beyond its end");
+        RemoteItem item;
+        item.kind = RemoteItemKind::Memory;
+        item.memory.assign(inPacket.begin(), inPacket.begin() + ptrdiff_t(record.size));
+        inPacket = inPacket.subspan(record.size);
+        return item;
+    }
+    if (kind == RemoteItemKind::ReplyOnConnection) {
+        if (!isReply)
+            return refused(MACH_RCV_INVALID_DATA, "a connection's reply right outside the reply record");
+        if (record.size == 0 || record.fdIndex != -1 || record.controlIndex != -1)
+            return refused(MACH_RCV_INVALID_DATA, "a connection's reply right without a number or with descriptors");
+        RemoteItem item;
+        item.kind = kind;
+        item.size = record.size;
+        return item;
+    }
     if (isMemory ? kind != RemoteItemKind::Memory : !isPortKind(kind))
         return refused(MACH_RCV_INVALID_DATA, "item kind does not match its descriptor");
     RemoteItem item;
@@ -158,20 +182,39 @@ Result<RemoteFrame> decodeRemoteFrame(std::span<const std::byte> packet, std::ve
     std::vector<RemoteFd> passed = std::move(fds);
     fds.clear();
 
-    constexpr size_t fixed = sizeof(RemoteFrameHeader) + sizeof(RemoteFrameRecord);
-    if (packet.size() < fixed || packet.size() > kRemoteMaximumPacket)
+    if (packet.size() < sizeof(RemoteFrameHeader) || packet.size() > kRemoteMaximumPacket)
         return refused(MACH_RCV_INVALID_DATA, "packet size " + std::to_string(packet.size()) + " not valid");
     auto header = load<RemoteFrameHeader>(packet.data());
     if (header.magic != kRemoteFrameMagic)
         return refused(MACH_RCV_INVALID_DATA, "not a message packet");
+    const bool isAnswer = header.flags & kRemoteFrameAnswer;
+    const size_t replyRecord = sizeof(RemoteFrameHeader) + (isAnswer ? sizeof(uint64_t) : 0);
+    const size_t fixed = replyRecord + sizeof(RemoteFrameRecord);
+    if (packet.size() < fixed)
+        return refused(MACH_RCV_INVALID_DATA, "packet size " + std::to_string(packet.size()) + " not valid");
+    const uint64_t answers = isAnswer ? load<uint64_t>(packet.data() + sizeof(RemoteFrameHeader)) : 0;
+    if (isAnswer && answers == 0)
+        return refused(MACH_RCV_INVALID_DATA, "an answer to reply number 0");
     if (header.itemCount > kRemoteMaximumItems || header.messageSize > kRemoteMaximumInline
         || passed.size() > 2 * (header.itemCount + 1))
         return refused(MACH_RCV_INVALID_DATA, "packet counts out of bounds");
-    size_t expected = fixed + size_t(header.itemCount) * sizeof(RemoteFrameRecord) + header.messageSize;
-    if (packet.size() != expected)
+    const size_t messageAt = fixed + size_t(header.itemCount) * sizeof(RemoteFrameRecord);
+    if (packet.size() < messageAt + header.messageSize)
+        return refused(MACH_RCV_INVALID_DATA, "packet length disagrees with its counts");
+    // What follows the message is memory that rides in the packet, as much as its records say.
+    uint64_t inPacketSize = 0;
+    for (uint32_t index = 0; index < header.itemCount; ++index) {
+        auto record = load<RemoteFrameRecord>(packet.data() + fixed + index * sizeof(RemoteFrameRecord));
+        if (record.kind == uint8_t(RemoteItemKind::MemoryInPacket))
+            inPacketSize += std::min<uint64_t>(record.size, kRemoteMaximumMemoryInPacket + 1);
+    }
+    if (inPacketSize > kRemoteMaximumMemoryInPacket)
+        return refused(MACH_RCV_INVALID_DATA, "more memory in the packet than it may carry");
+    if (packet.size() != messageAt + header.messageSize + inPacketSize)
         return refused(MACH_RCV_INVALID_DATA, "packet length disagrees with its counts");
 
-    auto message = packet.subspan(expected - header.messageSize);
+    auto message = packet.subspan(messageAt, header.messageSize);
+    auto inPacket = packet.subspan(messageAt + header.messageSize);
     auto layout = messageDescriptors(message);
     if (!layout)
         return refused(MACH_RCV_INVALID_DATA, layout.error().message);
@@ -182,8 +225,9 @@ Result<RemoteFrame> decodeRemoteFrame(std::span<const std::byte> packet, std::ve
     std::vector<bool> claimed(passed.size(), false);
     RemoteFrame frame;
     frame.flags = header.flags;
-    auto reply = takeItem(
-        load<RemoteFrameRecord>(packet.data() + sizeof(RemoteFrameHeader)), false, 0, passed, claimed);
+    frame.answers = answers;
+    auto reply
+        = takeItem(load<RemoteFrameRecord>(packet.data() + replyRecord), false, 0, passed, claimed, inPacket, true);
     if (!reply)
         return reply.error();
     frame.reply = std::move(reply.value());
@@ -196,7 +240,7 @@ Result<RemoteFrame> decodeRemoteFrame(std::span<const std::byte> packet, std::ve
         bool isMemory = view.type != MACH_MSG_PORT_DESCRIPTOR;
         uint64_t size = isMemory ? load<OOLDescriptor>(message.data() + view.offset).size : 0;
         auto record = load<RemoteFrameRecord>(packet.data() + fixed + index * sizeof(RemoteFrameRecord));
-        auto item = takeItem(record, isMemory, size, passed, claimed);
+        auto item = takeItem(record, isMemory, size, passed, claimed, inPacket);
         if (!item)
             return item.error();
         frame.items.push_back(std::move(item.value()));
@@ -210,7 +254,7 @@ Result<RemoteFrame> decodeRemoteFrame(std::span<const std::byte> packet, std::ve
 }
 
 std::vector<std::byte> encodeRemoteFrame(std::span<const std::byte> message, const RemoteOutItem& reply,
-    std::span<const RemoteOutItem> items, std::vector<int>& fds, uint32_t flags)
+    std::span<const RemoteOutItem> items, std::vector<int>& fds, uint32_t flags, uint64_t answers)
 {
     fds.clear();
     auto record = [&](const RemoteOutItem& item) {
@@ -229,14 +273,27 @@ std::vector<std::byte> encodeRemoteFrame(std::span<const std::byte> message, con
         return out;
     };
     std::vector<std::byte> bytes;
-    bytes.reserve(
-        sizeof(RemoteFrameHeader) + (items.size() + 1) * sizeof(RemoteFrameRecord) + message.size());
+    size_t inPacket = 0;
+    for (const RemoteOutItem& item : items)
+        inPacket += item.kind == RemoteItemKind::MemoryInPacket ? item.bytes.size() : 0;
+    bytes.reserve(sizeof(RemoteFrameHeader) + sizeof(answers) + (items.size() + 1) * sizeof(RemoteFrameRecord)
+        + message.size() + inPacket);
+    if (answers != 0)
+        flags |= kRemoteFrameAnswer;
+    else
+        flags &= ~kRemoteFrameAnswer;
     append(bytes,
         RemoteFrameHeader {kRemoteFrameMagic, uint32_t(message.size()), uint32_t(items.size()), flags});
+    if (answers != 0)
+        append(bytes, answers);
     append(bytes, record(reply));
     for (const RemoteOutItem& item : items)
         append(bytes, record(item));
     bytes.insert(bytes.end(), message.begin(), message.end());
+    for (const RemoteOutItem& item : items) {
+        if (item.kind == RemoteItemKind::MemoryInPacket)
+            bytes.insert(bytes.end(), item.bytes.begin(), item.bytes.end());
+    }
     return bytes;
 }
 

@@ -10,12 +10,17 @@
 #include <span>
 #include <vector>
 
-// One message is one SOCK_SEQPACKET packet: a frame header, a record for the
-// reply right, one record per descriptor, then the message's own bytes (header,
-// body and inline data exactly as sent, names blanked). Rights travel as
+// One message is one SOCK_SEQPACKET packet: a frame header, for an answer its
+// number, a record for the reply right, one record per descriptor, the
+// message's own bytes (header, body and inline data exactly as sent, names
+// blanked), then the bytes of small out-of-line regions, in record order. Rights travel as
 // descriptors in SCM_RIGHTS: a send or send-once right is a connected socket
-// whose far end the port's receiver reads, out-of-line memory is a memfd. The
-// records say which passed descriptor belongs where. Everything in a packet comes
+// whose far end the port's receiver reads, out-of-line memory is a memfd
+// unless it is small enough to ride in the packet. The
+// records say which passed descriptor belongs where. A request's reply right to
+// the sender's own port needs no socket of its own: it travels as a number, and
+// the receiver answers it on the connection the request came by (an answer
+// frame names the number), once. Everything in a packet comes
 // from another process, so decoding checks every count, size, index and
 // descriptor type before it uses them, and any fault drops the whole packet.
 namespace platform::mach {
@@ -39,7 +44,12 @@ enum class RemoteItemKind : uint8_t {
     SendOnce = 2,
     DeadName = 3,
     Memory = 4,
-    MemoryEntry = 5
+    MemoryEntry = 5,
+    // The reply right only: a send-once right answered on the request's own
+    // connection; the record's `size` holds its number.
+    ReplyOnConnection = 6,
+    // Out-of-line memory whose `size` bytes follow the message in the packet.
+    MemoryInPacket = 7
 };
 
 #pragma pack(push, 4)
@@ -55,7 +65,7 @@ struct RemoteFrameRecord {
     int32_t fdIndex = -1;
     int32_t controlIndex = -1; // a send right's control block (RemoteControlBlock), or -1
     uint32_t reserved = 0;
-    uint64_t size = 0; // bytes of out-of-line memory or of a memory entry
+    uint64_t size = 0; // bytes of out-of-line memory or of a memory entry; a ReplyOnConnection's number
     PortKey key;
 };
 #pragma pack(pop)
@@ -65,31 +75,37 @@ static_assert(sizeof(RemoteFrameRecord) == 40);
 // The sender counted the message in on the destination's control block; the
 // receiver counts it out when the message leaves the queue.
 inline constexpr uint32_t kRemoteFrameCounted = 1;
+// The frame answers a ReplyOnConnection: its number (never 0) follows the header.
+inline constexpr uint32_t kRemoteFrameAnswer = 2;
 
 inline constexpr uint32_t kRemoteFrameMagic = 0x4D524E54; // "TNRM"
 inline constexpr uint32_t kRemoteHelloMagic = 0x4C484E54; // "TNHL": a looked-up port introduces itself
 inline constexpr uint32_t kRemoteMaximumItems = 64;
 inline constexpr uint32_t kRemoteMaximumInline = 64 * 1024;
 inline constexpr uint64_t kRemoteMaximumMemory = 64ull * 1024 * 1024;
-inline constexpr size_t kRemoteMaximumPacket = sizeof(RemoteFrameHeader)
-    + (kRemoteMaximumItems + 1) * sizeof(RemoteFrameRecord) + kRemoteMaximumInline;
+// The most bytes of out-of-line memory one packet carries itself.
+inline constexpr size_t kRemoteMaximumMemoryInPacket = 16 * 1024;
+inline constexpr size_t kRemoteMaximumPacket = sizeof(RemoteFrameHeader) + sizeof(uint64_t)
+    + (kRemoteMaximumItems + 1) * sizeof(RemoteFrameRecord) + kRemoteMaximumInline + kRemoteMaximumMemoryInPacket;
 
 // Error domain of refused packets; the code is a MachTypes status.
 inline constexpr const char* kRemoteWireErrorDomain = "platform.mach.remote";
 
 // One right or region of a decoded packet. Socket descriptors have been checked
-// to be SOCK_SEQPACKET sockets; memory has been read out of its memfd.
+// to be SOCK_SEQPACKET sockets; memory has been read out of its memfd or its
+// packet (either way it is a Memory item).
 struct RemoteItem {
     RemoteItemKind kind = RemoteItemKind::None;
     RemoteFd fd;
     RemoteFd control; // checked to be a sealed one-page memfd
     PortKey key;
-    uint64_t size = 0; // a memory entry's length
+    uint64_t size = 0; // a memory entry's length, a ReplyOnConnection's number
     std::vector<std::byte> memory;
 };
 
 struct RemoteFrame {
     uint32_t flags = 0;
+    uint64_t answers = 0; // with kRemoteFrameAnswer, the number of the reply right it uses
     std::vector<std::byte> message;
     RemoteItem reply;
     std::vector<RemoteItem> items; // one per descriptor, in order
@@ -108,13 +124,15 @@ struct RemoteOutItem {
     PortKey key;
     uint64_t size = 0;
     int control = -1;
+    std::span<const std::byte> bytes; // MemoryInPacket: borrowed, `size` of them
 };
 
 // The packet bytes for `message` (whose descriptors match `items`), and in
-// `fds` the descriptors to pass, in the order the records index them.
+// `fds` the descriptors to pass, in the order the records index them. A
+// nonzero `answers` makes it the answer to that ReplyOnConnection.
 [[nodiscard]] std::vector<std::byte> encodeRemoteFrame(std::span<const std::byte> message,
     const RemoteOutItem& reply, std::span<const RemoteOutItem> items, std::vector<int>& fds,
-    uint32_t flags = 0);
+    uint32_t flags = 0, uint64_t answers = 0);
 
 // The hello a bootstrap server sends first on every accepted connection; the
 // port's control block travels with it as the packet's one descriptor.

@@ -1,11 +1,17 @@
 // LocalPort: a port whose receive right is in this process: its queue, limit and wake-up fd.
 #include "platform/Mach/detail/LocalPort.h"
 
+#include "platform/Dispatch/Clock.h"
 #include "platform/Foundation/Check.h"
+#include "platform/Mach/RemoteLink.h"
 #include "platform/Mach/detail/PortSetObject.h"
 #include "platform/Mach/detail/PortSpace.h"
 
+#include <algorithm>
+#include <array>
+#include <chrono>
 #include <cstring>
+#include <limits>
 
 namespace platform::mach::detail {
 
@@ -21,6 +27,7 @@ LocalPort::~LocalPort() = default;
 KernReturn LocalPort::enqueue(KernelMessage& message, bool honourLimit, Deadline deadline)
 {
     std::shared_ptr<PortSetObject> set;
+    PortFeeds* wakeFeeds = nullptr;
     {
         auto lock = m_monitor.lock();
         for (;;) {
@@ -34,7 +41,11 @@ KernReturn LocalPort::enqueue(KernelMessage& message, bool honourLimit, Deadline
         m_queue.push_back(std::move(message));
         m_monitor.notifyAll();
         set = m_set.lock();
+        if (m_feedWaiters > 0)
+            wakeFeeds = m_feeds.get();
     }
+    if (wakeFeeds)
+        wakeFeeds->wake();
     if (set)
         set->messageArrived();
     return MACH_MSG_SUCCESS;
@@ -45,7 +56,73 @@ bool LocalPort::waitForMessage(Deadline deadline)
     auto lock = m_monitor.lock();
     if (!m_queue.empty() || m_dead)
         return true;
+    if (waitOnFeeds(deadline, lock))
+        return !hasPassed(deadline);
     return waitOnce(m_monitor, lock, deadline, "a message on a port");
+}
+
+bool LocalPort::waitOnFeeds(Deadline deadline, dispatch::Monitor::Lock& lock)
+{
+    // Waits on the virtual clock stay managed waits on the monitor, which the
+    // test World sees. One receiver at a time waits on the feeds: a wake-up
+    // there reaches only one, so the others wait on the monitor, which
+    // hears of every message the feeds bring too.
+    if (!m_feeds || m_feeds->empty() || m_feedWaiters > 0 || !m_set.expired()
+        || dispatch::clock_control::isVirtual())
+        return false;
+    int timeout = -1;
+    if (deadline) {
+        auto left = *deadline - dispatch::MonotonicClock::now();
+        if (left <= dispatch::Duration::zero())
+            return false;
+        auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+        timeout = int(std::min<int64_t>(milliseconds, std::numeric_limits<int>::max()));
+    }
+    PortFeeds& feeds = *m_feeds;
+    ++m_feedWaiters;
+    lock.unlock();
+    std::array<uint64_t, 16> ready;
+    bool more = false;
+    size_t count = feeds.wait(ready, timeout, more);
+    lock.lock();
+    --m_feedWaiters;
+    lock.unlock();
+    // Every feed the kernel named is read, even when a local message came
+    // meanwhile: the kernel told nobody else of them.
+    for (;;) {
+        for (size_t index = 0; index < count; ++index)
+            RemoteLink::shared().readFeed(ready[index]);
+        if (!more)
+            break;
+        count = feeds.wait(ready, 0, more);
+    }
+    lock.lock();
+    return true;
+}
+
+bool LocalPort::addFeed(int fd, uint64_t token)
+{
+    PortFeeds* feeds;
+    {
+        std::lock_guard lock(m_monitor.mutex());
+        if (m_dead)
+            return false;
+        if (!m_feeds)
+            m_feeds = PortFeeds::create();
+        feeds = m_feeds.get();
+    }
+    return feeds && feeds->add(fd, token);
+}
+
+void LocalPort::removeFeed(int fd)
+{
+    PortFeeds* feeds;
+    {
+        std::lock_guard lock(m_monitor.mutex());
+        feeds = m_feeds.get();
+    }
+    if (feeds)
+        feeds->remove(fd);
 }
 
 bool LocalPort::isDead() const
@@ -123,6 +200,8 @@ void LocalPort::destroy()
         set = m_set.lock();
         m_set.reset();
         m_monitor.notifyAll();
+        if (m_feedWaiters > 0)
+            m_feeds->wake();
     }
     if (set)
         set->remove(*this);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/Mach/Mach.h"
+#include "platform/Mach/detail/PortFeeds.h"
 #include "platform/Mach/detail/PortObject.h"
 
 #include <deque>
@@ -16,8 +17,10 @@ class PortSetObject;
 // Receivers of the port alone wait on the monitor; a port in a set tells the
 // set after every arrival (the set's receivers wait on the set). Senders that
 // find the queue full wait on the monitor too. Waits are bounded by deadlines on the
-// clock of MachClock.h. No method calls out (notifications, the port space,
-// a set) with m_monitor held; a set may call in with its own lock held.
+// clock of MachClock.h. A receiver that waits on the port alone, on
+// the real clock, waits on the port's feeds instead (see PortFeeds.h) when it
+// has any. No method calls out (notifications, the port space, a set, the
+// link) with m_monitor held; a set may call in with its own lock held.
 class LocalPort final : public PortObject {
 public:
     static std::shared_ptr<LocalPort> create();
@@ -41,6 +44,12 @@ public:
     // Called once, by the receive right's destruction.
     void destroy();
 
+    // A socket of the cross-process link whose packets may be messages of
+    // this port, read through RemoteLink::readFeed(token). False when the
+    // port cannot wait on it (its receivers then rely on the link's thread).
+    bool addFeed(int fd, uint64_t token);
+    void removeFeed(int fd);
+
     void setQueueLimit(uint32_t limit);
     void setContext(uint64_t context);
     uint64_t context() const;
@@ -61,6 +70,8 @@ public:
 
 private:
     std::optional<SendOnceRight> takeNoSendersLocked();
+    // Waits on the feeds; false when this wait cannot (the caller waits on the monitor).
+    bool waitOnFeeds(Deadline deadline, dispatch::Monitor::Lock& lock);
 
     // Senders waiting for room and receivers waiting for a message share the
     // monitor's one condition, so every change wakes both.
@@ -74,6 +85,8 @@ private:
     uint32_t m_noSendersSync = 0;
     bool m_dead = false;
     std::weak_ptr<PortSetObject> m_set;
+    std::unique_ptr<PortFeeds> m_feeds; // Made once, under m_monitor, then kept.
+    uint32_t m_feedWaiters = 0; // Guarded by m_monitor: the receiver blocked on m_feeds, if any.
 };
 
 } // namespace platform::mach::detail

@@ -35,6 +35,9 @@ constexpr MessageId kCallBack = 801; // the peer sends 900 to the port the reque
 constexpr MessageId kDropReply = 802; // the peer destroys the reply right unused
 constexpr MessageId kCloseReceive = 803; // the peer destroys its receive right and stays alive
 constexpr MessageId kHoldReply = 804; // the peer keeps the reply right and waits to be killed
+constexpr MessageId kPassReply = 805; // the peer moves the reply right to the port the request carries
+constexpr MessageId kHoldForNext = 806; // the peer answers this request when kAnswerHeld comes
+constexpr MessageId kAnswerHeld = 807;
 constexpr MessageId kCalledBack = 900;
 
 struct Buffer {
@@ -106,11 +109,29 @@ int serveName(const std::string& name, const std::function<std::optional<int>(Bu
 // request + 100, its data echoed out of line.
 int runEchoPeer(const std::string& name)
 {
+    static PortName held = MACH_PORT_NULL; // the reply right of a kHoldForNext
     return serveName(name, [](Buffer& request, PortName service) -> std::optional<int> {
         MessageHeader header = *request.header();
         if (header.id == kDropReply) {
             (void)deallocate(header.remotePort);
             return std::nullopt;
+        }
+        if (header.id == kHoldForNext) {
+            held = header.remotePort;
+            return std::nullopt;
+        }
+        if (header.id == kAnswerHeld && sendHeader(held, MACH_MSG_TYPE_MOVE_SEND_ONCE, kHoldForNext + 100) != MACH_MSG_SUCCESS)
+            return 4;
+        if (header.id == kPassReply) {
+            PortMessage passed;
+            passed.header.bits = machMsghBits(MACH_MSG_TYPE_MOVE_SEND, 0) | MACH_MSGH_BITS_COMPLEX;
+            passed.header.size = sizeof passed;
+            passed.header.remotePort = request.at<PortDescriptor>(offsetof(PortMessage, port)).name;
+            passed.header.id = kPassReply;
+            passed.body.descriptorCount = 1;
+            passed.port.name = header.remotePort;
+            passed.port.disposition = MACH_MSG_TYPE_MOVE_SEND_ONCE;
+            return send(&passed.header, kPatience) == MACH_MSG_SUCCESS ? std::nullopt : std::optional<int>(4);
         }
         if (header.id == kCloseReceive) {
             (void)modRefs(service, Right::Receive, -1);
@@ -443,6 +464,70 @@ TEST_F(RemoteTransport, UnansweredRequestTellsTheReplyPort)
         }
         EXPECT_EQ(nextMessageID(reply), MACH_NOTIFY_SEND_ONCE);
     }
+}
+
+TEST_F(RemoteTransport, ReplyRightPassedOnAnswersOnceOrTellsItsPort)
+{
+    RemoteTestSupport::Peer peer("echo", "test.echo");
+    ASSERT_TRUE(peer.ready());
+    PortName server = lookUp("test.echo");
+    struct Row {
+        const char* name;
+        bool answer; // or destroy the passed right unused
+        MessageId expected;
+    };
+    const Row rows[] = {
+        {"answered through the passed right", true, 4242},
+        {"passed right destroyed unused", false, MACH_NOTIFY_SEND_ONCE},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        PortName reply = makeReceive();
+        PortName carrier = makeReceive();
+        PortMessage request;
+        request.header.bits
+            = machMsghBits(MACH_MSG_TYPE_COPY_SEND, MACH_MSG_TYPE_MAKE_SEND_ONCE) | MACH_MSGH_BITS_COMPLEX;
+        request.header.size = sizeof request;
+        request.header.remotePort = server;
+        request.header.localPort = reply;
+        request.header.id = kPassReply;
+        request.body.descriptorCount = 1;
+        request.port.name = carrier;
+        request.port.disposition = MACH_MSG_TYPE_MAKE_SEND;
+        ASSERT_EQ(send(&request.header, kPatience), MACH_MSG_SUCCESS);
+        // The reply right comes back to this process from the peer, which may
+        // only reach it on the connection the request came by.
+        Buffer passed;
+        ASSERT_EQ(receiveOn(carrier, passed), MACH_MSG_SUCCESS);
+        auto right = passed.at<PortDescriptor>(offsetof(PortMessage, port));
+        EXPECT_EQ(right.disposition, MACH_MSG_TYPE_PORT_SEND_ONCE);
+        if (row.answer)
+            ASSERT_EQ(sendHeader(right.name, MACH_MSG_TYPE_MOVE_SEND_ONCE, row.expected), MACH_MSG_SUCCESS);
+        else
+            ASSERT_EQ(deallocate(right.name), KERN_SUCCESS);
+        EXPECT_EQ(nextMessageID(reply), row.expected);
+        Buffer none;
+        EXPECT_EQ(receiveOn(reply, none, std::chrono::nanoseconds(50ms)), MACH_RCV_TIMED_OUT) << "one message only";
+        (void)modRefs(reply, Right::Receive, -1);
+        (void)modRefs(carrier, Right::Receive, -1);
+    }
+}
+
+TEST_F(RemoteTransport, ReplyComesAfterTheRequesterLetGoOfTheServer)
+{
+    RemoteTestSupport::Peer peer("echo", "test.echo");
+    ASSERT_TRUE(peer.ready());
+    PortName server = lookUp("test.echo");
+    PortName reply = makeReceive();
+    ASSERT_EQ(sendHeader(server, MACH_MSG_TYPE_COPY_SEND, kHoldForNext, reply, MACH_MSG_TYPE_MAKE_SEND_ONCE),
+        MACH_MSG_SUCCESS);
+    // The only send right goes, and with it the connection the reply is owed on.
+    ASSERT_EQ(deallocate(server), KERN_SUCCESS);
+    PortName again = lookUp("test.echo");
+    ASSERT_EQ(sendHeader(again, MACH_MSG_TYPE_COPY_SEND, kAnswerHeld, threadReplyPort(), MACH_MSG_TYPE_MAKE_SEND_ONCE),
+        MACH_MSG_SUCCESS);
+    EXPECT_EQ(nextMessageID(reply), kHoldForNext + 100);
+    EXPECT_EQ(nextMessageID(threadReplyPort()), kAnswerHeld + 100);
 }
 
 TEST_F(RemoteTransport, SendRightGivenAwayReachesItsPortAndItsEndIsNoSenders)

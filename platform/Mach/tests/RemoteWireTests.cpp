@@ -37,6 +37,17 @@ std::vector<std::byte> messageBytes(uint32_t dataSize)
     return bytes;
 }
 
+// The bytes of a message of a header alone.
+std::vector<std::byte> headerOnlyBytes()
+{
+    MessageHeader header {};
+    header.size = sizeof header;
+    header.id = 7;
+    std::vector<std::byte> bytes(sizeof header);
+    std::memcpy(bytes.data(), &header, sizeof header);
+    return bytes;
+}
+
 RemoteFd memoryWith(const std::string& text)
 {
     RemoteFd fd(memfd_create("test", MFD_CLOEXEC));
@@ -198,6 +209,32 @@ TEST(RemoteWire, MalformedPacketsAreRefusedAndTheirDescriptorsClosed)
                 [](Packet& p) { p.fds[0] = sealedPage(); })},
         {"control block index shared with the right",
             editRecord(kFirstItem, [](RemoteFrameRecord& r) { r.controlIndex = 0; })},
+        {"connection reply right on a port descriptor",
+            editRecord(kFirstItem, [](RemoteFrameRecord& r) {
+                r.kind = uint8_t(RemoteItemKind::ReplyOnConnection);
+                r.size = 3;
+            })},
+        {"connection reply right without a number",
+            editRecord(sizeof(RemoteFrameHeader),
+                [](RemoteFrameRecord& r) { r.kind = uint8_t(RemoteItemKind::ReplyOnConnection); })},
+        {"connection reply right naming a descriptor",
+            editRecord(sizeof(RemoteFrameHeader),
+                [](RemoteFrameRecord& r) {
+                    r.kind = uint8_t(RemoteItemKind::ReplyOnConnection);
+                    r.size = 3;
+                    r.fdIndex = 0;
+                },
+                [](Packet& p) { p.fds.push_back(seqPacketEnd()); })},
+        {"answer without room for its number",
+            [](Packet& p) { patch(p.bytes, offsetof(RemoteFrameHeader, flags), kRemoteFrameAnswer); }},
+        {"answer to number 0",
+            [](Packet& p) {
+                std::vector<int> order;
+                RemoteOutItem none;
+                p.fds.clear();
+                p.bytes = encodeRemoteFrame(headerOnlyBytes(), none, {}, order, 0, 1);
+                patch(p.bytes, sizeof(RemoteFrameHeader), uint64_t(0));
+            }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -211,6 +248,104 @@ TEST(RemoteWire, MalformedPacketsAreRefusedAndTheirDescriptorsClosed)
         EXPECT_TRUE(packet.fds.empty());
         for (int fd : passed)
             EXPECT_FALSE(isOpen(fd)) << "descriptor " << fd << " left open";
+    }
+}
+
+TEST(RemoteWire, MemoryInThePacketDecodesWithinItsRecords)
+{
+    const std::string text = "hello";
+    const auto hello = std::as_bytes(std::span(text));
+    // The message of goodPacket, its memory in the packet rather than in a file.
+    auto encode = [&](RemoteOutItem memory, std::vector<RemoteFd>& fds) {
+        fds.clear();
+        fds.push_back(seqPacketEnd());
+        RemoteOutItem items[2] = {{RemoteItemKind::Send, fds[0].get(), {1, 2}, 0}, memory};
+        std::vector<int> order;
+        auto bytes = encodeRemoteFrame(messageBytes(uint32_t(memory.size)), RemoteOutItem {}, items, order);
+        EXPECT_EQ(order.size(), 1u) << "memory in the packet passes no descriptor";
+        return bytes;
+    };
+    const RemoteOutItem inPacket {RemoteItemKind::MemoryInPacket, -1, {}, 5, -1, hello};
+    {
+        std::vector<RemoteFd> fds;
+        auto bytes = encode(inPacket, fds);
+        auto frame = decodeRemoteFrame(bytes, fds);
+        ASSERT_TRUE(frame.ok()) << frame.error().message;
+        ASSERT_EQ(frame->items.size(), 2u);
+        EXPECT_EQ(frame->items[1].kind, RemoteItemKind::Memory);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(frame->items[1].memory.data()), 5), "hello");
+    }
+    const std::vector<std::byte> tooMuch(kRemoteMaximumMemoryInPacket + 1);
+    struct Row {
+        const char* name;
+        RemoteOutItem memory;
+        std::function<void(std::vector<std::byte>&)> change;
+    };
+    const Row rows[] = {
+        {"bytes missing at the end", inPacket, [](std::vector<std::byte>& b) { b.pop_back(); }},
+        {"bytes beyond the records", inPacket, [](std::vector<std::byte>& b) { b.push_back(std::byte {0}); }},
+        {"size disagrees with its descriptor", inPacket,
+            [](std::vector<std::byte>& b) {
+                RemoteFrameRecord r;
+                std::memcpy(&r, b.data() + kSecondItem, sizeof r);
+                r.size = 4;
+                patch(b, kSecondItem, r);
+                b.pop_back();
+            }},
+        {"more than a packet may carry",
+            {RemoteItemKind::MemoryInPacket, -1, {}, tooMuch.size(), -1, tooMuch}, nullptr},
+        {"on a port descriptor", inPacket,
+            [](std::vector<std::byte>& b) {
+                RemoteFrameRecord r;
+                std::memcpy(&r, b.data() + kFirstItem, sizeof r);
+                r.kind = uint8_t(RemoteItemKind::MemoryInPacket);
+                r.fdIndex = -1;
+                patch(b, kFirstItem, r);
+            }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<RemoteFd> fds;
+        auto bytes = encode(row.memory, fds);
+        if (row.change)
+            row.change(bytes);
+        int socket = fds[0].get();
+        auto frame = decodeRemoteFrame(bytes, fds);
+        EXPECT_FALSE(frame.ok());
+        EXPECT_FALSE(isOpen(socket));
+    }
+}
+
+TEST(RemoteWire, ConnectionReplyRightAndAnswerKeepTheirNumbers)
+{
+    struct Row {
+        const char* name;
+        uint64_t replyNumber; // 0: no reply right
+        uint64_t answers; // 0: a request
+    };
+    const Row rows[] = {
+        {"request with a reply right on its connection", 41, 0},
+        {"answer", 0, 77},
+        {"answer asking for an answer of its own", 5, 1ull << 40},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RemoteOutItem reply;
+        if (row.replyNumber != 0)
+            reply = {RemoteItemKind::ReplyOnConnection, -1, {}, row.replyNumber};
+        std::vector<int> order;
+        const auto message = headerOnlyBytes();
+        auto bytes = encodeRemoteFrame(message, reply, {}, order, kRemoteFrameCounted, row.answers);
+        EXPECT_TRUE(order.empty());
+        std::vector<RemoteFd> none;
+        auto frame = decodeRemoteFrame(bytes, none);
+        ASSERT_TRUE(frame.ok()) << frame.error().message;
+        EXPECT_EQ(frame->answers, row.answers);
+        EXPECT_EQ(bool(frame->flags & kRemoteFrameAnswer), row.answers != 0);
+        EXPECT_TRUE(frame->flags & kRemoteFrameCounted);
+        EXPECT_EQ(frame->reply.kind, row.replyNumber ? RemoteItemKind::ReplyOnConnection : RemoteItemKind::None);
+        EXPECT_EQ(frame->reply.size, row.replyNumber);
+        EXPECT_EQ(frame->message, message);
     }
 }
 

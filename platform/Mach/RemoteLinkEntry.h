@@ -1,0 +1,57 @@
+// RemoteLinkEntry: one connection, listener or timer of the cross-process link, shared by its reading and sending halves.
+#pragma once
+
+#include "platform/Mach/RemoteLink.h"
+
+#include <fcntl.h>
+#include <sys/epoll.h>
+#include <sys/types.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace platform::mach {
+
+struct RemoteLink::Entry {
+    enum class Type { Export, Watch, Listener, Timer };
+    Type type = Type::Export;
+    RemoteFd fd;
+    // A send export's socket instead of `fd`: the reply rights that came on it
+    // answer on it, and keep it open after the export closes.
+    std::shared_ptr<const RemoteFd> connection;
+    uint64_t token = 0;
+    std::shared_ptr<detail::LocalPort> port; // exports of local ports and listeners
+    detail::SendRight send; // a send export: the right its socket stands for
+    detail::SendOnceRight once; // a send-once export (to a local port, or to an answer it relays)
+    bool isOnce = false;
+    std::shared_ptr<RemoteControlBlock> control; // a send export: where its senders count the queue
+    std::weak_ptr<RemotePort> remote; // watches
+    // Watches: reply rights by number, until their answers come. Guarded by the link's lock.
+    std::vector<std::pair<uint64_t, detail::SendOnceRight>> awaiting;
+    bool portGone = false; // a watch kept for its awaited answers after its port went. Guarded likewise.
+    std::string path; // listeners
+    ino_t inode = 0; // listeners: the socket file this process bound
+    // Ports whose receivers wait on this socket themselves (see PortFeeds.h):
+    // a send export's port, the reply ports of a watch's answers. Guarded by the link's lock.
+    std::vector<std::weak_ptr<detail::LocalPort>> feeding;
+    // Held while packets are read and queued, by the link's thread or a
+    // receiver, so that one connection's messages keep their order.
+    std::mutex reading;
+
+    int socket() const { return connection ? connection->get() : fd.get(); }
+};
+
+// Connections a receiver may read itself: the kernel wakes only one waiter
+// per packet, a receiver before the link (see PortFeeds.h).
+inline constexpr uint32_t kSharedConnectionEvents = EPOLLIN | EPOLLEXCLUSIVE;
+
+// A close-on-exec copy of `fd`, or nothing when `fd` is -1 or the copy fails.
+inline RemoteFd duplicateDescriptor(int fd)
+{
+    return RemoteFd(fd >= 0 ? fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1);
+}
+
+} // namespace platform::mach

@@ -1,0 +1,280 @@
+// RemoteLink's sending half: a message's rights and memory turned into one packet on the destination's socket.
+#include "platform/Mach/RemoteLinkEntry.h"
+
+#include "platform/Mach/MessageLayout.h"
+#include "platform/Mach/RemoteMemoryEntryPort.h"
+#include "platform/Mach/RemotePort.h"
+#include "platform/Mach/RemoteSocket.h"
+#include "platform/Mach/detail/MachClock.h"
+#include "platform/Mach/detail/PortSpace.h"
+
+#include <poll.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <variant>
+#include <vector>
+
+namespace platform::mach {
+
+namespace {
+
+// A right of an outgoing message, turned into what the packet carries.
+struct Outgoing {
+    RemoteOutItem out;
+    RemoteFd passed; // closed once the packet is sent (the peer has its own copy)
+    RemoteFd keptEnd; // our end of a fresh socket pair, read by a new export
+    std::shared_ptr<detail::LocalPort> local;
+    std::shared_ptr<RemoteControlBlock> control; // of `local`, for a send right
+    bool sendOnceToRemote = false;
+    bool relaysAnswer = false; // `keptEnd` is read by an export that passes its message on to an answer
+    bool onConnection = false; // a reply right that travels as a number (ReplyOnConnection)
+};
+
+KernReturn socketPair(RemoteFd& ours, RemoteFd& theirs)
+{
+    int fds[2];
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds) != 0)
+        return KERN_RESOURCE_SHORTAGE;
+    ours.reset(fds[0]);
+    theirs.reset(fds[1]);
+    return KERN_SUCCESS;
+}
+
+KernReturn memoryFile(const std::vector<std::byte>& bytes, RemoteFd& file)
+{
+    file.reset(memfd_create("mach-ool", MFD_CLOEXEC));
+    if (!file)
+        return KERN_RESOURCE_SHORTAGE;
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t wrote = write(file.get(), bytes.data() + done, bytes.size() - done);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            return KERN_RESOURCE_SHORTAGE;
+        done += size_t(wrote);
+    }
+    return KERN_SUCCESS;
+}
+
+} // namespace
+
+KernReturn RemoteLink::transmit(
+    RemotePort& port, detail::KernelMessage& message, bool honourLimit, detail::Deadline deadline)
+{
+    if (port.isDead() || port.fd() < 0)
+        return MACH_SEND_INVALID_DEST;
+    if (message.bytes.size() > kRemoteMaximumInline || message.items.size() > kRemoteMaximumItems)
+        return MACH_SEND_TOO_LARGE;
+    auto layout = messageDescriptors(message.bytes);
+    if (!layout || layout.value().size() != message.items.size())
+        return MACH_SEND_INVALID_DATA;
+
+    // Turn every right and region into something a packet can carry, taking
+    // nothing from the message yet.
+    auto prepare = [&](detail::CarriedRight& right, Outgoing& outgoing, bool isReply) -> KernReturn {
+        if (std::holds_alternative<std::monostate>(right))
+            return KERN_SUCCESS;
+        if (std::holds_alternative<detail::DeadNameRight>(right)) {
+            outgoing.out.kind = RemoteItemKind::DeadName;
+            return KERN_SUCCESS;
+        }
+        if (std::holds_alternative<detail::ReceiveRight>(right))
+            return MACH_SEND_INVALID_RIGHT; // receive rights stay in their process
+        bool once = std::holds_alternative<detail::SendOnceRight>(right);
+        const auto& target = once ? std::get<detail::SendOnceRight>(right).port()
+                                  : std::get<detail::SendRight>(right).port();
+        if (auto entry = std::dynamic_pointer_cast<RemoteMemoryEntryPort>(target)) {
+            // The memory itself travels; the kernel duplicates the descriptor for the peer.
+            if (once)
+                return MACH_SEND_INVALID_RIGHT;
+            outgoing.out = {RemoteItemKind::MemoryEntry, entry->fd(), {}, entry->size()};
+            return KERN_SUCCESS;
+        }
+        outgoing.out.kind = once ? RemoteItemKind::SendOnce : RemoteItemKind::Send;
+        if (auto local = std::dynamic_pointer_cast<detail::LocalPort>(target)) {
+            // A request's reply comes back on the request's own connection,
+            // which this process's watch of the destination reads.
+            if (isReply && once && port.kind() == RemotePort::Kind::Send && port.token() != 0) {
+                outgoing.out.kind = RemoteItemKind::ReplyOnConnection;
+                outgoing.onConnection = true; // numbered just before the packet leaves
+                return KERN_SUCCESS;
+            }
+            if (KernReturn status = socketPair(outgoing.keptEnd, outgoing.passed); status != KERN_SUCCESS)
+                return status;
+            outgoing.local = local;
+            outgoing.out.key = keyOf(local);
+            if (!once) {
+                outgoing.control = controlOf(local);
+                outgoing.out.control = outgoing.control ? outgoing.control->fd() : -1;
+            }
+        } else if (auto remote = std::dynamic_pointer_cast<RemotePort>(target); remote && remote->answers()) {
+            // An answer is owed on a connection only this process holds: a
+            // socket of its own stands for it, whose one message this process
+            // passes on (or whose end, unused, tells the reply port).
+            if (KernReturn status = socketPair(outgoing.keptEnd, outgoing.passed); status != KERN_SUCCESS)
+                return status;
+            outgoing.relaysAnswer = true;
+        } else if (remote) {
+            outgoing.passed = duplicateDescriptor(remote->fd());
+            if (!outgoing.passed)
+                return MACH_SEND_INVALID_RIGHT;
+            outgoing.out.key = remote->key();
+            outgoing.sendOnceToRemote = once;
+            if (!once && remote->control())
+                outgoing.out.control = remote->control()->fd();
+        } else {
+            return MACH_SEND_INVALID_RIGHT;
+        }
+        outgoing.out.fd = outgoing.passed.get();
+        return KERN_SUCCESS;
+    };
+
+    Outgoing reply;
+    if (KernReturn status = prepare(message.reply, reply, true); status != KERN_SUCCESS)
+        return status;
+    std::vector<Outgoing> items(message.items.size());
+    std::vector<std::byte> bytes(message.bytes.data(), message.bytes.data() + message.bytes.size());
+    size_t roomInPacket = kRemoteMaximumMemoryInPacket;
+    for (size_t index = 0; index < items.size(); ++index) {
+        const DescriptorView& view = layout.value()[index];
+        if (view.type == MACH_MSG_PORT_DESCRIPTOR) {
+            if (KernReturn status = prepare(message.items[index].right, items[index], false); status != KERN_SUCCESS)
+                return status;
+            continue;
+        }
+        if (view.type != MACH_MSG_OOL_DESCRIPTOR && view.type != MACH_MSG_OOL_VOLATILE_DESCRIPTOR)
+            return MACH_SEND_INVALID_TYPE;
+        const auto& memory = message.items[index].memory.bytes;
+        if (memory.size() > kRemoteMaximumMemory)
+            return MACH_SEND_TOO_LARGE;
+        if (memory.size() <= roomInPacket) {
+            // A few pages are cheaper copied through the socket than through a file of their own.
+            roomInPacket -= memory.size();
+            items[index].out = {RemoteItemKind::MemoryInPacket, -1, {}, memory.size(), -1, memory};
+        } else {
+            if (KernReturn status = memoryFile(memory, items[index].passed); status != KERN_SUCCESS)
+                return status;
+            items[index].out = {RemoteItemKind::Memory, items[index].passed.get(), {}, memory.size()};
+        }
+        // Our addresses mean nothing to the receiver, which maps its own.
+        OOLDescriptor descriptor;
+        std::memcpy(&descriptor, bytes.data() + view.offset, sizeof(descriptor));
+        descriptor.address = 0;
+        descriptor.size = uint32_t(memory.size());
+        std::memcpy(bytes.data() + view.offset, &descriptor, sizeof(descriptor));
+    }
+
+    std::vector<RemoteOutItem> records;
+    records.reserve(items.size());
+    for (const Outgoing& item : items)
+        records.push_back(item.out);
+    // A place in the receiver's queue, counted in before the packet leaves; a
+    // full queue waits as a local one would, up to the deadline.
+    const auto& queue = port.control();
+    bool counted = false;
+    if (honourLimit && queue && port.kind() == RemotePort::Kind::Send) {
+        while (!queue->tryCountIn()) {
+            if (!queue->waitForRoom(deadline) && detail::hasPassed(deadline))
+                return MACH_SEND_TIMED_OUT;
+            if (port.isDead())
+                return MACH_SEND_INVALID_DEST;
+        }
+        counted = true;
+    }
+    auto uncount = [&] {
+        if (counted)
+            queue->countOut();
+    };
+
+    // The reply right waits in the watch from before the request leaves, so
+    // that no answer can come before it; a failed send takes it back.
+    std::shared_ptr<Entry> watch;
+    uint64_t replyNumber = 0;
+    if (reply.onConnection) {
+        replyNumber = awaitAnswer(port, std::get<detail::SendOnceRight>(message.reply), watch);
+        if (replyNumber == 0) {
+            uncount();
+            return MACH_SEND_INVALID_DEST; // the watch went with the far end
+        }
+        reply.out.size = replyNumber;
+    }
+    auto giveBackReply = [&] {
+        if (watch)
+            stopAwaiting(*watch, replyNumber, std::get<detail::SendOnceRight>(message.reply));
+    };
+
+    std::vector<int> fds;
+    std::vector<std::byte> packet = encodeRemoteFrame(
+        bytes, reply.out, records, fds, counted ? kRemoteFrameCounted : 0, port.answers());
+
+    for (;;) {
+        if (sendRemotePacket(port.fd(), packet, fds) >= 0)
+            break;
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            if (honourLimit && detail::hasPassed(deadline)) {
+                uncount();
+                giveBackReply();
+                return MACH_SEND_TIMED_OUT;
+            }
+            // The receiver is behind; wait for room in short slices, so that
+            // the deadline is honoured on whichever clock it was set.
+            pollfd waiting {port.fd(), POLLOUT, 0};
+            (void)poll(&waiting, 1, 10);
+            if (waiting.revents & (POLLHUP | POLLERR))
+                errno = EPIPE;
+            else
+                continue;
+        }
+        int failure = errno;
+        uncount();
+        giveBackReply();
+        if (failure == EMSGSIZE)
+            return MACH_SEND_TOO_LARGE;
+        if (port.markDead())
+            detail::PortSpace::shared().portDied(port);
+        return MACH_SEND_INVALID_DEST;
+    }
+
+    // Sent: the rights now live in the packet. Rights to our own ports become
+    // exports of the sockets' kept ends; a send-once right to a remote port was
+    // passed on and is used up here.
+    auto commit = [&](detail::CarriedRight& right, Outgoing& outgoing) {
+        if (outgoing.local || outgoing.relaysAnswer) {
+            auto entry = std::make_shared<Entry>();
+            entry->type = Entry::Type::Export;
+            entry->port = outgoing.local;
+            if (auto* once = std::get_if<detail::SendOnceRight>(&right)) {
+                entry->fd = std::move(outgoing.keptEnd);
+                entry->isOnce = true;
+                entry->once = std::move(*once);
+                add(std::move(entry), EPOLLIN | EPOLLRDHUP);
+            } else {
+                entry->connection = std::make_shared<const RemoteFd>(std::move(outgoing.keptEnd));
+                entry->send = std::move(std::get<detail::SendRight>(right));
+                entry->control = outgoing.control;
+                add(std::move(entry), kSharedConnectionEvents, outgoing.local);
+            }
+        } else if (outgoing.sendOnceToRemote) {
+            auto target = std::get<detail::SendOnceRight>(right).consume();
+            if (auto remote = std::dynamic_pointer_cast<RemotePort>(target)) {
+                std::lock_guard lock(remote->m_lock);
+                remote->m_fd.reset();
+                remote->m_dead.store(true, std::memory_order_release);
+            }
+        }
+    };
+    commit(message.reply, reply);
+    for (size_t index = 0; index < items.size(); ++index)
+        commit(message.items[index].right, items[index]);
+    return MACH_MSG_SUCCESS;
+}
+
+
+} // namespace platform::mach

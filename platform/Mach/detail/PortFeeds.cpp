@@ -1,0 +1,80 @@
+// PortFeeds: exclusive waits on a local port's connections, and the eventfd that wakes them for local senders.
+#include "platform/Mach/detail/PortFeeds.h"
+
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <iterator>
+
+namespace platform::mach::detail {
+
+namespace {
+
+constexpr uint64_t kWakeToken = 0; // the link's tokens start at 1
+
+} // namespace
+
+std::unique_ptr<PortFeeds> PortFeeds::create()
+{
+    RemoteFd epoll(epoll_create1(EPOLL_CLOEXEC));
+    RemoteFd wake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (!epoll || !wake)
+        return nullptr;
+    epoll_event event {};
+    event.events = EPOLLIN;
+    event.data.u64 = kWakeToken;
+    if (epoll_ctl(epoll.get(), EPOLL_CTL_ADD, wake.get(), &event) != 0)
+        return nullptr;
+    return std::unique_ptr<PortFeeds>(new PortFeeds(std::move(epoll), std::move(wake)));
+}
+
+PortFeeds::PortFeeds(RemoteFd epoll, RemoteFd wake)
+    : m_epoll(std::move(epoll))
+    , m_wake(std::move(wake))
+{
+}
+
+bool PortFeeds::add(int fd, uint64_t token)
+{
+    epoll_event event {};
+    event.events = EPOLLIN | EPOLLEXCLUSIVE;
+    event.data.u64 = token;
+    if (epoll_ctl(m_epoll.get(), EPOLL_CTL_ADD, fd, &event) != 0)
+        return false;
+    m_count.fetch_add(1, std::memory_order_acq_rel);
+    return true;
+}
+
+void PortFeeds::remove(int fd)
+{
+    if (epoll_ctl(m_epoll.get(), EPOLL_CTL_DEL, fd, nullptr) == 0)
+        m_count.fetch_sub(1, std::memory_order_acq_rel);
+}
+
+size_t PortFeeds::wait(std::span<uint64_t> ready, int timeoutMilliseconds, bool& more)
+{
+    epoll_event events[16];
+    const int capacity = int(std::min(ready.size(), std::size(events)));
+    int count = epoll_wait(m_epoll.get(), events, capacity, timeoutMilliseconds);
+    size_t feeds = 0;
+    for (int index = 0; index < count; ++index) {
+        if (events[index].data.u64 == kWakeToken) {
+            uint64_t wakes;
+            (void)!read(m_wake.get(), &wakes, sizeof(wakes));
+            continue;
+        }
+        ready[feeds++] = events[index].data.u64;
+    }
+    more = count == capacity;
+    return feeds;
+}
+
+void PortFeeds::wake()
+{
+    uint64_t one = 1;
+    (void)!write(m_wake.get(), &one, sizeof(one));
+}
+
+} // namespace platform::mach::detail
