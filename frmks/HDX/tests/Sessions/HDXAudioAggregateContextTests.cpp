@@ -169,6 +169,7 @@ protected:
         }
         m_context = HDXAudioAggregateContext::initWithSessionRunner(m_runner, {}, HDXAudioContext::Nodes{std::vector<HDXDeviceNodePtr>{}, outputs}, outputs,
             deviceUIDs, {});
+        m_context->setConverterAllowed(m_converterAllowed);
         bool started = false;
         m_runner->queue()->dispatchSync([&] { started = m_context->initialize() && m_context->start(); });
         return started;
@@ -178,6 +179,7 @@ protected:
     EventLog m_log;
     std::shared_ptr<FakeRunner> m_runner = std::make_shared<FakeRunner>(m_log);
     std::shared_ptr<HDXAudioAggregateContext> m_context;
+    bool m_converterAllowed = false;
 };
 
 } // namespace
@@ -204,4 +206,29 @@ TEST_F(AggregateContextTest, TheAggregateIsMadeOfTheSubDevicesRunsAndGoesWithThe
     m_runner->queue()->dispatchSync([&] { m_context->stop(); });
     m_context.reset();
     EXPECT_EQ(world.hal->deviceForUID(uid), 0u) << "the aggregate goes with its context";
+}
+TEST_F(AggregateContextTest, ABluetoothSubDeviceLimitsTheBufferTo1024Frames)
+{
+    struct Row {
+        const char* name;
+        std::vector<const char*> devices;
+        uint32_t limit;
+        uint32_t frames;
+    };
+    const Row rows[] = {
+        {"with earphones", {"Speakers", "Buds"}, 1024, 1024},
+        {"without", {"Speakers", "Duo"}, 0, 2048},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_runner->requestedFrames = 2048;
+        m_converterAllowed = true;   // The session keeps its 2048 frames over a device held at 1024.
+        ZLLogCapture capture;
+        ASSERT_TRUE(start(row.devices));
+        EXPECT_EQ(m_context->maximumFrameCount(), row.limit);
+        EXPECT_EQ(capture.contains("Adjusting requested frame count 2048 -> 1024 (MIN/MAX)"), row.limit != 0);
+        EXPECT_EQ(HDXDeviceQueries::shared()._deviceFrameCount(m_context->deviceID()), row.frames);
+        m_runner->queue()->dispatchSync([&] { m_context->stop(); });
+        m_context.reset();
+    }
 }
