@@ -1,4 +1,4 @@
-// HDXAudioPolicies: the one instance, the daemon switch and the operating system's capture authorisation.
+// HDXAudioPolicies: the one instance, the classes an application may name, and the operating system's capture and microphone authorisation.
 #include "HDXAudioPolicies.h"
 
 #include "HDXError.h"
@@ -53,12 +53,6 @@ std::shared_ptr<HDXAudioPolicies> makeNamedByApplication()
     return factory();
 }
 
-void setError(std::optional<platform::Error>* error, platform::Error value)
-{
-    if (error)
-        *error = std::move(value);
-}
-
 } // namespace
 
 bool HDXAudioPolicies::registerPoliciesClass(const std::string& className, Factory factory)
@@ -76,6 +70,7 @@ const std::shared_ptr<HDXAudioPolicies>& HDXAudioPolicies::policies()
         if (!made)
             made = std::make_shared<Made>();
         made->setAudiodEnabled(made->isAudioEnabled());
+        made->observeDaemonNotifications();
         return new std::shared_ptr<HDXAudioPolicies>(std::move(made));
     }();
     return *instance;
@@ -124,70 +119,4 @@ HDXAuthorizationStatus HDXAudioPolicies::systemAuthorizationStatusForMicrophone(
 void HDXAudioPolicies::requestSystemAccessForMicrophone(Completion completion)
 {
     Privacy::shared().requestCaptureDeviceAccess(kAudioMediaType, std::move(completion));
-}
-
-void HDXAudioPolicies::setAudiodEnabled(bool enabled)
-{
-    m_audiodEnabled.store(enabled);
-}
-
-bool HDXAudioPolicies::isAudiodAvailable() const
-{
-    return isAudiodEnabled() && isAudiodConnected();
-}
-
-std::string HDXAudioPolicies::installPolicy() const
-{
-    return isAudiodEnabled() ? KSAudiodInstallPolicyDevice : KSAudiodInstallPolicyNone;
-}
-
-HDXAuthorizationStatus HDXAudioPolicies::authorizationStatusForAudioCapture(std::optional<platform::Error>*) const
-{
-    if (isAudiodEnabled())
-        return HDXAuthorizationStatusUnavailable;
-    return hasSystemAudioCapture() ? systemAuthorizationStatusForAudioCapture() : HDXAuthorizationStatusDenied;
-}
-
-HDXAuthorizationStatus HDXAudioPolicies::authorizationStatusForMicrophone(std::optional<platform::Error>*) const
-{
-    if (isAudiodEnabled())
-        return HDXAuthorizationStatusUnavailable;
-    return systemAuthorizationStatusForMicrophone();
-}
-
-bool HDXAudioPolicies::requestAccessForAudioCapture(Completion completion, std::optional<platform::Error>* error)
-{
-    if (isAudiodEnabled()) {
-        setError(error, hdx_errorWithString("ORB not available"));
-        return false;
-    }
-    if (!hasSystemAudioCapture()) {
-        if (completion)
-            completion(false);
-        return true;
-    }
-    requestSystemAccessForAudioCapture(std::move(completion));
-    return true;
-}
-
-bool HDXAudioPolicies::requestAccessForMicrophone(Completion completion, std::optional<platform::Error>* error)
-{
-    if (isAudiodEnabled()) {
-        setError(error, hdx_errorWithString("ORB not available"));
-        return false;
-    }
-    requestSystemAccessForMicrophone(std::move(completion));
-    return true;
-}
-
-bool HDXAudioPolicies::restart(std::optional<platform::Error>* error)
-{
-    setError(error, hdx_errorWithString(isAudiodEnabled() ? "ORB not available" : "ORB not enabled"));
-    return false;
-}
-
-void HDXAudioPolicies::_audiodStatusDidChange(const platform::foundation::Dictionary& userInfo)
-{
-    const auto* connected = userInfo.find("KSAudiodStatusConnected");
-    m_audiodConnected.store(connected && connected->boolValue().value_or(false));
 }

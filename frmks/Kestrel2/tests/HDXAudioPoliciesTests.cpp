@@ -1,17 +1,26 @@
-// HDXAudioPoliciesTests: the class the application names, and capture and microphone authorisation with and
-// without the daemon.
+// HDXAudioPoliciesTests: the class the application names, capture and microphone authorisation with and without the
+// daemon, the install policy and client registry through the daemon, and what the policies answer without it.
 #include "HDXAudioPolicies.h"
 
 #include "ClassRegistry.h"
+#include "KSAudiodClientTestSupport.h"
+#include "KSAudiodProcess.h"
 #include "MWAppController.h"
+#include "ZLLogCapture.h"
 
 #include "platform/System/OperatingSystemVersion.h"
 #include "platform/System/Privacy.h"
+#include "platform/System/SystemRoot.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
+#include <unistd.h>
+
+using platform::foundation::Dictionary;
 using platform::system::OperatingSystemVersion;
 using platform::system::Privacy;
 
@@ -36,7 +45,9 @@ protected:
         Privacy::shared().reset();
         OperatingSystemVersion::setCurrent(std::nullopt);
     }
-    TestPolicies policies;
+    // Shared, as the process's instance is: a re-sent policy holds it weakly.
+    std::shared_ptr<TestPolicies> m_policies = std::make_shared<TestPolicies>();
+    TestPolicies& policies = *m_policies;
 };
 
 // The process makes its policies object once, on first use, so each case that
@@ -51,6 +62,29 @@ template<class Body> void inAFreshProcess(Body body)
         },
         ::testing::ExitedWithCode(0), "");
 }
+
+// A directory that stands for the system root while it lives.
+class TemporaryRoot {
+public:
+    TemporaryRoot()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "policies-root.XXXXXX").string();
+        if (::mkdtemp(pattern.data()))
+            m_path = pattern;
+        platform::system::SystemRoot::setCurrent(m_path);
+    }
+    ~TemporaryRoot()
+    {
+        platform::system::SystemRoot::setCurrent(std::nullopt);
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    TemporaryRoot(const TemporaryRoot&) = delete;
+    TemporaryRoot& operator=(const TemporaryRoot&) = delete;
+
+private:
+    std::string m_path;
+};
 
 } // namespace
 
@@ -203,4 +237,195 @@ TEST_F(PoliciesTest, WithoutTheDaemonRestartFailsWithORBNotEnabled)
     EXPECT_EQ(error->message, "ORB not enabled");
     EXPECT_EQ(policies.installPolicy(), "none");
     EXPECT_FALSE(policies.isAudiodAvailable());
+}
+
+TEST_F(PoliciesTest, WithoutTheDaemonTheRegistryHintsAndSurveyAnswerNothing)
+{
+    EXPECT_FALSE(policies.isAudiodSupported());
+    EXPECT_TRUE(policies.warnAboutClientNamesForAction(0).empty());
+    EXPECT_TRUE(policies.warnAboutClientURLsForAction(0).empty());
+    EXPECT_TRUE(policies.supportHints().empty());
+    EXPECT_FALSE(policies.userSurveyInfo().has_value());
+    EXPECT_EQ(policies.installerDelegate(), nullptr);
+}
+
+TEST_F(PoliciesTest, WithTheDaemonEnabledAndNotConnectedSupportIsTheInstallersSystemVersionTest)
+{
+    policies.setAudiodEnabled(true);
+    struct Row {
+        const char* name;
+        OperatingSystemVersion version;
+        bool supported;
+    };
+    const Row rows[] = {{"a supported system", {15, 0, 0}, true}, {"too old a system", {13, 0, 0}, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TemporaryRoot root;   // The installer reads the system's version once per root.
+        OperatingSystemVersion::setCurrent(row.version);
+        EXPECT_EQ(policies.isAudiodSupported(), row.supported);
+        const auto hints = policies.supportHints();
+        if (row.supported) {
+            ASSERT_EQ(hints.size(), 1u);
+            EXPECT_EQ(*hints.find("hint.ORB.installed.version")->string(), "(Not Installed)");
+            ASSERT_TRUE(policies.userSurveyInfo());
+            EXPECT_EQ(*policies.userSurveyInfo()->find("ORB.installed.version")->string(), "(Not Installed)");
+        } else {
+            EXPECT_TRUE(hints.empty());
+            EXPECT_FALSE(policies.userSurveyInfo());
+        }
+    }
+}
+
+#ifdef KESTREL2_TEST_ORBAUDIOD
+
+namespace {
+
+using namespace KSAudiodClientTestSupport;
+
+// In a child process of its own (the daemon client is made once per process):
+// a bootstrap directory, the daemon stand-in serving it, this process as the
+// application the registry knows, and a status tool below a system root of its own.
+template<class Body> void againstTheDaemon(Body body)
+{
+    auto run = [&] {
+        RemoteTestSupport::Directory directory;
+        TemporaryRoot root;
+        const std::string tool = platform::system::SystemRoot::path("/usr/bin/csrutil");
+        std::filesystem::create_directories(std::filesystem::path(tool).parent_path());
+        {
+            std::ofstream script(tool);
+            script << "#!/bin/sh\necho \"System Integrity Protection status: enabled.\"\necho second line\n";
+        }
+        std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
+        KSAudiodSetMainBundle({"com.velmora.tonara", "Tonara", "/Applications/Tonara.app"});
+        DaemonProcess daemon;
+        ASSERT_TRUE(daemon.ready());
+        ASSERT_TRUE(KSAudiodClient::sharedClient()->isConnected());
+        auto policies = std::make_shared<TestPolicies>();
+        body(*policies);
+        KSAudiodSetMainBundle({});
+    };
+    inAFreshProcess(run);
+}
+
+} // namespace
+
+TEST(HDXAudioPoliciesDaemon, EnablingRegistersThisApplicationOnceWithTheDaemonsPolicy)
+{
+    againstTheDaemon([](TestPolicies& policies) {
+        EXPECT_EQ(policies.installPolicy(), "none") << "nothing is asked of a daemon not enabled";
+        policies.setAudiodEnabled(true);
+        EXPECT_EQ(policies.installPolicy(), "device");
+        EXPECT_EQ(policies.warnAboutClientNamesForAction(0), std::vector<std::string>{"Tonara"}) << "registered by enabling";
+        EXPECT_EQ(policies.warnAboutClientURLsForAction(0), std::vector<std::string>{"file:///Applications/Tonara.app/"});
+        EXPECT_TRUE(policies.isAudiodSupported());
+        EXPECT_TRUE(policies.isAudiodAvailable());
+
+        policies.setInstallPolicy("application");
+        EXPECT_EQ(policies.installPolicy(), "application");
+        policies.removeClientRegistry();
+        EXPECT_EQ(policies.installPolicy(), "device");
+        policies.setAudiodEnabled(true);
+        EXPECT_TRUE(policies.warnAboutClientNamesForAction(0).empty()) << "enabling again sends nothing";
+
+        // The first connected notice after a disconnection sends the policy again, once.
+        const Dictionary connected {{"KSAudiodStatusConnected", true}};
+        policies._audiodStatusDidChange(connected);
+        EXPECT_TRUE(eventually([&] { return !policies.warnAboutClientNamesForAction(0).empty(); }));
+        policies.removeClientRegistry();
+        policies._audiodStatusDidChange(connected);
+        EXPECT_FALSE(eventually([&] { return !policies.warnAboutClientNamesForAction(0).empty(); }, 300ms))
+            << "a repeated connected notice does nothing";
+        policies._audiodStatusDidChange(Dictionary {{"KSAudiodStatusConnected", false}});
+        policies._audiodStatusDidChange(connected);
+        EXPECT_TRUE(eventually([&] { return !policies.warnAboutClientNamesForAction(0).empty(); }));
+        policies.resetClientRegistry();
+        policies.setAudiodEnabled(false);
+        EXPECT_EQ(policies.installPolicy(), "none");
+    });
+}
+
+TEST(HDXAudioPoliciesDaemon, AuthorisationGoesToTheDaemonAndTheAnswerFollowsTheSystemIntegrityLine)
+{
+    againstTheDaemon([](TestPolicies& policies) {
+        policies.setAudiodEnabled(true);
+        struct Row {
+            const char* label;
+            std::function<HDXAuthorizationStatus()> status;
+            std::function<bool(HDXAudioPolicies::Completion)> request;
+        };
+        const Row rows[] = {
+            {"Audio Capture", [&] { return policies.authorizationStatusForAudioCapture(); },
+                [&](HDXAudioPolicies::Completion completion) { return policies.requestAccessForAudioCapture(std::move(completion)); }},
+            {"Microphone", [&] { return policies.authorizationStatusForMicrophone(); },
+                [&](HDXAudioPolicies::Completion completion) { return policies.requestAccessForMicrophone(std::move(completion)); }},
+        };
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.label);
+            EXPECT_EQ(row.status(), HDXAuthorizationStatusUnknown) << "the daemon's answer, not the system's";
+            ZLLogCapture log;
+            std::atomic<int> calls {0};
+            std::atomic<bool> granted {false};
+            std::atomic<bool> lineFirst {false};
+            const std::string line = std::string("SIP Status for ") + row.label
+                + " permission: System Integrity Protection status: enabled.";
+            ASSERT_TRUE(row.request([&](bool answer) {
+                lineFirst = log.contains(line);
+                granted = answer;
+                ++calls;
+            }));
+            ASSERT_TRUE(eventually([&] { return calls.load() == 1; }));
+            EXPECT_TRUE(granted);
+            EXPECT_TRUE(lineFirst) << "the line is written before the caller hears";
+            EXPECT_EQ(row.status(), HDXAuthorizationStatusAuthorized);
+        }
+    });
+}
+
+#endif
+
+namespace {
+
+// Counts the daemon hooks, in the order they came.
+class HookPolicies : public HDXAudioPolicies {
+public:
+    void audiodWillUninstall() override { heard("will uninstall"); }
+    void audiodDidUninstall() override { heard("did uninstall"); }
+    void audiodWillUpdate() override { heard("will update"); }
+    void audiodDidUpdate() override { heard("did update"); }
+    std::vector<std::string> hooks() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_hooks;
+    }
+
+private:
+    void heard(std::string hook)
+    {
+        std::lock_guard lock(m_mutex);
+        m_hooks.push_back(std::move(hook));
+    }
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_hooks;
+};
+
+} // namespace
+
+TEST(HDXAudioPoliciesShared, TheSharedInstanceFollowsTheDaemonClientsNotices)
+{
+    inAFreshProcess([] {
+        HDXAudioPolicies::registerPoliciesClass("HookPolicies", [] { return std::make_shared<HookPolicies>(); });
+        MWAppController::sharedController()->setAudioPoliciesClass("HookPolicies");
+        auto* made = dynamic_cast<HookPolicies*>(HDXAudioPolicies::policies().get());
+        ASSERT_NE(made, nullptr);
+        auto& center = platform::observation::NotificationCenter::defaultCenter();
+        for (const char* name : {"KSAudiodWillForceUninstallNotification", "KSAudiodDidUninstallNotification",
+                 "KSAudiodWillUpdateNotification", "KSAudiodDidUpdateNotification"})
+            center.post(name, nullptr, platform::foundation::Value());
+        EXPECT_EQ(made->hooks(), (std::vector<std::string>{"will uninstall", "did uninstall", "will update", "did update"}));
+        center.post("KSAudiodStatusDidChangeNotification", nullptr, platform::foundation::Value(Dictionary{{"KSAudiodStatusConnected", true}}));
+        EXPECT_TRUE(made->isAudiodConnected());
+        center.post("KSAudiodStatusDidChangeNotification", nullptr, platform::foundation::Value(Dictionary{{"KSAudiodStatusConnected", false}}));
+        EXPECT_FALSE(made->isAudiodConnected());
+    });
 }
