@@ -57,6 +57,22 @@ HDXAudioPolicies::Completion afterSIPStatus(std::string label, HDXAudioPolicies:
     };
 }
 
+// While enabled: Unavailable without a connection, else the daemon's answer.
+HDXAuthorizationStatus statusAtDaemon(std::string_view service, std::optional<platform::Error>* error)
+{
+    if (!client()->isConnected())
+        return HDXAuthorizationStatusUnavailable;
+    return statusFromDaemon(client()->getAuthorizationStatus(std::string(service)), error);
+}
+
+bool requestAtDaemon(std::string_view service, HDXAudioPolicies::Completion completion, std::optional<platform::Error>* error)
+{
+    auto sent = client()->requestAccess(std::string(service), std::move(completion));
+    if (!sent)
+        setError(error, sent.error());
+    return bool(sent);
+}
+
 std::string installedVersionText()
 {
     return KSInstallerBase::installedVersion().value_or("(Not Installed)");
@@ -141,20 +157,12 @@ std::optional<Dictionary> HDXAudioPolicies::userSurveyInfo() const
 
 HDXAuthorizationStatus HDXAudioPolicies::authorizationStatusForAudioCapture(std::optional<platform::Error>* error) const
 {
-    if (!isAudiodEnabled())
-        return systemAuthorizationStatusForAudioCapture();
-    if (!client()->isConnected())
-        return HDXAuthorizationStatusUnavailable;
-    return statusFromDaemon(client()->getAuthorizationStatus(std::string(KSAudiodServiceAudioCapture)), error);
+    return isAudiodEnabled() ? statusAtDaemon(KSAudiodServiceAudioCapture, error) : systemAuthorizationStatusForAudioCapture();
 }
 
 HDXAuthorizationStatus HDXAudioPolicies::authorizationStatusForMicrophone(std::optional<platform::Error>* error) const
 {
-    if (!isAudiodEnabled())
-        return systemAuthorizationStatusForMicrophone();
-    if (!client()->isConnected())
-        return HDXAuthorizationStatusUnavailable;
-    return statusFromDaemon(client()->getAuthorizationStatus(std::string(KSAudiodServiceMicrophone)), error);
+    return isAudiodEnabled() ? statusAtDaemon(KSAudiodServiceMicrophone, error) : systemAuthorizationStatusForMicrophone();
 }
 
 bool HDXAudioPolicies::requestAccessForAudioCapture(Completion completion, std::optional<platform::Error>* error)
@@ -164,10 +172,7 @@ bool HDXAudioPolicies::requestAccessForAudioCapture(Completion completion, std::
         requestSystemAccessForAudioCapture(std::move(wrapped));
         return true;
     }
-    auto sent = client()->requestAccess(std::string(KSAudiodServiceAudioCapture), std::move(wrapped));
-    if (!sent)
-        setError(error, sent.error());
-    return bool(sent);
+    return requestAtDaemon(KSAudiodServiceAudioCapture, std::move(wrapped), error);
 }
 
 bool HDXAudioPolicies::requestAccessForMicrophone(Completion completion, std::optional<platform::Error>* error)
@@ -177,10 +182,7 @@ bool HDXAudioPolicies::requestAccessForMicrophone(Completion completion, std::op
         requestSystemAccessForMicrophone(std::move(wrapped));
         return true;
     }
-    auto sent = client()->requestAccess(std::string(KSAudiodServiceMicrophone), std::move(wrapped));
-    if (!sent)
-        setError(error, sent.error());
-    return bool(sent);
+    return requestAtDaemon(KSAudiodServiceMicrophone, std::move(wrapped), error);
 }
 
 bool HDXAudioPolicies::restart(std::optional<platform::Error>* error)

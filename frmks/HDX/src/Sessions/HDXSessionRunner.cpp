@@ -111,32 +111,29 @@ void HDXSessionRunner::checkOnQueue(const char* operation) const
 
 // Configuration.
 
-bool HDXSessionRunner::setFrameCount(uint32_t frameCount)
+template<typename T>
+bool HDXSessionRunner::setRequested(std::atomic<T>& requested, T value, const char* key)
 {
     bool set = false;
     m_queue->dispatchSyncImmed([&] {
         if (m_running.load())
             return;
-        m_frameCount[0].store(frameCount);
+        requested.store(value);
         set = true;
     });
     if (set)
-        m_kvo->updateValueForKey("frameCount");
+        m_kvo->updateValueForKey(key);
     return set;
+}
+
+bool HDXSessionRunner::setFrameCount(uint32_t frameCount)
+{
+    return setRequested(m_frameCount[0], frameCount, "frameCount");
 }
 
 bool HDXSessionRunner::setSampleRate(double sampleRate)
 {
-    bool set = false;
-    m_queue->dispatchSyncImmed([&] {
-        if (m_running.load())
-            return;
-        m_sampleRate[0].store(sampleRate);
-        set = true;
-    });
-    if (set)
-        m_kvo->updateValueForKey("sampleRate");
-    return set;
+    return setRequested(m_sampleRate[0], sampleRate, "sampleRate");
 }
 
 uint32_t HDXSessionRunner::frameCount() const

@@ -196,6 +196,9 @@ private:
     void clearActualFormat();
     template<typename Call>
     void tellDelegate(Call&& call);
+    // Changes a requested value while idle and publishes it; false while running.
+    template<typename T>
+    bool setRequested(std::atomic<T>& requested, T value, const char* key);
 
     std::shared_ptr<HDXKVOHelper> m_kvo;
     HDXPublishedSnapshots m_snapshots;

@@ -11,6 +11,22 @@
 #include <algorithm>
 #include <cstring>
 
+namespace {
+
+// Takes the wrapper registered for the caller's `block` out of `map`; null when there is none.
+template<typename Map>
+typename Map::mapped_type takeWrapper(Map& map, const typename Map::key_type& block)
+{
+    auto found = map.find(block);
+    if (found == map.end())
+        return nullptr;
+    auto wrapper = std::move(found->second);
+    map.erase(found);
+    return wrapper;
+}
+
+} // namespace
+
 // Change notices.
 
 void HDXSessionRunner::notifyPropertyChanged()
@@ -114,12 +130,8 @@ void HDXSessionRunner::addDeviceNotifier(const DeviceNotifier& block)
 void HDXSessionRunner::removeDeviceNotifier(const DeviceNotifier& block)
 {
     m_queue->dispatchSyncImmed([&] {
-        auto found = m_deviceNotifierMap.find(block);
-        if (found == m_deviceNotifierMap.end())
-            return;
-        auto wrapper = found->second;
-        m_deviceNotifierMap.erase(found);
-        HDXDeviceManager::sharedDeviceManager()->removeDeviceNotifier(wrapper);
+        if (auto wrapper = takeWrapper(m_deviceNotifierMap, block))
+            HDXDeviceManager::sharedDeviceManager()->removeDeviceNotifier(wrapper);
     });
 }
 
@@ -157,12 +169,8 @@ void HDXSessionRunner::addProcessNotifier(const ProcessNotifier& block)
 void HDXSessionRunner::removeProcessNotifier(const ProcessNotifier& block)
 {
     m_queue->dispatchSyncImmed([&] {
-        auto found = m_processNotifierMap.find(block);
-        if (found == m_processNotifierMap.end())
-            return;
-        auto wrapper = found->second;
-        m_processNotifierMap.erase(found);
-        HDXProcessManager::sharedProcessManager()->removeProcessNotifier(wrapper);
+        if (auto wrapper = takeWrapper(m_processNotifierMap, block))
+            HDXProcessManager::sharedProcessManager()->removeProcessNotifier(wrapper);
     });
 }
 

@@ -1,4 +1,4 @@
-// HDXSessionEndToEndTests: a session runner that taps a simulated application's tone on one device and plays it, through a private aggregate, on another, recorded and measured.
+// HDXSessionEndToEndTests: a session runner that taps a simulated application's tone on one device and plays it, through a private aggregate, on another, recorded and measured; and the taps made again when the tapped device changes rate.
 #include "HDXAudioAggregateContext.h"
 #include "HDXCATapNode.h"
 #include "HDXCaptureTarget.h"
@@ -10,6 +10,7 @@
 #include "../Devices/DeviceTestWorld.h"
 #include "ZLLogCapture.h"
 
+#include "platform/CoreAudio/AudioHardware.h"
 #include "platform/CoreAudio/HALIOEngine.h"
 #include "platform/CoreAudio/testing/SignalMeasure.h"
 #include "platform/System/Privacy.h"
@@ -27,7 +28,7 @@ namespace {
 // The application plays to the speakers; the session plays what it taps to the headphones.
 const char* kWorld = R"({
   "devices": [
-    {"uid": "Speakers", "name": "Speakers", "transport": "bltn", "output": {"streams": [{"channels": 2}]}},
+    {"uid": "Speakers", "name": "Speakers", "transport": "bltn", "sampleRates": [44100, 48000], "output": {"streams": [{"channels": 2}]}},
     {"uid": "Headphones", "name": "Headphones", "transport": "usb ", "output": {"streams": [{"channels": 2}]}}
   ],
   "processes": [
@@ -60,34 +61,60 @@ private:
     std::vector<float> m_samples;
 };
 
+class EndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        HDXSource source;
+        source.setExclusive(false);
+        source.setMutingMode("never");
+        auto player = HDXProcess::initWithReference(*HDXProcessReference::initWithString("{\"pid\":501}"));
+        auto target = HDXCaptureTarget::initWithDevice(world.device("Speakers", false),
+            {HDXChannelMapping::create(HDXChannel(1), HDXChannel(1)), HDXChannelMapping::create(HDXChannel(2), HDXChannel(2))},
+            {HDXProcessList{player}, {}}, source);
+        tap = HDXCATapNode::initWithTarget(target, 2, [relay = relay](uint64_t, HDXBuffer& buffer) { relay->put(buffer); });
+        ASSERT_NE(tap, nullptr);
+        runner->queue()->dispatchSync([&] { runner->addDeviceNode(tap); });
+        runner->addDevice(world.device("Headphones", false), 2, std::nullopt,
+            [relay = relay](uint64_t, HDXBuffer& buffer) { relay->take(buffer); });
+    }
+    void TearDown() override
+    {
+        runner->stop();
+        world.world.runUntilIdle();
+        runner.reset();
+        tap.reset();
+        world.world.runUntilIdle();
+        platform::system::Privacy::shared().reset();
+    }
+    std::shared_ptr<HDXAudioAggregateContext> aggregate()
+    {
+        std::shared_ptr<HDXAudioAggregateContext> context;
+        runner->queue()->dispatchSync([&] { context = std::dynamic_pointer_cast<HDXAudioAggregateContext>(runner->context()); });
+        return context;
+    }
+
+    // Taps need the user's permission to capture audio.
+    const bool granted = [] {
+        platform::system::Privacy::shared().reset();
+        platform::system::Privacy::shared().setDecision("kTCCServiceAudioCapture", platform::system::Privacy::Decision::Granted);
+        return true;
+    }();
+    devices_test::DeviceTestWorld world{kWorld};
+    std::shared_ptr<Relay> relay = std::make_shared<Relay>();
+    std::shared_ptr<HDXCATapNode> tap;
+    std::shared_ptr<HDXSessionRunner> runner = HDXSessionRunner::init();
+};
+
 } // namespace
 
-TEST(HDXSessionEndToEnd, AnApplicationsToneTappedOnOneDevicePlaysThroughAnAggregateOnAnother)
+TEST_F(EndToEndTest, AnApplicationsToneTappedOnOneDevicePlaysThroughAnAggregateOnAnother)
 {
-    platform::system::Privacy::shared().reset();
-    platform::system::Privacy::shared().setDecision("kTCCServiceAudioCapture", platform::system::Privacy::Decision::Granted);
-    devices_test::DeviceTestWorld world(kWorld);
-    auto relay = std::make_shared<Relay>();
-
-    HDXSource source;
-    source.setExclusive(false);
-    source.setMutingMode("never");
-    auto player = HDXProcess::initWithReference(*HDXProcessReference::initWithString("{\"pid\":501}"));
-    auto target = HDXCaptureTarget::initWithDevice(world.device("Speakers", false),
-        {HDXChannelMapping::create(HDXChannel(1), HDXChannel(1)), HDXChannelMapping::create(HDXChannel(2), HDXChannel(2))},
-        {HDXProcessList{player}, {}}, source);
-    auto tap = HDXCATapNode::initWithTarget(target, 2, [relay](uint64_t, HDXBuffer& buffer) { relay->put(buffer); });
-    ASSERT_NE(tap, nullptr);
-
-    auto runner = HDXSessionRunner::init();
-    runner->queue()->dispatchSync([&] { runner->addDeviceNode(tap); });
-    runner->addDevice(world.device("Headphones", false), 2, std::nullopt, [relay](uint64_t, HDXBuffer& buffer) { relay->take(buffer); });
     ZLLogCapture lines;
     runner->start();
-    std::shared_ptr<HDXAudioAggregateContext> aggregate;
-    runner->queue()->dispatchSync([&] { aggregate = std::dynamic_pointer_cast<HDXAudioAggregateContext>(runner->context()); });
-    ASSERT_NE(aggregate, nullptr) << ::testing::PrintToString(lines.texts());
-    EXPECT_EQ(aggregate->composition().clockSourceUID, std::optional<std::string>("Headphones"));
+    auto context = aggregate();
+    ASSERT_NE(context, nullptr) << ::testing::PrintToString(lines.texts());
+    EXPECT_EQ(context->composition().clockSourceUID, std::optional<std::string>("Headphones"));
     EXPECT_EQ(runner->activeDevices(), HDXDeviceSet{world.device("Headphones", false)}) << "the tapped device is not active";
 
     const AudioObjectID headphones = world.id("Headphones");
@@ -96,8 +123,6 @@ TEST(HDXSessionEndToEnd, AnApplicationsToneTappedOnOneDevicePlaysThroughAnAggreg
     world.world.advance(250ms);
     const auto recorded = world.hal->io().takeRecording(headphones);
     world.hal->io().setRecording(headphones, false);
-    runner->stop();
-    world.world.runUntilIdle();
 
     std::vector<float> heard;
     for (const auto& cycle : recorded) {
@@ -111,8 +136,24 @@ TEST(HDXSessionEndToEnd, AnApplicationsToneTappedOnOneDevicePlaysThroughAnAggreg
         EXPECT_NEAR(decibels(amplitudeAt(heard, 2, channel, 1000, kRate)), -6.0, 0.1);
         EXPECT_LT(amplitudeAt(heard, 2, channel, 3000, kRate), 1e-3) << "nothing else is heard";
     }
-    runner.reset();
-    tap.reset();
-    world.world.runUntilIdle();
-    platform::system::Privacy::shared().reset();
+}
+
+TEST_F(EndToEndTest, ANewRateOfTheTappedDeviceMakesNewTapsForTheNextContext)
+{
+    runner->start();
+    const auto before = tap->deviceUIDs();
+    ZLLogCapture lines;
+    const Float64 rate = 44100;
+    const AudioObjectPropertyAddress nominalRate {kFourCC("nsrt"), kAudioObjectPropertyScopeGlobal, kAudioObjectPropertyElementMain};
+    ASSERT_EQ(AudioObjectSetPropertyData(world.id("Speakers"), &nominalRate, 0, nullptr, sizeof rate, &rate), kAudioHardwareNoError);
+    ASSERT_TRUE(world.world.advanceUntil([&] { return lines.contains("Added <HDXAudioAggregateContext"); }, 1s));
+    const auto texts = lines.texts();
+    const auto forced = std::count_if(texts.begin(), texts.end(),
+        [](const std::string& text) { return text.find("Forcing reset due to") != std::string::npos; });
+    EXPECT_EQ(forced, 1);
+    EXPECT_TRUE(lines.contains("sample rate change (48kHz -> 44.1kHz)"));
+    EXPECT_NE(tap->deviceUIDs(), before) << "the taps were made again";
+    auto context = aggregate();
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(context->composition().tapUIDs, tap->deviceUIDs()) << "the new context uses the new taps";
 }

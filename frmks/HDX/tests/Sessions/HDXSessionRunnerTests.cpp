@@ -469,3 +469,25 @@ TEST(HDXSessionRunnerRecovery, ADeviceThatRefusesTheSessionsRateLeavesTheRunnerW
     runner->stop();
     world.world.runUntilIdle();
 }
+
+TEST_F(RunnerTest, AContextWhoseDeviceFailsToStartIsReportedAndTheDevicesNextChangeStartsAnother)
+{
+    addOutput("Speakers");
+    std::atomic<int> cycles = 0;
+    runner->setPerformIOCycle([&](uint64_t) { ++cycles; });
+    world.hal->injectStatus(world.id("Speakers"), kFourCC("fsiz"), platform::coreaudio::HALCall::GetData, kFourCC("!dev"));
+    ZLLogCapture lines;
+    runner->start();
+    world.world.advance(50ms);
+    EXPECT_TRUE(lines.contains("Audio IO context did not start <HDXAudioDeviceContext"));
+    EXPECT_TRUE(onQueue([&] { return runner->isWaitingForChange(); }));
+    EXPECT_TRUE(runner->isRunning());
+    EXPECT_TRUE(runner->activeDevices().empty()) << "a device that does not run is not active";
+    EXPECT_EQ(cycles.load(), 0);
+
+    setDeviceProperty(world.id("Speakers"), kFourCC("fsiz"), uint32_t(256));
+    EXPECT_TRUE(world.world.advanceUntil([&] { return cycles.load() > 2; }, 500ms));
+    EXPECT_FALSE(onQueue([&] { return runner->isWaitingForChange(); }));
+    EXPECT_EQ(runner->activeDevices().size(), 1u);
+    EXPECT_EQ(runner->actualFrameCount(), 256u);
+}
