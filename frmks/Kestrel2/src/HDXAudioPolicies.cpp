@@ -5,6 +5,7 @@
 #include "MWAppController.h"
 #include "ClassRegistry.h"
 
+#include "platform/AppKit/Application.h"
 #include "platform/System/OperatingSystemVersion.h"
 #include "platform/System/Privacy.h"
 
@@ -119,4 +120,18 @@ HDXAuthorizationStatus HDXAudioPolicies::systemAuthorizationStatusForMicrophone(
 void HDXAudioPolicies::requestSystemAccessForMicrophone(Completion completion)
 {
     Privacy::shared().requestCaptureDeviceAccess(kAudioMediaType, std::move(completion));
+}
+
+bool HDXAudioPolicies::audiodDidUnsolicitedUninstall()
+{
+    using platform::appkit::Application;
+    const std::string name = Application::shared().localizedName().value_or(Application::processName());
+    platform::appkit::Alert alert;
+    alert.setAlertStyle("critical");
+    alert.setMessageText(name + " Must Quit Immediately");
+    alert.setInformativeText("This Mac’s audio system is behaving unreliably, likely due to malfunctioning by another audio app. "
+        + name + " must now quit, and a system restart is recommended. If problems persist after restarting, please contact Vel Mora Support.");
+    alert.addButton("Quit");
+    alert.runModal();
+    return true;
 }

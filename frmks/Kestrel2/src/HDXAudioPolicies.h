@@ -111,6 +111,10 @@ public:
     void _audiodDidUninstall(const platform::observation::Notification&) { audiodDidUninstall(); }
     void _audiodWillUpdate(const platform::observation::Notification&) { audiodWillUpdate(); }
     void _audiodDidUpdate(const platform::observation::Notification&) { audiodDidUpdate(); }
+    // The daemon's driver went away without this application asking: a
+    // critical alert tells the user the application must quit, and YES.
+    // Quitting is the caller's.
+    virtual bool audiodDidUnsolicitedUninstall();
     // Around each installer action; nothing here.
     virtual void _installerWillStartAction(int32_t /*action*/) { }
     virtual void _installerWillInterruptWithAction(int32_t /*action*/) { }

@@ -8,6 +8,7 @@
 #include "MWAppController.h"
 #include "ZLLogCapture.h"
 
+#include "platform/AppKit/Application.h"
 #include "platform/System/OperatingSystemVersion.h"
 #include "platform/System/Privacy.h"
 #include "platform/System/SystemRoot.h"
@@ -428,4 +429,21 @@ TEST(HDXAudioPoliciesShared, TheSharedInstanceFollowsTheDaemonClientsNotices)
         center.post("KSAudiodStatusDidChangeNotification", nullptr, platform::foundation::Value(Dictionary{{"KSAudiodStatusConnected", false}}));
         EXPECT_FALSE(made->isAudiodConnected());
     });
+}
+
+TEST(HDXAudioPolicies, AnUnsolicitedRemovalShowsTheCriticalQuitAlertAndLeavesQuittingToTheCaller)
+{
+    using platform::appkit::Application;
+    Application::shared().reset();
+    Application::shared().setLocalizedName("Tonara");
+    Application::shared().setTerminateHook([] { });
+    TestPolicies policies;
+    EXPECT_TRUE(policies.audiodDidUnsolicitedUninstall());
+    const std::vector<platform::appkit::AlertRecord> expected = {{"critical", "Tonara Must Quit Immediately",
+        "This Mac\u2019s audio system is behaving unreliably, likely due to malfunctioning by another audio app. Tonara must now "
+        "quit, and a system restart is recommended. If problems persist after restarting, please contact Vel Mora Support.",
+        {"Quit"}, false}};
+    EXPECT_EQ(Application::shared().alerts(), expected);
+    EXPECT_EQ(Application::shared().terminateCount(), 0);
+    Application::shared().reset();
 }
