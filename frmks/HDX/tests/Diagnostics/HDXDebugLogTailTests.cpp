@@ -9,10 +9,12 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <mutex>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -87,6 +89,19 @@ int tailThreads()
     return count;
 }
 
+// A joined thread can stay listed in /proc for a moment after its join
+// returns, so an earlier tail's thread may still be counted: wait for it to go.
+int settledTailThreads()
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    int count = tailThreads();
+    while (count > 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+        count = tailThreads();
+    }
+    return count;
+}
+
 // What "@[HDR]" becomes: local time with milliseconds, the class, the pid.
 std::string prefixPattern()
 {
@@ -120,7 +135,7 @@ TEST(HDXDebugLogTail, CopiesTheHistoryUnderItsBannerOnce)
             ring.write(record);
         Written written;
         HDXDebugLogTail tail(written.writer());
-        int before = tailThreads();
+        int before = settledTailThreads();
         tail.setEnabled(true);
         EXPECT_EQ(written.text(), row.expected) << "written before setEnabled returns";
         tail.setEnabled(true);
