@@ -1,0 +1,65 @@
+#include "platform/AppKit/Screen.h"
+
+#include "platform/Observation/NotificationCenter.h"
+
+#include <mutex>
+
+namespace platform::appkit {
+
+namespace {
+
+// The screens made for one scene, so that asking twice gives the same objects.
+struct ScreenSet {
+    std::shared_ptr<const system::WindowServerScene> scene;
+    std::vector<std::shared_ptr<Screen>> screens;
+    std::shared_ptr<Screen> main;
+};
+
+std::mutex s_lock;
+ScreenSet& screenSet()
+{
+    static auto* set = new ScreenSet();   // Never destroyed: any thread may ask while the process exits.
+    return *set;
+}
+
+ScreenSet currentScreens()
+{
+    auto scene = system::WindowServerScene::current();
+    std::lock_guard lock(s_lock);
+    ScreenSet& set = screenSet();
+    if (set.scene != scene) {
+        set.scene = scene;
+        set.screens.clear();
+        for (const system::SceneScreen& screen : scene->screens)
+            set.screens.push_back(std::make_shared<Screen>(screen));
+        set.main = scene->mainScreen ? set.screens.at(*scene->mainScreen) : nullptr;
+    }
+    return set;
+}
+
+} // namespace
+
+Screen::Screen(const system::SceneScreen& screen)
+    : m_frame(screen.frame), m_visibleFrame(screen.visibleFrame), m_backingScaleFactor(screen.backingScaleFactor)
+{
+    if (screen.displayID)
+        m_deviceDescription.set(foundation::Value(kScreenNumberKey), foundation::Value(foundation::Number::of(*screen.displayID)));
+}
+
+std::vector<std::shared_ptr<Screen>> Screen::screens()
+{
+    return currentScreens().screens;
+}
+
+std::shared_ptr<Screen> Screen::mainScreen()
+{
+    return currentScreens().main;
+}
+
+void Screen::setScene(std::shared_ptr<const system::WindowServerScene> scene)
+{
+    system::WindowServerScene::setCurrent(std::move(scene));
+    observation::NotificationCenter::defaultCenter().post(ApplicationDidChangeScreenParametersNotification);
+}
+
+} // namespace platform::appkit

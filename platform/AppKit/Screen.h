@@ -1,0 +1,51 @@
+// platform::appkit::Screen: the screens of the window server's scene, the main screen, and the screen-parameters change.
+#pragma once
+
+// Screens are made from the current WindowServerScene; the same scene gives
+// the same Screen objects, so screens compare by identity as they do on the
+// platform. The first screen is the primary one (its frame's origin is the
+// origin of screen coordinates: bottom left, y upwards, points). Any thread.
+//
+//     Screen::setScene(scene);                       // tells the screen-parameters observers
+//     for (auto& screen : Screen::screens()) { screen->frame(); ... }
+
+#include "platform/Foundation/Dictionary.h"
+#include "platform/Foundation/Geometry.h"
+#include "platform/System/WindowServerScene.h"
+
+#include <memory>
+#include <vector>
+
+namespace platform::appkit {
+
+inline constexpr const char* ApplicationDidChangeScreenParametersNotification =
+    "NSApplicationDidChangeScreenParametersNotification";
+inline constexpr const char* kScreenNumberKey = "NSScreenNumber";
+
+class Screen {
+public:
+    explicit Screen(const system::SceneScreen& screen);
+
+    static std::vector<std::shared_ptr<Screen>> screens();
+    // The scene's main screen; none when the scene has none.
+    static std::shared_ptr<Screen> mainScreen();
+
+    // Installs the scene (WindowServerScene::setCurrent), then posts
+    // ApplicationDidChangeScreenParametersNotification on the default
+    // notification centre. Main thread.
+    static void setScene(std::shared_ptr<const system::WindowServerScene> scene);
+
+    CGRect frame() const { return m_frame; }
+    CGRect visibleFrame() const { return m_visibleFrame; }
+    CGFloat backingScaleFactor() const { return m_backingScaleFactor; }
+    // "NSScreenNumber" (an unsigned 32-bit number) when the screen has a display.
+    const foundation::Dictionary& deviceDescription() const { return m_deviceDescription; }
+
+private:
+    CGRect m_frame;
+    CGRect m_visibleFrame;
+    CGFloat m_backingScaleFactor;
+    foundation::Dictionary m_deviceDescription;
+};
+
+} // namespace platform::appkit

@@ -1,0 +1,137 @@
+// WindowViewTests: conversions between flipped, nested and scaled views, windows and the screen; the screen a
+// window is on; the application's window list; screens made once per scene.
+#include "platform/AppKit/Screen.h"
+#include "platform/AppKit/View.h"
+#include "platform/AppKit/Window.h"
+#include "platform/Dispatch/testing/World.h"
+#include "platform/Observation/NotificationCenter.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform::appkit;
+using platform::system::WindowServerScene;
+
+namespace {
+
+void installScene(std::string_view text)
+{
+    auto scene = WindowServerScene::read(text);
+    ASSERT_TRUE(scene.ok()) << scene.error().message;
+    Screen::setScene(std::make_shared<WindowServerScene>(scene.value()));
+}
+
+class WindowViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        installScene(R"({"screens": [{"frame": [0, 0, 1440, 900], "displayID": 1},
+                                      {"frame": [1440, 0, 1920, 1080], "displayID": 2}]})");
+    }
+    void TearDown() override { Screen::setScene(nullptr); }
+};
+
+TEST_F(WindowViewTest, ViewRectanglesConvertThroughFlippedNestedAndScaledViews)
+{
+    auto window = Window::create(CGRectMake(100, 200, 400, 300));
+    auto flipped = View::create(CGRectMake(10, 20, 200, 100));
+    flipped->setFlipped(true);
+    auto inner = View::create(CGRectMake(5, 10, 50, 40));   // from the flipped view's top
+    auto scaled = View::create(CGRectMake(300, 0, 100, 100));
+    scaled->setBounds(CGRectMake(0, 0, 50, 50));
+    window->contentView()->addSubview(flipped);
+    flipped->addSubview(inner);
+    window->contentView()->addSubview(scaled);
+
+    struct Case {
+        const char* name;
+        const View* view;
+        CGRect rect;
+        CGRect inWindow;
+    };
+    const Case cases[] = {
+        {"content view", window->contentView().get(), CGRectMake(1, 2, 3, 4), CGRectMake(1, 2, 3, 4)},
+        {"flipped view, its top-left corner", flipped.get(), CGRectMake(0, 0, 10, 10), CGRectMake(10, 110, 10, 10)},
+        {"unflipped in flipped, its bounds", inner.get(), CGRectMake(0, 0, 50, 40), CGRectMake(15, 70, 50, 40)},
+        {"bounds half the frame", scaled.get(), CGRectMake(10, 10, 5, 5), CGRectMake(320, 20, 10, 10)},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        CGRect inWindow = row.view->convertRectToView(row.rect, nullptr);
+        EXPECT_TRUE(CGRectEqualToRect(inWindow, row.inWindow))
+            << inWindow.origin.x << "," << inWindow.origin.y << " " << inWindow.size.width << "x" << inWindow.size.height;
+        EXPECT_TRUE(CGRectEqualToRect(row.view->convertRectFromView(inWindow, nullptr), row.rect));
+    }
+    EXPECT_TRUE(CGRectEqualToRect(inner->convertRectToView(inner->bounds(), scaled.get()), CGRectMake(-142.5, 35, 25, 20)));
+    EXPECT_EQ(window->convertRectToScreen(CGRectMake(15, 70, 50, 40)), CGRectMake(115, 270, 50, 40));
+    EXPECT_EQ(inner->window(), window);
+}
+
+TEST_F(WindowViewTest, ContentViewFollowsTheWindowFrame)
+{
+    auto window = Window::create(CGRectMake(0, 0, 100, 50));
+    window->setFrame(CGRectMake(10, 10, 352, 149), false);
+    EXPECT_EQ(window->contentView()->frame(), CGRectMake(0, 0, 352, 149));
+    EXPECT_FALSE(window->lastFrameChangeDisplayed());
+    auto replacement = View::create();
+    window->setContentView(replacement);
+    EXPECT_EQ(replacement->frame(), CGRectMake(0, 0, 352, 149));
+    EXPECT_EQ(replacement->window(), window);
+}
+
+TEST_F(WindowViewTest, WindowIsOnTheScreenHoldingMostOfIt)
+{
+    auto screens = Screen::screens();
+    auto window = Window::create(CGRectMake(1300, 100, 400, 100));   // 140 on the first, 260 on the second
+    EXPECT_EQ(window->screen(), screens[1]);
+    window->setFrameOrigin(CGPointMake(1100, 100));
+    EXPECT_EQ(window->screen(), screens[0]);
+    window->setFrameOrigin(CGPointMake(-10000, 100));
+    EXPECT_EQ(window->screen(), nullptr);
+}
+
+TEST_F(WindowViewTest, OcclusionFollowsOrderingUnlessSet)
+{
+    auto window = Window::create(CGRectMake(0, 0, 10, 10));
+    EXPECT_EQ(window->occlusionState(), 0u);
+    window->orderFrontRegardless();
+    EXPECT_EQ(window->occlusionState(), kWindowOcclusionStateVisible);
+    window->setOcclusionState(0);
+    EXPECT_EQ(window->occlusionState(), 0u);
+}
+
+TEST_F(WindowViewTest, ApplicationWindowsListsLivingWindowsInOrder)
+{
+    auto first = Window::create(CGRectMake(0, 0, 10, 10));
+    auto panel = Window::create<Panel>(CGRectMake(0, 0, 10, 10), kWindowStyleMaskNonactivatingPanel);
+    {
+        auto gone = Window::create(CGRectMake(0, 0, 10, 10));
+    }
+    auto windows = applicationWindows();
+    ASSERT_EQ(windows.size(), 2u);
+    EXPECT_EQ(windows[0], first);
+    EXPECT_EQ(windows[1]->className(), "NSPanel");
+    EXPECT_FALSE(panel->canBecomeMainWindow());
+    EXPECT_TRUE(panel->hidesOnDeactivate());
+}
+
+TEST_F(WindowViewTest, ScreensAreTheSameObjectsUntilTheSceneChanges)
+{
+    platform::testing::World world;
+    int changes = 0;
+    auto observer = platform::observation::NotificationCenter::defaultCenter().addObserver(
+        ApplicationDidChangeScreenParametersNotification, nullptr, nullptr, [&](const auto&) { ++changes; });
+    auto before = Screen::screens();
+    EXPECT_EQ(Screen::screens(), before);
+    EXPECT_EQ(Screen::mainScreen(), before[0]);
+    EXPECT_EQ(before[1]->deviceDescription().find(kScreenNumberKey)->integerValue(), 2);
+
+    installScene(R"({"screens": [{"frame": [0, 0, 1440, 900]}], "mainScreen": null})");
+    EXPECT_EQ(changes, 1);
+    auto after = Screen::screens();
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_NE(after[0], before[0]);
+    EXPECT_FALSE(after[0]->deviceDescription().contains(kScreenNumberKey));
+    EXPECT_EQ(Screen::mainScreen(), nullptr);
+}
+
+} // namespace
