@@ -188,9 +188,13 @@ std::filesystem::path UserDefaults::directory()
 
 std::shared_ptr<UserDefaults> UserDefaults::suite(const std::string& name)
 {
+    return suite(name, UserDefaults::directory());
+}
+
+std::shared_ptr<UserDefaults> UserDefaults::suite(const std::string& name, const std::filesystem::path& directory)
+{
     check(!name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos,
         "a suite name is one file name");
-    std::filesystem::path directory = UserDefaults::directory();
     std::lock_guard lock(s_registryMutex);
     std::string key = (directory / name).string();
     if (auto existing = s_suites[key].lock())
@@ -358,6 +362,31 @@ Result<void> UserDefaults::setObject(std::string_view key, std::optional<Value> 
 
 Result<void> UserDefaults::updateObject(std::string_view key, const Transform& transform)
 {
+    return rewrite([&](Dictionary& contents) {
+        const Value keyValue{std::string(key)};
+        std::optional<Value> value = transform(contents.find(keyValue));
+        if (value) {
+            contents.set(keyValue, *value);
+            return true;
+        }
+        return contents.remove(keyValue);
+    });
+}
+
+Result<void> UserDefaults::setDictionary(const Dictionary& replacement)
+{
+    for (const auto& entry : replacement) {
+        if (!entry.key.isString())
+            return Error{std::string(kErrorDomain), EINVAL, "a settings key must be a string"};
+    }
+    return rewrite([&](Dictionary& contents) {
+        contents = replacement;
+        return true;
+    });
+}
+
+Result<void> UserDefaults::rewrite(const std::function<bool(Dictionary& contents)>& change)
+{
     {
         FileLock fileLock(m_lockPath);
         if (fileLock.error())
@@ -371,12 +400,7 @@ Result<void> UserDefaults::updateObject(std::string_view key, const Transform& t
         if (!current)
             return current.error();
         Dictionary contents = std::move(current.value());
-        const Value keyValue{std::string(key)};
-        const Value* present = contents.find(keyValue);
-        std::optional<Value> value = transform(present);
-        if (value)
-            contents.set(keyValue, *value);
-        else if (!contents.remove(keyValue))
+        if (!change(contents))
             return {};
 
         auto bytes = PropertyList::write(Value(contents), PropertyListFormat::XML);

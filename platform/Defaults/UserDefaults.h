@@ -46,6 +46,9 @@ public:
     // directory in a process, kept while someone holds it. A name that is
     // empty, ".", "..", or holds "/" is a programming fault.
     static std::shared_ptr<UserDefaults> suite(const std::string& name);
+    // The suite `name` kept in `directory` (made when missing), for stores
+    // that live elsewhere than the user's suites.
+    static std::shared_ptr<UserDefaults> suite(const std::string& name, const std::filesystem::path& directory);
 
     // Where suites live: a directory tests set, else "$XDG_CONFIG_HOME/tonara/defaults",
     // else "$HOME/.config/tonara/defaults". Suites opened before a change keep their directory.
@@ -70,6 +73,8 @@ public:
     // Nothing from `transform` removes the key. `transform` must not use the suite.
     using Transform = std::function<std::optional<foundation::Value>(const foundation::Value* current)>;
     [[nodiscard]] Result<void> updateObject(std::string_view key, const Transform& transform);
+    // Replaces every key of the suite by `contents`, in one write.
+    [[nodiscard]] Result<void> setDictionary(const foundation::Dictionary& contents);
 
     // Brings the cache up to the file and tells observers of what changed. True
     // when the file could be read (or does not exist).
@@ -98,6 +103,9 @@ private:
     // Reads the file when it changed since the last read and hands the changed
     // keys to their observers. `force` reads even an unchanged stamp.
     bool refresh(bool force = false);
+    // Reads the file under the file lock, lets `change` edit its contents and
+    // writes them back when it returns true.
+    Result<void> rewrite(const std::function<bool(foundation::Dictionary& contents)>& change);
 
     const std::string m_name;
     const std::filesystem::path m_directory;
