@@ -1,0 +1,107 @@
+// platform::graphics::Bitmap: cairo image surfaces with bounded sizes, pixel reads and PNG files.
+#include "platform/CoreGraphics/Bitmap.h"
+
+#include <cairo.h>
+
+#include <cstring>
+#include <string>
+#include <utility>
+
+namespace platform::graphics {
+namespace {
+
+Error graphicsError(std::string message)
+{
+    return Error{kGraphicsErrorDomain, 1, std::move(message)};
+}
+
+} // namespace
+
+Result<Bitmap> Bitmap::create(int width, int height)
+{
+    if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide)
+        return graphicsError("bitmap size " + std::to_string(width) + "x" + std::to_string(height) + " is outside 1 to "
+            + std::to_string(kMaxSide) + " pixels a side");
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        std::string reason = cairo_status_to_string(cairo_surface_status(surface));
+        cairo_surface_destroy(surface);
+        return graphicsError("no bitmap of " + std::to_string(width) + "x" + std::to_string(height) + ": " + reason);
+    }
+    return Bitmap(surface);
+}
+
+Bitmap::Bitmap(Bitmap&& other) noexcept : m_surface(std::exchange(other.m_surface, nullptr)) { }
+
+Bitmap& Bitmap::operator=(Bitmap&& other) noexcept
+{
+    if (this != &other) {
+        if (m_surface)
+            cairo_surface_destroy(m_surface);
+        m_surface = std::exchange(other.m_surface, nullptr);
+    }
+    return *this;
+}
+
+Bitmap::~Bitmap()
+{
+    if (m_surface)
+        cairo_surface_destroy(m_surface);
+}
+
+int Bitmap::width() const
+{
+    return cairo_image_surface_get_width(m_surface);
+}
+
+int Bitmap::height() const
+{
+    return cairo_image_surface_get_height(m_surface);
+}
+
+int Bitmap::stride() const
+{
+    return cairo_image_surface_get_stride(m_surface);
+}
+
+const uint8_t* Bitmap::data() const
+{
+    cairo_surface_flush(m_surface);
+    return cairo_image_surface_get_data(m_surface);
+}
+
+uint8_t* Bitmap::mutableData()
+{
+    cairo_surface_flush(m_surface);
+    return cairo_image_surface_get_data(m_surface);
+}
+
+void Bitmap::didWritePixels()
+{
+    cairo_surface_mark_dirty(m_surface);
+}
+
+Pixel Bitmap::pixel(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= width() || y >= height())
+        return {};
+    uint32_t word;
+    std::memcpy(&word, data() + static_cast<size_t>(y) * stride() + static_cast<size_t>(x) * 4, sizeof word);
+    const uint8_t alpha = word >> 24;
+    if (alpha == 0)
+        return {};
+    auto unpremultiply = [alpha](uint32_t component) {
+        return static_cast<uint8_t>((component * 255 + alpha / 2) / alpha);
+    };
+    return {unpremultiply((word >> 16) & 0xff), unpremultiply((word >> 8) & 0xff), unpremultiply(word & 0xff), alpha};
+}
+
+Result<void> Bitmap::writePNG(const std::filesystem::path& path) const
+{
+    const cairo_status_t status = cairo_surface_write_to_png(m_surface, path.c_str());
+    if (status != CAIRO_STATUS_SUCCESS)
+        return graphicsError("cannot write the PNG file " + path.string() + ": " + cairo_status_to_string(status));
+    return {};
+}
+
+} // namespace platform::graphics

@@ -1,0 +1,67 @@
+// platform::graphics::Bitmap: an offscreen image of premultiplied 32-bit ARGB pixels that can be read back and saved as PNG.
+#pragma once
+
+// What a drawing context draws into when nothing is on screen. Sizes are
+// bounded (kMaxSide pixels a side), so a size from elsewhere cannot make it
+// allocate without limit. A bitmap is not shared between threads while one
+// draws into it.
+//
+//     auto bitmap = Bitmap::create(352, 149);
+//     ... draw ...
+//     Pixel p = bitmap->pixel(40, 20);
+//     auto saved = bitmap->writePNG("banner.png");
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+
+#include "platform/Foundation/Result.h"
+
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace platform::graphics {
+
+// One pixel, unpremultiplied, each component 0 to 255.
+struct Pixel {
+    uint8_t red = 0;
+    uint8_t green = 0;
+    uint8_t blue = 0;
+    uint8_t alpha = 0;
+    friend bool operator==(const Pixel&, const Pixel&) = default;
+};
+
+inline constexpr const char* kGraphicsErrorDomain = "platform.graphics";
+
+class Bitmap {
+public:
+    static constexpr int kMaxSide = 16384;
+
+    // Fully transparent; an error for a side that is not 1 to kMaxSide.
+    [[nodiscard]] static Result<Bitmap> create(int width, int height);
+
+    Bitmap(Bitmap&&) noexcept;
+    Bitmap& operator=(Bitmap&&) noexcept;
+    ~Bitmap();
+
+    int width() const;
+    int height() const;
+    // Outside the bitmap: a transparent pixel.
+    Pixel pixel(int x, int y) const;
+    // Rows of width() pixels, each a native-endian 0xAARRGGBB premultiplied word, stride() bytes apart.
+    const uint8_t* data() const;
+    int stride() const;
+    // For writing pixels directly; call didWritePixels() before drawing or reading again.
+    uint8_t* mutableData();
+    void didWritePixels();
+
+    [[nodiscard]] Result<void> writePNG(const std::filesystem::path& path) const;
+
+    // The cairo surface behind the bitmap, for the drawing context.
+    cairo_surface_t* surface() const { return m_surface; }
+
+private:
+    explicit Bitmap(cairo_surface_t* surface) : m_surface(surface) { }
+    cairo_surface_t* m_surface = nullptr;
+};
+
+} // namespace platform::graphics

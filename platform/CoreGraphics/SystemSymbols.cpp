@@ -1,0 +1,122 @@
+// platform::graphics::SystemSymbols: the shipped names, and the speaker art on a 20 × 16 grid.
+#include "platform/CoreGraphics/SystemSymbols.h"
+
+#include <algorithm>
+#include <mutex>
+#include <set>
+
+#include "platform/CoreGraphics/DrawingContext.h"
+
+namespace platform::graphics {
+namespace {
+
+const std::set<std::string, std::less<>>& shippedNames()
+{
+    static const std::set<std::string, std::less<>> names{
+        "speaker.fill", "speaker.wave.1.fill", "speaker.wave.2.fill", "speaker.wave.3.fill", "speaker.slash.fill",
+        "hifispeaker.fill", "homepod.fill", "headphones", "airpods", "airpodspro", "airpodsmax", "tv", "display",
+        "laptopcomputer", "desktopcomputer", "mic.fill", "airplayaudio", "beats.headphones",
+    };
+    return names;
+}
+
+struct Catalogue {
+    std::mutex mutex;
+    std::set<std::string, std::less<>> names = shippedNames();   // Guarded by mutex.
+};
+
+Catalogue& catalogue()
+{
+    static Catalogue* instance = new Catalogue;   // Never destroyed: readers may run while the process exits.
+    return *instance;
+}
+
+// The speaker body: a box and a cone, in the left 9 units of the grid.
+void addSpeaker(DrawingContext& context)
+{
+    context.moveTo({1, 5.5});
+    context.lineTo({4, 5.5});
+    context.lineTo({8.5, 1.5});
+    context.lineTo({8.5, 14.5});
+    context.lineTo({4, 10.5});
+    context.lineTo({1, 10.5});
+    context.closePath();
+}
+
+// One sound wave: a thick arc of radius `r` about the cone's tip.
+void addWave(DrawingContext& context, double r)
+{
+    constexpr double kThickness = 1.4;
+    const double cx = 8.5, cy = 8;
+    const double outer = r + kThickness / 2, inner = r - kThickness / 2;
+    const double k = 0.5523;
+    context.moveTo({cx + outer * 0.5, cy - outer * 0.866});
+    context.curveTo({cx + outer * 0.85, cy - outer * 0.55}, {cx + outer, cy - outer * k * 0.6}, {cx + outer, cy});
+    context.curveTo({cx + outer, cy + outer * k * 0.6}, {cx + outer * 0.85, cy + outer * 0.55}, {cx + outer * 0.5, cy + outer * 0.866});
+    context.lineTo({cx + inner * 0.5, cy + inner * 0.866});
+    context.curveTo({cx + inner * 0.85, cy + inner * 0.55}, {cx + inner, cy + inner * k * 0.6}, {cx + inner, cy});
+    context.curveTo({cx + inner, cy - inner * k * 0.6}, {cx + inner * 0.85, cy - inner * 0.55}, {cx + inner * 0.5, cy - inner * 0.866});
+    context.closePath();
+}
+
+} // namespace
+
+bool SystemSymbols::contains(std::string_view name)
+{
+    std::lock_guard lock(catalogue().mutex);
+    return catalogue().names.contains(name);
+}
+
+void SystemSymbols::add(const std::string& name)
+{
+    std::lock_guard lock(catalogue().mutex);
+    catalogue().names.insert(name);
+}
+
+void SystemSymbols::remove(std::string_view name)
+{
+    std::lock_guard lock(catalogue().mutex);
+    if (auto found = catalogue().names.find(name); found != catalogue().names.end())
+        catalogue().names.erase(found);
+}
+
+void SystemSymbols::reset()
+{
+    std::lock_guard lock(catalogue().mutex);
+    catalogue().names = shippedNames();
+}
+
+void SystemSymbols::draw(DrawingContext& context, std::string_view name, CGRect rect)
+{
+    const CGRect r = CGRectStandardize(rect);
+    if (r.size.width <= 0 || r.size.height <= 0)
+        return;
+    int waves = -1;
+    if (name == "speaker.fill")
+        waves = 0;
+    else if (name == "speaker.wave.1.fill")
+        waves = 1;
+    else if (name == "speaker.wave.2.fill")
+        waves = 2;
+    else if (name == "speaker.wave.3.fill")
+        waves = 3;
+    context.save();
+    context.beginPath();
+    if (waves < 0) {
+        const double side = std::min(r.size.width, r.size.height);
+        context.addEllipse(CGRectMake(CGRectGetMidX(r) - side / 2, CGRectGetMidY(r) - side / 2, side, side));
+    } else {
+        // The art spans 9 units wide for the speaker alone and 20 with all three waves.
+        const double gridWidth = waves == 0 ? 9.5 : 11 + 3 * waves;
+        const double unit = std::min(r.size.width / gridWidth, r.size.height / 16);
+        context.translate(CGRectGetMidX(r) - gridWidth * unit / 2, CGRectGetMidY(r) - 8 * unit);
+        context.scale(unit, unit);
+        addSpeaker(context);
+        for (int wave = 1; wave <= waves; ++wave)
+            addWave(context, 0.5 + 3 * wave);
+    }
+    context.fillPath();
+    context.restore();
+}
+
+} // namespace platform::graphics

@@ -1,0 +1,30 @@
+// platform::graphics::SystemSymbols: the system's symbol images by name, and their drawing.
+#pragma once
+
+// The catalogue knows the device and speaker symbols the system's code asks
+// for; tests add or remove names to model a system that has a symbol or
+// lacks it. Symbols are drawn as vector art in the fill colour, fitted into
+// a rectangle with their aspect kept. Any thread (the catalogue is locked).
+
+#include <string>
+#include <string_view>
+
+#include "platform/Foundation/Geometry.h"
+
+namespace platform::graphics {
+
+class DrawingContext;
+
+class SystemSymbols {
+public:
+    static bool contains(std::string_view name);
+    static void add(const std::string& name);
+    static void remove(std::string_view name);
+    // Back to the catalogue the system ships.
+    static void reset();
+
+    // Draws the symbol in the context's fill colour; a name without art of its own is drawn as a filled circle.
+    static void draw(DrawingContext& context, std::string_view name, CGRect rect);
+};
+
+} // namespace platform::graphics
