@@ -44,12 +44,15 @@ void record(const AccessibilityElement& element, std::string_view attribute)
         calls().pop_front();
 }
 
-// Lets `seconds` pass, as the blocked call would have.
+// Lets `seconds` pass, as the blocked call would have. Reads on two threads
+// move the clock one after the other, so that neither moves it back.
+std::mutex s_spendLock;
 void spend(double seconds)
 {
     if (seconds <= 0 || !dispatch::clock_control::isVirtual())
         return;
     auto elapsed = std::chrono::duration_cast<dispatch::Duration>(std::chrono::duration<double>(seconds));
+    std::lock_guard lock(s_spendLock);
     dispatch::clock_control::setVirtualNow(dispatch::MonotonicClock::now() + elapsed);
 }
 
