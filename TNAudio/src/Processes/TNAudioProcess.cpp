@@ -1,6 +1,7 @@
 // TNAudioProcess: references, activity, per-device grace and the follow-up requests.
 #include "TNAudioProcess.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 #include <unordered_set>
@@ -168,6 +169,15 @@ bool TNAudioProcess::matchesAllReferences(const std::vector<HDXProcessReference>
             return false;
     }
     return true;
+}
+
+bool TNAudioProcess::matchesAnyReference(const std::vector<HDXProcessReference>& references) const
+{
+    std::unordered_set<size_t> own;
+    for (const auto& reference : hdxReferences())
+        own.insert(customHash(reference));
+    return std::any_of(references.begin(), references.end(),
+        [&own](const HDXProcessReference& reference) { return own.count(customHash(reference)) != 0; });
 }
 
 void TNAudioProcess::appendObserved(const std::vector<HDXProcessReference>& references)

@@ -68,6 +68,8 @@ public:
     std::vector<HDXProcessReference> hdxReferences() const;
     // True when every one of `references` is among the source's (by custom hash); an empty list always matches.
     bool matchesAllReferences(const std::vector<HDXProcessReference>& references) const;
+    // True when one of `references` is among the source's (by custom hash); an empty list never matches.
+    bool matchesAnyReference(const std::vector<HDXProcessReference>& references) const;
     HDXDeviceSet activeDevices() const;
     // Unlisted output that began at least a second ago.
     bool playsOnUnlistedOutput() const;

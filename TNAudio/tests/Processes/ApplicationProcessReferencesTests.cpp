@@ -1,9 +1,13 @@
-// ApplicationProcessReferencesTests: the process references an application reference stands for, made once per object.
+// ApplicationProcessReferencesTests: the process references an application reference stands for, made once per object, and those captured for it.
 #include "MWApplicationReference+TNAudio.h"
+
+#include <set>
 
 #include <gtest/gtest.h>
 
 #include "CPKAudioSourceMenu.h"
+#include "HDXProcessReferenceWith.h"
+#include "MWApplicationReference+TNAudioCapture.h"
 
 namespace {
 
@@ -59,4 +63,55 @@ TEST(ApplicationProcessReferences, AreMadeOncePerReferenceObject)
     ASSERT_EQ(again.size(), first.size());
     EXPECT_TRUE(again[0].isSameObject(first[0])) << "kept, not made again from the new name";
     EXPECT_FALSE(hdxReferences(*application(std::string(""), std::string("Player")))[0].isSameObject(first[0]));
+}
+
+namespace {
+
+std::multiset<std::string> texts(const std::vector<HDXProcessReference>& references)
+{
+    std::multiset<std::string> result;
+    for (const auto& reference : references)
+        result.insert(reference.string());
+    return result;
+}
+
+} // namespace
+
+TEST(ApplicationProcessReferences, CaptureGathersAWindowsProgramFromEveryMatchingSourceOnce)
+{
+    auto game = application(std::nullopt, std::string("Game.exe"));
+    auto gameName = HDXProcessReferenceWith(std::nullopt, std::string("Game.exe"), false);
+    auto loader = HDXProcessReferenceWith(std::nullopt, std::string("wine64-preloader"), true);
+    auto server = HDXProcessReferenceWith(std::nullopt, std::string("wineserver"), true);
+    auto unrelated = HDXProcessReferenceWith(std::string("com.example.unrelated"), std::nullopt, true);
+    TNAudioProcessSet sources = {
+        // The same program under another reference object: matched by application.
+        TNAudioProcess::create(application(std::string("com.example.wrapper"), std::string("Game.exe")), std::vector{loader, gameName}, false),
+        // Another application that shares the program's reference.
+        TNAudioProcess::create(application(std::string("com.example.layer")), std::vector{gameName, server}, false),
+        TNAudioProcess::create(application(std::string("com.example.unrelated")), std::vector{unrelated}, false),
+    };
+    EXPECT_EQ(texts(captureHDXReferences(*game, sources)), texts({gameName, loader, server}))
+        << "each reference once, the unrelated source's left out";
+}
+
+TEST(ApplicationProcessReferences, CaptureFallsBackToTheApplicationsOwn)
+{
+    auto other = TNAudioProcess::create(application(std::string("com.example.other")), std::nullopt, false);
+    struct Row {
+        const char* name;
+        MWApplicationReferencePtr application;
+        TNAudioProcessSet sources;
+    };
+    auto player = application(std::string("com.example.player"));
+    const Row rows[] = {
+        {"no Windows program: its own, though a source shares them", player,
+            {TNAudioProcess::create(application(std::string("com.example.host")), hdxReferences(*player), false)}},
+        {"a Windows program no source matches", application(std::nullopt, std::string("Lonely.exe")), {other}},
+        {"a Windows program and no sources", application(std::nullopt, std::string("Alone.exe")), {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(texts(captureHDXReferences(*row.application, row.sources)), texts(hdxReferences(*row.application)));
+    }
 }
