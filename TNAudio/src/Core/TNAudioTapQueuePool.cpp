@@ -2,8 +2,8 @@
 #include "TNAudioTapQueuePool.h"
 
 #include <algorithm>
+#include <deque>
 #include <mutex>
-#include <vector>
 
 #include "platform/Foundation/UUID.h"
 
@@ -13,39 +13,42 @@ namespace {
 
 struct Pool {
     std::mutex lock;
-    std::vector<std::shared_ptr<HDXDispatchQueue>> idle;  // Guarded by lock; the last joined last.
+    std::deque<std::shared_ptr<HDXDispatchQueue>> idle;  // Guarded by lock; taken at the front, given back at the end.
 };
 
 Pool& pool()
 {
-    static Pool* shared = new Pool;
+    static Pool* shared = new Pool; // never destroyed: give-backs may still be due at exit
     return *shared;
 }
 
 } // namespace
 
-std::shared_ptr<HDXDispatchQueue> HDXDispatchQueuePop()
+std::shared_ptr<HDXDispatchQueue> takeTapQueue()
 {
     Pool& tapPool = pool();
     {
         std::lock_guard lock(tapPool.lock);
         if (!tapPool.idle.empty()) {
-            auto queue = std::move(tapPool.idle.back());
-            tapPool.idle.pop_back();
+            auto queue = std::move(tapPool.idle.front());
+            tapPool.idle.pop_front();
             return queue;
         }
     }
     auto queue = HDXDispatchQueue::initWithName("TapQueue:" + platform::foundation::UUID::random().uuidString());
-    queue->dispatchSync([queue] { queue->setRealTime(); });
+    queue->setRealTime();
     return queue;
 }
 
 void HDXDispatchQueuePush(std::shared_ptr<HDXDispatchQueue> queue)
 {
     platform::dispatch::Queue::global()->after(5s, [queue = std::move(queue)] {
-        Pool& tapPool = pool();
-        std::lock_guard lock(tapPool.lock);
-        if (std::find(tapPool.idle.begin(), tapPool.idle.end(), queue) == tapPool.idle.end())
-            tapPool.idle.push_back(queue);
+        // Through the queue itself: what a tap left queued on it runs before anyone else may take it.
+        queue->dispatchAsync([queue] {
+            Pool& tapPool = pool();
+            std::lock_guard lock(tapPool.lock);
+            if (std::find(tapPool.idle.begin(), tapPool.idle.end(), queue) == tapPool.idle.end())
+                tapPool.idle.push_back(queue);
+        });
     });
 }

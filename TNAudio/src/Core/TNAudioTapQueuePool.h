@@ -1,11 +1,13 @@
 // The tap queue pool: real-time serial queues of the device library, reused once handed back; and main-queue delivery.
 #pragma once
 
-// A queue handed back joins the pool five seconds later (once, however often
-// it is handed back); pop() reuses the queue that joined last, or makes a new
-// one named "TapQueue:" and a new UUID, on a real-time thread. Any thread.
+// A queue handed back joins the end of the pool five seconds later, once the
+// blocks queued on it before then have run (and only once, however often it
+// is handed back); takeTapQueue() takes the queue at the front, or makes a
+// new one named "TapQueue:" and a new UUID, on a real-time thread. A pooled
+// queue keeps its thread. Any thread.
 //
-//     auto queue = HDXDispatchQueuePop();
+//     auto queue = takeTapQueue();
 //     ... the tap's audio work on it ...
 //     HDXDispatchQueuePush(queue);
 
@@ -15,7 +17,7 @@
 #include "platform/Combine/Publisher.h"
 #include "platform/Dispatch/Queue.h"
 
-std::shared_ptr<HDXDispatchQueue> HDXDispatchQueuePop();
+std::shared_ptr<HDXDispatchQueue> takeTapQueue();
 void HDXDispatchQueuePush(std::shared_ptr<HDXDispatchQueue> queue);
 
 // Every value and the completion of `publisher`, on the main queue, in order.

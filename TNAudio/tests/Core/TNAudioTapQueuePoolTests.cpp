@@ -1,4 +1,4 @@
-// TNAudioTapQueuePoolTests: new queues by name, reuse only after five idle seconds, main-queue delivery in order.
+// TNAudioTapQueuePoolTests: new queues by name, reuse only after five idle seconds and the queue's own drain, oldest first, main-queue delivery in order.
 #include "TNAudioTapQueuePool.h"
 
 #include <thread>
@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Combine/Subject.h"
+#include "platform/Dispatch/Semaphore.h"
 #include "platform/Dispatch/testing/World.h"
 #include "platform/Foundation/UUID.h"
 
@@ -16,8 +17,8 @@ using platform::testing::World;
 TEST(TapQueuePool, NewQueuesAreNamedAndDistinct)
 {
     World world;
-    auto first = HDXDispatchQueuePop();
-    auto second = HDXDispatchQueuePop();
+    auto first = takeTapQueue();
+    auto second = takeTapQueue();
     ASSERT_NE(first, second);
     for (const auto& queue : {first, second}) {
         std::string name = queue->name().value_or("");
@@ -34,17 +35,49 @@ TEST(TapQueuePool, NewQueuesAreNamedAndDistinct)
 TEST(TapQueuePool, AQueueHandedBackIsReusedOnlyAfterFiveSeconds)
 {
     World world;
-    auto queue = HDXDispatchQueuePop();
+    auto queue = takeTapQueue();
     HDXDispatchQueuePush(queue);
     HDXDispatchQueuePush(queue);
     world.advance(4999ms);
-    auto meanwhile = HDXDispatchQueuePop();
+    auto meanwhile = takeTapQueue();
     EXPECT_NE(meanwhile, queue);
     world.advance(1ms);
-    EXPECT_EQ(HDXDispatchQueuePop(), queue);
-    EXPECT_NE(HDXDispatchQueuePop(), queue) << "handed back twice, pooled once";
+    EXPECT_EQ(takeTapQueue(), queue);
+    EXPECT_NE(takeTapQueue(), queue) << "handed back twice, pooled once";
     queue->cancel();
     meanwhile->cancel();
+}
+
+TEST(TapQueuePool, AQueueHandedBackJoinsOnlyOnceWhatWasQueuedOnItRan)
+{
+    World world;
+    auto queue = takeTapQueue();
+    platform::dispatch::Semaphore gate;
+    queue->dispatchAsync([&gate] { gate.wait(); }); // the tap's last cycle, still running
+    HDXDispatchQueuePush(queue);
+    world.advance(6s);
+    auto meanwhile = takeTapQueue();
+    EXPECT_NE(meanwhile, queue) << "five seconds passed, but its own blocks had not";
+    gate.signal();
+    world.runUntilIdle();
+    EXPECT_EQ(takeTapQueue(), queue);
+    queue->cancel();
+    meanwhile->cancel();
+}
+
+TEST(TapQueuePool, TheQueueHandedBackFirstIsTakenFirst)
+{
+    World world;
+    auto first = takeTapQueue();
+    auto second = takeTapQueue();
+    HDXDispatchQueuePush(first);
+    world.advance(1ms);
+    HDXDispatchQueuePush(second);
+    world.advance(5s);
+    EXPECT_EQ(takeTapQueue(), first);
+    EXPECT_EQ(takeTapQueue(), second);
+    first->cancel();
+    second->cancel();
 }
 
 TEST(TapQueuePool, DispatchToMainDeliversOnTheMainThreadInOrder)
