@@ -170,17 +170,25 @@ std::vector<std::string> Observable::affectedKeys(const std::string& key) const
 {
     // The key itself, then whatever depends on it, transitively, each once.
     std::vector<std::string> keys{key};
-    std::lock_guard lock(m_state->mutex);
     for (size_t i = 0; i < keys.size(); ++i) {
-        auto found = m_state->dependents.find(keys[i]);
-        if (found == m_state->dependents.end())
-            continue;
-        for (const auto& dependent : found->second) {
+        std::vector<std::string> dependents = keysDerivedFrom(keys[i]);   // Asked outside our lock.
+        {
+            std::lock_guard lock(m_state->mutex);
+            auto found = m_state->dependents.find(keys[i]);
+            if (found != m_state->dependents.end())
+                dependents.insert(dependents.begin(), found->second.begin(), found->second.end());
+        }
+        for (const auto& dependent : dependents) {
             if (std::find(keys.begin(), keys.end(), dependent) == keys.end())
                 keys.push_back(dependent);
         }
     }
     return keys;
+}
+
+std::vector<std::string> Observable::keysDerivedFrom(const std::string&) const
+{
+    return {};
 }
 
 static std::vector<Delivery> observersOf(Observable::State& state, const std::string& key)

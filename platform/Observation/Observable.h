@@ -80,6 +80,10 @@ protected:
     // `key`'s value is derived from `affectingKeys`: their changes are its changes.
     void registerDependentKeys(std::string key, std::vector<std::string> affectingKeys);
 
+    // Keys whose values follow from `key` beyond those registered above, for
+    // a class whose keys others add from outside it. Called without our lock.
+    virtual std::vector<std::string> keysDerivedFrom(const std::string& key) const;
+
     virtual AnyValue valueForUndefinedKey(const std::string& key) const;
     virtual bool setValueForUndefinedKey(const AnyValue& value, const std::string& key);
 

@@ -1,6 +1,7 @@
 // TNAudio: the engine-wide settings: the sample rate and frame counts, switches, the driver-removal watch, exclusions.
 #include "TNAudio.h"
 
+#include "HDXDevice+TNAudioKeys.h"
 #include "HDXProcessReferenceWith.h"
 #include "TNAudioDaemon.h"
 #include "TNAudioDebugLog.h"
@@ -79,6 +80,7 @@ void TNAudio::registerKeys()
 
 void TNAudio::start()
 {
+    TNAudioRegisterDeviceKeys();
     if (auto& startProcessList = TNAudioProcessListLink::shared().start)
         startProcessList();
     // Stored directly: the platform hears of smart routing only when it changes.

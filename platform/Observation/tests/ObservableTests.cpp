@@ -138,6 +138,35 @@ TEST(Observable, DependentKeysChangeWithTheKeysTheyDependOn)
     EXPECT_EQ(recorder.changes[1].newValue, AnyValue("in@25"));
 }
 
+namespace {
+
+// A key added from outside the class: "loud" follows "volume" without being registered.
+class ExtendedModel : public Model {
+protected:
+    std::vector<std::string> keysDerivedFrom(const std::string& key) const override
+    {
+        return key == "volume" ? std::vector<std::string> {"loud"} : std::vector<std::string> {};
+    }
+    AnyValue valueForUndefinedKey(const std::string& key) const override
+    {
+        return key == "loud" ? AnyValue(m_volume > 0.75f) : AnyValue();
+    }
+};
+
+} // namespace
+
+TEST(Observable, KeysASubclassDerivesAreAnnouncedWithTheirSource)
+{
+    ExtendedModel model;
+    Recorder recorder;
+    auto token = model.observe("loud", Observable::Old | Observable::New, recorder.callback());
+    model.setValueForKey(1.0f, "volume");
+    model.setName("unrelated");
+    ASSERT_EQ(recorder.changes.size(), 1u);
+    EXPECT_EQ(recorder.changes[0].oldValue, AnyValue(false));
+    EXPECT_EQ(recorder.changes[0].newValue, AnyValue(true));
+}
+
 TEST(Observable, ObservationsEndWithTheirTokenOrTheirObject)
 {
     Recorder recorder;

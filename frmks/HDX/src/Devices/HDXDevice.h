@@ -12,8 +12,10 @@
 #include "HDXSynchronization.h"
 #include "platform/CoreAudio/CoreAudioTypes.h"
 #include "platform/Foundation/Value.h"
+#include "platform/Observation/AssociatedObjects.h"
 #include "platform/Observation/Observable.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -74,8 +76,11 @@ inline constexpr std::string_view HDXDeviceAirPodsMaxUSBDeviceUIDPrefix = "Apple
 // only by the HDXKVOHelper, on the main thread. Creation from an identifier,
 // connect(), disconnect() and the listener set-up run on the device manager's
 // queue. The HAL reads of creation and refresh go through queries(), which a
-// subclass may replace.
-class HDXDevice : public platform::observation::Observable, public std::enable_shared_from_this<HDXDevice> {
+// subclass may replace. Layers above attach their per-device state as
+// associated objects, released with the device.
+class HDXDevice : public platform::observation::Observable,
+                  public platform::observation::AssociatedObjects,
+                  public std::enable_shared_from_this<HDXDevice> {
 protected:
     struct PassKey {
         explicit PassKey() = default;
@@ -238,6 +243,18 @@ public:
     // The HAL's notification handler. HAL notification queue.
     void _propertiesChanged(UInt32 count, const AudioObjectPropertyAddress* addresses);
 
+    // Keys that layers above add to every device under their own names: read
+    // by valueForKey(), written by setValueForKey() (announcing nothing
+    // itself), and announced whenever a key they derive from is. Any thread.
+    struct ExtensionKey {
+        std::function<platform::observation::AnyValue(const std::shared_ptr<HDXDevice>&)> getter;
+        // None: read-only. False when the value is refused.
+        std::function<bool(const std::shared_ptr<HDXDevice>&, const platform::observation::AnyValue&)> setter;
+        std::vector<std::string> derivedFrom;
+    };
+    // Replaces a key of the same name.
+    static void addExtensionKey(std::string key, ExtensionKey extension);
+
     // Class operations.
     static bool isDeviceValid(const std::shared_ptr<HDXDevice>& device) { return device != nullptr; }
     static bool isSampleRateValid(double sampleRate) { return sampleRate >= 1000 && sampleRate <= 2000000; }
@@ -245,6 +262,10 @@ public:
     static std::string wirefoldDeviceUIDWithUID(std::string_view uid);
 
 protected:
+    platform::observation::AnyValue valueForUndefinedKey(const std::string& key) const override;
+    bool setValueForUndefinedKey(const platform::observation::AnyValue& value, const std::string& key) override;
+    std::vector<std::string> keysDerivedFrom(const std::string& key) const override;
+
     // The two-step creations; false leaves the object unusable.
     bool setUpWithDeviceID(AudioObjectID deviceID, const HDXDeviceReference& reference);
     bool setUpWithArchive(const platform::foundation::Dictionary& archive);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 
 using namespace devices_test;
 using platform::coreaudio::HALCall;
@@ -380,6 +381,40 @@ TEST(HDXDevice, TheAggregateDescriptionIsKeptByTheRefreshAndPublishedOnlyWhenItC
     EXPECT_EQ(descriptionNotices, 1);
     ASSERT_NE(aggregate->aggregateDescription(), nullptr);
     EXPECT_EQ(aggregate->aggregateDescription()->composition(), *composition.value().dictionary());
+}
+
+TEST(HDXDevice, ExtensionKeysAreReadWrittenAndAnnouncedWithWhatTheyDeriveFrom)
+{
+    using platform::observation::AnyValue;
+    DeviceTestWorld test;
+    auto speakers = test.device("Speakers", false);
+    std::map<HDXDevice*, double> store;   // Main thread only.
+    HDXDevice::addExtensionKey("testLevel", {
+        [&store](const std::shared_ptr<HDXDevice>& device) { return AnyValue(store[device.get()]); },
+        [&store](const std::shared_ptr<HDXDevice>& device, const AnyValue& value) {
+            const double* level = value.get<double>();
+            if (level)
+                store[device.get()] = *level;
+            return level != nullptr;
+        },
+        {"name"},
+    });
+    HDXDevice::addExtensionKey("testName", {[](const std::shared_ptr<HDXDevice>& device) { return AnyValue(device->name()); }, nullptr, {}});
+
+    EXPECT_TRUE(speakers->setValueForKey(AnyValue(0.5), "testLevel"));
+    EXPECT_FALSE(speakers->setValueForKey(AnyValue(std::string("loud")), "testLevel"));
+    EXPECT_EQ(speakers->valueForKey("testLevel"), AnyValue(0.5));
+    EXPECT_FALSE(speakers->setValueForKey(AnyValue(std::string("x")), "testName")) << "read-only";
+    EXPECT_EQ(speakers->valueForKey("testName"), AnyValue(std::string("Speakers")));
+    EXPECT_EQ(speakers->valueForKey("noSuchKey"), AnyValue());
+
+    int announced = 0;
+    auto observation = speakers->observe("testLevel", Observable::New, [&](const Observable::Change&) { ++announced; });
+    test.hal->renameDevice(test.id("Speakers"), "Renamed");
+    test.world.runUntilIdle();
+    EXPECT_EQ(announced, 1);
+    HDXDevice::addExtensionKey("testLevel", {});
+    HDXDevice::addExtensionKey("testName", {});
 }
 
 TEST(HDXDeviceDeathTest, StreamListenersAreRemovedOnlyOnTheManagerQueue)
