@@ -2,11 +2,10 @@
 #include "TNAudioMeterDevices.h"
 
 #include "HDXDevice+TNAudioPlaceholder.h"
+#include "HDXDevice+TNAudioReference.h"
 #include "HDXProcessReferenceWith.h"
 
 #include "HDXProcess.h"
-
-#include "platform/Foundation/Dictionary.h"
 
 namespace TNAudioMeterDevices {
 
@@ -138,11 +137,7 @@ HDXDeviceSet connectedOutputDevices(HDXDeviceManager& manager)
 
 HDXDeviceReference referenceOnDemand(const HDXDevice& device, bool onDemand)
 {
-    return HDXDeviceReference::initWithAttributes(platform::foundation::Dictionary {
-        {std::string(HDXDeviceUIDKey), device.deviceUID().value_or("")},
-        {std::string(HDXDeviceInputKey), device.isInput()},
-        {std::string(HDXDeviceOnDemandKey), onDemand},
-    });
+    return HDXReference(device, onDemand);
 }
 
 HDXProcessReference processReference(
