@@ -1,6 +1,7 @@
 // TNAudioMeterDevices: the meters' device questions, answered by the engine's device extensions.
 #include "TNAudioMeterDevices.h"
 
+#include "HDXDevice+TNAudioClassification.h"
 #include "HDXDevice+TNAudioPlaceholder.h"
 #include "HDXDevice+TNAudioReference.h"
 #include "HDXProcessReferenceWith.h"
@@ -50,17 +51,20 @@ DevicePtr resolved(const DevicePtr& device)
 
 bool requiresPassiveMetering(const HDXDevice& device)
 {
-    return device.isInput() && (device.isBluetooth() || device.deviceUID() == std::optional<std::string>("KrispAudioDeviceMic"));
+    return ::requiresPassiveMetering(device);
 }
 
 DevicePtr preferredMeterDevice(const DevicePtr& device)
 {
-    return device;
+    if (!device)
+        return nullptr;
+    auto usb = airpodsMaxUSBIfVisible(device);
+    return usb ? usb : device;
 }
 
 DevicePtr preferredSourceDevice(const DevicePtr& device)
 {
-    if (!device || TNAudioMeterDevices::isDummyDevice(*device))
+    if (!device || isExludedFromTap(*device) || TNAudioMeterDevices::isDummyDevice(*device))
         return nullptr;
     if (auto usb = device->airPodsMaxUSBDevice())
         return usb;
