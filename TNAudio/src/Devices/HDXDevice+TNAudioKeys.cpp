@@ -1,6 +1,7 @@
 // HDXDevice+TNAudioKeys: the table of the engine's device members added to every device.
 #include "HDXDevice+TNAudioKeys.h"
 
+#include "HDXDevice+TNAudioActivity.h"
 #include "HDXDevice+TNAudioClassification.h"
 #include "HDXDevice+TNAudioHardwareProperties.h"
 #include "HDXDevice+TNAudioOverrides.h"
@@ -42,6 +43,9 @@ void registerKeys()
         setterOf<DevicePtr>(&setPreferredSubdevice), {}});
     HDXDevice::addExtensionKey("activeSubdevices", {[](const DevicePtr& device) { return AnyValue(activeSubdevices(device)); },
         setterOf<std::vector<UInt32>>(&setActiveSubdevices), {}});
+    HDXDevice::addExtensionKey("activeProcessesWithoutExempt",
+        {[](const DevicePtr& device) { return AnyValue(activeProcessesWithoutExempt(*device)); }, nullptr, {}});
+    HDXDevice::addExtensionKey("isActiveNonExempt", {[](const DevicePtr& device) { return AnyValue(isActiveNonExempt(*device)); }, nullptr, {}});
     HDXDevice::addExtensionKey("subdevices", {[](const DevicePtr& device) { return AnyValue(subdevices(*device)); }, nullptr,
         {"aggregateDescription"}});
     HDXDevice::addExtensionKey("aggregateComposition", {[](const DevicePtr& device) { return AnyValue(aggregateComposition(*device)); },

@@ -50,6 +50,8 @@ TEST(DeviceKeys, MembersReadAndWriteByName)
     EXPECT_EQ(aggregate->valueForKey("preferredSubdevice"), AnyValue(a));
     EXPECT_EQ(aggregate->valueForKey("subdevices"), AnyValue(std::vector<std::shared_ptr<HDXDevice>> {a, world.device("B", false)}));
     EXPECT_EQ(aggregate->valueForKey("activeSubdevices"), AnyValue(activeSubdevices(aggregate)));
+    EXPECT_EQ(a->valueForKey("isActiveNonExempt"), AnyValue(false));
+    EXPECT_EQ(a->valueForKey("activeProcessesWithoutExempt"), AnyValue(HDXProcessSet {}));
     EXPECT_EQ(a->valueForKey("noSuchKey"), AnyValue());
 }
 
