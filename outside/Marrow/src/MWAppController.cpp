@@ -1,6 +1,8 @@
 // MWAppController and the session state.
 #include "MWAppController.h"
 
+#include "platform/System/AccessibilityTrust.h"
+
 namespace {
 
 std::atomic<bool> s_activeSession{true};
@@ -23,6 +25,12 @@ void MWAppController::setAudioPoliciesClass(std::optional<std::string> className
 {
     std::lock_guard lock(m_mutex);
     m_audioPoliciesClass = std::move(className);
+}
+
+void MWAppController::showPermissionsWindowForAccessibilityPermission()
+{
+    ++m_accessibilityWindows;
+    platform::system::AccessibilityTrust::shared().isProcessTrustedWithOptions(true);
 }
 
 bool vlIsActiveSession()

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -21,9 +22,15 @@ public:
     std::optional<std::string> audioPoliciesClass() const;
     void setAudioPoliciesClass(std::optional<std::string> className);
 
+    // The window that walks the user to the Accessibility permission: it
+    // asks through the system's trust prompt. Counted for tests.
+    void showPermissionsWindowForAccessibilityPermission();
+    size_t accessibilityPermissionWindowCount() const { return m_accessibilityWindows.load(); }
+
 private:
     MWAppController() = default;
     std::atomic<bool> m_locked{false};
+    std::atomic<size_t> m_accessibilityWindows{0};
     mutable std::mutex m_mutex;
     std::optional<std::string> m_audioPoliciesClass;   // Guarded by m_mutex.
 };

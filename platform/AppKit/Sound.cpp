@@ -1,0 +1,65 @@
+// platform::appkit::Sound: the file read whole, and the list of what played.
+#include "platform/AppKit/Sound.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+namespace platform::appkit {
+
+namespace {
+
+struct PlayedList {
+    std::mutex mutex;
+    std::vector<Sound::Played> played;   // Guarded by mutex.
+};
+
+PlayedList& playedList()
+{
+    static auto* list = new PlayedList();
+    return *list;
+}
+
+} // namespace
+
+Sound::Sound(PassKey, std::string path, std::vector<uint8_t> contents)
+    : m_path(std::move(path)), m_contents(std::move(contents)) { }
+
+std::shared_ptr<Sound> Sound::createWithContentsOfFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return nullptr;
+    std::vector<uint8_t> contents((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (file.bad() || contents.empty())
+        return nullptr;
+    return std::make_shared<Sound>(PassKey(), path, std::move(contents));
+}
+
+void Sound::setVolume(float volume)
+{
+    m_volume = std::clamp(volume, 0.0f, 1.0f);
+}
+
+void Sound::play()
+{
+    auto& list = playedList();
+    std::lock_guard lock(list.mutex);
+    list.played.push_back(Played{m_path, m_volume, m_contents.size()});
+}
+
+std::vector<Sound::Played> Sound::played()
+{
+    auto& list = playedList();
+    std::lock_guard lock(list.mutex);
+    return list.played;
+}
+
+void Sound::resetPlayed()
+{
+    auto& list = playedList();
+    std::lock_guard lock(list.mutex);
+    list.played.clear();
+}
+
+} // namespace platform::appkit
