@@ -1,31 +1,114 @@
-// HDXDevice+TNAudioVirtualVolume: the software volume factor of a device, from its override store, and its changes.
+// HDXDevice+TNAudioVirtualVolume: the software volume and mute of a device without an effective hardware volume, and the factor they make.
 #include "HDXDevice+TNAudioVirtualVolume.h"
 
 #include "HDXDevice.h"
 #include "HDXDeviceOverrides.h"
 
+#include <array>
+#include <functional>
+#include <mutex>
+#include <optional>
 #include <string>
+
+using platform::foundation::Value;
 
 namespace {
 
-bool overrideIsTrue(const HDXDeviceOverrides& overrides, std::string_view key)
+// The device's own monitor: one recursive mutex per object, shared by the
+// objects whose addresses fall in one stripe. Process-wide, never destroyed.
+std::recursive_mutex& deviceMonitor(const HDXDevice& device)
 {
-    auto value = overrides.boolForKey(key);
-    return value && value->boolValue().value_or(false);
+    static auto* stripes = new std::array<std::recursive_mutex, 64>;
+    const size_t stripe = std::hash<const void*>{}(&device) % stripes->size();
+    return (*stripes)[stripe];
 }
+
+// The stored number under `key` (booleans included), under the device's monitor.
+std::optional<Value> storedNumber(const HDXDevice& device, std::string_view key)
+{
+    std::lock_guard monitor(deviceMonitor(device));
+    auto overrides = device.overrides();
+    return overrides ? overrides->boolForKey(key) : std::nullopt;
+}
+
+void store(HDXDevice& device, std::optional<Value> value, std::string_view key)
+{
+    std::lock_guard monitor(deviceMonitor(device));
+    device.setOverride(std::move(value), key);
+}
+
+bool hardwareMuteInUse(const HDXDevice& device)
+{
+    return device.hasMute() && !SVKEnabled(device);
+}
+
+const std::string kVirtualVolume(TNAudioVirtualVolumeKeyPath);
+const std::string kVolume(SVKVolumeKey);
+const std::string kMuted(SVKMutedKey);
 
 } // namespace
 
-double virtualVolume(const HDXDevice& device)
+bool SVKEnabled(const HDXDevice& device)
 {
     auto overrides = device.overrides();
-    if (!overrides)
+    auto hasVolume = overrides ? overrides->boolForKey(HDXDeviceHasVolumeKey) : std::nullopt;
+    return hasVolume && hasVolume->boolValue() == false;
+}
+
+double SVKVolume(const HDXDevice& device)
+{
+    if (device.hasVolume())
         return 1.0;
-    if (overrideIsTrue(*overrides, SVKDuckingDisabledKey))
+    auto stored = storedNumber(device, SVKVolumeKey);
+    return stored ? stored->doubleValue().value_or(1.0) : 1.0;
+}
+
+void setSVKVolume(HDXDevice& device, double volume)
+{
+    if (device.hasVolume())
+        return;
+    device.willChangeValueForKey(kVolume);
+    device.willChangeValueForKey(kVirtualVolume);
+    store(device, Value(volume), SVKVolumeKey);
+    device.didChangeValueForKey(kVolume);
+    device.didChangeValueForKey(kVirtualVolume);
+}
+
+bool SVKMuted(const HDXDevice& device)
+{
+    if (hardwareMuteInUse(device))
+        return false;
+    auto stored = storedNumber(device, SVKMutedKey);
+    return stored && stored->boolValue().value_or(false);
+}
+
+void setSVKMuted(HDXDevice& device, bool muted)
+{
+    if (hardwareMuteInUse(device))
+        return;
+    device.willChangeValueForKey(kVirtualVolume);
+    device.willChangeValueForKey(kMuted);
+    store(device, Value(muted), SVKMutedKey);
+    device.didChangeValueForKey(kMuted);
+    device.didChangeValueForKey(kVirtualVolume);
+}
+
+bool SVKDuckingDisabled(const HDXDevice& device)
+{
+    auto stored = storedNumber(device, SVKDuckingDisabledKey);
+    return stored && stored->boolValue().value_or(false);
+}
+
+void setSVKDuckingDisabled(HDXDevice& device, bool disabled)
+{
+    store(device, disabled ? std::optional(Value(true)) : std::nullopt, SVKDuckingDisabledKey);
+}
+
+double virtualVolume(const HDXDevice& device)
+{
+    if (SVKDuckingDisabled(device))
         return 1.0;
-    const auto stored = overrides->doubleForKey(SVKVolumeKey);
-    const double volume = stored ? stored->doubleValue().value_or(1.0) : 1.0;
-    return overrideIsTrue(*overrides, SVKMutedKey) ? 0.0 : volume;
+    return SVKMuted(device) ? 0.0 : SVKVolume(device);
 }
 
 std::vector<std::shared_ptr<void>> observeVirtualVolume(const std::shared_ptr<HDXDevice>& device, std::function<void(double)> changed)
