@@ -1,0 +1,73 @@
+// ChildProcessTests: children started with their streams wired, their exit statuses, signals, groups, and launches that fail.
+#include "platform/System/ChildProcess.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+using platform::system::ChildProcess;
+
+namespace {
+
+// Everything `fd` delivers until its end.
+std::string readAll(int fd)
+{
+    std::string text;
+    char chunk[4096];
+    for (ssize_t count; (count = ::read(fd, chunk, sizeof chunk)) > 0;)
+        text.append(chunk, size_t(count));
+    return text;
+}
+
+TEST(ChildProcess, StreamsExitStatusesAndGroups)
+{
+    int output[2];
+    int input[2];
+    ASSERT_EQ(::pipe2(output, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(input, O_CLOEXEC), 0);
+    auto child = ChildProcess::launch({.executable = "/bin/sh",
+        .arguments = {"-c", "read line; echo \"got $line from $(ps -o pgid= -p $$ | tr -d ' ')\"; echo oops >&2; exit 3"},
+        .standardInput = input[0],
+        .standardOutput = output[1],
+        .newProcessGroup = true});
+    ::close(input[0]);
+    ::close(output[1]);
+    ASSERT_TRUE(child) << child.error().message;
+    ASSERT_EQ(::write(input[1], "hello\n", 6), 6);
+    ::close(input[1]);
+    const std::string text = readAll(output[0]);
+    ::close(output[0]);
+    EXPECT_EQ(text, "got hello from " + std::to_string(child.value()->pid()) + "\n")
+        << "standard error goes to /dev/null when not wired, and the child leads its own group";
+    const int status = child.value()->waitUntilExit();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 3);
+    EXPECT_FALSE(child.value()->isRunning());
+    EXPECT_EQ(child.value()->terminationStatus(), status);
+    child.value()->terminate();   // Exited: nothing happens, and no other process is reached.
+}
+
+TEST(ChildProcess, TerminateEndsAChildThatRunsOn)
+{
+    auto child = ChildProcess::launch({.executable = "/bin/sleep", .arguments = {"600"}});
+    ASSERT_TRUE(child) << child.error().message;
+    EXPECT_TRUE(child.value()->isRunning());
+    child.value()->terminate();
+    const int status = child.value()->waitUntilExit();
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+}
+
+TEST(ChildProcess, AProgramThatCannotRunIsAnErrorNamingIt)
+{
+    auto child = ChildProcess::launch({.executable = "/nonexistent/tool"});
+    ASSERT_FALSE(child);
+    EXPECT_EQ(child.error().code, ENOENT);
+    EXPECT_NE(child.error().message.find("/nonexistent/tool"), std::string::npos) << child.error().message;
+}
+
+} // namespace
