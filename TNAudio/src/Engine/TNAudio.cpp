@@ -5,6 +5,7 @@
 #include "HDXProcessReferenceWith.h"
 #include "TNAudioDaemon.h"
 #include "TNAudioDebugLog.h"
+#include "TNAudioDiagnosticsLink.h"
 #include "TNAudioProcessListLink.h"
 #include "TNAudioSmartRouting.h"
 #include "TNAudioStandardDefaults.h"
@@ -118,6 +119,8 @@ void TNAudio::start()
     }
     if (!isActiveSession())
         TNAudioDebugLog([] { return std::string("TNAudio: is not active session"); });
+    if (auto& startDiagnostics = TNAudioDiagnosticsLink::shared().startDiagnosticLogReaders)
+        startDiagnostics();
 }
 
 void TNAudio::followSystemOutput()
