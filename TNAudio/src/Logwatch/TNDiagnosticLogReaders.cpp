@@ -70,8 +70,9 @@ const std::vector<std::unique_ptr<TNLogReader>>& TNDiagnosticLogReaders::readers
 
 std::optional<std::string> systemSoundLogLine(std::string_view line)
 {
-    auto expression = TNRegularExpression::compile(R"(inClientPID \d+\((\w+)\))");
-    auto match = expression ? expression->firstMatch(line) : std::nullopt;
+    // Kept for the process: the readers' thread may use it while the process exits.
+    static const auto* expression = new std::optional<TNRegularExpression>(TNRegularExpression::compile(R"(inClientPID \d+\((\w+)\))"));
+    auto match = *expression ? (*expression)->firstMatch(line) : std::nullopt;
     if (!match)
         return std::nullopt;
     return "systemsoundserverd played sound from process: " + groupOr(*match, 1, "");

@@ -80,7 +80,7 @@ TNVODuckingController& TNVODuckingController::shared()
 std::shared_ptr<TNVODuckingController> TNVODuckingController::create(const std::shared_ptr<HDXProcessManager>& manager)
 {
     auto follower = std::make_shared<TNVODuckingController>(PassKey());
-    follower->registerWith(*manager);
+    follower->registerWith(manager);
     return follower;
 }
 
@@ -88,18 +88,19 @@ TNVODuckingController::TNVODuckingController(PassKey) { }
 
 TNVODuckingController::~TNVODuckingController()
 {
-    if (m_observer)
-        removeProcessNotifierObject(*HDXProcessManager::sharedProcessManager(), m_observer);
+    if (auto manager = m_manager.lock(); manager && m_observer)
+        removeProcessNotifierObject(*manager, m_observer);
     std::lock_guard lock(m_fadeMutex);
     if (m_duckTask)
         m_duckTask->cancelled = true;
 }
 
-void TNVODuckingController::registerWith(HDXProcessManager& manager)
+void TNVODuckingController::registerWith(const std::shared_ptr<HDXProcessManager>& manager)
 {
+    m_manager = manager;
     const double remembered = rememberedLevel();
     std::weak_ptr<TNVODuckingController> weak = weak_from_this();
-    m_observer = addProcessNotifier(manager,
+    m_observer = addProcessNotifier(*manager,
         [weak, remembered](const HDXProcessSet& appeared, const HDXProcessSet& terminated, const HDXProcessSet& updated) {
             if (auto self = weak.lock())
                 self->processesChanged(appeared, terminated, updated, remembered);

@@ -64,12 +64,13 @@ public:
 
 private:
     struct Fade;
-    void registerWith(HDXProcessManager& manager);
+    void registerWith(const std::shared_ptr<HDXProcessManager>& manager);
     void step(const std::shared_ptr<Fade>& fade);
     void setDuckVolume(double level);
 
     std::atomic<double> m_duckVolume{1.0};
     HDXProcessManager::Notifier m_observer;
+    std::weak_ptr<HDXProcessManager> m_manager;   // The one m_observer is registered with.
     std::unique_ptr<TNLogReader> m_logReader;   // Main queue.
     std::mutex m_fadeMutex;
     std::shared_ptr<Fade> m_duckTask;   // Guarded by m_fadeMutex.

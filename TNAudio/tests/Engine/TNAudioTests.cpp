@@ -1,8 +1,9 @@
-// TNAudioTests: frames by mode and rate, the followed sample rate, the removal watch with its alert, exclusions, enforcement.
+// TNAudioTests: frames by mode and rate, the followed sample rate, the removal watch with its alert, exclusions, enforcement, the log watchers started.
 #include "TNAudio.h"
 
 #include "EngineTestWorld.h"
 #include "FakeDaemon.h"
+#include "TNAudioDiagnosticsLink.h"
 #include "TNAudioPolicies.h"
 #include "TNAudioProcessListLink.h"
 #include "TNAudioStandardDefaults.h"
@@ -120,6 +121,17 @@ TEST_F(TNAudioTest, FramesFollowTheLatencyModeAndTheRate)
         EXPECT_EQ(engine->framesForRate(176400), row.above);
         EXPECT_EQ(engine->framesForRate(std::numeric_limits<double>::quiet_NaN()), row.above);
     }
+}
+
+TEST_F(TNAudioTest, CreationStartsTheInstalledLogWatchers)
+{
+    int starts = 0;
+    TNAudioDiagnosticsLink::shared().startDiagnosticLogReaders = [&starts] { ++starts; };
+    auto engine = makeEngine();
+    EXPECT_EQ(starts, 1);
+    TNAudioDiagnosticsLink::shared() = {};
+    auto another = makeEngine();
+    EXPECT_EQ(starts, 1) << "nothing installed, nothing started";
 }
 
 TEST_F(TNAudioTest, SettingTheModeStoresItsTextAndAnnouncesTheFrames)
