@@ -5,6 +5,7 @@
 #include "HDXDevice+TNAudioClassification.h"
 #include "HDXDevice+TNAudioHardwareProperties.h"
 #include "HDXDevice+TNAudioOverrides.h"
+#include "HDXDevice+TNAudioVirtualVolume.h"
 #include "HDXDevice.h"
 
 #include <mutex>
@@ -30,6 +31,7 @@ std::function<bool(const DevicePtr&, const AnyValue&)> setterOf(Set set)
 
 void registerKeys()
 {
+    TNAudioRegisterVirtualVolumeKeys();
     HDXDevice::addExtensionKey("isVisible", {[](const DevicePtr& device) { return AnyValue(isVisible(*device)); }, nullptr, {}});
     HDXDevice::addExtensionKey("isIgnored", {[](const DevicePtr& device) { return AnyValue(isIgnored(*device)); },
         setterOf<bool>([](const DevicePtr& device, bool ignored) { setIsIgnored(*device, ignored); }), {}});

@@ -1,9 +1,8 @@
-// HDXDeviceVirtualVolumeTests: the software volume's gates against the hardware controls, its stored values and its announcements.
+// HDXDevice+TNAudioVirtualVolumeTests: the software volume's gates against the hardware controls, its stored values and its announcements.
 #include "HDXDevice+TNAudioVirtualVolume.h"
 
-#include "EngineTestWorld.h"
-
 #include "HDXDevice.h"
+#include "frmks/HDX/tests/Devices/DeviceTestWorld.h"
 
 #include "platform/Foundation/Value.h"
 #include "platform/Observation/Observable.h"
@@ -43,7 +42,7 @@ class HDXDeviceVirtualVolumeTest : public testing::Test {
 protected:
     std::shared_ptr<HDXDevice> device(const std::string& uid, const StoredOverrides& stored = {})
     {
-        auto found = test.device(uid);
+        auto found = test.device(uid, false);
         if (!found) {
             ADD_FAILURE() << "no device " << uid;
             return nullptr;
@@ -70,7 +69,7 @@ protected:
         return seen;
     }
 
-    engine_test::EngineTestWorld test{kControlsWorld};
+    devices_test::DeviceTestWorld test{kControlsWorld};
 };
 
 TEST_F(HDXDeviceVirtualVolumeTest, ControlsOfTheHardwareGateTheStoredSoftwareVolume)
@@ -153,6 +152,27 @@ TEST_F(HDXDeviceVirtualVolumeTest, SettersStoreAndAnnounceOnlyWhereTheSoftwareCo
             EXPECT_TRUE(stored->isIdenticalTo(*row.storedAfter)) << stored->description();
         }
     }
+}
+
+TEST_F(HDXDeviceVirtualVolumeTest, TheMembersAreKeysOfEveryDevice)
+{
+    TNAudioRegisterVirtualVolumeKeys();
+    auto target = device("Plain", {.volume = Value(0.3)});
+    ASSERT_TRUE(target);
+    std::vector<double> heard;
+    auto observation = target->observe("virtualVolume", Observable::New, [&heard](const Observable::Change& change) {
+        if (const double* volume = change.newValue.get<double>())
+            heard.push_back(*volume);
+    });
+    const auto enabled = target->valueForKey("SVKEnabled");
+    ASSERT_TRUE(enabled.get<bool>());
+    EXPECT_FALSE(*enabled.get<bool>());
+    EXPECT_TRUE(target->setValueForKey(platform::observation::AnyValue(0.25), "SVKVolume"));
+    EXPECT_TRUE(target->setValueForKey(platform::observation::AnyValue(true), "SVKMuted"));
+    EXPECT_FALSE(target->setValueForKey(platform::observation::AnyValue(std::string("loud")), "SVKVolume"));
+    EXPECT_FALSE(target->setValueForKey(platform::observation::AnyValue(0.5), "virtualVolume")) << "read-only";
+    EXPECT_EQ(heard, (std::vector<double>{0.25, 0.0})) << "observers of the key see each new value";
+    EXPECT_DOUBLE_EQ(SVKVolume(*target), 0.25);
 }
 
 TEST_F(HDXDeviceVirtualVolumeTest, ObserversOfTheOverridesHearWritesMadeAroundTheSetters)

@@ -48,6 +48,11 @@ void setSVKDuckingDisabled(HDXDevice& device, bool disabled);
 // 1.0 while ducking is disabled; otherwise SVKVolume(), or 0 while SVKMuted().
 double virtualVolume(const HDXDevice& device);
 
+// Adds the five members to every device's keys ("SVKEnabled" and
+// "virtualVolume" read-only), once per process; the engine's device keys
+// include them.
+void TNAudioRegisterVirtualVolumeKeys();
+
 // Calls `changed` with the virtual volume now, and again after every change
 // of one of the three overrides, on the thread that changed it, whether made
 // here, by the application or by another process. Dropping the tokens ends it.

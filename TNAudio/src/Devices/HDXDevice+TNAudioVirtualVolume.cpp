@@ -111,6 +111,41 @@ double virtualVolume(const HDXDevice& device)
     return SVKMuted(device) ? 0.0 : SVKVolume(device);
 }
 
+void TNAudioRegisterVirtualVolumeKeys()
+{
+    using platform::observation::AnyValue;
+    using DevicePtr = std::shared_ptr<HDXDevice>;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        HDXDevice::addExtensionKey("SVKEnabled", {[](const DevicePtr& d) { return AnyValue(SVKEnabled(*d)); }, nullptr, {}});
+        HDXDevice::addExtensionKey("virtualVolume", {[](const DevicePtr& d) { return AnyValue(virtualVolume(*d)); }, nullptr, {}});
+        HDXDevice::addExtensionKey(kVolume, {[](const DevicePtr& d) { return AnyValue(SVKVolume(*d)); },
+            [](const DevicePtr& d, const AnyValue& value) {
+                const double* volume = value.get<double>();
+                if (volume)
+                    setSVKVolume(*d, *volume);
+                return volume != nullptr;
+            },
+            {}});
+        HDXDevice::addExtensionKey(kMuted, {[](const DevicePtr& d) { return AnyValue(SVKMuted(*d)); },
+            [](const DevicePtr& d, const AnyValue& value) {
+                const bool* muted = value.get<bool>();
+                if (muted)
+                    setSVKMuted(*d, *muted);
+                return muted != nullptr;
+            },
+            {}});
+        HDXDevice::addExtensionKey(std::string(SVKDuckingDisabledKey), {[](const DevicePtr& d) { return AnyValue(SVKDuckingDisabled(*d)); },
+            [](const DevicePtr& d, const AnyValue& value) {
+                const bool* disabled = value.get<bool>();
+                if (disabled)
+                    setSVKDuckingDisabled(*d, *disabled);
+                return disabled != nullptr;
+            },
+            {}});
+    });
+}
+
 std::vector<std::shared_ptr<void>> observeVirtualVolume(const std::shared_ptr<HDXDevice>& device, std::function<void(double)> changed)
 {
     std::vector<std::shared_ptr<void>> tokens;
