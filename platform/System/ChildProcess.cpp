@@ -108,6 +108,8 @@ Result<std::shared_ptr<ChildProcess>> ChildProcess::launch(const Options& option
     // holds the state until then, so the child is reaped even when nobody
     // keeps its object.
     state->reaper = dispatch::Source::createRead(state->pidfd, reaperQueue(), [state, pid] {
+        // Reaped under the monitor, so that terminateGroup() never signals a group number the child gave up.
+        auto lock = state->monitor.lock();
         int status = 0;
         pid_t reaped;
         while ((reaped = ::waitpid(pid, &status, WNOHANG)) < 0 && errno == EINTR) { }
@@ -115,7 +117,6 @@ Result<std::shared_ptr<ChildProcess>> ChildProcess::launch(const Options& option
             return;
         if (reaped < 0)
             status = -1;   // Reaped by another waiter of this process.
-        auto lock = state->monitor.lock();
         state->status = status;
         state->monitor.notifyAll();
         state->reaper->cancel();
@@ -136,6 +137,13 @@ bool ChildProcess::isRunning() const
 void ChildProcess::terminate() const
 {
     sendSignal(SIGTERM);
+}
+
+void ChildProcess::terminateGroup() const
+{
+    auto lock = m_state->monitor.lock();
+    if (!m_state->status)
+        ::kill(-m_pid, SIGTERM);
 }
 
 void ChildProcess::sendSignal(int signal) const

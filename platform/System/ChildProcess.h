@@ -49,6 +49,10 @@ public:
     bool isRunning() const;
     // SIGTERM; nothing once it has exited.
     void terminate() const;
+    // SIGTERM to the process group the child leads (newProcessGroup), so that
+    // what it started there ends with it; nothing once the child has been
+    // reaped, when the group's number may no longer be its.
+    void terminateGroup() const;
     void sendSignal(int signal) const;
     // Blocks until the child has exited; its wait status (as waitpid gives
     // it), or -1 when another waiter in this process reaped it first.

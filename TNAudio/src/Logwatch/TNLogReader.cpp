@@ -217,8 +217,10 @@ void TNLogReader::stop()
         m_stream.reset();
     }
     if (m_task) {
+        // The whole group, the log tool with its shell: a shell stopped
+        // before it has noted the tool's pid would leave the tool running.
         if (m_task->isRunning())
-            m_task->terminate();
+            m_task->terminateGroup();
         if (std::exchange(m_recorded, false))
             TNLogReaderRecords::remove(m_task->pid());
         m_task.reset();

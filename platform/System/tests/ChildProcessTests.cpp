@@ -3,7 +3,9 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <string>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -60,6 +62,34 @@ TEST(ChildProcess, TerminateEndsAChildThatRunsOn)
     const int status = child.value()->waitUntilExit();
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGTERM);
+}
+
+TEST(ChildProcess, TerminatingTheGroupEndsWhatTheChildStartedInIt)
+{
+    int output[2];
+    ASSERT_EQ(::pipe2(output, O_CLOEXEC), 0);
+    auto child = ChildProcess::launch({.executable = "/bin/sh",
+        .arguments = {"-c", "sleep 600 & echo $!; wait"},
+        .standardOutput = output[1],
+        .newProcessGroup = true});
+    ::close(output[1]);
+    ASSERT_TRUE(child) << child.error().message;
+    std::string line;
+    char c = 0;
+    while (::read(output[0], &c, 1) == 1 && c != '\n')
+        line += c;
+    ::close(output[0]);
+    const pid_t sleeper = std::stoi(line);
+    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, sleeper, 0));
+    ASSERT_GE(pidfd, 0);
+
+    child.value()->terminateGroup();
+    const int status = child.value()->waitUntilExit();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    pollfd waiter{pidfd, POLLIN, 0};
+    EXPECT_EQ(::poll(&waiter, 1, 20000), 1) << "the shell's child ended with it";
+    ::close(pidfd);
+    child.value()->terminateGroup();   // Reaped: the group's number is no longer the child's, and nothing is sent.
 }
 
 TEST(ChildProcess, AProgramThatCannotRunIsAnErrorNamingIt)
