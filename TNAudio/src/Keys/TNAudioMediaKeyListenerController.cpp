@@ -202,13 +202,11 @@ void TNAudioMediaKeyListenerController::mediaKeyEvent(int32_t keyCode, bool stat
     const auto display = TNAudioVolumeKeysDisplay::shared();
     if (keyCode == TNAudioMediaKeyBrightnessUp || keyCode == TNAudioMediaKeyBrightnessDown) {
         m_lastNonVolumeMediaKey = MonotonicClock::now();
-        if (display)
-            display->requestHide();
+        display->requestHide();
         return;
     }
     if (MWOperatingSystemSupports2600() && m_lastNonVolumeMediaKey && MonotonicClock::now() - *m_lastNonVolumeMediaKey < kBrightnessHideWindow) {
-        if (display)
-            display->hideOSD();
+        display->hideOSD();
         m_lastNonVolumeMediaKey.reset();
     }
     const KeyResult result = applyKey(keyCode, repeat, volume, muted, fineSteps);
@@ -219,8 +217,7 @@ void TNAudioMediaKeyListenerController::mediaKeyEvent(int32_t keyCode, bool stat
         delegate->mediaKeysMuteSet(result.muted);
     const auto symbolName = delegate->mediaKeysCurrentDeviceSymbolName();
     const auto icon = delegate->mediaKeysCurrentDeviceIcon(kIconSize);
-    if (display)
-        display->show(result.muted, name, symbolName, icon, static_cast<float>(result.volume));
+    display->show(result.muted, name, symbolName, icon, static_cast<float>(result.volume));
     if (!result.muted && !repeat)
         TNVolumePop::play(MWIsShiftDownEvenIfWeAreInBackground(), 1.0);
 }

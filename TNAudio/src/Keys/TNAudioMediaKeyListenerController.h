@@ -14,7 +14,7 @@
 
 #include "TNAudioMediaKeyListener.h"
 
-#include "MWImageCenter.h"
+#include "platform/CoreGraphics/Image.h"
 
 #include "platform/Dispatch/Clock.h"
 #include "platform/Foundation/Geometry.h"
@@ -42,7 +42,7 @@ public:
     virtual std::string mediaKeysCurrentDeviceName() = 0;
     virtual std::optional<std::string> mediaKeysCurrentDeviceSymbolName() { return std::nullopt; }
     // An icon of about `fitting`'s size.
-    virtual std::optional<MWImage> mediaKeysCurrentDeviceIcon(CGSize fitting)
+    virtual std::optional<platform::graphics::Image> mediaKeysCurrentDeviceIcon(CGSize fitting)
     {
         (void)fitting;
         return std::nullopt;

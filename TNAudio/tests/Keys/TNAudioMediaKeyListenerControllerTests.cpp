@@ -18,6 +18,7 @@
 #include "platform/Observation/NotificationCenter.h"
 #include "platform/System/AccessibilityTrust.h"
 #include "platform/System/EventTap.h"
+#include "platform/System/OSDFramework.h"
 #include "platform/System/OperatingSystemVersion.h"
 
 #include <gtest/gtest.h>
@@ -74,7 +75,7 @@ public:
         float volume;
     };
     void show(bool muted, const std::string& deviceName, const std::optional<std::string>& deviceSymbolName,
-        const std::optional<MWImage>&, float volume) override
+        const std::optional<platform::graphics::Image>&, float volume) override
     {
         shown.push_back({muted, deviceName, deviceSymbolName, volume});
         events.push_back("show");
@@ -332,6 +333,28 @@ TEST_F(VolumeKeyControllerTest, KeysThroughTheTapsReachTheDevice)
     test.world.runUntilIdle();
     EXPECT_EQ(side->volumeSets, std::vector<float>{0.5625f});
     EXPECT_TRUE(EventTaps::shared().delivered().empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(VolumeKeyControllerTest, WithNoOtherDisplayTheChangeShowsOnTheSystemDisplay)
+{
+    using platform::system::OSDFramework;
+    OperatingSystemVersion::setCurrent(OperatingSystemVersion{15, 0, 0});
+    OSDFramework::reset();
+    OSDFramework::setPresence(OSDFramework::Presence::Installed);
+    TNAudioVolumeKeysDisplay::setShared(nullptr);
+    makeController();
+
+    controller->mediaKeyEvent(TNAudioMediaKeyVolumeUp, true, false, TNAudioMediaKeyEventSourceHID);
+    const auto requests = OSDFramework::requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests.front().image, 3);
+    EXPECT_EQ(requests.front().filledChiclets, 36);   // 0.5625 of 64
+    EXPECT_EQ(requests.front().totalChiclets, 64);
+    OSDFramework::reset();
 }
 
 } // namespace
