@@ -6,11 +6,13 @@
 #include "TNAudioDaemon.h"
 #include "TNAudioDebugLog.h"
 #include "TNAudioDiagnosticsLink.h"
+#include "TNAudioEngineLink.h"
 #include "TNAudioProcessListLink.h"
 #include "TNAudioSmartRouting.h"
 #include "TNAudioStandardDefaults.h"
 #include "TNAudioSystemOutput.h"
 
+#include "HDXDeviceManager+TNAudioSystemDevices.h"
 #include "HDXDeviceManager.h"
 #include "HDXVirtualDeviceConfig.h"
 #include "MWAppController.h"
@@ -89,6 +91,8 @@ void TNAudio::start()
     auto manager = HDXDeviceManager::sharedDeviceManager();
     manager->preventAudioFromBlockingIdleSleep();
 
+    installEngineLink();
+    m_cancellable.push_back(std::make_shared<platform::combine::AnyCancellable>(startSystemDeviceTracking(*manager)));
     followSystemOutput();
 
     std::weak_ptr<TNAudio> weak = weak_from_this();
@@ -121,6 +125,21 @@ void TNAudio::start()
         TNAudioDebugLog([] { return std::string("TNAudio: is not active session"); });
     if (auto& startDiagnostics = TNAudioDiagnosticsLink::shared().startDiagnosticLogReaders)
         startDiagnostics();
+}
+
+void TNAudio::installEngineLink()
+{
+    std::weak_ptr<TNAudio> weak = weak_from_this();
+    TNAudioEngineLink::install({
+        [weak] {
+            auto self = weak.lock();
+            return self ? self->isActiveSession() : vlIsActiveSession();
+        },
+        [weak](std::optional<double> timeout, std::function<void()> complete) {
+            if (auto self = weak.lock())
+                self->temporarilyEnforceOnDemandTaps(timeout, std::move(complete));
+        },
+    });
 }
 
 void TNAudio::followSystemOutput()

@@ -127,6 +127,8 @@ public:
 private:
     void start();
     void registerKeys();
+    // Makes this engine the one the device extensions ask for the session state and on-demand taps.
+    void installEngineLink();
     void followSystemOutput();
     void adoptRate(double rate);
     void sessionDidChange();

@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "CPKAudioSourceMenu.h"
-#include "HDXDeviceManager+TNAudioProcess.h"
+#include "HDXDeviceManager+TNAudioDeviceSets.h"
 #include "HDXDeviceManager.h"
 #include "MWOperatingSystem.h"
 #include "TNAudioDebugLog.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "HDXDevice+TNAudioPlaceholder.h"
-#include "HDXDeviceManager+TNAudioProcess.h"
+#include "HDXDeviceManager+TNAudioDeviceSets.h"
 #include "HDXDeviceReference.h"
 #include "ProcessManagerTestWorld.h"
 #include "platform/CoreAudio/HALPropertyStore.h"
