@@ -5,6 +5,7 @@
 #include <string>
 
 #include "HDXDevice+TNAudioClassification.h"
+#include "HDXDeviceManager+TNAudioDeviceSets.h"
 #include "HDXDeviceManager+TNAudioSystemDevices.h"
 #include "HDXVirtualDeviceConfig.h"
 
@@ -149,4 +150,26 @@ std::vector<std::shared_ptr<HDXDevice>> placeholderDevices(TNAudioSystemDeviceTy
         return {virtualEffectsDevice(), trackSystemEffectsDevice()};
     }
     return {};
+}
+
+void TNAudioRegisterStandInDeviceKeys()
+{
+    using platform::observation::AnyValue;
+    using Getter = AnyValue (*)(const std::shared_ptr<HDXDevice>&);
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const std::pair<const char*, Getter> keys[] = {
+            {"resolved", [](const std::shared_ptr<HDXDevice>& device) { return AnyValue(resolved(device)); }},
+            {"isDummyDevice", [](const std::shared_ptr<HDXDevice>& device) { return AnyValue(isDummyDevice(*device)); }},
+            {"preferredSourceDevice", [](const std::shared_ptr<HDXDevice>& device) { return AnyValue(preferredSourceDevice(device)); }},
+            {"preferredMeterDevice", [](const std::shared_ptr<HDXDevice>& device) { return AnyValue(preferredMeterDevice(device)); }},
+            {"isValid", [](const std::shared_ptr<HDXDevice>& device) { return AnyValue(isValid(*device)); }},
+            {"isOutput", [](const std::shared_ptr<HDXDevice>& device) { return AnyValue(isOutput(*device)); }},
+            {"isWFVAD", [](const std::shared_ptr<HDXDevice>& device) { return AnyValue(isWFVAD(*device)); }},
+        };
+        for (const auto& [key, getter] : keys)
+            HDXDevice::addExtensionKey(key, {getter, nullptr, {}});
+        HDXDevice::addExtensionKey("isActive",
+            {[](const std::shared_ptr<HDXDevice>& device) { return AnyValue(isActive(device)); }, nullptr, {"activeProcesses"}});
+    });
 }

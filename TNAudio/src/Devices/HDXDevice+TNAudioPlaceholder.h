@@ -50,3 +50,10 @@ bool isActive(const std::shared_ptr<HDXDevice>& device);
 // The placeholders whose resolved device follows the system device `kind`,
 // in the order their changes are announced.
 std::vector<std::shared_ptr<HDXDevice>> placeholderDevices(TNAudioSystemDeviceType kind);
+
+// Adds "resolved", "isDummyDevice", "preferredSourceDevice",
+// "preferredMeterDevice", "isActive" (announced with "activeProcesses"),
+// "isValid", "isOutput" and "isWFVAD" to every device's keys, read-only.
+// "resolved" is announced by the system-device tracking. Once per process;
+// the engine calls it when it starts.
+void TNAudioRegisterStandInDeviceKeys();

@@ -2,6 +2,7 @@
 #include "TNAudio.h"
 
 #include "HDXDevice+TNAudioKeys.h"
+#include "HDXDevice+TNAudioPlaceholder.h"
 #include "HDXProcessReferenceWith.h"
 #include "TNAudioDaemon.h"
 #include "TNAudioDebugLog.h"
@@ -84,6 +85,7 @@ void TNAudio::registerKeys()
 void TNAudio::start()
 {
     TNAudioRegisterDeviceKeys();
+    TNAudioRegisterStandInDeviceKeys();
     if (auto& startProcessList = TNAudioProcessListLink::shared().start)
         startProcessList();
     // Stored directly: the platform hears of smart routing only when it changes.

@@ -1,6 +1,7 @@
 // Tests of the placeholder devices: what each is, what it resolves to as the system devices and the alerts setting change, and the stand-in devices.
 #include "HDXDevice+TNAudioPlaceholder.h"
 
+#include "HDXDeviceManager+TNAudioDeviceSets.h"
 #include "SystemDevicesTestWorld.h"
 
 #include <gtest/gtest.h>
@@ -107,4 +108,82 @@ TEST(PlaceholderDevices, ARealDeviceStandsForItself)
     EXPECT_EQ(preferredSourceDevice(speakers), speakers);
     EXPECT_EQ(preferredMeterDevice(speakers), speakers);
     EXPECT_FALSE(isActive(speakers)) << "no process plays on it";
+}
+
+namespace {
+
+const char* kHeadphonesUSB = "AppleUSBAudioEngine:Apple Inc.:AirPods Max USB Audio:SERIAL1:1";
+
+// Headphones that connect by Bluetooth and by USB at once, both sides shown.
+const char* kHeadphonesWorld = R"({
+  "devices": [
+    {"uid": "Speakers", "name": "Speakers", "output": {"streams": [{"channels": 2}]}},
+    {"uid": "AppleUSBAudioEngine:Apple Inc.:AirPods Max USB Audio:SERIAL1:1", "name": "AirPods Max USB",
+     "manufacturer": "Apple Inc.", "transport": "usb ", "output": {"streams": [{"channels": 2}]}},
+    {"uid": "BTHeadset", "name": "AirPods Max", "manufacturer": "Apple Inc.", "modelUID": "2016 4c", "transport": "blue",
+     "output": {"streams": [{"channels": 2}]}, "input": {"streams": [{"channels": 1}]}}
+  ],
+  "defaults": {"output": "Speakers", "soundEffects": "Speakers"}
+})";
+
+} // namespace
+
+TEST(PlaceholderDevices, TheUSBSideOfHeadphonesStandsForTheBluetoothSideAndIsWhatIsTappedMeteredAndSwitchedTo)
+{
+    SystemDevicesTestWorld test(kHeadphonesWorld);
+    test.startTracking();
+    const Device usb = test.device(kHeadphonesUSB, false);
+    const Device bluetooth = test.device("BTHeadset", false);
+    ASSERT_TRUE(usb && bluetooth);
+    ASSERT_EQ(bluetooth->airPodsMaxUSBDevice(), usb);
+
+    EXPECT_EQ(resolved(usb), bluetooth);
+    EXPECT_EQ(resolved(bluetooth), bluetooth);
+    EXPECT_EQ(preferredSourceDevice(bluetooth), usb);
+    EXPECT_EQ(preferredMeterDevice(bluetooth), usb);
+    EXPECT_EQ(connectedOutputDevicesResolved(*test.manager), (HDXDeviceSet{test.device("Speakers", false), bluetooth}))
+        << "both sides connected, the pair counts once, as its Bluetooth side";
+
+    setCurrentSystemOutput(*test.manager, bluetooth);
+    test.world.runUntilIdle();
+    EXPECT_EQ(test.hal->defaultDevice(platform::coreaudio::DefaultDevice::Output), test.id(kHeadphonesUSB));
+}
+
+TEST(PlaceholderDevices, TheMembersAreReachedByNameAndResolvedIsAnnouncedWithItsNewDevice)
+{
+    using platform::observation::Observable;
+    SystemDevicesTestWorld test;
+    TNAudioRegisterStandInDeviceKeys();
+    test.startTracking();
+    const Device speakers = test.device("Speakers", false);
+    const Device usb = test.device(devices_test::kUSBUID, false);
+    struct Row {
+        Device device;
+        const char* key;
+        platform::observation::AnyValue value;
+    };
+    const Row rows[] = {
+        {virtualDefaultOutput(), "resolved", speakers},
+        {noRedirectDevice(), "isDummyDevice", true},
+        {speakers, "isDummyDevice", false},
+        {speakers, "preferredSourceDevice", speakers},
+        {noRedirectDevice(), "preferredMeterDevice", noRedirectDevice()},
+        {speakers, "isActive", false},
+        {speakers, "isValid", true},
+        {virtualDefaultInput(), "isOutput", false},
+        {speakers, "isWFVAD", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.device->name() + " " + row.key);
+        EXPECT_EQ(row.device->valueForKey(row.key), row.value);
+    }
+
+    std::vector<Device> announced;
+    auto observation = virtualDefaultOutput()->observe("resolved", Observable::New, [&](const Observable::Change& change) {
+        if (const Device* device = change.newValue.get<Device>())
+            announced.push_back(*device);
+    });
+    test.hal->setDefaultDevice(platform::coreaudio::DefaultDevice::Output, test.id(devices_test::kUSBUID));
+    test.world.runUntilIdle();
+    EXPECT_EQ(announced, std::vector<Device>{usb});
 }
