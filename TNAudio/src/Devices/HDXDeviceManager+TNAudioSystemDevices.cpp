@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <map>
 #include <mutex>
 #include <string>
@@ -65,17 +66,12 @@ SystemDeviceTable& table()
     return *shared;
 }
 
+// "currentSystemOutput", "currentSystemInput" or "currentSystemEffects".
 std::string keyPath(TNAudioSystemDeviceType kind)
 {
-    switch (kind) {
-    case TNAudioSystemDeviceType::output:
-        return "currentSystemOutput";
-    case TNAudioSystemDeviceType::input:
-        return "currentSystemInput";
-    case TNAudioSystemDeviceType::effects:
-        return "currentSystemEffects";
-    }
-    return "currentSystemOutput";
+    std::string kindName(name(kind));
+    kindName[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(kindName[0])));
+    return "currentSystem" + kindName;
 }
 
 TNAudioSystemOutputResolver systemOutputResolver()
