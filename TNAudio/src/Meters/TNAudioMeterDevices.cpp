@@ -3,6 +3,8 @@
 
 #include "HDXDevice+TNAudioClassification.h"
 #include "HDXDevice+TNAudioPlaceholder.h"
+#include "HDXDeviceManager+TNAudioDeviceSets.h"
+#include "HDXDeviceManager+TNAudioSystemDevices.h"
 #include "HDXDevice+TNAudioReference.h"
 #include "HDXProcessReferenceWith.h"
 
@@ -21,22 +23,22 @@ std::shared_ptr<HDXDeviceManager> manager()
 
 DevicePtr noRedirectDevice()
 {
-    return nullptr;
+    return ::noRedirectDevice();
 }
 
 DevicePtr virtualEffectsDevice()
 {
-    return nullptr;
+    return ::virtualEffectsDevice();
 }
 
 DevicePtr virtualDefaultOutput()
 {
-    return nullptr;
+    return ::virtualDefaultOutput();
 }
 
 DevicePtr virtualDefaultInput()
 {
-    return nullptr;
+    return ::virtualDefaultInput();
 }
 
 bool isDummyDevice(const HDXDevice& device)
@@ -56,29 +58,17 @@ bool requiresPassiveMetering(const HDXDevice& device)
 
 DevicePtr preferredMeterDevice(const DevicePtr& device)
 {
-    if (!device)
-        return nullptr;
-    auto usb = airpodsMaxUSBIfVisible(device);
-    return usb ? usb : device;
+    return ::preferredMeterDevice(device);
 }
 
 DevicePtr preferredSourceDevice(const DevicePtr& device)
 {
-    if (!device || isExludedFromTap(*device) || TNAudioMeterDevices::isDummyDevice(*device))
-        return nullptr;
-    if (auto usb = device->airPodsMaxUSBDevice())
-        return usb;
-    return device;
+    return ::preferredSourceDevice(device);
 }
 
 bool isActive(const DevicePtr& device)
 {
-    if (!device)
-        return false;
-    DevicePtr source = preferredSourceDevice(device);
-    if (source && source != device)
-        return isActive(source);
-    return !device->activeProcesses().empty();
+    return ::isActive(device);
 }
 
 HDXProcessSet activeProcessesWithoutExempt(const HDXDevice& device)
@@ -106,11 +96,11 @@ DevicePtr currentSystemDevice(SystemDevice kind)
 {
     switch (kind) {
     case SystemDevice::Output:
-        return manager()->defaultOutputDevice();
+        return currentSystemOutput(*manager());
     case SystemDevice::Input:
-        return manager()->defaultInputDevice();
+        return currentSystemInput(*manager());
     case SystemDevice::Effects:
-        return manager()->soundEffectsDevice();
+        return currentSystemEffects(*manager());
     }
     return nullptr;
 }
@@ -119,24 +109,18 @@ const char* currentSystemDeviceKey(SystemDevice kind)
 {
     switch (kind) {
     case SystemDevice::Output:
-        return "defaultOutputDevice";
+        return "currentSystemOutput";
     case SystemDevice::Input:
-        return "defaultInputDevice";
+        return "currentSystemInput";
     case SystemDevice::Effects:
-        return "soundEffectsDevice";
+        return "currentSystemEffects";
     }
-    return "defaultOutputDevice";
+    return "currentSystemOutput";
 }
 
 HDXDeviceSet connectedOutputDevices(HDXDeviceManager& manager)
 {
-    HDXDeviceSet outputs;
-    for (const auto& device : manager.connectedDevices()) {
-        if (device && !device->isInput() && !device->isHidden()
-            && device->deviceUID() != std::optional<std::string>(HDXStereoMixdownDeviceUID))
-            outputs.insert(device);
-    }
-    return outputs;
+    return ::connectedOutputDevices(manager);
 }
 
 HDXDeviceReference referenceOnDemand(const HDXDevice& device, bool onDemand)
