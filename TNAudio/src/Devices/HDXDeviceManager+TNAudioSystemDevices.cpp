@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "HDXDevice+TNAudioActivity.h"
 #include "HDXDevice+TNAudioChanges.h"
 #include "HDXDevice+TNAudioClassification.h"
 #include "HDXDevice+TNAudioHardwareProperties.h"
 #include "HDXDevice+TNAudioPlaceholder.h"
+#include "HDXDeviceManager+TNAudioDevicePicks.h"
 #include "HDXDeviceManager+TNAudioPreferredDevices.h"
 #include "HDXDeviceManager+TNAudioSleepSafeNotifier.h"
 #include "TNAudioCancellableBag.h"
@@ -53,8 +55,7 @@ struct SystemDeviceTable {
     std::atomic<bool> systemSleeping{false};
 
     std::mutex settingsMutex;
-    TNAudioSystemOutputResolver resolver;          // Guarded by settingsMutex.
-    TNAudioDefaultDevicePickConsumer pickConsumer;   // Guarded by settingsMutex.
+    TNAudioSystemOutputResolver resolver;   // Guarded by settingsMutex.
 
     PassthroughSubject<Device> systemOutputSwitching;
     PassthroughSubject<Void> objectWillChange;
@@ -138,11 +139,6 @@ std::vector<Device> withSubdevices(const Device& device)
 // Playback that the switch interrupts gets on-demand taps for a while:
 // each device of one list that is not in the other (the previous output
 // and its sub-devices against the new ones), removed ones first.
-bool changeAffectsPlayback(const Device&)
-{
-    return false;
-}
-
 void enforceOnDemandTapsForSwitch(const Device& previous, const Device& next)
 {
     auto before = withSubdevices(previous);
@@ -157,7 +153,7 @@ void enforceOnDemandTapsForSwitch(const Device& previous, const Device& next)
             changed.push_back(device);
     }
     for (const auto& device : changed) {
-        if (changeAffectsPlayback(device))
+        if (changeAffectsPlayback(*device))
             TNAudioEngineLink::temporarilyEnforceOnDemandTaps(std::nullopt, [] { });
     }
 }
@@ -211,15 +207,8 @@ OSStatus setDefaultDevice(HDXDeviceManager& manager, const Device& device, Audio
         debugLine(description + " FAILED error: " + std::to_string(status));
         return status;
     }
-    if (selector != kDefaultSystemOutputDevice) {
-        TNAudioDefaultDevicePickConsumer consumer;
-        {
-            std::lock_guard lock(table().settingsMutex);
-            consumer = table().pickConsumer;
-        }
-        if (consumer)
-            consumer(device, isInput);
-    }
+    if (selector != kDefaultSystemOutputDevice)
+        consumeSystemDevicePick(device, isInput);
     return kAudioHardwareNoError;
 }
 
@@ -329,12 +318,6 @@ void setSystemOutputResolver(TNAudioSystemOutputResolver resolver)
 {
     std::lock_guard lock(table().settingsMutex);
     table().resolver = std::move(resolver);
-}
-
-void setDefaultDevicePickConsumer(TNAudioDefaultDevicePickConsumer consumer)
-{
-    std::lock_guard lock(table().settingsMutex);
-    table().pickConsumer = std::move(consumer);
 }
 
 PassthroughSubject<Device> systemOutputSwitching()

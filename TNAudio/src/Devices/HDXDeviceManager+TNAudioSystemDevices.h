@@ -38,7 +38,8 @@ void setCurrentSystemEffects(HDXDeviceManager& manager, const std::shared_ptr<HD
 
 // Synchronous writes of the system's default devices; the HAL's status, 0
 // for success, "!obj" for a device without an audio object. Each attempt
-// with an object empties the preferred-device caches first.
+// with an object empties the preferred-device caches first; a successful
+// write of the output or the input consumes a pending device pick.
 OSStatus setDefaultOutputDevice(HDXDeviceManager& manager, const std::shared_ptr<HDXDevice>& device);
 OSStatus setDefaultInputDevice(HDXDeviceManager& manager, const std::shared_ptr<HDXDevice>& device);
 OSStatus setDefaultSystemOutputDevice(HDXDeviceManager& manager, const std::shared_ptr<HDXDevice>& device);
@@ -60,11 +61,6 @@ platform::combine::PassthroughSubject<std::shared_ptr<HDXDevice>> systemOutputSw
 platform::combine::PassthroughSubject<platform::combine::Void> objectWillChange(const HDXDeviceManager& manager);
 // "com.velmora.TNAudio.deviceChangeQueue": the setters' HAL writes run on it, in order.
 const std::shared_ptr<platform::dispatch::Queue>& deviceChangeQueue();
-
-// Told of each successful write of the default output or input (not of the
-// alert device), with the device and whether it is the input.
-using TNAudioDefaultDevicePickConsumer = std::function<void(const std::shared_ptr<HDXDevice>& device, bool isInput)>;
-void setDefaultDevicePickConsumer(TNAudioDefaultDevicePickConsumer consumer);
 
 // Primes the table and refreshes it whenever the library's default devices
 // change, at each wake and when this login session becomes the active one

@@ -154,15 +154,14 @@ TEST(SystemDevices, TheDefaultDeviceWritesReachTheHALInOrderAndReturnItsStatus)
         std::vector<AudioObjectPropertySelector> failing;
         std::vector<std::pair<AudioObjectPropertySelector, OSStatus>> writes;
         OSStatus result;
-        bool picked;
     };
     const Row rows[] = {
-        {"the output", setDefaultOutputDevice, false, false, {}, {{dOut, 0}}, 0, true},
-        {"the output with alerts following it", setDefaultOutputDevice, false, true, {}, {{sOut, 0}, {dOut, 0}}, 0, true},
-        {"the output when the alert write fails", setDefaultOutputDevice, false, true, {sOut}, {{sOut, kRefused}, {dOut, 0}}, 0, true},
-        {"the output when its write fails", setDefaultOutputDevice, false, true, {dOut}, {{sOut, 0}, {dOut, kRefused}}, kRefused, false},
-        {"the input", setDefaultInputDevice, true, false, {}, {{dIn, 0}}, 0, true},
-        {"the alert device", setDefaultSystemOutputDevice, false, false, {}, {{sOut, 0}}, 0, false},
+        {"the output", setDefaultOutputDevice, false, false, {}, {{dOut, 0}}, 0},
+        {"the output with alerts following it", setDefaultOutputDevice, false, true, {}, {{sOut, 0}, {dOut, 0}}, 0},
+        {"the output when the alert write fails", setDefaultOutputDevice, false, true, {sOut}, {{sOut, kRefused}, {dOut, 0}}, 0},
+        {"the output when its write fails", setDefaultOutputDevice, false, true, {dOut}, {{sOut, 0}, {dOut, kRefused}}, kRefused},
+        {"the input", setDefaultInputDevice, true, false, {}, {{dIn, 0}}, 0},
+        {"the alert device", setDefaultSystemOutputDevice, false, false, {}, {{sOut, 0}}, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -174,15 +173,12 @@ TEST(SystemDevices, TheDefaultDeviceWritesReachTheHALInOrderAndReturnItsStatus)
             if (call.call == HALCall::SetData && call.objectID == kAudioObjectSystemObject)
                 writes.emplace_back(call.address.mSelector, call.status);
         });
-        std::vector<std::pair<Device, bool>> picks;
-        setDefaultDevicePickConsumer([&](const Device& picked, bool isInput) { picks.emplace_back(picked, isInput); });
         for (AudioObjectPropertySelector selector : row.failing)
             test.hal->injectStatus(kAudioObjectSystemObject, selector, HALCall::SetData, kRefused);
 
         EXPECT_EQ(row.write(*test.manager, device), row.result);
         test.hal->setCallObserver(nullptr);
         EXPECT_EQ(writes, row.writes);
-        EXPECT_EQ(picks, row.picked ? (std::vector<std::pair<Device, bool>>{{device, row.input}}) : (std::vector<std::pair<Device, bool>>{}));
         auto lines = test.debugLines();
         EXPECT_NE(std::find(lines.begin(), lines.end(), "setting default device " + device->description()), lines.end());
         if (row.result != 0) {

@@ -46,7 +46,6 @@ public:
     {
         tracking.cancel();
         setSystemOutputResolver(nullptr);
-        setDefaultDevicePickConsumer(nullptr);
         world.runUntilIdle();
         TNAudioEngineLink::install({});
         platform::system::SystemRoot::setCurrent(std::nullopt);
