@@ -1,9 +1,13 @@
 // TNAudioMeter+Decision: which devices a meter would meter, which it meters now, and what it follows on them.
 #include "TNAudioMeter.h"
 
-#include "TNAudioMeterDevices.h"
 #include "TNAudioMeterManager.h"
 
+#include "HDXDevice+TNAudioActivity.h"
+#include "HDXDevice+TNAudioClassification.h"
+#include "HDXDevice+TNAudioPlaceholder.h"
+#include "HDXDeviceManager+TNAudioDeviceSets.h"
+#include "HDXDeviceManager+TNAudioSystemDevices.h"
 #include "TNAudio.h"
 #include "TNAudioKnownBundleIDs.h"
 
@@ -17,21 +21,36 @@
 #include <algorithm>
 #include <iterator>
 
+namespace {
+
+// The current system device of the device's direction; an output also when
+// it resolves as the current output does.
+bool isCurrentSystemDevice(const std::shared_ptr<HDXDevice>& device)
+{
+    auto& manager = *HDXDeviceManager::sharedDeviceManager();
+    if (device->isInput())
+        return device == currentSystemInput(manager);
+    auto current = currentSystemOutput(manager);
+    return device == current || device == resolved(current) || resolved(device) == resolved(current);
+}
+
+} // namespace
+
 HDXDeviceSet TNAudioMeter::computeMeteredDevices() const
 {
     HDXDeviceSet roles;
     for (const auto& device : m_config.devices) {
-        if (auto real = TNAudioMeterDevices::resolved(device))
+        if (auto real = resolved(device))
             roles.insert(real);
     }
-    auto noRedirect = TNAudioMeterDevices::noRedirectDevice();
+    auto noRedirect = noRedirectDevice();
     if (noRedirect && m_config.devices.contains(noRedirect)) {
-        for (const auto& output : TNAudioMeterDevices::connectedOutputDevices(*HDXDeviceManager::sharedDeviceManager()))
+        for (const auto& output : connectedOutputDevices(*HDXDeviceManager::sharedDeviceManager()))
             roles.insert(output);
     }
     HDXDeviceSet metered;
     for (const auto& device : roles) {
-        if (auto preferred = TNAudioMeterDevices::preferredMeterDevice(device))
+        if (auto preferred = preferredMeterDevice(device))
             metered.insert(preferred);
     }
     return metered;
@@ -43,8 +62,8 @@ bool TNAudioMeter::isPassiveOn(const std::shared_ptr<HDXDevice>& device) const
     case TNMeterActivationStrategy::passive:
         return true;
     case TNMeterActivationStrategy::alwaysActive: {
-        auto real = TNAudioMeterDevices::resolved(device);
-        return real && TNAudioMeterDevices::requiresPassiveMetering(*real);
+        auto real = resolved(device);
+        return real && requiresPassiveMetering(*real);
     }
     case TNMeterActivationStrategy::disabled:
     case TNMeterActivationStrategy::enforcedActive:
@@ -80,22 +99,21 @@ HDXDeviceSet TNAudioMeter::computeResolvedDevices() const
     HDXDeviceSet result = computeMeteredDevices();
     if (m_config.devices.size() == 1) {
         const auto& only = *m_config.devices.begin();
-        auto effects = TNAudioMeterDevices::virtualEffectsDevice();
-        if ((effects && only == effects)
-            || only == TNAudioMeterDevices::currentSystemDevice(TNAudioMeterDevices::SystemDevice::Output))
+        auto effects = virtualEffectsDevice();
+        if ((effects && only == effects) || only == currentSystemOutput(*HDXDeviceManager::sharedDeviceManager()))
             return result;
     }
     for (auto it = result.begin(); it != result.end();) {
         const auto& device = *it;
         bool keep;
-        if (isPassiveOn(device) && TNAudioMeterDevices::activeProcessesWithoutExempt(*device).empty()) {
+        if (isPassiveOn(device) && activeProcessesWithoutExempt(*device).empty()) {
             // An idle device is metered passively only beside a meter that keeps it metered.
             const auto others = TNAudioMeterManager::shared()->meters(device);
             keep = std::any_of(others.begin(), others.end(), [&](const auto& other) {
                 return isEffectivelyAlwaysActive(other->config().activationStrategy, device);
             });
         } else {
-            keep = TNAudioMeterDevices::isDefaultTN(device) || device->isInput() || TNAudioMeterDevices::isActive(device);
+            keep = isCurrentSystemDevice(device) || device->isInput() || isActive(device);
         }
         it = keep ? std::next(it) : result.erase(it);
     }
@@ -128,7 +146,7 @@ HDXDeviceSet TNAudioMeter::refreshDeviceSubscriptions()
         if (subscriptions.size() > 2)
             continue;
         subscribeToKey(device, "channelCount", subscriptions);
-        subscribeToKey(device, TNAudioMeterDevices::kPreferredSourceDeviceKey, subscriptions);
+        subscribeToKey(device, "preferredSourceDevice", subscriptions);
     }
     publish(m_meteredDevices, candidates);
     publish(m_resolvedDevices, metered);

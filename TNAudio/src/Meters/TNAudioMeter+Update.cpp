@@ -3,8 +3,9 @@
 
 #include "HDXSource+TNAudioMerge.h"
 #include "TNAudioMeterDaemon.h"
-#include "TNAudioMeterDevices.h"
 
+#include "HDXDevice+TNAudioPlaceholder.h"
+#include "HDXDevice+TNAudioReference.h"
 #include "TNAudio.h"
 #include "TNAudioDebugLog.h"
 #include "TNAudioTahoeSampleRate.h"
@@ -86,10 +87,10 @@ std::vector<HDXSource> TNAudioMeter::sourcesForDevices(const HDXDeviceSet& devic
 
     std::vector<HDXSource> sources;
     for (const auto& device : inUIDOrder(devices)) {
-        if (TNAudioMeterDevices::isDummyDevice(*device))
+        if (isDummyDevice(*device))
             continue;
         HDXSource source;
-        source.setDeviceReference(TNAudioMeterDevices::referenceOnDemand(*device, m_config.onDemand));
+        source.setDeviceReference(HDXReference(*device, m_config.onDemand));
         source.setProcessReferences(&processReferences);
         source.setExclusive(m_config.isExclusive);
         source.setChannelMappings(channelMappings(*device, laidOutAsTheDeviceIs));

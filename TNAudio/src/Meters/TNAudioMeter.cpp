@@ -2,7 +2,8 @@
 #include "TNAudioMeter.h"
 
 #include "TNAudioMeterDaemon.h"
-#include "TNAudioMeterDevices.h"
+#include "HDXDevice+TNAudioPlaceholder.h"
+#include "HDXDeviceManager+TNAudioSystemDevices.h"
 #include "TNAudioRunningConferencing.h"
 
 #include "TNAudio.h"
@@ -28,6 +29,31 @@ namespace {
 
 constexpr auto kPipelineDebounce = 100ms;
 constexpr auto kScheduleDelay = 200ms;
+
+std::shared_ptr<HDXDevice> currentSystemDevice(HDXDeviceManager& manager, TNAudioSystemDeviceType kind)
+{
+    switch (kind) {
+    case TNAudioSystemDeviceType::output:
+        return currentSystemOutput(manager);
+    case TNAudioSystemDeviceType::input:
+        return currentSystemInput(manager);
+    case TNAudioSystemDeviceType::effects:
+        return currentSystemEffects(manager);
+    }
+    return nullptr;
+}
+
+// The tracked system device of `kind` after each change the manager announces.
+Publisher<std::shared_ptr<HDXDevice>> currentSystemDevicePublisher(
+    const std::shared_ptr<HDXDeviceManager>& manager, TNAudioSystemDeviceType kind)
+{
+    const std::string key = kind == TNAudioSystemDeviceType::output ? "currentSystemOutput"
+        : kind == TNAudioSystemDeviceType::input                    ? "currentSystemInput"
+                                                                    : "currentSystemEffects";
+    // The announcements carry no value of their own: each is read back.
+    return platform::combine::keyValuePublisher(manager, key).map(
+        [manager, kind](const AnyValue&) { return currentSystemDevice(*manager, kind); });
+}
 
 std::string describeDevices(const HDXDeviceSet& devices)
 {
@@ -116,22 +142,21 @@ void TNAudioMeter::subscribeToKey(const std::shared_ptr<platform::observation::O
 void TNAudioMeter::subscribe()
 {
     for (const auto& device : m_config.devices) {
-        if (auto real = TNAudioMeterDevices::resolved(device))
+        if (auto real = resolved(device))
             subscribeToKey(real, "activeProcesses", m_fixedCancellable);
     }
     publish(m_disabled, m_config.activationStrategy == TNMeterActivationStrategy::disabled);
 
     auto manager = HDXDeviceManager::sharedDeviceManager();
     subscribeToKey(manager, "connectedDevices", m_fixedCancellable);
-    using TNAudioMeterDevices::SystemDevice;
-    const std::pair<TNAudioMeterDevices::DevicePtr, SystemDevice> followed[] = {
-        {TNAudioMeterDevices::virtualEffectsDevice(), SystemDevice::Effects},
-        {TNAudioMeterDevices::virtualDefaultOutput(), SystemDevice::Output},
-        {TNAudioMeterDevices::virtualDefaultInput(), SystemDevice::Input},
+    const std::pair<std::shared_ptr<HDXDevice>, TNAudioSystemDeviceType> followed[] = {
+        {virtualEffectsDevice(), TNAudioSystemDeviceType::effects},
+        {virtualDefaultOutput(), TNAudioSystemDeviceType::output},
+        {virtualDefaultInput(), TNAudioSystemDeviceType::input},
     };
     for (const auto& [placeholder, kind] : followed) {
         if (placeholder && m_config.devices.contains(placeholder))
-            subscribeToKey(manager, TNAudioMeterDevices::currentSystemDeviceKey(kind), m_fixedCancellable);
+            throughChangePipeline(currentSystemDevicePublisher(manager, kind)).store(m_fixedCancellable);
     }
     const auto& engine = TNAudio::shared();
     subscribeToKey(engine, "metersEnabled", m_fixedCancellable);
@@ -239,7 +264,7 @@ bool TNAudioMeter::drawDisabled() const
         break;
     }
     for (const auto& device : m_resolvedDevices.get()) {
-        if (device->isInput() && !TNAudioMeterDevices::isActive(device))
+        if (device->isInput() && !isActive(device))
             return true;
     }
     return false;

@@ -1,7 +1,8 @@
 // TNAudioMeterConfig: the memberwise initialiser and the alert-sound configuration.
 #include "TNAudioMeterConfig.h"
 
-#include "TNAudioMeterDevices.h"
+#include "HDXDevice+TNAudioPlaceholder.h"
+#include "HDXProcessReferenceWith.h"
 
 #include "HDXMeterConfig.h"
 
@@ -18,9 +19,9 @@ TNAudioMeterConfig::TNAudioMeterConfig(std::optional<std::string> variety, HDXDe
 TNAudioMeterConfig TNAudioMeterConfig::systemSoundEffects()
 {
     HDXDeviceSet devices;
-    if (auto effects = TNAudioMeterDevices::virtualEffectsDevice())
+    if (auto effects = virtualEffectsDevice())
         devices.insert(effects);
     return TNAudioMeterConfig(std::string(HDXMeterVarietySystem), std::move(devices),
-        {TNAudioMeterDevices::processReference(std::nullopt, std::string("systemsoundserverd"), true)}, false,
+        {HDXProcessReferenceWith(std::nullopt, std::string("systemsoundserverd"), true)}, false,
         TNMeterActivationStrategy::alwaysActive);
 }

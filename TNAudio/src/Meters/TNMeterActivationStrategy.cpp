@@ -1,7 +1,8 @@
 // TNMeterActivationStrategy: raw values and the strategy that applies on a device.
 #include "TNMeterActivationStrategy.h"
 
-#include "TNAudioMeterDevices.h"
+#include "HDXDevice+TNAudioClassification.h"
+#include "HDXDevice+TNAudioPlaceholder.h"
 
 std::string_view rawValue(TNMeterActivationStrategy strategy)
 {
@@ -38,8 +39,8 @@ TNMeterActivationStrategy effectiveActivationStrategy(TNMeterActivationStrategy 
     case TNMeterActivationStrategy::alwaysActive:
         break;
     }
-    auto real = TNAudioMeterDevices::resolved(device);
-    return real && TNAudioMeterDevices::requiresPassiveMetering(*real) ? TNMeterActivationStrategy::passive
+    auto real = resolved(device);
+    return real && requiresPassiveMetering(*real) ? TNMeterActivationStrategy::passive
                                                                        : TNMeterActivationStrategy::alwaysActive;
 }
 

@@ -3,6 +3,7 @@
 
 #include "MeterTestWorld.h"
 
+#include "HDXDevice+TNAudioPlaceholder.h"
 #include "HDXMeterConfig.h"
 
 #include <gtest/gtest.h>
@@ -62,6 +63,7 @@ TEST(TNAudioMeterConfig, TheAlertSoundsAreMeteredOnTheEffectsPlaceholderFromTheS
     MeterTestWorld test;
     const TNAudioMeterConfig config = TNAudioMeterConfig::systemSoundEffects();
     EXPECT_EQ(config.variety, std::optional<std::string>(HDXMeterVarietySystem));
+    EXPECT_EQ(config.devices, (HDXDeviceSet {virtualEffectsDevice()}));
     ASSERT_EQ(config.processes.size(), 1u);
     EXPECT_EQ(config.processes[0].name(), std::optional<std::string>("systemsoundserverd"));
     EXPECT_EQ(config.processes[0].bundleID(), std::nullopt);

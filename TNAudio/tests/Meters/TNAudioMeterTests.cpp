@@ -4,6 +4,7 @@
 #include "MeterTestWorld.h"
 
 #include "HDXChannelMapping.h"
+#include "HDXDevice+TNAudioPlaceholder.h"
 #include "HDXMeteredLevel.h"
 #include "MWAppController.h"
 #include "MWDebugCenter.h"
@@ -142,15 +143,13 @@ TEST_F(OneMeter, ProcessListsHoldBackOnlyMetersThatAreNotExclusive)
     }
 }
 
+// A meter of the default output's role follows the system's switch with the same daemon meter.
 TEST_F(OneMeter, ANewSystemOutputIsMergedIntoTheSameDaemonMeter)
 {
-    makeMeter({test.device("Speakers"), test.device("Headphones")}, {}, true, Strategy::alwaysActive);
+    makeMeter({virtualDefaultOutput()}, {}, true, Strategy::alwaysActive);
     ASSERT_TRUE(meter->active());
     const std::string uid = daemonUID();
     test.hal->setDefaultDevice(platform::coreaudio::DefaultDevice::Output, test.hal->deviceForUID("Headphones"));
-    // A meter of devices (not of the output's role) hears of it with its next observed change.
-    test.world.runUntilIdle();
-    meter->scheduleUpdate();
     test.settle();
     const auto requests = test.recorder->requests();
     ASSERT_EQ(requests.size(), 2u);
@@ -162,6 +161,38 @@ TEST_F(OneMeter, ANewSystemOutputIsMergedIntoTheSameDaemonMeter)
     // The existing source was brought up to date, not replaced.
     EXPECT_EQ(requests[1].config.sources()[0].uid(), requests[0].config.sources()[0].uid());
     EXPECT_TRUE(test.daemonHolds(uid));
+}
+
+// The alert sounds are metered on whichever device plays them, with no wait
+// for activity or for the sound server to play.
+TEST_F(OneMeter, TheAlertSoundMeterFollowsTheEffectsDeviceWithoutWaitingForActivity)
+{
+    meter = TNAudioMeterManager::shared()->createMeter(TNAudioMeterConfig::systemSoundEffects());
+    test.settle();
+    ASSERT_TRUE(meter->active());
+    test.hal->setDefaultDevice(platform::coreaudio::DefaultDevice::SoundEffects, test.hal->deviceForUID("Headphones"));
+    test.settle();
+    const auto requests = test.recorder->requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].kind, "create");
+    EXPECT_EQ(requests[0].config.variety(), HDXMeterVarietySystem);
+    EXPECT_EQ(sourceDevices(requests[0]), (std::vector<std::string> {"Speakers"}));
+    EXPECT_EQ(requests[0].config.sources()[0].processReferences(),
+        (std::vector<std::string> {TNAudioMeterConfig::systemSoundEffects().processes[0].string()}));
+    EXPECT_EQ(requests[1].kind, "update");
+    EXPECT_EQ(sourceDevices(requests[1]), (std::vector<std::string> {"Headphones"}));
+}
+
+// No redirect stands for every connected output; of those only the system
+// output is metered while nothing plays elsewhere.
+TEST_F(OneMeter, NoRedirectOffersEveryConnectedOutput)
+{
+    makeMeter({noRedirectDevice()}, {}, true, Strategy::enforcedActive);
+    std::set<std::string> candidates;
+    for (const auto& device : meter->meteredDevices())
+        candidates.insert(device->deviceUID().value_or(""));
+    EXPECT_EQ(candidates, (std::set<std::string> {"Speakers", "Surround", "Headphones", "Spare1", "Spare2"}));
+    EXPECT_EQ(meter->resolvedDevices(), (HDXDeviceSet {test.device("Speakers")}));
 }
 
 TEST_F(OneMeter, SwitchesOffDeleteTheDaemonMeterAtTheNextUpdateWithOneAnnouncement)

@@ -3,6 +3,8 @@
 
 #include "MeterTestWorld.h"
 
+#include "HDXDevice+TNAudioPlaceholder.h"
+
 #include <gtest/gtest.h>
 
 using meter_test::MeterTestWorld;
@@ -64,5 +66,22 @@ TEST(TNMeterActivationStrategy, AlwaysActiveIsPassiveOnlyOnInputsThatMustBeMeter
         ASSERT_TRUE(device);
         EXPECT_EQ(effectiveActivationStrategy(row.strategy, device), row.effective);
         EXPECT_EQ(isEffectivelyAlwaysActive(row.strategy, device), row.effective == Strategy::alwaysActive);
+    }
+}
+
+TEST(TNMeterActivationStrategy, ThePlaceholderOfTheDefaultInputIsJudgedByTheInputBehindIt)
+{
+    MeterTestWorld test;
+    struct Row {
+        const char* input;
+        Strategy effective;
+    };
+    const Row rows[] = {{"HeadsetMic", Strategy::passive}, {"Mic", Strategy::alwaysActive}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.input);
+        test.hal->setDefaultDevice(platform::coreaudio::DefaultDevice::Input, test.hal->deviceForUID(row.input));
+        test.world.runUntilIdle();
+        EXPECT_EQ(effectiveActivationStrategy(Strategy::alwaysActive, virtualDefaultInput()), row.effective);
+        EXPECT_EQ(effectiveActivationStrategy(Strategy::enforcedActive, virtualDefaultInput()), Strategy::alwaysActive);
     }
 }
