@@ -47,6 +47,7 @@ void registerKeys()
         setterOf<std::vector<UInt32>>(&setActiveSubdevices), {}});
     HDXDevice::addExtensionKey("activeProcessesWithoutExempt",
         {[](const DevicePtr& device) { return AnyValue(activeProcessesWithoutExempt(*device)); }, nullptr, {}});
+    HDXDevice::addExtensionKey("isDefaultTN", {[](const DevicePtr& device) { return AnyValue(isDefaultTN(device)); }, nullptr, {}});
     HDXDevice::addExtensionKey("isActiveNonExempt", {[](const DevicePtr& device) { return AnyValue(isActiveNonExempt(*device)); }, nullptr, {}});
     HDXDevice::addExtensionKey("subdevices", {[](const DevicePtr& device) { return AnyValue(subdevices(*device)); }, nullptr,
         {"aggregateDescription"}});

@@ -1,6 +1,7 @@
 // TNAudio: the engine-wide settings: the sample rate and frame counts, switches, the driver-removal watch, exclusions.
 #include "TNAudio.h"
 
+#include "HDXDevice+TNAudioActivity.h"
 #include "HDXDevice+TNAudioKeys.h"
 #include "HDXDevice+TNAudioPlaceholder.h"
 #include "HDXProcessReferenceWith.h"
@@ -95,6 +96,7 @@ void TNAudio::start()
 
     installEngineLink();
     m_cancellable.push_back(std::make_shared<platform::combine::AnyCancellable>(startSystemDeviceTracking(*manager)));
+    followDeviceActivity(*manager);
     followSystemOutput();
 
     std::weak_ptr<TNAudio> weak = weak_from_this();
@@ -142,6 +144,19 @@ void TNAudio::installEngineLink()
                 self->temporarilyEnforceOnDemandTaps(timeout, std::move(complete));
         },
     });
+}
+
+void TNAudio::followDeviceActivity(HDXDeviceManager& manager)
+{
+    // Used on the device-change queue only; each block there keeps it.
+    auto observers = std::make_shared<TNAudioActivityObservers>();
+    m_cancellable.push_back(manager.observe("connectedDevices", Observable::Initial | Observable::New,
+        [observers](const Observable::Change& change) {
+            const auto* devices = change.newValue.get<HDXDeviceSet>();
+            if (!devices)
+                return;
+            deviceChangeQueue()->async([observers, devices = *devices] { updateActivityObservers(devices, *observers); });
+        }));
 }
 
 void TNAudio::followSystemOutput()

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+class HDXDeviceManager;
 class TNAudioDaemon;
 
 namespace platform::dispatch {
@@ -129,6 +130,8 @@ private:
     void registerKeys();
     // Makes this engine the one the device extensions ask for the session state and on-demand taps.
     void installEngineLink();
+    // Keeps activity observers on every connected device, updated on the device-change queue.
+    void followDeviceActivity(HDXDeviceManager& manager);
     void followSystemOutput();
     void adoptRate(double rate);
     void sessionDidChange();

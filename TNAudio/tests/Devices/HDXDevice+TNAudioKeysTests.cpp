@@ -1,38 +1,23 @@
 // Tests of the engine's device members reached by name.
 #include "HDXDevice+TNAudioKeys.h"
 
-#include "frmks/HDX/tests/Devices/DeviceTestWorld.h"
+#include "AggregateWorld.h"
 #include "HDXDevice+TNAudioHardwareProperties.h"
 #include "HDXDevice+TNAudioOverrides.h"
 
-#include "platform/CoreAudio/HALPropertyStore.h"
-#include "platform/Foundation/JSON.h"
-
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using devices_test::DeviceTestWorld;
 using platform::observation::AnyValue;
 using platform::observation::Observable;
 
-namespace {
-
-const char* kAggregateWorld = R"({
-  "devices": [
-    {"uid": "A", "name": "A", "output": {"streams": [{"channels": 2}]}},
-    {"uid": "B", "name": "B", "output": {"streams": [{"channels": 2}]}},
-    {"uid": "AB", "name": "AB", "transport": "grup", "output": {"streams": [{"channels": 4}]},
-     "aggregate": {"subDevices": ["A", "B"], "main": "A", "composition": {"subdevices": [
-        {"uid": "A", "channels-in": 0, "channels-out": 2}, {"uid": "B", "channels-in": 0, "channels-out": 2}]}}}
-  ],
-  "defaults": {"output": "A", "soundEffects": "A"}
-})";
-
-} // namespace
 
 TEST(DeviceKeys, MembersReadAndWriteByName)
 {
     TNAudioRegisterDeviceKeys();
-    DeviceTestWorld world(kAggregateWorld);
+    DeviceTestWorld world(devices_test::kAggregateWorld);
     auto a = world.device("A", false);
     auto aggregate = world.device("AB", false);
 
@@ -58,18 +43,14 @@ TEST(DeviceKeys, MembersReadAndWriteByName)
 TEST(DeviceKeys, AggregateViewsAreAnnouncedWithTheAggregateDescription)
 {
     TNAudioRegisterDeviceKeys();
-    DeviceTestWorld world(kAggregateWorld);
+    DeviceTestWorld world(devices_test::kAggregateWorld);
     auto aggregate = world.device("AB", false);
     std::vector<std::string> seen;
     auto subdevices = aggregate->observe("subdevices", Observable::New, [&](const Observable::Change& change) { seen.push_back(change.key); });
     auto composition = aggregate->observe("aggregateComposition", Observable::New,
         [&](const Observable::Change& change) { seen.push_back(change.key); });
 
-    auto changed = platform::foundation::JSON::read(R"({"name": "Renamed", "subdevices": [
-        {"uid": "B", "channels-in": 0, "channels-out": 2}, {"uid": "A", "channels-in": 0, "channels-out": 2}]})");
-    ASSERT_TRUE(changed);
-    world.hal->setProperty(world.id("AB"), {kFourCC("acom"), kAudioObjectPropertyScopeGlobal, 0},
-        platform::coreaudio::HALPropertyStore::object(changed.value(), true));
+    devices_test::recompose(world, "Renamed", "B", "A");
     world.world.runUntilIdle();
     std::sort(seen.begin(), seen.end());
     EXPECT_EQ(seen, (std::vector<std::string> {"aggregateComposition", "subdevices"}));
