@@ -1,7 +1,9 @@
-// TNAudioMutingDeviceRoles: the installed tests under one lock.
+// TNAudioMutingDeviceRoles: the device activity's own tests, or those a test installs, under one lock.
 #include "TNAudioMutingDeviceRoles.h"
 
 #include <mutex>
+
+#include "HDXDevice+TNAudioActivity.h"
 
 namespace {
 
@@ -13,7 +15,8 @@ struct Roles {
 
 Roles& roles()
 {
-    static auto* installed = new Roles; // never destroyed: muting tasks may ask at exit
+    // Never destroyed: muting tasks may ask at exit.
+    static auto* installed = new Roles{{}, isTheDefault, changeMayInterrupt};
     return *installed;
 }
 
@@ -27,13 +30,24 @@ bool ask(TNAudioMutingDeviceRoles::Test Roles::*test, const HDXDevice& device)
     return copy && copy(device);
 }
 
+bool isTheDefault(const HDXDevice& device)
+{
+    // The roles are asked about devices the muter holds strongly.
+    return isDefaultTN(std::const_pointer_cast<HDXDevice>(device.shared_from_this()));
+}
+
+bool changeMayInterrupt(const HDXDevice& device)
+{
+    return changeAffectsPlayback(device);
+}
+
 } // namespace
 
 void TNAudioMutingDeviceRoles::install(Test isDefault, Test changeAffectsPlayback)
 {
     std::lock_guard guard(roles().lock);
-    roles().isDefault = std::move(isDefault);
-    roles().changeAffectsPlayback = std::move(changeAffectsPlayback);
+    roles().isDefault = isDefault ? std::move(isDefault) : Test(isTheDefault);
+    roles().changeAffectsPlayback = changeAffectsPlayback ? std::move(changeAffectsPlayback) : Test(changeMayInterrupt);
 }
 
 bool TNAudioMutingDeviceRoles::isDefault(const HDXDevice& device)

@@ -1,10 +1,10 @@
-// TNAudioMutingDeviceRoles: the two device tests the muting hooks read, installed by whoever owns the device's activity and roles.
+// TNAudioMutingDeviceRoles: the two device tests the muting hooks read: the device activity's, or a test's.
 #pragma once
 
 // The muting hooks need to know whether a device is the current default of
-// its direction and whether changing it affects what plays. Those tests
-// belong with the device's activity; until they are installed both answer
-// false, so no muting starts and a muting tap keeps the application variety.
+// its direction and whether changing it affects what plays. By default the
+// device activity answers (`isDefaultTN`, `changeAffectsPlayback`); tests
+// install answers of their own to drive the muter without a whole engine.
 // Any thread.
 
 #include <functional>
@@ -15,7 +15,7 @@ class TNAudioMutingDeviceRoles {
 public:
     using Test = std::function<bool(const HDXDevice&)>;
 
-    // Replaces both tests; null resets one to false.
+    // Replaces both tests; null puts the device activity's back.
     static void install(Test isDefault, Test changeAffectsPlayback);
 
     static bool isDefault(const HDXDevice& device);
