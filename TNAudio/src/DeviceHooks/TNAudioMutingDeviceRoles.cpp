@@ -7,6 +7,17 @@
 
 namespace {
 
+bool isTheDefault(const HDXDevice& device)
+{
+    // The roles are asked about devices the muter holds strongly.
+    return isDefaultTN(std::const_pointer_cast<HDXDevice>(device.shared_from_this()));
+}
+
+bool changeMayInterrupt(const HDXDevice& device)
+{
+    return changeAffectsPlayback(device);
+}
+
 struct Roles {
     std::mutex lock;
     TNAudioMutingDeviceRoles::Test isDefault;             // Guarded by lock.
@@ -30,16 +41,6 @@ bool ask(TNAudioMutingDeviceRoles::Test Roles::*test, const HDXDevice& device)
     return copy && copy(device);
 }
 
-bool isTheDefault(const HDXDevice& device)
-{
-    // The roles are asked about devices the muter holds strongly.
-    return isDefaultTN(std::const_pointer_cast<HDXDevice>(device.shared_from_this()));
-}
-
-bool changeMayInterrupt(const HDXDevice& device)
-{
-    return changeAffectsPlayback(device);
-}
 
 } // namespace
 
