@@ -164,10 +164,8 @@ void writeEntry(ZLLogEntry& entry)
     if (entry.multiLine && !text.empty() && text.back() == '\n')
         text.pop_back();
     std::string record = (entry.headerDisabled ? std::string() : header) + text + "\n";
-    if (ZLLogCapture* capture = g_ZLLogCapture.load()) {
-        capture->add(entry.headerDisabled ? -1 : entry.level, text + "\n", record);
+    if (g_ZLLogCapture.load() && ZLLogCapture::deliver(entry.headerDisabled ? -1 : entry.level, text + "\n", record))
         return;
-    }
     Facility& state = facility();
     if (state.writerRunning)
         queueLine(std::move(record));

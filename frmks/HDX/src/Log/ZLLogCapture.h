@@ -33,7 +33,10 @@ public:
     bool contains(std::string_view fragment) const;
     void clear();
 
-    // Called by the logging facility.
+    // Called by the logging facility, on the logging thread: hands the record to
+    // the capture that exists, if any, and says whether there was one. A capture
+    // being destroyed meanwhile waits until the record is in.
+    static bool deliver(int32_t level, std::string_view text, std::string_view record);
     void add(int32_t level, std::string_view text, std::string_view record);
 
 private:
