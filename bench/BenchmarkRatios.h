@@ -90,6 +90,20 @@ private:
     std::map<std::string, double> m_seconds;
 };
 
+// Measures every run against BM_memcpy with the same arguments
+// ("BM_scale/1024" against "BM_memcpy/1024"): the speed of moving the bytes
+// the run touches. A run without arguments has no such reference.
+inline ReferenceOf memcpyOfTheSameSize()
+{
+    return [](const std::string& run) -> Reference {
+        const std::string reference = "BM_memcpy";
+        const size_t arguments = run.find('/');
+        if (run.starts_with(reference) || arguments == std::string::npos)
+            return {};
+        return {reference + run.substr(arguments), "memcpy"};
+    };
+}
+
 // The main() of a benchmark program: Google Benchmark's flags, every
 // registered benchmark in registration order, and the ratios beside them.
 inline int runWithRatios(int argc, char** argv, ReferenceOf referenceOf, RatioClock clock)

@@ -94,10 +94,5 @@ BENCHMARK(BM_Read)->Arg(512)->Arg(4096);
 
 int main(int argc, char** argv)
 {
-    return tonara::bench::runWithRatios(argc, argv, [](const std::string& run) -> tonara::bench::Reference {
-        const std::string reference = "BM_memcpy";
-        if (run.starts_with(reference))
-            return {};
-        return {reference + run.substr(run.find('/')), "memcpy"};
-    }, tonara::bench::RatioClock::Cpu);
+    return tonara::bench::runWithRatios(argc, argv, tonara::bench::memcpyOfTheSameSize(), tonara::bench::RatioClock::Cpu);
 }
