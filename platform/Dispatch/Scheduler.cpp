@@ -7,7 +7,12 @@
 #include <thread>
 #include <utility>
 
+#include <cerrno>
+#include <ctime>
+
+#include <linux/futex.h>
 #include <pthread.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "platform/Foundation/Check.h"
@@ -15,14 +20,6 @@
 namespace platform::dispatch {
 
 namespace {
-
-// Real waits happen here and nowhere else: the real monotonic clock is
-// steady_clock on Linux, so a real deadline converts without arithmetic.
-std::chrono::steady_clock::time_point toSteady(TimePoint deadline)
-{
-    return std::chrono::steady_clock::time_point(
-        std::chrono::duration_cast<std::chrono::steady_clock::duration>(deadline.time_since_epoch()));
-}
 
 const char* qosName(QoS qos)
 {
@@ -61,45 +58,115 @@ void Scheduler::markInactive()
     }
 }
 
+namespace {
+
+// A thread's parking word. Empty: running, no wake-up pending. Notified: a
+// wake-up waits to be taken. Parked: blocked, counted idle. Waking: a waker
+// has claimed the parked thread and is counting it active; Notified follows
+// at once. Every waker's change is a read-modify-write, so a thread that
+// takes a wake-up sees what each of its wakers wrote before waking it.
+enum ParkState : uint32_t { Empty, Notified, Parked, Waking };
+
+uint32_t* futexWord(std::atomic<uint32_t>& state)
+{
+    static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) && std::atomic<uint32_t>::is_always_lock_free);
+    return reinterpret_cast<uint32_t*>(&state);
+}
+
+// Blocks while `state` holds `expected`, until woken or the absolute
+// monotonic `deadline` (none when null); false once the deadline passed.
+bool futexWait(std::atomic<uint32_t>& state, uint32_t expected, const timespec* deadline)
+{
+    long result = syscall(SYS_futex, futexWord(state), FUTEX_WAIT_BITSET | FUTEX_PRIVATE_FLAG, expected, deadline,
+        nullptr, FUTEX_BITSET_MATCH_ANY);
+    return result == 0 || errno != ETIMEDOUT;
+}
+
+// May reach a word whose thread has already left park() and even ended: the
+// kernel only looks the address up, and a stray wake-up of whoever waits
+// there later is one every futex wait here tolerates.
+void futexWake(std::atomic<uint32_t>& state)
+{
+    syscall(SYS_futex, futexWord(state), FUTEX_WAKE | FUTEX_PRIVATE_FLAG, 1, nullptr, nullptr, 0);
+}
+
+// Real waits happen here and nowhere else: the real monotonic clock is
+// steady_clock on Linux, CLOCK_MONOTONIC, which a futex's absolute deadline
+// is on, so a real deadline converts without arithmetic.
+timespec toTimespec(TimePoint deadline)
+{
+    const auto since = deadline.time_since_epoch();
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since);
+    return timespec{static_cast<time_t>(seconds.count()),
+        static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds).count())};
+}
+
+} // namespace
+
 bool Scheduler::park(ThreadRecord& thread, TimePoint realDeadline, const char* what)
 {
-    std::unique_lock lock(thread.m_mutex);
-    if (thread.m_token) {
-        thread.m_token = false;
+    std::atomic<uint32_t>& state = thread.m_parkState;
+    uint32_t expected = Notified;
+    if (state.compare_exchange_strong(expected, Empty, std::memory_order_acq_rel))
+        return true;
+    thread.m_waitingOn.store(what, std::memory_order_relaxed);
+    expected = Empty;
+    if (!state.compare_exchange_strong(expected, Parked, std::memory_order_acq_rel)) {
+        // Woken between the two looks; only a waker moves Empty, to Notified.
+        state.exchange(Empty, std::memory_order_acq_rel);
+        thread.m_waitingOn.store(nullptr, std::memory_order_relaxed);
         return true;
     }
-    thread.m_parked = true;
-    thread.m_waitingOn = what;
     if (thread.managed)
         markInactive();
-    while (!thread.m_token) {
-        if (realDeadline == kDistantFuture)
-            thread.m_wake.wait(lock);
-        else if (thread.m_wake.wait_until(lock, toSteady(realDeadline)) == std::cv_status::timeout)
+    const timespec deadline = toTimespec(realDeadline);
+    const timespec* until = realDeadline == kDistantFuture ? nullptr : &deadline;
+    bool timedOut = false;
+    bool woken = true;
+    for (;;) {
+        uint32_t now = state.load(std::memory_order_acquire);
+        if (now == Notified) {
+            state.exchange(Empty, std::memory_order_acq_rel);
             break;
+        }
+        if (now == Parked && timedOut) {
+            // Nobody claimed us, so nobody counts us active again: we do.
+            if (state.compare_exchange_strong(now, Empty, std::memory_order_acq_rel)) {
+                if (thread.managed)
+                    markActive();
+                woken = false;
+                break;
+            }
+            continue;
+        }
+        // While Waking the waker is between two instructions: no deadline then.
+        timedOut = !futexWait(state, now, now == Parked ? until : nullptr) && now == Parked;
     }
-    bool woken = thread.m_token;
-    thread.m_token = false;
-    thread.m_waitingOn = nullptr;
-    if (thread.m_parked) {
-        // Timed out: nobody counted us active again, so we do.
-        thread.m_parked = false;
-        if (thread.managed)
-            markActive();
-    }
+    thread.m_waitingOn.store(nullptr, std::memory_order_relaxed);
     return woken;
 }
 
 void Scheduler::unpark(ThreadRecord& thread)
 {
-    std::lock_guard lock(thread.m_mutex);
-    thread.m_token = true;
-    if (thread.m_parked) {
-        thread.m_parked = false;
-        if (thread.managed)
-            markActive();
+    std::atomic<uint32_t>& state = thread.m_parkState;
+    uint32_t now = state.load(std::memory_order_relaxed);
+    for (;;) {
+        if (now == Parked) {
+            if (!state.compare_exchange_weak(now, Waking, std::memory_order_acq_rel))
+                continue;
+            // Counted active before it can run, so quiescence is never seen in between.
+            if (thread.managed)
+                markActive();
+            state.exchange(Notified, std::memory_order_acq_rel);
+            futexWake(state);
+            return;
+        }
+        // Notified stays Notified and Waking becomes it at once; the exchange
+        // still joins our writes to what the woken thread will see.
+        const uint32_t next = now == Waking ? Waking : Notified;
+        if (state.compare_exchange_weak(now, next, std::memory_order_acq_rel))
+            return;
     }
-    thread.m_wake.notify_one();
 }
 
 TimerHandle Scheduler::schedule(TimePoint deadline, Work action)
@@ -159,8 +226,8 @@ void Scheduler::fireDue()
 
 bool Scheduler::takeWakeUp(ThreadRecord& thread)
 {
-    std::lock_guard lock(thread.m_mutex);
-    return std::exchange(thread.m_token, false);
+    uint32_t expected = Notified;
+    return thread.m_parkState.compare_exchange_strong(expected, Empty, std::memory_order_acq_rel);
 }
 
 void Scheduler::mainIdleStep(TimePoint limit, const char* what)
@@ -220,11 +287,13 @@ std::string Scheduler::dump()
     {
         std::lock_guard lock(m_registryMutex);
         for (ThreadRecord* record : m_threads) {
+            const uint32_t state = record->m_parkState.load(std::memory_order_acquire);
+            const bool parked = state == Parked || state == Waking;
+            const char* waitingOn = record->m_waitingOn.load(std::memory_order_relaxed);
             std::lock_guard recordLock(record->m_mutex);
             snprintf(line, sizeof line, "  thread %d \"%s\" (%s, %s)%s%s\n", record->tid, record->m_name.c_str(),
-                record->managed ? "managed" : "unmanaged", qosName(record->m_qos),
-                record->m_parked ? " waiting on " : " running",
-                record->m_parked && record->m_waitingOn ? record->m_waitingOn : "");
+                record->managed ? "managed" : "unmanaged", qosName(record->m_qos), parked ? " waiting on " : " running",
+                parked && waitingOn ? waitingOn : "");
             text += line;
         }
     }

@@ -2,7 +2,7 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <string>
 
@@ -26,12 +26,13 @@ public:
 private:
     friend class Scheduler;
     mutable std::mutex m_mutex;
-    std::condition_variable m_wake;
     std::string m_name;                 // Guarded by m_mutex.
     QoS m_qos = QoS::Default;           // Guarded by m_mutex.
-    bool m_token = false;               // Guarded by m_mutex.
-    bool m_parked = false;              // Guarded by m_mutex.
-    const char* m_waitingOn = nullptr;  // Guarded by m_mutex.
+    // The parking word, a futex: ParkState. Only the thread itself parks;
+    // any thread may wake it, without a lock, so a woken thread never finds
+    // its waker still holding something it needs.
+    std::atomic<uint32_t> m_parkState{0};
+    std::atomic<const char*> m_waitingOn{nullptr};
 };
 
 // The calling thread's record, made on first use.
