@@ -40,15 +40,31 @@ struct Monitor::Core {
         (waiter.next ? waiter.next->previous : last) = waiter.previous;
         waiter.previous = waiter.next = nullptr;
     }
-    // Takes the longest waiter off the list, done, and wakes its thread.
-    void wakeFirst()
+    // Takes the longest waiter off the list, done, and gives its thread.
+    ThreadRecord& takeFirst()
     {
         Waiter& waiter = *first;
         remove(waiter);
         waiter.done = true;
-        Scheduler::shared().unpark(*waiter.thread);
+        return *waiter.thread;
+    }
+    void wakeFirst() { Scheduler::shared().unpark(takeFirst()); }
+    void wakeFirstLater(Wakeups& wakeups)
+    {
+        if (wakeups.m_count == Wakeups::kCapacity)
+            return wakeFirst();
+        ThreadRecord& thread = takeFirst();
+        // Held while the lock is: the thread cannot leave its wait without it.
+        Scheduler::shared().holdForWake(thread);
+        wakeups.m_threads[wakeups.m_count++] = &thread;
     }
 };
+
+Monitor::Wakeups::~Wakeups()
+{
+    for (size_t index = 0; index < m_count; ++index)
+        Scheduler::shared().unparkHeld(*m_threads[index]);
+}
 
 Monitor::Monitor() : m_core(std::make_shared<Core>()) { }
 
@@ -128,6 +144,18 @@ void Monitor::notifyAll()
 {
     while (!m_core->empty())
         m_core->wakeFirst();
+}
+
+void Monitor::notifyOne(Wakeups& wakeups)
+{
+    if (!m_core->empty())
+        m_core->wakeFirstLater(wakeups);
+}
+
+void Monitor::notifyAll(Wakeups& wakeups)
+{
+    while (!m_core->empty())
+        m_core->wakeFirstLater(wakeups);
 }
 
 } // namespace platform::dispatch

@@ -15,13 +15,16 @@
 // Waits return only when notified or timed out, never spuriously; still check
 // the condition, since another thread may have taken what was announced.
 
-#include <list>
+#include <array>
+#include <cstddef>
 #include <memory>
 #include <mutex>
 
 #include "platform/Dispatch/Clock.h"
 
 namespace platform::dispatch {
+
+class ThreadRecord;
 
 class Monitor {
 public:
@@ -59,6 +62,33 @@ public:
     // The lock must be held. Wakes the longest waiter, or every waiter.
     void notifyOne();
     void notifyAll();
+
+    // Threads a notify took off the waiters, woken only when this goes away.
+    // Declared before the lock, that is once the lock is released, so a woken
+    // thread does not at once block on the lock its waker still holds:
+    //
+    //     Monitor::Wakeups wakeups;
+    //     auto lock = monitor.lock();
+    //     ...
+    //     monitor.notifyAll(wakeups);
+    //
+    // A thread taken off stays counted idle until then. It has room for a
+    // few; a notify beyond them wakes at once.
+    class Wakeups {
+    public:
+        Wakeups() = default;
+        Wakeups(const Wakeups&) = delete;
+        Wakeups& operator=(const Wakeups&) = delete;
+        ~Wakeups();
+
+    private:
+        friend class Monitor;
+        static constexpr size_t kCapacity = 4;
+        std::array<ThreadRecord*, kCapacity> m_threads{};
+        size_t m_count = 0;
+    };
+    void notifyOne(Wakeups& wakeups);
+    void notifyAll(Wakeups& wakeups);
 
 private:
     struct Waiter;

@@ -43,13 +43,14 @@ public:
 
     void submit(Work work)
     {
+        Monitor::Wakeups wakeups;
         auto lock = m_monitor.lock();
         m_tasks.push_back(std::move(work));
         if (m_idle > 0) {
             // The woken worker is no longer idle from this moment, so a second
             // submission before it runs starts or wakes another one.
             --m_idle;
-            m_monitor.notifyOne();
+            m_monitor.notifyOne(wakeups);
             return;
         }
         lock.unlock();

@@ -224,6 +224,17 @@ void Scheduler::fireDue()
     }
 }
 
+void Scheduler::holdForWake(ThreadRecord& thread)
+{
+    thread.m_heldWakes.fetch_add(1, std::memory_order_relaxed);
+}
+
+void Scheduler::unparkHeld(ThreadRecord& thread)
+{
+    unpark(thread);
+    thread.m_heldWakes.fetch_sub(1, std::memory_order_release);
+}
+
 bool Scheduler::takeWakeUp(ThreadRecord& thread)
 {
     uint32_t expected = Notified;
@@ -274,6 +285,10 @@ void Scheduler::registerThread(ThreadRecord* record)
 
 void Scheduler::unregisterThread(ThreadRecord* record)
 {
+    // A waker may still be about to give a wake-up it decided before this
+    // thread left its wait; the record goes only after that.
+    while (record->m_heldWakes.load(std::memory_order_acquire) != 0)
+        std::this_thread::yield();
     std::lock_guard lock(m_registryMutex);
     std::erase(m_threads, record);
 }

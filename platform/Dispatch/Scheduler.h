@@ -46,6 +46,11 @@ public:
     bool park(ThreadRecord& thread, TimePoint realDeadline, const char* what);
     // Wakes `thread`, or makes its next park() return at once.
     void unpark(ThreadRecord& thread);
+    // A wake-up decided under some lock and given after it is released:
+    // holdForWake() while `thread` surely lives (it waits for that lock),
+    // then unparkHeld(). A thread's record outlives every wake-up held for it.
+    void holdForWake(ThreadRecord& thread);
+    void unparkHeld(ThreadRecord& thread);
     // Consumes a wake-up left for `thread` by unpark(); true when there was one.
     bool takeWakeUp(ThreadRecord& thread);
 

@@ -5,11 +5,12 @@ namespace platform::dispatch {
 
 bool Semaphore::signal()
 {
+    Monitor::Wakeups wakeups;
     auto lock = m_monitor.lock();
     ++m_value;
     bool woke = m_waiting > 0;
     if (woke)
-        m_monitor.notifyOne();
+        m_monitor.notifyOne(wakeups);
     return woke;
 }
 

@@ -33,6 +33,7 @@ private:
     // its waker still holding something it needs.
     std::atomic<uint32_t> m_parkState{0};
     std::atomic<const char*> m_waitingOn{nullptr};
+    std::atomic<uint32_t> m_heldWakes{0}; // Wake-ups decided for this thread and not yet given.
 };
 
 // The calling thread's record, made on first use.

@@ -28,6 +28,7 @@ KernReturn LocalPort::enqueue(KernelMessage& message, bool honourLimit, Deadline
 {
     std::shared_ptr<PortSetObject> set;
     PortFeeds* wakeFeeds = nullptr;
+    dispatch::Monitor::Wakeups wakeups;
     {
         auto lock = m_monitor.lock();
         for (;;) {
@@ -39,7 +40,7 @@ KernReturn LocalPort::enqueue(KernelMessage& message, bool honourLimit, Deadline
                 return MACH_SEND_TIMED_OUT;
         }
         m_queue.push_back(std::move(message));
-        m_monitor.notifyAll();
+        m_monitor.notifyAll(wakeups);
         set = m_set.lock();
         if (m_feedWaiters > 0)
             wakeFeeds = m_feeds.get();
@@ -169,6 +170,7 @@ void LocalPort::sendRightRemoved()
 
 LocalPort::Take LocalPort::take(uint32_t capacity, ReceiveLarge large, KernelMessage* message, uint32_t* needed)
 {
+    dispatch::Monitor::Wakeups wakeups;
     std::lock_guard lock(m_monitor.mutex());
     if (m_queue.empty())
         return m_dead ? Take::Dead : Take::Empty;
@@ -181,7 +183,7 @@ LocalPort::Take LocalPort::take(uint32_t capacity, ReceiveLarge large, KernelMes
     }
     *message = std::move(first);
     m_queue.pop_front();
-    m_monitor.notifyAll();
+    m_monitor.notifyAll(wakeups);
     return need > capacity ? Take::TooLarge : Take::Message;
 }
 

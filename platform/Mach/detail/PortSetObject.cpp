@@ -55,8 +55,9 @@ std::vector<std::shared_ptr<LocalPort>> PortSetObject::members() const
 
 void PortSetObject::messageArrived()
 {
+    dispatch::Monitor::Wakeups wakeups;
     std::lock_guard lock(m_monitor.mutex());
-    m_monitor.notifyAll();
+    m_monitor.notifyAll(wakeups);
 }
 
 LocalPort::Take PortSetObject::take(uint32_t capacity, ReceiveLarge large, Deadline deadline,
