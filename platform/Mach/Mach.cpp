@@ -3,6 +3,14 @@
 
 #include "platform/Mach/detail/PortSpace.h"
 
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cstddef>
+#include <cstring>
+#include <utility>
+
+#include <sanitizer/asan_interface.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -103,10 +111,105 @@ PortName threadReplyPort()
     return t_replyPort.name;
 }
 
+namespace {
+
+// Addresses [start, end).
+struct Range {
+    uintptr_t start = 0;
+    uintptr_t end = 0;
+};
+
+size_t pageSize()
+{
+    static const size_t size = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    return size;
+}
+
+// Single pages for out-of-line memory, reused instead of mapped and unmapped
+// for every message: a fresh page faults on first touch, and unmapping one
+// in a threaded process interrupts every processor the process runs on. A
+// page given back stays mapped; sanitizer builds poison it until it is
+// handed out again.
+class PagePool {
+public:
+    static PagePool& shared()
+    {
+        // Never destroyed: threads may still give pages back at exit.
+        static PagePool* pool = new PagePool;
+        return *pool;
+    }
+
+    // A zeroed page, or null when every page is out.
+    void* take()
+    {
+        uint64_t free = m_free.load(std::memory_order_relaxed);
+        while (free != 0) {
+            const uint64_t bit = free & -free;
+            if (m_free.compare_exchange_weak(free, free & ~bit, std::memory_order_acquire)) {
+                std::byte* page = pageAt(std::countr_zero(bit));
+                ASAN_UNPOISON_MEMORY_REGION(page, pageSize());
+                std::memset(page, 0, pageSize());
+                return page;
+            }
+        }
+        return nullptr;
+    }
+
+    // Gives back the pool's pages within [start, end), a whole number of
+    // pages; returns the part before and after the pool's range, which is not its own.
+    std::pair<Range, Range> giveBack(Range range)
+    {
+        if (!m_base)
+            return {range, {}};
+        const auto base = reinterpret_cast<uintptr_t>(m_base);
+        const uintptr_t limit = base + kPages * pageSize();
+        const uintptr_t from = std::max(range.start, base);
+        const uintptr_t to = std::min(range.end, limit);
+        if (from >= to)
+            return {range, {}};
+        for (uintptr_t page = from; page < to; page += pageSize()) {
+            ASAN_POISON_MEMORY_REGION(reinterpret_cast<void*>(page), pageSize());
+            // Giving a page back twice frees it once.
+            m_free.fetch_or(uint64_t(1) << ((page - base) / pageSize()), std::memory_order_release);
+        }
+        return {Range{range.start, std::max(range.start, from)}, Range{std::min(range.end, to), range.end}};
+    }
+
+private:
+    static constexpr int kPages = 64;
+
+    PagePool()
+    {
+        void* mapped = mmap(nullptr, kPages * pageSize(), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED)
+            return;
+        m_base = static_cast<std::byte*>(mapped);
+        ASAN_POISON_MEMORY_REGION(m_base, kPages * pageSize());
+        m_free.store(~uint64_t(0), std::memory_order_release);
+    }
+    std::byte* pageAt(int index) const { return m_base + size_t(index) * pageSize(); }
+
+    std::byte* m_base = nullptr;
+    std::atomic<uint64_t> m_free{0}; // One bit a page, set while the page is in the pool.
+};
+
+bool unmap(Range range)
+{
+    return range.end <= range.start || munmap(reinterpret_cast<void*>(range.start), range.end - range.start) == 0;
+}
+
+} // namespace
+
 KernReturn vmAllocate(void** address, size_t size)
 {
     if (!address || size == 0)
         return KERN_INVALID_ARGUMENT;
+    if (size <= pageSize()) {
+        if (void* page = PagePool::shared().take()) {
+            *address = page;
+            return KERN_SUCCESS;
+        }
+    }
     void* mapped = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED)
         return KERN_NO_SPACE;
@@ -118,12 +221,13 @@ KernReturn vmDeallocate(void* address, size_t size)
 {
     if (size == 0)
         return KERN_SUCCESS;
-    auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-    auto start = reinterpret_cast<uintptr_t>(address);
+    const size_t page = pageSize();
+    const auto start = reinterpret_cast<uintptr_t>(address);
     if (start % page != 0)
         return KERN_INVALID_ADDRESS;
-    size_t length = (size + page - 1) / page * page;
-    return munmap(address, length) == 0 ? KERN_SUCCESS : KERN_INVALID_ADDRESS;
+    const size_t length = (size + page - 1) / page * page;
+    auto [before, after] = PagePool::shared().giveBack(Range{start, start + length});
+    return unmap(before) && unmap(after) ? KERN_SUCCESS : KERN_INVALID_ADDRESS;
 }
 
 } // namespace platform::mach

@@ -1,0 +1,85 @@
+// VirtualMemoryTests: pages from vmAllocate, reused after vmDeallocate, always zeroed and never handed out twice.
+#include "platform/Mach/Mach.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <set>
+#include <vector>
+
+#include <unistd.h>
+
+using namespace platform::mach;
+
+namespace {
+
+const size_t kPage = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+
+bool allZero(const void* address, size_t size)
+{
+    const auto* bytes = static_cast<const std::byte*>(address);
+    return std::all_of(bytes, bytes + size, [](std::byte value) { return value == std::byte{0}; });
+}
+
+} // namespace
+
+TEST(VirtualMemory, ArgumentsOutsideThePagesAreRefused)
+{
+    void* address = nullptr;
+    EXPECT_EQ(vmAllocate(&address, 0), KERN_INVALID_ARGUMENT);
+    EXPECT_EQ(vmAllocate(nullptr, kPage), KERN_INVALID_ARGUMENT);
+    ASSERT_EQ(vmAllocate(&address, kPage), KERN_SUCCESS);
+    EXPECT_EQ(vmDeallocate(static_cast<std::byte*>(address) + 8, kPage - 8), KERN_INVALID_ADDRESS);
+    EXPECT_EQ(vmDeallocate(address, 0), KERN_SUCCESS);
+    EXPECT_EQ(vmDeallocate(address, kPage), KERN_SUCCESS);
+}
+
+// More pages than are kept for reuse, of every size a message carries, each
+// written whole, given back and taken again: every page comes back zeroed and
+// no two held at once overlap.
+TEST(VirtualMemory, ReusedPagesComeBackZeroedAndAreNeverHeldTwice)
+{
+    struct Held {
+        std::byte* address;
+        size_t size;
+    };
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<Held> held;
+        for (size_t size : {size_t{1}, kPage / 2, kPage, kPage + 1, 3 * kPage}) {
+            for (int copy = 0; copy < 40; ++copy) {
+                void* address = nullptr;
+                ASSERT_EQ(vmAllocate(&address, size), KERN_SUCCESS);
+                ASSERT_EQ(reinterpret_cast<uintptr_t>(address) % kPage, 0u);
+                EXPECT_TRUE(allZero(address, size)) << size << " bytes";
+                std::memset(address, 0xA5, size);
+                held.push_back({static_cast<std::byte*>(address), size});
+            }
+        }
+        std::sort(held.begin(), held.end(), [](const Held& a, const Held& b) { return a.address < b.address; });
+        for (size_t index = 1; index < held.size(); ++index)
+            EXPECT_GE(held[index].address, held[index - 1].address + held[index - 1].size);
+        for (const Held& region : held)
+            ASSERT_EQ(vmDeallocate(region.address, region.size), KERN_SUCCESS);
+    }
+}
+
+TEST(VirtualMemory, APageGivenBackTwiceIsHandedOutOnce)
+{
+    void* first = nullptr;
+    ASSERT_EQ(vmAllocate(&first, kPage), KERN_SUCCESS);
+    ASSERT_EQ(vmDeallocate(first, kPage), KERN_SUCCESS);
+    ASSERT_EQ(vmDeallocate(first, kPage), KERN_SUCCESS);
+    std::set<void*> taken;
+    std::vector<void*> pages;
+    for (int index = 0; index < 4; ++index) {
+        void* page = nullptr;
+        ASSERT_EQ(vmAllocate(&page, kPage), KERN_SUCCESS);
+        EXPECT_TRUE(taken.insert(page).second) << "page " << index << " was already out";
+        pages.push_back(page);
+    }
+    for (void* page : pages)
+        ASSERT_EQ(vmDeallocate(page, kPage), KERN_SUCCESS);
+}
