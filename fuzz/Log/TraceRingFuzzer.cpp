@@ -1,6 +1,7 @@
 // TraceRingFuzzer: a ring whose blocks and bitmap are the fuzzer's bytes, read dry and written again.
 #include "tracebuffer.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -12,7 +13,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const TraceBufferGeometry geometry = tracebuffer_geometry(0);
-    std::vector<uint64_t> memory(geometry.length / 8);
+    // One region for every input, cleared each time: a fresh one per input
+    // cost a mapping and its page faults (it is larger than the allocator's
+    // pooled sizes), and a heap buffer keeps its guard zones either way.
+    static std::vector<uint64_t> memory(geometry.length / 8);
+    std::memset(memory.data(), 0, geometry.length);
     auto* bytes = reinterpret_cast<uint8_t*>(memory.data());
     TraceBufferHeader header{};
     header.length = geometry.length;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -94,6 +95,21 @@ uint64_t stampOf(tracebuffer_t buffer, uint32_t block)
 {
     return std::atomic_ref<uint64_t>(*reinterpret_cast<uint64_t*>(blockAt(buffer, block)))
         .load(std::memory_order_acquire);
+}
+
+// The first blocks of records among one bitmap word's blocks, as the high bit
+// of each such block's pair (lowest block leftmost); pairs of blocks past the
+// ring's end are left out. Every read and every write into a full ring looks
+// for the oldest record, so this takes a word at a time, not a block.
+uint64_t firstBlocksOf(tracebuffer_t buffer, uint32_t word, uint64_t bits)
+{
+    constexpr uint64_t kHighBits = 0xAAAAAAAAAAAAAAAAull;
+    static_assert(kTraceBlockFirst == 2, "the first-block state is the pair 10");
+    uint64_t firsts = bits & ~(bits << 1) & kHighBits;
+    uint32_t inRing = std::min(buffer->blockCount - word * kBlocksPerWord, kBlocksPerWord);
+    if (inRing < kBlocksPerWord)
+        firsts &= ~(~uint64_t(0) >> (2 * inRing));
+    return firsts;
 }
 
 // Moves one block from `from` to `to`; false when it was not in `from`.
@@ -226,14 +242,10 @@ bool takeOldest(tracebuffer_t buffer, const tracebuffer_reader_t* reader)
         uint64_t bestStamp = 0;
         for (uint32_t word = 0; word < wordCount(buffer->blockCount); ++word) {
             uint64_t bits = std::atomic_ref<uint64_t>(buffer->bitmap[word]).load(std::memory_order_acquire);
-            if (bits == 0)
-                continue;
-            for (uint32_t slot = 0; slot < kBlocksPerWord; ++slot) {
-                uint32_t block = word * kBlocksPerWord + slot;
-                if (block >= buffer->blockCount)
-                    break;
-                if (stateIn(bits, block) != kTraceBlockFirst)
-                    continue;
+            for (uint64_t firsts = firstBlocksOf(buffer, word, bits); firsts != 0;) {
+                int leading = std::countl_zero(firsts);
+                firsts &= ~(uint64_t(1) << (63 - leading));
+                uint32_t block = word * kBlocksPerWord + uint32_t(leading) / 2;
                 uint64_t stamp = stampOf(buffer, block);
                 if (!found || stamp < bestStamp) {
                     found = true;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
 #include <map>
 #include <spawn.h>
 #include <string>
@@ -270,6 +271,45 @@ TEST(TraceBuffer, EqualStampsReadLowestBlockFirst)
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].text, "3");
     EXPECT_EQ(records[1].text, "5");
+    tracebuffer_destroy(ring);
+}
+
+TEST(TraceBuffer, ReadsOldestFirstAcrossBitmapWordsAndNothingPastTheLastBlock)
+{
+    // 2053 blocks: the last bitmap word holds five, and the page behind the
+    // ring leaves room for the blocks its other pairs would name.
+    TraceBufferGeometry geometry = tracebuffer_geometry(131072 + 5 * 64);
+    ASSERT_EQ(geometry.blockCount, 2053u);
+    const TraceBufferHeader header = soundHeader(geometry);
+    std::vector<uint64_t> memory = emptyRegion(geometry);
+    auto* bytes = reinterpret_cast<uint8_t*>(memory.data());
+    auto setState = [&](uint32_t block, uint32_t state) {
+        memory[8 + block / 32] |= uint64_t(state) << (62 - 2 * (block % 32));
+    };
+    // One-block records at word edges, oldest last in the bitmap, each among
+    // neighbours in the other states.
+    const uint32_t blocks[] = {2052, 63, 32, 31, 0};
+    for (size_t index = 0; index < std::size(blocks); ++index) {
+        uint8_t* at = bytes + header.blocksOffset + blocks[index] * 64;
+        uint64_t stamp = 100 + index;
+        uint16_t length = 1;
+        std::memcpy(at, &stamp, 8);
+        std::memcpy(at + 8, &length, 2);
+        at[12] = uint8_t('a' + index);
+        setState(blocks[index], kTraceBlockFirst);
+    }
+    setState(1, kTraceBlockFurther);
+    setState(30, kTraceBlockClaimed);
+    // Pairs past block 2052 name no block of the ring: never read, though
+    // the zeroed bytes behind them would pass for empty records.
+    for (uint32_t block = 2053; block < 2080; ++block)
+        setState(block, kTraceBlockFirst);
+    tracebuffer_t ring = tracebuffer_open_region(memory.data(), geometry.length);
+    ASSERT_NE(ring, nullptr);
+    std::vector<std::string> order;
+    for (const Record& record : readAll(ring))
+        order.push_back(record.text);
+    EXPECT_EQ(order, (std::vector<std::string> {"a", "b", "c", "d", "e"}));
     tracebuffer_destroy(ring);
 }
 
