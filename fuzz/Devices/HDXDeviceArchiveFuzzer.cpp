@@ -20,14 +20,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     std::string_view archive(reinterpret_cast<const char*>(data), size);
     auto manager = HDXDeviceManager::sharedDeviceManager();
-    if (auto device = manager->deviceFromArchive(archive)) {
+    auto device = manager->deviceFromArchive(archive);
+    if (device) {
         platform::check(manager->deviceFromArchive(archive) == device, "an archive resolved twice gave two objects");
         platform::check(!device->isConnected(), "an archive of no listed device gave a connected object");
         if (auto again = manager->archiveForDevice(device))
             platform::check(manager->deviceFromArchive(*again) == device, "a device's own archive resolved to another object");
     }
     world->runUntilIdle();
-    // Every resolved archive is kept for the life of a manager: start afresh so memory stays bounded.
+    // An archive that resolves to nothing leaves the manager as it was, so the
+    // next input may use it: making and starting one costs far more than most
+    // inputs. A resolved archive is kept for the life of a manager: start
+    // afresh, so that every input meets a manager that holds no archive and
+    // memory stays bounded.
+    if (!device)
+        return 0;
     HDXDeviceManager::resetSharedDeviceManager();
     world->runUntilIdle();
     return 0;
