@@ -11,7 +11,7 @@ namespace {
 // Enough for any preset of the xz tool (the largest needs about 65 MiB to
 // decode); a header asking for more is refused instead of being obeyed.
 constexpr uint64_t kDecoderMemoryLimit = 128u << 20;
-constexpr size_t kFirstOutputChunk = 1u << 20;
+constexpr size_t kFirstOutputChunk = 64u << 10;
 
 uint16_t readBig16(const uint8_t* bytes)
 {

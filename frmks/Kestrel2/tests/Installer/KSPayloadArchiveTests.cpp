@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <csignal>
@@ -84,6 +85,25 @@ TEST(KSPayloadArchive, RecordsReadBackAsWritten)
     EXPECT_EQ(records[2].target, "A");
     EXPECT_EQ(records[3].type, 6);
     EXPECT_FALSE(stream.unknownTypeFollows());
+}
+
+TEST(KSPayloadArchive, StreamsExpandWholeWhateverTheirLength)
+{
+    // The expansion buffer grows in steps as the data deliver bytes: lengths
+    // around and well past a step must come out whole, byte for byte.
+    for (size_t length : {size_t(0), size_t(65'535), size_t(65'536), size_t(300'001), size_t(1'500'000)}) {
+        SCOPED_TRACE(length);
+        std::string contents(length, '\0');
+        for (size_t index = 0; index < length; ++index)
+            contents[index] = char('a' + index * 7 % 23);
+        PayloadArchiveWriter writer;
+        writer.file("payload", contents);
+        KSPayloadRecordStream stream;
+        ASSERT_EQ(stream.read(writer.archive(), 1), 0);
+        ASSERT_EQ(stream.records().size(), 1u);
+        EXPECT_TRUE(std::equal(contents.begin(), contents.end(), stream.records()[0].contents.begin(),
+            stream.records()[0].contents.end()));
+    }
 }
 
 TEST(KSPayloadArchive, ExtractsDirectoriesFilesAndLinksWithModesAndTimes)
