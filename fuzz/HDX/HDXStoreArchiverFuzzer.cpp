@@ -2,17 +2,20 @@
 #include "HDXSignatureCoder.h"
 #include "HDXStoreArchiver.h"
 #include "NSObject+HDXKeyPath.h"
+#include "ZLDebug.h"
 
 #include "platform/Foundation/Check.h"
 
 #include <cstddef>
 #include <cstdint>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace {
+
+void checkArchive(std::span<const uint8_t> data)
 {
-    auto decoded = HDXStoreArchiver::unarchiveObject(std::span<const uint8_t>(data, size));
+    auto decoded = HDXStoreArchiver::unarchiveObject(data);
     if (!decoded)
-        return 0;
+        return;
 
     // Everything the reader makes, the writer can write, and the written form is stable.
     auto written = HDXStoreArchiver::archivedDataWithObject(*decoded);
@@ -27,5 +30,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     coder.encodeObject(*decoded);
     (void)coder.finalize();
     (void)hdx_keyPathDescription(*decoded);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    checkArchive(std::span<const uint8_t>(data, size));
+    // The reader logs what it cannot decode, and the log's own thread frees
+    // each line after the input is done: the fuzzer then counts more
+    // allocations than frees and scans the whole heap for a leak. Waiting for
+    // the log keeps every input's allocations within the input.
+    ZLLogFlush();
     return 0;
 }
