@@ -6,8 +6,10 @@
 #   --time SECONDS   how long each target runs (default 300)
 #   --runs N         stop a target after N executions, if sooner
 #   --jobs N         targets run at once, one process each (default 3)
+#   --nice N         niceness of the fuzzers and their merges (default 19, so
+#                    builds and benchmarks on a shared machine keep the cores)
 #   --record         write each run's executions and date into fuzz/README.md,
-#                    where they exceed what is recorded there
+#                    where they exceed what is recorded there, as each run ends
 #   --build-only     build the targets and stop
 #   --list           print every target and its seed folder, and stop
 #
@@ -22,6 +24,7 @@ build="$root/build-fuzz"
 time=300
 runs=""
 jobs=3
+niceness=19
 record=0
 build_only=0
 list=0
@@ -31,10 +34,11 @@ while (($#)); do
         --time) time="$2"; shift ;;
         --runs) runs="$2"; shift ;;
         --jobs) jobs="$2"; shift ;;
+        --nice) niceness="$2"; shift ;;
         --record) record=1 ;;
         --build-only) build_only=1 ;;
         --list) list=1 ;;
-        -h | --help) sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        -h | --help) sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
         -*) echo "fuzz.sh: unknown option \"$1\"; try --help" >&2; exit 2 ;;
         *) targets+=("$1") ;;
     esac
@@ -43,6 +47,7 @@ done
 for number in "$time" "$jobs" ${runs:+"$runs"}; do
     [[ "$number" =~ ^[1-9][0-9]*$ ]] || { echo "fuzz.sh: \"$number\" is not a positive whole number" >&2; exit 2; }
 done
+[[ "$niceness" =~ ^([0-9]|1[0-9])$ ]] || { echo "fuzz.sh: --nice takes 0 to 19, not \"$niceness\"" >&2; exit 2; }
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTONARA_FUZZ=ON -DTONARA_BENCHMARKS=OFF >/dev/null
@@ -79,7 +84,7 @@ fuzz_one() {
     rm -rf "$work"
     mkdir -p "$work/scratch" "$corpus"
     local status=0
-    "$program" -max_total_time="$time" ${runs:+-runs="$runs"} -timeout=30 -print_final_stats=1 \
+    nice -n "$niceness" "$program" -max_total_time="$time" ${runs:+-runs="$runs"} -timeout=30 -print_final_stats=1 \
         -artifact_prefix="$work/" "$work/scratch" "$corpus" >"$work/fuzz.log" 2>&1 || status=$?
     # Interrupted (Ctrl-C, SIGINT): libFuzzer prints its stats and exits 72; the run counts.
     if ((status == 72)) && grep -q 'libFuzzer: run interrupted' "$work/fuzz.log"; then status=0; fi
@@ -97,7 +102,7 @@ fuzz_one() {
     fi
     local before after
     before="$(find "$corpus" -type f | wc -l)"
-    "$program" -merge=1 -use_counters=0 "$corpus" "$work/scratch" >"$work/merge.log" 2>&1
+    nice -n "$niceness" "$program" -merge=1 -use_counters=0 "$corpus" "$work/scratch" >"$work/merge.log" 2>&1
     after="$(find "$corpus" -type f | wc -l)"
     echo "$name: $executions executions in ${time}s or less; $((after - before)) new seeds"
     echo "$name $executions" >"$work/executions"
@@ -121,23 +126,23 @@ record_run() {
     mv "$readme.new" "$readme"
 }
 
+# Each run is recorded as it ends, so an interrupted batch keeps what finished.
+finish_one() {
+    local pid status=0
+    wait -n -p pid || status=$?
+    ((status == 0)) || failures=$((failures + 1))
+    ((record)) && record_run "${running_names[$pid]}"
+    unset "running_names[$pid]"
+}
+
 failures=0
-running=0
+declare -A running_names=()
 for name in "${targets[@]}"; do
-    if ((running >= jobs)); then
-        wait -n || failures=$((failures + 1))
-        running=$((running - 1))
-    fi
+    ((${#running_names[@]} < jobs)) || finish_one
     fuzz_one "$name" &
-    running=$((running + 1))
+    running_names[$!]="$name"
 done
-while ((running > 0)); do
-    wait -n || failures=$((failures + 1))
-    running=$((running - 1))
-done
-if ((record)); then
-    for name in "${targets[@]}"; do record_run "$name"; done
-fi
+while ((${#running_names[@]})); do finish_one; done
 if ((failures)); then
     echo "fuzz.sh: $failures target(s) found a fault: fix each, and keep its input in the seed folder" >&2
     exit 1
