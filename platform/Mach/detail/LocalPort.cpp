@@ -189,7 +189,7 @@ LocalPort::Take LocalPort::take(uint32_t capacity, ReceiveLarge large, KernelMes
 
 void LocalPort::destroy()
 {
-    std::deque<KernelMessage> messages;
+    MessageRing messages;
     SendOnceRight noSenders;
     std::shared_ptr<PortSetObject> set;
     {
@@ -197,7 +197,7 @@ void LocalPort::destroy()
         if (m_dead)
             return;
         m_dead = true;
-        messages.swap(m_queue);
+        messages = std::move(m_queue);
         noSenders = std::move(m_noSendersNotify);
         set = m_set.lock();
         m_set.reset();

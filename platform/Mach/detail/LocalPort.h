@@ -2,10 +2,10 @@
 #pragma once
 
 #include "platform/Mach/Mach.h"
+#include "platform/Mach/detail/MessageRing.h"
 #include "platform/Mach/detail/PortFeeds.h"
 #include "platform/Mach/detail/PortObject.h"
 
-#include <deque>
 #include <memory>
 #include <mutex>
 
@@ -76,7 +76,7 @@ private:
     // Senders waiting for room and receivers waiting for a message share the
     // monitor's one condition, so every change wakes both.
     mutable dispatch::Monitor m_monitor;
-    std::deque<KernelMessage> m_queue; // Guarded by m_monitor.
+    MessageRing m_queue; // Guarded by m_monitor.
     uint32_t m_queueLimit = MACH_PORT_QLIMIT_DEFAULT;
     uint64_t m_context = 0;
     uint32_t m_sendRights = 0;

@@ -154,6 +154,52 @@ TEST(Mach, QueueLimitOfOneCoalescesWakeUps)
     }
 }
 
+// The queue fills and drains in uneven steps, so it wraps around and grows
+// while messages wait in it; they still leave in the order they came, and
+// those left when the port dies go with it, carried rights included.
+TEST(Mach, MessagesLeaveInArrivalOrderHoweverTheQueueFillsAndDrains)
+{
+    PortName port = makeReceive();
+    ASSERT_EQ(setQueueLimit(port, MACH_PORT_QLIMIT_MAX), KERN_SUCCESS);
+    PortName carried = makeReceive(false);
+    struct Step {
+        int sends;
+        int receives;
+    };
+    const Step steps[] = {{3, 2}, {3, 3}, {5, 1}, {9, 4}, {2, 10}, {17, 3}, {1, 0}};
+    MessageId nextSent = 0;
+    MessageId nextReceived = 0;
+    Buffer buffer;
+    for (const Step& step : steps) {
+        for (int index = 0; index < step.sends; ++index) {
+            // Every other one carries a send right, which the queue must keep and then release.
+            if (nextSent % 2) {
+                PortMessage message = portMessage(port, MACH_MSG_TYPE_COPY_SEND, carried, MACH_MSG_TYPE_MAKE_SEND);
+                message.header.id = nextSent++;
+                ASSERT_EQ(send(&message.header), MACH_MSG_SUCCESS);
+            } else {
+                ASSERT_EQ(sendEmpty(port, MACH_MSG_TYPE_COPY_SEND, nextSent++), MACH_MSG_SUCCESS);
+            }
+        }
+        for (int index = 0; index < step.receives; ++index) {
+            ASSERT_EQ(receiveInto(buffer, port), MACH_MSG_SUCCESS);
+            EXPECT_EQ(buffer.header()->id, nextReceived++);
+            if (buffer.header()->bits & MACH_MSGH_BITS_COMPLEX) {
+                EXPECT_EQ(deallocate(buffer.at<PortDescriptor>(offsetof(PortMessage, port)).name), KERN_SUCCESS);
+            }
+        }
+    }
+    PortStatus status;
+    ASSERT_EQ(getStatus(port, &status), KERN_SUCCESS);
+    EXPECT_EQ(status.messageCount, uint32_t(nextSent - nextReceived));
+    ASSERT_EQ(getStatus(carried, &status), KERN_SUCCESS);
+    EXPECT_GT(status.sendRights, 0u) << "the queued messages hold send rights";
+    EXPECT_EQ(modRefs(port, Right::Receive, -1), KERN_SUCCESS);
+    ASSERT_EQ(getStatus(carried, &status), KERN_SUCCESS);
+    EXPECT_EQ(status.sendRights, 0u) << "the dead port's messages released theirs";
+    EXPECT_EQ(modRefs(carried, Right::Receive, -1), KERN_SUCCESS);
+}
+
 TEST(Mach, ReplyThroughAMadeSendOnceRight)
 {
     PortName server = makeReceive();
