@@ -1,13 +1,18 @@
-// HDXDevice+TNAudioDeviceChangeMuterTests: the debug lines of a muting period, its early end when more processes play, the tap's variety and its delegate's contexts.
+// HDXDevice+TNAudioDeviceChangeMuterTests: the debug lines of a muting period, its early end when more processes play, the tap's variety and its delegate's contexts, and the hooks through the engine with the device activity's roles.
 #include "HDXDevice+TNAudioDeviceChangeMuter.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "HDXTapIOContext.h"
 #include "HDXDevice+TNAudioReference.h"
 #include "HDXProcessSource.h"
 #include "MWDebugCenter.h"
+#include "TNAudio.h"
 #include "TNAudioMutingDeviceRoles.h"
+#include "TNAudioProcessListLink.h"
+#include "TNAudio/tests/Engine/FakeDaemon.h"
 #include "frmks/HDX/tests/Processes/ProcessTestWorld.h"
 #include "frmks/HDX/tests/Taps/TapTestSupport.h"
 #include "platform/Mach/tests/RemoteTestSupport.h"
@@ -142,4 +147,95 @@ TEST_F(DeviceChangeMuter, ADeviceWhoseChangeDoesNotAffectPlaybackIsNotMuted)
     deviceMuter->executor()->sync([&] { tap = deviceMuter->tap(); });
     EXPECT_FALSE(tap);
     EXPECT_EQ(HDXDeviceChangeMuter::of(*speakers), deviceMuter) << "one muter per device";
+}
+
+namespace {
+
+// The hooks as the engine runs them: the shared engine, the shared process
+// manager and the roles the device activity answers, nothing installed.
+class DeviceChangeMutingHooks : public ::testing::Test {
+protected:
+    DeviceChangeMutingHooks()
+    {
+        MWDebugCenter::sharedCenter()->setDebuggerState("Tonara", MWDebuggerState::Active);
+        // The engine settings alone, without the process list behind them.
+        TNAudioProcessListLink::shared() = {};
+        engine = TNAudio::shared();
+        world.world.runUntilIdle();
+    }
+    ~DeviceChangeMutingHooks() override
+    {
+        // Past the muting and the enforcement, whose timers run on the world's clock.
+        world.world.advance(15s);
+        world.world.runUntilIdle();
+        TNAudioDaemon::setShared(nullptr);
+    }
+
+    // The speakers' muter's tap variety; "(none)" while no tap runs.
+    std::string tapVariety()
+    {
+        auto muter = HDXDeviceChangeMuter::of(*speakers);
+        std::string variety;
+        muter->executor()->sync([&] { variety = muter->tap() ? muter->tap()->config().variety() : "(none)"; });
+        return variety;
+    }
+    // Whether the debug log holds `line`.
+    static bool logged(const std::string& line)
+    {
+        const auto lines = MWDebugCenter::sharedCenter()->debuggerNamed("Tonara")->lines();
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+    void play()
+    {
+        world.addAudioProcess(101, "Player", "com.example.player", {}, {ProcessTestWorld::kSpeakersUID}, false, true);
+        world.world.advanceUntil([] {
+            for (const auto& process : HDXProcessManager::sharedProcessManager()->runningProcesses()) {
+                if (process->isActive())
+                    return true;
+            }
+            return false;
+        }, 5s);
+    }
+
+    RemoteTestSupport::Directory bus; // no daemon: taps wait for one
+    ProcessTestWorld world;
+    std::shared_ptr<engine_test::FakeDaemon> daemon = engine_test::FakeDaemon::install();
+    std::shared_ptr<TNAudio> engine;
+    std::shared_ptr<HDXDevice> speakers = world.speakers();
+};
+
+} // namespace
+
+TEST_F(DeviceChangeMutingHooks, APlayingDefaultOutputIsMutedAsTheDefaultAndTapsAreEnforced)
+{
+    ASSERT_TRUE(speakers);
+    play();
+    ASSERT_FALSE(engine->enforceOnDemandTaps());
+    beginDeviceChangeMuting(speakers);
+    world.world.runUntilIdle();
+    EXPECT_TRUE(engine->enforceOnDemandTaps());
+    EXPECT_TRUE(logged("Starting device change mute for " + speakers->description()))
+        << "something plays on a plain device, so its change affects playback";
+    world.world.advance(2100ms);
+    EXPECT_EQ(tapVariety(), HDXTapVarietySystem) << "the speakers are the tracked system output";
+
+    world.hal->setDefaultDevice(platform::coreaudio::DefaultDevice::Output, world.addOutputDevice("Other"));
+    world.world.advance(200ms);
+    EXPECT_EQ(tapVariety(), HDXTapVarietyApplication) << "the speakers are no longer the default";
+    world.world.advance(2s);
+    EXPECT_TRUE(logged("Stopping device change mute for " + speakers->description()));
+    EXPECT_EQ(tapVariety(), "(none)");
+}
+
+TEST_F(DeviceChangeMutingHooks, ASystemOutputChangeWhilePlayingEnforcesTapsWithoutMuting)
+{
+    ASSERT_TRUE(speakers);
+    beginSystemOutputChange(speakers);
+    world.world.runUntilIdle();
+    EXPECT_FALSE(engine->enforceOnDemandTaps()) << "nothing plays";
+    play();
+    beginSystemOutputChange(speakers);
+    world.world.runUntilIdle();
+    EXPECT_TRUE(engine->enforceOnDemandTaps());
+    EXPECT_EQ(tapVariety(), "(none)");
 }

@@ -1,9 +1,11 @@
-// Tests of the tracked system devices: the refresh pass and its announcements, the HAL writes of the setters, the alerts setting, sleep and the session.
+// Tests of the tracked system devices: the refresh pass and its announcements, the on-demand taps of a switch, the HAL writes of the setters, the alerts setting, sleep and the session.
 #include "HDXDeviceManager+TNAudioSystemDevices.h"
 
 #include "HDXDevice+TNAudioChanges.h"
 #include "HDXDevice+TNAudioPlaceholder.h"
 #include "HDXDeviceManager+TNAudioPreferredDevices.h"
+#include "HDXProcess.h"
+#include "HDXProcessManager.h"
 #include "SystemDevicesTestWorld.h"
 
 #include "platform/AppKit/Workspace.h"
@@ -341,4 +343,69 @@ TEST(SystemDevices, AMissingDefaultReadsAsThePlaceholderOfItsDirection)
             EXPECT_EQ(resolved(noRedirectDevice()), dummySystemOutput());
         }
     }
+}
+
+TEST(SystemDevices, ASwitchEnforcesOnDemandTapsOncePerPlainDeviceInOnlyOneOfTheTwoRoutes)
+{
+    // "ABC" groups A, B and C; "AB" groups A and B.
+    const char* groups = R"({
+      "devices": [
+        {"uid": "A", "name": "A", "output": {"streams": [{"channels": 2}]}},
+        {"uid": "B", "name": "B", "output": {"streams": [{"channels": 2}]}},
+        {"uid": "C", "name": "C", "output": {"streams": [{"channels": 2}]}},
+        {"uid": "ABC", "name": "ABC", "transport": "grup", "output": {"streams": [{"channels": 6}]},
+         "aggregate": {"subDevices": ["A", "B", "C"], "main": "A", "composition": {"subdevices": [
+            {"uid": "A", "channels-in": 0, "channels-out": 2}, {"uid": "B", "channels-in": 0, "channels-out": 2},
+            {"uid": "C", "channels-in": 0, "channels-out": 2}]}}},
+        {"uid": "AB", "name": "AB", "transport": "grup", "output": {"streams": [{"channels": 4}]},
+         "aggregate": {"subDevices": ["A", "B"], "main": "A", "composition": {"subdevices": [
+            {"uid": "A", "channels-in": 0, "channels-out": 2}, {"uid": "B", "channels-in": 0, "channels-out": 2}]}}}
+      ],
+      "defaults": {"output": "ABC", "soundEffects": "A"}
+    })";
+    SystemDevicesTestWorld test(groups);
+    test.startTracking();
+    auto switchOutput = [&test](const char* from, const char* to) {
+        test.hal->setDefaultDevice(DefaultDevice::Output, test.id(from));
+        test.world.runUntilIdle();
+        test.engine->onDemandTapRequests = 0;
+        test.hal->setDefaultDevice(DefaultDevice::Output, test.id(to));
+        test.world.runUntilIdle();
+        EXPECT_EQ(currentSystemOutput(*test.manager), test.device(to, false));
+        return test.engine->onDemandTapRequests.load();
+    };
+    EXPECT_EQ(switchOutput("ABC", "A"), 0) << "nothing plays, so no change affects playback";
+
+    platform::coreaudio::ProcessDescription playing;
+    playing.pid = 300;
+    playing.bundleID = "com.example.player";
+    playing.outputDeviceUIDs = {"A"};
+    playing.runningOutput = true;
+    AudioObjectID player = test.hal->addProcess(playing);
+    test.world.advanceUntil([] {
+        for (const auto& process : HDXProcessManager::sharedProcessManager()->runningProcesses()) {
+            if (process->isActive())
+                return true;
+        }
+        return false;
+    }, std::chrono::seconds(5));
+
+    // Groups never count themselves; a sub-device on both sides is untouched.
+    struct Row {
+        const char* from;
+        const char* to;
+        int requests;
+    };
+    const Row rows[] = {
+        {"ABC", "A", 2},  // B and C leave
+        {"A", "ABC", 2},  // B and C join
+        {"ABC", "AB", 1}, // C leaves
+        {"A", "C", 2},    // two plain devices
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.from) + " -> " + row.to);
+        EXPECT_EQ(switchOutput(row.from, row.to), row.requests);
+    }
+    test.hal->removeProcess(player);
+    test.world.runUntilIdle();
 }

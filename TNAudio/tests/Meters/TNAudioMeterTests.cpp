@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using meter_test::bundleReference;
 using meter_test::MeterTestWorld;
 using platform::observation::Observable;
@@ -307,6 +309,73 @@ TEST_F(OneMeter, ChannelsFromTheThirdOnFollowTheLayoutOnlyForApplicationMeters)
         }
         EXPECT_EQ(mapped, row.sources);
     }
+}
+
+namespace {
+
+// The output side of `device` as one stream of `channels` channels, as the HAL reports a reconfigured device.
+void setOutputChannels(platform::coreaudio::HAL& hal, AudioObjectID device, UInt32 channels)
+{
+    platform::coreaudio::StoredProperty configuration;
+    const UInt32 count = 1;
+    configuration.bytes.resize(kAudioBufferListHeaderSize, 0);
+    std::memcpy(configuration.bytes.data(), &count, sizeof count);
+    const AudioBuffer buffer {channels, channels * 512 * 4, nullptr};
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&buffer);
+    configuration.bytes.insert(configuration.bytes.end(), bytes, bytes + sizeof buffer);
+    hal.setProperty(device, {kFourCC("slay"), kAudioObjectPropertyScopeOutput, 0}, std::move(configuration));
+}
+
+// The preferred layout of the output side of `device`: one channel per label.
+void setOutputLayout(platform::coreaudio::HAL& hal, AudioObjectID device, const std::vector<AudioChannelLabel>& labels)
+{
+    platform::coreaudio::StoredProperty layout;
+    AudioChannelLayout header;
+    header.mChannelLayoutTag = kAudioChannelLayoutTag_UseChannelDescriptions;
+    header.mNumberChannelDescriptions = UInt32(labels.size());
+    const auto* headerBytes = reinterpret_cast<const uint8_t*>(&header);
+    layout.bytes.assign(headerBytes, headerBytes + kAudioChannelLayoutHeaderSize);
+    for (AudioChannelLabel label : labels) {
+        AudioChannelDescription description;
+        description.mChannelLabel = label;
+        const auto* bytes = reinterpret_cast<const uint8_t*>(&description);
+        layout.bytes.insert(layout.bytes.end(), bytes, bytes + sizeof description);
+    }
+    layout.settable = true;
+    hal.setProperty(device, {kFourCC("srnd"), kAudioObjectPropertyScopeOutput, 0}, std::move(layout));
+}
+
+} // namespace
+
+// The daemon meters the layout's channels: more channels on a stereo device
+// change nothing it is sent, while the same kind of change with a wider
+// layout updates the daemon meter once.
+TEST_F(OneMeter, AChannelCountChangeReachesTheDaemonOnlyWhenTheMeteredChannelsChange)
+{
+    auto speakers = test.device("Speakers");
+    makeMeter({speakers}, {}, true, Strategy::alwaysActive);
+    ASSERT_TRUE(meter->active());
+    const std::string uid = daemonUID();
+    test.recorder->clear();
+
+    setOutputChannels(*test.hal, test.id("Speakers"), 4);
+    test.settle();
+    ASSERT_EQ(speakers->channelCount(), 4u);
+    ASSERT_EQ(speakers->preferredChannelsForCurrentLayout(), (std::vector<UInt32> {1, 2}));
+    EXPECT_TRUE(test.recorder->requests().empty()) << "the metered channels stayed the same";
+    EXPECT_EQ(daemonUID(), uid);
+
+    // Ls and Rs after the front pair.
+    setOutputLayout(*test.hal, test.id("Speakers"), {1, 2, 5, 6});
+    setOutputChannels(*test.hal, test.id("Speakers"), 6);
+    test.settle();
+    ASSERT_EQ(speakers->preferredChannelsForCurrentLayout(), (std::vector<UInt32> {1, 2, 3, 4}));
+    const auto requests = test.recorder->requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].kind, "update");
+    EXPECT_EQ(requests[0].uid, uid);
+    EXPECT_EQ(requests[0].config.channelCount(), 4u);
+    EXPECT_EQ(requests[0].config.sources()[0].channelMappings().size(), 4u);
 }
 
 TEST_F(OneMeter, ReadoutsAreTheLargestChannelOfTheDaemonsLevels)
