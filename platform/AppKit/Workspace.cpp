@@ -15,7 +15,7 @@ Workspace& Workspace::shared()
 void Workspace::post(const char* name, foundation::Value userInfo)
 {
     // Not owned: the workspace lives for the process.
-    m_center.post(name, std::shared_ptr<void>(std::shared_ptr<void>(), this), std::move(userInfo));
+    notificationCenter().post(name, std::shared_ptr<void>(std::shared_ptr<void>(), this), std::move(userInfo));
 }
 
 void Workspace::postDidActivateApplication(const system::RunningApplication& application)

@@ -3,6 +3,7 @@
 
 #include "platform/Observation/NotificationCenter.h"
 #include "platform/System/RunningApplications.h"
+#include "platform/System/WorkspaceNotifications.h"
 
 #include <optional>
 #include <string>
@@ -12,21 +13,22 @@ namespace platform::appkit {
 inline constexpr const char* WorkspaceSessionDidBecomeActiveNotification = "NSWorkspaceSessionDidBecomeActiveNotification";
 inline constexpr const char* WorkspaceSessionDidResignActiveNotification = "NSWorkspaceSessionDidResignActiveNotification";
 inline constexpr const char* WorkspaceWillSleepNotification = "NSWorkspaceWillSleepNotification";
-inline constexpr const char* WorkspaceDidWakeNotification = "NSWorkspaceDidWakeNotification";
+inline constexpr const char* WorkspaceDidWakeNotification = system::kWorkspaceDidWakeNotification.data();
 inline constexpr const char* WorkspaceDidActivateApplicationNotification = "NSWorkspaceDidActivateApplicationNotification";
 // The activated application in the activation's user information: a
 // dictionary of the application's "processIdentifier", "bundleIdentifier",
 // "localizedName" and, when known, "bundleURL" and "executableURL".
 inline constexpr const char* WorkspaceApplicationKey = "NSWorkspaceApplicationKey";
 
-// The workspace posts on a centre of its own, not the default one; whatever
-// stands for the power manager, the session watcher and the window server
-// (tools, tests) posts there, on the main thread. The workspace is the
-// notifications' object. Any thread.
+// The workspace posts on a centre of its own, not the default one
+// (system::workspaceNotificationCenter()); whatever stands for the power
+// manager, the session watcher and the window server (tools, tests) posts
+// there, on the main thread. The workspace is the notifications' object.
+// Any thread.
 class Workspace {
 public:
     static Workspace& shared();
-    observation::NotificationCenter& notificationCenter() { return m_center; }
+    observation::NotificationCenter& notificationCenter() { return system::workspaceNotificationCenter(); }
 
     // Post the named notification, without user information, on the calling thread.
     void postWillSleep() { post(WorkspaceWillSleepNotification); }
@@ -45,7 +47,6 @@ public:
 private:
     Workspace() = default;
     void post(const char* name, foundation::Value userInfo = foundation::Value());
-    observation::NotificationCenter m_center;
 };
 
 } // namespace platform::appkit

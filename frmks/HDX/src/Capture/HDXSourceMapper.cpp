@@ -407,7 +407,7 @@ void HDXSourceMapper::startMonitoring()
             devicePass(sources);
             targetPass(sources, capture->channelCount());
         }
-        m_wakeObserver = platform::observation::NotificationCenter::defaultCenter().addObserver(
+        m_wakeObserver = platform::system::workspaceNotificationCenter().addObserver(
             std::string(platform::system::kWorkspaceDidWakeNotification), nullptr, nullptr, [self](const auto&) {
                 if (auto mapper = self.lock())
                     mapper->onWake();
@@ -420,7 +420,7 @@ void HDXSourceMapper::stopMonitoring()
     std::shared_ptr<platform::observation::NotificationCenter::Observer> wake;
     m_lock.execute([&] { wake = std::move(m_wakeObserver); });
     if (wake)
-        platform::observation::NotificationCenter::defaultCenter().removeObserver(wake);
+        platform::system::workspaceNotificationCenter().removeObserver(wake);
     m_lock.execute([&] {
         if (m_deviceNotifier) {
             if (auto manager = HDXDeviceManager::existingDeviceManager())

@@ -6,8 +6,7 @@
 #include "HDXProcess.h"
 #include "ZLLogCapture.h"
 
-#include "platform/Observation/NotificationCenter.h"
-#include "platform/System/WorkspaceNotifications.h"
+#include "platform/AppKit/Workspace.h"
 
 #include <gtest/gtest.h>
 
@@ -273,7 +272,7 @@ TEST_F(SourceMapperTest, AfterWakeEveryTapIsGivenItsTargetAgain)
     const auto served = nodes();
     ASSERT_EQ(served.size(), 2u);
     ZLLogCapture log;
-    platform::observation::NotificationCenter::defaultCenter().post(std::string(platform::system::kWorkspaceDidWakeNotification));
+    platform::appkit::Workspace::shared().postDidWake();
     runner->sync([] { });
     world.settle();
     // Each node writes its tap's description again, in place.
