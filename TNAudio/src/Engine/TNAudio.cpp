@@ -14,6 +14,7 @@
 #include "TNAudioStandardDefaults.h"
 #include "TNAudioSystemOutput.h"
 
+#include "HDXDeviceManager+TNAudioKeys.h"
 #include "HDXDeviceManager+TNAudioSystemDevices.h"
 #include "HDXDeviceManager.h"
 #include "HDXVirtualDeviceConfig.h"
@@ -87,6 +88,7 @@ void TNAudio::start()
 {
     TNAudioRegisterDeviceKeys();
     TNAudioRegisterStandInDeviceKeys();
+    TNAudioRegisterDeviceManagerKeys();
     if (auto& startProcessList = TNAudioProcessListLink::shared().start)
         startProcessList();
     // Stored directly: the platform hears of smart routing only when it changes.

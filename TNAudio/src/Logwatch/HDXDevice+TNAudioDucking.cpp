@@ -41,6 +41,15 @@ double duckVolume(const HDXDevice& device)
     return squared < 1.0f ? static_cast<double>(squared) : 1.0;
 }
 
+void TNAudioRegisterDuckingKeys()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        HDXDevice::addExtensionKey("duckVolume",
+            {[](const std::shared_ptr<HDXDevice>& device) { return platform::observation::AnyValue(duckVolume(*device)); }, nullptr, {}});
+    });
+}
+
 std::shared_ptr<HDXDevice> voiceOverDevice()
 {
     std::lock_guard lock(voiceOverDeviceMutex());

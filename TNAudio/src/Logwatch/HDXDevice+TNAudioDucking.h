@@ -11,6 +11,9 @@ class HDXDevice;
 // 32-bit float product, at most 1), 1.0 on every other device. The first
 // read makes the follower.
 double duckVolume(const HDXDevice& device);
+// Adds "duckVolume" to every device's keys, read-only. Once per process,
+// however often it is called.
+void TNAudioRegisterDuckingKeys();
 
 // The output device VoiceOver was last seen speaking on; none at first and
 // never cleared once set.

@@ -1,6 +1,8 @@
 // TNDiagnosticLogReaders: mirrors other processes' log messages into the engine's debug log: the system-sound server's alert sounds, network audio's buffers and underruns.
 #include "TNDiagnosticLogReaders.h"
 
+#include "HDXDevice+TNAudioDucking.h"
+
 #include "TNAudioDebugLog.h"
 #include "TNAudioDiagnosticsLink.h"
 #include "TNLegacyLogReaderCleanup.h"
@@ -61,6 +63,7 @@ void startDiagnosticLogReaders()
 void TNDiagnosticLogReaders::install()
 {
     TNAudioDiagnosticsLink::shared().startDiagnosticLogReaders = startDiagnosticLogReaders;
+    TNAudioRegisterDuckingKeys();
 }
 
 const std::vector<std::unique_ptr<TNLogReader>>& TNDiagnosticLogReaders::readers()

@@ -22,7 +22,8 @@ class TNLogReader;
 void startDiagnosticLogReaders();
 
 struct TNDiagnosticLogReaders {
-    // Makes the engine's creation start the readers.
+    // Joins the log watchers to the engine: its creation starts the readers,
+    // and devices answer "duckVolume" by name (TNAudioRegisterDuckingKeys()).
     static void install();
     // Every reader started, in order.
     static const std::vector<std::unique_ptr<TNLogReader>>& readers();

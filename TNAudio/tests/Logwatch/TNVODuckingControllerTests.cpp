@@ -274,6 +274,7 @@ TEST_F(TNVODuckingControllerTest, TheDuckFactorIsTheFloatSquareOfTheLevelOnTheVo
     auto speakers = test.speakers();
     auto microphone = test.microphone();
     EXPECT_EQ(duckVolume(*speakers), 1.0) << "no VoiceOver device yet";
+    TNAudioRegisterDuckingKeys();
     setVoiceOverDevice(speakers);
     struct Row {
         double level;
@@ -286,6 +287,7 @@ TEST_F(TNVODuckingControllerTest, TheDuckFactorIsTheFloatSquareOfTheLevelOnTheVo
         test.world.advance(2s);
         EXPECT_EQ(duck.duckVolume(), row.level);
         EXPECT_EQ(duckVolume(*speakers), row.factor);
+        EXPECT_EQ(speakers->valueForKey("duckVolume"), platform::observation::AnyValue(row.factor)) << "by name too";
         EXPECT_EQ(duckVolume(*microphone), 1.0);
     }
 }

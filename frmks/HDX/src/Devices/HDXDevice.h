@@ -6,6 +6,7 @@
 #include "HDXDeviceIcon.h"
 #include "HDXDeviceQueries.h"
 #include "HDXDeviceReference.h"
+#include "HDXExtensionKeyTable.h"
 #include "HDXKVOHelper.h"
 #include "HDXPublishedSnapshots.h"
 #include "HDXRangedStream.h"
@@ -246,12 +247,7 @@ public:
     // Keys that layers above add to every device under their own names: read
     // by valueForKey(), written by setValueForKey() (announcing nothing
     // itself), and announced whenever a key they derive from is. Any thread.
-    struct ExtensionKey {
-        std::function<platform::observation::AnyValue(const std::shared_ptr<HDXDevice>&)> getter;
-        // None: read-only. False when the value is refused.
-        std::function<bool(const std::shared_ptr<HDXDevice>&, const platform::observation::AnyValue&)> setter;
-        std::vector<std::string> derivedFrom;
-    };
+    using ExtensionKey = HDXExtensionKeyTable<HDXDevice>::Key;
     // Replaces a key of the same name.
     static void addExtensionKey(std::string key, ExtensionKey extension);
 

@@ -4,6 +4,7 @@
 #include "HDXDevice.h"
 #include "HDXDeviceManagerNotifier.h"
 #include "HDXDeviceReference.h"
+#include "HDXExtensionKeyTable.h"
 #include "HDXKVOHelper.h"
 #include "HDXPublishedSnapshots.h"
 #include "platform/CoreAudio/CoreAudioTypes.h"
@@ -151,6 +152,16 @@ public:
     // For tests and tools: a copy of the records, connected then archived.
     std::vector<HDXDeviceRecord> _records() const;
     bool _needsDevicesUpdateFlag() const;
+
+    // Keys that layers above add to the manager under their own names, as
+    // HDXDevice::addExtensionKey() does for devices. Any thread.
+    using ExtensionKey = HDXExtensionKeyTable<HDXDeviceManager>::Key;
+    static void addExtensionKey(std::string key, ExtensionKey extension);
+
+protected:
+    platform::observation::AnyValue valueForUndefinedKey(const std::string& key) const override;
+    bool setValueForUndefinedKey(const platform::observation::AnyValue& value, const std::string& key) override;
+    std::vector<std::string> keysDerivedFrom(const std::string& key) const override;
 
 private:
     struct SideReferences {
