@@ -27,29 +27,40 @@ namespace {
 
 constexpr auto kSweepInterval = std::chrono::milliseconds(20);
 
-// Receives one packet and its descriptors; nullopt when nothing is waiting,
-// an empty packet (with `closed`) when the far end is gone.
-std::optional<std::vector<std::byte>> receivePacket(int fd, std::vector<RemoteFd>& fds, bool& closed)
+// Hands each packet waiting on `fd`, with the descriptors it passed, to
+// `take(packet, fds)` until `take` returns false; an empty packet says that
+// the far end is gone, and is the last. A packet cut short, or whose
+// descriptors did not all fit, is not the message that was sent: it is
+// dropped unseen (its descriptors closed). True when anything was read.
+template<typename Take> bool readPackets(int fd, Take&& take)
 {
     // The link's thread and receivers reading their own connections: one
-    // buffer of the largest size serves each.
-    static thread_local std::vector<std::byte> buffer(kRemoteMaximumPacket);
-    bool truncated = false;
-    // Every item and the reply may bring a right and a control block.
-    ssize_t got = receiveRemotePacket(fd, buffer, kRemoteMaximumPassed, fds, truncated);
-    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-        return std::nullopt;
-    if (got <= 0) {
-        closed = true;
-        return std::vector<std::byte> {};
+    // batch of the largest packets serves each.
+    static thread_local RemotePacketBatch batch;
+    for (bool read = false;; read = true) {
+        int count = batch.receive(fd);
+        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return read;
+        if (count <= 0) {
+            std::vector<RemoteFd> none;
+            take(std::span<const std::byte> {}, none);
+            return true;
+        }
+        for (size_t index = 0; index < size_t(count); ++index) {
+            if (batch.packet(index).empty()) {
+                take(batch.packet(index), batch.fds(index));
+                return true;
+            }
+            if (batch.truncated(index)) {
+                batch.fds(index).clear();
+                continue;
+            }
+            if (!take(batch.packet(index), batch.fds(index)))
+                return true;
+        }
+        if (size_t(count) < RemotePacketBatch::kPackets)
+            return true; // the socket had no more
     }
-    // A packet cut short, or descriptors that did not all fit, is not the
-    // message that was sent: drop it (its descriptors close with `fds`).
-    if (truncated) {
-        fds.clear();
-        return std::vector<std::byte> {};
-    }
-    return std::vector<std::byte>(buffer.begin(), buffer.begin() + got);
 }
 
 } // namespace
@@ -80,25 +91,109 @@ RemoteLink::RemoteLink()
 
 uint64_t RemoteLink::add(std::shared_ptr<Entry> entry, uint32_t events, std::shared_ptr<detail::LocalPort> feeds)
 {
-    int fd = entry->socket();
     uint64_t token;
+    bool added;
+    PortsKept kept;
     {
         std::lock_guard lock(m_lock);
         token = m_nextToken++;
         entry->token = token;
+        entry->events = events;
         // The port's receivers wait on the socket ahead of the link.
-        if (feeds && feeds->addFeed(fd, token))
+        if (feeds && feeds->addFeed(entry->socket(), token))
             entry->feeding.push_back(feeds);
+        added = relinkLocked(*entry, kept);
         m_entries.emplace(token, std::move(entry));
     }
-    epoll_event event {};
-    event.events = events;
-    event.data.u64 = token;
-    if (epoll_ctl(m_epoll.get(), EPOLL_CTL_ADD, fd, &event) != 0) {
+    if (!added) {
         close(token);
         return 0;
     }
     return token;
+}
+
+bool RemoteLink::relinkLocked(Entry& entry, PortsKept& kept)
+{
+    // Worked out afresh each time, so that a port that went while its
+    // receiver held the socket leaves nothing behind.
+    const bool receiverReads = std::any_of(entry.feeding.begin(), entry.feeding.end(), [&](const auto& weak) {
+        auto port = weak.lock();
+        detail::PortFeeds* feeds = port ? port->feeds() : nullptr;
+        kept.push_back(std::move(port));
+        return feeds && feeds->handover.toReceiver.load(std::memory_order_acquire);
+    });
+    if (receiverReads == !entry.linkWaits)
+        return true;
+    if (receiverReads) {
+        epoll_ctl(m_epoll.get(), EPOLL_CTL_DEL, entry.socket(), nullptr);
+        entry.linkWaits = false;
+        return true;
+    }
+    epoll_event event {};
+    event.events = entry.events;
+    event.data.u64 = entry.token;
+    entry.linkWaits = epoll_ctl(m_epoll.get(), EPOLL_CTL_ADD, entry.socket(), &event) == 0;
+    return entry.linkWaits;
+}
+
+void RemoteLink::handOver(detail::PortFeeds& feeds)
+{
+    PortsKept kept;
+    std::lock_guard lock(m_lock);
+    if (feeds.handover.toReceiver.load(std::memory_order_acquire))
+        return;
+    feeds.handover.toReceiver.store(true, std::memory_order_release);
+    feeds.handover.waitsSeen = feeds.waits();
+    for (uint64_t token : feeds.tokens()) {
+        if (auto found = m_entries.find(token); found != m_entries.end())
+            relinkLocked(*found->second, kept);
+    }
+}
+
+void RemoteLink::takeBack(detail::PortFeeds& feeds)
+{
+    PortsKept kept;
+    std::lock_guard lock(m_lock);
+    takeBackLocked(feeds, kept);
+}
+
+void RemoteLink::takeBackLocked(detail::PortFeeds& feeds, PortsKept& kept)
+{
+    if (!feeds.handover.toReceiver.load(std::memory_order_acquire))
+        return;
+    feeds.handover.toReceiver.store(false, std::memory_order_release);
+    // Re-added behind the receivers' registrations, and woken at once by
+    // what waited meanwhile (the link's epoll is level-triggered).
+    for (uint64_t token : feeds.tokens()) {
+        if (auto found = m_entries.find(token); found != m_entries.end())
+            relinkLocked(*found->second, kept);
+    }
+}
+
+void RemoteLink::takeBackIdleLocked(PortsKept& kept)
+{
+    std::vector<detail::PortFeeds*> handedOver;
+    for (auto& [token, entry] : m_entries) {
+        if (entry->linkWaits || entry->feeding.empty())
+            continue;
+        // A port that went leaves its socket to the link.
+        relinkLocked(*entry, kept);
+        for (auto& weak : entry->feeding) {
+            auto port = weak.lock();
+            detail::PortFeeds* feeds = port ? port->feeds() : nullptr;
+            if (!feeds || std::find(handedOver.begin(), handedOver.end(), feeds) != handedOver.end())
+                continue;
+            handedOver.push_back(feeds);
+            kept.push_back(std::move(port)); // keeps its feeds alive meanwhile
+        }
+    }
+    for (detail::PortFeeds* feeds : handedOver) {
+        const uint64_t waits = feeds->waits();
+        if (!feeds->isWaiting() && waits == feeds->handover.waitsSeen)
+            takeBackLocked(*feeds, kept);
+        else
+            feeds->handover.waitsSeen = waits;
+    }
 }
 
 void RemoteLink::close(uint64_t token)
@@ -120,7 +215,7 @@ void RemoteLink::close(uint64_t token)
             port->removeFeed(entry->socket());
     }
     if (entry->socket() >= 0)
-        epoll_ctl(m_epoll.get(), EPOLL_CTL_DEL, entry->socket(), nullptr);
+        epoll_ctl(m_epoll.get(), EPOLL_CTL_DEL, entry->socket(), nullptr); // harmless when not registered
     if (entry->type == Entry::Type::Listener) {
         struct stat status;
         if (lstat(entry->path.c_str(), &status) == 0 && status.st_ino == entry->inode)
@@ -160,26 +255,25 @@ void RemoteLink::run()
     }
 }
 
-void RemoteLink::readFeed(uint64_t token)
+bool RemoteLink::readFeed(uint64_t token)
 {
-    handle(token, EPOLLIN);
+    return handle(token, EPOLLIN);
 }
 
-void RemoteLink::handle(uint64_t token, uint32_t events)
+bool RemoteLink::handle(uint64_t token, uint32_t events)
 {
     std::shared_ptr<Entry> entry;
     {
         std::lock_guard lock(m_lock);
         auto found = m_entries.find(token);
         if (found == m_entries.end())
-            return;
+            return false;
         entry = found->second;
     }
     switch (entry->type) {
     case Entry::Type::Export: {
         std::lock_guard reading(entry->reading);
-        drain(entry);
-        break;
+        return drain(entry);
     }
     case Entry::Type::Listener:
         accept(entry);
@@ -187,7 +281,7 @@ void RemoteLink::handle(uint64_t token, uint32_t events)
     case Entry::Type::Watch:
         if (events & EPOLLIN) {
             std::lock_guard reading(entry->reading);
-            readAnswers(entry);
+            return readAnswers(entry);
         } else if (events & (EPOLLHUP | EPOLLRDHUP | EPOLLERR)) {
             auto port = entry->remote.lock();
             close(token);
@@ -202,6 +296,7 @@ void RemoteLink::handle(uint64_t token, uint32_t events)
         break;
     }
     }
+    return true;
 }
 
 detail::KernelMessage RemoteLink::messageOf(RemoteFrame& frame, Disposition destinationKind)
@@ -221,26 +316,21 @@ detail::KernelMessage RemoteLink::messageOf(RemoteFrame& frame, Disposition dest
     return message;
 }
 
-void RemoteLink::readAnswers(const std::shared_ptr<Entry>& watch)
+bool RemoteLink::readAnswers(const std::shared_ptr<Entry>& watch)
 {
-    for (;;) {
-        std::vector<RemoteFd> fds;
-        bool closed = false;
-        auto packet = receivePacket(watch->fd.get(), fds, closed);
-        if (!packet)
-            return;
-        if (closed) {
+    return readPackets(watch->fd.get(), [&](std::span<const std::byte> packet, std::vector<RemoteFd>& fds) {
+        if (packet.empty()) {
             // Answers still due die with the connection: their rights tell
             // their ports, as a server that ended holding them would.
             auto port = watch->remote.lock();
             close(watch->token);
             if (port && port->markDead())
                 detail::PortSpace::shared().portDied(*port);
-            return;
+            return false;
         }
-        auto frame = decodeRemoteFrame(*packet, fds);
+        auto frame = decodeRemoteFrame(packet, fds);
         if (!frame || frame.value().answers == 0)
-            continue; // nothing but answers comes this way
+            return true; // nothing but answers comes this way
         detail::SendOnceRight reply;
         bool finished = false;
         {
@@ -261,32 +351,26 @@ void RemoteLink::readAnswers(const std::shared_ptr<Entry>& watch)
         }
         if (finished) {
             close(watch->token);
-            return;
+            return false;
         }
-    }
+        return true;
+    });
 }
 
-void RemoteLink::drain(const std::shared_ptr<Entry>& entry)
+bool RemoteLink::drain(const std::shared_ptr<Entry>& entry)
 {
-    for (;;) {
-        std::vector<RemoteFd> fds;
-        bool closed = false;
-        auto packet = receivePacket(entry->socket(), fds, closed);
-        if (!packet)
-            return;
-        if (closed) {
+    return readPackets(entry->socket(), [&](std::span<const std::byte> packet, std::vector<RemoteFd>& fds) {
+        if (packet.empty()) {
             close(entry->token);
-            return;
+            return false;
         }
-        if (packet->empty())
-            continue; // a truncated packet, already dropped
         bool counted = false;
-        if (packet->size() >= sizeof(RemoteFrameHeader)) {
+        if (packet.size() >= sizeof(RemoteFrameHeader)) {
             RemoteFrameHeader header;
-            std::memcpy(&header, packet->data(), sizeof(header));
+            std::memcpy(&header, packet.data(), sizeof(header));
             counted = header.flags & kRemoteFrameCounted;
         }
-        auto frame = decodeRemoteFrame(*packet, fds);
+        auto frame = decodeRemoteFrame(packet, fds);
         if (frame && frame.value().answers != 0)
             frame = Error {kRemoteWireErrorDomain, MACH_RCV_INVALID_DATA, "an answer where requests come"};
         if (!frame && counted && entry->control)
@@ -316,16 +400,17 @@ void RemoteLink::drain(const std::shared_ptr<Entry>& entry)
             // past the limit rather than holding up every other connection.
             if (!target || target->enqueue(message, false, std::nullopt) != MACH_MSG_SUCCESS) {
                 close(entry->token);
-                return;
+                return false;
             }
         }
         // A malformed packet is dropped; a send-once connection is used up
         // by its first packet either way.
         if (entry->isOnce) {
             close(entry->token);
-            return;
+            return false;
         }
-    }
+        return true;
+    });
 }
 
 void RemoteLink::accept(const std::shared_ptr<Entry>& listener)
@@ -362,6 +447,7 @@ void RemoteLink::accept(const std::shared_ptr<Entry>& listener)
 void RemoteLink::sweep()
 {
     std::vector<uint64_t> deadTokens;
+    PortsKept kept;
     {
         std::lock_guard lock(m_lock);
         for (auto& [token, entry] : m_entries) {
@@ -382,6 +468,7 @@ void RemoteLink::sweep()
         }
         for (auto it = m_remoteByKey.begin(); it != m_remoteByKey.end();)
             it = it->second.expired() ? m_remoteByKey.erase(it) : std::next(it);
+        takeBackIdleLocked(kept);
     }
     for (uint64_t token : deadTokens)
         close(token);
@@ -452,6 +539,7 @@ uint64_t RemoteLink::awaitAnswer(RemotePort& port, detail::SendOnceRight& reply,
 {
     if (port.kind() != RemotePort::Kind::Send || port.token() == 0)
         return 0;
+    PortsKept kept;
     std::lock_guard lock(m_lock);
     auto found = m_entries.find(port.token());
     if (found == m_entries.end() || found->second->portGone)
@@ -467,11 +555,11 @@ uint64_t RemoteLink::awaitAnswer(RemotePort& port, detail::SendOnceRight& reply,
         });
     if (!feeding && local->addFeed(watch->fd.get(), watch->token)) {
         watch->feeding.push_back(local);
-        epoll_event event {};
-        event.events = kSharedConnectionEvents;
-        event.data.u64 = watch->token;
-        epoll_ctl(m_epoll.get(), EPOLL_CTL_DEL, watch->fd.get(), nullptr);
-        epoll_ctl(m_epoll.get(), EPOLL_CTL_ADD, watch->fd.get(), &event);
+        if (watch->linkWaits) {
+            epoll_ctl(m_epoll.get(), EPOLL_CTL_DEL, watch->fd.get(), nullptr);
+            watch->linkWaits = false;
+        }
+        relinkLocked(*watch, kept);
     }
     watch->awaiting.emplace_back(number, std::move(reply));
     return number;

@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 namespace platform::mach {
 
@@ -66,8 +67,15 @@ public:
     void forget(uint64_t token);
 
     // Reads what waits on the connection `token`, for a receiver woken by
-    // it (see PortFeeds.h). Any thread but the link's.
-    void readFeed(uint64_t token);
+    // it (see PortFeeds.h); false when nothing did. Any thread but the link's.
+    bool readFeed(uint64_t token);
+
+    // Leaves the sockets of `feeds` to the receiver that waits on them, until
+    // it stops waiting (see PortFeeds.h). Any thread but the link's.
+    void handOver(detail::PortFeeds& feeds);
+    // The link waits on the sockets of `feeds` again, for a port whose
+    // receiver will not (it joined a set). Any thread.
+    void takeBack(detail::PortFeeds& feeds);
 
     // Closes now, rather than at the next sweep, the exports and listeners of
     // local ports that died (so that a name freed in this process is free at once).
@@ -78,9 +86,9 @@ public:
 private:
     RemoteLink();
     void run();
-    void handle(uint64_t token, uint32_t events);
-    void drain(const std::shared_ptr<Entry>& entry);
-    void readAnswers(const std::shared_ptr<Entry>& watch);
+    bool handle(uint64_t token, uint32_t events);
+    bool drain(const std::shared_ptr<Entry>& entry);
+    bool readAnswers(const std::shared_ptr<Entry>& watch);
     detail::KernelMessage messageOf(RemoteFrame& frame, Disposition destinationKind);
     // Moves a message's reply right to a local port into the watch of `port`,
     // under a fresh number; 0 (nothing moved) when the port has no watch.
@@ -91,6 +99,15 @@ private:
     // Registers `entry`; `feeds` names the local port whose receivers may read it.
     uint64_t add(std::shared_ptr<Entry> entry, uint32_t events, std::shared_ptr<detail::LocalPort> feeds = nullptr);
     void close(uint64_t token);
+    // Ports looked at with m_lock held, let go of only after it (a port's
+    // destruction may come back to the link).
+    using PortsKept = std::vector<std::shared_ptr<detail::LocalPort>>;
+    // Makes the link's epoll wait on `entry`'s socket exactly when no
+    // receiver reads it; false when it should and cannot. m_lock held.
+    bool relinkLocked(Entry& entry, PortsKept& kept);
+    void takeBackLocked(detail::PortFeeds& feeds, PortsKept& kept);
+    // Takes back the feeds whose receivers have not waited since the last sweep. m_lock held.
+    void takeBackIdleLocked(PortsKept& kept);
     detail::CarriedRight adoptSend(RemoteItem item);
     uint64_t watch(const std::shared_ptr<RemotePort>& port);
 

@@ -37,6 +37,10 @@ struct RemoteLink::Entry {
     // Ports whose receivers wait on this socket themselves (see PortFeeds.h):
     // a send export's port, the reply ports of a watch's answers. Guarded by the link's lock.
     std::vector<std::weak_ptr<detail::LocalPort>> feeding;
+    // Whether the link's epoll waits on the socket: only while none of
+    // `feeding` was handed over to its receiver (see PortFeeds.h). Guarded by the link's lock.
+    bool linkWaits = false;
+    uint32_t events = 0; // what the link's epoll waits for
     // Held while packets are read and queued, by the link's thread or a
     // receiver, so that one connection's messages keep their order.
     std::mutex reading;

@@ -40,6 +40,25 @@ ssize_t sendRemotePacket(int socket, std::span<const std::byte> bytes, std::span
     return sendmsg(socket, &header, MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
+namespace {
+
+// Takes the descriptors of every SCM_RIGHTS record of `header` into `fds`.
+void takePassed(msghdr& header, std::vector<RemoteFd>& fds)
+{
+    for (cmsghdr* message = CMSG_FIRSTHDR(&header); message; message = CMSG_NXTHDR(&header, message)) {
+        if (message->cmsg_level != SOL_SOCKET || message->cmsg_type != SCM_RIGHTS)
+            continue;
+        size_t count = (message->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+        for (size_t index = 0; index < count; ++index) {
+            int passed;
+            std::memcpy(&passed, CMSG_DATA(message) + index * sizeof(int), sizeof(int));
+            fds.emplace_back(passed);
+        }
+    }
+}
+
+} // namespace
+
 ssize_t receiveRemotePacket(
     int socket, std::span<std::byte> buffer, size_t maximumFds, std::vector<RemoteFd>& fds, bool& truncated)
 {
@@ -59,18 +78,46 @@ ssize_t receiveRemotePacket(
     truncated = false;
     if (got <= 0)
         return got;
-    for (cmsghdr* message = CMSG_FIRSTHDR(&header); message; message = CMSG_NXTHDR(&header, message)) {
-        if (message->cmsg_level != SOL_SOCKET || message->cmsg_type != SCM_RIGHTS)
-            continue;
-        size_t count = (message->cmsg_len - CMSG_LEN(0)) / sizeof(int);
-        for (size_t index = 0; index < count; ++index) {
-            int passed;
-            std::memcpy(&passed, CMSG_DATA(message) + index * sizeof(int), sizeof(int));
-            fds.emplace_back(passed);
-        }
-    }
+    takePassed(header, fds);
     truncated = header.msg_flags & (MSG_TRUNC | MSG_CTRUNC);
     return got;
+}
+
+RemotePacketBatch::RemotePacketBatch()
+    : m_buffers(new std::byte[kPackets * kRemoteMaximumPacket])
+{
+}
+
+int RemotePacketBatch::receive(int socket)
+{
+    for (size_t index = 0; index < kPackets; ++index) {
+        m_fds[index].clear();
+        m_vectors[index] = {m_buffers.get() + index * kRemoteMaximumPacket, kRemoteMaximumPacket};
+        msghdr& header = m_headers[index].msg_hdr;
+        header = {};
+        header.msg_iov = &m_vectors[index];
+        header.msg_iovlen = 1;
+        header.msg_control = m_control[index].bytes;
+        header.msg_controllen = sizeof(m_control[index].bytes);
+        m_headers[index].msg_len = 0;
+    }
+    int got;
+    do {
+        got = recvmmsg(socket, m_headers.data(), kPackets, MSG_DONTWAIT | MSG_CMSG_CLOEXEC, nullptr);
+    } while (got < 0 && errno == EINTR);
+    for (int index = 0; index < got; ++index)
+        takePassed(m_headers[size_t(index)].msg_hdr, m_fds[size_t(index)]);
+    return got;
+}
+
+std::span<const std::byte> RemotePacketBatch::packet(size_t index) const
+{
+    return {m_buffers.get() + index * kRemoteMaximumPacket, m_headers[index].msg_len};
+}
+
+bool RemotePacketBatch::truncated(size_t index) const
+{
+    return m_headers[index].msg_hdr.msg_flags & (MSG_TRUNC | MSG_CTRUNC);
 }
 
 } // namespace platform::mach

@@ -6,7 +6,11 @@
 
 #include <sys/types.h>
 
+#include <sys/socket.h>
+
+#include <array>
 #include <cstddef>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -28,5 +32,38 @@ ssize_t sendRemotePacket(int socket, std::span<const std::byte> bytes, std::span
 // descriptors did not fit: what arrived is then not what was sent. Any thread.
 ssize_t receiveRemotePacket(
     int socket, std::span<std::byte> buffer, size_t maximumFds, std::vector<RemoteFd>& fds, bool& truncated);
+
+// The packets waiting on one socket, received several to a system call, so
+// that a reader learns that nothing more waits without asking again. The
+// buffers are kept from one call to the next. One thread at a time.
+class RemotePacketBatch {
+public:
+    static constexpr size_t kPackets = 2;
+
+    RemotePacketBatch();
+    RemotePacketBatch(const RemotePacketBatch&) = delete;
+    RemotePacketBatch& operator=(const RemotePacketBatch&) = delete;
+
+    // Receives up to kPackets waiting packets without waiting (EINTR is
+    // retried). Returns how many, or -1 with errno set. A packet of no bytes
+    // says that the far end is gone. Fewer than kPackets: none was left.
+    int receive(int socket);
+
+    std::span<const std::byte> packet(size_t index) const;
+    // The descriptors the packet passed (close-on-exec), for the caller to take.
+    std::vector<RemoteFd>& fds(size_t index) { return m_fds[index]; }
+    // The packet or its descriptors did not fit: what arrived is not what was sent.
+    bool truncated(size_t index) const;
+
+private:
+    struct alignas(cmsghdr) Control {
+        char bytes[CMSG_SPACE(sizeof(int) * kRemoteMaximumPassed)];
+    };
+    std::unique_ptr<std::byte[]> m_buffers; // kPackets of kRemoteMaximumPacket, never cleared
+    std::array<Control, kPackets> m_control;
+    std::array<iovec, kPackets> m_vectors {};
+    std::array<mmsghdr, kPackets> m_headers {};
+    std::array<std::vector<RemoteFd>, kPackets> m_fds;
+};
 
 } // namespace platform::mach

@@ -80,6 +80,11 @@ bool LocalPort::waitOnFeeds(Deadline deadline, dispatch::Monitor::Lock& lock)
         timeout = int(std::min<int64_t>(milliseconds, std::numeric_limits<int>::max()));
     }
     PortFeeds& feeds = *m_feeds;
+    lock.unlock();
+    bool found = feeds.readWaiting();
+    lock.lock();
+    if (found || !m_queue.empty() || m_dead || m_feedWaiters > 0)
+        return true;
     ++m_feedWaiters;
     lock.unlock();
     std::array<uint64_t, 16> ready;
@@ -124,6 +129,30 @@ void LocalPort::removeFeed(int fd)
     }
     if (feeds)
         feeds->remove(fd);
+}
+
+PortFeeds* LocalPort::feeds() const
+{
+    std::lock_guard lock(m_monitor.mutex());
+    return m_feeds.get();
+}
+
+void LocalPort::readWaitingFeeds()
+{
+    PortFeeds* feeds;
+    {
+        std::lock_guard lock(m_monitor.mutex());
+        // A receiver blocked on the feeds reads them itself.
+        if (!m_feeds || m_feedWaiters > 0)
+            return;
+        feeds = m_feeds.get();
+    }
+    std::array<uint64_t, 16> ready;
+    for (bool more = true; more;) {
+        size_t count = feeds->wait(ready, 0, more);
+        for (size_t index = 0; index < count; ++index)
+            RemoteLink::shared().readFeed(ready[index]);
+    }
 }
 
 bool LocalPort::isDead() const
@@ -254,11 +283,16 @@ std::shared_ptr<PortSetObject> LocalPort::set() const
 void LocalPort::setSet(std::shared_ptr<PortSetObject> set)
 {
     bool pending;
+    PortFeeds* feeds;
     {
         std::lock_guard lock(m_monitor.mutex());
         m_set = set;
         pending = !m_queue.empty();
+        feeds = m_feeds.get();
     }
+    // The set's receivers never read the port's feeds: the link must.
+    if (set && feeds)
+        RemoteLink::shared().takeBack(*feeds);
     // Messages queued before the port joined wake the set's receivers too.
     if (set && pending)
         set->messageArrived();

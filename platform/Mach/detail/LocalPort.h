@@ -49,6 +49,12 @@ public:
     // port cannot wait on it (its receivers then rely on the link's thread).
     bool addFeed(int fd, uint64_t token);
     void removeFeed(int fd);
+    // Null until the first feed.
+    PortFeeds* feeds() const;
+    // Reads what waits in the feeds, for a receive whose deadline has passed:
+    // what came before it is there for it, even while the link's thread has
+    // not read it yet or leaves it to the receiver.
+    void readWaitingFeeds();
 
     void setQueueLimit(uint32_t limit);
     void setContext(uint64_t context);

@@ -1,6 +1,8 @@
 // PortFeeds: exclusive waits on a local port's connections, and the eventfd that wakes them for local senders.
 #include "platform/Mach/detail/PortFeeds.h"
 
+#include "platform/Mach/RemoteLink.h"
+
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -43,21 +45,62 @@ bool PortFeeds::add(int fd, uint64_t token)
     event.data.u64 = token;
     if (epoll_ctl(m_epoll.get(), EPOLL_CTL_ADD, fd, &event) != 0)
         return false;
+    {
+        std::lock_guard lock(m_lock);
+        m_feeds.emplace_back(fd, token);
+    }
     m_count.fetch_add(1, std::memory_order_acq_rel);
     return true;
 }
 
 void PortFeeds::remove(int fd)
 {
+    {
+        std::lock_guard lock(m_lock);
+        std::erase_if(m_feeds, [fd](const auto& feed) { return feed.first == fd; });
+    }
     if (epoll_ctl(m_epoll.get(), EPOLL_CTL_DEL, fd, nullptr) == 0)
         m_count.fetch_sub(1, std::memory_order_acq_rel);
+}
+
+bool PortFeeds::readWaiting()
+{
+    if (!handover.toReceiver.load(std::memory_order_acquire))
+        return false;
+    uint64_t token;
+    {
+        std::lock_guard lock(m_lock);
+        if (m_feeds.size() != 1)
+            return false;
+        token = m_feeds.front().second;
+    }
+    return RemoteLink::shared().readFeed(token);
+}
+
+std::vector<uint64_t> PortFeeds::tokens() const
+{
+    std::lock_guard lock(m_lock);
+    std::vector<uint64_t> tokens;
+    tokens.reserve(m_feeds.size());
+    for (const auto& feed : m_feeds)
+        tokens.push_back(feed.second);
+    return tokens;
 }
 
 size_t PortFeeds::wait(std::span<uint64_t> ready, int timeoutMilliseconds, bool& more)
 {
     epoll_event events[16];
     const int capacity = int(std::min(ready.size(), std::size(events)));
+    const bool blocks = timeoutMilliseconds != 0;
+    if (blocks) {
+        m_waits.fetch_add(1, std::memory_order_acq_rel);
+        m_waiting.fetch_add(1, std::memory_order_acq_rel);
+        if (!handover.toReceiver.load(std::memory_order_acquire))
+            RemoteLink::shared().handOver(*this);
+    }
     int count = epoll_wait(m_epoll.get(), events, capacity, timeoutMilliseconds);
+    if (blocks)
+        m_waiting.fetch_sub(1, std::memory_order_acq_rel);
     size_t feeds = 0;
     for (int index = 0; index < count; ++index) {
         if (events[index].data.u64 == kWakeToken) {

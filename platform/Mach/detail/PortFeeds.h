@@ -6,7 +6,10 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <span>
+#include <utility>
+#include <vector>
 
 namespace platform::mach::detail {
 
@@ -17,7 +20,16 @@ namespace platform::mach::detail {
 // before it is registered with the link, and both exclusively: the kernel
 // wakes a waiting receiver first and the link only when no receiver waits.
 // A receiver woken must read every feed it was told of, or nobody would.
-// Local senders wake it through wake(). Any thread.
+// Local senders wake it through wake().
+//
+// Between two waits the receiver is busy, and a packet arriving then would
+// wake the link's thread, which reads it and wakes the receiver: two thread
+// switches where one does. So the receiver's first wait hands the feeds over
+// to it (RemoteLink::handOver): the link stops waiting on them, and packets
+// wait in their sockets for the receiver's next wait, as they would for a
+// reader of a plain socket. The link takes them back when the receiver has
+// not waited since its last sweep, so a receiver that went away delays its
+// port's messages by two sweeps at most. Any thread.
 class PortFeeds {
 public:
     // Null when the process is out of descriptors.
@@ -32,8 +44,30 @@ public:
     // Blocks (for `timeoutMilliseconds`, -1 for ever) until a feed is readable
     // or wake() is called; the readable feeds' tokens go to `ready`. Returns
     // how many; `more` says that others may be readable still (ask again).
+    // A wait that blocks hands the feeds over to the caller; a look (0) does not.
     size_t wait(std::span<uint64_t> ready, int timeoutMilliseconds, bool& more);
     void wake();
+
+    // For a receiver about to wait on feeds handed over to it: reads, without
+    // waiting, what came on its one feed while it was away (a packet there
+    // usually came while it was busy, and this reads it in one system call
+    // rather than two); false when nothing did, or there are several feeds,
+    // whose readiness a wait learns in one call.
+    bool readWaiting();
+
+    // The tokens of the feeds, for the link to hand over or take back.
+    std::vector<uint64_t> tokens() const;
+    // Waits begun so far, and whether one is under way, for the link's sweep.
+    uint64_t waits() const { return m_waits.load(std::memory_order_acquire); }
+    bool isWaiting() const { return m_waiting.load(std::memory_order_acquire) > 0; }
+
+    // The link's side of the hand-over. Guarded by the link's lock, but read
+    // without it by wait(), which asks the link only when it reads false.
+    struct Handover {
+        std::atomic<bool> toReceiver {false};
+        uint64_t waitsSeen = 0; // at the link's last sweep
+    };
+    Handover handover;
 
 private:
     PortFeeds(RemoteFd epoll, RemoteFd wake);
@@ -41,6 +75,10 @@ private:
     RemoteFd m_epoll;
     RemoteFd m_wake; // an eventfd
     std::atomic<int> m_count {0};
+    std::atomic<uint64_t> m_waits {0};
+    std::atomic<int> m_waiting {0};
+    mutable std::mutex m_lock;
+    std::vector<std::pair<int, uint64_t>> m_feeds; // Guarded by m_lock: descriptor and token.
 };
 
 } // namespace platform::mach::detail

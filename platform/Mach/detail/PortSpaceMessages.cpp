@@ -209,10 +209,20 @@ KernReturn PortSpace::receive(MessageHeader* buffer, uint32_t capacity, PortName
     if (set) {
         taken = set->take(capacity, large, deadline, &message, &needed, &port);
     } else {
-        for (;;) {
+        for (bool looked = false;;) {
             taken = port->take(capacity, large, &message, &needed);
-            if (taken != LocalPort::Take::Empty || hasPassed(deadline))
+            if (taken != LocalPort::Take::Empty)
                 break;
+            if (hasPassed(deadline)) {
+                // Messages from other processes may wait in the port's sockets for its receiver.
+                if (looked)
+                    break;
+                // Taken again even when nothing was read: the link's thread
+                // may have queued it meanwhile.
+                port->readWaitingFeeds();
+                looked = true;
+                continue;
+            }
             port->waitForMessage(deadline);
         }
     }

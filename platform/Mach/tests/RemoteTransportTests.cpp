@@ -426,6 +426,24 @@ TEST_F(RemoteTransport, ServerProcessDeathTurnsTheNameDead)
     EXPECT_EQ(sendHeader(server, MACH_MSG_TYPE_COPY_SEND, kEcho), MACH_SEND_INVALID_DEST);
 }
 
+// A reply port whose receiver read the server's connection itself, and which
+// is gone before the server, must leave the connection to be watched.
+TEST_F(RemoteTransport, ServerDeathAfterAReplyPortWentStillTurnsTheNameDead)
+{
+    RemoteTestSupport::Peer peer("echo", "test.echo");
+    ASSERT_TRUE(peer.ready());
+    PortName server = lookUp("test.echo");
+    PortName replies = makeReceive();
+    ASSERT_EQ(sendHeader(server, MACH_MSG_TYPE_COPY_SEND, 42, replies, MACH_MSG_TYPE_MAKE_SEND_ONCE),
+        MACH_MSG_SUCCESS);
+    EXPECT_EQ(nextMessageID(replies), 142);
+    ASSERT_EQ(modRefs(replies, Right::Receive, -1), KERN_SUCCESS);
+    PortName notify = notificationPort(server, MACH_NOTIFY_DEAD_NAME);
+
+    peer.kill();
+    EXPECT_EQ(nextMessageID(notify), MACH_NOTIFY_DEAD_NAME);
+}
+
 TEST_F(RemoteTransport, DestroyedReceiveRightInALiveServerTurnsTheNameDead)
 {
     RemoteTestSupport::Peer peer("echo", "test.echo");
@@ -545,6 +563,48 @@ TEST_F(RemoteTransport, SendRightGivenAwayReachesItsPortAndItsEndIsNoSenders)
 
     // The peer moved its only send right into the call-back, so none is left anywhere.
     EXPECT_EQ(nextMessageID(notify), MACH_NOTIFY_NO_SENDERS);
+}
+
+// Once a port's receiver has waited on the port's connections, the link's
+// thread leaves them to it; a message that comes while the receiver is away
+// must still reach whoever asks for it next, however it asks.
+TEST_F(RemoteTransport, MessageThatCameWhileTheReceiverWasAwayReachesTheNextReceive)
+{
+    RemoteTestSupport::Peer peer("echo", "test.echo");
+    ASSERT_TRUE(peer.ready());
+    PortName server = lookUp("test.echo");
+    struct Case {
+        const char* name;
+        std::function<MessageId(PortName lent)> receiveNext;
+    };
+    const Case cases[] = {
+        {"a poll of the port", [](PortName lent) -> MessageId {
+             Buffer buffer;
+             return receiveOn(lent, buffer, std::chrono::nanoseconds(0)) == MACH_MSG_SUCCESS ? buffer.header()->id : -1;
+         }},
+        {"a set the port joined", [](PortName lent) -> MessageId {
+             PortName set = MACH_PORT_NULL;
+             EXPECT_EQ(allocate(Right::PortSet, &set), KERN_SUCCESS);
+             EXPECT_EQ(moveMember(lent, set), KERN_SUCCESS);
+             MessageId id = nextMessageID(set);
+             EXPECT_EQ(moveMember(lent, MACH_PORT_NULL), KERN_SUCCESS);
+             EXPECT_EQ(modRefs(set, Right::PortSet, -1), KERN_SUCCESS);
+             return id;
+         }},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        PortName lent = makeReceive();
+        ASSERT_EQ(sendPortRequest(server, kCallBack, lent, MACH_MSG_TYPE_MAKE_SEND), MACH_MSG_SUCCESS);
+        EXPECT_EQ(nextMessageID(lent), kCalledBack);
+        EXPECT_EQ(nextMessageID(threadReplyPort()), kCallBack + 100);
+
+        // The peer sends the call-back before the reply, so it waits for us by the time the reply is read.
+        ASSERT_EQ(sendPortRequest(server, kCallBack, lent, MACH_MSG_TYPE_MAKE_SEND), MACH_MSG_SUCCESS);
+        EXPECT_EQ(nextMessageID(threadReplyPort()), kCallBack + 100);
+        EXPECT_EQ(row.receiveNext(lent), kCalledBack);
+        EXPECT_EQ(modRefs(lent, Right::Receive, -1), KERN_SUCCESS);
+    }
 }
 
 TEST_F(RemoteTransport, LookedUpRightEndingWithItsProcessIsNoSenders)
