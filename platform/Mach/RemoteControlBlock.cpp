@@ -59,7 +59,11 @@ std::shared_ptr<RemoteControlBlock> RemoteControlBlock::adopt(int fd)
 {
     if (!isAcceptable(fd))
         return nullptr;
-    RemoteFd own(fcntl(fd, F_DUPFD_CLOEXEC, 0));
+    return adoptAccepted(RemoteFd(fcntl(fd, F_DUPFD_CLOEXEC, 0)));
+}
+
+std::shared_ptr<RemoteControlBlock> RemoteControlBlock::adoptAccepted(RemoteFd own)
+{
     if (!own)
         return nullptr;
     Shared* shared = mapShared(own.get());

@@ -25,6 +25,9 @@ public:
     // one page, sealed so that it can neither shrink nor grow (a peer could
     // otherwise truncate it under our mapping).
     static std::shared_ptr<RemoteControlBlock> adopt(int fd);
+    // The same for a descriptor isAcceptable() has passed (its seals keep it
+    // so), kept itself rather than copied.
+    static std::shared_ptr<RemoteControlBlock> adoptAccepted(RemoteFd fd);
     // What adopt() requires of the descriptor.
     static bool isAcceptable(int fd);
     ~RemoteControlBlock();

@@ -444,12 +444,26 @@ void RemoteLink::accept(const std::shared_ptr<Entry>& listener)
     }
 }
 
+void RemoteLink::closeSoon(RemoteFd socket, std::shared_ptr<RemoteControlBlock> control)
+{
+    std::vector<Closing> closing;
+    {
+        std::lock_guard lock(m_lock);
+        m_closing.push_back({std::move(socket), std::move(control)});
+        // Every one holds a descriptor: never so many that the process runs short.
+        if (m_closing.size() >= kMaximumClosing)
+            closing.swap(m_closing);
+    }
+}
+
 void RemoteLink::sweep()
 {
     std::vector<uint64_t> deadTokens;
+    std::vector<Closing> closing; // closed after the lock
     PortsKept kept;
     {
         std::lock_guard lock(m_lock);
+        closing.swap(m_closing);
         for (auto& [token, entry] : m_entries) {
             if (entry->port && entry->port->isDead())
                 deadTokens.push_back(token);
@@ -613,9 +627,12 @@ detail::CarriedRight RemoteLink::adoptSend(RemoteItem item)
     }
     // A right to a port we already reach (or receive) coalesces with it; the
     // extra socket closes and its receiver counts one sender less.
-    if (existing && !existing->isDead())
+    if (existing && !existing->isDead()) {
+        closeSoon(std::move(item.fd), nullptr);
         return detail::SendRight(std::move(existing), false);
-    auto control = item.control ? RemoteControlBlock::adopt(item.control.get()) : nullptr;
+    }
+    // Decoding checked the block (RemoteWire.h).
+    auto control = item.control ? RemoteControlBlock::adoptAccepted(std::move(item.control)) : nullptr;
     auto port = RemotePort::create(std::move(item.fd), item.key, RemotePort::Kind::Send, std::move(control));
     port->m_token = watch(port);
     if (!item.key.isNull()) {

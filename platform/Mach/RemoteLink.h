@@ -66,6 +66,14 @@ public:
     // Called by a RemotePort's destructor.
     void forget(uint64_t token);
 
+    // Closes the socket of a send right this process let go of, with its
+    // control block, at the next sweep. The far end counts one sender less
+    // when the socket closes, and it does not matter to anyone when within a
+    // sweep that happens; meanwhile the closing, the unmapping and the far
+    // end's wake-up stay off the way of the thread that let go, and a sweep
+    // wakes the far end once for all the rights let go since the last.
+    void closeSoon(RemoteFd socket, std::shared_ptr<RemoteControlBlock> control);
+
     // Reads what waits on the connection `token`, for a receiver woken by
     // it (see PortFeeds.h); false when nothing did. Any thread but the link's.
     bool readFeed(uint64_t token);
@@ -125,6 +133,12 @@ private:
     std::map<PortKey, std::weak_ptr<RemotePort>> m_remoteByKey; // Guarded by m_lock.
     std::map<PortKey, uint64_t> m_localIdByKey; // Guarded by m_lock.
     std::unordered_map<uint64_t, Exported> m_exported; // Guarded by m_lock, by local port id.
+    struct Closing {
+        RemoteFd socket;
+        std::shared_ptr<RemoteControlBlock> control;
+    };
+    static constexpr size_t kMaximumClosing = 64;
+    std::vector<Closing> m_closing; // Guarded by m_lock.
     uint64_t m_nextToken = 1; // Guarded by m_lock.
     uint64_t m_nextAnswer = 1; // Guarded by m_lock.
     std::thread m_thread;

@@ -34,6 +34,8 @@ RemotePort::~RemotePort()
     // could be reported under this port's token.
     if (m_token)
         RemoteLink::shared().forget(m_token);
+    if (m_kind == Kind::Send && m_fd)
+        RemoteLink::shared().closeSoon(std::move(m_fd), std::move(m_control));
 }
 
 KernReturn RemotePort::enqueue(detail::KernelMessage& message, bool honourLimit, detail::Deadline deadline)

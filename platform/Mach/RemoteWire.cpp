@@ -37,11 +37,9 @@ template<typename Record> void append(std::vector<std::byte>& bytes, const Recor
     bytes.insert(bytes.end(), from, from + sizeof(Record));
 }
 
+// Anything but a socket fails with ENOTSOCK.
 bool isSeqPacketSocket(int fd)
 {
-    struct stat status;
-    if (fstat(fd, &status) != 0 || !S_ISSOCK(status.st_mode))
-        return false;
     int type = 0;
     socklen_t length = sizeof(type);
     return getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) == 0 && type == SOCK_SEQPACKET;
