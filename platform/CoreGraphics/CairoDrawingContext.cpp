@@ -19,6 +19,15 @@ extern "C" const char* __lsan_default_suppressions()
     return "leak:libfontconfig.so\n";
 }
 
+// pango sets fontconfig up on a thread of its own ("[pango] FcInit") while the
+// caller goes on. Neither library is built with the thread checker, so the
+// atomics and locks they pair with are invisible to it, and it reports their
+// hand-over as races.
+extern "C" const char* __tsan_default_suppressions()
+{
+    return "race:libfontconfig.so\nrace:libpangoft2-1.0.so\n";
+}
+
 namespace platform::graphics {
 namespace {
 

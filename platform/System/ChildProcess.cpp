@@ -21,7 +21,7 @@ namespace platform::system {
 // Shared by the object and the reaper's source until the child has exited.
 struct ChildProcess::State {
     int pidfd = -1;   // Closed when the state goes.
-    std::shared_ptr<dispatch::Source> reaper;
+    std::shared_ptr<dispatch::Source> reaper;   // Guarded by monitor.
     mutable dispatch::Monitor monitor;
     std::optional<int> status;   // Guarded by monitor.
 
@@ -106,7 +106,9 @@ Result<std::shared_ptr<ChildProcess>> ChildProcess::launch(const Options& option
     }
     // The process descriptor turns readable when the child exits; the source
     // holds the state until then, so the child is reaped even when nobody
-    // keeps its object.
+    // keeps its object. A child that exits at once fires the source before
+    // it is stored; the monitor holds its handler back until it is.
+    auto stored = state->monitor.lock();
     state->reaper = dispatch::Source::createRead(state->pidfd, reaperQueue(), [state, pid] {
         // Reaped under the monitor, so that terminateGroup() never signals a group number the child gave up.
         auto lock = state->monitor.lock();
@@ -122,6 +124,7 @@ Result<std::shared_ptr<ChildProcess>> ChildProcess::launch(const Options& option
         state->reaper->cancel();
         state->reaper.reset();
     });
+    stored.unlock();
     return std::make_shared<ChildProcess>(pid, std::move(state));
 }
 

@@ -23,10 +23,13 @@ std::recursive_mutex& deviceMonitor(const HDXDevice& device)
     return (*stripes)[stripe];
 }
 
-// The stored number under `key` (booleans included), under the device's monitor.
+// The stored number under `key` (booleans included). Read under the store's
+// own lock alone: the store announces its changes while holding that lock, and
+// observers read these members from there, so taking the device's monitor
+// here as well would take the two locks in both orders and could deadlock
+// against a writer.
 std::optional<Value> storedNumber(const HDXDevice& device, std::string_view key)
 {
-    std::lock_guard monitor(deviceMonitor(device));
     auto overrides = device.overrides();
     return overrides ? overrides->boolForKey(key) : std::nullopt;
 }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <vector>
 
 using devices_test::DeviceTestWorld;
@@ -111,13 +112,13 @@ TEST(DeviceOverrides, SettingTheSyncOffsetAnnouncesLatencyOnTheMainThread)
     auto own = speakers->observe("syncOffset", Observable::Prior | Observable::New,
         [&](const Observable::Change&) { seen.push_back("syncOffset"); });
 
-    bool done = false;
+    std::atomic<bool> done = false;
     auto background = platform::dispatch::Queue::createSerial("test.background");
     background->async([&] {
         setSyncOffset(*speakers, 0.04);
         done = true;
     });
-    world.world.runUntil([&] { return done; });
+    world.world.runUntil([&] { return done.load(); });
     EXPECT_EQ(seen, (std::vector<std::string> {"will", "did"}));
     EXPECT_EQ(offMain, 0);
     EXPECT_EQ(syncOffset(*speakers), 0.04);

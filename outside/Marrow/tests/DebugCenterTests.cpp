@@ -64,3 +64,17 @@ TEST(CoalesceOnMainQueue, OneRunPerBurstWithTheLatestAction)
     world.advance(300ms);
     EXPECT_EQ(runs.back(), "next burst");
 }
+
+TEST(CoalesceOnMainQueue, ABurstWhoseRunIsDroppedLeavesItsKeyFree)
+{
+    {
+        World world;
+        MWCoalesceOnMainQueue("dropped", [] { ADD_FAILURE() << "ran after its world ended"; }, 300ms);
+        world.advance(100ms);
+    } // The world's end drops the pending run.
+    World world;
+    bool ran = false;
+    MWCoalesceOnMainQueue("dropped", [&ran] { ran = true; }, 300ms);
+    world.advance(300ms);
+    EXPECT_TRUE(ran) << "the next request begins a burst of its own";
+}

@@ -8,10 +8,13 @@
 #include "platform/Foundation/Dictionary.h"
 #include "platform/Mach/tests/RemoteTestSupport.h"
 #include "platform/System/Authorization.h"
+#include "ZLLogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <thread>
 #include <unistd.h>
 
@@ -75,8 +78,11 @@ private:
             m_callback->remoteObjectProxy().call("complete:", {xpc::Value(platform::foundation::ErrorValue(KSErrorDomain, -1, xpc::Value(info)))});
         }
         if (behaviour == ToolBehaviour::DropConnection) {
-            // Once the engine has taken the check-in, the tool goes away.
-            for (int tries = 0; tries < 2000 && m_callback->processIdentifier() == 0; ++tries)
+            // Once the engine has taken the check-in, the tool goes away. The
+            // engine's acceptance is a real event: a count of yields may run
+            // out before it on a busy machine, so the bound is real time.
+            const auto giveUp = std::chrono::steady_clock::now() + 10s;
+            while (m_callback->processIdentifier() == 0 && std::chrono::steady_clock::now() < giveUp)
                 std::this_thread::yield();
             m_callback->invalidate();
         }
@@ -146,7 +152,11 @@ protected:
     }
 
     // Performs the action on a thread of its own while the virtual clock runs; the virtual seconds it took.
-    std::optional<KSInstallerError> perform(KSInstallerAction action, dispatch::Duration* took = nullptr)
+    // The tool's messages cross a socket, real events the clock does not wait
+    // for: it stands still until `exchanged` holds (by default until the action
+    // ends), or it could pass the engine's time-outs while a message is on its way.
+    std::optional<KSInstallerError> perform(KSInstallerAction action, dispatch::Duration* took = nullptr,
+        const std::function<bool()>& exchanged = nullptr)
     {
         KSInstallerEngine engine(services());
         engine.setDelegate(&delegate);
@@ -157,6 +167,7 @@ protected:
             engine.performAction(action, error);
             done = true;
         });
+        m_world.runUntil([&] { return done.load() || (exchanged && exchanged()); });
         EXPECT_TRUE(m_world.advanceUntil([&] { return done.load(); }, 60s));
         thread->join();
         if (took)
@@ -300,7 +311,13 @@ TEST_F(EngineTest, ToolOutcomesOnTheVirtualClock)
         tool.behaviour = row.behaviour;
         postflights.clear();
         dispatch::Duration took {};
-        auto error = perform(KSInstallerActionReinstall, &took);
+        ZLLogCapture log;
+        std::function<bool()> exchanged;
+        if (row.behaviour == ToolBehaviour::NeverCheckIn)
+            exchanged = [&] { return tool.checkIns == 1; };
+        if (row.behaviour == ToolBehaviour::CheckInSilently)
+            exchanged = [&] { return log.contains("Install tool checked in"); };
+        auto error = perform(KSInstallerActionReinstall, &took, exchanged);
         if (row.expected && row.behaviour == ToolBehaviour::Fail) {
             ASSERT_TRUE(error);
             EXPECT_TRUE(error->displayAsIs) << "the tool's spelling of the display key is read";
