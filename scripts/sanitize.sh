@@ -17,8 +17,11 @@ jobs="${TONARA_JOBS:-$(nproc)}"
 threaded_suites=(
     platform_DispatchTests platform_ObservationTests platform_MachTests platform_DefaultsTests
     platform_ConcurrencyTests platform_CombineTests
-    HDXLogTests HDXRuntimeTests HDXQueuesTests HDXDiagnosticsTests
+    HDXLogTests HDXRuntimeTests HDXQueuesTests HDXDiagnosticsTests HDXGraphTransportTests HDXTapsTests
+    Kestrel2Tests
     orbaudiodTests
+    TNAudioDevicesTests TNAudioProcessesTests TNAudioEngineTests TNAudioDeviceHooksTests
+    TNAudioLogwatchTests TNAudioMetersTests TNAudioDisplayTests TNAudioKeysTests
 )
 
 kinds=()

@@ -53,6 +53,20 @@ TEST(ChildProcess, StreamsExitStatusesAndGroups)
     child.value()->terminate();   // Exited: nothing happens, and no other process is reached.
 }
 
+TEST(ChildProcess, AChildThatExitsAtOnceIsReaped)
+{
+    // Its exit may be seen before the launch has stored what watches for it.
+    for (int run = 0; run < 20; ++run) {
+        SCOPED_TRACE(run);
+        auto child = ChildProcess::launch({.executable = "/bin/true"});
+        ASSERT_TRUE(child) << child.error().message;
+        const int status = child.value()->waitUntilExit();
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_FALSE(child.value()->isRunning());
+    }
+}
+
 TEST(ChildProcess, TerminateEndsAChildThatRunsOn)
 {
     auto child = ChildProcess::launch({.executable = "/bin/sleep", .arguments = {"600"}});

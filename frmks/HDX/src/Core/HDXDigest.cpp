@@ -3,6 +3,7 @@
 
 #include "platform/Foundation/Check.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <algorithm>
@@ -12,8 +13,23 @@ struct HDXDigest::Context {
     ~Context() { EVP_MD_CTX_free(context); }
 };
 
+namespace {
+
+// Queues of this process may still sign a state while it exits, and the
+// library's exit handler would free the locks and tables they use; the
+// system takes them back with the process instead. Holds only when it is the
+// library's first use in the process.
+void initialiseLibraryOnce()
+{
+    static const bool initialised = OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
+    platform::check(initialised, "OPENSSL_init_crypto failed");
+}
+
+} // namespace
+
 HDXDigest::HDXDigest(Algorithm algorithm) : m_context(std::make_unique<Context>())
 {
+    initialiseLibraryOnce();
     m_context->context = EVP_MD_CTX_new();
     platform::check(m_context->context != nullptr, "EVP_MD_CTX_new failed");
     const EVP_MD* md = algorithm == Algorithm::SHA1 ? EVP_sha1() : EVP_sha256();

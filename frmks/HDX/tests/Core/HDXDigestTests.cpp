@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <string_view>
+#include <thread>
 
 namespace {
 
@@ -37,6 +40,28 @@ TEST(HDXDigest, KnownVectors)
         pieces.update({});
         EXPECT_EQ(initWithHexBytes(pieces.finish()), row.hex);
     }
+}
+
+TEST(HDXDigest, AThreadHashingWhileTheProcessExitsKeepsWorking)
+{
+    // A queue's last work item may still sign a state while the process runs
+    // its exit handlers; the library's own must not take its tables away.
+    EXPECT_EXIT(
+        {
+            std::atomic<bool> hashing = false;
+            std::thread([&hashing] {
+                for (;;) {
+                    HDXDigest digest(HDXDigest::Algorithm::SHA256);
+                    digest.update(bytesOf("abc"));
+                    (void)digest.finish();
+                    hashing = true;
+                }
+            }).detach();
+            while (!hashing)
+                std::this_thread::yield();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
