@@ -44,8 +44,11 @@ void registerKeys()
         {"virtualDefaultInput", virtualDefaultInput},
         {"virtualEffectsDevice", virtualEffectsDevice},
     };
-    for (const auto& [name, placeholder] : placeholders)
-        HDXDeviceManager::addExtensionKey(name, {[placeholder](const ManagerPtr&) { return AnyValue(placeholder()); }, nullptr, {}});
+    for (const auto& entry : placeholders) {
+        // A named copy, not a structured binding: clang 14, which builds the fuzzers, cannot capture one.
+        DevicePtr (*placeholder)() = entry.second;
+        HDXDeviceManager::addExtensionKey(entry.first, {[placeholder](const ManagerPtr&) { return AnyValue(placeholder()); }, nullptr, {}});
+    }
 }
 
 } // namespace
