@@ -87,7 +87,12 @@ std::shared_ptr<HDXRemoteIOBuffer> HDXRemoteIOBuffer::initWithMemoryEntry(mach::
     Header header;
     std::memcpy(&header, address, sizeof header);
     const uint64_t usable = std::min(size, mapped);
-    const uint64_t bytes = uint64_t(header.channelCount) * header.frameCount * sizeof(float);
+    // Two 32-bit counts multiply safely in 64 bits, but their bytes need not:
+    // 2^31 channels of 2^31 frames would wrap to an empty block.
+    const uint64_t samples = uint64_t(header.channelCount) * header.frameCount;
+    if (samples > usable / sizeof(float))
+        return nullptr;
+    const uint64_t bytes = samples * sizeof(float);
     if (!blockFits(header.inputOffset, bytes, usable) || !blockFits(header.outputOffset, bytes, usable))
         return nullptr;
     buffer->m_channelCount = header.channelCount;

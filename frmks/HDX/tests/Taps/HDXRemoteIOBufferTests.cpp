@@ -103,7 +103,8 @@ mach::PortName forgedArea(uint64_t bytes, const HDXRemoteIOBuffer::Header& heade
 
 // The header comes from the daemon: every block must lie within both the
 // stated size and the mapping, with the product of the counts taken in 64
-// bits (in 32 it would wrap to a small number and pass).
+// bits (in 32 it would wrap to a small number and pass) and its bytes never
+// wrapping to an empty block.
 TEST(HDXRemoteIOBuffer, RefusesAnAreaWhoseHeaderClaimsMoreThanItHolds)
 {
     const uint64_t page = HDXRemoteIOBuffer::pageSize();
@@ -117,6 +118,7 @@ TEST(HDXRemoteIOBuffer, RefusesAnAreaWhoseHeaderClaimsMoreThanItHolds)
         {"a fitting area", 2, 64, 128, 640, page, true},
         {"more samples than the area", 2, 1024, 128, 8320, page, false},
         {"a product that wraps in 32 bits", 65536, 16384, 128, 128, page, false},
+        {"bytes that wrap in 64 bits", 0x80000000u, 0x80000000u, 128, 128, page, false},
         {"an output block past the end", 1, 1, 128, uint32_t(page - 2), page, false},
         {"an offset beyond the area", 1, 1, 128, 0xFFFFFF00u, page, false},
         {"a block over the header", 1, 1, 0, 256, page, false},
