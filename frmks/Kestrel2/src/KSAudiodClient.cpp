@@ -20,7 +20,8 @@ using platform::foundation::Value;
 
 const std::shared_ptr<KSAudiodClient>& KSAudiodClient::sharedClient()
 {
-    static const std::shared_ptr<KSAudiodClient> client = [] {
+    // Never destroyed: queue threads may still send through it while the process exits.
+    static const auto* client = new std::shared_ptr<KSAudiodClient>([] {
         auto made = std::make_shared<KSAudiodClient>(PassKey {}, kDefaultRequestTimeout);
         made->start();
         // The process source asks the installed provider at each status change.
@@ -28,8 +29,8 @@ const std::shared_ptr<KSAudiodClient>& KSAudiodClient::sharedClient()
         // Play-through hands its captures to the daemon through it while it is connected.
         HDXCaptureDaemon::setShared(std::make_shared<KSAudiodCaptureDaemon>(made));
         return made;
-    }();
-    return client;
+    }());
+    return *client;
 }
 
 std::shared_ptr<KSAudiodClient> KSAudiodClient::create(std::chrono::nanoseconds requestTimeout)

@@ -84,8 +84,9 @@ std::string describe(const platform::Result<Dictionary>& reply)
 
 const std::shared_ptr<HDXGraphRegistry>& HDXGraphRegistry::sharedGraphRegistry()
 {
-    static const std::shared_ptr<HDXGraphRegistry> shared = create(KSAudiodClient::sharedClient());
-    return shared;
+    // Never destroyed, like the client it sends through: its queue may still sign state while the process exits.
+    static const auto* shared = new std::shared_ptr<HDXGraphRegistry>(create(KSAudiodClient::sharedClient()));
+    return *shared;
 }
 
 std::shared_ptr<HDXGraphRegistry> HDXGraphRegistry::create(std::shared_ptr<KSAudiodClient> client)

@@ -8,25 +8,33 @@
 
 namespace {
 
-std::mutex s_lock;
-std::shared_ptr<HDXProcessStateProvider> s_provider;  // Guarded by s_lock.
+struct InstalledProvider {
+    std::mutex lock;
+    std::shared_ptr<HDXProcessStateProvider> provider;   // Guarded by lock.
+};
+// Never destroyed: queue threads may still ask the provider while the process exits.
+InstalledProvider& installedProvider()
+{
+    static auto* installed = new InstalledProvider();
+    return *installed;
+}
 std::atomic<bool> s_isDaemonProcess {false};
 
 } // namespace
 
 std::shared_ptr<HDXProcessStateProvider> HDXProcessStateProvider::shared()
 {
-    std::lock_guard guard(s_lock);
-    return s_provider;
+    std::lock_guard guard(installedProvider().lock);
+    return installedProvider().provider;
 }
 
 void HDXProcessStateProvider::setShared(std::shared_ptr<HDXProcessStateProvider> provider)
 {
     {
-        std::lock_guard guard(s_lock);
-        if (s_provider == provider)
+        std::lock_guard guard(installedProvider().lock);
+        if (installedProvider().provider == provider)
             return;
-        s_provider = std::move(provider);
+        installedProvider().provider = std::move(provider);
     }
     platform::observation::NotificationCenter::defaultCenter().post(std::string(kStatusDidChangeNotification));
 }
