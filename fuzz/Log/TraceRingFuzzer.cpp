@@ -7,30 +7,45 @@
 #include <cstring>
 #include <vector>
 
-// The input is laid over the block area and bitmap of a minimal ring with a
+namespace {
+
+// A ring of 256 blocks, smaller than the ones this system creates, yet one
+// whose geometry the check accepts, as it would from a peer. Reading scans the
+// whole bitmap for the oldest record, so draining a ring whose every block the
+// input marks as a record costs the square of its blocks: with the 2,048 of
+// the smallest created ring, such inputs held the target to a few thousand a
+// second. The code walks eight bitmap words as it walks sixty-four, and an
+// input of 4 KiB now covers a quarter of the blocks instead of one in 37.
+constexpr uint32_t kBlockCount = 256;
+constexpr uint32_t kBitmapSize = kBlockCount / 32 * 8;   // Two bits a block, in 64-byte lines.
+constexpr uint32_t kLength = 64 + kBitmapSize + kBlockCount * kTraceBufferBlockSize;
+static_assert(kBitmapSize % 64 == 0);
+
+} // namespace
+
+// The input is laid over the block area and bitmap of a small ring with a
 // sound header (what tracebuffer_connect accepts); the first bytes may also
 // forge the header, which the geometry check must refuse or accept safely.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const TraceBufferGeometry geometry = tracebuffer_geometry(0);
     // One region for every input, cleared each time: a fresh one per input
-    // cost a mapping and its page faults (it is larger than the allocator's
-    // pooled sizes), and a heap buffer keeps its guard zones either way.
-    static std::vector<uint64_t> memory(geometry.length / 8);
-    std::memset(memory.data(), 0, geometry.length);
+    // cost an allocation and its page faults, and a heap buffer keeps its
+    // guard zones either way.
+    static std::vector<uint64_t> memory(kLength / 8);
+    std::memset(memory.data(), 0, kLength);
     auto* bytes = reinterpret_cast<uint8_t*>(memory.data());
     TraceBufferHeader header{};
-    header.length = geometry.length;
-    header.blockCount = geometry.blockCount;
+    header.length = kLength;
+    header.blockCount = kBlockCount;
     header.bitmapOffset = 64;
-    header.blocksOffset = 64 + geometry.bitmapSize;
-    header.blockSize = 64;
-    header.maxRecord = 4096;
+    header.blocksOffset = 64 + kBitmapSize;
+    header.blockSize = kTraceBufferBlockSize;
+    header.maxRecord = kTraceBufferMaxRecord;
     std::memcpy(bytes, &header, sizeof header);
     bool forgeHeader = size > 0 && (data[0] & 1);
     size_t offset = forgeHeader ? 0 : 64;
-    std::memcpy(bytes + offset, data, std::min(size, geometry.length - offset));
-    tracebuffer_t ring = tracebuffer_open_region(memory.data(), geometry.length);
+    std::memcpy(bytes + offset, data, std::min<size_t>(size, kLength - offset));
+    tracebuffer_t ring = tracebuffer_open_region(memory.data(), kLength);
     if (!ring)
         return 0;
     size_t total = 0;
