@@ -6,6 +6,7 @@
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -33,9 +34,10 @@ bool isDigit(char16_t c)
 
 // Compares two runs of decimal digits by value: without leading zeros, the
 // longer run is larger, and runs of one length compare digit by digit.
-int compareDigitRuns(std::u16string_view a, std::u16string_view b)
+template<typename View>
+int compareDigitRuns(View a, View b)
 {
-    auto trim = [](std::u16string_view run) {
+    auto trim = [](View run) {
         size_t i = 0;
         while (i + 1 < run.size() && run[i] == u'0')
             ++i;
@@ -148,9 +150,13 @@ std::string toUTF8(std::u16string_view utf16)
     return out;
 }
 
-std::weak_ordering compareStrings(std::string_view a, std::string_view b, StringCompareOptions options)
+namespace {
+
+// The compare itself, over code units that are UTF-16's: a string's own
+// bytes when it is ASCII, its conversion otherwise.
+template<typename View>
+std::weak_ordering compareCodeUnits(View left, View right, StringCompareOptions options)
 {
-    std::u16string left = toUTF16(a), right = toUTF16(b);
     bool caseInsensitive = hasOption(options, StringCompareOptions::CaseInsensitive);
     bool numeric = hasOption(options, StringCompareOptions::Numeric);
     size_t i = 0, j = 0;
@@ -161,15 +167,14 @@ std::weak_ordering compareStrings(std::string_view a, std::string_view b, String
                 ++iEnd;
             while (jEnd < right.size() && isDigit(right[jEnd]))
                 ++jEnd;
-            int c = compareDigitRuns(std::u16string_view(left).substr(i, iEnd - i),
-                std::u16string_view(right).substr(j, jEnd - j));
+            int c = compareDigitRuns(left.substr(i, iEnd - i), right.substr(j, jEnd - j));
             if (c != 0)
                 return c < 0 ? std::weak_ordering::less : std::weak_ordering::greater;
             i = iEnd;
             j = jEnd;
             continue;
         }
-        char16_t x = left[i], y = right[j];
+        auto x = static_cast<char16_t>(left[i]), y = static_cast<char16_t>(right[j]);
         if (caseInsensitive && !U16_IS_SURROGATE(x) && !U16_IS_SURROGATE(y)) {
             x = static_cast<char16_t>(u_foldCase(x, U_FOLD_CASE_DEFAULT));
             y = static_cast<char16_t>(u_foldCase(y, U_FOLD_CASE_DEFAULT));
@@ -183,6 +188,23 @@ std::weak_ordering compareStrings(std::string_view a, std::string_view b, String
     if (leftRest == rightRest)
         return std::weak_ordering::equivalent;
     return leftRest < rightRest ? std::weak_ordering::less : std::weak_ordering::greater;
+}
+
+bool isASCII(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+} // namespace
+
+// Sorting and ordered containers compare strings all the time, nearly always
+// ASCII ones: those skip the two conversions and their allocations.
+std::weak_ordering compareStrings(std::string_view a, std::string_view b, StringCompareOptions options)
+{
+    if (isASCII(a) && isASCII(b))
+        return compareCodeUnits(a, b, options);
+    const std::u16string left = toUTF16(a), right = toUTF16(b);
+    return compareCodeUnits(std::u16string_view(left), std::u16string_view(right), options);
 }
 
 bool stringBoolValue(std::string_view text)

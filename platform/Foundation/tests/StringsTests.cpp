@@ -38,6 +38,8 @@ TEST(Strings, ComparesWithTheRequestedOptions)
         {"x2y", "x2z", kSortRule, -1},
         {"", "a", kSortRule, -1},
         {"\xEF\xBC\xA1", "\xF0\x9F\x98\x80", kLiteral, 1},  // U+FF21 after a surrogate pair, by code units
+        {"item2\xC3\xA9", "ITEM10", kSortRule, -1},   // one side ASCII, the other not
+        {"\xC3\xA9", "~", kLiteral, 1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.a) + " vs " + row.b);
