@@ -73,6 +73,18 @@ function(tonara_tests name)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 LABELS ${name})
 endfunction()
 
+# tonara_release_without_gcc_warnings(WARNINGS name ... SOURCES file ...)
+# Lets the files through warnings that g++ reports falsely at -O3 only, in the
+# Release build with g++ alone: every other build still checks them. Each call
+# says why they are false there. The files belong to targets of the calling
+# directory.
+function(tonara_release_without_gcc_warnings)
+    cmake_parse_arguments(ARG "" "" "WARNINGS;SOURCES" ${ARGN})
+    list(TRANSFORM ARG_WARNINGS PREPEND "-Wno-")
+    set_property(SOURCE ${ARG_SOURCES} APPEND PROPERTY COMPILE_OPTIONS
+        "$<$<AND:$<CXX_COMPILER_ID:GNU>,$<CONFIG:Release>>:${ARG_WARNINGS}>")
+endfunction()
+
 # tonara_executable(NAME SOURCES a.cpp ... [DEPS lib ...])
 function(tonara_executable name)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})

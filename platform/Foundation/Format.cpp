@@ -135,7 +135,8 @@ std::string formatArguments(std::string_view format, std::span<const FormatArgum
         }
         if (conversion.precision == ".*") {
             auto* p = take();
-            conversion.precision = "." + std::to_string(p ? static_cast<int>(asSigned(*p)) : 0);
+            // A char, not ".": g++ 12 at -O3 warns falsely (restrict) on a literal put before a temporary string.
+            conversion.precision = '.' + std::to_string(p ? static_cast<int>(asSigned(*p)) : 0);
         }
         std::string prefix = "%" + conversion.flags + conversion.width + conversion.precision;
 
