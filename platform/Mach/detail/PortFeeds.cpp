@@ -74,7 +74,14 @@ bool PortFeeds::readWaiting()
             return false;
         token = m_feeds.front().second;
     }
-    return RemoteLink::shared().readFeed(token);
+    if (uint32_t skip = m_looksToSkip.load(std::memory_order_relaxed); skip > 0) {
+        m_looksToSkip.store(skip - 1, std::memory_order_relaxed);
+        return false;
+    }
+    const bool found = RemoteLink::shared().readFeed(token);
+    if (!found)
+        m_looksToSkip.store(kLookEvery - 1, std::memory_order_relaxed);
+    return found;
 }
 
 std::vector<uint64_t> PortFeeds::tokens() const

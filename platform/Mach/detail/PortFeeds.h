@@ -52,7 +52,9 @@ public:
     // waiting, what came on its one feed while it was away (a packet there
     // usually came while it was busy, and this reads it in one system call
     // rather than two); false when nothing did, or there are several feeds,
-    // whose readiness a wait learns in one call.
+    // whose readiness a wait learns in one call. A receiver answered as soon
+    // as it asks (a round trip) finds nothing there and pays a call for it,
+    // so after a miss only every kLookEvery-th wait looks first.
     bool readWaiting();
 
     // The tokens of the feeds, for the link to hand over or take back.
@@ -77,6 +79,8 @@ private:
     std::atomic<int> m_count {0};
     std::atomic<uint64_t> m_waits {0};
     std::atomic<int> m_waiting {0};
+    static constexpr uint32_t kLookEvery = 16;
+    std::atomic<uint32_t> m_looksToSkip {0};
     mutable std::mutex m_lock;
     std::vector<std::pair<int, uint64_t>> m_feeds; // Guarded by m_lock: descriptor and token.
 };
