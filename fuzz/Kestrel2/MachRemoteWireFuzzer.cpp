@@ -61,6 +61,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             abort();
         return 0;
     }
+    if (magic == kRemoteReleaseMagic) {
+        auto release = decodeRemoteRelease(packet, fds);
+        if (!fds.empty() || (release && !passed.empty()))
+            abort();
+        return 0;
+    }
     auto frame = decodeRemoteFrame(packet, fds);
     if (!fds.empty())
         abort();

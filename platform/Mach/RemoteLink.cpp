@@ -299,8 +299,11 @@ bool RemoteLink::handle(uint64_t token, uint32_t events)
     return true;
 }
 
-detail::KernelMessage RemoteLink::messageOf(RemoteFrame& frame, Disposition destinationKind)
+detail::KernelMessage RemoteLink::messageOf(RemoteFrame& frame, Disposition destinationKind, Entry* from)
 {
+    // Only a send right's connection lends: its reader keeps the lent sockets.
+    if (from && (from->isOnce || !from->connection))
+        from = nullptr;
     detail::KernelMessage message;
     message.bytes.assign(frame.message);
     message.destinationKind = destinationKind;
@@ -310,6 +313,10 @@ detail::KernelMessage RemoteLink::messageOf(RemoteFrame& frame, Disposition dest
         RemoteItem& item = frame.items[index];
         if (item.kind == RemoteItemKind::Memory)
             message.items[index].memory.bytes = std::move(item.memory);
+        else if (item.kind == RemoteItemKind::SendLent)
+            message.items[index].right = from ? adoptReference(*from, item.size) : detail::DeadNameRight {};
+        else if (item.kind == RemoteItemKind::Send && item.size != 0 && from)
+            message.items[index].right = adoptLent(*from, std::move(item));
         else
             message.items[index].right = adopt(std::move(item));
     }
@@ -327,6 +334,12 @@ bool RemoteLink::readAnswers(const std::shared_ptr<Entry>& watch)
             if (port && port->markDead())
                 detail::PortSpace::shared().portDied(*port);
             return false;
+        }
+        if (isRemoteRelease(packet)) {
+            if (auto ask = decodeRemoteRelease(packet, fds);
+                ask && ask.value().kind == RemoteReleaseKind::Ask)
+                answerRelease(*watch, ask.value());
+            return true;
         }
         auto frame = decodeRemoteFrame(packet, fds);
         if (!frame || frame.value().answers == 0)
@@ -364,6 +377,12 @@ bool RemoteLink::drain(const std::shared_ptr<Entry>& entry)
             close(entry->token);
             return false;
         }
+        if (isRemoteRelease(packet)) {
+            if (auto answer = decodeRemoteRelease(packet, fds);
+                answer && answer.value().kind != RemoteReleaseKind::Ask)
+                releaseAnswered(*entry, answer.value());
+            return true;
+        }
         bool counted = false;
         if (packet.size() >= sizeof(RemoteFrameHeader)) {
             RemoteFrameHeader header;
@@ -382,8 +401,8 @@ bool RemoteLink::drain(const std::shared_ptr<Entry>& entry)
                 replyNumber = entry->connection ? frame.value().reply.size : 0;
                 frame.value().reply = RemoteItem {};
             }
-            detail::KernelMessage message = messageOf(
-                frame.value(), entry->isOnce ? MACH_MSG_TYPE_PORT_SEND_ONCE : MACH_MSG_TYPE_PORT_SEND);
+            detail::KernelMessage message = messageOf(frame.value(),
+                entry->isOnce ? MACH_MSG_TYPE_PORT_SEND_ONCE : MACH_MSG_TYPE_PORT_SEND, entry.get());
             if (replyNumber != 0)
                 message.reply = detail::SendOnceRight(RemotePort::createAnswer(entry->connection, replyNumber));
             if (counted && entry->control) {
@@ -461,12 +480,16 @@ void RemoteLink::sweep()
     std::vector<uint64_t> deadTokens;
     std::vector<Closing> closing; // closed after the lock
     PortsKept kept;
+    std::vector<Ask> asks;
+    std::vector<Borrowed> dropped; // after the lock
     {
         std::lock_guard lock(m_lock);
         closing.swap(m_closing);
         for (auto& [token, entry] : m_entries) {
             if (entry->port && entry->port->isDead())
                 deadTokens.push_back(token);
+            if (!entry->lent.empty() || !entry->borrowed.empty())
+                sweepLendingLocked(*entry, asks, dropped);
         }
         for (auto it = m_exported.begin(); it != m_exported.end();) {
             auto port = it->second.port.lock();
@@ -483,6 +506,11 @@ void RemoteLink::sweep()
         for (auto it = m_remoteByKey.begin(); it != m_remoteByKey.end();)
             it = it->second.expired() ? m_remoteByKey.erase(it) : std::next(it);
         takeBackIdleLocked(kept);
+    }
+    for (const Ask& ask : asks) {
+        auto bytes = encodeRemoteRelease(ask.release);
+        // A full socket loses the ask; it is asked again a few sweeps on.
+        (void)sendRemotePacket(ask.connection->get(), bytes, {});
     }
     for (uint64_t token : deadTokens)
         close(token);
@@ -599,6 +627,7 @@ detail::CarriedRight RemoteLink::adopt(RemoteItem item)
     case RemoteItemKind::MemoryInPacket: // decoded as Memory
         return std::monostate {};
     case RemoteItemKind::DeadName:
+    case RemoteItemKind::SendLent: // a number means something only on the connection that lent it
         return detail::DeadNameRight {};
     case RemoteItemKind::SendOnce:
         return detail::SendOnceRight(
@@ -613,7 +642,7 @@ detail::CarriedRight RemoteLink::adopt(RemoteItem item)
     return std::monostate {};
 }
 
-detail::CarriedRight RemoteLink::adoptSend(RemoteItem item)
+detail::CarriedRight RemoteLink::adoptSend(RemoteItem item, RemoteFd* extra)
 {
     std::shared_ptr<detail::PortObject> existing;
     {
@@ -628,7 +657,10 @@ detail::CarriedRight RemoteLink::adoptSend(RemoteItem item)
     // A right to a port we already reach (or receive) coalesces with it; the
     // extra socket closes and its receiver counts one sender less.
     if (existing && !existing->isDead()) {
-        closeSoon(std::move(item.fd), nullptr);
+        if (extra)
+            *extra = std::move(item.fd);
+        else
+            closeSoon(std::move(item.fd), nullptr);
         return detail::SendRight(std::move(existing), false);
     }
     // Decoding checked the block (RemoteWire.h).

@@ -32,6 +32,9 @@ class RemotePort;
 //   request's own connection; the watch keeps the right until its answer
 //   comes, and outlives its port until every answer came or the far end hung up);
 // - listeners: bootstrap names this process serves (see Bootstrap.h).
+// A watch lends its far end the sockets of send rights to this process's
+// ports, and a send export keeps the sockets lent to it until their lender
+// lets them go (see RemoteWire.h).
 // A local port whose receive right is destroyed is noticed by a periodic sweep
 // (every 20 ms), which closes its exports and listeners, so remote holders see
 // the death as the sockets closing. Any thread; no callback runs with the
@@ -97,7 +100,8 @@ private:
     bool handle(uint64_t token, uint32_t events);
     bool drain(const std::shared_ptr<Entry>& entry);
     bool readAnswers(const std::shared_ptr<Entry>& watch);
-    detail::KernelMessage messageOf(RemoteFrame& frame, Disposition destinationKind);
+    // `from`: the send export the frame came by, whose lent sockets its rights may name.
+    detail::KernelMessage messageOf(RemoteFrame& frame, Disposition destinationKind, Entry* from = nullptr);
     // Moves a message's reply right to a local port into the watch of `port`,
     // under a fresh number; 0 (nothing moved) when the port has no watch.
     uint64_t awaitAnswer(RemotePort& port, detail::SendOnceRight& reply, std::shared_ptr<Entry>& watch);
@@ -116,7 +120,39 @@ private:
     void takeBackLocked(detail::PortFeeds& feeds, PortsKept& kept);
     // Takes back the feeds whose receivers have not waited since the last sweep. m_lock held.
     void takeBackIdleLocked(PortsKept& kept);
-    detail::CarriedRight adoptSend(RemoteItem item);
+    // `extra`, when given, takes the socket of a right that coalesced, instead of its closing.
+    detail::CarriedRight adoptSend(RemoteItem item, RemoteFd* extra = nullptr);
+
+    // Lending (RemoteLinkLending.cpp, see RemoteWire.h). The right a lent
+    // socket or number brings on the send export `from`.
+    detail::CarriedRight adoptLent(Entry& from, RemoteItem item);
+    detail::CarriedRight adoptReference(Entry& from, uint64_t number);
+    // The lender's side: the number a send right to `local` may travel as on
+    // the connection `lender`, counted as sent (0: it needs a socket, to be
+    // lent under `fresh`, recorded from now on). m_lock not held.
+    uint64_t referenceTo(Entry& lender, const detail::LocalPort& local, uint64_t& fresh);
+    // A number counted by referenceTo whose packet did not leave.
+    void unsendReference(Entry& lender, const detail::LocalPort& local, uint64_t number);
+    // The socket lent under `number` left, read by `exported`: later rights may name it.
+    void lent(Entry& lender, const detail::LocalPort& local, uint64_t number,
+        const std::shared_ptr<Entry>& exported);
+    // A release read on the watch `lender` (an ask) or on the send export `from` (an answer).
+    void answerRelease(Entry& lender, const RemoteRelease& ask);
+    void releaseAnswered(Entry& from, const RemoteRelease& answer);
+    // The sweep's part: asks back the borrowed sockets that no right uses any
+    // more, and forgets the lent sockets whose exports closed. m_lock held;
+    // what must go after the lock goes into `dropped`, what to send into `asks`.
+    struct Borrowed {
+        std::shared_ptr<detail::PortObject> port;
+        RemoteFd extra; // the lent socket, when the right coalesced with a port reached before
+        uint64_t received = 0;
+        uint32_t sweepsAsking = 0; // 0: not asked
+    };
+    struct Ask {
+        std::shared_ptr<const RemoteFd> connection;
+        RemoteRelease release;
+    };
+    void sweepLendingLocked(Entry& entry, std::vector<Ask>& asks, std::vector<Borrowed>& dropped);
     uint64_t watch(const std::shared_ptr<RemotePort>& port);
 
     RemoteFd m_epoll;
@@ -141,6 +177,7 @@ private:
     std::vector<Closing> m_closing; // Guarded by m_lock.
     uint64_t m_nextToken = 1; // Guarded by m_lock.
     uint64_t m_nextAnswer = 1; // Guarded by m_lock.
+    uint64_t m_nextLend = 1; // Guarded by m_lock.
     std::thread m_thread;
 };
 

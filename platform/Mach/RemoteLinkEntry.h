@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -41,6 +42,19 @@ struct RemoteLink::Entry {
     // `feeding` was handed over to its receiver (see PortFeeds.h). Guarded by the link's lock.
     bool linkWaits = false;
     uint32_t events = 0; // what the link's epoll waits for
+    // Watches: the sockets of send rights to this process's ports lent to the
+    // far end (see RemoteWire.h), by local port id, and their numbers' ports.
+    // Guarded by the link's lock.
+    struct Lent {
+        uint64_t number = 0;
+        uint64_t sent = 0; // the socket and every number since
+        std::weak_ptr<Entry> exported; // the export that reads the socket
+    };
+    std::unordered_map<uint64_t, Lent> lent;
+    std::unordered_map<uint64_t, uint64_t> lentPorts; // number to local port id
+    // Send exports: the sockets the far end lent, by number, kept (with the
+    // port they reach) until it agrees to their release. Guarded by the link's lock.
+    std::unordered_map<uint64_t, Borrowed> borrowed;
     // Held while packets are read and queued, by the link's thread or a
     // receiver, so that one connection's messages keep their order.
     std::mutex reading;

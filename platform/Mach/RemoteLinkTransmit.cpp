@@ -32,6 +32,8 @@ struct Outgoing {
     bool sendOnceToRemote = false;
     bool relaysAnswer = false; // `keptEnd` is read by an export that passes its message on to an answer
     bool onConnection = false; // a reply right that travels as a number (ReplyOnConnection)
+    uint64_t reference = 0; // a send right that travels as this lent number (SendLent)
+    uint64_t lendAs = 0; // the fresh socket is lent under this number
 };
 
 KernReturn socketPair(RemoteFd& ours, RemoteFd& theirs)
@@ -74,6 +76,19 @@ KernReturn RemoteLink::transmit(
     if (!layout || layout.value().size() != message.items.size())
         return MACH_SEND_INVALID_DATA;
 
+    // Send rights to our own ports may be lent on a request connection (see RemoteWire.h).
+    std::shared_ptr<Entry> lender;
+    bool lenderLooked = false;
+    auto lenderOf = [&]() -> Entry* {
+        if (!lenderLooked && port.kind() == RemotePort::Kind::Send && port.token() != 0) {
+            lenderLooked = true;
+            std::lock_guard lock(m_lock);
+            if (auto found = m_entries.find(port.token()); found != m_entries.end())
+                lender = found->second;
+        }
+        return lender.get();
+    };
+
     // Turn every right and region into something a packet can carry, taking
     // nothing from the message yet.
     auto prepare = [&](detail::CarriedRight& right, Outgoing& outgoing, bool isReply) -> KernReturn {
@@ -103,6 +118,17 @@ KernReturn RemoteLink::transmit(
                 outgoing.out.kind = RemoteItemKind::ReplyOnConnection;
                 outgoing.onConnection = true; // numbered just before the packet leaves
                 return KERN_SUCCESS;
+            }
+            if (!once && !isReply) {
+                if (Entry* lending = lenderOf()) {
+                    outgoing.reference = referenceTo(*lending, *local, outgoing.lendAs);
+                    if (outgoing.reference != 0) {
+                        outgoing.local = local;
+                        outgoing.out = {RemoteItemKind::SendLent, -1, {}, outgoing.reference};
+                        return KERN_SUCCESS;
+                    }
+                    outgoing.out.size = outgoing.lendAs;
+                }
             }
             if (KernReturn status = socketPair(outgoing.keptEnd, outgoing.passed); status != KERN_SUCCESS)
                 return status;
@@ -138,35 +164,50 @@ KernReturn RemoteLink::transmit(
     if (KernReturn status = prepare(message.reply, reply, true); status != KERN_SUCCESS)
         return status;
     std::vector<Outgoing> items(message.items.size());
+    // Numbers counted as sent for a packet that does not leave are counted back.
+    auto unsendReferences = [&] {
+        for (const Outgoing& item : items) {
+            if (item.reference != 0)
+                unsendReference(*lender, *item.local, item.reference);
+        }
+    };
     std::vector<std::byte> bytes(message.bytes.data(), message.bytes.data() + message.bytes.size());
-    size_t roomInPacket = kRemoteMaximumMemoryInPacket;
-    for (size_t index = 0; index < items.size(); ++index) {
-        const DescriptorView& view = layout.value()[index];
-        if (view.type == MACH_MSG_PORT_DESCRIPTOR) {
-            if (KernReturn status = prepare(message.items[index].right, items[index], false); status != KERN_SUCCESS)
-                return status;
-            continue;
+    auto prepareItems = [&]() -> KernReturn {
+        size_t roomInPacket = kRemoteMaximumMemoryInPacket;
+        for (size_t index = 0; index < items.size(); ++index) {
+            const DescriptorView& view = layout.value()[index];
+            if (view.type == MACH_MSG_PORT_DESCRIPTOR) {
+                if (KernReturn status = prepare(message.items[index].right, items[index], false);
+                    status != KERN_SUCCESS)
+                    return status;
+                continue;
+            }
+            if (view.type != MACH_MSG_OOL_DESCRIPTOR && view.type != MACH_MSG_OOL_VOLATILE_DESCRIPTOR)
+                return MACH_SEND_INVALID_TYPE;
+            const auto& memory = message.items[index].memory.bytes;
+            if (memory.size() > kRemoteMaximumMemory)
+                return MACH_SEND_TOO_LARGE;
+            if (memory.size() <= roomInPacket) {
+                // A few pages are cheaper copied through the socket than through a file of their own.
+                roomInPacket -= memory.size();
+                items[index].out = {RemoteItemKind::MemoryInPacket, -1, {}, memory.size(), -1, memory};
+            } else {
+                if (KernReturn status = memoryFile(memory, items[index].passed); status != KERN_SUCCESS)
+                    return status;
+                items[index].out = {RemoteItemKind::Memory, items[index].passed.get(), {}, memory.size()};
+            }
+            // Our addresses mean nothing to the receiver, which maps its own.
+            OOLDescriptor descriptor;
+            std::memcpy(&descriptor, bytes.data() + view.offset, sizeof(descriptor));
+            descriptor.address = 0;
+            descriptor.size = uint32_t(memory.size());
+            std::memcpy(bytes.data() + view.offset, &descriptor, sizeof(descriptor));
         }
-        if (view.type != MACH_MSG_OOL_DESCRIPTOR && view.type != MACH_MSG_OOL_VOLATILE_DESCRIPTOR)
-            return MACH_SEND_INVALID_TYPE;
-        const auto& memory = message.items[index].memory.bytes;
-        if (memory.size() > kRemoteMaximumMemory)
-            return MACH_SEND_TOO_LARGE;
-        if (memory.size() <= roomInPacket) {
-            // A few pages are cheaper copied through the socket than through a file of their own.
-            roomInPacket -= memory.size();
-            items[index].out = {RemoteItemKind::MemoryInPacket, -1, {}, memory.size(), -1, memory};
-        } else {
-            if (KernReturn status = memoryFile(memory, items[index].passed); status != KERN_SUCCESS)
-                return status;
-            items[index].out = {RemoteItemKind::Memory, items[index].passed.get(), {}, memory.size()};
-        }
-        // Our addresses mean nothing to the receiver, which maps its own.
-        OOLDescriptor descriptor;
-        std::memcpy(&descriptor, bytes.data() + view.offset, sizeof(descriptor));
-        descriptor.address = 0;
-        descriptor.size = uint32_t(memory.size());
-        std::memcpy(bytes.data() + view.offset, &descriptor, sizeof(descriptor));
+        return KERN_SUCCESS;
+    };
+    if (KernReturn status = prepareItems(); status != KERN_SUCCESS) {
+        unsendReferences();
+        return status;
     }
 
     std::vector<RemoteOutItem> records;
@@ -179,16 +220,21 @@ KernReturn RemoteLink::transmit(
     bool counted = false;
     if (honourLimit && queue && port.kind() == RemotePort::Kind::Send) {
         while (!queue->tryCountIn()) {
-            if (!queue->waitForRoom(deadline) && detail::hasPassed(deadline))
+            if (!queue->waitForRoom(deadline) && detail::hasPassed(deadline)) {
+                unsendReferences();
                 return MACH_SEND_TIMED_OUT;
-            if (port.isDead())
+            }
+            if (port.isDead()) {
+                unsendReferences();
                 return MACH_SEND_INVALID_DEST;
+            }
         }
         counted = true;
     }
     auto uncount = [&] {
         if (counted)
             queue->countOut();
+        unsendReferences();
     };
 
     // The reply right waits in the watch from before the request leaves, so
@@ -246,7 +292,10 @@ KernReturn RemoteLink::transmit(
     // exports of the sockets' kept ends; a send-once right to a remote port was
     // passed on and is used up here.
     auto commit = [&](detail::CarriedRight& right, Outgoing& outgoing) {
-        if (outgoing.local || outgoing.relaysAnswer) {
+        if (outgoing.reference != 0) {
+            // The far end's socket stands for this right too.
+            std::get<detail::SendRight>(right).reset();
+        } else if (outgoing.local || outgoing.relaysAnswer) {
             auto entry = std::make_shared<Entry>();
             entry->type = Entry::Type::Export;
             entry->port = outgoing.local;
@@ -259,7 +308,10 @@ KernReturn RemoteLink::transmit(
                 entry->connection = std::make_shared<const RemoteFd>(std::move(outgoing.keptEnd));
                 entry->send = std::move(std::get<detail::SendRight>(right));
                 entry->control = outgoing.control;
-                add(std::move(entry), kSharedConnectionEvents, outgoing.local);
+                std::shared_ptr<Entry> exported = entry;
+                if (add(std::move(entry), kSharedConnectionEvents, outgoing.local) != 0
+                    && outgoing.lendAs != 0)
+                    lent(*lender, *outgoing.local, outgoing.lendAs, exported);
             }
         } else if (outgoing.sendOnceToRemote) {
             auto target = std::get<detail::SendOnceRight>(right).consume();

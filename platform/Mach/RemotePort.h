@@ -34,8 +34,11 @@ public:
 
     KernReturn enqueue(detail::KernelMessage& message, bool honourLimit, detail::Deadline deadline) override;
     bool isDead() const override { return m_dead.load(std::memory_order_acquire); }
-    void sendRightAdded(bool) override { }
-    void sendRightRemoved() override { }
+    void sendRightAdded(bool) override { m_sendRights.fetch_add(1, std::memory_order_relaxed); }
+    void sendRightRemoved() override { m_sendRights.fetch_sub(1, std::memory_order_relaxed); }
+    // Whether any send right of this process still reaches the port (a lent
+    // socket is kept past its last right, see RemoteWire.h).
+    bool hasSendRights() const { return m_sendRights.load(std::memory_order_relaxed) > 0; }
 
     Kind kind() const { return m_kind; }
     PortKey key() const { return m_key; }
@@ -69,6 +72,7 @@ private:
     Kind m_kind;
     std::shared_ptr<RemoteControlBlock> m_control;
     std::atomic<bool> m_dead {false};
+    std::atomic<int64_t> m_sendRights {0};
     uint64_t m_token = 0;
 };
 

@@ -96,7 +96,7 @@ Result<RemoteItem> takeItem(const RemoteFrameRecord& record, bool isMemory, uint
     std::vector<RemoteFd>& fds, std::vector<bool>& claimed, std::span<const std::byte>& inPacket,
     bool isReply = false)
 {
-    if (record.kind > uint8_t(RemoteItemKind::MemoryInPacket))
+    if (record.kind > uint8_t(RemoteItemKind::SendLent))
         return refused(MACH_RCV_INVALID_DATA, "unknown item kind " + std::to_string(record.kind));
     auto kind = RemoteItemKind(record.kind);
     if (kind == RemoteItemKind::MemoryInPacket) {
@@ -110,11 +110,18 @@ Result<RemoteItem> takeItem(const RemoteFrameRecord& record, bool isMemory, uint
         inPacket = inPacket.subspan(record.size);
         return item;
     }
-    if (kind == RemoteItemKind::ReplyOnConnection) {
-        if (!isReply)
-            return refused(MACH_RCV_INVALID_DATA, "a connection's reply right outside the reply record");
+    // Rights that travel as a number alone: the reply answered on the
+    // request's connection, and a right whose socket the connection lent before.
+    if (kind == RemoteItemKind::ReplyOnConnection || kind == RemoteItemKind::SendLent) {
+        const bool lent = kind == RemoteItemKind::SendLent;
+        if (lent ? isReply || isMemory : !isReply)
+            return refused(MACH_RCV_INVALID_DATA,
+                lent ? "a lent right outside a port descriptor"
+                     : "a connection's reply right outside the reply record");
         if (record.size == 0 || record.fdIndex != -1 || record.controlIndex != -1)
-            return refused(MACH_RCV_INVALID_DATA, "a connection's reply right without a number or with descriptors");
+            return refused(MACH_RCV_INVALID_DATA,
+                lent ? "a lent right without a number or with descriptors"
+                     : "a connection's reply right without a number or with descriptors");
         RemoteItem item;
         item.kind = kind;
         item.size = record.size;
@@ -159,6 +166,8 @@ Result<RemoteItem> takeItem(const RemoteFrameRecord& record, bool isMemory, uint
     if (!isSeqPacketSocket(fd))
         return refused(MACH_RCV_INVALID_DATA, "a right that is not a message socket");
     item.fd = std::move(fds[size_t(record.fdIndex)]);
+    if (kind == RemoteItemKind::Send && !isReply)
+        item.size = record.size;
     return item;
 }
 
@@ -293,6 +302,42 @@ std::vector<std::byte> encodeRemoteFrame(std::span<const std::byte> message, con
             bytes.insert(bytes.end(), item.bytes.begin(), item.bytes.end());
     }
     return bytes;
+}
+
+std::vector<std::byte> encodeRemoteRelease(const RemoteRelease& release)
+{
+    std::vector<std::byte> bytes;
+    append(bytes, RemoteFrameHeader {kRemoteReleaseMagic, 0, 0, uint32_t(release.kind)});
+    append(bytes, release.number);
+    append(bytes, release.count);
+    return bytes;
+}
+
+bool isRemoteRelease(std::span<const std::byte> packet)
+{
+    return packet.size() >= sizeof(RemoteFrameHeader)
+        && load<RemoteFrameHeader>(packet.data()).magic == kRemoteReleaseMagic;
+}
+
+Result<RemoteRelease> decodeRemoteRelease(std::span<const std::byte> packet, std::vector<RemoteFd>& fds)
+{
+    std::vector<RemoteFd> passed = std::move(fds);
+    fds.clear();
+    if (packet.size() != sizeof(RemoteFrameHeader) + 2 * sizeof(uint64_t) || !isRemoteRelease(packet))
+        return refused(MACH_RCV_INVALID_DATA, "not a release packet");
+    if (!passed.empty())
+        return refused(MACH_RCV_INVALID_DATA, "a release that passes descriptors");
+    auto header = load<RemoteFrameHeader>(packet.data());
+    if (header.messageSize != 0 || header.itemCount != 0 || header.flags < uint32_t(RemoteReleaseKind::Ask)
+        || header.flags > uint32_t(RemoteReleaseKind::Refused))
+        return refused(MACH_RCV_INVALID_DATA, "a release of unknown kind");
+    RemoteRelease release;
+    release.kind = RemoteReleaseKind(header.flags);
+    release.number = load<uint64_t>(packet.data() + sizeof(RemoteFrameHeader));
+    release.count = load<uint64_t>(packet.data() + sizeof(RemoteFrameHeader) + sizeof(uint64_t));
+    if (release.number == 0)
+        return refused(MACH_RCV_INVALID_DATA, "a release of number 0");
+    return release;
 }
 
 std::vector<std::byte> encodeRemoteHello(PortKey key)

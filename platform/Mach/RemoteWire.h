@@ -20,7 +20,9 @@
 // records say which passed descriptor belongs where. A request's reply right to
 // the sender's own port needs no socket of its own: it travels as a number, and
 // the receiver answers it on the connection the request came by (an answer
-// frame names the number), once. Everything in a packet comes
+// frame names the number), once. A send right to a port whose socket the
+// connection lent the receiver before travels as that socket's number (see
+// RemoteRelease below). Everything in a packet comes
 // from another process, so decoding checks every count, size, index and
 // descriptor type before it uses them, and any fault drops the whole packet.
 namespace platform::mach {
@@ -49,7 +51,10 @@ enum class RemoteItemKind : uint8_t {
     // connection; the record's `size` holds its number.
     ReplyOnConnection = 6,
     // Out-of-line memory whose `size` bytes follow the message in the packet.
-    MemoryInPacket = 7
+    MemoryInPacket = 7,
+    // A send right the connection lent its receiver a socket for before (a
+    // Send record with a nonzero `size`): `size` holds the number it was lent under.
+    SendLent = 8
 };
 
 #pragma pack(push, 4)
@@ -65,7 +70,9 @@ struct RemoteFrameRecord {
     int32_t fdIndex = -1;
     int32_t controlIndex = -1; // a send right's control block (RemoteControlBlock), or -1
     uint32_t reserved = 0;
-    uint64_t size = 0; // bytes of out-of-line memory or of a memory entry; a ReplyOnConnection's number
+    // Bytes of out-of-line memory or of a memory entry; a ReplyOnConnection's
+    // number; for a Send, the number the connection lends its socket under (0: not lent).
+    uint64_t size = 0;
     PortKey key;
 };
 #pragma pack(pop)
@@ -80,6 +87,7 @@ inline constexpr uint32_t kRemoteFrameAnswer = 2;
 
 inline constexpr uint32_t kRemoteFrameMagic = 0x4D524E54; // "TNRM"
 inline constexpr uint32_t kRemoteHelloMagic = 0x4C484E54; // "TNHL": a looked-up port introduces itself
+inline constexpr uint32_t kRemoteReleaseMagic = 0x4C524E54; // "TNRL": a lent socket asked back or given up
 inline constexpr uint32_t kRemoteMaximumItems = 64;
 inline constexpr uint32_t kRemoteMaximumInline = 64 * 1024;
 inline constexpr uint64_t kRemoteMaximumMemory = 64ull * 1024 * 1024;
@@ -99,7 +107,7 @@ struct RemoteItem {
     RemoteFd fd;
     RemoteFd control; // checked to be a sealed one-page memfd
     PortKey key;
-    uint64_t size = 0; // a memory entry's length, a ReplyOnConnection's number
+    uint64_t size = 0; // a memory entry's length, a ReplyOnConnection's or a lent right's number
     std::vector<std::byte> memory;
 };
 
@@ -143,6 +151,33 @@ struct RemoteHello {
 };
 // Consumes `fds` as decodeRemoteFrame does.
 [[nodiscard]] Result<RemoteHello> decodeRemoteHello(
+    std::span<const std::byte> packet, std::vector<RemoteFd>& fds);
+
+// A connection's sender may lend the far end a send right's socket: the
+// first right to a port travels as a socket (a Send record with a number),
+// and while the far end keeps that socket, later rights to the same port
+// travel as the number alone (SendLent), counted by both ends. The far end
+// closes a lent socket only once the lender agrees: it asks with the count
+// it received, and the lender gives the socket up only when it sent no more
+// (a number still in flight would otherwise find no socket), forgetting the
+// number before it answers, on the same connection, so that the answer comes
+// after every number it sent.
+enum class RemoteReleaseKind : uint32_t {
+    // The far end to the lender: may it close the socket lent under `number`, having received `count`.
+    Ask = 1,
+    Granted = 2, // the lender: no number follows; the far end may close it
+    Refused = 3, // the lender sent more since: keep it
+};
+struct RemoteRelease {
+    RemoteReleaseKind kind = RemoteReleaseKind::Ask;
+    uint64_t number = 0;
+    uint64_t count = 0;
+};
+[[nodiscard]] std::vector<std::byte> encodeRemoteRelease(const RemoteRelease& release);
+// Whether a packet read where messages come is a release instead.
+[[nodiscard]] bool isRemoteRelease(std::span<const std::byte> packet);
+// Consumes `fds` as decodeRemoteFrame does (a release passes none).
+[[nodiscard]] Result<RemoteRelease> decodeRemoteRelease(
     std::span<const std::byte> packet, std::vector<RemoteFd>& fds);
 
 } // namespace platform::mach

@@ -234,7 +234,35 @@ int runStrangerPeer(const std::string& path)
     return recv(fd, &byte, 1, 0) > 0 ? 1 : 0;
 }
 
+// How many rights the lender sends to one of its ports before it ends (within
+// a queue's default limit, so that it need not wait for the test to receive).
+constexpr int kLentRights = 4;
+
+// The peer: looks `name` up, sends it kLentRights messages, each carrying a
+// send right made from one receive right of its own, and ends.
+int runLenderPeer(const std::string& name)
+{
+    PortName server = MACH_PORT_NULL;
+    PortName own = MACH_PORT_NULL;
+    if (bootstrapLookUp(name, &server) != BOOTSTRAP_SUCCESS || allocate(Right::Receive, &own) != KERN_SUCCESS)
+        return 5;
+    for (int index = 0; index < kLentRights; ++index) {
+        PortMessage message;
+        message.header.bits = machMsghBits(MACH_MSG_TYPE_COPY_SEND, 0) | MACH_MSGH_BITS_COMPLEX;
+        message.header.size = sizeof message;
+        message.header.remotePort = server;
+        message.header.id = index;
+        message.body.descriptorCount = 1;
+        message.port.name = own;
+        message.port.disposition = MACH_MSG_TYPE_MAKE_SEND;
+        if (send(&message.header, kPatience) != MACH_MSG_SUCCESS)
+            return 6;
+    }
+    return 0;
+}
+
 const RemoteTestSupport::Roles kRoles = {
+    {"lender", runLenderPeer},
     {"stranger", runStrangerPeer},
     {"memory", runMemoryPeer},
     {"echo", runEchoPeer},
@@ -563,6 +591,90 @@ TEST_F(RemoteTransport, SendRightGivenAwayReachesItsPortAndItsEndIsNoSenders)
 
     // The peer moved its only send right into the call-back, so none is left anywhere.
     EXPECT_EQ(nextMessageID(notify), MACH_NOTIFY_NO_SENDERS);
+}
+
+// A no-senders notification of `port` due once every right of `madeRights` is gone.
+PortName noSendersAfter(PortName port, uint32_t madeRights)
+{
+    PortName notify = makeReceive();
+    PortName previous = MACH_PORT_NULL;
+    EXPECT_EQ(requestNotification(
+                  port, MACH_NOTIFY_NO_SENDERS, madeRights, notify, MACH_MSG_TYPE_MAKE_SEND_ONCE, &previous),
+        KERN_SUCCESS);
+    return notify;
+}
+
+// Rights to one port sent again and again to a peer that lets go of each:
+// the peer's socket for the port is asked back at its sweeps while more
+// rights are on their way, and every one of them must still reach the port.
+TEST_F(RemoteTransport, SendRightsCrossingThePeersReleaseOfTheirSocketAllArrive)
+{
+    RemoteTestSupport::Peer peer("echo", "test.echo");
+    ASSERT_TRUE(peer.ready());
+    PortName server = lookUp("test.echo");
+    PortName lent = makeReceive();
+    // Long enough for several of the peer's sweeps (every 20 ms) to ask.
+    const auto until = std::chrono::steady_clock::now() + 200ms;
+    uint32_t made = 0;
+    while (std::chrono::steady_clock::now() < until) {
+        ASSERT_EQ(sendPortRequest(server, kCallBack, lent, MACH_MSG_TYPE_MAKE_SEND), MACH_MSG_SUCCESS);
+        ++made;
+        ASSERT_EQ(nextMessageID(lent), kCalledBack) << "right " << made;
+        ASSERT_EQ(nextMessageID(threadReplyPort()), kCallBack + 100);
+    }
+    PortName notify = noSendersAfter(lent, made);
+    Buffer buffer;
+    ASSERT_EQ(receiveOn(notify, buffer), MACH_MSG_SUCCESS);
+    EXPECT_EQ(buffer.header()->id, MACH_NOTIFY_NO_SENDERS);
+    EXPECT_EQ(buffer.at<NoSendersNotification>(0).makeSendCount, made);
+}
+
+// The rights that follow the first to one port wait unread in the
+// connection when the peer dies: none may keep the port's senders counted.
+TEST_F(RemoteTransport, PeerDyingWithRightsUnreadIsNoSenders)
+{
+    RemoteTestSupport::Peer peer("echo", "test.echo");
+    ASSERT_TRUE(peer.ready());
+    PortName server = lookUp("test.echo");
+    PortName lent = makeReceive();
+    constexpr uint32_t kUnread = 4;
+    ASSERT_EQ(sendPortRequest(server, kHoldReply, lent, MACH_MSG_TYPE_MAKE_SEND), MACH_MSG_SUCCESS);
+    for (uint32_t index = 0; index < kUnread; ++index)
+        ASSERT_EQ(sendPortRequest(server, kEcho, lent, MACH_MSG_TYPE_MAKE_SEND), MACH_MSG_SUCCESS);
+    PortName notify = noSendersAfter(lent, kUnread + 1);
+
+    peer.kill();
+    EXPECT_EQ(nextMessageID(notify), MACH_NOTIFY_NO_SENDERS);
+    for (uint32_t index = 0; index < kUnread + 1; ++index)
+        EXPECT_EQ(nextMessageID(threadReplyPort()), MACH_NOTIFY_SEND_ONCE)
+            << "the requests' reply rights die";
+}
+
+// Rights from a peer that sends several to one of its ports and ends, read
+// after it is gone: each arrives dead, or under the one name of the port,
+// which then turns dead.
+TEST_F(RemoteTransport, RightsFromAPeerThatEndedArriveDead)
+{
+    PortName service = MACH_PORT_NULL;
+    ASSERT_EQ(bootstrapCheckIn("test.lender", &service), BOOTSTRAP_SUCCESS);
+    RemoteTestSupport::Peer peer("lender", "test.lender");
+    ASSERT_EQ(peer.wait(), 0);
+    PortName live = MACH_PORT_NULL;
+    for (int index = 0; index < kLentRights; ++index) {
+        Buffer buffer;
+        ASSERT_EQ(receiveOn(service, buffer), MACH_MSG_SUCCESS);
+        EXPECT_EQ(buffer.header()->id, index);
+        PortName name = buffer.at<PortDescriptor>(offsetof(PortMessage, port)).name;
+        if (name == MACH_PORT_DEAD)
+            continue;
+        if (live == MACH_PORT_NULL)
+            live = name;
+        EXPECT_EQ(name, live) << "one port, one name";
+    }
+    if (live != MACH_PORT_NULL) {
+        PortName notify = notificationPort(live, MACH_NOTIFY_DEAD_NAME);
+        EXPECT_EQ(nextMessageID(notify), MACH_NOTIFY_DEAD_NAME);
+    }
 }
 
 // Once a port's receiver has waited on the port's connections, the link's

@@ -349,6 +349,113 @@ TEST(RemoteWire, ConnectionReplyRightAndAnswerKeepTheirNumbers)
     }
 }
 
+TEST(RemoteWire, LentRightsKeepTheirNumbers)
+{
+    // A lent socket, then a number standing for it, in one message of two port descriptors.
+    struct TwoPorts {
+        MessageHeader header;
+        MessageBody body;
+        PortDescriptor first;
+        PortDescriptor second;
+    } message;
+    message.header.bits = MACH_MSGH_BITS_COMPLEX;
+    message.header.size = sizeof message;
+    message.body.descriptorCount = 2;
+    std::vector<std::byte> bytes(sizeof message);
+    std::memcpy(bytes.data(), &message, sizeof message);
+    RemoteFd socket = seqPacketEnd();
+    const RemoteOutItem items[2]
+        = {{RemoteItemKind::Send, socket.get(), {1, 2}, 41}, {RemoteItemKind::SendLent, -1, {1, 2}, 41}};
+    std::vector<int> order;
+    const auto packet = encodeRemoteFrame(bytes, RemoteOutItem {}, items, order);
+    ASSERT_EQ(order, (std::vector<int> {socket.get()}));
+
+    std::vector<RemoteFd> fds;
+    fds.push_back(std::move(socket));
+    auto frame = decodeRemoteFrame(packet, fds);
+    ASSERT_TRUE(frame.ok()) << frame.error().message;
+    ASSERT_EQ(frame->items.size(), 2u);
+    EXPECT_EQ(frame->items[0].kind, RemoteItemKind::Send);
+    EXPECT_EQ(frame->items[0].size, 41u);
+    EXPECT_EQ(frame->items[1].kind, RemoteItemKind::SendLent);
+    EXPECT_EQ(frame->items[1].size, 41u);
+    EXPECT_FALSE(frame->items[1].fd);
+
+    struct Row {
+        const char* name;
+        size_t record;
+        std::function<void(RemoteFrameRecord&)> edit;
+    };
+    const Row rows[] = {
+        {"a lent right without a number", kSecondItem, [](RemoteFrameRecord& r) { r.size = 0; }},
+        {"a lent right naming a descriptor", kSecondItem, [](RemoteFrameRecord& r) { r.fdIndex = 0; }},
+        {"a lent right with a control block", kSecondItem, [](RemoteFrameRecord& r) { r.controlIndex = 0; }},
+        {"a lent right as the reply", sizeof(RemoteFrameHeader),
+            [](RemoteFrameRecord& r) {
+                r.kind = uint8_t(RemoteItemKind::SendLent);
+                r.size = 41;
+            }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto changed = packet;
+        RemoteFrameRecord record;
+        std::memcpy(&record, changed.data() + row.record, sizeof record);
+        row.edit(record);
+        patch(changed, row.record, record);
+        std::vector<RemoteFd> passed;
+        passed.push_back(seqPacketEnd());
+        const int fd = passed[0].get();
+        EXPECT_FALSE(decodeRemoteFrame(changed, passed).ok());
+        EXPECT_FALSE(isOpen(fd));
+    }
+}
+
+TEST(RemoteWire, ReleasesKeepTheirKindNumberAndCountAndMalformedOnesAreRefused)
+{
+    for (auto kind : {RemoteReleaseKind::Ask, RemoteReleaseKind::Granted, RemoteReleaseKind::Refused}) {
+        SCOPED_TRACE(int(kind));
+        const auto bytes = encodeRemoteRelease({kind, 7, 1ull << 40});
+        EXPECT_TRUE(isRemoteRelease(bytes));
+        std::vector<RemoteFd> none;
+        auto release = decodeRemoteRelease(bytes, none);
+        ASSERT_TRUE(release.ok()) << release.error().message;
+        EXPECT_EQ(release->kind, kind);
+        EXPECT_EQ(release->number, 7u);
+        EXPECT_EQ(release->count, 1ull << 40);
+    }
+    EXPECT_FALSE(isRemoteRelease(goodPacket().bytes));
+
+    using Change = std::function<void(std::vector<std::byte>&, std::vector<RemoteFd>&)>;
+    struct Row {
+        const char* name;
+        Change change;
+    };
+    const Row rows[] = {
+        {"cut short", [](auto& b, auto&) { b.resize(b.size() - 1); }},
+        {"trailing bytes", [](auto& b, auto&) { b.resize(b.size() + 1); }},
+        {"unknown kind", [](auto& b, auto&) { patch(b, offsetof(RemoteFrameHeader, flags), uint32_t(4)); }},
+        {"kind 0", [](auto& b, auto&) { patch(b, offsetof(RemoteFrameHeader, flags), uint32_t(0)); }},
+        {"number 0", [](auto& b, auto&) { patch(b, sizeof(RemoteFrameHeader), uint64_t(0)); }},
+        {"claims items",
+            [](auto& b, auto&) { patch(b, offsetof(RemoteFrameHeader, itemCount), uint32_t(1)); }},
+        {"passes a descriptor", [](auto&, auto& fds) { fds.push_back(seqPacketEnd()); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto bytes = encodeRemoteRelease({RemoteReleaseKind::Ask, 7, 3});
+        std::vector<RemoteFd> fds;
+        row.change(bytes, fds);
+        std::vector<int> passed;
+        for (const RemoteFd& fd : fds)
+            passed.push_back(fd.get());
+        EXPECT_FALSE(decodeRemoteRelease(bytes, fds).ok());
+        EXPECT_TRUE(fds.empty());
+        for (int fd : passed)
+            EXPECT_FALSE(isOpen(fd));
+    }
+}
+
 TEST(RemoteWire, HelloNamesThePortAndPassesItsControlBlock)
 {
     auto block = RemoteControlBlock::create(5);
