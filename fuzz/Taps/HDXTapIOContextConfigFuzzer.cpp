@@ -16,7 +16,7 @@ namespace {
 // A cycle's work grows with the samples its queues hold, up to 1,024 channels of 16,384 frames resampled from
 // 1 kHz to 44.1 kHz, while its code paths are the same at any size: past this many samples, the cycle takes fewer
 // of the configuration's frames, so every input costs about the same and runs by the thousand a second.
-constexpr double kCycleSamples = 1 << 16;
+constexpr double kCycleSamples = 1 << 13;
 constexpr double kTapSampleRate = 44100;
 
 uint32_t cycleFrameCount(const HDXTapIOContextConfig& config)
