@@ -16,9 +16,9 @@ jobs="${TONARA_JOBS:-$(nproc)}"
 # this build yet are skipped, so later layers join by name.
 threaded_suites=(
     platform_DispatchTests platform_ObservationTests platform_MachTests platform_DefaultsTests
-    platform_ConcurrencyTests platform_CombineTests
+    platform_ConcurrencyTests platform_CombineTests platform_SystemTests
     HDXLogTests HDXRuntimeTests HDXQueuesTests HDXDiagnosticsTests HDXGraphTransportTests HDXTapsTests
-    Kestrel2Tests
+    Kestrel2Tests KSInstallerTests
     orbaudiodTests
     TNAudioDevicesTests TNAudioProcessesTests TNAudioEngineTests TNAudioDeviceHooksTests
     TNAudioLogwatchTests TNAudioMetersTests TNAudioDisplayTests TNAudioKeysTests

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
 
@@ -45,8 +45,11 @@ std::string ScratchDirectory::makeDirectory(std::string_view relative) const
 
 std::string readFile(const std::string& path)
 {
+    // Whole blocks, not a character at a time: the end-to-end test reads the install tool, which is large.
     std::ifstream file(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::ostringstream contents;
+    contents << file.rdbuf();
+    return std::move(contents).str();
 }
 
 bool pathExists(const std::string& path)
