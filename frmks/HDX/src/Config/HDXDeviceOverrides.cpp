@@ -57,9 +57,10 @@ bool sameValue(const Value* a, const Value* b)
 
 const std::shared_ptr<platform::dispatch::Queue>& HDXDeviceOverrides::notificationQueue()
 {
-    static const std::shared_ptr<platform::dispatch::Queue> s_queue
-        = platform::dispatch::Queue::createSerial("HDXDeviceOverrides");
-    return s_queue;
+    // Never destroyed: the device manager's queue may still start overrides while the process exits.
+    static const auto* s_queue
+        = new std::shared_ptr<platform::dispatch::Queue>(platform::dispatch::Queue::createSerial("HDXDeviceOverrides"));
+    return *s_queue;
 }
 
 void HDXDeviceOverrides::setMainBundleIdentifier(std::optional<std::string> identifier)

@@ -6,24 +6,34 @@
 
 namespace {
 
-std::mutex s_lock;
-std::shared_ptr<const HDXDeviceDirectory> s_directory;   // Guarded by s_lock.
+struct InstalledDirectory {
+    std::mutex lock;
+    std::shared_ptr<const HDXDeviceDirectory> directory;   // Guarded by lock.
+    const std::shared_ptr<const HDXDeviceDirectory> empty = std::make_shared<const HDXDeviceDirectory>();
+};
+// Never destroyed: queue threads may still look devices up while the process exits.
+InstalledDirectory& installedDirectory()
+{
+    static auto* installed = new InstalledDirectory();
+    return *installed;
+}
 
 } // namespace
 
 std::shared_ptr<const HDXDeviceDirectory> HDXDeviceDirectory::current()
 {
-    static const auto empty = std::make_shared<const HDXDeviceDirectory>();
-    std::lock_guard lock(s_lock);
-    return s_directory ? s_directory : empty;
+    InstalledDirectory& installed = installedDirectory();
+    std::lock_guard lock(installed.lock);
+    return installed.directory ? installed.directory : installed.empty;
 }
 
 void HDXDeviceDirectory::install(std::shared_ptr<const HDXDeviceDirectory> directory)
 {
+    InstalledDirectory& installed = installedDirectory();
     std::shared_ptr<const HDXDeviceDirectory> previous;
-    std::lock_guard lock(s_lock);
+    std::lock_guard lock(installed.lock);
     // The previous directory's functions may own objects; they go after unlocking.
-    previous = std::exchange(s_directory, std::move(directory));
+    previous = std::exchange(installed.directory, std::move(directory));
 }
 
 bool HDXDeviceDirectory::isInternalDeviceUID(const std::string* uid)

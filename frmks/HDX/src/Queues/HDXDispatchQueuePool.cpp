@@ -14,8 +14,9 @@ HDXDispatchQueuePool::HDXDispatchQueuePool(PassKey, uint64_t capacity, double li
 
 const std::shared_ptr<HDXDispatchQueuePool>& HDXDispatchQueuePool::defaultPool()
 {
-    static const std::shared_ptr<HDXDispatchQueuePool> pool = initWithCapacity(16, 5.0);
-    return pool;
+    // Never destroyed: queue threads still make and park queues while the process exits.
+    static const auto* pool = new std::shared_ptr<HDXDispatchQueuePool>(initWithCapacity(16, 5.0));
+    return *pool;
 }
 
 std::shared_ptr<HDXDispatchQueuePool> HDXDispatchQueuePool::initWithCapacity(uint64_t capacity, double lifetime)
