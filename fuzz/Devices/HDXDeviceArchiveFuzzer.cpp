@@ -1,5 +1,6 @@
 // HDXDeviceArchiveFuzzer: device archives from anywhere resolve to one object, or to nothing, and never crash.
 #include "HDXDeviceManager.h"
+#include "ZLDebug.h"
 #include "platform/CoreAudio/HAL.h"
 #include "platform/Dispatch/testing/World.h"
 #include "platform/Foundation/Check.h"
@@ -28,6 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             platform::check(manager->deviceFromArchive(*again) == device, "a device's own archive resolved to another object");
     }
     world->runUntilIdle();
+    // The manager logs archives it cannot resolve, and the log's thread frees
+    // each line after the input is done: the fuzzer would count more
+    // allocations than frees and scan the whole heap for a leak.
+    ZLLogFlush();
     // An archive that resolves to nothing leaves the manager as it was, so the
     // next input may use it: making and starting one costs far more than most
     // inputs. A resolved archive is kept for the life of a manager: start
@@ -37,5 +42,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     HDXDeviceManager::resetSharedDeviceManager();
     world->runUntilIdle();
+    ZLLogFlush();
     return 0;
 }
