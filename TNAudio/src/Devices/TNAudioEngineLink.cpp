@@ -1,37 +1,30 @@
 // TNAudioEngineLink: what the device extensions need of the engine settings above them: the session state and on-demand taps.
 #include "TNAudioEngineLink.h"
 
+#include "HDXInstalledSlot.h"
 #include "MWAppController.h"
 
 #include <memory>
-#include <mutex>
 
 namespace {
 
-struct Installed {
-    std::mutex mutex;
-    std::shared_ptr<const TNAudioEngineLink::Calls> calls;   // Guarded by mutex.
-};
-
-Installed& installed()
+// Never destroyed: asked until the process ends.
+HDXInstalledSlot<const TNAudioEngineLink::Calls>& installed()
 {
-    static auto* shared = new Installed;   // Never destroyed: asked until the process ends.
-    return *shared;
+    static auto* slot = new HDXInstalledSlot<const TNAudioEngineLink::Calls>();
+    return *slot;
 }
 
 std::shared_ptr<const TNAudioEngineLink::Calls> current()
 {
-    std::lock_guard lock(installed().mutex);
-    return installed().calls;
+    return installed().get();
 }
 
 } // namespace
 
 void TNAudioEngineLink::install(Calls calls)
 {
-    auto shared = std::make_shared<const Calls>(std::move(calls));
-    std::lock_guard lock(installed().mutex);
-    installed().calls = std::move(shared);
+    installed().install(std::make_shared<const Calls>(std::move(calls)));
 }
 
 bool TNAudioEngineLink::isActiveSession()

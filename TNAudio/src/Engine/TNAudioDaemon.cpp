@@ -1,9 +1,8 @@
 // TNAudioDaemon: what the engine asks of the audio daemon client: the connection, its virtual devices, exclusions.
 #include "TNAudioDaemon.h"
 
+#include "HDXInstalledSlot.h"
 #include "KSAudiodClient.h"
-
-#include <mutex>
 
 namespace {
 
@@ -23,11 +22,11 @@ private:
     const std::shared_ptr<KSAudiodClient> m_client;
 };
 
-std::mutex gLock;
-std::shared_ptr<TNAudioDaemon>& installed()
+// Never destroyed: asked until the process ends.
+HDXInstalledSlot<TNAudioDaemon>& installed()
 {
-    static auto* daemon = new std::shared_ptr<TNAudioDaemon>();   // Never destroyed: asked until the process ends.
-    return *daemon;
+    static auto* slot = new HDXInstalledSlot<TNAudioDaemon>();
+    return *slot;
 }
 
 } // namespace
@@ -40,16 +39,12 @@ const std::string& TNAudioDaemon::statusDidChangeNotification()
 
 std::shared_ptr<TNAudioDaemon> TNAudioDaemon::shared()
 {
-    std::lock_guard lock(gLock);
-    if (!installed())
-        installed() = over(nullptr);
-    return installed();
+    return installed().getOrInstall([] { return over(nullptr); });
 }
 
 void TNAudioDaemon::setShared(std::shared_ptr<TNAudioDaemon> daemon)
 {
-    std::lock_guard lock(gLock);
-    installed() = std::move(daemon);
+    installed().install(std::move(daemon));
 }
 
 std::shared_ptr<TNAudioDaemon> TNAudioDaemon::over(std::shared_ptr<KSAudiodClient> client)

@@ -1,23 +1,16 @@
 // TNAudioVolumeKeysDisplay: the installed display.
 #include "TNAudioVolumeKeysDisplay.h"
 
+#include "HDXInstalledSlot.h"
 #include "TNAudioOSD.h"
-
-#include <mutex>
-#include <utility>
 
 namespace {
 
-struct Installed {
-    std::mutex mutex;
-    std::shared_ptr<TNAudioVolumeKeysDisplay> display;   // Guarded by mutex.
-};
-
 // Never destroyed: a late main-queue block may still ask at exit.
-Installed& installed()
+HDXInstalledSlot<TNAudioVolumeKeysDisplay>& installed()
 {
-    static auto* state = new Installed();
-    return *state;
+    static auto* slot = new HDXInstalledSlot<TNAudioVolumeKeysDisplay>();
+    return *slot;
 }
 
 // The engine's on-screen display, with its view model's hide request.
@@ -36,15 +29,10 @@ public:
 
 std::shared_ptr<TNAudioVolumeKeysDisplay> TNAudioVolumeKeysDisplay::shared()
 {
-    std::lock_guard lock(installed().mutex);
-    if (!installed().display)
-        installed().display = std::make_shared<OnScreenDisplay>();
-    return installed().display;
+    return installed().getOrInstall([] { return std::make_shared<OnScreenDisplay>(); });
 }
 
 void TNAudioVolumeKeysDisplay::setShared(std::shared_ptr<TNAudioVolumeKeysDisplay> display)
 {
-    std::shared_ptr<TNAudioVolumeKeysDisplay> previous;
-    std::lock_guard lock(installed().mutex);
-    previous = std::exchange(installed().display, std::move(display));
+    installed().install(std::move(display));
 }

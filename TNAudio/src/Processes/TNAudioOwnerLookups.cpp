@@ -1,37 +1,26 @@
 // TNAudioOwnerLookups: the installed lookups, the scripted stand-in until others are installed.
 #include "TNAudioOwnerLookups.h"
 
-#include <mutex>
-
+#include "HDXInstalledSlot.h"
 #include "TNAudioScriptedOwnerLookups.h"
 
 namespace {
 
-std::mutex& installMutex()
+// Never destroyed: asked until the process ends.
+HDXInstalledSlot<TNAudioOwnerLookups>& installedLookups()
 {
-    static auto* mutex = new std::mutex;
-    return *mutex;
-}
-
-std::shared_ptr<TNAudioOwnerLookups>& installedLookups()
-{
-    static auto* lookups = new std::shared_ptr<TNAudioOwnerLookups>;
-    return *lookups;
+    static auto* slot = new HDXInstalledSlot<TNAudioOwnerLookups>();
+    return *slot;
 }
 
 } // namespace
 
 void TNAudioOwnerLookups::install(std::shared_ptr<TNAudioOwnerLookups> lookups)
 {
-    std::lock_guard lock(installMutex());
-    installedLookups() = std::move(lookups);
+    installedLookups().install(std::move(lookups));
 }
 
 std::shared_ptr<TNAudioOwnerLookups> TNAudioOwnerLookups::installed()
 {
-    std::lock_guard lock(installMutex());
-    auto& lookups = installedLookups();
-    if (!lookups)
-        lookups = std::make_shared<TNAudioScriptedOwnerLookups>();
-    return lookups;
+    return installedLookups().getOrInstall([] { return std::make_shared<TNAudioScriptedOwnerLookups>(); });
 }

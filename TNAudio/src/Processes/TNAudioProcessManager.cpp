@@ -7,6 +7,7 @@
 #include "CPKAudioSourceMenu.h"
 #include "HDXDeviceManager+TNAudioDeviceSets.h"
 #include "HDXDeviceManager.h"
+#include "HDXInstalledSlot.h"
 #include "MWOperatingSystem.h"
 #include "TNAudioDebugLog.h"
 #include "TNAudioImmediateDispatch.h"
@@ -25,16 +26,11 @@ namespace {
 
 constexpr auto kLatestDelay = std::chrono::milliseconds(500);
 
-std::mutex& sharedMutex()
+// Never destroyed: asked until the process ends.
+HDXInstalledSlot<TNAudioProcessManager>& sharedInstance()
 {
-    static auto* mutex = new std::mutex;
-    return *mutex;
-}
-
-std::shared_ptr<TNAudioProcessManager>& sharedInstance()
-{
-    static auto* instance = new std::shared_ptr<TNAudioProcessManager>;
-    return *instance;
+    static auto* slot = new HDXInstalledSlot<TNAudioProcessManager>();
+    return *slot;
 }
 
 Duration seconds(double value)
@@ -101,27 +97,18 @@ void addSpecialSourceGroups()
 
 std::shared_ptr<TNAudioProcessManager> TNAudioProcessManager::shared()
 {
-    std::lock_guard lock(sharedMutex());
-    auto& instance = sharedInstance();
-    if (!instance)
-        instance = create(TNAudioOwnerLookups::installed());
-    return instance;
+    return sharedInstance().getOrInstall([] { return create(TNAudioOwnerLookups::installed()); });
 }
 
 std::shared_ptr<TNAudioProcessManager> TNAudioProcessManager::existingShared()
 {
-    std::lock_guard lock(sharedMutex());
-    return sharedInstance();
+    return sharedInstance().get();
 }
 
 void TNAudioProcessManager::setShared(std::shared_ptr<TNAudioProcessManager> manager)
 {
-    std::shared_ptr<TNAudioProcessManager> previous;
-    {
-        std::lock_guard lock(sharedMutex());
-        previous = std::exchange(sharedInstance(), std::move(manager));
-    }
-    // The old one goes outside the lock: its teardown may ask for the shared one.
+    // The old one goes outside the slot's lock: its teardown may ask for the shared one.
+    sharedInstance().install(std::move(manager));
 }
 
 std::shared_ptr<TNAudioProcessManager> TNAudioProcessManager::create(std::shared_ptr<TNAudioOwnerLookups> lookups,

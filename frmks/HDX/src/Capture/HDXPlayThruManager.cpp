@@ -7,6 +7,7 @@
 #include "HDXDevice.h"
 #include "HDXDeviceManager.h"
 #include "HDXDispatchQueue.h"
+#include "HDXInstalledSlot.h"
 #include "HDXPlayThruPolicy.h"
 #include "ZLDebug.h"
 
@@ -18,14 +19,10 @@
 namespace {
 
 // Never destroyed: the manager's queue may ask for the daemon while the process exits.
-struct InstalledDaemon {
-    std::mutex lock;
-    std::shared_ptr<HDXCaptureDaemon> daemon;   // Guarded by lock.
-};
-InstalledDaemon& installedDaemon()
+HDXInstalledSlot<HDXCaptureDaemon>& installedDaemon()
 {
-    static auto* installed = new InstalledDaemon();
-    return *installed;
+    static auto* slot = new HDXInstalledSlot<HDXCaptureDaemon>();
+    return *slot;
 }
 
 // The distinct mapping sources of every source, in order of first appearance.
@@ -51,16 +48,12 @@ std::string describe(const std::shared_ptr<HDXCapture>& capture)
 
 std::shared_ptr<HDXCaptureDaemon> HDXCaptureDaemon::shared()
 {
-    std::lock_guard guard(installedDaemon().lock);
-    return installedDaemon().daemon;
+    return installedDaemon().get();
 }
 
 void HDXCaptureDaemon::setShared(std::shared_ptr<HDXCaptureDaemon> daemon)
 {
-    {
-        std::lock_guard guard(installedDaemon().lock);
-        installedDaemon().daemon = std::move(daemon);
-    }
+    installedDaemon().install(std::move(daemon));
     platform::observation::NotificationCenter::defaultCenter().post(std::string(kStatusDidChangeNotification));
 }
 

@@ -8,6 +8,7 @@
 #include "HDXDeviceManager.h"
 #include "HDXDeviceReference.h"
 #include "HDXDispatchQueue.h"
+#include "HDXInstalledSlot.h"
 #include "HDXLockFreeReference.h"
 #include "HDXProcess.h"
 #include "HDXProcessReference.h"
@@ -18,7 +19,6 @@
 #include "platform/System/WorkspaceNotifications.h"
 
 #include <algorithm>
-#include <mutex>
 
 using platform::foundation::format;
 
@@ -27,14 +27,10 @@ namespace {
 constexpr float kFaceTimeMicrophoneGain = 20.0f;
 
 // Never destroyed: passes on the managers' queues may ask for it while the process exits.
-struct FollowedProcessManager {
-    std::mutex lock;
-    std::shared_ptr<HDXProcessManager> manager;   // Guarded by lock.
-};
-FollowedProcessManager& followedProcessManager()
+HDXInstalledSlot<HDXProcessManager>& followedProcessManager()
 {
-    static auto* followed = new FollowedProcessManager();
-    return *followed;
+    static auto* slot = new HDXInstalledSlot<HDXProcessManager>();
+    return *slot;
 }
 
 std::string sourcesText(const std::vector<HDXSource>& sources)
@@ -108,17 +104,13 @@ struct HDXSourceMapper::NodeFeed {
 
 void HDXSourceMapper::setProcessManager(std::shared_ptr<HDXProcessManager> manager)
 {
-    std::lock_guard guard(followedProcessManager().lock);
-    followedProcessManager().manager = std::move(manager);
+    followedProcessManager().install(std::move(manager));
 }
 
 std::shared_ptr<HDXProcessManager> HDXSourceMapper::processManager()
 {
-    {
-        std::lock_guard guard(followedProcessManager().lock);
-        if (followedProcessManager().manager)
-            return followedProcessManager().manager;
-    }
+    if (auto followed = followedProcessManager().get())
+        return followed;
     return HDXProcessManager::sharedProcessManager();
 }
 

@@ -1,10 +1,9 @@
 // HDXProcessReferenceMatching: the installed rules and the literal fallback.
 #include "HDXProcessReferenceMatching.h"
 
+#include "HDXInstalledSlot.h"
 #include "NSString+HDX.h"
 #include "platform/Foundation/JSON.h"
-
-#include <mutex>
 
 using platform::foundation::Value;
 
@@ -31,27 +30,21 @@ std::shared_ptr<const HDXProcessReferenceMatching> fallback()
     return matching;
 }
 
-struct Installed {
-    std::mutex mutex;
-    std::shared_ptr<const HDXProcessReferenceMatching> matching = fallback(); // Guarded by mutex.
-};
-
-Installed& installed()
+// Never destroyed: asked until the process ends.
+HDXInstalledSlot<const HDXProcessReferenceMatching>& installed()
 {
-    static Installed* state = new Installed;
-    return *state;
+    static auto* slot = new HDXInstalledSlot<const HDXProcessReferenceMatching>(fallback());
+    return *slot;
 }
 
 } // namespace
 
 std::shared_ptr<const HDXProcessReferenceMatching> HDXProcessReferenceMatching::current()
 {
-    std::lock_guard lock(installed().mutex);
-    return installed().matching;
+    return installed().get();
 }
 
 void HDXProcessReferenceMatching::install(std::shared_ptr<const HDXProcessReferenceMatching> matching)
 {
-    std::lock_guard lock(installed().mutex);
-    installed().matching = matching ? std::move(matching) : fallback();
+    installed().install(matching ? std::move(matching) : fallback());
 }

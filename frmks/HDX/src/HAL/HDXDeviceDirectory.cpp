@@ -1,39 +1,35 @@
 // HDXDeviceDirectory: the installed answers behind one lock, with the fallbacks.
 #include "HDXDeviceDirectory.h"
 
-#include <mutex>
-#include <utility>
+#include "HDXInstalledSlot.h"
 
 namespace {
 
-struct InstalledDirectory {
-    std::mutex lock;
-    std::shared_ptr<const HDXDeviceDirectory> directory;   // Guarded by lock.
-    const std::shared_ptr<const HDXDeviceDirectory> empty = std::make_shared<const HDXDeviceDirectory>();
-};
 // Never destroyed: queue threads may still look devices up while the process exits.
-InstalledDirectory& installedDirectory()
+HDXInstalledSlot<const HDXDeviceDirectory>& installedDirectory()
 {
-    static auto* installed = new InstalledDirectory();
-    return *installed;
+    static auto* slot = new HDXInstalledSlot<const HDXDeviceDirectory>();
+    return *slot;
+}
+
+const std::shared_ptr<const HDXDeviceDirectory>& emptyDirectory()
+{
+    static const auto* empty
+        = new std::shared_ptr<const HDXDeviceDirectory>(std::make_shared<const HDXDeviceDirectory>());
+    return *empty;
 }
 
 } // namespace
 
 std::shared_ptr<const HDXDeviceDirectory> HDXDeviceDirectory::current()
 {
-    InstalledDirectory& installed = installedDirectory();
-    std::lock_guard lock(installed.lock);
-    return installed.directory ? installed.directory : installed.empty;
+    auto directory = installedDirectory().get();
+    return directory ? directory : emptyDirectory();
 }
 
 void HDXDeviceDirectory::install(std::shared_ptr<const HDXDeviceDirectory> directory)
 {
-    InstalledDirectory& installed = installedDirectory();
-    std::shared_ptr<const HDXDeviceDirectory> previous;
-    std::lock_guard lock(installed.lock);
-    // The previous directory's functions may own objects; they go after unlocking.
-    previous = std::exchange(installed.directory, std::move(directory));
+    installedDirectory().install(std::move(directory));
 }
 
 bool HDXDeviceDirectory::isInternalDeviceUID(const std::string* uid)

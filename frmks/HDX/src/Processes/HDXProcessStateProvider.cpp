@@ -1,22 +1,19 @@
 // HDXProcessStateProvider: the process-wide provider slot and the daemon-process marker.
 #include "HDXProcessStateProvider.h"
 
+#include "HDXInstalledSlot.h"
+
 #include "platform/Observation/NotificationCenter.h"
 
 #include <atomic>
-#include <mutex>
 
 namespace {
 
-struct InstalledProvider {
-    std::mutex lock;
-    std::shared_ptr<HDXProcessStateProvider> provider;   // Guarded by lock.
-};
 // Never destroyed: queue threads may still ask the provider while the process exits.
-InstalledProvider& installedProvider()
+HDXInstalledSlot<HDXProcessStateProvider>& installedProvider()
 {
-    static auto* installed = new InstalledProvider();
-    return *installed;
+    static auto* slot = new HDXInstalledSlot<HDXProcessStateProvider>();
+    return *slot;
 }
 std::atomic<bool> s_isDaemonProcess {false};
 
@@ -24,18 +21,14 @@ std::atomic<bool> s_isDaemonProcess {false};
 
 std::shared_ptr<HDXProcessStateProvider> HDXProcessStateProvider::shared()
 {
-    std::lock_guard guard(installedProvider().lock);
-    return installedProvider().provider;
+    return installedProvider().get();
 }
 
 void HDXProcessStateProvider::setShared(std::shared_ptr<HDXProcessStateProvider> provider)
 {
-    {
-        std::lock_guard guard(installedProvider().lock);
-        if (installedProvider().provider == provider)
-            return;
-        installedProvider().provider = std::move(provider);
-    }
+    const auto installed = provider;
+    if (installedProvider().exchange(std::move(provider)) == installed)
+        return;
     platform::observation::NotificationCenter::defaultCenter().post(std::string(kStatusDidChangeNotification));
 }
 
