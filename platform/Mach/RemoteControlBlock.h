@@ -44,19 +44,6 @@ public:
     void setLimit(uint32_t limit);
     uint32_t queued() const;
 
-    // Counts the message out when destroyed: rides in the message as its receipt.
-    struct Receipt {
-        std::shared_ptr<RemoteControlBlock> block;
-        Receipt() = default;
-        Receipt(const Receipt&) = delete; // one receipt, one count
-        Receipt& operator=(const Receipt&) = delete;
-        ~Receipt()
-        {
-            if (block)
-                block->countOut();
-        }
-    };
-
     struct Shared;
     RemoteControlBlock(RemoteFd fd, Shared* shared);
 

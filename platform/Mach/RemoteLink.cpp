@@ -406,9 +406,8 @@ bool RemoteLink::drain(const std::shared_ptr<Entry>& entry)
             if (replyNumber != 0)
                 message.reply = detail::SendOnceRight(RemotePort::createAnswer(entry->connection, replyNumber));
             if (counted && entry->control) {
-                auto receipt = std::make_shared<RemoteControlBlock::Receipt>();
-                receipt->block = entry->control;
-                message.receipt = std::move(receipt);
+                message.receipt = detail::MessageReceipt(entry->control,
+                    [](void* block) { static_cast<RemoteControlBlock*>(block)->countOut(); });
             }
             // A send-once export's right says where its one message goes: a
             // local port, or an answer this process passes on.

@@ -13,8 +13,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
+#include <memory_resource>
 #include <variant>
 #include <vector>
 
@@ -163,7 +165,11 @@ KernReturn RemoteLink::transmit(
     Outgoing reply;
     if (KernReturn status = prepare(message.reply, reply, true); status != KERN_SUCCESS)
         return status;
-    std::vector<Outgoing> items(message.items.size());
+    // A message carries a few items: their bookkeeping lives on the stack,
+    // and only a message with many spills to the heap.
+    std::array<std::byte, 2048> scratch;
+    std::pmr::monotonic_buffer_resource arena(scratch.data(), scratch.size());
+    std::pmr::vector<Outgoing> items(message.items.size(), &arena);
     // Numbers counted as sent for a packet that does not leave are counted back.
     auto unsendReferences = [&] {
         for (const Outgoing& item : items) {
@@ -171,7 +177,7 @@ KernReturn RemoteLink::transmit(
                 unsendReference(*lender, *item.local, item.reference);
         }
     };
-    std::vector<std::byte> bytes(message.bytes.data(), message.bytes.data() + message.bytes.size());
+    std::pmr::vector<std::byte> bytes(message.bytes.data(), message.bytes.data() + message.bytes.size(), &arena);
     auto prepareItems = [&]() -> KernReturn {
         size_t roomInPacket = kRemoteMaximumMemoryInPacket;
         for (size_t index = 0; index < items.size(); ++index) {
@@ -210,7 +216,7 @@ KernReturn RemoteLink::transmit(
         return status;
     }
 
-    std::vector<RemoteOutItem> records;
+    std::pmr::vector<RemoteOutItem> records(&arena);
     records.reserve(items.size());
     for (const Outgoing& item : items)
         records.push_back(item.out);
@@ -254,9 +260,11 @@ KernReturn RemoteLink::transmit(
             stopAwaiting(*watch, replyNumber, std::get<detail::SendOnceRight>(message.reply));
     };
 
-    std::vector<int> fds;
-    std::vector<std::byte> packet = encodeRemoteFrame(
-        bytes, reply.out, records, fds, counted ? kRemoteFrameCounted : 0, port.answers());
+    // Each thread keeps its packet buffer, so a send allocates nothing for
+    // it; nothing between here and the packet leaving sends again.
+    static thread_local std::vector<std::byte> packet;
+    static thread_local std::vector<int> fds;
+    encodeRemoteFrame(packet, bytes, reply.out, records, fds, counted ? kRemoteFrameCounted : 0, port.answers());
 
     for (;;) {
         if (sendRemotePacket(port.fd(), packet, fds) >= 0)

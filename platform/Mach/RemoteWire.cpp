@@ -256,14 +256,24 @@ Result<RemoteFrame> decodeRemoteFrame(std::span<const std::byte> packet, std::ve
         if (!used)
             return refused(MACH_RCV_INVALID_DATA, "packet passed a descriptor it does not use");
     }
-    frame.message.assign(message.begin(), message.end());
+    frame.message = message;
     return frame;
 }
 
 std::vector<std::byte> encodeRemoteFrame(std::span<const std::byte> message, const RemoteOutItem& reply,
     std::span<const RemoteOutItem> items, std::vector<int>& fds, uint32_t flags, uint64_t answers)
 {
+    std::vector<std::byte> bytes;
+    encodeRemoteFrame(bytes, message, reply, items, fds, flags, answers);
+    return bytes;
+}
+
+void encodeRemoteFrame(std::vector<std::byte>& bytes, std::span<const std::byte> message,
+    const RemoteOutItem& reply, std::span<const RemoteOutItem> items, std::vector<int>& fds, uint32_t flags,
+    uint64_t answers)
+{
     fds.clear();
+    bytes.clear();
     auto record = [&](const RemoteOutItem& item) {
         RemoteFrameRecord out;
         out.kind = uint8_t(item.kind);
@@ -279,7 +289,6 @@ std::vector<std::byte> encodeRemoteFrame(std::span<const std::byte> message, con
         }
         return out;
     };
-    std::vector<std::byte> bytes;
     size_t inPacket = 0;
     for (const RemoteOutItem& item : items)
         inPacket += item.kind == RemoteItemKind::MemoryInPacket ? item.bytes.size() : 0;
@@ -301,7 +310,6 @@ std::vector<std::byte> encodeRemoteFrame(std::span<const std::byte> message, con
         if (item.kind == RemoteItemKind::MemoryInPacket)
             bytes.insert(bytes.end(), item.bytes.begin(), item.bytes.end());
     }
-    return bytes;
 }
 
 std::vector<std::byte> encodeRemoteRelease(const RemoteRelease& release)

@@ -114,7 +114,10 @@ struct RemoteItem {
 struct RemoteFrame {
     uint32_t flags = 0;
     uint64_t answers = 0; // with kRemoteFrameAnswer, the number of the reply right it uses
-    std::vector<std::byte> message;
+    // Inside the decoded packet, and valid only as long as its bytes are: the
+    // reader copies it into the message it queues, so that a packet costs no
+    // allocation for its bytes.
+    std::span<const std::byte> message;
     RemoteItem reply;
     std::vector<RemoteItem> items; // one per descriptor, in order
 };
@@ -139,6 +142,11 @@ struct RemoteOutItem {
 // `fds` the descriptors to pass, in the order the records index them. A
 // nonzero `answers` makes it the answer to that ReplyOnConnection.
 [[nodiscard]] std::vector<std::byte> encodeRemoteFrame(std::span<const std::byte> message,
+    const RemoteOutItem& reply, std::span<const RemoteOutItem> items, std::vector<int>& fds,
+    uint32_t flags = 0, uint64_t answers = 0);
+// The same into `packet`, whose earlier contents are replaced and whose
+// capacity is kept: a sender that keeps one buffer encodes without allocating.
+void encodeRemoteFrame(std::vector<std::byte>& packet, std::span<const std::byte> message,
     const RemoteOutItem& reply, std::span<const RemoteOutItem> items, std::vector<int>& fds,
     uint32_t flags = 0, uint64_t answers = 0);
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -139,6 +140,47 @@ private:
     size_t m_size = 0;
 };
 
+// Runs `release` on `owner` once, when the message that carries it is
+// destroyed (received or dropped): the cross-process transport counts a
+// message out of its senders' queue count this way. The owner is one the
+// transport holds already, so a receipt costs no allocation.
+class MessageReceipt {
+public:
+    MessageReceipt() = default;
+    MessageReceipt(std::shared_ptr<void> owner, void (*release)(void*))
+        : m_owner(std::move(owner))
+        , m_release(release)
+    {
+    }
+    MessageReceipt(MessageReceipt&& other) noexcept
+        : m_owner(std::move(other.m_owner))
+        , m_release(std::exchange(other.m_release, nullptr))
+    {
+    }
+    MessageReceipt& operator=(MessageReceipt&& other) noexcept
+    {
+        if (this != &other) {
+            reset();
+            m_owner = std::move(other.m_owner);
+            m_release = std::exchange(other.m_release, nullptr);
+        }
+        return *this;
+    }
+    ~MessageReceipt() { reset(); }
+
+    void reset()
+    {
+        if (auto release = std::exchange(m_release, nullptr))
+            release(m_owner.get());
+        m_owner.reset();
+    }
+    explicit operator bool() const { return m_release != nullptr; }
+
+private:
+    std::shared_ptr<void> m_owner;
+    void (*m_release)(void*) = nullptr;
+};
+
 // A message in flight. `bytes` holds header, body and inline data as sent,
 // with the port names blanked; the rights travel beside them.
 struct KernelMessage {
@@ -155,7 +197,7 @@ struct KernelMessage {
     std::vector<Item> items;
     // Released when the message leaves its port's queue, received or destroyed;
     // the cross-process transport keeps its senders' queue count with it.
-    std::shared_ptr<void> receipt;
+    MessageReceipt receipt;
 
     uint32_t size() const { return static_cast<uint32_t>(bytes.size()); }
 };

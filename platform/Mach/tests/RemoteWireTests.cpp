@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -119,7 +120,7 @@ TEST(RemoteWire, WellFormedPacketDecodesWithItsRightsAndMemory)
     int memory = packet.fds[1].get();
     auto frame = decodeRemoteFrame(packet.bytes, packet.fds);
     ASSERT_TRUE(frame.ok()) << frame.error().message;
-    EXPECT_EQ(frame->message, messageBytes(5));
+    EXPECT_TRUE(std::ranges::equal(frame->message, messageBytes(5)));
     EXPECT_EQ(frame->reply.kind, RemoteItemKind::None);
     ASSERT_EQ(frame->items.size(), 2u);
     EXPECT_EQ(frame->items[0].kind, RemoteItemKind::Send);
@@ -345,8 +346,33 @@ TEST(RemoteWire, ConnectionReplyRightAndAnswerKeepTheirNumbers)
         EXPECT_TRUE(frame->flags & kRemoteFrameCounted);
         EXPECT_EQ(frame->reply.kind, row.replyNumber ? RemoteItemKind::ReplyOnConnection : RemoteItemKind::None);
         EXPECT_EQ(frame->reply.size, row.replyNumber);
-        EXPECT_EQ(frame->message, message);
+        EXPECT_TRUE(std::ranges::equal(frame->message, message));
     }
+}
+
+TEST(RemoteWire, AKeptPacketBufferHoldsOnlyTheLastFrameEncodedIntoIt)
+{
+    // A sender keeps one buffer and one descriptor list for every packet: a
+    // small answer after a larger request must not carry any of the request.
+    const std::string text = "hello";
+    RemoteFd socket = seqPacketEnd();
+    RemoteOutItem items[2] = {{RemoteItemKind::Send, socket.get(), {1, 2}, 0},
+        {RemoteItemKind::MemoryInPacket, -1, {}, 5, -1, std::as_bytes(std::span(text))}};
+    std::vector<std::byte> packet;
+    std::vector<int> fds;
+    encodeRemoteFrame(packet, messageBytes(5), RemoteOutItem {}, items, fds);
+    ASSERT_EQ(fds.size(), 1u);
+
+    const auto answer = headerOnlyBytes();
+    encodeRemoteFrame(packet, answer, RemoteOutItem {}, {}, fds, 0, 9);
+    std::vector<int> freshFds;
+    EXPECT_EQ(packet, encodeRemoteFrame(answer, RemoteOutItem {}, {}, freshFds, 0, 9));
+    EXPECT_TRUE(fds.empty());
+    std::vector<RemoteFd> none;
+    auto frame = decodeRemoteFrame(packet, none);
+    ASSERT_TRUE(frame.ok()) << frame.error().message;
+    EXPECT_EQ(frame->answers, 9u);
+    EXPECT_TRUE(std::ranges::equal(frame->message, answer));
 }
 
 TEST(RemoteWire, LentRightsKeepTheirNumbers)
