@@ -27,18 +27,20 @@ namespace {
 
 constexpr auto kSweepInterval = std::chrono::milliseconds(20);
 
-// Hands each packet waiting on `fd`, with the descriptors it passed, to
-// `take(packet, fds)` until `take` returns false; an empty packet says that
-// the far end is gone, and is the last. A packet cut short, or whose
-// descriptors did not all fit, is not the message that was sent: it is
-// dropped unseen (its descriptors closed). True when anything was read.
-template<typename Take> bool readPackets(int fd, Take&& take)
+// Hands each packet waiting on `fd` (with Packets::One, the first only),
+// with the descriptors it passed, to `take(packet, fds)` until `take` returns
+// false; an empty packet says that the far end is gone, and is the last. A
+// packet cut short, or whose descriptors did not all fit, is not the message
+// that was sent: it is dropped unseen (its descriptors closed). True when
+// anything was read.
+template<typename Take> bool readPackets(int fd, RemoteLink::Packets packets, Take&& take)
 {
     // The link's thread and receivers reading their own connections: one
     // batch of the largest packets serves each.
     static thread_local RemotePacketBatch batch;
+    const bool one = packets == RemoteLink::Packets::One;
     for (bool read = false;; read = true) {
-        int count = batch.receive(fd);
+        int count = one ? batch.receiveOne(fd) : batch.receive(fd);
         if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             return read;
         if (count <= 0) {
@@ -58,8 +60,8 @@ template<typename Take> bool readPackets(int fd, Take&& take)
             if (!take(batch.packet(index), batch.fds(index)))
                 return true;
         }
-        if (size_t(count) < RemotePacketBatch::kPackets)
-            return true; // the socket had no more
+        if (one || size_t(count) < RemotePacketBatch::kPackets)
+            return true; // the socket had no more, or the caller asked for one
     }
 }
 
@@ -251,16 +253,16 @@ void RemoteLink::run()
             continue;
         platform::check(count >= 0, "epoll_wait of the cross-process link failed");
         for (int index = 0; index < count; ++index)
-            handle(events[index].data.u64, events[index].events);
+            handle(events[index].data.u64, events[index].events, Packets::All);
     }
 }
 
-bool RemoteLink::readFeed(uint64_t token)
+bool RemoteLink::readFeed(uint64_t token, Packets packets)
 {
-    return handle(token, EPOLLIN);
+    return handle(token, EPOLLIN, packets);
 }
 
-bool RemoteLink::handle(uint64_t token, uint32_t events)
+bool RemoteLink::handle(uint64_t token, uint32_t events, Packets packets)
 {
     std::shared_ptr<Entry> entry;
     {
@@ -273,7 +275,7 @@ bool RemoteLink::handle(uint64_t token, uint32_t events)
     switch (entry->type) {
     case Entry::Type::Export: {
         std::lock_guard reading(entry->reading);
-        return drain(entry);
+        return drain(entry, packets);
     }
     case Entry::Type::Listener:
         accept(entry);
@@ -281,7 +283,7 @@ bool RemoteLink::handle(uint64_t token, uint32_t events)
     case Entry::Type::Watch:
         if (events & EPOLLIN) {
             std::lock_guard reading(entry->reading);
-            return readAnswers(entry);
+            return readAnswers(entry, packets);
         } else if (events & (EPOLLHUP | EPOLLRDHUP | EPOLLERR)) {
             auto port = entry->remote.lock();
             close(token);
@@ -323,9 +325,9 @@ detail::KernelMessage RemoteLink::messageOf(RemoteFrame& frame, Disposition dest
     return message;
 }
 
-bool RemoteLink::readAnswers(const std::shared_ptr<Entry>& watch)
+bool RemoteLink::readAnswers(const std::shared_ptr<Entry>& watch, Packets packets)
 {
-    return readPackets(watch->fd.get(), [&](std::span<const std::byte> packet, std::vector<RemoteFd>& fds) {
+    return readPackets(watch->fd.get(), packets, [&](std::span<const std::byte> packet, std::vector<RemoteFd>& fds) {
         if (packet.empty()) {
             // Answers still due die with the connection: their rights tell
             // their ports, as a server that ended holding them would.
@@ -370,9 +372,9 @@ bool RemoteLink::readAnswers(const std::shared_ptr<Entry>& watch)
     });
 }
 
-bool RemoteLink::drain(const std::shared_ptr<Entry>& entry)
+bool RemoteLink::drain(const std::shared_ptr<Entry>& entry, Packets packets)
 {
-    return readPackets(entry->socket(), [&](std::span<const std::byte> packet, std::vector<RemoteFd>& fds) {
+    return readPackets(entry->socket(), packets, [&](std::span<const std::byte> packet, std::vector<RemoteFd>& fds) {
         if (packet.empty()) {
             close(entry->token);
             return false;

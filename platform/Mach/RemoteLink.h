@@ -77,9 +77,11 @@ public:
     // wakes the far end once for all the rights let go since the last.
     void closeSoon(RemoteFd socket, std::shared_ptr<RemoteControlBlock> control);
 
+    using Packets = detail::FeedPackets;
+
     // Reads what waits on the connection `token`, for a receiver woken by
     // it (see PortFeeds.h); false when nothing did. Any thread but the link's.
-    bool readFeed(uint64_t token);
+    bool readFeed(uint64_t token, Packets packets = Packets::All);
 
     // Leaves the sockets of `feeds` to the receiver that waits on them, until
     // it stops waiting (see PortFeeds.h). Any thread but the link's.
@@ -97,9 +99,9 @@ public:
 private:
     RemoteLink();
     void run();
-    bool handle(uint64_t token, uint32_t events);
-    bool drain(const std::shared_ptr<Entry>& entry);
-    bool readAnswers(const std::shared_ptr<Entry>& watch);
+    bool handle(uint64_t token, uint32_t events, Packets packets);
+    bool drain(const std::shared_ptr<Entry>& entry, Packets packets);
+    bool readAnswers(const std::shared_ptr<Entry>& watch, Packets packets);
     // `from`: the send export the frame came by, whose lent sockets its rights may name.
     detail::KernelMessage messageOf(RemoteFrame& frame, Disposition destinationKind, Entry* from = nullptr);
     // Moves a message's reply right to a local port into the watch of `port`,

@@ -88,6 +88,28 @@ RemotePacketBatch::RemotePacketBatch()
 {
 }
 
+int RemotePacketBatch::receiveOne(int socket)
+{
+    m_fds[0].clear();
+    m_vectors[0] = {m_buffers.get(), kRemoteMaximumPacket};
+    msghdr& header = m_headers[0].msg_hdr;
+    header = {};
+    header.msg_iov = &m_vectors[0];
+    header.msg_iovlen = 1;
+    header.msg_control = m_control[0].bytes;
+    header.msg_controllen = sizeof(m_control[0].bytes);
+    m_headers[0].msg_len = 0;
+    ssize_t got;
+    do {
+        got = recvmsg(socket, &header, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0)
+        return -1;
+    m_headers[0].msg_len = unsigned(got);
+    takePassed(header, m_fds[0]);
+    return 1;
+}
+
 int RemotePacketBatch::receive(int socket)
 {
     for (size_t index = 0; index < kPackets; ++index) {

@@ -48,6 +48,10 @@ public:
     // retried). Returns how many, or -1 with errno set. A packet of no bytes
     // says that the far end is gone. Fewer than kPackets: none was left.
     int receive(int socket);
+    // Receives one waiting packet, as the first, the same way. A reader
+    // answered one packet at a time (a round trip) pays, in a batch, for a
+    // second look that finds nothing; this one says nothing about what is left.
+    int receiveOne(int socket);
 
     std::span<const std::byte> packet(size_t index) const;
     // The descriptors the packet passed (close-on-exec), for the caller to take.

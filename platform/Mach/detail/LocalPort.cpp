@@ -59,7 +59,10 @@ bool LocalPort::waitForMessage(Deadline deadline)
         return true;
     if (waitOnFeeds(deadline, lock))
         return !hasPassed(deadline);
-    return waitOnce(m_monitor, lock, deadline, "a message on a port");
+    ++m_monitorReceivers;
+    const bool notified = waitOnce(m_monitor, lock, deadline, "a message on a port");
+    --m_monitorReceivers;
+    return notified;
 }
 
 bool LocalPort::waitOnFeeds(Deadline deadline, dispatch::Monitor::Lock& lock)
@@ -80,8 +83,9 @@ bool LocalPort::waitOnFeeds(Deadline deadline, dispatch::Monitor::Lock& lock)
         timeout = int(std::min<int64_t>(milliseconds, std::numeric_limits<int>::max()));
     }
     PortFeeds& feeds = *m_feeds;
+    FeedPackets packets = packetsToRead();
     lock.unlock();
-    bool found = feeds.readWaiting();
+    bool found = feeds.readWaiting(packets);
     lock.lock();
     if (found || !m_queue.empty() || m_dead || m_feedWaiters > 0)
         return true;
@@ -92,18 +96,27 @@ bool LocalPort::waitOnFeeds(Deadline deadline, dispatch::Monitor::Lock& lock)
     size_t count = feeds.wait(ready, timeout, more);
     lock.lock();
     --m_feedWaiters;
+    packets = packetsToRead();
     lock.unlock();
     // Every feed the kernel named is read, even when a local message came
     // meanwhile: the kernel told nobody else of them.
     for (;;) {
         for (size_t index = 0; index < count; ++index)
-            RemoteLink::shared().readFeed(ready[index]);
+            RemoteLink::shared().readFeed(ready[index], packets);
         if (!more)
             break;
         count = feeds.wait(ready, 0, more);
     }
     lock.lock();
     return true;
+}
+
+FeedPackets LocalPort::packetsToRead() const
+{
+    // What a receiver leaves in a feed waits for the next wait on the feeds,
+    // which a receiver waiting on the monitor would not begin until
+    // something else woke it: it is read now, for that receiver to take.
+    return m_monitorReceivers > 0 ? FeedPackets::All : FeedPackets::One;
 }
 
 bool LocalPort::addFeed(int fd, uint64_t token)

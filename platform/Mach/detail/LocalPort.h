@@ -78,6 +78,8 @@ private:
     std::optional<SendOnceRight> takeNoSendersLocked();
     // Waits on the feeds; false when this wait cannot (the caller waits on the monitor).
     bool waitOnFeeds(Deadline deadline, dispatch::Monitor::Lock& lock);
+    // How much a receiver woken by the feeds reads of them. m_monitor held.
+    FeedPackets packetsToRead() const;
 
     // Senders waiting for room and receivers waiting for a message share the
     // monitor's one condition, so every change wakes both.
@@ -93,6 +95,7 @@ private:
     std::weak_ptr<PortSetObject> m_set;
     std::unique_ptr<PortFeeds> m_feeds; // Made once, under m_monitor, then kept.
     uint32_t m_feedWaiters = 0; // Guarded by m_monitor: the receiver blocked on m_feeds, if any.
+    uint32_t m_monitorReceivers = 0; // Guarded by m_monitor: receivers blocked on it.
 };
 
 } // namespace platform::mach::detail

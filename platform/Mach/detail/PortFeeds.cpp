@@ -63,7 +63,7 @@ void PortFeeds::remove(int fd)
         m_count.fetch_sub(1, std::memory_order_acq_rel);
 }
 
-bool PortFeeds::readWaiting()
+bool PortFeeds::readWaiting(FeedPackets packets)
 {
     if (!handover.toReceiver.load(std::memory_order_acquire))
         return false;
@@ -78,7 +78,7 @@ bool PortFeeds::readWaiting()
         m_looksToSkip.store(skip - 1, std::memory_order_relaxed);
         return false;
     }
-    const bool found = RemoteLink::shared().readFeed(token);
+    const bool found = RemoteLink::shared().readFeed(token, packets);
     if (!found)
         m_looksToSkip.store(kLookEvery - 1, std::memory_order_relaxed);
     return found;

@@ -13,6 +13,11 @@
 
 namespace platform::mach::detail {
 
+// How much of what waits on a feed one read takes: all of it, or the first
+// packet, for a receiver that takes one message at a time and whose next wait
+// reports what is left (the feeds' epoll is level-triggered).
+enum class FeedPackets { All, One };
+
 // A receiver that waits on its port alone waits here, in the kernel, on the
 // port's connections themselves, so that a packet wakes it and nobody else:
 // it reads the packet into the port's queue itself, rather than the link's
@@ -49,13 +54,14 @@ public:
     void wake();
 
     // For a receiver about to wait on feeds handed over to it: reads, without
-    // waiting, what came on its one feed while it was away (a packet there
-    // usually came while it was busy, and this reads it in one system call
-    // rather than two); false when nothing did, or there are several feeds,
-    // whose readiness a wait learns in one call. A receiver answered as soon
-    // as it asks (a round trip) finds nothing there and pays a call for it,
-    // so after a miss only every kLookEvery-th wait looks first.
-    bool readWaiting();
+    // waiting, what came on its one feed while it was away, as much as
+    // `packets` says (a packet there usually came while it was busy, and this
+    // reads it in one system call rather than two); false when nothing did,
+    // or there are several feeds, whose readiness a wait learns in one call.
+    // A receiver answered as soon as it asks (a round trip) finds nothing
+    // there and pays a call for it, so after a miss only every kLookEvery-th
+    // wait looks first.
+    bool readWaiting(FeedPackets packets);
 
     // The tokens of the feeds, for the link to hand over or take back.
     std::vector<uint64_t> tokens() const;

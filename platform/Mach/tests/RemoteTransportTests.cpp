@@ -14,11 +14,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 using namespace platform::mach;
 using namespace std::chrono_literals;
@@ -38,7 +43,9 @@ constexpr MessageId kHoldReply = 804; // the peer keeps the reply right and wait
 constexpr MessageId kPassReply = 805; // the peer moves the reply right to the port the request carries
 constexpr MessageId kHoldForNext = 806; // the peer answers this request when kAnswerHeld comes
 constexpr MessageId kAnswerHeld = 807;
+constexpr MessageId kBurst = 808; // the peer sends kBurstLength messages, 900 on, to the port the request carries
 constexpr MessageId kCalledBack = 900;
+constexpr int kBurstLength = int(MACH_PORT_QLIMIT_DEFAULT); // as many as the port queues
 
 struct Buffer {
     alignas(8) std::byte bytes[1024] = {};
@@ -142,6 +149,12 @@ int runEchoPeer(const std::string& name)
         if (header.id == kCallBack) {
             auto carried = request.at<PortDescriptor>(offsetof(PortMessage, port));
             (void)sendHeader(carried.name, MACH_MSG_TYPE_MOVE_SEND, kCalledBack);
+        }
+        if (header.id == kBurst) {
+            auto carried = request.at<PortDescriptor>(offsetof(PortMessage, port));
+            for (int index = 0; index < kBurstLength; ++index)
+                (void)sendHeader(carried.name, MACH_MSG_TYPE_COPY_SEND, kCalledBack + index);
+            (void)deallocate(carried.name);
         }
         DataMessage reply;
         reply.header.bits = machMsghBits(MACH_MSG_TYPE_MOVE_SEND_ONCE, 0) | MACH_MSGH_BITS_COMPLEX;
@@ -716,6 +729,50 @@ TEST_F(RemoteTransport, MessageThatCameWhileTheReceiverWasAwayReachesTheNextRece
         EXPECT_EQ(nextMessageID(threadReplyPort()), kCallBack + 100);
         EXPECT_EQ(row.receiveNext(lent), kCalledBack);
         EXPECT_EQ(modRefs(lent, Right::Receive, -1), KERN_SUCCESS);
+    }
+}
+
+TEST_F(RemoteTransport, BurstFromAnotherProcessReachesEveryReceiverInOrder)
+{
+    // The burst is sent before the reply, so it all waits in the connection
+    // at once; receivers read it a packet at a time, or all of it when
+    // another receiver waits too, and none may be left behind.
+    RemoteTestSupport::Peer peer("echo", "test.echo");
+    ASSERT_TRUE(peer.ready());
+    PortName server = lookUp("test.echo");
+    for (int receivers : {1, 3}) {
+        SCOPED_TRACE(std::to_string(receivers) + " receivers");
+        PortName burst = makeReceive();
+        ASSERT_EQ(sendPortRequest(server, kBurst, burst, MACH_MSG_TYPE_MAKE_SEND), MACH_MSG_SUCCESS);
+        ASSERT_EQ(nextMessageID(threadReplyPort()), kBurst + 100);
+
+        std::mutex lock;
+        std::condition_variable arrived;
+        std::vector<MessageId> received; // Guarded by lock.
+        std::vector<std::thread> threads;
+        for (int index = 0; index < receivers; ++index) {
+            threads.emplace_back([&] {
+                // Each takes what it can until the port is destroyed.
+                for (Buffer buffer; receiveOn(burst, buffer) == MACH_MSG_SUCCESS;) {
+                    std::lock_guard hold(lock);
+                    received.push_back(buffer.header()->id);
+                    arrived.notify_all();
+                }
+            });
+        }
+        {
+            std::unique_lock hold(lock);
+            arrived.wait_for(hold, 5s, [&] { return received.size() >= size_t(kBurstLength); });
+        }
+        EXPECT_EQ(modRefs(burst, Right::Receive, -1), KERN_SUCCESS);
+        for (std::thread& thread : threads)
+            thread.join();
+        std::vector<MessageId> expected;
+        for (int index = 0; index < kBurstLength; ++index)
+            expected.push_back(kCalledBack + index);
+        if (receivers > 1)
+            std::sort(received.begin(), received.end());
+        EXPECT_EQ(received, expected);
     }
 }
 
