@@ -2,6 +2,7 @@
 #include "platform/Mach/MessageLayout.h"
 
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace platform::mach {
@@ -27,7 +28,10 @@ uint32_t descriptorSize(uint8_t type)
     }
 }
 
-Result<std::vector<DescriptorView>> messageDescriptors(std::span<const std::byte> bytes)
+namespace {
+
+// Appends the views of the descriptors of `bytes` to `descriptors`, or says what is wrong.
+template<typename Views> std::optional<Error> walkDescriptors(std::span<const std::byte> bytes, Views& descriptors)
 {
     if (bytes.size() < sizeof(MessageHeader))
         return layoutError(MACH_SEND_MSG_TOO_SMALL, "message shorter than its header");
@@ -36,9 +40,8 @@ Result<std::vector<DescriptorView>> messageDescriptors(std::span<const std::byte
     if (header.size < sizeof(MessageHeader) || header.size % 4 != 0 || header.size > bytes.size()
         || header.size > kMaximumMessageSize)
         return layoutError(MACH_SEND_MSG_TOO_SMALL, "message size " + std::to_string(header.size) + " is not valid");
-    std::vector<DescriptorView> descriptors;
     if (!(header.bits & MACH_MSGH_BITS_COMPLEX))
-        return descriptors;
+        return std::nullopt;
     if (header.size < sizeof(MessageHeader) + sizeof(MessageBody))
         return layoutError(MACH_SEND_MSG_TOO_SMALL, "complex message without a body");
     MessageBody body;
@@ -64,7 +67,28 @@ Result<std::vector<DescriptorView>> messageDescriptors(std::span<const std::byte
         descriptors.push_back(DescriptorView{offset, size, type});
         offset += size;
     }
+    return std::nullopt;
+}
+
+} // namespace
+
+Result<std::vector<DescriptorView>> messageDescriptors(std::span<const std::byte> bytes)
+{
+    std::vector<DescriptorView> descriptors;
+    if (auto error = walkDescriptors(bytes, descriptors))
+        return std::move(*error);
     return descriptors;
+}
+
+Result<std::span<const DescriptorView>> messageDescriptors(
+    std::span<const std::byte> bytes, std::pmr::vector<DescriptorView>& views)
+{
+    views.clear();
+    if (auto error = walkDescriptors(bytes, views)) {
+        views.clear();
+        return std::move(*error);
+    }
+    return std::span<const DescriptorView>(views);
 }
 
 } // namespace platform::mach

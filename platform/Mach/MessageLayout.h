@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory_resource>
 #include <span>
 #include <vector>
 
@@ -32,5 +33,10 @@ uint32_t descriptorSize(uint8_t type);
 // known type. Never reads outside `bytes`. The descriptor count is bounded by
 // the size, so a forged count costs no more than the bytes it claims.
 [[nodiscard]] Result<std::vector<DescriptorView>> messageDescriptors(std::span<const std::byte> bytes);
+// The same walk into `views` (emptied first), for a caller that keeps their
+// storage on its stack: a message of a few descriptors is walked without
+// allocating. The span is `views`; on failure `views` is left empty.
+[[nodiscard]] Result<std::span<const DescriptorView>> messageDescriptors(
+    std::span<const std::byte> bytes, std::pmr::vector<DescriptorView>& views);
 
 } // namespace platform::mach

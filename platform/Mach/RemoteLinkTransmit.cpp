@@ -74,7 +74,12 @@ KernReturn RemoteLink::transmit(
         return MACH_SEND_INVALID_DEST;
     if (message.bytes.size() > kRemoteMaximumInline || message.items.size() > kRemoteMaximumItems)
         return MACH_SEND_TOO_LARGE;
-    auto layout = messageDescriptors(message.bytes);
+    // A message carries a few items: their bookkeeping lives on the stack,
+    // and only a message with many spills to the heap.
+    std::array<std::byte, 2048> scratch;
+    std::pmr::monotonic_buffer_resource arena(scratch.data(), scratch.size());
+    std::pmr::vector<DescriptorView> views(&arena);
+    auto layout = messageDescriptors(message.bytes, views);
     if (!layout || layout.value().size() != message.items.size())
         return MACH_SEND_INVALID_DATA;
 
@@ -165,10 +170,6 @@ KernReturn RemoteLink::transmit(
     Outgoing reply;
     if (KernReturn status = prepare(message.reply, reply, true); status != KERN_SUCCESS)
         return status;
-    // A message carries a few items: their bookkeeping lives on the stack,
-    // and only a message with many spills to the heap.
-    std::array<std::byte, 2048> scratch;
-    std::pmr::monotonic_buffer_resource arena(scratch.data(), scratch.size());
     std::pmr::vector<Outgoing> items(message.items.size(), &arena);
     // Numbers counted as sent for a packet that does not leave are counted back.
     auto unsendReferences = [&] {

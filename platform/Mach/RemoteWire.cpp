@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <bitset>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -75,7 +77,10 @@ bool isPortKind(RemoteItemKind kind)
 }
 
 // Claims the descriptor at `index` for the caller; false when out of range or taken.
-bool claim(int32_t index, std::vector<RemoteFd>& fds, std::vector<bool>& claimed)
+// Which passed descriptors a frame's records took; a frame passes at most two for each item and the reply.
+using Claimed = std::bitset<2 * (kRemoteMaximumItems + 1)>;
+
+bool claim(int32_t index, std::vector<RemoteFd>& fds, Claimed& claimed)
 {
     if (index < 0 || size_t(index) >= fds.size() || claimed[size_t(index)])
         return false;
@@ -93,7 +98,7 @@ bool needsFd(RemoteItemKind kind)
 // and claims its passed descriptor, or for memory in the packet its bytes,
 // from the front of `inPacket`.
 Result<RemoteItem> takeItem(const RemoteFrameRecord& record, bool isMemory, uint64_t memorySize,
-    std::vector<RemoteFd>& fds, std::vector<bool>& claimed, std::span<const std::byte>& inPacket,
+    std::vector<RemoteFd>& fds, Claimed& claimed, std::span<const std::byte>& inPacket,
     bool isReply = false)
 {
     if (record.kind > uint8_t(RemoteItemKind::SendLent))
@@ -222,14 +227,17 @@ Result<RemoteFrame> decodeRemoteFrame(std::span<const std::byte> packet, std::ve
 
     auto message = packet.subspan(messageAt, header.messageSize);
     auto inPacket = packet.subspan(messageAt + header.messageSize);
-    auto layout = messageDescriptors(message);
+    std::array<std::byte, 256> scratch;
+    std::pmr::monotonic_buffer_resource arena(scratch.data(), scratch.size());
+    std::pmr::vector<DescriptorView> views(&arena);
+    auto layout = messageDescriptors(message, views);
     if (!layout)
         return refused(MACH_RCV_INVALID_DATA, layout.error().message);
     if (load<MessageHeader>(message.data()).size != message.size()
         || layout.value().size() != header.itemCount)
         return refused(MACH_RCV_INVALID_DATA, "message disagrees with its packet");
 
-    std::vector<bool> claimed(passed.size(), false);
+    Claimed claimed;
     RemoteFrame frame;
     frame.flags = header.flags;
     frame.answers = answers;
@@ -252,10 +260,8 @@ Result<RemoteFrame> decodeRemoteFrame(std::span<const std::byte> packet, std::ve
             return item.error();
         frame.items.push_back(std::move(item.value()));
     }
-    for (bool used : claimed) {
-        if (!used)
-            return refused(MACH_RCV_INVALID_DATA, "packet passed a descriptor it does not use");
-    }
+    if (claimed.count() != passed.size())
+        return refused(MACH_RCV_INVALID_DATA, "packet passed a descriptor it does not use");
     frame.message = message;
     return frame;
 }

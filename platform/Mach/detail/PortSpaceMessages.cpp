@@ -25,10 +25,15 @@ KernReturn PortSpace::send(const MessageHeader* message, Timeout timeout)
         return MACH_SEND_MSG_TOO_SMALL;
     if (size > kMaximumMessageSize)
         return MACH_SEND_TOO_LARGE;
-    auto layout = messageDescriptors(std::span(raw, size));
+    // A message names a few rights: its bookkeeping lives on the stack, and
+    // only a message with many descriptors spills to the heap.
+    std::array<std::byte, 1024> scratch;
+    std::pmr::monotonic_buffer_resource arena(scratch.data(), scratch.size());
+    std::pmr::vector<DescriptorView> views(&arena);
+    auto layout = messageDescriptors(std::span(raw, size), views);
     if (!layout)
         return static_cast<KernReturn>(layout.error().code);
-    const auto& descriptors = layout.value();
+    const auto descriptors = layout.value();
 
     Disposition remoteDisposition = machMsghBitsRemote(message->bits);
     Disposition localDisposition = machMsghBitsLocal(message->bits);
@@ -40,10 +45,6 @@ KernReturn PortSpace::send(const MessageHeader* message, Timeout timeout)
     if (message->localPort != MACH_PORT_NULL && !isValidDisposition(localDisposition))
         return MACH_SEND_INVALID_HEADER;
 
-    // A message names a few rights: its bookkeeping lives on the stack, and
-    // only a message with many descriptors spills to the heap.
-    std::array<std::byte, 1024> scratch;
-    std::pmr::monotonic_buffer_resource arena(scratch.data(), scratch.size());
     std::pmr::vector<Use> uses(&arena);
     uses.reserve(2 + descriptors.size());
     uses.push_back(Use{message->remotePort, remoteDisposition, MACH_SEND_INVALID_DEST});
@@ -159,7 +160,10 @@ KernReturn PortSpace::copyOutMessageLocked(
     header.bits = (header.bits & MACH_MSGH_BITS_COMPLEX) | machMsghBits(replyKind, message.destinationKind);
     store(raw, header);
     if (header.bits & MACH_MSGH_BITS_COMPLEX) {
-        auto layout = messageDescriptors(std::span<const std::byte>(raw, message.bytes.size()));
+        std::array<std::byte, 256> scratch;
+        std::pmr::monotonic_buffer_resource arena(scratch.data(), scratch.size());
+        std::pmr::vector<DescriptorView> views(&arena);
+        auto layout = messageDescriptors(std::span<const std::byte>(raw, message.bytes.size()), views);
         platform::check(layout.ok() && layout.value().size() == message.items.size(),
             "a queued message keeps the layout it was sent with");
         for (size_t index = 0; index < message.items.size(); ++index) {
