@@ -2,6 +2,7 @@
 #include "platform/Mach/Mach.h"
 
 #include "platform/Mach/detail/PortSpace.h"
+#include "platform/Mach/detail/VirtualMemory.h"
 
 #include <algorithm>
 #include <atomic>
@@ -139,8 +140,10 @@ public:
         return *pool;
     }
 
-    // A zeroed page, or null when every page is out.
-    void* take()
+    enum class Fill { Zeroes, Unset };
+
+    // A page, zeroed unless its taker fills it, or null when every page is out.
+    void* take(Fill fill = Fill::Zeroes)
     {
         uint64_t free = m_free.load(std::memory_order_relaxed);
         while (free != 0) {
@@ -148,7 +151,8 @@ public:
             if (m_free.compare_exchange_weak(free, free & ~bit, std::memory_order_acquire)) {
                 std::byte* page = pageAt(std::countr_zero(bit));
                 ASAN_UNPOISON_MEMORY_REGION(page, pageSize());
-                std::memset(page, 0, pageSize());
+                if (fill == Fill::Zeroes)
+                    std::memset(page, 0, pageSize());
                 return page;
             }
         }
@@ -216,6 +220,29 @@ KernReturn vmAllocate(void** address, size_t size)
     *address = mapped;
     return KERN_SUCCESS;
 }
+
+namespace detail {
+
+KernReturn vmAllocateCopy(void** address, std::span<const std::byte> bytes)
+{
+    if (!address || bytes.empty())
+        return KERN_INVALID_ARGUMENT;
+    if (bytes.size() <= pageSize()) {
+        // Only what the bytes leave of the page needs zeroing.
+        if (auto* page = static_cast<std::byte*>(PagePool::shared().take(PagePool::Fill::Unset))) {
+            std::memcpy(page, bytes.data(), bytes.size());
+            std::memset(page + bytes.size(), 0, pageSize() - bytes.size());
+            *address = page;
+            return KERN_SUCCESS;
+        }
+    }
+    if (KernReturn status = vmAllocate(address, bytes.size()); status != KERN_SUCCESS)
+        return status;
+    std::memcpy(*address, bytes.data(), bytes.size());
+    return KERN_SUCCESS;
+}
+
+} // namespace detail
 
 KernReturn vmDeallocate(void* address, size_t size)
 {

@@ -10,6 +10,7 @@
 #include "platform/Mach/MessageLayout.h"
 #include "platform/Mach/detail/MachClock.h"
 #include "platform/Mach/detail/PortSpaceInternal.h"
+#include "platform/Mach/detail/VirtualMemory.h"
 
 namespace platform::mach::detail {
 
@@ -178,11 +179,8 @@ KernReturn PortSpace::copyOutMessageLocked(
             } else {
                 auto descriptor = load<OOLDescriptor>(raw + view.offset);
                 void* address = nullptr;
-                if (!item.memory.bytes.empty()) {
-                    if (vmAllocate(&address, item.memory.bytes.size()) != KERN_SUCCESS)
-                        return MACH_RCV_INVALID_DATA;
-                    std::memcpy(address, item.memory.bytes.data(), item.memory.bytes.size());
-                }
+                if (!item.memory.bytes.empty() && vmAllocateCopy(&address, item.memory.bytes) != KERN_SUCCESS)
+                    return MACH_RCV_INVALID_DATA;
                 descriptor.address = reinterpret_cast<uintptr_t>(address);
                 store(raw + view.offset, descriptor);
             }

@@ -1,5 +1,6 @@
 // VirtualMemoryTests: pages from vmAllocate, reused after vmDeallocate, always zeroed and never handed out twice.
 #include "platform/Mach/Mach.h"
+#include "platform/Mach/detail/VirtualMemory.h"
 
 #include <gtest/gtest.h>
 
@@ -63,6 +64,35 @@ TEST(VirtualMemory, ReusedPagesComeBackZeroedAndAreNeverHeldTwice)
             EXPECT_GE(held[index].address, held[index - 1].address + held[index - 1].size);
         for (const Held& region : held)
             ASSERT_EQ(vmDeallocate(region.address, region.size), KERN_SUCCESS);
+    }
+}
+
+// Regions made to hold a received message's bytes, on pages that earlier
+// holders wrote all over: each holds the bytes, and zeroes after them to the
+// end of its last page.
+TEST(VirtualMemory, CopiedRegionsHoldTheirBytesAndZeroesAfterThem)
+{
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<std::pair<void*, size_t>> held;
+        for (size_t size : {size_t{1}, kPage / 2, kPage, kPage + 1, 3 * kPage}) {
+            const std::vector<std::byte> bytes(size, std::byte {0x3C});
+            for (int copy = 0; copy < 40; ++copy) {
+                void* address = nullptr;
+                ASSERT_EQ(platform::mach::detail::vmAllocateCopy(&address, bytes), KERN_SUCCESS);
+                ASSERT_EQ(reinterpret_cast<uintptr_t>(address) % kPage, 0u);
+                const auto* start = static_cast<const std::byte*>(address);
+                EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), start)) << size << " bytes";
+                const size_t pages = (size + kPage - 1) / kPage * kPage;
+                EXPECT_TRUE(allZero(start + size, pages - size)) << size << " bytes";
+                held.emplace_back(address, size);
+            }
+        }
+        // Dirtied whole before they go back, for the next round to reuse.
+        for (auto [address, size] : held) {
+            std::memset(address, 0xA5, (size + kPage - 1) / kPage * kPage);
+            ASSERT_EQ(vmDeallocate(address, size), KERN_SUCCESS);
+        }
     }
 }
 
