@@ -2,6 +2,7 @@
 #include "platform/Mach/RemoteSocket.h"
 
 #include "platform/Foundation/Check.h"
+#include "platform/Mach/detail/UncancellableCalls.h"
 
 #include <sys/socket.h>
 
@@ -37,7 +38,7 @@ ssize_t sendRemotePacket(int socket, std::span<const std::byte> bytes, std::span
         rights->cmsg_len = CMSG_LEN(sizeof(int) * fds.size());
         std::memcpy(CMSG_DATA(rights), fds.data(), sizeof(int) * fds.size());
     }
-    return sendmsg(socket, &header, MSG_NOSIGNAL | MSG_DONTWAIT);
+    return detail::uncancellableSendmsg(socket, &header, MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
 namespace {
@@ -72,7 +73,7 @@ ssize_t receiveRemotePacket(
     header.msg_controllen = CMSG_SPACE(sizeof(int) * maximumFds);
     ssize_t got;
     do {
-        got = recvmsg(socket, &header, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
+        got = detail::uncancellableRecvmsg(socket, &header, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
     } while (got < 0 && errno == EINTR);
     fds.clear();
     truncated = false;
@@ -101,7 +102,7 @@ int RemotePacketBatch::receiveOne(int socket)
     m_headers[0].msg_len = 0;
     ssize_t got;
     do {
-        got = recvmsg(socket, &header, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
+        got = detail::uncancellableRecvmsg(socket, &header, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
     } while (got < 0 && errno == EINTR);
     if (got < 0)
         return -1;
@@ -125,7 +126,8 @@ int RemotePacketBatch::receive(int socket)
     }
     int got;
     do {
-        got = recvmmsg(socket, m_headers.data(), kPackets, MSG_DONTWAIT | MSG_CMSG_CLOEXEC, nullptr);
+        got = detail::uncancellableRecvmmsg(
+            socket, m_headers.data(), kPackets, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
     } while (got < 0 && errno == EINTR);
     for (int index = 0; index < got; ++index)
         takePassed(m_headers[size_t(index)].msg_hdr, m_fds[size_t(index)]);

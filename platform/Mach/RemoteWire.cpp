@@ -260,7 +260,8 @@ Result<RemoteFrame> decodeRemoteFrame(std::span<const std::byte> packet, std::ve
             return item.error();
         frame.items.push_back(std::move(item.value()));
     }
-    if (claimed.count() != passed.size())
+    // Nothing is claimed of a packet that passed nothing.
+    if (!passed.empty() && claimed.count() != passed.size())
         return refused(MACH_RCV_INVALID_DATA, "packet passed a descriptor it does not use");
     frame.message = message;
     return frame;

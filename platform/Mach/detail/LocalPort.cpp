@@ -83,12 +83,14 @@ bool LocalPort::waitOnFeeds(Deadline deadline, dispatch::Monitor::Lock& lock)
         timeout = int(std::min<int64_t>(milliseconds, std::numeric_limits<int>::max()));
     }
     PortFeeds& feeds = *m_feeds;
-    FeedPackets packets = packetsToRead();
-    lock.unlock();
-    bool found = feeds.readWaiting(packets);
-    lock.lock();
-    if (found || !m_queue.empty() || m_dead || m_feedWaiters > 0)
-        return true;
+    if (feeds.looksFirst()) {
+        FeedPackets packets = packetsToRead();
+        lock.unlock();
+        bool found = feeds.readWaiting(packets);
+        lock.lock();
+        if (found || !m_queue.empty() || m_dead || m_feedWaiters > 0)
+            return true;
+    }
     ++m_feedWaiters;
     lock.unlock();
     std::array<uint64_t, 16> ready;
@@ -96,7 +98,7 @@ bool LocalPort::waitOnFeeds(Deadline deadline, dispatch::Monitor::Lock& lock)
     size_t count = feeds.wait(ready, timeout, more);
     lock.lock();
     --m_feedWaiters;
-    packets = packetsToRead();
+    const FeedPackets packets = packetsToRead();
     lock.unlock();
     // Every feed the kernel named is read, even when a local message came
     // meanwhile: the kernel told nobody else of them.
@@ -107,7 +109,6 @@ bool LocalPort::waitOnFeeds(Deadline deadline, dispatch::Monitor::Lock& lock)
             break;
         count = feeds.wait(ready, 0, more);
     }
-    lock.lock();
     return true;
 }
 

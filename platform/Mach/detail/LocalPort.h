@@ -76,7 +76,8 @@ public:
 
 private:
     std::optional<SendOnceRight> takeNoSendersLocked();
-    // Waits on the feeds; false when this wait cannot (the caller waits on the monitor).
+    // Waits on the feeds; false when this wait cannot (the caller waits on
+    // the monitor, `lock` held). After a wait `lock` may be released.
     bool waitOnFeeds(Deadline deadline, dispatch::Monitor::Lock& lock);
     // How much a receiver woken by the feeds reads of them. m_monitor held.
     FeedPackets packetsToRead() const;

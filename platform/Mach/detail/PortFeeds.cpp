@@ -2,6 +2,7 @@
 #include "platform/Mach/detail/PortFeeds.h"
 
 #include "platform/Mach/RemoteLink.h"
+#include "platform/Mach/detail/UncancellableCalls.h"
 
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
@@ -63,20 +64,25 @@ void PortFeeds::remove(int fd)
         m_count.fetch_sub(1, std::memory_order_acq_rel);
 }
 
-bool PortFeeds::readWaiting(FeedPackets packets)
+bool PortFeeds::looksFirst()
 {
     if (!handover.toReceiver.load(std::memory_order_acquire))
         return false;
+    if (uint32_t skip = m_looksToSkip.load(std::memory_order_relaxed); skip > 0) {
+        m_looksToSkip.store(skip - 1, std::memory_order_relaxed);
+        return false;
+    }
+    return true;
+}
+
+bool PortFeeds::readWaiting(FeedPackets packets)
+{
     uint64_t token;
     {
         std::lock_guard lock(m_lock);
         if (m_feeds.size() != 1)
             return false;
         token = m_feeds.front().second;
-    }
-    if (uint32_t skip = m_looksToSkip.load(std::memory_order_relaxed); skip > 0) {
-        m_looksToSkip.store(skip - 1, std::memory_order_relaxed);
-        return false;
     }
     const bool found = RemoteLink::shared().readFeed(token, packets);
     if (!found)
@@ -105,7 +111,7 @@ size_t PortFeeds::wait(std::span<uint64_t> ready, int timeoutMilliseconds, bool&
         if (!handover.toReceiver.load(std::memory_order_acquire))
             RemoteLink::shared().handOver(*this);
     }
-    int count = epoll_wait(m_epoll.get(), events, capacity, timeoutMilliseconds);
+    int count = uncancellableEpollWait(m_epoll.get(), events, capacity, timeoutMilliseconds);
     if (blocks)
         m_waiting.fetch_sub(1, std::memory_order_acq_rel);
     size_t feeds = 0;

@@ -53,14 +53,16 @@ public:
     size_t wait(std::span<uint64_t> ready, int timeoutMilliseconds, bool& more);
     void wake();
 
-    // For a receiver about to wait on feeds handed over to it: reads, without
-    // waiting, what came on its one feed while it was away, as much as
-    // `packets` says (a packet there usually came while it was busy, and this
-    // reads it in one system call rather than two); false when nothing did,
+    // For a receiver about to wait on feeds handed over to it: whether to
+    // read first, without waiting, what came on its one feed while it was
+    // away (a packet there usually came while it was busy, and reading it
+    // takes one system call rather than two). A receiver answered as soon as
+    // it asks (a round trip) finds nothing there and pays a call for it, so
+    // after a miss only every kLookEvery-th wait looks first. Takes no lock,
+    // so a receiver may ask with its port's lock held.
+    bool looksFirst();
+    // Reads that feed, as much as `packets` says; false when nothing came,
     // or there are several feeds, whose readiness a wait learns in one call.
-    // A receiver answered as soon as it asks (a round trip) finds nothing
-    // there and pays a call for it, so after a miss only every kLookEvery-th
-    // wait looks first.
     bool readWaiting(FeedPackets packets);
 
     // The tokens of the feeds, for the link to hand over or take back.
