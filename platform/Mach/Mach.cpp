@@ -223,18 +223,26 @@ KernReturn vmAllocate(void** address, size_t size)
 
 namespace detail {
 
+void* pooledPageCopy(std::span<const std::byte> bytes)
+{
+    if (bytes.empty() || bytes.size() > pageSize())
+        return nullptr;
+    // Only what the bytes leave of the page needs zeroing.
+    auto* page = static_cast<std::byte*>(PagePool::shared().take(PagePool::Fill::Unset));
+    if (page) {
+        std::memcpy(page, bytes.data(), bytes.size());
+        std::memset(page + bytes.size(), 0, pageSize() - bytes.size());
+    }
+    return page;
+}
+
 KernReturn vmAllocateCopy(void** address, std::span<const std::byte> bytes)
 {
     if (!address || bytes.empty())
         return KERN_INVALID_ARGUMENT;
-    if (bytes.size() <= pageSize()) {
-        // Only what the bytes leave of the page needs zeroing.
-        if (auto* page = static_cast<std::byte*>(PagePool::shared().take(PagePool::Fill::Unset))) {
-            std::memcpy(page, bytes.data(), bytes.size());
-            std::memset(page + bytes.size(), 0, pageSize() - bytes.size());
-            *address = page;
-            return KERN_SUCCESS;
-        }
+    if (void* page = pooledPageCopy(bytes)) {
+        *address = page;
+        return KERN_SUCCESS;
     }
     if (KernReturn status = vmAllocate(address, bytes.size()); status != KERN_SUCCESS)
         return status;

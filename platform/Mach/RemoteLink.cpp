@@ -314,7 +314,7 @@ detail::KernelMessage RemoteLink::messageOf(RemoteFrame& frame, Disposition dest
     for (size_t index = 0; index < message.items.size(); ++index) {
         RemoteItem& item = frame.items[index];
         if (item.kind == RemoteItemKind::Memory)
-            message.items[index].memory.bytes = std::move(item.memory);
+            message.items[index].memory = std::move(item.memory);
         else if (item.kind == RemoteItemKind::SendLent)
             message.items[index].right = from ? adoptReference(*from, item.size) : detail::DeadNameRight {};
         else if (item.kind == RemoteItemKind::Send && item.size != 0 && from)

@@ -16,7 +16,7 @@ constexpr uint32_t kSweepsBeforeAskingAgain = 50;
 
 bool reachedByNoRight(const detail::PortObject& port)
 {
-    const auto* remote = dynamic_cast<const RemotePort*>(&port);
+    const auto* remote = detail::portAs<RemotePort>(port);
     return !remote || !remote->hasSendRights();
 }
 

@@ -48,7 +48,7 @@ KernReturn socketPair(RemoteFd& ours, RemoteFd& theirs)
     return KERN_SUCCESS;
 }
 
-KernReturn memoryFile(const std::vector<std::byte>& bytes, RemoteFd& file)
+KernReturn memoryFile(std::span<const std::byte> bytes, RemoteFd& file)
 {
     file.reset(memfd_create("mach-ool", MFD_CLOEXEC));
     if (!file)
@@ -110,7 +110,7 @@ KernReturn RemoteLink::transmit(
         bool once = std::holds_alternative<detail::SendOnceRight>(right);
         const auto& target = once ? std::get<detail::SendOnceRight>(right).port()
                                   : std::get<detail::SendRight>(right).port();
-        if (auto entry = std::dynamic_pointer_cast<RemoteMemoryEntryPort>(target)) {
+        if (auto entry = detail::portAs<RemoteMemoryEntryPort>(target)) {
             // The memory itself travels; the kernel duplicates the descriptor for the peer.
             if (once)
                 return MACH_SEND_INVALID_RIGHT;
@@ -118,7 +118,7 @@ KernReturn RemoteLink::transmit(
             return KERN_SUCCESS;
         }
         outgoing.out.kind = once ? RemoteItemKind::SendOnce : RemoteItemKind::Send;
-        if (auto local = std::dynamic_pointer_cast<detail::LocalPort>(target)) {
+        if (auto local = detail::portAs<detail::LocalPort>(target)) {
             // A request's reply comes back on the request's own connection,
             // which this process's watch of the destination reads.
             if (isReply && once && port.kind() == RemotePort::Kind::Send && port.token() != 0) {
@@ -145,7 +145,7 @@ KernReturn RemoteLink::transmit(
                 outgoing.control = controlOf(local);
                 outgoing.out.control = outgoing.control ? outgoing.control->fd() : -1;
             }
-        } else if (auto remote = std::dynamic_pointer_cast<RemotePort>(target); remote && remote->answers()) {
+        } else if (auto remote = detail::portAs<RemotePort>(target); remote && remote->answers()) {
             // An answer is owed on a connection only this process holds: a
             // socket of its own stands for it, whose one message this process
             // passes on (or whose end, unused, tells the reply port).
@@ -191,7 +191,7 @@ KernReturn RemoteLink::transmit(
             }
             if (view.type != MACH_MSG_OOL_DESCRIPTOR && view.type != MACH_MSG_OOL_VOLATILE_DESCRIPTOR)
                 return MACH_SEND_INVALID_TYPE;
-            const auto& memory = message.items[index].memory.bytes;
+            const std::span<const std::byte> memory = message.items[index].memory;
             if (memory.size() > kRemoteMaximumMemory)
                 return MACH_SEND_TOO_LARGE;
             if (memory.size() <= roomInPacket) {
@@ -324,7 +324,7 @@ KernReturn RemoteLink::transmit(
             }
         } else if (outgoing.sendOnceToRemote) {
             auto target = std::get<detail::SendOnceRight>(right).consume();
-            if (auto remote = std::dynamic_pointer_cast<RemotePort>(target)) {
+            if (auto remote = detail::portAs<RemotePort>(target)) {
                 std::lock_guard lock(remote->m_lock);
                 remote->m_fd.reset();
                 remote->m_dead.store(true, std::memory_order_release);

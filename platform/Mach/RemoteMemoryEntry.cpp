@@ -69,7 +69,7 @@ KernReturn mapMemoryEntry(PortName entry, void** address, uint64_t* size)
         status != KERN_SUCCESS)
         return status;
     auto* send = std::get_if<detail::SendRight>(&right);
-    auto port = send ? std::dynamic_pointer_cast<RemoteMemoryEntryPort>(send->port()) : nullptr;
+    auto port = send ? detail::portAs<RemoteMemoryEntryPort>(send->port()) : nullptr;
     if (!port)
         return KERN_INVALID_RIGHT;
     void* mapped = mmap(nullptr, port->size(), PROT_READ | PROT_WRITE, MAP_SHARED, port->fd(), 0);

@@ -12,6 +12,7 @@ namespace platform::mach {
 // Its memory lives as long as any right or mapping. Any thread.
 class RemoteMemoryEntryPort final : public detail::PortObject {
 public:
+    static constexpr Transport kTransport = Transport::MemoryEntry;
     // A new entry of `size` bytes (a multiple of the page size), or nothing.
     static std::shared_ptr<RemoteMemoryEntryPort> create(uint64_t size);
     // An entry that arrived from another process; nothing unless `fd` is a memfd
@@ -33,7 +34,8 @@ public:
 
     struct PassKey { };
     RemoteMemoryEntryPort(PassKey, RemoteFd fd, uint64_t size)
-        : m_fd(std::move(fd))
+        : PortObject(kTransport)
+        , m_fd(std::move(fd))
         , m_size(size)
     {
     }

@@ -21,7 +21,8 @@ std::shared_ptr<RemotePort> RemotePort::createAnswer(std::shared_ptr<const Remot
 
 RemotePort::RemotePort(
     PassKey, RemoteFd fd, PortKey key, Kind kind, std::shared_ptr<RemoteControlBlock> control)
-    : m_fd(std::move(fd))
+    : PortObject(kTransport)
+    , m_fd(std::move(fd))
     , m_key(key)
     , m_kind(kind)
     , m_control(std::move(control))

@@ -23,6 +23,7 @@ namespace platform::mach {
 // socket it shares with the connection's reader. Any thread.
 class RemotePort final : public detail::PortObject {
 public:
+    static constexpr Transport kTransport = Transport::Remote;
     enum class Kind { Send, SendOnce };
 
     // `control`, when the receiver gave one, holds the port's queue count.

@@ -111,7 +111,7 @@ Result<RemoteItem> takeItem(const RemoteFrameRecord& record, bool isMemory, uint
             return refused(MACH_RCV_INVALID_DATA, "memory in the packet beyond its end");
         RemoteItem item;
         item.kind = RemoteItemKind::Memory;
-        item.memory.assign(inPacket.begin(), inPacket.begin() + ptrdiff_t(record.size));
+        item.memory.assign(inPacket.first(record.size));
         inPacket = inPacket.subspan(record.size);
         return item;
     }
@@ -158,7 +158,7 @@ Result<RemoteItem> takeItem(const RemoteFrameRecord& record, bool isMemory, uint
         auto bytes = readMemory(fd, record.size);
         if (!bytes)
             return bytes.error();
-        item.memory = std::move(bytes.value());
+        item.memory = detail::CarriedMemory(std::move(bytes.value()));
         return item;
     }
     if (kind == RemoteItemKind::MemoryEntry) {

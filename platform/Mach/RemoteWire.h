@@ -4,6 +4,7 @@
 #include "platform/Foundation/Result.h"
 #include "platform/Mach/MachTypes.h"
 #include "platform/Mach/RemoteFd.h"
+#include "platform/Mach/detail/CarriedMemory.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -108,7 +109,7 @@ struct RemoteItem {
     RemoteFd control; // checked to be a sealed one-page memfd
     PortKey key;
     uint64_t size = 0; // a memory entry's length, a ReplyOnConnection's or a lent right's number
-    std::vector<std::byte> memory;
+    detail::CarriedMemory memory;
 };
 
 struct RemoteFrame {

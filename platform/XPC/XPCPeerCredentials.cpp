@@ -17,7 +17,7 @@ std::optional<PeerCredentials> peerCredentials(mach::PortName sendRight)
     auto* send = std::get_if<mach::detail::SendRight>(&right);
     if (!send || !send->port() || send->port()->isDead())
         return std::nullopt;
-    auto* remote = dynamic_cast<const mach::RemotePort*>(send->port().get());
+    const auto* remote = mach::detail::portAs<mach::RemotePort>(*send->port());
     if (!remote)
         return PeerCredentials {int32_t(getpid()), uint32_t(geteuid())};
     ucred peer {};

@@ -15,12 +15,41 @@
 
 namespace platform::mach::detail {
 
+namespace {
+
+// The catch of the receiver on this thread that is reading its port's feeds.
+struct Catching {
+    const LocalPort* port = nullptr;
+    LocalPort::Catch* catcher = nullptr;
+};
+thread_local Catching t_catching;
+
+// Sets this thread's catch while its receiver reads the feeds of `port`.
+class CatchingScope {
+public:
+    CatchingScope(const LocalPort& port, LocalPort::Catch* catcher)
+        : m_previous(std::exchange(t_catching, Catching {&port, catcher}))
+    {
+    }
+    ~CatchingScope() { t_catching = m_previous; }
+    CatchingScope(const CatchingScope&) = delete;
+    CatchingScope& operator=(const CatchingScope&) = delete;
+
+private:
+    Catching m_previous;
+};
+
+} // namespace
+
 std::shared_ptr<LocalPort> LocalPort::create()
 {
     return std::make_shared<LocalPort>(PassKey{});
 }
 
-LocalPort::LocalPort(PassKey) { }
+LocalPort::LocalPort(PassKey)
+    : PortObject(kTransport)
+{
+}
 
 LocalPort::~LocalPort() = default;
 
@@ -39,6 +68,10 @@ KernReturn LocalPort::enqueue(KernelMessage& message, bool honourLimit, Deadline
             if (!waitOnce(m_monitor, lock, deadline, "room in a port's queue") && m_queue.size() >= m_queueLimit && !m_dead)
                 return MACH_SEND_TIMED_OUT;
         }
+        // What this thread's receiver reads for itself needs no queue, and
+        // wakes nobody: every other receiver waits for another message.
+        if (catchLocked(message))
+            return MACH_MSG_SUCCESS;
         m_queue.push_back(std::move(message));
         m_monitor.notifyAll(wakeups);
         set = m_set.lock();
@@ -52,12 +85,24 @@ KernReturn LocalPort::enqueue(KernelMessage& message, bool honourLimit, Deadline
     return MACH_MSG_SUCCESS;
 }
 
-bool LocalPort::waitForMessage(Deadline deadline)
+bool LocalPort::catchLocked(KernelMessage& message)
+{
+    Catch* catcher = t_catching.port == this ? t_catching.catcher : nullptr;
+    // Only the first message, and only ahead of nothing: the queue keeps the order.
+    if (!catcher || catcher->caught || !m_queue.empty()
+        || uint64_t(message.size()) + kMinimumTrailerSize > catcher->capacity)
+        return false;
+    *catcher->into = std::move(message);
+    catcher->caught = true;
+    return true;
+}
+
+bool LocalPort::waitForMessage(Deadline deadline, Catch* catcher)
 {
     auto lock = m_monitor.lock();
     if (!m_queue.empty() || m_dead)
         return true;
-    if (waitOnFeeds(deadline, lock))
+    if (waitOnFeeds(deadline, lock, catcher))
         return !hasPassed(deadline);
     ++m_monitorReceivers;
     const bool notified = waitOnce(m_monitor, lock, deadline, "a message on a port");
@@ -65,7 +110,7 @@ bool LocalPort::waitForMessage(Deadline deadline)
     return notified;
 }
 
-bool LocalPort::waitOnFeeds(Deadline deadline, dispatch::Monitor::Lock& lock)
+bool LocalPort::waitOnFeeds(Deadline deadline, dispatch::Monitor::Lock& lock, Catch* catcher)
 {
     // Waits on the virtual clock stay managed waits on the monitor, which the
     // test World sees. One receiver at a time waits on the feeds: a wake-up
@@ -86,6 +131,7 @@ bool LocalPort::waitOnFeeds(Deadline deadline, dispatch::Monitor::Lock& lock)
     if (feeds.looksFirst()) {
         FeedPackets packets = packetsToRead();
         lock.unlock();
+        CatchingScope catching(*this, catcher);
         bool found = feeds.readWaiting(packets);
         lock.lock();
         if (found || !m_queue.empty() || m_dead || m_feedWaiters > 0)
@@ -102,6 +148,7 @@ bool LocalPort::waitOnFeeds(Deadline deadline, dispatch::Monitor::Lock& lock)
     lock.unlock();
     // Every feed the kernel named is read, even when a local message came
     // meanwhile: the kernel told nobody else of them.
+    CatchingScope catching(*this, catcher);
     for (;;) {
         for (size_t index = 0; index < count; ++index)
             RemoteLink::shared().readFeed(ready[index], packets);

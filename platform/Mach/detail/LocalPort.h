@@ -23,6 +23,7 @@ class PortSetObject;
 // link) with m_monitor held; a set may call in with its own lock held.
 class LocalPort final : public PortObject {
 public:
+    static constexpr Transport kTransport = Transport::Local;
     static std::shared_ptr<LocalPort> create();
     ~LocalPort() override;
 
@@ -37,9 +38,18 @@ public:
     // `needed`), otherwise handed out in `message` to be destroyed.
     Take take(uint32_t capacity, ReceiveLarge large, KernelMessage* message, uint32_t* needed);
 
+    // A receiver's own slot for a message it reads from the port's feeds
+    // itself while the queue is empty: the message goes there rather than
+    // through the queue, when it fits in `capacity` with the trailer.
+    struct Catch {
+        uint32_t capacity = 0;
+        KernelMessage* into = nullptr;
+        bool caught = false;
+    };
+
     // Waits until a message may be there, the port died or the deadline
-    // passed (false then).
-    bool waitForMessage(Deadline deadline);
+    // passed (false then). With `catcher`, a message may come in it instead.
+    bool waitForMessage(Deadline deadline, Catch* catcher = nullptr);
 
     // Called once, by the receive right's destruction.
     void destroy();
@@ -78,7 +88,9 @@ private:
     std::optional<SendOnceRight> takeNoSendersLocked();
     // Waits on the feeds; false when this wait cannot (the caller waits on
     // the monitor, `lock` held). After a wait `lock` may be released.
-    bool waitOnFeeds(Deadline deadline, dispatch::Monitor::Lock& lock);
+    bool waitOnFeeds(Deadline deadline, dispatch::Monitor::Lock& lock, Catch* catcher);
+    // Takes `message` into this thread's catch when it is waiting for one on this port. m_monitor held.
+    bool catchLocked(KernelMessage& message);
     // How much a receiver woken by the feeds reads of them. m_monitor held.
     FeedPackets packetsToRead() const;
 

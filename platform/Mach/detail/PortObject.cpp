@@ -16,7 +16,11 @@ std::atomic<uint64_t> s_nextPortId{1};
 
 } // namespace
 
-PortObject::PortObject() : m_id(s_nextPortId.fetch_add(1, std::memory_order_relaxed)) { }
+PortObject::PortObject(Transport transport)
+    : m_id(s_nextPortId.fetch_add(1, std::memory_order_relaxed))
+    , m_transport(transport)
+{
+}
 
 SendRight::SendRight(std::shared_ptr<PortObject> port, bool made) : m_port(std::move(port))
 {

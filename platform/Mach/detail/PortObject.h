@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/Mach/MachTypes.h"
+#include "platform/Mach/detail/CarriedMemory.h"
 #include "platform/Mach/detail/MachClock.h"
 
 #include <array>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -45,12 +47,33 @@ public:
     // Process-wide identity, used to coalesce send rights under one name.
     uint64_t id() const { return m_id; }
 
+    // Which of the transport's final port classes this is. The cross-process
+    // link tells them apart for every right a message carries, which a
+    // dynamic_cast would make the dearest step of a send (see portAs()).
+    enum class Transport : uint8_t { Local, Remote, MemoryEntry };
+    Transport transport() const { return m_transport; }
+
 protected:
-    PortObject();
+    explicit PortObject(Transport transport);
 
 private:
     uint64_t m_id;
+    Transport m_transport;
 };
+
+// `port` as the final port class `Port` when it is one, else null.
+template<typename Port> std::shared_ptr<Port> portAs(const std::shared_ptr<PortObject>& port)
+{
+    static_assert(std::is_final_v<Port>, "a transport's tag names exactly one class");
+    if (!port || port->transport() != Port::kTransport)
+        return nullptr;
+    return std::static_pointer_cast<Port>(port);
+}
+template<typename Port> const Port* portAs(const PortObject& port)
+{
+    static_assert(std::is_final_v<Port>, "a transport's tag names exactly one class");
+    return port.transport() == Port::kTransport ? static_cast<const Port*>(&port) : nullptr;
+}
 
 // A send right counted by its port while it exists (in a name or in a message).
 class SendRight {
@@ -107,11 +130,6 @@ private:
 struct DeadNameRight { };
 
 using CarriedRight = std::variant<std::monostate, SendRight, SendOnceRight, ReceiveRight, DeadNameRight>;
-
-// One out-of-line region in flight: the bytes copied at send time.
-struct CarriedMemory {
-    std::vector<std::byte> bytes;
-};
 
 // The bytes of a message in flight. Requests, replies and notifications are
 // mostly a few dozen bytes: those stay inline, so queuing one costs no

@@ -151,7 +151,12 @@ PortSpace::Entry& PortSpace::newEntryLocked(PortName name)
     if (m_spareEntry.empty())
         return m_entries[name];
     m_spareEntry.key() = name;
-    m_spareEntry.mapped() = Entry{};
+    // Kept only once empty (cleanUpLocked), so its rights are all gone: a
+    // fresh Entry assigned over it would let go of each of them again.
+    Entry& spare = m_spareEntry.mapped();
+    platform::check(
+        spare.empty() && !spare.send.port() && !spare.deadNameRequest.port(), "a spare entry holds no right");
+    spare.portId = 0;
     auto inserted = m_entries.insert(std::move(m_spareEntry));
     if (!inserted.inserted)
         m_spareEntry = std::move(inserted.node); // The name was in use: it keeps its entry.
@@ -532,12 +537,16 @@ CarriedRight PortSpace::takeLocked(PortName name, Disposition disposition, Garba
         result = std::move(entry->receive);
         break;
     }
-    case MACH_MSG_TYPE_MAKE_SEND: result = SendRight(entry->receive.port(), true); break;
-    case MACH_MSG_TYPE_MAKE_SEND_ONCE: result = SendOnceRight(entry->receive.port()); break;
+    case MACH_MSG_TYPE_MAKE_SEND:
+        result.emplace<SendRight>(entry->receive.port(), true);
+        break;
+    case MACH_MSG_TYPE_MAKE_SEND_ONCE:
+        result.emplace<SendOnceRight>(entry->receive.port());
+        break;
     case MACH_MSG_TYPE_COPY_SEND:
         if (entry->sendRefs == 0)
             return DeadNameRight{};
-        result = SendRight(entry->send.port(), false);
+        result.emplace<SendRight>(entry->send.port(), false);
         break;
     case MACH_MSG_TYPE_MOVE_SEND:
         if (entry->sendRefs == 0) {
@@ -546,7 +555,7 @@ CarriedRight PortSpace::takeLocked(PortName name, Disposition disposition, Garba
         } else if (--entry->sendRefs == 0) {
             result = std::move(entry->send);
         } else {
-            result = SendRight(entry->send.port(), false);
+            result.emplace<SendRight>(entry->send.port(), false);
         }
         break;
     case MACH_MSG_TYPE_MOVE_SEND_ONCE:

@@ -101,7 +101,7 @@ KernReturn PortSpace::send(const MessageHeader* message, Timeout timeout)
             } else {
                 auto descriptor = load<OOLDescriptor>(raw + view.offset);
                 const auto* from = reinterpret_cast<const std::byte*>(static_cast<uintptr_t>(descriptor.address));
-                kernel.items[index].memory.bytes.assign(from, from + descriptor.size);
+                kernel.items[index].memory.assign(std::span(from, descriptor.size));
             }
         }
         if (isMove(remoteDisposition))
@@ -179,7 +179,7 @@ KernReturn PortSpace::copyOutMessageLocked(
             } else {
                 auto descriptor = load<OOLDescriptor>(raw + view.offset);
                 void* address = nullptr;
-                if (!item.memory.bytes.empty() && vmAllocateCopy(&address, item.memory.bytes) != KERN_SUCCESS)
+                if (!item.memory.empty() && item.memory.moveOut(&address) != KERN_SUCCESS)
                     return MACH_RCV_INVALID_DATA;
                 descriptor.address = reinterpret_cast<uintptr_t>(address);
                 store(raw + view.offset, descriptor);
@@ -225,7 +225,12 @@ KernReturn PortSpace::receive(MessageHeader* buffer, uint32_t capacity, PortName
                 looked = true;
                 continue;
             }
-            port->waitForMessage(deadline);
+            LocalPort::Catch catcher {capacity, &message};
+            port->waitForMessage(deadline, &catcher);
+            if (catcher.caught) {
+                taken = LocalPort::Take::Message;
+                break;
+            }
         }
     }
     switch (taken) {

@@ -363,6 +363,40 @@ TEST_F(RemoteTransport, RequestAndReplyCarryDataBetweenProcesses)
     EXPECT_EQ(vmDeallocate(reinterpret_cast<void*>(data.address), data.size), KERN_SUCCESS);
 }
 
+TEST_F(RemoteTransport, ReplyTooLargeForTheBufferStaysQueuedOrIsDestroyedAsAsked)
+{
+    // The receiver itself usually reads the reply off the connection, and must
+    // still leave what does not fit in its buffer as a receive of a queued one would.
+    RemoteTestSupport::Peer peer("echo", "test.echo");
+    ASSERT_TRUE(peer.ready());
+    PortName server = lookUp("test.echo");
+    const char text[] = "too large for a header's room";
+    for (ReceiveLarge large : {ReceiveLarge::Yes, ReceiveLarge::No}) {
+        SCOPED_TRACE(large == ReceiveLarge::Yes ? "kept" : "destroyed");
+        DataMessage request;
+        request.data.address = reinterpret_cast<uintptr_t>(text);
+        request.data.size = sizeof text;
+        ASSERT_EQ(sendRequest(server, kEcho, request), MACH_MSG_SUCCESS);
+
+        alignas(8) std::byte small[sizeof(MessageHeader)] = {};
+        auto* header = reinterpret_cast<MessageHeader*>(small);
+        ASSERT_EQ(receive(header, sizeof small, threadReplyPort(), kPatience, large), MACH_RCV_TOO_LARGE);
+        EXPECT_EQ(header->size, sizeof(DataMessage));
+
+        Buffer reply;
+        if (large == ReceiveLarge::No) {
+            EXPECT_EQ(receiveOn(threadReplyPort(), reply, std::chrono::nanoseconds(0)), MACH_RCV_TIMED_OUT);
+            continue;
+        }
+        ASSERT_EQ(receiveOn(threadReplyPort(), reply, std::chrono::nanoseconds(0)), MACH_MSG_SUCCESS);
+        EXPECT_EQ(reply.header()->id, kEcho + 100);
+        auto data = reply.at<OOLDescriptor>(offsetof(DataMessage, data));
+        ASSERT_EQ(data.size, sizeof text);
+        EXPECT_STREQ(reinterpret_cast<const char*>(data.address), text);
+        EXPECT_EQ(vmDeallocate(reinterpret_cast<void*>(data.address), data.size), KERN_SUCCESS);
+    }
+}
+
 TEST_F(RemoteTransport, LookUpsOfOneNameShareOneName)
 {
     RemoteTestSupport::Peer peer("echo", "test.echo");
