@@ -262,13 +262,22 @@ KernReturn RemoteLink::transmit(
     };
 
     // Each thread keeps its packet buffer, so a send allocates nothing for
-    // it; nothing between here and the packet leaving sends again.
+    // it; nothing between here and the packet leaving sends again. Memory
+    // riding in the packet is gathered from the message, not copied into it.
     static thread_local std::vector<std::byte> packet;
     static thread_local std::vector<int> fds;
-    encodeRemoteFrame(packet, bytes, reply.out, records, fds, counted ? kRemoteFrameCounted : 0, port.answers());
+    encodeRemoteFrameHead(
+        packet, bytes, reply.out, records, fds, counted ? kRemoteFrameCounted : 0, port.answers());
+    std::array<std::span<const std::byte>, kRemoteMaximumParts> parts;
+    size_t partCount = 0;
+    parts[partCount++] = packet;
+    for (const RemoteOutItem& record : records) {
+        if (record.kind == RemoteItemKind::MemoryInPacket)
+            parts[partCount++] = record.bytes;
+    }
 
     for (;;) {
-        if (sendRemotePacket(port.fd(), packet, fds) >= 0)
+        if (sendRemotePacket(port.fd(), std::span(parts.data(), partCount), fds) >= 0)
             break;
         if (errno == EINTR)
             continue;

@@ -23,11 +23,20 @@ struct ControlBuffer {
 
 ssize_t sendRemotePacket(int socket, std::span<const std::byte> bytes, std::span<const int> fds)
 {
+    return sendRemotePacket(socket, std::span(&bytes, 1), fds);
+}
+
+ssize_t sendRemotePacket(
+    int socket, std::span<const std::span<const std::byte>> parts, std::span<const int> fds)
+{
     platform::check(fds.size() <= kRemoteMaximumPassed, "more descriptors than one packet passes");
-    iovec vector {const_cast<std::byte*>(bytes.data()), bytes.size()};
+    platform::check(parts.size() <= kRemoteMaximumParts, "more parts than one packet gathers");
+    std::array<iovec, kRemoteMaximumParts> vectors;
+    for (size_t index = 0; index < parts.size(); ++index)
+        vectors[index] = iovec {const_cast<std::byte*>(parts[index].data()), parts[index].size()};
     msghdr header {};
-    header.msg_iov = &vector;
-    header.msg_iovlen = 1;
+    header.msg_iov = vectors.data();
+    header.msg_iovlen = parts.size();
     ControlBuffer control;
     if (!fds.empty()) {
         header.msg_control = control.bytes;

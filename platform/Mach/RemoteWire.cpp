@@ -279,6 +279,17 @@ void encodeRemoteFrame(std::vector<std::byte>& bytes, std::span<const std::byte>
     const RemoteOutItem& reply, std::span<const RemoteOutItem> items, std::vector<int>& fds, uint32_t flags,
     uint64_t answers)
 {
+    encodeRemoteFrameHead(bytes, message, reply, items, fds, flags, answers);
+    for (const RemoteOutItem& item : items) {
+        if (item.kind == RemoteItemKind::MemoryInPacket)
+            bytes.insert(bytes.end(), item.bytes.begin(), item.bytes.end());
+    }
+}
+
+void encodeRemoteFrameHead(std::vector<std::byte>& bytes, std::span<const std::byte> message,
+    const RemoteOutItem& reply, std::span<const RemoteOutItem> items, std::vector<int>& fds, uint32_t flags,
+    uint64_t answers)
+{
     fds.clear();
     bytes.clear();
     auto record = [&](const RemoteOutItem& item) {
@@ -313,10 +324,6 @@ void encodeRemoteFrame(std::vector<std::byte>& bytes, std::span<const std::byte>
     for (const RemoteOutItem& item : items)
         append(bytes, record(item));
     bytes.insert(bytes.end(), message.begin(), message.end());
-    for (const RemoteOutItem& item : items) {
-        if (item.kind == RemoteItemKind::MemoryInPacket)
-            bytes.insert(bytes.end(), item.bytes.begin(), item.bytes.end());
-    }
 }
 
 std::vector<std::byte> encodeRemoteRelease(const RemoteRelease& release)

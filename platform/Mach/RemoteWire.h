@@ -150,6 +150,11 @@ struct RemoteOutItem {
 void encodeRemoteFrame(std::vector<std::byte>& packet, std::span<const std::byte> message,
     const RemoteOutItem& reply, std::span<const RemoteOutItem> items, std::vector<int>& fds,
     uint32_t flags = 0, uint64_t answers = 0);
+// The packet up to the bytes of its MemoryInPacket items, which follow it
+// on the wire in item order: a sender gathers them from where they are.
+void encodeRemoteFrameHead(std::vector<std::byte>& packet, std::span<const std::byte> message,
+    const RemoteOutItem& reply, std::span<const RemoteOutItem> items, std::vector<int>& fds,
+    uint32_t flags = 0, uint64_t answers = 0);
 
 // The hello a bootstrap server sends first on every accepted connection; the
 // port's control block travels with it as the packet's one descriptor.

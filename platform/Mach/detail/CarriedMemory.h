@@ -13,6 +13,8 @@ namespace platform::mach::detail {
 // region of up to a page is copied onto a page of the out-of-line pool, which
 // the receiver is then given as it is, so it costs neither a heap block nor a
 // second copy; a larger one (or one that finds the pool empty) is kept on the heap.
+// A message bound for another process is written out before its send returns:
+// its regions are only borrowed from the sender, and copied by the socket alone.
 class CarriedMemory {
 public:
     CarriedMemory() = default;
@@ -23,11 +25,13 @@ public:
     ~CarriedMemory();
 
     void assign(std::span<const std::byte> bytes);
+    // `bytes` stay the sender's, and must outlive every use of this.
+    void borrow(std::span<const std::byte> bytes);
 
-    const std::byte* data() const { return m_page ? m_page : m_heap.data(); }
-    size_t size() const { return m_page ? m_pageBytes : m_heap.size(); }
-    bool empty() const { return size() == 0; }
-    operator std::span<const std::byte>() const { return {data(), size()}; }
+    const std::byte* data() const { return m_bytes.data(); }
+    size_t size() const { return m_bytes.size(); }
+    bool empty() const { return m_bytes.empty(); }
+    operator std::span<const std::byte>() const { return m_bytes; }
 
     // The receiver's region holding the bytes, as vmAllocate would give one
     // (zeroes past them, given back with vmDeallocate): the pooled page
@@ -37,9 +41,9 @@ public:
 private:
     void release();
 
-    std::byte* m_page = nullptr; // from the pool; the bytes are its first m_pageBytes
-    size_t m_pageBytes = 0;
-    std::vector<std::byte> m_heap; // the bytes when there is no page
+    std::byte* m_page = nullptr; // from the pool, owned; the bytes are at its start
+    std::vector<std::byte> m_heap; // the bytes when they are neither on a page nor borrowed
+    std::span<const std::byte> m_bytes; // on the page, in the heap block or the sender's
 };
 
 } // namespace platform::mach::detail

@@ -37,12 +37,7 @@ SendRight& SendRight::operator=(SendRight&& other) noexcept
     return *this;
 }
 
-SendRight::~SendRight()
-{
-    reset();
-}
-
-void SendRight::reset()
+void SendRight::release()
 {
     if (auto port = std::move(m_port))
         port->sendRightRemoved();
@@ -57,12 +52,7 @@ SendOnceRight& SendOnceRight::operator=(SendOnceRight&& other) noexcept
     return *this;
 }
 
-SendOnceRight::~SendOnceRight()
-{
-    reset();
-}
-
-void SendOnceRight::reset()
+void SendOnceRight::release()
 {
     // Destroyed unused: the port hears of it, as a server learns that its
     // client gave up on the reply.
@@ -83,12 +73,7 @@ ReceiveRight& ReceiveRight::operator=(ReceiveRight&& other) noexcept
     return *this;
 }
 
-ReceiveRight::~ReceiveRight()
-{
-    reset();
-}
-
-void ReceiveRight::reset()
+void ReceiveRight::release()
 {
     if (auto port = std::move(m_port))
         port->destroy();

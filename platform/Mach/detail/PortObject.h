@@ -82,12 +82,19 @@ public:
     SendRight(std::shared_ptr<PortObject> port, bool made);
     SendRight(SendRight&& other) noexcept = default;
     SendRight& operator=(SendRight&& other) noexcept;
-    ~SendRight();
+    ~SendRight() { reset(); }
 
     const std::shared_ptr<PortObject>& port() const { return m_port; }
-    void reset();
+    // Most rights a message or a name holds are empty: only a held one leaves the line.
+    void reset()
+    {
+        if (m_port)
+            release();
+    }
 
 private:
+    void release();
+
     std::shared_ptr<PortObject> m_port;
 };
 
@@ -99,14 +106,20 @@ public:
     explicit SendOnceRight(std::shared_ptr<PortObject> port) : m_port(std::move(port)) { }
     SendOnceRight(SendOnceRight&& other) noexcept = default;
     SendOnceRight& operator=(SendOnceRight&& other) noexcept;
-    ~SendOnceRight();
+    ~SendOnceRight() { reset(); }
 
     const std::shared_ptr<PortObject>& port() const { return m_port; }
     // The right was used (or is given up without a notification).
     std::shared_ptr<PortObject> consume() { return std::move(m_port); }
-    void reset();
+    void reset()
+    {
+        if (m_port)
+            release();
+    }
 
 private:
+    void release();
+
     std::shared_ptr<PortObject> m_port;
 };
 
@@ -117,12 +130,18 @@ public:
     explicit ReceiveRight(std::shared_ptr<LocalPort> port) : m_port(std::move(port)) { }
     ReceiveRight(ReceiveRight&& other) noexcept = default;
     ReceiveRight& operator=(ReceiveRight&& other) noexcept;
-    ~ReceiveRight();
+    ~ReceiveRight() { reset(); }
 
     const std::shared_ptr<LocalPort>& port() const { return m_port; }
-    void reset();
+    void reset()
+    {
+        if (m_port)
+            release();
+    }
 
 private:
+    void release();
+
     std::shared_ptr<LocalPort> m_port;
 };
 

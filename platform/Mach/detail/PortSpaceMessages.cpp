@@ -68,6 +68,7 @@ KernReturn PortSpace::send(const MessageHeader* message, Timeout timeout)
 
     KernelMessage kernel;
     CarriedRight destination;
+    std::shared_ptr<PortObject> port;
     struct Moved {
         PortName name;
         CarriedRight* right;
@@ -88,6 +89,10 @@ KernReturn PortSpace::send(const MessageHeader* message, Timeout timeout)
         kernel.bytes.assign(std::span(raw, size));
         kernel.items.resize(descriptors.size());
         destination = takeLocked(message->remotePort, remoteDisposition, garbage);
+        port = portOf(destination);
+        // The link writes a message for another process to its socket before
+        // enqueue returns: its regions need no copy of their own till then.
+        const bool writtenOutAtOnce = port && port->transport() == PortObject::Transport::Remote;
         kernel.destinationKind = std::holds_alternative<SendOnceRight>(destination) ? MACH_MSG_TYPE_PORT_SEND_ONCE
                                                                                     : MACH_MSG_TYPE_PORT_SEND;
         kernel.reply = takeLocked(message->localPort, localDisposition, garbage);
@@ -101,7 +106,10 @@ KernReturn PortSpace::send(const MessageHeader* message, Timeout timeout)
             } else {
                 auto descriptor = load<OOLDescriptor>(raw + view.offset);
                 const auto* from = reinterpret_cast<const std::byte*>(static_cast<uintptr_t>(descriptor.address));
-                kernel.items[index].memory.assign(std::span(from, descriptor.size));
+                if (writtenOutAtOnce)
+                    kernel.items[index].memory.borrow(std::span(from, descriptor.size));
+                else
+                    kernel.items[index].memory.assign(std::span(from, descriptor.size));
             }
         }
         if (isMove(remoteDisposition))
@@ -110,7 +118,6 @@ KernReturn PortSpace::send(const MessageHeader* message, Timeout timeout)
             moved.push_back(Moved{message->localPort, &kernel.reply});
     }
 
-    auto port = portOf(destination);
     KernReturn status = MACH_SEND_INVALID_DEST;
     if (port) {
         bool honourLimit = !std::holds_alternative<SendOnceRight>(destination);

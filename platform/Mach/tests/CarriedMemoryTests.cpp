@@ -85,3 +85,34 @@ TEST(CarriedMemory, ARegionHandedOutOrMovedIsNeverHeldTwice)
         EXPECT_EQ(vmDeallocate(region.address, kPage), KERN_SUCCESS);
     }
 }
+
+// A carrier moved keeps seeing its bytes wherever they live (pool page, heap
+// block or the sender's own), and what it hands out is the receiver's alone:
+// a borrowed region is copied then, and its lender's bytes stay as they were.
+TEST(CarriedMemory, MovedCarriersKeepTheirBytesAndBorrowedOnesHandOutACopy)
+{
+    for (bool borrowed : {false, true}) {
+        for (size_t size : {kPage / 2, 3 * kPage}) {
+            SCOPED_TRACE(testing::Message() << (borrowed ? "borrowed " : "copied ") << size);
+            std::vector<std::byte> lender = patterned(size, 5);
+            const std::vector<std::byte> sent = lender;
+            CarriedMemory memory;
+            if (borrowed)
+                memory.borrow(lender);
+            else
+                memory.assign(lender);
+            EXPECT_EQ(memory.data() == lender.data(), borrowed);
+            CarriedMemory moved = std::move(memory);
+            EXPECT_TRUE(memory.empty());
+            ASSERT_EQ(moved.size(), size);
+            EXPECT_TRUE(holds(moved.data(), sent));
+
+            void* address = nullptr;
+            ASSERT_EQ(moved.moveOut(&address), KERN_SUCCESS);
+            EXPECT_NE(address, static_cast<void*>(lender.data()));
+            std::fill(lender.begin(), lender.end(), std::byte {0xEE});
+            EXPECT_TRUE(holds(address, sent));
+            EXPECT_EQ(vmDeallocate(address, size), KERN_SUCCESS);
+        }
+    }
+}
