@@ -368,6 +368,8 @@ void enforcementAndSessionLines()
 TEST(TNAudioDebugLines, EnforcementIsLoggedOnceWhenItBeginsAndWhenItEnds)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The child ends without its destructors: its settings directory goes with this one.
+    platform::defaults::testing::ScratchTemporaryDirectory temporary;
     EXPECT_EXIT(enforcementAndSessionLines(), testing::ExitedWithCode(0), "");
 }
 
