@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstring>
 #include <memory_resource>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -253,7 +254,8 @@ TEST(Mach, DescriptorsMoveRightsAndMemory)
         OOLDescriptor memory;
     } message;
     static_assert(sizeof(Message) == 56);
-    const char text[] = "out of line, copied";
+    const std::string sent = "out of line, copied";
+    std::string text = sent;
     message.header.bits = machMsghBits(MACH_MSG_TYPE_COPY_SEND, 0) | MACH_MSGH_BITS_COMPLEX;
     message.header.size = sizeof message;
     message.header.remotePort = destination;
@@ -261,10 +263,11 @@ TEST(Mach, DescriptorsMoveRightsAndMemory)
     message.body.descriptorCount = 2;
     message.port.name = carried;
     message.port.disposition = MACH_MSG_TYPE_MOVE_SEND;
-    message.memory.address = reinterpret_cast<uintptr_t>(text);
-    message.memory.size = sizeof text;
+    message.memory.address = reinterpret_cast<uintptr_t>(text.data());
+    message.memory.size = uint32_t(text.size() + 1);
     ASSERT_EQ(send(&message.header), MACH_MSG_SUCCESS);
     EXPECT_EQ(refs(carried, Right::Send), 1u) << "one reference moved into the message";
+    text.assign(text.size(), 'x'); // the message holds the bytes as they were sent
 
     Buffer buffer;
     ASSERT_EQ(receiveInto(buffer, destination), MACH_MSG_SUCCESS);
@@ -273,10 +276,10 @@ TEST(Mach, DescriptorsMoveRightsAndMemory)
     EXPECT_EQ(port.name, carried);
     EXPECT_EQ(port.disposition, MACH_MSG_TYPE_PORT_SEND);
     auto memory = buffer.at<OOLDescriptor>(offsetof(Message, memory));
-    ASSERT_EQ(memory.size, sizeof text);
+    ASSERT_EQ(memory.size, sent.size() + 1);
     ASSERT_NE(memory.address, 0u);
-    EXPECT_NE(memory.address, reinterpret_cast<uintptr_t>(text)) << "a fresh mapping";
-    EXPECT_STREQ(reinterpret_cast<const char*>(memory.address), text);
+    EXPECT_NE(memory.address, reinterpret_cast<uintptr_t>(text.data())) << "a fresh mapping";
+    EXPECT_EQ(reinterpret_cast<const char*>(memory.address), sent);
     EXPECT_EQ(vmDeallocate(reinterpret_cast<void*>(memory.address), memory.size), KERN_SUCCESS);
 }
 
