@@ -70,7 +70,8 @@ function(tonara_tests name)
     tonara_apply_defaults(${name})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock tonara_test_main)
     # The label, the executable's name, lets scripts/sanitize.sh pick suites (ctest -L).
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 LABELS ${name})
+    # A test's own TIMEOUT outranks ctest --timeout, so slower builds raise it here.
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${TONARA_TEST_TIMEOUT} LABELS ${name})
 endfunction()
 
 # tonara_release_without_gcc_warnings(WARNINGS name ... SOURCES file ...)

@@ -40,7 +40,9 @@ done
 configure() { # build-folder cmake-options...
     local build="$1"
     shift
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTONARA_BENCHMARKS=OFF "$@" >/dev/null
+    # Sanitized tests run several times slower: each gets 300 s, as ctest's --timeout gives the others.
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTONARA_BENCHMARKS=OFF \
+        -DTONARA_TEST_TIMEOUT=300 "$@" >/dev/null
 }
 
 run_asan() {
