@@ -37,7 +37,12 @@ SendRight& SendRight::operator=(SendRight&& other) noexcept
     return *this;
 }
 
-void SendRight::release()
+SendRight::~SendRight()
+{
+    reset();
+}
+
+void SendRight::reset()
 {
     if (auto port = std::move(m_port))
         port->sendRightRemoved();
@@ -52,7 +57,12 @@ SendOnceRight& SendOnceRight::operator=(SendOnceRight&& other) noexcept
     return *this;
 }
 
-void SendOnceRight::release()
+SendOnceRight::~SendOnceRight()
+{
+    reset();
+}
+
+void SendOnceRight::reset()
 {
     // Destroyed unused: the port hears of it, as a server learns that its
     // client gave up on the reply.
@@ -73,7 +83,12 @@ ReceiveRight& ReceiveRight::operator=(ReceiveRight&& other) noexcept
     return *this;
 }
 
-void ReceiveRight::release()
+ReceiveRight::~ReceiveRight()
+{
+    reset();
+}
+
+void ReceiveRight::reset()
 {
     if (auto port = std::move(m_port))
         port->destroy();

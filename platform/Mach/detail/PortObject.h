@@ -82,19 +82,12 @@ public:
     SendRight(std::shared_ptr<PortObject> port, bool made);
     SendRight(SendRight&& other) noexcept = default;
     SendRight& operator=(SendRight&& other) noexcept;
-    ~SendRight() { reset(); }
+    ~SendRight();
 
     const std::shared_ptr<PortObject>& port() const { return m_port; }
-    // Most rights a message or a name holds are empty: only a held one leaves the line.
-    void reset()
-    {
-        if (m_port)
-            release();
-    }
+    void reset();
 
 private:
-    void release();
-
     std::shared_ptr<PortObject> m_port;
 };
 
@@ -106,20 +99,14 @@ public:
     explicit SendOnceRight(std::shared_ptr<PortObject> port) : m_port(std::move(port)) { }
     SendOnceRight(SendOnceRight&& other) noexcept = default;
     SendOnceRight& operator=(SendOnceRight&& other) noexcept;
-    ~SendOnceRight() { reset(); }
+    ~SendOnceRight();
 
     const std::shared_ptr<PortObject>& port() const { return m_port; }
     // The right was used (or is given up without a notification).
     std::shared_ptr<PortObject> consume() { return std::move(m_port); }
-    void reset()
-    {
-        if (m_port)
-            release();
-    }
+    void reset();
 
 private:
-    void release();
-
     std::shared_ptr<PortObject> m_port;
 };
 
@@ -130,18 +117,12 @@ public:
     explicit ReceiveRight(std::shared_ptr<LocalPort> port) : m_port(std::move(port)) { }
     ReceiveRight(ReceiveRight&& other) noexcept = default;
     ReceiveRight& operator=(ReceiveRight&& other) noexcept;
-    ~ReceiveRight() { reset(); }
+    ~ReceiveRight();
 
     const std::shared_ptr<LocalPort>& port() const { return m_port; }
-    void reset()
-    {
-        if (m_port)
-            release();
-    }
+    void reset();
 
 private:
-    void release();
-
     std::shared_ptr<LocalPort> m_port;
 };
 
