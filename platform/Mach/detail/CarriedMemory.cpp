@@ -1,5 +1,4 @@
-// CarriedMemory: out-of-line bytes on a pooled page, the heap or borrowed, and their hand-over to the
-// receiver.
+// CarriedMemory: out-of-line bytes (pooled, on the heap or borrowed) and their hand-over to the receiver.
 #include "platform/Mach/detail/CarriedMemory.h"
 
 #include "platform/Mach/Mach.h"
