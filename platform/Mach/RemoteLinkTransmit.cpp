@@ -268,16 +268,16 @@ KernReturn RemoteLink::transmit(
     static thread_local std::vector<int> fds;
     encodeRemoteFrameHead(
         packet, bytes, reply.out, records, fds, counted ? kRemoteFrameCounted : 0, port.answers());
-    std::array<std::span<const std::byte>, kRemoteMaximumParts> parts;
-    size_t partCount = 0;
-    parts[partCount++] = packet;
+    std::pmr::vector<std::span<const std::byte>> parts(&arena);
+    parts.reserve(1 + records.size());
+    parts.push_back(packet);
     for (const RemoteOutItem& record : records) {
         if (record.kind == RemoteItemKind::MemoryInPacket)
-            parts[partCount++] = record.bytes;
+            parts.push_back(record.bytes);
     }
 
     for (;;) {
-        if (sendRemotePacket(port.fd(), std::span(parts.data(), partCount), fds) >= 0)
+        if (sendRemotePacket(port.fd(), parts, fds) >= 0)
             break;
         if (errno == EINTR)
             continue;
