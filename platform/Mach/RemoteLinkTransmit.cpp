@@ -268,16 +268,14 @@ KernReturn RemoteLink::transmit(
     static thread_local std::vector<int> fds;
     encodeRemoteFrameHead(
         packet, bytes, reply.out, records, fds, counted ? kRemoteFrameCounted : 0, port.answers());
-    std::pmr::vector<std::span<const std::byte>> parts(&arena);
-    parts.reserve(1 + records.size());
-    parts.push_back(packet);
+    std::pmr::vector<std::span<const std::byte>> memory(&arena);
     for (const RemoteOutItem& record : records) {
         if (record.kind == RemoteItemKind::MemoryInPacket)
-            parts.push_back(record.bytes);
+            memory.push_back(record.bytes);
     }
 
     for (;;) {
-        if (sendRemotePacket(port.fd(), parts, fds) >= 0)
+        if (sendRemotePacket(port.fd(), packet, memory, fds) >= 0)
             break;
         if (errno == EINTR)
             continue;

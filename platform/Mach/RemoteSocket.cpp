@@ -23,20 +23,21 @@ struct ControlBuffer {
 
 ssize_t sendRemotePacket(int socket, std::span<const std::byte> bytes, std::span<const int> fds)
 {
-    return sendRemotePacket(socket, std::span(&bytes, 1), fds);
+    return sendRemotePacket(socket, bytes, {}, fds);
 }
 
-ssize_t sendRemotePacket(
-    int socket, std::span<const std::span<const std::byte>> parts, std::span<const int> fds)
+ssize_t sendRemotePacket(int socket, std::span<const std::byte> head,
+    std::span<const std::span<const std::byte>> tail, std::span<const int> fds)
 {
     platform::check(fds.size() <= kRemoteMaximumPassed, "more descriptors than one packet passes");
-    platform::check(parts.size() <= kRemoteMaximumParts, "more parts than one packet gathers");
-    std::array<iovec, kRemoteMaximumParts> vectors;
-    for (size_t index = 0; index < parts.size(); ++index)
-        vectors[index] = iovec {const_cast<std::byte*>(parts[index].data()), parts[index].size()};
+    platform::check(tail.size() <= kRemoteMaximumItems, "more parts than one packet gathers");
+    std::array<iovec, 1 + kRemoteMaximumItems> vectors;
+    vectors[0] = iovec {const_cast<std::byte*>(head.data()), head.size()};
+    for (size_t index = 0; index < tail.size(); ++index)
+        vectors[1 + index] = iovec {const_cast<std::byte*>(tail[index].data()), tail[index].size()};
     msghdr header {};
     header.msg_iov = vectors.data();
-    header.msg_iovlen = parts.size();
+    header.msg_iovlen = 1 + tail.size();
     ControlBuffer control;
     if (!fds.empty()) {
         header.msg_control = control.bytes;

@@ -24,11 +24,10 @@ inline constexpr size_t kRemoteMaximumPassed = 2 * (kRemoteMaximumItems + 1);
 // along, once, without waiting and without SIGPIPE. Returns what sendmsg
 // returns, with errno set on -1; the caller keeps its descriptors. Any thread.
 ssize_t sendRemotePacket(int socket, std::span<const std::byte> bytes, std::span<const int> fds);
-// The same for a packet gathered from `parts` (at most kRemoteMaximumParts),
-// in order, so that bytes kept elsewhere need no copy into it first.
-inline constexpr size_t kRemoteMaximumParts = 1 + kRemoteMaximumItems;
-ssize_t sendRemotePacket(
-    int socket, std::span<const std::span<const std::byte>> parts, std::span<const int> fds);
+// The same for a packet of `head` followed by `tail` (at most
+// kRemoteMaximumItems parts), so that bytes kept elsewhere need no copy into it first.
+ssize_t sendRemotePacket(int socket, std::span<const std::byte> head,
+    std::span<const std::span<const std::byte>> tail, std::span<const int> fds);
 
 // Receives one waiting packet into `buffer`, without waiting (EINTR is
 // retried), and the descriptors it passed into `fds` (cleared first; at most
