@@ -268,14 +268,14 @@ KernReturn RemoteLink::transmit(
     static thread_local std::vector<int> fds;
     encodeRemoteFrameHead(
         packet, bytes, reply.out, records, fds, counted ? kRemoteFrameCounted : 0, port.answers());
-    std::pmr::vector<std::span<const std::byte>> memory(&arena);
+    std::pmr::vector<std::span<const std::byte>> gathered(&arena);
     for (const RemoteOutItem& record : records) {
         if (record.kind == RemoteItemKind::MemoryInPacket)
-            memory.push_back(record.bytes);
+            gathered.push_back(record.bytes);
     }
 
     for (;;) {
-        if (sendRemotePacket(port.fd(), packet, memory, fds) >= 0)
+        if (sendRemotePacket(port.fd(), packet, gathered, fds) >= 0)
             break;
         if (errno == EINTR)
             continue;

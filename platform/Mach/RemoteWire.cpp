@@ -280,6 +280,10 @@ void encodeRemoteFrame(std::vector<std::byte>& bytes, std::span<const std::byte>
     uint64_t answers)
 {
     encodeRemoteFrameHead(bytes, message, reply, items, fds, flags, answers);
+    size_t inPacket = 0;
+    for (const RemoteOutItem& item : items)
+        inPacket += item.kind == RemoteItemKind::MemoryInPacket ? item.bytes.size() : 0;
+    bytes.reserve(bytes.size() + inPacket);
     for (const RemoteOutItem& item : items) {
         if (item.kind == RemoteItemKind::MemoryInPacket)
             bytes.insert(bytes.end(), item.bytes.begin(), item.bytes.end());
@@ -307,11 +311,8 @@ void encodeRemoteFrameHead(std::vector<std::byte>& bytes, std::span<const std::b
         }
         return out;
     };
-    size_t inPacket = 0;
-    for (const RemoteOutItem& item : items)
-        inPacket += item.kind == RemoteItemKind::MemoryInPacket ? item.bytes.size() : 0;
     bytes.reserve(sizeof(RemoteFrameHeader) + sizeof(answers) + (items.size() + 1) * sizeof(RemoteFrameRecord)
-        + message.size() + inPacket);
+        + message.size());
     if (answers != 0)
         flags |= kRemoteFrameAnswer;
     else
