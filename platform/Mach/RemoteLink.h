@@ -49,6 +49,10 @@ public:
     KernReturn transmit(
         RemotePort& port, detail::KernelMessage& message, bool honourLimit, detail::Deadline deadline);
 
+    // The same for a simple message to a send-once port (no rights, no
+    // memory, never counted in), written from `bytes` as they stand.
+    KernReturn transmitSimple(RemotePort& port, std::span<const std::byte> bytes);
+
     // The right for an item that arrived: a send right coalesces with an
     // existing right to the same port (our own local port included).
     detail::CarriedRight adopt(RemoteItem item);
@@ -100,6 +104,15 @@ private:
     RemoteLink();
     void run();
     bool handle(uint64_t token, uint32_t events, Packets packets);
+    // Writes an encoded packet to `port`'s socket, waiting for room as the
+    // send may; 0 once it left, -1 when the deadline passed first, else the errno
+    // of its failure.
+    static int writePacket(RemotePort& port, std::span<const std::byte> packet,
+        std::span<const std::span<const std::byte>> gathered, std::span<const int> fds, bool honourLimit,
+        detail::Deadline deadline);
+    // The status of a send whose packet did not leave for `failure`; a
+    // broken connection makes `port` dead.
+    static KernReturn failedWrite(RemotePort& port, int failure);
     bool drain(const std::shared_ptr<Entry>& entry, Packets packets);
     bool readAnswers(const std::shared_ptr<Entry>& watch, Packets packets);
     // `from`: the send export the frame came by, whose lent sockets its rights may name.

@@ -38,6 +38,18 @@ struct Outgoing {
     uint64_t lendAs = 0; // the fresh socket is lent under this number
 };
 
+// Each thread keeps its packet buffer, so a send allocates nothing for it;
+// nothing between a packet's encoding and its leaving sends again.
+struct OutgoingPacket {
+    std::vector<std::byte> packet;
+    std::vector<int> fds;
+};
+OutgoingPacket& outgoingPacket()
+{
+    static thread_local OutgoingPacket packet;
+    return packet;
+}
+
 KernReturn socketPair(RemoteFd& ours, RemoteFd& theirs)
 {
     int fds[2];
@@ -66,6 +78,55 @@ KernReturn memoryFile(std::span<const std::byte> bytes, RemoteFd& file)
 }
 
 } // namespace
+
+int RemoteLink::writePacket(RemotePort& port, std::span<const std::byte> packet,
+    std::span<const std::span<const std::byte>> gathered, std::span<const int> fds, bool honourLimit,
+    detail::Deadline deadline)
+{
+    for (;;) {
+        if (sendRemotePacket(port.fd(), packet, gathered, fds) >= 0)
+            return 0;
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            if (honourLimit && detail::hasPassed(deadline))
+                return -1;
+            // The receiver is behind; wait for room in short slices, so that
+            // the deadline is honoured on whichever clock it was set.
+            pollfd waiting {port.fd(), POLLOUT, 0};
+            (void)poll(&waiting, 1, 10);
+            if (!(waiting.revents & (POLLHUP | POLLERR)))
+                continue;
+            errno = EPIPE;
+        }
+        return errno;
+    }
+}
+
+KernReturn RemoteLink::failedWrite(RemotePort& port, int failure)
+{
+    if (failure < 0)
+        return MACH_SEND_TIMED_OUT;
+    if (failure == EMSGSIZE)
+        return MACH_SEND_TOO_LARGE;
+    if (port.markDead())
+        detail::PortSpace::shared().portDied(port);
+    return MACH_SEND_INVALID_DEST;
+}
+
+KernReturn RemoteLink::transmitSimple(RemotePort& port, std::span<const std::byte> bytes)
+{
+    if (port.isDead() || port.fd() < 0)
+        return MACH_SEND_INVALID_DEST;
+    if (bytes.size() > kRemoteMaximumInline)
+        return MACH_SEND_TOO_LARGE;
+    OutgoingPacket& out = outgoingPacket();
+    encodeRemoteFrameHead(out.packet, bytes, RemoteOutItem {}, {}, out.fds, 0, port.answers());
+    // A send-once right is never counted in, so nothing bounds its wait for room.
+    if (int failure = writePacket(port, out.packet, {}, out.fds, false, std::nullopt))
+        return failedWrite(port, failure);
+    return MACH_MSG_SUCCESS;
+}
 
 KernReturn RemoteLink::transmit(
     RemotePort& port, detail::KernelMessage& message, bool honourLimit, detail::Deadline deadline)
@@ -261,47 +322,19 @@ KernReturn RemoteLink::transmit(
             stopAwaiting(*watch, replyNumber, std::get<detail::SendOnceRight>(message.reply));
     };
 
-    // Each thread keeps its packet buffer, so a send allocates nothing for
-    // it; nothing between here and the packet leaving sends again. Memory
-    // riding in the packet is gathered from the message, not copied into it.
-    static thread_local std::vector<std::byte> packet;
-    static thread_local std::vector<int> fds;
+    // Memory riding in the packet is gathered from the message, not copied into it.
+    OutgoingPacket& out = outgoingPacket();
     encodeRemoteFrameHead(
-        packet, bytes, reply.out, records, fds, counted ? kRemoteFrameCounted : 0, port.answers());
+        out.packet, bytes, reply.out, records, out.fds, counted ? kRemoteFrameCounted : 0, port.answers());
     std::pmr::vector<std::span<const std::byte>> gathered(&arena);
     for (const RemoteOutItem& record : records) {
         if (record.kind == RemoteItemKind::MemoryInPacket)
             gathered.push_back(record.bytes);
     }
-
-    for (;;) {
-        if (sendRemotePacket(port.fd(), packet, gathered, fds) >= 0)
-            break;
-        if (errno == EINTR)
-            continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            if (honourLimit && detail::hasPassed(deadline)) {
-                uncount();
-                giveBackReply();
-                return MACH_SEND_TIMED_OUT;
-            }
-            // The receiver is behind; wait for room in short slices, so that
-            // the deadline is honoured on whichever clock it was set.
-            pollfd waiting {port.fd(), POLLOUT, 0};
-            (void)poll(&waiting, 1, 10);
-            if (waiting.revents & (POLLHUP | POLLERR))
-                errno = EPIPE;
-            else
-                continue;
-        }
-        int failure = errno;
+    if (int failure = writePacket(port, out.packet, gathered, out.fds, honourLimit, deadline)) {
         uncount();
         giveBackReply();
-        if (failure == EMSGSIZE)
-            return MACH_SEND_TOO_LARGE;
-        if (port.markDead())
-            detail::PortSpace::shared().portDied(port);
-        return MACH_SEND_INVALID_DEST;
+        return failedWrite(port, failure);
     }
 
     // Sent: the rights now live in the packet. Rights to our own ports become

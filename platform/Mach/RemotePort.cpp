@@ -54,6 +54,21 @@ KernReturn RemotePort::enqueue(detail::KernelMessage& message, bool honourLimit,
     return status;
 }
 
+KernReturn RemotePort::enqueueSimple(std::span<const std::byte> bytes, Disposition destinationKind,
+    bool honourLimit, detail::Deadline deadline)
+{
+    // A send right's queue count and lending belong to the whole transmit.
+    if (m_kind == Kind::Send)
+        return PortObject::enqueueSimple(bytes, destinationKind, honourLimit, deadline);
+    std::lock_guard lock(m_lock);
+    if (fd() < 0 || isDead())
+        return MACH_SEND_INVALID_DEST;
+    KernReturn status = RemoteLink::shared().transmitSimple(*this, bytes);
+    if (status == MACH_MSG_SUCCESS)
+        useUp();
+    return status;
+}
+
 void RemotePort::useUp()
 {
     m_fd.reset();

@@ -22,6 +22,15 @@ PortObject::PortObject(Transport transport)
 {
 }
 
+KernReturn PortObject::enqueueSimple(
+    std::span<const std::byte> bytes, Disposition destinationKind, bool honourLimit, Deadline deadline)
+{
+    KernelMessage message;
+    message.bytes.assign(bytes);
+    message.destinationKind = destinationKind;
+    return enqueue(message, honourLimit, deadline);
+}
+
 SendRight::SendRight(std::shared_ptr<PortObject> port, bool made) : m_port(std::move(port))
 {
     if (m_port)

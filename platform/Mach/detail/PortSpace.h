@@ -89,6 +89,8 @@ private:
     static void addSendRight(Entry& entry, SendRight right, Garbage& garbage);
     // Takes the send-once right `name` holds out of the entry and the index.
     SendOnceRight takeSendOnceLocked(PortName name, Entry& entry);
+    // A message without descriptors or reply right, which needs no bookkeeping of either.
+    KernReturn sendSimple(const MessageHeader* message, Timeout timeout);
     KernReturn validateLocked(std::span<const Use> uses);
     CarriedRight takeLocked(PortName name, Disposition disposition, Garbage& garbage);
     void restoreLocked(PortName name, CarriedRight right, Garbage& garbage);

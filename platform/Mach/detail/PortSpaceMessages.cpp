@@ -26,6 +26,8 @@ KernReturn PortSpace::send(const MessageHeader* message, Timeout timeout)
         return MACH_SEND_MSG_TOO_SMALL;
     if (size > kMaximumMessageSize)
         return MACH_SEND_TOO_LARGE;
+    if (!(message->bits & MACH_MSGH_BITS_COMPLEX) && message->localPort == MACH_PORT_NULL)
+        return sendSimple(message, timeout);
     // A message names a few rights: its bookkeeping lives on the stack, and
     // only a message with many descriptors spills to the heap.
     std::array<std::byte, 1024> scratch;
@@ -150,6 +152,56 @@ KernReturn PortSpace::send(const MessageHeader* message, Timeout timeout)
         if (auto* once = std::get_if<SendOnceRight>(&item.right))
             (void)once->consume();
     garbage.messages.push_back(std::move(kernel));
+    garbage.rights.push_back(std::move(destination));
+    return status;
+}
+
+KernReturn PortSpace::sendSimple(const MessageHeader* message, Timeout timeout)
+{
+    const PortName name = message->remotePort;
+    const Disposition disposition = machMsghBitsRemote(message->bits);
+    if (!isValidName(name))
+        return MACH_SEND_INVALID_DEST;
+    if (isSendDisposition(disposition) == false && disposition != MACH_MSG_TYPE_MOVE_SEND_ONCE
+        && disposition != MACH_MSG_TYPE_MAKE_SEND_ONCE)
+        return MACH_SEND_INVALID_HEADER;
+
+    CarriedRight destination;
+    std::shared_ptr<PortObject> port;
+    {
+        Garbage garbage;
+        std::lock_guard lock(m_lock);
+        if (name == MACH_PORT_DEAD)
+            return MACH_SEND_INVALID_DEST;
+        Entry* entry = findLocked(name);
+        if (entry && entry->sendRefs == 0 && !entry->sendOnce.port() && !entry->receive.port())
+            return MACH_SEND_INVALID_DEST; // A dead name is no destination.
+        const Use use {name, disposition, MACH_SEND_INVALID_DEST};
+        if (KernReturn status = validateLocked(std::span(&use, 1)); status != KERN_SUCCESS)
+            return status;
+        destination = takeLocked(name, disposition, garbage);
+        port = portOf(destination);
+    }
+
+    auto* once = std::get_if<SendOnceRight>(&destination);
+    KernReturn status = MACH_SEND_INVALID_DEST;
+    if (port) {
+        const auto* raw = reinterpret_cast<const std::byte*>(message);
+        status = port->enqueueSimple(std::span(raw, message->size),
+            once ? MACH_MSG_TYPE_PORT_SEND_ONCE : MACH_MSG_TYPE_PORT_SEND, !once, deadlineAfter(timeout));
+    }
+    if (status == MACH_MSG_SUCCESS) {
+        if (once)
+            (void)once->consume();
+        return status;
+    }
+    // Not sent: a moved right goes back to its name, a made one dies silently.
+    Garbage garbage;
+    std::lock_guard lock(m_lock);
+    if (isMove(disposition))
+        restoreLocked(name, std::move(destination), garbage);
+    if (once)
+        (void)once->consume();
     garbage.rights.push_back(std::move(destination));
     return status;
 }

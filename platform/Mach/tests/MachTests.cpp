@@ -314,6 +314,24 @@ TEST(Mach, FailedSendLeavesTheSendersRights)
     EXPECT_EQ(status.sendRights, 1u) << "no send right left over in a message that was not sent";
 }
 
+TEST(Mach, FailedSimpleSendGivesAMovedDestinationBack)
+{
+    PortName destination = makeReceive();
+    ASSERT_EQ(setQueueLimit(destination, 1), KERN_SUCCESS);
+    ASSERT_EQ(sendEmpty(destination, MACH_MSG_TYPE_COPY_SEND, 1), MACH_MSG_SUCCESS);
+
+    EXPECT_EQ(sendEmpty(destination, MACH_MSG_TYPE_MOVE_SEND, 2), MACH_SEND_TIMED_OUT);
+    EXPECT_EQ(refs(destination, Right::Send), 1u) << "the moved right is back under its name";
+
+    Buffer buffer;
+    ASSERT_EQ(receiveInto(buffer, destination), MACH_MSG_SUCCESS);
+    EXPECT_EQ(sendEmpty(destination, MACH_MSG_TYPE_MOVE_SEND, 3), MACH_MSG_SUCCESS);
+    EXPECT_EQ(refs(destination, Right::Send), 0u) << "a message that left took the right with it";
+    ASSERT_EQ(receiveInto(buffer, destination), MACH_MSG_SUCCESS);
+    EXPECT_EQ(buffer.header()->id, 3);
+    EXPECT_EQ(machMsghBitsLocal(buffer.header()->bits), MACH_MSG_TYPE_PORT_SEND);
+}
+
 TEST(Mach, SendRefusesBadHeadersAndDestinations)
 {
     PortName port = makeReceive();

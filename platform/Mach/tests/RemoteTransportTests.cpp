@@ -274,7 +274,21 @@ int runLenderPeer(const std::string& name)
     return 0;
 }
 
+// The peer: looks `name` up, sends it one request with a reply right, and ends
+// without waiting for the answer.
+int runRequesterPeer(const std::string& name)
+{
+    PortName server = MACH_PORT_NULL;
+    if (bootstrapLookUp(name, &server) != BOOTSTRAP_SUCCESS)
+        return 5;
+    if (sendHeader(server, MACH_MSG_TYPE_COPY_SEND, kEcho, threadReplyPort(), MACH_MSG_TYPE_MAKE_SEND_ONCE)
+        != MACH_MSG_SUCCESS)
+        return 6;
+    return 0;
+}
+
 const RemoteTestSupport::Roles kRoles = {
+    {"requester", runRequesterPeer},
     {"lender", runLenderPeer},
     {"stranger", runStrangerPeer},
     {"memory", runMemoryPeer},
@@ -695,6 +709,25 @@ TEST_F(RemoteTransport, PeerDyingWithRightsUnreadIsNoSenders)
     for (uint32_t index = 0; index < kUnread + 1; ++index)
         EXPECT_EQ(nextMessageID(threadReplyPort()), MACH_NOTIFY_SEND_ONCE)
             << "the requests' reply rights die";
+}
+
+// An answer has nowhere to go once its requester ended: the send says so,
+// and the reply right's name is left dead, as for any port that died.
+TEST_F(RemoteTransport, AnswerToARequesterThatEndedFailsAndLeavesADeadName)
+{
+    PortName service = MACH_PORT_NULL;
+    ASSERT_EQ(bootstrapCheckIn("test.requester", &service), BOOTSTRAP_SUCCESS);
+    RemoteTestSupport::Peer peer("requester", "test.requester");
+    ASSERT_EQ(peer.wait(), 0);
+    Buffer request;
+    ASSERT_EQ(receiveOn(service, request), MACH_MSG_SUCCESS);
+    const PortName reply = request.header()->remotePort;
+    ASSERT_NE(reply, MACH_PORT_NULL);
+
+    EXPECT_EQ(sendHeader(reply, MACH_MSG_TYPE_MOVE_SEND_ONCE, kEcho + 100), MACH_SEND_INVALID_DEST);
+    uint32_t type = 0;
+    ASSERT_EQ(typeOf(reply, &type), KERN_SUCCESS);
+    EXPECT_EQ(type, MACH_PORT_TYPE_DEAD_NAME);
 }
 
 // Rights from a peer that sends several to one of its ports and ends, read
