@@ -81,14 +81,14 @@ Result<std::vector<DescriptorView>> messageDescriptors(std::span<const std::byte
 }
 
 Result<std::span<const DescriptorView>> messageDescriptors(
-    std::span<const std::byte> bytes, std::pmr::vector<DescriptorView>& views)
+    std::span<const std::byte> bytes, DescriptorViews& views)
 {
     views.clear();
     if (auto error = walkDescriptors(bytes, views)) {
         views.clear();
         return std::move(*error);
     }
-    return std::span<const DescriptorView>(views);
+    return std::span<const DescriptorView>(views.data(), views.size());
 }
 
 } // namespace platform::mach

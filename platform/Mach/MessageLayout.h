@@ -4,9 +4,10 @@
 #include "platform/Foundation/Result.h"
 #include "platform/Mach/MachTypes.h"
 
+#include <boost/container/small_vector.hpp>
+
 #include <cstddef>
 #include <cstdint>
-#include <memory_resource>
 #include <span>
 #include <vector>
 
@@ -21,6 +22,10 @@ struct DescriptorView {
     bool operator==(const DescriptorView&) const = default;
 };
 
+// The views of one message's descriptors: a message carries a few, so they
+// live where their walker keeps them, and only a long list spills to the heap.
+using DescriptorViews = boost::container::small_vector<DescriptorView, 8>;
+
 // Error domain of layout failures; the code is the send status that fits.
 inline constexpr const char* kMachLayoutErrorDomain = "platform.mach.layout";
 
@@ -33,10 +38,10 @@ uint32_t descriptorSize(uint8_t type);
 // known type. Never reads outside `bytes`. The descriptor count is bounded by
 // the size, so a forged count costs no more than the bytes it claims.
 [[nodiscard]] Result<std::vector<DescriptorView>> messageDescriptors(std::span<const std::byte> bytes);
-// The same walk into `views` (emptied first), for a caller that keeps their
-// storage on its stack: a message of a few descriptors is walked without
-// allocating. The span is `views`; on failure `views` is left empty.
+// The same walk into `views` (emptied first), for a caller that keeps them on
+// its stack: a message of a few descriptors is walked without allocating. The
+// span is `views`; on failure `views` is left empty.
 [[nodiscard]] Result<std::span<const DescriptorView>> messageDescriptors(
-    std::span<const std::byte> bytes, std::pmr::vector<DescriptorView>& views);
+    std::span<const std::byte> bytes, DescriptorViews& views);
 
 } // namespace platform::mach

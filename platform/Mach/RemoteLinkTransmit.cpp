@@ -16,7 +16,6 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <memory_resource>
 #include <variant>
 #include <vector>
 
@@ -137,9 +136,7 @@ KernReturn RemoteLink::transmit(
         return MACH_SEND_TOO_LARGE;
     // A message carries a few items: their bookkeeping lives on the stack,
     // and only a message with many spills to the heap.
-    std::array<std::byte, 2048> scratch;
-    std::pmr::monotonic_buffer_resource arena(scratch.data(), scratch.size());
-    std::pmr::vector<DescriptorView> views(&arena);
+    DescriptorViews views;
     auto layout = messageDescriptors(message.bytes, views);
     if (!layout || layout.value().size() != message.items.size())
         return MACH_SEND_INVALID_DATA;
@@ -231,7 +228,7 @@ KernReturn RemoteLink::transmit(
     Outgoing reply;
     if (KernReturn status = prepare(message.reply, reply, true); status != KERN_SUCCESS)
         return status;
-    std::pmr::vector<Outgoing> items(message.items.size(), &arena);
+    boost::container::small_vector<Outgoing, 2> items(message.items.size());
     // Numbers counted as sent for a packet that does not leave are counted back.
     auto unsendReferences = [&] {
         for (const Outgoing& item : items) {
@@ -239,7 +236,9 @@ KernReturn RemoteLink::transmit(
                 unsendReference(*lender, *item.local, item.reference);
         }
     };
-    std::pmr::vector<std::byte> bytes(message.bytes.data(), message.bytes.data() + message.bytes.size(), &arena);
+    // A copy whose memory addresses can be blanked.
+    boost::container::small_vector<std::byte, 256> bytes(
+        message.bytes.data(), message.bytes.data() + message.bytes.size());
     auto prepareItems = [&]() -> KernReturn {
         size_t roomInPacket = kRemoteMaximumMemoryInPacket;
         for (size_t index = 0; index < items.size(); ++index) {
@@ -278,7 +277,7 @@ KernReturn RemoteLink::transmit(
         return status;
     }
 
-    std::pmr::vector<RemoteOutItem> records(&arena);
+    boost::container::small_vector<RemoteOutItem, 2> records;
     records.reserve(items.size());
     for (const Outgoing& item : items)
         records.push_back(item.out);
@@ -324,14 +323,16 @@ KernReturn RemoteLink::transmit(
 
     // Memory riding in the packet is gathered from the message, not copied into it.
     OutgoingPacket& out = outgoingPacket();
-    encodeRemoteFrameHead(
-        out.packet, bytes, reply.out, records, out.fds, counted ? kRemoteFrameCounted : 0, port.answers());
-    std::pmr::vector<std::span<const std::byte>> gathered(&arena);
+    encodeRemoteFrameHead(out.packet, std::span(bytes.data(), bytes.size()), reply.out,
+        std::span(records.data(), records.size()), out.fds, counted ? kRemoteFrameCounted : 0,
+        port.answers());
+    boost::container::small_vector<std::span<const std::byte>, 2> gathered;
     for (const RemoteOutItem& record : records) {
         if (record.kind == RemoteItemKind::MemoryInPacket)
             gathered.push_back(record.bytes);
     }
-    if (int failure = writePacket(port, out.packet, gathered, out.fds, honourLimit, deadline)) {
+    if (int failure = writePacket(
+            port, out.packet, std::span(gathered.data(), gathered.size()), out.fds, honourLimit, deadline)) {
         uncount();
         giveBackReply();
         return failedWrite(port, failure);

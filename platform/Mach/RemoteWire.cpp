@@ -227,9 +227,7 @@ Result<RemoteFrame> decodeRemoteFrame(std::span<const std::byte> packet, std::ve
 
     auto message = packet.subspan(messageAt, header.messageSize);
     auto inPacket = packet.subspan(messageAt + header.messageSize);
-    std::array<std::byte, 256> scratch;
-    std::pmr::monotonic_buffer_resource arena(scratch.data(), scratch.size());
-    std::pmr::vector<DescriptorView> views(&arena);
+    DescriptorViews views;
     auto layout = messageDescriptors(message, views);
     if (!layout)
         return refused(MACH_RCV_INVALID_DATA, layout.error().message);

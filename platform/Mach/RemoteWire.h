@@ -6,6 +6,8 @@
 #include "platform/Mach/RemoteFd.h"
 #include "platform/Mach/detail/CarriedMemory.h"
 
+#include <boost/container/small_vector.hpp>
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -120,7 +122,7 @@ struct RemoteFrame {
     // allocation for its bytes.
     std::span<const std::byte> message;
     RemoteItem reply;
-    std::vector<RemoteItem> items; // one per descriptor, in order
+    boost::container::small_vector<RemoteItem, 1> items; // one per descriptor, in order
 };
 
 // Decodes one received packet and the descriptors that came with it. The

@@ -5,6 +5,8 @@
 #include "platform/Mach/detail/CarriedMemory.h"
 #include "platform/Mach/detail/MachClock.h"
 
+#include <boost/container/small_vector.hpp>
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -213,12 +215,13 @@ struct KernelMessage {
     CarriedRight reply;
     // One entry per descriptor, in order: the right of a port descriptor,
     // the memory of an out-of-line descriptor, the rights of an OOL ports one.
+    // A message with one descriptor, the common complex one, keeps it inline.
     struct Item {
         CarriedRight right;
         CarriedMemory memory;
         std::vector<CarriedRight> rights;
     };
-    std::vector<Item> items;
+    boost::container::small_vector<Item, 1> items;
     // Released when the message leaves its port's queue, received or destroyed;
     // the cross-process transport keeps its senders' queue count with it.
     MessageReceipt receipt;

@@ -3,7 +3,6 @@
 
 #include <array>
 #include <cstring>
-#include <memory_resource>
 #include <span>
 
 #include "platform/Foundation/Check.h"
@@ -30,9 +29,7 @@ KernReturn PortSpace::send(const MessageHeader* message, Timeout timeout)
         return sendSimple(message, timeout);
     // A message names a few rights: its bookkeeping lives on the stack, and
     // only a message with many descriptors spills to the heap.
-    std::array<std::byte, 1024> scratch;
-    std::pmr::monotonic_buffer_resource arena(scratch.data(), scratch.size());
-    std::pmr::vector<DescriptorView> views(&arena);
+    DescriptorViews views;
     auto layout = messageDescriptors(std::span(raw, size), views);
     if (!layout)
         return static_cast<KernReturn>(layout.error().code);
@@ -48,7 +45,7 @@ KernReturn PortSpace::send(const MessageHeader* message, Timeout timeout)
     if (message->localPort != MACH_PORT_NULL && !isValidDisposition(localDisposition))
         return MACH_SEND_INVALID_HEADER;
 
-    std::pmr::vector<Use> uses(&arena);
+    boost::container::small_vector<Use, 8> uses;
     uses.reserve(2 + descriptors.size());
     uses.push_back(Use{message->remotePort, remoteDisposition, MACH_SEND_INVALID_DEST});
     uses.push_back(Use{message->localPort, localDisposition, MACH_SEND_INVALID_REPLY});
@@ -75,7 +72,7 @@ KernReturn PortSpace::send(const MessageHeader* message, Timeout timeout)
         PortName name;
         CarriedRight* right;
     };
-    std::pmr::vector<Moved> moved(&arena);
+    boost::container::small_vector<Moved, 8> moved;
     moved.reserve(uses.size());
     {
         Garbage garbage;
@@ -85,7 +82,7 @@ KernReturn PortSpace::send(const MessageHeader* message, Timeout timeout)
         Entry* entry = findLocked(message->remotePort);
         if (entry && entry->sendRefs == 0 && !entry->sendOnce.port() && !entry->receive.port())
             return MACH_SEND_INVALID_DEST; // A dead name is no destination.
-        KernReturn status = validateLocked(uses);
+        KernReturn status = validateLocked(std::span(uses.data(), uses.size()));
         if (status != KERN_SUCCESS)
             return status;
         kernel.bytes.assign(std::span(raw, size));
@@ -220,9 +217,7 @@ KernReturn PortSpace::copyOutMessageLocked(
     header.bits = (header.bits & MACH_MSGH_BITS_COMPLEX) | machMsghBits(replyKind, message.destinationKind);
     store(raw, header);
     if (header.bits & MACH_MSGH_BITS_COMPLEX) {
-        std::array<std::byte, 256> scratch;
-        std::pmr::monotonic_buffer_resource arena(scratch.data(), scratch.size());
-        std::pmr::vector<DescriptorView> views(&arena);
+        DescriptorViews views;
         auto layout = messageDescriptors(std::span<const std::byte>(raw, message.bytes.size()), views);
         platform::check(layout.ok() && layout.value().size() == message.items.size(),
             "a queued message keeps the layout it was sent with");

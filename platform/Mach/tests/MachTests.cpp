@@ -595,14 +595,14 @@ TEST(MessageLayout, RefusesMessagesTheirSizeCannotHold)
             bytes[28 + 11] = std::byte(row.firstType);
         auto result = messageDescriptors(bytes);
         // The walk into kept storage, which still holds a walk of before.
-        std::pmr::vector<DescriptorView> kept {DescriptorView {24, 12, MACH_MSG_PORT_DESCRIPTOR}};
+        DescriptorViews kept {DescriptorView {24, 12, MACH_MSG_PORT_DESCRIPTOR}};
         auto intoKept = messageDescriptors(bytes, kept);
         if (row.code == 0) {
             ASSERT_TRUE(result.ok());
             EXPECT_EQ(result.value().size(), row.count);
             ASSERT_TRUE(intoKept.ok());
             EXPECT_TRUE(std::ranges::equal(intoKept.value(), result.value()));
-            EXPECT_EQ(kept, std::pmr::vector<DescriptorView>(result.value().begin(), result.value().end()));
+            EXPECT_EQ(kept, DescriptorViews(result.value().begin(), result.value().end()));
         } else {
             ASSERT_FALSE(result.ok());
             EXPECT_EQ(result.error().code, row.code);
