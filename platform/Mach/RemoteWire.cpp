@@ -15,6 +15,7 @@
 #include <bitset>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace platform::mach {
@@ -96,9 +97,9 @@ bool needsFd(RemoteItemKind kind)
 
 // Checks one record against its descriptor (or, for the reply, against nothing)
 // and claims its passed descriptor, or for memory in the packet its bytes,
-// from the front of `inPacket`.
-Result<RemoteItem> takeItem(const RemoteFrameRecord& record, bool isMemory, uint64_t memorySize,
-    std::vector<RemoteFd>& fds, Claimed& claimed, std::span<const std::byte>& inPacket,
+// from the front of `inPacket`, into `item` (a fresh one of the frame).
+std::optional<Error> takeItem(const RemoteFrameRecord& record, bool isMemory, uint64_t memorySize,
+    std::vector<RemoteFd>& fds, Claimed& claimed, std::span<const std::byte>& inPacket, RemoteItem& item,
     bool isReply = false)
 {
     if (record.kind > uint8_t(RemoteItemKind::SendLent))
@@ -109,11 +110,10 @@ Result<RemoteItem> takeItem(const RemoteFrameRecord& record, bool isMemory, uint
             return refused(MACH_RCV_INVALID_DATA, "memory in the packet that disagrees with its descriptor");
         if (record.size > inPacket.size())
             return refused(MACH_RCV_INVALID_DATA, "memory in the packet beyond its end");
-        RemoteItem item;
         item.kind = RemoteItemKind::Memory;
         item.memory.assign(inPacket.first(record.size));
         inPacket = inPacket.subspan(record.size);
-        return item;
+        return std::nullopt;
     }
     // Rights that travel as a number alone: the reply answered on the
     // request's connection, and a right whose socket the connection lent before.
@@ -127,14 +127,12 @@ Result<RemoteItem> takeItem(const RemoteFrameRecord& record, bool isMemory, uint
             return refused(MACH_RCV_INVALID_DATA,
                 lent ? "a lent right without a number or with descriptors"
                      : "a connection's reply right without a number or with descriptors");
-        RemoteItem item;
         item.kind = kind;
         item.size = record.size;
-        return item;
+        return std::nullopt;
     }
     if (isMemory ? kind != RemoteItemKind::Memory : !isPortKind(kind))
         return refused(MACH_RCV_INVALID_DATA, "item kind does not match its descriptor");
-    RemoteItem item;
     item.kind = kind;
     item.key = record.key;
     if (record.controlIndex != -1) {
@@ -147,7 +145,7 @@ Result<RemoteItem> takeItem(const RemoteFrameRecord& record, bool isMemory, uint
     if (!needsFd(kind)) {
         if (record.fdIndex != -1)
             return refused(MACH_RCV_INVALID_DATA, "item without a right names a descriptor");
-        return item;
+        return std::nullopt;
     }
     if (!claim(record.fdIndex, fds, claimed))
         return refused(MACH_RCV_INVALID_DATA, "descriptor index not valid");
@@ -159,21 +157,21 @@ Result<RemoteItem> takeItem(const RemoteFrameRecord& record, bool isMemory, uint
         if (!bytes)
             return bytes.error();
         item.memory = detail::CarriedMemory(std::move(bytes.value()));
-        return item;
+        return std::nullopt;
     }
     if (kind == RemoteItemKind::MemoryEntry) {
         if (!RemoteMemoryEntryPort::isAcceptable(fd, record.size))
             return refused(MACH_RCV_INVALID_DATA, "memory entry is not a sealed memory file of its size");
         item.size = record.size;
         item.fd = std::move(fds[size_t(record.fdIndex)]);
-        return item;
+        return std::nullopt;
     }
     if (!isSeqPacketSocket(fd))
         return refused(MACH_RCV_INVALID_DATA, "a right that is not a message socket");
     item.fd = std::move(fds[size_t(record.fdIndex)]);
     if (kind == RemoteItemKind::Send && !isReply)
         item.size = record.size;
-    return item;
+    return std::nullopt;
 }
 
 } // namespace
@@ -239,11 +237,9 @@ Result<RemoteFrame> decodeRemoteFrame(std::span<const std::byte> packet, std::ve
     RemoteFrame frame;
     frame.flags = header.flags;
     frame.answers = answers;
-    auto reply
-        = takeItem(load<RemoteFrameRecord>(packet.data() + replyRecord), false, 0, passed, claimed, inPacket, true);
-    if (!reply)
-        return reply.error();
-    frame.reply = std::move(reply.value());
+    if (auto error = takeItem(load<RemoteFrameRecord>(packet.data() + replyRecord), false, 0, passed, claimed,
+            inPacket, frame.reply, true))
+        return std::move(*error);
     frame.items.reserve(header.itemCount);
     for (uint32_t index = 0; index < header.itemCount; ++index) {
         const DescriptorView& view = layout.value()[index];
@@ -253,10 +249,9 @@ Result<RemoteFrame> decodeRemoteFrame(std::span<const std::byte> packet, std::ve
         bool isMemory = view.type != MACH_MSG_PORT_DESCRIPTOR;
         uint64_t size = isMemory ? load<OOLDescriptor>(message.data() + view.offset).size : 0;
         auto record = load<RemoteFrameRecord>(packet.data() + fixed + index * sizeof(RemoteFrameRecord));
-        auto item = takeItem(record, isMemory, size, passed, claimed, inPacket);
-        if (!item)
-            return item.error();
-        frame.items.push_back(std::move(item.value()));
+        if (auto error
+            = takeItem(record, isMemory, size, passed, claimed, inPacket, frame.items.emplace_back()))
+            return std::move(*error);
     }
     // Nothing is claimed of a packet that passed nothing.
     if (!passed.empty() && claimed.count() != passed.size())
