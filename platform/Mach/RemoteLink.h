@@ -49,9 +49,11 @@ public:
     KernReturn transmit(
         RemotePort& port, detail::KernelMessage& message, bool honourLimit, detail::Deadline deadline);
 
-    // The same for a simple message to a send-once port (no rights, no
-    // memory, never counted in), written from `bytes` as they stand.
-    KernReturn transmitSimple(RemotePort& port, std::span<const std::byte> bytes);
+    // The same for a simple message, written from `bytes` as they stand. Its
+    // reply right, when it has one, is to a local port and `port` is a send
+    // right with a watch: the right waits there for its answer.
+    KernReturn transmitSimple(RemotePort& port, std::span<const std::byte> bytes,
+        detail::SendOnceRight& reply, bool honourLimit, detail::Deadline deadline);
 
     // The right for an item that arrived: a send right coalesces with an
     // existing right to the same port (our own local port included).
@@ -113,6 +115,10 @@ private:
     // The status of a send whose packet did not leave for `failure`; a
     // broken connection makes `port` dead.
     static KernReturn failedWrite(RemotePort& port, int failure);
+    // Takes a place in the queue of `port`'s receiver for a message about to
+    // leave (`counted`), waiting for room as the send may; a send-once right
+    // or a port without a control block needs none.
+    static KernReturn countIn(RemotePort& port, bool honourLimit, detail::Deadline deadline, bool& counted);
     bool drain(const std::shared_ptr<Entry>& entry, Packets packets);
     bool readAnswers(const std::shared_ptr<Entry>& watch, Packets packets);
     // `from`: the send export the frame came by, whose lent sockets its rights may name.

@@ -113,17 +113,56 @@ KernReturn RemoteLink::failedWrite(RemotePort& port, int failure)
     return MACH_SEND_INVALID_DEST;
 }
 
-KernReturn RemoteLink::transmitSimple(RemotePort& port, std::span<const std::byte> bytes)
+KernReturn RemoteLink::countIn(RemotePort& port, bool honourLimit, detail::Deadline deadline, bool& counted)
+{
+    counted = false;
+    const auto& queue = port.control();
+    if (!honourLimit || !queue || port.kind() != RemotePort::Kind::Send)
+        return KERN_SUCCESS;
+    while (!queue->tryCountIn()) {
+        if (!queue->waitForRoom(deadline) && detail::hasPassed(deadline))
+            return MACH_SEND_TIMED_OUT;
+        if (port.isDead())
+            return MACH_SEND_INVALID_DEST;
+    }
+    counted = true;
+    return KERN_SUCCESS;
+}
+
+KernReturn RemoteLink::transmitSimple(RemotePort& port, std::span<const std::byte> bytes,
+    detail::SendOnceRight& reply, bool honourLimit, detail::Deadline deadline)
 {
     if (port.isDead() || port.fd() < 0)
         return MACH_SEND_INVALID_DEST;
     if (bytes.size() > kRemoteMaximumInline)
         return MACH_SEND_TOO_LARGE;
+    bool counted = false;
+    if (KernReturn status = countIn(port, honourLimit, deadline, counted); status != KERN_SUCCESS)
+        return status;
+    auto uncount = [&] {
+        if (counted)
+            port.control()->countOut();
+    };
+    // As in transmit, the reply right waits in the watch before the request leaves.
+    std::shared_ptr<Entry> watch;
+    RemoteOutItem replyOut;
+    if (reply.port()) {
+        const uint64_t number = awaitAnswer(port, reply, watch);
+        if (number == 0) {
+            uncount();
+            return MACH_SEND_INVALID_DEST;
+        }
+        replyOut = {RemoteItemKind::ReplyOnConnection, -1, {}, number};
+    }
     OutgoingPacket& out = outgoingPacket();
-    encodeRemoteFrameHead(out.packet, bytes, RemoteOutItem {}, {}, out.fds, 0, port.answers());
-    // A send-once right is never counted in, so nothing bounds its wait for room.
-    if (int failure = writePacket(port, out.packet, {}, out.fds, false, std::nullopt))
+    encodeRemoteFrameHead(
+        out.packet, bytes, replyOut, {}, out.fds, counted ? kRemoteFrameCounted : 0, port.answers());
+    if (int failure = writePacket(port, out.packet, {}, out.fds, honourLimit, deadline)) {
+        uncount();
+        if (watch)
+            stopAwaiting(*watch, replyOut.size, reply);
         return failedWrite(port, failure);
+    }
     return MACH_MSG_SUCCESS;
 }
 
@@ -283,24 +322,14 @@ KernReturn RemoteLink::transmit(
         records.push_back(item.out);
     // A place in the receiver's queue, counted in before the packet leaves; a
     // full queue waits as a local one would, up to the deadline.
-    const auto& queue = port.control();
     bool counted = false;
-    if (honourLimit && queue && port.kind() == RemotePort::Kind::Send) {
-        while (!queue->tryCountIn()) {
-            if (!queue->waitForRoom(deadline) && detail::hasPassed(deadline)) {
-                unsendReferences();
-                return MACH_SEND_TIMED_OUT;
-            }
-            if (port.isDead()) {
-                unsendReferences();
-                return MACH_SEND_INVALID_DEST;
-            }
-        }
-        counted = true;
+    if (KernReturn status = countIn(port, honourLimit, deadline, counted); status != KERN_SUCCESS) {
+        unsendReferences();
+        return status;
     }
     auto uncount = [&] {
         if (counted)
-            queue->countOut();
+            port.control()->countOut();
         unsendReferences();
     };
 

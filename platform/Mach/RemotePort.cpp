@@ -2,6 +2,7 @@
 #include "platform/Mach/RemotePort.h"
 
 #include "platform/Mach/RemoteLink.h"
+#include "platform/Mach/detail/LocalPort.h"
 
 namespace platform::mach {
 
@@ -55,15 +56,22 @@ KernReturn RemotePort::enqueue(detail::KernelMessage& message, bool honourLimit,
 }
 
 KernReturn RemotePort::enqueueSimple(std::span<const std::byte> bytes, Disposition destinationKind,
-    bool honourLimit, detail::Deadline deadline)
+    detail::SendOnceRight& reply, bool honourLimit, detail::Deadline deadline)
 {
-    // A send right's queue count and lending belong to the whole transmit.
-    if (m_kind == Kind::Send)
-        return PortObject::enqueueSimple(bytes, destinationKind, honourLimit, deadline);
+    if (m_kind == Kind::Send) {
+        // A reply right to one of our own ports is answered on this connection.
+        const bool answeredHere
+            = !reply.port() || (m_token != 0 && detail::portAs<detail::LocalPort>(*reply.port()));
+        if (!answeredHere)
+            return PortObject::enqueueSimple(bytes, destinationKind, reply, honourLimit, deadline);
+        return RemoteLink::shared().transmitSimple(*this, bytes, reply, honourLimit, deadline);
+    }
+    if (reply.port())
+        return PortObject::enqueueSimple(bytes, destinationKind, reply, honourLimit, deadline);
     std::lock_guard lock(m_lock);
     if (fd() < 0 || isDead())
         return MACH_SEND_INVALID_DEST;
-    KernReturn status = RemoteLink::shared().transmitSimple(*this, bytes);
+    KernReturn status = RemoteLink::shared().transmitSimple(*this, bytes, reply, honourLimit, deadline);
     if (status == MACH_MSG_SUCCESS)
         useUp();
     return status;

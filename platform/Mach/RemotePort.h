@@ -34,9 +34,10 @@ public:
     ~RemotePort() override;
 
     KernReturn enqueue(detail::KernelMessage& message, bool honourLimit, detail::Deadline deadline) override;
-    // A send-once right writes a simple message straight to its socket.
-    KernReturn enqueueSimple(std::span<const std::byte> bytes, Disposition destinationKind, bool honourLimit,
-        detail::Deadline deadline) override;
+    // Writes a simple message straight to the socket, unless its reply right
+    // needs more than a number on this connection.
+    KernReturn enqueueSimple(std::span<const std::byte> bytes, Disposition destinationKind,
+        detail::SendOnceRight& reply, bool honourLimit, detail::Deadline deadline) override;
     bool isDead() const override { return m_dead.load(std::memory_order_acquire); }
     void sendRightAdded(bool) override { m_sendRights.fetch_add(1, std::memory_order_relaxed); }
     void sendRightRemoved() override { m_sendRights.fetch_sub(1, std::memory_order_relaxed); }

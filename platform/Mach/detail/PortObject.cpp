@@ -22,13 +22,20 @@ PortObject::PortObject(Transport transport)
 {
 }
 
-KernReturn PortObject::enqueueSimple(
-    std::span<const std::byte> bytes, Disposition destinationKind, bool honourLimit, Deadline deadline)
+KernReturn PortObject::enqueueSimple(std::span<const std::byte> bytes, Disposition destinationKind,
+    SendOnceRight& reply, bool honourLimit, Deadline deadline)
 {
     KernelMessage message;
     message.bytes.assign(bytes);
     message.destinationKind = destinationKind;
-    return enqueue(message, honourLimit, deadline);
+    if (reply.port())
+        message.reply = std::move(reply);
+    KernReturn status = enqueue(message, honourLimit, deadline);
+    if (status != MACH_MSG_SUCCESS) {
+        if (auto* given = std::get_if<SendOnceRight>(&message.reply))
+            reply = std::move(*given);
+    }
+    return status;
 }
 
 SendRight::SendRight(std::shared_ptr<PortObject> port, bool made) : m_port(std::move(port))

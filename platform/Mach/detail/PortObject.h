@@ -21,6 +21,7 @@
 namespace platform::mach::detail {
 
 class LocalPort;
+class SendOnceRight;
 struct KernelMessage;
 
 // The transport under the port space. A PortObject is what a send right
@@ -38,12 +39,13 @@ public:
     // `deadline` and then gives MACH_SEND_TIMED_OUT; a dead port gives
     // MACH_SEND_INVALID_DEST. On failure the message is handed back untouched.
     virtual KernReturn enqueue(KernelMessage& message, bool honourLimit, Deadline deadline) = 0;
-    // Queues a simple message: `bytes` as sent, with no reply right and no
-    // descriptors, through a right of `destinationKind`. Behaves as enqueue()
-    // of the same message; a transport that writes such a message straight
-    // out needs no KernelMessage for it (most replies are simple).
-    virtual KernReturn enqueueSimple(
-        std::span<const std::byte> bytes, Disposition destinationKind, bool honourLimit, Deadline deadline);
+    // Queues a simple message: `bytes` as sent, without descriptors, through
+    // a right of `destinationKind`, with `reply` as its reply right (none when
+    // empty; given back on failure). Behaves as enqueue() of the same
+    // message; a transport that writes such a message straight out needs no
+    // KernelMessage for it (most requests and replies are simple).
+    virtual KernReturn enqueueSimple(std::span<const std::byte> bytes, Disposition destinationKind,
+        SendOnceRight& reply, bool honourLimit, Deadline deadline);
 
     virtual bool isDead() const = 0;
 

@@ -89,7 +89,8 @@ private:
     static void addSendRight(Entry& entry, SendRight right, Garbage& garbage);
     // Takes the send-once right `name` holds out of the entry and the index.
     SendOnceRight takeSendOnceLocked(PortName name, Entry& entry);
-    // A message without descriptors or reply right, which needs no bookkeeping of either.
+    // A message without descriptors, whose reply right is none or a made
+    // send-once right: it needs no bookkeeping of either.
     KernReturn sendSimple(const MessageHeader* message, Timeout timeout);
     KernReturn validateLocked(std::span<const Use> uses);
     CarriedRight takeLocked(PortName name, Disposition disposition, Garbage& garbage);

@@ -25,7 +25,11 @@ KernReturn PortSpace::send(const MessageHeader* message, Timeout timeout)
         return MACH_SEND_MSG_TOO_SMALL;
     if (size > kMaximumMessageSize)
         return MACH_SEND_TOO_LARGE;
-    if (!(message->bits & MACH_MSGH_BITS_COMPLEX) && message->localPort == MACH_PORT_NULL)
+    // The shape of a request and of its reply: no descriptors, and a fresh
+    // send-once right to answer by or none.
+    if (!(message->bits & MACH_MSGH_BITS_COMPLEX)
+        && (message->localPort == MACH_PORT_NULL
+            || machMsghBitsLocal(message->bits) == MACH_MSG_TYPE_MAKE_SEND_ONCE))
         return sendSimple(message, timeout);
     // A message names a few rights: its bookkeeping lives on the stack, and
     // only a message with many descriptors spills to the heap.
@@ -164,6 +168,7 @@ KernReturn PortSpace::sendSimple(const MessageHeader* message, Timeout timeout)
         return MACH_SEND_INVALID_HEADER;
 
     CarriedRight destination;
+    SendOnceRight reply;
     std::shared_ptr<PortObject> port;
     {
         Garbage garbage;
@@ -173,11 +178,15 @@ KernReturn PortSpace::sendSimple(const MessageHeader* message, Timeout timeout)
         Entry* entry = findLocked(name);
         if (entry && entry->sendRefs == 0 && !entry->sendOnce.port() && !entry->receive.port())
             return MACH_SEND_INVALID_DEST; // A dead name is no destination.
-        const Use use {name, disposition, MACH_SEND_INVALID_DEST};
-        if (KernReturn status = validateLocked(std::span(&use, 1)); status != KERN_SUCCESS)
+        const std::array<Use, 2> uses {Use {name, disposition, MACH_SEND_INVALID_DEST},
+            Use {message->localPort, MACH_MSG_TYPE_MAKE_SEND_ONCE, MACH_SEND_INVALID_REPLY}};
+        if (KernReturn status = validateLocked(uses); status != KERN_SUCCESS)
             return status;
         destination = takeLocked(name, disposition, garbage);
         port = portOf(destination);
+        if (message->localPort != MACH_PORT_NULL)
+            reply = std::get<SendOnceRight>(
+                takeLocked(message->localPort, MACH_MSG_TYPE_MAKE_SEND_ONCE, garbage));
     }
 
     auto* once = std::get_if<SendOnceRight>(&destination);
@@ -185,7 +194,8 @@ KernReturn PortSpace::sendSimple(const MessageHeader* message, Timeout timeout)
     if (port) {
         const auto* raw = reinterpret_cast<const std::byte*>(message);
         status = port->enqueueSimple(std::span(raw, message->size),
-            once ? MACH_MSG_TYPE_PORT_SEND_ONCE : MACH_MSG_TYPE_PORT_SEND, !once, deadlineAfter(timeout));
+            once ? MACH_MSG_TYPE_PORT_SEND_ONCE : MACH_MSG_TYPE_PORT_SEND, reply, !once,
+            deadlineAfter(timeout));
     }
     if (status == MACH_MSG_SUCCESS) {
         if (once)
@@ -199,6 +209,7 @@ KernReturn PortSpace::sendSimple(const MessageHeader* message, Timeout timeout)
         restoreLocked(name, std::move(destination), garbage);
     if (once)
         (void)once->consume();
+    (void)reply.consume();
     garbage.rights.push_back(std::move(destination));
     return status;
 }

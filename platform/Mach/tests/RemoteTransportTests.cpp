@@ -872,6 +872,13 @@ TEST_F(RemoteTransport, QueueLimitHoldsForSendersInAnotherProcess)
     EXPECT_EQ(
         sendHeader(limited, MACH_MSG_TYPE_COPY_SEND, 11, MACH_PORT_NULL, 0, kNoWait), MACH_SEND_TIMED_OUT)
         << "a queue of one holds one, whoever sends";
+    PortName refusedReply = makeReceive();
+    EXPECT_EQ(
+        sendHeader(limited, MACH_MSG_TYPE_COPY_SEND, 11, refusedReply, MACH_MSG_TYPE_MAKE_SEND_ONCE, kNoWait),
+        MACH_SEND_TIMED_OUT);
+    Buffer unsent;
+    EXPECT_EQ(receiveOn(refusedReply, unsent, kNoWait), MACH_RCV_TIMED_OUT)
+        << "the reply right a refused request made dies without a word";
     EXPECT_TRUE(takeOne());
     EXPECT_EQ(sendHeader(limited, MACH_MSG_TYPE_COPY_SEND, 12, MACH_PORT_NULL, 0, kNoWait), MACH_MSG_SUCCESS)
         << "receiving made room at once";
