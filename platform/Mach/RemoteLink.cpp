@@ -313,6 +313,7 @@ detail::KernelMessage RemoteLink::messageOf(RemoteFrame& frame, Disposition dest
     message.items.resize(frame.items.size());
     for (size_t index = 0; index < message.items.size(); ++index) {
         RemoteItem& item = frame.items[index];
+        message.items[index].view = item.view;
         if (item.kind == RemoteItemKind::Memory)
             message.items[index].memory = std::move(item.memory);
         else if (item.kind == RemoteItemKind::SendLent)
@@ -343,8 +344,8 @@ bool RemoteLink::readAnswers(const std::shared_ptr<Entry>& watch, Packets packet
                 answerRelease(*watch, ask.value());
             return true;
         }
-        auto frame = decodeRemoteFrame(packet, fds);
-        if (!frame || frame.value().answers == 0)
+        RemoteFrame frame;
+        if (!decodeRemoteFrame(packet, fds, frame) || frame.answers == 0)
             return true; // nothing but answers comes this way
         detail::SendOnceRight reply;
         bool finished = false;
@@ -352,7 +353,7 @@ bool RemoteLink::readAnswers(const std::shared_ptr<Entry>& watch, Packets packet
             std::lock_guard lock(m_lock);
             auto& awaiting = watch->awaiting;
             auto found = std::find_if(awaiting.begin(), awaiting.end(),
-                [&](const auto& waiting) { return waiting.first == frame.value().answers; });
+                [&](const auto& waiting) { return waiting.first == frame.answers; });
             if (found != awaiting.end()) {
                 reply = std::move(found->second);
                 awaiting.erase(found);
@@ -360,7 +361,7 @@ bool RemoteLink::readAnswers(const std::shared_ptr<Entry>& watch, Packets packet
             finished = watch->portGone && awaiting.empty();
         }
         if (auto target = reply.consume()) {
-            detail::KernelMessage message = messageOf(frame.value(), MACH_MSG_TYPE_PORT_SEND_ONCE);
+            detail::KernelMessage message = messageOf(frame, MACH_MSG_TYPE_PORT_SEND_ONCE);
             // A reply port destroyed meanwhile drops the answer, rights and all.
             (void)target->enqueue(message, false, std::nullopt);
         }
@@ -391,20 +392,19 @@ bool RemoteLink::drain(const std::shared_ptr<Entry>& entry, Packets packets)
             std::memcpy(&header, packet.data(), sizeof(header));
             counted = header.flags & kRemoteFrameCounted;
         }
-        auto frame = decodeRemoteFrame(packet, fds);
-        if (frame && frame.value().answers != 0)
-            frame = Error {kRemoteWireErrorDomain, MACH_RCV_INVALID_DATA, "an answer where requests come"};
-        if (!frame && counted && entry->control)
+        RemoteFrame frame;
+        // An answer where requests come is dropped like any malformed packet.
+        const bool decoded = decodeRemoteFrame(packet, fds, frame).ok() && frame.answers == 0;
+        if (!decoded && counted && entry->control)
             entry->control->countOut(); // a dropped message leaves no place taken
-        if (frame) {
+        if (decoded) {
             uint64_t replyNumber = 0;
-            if (frame.value().reply.kind == RemoteItemKind::ReplyOnConnection) {
+            if (frame.reply.kind == RemoteItemKind::ReplyOnConnection) {
                 // Only a send right's connection is read both ways.
-                replyNumber = entry->connection ? frame.value().reply.size : 0;
-                frame.value().reply = RemoteItem {};
+                replyNumber = entry->connection ? frame.reply.size : 0;
             }
-            detail::KernelMessage message = messageOf(frame.value(),
-                entry->isOnce ? MACH_MSG_TYPE_PORT_SEND_ONCE : MACH_MSG_TYPE_PORT_SEND, entry.get());
+            detail::KernelMessage message = messageOf(
+                frame, entry->isOnce ? MACH_MSG_TYPE_PORT_SEND_ONCE : MACH_MSG_TYPE_PORT_SEND, entry.get());
             if (replyNumber != 0)
                 message.reply = detail::SendOnceRight(RemotePort::createAnswer(entry->connection, replyNumber));
             if (counted && entry->control) {

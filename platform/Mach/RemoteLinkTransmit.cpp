@@ -173,13 +173,6 @@ KernReturn RemoteLink::transmit(
         return MACH_SEND_INVALID_DEST;
     if (message.bytes.size() > kRemoteMaximumInline || message.items.size() > kRemoteMaximumItems)
         return MACH_SEND_TOO_LARGE;
-    // A message carries a few items: their bookkeeping lives on the stack,
-    // and only a message with many spills to the heap.
-    DescriptorViews views;
-    auto layout = messageDescriptors(message.bytes, views);
-    if (!layout || layout.value().size() != message.items.size())
-        return MACH_SEND_INVALID_DATA;
-
     // Send rights to our own ports may be lent on a request connection (see RemoteWire.h).
     std::shared_ptr<Entry> lender;
     bool lenderLooked = false;
@@ -267,6 +260,8 @@ KernReturn RemoteLink::transmit(
     Outgoing reply;
     if (KernReturn status = prepare(message.reply, reply, true); status != KERN_SUCCESS)
         return status;
+    // A message carries a few items: their bookkeeping lives on the stack,
+    // and only a message with many spills to the heap.
     boost::container::small_vector<Outgoing, 2> items(message.items.size());
     // Numbers counted as sent for a packet that does not leave are counted back.
     auto unsendReferences = [&] {
@@ -281,7 +276,7 @@ KernReturn RemoteLink::transmit(
     auto prepareItems = [&]() -> KernReturn {
         size_t roomInPacket = kRemoteMaximumMemoryInPacket;
         for (size_t index = 0; index < items.size(); ++index) {
-            const DescriptorView& view = layout.value()[index];
+            const DescriptorView& view = message.items[index].view;
             if (view.type == MACH_MSG_PORT_DESCRIPTOR) {
                 if (KernReturn status = prepare(message.items[index].right, items[index], false);
                     status != KERN_SUCCESS)

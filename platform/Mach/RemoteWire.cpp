@@ -188,6 +188,15 @@ PortKey PortKey::random()
 
 Result<RemoteFrame> decodeRemoteFrame(std::span<const std::byte> packet, std::vector<RemoteFd>& fds)
 {
+    RemoteFrame frame;
+    if (auto decoded = decodeRemoteFrame(packet, fds, frame); !decoded)
+        return decoded.error();
+    return frame;
+}
+
+Result<void> decodeRemoteFrame(
+    std::span<const std::byte> packet, std::vector<RemoteFd>& fds, RemoteFrame& frame)
+{
     // Whatever happens, no passed descriptor outlives this call unless the frame holds it.
     std::vector<RemoteFd> passed = std::move(fds);
     fds.clear();
@@ -234,7 +243,6 @@ Result<RemoteFrame> decodeRemoteFrame(std::span<const std::byte> packet, std::ve
         return refused(MACH_RCV_INVALID_DATA, "message disagrees with its packet");
 
     Claimed claimed;
-    RemoteFrame frame;
     frame.flags = header.flags;
     frame.answers = answers;
     if (auto error = takeItem(load<RemoteFrameRecord>(packet.data() + replyRecord), false, 0, passed, claimed,
@@ -249,15 +257,16 @@ Result<RemoteFrame> decodeRemoteFrame(std::span<const std::byte> packet, std::ve
         bool isMemory = view.type != MACH_MSG_PORT_DESCRIPTOR;
         uint64_t size = isMemory ? load<OOLDescriptor>(message.data() + view.offset).size : 0;
         auto record = load<RemoteFrameRecord>(packet.data() + fixed + index * sizeof(RemoteFrameRecord));
-        if (auto error
-            = takeItem(record, isMemory, size, passed, claimed, inPacket, frame.items.emplace_back()))
+        RemoteItem& item = frame.items.emplace_back();
+        item.view = view;
+        if (auto error = takeItem(record, isMemory, size, passed, claimed, inPacket, item))
             return std::move(*error);
     }
     // Nothing is claimed of a packet that passed nothing.
     if (!passed.empty() && claimed.count() != passed.size())
         return refused(MACH_RCV_INVALID_DATA, "packet passed a descriptor it does not use");
     frame.message = message;
-    return frame;
+    return {};
 }
 
 std::vector<std::byte> encodeRemoteFrame(std::span<const std::byte> message, const RemoteOutItem& reply,

@@ -3,6 +3,7 @@
 
 #include "platform/Foundation/Result.h"
 #include "platform/Mach/MachTypes.h"
+#include "platform/Mach/MessageLayout.h"
 #include "platform/Mach/RemoteFd.h"
 #include "platform/Mach/detail/CarriedMemory.h"
 
@@ -107,6 +108,7 @@ inline constexpr const char* kRemoteWireErrorDomain = "platform.mach.remote";
 // packet (either way it is a Memory item).
 struct RemoteItem {
     RemoteItemKind kind = RemoteItemKind::None;
+    DescriptorView view; // where the item's descriptor lies in the message
     RemoteFd fd;
     RemoteFd control; // checked to be a sealed one-page memfd
     PortKey key;
@@ -125,9 +127,13 @@ struct RemoteFrame {
     boost::container::small_vector<RemoteItem, 1> items; // one per descriptor, in order
 };
 
-// Decodes one received packet and the descriptors that came with it. The
-// descriptors are consumed: those the frame uses move into it, any other is
-// closed, and on failure all are closed.
+// Decodes one received packet and the descriptors that came with it into
+// `frame`, a fresh one (a reader keeps it on its stack: a frame is too big to
+// be moved about). The descriptors are consumed: those the frame uses move
+// into it, any other is closed, and on failure all are closed.
+[[nodiscard]] Result<void> decodeRemoteFrame(
+    std::span<const std::byte> packet, std::vector<RemoteFd>& fds, RemoteFrame& frame);
+// The same, the frame returned.
 [[nodiscard]] Result<RemoteFrame> decodeRemoteFrame(
     std::span<const std::byte> packet, std::vector<RemoteFd>& fds);
 

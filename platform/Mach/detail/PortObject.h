@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/Mach/MachTypes.h"
+#include "platform/Mach/MessageLayout.h"
 #include "platform/Mach/detail/CarriedMemory.h"
 #include "platform/Mach/detail/MachClock.h"
 
@@ -215,10 +216,12 @@ struct KernelMessage {
     MessageBytes bytes;
     Disposition destinationKind = MACH_MSG_TYPE_PORT_SEND; // PORT_SEND or PORT_SEND_ONCE once received.
     CarriedRight reply;
-    // One entry per descriptor, in order: the right of a port descriptor,
-    // the memory of an out-of-line descriptor, the rights of an OOL ports one.
-    // A message with one descriptor, the common complex one, keeps it inline.
+    // One entry per descriptor, in order: where the descriptor lies in
+    // `bytes`, and the right of a port descriptor, the memory of an
+    // out-of-line descriptor, the rights of an OOL ports one. A message with
+    // one descriptor, the common complex one, keeps it inline.
     struct Item {
+        DescriptorView view;
         CarriedRight right;
         CarriedMemory memory;
         std::vector<CarriedRight> rights;

@@ -101,6 +101,7 @@ KernReturn PortSpace::send(const MessageHeader* message, Timeout timeout)
         kernel.reply = takeLocked(message->localPort, localDisposition, garbage);
         for (size_t index = 0; index < descriptors.size(); ++index) {
             const DescriptorView& view = descriptors[index];
+            kernel.items[index].view = view;
             if (view.type == MACH_MSG_PORT_DESCRIPTOR) {
                 auto descriptor = load<PortDescriptor>(raw + view.offset);
                 kernel.items[index].right = takeLocked(descriptor.name, descriptor.disposition, garbage);
@@ -228,13 +229,8 @@ KernReturn PortSpace::copyOutMessageLocked(
     header.bits = (header.bits & MACH_MSGH_BITS_COMPLEX) | machMsghBits(replyKind, message.destinationKind);
     store(raw, header);
     if (header.bits & MACH_MSGH_BITS_COMPLEX) {
-        DescriptorViews views;
-        auto layout = messageDescriptors(std::span<const std::byte>(raw, message.bytes.size()), views);
-        platform::check(layout.ok() && layout.value().size() == message.items.size(),
-            "a queued message keeps the layout it was sent with");
-        for (size_t index = 0; index < message.items.size(); ++index) {
-            const DescriptorView& view = layout.value()[index];
-            auto& item = message.items[index];
+        for (auto& item : message.items) {
+            const DescriptorView& view = item.view;
             if (view.type == MACH_MSG_PORT_DESCRIPTOR) {
                 auto descriptor = load<PortDescriptor>(raw + view.offset);
                 Disposition kind;
