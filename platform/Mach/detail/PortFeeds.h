@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/Mach/RemoteFd.h"
+#include "platform/Mach/detail/InlineMutex.h"
 
 #include <atomic>
 #include <cstdint>
@@ -89,7 +90,7 @@ private:
     std::atomic<int> m_waiting {0};
     static constexpr uint32_t kLookEvery = 16;
     std::atomic<uint32_t> m_looksToSkip {0};
-    mutable std::mutex m_lock;
+    mutable InlineMutex m_lock;
     std::vector<std::pair<int, uint64_t>> m_feeds; // Guarded by m_lock: descriptor and token.
 };
 

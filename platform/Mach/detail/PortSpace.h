@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/Mach/Mach.h"
+#include "platform/Mach/detail/InlineMutex.h"
 #include "platform/Mach/detail/LocalPort.h"
 #include "platform/Mach/detail/PortObject.h"
 #include "platform/Mach/detail/PortSetObject.h"
@@ -100,7 +101,7 @@ private:
     KernReturn copyOutMessageLocked(
         KernelMessage& message, const LocalPort& port, MessageHeader* buffer, Garbage& garbage);
 
-    std::mutex m_lock;
+    InlineMutex m_lock;
     std::unordered_map<PortName, Entry> m_entries;          // Guarded by m_lock.
     std::unordered_map<uint64_t, PortName> m_namesByPort;     // Receive and send rights, by port id.
     std::multimap<uint64_t, PortName> m_sendOnceNamesByPort;  // Guarded by m_lock.
