@@ -33,11 +33,6 @@ CarriedMemory& CarriedMemory::operator=(CarriedMemory&& other) noexcept
     return *this;
 }
 
-CarriedMemory::~CarriedMemory()
-{
-    release();
-}
-
 void CarriedMemory::assign(std::span<const std::byte> bytes)
 {
     release();

@@ -22,7 +22,12 @@ public:
     explicit CarriedMemory(std::vector<std::byte> heap);
     CarriedMemory(CarriedMemory&& other) noexcept;
     CarriedMemory& operator=(CarriedMemory&& other) noexcept;
-    ~CarriedMemory();
+    // Only a pooled page needs giving back; the rest goes with the members.
+    ~CarriedMemory()
+    {
+        if (m_page)
+            release();
+    }
 
     void assign(std::span<const std::byte> bytes);
     // `bytes` stay the sender's, and must outlive every use of this.

@@ -53,11 +53,6 @@ SendRight& SendRight::operator=(SendRight&& other) noexcept
     return *this;
 }
 
-SendRight::~SendRight()
-{
-    reset();
-}
-
 void SendRight::reset()
 {
     if (auto port = std::move(m_port))
@@ -71,11 +66,6 @@ SendOnceRight& SendOnceRight::operator=(SendOnceRight&& other) noexcept
         m_port = std::move(other.m_port);
     }
     return *this;
-}
-
-SendOnceRight::~SendOnceRight()
-{
-    reset();
 }
 
 void SendOnceRight::reset()
@@ -97,11 +87,6 @@ ReceiveRight& ReceiveRight::operator=(ReceiveRight&& other) noexcept
         m_port = std::move(other.m_port);
     }
     return *this;
-}
-
-ReceiveRight::~ReceiveRight()
-{
-    reset();
 }
 
 void ReceiveRight::reset()

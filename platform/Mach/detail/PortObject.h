@@ -93,7 +93,12 @@ public:
     SendRight(std::shared_ptr<PortObject> port, bool made);
     SendRight(SendRight&& other) noexcept = default;
     SendRight& operator=(SendRight&& other) noexcept;
-    ~SendRight();
+    // Most rights a message holds are empty slots: their destruction stays inline.
+    ~SendRight()
+    {
+        if (m_port)
+            reset();
+    }
 
     const std::shared_ptr<PortObject>& port() const { return m_port; }
     void reset();
@@ -110,7 +115,11 @@ public:
     explicit SendOnceRight(std::shared_ptr<PortObject> port) : m_port(std::move(port)) { }
     SendOnceRight(SendOnceRight&& other) noexcept = default;
     SendOnceRight& operator=(SendOnceRight&& other) noexcept;
-    ~SendOnceRight();
+    ~SendOnceRight()
+    {
+        if (m_port)
+            reset();
+    }
 
     const std::shared_ptr<PortObject>& port() const { return m_port; }
     // The right was used (or is given up without a notification).
@@ -128,7 +137,11 @@ public:
     explicit ReceiveRight(std::shared_ptr<LocalPort> port) : m_port(std::move(port)) { }
     ReceiveRight(ReceiveRight&& other) noexcept = default;
     ReceiveRight& operator=(ReceiveRight&& other) noexcept;
-    ~ReceiveRight();
+    ~ReceiveRight()
+    {
+        if (m_port)
+            reset();
+    }
 
     const std::shared_ptr<LocalPort>& port() const { return m_port; }
     void reset();
