@@ -21,7 +21,7 @@ struct Monitor::Waiter {
 };
 
 struct Monitor::Core {
-    std::mutex mutex;
+    InlineMutex mutex;
     // Longest waiter first. Guarded by mutex; a waiter is in it until done.
     Waiter* first = nullptr;
     Waiter* last = nullptr;
@@ -73,7 +73,7 @@ Monitor::Lock Monitor::lock()
     return Lock(m_core->mutex);
 }
 
-std::mutex& Monitor::mutex()
+InlineMutex& Monitor::mutex()
 {
     return m_core->mutex;
 }

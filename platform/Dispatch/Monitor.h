@@ -21,6 +21,7 @@
 #include <mutex>
 
 #include "platform/Dispatch/Clock.h"
+#include "platform/Dispatch/InlineMutex.h"
 
 namespace platform::dispatch {
 
@@ -28,14 +29,14 @@ class ThreadRecord;
 
 class Monitor {
 public:
-    using Lock = std::unique_lock<std::mutex>;
+    using Lock = std::unique_lock<InlineMutex>;
 
     Monitor();
     Monitor(const Monitor&) = delete;
     Monitor& operator=(const Monitor&) = delete;
 
     [[nodiscard]] Lock lock();
-    std::mutex& mutex();
+    InlineMutex& mutex();
 
     // `lock` must hold this monitor. Releases it while waiting.
     void wait(Lock& lock, const char* what = "a monitor");

@@ -2,10 +2,10 @@
 // connection.
 #pragma once
 
+#include "platform/Dispatch/InlineMutex.h"
 #include "platform/Mach/RemoteControlBlock.h"
 #include "platform/Mach/RemoteFd.h"
 #include "platform/Mach/RemoteWire.h"
-#include "platform/Mach/detail/InlineMutex.h"
 #include "platform/Mach/detail/LocalPort.h"
 #include "platform/Mach/detail/PortObject.h"
 
@@ -179,7 +179,7 @@ private:
 
     RemoteFd m_epoll;
     RemoteFd m_timer;
-    detail::InlineMutex m_lock;
+    dispatch::InlineMutex m_lock;
     std::unordered_map<uint64_t, std::shared_ptr<Entry>> m_entries; // Guarded by m_lock.
     // A local port whose rights left the process.
     struct Exported {

@@ -57,7 +57,7 @@ struct RemoteLink::Entry {
     std::unordered_map<uint64_t, Borrowed> borrowed;
     // Held while packets are read and queued, by the link's thread or a
     // receiver, so that one connection's messages keep their order.
-    detail::InlineMutex reading;
+    dispatch::InlineMutex reading;
 
     int socket() const { return connection ? connection->get() : fd.get(); }
 };

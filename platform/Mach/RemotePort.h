@@ -1,10 +1,10 @@
 // RemotePort: a send or send-once right of this process to a port whose receive right lives in another.
 #pragma once
 
+#include "platform/Dispatch/InlineMutex.h"
 #include "platform/Mach/RemoteControlBlock.h"
 #include "platform/Mach/RemoteFd.h"
 #include "platform/Mach/RemoteWire.h"
-#include "platform/Mach/detail/InlineMutex.h"
 #include "platform/Mach/detail/PortObject.h"
 
 #include <atomic>
@@ -70,7 +70,7 @@ private:
     // A send-once port after its message: holds nothing more. m_lock held.
     void useUp();
 
-    mutable detail::InlineMutex m_lock; // Serialises a send-once port's one use.
+    mutable dispatch::InlineMutex m_lock; // Serialises a send-once port's one use.
     RemoteFd m_fd;
     std::shared_ptr<const RemoteFd> m_connection; // an answer's connection, instead of m_fd
     uint64_t m_answers = 0;

@@ -1,8 +1,8 @@
 // PortFeeds: the sockets that bring one local port its messages from other processes, for its receiver to wait on.
 #pragma once
 
+#include "platform/Dispatch/InlineMutex.h"
 #include "platform/Mach/RemoteFd.h"
-#include "platform/Mach/detail/InlineMutex.h"
 
 #include <atomic>
 #include <cstdint>
@@ -90,7 +90,7 @@ private:
     std::atomic<int> m_waiting {0};
     static constexpr uint32_t kLookEvery = 16;
     std::atomic<uint32_t> m_looksToSkip {0};
-    mutable InlineMutex m_lock;
+    mutable dispatch::InlineMutex m_lock;
     std::vector<std::pair<int, uint64_t>> m_feeds; // Guarded by m_lock: descriptor and token.
 };
 

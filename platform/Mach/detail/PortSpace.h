@@ -1,8 +1,8 @@
 // PortSpace: the process's table of port names and the rights each one denotes.
 #pragma once
 
+#include "platform/Dispatch/InlineMutex.h"
 #include "platform/Mach/Mach.h"
-#include "platform/Mach/detail/InlineMutex.h"
 #include "platform/Mach/detail/LocalPort.h"
 #include "platform/Mach/detail/PortObject.h"
 #include "platform/Mach/detail/PortSetObject.h"
@@ -101,7 +101,7 @@ private:
     KernReturn copyOutMessageLocked(
         KernelMessage& message, const LocalPort& port, MessageHeader* buffer, Garbage& garbage);
 
-    InlineMutex m_lock;
+    dispatch::InlineMutex m_lock;
     std::unordered_map<PortName, Entry> m_entries;          // Guarded by m_lock.
     std::unordered_map<uint64_t, PortName> m_namesByPort;     // Receive and send rights, by port id.
     std::multimap<uint64_t, PortName> m_sendOnceNamesByPort;  // Guarded by m_lock.

@@ -4,12 +4,12 @@
 #include <atomic>
 #include <cstdint>
 
-namespace platform::mach::detail {
+namespace platform::dispatch {
 
-// The locks a message takes on its way between processes are almost never
-// contended, and a round trip takes a score of them: through glibc each
-// pair costs two calls and some fifty instructions, here two atomic
-// instructions. A contended lock sleeps in the kernel (std::atomic::wait)
+// For locks that are taken often and almost never contended (a monitor's,
+// those a message takes on its way between processes, a score a round trip):
+// through glibc each pair costs two calls and some fifty instructions, here
+// two atomic instructions. A contended lock sleeps in the kernel (std::atomic::wait)
 // rather than spinning. Not recursive; meets Lockable, so std::lock_guard
 // and std::unique_lock take it.
 class InlineMutex {
@@ -53,4 +53,4 @@ private:
     std::atomic<uint32_t> m_state {kFree};
 };
 
-} // namespace platform::mach::detail
+} // namespace platform::dispatch

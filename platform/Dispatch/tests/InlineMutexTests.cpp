@@ -1,5 +1,5 @@
 // InlineMutex: exclusion under contention, and the sleeping waiters an unlock must wake.
-#include "platform/Mach/detail/InlineMutex.h"
+#include "platform/Dispatch/InlineMutex.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 
 namespace {
 
-using platform::mach::detail::InlineMutex;
+using platform::dispatch::InlineMutex;
 
 // Every thread but the first finds the lock taken most of the time, so the
 // sleeping path runs throughout; a lost wake-up leaves a thread asleep for good.
