@@ -172,8 +172,11 @@ public:
             return false;
         if (id == kStopId)
             return true;
+        // Anything but this request's answer (a notification left over from
+        // an earlier run, say) would turn round trips into a pipeline.
         ReceiveBuffer buffer;
-        return receive(buffer.header(), sizeof(buffer.bytes), reply, kWaitForever) == MACH_MSG_SUCCESS;
+        return receive(buffer.header(), sizeof(buffer.bytes), reply, kWaitForever) == MACH_MSG_SUCCESS
+            && buffer.header()->id == id + 100;
     }
 
 private:
