@@ -15,6 +15,32 @@ namespace platform::mach::detail {
 
 using namespace portspace;
 
+namespace {
+
+// What the header alone says against the destination, before any lock.
+KernReturn destinationHeaderError(const MessageHeader& message)
+{
+    const Disposition disposition = machMsghBitsRemote(message.bits);
+    if (!isValidName(message.remotePort))
+        return MACH_SEND_INVALID_DEST;
+    if (isSendDisposition(disposition) == false && disposition != MACH_MSG_TYPE_MOVE_SEND_ONCE
+        && disposition != MACH_MSG_TYPE_MAKE_SEND_ONCE)
+        return MACH_SEND_INVALID_HEADER;
+    return KERN_SUCCESS;
+}
+
+} // namespace
+
+KernReturn PortSpace::deadDestinationLocked(PortName name)
+{
+    if (name == MACH_PORT_DEAD)
+        return MACH_SEND_INVALID_DEST;
+    Entry* entry = findLocked(name);
+    if (entry && entry->sendRefs == 0 && !entry->sendOnce.port() && !entry->receive.port())
+        return MACH_SEND_INVALID_DEST; // A dead name is no destination.
+    return KERN_SUCCESS;
+}
+
 KernReturn PortSpace::send(const MessageHeader* message, Timeout timeout)
 {
     if (!message)
@@ -41,11 +67,8 @@ KernReturn PortSpace::send(const MessageHeader* message, Timeout timeout)
 
     Disposition remoteDisposition = machMsghBitsRemote(message->bits);
     Disposition localDisposition = machMsghBitsLocal(message->bits);
-    if (!isValidName(message->remotePort))
-        return MACH_SEND_INVALID_DEST;
-    if (isSendDisposition(remoteDisposition) == false && remoteDisposition != MACH_MSG_TYPE_MOVE_SEND_ONCE
-        && remoteDisposition != MACH_MSG_TYPE_MAKE_SEND_ONCE)
-        return MACH_SEND_INVALID_HEADER;
+    if (KernReturn status = destinationHeaderError(*message); status != KERN_SUCCESS)
+        return status;
     if (message->localPort != MACH_PORT_NULL && !isValidDisposition(localDisposition))
         return MACH_SEND_INVALID_HEADER;
 
@@ -81,11 +104,8 @@ KernReturn PortSpace::send(const MessageHeader* message, Timeout timeout)
     {
         Garbage garbage;
         std::lock_guard lock(m_lock);
-        if (message->remotePort == MACH_PORT_DEAD)
-            return MACH_SEND_INVALID_DEST;
-        Entry* entry = findLocked(message->remotePort);
-        if (entry && entry->sendRefs == 0 && !entry->sendOnce.port() && !entry->receive.port())
-            return MACH_SEND_INVALID_DEST; // A dead name is no destination.
+        if (KernReturn status = deadDestinationLocked(message->remotePort); status != KERN_SUCCESS)
+            return status;
         KernReturn status = validateLocked(std::span(uses.data(), uses.size()));
         if (status != KERN_SUCCESS)
             return status;
@@ -162,11 +182,8 @@ KernReturn PortSpace::sendSimple(const MessageHeader* message, Timeout timeout)
 {
     const PortName name = message->remotePort;
     const Disposition disposition = machMsghBitsRemote(message->bits);
-    if (!isValidName(name))
-        return MACH_SEND_INVALID_DEST;
-    if (isSendDisposition(disposition) == false && disposition != MACH_MSG_TYPE_MOVE_SEND_ONCE
-        && disposition != MACH_MSG_TYPE_MAKE_SEND_ONCE)
-        return MACH_SEND_INVALID_HEADER;
+    if (KernReturn status = destinationHeaderError(*message); status != KERN_SUCCESS)
+        return status;
 
     CarriedRight destination;
     SendOnceRight reply;
@@ -174,11 +191,8 @@ KernReturn PortSpace::sendSimple(const MessageHeader* message, Timeout timeout)
     {
         Garbage garbage;
         std::lock_guard lock(m_lock);
-        if (name == MACH_PORT_DEAD)
-            return MACH_SEND_INVALID_DEST;
-        Entry* entry = findLocked(name);
-        if (entry && entry->sendRefs == 0 && !entry->sendOnce.port() && !entry->receive.port())
-            return MACH_SEND_INVALID_DEST; // A dead name is no destination.
+        if (KernReturn status = deadDestinationLocked(name); status != KERN_SUCCESS)
+            return status;
         const std::array<Use, 2> uses {Use {name, disposition, MACH_SEND_INVALID_DEST},
             Use {message->localPort, MACH_MSG_TYPE_MAKE_SEND_ONCE, MACH_SEND_INVALID_REPLY}};
         if (KernReturn status = validateLocked(uses); status != KERN_SUCCESS)
