@@ -84,6 +84,8 @@ ResamplerCascade<T>::ResamplerCascade(std::vector<std::unique_ptr<ResamplerStage
         for (auto& side : m_buffers)
             side.assign(m_bufferFrames * channels, T(0));
         m_pendingFrames = m_bufferFrames;
+        m_sources.assign(channels, nullptr);
+        m_targets.assign(channels, nullptr);
         m_pending.assign(m_pendingFrames * channels, T(0));
         if constexpr (std::is_same_v<T, double>)
             m_converted.assign(static_cast<size_t>(m_chunk) * channels, T(0));
@@ -165,26 +167,23 @@ int ResamplerCascade<T>::runChunk(const U* const* input, int32_t stride, int32_t
     int side = 0;
     int32_t count = frames;
     for (size_t k = 0; k < m_stages.size(); ++k) {
-        ResamplerStage<T>& stage = *m_stages[k];
-        int32_t made = 0;
+        ptrdiff_t sourceStride = 1;
         for (uint32_t channel = 0; channel < channels; ++channel) {
-            const T* source;
-            ptrdiff_t sourceStride = 1;
             if (k > 0) {
-                source = buffer(1 - side, channel);
+                m_sources[channel] = buffer(1 - side, channel);
             } else if constexpr (std::is_same_v<T, U>) {
-                source = input[channel] + static_cast<ptrdiff_t>(offset) * stride;
+                m_sources[channel] = input[channel] + static_cast<ptrdiff_t>(offset) * stride;
                 sourceStride = stride;
             } else {
                 T* converted = m_converted.data() + static_cast<size_t>(channel) * static_cast<size_t>(m_chunk);
                 const U* from = input[channel] + static_cast<ptrdiff_t>(offset) * stride;
                 for (int32_t i = 0; i < count; ++i)
                     converted[i] = static_cast<T>(from[static_cast<ptrdiff_t>(i) * stride]);
-                source = converted;
+                m_sources[channel] = converted;
             }
-            made = stage.process(channel, source, sourceStride, count, buffer(side, channel));
+            m_targets[channel] = buffer(side, channel);
         }
-        count = made;
+        count = m_stages[k]->processChannels(m_sources.data(), sourceStride, count, m_targets.data());
         side = 1 - side;
     }
     *produced = count;
@@ -208,17 +207,32 @@ int32_t ResamplerCascade<T>::resample(const U* const* input, int32_t inputStride
         return frames;
     }
 
-    auto deliver = [&](const T* const source, int32_t frames, uint32_t channel, int32_t at) {
+    auto deliverOne = [&](const T* const source, int32_t frames, uint32_t channel, int32_t at) {
         U* to = output[channel] + static_cast<ptrdiff_t>(at) * outputStride;
         for (int32_t i = 0; i < frames; ++i)
             to[static_cast<ptrdiff_t>(i) * outputStride] = static_cast<U>(source[i]);
+    };
+    // Channel c's frames from `source(c)`. Interleaved stereo, the common
+    // output, is written a pair of channels at a time.
+    auto deliver = [&](auto source, int32_t frames, int32_t at) {
+        uint32_t channel = 0;
+        if constexpr (std::is_same_v<T, U>) {
+            if (outputStride == 2 && channels == 2 && output[1] == output[0] + 1) {
+                interleavePair(output[0] + 2 * static_cast<ptrdiff_t>(at), source(0), source(1),
+                    static_cast<size_t>(frames));
+                channel = 2;
+            }
+        }
+        for (; channel < channels; ++channel)
+            deliverOne(source(channel), frames, channel, at);
     };
 
     int32_t written = 0;
     if (m_pendingCount > 0) {
         const int32_t frames = limit ? std::min(m_pendingCount, limit) : m_pendingCount;
-        for (uint32_t channel = 0; channel < channels; ++channel)
-            deliver(m_pending.data() + channel * m_pendingFrames + m_pendingStart, frames, channel, 0);
+        deliver(
+            [&](uint32_t channel) { return m_pending.data() + channel * m_pendingFrames + m_pendingStart; },
+            frames, 0);
         m_pendingStart += frames;
         m_pendingCount -= frames;
         written = frames;
@@ -234,12 +248,11 @@ int32_t ResamplerCascade<T>::resample(const U* const* input, int32_t inputStride
         const int side = runChunk(input, inputStride, consumed, chunk, &produced);
         consumed += chunk;
         const int32_t delivered = limit ? std::min(produced, limit - written) : produced;
-        for (uint32_t channel = 0; channel < channels; ++channel) {
-            const T* result = buffer(side, channel);
-            deliver(result, delivered, channel, written);
-            if (produced > delivered)
-                std::copy(result + delivered, result + produced, m_pending.data() + channel * m_pendingFrames);
-        }
+        deliver([&](uint32_t channel) { return buffer(side, channel); }, delivered, written);
+        if (produced > delivered)
+            for (uint32_t channel = 0; channel < channels; ++channel)
+                std::copy(buffer(side, channel) + delivered, buffer(side, channel) + produced,
+                    m_pending.data() + channel * m_pendingFrames);
         m_pendingStart = 0;
         m_pendingCount = produced - delivered;
         written += delivered;

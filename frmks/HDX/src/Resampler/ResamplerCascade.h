@@ -63,6 +63,8 @@ private:
     size_t m_bufferFrames = 0;
     std::vector<T> m_buffers[2];
     std::vector<T> m_converted; // float input of a double cascade, one chunk per channel
+    std::vector<const T*> m_sources; // each channel's input to the stage at work
+    std::vector<T*> m_targets; // and its output
     std::vector<T> m_pending;
     size_t m_pendingFrames = 0; // capacity per channel
     int32_t m_pendingStart = 0;

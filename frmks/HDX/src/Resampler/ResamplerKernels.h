@@ -9,19 +9,23 @@ namespace vles {
 // Each kernel computes every output whose newest input lies before `count` in
 // `window` (a stage's history followed by its block), starting from the
 // position in `newest` and leaving it one step past the last output. On x86-64
-// each has builds for AVX2 with FMA and for AVX-512, chosen when the program
-// loads. Real-time safe.
+// each has builds for AVX2 with FMA and for AVX-512, in vectors as wide as
+// each has, chosen when the program loads. Real-time safe.
 
 struct PolyphaseCursor {
     int64_t newest; // index in the block of the next output's newest input
     int32_t phase;  // φ, 0 ≤ φ < L
 };
 
-// Bank of `up` phases of `taps` reversed taps, `rowStride` apart; each output steps `down` / `up` inputs.
-int32_t runPolyphase(const float* bank, size_t taps, size_t rowStride, int32_t up, int32_t down, const float* window, int64_t count,
-    PolyphaseCursor& cursor, float* output) noexcept;
-int32_t runPolyphase(const double* bank, size_t taps, size_t rowStride, int32_t up, int32_t down, const double* window, int64_t count,
-    PolyphaseCursor& cursor, double* output) noexcept;
+// Bank of `up` phases of `taps` reversed taps, `rowStride` apart; each output
+// steps `down` / `up` inputs. The channels' windows and outputs share one
+// cursor, so each phase's taps serve every channel while they are at hand.
+int32_t runPolyphase(const float* bank, size_t taps, size_t rowStride, int32_t up, int32_t down,
+    const float* const* windows, float* const* outputs, uint32_t channels, int64_t count,
+    PolyphaseCursor& cursor) noexcept;
+int32_t runPolyphase(const double* bank, size_t taps, size_t rowStride, int32_t up, int32_t down,
+    const double* const* windows, double* const* outputs, uint32_t channels, int64_t count,
+    PolyphaseCursor& cursor) noexcept;
 
 // One reversed filter; each output steps `factor` inputs.
 int32_t runDecimator(const float* filter, size_t taps, int32_t factor, const float* window, int64_t count,

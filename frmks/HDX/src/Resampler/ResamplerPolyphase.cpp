@@ -54,14 +54,14 @@ ResamplerPolyphase<T>::ResamplerPolyphase(std::vector<T> bank, int32_t up, int32
     , m_initialPhase(up > 0 ? prototypeDelay % up : 0)
     , m_prototypeLength(static_cast<int32_t>((int64_t(tapsPerPhase) * up - 1) | 1))
 {
-    // Rows start on 32-byte boundaries, so the kernels' filter loads never
+    // Rows start on 64-byte boundaries, so the kernels' filter loads never
     // straddle two cache lines; the padding between rows is never read.
-    constexpr size_t kAlignment = 32 / sizeof(T);
+    constexpr size_t kAlignment = 64 / sizeof(T);
     const auto taps = static_cast<size_t>(tapsPerPhase);
     m_rowStride = (taps + kAlignment - 1) / kAlignment * kAlignment;
     if (!bank.empty()) {
         m_bank.assign(m_rowStride * static_cast<size_t>(up) + kAlignment, T(0));
-        const auto misalignment = reinterpret_cast<uintptr_t>(m_bank.data()) % 32 / sizeof(T);
+        const auto misalignment = reinterpret_cast<uintptr_t>(m_bank.data()) % 64 / sizeof(T);
         m_bankStart = misalignment ? kAlignment - misalignment : 0;
         for (size_t row = 0; row < static_cast<size_t>(up); ++row)
             std::copy_n(bank.begin() + static_cast<ptrdiff_t>(row * taps), taps,
@@ -76,6 +76,7 @@ void ResamplerPolyphase<T>::reset(bool preroll) noexcept
 {
     this->clearHistory();
     m_phase.assign(this->channelCount(), m_initialPhase);
+    m_windows.assign(this->channelCount(), nullptr);
     std::fill(this->m_toNext.begin(), this->m_toNext.end(), preroll ? int64_t(1) : int64_t(std::max(m_delay, 1)));
 }
 
@@ -113,20 +114,41 @@ int64_t ResamplerPolyphase<T>::inputSamples(uint32_t channel, int64_t outputs) c
 template<typename T>
 int32_t ResamplerPolyphase<T>::process(uint32_t channel, const T* input, ptrdiff_t stride, int32_t count, T* output) noexcept
 {
+    return run(channel, 1, &input, stride, count, &output);
+}
+
+template<typename T>
+int32_t ResamplerPolyphase<T>::processChannels(
+    const T* const* inputs, ptrdiff_t stride, int32_t count, T* const* outputs) noexcept
+{
+    const uint32_t channels = this->channelCount();
+    for (uint32_t channel = 1; channel < channels; ++channel)
+        if (!inStep(channel))
+            return ResamplerStage<T>::processChannels(inputs, stride, count, outputs);
+    return run(0, channels, inputs, stride, count, outputs);
+}
+
+template<typename T>
+int32_t ResamplerPolyphase<T>::run(uint32_t first, uint32_t channels, const T* const* inputs,
+    ptrdiff_t stride, int32_t count, T* const* outputs) noexcept
+{
     if (count <= 0)
         return 0;
     if (isIdentity()) {
-        gather(output, input, stride, static_cast<size_t>(count));
+        for (uint32_t channel = 0; channel < channels; ++channel)
+            gather(outputs[channel], inputs[channel], stride, static_cast<size_t>(count));
         return count;
     }
-    const T* window = this->load(channel, input, stride, count);
-    PolyphaseCursor cursor{this->m_toNext[channel] - 1, m_phase[channel]};
-    const int32_t produced = runPolyphase(m_bank.data() + m_bankStart, static_cast<size_t>(m_tapsPerPhase), m_rowStride, m_up, m_down, window,
-        count, cursor, output);
-    m_phase[channel] = cursor.phase;
-    const int64_t newest = cursor.newest;
-    this->m_toNext[channel] = newest - count + 1;
-    this->save(channel, count);
+    for (uint32_t channel = 0; channel < channels; ++channel)
+        m_windows[channel] = this->load(first + channel, inputs[channel], stride, count);
+    PolyphaseCursor cursor {this->m_toNext[first] - 1, m_phase[first]};
+    const int32_t produced = runPolyphase(m_bank.data() + m_bankStart, static_cast<size_t>(m_tapsPerPhase),
+        m_rowStride, m_up, m_down, m_windows.data(), outputs, channels, count, cursor);
+    for (uint32_t channel = first; channel < first + channels; ++channel) {
+        m_phase[channel] = cursor.phase;
+        this->m_toNext[channel] = cursor.newest - count + 1;
+        this->save(channel, count);
+    }
     return produced;
 }
 

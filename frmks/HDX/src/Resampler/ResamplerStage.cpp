@@ -18,6 +18,16 @@ void ResamplerStage<T>::prepare(uint32_t channels, int32_t maxInput)
 }
 
 template<typename T>
+int32_t ResamplerStage<T>::processChannels(
+    const T* const* inputs, ptrdiff_t stride, int32_t count, T* const* outputs) noexcept
+{
+    int32_t produced = 0;
+    for (uint32_t channel = 0; channel < channelCount(); ++channel)
+        produced = process(channel, inputs[channel], stride, count, outputs[channel]);
+    return produced;
+}
+
+template<typename T>
 T* ResamplerStage<T>::load(uint32_t channel, const T* input, ptrdiff_t stride, int32_t count) noexcept
 {
     T* start = line(channel);

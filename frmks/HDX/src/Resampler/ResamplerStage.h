@@ -41,6 +41,10 @@ public:
     virtual int64_t inputSamples(uint32_t channel, int64_t outputs) const noexcept = 0;
     // Consumes `count` samples (`stride` apart) into contiguous `output`; returns the outputs written.
     virtual int32_t process(uint32_t channel, const T* input, ptrdiff_t stride, int32_t count, T* output) noexcept = 0;
+    // process() for every channel: `inputs[c]` into `outputs[c]`. Returns the
+    // last channel's outputs (channels driven alike all write as many).
+    virtual int32_t processChannels(
+        const T* const* inputs, ptrdiff_t stride, int32_t count, T* const* outputs) noexcept;
     // Advances over `count` silent inputs without computing; returns the outputs that yields.
     int32_t advanceSilence(uint32_t channel, int32_t count) noexcept;
     // The most outputs a block of `count` inputs can yield, for sizing buffers.

@@ -20,3 +20,20 @@
 #else
 #define HDX_VECTOR_CLONES
 #endif
+
+// Where the builds differ in more than the instructions the compiler picks
+// (the width of the vectors the code is written in, say), a function is
+// instead defined once per build, each definition marked with one of these.
+// The definitions are overloads the compiler tells apart by their targets,
+// and a call is dispatched only where every build is in sight: define them
+// in one file, behind a plain function that calls them. The features are
+// listed because not every compiler dispatches on architecture levels.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(HDX_THREAD_SANITIZED)
+#define HDX_VECTOR_BUILDS 1
+#define HDX_BUILD_AVX512                                                                                     \
+    __attribute__((target("avx512f,avx512bw,avx512cd,avx512dq,avx512vl,avx2,bmi,bmi2,fma")))
+#define HDX_BUILD_AVX2 __attribute__((target("avx2,bmi,bmi2,fma")))
+#define HDX_BUILD_BASELINE __attribute__((target("default")))
+#else
+#define HDX_VECTOR_BUILDS 0
+#endif

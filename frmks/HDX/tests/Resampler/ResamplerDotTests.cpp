@@ -30,21 +30,33 @@ std::vector<T> ramp(size_t count, double scale)
     return values;
 }
 
-template<typename T>
-void checkSeries()
+// Every vector width the kernels' builds use, with one series of windows and
+// with two series sharing the filter's loads.
+template<size_t Bytes, typename T> void checkSeries()
 {
-    const std::vector<T> window = ramp<T>(2000, 0.9);
+    const std::vector<T> window = ramp<T>(2000, 0.9), other = ramp<T>(2000, 0.7);
     for (size_t taps : filterLengths()) {
         const std::vector<T> filter = ramp<T>(taps, 0.3);
         for (size_t count = 1; count <= 9; ++count) {
-            SCOPED_TRACE(testing::Message() << taps << " taps, " << count << " outputs");
+            SCOPED_TRACE(
+                testing::Message() << Bytes << "-byte vectors, " << taps << " taps, " << count << " outputs");
             const ptrdiff_t step = 147, outputStep = 3;
-            std::vector<T> grouped(count * outputStep, T(-1));
-            vles::dotSeries(filter.data(), window.data() + 5, step, taps, grouped.data(), outputStep, count);
+            std::vector<T> grouped(count * outputStep, T(-1)), first(count * outputStep, T(-1)),
+                second(count * outputStep, T(-1));
+            vles::dotSeries<Bytes>(
+                filter.data(), window.data() + 5, step, taps, grouped.data(), outputStep, count);
+            const T* const both[] = {window.data() + 5, other.data() + 11};
+            T* const bothOutputs[] = {first.data(), second.data()};
+            vles::dotSeries<Bytes, 2>(filter.data(), taps, both, step, bothOutputs, outputStep, count);
             for (size_t n = 0; n < count; ++n) {
                 const T* samples = window.data() + 5 + n * step;
                 // Grouping never changes a result: each is the bits of its dot product alone.
-                ASSERT_EQ(grouped[n * outputStep], vles::dot(filter.data(), samples, taps)) << n;
+                const T alone = vles::dot<Bytes>(filter.data(), samples, taps);
+                ASSERT_EQ(grouped[n * outputStep], alone) << n;
+                ASSERT_EQ(first[n * outputStep], alone) << n;
+                ASSERT_EQ(second[n * outputStep],
+                    vles::dot<Bytes>(filter.data(), other.data() + 11 + n * step, taps))
+                    << n;
                 // Summing in lanes and fusing multiplies reorders the arithmetic:
                 // the result stays within the classic bound of n roundings, n ε Σ|aᵢbᵢ|.
                 double exact = 0.0, magnitude = 0.0;
@@ -55,10 +67,19 @@ void checkSeries()
                 const double bound = double(taps) * double(std::numeric_limits<T>::epsilon()) * magnitude;
                 ASSERT_LE(std::fabs(double(grouped[n * outputStep]) - exact), bound) << n;
             }
-            for (size_t i = 0; i < grouped.size(); ++i)
-                ASSERT_TRUE(i % outputStep == 0 || grouped[i] == T(-1)) << "wrote between its outputs at " << i;
+            for (const std::vector<T>* results : {&grouped, &first, &second})
+                for (size_t i = 0; i < results->size(); ++i)
+                    ASSERT_TRUE(i % outputStep == 0 || (*results)[i] == T(-1))
+                        << "wrote between its outputs at " << i;
         }
     }
+}
+
+template<typename T> void checkEveryWidth()
+{
+    checkSeries<16, T>();
+    checkSeries<32, T>();
+    checkSeries<64, T>();
 }
 
 } // namespace
@@ -67,11 +88,11 @@ TEST(ResamplerDot, GroupedOutputsEqualSingleOnesWithinTheRoundingBound)
 {
     {
         SCOPED_TRACE("float");
-        checkSeries<float>();
+        checkEveryWidth<float>();
     }
     {
         SCOPED_TRACE("double");
-        checkSeries<double>();
+        checkEveryWidth<double>();
     }
 }
 

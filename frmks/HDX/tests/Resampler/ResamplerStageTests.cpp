@@ -110,6 +110,89 @@ TEST(ResamplerPolyphase, CountsAgreeWithWhatProcessingProduces)
     }
 }
 
+namespace {
+
+std::vector<float> tone(size_t count, double step)
+{
+    std::vector<float> samples(count);
+    for (size_t i = 0; i < count; ++i)
+        samples[i] = float(std::sin(double(i) * step) * 0.5);
+    return samples;
+}
+
+} // namespace
+
+// Channels in step share each phase's taps; each must still come out as it
+// would alone, bit for bit, whatever the number of channels (pairs and one
+// left over). Channels out of step are taken one at a time.
+TEST(ResamplerPolyphase, ChannelsTakenTogetherComeOutAsEachAlone)
+{
+    struct Row {
+        const char* name;
+        double input;
+        double output;
+        uint32_t quality;
+    };
+    const Row rows[]
+        = {{"44.1k to 48k", 44100, 48000, 1}, {"48k to 44.1k", 48000, 44100, 1}, {"8k to 3k", 8000, 3000, 0}};
+    constexpr size_t kBlock = 500, kLength = 3000;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto structure = chooseStructure(row.quality, false, row.input, row.output, 0);
+        ASSERT_TRUE(structure && structure->stages.size() == 1);
+        const vlesampler_stage_spec& spec = structure->stages.front();
+        for (uint32_t channels : {2u, 3u, 5u}) {
+            SCOPED_TRACE(testing::Message() << channels << " channels");
+            auto together = ResamplerPolyphase<float>::create(spec);
+            together->prepare(channels, int32_t(kBlock));
+            together->reset(true);
+            std::vector<std::vector<float>> inputs, scratch(channels, std::vector<float>(2048)),
+                actual(channels);
+            std::vector<float*> outputs;
+            for (uint32_t channel = 0; channel < channels; ++channel) {
+                inputs.push_back(tone(kLength, 0.05 + 0.03 * channel));
+                outputs.push_back(scratch[channel].data());
+            }
+            for (size_t at = 0; at < kLength; at += kBlock) {
+                std::vector<const float*> sources;
+                for (const auto& input : inputs)
+                    sources.push_back(input.data() + at);
+                const int32_t made
+                    = together->processChannels(sources.data(), 1, int32_t(kBlock), outputs.data());
+                for (uint32_t channel = 0; channel < channels; ++channel)
+                    actual[channel].insert(
+                        actual[channel].end(), scratch[channel].begin(), scratch[channel].begin() + made);
+            }
+            for (uint32_t channel = 0; channel < channels; ++channel) {
+                auto alone = build<ResamplerPolyphase<float>>(spec, int32_t(kBlock));
+                alone->reset(true);
+                EXPECT_EQ(actual[channel], feed(*alone, inputs[channel], kBlock)) << "channel " << channel;
+            }
+        }
+        // Channel 0 takes a block on its own, so the next call finds it a block ahead of channel 1.
+        auto pair = ResamplerPolyphase<float>::create(spec);
+        pair->prepare(2, int32_t(kBlock));
+        pair->reset(true);
+        auto first = build<ResamplerPolyphase<float>>(spec, int32_t(kBlock)),
+             second = build<ResamplerPolyphase<float>>(spec, int32_t(kBlock));
+        first->reset(true);
+        second->reset(true);
+        const std::vector<float> input = tone(2 * kBlock, 0.07);
+        std::vector<float> scratch(2048), expected(2048);
+        pair->process(0, input.data(), 1, int32_t(kBlock), scratch.data());
+        first->process(0, input.data(), 1, int32_t(kBlock), expected.data());
+        std::vector<float> ahead(2048, -1.0f), behind(2048, -1.0f), aheadExpected(2048, -1.0f),
+            behindExpected(2048, -1.0f);
+        const float* sources[] = {input.data() + kBlock, input.data()};
+        float* const outputs[] = {ahead.data(), behind.data()};
+        pair->processChannels(sources, 1, int32_t(kBlock), outputs);
+        first->process(0, input.data() + kBlock, 1, int32_t(kBlock), aheadExpected.data());
+        second->process(0, input.data(), 1, int32_t(kBlock), behindExpected.data());
+        EXPECT_EQ(ahead, aheadExpected);
+        EXPECT_EQ(behind, behindExpected);
+    }
+}
+
 TEST(ResamplerSinc, RatioOneIsAPureDelayOfSevenSamples)
 {
     auto stage = build<ResamplerSinc<float>>(driftStage());

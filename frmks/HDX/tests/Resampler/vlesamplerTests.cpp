@@ -263,6 +263,50 @@ TEST(vlesampler, OutputBeyondTheLimitIsDeliveredByTheNextCall)
     EXPECT_EQ(output, expected);
 }
 
+// Interleaved stereo out (written a pair of channels at a time) carries the
+// same samples as two separate channels, also when a limit leaves output
+// pending for the next call.
+TEST(vlesampler, InterleavedStereoHoldsWhatSeparateChannelsDo)
+{
+    const std::vector<float> left = tone::sine(1000, 44100, 4410), right = tone::sine(3000, 44100, 4410);
+    for (int32_t limit : {0, 37}) {
+        SCOPED_TRACE(testing::Message() << "limit " << limit);
+        Sampler separate(vlesampler_create(1, 2, nullptr, 0, 44100, 48000, 0));
+        Sampler interleaved(vlesampler_create(1, 2, nullptr, 0, 44100, 48000, 0));
+        std::vector<float> expectedLeft, expectedRight, actual;
+        std::vector<float> leftScratch(512), rightScratch(512), pairScratch(1024);
+        for (Sampler* sampler : {&separate, &interleaved}) {
+            size_t at = 0;
+            int calls = 0;
+            while (at < left.size() || vlesampler_output_samples(sampler->get(), 0) > 0) {
+                // 101 frames a call, so the pairs' vector loop leaves a tail.
+                int32_t frames = static_cast<int32_t>(std::min<size_t>(101, left.size() - at));
+                const float* in[] = {left.data() + at, right.data() + at};
+                int32_t made;
+                if (sampler == &separate) {
+                    float* out[] = {leftScratch.data(), rightScratch.data()};
+                    made = vlesampler_resample(sampler->get(), in, 1, out, 1, &frames, limit);
+                    expectedLeft.insert(expectedLeft.end(), leftScratch.begin(), leftScratch.begin() + made);
+                    expectedRight.insert(
+                        expectedRight.end(), rightScratch.begin(), rightScratch.begin() + made);
+                } else {
+                    float* out[] = {pairScratch.data(), pairScratch.data() + 1};
+                    made = vlesampler_resample(sampler->get(), in, 1, out, 2, &frames, limit);
+                    actual.insert(actual.end(), pairScratch.begin(), pairScratch.begin() + 2 * made);
+                }
+                at += static_cast<size_t>(frames);
+                ASSERT_LT(++calls, 1000);
+            }
+        }
+        ASSERT_EQ(actual.size(), 2 * expectedLeft.size());
+        ASSERT_GT(expectedLeft.size(), 4000u);
+        for (size_t i = 0; i < expectedLeft.size(); ++i) {
+            ASSERT_EQ(actual[2 * i], expectedLeft[i]) << i;
+            ASSERT_EQ(actual[2 * i + 1], expectedRight[i]) << i;
+        }
+    }
+}
+
 TEST(vlesampler, PendingOutputBlocksAdvancingSilence)
 {
     // Doubling makes outputs in pairs, so a limit of 14 leaves one pending.
