@@ -10,8 +10,9 @@
 
 namespace vles {
 
-// The widest vector each build of the kernels uses: 16 bytes for baseline
-// x86-64, 32 with AVX2 and 64 with AVX-512 (ResamplerKernels.cpp picks it).
+// Vectors of `Bytes` bytes of T. The kernels' builds work in the widest their
+// processors have: 16 bytes for baseline x86-64, 32 with AVX2 and 64 with
+// AVX-512 (ResamplerKernels.cpp picks them).
 template<typename T, size_t Bytes> struct Lanes {
     static_assert(Bytes >= 2 * sizeof(T) && Bytes % sizeof(T) == 0);
     typedef T Vector __attribute__((vector_size(Bytes)));

@@ -33,6 +33,14 @@ std::unique_ptr<Stage> build(const vlesampler_stage_spec& spec, int32_t maxInput
     return stage;
 }
 
+std::vector<float> tone(size_t count, double step)
+{
+    std::vector<float> samples(count);
+    for (size_t i = 0; i < count; ++i)
+        samples[i] = float(std::sin(double(i) * step) * 0.5);
+    return samples;
+}
+
 size_t peak(const std::vector<float>& samples)
 {
     size_t best = 0;
@@ -109,18 +117,6 @@ TEST(ResamplerPolyphase, CountsAgreeWithWhatProcessingProduces)
         }
     }
 }
-
-namespace {
-
-std::vector<float> tone(size_t count, double step)
-{
-    std::vector<float> samples(count);
-    for (size_t i = 0; i < count; ++i)
-        samples[i] = float(std::sin(double(i) * step) * 0.5);
-    return samples;
-}
-
-} // namespace
 
 // Channels in step share each phase's taps; each must still come out as it
 // would alone, bit for bit, whatever the number of channels (pairs and one
