@@ -63,6 +63,12 @@ template<typename T, size_t Bytes> struct Lanes {
 // AVX2 and the baseline 16).
 template<size_t Bytes> inline constexpr size_t kDotGroup = Bytes >= 64 ? 8 : 4;
 
+// The most windows of one series a group takes: up to four. One series alone
+// keeps to four, which keeps the adders about as busy as eight would: the
+// larger groups pay only where two series share the filter.
+template<size_t Bytes, size_t Series>
+inline constexpr size_t kGroupPerSeries = kDotGroup<Bytes> / Series < 4 ? kDotGroup<Bytes> / Series : 4;
+
 // Lane `lane` of one side of a step of the reduction across windows. `a` and
 // `b` each hold `groups` runs of `size` lanes, every run one window's partial
 // sums; the step adds each run's low half to its high half, so the result
@@ -137,7 +143,7 @@ template<size_t Bytes, size_t Count, typename T>
 // Each result's arithmetic is the same whatever `Count` is and wherever its
 // window lies (two sums a vector wide, the last taps as one masked vector, a
 // fixed tree of lane adds), so how dot products are grouped never changes a
-// bit of them; a filter shorter than a vector takes the next narrower one.
+// bit of them; a filter shorter than a vector takes 16-byte vectors.
 // Real-time safe.
 template<size_t Bytes, size_t Count, typename T>
 [[gnu::always_inline]] inline void dotMany(
@@ -148,7 +154,7 @@ template<size_t Bytes, size_t Count, typename T>
     constexpr size_t kLanes = L::kCount;
     if (taps < kLanes) {
         if constexpr (Bytes > 16) {
-            dotMany<Bytes / 2, Count>(filter, taps, windows, outputs);
+            dotMany<16, Count>(filter, taps, windows, outputs);
         } else {
 #pragma GCC unroll 8
             for (size_t n = 0; n < Count; ++n) {
@@ -169,7 +175,6 @@ template<size_t Bytes, size_t Count, typename T>
     // would leave half the processor's adders idle.
     Vector sums[Count] = {}, oddSums[Count] = {};
     size_t i = 0;
-#pragma GCC unroll 2
     for (; i + 2 * kLanes <= taps; i += 2 * kLanes) {
         Vector coefficients, oddCoefficients;
         L::load(coefficients, filter + i);
@@ -246,7 +251,7 @@ template<size_t Bytes, size_t Series, size_t Per = 1, typename T>
 {
     if (per == Per)
         dotGroup<Bytes, Series, Per>(filter, taps, windows, step, outputs, outputStep, first);
-    else if constexpr (Series * (Per + 1) <= kDotGroup<Bytes>)
+    else if constexpr (Per < kGroupPerSeries<Bytes, Series>)
         dotFew<Bytes, Series, Per + 1>(per, filter, taps, windows, step, outputs, outputStep, first);
 }
 
@@ -258,7 +263,7 @@ template<size_t Bytes, size_t Series = 1, typename T>
 [[gnu::always_inline]] inline void dotSeries(const T* filter, size_t taps, const T* const* windows,
     ptrdiff_t step, T* const* outputs, ptrdiff_t outputStep, size_t count) noexcept
 {
-    constexpr size_t kPer = kDotGroup<Bytes> / Series;
+    constexpr size_t kPer = kGroupPerSeries<Bytes, Series>;
     static_assert(kPer >= 1);
     size_t done = 0;
     for (; done + kPer <= count; done += kPer)
