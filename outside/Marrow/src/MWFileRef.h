@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/Foundation/URL.h"
 #include "platform/Observation/AssociatedObjects.h"
@@ -14,6 +15,8 @@ class MWFileRef : public platform::observation::AssociatedObjects {
 public:
     // Nothing for no path or an empty one. A relative path is taken from the working directory.
     static std::shared_ptr<MWFileRef> initWithPath(const std::optional<std::string>& path);
+    // Nothing unless the URL is a file URL naming a file that is there.
+    static std::shared_ptr<MWFileRef> initWithFileURL(const platform::foundation::URL& url);
 
     const std::string& path() const { return m_path; }
     // The file's URL, or nothing when no file is there.
@@ -22,6 +25,11 @@ public:
     // application bundle, another folder, a Windows executable, an executable
     // file or plain data.
     std::optional<std::string> uti() const;
+    // Whether the file's type is one of `utis` or conforms to one (an
+    // application bundle is an application, a bundle, a package, a folder and
+    // an item; an executable file is an executable, data and an item; an
+    // application extension is a bundle too). False when no file is there.
+    bool conformsToUTIs(const std::vector<std::string>& utis) const;
 
     // Both name the same file: the same path once "." and ".." steps and
     // symbolic links are resolved.

@@ -4,6 +4,9 @@
 #include "MWImageCenter.h"
 #include "MWOperatingSystem.h"
 
+#include <filesystem>
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 #include "platform/System/OperatingSystemVersion.h"
@@ -48,6 +51,58 @@ TEST(FileRef, NoURLOrTypeForAMissingFile)
     EXPECT_EQ(missing->uti(), std::nullopt);
     EXPECT_EQ(MWFileRef::initWithPath("/")->uti(), "public.folder");
     EXPECT_TRUE(MWFileRef::initWithPath("/")->fileURL());
+}
+
+TEST(FileRef, MadeFromFileURLsOfFilesThatAreThere)
+{
+    using platform::foundation::URL;
+    EXPECT_TRUE(MWFileRef::initWithFileURL(URL::fileURL("/")));
+    EXPECT_EQ(MWFileRef::initWithFileURL(URL::fileURL("/")).get()->path(), "/");
+    EXPECT_FALSE(MWFileRef::initWithFileURL(URL::fileURL("/no/such/file")));
+    EXPECT_FALSE(MWFileRef::initWithFileURL(*URL::fromString("https://example.com/")));
+    EXPECT_FALSE(MWFileRef::initWithFileURL(*URL::fromString("file:relative/path")));
+}
+
+TEST(FileRef, ConformsThroughTheTypeHierarchy)
+{
+    char pattern[] = "/tmp/marrow-types-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::filesystem::path root = pattern;
+    std::filesystem::create_directories(root / "Player.app");
+    std::filesystem::create_directories(root / "Widget.appex");
+    std::filesystem::create_directories(root / "Folder");
+    std::ofstream(root / "tool") << "#!/bin/sh\n";
+    std::filesystem::permissions(root / "tool", std::filesystem::perms::owner_all);
+    std::ofstream(root / "notes.txt") << "x";
+
+    const std::vector<std::string> application = {"com.apple.application", "public.executable",
+        "com.apple.application-bundle", "com.apple.application-and-system-extension"};
+    struct Row {
+        const char* file;
+        std::vector<std::string> types;
+        bool conforms;
+    };
+    const Row rows[] = {
+        {"Player.app", application, true},
+        {"Widget.appex", application, true},
+        {"tool", application, true},
+        {"Folder", application, false},
+        {"notes.txt", application, false},
+        {"missing", application, false},
+        {"Player.app", {"public.directory"}, true},
+        {"Widget.appex", {"com.apple.bundle"}, true},
+        {"tool", {"public.data"}, true},
+        {"notes.txt", {"public.item"}, true},
+        {"notes.txt", {}, false},
+        {"Folder", {"public.folder"}, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.file);
+        auto ref = MWFileRef::initWithPath((root / row.file).string());
+        ASSERT_TRUE(ref);
+        EXPECT_EQ(ref->conformsToUTIs(row.types), row.conforms);
+    }
+    std::filesystem::remove_all(root);
 }
 
 TEST(AppController, LocksTheInterfaceAndReportsTheSession)
