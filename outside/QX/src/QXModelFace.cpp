@@ -1,0 +1,31 @@
+// QXModelFace: following the presented model.
+#include "QXModelFace.h"
+
+QXModelFace::QXModelFace(std::shared_ptr<QXModelBase> model) : m_model(std::move(model))
+{
+    if (m_model)
+        m_model->addChangeObserver(*this);
+}
+
+QXModelFace::~QXModelFace()
+{
+    if (m_model)
+        m_model->removeObserver(*this);
+}
+
+void QXModelFace::setModel(std::shared_ptr<QXModelBase> model)
+{
+    if (model == m_model)
+        return;
+    if (m_model)
+        m_model->removeObserver(*this);
+    m_model = std::move(model);
+    if (m_model)
+        m_model->addChangeObserver(*this);
+    modelChanged();
+}
+
+void QXModelFace::modelDidChange(QXModelBase&)
+{
+    modelChanged();
+}

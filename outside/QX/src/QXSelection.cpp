@@ -1,0 +1,98 @@
+// QXSelection: selecting, anchoring and extending.
+#include "QXSelection.h"
+
+#include <algorithm>
+
+bool QXSelection::isSelectedUID(const std::string& uid) const
+{
+    return !uid.empty() && std::find(m_selected.begin(), m_selected.end(), uid) != m_selected.end();
+}
+
+void QXSelection::addUID(const std::string& uid)
+{
+    if (uid.empty() || isSelectedUID(uid))
+        return;
+    m_selected.push_back(uid);
+    changed();
+}
+
+void QXSelection::removeUID(const std::string& uid)
+{
+    auto found = std::find(m_selected.begin(), m_selected.end(), uid);
+    if (uid.empty() || found == m_selected.end())
+        return;
+    m_selected.erase(found);
+    if (m_anchor == uid)
+        m_anchor.clear();
+    changed();
+}
+
+void QXSelection::setSelectedUIDs(const std::vector<std::string>& uids)
+{
+    std::vector<std::string> selected;
+    for (const auto& uid : uids)
+        if (!uid.empty() && std::find(selected.begin(), selected.end(), uid) == selected.end())
+            selected.push_back(uid);
+    if (selected == m_selected)
+        return;
+    m_selected = std::move(selected);
+    if (!isSelectedUID(m_anchor))
+        m_anchor.clear();
+    changed();
+}
+
+void QXSelection::clear()
+{
+    if (m_selected.empty() && m_anchor.empty())
+        return;
+    m_selected.clear();
+    m_anchor.clear();
+    changed();
+}
+
+void QXSelection::selectAsAnchor(const std::string& uid)
+{
+    if (uid.empty()) {
+        clear();
+        return;
+    }
+    if (m_anchor == uid && m_selected.size() == 1 && m_selected.front() == uid)
+        return;
+    m_selected = {uid};
+    m_anchor = uid;
+    changed();
+}
+
+void QXSelection::extendSelectionTo(const std::string& uid, const std::vector<std::string>& order)
+{
+    auto target = std::find(order.begin(), order.end(), uid);
+    auto anchor = m_anchor.empty() ? order.end() : std::find(order.begin(), order.end(), m_anchor);
+    if (uid.empty() || target == order.end()) {
+        return;
+    }
+    if (anchor == order.end()) {
+        selectAsAnchor(uid);
+        return;
+    }
+    auto first = std::min(anchor, target);
+    auto last = std::max(anchor, target);
+    std::vector<std::string> run(first, last + 1);
+    std::erase(run, std::string());
+    if (run == m_selected)
+        return;
+    m_selected = std::move(run);
+    changed();
+}
+
+void QXSelection::setRevealUID(const std::string& uid)
+{
+    // Not a change of the selection, but asked again it is a new request to show the row.
+    m_reveal = uid;
+    modelChanged();
+}
+
+void QXSelection::changed()
+{
+    ++m_changeCount;
+    modelChanged();
+}

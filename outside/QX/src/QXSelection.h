@@ -1,0 +1,47 @@
+// QXSelection: the selected uids of one scope, with an anchor, extension by order and the uid to reveal.
+#pragma once
+
+// A model itself: its change observers hear every change of the selection,
+// which selectionChangeCount() counts, and every request to reveal. Empty uids are never selected.
+// Main queue only.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "QXModelBase.h"
+
+class QXSelection : public QXModelBase {
+public:
+    std::string className() const override { return "QXSelection"; }
+
+    // In the order they were selected.
+    const std::vector<std::string>& selectedUIDs() const { return m_selected; }
+    bool isSelectedUID(const std::string& uid) const;
+    bool isEmpty() const { return m_selected.empty(); }
+    void addUID(const std::string& uid);
+    void removeUID(const std::string& uid);
+    // Replaces the selection, keeping the anchor when it stays selected.
+    void setSelectedUIDs(const std::vector<std::string>& uids);
+    void clear();
+
+    const std::string& anchorUID() const { return m_anchor; }
+    // Selects `uid` alone and makes it the anchor; the empty uid clears.
+    void selectAsAnchor(const std::string& uid);
+    // Selects the run of `order` from the anchor to `uid`, both included,
+    // keeping the anchor. Without an anchor in `order`, `uid` becomes it.
+    void extendSelectionTo(const std::string& uid, const std::vector<std::string>& order);
+
+    const std::string& revealUID() const { return m_reveal; }
+    void setRevealUID(const std::string& uid);
+
+    uint64_t selectionChangeCount() const { return m_changeCount; }
+
+private:
+    void changed();
+
+    std::vector<std::string> m_selected;
+    std::string m_anchor;
+    std::string m_reveal;
+    uint64_t m_changeCount = 0;
+};
