@@ -1,0 +1,31 @@
+// QXAssets: the named images bundles bring, with variants per style.
+#pragma once
+
+// A bundle's assets are the image files of its "Contents/Resources/Assets"
+// folder (or of "Assets" in the bundle's own folder): "knob.png" is the asset
+// "knob", "knob~dark.png" its variant for the style "dark". A bundle loaded
+// later replaces the names it shares with earlier ones. Any thread.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Foundation/Result.h"
+
+struct QXAsset {
+    std::string name;
+    std::string path;
+    std::string style;  // Empty for the plain image.
+    bool operator==(const QXAsset&) const = default;
+};
+
+class QXAssets {
+public:
+    static constexpr size_t kMaxAssetsPerBundle = 10000;
+
+    // The number of images found; an error when the bundle has no assets
+    // folder or holds more than the limit (then nothing is taken).
+    [[nodiscard]] static platform::Result<size_t> loadAssetsFromBundle(const std::string& bundlePath);
+    // The variant of the first of `styles` that has one, else the plain image, else nothing.
+    static std::optional<QXAsset> imageForName(const std::string& name, const std::vector<std::string>& styles = {});
+};

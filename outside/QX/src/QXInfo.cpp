@@ -1,0 +1,520 @@
+// QXInfo: the registry, inheritance, styles and the typed reads.
+#include "QXInfo.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <mutex>
+
+using platform::Error;
+using platform::Result;
+using platform::foundation::Array;
+using platform::foundation::Dictionary;
+using platform::foundation::Value;
+
+namespace {
+
+struct Registry {
+    std::mutex mutex;
+    std::map<std::string, Value, std::less<>> entries;                  // Guarded by mutex.
+    std::map<std::string, std::shared_ptr<QXInfo>, std::less<>> cache;  // Guarded by mutex.
+    QXInfo::Styles appearance;                                          // Guarded by mutex.
+};
+
+Registry& registry()
+{
+    static auto& shared = *new Registry{
+        {},
+        {{"BaseColor", Dictionary{{"qxAlpha", 1.0}, {"qxMixPercent", 0.0}, {"qxDesaturate", 0.0}}}},
+        {},
+        {},
+    };
+    return shared;
+}
+
+Error markupError(int64_t code, std::string message)
+{
+    return Error{QXInfoErrorDomain, code, std::move(message)};
+}
+
+// Copies `over`'s entries onto `into`, leaving out "+".
+void overlay(Dictionary& into, const Value& over)
+{
+    if (const auto* entries = over.dictionary())
+        for (const auto& entry : *entries)
+            if (!(entry.key.string() && *entry.key.string() == "+"))
+                into.set(entry.key, entry.value);
+}
+
+// Null when a base is missing or the chain is too long. Registry lock held.
+Value resolveLocked(const Registry& shared, const Value& info, int depth)
+{
+    if (!info.isDictionary())
+        return Value();
+    const Value* plus = info.find("+");
+    if (!plus)
+        return info;
+    std::vector<std::string> names;
+    if (const auto* name = plus->string())
+        names.push_back(*name);
+    else if (const auto* list = plus->array())
+        for (const auto& item : *list)
+            if (const auto* name = item.string())
+                names.push_back(*name);
+    Dictionary resolved;
+    for (const auto& name : names) {
+        auto base = shared.entries.find(name);
+        if (base == shared.entries.end() || depth >= QXInfo::kMaxInheritance)
+            return Value();
+        Value inherited = resolveLocked(shared, base->second, depth + 1);
+        if (inherited.isNull())
+            return Value();
+        overlay(resolved, inherited);
+    }
+    overlay(resolved, info);
+    return resolved;
+}
+
+Value resolve(const Value& info)
+{
+    auto& shared = registry();
+    std::lock_guard lock(shared.mutex);
+    return resolveLocked(shared, info, 0);
+}
+
+std::optional<double> numberOf(const Value* value)
+{
+    if (!value || !(value->isNumber() || value->isBoolean() || value->isString()))
+        return std::nullopt;
+    auto number = value->floatValue();
+    if (!number || !std::isfinite(*number))
+        return std::nullopt;
+    return static_cast<double>(*number);
+}
+
+// The kinds the runtime reads its keys as.
+enum class Kind { Number, String, Boolean, Dictionary, Array, Names, Colour, NumberOrName, NumberOrArray, Insets, InfoRef };
+
+Kind const* kindOfKey(std::string_view key)
+{
+    static const auto& table = *new std::map<std::string, Kind, std::less<>>{
+        {"+", Kind::Names},
+        {"qxClass", Kind::String},
+        {"qxViewName", Kind::String},
+        {"qxValueKey", Kind::String},
+        {"qxColorName", Kind::String},
+        {"qxHexColor", Kind::String},
+        {"qxP3HexColor", Kind::String},
+        {"qxToolTip", Kind::String},
+        {"axTitle", Kind::String},
+        {"axHelp", Kind::String},
+        {"qxAlpha", Kind::Number},
+        {"qxMixPercent", Kind::Number},
+        {"qxDesaturate", Kind::Number},
+        {"qxStrokeWidth", Kind::Number},
+        {"qxGlideTime", Kind::Number},
+        {"qxIntrinsicWidth", Kind::Number},
+        {"qxIntrinsicHeight", Kind::Number},
+        {"qxPressedOpacity", Kind::Number},
+        {"qxKeystrokeFraction", Kind::Number},
+        {"qxFontSize", Kind::Number},
+        {"qxFontWeight", Kind::NumberOrName},
+        {"qxMixToward", Kind::Colour},
+        {"qxFillColor", Kind::Colour},
+        {"qxStrokeColor", Kind::Colour},
+        {"qxCornerRadius", Kind::NumberOrArray},
+        {"qxDash", Kind::Array},
+        {"qxInsets", Kind::Insets},
+        {"qxFlex", Kind::Dictionary},
+        {"qxShadow", Kind::Dictionary},
+        {"qxConstraints", Kind::Dictionary},
+        {"qxChildren", Kind::Array},
+        {"qxPainters", Kind::Array},
+        {"qxPainter", Kind::InfoRef},
+        {"qxHidden", Kind::Boolean},
+        {"qxPullsDown", Kind::Boolean},
+    };
+    auto found = table.find(key);
+    return found == table.end() ? nullptr : &found->second;
+}
+
+const char* describe(Kind kind)
+{
+    switch (kind) {
+    case Kind::Number: return "a number";
+    case Kind::String: return "a text";
+    case Kind::Boolean: return "a boolean";
+    case Kind::Dictionary: return "a dictionary";
+    case Kind::Array: return "an array";
+    case Kind::Names: return "a name or an array of names";
+    case Kind::Colour: return "a colour text or dictionary";
+    case Kind::NumberOrName: return "a number or a name";
+    case Kind::NumberOrArray: return "a number or an array of numbers";
+    case Kind::Insets: return "a number, an array of four numbers or a dictionary";
+    case Kind::InfoRef: return "an info name or dictionary";
+    }
+    return "";
+}
+
+bool allNumbers(const Value& value)
+{
+    const auto* items = value.array();
+    return items && std::all_of(items->begin(), items->end(), [](const Value& item) { return item.isNumber(); });
+}
+
+bool fits(Kind kind, const Value& value, std::string_view key)
+{
+    switch (kind) {
+    case Kind::Number: return value.isNumber() && std::isfinite(value.doubleValue().value_or(0));
+    case Kind::String: return value.isString();
+    case Kind::Boolean: return value.isBoolean() || value.isNumber();
+    case Kind::Dictionary: return value.isDictionary();
+    case Kind::Array:
+        return value.isArray() && (key != "qxDash" || allNumbers(value));
+    case Kind::Names: {
+        if (value.isString())
+            return true;
+        const auto* items = value.array();
+        return items && std::all_of(items->begin(), items->end(), [](const Value& item) { return item.isString(); });
+    }
+    case Kind::Colour: return value.isString() || value.isDictionary();
+    case Kind::NumberOrName: return value.isNumber() || value.isString();
+    case Kind::NumberOrArray: return value.isNumber() || (allNumbers(value) && value.count() == 4);
+    case Kind::Insets: return value.isNumber() || value.isDictionary() || (allNumbers(value) && value.count() == 4);
+    case Kind::InfoRef: return value.isString() || value.isDictionary();
+    }
+    return false;
+}
+
+std::string join(const std::string& path, const std::string& key)
+{
+    return path.empty() ? key : path + "." + key;
+}
+
+Result<void> validate(const Value& value, const std::string& path, int depth)
+{
+    if (depth > QXInfo::kMaxNesting)
+        return markupError(2, "markup nests deeper than " + std::to_string(QXInfo::kMaxNesting) + " at '" + path + "'");
+    if (const auto* entries = value.dictionary()) {
+        for (const auto& entry : *entries) {
+            const auto* key = entry.key.string();
+            if (!key)
+                return markupError(3, "markup key that is not a text in '" + path + "'");
+            std::string at = join(path, *key);
+            if (const Kind* kind = kindOfKey(*key); kind && !fits(*kind, entry.value, *key))
+                return markupError(1, "bad markup at '" + at + "': expected " + describe(*kind));
+            if (auto nested = validate(entry.value, at, depth + 1); !nested)
+                return nested;
+        }
+    } else if (const auto* items = value.array()) {
+        for (size_t i = 0; i < items->size(); ++i)
+            if (auto nested = validate((*items)[i], join(path, std::to_string(i)), depth + 1); !nested)
+                return nested;
+    }
+    return {};
+}
+
+const std::map<std::string, double, std::less<>>& fontWeights()
+{
+    // The platform's weight constants.
+    static const auto& weights = *new std::map<std::string, double, std::less<>>{
+        {"ultraLight", -0.8}, {"thin", -0.6}, {"light", -0.4}, {"regular", 0.0}, {"medium", 0.23},
+        {"semibold", 0.3}, {"bold", 0.4}, {"heavy", 0.56}, {"black", 0.62},
+    };
+    return weights;
+}
+
+std::optional<QXColor> colorOf(const Value& value, const QXInfo::Styles& styles, int depth);
+
+std::optional<QXColor> colorOfInfo(const QXInfo& info, const QXInfo::Styles& styles, int depth)
+{
+    auto styled = info.infoWithStyles(styles);
+    std::optional<QXColor> color;
+    for (const char* key : {"qxP3HexColor", "qxHexColor"})
+        if (const auto* text = styled->objectForKey(key); !color && text && text->string())
+            color = QXColor::fromHex(*text->string());
+    if (!color)
+        if (const auto* name = styled->objectForKey("qxColorName"); name && name->string())
+            color = QXColor::namedColor(*name->string());
+    if (!color)
+        if (const auto* nested = styled->objectForKey("qxColor"))
+            color = colorOf(*nested, styles, depth + 1);
+    if (!color)
+        return std::nullopt;
+    color->alpha *= std::clamp(styled->floatForKey("qxAlpha", 1), 0.0, 1.0);
+    double mix = styled->floatForKey("qxMixPercent", 0);
+    if (const auto* toward = styled->objectForKey("qxMixToward"); toward && mix > 0)
+        if (auto other = colorOf(*toward, styles, depth + 1))
+            color = color->mixedToward(*other, mix);
+    if (double desaturate = styled->floatForKey("qxDesaturate", 0); desaturate > 0)
+        color = color->desaturated(desaturate);
+    return color;
+}
+
+std::optional<QXColor> colorOf(const Value& value, const QXInfo::Styles& styles, int depth)
+{
+    if (depth > QXInfo::kMaxInheritance)
+        return std::nullopt;
+    if (const auto* text = value.string()) {
+        if (!text->empty() && text->front() == '#')
+            return QXColor::fromHex(*text);
+        if (auto named = QXInfo::infoForKey(*text))
+            return colorOfInfo(*named, styles, depth);
+        return QXColor::namedColor(*text);
+    }
+    if (value.isDictionary())
+        if (auto info = QXInfo::infoWithDictionary(value))
+            return colorOfInfo(*info, styles, depth);
+    return std::nullopt;
+}
+
+std::shared_ptr<QXInfo> infoOf(const Value& value)
+{
+    if (const auto* name = value.string())
+        return QXInfo::infoForKey(*name);
+    return QXInfo::infoWithDictionary(value);
+}
+
+std::optional<QXPainterInfo> painterOf(const Value& value, const QXInfo::Styles& styles, int depth)
+{
+    if (depth > QXInfo::kMaxNesting)
+        return std::nullopt;
+    auto base = infoOf(value);
+    if (!base)
+        return std::nullopt;
+    auto info = base->infoWithStyles(styles);
+    QXPainterInfo painter;
+    painter.info = info;
+    painter.fillColor = info->colorForKey("qxFillColor", styles);
+    painter.strokeColor = info->colorForKey("qxStrokeColor", styles);
+    painter.strokeWidth = std::max(0.0, info->floatForKey("qxStrokeWidth", 0));
+    if (const auto* radius = info->objectForKey("qxCornerRadius")) {
+        if (auto all = numberOf(radius))
+            painter.radii.assign(4, std::max(0.0, *all));
+        else if (radius->count() == 4 && radius->isArray())
+            for (size_t i = 0; i < 4; ++i)
+                painter.radii[i] = std::max(0.0, numberOf(radius->at(i)).value_or(0));
+    }
+    if (const auto* dash = info->objectForKey("qxDash"); dash && dash->isArray())
+        for (size_t i = 0; i < dash->count(); ++i)
+            if (auto length = numberOf(dash->at(i)); length && *length >= 0)
+                painter.dash.push_back(*length);
+    painter.insets = info->insetsForKey("qxInsets", {});
+    painter.glideTime = std::max(0.0, info->floatForKey("qxGlideTime", 0));
+    painter.shadow = info->shadowForKey("qxShadow", styles);
+    if (const auto* children = info->objectForKey("qxPainters"); children && children->isArray())
+        for (size_t i = 0; i < children->count(); ++i)
+            if (auto child = painterOf(*children->at(i), styles, depth + 1))
+                painter.children.push_back(std::move(*child));
+    return painter;
+}
+
+} // namespace
+
+Result<void> QXInfo::mergeInfoDictionary(const Value& dictionary)
+{
+    const auto* entries = dictionary.dictionary();
+    if (!entries)
+        return markupError(4, "an info dictionary must be a dictionary of named infos");
+    for (const auto& entry : *entries) {
+        const auto* name = entry.key.string();
+        if (!name || name->empty())
+            return markupError(3, "an info's name must be a non-empty text");
+        if (!entry.value.isDictionary())
+            return markupError(4, "bad markup at '" + *name + "': expected a dictionary");
+        if (auto valid = validate(entry.value, *name, 1); !valid)
+            return valid;
+    }
+    auto& shared = registry();
+    std::lock_guard lock(shared.mutex);
+    for (const auto& entry : *entries) {
+        const std::string& name = *entry.key.string();
+        auto existing = shared.entries.find(name);
+        if (existing == shared.entries.end()) {
+            shared.entries.emplace(name, entry.value);
+            continue;
+        }
+        Dictionary merged = *existing->second.dictionary();
+        for (const auto& key : *entry.value.dictionary())
+            merged.set(key.key, key.value);
+        existing->second = merged;
+    }
+    // An entry merged anew changes every info that inherits from it.
+    shared.cache.clear();
+    return {};
+}
+
+std::shared_ptr<QXInfo> QXInfo::infoForKey(const std::string& name)
+{
+    auto& shared = registry();
+    std::lock_guard lock(shared.mutex);
+    if (auto cached = shared.cache.find(name); cached != shared.cache.end())
+        return cached->second;
+    auto entry = shared.entries.find(name);
+    if (entry == shared.entries.end())
+        return nullptr;
+    Value resolved = resolveLocked(shared, entry->second, 0);
+    if (resolved.isNull())
+        return nullptr;
+    auto info = std::make_shared<QXInfo>(PassKey(), name, resolved);
+    shared.cache.emplace(name, info);
+    return info;
+}
+
+Result<void> QXInfo::validateMarkup(const Value& info)
+{
+    return validate(info, "", 0);
+}
+
+QXInfo::Styles QXInfo::appearanceStyles()
+{
+    auto& shared = registry();
+    std::lock_guard lock(shared.mutex);
+    return shared.appearance;
+}
+
+void QXInfo::setAppearanceStyles(Styles styles)
+{
+    auto& shared = registry();
+    std::lock_guard lock(shared.mutex);
+    shared.appearance = std::move(styles);
+}
+
+void QXInfo::setAppearanceMode(int mode)
+{
+    setAppearanceStyles(mode == 2 ? Styles{"dark"} : Styles{});
+}
+
+std::shared_ptr<QXInfo> QXInfo::infoWithDictionary(const Value& dictionary)
+{
+    Value resolved = resolve(dictionary);
+    if (resolved.isNull())
+        return nullptr;
+    return std::make_shared<QXInfo>(PassKey(), std::string(), resolved);
+}
+
+double QXInfo::floatForKey(std::string_view key, double defaultValue) const
+{
+    return numberOf(objectForKey(key)).value_or(defaultValue);
+}
+
+int64_t QXInfo::integerForKey(std::string_view key, int64_t defaultValue) const
+{
+    const Value* value = objectForKey(key);
+    if (!value || !(value->isNumber() || value->isBoolean() || value->isString()))
+        return defaultValue;
+    return value->integerValue().value_or(defaultValue);
+}
+
+bool QXInfo::boolForKey(std::string_view key, bool defaultValue) const
+{
+    const Value* value = objectForKey(key);
+    if (!value || !(value->isNumber() || value->isBoolean() || value->isString()))
+        return defaultValue;
+    return value->boolValue().value_or(defaultValue);
+}
+
+std::string QXInfo::stringForKey(std::string_view key, std::string defaultValue) const
+{
+    const Value* value = objectForKey(key);
+    return value && value->string() ? *value->string() : std::move(defaultValue);
+}
+
+QXEdgeInsets QXInfo::insetsForKey(std::string_view key, QXEdgeInsets defaultValue) const
+{
+    const Value* value = objectForKey(key);
+    if (!value)
+        return defaultValue;
+    if (auto all = numberOf(value); all && !value->isString())
+        return QXEdgeInsets{*all, *all, *all, *all};
+    if (value->isArray() && value->count() == 4) {
+        auto side = [&](size_t i) { return numberOf(value->at(i)).value_or(0); };
+        return QXEdgeInsets{side(0), side(1), side(2), side(3)};
+    }
+    if (value->isDictionary()) {
+        auto side = [&](const char* shortName, const char* longName) {
+            if (auto number = numberOf(value->find(shortName)))
+                return *number;
+            return numberOf(value->find(longName)).value_or(0);
+        };
+        return QXEdgeInsets{side("t", "top"), side("l", "left"), side("b", "bottom"), side("r", "right")};
+    }
+    return defaultValue;
+}
+
+std::shared_ptr<QXInfo> QXInfo::childInfoForKey(std::string_view key) const
+{
+    const Value* value = objectForKey(key);
+    return value ? infoOf(*value) : nullptr;
+}
+
+std::optional<std::vector<std::shared_ptr<QXInfo>>> QXInfo::childInfoArrayForKey(std::string_view key) const
+{
+    const Value* value = objectForKey(key);
+    if (!value || !value->isArray())
+        return std::nullopt;
+    std::vector<std::shared_ptr<QXInfo>> children;
+    for (size_t i = 0; i < value->count(); ++i)
+        if (auto child = infoOf(*value->at(i)))
+            children.push_back(std::move(child));
+    return children;
+}
+
+std::shared_ptr<QXInfo> QXInfo::infoWithStyles(const Styles& styles) const
+{
+    Styles all = appearanceStyles();
+    all.insert(all.end(), styles.begin(), styles.end());
+    bool styled = std::any_of(all.begin(), all.end(), [&](const std::string& style) {
+        const Value* variant = objectForKey(style);
+        return variant && variant->isDictionary();
+    });
+    if (!styled)
+        return std::const_pointer_cast<QXInfo>(shared_from_this());
+    Dictionary merged = *m_dictionary.dictionary();
+    for (const auto& style : all)
+        if (const Value* variant = objectForKey(style); variant && variant->isDictionary()) {
+            Value resolvedVariant = resolve(*variant);
+            overlay(merged, resolvedVariant.isNull() ? *variant : resolvedVariant);
+        }
+    return std::make_shared<QXInfo>(PassKey(), m_name, merged);
+}
+
+std::optional<QXColor> QXInfo::colorForKey(std::string_view key, const Styles& styles) const
+{
+    auto styled = infoWithStyles(styles);
+    const Value* value = styled->objectForKey(key);
+    return value ? colorOf(*value, styles, 0) : std::nullopt;
+}
+
+std::optional<QXShadow> QXInfo::shadowForKey(std::string_view key, const Styles& styles) const
+{
+    auto child = infoWithStyles(styles)->childInfoForKey(key);
+    if (!child)
+        return std::nullopt;
+    auto info = child->infoWithStyles(styles);
+    QXShadow shadow;
+    if (auto color = info->colorForKey("qxShadowColor", styles))
+        shadow.color = *color;
+    shadow.offsetX = info->floatForKey("qxShadowOffsetX", shadow.offsetX);
+    shadow.offsetY = info->floatForKey("qxShadowOffsetY", shadow.offsetY);
+    shadow.blurRadius = std::max(0.0, info->floatForKey("qxShadowBlur", shadow.blurRadius));
+    return shadow;
+}
+
+double QXInfo::fontWeightForKey(std::string_view key, double defaultValue) const
+{
+    const Value* value = objectForKey(key);
+    if (!value)
+        return defaultValue;
+    if (const auto* name = value->string()) {
+        auto found = fontWeights().find(*name);
+        return found == fontWeights().end() ? defaultValue : found->second;
+    }
+    return std::clamp(numberOf(value).value_or(defaultValue), -1.0, 1.0);
+}
+
+std::optional<QXPainterInfo> QXInfo::painterForKey(std::string_view key, const Styles& styles) const
+{
+    const Value* value = infoWithStyles(styles)->objectForKey(key);
+    return value ? painterOf(*value, styles, 0) : std::nullopt;
+}

@@ -1,0 +1,138 @@
+// QXInfo: one markup info, its typed reads, and the process-wide registry of named infos.
+#pragma once
+
+// An info is a dictionary of markup keys. The registry holds named infos;
+// mergeInfoDictionary() adds a dictionary of them, a name merged again
+// having its keys replaced one by one. An info inherits from the info named
+// by its "+" key (a name, or an array of names applied in order), its own
+// keys overriding; nested dictionaries inherit the same way when they are
+// read as child infos or colours. "BaseColor" is always registered: the
+// defaults every colour info starts from.
+//
+// Reads never fail: a missing key or a value of another kind gives the
+// default. Numbers are single precision in markup, so floatForKey() reads a
+// float and widens it. Styles are names of variants: a style's dictionary
+// inside an info overrides the info's keys while that style is asked for,
+// after the registry's appearance styles.
+//
+// The registry is safe from any thread. Infos are immutable values.
+//
+//     QXInfo::mergeInfoDictionary(Dictionary{{"Knob", Dictionary{{"+", "Control"}, {"qxSize", 12}}}});
+//     auto knob = QXInfo::infoForKey("Knob");
+//     double size = knob->floatForKey("qxSize", 10);
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Foundation/Result.h"
+#include "platform/Foundation/Value.h"
+
+#include "QXColor.h"
+
+inline constexpr const char* QXInfoErrorDomain = "QXInfoErrorDomain";
+
+struct QXEdgeInsets {
+    double top = 0;
+    double left = 0;
+    double bottom = 0;
+    double right = 0;
+    bool operator==(const QXEdgeInsets&) const = default;
+};
+
+struct QXShadow {
+    QXColor color{0, 0, 0, 1.0 / 3};
+    double offsetX = 0;
+    double offsetY = -1;
+    double blurRadius = 3;
+    bool operator==(const QXShadow&) const = default;
+};
+
+struct QXPainterInfo;
+
+class QXInfo : public std::enable_shared_from_this<QXInfo> {
+public:
+    using Value = platform::foundation::Value;
+    using Styles = std::vector<std::string>;
+
+    // The infos inheritance may go through before a chain counts as a cycle.
+    static constexpr int kMaxInheritance = 16;
+    // How deep markup may nest dictionaries and arrays.
+    static constexpr int kMaxNesting = 32;
+
+    // Refuses, merging nothing, a dictionary that is not one of names to
+    // info dictionaries, or whose markup is bad (validateMarkup), with an
+    // error naming the entry and key.
+    [[nodiscard]] static platform::Result<void> mergeInfoDictionary(const Value& dictionary);
+    // The named info with its inheritance applied, or none (also for a
+    // name whose "+" chain names a missing info or goes round).
+    static std::shared_ptr<QXInfo> infoForKey(const std::string& name);
+    // Checks the kinds of the markup keys this runtime reads, depth first; the
+    // error names the path of the first bad key ("qxChildren.1.qxFlex").
+    [[nodiscard]] static platform::Result<void> validateMarkup(const Value& info);
+
+    static Styles appearanceStyles();
+    static void setAppearanceStyles(Styles styles);
+    // 2 is the dark appearance, which adds the style "dark"; anything else is light.
+    static void setAppearanceMode(int mode);
+
+    // An info of a dictionary, its "+" resolved through the registry.
+    static std::shared_ptr<QXInfo> infoWithDictionary(const Value& dictionary);
+
+    const std::string& name() const { return m_name; }
+    // The resolved dictionary, without "+".
+    const Value& dictionary() const { return m_dictionary; }
+    const Value* objectForKey(std::string_view key) const { return m_dictionary.find(key); }
+    bool hasKey(std::string_view key) const { return objectForKey(key) != nullptr; }
+
+    double floatForKey(std::string_view key, double defaultValue) const;
+    int64_t integerForKey(std::string_view key, int64_t defaultValue) const;
+    bool boolForKey(std::string_view key, bool defaultValue) const;
+    std::string stringForKey(std::string_view key, std::string defaultValue = {}) const;
+    // A dictionary ({"t","l","b","r"} or the long names; missing sides 0), an
+    // array of four (top, left, bottom, right) or one number for every side.
+    QXEdgeInsets insetsForKey(std::string_view key, QXEdgeInsets defaultValue) const;
+
+    // A dictionary, or the name of a registered info.
+    std::shared_ptr<QXInfo> childInfoForKey(std::string_view key) const;
+    // None when the key holds no array; entries that are no info are left out.
+    std::optional<std::vector<std::shared_ptr<QXInfo>>> childInfoArrayForKey(std::string_view key) const;
+
+    // This info with the appearance styles and then `styles` applied.
+    std::shared_ptr<QXInfo> infoWithStyles(const Styles& styles) const;
+    // A hex text, a colour name or info name, or a colour dictionary
+    // ("qxP3HexColor", "qxHexColor" or "qxColorName"; "qxAlpha";
+    // "qxMixToward" with "qxMixPercent"; "qxDesaturate").
+    std::optional<QXColor> colorForKey(std::string_view key, const Styles& styles = {}) const;
+    std::optional<QXShadow> shadowForKey(std::string_view key, const Styles& styles = {}) const;
+    // A number, or a weight's name ("ultraLight" … "black"), on the platform's −1…1 scale.
+    double fontWeightForKey(std::string_view key, double defaultValue) const;
+    std::optional<QXPainterInfo> painterForKey(std::string_view key, const Styles& styles = {}) const;
+
+    struct PassKey {
+        explicit PassKey() = default;
+    };
+    QXInfo(PassKey, std::string name, Value dictionary) : m_name(std::move(name)), m_dictionary(std::move(dictionary)) { }
+
+private:
+    std::string m_name;
+    Value m_dictionary;
+};
+
+// What a painter draws with. Child painters draw over this one, in order.
+struct QXPainterInfo {
+    std::optional<QXColor> fillColor;
+    std::optional<QXColor> strokeColor;
+    double strokeWidth = 0;
+    // Top left, top right, bottom right, bottom left.
+    std::vector<double> radii{0, 0, 0, 0};
+    std::vector<double> dash;
+    QXEdgeInsets insets;
+    double glideTime = 0;
+    std::optional<QXShadow> shadow;
+    std::vector<QXPainterInfo> children;
+    std::shared_ptr<QXInfo> info;
+};

@@ -1,0 +1,149 @@
+// QXObjectFromInfo: the class table, making objects, and constraints.
+#include "QXObjectFromInfo.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <mutex>
+
+#include "platform/AppKit/View.h"
+
+using platform::Error;
+using platform::Result;
+
+namespace {
+
+struct ClassTable {
+    std::mutex mutex;
+    std::map<std::string, QXInfoClassMaker> makers;  // Guarded by mutex.
+};
+
+ClassTable& classTable()
+{
+    static auto& table = *new ClassTable;
+    return table;
+}
+
+Error markupError(int64_t code, std::string message)
+{
+    return Error{QXInfoErrorDomain, code, std::move(message)};
+}
+
+} // namespace
+
+void QXRegisterInfoClass(const std::string& name, QXInfoClassMaker maker)
+{
+    auto& table = classTable();
+    std::lock_guard lock(table.mutex);
+    table.makers[name] = std::move(maker);
+}
+
+bool QXIsInfoClassRegistered(const std::string& name)
+{
+    auto& table = classTable();
+    std::lock_guard lock(table.mutex);
+    return table.makers.contains(name);
+}
+
+Result<std::shared_ptr<QXInfoReceiving>> vlObjectFromInfo(const std::shared_ptr<QXInfo>& info, const std::string& defaultClass)
+{
+    if (!info)
+        return markupError(6, "no markup info to make a " + defaultClass + " from");
+    if (auto valid = QXInfo::validateMarkup(info->dictionary()); !valid)
+        return valid.error();
+    std::string className = info->stringForKey("qxClass", defaultClass);
+    QXInfoClassMaker maker;
+    {
+        auto& table = classTable();
+        std::lock_guard lock(table.mutex);
+        if (auto found = table.makers.find(className); found != table.makers.end())
+            maker = found->second;
+    }
+    if (!maker)
+        return markupError(7, "bad markup at 'qxClass': no class named '" + className + "'");
+    auto object = maker();
+    if (!object)
+        return markupError(7, "bad markup at 'qxClass': class '" + className + "' made nothing");
+    if (auto taken = object->vlSetInfo(info); !taken)
+        return taken.error();
+    return object;
+}
+
+CGRect QXConstraints::frameIn(CGRect bounds, CGRect current, bool flipped) const
+{
+    CGRect frame = current;
+    double w = width.value_or(current.size.width);
+    double h = height.value_or(current.size.height);
+    if (left && right) {
+        frame.origin.x = bounds.origin.x + *left;
+        frame.size.width = std::max(0.0, bounds.size.width - *left - *right);
+    } else if (left) {
+        frame.origin.x = bounds.origin.x + *left;
+        frame.size.width = w;
+    } else if (right) {
+        frame.size.width = w;
+        frame.origin.x = bounds.origin.x + bounds.size.width - *right - w;
+    } else {
+        frame.size.width = w;
+    }
+    // In an unflipped superview "top" is measured down from the top edge, which is the high y.
+    std::optional<double> low = flipped ? top : bottom;
+    std::optional<double> high = flipped ? bottom : top;
+    if (low && high) {
+        frame.origin.y = bounds.origin.y + *low;
+        frame.size.height = std::max(0.0, bounds.size.height - *low - *high);
+    } else if (low) {
+        frame.origin.y = bounds.origin.y + *low;
+        frame.size.height = h;
+    } else if (high) {
+        frame.size.height = h;
+        frame.origin.y = bounds.origin.y + bounds.size.height - *high - h;
+    } else {
+        frame.size.height = h;
+    }
+    return frame;
+}
+
+Result<QXConstraints> QXConstraintsFromInfo(const QXInfo& info)
+{
+    QXConstraints constraints;
+    const auto* value = info.objectForKey("qxConstraints");
+    if (!value)
+        return constraints;
+    if (!value->isDictionary())
+        return markupError(1, "bad markup at 'qxConstraints': expected a dictionary");
+    struct Slot {
+        const char* key;
+        std::optional<double> QXConstraints::*field;
+        bool nonNegative;
+    };
+    const Slot slots[] = {
+        {"top", &QXConstraints::top, false},
+        {"left", &QXConstraints::left, false},
+        {"bottom", &QXConstraints::bottom, false},
+        {"right", &QXConstraints::right, false},
+        {"width", &QXConstraints::width, true},
+        {"height", &QXConstraints::height, true},
+    };
+    for (const Slot& slot : slots) {
+        const auto* entry = value->find(slot.key);
+        if (!entry)
+            continue;
+        auto number = entry->isNumber() ? entry->doubleValue() : std::nullopt;
+        if (!number || !std::isfinite(*number) || (slot.nonNegative && *number < 0))
+            return markupError(1, std::string("bad markup at 'qxConstraints.") + slot.key + "': expected a "
+                    + (slot.nonNegative ? "size of at least 0" : "finite number"));
+        constraints.*slot.field = *number;
+    }
+    return constraints;
+}
+
+Result<QXConstraints> vlLoadConstraints(platform::appkit::View& view, const QXInfo& info)
+{
+    auto constraints = QXConstraintsFromInfo(info);
+    if (!constraints)
+        return constraints;
+    if (auto superview = view.superview(); superview && !constraints->empty())
+        view.setFrame(constraints->frameIn(superview->bounds(), view.frame(), superview->isFlipped()));
+    return constraints;
+}
