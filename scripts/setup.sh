@@ -11,6 +11,7 @@ packages=(
     libcairo2-dev libpango1.0-dev libxcb1-dev libpcre2-dev xvfb xauth
     procps findutils openssl
     tmux
+    liblilv-dev lv2-dev swh-lv2 mda-lv2
 )
 
 missing=()
