@@ -5,6 +5,7 @@
 
 #include "ModelTreeTesting.h"
 #include "QXModelBatch.h"
+#include "QXInfo.h"
 #include "QXModelFace.h"
 #include "QXModelUpdating.h"
 #include "QXScope.h"
@@ -191,4 +192,29 @@ TEST(ModelBase, ABatchDefersItsActionsUntilItEnds)
     });
     EXPECT_EQ(order, (std::vector<std::string>{"body", "deferred"}));
     EXPECT_FALSE(QXModelBatch::isHeld());
+}
+
+TEST(ModelBase, InfosByKeyWithTheirChildrenAndStoredValues)
+{
+    using platform::foundation::Array;
+    using platform::foundation::Dictionary;
+    using platform::foundation::Value;
+    ASSERT_TRUE(QXInfo::mergeInfoDictionary(Value(Dictionary{{"ModelsAcceptanceEQPresets",
+        Value(Dictionary{{"qxDefaultPresets", Value(Array{Value(Dictionary{{"presetName", Value("Warm")}}), Value(7),
+                              Value(Dictionary{{"presetName", Value("Bright")}})})},
+            {"presetName", Value("Flat")}})}})));
+
+    EXPECT_EQ(QXInfo::infoForKey("ModelsAcceptanceNoSuchInfo"), nullptr);
+    std::shared_ptr<QXInfo> info = QXInfo::infoForKey("ModelsAcceptanceEQPresets");
+    ASSERT_NE(info, nullptr);
+    ASSERT_NE(info->objectForKey("presetName"), nullptr);
+    EXPECT_EQ(*info->objectForKey("presetName"), Value("Flat"));
+    EXPECT_EQ(info->objectForKey("presetValues"), nullptr);
+
+    std::optional<std::vector<std::shared_ptr<QXInfo>>> presets = info->childInfoArrayForKey("qxDefaultPresets");
+    ASSERT_TRUE(presets.has_value());
+    ASSERT_EQ(presets->size(), 2u);
+    EXPECT_EQ(*(*presets)[1]->objectForKey("presetName"), Value("Bright"));
+    EXPECT_EQ(info->childInfoArrayForKey("presetName"), std::nullopt);
+    EXPECT_EQ(info->childInfoArrayForKey("missing"), std::nullopt);
 }
