@@ -52,7 +52,7 @@ std::shared_ptr<UserDefaults> Preferences::store(const std::string& domain, Pref
     // Checked before the host is joined to it: "a/.." must not pass as "a/...<host>".
     check(!domain.empty() && domain != "." && domain != ".." && domain.find('/') == std::string::npos,
         "a preferences domain is one file name");
-    return UserDefaults::suite(domain + "." + hostIdentifier(), directory / "ByHost");
+    return UserDefaults::suite(domain + "." + hostIdentifier(), directory.empty() ? directory : directory / "ByHost");
 }
 
 std::optional<Value> Preferences::copyValue(std::string_view key, const std::string& domain, PreferencesUser user, PreferencesHost host)

@@ -18,6 +18,8 @@
 #include "platform/Dispatch/Source.h"
 #include "platform/Foundation/Check.h"
 #include "platform/Foundation/PropertyList.h"
+#include "platform/System/AtomicFile.h"
+#include "platform/System/UserDatabase.h"
 
 namespace platform::defaults {
 
@@ -41,12 +43,54 @@ std::mutex s_registryMutex;
 std::optional<std::filesystem::path> s_directory;                     // Guarded by s_registryMutex.
 std::map<std::string, std::weak_ptr<UserDefaults>> s_suites;           // Guarded by s_registryMutex.
 
+// $HOME, else the home the user database gives the effective user (what a
+// login would have set), else nothing: a folder others can write, such as
+// one under /tmp, would let them plant or replace the user's settings.
+std::filesystem::path homeDirectory()
+{
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return home;
+    auto user = system::UserDatabase::shared()->userWithID(::geteuid());
+    if (user && !user->homeDirectory.empty() && user->homeDirectory.front() == '/')
+        return user->homeDirectory;
+    return {};
+}
+
 std::filesystem::path defaultDirectory()
 {
     if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config == '/')
         return std::filesystem::path(config) / "tonara" / "defaults";
-    const char* home = std::getenv("HOME");
-    return std::filesystem::path(home && *home ? home : "/tmp") / ".config" / "tonara" / "defaults";
+    const std::filesystem::path home = homeDirectory();
+    return home.empty() ? home : home / ".config" / "tonara" / "defaults";
+}
+
+// Whether `directory` is `root` or lies below it, as paths are written.
+bool isWithin(const std::filesystem::path& directory, const std::filesystem::path& root)
+{
+    if (root.empty())
+        return false;
+    const auto relative = directory.lexically_normal().lexically_relative(root.lexically_normal());
+    return !relative.empty() && *relative.begin() != "..";
+}
+
+// Makes the folders of `directory` that are missing. The user's own settings
+// folders are 0700 whatever the umask: what is set there is nobody else's
+// business. Folders that exist are left as they are.
+void makeFolders(const std::filesystem::path& directory, bool personal)
+{
+    if (!personal) {
+        std::error_code ignored;
+        std::filesystem::create_directories(directory, ignored);
+        return;
+    }
+    std::filesystem::path partial;
+    for (const auto& component : directory) {
+        partial /= component;
+        if (::mkdir(partial.c_str(), 0700) == 0)
+            ::chmod(partial.c_str(), 0700);
+        else if (errno != EEXIST)
+            return;
+    }
 }
 
 // The contents of an open settings file: an empty file is an empty suite; a
@@ -93,20 +137,6 @@ Result<Dictionary> readSuite(const std::filesystem::path& path)
     Result<Dictionary> result = ::fstat(fd, &status) == 0 ? readSuite(fd, status, path) : posixError("cannot read", path, errno);
     ::close(fd);
     return result;
-}
-
-Result<void> writeAll(int fd, std::span<const uint8_t> bytes, const std::filesystem::path& path)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return posixError("cannot write", path, errno);
-        done += static_cast<size_t>(n);
-    }
-    return {};
 }
 
 // Holds an exclusive flock on the suite's lock file for its lifetime.
@@ -199,21 +229,23 @@ std::shared_ptr<UserDefaults> UserDefaults::suite(const std::string& name, const
     std::string key = (directory / name).string();
     if (auto existing = s_suites[key].lock())
         return existing;
-    auto suite = std::make_shared<UserDefaults>(PassKey(), name, directory);
+    const bool personal = isWithin(directory, s_directory ? *s_directory : defaultDirectory());
+    auto suite = std::make_shared<UserDefaults>(PassKey(), name, directory, personal);
     suite->startWatching();
     s_suites[key] = suite;
     return suite;
 }
 
-UserDefaults::UserDefaults(PassKey, std::string name, std::filesystem::path directory)
+UserDefaults::UserDefaults(PassKey, std::string name, std::filesystem::path directory, bool personal)
     : m_name(std::move(name))
     , m_directory(std::move(directory))
-    , m_path(m_directory / (m_name + ".plist"))
-    , m_lockPath(m_directory / (m_name + ".plist.lock"))
+    // Without a directory there is no file: never one relative to wherever the process runs.
+    , m_path(m_directory.empty() ? std::filesystem::path() : m_directory / (m_name + ".plist"))
+    , m_lockPath(m_directory.empty() ? std::filesystem::path() : m_directory / (m_name + ".plist.lock"))
     , m_stamp(std::make_unique<Stamp>())
 {
-    std::error_code ignored;
-    std::filesystem::create_directories(m_directory, ignored);
+    if (!m_directory.empty())
+        makeFolders(m_directory, personal);
     refresh(true);
 }
 
@@ -387,6 +419,11 @@ Result<void> UserDefaults::setDictionary(const Dictionary& replacement)
 
 Result<void> UserDefaults::rewrite(const std::function<bool(Dictionary& contents)>& change)
 {
+    if (m_directory.empty()) {
+        return Error{std::string(kErrorDomain), ENOENT,
+            "no folder for the settings of " + m_name + ": HOME is not set and the user database has no home for user "
+                + std::to_string(::geteuid()) + "; set HOME or XDG_CONFIG_HOME"};
+    }
     {
         FileLock fileLock(m_lockPath);
         if (fileLock.error())
@@ -407,20 +444,8 @@ Result<void> UserDefaults::rewrite(const std::function<bool(Dictionary& contents
         if (!bytes)
             return bytes.error();
 
-        std::string temporary = (m_directory / ("." + m_name + ".plist.XXXXXX")).string();
-        int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-        if (fd < 0)
-            return posixError("cannot create", temporary, errno);
-        auto written = writeAll(fd, bytes->bytes(), temporary);
-        if (written && ::fsync(fd) != 0)
-            written = posixError("cannot flush", temporary, errno);
-        ::close(fd);
-        if (written && ::rename(temporary.c_str(), m_path.c_str()) != 0)
-            written = posixError("cannot replace", m_path, errno);
-        if (!written) {
-            ::unlink(temporary.c_str());
-            return written;
-        }
+        if (auto written = system::writeFileAtomically(m_path, bytes->bytes()); !written)
+            return Error{std::string(kErrorDomain), written.error().code, written.error().message};
     }
     refresh();
     return {};

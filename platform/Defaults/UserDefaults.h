@@ -51,7 +51,10 @@ public:
     static std::shared_ptr<UserDefaults> suite(const std::string& name, const std::filesystem::path& directory);
 
     // Where suites live: a directory tests set, else "$XDG_CONFIG_HOME/tonara/defaults",
-    // else "$HOME/.config/tonara/defaults". Suites opened before a change keep their directory.
+    // else "<home>/.config/tonara/defaults", the home being $HOME or, without
+    // one, the user database's. Empty when there is no home at all: such
+    // suites read empty and refuse every write. Folders made for them are 0700.
+    // Suites opened before a change keep their directory.
     static void setDirectory(std::optional<std::filesystem::path> directory);
     static std::filesystem::path directory();
 
@@ -89,7 +92,7 @@ public:
     [[nodiscard]] std::shared_ptr<Observation> observe(std::string key, std::shared_ptr<dispatch::Queue> queue,
         Callback callback);
 
-    UserDefaults(PassKey, std::string name, std::filesystem::path directory);
+    UserDefaults(PassKey, std::string name, std::filesystem::path directory, bool personal);
     ~UserDefaults();
     UserDefaults(const UserDefaults&) = delete;
     UserDefaults& operator=(const UserDefaults&) = delete;

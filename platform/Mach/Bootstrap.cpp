@@ -49,6 +49,15 @@ Result<std::string> safeDirectory(const std::string& path)
     return path;
 }
 
+// A directory of this user's that nobody else may enter, such as the
+// session's runtime directory the login makes.
+bool isPrivateDirectory(const std::string& path)
+{
+    struct stat status;
+    return lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == geteuid()
+        && (status.st_mode & 077) == 0;
+}
+
 bool validName(std::string_view name)
 {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos
@@ -97,11 +106,35 @@ RemoteFd connectTo(const sockaddr_un& address)
 
 Result<std::string> checkedBootstrapDirectory()
 {
-    if (const char* configured = getenv("TONARA_BOOTSTRAP_DIR"); configured && *configured)
+    if (const char* configured = getenv("TONARA_BOOTSTRAP_DIR")) {
+        // Set but empty is most often a script's unset variable: the run meant
+        // a directory of its own, and falling back to the user's would join it
+        // to whatever serves there.
+        if (!*configured)
+            return Error {"Bootstrap", BOOTSTRAP_NOT_PRIVILEGED,
+                "TONARA_BOOTSTRAP_DIR is set but empty: name a directory, or unset it for the default"};
         return safeDirectory(configured);
-    if (const char* runtime = getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
+    }
+    // A runtime directory is made by the login for this user alone; a
+    // relative one is not one (and would depend on where the process runs).
+    if (const char* runtime = getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/')
         return safeDirectory(std::string(runtime) + "/tonara-bootstrap");
-    return safeDirectory("/tmp/tonara-bootstrap-" + std::to_string(geteuid()));
+    const std::string uid = std::to_string(geteuid());
+    if (const std::string session = "/run/user/" + uid; isPrivateDirectory(session))
+        return safeDirectory(session + "/tonara-bootstrap");
+    const std::string fallback = "/tmp/tonara-bootstrap-" + uid;
+    auto checked = safeDirectory(fallback);
+    if (checked)
+        return checked;
+    // Anyone can make a name under /tmp first: say whose it is and how to get past it.
+    std::string owner;
+    struct stat status;
+    if (lstat(fallback.c_str(), &status) == 0 && status.st_uid != geteuid())
+        owner = " (made by user " + std::to_string(status.st_uid) + ")";
+    return Error {"Bootstrap", BOOTSTRAP_NOT_PRIVILEGED,
+        checked.error().message + owner + ". Without XDG_RUNTIME_DIR or /run/user/" + uid
+            + " the bootstrap directory falls back to " + fallback + ": have its owner or root remove it (rm -r "
+            + fallback + "), or set TONARA_BOOTSTRAP_DIR (or XDG_RUNTIME_DIR) to a directory of your own"};
 }
 
 std::string bootstrapDirectory()

@@ -8,8 +8,11 @@
 #include <string_view>
 
 // A name is a socket file in the user's bootstrap directory: $TONARA_BOOTSTRAP_DIR
-// when set (tests give each run its own), else $XDG_RUNTIME_DIR/tonara-bootstrap,
-// else /tmp/tonara-bootstrap-<uid>. The directory is made 0700 and must belong to
+// when set (tests give each run its own; set but empty is refused), else
+// $XDG_RUNTIME_DIR/tonara-bootstrap (an absolute one), else
+// /run/user/<uid>/tonara-bootstrap when that runtime directory is this user's
+// and closed to others, else /tmp/tonara-bootstrap-<uid>, whose refusal says
+// who made it and how to clear it. The directory is made 0700 and must belong to
 // this user with no access for others; the server of a name accepts connections
 // only from processes of its own user (SO_PEERCRED), and a client talks only to
 // a server of its own user. Any thread.

@@ -58,23 +58,6 @@ KernReturn socketPair(RemoteFd& ours, RemoteFd& theirs)
     return KERN_SUCCESS;
 }
 
-KernReturn memoryFile(std::span<const std::byte> bytes, RemoteFd& file)
-{
-    file.reset(memfd_create("mach-ool", MFD_CLOEXEC));
-    if (!file)
-        return KERN_RESOURCE_SHORTAGE;
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t wrote = write(file.get(), bytes.data() + done, bytes.size() - done);
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0)
-            return KERN_RESOURCE_SHORTAGE;
-        done += size_t(wrote);
-    }
-    return KERN_SUCCESS;
-}
-
 } // namespace
 
 int RemoteLink::writePacket(RemotePort& port, std::span<const std::byte> packet,
@@ -292,8 +275,9 @@ KernReturn RemoteLink::transmit(
                 roomInPacket -= memory.size();
                 items[index].out = {RemoteItemKind::MemoryInPacket, -1, {}, memory.size(), -1, memory};
             } else {
-                if (KernReturn status = memoryFile(memory, items[index].passed); status != KERN_SUCCESS)
-                    return status;
+                items[index].passed = sealedMemoryFile(memory);
+                if (!items[index].passed)
+                    return KERN_RESOURCE_SHORTAGE;
                 items[index].out = {RemoteItemKind::Memory, items[index].passed.get(), {}, memory.size()};
             }
             // Our addresses mean nothing to the receiver, which maps its own.

@@ -5,6 +5,8 @@
 #include "platform/Mach/RemoteControlBlock.h"
 #include "platform/Mach/RemoteMemoryEntryPort.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -175,6 +177,25 @@ std::optional<Error> takeItem(const RemoteFrameRecord& record, bool isMemory, ui
 }
 
 } // namespace
+
+RemoteFd sealedMemoryFile(std::span<const std::byte> bytes)
+{
+    RemoteFd file(memfd_create("mach-ool", MFD_CLOEXEC | MFD_ALLOW_SEALING));
+    if (!file)
+        return file;
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t wrote = write(file.get(), bytes.data() + done, bytes.size() - done);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            return RemoteFd();
+        done += size_t(wrote);
+    }
+    if (fcntl(file.get(), F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0)
+        return RemoteFd();
+    return file;
+}
 
 PortKey PortKey::random()
 {

@@ -164,6 +164,12 @@ void encodeRemoteFrameHead(std::vector<std::byte>& packet, std::span<const std::
     const RemoteOutItem& reply, std::span<const RemoteOutItem> items, std::vector<int>& fds,
     uint32_t flags = 0, uint64_t answers = 0);
 
+// A memory file holding `bytes` for a message too large for its packet,
+// sealed against writing, shrinking and growing before it leaves, so that
+// the receiver reads what was sent however long it takes and the sender
+// cannot change it afterwards. Invalid when it cannot be made.
+[[nodiscard]] RemoteFd sealedMemoryFile(std::span<const std::byte> bytes);
+
 // The hello a bootstrap server sends first on every accepted connection; the
 // port's control block travels with it as the packet's one descriptor.
 [[nodiscard]] std::vector<std::byte> encodeRemoteHello(PortKey key);

@@ -3,6 +3,7 @@
 
 #include "platform/Foundation/Base64.h"
 #include "platform/Foundation/Hex.h"
+#include "platform/System/AtomicFile.h"
 #include "platform/System/FileContents.h"
 #include "platform/System/ProcessInfo.h"
 #include "platform/System/SystemRoot.h"
@@ -181,10 +182,10 @@ Result<void> CodeSigning::sign(const std::string& path, std::string_view identif
     long pemLength = BIO_get_mem_data(bio.get(), &pem);
     const std::string document = nlohmann::json {{"manifest", manifest}, {"signature", Base64::encode(signature)},
         {"key", std::string(pem, size_t(pemLength))}}.dump(2);
-    std::ofstream out(signaturePath(path), std::ios::binary | std::ios::trunc);
-    out << document;
-    if (!out.flush())
-        return failure(kCodeSigningSignFailed, "cannot write the signature of " + path);
+    // Readable by all: the signature is checked by whoever runs the file,
+    // and it holds nothing secret.
+    if (auto written = writeFileAtomically(signaturePath(path), document, 0644); !written)
+        return failure(kCodeSigningSignFailed, "cannot write the signature of " + path + ": " + written.error().message);
     return {};
 }
 

@@ -7,6 +7,7 @@
 #include "platform/Foundation/PropertyList.h"
 #include "platform/Mach/Bootstrap.h"
 #include "platform/Mach/Mach.h"
+#include "platform/System/AtomicFile.h"
 #include "platform/System/SystemRoot.h"
 
 #include <fcntl.h>
@@ -242,15 +243,10 @@ Result<void> Launcher::store(const LaunchTable& table)
     if (!bytes)
         return bytes.error();
     const std::string path = sharedTablePath();
-    const std::string temporary = path + ".new";
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        file.write(reinterpret_cast<const char*>(bytes->begin()), std::streamsize(bytes->size()));
-        if (!file.flush())
-            return launcherError(kLauncherBadJob, foundation::format("%s: cannot be written", temporary.c_str()));
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0)
-        return launcherError(kLauncherBadJob, foundation::format("%s: cannot be written", path.c_str()));
+    if (path.empty())
+        return launcherError(kLauncherBadJob, "no bootstrap directory for the job table");
+    if (auto written = writeFileAtomically(path, bytes->bytes()); !written)
+        return launcherError(kLauncherBadJob, written.error().message);
     return {};
 }
 

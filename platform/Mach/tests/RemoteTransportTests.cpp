@@ -469,7 +469,12 @@ TEST(BootstrapDirectory, PrefersTheConfiguredThenTheRuntimeDirectory)
 
     EXPECT_EQ(bootstrapDirectory(), scratch.path()) << "TONARA_BOOTSTRAP_DIR comes first";
     setenv("TONARA_BOOTSTRAP_DIR", "", 1);
-    EXPECT_EQ(bootstrapDirectory(), runtime + "/tonara-bootstrap") << "an empty one counts as unset";
+    EXPECT_EQ(bootstrapDirectory(), "") << "an empty one is refused, not taken for the default";
+    auto empty = checkedBootstrapDirectory();
+    ASSERT_FALSE(empty.ok());
+    EXPECT_EQ(empty.error().message, "TONARA_BOOTSTRAP_DIR is set but empty: name a directory, or unset it for the default");
+    unsetenv("TONARA_BOOTSTRAP_DIR");
+    EXPECT_EQ(bootstrapDirectory(), runtime + "/tonara-bootstrap") << "unset, the runtime directory";
     EXPECT_EQ(bootstrapSocketPath("com.example.name"), runtime + "/tonara-bootstrap/com.example.name");
     ASSERT_EQ(chmod((runtime + "/tonara-bootstrap").c_str(), 0750), 0);
     EXPECT_EQ(bootstrapDirectory(), "");

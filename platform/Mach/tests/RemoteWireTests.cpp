@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 using namespace platform::mach;
 
@@ -536,4 +537,45 @@ TEST(RemoteWire, ControlBlockCountsToTheLimitAndNeverBelowZero)
         receiver->countOut();
     EXPECT_EQ(receiver->queued(), 0u) << "a peer's stray count-out cannot wrap the count";
     EXPECT_EQ(RemoteControlBlock::adopt(memoryWith("not sealed").get()), nullptr);
+}
+
+// The file a large message's memory travels in holds exactly what was sent,
+// and nothing holding it, the sender included, can change that afterwards.
+TEST(RemoteWire, LargeMemoryTravelsInASealedFile)
+{
+    std::vector<std::byte> bytes(3 * 4096 + 17);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = std::byte(i * 7);
+    RemoteFd file = sealedMemoryFile(bytes);
+    ASSERT_TRUE(file);
+
+    const int seals = fcntl(file.get(), F_GET_SEALS);
+    EXPECT_EQ(seals & (F_SEAL_WRITE | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL),
+        F_SEAL_WRITE | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL);
+    std::vector<std::byte> read(bytes.size());
+    ASSERT_EQ(pread(file.get(), read.data(), read.size(), 0), ssize_t(read.size()));
+    EXPECT_EQ(read, bytes);
+
+    struct Attempt {
+        const char* name;
+        std::function<bool(int fd)> change;
+    };
+    const Attempt attempts[] = {
+        {"write over it", [](int fd) { const char x = 'x'; return pwrite(fd, &x, 1, 0) == 1; }},
+        {"shrink it", [](int fd) { return ftruncate(fd, 1) == 0; }},
+        {"grow it", [](int fd) { return ftruncate(fd, 1 << 20) == 0; }},
+        {"map it for writing", [](int fd) {
+             void* mapped = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+             if (mapped == MAP_FAILED)
+                 return false;
+             munmap(mapped, 4096);
+             return true;
+         }},
+    };
+    for (const auto& attempt : attempts) {
+        SCOPED_TRACE(attempt.name);
+        EXPECT_FALSE(attempt.change(file.get()));
+    }
+    ASSERT_EQ(pread(file.get(), read.data(), read.size(), 0), ssize_t(read.size()));
+    EXPECT_EQ(read, bytes);
 }

@@ -151,6 +151,13 @@ bool Inbox::join(const std::string& directory)
         close(fd);
         return false;
     }
+    // bind() leaves the socket as the umask has it; the folder keeps others
+    // out already, and the socket itself says so too, whatever the umask.
+    if (chmod(path.c_str(), 0600) != 0) {
+        (void)unlink(path.c_str());
+        close(fd);
+        return false;
+    }
     m_fd = fd;
     m_path = path;
     m_directory = directory;

@@ -19,6 +19,7 @@
 #include "platform/Dispatch/Clock.h"
 #include "platform/Dispatch/Monitor.h"
 #include "platform/Dispatch/Thread.h"
+#include "platform/Foundation/SystemLog.h"
 #include "platform/Mach/Mach.h"
 #include "platform/Mach/MessageLayout.h"
 
@@ -116,6 +117,13 @@ void initialize()
             state.ring = tracebuffer_connect(ring.c_str(), true);
             if (!state.ring)
                 state.ring = tracebuffer_create(ring.c_str(), kRingSize, true, false);
+            // Said once, here: every line after this one goes nowhere, and a
+            // user who looks in the ring should know why it stays empty.
+            if (!state.ring) {
+                platform::foundation::systemLog("the trace ring \"" + ring + "\" cannot be used: "
+                    + tracebuffer_refusal(ring.c_str())
+                    + "; this process logs into no ring (HDX_LOG_RING names another, \"off\" none)");
+            }
         }
         if (state.ring) {
             // Lines arrive with their header; the ring stores them unchanged.
@@ -361,8 +369,10 @@ std::string machMessageText(const char* label, const platform::mach::MessageHead
 std::string ZLLogRingName()
 {
     const char* name = std::getenv("HDX_LOG_RING");
+    // Each user's own by default: one ring for the machine would be whoever
+    // made it first's, and every other user's lines would be lost.
     if (!name || !*name)
-        return "debug";
+        return "debug-" + std::to_string(geteuid());
     if (std::strcmp(name, "off") == 0)
         return "";
     return name;

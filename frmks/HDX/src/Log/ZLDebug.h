@@ -17,9 +17,10 @@
 // ring; the writer's queue is bounded (256 KiB), and a flood leaves the one
 // marker line "WRITE OVERRUN" where lines were dropped.
 //
-// The ring is "debug" (the object "IOAudio-vl-debug"). The environment
-// variable HDX_LOG_RING names another ring, and the value "off" logs into no
-// ring at all (test runs set it, so they never write into the machine's ring).
+// The ring is the user's own, "debug-<uid>" (the object "IOAudio-vl-debug-<uid>").
+// The environment variable HDX_LOG_RING names another ring, and the value
+// "off" logs into no ring at all (test runs set it, so they never write into
+// the user's ring). A ring that cannot be used is said once, on standard error.
 
 // Levels of ZLLogf; a level outside 0..5 writes an empty level word.
 enum ZLLogLevel : int32_t {
@@ -125,7 +126,7 @@ const char* ZLLogPath(const char* path);
 bool ZLDebugging();
 void ZLWaitForDebugger();
 
-// The ring that logging writes to: "debug", HDX_LOG_RING, or "" for none.
+// The ring that logging writes to: "debug-<uid>", HDX_LOG_RING, or "" for none.
 std::string ZLLogRingName();
 
 // Any thread. Returns once every line queued so far has reached the ring.

@@ -437,6 +437,40 @@ tracebuffer_t tracebuffer_create(const char* name, size_t size, bool lock, bool 
     return buffer;
 }
 
+std::string tracebuffer_refusal(const char* name)
+{
+    char object[32];
+    if (!objectName(name, object))
+        return "\"" + std::string(name ? name : "") + "\" makes no object name (at most 20 bytes, no \"/\")";
+    const std::string where = "/dev/shm/" + std::string(object);
+    // The owner shows even where the object is closed to this user.
+    struct stat status {};
+    if (lstat(where.c_str(), &status) == 0 && status.st_uid != geteuid())
+        return where + " belongs to user " + std::to_string(status.st_uid) + ", not to user " + std::to_string(geteuid());
+    int fd = shm_open(shmPath(object).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC, 0);
+    if (fd < 0) {
+        if (errno == EACCES)
+            return where + " is another user's and closed to this one";
+        if (errno != ENOENT)
+            return where + " cannot be opened: " + std::strerror(errno);
+        int made = shm_open(shmPath(object).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (made < 0)
+            return where + " cannot be made: " + std::strerror(errno);
+        close(made);
+        shm_unlink(shmPath(object).c_str());
+        return where + " could not be made ready";
+    }
+    std::string why;
+    if (fstat(fd, &status) != 0)
+        why = where + " cannot be examined: " + std::strerror(errno);
+    else if (status.st_uid != geteuid())
+        why = where + " belongs to user " + std::to_string(status.st_uid) + ", not to user " + std::to_string(geteuid());
+    else
+        why = where + " holds no ring (its header does not match its size)";
+    close(fd);
+    return why;
+}
+
 tracebuffer_t tracebuffer_open_region(void* address, size_t size)
 {
     if (!address || size < sizeof(TraceBufferHeader))

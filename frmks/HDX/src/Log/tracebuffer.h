@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <sys/types.h>
 
@@ -78,6 +79,9 @@ uint32_t tracebuffer_blocks_for_length(size_t length);
 tracebuffer_t tracebuffer_create(const char* name, size_t size, bool lock, bool recreate);
 // Opens and maps an existing object after checking its owner and geometry.
 tracebuffer_t tracebuffer_connect(const char* name, bool lock);
+// Why the ring `name` can be neither connected to nor created, as a user
+// would want it said: whose object is in the way, or what the system refused.
+std::string tracebuffer_refusal(const char* name);
 // A handle on a ring that lies in ordinary memory (a copy, a file, a fuzzer's
 // bytes), after the same geometry checks; it neither maps nor unlinks.
 tracebuffer_t tracebuffer_open_region(void* address, size_t size);
