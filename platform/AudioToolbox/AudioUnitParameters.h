@@ -134,3 +134,10 @@ struct HostCallbackInfo {
     void* transportStateProc2 = nullptr;
 };
 static_assert(sizeof(HostCallbackInfo) == 40);
+
+// CocoaUI: where a unit's own editor lives: a bundle (a path) and the names of its factory classes.
+struct AudioUnitCocoaViewInfo {
+    platform::coreaudio::ObjectReference mCocoaAUViewBundleLocation = nullptr;
+    platform::coreaudio::ObjectReference mCocoaAUViewClass[1] = {nullptr};
+};
+static_assert(sizeof(AudioUnitCocoaViewInfo) == 16);

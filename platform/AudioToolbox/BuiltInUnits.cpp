@@ -2,6 +2,7 @@
 #include "platform/AudioToolbox/BuiltInUnits.h"
 
 #include "platform/AudioToolbox/AudioUnitParameters.h"
+#include "platform/AudioToolbox/KernelUnit.h"
 
 #include <climits>
 #include <cmath>
@@ -86,6 +87,7 @@ ComponentRecord unit(OSType type, OSType manufacturer, OSType subtype, std::stri
     record.configurationInfo = std::move(info);
     record.origin = ComponentOrigin::BuiltIn;
     record.behaviour = behaviour;
+    record.factory = makeKernelUnit;
     return record;
 }
 

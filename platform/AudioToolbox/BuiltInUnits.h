@@ -10,6 +10,11 @@ namespace platform::audiotoolbox {
 // The manufacturer of our own test units; LV2 plug-ins never get it.
 constexpr OSType kBuiltInManufacturer = kFourCC("TnTs");
 
+// Where the custom-editor unit says its editor lives (CocoaUI): a stand-in
+// bundle and the factory class registered under that name.
+inline constexpr const char* kBuiltInEditorBundle = "/usr/lib/tonara/TonaraTestsEditor.bundle";
+inline constexpr const char* kBuiltInEditorClass = "TonaraTestsEditorFactory";
+
 // The built-in units in search order. Their uids:
 //   aufx.TnTs.gain  stereo gain (dB) with factory presets
 //   aufx.TnTs.mono  mono 1 -> 1

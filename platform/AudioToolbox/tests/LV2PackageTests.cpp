@@ -2,7 +2,9 @@
 #include "platform/AudioToolbox/AudioComponent.h"
 #include "platform/AudioToolbox/AudioUnitParameters.h"
 #include "platform/AudioToolbox/ComponentRegistry.h"
+#include "platform/AudioToolbox/AudioUnit.h"
 #include "platform/Defaults/testing/ChildTests.h"
+#include "UnitTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -240,4 +242,139 @@ TEST(LV2Package, ASecondProcessGivesEveryPluginTheSameCodes)
     std::filesystem::remove(pattern);
     ASSERT_EQ(status, 0);
     EXPECT_EQ(theirs, own);
+}
+
+namespace {
+
+// An LV2 registry installed while it lives, with instances disposed at its end.
+struct InstalledRegistry {
+    explicit InstalledRegistry(std::shared_ptr<ComponentRegistry> registry) { ComponentRegistry::setCurrent(std::move(registry)); }
+    ~InstalledRegistry()
+    {
+        for (AudioUnit unit : open)
+            (void)AudioComponentInstanceDispose(unit);
+        ComponentRegistry::setCurrent(nullptr);
+    }
+    AudioUnit instance(const ComponentRecord* record)
+    {
+        AudioUnit unit = nullptr;
+        EXPECT_EQ(AudioComponentInstanceNew(record, &unit), noErr);
+        if (unit)
+            open.push_back(unit);
+        return unit;
+    }
+    std::vector<AudioUnit> open;
+};
+
+void setFormat(AudioUnit unit, AudioUnitScope scope, double rate, UInt32 channels)
+{
+    AudioStreamBasicDescription format;
+    format.mSampleRate = rate;
+    format.mFormatID = kFourCC("lpcm");
+    format.mFormatFlags = 41;
+    format.mBytesPerPacket = 4;
+    format.mFramesPerPacket = 1;
+    format.mBytesPerFrame = 4;
+    format.mChannelsPerFrame = channels;
+    format.mBitsPerChannel = 32;
+    ASSERT_EQ(AudioUnitSetProperty(unit, kAudioUnitProperty_StreamFormat, scope, 0, &format, sizeof format), noErr);
+}
+
+} // namespace
+
+TEST(LV2Package, AnAmplifierRendersEachChannelAtItsOwnGain)
+{
+    using namespace platform::audiotoolbox::testing;
+    std::vector<std::filesystem::path> bundles;
+    if (!requirePackage("swh-lv2", bundles))
+        GTEST_SKIP() << "swh-lv2 is not installed";
+    InstalledRegistry installed(registryOver(bundles));
+    const ComponentRecord* amp = recordOf(ComponentRegistry::current(), "http://plugin.org.uk/swh-plugins/amp");
+    ASSERT_NE(amp, nullptr);
+
+    const float gains[] = {0, 6.0206f, -6.0206f, -70};
+    const UInt32 frames = 1024;
+    for (size_t i = 0; i + 1 < std::size(gains); i += 2) {
+        // One mono instance per channel, as a stereo signal is split over a mono unit.
+        for (float gain : {gains[i], gains[i + 1]}) {
+            SCOPED_TRACE(gain);
+            AudioUnit unit = installed.instance(amp);
+            ASSERT_NE(unit, nullptr);
+            setFormat(unit, kAudioUnitScope_Input, 48000, 1);
+            setFormat(unit, kAudioUnitScope_Output, 48000, 1);
+            ASSERT_EQ(AudioUnitSetParameter(unit, amp->parameters[0].identifier, kAudioUnitScope_Global, 0, gain, 0), noErr);
+            Source source {{sine(1000, 48000, frames)}};
+            AURenderCallbackStruct callback {Source::pull, &source};
+            ASSERT_EQ(AudioUnitSetProperty(unit, kAudioUnitProperty_SetRenderCallback, kAudioUnitScope_Input, 0, &callback,
+                          sizeof callback),
+                noErr);
+            ASSERT_EQ(AudioUnitInitialize(unit), noErr);
+            Output output(1, frames);
+            AudioTimeStamp stamp;
+            AudioUnitRenderActionFlags flags = 0;
+            ASSERT_EQ(AudioUnitRender(unit, &flags, &stamp, 0, frames, output.list()), noErr);
+            const float factor = std::pow(10.0f, gain / 20.0f);
+            float worst = 0;
+            for (UInt32 f = 0; f < frames; ++f)
+                worst = std::max(worst, std::abs(output.samples[0][f] - source.channels[0][f] * factor));
+            EXPECT_LT(worst, 1e-6f);
+        }
+    }
+}
+
+TEST(LV2Package, PresetsAndStateOfAPlugin)
+{
+    std::vector<std::filesystem::path> bundles;
+    if (!requirePackage("mda-lv2", bundles))
+        GTEST_SKIP() << "mda-lv2 is not installed";
+    InstalledRegistry installed(registryOver(bundles));
+    const ComponentRecord* detune = recordOf(ComponentRegistry::current(), "http://drobilla.net/plugins/mda/Detune");
+    ASSERT_NE(detune, nullptr);
+    ASSERT_FALSE(detune->presets.empty());
+    AudioUnit unit = installed.instance(detune);
+    ASSERT_NE(unit, nullptr);
+    AudioUnitParameterID first = detune->parameters[0].identifier;
+
+    // Selecting a preset sets the values its file gives (detune, mix).
+    struct Row { const char* preset; float detune; float mix; };
+    const Row rows[] = {{"Out Of Tune", 0.8f, 0.7f}, {"Stereo Detune", 0.2f, 0.9f}, {"Symphonic", 0.2f, 0.9f}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.preset);
+        auto preset = std::find_if(detune->presets.begin(), detune->presets.end(),
+            [&](const FactoryPreset& p) { return p.name == row.preset; });
+        ASSERT_NE(preset, detune->presets.end());
+        ASSERT_EQ(AudioUnitSetParameter(unit, first, kAudioUnitScope_Global, 0, 0.5f, 0), noErr);
+        AUPreset choice {preset->number, nullptr};
+        ASSERT_EQ(AudioUnitSetProperty(unit, kAudioUnitProperty_PresentPreset, kAudioUnitScope_Global, 0, &choice,
+                      sizeof choice),
+            noErr);
+        float detuneValue = 0, mixValue = 0;
+        ASSERT_EQ(AudioUnitGetParameter(unit, detune->parameters[0].identifier, kAudioUnitScope_Global, 0, &detuneValue), noErr);
+        ASSERT_EQ(AudioUnitGetParameter(unit, detune->parameters[1].identifier, kAudioUnitScope_Global, 0, &mixValue), noErr);
+        EXPECT_FLOAT_EQ(detuneValue, row.detune);
+        EXPECT_FLOAT_EQ(mixValue, row.mix);
+    }
+
+    ASSERT_EQ(AudioUnitSetParameter(unit, first, kAudioUnitScope_Global, 0, 0.125f, 0), noErr);
+    platform::coreaudio::ObjectReference state = nullptr;
+    UInt32 size = 8;
+    ASSERT_EQ(AudioUnitGetProperty(unit, kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, &state, &size), noErr);
+    auto info = platform::coreaudio::adoptObjectReference(&state);
+    ASSERT_TRUE(info && info->find("lv2.state") && info->find("lv2.state")->string());
+    EXPECT_EQ(*info->find("lv2.uri")->string(), detune->lv2URI);
+
+    AudioUnit second = installed.instance(detune);
+    platform::coreaudio::ObjectReference handed = platform::coreaudio::makeObjectReference(*info);
+    EXPECT_EQ(AudioUnitSetProperty(second, kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, &handed, 8), noErr);
+    float restored = 0;
+    ASSERT_EQ(AudioUnitGetParameter(second, first, kAudioUnitScope_Global, 0, &restored), noErr);
+    EXPECT_FLOAT_EQ(restored, 0.125f);
+
+    // A state text that is no state, or that of another plug-in, is refused.
+    platform::foundation::Dictionary broken = *info->dictionary();
+    broken.set(platform::foundation::Value("lv2.state"), platform::foundation::Value("@prefix nonsense"));
+    *handed = platform::foundation::Value(broken);
+    EXPECT_EQ(AudioUnitSetProperty(second, kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, &handed, 8),
+        kAudioUnitErr_InvalidPropertyValue);
+    delete handed;
 }
