@@ -9,6 +9,7 @@ packages=(
     nlohmann-json3-dev libplist-dev libxml2-dev libssl-dev uuid-dev libicu-dev
     libsoxr-dev libspeexdsp-dev liblzma-dev libboost-dev
     libcairo2-dev libpango1.0-dev libxcb1-dev libpcre2-dev xvfb xauth
+    duktape-dev
     procps findutils openssl
     tmux
     liblilv-dev lv2-dev swh-lv2 mda-lv2
