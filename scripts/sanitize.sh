@@ -18,7 +18,7 @@ threaded_suites=(
     platform_DispatchTests platform_ObservationTests platform_MachTests platform_DefaultsTests
     platform_ConcurrencyTests platform_CombineTests platform_SystemTests
     HDXLogTests HDXRuntimeTests HDXQueuesTests HDXDiagnosticsTests HDXGraphTransportTests HDXTapsTests
-    Kestrel2Tests KSInstallerTests
+    KSVersionTests KSWireTests KSGraphsTests KSClientTests KSInstallerTests
     orbaudiodTests
     TNAudioDevicesTests TNAudioProcessesTests TNAudioEngineTests TNAudioDeviceHooksTests
     TNAudioLogwatchTests TNAudioMetersTests TNAudioDisplayTests TNAudioKeysTests
