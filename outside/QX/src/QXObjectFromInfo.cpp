@@ -8,6 +8,8 @@
 
 #include "platform/AppKit/View.h"
 
+#include "QXView.h"
+
 using platform::Error;
 using platform::Result;
 
@@ -20,7 +22,8 @@ struct ClassTable {
 
 ClassTable& classTable()
 {
-    static auto& table = *new ClassTable;
+    // The runtime's own classes are there from the start.
+    static auto& table = *new ClassTable{{}, {{"QXView", [] { return std::make_shared<QXView>(); }}}};
     return table;
 }
 

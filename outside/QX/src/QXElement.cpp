@@ -1,0 +1,141 @@
+// QXElement: bindings read and written, and the update of its view.
+#include "QXElement.h"
+
+#include "platform/Dispatch/Thread.h"
+#include "platform/Foundation/Check.h"
+
+#include "QXInfo.h"
+#include "QXKeyValue.h"
+#include "QXModelBase.h"
+#include "QXView.h"
+
+namespace {
+
+// The info key that names each binding.
+const std::pair<const char*, const char*> kBindingKeys[] = {
+    {"value", "qxValueKey"},
+    {"hide", "qxHideKey"},
+    {"shown", "qxShownKey"},
+    {"hover", "qxHoverKey"},
+    {"menuItems", "qxMenuItemsKey"},
+    {"loading", "qxLoadingKey"},
+    {"lockOn", "qxLockOnKey"},
+};
+
+} // namespace
+
+QXElement::QXElement(QXView& view) : m_view(view) { }
+
+QXElement::~QXElement()
+{
+    if (m_model)
+        m_model->removeObserver(*this);
+}
+
+void QXElement::setInfo(std::shared_ptr<QXInfo> info)
+{
+    m_info = std::move(info);
+    m_bindings.clear();
+    m_styles.clear();
+    if (!m_info)
+        return;
+    for (const auto& [name, key] : kBindingKeys)
+        if (auto path = m_info->stringForKey(key); !path.empty())
+            m_bindings[name] = path;
+    if (const auto* styles = m_info->objectForKey("qxStyles"); styles && styles->isArray())
+        for (const auto& style : *styles->array())
+            if (const auto* name = style.string())
+                m_styles.push_back(*name);
+    if (const auto* shown = m_info->objectForKey("qxDefaultDisplayValue"))
+        m_displayValue = *shown;
+}
+
+void QXElement::setModel(std::shared_ptr<QXModelBase> model)
+{
+    if (model == m_model)
+        return;
+    if (m_model)
+        m_model->removeObserver(*this);
+    m_model = std::move(model);
+    if (m_model)
+        m_model->addChangeObserver(*this);
+}
+
+std::vector<std::string> QXElement::styles() const
+{
+    std::vector<std::string> all = m_view.vlParentStyles();
+    all.insert(all.end(), m_styles.begin(), m_styles.end());
+    return all;
+}
+
+std::string QXElement::binding(const std::string& name) const
+{
+    auto found = m_bindings.find(name);
+    return found == m_bindings.end() ? std::string() : found->second;
+}
+
+void QXElement::setBinding(const std::string& name, std::string keyPath)
+{
+    if (keyPath.empty())
+        m_bindings.erase(name);
+    else
+        m_bindings[name] = std::move(keyPath);
+}
+
+std::optional<QXElement::Value> QXElement::boundValue(const std::string& name) const
+{
+    auto path = binding(name);
+    if (!m_model || path.empty())
+        return std::nullopt;
+    return QXValueForKeyPath(*m_model, path);
+}
+
+bool QXElement::updateView()
+{
+    platform::check(platform::dispatch::isMainThread(), "a markup view updated off the main thread");
+    bool changed = m_forceFull;
+    m_forceFull = false;
+    if (!binding("value").empty()) {
+        auto value = boundValue("value");
+        changed |= m_view.vlSetViewValue(value ? value : m_displayValue);
+    }
+    std::optional<bool> hidden;
+    if (auto hide = boundValue("hide"))
+        hidden = hide->boolValue().value_or(false);
+    if (auto shown = boundValue("shown"))
+        hidden = !shown->boolValue().value_or(false);
+    if (hidden && *hidden != m_view.isHidden()) {
+        m_view.setHidden(*hidden);
+        changed = true;
+    }
+    if (m_view.vlLockable())
+        if (auto lockOn = boundValue("lockOn")) {
+            bool locked = lockOn->boolValue().value_or(false);
+            changed |= locked != m_locked;
+            m_locked = locked;
+        }
+    changed |= m_view.vlUpdateCustom();
+    if (changed)
+        m_view.vlSetNeedsDisplay();
+    return changed;
+}
+
+bool QXElement::editModelValue(const Value& value, bool commit)
+{
+    auto path = binding("value");
+    if (!m_model || path.empty() || (m_locked && m_view.vlLockable()))
+        return false;
+    // Held: the model's observers may let the view, and this element, go.
+    auto model = m_model;
+    if (!QXSetValueForKeyPath(*model, value, path))
+        return false;
+    model->modelChanged();
+    if (commit)
+        model->commitModel();
+    return true;
+}
+
+void QXElement::modelDidChange(QXModelBase&)
+{
+    updateView();
+}

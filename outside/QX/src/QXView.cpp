@@ -1,0 +1,149 @@
+// QXView: the protocol's defaults and the walks over markup views.
+#include "QXView.h"
+
+#include "QXElement.h"
+#include "QXInfo.h"
+#include "QXModelBase.h"
+
+using platform::appkit::View;
+
+QXView::QXView(CGRect frame) : View(frame) { }
+
+QXView::~QXView() = default;
+
+platform::Result<void> QXView::vlSetInfo(const std::shared_ptr<QXInfo>& info)
+{
+    if (!info)
+        return platform::Error{QXInfoErrorDomain, 6, "no markup info for a " + className()};
+    vlHelper().setInfo(info);
+    m_name = info->stringForKey("qxViewName");
+    if (info->hasKey("qxHidden"))
+        setHidden(info->boolForKey("qxHidden", false));
+    return {};
+}
+
+const std::shared_ptr<QXInfo>& QXView::vlInfo() const
+{
+    static const auto& none = *new std::shared_ptr<QXInfo>();
+    return m_helper ? m_helper->info() : none;
+}
+
+QXElement& QXView::vlHelper()
+{
+    if (!m_helper)
+        m_helper = std::make_unique<QXElement>(*this);
+    return *m_helper;
+}
+
+bool QXView::vlSetViewValue(const std::optional<Value>& value)
+{
+    bool same = value.has_value() == m_viewValue.has_value() && (!value || *value == *m_viewValue);
+    if (same)
+        return false;
+    m_viewValue = value;
+    return true;
+}
+
+void QXView::vlSetModelValue()
+{
+    if (auto value = vlViewValue())
+        vlHelper().editModelValue(*value, true);
+}
+
+std::vector<std::shared_ptr<QXView>> QXView::vlChildren() const
+{
+    std::vector<std::shared_ptr<QXView>> children;
+    for (const auto& subview : subviews())
+        if (auto child = std::dynamic_pointer_cast<QXView>(subview))
+            children.push_back(std::move(child));
+    return children;
+}
+
+std::shared_ptr<QXView> QXView::vlParent() const
+{
+    for (auto above = superview(); above; above = above->superview())
+        if (auto parent = std::dynamic_pointer_cast<QXView>(above))
+            return parent;
+    return nullptr;
+}
+
+std::vector<std::string> QXView::vlParentStyles() const
+{
+    if (auto parent = vlParent())
+        return const_cast<QXView&>(*parent).vlHelper().styles();
+    return QXInfo::appearanceStyles();
+}
+
+QXElement* vlHelperMaybe(View& view)
+{
+    auto* markup = dynamic_cast<QXView*>(&view);
+    return markup ? &markup->vlHelper() : nullptr;
+}
+
+void vlForViewAndSubviews(View& view, const std::function<void(View&)>& visit)
+{
+    visit(view);
+    // A copy: a visit may change the subviews.
+    auto subviews = view.subviews();
+    for (const auto& subview : subviews)
+        vlForViewAndSubviews(*subview, visit);
+}
+
+std::shared_ptr<QXView> vlSubviewWithName(QXView& view, const std::string& name)
+{
+    if (view.vlIsLeaf())
+        return nullptr;
+    for (const auto& child : view.vlChildren()) {
+        if (child->vlName() == name)
+            return child;
+        if (auto found = vlSubviewWithName(*child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+namespace {
+
+void attach(QXView& view, const std::shared_ptr<QXModelBase>& model, std::vector<QXView*>& bound)
+{
+    auto& helper = view.vlHelper();
+    helper.setBaseModel(model);
+    helper.setModel(model);
+    bound.push_back(&view);
+    if (view.vlIsLeaf())
+        return;
+    for (const auto& child : view.vlChildren())
+        attach(*child, model, bound);
+}
+
+} // namespace
+
+void vlAttachViewsToModel(QXView& view, const std::shared_ptr<QXModelBase>& model)
+{
+    std::vector<QXView*> bound;
+    attach(view, model, bound);
+    // Every view is bound before any hears of it, so a view's hook sees its whole tree bound.
+    for (QXView* each : bound)
+        each->vlDidAttachToModel();
+    for (QXView* each : bound) {
+        each->vlHelper().forceFullUpdate();
+        each->vlHelper().updateView();
+    }
+}
+
+void vlDetachViewsFromModel(QXView& view)
+{
+    view.vlHelper().setModel(nullptr);
+    view.vlHelper().setBaseModel(nullptr);
+    if (view.vlIsLeaf())
+        return;
+    for (const auto& child : view.vlChildren())
+        vlDetachViewsFromModel(*child);
+}
+
+void QXHelper::applyFrame(CGRect frame, View& view, bool animated)
+{
+    // Animation comes with the motion of the views; until then every frame is set at once.
+    (void)animated;
+    view.setFrame(frame);
+}

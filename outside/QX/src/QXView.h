@@ -1,0 +1,90 @@
+// QXView: a view made from markup: its info, its binding object, the value it shows, and its place among the markup's views.
+#pragma once
+
+// Main queue only. A QXView takes its info through vlSetInfo() (the base's
+// part first: "qxViewName", "qxHidden" and the bindings), is bound to a
+// model through its binding object (vlHelper(), a QXElement), and shows the
+// model's values whenever the element updates it. Subclasses override the
+// value pair and vlUpdateCustom(); each answers whether anything changed.
+//
+//     auto view = vlObjectFromInfo<QXView>(info, "QXView").value();
+//     vlAttachViewsToModel(*view, model);   // every QX view below is bound and updated
+//     view->vlHelper().editModelValue(Value(0.5), true);   // written, committed, shown again
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/AppKit/View.h"
+#include "platform/Foundation/Value.h"
+
+#include "QXObjectFromInfo.h"
+
+class QXElement;
+class QXModelBase;
+
+class QXView : public platform::appkit::View, public QXInfoReceiving {
+public:
+    using Value = platform::foundation::Value;
+
+    explicit QXView(CGRect frame = CGRectZero);
+    ~QXView() override;
+    std::string className() const override { return "QXView"; }
+
+    platform::Result<void> vlSetInfo(const std::shared_ptr<QXInfo>& info) override;
+    const std::shared_ptr<QXInfo>& vlInfo() const;
+
+    // The binding object, made on first use.
+    QXElement& vlHelper();
+    // The name markup gives the view ("qxViewName"), or empty.
+    const std::string& vlName() const { return m_name; }
+    void setVlName(std::string name) { m_name = std::move(name); }
+
+    // The value the view shows; none when it shows none.
+    virtual std::optional<Value> vlViewValue() const { return m_viewValue; }
+    // True when what the view shows changed.
+    virtual bool vlSetViewValue(const std::optional<Value>& value);
+    // A subclass's own redraw from its model; true when anything changed.
+    virtual bool vlUpdateCustom() { return false; }
+    // Writes the shown value to the model and commits it.
+    void vlSetModelValue();
+
+    // A leaf keeps the runtime out of its subviews.
+    virtual bool vlIsLeaf() const { return false; }
+    // Whether the binding object's lock applies to it.
+    virtual bool vlLockable() const { return false; }
+    // The markup children: the subviews that are QX views, unless a subclass says otherwise.
+    virtual std::vector<std::shared_ptr<QXView>> vlChildren() const;
+    // After the view was bound to its model.
+    virtual void vlDidAttachToModel() { }
+    // The styles above this view: its QX parent's, or the appearance's at the top.
+    virtual std::vector<std::string> vlParentStyles() const;
+    // The nearest QX view above, or none.
+    std::shared_ptr<QXView> vlParent() const;
+
+    bool vlNeedsDisplay() const { return m_needsDisplay; }
+    void vlSetNeedsDisplay(bool needs = true) { m_needsDisplay = needs; }
+
+private:
+    std::string m_name;
+    std::optional<Value> m_viewValue;
+    bool m_needsDisplay = false;
+    std::unique_ptr<QXElement> m_helper;
+};
+
+// The binding object of `view` when it is a QX view that has one, or none.
+QXElement* vlHelperMaybe(platform::appkit::View& view);
+// `view` and every view below it, parents first.
+void vlForViewAndSubviews(platform::appkit::View& view, const std::function<void(platform::appkit::View&)>& visit);
+// The first QX view named `name` at or below `view`, depth first, not looking into leaves.
+std::shared_ptr<QXView> vlSubviewWithName(QXView& view, const std::string& name);
+// Binds every QX view at or below `view` (not into leaves) to `model`, then updates each.
+void vlAttachViewsToModel(QXView& view, const std::shared_ptr<QXModelBase>& model);
+void vlDetachViewsFromModel(QXView& view);
+
+// Frames set by the runtime go through here, so that a later animator has one place to act.
+struct QXHelper {
+    static void applyFrame(CGRect frame, platform::appkit::View& view, bool animated);
+};

@@ -1,0 +1,239 @@
+// QXViewTests: markup views bound to models: values shown and written back, hiding, locks, names, styles and attachment order.
+#include "QXView.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/Dispatch/testing/World.h"
+
+#include "QXElement.h"
+#include "QXKeyValue.h"
+#include "QXModelTree.h"
+#include "QXTestModels.h"
+
+using platform::foundation::Array;
+using platform::foundation::Dictionary;
+using platform::foundation::Value;
+using platform::observation::AnyValue;
+using qxtest::Recorder;
+
+namespace {
+
+class Node : public QXModelTree {
+public:
+    Node()
+    {
+        setRegisteringClass("Node");
+        registerKey("isEnabled", [this] { return AnyValue(m_enabled); }, [this](const AnyValue& value) {
+            const auto* flag = value.get<bool>();
+            if (!flag)
+                return false;
+            m_enabled = *flag;
+            return true;
+        });
+    }
+    bool m_enabled = true;
+};
+
+// A model with a float level, a hidden flag, a lock and a sub-model.
+class Effect : public QXModelTree {
+public:
+    Effect()
+    {
+        setRegisteringClass("Effect");
+        registerKey("level", [this] { return AnyValue(m_level); }, [this](const AnyValue& value) {
+            const auto* level = value.get<float>();
+            if (!level)
+                return false;
+            m_level = *level;
+            return true;
+        });
+        registerKey("bypassed", [this] { return AnyValue(m_bypassed); });
+        registerKey("locked", [this] { return AnyValue(m_locked); });
+        registerKey("node", [this] { return AnyValue(m_node); });
+    }
+    float m_level = 0.5f;
+    bool m_bypassed = false;
+    bool m_locked = false;
+    std::shared_ptr<Node> m_node = std::make_shared<Node>();
+};
+
+// Counts its own redraws and can be a leaf or lockable.
+class CountingView : public QXView {
+public:
+    bool vlUpdateCustom() override
+    {
+        ++customUpdates;
+        return false;
+    }
+    void vlDidAttachToModel() override
+    {
+        auto top = vlParent() ? vlParent() : nullptr;
+        sawParentBound = !top || top->vlHelper().model() != nullptr;
+    }
+    bool vlIsLeaf() const override { return leaf; }
+    bool vlLockable() const override { return lockable; }
+
+    int customUpdates = 0;
+    bool sawParentBound = false;
+    bool leaf = false;
+    bool lockable = false;
+};
+
+std::shared_ptr<CountingView> makeView(const Dictionary& info)
+{
+    auto view = std::make_shared<CountingView>();
+    auto taken = view->vlSetInfo(QXInfo::infoWithDictionary(info));
+    EXPECT_TRUE(taken.ok());
+    return view;
+}
+
+} // namespace
+
+TEST(QXView, ABoundViewShowsItsModelAndFollowsItsChanges)
+{
+    platform::testing::World world;
+    auto effect = std::make_shared<Effect>();
+    auto view = makeView({{"qxViewName", "slider"}, {"qxValueKey", "level"}, {"qxHideKey", "bypassed"}});
+    EXPECT_EQ(view->vlName(), "slider");
+    vlAttachViewsToModel(*view, effect);
+    EXPECT_EQ(view->vlViewValue(), Value(0.5f));
+    EXPECT_FALSE(view->isHidden());
+    EXPECT_EQ(view->customUpdates, 1);
+
+    effect->m_level = 0.75f;
+    effect->m_bypassed = true;
+    effect->modelChanged();
+    EXPECT_EQ(view->vlViewValue(), Value(0.75f));
+    EXPECT_TRUE(view->isHidden());
+
+    vlDetachViewsFromModel(*view);
+    effect->m_level = 0.1f;
+    effect->modelChanged();
+    EXPECT_EQ(view->vlViewValue(), Value(0.75f));
+}
+
+TEST(QXView, AWrittenValueReachesTheModelAndComesBackThroughTheView)
+{
+    platform::testing::World world;
+    auto effect = std::make_shared<Effect>();
+    std::vector<std::string> log;
+    Recorder commits("commits", log);
+    effect->adoptUID("effect");
+    effect->addCommitObserver(commits);
+    auto view = makeView({{"qxValueKey", "level"}});
+    vlAttachViewsToModel(*view, effect);
+
+    // One gesture: every step announced, one commit at its end.
+    for (double step : {0.6, 0.7, 0.8})
+        EXPECT_TRUE(view->vlHelper().editModelValue(Value(step), false));
+    EXPECT_TRUE(log.empty());
+    EXPECT_TRUE(view->vlHelper().editModelValue(Value(0.9), true));
+    EXPECT_EQ(log, (std::vector<std::string>{"commits commit effect"}));
+    EXPECT_EQ(effect->m_level, 0.9f);  // Written as the float the model keeps.
+    EXPECT_EQ(view->vlViewValue(), Value(0.9f));
+
+    // vlSetModelValue writes what the view shows.
+    view->vlSetViewValue(Value(0.25));
+    view->vlSetModelValue();
+    EXPECT_EQ(effect->m_level, 0.25f);
+}
+
+TEST(QXView, WritesThatCannotBeMadeChangeNothing)
+{
+    platform::testing::World world;
+    struct Row {
+        const char* name;
+        Dictionary info;
+        bool lockable;
+        bool locked;
+        bool attach;
+    };
+    const Row rows[] = {
+        {"no model", Dictionary{{"qxValueKey", "level"}}, false, false, false},
+        {"no value binding", Dictionary{}, false, false, true},
+        {"a read-only key", Dictionary{{"qxValueKey", "bypassed"}}, false, false, true},
+        {"a key path through an unknown owner", Dictionary{{"qxValueKey", "node.isEnabled"}}, false, false, true},
+        {"a locked lockable view", Dictionary{{"qxValueKey", "level"}, {"qxLockOnKey", "locked"}}, true, true, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto effect = std::make_shared<Effect>();
+        effect->m_locked = row.locked;
+        auto view = makeView(row.info);
+        view->lockable = row.lockable;
+        if (row.attach)
+            vlAttachViewsToModel(*view, effect);
+        EXPECT_FALSE(view->vlHelper().editModelValue(Value(true), true));
+        EXPECT_EQ(effect->m_level, 0.5f);
+        EXPECT_FALSE(effect->m_bypassed);
+        EXPECT_TRUE(effect->m_node->m_enabled);
+    }
+    // The lock does not hold a view that is not lockable.
+    auto effect = std::make_shared<Effect>();
+    effect->m_locked = true;
+    auto view = makeView({{"qxValueKey", "level"}, {"qxLockOnKey", "locked"}});
+    vlAttachViewsToModel(*view, effect);
+    EXPECT_TRUE(view->vlHelper().editModelValue(Value(0.3), true));
+}
+
+TEST(QXView, KeyPathsStepThroughRegisteredOwners)
+{
+    platform::testing::World world;
+    QXRegisterKeyPathOwner<Node>();
+    auto effect = std::make_shared<Effect>();
+    auto toggle = makeView({{"qxValueKey", "node.isEnabled"}});
+    vlAttachViewsToModel(*toggle, effect);
+    EXPECT_EQ(toggle->vlViewValue(), Value(true));
+    EXPECT_TRUE(toggle->vlHelper().editModelValue(Value(false), true));
+    EXPECT_FALSE(effect->m_node->m_enabled);
+    EXPECT_EQ(toggle->vlViewValue(), Value(false));
+}
+
+TEST(QXView, TreesAreBoundWholeBeforeAnyViewHearsAndLeavesAreNotEntered)
+{
+    platform::testing::World world;
+    auto root = makeView({{"qxViewName", "root"}, {"qxStyles", Array{Value("popover")}}});
+    auto row = makeView({{"qxViewName", "row"}, {"qxStyles", Array{Value("small")}}});
+    auto label = makeView({{"qxViewName", "label"}, {"qxValueKey", "level"}});
+    auto leaf = makeView({{"qxViewName", "field"}});
+    leaf->leaf = true;
+    auto insideLeaf = makeView({{"qxViewName", "inner"}});
+    root->addSubview(row);
+    row->addSubview(label);
+    row->addSubview(leaf);
+    leaf->addSubview(insideLeaf);
+    // A plain view between QX views is passed over by names but not by the walk.
+    auto plain = platform::appkit::View::create();
+    root->addSubview(plain);
+
+    auto effect = std::make_shared<Effect>();
+    vlAttachViewsToModel(*root, effect);
+    for (const auto& view : {root, row, label, leaf}) {
+        SCOPED_TRACE(view->vlName());
+        EXPECT_EQ(view->vlHelper().model(), effect);
+        EXPECT_TRUE(view->sawParentBound);
+    }
+    EXPECT_EQ(insideLeaf->vlHelper().model(), nullptr);
+    EXPECT_EQ(vlSubviewWithName(*root, "label"), label);
+    EXPECT_EQ(vlSubviewWithName(*root, "field"), leaf);
+    EXPECT_EQ(vlSubviewWithName(*root, "inner"), nullptr);
+    EXPECT_EQ(label->vlViewValue(), Value(0.5f));
+
+    QXInfo::setAppearanceStyles({"dark"});
+    EXPECT_EQ(label->vlHelper().styles(), (std::vector<std::string>{"dark", "popover", "small"}));
+    EXPECT_EQ(vlHelperMaybe(*plain), nullptr);
+    int visited = 0;
+    vlForViewAndSubviews(*root, [&](platform::appkit::View&) { ++visited; });
+    EXPECT_EQ(visited, 6);
+}
+
+TEST(QXView, ViewsAreMadeFromInfosByTheRuntime)
+{
+    platform::testing::World world;
+    auto made = vlObjectFromInfo<QXView>(QXInfo::infoWithDictionary(Dictionary{{"qxViewName", "pane"}, {"qxHidden", true}}), "QXView");
+    ASSERT_TRUE(made.ok()) << made.error().message;
+    EXPECT_EQ((*made)->vlName(), "pane");
+    EXPECT_TRUE((*made)->isHidden());
+    QXHelper::applyFrame(CGRectMake(1, 2, 3, 4), **made, true);
+    EXPECT_EQ((*made)->frame().size.width, 3);
+}
