@@ -78,7 +78,8 @@ void QXModelBase::adoptUID(std::string uid)
 
 std::shared_ptr<QXModelBase> QXModelBase::rootModel()
 {
-    std::shared_ptr<QXModelBase> model = shared_from_this();
+    std::shared_ptr<QXModelBase> model = weak_from_this().lock();
+    platform::check(model != nullptr, "the root asked of a model no shared pointer owns");
     // Bounded by the height of the tree; a cycle is refused when it is made.
     while (auto above = model->superModel())
         model = std::move(above);

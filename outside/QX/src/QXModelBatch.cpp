@@ -57,12 +57,22 @@ void QXModelBatch::perform(const std::function<void()>& body)
         body();
         return;
     }
-    batch.held = true;
-    body();
-    drain();
-    batch.held = false;
-    batch.deliveryPending = false;
-    batch.deferred.clear();
+    // Ends the batch however the body or the drain leave, so that delivery is never held for good.
+    struct End {
+        BatchState& batch;
+        ~End()
+        {
+            batch.held = false;
+            batch.deliveryPending = false;
+            batch.deferred.clear();
+        }
+    };
+    {
+        End end{batch};
+        batch.held = true;
+        body();
+        drain();
+    }
     // Notices held past the last pass would otherwise wait for the next batch.
     QXChangeDriver::driver()->deliver();
 }

@@ -14,6 +14,9 @@ QXModelTree::QXModelTree()
 void QXModelTree::insertSubModel(const std::shared_ptr<QXModelBase>& model, size_t index)
 {
     platform::check(model != nullptr, "a null sub-model");
+    auto self = weak_from_this().lock();
+    // Inside its constructor a model is not owned yet, and its sub-models could not point back to it.
+    platform::check(self != nullptr, "a sub-model inserted into a model no shared pointer owns");
     platform::check(index <= m_subModels.size(), "a sub-model inserted beyond the end");
     for (const QXModelBase* above = this; above; above = above->superModel().get())
         platform::check(above != model.get(), "a model made a sub-model of itself or of a model below it");
@@ -27,7 +30,7 @@ void QXModelTree::insertSubModel(const std::shared_ptr<QXModelBase>& model, size
         }
     }
     m_subModels.insert(m_subModels.begin() + static_cast<std::ptrdiff_t>(index), held);
-    held->setSuperModel(std::static_pointer_cast<QXModelBase>(shared_from_this()));
+    held->setSuperModel(self);
     held->didAddToSuperModel();
     subModelsChanged();
 }
@@ -81,7 +84,7 @@ std::shared_ptr<QXModelBase> QXModelTree::modelWithUID(const std::string& uid)
     if (uid.empty())
         return nullptr;
     if (this->uid() == uid)
-        return shared_from_this();
+        return weak_from_this().lock();
     for (const auto& model : m_subModels) {
         if (model->uid() == uid)
             return model;

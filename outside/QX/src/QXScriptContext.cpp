@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include <duktape.h>
 
@@ -189,6 +190,24 @@ struct QXScriptContext::Bridge {
         heap.heapExhausted = false;
     }
 
+    // Runs `body` inside a protected call, so that an engine error in it (a
+    // full heap while pushing, say) comes back as false with the error at the
+    // top of the stack, instead of stopping the process. On success the
+    // stack is as before, less the `arguments` top values that moved into
+    // the call as its first values.
+    static bool protect(duk_context* ctx, const std::function<void(duk_context*)>& body, duk_idx_t arguments = 0)
+    {
+        auto run = [](duk_context* c, void* udata) -> duk_ret_t {
+            (*static_cast<const std::function<void(duk_context*)>*>(udata))(c);
+            return 0;
+        };
+        // One result, so that a failure leaves its error.
+        if (duk_safe_call(ctx, run, const_cast<std::function<void(duk_context*)>*>(&body), arguments, 1) != DUK_EXEC_SUCCESS)
+            return false;
+        duk_pop(ctx);
+        return true;
+    }
+
     // The error at the top of the stack, made into ours; the stack keeps it.
     static Error failure(QXScriptContext& context, duk_context* ctx)
     {
@@ -199,19 +218,26 @@ struct QXScriptContext::Bridge {
         heap.heapExhausted = false;
         duk_gc(ctx, 0);
         Exception exception;
-        duk_dup_top(ctx);
-        exception.message = duk_safe_to_string(ctx, -1) ? stringAt(ctx, -1) : std::string("unknown error");
-        duk_pop(ctx);
-        duk_dup_top(ctx);
-        if (duk_is_object(ctx, -1)) {
-            if (duk_get_prop_string(ctx, -1, "lineNumber") && duk_is_number(ctx, -1))
-                exception.line = static_cast<int>(duk_get_int(ctx, -1));
-            duk_pop(ctx);
-            if (duk_get_prop_string(ctx, -1, "fileName") && duk_is_string(ctx, -1))
-                exception.fileName = stringAt(ctx, -1);
-            duk_pop(ctx);
-        }
-        duk_pop(ctx);
+        exception.message = "unknown error";
+        duk_idx_t error = duk_get_top_index(ctx);
+        // Reading the error makes strings, which a heap at its cap may refuse.
+        // The call gets its own copy of the error, as its first value.
+        duk_dup(ctx, error);
+        (void)protect(ctx, [&](duk_context* c) {
+            duk_dup(c, 0);
+            exception.message = duk_safe_to_string(c, -1) ? stringAt(c, -1) : std::string("unknown error");
+            duk_pop(c);
+            if (duk_is_object(c, 0)) {
+                if (duk_get_prop_string(c, 0, "lineNumber") && duk_is_number(c, -1))
+                    exception.line = static_cast<int>(duk_get_int(c, -1));
+                duk_pop(c);
+                if (duk_get_prop_string(c, 0, "fileName") && duk_is_string(c, -1))
+                    exception.fileName = stringAt(c, -1);
+                duk_pop(c);
+            }
+        }, 1);
+        // A failure of the reads leaves its own error above the one described.
+        duk_set_top(ctx, error + 1);
         context.m_lastException = exception;
         if (context.m_exceptionHandler)
             context.m_exceptionHandler(exception);
@@ -443,28 +469,20 @@ struct QXScriptContext::Bridge {
         return 1;
     }
 
-    static void defineGlobal(duk_context* ctx, std::string_view name, duk_c_function function, size_t index)
+    // False when the heap had no room for it.
+    static bool defineGlobal(duk_context* ctx, std::string_view name, duk_c_function function, size_t index)
     {
-        duk_push_global_object(ctx);
-        duk_push_c_function(ctx, function, DUK_VARARGS);
-        duk_push_uint(ctx, static_cast<duk_uint_t>(index));
-        duk_put_prop_string(ctx, -2, kIndexKey);
-        duk_put_prop_lstring(ctx, -2, name.data(), name.size());
-        duk_pop(ctx);
-    }
-
-    // Calls the function below `argumentCount` arguments on the stack, under the limits.
-    static Result<std::optional<Value>> call(QXScriptContext& context, duk_context* ctx, duk_idx_t argumentCount)
-    {
-        beginCall(*context.m_heap);
-        if (duk_pcall(ctx, argumentCount) != DUK_EXEC_SUCCESS) {
-            Error error = failure(context, ctx);
-            duk_pop(ctx);
-            return error;
-        }
-        auto answer = toValue(ctx, -1, 0, "result");
-        duk_pop(ctx);
-        return answer;
+        duk_idx_t top = duk_get_top(ctx);
+        bool defined = protect(ctx, [&](duk_context* c) {
+            duk_push_global_object(c);
+            duk_push_c_function(c, function, DUK_VARARGS);
+            duk_push_uint(c, static_cast<duk_uint_t>(index));
+            duk_put_prop_string(c, -2, kIndexKey);
+            duk_put_prop_lstring(c, -2, name.data(), name.size());
+            duk_pop(c);
+        });
+        duk_set_top(ctx, top);
+        return defined;
     }
 };
 
@@ -491,13 +509,16 @@ Result<std::unique_ptr<QXScriptContext>> QXScriptContext::create(Limits limits)
     heap.ctx = duk_create_heap(Bridge::allocate, Bridge::reallocate, Bridge::release, &heap, Bridge::fatal);
     if (!heap.ctx)
         return scriptError(HeapExhausted, "no script heap could be made within " + std::to_string(limits.heapBytes) + " bytes");
-    duk_context* ctx = heap.ctx;
-    duk_push_global_object(ctx);
-    duk_push_object(ctx);
-    duk_push_c_function(ctx, Bridge::consoleLog, DUK_VARARGS);
-    duk_put_prop_string(ctx, -2, "log");
-    duk_put_prop_string(ctx, -2, "console");
-    duk_pop(ctx);
+    bool installed = Bridge::protect(heap.ctx, [](duk_context* ctx) {
+        duk_push_global_object(ctx);
+        duk_push_object(ctx);
+        duk_push_c_function(ctx, Bridge::consoleLog, DUK_VARARGS);
+        duk_put_prop_string(ctx, -2, "log");
+        duk_put_prop_string(ctx, -2, "console");
+        duk_pop(ctx);
+    });
+    if (!installed)
+        return scriptError(HeapExhausted, "no script heap could be set up within " + std::to_string(limits.heapBytes) + " bytes");
     return context;
 }
 
@@ -524,14 +545,17 @@ Result<QXScriptContext::Completion> QXScriptContext::evaluate(std::string_view s
     duk_context* ctx = m_heap->ctx;
     duk_idx_t top = duk_get_top(ctx);
     Bridge::beginCall(*m_heap);
-    duk_push_lstring(ctx, source.data(), source.size());
-    duk_push_lstring(ctx, fileName.data(), fileName.size());
-    if (duk_pcompile(ctx, 0) != DUK_EXEC_SUCCESS) {
-        Error error = Bridge::failure(*this, ctx);
-        duk_set_top(ctx, top);
-        return error;
-    }
-    auto answer = Bridge::call(*this, ctx, 0);
+    Result<std::optional<Value>> answer = std::optional<Value>();
+    bool ran = Bridge::protect(ctx, [&](duk_context* c) {
+        duk_push_lstring(c, source.data(), source.size());
+        duk_push_lstring(c, fileName.data(), fileName.size());
+        duk_compile(c, 0);
+        duk_call(c, 0);
+        answer = Bridge::toValue(c, -1, 0, "result");
+        duk_pop(c);
+    });
+    if (!ran)
+        answer = Bridge::failure(*this, ctx);
     duk_set_top(ctx, top);
     if (!answer)
         return answer.error();
@@ -542,9 +566,15 @@ Result<std::optional<Value>> QXScriptContext::globalValue(std::string_view name)
 {
     duk_context* ctx = m_heap->ctx;
     duk_idx_t top = duk_get_top(ctx);
-    duk_push_global_object(ctx);
-    duk_get_prop_lstring(ctx, -1, name.data(), name.size());
-    auto value = Bridge::toValue(ctx, -1, 0, std::string(name));
+    Result<std::optional<Value>> value = std::optional<Value>();
+    bool read = Bridge::protect(ctx, [&](duk_context* c) {
+        duk_push_global_object(c);
+        duk_get_prop_lstring(c, -1, name.data(), name.size());
+        value = Bridge::toValue(c, -1, 0, std::string(name));
+        duk_pop_2(c);
+    });
+    if (!read)
+        value = Bridge::failure(*this, ctx);
     duk_set_top(ctx, top);
     return value;
 }
@@ -553,11 +583,18 @@ Result<void> QXScriptContext::setGlobalValue(std::string_view name, const Value&
 {
     duk_context* ctx = m_heap->ctx;
     duk_idx_t top = duk_get_top(ctx);
-    duk_push_global_object(ctx);
-    Bridge::pushValue(ctx, value, 0);
-    duk_put_prop_lstring(ctx, -2, name.data(), name.size());
+    Bridge::beginCall(*m_heap);
+    bool set = Bridge::protect(ctx, [&](duk_context* c) {
+        duk_push_global_object(c);
+        Bridge::pushValue(c, value, 0);
+        duk_put_prop_lstring(c, -2, name.data(), name.size());
+        duk_pop(c);
+    });
+    Result<void> result;
+    if (!set)
+        result = Bridge::failure(*this, ctx);
     duk_set_top(ctx, top);
-    return {};
+    return result;
 }
 
 void QXScriptContext::defineNativeFunction(std::string_view name, NativeFunction function)
@@ -593,17 +630,21 @@ Result<std::shared_ptr<QXScriptFunction>> QXScriptContext::defineFunction(
     duk_context* ctx = m_heap->ctx;
     duk_idx_t top = duk_get_top(ctx);
     Bridge::beginCall(*m_heap);
-    duk_push_lstring(ctx, source.data(), source.size());
-    duk_push_string(ctx, "function");
-    if (duk_pcompile(ctx, DUK_COMPILE_FUNCTION) != DUK_EXEC_SUCCESS) {
+    uint64_t id = m_heap->nextFunctionId++;
+    std::string key = "fn" + std::to_string(id);
+    bool compiled = Bridge::protect(ctx, [&](duk_context* c) {
+        duk_push_global_stash(c);
+        duk_push_lstring(c, source.data(), source.size());
+        duk_push_string(c, "function");
+        duk_compile(c, DUK_COMPILE_FUNCTION);
+        duk_put_prop_string(c, -2, key.c_str());
+        duk_pop(c);
+    });
+    if (!compiled) {
         Error error = Bridge::failure(*this, ctx);
         duk_set_top(ctx, top);
         return error;
     }
-    uint64_t id = m_heap->nextFunctionId++;
-    duk_push_global_stash(ctx);
-    duk_dup(ctx, -2);
-    duk_put_prop_string(ctx, -2, ("fn" + std::to_string(id)).c_str());
     duk_set_top(ctx, top);
     return std::make_shared<QXScriptFunction>(QXScriptFunction::PassKey(), *this, id);
 }
@@ -628,8 +669,13 @@ QXScriptFunction::~QXScriptFunction()
         return;
     duk_context* ctx = m_context->m_heap->ctx;
     duk_idx_t top = duk_get_top(ctx);
-    duk_push_global_stash(ctx);
-    duk_del_prop_string(ctx, -1, ("fn" + std::to_string(m_id)).c_str());
+    std::string key = "fn" + std::to_string(m_id);
+    // A heap too full to take the key's text keeps the function until the heap goes.
+    (void)QXScriptContext::Bridge::protect(ctx, [&](duk_context* c) {
+        duk_push_global_stash(c);
+        duk_del_prop_string(c, -1, key.c_str());
+        duk_pop(c);
+    });
     duk_set_top(ctx, top);
 }
 
@@ -643,21 +689,31 @@ Result<std::optional<Value>> QXScriptFunction::callWithModel(
 {
     if (m_contextAlive.expired())
         return scriptError(QXScriptContext::ContextGone, "the function's script context has gone");
+    using Bridge = QXScriptContext::Bridge;
     duk_context* ctx = m_context->m_heap->ctx;
     duk_idx_t top = duk_get_top(ctx);
-    duk_push_global_stash(ctx);
-    duk_get_prop_string(ctx, -1, ("fn" + std::to_string(m_id)).c_str());
-    duk_remove(ctx, -2);
-    duk_idx_t count = 0;
-    if (model) {
-        QXScriptContext::Bridge::pushModel(ctx, model);
-        ++count;
-    }
-    for (const auto& argument : arguments) {
-        QXScriptContext::Bridge::pushValue(ctx, argument, 0);
-        ++count;
-    }
-    auto answer = QXScriptContext::Bridge::call(*m_context, ctx, count);
+    std::string key = "fn" + std::to_string(m_id);
+    Bridge::beginCall(*m_context->m_heap);
+    Result<std::optional<QXScriptContext::Value>> answer = std::optional<QXScriptContext::Value>();
+    bool ran = Bridge::protect(ctx, [&](duk_context* c) {
+        duk_push_global_stash(c);
+        duk_get_prop_string(c, -1, key.c_str());
+        duk_remove(c, -2);
+        duk_idx_t count = 0;
+        if (model) {
+            Bridge::pushModel(c, model);
+            ++count;
+        }
+        for (const auto& argument : arguments) {
+            Bridge::pushValue(c, argument, 0);
+            ++count;
+        }
+        duk_call(c, count);
+        answer = Bridge::toValue(c, -1, 0, "result");
+        duk_pop(c);
+    });
+    if (!ran)
+        answer = Bridge::failure(*m_context, ctx);
     duk_set_top(ctx, top);
     return answer;
 }

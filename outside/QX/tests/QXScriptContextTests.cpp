@@ -152,6 +152,30 @@ TEST(QXScriptContext, RunawayScriptsAreStoppedWithAnErrorAndTheHeapGoesOn)
     }
 }
 
+TEST(QXScriptContext, AHeapKeptFullByItsGlobalsRefusesCallsWithErrors)
+{
+    QXScriptContext::Limits limits;
+    limits.heapBytes = 4 << 20;
+    auto context = makeContext(limits);
+    auto filled = context->evaluate("var keep = []; for (;;) keep.push(new Array(1000).join('z') + keep.length);");
+    ASSERT_FALSE(filled.ok());
+    EXPECT_EQ(filled.error().code, QXScriptContext::HeapExhausted);
+    // Whatever needs room now fails as a call, never as the process.
+    Value big = Value(std::string(1 << 20, 'b'));
+    auto set = context->setGlobalValue("big", big);
+    EXPECT_TRUE(set.ok() || set.error().code == QXScriptContext::HeapExhausted);
+    auto function = context->defineFunction({}, "return keep.length;");
+    auto read = context->globalValue("keep");
+    EXPECT_TRUE(read.ok() || read.error().code == QXScriptContext::HeapExhausted);
+    // With room again, the same heap goes on.
+    limits.heapBytes = 64 << 20;
+    context->setLimits(limits);
+    auto after = context->evaluate("var n = keep.length; keep = null; n > 0");
+    ASSERT_TRUE(after.ok()) << after.error().message;
+    EXPECT_EQ(after->value, Value(true));
+    (void)function;
+}
+
 TEST(QXScriptContext, TheBudgetCountsEachCallAfresh)
 {
     QXScriptContext::Limits limits;
