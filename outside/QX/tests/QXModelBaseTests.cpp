@@ -1,6 +1,9 @@
 // QXModelBaseTests: change and commit delivery, observers, hooks, identity and coalesced performs.
 #include "QXModelBase.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 #include "platform/Dispatch/testing/World.h"
@@ -130,30 +133,43 @@ TEST(QXModelBase, AnObserverThatWentAwayIsNeverCalled)
     EXPECT_EQ(log, (std::vector<std::string>{"kept change m"}));
 }
 
-TEST(QXModelBase, PostHooksSeeEveryPostAndCanCallTheOriginal)
+namespace {
+
+// The exit status of a run of hooked posts: 0 when they went as they should.
+int runHookedPosts()
 {
     platform::testing::World world;
-    std::vector<std::string> log;
-    EXPECT_TRUE(QXModelBase::installPostHook(QXModelBase::Post::Changed, [&](QXModelBase& model, const auto& original) {
+    static std::vector<std::string> log;
+    bool first = QXModelBase::installPostHook(QXModelBase::Post::Changed, [](QXModelBase& model, const auto& original) {
         log.push_back("hook before " + model.uid());
         original();
         log.push_back("hook after " + model.uid());
-    }));
+    });
     // The first install stays: a second one changes nothing.
-    EXPECT_FALSE(QXModelBase::installPostHook(QXModelBase::Post::Changed, [&](QXModelBase&, const auto&) {
+    bool second = QXModelBase::installPostHook(QXModelBase::Post::Changed, [](QXModelBase&, const auto&) {
         log.push_back("second hook");
-    }));
-    EXPECT_TRUE(QXModelBase::installPostHook(QXModelBase::Post::Committed, [&](QXModelBase& model, const auto&) {
+    });
+    bool committed = QXModelBase::installPostHook(QXModelBase::Post::Committed, [](QXModelBase& model, const auto&) {
         log.push_back("commit swallowed " + model.uid());
-    }));
+    });
     auto model = Node::make("m");
     Recorder observer("observer", log);
     model->addChangeObserver(observer);
     model->addCommitObserver(observer);
     model->modelChanged();
     model->commitModel();
-    EXPECT_EQ(log, (std::vector<std::string>{
-                       "hook before m", "observer change m", "hook after m", "commit swallowed m"}));
+    const std::vector<std::string> expected{"hook before m", "observer change m", "hook after m", "commit swallowed m"};
+    for (const auto& line : log)
+        std::fprintf(stderr, "%s\n", line.c_str());
+    return first && !second && committed && log == expected ? 0 : 1;
+}
+
+} // namespace
+
+// Hooks stay for the process, so this runs in a child of its own and reports by its exit.
+TEST(QXModelBaseDeathTest, PostHooksSeeEveryPostAndCanCallTheOriginal)
+{
+    EXPECT_EXIT(std::exit(runHookedPosts()), testing::ExitedWithCode(0), "");
 }
 
 TEST(QXModelBase, UIDIsFreshAdoptableAndObservable)

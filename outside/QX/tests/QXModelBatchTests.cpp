@@ -19,13 +19,16 @@ using qxtest::Recorder;
 
 namespace {
 
-// Counts the delivery notices the batch posts, into the shared log.
+// Logs each delivery notice the batch posts. Observers of a notice hear it in the order they came, and
+// the driver comes first, so a delivery's observers are logged before its notice is.
 struct DeliveryCounter {
     explicit DeliveryCounter(std::vector<std::string>& log)
-        : token(NotificationCenter::defaultCenter().addObserver(QXChangeDeliveryNotification, nullptr, nullptr,
+        : driver(QXChangeDriver::driver()),
+          token(NotificationCenter::defaultCenter().addObserver(QXChangeDeliveryNotification, nullptr, nullptr,
               [&log](const auto&) { log.push_back("delivery"); }))
     {
     }
+    std::shared_ptr<QXChangeDriver> driver;
     std::shared_ptr<NotificationCenter::Observer> token;
 };
 
@@ -47,8 +50,7 @@ TEST(QXModelBatch, DeferredActionsRunBeforeTheHeldNoticesAreDelivered)
         EXPECT_TRUE(QXModelBatch::defer([&] { log.push_back("action"); }));
         log.push_back("body ends");
     });
-    // The counter heard the notice before the driver did: it registered first.
-    EXPECT_EQ(log, (std::vector<std::string>{"body ends", "action", "delivery", "o change m", "o commit m"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"body ends", "action", "o change m", "o commit m", "delivery"}));
     EXPECT_FALSE(QXModelBatch::isHeld());
 }
 
@@ -110,7 +112,7 @@ TEST(QXModelBatch, ANestedBatchJoinsTheOuterOne)
         });
         log.push_back("inner batch returned");
     });
-    EXPECT_EQ(log, (std::vector<std::string>{"inner batch returned", "inner action", "delivery", "o change m"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"inner batch returned", "inner action", "o change m", "delivery"}));
 }
 
 TEST(QXModelBatch, ObserversDeliveredToMayPostAgainForTheNextPass)
@@ -137,7 +139,7 @@ TEST(QXModelBatch, ObserversDeliveredToMayPostAgainForTheNextPass)
     first->addChangeObserver(chained);
     second->addChangeObserver(last);
     QXModelBatch::perform([&] { first->modelChanged(); });
-    EXPECT_EQ(log, (std::vector<std::string>{"delivery", "heard first", "delivery", "heard second"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"heard first", "delivery", "heard second", "delivery"}));
 }
 
 TEST(QXModelBatch, DeferringOutsideABatchOrOffTheMainThreadKeepsNothing)

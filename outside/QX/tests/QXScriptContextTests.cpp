@@ -247,7 +247,8 @@ TEST(QXScriptContext, FunctionsLiveAsLongAsTheirHandlesAndTakeModels)
     platform::testing::World world;
     auto& context = QXScriptContext::shared();
     context.defineModelCallable("levelPercent", [](QXModelBase& model) -> std::optional<Value> {
-        const auto* level = model.valueForKey("level").get<double>();
+        platform::observation::AnyValue value = model.valueForKey("level");
+        const auto* level = value.get<double>();
         return level ? std::optional<Value>(Value(*level * 100)) : std::nullopt;
     });
     auto getter = context.defineFunctionOrStop({"model"}, "return model.valueForKey('level');");
