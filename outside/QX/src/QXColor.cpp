@@ -7,6 +7,8 @@
 #include <map>
 #include <mutex>
 
+#include "platform/Foundation/Hex.h"
+
 namespace {
 
 struct NamedColors {
@@ -32,17 +34,6 @@ NamedColors& namedColors()
     return table;
 }
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 double clampPercent(double percent)
 {
     if (!std::isfinite(percent))
@@ -56,24 +47,17 @@ std::optional<QXColor> QXColor::fromHex(std::string_view text)
 {
     if (!text.empty() && text.front() == '#')
         text.remove_prefix(1);
-    std::vector<int> digits;
-    for (char c : text) {
-        int digit = hexDigit(c);
-        if (digit < 0)
-            return std::nullopt;
-        digits.push_back(digit);
-    }
-    auto pair = [&](size_t i) { return (digits[i] * 16 + digits[i + 1]) / 255.0; };
-    switch (digits.size()) {
-    case 3:
-        return QXColor{digits[0] * 17 / 255.0, digits[1] * 17 / 255.0, digits[2] * 17 / 255.0, 1};
-    case 6:
-        return QXColor{pair(0), pair(2), pair(4), 1};
-    case 8:
-        return QXColor{pair(0), pair(2), pair(4), pair(6)};
-    default:
+    std::string digits(text);
+    // "#fa0" is "#ffaa00".
+    if (digits.size() == 3)
+        digits = {digits[0], digits[0], digits[1], digits[1], digits[2], digits[2]};
+    if (digits.size() != 6 && digits.size() != 8)
         return std::nullopt;
-    }
+    auto bytes = platform::foundation::Hex::decode(digits);
+    if (!bytes)
+        return std::nullopt;
+    auto component = [&](size_t i) { return (*bytes)[i] / 255.0; };
+    return QXColor{component(0), component(1), component(2), bytes->size() == 4 ? component(3) : 1.0};
 }
 
 std::string QXColor::hexString() const

@@ -52,13 +52,7 @@ void QXElement::setInfo(std::shared_ptr<QXInfo> info)
 
 void QXElement::setModel(std::shared_ptr<QXModelBase> model)
 {
-    if (model == m_model)
-        return;
-    if (m_model)
-        m_model->removeObserver(*this);
-    m_model = std::move(model);
-    if (m_model)
-        m_model->addChangeObserver(*this);
+    QXObserveChangesInstead(m_model, std::move(model), *this);
 }
 
 std::vector<std::string> QXElement::styles() const

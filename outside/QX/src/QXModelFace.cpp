@@ -15,14 +15,8 @@ QXModelFace::~QXModelFace()
 
 void QXModelFace::setModel(std::shared_ptr<QXModelBase> model)
 {
-    if (model == m_model)
-        return;
-    if (m_model)
-        m_model->removeObserver(*this);
-    m_model = std::move(model);
-    if (m_model)
-        m_model->addChangeObserver(*this);
-    modelChanged();
+    if (QXObserveChangesInstead(m_model, std::move(model), *this))
+        modelChanged();
 }
 
 void QXModelFace::modelDidChange(QXModelBase&)

@@ -27,3 +27,18 @@ public:
 private:
     std::shared_ptr<const int> m_lifetime = std::make_shared<const int>(0);
 };
+
+// Moves `observer`'s change observation from the model `held` to `next`, which it then holds.
+// False when `next` already was the model. Main queue.
+template<typename Model>
+bool QXObserveChangesInstead(std::shared_ptr<Model>& held, std::shared_ptr<Model> next, QXModelObserver& observer)
+{
+    if (next == held)
+        return false;
+    if (held)
+        held->removeObserver(observer);
+    held = std::move(next);
+    if (held)
+        held->addChangeObserver(observer);
+    return true;
+}

@@ -72,38 +72,37 @@ Result<std::shared_ptr<QXInfoReceiving>> vlObjectFromInfo(const std::shared_ptr<
     return object;
 }
 
+namespace {
+
+// One axis: the view's origin and length inside [start, start + length] of its superview, pinned at
+// the low end, the high end, both (stretching) or neither, with a fixed length where one is given.
+void placeOnAxis(double start, double length, std::optional<double> low, std::optional<double> high,
+    std::optional<double> fixed, double& origin, double& size)
+{
+    double own = fixed.value_or(size);
+    if (low && high) {
+        origin = start + *low;
+        size = std::max(0.0, length - *low - *high);
+    } else if (low) {
+        origin = start + *low;
+        size = own;
+    } else if (high) {
+        size = own;
+        origin = start + length - *high - own;
+    } else {
+        size = own;
+    }
+}
+
+} // namespace
+
 CGRect QXConstraints::frameIn(CGRect bounds, CGRect current, bool flipped) const
 {
     CGRect frame = current;
-    double w = width.value_or(current.size.width);
-    double h = height.value_or(current.size.height);
-    if (left && right) {
-        frame.origin.x = bounds.origin.x + *left;
-        frame.size.width = std::max(0.0, bounds.size.width - *left - *right);
-    } else if (left) {
-        frame.origin.x = bounds.origin.x + *left;
-        frame.size.width = w;
-    } else if (right) {
-        frame.size.width = w;
-        frame.origin.x = bounds.origin.x + bounds.size.width - *right - w;
-    } else {
-        frame.size.width = w;
-    }
+    placeOnAxis(bounds.origin.x, bounds.size.width, left, right, width, frame.origin.x, frame.size.width);
     // In an unflipped superview "top" is measured down from the top edge, which is the high y.
-    std::optional<double> low = flipped ? top : bottom;
-    std::optional<double> high = flipped ? bottom : top;
-    if (low && high) {
-        frame.origin.y = bounds.origin.y + *low;
-        frame.size.height = std::max(0.0, bounds.size.height - *low - *high);
-    } else if (low) {
-        frame.origin.y = bounds.origin.y + *low;
-        frame.size.height = h;
-    } else if (high) {
-        frame.size.height = h;
-        frame.origin.y = bounds.origin.y + bounds.size.height - *high - h;
-    } else {
-        frame.size.height = h;
-    }
+    placeOnAxis(bounds.origin.y, bounds.size.height, flipped ? top : bottom, flipped ? bottom : top, height,
+        frame.origin.y, frame.size.height);
     return frame;
 }
 
