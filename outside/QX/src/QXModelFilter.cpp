@@ -7,6 +7,31 @@
 #include "QXModelTree.h"
 #include "QXScope.h"
 
+QXModelFilter::~QXModelFilter()
+{
+    if (m_scope)
+        m_scope->removeObserver(*this);
+}
+
+std::shared_ptr<QXScope> QXModelFilter::scope() const
+{
+    if (m_scope)
+        return m_scope;
+    auto top = root();
+    return top ? top->scope() : nullptr;
+}
+
+void QXModelFilter::setScope(std::shared_ptr<QXScope> scope)
+{
+    if (QXObserveChangesInstead(m_scope, std::move(scope), *this))
+        modelChanged();
+}
+
+void QXModelFilter::modelDidChange(QXModelBase&)
+{
+    modelChanged();
+}
+
 void QXModelFilter::setFilterText(std::string text)
 {
     if (text == m_filterText)
@@ -60,8 +85,9 @@ void QXModelFilter::collect(const QXModelTree& parent, bool filtering,
         const auto* tree = m_descends ? dynamic_cast<const QXModelTree*>(model.get()) : nullptr;
         if (!filtering) {
             into.push_back(model);
-            // A tree without a scope has nothing closed.
-            if (tree && (!model->scope() || model->expanded()))
+            // The scope set here, else the model's own; without one nothing is closed.
+            auto expansion = m_scope ? m_scope : model->scope();
+            if (tree && (!expansion || expansion->isExpanded(model->uid())))
                 collect(*tree, false, into);
             continue;
         }

@@ -18,9 +18,11 @@
 #include "QXModelBase.h"
 
 class QXModelTree;
+class QXScope;
 
-class QXModelFilter : public QXModelBase {
+class QXModelFilter : public QXModelBase, private QXModelObserver {
 public:
+    ~QXModelFilter() override;
     std::string className() const override { return "QXModelFilter"; }
 
     const std::string& filterText() const { return m_filterText; }
@@ -35,6 +37,11 @@ public:
     bool descends() const { return m_descends; }
     void setDescends(bool descends);
 
+    // The scope whose expansion the list follows: the one set here, else each model's own. A change
+    // of the scope set here is announced as a change of the filter.
+    std::shared_ptr<QXScope> scope() const;
+    void setScope(std::shared_ptr<QXScope> scope);
+
     // Whether `model` itself matches: true for every model while not filtering.
     bool matches(const QXModelBase& model) const;
     // What the list shows.
@@ -43,8 +50,10 @@ public:
 
 private:
     void collect(const QXModelTree& parent, bool filtering, std::vector<std::shared_ptr<QXModelBase>>& into) const;
+    void modelDidChange(QXModelBase& model) override;
 
     std::string m_filterText;
     std::weak_ptr<QXModelTree> m_root;
     bool m_descends = true;
+    std::shared_ptr<QXScope> m_scope;
 };

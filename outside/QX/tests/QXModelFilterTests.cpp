@@ -92,6 +92,24 @@ TEST_F(FilterTree, WithoutATextTheScopeDecidesWhatIsOpenAndATextOpensEveryParent
     EXPECT_FALSE(scope->isExpanded("dynamics"));  // Filtering never changed the expansion itself.
 }
 
+TEST_F(FilterTree, AScopeSetOnTheFilterDecidesAndItsChangesAreTheFiltersOwn)
+{
+    auto treeScope = QXScope::registerScopeForRoot(*root);
+    treeScope->setExpanded("eq", false);
+    auto listScope = QXScope::registerScopeForRoot(*Node::make("list"));
+    listScope->setExpanded("dynamics", false);
+    filter->setScope(listScope);
+    EXPECT_EQ(uidsOf(filter->matchingModels()), (Uids{"dynamics", "eq", "eq-band", "lowcut", "reverb"}));
+    std::vector<std::string> log;
+    Recorder observer("o", log);
+    filter->adoptUID("filter");
+    filter->addChangeObserver(observer);
+    listScope->setExpanded("dynamics", true);
+    EXPECT_EQ(log, (std::vector<std::string>{"o change filter"}));
+    filter->setScope(nullptr);
+    EXPECT_EQ(uidsOf(filter->matchingModels()), (Uids{"dynamics", "compressor", "limiter", "eq", "reverb"}));
+}
+
 TEST_F(FilterTree, ObserversHearEachRealChangeOfTheFilter)
 {
     std::vector<std::string> log;
