@@ -515,6 +515,8 @@ double QXInfo::fontWeightForKey(std::string_view key, double defaultValue) const
 
 std::optional<QXPainterInfo> QXInfo::painterForKey(std::string_view key, const Styles& styles) const
 {
-    const Value* value = infoWithStyles(styles)->objectForKey(key);
+    // Held: the styled info may be a new one, and the value lives in it.
+    auto styled = infoWithStyles(styles);
+    const Value* value = styled->objectForKey(key);
     return value ? painterOf(*value, styles, 0) : std::nullopt;
 }
