@@ -88,6 +88,18 @@ TEST_F(SignedFile, SatisfiesARequirementItWasSignedFor)
     EXPECT_TRUE(CodeSigning::checkFile(m_path, requirement("anchor trusted and team \"ABCDE12345\"")));
 }
 
+TEST_F(SignedFile, ASignatureReplacesALinkRatherThanWritingThroughIt)
+{
+    const std::string victim = (m_directory / "victim").string();
+    std::ofstream(victim) << "kept";
+    std::filesystem::create_symlink(victim, CodeSigning::signaturePath(m_path));
+    ASSERT_TRUE(CodeSigning::sign(m_path, "orbinstaller", "ABCDE12345", m_maker.privatePEM));
+    std::ifstream kept(victim);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "kept");
+    EXPECT_FALSE(std::filesystem::is_symlink(CodeSigning::signaturePath(m_path)));
+    EXPECT_TRUE(CodeSigning::checkFile(m_path, requirement("anchor trusted and identifier \"orbinstaller\"")));
+}
+
 TEST_F(SignedFile, FailsForEveryFaultOfTheSignature)
 {
     const KeyPair stranger = makeKeyPair();

@@ -216,6 +216,40 @@ TEST(SharedLauncher, AJobSubmittedByOneProcessIsStartedOnceAndRemovedByAnother)
     Authorization::setRealUser(std::nullopt);
 }
 
+// The table lies in a folder of the user's alone, yet a link found where it
+// or its old temporary name go is replaced, never written through.
+TEST(SharedLauncher, TheTableReplacesALinkRatherThanWritingThroughIt)
+{
+    RemoteTestSupport::Directory bootstrap;
+    Authorization::setRealUser(0);
+    Launcher& domain = Launcher::system();
+    domain.reset();
+    const std::string table = Launcher::sharedTablePath();
+    // The victim reads as an empty table, so that the link at the table's own
+    // name is read through and then has to be replaced.
+    auto empty = LaunchTable {}.data();
+    ASSERT_TRUE(empty);
+    const std::string kept(reinterpret_cast<const char*>(empty->begin()), empty->size());
+    for (const std::string& planted : {table + ".new", table}) {
+        SCOPED_TRACE(planted);
+        const std::string victim = bootstrap.path() + "/victim";
+        std::ofstream(victim) << kept;
+        std::filesystem::remove(planted);
+        std::filesystem::create_symlink(victim, planted);
+        ASSERT_TRUE(domain.submit(LaunchJob {"com.example.linked", false, {}, false, {"/bin/true"}}, nullptr));
+        ASSERT_TRUE(domain.remove("com.example.linked", nullptr));
+        std::stringstream contents;
+        contents << std::ifstream(victim).rdbuf();
+        EXPECT_EQ(contents.str(), kept);
+        EXPECT_FALSE(std::filesystem::is_symlink(table));
+        struct stat status {};
+        ASSERT_EQ(lstat(table.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0600u);
+    }
+    domain.reset();
+    Authorization::setRealUser(std::nullopt);
+}
+
 TEST(LaunchTableDecoding, RoundTripsAndRefusesWhatIsNoTable)
 {
     LaunchTable table;
