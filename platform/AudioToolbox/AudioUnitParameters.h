@@ -141,3 +141,19 @@ struct AudioUnitCocoaViewInfo {
     platform::coreaudio::ObjectReference mCocoaAUViewClass[1] = {nullptr};
 };
 static_assert(sizeof(AudioUnitCocoaViewInfo) == 16);
+
+// The format every unit here renders in: 32-bit float, packed, non-interleaved (flags 41).
+constexpr UInt32 kAudioFormatLinearPCMFloatNonInterleavedFlags = 41;
+inline AudioStreamBasicDescription floatNonInterleavedFormat(double sampleRate, UInt32 channels)
+{
+    AudioStreamBasicDescription format;
+    format.mSampleRate = sampleRate;
+    format.mFormatID = kFourCC("lpcm");
+    format.mFormatFlags = kAudioFormatLinearPCMFloatNonInterleavedFlags;
+    format.mBytesPerPacket = 4;
+    format.mFramesPerPacket = 1;
+    format.mBytesPerFrame = 4;
+    format.mChannelsPerFrame = channels;
+    format.mBitsPerChannel = 32;
+    return format;
+}

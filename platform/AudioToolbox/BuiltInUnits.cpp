@@ -3,6 +3,8 @@
 
 #include "platform/AudioToolbox/AudioUnitParameters.h"
 #include "platform/AudioToolbox/KernelUnit.h"
+#include "platform/AudioToolbox/V3BridgeUnit.h"
+#include "platform/AudioToolbox/V3GainUnit.h"
 
 #include <climits>
 #include <cmath>
@@ -117,7 +119,7 @@ std::vector<ComponentRecord> builtInUnits()
     auto& v3 = units.emplace_back(unit(kAudioUnitType_Effect, tnts, kFourCC("v3gn"), "Tonara Tests: Gain v3",
         BuiltInBehaviour::Gain, configuration(2, 2, {{-1, -1}}, true)));
     v3.description.componentFlags = kAudioComponentFlag_IsV3AudioUnit;
-    v3.parameters = {gainParameter()};
+    v3.factory = makeV3BridgeFactory(makeV3GainUnit);
 
     units.emplace_back(unit(kAudioUnitType_Effect, tnts, kFourCC("n4kf"), "Tonara Tests: No 4096 Frames",
         BuiltInBehaviour::RefusesMaximumFrames, configuration(2, 2, {{2, 2}}, false)));

@@ -14,7 +14,6 @@ using foundation::Array;
 using foundation::Dictionary;
 using foundation::Value;
 
-constexpr UInt32 kFloatNonInterleavedFlags = 41;  // float, packed, non-interleaved
 constexpr UInt32 kAudioFormatLinearPCM = kFourCC("lpcm");
 constexpr UInt32 kMaximumChannels = 64;
 
@@ -115,20 +114,33 @@ UInt32 initialCount(const std::optional<Value>& info, const char* key, UInt32 fa
 
 } // namespace
 
-UnitInstance::UnitInstance(const ComponentRecord& record) : m_record(record)
+UnitInstance::UnitInstance(const ComponentRecord& record)
+    : m_record(record), m_parameters(record.parameters), m_presets(record.presets)
 {
     m_inputChannels = initialCount(record.configurationInfo, "InitialInputs", 2);
     m_outputChannels = initialCount(record.configurationInfo, "InitialOutputs", 2);
-    m_values = std::make_unique<std::atomic<float>[]>(record.parameters.size());
-    for (size_t i = 0; i < record.parameters.size(); ++i)
-        m_values[i].store(record.parameters[i].defaultValue, std::memory_order_relaxed);
+    resetValues();
+}
+
+void UnitInstance::resetValues()
+{
+    m_values = std::make_unique<std::atomic<float>[]>(m_parameters.size());
+    for (size_t i = 0; i < m_parameters.size(); ++i)
+        m_values[i].store(m_parameters[i].defaultValue, std::memory_order_relaxed);
+}
+
+void UnitInstance::setDescriptions(std::vector<ParameterDescription> parameters, std::vector<FactoryPreset> presets)
+{
+    m_parameters = std::move(parameters);
+    m_presets = std::move(presets);
+    resetValues();
 }
 
 UnitInstance::~UnitInstance() = default;
 
 std::optional<size_t> UnitInstance::parameterIndex(AudioUnitParameterID id) const noexcept
 {
-    const auto& list = m_record.parameters;
+    const auto& list = m_parameters;
     for (size_t i = 0; i < list.size(); ++i) {
         if (list[i].identifier == id)
             return i;
@@ -185,7 +197,7 @@ OSStatus UnitInstance::getPropertyInfo(AudioUnitPropertyID id, AudioUnitScope sc
         switch (id) {
         case kAudioUnitProperty_ClassInfo: size = 8; writable = true; break;
         case kAudioUnitProperty_SampleRate: size = 8; writable = true; break;
-        case kAudioUnitProperty_ParameterList: size = UInt32(4 * m_record.parameters.size()); break;
+        case kAudioUnitProperty_ParameterList: size = UInt32(4 * m_parameters.size()); break;
         case kAudioUnitProperty_ParameterInfo:
             if (!parameterIndex(element))
                 return kAudioUnitErr_InvalidParameter;
@@ -199,7 +211,7 @@ OSStatus UnitInstance::getPropertyInfo(AudioUnitPropertyID id, AudioUnitScope sc
             auto index = parameterIndex(element);
             if (!index)
                 return kAudioUnitErr_InvalidParameter;
-            if (m_record.parameters[*index].valueStrings.empty())
+            if (m_parameters[*index].valueStrings.empty())
                 return kAudioUnitErr_InvalidProperty;
             size = 8;
             break;
@@ -250,13 +262,13 @@ OSStatus UnitInstance::getProperty(AudioUnitPropertyID id, AudioUnitScope scope,
     case kAudioUnitProperty_SampleRate:
         return answer(Float64(m_sampleRate), outData, ioSize);
     case kAudioUnitProperty_ParameterList: {
-        UInt32 needed = UInt32(4 * m_record.parameters.size());
+        UInt32 needed = UInt32(4 * m_parameters.size());
         if (outData) {
             if (*ioSize < needed)
                 return kAudio_ParamError;
             auto* ids = static_cast<AudioUnitParameterID*>(outData);
-            for (size_t i = 0; i < m_record.parameters.size(); ++i)
-                ids[i] = m_record.parameters[i].identifier;
+            for (size_t i = 0; i < m_parameters.size(); ++i)
+                ids[i] = m_parameters[i].identifier;
         }
         *ioSize = needed;
         return noErr;
@@ -269,7 +281,7 @@ OSStatus UnitInstance::getProperty(AudioUnitPropertyID id, AudioUnitScope scope,
             return answer(AudioUnitParameterInfo {}, outData, ioSize);
         if (*ioSize < sizeof(AudioUnitParameterInfo))
             return kAudio_ParamError;
-        const ParameterDescription& p = m_record.parameters[*index];
+        const ParameterDescription& p = m_parameters[*index];
         AudioUnitParameterInfo info;
         // The fixed name is cut to its 52 bytes and, when that long, left unterminated, as units do.
         std::memcpy(info.name, p.name.data(), std::min(p.name.size(), sizeof info.name));
@@ -291,15 +303,7 @@ OSStatus UnitInstance::getProperty(AudioUnitPropertyID id, AudioUnitScope scope,
     }
     case kAudioUnitProperty_StreamFormat: {
         UInt32 channels = scope == kAudioUnitScope_Input ? m_inputChannels : m_outputChannels;
-        AudioStreamBasicDescription format;
-        format.mSampleRate = m_sampleRate;
-        format.mFormatID = kAudioFormatLinearPCM;
-        format.mFormatFlags = kFloatNonInterleavedFlags;
-        format.mBytesPerPacket = 4;
-        format.mFramesPerPacket = 1;
-        format.mBytesPerFrame = 4;
-        format.mChannelsPerFrame = channels;
-        format.mBitsPerChannel = 32;
+        AudioStreamBasicDescription format = floatNonInterleavedFormat(m_sampleRate, channels);
         return answer(format, outData, ioSize);
     }
     case kAudioUnitProperty_ElementCount: {
@@ -314,7 +318,7 @@ OSStatus UnitInstance::getProperty(AudioUnitPropertyID id, AudioUnitScope scope,
         auto index = parameterIndex(element);
         if (!index)
             return kAudioUnitErr_InvalidParameter;
-        const auto& strings = m_record.parameters[*index].valueStrings;
+        const auto& strings = m_parameters[*index].valueStrings;
         if (strings.empty())
             return kAudioUnitErr_InvalidProperty;
         if (!outData || *ioSize < 8)
@@ -330,7 +334,7 @@ OSStatus UnitInstance::getProperty(AudioUnitPropertyID id, AudioUnitScope scope,
         if (!outData || *ioSize < 8)
             return answer(coreaudio::ObjectReference(nullptr), outData, ioSize);
         Array list;
-        for (const auto& preset : m_record.presets)
+        for (const auto& preset : m_presets)
             list.append(Value(Dictionary {{"presetNumber", preset.number}, {"presetName", preset.name}}));
         return answer(makeObjectReference(Value(list)), outData, ioSize);
     }
@@ -341,9 +345,9 @@ OSStatus UnitInstance::getProperty(AudioUnitPropertyID id, AudioUnitScope scope,
             return answer(AudioUnitParameterNameInfo {}, outData, ioSize);
         AudioUnitParameterNameInfo request;
         std::memcpy(&request, outData, sizeof request);
-        auto found = std::find_if(m_record.parameters.begin(), m_record.parameters.end(),
+        auto found = std::find_if(m_parameters.begin(), m_parameters.end(),
             [&](const ParameterDescription& p) { return p.clumpID == request.inID && !p.clumpName.empty(); });
-        if (found == m_record.parameters.end())
+        if (found == m_parameters.end())
             return kAudioUnitErr_InvalidPropertyValue;
         request.outName = makeObjectReference(Value(found->clumpName));
         return answer(request, outData, ioSize);
@@ -388,8 +392,11 @@ OSStatus UnitInstance::setProperty(AudioUnitPropertyID id, AudioUnitScope scope,
             Float64 rate = 0;
             if (!read(data, size, &rate) || !(rate > 0 && rate <= 768000))
                 return kAudioUnitErr_InvalidPropertyValue;
-            if (initialised && rate != m_sampleRate)
-                return kAudioUnitErr_CannotDoInCurrentContext;
+            if (initialised) {
+                if (rate != m_sampleRate)
+                    return kAudioUnitErr_CannotDoInCurrentContext;
+                break;
+            }
             m_sampleRate = rate;
             changed = {id};
             break;
@@ -398,7 +405,7 @@ OSStatus UnitInstance::setProperty(AudioUnitPropertyID id, AudioUnitScope scope,
             AudioStreamBasicDescription format;
             if (!read(data, size, &format))
                 return kAudioUnitErr_InvalidPropertyValue;
-            if (format.mFormatID != kAudioFormatLinearPCM || format.mFormatFlags != kFloatNonInterleavedFlags
+            if (format.mFormatID != kAudioFormatLinearPCM || format.mFormatFlags != kAudioFormatLinearPCMFloatNonInterleavedFlags
                 || format.mBitsPerChannel != 32 || !(format.mSampleRate > 0 && format.mSampleRate <= 768000)
                 || format.mChannelsPerFrame > kMaximumChannels)
                 return kAudioUnitErr_FormatNotSupported;
@@ -406,8 +413,11 @@ OSStatus UnitInstance::setProperty(AudioUnitPropertyID id, AudioUnitScope scope,
             UInt32 outputs = scope == kAudioUnitScope_Input ? m_outputChannels : format.mChannelsPerFrame;
             bool rateChanges = format.mSampleRate != m_sampleRate;
             bool channelsChange = inputs != m_inputChannels || outputs != m_outputChannels;
-            if (initialised && (rateChanges || channelsChange))
-                return kAudioUnitErr_CannotDoInCurrentContext;
+            if (initialised) {
+                if (rateChanges || channelsChange)
+                    return kAudioUnitErr_CannotDoInCurrentContext;
+                break;
+            }
             // A pair no configuration allows waits for the other side to be set, as on the platform.
             m_inputChannels = inputs;
             m_outputChannels = outputs;
@@ -419,8 +429,11 @@ OSStatus UnitInstance::setProperty(AudioUnitPropertyID id, AudioUnitScope scope,
             UInt32 frames = 0;
             if (!read(data, size, &frames) || frames == 0 || frames > (1u << 20))
                 return kAudioUnitErr_InvalidPropertyValue;
-            if (initialised && frames != m_maximumFrames)
-                return kAudioUnitErr_CannotDoInCurrentContext;
+            if (initialised) {
+                if (frames != m_maximumFrames)
+                    return kAudioUnitErr_CannotDoInCurrentContext;
+                break;
+            }
             m_maximumFrames = frames;
             changed = {id};
             break;
@@ -438,22 +451,30 @@ OSStatus UnitInstance::setProperty(AudioUnitPropertyID id, AudioUnitScope scope,
             break;
         }
         case kAudioUnitProperty_SetRenderCallback:
-            if (!read(data, size, &m_renderCallback))
+        case kAudioUnitProperty_HostCallbacks: {
+            // Render reads these without a lock, so a change waits for it to leave.
+            bool callback = id == kAudioUnitProperty_SetRenderCallback;
+            AURenderCallbackStruct renderCallback;
+            HostCallbackInfo hostCallbacks;
+            if (callback ? !read(data, size, &renderCallback) : !read(data, size, &hostCallbacks))
                 return kAudioUnitErr_InvalidPropertyValue;
+            State before = pauseRendering();
+            if (callback)
+                m_renderCallback = renderCallback;
+            else
+                m_hostCallbacks = hostCallbacks;
+            resumeRendering(before);
             break;
-        case kAudioUnitProperty_HostCallbacks:
-            if (!read(data, size, &m_hostCallbacks))
-                return kAudioUnitErr_InvalidPropertyValue;
-            break;
+        }
         case kAudioUnitProperty_PresentPreset: {
             AUPreset preset;
             if (!read(data, size, &preset))
                 return kAudioUnitErr_InvalidPropertyValue;
             const Value* name = preset.presetName;
             if (preset.presetNumber >= 0) {
-                auto found = std::find_if(m_record.presets.begin(), m_record.presets.end(),
+                auto found = std::find_if(m_presets.begin(), m_presets.end(),
                     [&](const FactoryPreset& p) { return p.number == preset.presetNumber; });
-                if (found == m_record.presets.end())
+                if (found == m_presets.end())
                     return kAudioUnitErr_InvalidPropertyValue;
                 State before = pauseRendering();
                 bool selected = selectPreset(preset.presetNumber);
@@ -660,7 +681,7 @@ OSStatus UnitInstance::setParameter(AudioUnitParameterID id, AudioUnitScope scop
     auto index = parameterIndex(id);
     if (!index)
         return kAudioUnitErr_InvalidParameter;
-    if (!(m_record.parameters[*index].flags & kAudioUnitParameterFlag_IsWritable))
+    if (!(m_parameters[*index].flags & kAudioUnitParameterFlag_IsWritable))
         return kAudioUnitErr_PropertyNotWritable;
     // Stored as given, bit for bit: a unit's own ranges may be hostile.
     setParameterValue(*index, value);
@@ -676,8 +697,8 @@ bool UnitInstance::selectPreset(SInt32 number)
 foundation::Value UnitInstance::classInfo() const
 {
     Dictionary parameters;
-    for (size_t i = 0; i < m_record.parameters.size(); ++i)
-        parameters.set(Value(std::to_string(m_record.parameters[i].identifier)), Value(parameterValue(i)));
+    for (size_t i = 0; i < m_parameters.size(); ++i)
+        parameters.set(Value(std::to_string(m_parameters[i].identifier)), Value(parameterValue(i)));
     Dictionary info {
         {"type", m_record.description.componentType},
         {"subtype", m_record.description.componentSubType},
@@ -705,8 +726,8 @@ OSStatus UnitInstance::setClassInfo(const foundation::Value& info)
     bool restored = restoreState(*dictionary);
     if (restored) {
         if (const Value* parameters = info.find("parameters"); parameters && parameters->dictionary()) {
-            for (size_t i = 0; i < m_record.parameters.size(); ++i) {
-                const Value* value = parameters->find(std::string_view(std::to_string(m_record.parameters[i].identifier)));
+            for (size_t i = 0; i < m_parameters.size(); ++i) {
+                const Value* value = parameters->find(std::string_view(std::to_string(m_parameters[i].identifier)));
                 if (value && value->isNumber())
                     setParameterValue(i, *value->floatValue());
             }

@@ -89,9 +89,15 @@ protected:
         return kAudioUnitErr_InvalidProperty;
     }
 
-    // Real-time: the parameter's value by its index in the record's list.
-    float parameterValue(size_t index) const noexcept { return m_values[index].load(std::memory_order_relaxed); }
-    void setParameterValue(size_t index, float value) noexcept { m_values[index].store(value, std::memory_order_relaxed); }
+    // Real-time: the parameter's value by its index in parameters().
+    float parameterValue(size_t index) const noexcept { return readValue(index); }
+    void setParameterValue(size_t index, float value) noexcept { writeValue(index, value); }
+    // Where values live: a lock-free table unless a kind of unit keeps its own.
+    virtual float readValue(size_t index) const noexcept { return m_values[index].load(std::memory_order_relaxed); }
+    virtual void writeValue(size_t index, float value) noexcept { m_values[index].store(value, std::memory_order_relaxed); }
+    const std::vector<ParameterDescription>& parameters() const { return m_parameters; }
+    // Construction only: a kind of unit whose parameters and presets are its own, not its record's.
+    void setDescriptions(std::vector<ParameterDescription> parameters, std::vector<FactoryPreset> presets);
     std::optional<size_t> parameterIndex(AudioUnitParameterID id) const noexcept;
     const HostCallbackInfo& hostCallbacks() const { return m_hostCallbacks; }
     void propertyChanged(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element);
@@ -109,7 +115,11 @@ private:
     foundation::Value classInfo() const;
     OSStatus setClassInfo(const foundation::Value& info);
 
+    void resetValues();
+
     const ComponentRecord& m_record;
+    std::vector<ParameterDescription> m_parameters;
+    std::vector<FactoryPreset> m_presets;
     std::atomic<State> m_state {State::Uninitialized};
     std::atomic<int> m_inRender {0};
     double m_sampleRate = 44100;
