@@ -446,7 +446,9 @@ struct QXScriptContext::Bridge {
                 return duk_error(ctx, DUK_ERR_TYPE_ERROR, "%s", argument.error().message.c_str());
             arguments.push_back(argument->value_or(Value()));
         }
-        auto answer = context.m_natives.at(index)(arguments);
+        // A copy: the function may define others, which moves the table.
+        NativeFunction function = context.m_natives.at(index);
+        auto answer = function(arguments);
         if (!answer)
             return duk_error(ctx, DUK_ERR_ERROR, "%s", answer.error().message.c_str());
         if (!*answer)
@@ -462,7 +464,8 @@ struct QXScriptContext::Bridge {
         QXModelBase* model = modelAt(ctx, 0);
         if (!model)
             return duk_error(ctx, DUK_ERR_TYPE_ERROR, "%s", "expected a model object");
-        auto answer = context.m_modelCallables.at(index)(*model);
+        ModelCallable callable = context.m_modelCallables.at(index);
+        auto answer = callable(*model);
         if (!answer)
             return 0;
         pushValue(ctx, *answer, 0);
