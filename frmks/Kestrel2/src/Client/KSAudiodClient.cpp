@@ -151,7 +151,8 @@ void KSAudiodClient::_audiodStatusDidChange()
         }
         if (m_connection)
             return;
-        auto connection = KSAudiodConnection::create(weak_from_this());
+        // The check-in is bounded like every request: the lock held here holds them all.
+        auto connection = KSAudiodConnection::create(weak_from_this(), m_requestTimeout);
         if (!connection)
             return;
         if (connection->processID() < 0) {

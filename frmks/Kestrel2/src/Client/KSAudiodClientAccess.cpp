@@ -56,8 +56,9 @@ platform::Result<void> KSAudiodClient::requestAccess(const std::string& service,
             return checked;
         if (!handler)
             return hdx_errorWithString("handler not valid");
-        if (mach::allocate(mach::Right::Receive, &answer) != mach::KERN_SUCCESS)
-            return hdx_errorWithString("ORB not available");
+        // The same words as a request the kernel refused: the daemon may well be there.
+        if (mach::KernReturn code = mach::allocate(mach::Right::Receive, &answer); code != mach::KERN_SUCCESS)
+            return KSAudiodUnavailableError(code);
         auto archived = KSAudiodArchiveBody(Dictionary {{"service", service}});
         if (!archived)
             return archived.error();

@@ -35,8 +35,7 @@ platform::Result<void> KSAudiodClient::_performRPC(const RequestBlock& request)
             code = request(port);
         }
         if (code != 0)
-            error = hdx_errorWithFormat("ORB not available (%d, %08X, %s)", int(code), unsigned(uint32_t(code)),
-                platform::mach::errorString(code));
+            error = KSAudiodUnavailableError(code);
         (void)platform::mach::deallocate(port);
     });
     if (error)
@@ -90,6 +89,11 @@ platform::Result<Dictionary> KSAudiodSendArchive(KSAudiodClient& client, KSAudio
 platform::Result<Dictionary> KSAudiodSendHeader(KSAudiodClient& client, KSAudiodHeaderStub stub)
 {
     return client._performDataRPC([&](uint32_t port, void** reply, uint32_t* count) { return stub(port, reply, count); });
+}
+
+platform::Error KSAudiodUnavailableError(int32_t code)
+{
+    return hdx_errorWithFormat("ORB not available (%d, %08X, %s)", int(code), unsigned(uint32_t(code)), platform::mach::errorString(code));
 }
 
 platform::Error KSAudiodErrorFromValue(const Value& value)

@@ -7,6 +7,7 @@
 #include "HDXError.h"
 
 #include "platform/Foundation/Array.h"
+#include "platform/Foundation/URL.h"
 
 using platform::foundation::Dictionary;
 using platform::foundation::Value;
@@ -32,6 +33,18 @@ std::optional<std::string_view> actionText(KSInstallerAction action)
 }
 
 } // namespace
+
+platform::Result<std::vector<KSClientEntry>> KSClientEntriesFromArchives(const platform::foundation::Array& archives)
+{
+    std::vector<KSClientEntry> entries;
+    for (const Value& archive : archives) {
+        auto entry = KSClientEntry::initWithArchive(&archive);
+        if (!entry)
+            return entry.error();
+        entries.push_back(std::move(entry).value());
+    }
+    return entries;
+}
 
 std::string KSAudiodClient::installPolicy()
 {
@@ -76,15 +89,7 @@ std::vector<KSClientEntry> KSAudiodClient::warnAboutClientsForAction(KSInstaller
         auto archives = KSAudiodReplyArray(reply.value(), "clients");
         if (!archives)
             return archives.error();
-        std::vector<KSClientEntry> entries;
-        // One entry that does not read spoils the list: a partial warning would mislead.
-        for (const Value& archive : *archives.value()) {
-            auto entry = KSClientEntry::initWithArchive(&archive);
-            if (!entry)
-                return entry.error();
-            entries.push_back(std::move(entry).value());
-        }
-        return entries;
+        return KSClientEntriesFromArchives(*archives.value());
     }();
     if (!entries) {
         KSAudiodLogFailure("warnAboutClientsForAction: %@\n", entries.error());
@@ -111,7 +116,7 @@ std::vector<std::string> KSAudiodClient::warnAboutClientURLsForAction(KSInstalle
         std::string path = entry.path();
         if (path.back() != '/')
             path.push_back('/');
-        urls.push_back("file://" + path);
+        urls.push_back(platform::foundation::URL::fileURL(path).absoluteString());
     }
     return urls;
 }

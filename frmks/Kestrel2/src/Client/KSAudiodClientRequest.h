@@ -25,6 +25,10 @@ using KSAudiodHeaderStub = int32_t (*)(uint32_t, void**, uint32_t*);
 // The keyed archive of `body`, as request data.
 [[nodiscard]] platform::Result<std::vector<uint8_t>> KSAudiodArchiveBody(const platform::foundation::Dictionary& body);
 
+// "ORB not available (<code>, <code in hexadecimal>, <the platform's text>)":
+// a request the kernel refused with `code`.
+platform::Error KSAudiodUnavailableError(int32_t code);
+
 // The daemon's "error" value as this library's error, passed on unchanged.
 platform::Error KSAudiodErrorFromValue(const platform::foundation::Value& value);
 
@@ -34,6 +38,10 @@ platform::Error KSAudiodErrorFromValue(const platform::foundation::Value& value)
 // The array's strings, in order; "reply not valid" for anything else in it.
 [[nodiscard]] platform::Result<std::vector<std::string>> KSAudiodReplyStrings(
     const platform::foundation::Dictionary& reply, std::string_view key);
+
+// The registry's entries decoded in order; the first archive that is no entry
+// spoils the whole list with its error, since a partial warning would mislead.
+[[nodiscard]] platform::Result<std::vector<KSClientEntry>> KSClientEntriesFromArchives(const platform::foundation::Array& archives);
 
 // An ERROR line "<format with %@>" of the error's message.
 void KSAudiodLogFailure(std::string_view format, const platform::Error& error);

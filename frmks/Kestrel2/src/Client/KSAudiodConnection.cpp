@@ -18,14 +18,14 @@
 using namespace platform::mach;
 
 std::shared_ptr<KSAudiodConnection> KSAudiodConnection::create(
-    std::weak_ptr<KSAudiodConnectionDelegate> delegate)
+    std::weak_ptr<KSAudiodConnectionDelegate> delegate, std::chrono::nanoseconds checkInTimeout)
 {
     auto connection = std::make_shared<KSAudiodConnection>(PassKey {}, std::move(delegate));
     if (KSAudiodIsDaemonProcess())
         return nullptr;
     int32_t processID = -1;
     std::string version;
-    uint32_t server = connection->connect(processID, version);
+    uint32_t server = connection->connect(checkInTimeout, processID, version);
     if (!isValidName(server))
         return nullptr;
     {
@@ -60,7 +60,7 @@ KSAudiodConnection::~KSAudiodConnection()
         m_notifier->cancel();
 }
 
-uint32_t KSAudiodConnection::connect(int32_t& processID, std::string& version)
+uint32_t KSAudiodConnection::connect(std::chrono::nanoseconds checkInTimeout, int32_t& processID, std::string& version)
 {
     std::string identifier = KSAudiodMainBundleIdentifier().value_or("");
     std::vector<uint8_t> bytes(identifier.begin(), identifier.end());
@@ -76,7 +76,12 @@ uint32_t KSAudiodConnection::connect(int32_t& processID, std::string& version)
         int32_t daemonID = -1;
         void* data = nullptr;
         uint32_t count = 0;
-        result = KSAudiodServerCheckIn(server, &daemonID, &data, &count);
+        {
+            // A daemon that takes the connection but never answers its check-in
+            // must not hold whoever connects (and the client's request lock) for ever.
+            KSAudiodReplyDeadline deadline(checkInTimeout);
+            result = KSAudiodServerCheckIn(server, &daemonID, &data, &count);
+        }
         std::vector<uint8_t> text
             = result == 0 ? KSAudiodTakeReplyData(data, count) : std::vector<uint8_t> {};
         if (result != 0 || text.empty()) {

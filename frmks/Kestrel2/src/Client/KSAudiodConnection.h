@@ -6,6 +6,7 @@
 #include "HDXSynchronization.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -20,10 +21,12 @@ class MachSendSource;
 class KSAudiodConnection : public std::enable_shared_from_this<KSAudiodConnection> {
 public:
     // Looks up "com.velmora.orbaudiod", asks it for a server port (4600, at most
-    // 30 s for sending and 30 s for the answer), checks in (4800) and watches the
-    // port for the daemon's death. Nothing, with every right taken on the way
-    // released, when the daemon cannot be reached or this is the daemon's own process.
-    static std::shared_ptr<KSAudiodConnection> create(std::weak_ptr<KSAudiodConnectionDelegate> delegate);
+    // 30 s for sending and 30 s for the answer), checks in (4800, at most
+    // `checkInTimeout` for the answer) and watches the port for the daemon's
+    // death. Nothing, with every right taken on the way released, when the
+    // daemon cannot be reached, does not answer, or this is the daemon's own process.
+    static std::shared_ptr<KSAudiodConnection> create(std::weak_ptr<KSAudiodConnectionDelegate> delegate,
+        std::chrono::nanoseconds checkInTimeout = std::chrono::milliseconds(kBootstrapTimeoutMilliseconds));
 
     // Closes the connection; safe any number of times, from any thread.
     void invalidate();
@@ -50,7 +53,7 @@ public:
 
 private:
     // The server port, or an invalid name; fills the process identifier and version.
-    uint32_t connect(int32_t& processID, std::string& version);
+    uint32_t connect(std::chrono::nanoseconds checkInTimeout, int32_t& processID, std::string& version);
     // False when the server port cannot be watched for the daemon's death.
     bool watch();
 

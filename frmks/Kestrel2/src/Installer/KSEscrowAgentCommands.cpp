@@ -10,11 +10,11 @@
 #include "ZLDebug.h"
 #include "platform/Foundation/Format.h"
 #include "platform/Foundation/PropertyList.h"
+#include "platform/System/AtomicFile.h"
 #include "platform/System/CodeSigning.h"
 #include "platform/System/Launcher.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -56,22 +56,6 @@ struct PinnedParent {
 void refuse(const std::string& line)
 {
     ZLLogf(ZLLogLevelInfo, "%@", line);
-}
-
-bool writeFileAtomically(const std::string& path, const platform::foundation::Data& bytes)
-{
-    const std::string temporary = path + ".new";
-    (void)unlink(temporary.c_str());
-    std::unique_ptr<FILE, decltype(&fclose)> file(fopen(temporary.c_str(), "wxe"), fclose);
-    if (!file)
-        return false;
-    const bool written = fwrite(bytes.begin(), 1, bytes.size(), file.get()) == bytes.size() && fflush(file.get()) == 0;
-    file.reset();
-    if (!written || rename(temporary.c_str(), path.c_str()) != 0) {
-        (void)unlink(temporary.c_str());
-        return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -201,8 +185,9 @@ int KSEscrowAgentRunExecute(const KSEscrowAgentServices& services, std::ostream&
     if (!copy)
         return 1;
     auto bytes = platform::foundation::PropertyList::write(KSInstallToolJob(*copy).propertyList(), platform::foundation::PropertyListFormat::XML);
-    if (!bytes || !writeFileAtomically(plist, *bytes)) {
-        ZLLogf(ZLLogLevelError, "launchd plist installation failed: %s\n", bytes ? std::strerror(errno) : bytes.error().message.c_str());
+    auto written = bytes ? platform::system::writeFileAtomically(plist, bytes->bytes(), 0644) : platform::Result<void>(bytes.error());
+    if (!written) {
+        ZLLogf(ZLLogLevelError, "launchd plist installation failed: %@\n", written.error().message);
         return 1;
     }
     auto lines = services.launchctl({"bootstrap", "system", plist});

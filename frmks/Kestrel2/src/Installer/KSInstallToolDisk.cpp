@@ -15,6 +15,7 @@
 #include "platform/Foundation/Dictionary.h"
 #include "platform/Foundation/Format.h"
 #include "platform/Foundation/PropertyList.h"
+#include "platform/System/AtomicFile.h"
 #include "platform/System/SystemRoot.h"
 
 #include <cerrno>
@@ -34,10 +35,10 @@ namespace {
 constexpr uid_t kRoot = 0;
 constexpr gid_t kWheel = 0;
 
-// chown -R root:wheel, without following links.
+// What chown -R root:wheel would do, in this process and without following links.
 void makeRootsRecursively(const std::string& path)
 {
-    ZLLogf(ZLLogLevelInfo, "Running: %@ %@\n", "/usr/sbin/chown", "-R root:wheel " + path);
+    ZLLogf(ZLLogLevelInfo, "Owning by root:wheel, in process and without following links: %@\n", path);
     std::error_code failed;
     (void)lchown(path.c_str(), kRoot, kWheel);
     for (auto it = fs::recursive_directory_iterator(path, failed); !failed && it != fs::recursive_directory_iterator(); it.increment(failed))
@@ -144,35 +145,47 @@ std::optional<std::string> KSInstallToolUninstall()
         {KSDriverBundlePath(), true}});
 }
 
-void KSInstallToolResetAudioSystem()
+void KSInstallToolCleanDeviceSettings()
 {
-    platform::dispatch::sleepFor(std::chrono::seconds(3));
     ZLLog(ZLLogLevelInfo, "Cleaning up transient device settings...\n");
     const std::string settingsPath = SystemRoot::path("/Library/Preferences/Audio/com.apple.audio.SystemSettings.plist");
+    // Root reads and replaces only the file itself, never what a link there names.
+    struct stat old;
+    if (lstat(settingsPath.c_str(), &old) != 0 || !S_ISREG(old.st_mode))
+        return;
     std::ifstream file(settingsPath, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     auto settings = platform::foundation::PropertyList::read(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
-    if (settings && settings->dictionary()) {
-        platform::foundation::Dictionary cleaned = *settings->dictionary();
-        bool removed = false;
-        for (const auto& key : settings->dictionary()->keys()) {
-            const std::string* name = key.string();
-            if (!name || !name->starts_with("device.com.velmora") || name->find("ORBClockDevice") != std::string::npos
-                || name->find("IOAudioClock") != std::string::npos || name->find(".Wirefold:") != std::string::npos)
-                continue;
-            ZLLogf(ZLLogLevelInfo, "Removing device settings for %s\n", *name);
-            cleaned.remove(key);
-            removed = true;
-        }
-        if (removed) {
-            auto written = platform::foundation::PropertyList::write(platform::foundation::Value(cleaned), platform::foundation::PropertyListFormat::XML);
-            const std::string temporary = settingsPath + ".tmp";
-            if (written) {
-                std::ofstream(temporary, std::ios::binary).write(reinterpret_cast<const char*>(written->begin()), std::streamsize(written->size()));
-                std::rename(temporary.c_str(), settingsPath.c_str());
-            }
-        }
+    if (!settings || !settings->dictionary())
+        return;
+    platform::foundation::Dictionary cleaned = *settings->dictionary();
+    bool removed = false;
+    for (const auto& key : settings->dictionary()->keys()) {
+        const std::string* name = key.string();
+        if (!name || !name->starts_with("device.com.velmora") || name->find("ORBClockDevice") != std::string::npos
+            || name->find("IOAudioClock") != std::string::npos || name->find(".Wirefold:") != std::string::npos)
+            continue;
+        ZLLogf(ZLLogLevelInfo, "Removing device settings for %s\n", *name);
+        cleaned.remove(key);
+        removed = true;
     }
+    if (!removed)
+        return;
+    auto written = platform::foundation::PropertyList::write(platform::foundation::Value(cleaned), platform::foundation::PropertyListFormat::XML);
+    if (!written) {
+        ZLLogf(ZLLogLevelError, "Cleaning up device settings failed: %@\n", written.error().message);
+        return;
+    }
+    // A full disk must cost the clean-up, never the settings themselves: the
+    // new file replaces the old one only once it is whole on disk.
+    if (auto replaced = platform::system::writeFileAtomically(settingsPath, written->bytes(), old.st_mode & 07777); !replaced)
+        ZLLogf(ZLLogLevelError, "Cleaning up device settings failed: %@\n", replaced.error().message);
+}
+
+void KSInstallToolResetAudioSystem()
+{
+    platform::dispatch::sleepFor(std::chrono::seconds(3));
+    KSInstallToolCleanDeviceSettings();
     (void)KSRunTask(KSSystemProgramPath("/usr/bin/killall"), {"-9", "-c", "coreaudiod", "-u", "_coreaudiod"});
     if (KSInstallerBase::currentSystemVersion() > 0x19FFFF)
         (void)KSRunTask(KSSystemProgramPath("/usr/bin/killall"), {"-9", "-c", "AirPlayXPCHelper"});

@@ -17,5 +17,8 @@ std::optional<std::string> KSInstallToolInstall(const std::string& executablePat
 std::optional<std::string> KSInstallToolUninstall();
 // Only on systems that carried the previous generation's driver.
 void KSInstallToolRemoveLegacyDriver();
+// Removes the transient device entries of the audio system's settings file;
+// the file is replaced whole or left as it was.
+void KSInstallToolCleanDeviceSettings();
 // Pauses, cleans the transient device settings and restarts the audio server.
 void KSInstallToolResetAudioSystem();

@@ -216,6 +216,13 @@ TEST_F(KSAudiodClientAgainstTheDaemonProcess, ClientRegistryKeepsThisApplication
     EXPECT_TRUE(log.contains("warnAboutClientsForAction: action not valid\n"));
     named->removeClientRegistry();
     EXPECT_EQ(named->installPolicy(), "device");
+
+    // A path that is no URL as it stands comes back percent-encoded.
+    KSAudiodSetMainBundle({"com.velmora.tonara", "Tonara", "/Applications/Tonara 2 #beta%.app"});
+    auto spaced = KSAudiodClient::create();
+    spaced->setInstallPolicy("application");
+    EXPECT_EQ(spaced->warnAboutClientURLsForAction(0), std::vector<std::string> {"file:///Applications/Tonara%202%20%23beta%25.app/"});
+    spaced->removeClientRegistry();
     KSAudiodSetMainBundle({});
 }
 

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace KSAudiodClientTestSupport;
 using platform::dispatch::Queue;
@@ -185,6 +187,75 @@ TEST_F(KSAudiodClientOnTheVirtualClock, AHungDaemonNeitherBlocksStatusReadersNor
     auto status = client->getAuthorizationStatus("capture");
     ASSERT_TRUE(status) << "the request lock was given back";
     EXPECT_EQ(status.value(), Value("HDXAuthorizationStatusUnknown"));
+}
+
+TEST_F(KSAudiodClientOnTheVirtualClock, ADaemonThatNeverAnswersTheCheckInHoldsNobodyPastTheRequestTimeOut)
+{
+    // It takes the connection (4600) and then never answers 4800.
+    auto daemon = startDaemon({.processID = 8, .unanswered = {4800}});
+    std::shared_ptr<KSAudiodClient> client;
+    std::atomic<bool> created {false};
+    Queue::global()->async([&] {
+        client = KSAudiodClient::create(std::chrono::seconds(2));
+        created = true;
+    });
+    m_world.runUntilIdle();
+    m_world.advance(std::chrono::milliseconds(1900));
+    EXPECT_FALSE(created) << "the check-in gets the requests' whole time-out";
+    ASSERT_TRUE(m_world.advanceUntil([&] { return created.load(); }, std::chrono::milliseconds(200)));
+    EXPECT_FALSE(client->isConnected());
+    EXPECT_EQ(client->status(), disconnectedStatus());
+
+    // A later evaluation, with a request waiting behind it on another thread: both end within one time-out.
+    // The request waits on the client's lock, which the virtual clock knows nothing of, so it runs on a thread of its own.
+    std::atomic<bool> evaluated {false};
+    std::atomic<bool> answered {false};
+    platform::Result<void> deleted;
+    const std::string uid = "G";
+    Queue::global()->async([&] {
+        client->_audiodStatusDidChange();
+        evaluated = true;
+    });
+    m_world.runUntilIdle();
+    std::thread request([&] {
+        deleted = client->deleteGraph(&uid);
+        answered = true;
+    });
+    const auto started = platform::dispatch::MonotonicClock::now();
+    EXPECT_TRUE(m_world.advanceUntil([&] { return evaluated.load(); }, std::chrono::milliseconds(2100)));
+    EXPECT_EQ(platform::dispatch::MonotonicClock::now() - started, std::chrono::seconds(2));
+    m_world.runUntil([&] { return answered.load(); });
+    request.join();
+    ASSERT_FALSE(deleted);
+    EXPECT_EQ(deleted.error().message, "ORB not available");
+    m_world.runUntilIdle();
+    EXPECT_TRUE(m_recorder.posted().empty()) << "it never was connected";
+}
+
+TEST_F(KSAudiodClientOnTheVirtualClock, AReconnectionBeforeTheMainQueueRanIsAnnouncedOnceWithTheNewStatus)
+{
+    auto daemon = startDaemon({.version = "13.1.5", .processID = 700});
+    auto client = KSAudiodClient::create();
+    m_world.runUntilIdle();
+    ASSERT_EQ(m_recorder.posted(), std::vector<Dictionary> {connectedStatus(700, "13.1.5")});
+
+    // The death and the new daemon's notice are real events on pool threads; the
+    // main queue is left alone meanwhile, so both status changes wait for it.
+    daemon.reset();
+    auto waitWithoutTheMainQueue = [](const std::function<bool()>& predicate) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!predicate() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return predicate();
+    };
+    ASSERT_TRUE(waitWithoutTheMainQueue([&] { return !client->isConnected(); }));
+    daemon = startDaemon({.version = "13.2.0", .processID = 701});
+    ASSERT_TRUE(waitWithoutTheMainQueue([&] { return client->processID() == 701; }));
+
+    m_world.runUntilIdle();
+    EXPECT_EQ(m_recorder.posted(), (std::vector<Dictionary> {connectedStatus(700, "13.1.5"), connectedStatus(701, "13.2.0")}))
+        << "one notification, carrying the status the blocks found, not the disconnection in between";
+    EXPECT_EQ(statusLines(), 3u) << "the log still saw both changes";
 }
 
 TEST_F(KSAudiodClientOnTheVirtualClock, RestartSucceedsOnceANewDaemonIsConnected)

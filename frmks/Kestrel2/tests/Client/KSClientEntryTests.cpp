@@ -1,10 +1,15 @@
-// KSClientEntryTests: registry entries from archives and from the running application, and their identity.
+// KSClientEntryTests: registry entries from archives and from the running application, their identity, and a list of them read whole or not at all.
 #include "KSClientEntry.h"
+#include "KSAudiodClientRequest.h"
 #include "KSAudiodProcess.h"
+
+#include "platform/Foundation/Array.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 using platform::foundation::Dictionary;
 using platform::foundation::Value;
@@ -82,4 +87,42 @@ TEST(KSClientEntry, TheRunningApplicationNeedsABundleToHaveAnEntry)
     EXPECT_EQ(entry->policy(), "device") << "an invalid policy becomes the default";
     EXPECT_EQ(entry->bundleID(), "com.velmora.tonara");
     KSAudiodSetMainBundle({});
+}
+
+TEST(KSClientEntry, OneArchiveThatIsNoEntrySpoilsTheWholeListOfAffectedClients)
+{
+    Dictionary other = validArchive();
+    other.set("bundleID", "com.velmora.relay");
+    other.set("path", "/Applications/Relay.app");
+    Dictionary nameless = validArchive();
+    nameless.set("name", 3);
+    struct Row {
+        const char* what;
+        std::vector<Value> archives;
+        std::vector<std::string> bundleIDs;   // in order
+        const char* error;                    // nullptr: the list reads
+    };
+    const Row rows[] = {
+        {"good entries, in the reply's order", {Value(other), Value(validArchive())}, {"com.velmora.relay", "com.velmora.tonara"}, nullptr},
+        {"none", {}, {}, nullptr},
+        {"a bad one between good ones", {Value(validArchive()), Value(nameless), Value(other)}, {}, "name not valid"},
+        {"a bad one last", {Value(validArchive()), Value("not a dictionary")}, {}, "archive not valid"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        platform::foundation::Array archives;
+        for (const Value& archive : row.archives)
+            archives.append(archive);
+        auto entries = KSClientEntriesFromArchives(archives);
+        if (row.error) {
+            ASSERT_FALSE(entries);
+            EXPECT_EQ(entries.error().message, row.error);
+            continue;
+        }
+        ASSERT_TRUE(entries);
+        std::vector<std::string> bundleIDs;
+        for (const KSClientEntry& entry : entries.value())
+            bundleIDs.push_back(entry.bundleID());
+        EXPECT_EQ(bundleIDs, row.bundleIDs);
+    }
 }

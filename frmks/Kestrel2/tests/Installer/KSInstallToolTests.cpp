@@ -1,13 +1,15 @@
-// KSInstallTool: the idle exit, the check-in's outcomes and their texts, refused connections; and the tool's disk work, as root, in a scratch system root.
+// KSInstallTool: the idle exit, the check-in's outcomes and their texts, refused connections; and the tool's disk work, as root, in a scratch system root: extraction that fails half way, the agent's copy over what is already there, the settings clean-up.
 #include "KSInstallTool.h"
 
+#include "InstallerTestSupport.h"
 #include "KSInstallLayout.h"
 #include "KSInstallToolDisk.h"
 #include "KSInstallToolInterface.h"
-#include "InstallerTestSupport.h"
 #include "KSInstallerError.h"
+#include "KSPayloadArchive.h"
 #include "PayloadArchiveWriter.h"
 #include "ScratchDirectory.h"
+#include "ZLLogCapture.h"
 #include "platform/Dispatch/testing/World.h"
 #include "platform/Mach/tests/RemoteTestSupport.h"
 #include "platform/System/SystemRoot.h"
@@ -15,8 +17,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -153,6 +162,13 @@ TEST_F(ToolModeTest, ACallerThatIsNotTheMakersApplicationIsRefused)
     EXPECT_EQ(resets, 0);
 }
 
+mode_t modeOf(const std::string& path)
+{
+    struct stat status {};
+    EXPECT_EQ(lstat(path.c_str(), &status), 0) << path;
+    return status.st_mode;
+}
+
 // The real disk work, as root, below a scratch system root.
 class ToolDiskTest : public ::testing::Test {
 protected:
@@ -176,6 +192,21 @@ protected:
         EXPECT_EQ(std::system(command.c_str()), 0);
         return tool;
     }
+    // A copy of /bin/true with these archives as its sections.
+    std::string toolWithSections(const std::vector<std::pair<std::string, PayloadArchiveWriter>>& sections)
+    {
+        std::string command = "objcopy";
+        for (const auto& [section, writer] : sections) {
+            const std::string payload = m_root.path(section + ".xz");
+            const std::vector<uint8_t> archive = writer.archive();
+            std::ofstream(payload, std::ios::binary).write(reinterpret_cast<const char*>(archive.data()), std::streamsize(archive.size()));
+            command += " --add-section " + section + "=" + payload;
+        }
+        const std::string tool = m_root.path("orbinstaller-sections");
+        command += " /bin/true " + tool;
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        return tool;
+    }
 
     ScratchDirectory m_root;
     std::string m_report;
@@ -184,9 +215,12 @@ protected:
 TEST_F(ToolDiskTest, InstallPutsTheBundleAndTheAgentInPlaceAndUninstallTakesThemAway)
 {
     const std::string tool = toolWithPayload();
+    ZLLogCapture log;
     ASSERT_EQ(KSInstallToolInstall(tool), std::nullopt);
     expectDriverInstalledAsRoot(tool);
     EXPECT_EQ(readFile(m_report), "install\n");
+    EXPECT_TRUE(log.contains("Owning by root:wheel, in process and without following links: " + KSDriverBundlePath() + "\n"));
+    EXPECT_FALSE(log.contains("Running: /usr/sbin/chown")) << "no program of that name runs";
 
     ASSERT_EQ(KSInstallToolUninstall(), std::nullopt);
     EXPECT_EQ(readFile(m_report), "install\nremove\n");
@@ -239,6 +273,130 @@ TEST_F(ToolDiskTest, TheLegacyDriverIsRemovedOnlyOnTheSystemsThatReplaceIt)
         EXPECT_EQ(pathExists(root.path(legacyPlugIn)), !row.removed);
         EXPECT_FALSE(pathExists(root.path(legacyDriver)) && row.removed);
     }
+}
+
+TEST_F(ToolDiskTest, AnExtractionThatFailsLeavesNoHalfExtractedBundleAndRunsNothing)
+{
+    // A record of a type the format does not have, after some of the bundle was written.
+    const std::vector<uint8_t> unknownRecord {0x00, 0x03, 0x01, 0xED};
+    auto goodDriver = [&] {
+        PayloadArchiveWriter driver;
+        driver.enter("ORB.driver").enter("Contents").file("Info.plist", "<plist/>").enter("Resources")
+            .file("orbconfig", "#!/bin/sh\necho \"$1\" >> " + m_report + "\n", 0755).leave().leave().leave();
+        return driver;
+    };
+    auto broken = [&](const char* bundle) {
+        PayloadArchiveWriter archive;
+        archive.enter(bundle).enter("Contents").file("Info.plist", "<plist/>").raw(unknownRecord).leave().leave();
+        return archive;
+    };
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::string, PayloadArchiveWriter>> sections;
+        bool driverStays;
+    } cases[] = {
+        {"the driver's archive breaks", {{"__ksdriver", broken("ORB.driver")}}, false},
+        {"the plug-in's archive breaks", {{"__ksdriver", goodDriver()}, {"__ksplugin", broken(".com.velmora.ORB.plugin")}}, true},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        (void)ArchiveDelete(KSDriverBundlePath().c_str());
+        (void)ArchiveDelete(KSPlugInBundlePath().c_str());
+        const std::string tool = toolWithSections(row.sections);
+        EXPECT_EQ(KSInstallToolInstall(tool), std::string(std::strerror(ENOSYS)));
+        EXPECT_FALSE(pathExists(row.driverStays ? KSPlugInBundlePath() : KSDriverBundlePath())) << "a bundle half on disk would pass for installed";
+        EXPECT_EQ(pathExists(KSDriverBundlePath() + "/Contents/Resources/orbconfig"), row.driverStays);
+        EXPECT_FALSE(pathExists(KSEscrowAgentExecutablePath()));
+        EXPECT_EQ(readFile(m_report), "") << "no configuration tool runs after a failed extraction";
+    }
+}
+
+TEST_F(ToolDiskTest, TheAgentsCopyNeverWritesOverAFileOrThroughALinkAtItsPath)
+{
+    const std::string tool = toolWithPayload();
+    const std::string agent = KSEscrowAgentExecutablePath();
+    const std::string outside = m_root.write("outside/victim", "not the agent");
+    chmod(outside.c_str(), 0644);
+    const struct {
+        const char* name;
+        std::function<void()> plant;
+    } cases[] = {
+        {"an older file", [&] { m_root.write("Library/Preferences/Audio/.com.velmora.orbescrowagent", "an older agent"); }},
+        {"a link to a file elsewhere", [&] { ASSERT_EQ(symlink(outside.c_str(), agent.c_str()), 0); }},
+        {"a link to nothing yet", [&] { ASSERT_EQ(symlink(m_root.path("outside/made-by-root").c_str(), agent.c_str()), 0); }},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        (void)unlink(agent.c_str());
+        row.plant();
+        struct stat before {};
+        ASSERT_EQ(lstat(agent.c_str(), &before), 0);
+        ZLLogCapture log;
+        EXPECT_EQ(KSInstallToolInstall(tool), std::nullopt) << "a failed copy of the agent does not fail the install";
+        EXPECT_TRUE(log.contains(std::string("Extraction failed: ") + std::strerror(EEXIST) + "\n"));
+        struct stat after {};
+        ASSERT_EQ(lstat(agent.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "what was there stays";
+        EXPECT_EQ(after.st_mode, before.st_mode) << "and is made neither set-user-id nor root's";
+        EXPECT_EQ(readFile(outside), "not the agent");
+        EXPECT_EQ(modeOf(outside), mode_t(S_IFREG | 0644));
+        EXPECT_FALSE(pathExists(m_root.path("outside/made-by-root")));
+    }
+}
+
+TEST_F(ToolDiskTest, TheSettingsCleanUpReplacesTheFileWholeWithItsModeAndFollowsNoLink)
+{
+    const std::string settings = m_root.write("Library/Preferences/Audio/com.apple.audio.SystemSettings.plist",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+        "<key>device.com.velmora.ORBDevice:1</key><dict/>"
+        "<key>device.com.velmora.ORBClockDevice:1</key><dict/>"
+        "<key>device.BuiltInSpeakers</key><dict/>"
+        "</dict></plist>\n");
+    chmod(settings.c_str(), 0640);
+    // Where the clean-up once wrote its temporary file: a link planted there must lead nowhere.
+    const std::string victim = m_root.write("victim", "root's other file");
+    ASSERT_EQ(symlink(victim.c_str(), (settings + ".tmp").c_str()), 0);
+    ZLLogCapture log;
+    KSInstallToolCleanDeviceSettings();
+    EXPECT_TRUE(log.contains("Removing device settings for device.com.velmora.ORBDevice:1\n"));
+    const std::string cleaned = readFile(settings);
+    EXPECT_EQ(cleaned.find("ORBDevice:1"), std::string::npos);
+    EXPECT_NE(cleaned.find("ORBClockDevice:1"), std::string::npos);
+    EXPECT_NE(cleaned.find("device.BuiltInSpeakers"), std::string::npos);
+    EXPECT_EQ(modeOf(settings), mode_t(S_IFREG | 0640));
+    EXPECT_EQ(readFile(victim), "root's other file");
+}
+
+TEST_F(ToolDiskTest, ASettingsCleanUpWhoseWriteFailsLeavesTheOldFileWholeAndNoTemporaryFile)
+{
+    const std::string folder = m_root.path("Library/Preferences/Audio");
+    std::string old = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>";
+    for (int device = 0; device < 64; ++device)
+        old += "<key>device.com.velmora.ORBDevice:" + std::to_string(device) + "</key><dict/><key>device.Speakers:" + std::to_string(device) + "</key><dict/>";
+    old += "</dict></plist>\n";
+    const std::string settings = m_root.write("Library/Preferences/Audio/com.apple.audio.SystemSettings.plist", old);
+    // In a child whose files may not grow past 256 bytes, as on a full disk:
+    // the cleaned settings are longer than that, so their write fails part way.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit {256, 256};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            _exit(2);
+        KSInstallToolCleanDeviceSettings();
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(readFile(settings), old);
+    size_t entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        EXPECT_EQ(entry.path().filename(), "com.apple.audio.SystemSettings.plist");
+        ++entries;
+    }
+    EXPECT_EQ(entries, 1u) << "no temporary file is left";
 }
 
 } // namespace
