@@ -1,8 +1,12 @@
-// platform::system::SystemRoot: the environment's root, a per-user default, or one a test set.
+// platform::system::SystemRoot: the environment's root, a per-user default, or one a test set; never a shared folder.
 #include "platform/System/SystemRoot.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <pwd.h>
+#include <unistd.h>
+#include <vector>
 
 namespace platform::system {
 
@@ -18,6 +22,20 @@ std::string withoutTrailingSlashes(std::string path)
     return path;
 }
 
+// The effective user's home in the user database, when it names one.
+std::optional<std::string> databaseHome()
+{
+    std::vector<char> buffer(16384);
+    struct passwd entry;
+    struct passwd* found = nullptr;
+    if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_dir)
+        return std::nullopt;
+    std::string home = withoutTrailingSlashes(found->pw_dir);
+    if (home.empty() || home.front() != '/' || home == "/")
+        return std::nullopt;
+    return home;
+}
+
 std::string environmentRoot()
 {
     if (const char* root = std::getenv("TONARA_SYSTEM_ROOT"); root && *root)
@@ -25,10 +43,19 @@ std::string environmentRoot()
     std::string data;
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/')
         data = xdg;
-    else if (const char* home = std::getenv("HOME"); home && *home)
+    else if (const char* home = std::getenv("HOME"); home && *home == '/')
         data = std::string(home) + "/.local/share";
-    else
-        data = "/tmp";
+    else if (auto home = databaseHome())
+        data = *home + "/.local/share";
+    else {
+        // A shared fallback could be made first by another user, whose tree a
+        // privileged caller would then install into and run programs from.
+        std::fprintf(stderr,
+            "No system root of user %u's own: TONARA_SYSTEM_ROOT, XDG_DATA_HOME and HOME are unset and the user database "
+            "gives no home; set TONARA_SYSTEM_ROOT (\"/\" for this machine's)\n",
+            unsigned(geteuid()));
+        std::_Exit(1);
+    }
     return withoutTrailingSlashes(data) + "/tonara/system-root";
 }
 

@@ -11,8 +11,11 @@ namespace platform::system {
 // root, so a user or a test installs into a scratch tree. The root is
 // $TONARA_SYSTEM_ROOT when set, and the machine's real root only when that
 // says "/"; otherwise a tree of the user's own, $XDG_DATA_HOME/tonara/system-root
-// (~/.local/share/tonara/system-root), so nothing reaches the real system
-// unless asked. Any thread.
+// (~/.local/share/tonara/system-root, the home taken from the user database
+// when $HOME is unset), so nothing reaches the real system unless asked. It is
+// never a folder others share (such as one under /tmp, which anyone could make
+// first): a process without a root of its own ends with a line saying so
+// rather than run on one. Any thread.
 class SystemRoot {
 public:
     static std::string current();

@@ -60,7 +60,7 @@ std::string KSPlugInLibraryPath()
 
 std::string KSEscrowAgentExecutablePath()
 {
-    return SystemRoot::path("/Library/Preferences/Audio/.com.velmora.orbescrowagent");
+    return SystemRoot::path(KSEscrowAgentLayoutPath);
 }
 
 std::string KSEscrowAgentLaunchdPListPath()

@@ -15,7 +15,8 @@ std::string KSPlugInAudiodBundlePath();
 std::string KSPlugInAudiodExecutablePath();
 std::string KSPlugInToolExecutablePath();
 std::string KSPlugInLibraryPath();                // plug-in + Contents/MacOS/ORB
-std::string KSEscrowAgentExecutablePath();        // /Library/Preferences/Audio/.com.velmora.orbescrowagent
+std::string KSEscrowAgentExecutablePath();        // KSEscrowAgentLayoutPath below the root
+inline constexpr const char* KSEscrowAgentLayoutPath = "/Library/Preferences/Audio/.com.velmora.orbescrowagent";
 std::string KSEscrowAgentLaunchdPListPath();      // the agent's path + ".plist"
 // The root-owned copy of the install tool that the agent's job runs.
 std::string KSEscrowAgentToolPath();              // /Library/Preferences/Audio/.com.velmora.orbescrowtool

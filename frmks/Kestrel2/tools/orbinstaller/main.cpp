@@ -1,6 +1,7 @@
 // orbinstaller: the command line that installs and removes the driver, the install tool that launchd starts as root, and the escrow agent.
 #include "KSEscrowAgent.h"
 #include "KSEscrowAgentCommands.h"
+#include "KSEscrowAgentPrivileges.h"
 #include "KSInstallProbes.h"
 #include "KSInstallTool.h"
 #include "KSInstallToolCommandLine.h"
@@ -55,6 +56,10 @@ int main(int argc, char** argv)
     // One more than the parser looks at, so a longer list is still refused.
     const int count = std::min(argc, int(KSInstallToolMaxArguments) + 2);
     const std::vector<std::string> arguments(argv + 1, argv + count);
+    // Before anything reads a path, a root or an option: the set-user-id bit
+    // serves the escrow agent's job and nothing else.
+    if (!KSSettleStartingPrivileges(arguments, std::cerr))
+        return 1;
     auto parse = KSParseInstallToolArguments(arguments, isKSEscrowAgentContext());
     if (!parse.invocation) {
         std::cerr << parse.refusal;
