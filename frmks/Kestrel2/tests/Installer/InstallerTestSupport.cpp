@@ -53,3 +53,12 @@ void resetInstallerSettings()
     KSInstallerSettings::setSafe(false);
     KSInstallerSettings::setReinstallCanHotswap(false);
 }
+
+std::vector<char*> nullTerminatedPointers(std::vector<std::string>& texts)
+{
+    std::vector<char*> list;
+    for (auto& text : texts)
+        list.push_back(text.data());
+    list.push_back(nullptr);
+    return list;
+}

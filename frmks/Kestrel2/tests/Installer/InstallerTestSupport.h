@@ -4,6 +4,7 @@
 #include "ScratchDirectory.h"
 
 #include <string>
+#include <vector>
 
 // The driver's payload archive, written into `directory`: a bundle whose
 // orbconfig appends its one argument to the file `report`. Its path.
@@ -16,3 +17,6 @@ void expectDriverInstalledAsRoot(const std::string& tool);
 
 // interactive on; force, safe and reinstall-can-hot-swap off.
 void resetInstallerSettings();
+
+// The texts as a null-terminated array for execve and posix_spawn; they must outlive it.
+std::vector<char*> nullTerminatedPointers(std::vector<std::string>& texts);

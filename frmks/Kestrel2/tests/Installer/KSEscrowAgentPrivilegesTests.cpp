@@ -1,6 +1,7 @@
 // KSEscrowAgentPrivileges: where an agent's root lies, which folders may hold it, and the set-user-id agent started by another user, who gets neither root's rights nor root's files.
 #include "KSEscrowAgentPrivileges.h"
 
+#include "InstallerTestSupport.h"
 #include "KSInstallLayout.h"
 #include "ScratchDirectory.h"
 
@@ -153,15 +154,8 @@ protected:
         const int errFile = open(m_rootsRoot.path("run.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         std::vector<std::string> argv {m_agent};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
-        auto pointers = [](std::vector<std::string>& texts) {
-            std::vector<char*> list;
-            for (auto& text : texts)
-                list.push_back(text.data());
-            list.push_back(nullptr);
-            return list;
-        };
-        auto argvPointers = pointers(argv);
-        auto environmentPointers = pointers(environment);
+        auto argvPointers = nullTerminatedPointers(argv);
+        auto environmentPointers = nullTerminatedPointers(environment);
         const pid_t child = fork();
         if (child == 0) {
             if (dup2(outFile, STDOUT_FILENO) < 0 || dup2(errFile, STDERR_FILENO) < 0 || setgroups(0, nullptr) != 0

@@ -72,15 +72,8 @@ protected:
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         std::vector<std::string> environment {"TONARA_SYSTEM_ROOT=" + m_root.path(), "TONARA_BOOTSTRAP_DIR=" + m_bootstrap.path(),
             "PATH=/usr/bin:/bin"};
-        auto pointers = [](std::vector<std::string>& texts) {
-            std::vector<char*> list;
-            for (auto& text : texts)
-                list.push_back(text.data());
-            list.push_back(nullptr);
-            return list;
-        };
-        auto argvPointers = pointers(argv);
-        auto environmentPointers = pointers(environment);
+        auto argvPointers = nullTerminatedPointers(argv);
+        auto environmentPointers = nullTerminatedPointers(environment);
         ProgramRun result;
         const auto start = std::chrono::steady_clock::now();
         pid_t process = 0;
