@@ -53,9 +53,11 @@ const std::string kMuted(SVKMutedKey);
 
 bool SVKEnabled(const HDXDevice& device)
 {
+    // Only a stored Boolean false switches the software control on: a number 0
+    // under the same key is some other writer's value, not this setting.
     auto overrides = device.overrides();
-    auto hasVolume = overrides ? overrides->boolForKey(HDXDeviceHasVolumeKey) : std::nullopt;
-    return hasVolume && hasVolume->boolValue() == false;
+    auto hasVolume = overrides ? overrides->objectForKey(HDXDeviceHasVolumeKey) : std::nullopt;
+    return hasVolume && hasVolume->boolean() == std::optional<bool>(false);
 }
 
 double SVKVolume(const HDXDevice& device)

@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "MWOperatingSystem.h"
+#include "TNAudioResources.h"
 #include "platform/CoreGraphics/DrawingContext.h"
 #include "platform/CoreGraphics/SystemSymbols.h"
 
@@ -226,7 +227,8 @@ std::string BannerView::title() const
     const auto content = m_presenter->content.get();
     if (content && content->displayName)
         return *content->displayName;
-    return "Sound";
+    // Volume banner title when the device has no name.
+    return TNAudioResources::applicationLocalizedString("Sound");
 }
 
 BannerMaterial BannerView::material() const

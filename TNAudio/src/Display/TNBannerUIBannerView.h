@@ -70,7 +70,7 @@ public:
     // The box's opacity and scale as presented now, mid-animation included.
     double presentedOpacity() const;
     double presentedScale() const;
-    // The title, "Sound" without content or name.
+    // The title: the content's name, else the application's text for "Sound".
     std::string title() const;
     BannerMaterial material() const;
     // Draws the whole 352 × 149 view as presented now.

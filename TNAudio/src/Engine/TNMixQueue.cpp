@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <thread>
 
 namespace {
 
@@ -29,22 +30,21 @@ inline void relax() noexcept
 
 } // namespace
 
-// The ring while one side transfers samples: the write side waits its turn,
-// the read side takes it only when free.
+// The ring while one side transfers samples. A read only ever tries once; a
+// write tries a bounded number of times, since a reader that lost its thread
+// mid-transfer must not hold the producer for as long as it is away; a reset,
+// which must not be lost, keeps trying but lets other threads run between
+// rounds of tries.
 class TNMixQueue::Holder {
 public:
-    enum class Wait { Spin, Try };
+    enum class Wait { Try, Bounded, Yielding };
     Holder(TNMixQueue& queue, Wait wait) noexcept : m_queue(queue)
     {
-        if (wait == Wait::Try) {
-            m_held = !m_queue.m_held.exchange(true, std::memory_order_acquire);
-            return;
+        m_held = take(wait == Wait::Try ? 1 : kWriteTries);
+        while (!m_held && wait == Wait::Yielding) {
+            std::this_thread::yield();
+            m_held = take(kWriteTries);
         }
-        while (m_queue.m_held.exchange(true, std::memory_order_acquire)) {
-            while (m_queue.m_held.load(std::memory_order_relaxed))
-                relax();
-        }
-        m_held = true;
     }
     ~Holder()
     {
@@ -56,6 +56,16 @@ public:
     explicit operator bool() const noexcept { return m_held; }
 
 private:
+    bool take(uint32_t tries) noexcept
+    {
+        for (uint32_t attempt = 0; attempt < tries; ++attempt) {
+            if (!m_queue.m_held.load(std::memory_order_relaxed) && !m_queue.m_held.exchange(true, std::memory_order_acquire))
+                return true;
+            relax();
+        }
+        return false;
+    }
+
     TNMixQueue& m_queue;
     bool m_held = false;
 };
@@ -92,7 +102,11 @@ bool TNMixQueue::write(uint32_t channels, uint32_t frames, double rate, int64_t 
 {
     if (!accepts(channels, frames, rate) || sampleTime < 0)
         return false;
-    Holder holder(*this, Holder::Wait::Spin);
+    Holder holder(*this, Holder::Wait::Bounded);
+    if (!holder) {
+        m_droppedWrites.fetch_add(1, std::memory_order_relaxed);
+        return false;
+    }
     m_lastWriteSampleTime.store(sampleTime, std::memory_order_release);
     transfer(runAt(sampleTime));
     if (audible || sampleTime == 0)
@@ -127,9 +141,19 @@ bool TNMixQueue::read(HDXBuffer& buffer) noexcept
     return true;
 }
 
+bool TNMixQueue::holdRingAsReader() noexcept
+{
+    return !m_held.exchange(true, std::memory_order_acquire);
+}
+
+void TNMixQueue::releaseRing() noexcept
+{
+    m_held.store(false, std::memory_order_release);
+}
+
 void TNMixQueue::reset() noexcept
 {
-    Holder holder(*this, Holder::Wait::Spin);
+    Holder holder(*this, Holder::Wait::Yielding);
     m_hasAudio.store(false, std::memory_order_release);
     m_lastReadSampleTime.store(-1, std::memory_order_release);
     m_lastWriteSampleTime.store(-1, std::memory_order_release);

@@ -21,9 +21,12 @@ class HDXBuffer;
 // One producer thread and one consumer thread (the device's IO). Neither
 // allocates nor waits on the other: the ring is held by one side at a time
 // through a flag; a write that meets a read in progress spins for the few
-// microseconds the read's transfer takes, while a read that meets a write
-// plays nothing from the ring that cycle and leaves the read time where it is
-// (the writer's lead grows by that period). Reads, writes, reset() and the
+// microseconds the read's transfer takes, but only for a bounded number of
+// tries (kWriteTries): a reader still holding the ring after them costs the
+// write, which is refused and counted (droppedWrites()). A read that meets a
+// write plays nothing from the ring that cycle and leaves the read time where
+// it is (the writer's lead grows by that period). A reset is never dropped: it
+// keeps trying, yielding between rounds. Reads, writes, reset() and the
 // sample times may be used from those two threads; the plain accessors from
 // any thread.
 class TNMixQueue {
@@ -32,6 +35,9 @@ class TNMixQueue {
     };
 
 public:
+    // How often a write tries for a ring a read holds before it is dropped.
+    static constexpr uint32_t kWriteTries = 1u << 16;
+
     static std::shared_ptr<TNMixQueue> create(uint32_t channels, double rate, uint32_t size);
     TNMixQueue(PassKey, uint32_t channels, double rate, uint32_t size);
     ~TNMixQueue();
@@ -51,7 +57,8 @@ public:
     void setLogging(bool logging) noexcept { m_logging.store(logging, std::memory_order_relaxed); }
 
     // Writes refuse a buffer of another rate or channel count, of more than
-    // queueSize frames, or a negative sample time. True when written.
+    // queueSize frames, or a negative sample time, and give up on a ring a
+    // read keeps holding. True when written.
     bool copyIn(const HDXAudioBuffer& buffer, int64_t sampleTime) noexcept RT_SAFE;
     bool mixIn(const HDXBuffer& buffer, int64_t sampleTime) noexcept RT_SAFE;
     // Adds the next period into `buffer` (the device IO's cleared output),
@@ -69,6 +76,13 @@ public:
     // The sample time of the next read; −1 after a reset.
     int64_t getLastReadSampleTime() const noexcept { return m_lastReadSampleTime.load(std::memory_order_acquire); }
     int64_t getLastWriteSampleTime() const noexcept { return m_lastWriteSampleTime.load(std::memory_order_acquire); }
+    // Writes given up since creation because a read held the ring throughout their tries.
+    uint64_t droppedWrites() const noexcept { return m_droppedWrites.load(std::memory_order_relaxed); }
+    // Takes the ring as a read in progress holds it (false when the other side
+    // has it), and gives it back: for whoever must show what a writer meets
+    // without racing a reader's thread.
+    bool holdRingAsReader() noexcept;
+    void releaseRing() noexcept;
 
     // Moves a proposed write time to one that suits the reader r: a time
     // behind the reader moves up to it, one within `frames` ahead stays, one
@@ -97,4 +111,5 @@ private:
     std::atomic<bool> m_logging{false};
     std::atomic<int64_t> m_lastWriteSampleTime{-1};
     std::atomic<int64_t> m_lastReadSampleTime{-1};
+    std::atomic<uint64_t> m_droppedWrites{0};
 };

@@ -21,21 +21,6 @@
 #include <algorithm>
 #include <iterator>
 
-namespace {
-
-// The current system device of the device's direction; an output also when
-// it resolves as the current output does.
-bool isCurrentSystemDevice(const std::shared_ptr<HDXDevice>& device)
-{
-    auto& manager = *HDXDeviceManager::sharedDeviceManager();
-    if (device->isInput())
-        return device == currentSystemInput(manager);
-    auto current = currentSystemOutput(manager);
-    return device == current || device == resolved(current) || resolved(device) == resolved(current);
-}
-
-} // namespace
-
 HDXDeviceSet TNAudioMeter::computeMeteredDevices() const
 {
     HDXDeviceSet roles;
@@ -113,7 +98,7 @@ HDXDeviceSet TNAudioMeter::computeResolvedDevices() const
                 return isEffectivelyAlwaysActive(other->config().activationStrategy, device);
             });
         } else {
-            keep = isCurrentSystemDevice(device) || device->isInput() || isActive(device);
+            keep = isDefaultTN(device) || device->isInput() || isActive(device);
         }
         it = keep ? std::next(it) : result.erase(it);
     }

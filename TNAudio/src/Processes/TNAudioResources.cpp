@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/Foundation/Data.h"
+#include "platform/Foundation/Dictionary.h"
 #include "platform/Foundation/PropertyList.h"
 
 namespace {
@@ -61,4 +62,13 @@ void TNAudioResources::setApplicationDirectory(std::optional<std::string> direct
 std::optional<platform::foundation::Value> TNAudioResources::applicationPropertyList(std::string_view name)
 {
     return readPropertyList(applicationDirectory() + "/" + std::string(name));
+}
+
+std::string TNAudioResources::applicationLocalizedString(std::string_view key)
+{
+    const auto table = applicationPropertyList("Localizable.strings");
+    const auto* texts = table ? table->dictionary() : nullptr;
+    const auto* entry = texts ? texts->find(key) : nullptr;
+    const auto* text = entry ? entry->string() : nullptr;
+    return text ? *text : std::string(key);
 }

@@ -23,4 +23,10 @@ public:
     static std::string applicationDirectory();
     static void setApplicationDirectory(std::optional<std::string> directory);
     static std::optional<platform::foundation::Value> applicationPropertyList(std::string_view name);
+
+    // The application's text for `key` from its string table (Localizable.strings
+    // in its resource directory, a property list of texts by key, written for the
+    // language it ships in); the key itself when the table or the entry is
+    // missing, or the entry is not a text.
+    static std::string applicationLocalizedString(std::string_view key);
 };

@@ -98,6 +98,10 @@ TEST_F(HDXDeviceVirtualVolumeTest, ControlsOfTheHardwareGateTheStoredSoftwareVol
         {"hardware volume switched off", "Knob", {.hasVolume = Value(false), .volume = Value(0.3), .muted = Value(true)},
             true, 0.3, true, 0.0},
         {"has-volume of another type", "Knob", {.hasVolume = Value("no"), .volume = Value(0.3)}, false, 1.0, false, 1.0},
+        // The number turns the hardware volume off but is no switch of the software control: the hardware mute stays in use.
+        {"has-volume stored as the number 0", "Knob", {.hasVolume = Value(0), .volume = Value(0.3), .muted = Value(true)}, false,
+            0.3, false, 0.3},
+        {"has-volume stored as the number 0.0", "Plain", {.hasVolume = Value(0.0), .volume = Value(0.3)}, false, 0.3, false, 0.3},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

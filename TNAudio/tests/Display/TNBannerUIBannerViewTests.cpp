@@ -1,10 +1,15 @@
 // TNBannerUIBannerViewTests: the slider arithmetic, drags and buttons, and the view's fade following the presenter's phases.
 #include "TNBannerUIBannerView.h"
 
+#include "TNAudioResources.h"
+
 #include "platform/Dispatch/testing/World.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -198,6 +203,39 @@ TEST(BannerView, PresentingDuringTheFadeOutBringsTheBoxBackForGood)
     EXPECT_EQ(completions, 0);
     EXPECT_EQ(banner.presenter->phase.get(), SystemBannerPresenter::Phase::Shown) << "the old fade-out's completion is stale";
     EXPECT_EQ(banner.view->presentedOpacity(), 1.0);
+}
+
+TEST(BannerView, WithoutANameTheTitleIsTheApplicationsTextForSound)
+{
+    const auto root = std::filesystem::temp_directory_path() / ("banner-title-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root);
+    struct Row {
+        const char* name;
+        const char* table;   // Nothing: no string table.
+        const char* title;
+    };
+    const Row rows[] = {
+        {"no string table", nullptr, "Sound"},
+        {"a table that names it", "<dict><key>Sound</key><string>Ton</string></dict>", "Ton"},
+        {"a table without the entry", "<dict><key>Volume</key><string>Lautstärke</string></dict>", "Sound"},
+        {"an entry that is no text", "<dict><key>Sound</key><integer>3</integer></dict>", "Sound"},
+        {"a table that is no property list", "Sound = Ton", "Sound"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove(root / "Localizable.strings");
+        if (row.table)
+            std::ofstream(root / "Localizable.strings") << "<plist version=\"1.0\">" << row.table << "</plist>";
+        TNAudioResources::setApplicationDirectory(root.string());
+        platform::testing::World world;
+        auto presenter = SystemBannerPresenter::create();
+        auto view = BannerView::create(presenter);
+        EXPECT_EQ(view->title(), row.title);
+        ShownBanner named(0.5);
+        EXPECT_EQ(named.view->title(), "Speakers") << "a named device keeps its name";
+    }
+    TNAudioResources::setApplicationDirectory(std::nullopt);
+    std::filesystem::remove_all(root);
 }
 
 TEST(BannerLayout, PlacesTheBoxTitleAndSliderPartsInTheirFixedSizes)

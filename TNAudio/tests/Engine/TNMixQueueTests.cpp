@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -229,6 +230,36 @@ TEST(TNMixQueue, TheNextWriteTimeFollowsTheReader)
     }
 }
 
+TEST(TNMixQueue, AWriteThatMeetsAReadHoldingTheRingGivesUpAndIsCounted)
+{
+    auto queue = TNMixQueue::create(2, kRate, 4096);
+    ASSERT_TRUE(queue->copyIn(*audioBuffer(512, 0.25f), 0));
+    ASSERT_TRUE(queue->holdRingAsReader());
+    struct Row {
+        const char* name;
+        std::function<bool()> write;
+    };
+    const Row rows[] = {
+        {"a copy", [&] { return queue->copyIn(*audioBuffer(512, 0.5f), 512); }},
+        {"a mix", [&] { return queue->mixIn(*workBuffer(512, 0.5f), 1024); }},
+    };
+    uint64_t dropped = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // The writer's thread comes back after its tries, with nothing written.
+        EXPECT_FALSE(row.write());
+        EXPECT_EQ(queue->droppedWrites(), ++dropped);
+        EXPECT_EQ(queue->getLastWriteSampleTime(), 0);
+    }
+    auto output = workBuffer(512);
+    EXPECT_FALSE(queue->read(*output)) << "a read meeting a held ring plays nothing";
+    queue->releaseRing();
+    EXPECT_TRUE(queue->copyIn(*audioBuffer(512, 0.5f), 512));
+    EXPECT_EQ(queue->droppedWrites(), dropped) << "only writes that gave up are counted";
+    EXPECT_FLOAT_EQ(readOnce(*queue, 512), 0.25f);
+    EXPECT_FLOAT_EQ(readOnce(*queue, 512), 0.5f);
+}
+
 TEST(TNMixQueue, AWriterAndAReaderOnTheirOwnThreadsHandOverEveryPeriodWhole)
 {
     constexpr uint32_t kFrames = 256;
@@ -246,8 +277,13 @@ TEST(TNMixQueue, AWriterAndAReaderOnTheirOwnThreadsHandOverEveryPeriodWhole)
             float* samples = buffer->interleavedSamples();
             for (uint32_t i = 0; i < kFrames * 2; ++i)
                 samples[i] = float(period + 1);
-            if (!queue->copyIn(*buffer, time))
-                failed = true;
+            // A write the reader kept waiting too long is dropped and counted; the producer may write it again.
+            for (uint64_t dropped = queue->droppedWrites(); !queue->copyIn(*buffer, time); dropped = queue->droppedWrites()) {
+                if (queue->droppedWrites() == dropped) {
+                    failed = true;
+                    break;
+                }
+            }
         }
     });
     std::vector<float> heard;

@@ -5,12 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include "HDXProcess.h"
 #include "HDXProcessManager.h"
+#include "HDXProcessState.h"
+#include "platform/Foundation/Dictionary.h"
 #include "ProcessManagerTestWorld.h"
 
 using namespace std::chrono_literals;
 using platform::dispatch::MonotonicClock;
 using platform::dispatch::Queue;
+using platform::foundation::Dictionary;
+using platform::foundation::Value;
 
 namespace {
 
@@ -197,6 +202,27 @@ TEST_F(ManagerOnTheClock, PublishesOnlyChangesAndAnnouncesOnlyNewlyActiveSources
     EXPECT_EQ(heard.becameActive.size(), 2u);
 }
 
+TEST_F(ManagerOnTheClock, OfTheSourcesThatStartPlayingOnlyThePublishedOnesAreAnnounced)
+{
+    Announcements heard(manager);
+    auto kept = source("com.kept");
+    auto leaving = source("com.leaving");
+    auto stray = source("com.stray");
+    TNAudioProcessManager::UpdateResult before;
+    before.updated = {kept, leaving};
+    manager.applyUpdate(before);
+    ASSERT_EQ(manager.processes(), TNAudioProcessSet({kept, leaving}));
+    // All three start playing in one pass in which one of them leaves and one was never published.
+    TNAudioProcessManager::UpdateResult pass;
+    pass.updated = {kept};
+    pass.removed = {leaving};
+    pass.activeMap = {{kept, true}, {leaving, true}, {stray, true}};
+    manager.applyUpdate(pass);
+    EXPECT_EQ(manager.processes(), TNAudioProcessSet({kept}));
+    EXPECT_TRUE(stray->isActive()) << "the stray source did start playing";
+    EXPECT_EQ(heard.becameActive, std::vector<TNAudioProcessSet>({{kept}}));
+}
+
 TEST_F(ManagerOnTheClock, UnlistedOutputOnANewDeviceCountsAsStartingOnlyAfterItsFirstSecond)
 {
     // A manager of its own: the source's follow-ups reach the shared one, whose
@@ -304,6 +330,36 @@ TEST_F(ManagerOnTheClock, LookupsLeaveOutExemptAndOwnProcessesAndFollowOwners)
     }
     EXPECT_TRUE(host->isActive());
     EXPECT_EQ(host->activeDevices(), HDXDeviceSet({m_world.speakers()}));
+
+    // Processes the library stopped: their pid is gone (-1), which this script
+    // still charges to the host, so only the rule for virtual processes tells them apart.
+    m_world.lookups->setStartTime(-1, 1000);
+    m_world.lookups->setOwner(-1, 900);
+    auto made = [](bool isVirtual) {
+        const Value archive(Dictionary {
+            {"ref", R"({"h":false,"pid":900})"}, {"pid", 900}, {"n", "host"}, {"bid", "com.example.host"}, {"v", isVirtual}});
+        auto state = HDXProcessState::initWithArchive(&archive);
+        EXPECT_TRUE(state.ok());
+        return HDXProcess::initWithState(state.value());
+    };
+    struct Stopped {
+        const char* name;
+        bool isVirtual;
+        bool running;
+        TNAudioProcessSet expected;
+    };
+    const Stopped stopped[] = {
+        {"a running virtual process", true, true, {host}},
+        {"a virtual process that is not running", true, false, {}},
+        {"an ordinary process that is not running", false, false, {host}},
+    };
+    for (const Stopped& row : stopped) {
+        SCOPED_TRACE(row.name);
+        auto process = made(row.isVirtual);
+        if (!row.running)
+            process->terminate();
+        EXPECT_EQ(manager.process(process), row.expected);
+    }
     // The application as the source names it: the same references.
     auto application = MWApplicationReference::initWithFileRef(nullptr, std::string("com.example.host"), std::string("host"));
     EXPECT_EQ(manager.process(*application), host);

@@ -118,3 +118,26 @@ TEST(TNAudioSourceFactory, RefusesWhatMayNotBeASourceAndLeavesNoTrace)
     EXPECT_TRUE(world.sources.empty());
     EXPECT_TRUE(world.sourcesByIdentity.empty());
 }
+
+TEST(TNAudioSourceFactory, RefusesTheApplicationThatOwnsThisProgram)
+{
+    const std::string host = "/Apps/Host.app";
+    struct Row {
+        const char* name;
+        std::optional<int32_t> guardian;   // Of this program.
+        bool made;
+    };
+    const Row rows[] = {
+        {"the application this program works for", 30, false},
+        {"the same application when this program is its own", std::nullopt, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        FactoryWorld world({{30, "Host", host + "/Contents/MacOS/Host"}, {getpid(), "self", "/usr/bin/self", 1, std::nullopt, row.guardian}},
+            {snapshot(30, "com.example.host", host, host + "/Contents/MacOS/Host", "Host")});
+        world.store.updateIdentities();
+        ASSERT_EQ(world.owner(getpid()).identity.pid, row.guardian.value_or(getpid()));
+        EXPECT_EQ(world.source(30) != nullptr, row.made);
+        EXPECT_EQ(world.sources.size(), row.made ? 1u : 0u);
+    }
+}

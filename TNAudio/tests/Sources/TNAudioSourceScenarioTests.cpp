@@ -211,6 +211,25 @@ TEST(TNAudioSourceScenario, TheFactoryRefusesWhatMayNotBeASource)
     EXPECT_TRUE(SourceWorld::hasLine("TNAudioProcess: init name=tool pid=203@1000.000000"));
 }
 
+TEST(TNAudioSourceScenario, AProcessTheDeviceLibrarysPolicyIgnoresIsNoSource)
+{
+    SourceWorld world;
+    // Policies found by bundle identifier and by name, and one whose "ignore" is false.
+    world.playing(210, "remote", "/usr/libexec/remote", 1, std::nullopt, "com.apple.mediaremoted");
+    world.playing(211, "cloudphotod", "/usr/libexec/cloudphotod");
+    world.playing(212, "player", "/usr/bin/player", 1, std::nullopt, "com.barebones.bbedit");
+    world.world.advance(1s);
+    for (int32_t pid : {210, 211, 212}) {
+        SCOPED_TRACE(pid);
+        auto process = world.processes->processWithPID(pid);
+        ASSERT_TRUE(process);
+        ASSERT_TRUE(process->policy()) << "every one has a policy of the library";
+    }
+    EXPECT_EQ(world.names(), std::vector<std::string> {"player"});
+    EXPECT_FALSE(SourceWorld::hasLine("init name=remote"));
+    EXPECT_FALSE(SourceWorld::hasLine("init name=cloudphotod"));
+}
+
 TEST(TNAudioSourceScenario, AWindowsProgramIsKeptApartFromItsLayer)
 {
     sourcestesting::TemporaryTree tree;

@@ -139,6 +139,7 @@ bool HDXAudioIOContext::startWithFrameCount(uint32_t& frameCount, double& sample
         const AudioObjectPropertyScope scope = input ? kAudioObjectPropertyScopeInput : kAudioObjectPropertyScopeOutput;
         m_channelCount[input ? 0 : 1] = queries._deviceChannelCount(m_deviceID, scope);
         m_safetyOffset[input ? 0 : 1] = queries._deviceSafetyOffset(m_deviceID, scope);
+        m_descriptors[input ? 0 : 1].assign(m_channelCount[input ? 0 : 1], HDXIOVec{nullptr, 0, 0});
     }
     const uint32_t requested = frameCount;
     if (requested) {
@@ -249,13 +250,13 @@ bool HDXAudioIOContext::_deviceIO(const AudioTimeStamp& inputTime, const AudioTi
     const double offset = double(sampleTime - stampSampleTime) + 0.5;
     const uint64_t hostTime = uint64_t(double(stamp.mHostTime) + offset * HDXTimeBase::absoluteFrequency() / m_sampleRate);
 
-    HDXIOVec inputs[kMaximumChannels];
-    HDXIOVec outputs[kMaximumChannels];
-    const size_t inputCount = describe(input, inputs, kMaximumChannels);
-    const size_t outputCount = describe(output, outputs, kMaximumChannels);
+    auto& inputs = m_descriptors[0];
+    auto& outputs = m_descriptors[1];
+    const size_t inputCount = describe(input, inputs.data(), inputs.size());
+    const size_t outputCount = describe(output, outputs.data(), outputs.size());
     if (auto delegate = m_delegate.lock()) {
         delegate->audioIOContextPerformIO(*this, m_cycleID, hostTime, uint64_t(sampleTime), frames, m_sampleRate,
-            {std::span<const HDXIOVec>(inputs, inputCount), std::span<const HDXIOVec>(outputs, outputCount)});
+            {std::span<const HDXIOVec>(inputs.data(), inputCount), std::span<const HDXIOVec>(outputs.data(), outputCount)});
     }
     ++m_cycleID;
     m_lastSampleTime = uint64_t(sampleTime);

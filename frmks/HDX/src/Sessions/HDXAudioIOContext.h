@@ -11,6 +11,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 class HDXAudioIOContext;
 
@@ -37,8 +38,6 @@ class HDXAudioIOContext : public std::enable_shared_from_this<HDXAudioIOContext>
     };
 
 public:
-    static constexpr size_t kMaximumChannels = 256;
-
     // Nothing when the device refuses the procedure.
     static std::shared_ptr<HDXAudioIOContext> initWithDeviceID(AudioObjectID deviceID);
     HDXAudioIOContext(PassKey, AudioObjectID deviceID);
@@ -89,4 +88,8 @@ private:
     uint32_t m_maximumFrameCount = 0;
     AudioDeviceIOProcID m_procID = nullptr;
     std::weak_ptr<HDXAudioIOContextDelegate> m_delegate;
+    // One descriptor per device channel and direction, sized at start: a cycle
+    // whose channel counts differ passivates before it describes anything, so
+    // the IO thread fills these without allocating, however wide the device.
+    std::array<std::vector<HDXIOVec>, 2> m_descriptors;
 };

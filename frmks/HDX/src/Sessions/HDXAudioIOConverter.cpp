@@ -330,10 +330,13 @@ void HDXAudioIOConverter::_offsetInputBuffer(uint32_t frames) noexcept
     const uint32_t held = m_bufferFrameCount[kInput];
     std::memmove(fifo + size_t(frames) * channels, fifo, size_t(held) * channels * sizeof(float));
     // The new head frames repeat the frame that was in the head slot, which
-    // has moved up with the others unless nothing was held.
-    const float* head = fifo + size_t(held > 0 ? frames : 0) * channels;
-    for (uint32_t frame = 0; frame < frames; ++frame) {
-        if (fifo + size_t(frame) * channels != head)
+    // has moved up with the others. An empty FIFO has no such frame: its head
+    // slot still holds audio the session already heard, so silence stands in.
+    if (held == 0) {
+        std::memset(fifo, 0, size_t(frames) * channels * sizeof(float));
+    } else {
+        const float* head = fifo + size_t(frames) * channels;
+        for (uint32_t frame = 0; frame < frames; ++frame)
             std::memcpy(fifo + size_t(frame) * channels, head, channels * sizeof(float));
     }
     m_bufferFrameCount[kInput] += frames;

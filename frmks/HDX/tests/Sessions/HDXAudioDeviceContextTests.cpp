@@ -21,7 +21,9 @@ namespace {
 
 const char* kWorld = R"({
   "devices": [
-    {"uid": "Speakers", "name": "Speakers", "transport": "bltn", "output": {"streams": [{"channels": 2}], "safetyOffset": 24}}
+    {"uid": "Speakers", "name": "Speakers", "transport": "bltn", "output": {"streams": [{"channels": 2}], "safetyOffset": 24}},
+    {"uid": "Duplex", "name": "Duplex", "transport": "usb ", "input": {"streams": [{"channels": 1}, {"channels": 1}]},
+     "output": {"streams": [{"channels": 2}]}}
   ],
   "defaults": {"output": "Speakers"}
 })";
@@ -55,19 +57,38 @@ protected:
         node->setSessionRunner(m_runner);
         return node;
     }
-    bool start(std::vector<HDXDeviceNodePtr> outputs)
+    // A node on `uid` of one channel per entry of `deviceChannels`, mapped onto those device channels.
+    HDXDeviceNodePtr nodeOn(const char* uid, bool input, std::vector<uint32_t> deviceChannels, HDXDeviceNodeIOBlock block)
     {
-        auto viable = outputs;
-        m_context = HDXAudioDeviceContext::initWithSessionRunner(m_runner, {}, HDXAudioContext::Nodes{std::vector<HDXDeviceNodePtr>{}, outputs}, viable);
+        std::vector<HDXChannelMappingPtr> mappings;
+        for (uint32_t index = 0; index < deviceChannels.size(); ++index) {
+            mappings.push_back(input ? HDXChannelMapping::create(HDXChannel(deviceChannels[index]), HDXChannel(index + 1))
+                                     : HDXChannelMapping::create(HDXChannel(index + 1), HDXChannel(deviceChannels[index])));
+        }
+        auto node = HDXDeviceNode::initWithDevice(world.device(uid, input), uint32_t(deviceChannels.size()), mappings, std::move(block));
+        node->setSessionRunner(m_runner);
+        return node;
+    }
+    bool start(std::vector<HDXDeviceNodePtr> outputs, std::vector<HDXDeviceNodePtr> inputs = {})
+    {
+        auto viable = inputs;
+        viable.insert(viable.end(), outputs.begin(), outputs.end());
+        m_context = HDXAudioDeviceContext::initWithSessionRunner(m_runner, {}, HDXAudioContext::Nodes{inputs, outputs}, viable);
         bool started = false;
         m_runner->queue()->dispatchSync([&] { started = m_context->start(); });
         return started;
     }
-    AudioObjectID speakers() const { return world.id("Speakers"); }
-    void observeOutput()
+    void stopContext()
     {
-        world.hal->io().setOutputObserver(speakers(), [this](const AudioBufferList& list, const AudioTimeStamp&) {
-            m_heard.store(static_cast<const float*>(list.mBuffers[0].mData)[0]);
+        m_runner->queue()->dispatchSync([&] { m_context->stop(); });
+        m_context.reset();
+    }
+    AudioObjectID speakers() const { return world.id("Speakers"); }
+    // Keeps the first frame's sample of device channel `channel` of every output cycle of `uid`.
+    void observeOutput(const char* uid = "Speakers", uint32_t channel = 1)
+    {
+        world.hal->io().setOutputObserver(world.id(uid), [this, channel](const AudioBufferList& list, const AudioTimeStamp&) {
+            m_heard.store(static_cast<const float*>(list.mBuffers[0].mData)[channel - 1]);
             ++m_observed;
         });
     }
@@ -169,4 +190,72 @@ TEST_F(DeviceContextTest, CyclesMissedWhileTheQueueIsHeldPlaySilenceAndAreReport
     EXPECT_TRUE(capture.contains("IO deadline (10.667ms) met after ")) << ::testing::PrintToString(texts);
     EXPECT_EQ(m_context->cycleMissCount(), 0u);
     EXPECT_EQ(m_heard.load(), 0.5f);
+}
+
+TEST_F(DeviceContextTest, AnOutputOnlySessionTurnsTheDevicesInputStreamsOffForItsProcedure)
+{
+    struct Row {
+        const char* name;
+        const char* uid;
+        bool inputNode;
+        std::vector<UInt32> inputUsage;   // Empty: left as the device had it, every stream on.
+    };
+    const Row rows[] = {
+        {"an output-only session on a duplex device", "Duplex", false, {0, 0}},
+        {"a duplex session", "Duplex", true, {}},
+        {"an output-only device", "Speakers", false, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<HDXDeviceNodePtr> inputs;
+        if (row.inputNode)
+            inputs.push_back(nodeOn(row.uid, true, {1}, [](uint64_t, HDXBuffer&) { }));
+        ASSERT_TRUE(start({nodeOn(row.uid, false, {1, 2}, [](uint64_t, HDXBuffer&) { })}, inputs));
+        std::vector<UInt32> usage {99};
+        ASSERT_TRUE(world.hal->io().streamUsage(world.id(row.uid), m_context->deviceIOProcID(), true, usage));
+        EXPECT_EQ(usage, row.inputUsage);
+        stopContext();
+    }
+}
+
+TEST_F(DeviceContextTest, OnlyARunOfMissedDeadlinesEndsWithARecoveryLine)
+{
+    struct Row {
+        const char* name;
+        uint64_t misses;
+        const char* recovery;   // Nothing: no recovery line.
+    };
+    const Row rows[] = {
+        {"one miss, then on time", 1, nullptr},
+        {"three misses", 3, "IO deadline (10.667ms) met after 3 cycles (32.000ms)"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_observed = 0;
+        observeOutput();
+        ASSERT_TRUE(start({outputNode(0.5f)}));
+        cycles(3);
+        ZLLogCapture capture;
+        // The queue held from here: the next hardware cycle is still on time,
+        // each one after it until the release misses its deadline.
+        platform::dispatch::Semaphore hold;
+        m_runner->queue()->dispatchAsync([&] { hold.wait(); });
+        const uint64_t seen = m_observed.load();
+        ASSERT_TRUE(world.world.advanceUntil([&] { return m_observed.load() >= seen + row.misses + 1; }, 100ms));
+        EXPECT_EQ(m_context->cycleMissCount(), row.misses);
+        hold.signal();
+        m_runner->queue()->dispatchSync([] { });
+        cycles(3);
+        const auto texts = capture.texts();
+        const auto count = [&](const char* text) {
+            return std::count_if(texts.begin(), texts.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; });
+        };
+        EXPECT_EQ(count("IO deadline (10.667ms) missed"), 1);
+        EXPECT_EQ(count("met after"), row.recovery ? 1 : 0) << ::testing::PrintToString(texts);
+        if (row.recovery) {
+            EXPECT_EQ(count(row.recovery), 1);
+        }
+        EXPECT_EQ(m_context->cycleMissCount(), 0u);
+        stopContext();
+    }
 }

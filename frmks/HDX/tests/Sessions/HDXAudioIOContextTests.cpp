@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -39,10 +40,12 @@ public:
     void audioIOContextDidAdjustFrameCount(HDXAudioIOContext&, uint32_t) override { }
     void audioIOContextDidChangeConfig(HDXAudioIOContext&) override { ++configChanges; }
     void audioIOContextPerformIO(HDXAudioIOContext&, uint64_t, uint64_t hostTime, uint64_t sampleTime, uint32_t frames, double,
-        const std::array<std::span<const HDXIOVec>, 2>&) noexcept override
+        const std::array<std::span<const HDXIOVec>, 2>& samples) noexcept override
     {
         std::lock_guard lock(mutex);
         cycles.push_back({hostTime, sampleTime, frames});
+        for (size_t side = 0; side < 2; ++side)
+            lastSamples[side].assign(samples[side].begin(), samples[side].end());
     }
     std::vector<Cycle> recorded() const
     {
@@ -53,6 +56,7 @@ public:
     std::atomic<int> configChanges = 0;
     mutable std::mutex mutex;
     std::vector<Cycle> cycles;   // Guarded by mutex.
+    std::array<std::vector<HDXIOVec>, 2> lastSamples;   // The last cycle's descriptors; guarded by mutex.
 };
 
 class IOContextTest : public ::testing::Test {
@@ -87,6 +91,21 @@ protected:
         } else {
             world.hal->io().setOutputObserver(world.id(uid), [keep](const AudioBufferList&, const AudioTimeStamp& stamp) { keep(stamp); });
         }
+    }
+    // One cycle of 512 frames handed to the procedure by the test itself, its
+    // `channels` in one buffer of the input or the output list (the other list
+    // empty); `samples` receives the buffer. True when the cycle passivated.
+    bool cycleByHand(bool input, UInt32 channels, std::vector<float>& samples)
+    {
+        samples.assign(size_t(512) * std::max<UInt32>(channels, 1), 0.0f);
+        AudioBufferList carrying;
+        carrying.mNumberBuffers = 1;
+        carrying.mBuffers[0] = AudioBuffer {channels, UInt32(samples.size() * sizeof(float)), samples.data()};
+        AudioBufferList none;
+        AudioTimeStamp stamp;
+        stamp.mSampleTime = 4096;
+        stamp.mHostTime = 1'000'000'000;
+        return m_context->_deviceIO(stamp, stamp, input ? &carrying : &none, input ? &none : &carrying);
     }
     std::vector<AudioTimeStamp> stamps() const
     {
@@ -188,6 +207,81 @@ TEST_F(IOContextTest, ABufferHalvedMidRunPassivatesOnceWithoutConversionAndIsFol
             EXPECT_EQ(cycles.back().frames, 256u);
             EXPECT_EQ(cycles.back().sampleTime - cycles[cycles.size() - 2].sampleTime, 256u);
         }
+        m_context->stop();
+        m_context->invalidate();
+        m_context.reset();
+    }
+}
+
+TEST_F(IOContextTest, ACycleWithAnotherChannelCountPassivatesOnceAndHandsNothingOn)
+{
+    struct Row {
+        const char* name;
+        const char* uid;
+        bool input;           // Which list of the cycle carries the channels.
+        UInt32 channels;
+        const char* line;     // Nothing: the cycle matches and is handed on.
+    };
+    const Row rows[] = {
+        {"the speakers' own two channels", "Speakers", false, 2, nullptr},
+        {"four output channels", "Speakers", false, 4, "Passivating due to output channel count change (2 -> 4)"},
+        {"no output channels", "Speakers", false, 0, "Passivating due to output channel count change (2 -> 0)"},
+        {"two input channels", "Mic", true, 2, "Passivating due to input channel count change (1 -> 2)"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_delegate = std::make_shared<RecordingDelegate>();
+        // Started but never cycled by the simulated device: each cycle here is the test's own.
+        start(row.uid);
+        ZLLogCapture capture;
+        std::vector<float> samples;
+        const bool passive = cycleByHand(row.input, row.channels, samples);
+        EXPECT_EQ(passive, row.line != nullptr);
+        EXPECT_EQ(m_delegate->configChanges.load(), row.line ? 1 : 0);
+        EXPECT_EQ(m_delegate->recorded().size(), row.line ? 0u : 1u);
+        if (row.line) {
+            EXPECT_TRUE(capture.contains(row.line)) << ::testing::PrintToString(capture.texts());
+        }
+        m_context->stop();
+        m_context->invalidate();
+        m_context.reset();
+    }
+}
+
+TEST_F(IOContextTest, AWideDeviceIsHandedOnWithADescriptorForEveryChannel)
+{
+    struct Row {
+        const char* name;
+        const char* uid;
+        bool input;
+        UInt32 channels;
+    };
+    const Row rows[] = {
+        {"300 output channels", "Speakers", false, 300},
+        {"260 input channels", "Mic", true, 260},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const AudioObjectPropertyScope scope = row.input ? kAudioObjectPropertyScopeInput : kAudioObjectPropertyScopeOutput;
+        // The device reports one stream of that many channels.
+        std::vector<uint8_t> layout(sizeof(AudioBufferList), 0);
+        AudioBufferList reported;
+        reported.mNumberBuffers = 1;
+        reported.mBuffers[0] = AudioBuffer {row.channels, 0, nullptr};
+        std::memcpy(layout.data(), &reported, sizeof reported);
+        world.hal->setProperty(world.id(row.uid), {kFourCC("slay"), scope, 0}, platform::coreaudio::StoredProperty {layout});
+        m_delegate = std::make_shared<RecordingDelegate>();
+        start(row.uid);
+        ASSERT_EQ(m_context->channelCount(row.input), row.channels);
+        std::vector<float> samples;
+        EXPECT_FALSE(cycleByHand(row.input, row.channels, samples));
+        ASSERT_EQ(m_delegate->recorded().size(), 1u);
+        std::lock_guard lock(m_delegate->mutex);
+        const auto& described = m_delegate->lastSamples[row.input ? 0 : 1];
+        ASSERT_EQ(described.size(), size_t(row.channels));
+        EXPECT_EQ(described.back().samples, samples.data() + (row.channels - 1));
+        EXPECT_EQ(described.back().stride, row.channels);
+        EXPECT_TRUE(m_delegate->lastSamples[row.input ? 1 : 0].empty());
         m_context->stop();
         m_context->invalidate();
         m_context.reset();

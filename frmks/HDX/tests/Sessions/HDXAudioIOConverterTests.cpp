@@ -15,7 +15,7 @@ namespace {
 class ConverterSession {
 public:
     // A started node of two channels on the device channels `channels` (none: a node that uses no channel).
-    HDXDeviceNodePtr node(bool input, std::vector<uint32_t> channels)
+    HDXDeviceNodePtr node(bool input, std::vector<uint32_t> channels, uint32_t frames = 128)
     {
         HDXDeviceNodeIOBlock block;
         if (input) {
@@ -38,7 +38,7 @@ public:
             mappings.push_back(input ? HDXChannelMapping::create(HDXChannel(channels[index]), HDXChannel(index + 1))
                                      : HDXChannelMapping::create(HDXChannel(index + 1), HDXChannel(channels[index])));
         }
-        made->startIOWithFrameCount(128, 48000, HDXChannelGraph::initWithMappings(mappings, input));
+        made->startIOWithFrameCount(frames, 48000, HDXChannelGraph::initWithMappings(mappings, input));
         return made;
     }
 
@@ -204,6 +204,29 @@ TEST(HDXAudioIOConverter, ChannelsTheDeviceCycleDoesNotCarryReadAsSilence)
         ASSERT_EQ(session.heard[0][2 * frame], 0.0f);
         ASSERT_EQ(session.heard[0][2 * frame + 1], 0.25f);
     }
+}
+
+TEST(HDXAudioIOConverter, AnEmptyInputFIFOIsPaddedWithSilenceNotWithAudioAlreadyHeard)
+{
+    // One-frame cycles at a quarter of the device's rate: many device cycles
+    // produce no session frame, and the duplex session then finds its input
+    // FIFO empty when its output needs a frame.
+    ConverterSession session;
+    auto converter = session.converter({session.node(true, {1, 2}, 1)}, {session.node(false, {1, 2}, 1)}, 1, 1, 48000, 12000);
+    // Every device frame is new and louder than the one before, so audio heard twice stands out.
+    for (int cycle = 0; cycle < 400; ++cycle)
+        session.cycle(*converter, 1, 1.0f + 0.01f * float(cycle));
+    size_t padded = 0;
+    for (size_t index = 1; index < session.heard.size(); ++index) {
+        SCOPED_TRACE(index);
+        const float now = session.heard[index][0];
+        if (now == 0.0f)
+            ++padded;
+        else
+            ASSERT_NE(now, session.heard[index - 1][0]) << "a frame the session already heard came again";
+    }
+    EXPECT_GT(session.heard.size(), 80u);
+    EXPECT_GT(padded, 0u) << "the FIFO ran dry and was padded";
 }
 
 TEST(HDXAudioIOConverter, LogsItsLifeAtNotice)

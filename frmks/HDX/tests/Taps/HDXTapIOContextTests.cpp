@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 using namespace TapTestSupport;
 
@@ -223,6 +224,41 @@ TEST(HDXTapIOContext, AMissedCycleIsLoggedOnceWithItsDuration)
     ASSERT_EQ(missed.size(), 2u);
     EXPECT_TRUE(missed[0].starts_with("IO cycle missed: 10.667ms [<HDXTapIOContext: ")) << missed[0];
     EXPECT_EQ(run.context->cycles.load(), 6) << "missed cycles are not repaired; every signalled one runs";
+}
+
+TEST(HDXTapIOContext, WhileACycleRunsTheSignalPortKeepsOneMoreSignalAndRefusesTheRest)
+{
+    RunningContext run(defaultFormat());
+    ASSERT_TRUE(run.context);
+    ASSERT_TRUE(startIO(run.side, *run.area));
+    platform::dispatch::Semaphore entered {0};
+    platform::dispatch::Semaphore release {0};
+    std::atomic<bool> first {true};
+    run.context->duringCycle = [&] {
+        if (first.exchange(false)) {
+            entered.signal();
+            release.wait();
+        }
+    };
+    auto signal = [&](uint32_t number) {
+        mach::MessageHeader message = orbaudiod::tapwire::signal(run.side.signal, number);
+        return mach::send(&message, mach::Timeout(std::chrono::nanoseconds(0)));
+    };
+    ASSERT_EQ(signal(1), mach::KERN_SUCCESS);
+    ASSERT_TRUE(entered.wait(std::chrono::seconds(5)));
+    // The cycle of 1 is running: the port holds one signal, and the daemon's
+    // send of the next one, which never waits, is refused.
+    EXPECT_EQ(signal(2), mach::KERN_SUCCESS);
+    EXPECT_EQ(signal(3), mach::MACH_SEND_TIMED_OUT);
+    release.signal();
+    // The queued 2 runs; then 4, whose answer shows that nothing else was waiting.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (run.context->cycles.load() < 2 && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+    ASSERT_EQ(run.context->cycles.load(), 2);
+    ASSERT_TRUE(runCycle(run.side, *run.area, 4, 4096, 0.5f));
+    EXPECT_EQ(run.context->cycles.load(), 3) << "1, 2 and 4 ran; 3 never reached the context";
+    run.context->duringCycle = nullptr;
 }
 
 TEST(HDXTapIOContext, StartIsRefusedForAnAreaThatDoesNotMatchAndStopWhileIdleDoesNothing)

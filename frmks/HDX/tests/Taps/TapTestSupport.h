@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -58,6 +59,8 @@ public:
     std::atomic<int> invalidations {0};
     std::atomic<int> cycles {0};
     platform::dispatch::Semaphore invalidated {0};
+    // Runs inside each cycle, on the context's queue, before the cycle counts.
+    std::function<void()> duringCycle;
 
 protected:
     void willStartIO() override { ++starts; }
@@ -69,6 +72,8 @@ protected:
     }
     void processIO(int64_t, HDXBuffer& buffer) override
     {
+        if (duringCycle)
+            duringCycle();
         buffer.applyGain(0.5f);
         ++cycles;
     }
