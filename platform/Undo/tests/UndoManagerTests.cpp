@@ -27,6 +27,14 @@ struct Setting {
     }
 };
 
+// One step that sets the value, in a group of its own.
+void stepTo(Setting& setting, int value)
+{
+    setting.manager.beginUndoGrouping();
+    setting.set(value);
+    setting.manager.endUndoGrouping();
+}
+
 } // namespace
 
 TEST(UndoManager, AGroupIsOneStepUndoneNewestFirstAndRedone)
@@ -102,16 +110,11 @@ TEST(UndoManager, ANewChangeEmptiesRedoButAnUndoingOneDoesNot)
     UndoManager manager;
     manager.setGroupsByEvent(false);
     Setting setting{manager};
-    const auto step = [&](int value) {
-        manager.beginUndoGrouping();
-        setting.set(value);
-        manager.endUndoGrouping();
-    };
-    step(1);
-    step(2);
+    stepTo(setting, 1);
+    stepTo(setting, 2);
     manager.undo();
     EXPECT_TRUE(manager.canRedo());
-    step(5);
+    stepTo(setting, 5);
     EXPECT_FALSE(manager.canRedo());
     manager.undo();
     manager.undo();
@@ -143,11 +146,8 @@ TEST(UndoManager, KeepsOnlyTheNewestLevels)
         manager.setGroupsByEvent(false);
         manager.setLevelsOfUndo(row.levels);
         Setting setting{manager};
-        for (int i = 1; i <= row.steps; ++i) {
-            manager.beginUndoGrouping();
-            setting.set(i);
-            manager.endUndoGrouping();
-        }
+        for (int i = 1; i <= row.steps; ++i)
+            stepTo(setting, i);
         int undone = 0;
         while (manager.canUndo()) {
             manager.undo();
@@ -164,11 +164,8 @@ TEST(UndoManager, LoweringTheLimitDropsTheOldestSteps)
     UndoManager manager;
     manager.setGroupsByEvent(false);
     Setting setting{manager};
-    for (int i = 1; i <= 5; ++i) {
-        manager.beginUndoGrouping();
-        setting.set(i);
-        manager.endUndoGrouping();
-    }
+    for (int i = 1; i <= 5; ++i)
+        stepTo(setting, i);
     manager.setLevelsOfUndo(2);
     manager.undo();
     manager.undo();

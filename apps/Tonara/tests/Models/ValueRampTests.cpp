@@ -24,6 +24,12 @@ Async<void> rampFor(ValueRamp* ramp, double until, Steps* steps)
     co_await ramp->run(until, [steps](double value) { steps->values.push_back(value); });
 }
 
+// Starts the ramp's task, its window ending `untilFromNow` seconds from now, its steps kept in `steps`.
+void startRamp(ValueRamp& ramp, double untilFromNow, Steps& steps)
+{
+    ramp.task = runTask(rampFor, &ramp, ValueRamp::mediaTime() + untilFromNow, &steps);
+}
+
 ValueRamp rampFromTo(double from, double to, double duration)
 {
     ValueRamp ramp;
@@ -42,8 +48,7 @@ TEST(ValueRamp, StepsFromStartThroughTheMiddleToTheEnd)
     World world;
     ValueRamp ramp = rampFromTo(0.2, 1.0, 1.0);
     Steps steps;
-    const double start = ValueRamp::mediaTime();
-    ramp.task = runTask(rampFor, &ramp, start + ramp.duration, &steps);
+    startRamp(ramp, ramp.duration, steps);
 
     world.runUntilIdle();
     ASSERT_EQ(steps.values.size(), 1u);
@@ -82,8 +87,7 @@ TEST(ValueRamp, WhereTheWindowLiesDecidesTheFirstSteps)
         World world;
         ValueRamp ramp = rampFromTo(0.0, 1.0, 1.0);
         Steps steps;
-        const double start = ValueRamp::mediaTime();
-        ramp.task = runTask(rampFor, &ramp, start + row.untilFromNow, &steps);
+        startRamp(ramp, row.untilFromNow, steps);
         world.runUntilIdle();
         EXPECT_EQ(ramp.task->isFinished(), row.finishedAtOnce);
         world.advance(std::chrono::milliseconds(100 * (row.firstValues.size() - 1)));
@@ -100,8 +104,7 @@ TEST(ValueRamp, CancellingDuringASleepEndsWithoutAnotherStep)
     World world;
     ValueRamp ramp = rampFromTo(0.0, 1.0, 1.0);
     Steps steps;
-    const double start = ValueRamp::mediaTime();
-    ramp.task = runTask(rampFor, &ramp, start + 1.0, &steps);
+    startRamp(ramp, 1.0, steps);
     world.advance(350ms);
     ASSERT_EQ(steps.values.size(), 4u);
     const double last = steps.values.back();
