@@ -70,3 +70,17 @@ TEST_F(ErrorWindowTest, ATokenOnlyTheWindowHeldOutlivesItsNotification)
     EXPECT_EQ(seen, "only the window holds it");
     EXPECT_TRUE(window->tokens().empty());
 }
+
+TEST_F(ErrorWindowTest, AnObserverOfOneTokenHearsOnlyItsDismissal)
+{
+    MWErrorWindow* window = MWErrorWindow::shared();
+    auto watched = window->registerError(error("watched"));
+    auto other = window->registerError(error("other"));
+    int heard = 0;
+    auto observer = NotificationCenter::defaultCenter().addObserver(MWErrorTokenDidDismissNotification, watched.get(), nullptr,
+        [&](const Notification&) { ++heard; });
+    other->dismissError();
+    EXPECT_EQ(heard, 0);
+    watched->dismissError();
+    EXPECT_EQ(heard, 1);
+}
