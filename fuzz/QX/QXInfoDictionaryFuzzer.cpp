@@ -16,7 +16,7 @@ public:
 
 void readAll(const QXInfo& info)
 {
-    const std::vector<std::string> styles{"pressed", "keyWindow", "dark"};
+    const std::vector<std::string> styles{"pressed", "keyWindow", "darkMode"};
     for (const char* key : {"qxFillColor", "qxStrokeColor", "qxMixToward", "qxColor"})
         (void)info.colorForKey(key, styles);
     (void)info.painterForKey("qxPainter", styles);

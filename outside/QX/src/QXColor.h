@@ -9,6 +9,9 @@
 #include <string_view>
 #include <vector>
 
+// Posted by whoever changes the theme (no object), for views to repaint.
+inline constexpr const char* QXThemeDidChangeNotification = "QXThemeDidChangeNotification";
+
 struct QXColor {
     double red = 0;
     double green = 0;

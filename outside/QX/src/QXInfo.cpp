@@ -380,9 +380,9 @@ void QXInfo::setAppearanceStyles(Styles styles)
     shared.appearance = std::move(styles);
 }
 
-void QXInfo::setAppearanceMode(int mode)
+void QXInfo::setAppearanceMode(const std::string& mode)
 {
-    setAppearanceStyles(mode == 2 ? Styles{"dark"} : Styles{});
+    setAppearanceStyles(mode.empty() ? Styles{} : Styles{mode});
 }
 
 std::shared_ptr<QXInfo> QXInfo::infoWithDictionary(const Value& dictionary)

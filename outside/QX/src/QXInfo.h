@@ -76,8 +76,8 @@ public:
 
     static Styles appearanceStyles();
     static void setAppearanceStyles(Styles styles);
-    // 2 is the dark appearance, which adds the style "dark"; anything else is light.
-    static void setAppearanceMode(int mode);
+    // The appearance's mode name ("lightMode", "darkMode") becomes the one appearance style; empty, none.
+    static void setAppearanceMode(const std::string& mode);
 
     // An info of a dictionary, its "+" resolved through the registry.
     static std::shared_ptr<QXInfo> infoWithDictionary(const Value& dictionary);

@@ -209,7 +209,7 @@ TEST(QXInfo, ColoursMixDesaturateAndFollowStyles)
                              {"qxMixToward", Dictionary{{"+", "BaseColor"}, {"qxColorName", "windowBackground"}}},
                              {"qxMixPercent", 40}, {"keyWindow", Dictionary{{"qxMixPercent", 0}}},
                              {"effectBypassed", Dictionary{{"qxDesaturate", 100}}},
-                             {"dark", Dictionary{{"qxColorName", "textColor"}}}}},
+                             {"darkMode", Dictionary{{"qxColorName", "textColor"}}}}},
         {"Theme", Dictionary{{"+", "ThemeBase"}}}});
     auto holder = QXInfo::infoWithDictionary(Dictionary{{"qxFillColor", "Theme"}});
     struct Row {
@@ -233,10 +233,12 @@ TEST(QXInfo, ColoursMixDesaturateAndFollowStyles)
     QXColor::adjustColorsNamed({"accent"}, *QXColor::fromHex("#FF0000"));
     EXPECT_EQ(holder->colorForKey("qxFillColor", {"keyWindow"})->hexString(), "#FF0000");
     // The appearance's styles come first.
-    QXInfo::setAppearanceMode(2);
-    EXPECT_EQ(QXInfo::appearanceStyles(), (QXInfo::Styles{"dark"}));
+    QXInfo::setAppearanceMode("darkMode");
+    EXPECT_EQ(QXInfo::appearanceStyles(), (QXInfo::Styles{"darkMode"}));
     EXPECT_EQ(holder->colorForKey("qxFillColor", {"keyWindow"})->hexString(), "#000000");
-    QXInfo::setAppearanceMode(0);
+    QXInfo::setAppearanceMode("lightMode");
+    EXPECT_EQ(holder->colorForKey("qxFillColor", {"keyWindow"})->hexString(), "#FF0000");
+    QXInfo::setAppearanceMode("");
     EXPECT_TRUE(QXInfo::appearanceStyles().empty());
 }
 
