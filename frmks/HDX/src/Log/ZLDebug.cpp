@@ -563,15 +563,16 @@ void ZLLogEntryMachMessage(ZLLogEntry* entry, const char* label, const platform:
 
 const char* ZLLogPath(const char* path)
 {
-    if (!path || path[0] != '/')
-        return path;
+    // Source paths are compiled in absolute, or relative to the build folder where the
+    // compiler cache rewrites them so that checkouts in other folders share its results
+    // (CI does). This file's own path, written the same way, says where the library lies.
     static const char kOwnPath[] = __FILE__;
-    const char* own = kOwnPath[0] == '/' ? kOwnPath + 1 : kOwnPath;
-    const char* other = path + 1;
-    const char* afterSlash = other;
-    for (size_t index = 0; other[index] && own[index] && other[index] == own[index]; ++index)
-        if (other[index] == '/')
-            afterSlash = other + index + 1;
+    if (!path || (path[0] == '/') != (kOwnPath[0] == '/'))
+        return path;
+    const char* afterSlash = path;
+    for (size_t index = 0; path[index] && kOwnPath[index] && path[index] == kOwnPath[index]; ++index)
+        if (path[index] == '/')
+            afterSlash = path + index + 1;
     return afterSlash;
 }
 
