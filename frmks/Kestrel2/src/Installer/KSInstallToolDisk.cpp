@@ -22,7 +22,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -150,11 +149,24 @@ void KSInstallToolCleanDeviceSettings()
     ZLLog(ZLLogLevelInfo, "Cleaning up transient device settings...\n");
     const std::string settingsPath = SystemRoot::path("/Library/Preferences/Audio/com.apple.audio.SystemSettings.plist");
     // Root reads and replaces only the file itself, never what a link there names.
-    struct stat old;
-    if (lstat(settingsPath.c_str(), &old) != 0 || !S_ISREG(old.st_mode))
+    const int descriptor = open(settingsPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0)
         return;
-    std::ifstream file(settingsPath, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    struct stat old {};
+    std::string bytes;
+    if (fstat(descriptor, &old) == 0 && S_ISREG(old.st_mode)) {
+        char buffer[65536];
+        for (ssize_t count; (count = read(descriptor, buffer, sizeof buffer)) != 0;) {
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count < 0) {
+                bytes.clear();
+                break;
+            }
+            bytes.append(buffer, size_t(count));
+        }
+    }
+    close(descriptor);
     auto settings = platform::foundation::PropertyList::read(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
     if (!settings || !settings->dictionary())
         return;

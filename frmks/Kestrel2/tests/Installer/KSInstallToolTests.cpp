@@ -365,6 +365,16 @@ TEST_F(ToolDiskTest, TheSettingsCleanUpReplacesTheFileWholeWithItsModeAndFollows
     EXPECT_NE(cleaned.find("device.BuiltInSpeakers"), std::string::npos);
     EXPECT_EQ(modeOf(settings), mode_t(S_IFREG | 0640));
     EXPECT_EQ(readFile(victim), "root's other file");
+
+    // A link in the settings file's place: what it names is neither read nor rewritten.
+    const std::string elsewhere = m_root.write("elsewhere.plist",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>device.com.velmora.ORBDevice:2</key><dict/></dict></plist>\n");
+    const std::string before = readFile(elsewhere);
+    ASSERT_EQ(unlink(settings.c_str()), 0);
+    ASSERT_EQ(symlink(elsewhere.c_str(), settings.c_str()), 0);
+    KSInstallToolCleanDeviceSettings();
+    EXPECT_EQ(readFile(elsewhere), before);
+    EXPECT_TRUE(S_ISLNK(modeOf(settings)));
 }
 
 TEST_F(ToolDiskTest, ASettingsCleanUpWhoseWriteFailsLeavesTheOldFileWholeAndNoTemporaryFile)
