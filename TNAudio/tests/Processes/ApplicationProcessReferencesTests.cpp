@@ -65,6 +65,36 @@ TEST(ApplicationProcessReferences, AreMadeOncePerReferenceObject)
     EXPECT_FALSE(hdxReferences(*application(std::string(""), std::string("Player")))[0].isSameObject(first[0]));
 }
 
+TEST(ApplicationProcessReferences, WithoutABundleIdentifierTheRecordedProcessNameNamesTheProcess)
+{
+    auto tool = [](std::optional<std::string> bundleID) {
+        return MWApplicationReference::initWithFileRef(MWFileRef::initWithPath("/usr/local/bin/tool"), std::move(bundleID),
+            std::string("Tool"));
+    };
+    struct Row {
+        const char* name;
+        MWApplicationReferencePtr application;
+        std::optional<std::string> recorded;          // Set before the references are asked for.
+        std::string expected;
+        std::optional<std::string> recordedAfter;
+    };
+    const Row rows[] = {
+        {"a recorded name before the executable's and the custom one", tool(std::nullopt), "recorded", R"({"h":true,"n":"recorded"} )",
+            "recorded"},
+        {"none recorded: the executable's is recorded and used", tool(std::nullopt), std::nullopt, R"({"h":true,"n":"tool"} )", "tool"},
+        {"an empty bundle identifier is none", tool(std::string("")), std::nullopt, R"({"h":true,"n":"tool"} )", "tool"},
+        {"a bundle identifier: nothing recorded", tool(std::string("com.example.tool")), std::nullopt,
+            R"({"bid":"com.example.tool","h":true,"n":"tool"} )", std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.recorded)
+            setProcessName(*row.application, row.recorded);
+        EXPECT_EQ(describe(hdxReferences(*row.application)), row.expected);
+        EXPECT_EQ(processName(*row.application), row.recordedAfter);
+    }
+}
+
 namespace {
 
 std::multiset<std::string> texts(const std::vector<HDXProcessReference>& references)
