@@ -1,0 +1,31 @@
+// What sources read of the application around them: the modifier keys and the shared preferences.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/Combine/Published.h"
+
+// The current modifier flags, published. Main thread.
+class ModifierFlagMonitor {
+public:
+    static constexpr uint64_t kOptionKeyMask = uint64_t(1) << 19;
+    static ModifierFlagMonitor& shared()
+    {
+        static ModifierFlagMonitor monitor;
+        return monitor;
+    }
+    platform::combine::Published<uint64_t> flags{0};
+    bool optionKeyDown() const { return (flags.get() & kOptionKeyMask) != 0; }
+};
+
+// The application's preferences that sources share. Main thread.
+class TNPreferences {
+public:
+    static TNPreferences& sharedPrefs()
+    {
+        static TNPreferences prefs;
+        return prefs;
+    }
+    // Whether the hot-key section of the rows is expanded ("shortcutsExpanded").
+    bool shortcutsExpanded = false;
+};

@@ -1,0 +1,52 @@
+// The faces a source row shows: its hot-key rows and the row's own state.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "QXModelTree.h"
+#include "TNHotkey.h"
+
+// The faces hold their source weakly: the source owns them.
+class TNQXSourceFace : public QXModelObject {
+public:
+    explicit TNQXSourceFace(const std::shared_ptr<QXModelBase>& model) : m_model(model) { }
+    std::shared_ptr<QXModelBase> model() const { return m_model.lock(); }
+
+private:
+    std::weak_ptr<QXModelBase> m_model;
+};
+
+// A face that lists row models.
+class TNQXRowsFace : public TNQXSourceFace {
+public:
+    using TNQXSourceFace::TNQXSourceFace;
+    const std::vector<std::shared_ptr<QXModelBase>>& rows() const { return m_rows; }
+    void setRows(std::vector<std::shared_ptr<QXModelBase>> rows)
+    {
+        m_rows = std::move(rows);
+        modelChanged();
+    }
+
+private:
+    std::vector<std::shared_ptr<QXModelBase>> m_rows;
+};
+
+// One row of the hot-key list: the hot key it edits.
+class TNQXSourceHotkeyRowModel : public QXModelObject {
+public:
+    explicit TNQXSourceHotkeyRowModel(std::shared_ptr<TNHotkey> hotkey) : m_model(std::move(hotkey)) { }
+    const std::shared_ptr<TNHotkey>& model() const { return m_model; }
+
+private:
+    std::shared_ptr<TNHotkey> m_model;
+};
+
+// The state of a source row: its options popover, its advanced options, a hovering effect drop.
+class TNQXSourceRowFace : public TNQXSourceFace {
+public:
+    using TNQXSourceFace::TNQXSourceFace;
+    bool optionsPopoverShown = false;
+    bool advancedOptionsExpanded = false;
+    bool effectDropHovering = false;
+};

@@ -1,0 +1,50 @@
+// The four fixed sources, each made once on first use.
+#include "TNDeviceModelSource.h"
+
+namespace {
+
+PXNodeDescriptor descriptor(const char* uid)
+{
+    return *PXNodeDescriptor::descriptorFromUID(uid);
+}
+
+template<typename Source>
+std::shared_ptr<TNModelSource> makeFixed(const TNModelSource::FixedSourceTraits& traits)
+{
+    return TNModelSource::makeFixedSource([] { return std::make_shared<Source>(); }, traits);
+}
+
+} // namespace
+
+const std::shared_ptr<TNModelSource>& TNModelSource::none()
+{
+    static const std::shared_ptr<TNModelSource> source = makeFixed<TNDeviceModelSource>({std::nullopt, "app-fill", "None",
+        1.0, false, true, false, true, {}, VolumeController::systemOutput(), TNMeterActivationStrategy::alwaysActive,
+        DeviceSelectionController::systemOutput()});
+    return source;
+}
+
+const std::shared_ptr<TNModelSource>& TNModelSource::output()
+{
+    static const std::shared_ptr<TNModelSource> source = makeFixed<TNOutputDeviceModelSource>({"SystemOutputUUID",
+        "hifispeaker.fill", "Output", 1.0, false, true, true, true,
+        {descriptor(kBalanceNodeUID), descriptor(kEqualizer10NodeUID)}, VolumeController::systemOutput(),
+        TNMeterActivationStrategy::alwaysActive, DeviceSelectionController::systemOutput()});
+    return source;
+}
+
+const std::shared_ptr<TNModelSource>& TNModelSource::input()
+{
+    static const std::shared_ptr<TNModelSource> source = makeFixed<TNInputDeviceModelSource>({"SystemInputUUID", "mic.fill",
+        "Input", 1.0, false, false, false, true, {}, VolumeController::systemInput(), TNMeterActivationStrategy::passive,
+        DeviceSelectionController::systemInput()});
+    return source;
+}
+
+const std::shared_ptr<TNModelSource>& TNModelSource::soundEffects()
+{
+    static const std::shared_ptr<TNModelSource> source = makeFixed<TNFXDeviceModelSource>({"systemEffectsUUID", "bell.fill",
+        "Sound Effects", 0.8, false, false, false, false, {}, VolumeController::makeAlertVolumeController(),
+        TNMeterActivationStrategy::alwaysActive, DeviceSelectionController::soundEffects()});
+    return source;
+}

@@ -1,0 +1,48 @@
+// VolumeController: the volume and mute front of a source.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "TNAudioFeatureTimer.h"
+#include "platform/Combine/Published.h"
+
+// `volume`, `muted`, `userSetVolume` and `limit` publish the current value
+// and then every change (their publisher() is the bridge observers use).
+// Writes clamp the volume to 0 … min(rangeMax(), limit). Main thread.
+class VolumeController {
+public:
+    enum class Binding { own, systemOutput, systemInput, alertVolume };
+
+    VolumeController() : VolumeController(Binding::own) { }
+    explicit VolumeController(Binding binding) : m_binding(binding) { }
+    VolumeController(const VolumeController&) = delete;
+    VolumeController& operator=(const VolumeController&) = delete;
+
+    static const std::shared_ptr<VolumeController>& systemOutput();
+    static const std::shared_ptr<VolumeController>& systemInput();
+    // A new controller bound to the system alert volume and its mute.
+    static std::shared_ptr<VolumeController> makeAlertVolumeController();
+
+    Binding binding() const { return m_binding; }
+
+    void setVolume(double value) { volume.set(clamped(value)); }
+    // A change made by the user: the volume and the user's volume follow, then the callback runs.
+    void setUserVolume(double value);
+
+    platform::combine::Published<double> volume{1.0};
+    platform::combine::Published<bool> muted{false};
+    platform::combine::Published<double> userSetVolume{1.0};
+    platform::combine::Published<double> limit{1.0};
+    std::shared_ptr<TNAudioFeatureTimer> muteTimer = TNAudioFeatureTimer::create();
+    std::function<double()> rangeMax = [] { return 1.0; };
+    std::function<void()> userSetVolumeCB;
+    bool playsSFX = false;
+    std::optional<std::string> VOMuteRejection;
+
+private:
+    double clamped(double value) const;
+    const Binding m_binding;
+};

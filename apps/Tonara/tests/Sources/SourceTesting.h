@@ -1,0 +1,131 @@
+// SourceTesting: small concrete sources and observers for the source tests.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "MWErrorWindow.h"
+#include "MWVoiceOver.h"
+#include "ModelsList.h"
+#include "QXListDrop.h"
+#include "QXModelObserver.h"
+#include "SourceEnvironment.h"
+#include "TNModelSource.h"
+#include "platform/CoreGraphics/SystemSymbols.h"
+#include "platform/Defaults/testing/ScratchDirectory.h"
+#include "platform/Dispatch/testing/World.h"
+
+namespace sourcetesting {
+
+// A device-like source: the hooks answer, and the observer set-ups are counted.
+class TestSource : public TNModelSource {
+public:
+    explicit TestSource(bool finishesOwnBootstrap = false) : TNModelSource(finishesOwnBootstrap) { }
+    std::string className() const override { return "TestSource"; }
+    bool shouldEnableMeter() const override { return true; }
+    bool shouldEnableCaptureWithDevice(const std::shared_ptr<HDXDevice>&) const override { return true; }
+    void setupVolumeControllerObservers() override { ++volumeObserverSetups; }
+    void setupDeviceSelectionObservers() override { ++deviceObserverSetups; }
+    int volumeObserverSetups = 0;
+    int deviceObserverSetups = 0;
+};
+
+// An application-like source: it also takes the volume effect, and finishes its own bootstrap.
+class TestAppSource : public TestSource {
+public:
+    TestAppSource() : TestSource(true)
+    {
+        supportedEffects.push_back(*PXNodeDescriptor::descriptorFromUID(kVolumeNodeUID));
+        finishBootstrap();
+    }
+    std::string className() const override { return "TestAppSource"; }
+    bool isAppSource() const override { return true; }
+};
+
+// An effect class of which a source holds at most one.
+class SingleEffect : public TNEffectModel {
+public:
+    static constexpr const char* kStorableClassName = "SingleEffect";
+    SingleEffect() : TNEffectModel(*PXNodeDescriptor::descriptorFromUID(kBalanceNodeUID)) { }
+    std::string className() const override { return kStorableClassName; }
+    std::string_view storableClassName() const override { return kStorableClassName; }
+    int64_t maxAllowance() const override { return 1; }
+};
+
+inline std::shared_ptr<TNEffectModel> effect(const char* uid)
+{
+    return TNEffectModel::makeEffect(*PXNodeDescriptor::descriptorFromUID(uid));
+}
+
+inline std::shared_ptr<TNEffectModel> audioUnit()
+{
+    return TNEffectModel::makeEffect(*PXNodeDescriptor::descriptorFromUID("com.example.au.Delay"));
+}
+
+// Hears changes and commits, in order, by model.
+class Recorder : public QXModelObserver {
+public:
+    void modelDidChange(QXModelBase& model) override { changes.push_back(&model); }
+    void modelDidCommit(QXModelBase& model) override { commits.push_back(&model); }
+    int changesOf(const QXModelBase* model) const
+    {
+        int count = 0;
+        for (const QXModelBase* seen : changes)
+            count += seen == model;
+        return count;
+    }
+    int commitsOf(const QXModelBase* model) const
+    {
+        int count = 0;
+        for (const QXModelBase* seen : commits)
+            count += seen == model;
+        return count;
+    }
+    std::vector<QXModelBase*> changes;
+    std::vector<QXModelBase*> commits;
+};
+
+// A main thread with a virtual clock, scratch defaults, and a models list emptied after each test.
+class SourceTest : public ::testing::Test {
+protected:
+    SourceTest()
+    {
+        MWErrorWindow::shared()->removeAllTokens();
+        MWSetVoiceOverActive(false);
+        ModifierFlagMonitor::shared().flags.set(0);
+        QXListDropSession::shared().localSourceList = nullptr;
+        QXListDropSession::shared().localIntent = QXListDropIntent::copy;
+    }
+    ~SourceTest() override
+    {
+        ModelsList::shared().sourceList()->removeAllSubModels();
+        ModelsList::shared().successfullyLoaded = false;
+        MWSetVoiceOverActive(false);
+        ModifierFlagMonitor::shared().flags.set(0);
+        QXListDropSession::shared().localSourceList = nullptr;
+        MWErrorWindow::shared()->removeAllTokens();
+        TNQXMainModelSetExists(false);
+    }
+
+    template<typename T = TestSource>
+    std::shared_ptr<T> listed()
+    {
+        auto source = std::make_shared<T>();
+        ModelsList::shared().sourceList()->addSubModel(source);
+        return source;
+    }
+
+    std::vector<std::string> uids(const TNEffectList& effects)
+    {
+        std::vector<std::string> list;
+        for (const auto& effect : effects)
+            list.push_back(effect->uid());
+        return list;
+    }
+
+    platform::testing::World world;
+    platform::defaults::testing::ScratchDirectory defaults;
+};
+
+} // namespace sourcetesting
