@@ -35,11 +35,24 @@ if(TONARA_FUZZ)
     list(APPEND TONARA_SANITIZE -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined)
 endif()
 
+# Debug information is nearly all of a build's weight: with it inside every
+# object, each test executable carried its libraries' whole, some 180 MB
+# apiece. Ordinary g++ builds keep it split out, once per object file in a
+# .dwo beside it (gdb reads it there), and compressed; objects, archives and
+# executables keep only the line tables and what points to the rest.
+# Sanitizer and fuzz builds keep it whole for their reports' symbolizers.
+set(TONARA_DEBUG_INFO "")
+set(TONARA_DEBUG_LINK "")
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT TONARA_SANITIZE)
+    set(TONARA_DEBUG_INFO $<$<CONFIG:Debug,RelWithDebInfo>:-gsplit-dwarf> $<$<CONFIG:Debug,RelWithDebInfo>:-gz>)
+    set(TONARA_DEBUG_LINK $<$<CONFIG:Debug,RelWithDebInfo>:LINKER:--compress-debug-sections=zlib>)
+endif()
+
 # The repository root is an include directory for everyone: stand-ins are
 # included by path ("platform/Foundation/Value.h").
 function(tonara_apply_defaults target)
-    target_compile_options(${target} PRIVATE ${TONARA_WARNINGS} ${TONARA_SANITIZE})
-    target_link_options(${target} PRIVATE ${TONARA_SANITIZE})
+    target_compile_options(${target} PRIVATE ${TONARA_WARNINGS} ${TONARA_SANITIZE} ${TONARA_DEBUG_INFO})
+    target_link_options(${target} PRIVATE ${TONARA_SANITIZE} ${TONARA_DEBUG_LINK})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
 endfunction()
 
