@@ -146,15 +146,19 @@ private:
                 return corrupt("integer runs past the data");
             const uint8_t* bytes = m_bytes.data() + position;
             if (width == 16) {
-                // 128-bit integers must be signed 64-bit values: a tree of
-                // libplist nodes reads every integer as signed, so an unsigned
-                // value above INT64_MAX is refused rather than turned negative.
+                // 128-bit integers must lie from INT64_MIN to UINT64_MAX: the
+                // platform writes those above INT64_MAX so, and they keep
+                // their unsigned value.
                 uint64_t high = bigEndian(bytes, 8);
                 uint64_t low = bigEndian(bytes + 8, 8);
-                bool fits = (high == 0 && !(low >> 63)) || (high == ~uint64_t(0) && (low >> 63));
-                if (!fits)
-                    return corrupt("integer beyond the signed 64-bit range");
-                return PlistNode(plist_new_uint(low));
+                if (high == ~uint64_t(0) && (low >> 63))
+                    return PlistNode(plist_new_uint(low));
+                if (high != 0)
+                    return corrupt("integer beyond the 64-bit range");
+                auto node = PropertyList::unsignedIntegerNode(low);
+                if (!node)
+                    return corrupt("integer beyond the 64-bit range");
+                return std::move(*node);
             }
             return PlistNode(plist_new_uint(bigEndian(bytes, width)));
         }

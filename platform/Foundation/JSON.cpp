@@ -72,6 +72,11 @@ Result<void> writeNumber(std::string& out, const Number& number)
     if (!std::isfinite(value))
         return writeError("number is not finite");
     char text[64];
+    // A negative zero keeps its fraction: "-0" reads back as the integer 0.
+    if (value == 0 && std::signbit(value)) {
+        out += "-0.0";
+        return {};
+    }
     if (value == std::trunc(value) && std::fabs(value) < 9223372036854775808.0) {
         auto [end, error] = std::to_chars(text, text + sizeof text, static_cast<int64_t>(value));
         out.append(text, end);
@@ -151,6 +156,30 @@ Result<void> writeValue(std::string& out, const Value& value, JSONWriteOptions o
     }
 }
 
+// What nlohmann's message says of the text, without its own exception names,
+// line and column (the offset is given) and grammar states:
+// "[json.exception.parse_error.101] parse error at line 1, column 2: syntax
+// error while parsing value - invalid literal; last read: 'x'" becomes
+// "invalid literal; last read: 'x'".
+std::string plainMessage(std::string message)
+{
+    if (message.starts_with("[json.exception.")) {
+        if (size_t end = message.find("] "); end != std::string::npos)
+            message.erase(0, end + 2);
+    }
+    if (message.starts_with("parse error")) {
+        if (size_t end = message.find(": "); end != std::string::npos)
+            message.erase(0, end + 2);
+    }
+    if (message.starts_with("syntax error")) {
+        if (size_t end = message.find(" - "); end != std::string::npos)
+            message.erase(0, end + 3);
+    }
+    if (message.starts_with("number overflow parsing "))
+        message = "the number " + message.substr(24) + " is beyond the double range";
+    return message;
+}
+
 // Builds Values as nlohmann's parser reports them, refusing to go deeper
 // than kMaxNestingDepth, so neither the parser nor we recurse without bound.
 class ValueBuilder : public nlohmann::json_sax<nlohmann::json> {
@@ -181,7 +210,7 @@ public:
     bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& error) override
     {
         m_message = "JSON text is malformed at offset " + std::to_string(position > 0 ? position - 1 : 0) + ": "
-            + error.what();
+            + plainMessage(error.what());
         return false;
     }
 
@@ -248,6 +277,11 @@ Result<std::string> JSON::write(const Value& value, JSONWriteOptions options)
 
 Result<Value> JSON::read(std::string_view text)
 {
+    // nlohmann's parser takes a NUL for the end of the text and would drop
+    // what follows it; a raw NUL is never JSON, wherever it stands.
+    if (size_t nul = text.find('\0'); nul != std::string_view::npos)
+        return Error {kCocoaErrorDomain, kPropertyListReadCorruptError,
+            "JSON text is malformed at offset " + std::to_string(nul) + ": a NUL byte (inside a string it is \\u0000)"};
     ValueBuilder builder;
     bool parsed = nlohmann::json::sax_parse(text.begin(), text.end(), &builder, nlohmann::json::input_format_t::json,
         /*strict=*/true);

@@ -19,18 +19,22 @@ enum class JSONWriteOptions : unsigned {
 class JSON {
 public:
     // Compact text, no white space. Writes null, booleans (true, false),
-    // numbers (integers in decimal, whole doubles without a fraction, others
-    // in their shortest exact form), strings (with "/" written as "\/"),
+    // numbers (integers in decimal, unsigned ones above INT64_MAX too, whole
+    // doubles without a fraction but for -0.0, others in their shortest exact
+    // form), strings (with "/" written as "\/"),
     // arrays and dictionaries with string keys. Any other kind, a non-string
     // key, or a NaN or infinite number is an error (kCocoaErrorDomain,
     // kPropertyListWriteInvalidError) and nothing is written.
     [[nodiscard]] static Result<std::string> write(const Value& value, JSONWriteOptions options = JSONWriteOptions::None);
 
-    // Any JSON value at the top. Integers become SInt64 numbers (unsigned ones
-    // above INT64_MAX keep their value), others Float64, true and false
-    // booleans; a repeated key keeps its last value. Malformed text, invalid
-    // UTF-8 or nesting beyond kMaxNestingDepth is an error
-    // (kCocoaErrorDomain, kPropertyListReadCorruptError) naming the offset.
+    // Any JSON value at the top. Integers from INT64_MIN to UINT64_MAX become
+    // SInt64 numbers, those above INT64_MAX unsigned (Number::isUnsigned()),
+    // as property lists keep them; other numbers become Float64, those beyond
+    // the double range infinities and those too small for it zeros, with
+    // their sign. true and false are booleans; a repeated key keeps its last
+    // value. Malformed text, a NUL byte anywhere (one inside a string is
+    // written \u0000), invalid UTF-8 or nesting beyond kMaxNestingDepth is an
+    // error (kCocoaErrorDomain, kPropertyListReadCorruptError) naming the offset.
     [[nodiscard]] static Result<Value> read(std::string_view text);
 };
 

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <cstdlib>
 #include <limits>
+#include <optional>
+#include <vector>
 
 namespace platform::foundation {
 namespace {
@@ -39,12 +41,11 @@ Result<PlistNode> toNodeAt(const Value& value, PropertyListFormat format, size_t
         const Number& number = *value.number();
         if (number.isFloatingPoint())
             return PlistNode(plist_new_real(number.doubleValue()));
-        // libplist's integers are unsigned; the two's complement of a negative
-        // value is written as that negative value in both formats. An
-        // unsigned value above INT64_MAX would come back negative, so it is
-        // refused rather than written.
+        // libplist keeps 64 bits and writes them as signed, so a negative
+        // value's two's complement comes out as that negative value; one
+        // above INT64_MAX needs a node marked unsigned to come back as itself.
         if (number.isUnsigned())
-            return writeError("integer " + number.description() + " is beyond the signed 64-bit range");
+            return PropertyList::unsignedIntegerNode(number.uint64Value());
         return PlistNode(plist_new_uint(number.uint64Value()));
     }
     case ValueKind::String:
@@ -97,47 +98,71 @@ Result<std::string> stringOfNode(plist_t node)
     return value;
 }
 
-// A date node holding exactly `seconds`, read from the smallest binary
-// property list that carries it: the date object, a one-entry offset table
-// and the trailer.
-plist_t exactDateNode(double seconds)
+// The node read from the smallest binary property list that carries
+// `object` (its marker and payload): the object, a one-entry offset table and
+// the trailer. This is how nodes libplist's constructors cannot make are made.
+plist_t nodeOfBinaryObject(std::span<const uint8_t> object, plist_type type)
 {
-    uint8_t bytes[50] = {'b', 'p', 'l', 'i', 's', 't', '0', '0', 0x33};
-    uint64_t raw = std::bit_cast<uint64_t>(seconds);
-    for (int index = 0; index < 8; ++index)
-        bytes[9 + index] = static_cast<uint8_t>(raw >> (56 - 8 * index));
-    bytes[17] = 8;       // The object's offset.
-    bytes[18 + 6] = 1;   // Offset size.
-    bytes[18 + 7] = 1;   // Object reference size.
-    bytes[18 + 15] = 1;  // One object; the top object is object 0.
-    bytes[18 + 31] = 17; // Where the offset table starts.
+    constexpr size_t kHeader = 8, kTrailer = 32;
+    std::vector<uint8_t> bytes {'b', 'p', 'l', 'i', 's', 't', '0', '0'};
+    bytes.insert(bytes.end(), object.begin(), object.end());
+    size_t table = bytes.size();
+    bytes.push_back(static_cast<uint8_t>(kHeader)); // The object's offset.
+    bytes.resize(bytes.size() + kTrailer);
+    uint8_t* trailer = bytes.data() + bytes.size() - kTrailer;
+    trailer[6] = 1;  // Offset size.
+    trailer[7] = 1;  // Object reference size.
+    trailer[15] = 1; // One object; the top object is object 0.
+    trailer[31] = static_cast<uint8_t>(table);
     plist_t node = nullptr;
-    plist_from_bin(reinterpret_cast<const char*>(bytes), sizeof bytes, &node);
-    if (node && plist_get_node_type(node) != PLIST_DATE) {
+    plist_from_bin(reinterpret_cast<const char*>(bytes.data()), static_cast<uint32_t>(bytes.size()), &node);
+    if (node && plist_get_node_type(node) != type) {
         plist_free(node);
         return nullptr;
     }
     return node;
 }
 
-// The node's own double, as its binary form carries it: "bplist00", then
-// the date object (marker 0x33 and eight big-endian bytes).
-std::optional<double> exactSecondsOfDate(plist_t node)
+void putBigEndian(uint8_t* out, uint64_t value)
+{
+    for (int index = 0; index < 8; ++index)
+        out[index] = static_cast<uint8_t>(value >> (56 - 8 * index));
+}
+
+// The marker and payload of a lone node in its binary form ("bplist00",
+// then the object), as much of them as `size` asks for.
+std::optional<std::vector<uint8_t>> binaryObjectOf(plist_t node, size_t size)
 {
     char* bytes = nullptr;
     uint32_t length = 0;
     plist_to_bin(node, &bytes, &length);
-    std::optional<double> seconds;
+    std::optional<std::vector<uint8_t>> object;
     constexpr uint32_t kObject = 8;
-    if (bytes && length >= kObject + 9 && std::memcmp(bytes, "bplist00", kObject) == 0
-        && static_cast<uint8_t>(bytes[kObject]) == 0x33) {
-        uint64_t raw = 0;
-        for (uint32_t index = 0; index < 8; ++index)
-            raw = raw << 8 | static_cast<uint8_t>(bytes[kObject + 1 + index]);
-        seconds = std::bit_cast<double>(raw);
-    }
+    if (bytes && length >= kObject + size && std::memcmp(bytes, "bplist00", kObject) == 0)
+        object.emplace(bytes + kObject, bytes + kObject + size);
     plist_to_bin_free(bytes);
-    return seconds;
+    return object;
+}
+
+// A date node holding exactly `seconds`.
+plist_t exactDateNode(double seconds)
+{
+    uint8_t object[9] = {0x33};
+    putBigEndian(object + 1, std::bit_cast<uint64_t>(seconds));
+    return nodeOfBinaryObject(object, PLIST_DATE);
+}
+
+// The node's own double, as its binary form carries it: marker 0x33 and
+// eight big-endian bytes.
+std::optional<double> exactSecondsOfDate(plist_t node)
+{
+    auto object = binaryObjectOf(node, 9);
+    if (!object || (*object)[0] != 0x33)
+        return std::nullopt;
+    uint64_t raw = 0;
+    for (size_t index = 1; index < 9; ++index)
+        raw = raw << 8 | (*object)[index];
+    return std::bit_cast<double>(raw);
 }
 
 Result<Value> fromNodeAt(plist_t node, size_t depth)
@@ -151,9 +176,10 @@ Result<Value> fromNodeAt(plist_t node, size_t depth)
         return Value(flag != 0);
     }
     case PLIST_UINT: {
-        // Eight-byte integers are signed in both formats.
         uint64_t raw = 0;
         plist_get_uint_val(node, &raw);
+        if (raw > uint64_t(std::numeric_limits<int64_t>::max()) && PropertyList::isUnsignedIntegerNode(node))
+            return Value(Number::unsignedInteger(raw));
         return Value(Number(NumberType::SInt64, static_cast<int64_t>(raw)));
     }
     case PLIST_REAL: {
@@ -269,6 +295,27 @@ Date PropertyList::dateOfNode(plist_t node)
     plist_get_date_val(node, &seconds, &microseconds);
     double magnitude = std::fabs(static_cast<double>(seconds)) + std::abs(microseconds) / 1e6;
     return Date {seconds < 0 ? -magnitude : magnitude};
+}
+
+Result<PlistNode> PropertyList::unsignedIntegerNode(uint64_t value)
+{
+    // A 16-byte integer whose high half is zero is the one form libplist
+    // reads as unsigned; it then writes the value back unsigned in both formats.
+    uint8_t object[17] = {0x14};
+    putBigEndian(object + 9, value);
+    if (value <= uint64_t(std::numeric_limits<int64_t>::max()))
+        return PlistNode(plist_new_uint(value));
+    if (plist_t node = nodeOfBinaryObject(object, PLIST_UINT))
+        return PlistNode(node);
+    return writeError("integer " + std::to_string(value) + " has no unsigned form");
+}
+
+bool PropertyList::isUnsignedIntegerNode(plist_t node)
+{
+    if (plist_get_node_type(node) != PLIST_UINT)
+        return false;
+    auto object = binaryObjectOf(node, 1);
+    return object && (*object)[0] == 0x14;
 }
 
 Result<Data> PropertyList::write(const Value& value, PropertyListFormat format)

@@ -12,9 +12,12 @@
 #include <libxml/xmlerror.h>
 
 #include <charconv>
+#include <clocale>
+#include <cstdlib>
 #include <ctime>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -88,7 +91,9 @@ Result<std::string> textOf(const xmlNode* element)
     return text;
 }
 
-Result<int64_t> integerOf(std::string_view text)
+// Integers from INT64_MIN to UINT64_MAX; those above INT64_MAX keep their
+// unsigned value, as the platform and libplist write and read them.
+Result<PlistNode> integerOf(std::string_view text)
 {
     text = trimmed(text);
     bool negative = text.starts_with('-');
@@ -96,11 +101,26 @@ Result<int64_t> integerOf(std::string_view text)
         text.remove_prefix(1);
     uint64_t magnitude = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), magnitude);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size())
+    if (text.empty() || (error != std::errc() && error != std::errc::result_out_of_range) || end != text.data() + text.size())
         return corrupt("<integer> is not a decimal integer");
-    if (negative ? magnitude > uint64_t(1) << 63 : magnitude > uint64_t(std::numeric_limits<int64_t>::max()))
-        return corrupt("<integer> beyond the signed 64-bit range");
-    return negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
+    if (error == std::errc::result_out_of_range || (negative && magnitude > uint64_t(1) << 63))
+        return corrupt("<integer> beyond the 64-bit range");
+    if (negative)
+        return PlistNode(plist_new_uint(0 - magnitude));
+    auto node = PropertyList::unsignedIntegerNode(magnitude);
+    if (!node)
+        return corrupt("<integer> beyond the 64-bit range");
+    return std::move(*node);
+}
+
+// The double a decimal text that from_chars found beyond the double range
+// rounds to: an infinity or a zero, with the text's sign.
+double outOfRange(std::string_view text)
+{
+    // strtod_l in the C locale: the process's own locale may not read "." as the point.
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
+    std::string terminated(text);
+    return strtod_l(terminated.c_str(), nullptr, cLocale);
 }
 
 Result<double> realOf(std::string_view text)
@@ -112,29 +132,69 @@ Result<double> realOf(std::string_view text)
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || end != text.data() + text.size() || (error != std::errc() && error != std::errc::result_out_of_range))
         return corrupt("<real> is not a number");
+    // from_chars leaves `value` as it was when the text is out of range.
+    if (error == std::errc::result_out_of_range)
+        return outOfRange(text);
     return value;
 }
 
-// "2001-01-01T00:00:00Z", as every writer of XML property lists writes it.
+// Exactly `count` decimal digits at `position`, which moves past them.
+std::optional<int> digits(std::string_view text, size_t& position, size_t count)
+{
+    if (text.size() - position < count)
+        return std::nullopt;
+    int value = 0;
+    for (size_t index = 0; index < count; ++index) {
+        char c = text[position + index];
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    position += count;
+    return value;
+}
+
+// "2001-01-01T00:00:00Z", as every writer of XML property lists writes it,
+// or with its smaller units left out ("2001-01-01", "2001-01-01T12Z"), as the
+// DTD allows: missing time units are zero, a missing month or day the first.
 Result<Date> dateOf(std::string_view text)
 {
+    auto malformed = [] { return corrupt("<date> is not of the form YYYY-MM-DDTHH:MM:SSZ or a shortening of it"); };
     text = trimmed(text);
-    int year, month, day, hour, minute, second;
-    char tail = 0;
-    std::string terminated(text);
-    if (text.size() < 20
-        || std::sscanf(terminated.c_str(), "%d-%2d-%2dT%2d:%2d:%2d%c", &year, &month, &day, &hour, &minute, &second, &tail) != 7
-        || tail != 'Z' || terminated.back() != 'Z' || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23
-        || minute > 59 || second > 60 || hour < 0 || minute < 0 || second < 0 || year < -9999 || year > 9999)
-        return corrupt("<date> is not of the form YYYY-MM-DDTHH:MM:SSZ");
-    std::tm parts {};
-    parts.tm_year = year - 1900;
-    parts.tm_mon = month - 1;
-    parts.tm_mday = day;
-    parts.tm_hour = hour;
-    parts.tm_min = minute;
-    parts.tm_sec = second;
-    return Date::fromUnixSeconds(static_cast<double>(timegm(&parts)));
+    size_t position = 0;
+    bool negative = text.starts_with('-');
+    if (negative)
+        ++position;
+    std::optional<int> year = digits(text, position, 4);
+    if (!year)
+        return malformed();
+    int parts[5] = {1, 1, 0, 0, 0}; // Month, day, hour, minute, second.
+    const char separators[5] = {'-', '-', 'T', ':', ':'};
+    size_t given = 0;
+    while (given < 5 && position < text.size() && text[position] == separators[given]) {
+        ++position;
+        std::optional<int> part = digits(text, position, 2);
+        if (!part)
+            return malformed();
+        parts[given++] = *part;
+    }
+    // A time is always in UTC and says so; a date alone may end with "Z" too.
+    bool zone = position < text.size() && text[position] == 'Z';
+    if (zone)
+        ++position;
+    if (position != text.size() || (given > 2 && !zone))
+        return malformed();
+    auto [month, day, hour, minute, second] = parts;
+    if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60)
+        return malformed();
+    std::tm fields {};
+    fields.tm_year = (negative ? -*year : *year) - 1900;
+    fields.tm_mon = month - 1;
+    fields.tm_mday = day;
+    fields.tm_hour = hour;
+    fields.tm_min = minute;
+    fields.tm_sec = second;
+    return Date::fromUnixSeconds(static_cast<double>(timegm(&fields)));
 }
 
 Result<PlistNode> nodeOf(const xmlNode* element, size_t depth)
@@ -190,12 +250,8 @@ Result<PlistNode> nodeOf(const xmlNode* element, size_t depth)
             return corrupt("<string> is not valid UTF-8");
         return PlistNode(plist_new_string(text->c_str()));
     }
-    if (name == "integer") {
-        auto value = integerOf(*text);
-        if (!value)
-            return value.error();
-        return PlistNode(plist_new_uint(static_cast<uint64_t>(*value)));
-    }
+    if (name == "integer")
+        return integerOf(*text);
     if (name == "real") {
         auto value = realOf(*text);
         if (!value)

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+
 using namespace platform::foundation;
 
 namespace {
@@ -52,6 +55,10 @@ TEST(BinaryPlistReader, ReadsWhatThePlatformWrites)
         {"small integers are unsigned", {{0x11, 0xFF, 0xFE}}, int64_t(65534)},
         {"sixteen-byte integers within 64 bits", {{0x14, 0, 0, 0, 0, 0, 0, 0, 0, 0x7F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
             INT64_MAX},
+        {"sixteen-byte integers above INT64_MAX are unsigned",
+            {{0x14, 0, 0, 0, 0, 0, 0, 0, 0, 0x80, 0, 0, 0, 0, 0, 0, 0}}, uint64_t(1) << 63},
+        {"sixteen-byte integers up to UINT64_MAX",
+            {{0x14, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}}, UINT64_MAX},
         {"sixteen-byte negative integers", {{0x14, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFD}},
             int64_t(-3)},
         {"four-byte reals", {{0x22, 0x3F, 0xC0, 0x00, 0x00}}, 1.5},
@@ -67,6 +74,35 @@ TEST(BinaryPlistReader, ReadsWhatThePlatformWrites)
         auto value = PropertyList::read(bplist(row.objects));
         ASSERT_TRUE(value) << value.error().message;
         EXPECT_EQ(*value, row.expected) << value->description();
+        if (const Number* number = value->number(); number && !number->isFloatingPoint()) {
+            EXPECT_EQ(number->isUnsigned(), row.expected.number()->isUnsigned());
+        }
+    }
+}
+
+TEST(BinaryPlistReader, KeepsRealsAtTheEdgesOfTheirRangeWithTheirSign)
+{
+    struct Row {
+        const char* name;
+        Bytes object;
+        double expected;
+    };
+    const Row rows[] = {
+        {"the largest double", {0x23, 0x7F, 0xEF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, 1.7976931348623157e308},
+        {"its negative", {0x23, 0xFF, 0xEF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, -1.7976931348623157e308},
+        {"infinity", {0x23, 0x7F, 0xF0, 0, 0, 0, 0, 0, 0}, HUGE_VAL},
+        {"negative infinity", {0x23, 0xFF, 0xF0, 0, 0, 0, 0, 0, 0}, -HUGE_VAL},
+        {"the smallest double", {0x23, 0, 0, 0, 0, 0, 0, 0, 1}, 4.9406564584124654e-324},
+        {"its negative", {0x23, 0x80, 0, 0, 0, 0, 0, 0, 1}, -4.9406564584124654e-324},
+        {"negative zero", {0x23, 0x80, 0, 0, 0, 0, 0, 0, 0}, -0.0},
+        {"negative zero in four bytes", {0x22, 0x80, 0, 0, 0}, -0.0},
+        {"infinity in four bytes", {0x22, 0xFF, 0x80, 0, 0}, -HUGE_VAL},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto value = PropertyList::read(bplist({row.object}));
+        ASSERT_TRUE(value && value->number()) << (value ? value->description() : value.error().message);
+        EXPECT_EQ(std::bit_cast<uint64_t>(value->number()->doubleValue()), std::bit_cast<uint64_t>(row.expected));
     }
 }
 
@@ -96,8 +132,8 @@ TEST(BinaryPlistReader, RefusesHostileInput)
         {"a set", bplist({{0xC0}})},
         {"a null object", bplist({{0x00}})},
         {"an integer beyond 64 bits", bplist({{0x14, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0}})},
-        {"an unsigned integer above INT64_MAX",
-            bplist({{0x14, 0, 0, 0, 0, 0, 0, 0, 0, 0x80, 0, 0, 0, 0, 0, 0, 0}})},
+        {"an integer below INT64_MIN",
+            bplist({{0x14, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}})},
         {"a date beyond the range kept", bplist({{0x33, 0x42, 0x6D, 0x1A, 0x94, 0xA2, 0, 0, 0}})},
         {"an offset table beyond the data", badTable},
         {"a top object beyond the objects", badTop},

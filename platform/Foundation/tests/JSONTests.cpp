@@ -109,3 +109,97 @@ TEST(JSON, RefusesMalformedText)
     std::string allowed = std::string(kMaxNestingDepth, '[') + std::string(kMaxNestingDepth, ']');
     EXPECT_TRUE(JSON::read(allowed));
 }
+
+TEST(JSON, RefusesARawNULWhereverItStands)
+{
+    struct Row {
+        const char* name;
+        std::string text;
+        size_t offset;
+    };
+    using namespace std::string_literals;
+    const Row rows[] = {
+        {"before a value", "\0"s "123", 0},
+        {"inside a number", "12\0"s "3", 2},
+        {"inside a string", "[\"a\0b\"]"s, 3},
+        {"inside a key", "{\"a\0\":1}"s, 3},
+        {"after a number", "123\0"s, 3},
+        {"between two objects", "{\"a\":1}\0{\"b\":2}"s, 7},
+        {"in the white space after a value", "[1] \0"s, 4},
+        {"alone", "\0"s, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto value = JSON::read(row.text);
+        ASSERT_FALSE(value) << value->description();
+        EXPECT_EQ(value.error().code, kPropertyListReadCorruptError);
+        EXPECT_NE(value.error().message.find("offset " + std::to_string(row.offset) + ":"), std::string::npos)
+            << value.error().message;
+    }
+    // Written as an escape, a NUL is an ordinary character of a string.
+    EXPECT_EQ(JSON::read(R"(["a\u0000b"])").value(), Value(Array {std::string("a\0b", 3)}));
+}
+
+TEST(JSON, ReadsNumbersAtTheEdgesOfTheirRanges)
+{
+    struct Row {
+        const char* text;
+        Value expected;
+    };
+    const Row rows[] = {
+        {"9223372036854775807", INT64_MAX},
+        {"9223372036854775808", uint64_t(1) << 63},
+        {"18446744073709551615", UINT64_MAX},
+        {"18446744073709551616", 18446744073709551616.0},
+        {"-9223372036854775808", INT64_MIN},
+        {"-9223372036854775809", -9223372036854775808.0},
+        {"-0", int64_t(0)},
+        {"-0.0", -0.0},
+        {"1.7976931348623157e308", 1.7976931348623157e308},
+        {"-1.7976931348623157e308", -1.7976931348623157e308},
+        {"4.9e-324", 4.9e-324},
+        {"-4.9e-324", -4.9e-324},
+        {"1e-400", 0.0},
+        {"-1e-400", -0.0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        auto value = JSON::read(row.text);
+        ASSERT_TRUE(value) << value.error().message;
+        ASSERT_TRUE(value->number());
+        EXPECT_TRUE(value->isIdenticalTo(row.expected)) << value->description();
+        EXPECT_EQ(value->number()->isUnsigned(), row.expected.number()->isUnsigned());
+        EXPECT_EQ(std::signbit(value->number()->doubleValue()), std::signbit(row.expected.number()->doubleValue()));
+    }
+}
+
+TEST(JSON, SaysWhyItRefusesTextInPlainWords)
+{
+    // An infinity has no JSON form, so it is not read as one either.
+    struct Row {
+        const char* text;
+        const char* message;
+    };
+    const Row rows[] = {
+        {"1e400", "JSON text is malformed at offset 4: the number '1e400' is beyond the double range"},
+        {"[-1e400]", "JSON text is malformed at offset 6: the number '-1e400' is beyond the double range"},
+        {"1.7976931348623159e308", "JSON text is malformed at offset 21: the number '1.7976931348623159e308' is beyond the double range"},
+        {"[1,x]", "JSON text is malformed at offset 3: invalid literal; last read: '1,x'"},
+        {"{\"a\" 1}", "JSON text is malformed at offset 5: unexpected number literal; expected ':'"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        auto value = JSON::read(row.text);
+        ASSERT_FALSE(value) << value->description();
+        EXPECT_EQ(value.error().message, row.message);
+    }
+}
+
+TEST(JSON, KeepsTheSignOfANegativeZero)
+{
+    auto text = JSON::write(Array {-0.0, 0.0}).value();
+    EXPECT_EQ(text, "[-0.0,0]");
+    auto back = JSON::read(text).value();
+    EXPECT_TRUE(std::signbit(back.at(0)->number()->doubleValue()));
+    EXPECT_TRUE(back.at(0)->number()->isFloatingPoint());
+}

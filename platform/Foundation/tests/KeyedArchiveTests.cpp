@@ -101,7 +101,7 @@ TEST(KeyedArchive, RoundTripsEveryArchivableKind)
     const Value rows[] = {
         Dictionary {
             {"string", "text\xC3\xA9"},
-            {"numbers", Array {1, -7, 2.5, INT64_MIN}},
+            {"numbers", Array {1, -7, 2.5, INT64_MIN, UINT64_MAX}},
             {"flags", Array {true, false}},
             {"data", Data({1, 2, 3})},
             {"date", Date {-12.25}},
