@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
@@ -27,6 +28,27 @@ int replayFile(const std::filesystem::path& path)
 
 int main(int argc, char** argv)
 {
+    const char* usage = "usage: %s FILE-OR-FOLDER...\n"
+                        "Runs this fuzz target once over each file given and each file below each\n"
+                        "folder given (a seed corpus), and fails if one cannot be read; an input\n"
+                        "the target finds at fault aborts it. This is the replay build: build with\n"
+                        "clang and -DTONARA_FUZZ=ON to fuzz (fuzz/README.md).\n";
+    if (argc < 2) {
+        std::fprintf(stderr, usage, argv[0]);
+        return 2;
+    }
+    for (int i = 1; i < argc; ++i) {
+        std::string_view argument(argv[i]);
+        if (argument == "-h" || argument == "--help" || argument == "-help=1") {
+            std::printf(usage, argv[0]);
+            return 0;
+        }
+        if (argument.starts_with('-')) {
+            std::fprintf(stderr, "%s: unknown option \"%s\" (this replay build takes files and folders only); try --help\n",
+                argv[0], argv[i]);
+            return 2;
+        }
+    }
     int failures = 0;
     int inputs = 0;
     for (int i = 1; i < argc; ++i) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -12,7 +13,6 @@
 #include <limits>
 #include <optional>
 #include <set>
-#include <sstream>
 
 namespace platform::coreaudio {
 
@@ -120,11 +120,14 @@ public:
     }
 
 private:
+    // The shortest exact text, so a bound reads as written ("2000000", not "2e+06").
     static std::string format(double value)
     {
-        std::ostringstream stream;
-        stream << value;
-        return stream.str();
+        char text[32];
+        auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
+        if (error != std::errc())
+            end = std::to_chars(text, text + sizeof text, value).ptr;
+        return std::string(text, end);
     }
 
     const json& m_value;

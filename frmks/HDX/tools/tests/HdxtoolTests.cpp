@@ -66,6 +66,8 @@ TEST_F(HdxtoolWorlds, AWorldThatCannotBeLoadedIsReportedWithItsPathAndFailsTheTo
             "world.defaults.output: names the unknown device \"Nowhere\""},
         {"text where a number belongs", world("rate.json", R"({"devices": [{"uid": "a", "sampleRate": "fast"}]})"),
             "world.devices[0].sampleRate: expected a number"},
+        {"a rate beyond its range", world("fast.json", R"({"devices": [{"uid": "a", "sampleRate": 3000000}]})"),
+            "world.devices[0].sampleRate: expected a number from 1 to 2000000"},
         {"a million channels",
             world("channels.json", R"({"devices": [{"uid": "a", "output": {"streams": [{"channels": 1000000}]}}]})"),
             "world.devices[0].output.streams[0].channels: expected an integer from 0 to 256"},
@@ -153,6 +155,27 @@ TEST(Hdxtool, OutputThatCannotBeWrittenFailsTheTool)
         ProgramResult result = hdxtool({command, {}, "{\"a\": 1}", "/dev/full"});
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.errors, "hdxtool: cannot write to standard output: No space left on device\n");
+    }
+}
+
+TEST(Hdxtool, ArchiveEncodeSaysWhyItsInputIsNotJSONInPlainWords)
+{
+    struct Row {
+        std::string json;
+        const char* errors;
+    };
+    const Row rows[] = {
+        {"{\"a\":", "hdxtool: input is not JSON: JSON text is malformed at offset 5: unexpected end of input; expected '[', '{', or a literal\n"},
+        {"x", "hdxtool: input is not JSON: JSON text is malformed at offset 0: invalid literal; last read: 'x'\n"},
+        {"[1e400]", "hdxtool: input is not JSON: JSON text is malformed at offset 5: the number '1e400' is beyond the double range\n"},
+        {std::string("[1]\0[2]", 7), "hdxtool: input is not JSON: JSON text is malformed at offset 3: a NUL byte (inside a string it is \\u0000)\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.json);
+        ProgramResult encoded = hdxtool({{"archive", "encode"}, {}, row.json});
+        EXPECT_EQ(encoded.status, 1);
+        EXPECT_EQ(encoded.output, "");
+        EXPECT_EQ(encoded.errors, row.errors);
     }
 }
 
