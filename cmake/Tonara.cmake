@@ -41,9 +41,18 @@ endif()
 # .dwo beside it (gdb reads it there), and compressed; objects, archives and
 # executables keep only the line tables and what points to the rest.
 # Sanitizer and fuzz builds keep it whole for their reports' symbolizers.
+# Changing how it is kept recompiles everything, so a build folder configured
+# before the option existed keeps the old way until asked
+# (-DTONARA_SPLIT_DEBUG_INFO=ON); a new folder splits it.
+if(NOT DEFINED CACHE{TONARA_SPLIT_DEBUG_INFO} AND EXISTS "${CMAKE_BINARY_DIR}/CMakeCache.txt")
+    set(tonara_split_default OFF)
+else()
+    set(tonara_split_default ON)
+endif()
+option(TONARA_SPLIT_DEBUG_INFO "Keep g++'s debug information beside each object (.dwo), compressed" ${tonara_split_default})
 set(TONARA_DEBUG_INFO "")
 set(TONARA_DEBUG_LINK "")
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT TONARA_SANITIZE)
+if(TONARA_SPLIT_DEBUG_INFO AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT TONARA_SANITIZE)
     set(TONARA_DEBUG_INFO $<$<CONFIG:Debug,RelWithDebInfo>:-gsplit-dwarf> $<$<CONFIG:Debug,RelWithDebInfo>:-gz>)
     set(TONARA_DEBUG_LINK $<$<CONFIG:Debug,RelWithDebInfo>:LINKER:--compress-debug-sections=zlib>)
 endif()
