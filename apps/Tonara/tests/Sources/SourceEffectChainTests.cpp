@@ -287,4 +287,46 @@ TEST_F(SourceEffectChainTest, ReadersOnOtherThreadsSeeWholeChains)
     EXPECT_EQ(badSizes, 0u);
 }
 
+TEST_F(SourceEffectChainTest, LeavingTheListDeselectsTheSourceAndItsDeferredEffects)
+{
+    TNEffectList chain;
+    auto source = sourceWith(1, chain);
+    auto deferred = effect(kEqualizer10NodeUID);
+    std::string deferredUID = deferred->uid();
+    source->setDeferredEffects(TNModelSource::DeferredEffects{{effectRecord(deferred)}, {LoadContext::load()}});
+    auto scope = QXScope::registerScopeForRoot(*ModelsList::shared().sourceList());
+    auto other = listed();
+    scope->selection()->setSelectedUIDs({source->uid(), deferredUID, other->uid()});
+    ModelsList::shared().sourceList()->removeSubModel(source);
+    EXPECT_EQ(scope->selection()->selectedUIDs(), (std::vector<std::string>{other->uid()}));
+    scope->selection()->clear();
+}
+
+TEST_F(SourceEffectChainTest, EditorsOfRemovedEffectsCloseOnlyWhileTheMainModelExists)
+{
+    for (bool mainModel : {false, true}) {
+        SCOPED_TRACE(mainModel ? "main model" : "no main model");
+        TNQXMainModelSetExists(mainModel);
+        TNEffectList chain;
+        auto source = sourceWith(2, chain);
+        source->setEffects({chain[1]});
+        EXPECT_EQ(chain[0]->editorCloses(), mainModel ? 1 : 0);
+        EXPECT_EQ(chain[0]->superModel(), nullptr);
+        EXPECT_EQ(chain[1]->editorCloses(), 0);
+    }
+}
+
+TEST_F(SourceEffectChainTest, ListDropsTakeOnlyEffectsFromSources)
+{
+    TNEffectList chainA, chainB;
+    auto a = sourceWith(1, chainA);
+    auto b = sourceWith(1, chainB);
+    auto notASource = std::make_shared<QXModelTree>();
+    b->qxMoveForDrop({chainA[0]}, notASource, 0, "");
+    EXPECT_EQ(b->currentEffects(), chainB) << "rows from a list that is no source are not moved";
+    b->qxMoveForDrop({chainA[0], notASource}, a, 0, "");
+    EXPECT_EQ(b->currentEffects(), (TNEffectList{chainA[0], chainB[0]}));
+    EXPECT_TRUE(a->currentEffects().empty());
+}
+
 } // namespace
