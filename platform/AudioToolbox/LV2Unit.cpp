@@ -1,6 +1,7 @@
 // LV2Unit: an LV2 plug-in instance behind the version-2 unit interface.
 #include "platform/AudioToolbox/LV2World.h"
 
+#include "platform/AudioToolbox/LV2StateText.h"
 #include "platform/AudioToolbox/UnitInstance.h"
 
 #include <cmath>
@@ -263,6 +264,8 @@ protected:
         if (!text)
             return true;
         if (!text->string() || text->string()->size() > kMaximumStateBytes)
+            return false;
+        if (!isStateTextOfPlugin(*text->string(), record().lv2URI))
             return false;
         auto lock = m_world->lock();
         LilvState* state = lilv_state_new_from_string(m_world->world(), &m_map, text->string()->c_str());

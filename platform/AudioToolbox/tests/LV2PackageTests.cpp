@@ -370,11 +370,32 @@ TEST(LV2Package, PresetsAndStateOfAPlugin)
     ASSERT_EQ(AudioUnitGetParameter(second, first, kAudioUnitScope_Global, 0, &restored), noErr);
     EXPECT_FLOAT_EQ(restored, 0.125f);
 
-    // A state text that is no state, or that of another plug-in, is refused.
-    platform::foundation::Dictionary broken = *info->dictionary();
-    broken.set(platform::foundation::Value("lv2.state"), platform::foundation::Value("@prefix nonsense"));
-    *handed = platform::foundation::Value(broken);
-    EXPECT_EQ(AudioUnitSetProperty(second, kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, &handed, 8),
-        kAudioUnitErr_InvalidPropertyValue);
+    // A state text that is no state, names no preset, or is another plug-in's is refused, changing nothing.
+    const std::string prefixes = "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+                                 "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n";
+    struct Broken { const char* name; std::string text; };
+    const Broken brokenRows[] = {
+        {"not Turtle", "@prefix nonsense"},
+        {"no preset subject", prefixes + "<urn:s> a pset:Ptsere ; lv2:appliesTo <" + detune->lv2URI + "> .\n"},
+        {"a blank preset", prefixes + "[] a pset:Preset ; lv2:appliesTo <" + detune->lv2URI + "> .\n"},
+        {"another plug-in's", prefixes + "<urn:s> a pset:Preset ; lv2:appliesTo <http://drobilla.net/plugins/mda/Delay> .\n"},
+        {"a zero inside", std::string("@prefix lv2: <x> .\0 <urn:s> a <y> .", 33)},
+        {"a prefix naming a relative URI",
+            "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n@prefix pset: <h/p:tt/presets#> .\n"
+            "<urn:s> a <http://lv2plug.in/ns/ext/presets#Preset> ; lv2:appliesTo <" + detune->lv2URI + "> ; pset:x 1 .\n"},
+        {"a prefix it never defines",
+            prefixes + "<urn:s> a pset:Preset ; lv2:appliesTo <" + detune->lv2URI + "> ; nope:x 1 .\n"},
+    };
+    ASSERT_EQ(AudioUnitSetParameter(second, first, kAudioUnitScope_Global, 0, 0.75f, 0), noErr);
+    for (const Broken& row : brokenRows) {
+        SCOPED_TRACE(row.name);
+        platform::foundation::Dictionary broken = *info->dictionary();
+        broken.set(platform::foundation::Value("lv2.state"), platform::foundation::Value(row.text));
+        *handed = platform::foundation::Value(broken);
+        EXPECT_EQ(AudioUnitSetProperty(second, kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, &handed, 8),
+            kAudioUnitErr_InvalidPropertyValue);
+        ASSERT_EQ(AudioUnitGetParameter(second, first, kAudioUnitScope_Global, 0, &restored), noErr);
+        EXPECT_FLOAT_EQ(restored, 0.75f);
+    }
     delete handed;
 }
