@@ -21,7 +21,7 @@ threaded_suites=(
     KSVersionTests KSWireTests KSGraphsTests KSClientTests KSInstallerTests
     orbaudiodTests
     platform_AudioToolboxTests FarunitSharedTests FarunitCatalogueTests
-    QXTests TonaraModelsTests
+    QXTests TonaraModelsTests TonaraSourcesTests
     TNAudioDevicesTests TNAudioProcessesTests TNAudioEngineTests TNAudioDeviceHooksTests
     TNAudioLogwatchTests TNAudioMetersTests TNAudioDisplayTests TNAudioKeysTests
 )
