@@ -121,6 +121,33 @@ TEST_F(SourceDropTest, TheDropTransformKeepsOneOfEachSingleInstanceClass)
     EXPECT_NE(chain[0], kept) << "an insert from outside the source comes in as a copy of the newcomer";
 }
 
+TEST_F(SourceDropTest, DroppedEffectsResolveToTheLiveOnes)
+{
+    auto device = listed();
+    auto app = listed<TestAppSource>();
+    auto live = effect(kBalanceNodeUID);
+    device->setEffects({live});
+    auto kept = effect(kEqualizer10NodeUID);
+    app->setDeferredEffects(TNModelSource::DeferredEffects{
+        {platform::foundation::Value(kept->plist({StorageContext::store()}))}, {LoadContext::load()}});
+
+    // Payloads carry the uid of the effect they were dragged from.
+    auto payloadOf = [](const std::shared_ptr<TNEffectModel>& model) {
+        auto payload = effect(kBalanceNodeUID);
+        payload->adoptUID(model->uid());
+        return payload;
+    };
+    auto stranger = effect(kBalanceNodeUID);
+    TNEffectList resolved = device->resolveDroppedEffects({payloadOf(live), payloadOf(kept), stranger});
+    ASSERT_EQ(resolved.size(), 3u);
+    EXPECT_EQ(resolved[0], live) << "found in the source list";
+    EXPECT_EQ(resolved[1]->uid(), kept->uid()) << "loaded from an application source's deferred effects";
+    EXPECT_EQ(resolved[1]->superModel().get(), static_cast<QXModelBase*>(app.get()));
+    EXPECT_FALSE(app->hasDeferredEffects());
+    EXPECT_EQ(resolved[2], stranger) << "found nowhere: the dropped object itself";
+    EXPECT_TRUE(device->validateDrop({payloadOf(live)})) << "already in the chain";
+}
+
 class SourceHotkeyTest : public SourceTest { };
 
 TEST_F(SourceHotkeyTest, OnlyActiveHotkeysWithAShortcutCount)
