@@ -99,3 +99,12 @@ TNAudioUnitPolicy::Set TNAudioUnitPolicy::forcedGeneric() { return setUnder(s_fo
 void TNAudioUnitPolicy::setForcedGeneric(Set set) { replace(s_forcedGeneric, std::move(set)); }
 TNAudioUnitPolicy::Set TNAudioUnitPolicy::parameterOnly() { return setUnder(s_parameterOnly, "parameterOnly"); }
 void TNAudioUnitPolicy::setParameterOnly(Set set) { replace(s_parameterOnly, std::move(set)); }
+
+void TNAudioUnitPolicy::reset()
+{
+    std::lock_guard lock(s_mutex);
+    s_policy.reset();
+    s_hidden.reset();
+    for (auto* member : {&s_keepAlive, &s_dummyOnly, &s_appleAllowed, &s_forcedGeneric, &s_parameterOnly})
+        member->reset();
+}

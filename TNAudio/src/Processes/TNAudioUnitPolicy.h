@@ -41,5 +41,9 @@ public:
     static Set parameterOnly();
     static void setParameterOnly(Set set);
 
+    // For tests: forgets the loaded dictionary and every list, so the next
+    // read loads the resource again, as in a fresh process.
+    static void reset();
+
     TNAudioUnitPolicy() = delete;
 };

@@ -13,11 +13,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A resource directory of its own, holding one TNAudioUnitPolicy.plist.
+// A resource directory of its own, holding one TNAudioUnitPolicy.plist. The
+// lists are read once per process, so each test starts from none read and
+// leaves none behind.
 class UnitPolicyResource : public testing::Test {
 protected:
     void SetUp() override
     {
+        TNAudioUnitPolicy::reset();
         char pattern[] = "/tmp/tnaudio-unit-policy-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         m_directory = pattern;
@@ -25,6 +28,7 @@ protected:
     void TearDown() override
     {
         TNAudioResources::setDirectory(std::nullopt);
+        TNAudioUnitPolicy::reset();
         fs::remove_all(m_directory);
     }
     void use(const std::string& plistBody)
