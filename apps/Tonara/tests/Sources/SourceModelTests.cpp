@@ -298,4 +298,20 @@ TEST_F(SourceModelTest, SharedAndStoredOptionsChangeOnlyOnRealChanges)
     a->setHotkeysExpanded(start);
 }
 
+TEST_F(SourceModelTest, TheMakerBuildsTheIconInTheBackgroundOnlyForALiveSource)
+{
+    TNModelSource::FixedSourceTraits traits;
+    traits.imageName = "no-such-image";
+    traits.name = "Made";
+    auto made = TNModelSource::makeFixedSource([] { return std::make_shared<TestSource>(); }, traits);
+    auto dropped = TNModelSource::makeFixedSource([] { return std::make_shared<TestSource>(); }, traits);
+    EXPECT_FALSE(made->cachedSourceImage()) << "not built on the caller's turn";
+    dropped.reset();
+    world.runUntilIdle();
+    ASSERT_TRUE(made->cachedSourceImage());
+    EXPECT_EQ(*made->cachedSourceImage(), SourceImage::empty(kSourceSmallIconSize));
+    EXPECT_EQ(made->symbolIconName, std::optional<std::string>("no-such-image"));
+    EXPECT_EQ(made->name(), "Made");
+}
+
 } // namespace
