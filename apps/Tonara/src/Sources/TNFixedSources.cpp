@@ -1,4 +1,5 @@
-// The four fixed sources, each made once on first use.
+// The four fixed sources, each made once on first use and never destroyed: they outlive every
+// model and the undo manager their destructors would reach at exit.
 #include "TNDeviceModelSource.h"
 
 namespace {
@@ -18,33 +19,33 @@ std::shared_ptr<TNModelSource> makeFixed(const TNModelSource::FixedSourceTraits&
 
 const std::shared_ptr<TNModelSource>& TNModelSource::none()
 {
-    static const std::shared_ptr<TNModelSource> source = makeFixed<TNDeviceModelSource>({std::nullopt, "app-fill", "None",
+    static const auto* source = new std::shared_ptr<TNModelSource>(makeFixed<TNDeviceModelSource>({std::nullopt, "app-fill", "None",
         1.0, false, true, false, true, {}, VolumeController::systemOutput(), TNMeterActivationStrategy::alwaysActive,
-        DeviceSelectionController::systemOutput()});
-    return source;
+        DeviceSelectionController::systemOutput()}));
+    return *source;
 }
 
 const std::shared_ptr<TNModelSource>& TNModelSource::output()
 {
-    static const std::shared_ptr<TNModelSource> source = makeFixed<TNOutputDeviceModelSource>({"SystemOutputUUID",
+    static const auto* source = new std::shared_ptr<TNModelSource>(makeFixed<TNOutputDeviceModelSource>({"SystemOutputUUID",
         "hifispeaker.fill", "Output", 1.0, false, true, true, true,
         {descriptor(kBalanceNodeUID), descriptor(kEqualizer10NodeUID)}, VolumeController::systemOutput(),
-        TNMeterActivationStrategy::alwaysActive, DeviceSelectionController::systemOutput()});
-    return source;
+        TNMeterActivationStrategy::alwaysActive, DeviceSelectionController::systemOutput()}));
+    return *source;
 }
 
 const std::shared_ptr<TNModelSource>& TNModelSource::input()
 {
-    static const std::shared_ptr<TNModelSource> source = makeFixed<TNInputDeviceModelSource>({"SystemInputUUID", "mic.fill",
+    static const auto* source = new std::shared_ptr<TNModelSource>(makeFixed<TNInputDeviceModelSource>({"SystemInputUUID", "mic.fill",
         "Input", 1.0, false, false, false, true, {}, VolumeController::systemInput(), TNMeterActivationStrategy::passive,
-        DeviceSelectionController::systemInput()});
-    return source;
+        DeviceSelectionController::systemInput()}));
+    return *source;
 }
 
 const std::shared_ptr<TNModelSource>& TNModelSource::soundEffects()
 {
-    static const std::shared_ptr<TNModelSource> source = makeFixed<TNFXDeviceModelSource>({"systemEffectsUUID", "bell.fill",
+    static const auto* source = new std::shared_ptr<TNModelSource>(makeFixed<TNFXDeviceModelSource>({"systemEffectsUUID", "bell.fill",
         "Sound Effects", 0.8, false, false, false, false, {}, VolumeController::makeAlertVolumeController(),
-        TNMeterActivationStrategy::alwaysActive, DeviceSelectionController::soundEffects()});
-    return source;
+        TNMeterActivationStrategy::alwaysActive, DeviceSelectionController::soundEffects()}));
+    return *source;
 }
