@@ -1,0 +1,193 @@
+#include "WLNode.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "platform/Foundation/UUID.h"
+
+#include "WL10BandEqualizerNode.h"
+#include "WLFilterNodes.h"
+#include "WLParametricEqualizerNode.h"
+#include "WLSimpleCompressorNode.h"
+#include "WLVolumeNode.h"
+
+using platform::Error;
+using platform::foundation::Dictionary;
+
+namespace {
+
+Error nodeError(WLNodeError code, std::string message)
+{
+    return Error{WLNodeErrorDomain, static_cast<int64_t>(code), std::move(message)};
+}
+
+const std::map<std::string, WLNode::Maker>& classTable()
+{
+    static const auto& table = *new const std::map<std::string, WLNode::Maker>{
+        {"WLVolumeNode", [] { return std::make_shared<WLVolumeNode>(); }},
+        {"WLLowPassFilterNode", [] { return std::make_shared<WLLowPassFilterNode>(); }},
+        {"WLHiPassFilterNode", [] { return std::make_shared<WLHiPassFilterNode>(); }},
+        {"WLSimpleCompressorNode", [] { return std::make_shared<WLSimpleCompressorNode>(); }},
+        {"WLParametricEqualizerNode", [] { return std::make_shared<WLParametricEqualizerNode>(); }},
+        {"WL10BandEqualizerNode", [] { return std::make_shared<WL10BandEqualizerNode>(); }},
+    };
+    return table;
+}
+
+} // namespace
+
+WLNode::WLNode() : m_uid(platform::foundation::UUID::random().uuidString()) { }
+
+void WLNode::setBypass(bool bypass)
+{
+    if (m_bypass.exchange(bypass, std::memory_order_relaxed) != bypass)
+        announce(WLNodeBypassKey);
+}
+
+void WLNode::prepare(double sampleRate)
+{
+    if (!(sampleRate > 0) || !std::isfinite(sampleRate))
+        sampleRate = 48000;
+    m_sampleRate.store(sampleRate, std::memory_order_relaxed);
+    reset(sampleRate);
+    m_processing.store(true, std::memory_order_relaxed);
+}
+
+void WLNode::process(float* const* channels, uint32_t channelCount, uint32_t frames) noexcept
+{
+    if (bypass() || channels == nullptr)
+        return;
+    render(channels, std::min(channelCount, kMaxChannels), frames);
+}
+
+WLNode::Value WLNode::config() const
+{
+    Dictionary dictionary{{WLNodeClassKey, className()}, {WLNodeUIDKey, m_uid}, {WLNodeBypassKey, bypass()}};
+    for (const auto& key : fieldKeys())
+        dictionary.set(key, fieldValue(key));
+    return dictionary;
+}
+
+platform::Result<void> WLNode::updateFromConfig(const Value& config)
+{
+    const Dictionary* dictionary = config.dictionary();
+    if (dictionary == nullptr)
+        return nodeError(WLNodeError::NotADictionary, "A node configuration must be a dictionary");
+    if (const Value* name = dictionary->find(WLNodeClassKey); name && !(name->string() && *name->string() == className()))
+        return nodeError(WLNodeError::ClassMismatch, "The configuration is not one of a " + className());
+    const auto keys = fieldKeys();
+    for (const auto& entry : *dictionary) {
+        const std::string* key = entry.key.string();
+        if (key == nullptr)
+            continue;
+        if (*key == WLNodeBypassKey && !entry.value.boolValue())
+            return nodeError(WLNodeError::BadValue, "The node's bypass is not a flag");
+        if (std::find(keys.begin(), keys.end(), *key) != keys.end() && !checkField(*key, entry.value))
+            return nodeError(WLNodeError::BadValue, "The node's value for \"" + *key + "\" is refused");
+    }
+    for (const auto& entry : *dictionary) {
+        const std::string* key = entry.key.string();
+        if (key == nullptr)
+            continue;
+        if (*key == WLNodeBypassKey)
+            setBypass(*entry.value.boolValue());
+        else if (std::find(keys.begin(), keys.end(), *key) != keys.end() && fieldValue(*key) != entry.value) {
+            applyField(*key, entry.value);
+            announce(*key);
+        }
+    }
+    return {};
+}
+
+WLNode::Value WLNode::presetArchive() const
+{
+    Dictionary dictionary;
+    for (const auto& key : fieldKeys())
+        dictionary.set(key, fieldValue(key));
+    return dictionary;
+}
+
+platform::Result<std::shared_ptr<WLNode>> WLNode::createFromConfig(const Value& config)
+{
+    const Value* name = config.find(WLNodeClassKey);
+    if (config.dictionary() == nullptr)
+        return nodeError(WLNodeError::NotADictionary, "A node configuration must be a dictionary");
+    if (name == nullptr || name->string() == nullptr)
+        return nodeError(WLNodeError::UnknownClass, "The node configuration names no class");
+    auto node = createWithClassName(*name->string());
+    if (!node)
+        return nodeError(WLNodeError::UnknownClass, "No graph node class is named \"" + *name->string() + "\"");
+    if (const Value* uid = config.find(WLNodeUIDKey)) {
+        if (uid->string() == nullptr || uid->string()->empty() || uid->string()->size() > 256)
+            return nodeError(WLNodeError::BadValue, "The node configuration's uid is not a text");
+        node->m_uid = *uid->string();
+    }
+    if (auto applied = node->updateFromConfig(config); !applied)
+        return applied.error();
+    return node;
+}
+
+std::shared_ptr<WLNode> WLNode::createWithClassName(const std::string& className)
+{
+    const auto& table = classTable();
+    auto found = table.find(className);
+    return found == table.end() ? nullptr : found->second();
+}
+
+bool WLNode::isKnownClassName(const std::string& className)
+{
+    return classTable().contains(className);
+}
+
+std::vector<std::string> WLNode::observableKeys() const
+{
+    auto keys = fieldKeys();
+    keys.insert(keys.begin(), WLNodeBypassKey);
+    return keys;
+}
+
+std::optional<WLNode::Value> WLNode::valueForKey(const std::string& key) const
+{
+    if (key == WLNodeBypassKey)
+        return Value(bypass());
+    if (key == WLNodeUIDKey)
+        return Value(m_uid);
+    const auto keys = fieldKeys();
+    if (std::find(keys.begin(), keys.end(), key) == keys.end())
+        return std::nullopt;
+    return fieldValue(key);
+}
+
+bool WLNode::setValueForKey(const std::string& key, const Value& value)
+{
+    if (key == WLNodeBypassKey) {
+        auto flag = value.boolValue();
+        if (!flag)
+            return false;
+        setBypass(*flag);
+        return true;
+    }
+    const auto keys = fieldKeys();
+    if (std::find(keys.begin(), keys.end(), key) == keys.end() || !checkField(key, value))
+        return false;
+    if (fieldValue(key) != value) {
+        applyField(key, value);
+        announce(key);
+    }
+    return true;
+}
+
+void WLNode::announce(const std::string& key)
+{
+    if (m_changeHandler)
+        m_changeHandler(key);
+}
+
+bool WLNode::isNumberIn(const Value& value, double low, double high)
+{
+    if (!value.isNumber() && !value.isBoolean())
+        return false;
+    auto number = value.doubleValue();
+    return number && std::isfinite(*number) && *number >= low && *number <= high;
+}

@@ -1,0 +1,105 @@
+// WLNode: the processing node one effect stands over, its configuration and the closed table of node classes.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Foundation/Result.h"
+#include "platform/Foundation/Value.h"
+
+inline constexpr const char* WLNodeErrorDomain = "WLNodeErrorDomain";
+
+enum class WLNodeError : int64_t {
+    NotADictionary = 1,
+    UnknownClass = 2,
+    BadValue = 3,
+    ClassMismatch = 4,
+};
+
+// Configuration keys every node writes beside its own fields.
+inline constexpr const char* WLNodeClassKey = "class";
+inline constexpr const char* WLNodeUIDKey = "uid";
+inline constexpr const char* WLNodeBypassKey = "bypass";
+
+// Fields are set on the main thread and reach process() through atomics, so
+// the real-time path takes no lock and allocates nothing. A configuration
+// comes from stored files: each value is checked for its kind and range
+// before anything is applied, and a damaged one is refused whole.
+class WLNode : public std::enable_shared_from_this<WLNode> {
+public:
+    using Value = platform::foundation::Value;
+    using Maker = std::function<std::shared_ptr<WLNode>()>;
+    using ChangeHandler = std::function<void(const std::string& key)>;
+
+    // The channels process() works on; further channels pass unchanged.
+    static constexpr uint32_t kMaxChannels = 8;
+
+    virtual ~WLNode() = default;
+    WLNode(const WLNode&) = delete;
+    WLNode& operator=(const WLNode&) = delete;
+
+    virtual std::string className() const = 0;
+    // Equal uids mean the same processing node.
+    const std::string& uid() const { return m_uid; }
+
+    bool bypass() const { return m_bypass.load(std::memory_order_relaxed); }
+    void setBypass(bool bypass);
+    // Prepared for a rate and not yet stopped.
+    bool isProcessing() const { return m_processing.load(std::memory_order_relaxed); }
+
+    // Not while process() runs: resets the filters' state for a rate.
+    void prepare(double sampleRate);
+    void stop() { m_processing.store(false, std::memory_order_relaxed); }
+    double sampleRate() const { return m_sampleRate.load(std::memory_order_relaxed); }
+    void process(float* const* channels, uint32_t channelCount, uint32_t frames) noexcept;
+
+    // {"class", "uid", "bypass"} and every field.
+    Value config() const;
+    // Applies a whole or partial configuration; "class", when given, must be this node's.
+    [[nodiscard]] platform::Result<void> updateFromConfig(const Value& config);
+    // The fields a preset keeps: everything but class, uid and bypass.
+    Value presetArchive() const;
+    // A node of the class the configuration names, from the closed table
+    // only, with the configuration's uid: the same node again.
+    [[nodiscard]] static platform::Result<std::shared_ptr<WLNode>> createFromConfig(const Value& config);
+    // A new node of a class in the table, or none.
+    static std::shared_ptr<WLNode> createWithClassName(const std::string& className);
+    static bool isKnownClassName(const std::string& className);
+
+    // The keys whose changes the change handler hears.
+    std::vector<std::string> observableKeys() const;
+    // "bypass", "uid" and the fields; none for a key the node lacks.
+    std::optional<Value> valueForKey(const std::string& key) const;
+    // False, changing nothing, for a key the node lacks or a value it refuses.
+    bool setValueForKey(const std::string& key, const Value& value);
+
+    void setChangeHandler(ChangeHandler handler) { m_changeHandler = std::move(handler); }
+
+protected:
+    WLNode();
+    void announce(const std::string& key);
+
+    virtual std::vector<std::string> fieldKeys() const = 0;
+    virtual Value fieldValue(const std::string& key) const = 0;
+    // Whether the value would be taken; nothing is changed.
+    virtual bool checkField(const std::string& key, const Value& value) const = 0;
+    // Called only after checkField() accepted the value.
+    virtual void applyField(const std::string& key, const Value& value) = 0;
+    virtual void reset(double sampleRate) = 0;
+    virtual void render(float* const* channels, uint32_t channelCount, uint32_t frames) noexcept = 0;
+
+    // A finite number in [low, high].
+    static bool isNumberIn(const Value& value, double low, double high);
+
+private:
+    std::string m_uid;
+    std::atomic<bool> m_bypass{false};
+    std::atomic<bool> m_processing{false};
+    std::atomic<double> m_sampleRate{48000};
+    ChangeHandler m_changeHandler;
+};

@@ -1,0 +1,38 @@
+// The closed table of node classes a descriptor info may name.
+#include <map>
+
+#include "PX10BandEqualizerNode.h"
+#include "PXCutoffFilterNodes.h"
+#include "PXParametricEqualizerNode.h"
+#include "PXSimpleCompressorNode.h"
+#include "PXVolumeNode.h"
+
+namespace {
+
+template<typename Kind, typename Graph>
+PXNodeMaker makerOf()
+{
+    return [](std::shared_ptr<PXNodeDescriptor> descriptor, std::shared_ptr<WLNode> graphNode) -> platform::Result<std::shared_ptr<PXNode>> {
+        if (!std::dynamic_pointer_cast<Graph>(graphNode))
+            return platform::Error{PXNodeErrorDomain, static_cast<int64_t>(PXNodeError::MismatchedClasses),
+                "The node class cannot stand over a graph node of the class " + (graphNode ? graphNode->className() : std::string("none"))};
+        return std::static_pointer_cast<PXNode>(std::make_shared<Kind>(std::move(descriptor), std::move(graphNode)));
+    };
+}
+
+} // namespace
+
+const PXNodeMaker* PXNodeMakerForClassName(const std::string& className)
+{
+    static const auto& table = *new const std::map<std::string, PXNodeMaker>{
+        {"PXNode", makerOf<PXNode, WLNode>()},
+        {"PXVolumeNode", makerOf<PXVolumeNode, WLVolumeNode>()},
+        {"PXLowPassFilterNode", makerOf<PXLowPassFilterNode, WLLowPassFilterNode>()},
+        {"PXHiPassFilterNode", makerOf<PXHiPassFilterNode, WLHiPassFilterNode>()},
+        {"PXSimpleCompressorNode", makerOf<PXSimpleCompressorNode, WLSimpleCompressorNode>()},
+        {"PXParametricEqualizerNode", makerOf<PXParametricEqualizerNode, WLParametricEqualizerNode>()},
+        {"PX10BandEqualizerNode", makerOf<PX10BandEqualizerNode, WL10BandEqualizerNode>()},
+    };
+    auto found = table.find(className);
+    return found == table.end() ? nullptr : &found->second;
+}

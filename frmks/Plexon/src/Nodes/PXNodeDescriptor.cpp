@@ -1,0 +1,183 @@
+#include "PXNodeDescriptor.h"
+
+#include <mutex>
+
+#include "PXNode.h"
+#include "PXNodeUI.h"
+#include "QXInfo.h"
+#include "WLNode.h"
+#include "platform/Observation/NotificationCenter.h"
+
+using platform::Error;
+using Value = platform::foundation::Value;
+
+namespace {
+
+struct Catalogue {
+    std::mutex lock;
+    bool descriptorsLoaded = false;
+    bool builtinMade = false;
+    std::vector<std::shared_ptr<PXNodeDescriptor>> builtin;
+    std::optional<std::vector<std::shared_ptr<PXNodeDescriptor>>> all;
+    std::optional<std::filesystem::path> savedPresetsURL;
+};
+
+// Reached from any thread while the process exits: never destroyed.
+Catalogue& catalogue()
+{
+    static auto& shared = *new Catalogue;
+    return shared;
+}
+
+std::mutex& loadLock()
+{
+    static auto& lock = *new std::mutex;
+    return lock;
+}
+
+Error nodeError(PXNodeError code, std::string message)
+{
+    return Error{PXNodeErrorDomain, static_cast<int64_t>(code), std::move(message)};
+}
+
+} // namespace
+
+void PXNodeUI::_loadDescriptors()
+{
+    // Held for the whole load, so a second caller waits until the infos are there.
+    std::lock_guard guard(loadLock());
+    if (catalogue().descriptorsLoaded)
+        return;
+    catalogue().descriptorsLoaded = true;
+    PXDescriptorLoader loader;
+    // Our own markup, or the host's edit of it: a dictionary that does not
+    // merge leaves the registry as it was, and no kind appears.
+    (void)QXInfo::mergeInfoDictionary(loader.loadJavaScriptInfo());
+}
+
+PXNodeDescriptor::PXNodeDescriptor(std::shared_ptr<QXInfo> info) : m_info(std::move(info)) { }
+
+bool PXNodeDescriptor::isEqual(const PXNodeDescriptor& other) const
+{
+    return isKindOf(other) && uid() == other.uid();
+}
+
+platform::Result<std::shared_ptr<PXNode>> PXNodeDescriptor::createNode() const
+{
+    const std::string graphClass = m_info ? m_info->stringForKey(wlNodeClass) : std::string();
+    const std::string modelClass = m_info ? m_info->stringForKey(pxNodeClass) : std::string();
+    auto graphNode = WLNode::createWithClassName(graphClass);
+    if (!graphNode)
+        return nodeError(PXNodeError::UnknownClass, "No graph node class is named \"" + graphClass + "\" for `" + name() + "`");
+    const PXNodeMaker* maker = PXNodeMakerForClassName(modelClass);
+    if (maker == nullptr)
+        return nodeError(PXNodeError::UnknownClass, "No node class is named \"" + modelClass + "\" for `" + name() + "`");
+    return (*maker)(std::const_pointer_cast<PXNodeDescriptor>(shared_from_this()), std::move(graphNode));
+}
+
+std::vector<Value> PXNodeDescriptor::defaultPresets() const
+{
+    auto presets = m_info ? m_info->childInfoForKey(pxNodePresets) : nullptr;
+    const Value* list = presets ? presets->objectForKey("qxDefaultPresets") : nullptr;
+    if (list == nullptr || list->array() == nullptr)
+        return {};
+    return std::vector<Value>(list->array()->begin(), list->array()->end());
+}
+
+std::vector<std::shared_ptr<PXNodeDescriptor>> PXNodeDescriptor::descriptors()
+{
+    auto builtin = PXVLNodeDescriptor::availableNodes();
+    std::lock_guard guard(catalogue().lock);
+    if (!catalogue().all)
+        // The Audio Unit kinds join here once the unit catalogue is wired in.
+        catalogue().all = builtin;
+    return *catalogue().all;
+}
+
+std::shared_ptr<PXNodeDescriptor> PXNodeDescriptor::descriptorFromUID(const std::string& uid)
+{
+    if (uid.empty())
+        return nullptr;
+    for (const auto& descriptor : descriptors())
+        if (descriptor->uid() == uid)
+            return descriptor;
+    return nullptr;
+}
+
+void PXNodeDescriptor::_availableNodesDidChange()
+{
+    {
+        std::lock_guard guard(catalogue().lock);
+        catalogue().all.reset();
+    }
+    (void)descriptors();
+    platform::observation::NotificationCenter::defaultCenter().post(PXNodeAvailableNodesDidChangeNotification);
+}
+
+std::string PXVLNodeDescriptor::name() const
+{
+    return info()->stringForKey(pxNodeName);
+}
+
+std::string PXVLNodeDescriptor::uid() const
+{
+    return info()->stringForKey("pxNodeUID");
+}
+
+std::string PXVLNodeDescriptor::overview() const
+{
+    return info()->stringForKey(pxNodeOverview);
+}
+
+std::optional<std::filesystem::path> PXVLNodeDescriptor::userPresetsURL() const
+{
+    auto root = savedPresetsURL();
+    if (!root)
+        return std::nullopt;
+    return *root / name();
+}
+
+std::vector<std::shared_ptr<PXNodeDescriptor>> PXVLNodeDescriptor::availableNodes()
+{
+    PXNodeUI::_loadDescriptors();
+    std::lock_guard guard(catalogue().lock);
+    if (catalogue().builtinMade)
+        return catalogue().builtin;
+    catalogue().builtinMade = true;
+    auto lists = QXInfo::infoForKey("PXVLDescriptors");
+    const Value* allowList = lists ? lists->objectForKey("allowList") : nullptr;
+    if (allowList == nullptr || allowList->dictionary() == nullptr)
+        return {};
+    for (const auto& entry : *allowList->dictionary()) {
+        // An entry naming no info, or an info without its uid or name, is no
+        // kind: it is left out rather than stopping the process.
+        auto info = entry.value.string() ? QXInfo::infoForKey(*entry.value.string()) : nullptr;
+        if (!info || info->stringForKey("pxNodeUID").empty() || info->stringForKey(pxNodeName).empty())
+            continue;
+        catalogue().builtin.push_back(std::make_shared<PXVLNodeDescriptor>(std::move(info)));
+    }
+    return catalogue().builtin;
+}
+
+std::optional<std::filesystem::path> PXVLNodeDescriptor::savedPresetsURL()
+{
+    std::lock_guard guard(catalogue().lock);
+    return catalogue().savedPresetsURL;
+}
+
+void PXVLNodeDescriptor::setSavedPresetsURL(std::optional<std::filesystem::path> url)
+{
+    std::lock_guard guard(catalogue().lock);
+    catalogue().savedPresetsURL = std::move(url);
+}
+
+void plexon_testing::resetDescriptorCatalogue()
+{
+    std::lock_guard loading(loadLock());
+    std::lock_guard guard(catalogue().lock);
+    catalogue().descriptorsLoaded = false;
+    catalogue().builtinMade = false;
+    catalogue().builtin.clear();
+    catalogue().all.reset();
+    catalogue().savedPresetsURL.reset();
+}

@@ -1,0 +1,50 @@
+// PXParametricEqualizerNode: the band list of the parametric equaliser, its stored form, parameters and curve.
+#pragma once
+
+#include "PXNode.h"
+#include "PXParametricBand.h"
+#include "WLParametricEqualizerNode.h"
+
+inline constexpr unsigned kMaxBands = 10;
+
+class PXParametricEqualizerNode : public PXNode {
+public:
+    // Starts with one band.
+    PXParametricEqualizerNode(std::shared_ptr<PXNodeDescriptor> descriptor, std::shared_ptr<WLNode> graphNode);
+    std::string className() const override { return "PXParametricEqualizerNode"; }
+
+    std::shared_ptr<WLParametricEqualizerNode> paramEQ() const { return typedGraphNode<WLParametricEqualizerNode>(); }
+
+    // By frequency, ascending.
+    const std::vector<std::shared_ptr<PXParametricBand>>& bandModels() const { return m_bands; }
+    std::vector<std::shared_ptr<PXParametricBand>> orderedBands();
+    // Counting from 1 in frequency order; none for 0 or past the last.
+    std::shared_ptr<PXParametricBand> bandForIndex(size_t n);
+    const std::shared_ptr<PXParametricBand>& selectedBand() const { return m_selected; }
+    void setSelectedBand(std::shared_ptr<PXParametricBand> band) { m_selected = std::move(band), modelChanged(); }
+
+    // None at ten bands.
+    std::shared_ptr<PXParametricBand> addBand();
+    // A new band takes the place of the last one deleted.
+    void deleteBand(const std::shared_ptr<PXParametricBand>& band);
+    std::optional<bool> addBtnValue() const { return m_bands.size() < kMaxBands ? std::optional<bool>(false) : std::nullopt; }
+    std::string axDescription() const;
+    std::optional<std::vector<float>> sparklineData() const;
+
+    Value archive() const override;
+    [[nodiscard]] platform::Result<void> updateFromPlist(const Value& plist) override;
+    std::vector<PXNodeParameter> parameters() const override;
+
+protected:
+    std::optional<Value> ownValueForKeyPath(const std::string& keyPath) const override;
+    bool setOwnValueForKeyPath(const Value& value, const std::string& keyPath) override;
+
+private:
+    void sortBands();
+    void handBandsToGraph();
+    // The band a key path's first component names ("selectedBand", "band2") and the rest.
+    std::pair<std::shared_ptr<PXParametricBand>, std::string> bandOfKeyPath(const std::string& keyPath) const;
+
+    std::vector<std::shared_ptr<PXParametricBand>> m_bands;
+    std::shared_ptr<PXParametricBand> m_selected;
+};

@@ -1,0 +1,125 @@
+#include "NodesTestSupport.h"
+#include "PX10BandEqualizerNode.h"
+#include "PXCutoffFilterNodes.h"
+#include "PXParametricEqualizerNode.h"
+#include "PXSimpleCompressorNode.h"
+#include "PXVolumeNode.h"
+#include "QXInfo.h"
+
+using platform::foundation::Dictionary;
+using Value = platform::foundation::Value;
+
+TEST_F(NodesTest, EachBuiltinKindIsListedAndMakesItsOwnNode)
+{
+    struct Case {
+        const char* uid;
+        const char* name;
+        const char* graphClass;
+        const char* modelClass;
+    };
+    const Case cases[] = {
+        {"com.velmora.Volume", "Volume", "WLVolumeNode", "PXVolumeNode"},
+        {"com.velmora.LowPassFilter", "Low Pass Filter", "WLLowPassFilterNode", "PXLowPassFilterNode"},
+        {"com.velmora.HighPassFilter", "High Pass Filter", "WLHiPassFilterNode", "PXHiPassFilterNode"},
+        {"com.velmora.Compressor", "Compressor", "WLSimpleCompressorNode", "PXSimpleCompressorNode"},
+        {"com.velmora.ParametricEQ", "Parametric EQ", "WLParametricEqualizerNode", "PXParametricEqualizerNode"},
+        {"com.velmora.Equalizer10", "10-Band EQ", "WL10BandEqualizerNode", "PX10BandEqualizerNode"},
+    };
+    const auto all = PXNodeDescriptor::availableNodes();
+    EXPECT_EQ(all.size(), std::size(cases));
+    PXVLNodeDescriptor::setSavedPresetsURL(std::filesystem::path("/presets"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.uid);
+        auto descriptor = PXNodeDescriptor::descriptorFromUID(c.uid);
+        ASSERT_TRUE(descriptor);
+        EXPECT_EQ(descriptor->name(), c.name);
+        EXPECT_EQ(descriptor->vendor(), "Vel Mora");
+        EXPECT_TRUE(descriptor->isBuiltin());
+        EXPECT_TRUE(descriptor->valid());
+        EXPECT_FALSE(descriptor->overview().empty());
+        EXPECT_EQ(descriptor->presetExtension(), "vlpreset");
+        EXPECT_EQ(descriptor->userPresetsURL(), std::filesystem::path("/presets") / c.name);
+        auto node = descriptor->createNode();
+        ASSERT_TRUE(node.ok()) << node.error().message;
+        EXPECT_EQ((*node)->className(), c.modelClass);
+        EXPECT_EQ((*node)->graphNode()->className(), c.graphClass);
+        EXPECT_EQ((*node)->descriptor(), descriptor);
+    }
+}
+
+TEST_F(NodesTest, LookupsAnswerTheSameDescriptorAndNothingForOtherUIDs)
+{
+    auto first = PXNodeDescriptor::descriptorFromUID("com.velmora.Volume");
+    PXNodeDescriptor::_availableNodesDidChange();
+    auto again = PXNodeDescriptor::descriptorFromUID("com.velmora.Volume");
+    EXPECT_EQ(first, again);
+    EXPECT_TRUE(first->isEqual(*again));
+    EXPECT_FALSE(first->isEqual(*PXNodeDescriptor::descriptorFromUID("com.velmora.Equalizer10")));
+    EXPECT_EQ(first->hash(), again->hash());
+    for (const char* uid : {"", "com.velmora.volume", "com.velmora.Dehum", "aufx.dely.appl"}) {
+        SCOPED_TRACE(uid);
+        EXPECT_FALSE(PXNodeDescriptor::descriptorFromUID(uid));
+    }
+    PXVLNodeDescriptor::setSavedPresetsURL(std::nullopt);
+    EXPECT_FALSE(first->userPresetsURL());
+}
+
+TEST_F(NodesTest, AReplacementLoaderMovesAKindFromTheDenyListIntoTheOffer)
+{
+    PXDescriptorLoader::setLoadJavaScriptInfoReplacement([](const PXDescriptorLoader& loader) {
+        Dictionary infos = *loader.originalLoadJavaScriptInfo().dictionary();
+        Dictionary lists = *infos.find("PXVLDescriptors")->dictionary();
+        Dictionary allow = *lists.find("allowList")->dictionary();
+        allow.remove(Value("com.velmora.Compressor"));
+        lists.set("allowList", allow);
+        lists.set("denyList", Dictionary{{"com.velmora.Compressor", "SimpleCompressor"}});
+        infos.set("PXVLDescriptors", lists);
+        return Value(infos);
+    });
+    EXPECT_EQ(PXNodeDescriptor::availableNodes().size(), 5u);
+    EXPECT_FALSE(PXNodeDescriptor::descriptorFromUID("com.velmora.Compressor"));
+
+    plexon_testing::resetDescriptorCatalogue();
+    PXDescriptorLoader::setLoadJavaScriptInfoReplacement([](const PXDescriptorLoader& loader) {
+        Dictionary infos = *loader.originalLoadJavaScriptInfo().dictionary();
+        Dictionary lists = *infos.find("PXVLDescriptors")->dictionary();
+        Dictionary allow = *lists.find("allowList")->dictionary();
+        allow.set("com.velmora.Compressor", "SimpleCompressor");
+        lists.set("allowList", allow);
+        lists.set("denyList", Dictionary{});
+        infos.set("PXVLDescriptors", lists);
+        return Value(infos);
+    });
+    EXPECT_EQ(PXNodeDescriptor::availableNodes().size(), 6u);
+    EXPECT_TRUE(PXNodeDescriptor::descriptorFromUID("com.velmora.Compressor"));
+}
+
+TEST_F(NodesTest, DamagedKindInfosAreLeftOutOrRefusedWithAnError)
+{
+    PXDescriptorLoader::setLoadJavaScriptInfoReplacement([](const PXDescriptorLoader& loader) {
+        Dictionary infos = *loader.originalLoadJavaScriptInfo().dictionary();
+        infos.set("PXVLDescriptors",
+            Dictionary{{"allowList",
+                Dictionary{{"a.missing", "NoSuchInfo"}, {"a.nameless", "Nameless"}, {"a.foreign", "Foreign"}, {"a.crossed", "Crossed"},
+                    {"com.velmora.Volume", "Volume"}}}});
+        infos.set("Nameless", Dictionary{{"pxNodeUID", "a.nameless"}, {"wlNodeClass", "WLVolumeNode"}, {"pxNodeClass", "PXVolumeNode"}});
+        infos.set("Foreign", Dictionary{{"pxNodeUID", "a.foreign"}, {"pxNodeName", "Foreign"}, {"wlNodeClass", "NSTask"}, {"pxNodeClass", "PXNode"}});
+        infos.set("Crossed",
+            Dictionary{{"pxNodeUID", "a.crossed"}, {"pxNodeName", "Crossed"}, {"wlNodeClass", "WLVolumeNode"}, {"pxNodeClass", "PX10BandEqualizerNode"}});
+        return Value(infos);
+    });
+    EXPECT_EQ(PXNodeDescriptor::availableNodes().size(), 3u);
+    EXPECT_FALSE(PXNodeDescriptor::descriptorFromUID("a.nameless"));
+    struct Case {
+        const char* uid;
+        PXNodeError error;
+    };
+    for (const Case c : {Case{"a.foreign", PXNodeError::UnknownClass}, Case{"a.crossed", PXNodeError::MismatchedClasses}}) {
+        SCOPED_TRACE(c.uid);
+        auto descriptor = PXNodeDescriptor::descriptorFromUID(c.uid);
+        ASSERT_TRUE(descriptor);
+        auto node = descriptor->createNode();
+        ASSERT_FALSE(node.ok());
+        EXPECT_EQ(node.error().code, static_cast<int64_t>(c.error));
+    }
+}

@@ -1,0 +1,207 @@
+#include "NodesTestSupport.h"
+#include "PXVolumeNode.h"
+#include "QXInfo.h"
+#include "QXModelObserver.h"
+
+using platform::foundation::Array;
+using platform::foundation::Dictionary;
+using Value = platform::foundation::Value;
+
+namespace {
+
+class ChangeCounter : public QXModelObserver {
+public:
+    void modelDidChange(QXModelBase&) override { ++changes; }
+    void modelDidCommit(QXModelBase&) override { ++commits; }
+    int changes = 0;
+    int commits = 0;
+};
+
+std::vector<std::string> keysOf(const Value& plist)
+{
+    std::vector<std::string> keys;
+    for (const auto& entry : *plist.dictionary())
+        keys.push_back(*entry.key.string());
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+} // namespace
+
+TEST_F(NodesTest, ANewNodeSavesItsKindPopoverAndGraphNode)
+{
+    auto node = makeNode("com.velmora.LowPassFilter");
+    ASSERT_TRUE(node);
+    EXPECT_EQ(keysOf(node->archive()), (std::vector<std::string>{"descriptorUID", "graphNode", "popover"}));
+    node->setNickname("Rumble");
+    node->setPreferGenericUI(true);
+    EXPECT_EQ(keysOf(node->archive()), (std::vector<std::string>{"descriptorUID", "graphNode", "nickname", "popover", "preferGenericUI"}));
+}
+
+TEST_F(NodesTest, EveryKindComesBackFromItsStoredForm)
+{
+    for (const auto& descriptor : PXNodeDescriptor::availableNodes()) {
+        SCOPED_TRACE(descriptor->uid());
+        auto made = descriptor->createNode();
+        ASSERT_TRUE(made.ok());
+        auto node = *made;
+        for (const auto& parameter : node->parameters())
+            if (parameter.identifier() != "modelEnabled")
+                (void)node->setParameterValue(parameter.minValue() * 0.25 + parameter.maxValue() * 0.75, parameter.identifier());
+        node->setNickname("mine");
+        node->setIsEnabled(false);
+        const Value stored = node->archive();
+        auto restored = PXNode::initWithArchive(stored);
+        ASSERT_TRUE(restored.ok()) << restored.error().message;
+        EXPECT_EQ((*restored)->className(), node->className());
+        EXPECT_EQ((*restored)->graphNode()->config(), node->graphNode()->config());
+        EXPECT_EQ((*restored)->nickname(), "mine");
+        EXPECT_FALSE((*restored)->isEnabled());
+        EXPECT_EQ((*restored)->archive(), stored);
+    }
+}
+
+TEST_F(NodesTest, DamagedStoredNodesGiveAnErrorInsteadOfANode)
+{
+    auto volume = makeNode("com.velmora.Volume");
+    const Dictionary good = *volume->archive().dictionary();
+    auto with = [&](const char* key, Value value) {
+        Dictionary copy = good;
+        copy.set(key, std::move(value));
+        return Value(copy);
+    };
+    auto without = [&](const char* key) {
+        Dictionary copy = good;
+        copy.remove(Value(key));
+        return Value(copy);
+    };
+    struct Case {
+        const char* name;
+        Value plist;
+        PXNodeError error;
+    };
+    const Case cases[] = {
+        {"an array", Array{good}, PXNodeError::NotADictionary},
+        {"no kind", without("descriptorUID"), PXNodeError::MissingDescriptorUID},
+        {"a kind that is a number", with("descriptorUID", 12), PXNodeError::MissingDescriptorUID},
+        {"a kind nobody has", with("descriptorUID", "com.elsewhere.Volume"), PXNodeError::UnknownKind},
+        {"no graph node", without("graphNode"), PXNodeError::MissingGraphNode},
+        {"a graph node of a class outside the table", with("graphNode", Dictionary{{"class", "NSTask"}, {"launchPath", "/bin/sh"}}),
+            PXNodeError::BadGraphNode},
+        {"a graph node of another kind", with("graphNode", Dictionary{{"class", "WL10BandEqualizerNode"}}), PXNodeError::MismatchedClasses},
+        {"a graph value out of range", with("graphNode", Dictionary{{"class", "WLVolumeNode"}, {"gain", 1e9}}), PXNodeError::BadGraphNode},
+        {"a nickname that is a list", with("nickname", Array{}), PXNodeError::MissingDescriptorUID},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto node = PXNode::initWithArchive(c.plist);
+        ASSERT_FALSE(node.ok());
+        EXPECT_EQ(node.error().domain, PXNodeErrorDomain);
+        EXPECT_EQ(node.error().code, static_cast<int64_t>(c.error));
+    }
+}
+
+TEST_F(NodesTest, RestoringTheSameGraphNodeKeepsItAndAPartialFormTouchesOnlyTheGraph)
+{
+    auto node = makeNode<PXVolumeNode>("com.velmora.Volume");
+    auto graph = node->graphNode();
+    Dictionary stored = *node->archive().dictionary();
+    Dictionary config = *stored.find("graphNode")->dictionary();
+    config.set("gain", 0.25);
+    stored.set("graphNode", config);
+    stored.set("nickname", "Quiet");
+    ASSERT_TRUE(node->updateFromPlist(stored).ok());
+    EXPECT_EQ(node->graphNode(), graph);
+    EXPECT_EQ(node->gain(), 0.25f);
+    EXPECT_EQ(node->nickname(), "Quiet");
+
+    ASSERT_TRUE(node->updateFromPlist(Dictionary{{"overdrive", 2}}).ok());
+    EXPECT_EQ(node->totalGain(), 0.5f);
+    EXPECT_EQ(node->nickname(), "Quiet");
+    EXPECT_FALSE(node->updateFromPlist(Dictionary{{"overdrive", "a lot"}}).ok());
+    EXPECT_EQ(graph->valueForKey("overdrive"), Value(2.0f));
+}
+
+TEST_F(NodesTest, TheStoreAnnouncesOnlyRealChangesWhileTheNicknameSetterAlwaysDoes)
+{
+    auto node = makeNode("com.velmora.Volume");
+    ChangeCounter counter;
+    node->addChangeObserver(counter);
+    node->setNickname("Kitchen");
+    const int afterFirst = counter.changes;
+    EXPECT_EQ(afterFirst, 2);  // the store's change and the setter's own
+    node->setNickname("Kitchen");
+    EXPECT_EQ(counter.changes, afterFirst + 1);
+    node->setNickname(std::nullopt);
+    EXPECT_FALSE(node->nickname());
+    EXPECT_FALSE(node->archive().find("nickname"));
+
+    PXValueStore store(node.get());
+    counter.changes = 0;
+    EXPECT_TRUE(store.setValue(Value(1), "a"));
+    EXPECT_FALSE(store.setValue(Value(1.0), "a"));
+    EXPECT_TRUE(store.updateWithItems(Dictionary{{"a", 1}, {"b", 2}}));
+    EXPECT_FALSE(store.updateWithItems(Dictionary{{"b", 2}}));
+    EXPECT_EQ(counter.changes, 2);
+    EXPECT_EQ(store.items().size(), 2u);
+}
+
+TEST_F(NodesTest, ParameterValuesReachOnlyListedParametersThroughTheirScale)
+{
+    auto node = makeNode<PXVolumeNode>("com.velmora.Volume");
+    ChangeCounter counter;
+    node->addChangeObserver(counter);
+    node->addCommitObserver(counter);
+    auto volume = node->parameterForIdentifier("gain");
+    ASSERT_TRUE(volume);
+    EXPECT_EQ(volume->scale(), 100);
+    EXPECT_EQ(volume->maxValue(), 100);
+    EXPECT_EQ(volume->value(), 100);
+    EXPECT_TRUE(node->setParameterValue(50, "gain"));
+    EXPECT_EQ(node->gain(), 0.5f);
+    EXPECT_EQ(counter.commits, 1);
+    for (const char* identifier : {"", "graphNode.gain", "graphNode.overdrive", "nickname", "totalGain", "isLocked"}) {
+        SCOPED_TRACE(identifier);
+        EXPECT_FALSE(node->setParameterValue(0.1, identifier));
+    }
+    EXPECT_EQ(node->gain(), 0.5f);
+    EXPECT_FALSE(node->isLocked());
+    EXPECT_EQ(counter.commits, 1);
+    EXPECT_TRUE(node->setParameterValue(0, "modelEnabled"));
+    EXPECT_FALSE(node->isEnabled());
+}
+
+TEST_F(NodesTest, MarkupParametersFollowListOrderOrNameOrderAndSkipRepeats)
+{
+    auto node = makeNode<PXVolumeNode>("com.velmora.Volume");
+    const Value gain = Dictionary{{"pxParameterName", "b gain"}, {"qxValueKey", "node.graphNode.gain"}, {"pxUnit", "%"}};
+    const Value overdrive = Dictionary{{"pxParameterName", "A drive"}, {"qxValueKey", "self.smartOverdrive"}, {"qxRangeMin", 1}, {"qxRangeMax", 4}};
+    const Value repeat = Dictionary{{"pxParameterName", "again"}, {"qxValueKey", "gain"}, {"pxParameterIdentifier", "gain"}};
+    const Value nameless = Dictionary{{"qxValueKey", "gain"}, {"qxChildViews", Array{Dictionary{{"pxParameterName", "inner"}, {"qxValueKey", "node.isEnabled"}}}}};
+    struct Case {
+        const char* name;
+        Value markup;
+        std::vector<std::string> identifiers;
+    };
+    const Case cases[] = {
+        {"a list keeps its order", Dictionary{{"qxChildViews", Array{gain, overdrive, repeat}}}, {"gain", "smartOverdrive"}},
+        {"named children by name", Dictionary{{"qxChildViews", Dictionary{{"x", gain}, {"y", overdrive}}}}, {"smartOverdrive", "gain"}},
+        {"a view without a name still has children", Dictionary{{"qxChildViews", Array{nameless}}}, {"isEnabled"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto parameters = PXNodeParameter::parametersForNode(*node, QXInfo::infoWithDictionary(c.markup));
+        std::vector<std::string> identifiers;
+        for (const auto& p : parameters)
+            identifiers.push_back(p.identifier());
+        EXPECT_EQ(identifiers, c.identifiers);
+    }
+    auto parameters = PXNodeParameter::parametersForNode(*node, QXInfo::infoWithDictionary(Dictionary{{"qxChildViews", Array{gain}}}));
+    ASSERT_EQ(parameters.size(), 1u);
+    EXPECT_EQ(parameters[0].keyPath(), "graphNode.gain");
+    EXPECT_EQ(parameters[0].scale(), 100);
+    EXPECT_EQ(parameters[0].minValue(), 0);
+    EXPECT_EQ(parameters[0].maxValue(), 100);
+    EXPECT_EQ(PXNodeParameterKeyPathForValueKey("node.self.x"), "self.x");
+    EXPECT_EQ(PXNodeParameterKeyPathForValueKey("self.node.x"), "node.x");
+}
