@@ -21,9 +21,11 @@ std::vector<std::string> linesOfTonara()
 
 } // namespace
 
-// Each test runs in a process of its own, so the one-time look-up starts afresh.
+// Each row's child is a fresh program, so the one-time look-up starts afresh
+// even when earlier tests of this process already made it.
 TEST(TNAudioDebugLog, TheDebuggersStateWhenFirstFoundHoldsForGood)
 {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     struct Row {
         const char* name;
         MWDebuggerState first;
@@ -55,6 +57,7 @@ TEST(TNAudioDebugLog, TheDebuggersStateWhenFirstFoundHoldsForGood)
 TEST(TNAudioDebugLog, AValueIsAppendedAfterAnEqualsSign)
 {
     MWDebugCenter::sharedCenter()->setDebuggerState("Tonara", MWDebuggerState::Active);
+    MWDebugCenter::sharedCenter()->debuggerNamed("Tonara")->clearLines();
     TNAudioDebugLog([] { return std::string("volume"); }, [] { return std::optional(0.5); });
     TNAudioDebugLog([] { return std::string("rate"); }, [] { return std::optional(48000.0); });
     TNAudioDebugLog([] { return std::string("plain"); });
