@@ -2,6 +2,7 @@
 #include "HDXDevice+TNAudioActivity.h"
 
 #include "AggregateWorld.h"
+#include "FreshProcessManager.h"
 
 #include "HDXDevice+TNAudioKeys.h"
 #include "HDXDevice+TNAudioOverrides.h"
@@ -185,6 +186,7 @@ TEST(DeviceActivity, OnlyChangesOfPlainDevicesWhileSomethingPlaysAffectPlayback)
       "defaults": {"output": "Speakers", "soundEffects": "Speakers"}
     })";
     DeviceTestWorld world(kinds);
+    FreshProcessManager processes;
     platform::coreaudio::ProcessDescription playing;
     playing.pid = 300;
     playing.bundleID = "com.example.player";

@@ -6,6 +6,7 @@
 #include "HDXDeviceManager+TNAudioPreferredDevices.h"
 #include "HDXProcess.h"
 #include "HDXProcessManager.h"
+#include "FreshProcessManager.h"
 #include "SystemDevicesTestWorld.h"
 
 #include "platform/AppKit/Workspace.h"
@@ -364,6 +365,7 @@ TEST(SystemDevices, ASwitchEnforcesOnDemandTapsOncePerPlainDeviceInOnlyOneOfTheT
       "defaults": {"output": "ABC", "soundEffects": "A"}
     })";
     SystemDevicesTestWorld test(groups);
+    FreshProcessManager processes;
     test.startTracking();
     auto switchOutput = [&test](const char* from, const char* to) {
         test.hal->setDefaultDevice(DefaultDevice::Output, test.id(from));

@@ -14,6 +14,7 @@
 
 #include <map>
 #include <tuple>
+#include <utility>
 
 using platform::observation::AnyValue;
 
@@ -52,6 +53,13 @@ std::shared_ptr<HDXProcessManager> HDXProcessManager::sharedProcessManager()
         }
         return manager;
     });
+}
+
+void HDXProcessManager::resetSharedProcessManager()
+{
+    std::shared_ptr<HDXProcessManager> manager = managerLock().execobj([] { return std::exchange(singleton(), nullptr); });
+    if (manager && manager->m_source)
+        manager->m_source->queue()->dispatchSync([] { });
 }
 
 std::shared_ptr<HDXProcessManager> HDXProcessManager::create(std::shared_ptr<HDXProcessStateProvider> provider)

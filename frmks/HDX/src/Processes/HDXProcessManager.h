@@ -50,6 +50,10 @@ public:
     // asks HDXProcessStateProvider::shared() at each status change, so a
     // daemon client installed later still takes over.
     static std::shared_ptr<HDXProcessManager> sharedProcessManager();
+    // For tests: forgets the singleton once its source's queue has settled,
+    // so that the next sharedProcessManager() starts afresh on whatever HAL
+    // is current; a holder of the old one keeps it until it lets go.
+    static void resetSharedProcessManager();
     // A manager of its own, not the singleton: for tests and tools that give
     // it their own provider (null: the installed one, as the singleton).
     static std::shared_ptr<HDXProcessManager> create(std::shared_ptr<HDXProcessStateProvider> provider);
