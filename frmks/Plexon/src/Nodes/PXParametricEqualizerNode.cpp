@@ -56,6 +56,13 @@ bool setBandValue(PXParametricBand& band, const std::string& key, const Value& v
     return true;
 }
 
+// Bands in frequency order, as the editor and the parameters count them.
+std::vector<std::shared_ptr<PXParametricBand>> byFrequency(std::vector<std::shared_ptr<PXParametricBand>> bands)
+{
+    std::stable_sort(bands.begin(), bands.end(), [](const auto& a, const auto& b) { return a->frequency() < b->frequency(); });
+    return bands;
+}
+
 } // namespace
 
 PXParametricEqualizerNode::PXParametricEqualizerNode(std::shared_ptr<PXNodeDescriptor> descriptor, std::shared_ptr<WLNode> graphNode)
@@ -68,7 +75,7 @@ PXParametricEqualizerNode::PXParametricEqualizerNode(std::shared_ptr<PXNodeDescr
 
 void PXParametricEqualizerNode::sortBands()
 {
-    std::stable_sort(m_bands.begin(), m_bands.end(), [](const auto& a, const auto& b) { return a->frequency() < b->frequency(); });
+    m_bands = byFrequency(std::move(m_bands));
 }
 
 void PXParametricEqualizerNode::handBandsToGraph()
@@ -159,8 +166,7 @@ std::vector<PXNodeParameter> PXParametricEqualizerNode::parameters() const
 {
     auto parameters = PXNodeParameter::defaultParameters(*this);
     const auto bandParameters = PXNodeParameter::parametersForNode(*this, QXInfo::infoForKey("BandSettingsGroup"));
-    auto ordered = m_bands;
-    std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a->frequency() < b->frequency(); });
+    const auto ordered = byFrequency(m_bands);
     for (size_t i = 1; i <= ordered.size(); ++i)
         for (const auto& p : bandParameters) {
             std::string identifier = p.identifier();
@@ -191,8 +197,7 @@ std::pair<std::shared_ptr<PXParametricBand>, std::string> PXParametricEqualizerN
         return {m_selected, rest};
     if (head.size() > 4 && head.starts_with("band") && std::all_of(head.begin() + 4, head.end(), ::isdigit) && head.size() < 8) {
         const size_t n = std::stoul(head.substr(4));
-        auto ordered = m_bands;
-        std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a->frequency() < b->frequency(); });
+        const auto ordered = byFrequency(m_bands);
         if (n >= 1 && n <= ordered.size())
             return {ordered[n - 1], rest};
     }
