@@ -5,6 +5,7 @@
 #include "PXSimpleCompressorNode.h"
 #include "PXVolumeNode.h"
 #include "QXInfo.h"
+#include "platform/Observation/NotificationCenter.h"
 
 using platform::foundation::Dictionary;
 using Value = platform::foundation::Value;
@@ -122,4 +123,18 @@ TEST_F(NodesTest, DamagedKindInfosAreLeftOutOrRefusedWithAnError)
         ASSERT_FALSE(node.ok());
         EXPECT_EQ(node.error().code, static_cast<int64_t>(c.error));
     }
+}
+
+TEST_F(NodesTest, AChangeOfTheInstalledUnitsRebuildsTheListAndTellsTheHost)
+{
+    const auto before = PXNodeDescriptor::availableNodes();
+    int heard = 0;
+    auto observer = platform::observation::NotificationCenter::defaultCenter().addObserver(
+        PXNodeAvailableNodesDidChangeNotification, nullptr, nullptr, [&](const auto&) { ++heard; });
+    PXNodeDescriptor::_availableNodesDidChange();
+    world.runUntilIdle();
+    EXPECT_EQ(heard, 1);
+    // The built-in kinds are the same objects as before.
+    EXPECT_EQ(PXNodeDescriptor::availableNodes(), before);
+    platform::observation::NotificationCenter::defaultCenter().removeObserver(observer);
 }
