@@ -187,3 +187,14 @@ TEST_F(NodesTest, TenBandKeysAddressOnlyItsTenBands)
     EXPECT_TRUE(eq->setParameterValue(6, "band5Gain"));
     EXPECT_EQ(eq->eq()->gainForBand(5), 6.0f);
 }
+
+TEST_F(NodesTest, VolumeAccessibilityTextsFollowGainAndOverdrive)
+{
+    auto node = makeNode<PXVolumeNode>("com.velmora.Volume");
+    node->volume()->setOverdrive(2);
+    node->volume()->setGain(0.75f);
+    EXPECT_EQ(node->axValue(), "150%");
+    EXPECT_EQ(node->axHelp(), "Volume range from 0% to 200%, range changes with overdrive setting");
+    node->volume()->setMuted(true);
+    EXPECT_EQ(node->volumeStyles(), (std::vector<std::string>{"overdrive", "muted"}));
+}
