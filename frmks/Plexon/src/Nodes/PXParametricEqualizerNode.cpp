@@ -132,6 +132,13 @@ std::optional<std::vector<float>> PXParametricEqualizerNode::sparklineData() con
     return PXParametricBandPathGenerator().magnitudesFromBands(m_bands);
 }
 
+std::optional<PXPlotPath> PXParametricEqualizerNode::magnitudeShapeValue() const
+{
+    PXParametricBandPathGenerator generator;
+    auto magnitudes = generator.magnitudesFromBands(m_bands);
+    return magnitudes ? generator.pathForMagnitudes(*magnitudes) : std::nullopt;
+}
+
 Value PXParametricEqualizerNode::archive() const
 {
     Dictionary plist = *PXNode::archive().dictionary();

@@ -3,6 +3,7 @@
 
 #include "PXNode.h"
 #include "PXParametricBand.h"
+#include "PXParametricBandPathGenerator.h"
 #include "WLParametricEqualizerNode.h"
 
 inline constexpr unsigned kMaxBands = 10;
@@ -27,9 +28,19 @@ public:
     std::shared_ptr<PXParametricBand> addBand();
     // A new band takes the place of the last one deleted.
     void deleteBand(const std::shared_ptr<PXParametricBand>& band);
+    // The editor's buttons: deleting takes the selected band, adding adds one.
+    void deleteSelectedBand()
+    {
+        if (m_selected)
+            deleteBand(m_selected);
+    }
+    bool deleteBtnValue() const { return false; }
+    void setAddBtnValue() { (void)addBand(); }
     std::optional<bool> addBtnValue() const { return m_bands.size() < kMaxBands ? std::optional<bool>(false) : std::nullopt; }
     std::string axDescription() const;
     std::optional<std::vector<float>> sparklineData() const;
+    // The response curve of all bands, in plot points.
+    std::optional<PXPlotPath> magnitudeShapeValue() const;
 
     Value archive() const override;
     [[nodiscard]] platform::Result<void> updateFromPlist(const Value& plist) override;

@@ -198,3 +198,24 @@ TEST_F(NodesTest, VolumeAccessibilityTextsFollowGainAndOverdrive)
     node->volume()->setMuted(true);
     EXPECT_EQ(node->volumeStyles(), (std::vector<std::string>{"overdrive", "muted"}));
 }
+
+TEST_F(NodesTest, ParametricEqualizerButtonsAndCurveFollowItsBands)
+{
+    auto eq = makeNode<PXParametricEqualizerNode>("com.velmora.ParametricEQ");
+    eq->bandModels().front()->setGain(12);
+    eq->bandModels().front()->setQ(0.4f);
+    auto curve = eq->magnitudeShapeValue();
+    ASSERT_TRUE(curve);
+    ASSERT_EQ(curve->points.size(), 1152u);
+    const size_t at250 = static_cast<size_t>(std::lround(PXParametricBand::logFrequencyFromValue(250) * 1152));
+    EXPECT_NEAR(curve->points[at250].y, 20, 1.5);
+    eq->setAddBtnValue();
+    ASSERT_EQ(eq->bandModels().size(), 2u);
+    auto added = eq->selectedBand();
+    eq->deleteSelectedBand();
+    ASSERT_EQ(eq->bandModels().size(), 1u);
+    EXPECT_NE(eq->bandModels().front(), added);
+    eq->deleteSelectedBand();
+    EXPECT_EQ(eq->bandModels().size(), 1u);
+    EXPECT_FALSE(eq->deleteBtnValue());
+}
