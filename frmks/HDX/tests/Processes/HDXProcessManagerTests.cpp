@@ -320,6 +320,9 @@ TEST(HDXProcessManager, ALookupThatRacesAnUpdateLooksAgain)
 TEST(HDXProcessManager, TheSharedManagerHoldsTheFirstPassWhenFirstReturned)
 {
     ProcessTestWorld world;
+    // Made here, on this world, whatever an earlier test of this program made;
+    // forgotten at the end, so its source follows no later test's provider.
+    HDXProcessManager::resetSharedProcessManager();
     world.addAudioProcess(501, "Player", "com.example.player", {}, {ProcessTestWorld::kSpeakersUID}, false, true);
     auto manager = HDXProcessManager::sharedProcessManager();
     auto player = manager->processWithPID(501);
@@ -328,6 +331,9 @@ TEST(HDXProcessManager, TheSharedManagerHoldsTheFirstPassWhenFirstReturned)
     EXPECT_EQ(player->activeDevices(), HDXDeviceSet({world.speakers()}));
     EXPECT_EQ(HDXProcessManager::sharedProcessManager(), manager);
     world.settle(manager->source()->queue());
+    player.reset();
+    manager.reset();
+    HDXProcessManager::resetSharedProcessManager();
 }
 
 TEST(HDXProcessManager, DispatchAsyncRunsInOrderAndSurvivesAThrow)
