@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "HDXInstalledSlot.h"
 #include "MWOperatingSystem.h"
 #include "TNAudioSystemBanner.h"
 #include "platform/Dispatch/Queue.h"
@@ -20,16 +21,30 @@ constexpr int64_t kFadeAfterShow = 1000;
 
 } // namespace
 
-const std::shared_ptr<TNAudioOSD>& TNAudioOSD::shared()
+namespace {
+
+// Never destroyed: the banner's callbacks may look for the display while the process exits.
+HDXInstalledSlot<TNAudioOSD>& sharedDisplay()
 {
-    // Never destroyed: the banner's callbacks may look for it while the process exits.
-    static auto* display = [] {
-        auto* created = new std::shared_ptr<TNAudioOSD>(std::make_shared<TNAudioOSD>(PassKey{}));
+    static auto* slot = new HDXInstalledSlot<TNAudioOSD>;
+    return *slot;
+}
+
+} // namespace
+
+std::shared_ptr<TNAudioOSD> TNAudioOSD::shared()
+{
+    return sharedDisplay().getOrInstall([] {
+        auto created = std::make_shared<TNAudioOSD>(PassKey{});
         if (MWOperatingSystemSupports2600())
-            (*created)->followViewModel();
+            created->followViewModel();
         return created;
-    }();
-    return *display;
+    });
+}
+
+void TNAudioOSD::resetShared()
+{
+    sharedDisplay().install(nullptr);
 }
 
 void TNAudioOSD::followViewModel()

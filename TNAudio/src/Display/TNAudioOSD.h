@@ -32,7 +32,9 @@ public:
     static constexpr int64_t kVolumeImage = 3;
     static constexpr int64_t kVolumeMutedImage = 4;
 
-    static const std::shared_ptr<TNAudioOSD>& shared();
+    static std::shared_ptr<TNAudioOSD> shared();
+    // For tests: forgets the display, so the next shared() makes it afresh for the current release.
+    static void resetShared();
     explicit TNAudioOSD(PassKey) { }
     virtual ~TNAudioOSD() = default;
 

@@ -2,7 +2,10 @@
 #include "TNAudioSystemBanner.h"
 
 #include <chrono>
+#include <mutex>
+#include <optional>
 
+#include "HDXInstalledSlot.h"
 #include "OSDFrame.h"
 #include "OwnVolumeBannerPresenter.h"
 #include "SystemVolumeBannerPresenter.h"
@@ -61,19 +64,50 @@ struct TNAudioSystemBanner::HideTask {
     bool cancelled = false;
 };
 
-bool TNAudioSystemBanner::usesSystemBanner()
+namespace {
+
+// Never destroyed: tasks and monitors may still look for the banner while the process exits.
+struct SharedBanner {
+    std::mutex lock;
+    std::optional<bool> usesSystemBanner;   // Guarded by lock.
+    HDXInstalledSlot<TNAudioSystemBanner> banner;
+};
+
+SharedBanner& sharedBanner()
 {
-    static const bool uses = decideSystemBanner();
-    return uses;
+    static auto* shared = new SharedBanner;
+    return *shared;
 }
 
-const std::shared_ptr<TNAudioSystemBanner>& TNAudioSystemBanner::shared()
+} // namespace
+
+bool TNAudioSystemBanner::usesSystemBanner()
 {
-    // Never destroyed: tasks and monitors may still look for it while the process exits.
-    static auto* banner = new std::shared_ptr<TNAudioSystemBanner>(std::make_shared<TNAudioSystemBanner>(PassKey{},
-        usesSystemBanner() ? std::shared_ptr<VolumeBannerPresenting>(std::make_shared<SystemVolumeBannerPresenter>())
-                           : std::shared_ptr<VolumeBannerPresenting>(std::make_shared<OwnVolumeBannerPresenter>())));
-    return *banner;
+    SharedBanner& shared = sharedBanner();
+    std::lock_guard lock(shared.lock);
+    if (!shared.usesSystemBanner)
+        shared.usesSystemBanner = decideSystemBanner();
+    return *shared.usesSystemBanner;
+}
+
+std::shared_ptr<TNAudioSystemBanner> TNAudioSystemBanner::shared()
+{
+    const bool system = usesSystemBanner();
+    return sharedBanner().banner.getOrInstall([system] {
+        return std::make_shared<TNAudioSystemBanner>(PassKey{},
+            system ? std::shared_ptr<VolumeBannerPresenting>(std::make_shared<SystemVolumeBannerPresenter>())
+                   : std::shared_ptr<VolumeBannerPresenting>(std::make_shared<OwnVolumeBannerPresenter>()));
+    });
+}
+
+void TNAudioSystemBanner::resetShared()
+{
+    SharedBanner& shared = sharedBanner();
+    {
+        std::lock_guard lock(shared.lock);
+        shared.usesSystemBanner.reset();
+    }
+    shared.banner.install(nullptr);
 }
 
 TNAudioSystemBanner::TNAudioSystemBanner(PassKey, std::shared_ptr<VolumeBannerPresenting> presenter)

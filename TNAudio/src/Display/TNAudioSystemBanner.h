@@ -35,9 +35,11 @@ public:
     // Where a panel of a size goes on screen, or the error that says why it cannot be placed.
     using Placement = std::function<platform::Result<CGRect>(CGSize size)>;
 
-    static const std::shared_ptr<TNAudioSystemBanner>& shared();
+    static std::shared_ptr<TNAudioSystemBanner> shared();
     // Whether the platform's banner framework draws the banner: decided once per process.
     static bool usesSystemBanner();
+    // For tests: forgets the banner and the decision, as in a fresh process.
+    static void resetShared();
 
     TNAudioSystemBanner(PassKey, std::shared_ptr<VolumeBannerPresenting> presenter);
 

@@ -27,6 +27,8 @@ protected:
     {
         OperatingSystemVersion::setCurrent(OperatingSystemVersion{release, 0, 0});
         OSDFramework::reset();
+        TNAudioOSD::resetShared();
+        TNAudioSystemBanner::resetShared();
         OSDFramework::setPresence(presence);
         installOneScreenScene();
         platform::appkit::Pointer::moveTo(CGPointMake(10, 10));
@@ -39,6 +41,9 @@ protected:
         TNAudioSystemBanner::shared()->hide();
         world.advance(2s);
         TNAudioSystemBanner::setPlacement(nullptr);
+        // Made afresh by the next test, for its own release and framework.
+        TNAudioOSD::resetShared();
+        TNAudioSystemBanner::resetShared();
     }
     TNAudioOSD& display() { return *TNAudioOSD::shared(); }
     const std::optional<TNBannerUI::VolumeSystemBannerContent> bannerContent()

@@ -50,6 +50,8 @@ systembannerui::Members withOnlyOneVolumeFactory()
 TEST_P(PresenterChoice, IsDecidedOnceFromTheSettingAndTheFrameworksMembers)
 {
     const Choice& choice = GetParam();
+    // Decided afresh for this row, as at a launch, and forgotten after it.
+    TNAudioSystemBanner::resetShared();
     platform::defaults::testing::ScratchDirectory settings;
     platform::testing::World world;
     auto log = capturedDebugLog();
@@ -59,7 +61,8 @@ TEST_P(PresenterChoice, IsDecidedOnceFromTheSettingAndTheFrameworksMembers)
         TNAudioDefaultsSet("TNDisableSystemVolumeBanner", platform::foundation::Value(true));
 
     EXPECT_EQ(TNAudioSystemBanner::usesSystemBanner(), choice.system);
-    const auto& presenter = TNAudioSystemBanner::shared()->presenter();
+    const auto banner = TNAudioSystemBanner::shared();
+    const auto& presenter = banner->presenter();
     EXPECT_EQ(dynamic_cast<SystemVolumeBannerPresenter*>(presenter.get()) != nullptr, choice.system);
     EXPECT_EQ(dynamic_cast<OwnVolumeBannerPresenter*>(presenter.get()) != nullptr, !choice.system);
     const auto lines = log->lines();
@@ -69,6 +72,7 @@ TEST_P(PresenterChoice, IsDecidedOnceFromTheSettingAndTheFrameworksMembers)
     systembannerui::uninstall();
     TNAudioDefaultsSet("TNDisableSystemVolumeBanner", platform::foundation::Value(!choice.disabledByUser));
     EXPECT_EQ(TNAudioSystemBanner::usesSystemBanner(), choice.system);
+    TNAudioSystemBanner::resetShared();
 }
 
 INSTANTIATE_TEST_SUITE_P(TNAudioSystemBanner, PresenterChoice,
@@ -94,6 +98,7 @@ class SystemPresenterBanner : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        TNAudioSystemBanner::resetShared();
         installOneScreenScene();
         platform::appkit::Pointer::moveTo(CGPointMake(10, 10));
         TNAudioSystemBanner::setPlacement([this](CGSize size) -> platform::Result<CGRect> {
@@ -106,6 +111,8 @@ protected:
         TNAudioSystemBanner::shared()->hide();
         world.advance(2s);
         TNAudioSystemBanner::setPlacement(nullptr);
+        // Made afresh by the next test, for its own release and framework.
+        TNAudioSystemBanner::resetShared();
     }
     systembannerui::SystemBannerPresenter& framework()
     {

@@ -26,6 +26,7 @@ class BannerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        TNAudioSystemBanner::resetShared();
         installOneScreenScene();
         Pointer::moveTo(CGPointMake(10, 10));
         TNAudioSystemBanner::setPlacement([this](CGSize size) -> platform::Result<CGRect> {
@@ -39,10 +40,12 @@ protected:
         TNAudioSystemBanner::shared()->hide();
         world.advance(2s);
         TNAudioSystemBanner::setPlacement(nullptr);
+        // Made afresh by the next test, for its own release and framework.
+        TNAudioSystemBanner::resetShared();
     }
 
     OwnVolumeBannerPresenter& own() { return dynamic_cast<OwnVolumeBannerPresenter&>(*banner()->presenter()); }
-    const std::shared_ptr<TNAudioSystemBanner>& banner() { return TNAudioSystemBanner::shared(); }
+    std::shared_ptr<TNAudioSystemBanner> banner() { return TNAudioSystemBanner::shared(); }
     void show(double volume, const std::string& name = "Speakers", bool muted = false)
     {
         banner()->show(muted, name, std::nullopt, std::nullopt, volume, [this](double value) { changes.push_back(value); });
