@@ -122,13 +122,26 @@ OSStatus AudioHardwareCreateAggregateDevice(const foundation::Dictionary& descri
 {
     if (!outDeviceID)
         return kAudioHardwareIllegalOperationError;
+    unsigned channelDelay = 0;
     {
         std::lock_guard lock(s_lock);
         if (s_failuresLeft > 0) {
             --s_failuresLeft;
             return s_failureStatus;
         }
+        channelDelay = std::exchange(s_channelDelay, 0);
     }
+    const OSStatus status = HALBackend::current()->createAggregateDevice(description, channelDelay, outDeviceID);
+    if (status == kAudioHardwareNoError) {
+        std::lock_guard lock(s_lock);
+        s_created.insert(*outDeviceID);
+    }
+    return status;
+}
+
+OSStatus makeAggregateDevice(HAL& system, const foundation::Dictionary& description, unsigned channelDelay, AudioObjectID* outDeviceID)
+{
+    HAL* hal = &system;
     const Value* uid = description.find("uid");
     auto subDevices = entryUIDs(description, "subdevices");
     auto taps = entryUIDs(description, "taps");
@@ -136,7 +149,6 @@ OSStatus AudioHardwareCreateAggregateDevice(const foundation::Dictionary& descri
         || !isStringOrAbsent(description, "master") || !isStringOrAbsent(description, "clock") || !isFlagOrAbsent(description, "private")
         || !isFlagOrAbsent(description, "stacked") || !isFlagOrAbsent(description, "tapautostart"))
         return kAudioHardwareIllegalOperationError;
-    auto hal = HAL::current();
     if (hal->deviceForUID(*uid->string()))
         return kAudioHardwareIllegalOperationError;
 
@@ -204,12 +216,6 @@ OSStatus AudioHardwareCreateAggregateDevice(const foundation::Dictionary& descri
     aggregate.aggregate = AggregateDescription {*subDevices, main ? hal->uidOf(main) : std::string(), composition};
 
     const AudioObjectID device = hal->addDevice(aggregate);
-    unsigned channelDelay = 0;
-    {
-        std::lock_guard lock(s_lock);
-        s_created.insert(device);
-        channelDelay = std::exchange(s_channelDelay, 0);
-    }
     if (channelDelay > 0) {
         hal->injectStatus(device, kFourCC("slay"), HALCall::GetSize, kAudioHardwareNotRunningError, int(channelDelay));
         hal->injectStatus(device, kFourCC("slay"), HALCall::GetData, kAudioHardwareNotRunningError, int(channelDelay));
@@ -225,7 +231,7 @@ OSStatus AudioHardwareDestroyAggregateDevice(AudioObjectID device)
         if (!s_created.erase(device))
             return kAudioHardwareBadDeviceError;
     }
-    return HAL::current()->removeDevice(device) ? kAudioHardwareNoError : kAudioHardwareBadDeviceError;
+    return HALBackend::current()->destroyAggregateDevice(device);
 }
 
 void failNextAggregateDeviceCreations(OSStatus status, unsigned count)

@@ -6,6 +6,8 @@
 
 namespace platform::coreaudio {
 
+class HAL;
+
 // The dictionary's keys: "uid" (required, not in use), "name", "private",
 // "stacked", "master" and "clock" (sub-device or clock UIDs),
 // "tapautostart", "subdevices" and "taps" (arrays of dictionaries with "uid"
@@ -18,7 +20,9 @@ namespace platform::coreaudio {
 // "channels-in" and "channels-out". A description that is not well formed is
 // refused with kAudioHardwareIllegalOperationError and makes nothing.
 OSStatus AudioHardwareCreateAggregateDevice(const foundation::Dictionary& description, AudioObjectID* outDeviceID);
-// Only aggregates made by AudioHardwareCreateAggregateDevice can be destroyed.
+// The aggregate made in `hal` itself, by whichever process asked (the backend's work).
+OSStatus makeAggregateDevice(HAL& hal, const foundation::Dictionary& description, unsigned channelDelay, AudioObjectID* outDeviceID);
+// Only aggregates made by AudioHardwareCreateAggregateDevice (in this process) can be destroyed.
 OSStatus AudioHardwareDestroyAggregateDevice(AudioObjectID device);
 
 // For tests: the next `count` creations answer `status` and make nothing.

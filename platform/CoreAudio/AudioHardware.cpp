@@ -1,17 +1,15 @@
-// AudioHardware: the C functions, forwarded to the installed HAL.
+// AudioHardware: the C functions, forwarded to the process's backend.
 #include "platform/CoreAudio/AudioHardware.h"
 
-#include "platform/CoreAudio/HAL.h"
-#include "platform/CoreAudio/HALIOEngine.h"
-#include "platform/CoreAudio/HALListenerRegistry.h"
+#include "platform/CoreAudio/HALBackend.h"
 
-using platform::coreaudio::HAL;
+using platform::coreaudio::HALBackend;
 
 Boolean AudioObjectHasProperty(AudioObjectID inObjectID, const AudioObjectPropertyAddress* inAddress)
 {
     if (!inAddress)
         return false;
-    return HAL::current()->hasProperty(inObjectID, *inAddress);
+    return HALBackend::current()->hasProperty(inObjectID, *inAddress);
 }
 
 OSStatus AudioObjectIsPropertySettable(AudioObjectID inObjectID, const AudioObjectPropertyAddress* inAddress, Boolean* outIsSettable)
@@ -19,7 +17,7 @@ OSStatus AudioObjectIsPropertySettable(AudioObjectID inObjectID, const AudioObje
     if (!inAddress || !outIsSettable)
         return kAudioHardwareIllegalOperationError;
     bool settable = false;
-    OSStatus status = HAL::current()->isPropertySettable(inObjectID, *inAddress, settable);
+    OSStatus status = HALBackend::current()->isPropertySettable(inObjectID, *inAddress, settable);
     if (status == kAudioHardwareNoError)
         *outIsSettable = settable;
     return status;
@@ -31,7 +29,7 @@ OSStatus AudioObjectGetPropertyDataSize(AudioObjectID inObjectID, const AudioObj
     if (!inAddress || !outDataSize)
         return kAudioHardwareIllegalOperationError;
     UInt32 size = 0;
-    OSStatus status = HAL::current()->getPropertyDataSize(inObjectID, *inAddress, inQualifierDataSize, inQualifierData, size);
+    OSStatus status = HALBackend::current()->getPropertyDataSize(inObjectID, *inAddress, inQualifierDataSize, inQualifierData, size);
     if (status == kAudioHardwareNoError)
         *outDataSize = size;
     return status;
@@ -42,7 +40,7 @@ OSStatus AudioObjectGetPropertyData(AudioObjectID inObjectID, const AudioObjectP
 {
     if (!inAddress || !ioDataSize)
         return kAudioHardwareIllegalOperationError;
-    return HAL::current()->getPropertyData(inObjectID, *inAddress, inQualifierDataSize, inQualifierData, *ioDataSize, outData);
+    return HALBackend::current()->getPropertyData(inObjectID, *inAddress, inQualifierDataSize, inQualifierData, *ioDataSize, outData);
 }
 
 OSStatus AudioObjectSetPropertyData(AudioObjectID inObjectID, const AudioObjectPropertyAddress* inAddress,
@@ -50,18 +48,16 @@ OSStatus AudioObjectSetPropertyData(AudioObjectID inObjectID, const AudioObjectP
 {
     if (!inAddress)
         return kAudioHardwareIllegalOperationError;
-    return HAL::current()->setPropertyData(inObjectID, *inAddress, inQualifierDataSize, inQualifierData, inDataSize, inData);
+    return HALBackend::current()->setPropertyData(inObjectID, *inAddress, inQualifierDataSize, inQualifierData, inDataSize, inData);
 }
 
 OSStatus AudioObjectAddPropertyListener(AudioObjectID inObjectID, const AudioObjectPropertyAddress* inAddress,
     AudioObjectPropertyListenerProc inListener, void* inClientData)
 {
-    auto hal = HAL::current();
+    auto backend = HALBackend::current();
     if (!inAddress)
         return kAudioHardwareIllegalOperationError;
-    if (!hal->objectExists(inObjectID))
-        return kAudioHardwareBadObjectError;
-    return hal->listeners().add(inObjectID, *inAddress, inListener, inClientData);
+    return backend->addListener(inObjectID, *inAddress, inListener, inClientData);
 }
 
 OSStatus AudioObjectRemovePropertyListener(AudioObjectID inObjectID, const AudioObjectPropertyAddress* inAddress,
@@ -69,18 +65,16 @@ OSStatus AudioObjectRemovePropertyListener(AudioObjectID inObjectID, const Audio
 {
     if (!inAddress)
         return kAudioHardwareIllegalOperationError;
-    return HAL::current()->listeners().remove(inObjectID, *inAddress, inListener, inClientData);
+    return HALBackend::current()->removeListener(inObjectID, *inAddress, inListener, inClientData);
 }
 
 OSStatus AudioObjectAddPropertyListenerBlock(AudioObjectID inObjectID, const AudioObjectPropertyAddress* inAddress,
     dispatch_queue_t inDispatchQueue, AudioObjectPropertyListenerBlock inListener)
 {
-    auto hal = HAL::current();
+    auto backend = HALBackend::current();
     if (!inAddress)
         return kAudioHardwareIllegalOperationError;
-    if (!hal->objectExists(inObjectID))
-        return kAudioHardwareBadObjectError;
-    return hal->listeners().addBlock(inObjectID, *inAddress, std::move(inDispatchQueue), std::move(inListener));
+    return backend->addListenerBlock(inObjectID, *inAddress, std::move(inDispatchQueue), std::move(inListener));
 }
 
 OSStatus AudioObjectRemovePropertyListenerBlock(AudioObjectID inObjectID, const AudioObjectPropertyAddress* inAddress,
@@ -88,31 +82,31 @@ OSStatus AudioObjectRemovePropertyListenerBlock(AudioObjectID inObjectID, const 
 {
     if (!inAddress)
         return kAudioHardwareIllegalOperationError;
-    return HAL::current()->listeners().removeBlock(inObjectID, *inAddress, inDispatchQueue, inListener);
+    return HALBackend::current()->removeListenerBlock(inObjectID, *inAddress, inDispatchQueue, inListener);
 }
 
 OSStatus AudioDeviceCreateIOProcID(AudioObjectID inDevice, AudioDeviceIOProc inProc, void* inClientData, AudioDeviceIOProcID* outIOProcID)
 {
-    return HAL::current()->io().create(inDevice, inProc, inClientData, outIOProcID);
+    return HALBackend::current()->createIOProc(inDevice, inProc, inClientData, outIOProcID);
 }
 
 OSStatus AudioDeviceCreateIOProcIDWithBlock(AudioDeviceIOProcID* outIOProcID, AudioObjectID inDevice, dispatch_queue_t inDispatchQueue,
     AudioDeviceIOBlock inIOBlock)
 {
-    return HAL::current()->io().createWithBlock(outIOProcID, inDevice, std::move(inDispatchQueue), std::move(inIOBlock));
+    return HALBackend::current()->createIOBlock(outIOProcID, inDevice, std::move(inDispatchQueue), std::move(inIOBlock));
 }
 
 OSStatus AudioDeviceDestroyIOProcID(AudioObjectID inDevice, AudioDeviceIOProcID inIOProcID)
 {
-    return HAL::current()->io().destroy(inDevice, inIOProcID);
+    return HALBackend::current()->destroyIOProc(inDevice, inIOProcID);
 }
 
 OSStatus AudioDeviceStart(AudioObjectID inDevice, AudioDeviceIOProcID inProcID)
 {
-    return HAL::current()->io().start(inDevice, inProcID);
+    return HALBackend::current()->startIO(inDevice, inProcID);
 }
 
 OSStatus AudioDeviceStop(AudioObjectID inDevice, AudioDeviceIOProcID inProcID)
 {
-    return HAL::current()->io().stop(inDevice, inProcID);
+    return HALBackend::current()->stopIO(inDevice, inProcID);
 }

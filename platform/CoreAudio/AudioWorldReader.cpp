@@ -713,6 +713,47 @@ Result<AudioWorldDescription> AudioWorldReader::read(std::string_view text)
     }
 }
 
+namespace {
+
+// One entry of the world's list `key`, read as the only entry of a world, so
+// that it is bounded and checked by the same rules and its errors name the
+// same paths.
+Result<AudioWorldDescription> readEntry(std::string_view text, const char* key)
+{
+    if (text.size() > AudioWorldReader::kMaxTextSize)
+        return tooLarge();
+    // Bounded before it is parsed; then it must be one object, not one that
+    // closes the list and adds to the world.
+    if (tooDeepAt(text, AudioWorldReader::kMaxNesting - 2) || !json::parse(text, nullptr, false).is_object())
+        return Error {"AudioWorld", 4, std::string("expected one entry of \"") + key + "\", as one JSON object"};
+    std::string world = "{\"" + std::string(key) + "\": [";
+    world.append(text);
+    world += "]}";
+    return AudioWorldReader::read(world);
+}
+
+} // namespace
+
+Result<DeviceDescription> AudioWorldReader::readDevice(std::string_view text)
+{
+    auto read = readEntry(text, "devices");
+    if (!read)
+        return read.error();
+    if (read->devices.size() != 1)
+        return Error {"AudioWorld", 4, "expected one device, as one JSON object"};
+    return std::move(read->devices.front());
+}
+
+Result<TapDescription> AudioWorldReader::readTap(std::string_view text)
+{
+    auto read = readEntry(text, "taps");
+    if (!read)
+        return read.error();
+    if (read->taps.size() != 1)
+        return Error {"AudioWorld", 4, "expected one tap, as one JSON object"};
+    return std::move(read->taps.front());
+}
+
 Result<AudioWorldDescription> AudioWorldReader::readFile(const std::string& path)
 {
     auto unreadable = [&](int error) {

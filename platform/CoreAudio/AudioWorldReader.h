@@ -56,6 +56,11 @@ public:
 
     [[nodiscard]] static Result<AudioWorldDescription> read(std::string_view text);
     [[nodiscard]] static Result<AudioWorldDescription> readFile(const std::string& path);
+    // One entry of "devices", as a driver adds a device to a running world.
+    // Bounded as a world file is.
+    [[nodiscard]] static Result<DeviceDescription> readDevice(std::string_view text);
+    // One entry of "taps", as a process makes a tap in a running world.
+    [[nodiscard]] static Result<TapDescription> readTap(std::string_view text);
 };
 
 } // namespace platform::coreaudio

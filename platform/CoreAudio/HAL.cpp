@@ -1,6 +1,7 @@
 // platform::coreaudio::HAL: property calls, writes with their effects, and the scripting of a world.
 #include "platform/CoreAudio/HAL.h"
 
+#include "platform/CoreAudio/AggregateDevice.h"
 #include "platform/CoreAudio/AudioWorldReader.h"
 #include "platform/CoreAudio/HALDeviceBuilder.h"
 #include "platform/CoreAudio/HALIOEngine.h"
@@ -30,6 +31,7 @@ constexpr AudioObjectPropertyScope kGlobal = kAudioObjectPropertyScopeGlobal;
 
 std::mutex s_currentLock;
 std::shared_ptr<HAL> s_current;
+bool s_installedByHand = false;   // Guarded by s_currentLock: through setCurrent, not loaded on demand.
 
 const char* kPlugInBundleID = "org.tonara.audio.simulated";
 
@@ -252,12 +254,19 @@ std::shared_ptr<HAL> HAL::current()
     return s_current;
 }
 
+std::shared_ptr<HAL> HAL::installed()
+{
+    std::lock_guard lock(s_currentLock);
+    return s_installedByHand ? s_current : nullptr;
+}
+
 void HAL::setCurrent(std::shared_ptr<HAL> hal)
 {
     std::shared_ptr<HAL> previous;
     {
         std::lock_guard lock(s_currentLock);
         previous = std::exchange(s_current, hal);
+        s_installedByHand = hal != nullptr;
         iokit::IOKitRegistry::setShared(hal ? hal->registry() : nullptr);
     }
     // The previous system may be destroyed here, outside the lock.
@@ -391,12 +400,60 @@ OSStatus HAL::getPropertyData(AudioObjectID objectID, const AudioObjectPropertyA
     return status;
 }
 
+OSStatus HAL::readProperty(AudioObjectID objectID, const AudioObjectPropertyAddress& address, UInt32 qualifierSize,
+    const void* qualifier, UInt32& size, void* data, std::optional<Value>& object)
+{
+    OSStatus status;
+    {
+        std::lock_guard lock(m_lock);
+        ++m_callCounts[{objectID, address.mSelector, HALCall::GetData}];
+        if (auto injected = takeInjection(objectID, address.mSelector, HALCall::GetData))
+            status = *injected;
+        else if (!data)
+            status = kAudioHardwareIllegalOperationError;
+        else
+            status = readLocked(objectID, address, qualifierSize, qualifier, &size, data, &object);
+    }
+    finishCall({objectID, address, HALCall::GetData, status});
+    return status;
+}
+
+bool HAL::isObjectProperty(AudioObjectID objectID, const AudioObjectPropertyAddress& address) const
+{
+    std::lock_guard lock(m_lock);
+    const StoredProperty* property = m_store.find(objectID, address);
+    return property && property->object;
+}
+
+uint64_t HAL::addNotificationObserver(std::function<void(AudioObjectID, const std::vector<AudioObjectPropertyAddress>&)> observer)
+{
+    std::lock_guard lock(m_observersLock);
+    m_observers.emplace(++m_lastObserver, std::move(observer));
+    return m_lastObserver;
+}
+
+void HAL::removeNotificationObserver(uint64_t token)
+{
+    std::lock_guard lock(m_observersLock);
+    m_observers.erase(token);
+}
+
 // With `data` null, only the size is wanted. Reads answer "!siz" when the
 // caller's buffer is smaller than the value; a larger buffer gets the value
 // and the size is cut to it.
 OSStatus HAL::readLocked(AudioObjectID objectID, const AudioObjectPropertyAddress& address, UInt32 qualifierSize,
-    const void* qualifier, UInt32* size, void* data)
+    const void* qualifier, UInt32* size, void* data, std::optional<Value>* objectAnswer)
 {
+    // An object-valued answer goes to `objectAnswer` when the caller asks for
+    // it so, else into the data as a reference the caller adopts.
+    auto answerObject = [&](const Value& value) {
+        if (objectAnswer) {
+            *objectAnswer = value;
+        } else {
+            ObjectReference reference = makeObjectReference(value);
+            std::memcpy(data, &reference, sizeof reference);
+        }
+    };
     const HALObjectRecord* object = m_store.object(objectID);
     if (!object)
         return kAudioHardwareBadObjectError;
@@ -486,8 +543,7 @@ OSStatus HAL::readLocked(AudioObjectID objectID, const AudioObjectPropertyAddres
         }
         if (*size < sizeof(ObjectReference))
             return kAudioHardwareBadPropertySizeError;
-        ObjectReference reference = makeObjectReference(name->second);
-        std::memcpy(data, &reference, sizeof reference);
+        answerObject(name->second);
         *size = sizeof(ObjectReference);
         return kAudioHardwareNoError;
     }
@@ -535,8 +591,7 @@ OSStatus HAL::readLocked(AudioObjectID objectID, const AudioObjectPropertyAddres
     if (*size < needed)
         return kAudioHardwareBadPropertySizeError;
     if (property->object) {
-        ObjectReference reference = makeObjectReference(*property->object);
-        std::memcpy(data, &reference, sizeof reference);
+        answerObject(*property->object);
     } else if (needed) {
         std::memcpy(data, property->bytes.data(), needed);
     }
@@ -788,6 +843,97 @@ OSStatus HAL::writeLocked(AudioObjectID objectID, const AudioObjectPropertyAddre
     return kAudioHardwareNoError;
 }
 
+OSStatus HAL::addListener(AudioObjectID objectID, const AudioObjectPropertyAddress& address, AudioObjectPropertyListenerProc proc,
+    void* clientData)
+{
+    if (!objectExists(objectID))
+        return kAudioHardwareBadObjectError;
+    return m_listeners->add(objectID, address, proc, clientData);
+}
+
+OSStatus HAL::removeListener(AudioObjectID objectID, const AudioObjectPropertyAddress& address, AudioObjectPropertyListenerProc proc,
+    void* clientData)
+{
+    return m_listeners->remove(objectID, address, proc, clientData);
+}
+
+OSStatus HAL::addListenerBlock(AudioObjectID objectID, const AudioObjectPropertyAddress& address, std::shared_ptr<dispatch::Queue> queue,
+    AudioObjectPropertyListenerBlock block)
+{
+    if (!objectExists(objectID))
+        return kAudioHardwareBadObjectError;
+    return m_listeners->addBlock(objectID, address, std::move(queue), std::move(block));
+}
+
+OSStatus HAL::removeListenerBlock(AudioObjectID objectID, const AudioObjectPropertyAddress& address,
+    const std::shared_ptr<dispatch::Queue>& queue, const AudioObjectPropertyListenerBlock& block)
+{
+    return m_listeners->removeBlock(objectID, address, queue, block);
+}
+
+OSStatus HAL::createIOProc(AudioObjectID device, AudioDeviceIOProc proc, void* clientData, AudioDeviceIOProcID* procID)
+{
+    return m_io->create(device, proc, clientData, procID);
+}
+
+OSStatus HAL::createIOBlock(AudioDeviceIOProcID* procID, AudioObjectID device, std::shared_ptr<dispatch::Queue> queue,
+    AudioDeviceIOBlock block)
+{
+    return m_io->createWithBlock(procID, device, std::move(queue), std::move(block));
+}
+
+OSStatus HAL::destroyIOProc(AudioObjectID device, AudioDeviceIOProcID procID)
+{
+    return m_io->destroy(device, procID);
+}
+
+OSStatus HAL::startIO(AudioObjectID device, AudioDeviceIOProcID procID)
+{
+    return m_io->start(device, procID);
+}
+
+OSStatus HAL::stopIO(AudioObjectID device, AudioDeviceIOProcID procID)
+{
+    return m_io->stop(device, procID);
+}
+
+OSStatus HAL::createProcessTap(const TapDescription& tap, std::string_view deviceUID, AudioObjectID* tapID)
+{
+    if (!tapID)
+        return kAudioHardwareIllegalOperationError;
+    if (!deviceUID.empty() && !deviceForUID(deviceUID))
+        return kAudioHardwareBadDeviceError;
+    *tapID = addTap(tap);
+    return kAudioHardwareNoError;
+}
+
+OSStatus HAL::destroyProcessTap(AudioObjectID tap)
+{
+    return removeTap(tap) ? kAudioHardwareNoError : kAudioHardwareBadObjectError;
+}
+
+OSStatus HAL::createAggregateDevice(const foundation::Dictionary& description, unsigned channelDelay, AudioObjectID* device)
+{
+    return makeAggregateDevice(*this, description, channelDelay, device);
+}
+
+OSStatus HAL::destroyAggregateDevice(AudioObjectID device)
+{
+    if (objectClass(device) != kAudioAggregateDeviceClassID)
+        return kAudioHardwareBadDeviceError;
+    return removeDevice(device) ? kAudioHardwareNoError : kAudioHardwareBadDeviceError;
+}
+
+void HAL::setRecording(AudioObjectID device, bool recording)
+{
+    m_io->setRecording(device, recording);
+}
+
+std::vector<HALIOEngine::RecordedCycle> HAL::takeRecording(AudioObjectID device)
+{
+    return m_io->takeRecording(device);
+}
+
 void HAL::finishCall(const HALCallRecord& record)
 {
     std::function<void(const HALCallRecord&)> observer;
@@ -801,8 +947,19 @@ void HAL::finishCall(const HALCallRecord& record)
 
 void HAL::deliver(Notifications notifications)
 {
-    for (Notification& notification : notifications)
+    if (notifications.empty())
+        return;
+    std::vector<std::function<void(AudioObjectID, const std::vector<AudioObjectPropertyAddress>&)>> observers;
+    {
+        std::lock_guard lock(m_observersLock);
+        for (const auto& [token, observer] : m_observers)
+            observers.push_back(observer);
+    }
+    for (Notification& notification : notifications) {
         m_listeners->notify(notification.objectID, notification.addresses);
+        for (const auto& observer : observers)
+            observer(notification.objectID, notification.addresses);
+    }
 }
 
 // MARK: - Scripting
@@ -882,6 +1039,16 @@ AudioObjectID HAL::addDevice(const DeviceDescription& device)
     }
     deliver(std::move(notifications));
     return id;
+}
+
+Result<AudioObjectID> HAL::addDriverDevice(std::string_view device)
+{
+    auto world = AudioWorldReader::readDevice(device);
+    if (!world)
+        return world.error();
+    if (deviceForUID(world->uid))
+        return Error {"HAL", 4, "a device with the UID \"" + world->uid + "\" is there already"};
+    return addDevice(*world);
 }
 
 bool HAL::removeDevice(AudioObjectID device)

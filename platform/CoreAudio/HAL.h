@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/CoreAudio/AudioWorldDescription.h"
+#include "platform/CoreAudio/HALBackend.h"
 #include "platform/CoreAudio/HALPropertyStore.h"
 #include "platform/Foundation/Result.h"
 #include "platform/System/IOKitRegistry.h"
@@ -39,8 +40,9 @@ struct HALCallRecord {
 // layouts, with the HAL's statuses. Tests build one from a world description
 // and script it: hot-plug, unplug, default changes, renames, restarts, failed
 // and refused calls. Any thread; the lock is never held while a listener, an
-// IO procedure or the call observer runs.
-class HAL : public std::enable_shared_from_this<HAL> {
+// IO procedure or the call observer runs. It is the backend of the
+// process whose world is its own (HALBackendKind::World).
+class HAL : public HALBackend, public std::enable_shared_from_this<HAL> {
     struct PassKey {
         explicit PassKey() = default;
     };
@@ -63,6 +65,8 @@ public:
     // The installed system, else the world current() would load, or why it
     // can't be loaded: the file's path and what is wrong where in it.
     [[nodiscard]] static Result<std::shared_ptr<HAL>> loadCurrent();
+    // The system installed with setCurrent(), not one loaded on demand.
+    static std::shared_ptr<HAL> installed();
     // Installs `hal` (and its registry as the shared I/O registry); null uninstalls.
     static void setCurrent(std::shared_ptr<HAL> hal);
     // $TONARA_AUDIO_WORLD, the shipped world when the variable is unset.
@@ -79,14 +83,56 @@ public:
     // object, "who?" for a property it lacks, "!siz" for a buffer smaller than
     // the value, "nope" for a write the object refuses or a value it does not
     // take, and whatever status a test injected.
-    bool hasProperty(AudioObjectID objectID, const AudioObjectPropertyAddress& address);
-    OSStatus isPropertySettable(AudioObjectID objectID, const AudioObjectPropertyAddress& address, bool& settable);
+    bool hasProperty(AudioObjectID objectID, const AudioObjectPropertyAddress& address) override;
+    OSStatus isPropertySettable(AudioObjectID objectID, const AudioObjectPropertyAddress& address, bool& settable) override;
     OSStatus getPropertyDataSize(AudioObjectID objectID, const AudioObjectPropertyAddress& address, UInt32 qualifierSize,
-        const void* qualifier, UInt32& size);
+        const void* qualifier, UInt32& size) override;
     OSStatus getPropertyData(AudioObjectID objectID, const AudioObjectPropertyAddress& address, UInt32 qualifierSize,
-        const void* qualifier, UInt32& size, void* data);
+        const void* qualifier, UInt32& size, void* data) override;
     OSStatus setPropertyData(AudioObjectID objectID, const AudioObjectPropertyAddress& address, UInt32 qualifierSize,
-        const void* qualifier, UInt32 size, const void* data);
+        const void* qualifier, UInt32 size, const void* data) override;
+
+    // Listeners on objects that exist ("!obj" otherwise), and IO procedures (HALIOEngine).
+    OSStatus addListener(AudioObjectID objectID, const AudioObjectPropertyAddress& address, AudioObjectPropertyListenerProc proc,
+        void* clientData) override;
+    OSStatus removeListener(AudioObjectID objectID, const AudioObjectPropertyAddress& address, AudioObjectPropertyListenerProc proc,
+        void* clientData) override;
+    OSStatus addListenerBlock(AudioObjectID objectID, const AudioObjectPropertyAddress& address, std::shared_ptr<dispatch::Queue> queue,
+        AudioObjectPropertyListenerBlock block) override;
+    OSStatus removeListenerBlock(AudioObjectID objectID, const AudioObjectPropertyAddress& address,
+        const std::shared_ptr<dispatch::Queue>& queue, const AudioObjectPropertyListenerBlock& block) override;
+    OSStatus createIOProc(AudioObjectID device, AudioDeviceIOProc proc, void* clientData, AudioDeviceIOProcID* procID) override;
+    OSStatus createIOBlock(AudioDeviceIOProcID* procID, AudioObjectID device, std::shared_ptr<dispatch::Queue> queue,
+        AudioDeviceIOBlock block) override;
+    OSStatus destroyIOProc(AudioObjectID device, AudioDeviceIOProcID procID) override;
+    OSStatus startIO(AudioObjectID device, AudioDeviceIOProcID procID) override;
+    OSStatus stopIO(AudioObjectID device, AudioDeviceIOProcID procID) override;
+
+    OSStatus createProcessTap(const TapDescription& tap, std::string_view deviceUID, AudioObjectID* tapID) override;
+    OSStatus destroyProcessTap(AudioObjectID tap) override;
+    OSStatus createAggregateDevice(const foundation::Dictionary& description, unsigned channelDelay, AudioObjectID* device) override;
+    OSStatus destroyAggregateDevice(AudioObjectID device) override;
+    void setRecording(AudioObjectID device, bool recording) override;
+    std::vector<HALIOEngine::RecordedCycle> takeRecording(AudioObjectID device) override;
+
+    // The driver side is the scripting of devices below.
+    [[nodiscard]] Result<AudioObjectID> addDriverDevice(std::string_view device) override;
+    bool removeDriverDevice(std::string_view uid) override { return removeDevice(deviceForUID(uid)); }
+    void setDriverProperty(AudioObjectID objectID, const AudioObjectPropertyAddress& address, StoredProperty property) override
+    {
+        setProperty(objectID, address, std::move(property));
+    }
+
+    // getPropertyData for a reader in another process: an object-valued answer
+    // is the value itself, in `object`, and the data holds nothing of it.
+    OSStatus readProperty(AudioObjectID objectID, const AudioObjectPropertyAddress& address, UInt32 qualifierSize,
+        const void* qualifier, UInt32& size, void* data, std::optional<foundation::Value>& object);
+    // Whether the stored property holds an object, so that a write has to carry one.
+    bool isObjectProperty(AudioObjectID objectID, const AudioObjectPropertyAddress& address) const;
+    // Sees every notification the listeners get, on the thread that made the
+    // change, with no lock held: how the server passes them on to its clients.
+    uint64_t addNotificationObserver(std::function<void(AudioObjectID, const std::vector<AudioObjectPropertyAddress>&)> observer);
+    void removeNotificationObserver(uint64_t token);
 
     HALListenerRegistry& listeners() { return *m_listeners; }
     HALIOEngine& io() { return *m_io; }
@@ -168,7 +214,7 @@ private:
     std::optional<OSStatus> takeInjection(AudioObjectID objectID, AudioObjectPropertySelector selector, HALCall call);
     std::optional<StoredProperty> dynamicProperty(AudioObjectID objectID, const AudioObjectPropertyAddress& address) const;
     OSStatus readLocked(AudioObjectID objectID, const AudioObjectPropertyAddress& address, UInt32 qualifierSize,
-        const void* qualifier, UInt32* size, void* data);
+        const void* qualifier, UInt32* size, void* data, std::optional<foundation::Value>* objectAnswer = nullptr);
     OSStatus writeLocked(AudioObjectID objectID, const AudioObjectPropertyAddress& address, UInt32 size, const void* data,
         Notifications& notifications);
     void storeLocked(AudioObjectID objectID, const AudioObjectPropertyAddress& address, StoredProperty property,
@@ -190,6 +236,10 @@ private:
     std::vector<Injection> m_injections;                                 // Guarded by m_lock.
     std::map<std::tuple<AudioObjectID, AudioObjectPropertySelector, HALCall>, size_t> m_callCounts;  // Guarded by m_lock.
     std::function<void(const HALCallRecord&)> m_callObserver;            // Guarded by m_lock.
+
+    std::mutex m_observersLock;
+    std::map<uint64_t, std::function<void(AudioObjectID, const std::vector<AudioObjectPropertyAddress>&)>> m_observers;  // Guarded by m_observersLock.
+    uint64_t m_lastObserver = 0;                                                                                            // Guarded by m_observersLock.
 
     std::shared_ptr<iokit::IOKitRegistry> m_registry;
     std::unique_ptr<HALListenerRegistry> m_listeners;

@@ -96,16 +96,13 @@ OSStatus AudioHardwareCreateProcessTap(const CATapDescription& description, Audi
             return s_failureStatus;
         }
     }
-    auto hal = HAL::current();
-    if (!description.deviceUID().empty() && !hal->deviceForUID(description.deviceUID()))
-        return kAudioHardwareBadDeviceError;
-    *tap = hal->addTap(TapDescription{description.uuid(), description.json(), tapFormat(description.isMono() ? 1 : 2)});
-    return 0;
+    return HALBackend::current()->createProcessTap(
+        TapDescription {description.uuid(), description.json(), tapFormat(description.isMono() ? 1 : 2)}, description.deviceUID(), tap);
 }
 
 OSStatus AudioHardwareDestroyProcessTap(AudioObjectID tap)
 {
-    return HAL::current()->removeTap(tap) ? 0 : kAudioHardwareBadObjectError;
+    return HALBackend::current()->destroyProcessTap(tap);
 }
 
 void failNextProcessTapCreations(OSStatus status, unsigned count, unsigned after)

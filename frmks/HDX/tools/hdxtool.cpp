@@ -223,9 +223,9 @@ int run(const std::vector<std::string_view>& args)
     if (command == "devices" || command == "demo") {
         if (args.size() > 1)
             return usageError("unknown argument \"" + std::string(args[1]) + "\" for " + std::string(command));
-        // A world that can't be loaded is the user's to mend, not an empty list.
-        if (auto hal = platform::coreaudio::HAL::loadCurrent(); !hal)
-            return fail(hal.error().message);
+        // A world that can't be loaded, or a server that can't be reached, is the user's to mend, not an empty list.
+        if (auto system = platform::coreaudio::HALBackend::start(); !system)
+            return fail(system.error().message);
         HDXInstallWorldApplications();
         return command == "devices" ? devices() : demo();
     }

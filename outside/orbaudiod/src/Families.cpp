@@ -46,29 +46,16 @@ const std::string* serviceOf(const Dictionary& body)
     return text && (*text == "capture" || *text == "microphone") ? text : nullptr;
 }
 
-// A virtual device as the simulated audio system lists it: two channels each way, nobody running IO yet.
-coreaudio::DeviceDescription deviceFor(const Dictionary& config)
+// A virtual device as the simulated audio system lists it (a world file's
+// device entry): two float channels each way at 48 kHz, nobody running IO yet.
+std::string deviceFor(const Dictionary& config)
 {
-    coreaudio::DeviceDescription device;
-    device.uid = *config.find("uid")->string();
+    const std::string uid = *config.find("uid")->string();
     const Value* name = config.find("name");
-    device.name = name && name->string() ? *name->string() : device.uid;
-    device.manufacturer = "Velmora";
-    device.transportType = kAudioDeviceTransportTypeVirtual;
-    coreaudio::StreamDescription stream;
-    stream.format.mSampleRate = 48000.0;
-    stream.format.mFormatID = kAudioFormatLinearPCM;
-    stream.format.mFormatFlags = kAudioFormatFlagIsFloat | kAudioFormatFlagIsPacked;
-    stream.format.mBitsPerChannel = 32;
-    stream.format.mChannelsPerFrame = 2;
-    stream.format.mBytesPerFrame = 8;
-    stream.format.mFramesPerPacket = 1;
-    stream.format.mBytesPerPacket = 8;
-    coreaudio::DeviceSideDescription side;
-    side.streams.push_back(stream);
-    device.input = side;
-    device.output = side;
-    return device;
+    const nlohmann::json side = {{"streams", nlohmann::json::array({{{"channels", 2}}})}};
+    nlohmann::json device = {{"uid", uid}, {"name", name && name->string() ? *name->string() : uid}, {"manufacturer", "Velmora"},
+        {"transport", "virt"}, {"sampleRate", 48000.0}, {"input", side}, {"output", side}};
+    return device.dump();
 }
 
 } // namespace
@@ -141,9 +128,7 @@ Answer Families::dataAnswer(Request& request, const std::string& client, FollowU
     case 4812: {
         auto removed = m_devices.remove(*body);
         if (removed) {
-            auto hal = coreaudio::HAL::current();
-            if (AudioObjectID device = hal->deviceForUID(*body->find("uid")->string()))
-                hal->removeDevice(device);
+            coreaudio::HALBackend::current()->removeDriverDevice(*body->find("uid")->string());
         }
         return replyOf(removed);
     }
@@ -220,10 +205,10 @@ Answer Families::createDevice(const Dictionary& body)
     auto created = m_devices.create(body);
     if (created) {
         // The device shows in the simulated audio system, with nobody running IO on it yet.
-        auto hal = coreaudio::HAL::current();
+        auto system = coreaudio::HALBackend::current();
         const Dictionary& config = *body.find("config")->dictionary();
-        if (AudioObjectID device = hal->addDevice(deviceFor(config))) {
-            hal->setProperty(device, {kFourCC("KSdr"), kAudioObjectPropertyScopeGlobal, kAudioObjectPropertyElementMain},
+        if (auto device = system->addDriverDevice(deviceFor(config))) {
+            system->setDriverProperty(*device, {kFourCC("KSdr"), kAudioObjectPropertyScopeGlobal, kAudioObjectPropertyElementMain},
                 coreaudio::HALPropertyStore::object(Value(Dictionary {{"runners", Value(foundation::Array {})}})));
         }
     }

@@ -1,0 +1,117 @@
+// HALBackend: the choice of backend from the environment, and the process's connection to the server.
+#include "platform/CoreAudio/HALBackend.h"
+
+#include "platform/CoreAudio/HAL.h"
+#include "platform/CoreAudio/HALServer.h"
+#include "platform/CoreAudio/HALServerClient.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string_view>
+
+namespace platform::coreaudio {
+
+namespace {
+
+// The process's server backend. A world installed in this process (a test's,
+// through HAL::setCurrent) is served from this process, over the same wire,
+// so that code above the C functions runs against the server's client with
+// the world the test scripts; otherwise the process joins the shared server.
+struct ServerConnection {
+    std::mutex lock;
+    const HAL* served = nullptr;                 // Guarded by lock; null: the shared server.
+    std::unique_ptr<HALServer> server;           // Guarded by lock.
+    std::shared_ptr<HALServerClient> client;     // Guarded by lock.
+};
+
+ServerConnection& connection()
+{
+    static auto& connection = *new ServerConnection;
+    return connection;
+}
+
+Result<std::shared_ptr<HALBackend>> reachServer()
+{
+    ServerConnection& shared = connection();
+    std::shared_ptr<HAL> installed = HAL::installed();
+    std::lock_guard lock(shared.lock);
+    if (shared.client && shared.client->connected() && shared.served == installed.get())
+        return std::shared_ptr<HALBackend>(shared.client);
+    shared.client.reset();
+    if (shared.server)
+        shared.server->stop();
+    shared.server.reset();
+    shared.served = installed.get();
+    Result<std::shared_ptr<HALServerClient>> client = Error {"HALBackend", 2, "no server"};
+    if (installed) {
+        auto server = HALServer::start(installed, {});
+        if (!server) {
+            client = server.error();
+        } else {
+            shared.server = std::move(*server);
+            client = HALServerClient::connect(shared.server->serviceRight());
+        }
+    } else {
+        client = HALServerClient::join(HALServerClient::serverName(), HAL::defaultWorldPath(), HALServerClient::serverProgram());
+    }
+    if (!client)
+        return client.error();
+    shared.client = *client;
+    return std::shared_ptr<HALBackend>(shared.client);
+}
+
+std::shared_ptr<HALBackend> serverBackend()
+{
+    auto reached = reachServer();
+    if (reached)
+        return *reached;
+    static std::atomic<bool> said {false};
+    if (!said.exchange(true))
+        std::fprintf(stderr, "audio system not reached, running with no devices: %s\n", reached.error().message.c_str());
+    // Tried again at the next call.
+    return HALServerClient::disconnected();
+}
+
+} // namespace
+
+Result<HALBackendKind> HALBackend::selectedKind()
+{
+    const char* value = std::getenv("TONARA_AUDIO_SYSTEM");
+    if (!value || std::string_view(value) == "world")
+        return HALBackendKind::World;
+    if (std::string_view(value) == "server")
+        return HALBackendKind::Server;
+    return Error {"HALBackend", 1,
+        "TONARA_AUDIO_SYSTEM is \"" + std::string(value) + "\", which names no audio system (it takes \"world\" or \"server\")"};
+}
+
+Result<std::shared_ptr<HALBackend>> HALBackend::start()
+{
+    auto kind = selectedKind();
+    if (!kind)
+        return kind.error();
+    if (*kind == HALBackendKind::Server)
+        return reachServer();
+    auto hal = HAL::loadCurrent();
+    if (!hal)
+        return hal.error();
+    return std::shared_ptr<HALBackend>(*hal);
+}
+
+std::shared_ptr<HALBackend> HALBackend::current()
+{
+    auto kind = selectedKind();
+    if (!kind) {
+        // Said once: the C functions run often, and the world in process still answers.
+        static std::atomic<bool> said {false};
+        if (!said.exchange(true))
+            std::fprintf(stderr, "%s; using the world in this process\n", kind.error().message.c_str());
+    } else if (*kind == HALBackendKind::Server) {
+        return serverBackend();
+    }
+    return HAL::current();
+}
+
+} // namespace platform::coreaudio

@@ -1,0 +1,859 @@
+// HALServer: sessions, the answers to each request, and notifications passed on to clients.
+#include "platform/CoreAudio/HALServer.h"
+
+#include "platform/CoreAudio/AudioWorldReader.h"
+#include "platform/CoreAudio/HAL.h"
+#include "platform/CoreAudio/HALIOEngine.h"
+#include "platform/CoreAudio/HALIORegion.h"
+#include "platform/CoreAudio/ObjectReference.h"
+#include "platform/Dispatch/Thread.h"
+#include "platform/Mach/Bootstrap.h"
+#include "platform/Mach/Mach.h"
+#include "platform/Mach/MachError.h"
+#include "platform/Mach/MessageLayout.h"
+#include "platform/Mach/RemoteMemoryEntry.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <ctime>
+#include <string_view>
+#include <thread>
+
+namespace platform::coreaudio {
+
+using namespace mach;
+namespace wire = halwire;
+
+namespace {
+
+constexpr MessageId kStopID = 1;
+
+#pragma pack(push, 4)
+struct PortMessage {
+    MessageHeader header;
+    MessageBody body;
+    PortDescriptor port;
+};
+#pragma pack(pop)
+static_assert(sizeof(PortMessage) == 40);
+
+// Releases what a received message carries that nobody takes: its reply right, rights and memory.
+void destroyReceived(std::span<const uint8_t> message)
+{
+    MessageHeader header;
+    std::memcpy(&header, message.data(), sizeof header);
+    if (isValidName(header.remotePort))
+        (void)deallocate(header.remotePort);
+    if (!(header.bits & MACH_MSGH_BITS_COMPLEX))
+        return;
+    auto layout = messageDescriptors(std::as_bytes(message));
+    if (!layout)
+        return;
+    for (const DescriptorView& view : layout.value()) {
+        if (view.type == MACH_MSG_PORT_DESCRIPTOR) {
+            PortDescriptor port;
+            std::memcpy(&port, message.data() + view.offset, sizeof port);
+            if (isValidName(port.name))
+                (void)(port.disposition == MACH_MSG_TYPE_PORT_RECEIVE ? modRefs(port.name, Right::Receive, -1) : deallocate(port.name));
+        } else if (view.type == MACH_MSG_OOL_DESCRIPTOR) {
+            OOLDescriptor data;
+            std::memcpy(&data, message.data() + view.offset, sizeof data);
+            if (data.address && data.size)
+                (void)vmDeallocate(reinterpret_cast<void*>(static_cast<uintptr_t>(data.address)), data.size);
+        }
+    }
+}
+
+// Sends `bytes` (an encoded message) on the send-once right `reply`.
+void sendReply(std::vector<uint8_t> bytes, PortName reply)
+{
+    MessageHeader header;
+    std::memcpy(&header, bytes.data(), sizeof header);
+    header.bits = machMsghBits(MACH_MSG_TYPE_MOVE_SEND_ONCE, 0);
+    header.remotePort = reply;
+    std::memcpy(bytes.data(), &header, sizeof header);
+    if (send(reinterpret_cast<const MessageHeader*>(bytes.data()), kNoWait) != MACH_MSG_SUCCESS)
+        (void)deallocate(reply);
+}
+
+wire::Reply statusReply(const wire::Request& request, OSStatus status)
+{
+    wire::Reply reply;
+    reply.id = request.id + wire::kReplyOffset;
+    reply.status = status;
+    return reply;
+}
+
+std::string_view textOf(const std::vector<uint8_t>& payload)
+{
+    return {reinterpret_cast<const char*>(payload.data()), payload.size()};
+}
+
+bool isTranslation(AudioObjectID objectID, AudioObjectPropertySelector selector)
+{
+    return (objectID == kAudioObjectSystemObject && (selector == kFourCC("duid") || selector == kFourCC("bidp"))) || selector == kFourCC("lscn");
+}
+
+} // namespace
+
+// One client's IO procedure: its region, mapped here too, and the layout this side trusts.
+struct HALServer::RemoteProc {
+    PortName session = MACH_PORT_NULL;
+    uint32_t id = 0;
+    AudioObjectID device = 0;
+    void* mapping = nullptr;
+    uint64_t size = 0;
+    halio::Layout layout;
+    std::atomic<bool> running {false};
+
+    halio::RegionHeader& header() const { return *static_cast<halio::RegionHeader*>(mapping); }
+    Float32* samples(uint64_t offset) const { return reinterpret_cast<Float32*>(static_cast<uint8_t*>(mapping) + offset); }
+};
+
+// The procedure the server runs on a device for all its clients' procedures there.
+struct HALServer::RemoteDevice {
+    static constexpr size_t kSlots = 32;
+    AudioObjectID device = 0;
+    AudioDeviceIOProcID halProc = nullptr;
+    int running = 0;                                    // Guarded by the server's m_ioLock.
+    std::array<std::atomic<RemoteProc*>, kSlots> slots {};
+    std::atomic<int> inCycle {0};
+    std::atomic<uint32_t> cycles {0};
+};
+
+Result<std::unique_ptr<HALServer>> HALServer::start(std::shared_ptr<HAL> hal, Options options)
+{
+    std::unique_ptr<HALServer> server(new HALServer(std::move(hal), std::move(options)));
+    auto failed = [](KernReturn status, const std::string& what) {
+        return Error {"HALServer", status, what + ": " + errorString(status)};
+    };
+    if (!server->m_options.bootstrapName.empty()) {
+        if (KernReturn status = bootstrapCheckIn(server->m_options.bootstrapName, &server->m_service); status != BOOTSTRAP_SUCCESS)
+            return failed(status, "cannot serve \"" + server->m_options.bootstrapName + "\"");
+    } else if (KernReturn status = allocate(Right::Receive, &server->m_service); status != KERN_SUCCESS) {
+        return failed(status, "no service port");
+    }
+    if (KernReturn status = allocate(Right::PortSet, &server->m_set); status != KERN_SUCCESS)
+        return failed(status, "no port set");
+    if (KernReturn status = allocate(Right::Receive, &server->m_control); status != KERN_SUCCESS)
+        return failed(status, "no control port");
+    (void)insertRight(server->m_control, server->m_control, MACH_MSG_TYPE_MAKE_SEND);
+    (void)moveMember(server->m_service, server->m_set);
+    (void)moveMember(server->m_control, server->m_set);
+    server->m_observer = server->m_hal->addNotificationObserver(
+        [raw = server.get()](AudioObjectID objectID, const std::vector<AudioObjectPropertyAddress>& addresses) {
+            raw->forward(objectID, addresses);
+        });
+    server->m_thread = dispatch::Thread::start("HAL server", [raw = server.get()] { raw->serve(); });
+    return server;
+}
+
+HALServer::HALServer(std::shared_ptr<HAL> hal, Options options)
+    : m_hal(std::move(hal))
+    , m_options(std::move(options))
+{
+}
+
+HALServer::~HALServer()
+{
+    stop();
+}
+
+void HALServer::stop()
+{
+    if (m_stopped.exchange(true))
+        return;
+    if (m_thread) {
+        MessageHeader header;
+        header.bits = machMsghBits(MACH_MSG_TYPE_COPY_SEND, 0);
+        header.size = sizeof header;
+        header.remotePort = m_control;
+        header.id = kStopID;
+        (void)send(&header, kWaitForever);
+        m_thread->join();
+    }
+    if (m_observer)
+        m_hal->removeNotificationObserver(m_observer);
+    {
+        std::lock_guard lock(m_ioLock);
+        while (!m_procs.empty())
+            destroyProcLocked(m_procs.back().get());
+        for (auto& [id, device] : m_remoteDevices) {
+            if (device->halProc)
+                (void)m_hal->destroyIOProc(id, device->halProc);
+        }
+    }
+    // The name goes first: a client must not reach a server that is going away.
+    if (!m_options.bootstrapName.empty() && isValidName(m_service))
+        (void)bootstrapUnregister(m_options.bootstrapName);
+    std::map<PortName, Session> sessions;
+    {
+        std::lock_guard lock(m_lock);
+        sessions.swap(m_sessions);
+    }
+    for (const auto& [port, session] : sessions) {
+        (void)deallocate(session.events);
+        (void)modRefs(port, Right::Receive, -1);
+    }
+    for (PortName name : {m_service, m_control}) {
+        if (isValidName(name))
+            (void)modRefs(name, Right::Receive, -1);
+    }
+    if (isValidName(m_control))
+        (void)deallocate(m_control);
+    if (isValidName(m_set))
+        (void)modRefs(m_set, Right::PortSet, -1);
+}
+
+PortName HALServer::serviceRight() const
+{
+    if (insertRight(m_service, m_service, MACH_MSG_TYPE_MAKE_SEND) != KERN_SUCCESS)
+        return MACH_PORT_NULL;
+    return m_service;
+}
+
+size_t HALServer::clientCount() const
+{
+    std::lock_guard lock(m_lock);
+    return m_sessions.size();
+}
+
+void HALServer::serve()
+{
+    // Requests are served one at a time, so one buffer of the largest size serves them all.
+    std::vector<uint64_t> storage(wire::kMaxMessage / sizeof(uint64_t) + 1);
+    auto* header = reinterpret_cast<MessageHeader*>(storage.data());
+    const uint32_t capacity = uint32_t(storage.size() * sizeof(uint64_t));
+    for (;;) {
+        KernReturn status = receive(header, capacity, m_set, kWaitForever);
+        if (status == MACH_RCV_TOO_LARGE)
+            continue; // destroyed by the receive: no request is that large
+        if (status != MACH_MSG_SUCCESS)
+            return;
+        if (header->localPort == m_control && header->id == kStopID)
+            return;
+        handle(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(header), header->size));
+    }
+}
+
+void HALServer::handle(std::span<const uint8_t> message)
+{
+    MessageHeader header;
+    std::memcpy(&header, message.data(), sizeof header);
+    if (header.localPort == m_service) {
+        if (header.id == wire::kConnect)
+            connect(message);
+        else
+            destroyReceived(message);
+        return;
+    }
+    bool isSession;
+    {
+        std::lock_guard lock(m_lock);
+        isSession = m_sessions.contains(header.localPort);
+    }
+    if (!isSession) {
+        destroyReceived(message);
+        return;
+    }
+    if (header.id == MACH_NOTIFY_NO_SENDERS && !(header.bits & MACH_MSGH_BITS_COMPLEX)) {
+        destroyReceived(message);
+        endSession(header.localPort);
+        return;
+    }
+    const PortName reply = header.remotePort;
+    if (machMsghBitsRemote(header.bits) != MACH_MSG_TYPE_PORT_SEND_ONCE || !isValidName(reply)) {
+        destroyReceived(message); // a request nobody waits for an answer to
+        return;
+    }
+    auto request = wire::decodeRequest(message);
+    if (!request) {
+        // The sender hears that its request was refused, if the id says what it asked.
+        if (header.id > wire::kConnect && header.id <= wire::kLastRequest && !(header.bits & MACH_MSGH_BITS_COMPLEX)) {
+            wire::Request named;
+            named.id = header.id;
+            sendReply(wire::encode(statusReply(named, kAudioHardwareIllegalOperationError)), reply);
+        } else {
+            destroyReceived(message);
+        }
+        return;
+    }
+    PortName region = MACH_PORT_NULL;
+    std::vector<uint8_t> answered = wire::encode(answer(*request, header.localPort, &region));
+    if (!isValidName(region)) {
+        sendReply(std::move(answered), reply);
+        return;
+    }
+    // The region's right goes first, then the reply's fields as they would follow a plain header.
+    std::vector<uint8_t> bytes(sizeof(PortMessage) + answered.size() - sizeof(MessageHeader));
+    PortMessage carrier;
+    std::memcpy(&carrier.header, answered.data(), sizeof carrier.header);
+    carrier.header.bits = machMsghBits(MACH_MSG_TYPE_MOVE_SEND_ONCE, 0) | MACH_MSGH_BITS_COMPLEX;
+    carrier.header.size = uint32_t(bytes.size());
+    carrier.header.remotePort = reply;
+    carrier.body.descriptorCount = 1;
+    carrier.port.name = region;
+    carrier.port.disposition = MACH_MSG_TYPE_MOVE_SEND;
+    std::memcpy(bytes.data(), &carrier, sizeof carrier);
+    std::memcpy(bytes.data() + sizeof carrier, answered.data() + sizeof(MessageHeader), answered.size() - sizeof(MessageHeader));
+    if (send(reinterpret_cast<const MessageHeader*>(bytes.data()), kNoWait) != MACH_MSG_SUCCESS) {
+        (void)deallocate(region);
+        (void)deallocate(reply);
+    }
+}
+
+void HALServer::connect(std::span<const uint8_t> message)
+{
+    MessageHeader header;
+    std::memcpy(&header, message.data(), sizeof header);
+    PortMessage connect;
+    auto layout = messageDescriptors(std::as_bytes(message));
+    const bool wellFormed = layout && message.size() == sizeof connect && (header.bits & MACH_MSGH_BITS_COMPLEX)
+        && machMsghBitsRemote(header.bits) == MACH_MSG_TYPE_PORT_SEND_ONCE && layout.value().size() == 1
+        && layout.value()[0].type == MACH_MSG_PORT_DESCRIPTOR;
+    if (wellFormed)
+        std::memcpy(&connect, message.data(), sizeof connect);
+    if (!wellFormed || connect.port.disposition != MACH_MSG_TYPE_PORT_SEND || !isValidName(connect.port.name)) {
+        destroyReceived(message);
+        return;
+    }
+    PortName session = MACH_PORT_NULL;
+    if (allocate(Right::Receive, &session) != KERN_SUCCESS) {
+        destroyReceived(message);
+        return;
+    }
+    (void)moveMember(session, m_set);
+    {
+        std::lock_guard lock(m_lock);
+        m_sessions[session] = Session {connect.port.name, false};
+    }
+    PortMessage reply;
+    reply.header.bits = machMsghBits(MACH_MSG_TYPE_MOVE_SEND_ONCE, 0) | MACH_MSGH_BITS_COMPLEX;
+    reply.header.size = sizeof reply;
+    reply.header.remotePort = header.remotePort;
+    reply.header.id = wire::kConnect + wire::kReplyOffset;
+    reply.body.descriptorCount = 1;
+    reply.port.name = session;
+    reply.port.disposition = MACH_MSG_TYPE_MAKE_SEND;
+    if (send(&reply.header, kNoWait) != MACH_MSG_SUCCESS) {
+        (void)deallocate(header.remotePort);
+        endSession(session);
+        return;
+    }
+    // Asked only now that the client holds its send right: with one made, the
+    // notification comes at once if the client is gone already.
+    PortName previous = MACH_PORT_NULL;
+    if (requestNotification(session, MACH_NOTIFY_NO_SENDERS, 1, session, MACH_MSG_TYPE_MAKE_SEND_ONCE, &previous) != KERN_SUCCESS)
+        endSession(session);
+    else if (isValidName(previous))
+        (void)deallocate(previous);
+}
+
+void HALServer::endSession(PortName session)
+{
+    Session ended;
+    bool last;
+    {
+        std::lock_guard lock(m_lock);
+        auto found = m_sessions.find(session);
+        if (found == m_sessions.end())
+            return;
+        ended = found->second;
+        m_sessions.erase(found);
+        last = m_sessions.empty();
+    }
+    endSessionIO(session, ended);
+    (void)deallocate(ended.events);
+    (void)modRefs(session, Right::Receive, -1);
+    if (last && m_options.lastClientGone)
+        m_options.lastClientGone();
+}
+
+void HALServer::forward(AudioObjectID objectID, const std::vector<AudioObjectPropertyAddress>& addresses)
+{
+    wire::Notification notification {objectID, addresses};
+    if (notification.addresses.size() > wire::kMaxAddresses)
+        notification.addresses.resize(wire::kMaxAddresses);
+    std::vector<uint8_t> bytes = wire::encode(notification);
+    std::lock_guard lock(m_lock);
+    for (const auto& [port, session] : m_sessions) {
+        if (!session.subscribed)
+            continue;
+        MessageHeader header;
+        std::memcpy(&header, bytes.data(), sizeof header);
+        header.bits = machMsghBits(MACH_MSG_TYPE_COPY_SEND, 0);
+        header.remotePort = session.events;
+        std::memcpy(bytes.data(), &header, sizeof header);
+        // A client that does not keep up loses notifications rather than stalling the others.
+        (void)send(reinterpret_cast<const MessageHeader*>(bytes.data()), kNoWait);
+    }
+}
+
+wire::Reply HALServer::answer(const wire::Request& request, PortName session, PortName* region)
+{
+    if (request.id >= wire::kCreateIOProc && request.id <= wire::kTakeRecording)
+        return answerIO(request, session, region);
+    wire::Reply reply = statusReply(request, kAudioHardwareNoError);
+    const AudioObjectID objectID = request.objectID;
+    const AudioObjectPropertyAddress& address = request.address;
+    const UInt32 qualifierSize = UInt32(request.qualifier.size());
+    const void* qualifier = request.qualifier.empty() ? nullptr : request.qualifier.data();
+    switch (request.id) {
+    case wire::kHasProperty:
+        reply.value = m_hal->hasProperty(objectID, address) ? 1 : 0;
+        return reply;
+    case wire::kIsSettable: {
+        bool settable = false;
+        reply.status = m_hal->isPropertySettable(objectID, address, settable);
+        reply.value = settable ? 1 : 0;
+        return reply;
+    }
+    case wire::kGetSize:
+        reply.status = m_hal->getPropertyDataSize(objectID, address, qualifierSize, qualifier, reply.size);
+        return reply;
+    case wire::kGetData: {
+        if (request.size > wire::kMaxPayload || request.payload.size() > request.size)
+            return statusReply(request, kAudioHardwareIllegalOperationError);
+        if (request.flags & wire::kNullData) {
+            UInt32 size = request.size;
+            reply.status = m_hal->getPropertyData(objectID, address, qualifierSize, qualifier, size, nullptr);
+            return reply;
+        }
+        // What the caller's buffer held goes in first: some reads take their key from it.
+        std::vector<uint8_t> buffer(std::max<UInt32>(request.size, 1), 0);
+        std::copy(request.payload.begin(), request.payload.end(), buffer.begin());
+        UInt32 size = request.size;
+        std::optional<foundation::Value> object;
+        reply.status = m_hal->readProperty(objectID, address, qualifierSize, qualifier, size, buffer.data(), object);
+        if (reply.status != kAudioHardwareNoError)
+            return reply;
+        reply.size = size;
+        if (object) {
+            auto archived = wire::archive(*object);
+            if (!archived)
+                return statusReply(request, kAudioHardwareUnspecifiedError);
+            reply.payload = std::move(*archived);
+            reply.flags = wire::kObjectPayload;
+        } else {
+            buffer.resize(std::min<size_t>(size, buffer.size()));
+            reply.payload = std::move(buffer);
+        }
+        return reply;
+    }
+    case wire::kSetData: {
+        const bool objectData = request.flags & wire::kObjectPayload;
+        if (m_hal->isObjectProperty(objectID, address) && !objectData && !(request.flags & wire::kNullData))
+            return statusReply(request, wire::kNeedsObject);
+        if (objectData) {
+            auto value = wire::unarchive(request.payload);
+            if (!value)
+                return statusReply(request, kAudioHardwareIllegalOperationError);
+            // The HAL copies the value behind the reference; the reference is ours and lives on the stack.
+            const foundation::Value* reference = &*value;
+            reply.status = m_hal->setPropertyData(objectID, address, qualifierSize, qualifier, sizeof reference, &reference);
+            return reply;
+        }
+        if (!(request.flags & wire::kNullData) && request.size != request.payload.size())
+            return statusReply(request, kAudioHardwareIllegalOperationError);
+        const void* data = request.flags & wire::kNullData ? nullptr : request.payload.data();
+        reply.status = m_hal->setPropertyData(objectID, address, qualifierSize, qualifier, request.size, data);
+        return reply;
+    }
+    case wire::kTranslate: {
+        if (!isTranslation(objectID, address.mSelector))
+            return statusReply(request, kAudioHardwareIllegalOperationError);
+        // Buffers of our own stand in for the caller's: the HAL reads and
+        // writes at most 8 bytes of each, and only when the sizes say so.
+        alignas(8) uint8_t input[16] = {};
+        alignas(8) uint8_t output[16] = {};
+        std::optional<foundation::Value> key;
+        if (request.flags & wire::kObjectPayload) {
+            auto value = wire::unarchive(request.payload);
+            if (!value)
+                return statusReply(request, kAudioHardwareIllegalOperationError);
+            key = std::move(*value);
+            const foundation::Value* reference = &*key;
+            std::memcpy(input, &reference, sizeof reference);
+        } else {
+            if (!(request.flags & wire::kNullInput) && (request.payload.size() > sizeof input || request.payload.size() != UInt32(request.value)))
+                return statusReply(request, kAudioHardwareIllegalOperationError);
+            std::copy(request.payload.begin(), request.payload.end(), input);
+        }
+        AudioValueTranslation record;
+        record.mInputData = request.flags & wire::kNullInput ? nullptr : input;
+        record.mInputDataSize = UInt32(request.value);
+        record.mOutputData = request.flags & wire::kNullOutput ? nullptr : output;
+        record.mOutputDataSize = request.size;
+        UInt32 size = sizeof record;
+        reply.status = m_hal->getPropertyData(objectID, address, 0, nullptr, size, &record);
+        if (reply.status != kAudioHardwareNoError)
+            return reply;
+        reply.size = size;
+        if (address.mSelector == kFourCC("lscn")) {
+            std::optional<foundation::Value> name = adoptObjectReference(output);
+            if (name) {
+                auto archived = wire::archive(*name);
+                if (!archived)
+                    return statusReply(request, kAudioHardwareUnspecifiedError);
+                reply.payload = std::move(*archived);
+                reply.flags = wire::kObjectPayload;
+            }
+        } else {
+            reply.payload.assign(output, output + sizeof(AudioObjectID));
+        }
+        return reply;
+    }
+    case wire::kSubscribe: {
+        std::lock_guard lock(m_lock);
+        if (auto found = m_sessions.find(session); found != m_sessions.end())
+            found->second.subscribed = true;
+        return reply;
+    }
+    case wire::kObjectExists:
+        reply.value = m_hal->objectExists(objectID) ? 1 : 0;
+        return reply;
+    case wire::kAddDriverDevice: {
+        auto added = m_hal->addDriverDevice(textOf(request.payload));
+        if (!added) {
+            reply.status = kAudioHardwareIllegalOperationError;
+            reply.payload.assign(added.error().message.begin(), added.error().message.end());
+            return reply;
+        }
+        reply.value = *added;
+        return reply;
+    }
+    case wire::kRemoveDriverDevice:
+        reply.value = m_hal->removeDriverDevice(textOf(request.payload)) ? 1 : 0;
+        return reply;
+    case wire::kSetDriverProperty: {
+        const AudioClassID classID = m_hal->objectClass(objectID);
+        if (classID != kAudioDeviceClassID && classID != kAudioAggregateDeviceClassID)
+            return statusReply(request, kAudioHardwareBadObjectError);
+        StoredProperty property;
+        if (request.flags & wire::kObjectPayload) {
+            auto value = wire::unarchive(request.payload);
+            if (!value)
+                return statusReply(request, kAudioHardwareIllegalOperationError);
+            property.object = std::move(*value);
+        } else {
+            property.bytes = request.payload;
+        }
+        property.settable = request.flags & wire::kSettable;
+        property.writeStatus = request.value;
+        m_hal->setDriverProperty(objectID, address, std::move(property));
+        return reply;
+    }
+    case wire::kCreateTap: {
+        auto tap = AudioWorldReader::readTap(textOf(request.payload));
+        if (!tap) {
+            reply.status = kAudioHardwareIllegalOperationError;
+            reply.payload.assign(tap.error().message.begin(), tap.error().message.end());
+            return reply;
+        }
+        AudioObjectID id = 0;
+        reply.status = m_hal->createProcessTap(*tap, textOf(request.qualifier), &id);
+        reply.value = id;
+        return reply;
+    }
+    case wire::kDestroyTap:
+        if (m_hal->objectClass(objectID) != kAudioTapClassID)
+            return statusReply(request, kAudioHardwareBadObjectError);
+        reply.status = m_hal->destroyProcessTap(objectID);
+        return reply;
+    case wire::kCreateAggregate: {
+        constexpr SInt32 kMaxChannelDelay = 64;
+        auto description = wire::unarchive(request.payload);
+        if (!description || !description->dictionary() || request.value < 0 || request.value > kMaxChannelDelay)
+            return statusReply(request, kAudioHardwareIllegalOperationError);
+        AudioObjectID id = 0;
+        reply.status = m_hal->createAggregateDevice(*description->dictionary(), unsigned(request.value), &id);
+        reply.value = id;
+        return reply;
+    }
+    case wire::kDestroyAggregate:
+        reply.status = m_hal->destroyAggregateDevice(objectID);
+        return reply;
+    default:
+        return statusReply(request, kAudioHardwareIllegalOperationError);
+    }
+}
+
+// MARK: - IO
+
+HALServer::RemoteDevice* HALServer::remoteDeviceLocked(AudioObjectID id)
+{
+    auto& device = m_remoteDevices[id];
+    if (device)
+        return device.get();
+    auto made = std::make_unique<RemoteDevice>();
+    made->device = id;
+    RemoteDevice* raw = made.get();
+    auto block = std::make_shared<const std::function<void(const AudioTimeStamp*, const AudioBufferList*, const AudioTimeStamp*,
+        AudioBufferList*, const AudioTimeStamp*)>>([this, raw](const AudioTimeStamp* now, const AudioBufferList* input,
+                                                       const AudioTimeStamp* inputTime, AudioBufferList* output,
+                                                       const AudioTimeStamp* outputTime) { cycle(*raw, now, input, inputTime, output, outputTime); });
+    if (m_hal->createIOBlock(&made->halProc, id, nullptr, std::move(block)) != kAudioHardwareNoError) {
+        m_remoteDevices.erase(id);
+        return nullptr;
+    }
+    device = std::move(made);
+    return raw;
+}
+
+HALServer::RemoteProc* HALServer::remoteProcLocked(PortName session, uint32_t id)
+{
+    for (const auto& proc : m_procs) {
+        if (proc->session == session && proc->id == id)
+            return proc.get();
+    }
+    return nullptr;
+}
+
+void HALServer::destroyProcLocked(RemoteProc* proc)
+{
+    RemoteDevice& device = *m_remoteDevices.at(proc->device);
+    if (proc->running.exchange(false) && --device.running == 0)
+        (void)m_hal->stopIO(device.device, device.halProc);
+    for (auto& slot : device.slots) {
+        RemoteProc* expected = proc;
+        slot.compare_exchange_strong(expected, nullptr);
+    }
+    // A cycle in flight may still hold the procedure: it lets go within its budget.
+    while (device.inCycle.load() != 0)
+        std::this_thread::yield();
+    (void)mach::unmapMemoryEntry(proc->mapping, proc->size);
+    std::erase_if(m_procs, [&](const auto& held) { return held.get() == proc; });
+}
+
+void HALServer::endSessionIO(PortName session, const Session& ended)
+{
+    std::lock_guard lock(m_ioLock);
+    std::vector<RemoteProc*> owned;
+    for (const auto& proc : m_procs) {
+        if (proc->session == session)
+            owned.push_back(proc.get());
+    }
+    for (RemoteProc* proc : owned)
+        destroyProcLocked(proc);
+    for (const auto& [device, starts] : ended.deviceStarts) {
+        for (int start = 0; start < starts; ++start)
+            (void)m_hal->stopIO(device, nullptr);
+    }
+}
+
+wire::Reply HALServer::answerIO(const wire::Request& request, PortName session, PortName* region)
+{
+    {
+        std::lock_guard lock(m_lock);
+        if (!m_sessions.contains(session))
+            return statusReply(request, kAudioHardwareIllegalOperationError);
+    }
+    wire::Reply reply = statusReply(request, kAudioHardwareNoError);
+    const AudioObjectID deviceID = request.objectID;
+    const AudioClassID classID = m_hal->objectClass(deviceID);
+    if (classID != kAudioDeviceClassID && classID != kAudioAggregateDeviceClassID)
+        return statusReply(request, kAudioHardwareBadDeviceError);
+    const uint32_t id = uint32_t(request.value);
+    std::lock_guard lock(m_ioLock);
+    switch (request.id) {
+    case wire::kCreateIOProc: {
+        if (!region)
+            return statusReply(request, kAudioHardwareIllegalOperationError);
+        auto layout = halio::Layout::of(m_hal->streamChannels(deviceID, true), m_hal->streamChannels(deviceID, false));
+        if (!layout)
+            return statusReply(request, kAudioHardwareUnsupportedOperationError);
+        RemoteDevice* device = remoteDeviceLocked(deviceID);
+        if (!device)
+            return statusReply(request, kAudioHardwareUnspecifiedError);
+        auto slot = std::find_if(device->slots.begin(), device->slots.end(), [](const auto& held) { return held.load() == nullptr; });
+        if (slot == device->slots.end())
+            return statusReply(request, kAudioHardwareIllegalOperationError);
+        PortName entry = MACH_PORT_NULL;
+        void* mapping = nullptr;
+        uint64_t size = 0;
+        if (mach::makeMemoryEntry(layout->size, &entry) != KERN_SUCCESS)
+            return statusReply(request, kAudioHardwareUnspecifiedError);
+        if (mach::mapMemoryEntry(entry, &mapping, &size) != KERN_SUCCESS) {
+            (void)deallocate(entry);
+            return statusReply(request, kAudioHardwareUnspecifiedError);
+        }
+        auto proc = std::make_unique<RemoteProc>();
+        proc->session = session;
+        proc->id = ++m_lastProcID;
+        proc->device = deviceID;
+        proc->mapping = mapping;
+        proc->size = size;
+        proc->layout = *layout;
+        halio::RegionHeader* header = new (mapping) halio::RegionHeader;
+        header->inputCount = layout->inputCount;
+        header->outputCount = layout->outputCount;
+        std::copy(layout->inputChannels, layout->inputChannels + halio::kMaxStreams, header->inputChannels);
+        std::copy(layout->outputChannels, layout->outputChannels + halio::kMaxStreams, header->outputChannels);
+        slot->store(proc.get(), std::memory_order_release);
+        reply.value = proc->id;
+        reply.size = uint32_t(size);
+        m_procs.push_back(std::move(proc));
+        *region = entry;
+        return reply;
+    }
+    case wire::kDestroyIOProc: {
+        RemoteProc* proc = remoteProcLocked(session, id);
+        if (!proc || proc->device != deviceID)
+            return statusReply(request, kAudioHardwareIllegalOperationError);
+        destroyProcLocked(proc);
+        return reply;
+    }
+    case wire::kStartIO:
+    case wire::kStopIO: {
+        const bool start = request.id == wire::kStartIO;
+        if (id == 0) {
+            // The device itself, without a procedure: counted for the session, so that its end undoes it.
+            // The HAL is called without m_lock: what it announces comes back through forward().
+            {
+                std::lock_guard sessions(m_lock);
+                if (!start && m_sessions[session].deviceStarts[deviceID] == 0)
+                    return reply;
+            }
+            reply.status = start ? m_hal->startIO(deviceID, nullptr) : m_hal->stopIO(deviceID, nullptr);
+            if (reply.status == kAudioHardwareNoError) {
+                std::lock_guard sessions(m_lock);
+                m_sessions[session].deviceStarts[deviceID] += start ? 1 : -1;
+            }
+            return reply;
+        }
+        RemoteProc* proc = remoteProcLocked(session, id);
+        if (!proc || proc->device != deviceID)
+            return statusReply(request, kAudioHardwareIllegalOperationError);
+        RemoteDevice& device = *m_remoteDevices.at(deviceID);
+        if (start && !proc->running.exchange(true) && device.running++ == 0)
+            reply.status = m_hal->startIO(deviceID, device.halProc);
+        else if (!start && proc->running.exchange(false) && --device.running == 0)
+            reply.status = m_hal->stopIO(deviceID, device.halProc);
+        return reply;
+    }
+    case wire::kSetRecording:
+        m_hal->io().setRecording(deviceID, request.value != 0);
+        return reply;
+    case wire::kTakeRecording: {
+        std::vector<HALIOEngine::RecordedCycle> taken;
+        {
+            std::lock_guard sessions(m_lock);
+            if (m_sessions[session].pendingRecording.empty())
+                taken = m_hal->io().takeRecording(deviceID);
+        }
+        std::lock_guard sessions(m_lock);
+        std::vector<RecordedCycleBytes>& pending = m_sessions[session].pendingRecording;
+        if (pending.empty()) {
+            for (HALIOEngine::RecordedCycle& cycle : taken) {
+                RecordedCycleBytes bytes;
+                wire::appendCycle(bytes, {cycle.sampleTime, std::move(cycle.streams)});
+                pending.push_back(std::move(bytes));
+            }
+            std::reverse(pending.begin(), pending.end());
+        }
+        // As many whole cycles as a reply carries; the rest wait for the next request.
+        while (!pending.empty() && reply.payload.size() + pending.back().size() <= wire::kMaxPayload) {
+            reply.payload.insert(reply.payload.end(), pending.back().begin(), pending.back().end());
+            pending.pop_back();
+        }
+        if (!pending.empty() && reply.payload.empty())
+            pending.pop_back(); // one cycle larger than a reply: it cannot be told
+        if (!pending.empty())
+            reply.flags |= wire::kMore;
+        return reply;
+    }
+    default:
+        return statusReply(request, kAudioHardwareIllegalOperationError);
+    }
+}
+
+void HALServer::cycle(RemoteDevice& device, const AudioTimeStamp* now, const AudioBufferList* input, const AudioTimeStamp* inputTime,
+    AudioBufferList* output, const AudioTimeStamp* outputTime)
+{
+    // Sequentially consistent with destroyProcLocked's clearing of a slot: either
+    // it sees this cycle under way, or this cycle sees the slot empty.
+    device.inCycle.fetch_add(1);
+    uint32_t number = device.cycles.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (number == 0)
+        number = device.cycles.fetch_add(1, std::memory_order_relaxed) + 1; // 0 is the region's "nothing yet"
+    std::array<RemoteProc*, RemoteDevice::kSlots> posted;
+    size_t count = 0;
+    for (auto& slot : device.slots) {
+        RemoteProc* proc = slot.load();
+        if (!proc || !proc->running.load(std::memory_order_acquire))
+            continue;
+        const halio::Layout& layout = proc->layout;
+        halio::RegionHeader& header = proc->header();
+        // The header is rewritten from our own layout every cycle: the client may have scribbled on it.
+        uint32_t frames = 0;
+        for (uint32_t index = 0; index < layout.inputCount; ++index) {
+            uint32_t bytes = 0;
+            if (input && index < input->mNumberBuffers && input->mBuffers[index].mData) {
+                bytes = uint32_t(std::min<uint64_t>(input->mBuffers[index].mDataByteSize, halio::Layout::capacity(layout.inputChannels[index])));
+                std::memcpy(proc->samples(layout.inputOffset[index]), input->mBuffers[index].mData, bytes);
+                if (layout.inputChannels[index])
+                    frames = std::max<uint32_t>(frames, bytes / (sizeof(Float32) * layout.inputChannels[index]));
+            }
+            header.inputBytes[index] = bytes;
+            header.inputChannels[index] = layout.inputChannels[index];
+        }
+        for (uint32_t index = 0; index < layout.outputCount; ++index) {
+            uint32_t bytes = 0;
+            if (output && index < output->mNumberBuffers && output->mBuffers[index].mData)
+                bytes = uint32_t(std::min<uint64_t>(output->mBuffers[index].mDataByteSize, halio::Layout::capacity(layout.outputChannels[index])));
+            header.outputBytes[index] = bytes;
+            header.outputChannels[index] = layout.outputChannels[index];
+            if (layout.outputChannels[index])
+                frames = std::max<uint32_t>(frames, bytes / (sizeof(Float32) * layout.outputChannels[index]));
+        }
+        header.inputCount = layout.inputCount;
+        header.outputCount = layout.outputCount;
+        header.frames = frames;
+        header.now = now ? *now : AudioTimeStamp {};
+        header.inputTime = inputTime ? *inputTime : AudioTimeStamp {};
+        header.outputTime = outputTime ? *outputTime : AudioTimeStamp {};
+        header.posted.store(number, std::memory_order_release);
+        halio::wakeAll(header.posted);
+        posted[count++] = proc;
+    }
+
+    timespec start;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    const int64_t begun = int64_t(start.tv_sec) * 1000000000 + start.tv_nsec;
+    const int64_t deadline = begun + m_options.ioBudget.count();
+    for (size_t index = 0; index < count; ++index) {
+        RemoteProc& proc = *posted[index];
+        halio::RegionHeader& header = proc.header();
+        for (;;) {
+            const uint32_t done = header.done.load(std::memory_order_acquire);
+            if (done == number)
+                break;
+            timespec clock;
+            clock_gettime(CLOCK_MONOTONIC, &clock);
+            const int64_t remaining = deadline - (int64_t(clock.tv_sec) * 1000000000 + clock.tv_nsec);
+            if (remaining <= 0)
+                break;
+            halio::waitWhile(header.done, done, remaining);
+        }
+        if (header.done.load(std::memory_order_acquire) != number) {
+            // Too late: this cycle goes on without it, and the others keep theirs.
+            m_missedCycles.fetch_add(1, std::memory_order_relaxed);
+            continue;
+        }
+        const halio::Layout& layout = proc.layout;
+        for (uint32_t stream = 0; output && stream < std::min(layout.outputCount, output->mNumberBuffers); ++stream) {
+            auto* destination = static_cast<Float32*>(output->mBuffers[stream].mData);
+            if (!destination)
+                continue;
+            const uint64_t samples = std::min<uint64_t>(output->mBuffers[stream].mDataByteSize, halio::Layout::capacity(layout.outputChannels[stream]))
+                / sizeof(Float32);
+            const Float32* source = proc.samples(layout.outputOffset[stream]);
+            for (uint64_t sample = 0; sample < samples; ++sample)
+                destination[sample] += source[sample];
+        }
+    }
+    device.inCycle.fetch_sub(1);
+}
+
+} // namespace platform::coreaudio

@@ -1,0 +1,116 @@
+// HALServer: one world served to every process of the user over Mach ports.
+#pragma once
+
+#include "platform/CoreAudio/HALWire.h"
+#include "platform/Foundation/Result.h"
+#include "platform/Mach/MachTypes.h"
+
+#include <atomic>
+#include <chrono>
+#include <vector>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+
+namespace platform::dispatch {
+class Thread;
+}
+
+namespace platform::coreaudio {
+
+class HAL;
+// A cycle of a recording taken for a client, as it goes on the wire.
+using RecordedCycleBytes = std::vector<uint8_t>;
+
+// Serves `hal` on one thread: each client connects (halwire::kConnect) and
+// gets a session of its own, its requests are answered with the HAL's own
+// statuses, and every change the HAL announces goes to each subscribed client
+// as a notification on its event port. A session ends when the client lets go
+// of its session port, by closing it or by dying; the server then forgets what
+// it asked for. Only processes of the server's user reach it: the bootstrap
+// name and every right it hands out are Unix sockets whose peers the Mach
+// layer checks (SO_PEERCRED). Any thread.
+class HALServer {
+public:
+    struct Options {
+        // The bootstrap name to serve; empty serves none (serviceRight() connects).
+        std::string bootstrapName;
+        // Runs on the serving thread when the last session has ended.
+        std::function<void()> lastClientGone;
+        // How long (real time) a device's cycle waits for its clients' IO
+        // procedures; a client that takes longer misses the cycle.
+        std::chrono::nanoseconds ioBudget = std::chrono::milliseconds(5);
+    };
+
+    [[nodiscard]] static Result<std::unique_ptr<HALServer>> start(std::shared_ptr<HAL> hal, Options options);
+    ~HALServer();
+    HALServer(const HALServer&) = delete;
+    HALServer& operator=(const HALServer&) = delete;
+
+    // Stops serving and ends every session; idempotent.
+    void stop();
+    // A new send right to the port clients connect through.
+    [[nodiscard]] mach::PortName serviceRight() const;
+    size_t clientCount() const;
+    const std::shared_ptr<HAL>& hal() const { return m_hal; }
+
+    // What one request is answered with, on the session's behalf; for the
+    // serving thread and the fuzz target.
+    // A reply to kCreateIOProc also hands over the procedure's region in
+    // `region` (a memory entry the caller sends or releases).
+    halwire::Reply answer(const halwire::Request& request, mach::PortName session, mach::PortName* region = nullptr);
+
+    // Cycles that a client's procedure missed, over every procedure so far.
+    uint64_t missedCycles() const { return m_missedCycles; }
+
+private:
+    struct RemoteProc;
+    struct RemoteDevice;
+    struct Session {
+        mach::PortName events = mach::MACH_PORT_NULL;
+        bool subscribed = false;
+        std::map<AudioObjectID, int> deviceStarts;
+        std::vector<RecordedCycleBytes> pendingRecording;
+    };
+
+    HALServer(std::shared_ptr<HAL> hal, Options options);
+    void serve();
+    void handle(std::span<const uint8_t> message);
+    void connect(std::span<const uint8_t> message);
+    void endSession(mach::PortName session);
+    void forward(AudioObjectID objectID, const std::vector<AudioObjectPropertyAddress>& addresses);
+
+    halwire::Reply answerIO(const halwire::Request& request, mach::PortName session, mach::PortName* region);
+    // Each expects m_ioLock held.
+    RemoteDevice* remoteDeviceLocked(AudioObjectID device);
+    RemoteProc* remoteProcLocked(mach::PortName session, uint32_t id);
+    void destroyProcLocked(RemoteProc* proc);
+    void endSessionIO(mach::PortName session, const Session& ended);
+    // On the device's IO thread: one cycle of every running remote procedure; no lock, no allocation.
+    void cycle(RemoteDevice& device, const AudioTimeStamp* now, const AudioBufferList* input, const AudioTimeStamp* inputTime,
+        AudioBufferList* output, const AudioTimeStamp* outputTime);
+
+    const std::shared_ptr<HAL> m_hal;
+    const Options m_options;
+    mach::PortName m_service = mach::MACH_PORT_NULL;
+    mach::PortName m_set = mach::MACH_PORT_NULL;
+    mach::PortName m_control = mach::MACH_PORT_NULL;
+    uint64_t m_observer = 0;
+    std::unique_ptr<dispatch::Thread> m_thread;
+    std::atomic<bool> m_stopped {false};
+
+    mutable std::mutex m_lock;
+    std::map<mach::PortName, Session> m_sessions;   // Guarded by m_lock.
+
+    std::mutex m_ioLock;
+    // Never freed while serving: a device's IO thread may be in its cycle.
+    std::map<AudioObjectID, std::unique_ptr<RemoteDevice>> m_remoteDevices;   // Guarded by m_ioLock.
+    std::vector<std::unique_ptr<RemoteProc>> m_procs;                         // Guarded by m_ioLock.
+    uint32_t m_lastProcID = 0;                                                // Guarded by m_ioLock.
+    std::atomic<uint64_t> m_missedCycles {0};
+};
+
+} // namespace platform::coreaudio

@@ -1,0 +1,121 @@
+// HALServerClient: the backend that asks the audio-system server.
+#pragma once
+
+#include "platform/CoreAudio/HALBackend.h"
+#include "platform/CoreAudio/HALWire.h"
+#include "platform/Foundation/Result.h"
+#include "platform/Mach/MachTypes.h"
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <memory>
+#include <string>
+
+namespace platform::dispatch {
+class Thread;
+}
+
+namespace platform::coreaudio {
+
+class HALListenerRegistry;
+
+// Every call is one request and its reply on the calling thread's reply port,
+// answered by the server with the HAL's statuses; object-valued properties
+// cross as archives and arrive as fresh references, as in process. Listeners
+// are kept here and run as in process (HALListenerRegistry), fed by the
+// notifications the server sends to this client's event port. Once the server
+// is gone, calls answer "stop" (kAudioHardwareNotRunningError) and
+// hasProperty false. Any thread.
+class HALServerClient : public HALBackend {
+    struct PassKey {
+        explicit PassKey() = default;
+    };
+
+public:
+    // The bootstrap name the shared server serves: $TONARA_AUDIO_SERVER_NAME, else "org.tonara.audio-system".
+    static std::string serverName();
+    // The server program: $TONARA_AUDIO_SERVER when set, else the one built beside this library.
+    static std::string serverProgram();
+
+    // Connects through `service` (a send right, consumed).
+    [[nodiscard]] static Result<std::shared_ptr<HALServerClient>> connect(mach::PortName service);
+    // Connects to the server under `name`, starting `program` on the world
+    // file `worldPath` when nobody serves the name. A server that runs already
+    // keeps its own world.
+    [[nodiscard]] static Result<std::shared_ptr<HALServerClient>> join(
+        const std::string& name, const std::string& worldPath, const std::string& program);
+
+    // A client whose server is gone: what a process gets when none can be reached.
+    static std::shared_ptr<HALServerClient> disconnected();
+
+    HALServerClient(PassKey, mach::PortName session, mach::PortName events);
+    ~HALServerClient() override;
+
+    bool hasProperty(AudioObjectID objectID, const AudioObjectPropertyAddress& address) override;
+    OSStatus isPropertySettable(AudioObjectID objectID, const AudioObjectPropertyAddress& address, bool& settable) override;
+    OSStatus getPropertyDataSize(AudioObjectID objectID, const AudioObjectPropertyAddress& address, UInt32 qualifierSize,
+        const void* qualifier, UInt32& size) override;
+    OSStatus getPropertyData(AudioObjectID objectID, const AudioObjectPropertyAddress& address, UInt32 qualifierSize,
+        const void* qualifier, UInt32& size, void* data) override;
+    OSStatus setPropertyData(AudioObjectID objectID, const AudioObjectPropertyAddress& address, UInt32 qualifierSize,
+        const void* qualifier, UInt32 size, const void* data) override;
+
+    OSStatus addListener(AudioObjectID objectID, const AudioObjectPropertyAddress& address, AudioObjectPropertyListenerProc proc,
+        void* clientData) override;
+    OSStatus removeListener(AudioObjectID objectID, const AudioObjectPropertyAddress& address, AudioObjectPropertyListenerProc proc,
+        void* clientData) override;
+    OSStatus addListenerBlock(AudioObjectID objectID, const AudioObjectPropertyAddress& address, std::shared_ptr<dispatch::Queue> queue,
+        AudioObjectPropertyListenerBlock block) override;
+    OSStatus removeListenerBlock(AudioObjectID objectID, const AudioObjectPropertyAddress& address,
+        const std::shared_ptr<dispatch::Queue>& queue, const AudioObjectPropertyListenerBlock& block) override;
+
+    // Each procedure runs on a thread of its own in this process, one cycle
+    // each time the server posts one in the procedure's shared region
+    // (HALIORegion.h); its output is what the server mixes into the device's
+    // cycle, when it came in time.
+    OSStatus createIOProc(AudioObjectID device, AudioDeviceIOProc proc, void* clientData, AudioDeviceIOProcID* procID) override;
+    OSStatus createIOBlock(AudioDeviceIOProcID* procID, AudioObjectID device, std::shared_ptr<dispatch::Queue> queue,
+        AudioDeviceIOBlock block) override;
+    OSStatus destroyIOProc(AudioObjectID device, AudioDeviceIOProcID procID) override;
+    OSStatus startIO(AudioObjectID device, AudioDeviceIOProcID procID) override;
+    OSStatus stopIO(AudioObjectID device, AudioDeviceIOProcID procID) override;
+
+    OSStatus createProcessTap(const TapDescription& tap, std::string_view deviceUID, AudioObjectID* tapID) override;
+    OSStatus destroyProcessTap(AudioObjectID tap) override;
+    OSStatus createAggregateDevice(const foundation::Dictionary& description, unsigned channelDelay, AudioObjectID* device) override;
+    OSStatus destroyAggregateDevice(AudioObjectID device) override;
+    void setRecording(AudioObjectID device, bool recording) override;
+    std::vector<HALIOEngine::RecordedCycle> takeRecording(AudioObjectID device) override;
+
+    [[nodiscard]] Result<AudioObjectID> addDriverDevice(std::string_view device) override;
+    bool removeDriverDevice(std::string_view uid) override;
+    void setDriverProperty(AudioObjectID objectID, const AudioObjectPropertyAddress& address, StoredProperty property) override;
+
+    // False once the server has gone.
+    bool connected() const { return !m_serverGone; }
+
+private:
+    struct Procedure;
+
+    // One round trip; nothing when the server is gone or answered nonsense.
+    // A reply that carries a region hands its right over in `region`.
+    std::optional<halwire::Reply> call(const halwire::Request& request, mach::PortName* region = nullptr);
+    OSStatus createProcedure(AudioObjectID device, std::unique_ptr<Procedure> procedure, AudioDeviceIOProcID* procID);
+    static void runCycles(Procedure& procedure);
+    OSStatus subscribe(AudioObjectID objectID);
+    OSStatus translate(AudioObjectID objectID, const AudioObjectPropertyAddress& address, UInt32& size, void* data);
+    void receiveEvents();
+
+    const mach::PortName m_session;
+    const mach::PortName m_events;
+    std::unique_ptr<HALListenerRegistry> m_listeners;
+    std::atomic<bool> m_subscribed {false};
+    std::atomic<bool> m_serverGone {false};
+    std::unique_ptr<dispatch::Thread> m_eventThread;
+
+    std::mutex m_procedureLock;
+    std::map<uintptr_t, std::unique_ptr<Procedure>> m_procedures;   // Guarded by m_procedureLock.
+};
+
+} // namespace platform::coreaudio

@@ -1,0 +1,137 @@
+// HALWire: the messages between the audio-system server and its clients.
+#pragma once
+
+#include "platform/CoreAudio/CoreAudioTypes.h"
+#include "platform/Foundation/Result.h"
+#include "platform/Foundation/Value.h"
+#include "platform/Mach/MachTypes.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace platform::coreaudio {
+
+// Every message is a Mach header followed by little-endian 32-bit fields and
+// two byte runs, each padded to 4 bytes. A client connects by sending
+// kConnect to the server's bootstrap port with a send right to its event port;
+// the reply carries a send right to its session port, where every other
+// request goes and from whose death (no senders) the server learns that the
+// client has gone. What comes off the wire is outside input: decoding checks
+// every count and size against the message before anything is read.
+namespace halwire {
+
+enum : mach::MessageId {
+    kConnect = 0x48410001,
+    kHasProperty,
+    kIsSettable,
+    kGetSize,
+    kGetData,
+    kSetData,
+    kTranslate,
+    kSubscribe,
+    kObjectExists,
+    kAddDriverDevice,
+    kRemoveDriverDevice,
+    kSetDriverProperty,
+    // The reply to kCreateIOProc carries the procedure's region, a memory entry,
+    // before its fields (a port message, then the reply's fields).
+    kCreateIOProc,
+    kDestroyIOProc,
+    kStartIO,
+    kStopIO,
+    kSetRecording,
+    kTakeRecording,
+    kCreateTap,
+    kDestroyTap,
+    kCreateAggregate,
+    kDestroyAggregate,
+    kLastRequest = kDestroyAggregate,
+    // A reply's id is its request's plus kReplyOffset.
+    kReplyOffset = 0x100,
+    // Server to client, on the event port.
+    kNotification = 0x48410200,
+};
+
+// Flags of requests and replies.
+enum : uint32_t {
+    kObjectPayload = 1u << 0,  // The payload is a keyed archive of one value.
+    kNullData = 1u << 1,       // The caller passed no buffer.
+    kSettable = 1u << 2,       // A driver property writes can change.
+    kNullInput = 1u << 3,      // A translation without input or output buffer.
+    kNullOutput = 1u << 4,
+    kMore = 1u << 5,           // kTakeRecording: more cycles wait for the next request.
+};
+
+// Not a HAL status: the property takes an object, so the write has to carry it.
+inline constexpr OSStatus kNeedsObject = OSStatus(0x48410000);
+
+// A message between processes carries at most 64 KiB inline: the largest
+// request, header and fields and qualifier and payload, stays below it.
+inline constexpr uint32_t kMaxQualifier = 4096;
+inline constexpr uint32_t kMaxPayload = 56 * 1024;
+inline constexpr uint32_t kMaxAddresses = 1024;
+inline constexpr uint32_t kRequestFields = 9 * 4;
+inline constexpr uint32_t kReplyFields = 5 * 4;
+// Room for the largest message either side sends, and the trailer.
+inline constexpr uint32_t kMaxMessage = sizeof(mach::MessageHeader) + 12 + kRequestFields + kMaxQualifier + kMaxPayload
+    + mach::kMaximumTrailerSize;
+
+struct Request {
+    mach::MessageId id = 0;
+    AudioObjectID objectID = 0;
+    AudioObjectPropertyAddress address;
+    // kGetData: the caller's capacity; kSetData: the size of its data;
+    // kTranslate: the output's size.
+    UInt32 size = 0;
+    UInt32 flags = 0;
+    // kSetDriverProperty: the write status; kTranslate: the input's size.
+    SInt32 value = 0;
+    std::vector<uint8_t> qualifier;
+    std::vector<uint8_t> payload;
+};
+
+struct Reply {
+    mach::MessageId id = 0;
+    OSStatus status = 0;
+    UInt32 size = 0;
+    UInt32 flags = 0;
+    // kHasProperty, kIsSettable, kObjectExists, kRemoveDriverDevice: 0 or 1; kAddDriverDevice: the device.
+    UInt32 value = 0;
+    std::vector<uint8_t> payload;
+};
+
+struct Notification {
+    AudioObjectID objectID = 0;
+    std::vector<AudioObjectPropertyAddress> addresses;
+};
+
+// Messages with the header's bits, ports and size to be filled in by the sender
+// (encode gives the full size; the header's fields other than id are left 0).
+std::vector<uint8_t> encode(const Request& request);
+std::vector<uint8_t> encode(const Reply& reply);
+std::vector<uint8_t> encode(const Notification& notification);
+
+// `message` is one whole received message, header first, header.size long.
+[[nodiscard]] Result<Request> decodeRequest(std::span<const uint8_t> message);
+[[nodiscard]] Result<Reply> decodeReply(std::span<const uint8_t> message);
+[[nodiscard]] Result<Notification> decodeNotification(std::span<const uint8_t> message);
+
+// Recorded cycles as a payload: per cycle its sample time (8 bytes), its stream
+// count, and per stream its sample count and samples; decoding is bounded by the
+// payload and refuses what does not add up.
+struct RecordedCycle {
+    Float64 sampleTime = 0;
+    std::vector<std::vector<Float32>> streams;
+};
+void appendCycle(std::vector<uint8_t>& payload, const RecordedCycle& cycle);
+[[nodiscard]] Result<std::vector<RecordedCycle>> decodeCycles(std::span<const uint8_t> payload);
+
+// A value as a payload, and back; the archive admits property-list classes and URLs.
+[[nodiscard]] Result<std::vector<uint8_t>> archive(const foundation::Value& value);
+[[nodiscard]] Result<foundation::Value> unarchive(std::span<const uint8_t> payload);
+
+} // namespace halwire
+
+} // namespace platform::coreaudio

@@ -1,0 +1,748 @@
+// HALServerTests: one world served to several clients: answers, writes, listeners, the driver side, the wire's checks, processes.
+#include "platform/CoreAudio/AudioHardware.h"
+#include "platform/CoreAudio/HAL.h"
+#include "platform/CoreAudio/HALServer.h"
+#include "platform/CoreAudio/HALIORegion.h"
+#include "platform/CoreAudio/HALServerClient.h"
+#include "platform/CoreAudio/HALWire.h"
+#include "platform/CoreAudio/ObjectReference.h"
+#include "platform/CoreAudio/ProcessTap.h"
+#include "platform/CoreAudio/testing/SignalMeasure.h"
+#include "platform/Dispatch/testing/World.h"
+#include "platform/Mach/Bootstrap.h"
+#include "platform/Mach/Mach.h"
+#include "platform/Mach/tests/RemoteTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/inotify.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <future>
+
+using namespace platform::coreaudio;
+namespace wire = platform::coreaudio::halwire;
+
+namespace {
+
+constexpr AudioObjectPropertyScope kGlobal = kAudioObjectPropertyScopeGlobal;
+constexpr AudioObjectPropertyScope kOutput = kAudioObjectPropertyScopeOutput;
+
+std::shared_ptr<HAL> defaultWorld()
+{
+    auto hal = HAL::createFromFile(TONARA_DEFAULT_AUDIO_WORLD);
+    EXPECT_TRUE(hal.ok()) << (hal.ok() ? "" : hal.error().message);
+    return hal.ok() ? *hal : HAL::create();
+}
+
+// A world served from this process, and clients connected to it.
+struct ServedWorld {
+    // The budget is real time while the cycles run on the virtual clock: long
+    // enough that a loaded machine never makes a client miss a cycle by chance.
+    explicit ServedWorld(std::chrono::nanoseconds ioBudget = std::chrono::milliseconds(500)) : hal(defaultWorld())
+    {
+        auto started = HALServer::start(hal, {"", [this] { ++lastClientGone; }, ioBudget});
+        EXPECT_TRUE(started.ok()) << (started.ok() ? "" : started.error().message);
+        server = std::move(*started);
+    }
+    ~ServedWorld() { server->stop(); }
+    std::shared_ptr<HALServerClient> connect()
+    {
+        auto client = HALServerClient::connect(server->serviceRight());
+        EXPECT_TRUE(client.ok()) << (client.ok() ? "" : client.error().message);
+        return client.ok() ? *client : HALServerClient::disconnected();
+    }
+
+    std::shared_ptr<HAL> hal;
+    std::unique_ptr<HALServer> server;
+    std::atomic<int> lastClientGone {0};
+};
+
+// What one read answers: its status, and its bytes or the value an object reference stands for.
+struct Answer {
+    OSStatus status = 0;
+    UInt32 size = 0;
+    std::vector<uint8_t> bytes;
+    std::optional<platform::foundation::Value> object;
+
+    bool operator==(const Answer& other) const
+    {
+        return status == other.status && size == other.size && bytes == other.bytes && object.has_value() == other.object.has_value()
+            && (!object || object->isIdenticalTo(*other.object));
+    }
+};
+
+Answer readFrom(HALBackend& backend, AudioObjectID object, AudioObjectPropertyAddress address, UInt32 capacity, bool isObject,
+    std::vector<uint8_t> qualifier = {})
+{
+    Answer answer;
+    std::vector<uint8_t> buffer(std::max<UInt32>(capacity, 8), 0);
+    answer.size = capacity;
+    answer.status = backend.getPropertyData(object, address, UInt32(qualifier.size()), qualifier.empty() ? nullptr : qualifier.data(),
+        answer.size, buffer.data());
+    if (answer.status == kAudioHardwareNoError && isObject)
+        answer.object = adoptObjectReference(buffer.data());
+    else if (answer.status == kAudioHardwareNoError)
+        answer.bytes.assign(buffer.begin(), buffer.begin() + answer.size);
+    return answer;
+}
+
+std::vector<uint8_t> bytesOf(UInt32 value)
+{
+    std::vector<uint8_t> bytes(sizeof value);
+    std::memcpy(bytes.data(), &value, sizeof value);
+    return bytes;
+}
+
+} // namespace
+
+TEST(HALServer, ClientsReadWhatTheWorldInProcessAnswers)
+{
+    ServedWorld served;
+    auto client = served.connect();
+    HAL& hal = *served.hal;
+    const AudioObjectID speakers = hal.deviceForUID("BuiltInSpeakerDevice");
+    struct Row {
+        const char* name;
+        AudioObjectID object;
+        AudioObjectPropertyAddress address;
+        UInt32 capacity;
+        bool isObject;
+        std::vector<uint8_t> qualifier;
+    };
+    const std::vector<Row> rows = {
+        {"device list", kAudioObjectSystemObject, {kFourCC("dev#"), kGlobal, 0}, 256, false, {}},
+        {"nominal rate", speakers, {kFourCC("nsrt"), kGlobal, 0}, 8, false, {}},
+        {"a larger buffer is cut to the value", speakers, {kFourCC("nsrt"), kGlobal, 0}, 64, false, {}},
+        {"buffer too small", speakers, {kFourCC("nsrt"), kGlobal, 0}, 4, false, {}},
+        {"unknown object", 999, {kFourCC("nsrt"), kGlobal, 0}, 8, false, {}},
+        {"unknown property", speakers, {kFourCC("zzzz"), kGlobal, 0}, 8, false, {}},
+        {"name, an object", speakers, {kFourCC("lnam"), kGlobal, 0}, 8, true, {}},
+        {"UID, an object", speakers, {kFourCC("uid "), kGlobal, 0}, 8, true, {}},
+        {"data source name, qualified", speakers, {kFourCC("lscn"), kOutput, 0}, 8, true, bytesOf(1769173099)},
+        {"process by PID, qualified", kAudioObjectSystemObject, {kFourCC("id2p"), kGlobal, 0}, 4, false, bytesOf(4103)},
+        {"qualifier of the wrong size", kAudioObjectSystemObject, {kFourCC("id2p"), kGlobal, 0}, 4, false, {1, 2}},
+        {"buffer list of a side", speakers, {kFourCC("slay"), kOutput, 0}, 1024, false, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Answer inProcess = readFrom(hal, row.object, row.address, row.capacity, row.isObject, row.qualifier);
+        Answer served = readFrom(*client, row.object, row.address, row.capacity, row.isObject, row.qualifier);
+        EXPECT_EQ(served, inProcess) << "status " << served.status << " against " << inProcess.status;
+
+        UInt32 inProcessSize = 0, servedSize = 0;
+        const void* qualifier = row.qualifier.empty() ? nullptr : row.qualifier.data();
+        EXPECT_EQ(client->getPropertyDataSize(row.object, row.address, UInt32(row.qualifier.size()), qualifier, servedSize),
+            hal.getPropertyDataSize(row.object, row.address, UInt32(row.qualifier.size()), qualifier, inProcessSize));
+        EXPECT_EQ(servedSize, inProcessSize);
+        EXPECT_EQ(client->hasProperty(row.object, row.address), hal.hasProperty(row.object, row.address));
+    }
+}
+
+TEST(HALServer, TranslationsCarryTheirKeysAcrossTheWire)
+{
+    ServedWorld served;
+    auto client = served.connect();
+    platform::foundation::Value uid("BuiltInMicrophoneDevice");
+    ObjectReference input = &uid;
+    AudioObjectID output = 0;
+    AudioValueTranslation translation {&input, sizeof input, &output, sizeof output};
+    UInt32 size = sizeof translation;
+    const AudioObjectPropertyAddress byUID {kFourCC("duid"), kGlobal, 0};
+    ASSERT_EQ(client->getPropertyData(kAudioObjectSystemObject, byUID, 0, nullptr, size, &translation), kAudioHardwareNoError);
+    EXPECT_EQ(output, served.hal->deviceForUID("BuiltInMicrophoneDevice"));
+
+    // The input's size is checked where the HAL checks it.
+    translation.mInputDataSize = 4;
+    EXPECT_EQ(client->getPropertyData(kAudioObjectSystemObject, byUID, 0, nullptr, size, &translation), kAudioHardwareBadPropertySizeError);
+
+    const AudioObjectID speakers = served.hal->deviceForUID("BuiltInSpeakerDevice");
+    UInt32 source = 1769173099;
+    ObjectReference name = nullptr;
+    AudioValueTranslation naming {&source, sizeof source, &name, sizeof name};
+    size = sizeof naming;
+    ASSERT_EQ(client->getPropertyData(speakers, {kFourCC("lscn"), kOutput, 0}, 0, nullptr, size, &naming), kAudioHardwareNoError);
+    auto value = adoptObjectReference(&name);
+    ASSERT_TRUE(value && value->string());
+    EXPECT_EQ(*value->string(), "Internal Speakers");
+}
+
+TEST(HALServer, WritesReachTheWorldWithItsStatuses)
+{
+    ServedWorld served;
+    auto client = served.connect();
+    HAL& hal = *served.hal;
+    const AudioObjectID speakers = hal.deviceForUID("BuiltInSpeakerDevice");
+    const AudioObjectID microphone = hal.deviceForUID("BuiltInMicrophoneDevice");
+    struct Row {
+        const char* name;
+        AudioObjectID object;
+        AudioObjectPropertyAddress address;
+        UInt32 value;
+        UInt32 size;
+        OSStatus status;
+    };
+    const Row rows[] = {
+        {"buffer size in range", speakers, {kFourCC("fsiz"), kGlobal, 0}, 256, 4, kAudioHardwareNoError},
+        {"buffer size out of range", speakers, {kFourCC("fsiz"), kGlobal, 0}, 1u << 20, 4, kAudioHardwareIllegalOperationError},
+        {"a size that is not the value's", speakers, {kFourCC("fsiz"), kGlobal, 0}, 128, 2, kAudioHardwareBadPropertySizeError},
+        {"read-only property", speakers, {kFourCC("tran"), kGlobal, 0}, 0, 4, kAudioHardwareIllegalOperationError},
+        {"input-only device as default output", kAudioObjectSystemObject, {kFourCC("dOut"), kGlobal, 0}, microphone, 4,
+            kAudioHardwareIllegalOperationError},
+        {"unknown object", 999, {kFourCC("fsiz"), kGlobal, 0}, 256, 4, kAudioHardwareBadObjectError},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(client->setPropertyData(row.object, row.address, 0, nullptr, row.size, &row.value), row.status);
+    }
+    UInt32 frames = 0, size = sizeof frames;
+    ASSERT_EQ(hal.getPropertyData(speakers, {kFourCC("fsiz"), kGlobal, 0}, 0, nullptr, size, &frames), kAudioHardwareNoError);
+    EXPECT_EQ(frames, 256u);
+
+    // An object-valued property takes a reference to the writer's value, as in process.
+    const AudioObjectPropertyAddress runners {kFourCC("KSdr"), kGlobal, 0};
+    hal.setProperty(speakers, runners, HALPropertyStore::object(platform::foundation::Value("none"), true));
+    platform::foundation::Value written("two");
+    ObjectReference reference = &written;
+    ASSERT_EQ(client->setPropertyData(speakers, runners, 0, nullptr, sizeof reference, &reference), kAudioHardwareNoError);
+    auto stored = hal.storedProperty(speakers, runners);
+    ASSERT_TRUE(stored && stored->object && stored->object->string());
+    EXPECT_EQ(*stored->object->string(), "two");
+    EXPECT_EQ(client->setPropertyData(speakers, runners, 0, nullptr, 4, &frames), kAudioHardwareBadPropertySizeError);
+}
+
+TEST(HALServer, EveryClientHearsOfADeviceAnotherOneAdded)
+{
+    platform::testing::World world;
+    ServedWorld served;
+    auto driver = served.connect();
+    auto application = served.connect();
+    std::atomic<int> heard {0};
+    auto block = std::make_shared<const std::function<void(UInt32, const AudioObjectPropertyAddress*)>>(
+        [&](UInt32 count, const AudioObjectPropertyAddress* addresses) {
+            for (UInt32 index = 0; index < count; ++index)
+                heard += addresses[index].mSelector == kFourCC("dev#");
+        });
+    const AudioObjectPropertyAddress devices {kFourCC("dev#"), kGlobal, 0};
+    ASSERT_EQ(application->addListenerBlock(kAudioObjectSystemObject, devices, nullptr, block), kAudioHardwareNoError);
+    EXPECT_EQ(application->addListenerBlock(999, devices, nullptr, block), kAudioHardwareBadObjectError);
+
+    auto added = driver->addDriverDevice(R"({"uid": "Loop", "transport": "virt", "output": {"streams": [{"channels": 2}]}})");
+    ASSERT_TRUE(added.ok()) << added.error().message;
+    world.runUntil([&] { return heard.load() > 0; });
+    EXPECT_EQ(heard.load(), 1);
+    EXPECT_EQ(served.hal->deviceForUID("Loop"), *added);
+
+    auto refused = driver->addDriverDevice(R"({"uid": "Loop"})");
+    ASSERT_FALSE(refused.ok());
+    EXPECT_NE(refused.error().message.find("is there already"), std::string::npos) << refused.error().message;
+
+    driver->setDriverProperty(*added, {kFourCC("KSdr"), kGlobal, 0},
+        HALPropertyStore::object(platform::foundation::Value(platform::foundation::Dictionary {{"runners", platform::foundation::Value(platform::foundation::Array {})}})));
+    Answer runners = readFrom(*application, *added, {kFourCC("KSdr"), kGlobal, 0}, 8, true);
+    ASSERT_EQ(runners.status, kAudioHardwareNoError);
+    ASSERT_TRUE(runners.object && runners.object->dictionary());
+    EXPECT_TRUE(runners.object->dictionary()->find("runners"));
+
+    EXPECT_TRUE(driver->removeDriverDevice("Loop"));
+    world.runUntil([&] { return heard.load() > 1; });
+    EXPECT_EQ(application->hasProperty(*added, {kFourCC("uid "), kGlobal, 0}), false);
+    ASSERT_EQ(application->removeListenerBlock(kAudioObjectSystemObject, devices, nullptr, block), kAudioHardwareNoError);
+}
+
+TEST(HALServer, ASessionEndsWithItsClient)
+{
+    platform::testing::World world;
+    ServedWorld served;
+    auto first = served.connect();
+    auto second = served.connect();
+    world.runUntil([&] { return served.server->clientCount() == 2; });
+    first.reset();
+    world.runUntil([&] { return served.server->clientCount() == 1; });
+    EXPECT_EQ(served.lastClientGone.load(), 0);
+    EXPECT_TRUE(second->hasProperty(kAudioObjectSystemObject, {kFourCC("dev#"), kGlobal, 0})) << "the other client goes on";
+    second.reset();
+    world.runUntil([&] { return served.lastClientGone.load() == 1; });
+    EXPECT_EQ(served.server->clientCount(), 0u);
+}
+
+TEST(HALServer, AClientWhoseServerWentAnswersStop)
+{
+    ServedWorld served;
+    auto client = served.connect();
+    served.server->stop();
+    UInt32 size = 0;
+    EXPECT_EQ(client->getPropertyDataSize(kAudioObjectSystemObject, {kFourCC("dev#"), kGlobal, 0}, 0, nullptr, size),
+        kAudioHardwareNotRunningError);
+    EXPECT_FALSE(client->connected());
+    EXPECT_FALSE(client->hasProperty(kAudioObjectSystemObject, {kFourCC("dev#"), kGlobal, 0}));
+}
+
+namespace {
+
+constexpr const char* kLoop = R"({"uid": "Loop", "transport": "virt", "bufferFrameSize": 480, "input": {"streams": [{"channels": 2}]}, "output": {"streams": [{"channels": 2}]}})";
+
+// An IO procedure that writes one level on every output sample and counts its cycles.
+struct Writer {
+    Float32 level = 0;
+    std::atomic<int> cycles {0};
+    std::atomic<bool> stuck {false};
+    std::atomic<uint32_t> released {0};
+
+    static OSStatus proc(AudioObjectID, const AudioTimeStamp*, const AudioBufferList*, const AudioTimeStamp*, AudioBufferList* output,
+        const AudioTimeStamp*, void* clientData)
+    {
+        auto& writer = *static_cast<Writer*>(clientData);
+        // A stuck procedure stands for a client that does not keep up; it waits, as a slow one would, until let go.
+        while (writer.stuck.load())
+            platform::coreaudio::halio::waitWhile(writer.released, 0, 1000000);
+        for (UInt32 index = 0; index < output->mNumberBuffers; ++index) {
+            auto* samples = static_cast<Float32*>(output->mBuffers[index].mData);
+            for (UInt32 sample = 0; samples && sample < output->mBuffers[index].mDataByteSize / sizeof(Float32); ++sample)
+                samples[sample] = writer.level;
+        }
+        ++writer.cycles;
+        return kAudioHardwareNoError;
+    }
+};
+
+// The distinct first samples of the recorded cycles, in order, runs of one value folded.
+std::vector<Float32> levelsOf(const std::vector<HALIOEngine::RecordedCycle>& cycles)
+{
+    std::vector<Float32> levels;
+    for (const auto& cycle : cycles) {
+        if (cycle.streams.empty() || cycle.streams[0].empty())
+            continue;
+        if (levels.empty() || levels.back() != cycle.streams[0][0])
+            levels.push_back(cycle.streams[0][0]);
+    }
+    return levels;
+}
+
+} // namespace
+
+TEST(HALServerIO, ClientsProceduresPlayIntoOneDeviceAndAnyClientReadsItsRecording)
+{
+    platform::testing::World world;
+    ServedWorld served;
+    auto first = served.connect();
+    auto second = served.connect();
+    auto loop = first->addDriverDevice(kLoop);
+    ASSERT_TRUE(loop.ok()) << loop.error().message;
+    Writer quiet {0.25f}, loud {0.5f};
+    AudioDeviceIOProcID quietID = nullptr, loudID = nullptr;
+    ASSERT_EQ(first->createIOProc(*loop, Writer::proc, &quiet, &quietID), kAudioHardwareNoError);
+    ASSERT_EQ(second->createIOProc(*loop, Writer::proc, &loud, &loudID), kAudioHardwareNoError);
+    EXPECT_EQ(first->createIOProc(999, Writer::proc, &quiet, &quietID), kAudioHardwareBadDeviceError);
+    EXPECT_EQ(second->startIO(*loop, quietID), kAudioHardwareIllegalOperationError) << "another client's procedure";
+
+    second->setRecording(*loop, true);
+    ASSERT_EQ(first->startIO(*loop, quietID), kAudioHardwareNoError);
+    world.advance(std::chrono::milliseconds(30)); // three cycles of 10 ms
+    ASSERT_EQ(second->startIO(*loop, loudID), kAudioHardwareNoError);
+    world.advance(std::chrono::milliseconds(30));
+    ASSERT_EQ(first->stopIO(*loop, quietID), kAudioHardwareNoError);
+    world.advance(std::chrono::milliseconds(30));
+    ASSERT_EQ(second->stopIO(*loop, loudID), kAudioHardwareNoError);
+
+    // Each client's output mixed into the device's, and read back by the other.
+    auto recorded = first->takeRecording(*loop);
+    ASSERT_EQ(recorded.size(), 9u);
+    EXPECT_EQ(levelsOf(recorded), (std::vector<Float32> {0.25f, 0.75f, 0.5f}));
+    for (size_t index = 1; index < recorded.size(); ++index)
+        EXPECT_EQ(recorded[index].sampleTime, recorded[index - 1].sampleTime + 480) << "cycle " << index;
+    EXPECT_EQ(quiet.cycles.load(), 6);
+    EXPECT_EQ(loud.cycles.load(), 6);
+    EXPECT_EQ(served.server->missedCycles(), 0u);
+    EXPECT_EQ(first->destroyIOProc(*loop, quietID), kAudioHardwareNoError);
+    EXPECT_EQ(first->destroyIOProc(*loop, quietID), kAudioHardwareIllegalOperationError);
+}
+
+TEST(HALServerIO, ASlowClientMissesItsCyclesAndAGoneOneIsDropped)
+{
+    platform::testing::World world;
+    ServedWorld served(std::chrono::milliseconds(20));
+    auto slow = served.connect();
+    auto steady = served.connect();
+    auto leaving = served.connect();
+    auto loop = steady->addDriverDevice(kLoop);
+    ASSERT_TRUE(loop.ok()) << loop.error().message;
+    Writer stuck {0.125f}, kept {0.25f}, gone {0.5f};
+    stuck.stuck = true;
+    AudioDeviceIOProcID stuckID = nullptr, keptID = nullptr, goneID = nullptr;
+    ASSERT_EQ(slow->createIOProc(*loop, Writer::proc, &stuck, &stuckID), kAudioHardwareNoError);
+    ASSERT_EQ(steady->createIOProc(*loop, Writer::proc, &kept, &keptID), kAudioHardwareNoError);
+    ASSERT_EQ(leaving->createIOProc(*loop, Writer::proc, &gone, &goneID), kAudioHardwareNoError);
+    steady->setRecording(*loop, true);
+    for (auto& [client, id] : {std::pair {slow, stuckID}, std::pair {steady, keptID}, std::pair {leaving, goneID}})
+        ASSERT_EQ(client->startIO(*loop, id), kAudioHardwareNoError);
+    world.advance(std::chrono::milliseconds(30));
+    EXPECT_GE(served.server->missedCycles(), 3u) << "the stuck procedure missed every cycle";
+
+    // A client that goes while its procedure runs takes it along; the device runs on.
+    leaving.reset();
+    world.runUntil([&] { return served.server->clientCount() == 2; });
+    world.advance(std::chrono::milliseconds(30));
+    stuck.stuck = false;
+    stuck.released = 1;
+    platform::coreaudio::halio::wakeAll(stuck.released);
+    world.advance(std::chrono::milliseconds(30));
+    steady->stopIO(*loop, keptID);
+    slow->stopIO(*loop, stuckID);
+
+    auto recorded = steady->takeRecording(*loop);
+    ASSERT_EQ(recorded.size(), 9u);
+    const std::vector<Float32> levels = levelsOf(recorded);
+    ASSERT_FALSE(levels.empty());
+    EXPECT_EQ(levels.front(), 0.75f) << "the slow client's cycles go on without it";
+    EXPECT_EQ(levels.back(), 0.375f) << "the gone client's procedure is dropped; the slow one is back";
+    EXPECT_EQ(std::count(levels.begin(), levels.end(), 0.25f), 1) << "between the two, the steady client alone";
+    EXPECT_EQ(kept.cycles.load(), 9);
+}
+
+TEST(HALWire, RequestsRoundTripAndForgedSizesAreRefused)
+{
+    wire::Request request;
+    request.id = wire::kGetData;
+    request.objectID = 7;
+    request.address = {kFourCC("lscn"), kOutput, 3};
+    request.size = 8;
+    request.qualifier = {1, 2, 3};
+    request.payload = {9, 8, 7, 6, 5};
+    std::vector<uint8_t> bytes = wire::encode(request);
+    auto decoded = wire::decodeRequest(bytes);
+    ASSERT_TRUE(decoded.ok()) << decoded.error().message;
+    EXPECT_EQ(decoded->objectID, 7u);
+    EXPECT_EQ(decoded->address, request.address);
+    EXPECT_EQ(decoded->qualifier, request.qualifier);
+    EXPECT_EQ(decoded->payload, request.payload);
+
+    auto withWord = [&](size_t offset, uint32_t value) {
+        std::vector<uint8_t> forged = bytes;
+        std::memcpy(forged.data() + offset, &value, sizeof value);
+        return forged;
+    };
+    constexpr size_t kFields = sizeof(platform::mach::MessageHeader);
+    struct Row {
+        const char* name;
+        std::vector<uint8_t> message;
+        const char* message_part;
+    };
+    std::vector<uint8_t> truncated(bytes.begin(), bytes.end() - 4);
+    std::vector<uint8_t> longer = bytes;
+    longer.resize(bytes.size() + 4, 0);
+    const Row rows[] = {
+        {"shorter than a header", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 20), "shorter than its header"},
+        {"the header's size is not the length", truncated, "is not its length"},
+        {"a qualifier beyond the message", withWord(kFields + 7 * 4, 4000), "qualifier"},
+        {"a qualifier beyond the limit", withWord(kFields + 7 * 4, wire::kMaxQualifier + 1), "qualifier"},
+        {"a payload beyond the message", withWord(kFields + 8 * 4, 0xFFFFFFF0u), "payload"},
+        {"bytes after the payload", withWord(4, uint32_t(longer.size())), "is not its length"},
+        {"rights where none belong", withWord(0, platform::mach::MACH_MSGH_BITS_COMPLEX), "rights or memory"},
+        {"an unknown request", withWord(20, wire::kNotification), "unknown request"},
+        {"the connect request on a session", withWord(20, wire::kConnect), "unknown request"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto refused = wire::decodeRequest(row.message);
+        ASSERT_FALSE(refused.ok());
+        EXPECT_NE(refused.error().message.find(row.message_part), std::string::npos) << refused.error().message;
+    }
+    longer = bytes;
+    longer.resize(bytes.size() + 4, 0);
+    uint32_t size = uint32_t(longer.size());
+    std::memcpy(longer.data() + 4, &size, sizeof size);
+    auto trailing = wire::decodeRequest(longer);
+    ASSERT_FALSE(trailing.ok());
+    EXPECT_NE(trailing.error().message.find("bytes follow the payload"), std::string::npos) << trailing.error().message;
+
+    wire::Notification notification {5, {{kFourCC("dev#"), kGlobal, 0}, {kFourCC("ownd"), kGlobal, 0}}};
+    std::vector<uint8_t> told = wire::encode(notification);
+    auto heard = wire::decodeNotification(told);
+    ASSERT_TRUE(heard.ok()) << heard.error().message;
+    EXPECT_EQ(heard->addresses, notification.addresses);
+    uint32_t many = wire::kMaxAddresses + 1;
+    std::memcpy(told.data() + kFields + 4, &many, sizeof many);
+    EXPECT_FALSE(wire::decodeNotification(told).ok());
+}
+
+// MARK: - Between processes
+
+namespace {
+
+constexpr const char* kServerName = "org.tonara.audio-system.test";
+
+std::string worldFile(const std::string& directory)
+{
+    const std::string path = directory + "/world.json";
+    std::ofstream(path) << R"({"devices": [{"uid": "Desk", "name": "Desk", "output": {"streams": [{"channels": 2}]}}]})";
+    return path;
+}
+
+// In a second process: joins the running server and adds a virtual device as a driver does.
+int addDeviceRole(const std::string& name)
+{
+    auto client = HALServerClient::join(name, "", "");
+    if (!client)
+        return 10;
+    auto added = client.value()->addDriverDevice(R"({"uid": "Loop", "name": "Loop", "transport": "virt", "output": {"streams": [{"channels": 2}]}})");
+    return added ? 0 : 11;
+}
+
+AudioObjectID deviceNamed(HALBackend& backend, const std::string& uid)
+{
+    platform::foundation::Value key(uid);
+    ObjectReference input = &key;
+    AudioObjectID found = 0;
+    AudioValueTranslation translation {&input, sizeof input, &found, sizeof found};
+    UInt32 size = sizeof translation;
+    (void)backend.getPropertyData(kAudioObjectSystemObject, {kFourCC("duid"), kGlobal, 0}, 0, nullptr, size, &translation);
+    return found;
+}
+
+// In a second process: plays one level on "Quiet" until it is killed.
+int playRole(const std::string& name)
+{
+    auto client = HALServerClient::join(name, "", "");
+    if (!client)
+        return 10;
+    static Writer writer {0.125f};
+    AudioObjectID quiet = deviceNamed(**client, "Quiet");
+    AudioDeviceIOProcID proc = nullptr;
+    if (!quiet || client.value()->createIOProc(quiet, Writer::proc, &writer, &proc) != kAudioHardwareNoError
+        || client.value()->startIO(quiet, proc) != kAudioHardwareNoError)
+        return 11;
+    RemoteTestSupport::signalReady();
+    for (;;)
+        pause();
+}
+
+// In a second process: measures the 1 kHz tone in what "Desk" played, recorded by another process.
+int measureRole(const std::string& name)
+{
+    auto client = HALServerClient::join(name, "", "");
+    if (!client)
+        return 10;
+    AudioObjectID desk = deviceNamed(**client, "Desk");
+    std::vector<float> samples;
+    for (const auto& cycle : client.value()->takeRecording(desk)) {
+        if (!cycle.streams.empty())
+            samples.insert(samples.end(), cycle.streams[0].begin(), cycle.streams[0].end());
+    }
+    if (samples.size() < 2 * 4800)
+        return 12;
+    samples.resize(2 * 4800); // 100 ms: a whole number of periods
+    const double level = platform::coreaudio::testing::decibels(platform::coreaudio::testing::amplitudeAt(samples, 2, 0, 1000, 48000));
+    return std::abs(level - -6.0) < 0.5 ? 0 : 13;
+}
+
+const RemoteTestSupport::Roles kRoles = {{"add-device", addDeviceRole}, {"play", playRole}, {"measure", measureRole}};
+const int kRolesInstalled = RemoteTestSupport::runRoleIfAsked(kRoles);
+
+// True once the socket serving `name` in `directory` is gone (at most five seconds).
+bool nameGoes(const std::string& directory, const std::string& name)
+{
+    const std::string path = directory + "/" + name;
+    const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    inotify_add_watch(watch, directory.c_str(), IN_DELETE);
+    bool gone = !std::filesystem::exists(path);
+    for (int wait = 0; !gone && wait < 50; ++wait) {
+        pollfd waiting {watch, POLLIN, 0};
+        (void)poll(&waiting, 1, 100);
+        char events[4096];
+        while (read(watch, events, sizeof events) > 0) { }
+        gone = !std::filesystem::exists(path);
+    }
+    close(watch);
+    return gone;
+}
+
+} // namespace
+
+TEST(HALServerProcesses, ADeviceAddedInOneProcessIsSeenInAnotherAndTheServerEndsWithItsLastClient)
+{
+    ASSERT_EQ(kRolesInstalled, 0);
+    RemoteTestSupport::Directory directory;
+    auto joined = HALServerClient::join(kServerName, worldFile(directory.path()), HALServerClient::serverProgram());
+    ASSERT_TRUE(joined.ok()) << joined.error().message;
+    auto client = std::move(*joined);
+    auto heard = std::make_shared<std::promise<void>>();
+    auto told = heard->get_future();
+    auto block = std::make_shared<const std::function<void(UInt32, const AudioObjectPropertyAddress*)>>(
+        [heard](UInt32, const AudioObjectPropertyAddress*) mutable {
+            if (heard)
+                heard->set_value();
+            heard.reset();
+        });
+    const AudioObjectPropertyAddress devices {kFourCC("dev#"), kGlobal, 0};
+    ASSERT_EQ(client->addListenerBlock(kAudioObjectSystemObject, devices, nullptr, block), kAudioHardwareNoError);
+
+    RemoteTestSupport::Peer driver("add-device", kServerName);
+    ASSERT_EQ(driver.wait(), 0);
+
+    platform::foundation::Value uid("Loop");
+    ObjectReference input = &uid;
+    AudioObjectID found = 0;
+    AudioValueTranslation translation {&input, sizeof input, &found, sizeof found};
+    UInt32 size = sizeof translation;
+    ASSERT_EQ(client->getPropertyData(kAudioObjectSystemObject, {kFourCC("duid"), kGlobal, 0}, 0, nullptr, size, &translation),
+        kAudioHardwareNoError);
+    EXPECT_NE(found, 0u) << "the other process's device is in this one's world";
+    Answer name = readFrom(*client, found, {kFourCC("lnam"), kGlobal, 0}, 8, true);
+    ASSERT_TRUE(name.object && name.object->string());
+    EXPECT_EQ(*name.object->string(), "Loop");
+    // The listener runs on the HAL's notification queue, told by the server.
+    EXPECT_EQ(told.wait_for(std::chrono::seconds(5)), std::future_status::ready) << "the listener heard of the device";
+    client->removeListenerBlock(kAudioObjectSystemObject, devices, nullptr, block);
+
+    client.reset();
+    EXPECT_TRUE(nameGoes(directory.path(), kServerName)) << "the server ends with its last client and leaves no socket";
+}
+
+namespace {
+
+// A world of two devices; a simulated player sounds a 1 kHz tone at -6 dB on "Desk", nobody plays on "Quiet".
+std::string playingWorld(const std::string& directory)
+{
+    const std::string path = directory + "/playing.json";
+    std::ofstream(path) << R"({"devices": [
+        {"uid": "Desk", "bufferFrameSize": 480, "output": {"streams": [{"channels": 2}]}},
+        {"uid": "Quiet", "bufferFrameSize": 480, "output": {"streams": [{"channels": 2}]}}],
+      "processes": [{"pid": 5001, "bundleID": "org.example.player", "output": ["Desk"], "runningOutput": true,
+        "signal": {"kind": "tone", "frequency": 1000, "level": -6}}]})";
+    return path;
+}
+
+// Counts this process's cycles on a device and says when a number of them has passed.
+struct Clock {
+    std::atomic<int> cycles {0};
+    std::atomic<int> target {0};
+    std::promise<void> reached;
+    std::atomic<bool> told {false};
+    std::vector<float> heard = std::vector<float>(2 * 48000, 0.0f);
+    std::atomic<size_t> heardSamples {0};
+
+    static OSStatus proc(AudioObjectID, const AudioTimeStamp*, const AudioBufferList* input, const AudioTimeStamp*, AudioBufferList*,
+        const AudioTimeStamp*, void* clientData)
+    {
+        auto& clock = *static_cast<Clock*>(clientData);
+        if (input && input->mNumberBuffers > 0 && input->mBuffers[0].mData) {
+            const size_t count = input->mBuffers[0].mDataByteSize / sizeof(float);
+            const size_t at = clock.heardSamples.load();
+            const size_t taken = std::min(count, clock.heard.size() - at);
+            std::memcpy(clock.heard.data() + at, input->mBuffers[0].mData, taken * sizeof(float));
+            clock.heardSamples = at + taken;
+        }
+        if (++clock.cycles >= clock.target.load() && clock.target.load() > 0 && !clock.told.exchange(true))
+            clock.reached.set_value();
+        return kAudioHardwareNoError;
+    }
+    // Waits (real time, at most ten seconds) until `more` cycles from now have run.
+    bool await(int more)
+    {
+        reached = std::promise<void>();
+        told = false;
+        auto future = reached.get_future();
+        target = cycles.load() + more;
+        return future.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    }
+};
+
+struct SharedServer {
+    explicit SharedServer(const std::string& world)
+    {
+        setenv("TONARA_AUDIO_SERVER_IO_BUDGET_MS", "200", 1);
+        auto joined = HALServerClient::join(kServerName, world, HALServerClient::serverProgram());
+        EXPECT_TRUE(joined.ok()) << (joined.ok() ? "" : joined.error().message);
+        client = joined.ok() ? *joined : HALServerClient::disconnected();
+    }
+    ~SharedServer() { unsetenv("TONARA_AUDIO_SERVER_IO_BUDGET_MS"); }
+    std::shared_ptr<HALServerClient> client;
+};
+
+} // namespace
+
+TEST(HALServerProcesses, ATapHearsTheToneAndARecordingIsMeasuredInAnotherProcess)
+{
+    RemoteTestSupport::Directory directory;
+    SharedServer shared(playingWorld(directory.path()));
+    HALServerClient& client = *shared.client;
+    const AudioObjectID desk = deviceNamed(client, "Desk");
+    ASSERT_NE(desk, 0u);
+
+    // The tap and its aggregate are made in the one world, from this process.
+    UInt32 pid = 5001;
+    AudioObjectID player = 0;
+    UInt32 size = sizeof player;
+    ASSERT_EQ(client.getPropertyData(kAudioObjectSystemObject, {kFourCC("id2p"), kGlobal, 0}, sizeof pid, &pid, size, &player),
+        kAudioHardwareNoError);
+    auto description = CATapDescription::withProcesses({player}, "Desk", 0);
+    AudioObjectID tap = 0;
+    ASSERT_EQ(client.createProcessTap(TapDescription {description.uuid(), description.json(), {48000, kAudioFormatLinearPCM, 9, 8, 1, 8, 2, 32, 0}},
+                  "Desk", &tap),
+        kAudioHardwareNoError);
+    EXPECT_EQ(client.createProcessTap(TapDescription {"X", std::nullopt, {}}, "Nowhere", &tap), kAudioHardwareBadDeviceError);
+    using platform::foundation::Array;
+    using platform::foundation::Dictionary;
+    using platform::foundation::Value;
+    AudioObjectID aggregate = 0;
+    ASSERT_EQ(client.createAggregateDevice(Dictionary {{"uid", Value("Listening")}, {"master", Value("Desk")},
+                                              {"taps", Value(Array {Value(Dictionary {{"uid", Value(description.uuid())}})})}},
+                  0, &aggregate),
+        kAudioHardwareNoError);
+
+    Clock listening;
+    AudioDeviceIOProcID proc = nullptr;
+    ASSERT_EQ(client.createIOProc(aggregate, Clock::proc, &listening, &proc), kAudioHardwareNoError);
+    client.setRecording(desk, true);
+    ASSERT_EQ(client.startIO(desk, nullptr), kAudioHardwareNoError);
+    ASSERT_EQ(client.startIO(aggregate, proc), kAudioHardwareNoError);
+    ASSERT_TRUE(listening.await(15)) << "the aggregate's cycles run in the server";
+    ASSERT_EQ(client.stopIO(aggregate, proc), kAudioHardwareNoError);
+    // 100 ms after the aggregate's first two cycles, which may start before the tap hears anything.
+    constexpr size_t kSkipped = 2 * 2 * 480;
+    ASSERT_GE(listening.heardSamples.load(), kSkipped + 2 * 4800);
+    std::vector<float> heard(listening.heard.begin() + kSkipped, listening.heard.begin() + kSkipped + 2 * 4800);
+    EXPECT_NEAR(platform::coreaudio::testing::decibels(platform::coreaudio::testing::amplitudeAt(heard, 2, 0, 1000, 48000)), -6.0, 0.5)
+        << "the tap hears the player's tone";
+
+    RemoteTestSupport::Peer measuring("measure", kServerName);
+    EXPECT_EQ(measuring.wait(), 0) << "the other process measures the tone in the desk's recording";
+    EXPECT_EQ(client.stopIO(desk, nullptr), kAudioHardwareNoError);
+    EXPECT_EQ(client.destroyIOProc(aggregate, proc), kAudioHardwareNoError);
+    EXPECT_EQ(client.destroyAggregateDevice(aggregate), kAudioHardwareNoError);
+    EXPECT_EQ(client.destroyProcessTap(tap), kAudioHardwareNoError);
+}
+
+TEST(HALServerProcesses, AClientKilledDuringIOLeavesTheOthersPlaying)
+{
+    RemoteTestSupport::Directory directory;
+    SharedServer shared(playingWorld(directory.path()));
+    HALServerClient& client = *shared.client;
+    const AudioObjectID quiet = deviceNamed(client, "Quiet");
+    ASSERT_NE(quiet, 0u);
+    Clock clock;
+    AudioDeviceIOProcID proc = nullptr;
+    ASSERT_EQ(client.createIOProc(quiet, Clock::proc, &clock, &proc), kAudioHardwareNoError);
+    ASSERT_EQ(client.startIO(quiet, proc), kAudioHardwareNoError);
+
+    RemoteTestSupport::Peer first("play", kServerName), second("play", kServerName), third("play", kServerName);
+    ASSERT_TRUE(first.ready() && second.ready() && third.ready());
+    client.setRecording(quiet, true);
+    ASSERT_TRUE(clock.await(10));
+    first.kill(); // mid-IO: no goodbye, its session ends when its sockets close
+    ASSERT_TRUE(clock.await(20)) << "the device runs on";
+    auto recorded = client.takeRecording(quiet);
+    ASSERT_GE(recorded.size(), 30u);
+    for (size_t index = 1; index < recorded.size(); ++index)
+        ASSERT_EQ(recorded[index].sampleTime, recorded[index - 1].sampleTime + 480) << "no cycle lost at " << index;
+    const std::vector<Float32> levels = levelsOf(recorded);
+    EXPECT_EQ(levels.front(), 0.375f) << "three players";
+    EXPECT_EQ(levels.back(), 0.25f) << "the two that are left";
+    EXPECT_TRUE(second.isRunning() && third.isRunning());
+    EXPECT_EQ(client.stopIO(quiet, proc), kAudioHardwareNoError);
+}
