@@ -8,35 +8,22 @@
 namespace systembannerui = platform::appkit::systembannerui;
 using platform::system::PrivateSymbols;
 
-namespace {
-
-struct Factories {
-    bool mute = false;
-    bool volumeWithEditing = false;
-};
-
-// Looked up once per process, like the symbols they stand for.
-const Factories& factories()
+SystemVolumeBannerPresenter::Factories SystemVolumeBannerPresenter::lookUpFactories()
 {
-    static std::once_flag once;
-    static Factories found;
-    std::call_once(once, [] {
-        found.mute = PrivateSymbols::isExported(systembannerui::kMuteFactorySymbol);
-        found.volumeWithEditing = PrivateSymbols::isExported(systembannerui::kVolumeWithEditingFactorySymbol);
-    });
+    Factories found;
+    found.mute = PrivateSymbols::isExported(systembannerui::kMuteFactorySymbol);
+    found.volumeWithEditing = PrivateSymbols::isExported(systembannerui::kVolumeWithEditingFactorySymbol);
     return found;
 }
-
-} // namespace
 
 void SystemVolumeBannerPresenter::present(bool isMuted, std::optional<std::string> displayName,
     std::optional<platform::graphics::Image> deviceImage, double value, ValueChanged onValueChanged)
 {
     systembannerui::VolumeSystemBannerContent content;
-    if (isMuted && factories().mute) {
+    if (isMuted && m_factories.mute) {
         content.factory = systembannerui::ContentFactory::Mute;
     } else {
-        content.factory = factories().volumeWithEditing ? systembannerui::ContentFactory::VolumeWithEditing
+        content.factory = m_factories.volumeWithEditing ? systembannerui::ContentFactory::VolumeWithEditing
                                                         : systembannerui::ContentFactory::Volume;
         // The editing-changed callback is passed as none.
         content.hasEditingChangedCallback = false;

@@ -16,6 +16,14 @@ public:
     const std::shared_ptr<platform::appkit::systembannerui::SystemBannerPresenter>& presenter() const { return m_presenter; }
 
 private:
+    // Looked up once, when the banner makes its presenter, like the symbols they stand for.
+    struct Factories {
+        bool mute = false;
+        bool volumeWithEditing = false;
+    };
+    static Factories lookUpFactories();
+
+    const Factories m_factories = lookUpFactories();
     const std::shared_ptr<platform::appkit::systembannerui::SystemBannerPresenter> m_presenter =
         platform::appkit::systembannerui::SystemBannerPresenter::create();
 };

@@ -2,6 +2,7 @@
 #include "TNBannerUIControlCenterGlass.h"
 
 #include <mutex>
+#include <optional>
 
 #include "TNAudioDebugLog.h"
 #include "platform/System/PrivateSymbols.h"
@@ -28,12 +29,36 @@ bool lookUpGlass()
 
 } // namespace
 
+namespace {
+
+struct Answer {
+    std::mutex lock;
+    std::optional<bool> available;   // Guarded by lock.
+};
+
+// Never destroyed: a banner drawn while the process exits may still ask.
+Answer& answer()
+{
+    static auto* shared = new Answer;
+    return *shared;
+}
+
+} // namespace
+
 bool controlCenterGlass()
 {
-    static std::once_flag once;
-    static bool available = false;
-    std::call_once(once, [] { available = lookUpGlass(); });
-    return available;
+    Answer& shared = answer();
+    std::lock_guard lock(shared.lock);
+    if (!shared.available)
+        shared.available = lookUpGlass();
+    return *shared.available;
+}
+
+void resetControlCenterGlass()
+{
+    Answer& shared = answer();
+    std::lock_guard lock(shared.lock);
+    shared.available.reset();
 }
 
 } // namespace TNBannerUI

@@ -15,6 +15,8 @@ enum class BannerMaterial { ControlCenterGlass, UltraThin, ClearGlass };
 
 // Whether the control-centre glass is available.
 bool controlCenterGlass();
+// For tests: forgets the answer, so the next call looks the symbols up again.
+void resetControlCenterGlass();
 
 // The private symbols the lookup asks for.
 inline constexpr const char* kGlassMaterialConstructorSymbol = "SwiftUI.GlassMaterial.init(variant:)";

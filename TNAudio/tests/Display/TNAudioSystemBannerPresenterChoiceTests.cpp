@@ -113,6 +113,7 @@ protected:
         TNAudioSystemBanner::setPlacement(nullptr);
         // Made afresh by the next test, for its own release and framework.
         TNAudioSystemBanner::resetShared();
+        systembannerui::uninstall();
     }
     systembannerui::SystemBannerPresenter& framework()
     {

@@ -158,6 +158,7 @@ TEST(BannerDrawing, TheBannerForAVolumeChangeAppearsInARealX11Window)
 TEST(BannerMaterial, PublicMaterialsFollowTheReleaseWithoutThePrivateGlass)
 {
     platform::system::PrivateSymbols::reset();
+    TNBannerUI::resetControlCenterGlass();
     platform::system::OperatingSystemVersion::setCurrent(platform::system::OperatingSystemVersion{15, 4, 0});
     platform::testing::World world;
     DrawnBanner before(world, 0.5);
@@ -168,6 +169,9 @@ TEST(BannerMaterial, PublicMaterialsFollowTheReleaseWithoutThePrivateGlass)
 
 TEST(BannerMaterial, ThePrivateGlassIsUsedWhenAllThreeSymbolsExistAndItsVariantFits)
 {
+    // As in a fresh process: no symbols and no answer yet, whatever earlier tests looked up.
+    platform::system::PrivateSymbols::reset();
+    TNBannerUI::resetControlCenterGlass();
     platform::system::PrivateSymbols::setExported(TNBannerUI::kGlassMaterialConstructorSymbol, true);
     platform::system::PrivateSymbols::setExported(TNBannerUI::kGlassControlCenterVariantSymbol, true);
     platform::system::PrivateSymbols::setValueSize(TNBannerUI::kGlassVariantMetadataSymbol, 512);
@@ -178,7 +182,11 @@ TEST(BannerMaterial, ThePrivateGlassIsUsedWhenAllThreeSymbolsExistAndItsVariantF
 
 TEST(BannerMaterial, AVariantTooLargeFallsBackToPublicGlassWithADebugLine)
 {
+    // As in a fresh process: no symbols and no answer yet, whatever earlier tests looked up.
+    platform::system::PrivateSymbols::reset();
+    TNBannerUI::resetControlCenterGlass();
     MWDebugCenter::sharedCenter()->setDebuggerState(TNAudioDebuggerName, MWDebuggerState::Active);
+    MWDebugCenter::sharedCenter()->debuggerNamed(TNAudioDebuggerName)->clearLines();
     platform::system::PrivateSymbols::setExported(TNBannerUI::kGlassMaterialConstructorSymbol, true);
     platform::system::PrivateSymbols::setExported(TNBannerUI::kGlassControlCenterVariantSymbol, true);
     platform::system::PrivateSymbols::setValueSize(TNBannerUI::kGlassVariantMetadataSymbol, 513);
@@ -190,7 +198,11 @@ TEST(BannerMaterial, AVariantTooLargeFallsBackToPublicGlassWithADebugLine)
 
 TEST(BannerMaterial, AMissingSymbolMeansNoGlassAndNoDebugLine)
 {
+    // As in a fresh process: no symbols and no answer yet, whatever earlier tests looked up.
+    platform::system::PrivateSymbols::reset();
+    TNBannerUI::resetControlCenterGlass();
     MWDebugCenter::sharedCenter()->setDebuggerState(TNAudioDebuggerName, MWDebuggerState::Active);
+    MWDebugCenter::sharedCenter()->debuggerNamed(TNAudioDebuggerName)->clearLines();
     platform::system::PrivateSymbols::setExported(TNBannerUI::kGlassMaterialConstructorSymbol, true);
     platform::system::PrivateSymbols::setValueSize(TNBannerUI::kGlassVariantMetadataSymbol, 100);
     EXPECT_FALSE(TNBannerUI::controlCenterGlass());
