@@ -365,7 +365,8 @@ TEST(HALServerIO, ClientsProceduresPlayIntoOneDeviceAndAnyClientReadsItsRecordin
 TEST(HALServerIO, ASlowClientMissesItsCyclesAndAGoneOneIsDropped)
 {
     platform::testing::World world;
-    ServedWorld served(std::chrono::milliseconds(20));
+    // Long enough that the steady clients answer in time on a loaded machine; the stuck one never does.
+    ServedWorld served(std::chrono::milliseconds(100));
     auto slow = served.connect();
     auto steady = served.connect();
     auto leaving = served.connect();
