@@ -7,6 +7,7 @@
 
 #include "HDXTapIOContext.h"
 #include "HDXDevice+TNAudioReference.h"
+#include "HDXProcessManager.h"
 #include "HDXProcessSource.h"
 #include "MWDebugCenter.h"
 #include "TNAudio.h"
@@ -160,6 +161,8 @@ protected:
         MWDebugCenter::sharedCenter()->setDebuggerState("Tonara", MWDebuggerState::Active);
         // The engine settings alone, without the process list behind them.
         TNAudioProcessListLink::shared() = {};
+        // The shared process manager listens to the HAL it first met: this test's own.
+        HDXProcessManager::resetSharedProcessManager();
         engine = TNAudio::shared();
         world.world.runUntilIdle();
     }
@@ -168,6 +171,7 @@ protected:
         // Past the muting and the enforcement, whose timers run on the world's clock.
         world.world.advance(15s);
         world.world.runUntilIdle();
+        HDXProcessManager::resetSharedProcessManager();
         TNAudioDaemon::setShared(nullptr);
     }
 

@@ -149,6 +149,8 @@ public:
         TNAudioDaemon::setShared(TNAudioDaemon::over(recorder->client()));
         // The settings alone, without the process model behind them.
         TNAudioProcessListLink::shared() = {};
+        // Made on this world's HAL, whatever an earlier test of the program made.
+        HDXProcessManager::resetSharedProcessManager();
         HDXProcessManager::sharedProcessManager();
         TNAudio::shared()->setMetersEnabled(true);
         world.runUntilIdle();
@@ -164,6 +166,7 @@ public:
         if (daemon)
             daemon->stop();
         world.runUntilIdle();
+        HDXProcessManager::resetSharedProcessManager();
         platform::appkit::Application::shared().reset();
     }
 
