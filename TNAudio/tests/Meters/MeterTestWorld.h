@@ -15,6 +15,7 @@
 #include "HDXMeter.h"
 #include "HDXMeterConfig.h"
 #include "HDXProcessManager.h"
+#include "MWDebugCenter.h"
 #include "KSAudiodClient.h"
 
 #include "platform/AppKit/Application.h"
@@ -154,6 +155,9 @@ public:
         HDXProcessManager::sharedProcessManager();
         TNAudio::shared()->setMetersEnabled(true);
         world.runUntilIdle();
+        // Only this test's lines: earlier tests of the program wrote theirs to the same debugger.
+        if (auto debugger = MWDebugCenter::sharedCenter()->debuggerNamed("Tonara"))
+            debugger->clearLines();
     }
     ~MeterTestWorld()
     {
