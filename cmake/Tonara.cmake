@@ -32,7 +32,11 @@ if(TONARA_FUZZ)
     endif()
     # Every library is instrumented for coverage, so the fuzzers see inside it.
     # Undefined behaviour aborts, so the fuzzer keeps the input as a crash.
-    list(APPEND TONARA_SANITIZE -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined)
+    # clang 14's function-type check puts data before each function that its
+    # assembler cannot place beside the engine's meter code ("cannot represent a
+    # difference across sections"); the fuzzers lose only that one check.
+    list(APPEND TONARA_SANITIZE -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=function
+        -fno-sanitize-recover=undefined)
 endif()
 
 # Debug information is nearly all of a build's weight: with it inside every
