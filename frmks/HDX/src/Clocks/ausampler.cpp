@@ -3,6 +3,7 @@
 
 #include "HDXFlushToZero.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -125,7 +126,12 @@ struct ausampler {
             ChannelState& state = states[c];
             const Run in = input(c);
             const OutputRun out = output(c);
-            auto sample = [&](int64_t index) { return index < 4 ? state.history[index] : in.at(index - 4); };
+            // A read of a frame or two at a high upsampling ratio consumes ahead of its
+            // outputs, so the next read's first position can fall before the history:
+            // those taps take the oldest frame kept rather than memory before it.
+            auto sample = [&](int64_t index) {
+                return index < 4 ? state.history[std::max<int64_t>(index, 0)] : in.at(index - 4);
+            };
             for (uint32_t i = 0; i < outputs; ++i) {
                 const double position = 1.0 + (1.0 - phase) * step + double(i) * step;
                 const auto k = static_cast<int64_t>(std::floor(position));
