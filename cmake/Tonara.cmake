@@ -100,6 +100,20 @@ function(tonara_tests name)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${TONARA_TEST_TIMEOUT} LABELS ${name})
 endfunction()
 
+# tonara_area(PREFIX AREA TESTS_DIR [DEPS ...] [TEST_DEPS ...]), from an area's own
+# src/<AREA>/CMakeLists.txt: the library <PREFIX><AREA> from that folder's *.cpp, and its
+# tests <PREFIX><AREA>Tests from TESTS_DIR/<AREA>/*.cpp when there are any. Each
+# deliverable split into areas names its own one-line wrapper (hdx_area, tnaudio_area, ...).
+function(tonara_area prefix area tests_dir)
+    cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    tonara_library(${prefix}${area} SOURCES ${sources} INCLUDE ${CMAKE_CURRENT_SOURCE_DIR} DEPS ${ARG_DEPS})
+    file(GLOB tests CONFIGURE_DEPENDS ${tests_dir}/${area}/*.cpp)
+    if(tests)
+        tonara_tests(${prefix}${area}Tests SOURCES ${tests} DEPS ${prefix}${area} ${ARG_TEST_DEPS})
+    endif()
+endfunction()
+
 # tonara_release_without_gcc_warnings(WARNINGS name ... SOURCES file ...)
 # Lets the files through warnings that g++ reports falsely at -O3 only, in the
 # Release build with g++ alone: every other build still checks them. Each call
