@@ -16,11 +16,11 @@ jobs="${TONARA_JOBS:-$(nproc)}"
 # this build yet are skipped, so later layers join by name.
 threaded_suites=(
     platform_DispatchTests platform_ObservationTests platform_MachTests platform_DefaultsTests
-    platform_ConcurrencyTests platform_CombineTests platform_SystemTests
+    platform_ConcurrencyTests platform_CombineTests platform_SystemTests platform_NetworkTests
     HDXLogTests HDXRuntimeTests HDXQueuesTests HDXDiagnosticsTests HDXGraphTransportTests HDXTapsTests
     KSVersionTests KSWireTests KSGraphsTests KSClientTests KSInstallerTests
     orbaudiodTests
-    platform_AudioToolboxTests FarunitSharedTests FarunitCatalogueTests
+    platform_AudioToolboxTests FarunitSharedTests FarunitCatalogueTests RelaydockDiscoveryTests
     QXTests TonaraModelsTests TonaraSourcesTests
     TNAudioDevicesTests TNAudioProcessesTests TNAudioEngineTests TNAudioDeviceHooksTests
     TNAudioLogwatchTests TNAudioMetersTests TNAudioDisplayTests TNAudioKeysTests
