@@ -1,7 +1,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "../Graph/GraphSignals.h"
+#include "outside/Wireloom/testing/WLTestSignals.h"
 #include "NodesTestSupport.h"
 #include "PXParametricBandPathGenerator.h"
 #include "PXParametricEqualizerNode.h"

@@ -8,7 +8,7 @@ using platform::foundation::Array;
 using platform::foundation::Dictionary;
 using Value = platform::foundation::Value;
 
-TEST(GraphConfig, ANodeMadeFromItsOwnConfigurationIsTheSameNodeAgain)
+TEST(NodeConfig, ANodeMadeFromItsOwnConfigurationIsTheSameNodeAgain)
 {
     std::vector<std::shared_ptr<WLNode>> nodes;
     for (const char* name : {"WLVolumeNode", "WLLowPassFilterNode", "WLHiPassFilterNode", "WLSimpleCompressorNode",
@@ -31,7 +31,7 @@ TEST(GraphConfig, ANodeMadeFromItsOwnConfigurationIsTheSameNodeAgain)
     }
 }
 
-TEST(GraphConfig, DamagedConfigurationsAreRefusedAndChangeNothing)
+TEST(NodeConfig, DamagedConfigurationsAreRefusedAndChangeNothing)
 {
     auto volume = std::make_shared<WLVolumeNode>();
     struct Case {
@@ -67,7 +67,7 @@ TEST(GraphConfig, DamagedConfigurationsAreRefusedAndChangeNothing)
     EXPECT_FALSE(volume->updateFromConfig(Dictionary{{"class", "WL10BandEqualizerNode"}}).ok());
 }
 
-TEST(GraphConfig, PartialUpdatesAnnounceOnlyWhatChanged)
+TEST(NodeConfig, PartialUpdatesAnnounceOnlyWhatChanged)
 {
     auto volume = std::make_shared<WLVolumeNode>();
     std::vector<std::string> heard;

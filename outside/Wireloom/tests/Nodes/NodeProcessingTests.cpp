@@ -1,15 +1,15 @@
 #include <gtest/gtest.h>
 
-#include "GraphSignals.h"
+#include "outside/Wireloom/testing/WLTestSignals.h"
 #include "WL10BandEqualizerNode.h"
 #include "WLFilterNodes.h"
 #include "WLParametricEqualizerNode.h"
 #include "WLSimpleCompressorNode.h"
 #include "WLVolumeNode.h"
 
-using namespace plexon_testing;
+using namespace wireloom_testing;
 
-TEST(GraphProcessing, CutoffFiltersAreThreeDecibelsDownAtTheirCutoff)
+TEST(NodeProcessing, CutoffFiltersAreThreeDecibelsDownAtTheirCutoff)
 {
     struct Case {
         const char* name;
@@ -40,7 +40,7 @@ TEST(GraphProcessing, CutoffFiltersAreThreeDecibelsDownAtTheirCutoff)
     }
 }
 
-TEST(GraphProcessing, ParametricBandsSoundAsTheirCoefficientsSay)
+TEST(NodeProcessing, ParametricBandsSoundAsTheirCoefficientsSay)
 {
     struct Case {
         const char* name;
@@ -72,7 +72,7 @@ TEST(GraphProcessing, ParametricBandsSoundAsTheirCoefficientsSay)
     }
 }
 
-TEST(GraphProcessing, ABandEditedAfterItWasHandedOverReachesTheSound)
+TEST(NodeProcessing, ABandEditedAfterItWasHandedOverReachesTheSound)
 {
     auto band = std::make_shared<WLParametricBand>();
     auto node = std::make_shared<WLParametricEqualizerNode>();
@@ -82,7 +82,7 @@ TEST(GraphProcessing, ABandEditedAfterItWasHandedOverReachesTheSound)
     EXPECT_NEAR(measuredGainDB(*node, 1000), 8, 0.05);
 }
 
-TEST(GraphProcessing, CompressorRatioMatchesItsPush)
+TEST(NodeProcessing, CompressorRatioMatchesItsPush)
 {
     struct Case {
         float push;
@@ -99,7 +99,7 @@ TEST(GraphProcessing, CompressorRatioMatchesItsPush)
     }
 }
 
-TEST(GraphProcessing, CompressorLeavesQuietSignalsAndAppliesMakeup)
+TEST(NodeProcessing, CompressorLeavesQuietSignalsAndAppliesMakeup)
 {
     auto node = std::make_shared<WLSimpleCompressorNode>();
     node->setPush(1);
@@ -108,7 +108,7 @@ TEST(GraphProcessing, CompressorLeavesQuietSignalsAndAppliesMakeup)
     EXPECT_NEAR(measuredGainDB(*node, 440, std::pow(10.0, -40.0 / 20)), 20 * std::log10(0.5), 0.05);
 }
 
-TEST(GraphProcessing, TenBandEqualizerBoostsOnlyNearItsBand)
+TEST(NodeProcessing, TenBandEqualizerBoostsOnlyNearItsBand)
 {
     auto node = std::make_shared<WL10BandEqualizerNode>();
     ASSERT_TRUE(node->setGain(6, 5));
@@ -118,7 +118,7 @@ TEST(GraphProcessing, TenBandEqualizerBoostsOnlyNearItsBand)
     EXPECT_NEAR(measuredGainDB(*node, 62.5), -6, 0.1);
 }
 
-TEST(GraphProcessing, TenBandEqualizerRefusesBandsOutsideItsTen)
+TEST(NodeProcessing, TenBandEqualizerRefusesBandsOutsideItsTen)
 {
     auto node = std::make_shared<WL10BandEqualizerNode>();
     for (int band : {-1, 10, 11, -2147483647 - 1, 2147483647}) {
@@ -132,7 +132,7 @@ TEST(GraphProcessing, TenBandEqualizerRefusesBandsOutsideItsTen)
     EXPECT_EQ(node->gainForBand(2), 0.0f);
 }
 
-TEST(GraphProcessing, VolumeScalesMutesAndBypassLeavesTheSignal)
+TEST(NodeProcessing, VolumeScalesMutesAndBypassLeavesTheSignal)
 {
     auto node = std::make_shared<WLVolumeNode>();
     node->setGain(0.5f);

@@ -1,4 +1,4 @@
-// Generated tones and level measurements for the processing tests.
+// Generated tones and level measurements for tests of the processing nodes.
 #pragma once
 
 #include <cmath>
@@ -8,7 +8,7 @@
 #include "WLBiquad.h"
 #include "WLNode.h"
 
-namespace plexon_testing {
+namespace wireloom_testing {
 
 inline constexpr double kRate = 48000;
 
@@ -41,4 +41,4 @@ inline double responseDB(const WLBiquadCoefficients& c, double frequency, double
     return 10 * std::log10(numerator / denominator);
 }
 
-} // namespace plexon_testing
+} // namespace wireloom_testing
