@@ -12,6 +12,7 @@
 
 #include "Daemon.h"
 #include "HDXDeviceManager.h"
+#include "HDXDeviceManager+TNAudioSystemDevices.h"
 #include "HDXMeter.h"
 #include "HDXMeterConfig.h"
 #include "HDXProcessManager.h"
@@ -153,6 +154,9 @@ public:
         // Made on this world's HAL, whatever an earlier test of the program made.
         HDXProcessManager::resetSharedProcessManager();
         HDXProcessManager::sharedProcessManager();
+        // The engine tracks the system devices of the manager it first met, an
+        // earlier test's: this world's devices are tracked for this test.
+        systemDeviceTracking = startSystemDeviceTracking(*manager);
         TNAudio::shared()->setMetersEnabled(true);
         world.runUntilIdle();
         // Only this test's lines: earlier tests of the program wrote theirs to the same debugger.
@@ -165,6 +169,7 @@ public:
         while (!meters.allMeters().empty())
             meters.destroyMeter(meters.allMeters().front());
         settle();
+        systemDeviceTracking.cancel();
         TNAudioMeterDaemon::setShared(nullptr);
         TNAudioDaemon::setShared(nullptr);
         if (daemon)
@@ -193,6 +198,7 @@ public:
     RemoteTestSupport::Directory bootstrap;
     std::unique_ptr<orbaudiod::Daemon> daemon;
     std::shared_ptr<RecordingMeterDaemon> recorder;
+    platform::combine::AnyCancellable systemDeviceTracking;
 };
 
 inline HDXProcessReference bundleReference(const std::string& bundleID)

@@ -214,20 +214,24 @@ TEST_F(PoliciesTest, MicrophoneFollowsTheCaptureDeviceAuthorisation)
     EXPECT_EQ(policies.authorizationStatusForMicrophone(), HDXAuthorizationStatusDenied);
 }
 
+// Enabling the daemon makes the process's one daemon client, which would go on
+// hearing every later test's daemons: these cases run in a child process.
 TEST_F(PoliciesTest, WithTheDaemonEnabledAndNotConnectedBothStatusesAreUnavailable)
 {
-    Privacy::shared().setDecision("kTCCServiceAudioCapture", Privacy::Decision::Granted);
-    policies.setAudiodEnabled(true);
-    EXPECT_EQ(policies.authorizationStatusForAudioCapture(), HDXAuthorizationStatusUnavailable);
-    EXPECT_EQ(policies.authorizationStatusForMicrophone(), HDXAuthorizationStatusUnavailable);
-    EXPECT_EQ(policies.installPolicy(), "device");
-    EXPECT_FALSE(policies.isAudiodAvailable());
-    policies._audiodStatusDidChange(
-        {{platform::foundation::Value("KSAudiodStatusConnected"), platform::foundation::Value(true)}});
-    EXPECT_TRUE(policies.isAudiodConnected());
-    policies._audiodStatusDidChange(
-        {{platform::foundation::Value("KSAudiodStatusConnected"), platform::foundation::Value(false)}});
-    EXPECT_FALSE(policies.isAudiodConnected());
+    inAFreshProcess([&] {
+        Privacy::shared().setDecision("kTCCServiceAudioCapture", Privacy::Decision::Granted);
+        policies.setAudiodEnabled(true);
+        EXPECT_EQ(policies.authorizationStatusForAudioCapture(), HDXAuthorizationStatusUnavailable);
+        EXPECT_EQ(policies.authorizationStatusForMicrophone(), HDXAuthorizationStatusUnavailable);
+        EXPECT_EQ(policies.installPolicy(), "device");
+        EXPECT_FALSE(policies.isAudiodAvailable());
+        policies._audiodStatusDidChange(
+            {{platform::foundation::Value("KSAudiodStatusConnected"), platform::foundation::Value(true)}});
+        EXPECT_TRUE(policies.isAudiodConnected());
+        policies._audiodStatusDidChange(
+            {{platform::foundation::Value("KSAudiodStatusConnected"), platform::foundation::Value(false)}});
+        EXPECT_FALSE(policies.isAudiodConnected());
+    });
 }
 
 TEST_F(PoliciesTest, WithoutTheDaemonRestartFailsWithORBNotEnabled)
@@ -252,29 +256,31 @@ TEST_F(PoliciesTest, WithoutTheDaemonTheRegistryHintsAndSurveyAnswerNothing)
 
 TEST_F(PoliciesTest, WithTheDaemonEnabledAndNotConnectedSupportIsTheInstallersSystemVersionTest)
 {
-    policies.setAudiodEnabled(true);
-    struct Row {
-        const char* name;
-        OperatingSystemVersion version;
-        bool supported;
-    };
-    const Row rows[] = {{"a supported system", {15, 0, 0}, true}, {"too old a system", {13, 0, 0}, false}};
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        TemporaryRoot root;   // The installer reads the system's version once per root.
-        OperatingSystemVersion::setCurrent(row.version);
-        EXPECT_EQ(policies.isAudiodSupported(), row.supported);
-        const auto hints = policies.supportHints();
-        if (row.supported) {
-            ASSERT_EQ(hints.size(), 1u);
-            EXPECT_EQ(*hints.find("hint.ORB.installed.version")->string(), "(Not Installed)");
-            ASSERT_TRUE(policies.userSurveyInfo());
-            EXPECT_EQ(*policies.userSurveyInfo()->find("ORB.installed.version")->string(), "(Not Installed)");
-        } else {
-            EXPECT_TRUE(hints.empty());
-            EXPECT_FALSE(policies.userSurveyInfo());
+    inAFreshProcess([&] {
+        policies.setAudiodEnabled(true);
+        struct Row {
+            const char* name;
+            OperatingSystemVersion version;
+            bool supported;
+        };
+        const Row rows[] = {{"a supported system", {15, 0, 0}, true}, {"too old a system", {13, 0, 0}, false}};
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.name);
+            TemporaryRoot root;   // The installer reads the system's version once per root.
+            OperatingSystemVersion::setCurrent(row.version);
+            EXPECT_EQ(policies.isAudiodSupported(), row.supported);
+            const auto hints = policies.supportHints();
+            if (row.supported) {
+                ASSERT_EQ(hints.size(), 1u);
+                EXPECT_EQ(*hints.find("hint.ORB.installed.version")->string(), "(Not Installed)");
+                ASSERT_TRUE(policies.userSurveyInfo());
+                EXPECT_EQ(*policies.userSurveyInfo()->find("ORB.installed.version")->string(), "(Not Installed)");
+            } else {
+                EXPECT_TRUE(hints.empty());
+                EXPECT_FALSE(policies.userSurveyInfo());
+            }
         }
-    }
+    });
 }
 
 #ifdef KESTREL2_TEST_ORBAUDIOD
