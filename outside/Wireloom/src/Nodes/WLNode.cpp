@@ -4,12 +4,19 @@
 #include <cmath>
 #include <map>
 
+#include "HDXSignatureCoder.h"
 #include "platform/Foundation/UUID.h"
 
 #include "WL10BandEqualizerNode.h"
+#include "WLAudioUnitNode.h"
+#include "WLDerazUzodeNode.h"
 #include "WLFilterNodes.h"
+#include "WLHeadphoneEQNode.h"
 #include "WLParametricEqualizerNode.h"
 #include "WLSimpleCompressorNode.h"
+#include "WLSpeechDenoiseNode.h"
+#include "WLStereoNodes.h"
+#include "WLSyncNode.h"
 #include "WLVolumeNode.h"
 
 using platform::Error;
@@ -31,6 +38,13 @@ const std::map<std::string, WLNode::Maker>& classTable()
         {"WLSimpleCompressorNode", [] { return std::make_shared<WLSimpleCompressorNode>(); }},
         {"WLParametricEqualizerNode", [] { return std::make_shared<WLParametricEqualizerNode>(); }},
         {"WL10BandEqualizerNode", [] { return std::make_shared<WL10BandEqualizerNode>(); }},
+        {"WLBalanceNode", [] { return std::make_shared<WLBalanceNode>(); }},
+        {"WLPanNode", [] { return std::make_shared<WLPanNode>(); }},
+        {"WLSyncNode", [] { return std::make_shared<WLSyncNode>(); }},
+        {"WLDerazUzodeNode", [] { return std::make_shared<WLDerazUzodeNode>(); }},
+        {"WLSpeechDenoiseNode", [] { return std::make_shared<WLSpeechDenoiseNode>(); }},
+        {"WLHeadphoneEQNode", [] { return std::make_shared<WLHeadphoneEQNode>(); }},
+        {"WLAudioUnitNode", [] { return std::make_shared<WLAudioUnitNode>(); }},
     };
     return table;
 }
@@ -64,9 +78,61 @@ void WLNode::process(float* const* channels, uint32_t channelCount, uint32_t fra
 WLNode::Value WLNode::config() const
 {
     Dictionary dictionary{{WLNodeClassKey, className()}, {WLNodeUIDKey, m_uid}, {WLNodeBypassKey, bypass()}};
-    for (const auto& key : fieldKeys())
-        dictionary.set(key, fieldValue(key));
+    for (const auto& key : fieldKeys()) {
+        Value value = fieldValue(key);
+        if (auto given = m_given.find(key); given != m_given.end() && given->second.second == value)
+            value = given->second.first;
+        dictionary.set(key, std::move(value));
+    }
+    dictionary.set(WLNodeSignatureKey, signature());
     return dictionary;
+}
+
+namespace {
+
+// A mark per kind and number type, so that values equal across types sign apart.
+void encodeTyped(HDXSignatureCoder& coder, const platform::foundation::Value& value)
+{
+    coder.encodeUInt32(static_cast<uint32_t>(value.kind()));
+    if (const auto* number = value.number())
+        coder.encodeUInt32(static_cast<uint32_t>(number->type()));
+    if (const auto* array = value.array()) {
+        coder.encodeUInteger(array->size());
+        for (const auto& element : *array)
+            encodeTyped(coder, element);
+        return;
+    }
+    if (const auto* dictionary = value.dictionary()) {
+        coder.encodeUInteger(dictionary->size());
+        for (const auto& entry : *dictionary) {
+            encodeTyped(coder, entry.key);
+            encodeTyped(coder, entry.value);
+        }
+        return;
+    }
+    coder.encodeObject(value);
+}
+
+} // namespace
+
+std::string WLNode::signature() const
+{
+    HDXSignatureCoder coder;
+    coder.encodeString(className());
+    coder.encodeBOOL(bypass());
+    for (const auto& key : fieldKeys()) {
+        Value value = fieldValue(key);
+        if (auto given = m_given.find(key); given != m_given.end() && given->second.second == value)
+            value = given->second.first;
+        coder.encodeString(key);
+        encodeTyped(coder, value);
+    }
+    return coder.finalize();
+}
+
+void WLNode::remember(const std::string& key, const Value& given)
+{
+    m_given.insert_or_assign(key, std::pair{given, fieldValue(key)});
 }
 
 platform::Result<void> WLNode::updateFromConfig(const Value& config)
@@ -92,9 +158,13 @@ platform::Result<void> WLNode::updateFromConfig(const Value& config)
             continue;
         if (*key == WLNodeBypassKey)
             setBypass(*entry.value.boolValue());
-        else if (std::find(keys.begin(), keys.end(), *key) != keys.end() && fieldValue(*key) != entry.value) {
-            applyField(*key, entry.value);
-            announce(*key);
+        else if (std::find(keys.begin(), keys.end(), *key) != keys.end()) {
+            const bool changed = fieldValue(*key) != entry.value;
+            if (changed)
+                applyField(*key, entry.value);
+            remember(*key, entry.value);
+            if (changed)
+                announce(*key);
         }
     }
     return {};
@@ -144,6 +214,8 @@ std::vector<std::string> WLNode::observableKeys() const
 {
     auto keys = fieldKeys();
     keys.insert(keys.begin(), WLNodeBypassKey);
+    for (auto& key : stateKeys())
+        keys.push_back(std::move(key));
     return keys;
 }
 
@@ -155,7 +227,7 @@ std::optional<WLNode::Value> WLNode::valueForKey(const std::string& key) const
         return Value(m_uid);
     const auto keys = fieldKeys();
     if (std::find(keys.begin(), keys.end(), key) == keys.end())
-        return std::nullopt;
+        return stateValue(key);
     return fieldValue(key);
 }
 
@@ -171,10 +243,12 @@ bool WLNode::setValueForKey(const std::string& key, const Value& value)
     const auto keys = fieldKeys();
     if (std::find(keys.begin(), keys.end(), key) == keys.end() || !checkField(key, value))
         return false;
-    if (fieldValue(key) != value) {
+    const bool changed = fieldValue(key) != value;
+    if (changed)
         applyField(key, value);
+    remember(key, value);
+    if (changed)
         announce(key);
-    }
     return true;
 }
 

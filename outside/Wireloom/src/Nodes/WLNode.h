@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +26,10 @@ enum class WLNodeError : int64_t {
 inline constexpr const char* WLNodeClassKey = "class";
 inline constexpr const char* WLNodeUIDKey = "uid";
 inline constexpr const char* WLNodeBypassKey = "bypass";
+// Written by config(), never read: the digest of what the node does (its
+// class, bypass and each field in the type it was given in), so that the same
+// settings always sign alike and Int 1 signs apart from Double 1.0.
+inline constexpr const char* WLNodeSignatureKey = "signature";
 
 // Fields are set on the main thread and reach process() through atomics, so
 // the real-time path takes no lock and allocates nothing. A configuration
@@ -58,8 +63,11 @@ public:
     double sampleRate() const { return m_sampleRate.load(std::memory_order_relaxed); }
     void process(float* const* channels, uint32_t channelCount, uint32_t frames) noexcept;
 
-    // {"class", "uid", "bypass"} and every field.
+    // {"class", "uid", "bypass", "signature"} and every field, each in the
+    // type it was last given in while it still holds that value.
     Value config() const;
+    // 40 upper-case hexadecimal digits; see WLNodeSignatureKey.
+    std::string signature() const;
     // Applies a whole or partial configuration; "class", when given, must be this node's.
     [[nodiscard]] platform::Result<void> updateFromConfig(const Value& config);
     // The fields a preset keeps: everything but class, uid and bypass.
@@ -71,9 +79,10 @@ public:
     static std::shared_ptr<WLNode> createWithClassName(const std::string& className);
     static bool isKnownClassName(const std::string& className);
 
-    // The keys whose changes the change handler hears.
+    // The keys whose changes the change handler hears, then the read-only
+    // state the node reports (levels, latency), read with valueForKey().
     std::vector<std::string> observableKeys() const;
-    // "bypass", "uid" and the fields; none for a key the node lacks.
+    // "bypass", "uid", the fields and the state; none for a key the node lacks.
     std::optional<Value> valueForKey(const std::string& key) const;
     // False, changing nothing, for a key the node lacks or a value it refuses.
     bool setValueForKey(const std::string& key, const Value& value);
@@ -92,6 +101,9 @@ protected:
     virtual void applyField(const std::string& key, const Value& value) = 0;
     virtual void reset(double sampleRate) = 0;
     virtual void render(float* const* channels, uint32_t channelCount, uint32_t frames) noexcept = 0;
+    // Read-only values the node reports; not part of its configuration.
+    virtual std::vector<std::string> stateKeys() const { return {}; }
+    virtual std::optional<Value> stateValue(const std::string&) const { return std::nullopt; }
 
     // A finite number in [low, high].
     static bool isNumberIn(const Value& value, double low, double high);
@@ -102,4 +114,9 @@ private:
     std::atomic<bool> m_processing{false};
     std::atomic<double> m_sampleRate{48000};
     ChangeHandler m_changeHandler;
+    // Per field: the value as given, and the field's own value right after;
+    // the given form stands in config() while the field still holds the latter.
+    std::map<std::string, std::pair<Value, Value>> m_given;
+
+    void remember(const std::string& key, const Value& given);
 };
