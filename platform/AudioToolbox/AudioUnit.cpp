@@ -3,6 +3,7 @@
 
 #include "platform/AudioToolbox/ComponentRegistry.h"
 #include "platform/Dispatch/Queue.h"
+#include "platform/Observation/NotificationCenter.h"
 
 #include <mutex>
 #include <set>
@@ -168,4 +169,12 @@ OSStatus AudioUnitSetParameter(AudioUnit inUnit, AudioUnitParameterID inID, Audi
 bool platform::audiotoolbox::isOpenInstance(AudioUnit unit)
 {
     return instance(unit) != nullptr;
+}
+
+void platform::audiotoolbox::postInstanceInvalidation(AudioUnit unit)
+{
+    foundation::Dictionary info;
+    info.set("audioUnit", foundation::Value(uint64_t(reinterpret_cast<uintptr_t>(unit))));
+    observation::NotificationCenter::defaultCenter().post(kAudioComponentInstanceInvalidationNotification, nullptr,
+        foundation::Value(std::move(info)));
 }

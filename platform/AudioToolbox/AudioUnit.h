@@ -42,7 +42,15 @@ OSStatus AudioUnitGetParameter(AudioUnit inUnit, AudioUnitParameterID inID, Audi
 OSStatus AudioUnitSetParameter(AudioUnit inUnit, AudioUnitParameterID inID, AudioUnitScope inScope,
     AudioUnitElement inElement, AudioUnitParameterValue inValue, UInt32 inBufferOffsetInFrames) noexcept;
 
+// Posted on the default notification centre when an instance stops working
+// (its host went away); the user info's "audioUnit" is the instance's address
+// as an unsigned number.
+inline constexpr const char* kAudioComponentInstanceInvalidationNotification =
+    "AudioComponentInstanceInvalidationNotification";
+
 namespace platform::audiotoolbox {
 // Whether `unit` is an instance of this process not yet disposed. Any thread.
 bool isOpenInstance(AudioUnit unit);
+// Posts the invalidation notification for `unit`, as a host's loss would.
+void postInstanceInvalidation(AudioUnit unit);
 }

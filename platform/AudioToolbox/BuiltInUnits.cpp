@@ -125,6 +125,8 @@ std::vector<ComponentRecord> builtInUnits()
         BuiltInBehaviour::RefusesMaximumFrames, configuration(2, 2, {{2, 2}}, false)));
     units.emplace_back(unit(kAudioUnitType_Effect, tnts, kFourCC("zero"), "Tonara Tests: Zero Channels",
         BuiltInBehaviour::ZeroChannels, configuration(0, 0, {{0, 0}}, false)));
+    units.emplace_back(unit(kAudioUnitType_Effect, tnts, kFourCC("pul2"), "Tonara Tests: Pulls In Halves",
+        BuiltInBehaviour::PullsInHalves, configuration(2, 2, {{2, 2}}, false)));
     units.emplace_back(unit(kAudioUnitType_Effect, tnts, kFourCC("host"), "Tonara Tests: Hostile Parameters",
         BuiltInBehaviour::HostileParameters, configuration(2, 2, {{2, 2}}, false)))
         .parameters = hostileParameters();

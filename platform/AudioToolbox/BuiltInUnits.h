@@ -24,6 +24,7 @@ inline constexpr const char* kBuiltInEditorClass = "TonaraTestsEditorFactory";
 //   aufx.TnTs.v3gn  version-3 gain (flag 4)
 //   aufx.TnTs.n4kf  refuses to initialise at 4,096 frames
 //   aufx.TnTs.zero  zero channels [[0, 0]]
+//   aufx.TnTs.pul2  stereo, pulls its input in two halves per render
 //   aufx.TnTs.host  hostile parameters
 //   aufx.TnTs.hang  hangs where a test says
 //   aufx.TnTs.crsh  crashes where a test says

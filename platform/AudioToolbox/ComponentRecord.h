@@ -61,6 +61,7 @@ enum class BuiltInBehaviour : uint8_t {
     Generator,        // A steady tone, no input.
     RefusesMaximumFrames,  // Initialisation fails while MaximumFramesPerSlice is 4096.
     ZeroChannels,     // Configured for no channels at all.
+    PullsInHalves,    // Stereo gain that pulls its input in two calls per render.
     HostileParameters,
     Hangs,            // Blocks in the step a test names until released.
     Crashes,          // Stops the process in the step a test names.

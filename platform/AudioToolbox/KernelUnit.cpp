@@ -107,6 +107,8 @@ protected:
         return true;
     }
 
+    UInt32 inputPulls() const override { return m_behaviour == BuiltInBehaviour::PullsInHalves ? 2 : 1; }
+
     double latencySeconds() const override
     {
         if (m_behaviour == BuiltInBehaviour::Hangs)

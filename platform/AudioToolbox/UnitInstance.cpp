@@ -627,23 +627,33 @@ OSStatus UnitInstance::render(AudioUnitRenderActionFlags* flags, const AudioTime
         if (!m_renderCallback.inputProc)
             return kAudioUnitErr_NoConnection;
         auto* list = reinterpret_cast<AudioBufferList*>(m_pullList.data());
-        list->mNumberBuffers = m_inputChannels;
-        for (UInt32 c = 0; c < m_inputChannels; ++c) {
-            list->mBuffers[c].mNumberChannels = 1;
-            list->mBuffers[c].mDataByteSize = frames * sizeof(float);
-            list->mBuffers[c].mData = m_inputPointers[c];
-        }
-        AudioUnitRenderActionFlags pullFlags = 0;
-        OSStatus pulled = m_renderCallback.inputProc(m_renderCallback.inputProcRefCon, &pullFlags, timeStamp, 0, frames, list);
-        if (pulled != noErr)
-            return pulled;
-        // The callback may hand its own buffers; they must still be ours to read.
-        if (list->mNumberBuffers != m_inputChannels)
-            return kAudio_ParamError;
-        for (UInt32 c = 0; c < m_inputChannels; ++c) {
-            if (!list->mBuffers[c].mData || list->mBuffers[c].mDataByteSize < frames * sizeof(float))
+        const UInt32 pulls = frames > 1 ? std::max<UInt32>(inputPulls(), 1) : 1;
+        UInt32 start = 0;
+        for (UInt32 pull = 0; pull < pulls; ++pull) {
+            const UInt32 slice = pull + 1 == pulls ? frames - start : frames / pulls;
+            list->mNumberBuffers = m_inputChannels;
+            for (UInt32 c = 0; c < m_inputChannels; ++c) {
+                list->mBuffers[c].mNumberChannels = 1;
+                list->mBuffers[c].mDataByteSize = slice * sizeof(float);
+                list->mBuffers[c].mData = m_inputStorage.data() + size_t(c) * m_maximumFrames + start;
+            }
+            AudioUnitRenderActionFlags pullFlags = 0;
+            OSStatus pulled = m_renderCallback.inputProc(m_renderCallback.inputProcRefCon, &pullFlags, timeStamp, 0, slice, list);
+            if (pulled != noErr)
+                return pulled;
+            // The callback may hand its own buffers; they must still be ours to read.
+            if (list->mNumberBuffers != m_inputChannels)
                 return kAudio_ParamError;
-            m_inputPointers[c] = static_cast<float*>(list->mBuffers[c].mData);
+            for (UInt32 c = 0; c < m_inputChannels; ++c) {
+                if (!list->mBuffers[c].mData || list->mBuffers[c].mDataByteSize < slice * sizeof(float))
+                    return kAudio_ParamError;
+                if (pulls == 1)
+                    m_inputPointers[c] = static_cast<float*>(list->mBuffers[c].mData);
+                else if (list->mBuffers[c].mData != m_inputStorage.data() + size_t(c) * m_maximumFrames + start)
+                    std::memcpy(m_inputStorage.data() + size_t(c) * m_maximumFrames + start, list->mBuffers[c].mData,
+                        slice * sizeof(float));
+            }
+            start += slice;
         }
         input = m_inputPointers.data();
     }

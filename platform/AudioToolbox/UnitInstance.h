@@ -83,6 +83,8 @@ protected:
     // Selects a factory preset's values; false for none of that number.
     virtual bool selectPreset(SInt32 number);
     virtual double latencySeconds() const { return 0; }
+    // How many calls of the render callback share one render's frames.
+    virtual UInt32 inputPulls() const { return 1; }
     // Extra properties of a kind of unit; kAudioUnitErr_InvalidProperty for none.
     virtual OSStatus extraProperty(AudioUnitPropertyID, AudioUnitScope, AudioUnitElement, void*, UInt32*)
     {
