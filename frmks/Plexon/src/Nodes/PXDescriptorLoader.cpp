@@ -1,76 +1,9 @@
-#include <mutex>
-
+#include "MarkupParser.h"
 #include "PXNodeUI.h"
-#include "QXInfo.h"
 
-using platform::foundation::Array;
-using platform::foundation::Dictionary;
 using Value = platform::foundation::Value;
 
 namespace {
-
-Value parameter(const char* name, const char* valueKey, const char* unit, double low, double high)
-{
-    return Dictionary{{"pxParameterName", name}, {"qxValueKey", valueKey}, {"pxUnit", unit}, {"qxRangeMin", low}, {"qxRangeMax", high}};
-}
-
-// A band setting names its identifier: its value key points at the selected band.
-Value bandParameter(const char* identifier, const char* name, const char* valueKey, const char* unit, double low, double high)
-{
-    Dictionary dictionary = *parameter(name, valueKey, unit, low, high).dictionary();
-    dictionary.set("pxParameterIdentifier", identifier);
-    return dictionary;
-}
-
-Value kind(const char* uid, const char* name, const char* overview, const char* graphClass, const char* modelClass, Array parameters)
-{
-    return Dictionary{{"pxNodeUID", uid}, {"pxNodeName", name}, {"pxNodeOverview", overview}, {"wlNodeClass", graphClass},
-        {"pxNodeClass", modelClass}, {"pxNodeView", Dictionary{{"qxChildViews", std::move(parameters)}}}};
-}
-
-Value builtinInfos()
-{
-    Array tenBands;
-    const char* names[] = {"32 Hz", "64 Hz", "125 Hz", "250 Hz", "500 Hz", "1 kHz", "2 kHz", "4 kHz", "8 kHz", "16 kHz"};
-    for (int band = 0; band < 10; ++band) {
-        const std::string key = "node.band" + std::to_string(band) + "Gain";
-        tenBands.append(parameter(names[band], key.c_str(), "dB", -12, 12));
-    }
-    tenBands.append(parameter("Preamp", "node.preampGain", "dB", -12, 12));
-    return Dictionary{
-        {"PXVLDescriptors",
-            Dictionary{{"allowList",
-                           Dictionary{{"com.velmora.Volume", "Volume"}, {"com.velmora.LowPassFilter", "LowPassFilter"},
-                               {"com.velmora.HighPassFilter", "HighPassFilter"}, {"com.velmora.Compressor", "SimpleCompressor"},
-                               {"com.velmora.ParametricEQ", "ParametricEQ"}, {"com.velmora.Equalizer10", "Equalizer10"}}},
-                {"denyList", Dictionary{}}}},
-        {"Volume",
-            kind("com.velmora.Volume", "Volume", "Raises, lowers and mutes the sound", "WLVolumeNode", "PXVolumeNode",
-                Array{parameter("Volume", "node.gain", "%", 0, 1), parameter("Overdrive", "node.smartOverdrive", "", 1, 4)})},
-        {"LowPassFilter",
-            kind("com.velmora.LowPassFilter", "Low Pass Filter", "Removes the sound above a frequency", "WLLowPassFilterNode",
-                "PXLowPassFilterNode", Array{parameter("Cutoff", "node.graphNode.cutoffFrequency", "Hz", 20, 20000)})},
-        {"HighPassFilter",
-            kind("com.velmora.HighPassFilter", "High Pass Filter", "Removes the sound below a frequency", "WLHiPassFilterNode",
-                "PXHiPassFilterNode", Array{parameter("Cutoff", "node.graphNode.cutoffFrequency", "Hz", 20, 20000)})},
-        {"SimpleCompressor",
-            kind("com.velmora.Compressor", "Compressor", "Evens out loud and quiet passages", "WLSimpleCompressorNode",
-                "PXSimpleCompressorNode",
-                Array{parameter("Push", "node.graphNode.push", "%", 0, 1), parameter("Speed", "node.graphNode.speed", "%", 0, 1),
-                    parameter("Makeup", "node.graphNode.makeup", "%", 0, 2)})},
-        {"ParametricEQ",
-            kind("com.velmora.ParametricEQ", "Parametric EQ", "Shapes the sound with up to ten bands", "WLParametricEqualizerNode",
-                "PXParametricEqualizerNode", Array{})},
-        {"Equalizer10",
-            kind("com.velmora.Equalizer10", "10-Band EQ", "Shapes the sound in ten octaves", "WL10BandEqualizerNode", "PX10BandEqualizerNode",
-                std::move(tenBands))},
-        {"BandSettingsGroup",
-            Dictionary{{"qxChildViews",
-                Array{bandParameter("frequency", "Frequency", "node.selectedBand.frequency", "Hz", 20, 20000),
-                    bandParameter("gain", "Gain", "node.selectedBand.gain", "dB", -12, 12),
-                    bandParameter("q", "Q", "node.selectedBand.Q", "", 0.4, 15)}}}},
-    };
-}
 
 PXDescriptorLoader::Replacement& replacement()
 {
@@ -78,11 +11,27 @@ PXDescriptorLoader::Replacement& replacement()
     return slot;
 }
 
+std::optional<std::filesystem::path>& resourceOverride()
+{
+    static auto& slot = *new std::optional<std::filesystem::path>;
+    return slot;
+}
+
 } // namespace
+
+PXDescriptorLoader::PXDescriptorLoader(std::filesystem::path resourceURL, std::string markupDirectory)
+    : m_reader{std::move(resourceURL), std::vector<std::string>{std::move(markupDirectory)}}
+{
+}
+
+PXDescriptorLoader::PXDescriptorLoader(std::filesystem::path resourceURL) : m_reader{std::move(resourceURL), std::nullopt} { }
 
 Value PXDescriptorLoader::originalLoadJavaScriptInfo() const
 {
-    return builtinInfos();
+    auto text = m_reader.read();
+    if (!text)
+        MarkupParser::fatalResourceError();
+    return MarkupParser::evaluate(*text);
 }
 
 Value PXDescriptorLoader::loadJavaScriptInfo() const
@@ -93,4 +42,14 @@ Value PXDescriptorLoader::loadJavaScriptInfo() const
 void PXDescriptorLoader::setLoadJavaScriptInfoReplacement(Replacement newReplacement)
 {
     replacement() = std::move(newReplacement);
+}
+
+std::filesystem::path PXNodeUI::frameworkResourceURL()
+{
+    return resourceOverride().value_or(std::filesystem::path(PLEXON_RESOURCES_DIR));
+}
+
+void plexon_testing::setFrameworkResourceURL(std::optional<std::filesystem::path> url)
+{
+    resourceOverride() = std::move(url);
 }

@@ -189,6 +189,13 @@ platform::Result<void> PXNode::updateFromPresetValues(const Value& values)
     return {};
 }
 
+std::shared_ptr<PXPreset> PXNode::preset() const
+{
+    auto preset = std::make_shared<PXPreset>(presetTitle().value_or(""), m_graphNode->presetArchive());
+    preset->setIconMarkup(presetIconMarkup());
+    return preset;
+}
+
 std::optional<Value> PXNode::valueAtKeyPath(const std::string& keyPath) const
 {
     if (startsWith(keyPath, "graphNode."))

@@ -9,6 +9,7 @@
 
 #include "PXNodeDescriptor.h"
 #include "PXNodeParameter.h"
+#include "PXPreset.h"
 #include "PXValueStore.h"
 #include "QXModelObject.h"
 #include "WLNode.h"
@@ -64,6 +65,12 @@ public:
     virtual std::optional<std::string> presetIconMarkup() const { return std::nullopt; }
     // The graph node's configuration with the preset's values over it.
     [[nodiscard]] platform::Result<void> updateFromPresetValues(const Value& values);
+    // Named by presetTitle(), with the graph node's preset values and presetIconMarkup().
+    virtual std::shared_ptr<PXPreset> preset() const;
+    [[nodiscard]] virtual platform::Result<void> updateFromPreset(const PXPreset& preset) { return updateFromPresetValues(preset.values()); }
+    std::vector<Value> defaultPresets() const { return m_descriptor->defaultPresets(); }
+    std::optional<std::filesystem::path> userPresetsURL() const { return m_descriptor->userPresetsURL(); }
+    std::string presetExtension() const { return m_descriptor->presetExtension(); }
 
     // The node's keys, and "graphNode." followed by its graph node's.
     std::optional<Value> valueAtKeyPath(const std::string& keyPath) const;

@@ -49,7 +49,7 @@ void PXNodeUI::_loadDescriptors()
     if (catalogue().descriptorsLoaded)
         return;
     catalogue().descriptorsLoaded = true;
-    PXDescriptorLoader loader;
+    PXDescriptorLoader loader(PXNodeUI::frameworkResourceURL(), "descriptors");
     // Our own markup, or the host's edit of it: a dictionary that does not
     // merge leaves the registry as it was, and no kind appears.
     (void)QXInfo::mergeInfoDictionary(loader.loadJavaScriptInfo());

@@ -5,7 +5,11 @@
 #include "PXSimpleCompressorNode.h"
 #include "PXVolumeNode.h"
 #include "QXInfo.h"
+#include "platform/AppKit/Application.h"
 #include "platform/Observation/NotificationCenter.h"
+
+#include <filesystem>
+#include <unistd.h>
 
 using platform::foundation::Dictionary;
 using Value = platform::foundation::Value;
@@ -137,4 +141,23 @@ TEST_F(NodesTest, AChangeOfTheInstalledUnitsRebuildsTheListAndTellsTheHost)
     // The built-in kinds are the same objects as before.
     EXPECT_EQ(PXNodeDescriptor::availableNodes(), before);
     platform::observation::NotificationCenter::defaultCenter().removeObserver(observer);
+}
+
+// The framework's resources without their "descriptors" folder are damaged:
+// the first load tells the user so and the application ends.
+TEST_F(NodesTest, AMissingDescriptorFolderEndsInTheResourceAlert)
+{
+    struct Stopped { };
+    const auto empty = std::filesystem::temp_directory_path() / ("no-descriptors-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(empty);
+    plexon_testing::setFrameworkResourceURL(empty);
+    auto& application = platform::appkit::Application::shared();
+    application.reset();
+    application.setTerminateHook([] { throw Stopped(); });
+    EXPECT_THROW(PXNodeDescriptor::availableNodes(), Stopped);
+    ASSERT_EQ(application.alerts().size(), 1u);
+    EXPECT_EQ(application.alerts()[0].messageText, "Resource Loading Error");
+    application.reset();
+    plexon_testing::setFrameworkResourceURL(std::nullopt);
+    std::filesystem::remove_all(empty);
 }
