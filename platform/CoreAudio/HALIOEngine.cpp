@@ -4,12 +4,18 @@
 #include "platform/CoreAudio/HAL.h"
 #include "platform/CoreAudio/HALPlayback.h"
 #include "platform/Dispatch/Clock.h"
+#include "platform/Dispatch/Monitor.h"
 #include "platform/Dispatch/Queue.h"
-#include "platform/Dispatch/Timer.h"
+#include "platform/Dispatch/Thread.h"
+#include "platform/System/RealTimeRegion.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+
+#include <sched.h>
 
 namespace platform::coreaudio {
 
@@ -47,6 +53,31 @@ struct BufferSet {
     }
 };
 
+// Above the threads of the clients' sessions, whose cycles this thread
+// drives: an audio server's IO threads are the most urgent work it has.
+constexpr int kIORealTimePriority = 45;
+
+// Real-time scheduling for the calling IO thread. Where the system refuses it
+// (no privilege, no real-time budget), the thread runs at normal priority and
+// one line per process says so.
+void enterRealTime()
+{
+    sched_param parameters {};
+    parameters.sched_priority = kIORealTimePriority;
+    // Children the thread forks start with the normal policy.
+    if (sched_setscheduler(0, SCHED_FIFO | SCHED_RESET_ON_FORK, &parameters) == 0)
+        return;
+    const int error = errno;
+    static std::atomic<bool> s_reported {false};
+    if (!s_reported.exchange(true))
+        std::fprintf(stderr, "HAL: IO threads run at normal priority: real-time scheduling refused (%s)\n", std::strerror(error));
+}
+
+dispatch::Duration periodOf(UInt32 frames, Float64 sampleRate)
+{
+    return std::chrono::duration_cast<dispatch::Duration>(std::chrono::duration<double>(frames / sampleRate));
+}
+
 template<typename T>
 std::optional<T> scalar(const std::optional<StoredProperty>& property)
 {
@@ -68,25 +99,57 @@ struct HALIOEngine::Procedure {
     std::atomic<bool> running {false};
     std::vector<UInt32> inputUsage;    // Guarded by the engine's lock.
     std::vector<UInt32> outputUsage;   // Guarded by the engine's lock.
-    // IO queue only.
+    // IO thread only.
     BufferSet input;
     BufferSet output;
     std::vector<UInt32> cycleInputUsage;
     std::vector<UInt32> cycleOutputUsage;
 };
 
+// One start of a device: its IO thread runs until stop is set, then sets finished.
+struct HALIOEngine::Run {
+    dispatch::Monitor monitor;
+    bool stop = false;        // Guarded by monitor.
+    bool finished = false;    // Guarded by monitor.
+    std::atomic<pid_t> thread {0};   // Set before the thread starts cycles.
+    // The run before, whose thread may still be in its last cycle: cycles of one device never overlap.
+    std::shared_ptr<Run> previous;
+    // The configuration read at start.
+    UInt32 frames = 0;
+    Float64 sampleRate = 0;
+    std::vector<UInt32> inputChannels;
+    std::vector<UInt32> outputChannels;
+
+    void requestStop()
+    {
+        auto lock = monitor.lock();
+        stop = true;
+        monitor.notifyAll();
+    }
+    // Any thread but the run's own.
+    void waitUntilFinished()
+    {
+        auto lock = monitor.lock();
+        monitor.wait(lock, [&] { return finished; }, "an IO thread's last cycle");
+    }
+};
+
 struct HALIOEngine::Device {
     AudioObjectID id = 0;
     std::vector<std::shared_ptr<Procedure>> procedures;   // Guarded by the engine's lock.
     int deviceStarts = 0;                                  // Guarded by the engine's lock.
-    std::shared_ptr<dispatch::Queue> queue;
-    std::shared_ptr<dispatch::Timer> timer;               // Guarded by the engine's lock.
+    std::shared_ptr<Run> run;                              // Guarded by the engine's lock; set while running.
+    std::weak_ptr<Run> lastRun;                            // Guarded by the engine's lock.
     std::function<void(const AudioBufferList&, const AudioTimeStamp&)> outputObserver;   // Guarded by the engine's lock.
     std::function<void(AudioBufferList&, const AudioTimeStamp&)> inputGenerator;          // Guarded by the engine's lock.
     bool recording = false;                                                               // Guarded by the engine's lock.
     std::vector<RecordedCycle> recorded;                                                  // Guarded by the engine's lock.
     std::atomic<uint64_t> cycles {0};
-    // IO queue only, set by prepare() before the timer starts.
+    std::atomic<uint64_t> skipped {0};
+    // Skipped periods not reported yet, and whether a report is on its way.
+    std::atomic<uint64_t> unreported {0};
+    std::atomic<bool> reportPending {false};
+    // IO thread only, set from the run's configuration before its first cycle.
     UInt32 frames = 512;
     Float64 sampleRate = 48000;
     Float64 sampleTime = 0;
@@ -115,7 +178,6 @@ std::shared_ptr<HALIOEngine::Device> HALIOEngine::deviceLocked(AudioObjectID id)
     if (!device) {
         device = std::make_shared<Device>();
         device->id = id;
-        device->queue = dispatch::Queue::createSerial("HAL IO " + std::to_string(id), dispatch::QoS::UserInteractive);
     }
     return device;
 }
@@ -218,20 +280,22 @@ OSStatus HALIOEngine::start(AudioObjectID deviceID, AudioDeviceIOProcID procID)
             auto found = std::find_if(procedures.begin(), procedures.end(), [&](const auto& p) { return p->id == procID; });
             if (found == procedures.end())
                 return kAudioHardwareIllegalOperationError;
-            // The IO queue picks the new procedure up at its next cycle; its
+            // The IO thread picks the new procedure up at its next cycle; its
             // buffers are sized there too.
             (*found)->running = true;
             return kAudioHardwareNoError;
         }
     }
 
-    // First start: read the configuration from the HAL without our lock, then arm the timer.
+    // First start: read the configuration from the HAL without our lock, then start the IO thread.
     auto prepared = std::make_shared<Device>();
     prepared->id = deviceID;
     if (!prepare(*prepared))
         return kAudioHardwareUnspecifiedError;
     {
         std::lock_guard lock(m_lock);
+        if (m_shutDown)
+            return kAudioHardwareNotRunningError;
         if (procID) {
             auto& procedures = device->procedures;
             auto found = std::find_if(procedures.begin(), procedures.end(), [&](const auto& p) { return p->id == procID; });
@@ -241,26 +305,22 @@ OSStatus HALIOEngine::start(AudioObjectID deviceID, AudioDeviceIOProcID procID)
         } else {
             ++device->deviceStarts;
         }
-        if (device->timer)
+        if (device->run)
             return kAudioHardwareNoError;
-        const auto period = std::chrono::duration_cast<dispatch::Duration>(std::chrono::duration<double>(prepared->frames / prepared->sampleRate));
-        device->timer = dispatch::Timer::create(device->queue);
-        // The timer belongs to the device record; the handler must not keep the record alive.
-        std::weak_ptr<Device> weak = device;
-        device->queue->async([device, prepared] {
-            device->frames = prepared->frames;
-            device->sampleRate = prepared->sampleRate;
-            device->inputChannels = prepared->inputChannels;
-            device->outputChannels = prepared->outputChannels;
-            device->input.prepare(device->inputChannels, device->frames);
-            device->mix.prepare(device->outputChannels, device->frames);
-            device->sampleTime = 0;
-        });
-        device->timer->setHandler([this, weak] {
-            if (auto strong = weak.lock())
-                cycle(strong);
-        });
-        device->timer->schedule(dispatch::MonotonicClock::now() + period, period);
+        auto run = std::make_shared<Run>();
+        run->frames = prepared->frames;
+        run->sampleRate = prepared->sampleRate;
+        run->inputChannels = prepared->inputChannels;
+        run->outputChannels = prepared->outputChannels;
+        run->previous = device->lastRun.lock();
+        device->lastRun = run;
+        std::erase_if(m_runs, [](const std::weak_ptr<Run>& each) { return each.expired(); });
+        m_runs.push_back(run);
+        device->run = run;
+        // The thread holds the record and its run until it ends; neither holds the thread.
+        dispatch::Thread::start("HAL IO " + std::to_string(deviceID), [this, device, run] { runDevice(device, run); },
+            dispatch::QoS::UserInteractive)
+            ->detach();
     }
     m_hal.setDeviceRunning(deviceID, true);
     return kAudioHardwareNoError;
@@ -296,25 +356,94 @@ OSStatus HALIOEngine::stop(AudioObjectID deviceID, AudioDeviceIOProcID procID)
 
 void HALIOEngine::stopDevice(const std::shared_ptr<Device>& device)
 {
-    std::shared_ptr<dispatch::Timer> timer;
+    std::shared_ptr<Run> run;
     {
         std::lock_guard lock(m_lock);
-        timer = std::exchange(device->timer, nullptr);
+        run = std::exchange(device->run, nullptr);
     }
-    if (!timer)
+    if (!run)
         return;
-    timer->cancel();
+    // A cycle in flight finishes; none starts after it.
+    run->requestStop();
     m_hal.setDeviceRunning(device->id, false);
 }
 
-void HALIOEngine::followConfiguration(Device& device)
+void HALIOEngine::runDevice(const std::shared_ptr<Device>& device, const std::shared_ptr<Run>& run)
+{
+    enterRealTime();
+    run->thread = dispatch::currentThreadID();
+    if (auto previous = std::exchange(run->previous, nullptr))
+        previous->waitUntilFinished();
+    Device& self = *device;
+    self.frames = run->frames;
+    self.sampleRate = run->sampleRate;
+    self.inputChannels = run->inputChannels;
+    self.outputChannels = run->outputChannels;
+    self.input.prepare(self.inputChannels, self.frames);
+    self.mix.prepare(self.outputChannels, self.frames);
+    self.sampleTime = 0;
+
+    dispatch::Duration period = periodOf(self.frames, self.sampleRate);
+    dispatch::TimePoint next = dispatch::MonotonicClock::now() + period;
+    for (;;) {
+        {
+            auto lock = run->monitor.lock();
+            if (run->monitor.waitUntil(lock, next, [&] { return run->stop; }, "the next IO period") || run->stop)
+                break;
+        }
+        // Periods that passed wholly before this cycle could start are gone,
+        // as they are on hardware whose clock runs on.
+        const dispatch::TimePoint woke = dispatch::MonotonicClock::now();
+        const auto late = woke - next;
+        const uint64_t skipped = late >= period ? uint64_t(late / period) : 0;
+        next += period * int64_t(skipped + 1);
+        if (skipped > 0) {
+            self.sampleTime += Float64(skipped) * self.frames;
+            reportSkippedPeriods(device, skipped);
+        }
+        // A running device takes a buffer size or rate set meanwhile from this cycle on.
+        if (followConfiguration(self)) {
+            period = periodOf(self.frames, self.sampleRate);
+            next = dispatch::MonotonicClock::now() + period;
+        }
+        if (!cycle(self, *run))
+            break;
+    }
+    auto lock = run->monitor.lock();
+    run->finished = true;
+    run->monitor.notifyAll();
+}
+
+void HALIOEngine::reportSkippedPeriods(const std::shared_ptr<Device>& record, uint64_t periods)
+{
+    Device& device = *record;
+    device.skipped.fetch_add(periods, std::memory_order_relaxed);
+    device.unreported.fetch_add(periods, std::memory_order_relaxed);
+    // One report on its way covers every period skipped until it runs.
+    if (device.reportPending.exchange(true, std::memory_order_acq_rel))
+        return;
+    dispatch::Queue::global(dispatch::QoS::Utility)->async([weakHAL = m_hal.weak_from_this(), record] {
+        Device& device = *record;
+        const AudioObjectID id = device.id;
+        auto hal = weakHAL.lock();
+        if (!hal)
+            return;
+        device.reportPending.store(false, std::memory_order_release);
+        const uint64_t count = device.unreported.exchange(0, std::memory_order_acq_rel);
+        std::fprintf(stderr, "HAL: device %u overloaded: %llu IO period%s skipped\n", unsigned(id), (unsigned long long)count,
+            count == 1 ? "" : "s");
+        hal->propertiesChanged(id, {{kFourCC("over"), kAudioObjectPropertyScopeGlobal, 0}});
+    });
+}
+
+bool HALIOEngine::followConfiguration(Device& device)
 {
     const UInt32 frames
         = scalar<UInt32>(m_hal.storedProperty(device.id, {kFourCC("fsiz"), kAudioObjectPropertyScopeGlobal, 0})).value_or(device.frames);
     const Float64 rate
         = scalar<Float64>(m_hal.storedProperty(device.id, {kFourCC("nsrt"), kAudioObjectPropertyScopeGlobal, 0})).value_or(device.sampleRate);
     if ((frames == device.frames && rate == device.sampleRate) || frames == 0 || !(rate > 0))
-        return;
+        return false;
     // A new rate starts the device's timeline again, as hardware does.
     if (rate != device.sampleRate)
         device.sampleTime = 0;
@@ -322,24 +451,20 @@ void HALIOEngine::followConfiguration(Device& device)
     device.sampleRate = rate;
     device.input.prepare(device.inputChannels, frames);
     device.mix.prepare(device.outputChannels, frames);
-    const auto period = std::chrono::duration_cast<dispatch::Duration>(std::chrono::duration<double>(frames / rate));
-    std::lock_guard lock(m_lock);
-    if (device.timer)
-        device.timer->schedule(dispatch::MonotonicClock::now() + period, period);
+    return true;
 }
 
-void HALIOEngine::cycle(const std::shared_ptr<Device>& device)
+bool HALIOEngine::cycle(Device& deviceRecord, const Run& run)
 {
-    // A running device takes a buffer size or rate set meanwhile from this cycle on.
-    followConfiguration(*device);
+    Device* const device = &deviceRecord;
     std::function<void(const AudioBufferList&, const AudioTimeStamp&)> observer;
     std::function<void(AudioBufferList&, const AudioTimeStamp&)> generator;
     bool recording = false;
     device->running.clear();
     {
         std::lock_guard lock(m_lock);
-        if (!device->timer)
-            return;
+        if (device->run.get() != &run)
+            return false;
         for (const auto& procedure : device->procedures) {
             if (!procedure->running)
                 continue;
@@ -390,11 +515,17 @@ void HALIOEngine::cycle(const std::shared_ptr<Device>& device)
         procedure->output.reset(&procedure->cycleOutputUsage);
         AudioBufferList* inputList = procedure->input.bufferList();
         AudioBufferList* outputList = procedure->output.bufferList();
+        // Only what the procedure does is the client's real-time work; the engine's own bookkeeping is not.
         if (procedure->proc) {
+            system::RealTimeRegion region;
             procedure->proc(device->id, &now, inputList, &inputTime, outputList, &outputTime, procedure->clientData);
         } else if (procedure->queue && !procedure->queue->isCurrent()) {
-            procedure->queue->sync([&] { (*procedure->block)(&now, inputList, &inputTime, outputList, &outputTime); });
+            procedure->queue->sync([&] {
+                system::RealTimeRegion region;
+                (*procedure->block)(&now, inputList, &inputTime, outputList, &outputTime);
+            });
         } else {
+            system::RealTimeRegion region;
             (*procedure->block)(&now, inputList, &inputTime, outputList, &outputTime);
         }
         // The HAL mixes what every procedure wrote.
@@ -422,6 +553,7 @@ void HALIOEngine::cycle(const std::shared_ptr<Device>& device)
         observer(*device->mix.bufferList(), outputTime);
     device->sampleTime += device->frames;
     device->cycles.fetch_add(1, std::memory_order_relaxed);
+    return true;
 }
 
 bool HALIOEngine::streamUsage(AudioObjectID deviceID, void* procID, bool input, std::vector<UInt32>& usage) const
@@ -456,42 +588,40 @@ bool HALIOEngine::setStreamUsage(AudioObjectID deviceID, void* procID, bool inpu
 
 void HALIOEngine::deviceRemoved(AudioObjectID deviceID)
 {
-    std::shared_ptr<Device> device;
+    std::shared_ptr<Run> run;
     {
         std::lock_guard lock(m_lock);
         auto it = m_devices.find(deviceID);
         if (it == m_devices.end())
             return;
-        device = it->second;
+        run = std::exchange(it->second->run, nullptr);
         m_devices.erase(it);
     }
-    std::shared_ptr<dispatch::Timer> timer;
-    {
-        std::lock_guard lock(m_lock);
-        timer = std::exchange(device->timer, nullptr);
-    }
-    if (timer)
-        timer->cancel();
+    if (run)
+        run->requestStop();
 }
 
 void HALIOEngine::shutdown()
 {
-    std::vector<std::shared_ptr<Device>> devices;
+    std::vector<std::shared_ptr<Run>> runs;
     {
         std::lock_guard lock(m_lock);
         m_shutDown = true;
-        for (auto& [id, device] : m_devices) {
-            if (device->timer) {
-                device->timer->cancel();
-                device->timer = nullptr;
-            }
-            devices.push_back(device);
-        }
+        for (auto& [id, device] : m_devices)
+            device->run = nullptr;
+        for (const auto& each : m_runs)
+            if (auto run = each.lock())
+                runs.push_back(std::move(run));
+        m_runs.clear();
     }
-    // A cycle already running finishes before its queue serves this block.
-    for (const auto& device : devices) {
-        if (!device->queue->isCurrent())
-            device->queue->sync([] { });
+    // A cycle already running finishes before this returns; a device's own IO
+    // thread, shutting the engine down from a procedure, does not wait for itself.
+    for (const auto& run : runs)
+        run->requestStop();
+    const pid_t self = dispatch::currentThreadID();
+    for (const auto& run : runs) {
+        if (run->thread != self)
+            run->waitUntilFinished();
     }
 }
 
@@ -592,6 +722,13 @@ void HALIOEngine::setInputGenerator(AudioObjectID deviceID, std::function<void(A
 {
     std::lock_guard lock(m_lock);
     deviceLocked(deviceID)->inputGenerator = std::move(generator);
+}
+
+uint64_t HALIOEngine::skippedPeriods(AudioObjectID deviceID) const
+{
+    std::lock_guard lock(m_lock);
+    auto it = m_devices.find(deviceID);
+    return it == m_devices.end() ? 0 : it->second->skipped.load(std::memory_order_relaxed);
 }
 
 uint64_t HALIOEngine::cycleCount(AudioObjectID deviceID) const

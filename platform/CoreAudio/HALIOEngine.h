@@ -20,9 +20,10 @@ namespace platform::coreaudio {
 class HAL;
 
 // A device runs while at least one of its IO procedures is started. Each
-// running device has an IO queue and a repeating timer on the world clock
-// whose period is the buffer frame size over the nominal rate; every period
-// is one IO cycle, which calls each started procedure with zeroed output
+// running device has an IO thread of its own, which is also its clock: it
+// waits on the world clock for each period (the buffer frame size over the
+// nominal rate) and runs one IO cycle per period, at real-time priority where
+// the system grants it, as an audio server's IO threads run. Each cycle which calls each started procedure with zeroed output
 // buffers (one per output stream), input buffers (silence unless a test
 // feeds them; an aggregate's streams carry what its sub-devices capture and
 // its taps hear) and time
@@ -31,6 +32,11 @@ class HAL;
 // device's output, which a test can observe or record; what an aggregate
 // plays is recorded for its sub-devices too.
 // A stream a procedure turned off ("suse") reaches it with no data.
+// A period that passes wholly before its cycle could start (the thread woke
+// late, or the cycle before overran) is skipped, as hardware skips it: the
+// sample time moves on by its frames, the device counts it, and the overload
+// is reported the way the HAL reports one: one log line and a notification of
+// "over" on the device, off the IO thread.
 // Any thread; procedures may start and stop procedures, their own included.
 class HALIOEngine {
 public:
@@ -59,6 +65,8 @@ public:
     void setOutputObserver(AudioObjectID device, std::function<void(const AudioBufferList&, const AudioTimeStamp&)> observer);
     void setInputGenerator(AudioObjectID device, std::function<void(AudioBufferList&, const AudioTimeStamp&)> generator);
     uint64_t cycleCount(AudioObjectID device) const;
+    // Periods skipped since the device was first started.
+    uint64_t skippedPeriods(AudioObjectID device) const;
     // One cycle's output: its output time and one interleaved buffer per output stream.
     struct RecordedCycle {
         Float64 sampleTime = 0;
@@ -74,8 +82,14 @@ public:
 private:
     struct Procedure;
     struct Device;
+    struct Run;
 
-    void cycle(const std::shared_ptr<Device>& device);
+    // The IO thread of one start of a device, until it is stopped.
+    void runDevice(const std::shared_ptr<Device>& device, const std::shared_ptr<Run>& run);
+    // False when the run was stopped meanwhile and nothing ran.
+    bool cycle(Device& device, const Run& run);
+    // IO thread: counts `periods` and has the overload reported on another thread.
+    void reportSkippedPeriods(const std::shared_ptr<Device>& device, uint64_t periods);
     struct Member {
         AudioObjectID device = 0;
         size_t firstStream = 0;
@@ -84,16 +98,19 @@ private:
     // An aggregate's sub-devices whose streams it carries; its procedures
     // read what their inputs capture, and what it plays is recorded as theirs.
     std::vector<Member> members(const Device& device, bool input) const;   // Takes the HAL's lock.
-    void addMemberInput(Device& device, const AudioTimeStamp& inputTime);   // IO queue.
+    void addMemberInput(Device& device, const AudioTimeStamp& inputTime);   // IO thread.
     void recordMemberOutputLocked(Device& device, const std::vector<Member>& members, const AudioTimeStamp& outputTime);
-    void addTapInput(Device& device, const AudioTimeStamp& inputTime);   // IO queue.
+    void addTapInput(Device& device, const AudioTimeStamp& inputTime);   // IO thread.
     std::shared_ptr<Device> deviceLocked(AudioObjectID device);   // Expects m_lock held; makes the record.
     bool prepare(Device& device);                                   // Reads the device's configuration from the HAL.
-    void followConfiguration(Device& device);                       // IO queue; expects m_lock not held.
+    // IO thread; expects m_lock not held. True when the period changed.
+    bool followConfiguration(Device& device);
     void stopDevice(const std::shared_ptr<Device>& device);         // Expects m_lock not held.
 
     HAL& m_hal;
     mutable std::mutex m_lock;
+    // Runs whose threads may still be in a cycle, for shutdown() to wait on.
+    std::vector<std::weak_ptr<Run>> m_runs;                         // Guarded by m_lock.
     std::map<AudioObjectID, std::shared_ptr<Device>> m_devices;   // Guarded by m_lock.
     uintptr_t m_nextProcID = 0x10;                                 // Guarded by m_lock.
     bool m_shutDown = false;                                       // Guarded by m_lock.
