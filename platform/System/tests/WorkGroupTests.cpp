@@ -1,6 +1,9 @@
 // WorkGroupTests: the rules a work group keeps, the calls it records and the failures a test scripts.
 #include "platform/System/WorkGroup.h"
 
+#include "platform/System/RealTimeRegion.h"
+#include "platform/System/testing/RealTimeGuard.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -49,4 +52,30 @@ TEST(WorkGroup, ScriptedFailuresChangeNothingAndRunOut)
     ASSERT_EQ(calls.size(), 3u);
     EXPECT_EQ(calls[0], (WorkGroup::Call{Operation::Join, std::this_thread::get_id(), EPERM}));
     group.leave(token);
+}
+
+TEST(WorkGroup, IntervalsTakeNoLockAllocateNothingAndTheRecordStaysBounded)
+{
+    WorkGroup group("io", 32);
+    WorkGroup::JoinToken token;
+    ASSERT_EQ(group.join(&token), 0);
+    const size_t cycles = WorkGroup::kRecordCapacity;
+    {
+        platform::system::testing::RealTimeGuard guard;
+        platform::system::RealTimeRegion region;
+        for (size_t cycle = 0; cycle < cycles; ++cycle) {
+            ASSERT_EQ(group.intervalStart(cycle, cycle + 10), 0);
+            ASSERT_EQ(group.intervalFinish(), 0);
+        }
+        if (platform::system::testing::RealTimeGuard::isAvailable()) {
+            EXPECT_EQ(guard.heapCalls(), 0u) << guard.report();
+            EXPECT_EQ(guard.locks(), 0u) << guard.report();
+        }
+    }
+    group.leave(token);
+    const auto calls = group.calls();
+    ASSERT_EQ(calls.size(), WorkGroup::kRecordCapacity) << "the first calls are kept, the rest are not";
+    EXPECT_EQ(calls.front().operation, Operation::Join);
+    EXPECT_EQ(calls[1], (WorkGroup::Call {Operation::IntervalStart, std::this_thread::get_id(), 0, 0, 10}));
+    EXPECT_FALSE(group.isMember(std::this_thread::get_id())) << "leaving works once the record is full";
 }

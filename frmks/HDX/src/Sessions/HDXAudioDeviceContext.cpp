@@ -18,6 +18,7 @@
 #include "platform/Foundation/Check.h"
 #include "platform/Foundation/Format.h"
 #include "platform/Mach/Mach.h"
+#include "platform/System/RealTimeRegion.h"
 
 #include <algorithm>
 #include <mutex>
@@ -393,6 +394,7 @@ void HDXAudioDeviceContext::audioIOContextPerformIO(HDXAudioIOContext& context, 
 
 void HDXAudioDeviceContext::_performIO() noexcept
 {
+    platform::system::RealTimeRegion processing;
     uint64_t hostTime = 0;
     uint64_t sampleTime = 0;
     uint64_t handOverTime = 0;
