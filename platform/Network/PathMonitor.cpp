@@ -99,9 +99,10 @@ void setSimulatedPathStatus(PathStatus status)
         shared.status = status;
         std::erase_if(shared.monitors, [&](const std::weak_ptr<PathMonitor>& weak) {
             auto monitor = weak.lock();
-            if (monitor)
-                monitors.push_back(std::move(monitor));
-            return !monitor;
+            if (!monitor)
+                return true;
+            monitors.push_back(monitor);
+            return false;
         });
     }
     for (const auto& monitor : monitors)

@@ -25,8 +25,11 @@ TEST(PathMonitor, HearsTheCurrentPathOnStartThenEachChangeUntilCancelled)
     platform::network::setSimulatedPathStatus(PathStatus::Unsatisfied);
     world.runUntilIdle();
     EXPECT_EQ(monitor->currentPath().status, PathStatus::Unsatisfied);
-    monitor->cancel();
     platform::network::setSimulatedPathStatus(PathStatus::Satisfied);
     world.runUntilIdle();
-    EXPECT_EQ(heard, (std::vector{PathStatus::Satisfied, PathStatus::Unsatisfied}));
+    monitor->cancel();
+    platform::network::setSimulatedPathStatus(PathStatus::Unsatisfied);
+    world.runUntilIdle();
+    EXPECT_EQ(heard, (std::vector{PathStatus::Satisfied, PathStatus::Unsatisfied, PathStatus::Satisfied}));
+    platform::network::setSimulatedPathStatus(PathStatus::Satisfied);
 }
