@@ -50,17 +50,13 @@ WLNode::Value WLAudioUnitNode::fieldValue(const std::string& key) const
         return Value(m_audioUnitUUID);
     if (key == WLAudioUnitNodeSettingsKey)
         return m_settings;
-    if (key == "hostServiceLabel")
-        return Value(m_hostServiceLabel);
-    return Value(m_channelCount);
+    return Value(m_hostServiceLabel);
 }
 
 bool WLAudioUnitNode::checkField(const std::string& key, const Value& value) const
 {
     if (key == WLAudioUnitNodeSettingsKey)
         return value.isDictionary();
-    if (key == "channelCount")
-        return value.isNumber() && !value.number()->isFloatingPoint() && isNumberIn(value, 1, kMaxChannels);
     return isText(value, kMaxTextLength);
 }
 
@@ -73,10 +69,8 @@ void WLAudioUnitNode::applyField(const std::string& key, const Value& value)
     else if (key == WLAudioUnitNodeSettingsKey) {
         m_settings = value;
         applySettingsToInstance();
-    } else if (key == "hostServiceLabel")
+    } else
         m_hostServiceLabel = *value.string();
-    else
-        m_channelCount = static_cast<uint32_t>(*value.intValue());
 }
 
 std::optional<WLNode::Value> WLAudioUnitNode::stateValue(const std::string& key) const
@@ -136,7 +130,7 @@ void WLAudioUnitNode::reset(double sampleRate)
         m_error = "No unit " + m_descriptorUID + " could be opened";
         return;
     }
-    const uint32_t channels = m_channelCount;
+    const uint32_t channels = unitChannelCount();
     AudioStreamBasicDescription format;
     format.mSampleRate = sampleRate;
     format.mFormatID = kAudioFormatLinearPCM;

@@ -37,8 +37,8 @@ public:
     void setAUSettings(const Value& settings) { (void)setValueForKey(WLAudioUnitNodeSettingsKey, settings); }
     const std::string& hostServiceLabel() const { return m_hostServiceLabel; }
     void setHostServiceLabel(const std::string& label) { (void)setValueForKey("hostServiceLabel", Value(label)); }
-    uint32_t channelCount() const { return m_channelCount; }
-    void setChannelCount(uint32_t count) { (void)setValueForKey("channelCount", Value(count)); }
+    // The unit's channels: the node's channel count, or 2 while it follows the graph.
+    uint32_t unitChannelCount() const { return channelCount() == 0 ? 2 : channelCount(); }
 
     // Seconds, as the open unit reports it; 0 without one.
     double latency() const { return m_latency.load(std::memory_order_relaxed); }
@@ -53,7 +53,7 @@ public:
 protected:
     std::vector<std::string> fieldKeys() const override
     {
-        return {"auDescriptorUID", WLAudioUnitNodeAudioUnitUUIDKey, WLAudioUnitNodeSettingsKey, "hostServiceLabel", "channelCount"};
+        return {"auDescriptorUID", WLAudioUnitNodeAudioUnitUUIDKey, WLAudioUnitNodeSettingsKey, "hostServiceLabel"};
     }
     Value fieldValue(const std::string& key) const override;
     bool checkField(const std::string& key, const Value& value) const override;
@@ -73,7 +73,6 @@ private:
     std::string m_audioUnitUUID;
     Value m_settings = platform::foundation::Dictionary{};
     std::string m_hostServiceLabel;
-    uint32_t m_channelCount = 2;
     std::string m_error;
     std::atomic<double> m_latency{0};
     std::atomic<bool> m_processSilence{false};

@@ -84,6 +84,10 @@ WLNode::Value WLNode::config() const
             value = given->second.first;
         dictionary.set(key, std::move(value));
     }
+    if (channelCount() != 0)
+        dictionary.set(WLNodeChannelCountKey, m_givenChannelCount);
+    if (m_parameters.size() != 0)
+        dictionary.set(WLNodeParametersKey, m_parameters);
     dictionary.set(WLNodeSignatureKey, signature());
     return dictionary;
 }
@@ -127,7 +131,58 @@ std::string WLNode::signature() const
         coder.encodeString(key);
         encodeTyped(coder, value);
     }
+    coder.encodeUInt32(channelCount());
+    if (channelCount() != 0)
+        encodeTyped(coder, m_givenChannelCount);
+    encodeTyped(coder, m_parameters);
     return coder.finalize();
+}
+
+bool WLNode::setUID(const std::string& uid)
+{
+    if (uid.empty() || uid.size() > kMaxUIDLength)
+        return false;
+    m_uid = uid;
+    return true;
+}
+
+void WLNode::setChannelCount(uint32_t count)
+{
+    (void)updateFromConfig(Dictionary{{WLNodeChannelCountKey, Value(count)}});
+}
+
+namespace {
+
+bool isAcceptableParameter(const platform::foundation::Value& value)
+{
+    if (value.isBoolean())
+        return true;
+    if (const auto* number = value.number())
+        return !number->isFloatingPoint() || std::isfinite(number->doubleValue());
+    return value.string() && value.string()->size() <= WLNode::kMaxParameterTextLength;
+}
+
+bool isChannelCount(const platform::foundation::Value& value)
+{
+    const auto* number = value.number();
+    return number && !number->isFloatingPoint() && !number->isUnsigned() && number->int64Value() >= 0
+        && number->int64Value() <= WLNode::kMaxChannels;
+}
+
+} // namespace
+
+bool WLNode::setParameter(const std::string& name, const Value& value)
+{
+    const auto keys = fieldKeys();
+    if (std::find(keys.begin(), keys.end(), name) != keys.end() || name == WLNodeBypassKey)
+        return setValueForKey(name, value);
+    if (name == WLNodeChannelCountKey)
+        return updateFromConfig(Dictionary{{WLNodeChannelCountKey, value}}).ok();
+    if (name.empty() || name.size() > kMaxParameterTextLength || !isAcceptableParameter(value)
+        || (m_parameters.find(std::string_view(name)) == nullptr && m_parameters.size() >= kMaxParameters))
+        return false;
+    m_parameters.set(name, value);
+    return true;
 }
 
 void WLNode::remember(const std::string& key, const Value& given)
@@ -149,6 +204,17 @@ platform::Result<void> WLNode::updateFromConfig(const Value& config)
             continue;
         if (*key == WLNodeBypassKey && !entry.value.boolValue())
             return nodeError(WLNodeError::BadValue, "The node's bypass is not a flag");
+        if (*key == WLNodeChannelCountKey && std::find(keys.begin(), keys.end(), *key) == keys.end() && !isChannelCount(entry.value))
+            return nodeError(WLNodeError::BadValue, "The node's channel count is not one of 0 to 8");
+        if (*key == WLNodeParametersKey) {
+            const Dictionary* parameters = entry.value.dictionary();
+            if (parameters == nullptr || parameters->size() > kMaxParameters)
+                return nodeError(WLNodeError::BadValue, "The node's parameters are not a dictionary of at most 32 values");
+            for (const auto& parameter : *parameters)
+                if (!parameter.key.string() || parameter.key.string()->empty() || parameter.key.string()->size() > kMaxParameterTextLength
+                    || !isAcceptableParameter(parameter.value))
+                    return nodeError(WLNodeError::BadValue, "One of the node's parameters is refused");
+        }
         if (std::find(keys.begin(), keys.end(), *key) != keys.end() && !checkField(*key, entry.value))
             return nodeError(WLNodeError::BadValue, "The node's value for \"" + *key + "\" is refused");
     }
@@ -158,7 +224,14 @@ platform::Result<void> WLNode::updateFromConfig(const Value& config)
             continue;
         if (*key == WLNodeBypassKey)
             setBypass(*entry.value.boolValue());
-        else if (std::find(keys.begin(), keys.end(), *key) != keys.end()) {
+        else if (*key == WLNodeChannelCountKey && std::find(keys.begin(), keys.end(), *key) == keys.end()) {
+            m_givenChannelCount = entry.value;
+            m_channelCount.store(static_cast<uint32_t>(entry.value.number()->int64Value()), std::memory_order_relaxed);
+        } else if (*key == WLNodeParametersKey) {
+            for (const auto& parameter : *entry.value.dictionary())
+                if (m_parameters.find(parameter.key) != nullptr || m_parameters.size() < kMaxParameters)
+                    m_parameters.set(parameter.key, parameter.value);
+        } else if (std::find(keys.begin(), keys.end(), *key) != keys.end()) {
             const bool changed = fieldValue(*key) != entry.value;
             if (changed)
                 applyField(*key, entry.value);

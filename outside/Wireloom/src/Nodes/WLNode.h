@@ -30,6 +30,11 @@ inline constexpr const char* WLNodeBypassKey = "bypass";
 // class, bypass and each field in the type it was given in), so that the same
 // settings always sign alike and Int 1 signs apart from Double 1.0.
 inline constexpr const char* WLNodeSignatureKey = "signature";
+// The channels the node works on, when it does not follow its graph's count.
+inline constexpr const char* WLNodeChannelCountKey = "channelCount";
+// Named values the graph sets on a node that has no field of that name: kept
+// as given (a flag, number or text), written back and signed with the rest.
+inline constexpr const char* WLNodeParametersKey = "parameters";
 
 // Fields are set on the main thread and reach process() through atomics, so
 // the real-time path takes no lock and allocates nothing. A configuration
@@ -51,6 +56,20 @@ public:
     virtual std::string className() const = 0;
     // Equal uids mean the same processing node.
     const std::string& uid() const { return m_uid; }
+    static constexpr size_t kMaxUIDLength = 512;
+    // False, changing nothing, for an empty or overlong uid. Not once in a graph.
+    bool setUID(const std::string& uid);
+    // 0: the graph's channel count.
+    uint32_t channelCount() const { return m_channelCount.load(std::memory_order_relaxed); }
+    void setChannelCount(uint32_t count);
+
+    static constexpr size_t kMaxParameters = 32;
+    static constexpr size_t kMaxParameterTextLength = 512;
+    // Sets the field of that name, or else keeps the value among the node's
+    // parameters; false, changing nothing, for a value the field refuses or a
+    // parameter that is not a flag, number or short text.
+    bool setParameter(const std::string& name, const Value& value);
+    const platform::foundation::Dictionary& parameters() const { return m_parameters; }
 
     bool bypass() const { return m_bypass.load(std::memory_order_relaxed); }
     void setBypass(bool bypass);
@@ -110,6 +129,10 @@ protected:
 
 private:
     std::string m_uid;
+    std::atomic<uint32_t> m_channelCount{0};
+    // The channel count as given, for config() and the signature.
+    Value m_givenChannelCount;
+    platform::foundation::Dictionary m_parameters;
     std::atomic<bool> m_bypass{false};
     std::atomic<bool> m_processing{false};
     std::atomic<double> m_sampleRate{48000};
