@@ -4,6 +4,9 @@
 #include "HDXAudioBuffer.h"
 #include "HDXBuffer.h"
 
+#include "platform/System/RealTimeRegion.h"
+#include "platform/System/testing/RealTimeGuard.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -301,4 +304,42 @@ TEST(TNMixQueue, AWriterAndAReaderOnTheirOwnThreadsHandOverEveryPeriodWhole)
     writer.join();
     EXPECT_FALSE(failed);
     EXPECT_EQ(queue->getLastReadSampleTime(), int64_t(kPeriods) * kFrames);
+}
+
+TEST(TNMixQueue, AThousandSteadyPeriodsTakeNoLockAndAllocateNothingOnEitherSide)
+{
+    using platform::system::RealTimeRegion;
+    using platform::system::testing::RealTimeGuard;
+    if (!RealTimeGuard::isAvailable())
+        GTEST_SKIP() << "this build's sanitizer replaces the functions the guard counts";
+    constexpr uint32_t kFrames = 512;
+    constexpr int kPeriods = 1000;
+    auto queue = TNMixQueue::create(2, kRate, 4096);
+    auto copied = audioBuffer(kFrames, 0.25f);
+    auto mixed = workBuffer(kFrames, 0.25f);
+    auto output = workBuffer(kFrames);
+    RealTimeGuard guard;
+    std::thread writer([&] {
+        for (int period = 0; period < kPeriods; ++period) {
+            const int64_t time = int64_t(period) * kFrames;
+            while (time - std::max<int64_t>(queue->getLastReadSampleTime(), 0) > 4096 - 2 * kFrames)
+                std::this_thread::yield();
+            // Copied and mixed periods in turn: the reader clears what it read, so either lands alone.
+            RealTimeRegion region;
+            while (!(period % 2 ? queue->mixIn(*mixed, time) : queue->copyIn(*copied, time))) { }
+        }
+    });
+    int heardWhole = 0;
+    for (int period = 0; period < kPeriods; ++period) {
+        while (queue->getLastWriteSampleTime() < int64_t(period) * kFrames)
+            std::this_thread::yield();
+        std::fill(output->samples(), output->samples() + output->sampleCount(), 0.0f);
+        RealTimeRegion region;
+        while (!queue->read(*output)) { }
+        heardWhole += holdsEverywhere(*output, 0.25f) ? 1 : 0;
+    }
+    writer.join();
+    EXPECT_EQ(heardWhole, kPeriods);
+    EXPECT_EQ(guard.heapCalls(), 0u) << guard.report();
+    EXPECT_EQ(guard.locks(), 0u) << guard.report();
 }

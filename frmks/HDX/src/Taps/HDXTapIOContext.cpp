@@ -16,6 +16,7 @@
 #include "platform/Foundation/Check.h"
 #include "platform/Foundation/Format.h"
 #include "platform/Mach/Mach.h"
+#include "platform/System/RealTimeRegion.h"
 
 #include <cctype>
 
@@ -198,6 +199,7 @@ void HDXTapIOContext::runBlock(int64_t sampleTime, HDXBuffer& buffer)
 
 void HDXTapIOContext::processCycle(uint32_t sequenceNumber)
 {
+    platform::system::RealTimeRegion cycle;
     checkOnQueue("IO cycles run on the tap IO context's queue");
     if (m_invalidated || !m_remoteIO)
         return;
@@ -211,17 +213,17 @@ void HDXTapIOContext::processCycle(uint32_t sequenceNumber)
     if (m_converter) {
         struct Cycle {
             HDXTapIOContext* context;
-        } cycle {this};
+        } state {this};
         HDXTapIOCallback input {[](void* data, int64_t time, const HDXIOVec* runs) {
                                     auto* context = static_cast<Cycle*>(data)->context;
                                     context->m_convertedBuffer->copyFromSamples(runs);
                                     context->runBlock(time, *context->m_convertedBuffer);
                                 },
-            &cycle};
+            &state};
         HDXTapIOCallback output {[](void* data, int64_t, const HDXIOVec* runs) {
                                      static_cast<Cycle*>(data)->context->m_convertedBuffer->copyToSamples(runs);
                                  },
-            &cycle};
+            &state};
         int64_t convertedTime = sampleTime;
         m_converter->performIO(&convertedTime, *m_remoteBuffer, input, output);
     } else {

@@ -6,6 +6,8 @@
 #include "HDXTapIOSequence.h"
 #include "ZLLogCapture.h"
 
+#include "platform/System/testing/RealTimeGuard.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -202,6 +204,32 @@ TEST(HDXTapIOContext, AConvertingContextRunsTheIOBlockOnTapBlocksAndAnswersEvery
     EXPECT_EQ(run.context->cycles.load(), 6) << "two tap blocks a cycle";
     // One tap block of latency: the first 256 frames of the first cycle were silence.
     EXPECT_FLOAT_EQ(outputSample(*run.area, 1023), 0.5f);
+}
+
+TEST(HDXTapIOContext, AThousandSteadyCyclesTakeNoLockAndAllocateNothing)
+{
+    using platform::system::testing::RealTimeGuard;
+    if (!RealTimeGuard::isAvailable())
+        GTEST_SKIP() << "this build's sanitizer replaces the functions the guard counts";
+    struct Row {
+        const char* name;
+        uint32_t tapFrames;   // 0: the daemon's own format, no converter.
+    };
+    for (const Row row : {Row {"the daemon's format", 0}, Row {"converted to 256-frame tap blocks", 256}}) {
+        SCOPED_TRACE(row.name);
+        RunningContext run(tapConfig(row.tapFrames));
+        ASSERT_TRUE(run.context);
+        ASSERT_TRUE(startIO(run.side, *run.area));
+        uint32_t number = 1;
+        for (; number <= 10; ++number)
+            ASSERT_TRUE(runCycle(run.side, *run.area, number, 512 * number, 0.5f));
+        RealTimeGuard guard;
+        for (; number <= 1010; ++number)
+            ASSERT_TRUE(runCycle(run.side, *run.area, number, 512 * number, 0.5f));
+        EXPECT_EQ(guard.heapCalls(), 0u) << guard.report();
+        EXPECT_EQ(guard.locks(), 0u) << guard.report();
+        ASSERT_TRUE(stopIO(run.side));
+    }
 }
 
 TEST(HDXTapIOContext, AMissedCycleIsLoggedOnceWithItsDuration)
