@@ -32,7 +32,7 @@ namespace {
 enum class Kind { Heap, Lock };
 
 constexpr size_t kThreadSlots = 64;
-constexpr size_t kStackSlots = 8;
+constexpr size_t kStackSlots = 12;
 constexpr int kStackDepth = 24;
 
 struct ThreadSlot {
@@ -84,12 +84,21 @@ void note(Kind kind)
         (kind == Kind::Heap ? slot->heapCalls : slot->locks).fetch_add(1, std::memory_order_relaxed);
     else
         s_unslotted.fetch_add(1, std::memory_order_relaxed);
+    // One stack kept per distinct place, so that a frequent call does not hide a rarer one.
+    std::array<void*, kStackDepth> frames {};
+    const int depth = backtrace(frames.data(), kStackDepth);
     for (auto& stack : s_stacks) {
+        if (stack.written.load(std::memory_order_acquire)) {
+            if (stack.kind == kind && stack.depth == depth && stack.frames == frames)
+                break;
+            continue;
+        }
         if (stack.taken.exchange(true, std::memory_order_acq_rel))
             continue;
         stack.kind = kind;
         stack.thread = pid_t(gettid());
-        stack.depth = backtrace(stack.frames.data(), kStackDepth);
+        stack.depth = depth;
+        stack.frames = frames;
         stack.written.store(true, std::memory_order_release);
         break;
     }

@@ -12,7 +12,7 @@ namespace platform::system::testing {
 // While a guard lives, every call of the global operator new or delete (any
 // form) and every acquisition of a pthread mutex or read-write lock made
 // inside a RealTimeRegion (RealTimeRegion.h) is counted, per thread, and the
-// stacks of the first few are kept. Outside regions, and while no guard lives,
+// stacks of the first few distinct places are kept. Outside regions, and while no guard lives,
 // the calls pass straight through. Locks that never reach pthread (the
 // dispatch layer's InlineMutex, atomics) are not seen. The counting replaces
 // the process's operator new and its pthread lock entry points, so a test

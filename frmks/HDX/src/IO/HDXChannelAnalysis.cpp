@@ -52,6 +52,11 @@ void HDXChannelAnalysis::append(std::string& line)
     line += m_label;
     line += m_symbols;
     line += "]";
+    discard();
+}
+
+void HDXChannelAnalysis::discard()
+{
     m_symbols.clear();
     m_lastBufferType = kNoType;
 }

@@ -22,6 +22,8 @@ public:
     size_t analyze(uint32_t frameCount, const HDXIOVec* iovec);
     // Appends "[label symbols]" to `line`, then starts a new run of symbols.
     void append(std::string& line);
+    // Starts a new run of symbols as append() does, writing nothing.
+    void discard();
 
 private:
     void note(uint8_t type);

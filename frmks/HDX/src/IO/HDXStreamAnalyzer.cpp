@@ -127,6 +127,13 @@ void HDXStreamAnalyzer::flush()
 {
     if (!m_analyses)
         return;
+    // A line the log would drop is not built: building it allocates, and this
+    // runs on the device's IO thread.
+    if (!ZLShowLog(ZLLogLevelDebug)) {
+        for (auto& analysis : *m_analyses)
+            analysis.discard();
+        return;
+    }
     std::string line;
     for (auto& analysis : *m_analyses)
         analysis.append(line);

@@ -5,9 +5,12 @@
 #include "HDXAudioBuffer.h"
 #include "HDXBuffer.h"
 #include "IOTestOwner.h"
+#include "ZLDebug.h"
 #include "ZLLogCapture.h"
 
 #include "platform/Dispatch/testing/World.h"
+#include "platform/System/RealTimeRegion.h"
+#include "platform/System/testing/RealTimeGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -183,6 +186,37 @@ TEST(HDXStreamAnalyzer, ALongTraceIsFlushedAtItsChannelCountsLimit)
         analyzer.analyzeBuffer(*buffer);
         EXPECT_EQ(capture.texts().size(), row.linesAfterTwo);
     }
+}
+
+TEST(HDXStreamAnalyzer, WhileDebugLinesAreHiddenAFlushBuildsNoLineAndTheTraceStartsAfresh)
+{
+    platform::testing::World world;
+    auto owner = makeOwner();
+    // 95 alternating frames: two channels pass the 192-character limit at once.
+    auto buffer = HDXBuffer::create(2, 95, 48000, true);
+    for (uint32_t frame = 0; frame < 95; ++frame)
+        std::fill_n(buffer->samples() + frame * 2, 2, frame % 2 ? 0.0f : 1.0f);
+    HDXStreamAnalyzer analyzer(owner);
+    ZLLogCapture capture;
+    analyzer.analyzeBuffer(*buffer);   // Starts the trace: its line and the buffers it needs.
+    ZLSetLog(ZLLogLevelInfo);
+    {
+        platform::system::testing::RealTimeGuard guard;
+        platform::system::RealTimeRegion region;
+        for (int cycle = 0; cycle < 100; ++cycle)
+            analyzer.analyzeBuffer(*buffer);
+        if (platform::system::testing::RealTimeGuard::isAvailable()) {
+            EXPECT_EQ(guard.heapCalls(), 0u) << guard.report();
+        }
+    }
+    ZLSetLog(ZLLogLevelDebug);
+    const size_t before = capture.texts().size();
+    analyzer.analyzeBuffer(*buffer);
+    const auto texts = capture.texts();
+    ASSERT_EQ(texts.size(), before + 1);
+    // What was discarded is gone: the line holds one buffer's symbols per channel, starting with sound.
+    EXPECT_EQ(texts.back().substr(0, 4), "[1:~") << texts.back();
+    EXPECT_EQ(texts.back().find("][2:"), 3u + 95u) << texts.back();
 }
 
 TEST(HDXStreamAnalyzer, StoppingFlushesAndTheNextStreamIsAnnouncedAgain)
