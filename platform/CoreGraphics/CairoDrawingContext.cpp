@@ -204,6 +204,9 @@ void CairoDrawingContext::drawImage(const Bitmap& image, CGRect rect)
     cairo_save(m_cairo);
     cairo_translate(m_cairo, r.origin.x, r.origin.y);
     cairo_scale(m_cairo, r.size.width / image.width(), r.size.height / image.height());
+    // Filtering a scaled picture reaches past its edge: keep it inside the rectangle.
+    cairo_rectangle(m_cairo, 0, 0, image.width(), image.height());
+    cairo_clip(m_cairo);
     cairo_set_source_surface(m_cairo, image.surface(), 0, 0);
     cairo_paint_with_alpha(m_cairo, m_states.back().alpha);
     cairo_restore(m_cairo);

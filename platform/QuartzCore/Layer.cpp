@@ -1,28 +1,12 @@
-// platform::quartz::Layer and Transaction: the tree, animated changes, rendering, and the transaction stack.
+// platform::quartz::Layer: the tree, animated changes and rendering.
 #include "platform/QuartzCore/Layer.h"
 
 #include <algorithm>
+#include <cmath>
 
-#include "platform/Dispatch/Queue.h"
 #include "platform/Foundation/Check.h"
 
 namespace platform::quartz {
-namespace {
-
-struct OpenTransaction {
-    std::optional<Animation> animation;
-    std::function<void()> completion;
-    dispatch::Duration longest{0};
-};
-
-// Main queue only, like the layers themselves.
-std::vector<OpenTransaction>& transactions()
-{
-    static auto* stack = new std::vector<OpenTransaction>;   // Never destroyed: a late commit may run at exit.
-    return *stack;
-}
-
-} // namespace
 
 std::shared_ptr<Layer> Layer::create()
 {
@@ -68,6 +52,60 @@ void Layer::removeFromSuperlayer()
     m_superlayer.reset();
 }
 
+void Layer::setContentsScale(CGFloat scale)
+{
+    if (std::isfinite(scale) && scale > 0)
+        m_contentsScale = scale;
+}
+
+std::optional<foundation::Value> Layer::valueForKey(const std::string& key) const
+{
+    auto found = m_values.find(key);
+    if (found == m_values.end())
+        return std::nullopt;
+    return found->second;
+}
+
+void Layer::setValueForKey(const std::string& key, std::optional<foundation::Value> value)
+{
+    if (value)
+        m_values.insert_or_assign(key, std::move(*value));
+    else
+        m_values.erase(key);
+}
+
+namespace {
+
+// Where contents of `size` points go in `bounds` under `gravity`.
+CGRect placeContents(CGSize size, CGRect bounds, ContentsGravity gravity)
+{
+    if (gravity == ContentsGravity::Resize || size.width <= 0 || size.height <= 0)
+        return bounds;
+    double scale = 1;
+    if (gravity != ContentsGravity::Center) {
+        const double across = bounds.size.width / size.width, down = bounds.size.height / size.height;
+        scale = gravity == ContentsGravity::ResizeAspect ? std::min(across, down) : std::max(across, down);
+    }
+    const CGFloat width = size.width * scale, height = size.height * scale;
+    return CGRectMake(bounds.origin.x + (bounds.size.width - width) / 2, bounds.origin.y + (bounds.size.height - height) / 2,
+        width, height);
+}
+
+} // namespace
+
+void Layer::drawOwnContents(graphics::DrawingContext& context) const
+{
+    if (m_contents) {
+        const CGSize size{m_contents->width() / m_contentsScale, m_contents->height() / m_contentsScale};
+        context.drawImage(*m_contents, placeContents(size, bounds(), m_contentsGravity));
+    }
+    if (m_contentDrawer) {
+        context.save();
+        m_contentDrawer(context, bounds());
+        context.restore();
+    }
+}
+
 void Layer::render(graphics::DrawingContext& context) const
 {
     if (m_hidden)
@@ -88,48 +126,19 @@ void Layer::render(graphics::DrawingContext& context) const
         context.addRoundedRect(bounds(), m_cornerRadius);
         context.fillPath();
     }
-    if (m_contentDrawer) {
-        context.save();
-        m_contentDrawer(context, bounds());
-        context.restore();
+    if (m_masksToBounds) {
+        context.beginPath();
+        context.addRoundedRect(bounds(), m_cornerRadius);
+        context.clipToPath();
     }
+    drawOwnContents(context);
+    std::vector<const Layer*> ordered;
     for (const auto& sublayer : m_sublayers)
+        ordered.push_back(sublayer.get());
+    std::stable_sort(ordered.begin(), ordered.end(), [](const Layer* a, const Layer* b) { return a->m_zPosition < b->m_zPosition; });
+    for (const Layer* sublayer : ordered)
         sublayer->render(context);
     context.restore();
-}
-
-void Transaction::begin(std::optional<Animation> animation, std::function<void()> completion)
-{
-    if (!animation && !transactions().empty())
-        animation = transactions().back().animation;
-    transactions().push_back({animation, std::move(completion), dispatch::Duration(0)});
-}
-
-void Transaction::commit()
-{
-    platform::check(!transactions().empty(), "Transaction::commit() without begin()");
-    OpenTransaction finished = std::move(transactions().back());
-    transactions().pop_back();
-    // An outer transaction's completion waits for what the inner one started too.
-    if (!transactions().empty())
-        transactions().back().longest = std::max(transactions().back().longest, finished.longest);
-    if (!finished.completion)
-        return;
-    if (finished.longest > dispatch::Duration(0))
-        dispatch::Queue::main()->after(finished.longest, std::move(finished.completion));
-    else
-        dispatch::Queue::main()->async(std::move(finished.completion));
-}
-
-std::optional<Animation> Transaction::currentAnimation()
-{
-    return transactions().empty() ? std::nullopt : transactions().back().animation;
-}
-
-void Transaction::noteAnimation(const Animation& animation)
-{
-    if (!transactions().empty())
-        transactions().back().longest = std::max(transactions().back().longest, animation.logicallyCompleteAfter());
 }
 
 } // namespace platform::quartz

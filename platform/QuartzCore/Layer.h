@@ -5,10 +5,11 @@
 // downwards, as drawing is. Opacity and scale (about the anchor point, in
 // unit coordinates of the frame, 0.5 0.5 by default) animate when changed
 // inside a Transaction that carries an animation, and jump otherwise.
-// render() draws the tree as presented at the Dispatch clock's now: each
-// layer's background, then its contents (drawn by its content drawer in
-// the layer's own coordinates), then its sublayers in order; hidden layers
-// and their sublayers are skipped. Main queue only.
+// render() (the platform's renderInContext:) draws the tree as presented at
+// the Dispatch clock's now: each layer's background, then its contents (the
+// contents picture, then the content drawer's drawing, in the layer's own
+// coordinates), then its sublayers by z position; hidden layers and their
+// sublayers are skipped. Main queue only.
 //
 //     auto layer = Layer::create();
 //     layer->setFrame(CGRectMake(30, 10, 292, 64));
@@ -18,18 +19,28 @@
 //     Transaction::commit();
 
 #include <functional>
+#include <map>
+#include <string>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "platform/CoreGraphics/Bitmap.h"
 #include "platform/CoreGraphics/Color.h"
 #include "platform/CoreGraphics/DrawingContext.h"
 #include "platform/Foundation/Geometry.h"
+#include "platform/Foundation/Value.h"
 #include "platform/QuartzCore/AnimatedValue.h"
+#include "platform/QuartzCore/Transaction.h"
 
 namespace platform::quartz {
 
+// How contents fill the bounds: stretched, centred at their own size, or
+// scaled to fit whole or to fill, keeping their aspect.
+enum class ContentsGravity { Resize, Center, ResizeAspect, ResizeAspectFill };
+
 class Layer : public std::enable_shared_from_this<Layer> {
+protected:
     struct PassKey { };
 
 public:
@@ -37,6 +48,12 @@ public:
 
     static std::shared_ptr<Layer> create();
     explicit Layer(PassKey) { }
+    virtual ~Layer() = default;
+
+    // The platform's name of the layer's class ("CALayer"); layer walks compare it.
+    virtual std::string className() const { return "CALayer"; }
+    const std::string& name() const { return m_name; }
+    void setName(std::string name) { m_name = std::move(name); }
 
     CGRect frame() const { return m_frame; }
     void setFrame(CGRect frame) { m_frame = frame; }
@@ -59,6 +76,35 @@ public:
     void setCornerRadius(CGFloat radius) { m_cornerRadius = radius; }
     void setContentDrawer(ContentDrawer drawer) { m_contentDrawer = std::move(drawer); }
 
+    // A picture drawn under the content drawer's drawing, placed by the gravity;
+    // its pixels are contentsScale() per point.
+    const std::shared_ptr<const graphics::Bitmap>& contents() const { return m_contents; }
+    void setContents(std::shared_ptr<const graphics::Bitmap> contents) { m_contents = std::move(contents); }
+    ContentsGravity contentsGravity() const { return m_contentsGravity; }
+    void setContentsGravity(ContentsGravity gravity) { m_contentsGravity = gravity; }
+    CGFloat contentsScale() const { return m_contentsScale; }
+    // Not finite or not positive: left as it was.
+    void setContentsScale(CGFloat scale);
+    // Contents and sublayers are cut to the (rounded) bounds.
+    bool masksToBounds() const { return m_masksToBounds; }
+    void setMasksToBounds(bool masks) { m_masksToBounds = masks; }
+    // Sublayers draw in ascending z position, in order among equals.
+    CGFloat zPosition() const { return m_zPosition; }
+    void setZPosition(CGFloat position) { m_zPosition = position; }
+
+    // The shadow is recorded, not drawn.
+    float shadowOpacity() const { return m_shadowOpacity; }
+    void setShadowOpacity(float opacity) { m_shadowOpacity = opacity; }
+    CGFloat shadowRadius() const { return m_shadowRadius; }
+    void setShadowRadius(CGFloat radius) { m_shadowRadius = radius; }
+    CGSize shadowOffset() const { return m_shadowOffset; }
+    void setShadowOffset(CGSize offset) { m_shadowOffset = offset; }
+
+    // Values under keys of the caller's own, as layers keep any key; nothing
+    // removes the key.
+    std::optional<foundation::Value> valueForKey(const std::string& key) const;
+    void setValueForKey(const std::string& key, std::optional<foundation::Value> value);
+
     std::shared_ptr<Layer> superlayer() const { return m_superlayer.lock(); }
     const std::vector<std::shared_ptr<Layer>>& sublayers() const { return m_sublayers; }
     // Moves `layer` here from wherever it was, above the others.
@@ -66,6 +112,10 @@ public:
     void removeFromSuperlayer();
 
     void render(graphics::DrawingContext& context) const;
+
+protected:
+    // What the layer itself shows between its background and its sublayers.
+    virtual void drawOwnContents(graphics::DrawingContext& context) const;
 
 private:
     void change(AnimatedValue& property, double value);
@@ -78,23 +128,18 @@ private:
     std::optional<graphics::Color> m_backgroundColor;
     CGFloat m_cornerRadius = 0;
     ContentDrawer m_contentDrawer;
+    std::string m_name;
+    std::shared_ptr<const graphics::Bitmap> m_contents;
+    ContentsGravity m_contentsGravity = ContentsGravity::Resize;
+    CGFloat m_contentsScale = 1;
+    bool m_masksToBounds = false;
+    CGFloat m_zPosition = 0;
+    float m_shadowOpacity = 0;
+    CGFloat m_shadowRadius = 3;
+    CGSize m_shadowOffset{0, -3};
+    std::map<std::string, foundation::Value> m_values;
     std::weak_ptr<Layer> m_superlayer;
     std::vector<std::shared_ptr<Layer>> m_sublayers;
-};
-
-// Groups layer changes: inside begin() … commit(), changes animate with the
-// transaction's animation, and its completion runs on the main queue once
-// the last of them is logically complete (at once, on the main queue, when
-// nothing changed). Transactions nest; an inner one without an animation
-// takes the outer one's. Main queue only.
-class Transaction {
-public:
-    static void begin(std::optional<Animation> animation = std::nullopt, std::function<void()> completion = {});
-    static void commit();
-    // The animation changes made now run with, if any.
-    static std::optional<Animation> currentAnimation();
-    // Records that a change with `animation` began now, for the completion's time.
-    static void noteAnimation(const Animation& animation);
 };
 
 } // namespace platform::quartz
