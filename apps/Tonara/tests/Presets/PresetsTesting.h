@@ -3,12 +3,23 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include <unistd.h>
+
+#include "AUPresetFiles.h"
+#include "MWErrorWindow.h"
+#include "PresetHotkeys.h"
 #include "QXModelObserver.h"
 #include "TNPreset.h"
+#include "TNPresetGroupList.h"
 #include "platform/Dispatch/testing/World.h"
+#include "platform/Foundation/PropertyList.h"
 
 namespace presetstest {
 
@@ -32,6 +43,101 @@ protected:
     void SetUp() override { TNPreset::registerStorableClasses(); }
     platform::testing::World world;
 };
+
+namespace fs = std::filesystem;
+
+// A fresh folder of the test's own, removed with what it holds.
+class ScratchFolder {
+public:
+    ScratchFolder()
+    {
+        std::string pattern = (fs::temp_directory_path() / "presets-test.XXXXXX").string();
+        if (::mkdtemp(pattern.data()))
+            m_path = pattern;
+    }
+    ~ScratchFolder()
+    {
+        std::error_code ignored;
+        fs::remove_all(m_path, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const fs::path& path() const { return m_path; }
+
+private:
+    fs::path m_path;
+};
+
+inline constexpr const char* kTestUnitUID = "aufx.Test.Unit";
+
+// Groups against a scratch settings folder, one Audio Unit whose presets
+// live in a scratch folder, and a record of the hot keys removed.
+class GroupTest : public PresetTest {
+protected:
+    void SetUp() override
+    {
+        PresetTest::SetUp();
+        TNPresetGroup::registerStorableClasses();
+        TNPresetGroupList::reset();
+        TNPresetGroupList::setSettingsFolder(settings.path());
+        unitFolder = presetsRoot.path() / "Vendor" / "Unit";
+        setPresetUnitLookup([this](const std::string& uid) -> std::optional<PresetUnit> {
+            if (uid != kTestUnitUID)
+                return std::nullopt;
+            return PresetUnit{uid, unitFolder};
+        });
+        setPresetHotkeyRemoval([this](TNPreset& preset) { hotkeysRemoved.push_back(preset.name()); });
+        MWErrorWindow::shared()->removeAllTokens();
+    }
+    void TearDown() override
+    {
+        setPresetHotkeyRemoval(nullptr);
+        setPresetUnitLookup(nullptr);
+        TNPresetGroupList::reset();
+        TNPresetGroupList::setSettingsFolder(std::nullopt);
+        MWErrorWindow::shared()->removeAllTokens();
+    }
+
+    void writeFile(const fs::path& path, const std::string& bytes)
+    {
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    void writePlist(const fs::path& path, const Value& value)
+    {
+        auto data = platform::foundation::PropertyList::write(value, platform::foundation::PropertyListFormat::XML);
+        ASSERT_TRUE(data);
+        writeFile(path, std::string(data->asStringView()));
+    }
+    Value readPlist(const fs::path& path)
+    {
+        auto bytes = readFileBounded(path, 1u << 20);
+        if (!bytes)
+            return Value();
+        auto plist = platform::foundation::PropertyList::read(*bytes);
+        return plist ? *plist : Value();
+    }
+    std::vector<std::string> errorTexts() const
+    {
+        std::vector<std::string> texts;
+        for (const auto& token : MWErrorWindow::shared()->tokens())
+            texts.push_back(token->error().message);
+        return texts;
+    }
+
+    ScratchFolder settings;
+    ScratchFolder presetsRoot;
+    fs::path unitFolder;
+    std::vector<std::string> hotkeysRemoved;
+};
+
+inline std::vector<std::string> namesOf(const TNPresetList& presets)
+{
+    std::vector<std::string> names;
+    for (const auto& preset : presets)
+        names.push_back(preset->name());
+    return names;
+}
 
 inline std::vector<std::string> keysOf(const Dictionary& dictionary)
 {
