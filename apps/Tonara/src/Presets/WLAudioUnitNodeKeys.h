@@ -1,12 +1,12 @@
 // The graph framework's keys under which an Audio Unit node keeps its entries in node settings.
 #pragma once
 
-// Shared texts of the settings of an Audio Unit effect: its unit's state, the
-// unit's uid and the identity of the running instance. Presets only rely on
-// their being three distinct keys that the effect nodes use for the same
-// entries; they must differ from the older record keys "audioUnitSettings"
-// and "audioUnitUid", which presets of an older form carry and are moved from.
+// The unit's state and the running instance's identity are the graph
+// framework's own keys; the unit's uid is the node's descriptor field. Presets
+// only rely on their being distinct keys that the effect nodes use for the
+// same entries, and on their differing from the older record keys
+// "audioUnitSettings" and "audioUnitUid" that presets of an older form carry.
 
-inline constexpr const char* WLAudioUnitNodeSettingsKey = "WLAudioUnitNodeSettings";
-inline constexpr const char* WLAudioUnitNodeDescriptorUIDKey = "WLAudioUnitNodeDescriptorUID";
-inline constexpr const char* WLAudioUnitNodeAudioUnitUUIDKey = "audioUnitUUID";
+#include "WLAudioUnitNode.h"
+
+inline constexpr const char* WLAudioUnitNodeDescriptorUIDKey = "auDescriptorUID";

@@ -127,8 +127,8 @@ TEST_F(AUPresetSync, APresetMadeHereGetsItsFileAndARenameMovesIt)
     ASSERT_TRUE(fs::exists(bright));
     EXPECT_EQ(preset->fileURL(), URL::fileURL(bright.string()));
     EXPECT_EQ(readPlist(bright), Value(Dictionary{{"p", 2}, {"name", "Bright"}}));
-    EXPECT_NE(std::string(readFileBounded(bright, 1 << 20)->begin(), readFileBounded(bright, 1 << 20)->end()).find("<?xml"),
-        std::string::npos);
+    const std::vector<uint8_t> bytes = *readFileBounded(bright, 1 << 20);
+    EXPECT_TRUE(std::string(bytes.begin(), bytes.end()).starts_with("<?xml")) << "written as XML";
     EXPECT_EQ(fs::status(bright).permissions() & fs::perms::others_read, fs::perms::others_read);
 
     preset->setName("Brighter");
