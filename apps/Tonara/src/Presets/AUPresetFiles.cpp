@@ -34,7 +34,9 @@ Error fileError(const std::string& message, int code = 0)
     return Error{AUPresetFileErrorDomain, code, message};
 }
 
-std::string homeFolder()
+} // namespace
+
+std::string userHomeFolder()
 {
     if (const char* home = std::getenv("HOME"); home && *home)
         return home;
@@ -42,6 +44,8 @@ std::string homeFolder()
         return entry->pw_dir;
     return "/";
 }
+
+namespace {
 
 // One path component of a vendor's or unit's name; the catalogue's texts come from plug-ins.
 std::string component(const std::string& text)
@@ -89,7 +93,7 @@ void setPresetUnitLookup(PresetUnitLookup lookup)
 
 fs::path userPresetsFolderOf(const std::string& vendor, const std::string& name)
 {
-    return fs::path(homeFolder()) / "Library" / "Audio" / "Presets" / component(vendor) / component(name);
+    return fs::path(userHomeFolder()) / "Library" / "Audio" / "Presets" / component(vendor) / component(name);
 }
 
 Result<Dictionary> readAUPresetData(std::span<const uint8_t> bytes)

@@ -49,6 +49,8 @@ using PresetUnitLookup = std::function<std::optional<PresetUnit>(const std::stri
 std::optional<PresetUnit> presetUnitWithUid(const std::string& uid);
 // Replaces the Audio Unit catalogue's answer (none: back to the catalogue).
 void setPresetUnitLookup(PresetUnitLookup lookup);
+// $HOME, else the user database's home, else "/".
+std::string userHomeFolder();
 // The catalogue's folder of a unit: "~/Library/Audio/Presets/<vendor>/<name>".
 std::filesystem::path userPresetsFolderOf(const std::string& vendor, const std::string& name);
 

@@ -109,6 +109,18 @@ Result<void> TNPreset::decodePlist(const Dictionary& record)
     return {};
 }
 
+const Dictionary* textKeyedDictionary(const Value* value)
+{
+    const Dictionary* dictionary = value ? value->dictionary() : nullptr;
+    if (!dictionary)
+        return nullptr;
+    for (const Dictionary::Entry& entry : *dictionary) {
+        if (!entry.key.isString())
+            return nullptr;
+    }
+    return dictionary;
+}
+
 Data dataOfURL(const URL& url)
 {
     return Data::fromString(url.absoluteString());

@@ -125,6 +125,9 @@ private:
 
 using TNPresetList = std::vector<std::shared_ptr<TNPreset>>;
 
+// The dictionary a value holds when every key of it is a text, as settings and unit states must be; else none.
+const platform::foundation::Dictionary* textKeyedDictionary(const platform::foundation::Value* value);
+
 // A URL's stored form, the bytes of its text, and back; none for bytes that make no URL.
 platform::foundation::Data dataOfURL(const platform::foundation::URL& url);
 std::optional<platform::foundation::URL> urlOfData(const platform::foundation::Data& data);

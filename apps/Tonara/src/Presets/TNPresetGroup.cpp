@@ -49,18 +49,6 @@ private:
     std::weak_ptr<TNPresetGroup> m_group;
 };
 
-const Dictionary* textKeyed(const Value* value)
-{
-    const Dictionary* dictionary = value ? value->dictionary() : nullptr;
-    if (!dictionary)
-        return nullptr;
-    for (const Dictionary::Entry& entry : *dictionary) {
-        if (!entry.key.isString())
-            return nullptr;
-    }
-    return dictionary;
-}
-
 std::shared_ptr<TNPreset> firstIn(const TNPresetList& presets, const std::function<bool(const TNPreset&)>& test)
 {
     auto found = std::find_if(presets.begin(), presets.end(), [&](const auto& preset) { return test(*preset); });
@@ -310,7 +298,7 @@ void TNPresetGroup::loadBuiltInPresets(bool force)
         std::shared_ptr<TNPreset> preset = makeManualPreset(std::nullopt);
         const Value* name = child->objectForKey("presetName");
         preset->setName(name && name->isString() ? *name->string() : std::string());
-        const Dictionary* values = textKeyed(child->objectForKey("presetValues"));
+        const Dictionary* values = textKeyedDictionary(child->objectForKey("presetValues"));
         preset->setSettings(values ? *values : Dictionary());
         preset->setGroupUUID(uid());
         presets.push_back(std::move(preset));

@@ -55,12 +55,6 @@ void registerGroup(const std::string& uid, std::shared_ptr<TNPresetGroup> group)
     state.groups.emplace_back(uid, std::move(group));
 }
 
-std::string homeFolder()
-{
-    const char* home = std::getenv("HOME");
-    return home && *home ? home : "/";
-}
-
 void refuseStoredRecords(const fs::path& path, const std::string& why)
 {
     Registry& state = registry();
@@ -230,7 +224,7 @@ std::shared_ptr<TNPresetGroup> TNPresetGroupList::quickConfigs()
 fs::path TNPresetGroupList::settingsFolder()
 {
     const Registry& state = registry();
-    return state.folder ? *state.folder : fs::path(homeFolder()) / "Library" / "Application Support" / "Tonara";
+    return state.folder ? *state.folder : fs::path(userHomeFolder()) / "Library" / "Application Support" / "Tonara";
 }
 
 void TNPresetGroupList::setSettingsFolder(std::optional<fs::path> folder)

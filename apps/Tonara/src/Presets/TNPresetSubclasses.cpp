@@ -14,19 +14,6 @@ using platform::foundation::Value;
 
 namespace {
 
-// A dictionary whose keys are all texts, as a unit state must be.
-const Dictionary* textKeyedDictionary(const Value* value)
-{
-    const Dictionary* dictionary = value ? value->dictionary() : nullptr;
-    if (!dictionary)
-        return nullptr;
-    for (const Dictionary::Entry& entry : *dictionary) {
-        if (!entry.key.isString())
-            return nullptr;
-    }
-    return dictionary;
-}
-
 const Dictionary* unitState(const Dictionary& settings)
 {
     return textKeyedDictionary(settings.find(WLAudioUnitNodeSettingsKey));
