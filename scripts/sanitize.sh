@@ -21,7 +21,7 @@ threaded_suites=(
     KSVersionTests KSWireTests KSGraphsTests KSClientTests KSInstallerTests
     orbaudiodTests
     platform_AudioToolboxTests FarunitSharedTests FarunitCatalogueTests FarunitInstancesTests RelaydockDiscoveryTests RelaydockScenarioTests
-    QXTests TonaraModelsTests TonaraSourcesTests
+    QXTests TonaraModelsTests TonaraSourcesTests WireloomGraphTests
     TNAudioDevicesTests TNAudioProcessesTests TNAudioEngineTests TNAudioDeviceHooksTests
     TNAudioLogwatchTests TNAudioMetersTests TNAudioDisplayTests TNAudioKeysTests
 )

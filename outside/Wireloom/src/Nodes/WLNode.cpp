@@ -12,6 +12,7 @@
 #include "WLDerazUzodeNode.h"
 #include "WLFilterNodes.h"
 #include "WLHeadphoneEQNode.h"
+#include "WLIONodes.h"
 #include "WLParametricEqualizerNode.h"
 #include "WLSimpleCompressorNode.h"
 #include "WLSpeechDenoiseNode.h"
@@ -45,6 +46,11 @@ const std::map<std::string, WLNode::Maker>& classTable()
         {"WLSpeechDenoiseNode", [] { return std::make_shared<WLSpeechDenoiseNode>(); }},
         {"WLHeadphoneEQNode", [] { return std::make_shared<WLHeadphoneEQNode>(); }},
         {"WLAudioUnitNode", [] { return std::make_shared<WLAudioUnitNode>(); }},
+        {"WLSourceNode", [] { return std::make_shared<WLSourceNode>(); }},
+        {"WLPlayerNode", [] { return std::make_shared<WLPlayerNode>(); }},
+        {"WLReceiverNode", [] { return std::make_shared<WLReceiverNode>(); }},
+        {"WLSenderNode", [] { return std::make_shared<WLSenderNode>(); }},
+        {"WLLevelMeterNode", [] { return std::make_shared<WLLevelMeterNode>(); }},
     };
     return table;
 }

@@ -1,0 +1,459 @@
+#include "WLGraph.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+#include "HDXDispatchQueue.h"
+#include "HDXSessionRunner.h"
+
+using platform::Error;
+using platform::foundation::Dictionary;
+using platform::foundation::Value;
+
+namespace {
+
+Error graphError(WLGraphError code, std::string message)
+{
+    return Error{WLGraphErrorDomain, static_cast<int64_t>(code), std::move(message)};
+}
+
+// Frames one pass of the nodes covers; longer cycles run in slices.
+constexpr uint32_t kSlice = 4096;
+
+} // namespace
+
+// What the cycle runs: the nodes in link order, each with its inputs and its
+// own buffers. Made on the controlling thread, read-only for the cycle.
+struct WLGraph::Plan {
+    struct Route {
+        uint32_t from;
+        uint32_t to;
+        HDXChannelMappingPtr mapping;
+    };
+    struct Input {
+        size_t step;
+        // Empty: channel to channel, as far as both nodes have channels.
+        std::vector<Route> routes;
+    };
+    struct Step {
+        WLNode* node = nullptr;
+        uint32_t channels = 0;
+        bool isSource = false;
+        bool isPlayer = false;
+        std::vector<Input> inputs;
+        std::array<float*, WLNode::kMaxChannels> buffers{};
+    };
+
+    uint32_t channels = 0;
+    std::vector<Step> steps;
+    std::vector<float> storage;
+    // The capture's audio, deinterleaved: what source nodes put out.
+    std::array<float*, WLNode::kMaxChannels> sourceBuffers{};
+    // The capture's interleaved cycle, taken apart for the nodes and put back.
+    std::array<float*, WLNode::kMaxChannels> ioBuffers{};
+    long firstPlayer = -1;
+
+    void run(float* const* io, uint32_t ioChannels, uint32_t frames) noexcept
+    {
+        for (uint32_t c = 0; c < channels; ++c) {
+            if (c < ioChannels)
+                std::memcpy(sourceBuffers[c], io[c], frames * sizeof(float));
+            else
+                std::memset(sourceBuffers[c], 0, frames * sizeof(float));
+        }
+        for (auto& step : steps) {
+            if (step.isSource) {
+                for (uint32_t c = 0; c < step.channels; ++c)
+                    std::memcpy(step.buffers[c], sourceBuffers[std::min(c, channels - 1)], frames * sizeof(float));
+            } else {
+                for (uint32_t c = 0; c < step.channels; ++c)
+                    std::memset(step.buffers[c], 0, frames * sizeof(float));
+            }
+            for (const auto& input : step.inputs) {
+                const Step& from = steps[input.step];
+                if (input.routes.empty()) {
+                    for (uint32_t c = 0; c < std::min(from.channels, step.channels); ++c)
+                        for (uint32_t i = 0; i < frames; ++i)
+                            step.buffers[c][i] += from.buffers[c][i];
+                    continue;
+                }
+                for (const auto& route : input.routes) {
+                    const float coefficient = route.mapping->mixcoeff();
+                    for (uint32_t i = 0; i < frames; ++i)
+                        step.buffers[route.to][i] += from.buffers[route.from][i] * coefficient;
+                }
+            }
+            step.node->process(step.buffers.data(), step.channels, frames);
+        }
+        if (firstPlayer >= 0) {
+            const Step& player = steps[size_t(firstPlayer)];
+            for (uint32_t c = 0; c < ioChannels; ++c) {
+                if (c < player.channels)
+                    std::memcpy(io[c], player.buffers[c], frames * sizeof(float));
+                else
+                    std::memset(io[c], 0, frames * sizeof(float));
+            }
+        }
+    }
+};
+
+// Runner.
+
+std::shared_ptr<WLHDXGraphRunner> WLHDXGraphRunner::initWithQueue(std::shared_ptr<HDXDispatchQueue> queue)
+{
+    return std::make_shared<WLHDXGraphRunner>(PassKey{}, std::move(queue));
+}
+
+WLHDXGraphRunner::WLHDXGraphRunner(PassKey, std::shared_ptr<HDXDispatchQueue> queue)
+    : m_session(HDXSessionRunner::initWithQueue(std::move(queue), false))
+{
+}
+
+WLHDXGraphRunner::~WLHDXGraphRunner()
+{
+    if (m_attached != 0)
+        m_session->stop();
+}
+
+std::shared_ptr<HDXDispatchQueue> WLHDXGraphRunner::queue() const
+{
+    return m_session->queue();
+}
+
+void WLHDXGraphRunner::attach(const std::shared_ptr<HDXCapture>& capture)
+{
+    m_session->queue()->dispatchSync([&] { m_session->addCapture(capture); });
+    if (m_attached++ == 0)
+        m_session->start();
+}
+
+void WLHDXGraphRunner::detach(const std::shared_ptr<HDXCapture>& capture)
+{
+    if (--m_attached == 0)
+        m_session->stop();
+    m_session->queue()->dispatchSync([&] { m_session->removeCapture(capture); });
+}
+
+// Graph.
+
+std::shared_ptr<WLGraph> WLGraph::create()
+{
+    return std::make_shared<WLGraph>(PassKey{});
+}
+
+platform::Result<std::shared_ptr<WLGraph>> WLGraph::createFromConfig(const Value& description)
+{
+    auto config = WLGraphConfig::fromDescription(description);
+    if (!config)
+        return config.error();
+    auto graph = createFromConfig(*config);
+    if (const Value* onDemand = description.find(WLGraphOnDemandKey))
+        graph->m_onDemand = onDemand->boolValue().value_or(false);
+    if (const Value* metering = description.find(WLGraphMeteringEnabledKey))
+        graph->m_meteringEnabled = metering->boolValue().value_or(false);
+    return graph;
+}
+
+std::shared_ptr<WLGraph> WLGraph::createFromConfig(const WLGraphConfig& config)
+{
+    auto graph = create();
+    graph->adopt(config);
+    return graph;
+}
+
+WLGraph::~WLGraph()
+{
+    stop();
+}
+
+void WLGraph::adopt(const WLGraphConfig& config)
+{
+    m_uid = config.uid().value_or("");
+    m_frameCount = config.frameCount();
+    m_sampleRate = config.sampleRate();
+    m_channelCount = config.channelCount();
+    m_nodes.clear();
+    m_links.clear();
+    for (const auto& node : config.nodes()) {
+        (void)node.node->setUID(node.uid);
+        (void)addNode(node.node);
+    }
+    for (const auto& link : config.links())
+        (void)addLinkFromOutput(nodeForUID(link.outputNodeUID), nodeForUID(link.inputNodeUID), link.channelMappings);
+}
+
+bool WLGraph::addNode(const std::shared_ptr<WLNode>& node)
+{
+    if (!node || node->uid().empty() || nodeForUID(node->uid()))
+        return false;
+    m_nodes.push_back(node);
+    return true;
+}
+
+bool WLGraph::addLinkFromOutput(const std::shared_ptr<WLNode>& output, const std::shared_ptr<WLNode>& input,
+    std::optional<std::vector<HDXChannelMappingPtr>> mappings)
+{
+    auto holds = [&](const std::shared_ptr<WLNode>& node) { return node && std::find(m_nodes.begin(), m_nodes.end(), node) != m_nodes.end(); };
+    if (!holds(output) || !holds(input) || output == input)
+        return false;
+    if (mappings)
+        std::erase(*mappings, nullptr);
+    m_links.push_back({output, input, std::move(mappings)});
+    return true;
+}
+
+void WLGraph::setRunner(std::shared_ptr<WLHDXGraphRunner> runner)
+{
+    m_runner = std::move(runner);
+}
+
+std::shared_ptr<WLNode> WLGraph::nodeForUID(const std::string& uid) const
+{
+    for (const auto& node : m_nodes)
+        if (node->uid() == uid)
+            return node;
+    return nullptr;
+}
+
+Dictionary WLGraph::config() const
+{
+    std::vector<WLNodeConfig> nodes;
+    for (const auto& node : m_nodes)
+        nodes.push_back({node->uid(), node});
+    std::vector<WLLinkConfig> links;
+    for (const auto& link : m_links)
+        links.push_back({link.from->uid(), link.to->uid(), std::nullopt, std::nullopt, link.mappings});
+    return WLGraphConfig(m_frameCount, m_sampleRate, m_channelCount, m_uid.empty() ? std::nullopt : std::optional(m_uid), std::move(nodes),
+        std::move(links))
+        .description(m_onDemand, m_meteringEnabled);
+}
+
+platform::Result<std::shared_ptr<WLGraph::Plan>> WLGraph::makePlan() const
+{
+    auto plan = std::make_shared<Plan>();
+    plan->channels = std::clamp<uint32_t>(m_channelCount, 1, WLNode::kMaxChannels);
+    const size_t count = m_nodes.size();
+    std::map<const WLNode*, size_t> index;
+    for (size_t i = 0; i < count; ++i)
+        index[m_nodes[i].get()] = i;
+    std::vector<size_t> pending(count, 0);
+    std::vector<std::vector<size_t>> after(count);
+    for (const auto& link : m_links) {
+        ++pending[index[link.to.get()]];
+        after[index[link.from.get()]].push_back(index[link.to.get()]);
+    }
+    std::vector<size_t> order, ready;
+    for (size_t i = 0; i < count; ++i)
+        if (pending[i] == 0)
+            ready.push_back(i);
+    while (!ready.empty()) {
+        const size_t next = ready.front();
+        ready.erase(ready.begin());
+        order.push_back(next);
+        for (size_t following : after[next])
+            if (--pending[following] == 0)
+                ready.push_back(following);
+    }
+    if (order.size() != count)
+        return graphError(WLGraphError::BadLink, "The graph's links form a loop");
+
+    std::vector<size_t> stepOf(count);
+    plan->steps.resize(count);
+    uint32_t totalChannels = plan->channels;
+    for (size_t s = 0; s < count; ++s) {
+        stepOf[order[s]] = s;
+        auto& step = plan->steps[s];
+        const auto& node = m_nodes[order[s]];
+        step.node = node.get();
+        step.channels = std::clamp<uint32_t>(node->channelCount() != 0 ? node->channelCount() : plan->channels, 1, WLNode::kMaxChannels);
+        step.isSource = dynamic_cast<WLSourceNode*>(node.get()) != nullptr;
+        step.isPlayer = dynamic_cast<WLPlayerNode*>(node.get()) != nullptr;
+        if (step.isPlayer && plan->firstPlayer < 0)
+            plan->firstPlayer = long(s);
+        totalChannels += step.channels;
+    }
+    for (const auto& link : m_links) {
+        auto& step = plan->steps[stepOf[index[link.to.get()]]];
+        Plan::Input input{stepOf[index[link.from.get()]], {}};
+        const auto& from = plan->steps[input.step];
+        if (link.mappings) {
+            for (const auto& mapping : *link.mappings) {
+                const uint64_t source = mapping->source().number(), destination = mapping->destination().number();
+                if (mapping->source().isNumber() && mapping->destination().isNumber() && source >= 1 && source <= from.channels
+                    && destination >= 1 && destination <= step.channels)
+                    input.routes.push_back({uint32_t(source - 1), uint32_t(destination - 1), mapping});
+            }
+            if (input.routes.empty())
+                continue;
+        }
+        step.inputs.push_back(std::move(input));
+    }
+    plan->storage.assign(size_t(totalChannels + plan->channels) * kSlice, 0.0f);
+    float* next = plan->storage.data();
+    for (uint32_t c = 0; c < plan->channels; ++c, next += kSlice)
+        plan->sourceBuffers[c] = next;
+    for (uint32_t c = 0; c < plan->channels; ++c, next += kSlice)
+        plan->ioBuffers[c] = next;
+    for (auto& step : plan->steps)
+        for (uint32_t c = 0; c < step.channels; ++c, next += kSlice)
+            step.buffers[c] = next;
+    return plan;
+}
+
+std::vector<HDXSource> WLGraph::captureSources() const
+{
+    std::vector<HDXSource> sources;
+    for (const auto& node : m_nodes)
+        if (auto source = std::dynamic_pointer_cast<WLSourceNode>(node)) {
+            HDXSource made = source->source();
+            if (made.uid().empty())
+                made.setUID(node->uid());
+            sources.push_back(std::move(made));
+        }
+    return sources;
+}
+
+std::vector<HDXPlayer> WLGraph::capturePlayers() const
+{
+    std::vector<HDXPlayer> players;
+    for (const auto& node : m_nodes)
+        if (auto player = std::dynamic_pointer_cast<WLPlayerNode>(node)) {
+            HDXPlayer made = player->player();
+            if (made.uid().empty())
+                made.setUID(node->uid());
+            players.push_back(std::move(made));
+        }
+    return players;
+}
+
+platform::Result<void> WLGraph::prepareForProcessing()
+{
+    auto plan = makePlan();
+    if (!plan)
+        return plan.error();
+    for (const auto& node : m_nodes)
+        node->prepare(m_sampleRate);
+    m_plan = *plan;
+    m_livePlan.store(m_plan.get(), std::memory_order_release);
+    return {};
+}
+
+platform::Result<void> WLGraph::start()
+{
+    if (isRunning())
+        return {};
+    if (auto prepared = prepareForProcessing(); !prepared)
+        return prepared;
+    m_cycles.store(0, std::memory_order_relaxed);
+    if (!m_runner)
+        m_runner = WLHDXGraphRunner::initWithQueue(HDXDispatchQueue::initWithName(std::string("WLGraph.runner")));
+    m_capture = HDXCapture::initWithChannelCount(m_livePlan.load()->channels, capturePlayers(), captureSources(),
+        [this](uint64_t, HDXBuffer& buffer) { runCycle(buffer); });
+    m_runner->attach(m_capture);
+    return {};
+}
+
+void WLGraph::stop()
+{
+    if (!m_capture)
+        return;
+    m_runner->detach(m_capture);
+    m_capture.reset();
+    for (const auto& node : m_nodes)
+        node->stop();
+}
+
+void WLGraph::runCycle(HDXBuffer& buffer) noexcept
+{
+    Plan* plan = m_livePlan.load(std::memory_order_acquire);
+    if (plan == nullptr)
+        return;
+    const uint32_t stride = buffer.channelCount();
+    const uint32_t channels = std::min(stride, plan->channels);
+    float* const samples = buffer.samples();
+    for (uint32_t done = 0; done < buffer.frameCount();) {
+        const uint32_t frames = std::min(buffer.frameCount() - done, kSlice);
+        for (uint32_t c = 0; c < channels; ++c)
+            for (uint32_t i = 0; i < frames; ++i)
+                plan->ioBuffers[c][i] = samples[size_t(done + i) * stride + c];
+        plan->run(plan->ioBuffers.data(), channels, frames);
+        for (uint32_t c = 0; c < channels; ++c)
+            for (uint32_t i = 0; i < frames; ++i)
+                samples[size_t(done + i) * stride + c] = plan->ioBuffers[c][i];
+        done += frames;
+    }
+    m_cycles.fetch_add(1, std::memory_order_relaxed);
+}
+
+void WLGraph::processCycle(float* const* channels, uint32_t channelCount, uint32_t frames) noexcept
+{
+    Plan* plan = m_livePlan.load(std::memory_order_acquire);
+    if (plan == nullptr)
+        return;
+    for (uint32_t done = 0; done < frames;) {
+        const uint32_t slice = std::min(frames - done, kSlice);
+        std::array<float*, WLNode::kMaxChannels> io{};
+        for (uint32_t c = 0; c < std::min(channelCount, WLNode::kMaxChannels); ++c)
+            io[c] = channels[c] + done;
+        plan->run(io.data(), std::min(channelCount, WLNode::kMaxChannels), slice);
+        done += slice;
+    }
+}
+
+bool WLGraph::sameLayout(const WLGraphConfig& config) const
+{
+    if (config.frameCount() != m_frameCount || config.sampleRate() != m_sampleRate || config.channelCount() != m_channelCount
+        || config.uid().value_or("") != m_uid || config.nodes().size() != m_nodes.size() || config.links().size() != m_links.size())
+        return false;
+    for (size_t i = 0; i < m_nodes.size(); ++i)
+        if (config.nodes()[i].uid != m_nodes[i]->uid() || config.nodes()[i].node->className() != m_nodes[i]->className()
+            || config.nodes()[i].node->channelCount() != m_nodes[i]->channelCount())
+            return false;
+    for (size_t i = 0; i < m_links.size(); ++i) {
+        const auto& link = config.links()[i];
+        const auto& mine = m_links[i];
+        if (link.outputNodeUID != mine.from->uid() || link.inputNodeUID != mine.to->uid()
+            || link.channelMappings.has_value() != mine.mappings.has_value())
+            return false;
+        if (link.channelMappings && !HDXChannelMappingsEqualIncludingMixcoeff(*link.channelMappings, *mine.mappings))
+            return false;
+    }
+    return true;
+}
+
+platform::Result<void> WLGraph::updateFromConfig(const Value& description)
+{
+    auto config = WLGraphConfig::fromDescription(description);
+    if (!config)
+        return config.error();
+    if (const Value* onDemand = description.find(WLGraphOnDemandKey); onDemand && onDemand->boolValue())
+        m_onDemand = *onDemand->boolValue();
+    if (sameLayout(*config)) {
+        for (size_t i = 0; i < m_nodes.size(); ++i) {
+            const auto& node = m_nodes[i];
+            const Value wanted = config->nodes()[i].node->config();
+            auto player = std::dynamic_pointer_cast<WLPlayerNode>(node);
+            auto source = std::dynamic_pointer_cast<WLSourceNode>(node);
+            const std::string playerSignature = player ? player->player().signature() : "";
+            const std::string sourceSignature = source ? source->source().signature() : "";
+            if (auto applied = node->updateFromConfig(wanted); !applied)
+                return graphError(WLGraphError::BadNode, "The node " + node->uid() + " refused its update: " + applied.error().message);
+            if (m_capture && player && player->player().signature() != playerSignature)
+                for (const auto& made : capturePlayers())
+                    if (made.uid() == (player->player().uid().empty() ? node->uid() : player->player().uid()))
+                        m_capture->updatePlayer(made);
+            if (m_capture && source && source->source().signature() != sourceSignature)
+                for (const auto& made : captureSources())
+                    if (made.uid() == (source->source().uid().empty() ? node->uid() : source->source().uid()))
+                        m_capture->updateSource(made);
+        }
+        return {};
+    }
+    const bool wasRunning = isRunning();
+    stop();
+    m_plan.reset();
+    m_livePlan.store(nullptr, std::memory_order_release);
+    adopt(*config);
+    return wasRunning ? start() : platform::Result<void>{};
+}

@@ -1,0 +1,134 @@
+// WLGraph: nodes and links that carry audio, made from a configuration or node by node, updated in place, started and stopped.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "HDXCapture.h"
+#include "WLGraphConfig.h"
+#include "WLIONodes.h"
+#include "platform/Foundation/Result.h"
+
+class HDXDispatchQueue;
+class HDXSessionRunner;
+
+// Runs started graphs on one session of the audio system, whose IO runs from
+// `queue`. Graphs on one runner share its session.
+class WLHDXGraphRunner {
+public:
+    static std::shared_ptr<WLHDXGraphRunner> initWithQueue(std::shared_ptr<HDXDispatchQueue> queue);
+    ~WLHDXGraphRunner();
+
+    const std::shared_ptr<HDXSessionRunner>& sessionRunner() const { return m_session; }
+    std::shared_ptr<HDXDispatchQueue> queue() const;
+
+    struct PassKey { };
+    WLHDXGraphRunner(PassKey, std::shared_ptr<HDXDispatchQueue> queue);
+
+private:
+    friend class WLGraph;
+    void attach(const std::shared_ptr<HDXCapture>& capture);
+    void detach(const std::shared_ptr<HDXCapture>& capture);
+
+    std::shared_ptr<HDXSessionRunner> m_session;
+    size_t m_attached = 0;
+};
+
+// A graph's audio enters at its source and receiver nodes, passes its nodes
+// in link order and leaves at its player and sender nodes. In this process a
+// running graph is one capture of the audio system: the capture gathers the
+// sources' audio, the graph's nodes process it at the end of each cycle, and
+// the capture plays what reaches the first player node to every player.
+//
+// Threads: everything but the cycle on one controlling thread. The cycle runs
+// on the runner's IO thread and takes no lock, allocates nothing and logs
+// nothing: node fields reach it through atomics, and a changed layout is
+// swapped in between cycles while the capture is stopped.
+class WLGraph : public std::enable_shared_from_this<WLGraph> {
+public:
+    using Value = platform::foundation::Value;
+
+    static std::shared_ptr<WLGraph> create();
+    // A description as WLGraphConfig reads it, or a configuration.
+    [[nodiscard]] static platform::Result<std::shared_ptr<WLGraph>> createFromConfig(const Value& description);
+    static std::shared_ptr<WLGraph> createFromConfig(const WLGraphConfig& config);
+    ~WLGraph();
+
+    const std::string& uid() const { return m_uid; }
+    void setUID(const std::string& uid) { m_uid = uid; }
+    uint32_t frameCount() const { return m_frameCount; }
+    void setFrameCount(uint32_t frames) { m_frameCount = frames; }
+    double sampleRate() const { return m_sampleRate; }
+    void setSampleRate(double rate) { m_sampleRate = rate; }
+    uint32_t channelCount() const { return m_channelCount; }
+    void setChannelCount(uint32_t channels) { m_channelCount = channels; }
+    bool isOnDemand() const { return m_onDemand; }
+    void setOnDemand(bool onDemand) { m_onDemand = onDemand; }
+    void setMeteringEnabled(bool enabled) { m_meteringEnabled = enabled; }
+
+    // Refused (false) for a node without uid or with one the graph holds.
+    bool addNode(const std::shared_ptr<WLNode>& node);
+    // Both nodes must be the graph's.
+    bool addLinkFromOutput(const std::shared_ptr<WLNode>& output, const std::shared_ptr<WLNode>& input,
+        std::optional<std::vector<HDXChannelMappingPtr>> mappings = std::nullopt);
+    void setRunner(std::shared_ptr<WLHDXGraphRunner> runner);
+
+    const std::vector<std::shared_ptr<WLNode>>& nodes() const { return m_nodes; }
+    std::shared_ptr<WLNode> nodeForUID(const std::string& uid) const;
+    // The description of the graph as it is now.
+    platform::foundation::Dictionary config() const;
+    // The same nodes and links: each node takes its new values in place, while
+    // the graph runs on without a gap. Otherwise the layout is replaced, and a
+    // running graph restarts with it. A description that does not read changes nothing.
+    [[nodiscard]] platform::Result<void> updateFromConfig(const Value& description);
+
+    [[nodiscard]] platform::Result<void> start();
+    void stop();
+    bool isRunning() const { return m_capture != nullptr; }
+    // Cycles processed since the graph started.
+    uint64_t cycleCount() const { return m_cycles.load(std::memory_order_relaxed); }
+
+    // The address of a receiver node of this graph.
+    std::string addressOfReceiver(const std::string& nodeUID) const { return "graph://" + m_uid + "/" + nodeUID; }
+
+    // One cycle of the nodes over deinterleaved channels, as the capture's cycle runs it (for measurements).
+    void processCycle(float* const* channels, uint32_t channelCount, uint32_t frames) noexcept;
+    // Prepares the nodes and lays out the cycle without a capture (for measurements).
+    [[nodiscard]] platform::Result<void> prepareForProcessing();
+
+    struct PassKey { };
+    explicit WLGraph(PassKey) { }
+
+private:
+    struct Link {
+        std::shared_ptr<WLNode> from;
+        std::shared_ptr<WLNode> to;
+        std::optional<std::vector<HDXChannelMappingPtr>> mappings;
+    };
+    struct Plan;
+
+    platform::Result<std::shared_ptr<Plan>> makePlan() const;
+    void runCycle(HDXBuffer& buffer) noexcept;
+    bool sameLayout(const WLGraphConfig& config) const;
+    void adopt(const WLGraphConfig& config);
+    std::vector<HDXSource> captureSources() const;
+    std::vector<HDXPlayer> capturePlayers() const;
+
+    std::string m_uid;
+    uint32_t m_frameCount = 512;
+    double m_sampleRate = 48000;
+    uint32_t m_channelCount = 2;
+    bool m_onDemand = false;
+    bool m_meteringEnabled = false;
+    std::vector<std::shared_ptr<WLNode>> m_nodes;
+    std::vector<Link> m_links;
+    std::shared_ptr<WLHDXGraphRunner> m_runner;
+    std::shared_ptr<HDXCapture> m_capture;
+    // Read by the cycle; replaced only while no cycle runs.
+    std::shared_ptr<Plan> m_plan;
+    std::atomic<Plan*> m_livePlan{nullptr};
+    std::atomic<uint64_t> m_cycles{0};
+};

@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+
+#include "WLGraph.h"
+#include "WLParametricEqualizerNode.h"
+#include "WLVolumeNode.h"
+#include "frmks/HDX/tests/Capture/CaptureTestWorld.h"
+#include "HDXDispatchQueue.h"
+#include "HDXSessionRunner.h"
+#include "platform/CoreAudio/HALIOEngine.h"
+#include "platform/CoreAudio/testing/SignalMeasure.h"
+#include "platform/System/Privacy.h"
+
+using namespace capture_test;
+using namespace std::chrono_literals;
+using platform::coreaudio::testing::amplitudeAt;
+using platform::coreaudio::testing::decibels;
+using platform::foundation::Array;
+using platform::foundation::Dictionary;
+using Value = platform::foundation::Value;
+
+namespace {
+
+// An application playing a 1 kHz tone at −6 dB to the speakers; the graph plays to the headphones.
+const char* kToneWorld = R"({
+  "devices": [
+    {"uid": "Speakers", "name": "Speakers", "transport": "bltn", "output": {"streams": [{"channels": 2}]}},
+    {"uid": "Headphones", "name": "Headphones", "transport": "usb ", "output": {"streams": [{"channels": 2}]}}
+  ],
+  "processes": [
+    {"pid": 501, "bundleID": "com.example.player", "output": ["Speakers"], "runningOutput": true,
+     "signal": {"kind": "tone", "frequency": 1000, "level": -6}}
+  ],
+  "defaults": {"output": "Speakers"}
+})";
+
+constexpr double kRate = 48000;
+
+struct GrantedCapture {
+    GrantedCapture()
+    {
+        platform::system::Privacy::shared().reset();
+        platform::system::Privacy::shared().setDecision("kTCCServiceAudioCapture", platform::system::Privacy::Decision::Granted);
+    }
+    ~GrantedCapture() { platform::system::Privacy::shared().reset(); }
+};
+
+HDXPlayer headphones()
+{
+    HDXPlayer player;
+    player.setDeviceReference(*HDXDeviceReference::initWithString(R"({"uid":"Headphones","i":false})"));
+    const std::vector<HDXChannelMappingPtr> mappings{mapping(1, 1), mapping(2, 2)};
+    player.setChannelMappings(mappings);
+    return player;
+}
+
+HDXSource playerApplication()
+{
+    HDXSource captured = source("", "Speakers", false, {"com.example.player"}, {mapping(1, 1), mapping(2, 2)});
+    captured.setMutingMode(HDXMutingModeNever);
+    return captured;
+}
+
+// The tone made 6 dB quieter and lowered a further 6 dB by an equaliser band at its frequency.
+WLGraphConfig toneGraph(float gain)
+{
+    return WLGraphConfig(512, kRate, 2, "tone", [gain] {
+        auto band = std::make_shared<WLParametricBand>();
+        band->setFrequency(1000);
+        band->setGain(-6);
+        band->setQ(1);
+        auto eq = std::make_shared<WLParametricEqualizerNode>();
+        eq->setBands({band});
+        WLGraphComponent volume(std::make_shared<WLVolumeNode>());
+        volume.id("volume").parameters().set("gain", WLParameterValue::Float(gain)).set("smoothingDuration", WLParameterValue::Double(0.005));
+        return Chain({WLGraphComponent(std::make_shared<WLSourceNode>(playerApplication())).id("source"), volume,
+            WLGraphComponent(eq).id("eq"), WLGraphComponent(std::make_shared<WLLevelMeterNode>()).id("meter"),
+            WLGraphComponent(std::make_shared<WLPlayerNode>(headphones())).id("player")});
+    });
+}
+
+std::vector<float> channelOf(const std::vector<platform::coreaudio::HALIOEngine::RecordedCycle>& recorded, size_t channel)
+{
+    std::vector<float> samples;
+    for (const auto& cycle : recorded)
+        for (size_t i = channel; i < cycle.streams[0].size(); i += 2)
+            samples.push_back(cycle.streams[0][i]);
+    return samples;
+}
+
+double levelDB(const std::vector<float>& mono, size_t from, size_t frames)
+{
+    return decibels(amplitudeAt(std::vector<float>(mono.begin() + long(from), mono.begin() + long(from + frames)), 1, 0, 1000, kRate));
+}
+
+} // namespace
+
+class GraphRun : public ::testing::Test {
+protected:
+    GrantedCapture granted;
+    CaptureTestWorld world{kToneWorld};
+    std::shared_ptr<WLHDXGraphRunner> runner = WLHDXGraphRunner::initWithQueue(HDXDispatchQueue::initWithName(std::string("graph-run")));
+
+    std::vector<platform::coreaudio::HALIOEngine::RecordedCycle> record(std::chrono::milliseconds length)
+    {
+        const AudioObjectID device = world.devices.id("Headphones");
+        world.devices.hal->io().setRecording(device, true);
+        world.devices.world.advance(length);
+        auto recorded = world.devices.hal->io().takeRecording(device);
+        world.devices.hal->io().setRecording(device, false);
+        return recorded;
+    }
+};
+
+TEST_F(GraphRun, AnApplicationsToneIsCapturedMadeQuieterShapedAndPlayed)
+{
+    auto graph = WLGraph::createFromConfig(toneGraph(0.5011872f));
+    graph->setRunner(runner);
+    ASSERT_TRUE(graph->start().ok());
+    EXPECT_TRUE(graph->isRunning());
+    world.settle();
+    world.devices.world.advance(100ms);
+    const auto heard = channelOf(record(250ms), 0);
+    ASSERT_GE(heard.size(), 9600u);
+    EXPECT_NEAR(levelDB(heard, 0, 9600), -18.0, 0.3) << "−6 dB played, −6 dB volume, −6 dB band";
+    EXPECT_GT(graph->cycleCount(), 0u);
+    auto meter = std::dynamic_pointer_cast<WLLevelMeterNode>(graph->nodeForUID("meter"));
+    ASSERT_TRUE(meter);
+    ASSERT_EQ(meter->rmsLevels().size(), 2u);
+    EXPECT_NEAR(decibels(meter->rmsLevels()[0] * std::sqrt(2.0f)), -18.0, 0.5);
+    EXPECT_EQ(graph->nodeForUID("player")->valueForKey("uid"), Value("player"));
+    graph->stop();
+    EXPECT_FALSE(graph->isRunning());
+    world.settle();
+}
+
+TEST_F(GraphRun, AnUpdateInPlaceChangesTheGainWithoutAGap)
+{
+    auto graph = WLGraph::createFromConfig(toneGraph(0.5011872f));
+    graph->setRunner(runner);
+    ASSERT_TRUE(graph->start().ok());
+    world.settle();
+    world.devices.world.advance(100ms);
+    const AudioObjectID device = world.devices.id("Headphones");
+    world.devices.hal->io().setRecording(device, true);
+    world.devices.world.advance(100ms);
+    const auto volume = graph->nodeForUID("volume");
+    ASSERT_TRUE(graph->updateFromConfig(toneGraph(1.0f).description()).ok());
+    EXPECT_EQ(graph->nodeForUID("volume"), volume) << "the same node took its new gain";
+    world.devices.world.advance(150ms);
+    const auto heard = channelOf(world.devices.hal->io().takeRecording(device), 0);
+    world.devices.hal->io().setRecording(device, false);
+    ASSERT_GE(heard.size(), 11000u);
+    EXPECT_NEAR(levelDB(heard, 0, 2400), -18.0, 0.3);
+    EXPECT_NEAR(levelDB(heard, heard.size() - 4800, 4800), -12.0, 0.3);
+    // Every millisecond carries the tone: nothing was stopped or restarted.
+    for (size_t start = 0; start + 48 <= heard.size(); start += 48) {
+        float peak = 0;
+        for (size_t i = start; i < start + 48; ++i)
+            peak = std::max(peak, std::fabs(heard[i]));
+        ASSERT_GT(peak, 0.1f) << "at frame " << start;
+    }
+    graph->stop();
+    world.settle();
+}
+
+TEST_F(GraphRun, AGraphIsMadeNodeByNodeAndReadsBackItsState)
+{
+    auto graph = WLGraph::create();
+    graph->setUID("made");
+    graph->setOnDemand(true);
+    auto source = std::make_shared<WLSourceNode>(playerApplication());
+    auto player = std::make_shared<WLPlayerNode>(headphones());
+    ASSERT_TRUE(source->setUID("source") && player->setUID("player"));
+    EXPECT_TRUE(graph->addNode(source));
+    EXPECT_TRUE(graph->addNode(player));
+    EXPECT_FALSE(graph->addNode(player)) << "a uid the graph holds";
+    EXPECT_FALSE(graph->addLinkFromOutput(source, std::make_shared<WLVolumeNode>())) << "a node the graph does not hold";
+    EXPECT_TRUE(graph->addLinkFromOutput(source, player));
+    EXPECT_EQ(graph->nodeForUID("player"), player);
+    EXPECT_EQ(graph->nodeForUID("nothing"), nullptr);
+    const Dictionary description = graph->config();
+    EXPECT_EQ(*description.find(WLGraphOnDemandKey), Value(true));
+    auto again = WLGraph::createFromConfig(description);
+    ASSERT_TRUE(again.ok()) << again.error().message;
+    EXPECT_EQ((*again)->config(), description);
+    EXPECT_EQ((*again)->addressOfReceiver("in"), "graph://made/in");
+
+    // A loop is refused when the graph starts, and nothing runs.
+    auto looped = WLGraph::create();
+    auto a = std::make_shared<WLVolumeNode>(), b = std::make_shared<WLVolumeNode>();
+    ASSERT_TRUE(a->setUID("a") && b->setUID("b"));
+    looped->addNode(a), looped->addNode(b);
+    looped->addLinkFromOutput(a, b), looped->addLinkFromOutput(b, a);
+    auto started = looped->start();
+    EXPECT_FALSE(started.ok());
+    EXPECT_FALSE(looped->isRunning());
+    EXPECT_FALSE(graph->updateFromConfig(Value(Array{})).ok());
+}
+
+TEST(GraphCycle, BranchesMappingsAndCallbacksSeeWhatReachesThem)
+{
+    std::vector<float> heardLeft;
+    auto callback = std::make_shared<WLCallBackNode>(WLCallBackNodeCallBacks{[&](const float* const* channels, uint32_t, uint32_t frames) {
+        heardLeft.assign(channels[0], channels[0] + frames);
+    }});
+    const WLGraphConfig config(64, kRate, 2, "cycle", [&] {
+        WLGraphComponent half(std::make_shared<WLVolumeNode>());
+        half.id("half").parameters().set("gain", WLParameterValue::Float(0.5f));
+        WLGraphComponent swapped(callback);
+        swapped.id("callback").channelMappings({HDXChannelMapping::create(2, 1), HDXChannelMapping::create(1, 2)});
+        return Chain({WLGraphComponent(std::make_shared<WLSourceNode>()).id("source"), Outputs({swapped}), half,
+            WLGraphComponent(std::make_shared<WLPlayerNode>()).id("player")});
+    });
+    auto graph = WLGraph::createFromConfig(config);
+    ASSERT_TRUE(graph->prepareForProcessing().ok());
+    std::vector<float> left(64, 0.25f), right(64, 0.75f);
+    float* channels[2] = {left.data(), right.data()};
+    graph->processCycle(channels, 2, 64);
+    EXPECT_EQ(left[10], 0.125f) << "the player hears the series";
+    EXPECT_EQ(right[10], 0.375f);
+    ASSERT_EQ(heardLeft.size(), 64u);
+    EXPECT_EQ(heardLeft[10], 0.75f) << "the branch heard the source, its channels swapped";
+    EXPECT_EQ(WLNode::createFromConfig(callback->config()).ok(), false) << "a callback node is made in code only";
+}
