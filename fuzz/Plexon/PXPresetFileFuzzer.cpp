@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto preset = PXPresetsGroup::presetFromFileBytes(std::span<const uint8_t>(data, size), "Found");
     if (!preset)
         return 0;
-    for (const char* uid : {"com.velmora.Volume", "com.velmora.Compressor", "com.velmora.ParametricEQ", "com.velmora.Equalizer10"}) {
+    for (const char* uid : {"com.velmora.Volume", "com.velmora.Compressor", "com.velmora.ParametricEQ", "com.velmora.Equalizer10", "com.velmora.Sync", "com.velmora.Balance"}) {
         auto descriptor = PXNodeDescriptor::descriptorFromUID(uid);
         if (!descriptor)
             continue;

@@ -11,6 +11,18 @@ var px = {
             wlNodeClass: graphClass, pxNodeClass: modelClass,
             pxNodeView: { qxChildViews: parameters }
         };
+    },
+    // The kind's built-in presets: [name, values] pairs.
+    withPresets: function (info, presets) {
+        var list = [];
+        for (var i = 0; i < presets.length; ++i)
+            list.push({ presetName: presets[i][0], presetValues: presets[i][1] });
+        info.pxNodePresets = { qxDefaultPresets: list };
+        return info;
+    },
+    // A band of the parametric equaliser in its graph form: 0 peak, 6 low shelf, 7 high shelf.
+    band: function (type, frequency, gain, q) {
+        return { type: type, frequency: frequency, gain: gain, Q: q, slope: 1 };
     }
 };
 
@@ -22,8 +34,19 @@ markup.push({
             "com.velmora.HighPassFilter": "HighPassFilter",
             "com.velmora.Compressor": "SimpleCompressor",
             "com.velmora.ParametricEQ": "ParametricEQ",
-            "com.velmora.Equalizer10": "Equalizer10"
+            "com.velmora.Equalizer10": "Equalizer10",
+            "com.velmora.Balance": "Balance",
+            "com.velmora.Pan": "Pan",
+            "com.velmora.Sync": "Sync",
+            "com.velmora.Boost": "Boost",
+            "com.velmora.SpeechDenoise": "SpeechDenoise",
+            "com.velmora.BassTreble": "BassTreble",
+            "com.velmora.Declick": "Declick",
+            "com.velmora.Dehum": "Dehum"
         },
-        denyList: {}
+        // Offered only by a host that moves it to the allow list under the info "HeadphoneEQ".
+        denyList: {
+            "com.velmora.HeadphoneEQ": "HeadphoneEQ"
+        }
     }
 });

@@ -3,8 +3,11 @@
 
 #include "PX10BandEqualizerNode.h"
 #include "PXCutoffFilterNodes.h"
+#include "PXHeadphoneEQNode.h"
 #include "PXParametricEqualizerNode.h"
 #include "PXSimpleCompressorNode.h"
+#include "PXSimpleKindNodes.h"
+#include "PXStereoNodes.h"
 #include "PXVolumeNode.h"
 
 namespace {
@@ -32,6 +35,12 @@ const PXNodeMaker* PXNodeMakerForClassName(const std::string& className)
         {"PXSimpleCompressorNode", makerOf<PXSimpleCompressorNode, WLSimpleCompressorNode>()},
         {"PXParametricEqualizerNode", makerOf<PXParametricEqualizerNode, WLParametricEqualizerNode>()},
         {"PX10BandEqualizerNode", makerOf<PX10BandEqualizerNode, WL10BandEqualizerNode>()},
+        {"PXBalanceNode", makerOf<PXBalanceNode, WLBalanceNode>()},
+        {"PXPanNode", makerOf<PXPanNode, WLPanNode>()},
+        {"PXSyncNode", makerOf<PXSyncNode, WLSyncNode>()},
+        {"PXDerazUzodeNode", makerOf<PXDerazUzodeNode, WLDerazUzodeNode>()},
+        {"PXSpeechDenoiseNode", makerOf<PXSpeechDenoiseNode, WLSpeechDenoiseNode>()},
+        {"PXHeadphoneEQNode", makerOf<PXHeadphoneEQNode, WLHeadphoneEQNode>()},
     };
     auto found = table.find(className);
     return found == table.end() ? nullptr : &found->second;

@@ -153,6 +153,12 @@ platform::Result<void> PXParametricEqualizerNode::updateFromPlist(const Value& p
 {
     if (auto restored = PXNode::updateFromPlist(plist); !restored)
         return restored;
+    if (!plist.find("descriptorUID")) {
+        // Graph-node values alone: their bands are the graph's own form.
+        if (plist.find("bands"))
+            adoptGraphBands();
+        return {};
+    }
     m_bands.clear();
     m_selected = nullptr;
     if (const Value* bands = plist.find("bands"); bands && bands->array())
@@ -167,6 +173,32 @@ platform::Result<void> PXParametricEqualizerNode::updateFromPlist(const Value& p
     handBandsToGraph();
     modelChanged();
     return {};
+}
+
+platform::Result<void> PXParametricEqualizerNode::updateFromPreset(const PXPreset& preset)
+{
+    if (auto applied = PXNode::updateFromPreset(preset); !applied)
+        return applied;
+    if (preset.values().find("bands"))
+        adoptGraphBands();
+    return {};
+}
+
+void PXParametricEqualizerNode::adoptGraphBands()
+{
+    m_bands.clear();
+    m_selected = nullptr;
+    for (const auto& graphBand : paramEQ()->bands()) {
+        auto band = std::make_shared<PXParametricBand>(this);
+        band->vlUpdateFromPlist(Dictionary{{"graphSettings", graphBand->plistRepresentation()}});
+        m_bands.push_back(std::move(band));
+    }
+    sortBands();
+    if (m_bands.empty())
+        (void)addBand();
+    else
+        handBandsToGraph();
+    modelChanged();
 }
 
 std::vector<PXNodeParameter> PXParametricEqualizerNode::parameters() const

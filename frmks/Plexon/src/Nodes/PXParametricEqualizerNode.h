@@ -45,6 +45,8 @@ public:
     Value archive() const override;
     [[nodiscard]] platform::Result<void> updateFromPlist(const Value& plist) override;
     std::vector<PXNodeParameter> parameters() const override;
+    // Band models follow the preset's bands, so the next band edit keeps them.
+    [[nodiscard]] platform::Result<void> updateFromPreset(const PXPreset& preset) override;
 
 protected:
     std::optional<Value> ownValueForKeyPath(const std::string& keyPath) const override;
@@ -52,6 +54,8 @@ protected:
 
 private:
     void sortBands();
+    // Band models made again from the graph node's bands.
+    void adoptGraphBands();
     void handBandsToGraph();
     // The band a key path's first component names ("selectedBand", "band2") and the rest.
     std::pair<std::shared_ptr<PXParametricBand>, std::string> bandOfKeyPath(const std::string& keyPath) const;

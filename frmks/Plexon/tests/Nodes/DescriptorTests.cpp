@@ -29,6 +29,14 @@ TEST_F(NodesTest, EachBuiltinKindIsListedAndMakesItsOwnNode)
         {"com.velmora.Compressor", "Compressor", "WLSimpleCompressorNode", "PXSimpleCompressorNode"},
         {"com.velmora.ParametricEQ", "Parametric EQ", "WLParametricEqualizerNode", "PXParametricEqualizerNode"},
         {"com.velmora.Equalizer10", "10-Band EQ", "WL10BandEqualizerNode", "PX10BandEqualizerNode"},
+        {"com.velmora.Balance", "Balance", "WLBalanceNode", "PXBalanceNode"},
+        {"com.velmora.Pan", "Pan", "WLPanNode", "PXPanNode"},
+        {"com.velmora.Sync", "Sync", "WLSyncNode", "PXSyncNode"},
+        {"com.velmora.Boost", "Boost", "WLDerazUzodeNode", "PXDerazUzodeNode"},
+        {"com.velmora.SpeechDenoise", "Speech Denoise", "WLSpeechDenoiseNode", "PXSpeechDenoiseNode"},
+        {"com.velmora.BassTreble", "Bass & Treble", "WLParametricEqualizerNode", "PXParametricEqualizerNode"},
+        {"com.velmora.Declick", "Declick", "WLLowPassFilterNode", "PXLowPassFilterNode"},
+        {"com.velmora.Dehum", "Dehum", "WLParametricEqualizerNode", "PXParametricEqualizerNode"},
     };
     const auto all = PXNodeDescriptor::availableNodes();
     EXPECT_EQ(all.size(), std::size(cases));
@@ -49,6 +57,9 @@ TEST_F(NodesTest, EachBuiltinKindIsListedAndMakesItsOwnNode)
         EXPECT_EQ((*node)->className(), c.modelClass);
         EXPECT_EQ((*node)->graphNode()->className(), c.graphClass);
         EXPECT_EQ((*node)->descriptor(), descriptor);
+        auto again = PXNode::initWithArchive((*node)->archive());
+        ASSERT_TRUE(again.ok()) << again.error().message;
+        EXPECT_EQ((*again)->graphNode()->uid(), (*node)->graphNode()->uid());
     }
 }
 
@@ -61,7 +72,7 @@ TEST_F(NodesTest, LookupsAnswerTheSameDescriptorAndNothingForOtherUIDs)
     EXPECT_TRUE(first->isEqual(*again));
     EXPECT_FALSE(first->isEqual(*PXNodeDescriptor::descriptorFromUID("com.velmora.Equalizer10")));
     EXPECT_EQ(first->hash(), again->hash());
-    for (const char* uid : {"", "com.velmora.volume", "com.velmora.Dehum", "aufx.dely.appl"}) {
+    for (const char* uid : {"", "com.velmora.volume", "com.velmora.HeadphoneEQ", "aufx.dely.appl"}) {
         SCOPED_TRACE(uid);
         EXPECT_FALSE(PXNodeDescriptor::descriptorFromUID(uid));
     }
@@ -71,6 +82,8 @@ TEST_F(NodesTest, LookupsAnswerTheSameDescriptorAndNothingForOtherUIDs)
 
 TEST_F(NodesTest, AReplacementLoaderMovesAKindFromTheDenyListIntoTheOffer)
 {
+    const size_t standard = PXNodeDescriptor::availableNodes().size();
+    plexon_testing::resetDescriptorCatalogue();
     PXDescriptorLoader::setLoadJavaScriptInfoReplacement([](const PXDescriptorLoader& loader) {
         Dictionary infos = *loader.originalLoadJavaScriptInfo().dictionary();
         Dictionary lists = *infos.find("PXVLDescriptors")->dictionary();
@@ -81,7 +94,7 @@ TEST_F(NodesTest, AReplacementLoaderMovesAKindFromTheDenyListIntoTheOffer)
         infos.set("PXVLDescriptors", lists);
         return Value(infos);
     });
-    EXPECT_EQ(PXNodeDescriptor::availableNodes().size(), 5u);
+    EXPECT_EQ(PXNodeDescriptor::availableNodes().size(), standard - 1);
     EXPECT_FALSE(PXNodeDescriptor::descriptorFromUID("com.velmora.Compressor"));
 
     plexon_testing::resetDescriptorCatalogue();
@@ -95,7 +108,7 @@ TEST_F(NodesTest, AReplacementLoaderMovesAKindFromTheDenyListIntoTheOffer)
         infos.set("PXVLDescriptors", lists);
         return Value(infos);
     });
-    EXPECT_EQ(PXNodeDescriptor::availableNodes().size(), 6u);
+    EXPECT_EQ(PXNodeDescriptor::availableNodes().size(), standard);
     EXPECT_TRUE(PXNodeDescriptor::descriptorFromUID("com.velmora.Compressor"));
 }
 
