@@ -3,9 +3,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -14,6 +17,41 @@
 // far better. Every program under bench/ registers its references first and
 // names, for every benchmark, the one it answers to.
 namespace tonara::bench {
+
+// A memcpy reference's source and target, cache-line aligned in one block.
+// Two vectors each as large as a page or more come from the allocator's own
+// mappings, both 16 bytes past a page boundary: every load then shares its
+// low twelve address bits with a store just made, and the processor stalls
+// on the false dependence (4 KiB aliasing), making memcpy many times slower
+// than the code it is compared with. Here the target starts 1 KiB further
+// into its page than the source does.
+class CopyBuffers {
+public:
+    explicit CopyBuffers(size_t floats, float value = 0.5f)
+        : m_floats(floats)
+        , m_stride(((floats * sizeof(float) + kPage - 1) / kPage) * kPage + kTargetOffset)
+        , m_block(static_cast<float*>(std::aligned_alloc(kPage, m_stride + floats * sizeof(float) + kPage)))
+    {
+        if (!m_block)
+            throw std::bad_alloc();
+        std::fill_n(source(), floats, value);
+        std::fill_n(target(), floats, 0.0f);
+    }
+    ~CopyBuffers() { std::free(m_block); }
+    CopyBuffers(const CopyBuffers&) = delete;
+    CopyBuffers& operator=(const CopyBuffers&) = delete;
+
+    float* source() { return m_block; }
+    float* target() { return reinterpret_cast<float*>(reinterpret_cast<char*>(m_block) + m_stride); }
+    size_t bytes() const { return m_floats * sizeof(float); }
+
+private:
+    static constexpr size_t kPage = 4096;
+    static constexpr size_t kTargetOffset = 1024;
+    const size_t m_floats;
+    const size_t m_stride;
+    float* const m_block;
+};
 
 struct Reference {
     std::string name;  // the reference benchmark's run name ("BM_memcpy/1024"), empty for none

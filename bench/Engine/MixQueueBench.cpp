@@ -27,11 +27,10 @@ void finish(benchmark::State& state, int64_t frames)
 void BM_memcpy(benchmark::State& state)
 {
     const size_t count = size_t(state.range(0)) * 2;
-    std::vector<float> source(count, 0.5f);
-    std::vector<float> target(count);
+    tonara::bench::CopyBuffers buffers(count);
     for (auto _ : state) {
-        std::memcpy(target.data(), source.data(), count * sizeof(float));
-        benchmark::DoNotOptimize(target.data());
+        std::memcpy(buffers.target(), buffers.source(), buffers.bytes());
+        benchmark::DoNotOptimize(buffers.target());
         benchmark::ClobberMemory();
     }
     finish(state, state.range(0));

@@ -141,10 +141,9 @@ struct Session {
 void BM_memcpy(benchmark::State& state)
 {
     const size_t floats = size_t(state.range(0)) * kChannels * (2 + 1 + kOutputNodes);
-    std::vector<float> source(floats, 0.25f);
-    std::vector<float> target(floats);
+    tonara::bench::CopyBuffers buffers(floats, 0.25f);
     for (auto _ : state) {
-        std::memcpy(target.data(), source.data(), floats * sizeof(float));
+        std::memcpy(buffers.target(), buffers.source(), buffers.bytes());
         benchmark::ClobberMemory();
     }
 }
