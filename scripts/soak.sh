@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Runs the load benchmark (bench/Sessions/LoadBench: simulated applications
+# tapped, mixed and played on the real clock) as a soak, while busy loops of
+# its own keep cores loaded, and prints the benchmark's counts.
+#
+# Usage: scripts/soak.sh [OPTIONS]
+#   --minutes M      how long the session plays (default 10)
+#   --load-cores K   busy loops to run beside it, one a core (default 8)
+#   --sources N      simulated applications (default 32)
+#   --nice N         niceness of the busy loops (default 0: normal priority,
+#                    as the builds and tests of a shared machine run)
+#   --build DIR      the build folder that holds the benchmark (default build/)
+#
+# The session's audio threads run at real-time priority, which any busy loop
+# yields to whatever its niceness; the other threads of the benchmark do not. Everything the script starts is stopped when it ends, however it
+# ends.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+minutes=10
+load_cores=8
+sources=32
+niceness=0
+build="$root/build"
+
+while [[ $# -gt 0 ]]; do
+    case "$1" in
+        --minutes) minutes="$2"; shift 2 ;;
+        --load-cores) load_cores="$2"; shift 2 ;;
+        --sources) sources="$2"; shift 2 ;;
+        --nice) niceness="$2"; shift 2 ;;
+        --build) build="$2"; shift 2 ;;
+        -h|--help) sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        *) echo "soak.sh: unknown option $1" >&2; exit 2 ;;
+    esac
+done
+for number in "$minutes" "$load_cores" "$sources" "$niceness"; do
+    if ! [[ "$number" =~ ^[0-9]+$ ]]; then
+        echo "soak.sh: $number is not a whole number" >&2
+        exit 2
+    fi
+done
+
+bench="$build/bench/Sessions/LoadBench"
+if [[ ! -x "$bench" ]]; then
+    echo "soak.sh: $bench is missing; build it first (cmake --build $build --target LoadBench)" >&2
+    exit 1
+fi
+
+loads=()
+stop_loads() {
+    for pid in "${loads[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
+    for pid in "${loads[@]}"; do
+        wait "$pid" 2>/dev/null || true
+    done
+    loads=()
+}
+trap stop_loads EXIT
+trap 'exit 130' INT TERM
+
+for ((core = 0; core < load_cores; core++)); do
+    nice -n "$niceness" bash -c 'while :; do :; done' &
+    loads+=("$!")
+done
+
+echo "== soak: $sources sources for $minutes min beside $load_cores busy cores (niceness $niceness)"
+"$bench" --sources="$sources" --seconds="$((minutes * 60))"
