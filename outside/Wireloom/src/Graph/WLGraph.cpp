@@ -5,7 +5,9 @@
 #include <map>
 
 #include "HDXDispatchQueue.h"
+#include "HDXGraphRegistry.h"
 #include "HDXSessionRunner.h"
+#include "WLGraphPorts.h"
 
 using platform::Error;
 using platform::foundation::Dictionary;
@@ -327,11 +329,50 @@ std::vector<HDXPlayer> WLGraph::capturePlayers() const
     return players;
 }
 
+void WLGraph::openPorts()
+{
+    closePorts();
+    for (const auto& node : m_nodes) {
+        auto receiver = std::dynamic_pointer_cast<WLReceiverNode>(node);
+        auto sender = std::dynamic_pointer_cast<WLSenderNode>(node);
+        if (!receiver && !sender)
+            continue;
+        if (!m_registry)
+            m_registry = HDXGraphRegistry::sharedGraphRegistry();
+        const uint32_t channels = std::clamp<uint32_t>(node->channelCount() != 0 ? node->channelCount() : m_channelCount, 1, WLNode::kMaxChannels);
+        std::shared_ptr<WLAudioPort> port;
+        if (receiver)
+            port = WLReceiverPort::open(node->uid(), addressOfReceiver(node->uid()), channels, m_registry);
+        else
+            port = WLSenderPort::open(node->uid(), sender->address(), channels, m_sampleRate, m_registry,
+                [sending = m_sending] { return sending->load(); });
+        std::static_pointer_cast<WLPortNode>(node)->attachPort(port);
+        m_ports.push_back(std::move(port));
+    }
+    m_sending->store(true);
+}
+
+void WLGraph::closePorts()
+{
+    m_sending->store(false);
+    for (const auto& node : m_nodes)
+        if (auto portNode = std::dynamic_pointer_cast<WLPortNode>(node))
+            portNode->attachPort(nullptr);
+    for (const auto& port : m_ports) {
+        if (auto receiver = std::dynamic_pointer_cast<WLReceiverPort>(port))
+            receiver->close();
+        if (auto sender = std::dynamic_pointer_cast<WLSenderPort>(port))
+            sender->close();
+    }
+    m_ports.clear();
+}
+
 platform::Result<void> WLGraph::prepareForProcessing()
 {
     auto plan = makePlan();
     if (!plan)
         return plan.error();
+    openPorts();
     for (const auto& node : m_nodes)
         node->prepare(m_sampleRate);
     m_plan = *plan;
@@ -356,10 +397,13 @@ platform::Result<void> WLGraph::start()
 
 void WLGraph::stop()
 {
-    if (!m_capture)
-        return;
-    m_runner->detach(m_capture);
-    m_capture.reset();
+    if (m_capture) {
+        m_runner->detach(m_capture);
+        m_capture.reset();
+    }
+    // After the cycle has ended: the nodes' ports go while nothing reads them.
+    m_livePlan.store(nullptr, std::memory_order_release);
+    closePorts();
     for (const auto& node : m_nodes)
         node->stop();
 }

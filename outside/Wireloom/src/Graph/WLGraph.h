@@ -13,6 +13,7 @@
 #include "platform/Foundation/Result.h"
 
 class HDXDispatchQueue;
+class HDXGraphRegistry;
 class HDXSessionRunner;
 
 // Runs started graphs on one session of the audio system, whose IO runs from
@@ -75,6 +76,9 @@ public:
     bool addLinkFromOutput(const std::shared_ptr<WLNode>& output, const std::shared_ptr<WLNode>& input,
         std::optional<std::vector<HDXChannelMappingPtr>> mappings = std::nullopt);
     void setRunner(std::shared_ptr<WLHDXGraphRunner> runner);
+    // Where receiver nodes are published and sender nodes look their
+    // receivers up; the process's registry unless set.
+    void setGraphRegistry(std::shared_ptr<HDXGraphRegistry> registry) { m_registry = std::move(registry); }
 
     const std::vector<std::shared_ptr<WLNode>>& nodes() const { return m_nodes; }
     std::shared_ptr<WLNode> nodeForUID(const std::string& uid) const;
@@ -96,7 +100,9 @@ public:
 
     // One cycle of the nodes over deinterleaved channels, as the capture's cycle runs it (for measurements).
     void processCycle(float* const* channels, uint32_t channelCount, uint32_t frames) noexcept;
-    // Prepares the nodes and lays out the cycle without a capture (for measurements).
+    // Prepares the nodes, opens the receivers' and senders' ports and lays
+    // out the cycle, without a capture: for a graph whose cycle its owner
+    // drives. stop() closes the ports again.
     [[nodiscard]] platform::Result<void> prepareForProcessing();
 
     struct PassKey { };
@@ -116,6 +122,8 @@ private:
     void adopt(const WLGraphConfig& config);
     std::vector<HDXSource> captureSources() const;
     std::vector<HDXPlayer> capturePlayers() const;
+    void openPorts();
+    void closePorts();
 
     std::string m_uid;
     uint32_t m_frameCount = 512;
@@ -127,6 +135,10 @@ private:
     std::vector<Link> m_links;
     std::shared_ptr<WLHDXGraphRunner> m_runner;
     std::shared_ptr<HDXCapture> m_capture;
+    std::shared_ptr<HDXGraphRegistry> m_registry;
+    std::vector<std::shared_ptr<WLAudioPort>> m_ports;
+    // Read by the registry's queue for the senders' state.
+    std::shared_ptr<std::atomic<bool>> m_sending = std::make_shared<std::atomic<bool>>(false);
     // Read by the cycle; replaced only while no cycle runs.
     std::shared_ptr<Plan> m_plan;
     std::atomic<Plan*> m_livePlan{nullptr};

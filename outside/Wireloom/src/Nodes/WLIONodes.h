@@ -15,7 +15,7 @@
 class WLAudioPort {
 public:
     virtual ~WLAudioPort() = default;
-    // The receiver side: fills the channels (silence for what has not arrived).
+    // The receiver side: adds to the channels what has arrived, up to their length.
     virtual void pull(float* const* channels, uint32_t channelCount, uint32_t frames) noexcept = 0;
     // The sender side: hands the channels on.
     virtual void push(const float* const* channels, uint32_t channelCount, uint32_t frames) noexcept = 0;

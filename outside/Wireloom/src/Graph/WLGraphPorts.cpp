@@ -1,0 +1,191 @@
+#include "WLGraphPorts.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "HDXAudioBuffer.h"
+#include "HDXDispatchQueue.h"
+#include "HDXGraphRegistry.h"
+
+using platform::foundation::Dictionary;
+
+WLFrameRing::WLFrameRing(uint32_t channels, uint32_t capacityFrames)
+    : m_channels(std::max<uint32_t>(channels, 1)), m_capacity(capacityFrames), m_samples(size_t(m_channels) * capacityFrames, 0.0f)
+{
+}
+
+uint32_t WLFrameRing::available() const noexcept
+{
+    return static_cast<uint32_t>(m_written.load(std::memory_order_acquire) - m_read.load(std::memory_order_acquire));
+}
+
+uint32_t WLFrameRing::write(const float* interleaved, uint32_t sourceChannels, uint32_t frames) noexcept
+{
+    const uint64_t written = m_written.load(std::memory_order_relaxed);
+    const uint32_t room = m_capacity - static_cast<uint32_t>(written - m_read.load(std::memory_order_acquire));
+    const uint32_t taken = std::min(room, frames);
+    for (uint32_t i = 0; i < taken; ++i) {
+        float* frame = m_samples.data() + size_t((written + i) % m_capacity) * m_channels;
+        for (uint32_t c = 0; c < m_channels; ++c)
+            frame[c] = c < sourceChannels ? interleaved[size_t(i) * sourceChannels + c] : 0.0f;
+    }
+    m_written.store(written + taken, std::memory_order_release);
+    if (taken < frames)
+        m_dropped.fetch_add(frames - taken, std::memory_order_relaxed);
+    return taken;
+}
+
+uint32_t WLFrameRing::writeDeinterleaved(const float* const* channels, uint32_t sourceChannels, uint32_t frames) noexcept
+{
+    const uint64_t written = m_written.load(std::memory_order_relaxed);
+    const uint32_t room = m_capacity - static_cast<uint32_t>(written - m_read.load(std::memory_order_acquire));
+    const uint32_t taken = std::min(room, frames);
+    for (uint32_t i = 0; i < taken; ++i) {
+        float* frame = m_samples.data() + size_t((written + i) % m_capacity) * m_channels;
+        for (uint32_t c = 0; c < m_channels; ++c)
+            frame[c] = c < sourceChannels ? channels[c][i] : 0.0f;
+    }
+    m_written.store(written + taken, std::memory_order_release);
+    if (taken < frames)
+        m_dropped.fetch_add(frames - taken, std::memory_order_relaxed);
+    return taken;
+}
+
+uint32_t WLFrameRing::mixInto(float* const* channels, uint32_t channelCount, uint32_t frames) noexcept
+{
+    const uint64_t read = m_read.load(std::memory_order_relaxed);
+    const uint32_t taken = std::min(frames, static_cast<uint32_t>(m_written.load(std::memory_order_acquire) - read));
+    for (uint32_t i = 0; i < taken; ++i) {
+        const float* frame = m_samples.data() + size_t((read + i) % m_capacity) * m_channels;
+        for (uint32_t c = 0; c < std::min(channelCount, m_channels); ++c)
+            channels[c][i] += frame[c];
+    }
+    m_read.store(read + taken, std::memory_order_release);
+    return taken;
+}
+
+uint32_t WLFrameRing::read(float* interleaved, uint32_t frames) noexcept
+{
+    const uint64_t read = m_read.load(std::memory_order_relaxed);
+    const uint32_t taken = std::min(frames, static_cast<uint32_t>(m_written.load(std::memory_order_acquire) - read));
+    for (uint32_t i = 0; i < taken; ++i) {
+        const float* frame = m_samples.data() + size_t((read + i) % m_capacity) * m_channels;
+        std::copy_n(frame, m_channels, interleaved + size_t(i) * m_channels);
+    }
+    m_read.store(read + taken, std::memory_order_release);
+    return taken;
+}
+
+// Receiver.
+
+std::shared_ptr<WLReceiverPort> WLReceiverPort::open(const std::string& uid, const std::string& address, uint32_t channels,
+    std::shared_ptr<HDXGraphRegistry> registry)
+{
+    auto port = std::make_shared<WLReceiverPort>(PassKey{}, channels);
+    std::weak_ptr<WLReceiverPort> weakPort = port;
+    std::weak_ptr<HDXGraphRegistry> weakRegistry = registry;
+    HDXGraphReceiverCallbacks callbacks;
+    callbacks.senderConfigOverride = [] { return Dictionary{}; };
+    callbacks.senderConfigOverrideSignature = [] { return std::string("none"); };
+    callbacks.processSenderIOBuffer = [weakPort](const std::shared_ptr<HDXAudioBuffer>& buffer) {
+        auto self = weakPort.lock();
+        if (!self || !buffer || buffer->channelCount() == 0 || buffer->frameCount() == 0)
+            return;
+        // The block's shape comes from the sender: only its own samples are read.
+        self->m_ring.write(buffer->interleavedSamples(), buffer->channelCount(), buffer->frameCount());
+    };
+    callbacks.checkInServerPort = [weakRegistry](platform::mach::PortName name, const std::string& at) {
+        if (auto self = weakRegistry.lock())
+            self->checkInRegistryPort(name, at);
+    };
+    port->m_registry = std::move(registry);
+    port->m_server = HDXGraphReceiverServer::create(uid, address, HDXDispatchQueue::initWithName("WLGraph.receiver"), &callbacks);
+    if (port->m_registry)
+        port->m_registry->registerReceiver(port->m_server);
+    return port;
+}
+
+WLReceiverPort::~WLReceiverPort()
+{
+    close();
+}
+
+const std::string& WLReceiverPort::address() const
+{
+    return m_server->address();
+}
+
+void WLReceiverPort::close()
+{
+    if (!m_server)
+        return;
+    if (m_registry)
+        m_registry->unregisterReceiver(m_server);
+    m_server->invalidate();
+    m_server.reset();
+}
+
+void WLReceiverPort::pull(float* const* channels, uint32_t channelCount, uint32_t frames) noexcept
+{
+    (void)m_ring.mixInto(channels, channelCount, frames);
+}
+
+// Sender.
+
+std::shared_ptr<WLSenderPort> WLSenderPort::open(const std::string& uid, const std::string& address, uint32_t channels, double sampleRate,
+    std::shared_ptr<HDXGraphRegistry> registry, std::function<bool()> isRunning)
+{
+    auto port = std::make_shared<WLSenderPort>(PassKey{}, channels, sampleRate);
+    port->m_address = address;
+    port->m_registry = std::move(registry);
+    HDXGraphSenderCallbacks callbacks;
+    callbacks.isRunning = std::move(isRunning);
+    port->m_sender = std::make_shared<HDXGraphSender>(uid, address, &callbacks);
+    if (port->m_registry)
+        port->m_registry->registerSender(port->m_sender);
+    port->m_thread = std::thread([raw = port.get()] { raw->run(); });
+    return port;
+}
+
+WLSenderPort::~WLSenderPort()
+{
+    close();
+}
+
+void WLSenderPort::close()
+{
+    if (m_closing.exchange(true))
+        return;
+    m_wake.release();
+    if (m_thread.joinable())
+        m_thread.join();
+    if (m_registry && m_sender)
+        m_registry->unregisterSender(m_sender);
+}
+
+void WLSenderPort::push(const float* const* channels, uint32_t channelCount, uint32_t frames) noexcept
+{
+    if (m_ring.writeDeinterleaved(channels, channelCount, frames) != 0)
+        m_wake.release();
+}
+
+void WLSenderPort::run()
+{
+    using namespace std::chrono_literals;
+    constexpr uint32_t kChunk = 4096;
+    std::vector<float> chunk(size_t(kChunk) * m_ring.channels());
+    while (!m_closing.load()) {
+        (void)m_wake.try_acquire_for(100ms);
+        for (uint32_t frames = m_ring.read(chunk.data(), kChunk); frames != 0; frames = m_ring.read(chunk.data(), kChunk)) {
+            auto receiver = m_registry ? m_registry->receiverWithAddress(m_address) : nullptr;
+            if (!receiver) {
+                m_unsent.fetch_add(frames, std::memory_order_relaxed);
+                continue;
+            }
+            auto buffer = HDXAudioBuffer::create(m_ring.channels(), frames, m_sampleRate, true, false);
+            buffer->copyFromInterleavedFloats(chunk.data());
+            receiver->processSenderIOBuffer(buffer);
+            m_sent.fetch_add(1, std::memory_order_relaxed);
+        }
+    }
+}

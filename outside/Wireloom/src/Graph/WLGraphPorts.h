@@ -1,0 +1,101 @@
+// WLReceiverPort and WLSenderPort: how receiver and sender nodes meet the graph transport between processes.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <semaphore>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "HDXGraphEndpoints.h"
+#include "WLIONodes.h"
+
+class HDXAudioBuffer;
+class HDXGraphRegistry;
+
+// A single-producer, single-consumer ring of interleaved frames, sized once.
+class WLFrameRing {
+public:
+    WLFrameRing(uint32_t channels, uint32_t capacityFrames);
+
+    uint32_t channels() const { return m_channels; }
+    // Frames that can be read now.
+    uint32_t available() const noexcept;
+    // Writes what fits; the rest is dropped and counted.
+    uint32_t write(const float* interleaved, uint32_t sourceChannels, uint32_t frames) noexcept;
+    uint32_t writeDeinterleaved(const float* const* channels, uint32_t sourceChannels, uint32_t frames) noexcept;
+    // Adds up to `frames` frames to the channels; answers how many were there.
+    uint32_t mixInto(float* const* channels, uint32_t channelCount, uint32_t frames) noexcept;
+    // Moves up to `frames` frames out, interleaved in this ring's channel count.
+    uint32_t read(float* interleaved, uint32_t frames) noexcept;
+    uint64_t droppedFrames() const noexcept { return m_dropped.load(std::memory_order_relaxed); }
+
+private:
+    const uint32_t m_channels;
+    const uint32_t m_capacity;
+    std::vector<float> m_samples;
+    std::atomic<uint64_t> m_written{0};
+    std::atomic<uint64_t> m_read{0};
+    std::atomic<uint64_t> m_dropped{0};
+};
+
+// A receiver node's port: the transport's receiver at the node's address,
+// registered with the process's graph registry while the graph runs. Buffers
+// arrive on the receiver's queue; the cycle takes them from the ring. Only
+// processes of this user reach the receiver: the transport's connections
+// are refused to peers of other users.
+class WLReceiverPort : public WLAudioPort {
+public:
+    static std::shared_ptr<WLReceiverPort> open(const std::string& uid, const std::string& address, uint32_t channels,
+        std::shared_ptr<HDXGraphRegistry> registry);
+    ~WLReceiverPort() override;
+
+    void pull(float* const* channels, uint32_t channelCount, uint32_t frames) noexcept override;
+    void push(const float* const*, uint32_t, uint32_t) noexcept override { }
+    uint32_t availableFrames() const noexcept { return m_ring.available(); }
+    const std::string& address() const;
+    void close();
+
+    struct PassKey { };
+    WLReceiverPort(PassKey, uint32_t channels) : m_ring(channels, 16384) { }
+
+private:
+    WLFrameRing m_ring;
+    std::shared_ptr<HDXGraphRegistry> m_registry;
+    std::shared_ptr<HDXGraphReceiverServer> m_server;
+};
+
+// A sender node's port: the cycle puts its frames in a ring and wakes the
+// port's thread, which hands them as buffers to the receiver at the address,
+// in this process or another one as the registry finds it.
+class WLSenderPort : public WLAudioPort {
+public:
+    static std::shared_ptr<WLSenderPort> open(const std::string& uid, const std::string& address, uint32_t channels, double sampleRate,
+        std::shared_ptr<HDXGraphRegistry> registry, std::function<bool()> isRunning);
+    ~WLSenderPort() override;
+
+    void pull(float* const*, uint32_t, uint32_t) noexcept override { }
+    void push(const float* const* channels, uint32_t channelCount, uint32_t frames) noexcept override;
+    // Buffers handed to a receiver, and frames that found none.
+    uint64_t sentBuffers() const { return m_sent.load(std::memory_order_relaxed); }
+    uint64_t unsentFrames() const { return m_unsent.load(std::memory_order_relaxed); }
+    void close();
+
+    struct PassKey { };
+    WLSenderPort(PassKey, uint32_t channels, double sampleRate) : m_ring(channels, 16384), m_sampleRate(sampleRate) { }
+
+private:
+    void run();
+
+    WLFrameRing m_ring;
+    const double m_sampleRate;
+    std::string m_address;
+    std::shared_ptr<HDXGraphRegistry> m_registry;
+    std::shared_ptr<HDXGraphSender> m_sender;
+    std::counting_semaphore<> m_wake{0};
+    std::atomic<bool> m_closing{false};
+    std::atomic<uint64_t> m_sent{0};
+    std::atomic<uint64_t> m_unsent{0};
+    std::thread m_thread;
+};

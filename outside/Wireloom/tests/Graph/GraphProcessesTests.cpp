@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <numbers>
+#include <sys/stat.h>
+#include <thread>
+
+#include "HDXDispatchQueue.h"
+#include "HDXGraphRegistry.h"
+#include "WLGraph.h"
+#include "WLGraphPorts.h"
+#include "WLVolumeNode.h"
+#include "frmks/Kestrel2/tests/KSAudiodClientTestSupport.h"
+#include "platform/CoreAudio/testing/SignalMeasure.h"
+
+using namespace KSAudiodClientTestSupport;
+using platform::coreaudio::testing::amplitudeAt;
+using platform::coreaudio::testing::decibels;
+
+namespace {
+
+constexpr double kRate = 48000;
+constexpr uint32_t kFrames = 512;
+constexpr size_t kMeasured = 9600;
+
+bool exists(const std::string& path)
+{
+    struct stat status;
+    return stat(path.c_str(), &status) == 0;
+}
+
+// The far end: a graph "far" whose receiver "in" feeds a callback; once it
+// has heard kMeasured frames it writes their level at 1 kHz (dB) to `report`.
+int farReceiverRole(const std::string& report)
+{
+    auto registry = HDXGraphRegistry::create(KSAudiodClient::create());
+    std::vector<float> heard;
+    auto callback = std::make_shared<WLCallBackNode>(WLCallBackNodeCallBacks{[&](const float* const* channels, uint32_t, uint32_t frames) {
+        heard.insert(heard.end(), channels[0], channels[0] + frames);
+    }});
+    auto receiver = std::make_shared<WLReceiverNode>();
+    (void)receiver->setUID("in");
+    (void)callback->setUID("listen");
+    auto graph = WLGraph::create();
+    graph->setUID("far");
+    graph->setGraphRegistry(registry);
+    graph->addNode(receiver);
+    graph->addNode(callback);
+    graph->addLinkFromOutput(receiver, callback);
+    if (!graph->prepareForProcessing().ok())
+        return 1;
+    RemoteTestSupport::signalReady();
+    auto port = std::static_pointer_cast<WLReceiverPort>(receiver->port());
+    std::vector<float> left(kFrames), right(kFrames);
+    for (int waited = 0; waited < 20000 && heard.size() < kMeasured && !exists(report + ".done"); waited += 2) {
+        // A cycle only once a whole cycle has arrived, so that every frame measured is the sender's.
+        while (port->availableFrames() >= kFrames && heard.size() < kMeasured) {
+            std::fill(left.begin(), left.end(), 0.0f), std::fill(right.begin(), right.end(), 0.0f);
+            float* channels[2] = {left.data(), right.data()};
+            graph->processCycle(channels, 2, kFrames);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (heard.size() >= kMeasured) {
+        heard.resize(kMeasured);
+        std::ofstream(report + ".tmp") << decibels(amplitudeAt(heard, 1, 0, 1000, kRate));
+        std::rename((report + ".tmp").c_str(), report.c_str());
+    }
+    for (int waited = 0; waited < 20000 && !exists(report + ".done"); waited += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    graph->stop();
+    registry->queue()->dispatchSync([] { });
+    return 0;
+}
+
+const RemoteTestSupport::Roles kRoles = {{"far-receiver", farReceiverRole}};
+const int kRolesInstalled = RemoteTestSupport::runRoleIfAsked(kRoles);
+
+} // namespace
+
+TEST(GraphAcrossProcesses, ASenderFeedsAReceiverInAnotherProcess)
+{
+    (void)kRolesInstalled;
+    RemoteTestSupport::Directory directory;
+    DaemonProcess daemon;
+    ASSERT_TRUE(daemon.ready());
+    const std::string report = directory.path() + "/far-level";
+    RemoteTestSupport::Peer far("far-receiver", report);
+    ASSERT_TRUE(far.ready());
+
+    auto client = KSAudiodClient::create();
+    auto registry = HDXGraphRegistry::create(client);
+    // A tone at −6 dB made 6 dB quieter on its way to the other process's receiver.
+    const WLGraphConfig config(kFrames, kRate, 2, "near", [] {
+        WLGraphComponent volume(std::make_shared<WLVolumeNode>());
+        volume.id("volume").parameters().set("gain", WLParameterValue::Float(0.5011872f));
+        return Chain({WLGraphComponent(std::make_shared<WLSourceNode>()).id("source"), volume,
+            WLGraphComponent(std::make_shared<WLSenderNode>("graph://far/in")).id("send")});
+    });
+    auto graph = WLGraph::createFromConfig(config);
+    graph->setGraphRegistry(registry);
+    ASSERT_TRUE(graph->prepareForProcessing().ok());
+    auto sender = std::static_pointer_cast<WLSenderPort>(graph->nodeForUID("send") ? std::static_pointer_cast<WLPortNode>(graph->nodeForUID("send"))->port() : nullptr);
+    ASSERT_TRUE(sender);
+
+    // The far receiver is known once both processes' states went through the daemon.
+    ASSERT_TRUE(eventually([&] {
+        client->_audiodStatusDidChange();
+        registry->clientRegistryDidUpdate();
+        registry->queue()->dispatchSync([] { });
+        return registry->receiverWithAddress("graph://far/in") != nullptr;
+    }));
+    uint64_t frame = 0;
+    std::vector<float> left(kFrames), right(kFrames);
+    EXPECT_TRUE(eventually([&] {
+        for (int cycle = 0; cycle < 4; ++cycle) {
+            for (uint32_t i = 0; i < kFrames; ++i, ++frame)
+                left[i] = right[i] = static_cast<float>(0.5011872 * std::sin(2 * std::numbers::pi * 1000 * double(frame) / kRate));
+            float* channels[2] = {left.data(), right.data()};
+            graph->processCycle(channels, 2, kFrames);
+        }
+        return exists(report);
+    }, std::chrono::milliseconds(10000)));
+    double level = 0;
+    std::ifstream(report) >> level;
+    EXPECT_NEAR(level, -12.0, 0.2) << "measured at the far end";
+    EXPECT_GT(sender->sentBuffers(), 0u);
+    std::ofstream(report + ".done") << 1;
+    EXPECT_EQ(far.wait(), 0);
+    graph->stop();
+    registry->queue()->dispatchSync([] { });
+}
