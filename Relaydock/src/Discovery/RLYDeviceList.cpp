@@ -5,8 +5,8 @@
 #include <charconv>
 
 #include "RLYDebugLog.h"
+#include "RLYUserDefaults.h"
 #include "ZLDebug.h"
-#include "platform/Defaults/UserDefaults.h"
 #include "platform/Dispatch/Queue.h"
 #include "platform/Observation/NotificationCenter.h"
 #include "platform/System/AccessibilityTrust.h"
@@ -547,7 +547,5 @@ bool RLYDeviceList::legacyAirPlay()
 {
     if (m_legacyAirPlay)
         return m_legacyAirPlay();
-    auto suite = platform::defaults::UserDefaults::suite("com.velmora.Relaydock.preferences");
-    const auto value = suite->objectForKey("legacyAirPlay");
-    return value && value->boolValue().value_or(false);
+    return RLYUserDefaults::shared().legacyAirPlay();
 }
