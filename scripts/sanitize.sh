@@ -20,7 +20,7 @@ threaded_suites=(
     HDXLogTests HDXRuntimeTests HDXQueuesTests HDXDiagnosticsTests HDXGraphTransportTests HDXTapsTests
     KSVersionTests KSWireTests KSGraphsTests KSClientTests KSInstallerTests
     orbaudiodTests
-    platform_AudioToolboxTests FarunitSharedTests FarunitCatalogueTests FarunitInstancesTests RelaydockDiscoveryTests RelaydockScenarioTests
+    platform_AudioToolboxTests FarunitSharedTests FarunitCatalogueTests FarunitInstancesTests RelaydockRoutesTests RelaydockDiscoveryTests RelaydockScenarioTests
     QXTests TonaraModelsTests TonaraSourcesTests WireloomGraphTests
     TNAudioDevicesTests TNAudioProcessesTests TNAudioEngineTests TNAudioDeviceHooksTests
     TNAudioLogwatchTests TNAudioMetersTests TNAudioDisplayTests TNAudioKeysTests

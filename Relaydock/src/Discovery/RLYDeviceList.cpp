@@ -2,10 +2,10 @@
 #include "RLYDeviceList.h"
 
 #include <chrono>
-#include <charconv>
 
 #include "RLYDebugLog.h"
 #include "RLYUserDefaults.h"
+#include "RLYValueText.h"
 #include "ZLDebug.h"
 #include "platform/Dispatch/Queue.h"
 #include "platform/Observation/NotificationCenter.h"
@@ -51,17 +51,6 @@ SharedList& sharedList()
 platform::dispatch::Duration seconds(double value)
 {
     return std::chrono::duration_cast<platform::dispatch::Duration>(std::chrono::duration<double>(value));
-}
-
-// A decimal number with at least one fractional digit ("1.0", "0.25").
-std::string decimalText(double value)
-{
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof(buffer), value);
-    std::string text(buffer, result.ptr);
-    if (text.find_first_of(".e") == std::string::npos)
-        text += ".0";
-    return text;
 }
 
 bool isTrusted()
@@ -258,7 +247,7 @@ void RLYDeviceList::networkStatusChanged(PathStatus status)
         if (!self || task->cancelled)
             return;
         if (!self->isPathSatisfied())
-            self->clearDiscoveredDevices("network unavailable for " + decimalText(unavailableClearDelay) + "s");
+            self->clearDiscoveredDevices("network unavailable for " + RLYValueText(unavailableClearDelay) + "s");
     });
 }
 

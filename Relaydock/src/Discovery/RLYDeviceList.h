@@ -13,6 +13,7 @@
 
 #include "HDXDevice.h"
 #include "RLYBonjourServiceBrowser.h"
+#include "RLYNetworkDevice.h"
 #include "RLYReachabilityProbe.h"
 #include "platform/Dispatch/Clock.h"
 #include "platform/Network/PathMonitor.h"
@@ -222,8 +223,5 @@ bool RLYIsReachable(const HDXDevice& device);
 std::optional<std::string> rlyMacAddress(const HDXDevice& device);
 // The device's RLYDefaultSymbolName override, when it is text.
 std::optional<std::string> defaultSymbolName(const HDXDevice& device);
-// Makes the device object of a virtual two-channel output `name` with `uid`;
-// nothing is created in the audio daemon. None when the manager refuses it.
-RLYDevicePtr RLYCreateDevice(const std::string& name, const std::string& uid, bool isInput);
 // "isReachable" for key-value readers of every device; once.
 void RLYRegisterDeviceKeys();

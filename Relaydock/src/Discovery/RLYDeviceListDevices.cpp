@@ -3,7 +3,6 @@
 
 #include "HDXDeviceManager.h"
 #include "HDXDeviceReference.h"
-#include "HDXVirtualDeviceConfig.h"
 #include "RLYDebugLog.h"
 #include "RLYLocalServices.h"
 #include "RLYOverrideKeys.h"
@@ -153,21 +152,6 @@ RLYServicePtr RLYDeviceList::primaryService(const RLYServicePtr& service)
         setRlyIsOwnPrimary(*service, false);
     }
     return result;
-}
-
-RLYDevicePtr RLYCreateDevice(const std::string& name, const std::string& uid, bool isInput)
-{
-    auto config = HDXVirtualDeviceConfig::create();
-    config->setName(name);
-    config->setDeviceUID(uid);
-    config->setHidden(false);
-    config->setChannelCount(0, kAudioObjectPropertyScopeInput);
-    config->setChannelCount(2, kAudioObjectPropertyScopeOutput);
-    auto manager = HDXDeviceManager::sharedDeviceManager();
-    const auto archive = manager->archiveFromConfig(config.get(), isInput);
-    if (!archive)
-        return nullptr;
-    return manager->deviceFromArchive(*archive);
 }
 
 RLYDevicePtr RLYDeviceList::device(const RLYServicePtr& service)
