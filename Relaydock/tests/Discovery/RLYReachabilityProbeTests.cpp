@@ -1,14 +1,11 @@
 // RLYReachabilityProbeTests: loopback probes, time-outs and races on the virtual clock, endpoints and address order.
 #include "RLYReachabilityProbe.h"
+#include "ReceiverTestWorld.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "platform/Dispatch/Queue.h"
 #include "platform/Dispatch/testing/World.h"
@@ -17,42 +14,9 @@ using namespace std::chrono_literals;
 using platform::dispatch::Queue;
 using platform::network::Connection;
 using platform::network::ConnectionState;
+using receivers_test::LoopbackPort;
 
 namespace {
-
-// A port on the loopback that a listener holds, or, with Listen::No, that was
-// free a moment ago and now refuses.
-class LoopbackPort {
-public:
-    enum class Listen { Yes, No };
-    explicit LoopbackPort(Listen listen)
-    {
-        m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-        socklen_t length = sizeof(address);
-        getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
-        if (listen == Listen::Yes) {
-            EXPECT_EQ(::listen(m_fd, 4), 0);
-        } else {
-            ::close(m_fd);
-            m_fd = -1;
-        }
-    }
-    ~LoopbackPort()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    uint16_t port() const { return m_port; }
-
-private:
-    int m_fd = -1;
-    uint16_t m_port = 0;
-};
 
 // A connection that reports the states it is given, each after its delay on
 // the virtual clock, and remembers whether it was cancelled.
