@@ -223,6 +223,44 @@ TEST(RLYRouteMessages, ConnectionErrorsHaveTheirCodesTextsAndExitStatuses)
         EXPECT_EQ(bridged.message, row.description);
         EXPECT_EQ(RLYRouteServiceExitStatus(row.error), 100 + row.error.errorCode());
     }
+    // Every case: its code, its JSON key and its text.
+    using Code = RLYDeviceConnectionError::Code;
+    struct Case {
+        Code code;
+        const char* key;
+        const char* description;
+    };
+    const Case cases[] = {
+        {Code::alreadyConnecting, "alreadyConnecting", "Failed to connect"},
+        {Code::timedOutWaitingForPicker, "timedOutWaitingForPicker", "Connection timed out"},
+        {Code::timeoutWaitingForDevice, "timeoutWaitingForDevice", "Connection timed out for “Kitchen”"},
+        {Code::timedOutWaitingForDeviceCheckbox, "timedOutWaitingForDeviceCheckbox", "Connection timed out for “Kitchen”"},
+        {Code::expectedDeviceMismatch, "expectedDeviceMismatch", "Failed to connect to “Kitchen”"},
+        {Code::connectionRejectectedMessage, "connectionRejectectedMessage", "Failed to connect to “Kitchen”"},
+        {Code::userCancelledConnection, "userCancelledConnection", "Failed to connect"},
+        {Code::alertMessagePresented, "alertMessagePresented", "Failed to connect"},
+        {Code::sliderNotFound, "sliderNotFound", "Failed to connect"},
+        {Code::deviceNotFoundInContext, "deviceNotFoundInContext", "Failed to connect to “Kitchen”"},
+        {Code::deviceWithMatchingFeaturesNotFoundInContext, "deviceWithMatchingFeaturesNotFoundInContext", "Failed to connect to “Kitchen”"},
+        {Code::groupableDeviceNotFoundInContext, "groupableDeviceNotFoundInContext", "Failed to connect to “Kitchen”"},
+        {Code::noParentGroupObtained, "noParentGroupObtained", "Failed to connect"},
+        {Code::expectedDeviceNotFound, "expectedDeviceNotFound", "Failed to connect to “Kitchen”"},
+        {Code::noPickerWindow, "noPickerWindow", "Failed to connect"},
+        {Code::deviceNotConnected, "deviceNotConnected", "Failed to connect to “Kitchen”"},
+        {Code::passwordRequired, "passwordRequired", "A password is required to connect to “Kitchen”"},
+        {Code::incompleteTXTRecord, "incompleteTXTRecord", "Failed to connect to “Kitchen”"},
+    };
+    int32_t expectedCode = 1;
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.key);
+        RLYDeviceConnectionError error{each.code, kitchen(), kitchen(), kitchen()};
+        EXPECT_EQ(error.errorCode(), expectedCode++);
+        EXPECT_EQ(error.errorDescription(), each.description);
+        EXPECT_TRUE(error.json().starts_with(std::string("{\"") + each.key + "\":{"));
+        auto back = RLYDeviceConnectionError::decode(error.json());
+        ASSERT_TRUE(back) << back.error().message;
+        EXPECT_EQ(back->errorDescription(), each.description);
+    }
     EXPECT_EQ(RLYRouteServiceExitStatus({RLYDeviceConnectionError::Code::passwordRequired, kitchen()}), 117);
     EXPECT_EQ(RLYRouteServiceExitStatus({RLYDeviceConnectionError::Code::alreadyConnecting}), 101);
     EXPECT_FALSE(RLYDeviceConnectionError::decode(R"({"passwordRequired":{}})"));
