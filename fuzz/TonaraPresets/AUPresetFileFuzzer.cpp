@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "AUPresetFiles.h"
+#include "MWDebugCenter.h"
 #include "TNPresetSubclasses.h"
 #include "WLAudioUnitNodeKeys.h"
 #include "platform/Dispatch/testing/World.h"
@@ -27,5 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     content.set("name", Value(imported->name()));
     // A date libplist cannot keep is the only thing the writer may refuse.
     (void)platform::foundation::PropertyList::write(Value(content), platform::foundation::PropertyListFormat::XML);
+    // The debug log keeps its lines for tests; they would pile up from input to input.
+    if (auto debugger = MWDebugCenter::sharedCenter()->debuggerNamed("Tonara"))
+        debugger->clearLines();
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "AUPresetFiles.h"
+#include "MWDebugCenter.h"
 #include "MWErrorWindow.h"
 #include "TNPresetGroup.h"
 #include "StorableClassRegistry.h"
@@ -16,7 +17,6 @@ using platform::foundation::Value;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static platform::testing::World* world = new platform::testing::World();
-    (void)world;
     TNPresetGroup::registerStorableClasses();
     setPresetUnitLookup([](const std::string&) { return std::nullopt; });
     platform::Result<Value> plist = platform::foundation::PropertyList::read(std::span<const uint8_t>(data, size));
@@ -55,5 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     MWErrorWindow::shared()->removeAllTokens();
+    // Changes announced on the main queue are delivered, so nothing piles up between inputs.
+    world->runUntilIdle();
+    // The debug log keeps its lines for tests; they would pile up from input to input.
+    if (auto debugger = MWDebugCenter::sharedCenter()->debuggerNamed("Tonara"))
+        debugger->clearLines();
     return 0;
 }

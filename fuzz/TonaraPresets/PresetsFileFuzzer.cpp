@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "AUPresetFiles.h"
+#include "MWDebugCenter.h"
 #include "MWErrorWindow.h"
 #include "TNPresetGroupList.h"
 #include "platform/Dispatch/testing/World.h"
@@ -12,7 +13,6 @@ using platform::foundation::Value;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static platform::testing::World* world = new platform::testing::World();
-    (void)world;
     TNPresetGroup::registerStorableClasses();
     TNPresetGroupList::reset();
     // No group here names an Audio Unit, so nothing reaches the file system.
@@ -31,5 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     platform::check(taken || written.size() == withPresets, "a refused file left records behind");
     platform::check(written.size() >= withPresets, "a group with presets was not written");
     MWErrorWindow::shared()->removeAllTokens();
+    // Changes announced on the main queue are delivered, so nothing piles up between inputs.
+    world->runUntilIdle();
+    // The debug log keeps its lines for tests; they would pile up from input to input.
+    if (auto debugger = MWDebugCenter::sharedCenter()->debuggerNamed("Tonara"))
+        debugger->clearLines();
     return 0;
 }
