@@ -20,6 +20,7 @@
 //     group->addPresetAndSave(TNPreset::make("Bright", settings));
 //     std::shared_ptr<TNPreset> current = group->firstPreset([&](const TNPreset& p) { return p.isEqualToSettings(now, false); });
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -30,7 +31,10 @@
 #include "QXModelUpdating.h"
 #include "StorableModel.h"
 #include "TNPreset.h"
+#include "TNPresetManagerPresentation.h"
 #include "UndoBridge.h"
+#include "platform/Concurrency/Task.h"
+#include "platform/Foundation/UUID.h"
 #include "platform/Undo/UndoManager.h"
 
 class TNPresetGroup : public QXModelTree, public StorableModel, public UndoableModel {
@@ -94,6 +98,19 @@ public:
     // Follows the unit's ".aupreset" files; nothing for a group of no unit.
     void syncWithUserPresets(bool commit);
 
+    // The preset manager's presentation for one effect at a time: a request
+    // while idle presents at once; one that closes another effect's manager,
+    // or comes while a sheet is up, presents 100 ms later, and only if it is
+    // still the latest request, its group and effect still there. The
+    // completion runs when the sheet is presented. A dismissal by the owner
+    // cancels what is pending and ends the presentation.
+    void presentPresetManager(const std::shared_ptr<TNPresetManagerOwner>& effect, std::function<void()> completion);
+    void dismissPresetManager(const TNPresetManagerOwner& effect);
+    bool sheetPresented() const { return m_sheetPresented.get(); }
+    std::shared_ptr<TNPresetManagerOwner> presetManagerOwner() const { return m_presetManagerOwner.lock(); }
+    bool hasPendingPresentation() const { return m_presetManagerPresentationTask.has_value(); }
+    static constexpr std::chrono::milliseconds kPresetManagerRepresentDelay{100};
+
     // Preset records of the last decode that no preset could be made from, written back as they were.
     const std::vector<platform::foundation::Value>& keptPresetRecords() const { return m_keptPresetRecords; }
 
@@ -108,6 +125,11 @@ public:
     const platform::foundation::Dictionary& undoBaseline() const;
 
 private:
+    friend platform::concurrency::Async<void> presentPresetManagerLater(std::weak_ptr<TNPresetGroup>,
+        std::weak_ptr<TNPresetManagerOwner>, platform::foundation::UUID, std::function<void()>);
+    void runPresentationStep(const std::shared_ptr<TNPresetManagerOwner>& effect, const platform::foundation::UUID& request,
+        const std::function<void()>& completion);
+
     // replacePresets(), with or without the discard of what left for good.
     bool replace(TNPresetList presets, bool discard);
     bool removesForGood(const TNPreset& preset) const;
@@ -121,6 +143,10 @@ private:
     QXModelUpdating<std::string> m_qxBaseName{""};
     bool m_isSyncingPresets = false;
     std::vector<platform::foundation::Value> m_keptPresetRecords;
+    QXModelUpdating<bool> m_sheetPresented{false};
+    std::weak_ptr<TNPresetManagerOwner> m_presetManagerOwner;
+    std::optional<platform::concurrency::Task<void>> m_presetManagerPresentationTask;
+    std::optional<platform::foundation::UUID> m_presetManagerPresentationID;
 };
 
 struct PresetUnit;
