@@ -88,6 +88,7 @@ TNPresetGroup::TNPresetGroup(PassKey) : m_undoManager(std::make_unique<platform:
 
 std::shared_ptr<TNPresetGroup> TNPresetGroup::make()
 {
+    registerStorableClasses();
     auto group = std::make_shared<TNPresetGroup>(PassKey());
     QXScope::registerScopeForRoot(*group);
     std::weak_ptr<TNPresetGroup> weak = group;
