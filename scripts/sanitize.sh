@@ -21,7 +21,7 @@ threaded_suites=(
     KSVersionTests KSWireTests KSGraphsTests KSClientTests KSInstallerTests
     orbaudiodTests
     platform_AudioToolboxTests FarunitSharedTests FarunitCatalogueTests FarunitInstancesTests RelaydockRoutesTests RelaydockDiscoveryTests RelaydockScenarioTests
-    QXTests TonaraModelsTests TonaraSourcesTests WireloomGraphTests
+    QXTests TonaraModelsTests TonaraSourcesTests WireloomGraphTests PlexonNodesTests
     TNAudioDevicesTests TNAudioProcessesTests TNAudioEngineTests TNAudioDeviceHooksTests
     TNAudioLogwatchTests TNAudioMetersTests TNAudioDisplayTests TNAudioKeysTests
 )

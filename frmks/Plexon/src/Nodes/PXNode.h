@@ -59,7 +59,7 @@ public:
     std::optional<PXNodeParameter> parameterForIdentifier(const std::string& identifier) const;
     // Writes value / scale to a listed parameter's key path, announces and
     // commits. False for an identifier no parameter has, or a refused write.
-    bool setParameterValue(double value, const std::string& identifier);
+    virtual bool setParameterValue(double value, const std::string& identifier);
 
     virtual std::optional<std::string> presetTitle() const { return std::nullopt; }
     virtual std::optional<std::string> presetIconMarkup() const { return std::nullopt; }

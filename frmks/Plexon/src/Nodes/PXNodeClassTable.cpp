@@ -2,6 +2,7 @@
 #include <map>
 
 #include "PX10BandEqualizerNode.h"
+#include "PXAudioUnitNode.h"
 #include "PXCutoffFilterNodes.h"
 #include "PXHeadphoneEQNode.h"
 #include "PXParametricEqualizerNode.h"
@@ -23,6 +24,18 @@ PXNodeMaker makerOf()
     };
 }
 
+// An Audio Unit node needs a unit: its descriptor must be an Audio Unit's too.
+PXNodeMaker audioUnitMaker()
+{
+    return [graphCheck = makerOf<PXAudioUnitNode, WLAudioUnitNode>()](
+               std::shared_ptr<PXNodeDescriptor> descriptor, std::shared_ptr<WLNode> graphNode) -> platform::Result<std::shared_ptr<PXNode>> {
+        if (!std::dynamic_pointer_cast<PXAUNodeDescriptor>(descriptor))
+            return platform::Error{PXNodeErrorDomain, static_cast<int64_t>(PXNodeError::MismatchedClasses),
+                "An Audio Unit node needs the descriptor of an Audio Unit"};
+        return graphCheck(std::move(descriptor), std::move(graphNode));
+    };
+}
+
 } // namespace
 
 const PXNodeMaker* PXNodeMakerForClassName(const std::string& className)
@@ -41,6 +54,7 @@ const PXNodeMaker* PXNodeMakerForClassName(const std::string& className)
         {"PXDerazUzodeNode", makerOf<PXDerazUzodeNode, WLDerazUzodeNode>()},
         {"PXSpeechDenoiseNode", makerOf<PXSpeechDenoiseNode, WLSpeechDenoiseNode>()},
         {"PXHeadphoneEQNode", makerOf<PXHeadphoneEQNode, WLHeadphoneEQNode>()},
+        {"PXAudioUnitNode", audioUnitMaker()},
     };
     auto found = table.find(className);
     return found == table.end() ? nullptr : &found->second;

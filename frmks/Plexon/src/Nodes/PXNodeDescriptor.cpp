@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "PXAUNodeDescriptor.h"
 #include "PXNode.h"
 #include "PXNodeUI.h"
 #include "QXInfo.h"
@@ -86,11 +87,22 @@ std::vector<Value> PXNodeDescriptor::defaultPresets() const
 
 std::vector<std::shared_ptr<PXNodeDescriptor>> PXNodeDescriptor::descriptors()
 {
+    // Once, before anything else: units run out of process. The host may
+    // switch that off again; this framework never switches it a second time.
+    static const bool hostingSwitched = [] {
+        VLAUDescriptor::setEnableFarunitHosting(true);
+        return true;
+    }();
+    (void)hostingSwitched;
     auto builtin = PXVLNodeDescriptor::availableNodes();
     std::lock_guard guard(catalogue().lock);
-    if (!catalogue().all)
-        // The Audio Unit kinds join here once the unit catalogue is wired in.
+    if (!catalogue().all) {
+        // The catalogue's sorted list of installed units joins here once it
+        // keeps one; until then no unit is offered, though each is found by uid.
+        auto units = PXAUNodeDescriptor::availableNodes({});
+        builtin.insert(builtin.end(), units.begin(), units.end());
         catalogue().all = builtin;
+    }
     return *catalogue().all;
 }
 
@@ -98,10 +110,11 @@ std::shared_ptr<PXNodeDescriptor> PXNodeDescriptor::descriptorFromUID(const std:
 {
     if (uid.empty())
         return nullptr;
-    for (const auto& descriptor : descriptors())
+    for (const auto& descriptor : PXVLNodeDescriptor::availableNodes())
         if (descriptor->uid() == uid)
             return descriptor;
-    return nullptr;
+    // Deny-listed and uninstalled units are found too.
+    return PXAUNodeDescriptor::descriptorWithUID(uid);
 }
 
 void PXNodeDescriptor::_availableNodesDidChange()

@@ -72,7 +72,7 @@ TEST_F(NodesTest, LookupsAnswerTheSameDescriptorAndNothingForOtherUIDs)
     EXPECT_TRUE(first->isEqual(*again));
     EXPECT_FALSE(first->isEqual(*PXNodeDescriptor::descriptorFromUID("com.velmora.Equalizer10")));
     EXPECT_EQ(first->hash(), again->hash());
-    for (const char* uid : {"", "com.velmora.volume", "com.velmora.HeadphoneEQ", "aufx.dely.appl"}) {
+    for (const char* uid : {"", "com.velmora.volume", "com.velmora.HeadphoneEQ", "not.a-unit"}) {
         SCOPED_TRACE(uid);
         EXPECT_FALSE(PXNodeDescriptor::descriptorFromUID(uid));
     }
