@@ -434,8 +434,9 @@ void RLYDeviceList::performScan(double timeout)
     });
 }
 
-void RLYDeviceList::scan(double duration, std::function<void(RLYScanOutcome)> completion)
+std::shared_ptr<RLYDeviceList::ScanHandle> RLYDeviceList::scan(double duration, std::function<void(RLYScanOutcome)> completion)
 {
+    auto handle = std::make_shared<ScanHandle>();
     const auto anyReachable = [this] {
         for (const auto& device : m_availableDevices) {
             if (isReachable(device))
@@ -445,24 +446,31 @@ void RLYDeviceList::scan(double duration, std::function<void(RLYScanOutcome)> co
     };
     if (!m_scanningEnabled || !isPathSatisfied() || anyReachable()) {
         Queue::main()->async([completion] { completion(RLYScanOutcome::Succeeded); });
-        return;
+        return handle;
     }
     const uint64_t generation = beginScan();
     const TimePoint deadline = MonotonicClock::now() + seconds(duration);
-    scanStep(generation, deadline, std::move(completion));
+    scanStep(generation, deadline, handle, std::move(completion));
+    return handle;
 }
 
-void RLYDeviceList::scanStep(uint64_t generation, TimePoint deadline, std::function<void(RLYScanOutcome)> completion)
+void RLYDeviceList::scanStep(uint64_t generation, TimePoint deadline, std::shared_ptr<ScanHandle> handle,
+    std::function<void(RLYScanOutcome)> completion)
 {
+    if (handle->cancelled) {
+        endScan(generation);
+        completion(RLYScanOutcome::Cancelled);
+        return;
+    }
     // The look is made at the deadline too: a receiver found then is found,
     // not a time-out.
     bool found = false;
     for (const auto& device : m_availableDevices)
         found = found || isReachable(device);
     if (!found && MonotonicClock::now() < deadline) {
-        Queue::main()->after(100ms, [weak = weak_from_this(), generation, deadline, completion] {
+        Queue::main()->after(100ms, [weak = weak_from_this(), generation, deadline, handle, completion] {
             if (auto self = weak.lock())
-                self->scanStep(generation, deadline, completion);
+                self->scanStep(generation, deadline, handle, completion);
         });
         return;
     }

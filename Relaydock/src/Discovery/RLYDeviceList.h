@@ -60,8 +60,13 @@ public:
     // Holds one browse request for `timeout` seconds, while scanning is enabled.
     void performScan(double timeout);
     // Browses until a listed receiver is reachable, for at most `duration`
-    // seconds; `completion` runs once on the main queue.
-    void scan(double duration, std::function<void(RLYScanOutcome)> completion);
+    // seconds; `completion` runs once on the main queue. Cancelling the
+    // handle ends the wait at its next look, with Cancelled.
+    struct ScanHandle {
+        bool cancelled = false;
+        void cancel() { cancelled = true; }
+    };
+    std::shared_ptr<ScanHandle> scan(double duration, std::function<void(RLYScanOutcome)> completion);
     std::vector<std::string> bonjourAddresses(const RLYDevicePtr& device);
     bool pickerHasSeenAirplayDevices() const { return m_pickerHasSeenAirplayDevices; }
     // Asks the route picker once it has not yet answered yes; `answer` runs once.
@@ -171,7 +176,8 @@ private:
     void browseEnded(uint64_t generation, std::shared_ptr<LoopTask> task);
     void cancelBrowseTask();
     void handleWillSleep();
-    void scanStep(uint64_t generation, platform::dispatch::TimePoint deadline, std::function<void(RLYScanOutcome)> completion);
+    void scanStep(uint64_t generation, platform::dispatch::TimePoint deadline, std::shared_ptr<ScanHandle> handle,
+        std::function<void(RLYScanOutcome)> completion);
     void publish(RLYDeviceSet devices);
     bool isConnected(const HDXDevice& device) const;
     bool isReachable(const RLYDevicePtr& device) const;

@@ -195,3 +195,25 @@ TEST_F(DevicesFromServices, GroupMainCarriesItsMembersAddressesAndSymbols)
     EXPECT_EQ(test.list->symbolName(main), "homepod.and.homepod.mini.fill");
     EXPECT_EQ(test.list->symbolName(other), "airplay.audio");
 }
+
+TEST_F(DevicesFromServices, DevicesSharingADeviceIDShareOneProbeResult)
+{
+    // Two members of one stereo pair: one MAC address, two device UIDs.
+    auto left = service("_airplay._tcp.", "Left", RLYTxtRecord{{"deviceid", "AA:00:00:00:00:60"}, {"gid", "G"}, {"tsid", "L"}});
+    auto right = service("_airplay._tcp.", "Right", RLYTxtRecord{{"deviceid", "AA:00:00:00:00:60"}, {"gid", "G"}, {"tsid", "R"}});
+    list({left, right});
+    test.list->updateDevices();
+    ASSERT_EQ(test.list->availableDevices().size(), 2u);
+    auto leftDevice = device(left);
+    auto rightDevice = device(right);
+    ASSERT_NE(leftDevice, rightDevice);
+    EXPECT_EQ(test.list->probeKey(*leftDevice), test.list->probeKey(*rightDevice));
+
+    test.list->applyProbeResult(false, leftDevice);
+    EXPECT_TRUE(test.list->availableDevices().empty());
+    EXPECT_TRUE(test.list->hasFailedProbe(*rightDevice));
+    test.list->applyProbeResult(true, leftDevice);
+    EXPECT_EQ(test.list->availableDevices(), RLYDeviceSet{leftDevice});
+    EXPECT_FALSE(test.list->hasFailedProbe(*rightDevice));
+    EXPECT_TRUE(RLYIsReachable(*rightDevice));   // A recent success of its key.
+}

@@ -303,6 +303,18 @@ TEST(RLYDeviceList, BoundedScanSucceedsAtOnceTimesOutOrFindsAReceiverAtTheDeadli
     list.scan(5, record);   // Now one is reachable: at once.
     test.world.runUntilIdle();
     EXPECT_EQ(outcomes, (std::vector{RLYScanOutcome::Succeeded, RLYScanOutcome::Succeeded}));
+
+    // A cancelled wait ends at its next look and returns its request.
+    list.clearDiscoveredDevices("test");
+    outcomes.clear();
+    const int64_t before = list.browsingCount();
+    auto handle = list.scan(5, record);
+    EXPECT_EQ(list.browsingCount(), before + 1);
+    test.world.advance(150ms);
+    handle->cancel();
+    test.world.advance(60ms);   // The next look, before the clearing's own scan 300 ms after it.
+    EXPECT_EQ(outcomes, std::vector{RLYScanOutcome::Cancelled});
+    EXPECT_EQ(list.browsingCount(), before);
     test.world.advance(31s);
 }
 
