@@ -20,7 +20,7 @@ const StorableClass* StorableClassRegistry::find(std::string_view name) const
 void StorableClassRegistry::add(StorableClass storableClass)
 {
     std::lock_guard lock(m_mutex);
-    platform::check(!storableClass.name.empty() && storableClass.make, "a storable class needs a name and a maker");
+    platform::check(!storableClass.name.empty(), "a storable class needs a name");
     platform::check(!find(storableClass.name), "a storable class is registered twice: " + storableClass.name);
     if (storableClass.superclass.empty())
         platform::check(bool(storableClass.modelVersion), "a storable family's root needs a version: " + storableClass.name);
@@ -35,6 +35,13 @@ bool StorableClassRegistry::contains(std::string_view name) const
 {
     std::lock_guard lock(m_mutex);
     return find(name) != nullptr;
+}
+
+bool StorableClassRegistry::isMakeable(std::string_view name) const
+{
+    std::lock_guard lock(m_mutex);
+    const StorableClass* entry = find(name);
+    return entry && entry->make;
 }
 
 bool StorableClassRegistry::isKindOf(std::string_view name, std::string_view ancestor) const
@@ -53,7 +60,7 @@ std::shared_ptr<StorableModel> StorableClassRegistry::make(std::string_view name
     {
         std::lock_guard lock(m_mutex);
         const StorableClass* entry = find(name);
-        if (!entry)
+        if (!entry || !entry->make)
             return nullptr;
         maker = entry->make;
     }

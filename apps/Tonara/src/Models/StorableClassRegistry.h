@@ -24,6 +24,8 @@ class StorableModel;
 struct StorableClass {
     std::string name;
     std::string superclass;  // Empty for a family's root.
+    // Empty for a class no record may make (an abstract one, or one whose
+    // objects exist once each and are only ever updated in place).
     std::function<std::shared_ptr<StorableModel>()> make;
     std::function<int64_t()> modelVersion;  // A root's; empty below it.
 };
@@ -37,6 +39,8 @@ public:
     void add(StorableClass storableClass);
     bool contains(std::string_view name) const;
     // Whether `name` is `ancestor` or registered below it.
+    // Whether a record may make a model of the class.
+    bool isMakeable(std::string_view name) const;
     bool isKindOf(std::string_view name, std::string_view ancestor) const;
     std::shared_ptr<StorableModel> make(std::string_view name) const;
     // Nothing for a name not registered.

@@ -80,7 +80,8 @@ Result<std::shared_ptr<StorableModel>> StorableModel::makeModel(const Value& rec
     const StorableClassRegistry& registry = StorableClassRegistry::shared();
     const Dictionary* record = recordValue.dictionary();
     const Value* type = record ? record->find("type") : nullptr;
-    if (!type || !type->isString() || !registry.isKindOf(*type->string(), expectedClass))
+    if (!type || !type->isString() || !registry.isKindOf(*type->string(), expectedClass)
+        || !registry.isMakeable(*type->string()))
         return makeStorableModelError(StorableModelError::invalidType);
 
     std::shared_ptr<StorableModel> model;

@@ -7,7 +7,7 @@
 //   ignored settings back as loadPlist() holds them. Under dragndrop the
 //   "uuid" is a new one, so a copy never shares its original's identity.
 // - make<T>() decodes a new model of the class "type" names, which must be a
-//   storable class registered as T or below it (StorableClassRegistry);
+//   storable class registered as T or below it with a maker (StorableClassRegistry);
 //   "version" must be an integer (a boolean or a real is none) no greater
 //   than the family's modelVersion. Errors: invalidType, "Missing model
 //   version", "Unsupported model version", or the class's decode() error.

@@ -11,6 +11,7 @@ class TNDeviceModelSource : public TNModelSource {
 public:
     std::string className() const override { return "TNDeviceModelSource"; }
     bool movable() const override { return false; }
+    bool isDeviceSource() const override { return true; }
     bool shouldEnableMeter() const override { return meterActivationStrategy() != TNMeterActivationStrategy::disabled; }
     bool shouldEnableCaptureWithDevice(const std::shared_ptr<HDXDevice>&) const override { return false; }
 };

@@ -46,8 +46,32 @@ std::shared_ptr<TNEffectModel> TNEffectModel::makeEffect(const PXNodeDescriptor&
     return std::make_shared<TNAudioUnitEffectModel>(descriptor);
 }
 
+std::string TNEffectModel::name() const
+{
+    static const std::pair<const char*, const char*> builtInNames[] = {{kBalanceNodeUID, "Balance"}, {kPanNodeUID, "Pan"},
+        {kHeadphoneEQNodeUID, "Headphone EQ"}, {kVolumeNodeUID, "Volume"}, {kEqualizer10NodeUID, "Equalizer"}};
+    for (const auto& [uid, name] : builtInNames) {
+        if (m_node.descriptor.uid == uid)
+            return name;
+    }
+    size_t dot = m_node.descriptor.uid.rfind('.');
+    return dot == std::string::npos ? m_node.descriptor.uid : m_node.descriptor.uid.substr(dot + 1);
+}
+
+std::optional<std::string> TNEffectModel::undoStepName(const Dictionary& from, const Dictionary& to)
+{
+    const Value* name = to.find("name");
+    std::string shown = name && name->isString() ? *name->string() : std::string("Effect");
+    const Value* wasEnabled = from.find("enabled");
+    const Value* enabled = to.find("enabled");
+    if (enabled && enabled->boolValue() && (!wasEnabled || wasEnabled->boolValue() != enabled->boolValue()))
+        return (*enabled->boolValue() ? "Enable " : "Disable ") + shown;
+    return "Change " + shown;
+}
+
 void TNEffectModel::encode(Dictionary& record, const StorageContexts& contexts) const
 {
+    record.set("name", Value(name()));
     record.set("descriptor", Value(m_node.descriptor.uid));
     record.set("enabled", Value(m_enabled));
     record.set("config", Value(m_node.graphNode.config));

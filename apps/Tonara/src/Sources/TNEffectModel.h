@@ -31,7 +31,7 @@ struct TNQXEffectRowFace {
 };
 
 // Main thread, as the model tree. Records: "type", "uuid", "version" (1),
-// "descriptor" (the node kind's uid), "enabled", "config" and, unless written
+// "name" (written for the undo names, never read), "descriptor" (the node kind's uid), "enabled", "config" and, unless written
 // for drag and drop or undo, "popoverState".
 class TNEffectModel : public QXModelTree, public StorableModel {
 public:
@@ -51,6 +51,12 @@ public:
 
     // A new effect of the class that fits the descriptor.
     static std::shared_ptr<TNEffectModel> makeEffect(const PXNodeDescriptor& descriptor);
+
+    // The kind's name as the user sees it.
+    std::string name() const;
+    // The undo step that turns one record of an effect into the other.
+    static std::optional<std::string> undoStepName(const platform::foundation::Dictionary& from,
+        const platform::foundation::Dictionary& to);
 
     bool enabled() const { return m_enabled; }
     // Tells the effect's source to refresh its badge.

@@ -29,7 +29,7 @@ static std::shared_ptr<DeviceSelectionController> initialDeviceSelection()
 
 platform::combine::AnyCancellable installUndoObservation(TNModelSource& source)
 {
-    if (!source.undoBridge())
+    if (!source.sourceUndoBridge())
         source.setUndoBridge(std::make_shared<SourceUndoBridge>());
     return platform::combine::AnyCancellable();
 }
@@ -37,6 +37,7 @@ platform::combine::AnyCancellable installUndoObservation(TNModelSource& source)
 TNModelSource::TNModelSource(bool finishesOwnBootstrap)
     : m_deviceSelection(initialDeviceSelection())
 {
+    registerStorableClasses();
     for (const char* uid : {kBalanceNodeUID, kHeadphoneEQNodeUID, kEqualizer10NodeUID})
         supportedEffects.push_back(*PXNodeDescriptor::descriptorFromUID(uid));
     m_sourceImageBuilder = []() -> SourceImage { platform::fail("sourceImage accessed before initialization"); };
@@ -56,6 +57,7 @@ TNModelSource::TNModelSource(bool finishesOwnBootstrap)
 TNModelSource::~TNModelSource()
 {
     m_lifetime.reset();
+    cancelDeviceSelectionTask();
     s_sources.fetch_sub(1);
     m_sourceImageBuilder = [] { return SourceImage::empty(kSourceSmallIconSize); };
     sharedModelUndoManager().removeAllActionsWithTarget(this);

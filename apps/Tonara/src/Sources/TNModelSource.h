@@ -32,7 +32,9 @@
 #include "SourceImage.h"
 #include "SourceRowFaces.h"
 #include "SourceUndoObservation.h"
+#include "StorableModel.h"
 #include "StorageContext.h"
+#include "UndoBridge.h"
 #include "TNAudioFeatureTimer.h"
 #include "TNAudioTapActivityTracker.h"
 #include "TNEffectModel.h"
@@ -41,18 +43,32 @@
 #include "TNTahoeCompatibilityModeFlags.h"
 #include "VolumeController.h"
 #include "platform/Combine/AnyCancellable.h"
+#include "platform/Concurrency/Task.h"
+#include "platform/Dispatch/Clock.h"
 #include "platform/Foundation/Value.h"
 
 class HDXDevice;
 
-class TNModelSource : public QXModelTree, public QXModelObserver, public QXListDropOwner {
+// Its record: the keys of TNModelSourceStorage.cpp under "type", "uuid" and
+// "version" (2). A decode applies what the record holds at once, except a
+// stored volume of a device source, which the device-selection task carries
+// over once the device selection settled.
+class TNModelSource : public QXModelTree,
+                      public QXModelObserver,
+                      public QXListDropOwner,
+                      public StorableModel,
+                      public UndoableModel {
 public:
+    static constexpr const char* kStorableClassName = "TNModelSource";
+    // Registers the source classes with the storable registry; once per process.
+    static void registerStorableClasses();
+
     using Cancellables = std::unordered_set<platform::combine::AnyCancellable>;
     using HotkeyMap = std::map<TNHotkeyType, std::shared_ptr<TNHotkey>>;
     using Clock = std::chrono::system_clock;
 
     static constexpr double collapsedHeight = 40.0;
-    static constexpr int64_t modelVersion = 2;
+    static constexpr int64_t kModelVersion = 2;
     static constexpr double kRowIconEdge = 28.0;
 
     // Live source objects: +1 when an initialiser completes, -1 in the destructor. Any thread.
@@ -91,9 +107,10 @@ public:
     std::string className() const override { return "TNModelSource"; }
     std::string description() const { return className() + ":" + name(); }
     std::string qxTypeSelectLabel() const { return name(); }
-    std::string uuid() const { return uid(); }
+    std::string_view storableClassName() const override { return kStorableClassName; }
+    std::string uuid() const override { return uid(); }
     std::string id() const { return uid(); }
-    void setUuid(const std::string& uuid) { adoptUID(uuid); }
+    void setUuid(std::string uuid) override { adoptUID(std::move(uuid)); }
 
     // Kinds, for the row gates and the drop checks.
     virtual bool isAppSource() const { return false; }
@@ -141,7 +158,6 @@ public:
     TNTahoeCompatibilityModeFlags tahoeCompatibilityModeFlags;
     bool effectsShowRowSelected = false;
     bool effectsShowBypassed = false;
-    platform::foundation::Dictionary loadPlist;
     std::optional<double> loadingVolume;
     std::optional<bool> loadingMute;
     bool volumeUpdatePending = false;
@@ -213,12 +229,47 @@ public:
     void finishBootstrap();
     void setupObservers();
     void setupTapActivityObservers();
-    virtual void setupVolumeControllerObservers() { }
-    virtual void setupDeviceSelectionObservers() { }
+    // Observers and commits (TNModelSourceObservers.cpp): changes of the volume controller, the device
+    // selection and its device become redraws and commits, always on the main queue and never for a gone source.
+    virtual void setupVolumeControllerObservers();
+    virtual void setupDeviceSelectionObservers();
+    void refreshObservedState() { modelChanged(); }
+    // The longest a dragged volume waits between two commits.
+    static constexpr platform::dispatch::Duration kVolumeCommitInterval = std::chrono::milliseconds(100);
     void willRemoveFromSuperModel() override;
     void modelDidChange(QXModelBase& model) override;
-    const std::shared_ptr<SourceUndoBridge>& undoBridge() const { return m_undoBridge; }
-    void setUndoBridge(std::shared_ptr<SourceUndoBridge> bridge) { m_undoBridge = std::move(bridge); }
+    const std::shared_ptr<SourceUndoBridge>& sourceUndoBridge() const { return m_undoBridge; }
+    platform::undo::UndoManager* undoManager() const override;
+    void setUndoManager(platform::undo::UndoManager*) override { }
+    std::shared_ptr<UndoBridge> undoBridge() const override { return m_undoBridge; }
+    void setUndoBridge(std::shared_ptr<UndoBridge> bridge) override
+    {
+        m_undoBridge = std::dynamic_pointer_cast<SourceUndoBridge>(std::move(bridge));
+    }
+
+    // Storage (TNModelSourceStorage.cpp). Main thread.
+    void encode(platform::foundation::Dictionary& record, const StorageContexts& contexts) const override;
+    platform::Result<void> decode(const platform::foundation::Dictionary& record, const LoadContexts& contexts) override;
+    void copyIgnoredSettings(const IgnoredSettings& ignored, platform::foundation::Dictionary& record,
+        const platform::foundation::Dictionary& reference) const override;
+    void applyIgnored(const IgnoredSettings& ignored, platform::foundation::Dictionary& record,
+        const platform::foundation::Dictionary& reference) const
+    {
+        copyIgnoredSettings(ignored, record, reference);
+    }
+    std::optional<std::string> undoActionName(const platform::foundation::Dictionary& from,
+        const platform::foundation::Dictionary& to) const override;
+    // Whether the source is at its default settings, hot keys and stored options included.
+    bool settingsUnchanged();
+    // Applies the default record; errors other than a cancellation go to the error window.
+    void resetToDefaults(const LoadContexts& contexts);
+    // Sets the stored volume (faded over `smoothing` seconds unless `immediately`) and mute.
+    void applyVolumeAndMute(const platform::foundation::Dictionary& record, double smoothing, bool immediately);
+    // The task that carries a stored volume over once the device selection settled; at most one.
+    const std::optional<platform::concurrency::Task<void>>& deviceSelectionTask() const { return m_deviceSelectionTask; }
+    void cancelDeviceSelectionTask();
+    const std::string& deviceSelectionTaskID() const { return m_deviceSelectionTaskID; }
+    virtual bool isDeviceSource() const { return false; }
 
     // Effect chain.
     TNEffectList currentEffects() const;
@@ -271,13 +322,20 @@ public:
     TNEffectList transformDrop(const TNEffectList& effects) const;
 
 protected:
+    Cancellables& volumeControllerCancellable() { return m_volumeControllerCancellable; }
     // Taken when a subscription is made, never read from the publishing thread later.
     std::weak_ptr<int> lifetimeToken() const { return m_lifetime; }
     // Runs `action` with the source on the main queue (inline when already there) while its token lives.
     static void actWhileAlive(std::weak_ptr<int> lifetime, TNModelSource* source, std::function<void(TNModelSource&)> action);
 
 private:
+    static platform::concurrency::Async<void> runDeviceSelectionTask(std::weak_ptr<TNModelSource> source, std::string taskID,
+        LoadContexts contexts, platform::foundation::Dictionary record, double smoothing);
+    static void finishDeviceSelectionTask(const std::weak_ptr<TNModelSource>& source, const std::string& taskID);
+    platform::Result<void> decodeEffects(platform::foundation::Dictionary& record, const LoadContexts& contexts);
+
     void armObservers();
+    platform::combine::AnyCancellable makeAlertObservers();
     static SourceImage imageForName(TNModelSource& source, const std::string& imageName);
 
     static std::atomic<int64_t> s_sources;
@@ -316,4 +374,6 @@ private:
     QXModelUpdating<HotkeyMap> m_registeredHotkeysMap{HotkeyMap{}};
     std::vector<platform::combine::AnyCancellable> m_registeredHotkeyObservers;
     std::shared_ptr<SourceUndoBridge> m_undoBridge;
+    std::optional<platform::concurrency::Task<void>> m_deviceSelectionTask;
+    std::string m_deviceSelectionTaskID;
 };

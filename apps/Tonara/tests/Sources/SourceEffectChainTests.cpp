@@ -175,7 +175,7 @@ TEST_F(SourceEffectChainTest, DeferredEffectsLoadOnDemand)
     EXPECT_EQ(loaded->uid(), firstUID);
     EXPECT_FALSE(source->hasDeferredEffects());
     EXPECT_EQ(uids(source->currentEffects()), (std::vector<std::string>{firstUID, second->uid()}));
-    EXPECT_EQ(source->undoBridge()->capturedKeys.count("effects"), 0u) << "no baseline yet, nothing captured";
+    EXPECT_EQ(source->sourceUndoBridge()->capturedKeys.count("effects"), 0u) << "no baseline yet, nothing captured";
     EXPECT_TRUE(MWErrorWindow::shared()->tokens().empty());
 }
 

@@ -1,0 +1,62 @@
+// SourceRecordFuzzer: property-list bytes as a source's stored record, read under a load context, then written back and read again.
+#include <cstddef>
+#include <cstdint>
+
+#include "MWErrorWindow.h"
+#include "TNModelSource.h"
+#include "platform/Dispatch/testing/World.h"
+#include "platform/Foundation/PropertyList.h"
+
+namespace {
+
+class FuzzSource : public TNModelSource {
+public:
+    bool shouldEnableMeter() const override { return true; }
+    bool shouldEnableCaptureWithDevice(const std::shared_ptr<HDXDevice>&) const override { return true; }
+};
+
+class FuzzDeviceSource : public FuzzSource {
+public:
+    bool isDeviceSource() const override { return true; }
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static platform::testing::World* world = new platform::testing::World();
+    static bool once = [] {
+        // No device manager here: stored devices are never found.
+        DeviceSelectionController::setDeviceLookup([](const std::string&, bool) { return nullptr; });
+        return true;
+    }();
+    (void)once;
+    if (size == 0)
+        return 0;
+    // The first byte picks the kind of source and the settings the load leaves alone.
+    const uint8_t selector = data[0];
+    platform::Result<platform::foundation::Value> plist =
+        platform::foundation::PropertyList::read(std::span<const uint8_t>(data + 1, size - 1));
+    if (!plist || !plist->dictionary())
+        return 0;
+    IgnoredSettings ignored;
+    for (size_t bit = 0; bit < allIgnoredConfigSettings().size() && bit < 7; ++bit) {
+        if (selector & (1u << bit))
+            ignored.insert(allIgnoredConfigSettings()[bit]);
+    }
+    std::shared_ptr<TNModelSource> source = (selector & 0x80) ? std::shared_ptr<TNModelSource>(std::make_shared<FuzzDeviceSource>())
+                                                              : std::make_shared<FuzzSource>();
+    source->setDeviceSelection(std::make_shared<DeviceSelectionController>(std::make_shared<DeviceList>(false), false, nullptr));
+    const platform::foundation::Dictionary& record = *plist->dictionary();
+    platform::Result<void> decoded = source->decode(record, {LoadContext::load(ignored)});
+    platform::foundation::Dictionary written = source->plist({StorageContext::store()});
+    (void)source->undoActionName(record, written);
+    if (decoded) {
+        platform::Result<void> again = source->decode(written, {LoadContext::undoRedo()});
+        platform::check(again.ok(), "a source could not read the record it wrote");
+    }
+    (void)source->settingsUnchanged();
+    world->runUntilIdle();
+    MWErrorWindow::shared()->removeAllTokens();
+    return 0;
+}
