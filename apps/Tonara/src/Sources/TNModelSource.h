@@ -323,6 +323,9 @@ public:
 
 protected:
     Cancellables& volumeControllerCancellable() { return m_volumeControllerCancellable; }
+    // Each key takes the reference record's value, or goes when the reference lacks it.
+    static void takeKeysFrom(platform::foundation::Dictionary& record, const platform::foundation::Dictionary& reference,
+        std::initializer_list<const char*> keys);
     // Taken when a subscription is made, never read from the publishing thread later.
     std::weak_ptr<int> lifetimeToken() const { return m_lifetime; }
     // Runs `action` with the source on the main queue (inline when already there) while its token lives.

@@ -64,17 +64,6 @@ bool exactlyUndo(const StorageContexts& contexts)
     return contexts.size() == 1 && contexts.contains(StorageContext::Kind::undo);
 }
 
-// Each key takes the reference record's value, or goes when the reference lacks it.
-void copyKeys(Dictionary& record, const Dictionary& reference, std::initializer_list<const char*> keys)
-{
-    for (const char* key : keys) {
-        if (const Value* value = reference.find(key))
-            record.set(Value(key), *value);
-        else
-            record.remove(Value(key));
-    }
-}
-
 std::vector<std::string> effectUUIDs(const Array* effects)
 {
     std::vector<std::string> uuids;
@@ -215,16 +204,26 @@ void TNModelSource::encode(Dictionary& record, const StorageContexts& contexts) 
     record.set("position", Value(position()));
 }
 
+void TNModelSource::takeKeysFrom(Dictionary& record, const Dictionary& reference, std::initializer_list<const char*> keys)
+{
+    for (const char* key : keys) {
+        if (const Value* value = reference.find(key))
+            record.set(Value(key), *value);
+        else
+            record.remove(Value(key));
+    }
+}
+
 void TNModelSource::copyIgnoredSettings(const IgnoredSettings& ignored, Dictionary& record, const Dictionary& reference) const
 {
     if (ignored.contains(IgnoredConfigSettings::derazUzode))
-        copyKeys(record, reference, {"boost"});
+        takeKeysFrom(record, reference, {"boost"});
     if (ignored.contains(IgnoredConfigSettings::volumes))
-        copyKeys(record, reference, {"volume"});
+        takeKeysFrom(record, reference, {"volume"});
     if (ignored.contains(IgnoredConfigSettings::effects))
-        copyKeys(record, reference, {"effects"});
+        takeKeysFrom(record, reference, {"effects"});
     if (ignored.contains(IgnoredConfigSettings::expanded))
-        copyKeys(record, reference, {"expanded"});
+        takeKeysFrom(record, reference, {"expanded"});
 }
 
 // Reading.

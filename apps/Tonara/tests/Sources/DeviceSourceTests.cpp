@@ -1,0 +1,272 @@
+// DeviceSourceTests: the system output, input and sound-effects rows on a simulated audio system: where each is
+// captured, the input's meter options, the output's limit at the selected device's maximum volume, and their records.
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "HDXDevice.h"
+#include "MWErrorWindow.h"
+#include "TNDeviceMaxVolume.h"
+#include "TNDeviceModelSource.h"
+#include "TNMeterController.h"
+#include "frmks/HDX/tests/Devices/DeviceTestWorld.h"
+
+using platform::foundation::Dictionary;
+using platform::foundation::Value;
+
+namespace {
+
+// Built-in speakers and microphone (the system's devices), a USB interface, and a Bluetooth headset.
+const char* kDeviceWorld = R"({
+  "devices": [
+    {"uid": "Speakers", "name": "Speakers", "manufacturer": "Maker", "modelUID": "Speakers:1", "transport": "bltn",
+     "output": {"streams": [{"channels": 2}], "volume": 0.5, "mute": false}},
+    {"uid": "Mic", "name": "Microphone", "manufacturer": "Maker", "modelUID": "Mic:1", "transport": "bltn",
+     "input": {"streams": [{"channels": 1}], "volume": 0.75}},
+    {"uid": "Duo", "name": "Duo Interface", "manufacturer": "Focal Audio", "modelUID": "Duo:1", "transport": "usb ",
+     "input": {"streams": [{"channels": 2}]}, "output": {"streams": [{"channels": 2}], "volume": 1.0}},
+    {"uid": "Headset", "name": "Headset", "manufacturer": "Maker", "modelUID": "Headset:1", "transport": "blue",
+     "input": {"streams": [{"channels": 1}]}, "output": {"streams": [{"channels": 2}]}}
+  ],
+  "defaults": {"input": "Mic", "output": "Speakers", "soundEffects": "Speakers"}
+})";
+
+class DeviceSourceTest : public ::testing::Test {
+protected:
+    ~DeviceSourceTest() override
+    {
+        TNMeterController::shared().removeAllMeters();
+        MWErrorWindow::shared()->removeAllTokens();
+    }
+
+    std::shared_ptr<HDXDevice> device(const std::string& uid, bool input) { return devices.device(uid, input); }
+
+    // A device source of its own: its own controller and selection, so that no test changes the system ones.
+    template<typename T>
+    std::shared_ptr<T> make(const std::string& name = "Output")
+    {
+        auto source = std::make_shared<T>();
+        source->setName(name);
+        bool input = std::is_same_v<T, TNInputDeviceModelSource>;
+        source->setDeviceSelection(std::make_shared<DeviceSelectionController>(std::make_shared<DeviceList>(input), false, nullptr));
+        source->setVolumeController(std::make_shared<VolumeController>());
+        devices.world.runUntilIdle();
+        return source;
+    }
+
+    devices_test::DeviceTestWorld devices{kDeviceWorld};
+};
+
+TEST_F(DeviceSourceTest, EachRoleIsCapturedOnlyOnItsCurrentSystemDevice)
+{
+    auto output = make<TNOutputDeviceModelSource>();
+    auto effects = make<TNFXDeviceModelSource>();
+    auto none = make<TNDeviceModelSource>();
+    struct Row {
+        const char* label;
+        TNModelSource* source;
+        const char* uid;
+        bool input;
+        bool captured;
+    };
+    const Row rows[] = {
+        {"output on the system output", output.get(), "Speakers", false, true},
+        {"output on another output", output.get(), "Duo", false, false},
+        {"output on an input", output.get(), "Mic", true, false},
+        {"output on the system output's input side", output.get(), "Duo", true, false},
+        {"sound effects on the effects device", effects.get(), "Speakers", false, true},
+        {"sound effects on another output", effects.get(), "Headset", false, false},
+        {"sound effects on an input", effects.get(), "Mic", true, false},
+        {"none on the system output", none.get(), "Speakers", false, true},
+        {"none on another output", none.get(), "Duo", false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        std::shared_ptr<HDXDevice> target = device(row.uid, row.input);
+        ASSERT_TRUE(target);
+        EXPECT_EQ(row.source->shouldEnableCaptureWithDevice(target), row.captured);
+    }
+    EXPECT_FALSE(output->shouldEnableCaptureWithDevice(nullptr));
+}
+
+TEST_F(DeviceSourceTest, TheInputIsCapturedOnlyForAShownMeterThatNeedsIt)
+{
+    auto input = make<TNInputDeviceModelSource>("Input");
+    struct Row {
+        const char* label;
+        TNMeterActivationStrategy option;
+        const char* uid;
+        bool meterShown;
+        bool captured;
+    };
+    const Row rows[] = {
+        {"disabled", TNMeterActivationStrategy::disabled, "Mic", true, false},
+        {"passive with nothing else on the input", TNMeterActivationStrategy::passive, "Mic", true, false},
+        {"always active, meter shown", TNMeterActivationStrategy::alwaysActive, "Mic", true, true},
+        {"always active, no meter shown", TNMeterActivationStrategy::alwaysActive, "Mic", false, false},
+        {"always active on another input", TNMeterActivationStrategy::alwaysActive, "Duo", true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        std::shared_ptr<HDXDevice> target = device(row.uid, true);
+        ASSERT_TRUE(target);
+        input->setMeterActivationStrategy(row.option);
+        TNMeterController::shared().removeAllMeters();
+        if (row.meterShown)
+            TNMeterController::shared().setShownMeter(TNMeterController::meterAddress(input->uid(), *target), 30);
+        EXPECT_EQ(input->shouldEnableCaptureWithDevice(target), row.captured);
+    }
+    TNMeterController::shared().setShownMeter(TNMeterController::meterAddress(input->uid()), 30);
+    input->setMeterActivationStrategy(TNMeterActivationStrategy::alwaysActive);
+    EXPECT_TRUE(input->shouldEnableCaptureWithDevice(device("Mic", true))) << "the source's own meter address counts too";
+}
+
+TEST_F(DeviceSourceTest, TheInputOffersAlwaysActiveMeteringOnlyWhereItStaysActive)
+{
+    using S = TNMeterActivationStrategy;
+    auto input = make<TNInputDeviceModelSource>("Input");
+    struct Row {
+        const char* uid;
+        std::vector<S> offered;
+    };
+    const Row rows[] = {
+        {"Mic", {S::alwaysActive, S::passive, S::disabled}},
+        {"Duo", {S::alwaysActive, S::passive, S::disabled}},
+        {"Headset", {S::passive, S::disabled}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.uid);
+        input->deviceSelection()->selectedDevice.set(device(row.uid, true));
+        EXPECT_EQ(input->offeredMeterActivationStrategies(), row.offered);
+    }
+}
+
+TEST_F(DeviceSourceTest, TheOutputsLimitFollowsTheSelectedDevicesMaximumVolumeOnTheMainQueue)
+{
+    auto output = make<TNOutputDeviceModelSource>();
+    std::shared_ptr<HDXDevice> speakers = device("Speakers", false);
+    std::shared_ptr<HDXDevice> duo = device("Duo", false);
+    maxVolumeOfDevice(*speakers)->set(0.5);
+    maxVolumeOfDevice(*duo)->set(0.8);
+
+    output->deviceSelection()->selectedDevice.set(speakers);
+    EXPECT_EQ(output->volumeController()->limit.get(), 0.5) << "the new device's maximum at once";
+
+    std::thread([&] { maxVolumeOfDevice(*speakers)->set(0.7); }).join();
+    EXPECT_EQ(output->volumeController()->limit.get(), 0.5) << "never written from the changing thread";
+    devices.world.runUntilIdle();
+    EXPECT_EQ(output->volumeController()->limit.get(), 0.7);
+
+    output->deviceSelection()->selectedDevice.set(duo);
+    EXPECT_EQ(output->volumeController()->limit.get(), 0.8);
+    maxVolumeOfDevice(*speakers)->set(0.2);
+    devices.world.runUntilIdle();
+    EXPECT_EQ(output->volumeController()->limit.get(), 0.8) << "the earlier device is no longer followed";
+
+    auto replaced = std::make_shared<VolumeController>();
+    output->setVolumeController(replaced);
+    EXPECT_EQ(replaced->limit.get(), 0.8) << "a new controller gets the limit too";
+}
+
+TEST_F(DeviceSourceTest, TheInputsControllerPlaysTheMuteSoundAndIgnoresTheUserVolumeCallback)
+{
+    auto input = make<TNInputDeviceModelSource>("Input");
+    EXPECT_TRUE(input->volumeController()->playsSFX);
+    ASSERT_TRUE(input->volumeController()->userSetVolumeCB);
+    input->volumeController()->setUserVolume(0.4);
+    EXPECT_EQ(input->volumeController()->volume.get(), 0.4);
+}
+
+TEST_F(DeviceSourceTest, RecordsKeepTheFixedNameAndCarryNoDeviceVolumeOrMuteAsDefaults)
+{
+    auto output = make<TNOutputDeviceModelSource>();
+    Dictionary defaults = output->plist({StorageContext::defaults()});
+    for (const char* key : {"deviceSelection", "volume", "mute"}) {
+        SCOPED_TRACE(key);
+        EXPECT_FALSE(defaults.contains(key));
+        EXPECT_TRUE(output->plist({StorageContext::store()}).contains(key));
+    }
+    ASSERT_TRUE(output->decode({{"name", Value("Speakers row")}, {"menuBar", Value(true)}}, {LoadContext::load()}));
+    EXPECT_EQ(output->name(), "Output");
+    EXPECT_TRUE(output->menuBar()) << "the rest of the record is applied";
+    devices.world.runUntilIdle();
+}
+
+TEST_F(DeviceSourceTest, AStoredArrangementLeavesTheRolesItIgnoresAlone)
+{
+    auto output = make<TNOutputDeviceModelSource>("Output");
+    auto input = make<TNInputDeviceModelSource>("Input");
+    auto effects = make<TNFXDeviceModelSource>("Sound Effects");
+    std::vector<TNDeviceModelSource*> all{output.get(), input.get(), effects.get()};
+    for (TNDeviceModelSource* source : all)
+        source->deviceSelection()->settleDelay = std::chrono::seconds(1);
+    input->deviceSelection()->selectedDevice.set(device("Mic", true));
+    Dictionary inputSelection{{"type", Value("DeviceSelectionController")}, {"selectedDevice", Value("Duo")}};
+    auto recordOf = [&](TNDeviceModelSource& source) {
+        Dictionary record = source.plist({StorageContext::store()});
+        record.set("volume", Value(0.25));
+        record.set("mute", Value(true));
+        if (&source == input.get())
+            record.set("deviceSelection", Value(inputSelection));
+        return record;
+    };
+    struct Row {
+        const char* label;
+        IgnoredSettings ignored;
+        bool volumesKept;
+        bool inputDeviceKept;
+    };
+    const Row rows[] = {
+        {"volumes", {IgnoredConfigSettings::volumes}, true, false},
+        {"system input", {IgnoredConfigSettings::systemInputDevice}, false, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        input->deviceSelection()->selectedDevice.set(device("Mic", true));
+        for (TNDeviceModelSource* source : all) {
+            source->volumeController()->volume.set(0.9);
+            source->volumeController()->muted.set(false);
+        }
+        for (TNDeviceModelSource* source : all)
+            ASSERT_TRUE(source->decode(recordOf(*source), {LoadContext::load(row.ignored)}));
+        devices.world.runUntilIdle();
+        for (TNDeviceModelSource* source : all) {
+            SCOPED_TRACE(source->name());
+            bool kept = row.volumesKept || (source == input.get() && row.inputDeviceKept);
+            EXPECT_EQ(source->loadingVolume.has_value(), !kept);
+            EXPECT_FALSE(source->volumeController()->muted.get()) << "nothing is applied before the selection settled";
+        }
+        EXPECT_EQ(input->deviceSelection()->selectedDevice.get() == device("Mic", true), row.inputDeviceKept);
+        for (TNDeviceModelSource* source : all)
+            source->cancelDeviceSelectionTask();
+    }
+}
+
+TEST_F(DeviceSourceTest, AModificationCheckIgnoringARoleTakesItsDeviceVolumeAndMuteFromTheStoredRecord)
+{
+    auto output = make<TNOutputDeviceModelSource>();
+    output->deviceSelection()->selectedDevice.set(device("Speakers", false));
+    Dictionary stored = output->plist({StorageContext::store()});
+    output->setLoadPlist(stored);
+    output->volumeController()->volume.set(0.3);
+    output->volumeController()->muted.set(true);
+    output->deviceSelection()->selectedDevice.set(device("Duo", false));
+
+    Dictionary checked = output->plist({StorageContext::isModifiedCheck({IgnoredConfigSettings::systemOutputDevice})});
+    for (const char* key : {"deviceSelection", "volume", "mute"}) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(*checked.find(key), *stored.find(key));
+    }
+    Dictionary unchecked = output->plist({StorageContext::isModifiedCheck({IgnoredConfigSettings::systemInputDevice})});
+    EXPECT_EQ(unchecked.find("volume")->doubleValue(), 0.3) << "another role's setting changes nothing here";
+}
+
+TEST_F(DeviceSourceTest, DeviceRowsNeverMove)
+{
+    EXPECT_FALSE(make<TNDeviceModelSource>()->movable());
+    EXPECT_FALSE(make<TNOutputDeviceModelSource>()->movable());
+    EXPECT_FALSE(make<TNInputDeviceModelSource>()->movable());
+    EXPECT_FALSE(make<TNFXDeviceModelSource>()->movable());
+}
+
+} // namespace
