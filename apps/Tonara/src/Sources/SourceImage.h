@@ -1,9 +1,10 @@
-// SourceImage: a source's icon: a named image asset or a system symbol, at a size.
+// SourceImage: a source's icon: a named image asset, a system symbol or an application's icon, at a size.
 #pragma once
 
 #include <functional>
 #include <optional>
 
+#include "MWImageCenter.h"
 #include "QXAssets.h"
 #include "platform/CoreGraphics/Image.h"
 
@@ -17,7 +18,9 @@ struct SourceImage {
     double size = 0;
     bool isTemplate = false;
 
-    bool isEmpty() const { return !asset && !symbol; }
+    std::optional<MWImage> appIcon {};
+
+    bool isEmpty() const { return !asset && !symbol && !appIcon; }
     static SourceImage empty(double size) { return SourceImage{std::nullopt, std::nullopt, size, false}; }
     // The same image drawn at another size (one bitmap per screen scale); a size that is not positive changes nothing.
     SourceImage rasterizedForScreens(double newSize) const

@@ -26,6 +26,8 @@ void TNEffectModel::registerStorableClasses()
             [] { return int64_t(1); }});
         StorableClassRegistry::shared().add({TNAudioUnitEffectModel::kStorableClassName, kStorableClassName,
             [] { return std::make_shared<TNAudioUnitEffectModel>(); }, nullptr});
+        StorableClassRegistry::shared().add({TNVolumeOverdriveEffectModel::kStorableClassName, kStorableClassName,
+            [] { return std::make_shared<TNVolumeOverdriveEffectModel>(); }, nullptr});
     });
 }
 
@@ -37,6 +39,8 @@ TNEffectModel::TNEffectModel(PXNodeDescriptor descriptor)
 std::shared_ptr<TNEffectModel> TNEffectModel::makeEffect(const PXNodeDescriptor& descriptor)
 {
     registerStorableClasses();
+    if (descriptor.uid == kVolumeNodeUID)
+        return std::make_shared<TNVolumeOverdriveEffectModel>(descriptor);
     static const char* const builtIns[] = {kBalanceNodeUID, kPanNodeUID, kHeadphoneEQNodeUID, kVolumeNodeUID,
         kEqualizer10NodeUID};
     for (const char* uid : builtIns) {
@@ -73,6 +77,7 @@ void TNEffectModel::encode(Dictionary& record, const StorageContexts& contexts) 
 {
     record.set("name", Value(name()));
     record.set("descriptor", Value(m_node.descriptor.uid));
+    record.set("nodeArchive", Value(Dictionary{{"descriptorUID", Value(m_node.descriptor.uid)}}));
     record.set("enabled", Value(m_enabled));
     record.set("config", Value(m_node.graphNode.config));
     if (!contexts.contains(StorageContext::Kind::dragndrop) && !contexts.contains(StorageContext::Kind::undo))
@@ -156,4 +161,12 @@ void TNEffectModel::removeFromParentWithBatch(const std::vector<std::shared_ptr<
     sharedModelUndoManager().setActionName(names.size() == 1 ? "Remove Effect" : "Remove Effects");
     if (announce)
         AXAnnounce(names.size() == 1 ? "Removed effect" : "Removed " + std::to_string(names.size()) + " effects");
+}
+
+std::optional<double> TNVolumeOverdriveEffectModel::smartOverdrive() const
+{
+    const Value* value = node().graphNode.config.find("smartOverdrive");
+    if (!value || !value->isNumber() || value->isBoolean())
+        return std::nullopt;
+    return value->doubleValue();
 }

@@ -31,7 +31,8 @@ struct TNQXEffectRowFace {
 };
 
 // Main thread, as the model tree. Records: "type", "uuid", "version" (1),
-// "name" (written for the undo names, never read), "descriptor" (the node kind's uid), "enabled", "config" and, unless written
+// "name" (written for the undo names, never read), "descriptor" (the node kind's uid, also
+// written as "nodeArchive"."descriptorUID", which the sources read without making the effect), "enabled", "config" and, unless written
 // for drag and drop or undo, "popoverState".
 class TNEffectModel : public QXModelTree, public StorableModel {
 public:
@@ -100,6 +101,18 @@ public:
     using TNEffectModel::TNEffectModel;
     std::string className() const override { return kStorableClassName; }
     std::string_view storableClassName() const override { return kStorableClassName; }
+};
+
+// The volume and boost effect: its node's "smartOverdrive" says how far above unity a source's volume may reach.
+class TNVolumeOverdriveEffectModel : public TNEffectModel {
+public:
+    static constexpr const char* kStorableClassName = "TNVolumeOverdriveEffectModel";
+    TNVolumeOverdriveEffectModel() : TNEffectModel(*PXNodeDescriptor::descriptorFromUID(kVolumeNodeUID)) { }
+    using TNEffectModel::TNEffectModel;
+    std::string className() const override { return kStorableClassName; }
+    std::string_view storableClassName() const override { return kStorableClassName; }
+    // None when the node has no such parameter.
+    std::optional<double> smartOverdrive() const;
 };
 
 using TNEffectList = std::vector<std::shared_ptr<TNEffectModel>>;

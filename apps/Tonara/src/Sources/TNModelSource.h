@@ -60,7 +60,8 @@ class TNModelSource : public QXModelTree,
                       public UndoableModel {
 public:
     static constexpr const char* kStorableClassName = "TNModelSource";
-    // Registers the source classes with the storable registry; once per process.
+    // Registers the source classes with the storable registry (application sources included), once per
+    // process; whoever reads source records first calls it.
     static void registerStorableClasses();
 
     using Cancellables = std::unordered_set<platform::combine::AnyCancellable>;

@@ -14,6 +14,7 @@
 #include "StorableModelError.h"
 #include "StorableModelSync.h"
 #include "TNAudioVolumeSmoothing.h"
+#include "TNAppModelSource.h"
 #include "TNModelSource.h"
 #include "platform/Concurrency/Cancellation.h"
 #include "platform/Concurrency/Sleep.h"
@@ -143,6 +144,7 @@ void TNModelSource::registerStorableClasses()
         registry.add({"TNDeviceModelSource", kStorableClassName, nullptr, nullptr});
         for (const char* device : {"TNOutputDeviceModelSource", "TNInputDeviceModelSource", "TNFXDeviceModelSource"})
             registry.add({device, "TNDeviceModelSource", nullptr, nullptr});
+        registry.add({TNAppModelSource::kStorableClassName, kStorableClassName, [] { return TNAppModelSource::create(); }, nullptr});
     });
     TNEffectModel::registerStorableClasses();
     DeviceSelectionController::registerStorableClass();

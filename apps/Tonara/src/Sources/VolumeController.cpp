@@ -24,6 +24,9 @@ double VolumeController::clamped(double value) const
 {
     if (std::isnan(value))
         return volume.get();
+    // The range reaches above unity only through rangeMax; a value within unity never needs to ask it.
+    if (value >= 0 && value <= 1.0 && value <= limit.get())
+        return value;
     double upper = std::min(rangeMax ? rangeMax() : 1.0, limit.get());
     return std::clamp(value, 0.0, std::max(upper, 0.0));
 }

@@ -33,6 +33,12 @@ const char* kDeviceWorld = R"({
 
 class DeviceSourceTest : public ::testing::Test {
 protected:
+    // A device manager that an earlier test of the program made follows that test's audio system.
+    DeviceSourceTest()
+    {
+        HDXDeviceManager::resetSharedDeviceManager();
+        devices.start();
+    }
     ~DeviceSourceTest() override
     {
         TNMeterController::shared().removeAllMeters();
@@ -54,7 +60,7 @@ protected:
         return source;
     }
 
-    devices_test::DeviceTestWorld devices{kDeviceWorld};
+    devices_test::DeviceTestWorld devices{kDeviceWorld, false};
 };
 
 TEST_F(DeviceSourceTest, EachRoleIsCapturedOnlyOnItsCurrentSystemDevice)
