@@ -1,0 +1,144 @@
+// AppSourceCaptureTests: on which devices an application's audio is captured, with which references, on a simulated
+// audio system.
+#include <gtest/gtest.h>
+
+#include "CPKAudioSourceMenu.h"
+#include "SourceOptionsRegistry.h"
+#include "MWApplicationReference+TNAudioCapture.h"
+#include "TNAppModelSource.h"
+#include "frmks/HDX/tests/Devices/DeviceTestWorld.h"
+
+namespace {
+
+// Built-in speakers (the system output), a microphone and a USB interface.
+const char* kCaptureWorld = R"({
+  "devices": [
+    {"uid": "Speakers", "name": "Speakers", "manufacturer": "Maker", "modelUID": "Speakers:1", "transport": "bltn",
+     "output": {"streams": [{"channels": 2}], "volume": 0.5, "mute": false}},
+    {"uid": "Mic", "name": "Microphone", "manufacturer": "Maker", "modelUID": "Mic:1", "transport": "bltn",
+     "input": {"streams": [{"channels": 1}]}},
+    {"uid": "Duo", "name": "Duo Interface", "manufacturer": "Focal Audio", "modelUID": "Duo:1", "transport": "usb ",
+     "input": {"streams": [{"channels": 2}]}, "output": {"streams": [{"channels": 2}], "volume": 1.0}}
+  ],
+  "defaults": {"input": "Mic", "output": "Speakers", "soundEffects": "Speakers"}
+})";
+
+MWApplicationReferencePtr bundled(const std::string& bundleID)
+{
+    return MWApplicationReference::initWithFileRef(MWFileRef::initWithPath("/Applications/" + bundleID + ".app"), bundleID, std::nullopt);
+}
+
+MWApplicationReferencePtr executable(const std::string& path)
+{
+    return MWApplicationReference::initWithFileRef(MWFileRef::initWithPath(path), std::nullopt, std::nullopt);
+}
+
+class AppCaptureTest : public ::testing::Test {
+protected:
+    AppCaptureTest()
+    {
+        HDXDeviceManager::resetSharedDeviceManager();
+        devices.start();
+        TNModelSource::registerStorableClasses();
+    }
+
+    std::shared_ptr<HDXDevice> device(const std::string& uid, bool input = false) { return devices.device(uid, input); }
+
+    devices_test::DeviceTestWorld devices{kCaptureWorld, false};
+};
+
+TEST_F(AppCaptureTest, TheCaptureRulesInTheirOrder)
+{
+    struct Row {
+        const char* label;
+        MWApplicationReferencePtr reference;
+        bool faved = false;
+        bool fallbackMixDown = false;
+        bool running = true;
+        bool hogging = false;
+        std::vector<const char*> activeOn;    // Devices the process plays on, in turn; the last one now.
+        bool bypassEffects = false;
+        const char* uid = "Speakers";
+        bool input = false;
+        bool captured = false;
+    };
+    std::vector<Row> rows;
+    rows.push_back({"1: an input", bundled("com.example.a"), false, false, true, false, {}, false, "Mic", true, false});
+    rows.push_back({"2: never captured", bundled("com.velmora.orbaudiod"), false, false, true, false, {}, false, "Speakers", false, false});
+    rows.push_back({"3: favourite of an ignored application, any output", bundled("com.apple.dock"), true, false, false, false, {},
+        false, "Duo", false, true});
+    rows.push_back({"5: a forced mix-down off the mix-down device", bundled("com.example.a"), false, true, true, false, {}, false,
+        "Speakers", false, false});
+    rows.push_back({"6: a device held exclusively", bundled("com.example.a"), false, false, true, true, {}, false, "Speakers", false, false});
+    rows.push_back({"8: a special source on the system output", CPKAudioSourceMenu::appRefForSpecialApp(CPKSpecialAppSiri), false,
+        false, true, false, {}, false, "Speakers", false, true});
+    rows.push_back({"8: a special source elsewhere", CPKAudioSourceMenu::appRefForSpecialApp(CPKSpecialAppSiri), false, false, true,
+        false, {}, false, "Duo", false, false});
+    rows.push_back({"9: playing on the device", bundled("com.example.a"), false, false, true, false, {"Duo"}, false, "Duo", false, true});
+    rows.push_back({"9: played there a moment ago, now elsewhere", bundled("com.example.a"), false, false, true, false,
+        {"Duo", "Speakers"}, false, "Duo", false, false});
+    rows.push_back({"9: running, silent, the system output", bundled("com.example.a"), false, false, true, false, {}, false, "Speakers",
+        false, true});
+    rows.push_back({"9: running, silent, another output", bundled("com.example.a"), false, false, true, false, {}, false, "Duo", false,
+        false});
+    rows.push_back({"10: not running, bundled, application not running", bundled("com.example.a"), false, false, false, false, {},
+        false, "Speakers", false, false});
+    rows.push_back({"10: a bare executable that is a favourite", executable("/usr/bin/player"), true, false, false, false, {}, false,
+        "Speakers", false, true});
+    rows.push_back({"10: a bare executable whose effects process", executable("/usr/bin/player"), false, false, false, false, {}, false,
+        "Speakers", false, true});
+    rows.push_back({"10: a bare executable with effects bypassed", executable("/usr/bin/player"), false, false, false, false, {}, true,
+        "Speakers", false, false});
+    rows.push_back({"10: a bare executable off the system output", executable("/usr/bin/player"), true, false, false, false, {}, false,
+        "Duo", false, false});
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        ASSERT_TRUE(row.reference);
+        auto source = TNAppModelSource::findOrMake(row.reference, std::nullopt, row.faved, false);
+        SourceOptionsRegistry::setFallbackCaptureMode(row.fallbackMixDown, source->uid());
+        source->setDisableEffects(row.bypassEffects);
+        TNAudioProcessPtr process = TNAudioProcess::create(row.reference, std::nullopt, false);
+        process->setIsRunning(row.running);
+        if (row.hogging)
+            process->setHoggingDevice(device("Duo"));
+        for (const char* uid : row.activeOn)
+            process->updateActiveDevices({device(uid)});
+        source->setProcesses({process});
+        std::shared_ptr<HDXDevice> target = device(row.uid, row.input);
+        ASSERT_TRUE(target);
+        EXPECT_EQ(source->shouldEnableCaptureWithDevice(target), row.captured);
+        SourceOptionsRegistry::setFallbackCaptureMode(false, source->uid());
+    }
+}
+
+TEST_F(AppCaptureTest, TheNarrowerQuestionAndTheCaptureReferences)
+{
+    auto player = TNAppModelSource::findOrMake(bundled("com.example.player"), std::nullopt, false, false);
+    TNAudioProcessPtr process = TNAudioProcess::create(player->appRef(), std::nullopt, false);
+    process->setIsRunning(true);
+    player->setProcesses({process});
+    EXPECT_TRUE(player->capturesIfPlayingOn(device("Duo")));
+    EXPECT_FALSE(player->capturesIfPlayingOn(device("Mic", true)));
+    SourceOptionsRegistry::setFallbackCaptureMode(true, player->uid());
+    EXPECT_FALSE(player->capturesIfPlayingOn(device("Duo"))) << "a forced mix-down";
+    EXPECT_TRUE(player->stereoMixDownMode());
+    SourceOptionsRegistry::setFallbackCaptureMode(false, player->uid());
+    EXPECT_FALSE(player->stereoMixDownMode());
+    process->setHoggingDevice(device("Speakers"));
+    EXPECT_FALSE(player->capturesIfPlayingOn(device("Duo")));
+
+    auto siri = TNAppModelSource::findOrMake(CPKAudioSourceMenu::appRefForSpecialApp(CPKSpecialAppSiri), std::nullopt, false, false);
+    EXPECT_FALSE(siri->capturesIfPlayingOn(device("Speakers"))) << "special sources never";
+
+    auto bare = TNAppModelSource::findOrMake(executable("/usr/bin/player"), std::nullopt, false, false);
+    TNAudioProcessPtr first = TNAudioProcess::create(bare->appRef(), std::nullopt, true);
+    TNAudioProcessPtr second = TNAudioProcess::create(bare->appRef(), std::nullopt, true);
+    bare->setProcesses({first, second});
+    std::vector<HDXProcessReference> expected = first->hdxReferences();
+    for (const auto& reference : second->hdxReferences())
+        expected.push_back(reference);
+    EXPECT_EQ(bare->captureReferences(), expected) << "a bare executable: its processes' references, in order";
+    EXPECT_EQ(player->captureReferences(), captureHDXReferences(*player->appRef()));
+}
+
+} // namespace
