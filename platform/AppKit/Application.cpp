@@ -1,12 +1,24 @@
-// platform::appkit::Application: the application shell: its name, activation, key window, alerts shown and termination.
-#include "Application.h"
+// platform::appkit::Application: the application shell: name, activation, the event queue and delivery, modal runs and
+// sessions, alerts, appearance, settings and termination.
+#include "platform/AppKit/Application.h"
 
+#include "platform/AppKit/Appearance.h"
+#include "platform/AppKit/Window.h"
+#include "platform/Defaults/UserDefaults.h"
 #include "platform/Dispatch/Queue.h"
+#include "platform/Dispatch/RunLoop.h"
+#include "platform/Dispatch/Thread.h"
+#include "platform/Foundation/Check.h"
 
 #include <cstdlib>
 #include <fstream>
 
 namespace platform::appkit {
+
+Application::Application()
+{
+    registerKey("modalWindow", [this] { return observation::AnyValue(modalWindow()); }, nullptr, false);
+}
 
 Application& Application::shared()
 {
@@ -48,8 +60,12 @@ int Application::activationCount() const
 
 bool Application::hasKeyWindow() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_hasKeyWindow;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_hasKeyWindow)
+            return true;
+    }
+    return dispatch::isMainThread() && keyWindow() != nullptr;
 }
 
 void Application::setHasKeyWindow(bool hasKeyWindow)
@@ -118,6 +134,214 @@ void Application::reset()
     m_alerts.clear();
     m_terminateHook = nullptr;
     m_terminations = 0;
+    m_activationPolicy = ActivationPolicy::Regular;
+    m_appearance.reset();
+    m_userDefaults.reset();
+}
+
+ActivationPolicy Application::activationPolicy() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_activationPolicy;
+}
+
+bool Application::setActivationPolicy(ActivationPolicy policy)
+{
+    std::lock_guard lock(m_mutex);
+    // A process that may show nothing of its own cannot take a place in the Dock.
+    if (m_activationPolicy == ActivationPolicy::Prohibited && policy == ActivationPolicy::Regular)
+        return false;
+    m_activationPolicy = policy;
+    return true;
+}
+
+std::shared_ptr<const Appearance> Application::effectiveAppearance() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_appearance ? m_appearance : Appearance::named(kAppearanceNameAqua);
+}
+
+void Application::setAppearance(std::shared_ptr<const Appearance> appearance)
+{
+    std::lock_guard lock(m_mutex);
+    m_appearance = std::move(appearance);
+}
+
+std::shared_ptr<defaults::UserDefaults> Application::userDefaults() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_userDefaults ? m_userDefaults : defaults::UserDefaults::suite(processName());
+}
+
+void Application::setUserDefaults(std::shared_ptr<defaults::UserDefaults> defaults)
+{
+    std::lock_guard lock(m_mutex);
+    m_userDefaults = std::move(defaults);
+}
+
+// The event queue
+
+void Application::postEvent(Event event, bool atStart)
+{
+    if (atStart)
+        m_events.push_front(std::move(event));
+    else
+        m_events.push_back(std::move(event));
+    if (std::exchange(m_deliveryScheduled, true))
+        return;
+    // Not in the event-tracking mode: there, a loop that takes events by mask waits for them.
+    auto deliverWaiting = [this] {
+        if (!std::exchange(m_deliveryScheduled, false))
+            return;
+        while (!m_events.empty()) {
+            Event next = std::move(m_events.front());
+            m_events.pop_front();
+            sendEvent(next);
+        }
+    };
+    dispatch::RunLoop::main().perform(deliverWaiting, dispatch::RunLoop::kDefaultMode);
+    dispatch::RunLoop::main().perform(deliverWaiting, dispatch::RunLoop::kModalPanelMode);
+}
+
+std::optional<Event> Application::nextEventMatchingMask(EventMask mask, std::optional<dispatch::Duration> timeout, bool dequeue)
+{
+    auto take = [&]() -> std::optional<Event> {
+        for (auto event = m_events.begin(); event != m_events.end(); ++event) {
+            if (!(mask & eventMaskFromType(event->type)))
+                continue;
+            Event found = *event;
+            if (dequeue)
+                m_events.erase(event);
+            return found;
+        }
+        return std::nullopt;
+    };
+    if (auto found = take(); found || !timeout)
+        return found;
+    const auto deadline = dispatch::MonotonicClock::now() + *timeout;
+    while (dispatch::MonotonicClock::now() < deadline) {
+        dispatch::RunLoop::main().runInMode(dispatch::RunLoop::kEventTrackingMode, deadline, true);
+        if (auto found = take())
+            return found;
+    }
+    return std::nullopt;
+}
+
+void Application::discardEventsMatchingMask(EventMask mask)
+{
+    std::erase_if(m_events, [mask](const Event& event) { return mask & eventMaskFromType(event.type); });
+}
+
+std::optional<Event> Application::currentEvent() const
+{
+    if (m_currentEvents.empty())
+        return std::nullopt;
+    return m_currentEvents.back();
+}
+
+bool Application::isAdmittedWhileModal(const Event& event) const
+{
+    auto modal = modalWindow();
+    if (!modal)
+        return true;
+    auto target = event.windowNumber ? Window::windowWithWindowNumber(event.windowNumber) : keyWindow();
+    if (!target)
+        return event.type == EventType::ApplicationDefined;
+    // The modal window, and its sheets and children, take events.
+    for (auto window = target; window; window = window->parentWindow()) {
+        if (window == modal)
+            return true;
+    }
+    return false;
+}
+
+void Application::sendEvent(const Event& event)
+{
+    auto passed = Event::passLocalMonitors(event);
+    if (!passed || !isAdmittedWhileModal(*passed))
+        return;
+    m_currentEvents.push_back(*passed);
+    deliver(*passed);
+    m_currentEvents.pop_back();
+}
+
+void Application::deliver(const Event& event)
+{
+    auto window = event.windowNumber ? Window::windowWithWindowNumber(event.windowNumber) : nullptr;
+    if (!window && event.isKeyEvent())
+        window = keyWindow();
+    if (!window)
+        return;
+    const bool down = event.type == EventType::LeftMouseDown || event.type == EventType::RightMouseDown
+        || event.type == EventType::OtherMouseDown;
+    if (!down) {
+        window->sendEvent(event);
+        return;
+    }
+    m_orderingPrevented = false;
+    const bool wasKey = window->isKeyWindow();
+    auto hit = window->contentView() ? window->contentView()->hitTest(event.locationInWindow) : nullptr;
+    // The first click in a window that is not key only brings it forward, unless the view takes first clicks.
+    if (wasKey || !window->canBecomeKeyWindow() || (hit && hit->acceptsFirstMouse(&event)))
+        window->sendEvent(event);
+    if (!wasKey && !m_orderingPrevented && window->canBecomeKeyWindow())
+        window->makeKeyAndOrderFront();
+    m_orderingPrevented = false;
+}
+
+// Modal runs and sessions
+
+void Application::noteModalWindowChange(const std::function<void()>& change)
+{
+    willChangeValueForKey("modalWindow");
+    change();
+    didChangeValueForKey("modalWindow");
+}
+
+std::shared_ptr<Window> Application::modalWindow() const
+{
+    return m_modalSessions.empty() ? nullptr : m_modalSessions.back()->window();
+}
+
+std::shared_ptr<ModalSession> Application::beginModalSessionForWindow(const std::shared_ptr<Window>& window)
+{
+    platform::check(window != nullptr, "a modal session needs a window");
+    auto session = std::make_shared<ModalSession>(window);
+    noteModalWindowChange([&] { m_modalSessions.push_back(session); });
+    window->makeKeyAndOrderFront();
+    return session;
+}
+
+ModalResponse Application::runModalSession(const std::shared_ptr<ModalSession>& session)
+{
+    if (!session->m_response)
+        dispatch::RunLoop::main().runReady(dispatch::RunLoop::kModalPanelMode);
+    return session->m_response.value_or(kModalResponseContinue);
+}
+
+void Application::endModalSession(const std::shared_ptr<ModalSession>& session)
+{
+    noteModalWindowChange([&] { std::erase(m_modalSessions, session); });
+}
+
+void Application::stopModalWithCode(ModalResponse code)
+{
+    if (m_modalSessions.empty())
+        return;
+    auto& innermost = m_modalSessions.back();
+    if (!innermost->m_response)
+        innermost->m_response = code;
+    if (dispatch::RunLoop::main().currentMode() == dispatch::RunLoop::kModalPanelMode)
+        dispatch::RunLoop::main().stop();
+}
+
+ModalResponse Application::runModalForWindow(const std::shared_ptr<Window>& window)
+{
+    auto session = beginModalSessionForWindow(window);
+    while (!session->m_response)
+        dispatch::RunLoop::main().runInMode(dispatch::RunLoop::kModalPanelMode, dispatch::kDistantFuture, true);
+    endModalSession(session);
+    return *session->m_response;
 }
 
 int Alert::runModal()

@@ -1,22 +1,40 @@
-// platform::appkit::Application: the application shell: its name, activation, key window, alerts shown and termination.
+// platform::appkit::Application: the application shell: its name, activation and its policy, the key, main and
+// modal windows, the event queue and event delivery, modal runs and sessions, alerts shown, appearance, its settings
+// and termination.
 #pragma once
 
 // The shell the system's code talks to before a window toolkit exists: it
 // keeps what a desktop would show (every alert with its texts, and how it was
 // shown) and answers what a user would. Tests script the answer to alerts and
 // the presence of a key window, and replace the exit of terminate() with a
-// hook. Main thread, except the readers, which any thread may use.
+// hook. Events posted to the queue wait there until a run takes them
+// (nextEventMatchingMask, a modal run, or the main queue's next turn, which
+// sends them all); sendEvent() passes the local monitors, then goes to the
+// event's window. While a modal run or session lasts, events of other
+// windows than the modal one (and its sheets and children) are dropped. A
+// modal run serves the main run loop in its modal mode until it is stopped
+// or aborted. Main thread, except the readers, which any thread may use.
 //
 //     Application::shared().setTerminateHook([&] { ++terminated; });
 //     Alert alert; alert.setMessageText("…"); alert.addButton("Quit");
 //     alert.runModal();                       // recorded, answers the scripted response
 //     Application::shared().terminate();
 
+#include "platform/AppKit/Event.h"
+#include "platform/Dispatch/Clock.h"
+#include "platform/Observation/Observable.h"
+
+#include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace platform::defaults {
+class UserDefaults;
+}
 
 namespace platform::appkit {
 
@@ -30,7 +48,30 @@ struct AlertRecord {
     bool operator==(const AlertRecord&) const = default;
 };
 
-class Application {
+class Appearance;
+class Window;
+
+// What a modal run or session answers.
+using ModalResponse = long;
+inline constexpr ModalResponse kModalResponseStop = -1000;
+inline constexpr ModalResponse kModalResponseAbort = -1001;
+inline constexpr ModalResponse kModalResponseContinue = -1002;
+
+enum class ActivationPolicy { Regular = 0, Accessory = 1, Prohibited = 2 };
+
+// A modal session begun on a window; ended by endModalSession().
+class ModalSession {
+public:
+    explicit ModalSession(std::shared_ptr<Window> window) : m_window(std::move(window)) { }
+    const std::shared_ptr<Window>& window() const { return m_window; }
+
+private:
+    friend class Application;
+    std::shared_ptr<Window> m_window;
+    std::optional<ModalResponse> m_response;
+};
+
+class Application : public observation::Observable {
 public:
     static Application& shared();
 
@@ -57,11 +98,55 @@ public:
     void setTerminateHook(std::function<void()> hook);
     int terminateCount() const;
 
+    ActivationPolicy activationPolicy() const;
+    // False (and unchanged) for a prohibited application asked to be regular.
+    bool setActivationPolicy(ActivationPolicy policy);
+
+    // The events waiting, the first to be taken first. Posting at the start jumps the queue.
+    void postEvent(Event event, bool atStart = false);
+    // The first waiting event of `mask`, taken (dequeue) or left; waits on the
+    // main run loop up to `timeout` (none: not at all) for one to be posted.
+    std::optional<Event> nextEventMatchingMask(EventMask mask, std::optional<dispatch::Duration> timeout, bool dequeue = true);
+    void discardEventsMatchingMask(EventMask mask);
+    // The event being sent now.
+    std::optional<Event> currentEvent() const;
+    // Passes the local monitors, then delivers to the event's window; a mouse
+    // down orders its window front and makes it key unless preventWindowOrdering() was asked during it.
+    void sendEvent(const Event& event);
+    // During a mouse down: its window keeps its place and key status.
+    void preventWindowOrdering() { m_orderingPrevented = true; }
+
+    // Runs the main run loop in its modal mode until stopModal (kModalResponseStop
+    // or the code) or abortModal (kModalResponseAbort).
+    ModalResponse runModalForWindow(const std::shared_ptr<Window>& window);
+    void stopModal() { stopModalWithCode(kModalResponseStop); }
+    void stopModalWithCode(ModalResponse code);
+    void abortModal() { stopModalWithCode(kModalResponseAbort); }
+    std::shared_ptr<ModalSession> beginModalSessionForWindow(const std::shared_ptr<Window>& window);
+    // Serves what is ready once: kModalResponseContinue while the session lasts, else how it was stopped.
+    ModalResponse runModalSession(const std::shared_ptr<ModalSession>& session);
+    void endModalSession(const std::shared_ptr<ModalSession>& session);
+    // The window of the innermost modal run or session; observable as "modalWindow".
+    std::shared_ptr<Window> modalWindow() const;
+
+    // The appearance views take when nothing above them sets one (aqua unless set).
+    std::shared_ptr<const Appearance> effectiveAppearance() const;
+    void setAppearance(std::shared_ptr<const Appearance> appearance);
+
+    // The application's own settings (window frames and the like): the suite
+    // named after its bundle, or the process when it has none.
+    std::shared_ptr<defaults::UserDefaults> userDefaults() const;
+    void setUserDefaults(std::shared_ptr<defaults::UserDefaults> defaults);
+
     // Back to a fresh shell, for tests.
     void reset();
 
 private:
-    Application() = default;
+    Application();
+    void noteModalWindowChange(const std::function<void()>& change);
+    bool isAdmittedWhileModal(const Event& event) const;
+    void deliver(const Event& event);
+
     mutable std::mutex m_mutex;
     std::optional<std::string> m_localizedName;   // Guarded by m_mutex.
     int m_activations = 0;                        // Guarded by m_mutex.
@@ -70,6 +155,16 @@ private:
     std::vector<AlertRecord> m_alerts;            // Guarded by m_mutex.
     std::function<void()> m_terminateHook;        // Guarded by m_mutex.
     int m_terminations = 0;                       // Guarded by m_mutex.
+    ActivationPolicy m_activationPolicy = ActivationPolicy::Regular;   // Guarded by m_mutex.
+    std::shared_ptr<const Appearance> m_appearance;                    // Guarded by m_mutex.
+    std::shared_ptr<defaults::UserDefaults> m_userDefaults;            // Guarded by m_mutex.
+
+    // Main thread only.
+    std::deque<Event> m_events;
+    bool m_deliveryScheduled = false;
+    std::vector<Event> m_currentEvents;   // Innermost last.
+    bool m_orderingPrevented = false;
+    std::vector<std::shared_ptr<ModalSession>> m_modalSessions;   // Innermost last.
 };
 
 // One alert: texts, style and buttons; shown modally or as a sheet on the key window.

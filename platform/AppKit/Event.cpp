@@ -1,9 +1,12 @@
+// platform::appkit::Event: constructors, the simulated pointer and keyboard, and the monitors.
 #include "platform/AppKit/Event.h"
 
 #include "platform/AppKit/Window.h"
+#include "platform/Dispatch/Clock.h"
 #include "platform/Dispatch/Queue.h"
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <vector>
 
@@ -12,8 +15,13 @@ namespace platform::appkit {
 class EventMonitor {
 public:
     EventMonitor(EventMask mask, std::function<void(const Event&)> handler) : m_mask(mask), m_handler(std::move(handler)) { }
+    EventMonitor(EventMask mask, std::function<std::optional<Event>(const Event&)> filter)
+        : m_mask(mask), m_filter(std::move(filter))
+    {
+    }
     const EventMask m_mask;
-    const std::function<void(const Event&)> m_handler;
+    const std::function<void(const Event&)> m_handler;                  // Global monitors.
+    const std::function<std::optional<Event>(const Event&)> m_filter;   // Local monitors.
     bool m_removed = false;   // Main thread only.
 };
 
@@ -22,11 +30,23 @@ namespace {
 std::mutex s_lock;
 CGPoint s_location;            // Guarded by s_lock.
 std::atomic<uint32_t> s_buttons {0};
+std::atomic<EventModifierFlags> s_modifiers {0};
 
 std::vector<std::weak_ptr<EventMonitor>>& globalMonitors()
 {
     static auto* monitors = new std::vector<std::weak_ptr<EventMonitor>>();   // Main thread only; never destroyed.
     return *monitors;
+}
+
+std::vector<std::weak_ptr<EventMonitor>>& localMonitors()
+{
+    static auto* monitors = new std::vector<std::weak_ptr<EventMonitor>>();   // Main thread only; never destroyed.
+    return *monitors;
+}
+
+double now()
+{
+    return std::chrono::duration<double>(dispatch::MonotonicClock::now().time_since_epoch()).count();
 }
 
 bool overOwnWindow(CGPoint location)
@@ -43,7 +63,7 @@ void deliver(EventType type, int clickCount)
     CGPoint location = Event::mouseLocation();
     if (overOwnWindow(location))
         return;
-    Event event {type, location, 0, clickCount};
+    Event event = Event::mouseEvent(type, location, s_modifiers.load(), now(), 0, clickCount, 0);
     for (const auto& weak : globalMonitors()) {
         auto monitor = weak.lock();
         if (!monitor || !(monitor->m_mask & eventMaskFromType(type)))
@@ -68,6 +88,85 @@ EventType buttonEvent(int button, bool down)
 
 } // namespace
 
+Event Event::mouseEvent(EventType type, CGPoint location, EventModifierFlags flags, double timestamp, uint32_t windowNumber,
+    int clickCount, float pressure)
+{
+    Event event{type, location, windowNumber, clickCount};
+    event.modifierFlags = flags;
+    event.timestamp = timestamp;
+    event.pressure = pressure;
+    return event;
+}
+
+Event Event::keyEvent(EventType type, CGPoint location, EventModifierFlags flags, double timestamp, uint32_t windowNumber,
+    std::string characters, std::string charactersIgnoringModifiers, bool isARepeat, uint16_t keyCode)
+{
+    Event event{type, location, windowNumber, 0};
+    event.modifierFlags = flags;
+    event.timestamp = timestamp;
+    event.characters = std::move(characters);
+    event.charactersIgnoringModifiers = std::move(charactersIgnoringModifiers);
+    event.isARepeat = isARepeat;
+    event.keyCode = keyCode;
+    return event;
+}
+
+Event Event::otherEvent(EventType type, CGPoint location, EventModifierFlags flags, double timestamp, uint32_t windowNumber,
+    int16_t subtype, int64_t data1, int64_t data2)
+{
+    Event event{type, location, windowNumber, 0};
+    event.modifierFlags = flags;
+    event.timestamp = timestamp;
+    event.subtype = subtype;
+    event.data1 = data1;
+    event.data2 = data2;
+    return event;
+}
+
+Event Event::scrollEvent(CGPoint location, uint32_t windowNumber, CGFloat deltaX, CGFloat deltaY, bool precise,
+    EventPhase phase, EventPhase momentumPhase)
+{
+    Event event{EventType::ScrollWheel, location, windowNumber, 0};
+    event.timestamp = now();
+    event.modifierFlags = s_modifiers.load();
+    event.scrollingDeltaX = deltaX;
+    event.scrollingDeltaY = deltaY;
+    event.hasPreciseScrollingDeltas = precise;
+    event.phase = phase;
+    event.momentumPhase = momentumPhase;
+    return event;
+}
+
+bool Event::isMouseEvent() const
+{
+    switch (type) {
+    case EventType::LeftMouseDown:
+    case EventType::LeftMouseUp:
+    case EventType::RightMouseDown:
+    case EventType::RightMouseUp:
+    case EventType::MouseMoved:
+    case EventType::LeftMouseDragged:
+    case EventType::RightMouseDragged:
+    case EventType::OtherMouseDown:
+    case EventType::OtherMouseUp:
+    case EventType::OtherMouseDragged:
+    case EventType::ScrollWheel:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool Event::isKeyEvent() const
+{
+    return type == EventType::KeyDown || type == EventType::KeyUp || type == EventType::FlagsChanged;
+}
+
+EventModifierFlags Event::modifierFlagsNow()
+{
+    return s_modifiers.load();
+}
+
 CGPoint Event::mouseLocation()
 {
     std::lock_guard lock(s_lock);
@@ -88,11 +187,38 @@ std::shared_ptr<EventMonitor> Event::addGlobalMonitorForEventsMatchingMask(Event
     return monitor;
 }
 
+std::shared_ptr<EventMonitor> Event::addLocalMonitorForEventsMatchingMask(EventMask mask,
+    std::function<std::optional<Event>(const Event&)> handler)
+{
+    auto monitor = std::make_shared<EventMonitor>(mask, std::move(handler));
+    auto& monitors = localMonitors();
+    std::erase_if(monitors, [](const auto& weak) { return weak.expired(); });
+    monitors.push_back(monitor);
+    return monitor;
+}
+
 void Event::removeMonitor(const std::shared_ptr<EventMonitor>& monitor)
 {
     if (monitor)
         monitor->m_removed = true;
-    std::erase_if(globalMonitors(), [&](const auto& weak) { return weak.expired() || weak.lock() == monitor; });
+    for (auto* monitors : {&globalMonitors(), &localMonitors()})
+        std::erase_if(*monitors, [&](const auto& weak) { return weak.expired() || weak.lock() == monitor; });
+}
+
+std::optional<Event> Event::passLocalMonitors(Event event)
+{
+    // A monitor may add or remove monitors: walk a copy, skipping the removed.
+    const auto monitors = localMonitors();
+    for (const auto& weak : monitors) {
+        auto monitor = weak.lock();
+        if (!monitor || monitor->m_removed || !(monitor->m_mask & eventMaskFromType(event.type)))
+            continue;
+        auto passed = monitor->m_filter(event);
+        if (!passed)
+            return std::nullopt;
+        event = std::move(*passed);
+    }
+    return event;
 }
 
 void Pointer::moveTo(CGPoint location)
@@ -108,6 +234,11 @@ void Pointer::press(int button)
 {
     s_buttons.fetch_or(uint32_t(1) << (button & 31));
     deliver(buttonEvent(button, true), 1);
+}
+
+void Pointer::setModifierFlags(EventModifierFlags flags)
+{
+    s_modifiers.store(flags);
 }
 
 void Pointer::release(int button)

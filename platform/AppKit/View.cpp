@@ -1,12 +1,21 @@
+// platform::appkit::View: the tree, conversions, hit testing, visible rectangles, cursors, the key-view loop,
+// appearance and the size pass.
 #include "platform/AppKit/View.h"
 
+#include "platform/AppKit/Appearance.h"
+#include "platform/AppKit/Application.h"
+#include "platform/AppKit/LayoutConstraint.h"
+#include "platform/AppKit/ScrollView.h"
 #include "platform/AppKit/Window.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace platform::appkit {
 
 View::View(CGRect frame) : m_frame(frame), m_bounds(CGRectMake(0, 0, frame.size.width, frame.size.height)) { }
+
+View::~View() = default;
 
 void View::setFrame(CGRect frame)
 {
@@ -121,6 +130,182 @@ CGRect View::convertRectFromView(CGRect rect, const View* view) const
     CGPoint a = convertPointFromView(rect.origin, view);
     CGPoint b = convertPointFromView(CGPointMake(CGRectGetMaxX(rect), CGRectGetMaxY(rect)), view);
     return CGRectStandardize(CGRectMake(a.x, a.y, b.x - a.x, b.y - a.y));
+}
+
+std::shared_ptr<Responder> View::nextResponder() const
+{
+    if (auto set = Responder::nextResponder())
+        return set;
+    if (auto superview = m_superview.lock())
+        return superview;
+    return m_window.lock();
+}
+
+std::shared_ptr<View> View::hitTest(CGPoint point)
+{
+    if (m_hidden)
+        return nullptr;
+    const CGPoint local = fromSuperview(point);
+    if (!CGRectContainsPoint(m_bounds, local))
+        return nullptr;
+    for (auto subview = m_subviews.rbegin(); subview != m_subviews.rend(); ++subview) {
+        if (auto hit = (*subview)->hitTest(local))
+            return hit;
+    }
+    return shared_from_this();
+}
+
+CGRect View::visibleRect() const
+{
+    if (isHiddenOrHasHiddenAncestor() || !window())
+        return CGRectZero;
+    CGRect visible = m_bounds;
+    for (auto superview = m_superview.lock(); superview; superview = superview->superview()) {
+        const CGRect inSuperview = convertRectFromView(superview->bounds(), superview.get());
+        visible = CGRectIntersection(visible, inSuperview);
+        if (CGRectIsNull(visible) || CGRectIsEmpty(visible))
+            return CGRectZero;
+    }
+    return visible;
+}
+
+std::shared_ptr<ScrollView> View::enclosingScrollView() const
+{
+    for (auto view = m_superview.lock(); view; view = view->superview()) {
+        if (auto scroll = std::dynamic_pointer_cast<ScrollView>(view))
+            return scroll;
+    }
+    return nullptr;
+}
+
+bool View::scrollRectToVisible(CGRect rect)
+{
+    auto scroll = enclosingScrollView();
+    auto document = scroll ? scroll->documentView() : nullptr;
+    if (!document || !(document.get() == this || isDescendantOf(*document)))
+        return false;
+    const CGRect target = convertRectToView(rect, document.get());
+    const CGRect shown = scroll->contentView()->bounds();
+    CGPoint origin = shown.origin;
+    auto bring = [](CGFloat& start, CGFloat length, CGFloat from, CGFloat extent) {
+        if (from < start)
+            start = from;
+        else if (from + extent > start + length)
+            start = std::min(from, from + extent - length);
+    };
+    bring(origin.x, shown.size.width, target.origin.x, target.size.width);
+    bring(origin.y, shown.size.height, target.origin.y, target.size.height);
+    if (origin.x == shown.origin.x && origin.y == shown.origin.y)
+        return false;
+    scroll->contentView()->scrollToPoint(origin);
+    scroll->reflectScrolledClipView();
+    return true;
+}
+
+bool View::performKeyEquivalent(const Event& event)
+{
+    for (const auto& subview : m_subviews) {
+        if (!subview->isHidden() && subview->performKeyEquivalent(event))
+            return true;
+    }
+    return false;
+}
+
+void View::removeTrackingArea(const TrackingArea& area)
+{
+    std::erase_if(m_trackingAreas, [&](const TrackingArea& mine) {
+        return CGRectEqualToRect(mine.rect, area.rect) && mine.options == area.options
+            && mine.owner.lock() == area.owner.lock();
+    });
+}
+
+std::optional<std::string> View::cursorAtPoint(CGPoint point)
+{
+    auto hit = hitTest(m_superview.lock() ? m_superview.lock()->convertPointFromView(point, nullptr) : point);
+    for (auto view = hit; view; view = view->superview()) {
+        const CGPoint local = view->convertPointFromView(point, nullptr);
+        for (auto rect = view->m_cursorRects.rbegin(); rect != view->m_cursorRects.rend(); ++rect) {
+            if (CGRectContainsPoint(rect->rect, local))
+                return rect->cursor;
+        }
+        if (view.get() == this)
+            break;
+    }
+    return std::nullopt;
+}
+
+void View::setNextKeyView(const std::shared_ptr<View>& view)
+{
+    if (auto previous = m_nextKeyView.lock(); previous && previous->m_previousKeyView.lock().get() == this)
+        previous->m_previousKeyView.reset();
+    m_nextKeyView = view;
+    if (view)
+        view->m_previousKeyView = weak_from_this();
+}
+
+bool View::canBecomeKeyView() const
+{
+    return acceptsFirstResponder() && !isHiddenOrHasHiddenAncestor() && window() != nullptr;
+}
+
+CGSize View::fittingSize() const
+{
+    auto fit = [this](bool vertical) {
+        // As small as the constraints allow: start from nothing.
+        const CGFloat size = resolveLayoutDimension(*this, vertical, 0, *this);
+        return std::ceil(size);
+    };
+    return {fit(false), fit(true)};
+}
+
+void View::addConstraint(const std::shared_ptr<LayoutConstraint>& constraint)
+{
+    if (!constraint || std::find(m_constraints.begin(), m_constraints.end(), constraint) != m_constraints.end())
+        return;
+    if (auto holder = constraint->m_holder.lock(); holder && holder.get() != this)
+        holder->removeConstraint(constraint);
+    m_constraints.push_back(constraint);
+    constraint->m_holder = weak_from_this();
+}
+
+void View::removeConstraint(const std::shared_ptr<LayoutConstraint>& constraint)
+{
+    std::erase(m_constraints, constraint);
+    if (constraint && constraint->m_holder.lock().get() == this)
+        constraint->m_holder.reset();
+}
+
+void View::layoutSubtreeIfNeeded()
+{
+    std::vector<View*> views;
+    std::vector<View*> pending {this};
+    while (!pending.empty()) {
+        View* view = pending.back();
+        pending.pop_back();
+        views.push_back(view);
+        for (auto subview = view->m_subviews.rbegin(); subview != view->m_subviews.rend(); ++subview)
+            pending.push_back(subview->get());
+    }
+    for (View* view : views)
+        view->updateConstraints();
+    for (View* view : views) {
+        if (view->m_translatesMask)
+            continue;
+        const CGFloat width = resolveLayoutDimension(*view, false, view->m_frame.size.width, *this);
+        const CGFloat height = resolveLayoutDimension(*view, true, view->m_frame.size.height, *this);
+        view->setFrameSize(CGSizeMake(width, height));
+    }
+}
+
+std::shared_ptr<const Appearance> View::effectiveAppearance() const
+{
+    for (const View* view = this; view; view = view->m_superview.lock().get()) {
+        if (view->m_appearance)
+            return view->m_appearance;
+    }
+    if (auto window = this->window(); window && window->appearance())
+        return window->appearance();
+    return Application::shared().effectiveAppearance();
 }
 
 } // namespace platform::appkit

@@ -1,4 +1,6 @@
-// platform::appkit::View: a view in a window's tree: frame, bounds, flipping, hiding, conversions, and a layer slot.
+// platform::appkit::View: a view in a window's tree: frame, bounds, flipping, hiding, conversions, hit testing and
+// visible rectangles, tracking areas and cursor rectangles, sizes and constraints, the key-view loop, appearance, and
+// a layer slot.
 #pragma once
 
 // A view's frame is in its superview's coordinates (the window's for a
@@ -6,15 +8,22 @@
 // at the origin unless set. A flipped view's y grows downwards from its top.
 // Conversions go through the window's coordinates (origin at the content's
 // bottom left, y upwards) and scale by frame size over bounds size.
-// Main thread.
+// A view's next responder is its superview (its window for a content view)
+// unless set otherwise. Constraints are records (LayoutConstraint.h); only
+// the sizes of views that do not turn their autoresizing mask into
+// constraints are resolved from them, by layoutSubtreeIfNeeded(). Main thread.
 //
 //     auto view = View::create(CGRectMake(0, 0, 352, 149));
 //     window->contentView()->addSubview(view);
 //     CGRect inWindow = view->convertRectToView(view->bounds(), nullptr);
 
+#include "platform/AppKit/Responder.h"
 #include "platform/Foundation/Geometry.h"
+#include "platform/Foundation/Value.h"
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,12 +33,52 @@ class Layer;
 
 namespace platform::appkit {
 
+class Appearance;
+class LayoutConstraint;
+class ScrollView;
 class Window;
 
-class View : public std::enable_shared_from_this<View> {
+// A rectangle of a view whose pointer events its owner hears.
+using TrackingAreaOptions = uint64_t;
+inline constexpr TrackingAreaOptions kTrackingMouseEnteredAndExited = 0x01;
+inline constexpr TrackingAreaOptions kTrackingMouseMoved = 0x02;
+inline constexpr TrackingAreaOptions kTrackingCursorUpdate = 0x04;
+inline constexpr TrackingAreaOptions kTrackingActiveWhenFirstResponder = 0x10;
+inline constexpr TrackingAreaOptions kTrackingActiveInKeyWindow = 0x20;
+inline constexpr TrackingAreaOptions kTrackingActiveInActiveApp = 0x40;
+inline constexpr TrackingAreaOptions kTrackingActiveAlways = 0x80;
+inline constexpr TrackingAreaOptions kTrackingAssumeInside = 0x100;
+inline constexpr TrackingAreaOptions kTrackingInVisibleRect = 0x200;
+inline constexpr TrackingAreaOptions kTrackingEnabledDuringMouseDrag = 0x400;
+
+struct TrackingArea {
+    CGRect rect;
+    TrackingAreaOptions options = 0;
+    std::weak_ptr<Responder> owner;
+    foundation::Value userInfo;
+};
+
+struct CursorRect {
+    CGRect rect;
+    std::string cursor;   // "arrow", "resizeLeftRight", "dragCopy", "operationNotAllowed" …
+};
+
+using AutoresizingMask = uint32_t;
+inline constexpr AutoresizingMask kViewNotSizable = 0;
+inline constexpr AutoresizingMask kViewMinXMargin = 1;
+inline constexpr AutoresizingMask kViewWidthSizable = 2;
+inline constexpr AutoresizingMask kViewMaxXMargin = 4;
+inline constexpr AutoresizingMask kViewMinYMargin = 8;
+inline constexpr AutoresizingMask kViewHeightSizable = 16;
+inline constexpr AutoresizingMask kViewMaxYMargin = 32;
+
+// A size with no intrinsic value along an axis.
+inline constexpr CGFloat kViewNoIntrinsicMetric = -1;
+
+class View : public Responder, public std::enable_shared_from_this<View> {
 public:
     explicit View(CGRect frame);
-    virtual ~View() = default;
+    ~View() override;
     static std::shared_ptr<View> create(CGRect frame = CGRectZero) { return std::make_shared<View>(frame); }
 
     // The platform's name of the view's class ("NSView"); subclasses answer theirs.
@@ -68,6 +117,79 @@ public:
     CGRect convertRectToView(CGRect rect, const View* view) const;
     CGRect convertRectFromView(CGRect rect, const View* view) const;
 
+    // The responder chain: the set next responder, else the superview, else the window.
+    std::shared_ptr<Responder> nextResponder() const override;
+
+    // The deepest view under `point` (in the superview's coordinates), this
+    // one included; none outside it or when hidden. Later subviews are on top.
+    virtual std::shared_ptr<View> hitTest(CGPoint point);
+    // The part of the bounds that no ancestor's bounds cut off; empty without a window or when hidden.
+    CGRect visibleRect() const;
+    std::shared_ptr<ScrollView> enclosingScrollView() const;
+    // Asks the enclosing scroll view to bring `rect` (in these bounds) into
+    // view; false when there is none or it is already visible.
+    bool scrollRectToVisible(CGRect rect);
+    virtual bool acceptsFirstMouse(const Event*) const { return false; }
+    virtual bool mouseDownCanMoveWindow() const { return true; }
+    // Key equivalents go down the tree, subviews first: true when one took it.
+    bool performKeyEquivalent(const Event& event) override;
+
+    void addTrackingArea(TrackingArea area) { m_trackingAreas.push_back(std::move(area)); }
+    // Removes the areas of `owner` with this rectangle and options.
+    void removeTrackingArea(const TrackingArea& area);
+    const std::vector<TrackingArea>& trackingAreas() const { return m_trackingAreas; }
+    // Called when the view's geometry or window changes: areas are made again here.
+    virtual void updateTrackingAreas() { }
+    void addCursorRect(CGRect rect, std::string cursor) { m_cursorRects.push_back({rect, std::move(cursor)}); }
+    void discardCursorRects() { m_cursorRects.clear(); }
+    const std::vector<CursorRect>& cursorRects() const { return m_cursorRects; }
+    // Called when the window's cursor rectangles are made again.
+    virtual void resetCursorRects() { }
+    // The cursor the rectangles of this view and those above it give `point`
+    // (window coordinates); none where no rectangle lies.
+    std::optional<std::string> cursorAtPoint(CGPoint point);
+
+    // The key-view loop. Setting the next key view makes this its previous one.
+    std::shared_ptr<View> nextKeyView() const { return m_nextKeyView.lock(); }
+    void setNextKeyView(const std::shared_ptr<View>& view);
+    std::shared_ptr<View> previousKeyView() const { return m_previousKeyView.lock(); }
+    // Accepts first responder and can be seen.
+    virtual bool canBecomeKeyView() const;
+
+    virtual void viewWillStartLiveResize() { m_inLiveResize = true; }
+    virtual void viewDidEndLiveResize() { m_inLiveResize = false; }
+    bool inLiveResize() const { return m_inLiveResize; }
+
+    // Sizes and constraints.
+    virtual CGSize intrinsicContentSize() const { return {kViewNoIntrinsicMetric, kViewNoIntrinsicMetric}; }
+    // The smallest size the view's constraints and intrinsic size allow, in whole points.
+    CGSize fittingSize() const;
+    bool translatesAutoresizingMaskIntoConstraints() const { return m_translatesMask; }
+    void setTranslatesAutoresizingMaskIntoConstraints(bool translates) { m_translatesMask = translates; }
+    AutoresizingMask autoresizingMask() const { return m_autoresizingMask; }
+    void setAutoresizingMask(AutoresizingMask mask) { m_autoresizingMask = mask; }
+    bool autoresizesSubviews() const { return m_autoresizesSubviews; }
+    void setAutoresizesSubviews(bool autoresizes) { m_autoresizesSubviews = autoresizes; }
+    // The constraints held by this view (those it was given, or activated on it).
+    const std::vector<std::shared_ptr<LayoutConstraint>>& constraints() const { return m_constraints; }
+    void addConstraint(const std::shared_ptr<LayoutConstraint>& constraint);
+    void removeConstraint(const std::shared_ptr<LayoutConstraint>& constraint);
+    float contentHuggingPriority(bool vertical) const { return m_hugging[vertical]; }
+    void setContentHuggingPriority(float priority, bool vertical) { m_hugging[vertical] = priority; }
+    float contentCompressionResistancePriority(bool vertical) const { return m_compression[vertical]; }
+    void setContentCompressionResistancePriority(float priority, bool vertical) { m_compression[vertical] = priority; }
+    // Once per layout pass, before sizes are resolved.
+    virtual void updateConstraints() { }
+    // Resolves the sizes of this view and its descendants from their constraints.
+    void layoutSubtreeIfNeeded();
+    bool clipsToBounds() const { return m_clipsToBounds; }
+    void setClipsToBounds(bool clips) { m_clipsToBounds = clips; }
+
+    // The appearance set here, or null to take the superview's (then the window's and the application's).
+    const std::shared_ptr<const Appearance>& appearance() const { return m_appearance; }
+    void setAppearance(std::shared_ptr<const Appearance> appearance) { m_appearance = std::move(appearance); }
+    std::shared_ptr<const Appearance> effectiveAppearance() const;
+
     // The layer the view is backed by, made and kept by the layer's owner.
     bool wantsLayer() const { return m_wantsLayer; }
     void setWantsLayer(bool wants) { m_wantsLayer = wants; }
@@ -90,6 +212,19 @@ private:
     std::weak_ptr<View> m_superview;
     std::vector<std::shared_ptr<View>> m_subviews;
     std::weak_ptr<Window> m_window;   // Set on a window's content view only.
+    std::vector<TrackingArea> m_trackingAreas;
+    std::vector<CursorRect> m_cursorRects;
+    std::weak_ptr<View> m_nextKeyView;
+    std::weak_ptr<View> m_previousKeyView;
+    bool m_inLiveResize = false;
+    bool m_translatesMask = true;
+    AutoresizingMask m_autoresizingMask = kViewNotSizable;
+    bool m_autoresizesSubviews = true;
+    bool m_clipsToBounds = false;
+    std::vector<std::shared_ptr<LayoutConstraint>> m_constraints;
+    float m_hugging[2] = {250, 250};
+    float m_compression[2] = {750, 750};
+    std::shared_ptr<const Appearance> m_appearance;
 };
 
 } // namespace platform::appkit

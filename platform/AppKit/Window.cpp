@@ -1,8 +1,20 @@
+// platform::appkit::Window: geometry by style, the front-to-back order with children and sheets, key and main
+// status, the first responder and key-view loop, event delivery, occlusion, live resize and frame autosave.
 #include "platform/AppKit/Window.h"
 
+#include "platform/AppKit/Application.h"
 #include "platform/AppKit/Screen.h"
+#include "platform/Defaults/UserDefaults.h"
+#include "platform/Dispatch/Queue.h"
+#include "platform/Foundation/Check.h"
+#include "platform/Observation/NotificationCenter.h"
+#include "platform/System/WindowList.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
 
 namespace platform::appkit {
 
@@ -10,9 +22,17 @@ namespace {
 
 std::atomic<uint32_t> s_nextNumber {1};
 
-std::vector<std::weak_ptr<Window>>& windowList()
+// Main thread only; never destroyed.
+struct WindowTable {
+    std::vector<std::weak_ptr<Window>> created;   // In creation order.
+    std::vector<std::weak_ptr<Window>> ordered;   // Ordered in, front to back.
+    std::weak_ptr<Window> key;
+    std::weak_ptr<Window> main;
+};
+
+WindowTable& table()
 {
-    static auto* windows = new std::vector<std::weak_ptr<Window>>();   // Main thread only; never destroyed.
+    static auto* windows = new WindowTable;
     return *windows;
 }
 
@@ -21,28 +41,143 @@ CGFloat area(CGRect rect)
     return CGRectIsNull(rect) ? 0 : CGRectGetWidth(rect) * CGRectGetHeight(rect);
 }
 
+void post(const char* name, const std::shared_ptr<Window>& window)
+{
+    observation::NotificationCenter::defaultCenter().post(name, window);
+}
+
+void dropFromOrder(const Window* window)
+{
+    std::erase_if(table().ordered, [window](const auto& weak) {
+        auto held = weak.lock();
+        return !held || held.get() == window;
+    });
+}
+
+size_t indexInOrder(const Window* window)
+{
+    const auto& ordered = table().ordered;
+    for (size_t index = 0; index < ordered.size(); ++index) {
+        if (ordered[index].lock().get() == window)
+            return index;
+    }
+    return ordered.size();
+}
+
+// Every view of the tree under `view`, parents first.
+void forEachView(const std::shared_ptr<View>& view, const std::function<void(View&)>& body)
+{
+    if (!view)
+        return;
+    body(*view);
+    for (const auto& subview : view->subviews())
+        forEachView(subview, body);
+}
+
+std::string frameText(CGRect frame, CGRect screen)
+{
+    std::ostringstream text;
+    text << frame.origin.x << ' ' << frame.origin.y << ' ' << frame.size.width << ' ' << frame.size.height << ' '
+         << screen.origin.x << ' ' << screen.origin.y << ' ' << screen.size.width << ' ' << screen.size.height << ' ';
+    return text.str();
+}
+
+std::optional<CGRect> parseFrame(const std::string& text)
+{
+    std::istringstream in(text);
+    double x, y, width, height;
+    if (!(in >> x >> y >> width >> height) || !std::isfinite(x) || !std::isfinite(y) || !(width > 0) || !(height > 0))
+        return std::nullopt;
+    return CGRectMake(x, y, width, height);
+}
+
 } // namespace
 
 Window::Window(Key, CGRect contentRect, WindowStyleMask style)
-    : m_number(s_nextNumber.fetch_add(1)), m_style(style), m_frame(contentRect),
+    : m_number(s_nextNumber.fetch_add(1)), m_style(style), m_frame(frameRectForContentRect(contentRect, style)),
       m_contentView(View::create(CGRectMake(0, 0, contentRect.size.width, contentRect.size.height)))
 {
+    registerKey("firstResponder", [this] { return observation::AnyValue(firstResponder()); }, nullptr, false);
+    registerKey("childWindows", [this] { return observation::AnyValue(childWindows()); }, nullptr, false);
+    registerKey("attachedSheet", [this] { return observation::AnyValue(attachedSheet()); }, nullptr, false);
+    registerKey("isKeyWindow", [this] { return observation::AnyValue(isKeyWindow()); }, nullptr, false);
+    registerKey("occlusionState", [this] { return observation::AnyValue(occlusionState()); }, nullptr, false);
+}
+
+Window::~Window()
+{
+    dropFromOrder(this);
 }
 
 void Window::didCreate()
 {
     m_contentView->m_window = weak_from_this();
-    auto& windows = windowList();
+    auto& windows = table().created;
     std::erase_if(windows, [](const auto& window) { return window.expired(); });
     windows.push_back(weak_from_this());
 }
 
+CGRect Window::frameRectForContentRect(CGRect content, WindowStyleMask style)
+{
+    if (!(style & kWindowStyleMaskTitled) || (style & kWindowStyleMaskFullSizeContentView))
+        return content;
+    return CGRectMake(content.origin.x, content.origin.y, content.size.width, content.size.height + kTitleBarHeight);
+}
+
+CGRect Window::contentRectForFrameRect(CGRect frame, WindowStyleMask style)
+{
+    if (!(style & kWindowStyleMaskTitled) || (style & kWindowStyleMaskFullSizeContentView))
+        return frame;
+    return CGRectMake(frame.origin.x, frame.origin.y, frame.size.width, std::max<CGFloat>(0, frame.size.height - kTitleBarHeight));
+}
+
 void Window::setFrame(CGRect frame, bool display)
 {
+    const CGRect before = m_frame;
     m_frame = frame;
     m_displayed = display;
+    const CGRect content = contentRectForFrameRect(frame);
     if (m_contentView)
-        m_contentView->setFrame(CGRectMake(0, 0, frame.size.width, frame.size.height));
+        m_contentView->setFrame(CGRectMake(0, 0, content.size.width, content.size.height));
+    const CGFloat dx = frame.origin.x - before.origin.x, dy = frame.origin.y - before.origin.y;
+    if (dx != 0 || dy != 0) {
+        for (const auto& child : childWindows())
+            child->setFrameOrigin(CGPointMake(child->frame().origin.x + dx, child->frame().origin.y + dy));
+        post(kWindowDidMoveNotification, shared_from_this());
+    }
+    if (!CGSizeEqualToSize(before.size, frame.size))
+        post(kWindowDidResizeNotification, shared_from_this());
+    saveAutosavedFrame();
+}
+
+void Window::setContentSize(CGSize size)
+{
+    const CGRect frame = frameRectForContentRect(CGRectMake(m_frame.origin.x, m_frame.origin.y, size.width, size.height));
+    // The top edge stays where it is.
+    setFrame(CGRectMake(m_frame.origin.x, CGRectGetMaxY(m_frame) - frame.size.height, frame.size.width, frame.size.height));
+}
+
+CGRect Window::constrainFrameRect(CGRect frame, const std::shared_ptr<Screen>& screen) const
+{
+    if (!screen)
+        return frame;
+    const CGRect visible = screen->visibleFrame();
+    if (CGRectGetMaxY(frame) > CGRectGetMaxY(visible))
+        frame.origin.y = CGRectGetMaxY(visible) - frame.size.height;
+    if (CGRectGetMaxY(frame) < CGRectGetMinY(visible))
+        frame.origin.y = CGRectGetMinY(visible);
+    return frame;
+}
+
+void Window::center()
+{
+    auto screen = Screen::mainScreen();
+    if (!screen)
+        return;
+    const CGRect visible = screen->visibleFrame();
+    const CGFloat x = visible.origin.x + (visible.size.width - m_frame.size.width) / 2;
+    const CGFloat top = CGRectGetMaxY(visible) - (visible.size.height - m_frame.size.height) / 3;
+    setFrameOrigin(CGPointMake(std::floor(x), std::floor(top - m_frame.size.height)));
 }
 
 void Window::setContentView(std::shared_ptr<View> view)
@@ -54,14 +189,487 @@ void Window::setContentView(std::shared_ptr<View> view)
         return;
     m_contentView->removeFromSuperview();
     m_contentView->m_window = weak_from_this();
-    m_contentView->setFrame(CGRectMake(0, 0, m_frame.size.width, m_frame.size.height));
+    const CGRect content = contentRectForFrameRect(m_frame);
+    m_contentView->setFrame(CGRectMake(0, 0, content.size.width, content.size.height));
 }
+
+// Ordering
+
+void Window::setVisible(bool visible)
+{
+    const WindowOcclusionState before = occlusionState();
+    m_visible = visible;
+    noteOcclusion(before);
+}
+
+void Window::orderWindow(WindowOrderingMode mode, uint32_t relativeTo)
+{
+    if (mode == WindowOrderingMode::Out) {
+        orderOut();
+        return;
+    }
+    auto self = shared_from_this();
+    dropFromOrder(this);
+    auto& ordered = table().ordered;
+    size_t at = ordered.size();
+    if (auto other = relativeTo ? windowWithWindowNumber(relativeTo) : nullptr; other && other.get() != this) {
+        // Beside the other window, past the children already standing there: the newest is outermost.
+        auto childOfOther = [&](size_t index) { return ordered[index].lock()->parentWindow() == other; };
+        at = indexInOrder(other.get());
+        if (at < ordered.size() && mode == WindowOrderingMode::Below) {
+            for (++at; at < ordered.size() && childOfOther(at); ++at) { }
+        } else {
+            while (at > 0 && at <= ordered.size() && childOfOther(at - 1))
+                --at;
+        }
+    } else {
+        // In front of (or behind) the others of its level.
+        for (at = 0; at < ordered.size(); ++at) {
+            const WindowLevel other = ordered[at].lock()->level();
+            if (mode == WindowOrderingMode::Above ? other <= m_level : other < m_level)
+                break;
+        }
+    }
+    ordered.insert(ordered.begin() + std::ptrdiff_t(std::min(at, ordered.size())), self);
+    setVisible(true);
+    // Children stand right in front of (or behind) their parent, in the order they were added.
+    for (const auto& [weak, childMode] : m_children) {
+        if (auto child = weak.lock(); child && child->isVisible())
+            child->orderWindow(childMode, m_number);
+    }
+}
+
+void Window::orderFront()
+{
+    orderWindow(WindowOrderingMode::Above, 0);
+}
+
+void Window::orderBack()
+{
+    orderWindow(WindowOrderingMode::Below, 0);
+}
+
+void Window::orderOut()
+{
+    dropFromOrder(this);
+    setVisible(false);
+    for (const auto& child : childWindows())
+        child->orderOut();
+}
+
+int Window::orderedIndex() const
+{
+    const size_t index = indexInOrder(this);
+    return index < table().ordered.size() ? int(index) : -1;
+}
+
+std::shared_ptr<Window> Window::windowWithWindowNumber(uint32_t number)
+{
+    for (const auto& weak : table().created) {
+        auto window = weak.lock();
+        if (window && window->windowNumber() == number)
+            return window;
+    }
+    return nullptr;
+}
+
+uint32_t Window::windowNumberAtPoint(CGPoint point, uint32_t below)
+{
+    struct Candidate {
+        uint32_t number;
+        WindowLevel level;
+        CGRect frame;
+    };
+    std::vector<Candidate> candidates;
+    for (const auto& weak : table().ordered) {
+        if (auto window = weak.lock(); window && !window->ignoresMouseEvents())
+            candidates.push_back({window->windowNumber(), window->level(), window->frame()});
+    }
+    // Other applications' windows, front to back in top-left coordinates.
+    const auto screens = Screen::screens();
+    const CGFloat primaryTop = screens.empty() ? 0 : CGRectGetMaxY(screens.front()->frame());
+    if (auto list = CGWindowListCopyWindowInfo(kCGWindowListOptionOnScreenOnly, kCGNullWindowID); list && list->array()) {
+        for (const auto& info : *list->array()) {
+            const auto* number = info.find(kCGWindowNumber);
+            const auto* bounds = info.find(kCGWindowBounds);
+            if (!number || !number->doubleValue() || !bounds)
+                continue;
+            auto read = [&](const char* key) {
+                const auto* value = bounds->find(key);
+                return value ? value->doubleValue().value_or(0) : 0.0;
+            };
+            const auto* layer = info.find(kCGWindowLayer);
+            const CGRect frame = CGRectMake(read("X"), primaryTop - read("Y") - read("Height"), read("Width"), read("Height"));
+            candidates.push_back({uint32_t(*number->doubleValue()), layer ? WindowLevel(layer->doubleValue().value_or(0)) : 0, frame});
+        }
+    }
+    // This application is in front of the others on each level.
+    std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) { return a.level > b.level; });
+    bool behind = below == 0;
+    for (const auto& candidate : candidates) {
+        if (!behind) {
+            behind = candidate.number == below;
+            continue;
+        }
+        if (CGRectContainsPoint(candidate.frame, point))
+            return candidate.number;
+    }
+    return 0;
+}
+
+// Key and main
+
+bool Window::isKeyWindow() const
+{
+    return table().key.lock().get() == this;
+}
+
+bool Window::isMainWindow() const
+{
+    return table().main.lock().get() == this;
+}
+
+void Window::makeKeyWindow()
+{
+    if (!canBecomeKeyWindow() || isKeyWindow())
+        return;
+    auto self = shared_from_this();
+    auto previous = table().key.lock();
+    if (previous) {
+        previous->willChangeValueForKey("isKeyWindow");
+        table().key.reset();
+        previous->resignKeyWindow();
+        previous->didChangeValueForKey("isKeyWindow");
+        post(kWindowDidResignKeyNotification, previous);
+    }
+    willChangeValueForKey("isKeyWindow");
+    table().key = self;
+    becomeKeyWindow();
+    didChangeValueForKey("isKeyWindow");
+    post(kWindowDidBecomeKeyNotification, self);
+    if (m_firstResponder.expired()) {
+        if (auto initial = initialFirstResponder())
+            makeFirstResponder(initial);
+    }
+}
+
+void Window::makeMainWindow()
+{
+    if (!canBecomeMainWindow() || isMainWindow())
+        return;
+    auto self = shared_from_this();
+    if (auto previous = table().main.lock()) {
+        table().main.reset();
+        previous->resignMainWindow();
+        post(kWindowDidResignMainNotification, previous);
+    }
+    table().main = self;
+    becomeMainWindow();
+    post(kWindowDidBecomeMainNotification, self);
+}
+
+void Window::makeKeyAndOrderFront()
+{
+    orderFront();
+    makeKeyWindow();
+    makeMainWindow();
+}
+
+// First responder and the key-view loop
+
+std::shared_ptr<Responder> Window::firstResponder() const
+{
+    if (auto responder = m_firstResponder.lock())
+        return responder;
+    return std::const_pointer_cast<Window>(shared_from_this());
+}
+
+bool Window::makeFirstResponder(const std::shared_ptr<Responder>& responder)
+{
+    auto current = firstResponder();
+    const bool toWindow = !responder || responder.get() == static_cast<Responder*>(this);
+    if (current == responder || (toWindow && m_firstResponder.expired()))
+        return true;
+    if (!m_firstResponder.expired() && !current->resignFirstResponder())
+        return false;
+    willChangeValueForKey("firstResponder");
+    bool taken = true;
+    if (toWindow) {
+        m_firstResponder.reset();
+    } else if (responder->acceptsFirstResponder() && responder->becomeFirstResponder()) {
+        m_firstResponder = responder;
+    } else {
+        // The old one resigned: the window holds first-responder status until another takes it.
+        m_firstResponder.reset();
+        taken = false;
+    }
+    didChangeValueForKey("firstResponder");
+    return taken;
+}
+
+namespace {
+
+// The view after (or before) `from` along the loop that can become the key view; none when the loop has none.
+std::shared_ptr<View> keyViewAlongLoop(const std::shared_ptr<View>& from, bool forwards)
+{
+    constexpr int kMaxSteps = 4096;   // A loop of many views, or one that never returns to its start.
+    auto view = from;
+    for (int step = 0; step < kMaxSteps && view; ++step) {
+        view = forwards ? view->nextKeyView() : view->previousKeyView();
+        if (!view || view == from)
+            return view && view->canBecomeKeyView() ? view : nullptr;
+        if (view->canBecomeKeyView())
+            return view;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void Window::selectNextKeyView()
+{
+    auto current = std::dynamic_pointer_cast<View>(m_firstResponder.lock());
+    std::shared_ptr<View> next = current ? keyViewAlongLoop(current, true) : initialFirstResponder();
+    if (next && next->canBecomeKeyView())
+        makeFirstResponder(next);
+}
+
+void Window::selectPreviousKeyView()
+{
+    auto current = std::dynamic_pointer_cast<View>(m_firstResponder.lock());
+    std::shared_ptr<View> previous = current ? keyViewAlongLoop(current, false) : initialFirstResponder();
+    if (previous && previous->canBecomeKeyView())
+        makeFirstResponder(previous);
+}
+
+void Window::sendEvent(const Event& event)
+{
+    if (event.isKeyEvent()) {
+        if (event.type == EventType::KeyDown && (event.modifierFlags & kEventModifierFlagCommand) && m_contentView
+            && m_contentView->performKeyEquivalent(event))
+            return;
+        firstResponder()->dispatchEvent(event);
+        return;
+    }
+    if (event.isMouseEvent() && m_contentView) {
+        if (auto target = m_contentView->hitTest(event.locationInWindow)) {
+            target->dispatchEvent(event);
+            return;
+        }
+    }
+    dispatchEvent(event);
+}
+
+// Children and sheets
+
+void Window::addChildWindow(const std::shared_ptr<Window>& child, WindowOrderingMode mode)
+{
+    platform::check(child && child.get() != this, "a window cannot be its own child");
+    if (auto previous = child->parentWindow())
+        previous->removeChildWindow(child);
+    willChangeValueForKey("childWindows");
+    child->m_parent = weak_from_this();
+    m_children.emplace_back(child, mode == WindowOrderingMode::Out ? WindowOrderingMode::Above : mode);
+    didChangeValueForKey("childWindows");
+    if (m_visible)
+        child->orderWindow(m_children.back().second, m_number);
+}
+
+void Window::removeChildWindow(const std::shared_ptr<Window>& child)
+{
+    willChangeValueForKey("childWindows");
+    std::erase_if(m_children, [&](const auto& entry) { return entry.first.expired() || entry.first.lock() == child; });
+    if (child && child->parentWindow().get() == this)
+        child->m_parent.reset();
+    didChangeValueForKey("childWindows");
+}
+
+std::vector<std::shared_ptr<Window>> Window::childWindows() const
+{
+    std::vector<std::shared_ptr<Window>> children;
+    for (const auto& [weak, mode] : m_children) {
+        if (auto child = weak.lock())
+            children.push_back(std::move(child));
+    }
+    return children;
+}
+
+void Window::attachSheet(QueuedSheet queued)
+{
+    auto sheet = queued.sheet;
+    willChangeValueForKey("attachedSheet");
+    sheet->m_sheetParent = weak_from_this();
+    m_attachedSheets.push_back(std::move(queued));
+    // Hung from the middle of the content's top edge.
+    const CGRect content = contentRectForFrameRect(m_frame);
+    sheet->setFrameOrigin(CGPointMake(content.origin.x + (content.size.width - sheet->frame().size.width) / 2,
+        CGRectGetMaxY(content) - sheet->frame().size.height));
+    addChildWindow(sheet, WindowOrderingMode::Above);
+    sheet->orderWindow(WindowOrderingMode::Above, m_number);
+    didChangeValueForKey("attachedSheet");
+    if (isKeyWindow())
+        sheet->makeKeyWindow();
+}
+
+void Window::beginSheet(const std::shared_ptr<Window>& sheet, std::function<void(int)> completion)
+{
+    platform::check(sheet && sheet.get() != this && !sheet->isSheet(), "a sheet is begun once, on another window");
+    if (m_attachedSheets.empty())
+        attachSheet({sheet, std::move(completion)});
+    else
+        m_waitingSheets.push_back({sheet, std::move(completion)});
+}
+
+void Window::beginCriticalSheet(const std::shared_ptr<Window>& sheet, std::function<void(int)> completion)
+{
+    platform::check(sheet && sheet.get() != this && !sheet->isSheet(), "a sheet is begun once, on another window");
+    attachSheet({sheet, std::move(completion)});
+}
+
+void Window::endSheet(const std::shared_ptr<Window>& sheet, int returnCode)
+{
+    auto finish = [returnCode](QueuedSheet queued) {
+        if (queued.completion)
+            dispatch::Queue::main()->async([completion = std::move(queued.completion), returnCode] { completion(returnCode); });
+    };
+    auto waiting = std::find_if(m_waitingSheets.begin(), m_waitingSheets.end(), [&](const auto& q) { return q.sheet == sheet; });
+    if (waiting != m_waitingSheets.end()) {
+        QueuedSheet queued = std::move(*waiting);
+        m_waitingSheets.erase(waiting);
+        finish(std::move(queued));
+        return;
+    }
+    auto attached = std::find_if(m_attachedSheets.begin(), m_attachedSheets.end(), [&](const auto& q) { return q.sheet == sheet; });
+    if (attached == m_attachedSheets.end())
+        return;
+    willChangeValueForKey("attachedSheet");
+    QueuedSheet queued = std::move(*attached);
+    m_attachedSheets.erase(attached);
+    removeChildWindow(sheet);
+    sheet->orderOut();
+    sheet->m_sheetParent.reset();
+    didChangeValueForKey("attachedSheet");
+    finish(std::move(queued));
+    if (m_attachedSheets.empty() && !m_waitingSheets.empty()) {
+        QueuedSheet next = std::move(m_waitingSheets.front());
+        m_waitingSheets.erase(m_waitingSheets.begin());
+        attachSheet(std::move(next));
+    } else if (isVisible() && sheet->isKeyWindow()) {
+        makeKeyWindow();
+    }
+}
+
+std::shared_ptr<Window> Window::attachedSheet() const
+{
+    return m_attachedSheets.empty() ? nullptr : m_attachedSheets.back().sheet;
+}
+
+std::vector<std::shared_ptr<Window>> Window::sheets() const
+{
+    std::vector<std::shared_ptr<Window>> sheets;
+    for (auto attached = m_attachedSheets.rbegin(); attached != m_attachedSheets.rend(); ++attached)
+        sheets.push_back(attached->sheet);
+    for (const auto& waiting : m_waitingSheets)
+        sheets.push_back(waiting.sheet);
+    return sheets;
+}
+
+// Occlusion, live resize, autosave, closing
 
 WindowOcclusionState Window::occlusionState() const
 {
     if (m_occlusion)
         return *m_occlusion;
     return m_visible ? kWindowOcclusionStateVisible : 0;
+}
+
+void Window::setOcclusionState(std::optional<WindowOcclusionState> state)
+{
+    const WindowOcclusionState before = occlusionState();
+    m_occlusion = state;
+    noteOcclusion(before);
+}
+
+void Window::noteOcclusion(WindowOcclusionState before)
+{
+    if (occlusionState() == before)
+        return;
+    willChangeValueForKey("occlusionState");
+    didChangeValueForKey("occlusionState");
+    post(kWindowDidChangeOcclusionStateNotification, shared_from_this());
+}
+
+void Window::startLiveResize()
+{
+    if (m_liveResize)
+        return;
+    m_liveResize = true;
+    post(kWindowWillStartLiveResizeNotification, shared_from_this());
+    forEachView(m_contentView, [](View& view) { view.viewWillStartLiveResize(); });
+}
+
+void Window::endLiveResize()
+{
+    if (!m_liveResize)
+        return;
+    m_liveResize = false;
+    forEachView(m_contentView, [](View& view) { view.viewDidEndLiveResize(); });
+    post(kWindowDidEndLiveResizeNotification, shared_from_this());
+}
+
+bool Window::setFrameAutosaveName(std::string name)
+{
+    for (const auto& weak : table().created) {
+        auto other = weak.lock();
+        if (!name.empty() && other && other.get() != this && other->m_autosaveName == name)
+            return false;
+    }
+    m_autosaveName = std::move(name);
+    if (m_autosaveName.empty())
+        return true;
+    auto settings = Application::shared().userDefaults();
+    auto stored = settings->objectForKey("NSWindow Frame " + m_autosaveName);
+    if (stored && stored->string()) {
+        if (auto frame = parseFrame(*stored->string())) {
+            setFrame(*frame);
+            return true;
+        }
+    }
+    saveAutosavedFrame();
+    return true;
+}
+
+void Window::saveAutosavedFrame() const
+{
+    if (m_autosaveName.empty())
+        return;
+    auto screen = this->screen();
+    const CGRect screenFrame = screen ? screen->frame() : CGRectZero;
+    (void)Application::shared().userDefaults()->setObject(
+        "NSWindow Frame " + m_autosaveName, foundation::Value(frameText(m_frame, screenFrame)));
+}
+
+void Window::close()
+{
+    auto self = shared_from_this();
+    post(kWindowWillCloseNotification, self);
+    if (auto parent = sheetParent())
+        parent->endSheet(self);
+    if (auto parent = parentWindow())
+        parent->removeChildWindow(self);
+    orderOut();
+    if (isKeyWindow()) {
+        willChangeValueForKey("isKeyWindow");
+        table().key.reset();
+        resignKeyWindow();
+        didChangeValueForKey("isKeyWindow");
+        post(kWindowDidResignKeyNotification, self);
+    }
+    if (isMainWindow()) {
+        table().main.reset();
+        resignMainWindow();
+        post(kWindowDidResignMainNotification, self);
+    }
 }
 
 std::shared_ptr<Screen> Window::screen() const
@@ -92,11 +700,31 @@ void Panel::setFloatingPanel(bool floating)
 std::vector<std::shared_ptr<Window>> applicationWindows()
 {
     std::vector<std::shared_ptr<Window>> windows;
-    for (const auto& weak : windowList()) {
+    for (const auto& weak : table().created) {
         if (auto window = weak.lock())
             windows.push_back(window);
     }
     return windows;
+}
+
+std::vector<std::shared_ptr<Window>> orderedWindows()
+{
+    std::vector<std::shared_ptr<Window>> windows;
+    for (const auto& weak : table().ordered) {
+        if (auto window = weak.lock())
+            windows.push_back(window);
+    }
+    return windows;
+}
+
+std::shared_ptr<Window> keyWindow()
+{
+    return table().key.lock();
+}
+
+std::shared_ptr<Window> mainWindow()
+{
+    return table().main.lock();
 }
 
 } // namespace platform::appkit

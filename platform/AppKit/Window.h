@@ -1,22 +1,38 @@
-// platform::appkit::Window and Panel: the application's windows: frame, level, collection behaviour, ordering,
-// occlusion, the screen they are on, their content view, and the application's list of them.
+// platform::appkit::Window and Panel: the application's windows: frame and content by style, level, collection
+// behaviour, ordering with children and sheets, key and main status, the first responder and the key-view loop,
+// occlusion, live resize, frame autosave, the screen they are on, and the application's list of them.
 #pragma once
 
-// Windows draw no title bar here, so a window's frame and its content
-// rectangle coincide. Windows are made through Window::create<T>(…), which
-// gives them their content view and adds them to the application's window
-// list (applicationWindows(), in creation order, while they live). A
-// subclass takes the Key as its constructor's first parameter and passes it
-// on. Main thread.
+// A titled window's frame is its content rectangle with the title bar above
+// it (kTitleBarHeight); other windows' frames and contents coincide. Window
+// coordinates start at the frame's bottom left, where the content view sits.
+// Windows are made through Window::create<T>(…), which gives them their
+// content view and adds them to the application's window list
+// (applicationWindows(), in creation order, while they live). A subclass
+// takes the Key as its constructor's first parameter and passes it on.
+//
+// Ordered-in windows stand in one front-to-back order: higher levels in
+// front, and among equals the most recently ordered front first. A child
+// window stands right in front of its parent (behind it when added below) and
+// moves with it; an attached sheet is a child in front. Sheets queue: the
+// next begins when the attached one ends, and a critical sheet goes in front
+// of the attached one at once. Windows announce key, main, move, resize,
+// live-resize and occlusion changes through the default notification centre
+// (with the window as object) and are observable for "firstResponder",
+// "childWindows", "attachedSheet", "isKeyWindow" and "occlusionState". Main
+// thread, except isVisible(), which subclasses may answer by thread.
 //
 //     auto panel = Window::create<Panel>(CGRectMake(0, 0, 352, 149), kWindowStyleMaskNonactivatingPanel);
 //     panel->setLevel(2006);
 //     panel->orderFrontRegardless();
 
+#include "platform/AppKit/Responder.h"
 #include "platform/AppKit/View.h"
 #include "platform/Foundation/Geometry.h"
+#include "platform/Observation/Observable.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +40,7 @@
 
 namespace platform::appkit {
 
+class Appearance;
 class Screen;
 
 using WindowLevel = int32_t;
@@ -36,7 +53,28 @@ inline constexpr WindowLevel kPopUpMenuWindowLevel = 101;
 using WindowStyleMask = uint64_t;
 inline constexpr WindowStyleMask kWindowStyleMaskBorderless = 0;
 inline constexpr WindowStyleMask kWindowStyleMaskTitled = 1 << 0;
+inline constexpr WindowStyleMask kWindowStyleMaskClosable = 1 << 1;
+inline constexpr WindowStyleMask kWindowStyleMaskMiniaturizable = 1 << 2;
+inline constexpr WindowStyleMask kWindowStyleMaskResizable = 1 << 3;
+inline constexpr WindowStyleMask kWindowStyleMaskUtilityWindow = 1 << 4;
+inline constexpr WindowStyleMask kWindowStyleMaskDocModalWindow = 1 << 6;
 inline constexpr WindowStyleMask kWindowStyleMaskNonactivatingPanel = 1 << 7;
+inline constexpr WindowStyleMask kWindowStyleMaskHUDWindow = 1 << 13;
+inline constexpr WindowStyleMask kWindowStyleMaskFullSizeContentView = 1 << 15;
+
+// Where a window is ordered relative to another.
+enum class WindowOrderingMode { Below = -1, Out = 0, Above = 1 };
+
+inline constexpr const char* kWindowDidBecomeKeyNotification = "NSWindowDidBecomeKeyNotification";
+inline constexpr const char* kWindowDidResignKeyNotification = "NSWindowDidResignKeyNotification";
+inline constexpr const char* kWindowDidBecomeMainNotification = "NSWindowDidBecomeMainNotification";
+inline constexpr const char* kWindowDidResignMainNotification = "NSWindowDidResignMainNotification";
+inline constexpr const char* kWindowDidMoveNotification = "NSWindowDidMoveNotification";
+inline constexpr const char* kWindowDidResizeNotification = "NSWindowDidResizeNotification";
+inline constexpr const char* kWindowWillStartLiveResizeNotification = "NSWindowWillStartLiveResizeNotification";
+inline constexpr const char* kWindowDidEndLiveResizeNotification = "NSWindowDidEndLiveResizeNotification";
+inline constexpr const char* kWindowDidChangeOcclusionStateNotification = "NSWindowDidChangeOcclusionStateNotification";
+inline constexpr const char* kWindowWillCloseNotification = "NSWindowWillCloseNotification";
 
 using WindowCollectionBehavior = uint64_t;
 inline constexpr WindowCollectionBehavior kWindowCollectionBehaviorCanJoinAllSpaces = 1 << 0;
@@ -49,8 +87,10 @@ inline constexpr WindowCollectionBehavior kWindowCollectionBehaviorCanJoinAllApp
 using WindowOcclusionState = uint64_t;
 inline constexpr WindowOcclusionState kWindowOcclusionStateVisible = 1 << 1;
 
-class Window : public std::enable_shared_from_this<Window> {
+class Window : public Responder, public observation::Observable, public std::enable_shared_from_this<Window> {
 public:
+    static constexpr CGFloat kTitleBarHeight = 28;
+
     class Key {
         Key() = default;
         friend class Window;
@@ -65,7 +105,12 @@ public:
     }
 
     Window(Key, CGRect contentRect, WindowStyleMask style = kWindowStyleMaskTitled);
-    virtual ~Window() = default;
+    ~Window() override;
+
+    static CGRect frameRectForContentRect(CGRect content, WindowStyleMask style);
+    static CGRect contentRectForFrameRect(CGRect frame, WindowStyleMask style);
+    CGRect contentRectForFrameRect(CGRect frame) const { return contentRectForFrameRect(frame, m_style); }
+    CGRect frameRectForContentRect(CGRect content) const { return frameRectForContentRect(content, m_style); }
 
     // The platform's name of the window's class ("NSWindow"); subclasses answer theirs.
     virtual std::string className() const { return "NSWindow"; }
@@ -77,10 +122,18 @@ public:
     void setStyleMask(WindowStyleMask style) { m_style = style; }
 
     CGRect frame() const { return m_frame; }
-    // The content view takes the new size. `display` is recorded only: nothing is drawn here.
+    // The content view takes the new content size; a move or a resize is
+    // announced, and children move with the window. `display` is recorded
+    // only: nothing is drawn here.
     void setFrame(CGRect frame, bool display = true);
     bool lastFrameChangeDisplayed() const { return m_displayed; }
     void setFrameOrigin(CGPoint origin) { setFrame(CGRectMake(origin.x, origin.y, m_frame.size.width, m_frame.size.height)); }
+    void setContentSize(CGSize size);
+    // The frame moved down (then right) just enough that its top edge lies
+    // within the screen's visible frame; unchanged without a screen.
+    CGRect constrainFrameRect(CGRect frame, const std::shared_ptr<Screen>& screen) const;
+    // Centred across the main screen's visible frame, a third of the way down.
+    void center();
 
     const std::shared_ptr<View>& contentView() const { return m_contentView; }
     // The view takes the window's content size.
@@ -91,16 +144,85 @@ public:
     WindowCollectionBehavior collectionBehavior() const { return m_collectionBehavior; }
     void setCollectionBehavior(WindowCollectionBehavior behavior) { m_collectionBehavior = behavior; }
 
-    bool isVisible() const { return m_visible; }
-    void orderFront() { m_visible = true; }
+    virtual bool isVisible() const { return m_visible; }
+    void orderFront();
     // Ordered front even when the application is not active.
-    void orderFrontRegardless() { m_visible = true; }
-    void orderOut() { m_visible = false; }
+    void orderFrontRegardless() { orderFront(); }
+    void orderBack();
+    void orderOut();
+    // Above or below the window numbered `relativeTo` (0: in front of or
+    // behind all of its level), or out.
+    void orderWindow(WindowOrderingMode mode, uint32_t relativeTo);
+    // The position in the application's front-to-back order; -1 when ordered out.
+    int orderedIndex() const;
+    // The window of a number, while it lives.
+    static std::shared_ptr<Window> windowWithWindowNumber(uint32_t number);
+    // The front-most window at `point` (screen coordinates) among this
+    // application's ordered-in windows and the window server's scene, behind
+    // the window numbered `below` when it is given; 0 for none.
+    static uint32_t windowNumberAtPoint(CGPoint point, uint32_t below = 0);
+
+    bool isKeyWindow() const;
+    bool isMainWindow() const;
+    // Refused (nothing changes) when the window cannot become key or main.
+    void makeKeyWindow();
+    void makeMainWindow();
+    void makeKeyAndOrderFront();
+    virtual void becomeKeyWindow() { }
+    virtual void resignKeyWindow() { }
+    virtual void becomeMainWindow() { }
+    virtual void resignMainWindow() { }
+
+    // The window's first responder, the window itself when no other took it.
+    std::shared_ptr<Responder> firstResponder() const;
+    // Asks the current one to resign and `responder` (null: the window) to
+    // accept and become it; false and no change when either refuses.
+    bool makeFirstResponder(const std::shared_ptr<Responder>& responder);
+    std::shared_ptr<View> initialFirstResponder() const { return m_initialFirstResponder.lock(); }
+    void setInitialFirstResponder(const std::shared_ptr<View>& view) { m_initialFirstResponder = view; }
+    // The first responder moves along the key-view loop to the next (or
+    // previous) view that can become the key view.
+    void selectNextKeyView();
+    void selectPreviousKeyView();
+    // Delivers an event of this window: mouse events to the view under them,
+    // key events to the first responder.
+    virtual void sendEvent(const Event& event);
+
+    void addChildWindow(const std::shared_ptr<Window>& child, WindowOrderingMode mode);
+    void removeChildWindow(const std::shared_ptr<Window>& child);
+    std::vector<std::shared_ptr<Window>> childWindows() const;
+    std::shared_ptr<Window> parentWindow() const { return m_parent.lock(); }
+
+    // `completion` gets endSheet's code, on the main queue.
+    void beginSheet(const std::shared_ptr<Window>& sheet, std::function<void(int returnCode)> completion = {});
+    void beginCriticalSheet(const std::shared_ptr<Window>& sheet, std::function<void(int returnCode)> completion = {});
+    void endSheet(const std::shared_ptr<Window>& sheet, int returnCode = 0);
+    std::shared_ptr<Window> attachedSheet() const;
+    // Attached first, then those waiting, in order.
+    std::vector<std::shared_ptr<Window>> sheets() const;
+    std::shared_ptr<Window> sheetParent() const { return m_sheetParent.lock(); }
+    bool isSheet() const { return !m_sheetParent.expired(); }
+
+    bool inLiveResize() const { return m_liveResize; }
+    // A resize by the user: start, frames, end, each view hearing the start and the end.
+    void startLiveResize();
+    void endLiveResize();
+
+    // The frame is stored under "NSWindow Frame " + name in the application's
+    // settings whenever it changes; setting a name already stored moves the window there.
+    const std::string& frameAutosaveName() const { return m_autosaveName; }
+    bool setFrameAutosaveName(std::string name);
+
+    void close();
+
+    // The appearance of the window's views unless they set their own; null: the application's.
+    const std::shared_ptr<const Appearance>& appearance() const { return m_appearance; }
+    void setAppearance(std::shared_ptr<const Appearance> appearance) { m_appearance = std::move(appearance); }
 
     // Visible while the window is ordered in, unless the window server (a test)
-    // says that something covers it.
+    // says that something covers it; each change is announced.
     WindowOcclusionState occlusionState() const;
-    void setOcclusionState(std::optional<WindowOcclusionState> state) { m_occlusion = state; }
+    void setOcclusionState(std::optional<WindowOcclusionState> state);
 
     // The screen holding the largest part of the frame; none when it is on none.
     std::shared_ptr<Screen> screen() const;
@@ -123,8 +245,20 @@ public:
     bool isAccessibilityElement() const { return m_accessibilityElement; }
     void setAccessibilityElement(bool element) { m_accessibilityElement = element; }
 
+    // Whether the window and accessibility should skip it; a subclass may answer by thread.
+    virtual bool accessibilityIsIgnored() const { return !m_accessibilityElement; }
+
 private:
+    struct QueuedSheet {
+        std::shared_ptr<Window> sheet;
+        std::function<void(int)> completion;
+    };
+
     void didCreate();
+    void setVisible(bool visible);
+    void noteOcclusion(WindowOcclusionState before);
+    void attachSheet(QueuedSheet queued);
+    void saveAutosavedFrame() const;
 
     const uint32_t m_number;
     WindowStyleMask m_style;
@@ -141,6 +275,16 @@ private:
     bool m_ignoresMouseEvents = false;
     bool m_hidesOnDeactivate = false;
     bool m_accessibilityElement = true;
+    std::weak_ptr<Responder> m_firstResponder;
+    std::weak_ptr<View> m_initialFirstResponder;
+    std::weak_ptr<Window> m_parent;
+    std::vector<std::pair<std::weak_ptr<Window>, WindowOrderingMode>> m_children;
+    std::weak_ptr<Window> m_sheetParent;
+    std::vector<QueuedSheet> m_attachedSheets;   // Attached, the critical one last.
+    std::vector<QueuedSheet> m_waitingSheets;
+    bool m_liveResize = false;
+    std::string m_autosaveName;
+    std::shared_ptr<const Appearance> m_appearance;
 };
 
 // A panel: never the main window; floating and hiding on deactivation as set.
@@ -162,5 +306,9 @@ private:
 
 // The application's windows that still live, in the order they were made.
 std::vector<std::shared_ptr<Window>> applicationWindows();
+// Those ordered in, front to back.
+std::vector<std::shared_ptr<Window>> orderedWindows();
+std::shared_ptr<Window> keyWindow();
+std::shared_ptr<Window> mainWindow();
 
 } // namespace platform::appkit

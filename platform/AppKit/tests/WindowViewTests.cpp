@@ -66,16 +66,33 @@ TEST_F(WindowViewTest, ViewRectanglesConvertThroughFlippedNestedAndScaledViews)
     EXPECT_EQ(inner->window(), window);
 }
 
-TEST_F(WindowViewTest, ContentViewFollowsTheWindowFrame)
+TEST_F(WindowViewTest, ContentViewFollowsTheWindowFrameBelowATitleBar)
 {
-    auto window = Window::create(CGRectMake(0, 0, 100, 50));
-    window->setFrame(CGRectMake(10, 10, 352, 149), false);
-    EXPECT_EQ(window->contentView()->frame(), CGRectMake(0, 0, 352, 149));
-    EXPECT_FALSE(window->lastFrameChangeDisplayed());
-    auto replacement = View::create();
-    window->setContentView(replacement);
-    EXPECT_EQ(replacement->frame(), CGRectMake(0, 0, 352, 149));
-    EXPECT_EQ(replacement->window(), window);
+    struct Row {
+        const char* what;
+        WindowStyleMask style;
+        CGFloat titleBar;
+    };
+    const Row rows[] = {
+        {"borderless", kWindowStyleMaskBorderless, 0},
+        {"titled", kWindowStyleMaskTitled | kWindowStyleMaskResizable, Window::kTitleBarHeight},
+        {"titled, content under the bar", kWindowStyleMaskTitled | kWindowStyleMaskFullSizeContentView, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        auto window = Window::create(CGRectMake(0, 0, 100, 50), row.style);
+        EXPECT_EQ(window->frame(), CGRectMake(0, 0, 100, 50 + row.titleBar));
+        EXPECT_EQ(window->contentRectForFrameRect(window->frame()), CGRectMake(0, 0, 100, 50));
+        window->setFrame(CGRectMake(10, 10, 352, 149), false);
+        EXPECT_EQ(window->contentView()->frame(), CGRectMake(0, 0, 352, 149 - row.titleBar));
+        EXPECT_FALSE(window->lastFrameChangeDisplayed());
+        auto replacement = View::create();
+        window->setContentView(replacement);
+        EXPECT_EQ(replacement->frame(), CGRectMake(0, 0, 352, 149 - row.titleBar));
+        EXPECT_EQ(replacement->window(), window);
+        window->setContentSize(CGSizeMake(200, 100));
+        EXPECT_EQ(window->frame(), CGRectMake(10, 159 - 100 - row.titleBar, 200, 100 + row.titleBar)) << "the top edge stays";
+    }
 }
 
 TEST_F(WindowViewTest, WindowIsOnTheScreenHoldingMostOfIt)

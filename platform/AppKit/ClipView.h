@@ -1,0 +1,27 @@
+// platform::appkit::ClipView: the view of a scroll view that shows part of its document view.
+#pragma once
+
+// Its bounds' origin is the scrolled-to point in the document's coordinates,
+// kept so that the bounds stay inside the document where the document is the
+// larger. Main thread.
+
+#include "platform/AppKit/View.h"
+
+namespace platform::appkit {
+
+class ClipView : public View {
+public:
+    explicit ClipView(CGRect frame) : View(frame) { setClipsToBounds(true); }
+    static std::shared_ptr<ClipView> create(CGRect frame = CGRectZero) { return std::make_shared<ClipView>(frame); }
+    std::string className() const override { return "NSClipView"; }
+
+    std::shared_ptr<View> documentView() const { return subviews().empty() ? nullptr : subviews().front(); }
+    void setDocumentView(const std::shared_ptr<View>& view);
+    // The part of the document shown, in the document's coordinates.
+    CGRect documentVisibleRect() const;
+    void scrollToPoint(CGPoint point);
+    // `bounds` moved inside the document where it fits.
+    CGRect constrainBoundsRect(CGRect bounds) const;
+};
+
+} // namespace platform::appkit

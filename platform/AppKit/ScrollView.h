@@ -1,0 +1,53 @@
+// platform::appkit::ScrollView: a clip view onto a document view, with vertical and horizontal scrollers.
+#pragma once
+
+// tile() lays the clip view out in the frame, beside legacy scrollers and
+// under overlay ones, and the scrollers follow the clip view's position
+// (reflectScrolledClipView). A scroll event moves the document by its deltas:
+// points when precise, else ten points per line. Main thread.
+//
+//     auto scroll = ScrollView::create(CGRectMake(0, 0, 200, 100));
+//     scroll->setHasVerticalScroller(true);
+//     scroll->setDocumentView(View::create(CGRectMake(0, 0, 200, 1000)));
+
+#include "platform/AppKit/ClipView.h"
+#include "platform/AppKit/Scroller.h"
+
+#include <optional>
+
+namespace platform::appkit {
+
+class ScrollView : public View {
+public:
+    static constexpr CGFloat kLineScroll = 10;
+
+    explicit ScrollView(CGRect frame);
+    static std::shared_ptr<ScrollView> create(CGRect frame = CGRectZero);
+    std::string className() const override { return "NSScrollView"; }
+
+    const std::shared_ptr<ClipView>& contentView() const { return m_clip; }
+    std::shared_ptr<View> documentView() const { return m_clip->documentView(); }
+    void setDocumentView(const std::shared_ptr<View>& view);
+
+    bool hasVerticalScroller() const { return m_vertical != nullptr; }
+    void setHasVerticalScroller(bool has);
+    bool hasHorizontalScroller() const { return m_horizontal != nullptr; }
+    void setHasHorizontalScroller(bool has);
+    const std::shared_ptr<Scroller>& verticalScroller() const { return m_vertical; }
+    const std::shared_ptr<Scroller>& horizontalScroller() const { return m_horizontal; }
+    // The style its scrollers take: its own when set, else the system's preferred one.
+    ScrollerStyle scrollerStyle() const { return m_style.value_or(Scroller::preferredScrollerStyle()); }
+    void setScrollerStyle(std::optional<ScrollerStyle> style);
+
+    void tile();
+    void reflectScrolledClipView();
+    void scrollWheel(const Event& event) override;
+
+private:
+    std::shared_ptr<ClipView> m_clip;
+    std::shared_ptr<Scroller> m_vertical;
+    std::shared_ptr<Scroller> m_horizontal;
+    std::optional<ScrollerStyle> m_style;
+};
+
+} // namespace platform::appkit

@@ -1,0 +1,42 @@
+// platform::appkit::Scroller: a scroll view's bar: its style (legacy, taking room, or overlay, drawn over the content),
+// its knob's position and proportion.
+#pragma once
+
+// The preferred style is the system's (overlay unless a test or setting
+// says legacy); scroll views follow it unless given their own. Main thread.
+
+#include "platform/AppKit/View.h"
+
+namespace platform::appkit {
+
+enum class ScrollerStyle { Legacy = 0, Overlay = 1 };
+
+class Scroller : public View {
+public:
+    static constexpr CGFloat kLegacyWidth = 15;
+
+    explicit Scroller(CGRect frame) : View(frame) { }
+    static std::shared_ptr<Scroller> create(CGRect frame = CGRectZero) { return std::make_shared<Scroller>(frame); }
+    std::string className() const override { return "NSScroller"; }
+
+    static ScrollerStyle preferredScrollerStyle();
+    static void setPreferredScrollerStyle(ScrollerStyle style);
+    // The room a scroller of `style` takes beside the content.
+    static CGFloat scrollerWidth(ScrollerStyle style) { return style == ScrollerStyle::Legacy ? kLegacyWidth : 0; }
+
+    ScrollerStyle scrollerStyle() const { return m_style; }
+    void setScrollerStyle(ScrollerStyle style) { m_style = style; }
+    // 0 at the start, 1 at the end.
+    double doubleValue() const { return m_value; }
+    void setDoubleValue(double value);
+    // The part of the document shown, 0 … 1.
+    double knobProportion() const { return m_proportion; }
+    void setKnobProportion(double proportion);
+
+private:
+    ScrollerStyle m_style = preferredScrollerStyle();
+    double m_value = 0;
+    double m_proportion = 1;
+};
+
+} // namespace platform::appkit

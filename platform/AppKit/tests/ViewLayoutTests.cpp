@@ -1,0 +1,209 @@
+// ViewLayoutTests: hit testing and visible rectangles, scrolling a document into view, cursor rectangles, appearance
+// matching, and sizes resolved from constraints: an editor probed through a clip view at 1 and 10,000 points against
+// a low-priority equality, and fitting sizes.
+#include "platform/AppKit/Appearance.h"
+#include "platform/AppKit/Application.h"
+#include "platform/AppKit/LayoutConstraint.h"
+#include "platform/AppKit/ScrollView.h"
+#include "platform/AppKit/View.h"
+#include "platform/AppKit/Window.h"
+
+#include "platform/Dispatch/testing/World.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform::appkit;
+
+namespace {
+
+class SizedView : public View {
+public:
+    explicit SizedView(CGSize intrinsic) : View(CGRectZero), m_intrinsic(intrinsic) { }
+    CGSize intrinsicContentSize() const override { return m_intrinsic; }
+
+private:
+    CGSize m_intrinsic;
+};
+
+std::shared_ptr<LayoutConstraint> constrain(const std::shared_ptr<View>& view, LayoutAttribute attribute,
+    LayoutRelation relation, CGFloat constant, float priority = kLayoutPriorityRequired)
+{
+    auto constraint = LayoutConstraint::make(view, attribute, relation, nullptr, LayoutAttribute::NotAnAttribute, 1, constant);
+    constraint->setPriority(priority);
+    constraint->setActive(true);
+    return constraint;
+}
+
+} // namespace
+
+TEST(ViewGeometry, HitTestingAndVisibleRectanglesFollowTheTreeTheClipsAndHiding)
+{
+    platform::testing::World world;
+    auto window = Window::create(CGRectMake(0, 0, 200, 200), kWindowStyleMaskBorderless);
+    auto panel = View::create(CGRectMake(50, 50, 100, 100));
+    auto under = View::create(CGRectMake(0, 0, 60, 60));
+    auto over = View::create(CGRectMake(40, 40, 100, 100));   // Reaches past the panel.
+    window->contentView()->addSubview(panel);
+    panel->addSubview(under);
+    panel->addSubview(over);
+    struct Row {
+        const char* what;
+        CGPoint point;   // window coordinates
+        std::shared_ptr<View> hit;
+    };
+    const Row rows[] = {
+        {"the later sibling is on top", CGPointMake(95, 95), over},
+        {"only the earlier one there", CGPointMake(60, 60), under},
+        {"the panel itself", CGPointMake(145, 55), panel},
+        {"outside the panel, though inside its subview's frame: the content view", CGPointMake(180, 180), window->contentView()},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(window->contentView()->hitTest(row.point), row.hit);
+    }
+    EXPECT_EQ(over->visibleRect(), CGRectMake(0, 0, 60, 60)) << "the panel's bounds cut it";
+    over->setHidden(true);
+    EXPECT_EQ(window->contentView()->hitTest(CGPointMake(95, 95)), under);
+    EXPECT_EQ(over->visibleRect(), CGRectZero);
+    EXPECT_EQ(View::create(CGRectMake(0, 0, 10, 10))->visibleRect(), CGRectZero) << "not in a window";
+}
+
+TEST(ViewGeometry, AScrollViewBringsARectangleIntoViewAndScrollsByEvents)
+{
+    platform::testing::World world;
+    auto window = Window::create(CGRectMake(0, 0, 300, 300), kWindowStyleMaskBorderless);
+    auto scroll = ScrollView::create(CGRectMake(0, 0, 200, 100));
+    scroll->setScrollerStyle(ScrollerStyle::Legacy);
+    scroll->setHasVerticalScroller(true);
+    auto document = View::create(CGRectMake(0, 0, 185, 1000));
+    auto row = View::create(CGRectMake(0, 500, 185, 20));
+    document->addSubview(row);
+    scroll->setDocumentView(document);
+    window->contentView()->addSubview(scroll);
+
+    EXPECT_EQ(scroll->contentView()->frame(), CGRectMake(0, 0, 185, 100)) << "a legacy scroller takes its room";
+    EXPECT_EQ(row->enclosingScrollView(), scroll);
+    EXPECT_NEAR(scroll->verticalScroller()->knobProportion(), 0.1, 1e-9);
+    EXPECT_TRUE(row->scrollRectToVisible(row->bounds()));
+    EXPECT_EQ(scroll->contentView()->bounds().origin, CGPointMake(0, 420)) << "just far enough that the row's top shows";
+    EXPECT_FALSE(row->scrollRectToVisible(row->bounds())) << "already shown";
+    EXPECT_NEAR(scroll->verticalScroller()->doubleValue(), 420.0 / 900, 1e-9);
+
+    scroll->scrollWheel(Event::scrollEvent(CGPointZero, window->windowNumber(), 0, -3, false, kEventPhaseNone));
+    EXPECT_EQ(scroll->contentView()->bounds().origin, CGPointMake(0, 390)) << "three lines of ten points";
+    scroll->scrollWheel(Event::scrollEvent(CGPointZero, window->windowNumber(), 0, -5000, true, kEventPhaseChanged));
+    EXPECT_EQ(scroll->contentView()->bounds().origin, CGPointMake(0, 0)) << "kept inside the document";
+
+    scroll->setScrollerStyle(ScrollerStyle::Overlay);
+    EXPECT_EQ(scroll->contentView()->frame(), CGRectMake(0, 0, 200, 100)) << "overlay scrollers lie over the content";
+    EXPECT_EQ(scroll->verticalScroller()->scrollerStyle(), ScrollerStyle::Overlay);
+}
+
+TEST(ViewGeometry, CursorRectanglesOfTheViewUnderThePointWin)
+{
+    platform::testing::World world;
+    auto window = Window::create(CGRectMake(0, 0, 100, 100), kWindowStyleMaskBorderless);
+    auto handle = View::create(CGRectMake(80, 0, 20, 20));
+    window->contentView()->addCursorRect(CGRectMake(0, 0, 100, 100), "arrow");
+    handle->addCursorRect(handle->bounds(), "resizeLeftRight");
+    window->contentView()->addSubview(handle);
+    EXPECT_EQ(window->contentView()->cursorAtPoint(CGPointMake(90, 10)), "resizeLeftRight");
+    EXPECT_EQ(window->contentView()->cursorAtPoint(CGPointMake(10, 10)), "arrow");
+    handle->discardCursorRects();
+    EXPECT_EQ(window->contentView()->cursorAtPoint(CGPointMake(90, 10)), "arrow");
+}
+
+TEST(ViewAppearance, ViewsTakeTheNearestAppearanceAndMatchByLightness)
+{
+    platform::testing::World world;
+    auto window = Window::create(CGRectMake(0, 0, 100, 100), kWindowStyleMaskBorderless);
+    auto outer = View::create();
+    auto inner = View::create();
+    window->contentView()->addSubview(outer);
+    outer->addSubview(inner);
+    EXPECT_EQ(inner->effectiveAppearance()->name(), kAppearanceNameAqua);
+    window->setAppearance(Appearance::named(kAppearanceNameDarkAqua));
+    outer->setAppearance(Appearance::named(kAppearanceNameAccessibilityHighContrastAqua));
+    EXPECT_EQ(inner->effectiveAppearance()->name(), kAppearanceNameAccessibilityHighContrastAqua);
+    EXPECT_EQ(window->contentView()->effectiveAppearance()->name(), kAppearanceNameDarkAqua);
+
+    struct Row {
+        const char* appearance;
+        std::vector<std::string> names;
+        std::optional<std::string> match;
+    };
+    const Row rows[] = {
+        {kAppearanceNameDarkAqua, {kAppearanceNameAqua, kAppearanceNameDarkAqua}, kAppearanceNameDarkAqua},
+        {kAppearanceNameVibrantDark, {kAppearanceNameAqua, kAppearanceNameDarkAqua}, kAppearanceNameDarkAqua},
+        {kAppearanceNameAccessibilityHighContrastAqua, {kAppearanceNameDarkAqua, kAppearanceNameAqua}, kAppearanceNameAqua},
+        {kAppearanceNameAqua, {kAppearanceNameDarkAqua}, std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.appearance);
+        EXPECT_EQ(Appearance::named(row.appearance)->bestMatchFromAppearancesWithNames(row.names), row.match);
+    }
+    EXPECT_EQ(Appearance::named("NSAppearanceNameSomethingElse"), nullptr);
+}
+
+// The editor's own constraints keep its width within 300 … 800 and its height
+// at least 120; two low-priority equalities tie it to the clip view, which
+// the probe makes 1 and 10,000 points wide or high.
+TEST(ViewConstraints, AClipViewProbeReadsTheEditorsLimitsThroughALowPriorityEquality)
+{
+    platform::testing::World world;
+    auto clip = View::create(CGRectMake(0, 0, 500, 200));
+    auto editor = View::create(CGRectMake(0, 0, 500, 200));
+    clip->addSubview(editor);
+    editor->setTranslatesAutoresizingMaskIntoConstraints(false);
+    constrain(editor, LayoutAttribute::Width, LayoutRelation::GreaterThanOrEqual, 300);
+    constrain(editor, LayoutAttribute::Width, LayoutRelation::LessThanOrEqual, 800);
+    constrain(editor, LayoutAttribute::Height, LayoutRelation::GreaterThanOrEqual, 120);
+    for (auto attribute : {LayoutAttribute::Width, LayoutAttribute::Height}) {
+        auto tie = LayoutConstraint::make(editor, attribute, LayoutRelation::Equal, clip, attribute, 1, 0);
+        tie->setPriority(kLayoutPriorityDefaultLow);
+        tie->setActive(true);
+        EXPECT_EQ(clip->constraints().back(), tie) << "held by the common ancestor";
+    }
+    ASSERT_EQ(editor->constraints().size(), 3u);
+
+    struct Row {
+        const char* what;
+        CGSize clipSize;
+        CGSize editorSize;
+    };
+    const Row rows[] = {
+        {"narrowest", {1, 200}, {300, 200}},
+        {"widest", {10000, 200}, {800, 200}},
+        {"lowest", {500, 1}, {500, 120}},
+        {"highest: no upper bound", {500, 10000}, {500, 10000}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        clip->setFrameSize(row.clipSize);
+        clip->layoutSubtreeIfNeeded();
+        EXPECT_EQ(editor->frame().size, row.editorSize);
+    }
+
+    // A required intrinsic width beats the equality too, through compression resistance above its priority.
+    auto label = std::make_shared<SizedView>(CGSizeMake(420, kViewNoIntrinsicMetric));
+    clip->addSubview(label);
+    label->setTranslatesAutoresizingMaskIntoConstraints(false);
+    auto tie = LayoutConstraint::make(label, LayoutAttribute::Width, LayoutRelation::Equal, clip, LayoutAttribute::Width, 1, 0);
+    tie->setPriority(kLayoutPriorityDefaultLow);
+    tie->setActive(true);
+    clip->setFrameSize(CGSizeMake(1, 10));
+    clip->layoutSubtreeIfNeeded();
+    EXPECT_EQ(label->frame().size.width, 420);
+    tie->setActive(false);
+    EXPECT_FALSE(tie->isActive());
+}
+
+TEST(ViewConstraints, FittingSizesRoundUpTheIntrinsicSizeWithinRequiredConstraints)
+{
+    platform::testing::World world;
+    auto view = std::make_shared<SizedView>(CGSizeMake(120.4, 30.5));
+    EXPECT_EQ(view->fittingSize(), CGSizeMake(121, 31));
+    constrain(view, LayoutAttribute::Width, LayoutRelation::Equal, 200);
+    EXPECT_EQ(view->fittingSize(), CGSizeMake(200, 31));
+    EXPECT_EQ(View::create()->fittingSize(), CGSizeMake(0, 0)) << "nothing asks for room";
+}

@@ -1,0 +1,301 @@
+// WindowOrderTests: the front-to-back order with levels, children and sheets; the window under a point among this
+// application's windows and a scripted scene; key status, the first responder and the key-view loop; the notices of
+// occlusion, moves and live resizes; frame autosave; constraining and centring.
+#include "platform/AppKit/Application.h"
+#include "platform/AppKit/Screen.h"
+#include "platform/AppKit/View.h"
+#include "platform/AppKit/Window.h"
+
+#include "platform/Defaults/UserDefaults.h"
+#include "platform/Defaults/testing/ScratchDirectory.h"
+#include "platform/Dispatch/testing/World.h"
+#include "platform/Observation/NotificationCenter.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace platform::appkit;
+using platform::observation::Notification;
+using platform::observation::NotificationCenter;
+using platform::system::WindowServerScene;
+
+namespace {
+
+// Counts the window notices by name, for the windows given.
+class NoticeLog {
+public:
+    NoticeLog()
+        : m_token(NotificationCenter::defaultCenter().addObserver("", nullptr, nullptr, [this](const Notification& notice) {
+              if (notice.name.rfind("NSWindow", 0) == 0)
+                  names.push_back(notice.name);
+          }))
+    {
+    }
+    std::vector<std::string> names;
+
+private:
+    std::shared_ptr<void> m_token;
+};
+
+class WindowOrder : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // A screen of 1000 × 800 with a menu bar of 24, and another application's window at level 0 and one at level 3.
+        auto scene = WindowServerScene::read(R"({
+            "screens": [{"frame": [0, 0, 1000, 800], "visibleFrame": [0, 0, 1000, 776], "displayID": 1}],
+            "windows": [
+                {"kCGWindowNumber": 9001, "kCGWindowLayer": 3, "kCGWindowBounds": {"X": 0, "Y": 0, "Width": 100, "Height": 100}},
+                {"kCGWindowNumber": 9002, "kCGWindowLayer": 0, "kCGWindowBounds": {"X": 0, "Y": 0, "Width": 1000, "Height": 800}}
+            ]})");
+        ASSERT_TRUE(scene.ok()) << scene.error().message;
+        Screen::setScene(std::make_shared<WindowServerScene>(scene.value()));
+    }
+    void TearDown() override
+    {
+        for (const auto& window : applicationWindows())
+            window->close();
+        world.runUntilIdle();
+        Screen::setScene(nullptr);
+    }
+    static std::shared_ptr<Window> make(CGRect frame, WindowLevel level = kNormalWindowLevel)
+    {
+        auto window = Window::create(frame, kWindowStyleMaskBorderless);
+        window->setLevel(level);
+        return window;
+    }
+    static std::vector<uint32_t> order()
+    {
+        std::vector<uint32_t> numbers;
+        for (const auto& window : orderedWindows())
+            numbers.push_back(window->windowNumber());
+        return numbers;
+    }
+
+    platform::testing::World world;
+};
+
+// A responder view that takes first-responder status unless told not to.
+class FieldView : public View {
+public:
+    explicit FieldView(bool accepts = true) : View(CGRectMake(0, 0, 10, 10)), m_accepts(accepts) { }
+    bool acceptsFirstResponder() const override { return m_accepts; }
+    bool resignFirstResponder() override { return !holdsOn; }
+    bool holdsOn = false;
+
+private:
+    bool m_accepts;
+};
+
+} // namespace
+
+TEST_F(WindowOrder, LevelsChildrenAndSheetsStandInTheirPlaces)
+{
+    auto parent = make(CGRectMake(100, 100, 400, 300));
+    auto other = make(CGRectMake(0, 0, 50, 50));
+    auto floating = make(CGRectMake(0, 0, 50, 50), kFloatingWindowLevel);
+    auto above = make(CGRectMake(120, 120, 50, 50));
+    auto below = make(CGRectMake(130, 130, 50, 50));
+    parent->orderFront();
+    other->orderFront();
+    floating->orderFront();
+    EXPECT_EQ(order(), (std::vector<uint32_t> {floating->windowNumber(), other->windowNumber(), parent->windowNumber()}));
+
+    parent->addChildWindow(above, WindowOrderingMode::Above);
+    parent->addChildWindow(below, WindowOrderingMode::Below);
+    EXPECT_EQ(parent->childWindows(), (std::vector<std::shared_ptr<Window>> {above, below}));
+    EXPECT_EQ(above->parentWindow(), parent);
+    parent->orderFront();
+    EXPECT_EQ(order(), (std::vector<uint32_t> {floating->windowNumber(), above->windowNumber(), parent->windowNumber(),
+                           below->windowNumber(), other->windowNumber()}))
+        << "children stand beside their parent, and the floating level stays in front";
+
+    parent->setFrameOrigin(CGPointMake(200, 150));
+    EXPECT_EQ(above->frame().origin, CGPointMake(220, 170)) << "children move with their parent";
+
+    parent->orderOut();
+    EXPECT_EQ(order(), (std::vector<uint32_t> {floating->windowNumber(), other->windowNumber()}));
+    EXPECT_FALSE(above->isVisible());
+}
+
+TEST_F(WindowOrder, SheetsQueueBehindTheAttachedOneAndACriticalSheetGoesInFront)
+{
+    auto window = make(CGRectMake(100, 100, 400, 300));
+    window->makeKeyAndOrderFront();
+    auto first = make(CGRectMake(0, 0, 200, 100));
+    auto second = make(CGRectMake(0, 0, 200, 100));
+    auto critical = make(CGRectMake(0, 0, 200, 100));
+    std::vector<std::string> ended;
+    auto note = [&](const char* name) { return [&ended, name](int code) { ended.push_back(std::string(name) + " " + std::to_string(code)); }; };
+
+    window->beginSheet(first, note("first"));
+    window->beginSheet(second, note("second"));
+    EXPECT_EQ(window->attachedSheet(), first);
+    EXPECT_EQ(window->sheets(), (std::vector<std::shared_ptr<Window>> {first, second}));
+    EXPECT_FALSE(second->isVisible()) << "a queued sheet waits";
+    EXPECT_EQ(first->frame(), CGRectMake(200, 300, 200, 100)) << "hung from the middle of the top edge";
+    EXPECT_TRUE(first->isKeyWindow()) << "a sheet on the key window takes key status";
+
+    window->beginCriticalSheet(critical, note("critical"));
+    EXPECT_EQ(window->attachedSheet(), critical);
+    EXPECT_EQ(order().front(), critical->windowNumber());
+    window->endSheet(critical, 7);
+    EXPECT_EQ(window->attachedSheet(), first) << "the sheet under the critical one is attached again";
+
+    window->endSheet(first, 1000);
+    EXPECT_EQ(window->attachedSheet(), second) << "the next one begins when the attached one ends";
+    EXPECT_TRUE(second->isSheet());
+    EXPECT_FALSE(first->isSheet());
+    window->endSheet(second, 1001);
+    EXPECT_EQ(window->attachedSheet(), nullptr);
+    EXPECT_TRUE(ended.empty()) << "completions come on the main queue";
+    world.runUntilIdle();
+    EXPECT_EQ(ended, (std::vector<std::string> {"critical 7", "first 1000", "second 1001"}));
+}
+
+TEST_F(WindowOrder, TheWindowAtAPointIsTheFrontMostAmongOursAndTheScenes)
+{
+    auto normal = make(CGRectMake(0, 700, 100, 100));   // Top-left corner of the screen, y upwards.
+    auto floating = make(CGRectMake(50, 650, 100, 100), kFloatingWindowLevel);
+    normal->orderFront();
+    floating->orderFront();
+    struct Row {
+        const char* what;
+        CGPoint point;
+        uint32_t below;
+        uint32_t expected;
+    };
+    // (60, 720) lies in all four windows.
+    const CGPoint everywhere = CGPointMake(60, 720);
+    const Row rows[] = {
+        {"ours at the floating level beats the scene's", everywhere, 0, floating->windowNumber()},
+        {"behind our floating window: the scene's at level 3", everywhere, floating->windowNumber(), 9001},
+        {"ours in front of the scene's on the same level", everywhere, 9001, normal->windowNumber()},
+        {"then the scene's window at level 0", everywhere, normal->windowNumber(), 9002},
+        {"nothing behind the last", everywhere, 9002, 0},
+        {"the scene's full-screen window alone", CGPointMake(500, 100), 0, 9002},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(Window::windowNumberAtPoint(row.point, row.below), row.expected);
+    }
+    floating->setIgnoresMouseEvents(true);
+    EXPECT_EQ(Window::windowNumberAtPoint(everywhere), 9001u) << "a window that lets clicks through is passed over";
+}
+
+TEST_F(WindowOrder, KeyStatusAndTheFirstResponderAreAnnouncedAndFollowTheKeyViewLoop)
+{
+    NoticeLog log;
+    auto one = make(CGRectMake(0, 0, 100, 100));
+    auto two = make(CGRectMake(0, 0, 100, 100));
+    auto a = std::make_shared<FieldView>();
+    auto skipped = std::make_shared<FieldView>(false);
+    auto b = std::make_shared<FieldView>();
+    for (const auto& view : {a, skipped, b})
+        one->contentView()->addSubview(view);
+    a->setNextKeyView(skipped);
+    skipped->setNextKeyView(b);
+    b->setNextKeyView(a);
+    one->setInitialFirstResponder(a);
+
+    std::vector<std::shared_ptr<void>> seen;
+    auto token = one->observe("firstResponder", platform::observation::Observable::New,
+        [&](const platform::observation::Observable::Change&) { seen.push_back(one->firstResponder()); });
+    one->makeKeyAndOrderFront();
+    EXPECT_TRUE(one->isKeyWindow());
+    EXPECT_EQ(one->firstResponder(), a) << "the initial first responder, when the window first becomes key";
+    one->selectNextKeyView();
+    EXPECT_EQ(one->firstResponder(), b) << "a view that cannot be the key view is skipped";
+    one->selectNextKeyView();
+    EXPECT_EQ(one->firstResponder(), a) << "the loop wraps";
+    one->selectPreviousKeyView();
+    EXPECT_EQ(one->firstResponder(), b);
+    EXPECT_EQ(seen.size(), 4u);
+
+    b->holdsOn = true;
+    EXPECT_FALSE(one->makeFirstResponder(a)) << "a first responder that refuses to resign keeps its place";
+    EXPECT_EQ(one->firstResponder(), b);
+    b->holdsOn = false;
+    EXPECT_FALSE(one->makeFirstResponder(skipped)) << "one that does not accept is refused";
+    EXPECT_EQ(one->firstResponder(), one) << "the window holds it then";
+
+    two->makeKeyAndOrderFront();
+    EXPECT_FALSE(one->isKeyWindow());
+    EXPECT_EQ(keyWindow(), two);
+    const std::vector<std::string> expected {kWindowDidBecomeKeyNotification, kWindowDidBecomeMainNotification,
+        kWindowDidResignKeyNotification, kWindowDidBecomeKeyNotification, kWindowDidResignMainNotification,
+        kWindowDidBecomeMainNotification};
+    std::erase(log.names, std::string(kWindowDidChangeOcclusionStateNotification));
+    EXPECT_EQ(log.names, expected);
+}
+
+TEST_F(WindowOrder, OcclusionMovesAndLiveResizesAreAnnouncedOncePerChange)
+{
+    class ResizeWatcher : public View {
+    public:
+        ResizeWatcher() : View(CGRectZero) { }
+        void viewWillStartLiveResize() override { View::viewWillStartLiveResize(); events->push_back("view will start"); }
+        void viewDidEndLiveResize() override { View::viewDidEndLiveResize(); events->push_back("view did end"); }
+        std::vector<std::string>* events = nullptr;
+    };
+    NoticeLog log;
+    auto window = make(CGRectMake(0, 0, 100, 100));
+    auto watcher = std::make_shared<ResizeWatcher>();
+    std::vector<std::string> viewEvents;
+    watcher->events = &viewEvents;
+    window->contentView()->addSubview(watcher);
+
+    window->orderFront();
+    window->orderFront();                       // No change: no notice.
+    window->setOcclusionState(0);               // Covered.
+    window->setOcclusionState(std::nullopt);    // Visible again.
+    window->setFrameOrigin(CGPointMake(10, 10));
+    window->startLiveResize();
+    EXPECT_TRUE(watcher->inLiveResize());
+    window->setFrame(CGRectMake(10, 10, 200, 150));
+    window->endLiveResize();
+    EXPECT_FALSE(window->inLiveResize());
+    const std::vector<std::string> expected {kWindowDidChangeOcclusionStateNotification, kWindowDidChangeOcclusionStateNotification,
+        kWindowDidChangeOcclusionStateNotification, kWindowDidMoveNotification, kWindowWillStartLiveResizeNotification,
+        kWindowDidResizeNotification, kWindowDidEndLiveResizeNotification};
+    EXPECT_EQ(log.names, expected);
+    EXPECT_EQ(viewEvents, (std::vector<std::string> {"view will start", "view did end"}));
+}
+
+TEST_F(WindowOrder, FramesAreAutosavedAndRestoredByName)
+{
+    platform::defaults::testing::ScratchDirectory settings;
+    Application::shared().setUserDefaults(platform::defaults::UserDefaults::suite("com.example.windows"));
+    {
+        auto window = make(CGRectMake(10, 20, 300, 200));
+        EXPECT_TRUE(window->setFrameAutosaveName("Editor"));
+        EXPECT_FALSE(make(CGRectZero)->setFrameAutosaveName("Editor")) << "a name belongs to one window at a time";
+        window->setFrame(CGRectMake(40, 50, 320, 240));
+        auto stored = Application::shared().userDefaults()->objectForKey("NSWindow Frame Editor");
+        ASSERT_TRUE(stored && stored->string());
+        EXPECT_EQ(*stored->string(), "40 50 320 240 0 0 1000 800 ");
+    }
+    auto again = make(CGRectMake(0, 0, 10, 10));
+    EXPECT_TRUE(again->setFrameAutosaveName("Editor"));
+    EXPECT_EQ(again->frame(), CGRectMake(40, 50, 320, 240));
+
+    (void)Application::shared().userDefaults()->setObject("NSWindow Frame Damaged", platform::foundation::Value("40 fifty"));
+    auto damaged = make(CGRectMake(1, 2, 3, 4));
+    EXPECT_TRUE(damaged->setFrameAutosaveName("Damaged"));
+    EXPECT_EQ(damaged->frame(), CGRectMake(1, 2, 3, 4)) << "a stored text that is no frame moves nothing";
+    Application::shared().setUserDefaults(nullptr);
+}
+
+TEST_F(WindowOrder, ConstrainingKeepsTheTopEdgeOnTheScreenAndCentringUsesTheUpperThird)
+{
+    auto window = make(CGRectMake(0, 0, 400, 300));
+    const auto screen = Screen::mainScreen();
+    EXPECT_EQ(window->constrainFrameRect(CGRectMake(10, 700, 400, 300), screen), CGRectMake(10, 476, 400, 300))
+        << "pulled under the menu bar";
+    EXPECT_EQ(window->constrainFrameRect(CGRectMake(10, -500, 400, 300), screen), CGRectMake(10, 0, 400, 300));
+    EXPECT_EQ(window->constrainFrameRect(CGRectMake(10, 100, 400, 300), screen), CGRectMake(10, 100, 400, 300));
+    EXPECT_EQ(window->constrainFrameRect(CGRectMake(10, 9999, 400, 300), nullptr), CGRectMake(10, 9999, 400, 300));
+    window->center();
+    EXPECT_EQ(window->frame(), CGRectMake(300, 317, 400, 300));
+}
