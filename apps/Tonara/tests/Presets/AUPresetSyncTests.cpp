@@ -145,12 +145,13 @@ TEST_F(AUPresetSync, WritingNeverReplacesAFileNorLeavesThePresetWithout)
         const char* name;
         std::string newName;
         bool keepsOldFile;
+        bool skippedAsExisting;
     };
     const Row rows[] = {
-        {"the target exists", "Taken", true},
-        {"a name too long for a file", std::string(250, 'n'), true},
-        {"an empty name", "", true},
-        {"slashes and dots stay in the folder", "../../Escape/Here", false},
+        {"the target exists", "Taken", true, true},
+        {"a name too long for a file", std::string(250, 'n'), true, false},
+        {"an empty name", "", true, false},
+        {"slashes and dots stay in the folder", "../../Escape/Here", false, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -165,7 +166,11 @@ TEST_F(AUPresetSync, WritingNeverReplacesAFileNorLeavesThePresetWithout)
         ASSERT_TRUE(fs::exists(old));
 
         preset->setName(row.newName);
+        takeDebugLines();
         group->syncWithUserPresets(false);
+        const std::vector<std::string> lines = takeDebugLines();
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "Trying to save a .aupreset file that already exists. Skipping"),
+            row.skippedAsExisting ? 1 : 0);
         EXPECT_EQ(fs::exists(old), row.keepsOldFile);
         EXPECT_EQ(readPlist(unitFolder / "Taken.aupreset"), Value(Dictionary{{"name", "Taken"}, {"other", 1}}));
         ASSERT_TRUE(preset->fileURL());

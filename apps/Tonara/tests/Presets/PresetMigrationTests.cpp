@@ -64,9 +64,11 @@ TEST_F(PresetMigration, PresetsAlreadyOfTheGroupsClassStayAsTheyAre)
     group->replacePresets({preset});
     Counter counter;
     group->addChangeObserver(counter);
+    takeDebugLines();
     group->migratePresetClasses();
     EXPECT_EQ(group->presets(), TNPresetList{preset});
     EXPECT_EQ(counter.changes, 0);
+    EXPECT_TRUE(takeDebugLines().empty());
 }
 
 TEST_F(PresetMigration, AMigratedPresetKeepsItsUUIDFileAndHotKeysAndTakesItsOldRecord)
@@ -88,7 +90,12 @@ TEST_F(PresetMigration, AMigratedPresetKeepsItsUUIDFileAndHotKeysAndTakesItsOldR
     hotkeysRemoved.clear();
 
     group->setPresetType(TNAUPreset::kStorableClassName);
+    const std::string warmDescription = stored->description();
+    takeDebugLines();
     group->migratePresetClasses();
+    const std::vector<std::string> lines = takeDebugLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "migrating " + warmDescription + " from TNPreset -> TNAUPreset"),
+        lines.end());
     ASSERT_EQ(group->presets().size(), 2u);
     auto migrated = group->presets()[1];
     EXPECT_NE(migrated, stored);

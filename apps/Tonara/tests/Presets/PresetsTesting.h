@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include "AUPresetFiles.h"
+#include "MWDebugCenter.h"
 #include "MWErrorWindow.h"
 #include "PresetHotkeys.h"
 #include "QXModelObserver.h"
@@ -88,6 +90,7 @@ protected:
         });
         setPresetHotkeyRemoval([this](TNPreset& preset) { hotkeysRemoved.push_back(preset.name()); });
         MWErrorWindow::shared()->removeAllTokens();
+        MWDebugCenter::sharedCenter()->setDebuggerState("Tonara", MWDebuggerState::Active);
     }
     void TearDown() override
     {
@@ -116,6 +119,14 @@ protected:
             return Value();
         auto plist = platform::foundation::PropertyList::read(*bytes);
         return plist ? *plist : Value();
+    }
+    // The lines written to the "Tonara" debug channel since the test began or last asked.
+    std::vector<std::string> takeDebugLines()
+    {
+        auto debugger = MWDebugCenter::sharedCenter()->debuggerNamed("Tonara");
+        std::vector<std::string> lines = debugger->lines();
+        debugger->clearLines();
+        return lines;
     }
     std::vector<std::string> errorTexts() const
     {
