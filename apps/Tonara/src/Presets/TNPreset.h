@@ -24,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "QXModelTree.h"
 #include "QXModelUpdating.h"
@@ -68,6 +69,8 @@ public:
     std::string_view storableClassName() const override { return kStorableClassName; }
     virtual std::string typeName() const { return "preset"; }
     std::string defaultTitle() const { return "Untitled " + typeName(); }
+    // The uniform types a preset travels as: the system's file-URL type.
+    static std::vector<std::string> typeIdentifiers() { return {"public.file-url"}; }
 
     // The model's uid; also the identity lists use.
     std::string uuid() const override { return uid(); }

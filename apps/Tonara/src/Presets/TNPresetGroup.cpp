@@ -435,6 +435,10 @@ Result<void> TNPresetGroup::decode(const Dictionary& record, const LoadContexts&
         kept.push_back(failure.record);
     }
     for (const Value& failed : kept) {
+        // A record kept already was reported when it first failed; reading the
+        // group's own record again (an undo, a reload) says nothing new.
+        if (std::find(m_keptPresetRecords.begin(), m_keptPresetRecords.end(), failed) != m_keptPresetRecords.end())
+            continue;
         const Value* uuid = failed.find("uuid");
         MWErrorWindow::shared()->registerError(platform::Error{TNTextErrorDomain, 0,
             "The presets file: the preset " + (uuid && uuid->isString() ? "“" + *uuid->string() + "”" : "without a uuid")

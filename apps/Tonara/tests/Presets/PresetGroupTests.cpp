@@ -341,6 +341,10 @@ TEST_F(GroupTest, APresetRecordThatCannotBeReadIsKeptAndWrittenBack)
     ASSERT_EQ(written.size(), 3u);
     EXPECT_TRUE(written.at(1)->isIdenticalTo(Value(newer)));
     EXPECT_TRUE(written.at(2)->isIdenticalTo(Value(foreign)));
+
+    ASSERT_TRUE(group->decode(group->plist({}), {}));
+    EXPECT_EQ(group->plist({}).find("presets")->count(), 3u) << "read again, the kept records stay kept";
+    EXPECT_EQ(errorTexts().size(), 2u) << "and are not reported again";
 }
 
 TEST_F(GroupTest, AReusedPresetThatFailsToReadLeavesThePresetsAsTheyWere)
