@@ -284,3 +284,32 @@ TEST_F(RLYBonjourServiceBrowserTest, RestartFollowsTheLegacySettingAndKeepsResol
     EXPECT_TRUE(browser->services().empty());
     EXPECT_EQ(assignments.back(), 0u);
 }
+
+TEST_F(RLYBonjourServiceBrowserTest, LateCompletionsAndStoppedWrappersChangeNothing)
+{
+    SimulatedNetwork::shared().announce(receiver("Kitchen"));
+    browser->startBrowsing();
+    world.runUntilIdle();
+    const auto service = browser->services().front();
+
+    // A resolve that completes after its service left both lists.
+    auto stranger = platform::network::NetService::create("local.", "_airplay._tcp.", "Stranger");
+    browser->completeResolve(stranger);
+    EXPECT_EQ(linesWith("ignoring stale resolve completion key=local.|_airplay._tcp.|Stranger"), 1u);
+    EXPECT_EQ(browser->services().size(), 1u);
+
+    // A resolve asked of a wrapper that was stopped but not yet forgotten is dropped by the wrapper.
+    auto wrapper = browser->wrapper(stranger);
+    ASSERT_TRUE(wrapper->markStopping());
+    browser->resolve(stranger, "test");
+    world.runUntilIdle();
+    EXPECT_EQ(linesWith("resolve start key=local.|_airplay._tcp.|Stranger reason=test"), 1u);
+    EXPECT_FALSE(stranger->hostName());
+
+    // A TXT update that makes the service look like this computer's own: its values change, nothing else.
+    setLocalServiceFlag(*service, true);
+    browser->completeTXTRecordUpdate(service);
+    EXPECT_EQ(linesWith("skipping txt update for local service key=local.|_airplay._tcp.|Kitchen"), 1u);
+    EXPECT_TRUE(host->refreshed.empty());
+    EXPECT_EQ(browser->services().size(), 1u);
+}
