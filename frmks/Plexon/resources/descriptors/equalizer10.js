@@ -1,4 +1,5 @@
-(function () {
+// Files are joined with nothing between them: the semicolon keeps this call from applying to the end of the one before.
+;(function () {
     var names = ["32 Hz", "64 Hz", "125 Hz", "250 Hz", "500 Hz", "1 kHz", "2 kHz", "4 kHz", "8 kHz", "16 kHz"];
     var bands = [];
     for (var band = 0; band < names.length; ++band)

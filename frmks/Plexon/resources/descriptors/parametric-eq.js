@@ -1,4 +1,5 @@
-(function () {
+// Files are joined with nothing between them: the semicolon keeps this call from applying to the end of the one before.
+;(function () {
     // A band setting names its identifier: its value key points at the selected band.
     function bandParameter(identifier, name, valueKey, unit, low, high) {
         var parameter = px.parameter(name, valueKey, unit, low, high);
