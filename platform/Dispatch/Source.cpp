@@ -79,9 +79,11 @@ private:
             }
             for (int i = 0; i < count; ++i) {
                 std::shared_ptr<Source> source;
+                // epoll_event is packed: the key is copied out rather than bound where it lies.
+                const uint64_t key = events[i].data.u64;
                 {
                     std::lock_guard lock(m_mutex);
-                    auto found = m_sources.find(events[i].data.u64);
+                    auto found = m_sources.find(key);
                     if (found != m_sources.end())
                         source = found->second.lock();
                 }

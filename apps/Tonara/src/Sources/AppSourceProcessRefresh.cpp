@@ -6,6 +6,7 @@
 #include "MWApplicationReference+TNAudio.h"
 #include "ModelsList.h"
 #include "TNAppModelSource.h"
+#include "TNAudioProcessManager.h"
 
 void refreshApplicationSources(const TNAudioProcessSet& processes)
 {
@@ -21,7 +22,7 @@ void refreshApplicationSources(const TNAudioProcessSet& processes)
         if (isNew)
             own.push_back(process);
         std::erase_if(own, [&](const TNAudioProcessPtr& candidate) {
-            return !matchesIngoringCustomName(*candidate->appRef(), *source->appRef());
+            return !TNAppModelSource::sameApplication(*candidate->appRef(), *source->appRef());
         });
         source->setProcesses(std::move(own));
         served.insert(source.get());
@@ -43,4 +44,9 @@ void refreshApplicationSources(const TNAudioProcessSet& processes)
         std::erase_if(own, [](const TNAudioProcessPtr& process) { return !process->isRunningOrRecentlyActive(); });
         source->setProcesses(std::move(own));
     }
+}
+
+platform::combine::AnyCancellable followApplicationProcesses(TNAudioProcessManager& manager)
+{
+    return manager.processesPublisher().sink([](const TNAudioProcessSet& processes) { refreshApplicationSources(processes); });
 }

@@ -2,6 +2,9 @@
 #pragma once
 
 #include "TNAudioProcess.h"
+#include "platform/Combine/AnyCancellable.h"
+
+class TNAudioProcessManager;
 
 // For each process of `processes` whose application is neither ignored nor
 // never captured, the application's source (found or made) gets the process
@@ -9,3 +12,6 @@
 // source list joins it at the end with the positions renumbered. Sources that
 // got no process keep only those still running or recently active. Main thread.
 void refreshApplicationSources(const TNAudioProcessSet& processes);
+
+// Runs the refresh with the manager's list now and after each change of it, on the main queue, until cancelled.
+[[nodiscard]] platform::combine::AnyCancellable followApplicationProcesses(TNAudioProcessManager& manager);

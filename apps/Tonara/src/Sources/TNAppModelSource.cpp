@@ -127,6 +127,15 @@ void TNAppModelSource::setSpecialApps(std::vector<std::shared_ptr<TNAppModelSour
     specialSources() = std::move(sources);
 }
 
+bool TNAppModelSource::sameApplication(MWApplicationReference& reference, MWApplicationReference& other)
+{
+    const auto& bundleID = reference.bundleID();
+    const auto& otherBundleID = other.bundleID();
+    if (bundleID && otherBundleID && !bundleID->empty() && !otherBundleID->empty() && *bundleID != *otherBundleID)
+        return false;
+    return matchesIngoringCustomName(reference, other);
+}
+
 std::shared_ptr<TNAppModelSource> TNAppModelSource::matchingRef(const MWApplicationReferencePtr& reference)
 {
     if (!reference)
@@ -138,7 +147,7 @@ std::shared_ptr<TNAppModelSource> TNAppModelSource::matchingRef(const MWApplicat
         }
     }
     for (const auto& source : allAppModels()) {
-        if (matchesIngoringCustomName(*source->appRef(), *reference))
+        if (sameApplication(*source->appRef(), *reference))
             return source;
     }
     return nullptr;

@@ -53,6 +53,9 @@ public:
     // `faved` none leaves the flag; a new source is not put into any list.
     static std::shared_ptr<TNAppModelSource> findOrMake(const MWApplicationReferencePtr& reference,
         const std::optional<std::string>& uid, std::optional<bool> faved, bool reuseExisting);
+    // Whether two references stand for one application, custom names aside. Two different bundle
+    // identifiers are two applications even when neither reference has a file.
+    static bool sameApplication(MWApplicationReference& reference, MWApplicationReference& other);
     // A reference from a record's "appReference": special sources take their current application.
     static MWApplicationReferencePtr referenceFromPlist(const platform::foundation::Value& plist);
 

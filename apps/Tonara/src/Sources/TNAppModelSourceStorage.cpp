@@ -207,7 +207,7 @@ bool TNAppModelSource::isMatchFor(const Dictionary& record) const
                 return special.get() == this;
         }
     }
-    return matchesIngoringCustomName(*m_appRef, *reference);
+    return sameApplication(*m_appRef, *reference);
 }
 
 bool TNAppModelSource::shouldDeferEffects(const std::vector<Value>& plists, const Dictionary& record, const LoadContexts& contexts) const

@@ -6,22 +6,9 @@
 #include "SourceOptionsRegistry.h"
 #include "MWApplicationReference+TNAudioCapture.h"
 #include "TNAppModelSource.h"
-#include "frmks/HDX/tests/Devices/DeviceTestWorld.h"
+#include "SimulatedDevices.h"
 
 namespace {
-
-// Built-in speakers (the system output), a microphone and a USB interface.
-const char* kCaptureWorld = R"({
-  "devices": [
-    {"uid": "Speakers", "name": "Speakers", "manufacturer": "Maker", "modelUID": "Speakers:1", "transport": "bltn",
-     "output": {"streams": [{"channels": 2}], "volume": 0.5, "mute": false}},
-    {"uid": "Mic", "name": "Microphone", "manufacturer": "Maker", "modelUID": "Mic:1", "transport": "bltn",
-     "input": {"streams": [{"channels": 1}]}},
-    {"uid": "Duo", "name": "Duo Interface", "manufacturer": "Focal Audio", "modelUID": "Duo:1", "transport": "usb ",
-     "input": {"streams": [{"channels": 2}]}, "output": {"streams": [{"channels": 2}], "volume": 1.0}}
-  ],
-  "defaults": {"input": "Mic", "output": "Speakers", "soundEffects": "Speakers"}
-})";
 
 MWApplicationReferencePtr bundled(const std::string& bundleID)
 {
@@ -33,19 +20,7 @@ MWApplicationReferencePtr executable(const std::string& path)
     return MWApplicationReference::initWithFileRef(MWFileRef::initWithPath(path), std::nullopt, std::nullopt);
 }
 
-class AppCaptureTest : public ::testing::Test {
-protected:
-    AppCaptureTest()
-    {
-        HDXDeviceManager::resetSharedDeviceManager();
-        devices.start();
-        TNModelSource::registerStorableClasses();
-    }
-
-    std::shared_ptr<HDXDevice> device(const std::string& uid, bool input = false) { return devices.device(uid, input); }
-
-    devices_test::DeviceTestWorld devices{kCaptureWorld, false};
-};
+using AppCaptureTest = sourcetesting::SimulatedDeviceTest;
 
 TEST_F(AppCaptureTest, TheCaptureRulesInTheirOrder)
 {

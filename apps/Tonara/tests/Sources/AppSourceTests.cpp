@@ -124,6 +124,12 @@ TEST_F(AppSourceTest, FindingOrMakingASourceForAReference)
     TNAppModelSource::findOrMake(app("com.example.player"), std::nullopt, false, true);
     EXPECT_EQ(recorder.changesOf(player.get()), 1);
 
+    auto fileless = TNAppModelSource::findOrMake(MWApplicationReference::initWithFileRef(nullptr, "com.example.one", std::nullopt),
+        std::nullopt, std::nullopt, true);
+    auto other = TNAppModelSource::findOrMake(MWApplicationReference::initWithFileRef(nullptr, "com.example.two", std::nullopt),
+        std::nullopt, std::nullopt, true);
+    EXPECT_NE(fileless, other) << "two bundle identifiers are two applications, with or without files";
+
     auto siri = CPKAudioSourceMenu::appRefForSpecialApp(CPKSpecialAppSiri);
     auto voiceOver = CPKAudioSourceMenu::appRefForSpecialApp(CPKSpecialAppVoiceOver);
     ASSERT_TRUE(siri && voiceOver);
@@ -160,12 +166,8 @@ TEST_F(AppSourceTest, ActivityAndVisibility)
         auto source = make(row.bundleID);
         source->setFaved(row.faved);
         source->setIsExcluded(row.excluded);
-        auto tracker = TNAudioTapActivityTracker::create(60);
-        source->setTapActivity(tracker);
-        if (row.tapActive) {
-            tracker->setActive();
-            world.runUntilIdle();
-        }
+        giveTapActivity(*source, row.tapActive);
+        world.runUntilIdle();
         std::vector<TNAudioProcessPtr> list;
         for (auto [isRunning, recently] : row.processes) {
             auto process = processOf(source->appRef(), isRunning);
@@ -368,12 +370,8 @@ TEST_F(AppSourceTest, TheMeterRunsForPlayingSourcesAndForUnitsThatMakeSound)
         auto source = make(row.bundleID);
         source->setFaved(row.faved);
         source->setMeterActivationStrategy(row.option);
-        auto tracker = TNAudioTapActivityTracker::create(60);
-        source->setTapActivity(tracker);
-        if (row.tapActive) {
-            tracker->setActive();
-            world.runUntilIdle();
-        }
+        giveTapActivity(*source, row.tapActive);
+        world.runUntilIdle();
         if (row.processes)
             source->setProcesses({processOf(source->appRef())});
         if (row.unit) {

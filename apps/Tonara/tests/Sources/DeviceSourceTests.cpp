@@ -9,43 +9,20 @@
 #include "TNDeviceMaxVolume.h"
 #include "TNDeviceModelSource.h"
 #include "TNMeterController.h"
-#include "frmks/HDX/tests/Devices/DeviceTestWorld.h"
+#include "SimulatedDevices.h"
 
 using platform::foundation::Dictionary;
 using platform::foundation::Value;
 
 namespace {
 
-// Built-in speakers and microphone (the system's devices), a USB interface, and a Bluetooth headset.
-const char* kDeviceWorld = R"({
-  "devices": [
-    {"uid": "Speakers", "name": "Speakers", "manufacturer": "Maker", "modelUID": "Speakers:1", "transport": "bltn",
-     "output": {"streams": [{"channels": 2}], "volume": 0.5, "mute": false}},
-    {"uid": "Mic", "name": "Microphone", "manufacturer": "Maker", "modelUID": "Mic:1", "transport": "bltn",
-     "input": {"streams": [{"channels": 1}], "volume": 0.75}},
-    {"uid": "Duo", "name": "Duo Interface", "manufacturer": "Focal Audio", "modelUID": "Duo:1", "transport": "usb ",
-     "input": {"streams": [{"channels": 2}]}, "output": {"streams": [{"channels": 2}], "volume": 1.0}},
-    {"uid": "Headset", "name": "Headset", "manufacturer": "Maker", "modelUID": "Headset:1", "transport": "blue",
-     "input": {"streams": [{"channels": 1}]}, "output": {"streams": [{"channels": 2}]}}
-  ],
-  "defaults": {"input": "Mic", "output": "Speakers", "soundEffects": "Speakers"}
-})";
-
-class DeviceSourceTest : public ::testing::Test {
+class DeviceSourceTest : public sourcetesting::SimulatedDeviceTest {
 protected:
-    // A device manager that an earlier test of the program made follows that test's audio system.
-    DeviceSourceTest()
-    {
-        HDXDeviceManager::resetSharedDeviceManager();
-        devices.start();
-    }
     ~DeviceSourceTest() override
     {
         TNMeterController::shared().removeAllMeters();
         MWErrorWindow::shared()->removeAllTokens();
     }
-
-    std::shared_ptr<HDXDevice> device(const std::string& uid, bool input) { return devices.device(uid, input); }
 
     // A device source of its own: its own controller and selection, so that no test changes the system ones.
     template<typename T>
@@ -59,8 +36,6 @@ protected:
         devices.world.runUntilIdle();
         return source;
     }
-
-    devices_test::DeviceTestWorld devices{kDeviceWorld, false};
 };
 
 TEST_F(DeviceSourceTest, EachRoleIsCapturedOnlyOnItsCurrentSystemDevice)

@@ -26,26 +26,6 @@ public:
     bool isDeviceSource() const override { return true; }
 };
 
-// A device object of our own whose "isActive" and "isMuted" the test announces.
-class FakeDevice : public HDXDevice {
-public:
-    FakeDevice() : HDXDevice(PassKey(), false)
-    {
-        registerKey("isActive", [this] { return platform::observation::AnyValue(active); }, nullptr, false);
-    }
-    void setActive(bool value)
-    {
-        willChangeValueForKey("isActive");
-        active = value;
-        didChangeValueForKey("isActive");
-    }
-    void announceMute()
-    {
-        willChangeValueForKey("isMuted");
-        didChangeValueForKey("isMuted");
-    }
-    bool active = false;
-};
 
 class ObserverTest : public SourceTest {
 protected:

@@ -64,11 +64,6 @@ protected:
     }
 };
 
-// A device object of our own, for a selection to hold and a lookup to answer.
-class FakeDevice : public HDXDevice {
-public:
-    FakeDevice() : HDXDevice(PassKey(), false) { }
-};
 
 void customise(TNModelSource& source)
 {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "HDXDevice.h"
 #include "MWErrorWindow.h"
 #include "MWVoiceOver.h"
 #include "ModelsList.h"
@@ -52,6 +53,38 @@ public:
     std::string_view storableClassName() const override { return kStorableClassName; }
     int64_t maxAllowance() const override { return 1; }
 };
+
+// A device object of our own: a selection holds it, a lookup answers it, and the test announces its
+// "isActive" and "isMuted".
+class FakeDevice : public HDXDevice {
+public:
+    FakeDevice() : HDXDevice(PassKey(), false)
+    {
+        registerKey("isActive", [this] { return platform::observation::AnyValue(active); }, nullptr, false);
+    }
+    void setActive(bool value)
+    {
+        willChangeValueForKey("isActive");
+        active = value;
+        didChangeValueForKey("isActive");
+    }
+    void announceMute()
+    {
+        willChangeValueForKey("isMuted");
+        didChangeValueForKey("isMuted");
+    }
+    bool active = false;
+};
+
+// A tap-activity tracker of the source's own, active when asked (on the main queue's next turn).
+inline std::shared_ptr<TNAudioTapActivityTracker> giveTapActivity(TNModelSource& source, bool active)
+{
+    auto tracker = TNAudioTapActivityTracker::create(60);
+    source.setTapActivity(tracker);
+    if (active)
+        tracker->setActive();
+    return tracker;
+}
 
 inline std::shared_ptr<TNEffectModel> effect(const char* uid)
 {
