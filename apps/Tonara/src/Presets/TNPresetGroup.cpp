@@ -9,6 +9,7 @@
 #include <unicode/coll.h>
 
 #include "AUPresetFiles.h"
+#include "ApproximatelyEquatable.h"
 #include "MWDebugCenter.h"
 #include "MWErrorWindow.h"
 #include "MWFileName.h"
@@ -342,6 +343,17 @@ std::shared_ptr<TNPreset> TNPresetGroup::firstPreset(const std::function<bool(co
             return found;
     }
     return nullptr;
+}
+
+std::shared_ptr<TNPreset> TNPresetGroup::currentPreset(const Dictionary& settings, std::shared_ptr<TNPreset>& manual)
+{
+    if (auto matching = firstPreset([&](const TNPreset& preset) { return preset.isEqualToSettings(settings, false); }))
+        return matching;
+    if (!manual)
+        manual = manualPreset ? manualPreset(settings) : makeManualPreset(settings);
+    if (!approximatelyEqual(manual->settings(), settings))
+        manual->setSettings(settings);
+    return manual;
 }
 
 std::string uniqueName(const std::string& base, const std::vector<std::string>& names)

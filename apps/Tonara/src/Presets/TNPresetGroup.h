@@ -84,6 +84,12 @@ public:
     std::shared_ptr<TNPreset> presetNamed(const std::string& name, const TNPreset* excluding);
     // Searches the built-in, then the factory, then the user's presets.
     std::shared_ptr<TNPreset> firstPreset(const std::function<bool(const TNPreset&)>& test);
+    // The preset an effect with these settings is on: the first built-in,
+    // factory or user preset that matches them, else the effect's own
+    // "Manual" preset, made on first need and kept in `manual`, its settings
+    // following the effect's.
+    std::shared_ptr<TNPreset> currentPreset(const platform::foundation::Dictionary& settings,
+        std::shared_ptr<TNPreset>& manual);
     void makeNameUnique(TNPreset& preset);
     void addPresetAndSave(std::shared_ptr<TNPreset> preset);
     // Stable, ascending, in the order the file browser shows names (numbers by value, case folded).

@@ -259,6 +259,30 @@ TEST_F(GroupTest, LookupsSearchTheirOwnOrders)
     EXPECT_EQ(counter.commits, 1);
 }
 
+TEST_F(GroupTest, TheCurrentPresetPrefersBuiltInsAndElseKeepsOneManualPreset)
+{
+    ASSERT_TRUE(QXInfo::mergeInfoDictionary(Value(Dictionary{{"CurrentPresets",
+        Dictionary{{"qxDefaultPresets", Array{Value(Dictionary{{"presetName", "Flat"}, {"presetValues", Dictionary{{"g", 0}}}})}}}}})));
+    auto group = TNPresetGroupList::group("G");
+    group->replacePresets({TNPreset::make("Mine", {{"g", 0}}), TNPreset::make("Loud", {{"g", 1}})});
+    group->setFactoryPresets({TNPreset::make<TNFactoryPreset>("Hall", {})});
+    group->setQxBaseName("Current");
+    std::shared_ptr<TNPreset> manual;
+
+    EXPECT_EQ(group->currentPreset({{"g", 0.00004}}, manual), group->builtInPresets()[0]);
+    EXPECT_EQ(group->currentPreset({{"g", 1}}, manual), group->presets()[1]);
+    EXPECT_FALSE(manual);
+
+    auto first = group->currentPreset({{"g", 0.5}}, manual);
+    EXPECT_EQ(first, manual);
+    EXPECT_EQ(first->name(), "Manual");
+    EXPECT_EQ(first->settings(), (Dictionary{{"g", 0.5}}));
+    EXPECT_FALSE(first->superModel()) << "the effect's own, not one of the group's";
+    auto second = group->currentPreset({{"g", 0.25}}, manual);
+    EXPECT_EQ(second, first) << "the same object each time";
+    EXPECT_EQ(second->settings(), (Dictionary{{"g", 0.25}}));
+}
+
 TEST_F(GroupTest, BuiltInPresetsComeFromTheInfoStore)
 {
     ASSERT_TRUE(QXInfo::mergeInfoDictionary(Value(Dictionary{{"ShelfPresets", Dictionary{{"qxDefaultPresets",
