@@ -9,6 +9,7 @@
 #   --sources N      simulated applications (default 32)
 #   --nice N         niceness of the busy loops (default 0: normal priority,
 #                    as the builds and tests of a shared machine run)
+#   --lock-memory    the benchmark locks its memory first, as an audio server does
 #   --build DIR      the build folder that holds the benchmark (default build/)
 #
 # The session's audio threads run at real-time priority, which any busy loop
@@ -20,6 +21,7 @@ minutes=10
 load_cores=8
 sources=32
 niceness=0
+lock_memory=()
 build="$root/build"
 
 while [[ $# -gt 0 ]]; do
@@ -28,8 +30,9 @@ while [[ $# -gt 0 ]]; do
         --load-cores) load_cores="$2"; shift 2 ;;
         --sources) sources="$2"; shift 2 ;;
         --nice) niceness="$2"; shift 2 ;;
+        --lock-memory) lock_memory=(--lock-memory); shift ;;
         --build) build="$2"; shift 2 ;;
-        -h|--help) sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        -h|--help) sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
         *) echo "soak.sh: unknown option $1" >&2; exit 2 ;;
     esac
 done
@@ -65,4 +68,4 @@ for ((core = 0; core < load_cores; core++)); do
 done
 
 echo "== soak: $sources sources for $minutes min beside $load_cores busy cores (niceness $niceness)"
-"$bench" --sources="$sources" --seconds="$((minutes * 60))"
+"$bench" --sources="$sources" --seconds="$((minutes * 60))" "${lock_memory[@]}"

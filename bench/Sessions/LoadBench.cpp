@@ -16,6 +16,9 @@
 //   silent_cycles        output cycles that carried nothing at all;
 //   mix_error_db         the largest distance between a source's measured
 //                        level and the level its tone and gain make.
+// --lock-memory locks the process's pages in memory first (mlockall), as an
+// audio server does, so that reclaim on a machine short of memory cannot make
+// a real-time thread wait for its code or data to be read back in.
 // scripts/soak.sh runs it for minutes while it loads cores of its own.
 #include "HDXCATapNode.h"
 #include "HDXCaptureTarget.h"
@@ -43,10 +46,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/mman.h>
 
 namespace {
 
@@ -275,8 +281,11 @@ int main(int argc, char** argv)
             s_sources = std::clamp(std::atoi(argument.c_str() + 10), 1, 64);
         else if (argument.starts_with("--seconds="))
             s_seconds = std::max(std::atof(argument.c_str() + 10), 1.0);
-        else {
-            std::fprintf(stderr, "usage: %s [--sources=N (1..64, 32)] [--seconds=S (10)] [benchmark flags]\n", argv[0]);
+        else if (argument == "--lock-memory") {
+            if (mlockall(MCL_CURRENT | MCL_FUTURE) != 0)
+                std::fprintf(stderr, "LoadBench: memory not locked: %s\n", std::strerror(errno));
+        } else {
+            std::fprintf(stderr, "usage: %s [--sources=N (1..64, 32)] [--seconds=S (10)] [--lock-memory] [benchmark flags]\n", argv[0]);
             return 2;
         }
     }

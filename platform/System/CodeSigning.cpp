@@ -87,9 +87,9 @@ std::vector<std::string> trustedKeys()
 }
 
 // Two keys are the same when their public halves are.
-bool isTrusted(EVP_PKEY* key)
+bool isTrusted(EVP_PKEY* key, const std::vector<std::string>& anchorsPEM)
 {
-    for (const std::string& pem : trustedKeys()) {
+    for (const std::string& pem : anchorsPEM) {
         Key anchor = readKey(pem, false);
         if (anchor && EVP_PKEY_eq(anchor.get(), key) == 1)
             return true;
@@ -103,13 +103,10 @@ struct Manifest {
     std::string sha256;
 };
 
-// The signature file, checked: well formed, and its signature verifies with its own key.
-Result<std::pair<Manifest, Key>> readSignature(const std::string& path)
+// The signature file's text, checked: well formed, and its signature verifies with its own key.
+Result<std::pair<Manifest, Key>> readSignature(std::string_view text)
 {
-    auto text = readFileContents(CodeSigning::signaturePath(path));
-    if (!text)
-        return failure(kCodeSigningUnsigned, "code object is not signed at all");
-    auto document = nlohmann::json::parse(*text, nullptr, false);
+    auto document = nlohmann::json::parse(text, nullptr, false);
     if (!document.is_object() || !document["manifest"].is_string() || !document["signature"].is_string() || !document["key"].is_string())
         return failure(kCodeSigningUnsigned, "signature not valid");
     const std::string manifestText = document["manifest"].get<std::string>();
@@ -132,13 +129,22 @@ Result<void> CodeSigning::checkFile(const std::string& path, const CodeRequireme
     auto contents = readFileContents(path);
     if (!contents)
         return failure(kCodeSigningUnsigned, "code object not found: " + path);
-    auto signature = readSignature(path);
+    auto signature = readFileContents(signaturePath(path));
+    if (!signature)
+        return failure(kCodeSigningUnsigned, "code object is not signed at all");
+    return checkContents(*contents, *signature, requirement, requirement.anchorTrusted ? trustedKeys() : std::vector<std::string> {});
+}
+
+Result<void> CodeSigning::checkContents(std::string_view contents, std::string_view signatureText, const CodeRequirement& requirement,
+    const std::vector<std::string>& anchorsPEM)
+{
+    auto signature = readSignature(signatureText);
     if (!signature)
         return signature.error();
     const auto& [manifest, key] = signature.value();
-    if (sha256Hex(*contents) != manifest.sha256)
+    if (sha256Hex(contents) != manifest.sha256)
         return failure(kCodeSigningModified, "code has been modified since it was signed");
-    if (requirement.anchorTrusted && !isTrusted(key.get()))
+    if (requirement.anchorTrusted && !isTrusted(key.get(), anchorsPEM))
         return failure(kCodeSigningUntrusted, "code failed to satisfy specified code requirement(s): not signed by a trusted anchor");
     if (requirement.identifier && *requirement.identifier != manifest.identifier)
         return failure(kCodeSigningUnsatisfied,

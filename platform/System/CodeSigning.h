@@ -47,6 +47,11 @@ class CodeSigning {
 public:
     // Whether the file at `path` is signed, unchanged since, and signed as `requirement` asks.
     [[nodiscard]] static Result<void> checkFile(const std::string& path, const CodeRequirement& requirement);
+    // The check of checkFile on what it reads: the file's bytes, its signature
+    // file's text, and the trust store's keys (PEM texts, any of which may be
+    // damaged: those are skipped).
+    [[nodiscard]] static Result<void> checkContents(std::string_view contents, std::string_view signatureText,
+        const CodeRequirement& requirement, const std::vector<std::string>& anchorsPEM);
     // The same for the executable a process runs.
     [[nodiscard]] static Result<void> checkProcess(pid_t pid, const CodeRequirement& requirement);
 
