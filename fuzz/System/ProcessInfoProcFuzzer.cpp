@@ -22,9 +22,10 @@ constexpr pid_t kPID = 4242;
 const std::string& scratchRoot()
 {
     static const std::string& root = *new std::string([] {
-        char pattern[] = "/tmp/procinfo-fuzz-XXXXXX";
+        // Memory-backed: six files are written for every input.
+        char pattern[] = "/dev/shm/procinfo-fuzz-XXXXXX";
         const char* made = mkdtemp(pattern);
-        std::string root = made ? made : "/tmp/procinfo-fuzz";
+        std::string root = made ? made : "/dev/shm/procinfo-fuzz";
         mkdir((root + "/" + std::to_string(kPID)).c_str(), 0700);
         (void)symlink("/usr/bin/true", (root + "/" + std::to_string(kPID) + "/exe").c_str());
         return root;
