@@ -21,6 +21,7 @@ threaded_suites=(
     KSVersionTests KSWireTests KSGraphsTests KSClientTests KSInstallerTests
     orbaudiodTests
     platform_AudioToolboxTests FarunitSharedTests FarunitCatalogueTests FarunitInstancesTests RelaydockRoutesTests RelaydockDiscoveryTests RelaydockScenarioTests
+    FarunitScanningTests FarunitPresetsTests
     QXTests TonaraModelsTests TonaraSourcesTests WireloomGraphTests PlexonNodesTests
     TNAudioDevicesTests TNAudioProcessesTests TNAudioEngineTests TNAudioDeviceHooksTests
     TNAudioLogwatchTests TNAudioMetersTests TNAudioDisplayTests TNAudioKeysTests

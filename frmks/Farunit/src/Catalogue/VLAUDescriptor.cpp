@@ -135,15 +135,40 @@ std::shared_ptr<VLAUDescriptor> VLAUDescriptor::unitWithUid(std::string_view uid
 {
     if (uid.empty())
         return nullptr;
-    auto& state = classState();
-    std::lock_guard lock(state.lock);
     if (auto interned = _cachedDescriptorWithUID(uid))
         return interned;
-    if (state.availableUnitLookup) {
-        if (auto available = state.availableUnitLookup(uid))
-            return available;
+    // The look-up may run the first scan, which takes a while: the class lock
+    // is not held meanwhile, so other lookups go on.
+    AvailableUnitLookup lookup;
+    {
+        auto& state = classState();
+        std::lock_guard lock(state.lock);
+        lookup = state.availableUnitLookup;
     }
+    if (!lookup)
+        lookup = [](std::string_view wanted) -> std::shared_ptr<VLAUDescriptor> {
+            auto units = availableUnitsMapUID();
+            auto found = units.find(std::string(wanted));
+            return found == units.end() ? nullptr : found->second;
+        };
+    if (auto available = lookup(uid))
+        return available;
     return initWithUid(uid);
+}
+
+std::recursive_mutex& VLAUDescriptor::_classLock()
+{
+    return classState().lock;
+}
+
+std::vector<std::shared_ptr<VLAUDescriptor>> VLAUDescriptor::_allDescriptors()
+{
+    auto& state = classState();
+    std::lock_guard lock(state.lock);
+    std::vector<std::shared_ptr<VLAUDescriptor>> all;
+    for (const auto& [uid, descriptor] : state.descriptorUIDMap)
+        all.push_back(descriptor);
+    return all;
 }
 
 std::shared_ptr<VLAUDescriptor> VLAUDescriptor::initWithUid(std::string_view uid)
@@ -576,7 +601,8 @@ void VLAUDescriptor::setEnableVersion3Support(bool enable)
 {
     auto& state = classState();
     std::lock_guard lock(state.lock);
-    platform::check(!state.hasCachedAvailableUnits || !state.hasCachedAvailableUnits(), "_cachedAvailableUnits == nil");
+    bool cached = state.hasCachedAvailableUnits ? state.hasCachedAvailableUnits() : _hasCachedAvailableUnits();
+    platform::check(!cached, "_cachedAvailableUnits == nil");
     state.enableVersion3Support = enable;
 }
 

@@ -17,18 +17,28 @@
 #include "platform/Observation/Observable.h"
 
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+namespace platform::dispatch {
+class Queue;
+}
 
 inline constexpr const char* VLAUDescriptorDidChangeValidityOnDiskNotification =
     "VLAUDescriptorDidChangeValidityOnDiskNotification";
 inline constexpr const char* VLAUDescriptorLastLoadErrorDidChangeNotification =
     "VLAUDescriptorLastLoadErrorDidChangeNotification";
 inline constexpr const char* VLAudioUnitErrorDomain = "VLAudioUnitErrorDomain";
+
+inline constexpr const char* VLAUValidDescriptorsDidChangeNotification = "VLAUValidDescriptorsDidChangeNotification";
+inline constexpr const char* VLAUAvailableUnitsKey = "VLAUAvailableUnits";
 
 inline constexpr const char* kVLAUUnknownVendor = "Unknown Vendor";
 inline constexpr const char* kVLAUUnknownUnit = "Unknown Unit";
@@ -55,12 +65,12 @@ public:
     static std::shared_ptr<VLAUDescriptor> _cachedDescriptorWithUID(std::string_view uid);
     static void _cacheDescriptor(const std::shared_ptr<VLAUDescriptor>& descriptor, std::string_view uid);
 
-    // Where unitWithUid() looks among the available units (the scan's map);
-    // none until the scan is installed.
+    // Where unitWithUid() looks among the available units: the scan's map
+    // (availableUnitsMapUID) unless another look-up is installed.
     using AvailableUnitLookup = std::function<std::shared_ptr<VLAUDescriptor>(std::string_view uid)>;
     static void setAvailableUnitLookup(AvailableUnitLookup lookup);
     // Whether a list of available units is cached; setEnableVersion3Support()
-    // may only be called while none is.
+    // may only be called while none is. The scan's own answer unless replaced.
     static void setHasCachedAvailableUnits(std::function<bool()> query);
 
     std::string vendor() const;
@@ -136,6 +146,57 @@ public:
     bool requiresMultiMonoProcessing();
     bool hasCustomView();
     void setHasCustomView(bool hasCustomView) { m_hasCustomView = hasCustomView; }
+
+    // The list of available units (VLAUDescriptor+VLAUScan.cpp). Every list
+    // operation may run on any thread; see that file's header notes.
+    using UnitList = std::vector<std::shared_ptr<VLAUDescriptor>>;
+    using MonitorBlock = std::function<void(const UnitList& units)>;
+    // A registered monitor; stopping takes this very object.
+    using MonitorToken = std::shared_ptr<const MonitorBlock>;
+    static UnitList availableUnits();
+    static UnitList availableUnits(const std::vector<OSType>& types);
+    static UnitList availableUnitsSorted();
+    static std::map<std::string, std::shared_ptr<VLAUDescriptor>> availableUnitsMapUID();
+    static std::shared_ptr<VLAUDescriptor> unitWithName(std::string_view name);
+    static UnitList descriptorsMatchingSearchString(std::string_view text);
+    static MonitorToken monitorAvailableAudioUnits();
+    static MonitorToken monitorAvailableAudioUnits(MonitorBlock block);
+    static MonitorToken monitorAvailableAudioUnits(const std::vector<OSType>& types, MonitorBlock block);
+    static void stopMonitoringAvailableAudioUnits(const MonitorToken& token);
+    static void startFolderWatchingWithPaths(const std::vector<std::string>& paths);
+    static std::optional<platform::foundation::Value> _scanComponentInfo();
+    static std::optional<platform::foundation::Value> _scanComponentInfoKillRegistrar(bool killRegistrar);
+    static platform::foundation::Value _normalizedScannedComponentInfo(const platform::foundation::Value& info);
+    static UnitList _makeUnitsList(const std::vector<OSType>& types, const platform::foundation::Value& records);
+    static UnitList _filterUnits(const UnitList& units, const std::vector<OSType>& types);
+    static void _setCachedAvailableUnits(UnitList units);
+    static void _notifyAvailableUnitsChanged();
+    // What stands for the class as the object of the list notice, whose user
+    // info holds the uids of the new list under VLAUAvailableUnitsKey.
+    static const std::shared_ptr<void>& classObject();
+    // On the event queue: a folder changed (deferred: a retry 5 s after a change).
+    static void _componentFolderListChanged(bool deferred);
+    static bool _hasCachedAvailableUnits();
+    static const std::vector<OSType>& defaultAvailableUnitTypes();
+    static const std::shared_ptr<platform::dispatch::Queue>& scanQueue();
+    static const std::shared_ptr<platform::dispatch::Queue>& fileEventQueue();
+
+    // The scanner executable: the one built beside this library unless
+    // another is set (none: "could not be found"). A run that has not ended
+    // within the timeout is stopped and gives none.
+    static void setScannerPath(std::optional<std::string> path);
+    static std::optional<std::string> scannerPath();
+    static void setScannerTimeout(std::chrono::milliseconds timeout);
+    // The folders the first monitor starts watching: the component folders of
+    // the user and of the system (below the system root) and the folders of
+    // the LV2 path, where this system's components are installed.
+    static std::vector<std::string> componentFolders();
+    static void setComponentFolders(std::optional<std::vector<std::string>> folders);
+    // Back to no list, no monitors, no watching (tests).
+    static void _resetAvailableUnitsForTesting();
+
+    static std::recursive_mutex& _classLock();
+    static std::vector<std::shared_ptr<VLAUDescriptor>> _allDescriptors();
 
     explicit VLAUDescriptor(PassKey);
 

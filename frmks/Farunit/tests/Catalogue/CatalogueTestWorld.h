@@ -1,6 +1,8 @@
 // CatalogueTestWorld: a scratch settings directory and a registry of the built-in units, for catalogue tests.
 #pragma once
 
+#include "VLAUDescriptor.h"
+
 #include "platform/AudioToolbox/ComponentRegistry.h"
 #include "platform/Defaults/testing/ScratchDirectory.h"
 
@@ -8,17 +10,20 @@
 
 #include <memory>
 
-// Descriptors are interned for the process, so each test uses uids of its
-// own or runs in its own process (as under ctest).
+// Descriptors are interned for the process and keep the component they
+// found, so every test of the process shares one registry, and each test uses
+// uids of its own where it changes a descriptor. The scan is not run: its
+// tests make their own scanners.
 class CatalogueTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_registry = platform::audiotoolbox::ComponentRegistry::create(
-            {.builtInUnits = true, .lv2Plugins = false, .lv2Path = {}});
+        static const auto& registry = *new std::shared_ptr<platform::audiotoolbox::ComponentRegistry>(
+            platform::audiotoolbox::ComponentRegistry::create({.builtInUnits = true, .lv2Plugins = false, .lv2Path = {}}));
+        m_registry = registry;
         platform::audiotoolbox::ComponentRegistry::setCurrent(m_registry);
+        VLAUDescriptor::setScannerPath(std::nullopt);
     }
-    void TearDown() override { platform::audiotoolbox::ComponentRegistry::setCurrent(nullptr); }
 
     platform::defaults::testing::ScratchDirectory m_settings;
     std::shared_ptr<platform::audiotoolbox::ComponentRegistry> m_registry;

@@ -24,6 +24,7 @@ protected:
             platform::audiotoolbox::ComponentRegistry::create({.builtInUnits = true, .lv2Plugins = false, .lv2Path = {}}));
         m_registry = registry;
         platform::audiotoolbox::ComponentRegistry::setCurrent(m_registry);
+        VLAUDescriptor::setScannerPath(std::nullopt);  // No list of available units is needed.
     }
     void TearDown() override { m_world.runUntilIdle(); }
 
