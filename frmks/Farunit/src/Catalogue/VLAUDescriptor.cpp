@@ -643,3 +643,15 @@ double VLAUDescriptor::instantiationTimeout()
 {
     return s_instantiationTimeout;
 }
+
+std::optional<Value> VLAUDescriptor::presetsDict() const
+{
+    std::lock_guard lock(m_lock);
+    return m_presetsDict;
+}
+
+void VLAUDescriptor::setPresetsDict(std::optional<Value> record)
+{
+    std::lock_guard lock(m_lock);
+    m_presetsDict = std::move(record);
+}

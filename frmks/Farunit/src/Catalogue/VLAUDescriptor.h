@@ -136,6 +136,10 @@ public:
     std::optional<platform::foundation::Value> lastingValueForKey(const std::string& key) const;
     void setLastingValue(std::optional<platform::foundation::Value> value, const std::string& key);
 
+    // The factory-preset record kept with the descriptor (the presets' cache).
+    std::optional<platform::foundation::Value> presetsDict() const;
+    void setPresetsDict(std::optional<platform::foundation::Value> record);
+
     std::optional<platform::foundation::Value> configurationInfo();
     void adoptConfigurationInfo(const platform::foundation::Value& info);
     bool _looksUpConfigurationLocally() const;
