@@ -93,12 +93,6 @@ std::vector<OSType> typesForScan(const std::vector<OSType>& given)
     return VLAUDescriptor::defaultAvailableUnitTypes();
 }
 
-std::string home()
-{
-    const char* value = std::getenv("HOME");
-    return value && *value ? value : "/";
-}
-
 // Case- and diacritic-folded text for the search.
 std::u16string folded(std::string_view text)
 {
@@ -224,10 +218,10 @@ std::vector<std::string> VLAUDescriptor::componentFolders()
         if (scanState().componentFolders)
             return *scanState().componentFolders;
     }
-    std::vector<std::string> folders {home() + "/Library/Audio/Plug-Ins/Components",
+    std::vector<std::string> folders {VLAUHomeDirectory() + "/Library/Audio/Plug-Ins/Components",
         platform::system::SystemRoot::path("/Library/Audio/Plug-Ins/Components")};
     const char* lv2 = std::getenv("LV2_PATH");
-    std::string path = lv2 && *lv2 ? lv2 : home() + "/.lv2:/usr/local/lib/lv2:/usr/lib/lv2";
+    std::string path = lv2 && *lv2 ? lv2 : VLAUHomeDirectory() + "/.lv2:/usr/local/lib/lv2:/usr/lib/lv2";
     for (size_t start = 0; start <= path.size();) {
         size_t end = path.find(':', start);
         std::string folder = path.substr(start, end == std::string::npos ? std::string::npos : end - start);

@@ -2,6 +2,7 @@
 #include "VLAUDescriptor+VLAUPresets.h"
 
 #include "NSUserDefaults+VLAU.h"
+#include "VLAUHelpers.h"
 #include "VLAUInstance.h"
 
 #include "platform/Foundation/PropertyList.h"
@@ -78,12 +79,6 @@ const Dictionary& policyDictionary()
     return *state.policy;
 }
 
-std::string home()
-{
-    const char* value = std::getenv("HOME");
-    return value && *value ? value : "/";
-}
-
 Value presetEntry(const platform::audiotoolbox::AUAudioUnitPreset& preset)
 {
     return Value(Dictionary {{"name", preset.name},
@@ -141,7 +136,7 @@ void VLAUDescriptor_builtInPresetsPreferCached(const std::shared_ptr<VLAUDescrip
 
 URL VLAUDescriptor_userPresetsURL(const VLAUDescriptor& descriptor)
 {
-    std::filesystem::path folder = std::filesystem::path(home()) / "Library" / "Audio" / "Presets";
+    std::filesystem::path folder = std::filesystem::path(VLAUHomeDirectory()) / "Library" / "Audio" / "Presets";
     folder /= descriptor.vendor();
     folder /= descriptor.name();
     return URL::fileURL(folder.string());

@@ -5,6 +5,8 @@
 #include "platform/Dispatch/Thread.h"
 #include "platform/ObjectRuntime/ClassRegistry.h"
 
+#include <cstdlib>
+
 extern "C" void VLAUInterleaveBuffer(float* const* channels, int32_t channelCount, int32_t frames, float* interleaved) noexcept
 {
     for (int32_t c = 0; c < channelCount; ++c) {
@@ -26,6 +28,12 @@ extern "C" void VLAUDeinterleaveBuffer(const float* interleaved, int32_t channel
 std::string VLAUVisualizerTapPortName(std::string_view uid)
 {
     return "com.velmora.Farunit.audioUnitVisualizerTap." + std::string(uid);
+}
+
+std::string VLAUHomeDirectory()
+{
+    const char* home = std::getenv("HOME");
+    return home && *home ? home : "/";
 }
 
 bool VLAUIsRemoteHost()

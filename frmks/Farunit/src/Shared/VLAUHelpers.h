@@ -20,6 +20,9 @@ std::string VLAUVisualizerTapPortName(std::string_view uid);
 // Whether this process is the Audio Unit host: a class "FarunitHost" is registered.
 bool VLAUIsRemoteHost();
 
+// The user's home folder: $HOME, else "/".
+std::string VLAUHomeDirectory();
+
 // On the main thread, runs `work` at once; elsewhere submits it to the main
 // queue, asynchronously or waiting until it ran.
 void VLAUAsyncOnMainQueue(std::function<void()> work);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "VLAUInstance.h"
+#include "testing/BuiltInUnitsForTests.h"
 
 #include "platform/AudioToolbox/ComponentRegistry.h"
 #include "platform/Defaults/testing/ScratchDirectory.h"
@@ -16,16 +17,7 @@
 
 class InstancesTest : public ::testing::Test {
 protected:
-    // Descriptors are interned for the process and keep their component, so
-    // every test of the process shares one registry.
-    void SetUp() override
-    {
-        static const auto& registry = *new std::shared_ptr<platform::audiotoolbox::ComponentRegistry>(
-            platform::audiotoolbox::ComponentRegistry::create({.builtInUnits = true, .lv2Plugins = false, .lv2Path = {}}));
-        m_registry = registry;
-        platform::audiotoolbox::ComponentRegistry::setCurrent(m_registry);
-        VLAUDescriptor::setScannerPath(std::nullopt);  // No list of available units is needed.
-    }
+    void SetUp() override { m_registry = VLAUUseBuiltInUnitsForTests(); }
     void TearDown() override { m_world.runUntilIdle(); }
 
     // A loaded in-process instance of a built-in unit, or a failed test.

@@ -1,6 +1,7 @@
 // VLAUPresetsTests: the factory-preset cache and its versions, user preset files and the policy lists.
 #include "NSUserDefaults+VLAU.h"
 #include "VLAUDescriptor+VLAUPresets.h"
+#include "testing/BuiltInUnitsForTests.h"
 
 #include "platform/AudioToolbox/ComponentRegistry.h"
 #include "platform/Defaults/testing/ScratchDirectory.h"
@@ -23,11 +24,7 @@ class PresetsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        static const auto& registry = *new std::shared_ptr<platform::audiotoolbox::ComponentRegistry>(
-            platform::audiotoolbox::ComponentRegistry::create({.builtInUnits = true, .lv2Plugins = false, .lv2Path = {}}));
-        m_registry = registry;
-        platform::audiotoolbox::ComponentRegistry::setCurrent(m_registry);
-        VLAUDescriptor::setScannerPath(std::nullopt);
+        m_registry = VLAUUseBuiltInUnitsForTests();
         std::string pattern = (std::filesystem::temp_directory_path() / "presets-test.XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         m_folder = pattern;
