@@ -569,6 +569,12 @@ void VLAUDescriptor::startFolderWatchingWithPaths(const std::vector<std::string>
     scanState().stream = stream.value();
 }
 
+std::shared_ptr<platform::system::FileEventStream> VLAUDescriptor::_folderWatchStream()
+{
+    std::lock_guard lock(_classLock());
+    return scanState().stream;
+}
+
 void VLAUDescriptor::_componentFolderListChanged(bool deferred)
 {
     auto& state = scanState();

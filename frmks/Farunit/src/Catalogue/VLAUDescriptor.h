@@ -30,6 +30,9 @@
 namespace platform::dispatch {
 class Queue;
 }
+namespace platform::system {
+class FileEventStream;
+}
 
 inline constexpr const char* VLAUDescriptorDidChangeValidityOnDiskNotification =
     "VLAUDescriptorDidChangeValidityOnDiskNotification";
@@ -196,6 +199,8 @@ public:
     // the LV2 path, where this system's components are installed.
     static std::vector<std::string> componentFolders();
     static void setComponentFolders(std::optional<std::vector<std::string>> folders);
+    // The stream watching the component folders, once a monitor started it.
+    static std::shared_ptr<platform::system::FileEventStream> _folderWatchStream();
     // Back to no list, no monitors, no watching (tests).
     static void _resetAvailableUnitsForTesting();
 

@@ -8,6 +8,7 @@
 #include "platform/Dispatch/testing/World.h"
 #include "platform/Foundation/KeyedArchiver.h"
 #include "platform/Observation/NotificationCenter.h"
+#include "platform/System/FileEvents.h"
 
 #include <atomic>
 #include <csignal>
@@ -96,6 +97,12 @@ protected:
         VLAUDescriptor::_resetAvailableUnitsForTesting();
         VLAUDescriptor::setComponentFolders(std::nullopt);
         VLAUDescriptor::setScannerTimeout(60s);
+        // Rescans judged the interned descriptors by the test's records; the
+        // built-in units are installed again for the tests that follow.
+        for (const auto& descriptor : VLAUDescriptor::_allDescriptors())
+            if (descriptor->component())
+                descriptor->setIsValidOnDisk(true);
+        m_world.runUntilIdle();
     }
 
     // Runs what the event queue would run for a folder change.
@@ -312,6 +319,30 @@ TEST_F(ScanTest, ARemovedUnitBecomesInvalidAndItsReturnValidAgain)
     EXPECT_EQ(mono->lastLoadError(), 0);
     EXPECT_TRUE(click->validOnDisk());
     EXPECT_EQ(uidsOf(VLAUDescriptor::availableUnits()), (std::vector<std::string> {"aufx.TnTs.mono", "aufx.TnTs.gain"}));
+}
+
+TEST_F(ScanTest, AnInstallInAWatchedFolderIsAnnounced)
+{
+    std::filesystem::path components = m_scanner.folder() / "Components";
+    m_scanner.setRecords({record("aufx.TnTs.gain", "Tonara Tests", "Stereo Gain")});
+    std::vector<std::vector<std::string>> heard;
+    auto token = VLAUDescriptor::monitorAvailableAudioUnits([&](const VLAUDescriptor::UnitList& units) {
+        heard.push_back(uidsOf(units));
+    });
+    m_world.runUntil([&] { return heard.size() == 1; });
+    auto stream = VLAUDescriptor::_folderWatchStream();
+    ASSERT_NE(stream, nullptr);
+
+    // The components folder did not exist: it is awaited, then watched whole.
+    m_scanner.setRecords({record("aufx.TnTs.gain", "Tonara Tests", "Stereo Gain"),
+        record("aufx.TnTs.mono", "Tonara Tests", "Mono Gain")});
+    std::filesystem::create_directories(components / "Mono.lv2");
+    m_world.runUntil([&] { return stream->pendingCount() > 0; });
+    m_world.advance(100ms);  // The stream's latency.
+    waitForRuns(2);
+    m_world.runUntil([&] { return heard.size() == 2; });
+    EXPECT_EQ(heard[1], (std::vector<std::string> {"aufx.TnTs.mono", "aufx.TnTs.gain"}));
+    EXPECT_EQ(m_scanner.runs().back(), "run --kill-registrar");
 }
 
 TEST_F(ScanTest, AFailedRescanChangesNothing)

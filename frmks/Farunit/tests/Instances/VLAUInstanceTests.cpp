@@ -332,3 +332,32 @@ TEST_F(InstancesTest, ALostUnitIsAnnouncedAndDestroyed)
     EXPECT_EQ(invalidated.notices.size(), 1u);
     EXPECT_FALSE(instance->valid());
 }
+
+TEST_F(InstancesTest, HostileUnitsAreRefusedOrSurvived)
+{
+    struct Row { const char* uid; int32_t status; };
+    const Row rows[] = {
+        {"aufx.TnTs.zero", 0},       // No channels at all: loads, and renders nothing.
+        {"aufx.TnTs.n4kf", kAudioUnitErr_FailedInitialization},
+        {"aufx.TnTs.host", 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.uid);
+        auto instance = VLAUInstance::initWithDescriptor(VLAUDescriptor::unitWithUid(row.uid));
+        int32_t reported = -1;
+        instance->instantiateAudioUnitWithSettings(std::nullopt, 44100, 2, false, [&](AudioUnit, int32_t e) { reported = e; });
+        m_world.runUntilIdle();
+        EXPECT_EQ(reported, row.status);
+        Block block(2, 64, 0.25f);
+        instance->processSamples(block.data(), 2, 64, 44100);
+        if (row.status != 0) {
+            EXPECT_FLOAT_EQ(block.samples[1][63], 0.25f);
+        }
+        // Whatever the parameters claim, reading them all is safe.
+        int parameters = 0;
+        instance->forEachParameter([&](AudioUnit, AudioUnitParameterID, const AudioUnitParameterInfo&) { ++parameters; });
+        EXPECT_EQ(size_t(parameters), instance->parameterIDs().size());
+        (void)instance->parametersValues();
+        (void)instance->parameterGroupNames();
+    }
+}
