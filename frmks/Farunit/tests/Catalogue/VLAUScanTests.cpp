@@ -299,8 +299,8 @@ TEST_F(ScanTest, FolderChangesRescanAtMostEveryFiveSeconds)
 
 TEST_F(ScanTest, ARemovedUnitBecomesInvalidAndItsReturnValidAgain)
 {
-    auto mono = VLAUDescriptor::unitWithUid("aufx.TnTs.mono");
-    auto click = VLAUDescriptor::unitWithUid("aumu.TnTs.clik");
+    auto mono = VLAUDescriptor::initWithUid("aufx.TnTs.mono");
+    auto click = VLAUDescriptor::initWithUid("aumu.TnTs.clik");
     ASSERT_TRUE(mono->validOnDisk());
     VLAUDescriptor::monitorAvailableAudioUnits({kAudioUnitType_Effect}, nullptr);
     m_scanner.setRecords({record("aufx.TnTs.gain", "Tonara Tests", "Stereo Gain")});
@@ -381,9 +381,9 @@ TEST_F(ScanTest, HostileScannersGiveNoRecords)
 
 TEST_F(ScanTest, LookupsGoOnWhileTheFirstScanHangs)
 {
-    auto gain = VLAUDescriptor::unitWithUid("aufx.TnTs.gain");
     m_scanner.setScript("exec sleep 30");
     VLAUDescriptor::setScannerTimeout(2s);
+    auto gain = VLAUDescriptor::initWithUid("aufx.TnTs.gain");  // Interned without a lookup.
     std::atomic<bool> scanned {false};
     std::thread first([&] {
         EXPECT_TRUE(VLAUDescriptor::availableUnits().empty());
