@@ -4,17 +4,21 @@
 #include <cctype>
 #include <charconv>
 
-namespace {
+std::string RLYLowerCased(std::string_view text)
+{
+    std::string lower(text);
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower;
+}
 
-std::string upperCased(std::string_view text)
+std::string RLYUpperCased(std::string_view text)
 {
     std::string upper(text);
     for (char& c : upper)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return upper;
 }
-
-} // namespace
 
 std::string RLYDeviceUID(const RLYTxtRecord& txtRecord, std::string_view macAddress)
 {
@@ -33,14 +37,14 @@ std::string RLYDeviceUID(const RLYTxtRecord& txtRecord, std::string_view macAddr
 std::string RLYCompatibleMacAddressString(std::string_view text)
 {
     if (text.find(':') != std::string_view::npos)
-        return upperCased(text);
+        return RLYUpperCased(text);
     std::string joined;
     for (const std::string& piece : chunked(text, 2)) {
         if (!joined.empty())
             joined.push_back(':');
         joined += piece;
     }
-    return upperCased(joined);
+    return RLYUpperCased(joined);
 }
 
 std::vector<std::string> chunked(std::string_view text, size_t size)

@@ -29,5 +29,9 @@ std::vector<std::string> chunked(std::string_view text, size_t size);
 // nothing else, within 64 bits; none otherwise (an empty value included).
 std::optional<int64_t> RLYParseTxtInteger(std::string_view value);
 
+// ASCII letters in lower or upper case; other bytes as they are.
+std::string RLYLowerCased(std::string_view text);
+std::string RLYUpperCased(std::string_view text);
+
 // The value of `key` in `record`, or none.
 std::optional<std::string> RLYTxtValue(const RLYTxtRecord& record, const std::string& key);

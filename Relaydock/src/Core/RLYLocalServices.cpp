@@ -10,18 +10,6 @@
 #include "platform/Network/HostAddresses.h"
 #include "platform/Network/TXTRecord.h"
 
-namespace {
-
-std::string lowerCased(std::string_view text)
-{
-    std::string lower(text);
-    for (char& c : lower)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return lower;
-}
-
-} // namespace
-
 std::string RLYServiceKey(std::string_view domain, std::string_view type, std::string_view name)
 {
     std::string key(domain);
@@ -49,7 +37,7 @@ std::string RLYNormalisedHostName(std::string_view name)
         name.remove_prefix(1);
     while (!name.empty() && name.back() == '.')
         name.remove_suffix(1);
-    return lowerCased(name);
+    return RLYLowerCased(name);
 }
 
 bool RLYIsAPNodeHostName(const std::optional<std::string>& hostName)
@@ -66,7 +54,7 @@ bool isSelfAddressText(std::string_view text)
         text.remove_suffix(1);
     if (text.empty())
         return false;
-    const std::string address = lowerCased(text.substr(0, text.find('%')));
+    const std::string address = RLYLowerCased(text.substr(0, text.find('%')));
     in_addr v4{};
     if (inet_pton(AF_INET, address.c_str(), &v4) == 1)
         return (ntohl(v4.s_addr) >> 24) == 127;
@@ -84,7 +72,7 @@ std::set<std::string> localInterfaceAddresses()
         return texts;
     for (const auto& address : *addresses) {
         if (auto text = platform::network::numericHostText(address))
-            texts.insert(lowerCased(*text));
+            texts.insert(RLYLowerCased(*text));
     }
     return texts;
 }
@@ -115,5 +103,5 @@ bool RLYIsLocalService(const std::optional<std::string>& hostName, const std::ve
     if (interfaces.empty())
         return false;
     return std::any_of(addressTexts.begin(), addressTexts.end(),
-        [&](const std::string& text) { return interfaces.contains(lowerCased(text)); });
+        [&](const std::string& text) { return interfaces.contains(RLYLowerCased(text)); });
 }

@@ -46,14 +46,6 @@ const std::map<std::set<std::string>, std::string>& combinedSymbols()
     return table;
 }
 
-std::string lowerCased(std::string_view text)
-{
-    std::string lower(text);
-    for (char& c : lower)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return lower;
-}
-
 } // namespace
 
 std::string RLYSymbolName(std::string_view model)
@@ -61,7 +53,7 @@ std::string RLYSymbolName(std::string_view model)
     const auto& table = modelSymbols();
     if (const auto found = table.find(model); found != table.end())
         return found->second;
-    const std::string lower = lowerCased(model);
+    const std::string lower = RLYLowerCased(model);
     static const std::pair<const char*, const char*> words[] = {
         {"macbook", "laptopcomputer"},
         {"macmini", "macmini"},

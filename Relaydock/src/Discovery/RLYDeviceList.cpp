@@ -290,29 +290,13 @@ void RLYDeviceList::startBrowsing()
 {
     ++m_browseRequests;
     ++m_browsingCount;
-    if (!m_browseTask && m_browsingCount > 0) {
-        const uint64_t generation = ++m_browsingGeneration;
-        auto task = std::make_shared<LoopTask>();
-        m_browseTask = task;
-        Queue::main()->async([weak = weak_from_this(), generation, task] {
-            if (auto self = weak.lock())
-                self->browse(generation, task);
-        });
-    }
+    resumeBrowsingIfNeeded();
 }
 
 uint64_t RLYDeviceList::beginScan()
 {
     ++m_browsingCount;
-    if (!m_browseTask && m_browsingCount > 0) {
-        const uint64_t generation = ++m_browsingGeneration;
-        auto task = std::make_shared<LoopTask>();
-        m_browseTask = task;
-        Queue::main()->async([weak = weak_from_this(), generation, task] {
-            if (auto self = weak.lock())
-                self->browse(generation, task);
-        });
-    }
+    resumeBrowsingIfNeeded();
     return m_browsingGeneration;
 }
 
@@ -329,12 +313,8 @@ void RLYDeviceList::resumeBrowsingIfNeeded()
     });
 }
 
-void RLYDeviceList::stopBrowsing()
+void RLYDeviceList::returnBrowseRequest()
 {
-    // A stop without a start of its own would return another caller's request.
-    if (m_browseRequests == 0 || m_browsingCount <= 0)
-        return;
-    --m_browseRequests;
     --m_browsingCount;
     if (m_browsingCount == 0) {
         ++m_browsingGeneration;
@@ -343,16 +323,20 @@ void RLYDeviceList::stopBrowsing()
     }
 }
 
+void RLYDeviceList::stopBrowsing()
+{
+    // A stop without a start of its own would return another caller's request.
+    if (m_browseRequests == 0 || m_browsingCount <= 0)
+        return;
+    --m_browseRequests;
+    returnBrowseRequest();
+}
+
 void RLYDeviceList::endScan(uint64_t generation)
 {
     if (generation != m_browsingGeneration || m_browsingCount <= 0)
         return;
-    --m_browsingCount;
-    if (m_browsingCount == 0) {
-        ++m_browsingGeneration;
-        cancelBrowseTask();
-        m_bonjourBrowser->stopBrowsing();
-    }
+    returnBrowseRequest();
 }
 
 void RLYDeviceList::cancelBrowseTask()

@@ -175,6 +175,8 @@ private:
     void browseTick(uint64_t generation, std::shared_ptr<LoopTask> task);
     void browseEnded(uint64_t generation, std::shared_ptr<LoopTask> task);
     void cancelBrowseTask();
+    // One count fewer; the last one stops the loop and the browser.
+    void returnBrowseRequest();
     void handleWillSleep();
     void scanStep(uint64_t generation, platform::dispatch::TimePoint deadline, std::shared_ptr<ScanHandle> handle,
         std::function<void(RLYScanOutcome)> completion);

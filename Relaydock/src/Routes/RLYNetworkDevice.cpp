@@ -39,10 +39,9 @@ std::string txtValue(const RLYTxtRecord& txt, const char* key, const char* short
     return RLYTxtValue(txt, shortKey).value_or("");
 }
 
-std::string lowerWithoutHexPrefix(std::string text)
+std::string lowerWithoutHexPrefix(std::string_view original)
 {
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string text = RLYLowerCased(original);
     for (size_t at = text.find("0x"); at != std::string::npos; at = text.find("0x"))
         text.erase(at, 2);
     return text;
