@@ -57,6 +57,8 @@ std::array<ThreadSlot, kThreadSlots> s_threads;
 std::array<StackSlot, kStackSlots> s_stacks;
 std::atomic<uint64_t> s_unslotted {0};
 
+#if TONARA_REAL_TIME_GUARD
+
 thread_local bool t_noting = false;
 
 // Found afresh each time, since reset() hands the slots out again.
@@ -166,6 +168,8 @@ void release(void* pointer) noexcept
     note(Kind::Heap);
     std::free(pointer);
 }
+
+#endif
 
 } // namespace
 

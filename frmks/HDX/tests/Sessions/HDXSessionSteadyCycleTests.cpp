@@ -66,6 +66,15 @@ Counted runSteadily(devices_test::DeviceTestWorld& world, HDXSessionRunner& runn
     return counted;
 }
 
+// An output node whose block stands for the session's own work: it writes a level and counts the cycles.
+void addCountingOutput(HDXSessionRunner& runner, const std::shared_ptr<HDXDevice>& device, std::atomic<uint64_t>& cycles)
+{
+    runner.addDevice(device, 2, std::nullopt, [&cycles](uint64_t, HDXBuffer& buffer) {
+        std::fill_n(buffer.samples(), buffer.sampleCount(), 0.25f);
+        cycles.fetch_add(1, std::memory_order_relaxed);
+    });
+}
+
 } // namespace
 
 TEST(HDXSessionSteadyCycle, AThousandCyclesOfOneDeviceAllocateNothingAndTakeOnlyTheLocksOfTheContextTheAnalyzersAndTheClock)
@@ -74,12 +83,8 @@ TEST(HDXSessionSteadyCycle, AThousandCyclesOfOneDeviceAllocateNothingAndTakeOnly
         GTEST_SKIP() << "this build's sanitizer replaces the functions the guard counts";
     devices_test::DeviceTestWorld world;
     auto runner = HDXSessionRunner::init();
-    // The node block stands for the session's own work; it only writes a level.
     std::atomic<uint64_t> cycles {0};
-    runner->addDevice(world.device("Speakers", false), 2, std::nullopt, [&](uint64_t, HDXBuffer& buffer) {
-        std::fill_n(buffer.samples(), buffer.sampleCount(), 0.25f);
-        cycles.fetch_add(1, std::memory_order_relaxed);
-    });
+    addCountingOutput(*runner, world.device("Speakers", false), cycles);
     const Counted counted = runSteadily(world, *runner, cycles);
     ASSERT_GE(counted.cycles, 999u);
     EXPECT_EQ(counted.heapCalls, 0u) << counted.details;
@@ -111,10 +116,7 @@ TEST(HDXSessionSteadyCycle, AThousandCyclesOfATappedApplicationThroughAnAggregat
         ASSERT_NE(tap, nullptr);
         runner->queue()->dispatchSync([&] { runner->addDeviceNode(tap); });
         std::atomic<uint64_t> cycles {0};
-        runner->addDevice(world.device("Headphones", false), 2, std::nullopt, [&](uint64_t, HDXBuffer& buffer) {
-            std::fill_n(buffer.samples(), buffer.sampleCount(), 0.25f);
-            cycles.fetch_add(1, std::memory_order_relaxed);
-        });
+        addCountingOutput(*runner, world.device("Headphones", false), cycles);
         const Counted counted = runSteadily(world, *runner, cycles);
         ASSERT_GE(counted.cycles, 999u);
         EXPECT_EQ(counted.heapCalls, 0u) << counted.details;
