@@ -243,6 +243,10 @@ TEST_F(AppSourceTest, RecordsStoreTheReferenceAndTheFavouriteAndMatchByApplicati
     stranger.remove(Value("appReference"));
     EXPECT_FALSE(source->isMatchFor(stranger));
 
+    EXPECT_EQ(source->plist({StorageContext::defaults()}).find("faved")->boolean(), false)
+        << "by default only the default applications are favourites";
+    EXPECT_EQ(make("com.spotify.client")->plist({StorageContext::defaults()}).find("faved")->boolean(), true);
+
     auto siri = TNAppModelSource::matchingRef(CPKAudioSourceMenu::appRefForSpecialApp(CPKSpecialAppSiri));
     Dictionary special{{"uuid", Value("ELSEWHERE")}, {"appReference", siri->appRef()->plistRepresentation()}};
     EXPECT_TRUE(siri->isMatchFor(special));
