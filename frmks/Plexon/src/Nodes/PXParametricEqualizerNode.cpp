@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 
+#include "AXAnnounce.h"
 #include "PXParametricBandPathGenerator.h"
+#include "QXFormatter.h"
 #include "QXInfo.h"
 
 using platform::foundation::Array;
@@ -120,6 +123,51 @@ void PXParametricEqualizerNode::deleteBand(const std::shared_ptr<PXParametricBan
     modelChanged();
     if (m_bands.empty())
         (void)addBand();
+}
+
+bool PXParametricEqualizerNode::handleKeyDown(const platform::appkit::Event& event)
+{
+    using namespace platform::appkit;
+    if (event.modifierFlags & (kEventModifierFlagCommand | kEventModifierFlagControl))
+        return false;
+    const std::string& typed = event.characters;
+    if (typed.size() == 1 && typed[0] >= '0' && typed[0] <= '9') {
+        const size_t number = typed[0] == '0' ? 10 : size_t(typed[0] - '0');
+        if (number <= m_bands.size()) {
+            setSelectedBand(m_bands[number - 1]);
+            AXAnnounce("Selected band, " + m_selected->bandDescription());
+        } else {
+            AXAnnounce(axDescription());
+        }
+        return true;
+    }
+    char text[64];
+    switch (event.keyCode) {
+    case 123:
+    case 124: {
+        if (m_selected)
+            m_selected->setLogFrequency(m_selected->logFrequency() + (event.keyCode == 123 ? -0.0125f : 0.0125f));
+        AXAnnounce(QXHertzFormatter().stringForDouble(m_selected ? m_selected->frequency() : 0));
+        return true;
+    }
+    case 125:
+    case 126: {
+        const float step = event.keyCode == 125 ? -1.0f : 1.0f;
+        if (event.modifierFlags & kEventModifierFlagOption) {
+            if (m_selected)
+                m_selected->setLogQ(m_selected->logQ() + step * 0.025f);
+            std::snprintf(text, sizeof text, "% .1f Q factor", m_selected ? double(m_selected->Q()) : 0.0);
+        } else {
+            if (m_selected)
+                m_selected->setGain(m_selected->gain() + step * 0.375f);
+            std::snprintf(text, sizeof text, "% .1fdB", m_selected ? double(m_selected->gain()) : 0.0);
+        }
+        AXAnnounce(text);
+        return true;
+    }
+    default:
+        return false;
+    }
 }
 
 std::string PXParametricEqualizerNode::axDescription() const

@@ -5,6 +5,7 @@
 #include "PXParametricBand.h"
 #include "PXParametricBandPathGenerator.h"
 #include "WLParametricEqualizerNode.h"
+#include "platform/AppKit/Event.h"
 
 inline constexpr unsigned kMaxBands = 10;
 
@@ -38,6 +39,10 @@ public:
     void setAddBtnValue() { (void)addBand(); }
     std::optional<bool> addBtnValue() const { return m_bands.size() < kMaxBands ? std::optional<bool>(false) : std::nullopt; }
     std::string axDescription() const;
+    // Digits select a band (0 the tenth), the arrows move the selected band's
+    // frequency, and its gain or (with Option) its Q; each step is announced
+    // to assistive technology. Not with Command or Control held.
+    bool handleKeyDown(const platform::appkit::Event& event);
     std::optional<std::vector<float>> sparklineData() const;
     // The response curve of all bands, in plot points.
     std::optional<PXPlotPath> magnitudeShapeValue() const;

@@ -6,6 +6,8 @@
 #include "PXParametricEqualizerNode.h"
 #include "PXSimpleCompressorNode.h"
 #include "PXVolumeNode.h"
+#include "AXAnnounce.h"
+#include "QXFormatter.h"
 
 using Value = platform::foundation::Value;
 
@@ -218,4 +220,58 @@ TEST_F(NodesTest, ParametricEqualizerButtonsAndCurveFollowItsBands)
     eq->deleteSelectedBand();
     EXPECT_EQ(eq->bandModels().size(), 1u);
     EXPECT_FALSE(eq->deleteBtnValue());
+}
+
+TEST_F(NodesTest, TheParametricEqualizerIsPlayedFromTheKeyboard)
+{
+    using platform::appkit::Event;
+    using platform::appkit::EventType;
+    const auto key = [](const char* characters, uint16_t keyCode, platform::appkit::EventModifierFlags flags = 0) {
+        return Event::keyEvent(EventType::KeyDown, {}, flags, 0, 0, characters, characters, false, keyCode);
+    };
+    auto node = makeNode<PXParametricEqualizerNode>("com.velmora.ParametricEQ");
+    ASSERT_TRUE(node);
+    node->addBand();
+    node->addBand();
+    node->setSelectedBand(nullptr);  // adding selected the new band
+    AXAnnouncementRecorder::clear();
+
+    // With no band selected the arrows change nothing but still answer.
+    EXPECT_TRUE(node->handleKeyDown(key("", 126)));
+    EXPECT_TRUE(node->handleKeyDown(key("", 126, platform::appkit::kEventModifierFlagOption)));
+    EXPECT_TRUE(node->handleKeyDown(key("0", 29)));
+    EXPECT_FALSE(node->handleKeyDown(key("2", 19, platform::appkit::kEventModifierFlagCommand)));
+    EXPECT_FALSE(node->handleKeyDown(key("x", 7)));
+    EXPECT_EQ(node->selectedBand(), nullptr);
+
+    ASSERT_TRUE(node->handleKeyDown(key("2", 19)));
+    ASSERT_EQ(node->selectedBand(), node->bandForIndex(2));
+    const std::string described = node->selectedBand()->bandDescription();
+    const float frequency = node->selectedBand()->frequency();
+    const float logQ = node->selectedBand()->logQ();
+    struct Case {
+        uint16_t keyCode;
+        bool option;
+    };
+    for (const Case& row : {Case{126, false}, Case{126, false}, Case{125, false}, Case{124, false}, Case{126, true}}) {
+        SCOPED_TRACE(row.keyCode);
+        EXPECT_TRUE(node->handleKeyDown(key("", row.keyCode, row.option ? platform::appkit::kEventModifierFlagOption : 0)));
+    }
+    EXPECT_FLOAT_EQ(node->selectedBand()->gain(), 0.375f);
+    EXPECT_NEAR(node->selectedBand()->logFrequency(), PXParametricBand::logFrequencyFromValue(frequency) + 0.0125f, 1e-5);
+    EXPECT_NEAR(node->selectedBand()->logQ(), logQ + 0.025f, 1e-5);
+
+    std::vector<std::string> texts;
+    for (const auto& announcement : AXAnnouncementRecorder::announcements())
+        texts.push_back(announcement.text);
+    ASSERT_EQ(texts.size(), 9u);
+    EXPECT_EQ(texts[0], " 0.0dB");
+    EXPECT_EQ(texts[1], " 0.0 Q factor");
+    EXPECT_EQ(texts[2], "Equalizer has 3 bands");
+    EXPECT_EQ(texts[3], "Selected band, " + described);
+    EXPECT_EQ(texts[4], " 0.4dB");
+    EXPECT_EQ(texts[5], " 0.8dB");
+    EXPECT_EQ(texts[6], " 0.4dB");
+    EXPECT_EQ(texts[7], QXHertzFormatter().stringForDouble(node->selectedBand()->frequency()));
+    EXPECT_NE(texts[8].find(" Q factor"), std::string::npos);
 }
