@@ -14,6 +14,7 @@
 
 #include "MWDebugCenter.h"
 #include "MWFileName.h"
+#include "VLAUDescriptor+VLAUPresets.h"
 #include "VLAUDescriptor.h"
 #include "platform/Foundation/PropertyList.h"
 
@@ -47,12 +48,6 @@ std::string userHomeFolder()
 
 namespace {
 
-// One path component of a vendor's or unit's name; the catalogue's texts come from plug-ins.
-std::string component(const std::string& text)
-{
-    return MWSanitizeFileName(text).value_or("-");
-}
-
 std::optional<PresetUnit> catalogueUnit(const std::string& uid)
 {
     std::shared_ptr<VLAUDescriptor> descriptor = VLAUDescriptor::unitWithUid(uid);
@@ -60,7 +55,9 @@ std::optional<PresetUnit> catalogueUnit(const std::string& uid)
     // component that is there names an installed unit.
     if (!descriptor || (!descriptor->component() && !descriptor->validOnDisk()))
         return std::nullopt;
-    return PresetUnit{descriptor->uid(), userPresetsFolderOf(descriptor->vendor(), descriptor->name())};
+    // The catalogue's own folder, so the groups mirror the files the node
+    // kinds' preset lists read and write.
+    return PresetUnit{descriptor->uid(), VLAUDescriptor_userPresetsURL(*descriptor).path()};
 }
 
 bool hasAUPresetExtension(const fs::path& name)
@@ -89,11 +86,6 @@ void setPresetUnitLookup(PresetUnitLookup lookup)
 {
     std::lock_guard lock(lookupMutex);
     installedLookup = std::move(lookup);
-}
-
-fs::path userPresetsFolderOf(const std::string& vendor, const std::string& name)
-{
-    return fs::path(userHomeFolder()) / "Library" / "Audio" / "Presets" / component(vendor) / component(name);
 }
 
 Result<Dictionary> readAUPresetData(std::span<const uint8_t> bytes)

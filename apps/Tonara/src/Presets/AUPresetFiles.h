@@ -4,8 +4,8 @@
 
 // The contract:
 // - presetUnitWithUid() answers the installed unit a group's uid names, with
-//   its folder (home, "Library/Audio/Presets", vendor, name), or none; tests
-//   put a catalogue of their own in its place.
+//   the catalogue's folder of its user presets, or none; tests put a
+//   catalogue of their own in its place.
 // - listUserPresets() lists the items directly in the folder (hidden ones
 //   skipped), in name order: a regular file of at most kMaxAUPresetFileSize
 //   bytes whose extension is exactly "aupreset", whose stem is not empty and
@@ -51,8 +51,6 @@ std::optional<PresetUnit> presetUnitWithUid(const std::string& uid);
 void setPresetUnitLookup(PresetUnitLookup lookup);
 // $HOME, else the user database's home, else "/".
 std::string userHomeFolder();
-// The catalogue's folder of a unit: "~/Library/Audio/Presets/<vendor>/<name>".
-std::filesystem::path userPresetsFolderOf(const std::string& vendor, const std::string& name);
 
 struct UserPresetEntry {
     platform::foundation::URL fileURL;

@@ -5,6 +5,8 @@
 
 #include "PresetsTesting.h"
 #include "TNPresetSubclasses.h"
+#include "VLAUDescriptor+VLAUPresets.h"
+#include "VLAUDescriptor.h"
 #include "WLAudioUnitNodeKeys.h"
 
 using namespace presetstest;
@@ -192,4 +194,15 @@ TEST_F(AUPresetSync, TheUnitsFolderIsMadeWhenMissing)
     writeFile(presetsRoot.path() / "Blocked", "a file where a folder should be");
     PresetUnit blocked{kTestUnitUID, presetsRoot.path() / "Blocked" / "Unit"};
     EXPECT_FALSE(writeAUPresetFile(*preset, blocked));
+}
+
+TEST_F(PresetTest, AGroupBelongsToAUnitOnlyWhenItsUIDNamesAnInstalledComponent)
+{
+    EXPECT_FALSE(presetUnitWithUid("com.velmora.Equalizer10")) << "no unit's uid";
+    EXPECT_FALSE(presetUnitWithUid("aufx.Zzzz.Zzzz")) << "well formed, but nothing is installed under it";
+    std::optional<PresetUnit> unit = presetUnitWithUid("aufx.appl.raac");
+    ASSERT_TRUE(unit) << "a unit the system ships";
+    auto descriptor = VLAUDescriptor::unitWithUid("aufx.appl.raac");
+    EXPECT_EQ(unit->userPresetsFolder, fs::path(VLAUDescriptor_userPresetsURL(*descriptor).path()));
+    EXPECT_EQ(unit->userPresetsFolder.parent_path().parent_path(), fs::path(userHomeFolder()) / "Library" / "Audio" / "Presets");
 }
