@@ -26,15 +26,11 @@ std::vector<std::string> keysOf(const Dictionary& dictionary)
 }
 
 // A node class the framework's table does not hold, as a description from a newer peer may name.
-class UnknownNode : public WLNode {
+class UnknownNode : public WLFieldlessNode {
 public:
     std::string className() const override { return "WLFutureNode"; }
 
 protected:
-    std::vector<std::string> fieldKeys() const override { return {}; }
-    Value fieldValue(const std::string&) const override { return Value(); }
-    bool checkField(const std::string&, const Value&) const override { return false; }
-    void applyField(const std::string&, const Value&) override { }
     void reset(double) override { }
     void render(float* const*, uint32_t, uint32_t) noexcept override { }
 };

@@ -22,7 +22,7 @@ public:
 };
 
 // A node whose audio crosses the graph's edge through a port.
-class WLPortNode : public WLNode {
+class WLPortNode : public WLFieldlessNode {
 public:
     // Main thread, while the graph is stopped or between cycles it owns.
     void attachPort(std::shared_ptr<WLAudioPort> port) { std::atomic_store(&m_port, std::move(port)); }
@@ -97,10 +97,6 @@ public:
     std::string className() const override { return "WLReceiverNode"; }
 
 protected:
-    std::vector<std::string> fieldKeys() const override { return {}; }
-    Value fieldValue(const std::string&) const override { return Value(); }
-    bool checkField(const std::string&, const Value&) const override { return false; }
-    void applyField(const std::string&, const Value&) override { }
     void render(float* const* channels, uint32_t channelCount, uint32_t frames) noexcept override;
 };
 
@@ -166,17 +162,13 @@ struct WLCallBackNodeCallBacks {
     std::function<void(const float* const* channels, uint32_t channelCount, uint32_t frames)> simpleInput;
 };
 
-class WLCallBackNode : public WLNode {
+class WLCallBackNode : public WLFieldlessNode {
 public:
     explicit WLCallBackNode(WLCallBackNodeCallBacks callbacks) : m_callbacks(std::move(callbacks)) { }
 
     std::string className() const override { return "WLCallBackNode"; }
 
 protected:
-    std::vector<std::string> fieldKeys() const override { return {}; }
-    Value fieldValue(const std::string&) const override { return Value(); }
-    bool checkField(const std::string&, const Value&) const override { return false; }
-    void applyField(const std::string&, const Value&) override { }
     void reset(double) override { }
     void render(float* const* channels, uint32_t channelCount, uint32_t frames) noexcept override;
 

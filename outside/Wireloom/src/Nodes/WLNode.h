@@ -143,3 +143,12 @@ private:
 
     void remember(const std::string& key, const Value& given);
 };
+
+// A node that has no configurable fields of its own.
+class WLFieldlessNode : public WLNode {
+protected:
+    std::vector<std::string> fieldKeys() const override { return {}; }
+    Value fieldValue(const std::string&) const override { return Value(); }
+    bool checkField(const std::string&, const Value&) const override { return false; }
+    void applyField(const std::string&, const Value&) override { }
+};

@@ -10,7 +10,7 @@
 // is lowered by 20 dB and speech passes. The estimate is written on the
 // real-time thread and read anywhere as "vadProbability"; it is state, not
 // configuration.
-class WLSpeechDenoiseNode : public WLNode {
+class WLSpeechDenoiseNode : public WLFieldlessNode {
 public:
     static constexpr float kFloorGain = 0.1f;
 
@@ -19,10 +19,6 @@ public:
     float vadProbability() const { return m_vad.load(std::memory_order_relaxed); }
 
 protected:
-    std::vector<std::string> fieldKeys() const override { return {}; }
-    Value fieldValue(const std::string&) const override { return Value(); }
-    bool checkField(const std::string&, const Value&) const override { return false; }
-    void applyField(const std::string&, const Value&) override { }
     std::vector<std::string> stateKeys() const override { return {"vadProbability"}; }
     std::optional<Value> stateValue(const std::string& key) const override;
     void reset(double sampleRate) override;
