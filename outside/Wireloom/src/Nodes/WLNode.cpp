@@ -100,12 +100,23 @@ WLNode::Value WLNode::config() const
 
 namespace {
 
-// A mark per kind and number type, so that values equal across types sign apart.
+// A mark per kind and number class (integer, single, double), so that values equal across those sign apart.
 void encodeTyped(HDXSignatureCoder& coder, const platform::foundation::Value& value)
 {
     coder.encodeUInt32(static_cast<uint32_t>(value.kind()));
-    if (const auto* number = value.number())
-        coder.encodeUInt32(static_cast<uint32_t>(number->type()));
+    if (const auto* number = value.number()) {
+        // Integers sign as one kind whatever their width, which archives
+        // between processes do not keep; single and double precision stay apart.
+        if (!number->isFloatingPoint()) {
+            coder.encodeUInt32(static_cast<uint32_t>(platform::foundation::NumberType::SInt64));
+            coder.encodeInteger(number->int64Value());
+            return;
+        }
+        coder.encodeUInt32(static_cast<uint32_t>(number->type() == platform::foundation::NumberType::Float32
+                    || number->type() == platform::foundation::NumberType::Float
+                ? platform::foundation::NumberType::Float32
+                : platform::foundation::NumberType::Float64));
+    }
     if (const auto* array = value.array()) {
         coder.encodeUInteger(array->size());
         for (const auto& element : *array)

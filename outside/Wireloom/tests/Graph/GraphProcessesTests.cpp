@@ -10,6 +10,7 @@
 #include "HDXGraphRegistry.h"
 #include "WLGraph.h"
 #include "WLGraphPorts.h"
+#include "WLRemoteGraph.h"
 #include "WLVolumeNode.h"
 #include "frmks/Kestrel2/tests/KSAudiodClientTestSupport.h"
 #include "platform/CoreAudio/testing/SignalMeasure.h"
@@ -130,4 +131,69 @@ TEST(GraphAcrossProcesses, ASenderFeedsAReceiverInAnotherProcess)
     EXPECT_EQ(far.wait(), 0);
     graph->stop();
     registry->queue()->dispatchSync([] { });
+}
+
+TEST(RemoteGraph, TheDaemonKeepsTheGraphAndHandsItBackAsARemoteGraph)
+{
+    WLRemoteGraph::registerClass();
+    const WLGraphConfig config(512, kRate, 2, "remote", [] {
+        WLGraphComponent volume(std::make_shared<WLVolumeNode>());
+        volume.id("volume").parameters().set("gain", WLParameterValue::Int(0));
+        return Chain({WLGraphComponent(std::make_shared<WLReceiverNode>()).id("in"), volume,
+            WLGraphComponent(std::make_shared<WLSenderNode>("graph://elsewhere/in")).id("out")});
+    });
+    auto remote = WLRemoteGraph::initWithGraph(WLGraph::createFromConfig(config));
+    ASSERT_TRUE(remote);
+    EXPECT_EQ(WLRemoteGraph::initWithGraph(WLGraph::create()), nullptr) << "a graph without uid";
+
+    // Its archive reads back as the same graph, through the class it names.
+    const platform::foundation::Value archive(remote->archive());
+    auto made = HDXGraphConfig::allocFromArchive(&archive);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(&made->instanceClass(), &WLRemoteGraph::remoteClass());
+    ASSERT_TRUE(made->initWithArchive(&archive).ok());
+    auto read = std::static_pointer_cast<WLRemoteGraph>(made);
+    EXPECT_EQ(read->graph()->config(), remote->graph()->config());
+    EXPECT_EQ(read->signature(), remote->signature());
+    platform::foundation::Dictionary damaged = remote->archive();
+    damaged.set("graph", platform::foundation::Dictionary{{"class", "NSTask"}});
+    const platform::foundation::Value damagedArchive(damaged);
+    EXPECT_FALSE(std::make_shared<WLRemoteGraph>()->initWithArchive(&damagedArchive).ok());
+
+    RemoteTestSupport::Directory directory;
+    DaemonProcess daemon;
+    ASSERT_TRUE(daemon.ready());
+    auto client = KSAudiodClient::create();
+    ASSERT_TRUE(client->isConnected());
+    ASSERT_TRUE(client->createGraph(remote.get()).ok());
+    const std::string uid = "remote";
+    auto found = client->graphForUID(&uid);
+    ASSERT_TRUE(found) << found.error().message;
+    auto kept = std::dynamic_pointer_cast<WLRemoteGraph>(found.value());
+    ASSERT_TRUE(kept);
+    // The daemon's requests travel as JSON, which writes a whole double as an
+    // integer: every value comes back equal, though not every type.
+    auto unsigned_ = [](platform::foundation::Dictionary description) {
+        platform::foundation::Array nodes;
+        for (auto node : *description.find(WLGraphNodesKey)->array()) {
+            platform::foundation::Dictionary entry = *node.dictionary();
+            entry.remove(platform::foundation::Value(WLNodeSignatureKey));
+            nodes.append(entry);
+        }
+        description.set(WLGraphNodesKey, nodes);
+        return description;
+    };
+    EXPECT_EQ(unsigned_(kept->graph()->config()), unsigned_(remote->graph()->config()));
+
+    // A graph the daemon does not hold cannot be linked to.
+    auto stranger = WLRemoteGraph::initWithGraph([] {
+        auto graph = WLGraph::create();
+        graph->setUID("stranger");
+        return graph;
+    }());
+    stranger->setClient(client);
+    EXPECT_FALSE(stranger->connect().ok());
+    EXPECT_FALSE(stranger->isConnected());
+    EXPECT_FALSE(stranger->hasNewState());
+    ASSERT_TRUE(client->deleteGraph(&uid).ok());
 }

@@ -1,0 +1,119 @@
+#include "WLRemoteGraph.h"
+
+#include "HDXDispatchQueue.h"
+#include "HDXDispatchReceiver.h"
+#include "HDXError.h"
+#include "HDXSignatureCoder.h"
+#include "KSAudiodClient.h"
+#include "platform/Mach/Mach.h"
+
+using platform::foundation::Dictionary;
+using platform::foundation::Value;
+namespace mach = platform::mach;
+
+namespace {
+constexpr const char* kGraphKey = "graph";
+}
+
+const HDXGraphConfig::Class& WLRemoteGraph::remoteClass()
+{
+    static const auto& made = *new Class{"WLRemoteGraph", &HDXGraphConfig::configClass(), [] { return std::make_shared<WLRemoteGraph>(); }};
+    return made;
+}
+
+void WLRemoteGraph::registerClass()
+{
+    HDXGraphConfig::registerClass(remoteClass());
+}
+
+std::shared_ptr<WLRemoteGraph> WLRemoteGraph::initWithGraph(std::shared_ptr<WLGraph> graph)
+{
+    if (!graph || graph->uid().empty() || graph->uid().size() > WLGraphConfig::kMaxUIDLength)
+        return nullptr;
+    auto remote = std::make_shared<WLRemoteGraph>();
+    const Value archive(Dictionary{{"managed", true}, {"name", graph->uid()}, {"started", false}, {"uid", graph->uid()}});
+    if (!remote->HDXGraphConfig::initWithArchive(&archive))
+        return nullptr;
+    remote->m_graph = std::move(graph);
+    return remote;
+}
+
+WLRemoteGraph::~WLRemoteGraph()
+{
+    disconnect();
+}
+
+platform::Result<void> WLRemoteGraph::initWithArchive(const Value* archive)
+{
+    if (auto base = HDXGraphConfig::initWithArchive(archive); !base)
+        return base;
+    const Value* description = archive->find(kGraphKey);
+    if (description == nullptr)
+        return hdx_errorWithString("graph not valid");
+    auto graph = WLGraph::createFromConfig(*description);
+    if (!graph)
+        return hdx_errorWithString("graph not valid");
+    m_graph = *graph;
+    return {};
+}
+
+Dictionary WLRemoteGraph::archive() const
+{
+    Dictionary archive = HDXGraphConfig::archive();
+    archive.set("class", remoteClass().name);
+    if (m_graph)
+        archive.set(kGraphKey, m_graph->config());
+    return archive;
+}
+
+void WLRemoteGraph::encodeSignature(HDXSignatureCoder& coder) const
+{
+    HDXGraphConfig::encodeSignature(coder);
+    if (m_graph)
+        coder.encodeDictionary(m_graph->config());
+}
+
+platform::Result<void> WLRemoteGraph::connect()
+{
+    if (isConnected())
+        return {};
+    if (!uid())
+        return hdx_errorWithString("UID not valid");
+    auto client = m_client ? m_client : KSAudiodClient::sharedClient();
+    mach::PortName port = mach::MACH_PORT_NULL;
+    if (mach::allocate(mach::Right::Receive, &port) != mach::KERN_SUCCESS)
+        return hdx_errorWithString("notifier not valid");
+    // State notices that wait collapse into one: each says only "there is new state".
+    (void)mach::setQueueLimit(port, 1);
+    auto notifier = HDXDispatchReceiver::init(port, HDXDispatchReceiver::kOwnsReceiveRight);
+    notifier->setMessageHandler([flag = m_newStateFlag](const std::shared_ptr<HDXDispatchReceiver>&, const mach::MessageHeader*) {
+        flag->store(true);
+    });
+    const std::string graphUID = *uid();
+    auto runner = client->connectGraphRunner(&graphUID, port);
+    if (!runner) {
+        notifier->cancel();
+        return runner.error();
+    }
+    if (!m_queue)
+        m_queue = HDXDispatchQueue::initWithName(std::string("WLRemoteGraph.notifier"));
+    m_notifier = std::move(notifier);
+    m_notifier->setDispatchQueue(m_queue);
+    m_runnerPort = *runner;
+    m_client = client;
+    m_connected.store(true);
+    return {};
+}
+
+void WLRemoteGraph::disconnect()
+{
+    if (!m_connected.exchange(false))
+        return;
+    if (m_notifier) {
+        m_notifier->cancel();
+        m_notifier.reset();
+    }
+    if (mach::isValidName(m_runnerPort))
+        (void)mach::deallocate(m_runnerPort);
+    m_runnerPort = mach::MACH_PORT_NULL;
+}

@@ -1,0 +1,58 @@
+// WLRemoteGraph: a graph as the audio daemon keeps and runs it, and this process's link to the daemon's copy.
+#pragma once
+
+#include <atomic>
+#include <memory>
+
+#include "HDXGraphConfig.h"
+#include "WLGraph.h"
+#include "platform/Foundation/Result.h"
+
+class HDXDispatchQueue;
+class HDXDispatchReceiver;
+class KSAudiodClient;
+
+// The archive is the base's (uid, name, managed, started, workgroup …) with
+// "class" and "graph", the graph's description; a description read back is
+// bounded as every description from outside is. connect() asks the daemon
+// for the runner of the graph it holds under the uid and listens for the
+// daemon's state notices, which set hasNewState() (any thread) until the
+// owner reads the state.
+class WLRemoteGraph : public HDXGraphConfig {
+public:
+    static const Class& remoteClass();
+    // Makes the class known to archives read in this process; once is enough, more do no harm.
+    static void registerClass();
+
+    // Nothing for a graph without uid.
+    static std::shared_ptr<WLRemoteGraph> initWithGraph(std::shared_ptr<WLGraph> graph);
+    WLRemoteGraph() = default;
+    ~WLRemoteGraph() override;
+
+    const Class& instanceClass() const override { return remoteClass(); }
+    [[nodiscard]] platform::Result<void> initWithArchive(const platform::foundation::Value* archive) override;
+    platform::foundation::Dictionary archive() const override;
+    void encodeSignature(HDXSignatureCoder& coder) const override;
+
+    const std::shared_ptr<WLGraph>& graph() const { return m_graph; }
+
+    // The daemon client; the process's own unless set.
+    void setClient(std::shared_ptr<KSAudiodClient> client) { m_client = std::move(client); }
+    [[nodiscard]] platform::Result<void> connect();
+    void disconnect();
+    bool isConnected() const { return m_connected.load(); }
+    bool hasNewState() const { return m_newState.load(); }
+    // The owner has read the state.
+    void clearNewState() { m_newState.store(false); }
+
+private:
+    std::shared_ptr<WLGraph> m_graph;
+    std::shared_ptr<KSAudiodClient> m_client;
+    std::shared_ptr<HDXDispatchQueue> m_queue;
+    std::shared_ptr<HDXDispatchReceiver> m_notifier;
+    uint32_t m_runnerPort = 0;
+    std::atomic<bool> m_connected{false};
+    // Shared with the notifier's handler, which may outlive a disconnect by one message.
+    std::shared_ptr<std::atomic<bool>> m_newStateFlag = std::make_shared<std::atomic<bool>>(false);
+    std::atomic<bool>& m_newState = *m_newStateFlag;
+};
