@@ -81,7 +81,8 @@ TEST(NodeConfig, SignaturesFollowWhatTheNodeDoesAndTheTypeEachValueWasGivenIn)
     // The typed value survives the node's own configuration, until the field changes.
     auto node = WLNode::createFromConfig(Dictionary{{"class", "WLVolumeNode"}, {"smoothingDuration", intOne}});
     ASSERT_TRUE(node.ok());
-    const Value* kept = (*node)->config().find("smoothingDuration");
+    const Value written = (*node)->config();
+    const Value* kept = written.find("smoothingDuration");
     ASSERT_TRUE(kept && kept->number());
     EXPECT_EQ(kept->number()->type(), NumberType::SInt64);
     EXPECT_EQ(*(*node)->config().find(WLNodeSignatureKey), Value((*node)->signature()));
