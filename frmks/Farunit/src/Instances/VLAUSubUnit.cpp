@@ -361,15 +361,8 @@ OSStatus VLAUSubUnit::setupAudioUnit()
     bool noInput = description.componentType == kAudioUnitType_MusicDevice
         || description.componentType == kAudioUnitType_Generator;
     m_acceptsInput = !noInput && m_ch_in > 0;
-    if (noInput && !m_wrapperUnit) {
-        // The passing audio of an instrument, for the dry add; made here so render allocates nothing.
-        uint32_t channels = m_channels;
-        m_dryFrames = 4096;
-        m_dryStorage.assign(size_t(channels) * m_dryFrames, 0.0f);
-        m_dryChannels.resize(channels);
-        for (uint32_t c = 0; c < channels; ++c)
-            m_dryChannels[c] = m_dryStorage.data() + size_t(c) * m_dryFrames;
-    }
+    if (noInput && !m_wrapperUnit)
+        prepareDryBuffers();
 
     if (m_acceptsInput || m_wrapperUnit) {
         AURenderCallbackStruct callback {&VLAUSubUnit::inputCallback, this};
@@ -392,6 +385,20 @@ OSStatus VLAUSubUnit::setupAudioUnit()
 
     initialize();
     return initialized() ? noErr : kAudioUnitErr_FailedInitialization;
+}
+
+// The passing audio of an instrument, for the dry add; made when the unit is
+// set up or reconfigured, so that render allocates nothing.
+void VLAUSubUnit::prepareDryBuffers()
+{
+    uint32_t channels = m_channels;
+    if (m_dryFrames == 4096 && m_dryChannels.size() == channels)
+        return;
+    m_dryFrames = 4096;
+    m_dryStorage.assign(size_t(channels) * m_dryFrames, 0.0f);
+    m_dryChannels.resize(channels);
+    for (uint32_t c = 0; c < channels; ++c)
+        m_dryChannels[c] = m_dryStorage.data() + size_t(c) * m_dryFrames;
 }
 
 OSStatus VLAUSubUnit::setAudioUnitASBD()
@@ -504,6 +511,8 @@ void VLAUSubUnit::reconfigure()
             return;
         uninitialize();
         updateChannels();
+        if (!m_acceptsInput && !m_wrapperUnit)
+            prepareDryBuffers();
         if (setAudioUnitASBD() == noErr)
             initialize();
         updateProcessingLatency();

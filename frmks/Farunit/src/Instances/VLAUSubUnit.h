@@ -157,6 +157,7 @@ private:
     void updateChannels();
     OSStatus setupAudioUnit();
     OSStatus setAudioUnitASBD();
+    void prepareDryBuffers();
     void updateProcessingLatency();
     void reconfigure();
     void updateListeners();
