@@ -227,13 +227,16 @@ void TNAppModelSource::setProcesses(std::vector<TNAudioProcessPtr> list)
 {
     platform::check(platform::dispatch::isMainThread(), "an application source's processes are written on the main thread only");
     bool loadEffects = !list.empty();
+    bool changed = false;
     {
         std::lock_guard lock(m_updateLock);
-        bool changed = list != m_processes;
+        changed = list != m_processes;
         m_processes = std::move(list);
-        if (changed)
-            refreshProcessObservers();
     }
+    // Outside the lock, which is never held while others are called: writes all come from the main
+    // thread, so no other write can slip in before the observers follow this one.
+    if (changed)
+        refreshProcessObservers();
     if (loadEffects)
         loadDeferredEffects();
 }

@@ -1,6 +1,8 @@
 // TNAppModelSource: whether and how its application's audio is captured, whether its meter runs, and how far its
-// volume reaches above unity. The answers read the process list under the source's lock and keep no state, so
-// graph control may ask them from its own queue.
+// volume reaches above unity. The answers work on a copy of the process list taken under the source's lock and
+// keep no state, so graph control may ask them from its own queue. The lock is never held while a process is
+// asked: the process manager publishes its list (and so writes ours) under its own lock, which a process's
+// answers take.
 #include <algorithm>
 #include <cmath>
 
@@ -61,22 +63,22 @@ bool TNAppModelSource::shouldEnableCaptureWithDevice(const std::shared_ptr<HDXDe
     if (faved() && ignored(reference))
         return true;
 
-    std::lock_guard lock(m_updateLock);
+    const std::vector<TNAudioProcessPtr> list = processes();
     const bool forcedMixDown = needsForcedMixDown();
     const bool mixDownDevice = isStereoMixDown(device);
     if (forcedMixDown && !mixDownDevice)
         return false;
-    if (std::any_of(m_processes.begin(), m_processes.end(), [](const auto& process) { return process->hoggingDevice() != nullptr; }))
+    if (std::any_of(list.begin(), list.end(), [](const auto& process) { return process->hoggingDevice() != nullptr; }))
         return false;
     if (!device->streamFormat().isMixable())
         return false;
     if (special || isCoreSpeechOrDictation(reference))
         return isDefaultTN(device) || (forcedMixDown && mixDownDevice);
 
-    if (std::any_of(m_processes.begin(), m_processes.end(), [](const auto& process) { return process->isRunning(); })) {
+    if (std::any_of(list.begin(), list.end(), [](const auto& process) { return process->isRunning(); })) {
         if (mixDownDevice)
             return SourceOptionsRegistry::fallbackCaptureMode(uid(), false) || requiresStereoMixDown(reference);
-        for (const TNAudioProcessPtr& process : m_processes) {
+        for (const TNAudioProcessPtr& process : list) {
             if (process->isProcessActive(device))
                 return true;
             if ((process->wasActiveRecently(device) || process->hasPlayedSinceSystemOutputChange(device))
@@ -110,27 +112,26 @@ bool TNAppModelSource::capturesIfPlayingOn(const std::shared_ptr<HDXDevice>& dev
         return false;
     if (!device->streamFormat().isMixable())
         return false;
-    std::lock_guard lock(m_updateLock);
+    const std::vector<TNAudioProcessPtr> list = processes();
     if (needsForcedMixDown())
         return false;
-    bool running = std::any_of(m_processes.begin(), m_processes.end(), [](const auto& process) { return process->isRunning(); });
-    bool hogged = std::any_of(m_processes.begin(), m_processes.end(), [](const auto& process) { return process->hoggingDevice() != nullptr; });
+    bool running = std::any_of(list.begin(), list.end(), [](const auto& process) { return process->isRunning(); });
+    bool hogged = std::any_of(list.begin(), list.end(), [](const auto& process) { return process->hoggingDevice() != nullptr; });
     return running && !hogged;
 }
 
 bool TNAppModelSource::playsOnUnlistedOutput() const
 {
-    std::lock_guard lock(m_updateLock);
-    return std::any_of(m_processes.begin(), m_processes.end(), [](const auto& process) { return process->playsOnUnlistedOutput(); });
+    const std::vector<TNAudioProcessPtr> list = processes();
+    return std::any_of(list.begin(), list.end(), [](const auto& process) { return process->playsOnUnlistedOutput(); });
 }
 
 std::vector<HDXProcessReference> TNAppModelSource::captureReferences() const
 {
     MWApplicationReference& reference = *m_appRef;
     if (!isSpecialSource(reference) && (!reference.bundleID() || reference.bundleID()->empty())) {
-        std::lock_guard lock(m_updateLock);
         std::vector<HDXProcessReference> references;
-        for (const TNAudioProcessPtr& process : m_processes) {
+        for (const TNAudioProcessPtr& process : processes()) {
             std::vector<HDXProcessReference> own = process->hdxReferences();
             references.insert(references.end(), own.begin(), own.end());
         }
