@@ -871,6 +871,11 @@ OSStatus HAL::removeListenerBlock(AudioObjectID objectID, const AudioObjectPrope
     return m_listeners->removeBlock(objectID, address, queue, block);
 }
 
+void HAL::settleNotifications()
+{
+    m_listeners->settle();
+}
+
 OSStatus HAL::createIOProc(AudioObjectID device, AudioDeviceIOProc proc, void* clientData, AudioDeviceIOProcID* procID)
 {
     return m_io->create(device, proc, clientData, procID);

@@ -101,6 +101,7 @@ public:
         AudioObjectPropertyListenerBlock block) override;
     OSStatus removeListenerBlock(AudioObjectID objectID, const AudioObjectPropertyAddress& address,
         const std::shared_ptr<dispatch::Queue>& queue, const AudioObjectPropertyListenerBlock& block) override;
+    void settleNotifications() override;
     OSStatus createIOProc(AudioObjectID device, AudioDeviceIOProc proc, void* clientData, AudioDeviceIOProcID* procID) override;
     OSStatus createIOBlock(AudioDeviceIOProcID* procID, AudioObjectID device, std::shared_ptr<dispatch::Queue> queue,
         AudioDeviceIOBlock block) override;

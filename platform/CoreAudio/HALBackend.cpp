@@ -46,7 +46,12 @@ Result<std::shared_ptr<HALBackend>> reachServer()
     shared.served = installed.get();
     Result<std::shared_ptr<HALServerClient>> client = Error {"HALBackend", 2, "no server"};
     if (installed) {
-        auto server = HALServer::start(installed, {});
+        // A world installed by hand runs its cycles on the test's virtual clock,
+        // while the budget is real time: a budget that a loaded machine keeps to,
+        // since here a missed cycle would be the machine's, never the code's.
+        HALServer::Options options;
+        options.ioBudget = std::chrono::seconds(1);
+        auto server = HALServer::start(installed, std::move(options));
         if (!server) {
             client = server.error();
         } else {

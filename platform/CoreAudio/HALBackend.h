@@ -55,6 +55,10 @@ public:
     virtual OSStatus removeListenerBlock(AudioObjectID objectID, const AudioObjectPropertyAddress& address,
         const std::shared_ptr<dispatch::Queue>& queue, const AudioObjectPropertyListenerBlock& block)
         = 0;
+    // Returns once every listener call for a change made before it has been
+    // queued and the listeners without a queue of their own have run: for
+    // tests, which wait on it instead of on the HAL's notification queue.
+    virtual void settleNotifications() = 0;
 
     virtual OSStatus createIOProc(AudioObjectID device, AudioDeviceIOProc proc, void* clientData, AudioDeviceIOProcID* procID) = 0;
     virtual OSStatus createIOBlock(AudioDeviceIOProcID* procID, AudioObjectID device, std::shared_ptr<dispatch::Queue> queue,

@@ -13,7 +13,8 @@ namespace platform::coreaudio::halio {
 
 inline constexpr uint32_t kMaxStreams = 16;
 inline constexpr uint32_t kMaxFrames = 4096;
-inline constexpr uint32_t kMaxChannels = 64;
+// Per stream; a region holds at most twice this over all its streams (16 MiB).
+inline constexpr uint32_t kMaxChannels = 512;
 
 // The region starts with this header; the samples follow, each stream's
 // interleaved floats at its offset, room for kMaxFrames frames. The server

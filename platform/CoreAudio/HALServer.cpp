@@ -5,6 +5,7 @@
 #include "platform/CoreAudio/HAL.h"
 #include "platform/CoreAudio/HALIOEngine.h"
 #include "platform/CoreAudio/HALIORegion.h"
+#include "platform/CoreAudio/HALListenerRegistry.h"
 #include "platform/CoreAudio/ObjectReference.h"
 #include "platform/Dispatch/Thread.h"
 #include "platform/Mach/Bootstrap.h"
@@ -97,6 +98,36 @@ bool isTranslation(AudioObjectID objectID, AudioObjectPropertySelector selector)
 
 } // namespace
 
+// A client's event port, shared by the HAL registrations that mirror its
+// listeners: they may be notifying while the session ends.
+struct HALServer::EventPort {
+    std::mutex lock;
+    PortName port = MACH_PORT_NULL;   // Guarded by lock; null once closed.
+
+    explicit EventPort(PortName right) : port(right) { }
+    void send(const wire::Notification& notification)
+    {
+        std::vector<uint8_t> bytes = wire::encode(notification);
+        std::lock_guard guard(lock);
+        if (!isValidName(port))
+            return;
+        MessageHeader header;
+        std::memcpy(&header, bytes.data(), sizeof header);
+        header.bits = machMsghBits(MACH_MSG_TYPE_COPY_SEND, 0);
+        header.remotePort = port;
+        std::memcpy(bytes.data(), &header, sizeof header);
+        // A client that does not keep up loses notifications rather than stalling the others.
+        (void)mach::send(reinterpret_cast<const MessageHeader*>(bytes.data()), kNoWait);
+    }
+    void close()
+    {
+        std::lock_guard guard(lock);
+        if (isValidName(port))
+            (void)deallocate(port);
+        port = MACH_PORT_NULL;
+    }
+};
+
 // One client's IO procedure: its region, mapped here too, and the layout this side trusts.
 struct HALServer::RemoteProc {
     PortName session = MACH_PORT_NULL;
@@ -106,6 +137,9 @@ struct HALServer::RemoteProc {
     uint64_t size = 0;
     halio::Layout layout;
     std::atomic<bool> running {false};
+    // Streams the client turned off ("suse"), a bit per stream; the cycle reads them without a lock.
+    std::atomic<uint32_t> inputOff {0};
+    std::atomic<uint32_t> outputOff {0};
 
     halio::RegionHeader& header() const { return *static_cast<halio::RegionHeader*>(mapping); }
     Float32* samples(uint64_t offset) const { return reinterpret_cast<Float32*>(static_cast<uint8_t*>(mapping) + offset); }
@@ -141,10 +175,6 @@ Result<std::unique_ptr<HALServer>> HALServer::start(std::shared_ptr<HAL> hal, Op
     (void)insertRight(server->m_control, server->m_control, MACH_MSG_TYPE_MAKE_SEND);
     (void)moveMember(server->m_service, server->m_set);
     (void)moveMember(server->m_control, server->m_set);
-    server->m_observer = server->m_hal->addNotificationObserver(
-        [raw = server.get()](AudioObjectID objectID, const std::vector<AudioObjectPropertyAddress>& addresses) {
-            raw->forward(objectID, addresses);
-        });
     server->m_thread = dispatch::Thread::start("HAL server", [raw = server.get()] { raw->serve(); });
     return server;
 }
@@ -173,8 +203,6 @@ void HALServer::stop()
         (void)send(&header, kWaitForever);
         m_thread->join();
     }
-    if (m_observer)
-        m_hal->removeNotificationObserver(m_observer);
     {
         std::lock_guard lock(m_ioLock);
         while (!m_procs.empty())
@@ -182,6 +210,7 @@ void HALServer::stop()
         for (auto& [id, device] : m_remoteDevices) {
             if (device->halProc)
                 (void)m_hal->destroyIOProc(id, device->halProc);
+            device->halProc = nullptr;
         }
     }
     // The name goes first: a client must not reach a server that is going away.
@@ -192,8 +221,8 @@ void HALServer::stop()
         std::lock_guard lock(m_lock);
         sessions.swap(m_sessions);
     }
-    for (const auto& [port, session] : sessions) {
-        (void)deallocate(session.events);
+    for (auto& [port, session] : sessions) {
+        closeSession(session);
         (void)modRefs(port, Right::Receive, -1);
     }
     for (PortName name : {m_service, m_control}) {
@@ -326,7 +355,7 @@ void HALServer::connect(std::span<const uint8_t> message)
     (void)moveMember(session, m_set);
     {
         std::lock_guard lock(m_lock);
-        m_sessions[session] = Session {connect.port.name, false};
+        m_sessions[session].events = std::make_shared<EventPort>(connect.port.name);
     }
     PortMessage reply;
     reply.header.bits = machMsghBits(MACH_MSG_TYPE_MOVE_SEND_ONCE, 0) | MACH_MSGH_BITS_COMPLEX;
@@ -364,29 +393,109 @@ void HALServer::endSession(PortName session)
         last = m_sessions.empty();
     }
     endSessionIO(session, ended);
-    (void)deallocate(ended.events);
+    closeSession(ended);
     (void)modRefs(session, Right::Receive, -1);
     if (last && m_options.lastClientGone)
         m_options.lastClientGone();
 }
 
-void HALServer::forward(AudioObjectID objectID, const std::vector<AudioObjectPropertyAddress>& addresses)
+void HALServer::closeSession(Session& ended)
 {
-    wire::Notification notification {objectID, addresses};
-    if (notification.addresses.size() > wire::kMaxAddresses)
-        notification.addresses.resize(wire::kMaxAddresses);
-    std::vector<uint8_t> bytes = wire::encode(notification);
+    for (const auto& [token, mirror] : ended.mirrors)
+        (void)m_hal->listeners().removeToken(mirror);
+    ended.mirrors.clear();
+    if (ended.events)
+        ended.events->close();
+}
+
+std::optional<wire::Reply> HALServer::answerStreamUsage(const wire::Request& request, PortName session)
+{
+    const AudioObjectPropertyAddress& address = request.address;
+    if (address.mSelector != kFourCC("suse") || address.mScope == kAudioObjectPropertyScopeGlobal || request.payload.size() < 8)
+        return std::nullopt;
+    uint64_t named = 0;
+    std::memcpy(&named, request.payload.data(), sizeof named);
+    std::lock_guard lock(m_ioLock);
+    RemoteProc* proc = named <= UINT32_MAX ? remoteProcLocked(session, uint32_t(named)) : nullptr;
+    if (!m_hal->hasProperty(request.objectID, {kFourCC("stm#"), address.mScope, 0}))
+        return statusReply(request, kAudioHardwareUnknownPropertyError);
+    // Every procedure a client can name is one of its own here: the world's
+    // own procedures (the server's, which mix every client's) are no client's to turn off.
+    if (!proc || proc->device != request.objectID)
+        return statusReply(request, kAudioHardwareIllegalOperationError);
+    const bool input = address.mScope == kAudioObjectPropertyScopeInput;
+    const uint32_t streams = input ? proc->layout.inputCount : proc->layout.outputCount;
+    const uint32_t needed = kAudioHardwareIOProcStreamUsageHeaderSize + 4 * streams;
+    std::atomic<uint32_t>& off = input ? proc->inputOff : proc->outputOff;
+    wire::Reply reply = statusReply(request, kAudioHardwareNoError);
+    if (request.id == wire::kGetData) {
+        if (request.size < needed)
+            return statusReply(request, kAudioHardwareBadPropertySizeError);
+        reply.payload.assign(needed, 0);
+        std::memcpy(reply.payload.data(), &named, sizeof named);
+        std::memcpy(reply.payload.data() + 8, &streams, sizeof streams);
+        for (uint32_t stream = 0; stream < streams; ++stream) {
+            const UInt32 on = (off.load() & (1u << stream)) ? 0 : 1;
+            std::memcpy(reply.payload.data() + kAudioHardwareIOProcStreamUsageHeaderSize + 4 * stream, &on, sizeof on);
+        }
+        reply.size = needed;
+        return reply;
+    }
+    uint32_t count = 0;
+    if (request.payload.size() >= kAudioHardwareIOProcStreamUsageHeaderSize)
+        std::memcpy(&count, request.payload.data() + 8, sizeof count);
+    if (request.payload.size() < kAudioHardwareIOProcStreamUsageHeaderSize || count != streams
+        || request.payload.size() < kAudioHardwareIOProcStreamUsageHeaderSize + 4 * size_t(count))
+        return statusReply(request, kAudioHardwareBadPropertySizeError);
+    uint32_t bits = 0;
+    for (uint32_t stream = 0; stream < streams; ++stream) {
+        UInt32 on = 0;
+        std::memcpy(&on, request.payload.data() + kAudioHardwareIOProcStreamUsageHeaderSize + 4 * stream, sizeof on);
+        if (!on)
+            bits |= 1u << stream;
+    }
+    off.store(bits);
+    return reply;
+}
+
+wire::Reply HALServer::answerListener(const wire::Request& request, PortName session)
+{
+    const uint32_t token = uint32_t(request.value);
     std::lock_guard lock(m_lock);
-    for (const auto& [port, session] : m_sessions) {
-        if (!session.subscribed)
-            continue;
-        MessageHeader header;
-        std::memcpy(&header, bytes.data(), sizeof header);
-        header.bits = machMsghBits(MACH_MSG_TYPE_COPY_SEND, 0);
-        header.remotePort = session.events;
-        std::memcpy(bytes.data(), &header, sizeof header);
-        // A client that does not keep up loses notifications rather than stalling the others.
-        (void)send(reinterpret_cast<const MessageHeader*>(bytes.data()), kNoWait);
+    auto found = m_sessions.find(session);
+    if (found == m_sessions.end() || (token == 0 && request.id != wire::kSync))
+        return statusReply(request, kAudioHardwareIllegalOperationError);
+    Session& client = found->second;
+    switch (request.id) {
+    case wire::kAddListener: {
+        if (!m_hal->objectExists(request.objectID))
+            return statusReply(request, kAudioHardwareBadObjectError);
+        if (client.mirrors.contains(token))
+            return statusReply(request, kAudioHardwareIllegalOperationError);
+        // Sent from the notifying thread at once, so that a change and what
+        // follows it on the wire reach the client in the order they happened.
+        client.mirrors[token] = m_hal->listeners().addForwarder(request.objectID, request.address,
+            [events = client.events, token](AudioObjectID objectID, const std::vector<AudioObjectPropertyAddress>& addresses) {
+                wire::Notification notification {objectID, token, addresses};
+                if (notification.addresses.size() > wire::kMaxAddresses)
+                    notification.addresses.resize(wire::kMaxAddresses);
+                events->send(notification);
+            });
+        return statusReply(request, kAudioHardwareNoError);
+    }
+    case wire::kRemoveListener: {
+        auto mirror = client.mirrors.find(token);
+        if (mirror == client.mirrors.end())
+            return statusReply(request, kAudioHardwareIllegalOperationError);
+        (void)m_hal->listeners().removeToken(mirror->second);
+        client.mirrors.erase(mirror);
+        return statusReply(request, kAudioHardwareNoError);
+    }
+    case wire::kSync:
+        client.events->send({request.objectID, 0, {}});
+        return statusReply(request, kAudioHardwareNoError);
+    default:
+        return statusReply(request, kAudioHardwareIllegalOperationError);
     }
 }
 
@@ -394,6 +503,8 @@ wire::Reply HALServer::answer(const wire::Request& request, PortName session, Po
 {
     if (request.id >= wire::kCreateIOProc && request.id <= wire::kTakeRecording)
         return answerIO(request, session, region);
+    if (request.id == wire::kAddListener || request.id == wire::kRemoveListener || request.id == wire::kSync)
+        return answerListener(request, session);
     wire::Reply reply = statusReply(request, kAudioHardwareNoError);
     const AudioObjectID objectID = request.objectID;
     const AudioObjectPropertyAddress& address = request.address;
@@ -415,6 +526,8 @@ wire::Reply HALServer::answer(const wire::Request& request, PortName session, Po
     case wire::kGetData: {
         if (request.size > wire::kMaxPayload || request.payload.size() > request.size)
             return statusReply(request, kAudioHardwareIllegalOperationError);
+        if (auto usage = answerStreamUsage(request, session))
+            return *usage;
         if (request.flags & wire::kNullData) {
             UInt32 size = request.size;
             reply.status = m_hal->getPropertyData(objectID, address, qualifierSize, qualifier, size, nullptr);
@@ -442,6 +555,8 @@ wire::Reply HALServer::answer(const wire::Request& request, PortName session, Po
         return reply;
     }
     case wire::kSetData: {
+        if (auto usage = answerStreamUsage(request, session))
+            return *usage;
         const bool objectData = request.flags & wire::kObjectPayload;
         if (m_hal->isObjectProperty(objectID, address) && !objectData && !(request.flags & wire::kNullData))
             return statusReply(request, wire::kNeedsObject);
@@ -502,12 +617,6 @@ wire::Reply HALServer::answer(const wire::Request& request, PortName session, Po
         } else {
             reply.payload.assign(output, output + sizeof(AudioObjectID));
         }
-        return reply;
-    }
-    case wire::kSubscribe: {
-        std::lock_guard lock(m_lock);
-        if (auto found = m_sessions.find(session); found != m_sessions.end())
-            found->second.subscribed = true;
         return reply;
     }
     case wire::kObjectExists:
@@ -583,21 +692,22 @@ wire::Reply HALServer::answer(const wire::Request& request, PortName session, Po
 
 HALServer::RemoteDevice* HALServer::remoteDeviceLocked(AudioObjectID id)
 {
-    auto& device = m_remoteDevices[id];
-    if (device)
-        return device.get();
-    auto made = std::make_unique<RemoteDevice>();
-    made->device = id;
-    RemoteDevice* raw = made.get();
+    auto& held = m_remoteDevices[id];
+    if (!held) {
+        held = std::make_unique<RemoteDevice>();
+        held->device = id;
+    }
+    RemoteDevice* raw = held.get();
+    if (raw->halProc)
+        return raw;
     auto block = std::make_shared<const std::function<void(const AudioTimeStamp*, const AudioBufferList*, const AudioTimeStamp*,
         AudioBufferList*, const AudioTimeStamp*)>>([this, raw](const AudioTimeStamp* now, const AudioBufferList* input,
                                                        const AudioTimeStamp* inputTime, AudioBufferList* output,
                                                        const AudioTimeStamp* outputTime) { cycle(*raw, now, input, inputTime, output, outputTime); });
-    if (m_hal->createIOBlock(&made->halProc, id, nullptr, std::move(block)) != kAudioHardwareNoError) {
-        m_remoteDevices.erase(id);
+    if (m_hal->createIOBlock(&raw->halProc, id, nullptr, std::move(block)) != kAudioHardwareNoError) {
+        raw->halProc = nullptr;
         return nullptr;
     }
-    device = std::move(made);
     return raw;
 }
 
@@ -624,6 +734,13 @@ void HALServer::destroyProcLocked(RemoteProc* proc)
         std::this_thread::yield();
     (void)mach::unmapMemoryEntry(proc->mapping, proc->size);
     std::erase_if(m_procs, [&](const auto& held) { return held.get() == proc; });
+    // The device's own procedure goes with its last client's, as a procedure
+    // made in process would; the device record stays, its IO thread may hold it.
+    const bool unused = std::all_of(device.slots.begin(), device.slots.end(), [](const auto& slot) { return slot.load() == nullptr; });
+    if (unused && device.halProc) {
+        (void)m_hal->destroyIOProc(device.device, device.halProc);
+        device.halProc = nullptr;
+    }
 }
 
 void HALServer::endSessionIO(PortName session, const Session& ended)
@@ -709,7 +826,7 @@ wire::Reply HALServer::answerIO(const wire::Request& request, PortName session, 
         const bool start = request.id == wire::kStartIO;
         if (id == 0) {
             // The device itself, without a procedure: counted for the session, so that its end undoes it.
-            // The HAL is called without m_lock: what it announces comes back through forward().
+            // The HAL is called without m_lock: what it announces reaches the mirrors of the listeners.
             {
                 std::lock_guard sessions(m_lock);
                 if (!start && m_sessions[session].deviceStarts[deviceID] == 0)
@@ -736,6 +853,8 @@ wire::Reply HALServer::answerIO(const wire::Request& request, PortName session, 
         m_hal->io().setRecording(deviceID, request.value != 0);
         return reply;
     case wire::kTakeRecording: {
+        // The cycles taken go out as one run of bytes, a reply's worth at a
+        // time: the client joins the pieces, so a cycle of any size crosses.
         std::vector<HALIOEngine::RecordedCycle> taken;
         {
             std::lock_guard sessions(m_lock);
@@ -743,22 +862,14 @@ wire::Reply HALServer::answerIO(const wire::Request& request, PortName session, 
                 taken = m_hal->io().takeRecording(deviceID);
         }
         std::lock_guard sessions(m_lock);
-        std::vector<RecordedCycleBytes>& pending = m_sessions[session].pendingRecording;
+        RecordedCycleBytes& pending = m_sessions[session].pendingRecording;
         if (pending.empty()) {
-            for (HALIOEngine::RecordedCycle& cycle : taken) {
-                RecordedCycleBytes bytes;
-                wire::appendCycle(bytes, {cycle.sampleTime, std::move(cycle.streams)});
-                pending.push_back(std::move(bytes));
-            }
-            std::reverse(pending.begin(), pending.end());
+            for (HALIOEngine::RecordedCycle& cycle : taken)
+                wire::appendCycle(pending, {cycle.sampleTime, std::move(cycle.streams)});
         }
-        // As many whole cycles as a reply carries; the rest wait for the next request.
-        while (!pending.empty() && reply.payload.size() + pending.back().size() <= wire::kMaxPayload) {
-            reply.payload.insert(reply.payload.end(), pending.back().begin(), pending.back().end());
-            pending.pop_back();
-        }
-        if (!pending.empty() && reply.payload.empty())
-            pending.pop_back(); // one cycle larger than a reply: it cannot be told
+        const size_t piece = std::min<size_t>(pending.size(), wire::kMaxPayload);
+        reply.payload.assign(pending.begin(), pending.begin() + ptrdiff_t(piece));
+        pending.erase(pending.begin(), pending.begin() + ptrdiff_t(piece));
         if (!pending.empty())
             reply.flags |= wire::kMore;
         return reply;
@@ -789,7 +900,8 @@ void HALServer::cycle(RemoteDevice& device, const AudioTimeStamp* now, const Aud
         uint32_t frames = 0;
         for (uint32_t index = 0; index < layout.inputCount; ++index) {
             uint32_t bytes = 0;
-            if (input && index < input->mNumberBuffers && input->mBuffers[index].mData) {
+            const bool on = !(proc->inputOff.load(std::memory_order_relaxed) & (1u << index));
+            if (on && input && index < input->mNumberBuffers && input->mBuffers[index].mData) {
                 bytes = uint32_t(std::min<uint64_t>(input->mBuffers[index].mDataByteSize, halio::Layout::capacity(layout.inputChannels[index])));
                 std::memcpy(proc->samples(layout.inputOffset[index]), input->mBuffers[index].mData, bytes);
                 if (layout.inputChannels[index])
@@ -800,7 +912,8 @@ void HALServer::cycle(RemoteDevice& device, const AudioTimeStamp* now, const Aud
         }
         for (uint32_t index = 0; index < layout.outputCount; ++index) {
             uint32_t bytes = 0;
-            if (output && index < output->mNumberBuffers && output->mBuffers[index].mData)
+            const bool on = !(proc->outputOff.load(std::memory_order_relaxed) & (1u << index));
+            if (on && output && index < output->mNumberBuffers && output->mBuffers[index].mData)
                 bytes = uint32_t(std::min<uint64_t>(output->mBuffers[index].mDataByteSize, halio::Layout::capacity(layout.outputChannels[index])));
             header.outputBytes[index] = bytes;
             header.outputChannels[index] = layout.outputChannels[index];
@@ -844,7 +957,7 @@ void HALServer::cycle(RemoteDevice& device, const AudioTimeStamp* now, const Aud
         const halio::Layout& layout = proc.layout;
         for (uint32_t stream = 0; output && stream < std::min(layout.outputCount, output->mNumberBuffers); ++stream) {
             auto* destination = static_cast<Float32*>(output->mBuffers[stream].mData);
-            if (!destination)
+            if (!destination || header.outputBytes[stream] == 0 || (proc.outputOff.load(std::memory_order_relaxed) & (1u << stream)))
                 continue;
             const uint64_t samples = std::min<uint64_t>(output->mBuffers[stream].mDataByteSize, halio::Layout::capacity(layout.outputChannels[stream]))
                 / sizeof(Float32);

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -22,13 +23,16 @@ class Thread;
 namespace platform::coreaudio {
 
 class HAL;
-// A cycle of a recording taken for a client, as it goes on the wire.
+// A recording taken for a client, as it goes on the wire.
 using RecordedCycleBytes = std::vector<uint8_t>;
 
 // Serves `hal` on one thread: each client connects (halwire::kConnect) and
 // gets a session of its own, its requests are answered with the HAL's own
-// statuses, and every change the HAL announces goes to each subscribed client
-// as a notification on its event port. A session ends when the client lets go
+// statuses. Each listener a client registers is mirrored by a registration in
+// the HAL of its own, which passes the change to that client's registration
+// alone as a notification on the client's event port: a property changed by
+// any process reaches the listeners of every process, and the HAL's registry
+// holds every process's registrations. A session ends when the client lets go
 // of its session port, by closing it or by dying; the server then forgets what
 // it asked for. Only processes of the server's user reach it: the bootstrap
 // name and every right it hands out are Unix sockets whose peers the Mach
@@ -69,11 +73,14 @@ public:
 private:
     struct RemoteProc;
     struct RemoteDevice;
+    struct EventPort;
     struct Session {
-        mach::PortName events = mach::MACH_PORT_NULL;
-        bool subscribed = false;
+        std::shared_ptr<EventPort> events;
+        // The client's listener tokens and the HAL registrations that mirror them.
+        std::map<uint32_t, uint64_t> mirrors;
         std::map<AudioObjectID, int> deviceStarts;
-        std::vector<RecordedCycleBytes> pendingRecording;
+        // What the client has still to fetch of the recording it took.
+        RecordedCycleBytes pendingRecording;
     };
 
     HALServer(std::shared_ptr<HAL> hal, Options options);
@@ -81,7 +88,10 @@ private:
     void handle(std::span<const uint8_t> message);
     void connect(std::span<const uint8_t> message);
     void endSession(mach::PortName session);
-    void forward(AudioObjectID objectID, const std::vector<AudioObjectPropertyAddress>& addresses);
+    halwire::Reply answerListener(const halwire::Request& request, mach::PortName session);
+    // A stream usage read or write that names one of the session's procedures; nothing for any other request.
+    std::optional<halwire::Reply> answerStreamUsage(const halwire::Request& request, mach::PortName session);
+    void closeSession(Session& ended);
 
     halwire::Reply answerIO(const halwire::Request& request, mach::PortName session, mach::PortName* region);
     // Each expects m_ioLock held.
@@ -98,7 +108,6 @@ private:
     mach::PortName m_service = mach::MACH_PORT_NULL;
     mach::PortName m_set = mach::MACH_PORT_NULL;
     mach::PortName m_control = mach::MACH_PORT_NULL;
-    uint64_t m_observer = 0;
     std::unique_ptr<dispatch::Thread> m_thread;
     std::atomic<bool> m_stopped {false};
 

@@ -263,8 +263,15 @@ void HALServerClient::receiveEvents()
         if (isValidName(header->remotePort))
             (void)deallocate(header->remotePort);
         auto notification = wire::decodeNotification(std::span<const uint8_t>(buffer, header->size));
-        if (notification)
-            m_listeners->notify(notification->objectID, notification->addresses);
+        if (!notification)
+            continue;
+        if (notification->token) {
+            m_listeners->deliver(notification->token, notification->addresses);
+            continue;
+        }
+        std::lock_guard lock(m_markLock);
+        m_heardMark = notification->objectID;
+        m_markHeard.notify_all();
     }
 }
 
@@ -372,12 +379,17 @@ OSStatus HALServerClient::getPropertyData(AudioObjectID objectID, const AudioObj
     request.size = size;
     if (!data)
         request.flags |= wire::kNullData;
-    // A stream usage read names its procedure in the data's first bytes.
-    if (data && address.mSelector == kFourCC("suse") && size >= kAudioHardwareIOProcStreamUsageHeaderSize) {
+    // A stream usage read names its procedure in the data's first bytes: the
+    // server knows this process's procedures by its own numbers.
+    const bool usage = data && address.mSelector == kFourCC("suse") && size >= kAudioHardwareIOProcStreamUsageHeaderSize;
+    if (usage) {
         const auto* bytes = static_cast<const uint8_t*>(data);
         request.payload.assign(bytes, bytes + kAudioHardwareIOProcStreamUsageHeaderSize);
+        nameForServer(request.payload);
     }
     auto reply = call(request);
+    if (usage && reply && reply->payload.size() >= sizeof(void*) && !(reply->flags & wire::kObjectPayload))
+        std::memcpy(reply->payload.data(), data, sizeof(void*)); // the caller's own name for its procedure
     if (!reply)
         return kAudioHardwareNotRunningError;
     if (reply->status != kAudioHardwareNoError)
@@ -397,6 +409,20 @@ OSStatus HALServerClient::getPropertyData(AudioObjectID objectID, const AudioObj
         std::memcpy(data, reply->payload.data(), reply->payload.size());
     size = reply->size;
     return kAudioHardwareNoError;
+}
+
+void HALServerClient::nameForServer(std::vector<uint8_t>& usage)
+{
+    if (usage.size() < sizeof(uint64_t))
+        return;
+    uintptr_t named = 0;
+    std::memcpy(&named, usage.data(), sizeof named);
+    std::lock_guard lock(m_procedureLock);
+    auto found = m_procedures.find(named);
+    if (found == m_procedures.end())
+        return;
+    const uint64_t server = found->second->serverID;
+    std::memcpy(usage.data(), &server, sizeof server);
 }
 
 OSStatus HALServerClient::translate(AudioObjectID objectID, const AudioObjectPropertyAddress& address, UInt32& size, void* data)
@@ -458,6 +484,8 @@ OSStatus HALServerClient::setPropertyData(AudioObjectID objectID, const AudioObj
         request.payload.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
     else
         return kAudioHardwareBadPropertySizeError;
+    if (address.mSelector == kFourCC("suse"))
+        nameForServer(request.payload);
     auto reply = call(request);
     if (reply && reply->status == wire::kNeedsObject) {
         // The property holds an object: the data is a reference to the caller's value.
@@ -478,48 +506,72 @@ OSStatus HALServerClient::setPropertyData(AudioObjectID objectID, const AudioObj
     return reply->status == wire::kNeedsObject ? kAudioHardwareIllegalOperationError : reply->status;
 }
 
-OSStatus HALServerClient::subscribe(AudioObjectID objectID)
+OSStatus HALServerClient::mirror(AudioObjectID objectID, const AudioObjectPropertyAddress& address, HALListenerRegistry::Token token)
 {
-    auto exists = call(requestFor(wire::kObjectExists, objectID, {}));
-    if (!exists)
-        return kAudioHardwareNotRunningError;
-    if (!exists->value)
-        return kAudioHardwareBadObjectError;
-    if (!m_subscribed.exchange(true)) {
-        if (!call(requestFor(wire::kSubscribe, 0, {}))) {
-            m_subscribed = false;
-            return kAudioHardwareNotRunningError;
-        }
-    }
-    return kAudioHardwareNoError;
+    wire::Request request = requestFor(wire::kAddListener, objectID, address);
+    request.value = SInt32(uint32_t(token));
+    auto reply = call(request);
+    const OSStatus status = reply ? reply->status : kAudioHardwareNotRunningError;
+    if (status != kAudioHardwareNoError)
+        (void)m_listeners->removeToken(token);
+    return status;
+}
+
+void HALServerClient::unmirror(HALListenerRegistry::Token token)
+{
+    wire::Request request = requestFor(wire::kRemoveListener, 0, {});
+    request.value = SInt32(uint32_t(token));
+    (void)call(request);
 }
 
 OSStatus HALServerClient::addListener(AudioObjectID objectID, const AudioObjectPropertyAddress& address,
     AudioObjectPropertyListenerProc proc, void* clientData)
 {
-    if (OSStatus status = subscribe(objectID))
+    HALListenerRegistry::Token token = 0;
+    if (OSStatus status = m_listeners->add(objectID, address, proc, clientData, &token))
         return status;
-    return m_listeners->add(objectID, address, proc, clientData);
+    return mirror(objectID, address, token);
 }
 
 OSStatus HALServerClient::removeListener(AudioObjectID objectID, const AudioObjectPropertyAddress& address,
     AudioObjectPropertyListenerProc proc, void* clientData)
 {
-    return m_listeners->remove(objectID, address, proc, clientData);
+    HALListenerRegistry::Token token = 0;
+    const OSStatus status = m_listeners->remove(objectID, address, proc, clientData, &token);
+    if (status == kAudioHardwareNoError)
+        unmirror(token);
+    return status;
 }
 
 OSStatus HALServerClient::addListenerBlock(AudioObjectID objectID, const AudioObjectPropertyAddress& address,
     std::shared_ptr<dispatch::Queue> queue, AudioObjectPropertyListenerBlock block)
 {
-    if (OSStatus status = subscribe(objectID))
+    HALListenerRegistry::Token token = 0;
+    if (OSStatus status = m_listeners->addBlock(objectID, address, std::move(queue), std::move(block), &token))
         return status;
-    return m_listeners->addBlock(objectID, address, std::move(queue), std::move(block));
+    return mirror(objectID, address, token);
 }
 
 OSStatus HALServerClient::removeListenerBlock(AudioObjectID objectID, const AudioObjectPropertyAddress& address,
     const std::shared_ptr<dispatch::Queue>& queue, const AudioObjectPropertyListenerBlock& block)
 {
-    return m_listeners->removeBlock(objectID, address, queue, block);
+    HALListenerRegistry::Token token = 0;
+    const OSStatus status = m_listeners->removeBlock(objectID, address, queue, block, &token);
+    if (status == kAudioHardwareNoError)
+        unmirror(token);
+    return status;
+}
+
+void HALServerClient::settleNotifications()
+{
+    const uint32_t mark = ++m_lastMark;
+    if (call(requestFor(wire::kSync, mark, {}))) {
+        // The server sent the mark after every notification it sent before: once
+        // the mark is here, so is everything before it.
+        std::unique_lock lock(m_markLock);
+        m_markHeard.wait_for(lock, std::chrono::seconds(10), [&] { return m_serverGone || int32_t(m_heardMark - mark) >= 0; });
+    }
+    m_listeners->settle();
 }
 
 void HALServerClient::runCycles(Procedure& procedure)
@@ -751,19 +803,26 @@ void HALServerClient::setRecording(AudioObjectID device, bool recording)
 
 std::vector<HALIOEngine::RecordedCycle> HALServerClient::takeRecording(AudioObjectID device)
 {
-    std::vector<HALIOEngine::RecordedCycle> recorded;
+    // The recording comes in pieces of one run of bytes; it is decoded whole.
+    std::vector<uint8_t> bytes;
     for (;;) {
         auto reply = call(requestFor(wire::kTakeRecording, device, {}));
         if (!reply || reply->status != kAudioHardwareNoError)
-            return recorded;
-        auto cycles = wire::decodeCycles(reply->payload);
-        if (!cycles)
-            return recorded;
-        for (wire::RecordedCycle& cycle : *cycles)
-            recorded.push_back({cycle.sampleTime, std::move(cycle.streams)});
-        if (!(reply->flags & wire::kMore))
-            return recorded;
+            return {};
+        if (bytes.size() + reply->payload.size() > wire::kMaxRecording)
+            return {};
+        bytes.insert(bytes.end(), reply->payload.begin(), reply->payload.end());
+        if (!(reply->flags & wire::kMore) || reply->payload.empty())
+            break;
     }
+    auto cycles = wire::decodeCycles(bytes);
+    if (!cycles)
+        return {};
+    std::vector<HALIOEngine::RecordedCycle> recorded;
+    recorded.reserve(cycles->size());
+    for (wire::RecordedCycle& cycle : *cycles)
+        recorded.push_back({cycle.sampleTime, std::move(cycle.streams)});
+    return recorded;
 }
 
 Result<AudioObjectID> HALServerClient::addDriverDevice(std::string_view device)

@@ -6,7 +6,10 @@
 #include "platform/Foundation/Result.h"
 #include "platform/Mach/MachTypes.h"
 
+#include "platform/CoreAudio/HALListenerRegistry.h"
+
 #include <atomic>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <memory>
@@ -18,13 +21,12 @@ class Thread;
 
 namespace platform::coreaudio {
 
-class HALListenerRegistry;
-
 // Every call is one request and its reply on the calling thread's reply port,
 // answered by the server with the HAL's statuses; object-valued properties
 // cross as archives and arrive as fresh references, as in process. Listeners
-// are kept here and run as in process (HALListenerRegistry), fed by the
-// notifications the server sends to this client's event port. Once the server
+// are kept here and run as in process (HALListenerRegistry); each is mirrored
+// in the server's world, whose notifications for it come to this client's
+// event port and go to that listener alone. Once the server
 // is gone, calls answer "stop" (kAudioHardwareNotRunningError) and
 // hasProperty false. Any thread.
 class HALServerClient : public HALBackend {
@@ -69,6 +71,7 @@ public:
         AudioObjectPropertyListenerBlock block) override;
     OSStatus removeListenerBlock(AudioObjectID objectID, const AudioObjectPropertyAddress& address,
         const std::shared_ptr<dispatch::Queue>& queue, const AudioObjectPropertyListenerBlock& block) override;
+    void settleNotifications() override;
 
     // Each procedure runs on a thread of its own in this process, one cycle
     // each time the server posts one in the procedure's shared region
@@ -103,14 +106,21 @@ private:
     std::optional<halwire::Reply> call(const halwire::Request& request, mach::PortName* region = nullptr);
     OSStatus createProcedure(AudioObjectID device, std::unique_ptr<Procedure> procedure, AudioDeviceIOProcID* procID);
     static void runCycles(Procedure& procedure);
-    OSStatus subscribe(AudioObjectID objectID);
+    // Registers the server's mirror of the registration `token`, or takes the registration back.
+    OSStatus mirror(AudioObjectID objectID, const AudioObjectPropertyAddress& address, HALListenerRegistry::Token token);
+    void unmirror(HALListenerRegistry::Token token);
+    // A stream usage's procedure, named as the server knows it when it is one of this client's.
+    void nameForServer(std::vector<uint8_t>& usage);
     OSStatus translate(AudioObjectID objectID, const AudioObjectPropertyAddress& address, UInt32& size, void* data);
     void receiveEvents();
 
     const mach::PortName m_session;
     const mach::PortName m_events;
     std::unique_ptr<HALListenerRegistry> m_listeners;
-    std::atomic<bool> m_subscribed {false};
+    std::atomic<uint32_t> m_lastMark {0};
+    std::mutex m_markLock;
+    std::condition_variable m_markHeard;
+    uint32_t m_heardMark = 0;   // Guarded by m_markLock.
     std::atomic<bool> m_serverGone {false};
     std::unique_ptr<dispatch::Thread> m_eventThread;
 

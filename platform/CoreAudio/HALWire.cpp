@@ -124,6 +124,7 @@ std::vector<uint8_t> encode(const Notification& notification)
 {
     Writer writer(kNotification);
     writer.word(notification.objectID);
+    writer.word(notification.token);
     writer.word(uint32_t(notification.addresses.size()));
     for (const AudioObjectPropertyAddress& address : notification.addresses) {
         writer.word(address.mSelector);
@@ -190,7 +191,7 @@ Result<Notification> decodeNotification(std::span<const uint8_t> message)
         return Error {kDomain, 5, "not a notification: " + std::to_string(*id)};
     Notification notification;
     uint32_t count = 0;
-    if (!reader.word(notification.objectID) || !reader.word(count))
+    if (!reader.word(notification.objectID) || !reader.word(notification.token) || !reader.word(count))
         return malformed("the notification's fields are cut short");
     if (count > kMaxAddresses)
         return malformed("more addresses than a notification carries");

@@ -30,7 +30,8 @@ enum : mach::MessageId {
     kGetData,
     kSetData,
     kTranslate,
-    kSubscribe,
+    // A client's listener registration, mirrored in the server's world; `value` is the client's token.
+    kAddListener,
     kObjectExists,
     kAddDriverDevice,
     kRemoveDriverDevice,
@@ -47,7 +48,10 @@ enum : mach::MessageId {
     kDestroyTap,
     kCreateAggregate,
     kDestroyAggregate,
-    kLastRequest = kDestroyAggregate,
+    kRemoveListener,
+    // Answered once a mark (`value`) follows every notification sent to the client so far.
+    kSync,
+    kLastRequest = kSync,
     // A reply's id is its request's plus kReplyOffset.
     kReplyOffset = 0x100,
     // Server to client, on the event port.
@@ -61,7 +65,7 @@ enum : uint32_t {
     kSettable = 1u << 2,       // A driver property writes can change.
     kNullInput = 1u << 3,      // A translation without input or output buffer.
     kNullOutput = 1u << 4,
-    kMore = 1u << 5,           // kTakeRecording: more cycles wait for the next request.
+    kMore = 1u << 5,           // kTakeRecording: the recording's bytes go on in the next reply.
 };
 
 // Not a HAL status: the property takes an object, so the write has to carry it.
@@ -72,6 +76,8 @@ inline constexpr OSStatus kNeedsObject = OSStatus(0x48410000);
 inline constexpr uint32_t kMaxQualifier = 4096;
 inline constexpr uint32_t kMaxPayload = 56 * 1024;
 inline constexpr uint32_t kMaxAddresses = 1024;
+// A recording taken in pieces stops being joined beyond this many bytes.
+inline constexpr uint64_t kMaxRecording = uint64_t(256) << 20;
 inline constexpr uint32_t kRequestFields = 9 * 4;
 inline constexpr uint32_t kReplyFields = 5 * 4;
 // Room for the largest message either side sends, and the trailer.
@@ -102,8 +108,11 @@ struct Reply {
     std::vector<uint8_t> payload;
 };
 
+// A change, for the one client registration `token` names. Token 0 names none:
+// it is the mark a kSync asked for, `objectID` holding the mark's number.
 struct Notification {
     AudioObjectID objectID = 0;
+    uint32_t token = 0;
     std::vector<AudioObjectPropertyAddress> addresses;
 };
 

@@ -254,6 +254,70 @@ TEST(HALServer, EveryClientHearsOfADeviceAnotherOneAdded)
     ASSERT_EQ(application->removeListenerBlock(kAudioObjectSystemObject, devices, nullptr, block), kAudioHardwareNoError);
 }
 
+namespace {
+
+// Counts what one listener heard, address by address.
+struct Heard {
+    std::atomic<int> rate {0};
+    std::atomic<int> other {0};
+
+    static OSStatus proc(AudioObjectID, UInt32 count, const AudioObjectPropertyAddress* addresses, void* clientData)
+    {
+        static_cast<Heard*>(clientData)->add(count, addresses);
+        return kAudioHardwareNoError;
+    }
+    void add(UInt32 count, const AudioObjectPropertyAddress* addresses)
+    {
+        for (UInt32 index = 0; index < count; ++index)
+            (addresses[index].mSelector == kFourCC("nsrt") ? rate : other)++;
+    }
+};
+
+} // namespace
+
+TEST(HALServer, EveryClientsListenersAreMirroredInTheWorldAndHearChangesMadeAnywhere)
+{
+    platform::testing::World world;
+    ServedWorld served;
+    auto first = served.connect();
+    auto second = served.connect();
+    const AudioObjectID speakers = served.hal->deviceForUID("BuiltInSpeakerDevice");
+    ASSERT_NE(speakers, 0u);
+    const AudioObjectPropertyAddress rate {kFourCC("nsrt"), kGlobal, 0};
+    const AudioObjectPropertyAddress any {kAudioObjectPropertySelectorWildcard, kAudioObjectPropertyScopeWildcard,
+        kAudioObjectPropertyElementWildcard};
+    Heard byFirst, bySecond;
+    auto block = std::make_shared<const std::function<void(UInt32, const AudioObjectPropertyAddress*)>>(
+        [&](UInt32 count, const AudioObjectPropertyAddress* addresses) { bySecond.add(count, addresses); });
+    ASSERT_EQ(first->addListener(speakers, rate, Heard::proc, &byFirst), kAudioHardwareNoError);
+    ASSERT_EQ(second->addListenerBlock(speakers, any, nullptr, block), kAudioHardwareNoError);
+    EXPECT_EQ(first->addListener(999, rate, Heard::proc, &byFirst), kAudioHardwareBadObjectError);
+    EXPECT_EQ(served.hal->listeners().count(speakers), 2u) << "the world holds each client's registration";
+
+    // A write by one client, and a change the world makes itself, reach both; each hears what it asked for.
+    const Float64 slower = 44100;
+    ASSERT_EQ(second->setPropertyData(speakers, rate, 0, nullptr, sizeof slower, &slower), kAudioHardwareNoError);
+    served.hal->propertiesChanged(speakers, {{kFourCC("nsrt"), kGlobal, 0}, {kFourCC("lnam"), kGlobal, 0}});
+    first->settleNotifications();
+    second->settleNotifications();
+    EXPECT_EQ(byFirst.rate.load(), 2);
+    EXPECT_EQ(byFirst.other.load(), 0) << "only the address it registered for";
+    EXPECT_EQ(bySecond.rate.load(), 2);
+    EXPECT_GE(bySecond.other.load(), 1);
+
+    // A registration removed in one client stops there alone; a client's end takes its registrations along.
+    ASSERT_EQ(second->removeListenerBlock(speakers, any, nullptr, block), kAudioHardwareNoError);
+    EXPECT_EQ(served.hal->listeners().count(speakers), 1u);
+    served.hal->propertiesChanged(speakers, {rate});
+    first->settleNotifications();
+    second->settleNotifications();
+    EXPECT_EQ(byFirst.rate.load(), 3);
+    EXPECT_EQ(bySecond.rate.load(), 2);
+    first.reset();
+    world.runUntil([&] { return served.server->clientCount() == 1; });
+    EXPECT_EQ(served.hal->listeners().count(speakers), 0u);
+}
+
 TEST(HALServer, ASessionEndsWithItsClient)
 {
     platform::testing::World world;
@@ -362,6 +426,122 @@ TEST(HALServerIO, ClientsProceduresPlayIntoOneDeviceAndAnyClientReadsItsRecordin
     EXPECT_EQ(first->destroyIOProc(*loop, quietID), kAudioHardwareIllegalOperationError);
 }
 
+namespace {
+
+// Which streams of a procedure are on ("suse"), written and read as any caller does.
+OSStatus setUsage(HALBackend& backend, AudioObjectID device, AudioDeviceIOProcID proc, AudioObjectPropertyScope scope, std::vector<UInt32> on)
+{
+    std::vector<uint8_t> bytes(kAudioHardwareIOProcStreamUsageHeaderSize + 4 * on.size());
+    const UInt32 count = UInt32(on.size());
+    std::memcpy(bytes.data(), &proc, sizeof proc);
+    std::memcpy(bytes.data() + 8, &count, sizeof count);
+    std::memcpy(bytes.data() + kAudioHardwareIOProcStreamUsageHeaderSize, on.data(), 4 * on.size());
+    return backend.setPropertyData(device, {kFourCC("suse"), scope, 0}, 0, nullptr, UInt32(bytes.size()), bytes.data());
+}
+
+std::vector<UInt32> usageOf(HALBackend& backend, AudioObjectID device, AudioDeviceIOProcID proc, AudioObjectPropertyScope scope)
+{
+    std::vector<uint8_t> bytes(kAudioHardwareIOProcStreamUsageHeaderSize + 4 * 4, 0);
+    std::memcpy(bytes.data(), &proc, sizeof proc);
+    UInt32 size = UInt32(bytes.size());
+    if (backend.getPropertyData(device, {kFourCC("suse"), scope, 0}, 0, nullptr, size, bytes.data()) != kAudioHardwareNoError)
+        return {99};
+    AudioDeviceIOProcID named = nullptr;
+    std::memcpy(&named, bytes.data(), sizeof named);
+    UInt32 count = 0;
+    std::memcpy(&count, bytes.data() + 8, sizeof count);
+    if (named != proc || count > 4)
+        return {98};
+    std::vector<UInt32> on(count);
+    std::memcpy(on.data(), bytes.data() + kAudioHardwareIOProcStreamUsageHeaderSize, 4 * count);
+    return on;
+}
+
+// Counts the cycles whose input came with data.
+struct Listening : Writer {
+    std::atomic<int> inputs {0};
+
+    static OSStatus proc(AudioObjectID device, const AudioTimeStamp* now, const AudioBufferList* input, const AudioTimeStamp* inputTime,
+        AudioBufferList* output, const AudioTimeStamp* outputTime, void* clientData)
+    {
+        auto& listening = *static_cast<Listening*>(clientData);
+        if (input && input->mNumberBuffers == 1 && input->mBuffers[0].mData)
+            ++listening.inputs;
+        return Writer::proc(device, now, input, inputTime, output, outputTime, clientData);
+    }
+};
+
+} // namespace
+
+TEST(HALServerIO, EachProcedureTurnsItsOwnStreamsOff)
+{
+    platform::testing::World world;
+    ServedWorld served;
+    auto first = served.connect();
+    auto second = served.connect();
+    auto loop = first->addDriverDevice(kLoop);
+    ASSERT_TRUE(loop.ok()) << loop.error().message;
+    Listening quiet, loud;
+    quiet.level = 0.25f;
+    loud.level = 0.5f;
+    AudioDeviceIOProcID quietID = nullptr, loudID = nullptr;
+    ASSERT_EQ(first->createIOProc(*loop, Listening::proc, &quiet, &quietID), kAudioHardwareNoError);
+    ASSERT_EQ(second->createIOProc(*loop, Listening::proc, &loud, &loudID), kAudioHardwareNoError);
+
+    // The first procedure neither listens nor plays; the second keeps both.
+    ASSERT_EQ(setUsage(*first, *loop, quietID, kAudioObjectPropertyScopeInput, {0}), kAudioHardwareNoError);
+    ASSERT_EQ(setUsage(*first, *loop, quietID, kOutput, {0}), kAudioHardwareNoError);
+    EXPECT_EQ(setUsage(*first, *loop, quietID, kOutput, {0, 0}), kAudioHardwareBadPropertySizeError) << "one output stream, not two";
+    EXPECT_EQ(usageOf(*first, *loop, quietID, kOutput), std::vector<UInt32> {0});
+    EXPECT_EQ(usageOf(*second, *loop, loudID, kOutput), std::vector<UInt32> {1});
+    EXPECT_EQ(usageOf(*second, *loop, quietID, kOutput), std::vector<UInt32> {99}) << "another client's procedure is not this one's";
+
+    second->setRecording(*loop, true);
+    ASSERT_EQ(first->startIO(*loop, quietID), kAudioHardwareNoError);
+    ASSERT_EQ(second->startIO(*loop, loudID), kAudioHardwareNoError);
+    world.advance(std::chrono::milliseconds(30));
+    ASSERT_EQ(first->stopIO(*loop, quietID), kAudioHardwareNoError);
+    ASSERT_EQ(second->stopIO(*loop, loudID), kAudioHardwareNoError);
+    EXPECT_EQ(levelsOf(first->takeRecording(*loop)), std::vector<Float32> {0.5f}) << "the first procedure's output is left out";
+    EXPECT_EQ(quiet.cycles.load(), 3);
+    EXPECT_EQ(quiet.inputs.load(), 0) << "its input stream comes without data";
+    EXPECT_EQ(loud.inputs.load(), 3);
+
+    // The device's own procedure goes with the last client's.
+    EXPECT_EQ(first->destroyIOProc(*loop, quietID), kAudioHardwareNoError);
+    EXPECT_EQ(served.hal->io().procedureCount(*loop), 1u);
+    EXPECT_EQ(second->destroyIOProc(*loop, loudID), kAudioHardwareNoError);
+    EXPECT_EQ(served.hal->io().procedureCount(*loop), 0u);
+}
+
+TEST(HALServerIO, ARecordingOfCyclesLargerThanAMessageArrivesWhole)
+{
+    platform::testing::World world;
+    ServedWorld served;
+    auto client = served.connect();
+    // One cycle of 8 channels of 4096 frames is 128 KiB, twice what a message carries.
+    auto wide = client->addDriverDevice(R"({"uid": "Wide", "transport": "virt", "sampleRate": 48000, "bufferFrameSize": 4096,
+        "output": {"streams": [{"channels": 8}]}})");
+    ASSERT_TRUE(wide.ok()) << wide.error().message;
+    Writer writer {0.25f};
+    AudioDeviceIOProcID id = nullptr;
+    ASSERT_EQ(client->createIOProc(*wide, Writer::proc, &writer, &id), kAudioHardwareNoError);
+    client->setRecording(*wide, true);
+    ASSERT_EQ(client->startIO(*wide, id), kAudioHardwareNoError);
+    world.advance(std::chrono::milliseconds(171)); // two cycles of 85⅓ ms
+    ASSERT_EQ(client->stopIO(*wide, id), kAudioHardwareNoError);
+    auto recorded = client->takeRecording(*wide);
+    ASSERT_EQ(recorded.size(), 2u);
+    for (const auto& cycle : recorded) {
+        ASSERT_EQ(cycle.streams.size(), 1u);
+        ASSERT_EQ(cycle.streams[0].size(), 8u * 4096);
+        EXPECT_EQ(std::count(cycle.streams[0].begin(), cycle.streams[0].end(), 0.25f), 8 * 4096);
+    }
+    EXPECT_EQ(recorded[1].sampleTime, recorded[0].sampleTime + 4096);
+    EXPECT_TRUE(client->takeRecording(*wide).empty()) << "nothing is left over for the next take";
+    EXPECT_EQ(client->destroyIOProc(*wide, id), kAudioHardwareNoError);
+}
+
 TEST(HALServerIO, ASlowClientMissesItsCyclesAndAGoneOneIsDropped)
 {
     platform::testing::World world;
@@ -461,13 +641,14 @@ TEST(HALWire, RequestsRoundTripAndForgedSizesAreRefused)
     ASSERT_FALSE(trailing.ok());
     EXPECT_NE(trailing.error().message.find("bytes follow the payload"), std::string::npos) << trailing.error().message;
 
-    wire::Notification notification {5, {{kFourCC("dev#"), kGlobal, 0}, {kFourCC("ownd"), kGlobal, 0}}};
+    wire::Notification notification {5, 7, {{kFourCC("dev#"), kGlobal, 0}, {kFourCC("ownd"), kGlobal, 0}}};
     std::vector<uint8_t> told = wire::encode(notification);
     auto heard = wire::decodeNotification(told);
     ASSERT_TRUE(heard.ok()) << heard.error().message;
+    EXPECT_EQ(heard->token, 7u);
     EXPECT_EQ(heard->addresses, notification.addresses);
     uint32_t many = wire::kMaxAddresses + 1;
-    std::memcpy(told.data() + kFields + 4, &many, sizeof many);
+    std::memcpy(told.data() + kFields + 8, &many, sizeof many);
     EXPECT_FALSE(wire::decodeNotification(told).ok());
 }
 

@@ -375,7 +375,7 @@ TEST(HAL, AWorldThatCannotBeLoadedIsReportedAndLeavesAnEmptySystem)
         "audio world not loaded, running with no devices: " + loaded.error().message + "\n");
     UInt32 size = 1;
     AudioObjectPropertyAddress devices {kFourCC("dev#"), kAudioObjectPropertyScopeGlobal, 0};
-    EXPECT_EQ(AudioObjectGetPropertyDataSize(kAudioObjectSystemObject, &devices, 0, nullptr, &size), kAudioHardwareNoError);
+    EXPECT_EQ(current->getPropertyDataSize(kAudioObjectSystemObject, devices, 0, nullptr, size), kAudioHardwareNoError);
     EXPECT_EQ(size, 0u);
     EXPECT_TRUE(HAL::loadCurrent().ok()) << "the empty system is installed now";
 

@@ -10,6 +10,7 @@
 #include "HDXSource.h"
 #include "HDXSourceMapper.h"
 
+#include "platform/CoreAudio/HALBackend.h"
 #include "platform/CoreAudio/HALListenerRegistry.h"
 #include "platform/Foundation/Format.h"
 #include "platform/System/ProcessInfo.h"
@@ -77,7 +78,7 @@ public:
     {
         for (int round = 0; round < 3; ++round) {
             devices.world.runUntilIdle();
-            devices.hal->listeners().notificationQueue()->sync([] { });
+            platform::coreaudio::HALBackend::current()->settleNotifications();
             processes->source()->queue()->dispatchSync([] { });
             HDXDeviceManager::dispatch_sync([] { });
         }

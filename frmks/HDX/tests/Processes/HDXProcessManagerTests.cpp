@@ -5,6 +5,7 @@
 #include "HDXProcessSource.h"
 #include "HDXProcessState.h"
 #include "ProcessTestWorld.h"
+#include "platform/CoreAudio/HALBackend.h"
 #include "platform/CoreAudio/HALListenerRegistry.h"
 #include "platform/Dispatch/Queue.h"
 
@@ -307,7 +308,7 @@ TEST(HDXProcessManager, ALookupThatRacesAnUpdateLooksAgain)
     info->hookedPID = 601;
     info->hook = [&] {
         world.hal->addProcess({.pid = 602});
-        world.hal->listeners().notificationQueue()->sync([] { });
+        platform::coreaudio::HALBackend::current()->settleNotifications();
         manager->source()->queue()->dispatchSync([] { });
     };
     const std::string browserID = "com.example.browser";

@@ -7,6 +7,7 @@
 #include "HDXProcessState.h"
 #include "HDXPropertyListener.h"
 #include "ProcessTestWorld.h"
+#include "platform/CoreAudio/HALBackend.h"
 #include "platform/CoreAudio/HALListenerRegistry.h"
 #include "platform/Dispatch/Queue.h"
 #include "platform/Observation/NotificationCenter.h"
@@ -372,7 +373,7 @@ TEST(HDXProcessSource, FoldsABurstOfChangesIntoOnePass)
         for (int index = 0; index < 10; ++index) {
             world.hal->setProcessRunning(player, false, index % 2 == 1);
         }
-        world.hal->listeners().notificationQueue()->sync([] { });
+        platform::coreaudio::HALBackend::current()->settleNotifications();
     });
     world.settle(counted.source->queue());
     EXPECT_EQ(world.hal->callCount(player, kFourCC("pir?"), platform::coreaudio::HALCall::GetData), reads + 1);

@@ -199,9 +199,7 @@ TEST_F(AggregateContextTest, TheAggregateIsMadeOfTheSubDevicesRunsAndGoesWithThe
     EXPECT_GE(m_runner->cycles().size(), 2u);
 
     // Nothing reads the interface's input: the procedure leaves its stream off.
-    std::vector<UInt32> usage;
-    ASSERT_TRUE(world.hal->io().streamUsage(m_context->deviceID(), reinterpret_cast<void*>(m_context->deviceIOProcID()), true, usage));
-    EXPECT_EQ(usage, std::vector<UInt32>{0});
+    EXPECT_EQ(inputStreamUsage(m_context->deviceID(), m_context->deviceIOProcID()), std::vector<UInt32>{0});
 
     m_runner->queue()->dispatchSync([&] { m_context->stop(); });
     m_context.reset();

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 
 using namespace session_test;
 using namespace std::chrono_literals;
@@ -198,11 +199,11 @@ TEST_F(DeviceContextTest, AnOutputOnlySessionTurnsTheDevicesInputStreamsOffForIt
         const char* name;
         const char* uid;
         bool inputNode;
-        std::vector<UInt32> inputUsage;   // Empty: left as the device had it, every stream on.
+        std::vector<UInt32> inputUsage;
     };
     const Row rows[] = {
         {"an output-only session on a duplex device", "Duplex", false, {0, 0}},
-        {"a duplex session", "Duplex", true, {}},
+        {"a duplex session", "Duplex", true, {1, 1}},
         {"an output-only device", "Speakers", false, {}},
     };
     for (const Row& row : rows) {
@@ -211,9 +212,7 @@ TEST_F(DeviceContextTest, AnOutputOnlySessionTurnsTheDevicesInputStreamsOffForIt
         if (row.inputNode)
             inputs.push_back(nodeOn(row.uid, true, {1}, [](uint64_t, HDXBuffer&) { }));
         ASSERT_TRUE(start({nodeOn(row.uid, false, {1, 2}, [](uint64_t, HDXBuffer&) { })}, inputs));
-        std::vector<UInt32> usage {99};
-        ASSERT_TRUE(world.hal->io().streamUsage(world.id(row.uid), m_context->deviceIOProcID(), true, usage));
-        EXPECT_EQ(usage, row.inputUsage);
+        EXPECT_EQ(inputStreamUsage(world.id(row.uid), m_context->deviceIOProcID()), row.inputUsage);
         stopContext();
     }
 }

@@ -10,15 +10,42 @@
 #include "HDXSessionRunnerLink.h"
 #include "HDXUnstableClock.h"
 
+#include "platform/CoreAudio/AudioHardware.h"
 #include "platform/Foundation/Format.h"
 
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 namespace session_test {
+
+// Which input streams a procedure has on, read as any caller reads it ("suse"); none for a device
+// without input, {99} when the read fails.
+inline std::vector<UInt32> inputStreamUsage(AudioObjectID device, AudioDeviceIOProcID proc)
+{
+    const AudioObjectPropertyAddress address {kFourCC("suse"), kAudioObjectPropertyScopeInput, 0};
+    if (!AudioObjectHasProperty(device, &address))
+        return {};
+    UInt32 size = 0;
+    if (AudioObjectGetPropertyDataSize(device, &address, 0, nullptr, &size) != kAudioHardwareNoError
+        || size < kAudioHardwareIOProcStreamUsageHeaderSize)
+        return {99};
+    std::vector<uint8_t> bytes(size, 0);
+    std::memcpy(bytes.data(), &proc, sizeof proc);
+    if (AudioObjectGetPropertyData(device, &address, 0, nullptr, &size, bytes.data()) != kAudioHardwareNoError)
+        return {99};
+    UInt32 count = 0;
+    std::memcpy(&count, bytes.data() + 8, sizeof count);
+    if (size < kAudioHardwareIOProcStreamUsageHeaderSize + 4 * size_t(count))
+        return {99};
+    std::vector<UInt32> usage(count);
+    if (count)
+        std::memcpy(usage.data(), bytes.data() + kAudioHardwareIOProcStreamUsageHeaderSize, 4 * size_t(count));
+    return usage;
+}
 
 // What happened, in order, as "who: what" lines.
 class EventLog {
