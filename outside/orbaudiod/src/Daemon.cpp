@@ -143,6 +143,7 @@ void Daemon::stop()
     // The name goes first: a client that sees its port die must not reach this daemon again.
     (void)bootstrapUnregister(m_options.bootstrapName);
     (void)modRefs(m_bootstrap, Right::Receive, -1);
+    m_families.stopServing();
     dropClients();
     for (PortName reply : m_heldReplies)
         (void)deallocate(reply);
@@ -306,6 +307,7 @@ void Daemon::restart()
     // The name is handed over before the successor starts, so that it can check it in.
     (void)bootstrapUnregister(m_options.bootstrapName);
     (void)modRefs(m_bootstrap, Right::Receive, -1);
+    m_families.stopServing();
     std::vector<std::string> arguments = successorArguments();
     std::vector<char*> argv;
     for (std::string& argument : arguments)

@@ -37,6 +37,8 @@ public:
     // The answer to `request` from the client that connected as `client`. A
     // right the request brought is taken (and `request.port` cleared) when it is kept.
     Answer answer(Request& request, const std::string& client, FollowUp& followUp);
+    // Gives up the names it serves besides the daemon's own (the XPC service's).
+    void stopServing() { m_services.stopServing(); }
 
 private:
     Answer dataAnswer(Request& request, const std::string& client, FollowUp& followUp);

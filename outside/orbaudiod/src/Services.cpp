@@ -4,6 +4,7 @@
 #include "Archive.h"
 
 #include "platform/Foundation/Array.h"
+#include "platform/Mach/Bootstrap.h"
 #include "platform/Foundation/ErrorValue.h"
 
 #include <signal.h>
@@ -158,10 +159,18 @@ Services::Services(const std::string& xpcServiceName)
         serveXPC(xpcServiceName);
 }
 
+void Services::stopServing()
+{
+    if (!m_listener)
+        return;
+    m_listener->invalidate();
+    m_listener.reset();
+    (void)platform::mach::bootstrapUnregister(m_xpcServiceName);
+}
+
 Services::~Services()
 {
-    if (m_listener)
-        m_listener->invalidate();
+    stopServing();
     {
         std::lock_guard guard(m_lock);
         for (auto& [label, service] : m_services) {
@@ -379,6 +388,7 @@ void Services::serveXPC(const std::string& name)
     if (!listener)
         return;
     m_listener = listener.value();
+    m_xpcServiceName = name;
     m_listener->setDelegate([this](const std::shared_ptr<platform::xpc::Connection>& connection) {
         std::weak_ptr<platform::xpc::Connection> weak = connection;
         connection->setExportedInterface(bootstrapInterface());

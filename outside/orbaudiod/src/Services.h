@@ -38,6 +38,9 @@ public:
     // Serves `xpcServiceName` (nothing when empty or taken).
     explicit Services(const std::string& xpcServiceName);
     ~Services();
+    // Stops serving the XPC service and gives its name up, so that its socket
+    // goes with it; idempotent. The services themselves go with the object.
+    void stopServing();
 
     // {"action": "load" | "unload" | "get-service" | "get-labels", ...}.
     platform::Result<platform::foundation::Dictionary> answer(const platform::foundation::Dictionary& body);
@@ -80,6 +83,7 @@ private:
     std::map<std::string, Service> m_services; // Guarded by m_lock.
     uint64_t m_nextGeneration = 1;              // Guarded by m_lock.
     std::shared_ptr<platform::xpc::Listener> m_listener;
+    std::string m_xpcServiceName;   // The name m_listener serves.
     std::shared_ptr<platform::dispatch::Queue> m_supervision;
     // Held while the object lives; supervision work that outlives it finds it gone. Guarded by m_lock.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);

@@ -1,4 +1,4 @@
-// ExecutableTests: the orbaudiod program: its options, readiness, and a clean end on SIGTERM.
+// ExecutableTests: the orbaudiod program: its options, readiness, a clean end on its signals and the names of a killed one.
 #include "platform/Mach/Bootstrap.h"
 #include "platform/Mach/Mach.h"
 #include "platform/Mach/tests/RemoteTestSupport.h"
@@ -12,9 +12,12 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <cstring>
 #include <string>
+#include <vector>
 
 using namespace platform::mach;
 using platform::system::testing::ProgramResult;
@@ -68,20 +71,74 @@ std::string checkInVersion(const std::string& name)
 
 } // namespace
 
-TEST(OrbaudiodExecutable, ServesItsNameUntilTerminated)
+namespace {
+
+// The entries of a folder other than "." and "..", sorted.
+std::vector<std::string> entriesOf(const std::string& path)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(path))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+TEST(OrbaudiodExecutable, ServesItsNamesUntilTerminatedAndLeavesNoSocketBehind)
+{
+    struct Row {
+        const char* name;
+        int signal;
+    };
+    const Row rows[] = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}};
+    RemoteTestSupport::Directory directory;
+    const std::vector<std::string> before = entriesOf(directory.path());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RemoteTestSupport::Peer daemon(ORBAUDIOD_EXECUTABLE,
+            {"--version-string", "12.5.0d1", "--bootstrap-name", "test.orbaudiod", "--ready-fd",
+                std::to_string(RemoteTestSupport::kReadyFd)},
+            {});
+        ASSERT_TRUE(daemon.ready());
+        EXPECT_EQ(checkInVersion("test.orbaudiod"), std::string("12.5.0d1", 9));
+        const std::vector<std::string> serving = entriesOf(directory.path());
+        EXPECT_TRUE(std::find(serving.begin(), serving.end(), "test.orbaudiod.xpc") != serving.end()) << "it serves its XPC service too";
+
+        ASSERT_EQ(kill(daemon.pid(), row.signal), 0);
+        EXPECT_EQ(daemon.wait(), 0) << "the signal ends it cleanly";
+        PortName port = MACH_PORT_NULL;
+        EXPECT_EQ(bootstrapLookUp("test.orbaudiod", &port), BOOTSTRAP_UNKNOWN_SERVICE);
+        std::vector<std::string> after = entriesOf(directory.path());
+        std::erase(after, ".notify"); // the bootstrap folder's own, for every process of the user
+        EXPECT_EQ(after, before) << "every name's socket goes with the daemon";
+    }
+}
+
+TEST(OrbaudiodExecutable, TakesOverTheNamesOfAKilledDaemon)
 {
     RemoteTestSupport::Directory directory;
-    RemoteTestSupport::Peer daemon(ORBAUDIOD_EXECUTABLE,
-        {"--version-string", "12.5.0d1", "--bootstrap-name", "test.orbaudiod", "--ready-fd",
-            std::to_string(RemoteTestSupport::kReadyFd)},
-        {});
-    ASSERT_TRUE(daemon.ready());
-    EXPECT_EQ(checkInVersion("test.orbaudiod"), std::string("12.5.0d1", 9));
+    const std::vector<std::string> arguments {"--version-string", "1.0", "--bootstrap-name", "test.orbaudiod", "--ready-fd",
+        std::to_string(RemoteTestSupport::kReadyFd)};
+    {
+        RemoteTestSupport::Peer killed(ORBAUDIOD_EXECUTABLE, arguments, {});
+        ASSERT_TRUE(killed.ready());
+        ASSERT_EQ(kill(killed.pid(), SIGKILL), 0);
+        (void)killed.wait();
+    }
+    const std::vector<std::string> left = entriesOf(directory.path());
+    ASSERT_TRUE(std::find(left.begin(), left.end(), "test.orbaudiod") != left.end()) << "a killed daemon cannot clean up";
 
+    std::vector<std::string> next = arguments;
+    next[1] = "2.0";
+    RemoteTestSupport::Peer daemon(ORBAUDIOD_EXECUTABLE, next, {});
+    ASSERT_TRUE(daemon.ready()) << "the stale sockets do not keep the next daemon from its names";
+    EXPECT_EQ(checkInVersion("test.orbaudiod"), std::string("2.0", 4));
     ASSERT_EQ(kill(daemon.pid(), SIGTERM), 0);
-    EXPECT_EQ(daemon.wait(), 0) << "SIGTERM ends it cleanly";
-    PortName port = MACH_PORT_NULL;
-    EXPECT_EQ(bootstrapLookUp("test.orbaudiod", &port), BOOTSTRAP_UNKNOWN_SERVICE);
+    EXPECT_EQ(daemon.wait(), 0);
+    std::vector<std::string> after = entriesOf(directory.path());
+    std::erase(after, ".notify");
+    EXPECT_TRUE(after.empty()) << testing::PrintToString(after);
 }
 
 TEST(OrbaudiodExecutable, SaysWhereItListensAndEndsCleanly)
