@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -86,6 +87,15 @@ int main(int argc, char** argv)
         } else {
             return usageError("--ready-fd needs the number of an open file descriptor, not \"" + std::string(value) + "\"");
         }
+    }
+
+    // Every client costs the daemon a score of descriptors (its connection,
+    // lent sockets, meter memory): the soft limit goes up to the hard one, as
+    // far as the system lets it, so that a busy machine's clients all fit.
+    if (rlimit limit {}; getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0)
+            std::fprintf(stderr, "orbaudiod: cannot raise the descriptor limit: %s\n", std::strerror(errno));
     }
 
     // Blocked before any thread starts, so that only the wait below takes them.

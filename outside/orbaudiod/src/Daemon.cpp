@@ -120,6 +120,8 @@ Daemon::Daemon(DaemonOptions options, PortName bootstrap, PortName set, PortName
     , m_families(m_options.families)
     , m_processID(m_options.processID ? m_options.processID : int32_t(getpid()))
 {
+    // A linked client's death comes to the control port, which the serving thread reads.
+    m_families.setDeathPort(m_control);
 }
 
 Daemon::~Daemon()
@@ -182,6 +184,16 @@ void Daemon::serve()
             return;
         if (header->localPort == m_control && header->id == kStopID)
             return;
+        if (header->localPort == m_control) {
+            // A meter's, tap's or capture's client has gone: what it held goes now.
+            if (header->id == MACH_NOTIFY_DEAD_NAME && header->size >= sizeof(DeadNameNotification)) {
+                DeadNameNotification notice;
+                std::memcpy(&notice, buffer, sizeof notice);
+                (void)deallocate(notice.name); // the notification's own reference
+            }
+            m_families.clientGone();
+            continue;
+        }
         handle(std::span<uint8_t>(buffer, header->size));
     }
 }
@@ -207,6 +219,7 @@ void Daemon::handle(std::span<uint8_t> message)
             m_clients.erase(header.localPort);
         }
         (void)modRefs(header.localPort, Right::Receive, -1);
+        m_families.clientGone();
         return;
     }
 

@@ -37,6 +37,10 @@ public:
     // The answer to `request` from the client that connected as `client`. A
     // right the request brought is taken (and `request.port` cleared) when it is kept.
     Answer answer(Request& request, const std::string& client, FollowUp& followUp);
+    // A client's connection closed: what it held goes now.
+    void clientGone() { m_links.dropDead(); }
+    // Where the deaths of the rights that meters, taps and captures hold are told.
+    void setDeathPort(platform::mach::PortName port) { m_links.setDeathPort(port); }
     // Gives up the names it serves besides the daemon's own (the XPC service's).
     void stopServing() { m_services.stopServing(); }
 

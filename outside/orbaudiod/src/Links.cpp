@@ -159,6 +159,7 @@ Answer Links::createMeter(Request& request, const Dictionary& config)
     writeChannelCount(meter.area, *channels);
     meter.notifier = request.port;
     request.port = MACH_PORT_NULL;
+    watchDeath(meter.notifier);
     meter.config = config;
     meter.channelCount = *channels;
 
@@ -202,6 +203,7 @@ Answer Links::create(std::map<std::string, Linked>& table, Request& request, con
         release(found->second);
     found->second = Linked {request.port, config};
     request.port = MACH_PORT_NULL;
+    watchDeath(found->second.port);
     return dataAnswer(emptyReply());
 }
 
@@ -251,6 +253,16 @@ platform::mach::PortName Links::tapPort(const std::string& uid)
     dropDead();
     auto found = m_taps.find(uid);
     return found == m_taps.end() ? MACH_PORT_NULL : found->second.port;
+}
+
+void Links::watchDeath(PortName port)
+{
+    if (!isValidName(m_deathPort) || !isValidName(port))
+        return;
+    PortName previous = MACH_PORT_NULL;
+    if (requestNotification(port, MACH_NOTIFY_DEAD_NAME, 0, m_deathPort, MACH_MSG_TYPE_MAKE_SEND_ONCE, &previous) == KERN_SUCCESS
+        && isValidName(previous))
+        (void)deallocate(previous);
 }
 
 void Links::dropDead()

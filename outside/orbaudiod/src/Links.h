@@ -45,6 +45,20 @@ public:
     // Nothing for any other command.
     std::optional<Answer> control(const platform::foundation::Dictionary& command);
 
+    // Lets go of what belongs to clients that have gone (their rights died):
+    // meters with their memory, taps and captures. Every request does this
+    // too; the daemon also does it when a client's connection closes, so that
+    // a client that went holds nothing until the next request.
+
+    // Lets go of what belongs to clients that have gone (their rights died):
+    // meters with their memory, taps and captures. Every request does this
+    // too; the daemon also does it when a client's connection closes, so that
+    // a client that went holds nothing until the next request.
+    void dropDead();
+    // Where the death of a linked client's right is told (a dead-name
+    // notification), so that the daemon's thread calls dropDead() then.
+    void setDeathPort(platform::mach::PortName port) { m_deathPort = port; }
+
     // The daemon's right to the port of the tap registered under `uid`, or null.
     platform::mach::PortName tapPort(const std::string& uid);
 
@@ -69,7 +83,6 @@ private:
         std::map<std::string, Linked>& table, Request& request, const platform::foundation::Dictionary& config);
     Answer update(std::map<std::string, Linked>& table, const platform::foundation::Dictionary& config,
         const char* notFound);
-    void dropDead();
     // Each expects m_metersLock held.
     static void measure(Meter& meter);
     void refreshMetersLocked();
@@ -82,6 +95,9 @@ private:
     std::map<std::string, Linked> m_captures;
     // Last: it stops calling before the tables go.
     std::unique_ptr<PlayingProcessesWatch> m_watch;
+    // Serving thread only.
+    platform::mach::PortName m_deathPort = platform::mach::MACH_PORT_NULL;
+    void watchDeath(platform::mach::PortName port);
 };
 
 } // namespace orbaudiod
