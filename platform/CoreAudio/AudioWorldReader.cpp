@@ -2,6 +2,7 @@
 #include "platform/CoreAudio/AudioWorldReader.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -759,9 +760,26 @@ Result<AudioWorldDescription> AudioWorldReader::readFile(const std::string& path
     auto unreadable = [&](int error) {
         return Error {"AudioWorld", 5, "cannot read the world file \"" + path + "\": " + std::strerror(error)};
     };
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without waiting, so that a FIFO or a device given as the world is
+    // refused at once rather than blocking until something writes to it.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return unreadable(errno);
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return unreadable(error);
+    }
+    if (S_ISDIR(status.st_mode)) {
+        ::close(fd);
+        return unreadable(EISDIR);
+    }
+    if (!S_ISREG(status.st_mode)) {
+        ::close(fd);
+        const char* kind = S_ISFIFO(status.st_mode) ? "a FIFO" : S_ISSOCK(status.st_mode) ? "a socket" : "a device";
+        return Error {"AudioWorld", 5, "cannot read the world file \"" + path + "\": it is " + kind + ", not a regular file"};
+    }
     std::string text;
     char buffer[65536];
     for (;;) {

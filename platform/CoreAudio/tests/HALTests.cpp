@@ -10,8 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 
 using namespace platform::coreaudio;
 using namespace std::chrono_literals;
@@ -399,4 +402,13 @@ TEST(AudioWorldReader, NamesTheFileItCannotRead)
     auto directory = AudioWorldReader::readFile("/");
     ASSERT_FALSE(directory.ok());
     EXPECT_EQ(directory.error().message, "cannot read the world file \"/\": Is a directory");
+    // Nothing writes to the FIFO: a read that waited for a writer would never end.
+    char folder[] = "/tmp/tonara-world-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string fifo = std::string(folder) + "/world.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    auto pipe = AudioWorldReader::readFile(fifo);
+    ASSERT_FALSE(pipe.ok());
+    EXPECT_EQ(pipe.error().message, "cannot read the world file \"" + fifo + "\": it is a FIFO, not a regular file");
+    ASSERT_EQ(std::filesystem::remove_all(folder), 2u);
 }

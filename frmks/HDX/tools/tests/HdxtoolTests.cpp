@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -43,6 +46,12 @@ protected:
         return path;
     }
     std::string path(const std::string& name) const { return (m_directory / name).string(); }
+    std::string fifo(const std::string& name) const
+    {
+        const std::string made = path(name);
+        EXPECT_EQ(mkfifo(made.c_str(), 0600), 0) << std::strerror(errno);
+        return made;
+    }
 
 private:
     std::filesystem::path m_directory;
@@ -62,6 +71,7 @@ TEST_F(HdxtoolWorlds, AWorldThatCannotBeLoadedIsReportedWithItsPathAndFailsTheTo
     const Row rows[] = {
         {"missing file", path("absent.json"), "cannot read the world file \"" + path("absent.json") + "\": No such file or directory"},
         {"a directory", path(""), "Is a directory"},
+        {"a FIFO, which no one writes to", fifo("world.fifo"), "it is a FIFO, not a regular file"},
         {"unknown default device", world("default.json", R"({"defaults": {"output": "Nowhere"}})"),
             "world.defaults.output: names the unknown device \"Nowhere\""},
         {"text where a number belongs", world("rate.json", R"({"devices": [{"uid": "a", "sampleRate": "fast"}]})"),
