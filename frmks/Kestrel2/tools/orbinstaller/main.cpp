@@ -10,6 +10,10 @@
 #include "platform/Dispatch/RunLoop.h"
 #include "platform/System/Authorization.h"
 
+#ifndef TONARA_VERSION
+#define TONARA_VERSION "unknown"
+#endif
+
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
@@ -60,6 +64,11 @@ int main(int argc, char** argv)
     // serves the escrow agent's job and nothing else.
     if (!KSSettleStartingPrivileges(arguments, std::cerr))
         return 1;
+    // The tool's own version; "version" tells the driver's.
+    if (arguments == std::vector<std::string> {"--version"}) {
+        std::cout << "orbinstaller " << TONARA_VERSION << std::endl;
+        return std::cout ? 0 : 1;
+    }
     auto parse = KSParseInstallToolArguments(arguments, isKSEscrowAgentContext());
     if (!parse.invocation) {
         std::cerr << parse.refusal;
