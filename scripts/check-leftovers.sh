@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Runs a command and fails when it left anything behind in the user's home,
+# /tmp or /dev/shm: a file or folder made or changed there while it ran, or one
+# that was there before and is gone. For CI around a whole test run
+# (docs/files.md says what the system may keep and where).
+#
+#   scripts/check-leftovers.sh ./scripts/test.sh
+#
+# Not looked at: the checkout itself (where the build folders are), the
+# compiler cache, and the folders named in TONARA_LEFTOVERS_IGNORE (spaces
+# between them). On a machine where other work runs at the same time, what
+# that work does shows up too: the check is meant for a machine of its own.
+set -euo pipefail
+if [ $# -eq 0 ]; then
+    echo "usage: $0 COMMAND [ARGUMENT...]" >&2
+    exit 2
+fi
+root="$(cd "$(dirname "$0")/.." && pwd)"
+places=("${HOME:?HOME is not set}" /tmp /dev/shm)
+ignored=("$root" "$HOME/.cache/ccache" "$HOME/.config/ccache" "${CCACHE_DIR:-$HOME/.cache/ccache}")
+for extra in ${TONARA_LEFTOVERS_IGNORE:-}; do
+    ignored+=("$extra")
+done
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/tonara-leftovers.XXXXXX")"
+ignored+=("$work")
+trap 'rm -rf "$work"' EXIT
+
+# Every entry below the places, with what changes when it is remade or written
+# (a folder's own time moves whenever anything in it comes and goes: only
+# its being there counts).
+listing() {
+    local prune=()
+    for path in "${ignored[@]}"; do
+        prune+=(-path "$path" -prune -o)
+    done
+    for place in "${places[@]}"; do
+        [ -d "$place" ] || continue
+        find "$place" -xdev "${prune[@]}" \( -type d -printf '%p\td\n' \) -o -printf '%p\t%y\t%s\t%T@\n' 2>/dev/null || true
+    done | sort
+}
+
+listing >"$work/before"
+status=0
+"$@" || status=$?
+listing >"$work/after"
+
+cut -f1 "$work/before" >"$work/before-paths"
+cut -f1 "$work/after" >"$work/after-paths"
+comm -13 "$work/before-paths" "$work/after-paths" | sed 's/^/  made     /' >"$work/report"
+comm -23 "$work/before-paths" "$work/after-paths" | sed 's/^/  gone     /' >>"$work/report"
+# Entries on both lists whose size or time moved: written to while the command ran.
+comm -13 "$work/before" "$work/after" | cut -f1 | sort | comm -12 - "$work/before-paths" | sed 's/^/  changed  /' >>"$work/report"
+if [ -s "$work/report" ]; then
+    echo "check-leftovers: the run left these behind:" >&2
+    cat "$work/report" >&2
+    [ "$status" -ne 0 ] || status=1
+else
+    echo "check-leftovers: nothing left in ${places[*]}" >&2
+fi
+exit "$status"
