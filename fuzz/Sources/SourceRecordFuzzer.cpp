@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "MWErrorWindow.h"
+#include "TNAppModelSource.h"
 #include "TNModelSource.h"
 #include "platform/Dispatch/testing/World.h"
 #include "platform/Foundation/PropertyList.h"
@@ -33,19 +34,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)once;
     if (size == 0)
         return 0;
-    // The first byte picks the kind of source and the settings the load leaves alone.
+    // The first byte picks the settings the load leaves alone (its low six bits) and the kind of source
+    // (its top two: a plain source, a device source, an application source).
     const uint8_t selector = data[0];
     platform::Result<platform::foundation::Value> plist =
         platform::foundation::PropertyList::read(std::span<const uint8_t>(data + 1, size - 1));
     if (!plist || !plist->dictionary())
         return 0;
     IgnoredSettings ignored;
-    for (size_t bit = 0; bit < allIgnoredConfigSettings().size() && bit < 7; ++bit) {
+    for (size_t bit = 0; bit < allIgnoredConfigSettings().size() && bit < 6; ++bit) {
         if (selector & (1u << bit))
             ignored.insert(allIgnoredConfigSettings()[bit]);
     }
-    std::shared_ptr<TNModelSource> source = (selector & 0x80) ? std::shared_ptr<TNModelSource>(std::make_shared<FuzzDeviceSource>())
-                                                              : std::make_shared<FuzzSource>();
+    std::shared_ptr<TNModelSource> source;
+    switch (selector >> 6) {
+    case 0:
+        source = std::make_shared<FuzzSource>();
+        break;
+    case 1:
+        source = std::make_shared<FuzzDeviceSource>();
+        break;
+    default:
+        source = TNAppModelSource::create();
+        break;
+    }
     source->setDeviceSelection(std::make_shared<DeviceSelectionController>(std::make_shared<DeviceList>(false), false, nullptr));
     const platform::foundation::Dictionary& record = *plist->dictionary();
     platform::Result<void> decoded = source->decode(record, {LoadContext::load(ignored)});
