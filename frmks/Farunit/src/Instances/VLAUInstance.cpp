@@ -764,59 +764,56 @@ std::vector<AUAudioUnitPreset> VLAUInstance::factoryPresets()
     return presets;
 }
 
-VLAUInstance::ObserverToken VLAUInstance::addParameterChangeObserver(ObserverBlock block)
+VLAUInstance::ObserverToken VLAUInstance::addObserverOf(const char* name, ObserverBlock block, int32_t& count,
+    bool reevaluate)
 {
     if (!block)
         return nullptr;
-    auto token = NotificationCenter::defaultCenter().addObserver(VLAUInstanceParameterChangedNotification, this,
-        platform::dispatch::Queue::main(), std::move(block));
+    auto token = NotificationCenter::defaultCenter().addObserver(name, this, platform::dispatch::Queue::main(),
+        std::move(block));
     {
         std::lock_guard lock(m_fieldsLock);
-        ++m_parameterChangeObserverCount;
+        ++count;
     }
-    updateObservers();
+    if (reevaluate)
+        updateObservers();
     return token;
+}
+
+void VLAUInstance::removeObserverOf(const ObserverToken& token, int32_t& count)
+{
+    if (!token)
+        return;
+    NotificationCenter::defaultCenter().removeObserver(token);
+    bool last = false;
+    {
+        std::lock_guard lock(m_fieldsLock);
+        count = std::max(count - 1, 0);
+        last = count == 0;
+    }
+    if (last)
+        updateObservers();
+}
+
+VLAUInstance::ObserverToken VLAUInstance::addParameterChangeObserver(ObserverBlock block)
+{
+    return addObserverOf(VLAUInstanceParameterChangedNotification, std::move(block), m_parameterChangeObserverCount, true);
 }
 
 void VLAUInstance::removeParameterChangeObserver(const ObserverToken& token)
 {
-    if (!token)
-        return;
-    NotificationCenter::defaultCenter().removeObserver(token);
-    bool last = false;
-    {
-        std::lock_guard lock(m_fieldsLock);
-        last = --m_parameterChangeObserverCount <= 0;
-        m_parameterChangeObserverCount = std::max(m_parameterChangeObserverCount, 0);
-    }
-    if (last)
-        updateObservers();
+    removeObserverOf(token, m_parameterChangeObserverCount);
 }
 
 VLAUInstance::ObserverToken VLAUInstance::addParameterListChangeObserver(ObserverBlock block)
 {
-    if (!block)
-        return nullptr;
-    auto token = NotificationCenter::defaultCenter().addObserver(VLAUInstanceParameterListChangedNotification, this,
-        platform::dispatch::Queue::main(), std::move(block));
-    std::lock_guard lock(m_fieldsLock);
-    ++m_parameterListChangeObserverCount;
-    return token;
+    return addObserverOf(VLAUInstanceParameterListChangedNotification, std::move(block),
+        m_parameterListChangeObserverCount, false);
 }
 
 void VLAUInstance::removeParameterListChangeObserver(const ObserverToken& token)
 {
-    if (!token)
-        return;
-    NotificationCenter::defaultCenter().removeObserver(token);
-    bool last = false;
-    {
-        std::lock_guard lock(m_fieldsLock);
-        last = --m_parameterListChangeObserverCount <= 0;
-        m_parameterListChangeObserverCount = std::max(m_parameterListChangeObserverCount, 0);
-    }
-    if (last)
-        updateObservers();
+    removeObserverOf(token, m_parameterListChangeObserverCount);
 }
 
 void VLAUInstance::setParameterChangeObservationsActive(bool active)

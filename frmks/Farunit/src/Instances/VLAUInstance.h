@@ -162,6 +162,9 @@ private:
     void unitInvalidated(AudioUnit unit);
     void descriptorValidityChanged();
     std::shared_ptr<VLAUSubUnit> firstUnit() const;
+    // The counts are guarded by m_fieldsLock.
+    ObserverToken addObserverOf(const char* name, ObserverBlock block, int32_t& count, bool reevaluate);
+    void removeObserverOf(const ObserverToken& token, int32_t& count);
 
     mutable std::mutex m_fieldsLock;
     std::shared_ptr<VLAUDescriptor> m_descriptor;    // Guarded by m_fieldsLock.

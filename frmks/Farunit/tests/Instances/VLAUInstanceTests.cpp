@@ -361,3 +361,29 @@ TEST_F(InstancesTest, HostileUnitsAreRefusedOrSurvived)
         (void)instance->parameterGroupNames();
     }
 }
+
+TEST_F(InstancesTest, ParameterObserversHearChangesOnlyWhileActive)
+{
+    auto instance = loaded("aufx.TnTs.gain", 2);
+    int heard = 0;
+    auto token = instance->addParameterChangeObserver([&](const platform::observation::Notification&) { ++heard; });
+    ASSERT_NE(token, nullptr);
+    EXPECT_EQ(instance->addParameterChangeObserver(nullptr), nullptr);
+    auto first = instance->units()[0];
+
+    first->setValue(-1.0f, 0);
+    m_world.runUntilIdle();
+    EXPECT_EQ(heard, 0) << "observations are not active yet";
+
+    instance->setParameterChangeObservationsActive(true);
+    first->setValue(-2.0f, 0);
+    m_world.runUntilIdle();
+    EXPECT_GE(heard, 1);
+
+    instance->removeParameterChangeObserver(token);
+    int before = heard;
+    first->setValue(-3.0f, 0);
+    m_world.runUntilIdle();
+    EXPECT_EQ(heard, before);
+    EXPECT_FALSE(first->postsParameterChanges());
+}
