@@ -271,6 +271,7 @@ int32_t VLAUInstance::createRequiredInstances(uint32_t count, const std::optiona
         dropped.push_back(m_units.back());
         m_units.pop_back();
     }
+    lock.unlock();
     for (const auto& subUnit : dropped)
         subUnit->destroyUnit();
     updateObservers();
@@ -347,10 +348,21 @@ std::shared_ptr<VLAUSubUnit> VLAUInstance::firstUnit() const
 
 void VLAUInstance::updateObservers()
 {
-    std::lock_guard lock(m_unitsLock);
-    if (m_units.empty())
-        return;
-    m_subUnitObservations.clear();
+    // The first sub-unit's listeners are made and dropped outside the list's
+    // lock: their events take it (through the "settings" reaction), and the
+    // event listeners' own lock is held while they are delivered.
+    std::shared_ptr<VLAUSubUnit> first;
+    bool split = false;
+    std::vector<std::shared_ptr<platform::observation::Observable::Observation>> dropped;
+    {
+        std::lock_guard lock(m_unitsLock);
+        if (m_units.empty())
+            return;
+        first = m_units.front();
+        split = m_units.size() > 1;
+        dropped.swap(m_subUnitObservations);
+    }
+    dropped.clear();
     bool parameterChanges = false;
     bool listChanges = false;
     {
@@ -358,18 +370,21 @@ void VLAUInstance::updateObservers()
         parameterChanges = m_parameterChangeObserverCount > 0 && m_parameterChangeObservationsActive;
         listChanges = m_parameterListChangeObserverCount > 0 && m_parameterListChangeObservationsActive;
     }
-    const bool split = m_units.size() > 1;
-    const auto& first = m_units.front();
     first->setPostsParameterChanges(split || parameterChanges);
     first->setPostsParameterListChanges(split || listChanges);
-    observeFirstSubUnit(first);
+    auto observations = observeFirstSubUnit(first);
+    std::lock_guard lock(m_unitsLock);
+    if (!m_units.empty() && m_units.front() == first)
+        m_subUnitObservations = std::move(observations);
 }
 
-void VLAUInstance::observeFirstSubUnit(const std::shared_ptr<VLAUSubUnit>& first)
+std::vector<std::shared_ptr<platform::observation::Observable::Observation>> VLAUInstance::observeFirstSubUnit(
+    const std::shared_ptr<VLAUSubUnit>& first)
 {
     using platform::observation::Observable;
     std::weak_ptr<VLAUInstance> weak = weak_from_this();
-    m_subUnitObservations.push_back(first->observe("settings", Observable::Old | Observable::New,
+    std::vector<std::shared_ptr<Observable::Observation>> observations;
+    observations.push_back(first->observe("settings", Observable::Old | Observable::New,
         [weak](const Observable::Change& change) {
             auto self = weak.lock();
             const Value* settings = change.newValue.get<Value>();
@@ -385,7 +400,7 @@ void VLAUInstance::observeFirstSubUnit(const std::shared_ptr<VLAUSubUnit>& first
                     units[i]->setSettings(*settings);
             self->post(VLAUInstanceDidChangeTypeParameterChanged, VLAUInstanceParameterChangedNotification);
         }));
-    m_subUnitObservations.push_back(first->observe("processingLatency", Observable::Old | Observable::New,
+    observations.push_back(first->observe("processingLatency", Observable::Old | Observable::New,
         [weak](const Observable::Change& change) {
             if (change.isPrior)
                 return;
@@ -398,7 +413,7 @@ void VLAUInstance::observeFirstSubUnit(const std::shared_ptr<VLAUSubUnit>& first
                 self->post(VLAUInstanceDidChangeTypeParameterChanged, VLAUInstanceParameterChangedNotification);
             });
         }));
-    m_subUnitObservations.push_back(first->observe("parameterTreeUpdated", Observable::Old | Observable::New,
+    observations.push_back(first->observe("parameterTreeUpdated", Observable::Old | Observable::New,
         [weak](const Observable::Change& change) {
             if (change.isPrior)
                 return;
@@ -407,6 +422,7 @@ void VLAUInstance::observeFirstSubUnit(const std::shared_ptr<VLAUSubUnit>& first
                     self->post(VLAUInstanceDidChangeTypeParameterListChanged, VLAUInstanceParameterListChangedNotification);
             });
         }));
+    return observations;
 }
 
 void VLAUInstance::post(const char* type, const char* olderName)

@@ -156,7 +156,8 @@ private:
     bool reconfigure(double rate, uint32_t channels);
     void setUnits(std::vector<std::shared_ptr<VLAUSubUnit>> units);
     void updateObservers();
-    void observeFirstSubUnit(const std::shared_ptr<VLAUSubUnit>& first);
+    std::vector<std::shared_ptr<platform::observation::Observable::Observation>> observeFirstSubUnit(
+        const std::shared_ptr<VLAUSubUnit>& first);
     void post(const char* type, const char* olderName);
     void postOnMain(const char* type, const char* olderName);
     void unitInvalidated(AudioUnit unit);

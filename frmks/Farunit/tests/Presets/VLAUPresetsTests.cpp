@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <mutex>
 #include <filesystem>
 #include <fstream>
 
@@ -44,13 +46,17 @@ protected:
     // The presets the call answers, waiting for a load when there is one.
     std::optional<Value> presets(const std::shared_ptr<VLAUDescriptor>& descriptor, bool preferCached)
     {
-        bool answered = false;
+        // A loaded unit answers on the thread its load reports on.
+        std::atomic<bool> answered {false};
+        std::mutex mutex;
         std::optional<Value> result;
         VLAUDescriptor_builtInPresetsPreferCached(descriptor, preferCached, [&](std::optional<Value> presets) {
+            std::lock_guard lock(mutex);
             result = std::move(presets);
             answered = true;
         });
-        m_world.runUntil([&] { return answered; });
+        m_world.runUntil([&] { return answered.load(); });
+        std::lock_guard lock(mutex);
         return result;
     }
     std::optional<Value> storedRecord(const std::string& uid)
