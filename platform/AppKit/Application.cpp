@@ -3,6 +3,7 @@
 #include "platform/AppKit/Application.h"
 
 #include "platform/AppKit/Appearance.h"
+#include "platform/AppKit/MainThreadChecker.h"
 #include "platform/AppKit/Window.h"
 #include "platform/Defaults/UserDefaults.h"
 #include "platform/Dispatch/Queue.h"
@@ -10,6 +11,7 @@
 #include "platform/Dispatch/Thread.h"
 #include "platform/Foundation/Check.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
@@ -50,6 +52,23 @@ void Application::activateIgnoringOtherApps(bool)
 {
     std::lock_guard lock(m_mutex);
     ++m_activations;
+    m_active = true;
+}
+
+void Application::deactivate()
+{
+    std::lock_guard lock(m_mutex);
+    m_active = false;
+}
+
+runtime::HookSlot<bool(const Application&)>& Application::isActiveHook()
+{
+    // Never destroyed: the member is asked while the process exits.
+    static auto* slot = new runtime::HookSlot<bool(const Application&)>("isActive", [](const Application& application) {
+        std::lock_guard lock(application.m_mutex);
+        return application.m_active;
+    });
+    return *slot;
 }
 
 int Application::activationCount() const
@@ -129,8 +148,10 @@ void Application::reset()
     std::lock_guard lock(m_mutex);
     m_localizedName.reset();
     m_activations = 0;
+    m_active = false;
     m_hasKeyWindow = false;
     m_alertResponse = 0;
+    m_alertSuppression = false;
     m_alerts.clear();
     m_terminateHook = nullptr;
     m_terminations = 0;
@@ -183,6 +204,7 @@ void Application::setUserDefaults(std::shared_ptr<defaults::UserDefaults> defaul
 
 void Application::postEvent(Event event, bool atStart)
 {
+    requireMainThread("NSApplication postEvent");
     if (atStart)
         m_events.push_front(std::move(event));
     else
@@ -257,6 +279,7 @@ bool Application::isAdmittedWhileModal(const Event& event) const
 
 void Application::sendEvent(const Event& event)
 {
+    requireMainThread("NSApplication sendEvent");
     auto passed = Event::passLocalMonitors(event);
     if (!passed || !isAdmittedWhileModal(*passed))
         return;
@@ -337,6 +360,7 @@ void Application::stopModalWithCode(ModalResponse code)
 
 ModalResponse Application::runModalForWindow(const std::shared_ptr<Window>& window)
 {
+    requireMainThread("NSApplication runModalForWindow");
     auto session = beginModalSessionForWindow(window);
     while (!session->m_response)
         dispatch::RunLoop::main().runInMode(dispatch::RunLoop::kModalPanelMode, dispatch::kDistantFuture, true);
@@ -344,20 +368,56 @@ ModalResponse Application::runModalForWindow(const std::shared_ptr<Window>& wind
     return *session->m_response;
 }
 
+void Application::setAlertSuppressionAnswer(bool suppressed)
+{
+    std::lock_guard lock(m_mutex);
+    m_alertSuppression = suppressed;
+}
+
+bool Application::alertSuppressionAnswer() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_alertSuppression;
+}
+
+void Alert::setHasDestructiveAction(size_t index, bool destructive)
+{
+    auto& marked = m_record.destructiveButtons;
+    std::erase(marked, index);
+    if (destructive) {
+        marked.push_back(index);
+        std::sort(marked.begin(), marked.end());
+    }
+}
+
+int Alert::answer()
+{
+    if (m_record.buttons.empty())
+        m_record.buttons.push_back("OK");
+    auto& application = Application::shared();
+    application.recordAlert(m_record);
+    m_suppressed = m_record.showsSuppressionButton && application.alertSuppressionAnswer();
+    const int last = int(m_record.buttons.size()) - 1;
+    return kFirstButtonReturn + std::clamp(application.alertResponse(), 0, last);
+}
+
 int Alert::runModal()
 {
     m_record.asSheet = false;
-    auto& application = Application::shared();
-    application.recordAlert(m_record);
-    return kFirstButtonReturn + application.alertResponse();
+    m_record.sheetWindowNumber = 0;
+    return answer();
 }
 
 void Alert::beginSheetModal(std::function<void(int response)> completion)
 {
+    beginSheetModalForWindow(nullptr, std::move(completion));
+}
+
+void Alert::beginSheetModalForWindow(const std::shared_ptr<Window>& window, std::function<void(int response)> completion)
+{
     m_record.asSheet = true;
-    auto& application = Application::shared();
-    application.recordAlert(m_record);
-    const int response = kFirstButtonReturn + application.alertResponse();
+    m_record.sheetWindowNumber = window ? window->windowNumber() : 0;
+    const int response = answer();
     dispatch::Queue::main()->async([completion = std::move(completion), response] {
         if (completion)
             completion(response);

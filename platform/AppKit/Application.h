@@ -22,6 +22,7 @@
 
 #include "platform/AppKit/Event.h"
 #include "platform/Dispatch/Clock.h"
+#include "platform/ObjectRuntime/HookSlot.h"
 #include "platform/Observation/Observable.h"
 
 #include <deque>
@@ -44,7 +45,10 @@ struct AlertRecord {
     std::string messageText;
     std::string informativeText;
     std::vector<std::string> buttons;
-    bool asSheet = false;          // on the key window, else modal
+    bool asSheet = false;          // on a window, else modal
+    std::vector<size_t> destructiveButtons = {};
+    bool showsSuppressionButton = false;
+    uint32_t sheetWindowNumber = 0;   // the window it hung on; 0: the key window, or modal
     bool operator==(const AlertRecord&) const = default;
 };
 
@@ -83,13 +87,21 @@ public:
 
     void activateIgnoringOtherApps(bool ignoring);
     int activationCount() const;
+    void deactivate();
+    // Whether the application is active, as its member answers: the activation
+    // state unless code replaced the member through isActiveHook().
+    bool isActive() const { return isActiveHook()(*this); }
+    static runtime::HookSlot<bool(const Application&)>& isActiveHook();
 
     bool hasKeyWindow() const;
     void setHasKeyWindow(bool hasKeyWindow);
 
-    // What the user answers: the index of the button pressed (0, the first, unless set).
+    // What the user answers: the index of the button pressed (0, the first,
+    // unless set), and whether the suppression box is ticked when shown.
     void setAlertResponse(int buttonIndex);
     int alertResponse() const;
+    void setAlertSuppressionAnswer(bool suppressed);
+    bool alertSuppressionAnswer() const;
     void recordAlert(AlertRecord alert);
     std::vector<AlertRecord> alerts() const;
 
@@ -150,8 +162,10 @@ private:
     mutable std::mutex m_mutex;
     std::optional<std::string> m_localizedName;   // Guarded by m_mutex.
     int m_activations = 0;                        // Guarded by m_mutex.
+    bool m_active = false;                        // Guarded by m_mutex.
     bool m_hasKeyWindow = false;                  // Guarded by m_mutex.
     int m_alertResponse = 0;                      // Guarded by m_mutex.
+    bool m_alertSuppression = false;              // Guarded by m_mutex.
     std::vector<AlertRecord> m_alerts;            // Guarded by m_mutex.
     std::function<void()> m_terminateHook;        // Guarded by m_mutex.
     int m_terminations = 0;                       // Guarded by m_mutex.
@@ -177,14 +191,26 @@ public:
     void setInformativeText(std::string text) { m_record.informativeText = std::move(text); }
     void setAlertStyle(std::string style) { m_record.style = std::move(style); }
     void addButton(std::string title) { m_record.buttons.push_back(std::move(title)); }
+    // The button at `index` is shown as one that destroys something.
+    void setHasDestructiveAction(size_t index, bool destructive = true);
+    void setShowsSuppressionButton(bool shows) { m_record.showsSuppressionButton = shows; }
+    // After the alert was answered: whether the user ticked the box (false when it was not shown).
+    bool suppressionButtonState() const { return m_suppressed; }
 
-    // Records the alert and answers the response scripted on the application.
+    // Records the alert and answers the response scripted on the application:
+    // kFirstButtonReturn for the first button, one more for each after it; an
+    // alert without buttons has an "OK" button.
     int runModal();
-    // Records it as a sheet; `completion` gets the response later, on the main queue.
+    // Records it as a sheet on the key window; `completion` gets the response later, on the main queue.
     void beginSheetModal(std::function<void(int response)> completion);
+    // Records it as a sheet on `window`.
+    void beginSheetModalForWindow(const std::shared_ptr<Window>& window, std::function<void(int response)> completion);
 
 private:
+    int answer();
+
     AlertRecord m_record{"warning", "", "", {}, false};
+    bool m_suppressed = false;
 };
 
 } // namespace platform::appkit

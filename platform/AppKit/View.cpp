@@ -5,6 +5,7 @@
 #include "platform/AppKit/Appearance.h"
 #include "platform/AppKit/Application.h"
 #include "platform/AppKit/LayoutConstraint.h"
+#include "platform/AppKit/MainThreadChecker.h"
 #include "platform/AppKit/ScrollView.h"
 #include "platform/AppKit/Window.h"
 
@@ -34,6 +35,7 @@ bool View::isHiddenOrHasHiddenAncestor() const
 
 void View::addSubview(const std::shared_ptr<View>& view)
 {
+    requireMainThread("NSView addSubview");
     if (!view || view.get() == this || isDescendantOf(*view))
         return;
     view->removeFromSuperview();

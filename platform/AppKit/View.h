@@ -31,6 +31,10 @@ namespace platform::quartz {
 class Layer;
 }
 
+namespace platform::graphics {
+class DrawingContext;
+}
+
 namespace platform::appkit {
 
 class Appearance;
@@ -189,6 +193,11 @@ public:
     const std::shared_ptr<const Appearance>& appearance() const { return m_appearance; }
     void setAppearance(std::shared_ptr<const Appearance> appearance) { m_appearance = std::move(appearance); }
     std::shared_ptr<const Appearance> effectiveAppearance() const;
+
+    // Draws the view's own content. The context's origin is the view's top
+    // left, y downwards, as layers draw, whatever the view's flipping; `dirty`
+    // is the part asked for in those coordinates.
+    virtual void drawRect(graphics::DrawingContext&, CGRect /*dirty*/) const { }
 
     // The layer the view is backed by, made and kept by the layer's owner.
     bool wantsLayer() const { return m_wantsLayer; }

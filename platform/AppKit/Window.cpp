@@ -3,6 +3,7 @@
 #include "platform/AppKit/Window.h"
 
 #include "platform/AppKit/Application.h"
+#include "platform/AppKit/MainThreadChecker.h"
 #include "platform/AppKit/Screen.h"
 #include "platform/Defaults/UserDefaults.h"
 #include "platform/Dispatch/Queue.h"
@@ -74,23 +75,6 @@ void forEachView(const std::shared_ptr<View>& view, const std::function<void(Vie
         forEachView(subview, body);
 }
 
-std::string frameText(CGRect frame, CGRect screen)
-{
-    std::ostringstream text;
-    text << frame.origin.x << ' ' << frame.origin.y << ' ' << frame.size.width << ' ' << frame.size.height << ' '
-         << screen.origin.x << ' ' << screen.origin.y << ' ' << screen.size.width << ' ' << screen.size.height << ' ';
-    return text.str();
-}
-
-std::optional<CGRect> parseFrame(const std::string& text)
-{
-    std::istringstream in(text);
-    double x, y, width, height;
-    if (!(in >> x >> y >> width >> height) || !std::isfinite(x) || !std::isfinite(y) || !(width > 0) || !(height > 0))
-        return std::nullopt;
-    return CGRectMake(x, y, width, height);
-}
-
 } // namespace
 
 Window::Window(Key, CGRect contentRect, WindowStyleMask style)
@@ -111,6 +95,7 @@ Window::~Window()
 
 void Window::didCreate()
 {
+    requireMainThread("NSWindow init");
     m_contentView->m_window = weak_from_this();
     auto& windows = table().created;
     std::erase_if(windows, [](const auto& window) { return window.expired(); });
@@ -133,6 +118,7 @@ CGRect Window::contentRectForFrameRect(CGRect frame, WindowStyleMask style)
 
 void Window::setFrame(CGRect frame, bool display)
 {
+    requireMainThread("NSWindow setFrame");
     const CGRect before = m_frame;
     m_frame = frame;
     m_displayed = display;
@@ -204,6 +190,7 @@ void Window::setVisible(bool visible)
 
 void Window::orderWindow(WindowOrderingMode mode, uint32_t relativeTo)
 {
+    requireMainThread("NSWindow orderWindow");
     if (mode == WindowOrderingMode::Out) {
         orderOut();
         return;
@@ -331,6 +318,7 @@ bool Window::isMainWindow() const
 
 void Window::makeKeyWindow()
 {
+    requireMainThread("NSWindow makeKeyWindow");
     if (!canBecomeKeyWindow() || isKeyWindow())
         return;
     auto self = shared_from_this();
@@ -386,6 +374,7 @@ std::shared_ptr<Responder> Window::firstResponder() const
 
 bool Window::makeFirstResponder(const std::shared_ptr<Responder>& responder)
 {
+    requireMainThread("NSWindow makeFirstResponder");
     auto current = firstResponder();
     const bool toWindow = !responder || responder.get() == static_cast<Responder*>(this);
     if (current == responder || (toWindow && m_firstResponder.expired()))
@@ -513,6 +502,7 @@ void Window::attachSheet(QueuedSheet queued)
 
 void Window::beginSheet(const std::shared_ptr<Window>& sheet, std::function<void(int)> completion)
 {
+    requireMainThread("NSWindow beginSheet");
     platform::check(sheet && sheet.get() != this && !sheet->isSheet(), "a sheet is begun once, on another window");
     if (m_attachedSheets.empty())
         attachSheet({sheet, std::move(completion)});
@@ -617,6 +607,27 @@ void Window::endLiveResize()
     post(kWindowDidEndLiveResizeNotification, shared_from_this());
 }
 
+std::string Window::autosaveText(CGRect frame, CGRect screen)
+{
+    std::ostringstream text;
+    text << frame.origin.x << ' ' << frame.origin.y << ' ' << frame.size.width << ' ' << frame.size.height << ' '
+         << screen.origin.x << ' ' << screen.origin.y << ' ' << screen.size.width << ' ' << screen.size.height << ' ';
+    return text.str();
+}
+
+std::optional<CGRect> Window::frameFromAutosaveText(std::string_view text)
+{
+    constexpr size_t kMaxText = 256;   // Eight numbers; anything longer is not a frame of ours.
+    if (text.size() > kMaxText)
+        return std::nullopt;
+    std::istringstream in{std::string(text)};
+    double x, y, width, height;
+    if (!(in >> x >> y >> width >> height) || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(width)
+        || !std::isfinite(height) || !(width > 0) || !(height > 0))
+        return std::nullopt;
+    return CGRectMake(x, y, width, height);
+}
+
 bool Window::setFrameAutosaveName(std::string name)
 {
     for (const auto& weak : table().created) {
@@ -630,7 +641,7 @@ bool Window::setFrameAutosaveName(std::string name)
     auto settings = Application::shared().userDefaults();
     auto stored = settings->objectForKey("NSWindow Frame " + m_autosaveName);
     if (stored && stored->string()) {
-        if (auto frame = parseFrame(*stored->string())) {
+        if (auto frame = frameFromAutosaveText(*stored->string())) {
             setFrame(*frame);
             return true;
         }
@@ -646,7 +657,7 @@ void Window::saveAutosavedFrame() const
     auto screen = this->screen();
     const CGRect screenFrame = screen ? screen->frame() : CGRectZero;
     (void)Application::shared().userDefaults()->setObject(
-        "NSWindow Frame " + m_autosaveName, foundation::Value(frameText(m_frame, screenFrame)));
+        "NSWindow Frame " + m_autosaveName, foundation::Value(autosaveText(m_frame, screenFrame)));
 }
 
 void Window::close()

@@ -36,6 +36,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform::appkit {
@@ -212,8 +213,14 @@ public:
     // settings whenever it changes; setting a name already stored moves the window there.
     const std::string& frameAutosaveName() const { return m_autosaveName; }
     bool setFrameAutosaveName(std::string name);
+    // A stored frame text ("x y w h", then the screen's frame): the frame, or
+    // none when its first four numbers are not a finite origin and a positive size.
+    static std::optional<CGRect> frameFromAutosaveText(std::string_view text);
+    static std::string autosaveText(CGRect frame, CGRect screenFrame);
 
     void close();
+    const std::string& title() const { return m_title; }
+    void setTitle(std::string title) { m_title = std::move(title); }
 
     // The appearance of the window's views unless they set their own; null: the application's.
     const std::shared_ptr<const Appearance>& appearance() const { return m_appearance; }
@@ -284,6 +291,7 @@ private:
     std::vector<QueuedSheet> m_waitingSheets;
     bool m_liveResize = false;
     std::string m_autosaveName;
+    std::string m_title;
     std::shared_ptr<const Appearance> m_appearance;
 };
 

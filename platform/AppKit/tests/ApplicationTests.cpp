@@ -25,6 +25,8 @@ TEST(Application, AlertsAreRecordedWithTheirTextsAndAnswerTheScriptedButton)
     int sheetResponse = 0;
     Alert sheet;
     sheet.setMessageText("Sheet");
+    sheet.addButton("OK");
+    sheet.addButton("Cancel");
     sheet.beginSheetModal([&](int response) { sheetResponse = response; });
     EXPECT_EQ(sheetResponse, 0) << "the sheet ends later";
     world.runUntilIdle();
@@ -32,7 +34,7 @@ TEST(Application, AlertsAreRecordedWithTheirTextsAndAnswerTheScriptedButton)
 
     const std::vector<AlertRecord> expected = {
         {"critical", "Gone.", "Tonara must now quit.", {"Quit", "Wait"}, false},
-        {"warning", "Sheet", "", {}, true},
+        {"warning", "Sheet", "", {"OK", "Cancel"}, true},
     };
     EXPECT_EQ(application.alerts(), expected);
 }
@@ -49,4 +51,24 @@ TEST(Application, TerminateRunsTheHookOrExits)
     application.setTerminateHook(nullptr);
     EXPECT_EXIT(application.terminate(), testing::ExitedWithCode(0), "");
     EXPECT_FALSE(Application::processName().empty());
+}
+
+TEST(Application, IsActiveAnswersThroughItsSlotWhichAnInstallerReplacesOnce)
+{
+    auto& application = Application::shared();
+    application.reset();
+    auto& slot = Application::isActiveHook();
+    EXPECT_FALSE(application.isActive());
+    bool remoteHostActive = true;
+    EXPECT_TRUE(slot.install("remote host", [&](const auto& previous, const Application& app) {
+        return previous(app) || remoteHostActive;
+    }));
+    EXPECT_FALSE(slot.install("remote host", [](const auto&, const Application&) { return false; }));
+    EXPECT_TRUE(application.isActive()) << "a host window active for us counts";
+    remoteHostActive = false;
+    EXPECT_FALSE(application.isActive());
+    application.activateIgnoringOtherApps(true);
+    EXPECT_TRUE(application.isActive()) << "the platform's own answer is still reached";
+    EXPECT_TRUE(slot.restore("remote host"));
+    application.reset();
 }

@@ -1,0 +1,198 @@
+// ControlsTests: view controllers loading once and appearing in order, in the responder chain; progress indicators'
+// values and visibility; labels sized by their text; alerts' buttons, destructive marks and suppression box; answers
+// that depend on the asking thread.
+#include "platform/AppKit/Application.h"
+#include "platform/AppKit/MainThreadChecker.h"
+#include "platform/AppKit/ProgressIndicator.h"
+#include "platform/AppKit/TextField.h"
+#include "platform/AppKit/ViewController.h"
+#include "platform/AppKit/Window.h"
+
+#include "platform/Dispatch/Thread.h"
+#include "platform/Dispatch/testing/World.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+
+using namespace platform::appkit;
+
+namespace {
+
+class CountingController : public ViewController {
+public:
+    void loadView() override
+    {
+        steps.push_back("load");
+        setView(View::create(CGRectMake(0, 0, 50, 50)));
+    }
+    void viewDidLoad() override { steps.push_back("did load"); }
+    void viewWillAppear() override { steps.push_back("will appear"); }
+    void viewDidAppear() override { steps.push_back("did appear"); }
+    void viewWillDisappear() override { steps.push_back("will disappear"); }
+    void viewDidDisappear() override { steps.push_back("did disappear"); }
+    void keyDown(const Event& event) override { steps.push_back("controller keyDown " + event.characters); }
+    std::vector<std::string> steps;
+};
+
+// Answers as a picker window does: hidden from the main thread, shown to others.
+class ThreadAnsweringWindow : public Window {
+public:
+    using Window::Window;
+    bool isVisible() const override { return !platform::dispatch::isMainThread(); }
+    bool accessibilityIsIgnored() const override { return platform::dispatch::isMainThread(); }
+};
+
+} // namespace
+
+TEST(ViewControllerTests, LoadsOnceAppearsInOrderAndStandsBetweenItsViewAndTheSuperview)
+{
+    platform::testing::World world;
+    auto controller = std::make_shared<CountingController>();
+    EXPECT_FALSE(controller->isViewLoaded());
+    auto view = controller->view();
+    (void)controller->view();
+    controller->appear();
+    controller->appear();
+    controller->disappear();
+    EXPECT_EQ(controller->steps, (std::vector<std::string> {"load", "did load", "will appear", "did appear", "will disappear",
+                                     "did disappear"}));
+
+    auto window = Window::create(CGRectMake(0, 0, 100, 100), kWindowStyleMaskBorderless);
+    window->contentView()->addSubview(view);
+    EXPECT_EQ(view->nextResponder(), controller);
+    EXPECT_EQ(controller->nextResponder(), window->contentView()) << "the controller hands on to the view's superview";
+    view->keyDown(Event::keyEvent(EventType::KeyDown, CGPointZero, 0, 0, 0, "k", "k", false, kVK_ANSI_A));
+    EXPECT_EQ(controller->steps.back(), "controller keyDown k");
+
+    auto child = std::make_shared<CountingController>();
+    controller->addChildViewController(child);
+    EXPECT_EQ(child->parentViewController(), controller);
+    child->removeFromParentViewController();
+    EXPECT_TRUE(controller->childViewControllers().empty());
+}
+
+TEST(ProgressIndicatorTests, ValuesStayWithinTheRangeAndStoppedSpinnersAreNotShown)
+{
+    auto bar = ProgressIndicator::create();
+    bar->setIndeterminate(false);
+    bar->setRange(10, 0);
+    struct Row {
+        double set;
+        double value;
+    };
+    for (const Row& row : {Row {5, 5}, Row {-3, 0}, Row {99, 10}, Row {std::nan(""), 10}}) {
+        SCOPED_TRACE(row.set);
+        bar->setDoubleValue(row.set);
+        EXPECT_EQ(bar->doubleValue(), row.value);
+    }
+    EXPECT_EQ(bar->fraction(), 1);
+    EXPECT_TRUE(bar->isShown()) << "a determinate bar always shows";
+
+    auto spinner = ProgressIndicator::create();
+    spinner->setStyle(ProgressIndicatorStyle::Spinning);
+    spinner->setIndeterminate(false);
+    EXPECT_TRUE(spinner->isIndeterminate()) << "a spinner has no value to show";
+    EXPECT_FALSE(spinner->isShown());
+    spinner->startAnimation();
+    EXPECT_TRUE(spinner->isShown());
+    spinner->stopAnimation();
+    spinner->setDisplayedWhenStopped(true);
+    EXPECT_TRUE(spinner->isShown());
+}
+
+TEST(TextFieldTests, ALabelIsSizedByItsMeasuredTextWithItsInsets)
+{
+    TextField::setMeasurer([](std::string_view text, const platform::graphics::Font& font) {
+        return CGSizeMake(text.size() * font.size / 2, font.size * 1.25);
+    });
+    auto label = TextField::labelWithString("Loading…");   // Ten bytes of UTF-8.
+    EXPECT_EQ(label->frame().size, CGSizeMake(10 * 6.5 + 4, 17));
+    EXPECT_FALSE(label->isEditable());
+    EXPECT_FALSE(label->acceptsFirstResponder());
+    label->setFont(platform::graphics::Font::system(20));
+    EXPECT_EQ(label->intrinsicContentSize(), CGSizeMake(104, 25));
+    TextField::setMeasurer(nullptr);
+    EXPECT_GT(TextField::measure("Loading", platform::graphics::Font::system(13)).width, 0) << "pango measures by default";
+}
+
+TEST(AlertTests, ButtonsAnswerInOrderAndTheSuppressionBoxIsReadBack)
+{
+    platform::testing::World world;
+    auto& application = Application::shared();
+    application.reset();
+    struct Row {
+        int pressed;
+        int response;
+    };
+    for (const Row& row : {Row {0, 1000}, Row {1, 1001}, Row {2, 1002}, Row {7, 1002}}) {
+        SCOPED_TRACE(row.pressed);
+        Alert alert;
+        alert.addButton("Delete");
+        alert.addButton("Keep");
+        alert.addButton("Ask Later");
+        application.setAlertResponse(row.pressed);
+        EXPECT_EQ(alert.runModal(), row.response) << "a press past the last button is the last button";
+    }
+    Alert lone;
+    EXPECT_EQ(lone.runModal(), Alert::kFirstButtonReturn);
+    EXPECT_EQ(application.alerts().back().buttons, (std::vector<std::string> {"OK"}));
+
+    auto window = Window::create(CGRectMake(0, 0, 100, 100));
+    Alert warning;
+    warning.addButton("Delete");
+    warning.addButton("Cancel");
+    warning.setHasDestructiveAction(0);
+    warning.setShowsSuppressionButton(true);
+    application.setAlertResponse(0);
+    application.setAlertSuppressionAnswer(true);
+    std::optional<int> answered;
+    warning.beginSheetModalForWindow(window, [&](int response) { answered = response; });
+    EXPECT_FALSE(answered) << "a sheet answers on the main queue";
+    world.runUntilIdle();
+    EXPECT_EQ(answered, 1000);
+    EXPECT_TRUE(warning.suppressionButtonState());
+    const AlertRecord& shown = application.alerts().back();
+    EXPECT_TRUE(shown.asSheet);
+    EXPECT_EQ(shown.sheetWindowNumber, window->windowNumber());
+    EXPECT_EQ(shown.destructiveButtons, (std::vector<size_t> {0}));
+
+    Alert unticked;
+    application.setAlertSuppressionAnswer(true);
+    unticked.runModal();
+    EXPECT_FALSE(unticked.suppressionButtonState()) << "no box shown, none ticked";
+    application.reset();
+}
+
+TEST(ThreadDependentAnswers, AWindowMayAnswerDifferentlyOnTheMainThreadAndOffIt)
+{
+    platform::testing::World world;
+    auto window = Window::create<ThreadAnsweringWindow>(CGRectMake(0, 0, 10, 10), kWindowStyleMaskBorderless);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(window->accessibilityIsIgnored());
+    bool visibleElsewhere = false, ignoredElsewhere = true;
+    std::thread([&] {
+        visibleElsewhere = window->isVisible();
+        ignoredElsewhere = window->accessibilityIsIgnored();
+    }).join();
+    EXPECT_TRUE(visibleElsewhere);
+    EXPECT_FALSE(ignoredElsewhere);
+}
+
+TEST(ThreadDependentAnswers, CallsOnlyTheMainThreadMayMakeSaySoWhenMadeElsewhere)
+{
+    platform::testing::World world;
+    clearMainThreadViolations();
+    auto window = Window::create(CGRectMake(0, 0, 10, 10), kWindowStyleMaskBorderless);
+    auto view = View::create();
+    window->contentView()->addSubview(view);
+    EXPECT_TRUE(mainThreadViolations().empty());
+    std::thread([&] {
+        window->setFrame(CGRectMake(0, 0, 20, 20));
+        window->setFrame(CGRectMake(0, 0, 30, 30));
+    }).join();
+    EXPECT_EQ(mainThreadViolations(), (std::vector<std::string> {"NSWindow setFrame", "NSWindow setFrame"}));
+    EXPECT_EQ(window->frame().size.width, 30) << "the call still does its work";
+    clearMainThreadViolations();
+}

@@ -1,0 +1,159 @@
+// WindowDrawingTests: a titled window with a scroll view, a child window and a sheet, drawn back to front into a
+// bitmap and shown in a real X11 window of a private Xvfb server.
+#include "platform/AppKit/ScrollView.h"
+#include "platform/AppKit/Screen.h"
+#include "platform/AppKit/Window.h"
+#include "platform/AppKit/WindowDrawing.h"
+
+#include "platform/CoreGraphics/CairoDrawingContext.h"
+#include "platform/CoreGraphics/X11Window.h"
+#include "platform/CoreGraphics/testing/XvfbServer.h"
+#include "platform/Dispatch/testing/World.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+using namespace platform::appkit;
+using namespace platform::graphics;
+
+namespace {
+
+constexpr int kWidth = 640, kHeight = 480;
+
+// Fills its bounds with one colour, and a band of another along its top edge.
+class PaintedView : public View {
+public:
+    PaintedView(CGRect frame, Color fill, Color band) : View(frame), m_fill(fill), m_band(band) { }
+    void drawRect(DrawingContext& context, CGRect dirty) const override
+    {
+        context.setFillColor(m_fill);
+        context.beginPath();
+        context.addRect(dirty);
+        context.fillPath();
+        context.setFillColor(m_band);
+        context.beginPath();
+        context.addRect(CGRectMake(0, 0, dirty.size.width, 10));
+        context.fillPath();
+    }
+
+private:
+    Color m_fill, m_band;
+};
+
+constexpr Color kStripe{0.2, 0.5, 0.9, 1};
+constexpr Color kDocumentTop{0.9, 0.3, 0.2, 1};
+constexpr Color kPalette{0.3, 0.7, 0.3, 1};
+constexpr Color kSheet{0.95, 0.85, 0.3, 1};
+
+Pixel pixelOf(Color color)
+{
+    auto channel = [](double value) { return uint8_t(value * 255 + 0.5); };
+    return Pixel{channel(color.red), channel(color.green), channel(color.blue), 255};
+}
+
+bool near(Pixel a, Pixel b)
+{
+    return std::abs(a.red - b.red) <= 2 && std::abs(a.green - b.green) <= 2 && std::abs(a.blue - b.blue) <= 2;
+}
+
+class DrawnScene {
+public:
+    DrawnScene()
+    {
+        auto scene = platform::system::WindowServerScene::read(R"({"screens": [{"frame": [0, 0, 640, 480], "displayID": 1}]})");
+        platform::check(scene.ok(), "scene");
+        Screen::setScene(std::make_shared<platform::system::WindowServerScene>(scene.value()));
+        document = Window::create(CGRectMake(40, 60, 400, 300));   // Content 400 × 300 under a 28-point bar.
+        document->setTitle("Document");
+        scroll = ScrollView::create(CGRectMake(0, 0, 400, 300));
+        scroll->setScrollerStyle(ScrollerStyle::Legacy);
+        scroll->setHasVerticalScroller(true);
+        scroll->setDocumentView(std::make_shared<PaintedView>(CGRectMake(0, 0, 385, 1200), kStripe, kDocumentTop));
+        scroll->contentView()->scrollToPoint(CGPointMake(0, 900));   // The document's top shows.
+        scroll->reflectScrolledClipView();
+        document->contentView()->addSubview(scroll);
+        palette = Window::create(CGRectMake(460, 200, 120, 160), kWindowStyleMaskBorderless);
+        palette->contentView()->addSubview(std::make_shared<PaintedView>(CGRectMake(0, 0, 120, 160), kPalette, kPalette));
+        sheet = Window::create(CGRectMake(0, 0, 240, 100), kWindowStyleMaskBorderless);
+        sheet->contentView()->addSubview(std::make_shared<PaintedView>(CGRectMake(0, 0, 240, 100), kSheet, kSheet));
+        document->orderFront();
+        document->addChildWindow(palette, WindowOrderingMode::Above);
+        document->beginSheet(sheet);
+    }
+    ~DrawnScene()
+    {
+        for (const auto& window : {sheet, palette, document})
+            window->close();
+        world.runUntilIdle();
+        Screen::setScene(nullptr);
+    }
+    Bitmap draw() const
+    {
+        auto bitmap = Bitmap::create(kWidth, kHeight);
+        platform::check(bitmap.ok(), "bitmap");
+        CairoDrawingContext context(*bitmap);
+        context.setFillColor(Color{0.1, 0.1, 0.15, 1});   // The desktop.
+        context.beginPath();
+        context.addRect(CGRectMake(0, 0, kWidth, kHeight));
+        context.fillPath();
+        drawWindows(context, CGRectMake(0, 0, kWidth, kHeight));
+        return std::move(bitmap).value();
+    }
+
+    platform::testing::World world;
+    std::shared_ptr<Window> document, palette, sheet;
+    std::shared_ptr<ScrollView> scroll;
+};
+
+} // namespace
+
+TEST(WindowDrawing, WindowsChildrenSheetsAndScrollersAreDrawnBackToFront)
+{
+    DrawnScene scene;
+    const Bitmap picture = scene.draw();
+    // Top-left coordinates: the document's frame spans x 40…440 and y 92…420, the title bar 92…120.
+    struct Row {
+        const char* what;
+        int x, y;
+        Pixel expected;
+    };
+    const Row rows[] = {
+        {"the desktop", 10, 10, pixelOf(Color{0.1, 0.1, 0.15, 1})},
+        {"the title bar", 60, 100, pixelOf(Color{0.85, 0.85, 0.85, 1})},
+        {"the sheet, hung under the title bar", 240, 160, pixelOf(kSheet)},
+        {"the document's top band, beside the sheet", 60, 124, pixelOf(kDocumentTop)},
+        {"the document's stripes below it", 60, 300, pixelOf(kStripe)},
+        {"the scroller's track", 430, 400, pixelOf(Color{0.97, 0.97, 0.97, 1})},
+        {"the scroller's knob at the top", 432, 160, pixelOf(Color{0.55, 0.55, 0.55, 1})},
+        {"the child window", 500, 250, pixelOf(kPalette)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const Pixel seen = picture.pixel(row.x, row.y);
+        EXPECT_TRUE(near(seen, row.expected)) << int(seen.red) << "," << int(seen.green) << "," << int(seen.blue);
+    }
+    const auto folder = std::filesystem::path(::testing::TempDir()) / "window-drawing";
+    std::filesystem::create_directories(folder);
+    ASSERT_TRUE(picture.writePNG(folder / "windows-sheet-scroller.png"));
+    if (const char* keep = std::getenv("TONARA_PICTURE_DIR")) {
+        ASSERT_TRUE(picture.writePNG(std::filesystem::path(keep) / "windows-sheet-scroller.png"));
+    }
+}
+
+TEST(WindowDrawing, TheDrawnWindowsAppearInARealX11Window)
+{
+    auto server = platform::graphics::testing::XvfbServer::start(kWidth, kHeight);
+    if (!server)
+        GTEST_SKIP() << server.error().message;
+    DrawnScene scene;
+    const Bitmap picture = scene.draw();
+    auto window = X11Window::open((*server)->displayName(), kWidth, kHeight, "Windows");
+    ASSERT_TRUE(window) << window.error().message;
+    ASSERT_TRUE((*window)->present(picture));
+    auto shown = (*window)->capture();
+    ASSERT_TRUE(shown) << shown.error().message;
+    for (auto [x, y] : {std::pair{60, 100}, std::pair{240, 160}, std::pair{432, 160}, std::pair{500, 250}, std::pair{60, 300}})
+        EXPECT_EQ(shown->pixel(x, y), picture.pixel(x, y)) << x << "," << y;
+}
