@@ -128,6 +128,15 @@ std::optional<pid_t> ProcessInfoProc::processGroupID(pid_t pid) const
     return group ? std::optional(static_cast<pid_t>(*group)) : std::nullopt;
 }
 
+namespace {
+
+// The latest second since the epoch the system clock's time points hold,
+// less a day's margin for the microseconds added to it. The files may say anything.
+constexpr int64_t kLatestSeconds
+    = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::duration::max()).count() - 86'400;
+
+} // namespace
+
 std::optional<std::chrono::system_clock::time_point> ProcessInfoProc::bootTime() const
 {
     auto content = readFileContents(m_root + "/stat");
@@ -137,7 +146,7 @@ std::optional<std::chrono::system_clock::time_point> ProcessInfoProc::bootTime()
     if (!value)
         return std::nullopt;
     auto seconds = parseInteger<int64_t>(*value);
-    if (!seconds)
+    if (!seconds || *seconds < 0 || *seconds > kLatestSeconds)
         return std::nullopt;
     return std::chrono::system_clock::time_point(std::chrono::seconds(*seconds));
 }
@@ -168,7 +177,13 @@ std::optional<std::chrono::system_clock::time_point> ProcessInfoProc::startTime(
     long ticksPerSecond = sysconf(_SC_CLK_TCK);
     if (!ticks || *ticks < 0 || !boot || ticksPerSecond <= 0)
         return std::nullopt;
-    return *boot + std::chrono::microseconds(uint64_t(*ticks) * 1'000'000 / uint64_t(ticksPerSecond));
+    // Whole seconds and the rest apart, so that no product overflows; a start
+    // past what the clock can hold is not a start.
+    const int64_t seconds = *ticks / ticksPerSecond;
+    const int64_t rest = *ticks % ticksPerSecond;
+    if (seconds > kLatestSeconds - std::chrono::duration_cast<std::chrono::seconds>(boot->time_since_epoch()).count())
+        return std::nullopt;
+    return *boot + std::chrono::seconds(seconds) + std::chrono::microseconds(rest * 1'000'000 / ticksPerSecond);
 }
 
 // The kernel keeps no argument count apart from the arguments: it is the

@@ -8,8 +8,10 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <spawn.h>
 #include <thread>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -226,4 +228,34 @@ TEST(ProcessInfoTable, AnswersStartGroupAndArgumentAreaFromItsRows)
     EXPECT_EQ(table.argumentArea(41), std::string("\1\0\0\0/x\0x\0", 10));
     EXPECT_FALSE(table.startTime(42));
     EXPECT_FALSE(table.processGroupID(42));
+}
+
+// A /proc tree of our own making: start times that no clock can hold are no start times.
+TEST(ProcessInfoProc, StartTimesPastTheClocksRangeAreRefused)
+{
+    struct Row {
+        const char* name;
+        const char* bootTime;
+        const char* startTicks;
+        bool read;
+    };
+    const Row rows[] = {
+        {"a plain start", "1766880000", "12345", true},
+        {"a boot time far past the clock's range", "999000000000", "12345", false},
+        {"a negative boot time", "-5", "12345", false},
+        {"start ticks far past the clock's range", "1766880000", "9223372036854775807", false},
+    };
+    char pattern[] = "/tmp/procinfo-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string root = pattern;
+    ASSERT_EQ(mkdir((root + "/4242").c_str(), 0700), 0);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::ofstream(root + "/stat") << "cpu  1 2 3 4\nbtime " << row.bootTime << "\n";
+        std::ofstream(root + "/4242/stat") << "4242 (name) S 1 4242 4242 0 -1 4194560 100 0 0 0 1 2 0 0 20 0 1 0 " << row.startTicks
+                                           << " 1000000 100\n";
+        platform::system::ProcessInfoProc info(root);
+        EXPECT_EQ(info.startTime(4242).has_value(), row.read);
+    }
+    std::filesystem::remove_all(root);
 }
