@@ -140,6 +140,8 @@ struct HALServer::RemoteProc {
     // Streams the client turned off ("suse"), a bit per stream; the cycle reads them without a lock.
     std::atomic<uint32_t> inputOff {0};
     std::atomic<uint32_t> outputOff {0};
+    // Its client has gone: no cycle waits for it any more.
+    std::atomic<bool> gone {false};
 
     halio::RegionHeader& header() const { return *static_cast<halio::RegionHeader*>(mapping); }
     Float32* samples(uint64_t offset) const { return reinterpret_cast<Float32*>(static_cast<uint8_t*>(mapping) + offset); }
@@ -751,6 +753,11 @@ void HALServer::endSessionIO(PortName session, const Session& ended)
         if (proc->session == session)
             owned.push_back(proc.get());
     }
+    // A cycle waiting for a client that has gone stops waiting now, rather than at its budget's end.
+    for (RemoteProc* proc : owned) {
+        proc->gone.store(true);
+        halio::wakeAll(proc->header().done);
+    }
     for (RemoteProc* proc : owned)
         destroyProcLocked(proc);
     for (const auto& [device, starts] : ended.deviceStarts) {
@@ -940,7 +947,7 @@ void HALServer::cycle(RemoteDevice& device, const AudioTimeStamp* now, const Aud
         halio::RegionHeader& header = proc.header();
         for (;;) {
             const uint32_t done = header.done.load(std::memory_order_acquire);
-            if (done == number)
+            if (done == number || proc.gone.load(std::memory_order_acquire))
                 break;
             timespec clock;
             clock_gettime(CLOCK_MONOTONIC, &clock);

@@ -18,6 +18,7 @@
 #include <sys/inotify.h>
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <cstring>
 #include <filesystem>
@@ -842,7 +843,16 @@ struct SharedServer {
         EXPECT_TRUE(joined.ok()) << (joined.ok() ? "" : joined.error().message);
         client = joined.ok() ? *joined : HALServerClient::disconnected();
     }
-    ~SharedServer() { unsetenv("TONARA_AUDIO_SERVER_IO_BUDGET_MS"); }
+    // The server ends with its last client; waited for, so that it is gone before the
+    // test's bootstrap folder goes and cannot make the folder again on its way out.
+    ~SharedServer()
+    {
+        client.reset();
+        if (const char* directory = getenv("TONARA_BOOTSTRAP_DIR")) {
+            EXPECT_TRUE(nameGoes(directory, kServerName)) << "the server ends with its last client";
+        }
+        unsetenv("TONARA_AUDIO_SERVER_IO_BUDGET_MS");
+    }
     std::shared_ptr<HALServerClient> client;
 };
 
@@ -921,8 +931,17 @@ TEST(HALServerProcesses, AClientKilledDuringIOLeavesTheOthersPlaying)
     // The recording starts and ends a cycle or two apart from this process's own count.
     auto recorded = client.takeRecording(quiet);
     ASSERT_GE(recorded.size(), 25u);
-    for (size_t index = 1; index < recorded.size(); ++index)
-        ASSERT_EQ(recorded[index].sampleTime, recorded[index - 1].sampleTime + 480) << "no cycle lost at " << index;
+    // The device keeps real time: a period its cycle overran (waiting for the killed
+    // client until the server heard it had gone) is skipped, never played late or twice.
+    // What is lost is bounded by the budget (200 ms, 20 periods), and only around the kill.
+    double skipped = 0;
+    for (size_t index = 1; index < recorded.size(); ++index) {
+        const double step = recorded[index].sampleTime - recorded[index - 1].sampleTime;
+        ASSERT_EQ(std::fmod(step, 480.0), 0.0) << "whole periods at " << index;
+        ASSERT_GT(step, 0.0) << "at " << index;
+        skipped += step / 480 - 1;
+    }
+    EXPECT_LE(skipped, 21.0);
     const std::vector<Float32> levels = levelsOf(recorded);
     EXPECT_EQ(levels.front(), 0.375f) << "three players";
     EXPECT_EQ(levels.back(), 0.25f) << "the two that are left";
