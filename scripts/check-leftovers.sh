@@ -7,8 +7,8 @@
 #   scripts/check-leftovers.sh ./scripts/test.sh
 #
 # Not looked at: the checkout itself (where the build folders are), the
-# compiler cache, and the folders named in TONARA_LEFTOVERS_IGNORE (spaces
-# between them). On a machine where other work runs at the same time, what
+# user's cache folder (the compiler cache), the X server's socket folders, and
+# the folders named in TONARA_LEFTOVERS_IGNORE (spaces between them). On a machine where other work runs at the same time, what
 # that work does shows up too: the check is meant for a machine of its own.
 set -euo pipefail
 if [ $# -eq 0 ]; then
@@ -17,7 +17,8 @@ if [ $# -eq 0 ]; then
 fi
 root="$(cd "$(dirname "$0")/.." && pwd)"
 places=("${HOME:?HOME is not set}" /tmp /dev/shm)
-ignored=("$root" "$HOME/.cache/ccache" "$HOME/.config/ccache" "${CCACHE_DIR:-$HOME/.cache/ccache}")
+# The X server's socket folders are the system's, made by whichever X server runs first.
+ignored=("$root" "$HOME/.cache" "$HOME/.config/ccache" "${CCACHE_DIR:-$HOME/.cache/ccache}" /tmp/.X11-unix /tmp/.ICE-unix)
 for extra in ${TONARA_LEFTOVERS_IGNORE:-}; do
     ignored+=("$extra")
 done

@@ -20,7 +20,10 @@ cd "$build"
 scratch="$(mktemp -d /tmp/tonara-test.XXXXXX)"
 trap 'rm -rf "$scratch"' EXIT
 mkdir -p "$scratch/home" "$scratch/tmp" "$scratch/runtime"
-chmod 700 "$scratch/runtime"
+# As /tmp is: tests that act as other users make their places below TMPDIR too.
+chmod 755 "$scratch"
+chmod 1777 "$scratch/tmp"
+chmod 700 "$scratch/home" "$scratch/runtime"
 export HOME="$scratch/home" TMPDIR="$scratch/tmp" XDG_RUNTIME_DIR="$scratch/runtime"
 export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_STATE_HOME="$HOME/.local/state" XDG_CACHE_HOME="$HOME/.cache"
 export HDX_LOG_RING=off
