@@ -5,6 +5,7 @@
 #include "PXAUNodeDescriptor.h"
 #include "PXNode.h"
 #include "PXNodeUI.h"
+#include "QXAssets.h"
 #include "QXInfo.h"
 #include "WLNode.h"
 #include "platform/Observation/NotificationCenter.h"
@@ -54,6 +55,8 @@ void PXNodeUI::_loadDescriptors()
     // Our own markup, or the host's edit of it: a dictionary that does not
     // merge leaves the registry as it was, and no kind appears.
     (void)QXInfo::mergeInfoDictionary(loader.loadJavaScriptInfo());
+    // Resources without images are fine: the assets are only looked up by name.
+    (void)QXAssets::loadAssetsFromBundle(PXNodeUI::frameworkResourceURL().string());
 }
 
 PXNodeDescriptor::PXNodeDescriptor(std::shared_ptr<QXInfo> info) : m_info(std::move(info)) { }
