@@ -20,7 +20,7 @@ threaded_suites=(
     HDXLogTests HDXRuntimeTests HDXQueuesTests HDXDiagnosticsTests HDXGraphTransportTests HDXTapsTests
     KSVersionTests KSWireTests KSGraphsTests KSClientTests KSInstallerTests
     orbaudiodTests
-    platform_AudioToolboxTests FarunitSharedTests FarunitCatalogueTests FarunitInstancesTests RelaydockRoutesTests RelaydockConnectionsTests RelaydockDiscoveryTests RelaydockScenarioTests
+    platform_AudioToolboxTests FarunitSharedTests FarunitCatalogueTests FarunitInstancesTests RelaydockRoutesTests RelaydockMessagePortTests platform_MessagePortTests RelaydockConnectionsTests RelaydockDiscoveryTests RelaydockScenarioTests
     FarunitScanningTests FarunitPresetsTests
     QXTests TonaraModelsTests TonaraSourcesTests WireloomGraphTests PlexonNodesTests
     TNAudioDevicesTests TNAudioProcessesTests TNAudioEngineTests TNAudioDeviceHooksTests

@@ -1,0 +1,523 @@
+// RLYMessagePortCore: registering and serving the local port, finding and watching the peer's, requests and replies.
+#include "RLYMessagePortCore.h"
+
+#include <unistd.h>
+
+#include "RLYDebugLog.h"
+#include "RLYOverrideKeys.h"
+#include "platform/Concurrency/Actor.h"
+#include "platform/Concurrency/Cancellation.h"
+#include "platform/Concurrency/Continuation.h"
+#include "platform/Concurrency/Sleep.h"
+#include "platform/Concurrency/Task.h"
+#include "platform/Dispatch/Queue.h"
+#include "platform/Dispatch/RunLoop.h"
+#include "platform/Dispatch/Thread.h"
+#include "platform/MessagePort/MessagePort.h"
+#include "platform/Observation/NotificationCenter.h"
+#include "platform/Foundation/Dictionary.h"
+
+#include <cstdio>
+
+using namespace platform::concurrency;
+using platform::foundation::UUID;
+using platform::messageport::LocalPort;
+using platform::messageport::Received;
+using platform::messageport::RemotePort;
+
+namespace {
+
+constexpr int32_t kDebug = 0;
+constexpr int32_t kInfo = 1;
+constexpr int32_t kError = 4;
+
+const char* errorName(RLYMessagePortError error)
+{
+    switch (error) {
+    case RLYMessagePortError::remotePortTimedOut: return "remotePortTimedOut";
+    case RLYMessagePortError::noRemoteConnection: return "noRemoteConnection";
+    case RLYMessagePortError::messageTimeout: return "messageTimeout";
+    case RLYMessagePortError::remotePortSetupFailed: return "remotePortSetupFailed";
+    }
+    return "unknown";
+}
+
+std::string descriptionOf(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+std::string textOf(const std::vector<uint8_t>& bytes)
+{
+    return std::string(bytes.begin(), bytes.end());
+}
+
+} // namespace
+
+RLYMessagePortFailure::RLYMessagePortFailure(RLYMessagePortError e)
+    : std::runtime_error(std::string("RLYMessagePortError.") + errorName(e))
+    , error(e)
+{
+}
+
+std::shared_ptr<RLYMessagePortCore> RLYMessagePortCore::create(Options options)
+{
+    auto port = std::make_shared<RLYMessagePortCore>(PassKey{}, std::move(options));
+    port->setupLocalPort();
+    return port;
+}
+
+RLYMessagePortCore::RLYMessagePortCore(PassKey, Options options)
+    : m_options(std::move(options))
+    , m_callbackQueue(platform::dispatch::Queue::createSerial("CallbackQueue"))
+{
+}
+
+RLYMessagePortCore::~RLYMessagePortCore()
+{
+    invalidate();
+}
+
+std::string RLYMessagePortCore::description() const
+{
+    return "[" + m_options.typeName + "] local=" + m_options.localPortName + " remote=" + m_options.remotePortName;
+}
+
+bool RLYMessagePortCore::hasRemotePort() const
+{
+    std::lock_guard lock(m_stateLock);
+    return m_remotePort != nullptr;
+}
+
+std::shared_ptr<RemotePort> RLYMessagePortCore::remotePort() const
+{
+    std::lock_guard lock(m_stateLock);
+    return m_remotePort;
+}
+
+void RLYMessagePortCore::setRemotePort(std::shared_ptr<RemotePort> port)
+{
+    std::lock_guard lock(m_stateLock);
+    m_remotePort = std::move(port);
+}
+
+bool RLYMessagePortCore::hasLocalPort() const
+{
+    std::lock_guard lock(m_stateLock);
+    return m_localPort != nullptr;
+}
+
+uint64_t RLYMessagePortCore::setupGeneration() const
+{
+    std::lock_guard lock(m_stateLock);
+    return m_setupGeneration;
+}
+
+size_t RLYMessagePortCore::pendingRequestCount() const
+{
+    return m_callbackQueue->sync([this] { return m_callbacks.size(); });
+}
+
+// MARK: - The local port and its thread
+
+void RLYMessagePortCore::setupLocalPort()
+{
+    {
+        std::lock_guard lock(m_stateLock);
+        if (m_localPort)
+            return;
+    }
+    RLYDebugLog(kDebug, "RLYMessagePort: Setting up local port name=" + m_options.localPortName);
+    // The port holds this object weakly: the owner's last reference ends the link.
+    std::weak_ptr<RLYMessagePortCore> weak = weak_from_this();
+    auto created = LocalPort::create(m_options.localPortName, [weak](Received received) {
+        if (auto self = weak.lock())
+            self->receive(std::move(received));
+    });
+    std::shared_ptr<LocalPort> port;
+    if (created.ok())
+        port = created.value();
+    else
+        RLYDebugLog(kError, description() + ": Local port could not be registered: " + created.error().message);
+    {
+        std::lock_guard lock(m_stateLock);
+        if (m_localPort) {
+            if (port)
+                port->invalidate();
+            return;
+        }
+        m_localPort = port;
+        m_invalidated = false;
+    }
+    auto thread = platform::dispatch::Thread::start("", [weak] {
+        if (auto self = weak.lock())
+            self->runLoopEntryPoint();
+    });
+    thread->detach();
+}
+
+void RLYMessagePortCore::runLoopEntryPoint()
+{
+    std::shared_ptr<LocalPort> port;
+    {
+        std::lock_guard lock(m_stateLock);
+        port = m_localPort;
+    }
+    if (!port)
+        return;
+    auto source = port->createRunLoopSource();
+    platform::dispatch::RunLoop& loop = platform::dispatch::RunLoop::current();
+    {
+        std::lock_guard lock(m_stateLock);
+        // Invalidated (or revived) meanwhile: this thread serves nothing.
+        if (m_localPort != port)
+            return;
+        m_runLoopSource = source;
+        m_runLoop = &loop;
+    }
+    source->schedule(loop);
+    port.reset();
+    source.reset();
+    loop.run();
+}
+
+void RLYMessagePortCore::receive(Received received)
+{
+    const pid_t expected = m_options.expectedPeer;
+    if (received.sender.uid != geteuid() || (expected != 0 && received.sender.pid != expected)) {
+        RLYDebugLog(kError, description() + ": dropped a message from process " + std::to_string(received.sender.pid)
+            + " of user " + std::to_string(received.sender.uid) + ", which is not this link's peer");
+        return;
+    }
+    if (received.oversized) {
+        RLYDebugLog(kError, description() + ": dropped a message longer than "
+            + std::to_string(platform::messageport::kMaxMessageBytes) + " bytes");
+        return;
+    }
+    if (!received.data)
+        return;
+    (void)runDetached(runHandler, shared_from_this(), std::move(*received.data));
+}
+
+Async<void> RLYMessagePortCore::runHandler(std::shared_ptr<RLYMessagePortCore> self, std::vector<uint8_t> data)
+{
+    try {
+        co_await self->handleMessage(std::move(data));
+    } catch (...) {
+        RLYDebugLog(kError, "RLYMessagePort failed to handle message: " + descriptionOf(std::current_exception()));
+    }
+}
+
+// MARK: - Finding and watching the peer
+
+Async<void> RLYMessagePortCore::setupRemotePort()
+{
+    setupLocalPort();
+    RLYDebugLog(kDebug, description() + ": Setting up remote port");
+    uint64_t generation;
+    {
+        std::lock_guard lock(m_stateLock);
+        generation = m_setupGeneration;
+    }
+    bool hasLocal;
+    {
+        std::lock_guard lock(m_stateLock);
+        hasLocal = m_localPort != nullptr;
+    }
+    if (!hasLocal) {
+        RLYDebugLog(kError, description() + ": Local port was unavailable while setting up remote port");
+        throw RLYMessagePortFailure(RLYMessagePortError::noRemoteConnection);
+    }
+    if (hasRemotePort())
+        co_return;
+    const auto deadline = platform::dispatch::MonotonicClock::now() + std::chrono::seconds(30);
+    Attempt attempt = Attempt::retry;
+    while (deadline - platform::dispatch::MonotonicClock::now() > platform::dispatch::Duration::zero()) {
+        attempt = tryCreateRemotePort(generation);
+        checkCancellation();
+        if (attempt != Attempt::retry)
+            break;
+        co_await sleep(std::chrono::milliseconds(100));
+    }
+    // Ending exactly at the deadline without the peer is a time-out too, not a success.
+    if (attempt == Attempt::retry)
+        throw OperationTimeout("setupRemotePort()");
+    std::shared_ptr<RemotePort> remote = remotePort();
+    if (!remote)
+        co_return;
+    std::weak_ptr<RLYMessagePortCore> weak = weak_from_this();
+    auto observer = platform::observation::NotificationCenter::defaultCenter().addObserver(RLYRemotePortInvalidated,
+        remote.get(), nullptr, [weak](const platform::observation::Notification&) {
+            if (auto self = weak.lock())
+                self->remotePortInvalidated();
+        });
+    {
+        std::lock_guard lock(m_stateLock);
+        m_observers.push_back(observer);
+    }
+    remote->setInvalidationCallout([](RemotePort& port) {
+        platform::observation::NotificationCenter::defaultCenter().post(RLYRemotePortInvalidated,
+            std::shared_ptr<void>(port.shared_from_this()));
+    });
+}
+
+RLYMessagePortCore::Attempt RLYMessagePortCore::tryCreateRemotePort(uint64_t generation)
+{
+    {
+        std::lock_guard lock(m_stateLock);
+        if (m_invalidated || m_setupGeneration != generation || !m_localPort)
+            throw RLYMessagePortFailure(RLYMessagePortError::remotePortSetupFailed);
+    }
+    std::shared_ptr<RemotePort> remote = RemotePort::create(m_options.remotePortName);
+    if (!remote)
+        return Attempt::retry;
+    std::lock_guard lock(m_stateLock);
+    m_remotePort = std::move(remote);
+    return Attempt::done;
+}
+
+void RLYMessagePortCore::remotePortInvalidated()
+{
+    (void)runDetached(runDisconnected, weak_from_this());
+}
+
+Async<void> RLYMessagePortCore::runDisconnected(std::weak_ptr<RLYMessagePortCore> weak)
+{
+    Disconnected handler;
+    if (auto self = weak.lock()) {
+        std::lock_guard lock(self->m_stateLock);
+        handler = self->m_options.disconnected;
+    }
+    if (!handler)
+        co_return;
+    co_await hopTo(MainActor::shared());
+    co_await handler();
+}
+
+// MARK: - Invalidation
+
+void RLYMessagePortCore::invalidate()
+{
+    std::shared_ptr<platform::messageport::RunLoopSource> source;
+    platform::dispatch::RunLoop* loop;
+    std::shared_ptr<LocalPort> local;
+    std::shared_ptr<RemotePort> remote;
+    {
+        std::lock_guard lock(m_stateLock);
+        m_options.disconnected = nullptr;
+        m_options.callback = nullptr;
+        m_invalidated = true;
+        ++m_setupGeneration;
+        source = std::move(m_runLoopSource);
+        loop = std::exchange(m_runLoop, nullptr);
+        local = std::move(m_localPort);
+        remote = std::move(m_remotePort);
+    }
+    if (source)
+        source->invalidate();
+    if (loop)
+        loop->stop();
+    if (local)
+        local->invalidate();
+    if (remote)
+        remote->invalidate();
+    // Every request still waiting ends here, or its caller never would.
+    std::map<UUID, ReplyHandler> pending = m_callbackQueue->sync([this] { return std::exchange(m_callbacks, {}); });
+    for (auto& [uuid, handler] : pending)
+        handler(std::make_exception_ptr(RLYMessagePortFailure(RLYMessagePortError::noRemoteConnection)));
+}
+
+// MARK: - Sending
+
+void RLYMessagePortCore::postMessage(const IPCMessage& message, const std::shared_ptr<RemotePort>& port)
+{
+    if (!port->isValid()) {
+        RLYDebugLog(kInfo, "Message port invalid");
+        return;
+    }
+    platform::dispatch::Queue::main()->async([port, message] {
+        if (!port->isValid())
+            return;
+        const std::string json = message.json();
+        switch (port->send(std::span(reinterpret_cast<const uint8_t*>(json.data()), json.size()))) {
+        case RemotePort::SendResult::sendTimedOut:
+            RLYDebugLog(kInfo, port->description() + ": message send timed out");
+            break;
+        case RemotePort::SendResult::tooLarge:
+            RLYDebugLog(kError, port->description() + ": message of " + std::to_string(json.size())
+                + " bytes refused, longer than " + std::to_string(platform::messageport::kMaxMessageBytes));
+            break;
+        default:
+            break;
+        }
+    });
+}
+
+void RLYMessagePortCore::sendMessage(const IPCMessage& message)
+{
+    setupLocalPort();
+    std::shared_ptr<RemotePort> remote = remotePort();
+    if (!remote)
+        throw RLYMessagePortFailure(RLYMessagePortError::noRemoteConnection);
+    postMessage(message, remote);
+}
+
+void RLYMessagePortCore::sendMessage(const std::string& payloadJSON)
+{
+    sendMessage(IPCMessage::withData(std::vector<uint8_t>(payloadJSON.begin(), payloadJSON.end())));
+}
+
+std::optional<RLYMessagePortCore::ReplyHandler> RLYMessagePortCore::takeCallback(const UUID& uuid)
+{
+    return m_callbackQueue->sync([&]() -> std::optional<ReplyHandler> {
+        auto found = m_callbacks.find(uuid);
+        if (found == m_callbacks.end())
+            return std::nullopt;
+        ReplyHandler handler = std::move(found->second);
+        m_callbacks.erase(found);
+        return handler;
+    });
+}
+
+void RLYMessagePortCore::completeRequest(const UUID& uuid, Outcome outcome)
+{
+    // Only the path that removed the entry resumes its caller: once, whatever races.
+    if (std::optional<ReplyHandler> handler = takeCallback(uuid))
+        (*handler)(std::move(outcome));
+}
+
+Async<std::vector<uint8_t>> RLYMessagePortCore::sendRequest(std::string payloadJSON,
+    std::optional<platform::dispatch::Duration> timeout)
+{
+    co_await hopTo(MainActor::shared());
+    if (!hasRemotePort())
+        throw RLYMessagePortFailure(RLYMessagePortError::noRemoteConnection);
+    IPCMessage request = IPCMessage::withData(std::vector<uint8_t>(payloadJSON.begin(), payloadJSON.end()));
+    std::weak_ptr<RLYMessagePortCore> weak = weak_from_this();
+    const UUID uuid = request.uuid;
+    // A local cancellation ends the request with the cancellation error
+    // itself, never through reply decoding, which a reply type that reads
+    // from {} would turn into a success.
+    std::vector<uint8_t> reply = co_await withTaskCancellationHandler(awaitReply,
+        [weak, uuid] {
+            if (auto self = weak.lock())
+                self->completeRequest(uuid, std::make_exception_ptr(CancellationError()));
+        },
+        shared_from_this(), std::move(request), timeout);
+    co_return reply;
+}
+
+Async<std::vector<uint8_t>> RLYMessagePortCore::awaitReply(std::shared_ptr<RLYMessagePortCore> self, IPCMessage request,
+    std::optional<platform::dispatch::Duration> timeout)
+{
+    // The start is a named local: g++ 12 frees a coroutine's by-value
+    // parameters twice when a temporary lambda copying them is awaited in place.
+    RLYMessagePortCore* port = self.get();
+    const IPCMessage* message = &request;
+    auto start = [port, message, timeout](CheckedContinuation<std::vector<uint8_t>> continuation) {
+        port->startRequest(*message, timeout, std::move(continuation));
+    };
+    std::vector<uint8_t> reply = co_await withCheckedContinuation<std::vector<uint8_t>>(std::move(start));
+    co_return reply;
+}
+
+void RLYMessagePortCore::startRequest(IPCMessage request, std::optional<platform::dispatch::Duration> timeout,
+    CheckedContinuation<std::vector<uint8_t>> continuation)
+{
+    // The caller may resume, and its frame go, as soon as the entry is in the
+    // table: everything needed here is a copy.
+    const UUID uuid = request.uuid;
+    std::shared_ptr<RLYMessagePortCore> self = shared_from_this();
+    m_callbackQueue->sync([&] {
+        m_callbacks[uuid] = [continuation](Outcome outcome) {
+            if (auto* bytes = std::get_if<std::vector<uint8_t>>(&outcome))
+                continuation.resume(std::move(*bytes));
+            else
+                continuation.resumeThrowing(std::get<std::exception_ptr>(outcome));
+        };
+    });
+    if (timeout) {
+        std::weak_ptr<RLYMessagePortCore> weak = self;
+        platform::dispatch::Queue::global()->after(*timeout + std::chrono::milliseconds(100), [weak, uuid] {
+            if (auto port = weak.lock())
+                port->completeRequest(uuid,
+                    std::make_exception_ptr(RLYMessagePortFailure(RLYMessagePortError::messageTimeout)));
+        });
+    }
+    try {
+        sendMessage(request);
+        checkCancellation();
+    } catch (...) {
+        completeRequest(uuid, std::current_exception());
+    }
+}
+
+// MARK: - Received messages
+
+void RLYMessagePortCore::reportError(const std::string& text)
+{
+    sendMessage(IPCError{text}.json());
+}
+
+Async<void> RLYMessagePortCore::handleMessage(std::vector<uint8_t> data)
+{
+    auto message = IPCMessage::decode(textOf(data));
+    if (!message.ok()) {
+        co_await hopTo(MainActor::shared());
+        reportError(message.error().message);
+        co_return;
+    }
+    if (std::optional<ReplyHandler> handler = takeCallback(message->uuid)) {
+        (*handler)(std::move(message->payload));
+        co_return;
+    }
+    const std::string payload = textOf(message->payload);
+    PayloadCallback callback;
+    {
+        std::lock_guard lock(m_stateLock);
+        callback = m_options.callback;
+    }
+    if (callback) {
+        std::optional<std::optional<std::string>> answer;
+        std::exception_ptr failure;
+        try {
+            answer = co_await callback(payload);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            co_await hopTo(MainActor::shared());
+            reportError(descriptionOf(failure));
+            co_return;
+        }
+        if (answer && *answer) {
+            IPCMessage reply = IPCMessage::withData(std::vector<uint8_t>((*answer)->begin(), (*answer)->end()));
+            reply.uuid = message->uuid;
+            std::shared_ptr<RemotePort> remote = remotePort();
+            if (!remote)
+                co_return;
+            co_await hopTo(MainActor::shared());
+            postMessage(reply, remote);
+            co_return;
+        }
+    }
+    if (auto error = RLYDeviceConnectionError::decode(payload); error.ok()) {
+        std::printf("got RLYDeviceConnectionError error: %s\n", error->errorDescription().c_str());
+        std::fflush(stdout);
+    } else if (auto report = IPCError::decode(payload); report.ok()) {
+        std::printf("got IPC Error: %s\n", report->json().c_str());
+        std::fflush(stdout);
+    }
+}
+
+bool RLYIsEmptyJSONObject(std::string_view text)
+{
+    auto value = RLYReadJSON(text);
+    return value.ok() && value->isDictionary() && value->dictionary()->size() == 0;
+}

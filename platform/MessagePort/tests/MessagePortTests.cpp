@@ -1,0 +1,197 @@
+// Local and remote message ports on real sockets: names, delivery with credentials, bounds, full peers and ends.
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/Dispatch/RunLoop.h"
+#include "platform/Dispatch/testing/World.h"
+#include "platform/MessagePort/MessagePort.h"
+
+using namespace platform::messageport;
+
+namespace {
+
+class BootstrapFolder {
+public:
+    BootstrapFolder()
+    {
+        char pattern[] = "/tmp/tnmp-XXXXXX";
+        m_path = mkdtemp(pattern);
+        chmod(m_path.c_str(), 0700);
+        setenv("TONARA_BOOTSTRAP_DIR", m_path.c_str(), 1);
+    }
+    ~BootstrapFolder()
+    {
+        unsetenv("TONARA_BOOTSTRAP_DIR");
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+
+private:
+    std::string m_path;
+};
+
+class MessagePortTest : public ::testing::Test {
+protected:
+    std::shared_ptr<LocalPort> serve(const std::string& name)
+    {
+        auto port = LocalPort::create(name, [this](Received r) { received.push_back(std::move(r)); });
+        EXPECT_TRUE(port.ok()) << (port.ok() ? "" : port.error().message);
+        if (!port.ok())
+            return nullptr;
+        source = (*port)->createRunLoopSource();
+        source->schedule(platform::dispatch::RunLoop::main());
+        return *port;
+    }
+    void TearDown() override
+    {
+        if (source)
+            source->invalidate();
+        world.runUntilIdle();
+    }
+
+    BootstrapFolder folder;
+    platform::testing::World world;
+    std::vector<Received> received;
+    std::shared_ptr<RunLoopSource> source;
+};
+
+std::vector<uint8_t> bytes(const std::string& text)
+{
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+TEST_F(MessagePortTest, DeliversWholeMessagesWithTheSendersCredentials)
+{
+    auto local = serve("com.example.port");
+    ASSERT_TRUE(local);
+    auto remote = RemotePort::create("com.example.port");
+    ASSERT_TRUE(remote);
+    EXPECT_EQ(remote->peer().pid, getpid());
+    EXPECT_EQ(remote->send(bytes("first")), RemotePort::SendResult::success);
+    EXPECT_EQ(remote->send({}), RemotePort::SendResult::success);
+    EXPECT_EQ(remote->send(bytes("third")), RemotePort::SendResult::success);
+    world.runUntil([&] { return received.size() == 3; });
+    EXPECT_EQ(received[0].data, bytes("first"));
+    EXPECT_FALSE(received[1].data.has_value()) << "an empty packet carries no data";
+    EXPECT_EQ(received[2].data, bytes("third"));
+    EXPECT_EQ(received[0].sender.pid, getpid());
+    EXPECT_EQ(received[0].sender.uid, geteuid());
+}
+
+TEST_F(MessagePortTest, NamesInUseAreRefusedAndLeftoversTakenOver)
+{
+    auto first = serve("taken");
+    ASSERT_TRUE(first);
+    auto second = LocalPort::create("taken", [](Received) { });
+    ASSERT_FALSE(second.ok());
+    EXPECT_EQ(second.error().code, kNameInUse);
+
+    // A socket file nobody listens on, as a process that ended leaves it.
+    std::string path = portDirectory() + "/leftover";
+    int fd = socket(AF_UNIX, SOCK_SEQPACKET, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, path.c_str());
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    close(fd);
+    auto takeover = LocalPort::create("leftover", [](Received) { });
+    EXPECT_TRUE(takeover.ok());
+
+    for (const char* name : {"", ".", "..", "a/b"}) {
+        SCOPED_TRACE(name);
+        auto refused = LocalPort::create(name, [](Received) { });
+        ASSERT_FALSE(refused.ok());
+        EXPECT_EQ(refused.error().code, kInvalidName);
+    }
+    EXPECT_FALSE(LocalPort::create(std::string(200, 'x'), [](Received) { }).ok());
+}
+
+TEST_F(MessagePortTest, TheFolderIsClosedToOthers)
+{
+    struct stat status;
+    ASSERT_EQ(stat(portDirectory().c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0700u);
+    const mode_t previous = umask(0);
+    auto local = LocalPort::create("open", [](Received) { });
+    umask(previous);
+    ASSERT_TRUE(local.ok());
+    ASSERT_EQ(stat((portDirectory() + "/open").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+}
+
+TEST_F(MessagePortTest, AbsentNamesAnswerNothingSoTheCallerLooksAgain)
+{
+    EXPECT_FALSE(RemotePort::create("nobody"));
+    auto local = serve("late");
+    EXPECT_TRUE(RemotePort::create("late"));
+    local->invalidate();
+    EXPECT_FALSE(RemotePort::create("late")) << "an invalidated port gives up its name";
+    EXPECT_TRUE(LocalPort::create("late", [](Received) { }).ok());
+}
+
+TEST_F(MessagePortTest, OversizedMessagesAreRefusedBeforeSending)
+{
+    auto local = serve("big");
+    auto remote = RemotePort::create("big");
+    ASSERT_TRUE(remote);
+    EXPECT_EQ(remote->send(std::vector<uint8_t>(kMaxMessageBytes + 1, 'x')), RemotePort::SendResult::tooLarge);
+    EXPECT_EQ(remote->send(std::vector<uint8_t>(kMaxMessageBytes, 'y')), RemotePort::SendResult::success);
+    world.runUntil([&] { return received.size() == 1; });
+    ASSERT_TRUE(received[0].data);
+    EXPECT_EQ(received[0].data->size(), kMaxMessageBytes);
+}
+
+TEST_F(MessagePortTest, AFullPeerMakesTheSendTimeOutAtOnce)
+{
+    // A listener that never reads: its queue fills up.
+    std::string path = portDirectory() + "/stuck";
+    int listener = socket(AF_UNIX, SOCK_SEQPACKET, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, path.c_str());
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    auto remote = RemotePort::create("stuck");
+    ASSERT_TRUE(remote);
+    std::vector<uint8_t> message(4096, 'm');
+    RemotePort::SendResult result = RemotePort::SendResult::success;
+    for (int i = 0; i < 10000 && result == RemotePort::SendResult::success; ++i)
+        result = remote->send(message);
+    EXPECT_EQ(result, RemotePort::SendResult::sendTimedOut);
+    EXPECT_TRUE(remote->isValid());
+    close(listener);
+}
+
+TEST_F(MessagePortTest, ARemotePortIsInvalidatedOnceWhenItsServerGoes)
+{
+    auto local = serve("ending");
+    auto remote = RemotePort::create("ending");
+    ASSERT_TRUE(remote);
+    std::atomic<int> callouts = 0;
+    remote->setInvalidationCallout([&](RemotePort&) { ++callouts; });
+    local->invalidate();
+    world.runUntil([&] { return callouts.load() > 0; });
+    world.runUntilIdle();
+    EXPECT_EQ(callouts.load(), 1);
+    EXPECT_FALSE(remote->isValid());
+    EXPECT_EQ(remote->send(bytes("late")), RemotePort::SendResult::invalid);
+    remote->invalidate();
+    EXPECT_EQ(callouts.load(), 1);
+
+    int late = 0;
+    remote->setInvalidationCallout([&](RemotePort&) { ++late; });
+    EXPECT_EQ(late, 1) << "a callout set on an invalid port runs at once";
+}
+
+} // namespace
