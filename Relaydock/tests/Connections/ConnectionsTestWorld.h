@@ -138,6 +138,14 @@ public:
         std::lock_guard hold(lock);
         return size_t(std::count(calls.begin(), calls.end(), call));
     }
+    // Neither the daemon nor the system knows any device, and no call was made.
+    void forget()
+    {
+        std::lock_guard hold(lock);
+        configs.clear();
+        listedBySystem.clear();
+        calls.clear();
+    }
     std::vector<std::string> callsSoFar()
     {
         std::lock_guard hold(lock);

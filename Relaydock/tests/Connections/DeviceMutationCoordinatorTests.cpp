@@ -82,11 +82,9 @@ TEST_F(CoordinatorTest, CreationWaitsForTheDeviceUpToItsDeadline)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
+        test.host->forget();
         {
             std::lock_guard hold(test.host->lock);
-            test.host->configs.clear();
-            test.host->listedBySystem.clear();
-            test.host->calls.clear();
             test.host->appearAfter = row.appearAfter;
         }
         std::string outcome;
@@ -168,11 +166,9 @@ TEST_F(CoordinatorTest, DeletionWaitsForTheSystemWithoutAskingTheDaemonAgain)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
+        test.host->forget();
         {
             std::lock_guard hold(test.host->lock);
-            test.host->configs.clear();
-            test.host->listedBySystem.clear();
-            test.host->calls.clear();
             test.host->leaveAfter = std::chrono::hours(2);   // only the row's own drop counts
             if (row.heldByDaemon)
                 test.host->configs[kUID] = configFor(kUID);
