@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -364,10 +365,14 @@ TEST(RLYManagerAcrossProcesses, AGraphLatencyWrittenInOneIsTakenOnceByTheOther)
 
     // Serve our own main queue while the peer answers, so the notices it posts back reach us too.
     int status = -1;
-    std::thread waiter([&] { status = peer.wait(); });
+    std::atomic<bool> ended {false};
+    std::thread waiter([&] {
+        status = peer.wait();
+        ended = true;
+    });
     auto& loop = platform::dispatch::RunLoop::main();
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(6);
-    while (std::chrono::steady_clock::now() < until && status == -1) {
+    while (std::chrono::steady_clock::now() < until && !ended) {
         while (loop.runReady(platform::dispatch::RunLoop::kDefaultMode)) { }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
