@@ -1,6 +1,8 @@
 // VLAUDescriptor+VLAUPresets: factory presets through a cache, user preset files and the per-unit policy.
 #include "VLAUDescriptor+VLAUPresets.h"
 
+#include "MWFileName.h"
+
 #include "NSUserDefaults+VLAU.h"
 #include "VLAUHelpers.h"
 #include "VLAUInstance.h"
@@ -136,9 +138,13 @@ void VLAUDescriptor_builtInPresetsPreferCached(const std::shared_ptr<VLAUDescrip
 
 URL VLAUDescriptor_userPresetsURL(const VLAUDescriptor& descriptor)
 {
+    // Vendor and unit names come from the plug-in's own description: each is
+    // one folder name inside the presets folder, never a path of its own
+    // ("/", "..", an absolute name), so presets are read, written and deleted there only.
+    auto component = [](const std::string& text) { return MWSanitizeFileName(text).value_or("-"); };
     std::filesystem::path folder = std::filesystem::path(VLAUHomeDirectory()) / "Library" / "Audio" / "Presets";
-    folder /= descriptor.vendor();
-    folder /= descriptor.name();
+    folder /= component(descriptor.vendor());
+    folder /= component(descriptor.name());
     return URL::fileURL(folder.string());
 }
 

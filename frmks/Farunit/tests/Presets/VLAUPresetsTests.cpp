@@ -137,6 +137,26 @@ TEST_F(PresetsTest, AStaleRecordIsReadAgainAndAValidOneIsNot)
     EXPECT_EQ(*storedRecord("aufx.TnTs.gain")->find("cacheVersion"), Value(1));
 }
 
+TEST_F(PresetsTest, AUnitsOwnNamesNeverLeadItsPresetFolderOutOfThePresetsFolder)
+{
+    const std::filesystem::path presets = m_folder / "Library" / "Audio" / "Presets";
+    const std::pair<const char*, const char*> names[] = {
+        {"../..", "Gain"}, {"/etc", "passwd"}, {"Acme", "../../../.ssh"}, {"..", ".."}, {"Acme", "Bass/Treble"}};
+    OSType subtype = kFourCC("pth0");
+    for (const auto& [vendor, name] : names) {
+        SCOPED_TRACE(std::string(vendor) + " " + name);
+        auto descriptor = VLAUDescriptor::initWithUid(
+            "aufx.Path." + platform::audiotoolbox::fourCharacterText(++subtype), vendor, name, false, false);
+        const std::filesystem::path folder = VLAUDescriptor_userPresetsURL(*descriptor).path();
+        EXPECT_EQ(folder.parent_path().parent_path(), presets) << "two folder names below the presets folder";
+        for (const auto& component : {folder.filename(), folder.parent_path().filename()})
+            EXPECT_TRUE(component != "." && component != ".." && !component.empty()) << component;
+        EXPECT_EQ(folder.lexically_normal(), folder);
+    }
+    auto tone = VLAUDescriptor::initWithUid("aufx.Path.tone", "Acme", "Bass/Treble", false, false);
+    EXPECT_EQ(std::filesystem::path(VLAUDescriptor_userPresetsURL(*tone).path()), presets / "Acme" / "Bass-Treble");
+}
+
 TEST_F(PresetsTest, UserPresetsAreTheFoldersPresetFiles)
 {
     auto gain = VLAUDescriptor::unitWithUid("aufx.TnTs.gain");
