@@ -1,39 +1,18 @@
 // MessagePortTestSupport: a bootstrap folder of the test's own, and small question and answer types that travel as JSON.
 #pragma once
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
 #include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "RLYMessagePort.h"
+#include "platform/Mach/tests/RemoteTestSupport.h"
 
 namespace message_port_test {
 
-class BootstrapFolder {
-public:
-    BootstrapFolder()
-    {
-        char pattern[] = "/tmp/tnrp-XXXXXX";
-        m_path = mkdtemp(pattern);
-        chmod(m_path.c_str(), 0700);
-        setenv("TONARA_BOOTSTRAP_DIR", m_path.c_str(), 1);
-    }
-    ~BootstrapFolder()
-    {
-        unsetenv("TONARA_BOOTSTRAP_DIR");
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-
-private:
-    std::string m_path;
-};
+// A bootstrap directory of the test's own, which peer processes inherit.
+using BootstrapFolder = RemoteTestSupport::Directory;
 
 struct Question {
     std::string text;

@@ -15,31 +15,14 @@
 
 #include "platform/Dispatch/RunLoop.h"
 #include "platform/Dispatch/testing/World.h"
+#include "platform/Mach/tests/RemoteTestSupport.h"
 #include "platform/MessagePort/MessagePort.h"
 
 using namespace platform::messageport;
 
 namespace {
 
-class BootstrapFolder {
-public:
-    BootstrapFolder()
-    {
-        char pattern[] = "/tmp/tnmp-XXXXXX";
-        m_path = mkdtemp(pattern);
-        chmod(m_path.c_str(), 0700);
-        setenv("TONARA_BOOTSTRAP_DIR", m_path.c_str(), 1);
-    }
-    ~BootstrapFolder()
-    {
-        unsetenv("TONARA_BOOTSTRAP_DIR");
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-
-private:
-    std::string m_path;
-};
+using BootstrapFolder = RemoteTestSupport::Directory;
 
 class MessagePortTest : public ::testing::Test {
 protected:
