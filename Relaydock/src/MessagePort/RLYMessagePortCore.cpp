@@ -284,20 +284,23 @@ RLYMessagePortCore::Attempt RLYMessagePortCore::tryCreateRemotePort(uint64_t gen
 
 void RLYMessagePortCore::remotePortInvalidated()
 {
-    (void)runDetached(runDisconnected, weak_from_this());
+    (void)runDetached(runDisconnected, shared_from_this());
 }
 
-Async<void> RLYMessagePortCore::runDisconnected(std::weak_ptr<RLYMessagePortCore> weak)
+Async<void> RLYMessagePortCore::runDisconnected(std::shared_ptr<RLYMessagePortCore> self)
 {
-    Disconnected handler;
-    if (auto self = weak.lock()) {
-        std::lock_guard lock(self->m_stateLock);
-        handler = self->m_options.disconnected;
-    }
-    if (!handler)
-        co_return;
     co_await hopTo(MainActor::shared());
-    co_await handler();
+    // Read on the main actor, just before it runs: an invalidation since the
+    // notification has cleared it, and then it never runs.
+    Disconnected handler = self->disconnectedHandler();
+    if (handler)
+        co_await handler();
+}
+
+RLYMessagePortCore::Disconnected RLYMessagePortCore::disconnectedHandler() const
+{
+    std::lock_guard lock(m_stateLock);
+    return m_options.disconnected;
 }
 
 // MARK: - Invalidation
@@ -404,12 +407,15 @@ Async<std::vector<uint8_t>> RLYMessagePortCore::sendRequest(std::string payloadJ
     // A local cancellation ends the request with the cancellation error
     // itself, never through reply decoding, which a reply type that reads
     // from {} would turn into a success.
-    std::vector<uint8_t> reply = co_await withTaskCancellationHandler(awaitReply,
-        [weak, uuid] {
-            if (auto self = weak.lock())
-                self->completeRequest(uuid, std::make_exception_ptr(CancellationError()));
-        },
-        shared_from_this(), std::move(request), timeout);
+    // Named locals, not temporaries of the awaited call: g++ 12 destroys
+    // those twice.
+    std::function<void()> onCancel = [weak, uuid] {
+        if (auto self = weak.lock())
+            self->completeRequest(uuid, std::make_exception_ptr(CancellationError()));
+    };
+    std::shared_ptr<RLYMessagePortCore> self = shared_from_this();
+    auto waiting = withTaskCancellationHandler(awaitReply, std::move(onCancel), std::move(self), std::move(request), timeout);
+    std::vector<uint8_t> reply = co_await std::move(waiting);
     co_return reply;
 }
 

@@ -119,7 +119,8 @@ private:
         IPCMessage request, std::optional<platform::dispatch::Duration> timeout);
     void startRequest(IPCMessage request, std::optional<platform::dispatch::Duration> timeout,
         platform::concurrency::CheckedContinuation<std::vector<uint8_t>> continuation);
-    static platform::concurrency::Async<void> runDisconnected(std::weak_ptr<RLYMessagePortCore> weak);
+    static platform::concurrency::Async<void> runDisconnected(std::shared_ptr<RLYMessagePortCore> self);
+    Disconnected disconnectedHandler() const;
     static platform::concurrency::Async<void> runHandler(std::shared_ptr<RLYMessagePortCore> self, std::vector<uint8_t> data);
 
     Options m_options;                 // The names are fixed; the handlers are guarded by m_stateLock.
