@@ -1,6 +1,8 @@
 // HALIOEngine: procedure registrations, start and stop, and one IO cycle per buffer period.
 #include "platform/CoreAudio/HALIOEngine.h"
 
+#include <unistd.h>
+
 #include "platform/CoreAudio/HAL.h"
 #include "platform/CoreAudio/HALPlayback.h"
 #include "platform/Dispatch/Clock.h"
@@ -618,7 +620,9 @@ void HALIOEngine::shutdown()
     // thread, shutting the engine down from a procedure, does not wait for itself.
     for (const auto& run : runs)
         run->requestStop();
-    const pid_t self = dispatch::currentThreadID();
+    // The kernel's answer, not the thread's record: at exit the engine can be
+    // shut down from a thread whose thread-local record is already gone.
+    const pid_t self = ::gettid();
     for (const auto& run : runs) {
         if (run->thread != self)
             run->waitUntilFinished();

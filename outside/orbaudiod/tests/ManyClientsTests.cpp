@@ -166,8 +166,11 @@ TEST(OrbaudiodClients, TwoHundredClientsHoldMetersAndTapsAndLeaveTheDaemonAsThey
     })) << "descriptors " << start.descriptors << " at the start, " << held.descriptors << " with the clients, " << end.descriptors
         << " after; shared mappings " << end.sharedMappings;
     // The heap keeps some of what it grew to; what matters is that it does not hold every client's share.
+    // (AddressSanitizer holds freed memory in quarantine on purpose: there the figure says nothing.)
+#if !defined(__SANITIZE_ADDRESS__)
     EXPECT_LT(end.residentKiB, start.residentKiB + (held.residentKiB - std::min(held.residentKiB, start.residentKiB)) / 2 + 4096)
         << "resident " << start.residentKiB << " KiB at the start, " << held.residentKiB << " with the clients, " << end.residentKiB << " after";
+#endif
     std::printf("orbaudiod with %zu clients: descriptors %zu -> %zu -> %zu, meter mappings %zu -> %zu -> %zu, resident %zu -> %zu -> %zu KiB\n",
         kClients, start.descriptors, held.descriptors, end.descriptors, start.sharedMappings, held.sharedMappings, end.sharedMappings,
         start.residentKiB, held.residentKiB, end.residentKiB);

@@ -153,7 +153,7 @@ TEST(AlertTests, ButtonsAnswerInOrderAndTheSuppressionBoxIsReadBack)
     world.runUntilIdle();
     EXPECT_EQ(answered, 1000);
     EXPECT_TRUE(warning.suppressionButtonState());
-    const AlertRecord& shown = application.alerts().back();
+    const AlertRecord shown = application.alerts().back();
     EXPECT_TRUE(shown.asSheet);
     EXPECT_EQ(shown.sheetWindowNumber, window->windowNumber());
     EXPECT_EQ(shown.destructiveButtons, (std::vector<size_t> {0}));
