@@ -47,7 +47,11 @@ configure() { # build-folder cmake-options...
     local build="$1"
     shift
     # Sanitized tests run several times slower: each gets 300 s, as ctest's --timeout gives the others.
+    # Line tables (-g1) are all a sanitizer's stack trace reads; full debug
+    # information made each sanitized test binary some 400 MB, and the folder
+    # outgrew the disk CI runs on.
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTONARA_BENCHMARKS=OFF \
+        -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
         -DTONARA_TEST_TIMEOUT=300 "$@" >/dev/null
 }
 
