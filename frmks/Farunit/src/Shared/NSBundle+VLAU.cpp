@@ -45,3 +45,10 @@ void VLAUSetMainBundleIdentifierLookup(std::function<std::optional<std::string>(
     std::lock_guard lock(state.mutex);
     state.lookup = std::move(lookup);
 }
+
+std::optional<std::string> VLAUMainBundleIdentifier()
+{
+    auto& state = identity();
+    std::lock_guard lock(state.mutex);
+    return state.lookup ? state.lookup() : std::nullopt;
+}

@@ -14,3 +14,5 @@ void NSBundle_setLaunchBundleIdentifier(std::optional<std::string> identifier);
 // Where the main bundle's identifier comes from; Linux processes have no
 // bundle, so none unless the application or a test installs a look-up.
 void VLAUSetMainBundleIdentifierLookup(std::function<std::optional<std::string>()> lookup);
+// The main bundle's identifier now, through that look-up.
+std::optional<std::string> VLAUMainBundleIdentifier();
