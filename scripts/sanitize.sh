@@ -23,7 +23,7 @@ threaded_suites=(
     HDXLogTests HDXRuntimeTests HDXQueuesTests HDXDiagnosticsTests HDXGraphTransportTests HDXTapsTests
     KSVersionTests KSWireTests KSGraphsTests KSClientTests KSInstallerTests
     orbaudiodTests
-    platform_AudioToolboxTests FarunitSharedTests FarunitCatalogueTests FarunitInstancesTests RelaydockRoutesTests RelaydockMessagePortTests platform_MessagePortTests RelaydockConnectionsTests RelaydockDiscoveryTests RelaydockScenarioTests
+    platform_AudioToolboxTests FarunitSharedTests FarunitCatalogueTests FarunitInstancesTests RelaydockRoutesTests RelaydockHelpersTests RelaydockMessagePortTests platform_MessagePortTests RelaydockConnectionsTests RelaydockDiscoveryTests RelaydockScenarioTests
     FarunitScanningTests FarunitPresetsTests
     QXTests TonaraModelsTests WireloomGraphTests
     TNAudioDevicesTests TNAudioProcessesTests TNAudioEngineTests TNAudioDeviceHooksTests

@@ -8,7 +8,11 @@
 // costs nothing. A read slower than the element's messaging timeout gives up
 // after the timeout with kAXErrorCannotComplete, as a stalled process would.
 // Elements compare equal (CFEqual) when they stand for the same element of the
-// same scene. Reads are recorded, newest last, for tests. Any thread.
+// same scene, and hash alike (CFHash). Reads are recorded, newest last, for
+// tests. An element read from another's "AXChildren" has that one as its
+// "AXParent". A pid with a tree built at run time (AccessibilityTree.h, this
+// process's own windows among them) answers from it instead of the scene.
+// Any thread.
 //
 //     AXUIElementRef app = AXUIElementCreateApplication(pid);
 //     AXUIElementSetMessagingTimeout(app, 0.25f);
@@ -31,11 +35,14 @@ inline constexpr AXError kAXErrorSuccess = 0;
 inline constexpr AXError kAXErrorFailure = -25200;
 inline constexpr AXError kAXErrorIllegalArgument = -25201;
 inline constexpr AXError kAXErrorCannotComplete = -25204;
+inline constexpr AXError kAXErrorActionUnsupported = -25206;
 inline constexpr AXError kAXErrorNoValue = -25212;
 
 inline constexpr const char* kAXChildrenAttribute = "AXChildren";
 inline constexpr const char* kAXIdentifierAttribute = "AXIdentifier";
 inline constexpr const char* kAXRoleAttribute = "AXRole";
+inline constexpr const char* kAXParentAttribute = "AXParent";
+inline constexpr const char* kAXPressAction = "AXPress";
 inline constexpr const char* kAXPositionAttribute = "AXPosition";
 inline constexpr const char* kAXSizeAttribute = "AXSize";
 inline constexpr const char* kAXMenuBarItemRole = "AXMenuBarItem";
@@ -70,8 +77,9 @@ void clearAccessibilityCalls();
 } // namespace platform::system
 
 using AXUIElementRef = std::shared_ptr<platform::system::AccessibilityElement>;
-// Nothing (a failed read), a plain value, a point or size value, or elements.
-using AXAttributeValue = std::variant<std::monostate, platform::foundation::Value, AXValueRef, std::vector<AXUIElementRef>>;
+// Nothing (a failed read), a plain value, a point or size value, elements, or
+// one element ("AXParent").
+using AXAttributeValue = std::variant<std::monostate, platform::foundation::Value, AXValueRef, std::vector<AXUIElementRef>, AXUIElementRef>;
 
 // An element for any pid; reads from a process without a tree fail.
 AXUIElementRef AXUIElementCreateApplication(pid_t pid);
@@ -83,4 +91,10 @@ AXError AXUIElementSetMessagingTimeout(const AXUIElementRef& element, float time
 AXError AXUIElementCopyAttributeValue(const AXUIElementRef& element, std::string_view attribute, AXAttributeValue& value);
 // Copies the point or size into `out` when the value is of that type.
 bool AXValueGetValue(const AXValueRef& value, AXValueType type, void* out);
+// kAXErrorSuccess when the element offers the action and it ran; the action
+// is recorded either way (AccessibilityTree::actions, accessibilityCalls()).
+// A scene's elements offer "AXPress" and nothing changes when it is pressed.
+AXError AXUIElementPerformAction(const AXUIElementRef& element, std::string_view action);
 bool CFEqual(const AXUIElementRef& a, const AXUIElementRef& b);
+// Equal elements hash alike.
+size_t CFHash(const AXUIElementRef& element);

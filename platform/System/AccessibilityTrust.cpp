@@ -18,6 +18,8 @@ bool AccessibilityTrust::isProcessTrusted() const
 bool AccessibilityTrust::isProcessTrustedWithOptions(bool prompt)
 {
     std::lock_guard lock(m_mutex);
+    if (prompt)
+        ++m_promptingChecks;
     if (!m_trusted && prompt)
         ++m_prompts;
     return m_trusted;
@@ -35,11 +37,18 @@ size_t AccessibilityTrust::promptCount() const
     return m_prompts;
 }
 
+size_t AccessibilityTrust::promptingCheckCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_promptingChecks;
+}
+
 void AccessibilityTrust::reset()
 {
     std::lock_guard lock(m_mutex);
     m_trusted = true;
     m_prompts = 0;
+    m_promptingChecks = 0;
 }
 
 } // namespace platform::system

@@ -21,12 +21,16 @@ public:
     // Scripting: the user's decision.
     void setTrusted(bool trusted);
     size_t promptCount() const;
+    // Checks made with the prompt option, whether or not a prompt was shown:
+    // a trusted process that still asks with it shows nothing but is counted.
+    size_t promptingCheckCount() const;
     void reset();
 
 private:
     mutable std::mutex m_mutex;
     bool m_trusted = true;       // Guarded by m_mutex.
     size_t m_prompts = 0;        // Guarded by m_mutex.
+    size_t m_promptingChecks = 0;   // Guarded by m_mutex.
 };
 
 } // namespace platform::system

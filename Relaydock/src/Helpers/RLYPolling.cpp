@@ -1,0 +1,37 @@
+// RLYPolling: the deadline and the pause of a bounded wait, kept within what the clock can hold.
+#include "RLYPolling.h"
+
+#include <chrono>
+#include <cmath>
+
+namespace rly_polling {
+
+using platform::dispatch::Duration;
+using platform::dispatch::MonotonicClock;
+using platform::dispatch::TimePoint;
+
+namespace {
+
+// Seconds that fit a Duration with room for the clock's current reading.
+constexpr double kLongestSpan = 1e9;
+
+} // namespace
+
+TimePoint deadlineAfter(double seconds)
+{
+    const TimePoint now = MonotonicClock::now();
+    if (std::isnan(seconds) || seconds <= 0)
+        return now;
+    if (seconds >= kLongestSpan)
+        return now + std::chrono::duration_cast<Duration>(std::chrono::duration<double>(kLongestSpan));
+    return now + std::chrono::duration_cast<Duration>(std::chrono::duration<double>(seconds));
+}
+
+Duration pauseOf(double seconds)
+{
+    if (std::isnan(seconds) || seconds <= 0)
+        return Duration::zero();
+    return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(std::min(seconds, kLongestSpan)));
+}
+
+} // namespace rly_polling
