@@ -1,0 +1,132 @@
+// OutputContextTests: the class found by name with a protocol added, its shared and handed-out contexts, output
+// devices compared by ID, the AirPlay properties' TXT bytes, and the notices contexts post when they change.
+#include "platform/Foundation/Data.h"
+#include "platform/Observation/NotificationCenter.h"
+#include "platform/Routing/OutputContext.h"
+
+#include <gtest/gtest.h>
+
+using platform::foundation::Value;
+using platform::observation::Notification;
+using platform::observation::NotificationCenter;
+using platform::routing::OutputContext;
+using platform::routing::OutputContextClass;
+using platform::routing::OutputDevice;
+using platform::routing::OutputDeviceDescription;
+using platform::runtime::ClassRegistry;
+
+namespace {
+
+class OutputContextTest : public ::testing::Test {
+protected:
+    void SetUp() override { OutputContextClass::shared().reset(); }
+    void TearDown() override
+    {
+        OutputContextClass::setRegistered(true);
+        OutputContextClass::shared().reset();
+    }
+
+    static std::shared_ptr<OutputDevice> device(const std::string& name, const std::string& ID, float volume = 1.0f)
+    {
+        return std::make_shared<OutputDevice>(OutputDeviceDescription {.name = name, .ID = ID, .volume = volume});
+    }
+    // The names of the notices `context` posts while `change` runs.
+    static std::vector<std::string> noticesOf(const std::shared_ptr<OutputContext>& context, const std::function<void()>& change)
+    {
+        std::vector<std::string> heard;
+        auto observer = NotificationCenter::defaultCenter().addObserver("", context.get(), nullptr,
+            [&heard](const Notification& notice) { heard.push_back(notice.name); });
+        change();
+        return heard;
+    }
+};
+
+TEST_F(OutputContextTest, TheClassIsFoundByNameTakesAProtocolAndAnswersItsClassMessages)
+{
+    auto& routing = OutputContextClass::shared();
+    auto cls = ClassRegistry::lookUpClass("AVOutputContext");
+    ASSERT_EQ(cls.get(), &routing);
+    EXPECT_TRUE(cls->addProtocol("AVOutputContextProtocol"));
+    EXPECT_TRUE(cls->conformsToProtocol("AVOutputContextProtocol"));
+
+    auto byName = cls->sendClassMessage("defaultSharedOutputContext");
+    EXPECT_EQ(byName, routing.defaultSharedOutputContext());
+    EXPECT_EQ(cls->sendClassMessage("auxiliaryOutputContext"), routing.auxiliaryOutputContext());
+    EXPECT_NE(routing.defaultSharedOutputContext(), routing.auxiliaryOutputContext());
+    EXPECT_EQ(routing.sharedSystemAudioContext()->outputContextType(), Value("AVOutputContextTypeSharedSystemAudio"));
+    EXPECT_EQ(byName->objectClass().get(), &routing);
+
+    // Each plain context is new; any handed-out context is found again by its ID while it lives.
+    auto made = routing.outputContext();
+    EXPECT_NE(made, routing.outputContext());
+    EXPECT_EQ(routing.outputContextForID(made->ID()), made);
+    EXPECT_EQ(routing.outputContextForID(routing.auxiliaryOutputContext()->contextID()), routing.auxiliaryOutputContext());
+    EXPECT_EQ(routing.outputContextForID(Value("no such context")), nullptr);
+
+    // A reset makes fresh shared contexts with nothing routed.
+    auto before = routing.defaultSharedOutputContext();
+    before->setOutputDevices({device("Kitchen", "AA")});
+    routing.reset();
+    EXPECT_NE(routing.defaultSharedOutputContext(), before);
+    EXPECT_TRUE(routing.defaultSharedOutputContext()->outputDevices().empty());
+
+    OutputContextClass::setRegistered(false);
+    EXPECT_EQ(ClassRegistry::lookUpClass("AVOutputContext"), nullptr);
+    OutputContextClass::setRegistered(true);
+    EXPECT_EQ(ClassRegistry::lookUpClass("AVOutputContext").get(), &routing);
+}
+
+TEST_F(OutputContextTest, OutputDevicesAreEqualWhenTheyStandForTheSameReceiver)
+{
+    auto kitchen = device("Kitchen", "AA:BB", 0.5f);
+    auto again = device("Kitchen (renamed)", "AA:BB", 0.25f);
+    auto den = device("Kitchen", "CC:DD");
+    EXPECT_TRUE(kitchen->isEqual(*again));
+    EXPECT_FALSE(kitchen->isEqual(*den));
+    kitchen->setVolume(0.75f);
+    EXPECT_EQ(kitchen->volume(), 0.75f);
+    EXPECT_EQ(again->volume(), 0.25f);
+
+    const uint8_t txt[] = {5, 'a', '=', 'b', 0xff, 0xfe};
+    auto properties = platform::routing::airPlayPropertiesWithTXTRecord(txt);
+    const Value* bytes = properties.find("AirPlayTXTRecord");
+    ASSERT_NE(bytes, nullptr);
+    ASSERT_TRUE(bytes->data());
+    EXPECT_EQ(std::vector<uint8_t>(bytes->data()->begin(), bytes->data()->end()), std::vector<uint8_t>(std::begin(txt), std::end(txt)));
+}
+
+TEST_F(OutputContextTest, ContextsPostTheirNoticesOnlyForChanges)
+{
+    auto context = OutputContextClass::shared().defaultSharedOutputContext();
+    auto other = OutputContextClass::shared().auxiliaryOutputContext();
+    const std::string devicesChanged = "AVOutputContextOutputDevicesDidChangeNotification";
+    const std::string volumeChanged = "AVOutputContextVolumeDidChangeNotification";
+
+    struct Row {
+        const char* name;
+        std::function<void()> change;
+        std::vector<std::string> expected;
+    };
+    const Row rows[] = {
+        {"devices routed", [&] { context->setOutputDevices({device("Kitchen", "AA"), device("Den", "BB")}); }, {devicesChanged}},
+        {"the same receivers again", [&] { context->setOutputDevices({device("Kitchen", "AA"), device("Den", "BB")}); }, {}},
+        {"one device chosen", [&] { context->setOutputDevice(device("Kitchen", "AA")); }, {devicesChanged}},
+        {"the same one chosen", [&] { context->setOutputDevice(device("Kitchen", "AA")); }, {}},
+        {"none chosen", [&] { context->setOutputDevice(nullptr); }, {devicesChanged}},
+        {"the volume", [&] { context->setVolume(0.5f); }, {volumeChanged}},
+        {"the same volume", [&] { context->setVolume(0.5f); }, {}},
+        {"another context", [&] { other->setVolume(0.1f); other->setOutputDevices({device("Hall", "CC")}); }, {}},
+        {"the audio device", [&] { context->setAssociatedAudioDeviceID("uid"); }, {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(noticesOf(context, row.change), row.expected);
+    }
+    EXPECT_EQ(context->associatedAudioDeviceID(), "uid");
+    EXPECT_EQ(context->outputDevices().size(), 2u);
+    EXPECT_EQ(context->outputDevice(), nullptr);
+    context->setApplicationProcessID(-7);
+    EXPECT_EQ(context->applicationProcessID(), -7);
+}
+
+} // namespace
