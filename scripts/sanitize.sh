@@ -24,7 +24,7 @@ threaded_suites=(
     KSVersionTests KSWireTests KSGraphsTests KSClientTests KSInstallerTests
     orbaudiodTests
     platform_AudioToolboxTests FarunitSharedTests FarunitCatalogueTests FarunitInstancesTests RelaydockRoutesTests RelaydockHelpersTests RelaydockMessagePortTests platform_MessagePortTests RelaydockConnectionsTests RelaydockDiscoveryTests RelaydockScenarioTests
-    FarunitScanningTests FarunitPresetsTests
+    FarunitScanningTests FarunitPresetsTests FarunitRemoteViewTests
     QXTests TonaraModelsTests WireloomGraphTests
     TNAudioDevicesTests TNAudioProcessesTests TNAudioEngineTests TNAudioDeviceHooksTests
     TNAudioLogwatchTests TNAudioMetersTests TNAudioDisplayTests TNAudioKeysTests
