@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
+#include <mutex>
 #include <chrono>
 #include <fcntl.h>
 #include <filesystem>
@@ -36,11 +38,16 @@ public:
     }
     void performInvocation(VLAURemoteViewInvocation invocation) override
     {
-        selectors.push_back(invocation.selector);
-        onMain.push_back(platform::dispatch::isMainThread());
+        std::lock_guard guard(lock);
+        onMain[invocation.selector] = platform::dispatch::isMainThread();
     }
-    std::vector<std::string> selectors;
-    std::vector<bool> onMain;
+    std::map<std::string, bool> calls() const
+    {
+        std::lock_guard guard(lock);
+        return onMain;
+    }
+    mutable std::mutex lock;
+    std::map<std::string, bool> onMain; // Guarded by lock: selector to whether it ran on the main thread.
 };
 
 std::shared_ptr<Window> modalCandidate()
@@ -92,10 +99,9 @@ TEST(VLAURemoteViewMainThread, TheProxyMovesCallsToTheMainThreadAndDropsThemOnce
     });
     world.runUntil([&] { return sent == 1; });
     world.runUntilIdle();
-    ASSERT_EQ(target->selectors,
-        (std::vector<std::string>{"hostWillChangeGeometryUnderFence:", "hostViewResignedFirstResponder"}));
-    EXPECT_FALSE(target->onMain[0]) << "the target kept this one where it arrived";
-    EXPECT_TRUE(target->onMain[1]);
+    const std::map<std::string, bool> expected {{"hostWillChangeGeometryUnderFence:", false},
+        {"hostViewResignedFirstResponder", true}};
+    EXPECT_EQ(target->calls(), expected) << "the target keeps the fence where it arrived; the refused call is absent";
 
     queue->async([&] {
         methods.at("hostViewResignedFirstResponder")({}, {});
