@@ -2,6 +2,7 @@
 #include "TNPresetGroupList.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 
 #include "AUPresetFiles.h"
@@ -224,7 +225,15 @@ std::shared_ptr<TNPresetGroup> TNPresetGroupList::quickConfigs()
 fs::path TNPresetGroupList::settingsFolder()
 {
     const Registry& state = registry();
-    return state.folder ? *state.folder : fs::path(userHomeFolder()) / "Library" / "Application Support" / "Tonara";
+    if (state.folder)
+        return *state.folder;
+    // The user's own settings files, in the data home (docs/files.md); the
+    // variable moves them, for tests and for a second set-up.
+    if (const char* moved = std::getenv("TONARA_SETTINGS_DIR"); moved && *moved == '/')
+        return moved;
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data == '/')
+        return fs::path(data) / "tonara" / "settings";
+    return fs::path(userHomeFolder()) / ".local" / "share" / "tonara" / "settings";
 }
 
 void TNPresetGroupList::setSettingsFolder(std::optional<fs::path> folder)

@@ -50,7 +50,8 @@ public:
     static std::shared_ptr<TNPresetGroup> noPresetGroup();
     static std::shared_ptr<TNPresetGroup> quickConfigs();
 
-    // The folder the settings files live in: "~/Library/Application Support/Tonara".
+    // The folder the settings files live in: $TONARA_SETTINGS_DIR (absolute), else
+    // $XDG_DATA_HOME/tonara/settings (absolute), else ~/.local/share/tonara/settings.
     static std::filesystem::path settingsFolder();
     static void setSettingsFolder(std::optional<std::filesystem::path> folder);
     // "Presets.v2.plist" while it exists, else the older "Presets.plist".

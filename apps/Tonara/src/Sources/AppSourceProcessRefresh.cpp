@@ -4,14 +4,14 @@
 #include <set>
 
 #include "MWApplicationReference+TNAudio.h"
-#include "ModelsList.h"
+#include "SourceList.h"
 #include "TNAppModelSource.h"
 #include "TNAudioProcessManager.h"
 
 void refreshApplicationSources(const TNAudioProcessSet& processes)
 {
     std::set<TNAppModelSource*> served;
-    const std::shared_ptr<SourceList>& list = ModelsList::shared().sourceList();
+    const std::shared_ptr<SourceList>& list = SourceList::main();
     for (const TNAudioProcessPtr& process : processes) {
         MWApplicationReferencePtr reference = process->appRef();
         if (!reference || ignored(*reference) || neverCapture(*reference))

@@ -10,7 +10,7 @@
 #include "MWApplicationReference+Display.h"
 #include "MWApplicationReference+TNAudio.h"
 #include "MWVoiceOver.h"
-#include "ModelsList.h"
+#include "SourceList.h"
 #include "StorableClassRegistry.h"
 #include "TNAudioPolicy.h"
 #include "platform/Dispatch/Queue.h"
@@ -274,7 +274,7 @@ bool TNAppModelSource::isActive() const
 
 bool TNAppModelSource::isVisibleRegardlessOfFaveStatus() const
 {
-    if (ModelsList::isCreated() && isSelected() && MWIsVoiceOverActive())
+    if (SourceList::rootInitialized() && isSelected() && MWIsVoiceOverActive())
         return true;
     if (faved() || isActive())
         return true;

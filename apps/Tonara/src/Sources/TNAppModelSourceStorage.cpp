@@ -6,7 +6,7 @@
 #include "CPKAudioSourceMenu.h"
 #include "MWApplicationReference+TNAudio.h"
 #include "ModelTreeHelpers.h"
-#include "ModelsList.h"
+#include "SourceList.h"
 #include "StorableModelError.h"
 #include "TNAppModelSource.h"
 #include "TNAudioPolicy.h"
@@ -103,9 +103,9 @@ void requestReorder()
     reorderQueued() = true;
     platform::dispatch::Queue::main()->async([] {
         reorderQueued() = false;
-        if (!ModelsList::isCreated())
+        if (!SourceList::mainExists())
             return;
-        const std::shared_ptr<SourceList>& list = ModelsList::shared().sourceList();
+        const std::shared_ptr<SourceList>& list = SourceList::main();
         std::vector<std::shared_ptr<TNModelSource>> apps = list->appSources();
         std::stable_sort(apps.begin(), apps.end(), [](const auto& a, const auto& b) { return a->position() < b->position(); });
         sortSubModels(*list, std::vector<std::shared_ptr<QXModelBase>>(apps.begin(), apps.end()));

@@ -5,7 +5,7 @@
 
 #include "MWVoiceOver.h"
 #include "ModelUndoManager.h"
-#include "ModelsList.h"
+#include "SourceList.h"
 #include "QXScope.h"
 #include "QXSelection.h"
 #include "SourceEnvironment.h"
@@ -328,8 +328,8 @@ void TNModelSource::setUserSetExpanded(bool value)
     if (expandedWhileDragging)
         expandedWhileDragging = isExpanded();
     std::vector<std::shared_ptr<TNModelSource>> others;
-    if (ModelsList::isCreated() && ModelsList::shared().successfullyLoaded) {
-        for (auto& source : ModelsList::shared().sourceList()->sources()) {
+    if (SourceList::rootLoaded()) {
+        for (auto& source : SourceList::main()->sources()) {
             if (source.get() != this && source->isExpanded())
                 others.push_back(std::move(source));
         }

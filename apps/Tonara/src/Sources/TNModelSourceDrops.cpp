@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "ModelsList.h"
+#include "SourceList.h"
 #include "platform/Dispatch/Thread.h"
 
 using platform::foundation::Dictionary;
@@ -95,7 +95,7 @@ TNEffectList TNModelSource::acceptedEffects(const TNEffectList& effects) const
 TNEffectList TNModelSource::resolveDroppedEffects(const TNEffectList& effects) const
 {
     TNEffectList resolved;
-    std::shared_ptr<SourceList> list = ModelsList::isCreated() ? ModelsList::shared().sourceList() : nullptr;
+    std::shared_ptr<SourceList> list = SourceList::mainExists() ? SourceList::main() : nullptr;
     for (const auto& effect : effects) {
         std::shared_ptr<TNEffectModel> live;
         if (list)

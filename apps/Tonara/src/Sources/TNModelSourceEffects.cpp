@@ -7,7 +7,7 @@
 #include "MWErrorWindow.h"
 #include "ModelNudge.h"
 #include "ModelTreeHelpers.h"
-#include "ModelsList.h"
+#include "SourceList.h"
 #include "QXSelection.h"
 #include "SourceRowGates.h"
 #include "StorableModelError.h"

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "AppSourceProcessRefresh.h"
-#include "ModelsList.h"
+#include "SourceList.h"
 #include "TNAppModelSource.h"
 #include "TNAudio/tests/Processes/ProcessManagerTestWorld.h"
 
@@ -12,7 +12,7 @@ namespace {
 
 std::shared_ptr<TNAppModelSource> listedSourceOf(const std::string& bundleID)
 {
-    for (const auto& source : ModelsList::shared().sourceList()->appSources()) {
+    for (const auto& source : SourceList::main()->appSources()) {
         auto app = std::dynamic_pointer_cast<TNAppModelSource>(source);
         if (app && app->appRef()->bundleID() == bundleID)
             return app;
@@ -59,7 +59,7 @@ TEST(AppSourceEndToEnd, SourcesAppearFollowTheirProcessesAndGoQuietWhenTheirAppl
     EXPECT_TRUE(music->processes()[0]->isRunning());
 
     following.cancel();
-    ModelsList::shared().sourceList()->removeAllSubModels();
+    SourceList::main()->removeAllSubModels();
     world.world.runUntilIdle();
 }
 

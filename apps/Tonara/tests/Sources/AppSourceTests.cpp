@@ -466,7 +466,7 @@ TEST_F(AppSourceTest, TheProcessRefreshGivesEachApplicationItsSourceAndItsProces
     EXPECT_EQ(editorSource->processes(), std::vector<TNAudioProcessPtr>{editor});
     EXPECT_FALSE(TNAppModelSource::matchingRef(app("com.apple.dock")) && TNAppModelSource::matchingRef(app("com.apple.dock"))->processes().size())
         << "ignored applications get no source";
-    std::vector<std::shared_ptr<TNModelSource>> listed = ModelsList::shared().sourceList()->appSources();
+    std::vector<std::shared_ptr<TNModelSource>> listed = SourceList::main()->appSources();
     ASSERT_EQ(listed.size(), 2u);
     EXPECT_EQ(listed[0]->position(), 0);
     EXPECT_EQ(listed[1]->position(), 1);

@@ -75,7 +75,7 @@ TEST_F(SourceDropTest, DroppedEffectsAreTheSameObjectOnlyForALocalMove)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
-        QXListDropSession::shared().localSourceList = row.local ? ModelsList::shared().sourceList() : nullptr;
+        QXListDropSession::shared().localSourceList = row.local ? SourceList::main() : nullptr;
         QXListDropSession::shared().localIntent = row.intent;
         std::shared_ptr<TNEffectModel> dropped = row.fromOtherSource ? own : other;
         std::optional<TNEffectList> items = b->validateDroppedItems({dropped});

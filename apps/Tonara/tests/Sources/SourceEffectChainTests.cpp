@@ -49,7 +49,7 @@ TEST_F(SourceEffectChainTest, AnEffectMovesBetweenSourcesAndTheGiverCommitsFirst
     auto a = sourceWith(2, chainA);
     auto b = listed();
     Recorder recorder;
-    ModelsList::shared().sourceList()->addCommitObserver(recorder);
+    SourceList::main()->addCommitObserver(recorder);
     b->setEffects({chainA[1]});
     EXPECT_EQ(a->currentEffects(), (TNEffectList{chainA[0]}));
     EXPECT_EQ(b->currentEffects(), (TNEffectList{chainA[1]})) << "the same object, moved, never shared";
@@ -114,7 +114,7 @@ TEST_F(SourceEffectChainTest, MovesPlaceEffectsByTheirSourcesOrder)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
-        ModelsList::shared().sourceList()->removeAllSubModels();
+        SourceList::main()->removeAllSubModels();
         TNEffectList chainA, chainB;
         auto a = sourceWith(3, chainA);
         auto b = sourceWith(row.label[0] == 't' && row.label[1] == 'w' ? 2 : 3, chainB);
@@ -152,7 +152,7 @@ TEST_F(SourceEffectChainTest, ADropOfUnsupportedKindsChangesNothing)
     auto volume = effect(kVolumeNodeUID);
     a->setEffects({chainA[0], volume});
     Recorder recorder;
-    ModelsList::shared().sourceList()->addCommitObserver(recorder);
+    SourceList::main()->addCommitObserver(recorder);
     EXPECT_TRUE(b->moveDroppedEffects({volume}, 0).empty());
     EXPECT_EQ(a->currentEffects(), (TNEffectList{chainA[0], volume}));
     EXPECT_EQ(b->currentEffects(), chainB);
@@ -207,7 +207,7 @@ TEST_F(SourceEffectChainTest, SelectedEffectsNeedTheExpandedEffectsSection)
 {
     TNEffectList chain;
     auto source = sourceWith(2, chain);
-    auto scope = QXScope::registerScopeForRoot(*ModelsList::shared().sourceList());
+    auto scope = QXScope::registerScopeForRoot(*SourceList::main());
     scope->selection()->setSelectedUIDs({chain[1]->uid()});
     EXPECT_TRUE(source->selectedEffects().empty()) << "collapsed";
     EXPECT_FALSE(source->hasSelectedEffects());
@@ -294,10 +294,10 @@ TEST_F(SourceEffectChainTest, LeavingTheListDeselectsTheSourceAndItsDeferredEffe
     auto deferred = effect(kEqualizer10NodeUID);
     std::string deferredUID = deferred->uid();
     source->setDeferredEffects(TNModelSource::DeferredEffects{{effectRecord(deferred)}, {LoadContext::load()}});
-    auto scope = QXScope::registerScopeForRoot(*ModelsList::shared().sourceList());
+    auto scope = QXScope::registerScopeForRoot(*SourceList::main());
     auto other = listed();
     scope->selection()->setSelectedUIDs({source->uid(), deferredUID, other->uid()});
-    ModelsList::shared().sourceList()->removeSubModel(source);
+    SourceList::main()->removeSubModel(source);
     EXPECT_EQ(scope->selection()->selectedUIDs(), (std::vector<std::string>{other->uid()}));
     scope->selection()->clear();
 }

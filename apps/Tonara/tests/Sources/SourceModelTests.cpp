@@ -195,7 +195,7 @@ TEST_F(SourceModelTest, ExpandingCollapsesTheOthersUnlessTheOptionKeyOrTheModels
         auto c = listed();
         b->setIsExpanded(true);
         b->expandedWhileDragging = true;
-        ModelsList::shared().successfullyLoaded = row.loaded;
+        SourceList::setRootLoaded(row.loaded);
         MWSetVoiceOverActive(row.voiceOver);
         ModifierFlagMonitor::shared().flags.set(row.option ? ModifierFlagMonitor::kOptionKeyMask : 0);
 
@@ -204,13 +204,13 @@ TEST_F(SourceModelTest, ExpandingCollapsesTheOthersUnlessTheOptionKeyOrTheModels
         EXPECT_EQ(b->isExpanded(), !row.othersCollapsed);
         EXPECT_EQ(b->expandedWhileDragging, !row.othersCollapsed);
         EXPECT_FALSE(c->isExpanded());
-        ModelsList::shared().sourceList()->removeAllSubModels();
+        SourceList::main()->removeAllSubModels();
     }
 }
 
 TEST_F(SourceModelTest, CollapsingTouchesNoOtherSource)
 {
-    ModelsList::shared().successfullyLoaded = true;
+    SourceList::setRootLoaded(true);
     auto a = listed();
     auto b = listed();
     a->setIsExpanded(true);

@@ -8,7 +8,7 @@
 #include "HDXDevice.h"
 #include "MWErrorWindow.h"
 #include "MWVoiceOver.h"
-#include "ModelsList.h"
+#include "SourceList.h"
 #include "QXListDrop.h"
 #include "QXModelObserver.h"
 #include "SourceEnvironment.h"
@@ -132,8 +132,8 @@ protected:
     }
     ~SourceTest() override
     {
-        ModelsList::shared().sourceList()->removeAllSubModels();
-        ModelsList::shared().successfullyLoaded = false;
+        SourceList::main()->removeAllSubModels();
+        SourceList::setRootLoaded(false);
         MWSetVoiceOverActive(false);
         ModifierFlagMonitor::shared().flags.set(0);
         QXListDropSession::shared().localSourceList = nullptr;
@@ -145,7 +145,7 @@ protected:
     std::shared_ptr<T> listed()
     {
         auto source = std::make_shared<T>();
-        ModelsList::shared().sourceList()->addSubModel(source);
+        SourceList::main()->addSubModel(source);
         return source;
     }
 

@@ -1,0 +1,138 @@
+// ModelsList: the root of everything the user arranges, and its models file.
+#pragma once
+
+// The contract:
+// - create() builds the list: the device sources and the special
+//   application sources, the sub-models in their fixed order (the source
+//   list, the Vedid Uvazods' group, the output groups, the hot keys), the
+//   commit and exclusion observers, then load(). shared() is the process's
+//   one list; initialized() turns true once it was made.
+// - load() reads the output groups, then the models file (the versioned one,
+//   else the older one, never changed). A missing file is a first start:
+//   the default set-up, then an immediate store. A file that is there but
+//   cannot be used is set aside under a dated name and said in the error
+//   window, and the default set-up follows; nothing overwrites it. A source
+//   record that cannot be applied, or comes from a newer version, is said in
+//   the error window and kept: each store writes it back unchanged at its
+//   place. A failed output-group load leaves the list not loaded, and a list
+//   not loaded never stores. A first store that fails is said and leaves the
+//   list loaded, so later stores try again.
+// - Every commit in the tree schedules a store 2 s after the last one and a
+//   refresh of the sources 16 ms after it. store(true) returns at once and
+//   writes both files on fileWriteQueue(), logging a failure with its
+//   reason; store(false) waits and answers the failure, and then neither
+//   the output groups nor the hot keys are stored. The presets file is
+//   written only after the models file was.
+// Main thread, except the file writes.
+//
+//     auto models = ModelsList::create();
+//     source->setFaved(true); source->commitModel();   // both files written 2 s later
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "QXModelObserver.h"
+#include "QXModelTree.h"
+#include "SourceList.h"
+#include "StorableModel.h"
+#include "TNModelSource.h"
+#include "platform/Combine/AnyCancellable.h"
+#include "platform/Dispatch/Queue.h"
+#include "platform/Dispatch/WorkItem.h"
+
+class TNAppModelSource;
+class TNPresetGroup;
+
+// What a stored source identifier holds that the lookups read.
+struct SourceAppEntityID {
+    std::string sourceUUID;
+    std::string name;
+    std::optional<std::string> bundleID;
+};
+
+class ModelsList : public QXModelTree, public QXModelObserver, public StorableModel {
+public:
+    static constexpr const char* kStorableClassName = "ModelsList";
+    static constexpr platform::dispatch::Duration kStoreDelay = std::chrono::seconds(2);
+    static constexpr platform::dispatch::Duration kRefreshDelay = std::chrono::milliseconds(16);
+    static void registerStorableClass();
+
+    static const std::shared_ptr<ModelsList>& shared();
+    static bool initialized();
+    // A list over `sources` (for tests, a list of their own).
+    static std::shared_ptr<ModelsList> create(std::shared_ptr<SourceList> sources = SourceList::main());
+    ModelsList() = default;
+    ~ModelsList() override;
+
+    std::string className() const override { return kStorableClassName; }
+    std::string_view storableClassName() const override { return kStorableClassName; }
+    std::string uuid() const override { return uid(); }
+    void setUuid(std::string uuid) override { adoptUID(std::move(uuid)); }
+    void encode(platform::foundation::Dictionary& record, const StorageContexts& contexts) const override;
+    platform::Result<void> decode(const platform::foundation::Dictionary& record, const LoadContexts& contexts) override;
+
+    platform::Result<void> load();
+    platform::Result<void> store(bool immediately);
+    static platform::Result<void> writeFiles(const platform::foundation::Value& models, const platform::foundation::Value& presets,
+        const std::filesystem::path& modelsPath, const std::filesystem::path& presetsPath);
+    static const std::shared_ptr<platform::dispatch::Queue>& fileWriteQueue();
+    void modelDidCommit(QXModelBase& model) override;
+
+    bool successfullyLoaded() const { return m_successfullyLoaded; }
+    const std::shared_ptr<SourceList>& sourceList() const { return m_sourceList; }
+    std::vector<std::shared_ptr<TNModelSource>> menuBarSources() const;
+    std::vector<std::shared_ptr<TNModelSource>> visibleSources() const;
+    std::set<std::shared_ptr<TNEffectModel>> selectedEffects() const;
+    std::set<std::shared_ptr<TNModelSource>> selectedModels() const;
+    // Source records kept unread, each with the index it had among the file's records.
+    const std::vector<std::pair<size_t, platform::foundation::Value>>& keptRecords() const { return m_keptRecords; }
+
+    // Sources coming and going: subscriptions, hot keys, pruning.
+    void refreshSources();
+    void pruneSources();
+    using AppSourceList = std::vector<std::shared_ptr<TNAppModelSource>>;
+    void removeDuplicates(const AppSourceList& sources, const std::function<void(AppSourceList)>& replace);
+    void updateSourceShortcuts();
+    std::shared_ptr<TNModelSource> source(const std::string& uuid) const;
+    std::shared_ptr<TNModelSource> source(const std::optional<SourceAppEntityID>& identifier) const;
+    static std::string duplicateKey(const TNAppModelSource& source);
+    static int duplicateScore(TNAppModelSource& source);
+
+    // Until the next refresh: whether a refresh or a store is scheduled.
+    bool storePending() const { return m_pendingStore != nullptr; }
+
+private:
+    void setUp(std::shared_ptr<SourceList> sources);
+    platform::Result<void> decodeSources(const platform::foundation::Array& records, const LoadContexts& contexts);
+    void applyDefaultSetUp();
+    void keepUnread(const std::vector<struct SyncFailure>& failures, const std::vector<size_t>& indices);
+    std::shared_ptr<TNModelSource> sourceOrNone(const std::function<bool(const TNModelSource&)>& match) const;
+    std::vector<std::shared_ptr<TNModelSource>> loadedSources() const;
+
+    std::shared_ptr<SourceList> m_sourceList;
+    std::shared_ptr<TNPresetGroup> m_quickConfigs;
+    std::shared_ptr<platform::dispatch::WorkItem> m_pendingStore;
+    std::shared_ptr<platform::dispatch::WorkItem> m_pendingUpdate;
+    bool m_successfullyLoaded = false;
+    std::unordered_set<platform::combine::AnyCancellable> m_cancellable;
+    std::unordered_map<const TNModelSource*, platform::combine::AnyCancellable> m_modelSubscriptions;
+    std::unordered_map<const TNModelSource*, std::shared_ptr<void>> m_shortcutCancellable;
+    std::vector<std::pair<size_t, platform::foundation::Value>> m_keptRecords;
+    std::vector<platform::foundation::Value> m_fileRecords;  // The source records as the file held them.
+    std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
+};
+
+inline constexpr const char* kHotkeySoundEffectsKey = "hotkeySoundEffects";
+// Plays "<name>.mp3" of the sound folder on a global queue while the standard
+// defaults' "hotkeySoundEffects" is on (asked before the look-up and again
+// before playing); a missing sound is only a debug message.
+void playHotkeySound(const std::string& name);
+// Where the sounds lie; none until the shell or a test says.
+void setHotkeySoundFolder(std::filesystem::path folder);

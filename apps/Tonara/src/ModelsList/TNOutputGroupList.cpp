@@ -1,0 +1,58 @@
+#include "TNOutputGroupList.h"
+
+#include "TNAudioStandardDefaults.h"
+
+using platform::foundation::Dictionary;
+using platform::foundation::Value;
+
+namespace {
+constexpr const char* kGroupsKey = "groups";
+}
+
+const std::shared_ptr<TNOutputGroupList>& TNOutputGroupList::shared()
+{
+    static const auto* list = new std::shared_ptr<TNOutputGroupList>(std::make_shared<TNOutputGroupList>());  // Lives until the process ends.
+    return *list;
+}
+
+std::string TNOutputGroupList::loadDefaultsKey()
+{
+    return TNAudioStandardDefaults()->objectForKey(kDeviceGroupsDefaultsKey) ? kDeviceGroupsDefaultsKey : kOlderDeviceGroupsDefaultsKey;
+}
+
+platform::Result<void> TNOutputGroupList::load()
+{
+    if (m_loadFailure)
+        return *m_loadFailure;
+    std::optional<Value> stored = TNAudioStandardDefaults()->objectForKey(loadDefaultsKey());
+    m_record = stored && stored->dictionary() ? *stored->dictionary() : Dictionary();
+    return {};
+}
+
+void TNOutputGroupList::store() const
+{
+    Dictionary record = m_record;
+    record.set("type", "TNOutputGroupList");
+    record.set("uuid", uid());
+    record.set("version", int64_t{1});
+    TNAudioDefaultsSet(kDeviceGroupsDefaultsKey, Value(record));
+}
+
+void TNOutputGroupList::encode(Dictionary& record, const StorageContexts&) const
+{
+    if (const Value* groups = m_record.find(kGroupsKey))
+        record.set(kGroupsKey, *groups);
+}
+
+platform::Result<void> TNOutputGroupList::decode(const Dictionary& record, const LoadContexts&)
+{
+    if (const Value* groups = record.find(kGroupsKey))
+        m_record.set(kGroupsKey, *groups);
+    return {};
+}
+
+void TNOutputGroupList::reset()
+{
+    m_record = Dictionary();
+    m_loadFailure.reset();
+}
