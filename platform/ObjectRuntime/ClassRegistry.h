@@ -40,6 +40,9 @@ public:
     using Method = std::function<Result<foundation::Value>(const foundation::Value& argument)>;
 
     explicit RuntimeObject(std::shared_ptr<RuntimeClass> cls) : m_class(std::move(cls)) { }
+    // A stand-in's own class or object may derive from these, and code that
+    // knows it casts to it.
+    virtual ~RuntimeObject() = default;
 
     // Nothing once the class is gone.
     std::shared_ptr<RuntimeClass> objectClass() const { return m_class.lock(); }
@@ -59,6 +62,7 @@ public:
     using ClassMethod = std::function<std::shared_ptr<RuntimeObject>()>;
 
     explicit RuntimeClass(std::string name) : m_name(std::move(name)) { }
+    virtual ~RuntimeClass() = default;
 
     const std::string& name() const { return m_name; }
     bool conformsToProtocol(std::string_view protocol) const;

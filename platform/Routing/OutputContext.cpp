@@ -126,26 +126,30 @@ bool sameDevices(const std::vector<std::shared_ptr<OutputDevice>>& a, const std:
 
 } // namespace
 
+// The objects are replaced in any case (a receiver's properties may have
+// changed); the notice tells of other receivers only.
 void OutputContext::setOutputDevice(std::shared_ptr<OutputDevice> device)
 {
+    bool changed;
     {
         std::lock_guard lock(m_mutex);
-        if (sameDevices({m_outputDevice}, {device}))
-            return;
+        changed = !sameDevices({m_outputDevice}, {device});
         m_outputDevice = std::move(device);
     }
-    post(kOutputDevicesDidChangeNotification);
+    if (changed)
+        post(kOutputDevicesDidChangeNotification);
 }
 
 void OutputContext::setOutputDevices(std::vector<std::shared_ptr<OutputDevice>> devices)
 {
+    bool changed;
     {
         std::lock_guard lock(m_mutex);
-        if (sameDevices(m_outputDevices, devices))
-            return;
+        changed = !sameDevices(m_outputDevices, devices);
         m_outputDevices = std::move(devices);
     }
-    post(kOutputDevicesDidChangeNotification);
+    if (changed)
+        post(kOutputDevicesDidChangeNotification);
 }
 
 void OutputContext::setAssociatedAudioDeviceID(std::optional<std::string> uid)

@@ -104,7 +104,8 @@ public:
     bool supportsMultipleOutputDevices() const;
 
     // What the system (in tests: the test) routes the context to. Each
-    // posts the output-devices notice when something changed.
+    // posts the output-devices notice when the receivers changed (objects
+    // equal to the ones before replace them quietly).
     void setOutputDevice(std::shared_ptr<OutputDevice> device);
     void setOutputDevices(std::vector<std::shared_ptr<OutputDevice>> devices);
     void setAssociatedAudioDeviceID(std::optional<std::string> uid);

@@ -122,6 +122,11 @@ TEST_F(OutputContextTest, ContextsPostTheirNoticesOnlyForChanges)
         SCOPED_TRACE(row.name);
         EXPECT_EQ(noticesOf(context, row.change), row.expected);
     }
+    // Objects equal to the ones routed replace them without a notice: a receiver's properties may have changed.
+    auto renewed = device("Hall", "CC", 0.3f);
+    EXPECT_TRUE(noticesOf(other, [&] { other->setOutputDevices({renewed}); }).empty());
+    EXPECT_EQ(other->outputDevices().at(0), renewed);
+
     EXPECT_EQ(context->associatedAudioDeviceID(), "uid");
     EXPECT_EQ(context->outputDevices().size(), 2u);
     EXPECT_EQ(context->outputDevice(), nullptr);
