@@ -189,7 +189,9 @@ int ModelsList::duplicateScore(TNAppModelSource& source)
         score += 3;
     TNEffectList effects = platform::dispatch::isMainThread() ? source.effects() : source.currentEffects();
     for (const auto& effect : effects) {
-        if (std::find(source.defaultEffects.begin(), source.defaultEffects.end(), effect->node().descriptor) == source.defaultEffects.end()) {
+        const auto& kind = *effect->descriptor();
+        if (std::none_of(source.defaultEffects.begin(), source.defaultEffects.end(),
+                [&](const auto& listed) { return listed && listed->isEqual(kind); })) {
             score += 3;
             break;
         }

@@ -61,8 +61,8 @@ TNAppModelSource::TNAppModelSource(PassKey)
     , m_appRef(placeholderAppRef())
 {
     registerStorableClass();
-    supportedEffects.push_back(*PXNodeDescriptor::descriptorFromUID(kVolumeNodeUID));
-    defaultEffects = {*PXNodeDescriptor::descriptorFromUID(kVolumeNodeUID), *PXNodeDescriptor::descriptorFromUID(kEqualizer10NodeUID)};
+    supportedEffects.push_back(TNEffectDescriptor(kVolumeNodeUID));
+    defaultEffects = {TNEffectDescriptor(kVolumeNodeUID), TNEffectDescriptor(kEqualizer10NodeUID)};
     setDeviceSelection(std::make_shared<DeviceSelectionController>(DeviceList::applications(), !underTestRunner(),
         [] { return noRedirectDevice(); }));
     hasBoost = true;
@@ -78,7 +78,7 @@ std::shared_ptr<TNAppModelSource> TNAppModelSource::create()
     const platform::foundation::Dictionary* decoding = decodingPlist();
     if (!decoding || !decoding->contains("effects")) {
         TNEffectList chain;
-        for (const PXNodeDescriptor& descriptor : source->defaultEffects)
+        for (const auto& descriptor : source->defaultEffects)
             chain.push_back(TNEffectModel::makeEffect(descriptor));
         source->clearDeferredEffects();
         source->setEffects(std::move(chain));
@@ -283,7 +283,7 @@ bool TNAppModelSource::isVisibleRegardlessOfFaveStatus() const
     if (menuPresented())
         return true;
     TNEffectList chain = currentEffects();
-    return std::any_of(chain.begin(), chain.end(), [](const auto& effect) { return effect->rowFace().popoverPresented; });
+    return std::any_of(chain.begin(), chain.end(), [](const auto& effect) { return effect->rowFace().popoverPresented(); });
 }
 
 bool TNAppModelSource::showInMenuBar() const

@@ -98,7 +98,7 @@ bool TNAppModelSource::shouldEnableCaptureWithDevice(const std::shared_ptr<HDXDe
         return true;
     TNEffectList chain = currentEffects();
     bool processing = !disableEffects() && std::any_of(chain.begin(), chain.end(), [](const auto& effect) {
-        return effect->enabled() && effect->node().isProcessing && !effect->nodeError();
+        return effect->enabled() && effect->node()->isProcessing() && !effect->nodeError();
     });
     return graphModifiesAudioOn(device, processing);
 }
@@ -153,7 +153,7 @@ bool TNAppModelSource::shouldEnableMeter() const
     TNEffectList chain = currentEffects();
     // Generators, instruments and kept-alive units make sound of their own.
     if (std::any_of(chain.begin(), chain.end(), [&](const auto& effect) {
-            const std::string& unit = effect->node().descriptor.uid;
+            const std::string unit = effect->descriptor()->uid();
             return keepAlive.count(unit) || hasPrefix(unit, "augn") || hasPrefix(unit, "aumu");
         }))
         return true;

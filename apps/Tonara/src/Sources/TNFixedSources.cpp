@@ -4,9 +4,9 @@
 
 namespace {
 
-PXNodeDescriptor descriptor(const char* uid)
+std::shared_ptr<PXNodeDescriptor> descriptor(const char* uid)
 {
-    return *PXNodeDescriptor::descriptorFromUID(uid);
+    return TNEffectDescriptor(uid);
 }
 
 template<typename Source>

@@ -39,7 +39,7 @@ TNModelSource::TNModelSource(bool finishesOwnBootstrap)
 {
     registerStorableClasses();
     for (const char* uid : {kBalanceNodeUID, kHeadphoneEQNodeUID, kEqualizer10NodeUID})
-        supportedEffects.push_back(*PXNodeDescriptor::descriptorFromUID(uid));
+        supportedEffects.push_back(TNEffectDescriptor(uid));
     m_sourceImageBuilder = []() -> SourceImage { platform::fail("sourceImage accessed before initialization"); };
 
     m_boostTimer->active.publisher()
@@ -118,7 +118,7 @@ std::shared_ptr<TNModelSource> TNModelSource::makeFixedSource(const std::functio
     source->defaultEffects = traits.defaultEffects;
     source->defaultMeterActivationStrategy = traits.meterOption;
     TNEffectList chain;
-    for (const PXNodeDescriptor& descriptor : traits.defaultEffects)
+    for (const auto& descriptor : traits.defaultEffects)
         chain.push_back(TNEffectModel::makeEffect(descriptor));
     source->clearDeferredEffects();
     source->setEffects(std::move(chain));

@@ -24,7 +24,6 @@
 #include <vector>
 
 #include "DeviceSelectionController.h"
-#include "PXNodeDescriptor.h"
 #include "QXListDrop.h"
 #include "QXModelObserver.h"
 #include "QXModelTree.h"
@@ -37,6 +36,7 @@
 #include "UndoBridge.h"
 #include "TNAudioFeatureTimer.h"
 #include "TNAudioTapActivityTracker.h"
+#include "TNEffectHost.h"
 #include "TNEffectModel.h"
 #include "TNHotkey.h"
 #include "TNMeterActivationStrategy.h"
@@ -57,7 +57,8 @@ class TNModelSource : public QXModelTree,
                       public QXModelObserver,
                       public QXListDropOwner,
                       public StorableModel,
-                      public UndoableModel {
+                      public UndoableModel,
+                      public TNEffectHost {
 public:
     static constexpr const char* kStorableClassName = "TNModelSource";
     // Registers the source classes with the storable registry (application sources included), once per
@@ -92,7 +93,7 @@ public:
         bool hasBoost = false;
         bool hostsFX = true;
         bool canShowInMenuBar = true;
-        std::vector<PXNodeDescriptor> defaultEffects;
+        std::vector<std::shared_ptr<PXNodeDescriptor>> defaultEffects;
         std::shared_ptr<VolumeController> volumeController;
         TNMeterActivationStrategy meterOption = TNMeterActivationStrategy::alwaysActive;
         std::shared_ptr<DeviceSelectionController> deviceSelection;
@@ -134,7 +135,7 @@ public:
     void setMenuPresented(bool value) { m_menuPresented.set(value, *this); }
     bool isExpanded() const { return m_isExpanded.get(); }
     void setIsExpanded(bool value);
-    bool disableEffects() const { return m_disableEffects.get(); }
+    bool disableEffects() const override { return m_disableEffects.get(); }
     void setDisableEffects(bool value);
     bool deleteSelectedEffect() const { return m_deleteSelectedEffect.get(); }
     void setDeleteSelectedEffect(bool value);
@@ -153,8 +154,8 @@ public:
     bool showFXBadge() const { return m_showFXBadge; }
     bool expandedWhileDragging = false;
     std::shared_ptr<HDXDevice> sharedEffectHostDevice;
-    std::vector<PXNodeDescriptor> defaultEffects;
-    std::vector<PXNodeDescriptor> supportedEffects;
+    std::vector<std::shared_ptr<PXNodeDescriptor>> defaultEffects;
+    std::vector<std::shared_ptr<PXNodeDescriptor>> supportedEffects;
     TNMeterActivationStrategy defaultMeterActivationStrategy = TNMeterActivationStrategy::alwaysActive;
     TNTahoeCompatibilityModeFlags tahoeCompatibilityModeFlags;
     bool effectsShowRowSelected = false;
@@ -212,7 +213,7 @@ public:
     virtual TNMeterActivationStrategy effectiveMeterActivationStrategy() const;
     virtual std::vector<TNMeterActivationStrategy> offeredMeterActivationStrategies() const { return {}; }
     bool drawsSelected() const;
-    bool rowDrawsSelected() const;
+    bool rowDrawsSelected() const override;
     std::vector<std::string> styles() const override;
 
     // Hooks every concrete class provides.
@@ -273,11 +274,11 @@ public:
     virtual bool isDeviceSource() const { return false; }
 
     // Effect chain.
-    TNEffectList currentEffects() const;
+    TNEffectList currentEffects() const override;
     TNEffectList effects();
     TNEffectList loadedEffects() const { return currentEffects(); }
     // Drops effects still deferred, then sets the chain.
-    void setEffects(TNEffectList effects);
+    void setEffects(TNEffectList effects) override;
     // The chain setter proper: deferred effects stay (and are loaded first on the main thread).
     void setEffectsKeepingDeferred(TNEffectList effects);
     void clearDeferredEffects() { m_deferredEffects.reset(); }
@@ -290,7 +291,7 @@ public:
     void setDeferredEffects(std::optional<DeferredEffects> deferred) { m_deferredEffects = std::move(deferred); }
     virtual bool shouldDeferEffects(const std::vector<platform::foundation::Value>& plists,
         const platform::foundation::Dictionary& record, const LoadContexts& contexts) const;
-    void loadDeferredEffects();
+    void loadDeferredEffects() override;
     std::shared_ptr<TNEffectModel> loadDeferredEffectWithUuid(const std::string& uid);
     // Effect records that failed to load; kept so that the next store writes them back.
     const std::vector<platform::foundation::Value>& unloadableEffectRecords() const { return m_unloadableEffectRecords; }
@@ -303,7 +304,7 @@ public:
         long index, const std::string& context) override;
     void qxInsertForDrop(const std::vector<std::shared_ptr<QXModelBase>>& items, long index,
         const std::string& context) override;
-    void refreshFXBadge();
+    void refreshFXBadge() override;
     void updateTapModel() { refreshFXBadge(); }
 
     // Hot keys.

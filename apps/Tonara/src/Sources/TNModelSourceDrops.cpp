@@ -66,27 +66,21 @@ void TNModelSource::syncHotkeyRows()
     face->setRows(std::move(rows));
 }
 
-static const PXNodeDescriptor& balanceDescriptor()
+// Whether the list holds the kind.
+static bool listsKind(const std::vector<std::shared_ptr<PXNodeDescriptor>>& kinds, const PXNodeDescriptor& kind)
 {
-    static const PXNodeDescriptor descriptor = *PXNodeDescriptor::descriptorFromUID(kBalanceNodeUID);
-    return descriptor;
-}
-
-static const PXNodeDescriptor& panDescriptor()
-{
-    static const PXNodeDescriptor descriptor = *PXNodeDescriptor::descriptorFromUID(kPanNodeUID);
-    return descriptor;
+    return std::any_of(kinds.begin(), kinds.end(), [&](const auto& listed) { return listed && listed->isEqual(kind); });
 }
 
 TNEffectList TNModelSource::acceptedEffects(const TNEffectList& effects) const
 {
-    bool takesBalance = std::find(supportedEffects.begin(), supportedEffects.end(), balanceDescriptor()) != supportedEffects.end();
+    const bool takesBalance = std::any_of(supportedEffects.begin(), supportedEffects.end(),
+        [](const auto& kind) { return kind && kind->uid() == kBalanceNodeUID; });
     TNEffectList accepted;
     for (const auto& effect : effects) {
-        const PXNodeDescriptor& descriptor = effect->node().descriptor;
-        if (std::dynamic_pointer_cast<TNAudioUnitEffectModel>(effect)
-            || std::find(supportedEffects.begin(), supportedEffects.end(), descriptor) != supportedEffects.end()
-            || (takesBalance && descriptor == panDescriptor()))
+        const PXNodeDescriptor& descriptor = *effect->descriptor();
+        if (std::dynamic_pointer_cast<TNAudioUnitEffectModel>(effect) || listsKind(supportedEffects, descriptor)
+            || (takesBalance && descriptor.uid() == kPanNodeUID))
             accepted.push_back(effect);
     }
     return accepted;
@@ -156,7 +150,7 @@ TNEffectList TNModelSource::copyDroppedEffects(const TNEffectList& effects) cons
     TNEffectList copies;
     for (const auto& effect : effects) {
         Dictionary record = effect->plist({StorageContext::dragndrop()});
-        if (session.localSourceList && session.localIntent == QXListDropIntent::move && effect->rowFace().popoverPinned) {
+        if (session.localSourceList && session.localIntent == QXListDropIntent::move && effect->rowFace().popoverPinned()) {
             Dictionary stored = effect->plist({StorageContext::store()});
             if (const Value* state = stored.find("popoverState"))
                 record.set("popoverState", *state);

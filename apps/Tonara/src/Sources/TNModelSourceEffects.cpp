@@ -114,10 +114,8 @@ void TNModelSource::setEffectsKeepingDeferred(TNEffectList requested)
     sortSubModels(*this, std::vector<std::shared_ptr<QXModelBase>>(chain.begin(), chain.end()));
 
     TNEffectList result = currentEffects();
-    for (const auto& effect : result) {
-        if (effect->node().graphNode.uid != TNEffectModel::kGraphNodePrefix + effect->uid())
-            effect->node().graphNode.updateFromConfig(effect->reKeyedConfig());
-    }
+    for (const auto& effect : result)
+        effect->adoptNodeIdentity();
     {
         std::lock_guard lock(m_effectsSnapshotLock);
         m_effectsSnapshot.swap(result);
@@ -349,8 +347,7 @@ void TNModelSource::refreshFXBadge()
 {
     bool badge = false;
     for (const auto& effect : currentEffects()) {
-        std::shared_ptr<TNModelSource> source = sourceOf(effect);
-        if (effect->enabled() && !(source && source->disableEffects()) && effect->node().isProcessing && !effect->nodeError()) {
+        if (effect->processing()) {
             badge = true;
             break;
         }

@@ -168,7 +168,7 @@ void TNModelSource::encode(Dictionary& record, const StorageContexts& contexts) 
 
     std::vector<Value> effectRecords;
     if (defaults) {
-        for (const PXNodeDescriptor& descriptor : defaultEffects)
+        for (const auto& descriptor : defaultEffects)
             effectRecords.push_back(Value(TNEffectModel::makeEffect(descriptor)->plist(contexts)));
     } else if (m_deferredEffects && onlyStoreOrUndo(contexts)) {
         effectRecords = m_deferredEffects->plists;

@@ -72,6 +72,8 @@ TEST_F(AppCaptureTest, TheCaptureRulesInTheirOrder)
         auto source = TNAppModelSource::findOrMake(row.reference, std::nullopt, row.faved, false);
         SourceOptionsRegistry::setFallbackCaptureMode(row.fallbackMixDown, source->uid());
         source->setDisableEffects(row.bypassEffects);
+        for (const auto& effect : source->currentEffects())
+            effect->node()->graphNode()->prepare(48000);  // As a running graph does.
         TNAudioProcessPtr process = TNAudioProcess::create(row.reference, std::nullopt, false);
         process->setIsRunning(row.running);
         if (row.hogging)

@@ -54,7 +54,7 @@ protected:
     {
         TNModelSource::registerStorableClasses();
         platform::system::RunningApplications::setShared(running);
-        TNAudioUnitPolicy::setKeepAlive({"aufx.test.keep"});
+        TNAudioUnitPolicy::setKeepAlive({"aufx.keep.Test"});
     }
     ~AppSourceTest() override
     {
@@ -67,18 +67,18 @@ protected:
     {
         return TNAppModelSource::findOrMake(app(bundleID), std::nullopt, std::nullopt, false);
     }
-    static std::vector<std::string> descriptors(const std::vector<PXNodeDescriptor>& list)
+    static std::vector<std::string> descriptors(const std::vector<std::shared_ptr<PXNodeDescriptor>>& list)
     {
         std::vector<std::string> uids;
         for (const auto& descriptor : list)
-            uids.push_back(descriptor.uid);
+            uids.push_back(descriptor->uid());
         return uids;
     }
     static std::vector<std::string> chain(TNModelSource& source)
     {
         std::vector<std::string> uids;
         for (const auto& effect : source.currentEffects())
-            uids.push_back(effect->node().descriptor.uid);
+            uids.push_back(effect->descriptor()->uid());
         return uids;
     }
 
@@ -186,9 +186,9 @@ TEST_F(AppSourceTest, AnOpenEditorOrAMenuKeepsASourceShown)
 {
     auto source = make("com.example.a");
     EXPECT_FALSE(source->visible());
-    source->currentEffects()[0]->rowFace().popoverPresented = true;
+    source->currentEffects()[0]->rowFace().setPopoverPresented(true);
     EXPECT_TRUE(source->visible());
-    source->currentEffects()[0]->rowFace().popoverPresented = false;
+    source->currentEffects()[0]->rowFace().setPopoverPresented(false);
     source->setMenuPresented(true);
     EXPECT_TRUE(source->visible());
 }
@@ -279,8 +279,8 @@ TEST_F(AppSourceTest, ARecordOfTheApplicationItselfCostsOnlyThatRecord)
 TEST_F(AppSourceTest, EffectsOfAnApplicationThatIsNotRunningWaitUntilItRuns)
 {
     Dictionary plain = effect(kEqualizer10NodeUID)->plist({StorageContext::store()});
-    Dictionary instrument = TNEffectModel::makeEffect(PXNodeDescriptor{"aumu.example.synth"})->plist({StorageContext::store()});
-    Dictionary kept = TNEffectModel::makeEffect(PXNodeDescriptor{"aufx.test.keep"})->plist({StorageContext::store()});
+    Dictionary instrument = TNEffectModel::makeEffect(TNEffectDescriptor("aumu.synt.Test"))->plist({StorageContext::store()});
+    Dictionary kept = TNEffectModel::makeEffect(TNEffectDescriptor("aufx.keep.Test"))->plist({StorageContext::store()});
     Dictionary editing = plain;
     editing.set("popoverState", Value(Dictionary{{"isShown", Value(true)}}));
     struct Row {
@@ -364,10 +364,10 @@ TEST_F(AppSourceTest, TheMeterRunsForPlayingSourcesAndForUnitsThatMakeSound)
         {"tap quiet", "com.example.a", false, nullptr, true, false, S::alwaysActive, false},
         {"no processes", "com.example.a", false, nullptr, false, true, S::alwaysActive, false},
         {"favourite of an ignored application", "com.apple.dock", true, nullptr, true, true, S::alwaysActive, false},
-        {"favourite of an ignored application with a generator", "com.apple.dock", true, "augn.example.tone", false, false,
+        {"favourite of an ignored application with a generator", "com.apple.dock", true, "augn.tone.Test", false, false,
             S::alwaysActive, true},
-        {"an instrument without processes", "com.example.a", false, "aumu.example.synth", false, false, S::passive, true},
-        {"a kept-alive unit", "com.example.a", false, "aufx.test.keep", false, false, S::alwaysActive, true},
+        {"an instrument without processes", "com.example.a", false, "aumu.synt.Test", false, false, S::passive, true},
+        {"a kept-alive unit", "com.example.a", false, "aufx.keep.Test", false, false, S::alwaysActive, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
@@ -380,7 +380,7 @@ TEST_F(AppSourceTest, TheMeterRunsForPlayingSourcesAndForUnitsThatMakeSound)
             source->setProcesses({processOf(source->appRef())});
         if (row.unit) {
             TNEffectList list = source->currentEffects();
-            list.push_back(TNEffectModel::makeEffect(PXNodeDescriptor{row.unit}));
+            list.push_back(TNEffectModel::makeEffect(TNEffectDescriptor(row.unit)));
             source->setEffects(list);
         }
         EXPECT_EQ(source->shouldEnableMeter(), row.meter);
@@ -414,7 +414,7 @@ TEST_F(AppSourceTest, TheVolumeReachesAboveUnityOnlyAsFarAsTheBoostEffectAllows)
             source->setEffects({effect(kEqualizer10NodeUID)});
         if (auto boost = source->boostEffect()) {
             if (row.overdrive)
-                boost->node().graphNode.config.set("smartOverdrive", Value(*row.overdrive));
+                boost->setSmartOverdrive(*row.overdrive);
             boost->setEnabled(row.enabled);
         }
         EXPECT_EQ(source->volumeController()->rangeMax(), row.maximum);

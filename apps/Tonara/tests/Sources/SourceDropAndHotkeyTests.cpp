@@ -44,7 +44,7 @@ TEST_F(SourceDropTest, EachKindOfSourceAcceptsItsEffects)
         EXPECT_EQ(device->validateDrop({dropped}), row.device);
     }
     auto noBalance = std::make_shared<TestSource>();
-    noBalance->supportedEffects = {*PXNodeDescriptor::descriptorFromUID(kEqualizer10NodeUID)};
+    noBalance->supportedEffects = {TNEffectDescriptor(kEqualizer10NodeUID)};
     EXPECT_TRUE(noBalance->acceptedEffects({effect(kPanNodeUID)}).empty()) << "pan rides on balance only";
 }
 
@@ -52,10 +52,11 @@ TEST_F(SourceDropTest, DroppedEffectsAreTheSameObjectOnlyForALocalMove)
 {
     auto a = listed();
     auto b = listed();
-    auto own = effect(kBalanceNodeUID);
-    auto other = effect(kEqualizer10NodeUID);
-    own->rowFace().popoverPinned = true;
-    own->popoverState.set("frame", platform::foundation::Value(std::string("1 2 3 4")));
+    auto own = effect(kEqualizer10NodeUID);
+    auto other = effect(kBalanceNodeUID);
+    own->rowFace().setPopoverPresented(true);
+    own->rowFace().setPopoverPinned(true);
+    own->popoverController().restoreBodyPosition("{1, 2}");
     a->setEffects({own});
     b->setEffects({other});
     struct Row {
@@ -84,8 +85,11 @@ TEST_F(SourceDropTest, DroppedEffectsAreTheSameObjectOnlyForALocalMove)
         EXPECT_EQ(items->front() == dropped, row.sameObject);
         if (!row.sameObject) {
             EXPECT_NE(items->front()->uid(), dropped->uid()) << "a copy has a uid of its own";
-            EXPECT_EQ(items->front()->node().descriptor, dropped->node().descriptor);
-            EXPECT_EQ(items->front()->popoverState.find("frame") != nullptr, row.popoverTravels);
+            EXPECT_TRUE(items->front()->descriptor()->isEqual(*dropped->descriptor()));
+            EXPECT_EQ(items->front()->rowFace().popoverPinned(), row.popoverTravels);
+            const QXMarkupPopoverController* controller = items->front()->loadedPopoverController();
+            EXPECT_EQ(controller && controller->pendingBodyPosition() == "{1, 2}", row.popoverTravels)
+                << "a pinned editor's place travels with it";
         }
     }
 }
@@ -111,7 +115,7 @@ TEST_F(SourceDropTest, TheDropTransformKeepsOneOfEachSingleInstanceClass)
 
     EXPECT_EQ(source->transformDrop({kept, pan, arriving}), (TNEffectList{arriving, pan})) << "the newcomer replaces the old in its place";
     EXPECT_EQ(source->transformDrop({kept, alsoKept}), (TNEffectList{kept})) << "both already here: the first stays";
-    EXPECT_EQ(source->transformDrop({pan, effect(kPanNodeUID)}).size(), 2u) << "no limit for other classes";
+    EXPECT_EQ(source->transformDrop({audioUnit(), audioUnit()}).size(), 2u) << "no limit for Audio Units";
 
     source->qxInsertForDrop({arriving}, 0, "");
     TNEffectList chain = source->currentEffects();

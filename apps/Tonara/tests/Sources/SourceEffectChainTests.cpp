@@ -16,15 +16,28 @@ namespace {
 
 class SourceEffectChainTest : public SourceTest {
 protected:
-    // A source in the list with `count` balance effects.
-    std::shared_ptr<TestSource> sourceWith(size_t count, TNEffectList& chain)
+    // A source in the list with `count` effects, balance unless `make` says.
+    std::shared_ptr<TestSource> sourceWith(size_t count, TNEffectList& chain,
+        const std::function<std::shared_ptr<TNEffectModel>()>& make = [] { return effect(kBalanceNodeUID); })
     {
         auto source = listed();
         chain.clear();
-        for (size_t i = 0; i < count; ++i)
-            chain.push_back(effect(kBalanceNodeUID));
+        for (size_t i = 0; i < count; ++i) {
+            chain.push_back(make());
+            setProcessing(*chain.back(), true);
+        }
         source->setEffects(chain);
         return source;
+    }
+
+    // As graph control runs or stops the effect's graph node; the effect hears it as a settings change.
+    static void setProcessing(TNEffectModel& model, bool processing)
+    {
+        if (processing)
+            model.node()->graphNode()->prepare(48000);
+        else
+            model.node()->graphNode()->stop();
+        model.settingsDidChange(model.node()->archive());
     }
 
     Value effectRecord(const std::shared_ptr<TNEffectModel>& model)
@@ -40,7 +53,7 @@ TEST_F(SourceEffectChainTest, ARepeatedEffectIsKeptOnceAtItsFirstPlace)
     auto b = effect(kEqualizer10NodeUID);
     source->setEffects({a, b, a});
     EXPECT_EQ(source->currentEffects(), (TNEffectList{a, b}));
-    EXPECT_EQ(a->node().graphNode.uid, "WLNode:" + a->uid()) << "the graph node carries the effect's identity";
+    EXPECT_EQ(a->node()->graphNode()->uid(), "WLNode:" + a->uid()) << "the graph node carries the effect's identity";
 }
 
 TEST_F(SourceEffectChainTest, AnEffectMovesBetweenSourcesAndTheGiverCommitsFirst)
@@ -116,9 +129,10 @@ TEST_F(SourceEffectChainTest, MovesPlaceEffectsByTheirSourcesOrder)
         SCOPED_TRACE(row.label);
         SourceList::main()->removeAllSubModels();
         TNEffectList chainA, chainB;
-        auto a = sourceWith(3, chainA);
-        auto b = sourceWith(row.label[0] == 't' && row.label[1] == 'w' ? 2 : 3, chainB);
-        auto free = effect(kBalanceNodeUID);
+        // Audio Units, of which a source takes any number.
+        auto a = sourceWith(3, chainA, audioUnit);
+        auto b = sourceWith(row.label[0] == 't' && row.label[1] == 'w' ? 2 : 3, chainB, audioUnit);
+        auto free = audioUnit();
         auto named = [&](const std::string& name) {
             if (name == "N")
                 return free;
@@ -186,7 +200,7 @@ TEST_F(SourceEffectChainTest, DeferredEffectsThatFailToLoadAreKeptAndReported)
     auto good = effect(kBalanceNodeUID);
     Dictionary bad = good->plist({StorageContext::store()});
     bad.set("uuid", Value(std::string("BAD-EFFECT")));
-    bad.set("descriptor", Value(int64_t(5)));
+    bad.set("version", Value(int64_t(99)));
     source->setDeferredEffects(TNModelSource::DeferredEffects{{effectRecord(good), Value(bad)}, {LoadContext::load()}});
 
     TNEffectList chain = source->effects();
@@ -241,9 +255,9 @@ TEST_F(SourceEffectChainTest, TheBadgeShowsAnEnabledProcessingEffect)
         TNEffectList chain;
         auto source = sourceWith(1, chain);
         chain[0]->setEnabled(row.enabled);
-        chain[0]->setProcessing(row.processing);
+        setProcessing(*chain[0], row.processing);
         if (row.nodeError)
-            chain[0]->setNodeError(platform::Error{"node", 1, "failed"});
+            chain[0]->nodeErroredWithError(platform::Error{"node", 1, "failed"});
         source->setDisableEffects(row.disableEffects);
         EXPECT_EQ(source->showFXBadge(), row.badge);
     }
@@ -309,18 +323,20 @@ TEST_F(SourceEffectChainTest, EditorsOfRemovedEffectsCloseOnlyWhileTheMainModelE
         TNQXMainModelSetExists(mainModel);
         TNEffectList chain;
         auto source = sourceWith(2, chain);
+        for (const auto& shown : chain)
+            shown->rowFace().setPopoverPresented(true);
         source->setEffects({chain[1]});
-        EXPECT_EQ(chain[0]->editorCloses(), mainModel ? 1 : 0);
+        EXPECT_EQ(chain[0]->rowFace().popoverPresented(), !mainModel);
         EXPECT_EQ(chain[0]->superModel(), nullptr);
-        EXPECT_EQ(chain[1]->editorCloses(), 0);
+        EXPECT_TRUE(chain[1]->rowFace().popoverPresented());
     }
 }
 
 TEST_F(SourceEffectChainTest, ListDropsTakeOnlyEffectsFromSources)
 {
     TNEffectList chainA, chainB;
-    auto a = sourceWith(1, chainA);
-    auto b = sourceWith(1, chainB);
+    auto a = sourceWith(1, chainA, audioUnit);
+    auto b = sourceWith(1, chainB, audioUnit);
     auto notASource = std::make_shared<QXModelTree>();
     b->qxMoveForDrop({chainA[0]}, notASource, 0, "");
     EXPECT_EQ(b->currentEffects(), chainB) << "rows from a list that is no source are not moved";

@@ -64,11 +64,11 @@ TEST_F(SourceModelTest, FixedSourcesAreMadeAsTheirTableSays)
         EXPECT_EQ(source->canShowInMenuBar, row.canShowInMenuBar);
         std::vector<std::string> defaults;
         for (const auto& descriptor : source->defaultEffects)
-            defaults.push_back(descriptor.uid);
+            defaults.push_back(descriptor->uid());
         EXPECT_EQ(defaults, row.defaultEffects);
         std::vector<std::string> chain;
         for (const auto& effect : source->currentEffects())
-            chain.push_back(effect->node().descriptor.uid);
+            chain.push_back(effect->descriptor()->uid());
         EXPECT_EQ(chain, row.defaultEffects);
         EXPECT_EQ(source->volumeController()->binding(), row.volume);
         EXPECT_EQ(source->meterActivationStrategy(), row.meter);
@@ -101,7 +101,7 @@ TEST_F(SourceModelTest, ANewSourceStartsFromItsDefaults)
     EXPECT_TRUE(source->currentEffects().empty());
     std::vector<std::string> supported;
     for (const auto& descriptor : source->supportedEffects)
-        supported.push_back(descriptor.uid);
+        supported.push_back(descriptor->uid());
     EXPECT_EQ(supported, (std::vector<std::string>{kBalanceNodeUID, kHeadphoneEQNodeUID, kEqualizer10NodeUID}));
     EXPECT_EQ(source->tapActivity()->timeout(), 60.0);
     EXPECT_EQ(source->lastHotkeyTrigger, TNModelSource::Clock::time_point::min());

@@ -76,7 +76,7 @@ void customise(TNModelSource& source)
     source.setMeterActivationStrategy(TNMeterActivationStrategy::disabled);
     source.volumeController()->volume.set(0.4);
     source.volumeController()->muted.set(true);
-    source.defaultEffects = {*PXNodeDescriptor::descriptorFromUID(kEqualizer10NodeUID)};
+    source.defaultEffects = {TNEffectDescriptor(kEqualizer10NodeUID)};
     source.setEffects({effect(kBalanceNodeUID), effect(kHeadphoneEQNodeUID)});
 }
 
@@ -119,7 +119,7 @@ TEST_F(StorageTest, RecordsKeepTheirKeysPerContext)
         EXPECT_EQ(*key(record, "meterActivationStrategy")->string(), row.meter);
         ASSERT_EQ(effectUUIDs(record).size(), row.effects);
         const Value& first = (*key(record, "effects")->array())[0];
-        EXPECT_EQ(*first.find("descriptor")->string(), row.effects == 1 ? kEqualizer10NodeUID : kBalanceNodeUID);
+        EXPECT_EQ(*first.find("nodeArchive")->find("descriptorUID")->string(), row.effects == 1 ? kEqualizer10NodeUID : kBalanceNodeUID);
     }
 }
 
@@ -394,10 +394,10 @@ TEST_F(StorageTest, UndoStepsAreNamedByTheFirstChangeThatApplies)
     };
     const Row rows[] = {
         {"moved effect", [&] { source->setEffects({balance, eq}); }, "Move Effect"},
-        {"one added", [&] { source->setEffects({eq, balance, effect(kEqualizer10NodeUID)}); }, "Add Equalizer"},
+        {"one added", [&] { source->setEffects({eq, balance, effect(kEqualizer10NodeUID)}); }, "Add 10-Band EQ"},
         {"two added", [&] { source->setEffects({eq, balance, volume, effect(kPanNodeUID)}); }, "Add 2 effects"},
-        {"one removed", [&] { source->setEffects({eq}); }, "Remove Balance"},
-        {"effect bypassed", [&] { eq->setEnabled(false); }, "Disable Equalizer"},
+        {"one removed", [&] { source->setEffects({eq}); }, "Remove Balance & Pan"},
+        {"effect bypassed", [&] { eq->setEnabled(false); }, "Turn Off 10-Band EQ"},
         {"volume below the threshold", [&] { source->volumeController()->volume.set(1.0 - 0.00005); }, std::nullopt},
         {"volume", [&] { source->volumeController()->volume.set(0.5); }, "Change Volume of \u201CMusic\u201D"},
         {"mute", [&] { source->volumeController()->muted.set(true); }, "Mute \u201CMusic\u201D"},
@@ -425,7 +425,7 @@ TEST_F(StorageTest, SettingsUnchangedAndTheResetToDefaults)
 {
     Recorder recorder;
     auto source = make();
-    source->defaultEffects = {*PXNodeDescriptor::descriptorFromUID(kEqualizer10NodeUID)};
+    source->defaultEffects = {TNEffectDescriptor(kEqualizer10NodeUID)};
     source->setEffects({effect(kEqualizer10NodeUID)});
     source->setIsExpanded(true);
     EXPECT_TRUE(source->settingsUnchanged()) << "expansion and effect uuids do not count";
@@ -454,7 +454,7 @@ TEST_F(StorageTest, SettingsUnchangedAndTheResetToDefaults)
     EXPECT_FALSE(source->menuBar());
     EXPECT_EQ(source->meterActivationStrategy(), source->defaultMeterActivationStrategy);
     ASSERT_EQ(source->currentEffects().size(), 1u);
-    EXPECT_EQ(source->currentEffects()[0]->node().descriptor.uid, kEqualizer10NodeUID);
+    EXPECT_EQ(source->currentEffects()[0]->descriptor()->uid(), kEqualizer10NodeUID);
     EXPECT_EQ(source->name(), "Player") << "the name is kept";
     EXPECT_GE(recorder.commitsOf(source.get()), 2) << "the option and the reset commit";
 }
@@ -471,8 +471,7 @@ TEST_F(StorageTest, RecordsMatchASourceOnlyByItsUUID)
 TEST_F(StorageTest, RecordsThatWouldNotLoadAreWrittenBackButNeverCopied)
 {
     auto source = make();
-    Dictionary broken{{"type", Value("TNEffectModel")}, {"uuid", Value("B")}, {"version", Value(1)},
-        {"descriptor", Value(5)}};
+    Dictionary broken{{"type", Value("TNEffectModel")}, {"uuid", Value("B")}, {"version", Value(99)}};
     Dictionary good = effect(kBalanceNodeUID)->plist({StorageContext::store()});
     ASSERT_TRUE(source->decode({{"effects", Value(Array{Value(good), Value(broken)})}}, {LoadContext::load()}));
     EXPECT_EQ(source->currentEffects().size(), 1u);

@@ -13,6 +13,7 @@
 #include "QXModelObserver.h"
 #include "SourceEnvironment.h"
 #include "TNModelSource.h"
+#include "TNPresetGroupList.h"
 #include "platform/CoreGraphics/SystemSymbols.h"
 #include "platform/Defaults/testing/ScratchDirectory.h"
 #include "platform/Dispatch/testing/World.h"
@@ -37,7 +38,7 @@ class TestAppSource : public TestSource {
 public:
     TestAppSource() : TestSource(true)
     {
-        supportedEffects.push_back(*PXNodeDescriptor::descriptorFromUID(kVolumeNodeUID));
+        supportedEffects.push_back(TNEffectDescriptor(kVolumeNodeUID));
         finishBootstrap();
     }
     std::string className() const override { return "TestAppSource"; }
@@ -48,7 +49,7 @@ public:
 class SingleEffect : public TNEffectModel {
 public:
     static constexpr const char* kStorableClassName = "SingleEffect";
-    SingleEffect() : TNEffectModel(*PXNodeDescriptor::descriptorFromUID(kBalanceNodeUID)) { }
+    SingleEffect() { setNode(*TNEffectDescriptor(kBalanceNodeUID)->createNode()); }
     std::string className() const override { return kStorableClassName; }
     std::string_view storableClassName() const override { return kStorableClassName; }
     int64_t maxAllowance() const override { return 1; }
@@ -88,12 +89,12 @@ inline std::shared_ptr<TNAudioTapActivityTracker> giveTapActivity(TNModelSource&
 
 inline std::shared_ptr<TNEffectModel> effect(const char* uid)
 {
-    return TNEffectModel::makeEffect(*PXNodeDescriptor::descriptorFromUID(uid));
+    return TNEffectModel::makeEffect(TNEffectDescriptor(uid));
 }
 
 inline std::shared_ptr<TNEffectModel> audioUnit()
 {
-    return TNEffectModel::makeEffect(*PXNodeDescriptor::descriptorFromUID("com.example.au.Delay"));
+    return TNEffectModel::makeEffect(TNEffectDescriptor("aufx.dely.Test"));
 }
 
 // Hears changes and commits, in order, by model.
@@ -129,9 +130,12 @@ protected:
         ModifierFlagMonitor::shared().flags.set(0);
         QXListDropSession::shared().localSourceList = nullptr;
         QXListDropSession::shared().localIntent = QXListDropIntent::copy;
+        // Effects find their kinds' preset groups, which read the presets file: the test's own folder.
+        TNPresetGroupList::setSettingsFolder(defaults.path());
     }
     ~SourceTest() override
     {
+        TNPresetGroupList::setSettingsFolder(std::nullopt);
         SourceList::main()->removeAllSubModels();
         SourceList::setRootLoaded(false);
         MWSetVoiceOverActive(false);

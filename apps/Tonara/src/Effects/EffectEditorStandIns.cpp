@@ -1,0 +1,169 @@
+#include "EffectEditorStandIns.h"
+
+#include <algorithm>
+
+#include "AXAnnounce.h"
+#include "TNEffectModel.h"
+#include "platform/Dispatch/Queue.h"
+
+namespace {
+
+struct EditorState {
+    int64_t currentEvent = 1;
+    int64_t quietEvent = 0;
+    std::unique_ptr<TNQXMainModel> mainModel;
+    int keyViewLoops = 0;
+    std::vector<std::string> favorites;
+    int toggles = 0;
+};
+
+// Main thread; reached by queued work at exit, so never destroyed.
+EditorState& state()
+{
+    static auto& shared = *new EditorState;
+    return shared;
+}
+
+} // namespace
+
+std::optional<std::string> QXMarkupPopoverController::savedBodyPosition() const
+{
+    if (m_pending)
+        return m_pending;
+    if (shown && tornOff)
+        return windowBodyPosition;
+    return std::nullopt;
+}
+
+void QXMarkupPopoverController::restoreBodyPosition(const std::string& position)
+{
+    m_pending = position;
+    if (shown && tornOff)
+        windowBodyPosition = position;
+}
+
+void QXMarkupPopoverController::syncPinnedState(bool modelPinned)
+{
+    ++syncs;
+    if (shown && windowPinned != modelPinned)
+        windowPinned = modelPinned;
+}
+
+void QXMarkupPopoverController::invalidate()
+{
+    invalidated = true;
+    shown = false;
+    tornOff = false;
+    model.reset();
+    content = nullptr;
+}
+
+void QXMarkupPopoverController::selectQuietly(const std::function<void()>& block)
+{
+    state().quietEvent = state().currentEvent;
+    if (block)
+        block();
+}
+
+int64_t QXMarkupPopoverController::quietSelectionEvent()
+{
+    return state().quietEvent;
+}
+
+int64_t QXMarkupPopoverController::currentEvent()
+{
+    return state().currentEvent;
+}
+
+void QXMarkupPopoverController::advanceEvent()
+{
+    ++state().currentEvent;
+}
+
+TNQXMainModel* TNQXMainModel::sharedForMarkupIfAvailable()
+{
+    return state().mainModel.get();
+}
+
+TNQXMainModel& TNQXMainModel::sharedForMarkup()
+{
+    if (!state().mainModel)
+        state().mainModel = std::make_unique<TNQXMainModel>();
+    return *state().mainModel;
+}
+
+void TNQXMainModel::reset()
+{
+    state().mainModel.reset();
+}
+
+void TNQXMainModel::openEffectEditorClosingOthers(const std::shared_ptr<TNEffectModel>& effect)
+{
+    for (const auto& weak : opened) {
+        auto other = weak.lock();
+        if (other && other != effect && !other->rowFace().popoverPinned())
+            other->closeEditor();
+    }
+    std::erase_if(opened, [&](const auto& weak) { return weak.expired() || weak.lock() == effect; });
+    opened.push_back(effect);
+    effect->rowFace().setPopoverPresented(true);
+}
+
+void QXKeyViewLoops::recalculateForVisibleWindows()
+{
+    ++state().keyViewLoops;
+}
+
+int QXKeyViewLoops::recalculations()
+{
+    return state().keyViewLoops;
+}
+
+void QXKeyViewLoops::reset()
+{
+    state().keyViewLoops = 0;
+}
+
+std::string TNAnnouncementSubject(const std::vector<std::string>& names, const std::string& plural)
+{
+    if (names.size() == 1)
+        return names.front();
+    return std::to_string(names.size()) + " " + plural;
+}
+
+void TNAnnounceForVoiceOver(const std::string& text, int priority, std::chrono::milliseconds delay)
+{
+    platform::dispatch::Queue::main()->after(delay, [text, priority] { AXAnnounce(text, priority); });
+}
+
+std::vector<std::string> EffectMenu::favoriteEffectIDs()
+{
+    return state().favorites;
+}
+
+bool EffectMenu::isFavorite(const std::string& uid)
+{
+    const auto& list = state().favorites;
+    return std::find(list.begin(), list.end(), uid) != list.end();
+}
+
+void EffectMenu::toggleFavorite(const std::string& uid)
+{
+    ++state().toggles;
+    auto& list = state().favorites;
+    if (auto found = std::find(list.begin(), list.end(), uid); found != list.end())
+        list.erase(found);
+    else
+        list.push_back(uid);
+}
+
+int EffectMenu::toggles()
+{
+    return state().toggles;
+}
+
+void EffectMenu::reset()
+{
+    state().favorites.clear();
+    state().toggles = 0;
+}

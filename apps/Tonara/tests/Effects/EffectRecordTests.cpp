@@ -1,0 +1,413 @@
+// The effect's record for every context, reading it back (ignored settings, undo, older and hostile records),
+// undo names, the editor's remembered state and its restoring, and removal from the source.
+#include "EffectsTesting.h"
+
+#include "ApproximatelyEquatable.h"
+#include "QXSelection.h"
+#include "StorableModel.h"
+#include "WLNodeKeys.h"
+
+using namespace effectstesting;
+using namespace std::chrono_literals;
+using platform::foundation::Array;
+using platform::foundation::Dictionary;
+using platform::foundation::Value;
+
+namespace {
+
+const Dictionary& sub(const Dictionary& record, const char* key)
+{
+    static const Dictionary none;
+    const Value* value = record.find(key);
+    return value && value->dictionary() ? *value->dictionary() : none;
+}
+
+std::optional<bool> flag(const Dictionary& record, const char* key)
+{
+    const Value* value = record.find(key);
+    return value ? value->boolValue() : std::nullopt;
+}
+
+// The archive of the kind's node with the gain of one band changed.
+Dictionary eqArchiveWithBand(double gain)
+{
+    auto other = effect(kEqualizer10NodeUID);
+    EXPECT_TRUE(other->node()->setValueAtKeyPath(Value(gain), "band2Gain"));
+    return other->nodeArchiveDictionary();
+}
+
+class EffectRecord : public EffectTest {
+protected:
+    // An equaliser whose editor is shown, pinned or attached, at a known place.
+    std::shared_ptr<TNEffectModel> shownEditor(bool pinned)
+    {
+        auto eq = effect(kEqualizer10NodeUID);
+        eq->rowFace().setPopoverPresented(true);
+        eq->rowFace().setPopoverPinned(pinned);
+        auto& controller = eq->popoverController();
+        controller.shown = true;
+        controller.tornOff = pinned;
+        controller.windowBodyPosition = "{120, 340}";
+        return eq;
+    }
+};
+
+TEST_F(EffectRecord, WhatEachContextWrites)
+{
+    struct Row {
+        const char* label;
+        StorageContexts contexts;
+        bool popoverState;
+        bool defaultsArchive;
+        bool attachedShown;
+    };
+    const Row rows[] = {
+        {"store", {StorageContext::store()}, true, false, false},
+        {"undo", {StorageContext::undo()}, false, false, false},
+        {"defaults", {StorageContext::defaults()}, true, true, true},
+        {"quick config", {StorageContext::quickConfig(nullptr)}, true, false, false},
+        {"modified check", {StorageContext::isModifiedCheck({})}, true, false, false},
+        {"drag and drop", {StorageContext::dragndrop()}, false, false, false},
+        {"store and undo", {StorageContext::store(), StorageContext::undo()}, false, false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        for (bool pinned : {false, true}) {
+            SCOPED_TRACE(pinned ? "pinned" : "attached");
+            auto eq = shownEditor(pinned);
+            eq->setName("Mine");
+            eq->setEnabled(false);
+            ASSERT_TRUE(eq->node()->setValueAtKeyPath(Value(5.0), "band1Gain"));
+            Dictionary record = eq->plist(row.contexts);
+            std::vector<std::string> keys;
+            for (const auto& entry : record)
+                keys.push_back(*entry.key.string());
+            std::vector<std::string> expected{"type", "uuid", "version", "name", "enabled", "nodeArchive"};
+            if (row.popoverState)
+                expected.push_back("popoverState");
+            EXPECT_EQ(keys, expected);
+            EXPECT_EQ(*record.find("name")->string(), "Mine");
+            EXPECT_EQ(flag(record, "enabled"), false);
+            EXPECT_EQ(sub(record, "nodeArchive"), row.defaultsArchive ? eq->nodeDefaults() : eq->nodeArchiveDictionary());
+            if (!row.popoverState)
+                continue;
+            const Dictionary& state = sub(record, "popoverState");
+            EXPECT_EQ(*state.find("type")->string(), "TNPopoverState");
+            EXPECT_EQ(*state.find("uuid")->string(), eq->uid());
+            EXPECT_EQ(flag(state, "isPinned"), pinned);
+            EXPECT_EQ(flag(state, "isShown"), pinned || row.attachedShown);
+            EXPECT_EQ(sub(state, "contentSize"), (Dictionary{{"Width", Value(0.0)}, {"Height", Value(0.0)}}));
+            const Dictionary& frame = sub(state, "frame");
+            EXPECT_EQ(frame.find("X")->doubleValue(), pinned ? 120.0 : 0.0);
+            EXPECT_EQ(frame.find("Y")->doubleValue(), pinned ? 340.0 : 0.0);
+            EXPECT_EQ(frame.find("Width")->doubleValue(), 0.0);
+            EXPECT_EQ(frame.find("Height")->doubleValue(), 0.0);
+        }
+    }
+}
+
+TEST_F(EffectRecord, ReadingRestoresTheNodeAsTheContextsSay)
+{
+    auto eq = effect(kEqualizer10NodeUID);
+    auto host = hostWith({eq});
+    eq->adoptNodeIdentity();  // As the source does when the effect joins it.
+    const Dictionary changed = eqArchiveWithBand(9);
+
+    // Ignored effect settings: name, flag and editor state come, the node stays.
+    const std::shared_ptr<PXNode> node = eq->node();
+    Dictionary record{{"name", Value("Ignored")}, {"enabled", Value(false)}, {"nodeArchive", Value(changed)}};
+    EXPECT_TRUE(eq->decode(record, {LoadContext::load({IgnoredConfigSettings::effectSettings})}));
+    EXPECT_EQ(eq->name(), "Ignored");
+    EXPECT_FALSE(eq->enabled());
+    EXPECT_EQ(eq->node(), node);
+    EXPECT_FALSE(approximatelyEqual(eq->nodeArchiveDictionary(), changed));
+
+    // Undo of the same kind updates the node in place, so the graph node stays too.
+    const std::shared_ptr<WLNode> graph = eq->node()->graphNode();
+    EXPECT_TRUE(eq->decode({{"nodeArchive", Value(changed)}}, {LoadContext::undoRedo()}));
+    EXPECT_EQ(eq->node(), node);
+    EXPECT_EQ(eq->node()->graphNode(), graph);
+    EXPECT_EQ(eq->node()->valueAtKeyPath("band2Gain"), Value(9.0));
+    EXPECT_EQ(eq->name(), "Ignored") << "a record without a name keeps it";
+
+    // An approximately equal archive replaces nothing.
+    Dictionary close = eq->nodeArchiveDictionary();
+    EXPECT_TRUE(eq->decode({{"nodeArchive", Value(close)}}, {LoadContext::load()}));
+    EXPECT_EQ(eq->node(), node);
+
+    // Without undo a differing archive brings a new node, bound to the effect's identity.
+    EXPECT_TRUE(eq->decode({{"nodeArchive", Value(eqArchiveWithBand(-4))}, {"name", Value("")}}, {LoadContext::load()}));
+    EXPECT_NE(eq->node(), node);
+    EXPECT_EQ(eq->node()->valueAtKeyPath("band2Gain"), Value(-4.0));
+    EXPECT_EQ(eq->node()->graphNode()->uid(), "WLNode:" + eq->uid());
+    EXPECT_EQ(eq->name(), "10-Band EQ") << "an empty name becomes the display name";
+}
+
+TEST_F(EffectRecord, AnOlderRecordNamesItsKindAndSettings)
+{
+    auto made = std::make_shared<TNEffectModel>();
+    EXPECT_TRUE(made->decode({{"nodeDescriptor", Value(kEqualizer10NodeUID)}, {"nodeSettings", Value(Dictionary{{"preampGain", Value(3.0)}})}},
+        {LoadContext::load()}));
+    EXPECT_EQ(made->descriptor()->uid(), kEqualizer10NodeUID);
+    EXPECT_EQ(made->node()->valueAtKeyPath("preampGain")->doubleValue(), 3.0) << "settings without a graph node join its settings";
+    EXPECT_EQ(made->name(), "10-Band EQ");
+
+    auto unknown = effect(kEqualizer10NodeUID);
+    const auto node = unknown->node();
+    EXPECT_TRUE(unknown->decode({{"nodeDescriptor", Value("com.example.none")}}, {LoadContext::load()}));
+    EXPECT_EQ(unknown->node(), node) << "a uid of no kind leaves the node";
+}
+
+TEST_F(EffectRecord, AHostileRecordLeavesAWorkingEffectOfAKnownKind)
+{
+    Dictionary foreignClass = eqArchiveWithBand(1);
+    Dictionary graph = sub(foreignClass, "graphNode");
+    graph.set(Value("class"), Value("NSTask"));
+    foreignClass.set(Value("graphNode"), Value(graph));
+    Dictionary wrongTypes{{"name", Value(int64_t(4))}, {"enabled", Value("yes")}, {"nodeArchive", Value("archive")},
+        {"nodeDescriptor", Value(int64_t(9))}, {"nodeSettings", Value(Array{})}, {"popoverState", Value(true)}};
+    struct Row {
+        const char* label;
+        std::shared_ptr<TNEffectModel> made;
+        Dictionary record;
+        const char* kind;
+    };
+    const Row rows[] = {
+        {"an unknown descriptor", effect(kVolumeNodeUID),
+            {{"nodeArchive", Value(Dictionary{{"descriptorUID", Value("com.example.none")}})}}, kVolumeNodeUID},
+        {"a graph node class outside the table", effect(kVolumeNodeUID), {{"nodeArchive", Value(foreignClass)}}, kVolumeNodeUID},
+        {"wrong types throughout", effect(kEqualizer10NodeUID), wrongTypes, kEqualizer10NodeUID},
+        {"a volume effect given an equaliser", effect(kVolumeNodeUID), {{"nodeArchive", Value(eqArchiveWithBand(2))}},
+            kVolumeNodeUID},
+        {"a unit effect given a built-in kind", effect("aufx.TnTs.gain"), {{"nodeDescriptor", Value(kEqualizer10NodeUID)}},
+            "aufx.TnTs.gain"},
+        {"a built-in archive with damaged settings", effect(kEqualizer10NodeUID),
+            {{"nodeArchive", Value(Dictionary{{"descriptorUID", Value(kEqualizer10NodeUID)},
+                                 {"graphNode", Value(Dictionary{{"class", Value("WL10BandEqualizerNode")}, {"band1Gain", Value("loud")}})}})}},
+            kEqualizer10NodeUID},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        ASSERT_TRUE(row.made);
+        const std::string className = row.made->className();
+        EXPECT_TRUE(row.made->decode(row.record, {LoadContext::load()})) << "reading never fails";
+        ASSERT_TRUE(row.made->node());
+        EXPECT_EQ(row.made->className(), className);
+        EXPECT_EQ(row.made->descriptor()->uid(), row.kind);
+        EXPECT_FALSE(row.made->name().empty());
+        Dictionary again = row.made->plist({StorageContext::store()});
+        auto copy = StorableModel::make<TNEffectModel>(Value(again), {LoadContext::load()});
+        ASSERT_TRUE(copy) << "what it writes reads back";
+        EXPECT_EQ((*copy)->descriptor()->uid(), row.kind);
+    }
+}
+
+TEST_F(EffectRecord, IgnoredEffectSettingsKeepTheStoredArchiveAndEditorState)
+{
+    auto eq = shownEditor(true);
+    const Dictionary stored{{"nodeArchive", Value(Dictionary{{"descriptorUID", Value(kEqualizer10NodeUID)}})}};
+    eq->setLoadPlist(stored);
+    Dictionary record = eq->plist({StorageContext::isModifiedCheck({IgnoredConfigSettings::effectSettings})});
+    EXPECT_EQ(sub(record, "nodeArchive"), sub(stored, "nodeArchive"));
+    EXPECT_EQ(record.find("popoverState"), nullptr) << "the stored record has none, so neither does this one";
+    Dictionary plain = eq->plist({StorageContext::isModifiedCheck({})});
+    EXPECT_NE(plain.find("popoverState"), nullptr);
+}
+
+TEST_F(EffectRecord, UndoStepsAreNamedByWhatChanged)
+{
+    struct Row {
+        const char* label;
+        Dictionary from, to;
+        std::optional<std::string> name;
+    };
+    const Row rows[] = {
+        {"switched on", {{"name", Value("EQ")}, {"enabled", Value(false)}}, {{"name", Value("EQ")}, {"enabled", Value(true)}},
+            "Turn On EQ"},
+        {"switched off", {{"name", Value("EQ")}, {"enabled", Value(true)}}, {{"name", Value("EQ")}, {"enabled", Value(false)}},
+            "Turn Off EQ"},
+        {"settings", {{"name", Value("EQ")}, {"enabled", Value(true)}}, {{"name", Value("EQ")}, {"enabled", Value(true)}},
+            "Change EQ"},
+        {"the old name when the new has none", {{"name", Value("Old")}}, {{"enabled", Value(true)}}, "Change Old"},
+        {"no name at all", {{"enabled", Value(true)}}, {{"enabled", Value(false)}}, std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        EXPECT_EQ(TNEffectModel::undoStepName(row.from, row.to), row.name);
+    }
+}
+
+TEST_F(EffectRecord, ACopyForADropHasItsOwnIdentityAndNoEditorState)
+{
+    auto eq = shownEditor(true);
+    ASSERT_TRUE(eq->node()->setValueAtKeyPath(Value(7.0), "band0Gain"));
+    auto copy = eq->qxCopyForDrop();
+    ASSERT_TRUE(copy);
+    EXPECT_NE(copy->uid(), eq->uid());
+    EXPECT_EQ(copy->node()->graphNode()->uid(), "WLNode:" + copy->uid());
+    EXPECT_EQ(copy->node()->valueAtKeyPath("band0Gain"), Value(7.0));
+    EXPECT_FALSE(copy->rowFace().popoverPinned());
+}
+
+TEST_F(EffectRecord, TheGraphNodeTakesTheEffectsIdentity)
+{
+    Dictionary config{{"uid", Value("old")}, {WLNodeWantsToProcessSilenceKey, Value(true)}, {"audioUnitUUID", Value("unit")},
+        {"gain", Value(0.5)}};
+    Dictionary adopted = TNEffectModel::graphNodeConfig(config, "E");
+    EXPECT_EQ(adopted, (Dictionary{{"uid", Value("WLNode:E")}, {"audioUnitUUID", Value("E")}, {"gain", Value(0.5)}}));
+    EXPECT_EQ(TNEffectModel::nodeArchive({{"graphNode", Value(config)}, {"x", Value(1)}}, "E"),
+        (Dictionary{{"graphNode", Value(adopted)}, {"x", Value(1)}}));
+
+    auto eq = effect(kEqualizer10NodeUID);
+    eq->adoptNodeIdentity();
+    EXPECT_EQ(eq->node()->graphNode()->uid(), "WLNode:" + eq->uid());
+}
+
+TEST_F(EffectRecord, ARestoredEditorIsPinnedAtOnceAndShownOnTheNextTurn)
+{
+    auto eq = effect(kEqualizer10NodeUID);
+    auto host = hostWith({eq});
+    Dictionary state{{"isShown", Value(true)}, {"isPinned", Value(true)},
+        {"frame", Value(Dictionary{{"X", Value(50.0)}, {"Y", Value(60.0)}, {"Width", Value(0.0)}, {"Height", Value(0.0)}})}};
+    eq->applyPopoverState(state);
+    EXPECT_TRUE(eq->rowFace().popoverPinned());
+    ASSERT_TRUE(eq->loadedPopoverController());
+    EXPECT_EQ(eq->loadedPopoverController()->pendingBodyPosition(), "{50, 60}");
+    EXPECT_FALSE(eq->rowFace().popoverPresented()) << "shown on a later turn of the main queue";
+    world.runUntilIdle();
+    EXPECT_TRUE(eq->rowFace().popoverPresented());
+    EXPECT_TRUE(eq->focusVisible());
+
+    // A kind without an editor closes one instead.
+    auto volume = effect(kVolumeNodeUID);
+    volume->rowFace().setPopoverPresented(true);
+    volume->rowFace().setPopoverPinned(true);
+    volume->applyPopoverState(state);
+    EXPECT_FALSE(volume->rowFace().popoverPresented());
+    EXPECT_FALSE(volume->rowFace().popoverPinned());
+
+    // Outside a source nothing is shown.
+    auto loose = effect(kEqualizer10NodeUID);
+    loose->applyPopoverState(state);
+    world.runUntilIdle();
+    EXPECT_FALSE(loose->rowFace().popoverPresented());
+}
+
+TEST_F(EffectRecord, OnlyAnAttachedEditorClosesAsNonPinned)
+{
+    auto pinned = shownEditor(true);
+    pinned->closeNonPinnedPopover(false);
+    EXPECT_TRUE(pinned->rowFace().popoverPresented());
+
+    auto attached = shownEditor(false);
+    attached->closeNonPinnedPopover(false);
+    EXPECT_FALSE(attached->rowFace().popoverPresented());
+    EXPECT_EQ(attached->loadedPopoverController()->presentedWithoutAnimation, std::vector<bool>{false});
+    EXPECT_FALSE(attached->loadedPopoverController()->hidesWithoutAnimation);
+
+    auto animated = shownEditor(false);
+    animated->closeNonPinnedPopover(true);
+    EXPECT_FALSE(animated->rowFace().popoverPresented());
+    EXPECT_TRUE(animated->loadedPopoverController()->presentedWithoutAnimation.empty());
+}
+
+TEST_F(EffectRecord, ShowingOpensOneEditorAndLeavingTheChainInvalidatesIt)
+{
+    auto first = effect(kEqualizer10NodeUID);
+    auto second = effect(kEqualizer10NodeUID);
+    auto volume = effect(kVolumeNodeUID);
+    auto host = hostWith({first, second, volume});
+    first->showPopover();
+    second->showPopover();
+    EXPECT_FALSE(first->rowFace().popoverPresented()) << "the other unpinned editor closes";
+    EXPECT_TRUE(second->rowFace().popoverPresented());
+    EXPECT_TRUE(second->popoverWindowIsShown());
+    volume->showPopover();
+    EXPECT_FALSE(volume->rowFace().popoverPresented()) << "no editor for the kind";
+
+    auto& controller = second->popoverController();
+    EXPECT_EQ(controller.presentedKey, "rowFace.popoverPresented");
+    EXPECT_EQ(controller.pinnedKey, "rowFace.popoverPinned");
+    EXPECT_EQ(controller.preferredOrientation, 4);
+    EXPECT_EQ(controller.accessibilityTitle(), second->name());
+    EXPECT_EQ(controller.genieFallbackTarget(), host->uid());
+    host->setEffects({first, volume});
+    EXPECT_EQ(second->loadedPopoverController(), nullptr) << "invalidated and dropped";
+    EXPECT_FALSE(second->rowFace().popoverPresented());
+}
+
+TEST_F(EffectRecord, RemovalSelectsTheNeighbourNamesTheEffectsAndAnnouncesLater)
+{
+    struct Row {
+        const char* label;
+        std::vector<size_t> removed;
+        std::optional<size_t> selected;  // Of the chain of four; none: the source.
+        const char* subject;
+    };
+    const Row rows[] = {
+        {"the first", {0}, 1, "A"},
+        {"the last", {3}, 2, "D"},
+        {"two inside", {1, 2}, 3, "2 effects"},
+        {"listed twice", {1, 1}, 2, "B"},
+        {"every one", {0, 1, 2, 3}, std::nullopt, "4 effects"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        AXAnnouncementRecorder::clear();
+        QXKeyViewLoops::reset();
+        TNEffectList chain;
+        for (const char* name : {"A", "B", "C", "D"}) {
+            chain.push_back(effect(kEqualizer10NodeUID));
+            chain.back()->setName(name);
+        }
+        auto host = hostWith(chain);
+        TNEffectList batch;
+        for (size_t index : row.removed)
+            batch.push_back(chain[index]);
+        QXMarkupPopoverController::advanceEvent();
+        batch.front()->removeFromParentWithBatch(batch, true);
+
+        for (size_t index : row.removed)
+            EXPECT_EQ(chain[index]->superModel(), nullptr);
+        EXPECT_EQ(host->currentEffects().size(), 4 - std::set<size_t>(row.removed.begin(), row.removed.end()).size());
+        EXPECT_EQ(host->deferredLoads, 1);
+        auto tree = host->selection();
+        ASSERT_TRUE(tree);
+        const std::string expected = row.selected ? chain[*row.selected]->uid() : host->uid();
+        EXPECT_EQ(tree->selectedUIDs(), std::vector<std::string>{expected});
+        EXPECT_EQ(tree->anchorUID(), expected);
+        EXPECT_EQ(QXMarkupPopoverController::quietSelectionEvent(), QXMarkupPopoverController::currentEvent());
+        EXPECT_EQ(sharedModelUndoManager().undoActionName(), std::string("Remove ") + row.subject);
+
+        EXPECT_EQ(QXKeyViewLoops::recalculations(), 0);
+        world.advance(99ms);
+        EXPECT_EQ(QXKeyViewLoops::recalculations(), 1) << "on the next turn";
+        EXPECT_TRUE(AXAnnouncementRecorder::announcements().empty());
+        world.advance(1ms);
+        EXPECT_EQ(AXAnnouncementRecorder::announcements(),
+            (std::vector<AXAnnouncement>{{std::string("Removed ") + row.subject, 50}}));
+    }
+}
+
+TEST_F(EffectRecord, RemovingEffectsOutsideAnySourceDoesNothing)
+{
+    auto loose = effect(kEqualizer10NodeUID);
+    const std::string before = sharedModelUndoManager().undoActionName();
+    loose->removeFromParentWithBatch({loose, loose}, true);
+    loose->removeFromParentWithBatch({}, true);
+    world.runUntilIdle();
+    EXPECT_TRUE(AXAnnouncementRecorder::announcements().empty());
+    EXPECT_EQ(QXKeyViewLoops::recalculations(), 0);
+    EXPECT_EQ(sharedModelUndoManager().undoActionName(), before);
+
+    // A receiver outside a source removes the listed ones that are in one.
+    auto kept = effect(kEqualizer10NodeUID);
+    auto inside = effect(kEqualizer10NodeUID);
+    auto host = hostWith({kept, inside});
+    loose->removeFromParentWithBatch({inside}, false);
+    EXPECT_EQ(host->currentEffects(), TNEffectList{kept});
+    world.runUntilIdle();
+    EXPECT_TRUE(AXAnnouncementRecorder::announcements().empty()) << "not announced when asked not to";
+}
+
+} // namespace
