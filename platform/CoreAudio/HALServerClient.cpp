@@ -167,11 +167,21 @@ Result<std::shared_ptr<HALServerClient>> HALServerClient::connect(PortName servi
         return Error {"HALServerClient", status, std::string("no event port: ") + errorString(status)};
     }
     (void)setQueueLimit(events, MACH_PORT_QLIMIT_MAX);
+    // The answer comes to a port of this call's own, gone when it returns. On
+    // the thread's reply port an answer that came after the patience ran out
+    // would wait there, and the thread's next wait for a reply of any kind (a
+    // request's, a queue's synchronous dispatch) would take it for its own.
+    PortName answers = MACH_PORT_NULL;
+    if (KernReturn status = allocate(Right::Receive, &answers); status != KERN_SUCCESS) {
+        (void)modRefs(events, Right::Receive, -1);
+        (void)deallocate(service);
+        return Error {"HALServerClient", status, std::string("no reply port: ") + errorString(status)};
+    }
     PortMessage request;
     request.header.bits = machMsghBits(MACH_MSG_TYPE_COPY_SEND, MACH_MSG_TYPE_MAKE_SEND_ONCE) | MACH_MSGH_BITS_COMPLEX;
     request.header.size = sizeof request;
     request.header.remotePort = service;
-    request.header.localPort = threadReplyPort();
+    request.header.localPort = answers;
     request.header.id = wire::kConnect;
     request.body.descriptorCount = 1;
     request.port.name = events;
@@ -181,11 +191,16 @@ Result<std::shared_ptr<HALServerClient>> HALServerClient::connect(PortName servi
     alignas(8) uint8_t buffer[sizeof(PortMessage) + kMaximumTrailerSize] = {};
     auto* reply = reinterpret_cast<PortMessage*>(buffer);
     if (status == MACH_MSG_SUCCESS)
-        status = receive(&reply->header, sizeof buffer, threadReplyPort(), kConnectPatience);
+        status = receive(&reply->header, sizeof buffer, answers, kConnectPatience);
+    // A late answer dies with the port, and the server ends the session it opened for it.
+    (void)modRefs(answers, Right::Receive, -1);
     if (status != MACH_MSG_SUCCESS || reply->header.id != wire::kConnect + wire::kReplyOffset || reply->header.size != sizeof(PortMessage)
         || !(reply->header.bits & MACH_MSGH_BITS_COMPLEX) || reply->body.descriptorCount != 1
         || reply->port.disposition != MACH_MSG_TYPE_PORT_SEND || !isValidName(reply->port.name)) {
         (void)modRefs(events, Right::Receive, -1);
+        if (status == MACH_MSG_SUCCESS && (reply->header.bits & MACH_MSGH_BITS_COMPLEX) && reply->body.descriptorCount == 1
+            && isValidName(reply->port.name))
+            (void)deallocate(reply->port.name);
         return Error {"HALServerClient", status ? status : KERN_FAILURE,
             std::string("the audio-system server did not take the connection: ") + (status ? errorString(status) : "a strange answer")};
     }

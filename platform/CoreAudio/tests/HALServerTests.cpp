@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <thread>
 
 using namespace platform::coreaudio;
 namespace wire = platform::coreaudio::halwire;
@@ -333,6 +334,59 @@ TEST(HALServer, ASessionEndsWithItsClient)
     second.reset();
     world.runUntil([&] { return served.lastClientGone.load() == 1; });
     EXPECT_EQ(served.server->clientCount(), 0u);
+}
+
+// The connection's patience runs on the virtual clock, so a test that moves
+// time while a connection waits makes it give up before its answer comes; the
+// answer must then go nowhere rather than wait on the thread's reply port,
+// where the thread's next synchronous wait of any kind would take it for its
+// own (a queue's synchronous dispatch then returned before its work ran).
+TEST(HALServer, AConnectionAnsweredAfterItGaveUpLeavesNothingForTheThreadsNextWait)
+{
+    using namespace platform::mach;
+    platform::testing::World world;
+    PortName service = MACH_PORT_NULL;
+    ASSERT_EQ(allocate(Right::Receive, &service), KERN_SUCCESS);
+    ASSERT_EQ(insertRight(service, service, MACH_MSG_TYPE_MAKE_SEND), KERN_SUCCESS);
+
+    std::atomic<bool> gaveUp {false};
+    std::promise<void> answered;
+    KernReturn leftOver = KERN_SUCCESS;
+    std::thread caller([&] {
+        auto client = HALServerClient::connect(service);
+        EXPECT_FALSE(client.ok()) << "nobody answered in time";
+        gaveUp = true;
+        answered.get_future().wait();
+        alignas(8) uint8_t buffer[256] = {};
+        leftOver = receive(reinterpret_cast<MessageHeader*>(buffer), sizeof buffer, threadReplyPort(), kNoWait);
+    });
+
+    alignas(8) uint8_t buffer[256] = {};
+    auto* request = reinterpret_cast<MessageHeader*>(buffer);
+    world.runUntil([&] { return receive(request, sizeof buffer, service, kNoWait) == MACH_MSG_SUCCESS; });
+    EXPECT_EQ(request->id, wire::kConnect);
+    world.advance(std::chrono::seconds(6));
+    world.runUntil([&] { return gaveUp.load(); });
+
+    MessageHeader late;
+    late.bits = machMsghBits(MACH_MSG_TYPE_MOVE_SEND_ONCE, 0);
+    late.size = sizeof late;
+    late.remotePort = request->remotePort;
+    late.id = wire::kConnect + wire::kReplyOffset;
+    if (send(&late, kNoWait) != MACH_MSG_SUCCESS)
+        (void)deallocate(request->remotePort);
+    answered.set_value();
+    caller.join();
+    EXPECT_EQ(leftOver, MACH_RCV_TIMED_OUT) << "the late answer waits on the thread's reply port";
+
+    // The event port the request carried goes with the service.
+    if (request->bits & MACH_MSGH_BITS_COMPLEX) {
+        PortDescriptor carried;
+        std::memcpy(&carried, buffer + sizeof(MessageHeader) + sizeof(MessageBody), sizeof carried);
+        if (isValidName(carried.name))
+            (void)deallocate(carried.name);
+    }
+    (void)modRefs(service, Right::Receive, -1);
 }
 
 TEST(HALServer, AClientWhoseServerWentAnswersStop)

@@ -81,11 +81,6 @@ platform::coreaudio::DeviceDescription speakers()
 
 TEST(HDXProcessModel, RealChildProcessesAppearAndEndThroughProc)
 {
-    // Served over the audio-system server, this test stops now and then in the
-    // process source's thread on a lock that is no longer there; until that is
-    // found it runs on the in-process world only.
-    if (const char* system = std::getenv("TONARA_AUDIO_SYSTEM"); system && std::string_view(system) == "server")
-        GTEST_SKIP() << "crashes intermittently on the server backend (a lock that is gone); not yet found";
     platform::testing::World world;
     platform::system::ProcessInfo::setShared(nullptr);
     auto hal = HAL::create();
@@ -154,6 +149,12 @@ TEST(HDXProcessModel, RealChildProcessesAppearAndEndThroughProc)
 
     world.runUntilIdle();
     manager->source()->queue()->dispatchSync([] { });
+    // The source's listeners go while the world they listen to is installed:
+    // once it is not, with the server backend their removal would join the
+    // shared server instead.
+    firstProcess.reset();
+    helpers.clear();
+    manager.reset();
     HDXDeviceManager::resetSharedDeviceManager();
     world.runUntilIdle();
     HAL::setCurrent(nullptr);
