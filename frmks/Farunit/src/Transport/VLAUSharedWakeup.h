@@ -1,0 +1,47 @@
+// VLAUSharedWakeup: the two semaphores that wake the sides of a shared-memory channel in turn.
+#pragma once
+
+#include "platform/Mach/MachTypes.h"
+
+#include <cstdint>
+#include <memory>
+
+// Wait results are POSIX error numbers: 0, EINTR (4) when the wait was
+// interrupted, ETIMEDOUT (60, as the host numbers it) when the time-out
+// passed, ECANCELED (89, likewise) for anything else, as when the semaphore
+// was destroyed. Any thread; one waiter per side.
+inline constexpr int kVLAUWaitInterrupted = 4;
+inline constexpr int kVLAUWaitTimedOut = 60;
+inline constexpr int kVLAUWaitCancelled = 89;
+
+class VLAUSharedWakeup {
+public:
+    // The sending end: makes both semaphores and answers their names; null
+    // when either cannot be made ("semaphore_create() failed with code 0x%x").
+    static std::unique_ptr<VLAUSharedWakeup> initSender(platform::mach::PortName* toReceiver, platform::mach::PortName* toSender);
+    // The receiving end: takes over one reference of each name.
+    static std::unique_ptr<VLAUSharedWakeup> initReceiver(platform::mach::PortName toReceiver, platform::mach::PortName toSender);
+    // The owner destroys both semaphores; the receiving end gives up its rights.
+    ~VLAUSharedWakeup();
+
+    int signalAndWaitTicks(uint64_t ticks);
+    int waitTicks(uint64_t ticks);
+    int receiverWait();
+    int receiverSignalAndWait();
+    // The owner destroys both semaphores (waking every waiter with 89); the
+    // receiving end signals its own wait once.
+    void cancel();
+
+    bool isOwner() const { return m_owner; }
+    platform::mach::PortName toReceiver() const { return m_toReceiver; }
+    platform::mach::PortName toSender() const { return m_toSender; }
+
+private:
+    VLAUSharedWakeup(platform::mach::PortName toReceiver, platform::mach::PortName toSender, bool owner)
+        : m_toReceiver(toReceiver), m_toSender(toSender), m_owner(owner)
+    {
+    }
+    platform::mach::PortName m_toReceiver;
+    platform::mach::PortName m_toSender;
+    const bool m_owner;
+};
