@@ -17,6 +17,8 @@ namespace {
 
 struct Catalogue {
     std::mutex lock;
+    // The catalogue's monitor for effect units, registered by the first list.
+    VLAUDescriptor::MonitorToken unitMonitor;  // Guarded by lock.
     bool descriptorsLoaded = false;
     bool builtinMade = false;
     std::vector<std::shared_ptr<PXNodeDescriptor>> builtin;
@@ -97,16 +99,34 @@ std::vector<std::shared_ptr<PXNodeDescriptor>> PXNodeDescriptor::descriptors()
         return true;
     }();
     (void)hostingSwitched;
+    watchInstalledUnits();
     auto builtin = PXVLNodeDescriptor::availableNodes();
+    {
+        std::lock_guard guard(catalogue().lock);
+        if (catalogue().all)
+            return *catalogue().all;
+    }
+    // Asked outside the lock: the catalogue takes its own, and until its first
+    // scan has answered it lists nothing (the monitor rebuilds then).
+    auto units = PXAUNodeDescriptor::availableNodes(VLAUDescriptor::availableUnitsSorted());
     std::lock_guard guard(catalogue().lock);
     if (!catalogue().all) {
-        // The catalogue's sorted list of installed units joins here once it
-        // keeps one; until then no unit is offered, though each is found by uid.
-        auto units = PXAUNodeDescriptor::availableNodes({});
         builtin.insert(builtin.end(), units.begin(), units.end());
-        catalogue().all = builtin;
+        catalogue().all = std::move(builtin);
     }
     return *catalogue().all;
+}
+
+void PXNodeDescriptor::watchInstalledUnits()
+{
+    std::lock_guard guard(catalogue().lock);
+    if (catalogue().unitMonitor)
+        return;
+    // Effects and music effects: the kinds a chain can hold. The catalogue
+    // calls the block on the main thread after each change of its list, and
+    // once at registration when it has a list already.
+    catalogue().unitMonitor = VLAUDescriptor::monitorAvailableAudioUnits(
+        {kAudioUnitType_Effect, kAudioUnitType_MusicEffect}, [](const VLAUDescriptor::UnitList&) { _availableNodesDidChange(); });
 }
 
 std::shared_ptr<PXNodeDescriptor> PXNodeDescriptor::descriptorFromUID(const std::string& uid)
@@ -191,6 +211,8 @@ void plexon_testing::resetDescriptorCatalogue()
 {
     std::lock_guard loading(loadLock());
     std::lock_guard guard(catalogue().lock);
+    VLAUDescriptor::stopMonitoringAvailableAudioUnits(catalogue().unitMonitor);
+    catalogue().unitMonitor.reset();
     catalogue().descriptorsLoaded = false;
     catalogue().builtinMade = false;
     catalogue().builtin.clear();

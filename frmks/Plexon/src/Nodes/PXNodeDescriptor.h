@@ -66,7 +66,8 @@ public:
     // "pxNodePresets" → "qxDefaultPresets", or none.
     std::vector<platform::foundation::Value> defaultPresets() const;
 
-    // The built-in kinds followed by the Audio Unit ones, made once and kept.
+    // The built-in kinds followed by the installed effect units the catalogue
+    // lists (in its order), made once and kept until the installed units change.
     static std::vector<std::shared_ptr<PXNodeDescriptor>> descriptors();
     static std::vector<std::shared_ptr<PXNodeDescriptor>> availableNodes() { return descriptors(); }
     // None for an empty uid or one no kind has.
@@ -75,6 +76,9 @@ public:
     static void _availableNodesDidChange();
 
 private:
+    // Registers, once, the catalogue monitor that calls _availableNodesDidChange.
+    static void watchInstalledUnits();
+
     std::shared_ptr<QXInfo> m_info;
 };
 
@@ -100,6 +104,7 @@ public:
 };
 
 namespace plexon_testing {
-// Forgets the loaded markup, the built-in list and the combined list, for a test that loads its own.
+// Forgets the loaded markup, the built-in list, the combined list and the
+// catalogue monitor, for a test that loads its own.
 void resetDescriptorCatalogue();
 } // namespace plexon_testing

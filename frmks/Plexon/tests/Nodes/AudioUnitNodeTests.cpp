@@ -6,7 +6,14 @@
 #include "QXInfo.h"
 #include "platform/AudioToolbox/ComponentRegistry.h"
 #include "platform/Defaults/testing/ScratchDirectory.h"
+#include "platform/Foundation/KeyedArchiver.h"
+#include "platform/Observation/NotificationCenter.h"
 #include "platform/Observation/Observable.h"
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 
 using platform::foundation::Dictionary;
 using Value = platform::foundation::Value;
@@ -45,6 +52,49 @@ protected:
 
     platform::defaults::testing::ScratchDirectory settings;
 };
+
+// A scanner of the test's own: a script that prints the records it was last given.
+class ScriptedScanner {
+public:
+    ScriptedScanner()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "px-scan.XXXXXX").string();
+        if (::mkdtemp(pattern.data()))
+            m_folder = pattern;
+        const auto script = m_folder / "scanner";
+        std::ofstream(script) << "#!/bin/sh\ncat '" << (m_folder / "records").string() << "'\n";
+        std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+        VLAUDescriptor::setScannerPath(script.string());
+    }
+    ~ScriptedScanner()
+    {
+        VLAUDescriptor::setScannerPath(std::nullopt);
+        std::filesystem::remove_all(m_folder);
+    }
+    // Each record: uid, vendor, name.
+    void setUnits(const std::vector<std::array<const char*, 3>>& units)
+    {
+        platform::foundation::Array records;
+        for (const auto& [uid, vendor, name] : units)
+            records.append(Value(Dictionary{{"uid", uid}, {"vendor", vendor}, {"name", name}, {"isV3", false}}));
+        auto archive = platform::foundation::KeyedArchiver::archivedData(Value(std::move(records)));
+        ASSERT_TRUE(archive.ok());
+        std::ofstream out(m_folder / "records", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(archive.value().bytes().data()), std::streamsize(archive.value().size()));
+    }
+
+private:
+    std::filesystem::path m_folder;
+};
+
+std::vector<std::string> unitUIDsOf(const std::vector<std::shared_ptr<PXNodeDescriptor>>& descriptors)
+{
+    std::vector<std::string> uids;
+    for (const auto& descriptor : descriptors)
+        if (!descriptor->isBuiltin())
+            uids.push_back(descriptor->uid());
+    return uids;
+}
 
 } // namespace
 
@@ -132,6 +182,68 @@ TEST_F(AudioUnitNodesTest, AUnitIsAKindFoundByItsUID)
     ASSERT_EQ(offered.size(), 1u);
     EXPECT_EQ(offered[0], descriptor);
     EXPECT_TRUE(PXNodeDescriptor::descriptorFromUID("aufx.TnTs.mono"));
+}
+
+// The offer is the catalogue's list of installed effects and music effects,
+// in its order (vendor, then name, without case), after the built-in kinds;
+// it follows the catalogue as units come and go, and each unit keeps its
+// descriptor object throughout.
+TEST_F(AudioUnitNodesTest, TheOfferFollowsTheCatalogueOfInstalledEffects)
+{
+    ScriptedScanner scanner;
+    scanner.setUnits({{"aufx.Blip.comp", "Blip", "Compressor"}, {"aumu.Acme.synt", "Acme", "Synth"},
+        {"aufx.Acme.dely", "acme", "Delay"}, {"aumf.Acme.arpg", "Acme", "Arpeggiator"}, {"aufx.Deny.nope", "Deny", "Denied"}});
+    PXDescriptorLoader::setLoadJavaScriptInfoReplacement([](const PXDescriptorLoader& loader) {
+        Dictionary infos = *loader.originalLoadJavaScriptInfo().dictionary();
+        Dictionary units = *infos.find("PXAUDescriptors")->dictionary();
+        units.set("denyList", Dictionary{{"aufx.Deny.nope", true}});
+        infos.set("PXAUDescriptors", units);
+        return Value(infos);
+    });
+    plexon_testing::resetDescriptorCatalogue();
+    int heard = 0;
+    auto observer = platform::observation::NotificationCenter::defaultCenter().addObserver(
+        PXNodeAvailableNodesDidChangeNotification, nullptr, nullptr, [&](const auto&) { ++heard; });
+    const size_t builtin = PXVLNodeDescriptor::availableNodes().size();
+
+    // The first list asks the catalogue, whose first scan answers later; its
+    // monitor then rebuilds the list.
+    (void)PXNodeDescriptor::availableNodes();
+    settleUnitCatalogue();
+    EXPECT_EQ(heard, 1);
+    auto offered = PXNodeDescriptor::availableNodes();
+    ASSERT_EQ(offered.size(), builtin + 3);
+    EXPECT_EQ(unitUIDsOf(offered), (std::vector<std::string>{"aumf.Acme.arpg", "aufx.Acme.dely", "aufx.Blip.comp"}));
+    for (size_t index = 0; index < builtin; ++index)
+        EXPECT_TRUE(offered[index]->isBuiltin()) << "the built-in kinds come first";
+    auto compressor = PXNodeDescriptor::descriptorFromUID("aufx.Blip.comp");
+    auto delay = PXNodeDescriptor::descriptorFromUID("aufx.Acme.dely");
+    EXPECT_EQ(offered[builtin + 2], compressor);
+    EXPECT_EQ(offered[builtin + 1], delay);
+    EXPECT_EQ(compressor->name(), "Compressor");
+    EXPECT_EQ(compressor->vendor(), "Blip");
+    ASSERT_TRUE(PXNodeDescriptor::descriptorFromUID("aufx.Deny.nope")) << "a deny-listed unit is still found by its uid";
+
+    // A unit removed from the component folders leaves the offer at the
+    // rescan, stays reachable by uid and is no longer valid.
+    scanner.setUnits({{"aufx.Blip.comp", "Blip", "Compressor"}, {"aumf.Acme.arpg", "Acme", "Arpeggiator"}});
+    VLAUDescriptor::fileEventQueue()->async([] { VLAUDescriptor::_componentFolderListChanged(false); });
+    world.runUntilIdle();
+    settleUnitCatalogue();
+    EXPECT_EQ(heard, 2);
+    offered = PXNodeDescriptor::availableNodes();
+    EXPECT_EQ(unitUIDsOf(offered), (std::vector<std::string>{"aumf.Acme.arpg", "aufx.Blip.comp"}));
+    EXPECT_EQ(offered.back(), compressor);
+    EXPECT_EQ(PXNodeDescriptor::descriptorFromUID("aufx.Acme.dely"), delay);
+    EXPECT_FALSE(delay->valid());
+    EXPECT_TRUE(compressor->valid());
+
+    platform::observation::NotificationCenter::defaultCenter().removeObserver(observer);
+    // The rescan judged every interned unit by this test's records: the
+    // built-in units are installed again for the tests that follow.
+    for (const auto& unit : VLAUDescriptor::_allDescriptors())
+        if (unit->component())
+            unit->setIsValidOnDisk(true);
 }
 
 TEST_F(AudioUnitNodesTest, EachValidityNoticeAnnouncesValidOnce)

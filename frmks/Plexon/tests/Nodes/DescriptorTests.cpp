@@ -145,6 +145,8 @@ TEST_F(NodesTest, DamagedKindInfosAreLeftOutOrRefusedWithAnError)
 TEST_F(NodesTest, AChangeOfTheInstalledUnitsRebuildsTheListAndTellsTheHost)
 {
     const auto before = PXNodeDescriptor::availableNodes();
+    // The catalogue's first (empty) list has come and gone.
+    settleUnitCatalogue();
     int heard = 0;
     auto observer = platform::observation::NotificationCenter::defaultCenter().addObserver(
         PXNodeAvailableNodesDidChangeNotification, nullptr, nullptr, [&](const auto&) { ++heard; });

@@ -3,22 +3,44 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "PXNode.h"
 #include "PXNodeDescriptor.h"
 #include "PXNodeUI.h"
+#include "VLAUDescriptor.h"
+#include "platform/Dispatch/Queue.h"
 #include "platform/Dispatch/testing/World.h"
 
+// The unit catalogue starts empty for each test: no scanner (its scans list
+// nothing) and no watched folders, unless a test gives a scanner of its own.
 class NodesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         PXDescriptorLoader::setLoadJavaScriptInfoReplacement(nullptr);
         plexon_testing::resetDescriptorCatalogue();
+        VLAUDescriptor::_resetAvailableUnitsForTesting();
+        m_scanner = VLAUDescriptor::scannerPath();
+        VLAUDescriptor::setScannerPath(std::nullopt);
+        VLAUDescriptor::setComponentFolders(std::vector<std::string>{});
     }
     void TearDown() override
     {
+        settleUnitCatalogue();
         PXDescriptorLoader::setLoadJavaScriptInfoReplacement(nullptr);
         plexon_testing::resetDescriptorCatalogue();
+        VLAUDescriptor::_resetAvailableUnitsForTesting();
+        VLAUDescriptor::setComponentFolders(std::nullopt);
+        VLAUDescriptor::setScannerPath(m_scanner);
+    }
+
+    // Lets the catalogue's scans end and its monitors run on the main thread.
+    void settleUnitCatalogue()
+    {
+        VLAUDescriptor::scanQueue()->sync([] {});
+        world.runUntilIdle();
     }
 
     template<typename T = PXNode>
@@ -34,4 +56,7 @@ protected:
     }
 
     platform::testing::World world;
+
+private:
+    std::optional<std::string> m_scanner;
 };
