@@ -7,7 +7,9 @@
 #include "platform/System/ProcessInfoProc.h"
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -19,17 +21,30 @@ namespace {
 
 constexpr pid_t kPID = 4242;
 
+void removeTree(const std::string& root)
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+}
+
 const std::string& scratchRoot()
 {
     static const std::string& root = *new std::string([] {
         // Memory-backed: six files are written for every input.
         char pattern[] = "/dev/shm/procinfo-fuzz-XXXXXX";
         const char* made = mkdtemp(pattern);
-        std::string root = made ? made : "/dev/shm/procinfo-fuzz";
+        if (!made) {
+            std::perror("ProcessInfoProcFuzzer: no scratch folder in /dev/shm");
+            std::abort();
+        }
+        std::string root = made;
         mkdir((root + "/" + std::to_string(kPID)).c_str(), 0700);
         (void)symlink("/usr/bin/true", (root + "/" + std::to_string(kPID) + "/exe").c_str());
         return root;
     }());
+    // A replay or a bounded run ends through exit: the tree goes with it.
+    static const bool removedAtExit = std::atexit([] { removeTree(scratchRoot()); }) == 0;
+    (void)removedAtExit;
     return root;
 }
 

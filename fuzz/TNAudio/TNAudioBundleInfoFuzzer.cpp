@@ -6,6 +6,9 @@
 #include "KSInstallVersions.h"
 #include "TNAudioBundleLookup.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -19,13 +22,23 @@ const std::string& scratchBundle()
     static const std::string& bundle = *new std::string([] {
         char pattern[] = "/dev/shm/bundle-info-fuzz-XXXXXX";
         const char* made = mkdtemp(pattern);
-        std::string bundle = std::string(made ? made : "/dev/shm") + "/Player.bundle";
+        if (!made) {
+            std::perror("TNAudioBundleInfoFuzzer: no scratch folder in /dev/shm");
+            std::abort();
+        }
+        std::string bundle = std::string(made) + "/Player.bundle";
         mkdir(bundle.c_str(), 0700);
         mkdir((bundle + "/Contents").c_str(), 0700);
         mkdir((bundle + "/Contents/MacOS").c_str(), 0700);
         std::ofstream(bundle + "/Contents/MacOS/Player") << "#!/bin/sh\n";
         return bundle;
     }());
+    // A replay or a bounded run ends through exit: the scratch folder goes with it.
+    static const bool removedAtExit = std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(std::filesystem::path(scratchBundle()).parent_path(), ignored);
+    }) == 0;
+    (void)removedAtExit;
     return bundle;
 }
 

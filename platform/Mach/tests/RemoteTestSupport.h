@@ -33,6 +33,7 @@ class Directory {
 public:
     Directory()
     {
+        // Directly in /tmp, not below TMPDIR: the sockets made in it must fit a socket address.
         char pattern[] = "/tmp/tnb-XXXXXX";
         m_path = mkdtemp(pattern);
         chmod(m_path.c_str(), 0700);

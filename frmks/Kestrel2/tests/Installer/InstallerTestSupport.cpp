@@ -9,8 +9,11 @@
 
 #include <fstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
+
+constexpr const char* kRootsTraceRing = "/dev/shm/IOAudio-vl-debug-0";
 
 struct stat statusOf(const std::string& path)
 {
@@ -61,4 +64,15 @@ std::vector<char*> nullTerminatedPointers(std::vector<std::string>& texts)
         list.push_back(text.data());
     list.push_back(nullptr);
     return list;
+}
+
+RootsTraceRingCleanup::RootsTraceRingCleanup()
+    : m_wasThere(access(kRootsTraceRing, F_OK) == 0)
+{
+}
+
+RootsTraceRingCleanup::~RootsTraceRingCleanup()
+{
+    if (!m_wasThere && geteuid() == 0)
+        (void)unlink(kRootsTraceRing);
 }

@@ -18,5 +18,20 @@ void expectDriverInstalledAsRoot(const std::string& tool);
 // interactive on; force, safe and reinstall-can-hot-swap off.
 void resetInstallerSettings();
 
+// Root's trace ring, removed at the end of a test that made it. The tool runs
+// with an environment of the test's making and the escrow agent clears its
+// own, so the run's "no ring" setting never reaches them, and root's ring,
+// which they make as the user's own, would outlast the test run.
+class RootsTraceRingCleanup {
+public:
+    RootsTraceRingCleanup();
+    ~RootsTraceRingCleanup();
+    RootsTraceRingCleanup(const RootsTraceRingCleanup&) = delete;
+    RootsTraceRingCleanup& operator=(const RootsTraceRingCleanup&) = delete;
+
+private:
+    bool m_wasThere;
+};
+
 // The texts as a null-terminated array for execve and posix_spawn; they must outlive it.
 std::vector<char*> nullTerminatedPointers(std::vector<std::string>& texts);

@@ -88,6 +88,7 @@ protected:
         return result;
     }
 
+    RootsTraceRingCleanup m_rootsTraceRing;
     RemoteTestSupport::Directory m_bootstrap;
     ScratchDirectory m_root;
     MakerSigning m_signing;
