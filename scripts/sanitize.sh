@@ -28,6 +28,7 @@ threaded_suites=(
     QXTests TonaraModelsTests WireloomGraphTests
     TNAudioDevicesTests TNAudioProcessesTests TNAudioEngineTests TNAudioDeviceHooksTests
     TNAudioLogwatchTests TNAudioMetersTests TNAudioDisplayTests TNAudioKeysTests
+    FarunitRemoteViewServiceTests
 )
 
 kinds=()

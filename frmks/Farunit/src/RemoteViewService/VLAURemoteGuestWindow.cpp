@@ -1,0 +1,350 @@
+// VLAURemoteGuestWindow: the logical key state, event gating, synthetic clicks and the default guest view controller.
+#include "VLAURemoteGuestWindow.h"
+
+#include "VLAURemoteViewServiceMarshal.h"
+
+#include "VLAURemoteViewSwitches.h"
+#include "VLAURemoteViewTypes.h"
+
+#include "platform/AppKit/Application.h"
+#include "platform/Dispatch/Clock.h"
+#include "platform/QuartzCore/Layer.h"
+
+using platform::appkit::Application;
+using platform::appkit::Event;
+using platform::appkit::EventType;
+using platform::appkit::Window;
+using platform::foundation::Dictionary;
+using platform::foundation::Value;
+
+namespace {
+
+// Main-thread counters.
+int s_dispatchingFakeEvent = 0;
+int s_changingLogicalKey = 0;
+
+// Mouse buttons, moves, drags, enter and exit, keys, cursor updates, rotate,
+// scroll, magnify, swipe, smart magnify and pressure.
+bool lockedOut(uint32_t type)
+{
+    return (type >= 1 && type <= 11) || type == 17 || type == 18 || type == 22 || (type >= 25 && type <= 27)
+        || (type >= 30 && type <= 32) || type == 34;
+}
+
+// The pointer's events that a blocked window drops: not keys, moves, enter, exit or cursor updates.
+bool blockedOut(uint32_t type)
+{
+    return (type >= 1 && type <= 4) || type == 6 || type == 7 || type == 18 || type == 22
+        || (type >= 25 && type <= 27) || (type >= 30 && type <= 32) || type == 34;
+}
+
+struct LogicalKeyChange {
+    LogicalKeyChange() { ++s_changingLogicalKey; }
+    ~LogicalKeyChange() { --s_changingLogicalKey; }
+};
+
+constexpr uint32_t kDefaultEventMask = (1u << 1) | (1u << 2) | (1u << 3) | (1u << 4) | (1u << 6) | (1u << 7)
+    | (1u << 22) | (1u << 25) | (1u << 26) | (1u << 27);
+
+} // namespace
+
+VLAURemoteGuestWindow::VLAURemoteGuestWindow(Key key, CGRect contentRect, platform::appkit::WindowStyleMask style)
+    : Window(key, contentRect, style)
+    , m_eventMask(kDefaultEventMask)
+    , m_backgroundColor(platform::graphics::Color::clear())
+{
+}
+
+VLAURemoteGuestWindow::~VLAURemoteGuestWindow() = default;
+
+VLAURemoteGuestWindow* VLAURemoteViewGuestWindowOf(Window* window)
+{
+    auto* guest = dynamic_cast<VLAURemoteGuestWindow*>(window);
+    return guest && guest->isRemoteViewGuestWindow() ? guest : nullptr;
+}
+
+bool VLAURemoteViewMakeGuestWindow(Window* window)
+{
+    auto* guest = dynamic_cast<VLAURemoteGuestWindow*>(window);
+    if (!guest)
+        return false;
+    guest->setGuest(true);
+    return true;
+}
+
+void VLAURemoteViewRevertGuestWindow(Window* window)
+{
+    if (auto* guest = dynamic_cast<VLAURemoteGuestWindow*>(window))
+        guest->setGuest(false);
+}
+
+bool VLAURemoteGuestWindow::accessibilityIsIgnored() const
+{
+    return m_guest ? true : Window::accessibilityIsIgnored();
+}
+
+bool VLAURemoteGuestWindow::remoteViewIsKeyWindow() const
+{
+    if (!m_guest || s_changingLogicalKey > 0)
+        return isKeyWindow();
+    return m_hasHostFocus || m_hostWindowIsKey || isKeyWindow();
+}
+
+platform::appkit::WindowStyleMask VLAURemoteGuestWindow::remoteViewStyleMask() const
+{
+    return m_guest ? styleMask() | platform::appkit::kWindowStyleMaskNonactivatingPanel | 0x100000 : styleMask();
+}
+
+platform::appkit::WindowOcclusionState VLAURemoteGuestWindow::remoteViewOcclusionState() const
+{
+    auto state = occlusionState();
+    if (!m_guest || !m_hostVisible)
+        return state;
+    return *m_hostVisible ? state | platform::appkit::kWindowOcclusionStateVisible
+                          : state & ~platform::appkit::kWindowOcclusionStateVisible;
+}
+
+void VLAURemoteGuestWindow::setRemoteViewHasHostFocus(bool focus)
+{
+    if (focus == m_hasHostFocus)
+        return;
+    m_hasHostFocus = focus;
+    updateLogicalKey(m_hasHostFocus, m_hostWindowIsKey);
+    tellChildMarshalsToUpdateFocus();
+}
+
+void VLAURemoteGuestWindow::setRemoteViewHostWindowIsKey(bool key)
+{
+    if (key == m_hostWindowIsKey)
+        return;
+    m_hostWindowIsKey = key;
+    updateLogicalKey(m_hasHostFocus, m_hostWindowIsKey);
+    tellChildMarshalsToUpdateFocus();
+}
+
+void VLAURemoteGuestWindow::setRemoteViewHostVisible(bool visible)
+{
+    if (m_hostVisible == visible)
+        return;
+    m_hostVisible = visible;
+    setOcclusionState(remoteViewOcclusionState());
+}
+
+void VLAURemoteGuestWindow::becomeKeyWindow()
+{
+    ++m_becameKey;
+    m_keyAppearance = true;
+}
+
+void VLAURemoteGuestWindow::resignKeyWindow()
+{
+    ++m_resignedKey;
+    m_keyAppearance = false;
+}
+
+void VLAURemoteGuestWindow::updateLogicalKey(bool focus, bool hostKey)
+{
+    if (!m_guest)
+        return;
+    if (platform::appkit::keyWindow().get() == this) {
+        if (!focus) {
+            LogicalKeyChange change;
+            resignKeyWindow();
+        }
+        return;
+    }
+    // Not this process's key window: is key only as far as the logical state says.
+    const bool isKey = m_keyAppearance && m_becameKey > m_resignedKey;
+    if (VLAURemoteViewTraceEnabled())
+        VLAURemoteViewLog("guest " + className() + (focus ? " gains" : " loses") + " host focus, host window "
+            + (hostKey ? "is" : "isn't") + " key (logically key " + std::to_string(isKey) + ", key appearance "
+            + std::to_string(m_keyAppearance) + ", can be key " + std::to_string(canBecomeKeyWindow()) + ")");
+    LogicalKeyChange change;
+    if (!focus && hostKey) {
+        // Drawn as key without taking typing.
+        if (isKey)
+            resignKeyWindow();
+        m_keyAppearance = true;
+    } else if (focus && canBecomeKeyWindow()) {
+        for (const auto& window : platform::appkit::orderedWindows()) {
+            auto* other = VLAURemoteViewGuestWindowOf(window.get());
+            if (other && other != this && window != platform::appkit::keyWindow()
+                && other->m_becameKey > other->m_resignedKey)
+                other->resignKeyWindow();
+        }
+        if (!isKey)
+            becomeKeyWindow();
+    } else if (focus) {
+        m_keyAppearance = true;
+    } else if (isKey) {
+        resignKeyWindow();
+    } else {
+        m_keyAppearance = false;
+    }
+}
+
+void VLAURemoteGuestWindow::tellChildMarshalsToUpdateFocus()
+{
+    auto own = remoteViewMarshal();
+    for (const auto& child : childWindows()) {
+        auto* guest = VLAURemoteViewGuestWindowOf(child.get());
+        auto marshal = guest ? guest->remoteViewMarshal() : nullptr;
+        if (marshal && marshal != own)
+            marshal->updateGuestHostFocus();
+    }
+}
+
+std::shared_ptr<platform::quartz::Context> VLAURemoteGuestWindow::contextForLayerHosting()
+{
+    if (!m_context) {
+        std::shared_ptr<platform::quartz::Layer> layer;
+        if (auto content = contentView()) {
+            if (!content->layer())
+                content->setLayer(platform::quartz::Layer::create());
+            layer = content->layer();
+        }
+        m_context = platform::quartz::Context::create(layer);
+        m_context->setEventMask(m_eventMask);
+    }
+    return m_context;
+}
+
+void VLAURemoteGuestWindow::setEventMask(uint32_t mask)
+{
+    m_eventMask = mask;
+    if (auto marshal = remoteViewMarshal(); marshal && m_guest)
+        marshal->guestWindowEventMaskDidChange();
+}
+
+void VLAURemoteGuestWindow::sendEvent(const Event& event)
+{
+    if (!m_guest) {
+        Window::sendEvent(event);
+        return;
+    }
+    const uint32_t type = uint32_t(event.type);
+    if (VLAURemoteViewTraceEnabled())
+        VLAURemoteViewLog("guest window sendEvent type=" + std::to_string(type) + " key="
+            + std::to_string(remoteViewIsKeyWindow()));
+    if (m_inputLocked && lockedOut(type))
+        return;
+    Application& application = Application::shared();
+    if (VLAURemoteViewEventIsFake(event)) {
+        application.preventWindowOrdering();
+        ++s_dispatchingFakeEvent;
+        Window::sendEvent(event);
+        --s_dispatchingFakeEvent;
+        return;
+    }
+    auto marshal = remoteViewMarshal();
+    if (blockedOut(type) && VLAURemoteViewGuestWindowIsBlocked(this)) {
+        if (event.type == EventType::LeftMouseDown || event.type == EventType::RightMouseDown)
+            ++m_beeps;
+        if (event.type == EventType::LeftMouseDown && marshal)
+            marshal->guestWindowWillSendEvent(event);
+        return;
+    }
+    if (marshal)
+        marshal->guestWindowWillSendEvent(event);
+    // A click in a guest window never reorders this process's windows.
+    if (marshal && event.type == EventType::LeftMouseUp)
+        application.preventWindowOrdering();
+    if (marshal && event.type == EventType::LeftMouseDown)
+        application.preventWindowOrdering();
+    Window::sendEvent(event);
+    if (marshal && event.type == EventType::LeftMouseDown)
+        application.preventWindowOrdering();
+}
+
+bool VLAURemoteViewEventIsFake(const std::optional<Event>& event)
+{
+    if (!event)
+        return false;
+    switch (event->type) {
+    case EventType::LeftMouseDown:
+    case EventType::LeftMouseUp:
+    case EventType::RightMouseDown:
+    case EventType::RightMouseUp:
+    case EventType::OtherMouseDown:
+    case EventType::OtherMouseUp:
+        return event->locationInWindow.x == -1 && event->locationInWindow.y == -1;
+    default:
+        return false;
+    }
+}
+
+bool VLAURemoteViewDispatchingFakeEvent()
+{
+    return s_dispatchingFakeEvent > 0;
+}
+
+void VLAURemoteViewPostFakeMouseEvent(Window& window, EventType type)
+{
+    if (!window.isVisible())
+        return;
+    const double now = std::chrono::duration<double>(platform::dispatch::MonotonicClock::now().time_since_epoch()).count();
+    Application::shared().postEvent(Event::mouseEvent(type, {-1, -1}, 0, now, window.windowNumber(), 1, 0), false);
+}
+
+bool VLAURemoteViewGuestWindowIsBlocked(Window* window)
+{
+    if (!window)
+        return false;
+    auto* guest = dynamic_cast<VLAURemoteGuestWindow*>(window);
+    if (guest && guest->remoteViewHostBlocked())
+        return true;
+    auto modal = Application::shared().modalWindow();
+    if (!modal || modal.get() == window)
+        return false;
+    for (auto ancestor = window->parentWindow() ? window->parentWindow() : window->sheetParent(); ancestor;
+         ancestor = ancestor->parentWindow() ? ancestor->parentWindow() : ancestor->sheetParent()) {
+        if (ancestor == modal)
+            return false;
+    }
+    return true;
+}
+
+void VLAURemoteGuestViewController::loadView()
+{
+    auto view = platform::appkit::View::create(CGRectMake(0, 0, 320, 240));
+    view->setWantsLayer(true);
+    setView(view);
+}
+
+void VLAURemoteGuestViewController::remoteViewDidAssociate()
+{
+    auto window = view()->window();
+    if (window && window->canBecomeKeyWindow())
+        window->makeFirstResponder(view());
+    if (m_serviceMarshal)
+        m_serviceMarshal->reportContentSize(remoteViewContentSize());
+}
+
+std::optional<Value> VLAURemoteGuestViewController::handleHostRequest(const Value&)
+{
+    CGSize size = isViewLoaded() ? view()->bounds().size : CGSizeZero;
+    auto window = isViewLoaded() ? view()->window() : nullptr;
+    auto responder = window ? window->firstResponder() : nullptr;
+    std::string responderClass;
+    if (auto* asView = dynamic_cast<platform::appkit::View*>(responder.get()))
+        responderClass = asView->className();
+    else if (auto* asWindow = dynamic_cast<Window*>(responder.get()))
+        responderClass = asWindow->className();
+    return Value(Dictionary {{"viewWidth", Value(size.width)}, {"viewHeight", Value(size.height)},
+        {"firstResponder", Value(responderClass)},
+        {"associated", Value(m_serviceMarshal && m_serviceMarshal->associated())}});
+}
+
+CGSize VLAURemoteGuestViewController::remoteViewContentSize()
+{
+    CGSize fitting = view()->fittingSize();
+    if (fitting.width > 0 && fitting.height > 0)
+        return fitting;
+    return view()->frame().size;
+}
+
+void VLAURemoteGuestViewController::viewDidLayout()
+{
+    if (remoteViewSizesItself() && m_serviceMarshal)
+        m_serviceMarshal->reportContentSize(view()->frame().size);
+}

@@ -1,0 +1,164 @@
+// VLAURemoteGuestWindow: a window whose pixels a host in another process shows and whose input comes through that
+// host, with the state its marshal keeps on it; the default guest view controller and its hooks.
+#pragma once
+
+#include "platform/AppKit/Event.h"
+#include "platform/AppKit/ViewController.h"
+#include "platform/AppKit/Window.h"
+#include "platform/CoreGraphics/Color.h"
+#include "platform/QuartzCore/Context.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+class VLAURemoteViewServiceMarshal;
+
+// Main thread. Everything here is keyed on the guest flag: a window that
+// is no guest (any more) behaves as any other.
+//
+// A guest window looks and behaves as key while its host has focus, though
+// this process is not the active one; a click in it never reorders this
+// process's windows; input it does not handle goes back to the host; a host
+// modal session or an input lock blocks its input.
+class VLAURemoteGuestWindow : public platform::appkit::Window {
+public:
+    VLAURemoteGuestWindow(Key key, CGRect contentRect, platform::appkit::WindowStyleMask style = 0);
+    ~VLAURemoteGuestWindow() override;
+
+    std::string className() const override { return "VLAURemoteGuestWindow"; }
+    bool canBecomeKeyWindow() const override { return true; }
+    bool canBecomeMainWindow() const override { return false; }
+    bool accessibilityIsIgnored() const override;
+    void sendEvent(const platform::appkit::Event& event) override;
+
+    const platform::graphics::Color& backgroundColor() const { return m_backgroundColor; }
+    void setBackgroundColor(platform::graphics::Color color) { m_backgroundColor = color; }
+
+    // What the window's delegate makes of a size it is about to take; the size itself by default.
+    virtual CGSize windowWillResizeToSize(CGSize size) { return size; }
+
+    bool isRemoteViewGuestWindow() const { return m_guest; }
+    void setGuest(bool guest) { m_guest = guest; }
+
+    // The key answer the window gives: while no logical key change runs,
+    // key when it has host focus or its host window is key.
+    bool remoteViewIsKeyWindow() const;
+    // The style with the non-activating panel bit (0x80) and 0x100000 added.
+    platform::appkit::WindowStyleMask remoteViewStyleMask() const;
+    // The occlusion state with its visible bit from the host, once set.
+    platform::appkit::WindowOcclusionState remoteViewOcclusionState() const;
+
+    std::shared_ptr<VLAURemoteViewServiceMarshal> remoteViewMarshal() const { return m_marshal.lock(); }
+    void setRemoteViewMarshal(const std::shared_ptr<VLAURemoteViewServiceMarshal>& marshal) { m_marshal = marshal; }
+
+    bool remoteViewHasHostFocus() const { return m_hasHostFocus; }
+    void setRemoteViewHasHostFocus(bool focus);
+    bool remoteViewHostWindowIsKey() const { return m_hostWindowIsKey; }
+    void setRemoteViewHostWindowIsKey(bool key);
+    bool remoteViewHostBlocked() const { return m_hostBlocked; }
+    void setRemoteViewHostBlocked(bool blocked) { m_hostBlocked = blocked; }
+    bool remoteViewFollowsHostSizeWhenFree() const { return m_followsHostSizeWhenFree; }
+    void setRemoteViewFollowsHostSizeWhenFree(bool follows) { m_followsHostSizeWhenFree = follows; }
+    std::optional<bool> remoteViewHostVisible() const { return m_hostVisible; }
+    void setRemoteViewHostVisible(bool visible);
+    bool remoteViewInputLocked() const { return m_inputLocked; }
+    void setRemoteViewInputLocked(bool locked) { m_inputLocked = locked; }
+
+    // Whether the window draws as key without taking typing.
+    bool hasKeyAppearance() const { return m_keyAppearance; }
+    // How often the window became and resigned key, as the logical key state drove it.
+    int becameKeyCount() const { return m_becameKey; }
+    int resignedKeyCount() const { return m_resignedKey; }
+    // How often a click on the window, blocked, beeped.
+    int beepCount() const { return m_beeps; }
+
+    // The layer-hosting context of the window's content, made on first use;
+    // its id is what a host shows.
+    std::shared_ptr<platform::quartz::Context> contextForLayerHosting();
+    // The window server's event mask: which pointer events reach the window
+    // through its host. Mouse buttons by default.
+    uint32_t eventMask() const { return m_eventMask; }
+    void setEventMask(uint32_t mask);
+
+    void becomeKeyWindow() override;
+    void resignKeyWindow() override;
+
+private:
+    void updateLogicalKey(bool focus, bool hostKey);
+    void tellChildMarshalsToUpdateFocus();
+
+    bool m_guest = true;
+    std::weak_ptr<VLAURemoteViewServiceMarshal> m_marshal;
+    bool m_hasHostFocus = false;
+    bool m_hostWindowIsKey = false;
+    bool m_hostBlocked = false;
+    bool m_followsHostSizeWhenFree = false;
+    std::optional<bool> m_hostVisible;
+    bool m_inputLocked = false;
+    bool m_keyAppearance = false;
+    int m_becameKey = 0;
+    int m_resignedKey = 0;
+    int m_beeps = 0;
+    uint32_t m_eventMask;
+    std::shared_ptr<platform::quartz::Context> m_context;
+    platform::graphics::Color m_backgroundColor;
+};
+
+// The window as a guest window, or null for any other window.
+VLAURemoteGuestWindow* VLAURemoteViewGuestWindowOf(platform::appkit::Window* window);
+// Marks a guest window as one; false for null and for windows of other classes.
+bool VLAURemoteViewMakeGuestWindow(platform::appkit::Window* window);
+// Removes the flag and nothing else.
+void VLAURemoteViewRevertGuestWindow(platform::appkit::Window* window);
+
+// A mouse-button event (types 1 to 4, 25, 26) at exactly (-1, -1) in its window.
+bool VLAURemoteViewEventIsFake(const std::optional<platform::appkit::Event>& event);
+bool VLAURemoteViewDispatchingFakeEvent();
+// Posts a mouse event of `type` at (-1, -1) to a visible window: it hits no
+// view, so guest code that watches clicks sees a click elsewhere.
+void VLAURemoteViewPostFakeMouseEvent(platform::appkit::Window& window, platform::appkit::EventType type);
+// Blocked by its host, or by this application's modal window when not on its chain of parents.
+bool VLAURemoteViewGuestWindowIsBlocked(platform::appkit::Window* window);
+
+// The hooks a guest view controller may offer; each default means "absent".
+class VLAURemoteGuestViewControllerHooks {
+public:
+    virtual ~VLAURemoteGuestViewControllerHooks() = default;
+    virtual void remoteViewDidAssociate() { }
+    virtual void remoteViewWillInvalidate() { }
+    // Nothing: the controller does not answer host requests.
+    virtual std::optional<platform::foundation::Value> handleHostRequest(const platform::foundation::Value&)
+    {
+        return std::nullopt;
+    }
+    virtual CGSize remoteViewContentSize() { return CGSizeZero; }
+    virtual bool remoteViewSizesItself() { return false; }
+};
+
+// The default guest view controller: a 320 × 240 layer-backed view, first
+// responder once associated, and the host-request answer of view size, first
+// responder and association.
+class VLAURemoteGuestViewController : public platform::appkit::ViewController,
+                                      public VLAURemoteGuestViewControllerHooks {
+public:
+    std::string className() const override { return "VLAURemoteGuestViewController"; }
+    void loadView() override;
+
+    std::shared_ptr<VLAURemoteViewServiceMarshal> serviceMarshal() const { return m_serviceMarshal; }
+    void setServiceMarshal(std::shared_ptr<VLAURemoteViewServiceMarshal> marshal)
+    {
+        m_serviceMarshal = std::move(marshal);
+    }
+
+    void remoteViewDidAssociate() override;
+    std::optional<platform::foundation::Value> handleHostRequest(const platform::foundation::Value& request) override;
+    CGSize remoteViewContentSize() override;
+    // Called after the view's layout: a controller that sizes itself reports its size.
+    void viewDidLayout();
+
+private:
+    // Strong, as the Part's ownership asks; the marshal drops its view
+    // controller at teardown, which breaks the cycle.
+    std::shared_ptr<VLAURemoteViewServiceMarshal> m_serviceMarshal;
+};

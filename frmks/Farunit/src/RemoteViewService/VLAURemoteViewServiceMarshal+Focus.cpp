@@ -1,0 +1,242 @@
+// VLAURemoteViewServiceMarshal: host focus, key focus of this process, the key-event monitor, click notices, events
+// handed back and actions from the host's menus.
+#include "VLAURemoteViewServiceMarshal.h"
+
+#include "VLAURemoteEvent.h"
+#include "VLAURemoteViewSwitches.h"
+
+#include "platform/AppKit/Application.h"
+
+#include <cstdio>
+
+using platform::appkit::Application;
+using platform::appkit::Event;
+using platform::appkit::EventType;
+using platform::foundation::Value;
+
+namespace {
+
+// Main thread only.
+std::weak_ptr<VLAURemoteViewServiceMarshal> s_lastClicked;
+int s_menuTrackingDepth = 0;
+std::vector<std::weak_ptr<VLAURemoteViewServiceMarshal>>& liveMarshals()
+{
+    static auto* marshals = new std::vector<std::weak_ptr<VLAURemoteViewServiceMarshal>>;
+    return *marshals;
+}
+
+std::string address(const void* pointer)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%p", pointer);
+    return text;
+}
+
+constexpr int kMaxResponderWalk = 256;
+
+} // namespace
+
+std::shared_ptr<VLAURemoteViewServiceMarshal> VLAURemoteViewServiceMarshal::lastClickedMarshal()
+{
+    auto marshal = s_lastClicked.lock();
+    return marshal && !marshal->m_invalidated ? marshal : nullptr;
+}
+
+void VLAURemoteViewServiceMarshal::menuDidBeginTracking()
+{
+    ++s_menuTrackingDepth;
+}
+
+void VLAURemoteViewServiceMarshal::menuDidEndTracking()
+{
+    const int before = s_menuTrackingDepth;
+    s_menuTrackingDepth = before < 2 ? 0 : before - 1;
+    if (before > 1)
+        return;
+    auto& marshals = liveMarshals();
+    std::erase_if(marshals, [](const auto& weak) { return weak.expired(); });
+    for (const auto& weak : std::vector(marshals))
+        if (auto marshal = weak.lock())
+            marshal->guestMenuTrackingDidEnd();
+}
+
+int VLAURemoteViewServiceMarshal::menuTrackingDepth()
+{
+    return s_menuTrackingDepth;
+}
+
+void VLAURemoteViewServiceMarshal::updateGuestHostFocus()
+{
+    if (m_invalidated || !ownsGuestWindow())
+        return;
+    if (liveMarshals().end() == std::find_if(liveMarshals().begin(), liveMarshals().end(),
+            [this](const auto& weak) { return weak.lock().get() == this; }))
+        liveMarshals().push_back(weak_from_this());
+    const bool focus = m_hostViewIsFirstResponder && m_hostWindowIsKey;
+    if (VLAURemoteViewCurrentKeyboardMode() == VLAURemoteViewKeyboardMode::Focus && !focus)
+        releaseGuestKeyFocus();
+    m_guestWindow->setRemoteViewHostWindowIsKey(m_hostWindowIsKey);
+    m_guestWindow->setRemoteViewHasHostFocus(focus);
+}
+
+void VLAURemoteViewServiceMarshal::makeGuestWindowKey()
+{
+    if (!m_guestWindow)
+        return;
+    if (platform::appkit::keyWindow() != m_guestWindow)
+        m_guestWindow->makeKeyWindow();
+    if (VLAURemoteViewTraceEnabled())
+        VLAURemoteViewLog(std::string("guest window key after request: ")
+            + (platform::appkit::keyWindow() == m_guestWindow ? "1" : "0"));
+}
+
+void VLAURemoteViewServiceMarshal::releaseGuestKeyFocus()
+{
+    // This toolkit has no key focus of its own to give back between processes.
+}
+
+void VLAURemoteViewServiceMarshal::installKeyEventMonitor()
+{
+    if (m_keyEventMonitor)
+        return;
+    m_keyEventMonitor = Event::addLocalMonitorForEventsMatchingMask(
+        platform::appkit::kEventMaskKeyDown | platform::appkit::kEventMaskKeyUp | platform::appkit::kEventMaskFlagsChanged,
+        [weak = weak_from_this()](const Event& event) -> std::optional<Event> {
+            auto self = weak.lock();
+            if (!self || !self->m_guestWindow)
+                return event;
+            auto& window = *self->m_guestWindow;
+            auto key = platform::appkit::keyWindow();
+            if (VLAURemoteViewTraceEnabled())
+                VLAURemoteViewLog("guest key event type=" + std::to_string(int(event.type)) + " window="
+                    + std::to_string(event.windowNumber) + " appKey=" + std::to_string(key ? key->windowNumber() : 0)
+                    + " hostFocus=" + (window.remoteViewHasHostFocus() ? "1" : "0"));
+            if (window.remoteViewHasHostFocus() && key.get() != &window && s_menuTrackingDepth <= 0 && !key) {
+                if (!window.remoteViewInputLocked() && !VLAURemoteViewGuestWindowIsBlocked(&window)) {
+                    auto responder = window.firstResponder();
+                    if (event.type == EventType::KeyDown && responder)
+                        responder->keyDown(event);
+                    else if (event.type == EventType::KeyUp && responder)
+                        responder->keyUp(event);
+                    else if (event.type == EventType::FlagsChanged && responder)
+                        responder->flagsChanged(event);
+                }
+                return std::nullopt;
+            }
+            return event;
+        });
+}
+
+void VLAURemoteViewServiceMarshal::removeKeyEventMonitor()
+{
+    if (m_keyEventMonitor)
+        Event::removeMonitor(m_keyEventMonitor);
+    m_keyEventMonitor.reset();
+}
+
+void VLAURemoteViewServiceMarshal::guestWindowWillSendEvent(const Event& event)
+{
+    if (event.type != EventType::LeftMouseDown)
+        return;
+    s_lastClicked = weak_from_this();
+    auto root = guestRootView();
+    if (root) {
+        m_lastEventLocation = root->convertPointFromView(event.locationInWindow, nullptr);
+        auto hit = root->hitTest(m_lastEventLocation);
+        m_lastEventTargetDescription = hit ? hit->className() : "(none)";
+    }
+    m_lastEventSequence += std::to_string(int(event.type)) + " ";
+    m_mouseDownNoticeQueued = true;
+    VLAURemoteViewPerformOnMainThread([weak = weak_from_this()] {
+        auto self = weak.lock();
+        if (!self || !self->m_mouseDownNoticeQueued)
+            return;
+        self->m_mouseDownNoticeQueued = false;
+        if (s_menuTrackingDepth > 0) {
+            self->m_mouseDownNoticePending = true;
+            return;
+        }
+        if (VLAURemoteViewTraceEnabled())
+            VLAURemoteViewLog("guest sends click notice (queued) " + address(self.get()));
+        self->sendToHost("serviceViewReceivedLeftMouseDown", {});
+    });
+}
+
+void VLAURemoteViewServiceMarshal::guestMenuTrackingDidEnd()
+{
+    if (!m_mouseDownNoticePending || m_invalidated)
+        return;
+    m_mouseDownNoticePending = false;
+    if (VLAURemoteViewTraceEnabled())
+        VLAURemoteViewLog("guest sends click notice (menu ended) " + address(this));
+    sendToHost("serviceViewReceivedLeftMouseDown", {});
+}
+
+void VLAURemoteViewServiceMarshal::sendUnsentMouseDownNotice()
+{
+    if (!hasUnsentMouseDownNotice() || s_menuTrackingDepth > 0 || m_invalidated)
+        return;
+    m_mouseDownNoticeQueued = false;
+    m_mouseDownNoticePending = false;
+    if (VLAURemoteViewTraceEnabled())
+        VLAURemoteViewLog("guest sends click notice (before rendezvous) " + address(this));
+    sendToHost("serviceViewReceivedLeftMouseDown", {});
+}
+
+void VLAURemoteViewServiceMarshal::handBackUnhandledEvent(const Event& event)
+{
+    // Sent even after invalidation: the connection drops what it cannot carry.
+    if (VLAURemoteViewGuestWindowIsBlocked(m_guestWindow.get()))
+        return;
+    auto captured = VLAURemoteEvent::eventFromEvent(event, 0);
+    if (captured)
+        sendToHost("serviceDidNotHandleEvent:", {captured->encode()});
+}
+
+void VLAURemoteViewServiceMarshal::requestKeyViewHandoffInDirection(uint64_t direction)
+{
+    sendToHost("serviceRequestsKeyViewHandoffInDirection:", {Value(direction)});
+}
+
+void VLAURemoteViewServiceMarshal::requestRendezvousWindow(const VLAURendezvousParameters& parameters,
+    const platform::xpc::Endpoint& endpoint, std::function<void(bool accepted)> reply)
+{
+    if (m_invalidated) {
+        reply(false);
+        return;
+    }
+    if (VLAURemoteViewTraceEnabled())
+        VLAURemoteViewLog("guest requests rendezvous " + parameters.identifier.value_or("(null)") + " kind "
+            + std::to_string(parameters.kind) + " via " + address(this) + ", unsent notice "
+            + std::to_string(hasUnsentMouseDownNotice()));
+    sendUnsentMouseDownNotice();
+    m_hostProxy.call("serviceRequestsRendezvousWindow:listenerEndpoint:reply:", {parameters.encode(), endpoint},
+        [reply = std::move(reply)](platform::xpc::Arguments answer) {
+            bool accepted = platform::xpc::valueAt(answer, 0).boolValue().value_or(false);
+            VLAURemoteViewPerformOnMainThread([reply, accepted] { reply(accepted); });
+        });
+}
+
+void VLAURemoteViewServiceMarshal::shakeHostWindow()
+{
+    if (!m_invalidated)
+        sendToHost("serviceShakesWindow", {});
+}
+
+std::shared_ptr<platform::appkit::Responder> VLAURemoteViewServiceMarshal::guestTargetForAction(
+    const std::string& action) const
+{
+    if (m_invalidated || !m_guestWindow || action.empty())
+        return nullptr;
+    std::shared_ptr<platform::appkit::Responder> responder = m_guestWindow->firstResponder();
+    if (!responder || responder.get() == static_cast<platform::appkit::Responder*>(m_guestWindow.get()))
+        responder = guestRootView();
+    // The responders of this toolkit answer no menu actions by name: the
+    // walk stops at the window, or after its bound, without a target.
+    for (int walked = 0; responder && walked < kMaxResponderWalk; ++walked) {
+        if (dynamic_cast<platform::appkit::Window*>(responder.get()))
+            return nullptr;
+        responder = responder->nextResponder();
+    }
+    return nullptr;
+}

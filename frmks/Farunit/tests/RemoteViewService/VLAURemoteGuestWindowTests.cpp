@@ -1,0 +1,130 @@
+// VLAURemoteGuestWindowTests: the logical key state, event gating and synthetic clicks of guest windows.
+#include "VLAURemoteGuestWindow.h"
+
+#include "platform/AppKit/Application.h"
+#include "platform/Dispatch/testing/World.h"
+
+#include <gtest/gtest.h>
+
+using platform::appkit::Application;
+using platform::appkit::Event;
+using platform::appkit::EventType;
+using platform::appkit::View;
+using platform::appkit::Window;
+
+namespace {
+
+class CountingView : public View {
+public:
+    using View::View;
+    void mouseDown(const Event&) override { ++mouseDowns; }
+    void keyDown(const Event&) override { ++keyDowns; }
+    void scrollWheel(const Event&) override { ++scrolls; }
+    bool acceptsFirstResponder() const override { return true; }
+    int mouseDowns = 0;
+    int keyDowns = 0;
+    int scrolls = 0;
+};
+
+std::shared_ptr<VLAURemoteGuestWindow> guestWindow()
+{
+    auto window = Window::create<VLAURemoteGuestWindow>(CGRectMake(0, 0, 200, 100), platform::appkit::WindowStyleMask(0));
+    window->setContentView(std::make_shared<CountingView>(CGRectMake(0, 0, 200, 100)));
+    window->orderFront();
+    return window;
+}
+
+} // namespace
+
+TEST(VLAURemoteGuestWindow, LooksKeyWhileItsHostHasFocusOrItsHostWindowIsKey)
+{
+    platform::testing::World world;
+    struct Row { const char* name; bool focus; bool hostKey; bool looksKey; bool keyAppearance; };
+    const Row rows[] = {
+        {"focus and host key", true, true, true, true},
+        {"host window key, view not first responder", false, true, true, true},
+        {"neither", false, false, false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto window = guestWindow();
+        auto realKey = platform::appkit::keyWindow();
+        window->setRemoteViewHostWindowIsKey(row.hostKey);
+        window->setRemoteViewHasHostFocus(row.focus);
+        EXPECT_EQ(window->remoteViewIsKeyWindow(), row.looksKey);
+        EXPECT_EQ(window->hasKeyAppearance(), row.keyAppearance);
+        EXPECT_EQ(platform::appkit::keyWindow(), realKey) << "the process's real key window stays as it was";
+        if (!row.focus && row.hostKey) {
+            EXPECT_EQ(window->becameKeyCount(), 0) << "drawn as key without taking typing";
+        }
+        window->setGuest(false);
+        EXPECT_EQ(window->remoteViewIsKeyWindow(), window->isKeyWindow()) << "reverted, it is a window like any other";
+    }
+}
+
+TEST(VLAURemoteGuestWindow, InputLockAndHostModalSessionsBlockWhatTheyShould)
+{
+    platform::testing::World world;
+    struct Row {
+        const char* name;
+        bool locked;
+        bool blocked;
+        Event event;
+        int mouseDowns;
+        int keyDowns;
+        int beeps;
+    };
+    const Event click = Event::mouseEvent(EventType::LeftMouseDown, {50, 50}, 0, 0, 0, 1, 1);
+    const Event rightClick = Event::mouseEvent(EventType::RightMouseDown, {50, 50}, 0, 0, 0, 1, 1);
+    const Event key = Event::keyEvent(EventType::KeyDown, {}, 0, 0, 0, "a", "a", false, 0);
+    const Row rows[] = {
+        {"an open window takes the click", false, false, click, 1, 0, 0},
+        {"a locked window drops the click", true, false, click, 0, 0, 0},
+        {"a locked window drops keys", true, false, key, 0, 0, 0},
+        {"a blocked window beeps at a click and drops it", false, true, click, 0, 0, 1},
+        {"a blocked window beeps at a right click", false, true, rightClick, 0, 0, 1},
+        {"a blocked window still takes keys", false, true, key, 0, 1, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto window = guestWindow();
+        auto view = std::static_pointer_cast<CountingView>(window->contentView());
+        window->makeFirstResponder(view);
+        window->setRemoteViewInputLocked(row.locked);
+        window->setRemoteViewHostBlocked(row.blocked);
+        Event event = row.event;
+        event.windowNumber = window->windowNumber();
+        window->sendEvent(event);
+        EXPECT_EQ(view->mouseDowns, row.mouseDowns);
+        EXPECT_EQ(view->keyDowns, row.keyDowns);
+        EXPECT_EQ(window->beepCount(), row.beeps);
+    }
+}
+
+TEST(VLAURemoteGuestWindow, SyntheticClicksAreThoseAtMinusOneOfMouseButtons)
+{
+    platform::testing::World world;
+    struct Row { EventType type; CGPoint location; bool fake; };
+    const Row rows[] = {
+        {EventType::LeftMouseUp, {-1, -1}, true},
+        {EventType::RightMouseDown, {-1, -1}, true},
+        {EventType::LeftMouseDragged, {-1, -1}, false},
+        {EventType::LeftMouseDown, {-1, 0}, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(int(row.type));
+        EXPECT_EQ(VLAURemoteViewEventIsFake(Event::mouseEvent(row.type, row.location, 0, 0, 1, 1, 0)), row.fake);
+    }
+    EXPECT_FALSE(VLAURemoteViewEventIsFake(std::nullopt));
+
+    auto window = guestWindow();
+    VLAURemoteViewPostFakeMouseEvent(*window, EventType::LeftMouseDown);
+    auto posted = Application::shared().nextEventMatchingMask(platform::appkit::kEventMaskLeftMouseDown, std::nullopt);
+    ASSERT_TRUE(posted);
+    EXPECT_EQ(posted->windowNumber, window->windowNumber());
+    EXPECT_TRUE(VLAURemoteViewEventIsFake(posted));
+    window->orderOut();
+    VLAURemoteViewPostFakeMouseEvent(*window, EventType::LeftMouseDown);
+    EXPECT_FALSE(Application::shared().nextEventMatchingMask(platform::appkit::kEventMaskLeftMouseDown, std::nullopt))
+        << "only a visible window gets one";
+}

@@ -1,0 +1,433 @@
+// VLAURemoteViewServiceMarshalTests: a host connection against the serving side in process: bootstrap, adoption and
+// takeover, association, host state, placement, geometry steps under fences, and the guest's own sizes.
+#include "VLAURemoteViewListener.h"
+#include "VLAURemoteViewService.h"
+#include "VLAURemoteViewServiceMarshal.h"
+
+#include "VLAURemoteViewCoding.h"
+#include "VLAURemoteViewInterface.h"
+
+#include "platform/Dispatch/testing/World.h"
+#include "platform/Mach/Mach.h"
+#include "platform/Mach/tests/RemoteTestSupport.h"
+#include "platform/ObjectRuntime/ClassRegistry.h"
+#include "platform/Observation/NotificationCenter.h"
+#include "platform/QuartzCore/Context.h"
+#include "platform/QuartzCore/FenceSupport.h"
+#include "platform/QuartzCore/Transaction.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+using platform::foundation::Dictionary;
+using platform::foundation::Value;
+using platform::xpc::Arguments;
+
+namespace {
+
+// The platform offers fences here: both classes exist before the interfaces are first built.
+const bool s_fencesOffered = [] {
+    platform::runtime::ClassRegistry::registerClass(
+        std::make_shared<platform::runtime::RuntimeClass>(VLAURemoteViewFenceClassName));
+    return true;
+}();
+
+// The host's side of one connection: records what the service sends and calls it.
+class Host {
+public:
+    explicit Host(const platform::xpc::Endpoint& endpoint) : Host(platform::xpc::Connection::withListenerEndpoint(endpoint)) { }
+    explicit Host(const std::string& serviceName) : Host(platform::xpc::Connection::withMachServiceName(serviceName)) { }
+    explicit Host(std::shared_ptr<platform::xpc::Connection> connection) : m_connection(std::move(connection))
+    {
+        std::map<std::string, platform::xpc::MethodHandler> methods;
+        for (const auto& method : VLAURemoteViewInterface::hostProtocol().methods()) {
+            methods.emplace(method.selector, [this, selector = method.selector](Arguments arguments, auto reply) {
+                std::lock_guard guard(m_lock);
+                m_heard.push_back({selector, std::move(arguments)});
+                if (reply)
+                    reply({Value(true)});
+            });
+        }
+        m_connection->setExportedInterface(VLAURemoteViewInterface::hostInterface());
+        m_connection->setExportedObject(std::move(methods));
+        m_connection->setRemoteObjectInterface(VLAURemoteViewInterface::serviceInterface());
+        m_connection->setInvalidationHandler([this] { m_invalidated = true; });
+        m_connection->resume();
+    }
+    bool invalidated() const { return m_invalidated; }
+    ~Host() { m_connection->invalidate(); }
+
+    // Sends and pumps the main thread until the reply has come.
+    Arguments call(platform::testing::World& world, const std::string& selector, Arguments arguments)
+    {
+        auto answer = std::make_shared<std::optional<Arguments>>();
+        auto mutex = std::make_shared<std::mutex>();
+        m_connection->remoteObjectProxy().call(selector, std::move(arguments), [answer, mutex](Arguments reply) {
+            std::lock_guard guard(*mutex);
+            *answer = std::move(reply);
+        });
+        world.runUntil([&] {
+            std::lock_guard guard(*mutex);
+            return answer->has_value();
+        });
+        return **answer;
+    }
+    void send(const std::string& selector, Arguments arguments)
+    {
+        m_connection->remoteObjectProxy().call(selector, std::move(arguments));
+    }
+    std::vector<std::string> heardSelectors() const
+    {
+        std::lock_guard guard(m_lock);
+        std::vector<std::string> selectors;
+        for (const auto& [selector, arguments] : m_heard)
+            selectors.push_back(selector);
+        return selectors;
+    }
+    std::vector<Arguments> heard(const std::string& selector) const
+    {
+        std::lock_guard guard(m_lock);
+        std::vector<Arguments> matching;
+        for (const auto& [name, arguments] : m_heard)
+            if (name == selector)
+                matching.push_back(arguments);
+        return matching;
+    }
+    // Waits until the service sent `count` of `selector`.
+    void waitFor(platform::testing::World& world, const std::string& selector, size_t count = 1)
+    {
+        world.runUntil([&] { return heard(selector).size() >= count; });
+    }
+
+private:
+    std::shared_ptr<platform::xpc::Connection> m_connection;
+    mutable std::mutex m_lock;
+    std::vector<std::pair<std::string, Arguments>> m_heard; // Guarded by m_lock.
+    std::atomic<bool> m_invalidated = false;
+};
+
+Arguments associateArguments(CGRect frame, bool key = true, bool firstResponder = true)
+{
+    return {VLAURemoteViewEncodeRect(frame), Value(7), Value(2.0), Value(key), Value(firstResponder), Value(3)};
+}
+
+const char* const kAssociate =
+    "associateWithHostViewFrame:windowNumber:scaleFactor:isKeyWindow:isFirstResponder:windowLevel:reply:";
+
+class SizingController : public platform::appkit::ViewController, public VLAURemoteGuestViewControllerHooks {
+public:
+    std::string className() const override { return "SizingController"; }
+    void loadView() override { setView(platform::appkit::View::create(CGRectMake(0, 0, 0, 50))); }
+    CGSize remoteViewContentSize() override { return {200, 100}; }
+    bool remoteViewSizesItself() override { return true; }
+};
+
+// Takes every peer: the peer check has its own test.
+class OpenService : public VLAURemoteViewService {
+public:
+    bool validateConnection(const platform::xpc::Connection&) override { return true; }
+};
+
+struct Service : ::testing::Test {
+    RemoteTestSupport::Directory directory;
+    platform::testing::World world;
+};
+
+Dictionary replyDictionary(const Arguments& reply)
+{
+    const Dictionary* dictionary = platform::xpc::valueAt(reply, 0).dictionary();
+    return dictionary ? *dictionary : Dictionary {};
+}
+
+} // namespace
+
+
+TEST_F(Service, BootstrapMakesTheNamedControllerOrRefusesAClassThatIsNone)
+{
+    struct Row { const char* name; std::optional<std::string> requested; std::string className; int64_t errorCode; };
+    const Row rows[] = {
+        {"no name: the guest controller", std::nullopt, "VLAURemoteGuestViewController", 0},
+        {"a name of no class: the guest controller", std::string("NoSuchController"), "VLAURemoteGuestViewController",
+            0},
+        {"a registered controller", std::string("SizingController"), "SizingController", 0},
+        {"a class that is no view controller", std::string("NSString"), "", VLAURemoteViewErrorNotAViewController},
+    };
+    VLAURemoteViewServiceMarshal::registerViewControllerClass("SizingController",
+        [] { return std::make_shared<SizingController>(); });
+    auto service = std::make_shared<OpenService>();
+    ASSERT_TRUE(service->startWithMachServiceName("com.velmora.test.remoteview"));
+    EXPECT_TRUE(service->startWithMachServiceName("com.velmora.test.other")) << "already listening: nothing changes";
+    EXPECT_EQ(service->listenerName(), "com.velmora.test.remoteview");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Host host("com.velmora.test.remoteview");
+        Dictionary request;
+        if (row.requested)
+            request.set(Value(VLAURemoteViewServiceViewControllerClassNameKey), Value(*row.requested));
+        Arguments reply = host.call(world, "bootstrapWithParameters:reply:", {Value(request)});
+        const Value error = platform::xpc::valueAt(reply, 1);
+        if (row.errorCode) {
+            ASSERT_TRUE(error.error());
+            EXPECT_EQ(error.error()->domain(), VLAURemoteViewErrorDomain);
+            EXPECT_EQ(error.error()->code(), row.errorCode);
+            EXPECT_EQ(error.error()->message(), *row.requested + " is not a view controller");
+            EXPECT_TRUE(replyDictionary(reply).empty());
+            continue;
+        }
+        EXPECT_TRUE(error.isNull());
+        Dictionary answer = replyDictionary(reply);
+        EXPECT_EQ(*answer.find(VLAURemoteViewServiceViewControllerClassNameKey), Value(row.className));
+        EXPECT_EQ(*answer.find(VLAURemoteViewServiceProcessIdentifierKey), Value(int32_t(::getpid())));
+        EXPECT_TRUE(answer.find(VLAURemoteViewBridgeSnapshotKey)->dictionary());
+        host.waitFor(world, "serviceDidAdvanceToPhase:");
+        EXPECT_EQ(platform::xpc::valueAt(host.heard("serviceDidAdvanceToPhase:")[0], 0), Value(0));
+    }
+    service->stop();
+    EXPECT_TRUE(service->marshals().empty());
+    world.runUntilIdle();
+}
+
+TEST_F(Service, ANamedServiceNeedsANameAndRefusesPeersThatAreNotOurs)
+{
+    auto service = std::make_shared<VLAURemoteViewService>();
+    auto unnamed = service->startWithMachServiceName("");
+    ASSERT_FALSE(unnamed);
+    EXPECT_EQ(unnamed.error().code, VLAURemoteViewErrorUnavailable);
+    EXPECT_EQ(unnamed.error().message, "No mach service name was supplied.");
+    EXPECT_FALSE(service->isListening());
+
+    // This test's executable is signed by nobody: no peer shares a team with it.
+    ASSERT_TRUE(service->startWithMachServiceName("com.velmora.test.refusing"));
+    testing::internal::CaptureStderr();
+    {
+        Host host("com.velmora.test.refusing");
+        host.send("invalidateWithReason:", {Value(0)});
+        world.runUntil([&] { return host.invalidated(); });
+    }
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("[RemoteView] refused a connection from pid "),
+        std::string::npos);
+    EXPECT_TRUE(service->marshals().empty());
+    service->stop();
+    world.runUntilIdle();
+}
+
+TEST_F(Service, AnAdoptedWindowBelongsToTheNewestBootstrappedHost)
+{
+    auto window = platform::appkit::Window::create<VLAURemoteGuestWindow>(CGRectMake(0, 0, 300, 200),
+        platform::appkit::WindowStyleMask(0));
+    auto listener = VLAURemoteViewListener::createWithGuestWindow(window);
+    std::vector<std::shared_ptr<VLAURemoteViewServiceMarshal>> changes;
+    listener->setCurrentMarshalDidChange([&](const auto& marshal) { changes.push_back(marshal); });
+
+    auto first = std::make_unique<Host>(listener->endpoint());
+    first->call(world, "bootstrapWithParameters:reply:", {Value(Dictionary {})});
+    Arguments associated = first->call(world, kAssociate, associateArguments(CGRectMake(10, 500, 300, 300)));
+    EXPECT_NE(platform::xpc::valueAt(associated, 1), Value(0)) << "a context is published";
+    auto firstMarshal = listener->currentMarshal();
+    ASSERT_TRUE(firstMarshal);
+    EXPECT_TRUE(firstMarshal->ownsGuestWindow());
+
+    Host second(listener->endpoint());
+    second.call(world, "bootstrapWithParameters:reply:", {Value(Dictionary {})});
+    auto secondMarshal = listener->currentMarshal();
+    ASSERT_EQ(listener->marshals().size(), 2u);
+    EXPECT_NE(firstMarshal, secondMarshal);
+    EXPECT_FALSE(firstMarshal->ownsGuestWindow()) << "the older host stops owning the window";
+    EXPECT_FALSE(firstMarshal->associated());
+    EXPECT_TRUE(secondMarshal->ownsGuestWindow());
+    EXPECT_EQ(window->remoteViewMarshal(), secondMarshal);
+
+    // The first host's association is refused now, yet its key flag is kept.
+    Arguments refused = first->call(world, kAssociate, associateArguments(CGRectMake(0, 0, 50, 50), false));
+    EXPECT_EQ(platform::xpc::valueAt(refused, 1), Value(0));
+    EXPECT_EQ(VLAURemoteViewDecodeRect(platform::xpc::valueAt(refused, 0)), CGRectZero);
+    EXPECT_FALSE(firstMarshal->hostWindowIsKey());
+
+    second.call(world, kAssociate, associateArguments(CGRectMake(10, 500, 300, 300)));
+    ASSERT_TRUE(window->isVisible());
+    // The older host ends: the window stays with the newer one and stays on screen.
+    first.reset();
+    world.runUntil([&] { return listener->marshals().size() == 1; });
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(changes.size(), 2u) << "the current marshal did not change when the older one left";
+
+    listener->invalidate();
+    world.runUntilIdle();
+    EXPECT_EQ(changes.back(), nullptr);
+    EXPECT_FALSE(window->isVisible()) << "its owner gave it up";
+    EXPECT_EQ(window->remoteViewMarshal(), nullptr);
+}
+
+TEST_F(Service, AssociationPlacesThePublishedGuestWhereTheHostViewIs)
+{
+    auto controller = std::make_shared<SizingController>();
+    auto listener = VLAURemoteViewListener::createWithViewController(controller);
+    Host host(listener->endpoint());
+    host.call(world, "bootstrapWithParameters:reply:", {Value(Dictionary {})});
+    auto marshal = listener->currentMarshal();
+    ASSERT_TRUE(marshal && marshal->guestWindow());
+    EXPECT_EQ(marshal->guestWindow()->frame().size, (CGSize{320, 240})) << "a view without width gets the default";
+    EXPECT_TRUE(replyDictionary(host.call(world, "bootstrapWithParameters:reply:", {Value(Dictionary {})})).empty())
+        << "a second bootstrap of a running controller answers nothing";
+
+    Arguments reply = host.call(world, kAssociate, associateArguments(CGRectMake(10, 500, 300, 300)));
+    // The controller sizes itself at 200 x 100, anchored at the host view's top edge.
+    EXPECT_EQ(VLAURemoteViewDecodeRect(platform::xpc::valueAt(reply, 0)), CGRectMake(10, 700, 200, 100));
+    auto contextID = uint32_t(*platform::xpc::valueAt(reply, 1).integerValue());
+    auto context = platform::quartz::Context::withId(contextID);
+    ASSERT_TRUE(context);
+    EXPECT_EQ(context->restrictedHostProcessId(), std::optional<pid_t>(::getpid())) << "shown only by the host";
+    EXPECT_EQ(platform::xpc::valueAt(reply, 2), Value(int64_t(marshal->guestWindow()->windowNumber())));
+    host.waitFor(world, "serviceDidAdvanceToPhase:", 2);
+    host.waitFor(world, "serviceWindowEventMaskDidChange:");
+
+    host.send("hostWindowDidChangeFrame:windowNumber:scaleFactor:level:",
+        {VLAURemoteViewEncodeRect(CGRectZero), Value(0), Value(3.0), Value(0)});
+    host.send("hostWindowModalStateDidChange:", {Value(true)});
+    host.call(world, "guestWindowSizeForProposedSize:reply:", {VLAURemoteViewEncodeSize({1, 1})});
+    EXPECT_EQ(marshal->hostScaleFactor(), 3.0);
+    EXPECT_EQ(marshal->guestWindow()->level(), 3) << "a level of 0 changes nothing";
+    EXPECT_TRUE(marshal->guestWindow()->remoteViewHostBlocked());
+
+    host.send("invalidateWithReason:", {Value(0)});
+    host.send("invalidateWithReason:", {Value(0)});
+    world.runUntil([&] { return marshal->invalidated() && host.invalidated(); });
+    world.runUntilIdle();
+    EXPECT_EQ(marshal->phase(), 2);
+    // Phase 2 may or may not reach a host whose connection ends with it, but never twice.
+    EXPECT_LE(host.heard("serviceDidAdvanceToPhase:").size(), 3u);
+    EXPECT_FALSE(marshal->guestWindow());
+}
+
+TEST_F(Service, AHostSizeTheGuestLeftWithinHalfASecondIsNotTakenBack)
+{
+    auto controller = std::make_shared<platform::appkit::ViewController>();
+    auto listener = VLAURemoteViewListener::createWithViewController(controller);
+    Host host(listener->endpoint());
+    host.call(world, "bootstrapWithParameters:reply:", {Value(Dictionary {})});
+    host.call(world, kAssociate, associateArguments(CGRectMake(0, 0, 480, 400)));
+    auto marshal = listener->currentMarshal();
+    auto& window = *marshal->guestWindow();
+    const auto step = [&](CGSize size) {
+        host.send("hostViewDidChangeGeometry:hostWindowFrame:windowNumber:scaleFactor:",
+            {VLAURemoteViewEncodeRect(CGRect{{0, 0}, size}), VLAURemoteViewEncodeRect(CGRectZero), Value(7),
+                Value(2.0)});
+        host.call(world, "guestWindowSizeForProposedSize:reply:", {VLAURemoteViewEncodeSize(size)});
+    };
+
+    // The guest resizes itself to 480 x 300, then to 500 x 400.
+    marshal->setGuestWindowContentSize({480, 300}, false);
+    world.advance(100ms);
+    marshal->setGuestWindowContentSize({500, 400}, false);
+    step({480, 300});
+    EXPECT_EQ(window.frame().size, (CGSize{500, 400})) << "the guest left 480 x 300 a moment ago";
+    step({600, 450});
+    EXPECT_EQ(window.frame().size, (CGSize{600, 450})) << "a size the guest never took is applied";
+    marshal->setGuestWindowContentSize({480, 300}, false);
+    marshal->setGuestWindowContentSize({500, 400}, false);
+    world.advance(501ms);
+    step({480, 300});
+    EXPECT_EQ(window.frame().size, (CGSize{480, 300})) << "once the record is older than half a second";
+    EXPECT_GE(host.heard("serviceWindowWillChangeFrameUnderFence:").size(), 4u)
+        << "each of the guest's own resizes comes under a fence of its own";
+}
+
+TEST_F(Service, OnlyTheLatestOfSeveralGeometryStepsIsPlacedAndEveryFenceRightIsReleased)
+{
+    auto controller = std::make_shared<platform::appkit::ViewController>();
+    auto listener = VLAURemoteViewListener::createWithViewController(controller);
+    Host host(listener->endpoint());
+    host.call(world, "bootstrapWithParameters:reply:", {Value(Dictionary {})});
+    host.call(world, kAssociate, associateArguments(CGRectMake(0, 0, 300, 200)));
+    auto marshal = listener->currentMarshal();
+
+    // The host's fence: a port whose send rights the ledger counts.
+    platform::mach::PortName port = platform::mach::MACH_PORT_NULL;
+    ASSERT_EQ(platform::mach::allocate(platform::mach::Right::Receive, &port), platform::mach::KERN_SUCCESS);
+    ASSERT_EQ(platform::mach::insertRight(port, port, platform::mach::MACH_MSG_TYPE_MAKE_SEND),
+        platform::mach::KERN_SUCCESS);
+    auto sendRefs = [&] {
+        uint32_t refs = 0;
+        (void)platform::mach::getRefs(port, platform::mach::Right::Send, &refs);
+        return refs;
+    };
+    ASSERT_EQ(sendRefs(), 1u);
+    std::vector<CGRect> placed;
+    auto observer = platform::observation::NotificationCenter::defaultCenter().addObserver(
+        platform::appkit::kWindowDidResizeNotification, marshal->guestWindow().get(), nullptr,
+        [&](const platform::observation::Notification&) { placed.push_back(marshal->guestWindow()->frame()); });
+
+    const uint64_t joinsBefore = platform::quartz::FenceSupport::reportedJoins();
+    const CGSize sizes[] = {{310, 210}, {320, 220}, {330, 230}};
+    for (CGSize size : sizes) {
+        (void)platform::mach::modRefs(port, platform::mach::Right::Send, 1);
+        host.send("hostWillChangeGeometryUnderFence:", {platform::xpc::Endpoint::adopting(port)});
+        host.send("hostViewDidChangeGeometry:hostWindowFrame:windowNumber:scaleFactor:",
+            {VLAURemoteViewEncodeRect(CGRect{{0, 0}, size}), VLAURemoteViewEncodeRect(CGRectZero), Value(7),
+                Value(2.0)});
+    }
+    // All three arrive on the connection's queue before the main thread turns.
+    while (marshal->latestGeometryStep() < 3)
+        marshal->connection()->queue()->sync([] { });
+    world.runUntilIdle();
+    platform::quartz::Transaction::flush();
+    world.runUntilIdle();
+
+    ASSERT_EQ(placed.size(), 1u) << "only the newest step is placed";
+    EXPECT_EQ(placed[0].size, (CGSize{330, 230}));
+    EXPECT_EQ(platform::quartz::FenceSupport::reportedJoins() - joinsBefore, 3u) << "every fence is joined";
+    EXPECT_EQ(sendRefs(), 1u) << "each right that came with a fence is released exactly once";
+    (void)platform::mach::modRefs(port, platform::mach::Right::Send, -1);
+    (void)platform::mach::modRefs(port, platform::mach::Right::Receive, -1);
+}
+
+TEST_F(Service, AClickNoticeComesOnTheNextTurnAfterMenusAndBeforeTheWindowTheClickOpened)
+{
+    auto controller = std::make_shared<platform::appkit::ViewController>();
+    auto listener = VLAURemoteViewListener::createWithViewController(controller);
+    Host host(listener->endpoint());
+    host.call(world, "bootstrapWithParameters:reply:", {Value(Dictionary {})});
+    host.call(world, kAssociate, associateArguments(CGRectMake(0, 0, 300, 200)));
+    auto marshal = listener->currentMarshal();
+    auto& window = *marshal->guestWindow();
+    auto click = [&] {
+        window.sendEvent(platform::appkit::Event::mouseEvent(platform::appkit::EventType::LeftMouseDown, {20, 20}, 0, 0,
+            window.windowNumber(), 1, 1));
+    };
+    const std::string notice = "serviceViewReceivedLeftMouseDown";
+
+    click();
+    EXPECT_TRUE(marshal->hasUnsentMouseDownNotice());
+    EXPECT_EQ(VLAURemoteViewServiceMarshal::lastClickedMarshal(), marshal);
+    host.waitFor(world, notice, 1);
+
+    // Held while a menu tracks, then sent exactly once.
+    VLAURemoteViewServiceMarshal::menuDidBeginTracking();
+    click();
+    world.runUntilIdle();
+    host.call(world, "guestWindowSizeForProposedSize:reply:", {VLAURemoteViewEncodeSize({1, 1})});
+    EXPECT_EQ(host.heard(notice).size(), 1u);
+    VLAURemoteViewServiceMarshal::menuDidEndTracking();
+    host.waitFor(world, notice, 2);
+
+    // A click that opens a window: the host hears of the click first, once.
+    click();
+    VLAURendezvousParameters sheet(VLAURendezvousKind::Sheet);
+    sheet.identifier = "sheet";
+    std::optional<bool> accepted;
+    marshal->requestRendezvousWindow(sheet, platform::xpc::Endpoint(), [&](bool answer) { accepted = answer; });
+    world.runUntil([&] { return accepted.has_value(); });
+    world.runUntilIdle();
+    host.call(world, "guestWindowSizeForProposedSize:reply:", {VLAURemoteViewEncodeSize({1, 1})});
+    auto selectors = host.heardSelectors();
+    auto rendezvous = std::find(selectors.begin(), selectors.end(), "serviceRequestsRendezvousWindow:listenerEndpoint:reply:");
+    ASSERT_NE(rendezvous, selectors.end());
+    EXPECT_EQ(*(rendezvous - 1), notice);
+    EXPECT_EQ(host.heard(notice).size(), 3u) << "the queued notice is not sent again";
+    EXPECT_TRUE(*accepted);
+    EXPECT_EQ(marshal->lastEventSequence(), "1 1 1 ");
+}

@@ -1,0 +1,63 @@
+// platform::quartz::FenceSupport: fence ports made per commit, and joins reported at the next commit.
+#include "platform/QuartzCore/FenceSupport.h"
+
+#include "platform/Mach/Mach.h"
+#include "platform/QuartzCore/Transaction.h"
+
+#include <atomic>
+
+namespace platform::quartz {
+
+namespace {
+
+std::atomic<bool> s_available = true;
+std::atomic<uint64_t> s_reported = 0;
+
+} // namespace
+
+bool FenceSupport::available()
+{
+    return s_available;
+}
+
+void FenceSupport::setAvailable(bool available)
+{
+    s_available = available;
+}
+
+mach::PortName FenceSupport::synchronizeDrawingAcrossProcesses(std::function<void()> preCommit)
+{
+    if (!available())
+        return mach::MACH_PORT_NULL;
+    mach::PortName port = mach::MACH_PORT_NULL;
+    if (mach::allocate(mach::Right::Receive, &port) != mach::KERN_SUCCESS)
+        return mach::MACH_PORT_NULL;
+    if (mach::insertRight(port, port, mach::MACH_MSG_TYPE_MAKE_SEND) != mach::KERN_SUCCESS) {
+        (void)mach::modRefs(port, mach::Right::Receive, -1);
+        return mach::MACH_PORT_NULL;
+    }
+    Transaction::addCommitHandler(std::move(preCommit), TransactionPhase::PreCommit);
+    // The maker's side of the fence lasts until its commit is done.
+    Transaction::addCommitHandler([port] { (void)mach::modRefs(port, mach::Right::Receive, -1); },
+        TransactionPhase::PostCommit);
+    return port;
+}
+
+void FenceSupport::synchronizeOverPort(mach::PortName sendRight)
+{
+    if (!available() || !mach::isValidName(sendRight))
+        return;
+    if (mach::modRefs(sendRight, mach::Right::Send, 1) != mach::KERN_SUCCESS)
+        return;
+    Transaction::addCommitHandler([sendRight] {
+        ++s_reported;
+        (void)mach::modRefs(sendRight, mach::Right::Send, -1);
+    }, TransactionPhase::PostCommit);
+}
+
+uint64_t FenceSupport::reportedJoins()
+{
+    return s_reported;
+}
+
+} // namespace platform::quartz

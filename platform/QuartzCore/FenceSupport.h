@@ -1,0 +1,34 @@
+// platform::quartz::FenceSupport: fences that tie the commits of two processes to one display update, as send rights.
+#pragma once
+
+// A fence is a port. Its maker holds the receive right and hands out a send
+// right; a joiner's next commit reports on that port, so the maker knows the
+// other side's frame has changed with its own. Every right goes through the
+// port space, so a test can count that each is released exactly once.
+// Present unless switched off, as the platform's private classes are.
+// Main thread.
+
+#include "platform/Mach/MachTypes.h"
+
+#include <functional>
+
+namespace platform::quartz {
+
+class FenceSupport {
+public:
+    // Whether fences are offered on this system.
+    static bool available();
+    static void setAvailable(bool available);
+
+    // A fence of this process's next commit: the send right, which the
+    // caller hands on and releases in `preCommit` (run before that commit).
+    // MACH_PORT_NULL when fences are off or no port could be made.
+    static mach::PortName synchronizeDrawingAcrossProcesses(std::function<void()> preCommit);
+    // Joins a fence made elsewhere: this process's next commit reports on it.
+    // Copies the right it is given; the caller still releases its own.
+    static void synchronizeOverPort(mach::PortName sendRight);
+    // How many joins have reported since the process started.
+    static uint64_t reportedJoins();
+};
+
+} // namespace platform::quartz
