@@ -9,6 +9,13 @@
 #include "platform/AppKit/Application.h"
 #include "platform/Dispatch/Clock.h"
 #include "platform/QuartzCore/Layer.h"
+#include "platform/QuartzCore/SurfaceDirectory.h"
+#include "platform/AppKit/WindowDrawing.h"
+#include "platform/CoreGraphics/Bitmap.h"
+#include "platform/CoreGraphics/CairoDrawingContext.h"
+
+#include <cmath>
+#include <cstring>
 
 using platform::appkit::Application;
 using platform::appkit::Event;
@@ -55,7 +62,50 @@ VLAURemoteGuestWindow::VLAURemoteGuestWindow(Key key, CGRect contentRect, platfo
 {
 }
 
-VLAURemoteGuestWindow::~VLAURemoteGuestWindow() = default;
+VLAURemoteGuestWindow::~VLAURemoteGuestWindow()
+{
+    if (m_context)
+        platform::quartz::SurfaceDirectory::withdraw(m_context->contextId());
+}
+
+bool VLAURemoteGuestWindow::renderToSurface(double scale)
+{
+    auto context = contextForLayerHosting();
+    if (!(scale > 0) || scale > 8)
+        scale = 1;
+    const CGRect area = frame();
+    const double width = std::ceil(area.size.width * scale);
+    const double height = std::ceil(area.size.height * scale);
+    if (!(width >= 1) || !(height >= 1) || width > platform::quartz::kSurfaceMaxSide
+        || height > platform::quartz::kSurfaceMaxSide)
+        return false;
+    auto bitmap = platform::graphics::Bitmap::create(int(width), int(height));
+    if (!bitmap)
+        return false;
+    {
+        platform::graphics::CairoDrawingContext drawing(*bitmap, scale);
+        drawing.setFillColor(m_backgroundColor);
+        drawing.beginPath();
+        drawing.addRect(CGRectMake(0, 0, area.size.width, area.size.height));
+        drawing.fillPath();
+        platform::appkit::drawWindow(*this, drawing, area);
+    }
+    if (!m_surface || m_surface->capacityWidth() < uint32_t(width) || m_surface->capacityHeight() < uint32_t(height)) {
+        // Outgrown: a new file, under the next generation.
+        auto made = platform::quartz::SurfaceWriter::create(context->contextId(), uint32_t(width), uint32_t(height),
+            m_surface ? m_surface->generation() + 1 : 1);
+        if (!made)
+            return false;
+        m_surface = std::move(*made);
+        platform::quartz::SurfaceDirectory::publish(context->contextId(), m_surface->fd());
+    }
+    return m_surface->publish(uint32_t(width), uint32_t(height), uint32_t(std::lround(scale * 100)), 0,
+        [&](uint8_t* rows, uint32_t stride) {
+            for (int y = 0; y < bitmap->height(); ++y)
+                std::memcpy(rows + size_t(y) * stride, bitmap->data() + size_t(y) * bitmap->stride(),
+                    size_t(bitmap->width()) * 4);
+        });
+}
 
 VLAURemoteGuestWindow* VLAURemoteViewGuestWindowOf(Window* window)
 {

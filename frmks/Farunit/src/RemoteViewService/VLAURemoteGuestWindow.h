@@ -7,6 +7,7 @@
 #include "platform/AppKit/Window.h"
 #include "platform/CoreGraphics/Color.h"
 #include "platform/QuartzCore/Context.h"
+#include "platform/QuartzCore/Surface.h"
 
 #include <memory>
 #include <optional>
@@ -81,6 +82,10 @@ public:
     uint32_t eventMask() const { return m_eventMask; }
     void setEventMask(uint32_t mask);
 
+    // Draws the window at `scale` into its context's surface, which hosts
+    // the context admits find by its id. False when nothing could be drawn.
+    bool renderToSurface(double scale);
+
     void becomeKeyWindow() override;
     void resignKeyWindow() override;
 
@@ -102,6 +107,7 @@ private:
     int m_beeps = 0;
     uint32_t m_eventMask;
     std::shared_ptr<platform::quartz::Context> m_context;
+    std::unique_ptr<platform::quartz::SurfaceWriter> m_surface;
     platform::graphics::Color m_backgroundColor;
 };
 

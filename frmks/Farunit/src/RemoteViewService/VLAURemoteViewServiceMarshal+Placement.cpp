@@ -66,6 +66,8 @@ void VLAURemoteViewServiceMarshal::placeGuestWindow()
         VLAURemoteViewLog("guest " + m_guestWindow->className() + " placed at "
             + VLAURemoteViewStringFromRect(m_guestWindow->frame()) + ", not " + VLAURemoteViewStringFromRect(target));
     fitGuestContentViewToFrameSize(target.size);
+    if (m_publishedContextID)
+        m_guestWindow->renderToSurface(m_hostScaleFactor);
 }
 
 void VLAURemoteViewServiceMarshal::queueHostSize()

@@ -485,6 +485,8 @@ void VLAURemoteViewServiceMarshal::associate(CGRect viewFrame, double scale, boo
             });
     }
     m_publishedContextID = publishLayerHostingContext();
+    if (m_publishedContextID)
+        m_guestWindow->renderToSurface(m_hostScaleFactor);
     m_guestWindow->setRemoteViewHostVisible(true);
     m_guestWindow->setRemoteViewHostBlocked(false);
     if (hooks)

@@ -8,12 +8,17 @@
 #include "VLAURemoteViewInterface.h"
 
 #include "platform/Dispatch/testing/World.h"
+#include "platform/CoreGraphics/DrawingContext.h"
 #include "platform/Mach/Mach.h"
 #include "platform/Mach/tests/RemoteTestSupport.h"
 #include "platform/ObjectRuntime/ClassRegistry.h"
 #include "platform/Observation/NotificationCenter.h"
 #include "platform/QuartzCore/Context.h"
 #include "platform/QuartzCore/FenceSupport.h"
+#include "platform/QuartzCore/Surface.h"
+#include "platform/QuartzCore/SurfaceDirectory.h"
+#include "platform/QuartzCore/SurfaceServer.h"
+#include "platform/Dispatch/RunLoop.h"
 #include "platform/QuartzCore/Transaction.h"
 
 #include <gtest/gtest.h>
@@ -430,4 +435,126 @@ TEST_F(Service, AClickNoticeComesOnTheNextTurnAfterMenusAndBeforeTheWindowTheCli
     EXPECT_EQ(host.heard(notice).size(), 3u) << "the queued notice is not sent again";
     EXPECT_TRUE(*accepted);
     EXPECT_EQ(marshal->lastEventSequence(), "1 1 1 ");
+}
+
+namespace {
+
+class GreenView : public platform::appkit::View {
+public:
+    using View::View;
+    void drawRect(platform::graphics::DrawingContext& context, CGRect) const override
+    {
+        context.setFillColor({0, 1, 0, 1});
+        context.beginPath();
+        context.addRect(bounds());
+        context.fillPath();
+    }
+};
+
+class GreenController : public platform::appkit::ViewController {
+public:
+    void loadView() override { setView(std::make_shared<GreenView>(CGRectMake(0, 0, 120, 80))); }
+};
+
+} // namespace
+
+TEST_F(Service, TheHostFindsTheGuestsPixelsUnderThePublishedContextAndNoOtherProcessDoes)
+{
+    auto controller = std::make_shared<GreenController>();
+    auto listener = VLAURemoteViewListener::createWithViewController(controller);
+    Host host(listener->endpoint());
+    host.call(world, "bootstrapWithParameters:reply:", {Value(Dictionary {})});
+    Arguments reply = host.call(world, kAssociate, associateArguments(CGRectMake(100, 100, 120, 80)));
+    auto contextID = uint32_t(*platform::xpc::valueAt(reply, 1).integerValue());
+    ASSERT_NE(contextID, 0u);
+
+    EXPECT_FALSE(platform::quartz::SurfaceDirectory::lookUp(contextID, ::getpid() + 1, ::geteuid()))
+        << "another process may not show the guest";
+    EXPECT_FALSE(platform::quartz::SurfaceDirectory::lookUp(contextID, ::getpid(), ::geteuid() + 1));
+    auto fd = platform::quartz::SurfaceDirectory::lookUp(contextID, ::getpid(), ::geteuid());
+    ASSERT_TRUE(fd) << fd.error().message;
+    auto reader = platform::quartz::SurfaceReader::open(*fd);
+    ASSERT_TRUE(reader);
+    const platform::quartz::SurfaceFrame* frame = (*reader)->readFrame();
+    ASSERT_TRUE(frame);
+    // At the host's scale of 2: 240 x 160 pixels, green in the middle.
+    EXPECT_EQ(frame->width, 240u);
+    EXPECT_EQ(frame->height, 160u);
+    EXPECT_EQ(frame->pixel(120, 80), 0xFF00FF00u);
+
+    // The host's view grows: the guest follows and draws again, larger.
+    host.send("hostViewDidChangeGeometry:hostWindowFrame:windowNumber:scaleFactor:",
+        {VLAURemoteViewEncodeRect(CGRectMake(100, 100, 200, 100)), VLAURemoteViewEncodeRect(CGRectZero), Value(7),
+            Value(2.0)});
+    host.call(world, "guestWindowSizeForProposedSize:reply:", {VLAURemoteViewEncodeSize({1, 1})});
+    auto grown = platform::quartz::SurfaceDirectory::lookUp(contextID, ::getpid(), ::geteuid());
+    ASSERT_TRUE(grown);
+    auto grownReader = platform::quartz::SurfaceReader::open(*grown);
+    ASSERT_TRUE(grownReader);
+    frame = (*grownReader)->readFrame();
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->width, 400u);
+    EXPECT_EQ(frame->pixel(399, 199), 0xFF00FF00u);
+}
+
+namespace {
+
+// The serving process: a named service whose guest draws green, its
+// surfaces served to other processes, until it is killed.
+int serveGreenGuest(const std::string& name)
+{
+    VLAURemoteViewServiceMarshal::registerViewControllerClass("GreenController",
+        [] { return std::make_shared<GreenController>(); });
+    if (!platform::quartz::SurfaceServer::start())
+        return 2;
+    auto service = std::make_shared<OpenService>();
+    if (!service->startWithMachServiceName(name))
+        return 3;
+    RemoteTestSupport::signalReady();
+    platform::dispatch::RunLoop::main().run();
+    return 0;
+}
+
+// A third process: asks for a surface it was not meant to have; 0 when refused.
+int askForSurface(const std::string& request)
+{
+    const auto colon = request.find(':');
+    const pid_t owner = pid_t(std::stol(request.substr(0, colon)));
+    const auto contextID = uint32_t(std::stoul(request.substr(colon + 1)));
+    auto fd = platform::quartz::SurfaceServer::lookUp(owner, contextID);
+    if (fd)
+        ::close(*fd);
+    return fd ? 1 : 0;
+}
+
+const RemoteTestSupport::Roles kRoles {{"green-guest", serveGreenGuest}, {"intruder", askForSurface}};
+const int kRolesInstalled = RemoteTestSupport::runRoleIfAsked(kRoles);
+
+} // namespace
+
+TEST_F(Service, ASecondProcessServesAGuestWhosePixelsArriveHereAndNowhereElse)
+{
+    (void)kRolesInstalled;
+    const std::string name = "com.velmora.test.remoteview.green";
+    RemoteTestSupport::Peer guest("green-guest", name);
+    ASSERT_TRUE(guest.ready());
+    Host host(name);
+    Dictionary request {{VLAURemoteViewServiceViewControllerClassNameKey, Value("GreenController")}};
+    Dictionary answer = replyDictionary(host.call(world, "bootstrapWithParameters:reply:", {Value(request)}));
+    EXPECT_EQ(*answer.find(VLAURemoteViewServiceProcessIdentifierKey), Value(int32_t(guest.pid())));
+    Arguments reply = host.call(world, kAssociate, associateArguments(CGRectMake(100, 100, 120, 80)));
+    auto contextID = uint32_t(platform::xpc::valueAt(reply, 1).integerValue().value_or(0));
+    ASSERT_NE(contextID, 0u);
+
+    auto fd = platform::quartz::SurfaceServer::lookUp(guest.pid(), contextID);
+    ASSERT_TRUE(fd) << fd.error().message;
+    auto reader = platform::quartz::SurfaceReader::open(*fd);
+    ASSERT_TRUE(reader);
+    const platform::quartz::SurfaceFrame* frame = (*reader)->readFrame();
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->width, 240u);
+    EXPECT_EQ(frame->pixel(120, 80), 0xFF00FF00u) << "the guest's green, drawn in the other process";
+
+    RemoteTestSupport::Peer intruder("intruder", std::to_string(guest.pid()) + ":" + std::to_string(contextID));
+    EXPECT_EQ(intruder.wait(), 0) << "a third process is refused the surface";
 }
