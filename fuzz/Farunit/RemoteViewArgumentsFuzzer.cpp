@@ -2,12 +2,13 @@
 // decoders of the wire classes.
 //
 // The first byte picks the message among both protocols; the rest is the
-// keyed archive of the argument array.
+// keyed archive of the argument array; data arguments are also read as accessibility tokens.
 #include "VLAURemoteEvent.h"
 #include "VLAURemoteViewBridgeChange.h"
 #include "VLAURemoteViewInterface.h"
 #include "VLAURendezvousParameters.h"
 
+#include "platform/AppKit/RemoteAccessibility.h"
 #include "platform/Foundation/KeyedUnarchiver.h"
 
 #include <cstddef>
@@ -41,6 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         (void)VLAURendezvousParameters::decode(argument);
         (void)VLAURemoteViewBridgeChange::decode(argument, VLAURemoteViewInterface::allowedClasses());
         (void)VLAURemoteViewCheckValue(argument, {"NSObject"});
+        // Accessibility tokens arrive as data.
+        if (const auto* data = argument.data())
+            (void)platform::appkit::RemoteAccessibilityToken::decode(*data);
     }
     return 0;
 }

@@ -9,6 +9,7 @@
 
 #include "platform/AppKit/Application.h"
 #include "platform/AppKit/Appearance.h"
+#include "platform/AppKit/RemoteAccessibility.h"
 #include "platform/Dispatch/Thread.h"
 #include "platform/Foundation/KeyedUnarchiver.h"
 #include "platform/ObjectRuntime/ClassRegistry.h"
@@ -33,6 +34,9 @@ using platform::xpc::ReplyHandler;
 namespace {
 
 constexpr CGSize kDefaultGuestSize {320, 240};
+
+// The application's "AXEnhancedUserInterface", set by a host and never cleared here. Main thread.
+bool s_enhancedUserInterface = false;
 
 struct ViewControllerClass {
     VLAURemoteViewServiceMarshal::ViewControllerFactory make;
@@ -83,6 +87,8 @@ std::shared_ptr<VLAURemoteViewServiceMarshal> VLAURemoteViewServiceMarshal::crea
     auto marshal = std::make_shared<VLAURemoteViewServiceMarshal>(PassKey{}, std::move(connection));
     marshal->m_bridge = std::make_unique<VLAURemoteViewBridge>(marshal->m_connection->processIdentifier(),
         auditTokenForConnection(*marshal->m_connection));
+    if (platform::appkit::RemoteAccessibility::available())
+        platform::appkit::RemoteAccessibility::setRemoteUIApp(true);
     marshal->configureConnection();
     return marshal;
 }
@@ -330,8 +336,11 @@ void VLAURemoteViewServiceMarshal::handleOnMainThread(const VLAURemoteViewInvoca
     } else if (selector == "exchangeAccessibilityToken:windowToken:enhancedUserInterface:reply:") {
         exchangeAccessibilityToken(value(0), value(1), flag(2), invocation.reply);
     } else if (selector == "accessibilityTokenForFocusedElementWithReply:") {
-        // Remote accessibility needs the platform's remote element class.
-        invocation.reply({Value()});
+        auto focused = m_guestWindow ? std::dynamic_pointer_cast<View>(m_guestWindow->firstResponder()) : nullptr;
+        if (m_invalidated || !focused || !platform::appkit::RemoteAccessibility::available())
+            invocation.reply({Value()});
+        else
+            invocation.reply({Value(platform::appkit::RemoteAccessibility::tokenForLocalElement(focused))});
     } else if (selector == "guestWindowSizeForProposedSize:reply:") {
         CGSize proposed = *VLAURemoteViewDecodeSize(value(0));
         if (!m_invalidated && m_guestWindow)
@@ -601,11 +610,46 @@ void VLAURemoteViewServiceMarshal::tearDownGuest()
     }
 }
 
-void VLAURemoteViewServiceMarshal::exchangeAccessibilityToken(const Value& elementToken, const Value&, bool,
-    const ReplyHandler& reply)
+void VLAURemoteViewServiceMarshal::exchangeAccessibilityToken(const Value& elementToken, const Value& windowToken,
+    bool enhanced, const ReplyHandler& reply)
 {
-    // Without the platform's remote element class the guest cannot join the
-    // host's tree: an empty array, and nothing changes.
-    (void)elementToken;
-    reply({Value(platform::foundation::Array {})});
+    using platform::appkit::RemoteAccessibility;
+    auto root = guestRootView();
+    if (!RemoteAccessibility::available() || !root || m_invalidated || !elementToken.data()) {
+        reply({Value(platform::foundation::Array {})});
+        return;
+    }
+    // Tokens resolve for the peer of this connection only: one that names
+    // another process is forged, and yields no element.
+    const int32_t host = hostProcessIdentifier();
+    RemoteAccessibility::registerRemoteUIProcessIdentifier(host);
+    auto fromPeer = [host](const Value& token) -> std::optional<platform::appkit::RemoteAccessibilityElement> {
+        if (!token.data())
+            return std::nullopt;
+        auto element = RemoteAccessibility::remoteElementForToken(*token.data());
+        if (!element || element->token.pid != host)
+            return std::nullopt;
+        element->presenterProcessIdentifier = host;
+        return element;
+    };
+    auto parent = fromPeer(elementToken);
+    auto window = parent ? fromPeer(windowToken) : std::nullopt;
+    m_hostAccessibilityParent = parent ? Value(*elementToken.data()) : Value();
+    m_hostAccessibilityWindow = window ? Value(*windowToken.data()) : Value();
+    if (enhanced)
+        s_enhancedUserInterface = true;
+    platform::foundation::Array tokens;
+    if (parent) {
+        for (const auto& child : root->subviews()) {
+            auto token = RemoteAccessibility::tokenForLocalElement(child);
+            if (!token.empty())
+                tokens.append(Value(token));
+        }
+    }
+    reply({Value(std::move(tokens))});
+}
+
+bool VLAURemoteViewServiceMarshal::enhancedUserInterface()
+{
+    return s_enhancedUserInterface;
 }

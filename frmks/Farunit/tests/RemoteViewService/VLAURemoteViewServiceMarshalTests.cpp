@@ -8,6 +8,7 @@
 #include "VLAURemoteViewInterface.h"
 
 #include "platform/Dispatch/testing/World.h"
+#include "platform/AppKit/RemoteAccessibility.h"
 #include "platform/CoreGraphics/DrawingContext.h"
 #include "platform/Mach/Mach.h"
 #include "platform/Mach/tests/RemoteTestSupport.h"
@@ -557,4 +558,40 @@ TEST_F(Service, ASecondProcessServesAGuestWhosePixelsArriveHereAndNowhereElse)
 
     RemoteTestSupport::Peer intruder("intruder", std::to_string(guest.pid()) + ":" + std::to_string(contextID));
     EXPECT_EQ(intruder.wait(), 0) << "a third process is refused the surface";
+}
+
+TEST_F(Service, AccessibilityTokensFromTheHostJoinTheGuestsChildrenToItsTree)
+{
+    auto controller = std::make_shared<platform::appkit::ViewController>();
+    controller->setView(platform::appkit::View::create(CGRectMake(0, 0, 100, 100)));
+    auto button = platform::appkit::View::create(CGRectMake(10, 10, 40, 20));
+    controller->view()->addSubview(button);
+    auto listener = VLAURemoteViewListener::createWithViewController(controller);
+    Host host(listener->endpoint());
+    host.call(world, "bootstrapWithParameters:reply:", {Value(Dictionary {})});
+    auto marshal = listener->currentMarshal();
+
+    auto hostElement = platform::appkit::View::create(CGRectMake(0, 0, 1, 1));
+    const auto hostToken = platform::appkit::RemoteAccessibility::tokenForLocalElement(hostElement);
+    auto forged = *platform::appkit::RemoteAccessibilityToken::decode(hostToken);
+    forged.pid = ::getpid() + 7;
+    struct Row { const char* name; Value element; size_t tokens; };
+    const Row rows[] = {
+        {"no element token", Value(), 0},
+        {"a token naming another process than the peer", Value(forged.encode()), 0},
+        {"the host's token", Value(hostToken), 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Arguments reply = host.call(world, "exchangeAccessibilityToken:windowToken:enhancedUserInterface:reply:",
+            {row.element, Value(), Value(true)});
+        const auto* tokens = platform::xpc::valueAt(reply, 0).array();
+        ASSERT_TRUE(tokens);
+        ASSERT_EQ(tokens->size(), row.tokens);
+        if (row.tokens) {
+            EXPECT_EQ(platform::appkit::RemoteAccessibility::localElementForToken(*(*tokens)[0].data()), button);
+        }
+    }
+    EXPECT_EQ(marshal->hostAccessibilityParent(), Value(hostToken));
+    EXPECT_TRUE(VLAURemoteViewServiceMarshal::enhancedUserInterface());
 }
