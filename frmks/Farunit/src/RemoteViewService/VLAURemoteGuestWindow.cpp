@@ -14,6 +14,7 @@
 #include "platform/CoreGraphics/Bitmap.h"
 #include "platform/CoreGraphics/CairoDrawingContext.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -304,6 +305,93 @@ void VLAURemoteGuestWindow::sendEvent(const Event& event)
     Window::sendEvent(event);
     if (marshal && event.type == EventType::LeftMouseDown)
         application.preventWindowOrdering();
+}
+
+std::vector<std::shared_ptr<platform::appkit::View>> VLAURemoteGuestWindow::remoteViewKeyLoop() const
+{
+    constexpr size_t kMaxLoop = 512;
+    std::vector<std::shared_ptr<platform::appkit::View>> loop;
+    auto content = contentView();
+    std::shared_ptr<platform::appkit::View> start = initialFirstResponder();
+    if (!start || !start->canBecomeKeyView())
+        start = content && content->canBecomeKeyView() ? content : nullptr;
+    if (!start && content) {
+        for (auto next = content->nextKeyView(); next && next != content; next = next->nextKeyView()) {
+            if (next->canBecomeKeyView()) {
+                start = next;
+                break;
+            }
+        }
+    }
+    for (auto view = start; view && loop.size() < kMaxLoop;) {
+        if (std::find(loop.begin(), loop.end(), view) != loop.end())
+            break;
+        loop.push_back(view);
+        auto next = view->nextKeyView();
+        // The next valid key view: one that can take focus.
+        while (next && !next->canBecomeKeyView() && next != view && std::find(loop.begin(), loop.end(), next) == loop.end())
+            next = next->nextKeyView();
+        view = next && next->canBecomeKeyView() ? next : nullptr;
+    }
+    return loop;
+}
+
+void VLAURemoteGuestWindow::remoteViewSelectKeyViewInDirection(uint64_t direction)
+{
+    if (direction != 1 && direction != 2)
+        return;
+    auto loop = remoteViewKeyLoop();
+    if (VLAURemoteViewTraceEnabled()) {
+        std::string names;
+        for (const auto& view : loop)
+            names += (names.empty() ? "" : ",") + view->className();
+        VLAURemoteViewLog("guest select in direction " + std::to_string(direction) + ", key "
+            + std::to_string(remoteViewIsKeyWindow()) + ", loop=" + names);
+    }
+    if (!loop.empty())
+        makeFirstResponder(direction == 1 ? loop.front() : loop.back());
+}
+
+void VLAURemoteGuestWindow::selectKeyViewFollowingView(const std::shared_ptr<platform::appkit::View>& view)
+{
+    auto marshal = remoteViewMarshal();
+    if (m_guest && marshal && view) {
+        auto loop = remoteViewKeyLoop();
+        if (loop.empty() || loop.back() == view) {
+            marshal->requestKeyViewHandoffInDirection(1);
+            return;
+        }
+    }
+    selectNextKeyView();
+}
+
+void VLAURemoteGuestWindow::selectKeyViewPrecedingView(const std::shared_ptr<platform::appkit::View>& view)
+{
+    auto marshal = remoteViewMarshal();
+    if (m_guest && marshal && view) {
+        auto loop = remoteViewKeyLoop();
+        if (loop.empty() || loop.front() == view) {
+            marshal->requestKeyViewHandoffInDirection(2);
+            return;
+        }
+    }
+    selectPreviousKeyView();
+}
+
+void VLAURemoteGuestWindow::keyDown(const Event& event)
+{
+    constexpr platform::appkit::EventModifierFlags kControlOptionCommand = 0x1C0000;
+    constexpr platform::appkit::EventModifierFlags kShift = 0x20000;
+    if (!m_guest || !m_hasHostFocus || event.keyCode != platform::appkit::kVK_Tab
+        || (event.modifierFlags & kControlOptionCommand)) {
+        Window::keyDown(event);
+        return;
+    }
+    auto focused = std::dynamic_pointer_cast<platform::appkit::View>(firstResponder());
+    if (event.modifierFlags & kShift)
+        selectKeyViewPrecedingView(focused);
+    else
+        selectKeyViewFollowingView(focused);
 }
 
 bool VLAURemoteViewEventIsFake(const std::optional<Event>& event)

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class VLAURemoteViewServiceMarshal;
 
@@ -81,6 +82,17 @@ public:
     // through its host. Mouse buttons by default.
     uint32_t eventMask() const { return m_eventMask; }
     void setEventMask(uint32_t mask);
+
+    // The key-view loop from the initial first responder (or the content
+    // view), along the next valid key views, at most 512 views.
+    std::vector<std::shared_ptr<platform::appkit::View>> remoteViewKeyLoop() const;
+    // 1: the loop's first view becomes first responder; 2: its last; other directions do nothing.
+    void remoteViewSelectKeyViewInDirection(uint64_t direction);
+    // Focus moves on within the guest, or, past either end of the loop, back to the host.
+    void selectKeyViewFollowingView(const std::shared_ptr<platform::appkit::View>& view);
+    void selectKeyViewPrecedingView(const std::shared_ptr<platform::appkit::View>& view);
+    // Tab and Shift-Tab move focus while the host has it; other keys go on as usual.
+    void keyDown(const platform::appkit::Event& event) override;
 
     // Draws the window at `scale` into its context's surface, which hosts
     // the context admits find by its id. False when nothing could be drawn.

@@ -294,11 +294,7 @@ void VLAURemoteViewServiceMarshal::handleOnMainThread(const VLAURemoteViewInvoca
         m_hostViewIsFirstResponder = true;
         updateGuestHostFocus();
         makeGuestWindowKey();
-        uint64_t direction = uint64_t(integer(0));
-        if (direction == 1)
-            m_guestWindow->selectNextKeyView();
-        else if (direction == 2)
-            m_guestWindow->selectPreviousKeyView();
+        m_guestWindow->remoteViewSelectKeyViewInDirection(uint64_t(integer(0)));
     } else if (selector == "hostViewResignedFirstResponder") {
         if (m_invalidated || !ownsGuestWindow())
             return;

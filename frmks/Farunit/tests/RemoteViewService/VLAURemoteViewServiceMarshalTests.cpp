@@ -595,3 +595,70 @@ TEST_F(Service, AccessibilityTokensFromTheHostJoinTheGuestsChildrenToItsTree)
     EXPECT_EQ(marshal->hostAccessibilityParent(), Value(hostToken));
     EXPECT_TRUE(VLAURemoteViewServiceMarshal::enhancedUserInterface());
 }
+
+namespace {
+
+class KeyView : public platform::appkit::View {
+public:
+    using View::View;
+    bool acceptsFirstResponder() const override { return true; }
+};
+
+class KeyLoopController : public platform::appkit::ViewController {
+public:
+    void loadView() override
+    {
+        auto root = platform::appkit::View::create(CGRectMake(0, 0, 300, 100));
+        for (int i = 0; i < 3; ++i) {
+            fields.push_back(std::make_shared<KeyView>(CGRectMake(10 + 100 * i, 10, 80, 20)));
+            root->addSubview(fields.back());
+        }
+        fields[0]->setNextKeyView(fields[1]);
+        fields[1]->setNextKeyView(fields[2]);
+        setView(root);
+    }
+    std::vector<std::shared_ptr<KeyView>> fields;
+};
+
+} // namespace
+
+TEST_F(Service, TabAtEitherEndOfTheKeyLoopHandsFocusBackToTheHost)
+{
+    auto controller = std::make_shared<KeyLoopController>();
+    auto listener = VLAURemoteViewListener::createWithViewController(controller);
+    Host host(listener->endpoint());
+    host.call(world, "bootstrapWithParameters:reply:", {Value(Dictionary {})});
+    host.call(world, kAssociate, associateArguments(CGRectMake(0, 0, 300, 100)));
+    auto marshal = listener->currentMarshal();
+    auto& window = *marshal->guestWindow();
+    window.setInitialFirstResponder(controller->fields[0]);
+    host.send("hostViewBecameFirstResponderInDirection:", {Value(2)});
+    host.call(world, "guestWindowSizeForProposedSize:reply:", {VLAURemoteViewEncodeSize({1, 1})});
+    ASSERT_EQ(window.firstResponder(), controller->fields[2]) << "entered backwards: the loop's last view";
+    ASSERT_TRUE(window.remoteViewHasHostFocus());
+
+    const std::string handoff = "serviceRequestsKeyViewHandoffInDirection:";
+    struct Row { const char* name; size_t focused; platform::appkit::EventModifierFlags flags; size_t handoffs;
+        std::optional<int64_t> direction; size_t focusAfter; };
+    const Row rows[] = {
+        {"Tab in the last view hands off forward", 2, 0, 1, 1, 2},
+        {"Shift-Tab in the first view hands off backward", 0, platform::appkit::kEventModifierFlagShift, 2, 2, 0},
+        {"Tab within the loop stays in the guest", 0, 0, 2, std::nullopt, 1},
+        {"Control-Tab goes to the platform's own keys", 2, platform::appkit::kEventModifierFlagControl, 2,
+            std::nullopt, 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        window.makeFirstResponder(controller->fields[row.focused]);
+        window.sendEvent(platform::appkit::Event::keyEvent(platform::appkit::EventType::KeyDown, {}, row.flags, 0,
+            window.windowNumber(), "\t", "\t", false, platform::appkit::kVK_Tab));
+        host.call(world, "guestWindowSizeForProposedSize:reply:", {VLAURemoteViewEncodeSize({1, 1})});
+        world.runUntil([&] { return host.heard(handoff).size() >= row.handoffs; });
+        auto heard = host.heard(handoff);
+        ASSERT_EQ(heard.size(), row.handoffs);
+        if (row.direction) {
+            EXPECT_EQ(platform::xpc::valueAt(heard.back(), 0), Value(*row.direction));
+        }
+        EXPECT_EQ(window.firstResponder(), controller->fields[row.focusAfter]);
+    }
+}
