@@ -25,7 +25,7 @@ threaded_suites=(
     orbaudiodTests
     platform_AudioToolboxTests FarunitSharedTests FarunitCatalogueTests FarunitInstancesTests FarunitTransportTests FarunitAudioPortsTests RelaydockRoutesTests RelaydockHelpersTests RelaydockMessagePortTests platform_MessagePortTests RelaydockConnectionsTests RelaydockDiscoveryTests RelaydockOutputContextsTests RelaydockScenarioTests
     FarunitScanningTests FarunitPresetsTests FarunitRemoteViewTests
-    QXTests TonaraModelsTests WireloomGraphTests
+    QXTests TonaraModelsTests TonaraModelsListTests WireloomGraphTests
     TNAudioDevicesTests TNAudioProcessesTests TNAudioEngineTests TNAudioDeviceHooksTests
     TNAudioLogwatchTests TNAudioMetersTests TNAudioDisplayTests TNAudioKeysTests
     FarunitRemoteViewServiceTests

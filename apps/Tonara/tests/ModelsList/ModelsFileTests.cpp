@@ -1,7 +1,11 @@
 // The models file: first start, the older file, debounced stores, damaged files, kept records, failed writes.
 #include "ModelsListTesting.h"
 
+#include <csignal>
+
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using platform::foundation::Array;
 using platform::foundation::Dictionary;
@@ -250,4 +254,49 @@ TEST_F(ModelsListTest, TheDecoderRefusesWhatIsNoModelsFile)
     auto binary = platform::foundation::PropertyList::write(Dictionary{{"models", Array{}}}, platform::foundation::PropertyListFormat::Binary);
     ASSERT_TRUE(binary);
     EXPECT_TRUE(decodeModelsFile(binary->bytes())) << "binary files are read too";
+}
+
+TEST_F(ModelsListTest, AProcessKilledWhileSavingLeavesAFileThatReads)
+{
+    const fs::path path = folder / "Models.v2.plist";
+    Array many;
+    for (int i = 0; i < 3000; ++i)
+        many.append(Dictionary{{"type", "TNAppModelSource"}, {"uuid", std::to_string(i)}, {"name", std::string(100, 'x')}});
+    const Value small = Dictionary{{"type", "ModelsList"}, {"models", Array{}}};
+    const Value large = Dictionary{{"type", "ModelsList"}, {"models", many}};
+    ASSERT_TRUE(writeSettingsFile(path, small));
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(ready[0]);
+            for (int i = 0;; ++i) {
+                if (!writeSettingsFile(path, i % 2 ? small : large))
+                    ::_exit(3);
+                if (i == round) {
+                    const char go = 1;
+                    if (::write(ready[1], &go, 1) != 1)
+                        ::_exit(4);
+                }
+            }
+        }
+        ::close(ready[1]);
+        char go = 0;
+        ASSERT_EQ(::read(ready[0], &go, 1), 1);
+        ::close(ready[0]);
+        // The child is writing again: killed somewhere inside a save.
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status));
+        const std::string bytes = readBytes(path);
+        auto decoded = decodeModelsFile(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+        ASSERT_TRUE(decoded) << decoded.error().message;
+        const Value* records = decoded->find("models");
+        ASSERT_TRUE(records && records->array());
+        EXPECT_TRUE(records->count() == 0 || records->count() == 3000) << "the old file or the new one, whole";
+    }
 }

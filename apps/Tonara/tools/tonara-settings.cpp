@@ -1,0 +1,106 @@
+// tonara-settings: the models and presets files of the settings folder, written by a first start and read back.
+//
+//     TONARA_SETTINGS_DIR=/tmp/s tonara-settings write     # what a first start writes
+//     TONARA_SETTINGS_DIR=/tmp/s tonara-settings read      # the records of the models file
+//     plistutil -f xml -i /tmp/s/Models.v2.plist           # the file itself
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "MWErrorWindow.h"
+#include "ModelsFiles.h"
+#include "ModelsList.h"
+#include "TNPresetGroupList.h"
+#include "platform/Defaults/UserDefaults.h"
+
+using platform::foundation::Value;
+
+namespace {
+
+int usage()
+{
+    std::fprintf(stderr,
+        "usage: tonara-settings paths | write | read\n"
+        "  paths  the settings folder and its files\n"
+        "  write  a first start's models and presets files (TONARA_SETTINGS_DIR must name the folder;\n"
+        "         the defaults written with them go to its \"defaults\" folder)\n"
+        "  read   the source records of the models file, or why it cannot be used\n");
+    return 2;
+}
+
+int paths()
+{
+    std::printf("folder  %s\nmodels  %s\npresets %s\nread    %s\n", TNPresetGroupList::settingsFolder().c_str(),
+        modelsFileURL().c_str(), presetsFileURL().c_str(), modelsLoadURL().c_str());
+    return 0;
+}
+
+int write()
+{
+    const char* folder = std::getenv("TONARA_SETTINGS_DIR");
+    if (!folder || *folder != '/') {
+        std::fprintf(stderr, "tonara-settings: set TONARA_SETTINGS_DIR to an absolute scratch folder to write into\n");
+        return 2;
+    }
+    // The defaults the models list writes beside its files (output groups, hot keys) stay in the scratch folder too.
+    platform::defaults::UserDefaults::setDirectory(std::filesystem::path(folder) / "defaults");
+    const std::shared_ptr<ModelsList>& models = ModelsList::shared();
+    int status = 0;
+    for (const auto& token : MWErrorWindow::shared()->tokens()) {
+        std::fprintf(stderr, "tonara-settings: %s\n", token->error().message.c_str());
+        status = 1;
+    }
+    if (!models->successfullyLoaded()) {
+        std::fprintf(stderr, "tonara-settings: the models could not be loaded; nothing was written\n");
+        return 1;
+    }
+    if (platform::Result<void> stored = models->store(false); !stored) {
+        std::fprintf(stderr, "tonara-settings: %s\n", stored.error().message.c_str());
+        return 1;
+    }
+    std::printf("wrote %s\nwrote %s\n", modelsFileURL().c_str(), presetsFileURL().c_str());
+    return status;
+}
+
+int read()
+{
+    const std::filesystem::path path = modelsLoadURL();
+    ModelsFileRead file = readModelsFile(path);
+    if (file.missing) {
+        std::printf("%s: no such file (a first start)\n", path.c_str());
+        return 0;
+    }
+    if (file.error) {
+        std::fprintf(stderr, "tonara-settings: %s\n", file.error->message.c_str());
+        return 1;
+    }
+    std::printf("%s\n", path.c_str());
+    const Value* records = file.root.find("models");
+    if (!records || !records->array()) {
+        std::printf("  no source records (the default set-up)\n");
+        return 0;
+    }
+    for (const Value& record : *records->array()) {
+        const Value* type = record.find("type");
+        const Value* uuid = record.find("uuid");
+        std::printf("  %s %s\n", type && type->string() ? type->string()->c_str() : "?",
+            uuid && uuid->string() ? uuid->string()->c_str() : "?");
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+        return usage();
+    const std::string command = argv[1];
+    if (command == "paths")
+        return paths();
+    if (command == "write")
+        return write();
+    if (command == "read")
+        return read();
+    return usage();
+}

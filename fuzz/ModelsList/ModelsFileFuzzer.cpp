@@ -1,0 +1,60 @@
+// ModelsFileFuzzer: bytes as the models file, refused or applied to the sources, then written back.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+
+#include "MWDebugCenter.h"
+#include "MWErrorWindow.h"
+#include "ModelsFiles.h"
+#include "ModelsList.h"
+#include "TNOutputGroupList.h"
+#include "TNPresetGroupList.h"
+#include "platform/Dispatch/testing/World.h"
+
+using platform::foundation::Array;
+using platform::foundation::Dictionary;
+using platform::foundation::Value;
+
+namespace {
+
+ModelsList& models()
+{
+    static platform::testing::World* world = new platform::testing::World();
+    static ModelsList* list = [] {
+        (void)world;
+        // A list that never loaded never writes: nothing reaches the file system.
+        TNPresetGroupList::setSettingsFolder(std::filesystem::path("/nonexistent/tonara-models-fuzz"));
+        TNOutputGroupList::shared()->setLoadFailure(platform::Error{"Fuzz", 1, "not loaded"});
+        return new std::shared_ptr<ModelsList>(ModelsList::create(SourceList::create()));
+    }()->get();
+    return *list;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    ModelsList& list = models();
+    platform::Result<Dictionary> root = decodeModelsFile(std::span<const uint8_t>(data, size));
+    if (root) {
+        (void)list.decode(*root, {LoadContext::load()});
+        Dictionary written = list.plist({StorageContext::store()});
+        const Value* records = written.find("models");
+        platform::check(records && records->array(), "a decoded list wrote no source records");
+        platform::check(records->count() >= list.keptRecords().size(), "a record kept unread was not written back");
+        for (const auto& [index, kept] : list.keptRecords()) {
+            const Array& array = *records->array();
+            platform::check(std::find(array.begin(), array.end(), kept) != array.end(), "a kept record was changed");
+        }
+        // Back to the device sources alone for the next input.
+        list.sourceList()->setDeviceSources(list.sourceList()->deviceSources());
+        std::vector<std::shared_ptr<TNModelSource>> devices = list.sourceList()->deviceSources();
+        list.sourceList()->setSources(devices);
+    }
+    MWErrorWindow::shared()->removeAllTokens();
+    platform::testing::World::current()->runUntilIdle();
+    if (auto debugger = MWDebugCenter::sharedCenter()->debuggerNamed("Tonara"))
+        debugger->clearLines();
+    return 0;
+}
