@@ -7,6 +7,7 @@
 #include "ModelTreeHelpers.h"
 #include "ModelsFiles.h"
 #include "AUPresetFiles.h"
+#include "QXModelBatch.h"
 #include "QXSelection.h"
 #include "SourceOptionsRegistry.h"
 #include "StorableClassRegistry.h"
@@ -374,6 +375,13 @@ void ModelsList::modelDidCommit(QXModelBase&)
         }
     });
     platform::dispatch::Queue::main()->after(kRefreshDelay, m_pendingUpdate);
+    // Inside a batch of model edits the refresh runs when the batch's deferred actions do, and the timed run then does nothing.
+    (void)deferModelChangeAction([item = m_pendingUpdate] {
+        if (item->isCancelled())
+            return;
+        item->perform();
+        item->cancel();
+    });
 }
 
 std::vector<std::shared_ptr<TNModelSource>> ModelsList::loadedSources() const

@@ -2,6 +2,7 @@
 #include "ModelsListTesting.h"
 
 #include "MWDebugCenter.h"
+#include "QXModelBatch.h"
 #include "TNAudioStandardDefaults.h"
 #include "platform/AppKit/Sound.h"
 #include "platform/Observation/NotificationCenter.h"
@@ -263,4 +264,16 @@ TEST_F(ModelsListSourcesTest, RecordedHotKeysAreStoredAndReadBack)
             EXPECT_EQ(parsed->text(), row.text) << "the text is the identifier's JSON with sorted keys";
         }
     }
+}
+
+TEST_F(ModelsListSourcesTest, ARefreshHeldByABatchOfEditsRunsWhenTheBatchEnds)
+{
+    auto music = app("com.example.music", "Music");
+    QXModelBatch::perform([&] {
+        sources->renumberPositions({music});  // Commits the list.
+        EXPECT_EQ(hotkeyOf(*music, TNHotkeyType::volumeUp), nullptr) << "not before the batch ends";
+    });
+    EXPECT_NE(hotkeyOf(*music, TNHotkeyType::volumeUp), nullptr) << "refreshed at the batch's end, before 16 ms passed";
+    world.advance(std::chrono::milliseconds(20));
+    EXPECT_NE(hotkeyOf(*music, TNHotkeyType::volumeUp), nullptr);
 }
