@@ -424,6 +424,30 @@ void VLAURemoteViewPostFakeMouseEvent(Window& window, EventType type)
     Application::shared().postEvent(Event::mouseEvent(type, {-1, -1}, 0, now, window.windowNumber(), 1, 0), false);
 }
 
+uint32_t VLAURemoteViewGuestWindowNumberAtPoint(CGPoint point, uint32_t below)
+{
+    if (below != 0)
+        return Window::windowNumberAtPoint(point, below);
+    std::shared_ptr<Window> candidate;
+    auto isParentOf = [](const std::shared_ptr<Window>& parent, const std::shared_ptr<Window>& child) {
+        return child->parentWindow() == parent || child->sheetParent() == parent;
+    };
+    for (const auto& window : platform::appkit::orderedWindows()) {
+        if (!VLAURemoteViewGuestWindowOf(window.get()) || !window->isVisible() || window->ignoresMouseEvents()
+            || !CGRectContainsPoint(window->frame(), point))
+            continue;
+        if (!candidate || isParentOf(candidate, window)) {
+            candidate = window;
+            continue;
+        }
+        if (isParentOf(window, candidate))
+            continue;
+        if (window->level() >= candidate->level())
+            candidate = window;
+    }
+    return candidate ? candidate->windowNumber() : Window::windowNumberAtPoint(point, 0);
+}
+
 bool VLAURemoteViewGuestWindowIsBlocked(Window* window)
 {
     if (!window)

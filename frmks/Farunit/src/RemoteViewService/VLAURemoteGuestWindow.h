@@ -139,6 +139,12 @@ void VLAURemoteViewPostFakeMouseEvent(platform::appkit::Window& window, platform
 // Blocked by its host, or by this application's modal window when not on its chain of parents.
 bool VLAURemoteViewGuestWindowIsBlocked(platform::appkit::Window* window);
 
+// The window under `point` among this application's guest windows (visible,
+// taking the mouse): a child or sheet over its parent, else the higher level,
+// later windows winning ties. With a window to look below, or no guest there,
+// the platform's own answer.
+uint32_t VLAURemoteViewGuestWindowNumberAtPoint(CGPoint point, uint32_t below);
+
 // The hooks a guest view controller may offer; each default means "absent".
 class VLAURemoteGuestViewControllerHooks {
 public:

@@ -128,3 +128,29 @@ TEST(VLAURemoteGuestWindow, SyntheticClicksAreThoseAtMinusOneOfMouseButtons)
     EXPECT_FALSE(Application::shared().nextEventMatchingMask(platform::appkit::kEventMaskLeftMouseDown, std::nullopt))
         << "only a visible window gets one";
 }
+
+TEST(VLAURemoteGuestWindow, APointFindsTheChildOverItsParentAndPassesOverHiddenOrDeafWindows)
+{
+    platform::testing::World world;
+    auto parent = guestWindow();
+    parent->setFrame(CGRectMake(0, 0, 400, 300));
+    auto child = guestWindow();
+    child->setFrame(CGRectMake(50, 50, 100, 100));
+    parent->addChildWindow(child, platform::appkit::WindowOrderingMode::Above);
+    auto deaf = guestWindow();
+    deaf->setFrame(CGRectMake(300, 0, 100, 100));
+    deaf->setLevel(5);
+    deaf->setIgnoresMouseEvents(true);
+    struct Row { const char* name; CGPoint point; uint32_t expected; };
+    const Row rows[] = {
+        {"inside the child and its parent", {60, 60}, child->windowNumber()},
+        {"inside the parent only", {200, 200}, parent->windowNumber()},
+        {"a window that ignores the mouse is passed over", {350, 50}, parent->windowNumber()},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(VLAURemoteViewGuestWindowNumberAtPoint(row.point, 0), row.expected);
+    }
+    child->orderOut();
+    EXPECT_EQ(VLAURemoteViewGuestWindowNumberAtPoint({60, 60}, 0), parent->windowNumber()) << "a hidden child";
+}
