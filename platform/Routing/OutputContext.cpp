@@ -269,7 +269,7 @@ std::shared_ptr<OutputContext> OutputContextClass::sharedContext(size_t index)
     std::lock_guard lock(m_contextsMutex);
     if (m_shared.empty()) {
         for (size_t made = 0; made < kSharedContextCount; ++made)
-            m_shared.push_back(remember(std::make_shared<OutputContext>(sharedClass(), kSharedContextTypes[made])));
+            m_shared.push_back(remember(std::make_shared<OutputContext>(shared_from_this(), kSharedContextTypes[made])));
     }
     return m_shared[index];
 }
@@ -302,7 +302,7 @@ std::shared_ptr<OutputContext> OutputContextClass::iTunesAudioContext()
 std::shared_ptr<OutputContext> OutputContextClass::outputContext()
 {
     std::lock_guard lock(m_contextsMutex);
-    return remember(std::make_shared<OutputContext>(sharedClass(), "AVOutputContextTypeSharedAudioPresentation"));
+    return remember(std::make_shared<OutputContext>(shared_from_this(), "AVOutputContextTypeSharedAudioPresentation"));
 }
 
 std::shared_ptr<OutputContext> OutputContextClass::outputContextForID(const Value& ID)

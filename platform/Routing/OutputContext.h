@@ -133,7 +133,7 @@ private:
 
 // The class "AVOutputContext": its shared contexts and the look-ups by ID.
 // Its class messages ("defaultSharedOutputContext", …) are also sent by name.
-class OutputContextClass : public runtime::RuntimeClass {
+class OutputContextClass : public runtime::RuntimeClass, public std::enable_shared_from_this<OutputContextClass> {
 public:
     // Registers the class on first use and keeps it for the process.
     static OutputContextClass& shared();
@@ -155,6 +155,8 @@ public:
     // Fresh shared contexts, with nothing routed, for the next test.
     void reset();
 
+    // Another class of that name (a test's); made with make_shared, as its
+    // contexts name it as their class.
     OutputContextClass();
 
 private:

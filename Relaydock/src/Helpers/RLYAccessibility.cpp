@@ -185,6 +185,8 @@ Async<std::vector<AXUIElementRef>> pickerElements(
     AXUIElementRef window, std::shared_ptr<HDXDevice> device, std::string role, AXValueMatching value)
 {
     co_await hopToGlobal();
+    if (!device)
+        co_return std::vector<AXUIElementRef>();
     const auto names = rlyPickerNames(*device);
     for (auto& row : pickerRows(window)) {
         for (const auto& name : names) {

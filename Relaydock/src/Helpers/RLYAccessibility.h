@@ -12,6 +12,7 @@
 #include "platform/Foundation/Value.h"
 #include "platform/System/AccessibilityElements.h"
 
+#include <concepts>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -45,7 +46,11 @@ class AXValueMatching {
 public:
     AXValueMatching(std::string text) : m_value(std::move(text)) { }
     AXValueMatching(const char* text) : m_value(std::string(text)) { }
-    AXValueMatching(int64_t integer) : m_value(integer) { }
+    template<std::integral Integer>
+        requires(!std::same_as<Integer, bool>)
+    AXValueMatching(Integer integer) : m_value(static_cast<int64_t>(integer))
+    {
+    }
 
     // The text itself, or the integer's decimal digits.
     std::string stringVal() const;
@@ -101,7 +106,8 @@ std::vector<RLYPickerRow> pickerRows(const AXUIElementRef& window);
 
 // Off the caller's executor. The elements with `role` whose "AXValue" matches
 // `value`, of the first row titled with one of the device's picker names
-// (that row decides, even when none match); empty when no row is so titled.
+// (that row decides, even when none match); empty when no row is so titled,
+// or without a device.
 platform::concurrency::Async<std::vector<AXUIElementRef>> pickerElements(
     AXUIElementRef window, std::shared_ptr<HDXDevice> device, std::string role, AXValueMatching value);
 

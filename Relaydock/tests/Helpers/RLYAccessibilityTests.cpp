@@ -172,6 +172,7 @@ TEST(AXValueMatchingTest, ValuesMatchOnlyValuesOfTheirOwnType)
         {"one and no value", int64_t(1), std::nullopt, false},
         {"one and 1.5", int64_t(1), Value(1.5), false},
         {"minus two", int64_t(-2), Value(-2), true},
+        {"zero and an unticked box", 0, Value(0), true},
         {"text and the same text", "Kitchen", Value("Kitchen"), true},
         {"text and another case", "Kitchen", Value("kitchen"), false},
         {"the text 1 and the number one", "1", Value(1), false},
@@ -304,6 +305,7 @@ TEST_F(PickerWindowTest, TheFirstRowTitledWithAPickerNameDecidesTheElements)
     }
     EXPECT_EQ(elementsFor(device("Kitchen", std::nullopt), "AXStaticText", "Kitchen"), std::vector<std::string> {"second title"});
     EXPECT_TRUE(elementsFor(device("Kitchen", std::nullopt), "AXButton", int64_t(0)).empty());
+    EXPECT_TRUE(elementsFor(nullptr, "AXCheckBox", 1).empty());
 }
 
 TEST_F(PickerWindowTest, ThePickerWindowIsTheParentOfADirectChildWithTheTitle)

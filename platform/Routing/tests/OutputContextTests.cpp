@@ -70,6 +70,11 @@ TEST_F(OutputContextTest, TheClassIsFoundByNameTakesAProtocolAndAnswersItsClassM
     EXPECT_NE(routing.defaultSharedOutputContext(), before);
     EXPECT_TRUE(routing.defaultSharedOutputContext()->outputDevices().empty());
 
+    // Another class of the name hands out contexts of its own.
+    auto own = std::make_shared<OutputContextClass>();
+    EXPECT_EQ(own->defaultSharedOutputContext()->objectClass(), own);
+    EXPECT_NE(own->defaultSharedOutputContext(), routing.defaultSharedOutputContext());
+
     OutputContextClass::setRegistered(false);
     EXPECT_EQ(ClassRegistry::lookUpClass("AVOutputContext"), nullptr);
     OutputContextClass::setRegistered(true);
