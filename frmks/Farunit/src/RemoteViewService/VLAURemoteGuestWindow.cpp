@@ -7,6 +7,7 @@
 #include "VLAURemoteViewTypes.h"
 
 #include "platform/AppKit/Application.h"
+#include "platform/AppKit/HostedInput.h"
 #include "platform/Dispatch/Clock.h"
 #include "platform/QuartzCore/Layer.h"
 #include "platform/QuartzCore/SurfaceDirectory.h"
@@ -65,8 +66,10 @@ VLAURemoteGuestWindow::VLAURemoteGuestWindow(Key key, CGRect contentRect, platfo
 
 VLAURemoteGuestWindow::~VLAURemoteGuestWindow()
 {
-    if (m_context)
+    if (m_context) {
         platform::quartz::SurfaceDirectory::withdraw(m_context->contextId());
+        platform::appkit::HostedInput::setContextWindow(m_context->contextId(), 0);
+    }
 }
 
 bool VLAURemoteGuestWindow::renderToSurface(double scale)
@@ -256,6 +259,8 @@ std::shared_ptr<platform::quartz::Context> VLAURemoteGuestWindow::contextForLaye
         }
         m_context = platform::quartz::Context::create(layer);
         m_context->setEventMask(m_eventMask);
+        // Pointer events over wherever a host shows the context come here.
+        platform::appkit::HostedInput::setContextWindow(m_context->contextId(), windowNumber());
     }
     return m_context;
 }
@@ -263,6 +268,8 @@ std::shared_ptr<platform::quartz::Context> VLAURemoteGuestWindow::contextForLaye
 void VLAURemoteGuestWindow::setEventMask(uint32_t mask)
 {
     m_eventMask = mask;
+    if (m_context)
+        m_context->setEventMask(mask);
     if (auto marshal = remoteViewMarshal(); marshal && m_guest)
         marshal->guestWindowEventMaskDidChange();
 }

@@ -8,6 +8,7 @@
 #include "VLAURemoteViewInterface.h"
 
 #include "platform/Dispatch/testing/World.h"
+#include "platform/AppKit/HostedInput.h"
 #include "platform/AppKit/RemoteAccessibility.h"
 #include "platform/CoreGraphics/DrawingContext.h"
 #include "platform/Mach/Mach.h"
@@ -661,4 +662,64 @@ TEST_F(Service, TabAtEitherEndOfTheKeyLoopHandsFocusBackToTheHost)
         }
         EXPECT_EQ(window.firstResponder(), controller->fields[row.focusAfter]);
     }
+}
+
+namespace {
+
+class ClickView : public platform::appkit::View {
+public:
+    using View::View;
+    void mouseDown(const platform::appkit::Event& event) override { clicks.push_back(event.locationInWindow); }
+    std::vector<CGPoint> clicks;
+};
+
+class ClickController : public platform::appkit::ViewController {
+public:
+    void loadView() override { setView(std::make_shared<ClickView>(CGRectMake(0, 0, 200, 100))); }
+};
+
+} // namespace
+
+TEST_F(Service, APointerEventOverTheHostedContextReachesTheGuestWhenItsMaskSaysSo)
+{
+    auto controller = std::make_shared<ClickController>();
+    auto listener = VLAURemoteViewListener::createWithViewController(controller);
+    Host host(listener->endpoint());
+    host.call(world, "bootstrapWithParameters:reply:", {Value(Dictionary {})});
+    Arguments reply = host.call(world, kAssociate, associateArguments(CGRectMake(100, 100, 200, 100)));
+    auto contextID = uint32_t(*platform::xpc::valueAt(reply, 1).integerValue());
+    auto marshal = listener->currentMarshal();
+    auto& guest = *marshal->guestWindow();
+
+    // The host's window, in front, shows the context where its remote view is.
+    auto hostWindow = platform::appkit::Window::create(CGRectMake(50, 50, 400, 300),
+        platform::appkit::WindowStyleMask(0));
+    auto hostContent = std::make_shared<ClickView>(CGRectMake(0, 0, 400, 300));
+    hostWindow->setContentView(hostContent);
+    hostWindow->setLevel(10);
+    hostWindow->orderFront();
+    platform::appkit::HostedInput::setHostedRegions(hostWindow->windowNumber(),
+        {{contextID, CGRectMake(100, 100, 200, 100)}});
+    auto& guestView = static_cast<ClickView&>(*controller->view());
+    const auto click = platform::appkit::Event::mouseEvent(platform::appkit::EventType::LeftMouseDown, {150, 130}, 0, 0,
+        0, 1, 1);
+
+    EXPECT_EQ(platform::appkit::HostedInput::routePointerEvent(click), guest.windowNumber());
+    ASSERT_EQ(guestView.clicks.size(), 1u);
+    EXPECT_EQ(guestView.clicks[0], (CGPoint{50, 30})) << "at the point in the guest window";
+    host.waitFor(world, "serviceViewReceivedLeftMouseDown");
+
+    // A guest that does not take clicks leaves them to the host.
+    guest.setEventMask(1u << 22);
+    EXPECT_EQ(platform::appkit::HostedInput::routePointerEvent(click), hostWindow->windowNumber());
+    EXPECT_EQ(guestView.clicks.size(), 1u);
+    EXPECT_EQ(hostContent->clicks.size(), 1u);
+    host.waitFor(world, "serviceWindowEventMaskDidChange:", 2);
+
+    // Outside the region the host's own view takes it.
+    const auto outside = platform::appkit::Event::mouseEvent(platform::appkit::EventType::LeftMouseDown, {60, 60}, 0, 0,
+        0, 1, 1);
+    guest.setEventMask(0xFFFFFFFF);
+    EXPECT_EQ(platform::appkit::HostedInput::routePointerEvent(outside), hostWindow->windowNumber());
+    platform::appkit::HostedInput::reset();
 }
