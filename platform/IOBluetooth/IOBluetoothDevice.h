@@ -1,0 +1,54 @@
+// IOBluetoothDevice: a paired Bluetooth device, looked up by its address, as a table of records describes it.
+#pragma once
+
+// There is no Bluetooth stack behind it: the paired devices are the records
+// setPairedDevices() was given (tests, the simulated world). Each look-up
+// answers a fresh object with the record's values at that moment; addresses
+// compare without regard to case. Any thread.
+//
+//     IOBluetoothDevice::setPairedDevices({{"a0-b1-c2-d3-e4-f5", "Buds", true, 0, 0, 80, 35, 0x2014, true}});
+//     auto buds = IOBluetoothDevice::deviceWithAddressString("A0-B1-C2-D3-E4-F5");
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform::iobluetooth {
+
+class IOBluetoothDevice {
+public:
+    struct Record {
+        std::string address;
+        std::string name;
+        bool connected = false;
+        // Percentages, 0 for "not reported".
+        uint8_t batteryPercentSingle = 0;
+        uint8_t batteryPercentCombined = 0;
+        uint8_t batteryPercentLeft = 0;
+        uint8_t batteryPercentRight = 0;
+        uint32_t productID = 0;
+        bool appleDevice = false;
+    };
+
+    static void setPairedDevices(std::vector<Record> records);
+    static std::vector<std::shared_ptr<IOBluetoothDevice>> pairedDevices();
+    // None for an address no paired device has.
+    static std::shared_ptr<IOBluetoothDevice> deviceWithAddressString(const std::string& address);
+
+    explicit IOBluetoothDevice(Record record) : m_record(std::move(record)) { }
+    const std::string& addressString() const { return m_record.address; }
+    const std::string& name() const { return m_record.name; }
+    bool isConnected() const { return m_record.connected; }
+    uint8_t batteryPercentSingle() const { return m_record.batteryPercentSingle; }
+    uint8_t batteryPercentCombined() const { return m_record.batteryPercentCombined; }
+    uint8_t batteryPercentLeft() const { return m_record.batteryPercentLeft; }
+    uint8_t batteryPercentRight() const { return m_record.batteryPercentRight; }
+    uint32_t productID() const { return m_record.productID; }
+    bool isAppleDevice() const { return m_record.appleDevice; }
+
+private:
+    Record m_record;
+};
+
+} // namespace platform::iobluetooth
