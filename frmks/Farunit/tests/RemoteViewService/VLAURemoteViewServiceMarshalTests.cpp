@@ -44,17 +44,22 @@ const bool s_fencesOffered = [] {
 }();
 
 // The host's side of one connection: records what the service sends and calls it.
+// What it heard lives apart from it: the connection's queue may still deliver
+// a message or its end after the host is gone.
 class Host {
 public:
     explicit Host(const platform::xpc::Endpoint& endpoint) : Host(platform::xpc::Connection::withListenerEndpoint(endpoint)) { }
     explicit Host(const std::string& serviceName) : Host(platform::xpc::Connection::withMachServiceName(serviceName)) { }
-    explicit Host(std::shared_ptr<platform::xpc::Connection> connection) : m_connection(std::move(connection))
+    explicit Host(std::shared_ptr<platform::xpc::Connection> connection)
+        : m_connection(std::move(connection)), m_state(std::make_shared<State>())
     {
         std::map<std::string, platform::xpc::MethodHandler> methods;
         for (const auto& method : VLAURemoteViewInterface::hostProtocol().methods()) {
-            methods.emplace(method.selector, [this, selector = method.selector](Arguments arguments, auto reply) {
-                std::lock_guard guard(m_lock);
-                m_heard.push_back({selector, std::move(arguments)});
+            methods.emplace(method.selector, [state = m_state, selector = method.selector](Arguments arguments, auto reply) {
+                {
+                    std::lock_guard guard(state->lock);
+                    state->heard.push_back({selector, std::move(arguments)});
+                }
                 if (reply)
                     reply({Value(true)});
             });
@@ -62,11 +67,11 @@ public:
         m_connection->setExportedInterface(VLAURemoteViewInterface::hostInterface());
         m_connection->setExportedObject(std::move(methods));
         m_connection->setRemoteObjectInterface(VLAURemoteViewInterface::serviceInterface());
-        m_connection->setInvalidationHandler([this] { m_invalidated = true; });
+        m_connection->setInvalidationHandler([state = m_state] { state->invalidated = true; });
         m_connection->resume();
     }
-    bool invalidated() const { return m_invalidated; }
     ~Host() { m_connection->invalidate(); }
+    bool invalidated() const { return m_state->invalidated; }
 
     // Sends and pumps the main thread until the reply has come.
     Arguments call(platform::testing::World& world, const std::string& selector, Arguments arguments)
@@ -89,17 +94,17 @@ public:
     }
     std::vector<std::string> heardSelectors() const
     {
-        std::lock_guard guard(m_lock);
+        std::lock_guard guard(m_state->lock);
         std::vector<std::string> selectors;
-        for (const auto& [selector, arguments] : m_heard)
+        for (const auto& [selector, arguments] : m_state->heard)
             selectors.push_back(selector);
         return selectors;
     }
     std::vector<Arguments> heard(const std::string& selector) const
     {
-        std::lock_guard guard(m_lock);
+        std::lock_guard guard(m_state->lock);
         std::vector<Arguments> matching;
-        for (const auto& [name, arguments] : m_heard)
+        for (const auto& [name, arguments] : m_state->heard)
             if (name == selector)
                 matching.push_back(arguments);
         return matching;
@@ -111,10 +116,13 @@ public:
     }
 
 private:
+    struct State {
+        std::mutex lock;
+        std::vector<std::pair<std::string, Arguments>> heard; // Guarded by lock.
+        std::atomic<bool> invalidated = false;
+    };
     std::shared_ptr<platform::xpc::Connection> m_connection;
-    mutable std::mutex m_lock;
-    std::vector<std::pair<std::string, Arguments>> m_heard; // Guarded by m_lock.
-    std::atomic<bool> m_invalidated = false;
+    std::shared_ptr<State> m_state;
 };
 
 Arguments associateArguments(CGRect frame, bool key = true, bool firstResponder = true)
