@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 #include <ctime>
 #include <string_view>
 #include <thread>
@@ -503,6 +504,86 @@ wire::Reply HALServer::answerListener(const wire::Request& request, PortName ses
 
 wire::Reply HALServer::answer(const wire::Request& request, PortName session, PortName* region)
 {
+    if (request.id == wire::kStagePayload || request.id == wire::kTakePiece)
+        return answerPieces(request, session);
+    wire::Reply reply;
+    if (request.flags & wire::kStagedPayload) {
+        wire::Request whole = request;
+        whole.flags &= ~wire::kStagedPayload;
+        {
+            std::lock_guard sessions(m_lock);
+            auto found = m_sessions.find(session);
+            if (found == m_sessions.end() || !request.payload.empty())
+                return statusReply(request, kAudioHardwareIllegalOperationError);
+            whole.payload = std::exchange(found->second.staged, {});
+        }
+        reply = answerWhole(whole, session, region);
+    } else {
+        reply = answerWhole(request, session, region);
+    }
+    if (reply.payload.size() > wire::kMaxPayload)
+        keepPieces(reply, session);
+    return reply;
+}
+
+wire::Reply HALServer::answerPieces(const wire::Request& request, PortName session)
+{
+    wire::Reply reply = statusReply(request, kAudioHardwareNoError);
+    std::lock_guard sessions(m_lock);
+    auto found = m_sessions.find(session);
+    if (found == m_sessions.end())
+        return statusReply(request, kAudioHardwareIllegalOperationError);
+    Session& client = found->second;
+    if (request.id == wire::kStagePayload) {
+        if (request.value == 0)
+            client.staged.clear();
+        if (client.staged.size() + request.payload.size() > wire::kMaxValue) {
+            client.staged = {};
+            return statusReply(request, kAudioHardwareIllegalOperationError);
+        }
+        client.staged.insert(client.staged.end(), request.payload.begin(), request.payload.end());
+        return reply;
+    }
+    auto pending = client.pieces.find(uint32_t(request.value));
+    if (pending == client.pieces.end())
+        return statusReply(request, kAudioHardwareIllegalOperationError);
+    auto& [bytes, sent] = pending->second;
+    const size_t piece = std::min<size_t>(bytes.size() - sent, wire::kMaxPayload);
+    reply.payload.assign(bytes.begin() + ptrdiff_t(sent), bytes.begin() + ptrdiff_t(sent + piece));
+    sent += piece;
+    if (sent < bytes.size())
+        reply.flags |= wire::kPieces;
+    else
+        client.pieces.erase(pending);
+    return reply;
+}
+
+void HALServer::keepPieces(wire::Reply& reply, PortName session)
+{
+    std::lock_guard sessions(m_lock);
+    auto found = m_sessions.find(session);
+    if (found == m_sessions.end() || reply.payload.size() > wire::kMaxValue) {
+        reply.status = kAudioHardwareUnspecifiedError;
+        reply.size = 0;
+        reply.flags = 0;
+        reply.payload.clear();
+        return;
+    }
+    Session& client = found->second;
+    // A client that never fetches what it asked for holds at most a few.
+    if (client.pieces.size() >= wire::kMaxPendingPieces)
+        client.pieces.erase(client.pieces.begin());
+    if (++client.lastPieces == 0)
+        ++client.lastPieces;
+    const uint32_t number = client.lastPieces;
+    std::vector<uint8_t> first(reply.payload.begin(), reply.payload.begin() + wire::kMaxPayload);
+    client.pieces[number] = {std::exchange(reply.payload, std::move(first)), wire::kMaxPayload};
+    reply.flags |= wire::kPieces;
+    reply.value = number;
+}
+
+wire::Reply HALServer::answerWhole(const wire::Request& request, PortName session, PortName* region)
+{
     if (request.id >= wire::kCreateIOProc && request.id <= wire::kTakeRecording)
         return answerIO(request, session, region);
     if (request.id == wire::kAddListener || request.id == wire::kRemoveListener || request.id == wire::kSync)
@@ -526,7 +607,7 @@ wire::Reply HALServer::answer(const wire::Request& request, PortName session, Po
         reply.status = m_hal->getPropertyDataSize(objectID, address, qualifierSize, qualifier, reply.size);
         return reply;
     case wire::kGetData: {
-        if (request.size > wire::kMaxPayload || request.payload.size() > request.size)
+        if (request.size > wire::kMaxValue || request.payload.size() > request.size)
             return statusReply(request, kAudioHardwareIllegalOperationError);
         if (auto usage = answerStreamUsage(request, session))
             return *usage;

@@ -81,6 +81,11 @@ private:
         std::map<AudioObjectID, int> deviceStarts;
         // What the client has still to fetch of the recording it took.
         RecordedCycleBytes pendingRecording;
+        // A request's payload the client sends in pieces, until the request takes it.
+        std::vector<uint8_t> staged;
+        // Replies too large for one message, by number: the payload and how much of it went.
+        std::map<uint32_t, std::pair<std::vector<uint8_t>, size_t>> pieces;
+        uint32_t lastPieces = 0;
     };
 
     HALServer(std::shared_ptr<HAL> hal, Options options);
@@ -94,6 +99,10 @@ private:
     void closeSession(Session& ended);
 
     halwire::Reply answerIO(const halwire::Request& request, mach::PortName session, mach::PortName* region);
+    // Payloads larger than one message: pieces staged for a request, pieces of a reply.
+    halwire::Reply answerPieces(const halwire::Request& request, mach::PortName session);
+    halwire::Reply answerWhole(const halwire::Request& request, mach::PortName session, mach::PortName* region);
+    void keepPieces(halwire::Reply& reply, mach::PortName session);
     // Each expects m_ioLock held.
     RemoteDevice* remoteDeviceLocked(AudioObjectID device);
     RemoteProc* remoteProcLocked(mach::PortName session, uint32_t id);

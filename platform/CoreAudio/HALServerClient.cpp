@@ -292,6 +292,64 @@ void HALServerClient::receiveEvents()
 
 std::optional<wire::Reply> HALServerClient::call(const wire::Request& request, PortName* region)
 {
+    if (request.payload.size() <= wire::kMaxPayload) {
+        auto reply = callOnce(request, region);
+        return reply ? joinPieces(std::move(*reply)) : std::nullopt;
+    }
+    if (request.payload.size() > wire::kMaxValue) {
+        wire::Reply refused;
+        refused.id = request.id + wire::kReplyOffset;
+        refused.status = kAudioHardwareBadPropertySizeError;
+        return refused;
+    }
+    std::lock_guard staging(m_stageLock);
+    for (size_t offset = 0; offset < request.payload.size(); offset += wire::kMaxPayload) {
+        wire::Request piece;
+        piece.id = wire::kStagePayload;
+        piece.value = offset == 0 ? 0 : 1;
+        const size_t length = std::min<size_t>(request.payload.size() - offset, wire::kMaxPayload);
+        piece.payload.assign(request.payload.begin() + ptrdiff_t(offset), request.payload.begin() + ptrdiff_t(offset + length));
+        auto staged = callOnce(piece);
+        if (!staged)
+            return std::nullopt;
+        if (staged->status != kAudioHardwareNoError) {
+            staged->id = request.id + wire::kReplyOffset;
+            return staged;
+        }
+    }
+    wire::Request whole = request;
+    whole.payload.clear();
+    whole.flags |= wire::kStagedPayload;
+    auto reply = callOnce(whole, region);
+    return reply ? joinPieces(std::move(*reply)) : std::nullopt;
+}
+
+std::optional<wire::Reply> HALServerClient::joinPieces(wire::Reply reply)
+{
+    if (!(reply.flags & wire::kPieces))
+        return reply;
+    wire::Request next;
+    next.id = wire::kTakePiece;
+    next.value = SInt32(reply.value);
+    reply.flags &= ~wire::kPieces;
+    reply.value = 0;
+    for (;;) {
+        auto piece = callOnce(next);
+        if (!piece)
+            return std::nullopt;
+        if (piece->status != kAudioHardwareNoError || reply.payload.size() + piece->payload.size() > wire::kMaxValue) {
+            reply.status = kAudioHardwareUnspecifiedError;
+            reply.payload.clear();
+            return reply;
+        }
+        reply.payload.insert(reply.payload.end(), piece->payload.begin(), piece->payload.end());
+        if (!(piece->flags & wire::kPieces) || piece->payload.empty())
+            return reply;
+    }
+}
+
+std::optional<wire::Reply> HALServerClient::callOnce(const wire::Request& request, PortName* region)
+{
     if (m_serverGone) {
         return std::nullopt;
     }
@@ -389,8 +447,8 @@ OSStatus HALServerClient::getPropertyData(AudioObjectID objectID, const AudioObj
     if (data && size >= sizeof(AudioValueTranslation) && isTranslation(objectID, address.mSelector, qualifierSize))
         return translate(objectID, address, size, data);
     wire::Request request = requestFor(wire::kGetData, objectID, address, qualifierSize, qualifier);
-    if (size > wire::kMaxPayload)
-        size = wire::kMaxPayload;
+    if (size > wire::kMaxValue)
+        size = wire::kMaxValue;
     request.size = size;
     if (!data)
         request.flags |= wire::kNullData;
@@ -495,7 +553,7 @@ OSStatus HALServerClient::setPropertyData(AudioObjectID objectID, const AudioObj
     request.size = size;
     if (!data)
         request.flags |= wire::kNullData;
-    else if (size <= wire::kMaxPayload)
+    else if (size <= wire::kMaxValue)
         request.payload.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
     else
         return kAudioHardwareBadPropertySizeError;
@@ -768,7 +826,7 @@ OSStatus HALServerClient::createProcessTap(const TapDescription& tap, std::strin
         entry["description"] = *tap.description;
     const std::string text = entry.dump();
     wire::Request request = requestFor(wire::kCreateTap, 0, {}, UInt32(deviceUID.size()), deviceUID.data());
-    if (text.size() > wire::kMaxPayload || deviceUID.size() > wire::kMaxQualifier)
+    if (text.size() > wire::kMaxValue || deviceUID.size() > wire::kMaxQualifier)
         return kAudioHardwareIllegalOperationError;
     request.payload.assign(text.begin(), text.end());
     auto reply = call(request);
@@ -843,8 +901,8 @@ std::vector<HALIOEngine::RecordedCycle> HALServerClient::takeRecording(AudioObje
 Result<AudioObjectID> HALServerClient::addDriverDevice(std::string_view device)
 {
     wire::Request request = requestFor(wire::kAddDriverDevice, 0, {});
-    if (device.size() > wire::kMaxPayload)
-        return Error {"HALServerClient", 3, "the device's description is larger than a message carries"};
+    if (device.size() > wire::kMaxValue)
+        return Error {"HALServerClient", 3, "the device's description is larger than the wire carries"};
     request.payload.assign(device.begin(), device.end());
     auto reply = call(request);
     if (!reply)

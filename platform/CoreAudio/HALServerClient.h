@@ -103,7 +103,11 @@ private:
 
     // One round trip; nothing when the server is gone or answered nonsense.
     // A reply that carries a region hands its right over in `region`.
+    // A request and its reply; a payload larger than one message crosses in
+    // pieces either way (staged before the request, fetched after its reply).
     std::optional<halwire::Reply> call(const halwire::Request& request, mach::PortName* region = nullptr);
+    std::optional<halwire::Reply> callOnce(const halwire::Request& request, mach::PortName* region = nullptr);
+    std::optional<halwire::Reply> joinPieces(halwire::Reply reply);
     OSStatus createProcedure(AudioObjectID device, std::unique_ptr<Procedure> procedure, AudioDeviceIOProcID* procID);
     static void runCycles(Procedure& procedure);
     // Registers the server's mirror of the registration `token`, or takes the registration back.
@@ -124,6 +128,8 @@ private:
     std::atomic<bool> m_serverGone {false};
     std::unique_ptr<dispatch::Thread> m_eventThread;
 
+    // The session keeps one staged payload: one large request at a time.
+    std::mutex m_stageLock;
     std::mutex m_procedureLock;
     std::map<uintptr_t, std::unique_ptr<Procedure>> m_procedures;   // Guarded by m_procedureLock.
 };

@@ -260,8 +260,8 @@ Result<std::vector<uint8_t>> archive(const foundation::Value& value)
     auto data = foundation::KeyedArchiver::archivedData(value);
     if (!data)
         return data.error();
-    if (data->size() > kMaxPayload)
-        return Error {kDomain, 6, "the value is larger than a message carries"};
+    if (data->size() > kMaxValue)
+        return Error {kDomain, 6, "the value is larger than the wire carries"};
     return std::vector<uint8_t>(data->begin(), data->end());
 }
 

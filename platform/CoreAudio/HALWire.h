@@ -51,7 +51,14 @@ enum : mach::MessageId {
     kRemoveListener,
     // Answered once a mark (`value`) follows every notification sent to the client so far.
     kSync,
-    kLastRequest = kSync,
+    // A piece of a request's payload too large for one message, kept in the
+    // session until the request that carries kStagedPayload takes it; `value`
+    // 0 begins a new payload, 1 adds to it.
+    kStagePayload,
+    // The next piece of a reply's payload that was too large for one message
+    // (a reply with kPieces); `value` names the payload.
+    kTakePiece,
+    kLastRequest = kTakePiece,
     // A reply's id is its request's plus kReplyOffset.
     kReplyOffset = 0x100,
     // Server to client, on the event port.
@@ -66,6 +73,8 @@ enum : uint32_t {
     kNullInput = 1u << 3,      // A translation without input or output buffer.
     kNullOutput = 1u << 4,
     kMore = 1u << 5,           // kTakeRecording: the recording's bytes go on in the next reply.
+    kStagedPayload = 1u << 6,  // A request: its payload is the one staged in the session before it.
+    kPieces = 1u << 7,         // A reply: its payload goes on in pieces, kTakePiece with `value`.
 };
 
 // Not a HAL status: the property takes an object, so the write has to carry it.
@@ -78,6 +87,10 @@ inline constexpr uint32_t kMaxPayload = 56 * 1024;
 inline constexpr uint32_t kMaxAddresses = 1024;
 // A recording taken in pieces stops being joined beyond this many bytes.
 inline constexpr uint64_t kMaxRecording = uint64_t(256) << 20;
+// A property value, or any other payload, that crosses in pieces is at most
+// this large; a session keeps at most kMaxPendingPieces replies not yet fetched.
+inline constexpr uint32_t kMaxValue = uint32_t(16) << 20;
+inline constexpr size_t kMaxPendingPieces = 8;
 inline constexpr uint32_t kRequestFields = 9 * 4;
 inline constexpr uint32_t kReplyFields = 5 * 4;
 // Room for the largest message either side sends, and the trailer.

@@ -145,6 +145,68 @@ TEST(HALServer, ClientsReadWhatTheWorldInProcessAnswers)
     }
 }
 
+// Values larger than one message cross in pieces either way, whole and in
+// order: bytes read and written, an object read, a driver property set
+// through the server, and reads from two threads at once, each its own.
+TEST(HALServer, PropertyValuesLargerThanAMessageCrossWhole)
+{
+    ServedWorld served;
+    auto client = served.connect();
+    HAL& hal = *served.hal;
+    const AudioObjectID speakers = hal.deviceForUID("BuiltInSpeakerDevice");
+    auto pattern = [](size_t size, uint8_t seed) {
+        std::vector<uint8_t> bytes(size);
+        for (size_t index = 0; index < size; ++index)
+            bytes[index] = uint8_t(seed + index * 7 + index / 251);
+        return bytes;
+    };
+    const AudioObjectPropertyAddress first {kFourCC("tbg1"), kGlobal, 0};
+    const AudioObjectPropertyAddress second {kFourCC("tbg2"), kGlobal, 0};
+    const AudioObjectPropertyAddress object {kFourCC("tbgo"), kGlobal, 0};
+    const AudioObjectPropertyAddress driven {kFourCC("tbgd"), kGlobal, 0};
+    // Sizes on both sides of a piece's boundary, and well past it.
+    const size_t kPiece = wire::kMaxPayload;
+    hal.setDriverProperty(speakers, first, {pattern(3 * kPiece + 5, 1), std::nullopt, true, 0});
+    hal.setDriverProperty(speakers, second, {pattern(kPiece + 1, 2), std::nullopt, true, 0});
+    hal.setDriverProperty(speakers, object,
+        {{}, platform::foundation::Value(platform::foundation::Dictionary {{"text", std::string(2 * kPiece, 'x')}}), false, 0});
+
+    for (const auto& [address, size] : {std::pair {first, 3 * kPiece + 5}, std::pair {second, kPiece + 1}}) {
+        SCOPED_TRACE(size);
+        UInt32 reported = 0;
+        EXPECT_EQ(client->getPropertyDataSize(speakers, address, 0, nullptr, reported), kAudioHardwareNoError);
+        EXPECT_EQ(reported, size);
+        EXPECT_EQ(readFrom(*client, speakers, address, UInt32(size), false), readFrom(hal, speakers, address, UInt32(size), false));
+    }
+    Answer servedObject = readFrom(*client, speakers, object, 8, true);
+    EXPECT_EQ(servedObject.status, kAudioHardwareNoError);
+    EXPECT_EQ(servedObject, readFrom(hal, speakers, object, 8, true));
+
+    // A write keeps the value's size, as the world asks of stored values.
+    const std::vector<uint8_t> written = pattern(3 * kPiece + 5, 3);
+    EXPECT_EQ(client->setPropertyData(speakers, first, 0, nullptr, UInt32(written.size()), written.data()), kAudioHardwareNoError);
+    Answer stored = readFrom(hal, speakers, first, UInt32(written.size()), false);
+    EXPECT_EQ(stored.bytes, written);
+
+    client->setDriverProperty(speakers, driven, {pattern(4 * kPiece, 4), std::nullopt, false, 0});
+    EXPECT_EQ(readFrom(hal, speakers, driven, UInt32(4 * kPiece), false).bytes, pattern(4 * kPiece, 4));
+
+    // The pieces of one reply never join another's.
+    const Answer expectedFirst = readFrom(hal, speakers, first, UInt32(written.size()), false);
+    const Answer expectedSecond = readFrom(hal, speakers, second, UInt32(kPiece + 1), false);
+    std::atomic<int> wrong {0};
+    auto reader = [&](AudioObjectPropertyAddress address, UInt32 size, const Answer& expected) {
+        for (int round = 0; round < 20; ++round)
+            if (!(readFrom(*client, speakers, address, size, false) == expected))
+                ++wrong;
+    };
+    std::thread one(reader, first, UInt32(written.size()), std::cref(expectedFirst));
+    std::thread other(reader, second, UInt32(kPiece + 1), std::cref(expectedSecond));
+    one.join();
+    other.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
 TEST(HALServer, TranslationsCarryTheirKeysAcrossTheWire)
 {
     ServedWorld served;
