@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort(); // A reply is an answer or an error, never both.
     std::vector<Endpoint> endpoints(message->ports.size());
     for (const auto& classes : {Interface::ClassList {"NSString"}, Interface::ClassList {kEndpointClass, "NSNumber"},
-             Interface::ClassList {"NSObject"}}) {
+             Interface::ClassList {"NSObject"}, Interface::ClassList {"CodedClass", kEndpointClass}}) {
         std::vector<Interface::ClassList> lists(envelope->arguments.size(), classes);
         auto arguments = decodeArguments(envelope->arguments, lists, endpoints);
         if (arguments && arguments->size() != envelope->arguments.size())

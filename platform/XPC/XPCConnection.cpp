@@ -350,10 +350,7 @@ void Connection::send(const std::string& selector, Arguments arguments, ReplyHan
             if (!payload) {
                 failure = ErrorValue(payload.error());
             } else {
-                Outgoing outgoing {std::move(*payload), {}};
-                for (const Argument& argument : arguments)
-                    if (const Endpoint* endpoint = std::get_if<Endpoint>(&argument))
-                        outgoing.endpoints.push_back(*endpoint);
+                Outgoing outgoing {std::move(*payload), endpointsOf(arguments)};
                 std::shared_ptr<dispatch::Semaphore> done = pending.done;
                 if (expectsReply)
                     m_pending.emplace(envelope->replyId, std::move(pending));
@@ -542,9 +539,7 @@ void Connection::sendReply(uint64_t replyId, const Arguments& arguments, const s
         return;
     Outgoing outgoing {std::move(*payload), {}};
     if (envelope->arguments.size() == sent.size())
-        for (const Argument& argument : sent)
-            if (const Endpoint* endpoint = std::get_if<Endpoint>(&argument))
-                outgoing.endpoints.push_back(*endpoint);
+        outgoing.endpoints = endpointsOf(sent);
     std::lock_guard guard(m_lock);
     if (mach::isValidName(m_peerPort))
         transmitLocked(outgoing);

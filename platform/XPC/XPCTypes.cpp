@@ -42,4 +42,21 @@ Endpoint endpointAt(const Arguments& arguments, size_t index)
     return endpoint ? *endpoint : Endpoint();
 }
 
+const CodedObject* codedObjectAt(const Arguments& arguments, size_t index)
+{
+    return index < arguments.size() ? std::get_if<CodedObject>(&arguments[index]) : nullptr;
+}
+
+std::vector<Endpoint> endpointsOf(const Arguments& arguments)
+{
+    std::vector<Endpoint> endpoints;
+    for (const Argument& argument : arguments) {
+        if (const Endpoint* endpoint = std::get_if<Endpoint>(&argument))
+            endpoints.push_back(*endpoint);
+        else if (const CodedObject* object = std::get_if<CodedObject>(&argument))
+            endpoints.insert(endpoints.end(), object->endpoints.begin(), object->endpoints.end());
+    }
+    return endpoints;
+}
+
 } // namespace platform::xpc

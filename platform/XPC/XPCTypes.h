@@ -46,15 +46,31 @@ private:
     std::shared_ptr<const Right> m_right;
 };
 
+// An object of a secure-coded class of the caller's own: its class name, its
+// fields as a value of property-list classes (URLs too), and the endpoints
+// it holds, which travel as port descriptors beside it. An interface admits
+// it where the argument's class list names its class; what its fields mean
+// is the class's own decoder's to check.
+struct CodedObject {
+    std::string className;
+    Value fields;
+    std::vector<Endpoint> endpoints;
+};
+
 // One argument of a call or of its reply: a value of the keyed archiver's
-// classes (null stands for nil and passes every allow-list) or an endpoint.
-using Argument = std::variant<Value, Endpoint>;
+// classes (null stands for nil and passes every allow-list), an endpoint, or
+// a coded object.
+using Argument = std::variant<Value, Endpoint, CodedObject>;
 using Arguments = std::vector<Argument>;
 
 // The value of an argument, null when it is an endpoint or missing.
 Value valueAt(const Arguments& arguments, size_t index);
 // The endpoint of an argument, invalid when it is a value or missing.
 Endpoint endpointAt(const Arguments& arguments, size_t index);
+// The coded object of an argument, null when it is none.
+const CodedObject* codedObjectAt(const Arguments& arguments, size_t index);
+// Every endpoint the arguments carry, in the order a message lists their ports.
+std::vector<Endpoint> endpointsOf(const Arguments& arguments);
 
 // A reply block. The one a method handler is given answers at most once:
 // later calls are ignored.

@@ -36,15 +36,39 @@ const std::vector<std::string>& envelopeClasses()
     return classes;
 }
 
+// The longest class name and the most endpoints one coded object may name.
+constexpr size_t kMaximumClassName = 256;
+constexpr size_t kMaximumObjectEndpoints = 64;
+
+Result<WireArgument> readCodedObject(const Value& item, size_t portCount)
+{
+    const Value* name = item.find("class");
+    const Value* archive = item.find("archive");
+    const Value* endpoints = item.find("endpoints");
+    if (!name || !name->string() || name->string()->empty() || name->string()->size() > kMaximumClassName || !archive
+        || !archive->data() || !endpoints || !endpoints->array() || endpoints->array()->size() > kMaximumObjectEndpoints)
+        return corrupt("argument not valid");
+    WireArgument argument {*archive->data(), 0, *name->string(), {}};
+    for (const Value& index : *endpoints->array()) {
+        const int64_t number = index.isNumber() ? index.integerValue().value_or(-1) : -1;
+        if (number < 0 || uint64_t(number) >= portCount)
+            return corrupt("argument not valid");
+        argument.endpointIndices.push_back(uint32_t(number));
+    }
+    return argument;
+}
+
 Result<WireArgument> readArgument(const Value& item, size_t portCount)
 {
     if (const Data* archive = item.data())
-        return WireArgument {*archive, 0};
+        return WireArgument {*archive, 0, std::nullopt, {}};
+    if (item.isDictionary() && item.find("class"))
+        return readCodedObject(item, portCount);
     const Value* index = item.isDictionary() ? item.find("endpoint") : nullptr;
     const int64_t number = index && index->isNumber() ? index->integerValue().value_or(-1) : -1;
     if (number < 0 || uint64_t(number) >= portCount)
         return corrupt("argument not valid");
-    return WireArgument {std::nullopt, uint32_t(number)};
+    return WireArgument {std::nullopt, uint32_t(number), std::nullopt, {}};
 }
 
 } // namespace
@@ -55,14 +79,26 @@ Result<Envelope> makeEnvelope(
     Envelope envelope {std::move(selector), replyId, {}, std::nullopt};
     for (const Argument& argument : arguments) {
         if (const Endpoint* endpoint = std::get_if<Endpoint>(&argument)) {
-            envelope.arguments.push_back(WireArgument {std::nullopt, uint32_t(ports.size())});
+            envelope.arguments.push_back(WireArgument {std::nullopt, uint32_t(ports.size()), std::nullopt, {}});
             ports.push_back(endpoint->port());
+            continue;
+        }
+        if (const CodedObject* object = std::get_if<CodedObject>(&argument)) {
+            auto archive = KeyedArchiver::archivedData(object->fields);
+            if (!archive)
+                return archive.error();
+            WireArgument coded {*archive, 0, object->className, {}};
+            for (const Endpoint& endpoint : object->endpoints) {
+                coded.endpointIndices.push_back(uint32_t(ports.size()));
+                ports.push_back(endpoint.port());
+            }
+            envelope.arguments.push_back(std::move(coded));
             continue;
         }
         auto archive = KeyedArchiver::archivedData(std::get<Value>(argument));
         if (!archive)
             return archive.error();
-        envelope.arguments.push_back(WireArgument {*archive, 0});
+        envelope.arguments.push_back(WireArgument {*archive, 0, std::nullopt, {}});
     }
     return envelope;
 }
@@ -71,7 +107,13 @@ Result<std::vector<uint8_t>> encodeEnvelope(const Envelope& envelope)
 {
     Array arguments;
     for (const WireArgument& argument : envelope.arguments) {
-        if (argument.archive)
+        if (argument.className) {
+            Array indices;
+            for (uint32_t index : argument.endpointIndices)
+                indices.append(Value(index));
+            arguments.append(Value(Dictionary {{"class", Value(*argument.className)},
+                {"archive", Value(argument.archive.value_or(Data()))}, {"endpoints", Value(std::move(indices))}}));
+        } else if (argument.archive)
             arguments.append(Value(*argument.archive));
         else
             arguments.append(Value(Dictionary {{"endpoint", Value(argument.endpointIndex)}}));
@@ -137,6 +179,23 @@ Result<Arguments> decodeArguments(const std::vector<WireArgument>& arguments,
     for (size_t index = 0; index < arguments.size(); ++index) {
         const Interface::ClassList& allowed = classes[index];
         const std::string position = "argument " + std::to_string(index + 1);
+        if (const auto& className = arguments[index].className) {
+            if (std::find(allowed.begin(), allowed.end(), *className) == allowed.end())
+                return corrupt(position + ": class " + *className + " not allowed");
+            std::vector<std::string> fieldClasses = KeyedUnarchiver::propertyListClasses();
+            fieldClasses.push_back("NSURL");
+            auto fields = KeyedUnarchiver::unarchivedValue(arguments[index].archive.value_or(Data()), fieldClasses);
+            if (!fields)
+                return corrupt(position + ": " + fields.error().message);
+            CodedObject object {*className, std::move(*fields), {}};
+            for (uint32_t at : arguments[index].endpointIndices) {
+                if (at >= endpoints.size())
+                    return corrupt(position + " not valid");
+                object.endpoints.push_back(endpoints[at]);
+            }
+            decoded.emplace_back(std::move(object));
+            continue;
+        }
         if (!arguments[index].archive) {
             if (std::find(allowed.begin(), allowed.end(), kEndpointClass) == allowed.end())
                 return corrupt(position + ": class " + kEndpointClass + " not allowed");

@@ -28,10 +28,13 @@ inline constexpr mach::MessageId kMessage = 0x58504310;
 //   call:  {"selector": string, "arguments": [argument...], "reply": id (0: no reply)}
 //   reply: {"reply": id, "arguments": [argument...]} or {"reply": id, "error": archive of the error}
 // where each argument is the keyed archive of its value, decoded apart with
-// that argument's allow-list, or {"endpoint": index of its port descriptor}.
+// that argument's allow-list, {"endpoint": index of its port descriptor}, or
+// for a coded object {"class": name, "archive": its fields, "endpoints": [index...]}.
 struct WireArgument {
     std::optional<foundation::Data> archive;
     uint32_t endpointIndex = 0; // When there is no archive.
+    std::optional<std::string> className; // A coded object's, with its endpoints' indices.
+    std::vector<uint32_t> endpointIndices;
 };
 
 struct Envelope {
