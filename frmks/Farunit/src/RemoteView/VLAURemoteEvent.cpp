@@ -183,37 +183,32 @@ Result<VLAURemoteEvent> VLAURemoteEvent::decode(const Value& value)
         || !geometry("viewportSize", VLAURemoteViewDecodeSize, event.viewportSize))
         return VLAURemoteViewDecodingError("event geometry");
 
-#define READ(field, reader, key, cast)                                  \
-    do {                                                                \
-        auto read = reader(object, key);                                \
-        if (!read)                                                      \
-            return read.error();                                        \
-        event.field = cast(*read);                                      \
-    } while (false)
-    READ(type, VLAURemoteViewReadInteger, "type", uint64_t);
-    READ(timestamp, VLAURemoteViewReadDouble, "timestamp", double);
-    READ(modifierFlags, VLAURemoteViewReadInteger, "modifierFlags", uint64_t);
-    READ(windowNumber, VLAURemoteViewReadInteger, "windowNumber", int64_t);
-    READ(clickCount, VLAURemoteViewReadInteger, "clickCount", int64_t);
-    READ(buttonNumber, VLAURemoteViewReadInteger, "buttonNumber", int64_t);
-    READ(pressure, VLAURemoteViewReadDouble, "pressure", double);
-    READ(scrollingDeltaX, VLAURemoteViewReadDouble, "dx", double);
-    READ(scrollingDeltaY, VLAURemoteViewReadDouble, "dy", double);
-    READ(hasPreciseScrollingDeltas, VLAURemoteViewReadBool, "precise", bool);
-    READ(phase, VLAURemoteViewReadInteger, "phase", uint64_t);
-    READ(momentumPhase, VLAURemoteViewReadInteger, "momentumPhase", uint64_t);
-    READ(stage, VLAURemoteViewReadInteger, "stage", uint64_t);
-    READ(isDirectionInvertedFromDevice, VLAURemoteViewReadBool, "inverted", bool);
-    READ(characters, VLAURemoteViewReadString, "characters", );
-    READ(charactersIgnoringModifiers, VLAURemoteViewReadString, "charactersIgnoringModifiers", );
-    READ(isARepeat, VLAURemoteViewReadBool, "isARepeat", bool);
+    VLAURemoteViewFieldReader read(object);
+    read.integer("type", event.type);
+    read.real("timestamp", event.timestamp);
+    read.integer("modifierFlags", event.modifierFlags);
+    read.integer("windowNumber", event.windowNumber);
+    read.integer("clickCount", event.clickCount);
+    read.integer("buttonNumber", event.buttonNumber);
+    read.real("pressure", event.pressure);
+    read.real("dx", event.scrollingDeltaX);
+    read.real("dy", event.scrollingDeltaY);
+    read.flag("precise", event.hasPreciseScrollingDeltas);
+    read.integer("phase", event.phase);
+    read.integer("momentumPhase", event.momentumPhase);
+    read.integer("stage", event.stage);
+    read.flag("inverted", event.isDirectionInvertedFromDevice);
+    read.text("characters", event.characters);
+    read.text("charactersIgnoringModifiers", event.charactersIgnoringModifiers);
+    read.flag("isARepeat", event.isARepeat);
     // The key code is 16 bits however wide the number that arrives.
-    READ(keyCode, VLAURemoteViewReadInteger, "keyCode", uint16_t);
-    READ(subtype, VLAURemoteViewReadInteger, "subtype", int64_t);
-    READ(data1, VLAURemoteViewReadInteger, "data1", int64_t);
-    READ(data2, VLAURemoteViewReadInteger, "data2", int64_t);
-    READ(isFakeEvent, VLAURemoteViewReadBool, "isFakeEvent", bool);
-#undef READ
+    read.integer("keyCode", event.keyCode);
+    read.integer("subtype", event.subtype);
+    read.integer("data1", event.data1);
+    read.integer("data2", event.data2);
+    read.flag("isFakeEvent", event.isFakeEvent);
+    if (read.error())
+        return *read.error();
     return event;
 }
 

@@ -465,3 +465,27 @@ std::string VLAURemoteViewStringFromRect(CGRect rect)
 {
     return "{" + VLAURemoteViewStringFromPoint(rect.origin) + ", " + VLAURemoteViewStringFromSize(rect.size) + "}";
 }
+
+void VLAURemoteViewFieldReader::real(std::string_view key, double& field)
+{
+    if (auto read = VLAURemoteViewReadDouble(m_object, key))
+        field = *read;
+    else
+        fail(read.error());
+}
+
+void VLAURemoteViewFieldReader::flag(std::string_view key, bool& field)
+{
+    if (auto read = VLAURemoteViewReadBool(m_object, key))
+        field = *read;
+    else
+        fail(read.error());
+}
+
+void VLAURemoteViewFieldReader::text(std::string_view key, std::optional<std::string>& field)
+{
+    if (auto read = VLAURemoteViewReadString(m_object, key))
+        field = *read;
+    else
+        fail(read.error());
+}

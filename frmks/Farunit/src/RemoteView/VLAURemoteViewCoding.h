@@ -107,6 +107,35 @@ std::optional<VLAUEdgeInsets> VLAURemoteViewDecodeInsetsValue(const platform::fo
 // An object of the allowed classes (checked through VLAURemoteViewCheckValue), null when absent.
 [[nodiscard]] platform::Result<platform::foundation::Value> VLAURemoteViewReadObject(
     const platform::foundation::Dictionary& object, std::string_view key, const VLAURemoteViewClassSet& allowed);
+// Reads an object's coder keys into fields, remembering the first key of
+// the wrong kind; the decoder then answers that error.
+class VLAURemoteViewFieldReader {
+public:
+    explicit VLAURemoteViewFieldReader(const platform::foundation::Dictionary& object) : m_object(object) { }
+
+    template<typename T>
+    void integer(std::string_view key, T& field)
+    {
+        if (auto read = VLAURemoteViewReadInteger(m_object, key))
+            field = T(*read);
+        else
+            fail(read.error());
+    }
+    void real(std::string_view key, double& field);
+    void flag(std::string_view key, bool& field);
+    void text(std::string_view key, std::optional<std::string>& field);
+    const std::optional<platform::Error>& error() const { return m_error; }
+
+private:
+    void fail(const platform::Error& error)
+    {
+        if (!m_error)
+            m_error = error;
+    }
+    const platform::foundation::Dictionary& m_object;
+    std::optional<platform::Error> m_error;
+};
+
 // A decoding error naming what is wrong.
 platform::Error VLAURemoteViewDecodingError(std::string_view what);
 

@@ -56,28 +56,23 @@ Result<VLAURendezvousParameters> VLAURendezvousParameters::decode(const Value& v
         return VLAURemoteViewDecodingError(std::string("object for ") + className);
     const Dictionary& object = *value.dictionary();
     VLAURendezvousParameters parameters;
-#define READ(field, reader, key, cast)                                  \
-    do {                                                                \
-        auto read = reader(object, key);                                \
-        if (!read)                                                      \
-            return read.error();                                        \
-        parameters.field = cast(*read);                                 \
-    } while (false)
-    READ(kind, VLAURemoteViewReadInteger, "kind", int64_t);
-    READ(keyness, VLAURemoteViewReadInteger, "keyness", int64_t);
-    READ(styleMask, VLAURemoteViewReadInteger, "styleMask", uint64_t);
-    READ(parentIdentifier, VLAURemoteViewReadString, "parentIdentifier", );
-    READ(identifier, VLAURemoteViewReadString, "identifier", );
-    READ(hasFullSizeContent, VLAURemoteViewReadBool, "hasFullSizeContent", bool);
-    READ(windowLevel, VLAURemoteViewReadInteger, "windowLevel", int64_t);
-    READ(ordered, VLAURemoteViewReadInteger, "ordered", int64_t);
-    READ(critical, VLAURemoteViewReadBool, "critical", bool);
-    READ(hasShadow, VLAURemoteViewReadBool, "hasShadow", bool);
-    READ(cornerRadius, VLAURemoteViewReadDouble, "cornerRadius", double);
-    READ(opaque, VLAURemoteViewReadBool, "opaque", bool);
-    READ(title, VLAURemoteViewReadString, "title", );
-    READ(appearanceName, VLAURemoteViewReadString, "appearanceName", );
-#undef READ
+    VLAURemoteViewFieldReader read(object);
+    read.integer("kind", parameters.kind);
+    read.integer("keyness", parameters.keyness);
+    read.integer("styleMask", parameters.styleMask);
+    read.text("parentIdentifier", parameters.parentIdentifier);
+    read.text("identifier", parameters.identifier);
+    read.flag("hasFullSizeContent", parameters.hasFullSizeContent);
+    read.integer("windowLevel", parameters.windowLevel);
+    read.integer("ordered", parameters.ordered);
+    read.flag("critical", parameters.critical);
+    read.flag("hasShadow", parameters.hasShadow);
+    read.real("cornerRadius", parameters.cornerRadius);
+    read.flag("opaque", parameters.opaque);
+    read.text("title", parameters.title);
+    read.text("appearanceName", parameters.appearanceName);
+    if (read.error())
+        return *read.error();
     if (const Value* rect = object.find("contentRect")) {
         auto decoded = VLAURemoteViewDecodeRect(*rect);
         if (!decoded)

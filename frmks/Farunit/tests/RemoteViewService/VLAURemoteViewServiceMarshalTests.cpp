@@ -147,7 +147,21 @@ public:
     bool validateConnection(const platform::xpc::Connection&) override { return true; }
 };
 
+struct Served {
+    std::shared_ptr<VLAURemoteViewListener> listener;
+    std::unique_ptr<Host> host;
+};
+
 struct Service : ::testing::Test {
+    // A listener for `controller` and a host connected to it, bootstrapped.
+    Served serve(const std::shared_ptr<platform::appkit::ViewController>& controller)
+    {
+        Served served {VLAURemoteViewListener::createWithViewController(controller), nullptr};
+        served.host = std::make_unique<Host>(served.listener->endpoint());
+        served.host->call(world, "bootstrapWithParameters:reply:", {Value(Dictionary {})});
+        return served;
+    }
+
     RemoteTestSupport::Directory directory;
     platform::testing::World world;
 };
@@ -280,9 +294,8 @@ TEST_F(Service, AnAdoptedWindowBelongsToTheNewestBootstrappedHost)
 TEST_F(Service, AssociationPlacesThePublishedGuestWhereTheHostViewIs)
 {
     auto controller = std::make_shared<SizingController>();
-    auto listener = VLAURemoteViewListener::createWithViewController(controller);
-    Host host(listener->endpoint());
-    host.call(world, "bootstrapWithParameters:reply:", {Value(Dictionary {})});
+    auto [listener, connected] = serve(controller);
+    Host& host = *connected;
     auto marshal = listener->currentMarshal();
     ASSERT_TRUE(marshal && marshal->guestWindow());
     EXPECT_EQ(marshal->guestWindow()->frame().size, (CGSize{320, 240})) << "a view without width gets the default";
@@ -321,9 +334,8 @@ TEST_F(Service, AssociationPlacesThePublishedGuestWhereTheHostViewIs)
 TEST_F(Service, AHostSizeTheGuestLeftWithinHalfASecondIsNotTakenBack)
 {
     auto controller = std::make_shared<platform::appkit::ViewController>();
-    auto listener = VLAURemoteViewListener::createWithViewController(controller);
-    Host host(listener->endpoint());
-    host.call(world, "bootstrapWithParameters:reply:", {Value(Dictionary {})});
+    auto [listener, connected] = serve(controller);
+    Host& host = *connected;
     host.call(world, kAssociate, associateArguments(CGRectMake(0, 0, 480, 400)));
     auto marshal = listener->currentMarshal();
     auto& window = *marshal->guestWindow();
@@ -354,9 +366,8 @@ TEST_F(Service, AHostSizeTheGuestLeftWithinHalfASecondIsNotTakenBack)
 TEST_F(Service, OnlyTheLatestOfSeveralGeometryStepsIsPlacedAndEveryFenceRightIsReleased)
 {
     auto controller = std::make_shared<platform::appkit::ViewController>();
-    auto listener = VLAURemoteViewListener::createWithViewController(controller);
-    Host host(listener->endpoint());
-    host.call(world, "bootstrapWithParameters:reply:", {Value(Dictionary {})});
+    auto [listener, connected] = serve(controller);
+    Host& host = *connected;
     host.call(world, kAssociate, associateArguments(CGRectMake(0, 0, 300, 200)));
     auto marshal = listener->currentMarshal();
 
@@ -403,9 +414,8 @@ TEST_F(Service, OnlyTheLatestOfSeveralGeometryStepsIsPlacedAndEveryFenceRightIsR
 TEST_F(Service, AClickNoticeComesOnTheNextTurnAfterMenusAndBeforeTheWindowTheClickOpened)
 {
     auto controller = std::make_shared<platform::appkit::ViewController>();
-    auto listener = VLAURemoteViewListener::createWithViewController(controller);
-    Host host(listener->endpoint());
-    host.call(world, "bootstrapWithParameters:reply:", {Value(Dictionary {})});
+    auto [listener, connected] = serve(controller);
+    Host& host = *connected;
     host.call(world, kAssociate, associateArguments(CGRectMake(0, 0, 300, 200)));
     auto marshal = listener->currentMarshal();
     auto& window = *marshal->guestWindow();
@@ -471,9 +481,8 @@ public:
 TEST_F(Service, TheHostFindsTheGuestsPixelsUnderThePublishedContextAndNoOtherProcessDoes)
 {
     auto controller = std::make_shared<GreenController>();
-    auto listener = VLAURemoteViewListener::createWithViewController(controller);
-    Host host(listener->endpoint());
-    host.call(world, "bootstrapWithParameters:reply:", {Value(Dictionary {})});
+    auto [listener, connected] = serve(controller);
+    Host& host = *connected;
     Arguments reply = host.call(world, kAssociate, associateArguments(CGRectMake(100, 100, 120, 80)));
     auto contextID = uint32_t(*platform::xpc::valueAt(reply, 1).integerValue());
     ASSERT_NE(contextID, 0u);
@@ -575,9 +584,8 @@ TEST_F(Service, AccessibilityTokensFromTheHostJoinTheGuestsChildrenToItsTree)
     controller->setView(platform::appkit::View::create(CGRectMake(0, 0, 100, 100)));
     auto button = platform::appkit::View::create(CGRectMake(10, 10, 40, 20));
     controller->view()->addSubview(button);
-    auto listener = VLAURemoteViewListener::createWithViewController(controller);
-    Host host(listener->endpoint());
-    host.call(world, "bootstrapWithParameters:reply:", {Value(Dictionary {})});
+    auto [listener, connected] = serve(controller);
+    Host& host = *connected;
     auto marshal = listener->currentMarshal();
 
     auto hostElement = platform::appkit::View::create(CGRectMake(0, 0, 1, 1));
@@ -634,9 +642,8 @@ public:
 TEST_F(Service, TabAtEitherEndOfTheKeyLoopHandsFocusBackToTheHost)
 {
     auto controller = std::make_shared<KeyLoopController>();
-    auto listener = VLAURemoteViewListener::createWithViewController(controller);
-    Host host(listener->endpoint());
-    host.call(world, "bootstrapWithParameters:reply:", {Value(Dictionary {})});
+    auto [listener, connected] = serve(controller);
+    Host& host = *connected;
     host.call(world, kAssociate, associateArguments(CGRectMake(0, 0, 300, 100)));
     auto marshal = listener->currentMarshal();
     auto& window = *marshal->guestWindow();
@@ -691,9 +698,8 @@ public:
 TEST_F(Service, APointerEventOverTheHostedContextReachesTheGuestWhenItsMaskSaysSo)
 {
     auto controller = std::make_shared<ClickController>();
-    auto listener = VLAURemoteViewListener::createWithViewController(controller);
-    Host host(listener->endpoint());
-    host.call(world, "bootstrapWithParameters:reply:", {Value(Dictionary {})});
+    auto [listener, connected] = serve(controller);
+    Host& host = *connected;
     Arguments reply = host.call(world, kAssociate, associateArguments(CGRectMake(100, 100, 200, 100)));
     auto contextID = uint32_t(*platform::xpc::valueAt(reply, 1).integerValue());
     auto marshal = listener->currentMarshal();
