@@ -20,6 +20,7 @@
 #include "TNHotKeyManager.h"
 #include "TNOutputGroupList.h"
 #include "TNPresetGroupList.h"
+#include "TNQuickConfig.h"
 #include "platform/Dispatch/Thread.h"
 #include "platform/Foundation/SystemLog.h"
 
@@ -63,6 +64,11 @@ void ModelsList::registerStorableClass()
     static const bool registered = [] {
         StorableClassRegistry::shared().add({kStorableClassName, "", nullptr, [] { return kModelsListVersion; }});
         TNModelSource::registerStorableClasses();
+        TNPreset::registerStorableClasses();
+        StorableClassRegistry::shared().add({TNQuickConfig::kStorableClassName, TNPreset::kStorableClassName,
+            [] { return TNQuickConfig::create(); }});
+        StorableClassRegistry::shared().add({TNAppProfile::kStorableClassName, TNPreset::kStorableClassName,
+            [] { return std::make_shared<TNAppProfile>(); }});
         return true;
     }();
     (void)registered;
@@ -79,10 +85,32 @@ bool ModelsList::initialized()
     return s_initialized;
 }
 
+static std::weak_ptr<ModelsList>& lastMade()
+{
+    static std::weak_ptr<ModelsList>* made = new std::weak_ptr<ModelsList>();  // Lives until the process ends.
+    return *made;
+}
+
+std::shared_ptr<ModelsList> ModelsList::current()
+{
+    if (auto list = lastMade().lock())
+        return list;
+    return shared();
+}
+
+Dictionary ModelsList::captureConfig(const std::shared_ptr<TNQuickConfig>& config, StorageContexts contexts) const
+{
+    contexts.insert(StorageContext::quickConfig(config));
+    Dictionary snapshot = plist(contexts);
+    TNOutputGroupList::shared()->encode(snapshot, contexts);
+    return snapshot;
+}
+
 std::shared_ptr<ModelsList> ModelsList::create(std::shared_ptr<SourceList> sources)
 {
     registerStorableClass();
     auto list = std::make_shared<ModelsList>();
+    lastMade() = list;
     list->setUp(std::move(sources));
     return list;
 }

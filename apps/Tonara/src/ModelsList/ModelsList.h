@@ -49,6 +49,7 @@
 
 class TNAppModelSource;
 class TNPresetGroup;
+class TNQuickConfig;
 
 // What a stored source identifier holds that the lookups read.
 struct SourceAppEntityID {
@@ -65,6 +66,8 @@ public:
     static void registerStorableClass();
 
     static const std::shared_ptr<ModelsList>& shared();
+    // The list made last while it lives (a test's own), else shared().
+    static std::shared_ptr<ModelsList> current();
     static bool initialized();
     // A list over `sources` (for tests, a list of their own).
     static std::shared_ptr<ModelsList> create(std::shared_ptr<SourceList> sources = SourceList::main());
@@ -79,6 +82,8 @@ public:
     platform::Result<void> decode(const platform::foundation::Dictionary& record, const LoadContexts& contexts) override;
 
     platform::Result<void> load();
+    // The arrangement as a Vedid Uvazod keeps it: the list's record and the output groups' keys.
+    platform::foundation::Dictionary captureConfig(const std::shared_ptr<TNQuickConfig>& config, StorageContexts contexts) const;
     platform::Result<void> store(bool immediately);
     static platform::Result<void> writeFiles(const platform::foundation::Value& models, const platform::foundation::Value& presets,
         const std::filesystem::path& modelsPath, const std::filesystem::path& presetsPath);

@@ -158,11 +158,34 @@ Dictionary TNHotKeyManager::record() const
         const std::vector<uint8_t> data = hotkey->data.get();
         if (data.empty())
             continue;
-        hotkeys.append(Dictionary{{"type", "TNHotkey"}, {"uuid", hotkey->uid}, {"version", int64_t{1}}, {"data", Data(data)}});
+        hotkeys.append(hotkeyRecord(*hotkey));
     }
     for (const Value& unread : m_unreadRecords)
         hotkeys.append(unread);
     return Dictionary{{"type", "TNHotKeyManager"}, {"uuid", uid()}, {"version", int64_t{1}}, {"hotkeys", hotkeys}};
+}
+
+Dictionary TNHotKeyManager::hotkeyRecord(const TNHotkey& hotkey)
+{
+    Dictionary record{{"type", "TNHotkey"}, {"uuid", hotkey.uid}, {"version", int64_t{1}}};
+    const std::vector<uint8_t> data = hotkey.data.get();
+    if (!data.empty())
+        record.set("data", Data(data));
+    return record;
+}
+
+platform::Result<void> TNHotKeyManager::loadHotkeyRecord(TNHotkey& hotkey, const Dictionary& record)
+{
+    const Value* data = record.find("data");
+    if (!data) {
+        hotkey.data.set({});
+        return {};
+    }
+    if (!data->data())
+        return platform::Error{"TNHotkeyError", 1, "The hot key's recorded keys are not data"};
+    std::span<const uint8_t> bytes = data->data()->bytes();
+    hotkey.data.set(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    return {};
 }
 
 void TNHotKeyManager::store() const

@@ -27,6 +27,7 @@
 
 #include "QXModelTree.h"
 #include "TNHotkey.h"
+#include "platform/Foundation/Result.h"
 #include "platform/Foundation/Value.h"
 
 inline constexpr const char* kHotkeysDefaultsKey = "hotkeys.v1";
@@ -64,6 +65,10 @@ public:
     void deregister(const std::shared_ptr<TNHotkey>& hotkey);
 
     platform::foundation::Dictionary record() const;
+    // One hot key's record: "type" "TNHotkey", "uuid" (its uid), "version" 1, "data" when a combination is recorded.
+    static platform::foundation::Dictionary hotkeyRecord(const TNHotkey& hotkey);
+    // Reads a hot key's record into it; "data" that is there but no data is an error, and changes nothing.
+    static platform::Result<void> loadHotkeyRecord(TNHotkey& hotkey, const platform::foundation::Dictionary& record);
     void store() const;
     void load();
     // For tests: forgets every hot key and kept record.

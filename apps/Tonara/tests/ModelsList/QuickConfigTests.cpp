@@ -1,0 +1,160 @@
+// Vedid Uvazods: the hot key and its identity, the record with its odd key, the modified check, the default one.
+#include "ModelsListTesting.h"
+
+#include "ApproximatelyEquatable.h"
+#include "QXSelection.h"
+#include "StorableModel.h"
+#include "TNQuickConfig.h"
+
+using platform::foundation::Array;
+using platform::foundation::Data;
+using platform::foundation::Dictionary;
+using platform::foundation::Value;
+
+namespace {
+
+class QuickConfigTest : public ModelsListTest {
+protected:
+    void SetUp() override
+    {
+        ModelsListTest::SetUp();
+        start();
+        ASSERT_TRUE(models->successfullyLoaded());
+    }
+    static std::optional<TNHotkeyIdentifier> identityOf(const TNQuickConfig& config)
+    {
+        return TNHotkeyIdentifier::parse(config.shortcut()->uid);
+    }
+};
+
+} // namespace
+
+TEST_F(QuickConfigTest, ANewOneHasItsOwnActiveHotKeyThatFollowsItsUidAndName)
+{
+    auto config = TNQuickConfig::create();
+    EXPECT_TRUE(config->ignoredSettings().empty());
+    EXPECT_TRUE(config->exclusions().empty());
+    EXPECT_EQ(identityOf(*config), TNHotkeyIdentifier::quickConfig(config->uid(), TNHotkeyType::loadQuickConfig));
+    EXPECT_TRUE(config->shortcut()->active);
+    EXPECT_EQ(config->shortcut()->registrationPreventionReason, "for switching to the Vedid Uvazod “Untitled preset”");
+    EXPECT_EQ(config->defaultTitle(), "Untitled config");
+
+    config->setName("Work");
+    EXPECT_EQ(config->shortcut()->registrationPreventionReason, "for switching to the Vedid Uvazod “Work”");
+
+    std::shared_ptr<TNHotkey> first = config->shortcut();
+    first->data.set({7});
+    config->setUuid(config->uid());
+    EXPECT_EQ(config->shortcut(), first) << "the same uid keeps the hot key";
+    config->setUuid("0A0B0C0D-0000-4000-8000-000000000001");
+    EXPECT_NE(config->shortcut(), first);
+    EXPECT_EQ(identityOf(*config)->uuid, "0A0B0C0D-0000-4000-8000-000000000001");
+    EXPECT_TRUE(first->data.get().empty()) << "the old hot key is deregistered";
+    EXPECT_FALSE(first->active);
+    EXPECT_EQ(TNHotKeyManager::shared()->existingHotkey(TNHotkeyIdentifier::quickConfig(first->uid, TNHotkeyType::loadQuickConfig)),
+        nullptr);
+
+    std::vector<std::shared_ptr<TNQuickConfig>> loaded;
+    TNQuickConfig::setLoader([&](const std::shared_ptr<TNQuickConfig>& which) { loaded.push_back(which); });
+    config->shortcut()->fire();
+    TNQuickConfig::setLoader(nullptr);
+    ASSERT_EQ(loaded.size(), 1u);
+    EXPECT_EQ(loaded.front(), config) << "its hot key loads it";
+}
+
+TEST_F(QuickConfigTest, TheRecordCarriesIgnoredSettingsExclusionsAndTheHotKeyUnderItsOwnSpelling)
+{
+    auto config = TNQuickConfig::create();
+    config->setName("Evening");
+    config->setIgnoredSettings({IgnoredConfigSettings::volumes, IgnoredConfigSettings::expanded});
+    auto player = MWApplicationReference::initWithFileRef(MWFileRef::initWithPath("/Applications/Player.app"), std::string("com.example.player"),
+        std::nullopt);
+    config->setExclusions({player});
+    config->shortcut()->data.set({1, 2});
+    Dictionary record = config->plist({StorageContext::store()});
+    ASSERT_TRUE(record.contains("shorctut"));
+    EXPECT_FALSE(record.contains("shortcut"));
+
+    // Read back into the same uid: the recorded keys come with it.
+    config->shortcut()->data.set({});
+    auto again = StorableModel::make<TNQuickConfig>(record, {});
+    ASSERT_TRUE(again) << again.error().message;
+    EXPECT_EQ((*again)->ignoredSettings(), (IgnoredSettings{IgnoredConfigSettings::volumes, IgnoredConfigSettings::expanded}));
+    ASSERT_EQ((*again)->exclusions().size(), 1u);
+    EXPECT_EQ(*(*(*again)->exclusions().begin())->bundleID(), "com.example.player");
+    EXPECT_EQ((*again)->shortcut()->data.get(), (std::vector<uint8_t>{1, 2}));
+    EXPECT_EQ((*again)->shortcut()->registrationPreventionReason, "for switching to the Vedid Uvazod “Evening”");
+
+    const struct {
+        const char* name;
+        std::function<void(Dictionary&)> change;
+        IgnoredSettings ignored;
+        bool keysRead;
+    } rows[] = {
+        {"names no case and a number skipped",
+            [](Dictionary& r) { r.set("ignoredSettings", Array{Value("volumes"), Value("loudness"), Value(int64_t{4})}); },
+            {IgnoredConfigSettings::volumes}, true},
+        {"only the usual spelling", [](Dictionary& r) {
+             Value stored = *r.find("shorctut");
+             r.remove(Value("shorctut"));
+             r.set("shortcut", stored);
+         }, {IgnoredConfigSettings::volumes, IgnoredConfigSettings::expanded}, false},
+        {"copied under another uid", [](Dictionary& r) { r.set("uuid", "0A0B0C0D-0000-4000-8000-000000000002"); },
+            {IgnoredConfigSettings::volumes, IgnoredConfigSettings::expanded}, false},
+        {"no array", [](Dictionary& r) { r.set("ignoredSettings", "volumes"); }, {}, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Dictionary changed = record;
+        row.change(changed);
+        (*again)->shortcut()->data.set({});
+        auto read = StorableModel::make<TNQuickConfig>(changed, {});
+        ASSERT_TRUE(read) << read.error().message;
+        EXPECT_EQ((*read)->ignoredSettings(), row.ignored);
+        EXPECT_EQ((*read)->shortcut()->data.get().empty(), !row.keysRead);
+    }
+
+    Dictionary damaged = record;
+    Dictionary badKey = *record.find("shorctut")->dictionary();
+    badKey.set("data", "not data");
+    damaged.set("shorctut", badKey);
+    EXPECT_FALSE(StorableModel::make<TNQuickConfig>(damaged, {})) << "its own hot key's record, malformed";
+}
+
+TEST_F(QuickConfigTest, TheModifiedCheckIgnoresNothingAndLeavesThePrintingFlagOff)
+{
+    auto config = TNQuickConfig::create();
+    config->setIgnoredSettings({IgnoredConfigSettings::volumes});
+    config->setSettings(models->captureConfig(config, {}));
+    EXPECT_FALSE(config->isModifiedWithPrintingChanges(true));
+    EXPECT_FALSE(ApproximatelyEquatablePrintDifferences);
+
+    TNModelSource::output()->setDisableEffects(!TNModelSource::output()->disableEffects());
+    EXPECT_TRUE(config->isModifiedWithPrintingChanges(false));
+    TNModelSource::output()->setDisableEffects(!TNModelSource::output()->disableEffects());
+    EXPECT_FALSE(config->isModifiedWithPrintingChanges(false));
+}
+
+TEST_F(QuickConfigTest, TheDefaultOneIsOneObjectWithAFixedUidInNoGroup)
+{
+    const std::shared_ptr<TNQuickConfig>& none = TNQuickConfig::none();
+    EXPECT_EQ(&none, &TNQuickConfig::none());
+    EXPECT_EQ(none->uid(), "FA16B5D3-5682-4A09-AA49-45AECD3D2048");
+    EXPECT_EQ(none->name(), "Default Vedid Uvazod");
+    EXPECT_TRUE(none->settings().empty());
+    EXPECT_EQ(identityOf(*none)->uuid, none->uid());
+    EXPECT_EQ(TNPresetGroupList::quickConfigs()->presetWithUUID(none->uid(), false), nullptr);
+}
+
+TEST_F(QuickConfigTest, StylesFollowTheSelection)
+{
+    auto group = TNPresetGroupList::quickConfigs();
+    auto config = TNQuickConfig::create();
+    group->addPresetAndSave(config);
+    EXPECT_TRUE(config->styles().empty());
+    ASSERT_NE(config->selection(), nullptr);
+    config->selection()->addUID(config->uid());
+    EXPECT_EQ(config->styles(), std::vector<std::string>{"selected"});
+    config->selection()->removeUID(config->uid());
+    EXPECT_TRUE(config->styles().empty());
+}
