@@ -5,6 +5,7 @@
 // whose super model is no host has no source. Main thread.
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TNEffectModel;
@@ -25,4 +26,6 @@ public:
     virtual TNEffectList currentEffects() const = 0;
     // Drops records still deferred, then sets the chain.
     virtual void setEffects(TNEffectList effects) = 0;
+    // Lowers the volume to the ceiling, or to the range the source allows now; never raises it.
+    virtual void pullVolumeWithin(std::optional<double> ceiling) = 0;
 };

@@ -5,7 +5,8 @@
 
 #include "ModelUndoManager.h"
 #include "PXAUNodeDescriptor.h"
-#include "PXVolumeNode.h"
+#include "TNBalanceOrPanEffectModel.h"
+#include "TNVolumeOverdriveEffectModel.h"
 #include "QXSelection.h"
 #include "StorableClassRegistry.h"
 #include "StorableModelError.h"
@@ -39,6 +40,8 @@ void TNEffectModel::registerStorableClasses()
             [] { return std::make_shared<TNAudioUnitEffectModel>(); }, nullptr});
         registry.add({TNVolumeOverdriveEffectModel::kStorableClassName, kStorableClassName,
             [] { return std::make_shared<TNVolumeOverdriveEffectModel>(); }, nullptr});
+        registry.add({TNBalanceOrTNPanEffectModel::kStorableClassName, kStorableClassName,
+            [] { return std::make_shared<TNBalanceOrTNPanEffectModel>(); }, nullptr});
     });
 }
 
@@ -55,7 +58,10 @@ std::shared_ptr<TNEffectModel> TNEffectModel::makeEffect(const std::shared_ptr<P
     registerStorableClasses();
     if (std::dynamic_pointer_cast<PXAUNodeDescriptor>(descriptor))
         return withDescriptor<TNAudioUnitEffectModel>(descriptor);
-    if (descriptor->uid() == kVolumeNodeUID)
+    const std::string uid = descriptor->uid();
+    if (uid == kBalanceNodeUID || uid == kPanNodeUID)
+        return withDescriptor<TNBalanceOrTNPanEffectModel>(descriptor);
+    if (uid == kVolumeNodeUID)
         return withDescriptor<TNVolumeOverdriveEffectModel>(descriptor);
     return withDescriptor<TNEffectModel>(descriptor);
 }
@@ -405,23 +411,4 @@ void TNQXEffectRowFace::setPresetManagerPresented(bool presented)
 bool TNAudioUnitEffectModel::acceptsNode(const PXNode& node) const
 {
     return dynamic_cast<const PXAUNodeDescriptor*>(node.descriptor().get()) != nullptr;
-}
-
-bool TNVolumeOverdriveEffectModel::acceptsNode(const PXNode& node) const
-{
-    return dynamic_cast<const PXVolumeNode*>(&node) != nullptr;
-}
-
-std::optional<double> TNVolumeOverdriveEffectModel::smartOverdrive() const
-{
-    auto volume = std::dynamic_pointer_cast<PXVolumeNode>(node());
-    if (!volume)
-        return std::nullopt;
-    return volume->smartOverdrive();
-}
-
-void TNVolumeOverdriveEffectModel::setSmartOverdrive(double overdrive)
-{
-    if (auto volume = std::dynamic_pointer_cast<PXVolumeNode>(node()))
-        volume->setSmartOverdrive(static_cast<float>(overdrive));
 }

@@ -322,17 +322,3 @@ public:
 protected:
     bool acceptsNode(const PXNode& node) const override;
 };
-
-// The volume and boost effect: its node's overdrive says how far above unity a source's volume may reach.
-class TNVolumeOverdriveEffectModel : public TNEffectModel {
-public:
-    static constexpr const char* kStorableClassName = "TNVolumeOverdriveEffectModel";
-    std::string className() const override { return kStorableClassName; }
-    std::string_view storableClassName() const override { return kStorableClassName; }
-    // None when the node is no volume node.
-    std::optional<double> smartOverdrive() const;
-    void setSmartOverdrive(double overdrive);
-
-protected:
-    bool acceptsNode(const PXNode& node) const override;
-};

@@ -202,12 +202,5 @@ double TNAppModelSource::volumeRangeMaximum() const
     std::shared_ptr<TNVolumeOverdriveEffectModel> boost = boostEffect();
     if (!boost || !boost->enabled())
         return 1.0;
-    double overdrive = std::floor(boost->smartOverdrive().value_or(1.0));
-    if (std::isnan(overdrive) || overdrive <= 1)
-        return 1.0;
-    if (overdrive <= 2)
-        return 2.0;
-    if (overdrive <= 3)
-        return 3.0;
-    return 4.0;
+    return TNVolumeOverdriveEffectModel::boostLevel(boost->nodeOverdrive());
 }

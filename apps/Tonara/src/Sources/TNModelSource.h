@@ -38,6 +38,8 @@
 #include "TNAudioTapActivityTracker.h"
 #include "TNEffectHost.h"
 #include "TNEffectModel.h"
+#include "TNVolumeOverdriveEffectModel.h"
+#include "TNBalanceOrPanEffectModel.h"
 #include "TNHotkey.h"
 #include "TNMeterActivationStrategy.h"
 #include "TNTahoeCompatibilityModeFlags.h"
@@ -305,6 +307,7 @@ public:
     void qxInsertForDrop(const std::vector<std::shared_ptr<QXModelBase>>& items, long index,
         const std::string& context) override;
     void refreshFXBadge() override;
+    void pullVolumeWithin(std::optional<double> ceiling) override;
     void updateTapModel() { refreshFXBadge(); }
 
     // Hot keys.

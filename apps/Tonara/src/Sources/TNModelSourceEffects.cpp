@@ -355,6 +355,16 @@ void TNModelSource::refreshFXBadge()
     m_showFXBadge = badge;
 }
 
+void TNModelSource::pullVolumeWithin(std::optional<double> ceiling)
+{
+    std::shared_ptr<VolumeController> controller = volumeController();
+    if (!controller)
+        return;
+    const double most = ceiling.value_or(controller->rangeMax());
+    if (controller->volume.get() > most)
+        controller->setVolume(most);
+}
+
 void TNModelSource::modelDidChange(QXModelBase& model)
 {
     if (&model != static_cast<QXModelBase*>(this))

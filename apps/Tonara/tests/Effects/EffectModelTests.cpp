@@ -60,7 +60,7 @@ TEST_F(EffectModel, AFreshEffectTakesItsKindsNameNodeAndPresetGroup)
     const Row rows[] = {
         {kEqualizer10NodeUID, "10-Band EQ", TNEffectModel::kStorableClassName, 1, true},
         {kVolumeNodeUID, "Volume Overdrive", TNVolumeOverdriveEffectModel::kStorableClassName, 1, false},
-        {kPanNodeUID, "Balance & Pan", TNEffectModel::kStorableClassName, 1, false},
+        {kBalanceNodeUID, "Balance", TNBalanceOrTNPanEffectModel::kStorableClassName, 1, false},
         {kHeadphoneEQNodeUID, "Headphone EQ", TNEffectModel::kStorableClassName, 1, false},
         {"aufx.TnTs.gain", nullptr, TNAudioUnitEffectModel::kStorableClassName, -1, true},
     };
@@ -77,7 +77,7 @@ TEST_F(EffectModel, AFreshEffectTakesItsKindsNameNodeAndPresetGroup)
         EXPECT_EQ(made->presetGroup()->presetType(), made->presetType());
         EXPECT_EQ(made->nodeDefaults(), made->nodeArchiveDictionary()) << "the defaults are the fresh node's archive";
         EXPECT_FALSE(made->matchesDescriptor(*made->descriptor()));
-        EXPECT_TRUE(made->matchesDescriptor(*TNEffectDescriptor(kBalanceNodeUID)) || row.uid == std::string(kBalanceNodeUID));
+        EXPECT_TRUE(made->matchesDescriptor(*TNEffectDescriptor(kDehumNodeUID)));
     }
     EXPECT_EQ(TNEffectModel::makeEffect(nullptr), nullptr);
 }
@@ -302,13 +302,13 @@ platform::concurrency::Async<void> setAndWait(std::shared_ptr<TNEffectModel> mod
 
 TEST_F(EffectModel, ShortcutsReadAndSetTheNodesParametersOnTheMainActor)
 {
-    auto volume = effect(kVolumeNodeUID);
+    auto volume = effect(kEqualizer10NodeUID);
     std::vector<EffectParameterEntity> entities = volume->parameterEntities();
-    auto gain = std::find_if(entities.begin(), entities.end(), [](const auto& entity) { return entity.name == "Volume"; });
+    auto gain = std::find_if(entities.begin(), entities.end(), [](const auto& entity) { return entity.name == "Preamp"; });
     ASSERT_NE(gain, entities.end());
     EXPECT_EQ(gain->id.effectUUID, volume->uid());
     EXPECT_EQ(gain->id.version, 1);
-    EXPECT_EQ(gain->unit, "%");
+    EXPECT_EQ(gain->unit, "dB");
     EXPECT_EQ(volume->parameter(gain->id.parameter), *gain);
     EXPECT_FALSE(volume->parameter("no such parameter"));
 
@@ -321,6 +321,63 @@ TEST_F(EffectModel, ShortcutsReadAndSetTheNodesParametersOnTheMainActor)
     EXPECT_FALSE(called) << "the handler runs in a task of its own";
     world.runUntilIdle();
     EXPECT_TRUE(called);
+}
+
+TEST_F(EffectModel, ThePresetManagerMovesFromOneEffectToTheNextAfterItsDelay)
+{
+    using namespace std::chrono_literals;
+    auto first = effect(kEqualizer10NodeUID);
+    auto second = effect(kEqualizer10NodeUID);
+    auto group = first->presetGroup();
+    ASSERT_EQ(group, second->presetGroup()) << "one group per kind";
+    auto show = [&](const std::shared_ptr<TNEffectModel>& shown) {
+        std::weak_ptr<TNEffectModel> weak = shown;
+        group->presentPresetManager(shown, [weak, group] {
+            if (auto presented = weak.lock()) {
+                presented->setPresetManagerModel(std::make_shared<TNQXPresetManagerModel>(group));
+                presented->rowFace().setPresetManagerPresented(true);
+            }
+        });
+    };
+    show(first);
+    EXPECT_TRUE(first->rowFace().presetManagerPresented()) << "at once while idle";
+    ASSERT_TRUE(first->presetManagerModel());
+
+    show(second);
+    EXPECT_FALSE(first->rowFace().presetManagerPresented()) << "taken over: the first one's closes at once";
+    EXPECT_FALSE(first->presetManagerModel());
+    EXPECT_EQ(group->presetManagerOwner(), second);
+    world.advance(99ms);
+    EXPECT_FALSE(second->rowFace().presetManagerPresented());
+    world.advance(1ms);
+    EXPECT_TRUE(second->rowFace().presetManagerPresented());
+
+    // Closing the editor closes the manager shown inside it, and the group lets go.
+    second->rowFace().setPopoverPresented(true);
+    second->rowFace().setPopoverPresented(false);
+    EXPECT_FALSE(second->rowFace().presetManagerPresented());
+    EXPECT_FALSE(second->presetManagerModel());
+    EXPECT_FALSE(group->presetManagerOwner());
+    EXPECT_FALSE(group->sheetPresented());
+
+    // An effect released during the wait is never presented.
+    show(first);
+    show(second);
+    second.reset();
+    world.advance(200ms);
+    EXPECT_FALSE(group->sheetPresented());
+}
+
+TEST_F(EffectModel, ResetToDefaultsKeepsTheGraphNodesIdentity)
+{
+    auto eq = effect(kEqualizer10NodeUID);
+    eq->adoptNodeIdentity();
+    const std::string identity = eq->node()->graphNode()->uid();
+    ASSERT_TRUE(eq->node()->setValueAtKeyPath(Value(8.0), "band5Gain"));
+    eq->resetNodeToDefaultsKeepingGraphNodeUID();
+    EXPECT_EQ(eq->node()->valueAtKeyPath("band5Gain")->doubleValue(), 0.0);
+    EXPECT_EQ(eq->node()->graphNode()->uid(), identity);
+    EXPECT_TRUE(approximatelyEqual(eq->nodeArchiveDictionary(), eq->nodeDefaults()));
 }
 
 } // namespace

@@ -10,7 +10,9 @@
 #include "MWErrorWindow.h"
 #include "ModelUndoManager.h"
 #include "QXScope.h"
+#include "TNBalanceOrPanEffectModel.h"
 #include "TNEffectModel.h"
+#include "TNVolumeOverdriveEffectModel.h"
 #include "TNPresetGroupList.h"
 #include "VLAUDescriptor.h"
 #include "platform/AudioToolbox/ComponentRegistry.h"
@@ -53,8 +55,17 @@ public:
         undo.endUndoGrouping();
     }
 
+    void pullVolumeWithin(std::optional<double> ceiling) override
+    {
+        volume = std::min(volume, ceiling.value_or(rangeMax));
+        ++volumePulls;
+    }
+
     bool bypass = false;
     bool selected = false;
+    double volume = 1;
+    double rangeMax = 1;
+    int volumePulls = 0;
     int badgeRefreshes = 0;
     int deferredLoads = 0;
 };

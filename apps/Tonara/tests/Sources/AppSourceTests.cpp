@@ -389,6 +389,39 @@ TEST_F(AppSourceTest, TheMeterRunsForPlayingSourcesAndForUnitsThatMakeSound)
     }
 }
 
+TEST_F(AppSourceTest, TheRangeFollowsTheBoostTheSourceCarriesAfterARemovalAndItsUndo)
+{
+    auto source = make("com.example.a");
+    auto boost = source->boostEffect();
+    ASSERT_TRUE(boost);
+    boost->selectOverdrive("3x");
+    world.runUntilIdle();
+    source->volumeController()->limit.set(10);
+    source->volumeController()->setVolume(2.5);
+    ASSERT_EQ(source->volumeController()->volume.get(), 2.5);
+    const Dictionary before = source->plist({StorageContext::undo()});
+
+    boost->removeFromParent();
+    EXPECT_EQ(source->volumeController()->volume.get(), 1.0) << "pulled down with the boost gone";
+    EXPECT_EQ(source->volumeController()->rangeMax(), 1.0);
+
+    ASSERT_TRUE(source->decode(before, {LoadContext::undoRedo()}));
+    world.runUntilIdle();
+    ASSERT_TRUE(source->boostEffect());
+    EXPECT_EQ(source->volumeController()->rangeMax(), 3.0) << "the undone removal gives the range back";
+
+    source->boostEffect()->removeFromParent();
+    TNEffectList chain = source->currentEffects();
+    auto again = std::dynamic_pointer_cast<TNVolumeOverdriveEffectModel>(effect(kVolumeNodeUID));
+    again->selectOverdrive("2x");
+    chain.push_back(again);
+    source->setEffects(chain);
+    world.runUntilIdle();
+    EXPECT_EQ(source->volumeController()->rangeMax(), 2.0) << "a boost added again sets the range";
+    source->volumeController()->setVolume(1.8);
+    EXPECT_EQ(source->volumeController()->volume.get(), 1.8);
+}
+
 TEST_F(AppSourceTest, TheVolumeReachesAboveUnityOnlyAsFarAsTheBoostEffectAllows)
 {
     struct Row {
@@ -414,7 +447,7 @@ TEST_F(AppSourceTest, TheVolumeReachesAboveUnityOnlyAsFarAsTheBoostEffectAllows)
             source->setEffects({effect(kEqualizer10NodeUID)});
         if (auto boost = source->boostEffect()) {
             if (row.overdrive)
-                boost->setSmartOverdrive(*row.overdrive);
+                boost->setNodeOverdrive(static_cast<float>(*row.overdrive));
             boost->setEnabled(row.enabled);
         }
         EXPECT_EQ(source->volumeController()->rangeMax(), row.maximum);

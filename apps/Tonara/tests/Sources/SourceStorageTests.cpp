@@ -396,7 +396,7 @@ TEST_F(StorageTest, UndoStepsAreNamedByTheFirstChangeThatApplies)
         {"moved effect", [&] { source->setEffects({balance, eq}); }, "Move Effect"},
         {"one added", [&] { source->setEffects({eq, balance, effect(kEqualizer10NodeUID)}); }, "Add 10-Band EQ"},
         {"two added", [&] { source->setEffects({eq, balance, volume, effect(kPanNodeUID)}); }, "Add 2 effects"},
-        {"one removed", [&] { source->setEffects({eq}); }, "Remove Balance & Pan"},
+        {"one removed", [&] { source->setEffects({eq}); }, "Remove Balance"},
         {"effect bypassed", [&] { eq->setEnabled(false); }, "Turn Off 10-Band EQ"},
         {"volume below the threshold", [&] { source->volumeController()->volume.set(1.0 - 0.00005); }, std::nullopt},
         {"volume", [&] { source->volumeController()->volume.set(0.5); }, "Change Volume of \u201CMusic\u201D"},
