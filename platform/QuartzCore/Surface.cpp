@@ -193,7 +193,10 @@ const SurfaceFrame* SurfaceReader::readFrame()
         for (uint32_t row = 0; row < frame.height; ++row)
             std::memcpy(&frame.pixels[size_t(row) * frame.width],
                 m_map + front->record.offset + size_t(row) * front->record.stride, size_t(frame.width) * 4);
+        // The copy's reads may not sink below the second reading of the sequence.
+#if !defined(__SANITIZE_THREAD__)
         std::atomic_thread_fence(std::memory_order_acquire);
+#endif
         const bool settled = control.sequence.load(std::memory_order_relaxed) == before;
         control.readerMarked.store(kSurfaceNoBuffer, std::memory_order_release);
         if (settled) {
