@@ -6,6 +6,11 @@
 #include "VLAURemoteViewSwitches.h"
 
 #include "platform/AppKit/Application.h"
+#include "platform/Observation/NotificationCenter.h"
+#include "platform/QuartzCore/Context.h"
+
+#include <mutex>
+#include <set>
 
 #include <cstdio>
 
@@ -60,6 +65,73 @@ void VLAURemoteViewServiceMarshal::menuDidEndTracking()
             marshal->guestMenuTrackingDidEnd();
 }
 
+namespace {
+
+// Main thread only: the touch contexts last sent; none sent yet reads as the empty set.
+std::set<uint32_t>& sentTouchContexts()
+{
+    static auto* sent = new std::set<uint32_t>;
+    return *sent;
+}
+
+} // namespace
+
+void VLAURemoteViewServiceMarshal::startMenuTrackingObservation()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        auto& centre = platform::observation::NotificationCenter::defaultCenter();
+        // Held for the life of the process, as the observation lasts.
+        static auto* tokens = new std::vector<std::shared_ptr<void>>;
+        tokens->push_back(centre.addObserver(kMenuDidBeginTrackingNotification, nullptr, nullptr,
+            [](const platform::observation::Notification&) {
+                menuDidBeginTracking();
+                VLAURemoteViewPerformOnMainThread([] { sendTouchContextsIfChanged(); });
+            }));
+        tokens->push_back(centre.addObserver(platform::appkit::kWindowDidChangeOcclusionStateNotification, nullptr,
+            nullptr, [](const platform::observation::Notification& notice) {
+                auto* window = static_cast<platform::appkit::Window*>(notice.object.get());
+                if (window && (window->occlusionState() & platform::appkit::kWindowOcclusionStateVisible))
+                    sendTouchContextsIfChanged();
+            }));
+        tokens->push_back(centre.addObserver(kMenuDidEndTrackingNotification, nullptr, nullptr,
+            [](const platform::observation::Notification&) { menuDidEndTracking(); }));
+    });
+}
+
+void VLAURemoteViewServiceMarshal::sendTouchContextsIfChanged()
+{
+    std::set<uint32_t> contexts;
+    for (const auto& context : platform::quartz::Context::allContexts())
+        contexts.insert(context->contextId());
+    if (contexts == sentTouchContexts())
+        return;
+    sentTouchContexts() = contexts;
+    std::vector<uint32_t> list(contexts.begin(), contexts.end());
+    auto& marshals = liveMarshals();
+    std::erase_if(marshals, [](const auto& weak) { return weak.expired(); });
+    for (const auto& weak : std::vector(marshals))
+        if (auto marshal = weak.lock())
+            marshal->guestTouchContextsDidChange(list);
+}
+
+void VLAURemoteViewServiceMarshal::guestTouchContextsDidChange(const std::vector<uint32_t>& contexts)
+{
+    if (m_invalidated)
+        return;
+    platform::foundation::Array ids;
+    for (uint32_t id : contexts)
+        ids.append(Value(id));
+    sendToHost("serviceTouchContextsDidChange:", {Value(std::move(ids))});
+}
+
+void VLAURemoteViewServiceMarshal::noteLive()
+{
+    liveMarshals().push_back(weak_from_this());
+    // The next change reaches every live marshal, this one included.
+    sentTouchContexts().clear();
+}
+
 int VLAURemoteViewServiceMarshal::menuTrackingDepth()
 {
     return s_menuTrackingDepth;
@@ -69,9 +141,6 @@ void VLAURemoteViewServiceMarshal::updateGuestHostFocus()
 {
     if (m_invalidated || !ownsGuestWindow())
         return;
-    if (liveMarshals().end() == std::find_if(liveMarshals().begin(), liveMarshals().end(),
-            [this](const auto& weak) { return weak.lock().get() == this; }))
-        liveMarshals().push_back(weak_from_this());
     const bool focus = m_hostViewIsFirstResponder && m_hostWindowIsKey;
     if (VLAURemoteViewCurrentKeyboardMode() == VLAURemoteViewKeyboardMode::Focus && !focus)
         releaseGuestKeyFocus();

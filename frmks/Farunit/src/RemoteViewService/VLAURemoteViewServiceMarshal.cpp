@@ -93,6 +93,8 @@ std::shared_ptr<VLAURemoteViewServiceMarshal> VLAURemoteViewServiceMarshal::crea
         // processes, so there is no steal to refuse either.
         VLAURemoteViewLog("-[NSApplication _stealKeyFocusWithOptions:] is missing; the guest will take key focus");
     });
+    startMenuTrackingObservation();
+    marshal->noteLive();
     if (platform::appkit::RemoteAccessibility::available())
         platform::appkit::RemoteAccessibility::setRemoteUIApp(true);
     marshal->configureConnection();

@@ -122,6 +122,16 @@ public:
     // it by itself within the last half second.
     bool guestLeftSize(CGSize size) const;
 
+    // The menu notices the marshals follow, posted on the default centre.
+    static constexpr const char* kMenuDidBeginTrackingNotification = "NSMenuDidBeginTrackingNotification";
+    static constexpr const char* kMenuDidEndTrackingNotification = "NSMenuDidEndTrackingNotification";
+    // Once per process: follows menu tracking and occlusion, sending the
+    // process's touch contexts to every live marshal when they changed.
+    static void startMenuTrackingObservation();
+    // Sends the ids of the process's contexts to every live marshal, when they differ from the last ones sent.
+    static void sendTouchContextsIfChanged();
+    void guestTouchContextsDidChange(const std::vector<uint32_t>& contexts);
+
     // The menu-tracking depth of the process, never below 0. Main thread.
     static void menuDidBeginTracking();
     static void menuDidEndTracking();
@@ -135,6 +145,7 @@ public:
 
 private:
     void configureConnection();
+    void noteLive();
     void sendToHost(const std::string& selector, platform::xpc::Arguments arguments);
     void bootstrap(const platform::foundation::Value& request, platform::xpc::ReplyHandler reply);
     void replyToBootstrap(const platform::xpc::ReplyHandler& reply);

@@ -737,3 +737,29 @@ TEST_F(Service, APointerEventOverTheHostedContextReachesTheGuestWhenItsMaskSaysS
     EXPECT_EQ(platform::appkit::HostedInput::routePointerEvent(outside), hostWindow->windowNumber());
     platform::appkit::HostedInput::reset();
 }
+
+TEST_F(Service, AMenuThatBeginsTrackingSendsTheTouchContextsOnlyWhenTheyChanged)
+{
+    auto controller = std::make_shared<platform::appkit::ViewController>();
+    auto [listener, connected] = serve(controller);
+    Host& host = *connected;
+    Arguments reply = host.call(world, kAssociate, associateArguments(CGRectMake(0, 0, 100, 100)));
+    const Value contextID = platform::xpc::valueAt(reply, 1);
+    auto& centre = platform::observation::NotificationCenter::defaultCenter();
+    const std::string touch = "serviceTouchContextsDidChange:";
+
+    centre.post(VLAURemoteViewServiceMarshal::kMenuDidBeginTrackingNotification);
+    EXPECT_EQ(VLAURemoteViewServiceMarshal::menuTrackingDepth(), 1);
+    host.waitFor(world, touch);
+    const auto* sent = platform::xpc::valueAt(host.heard(touch)[0], 0).array();
+    ASSERT_TRUE(sent);
+    EXPECT_NE(std::find(sent->begin(), sent->end(), contextID), sent->end()) << "the guest's context is among them";
+
+    centre.post(VLAURemoteViewServiceMarshal::kMenuDidEndTrackingNotification);
+    centre.post(VLAURemoteViewServiceMarshal::kMenuDidBeginTrackingNotification);
+    centre.post(VLAURemoteViewServiceMarshal::kMenuDidEndTrackingNotification);
+    centre.post(VLAURemoteViewServiceMarshal::kMenuDidEndTrackingNotification);
+    EXPECT_EQ(VLAURemoteViewServiceMarshal::menuTrackingDepth(), 0) << "never below 0";
+    host.call(world, "guestWindowSizeForProposedSize:reply:", {VLAURemoteViewEncodeSize({1, 1})});
+    EXPECT_EQ(host.heard(touch).size(), 1u) << "unchanged contexts are not sent again";
+}
