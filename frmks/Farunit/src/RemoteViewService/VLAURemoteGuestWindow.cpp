@@ -391,7 +391,11 @@ void VLAURemoteGuestWindow::keyDown(const Event& event)
     constexpr platform::appkit::EventModifierFlags kShift = 0x20000;
     if (!m_guest || !m_hasHostFocus || event.keyCode != platform::appkit::kVK_Tab
         || (event.modifierFlags & kControlOptionCommand)) {
-        Window::keyDown(event);
+        // The end of the responder chain: no responder took the key.
+        if (auto marshal = m_guest ? remoteViewMarshal() : nullptr)
+            marshal->handBackUnhandledEvent(event);
+        else
+            Window::keyDown(event);
         return;
     }
     auto focused = std::dynamic_pointer_cast<platform::appkit::View>(firstResponder());
@@ -399,6 +403,14 @@ void VLAURemoteGuestWindow::keyDown(const Event& event)
         selectKeyViewPrecedingView(focused);
     else
         selectKeyViewFollowingView(focused);
+}
+
+void VLAURemoteGuestWindow::keyUp(const Event& event)
+{
+    if (auto marshal = m_guest ? remoteViewMarshal() : nullptr)
+        marshal->handBackUnhandledEvent(event);
+    else
+        Window::keyUp(event);
 }
 
 bool VLAURemoteViewEventIsFake(const std::optional<Event>& event)

@@ -92,7 +92,9 @@ public:
     void selectKeyViewFollowingView(const std::shared_ptr<platform::appkit::View>& view);
     void selectKeyViewPrecedingView(const std::shared_ptr<platform::appkit::View>& view);
     // Tab and Shift-Tab move focus while the host has it; other keys go on as usual.
+    // A key that no responder took goes back to the host rather than beeping.
     void keyDown(const platform::appkit::Event& event) override;
+    void keyUp(const platform::appkit::Event& event) override;
 
     // Draws the window at `scale` into its context's surface, which hosts
     // the context admits find by its id. False when nothing could be drawn.

@@ -4,6 +4,7 @@
 #include "VLAURemoteViewService.h"
 #include "VLAURemoteViewServiceMarshal.h"
 
+#include "VLAURemoteEvent.h"
 #include "VLAURemoteViewCoding.h"
 #include "VLAURemoteViewInterface.h"
 
@@ -677,6 +678,20 @@ TEST_F(Service, TabAtEitherEndOfTheKeyLoopHandsFocusBackToTheHost)
         }
         EXPECT_EQ(window.firstResponder(), controller->fields[row.focusAfter]);
     }
+
+    // Keys no responder takes go back to the host, captured without their window:
+    // the Control-Tab above, then this one.
+    window.sendEvent(platform::appkit::Event::keyEvent(platform::appkit::EventType::KeyDown, {}, 0, 3, window.windowNumber(),
+        "q", "q", false, platform::appkit::kVK_ANSI_Q));
+    host.waitFor(world, "serviceDidNotHandleEvent:", 2);
+    auto handedBack = host.heard("serviceDidNotHandleEvent:");
+    ASSERT_EQ(handedBack.size(), 2u);
+    auto tab = VLAURemoteEvent::decode(platform::xpc::valueAt(handedBack[0], 0));
+    auto key = VLAURemoteEvent::decode(platform::xpc::valueAt(handedBack[1], 0));
+    ASSERT_TRUE(tab && key);
+    EXPECT_EQ(tab->modifierFlags, platform::appkit::kEventModifierFlagControl);
+    EXPECT_EQ(key->characters, "q");
+    EXPECT_EQ(key->windowNumber, 0);
 }
 
 namespace {
