@@ -13,10 +13,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="${TONARA_JOBS:-$(nproc)}"
 
 # The suites of the libraries that run threads of their own; those not in
-# this build yet are skipped, so later layers join by name. Out for now:
-# PlexonNodesTests (a lock-order inversion the sanitizer reports in the
-# nodes' Audio Unit instances) and TonaraSourcesTests (a death test that does
-# not die with its message under the sanitizer), until both are looked into.
+# this build yet are skipped, so later layers join by name.
 threaded_suites=(
     platform_DispatchTests platform_ObservationTests platform_MachTests platform_DefaultsTests
     platform_ConcurrencyTests platform_CombineTests platform_SystemTests platform_NetworkTests
@@ -25,7 +22,7 @@ threaded_suites=(
     orbaudiodTests
     platform_AudioToolboxTests FarunitSharedTests FarunitCatalogueTests FarunitInstancesTests FarunitTransportTests FarunitAudioPortsTests RelaydockRoutesTests RelaydockHelpersTests RelaydockMessagePortTests platform_MessagePortTests RelaydockConnectionsTests RelaydockDiscoveryTests RelaydockOutputContextsTests RelaydockScenarioTests
     FarunitScanningTests FarunitPresetsTests FarunitRemoteViewTests
-    QXTests TonaraModelsTests TonaraModelsListTests WireloomGraphTests
+    QXTests TonaraModelsTests TonaraModelsListTests TonaraSourcesTests WireloomGraphTests PlexonNodesTests
     TNAudioDevicesTests TNAudioProcessesTests TNAudioEngineTests TNAudioDeviceHooksTests
     TNAudioLogwatchTests TNAudioMetersTests TNAudioDisplayTests TNAudioKeysTests
     FarunitRemoteViewServiceTests

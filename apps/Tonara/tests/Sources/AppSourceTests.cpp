@@ -459,6 +459,10 @@ TEST_F(AppSourceTest, TheVolumeReachesAboveUnityOnlyAsFarAsTheBoostEffectAllows)
 
 TEST_F(AppSourceTest, ProcessesAreWrittenOnTheMainThreadAndReadAnywhere)
 {
+    // The death check below runs while other threads exist: the child runs
+    // this program afresh rather than a fork of it, which the thread
+    // sanitizer cannot follow.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     auto source = make("com.example.a");
     std::atomic<bool> done{false};
     std::atomic<int> reads{0};

@@ -273,8 +273,11 @@ int32_t VLAUSubUnit::initializeWithRate(double rate, int32_t channels, std::opti
             OSStatus status = AudioComponentInstanceNew(component, &unit);
             finish(unit, status);
         } else {
+            // The unit comes on a thread of the component's; the sub-unit's
+            // set-up (its state, its listeners) is the main thread's, where a
+            // tear-down may run meanwhile.
             AudioComponentInstantiate(component, 1, [finish](AudioComponentInstance unit, OSStatus status) {
-                finish(unit, status);
+                VLAUAsyncOnMainQueue([finish, unit, status] { finish(unit, status); });
             });
         }
     });
@@ -468,9 +471,12 @@ void VLAUSubUnit::destroyUnit()
     m_parameterListeners.clear();
     setLoadedHandler(nullptr);
     setInterruptionHandler(nullptr);
-    m_wrapperUnit.reset();
     m_parameterListChanged.reset();
+    // Taken under the state lock that an instantiation finishing on another
+    // thread reads it under; released after the lock.
+    std::shared_ptr<platform::audiotoolbox::AUAudioUnit> wrapper;
     std::lock_guard lock(m_stateLock);
+    wrapper = std::exchange(m_wrapperUnit, nullptr);
     AudioUnit unit = m_audioUnit.exchange(nullptr);
     bool wasInitialized = m_initialized.exchange(0) != 0;
     if (!unit)
