@@ -129,18 +129,25 @@ bool VLAURemoteViewService::validateConnection(const platform::xpc::Connection& 
     return platform::system::CodeSigning::checkProcess(connection.processIdentifier(), requirement).ok();
 }
 
+std::optional<std::string> VLAURemoteViewServicePrincipalListenerName()
+{
+    auto principal = platform::runtime::ClassRegistry::lookUpClass("VLAURemoteViewServicePrincipal");
+    auto answer = principal ? principal->sendClassMessage("listenerName") : nullptr;
+    if (!answer)
+        return std::nullopt;
+    auto name = answer->sendMessage("stringValue", platform::foundation::Value());
+    if (!name || !name->string() || name->string()->empty())
+        return std::nullopt;
+    return *name->string();
+}
+
 int VLAURemoteViewServiceMain()
 {
     auto& application = platform::appkit::Application::shared();
     application.setActivationPolicy(platform::appkit::ActivationPolicy::Prohibited);
     auto service = VLAURemoteViewService::sharedService();
-    if (auto principal = platform::runtime::ClassRegistry::lookUpClass("VLAURemoteViewServicePrincipal")) {
-        if (auto answer = principal->sendClassMessage("listenerName")) {
-            auto name = answer->sendMessage("stringValue", platform::foundation::Value());
-            if (name && name->string() && !name->string()->empty())
-                service->setListenerName(*name->string());
-        }
-    }
+    if (auto name = VLAURemoteViewServicePrincipalListenerName())
+        service->setListenerName(*name);
     service->start();
     platform::dispatch::RunLoop::main().run();
     return 0;

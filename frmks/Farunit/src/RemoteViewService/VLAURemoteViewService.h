@@ -59,6 +59,11 @@ private:
 // The team identifier this process's executable is signed with; none when unsigned or not valid.
 std::optional<std::string> VLAURemoteViewOwnTeamIdentifier();
 
+// The name a registered class "VLAURemoteViewServicePrincipal" chooses by
+// answering "listenerName" (an object answering "stringValue"); nothing when
+// there is no such class or its name is empty.
+std::optional<std::string> VLAURemoteViewServicePrincipalListenerName();
+
 // The entry point of a stand-alone view-service process: a prohibited
 // application, the shared service under its name (a registered class
 // "VLAURemoteViewServicePrincipal" may name another), then the main run loop.

@@ -778,3 +778,33 @@ TEST_F(Service, AMenuThatBeginsTrackingSendsTheTouchContextsOnlyWhenTheyChanged)
     host.call(world, "guestWindowSizeForProposedSize:reply:", {VLAURemoteViewEncodeSize({1, 1})});
     EXPECT_EQ(host.heard(touch).size(), 1u) << "unchanged contexts are not sent again";
 }
+
+TEST(VLAURemoteViewService, ThePrincipalClassMayNameTheServiceAndTheSharedServiceIsOfTheClassAsked)
+{
+    using platform::runtime::ClassRegistry;
+    using platform::runtime::RuntimeClass;
+    using platform::runtime::RuntimeObject;
+    EXPECT_FALSE(VLAURemoteViewServicePrincipalListenerName()) << "no principal class";
+    struct Row { const char* name; std::string answer; std::optional<std::string> chosen; };
+    const Row rows[] = {
+        {"a name", "com.velmora.OtherViews", std::string("com.velmora.OtherViews")},
+        {"an empty name leaves the default", "", std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto principal = std::make_shared<RuntimeClass>("VLAURemoteViewServicePrincipal");
+        auto name = std::make_shared<RuntimeObject>(principal);
+        name->addMethod("stringValue", [answer = row.answer](const Value&) -> platform::Result<Value> {
+            return Value(answer);
+        });
+        principal->addClassMethod("listenerName", [name] { return name; });
+        ClassRegistry::registerClass(principal);
+        EXPECT_EQ(VLAURemoteViewServicePrincipalListenerName(), row.chosen);
+        ClassRegistry::unregisterClass("VLAURemoteViewServicePrincipal");
+    }
+
+    auto shared = VLAURemoteViewService::sharedService([] { return std::make_shared<OpenService>(); });
+    EXPECT_TRUE(std::dynamic_pointer_cast<OpenService>(shared)) << "made by the class that asked first";
+    EXPECT_EQ(VLAURemoteViewService::sharedService(), shared);
+    EXPECT_EQ(shared->listenerName(), VLAURemoteViewServiceDefaultListenerName);
+}
