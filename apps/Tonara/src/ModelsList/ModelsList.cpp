@@ -267,6 +267,16 @@ Result<void> ModelsList::decodeSources(const Array& records, const LoadContexts&
     if (fromFile)
         keepUnread(appReport.failures, remaining);
 
+    // A stored arrangement being applied is all or nothing: the caller puts back what was there.
+    if (!fromFile) {
+        for (const SyncReport* report : {&deviceReport, &appReport}) {
+            if (!report->failures.empty()) {
+                refreshSources();
+                const SyncFailure& failure = report->failures.front();
+                return Error{failure.error.domain, failure.error.code, recordLabel(failure) + ": " + failure.error.message};
+            }
+        }
+    }
     if (contexts.contains(LoadContext::Kind::quickConfig)) {
         for (const auto& source : current) {
             if (std::find(decoded.begin(), decoded.end(), source) != decoded.end())
@@ -400,6 +410,7 @@ void ModelsList::modelDidCommit(QXModelBase&)
         if (auto list = weak.lock()) {
             list->m_pendingUpdate = nullptr;
             list->refreshSources();
+            list->refreshConfigModified();
         }
     });
     platform::dispatch::Queue::main()->after(kRefreshDelay, m_pendingUpdate);

@@ -110,6 +110,16 @@ public:
     static std::string duplicateKey(const TNAppModelSource& source);
     static int duplicateScore(TNAppModelSource& source);
 
+    // Vedid Uvazods: made from the arrangement, applied in one undo step, and whether the arrangement still matches
+    // the one applied last (refreshes put off until 1 s after an application).
+    static constexpr platform::dispatch::Duration kModifiedHold = std::chrono::seconds(1);
+    std::shared_ptr<TNQuickConfig> makeQuickConfig(const std::string& name, bool empty);
+    platform::Result<void> applyQuickConfig(const std::shared_ptr<TNQuickConfig>& config, LoadContexts contexts);
+    void refreshConfigModified();
+    const std::optional<std::string>& lastSelectedConfigID() const { return m_lastSelectedConfigID; }
+    int64_t configLoadedFlag() const { return m_configLoadedFlag; }
+    bool lastSelectedConfigIsModified() const { return m_lastSelectedConfigIsModified; }
+
     // Until the next refresh: whether a refresh or a store is scheduled.
     bool storePending() const { return m_pendingStore != nullptr; }
 
@@ -132,6 +142,16 @@ private:
     std::vector<std::pair<size_t, platform::foundation::Value>> m_keptRecords;
     std::vector<platform::foundation::Value> m_fileRecords;  // The source records as the file held them.
     std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
+    std::optional<std::string> m_lastSelectedConfigID;
+    int64_t m_configLoadedFlag = 0;
+    bool m_lastSelectedConfigIsModified = false;
+    bool m_skipNextModifiedRefresh = false;
+    platform::dispatch::TimePoint m_modifiedRefreshHeldUntil{};
+    std::shared_ptr<platform::dispatch::WorkItem> m_heldModifiedRefresh;
+
+    platform::foundation::Dictionary arrangement() const;
+    platform::Result<void> restoreArrangement(const platform::foundation::Dictionary& arrangement);
+    void registerArrangementStep(platform::foundation::Dictionary restoring, platform::foundation::Dictionary redoing);
 };
 
 inline constexpr const char* kHotkeySoundEffectsKey = "hotkeySoundEffects";

@@ -5,6 +5,8 @@
 #include "QXSelection.h"
 #include "StorableModel.h"
 #include "TNQuickConfig.h"
+#include "ModelUndoManager.h"
+#include "platform/Undo/UndoManager.h"
 
 using platform::foundation::Array;
 using platform::foundation::Data;
@@ -157,4 +159,63 @@ TEST_F(QuickConfigTest, StylesFollowTheSelection)
     EXPECT_EQ(config->styles(), std::vector<std::string>{"selected"});
     config->selection()->removeUID(config->uid());
     EXPECT_TRUE(config->styles().empty());
+}
+
+TEST_F(QuickConfigTest, ApplyingIsOneUndoStepAndHoldsTheModifiedStateForASecond)
+{
+    TNModelSource::output()->setDisableEffects(true);
+    std::shared_ptr<TNQuickConfig> evening = models->makeQuickConfig("Evening", false);
+    EXPECT_EQ(evening->iconName(), std::optional<std::string>("person.fill"));
+    EXPECT_EQ(models->lastSelectedConfigID(), evening->uid());
+    TNModelSource::output()->setDisableEffects(false);
+    world.advance(std::chrono::seconds(3));
+    sharedModelUndoManager().removeAllActions();
+
+    ASSERT_TRUE(models->applyQuickConfig(evening, {}));
+    EXPECT_TRUE(TNModelSource::output()->disableEffects());
+    EXPECT_EQ(models->configLoadedFlag(), 1);
+    EXPECT_FALSE(models->lastSelectedConfigIsModified());
+    EXPECT_EQ(sharedModelUndoManager().undoActionName(), "Apply “Evening”");
+
+    // The refresh after the application's own commit is skipped; a later one waits for the hold to end.
+    TNModelSource::output()->commitModel();
+    world.advance(std::chrono::milliseconds(100));
+    TNModelSource::output()->setDisableEffects(false);
+    TNModelSource::output()->commitModel();
+    world.advance(std::chrono::milliseconds(880));
+    EXPECT_FALSE(models->lastSelectedConfigIsModified()) << "0.98 s after the application";
+    world.advance(std::chrono::milliseconds(40));
+    EXPECT_TRUE(models->lastSelectedConfigIsModified()) << "once the second is over";
+
+    sharedModelUndoManager().removeAllActions();
+    ASSERT_TRUE(models->applyQuickConfig(evening, {}));
+    ASSERT_TRUE(sharedModelUndoManager().canUndo());
+    sharedModelUndoManager().undo();
+    EXPECT_FALSE(TNModelSource::output()->disableEffects()) << "undone in one step";
+    sharedModelUndoManager().redo();
+    EXPECT_TRUE(TNModelSource::output()->disableEffects());
+    TNModelSource::output()->setDisableEffects(false);
+    sharedModelUndoManager().removeAllActions();
+}
+
+TEST_F(QuickConfigTest, AFailedApplicationPutsTheArrangementBack)
+{
+    TNModelSource::output()->setDisableEffects(true);
+    Dictionary settings{{"models", Array{TNModelSource::output()->plist({StorageContext::store()}),
+                                       Dictionary{{"type", "TNFutureSource"}, {"uuid", "F00D"}, {"version", int64_t{2}}}}}};
+    TNModelSource::output()->setDisableEffects(false);
+    auto broken = TNQuickConfig::create();
+    broken->setName("Broken");
+    broken->setSettings(settings);
+    sharedModelUndoManager().removeAllActions();
+
+    platform::Result<void> applied = models->applyQuickConfig(broken, {});
+    ASSERT_FALSE(applied);
+    EXPECT_NE(applied.error().message.find("TNFutureSource F00D"), std::string::npos) << applied.error().message;
+    EXPECT_FALSE(TNModelSource::output()->disableEffects()) << "what the decode had changed is back";
+    EXPECT_EQ(models->lastSelectedConfigID(), std::nullopt);
+    EXPECT_EQ(models->configLoadedFlag(), 1);
+    EXPECT_FALSE(sharedModelUndoManager().canUndo());
+    drainWrites();
+    EXPECT_TRUE(fs::exists(folder / "Models.v2.plist"));
 }
