@@ -4,6 +4,7 @@
 #include "platform/CoreAudio/AudioWorldDescription.h"
 #include "platform/CoreAudio/HALBackend.h"
 #include "platform/CoreAudio/HALPropertyStore.h"
+#include "platform/Concurrency/PriorityInheritingMutex.h"
 #include "platform/Foundation/Result.h"
 #include "platform/System/IOKitRegistry.h"
 
@@ -231,7 +232,8 @@ private:
     void finishCall(const HALCallRecord& record);
     void deliver(Notifications notifications);
 
-    mutable std::mutex m_lock;
+    // The IO threads take it every cycle; it inherits their priority.
+    mutable concurrency::PriorityInheritingMutex m_lock;
     HALPropertyStore m_store;                                            // Guarded by m_lock.
     AudioObjectID m_plugIn = 0;                                          // Guarded by m_lock.
     std::vector<Injection> m_injections;                                 // Guarded by m_lock.

@@ -1,6 +1,7 @@
 // HALIOEngine: IO procedures of the simulated devices and the clock-driven IO cycles that run them.
 #pragma once
 
+#include "platform/Concurrency/PriorityInheritingMutex.h"
 #include "platform/CoreAudio/CoreAudioTypes.h"
 
 #include <atomic>
@@ -108,7 +109,8 @@ private:
     void stopDevice(const std::shared_ptr<Device>& device);         // Expects m_lock not held.
 
     HAL& m_hal;
-    mutable std::mutex m_lock;
+    // Shared by the IO threads with ordinary ones, so it inherits the IO threads' priority.
+    mutable concurrency::PriorityInheritingMutex m_lock;
     // Runs whose threads may still be in a cycle, for shutdown() to wait on.
     std::vector<std::weak_ptr<Run>> m_runs;                         // Guarded by m_lock.
     std::map<AudioObjectID, std::shared_ptr<Device>> m_devices;   // Guarded by m_lock.

@@ -1,6 +1,7 @@
 // HALPlayback: what the simulated applications play, what reaches each output device and what each process tap hears.
 #pragma once
 
+#include "platform/Concurrency/PriorityInheritingMutex.h"
 #include "platform/CoreAudio/CoreAudioTypes.h"
 #include "platform/CoreAudio/ProcessSignal.h"
 
@@ -79,7 +80,7 @@ private:
     std::vector<Player> players() const;
 
     const HAL& m_hal;
-    mutable std::mutex m_lock;
+    mutable concurrency::PriorityInheritingMutex m_lock;   // The IO threads take it every cycle.
     std::map<AudioObjectID, ProcessSignal> m_signals;                   // Guarded by m_lock.
     std::map<AudioObjectID, std::vector<std::string>> m_aggregateTaps;  // Guarded by m_lock.
 };

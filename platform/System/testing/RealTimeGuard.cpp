@@ -29,7 +29,7 @@ namespace platform::system::testing {
 
 namespace {
 
-enum class Kind { Heap, Lock };
+enum class Kind { Heap, Lock, PlainLock };
 
 constexpr size_t kThreadSlots = 64;
 constexpr size_t kStackSlots = 12;
@@ -39,6 +39,7 @@ struct ThreadSlot {
     std::atomic<pid_t> thread {0};
     std::atomic<uint64_t> heapCalls {0};
     std::atomic<uint64_t> locks {0};
+    std::atomic<uint64_t> plainLocks {0};
 };
 
 struct StackSlot {
@@ -82,9 +83,11 @@ void note(Kind kind)
     if (!s_armed.load(std::memory_order_relaxed) || t_noting || !RealTimeRegion::isInside())
         return;
     t_noting = true;
-    if (ThreadSlot* slot = slotOfThisThread())
+    if (ThreadSlot* slot = slotOfThisThread()) {
         (kind == Kind::Heap ? slot->heapCalls : slot->locks).fetch_add(1, std::memory_order_relaxed);
-    else
+        if (kind == Kind::PlainLock)
+            slot->plainLocks.fetch_add(1, std::memory_order_relaxed);
+    } else
         s_unslotted.fetch_add(1, std::memory_order_relaxed);
     // One stack kept per distinct place, so that a frequent call does not hide a rarer one.
     std::array<void*, kStackDepth> frames {};
@@ -105,6 +108,17 @@ void note(Kind kind)
         break;
     }
     t_noting = false;
+}
+
+// glibc keeps a mutex's protocol in its kind, as the flag it calls
+// PTHREAD_MUTEX_PRIO_INHERIT_NP; there is no call that reads it back from a
+// mutex. The guard's own test checks the flag against a mutex made with the
+// protocol, so a library that moves it fails there, not silently here.
+constexpr int kPriorityInheritingKind = 32;
+
+Kind kindOfLock(const pthread_mutex_t* mutex)
+{
+    return (mutex->__data.__kind & kPriorityInheritingKind) ? Kind::Lock : Kind::PlainLock;
 }
 
 template<typename Function>
@@ -194,6 +208,7 @@ void RealTimeGuard::reset()
     for (auto& slot : s_threads) {
         slot.heapCalls.store(0, std::memory_order_relaxed);
         slot.locks.store(0, std::memory_order_relaxed);
+        slot.plainLocks.store(0, std::memory_order_relaxed);
         slot.thread.store(0, std::memory_order_release);
     }
     for (auto& stack : s_stacks) {
@@ -219,11 +234,19 @@ uint64_t RealTimeGuard::locks() const
     return total;
 }
 
+uint64_t RealTimeGuard::plainLocks() const
+{
+    uint64_t total = 0;
+    for (const auto& slot : s_threads)
+        total += slot.plainLocks.load(std::memory_order_relaxed);
+    return total;
+}
+
 std::vector<RealTimeGuard::ThreadCounts> RealTimeGuard::threads() const
 {
     std::vector<ThreadCounts> counts;
     for (const auto& slot : s_threads) {
-        ThreadCounts each {slot.thread.load(), slot.heapCalls.load(), slot.locks.load()};
+        ThreadCounts each {slot.thread.load(), slot.heapCalls.load(), slot.locks.load(), slot.plainLocks.load()};
         if (each.heapCalls || each.locks)
             counts.push_back(each);
     }
@@ -236,7 +259,7 @@ std::string RealTimeGuard::report() const
     for (const auto& stack : s_stacks) {
         if (!stack.written.load(std::memory_order_acquire))
             continue;
-        text += stack.kind == Kind::Heap ? "heap call" : "lock";
+        text += stack.kind == Kind::Heap ? "heap call" : stack.kind == Kind::Lock ? "lock" : "lock without priority inheritance";
         text += " on thread " + std::to_string(stack.thread) + ":\n";
         char** symbols = backtrace_symbols(stack.frames.data(), stack.depth);
         for (int index = 0; index < stack.depth; ++index) {
@@ -297,25 +320,25 @@ extern "C" {
 
 int pthread_mutex_lock(pthread_mutex_t* mutex)
 {
-    platform::system::testing::note(Kind::Lock);
+    platform::system::testing::note(platform::system::testing::kindOfLock(mutex));
     return platform::system::testing::resolved(platform::system::testing::s_mutexLock, "pthread_mutex_lock")(mutex);
 }
 
 int pthread_mutex_trylock(pthread_mutex_t* mutex)
 {
-    platform::system::testing::note(Kind::Lock);
+    platform::system::testing::note(platform::system::testing::kindOfLock(mutex));
     return platform::system::testing::resolved(platform::system::testing::s_mutexTryLock, "pthread_mutex_trylock")(mutex);
 }
 
 int pthread_rwlock_rdlock(pthread_rwlock_t* lock)
 {
-    platform::system::testing::note(Kind::Lock);
+    platform::system::testing::note(Kind::PlainLock);
     return platform::system::testing::resolved(platform::system::testing::s_readLock, "pthread_rwlock_rdlock")(lock);
 }
 
 int pthread_rwlock_wrlock(pthread_rwlock_t* lock)
 {
-    platform::system::testing::note(Kind::Lock);
+    platform::system::testing::note(Kind::PlainLock);
     return platform::system::testing::resolved(platform::system::testing::s_writeLock, "pthread_rwlock_wrlock")(lock);
 }
 

@@ -25,6 +25,10 @@ public:
         pid_t thread = 0;
         uint64_t heapCalls = 0;
         uint64_t locks = 0;
+        // Of those, the ones that pass no waiter's priority to their holder
+        // (plain mutexes, read-write locks): a real-time thread waiting for
+        // one waits as long as the scheduler keeps its holder waiting.
+        uint64_t plainLocks = 0;
     };
 
     static bool isAvailable();
@@ -38,6 +42,7 @@ public:
     void reset();
     uint64_t heapCalls() const;
     uint64_t locks() const;
+    uint64_t plainLocks() const;
     std::vector<ThreadCounts> threads() const;
     // The kept stacks, one frame a line, for a failure message.
     std::string report() const;

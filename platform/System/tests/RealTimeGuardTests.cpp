@@ -1,6 +1,7 @@
 // RealTimeGuardTests: what the guard counts inside real-time regions, and what it lets pass outside them.
 #include "platform/System/testing/RealTimeGuard.h"
 
+#include "platform/Concurrency/PriorityInheritingMutex.h"
 #include "platform/System/RealTimeRegion.h"
 
 #include <gtest/gtest.h>
@@ -22,17 +23,23 @@ TEST(RealTimeGuard, CountsHeapCallsAndLocksOnlyInsideRegions)
         void (*work)();
         uint64_t heapCalls;
         uint64_t locks;
+        uint64_t plainLocks;
     };
     static std::mutex mutex;
     static std::recursive_mutex recursive;
     static std::shared_mutex shared;
+    static platform::concurrency::PriorityInheritingMutex inheriting;
+    static platform::concurrency::RecursivePriorityInheritingMutex recursiveInheriting;
     const Row rows[] = {
-        {"a new and a delete", [] { delete new (std::nothrow) int(1); }, 2, 0},
-        {"a vector that grows", [] { std::vector<int> values; values.push_back(1); }, 2, 0},
-        {"a mutex", [] { std::lock_guard lock(mutex); }, 0, 1},
-        {"a recursive mutex taken twice", [] { std::lock_guard outer(recursive); std::lock_guard inner(recursive); }, 0, 2},
-        {"a shared lock and an exclusive one", [] { { std::shared_lock lock(shared); } std::unique_lock lock(shared); }, 0, 2},
-        {"arithmetic", [] { volatile int value = 1; value = value + 1; }, 0, 0},
+        {"a new and a delete", [] { delete new (std::nothrow) int(1); }, 2, 0, 0},
+        {"a vector that grows", [] { std::vector<int> values; values.push_back(1); }, 2, 0, 0},
+        {"a mutex", [] { std::lock_guard lock(mutex); }, 0, 1, 1},
+        {"a recursive mutex taken twice", [] { std::lock_guard outer(recursive); std::lock_guard inner(recursive); }, 0, 2, 2},
+        {"a shared lock and an exclusive one", [] { { std::shared_lock lock(shared); } std::unique_lock lock(shared); }, 0, 2, 2},
+        {"a priority-inheriting mutex, and tried", [] { { std::lock_guard lock(inheriting); } (void)inheriting.try_lock(); inheriting.unlock(); }, 0, 2, 0},
+        {"a recursive priority-inheriting mutex taken twice",
+            [] { std::lock_guard outer(recursiveInheriting); std::lock_guard inner(recursiveInheriting); }, 0, 2, 0},
+        {"arithmetic", [] { volatile int value = 1; value = value + 1; }, 0, 0, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -46,6 +53,7 @@ TEST(RealTimeGuard, CountsHeapCallsAndLocksOnlyInsideRegions)
         }).join();
         EXPECT_EQ(guard.heapCalls(), row.heapCalls) << guard.report();
         EXPECT_EQ(guard.locks(), row.locks) << guard.report();
+        EXPECT_EQ(guard.plainLocks(), row.plainLocks) << guard.report();
         const auto threads = guard.threads();
         if (row.heapCalls + row.locks > 0) {
             ASSERT_EQ(threads.size(), 1u);

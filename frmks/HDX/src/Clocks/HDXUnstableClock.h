@@ -5,6 +5,8 @@
 
 #include <mutex>
 
+#include "platform/Concurrency/PriorityInheritingMutex.h"
+
 // Turns irregular (host time, device sample time, frame count) reports into a
 // continuous sample time that advances by exactly each cycle's frame count,
 // detects discontinuities and restarts itself when tracking is lost.
@@ -39,7 +41,8 @@ private:
     int64_t sampleTimeSlack() const;
     bool followSlewingAbsoluteTime(uint64_t& absoluteTime, int64_t sampleTime);
 
-    mutable std::recursive_mutex m_lock;
+    // Inherits the IO thread's priority when an ordinary thread converting holds it.
+    mutable platform::concurrency::RecursivePriorityInheritingMutex m_lock;
     std::shared_ptr<HDXStableClock> m_stableClock;
     uint64_t m_absoluteTimeEpoch = 0;       // Guarded by m_lock.
     int64_t m_sampleTimeEpoch = 0;          // Guarded by m_lock.

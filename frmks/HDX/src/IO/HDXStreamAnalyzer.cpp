@@ -6,6 +6,8 @@
 #include "HDXTimeBase.h"
 #include "ZLDebug.h"
 
+#include "platform/Concurrency/PriorityInheritingMutex.h"
+
 #include <mutex>
 
 namespace {
@@ -22,7 +24,8 @@ size_t lineLimit(uint32_t channelCount)
 HDXStreamAnalyzer::HDXStreamAnalyzer(std::weak_ptr<const HDXLogOwner> owner, std::optional<std::string> header)
     : m_owner(std::move(owner))
     , m_header(header.value_or(std::string()))
-    , m_lock("HDXStreamAnalyzer")
+    // The IO thread takes it at every cycle, and ordinary threads read traces under it.
+    , m_lock("HDXStreamAnalyzer", platform::concurrency::PriorityInheritingMutex::attributes())
 {
 }
 

@@ -4,6 +4,7 @@
 #include "HDXCaptureIO.h"
 #include "HDXSessionRunnerLink.h"
 
+#include "platform/Concurrency/PriorityInheritingMutex.h"
 #include "platform/Foundation/Check.h"
 #include "platform/Foundation/Format.h"
 
@@ -11,7 +12,8 @@
 
 HDXAudioContext::HDXAudioContext(std::shared_ptr<HDXSessionRunnerLink> sessionRunner, Captures captures, Nodes nodes,
     std::vector<HDXDeviceNodePtr> viableNodes)
-    : m_lock("HDXAudioContext")
+    // Shared by the IO thread, the processing thread and ordinary callers.
+    : m_lock("HDXAudioContext", platform::concurrency::PriorityInheritingMutex::attributes())
     , m_captures(std::move(captures))
     , m_nodes(std::move(nodes))
     , m_queue(sessionRunner ? sessionRunner->queue() : nullptr)

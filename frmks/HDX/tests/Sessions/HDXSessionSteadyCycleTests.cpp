@@ -39,6 +39,7 @@ struct Counted {
     uint64_t cycles = 0;
     uint64_t heapCalls = 0;
     uint64_t locks = 0;
+    uint64_t plainLocks = 0;
     std::string details;
 };
 
@@ -55,11 +56,11 @@ Counted runSteadily(devices_test::DeviceTestWorld& world, HDXSessionRunner& runn
     ZLSetLog(ZLLogLevelInfo);
     RealTimeGuard guard;
     world.world.advance(10667ms);
-    Counted counted {cycles.load() - before, guard.heapCalls(), guard.locks(), {}};
+    Counted counted {cycles.load() - before, guard.heapCalls(), guard.locks(), guard.plainLocks(), {}};
     ZLSetLog(ZLLogLevelDebug);
     for (const auto& each : guard.threads())
         counted.details += " thread " + std::to_string(each.thread) + ": " + std::to_string(each.heapCalls) + " heap calls, "
-            + std::to_string(each.locks) + " locks;";
+            + std::to_string(each.locks) + " locks, " + std::to_string(each.plainLocks) + " without priority inheritance;";
     counted.details += "\n" + guard.report();
     runner.stop();
     world.world.runUntilIdle();
@@ -94,6 +95,9 @@ TEST(HDXSessionSteadyCycle, AThousandCyclesOfOneDeviceAllocateNothingAndTakeOnly
     // over, handing the output back) and the session clock's, once per update.
     // The last cycle's processing may still be in flight.
     EXPECT_LE(counted.locks, 6 * (counted.cycles + 1)) << counted.details;
+    // Ordinary threads take them too, so each passes a waiting real-time
+    // thread's priority to its holder.
+    EXPECT_EQ(counted.plainLocks, 0u) << counted.details;
 }
 
 TEST(HDXSessionSteadyCycle, AThousandCyclesOfATappedApplicationThroughAnAggregateAllocateNothing)
@@ -121,6 +125,7 @@ TEST(HDXSessionSteadyCycle, AThousandCyclesOfATappedApplicationThroughAnAggregat
         ASSERT_GE(counted.cycles, 999u);
         EXPECT_EQ(counted.heapCalls, 0u) << counted.details;
         EXPECT_LE(counted.locks, 6 * (counted.cycles + 1)) << counted.details;
+        EXPECT_EQ(counted.plainLocks, 0u) << counted.details;
         runner.reset();
         tap.reset();
         world.world.runUntilIdle();
