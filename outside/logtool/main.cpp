@@ -7,9 +7,12 @@
 // each run of bytes up to an ASCII record separator (0x1E) is written with
 // one write, and the next only once the reader has drained the pipe, so the
 // reader sees each run as one chunk. Then it streams on, silent, until a
-// signal ends it, as the real tool does. Exits 64 for other arguments.
+// signal ends it, as the real tool does. Exits 64 for other arguments
+// (another command, an unknown option, an option without its value).
 //
 // Tests install it at /usr/bin/log inside a private mount namespace only.
+
+#include "LogStreamArguments.h"
 
 #include <cerrno>
 #include <csignal>
@@ -20,6 +23,7 @@
 #include <fcntl.h>
 #include <string>
 #include <string_view>
+#include <vector>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -63,15 +67,12 @@ std::string fileContents(const char* path)
 
 int main(int argc, char** argv)
 {
-    const char* predicate = nullptr;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "--predicate") == 0)
-            predicate = argv[i + 1];
-    }
-    if (argc < 2 || std::strcmp(argv[1], "stream") != 0 || !predicate) {
-        std::fprintf(stderr, "usage: log stream --predicate <predicate> [--style compact] [--info] [--debug]\n");
+    const auto arguments = logtool::parseStreamArguments(std::vector<std::string_view>(argv + 1, argv + argc));
+    if (!arguments) {
+        std::fputs(logtool::kUsage, stderr);
         return 64;
     }
+    const std::string& predicate = arguments->predicate;
     std::signal(SIGPIPE, SIG_IGN);
     writeAll(std::string("Filtering the log data using \"") + predicate + "\"\n");
     if (const char* script = std::getenv("TONARA_LOG_TOOL_SCRIPT")) {

@@ -37,12 +37,6 @@ void interrupted(int)
     g_interrupted = 1;
 }
 
-int usage(std::string_view message)
-{
-    std::cerr << "hdxtool: " << message << "; try --help\n";
-    return 2;
-}
-
 // One block of what the source plays now.
 using Render = std::function<void(HDXBuffer& block, uint64_t firstFrame)>;
 
@@ -86,31 +80,11 @@ std::optional<std::pair<uint32_t, Render>> applicationSource(const std::string& 
 
 } // namespace
 
-int hdxtoolMeter(const std::vector<std::string_view>& arguments)
+int hdxtoolMeter(const HdxtoolCommand& command)
 {
-    std::optional<std::string> device;
-    std::optional<std::string> application;
-    std::optional<double> seconds;
-    for (size_t index = 0; index < arguments.size(); ++index) {
-        const std::string_view option = arguments[index];
-        if (index + 1 >= arguments.size())
-            return usage("meter: " + std::string(option) + " needs a value");
-        const std::string value(arguments[++index]);
-        if (option == "--device") {
-            device = value;
-        } else if (option == "--application") {
-            application = value;
-        } else if (option == "--seconds") {
-            char* end = nullptr;
-            seconds = std::strtod(value.c_str(), &end);
-            if (end == value.c_str() || *end || !(*seconds > 0))
-                return usage("meter: --seconds needs a positive number");
-        } else {
-            return usage("meter: unknown option \"" + std::string(option) + "\"");
-        }
-    }
-    if (device.has_value() == application.has_value())
-        return usage("meter needs one of --device or --application");
+    const std::optional<std::string>& device = command.device;
+    const std::optional<std::string>& application = command.application;
+    const std::optional<double>& seconds = command.seconds;
     if (auto hal = coreaudio::HAL::loadCurrent(); !hal) {
         std::cerr << "hdxtool: " << hal.error().message << "\n";
         return 1;

@@ -1,10 +1,8 @@
 // HdxtoolMeter: `hdxtool meter`, live level bars of what a simulated device or application plays.
 #pragma once
 
-#include <string_view>
-#include <vector>
+#include "HdxtoolCommandLine.h"
 
-// Arguments after "meter": --device UID or --application BUNDLE-ID, and
-// optionally --seconds N (else until interrupted). Returns the exit status;
-// 2 for a usage error.
-int hdxtoolMeter(const std::vector<std::string_view>& arguments);
+// The meter of `command`'s device or application, for its seconds (else until
+// interrupted). Returns the exit status.
+int hdxtoolMeter(const HdxtoolCommand& command);

@@ -1,5 +1,6 @@
 // hdxtool: encodes and decodes store archives, lists the audio devices and demonstrates the HDX core helpers.
 #include "HDXDeviceManager.h"
+#include "HdxtoolCommandLine.h"
 #include "HdxtoolMeter.h"
 #include "HDXWorldApplications.h"
 #include "HDXSignatureCoder.h"
@@ -31,20 +32,6 @@
 using namespace platform::foundation;
 
 namespace {
-
-constexpr const char* kUsage = "usage: hdxtool archive encode            JSON on stdin, store archive on stdout\n"
-                               "       hdxtool archive decode [--description]\n"
-                               "                                        store archive on stdin, JSON (or the value's\n"
-                               "                                        text when JSON cannot hold it) on stdout\n"
-                               "       hdxtool devices                  lists the devices of the audio system\n"
-                               "       hdxtool demo                     round-trips a sample dictionary, lists the devices\n"
-                               "       hdxtool meter (--device UID | --application BUNDLE-ID) [--seconds N]\n"
-                               "                                        live level bars of what the device or application\n"
-                               "                                        plays, on a terminal\n"
-                               "       hdxtool --help | --version\n"
-                               "\n"
-                               "The audio system is the world file named by TONARA_AUDIO_WORLD, or the shipped\n"
-                               "default world when the variable is unset.\n";
 
 constexpr int kUsageError = 2;
 
@@ -192,46 +179,34 @@ int demo()
     return devices();
 }
 
-int run(const std::vector<std::string_view>& args)
+int run(const std::vector<std::string_view>& arguments)
 {
-    if (args.empty())
-        return usageError("no command given");
-    const std::string_view command = args[0];
-    if (command == "--help" || command == "-h") {
-        std::cout << kUsage;
+    using Kind = HdxtoolCommand::Kind;
+    auto command = parseHdxtoolCommandLine(arguments);
+    if (!command)
+        return usageError(command.error().message);
+    switch (command->kind) {
+    case Kind::Help:
+        std::cout << kHdxtoolUsage;
         return 0;
-    }
-    if (command == "--version") {
+    case Kind::Version:
         std::cout << "hdxtool " << TONARA_VERSION << "\n";
         return 0;
-    }
-    if (command.starts_with("-"))
-        return usageError("unknown option \"" + std::string(command) + "\"");
-    if (command == "archive") {
-        if (args.size() < 2)
-            return usageError("archive needs encode or decode");
-        if (args[1] == "encode" && args.size() == 2)
-            return encode();
-        if (args[1] == "decode" && args.size() == 2)
-            return decode(false);
-        if (args[1] == "decode" && args.size() == 3 && args[2] == "--description")
-            return decode(true);
-        if (args[1] != "encode" && args[1] != "decode")
-            return usageError("unknown archive command \"" + std::string(args[1]) + "\"");
-        return usageError("unknown argument \"" + std::string(args.back()) + "\" for archive " + std::string(args[1]));
-    }
-    if (command == "devices" || command == "demo") {
-        if (args.size() > 1)
-            return usageError("unknown argument \"" + std::string(args[1]) + "\" for " + std::string(command));
+    case Kind::ArchiveEncode:
+        return encode();
+    case Kind::ArchiveDecode:
+        return decode(command->description);
+    case Kind::Devices:
+    case Kind::Demo:
         // A world that can't be loaded, or a server that can't be reached, is the user's to mend, not an empty list.
         if (auto system = platform::coreaudio::HALBackend::start(); !system)
             return fail(system.error().message);
         HDXInstallWorldApplications();
-        return command == "devices" ? devices() : demo();
+        return command->kind == Kind::Devices ? devices() : demo();
+    case Kind::Meter:
+        return hdxtoolMeter(*command);
     }
-    if (command == "meter")
-        return hdxtoolMeter(std::vector<std::string_view>(args.begin() + 1, args.end()));
-    return usageError("unknown command \"" + std::string(command) + "\"");
+    return 1;
 }
 
 // Output that never arrived (a full disk, a closed pipe) is a failure, not a result.
