@@ -126,11 +126,12 @@ size_t pageSize()
     return size;
 }
 
-// Single pages for out-of-line memory, reused instead of mapped and unmapped
-// for every message: a fresh page faults on first touch, and unmapping one
-// in a threaded process interrupts every processor the process runs on. A
-// page given back stays mapped; sanitizer builds poison it until it is
-// handed out again.
+// Pages for out-of-line memory, single or in short runs, reused instead of
+// mapped and unmapped for every message: a fresh page faults on first touch,
+// and unmapping one in a threaded process interrupts every processor the
+// process runs on. A page given back stays mapped; sanitizer builds poison it
+// until it is handed out again. Pages of a run go back one by one, whichever
+// part of the run their holder lets go of.
 class PagePool {
 public:
     static PagePool& shared()
@@ -141,22 +142,33 @@ public:
     }
 
     enum class Fill { Zeroes, Unset };
+    // The longest run handed out: what a packet carries of out-of-line memory.
+    static constexpr size_t kLongestRun = 16;
 
-    // A page, zeroed unless its taker fills it, or null when every page is out.
-    void* take(Fill fill = Fill::Zeroes)
+    // `pages` adjacent pages, zeroed unless their taker fills them, or null
+    // when the pool has no such run free.
+    void* take(Fill fill = Fill::Zeroes, size_t pages = 1)
     {
+        if (pages == 0 || pages > kLongestRun)
+            return nullptr;
+        const uint64_t run = (uint64_t(1) << pages) - 1;
         uint64_t free = m_free.load(std::memory_order_relaxed);
-        while (free != 0) {
-            const uint64_t bit = free & -free;
-            if (m_free.compare_exchange_weak(free, free & ~bit, std::memory_order_acquire)) {
-                std::byte* page = pageAt(std::countr_zero(bit));
-                ASAN_UNPOISON_MEMORY_REGION(page, pageSize());
+        for (;;) {
+            // The pages at which a whole run of free pages starts.
+            uint64_t starts = free;
+            for (size_t offset = 1; offset < pages && starts != 0; ++offset)
+                starts &= free >> offset;
+            if (starts == 0)
+                return nullptr;
+            const int first = std::countr_zero(starts);
+            if (m_free.compare_exchange_weak(free, free & ~(run << first), std::memory_order_acquire)) {
+                std::byte* start = pageAt(first);
+                ASAN_UNPOISON_MEMORY_REGION(start, pages * pageSize());
                 if (fill == Fill::Zeroes)
-                    std::memset(page, 0, pageSize());
-                return page;
+                    std::memset(start, 0, pages * pageSize());
+                return start;
             }
         }
-        return nullptr;
     }
 
     // Gives back the pool's pages within [start, end), a whole number of
@@ -208,8 +220,8 @@ KernReturn vmAllocate(void** address, size_t size)
 {
     if (!address || size == 0)
         return KERN_INVALID_ARGUMENT;
-    if (size <= pageSize()) {
-        if (void* page = PagePool::shared().take()) {
+    if (size <= PagePool::kLongestRun * pageSize()) {
+        if (void* page = PagePool::shared().take(PagePool::Fill::Zeroes, (size + pageSize() - 1) / pageSize())) {
             *address = page;
             return KERN_SUCCESS;
         }
@@ -225,15 +237,16 @@ namespace detail {
 
 void* pooledPageCopy(std::span<const std::byte> bytes)
 {
-    if (bytes.empty() || bytes.size() > pageSize())
+    if (bytes.empty() || bytes.size() > PagePool::kLongestRun * pageSize())
         return nullptr;
-    // Only what the bytes leave of the page needs zeroing.
-    auto* page = static_cast<std::byte*>(PagePool::shared().take(PagePool::Fill::Unset));
-    if (page) {
-        std::memcpy(page, bytes.data(), bytes.size());
-        std::memset(page + bytes.size(), 0, pageSize() - bytes.size());
+    const size_t pages = (bytes.size() + pageSize() - 1) / pageSize();
+    // Only what the bytes leave of the last page needs zeroing.
+    auto* start = static_cast<std::byte*>(PagePool::shared().take(PagePool::Fill::Unset, pages));
+    if (start) {
+        std::memcpy(start, bytes.data(), bytes.size());
+        std::memset(start + bytes.size(), 0, pages * pageSize() - bytes.size());
     }
-    return page;
+    return start;
 }
 
 KernReturn vmAllocateCopy(void** address, std::span<const std::byte> bytes)

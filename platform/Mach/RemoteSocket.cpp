@@ -95,14 +95,16 @@ ssize_t receiveRemotePacket(
 }
 
 RemotePacketBatch::RemotePacketBatch()
-    : m_buffers(new std::byte[kPackets * kRemoteMaximumPacket])
+    : m_block(new std::byte[kPackets * kBufferStride + 4096])
 {
+    const auto block = reinterpret_cast<uintptr_t>(m_block.get());
+    m_buffers = reinterpret_cast<std::byte*>((block + 4095) / 4096 * 4096 + kBufferOffset);
 }
 
 int RemotePacketBatch::receiveOne(int socket)
 {
     m_fds[0].clear();
-    m_vectors[0] = {m_buffers.get(), kRemoteMaximumPacket};
+    m_vectors[0] = {buffer(0), kRemoteMaximumPacket};
     msghdr& header = m_headers[0].msg_hdr;
     header = {};
     header.msg_iov = &m_vectors[0];
@@ -125,7 +127,7 @@ int RemotePacketBatch::receive(int socket)
 {
     for (size_t index = 0; index < kPackets; ++index) {
         m_fds[index].clear();
-        m_vectors[index] = {m_buffers.get() + index * kRemoteMaximumPacket, kRemoteMaximumPacket};
+        m_vectors[index] = {buffer(index), kRemoteMaximumPacket};
         msghdr& header = m_headers[index].msg_hdr;
         header = {};
         header.msg_iov = &m_vectors[index];
@@ -146,7 +148,7 @@ int RemotePacketBatch::receive(int socket)
 
 std::span<const std::byte> RemotePacketBatch::packet(size_t index) const
 {
-    return {m_buffers.get() + index * kRemoteMaximumPacket, m_headers[index].msg_len};
+    return {buffer(index), m_headers[index].msg_len};
 }
 
 bool RemotePacketBatch::truncated(size_t index) const

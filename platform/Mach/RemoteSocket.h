@@ -67,7 +67,17 @@ private:
     struct alignas(cmsghdr) Control {
         char bytes[CMSG_SPACE(sizeof(int) * kRemoteMaximumPassed)];
     };
-    std::unique_ptr<std::byte[]> m_buffers; // kPackets of kRemoteMaximumPacket, never cleared
+    // Each packet's buffer starts half a page into a page of its own. The
+    // kernel copies a packet out of a buffer that starts on a page, and a
+    // copy whose destination sits a few bytes past its source's offset within
+    // a page makes every load wait on a store it only seems to depend on: a
+    // page of memory in a packet then took eight times as long to receive as
+    // the same bytes on a plain socket.
+    static constexpr size_t kBufferOffset = 2048;
+    static constexpr size_t kBufferStride = (kRemoteMaximumPacket + kBufferOffset + 4095) / 4096 * 4096;
+    std::unique_ptr<std::byte[]> m_block;
+    std::byte* m_buffers = nullptr; // kPackets of kRemoteMaximumPacket, kBufferStride apart, never cleared
+    std::byte* buffer(size_t index) const { return m_buffers + index * kBufferStride; }
     std::array<Control, kPackets> m_control;
     std::array<iovec, kPackets> m_vectors {};
     std::array<mmsghdr, kPackets> m_headers {};

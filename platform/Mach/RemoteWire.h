@@ -95,8 +95,11 @@ inline constexpr uint32_t kRemoteReleaseMagic = 0x4C524E54; // "TNRL": a lent so
 inline constexpr uint32_t kRemoteMaximumItems = 64;
 inline constexpr uint32_t kRemoteMaximumInline = 64 * 1024;
 inline constexpr uint64_t kRemoteMaximumMemory = 64ull * 1024 * 1024;
-// The most bytes of out-of-line memory one packet carries itself.
-inline constexpr size_t kRemoteMaximumMemoryInPacket = 16 * 1024;
+// The most bytes of out-of-line memory one packet carries itself; more go in
+// a sealed file of their own. Sixteen pages, the longest run the receiver's
+// page pool hands out: a file made, mapped and unmapped for every message cost
+// a graph buffer of 4,096 stereo frames four to seven times what the packet does.
+inline constexpr size_t kRemoteMaximumMemoryInPacket = 64 * 1024;
 inline constexpr size_t kRemoteMaximumPacket = sizeof(RemoteFrameHeader) + sizeof(uint64_t)
     + (kRemoteMaximumItems + 1) * sizeof(RemoteFrameRecord) + kRemoteMaximumInline + kRemoteMaximumMemoryInPacket;
 

@@ -13,8 +13,9 @@ namespace platform::mach::detail {
 // over. The caller gives it back with vmDeallocate.
 [[nodiscard]] KernReturn vmAllocateCopy(void** address, std::span<const std::byte> bytes);
 
-// A page of the pool holding `bytes` and zeroes after them, as vmAllocateCopy
-// gives one, or null when they take more than a page or the pool has none left.
+// Pages of the pool holding `bytes` and zeroes after them, as vmAllocateCopy
+// gives them, or null when they take more pages than a packet carries or the
+// pool has no such run left.
 [[nodiscard]] void* pooledPageCopy(std::span<const std::byte> bytes);
 
 } // namespace platform::mach::detail

@@ -113,3 +113,30 @@ TEST(VirtualMemory, APageGivenBackTwiceIsHandedOutOnce)
     for (void* page : pages)
         ASSERT_EQ(vmDeallocate(page, kPage), KERN_SUCCESS);
 }
+
+// A region of several pages given back a part at a time: what was given back
+// is handed out again, zeroed, while the part still held keeps its bytes.
+TEST(VirtualMemory, PartOfARegionGivenBackIsReusedWithoutTouchingTheRest)
+{
+    void* address = nullptr;
+    ASSERT_EQ(vmAllocate(&address, 4 * kPage), KERN_SUCCESS);
+    auto* region = static_cast<std::byte*>(address);
+    std::memset(region, 0x5A, 4 * kPage);
+    // The middle two pages go back; the first and the last are still held.
+    ASSERT_EQ(vmDeallocate(region + kPage, 2 * kPage), KERN_SUCCESS);
+    std::vector<void*> taken;
+    for (int index = 0; index < 70; ++index) {
+        void* page = nullptr;
+        ASSERT_EQ(vmAllocate(&page, kPage), KERN_SUCCESS);
+        EXPECT_TRUE(allZero(page, kPage));
+        EXPECT_TRUE(page != region && page != region + 3 * kPage) << "a held page was handed out";
+        std::memset(page, 0xC3, kPage);
+        taken.push_back(page);
+    }
+    for (size_t offset : {size_t {0}, 3 * kPage})
+        EXPECT_TRUE(std::all_of(region + offset, region + offset + kPage, [](std::byte value) { return value == std::byte {0x5A}; }));
+    for (void* page : taken)
+        ASSERT_EQ(vmDeallocate(page, kPage), KERN_SUCCESS);
+    ASSERT_EQ(vmDeallocate(region, kPage), KERN_SUCCESS);
+    ASSERT_EQ(vmDeallocate(region + 3 * kPage, kPage), KERN_SUCCESS);
+}
