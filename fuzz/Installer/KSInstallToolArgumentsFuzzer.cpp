@@ -1,23 +1,14 @@
 // KSInstallToolArgumentsFuzzer: orbinstaller's arguments as another process passes them (NUL-separated), inside and outside the escrow agent.
 #include "KSInstallToolCommandLine.h"
 
+#include "fuzz/CommandLineInput.h"
+
 #include <string>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    std::vector<std::string> arguments;
-    std::string current;
-    for (size_t index = 0; index < size; ++index) {
-        if (data[index] == 0) {
-            arguments.push_back(current);
-            current.clear();
-        } else {
-            current.push_back(char(data[index]));
-        }
-    }
-    if (!current.empty())
-        arguments.push_back(current);
+    const std::vector<std::string> arguments = tonara::fuzz::argumentsOf(data, size);
     for (bool inEscrowAgent : {false, true}) {
         auto parse = KSParseInstallToolArguments(arguments, inEscrowAgent);
         // Exactly one of a command and a refusal, except the agent's silent refusal.
