@@ -11,6 +11,7 @@
 #include "ModelsFiles.h"
 #include "ModelsList.h"
 #include "TNPresetGroupList.h"
+#include "TNQuickConfig.h"
 #include "platform/Defaults/UserDefaults.h"
 
 using platform::foundation::Value;
@@ -20,11 +21,13 @@ namespace {
 int usage()
 {
     std::fprintf(stderr,
-        "usage: tonara-settings paths | write | read\n"
+        "usage: tonara-settings paths | write | read | save-config NAME | apply-config NAME\n"
         "  paths  the settings folder and its files\n"
         "  write  a first start's models and presets files (TONARA_SETTINGS_DIR must name the folder;\n"
         "         the defaults written with them go to its \"defaults\" folder)\n"
-        "  read   the source records of the models file, or why it cannot be used\n");
+        "  read   the source records of the models file, or why it cannot be used\n"
+        "  save-config NAME   a Vedid Uvazod of the arrangement, saved into the presets file\n"
+        "  apply-config NAME  the saved Vedid Uvazod of that name applied, and the files written again\n");
     return 2;
 }
 
@@ -35,31 +38,78 @@ int paths()
     return 0;
 }
 
-int write()
+// The models list of the scratch folder, loaded; none (said) when the folder is not named or the load failed.
+std::shared_ptr<ModelsList> scratchModels()
 {
     const char* folder = std::getenv("TONARA_SETTINGS_DIR");
     if (!folder || *folder != '/') {
         std::fprintf(stderr, "tonara-settings: set TONARA_SETTINGS_DIR to an absolute scratch folder to write into\n");
-        return 2;
+        return nullptr;
     }
     // The defaults the models list writes beside its files (output groups, hot keys) stay in the scratch folder too.
     platform::defaults::UserDefaults::setDirectory(std::filesystem::path(folder) / "defaults");
     const std::shared_ptr<ModelsList>& models = ModelsList::shared();
-    int status = 0;
-    for (const auto& token : MWErrorWindow::shared()->tokens()) {
+    for (const auto& token : MWErrorWindow::shared()->tokens())
         std::fprintf(stderr, "tonara-settings: %s\n", token->error().message.c_str());
-        status = 1;
-    }
     if (!models->successfullyLoaded()) {
         std::fprintf(stderr, "tonara-settings: the models could not be loaded; nothing was written\n");
+        return nullptr;
+    }
+    return models;
+}
+
+int stored(ModelsList& models)
+{
+    if (platform::Result<void> stored = models.store(false); !stored) {
+        std::fprintf(stderr, "tonara-settings: %s\n", stored.error().message.c_str());
         return 1;
     }
+    return 0;
+}
+
+int saveConfig(const std::string& name)
+{
+    std::shared_ptr<ModelsList> models = scratchModels();
+    if (!models)
+        return 2;
+    std::shared_ptr<TNQuickConfig> config = models->makeQuickConfig(name, false);
+    if (int status = stored(*models))
+        return status;
+    std::printf("saved %s %s\n", config->name().c_str(), config->uid().c_str());
+    return 0;
+}
+
+int applyConfig(const std::string& name)
+{
+    std::shared_ptr<ModelsList> models = scratchModels();
+    if (!models)
+        return 2;
+    auto config = std::dynamic_pointer_cast<TNQuickConfig>(TNPresetGroupList::quickConfigs()->presetNamed(name, nullptr));
+    if (!config) {
+        std::fprintf(stderr, "tonara-settings: no Vedid Uvazod named %s in %s\n", name.c_str(), presetsFileURL().c_str());
+        return 1;
+    }
+    if (platform::Result<void> applied = models->applyQuickConfig(config, {}); !applied) {
+        std::fprintf(stderr, "tonara-settings: %s\n", applied.error().message.c_str());
+        return 1;
+    }
+    if (int status = stored(*models))
+        return status;
+    std::printf("applied %s %s\n", config->name().c_str(), config->uid().c_str());
+    return 0;
+}
+
+int write()
+{
+    std::shared_ptr<ModelsList> models = scratchModels();
+    if (!models)
+        return 2;
     if (platform::Result<void> stored = models->store(false); !stored) {
         std::fprintf(stderr, "tonara-settings: %s\n", stored.error().message.c_str());
         return 1;
     }
     std::printf("wrote %s\nwrote %s\n", modelsFileURL().c_str(), presetsFileURL().c_str());
-    return status;
+    return 0;
 }
 
 int read()
@@ -93,6 +143,10 @@ int read()
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::string(argv[1]) == "save-config")
+        return saveConfig(argv[2]);
+    if (argc == 3 && std::string(argv[1]) == "apply-config")
+        return applyConfig(argv[2]);
     if (argc != 2)
         return usage();
     const std::string command = argv[1];
