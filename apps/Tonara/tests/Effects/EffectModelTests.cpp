@@ -43,6 +43,12 @@ bool holds(const std::vector<std::string>& styles, const char* style)
 
 class EffectModel : public EffectTest { };
 
+// The unit kind of an Audio Unit effect, whose validity a test switches.
+std::shared_ptr<PXAUNodeDescriptor> unitKind(const std::shared_ptr<TNEffectModel>& unit)
+{
+    return unit ? std::dynamic_pointer_cast<PXAUNodeDescriptor>(unit->descriptor()) : nullptr;
+}
+
 TEST_F(EffectModel, AFreshEffectTakesItsKindsNameNodeAndPresetGroup)
 {
     auto plain = std::make_shared<TNEffectModel>();
@@ -189,8 +195,7 @@ TEST_F(EffectModel, EqualMessagesShareOneTokenAndItsDismissalClearsBoth)
 TEST_F(EffectModel, AKindGoingInvalidShowsNotFoundUntilItIsValidAgain)
 {
     auto unit = effect("aufx.TnTs.1to2");
-    ASSERT_TRUE(unit);
-    auto kind = std::dynamic_pointer_cast<PXAUNodeDescriptor>(unit->descriptor());
+    auto kind = unitKind(unit);
     ASSERT_TRUE(kind);
     world.runUntilIdle();
     EXPECT_FALSE(unit->nodeErrorVisible()) << "valid from the start";
@@ -211,8 +216,7 @@ TEST_F(EffectModel, AKindGoingInvalidShowsNotFoundUntilItIsValidAgain)
 TEST_F(EffectModel, EffectsGoneWhileTheirNoticesAreInFlightAreNotReached)
 {
     auto unit = effect("aufx.TnTs.1to2");
-    ASSERT_TRUE(unit);
-    auto kind = std::dynamic_pointer_cast<PXAUNodeDescriptor>(unit->descriptor());
+    auto kind = unitKind(unit);
     ASSERT_TRUE(kind);
     world.runUntilIdle();
     auto other = effect(kEqualizer10NodeUID);
@@ -331,10 +335,13 @@ TEST_F(EffectModel, ThePresetManagerMovesFromOneEffectToTheNextAfterItsDelay)
     auto group = first->presetGroup();
     ASSERT_EQ(group, second->presetGroup()) << "one group per kind";
     auto show = [&](const std::shared_ptr<TNEffectModel>& shown) {
+        // Held weakly, as the shell's completion does: the group keeps it while a presentation waits.
         std::weak_ptr<TNEffectModel> weak = shown;
-        group->presentPresetManager(shown, [weak, group] {
-            if (auto presented = weak.lock()) {
-                presented->setPresetManagerModel(std::make_shared<TNQXPresetManagerModel>(group));
+        std::weak_ptr<TNPresetGroup> weakGroup = group;
+        group->presentPresetManager(shown, [weak, weakGroup] {
+            auto presented = weak.lock();
+            if (auto shownGroup = weakGroup.lock(); presented && shownGroup) {
+                presented->setPresetManagerModel(std::make_shared<TNQXPresetManagerModel>(shownGroup));
                 presented->rowFace().setPresetManagerPresented(true);
             }
         });
