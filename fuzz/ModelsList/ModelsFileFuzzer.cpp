@@ -21,14 +21,14 @@ namespace {
 ModelsList& models()
 {
     static platform::testing::World* world = new platform::testing::World();
-    static ModelsList* list = [] {
+    static std::shared_ptr<ModelsList>* list = [] {
         (void)world;
         // A list that never loaded never writes: nothing reaches the file system.
         TNPresetGroupList::setSettingsFolder(std::filesystem::path("/nonexistent/tonara-models-fuzz"));
         TNOutputGroupList::shared()->setLoadFailure(platform::Error{"Fuzz", 1, "not loaded"});
-        return new std::shared_ptr<ModelsList>(ModelsList::create(SourceList::create()));
-    }()->get();
-    return *list;
+        return new std::shared_ptr<ModelsList>(ModelsList::create(SourceList::create()));  // Kept for the process's life.
+    }();
+    return **list;
 }
 
 } // namespace
