@@ -38,7 +38,7 @@ listing() {
     for place in "${places[@]}"; do
         [ -d "$place" ] || continue
         find "$place" -xdev "${prune[@]}" \( -type d -printf '%p\td\n' \) -o -printf '%p\t%y\t%s\t%T@\n' 2>/dev/null || true
-    done | sort
+    done | sort -T "$work"
 }
 
 listing >"$work/before"
