@@ -4,15 +4,32 @@
 # that was there before and is gone. For CI around a whole test run
 # (docs/files.md says what the system may keep and where).
 #
-#   scripts/check-leftovers.sh ./scripts/test.sh
+#   scripts/check-leftovers.sh [--private-tmp] ./scripts/test.sh
+#
+# With --private-tmp the command runs with /tmp and /dev/shm of its own (empty
+# memory-backed folders in a mount namespace of its own; needs root), so that
+# nothing else running on the machine shows up there; where that cannot be had
+# the shared folders are checked, and the script says so.
 #
 # Not looked at: the checkout itself (where the build folders are), the
 # user's cache folder (the compiler cache), the X server's socket folders, and
 # the folders named in TONARA_LEFTOVERS_IGNORE (spaces between them). On a machine where other work runs at the same time, what
 # that work does shows up too: the check is meant for a machine of its own.
 set -euo pipefail
+if [ "${1:-}" = "--private-tmp" ]; then
+    shift
+    here="$(cd "$(dirname "$0")/.." && pwd)"
+    if [ -z "${TONARA_LEFTOVERS_PRIVATE:-}" ]; then
+        # A checkout below /tmp or /dev/shm would vanish under the new folders.
+        if [[ "$here/" != /tmp/* && "$here/" != /dev/shm/* ]] && unshare --mount true 2>/dev/null; then
+            exec unshare --mount --propagation private env TONARA_LEFTOVERS_PRIVATE=1 bash -c \
+                'mount -t tmpfs -o mode=1777 tmpfs /tmp && mount -t tmpfs -o mode=1777 tmpfs /dev/shm && exec "$0" "$@"' "$0" "$@"
+        fi
+        echo "check-leftovers: no private /tmp and /dev/shm here (a mount namespace needs root); checking the shared ones" >&2
+    fi
+fi
 if [ $# -eq 0 ]; then
-    echo "usage: $0 COMMAND [ARGUMENT...]" >&2
+    echo "usage: $0 [--private-tmp] COMMAND [ARGUMENT...]" >&2
     exit 2
 fi
 root="$(cd "$(dirname "$0")/.." && pwd)"

@@ -26,17 +26,27 @@ namespace {
 
 constexpr int kHelloWaitMilliseconds = 5000;
 
+// Whether finding the directory may make it. Only serving a name does: a
+// look-up or a withdrawal in a directory that is gone has nothing to find
+// there, and making it again would leave it behind whoever removed it (a
+// server ending after its test removed the directory, say).
+enum class Making { allowed, refused };
+
 // Names are files of the directory, and the directory keeps out other users.
-Result<std::string> safeDirectory(const std::string& path)
+Result<std::string> safeDirectory(const std::string& path, Making making)
 {
     auto refused = [&](const std::string& why) {
         return Error {"Bootstrap", BOOTSTRAP_NOT_PRIVILEGED, "the bootstrap directory " + path + " is not safe: " + why};
     };
-    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+    if (making == Making::allowed && mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
         return refused(std::string("it cannot be made: ") + std::strerror(errno));
     struct stat status;
-    if (lstat(path.c_str(), &status) != 0)
+    if (lstat(path.c_str(), &status) != 0) {
+        // Not there and not to be made: it holds nothing, so nothing found in it can be another user's.
+        if (making == Making::refused && errno == ENOENT)
+            return path;
         return refused(std::string("it cannot be examined: ") + std::strerror(errno));
+    }
     if (!S_ISDIR(status.st_mode))
         return refused(S_ISLNK(status.st_mode) ? "it is a symbolic link, not a directory" : "it is not a directory");
     if (status.st_uid != geteuid())
@@ -65,11 +75,13 @@ bool validName(std::string_view name)
 }
 
 // The socket address of `name`, or false when the name is not valid or too long.
-bool addressOf(std::string_view name, sockaddr_un& address, std::string& path)
+Result<std::string> findBootstrapDirectory(Making making);
+
+bool addressOf(std::string_view name, sockaddr_un& address, std::string& path, Making making = Making::allowed)
 {
     if (!validName(name))
         return false;
-    std::string directory = bootstrapDirectory();
+    std::string directory = findBootstrapDirectory(making).valueOr(std::string {});
     if (directory.empty())
         return false;
     path = directory + "/" + std::string(name);
@@ -102,9 +114,7 @@ RemoteFd connectTo(const sockaddr_un& address)
     return fd;
 }
 
-} // namespace
-
-Result<std::string> checkedBootstrapDirectory()
+Result<std::string> findBootstrapDirectory(Making making)
 {
     if (const char* configured = getenv("TONARA_BOOTSTRAP_DIR")) {
         // Set but empty is most often a script's unset variable: the run meant
@@ -113,17 +123,17 @@ Result<std::string> checkedBootstrapDirectory()
         if (!*configured)
             return Error {"Bootstrap", BOOTSTRAP_NOT_PRIVILEGED,
                 "TONARA_BOOTSTRAP_DIR is set but empty: name a directory, or unset it for the default"};
-        return safeDirectory(configured);
+        return safeDirectory(configured, making);
     }
     // A runtime directory is made by the login for this user alone; a
     // relative one is not one (and would depend on where the process runs).
     if (const char* runtime = getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/')
-        return safeDirectory(std::string(runtime) + "/tonara-bootstrap");
+        return safeDirectory(std::string(runtime) + "/tonara-bootstrap", making);
     const std::string uid = std::to_string(geteuid());
     if (const std::string session = "/run/user/" + uid; isPrivateDirectory(session))
-        return safeDirectory(session + "/tonara-bootstrap");
+        return safeDirectory(session + "/tonara-bootstrap", making);
     const std::string fallback = "/tmp/tonara-bootstrap-" + uid;
-    auto checked = safeDirectory(fallback);
+    auto checked = safeDirectory(fallback, making);
     if (checked)
         return checked;
     // Anyone can make a name under /tmp first: say whose it is and how to get past it.
@@ -135,6 +145,13 @@ Result<std::string> checkedBootstrapDirectory()
         checked.error().message + owner + ". Without XDG_RUNTIME_DIR or /run/user/" + uid
             + " the bootstrap directory falls back to " + fallback + ": have its owner or root remove it (rm -r "
             + fallback + "), or set TONARA_BOOTSTRAP_DIR (or XDG_RUNTIME_DIR) to a directory of your own"};
+}
+
+} // namespace
+
+Result<std::string> checkedBootstrapDirectory()
+{
+    return findBootstrapDirectory(Making::allowed);
 }
 
 std::string bootstrapDirectory()
@@ -226,7 +243,7 @@ KernReturn bootstrapLookUp(std::string_view name, PortName* sendRight)
         return KERN_INVALID_ARGUMENT;
     sockaddr_un address;
     std::string path;
-    if (!addressOf(name, address, path))
+    if (!addressOf(name, address, path, Making::refused))
         return BOOTSTRAP_UNKNOWN_SERVICE;
     RemoteFd fd = connectTo(address);
     if (!fd || !peerIsThisUser(fd.get()))
@@ -268,7 +285,7 @@ KernReturn bootstrapUnregister(std::string_view name)
 {
     sockaddr_un address;
     std::string path;
-    if (!addressOf(name, address, path))
+    if (!addressOf(name, address, path, Making::refused))
         return BOOTSTRAP_UNKNOWN_SERVICE;
     return RemoteLink::shared().stopServing(path) ? BOOTSTRAP_SUCCESS : BOOTSTRAP_UNKNOWN_SERVICE;
 }

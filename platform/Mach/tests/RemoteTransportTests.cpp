@@ -18,6 +18,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -488,6 +489,34 @@ TEST(BootstrapDirectory, PrefersTheConfiguredThenTheRuntimeDirectory)
         setenv("XDG_RUNTIME_DIR", keptRuntime.c_str(), 1);
     else
         unsetenv("XDG_RUNTIME_DIR");
+}
+
+// Only serving a name makes the directory: a server that withdraws its name,
+// or a client that looks one up, after the directory was removed leaves none.
+TEST(BootstrapDirectory, OnlyServingANameMakesItAgain)
+{
+    std::string path;
+    PortName service = MACH_PORT_NULL;
+    {
+        RemoteTestSupport::Directory scratch;
+        path = scratch.path();
+        ASSERT_EQ(bootstrapCheckIn("test.withdrawn", &service), BOOTSTRAP_SUCCESS);
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+        setenv("TONARA_BOOTSTRAP_DIR", path.c_str(), 1);
+
+        PortName found = MACH_PORT_NULL;
+        EXPECT_EQ(bootstrapLookUp("test.withdrawn", &found), BOOTSTRAP_UNKNOWN_SERVICE);
+        EXPECT_EQ(bootstrapUnregister("test.withdrawn"), BOOTSTRAP_SUCCESS) << "the name is still this process's to withdraw";
+        EXPECT_FALSE(std::filesystem::exists(path)) << "a look-up or a withdrawal made the directory again";
+
+        PortName again = MACH_PORT_NULL;
+        EXPECT_EQ(bootstrapCheckIn("test.withdrawn", &again), BOOTSTRAP_SUCCESS) << "serving makes it";
+        EXPECT_TRUE(std::filesystem::is_directory(path));
+        EXPECT_EQ(bootstrapUnregister("test.withdrawn"), BOOTSTRAP_SUCCESS);
+        (void)modRefs(again, Right::Receive, -1);
+    }
+    (void)modRefs(service, Right::Receive, -1);
 }
 
 TEST_F(RemoteTransport, NameLeftByAnEndedServerIsTakenOver)
