@@ -2,11 +2,14 @@
 #include "HDXDispatchQueue.h"
 
 #include <cstdio>
+#include <cstring>
+#include <span>
 #include <vector>
 
 #include "platform/Dispatch/Thread.h"
 #include "platform/Foundation/Check.h"
 #include "platform/Mach/Mach.h"
+#include "platform/Mach/MessageLayout.h"
 
 #include "HDXDispatchQueuePool.h"
 #include "HDXDispatchReceiver.h"
@@ -30,6 +33,56 @@ constexpr uint32_t kStopped = 2;
 
 HDXDispatchQueue::Entry* const kDraining = reinterpret_cast<HDXDispatchQueue::Entry*>(~uintptr_t(0));
 
+// The thread's reply port is shared with every other exchange the thread makes,
+// and one that gave up waiting may leave its answer there. The reply of a
+// synchronous submission therefore names the submission it ends, and the
+// waiter drops whatever else it finds.
+constexpr mach::MessageId kSyncReplyId = 0x48445352;
+
+struct SyncReply {
+    mach::MessageHeader header;
+    uint64_t token = 0;
+};
+
+thread_local uint64_t t_lastSyncToken = 0;
+
+bool isReplyTo(const mach::MessageHeader* header, uint64_t token)
+{
+    if (header->id != kSyncReplyId || header->size != sizeof(SyncReply) || (header->bits & mach::MACH_MSGH_BITS_COMPLEX))
+        return false;
+    return reinterpret_cast<const SyncReply*>(header)->token == token;
+}
+
+void dropStray(const mach::MessageHeader* header)
+{
+    if (mach::isValidName(header->remotePort))
+        (void)mach::deallocate(header->remotePort);
+    if (!(header->bits & mach::MACH_MSGH_BITS_COMPLEX))
+        return;
+    auto bytes = std::span(reinterpret_cast<const std::byte*>(header), header->size);
+    mach::DescriptorViews views;
+    auto found = mach::messageDescriptors(bytes, views);
+    if (!found)
+        return;
+    for (const mach::DescriptorView& view : *found) {
+        if (view.type == mach::MACH_MSG_PORT_DESCRIPTOR) {
+            mach::PortDescriptor port;
+            std::memcpy(&port, bytes.data() + view.offset, sizeof port);
+            if (!mach::isValidName(port.name))
+                continue;
+            if (port.disposition == mach::MACH_MSG_TYPE_PORT_RECEIVE)
+                (void)mach::modRefs(port.name, mach::Right::Receive, -1);
+            else
+                (void)mach::deallocate(port.name);
+        } else if (view.type == mach::MACH_MSG_OOL_DESCRIPTOR || view.type == mach::MACH_MSG_OOL_VOLATILE_DESCRIPTOR) {
+            mach::OOLDescriptor memory;
+            std::memcpy(&memory, bytes.data() + view.offset, sizeof memory);
+            if (memory.address && memory.size)
+                (void)mach::vmDeallocate(reinterpret_cast<void*>(uintptr_t(memory.address)), memory.size);
+        }
+    }
+}
+
 } // namespace
 
 struct HDXDispatchQueue::Entry {
@@ -38,6 +91,7 @@ struct HDXDispatchQueue::Entry {
     Block block;
     uint32_t lane = kWorkLane;
     mach::PortName replyPort = mach::MACH_PORT_NULL;
+    uint64_t replyToken = 0;
 };
 
 struct HDXDispatchQueue::TimerEntry {
@@ -212,15 +266,18 @@ void HDXDispatchQueue::invoke(Entry* entry)
 {
     uint64_t flags = entry->flags;
     mach::PortName reply = entry->replyPort;
+    uint64_t token = entry->replyToken;
     entry->block();
     if (flags & kReleaseBlock)
         entry->block = nullptr;
     if ((flags & kReply) && mach::isValidName(reply)) {
-        mach::MessageHeader header;
-        header.bits = mach::machMsghBits(mach::MACH_MSG_TYPE_MAKE_SEND_ONCE, 0);
-        header.size = sizeof header;
-        header.remotePort = reply;
-        (void)mach::send(&header, mach::kWaitForever);
+        SyncReply message;
+        message.header.bits = mach::machMsghBits(mach::MACH_MSG_TYPE_MAKE_SEND_ONCE, 0);
+        message.header.size = sizeof message;
+        message.header.remotePort = reply;
+        message.header.id = kSyncReplyId;
+        message.token = token;
+        (void)mach::send(&message.header, mach::kWaitForever);
     }
     if (flags & kFreeEntry)
         delete entry;
@@ -277,13 +334,22 @@ void HDXDispatchQueue::submitSync(uint32_t lane, Block block, uint64_t flags)
     entry.block = std::move(block);
     entry.lane = lane & ~kSkipCancellationCheck;
     entry.replyPort = mach::threadReplyPort();
+    entry.replyToken = ++t_lastSyncToken;
     checkIn(&entry);
     if (!(entry.flags & kReply))
         return; // Ran on this thread.
     alignas(8) std::byte buffer[64];
+    static_assert(sizeof buffer >= sizeof(SyncReply) + mach::kMinimumTrailerSize);
     auto* header = reinterpret_cast<mach::MessageHeader*>(buffer);
-    mach::KernReturn status = mach::receive(header, sizeof buffer, entry.replyPort, mach::kWaitForever);
-    platform::check(status == mach::MACH_MSG_SUCCESS, "the reply of a synchronous dispatch");
+    for (;;) {
+        mach::KernReturn status = mach::receive(header, sizeof buffer, entry.replyPort, mach::kWaitForever);
+        if (status == mach::MACH_RCV_TOO_LARGE)
+            continue; // Not ours, and destroyed by the receive.
+        platform::check(status == mach::MACH_MSG_SUCCESS, "the reply of a synchronous dispatch");
+        if (isReplyTo(header, entry.replyToken))
+            return;
+        dropStray(header);
+    }
 }
 
 void HDXDispatchQueue::dispatchSync(uint32_t lane, Block block)

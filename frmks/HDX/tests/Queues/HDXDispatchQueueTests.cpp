@@ -126,6 +126,59 @@ TEST(HDXDispatchQueue, BypassRunsAnIdleQueueOnTheCallersThread)
     world.runUntilIdle();
 }
 
+// Another exchange of this thread that gave up waiting may leave its answer on
+// the thread's reply port; a synchronous dispatch made afterwards must still
+// wait for its own block, and leave nothing behind on the port.
+TEST(HDXDispatchQueue, SyncDispatchWaitsForItsOwnReplyPastStrayMessages)
+{
+    struct Case {
+        const char* name;
+        uint32_t size;
+        mach::MessageId id;
+        bool carriesReplyRight;
+    };
+    const Case cases[] = {
+        {"an empty answer", sizeof(mach::MessageHeader), 0, false},
+        {"an answer with a reply right", sizeof(mach::MessageHeader), 1100, true},
+        {"an answer with a body", sizeof(mach::MessageHeader) + 8, 1100, false},
+        {"an answer too large for a reply", 256, 1100, false},
+    };
+    platform::testing::World world;
+    auto queue = unpooledQueue("stray replies");
+    mach::PortName replyPort = mach::threadReplyPort();
+    mach::PortName strayReplies = mach::MACH_PORT_NULL;
+    ASSERT_EQ(mach::allocate(mach::Right::Receive, &strayReplies), mach::KERN_SUCCESS);
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        struct {
+            mach::MessageHeader header;
+            char payload[256 - sizeof(mach::MessageHeader)];
+        } stray{};
+        stray.header.bits = mach::machMsghBits(
+            mach::MACH_MSG_TYPE_MAKE_SEND_ONCE, row.carriesReplyRight ? mach::MACH_MSG_TYPE_MAKE_SEND_ONCE : 0);
+        stray.header.size = row.size;
+        stray.header.remotePort = replyPort;
+        stray.header.localPort = row.carriesReplyRight ? strayReplies : mach::MACH_PORT_NULL;
+        stray.header.id = row.id;
+        ASSERT_EQ(mach::send(&stray.header, mach::kNoWait), mach::MACH_MSG_SUCCESS);
+
+        std::atomic<bool> ran{false};
+        queue->dispatchSync([&] { ran = true; });
+        EXPECT_TRUE(ran.load()) << "the wait ended on the stray message";
+
+        // Everything the queue sends has been sent once a later block has run.
+        std::promise<void> drained;
+        queue->dispatchAsync([&] { drained.set_value(); });
+        drained.get_future().wait();
+        mach::PortStatus status;
+        ASSERT_EQ(mach::getStatus(replyPort, &status), mach::KERN_SUCCESS);
+        EXPECT_EQ(status.messageCount, 0u) << "a reply was left for the thread's next wait";
+    }
+    EXPECT_EQ(mach::modRefs(strayReplies, mach::Right::Receive, -1), mach::KERN_SUCCESS);
+    queue->cancel();
+    world.runUntilIdle();
+}
+
 TEST(HDXDispatchQueue, CancelledQueuesRefuseWithAWarning)
 {
     platform::testing::World world;
