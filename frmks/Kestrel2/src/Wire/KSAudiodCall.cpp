@@ -13,6 +13,23 @@ namespace {
 // The reply time-out of calls made with the current options on this thread.
 thread_local Timeout t_replyDeadline = kWaitForever;
 
+// The reply port of this thread's calls that wait for their reply for ever.
+// It is not the thread's shared reply port: another exchange of the thread that
+// gave up waiting may leave its answer there, and a call of the same routine
+// would take it for its own. Only these calls send with this port, and each
+// takes its reply before the next is sent, so whatever arrives on it is the
+// answer to the call that waits.
+struct CallReplyPort {
+    PortName name = MACH_PORT_NULL;
+    ~CallReplyPort()
+    {
+        if (name != MACH_PORT_NULL)
+            (void)modRefs(name, Right::Receive, -1);
+    }
+};
+
+thread_local CallReplyPort t_callReplyPort;
+
 uint32_t replySize(KSReplyLayout layout)
 {
     switch (layout) {
@@ -60,15 +77,23 @@ KSAudiodReplyDeadline::~KSAudiodReplyDeadline()
 int32_t KSAudiodCall(
     KSMessageHeader& request, KSReplyLayout layout, KSReplyValues& values, const KSAudiodCallOptions& options)
 {
+    // A call that may stop waiting leaves its late reply on a port destroyed with it.
+    bool ownReplyPort = options.ownReplyPort || options.receiveTimeout != kWaitForever;
     PortName replyPort = MACH_PORT_NULL;
-    if (options.ownReplyPort) {
+    if (ownReplyPort) {
         if (KernReturn status = allocate(Right::Receive, &replyPort); status != KERN_SUCCESS)
             return status;
     } else {
-        replyPort = threadReplyPort();
+        if (t_callReplyPort.name == MACH_PORT_NULL) {
+            if (KernReturn status = allocate(Right::Receive, &t_callReplyPort.name); status != KERN_SUCCESS) {
+                t_callReplyPort.name = MACH_PORT_NULL;
+                return status;
+            }
+        }
+        replyPort = t_callReplyPort.name;
     }
     auto releaseReplyPort = [&] {
-        if (options.ownReplyPort)
+        if (ownReplyPort)
             (void)modRefs(replyPort, Right::Receive, -1);
     };
 

@@ -38,8 +38,9 @@ private:
 };
 
 // Sends `request` (its header.size bytes; bits, destination and identifier
-// set by the caller) with a make-send-once reply right of the calling thread's
-// reply port (or of its own), waits for the reply and checks it against
+// set by the caller) with a make-send-once reply right of a reply port kept
+// for the calling thread's calls (or, for a call with a receive time-out or
+// `ownReplyPort`, of its own), waits for the reply and checks it against
 // `layout`. Returns 0 with `values` filled, or the send, receive or reply
 // check's code. A reply that delivered nothing is destroyed. Any thread; blocks.
 [[nodiscard]] int32_t KSAudiodCall(KSMessageHeader& request, KSReplyLayout layout, KSReplyValues& values,
