@@ -19,14 +19,11 @@ endif()
 # instrumentation changes what it inlines, and under ThreadSanitizer it
 # reports stringop-overflow for writes to the last byte of a vector it can no
 # longer prove non-empty. Sanitizer builds keep both warnings but do not fail
-# on them; ordinary builds still do. Under ThreadSanitizer g++ also warns
-# (-Wtsan) at every std::atomic_thread_fence, which the sanitizer does not
-# follow: said, not fatal, so a fence-based reader still builds.
+# on them; ordinary builds still do. (Code with a std::atomic_thread_fence
+# leaves the fence out of thread-sanitizer builds, which do not follow fences
+# and where g++ warns at each one.)
 if(TONARA_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     list(APPEND TONARA_WARNINGS -Wno-error=maybe-uninitialized -Wno-error=stringop-overflow)
-    if(TONARA_TSAN)
-        list(APPEND TONARA_WARNINGS -Wno-error=tsan)
-    endif()
 endif()
 if(TONARA_FUZZ)
     # libFuzzer comes with clang only: say so now rather than fail at the first link.
