@@ -2,7 +2,9 @@
 #include "CommandLine.h"
 #include "Daemon.h"
 
+#include "HDXProcessStateProvider.h"
 #include "platform/Mach/Bootstrap.h"
+#include "platform/System/Privacy.h"
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -66,6 +68,12 @@ int main(int argc, char** argv)
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    // The graphs it runs capture applications as the system's audio daemon
+    // does: with the capture right of its own, and never through play-through,
+    // which is the clients' way to reach this daemon.
+    platform::system::Privacy::shared().setDecision("kTCCServiceAudioCapture", platform::system::Privacy::Decision::Granted);
+    HDXProcessStateProvider::setDaemonProcess(true);
 
     auto daemon = orbaudiod::Daemon::start(options);
     if (!daemon) {

@@ -32,6 +32,19 @@ ServerConnection& connection()
     return connection;
 }
 
+void leave()
+{
+    ServerConnection& shared = connection();
+    std::shared_ptr<HALServerClient> client;
+    {
+        std::lock_guard lock(shared.lock);
+        if (shared.served != nullptr)
+            return; // a world of this process, served from here: not the shared server
+        client = std::move(shared.client);
+    }
+    // The session ends as the last reference goes, outside the lock.
+}
+
 Result<std::shared_ptr<HALBackend>> reachServer()
 {
     ServerConnection& shared = connection();
@@ -103,6 +116,11 @@ Result<std::shared_ptr<HALBackend>> HALBackend::start()
     if (!hal)
         return hal.error();
     return std::shared_ptr<HALBackend>(*hal);
+}
+
+void HALBackend::leaveSharedServer()
+{
+    leave();
 }
 
 std::shared_ptr<HALBackend> HALBackend::current()

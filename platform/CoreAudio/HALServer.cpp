@@ -404,6 +404,14 @@ void HALServer::endSession(PortName session)
 
 void HALServer::closeSession(Session& ended)
 {
+    // A client that ended without destroying its taps must not leave the
+    // processes they mute silent: its aggregates go, then its taps.
+    for (AudioObjectID aggregate : ended.aggregates)
+        (void)m_hal->destroyAggregateDevice(aggregate);
+    for (AudioObjectID tap : ended.taps)
+        (void)m_hal->destroyProcessTap(tap);
+    ended.aggregates.clear();
+    ended.taps.clear();
     for (const auto& [token, mirror] : ended.mirrors)
         (void)m_hal->listeners().removeToken(mirror);
     ended.mirrors.clear();
@@ -746,12 +754,21 @@ wire::Reply HALServer::answerWhole(const wire::Request& request, PortName sessio
         AudioObjectID id = 0;
         reply.status = m_hal->createProcessTap(*tap, textOf(request.qualifier), &id);
         reply.value = id;
+        if (reply.status == kAudioHardwareNoError) {
+            std::lock_guard sessions(m_lock);
+            m_sessions[session].taps.insert(id);
+        }
         return reply;
     }
     case wire::kDestroyTap:
         if (m_hal->objectClass(objectID) != kAudioTapClassID)
             return statusReply(request, kAudioHardwareBadObjectError);
         reply.status = m_hal->destroyProcessTap(objectID);
+        if (reply.status == kAudioHardwareNoError) {
+            std::lock_guard sessions(m_lock);
+            for (auto& [port, other] : m_sessions)
+                other.taps.erase(objectID);
+        }
         return reply;
     case wire::kCreateAggregate: {
         constexpr SInt32 kMaxChannelDelay = 64;
@@ -761,10 +778,19 @@ wire::Reply HALServer::answerWhole(const wire::Request& request, PortName sessio
         AudioObjectID id = 0;
         reply.status = m_hal->createAggregateDevice(*description->dictionary(), unsigned(request.value), &id);
         reply.value = id;
+        if (reply.status == kAudioHardwareNoError) {
+            std::lock_guard sessions(m_lock);
+            m_sessions[session].aggregates.insert(id);
+        }
         return reply;
     }
     case wire::kDestroyAggregate:
         reply.status = m_hal->destroyAggregateDevice(objectID);
+        if (reply.status == kAudioHardwareNoError) {
+            std::lock_guard sessions(m_lock);
+            for (auto& [port, other] : m_sessions)
+                other.aggregates.erase(objectID);
+        }
         return reply;
     default:
         return statusReply(request, kAudioHardwareIllegalOperationError);

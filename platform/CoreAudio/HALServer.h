@@ -10,6 +10,7 @@
 #include <vector>
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -79,6 +80,9 @@ private:
         // The client's listener tokens and the HAL registrations that mirror them.
         std::map<uint32_t, uint64_t> mirrors;
         std::map<AudioObjectID, int> deviceStarts;
+        // The process taps and aggregate devices the client made and has not destroyed: they go with it.
+        std::set<AudioObjectID> taps;
+        std::set<AudioObjectID> aggregates;
         // What the client has still to fetch of the recording it took.
         RecordedCycleBytes pendingRecording;
         // A request's payload the client sends in pieces, until the request takes it.

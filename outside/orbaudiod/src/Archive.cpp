@@ -26,18 +26,25 @@ std::vector<uint8_t> archive(const foundation::Dictionary& reply)
     return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
+namespace {
+
+// The domain clients show the daemon's errors in ("UID already exists" of a duplicate graph is checked by it).
+constexpr const char* kErrorDomain = "HDXErrorDomain";
+
+} // namespace
+
 std::vector<uint8_t> errorReply(const std::string& message)
 {
     foundation::Dictionary userInfo;
     userInfo.set(foundation::ErrorValue::kLocalizedDescriptionKey, message);
     foundation::Dictionary reply;
-    reply.set("error", foundation::ErrorValue("ORBErrorDomain", -1, foundation::Value(std::move(userInfo))));
+    reply.set("error", foundation::ErrorValue(kErrorDomain, -1, foundation::Value(std::move(userInfo))));
     return archive(reply);
 }
 
 platform::Error daemonError(const std::string& message)
 {
-    return platform::Error {"ORBErrorDomain", -1, message};
+    return platform::Error {kErrorDomain, -1, message};
 }
 
 std::vector<uint8_t> emptyReply()

@@ -219,7 +219,7 @@ void Daemon::handle(std::span<uint8_t> message)
             m_clients.erase(header.localPort);
         }
         (void)modRefs(header.localPort, Right::Receive, -1);
-        m_families.clientGone();
+        m_families.connectionGone(header.localPort);
         return;
     }
 
@@ -232,6 +232,7 @@ void Daemon::handle(std::span<uint8_t> message)
     Request request;
     request.id = header.id;
     request.replyRight = header.remotePort;
+    request.connection = header.localPort;
     int32_t result = routine ? readRequest(message, *routine, request) : kBadID;
     if (result != 0) {
         // Answered only when the request carried a reply right; destroyed either way.
@@ -311,6 +312,7 @@ void Daemon::restart()
         // Every client loses its port, as if the process had ended, and the
         // daemon that answers next is a new one.
         dropClients();
+        m_families.restarted();
         ++m_processID;
         (void)platform::notify::post(restartedNotification());
         return;

@@ -10,6 +10,7 @@
 #include "platform/Mach/Mach.h"
 #include "platform/Notify/NotifyBus.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace foundation = platform::foundation;
@@ -93,6 +94,8 @@ Answer Families::dataAnswer(Request& request, const std::string& client, FollowU
     const Routine* routine = serverRoutine(request.id);
     if (request.id == 4896)
         return m_registrar.connect(request);
+    if (request.id == 4890)
+        return m_runners.connect(request);
     if (routine->reply == ReplyLayout::DataThenPort || routine->reply == ReplyLayout::PortThenData) {
         // These layouts have no room for an "error" without a right to hand out.
         Answer answer;
@@ -116,6 +119,8 @@ Answer Families::dataAnswer(Request& request, const std::string& client, FollowU
         if (command && command->string() && *command->string() == "setClientVersion")
             return dataReply(emptyReply());
         if (auto answer = m_links.control(*body))
+            return *answer;
+        if (auto answer = graphControl(*body))
             return *answer;
         if (auto answer = TapDriver::control(*body, m_links))
             return *answer;
@@ -153,11 +158,16 @@ Answer Families::dataAnswer(Request& request, const std::string& client, FollowU
     case 4880:
         return replyOf(m_services.answer(*body));
     case 4891:
-        return replyOf(m_graphs.create(*body));
+        return replyOf(m_graphs.create(*body, request.connection));
     case 4892:
         return replyOf(m_graphs.update(*body));
-    case 4893:
-        return replyOf(m_graphs.remove(*body));
+    case 4893: {
+        auto removed = m_graphs.remove(*body);
+        // Its clients read that it went.
+        if (removed)
+            m_runners.notify(*body->find("uid")->string());
+        return replyOf(removed);
+    }
     case 4894:
         return replyOf(m_graphs.find(*body));
     case 4895:
@@ -213,6 +223,48 @@ Answer Families::createDevice(const Dictionary& body)
         }
     }
     return replyOf(created);
+}
+
+std::optional<Answer> Families::graphControl(const Dictionary& body)
+{
+    const Value* command = body.find("command");
+    if (!command || !command->string())
+        return std::nullopt;
+    auto text = [&](const char* key) -> std::optional<std::string> {
+        const Value* value = body.find(key);
+        return value && value->string() ? std::optional(*value->string()) : std::nullopt;
+    };
+    if (*command->string() == "failNextGraphConnect") {
+        m_runners.failNextConnect();
+        return dataReply(emptyReply());
+    }
+    if (*command->string() == "refuseNextGraph") {
+        // Without a message, as for a graph the daemon already holds.
+        m_graphs.refuseNextCreate(text("message").value_or("UID already exists"));
+        return dataReply(emptyReply());
+    }
+    const bool error = *command->string() == "setGraphNodeError";
+    const bool latency = *command->string() == "pinGraphNodeLatency";
+    if (!error && !latency)
+        return std::nullopt;
+    auto graph = text("graph");
+    auto node = text("node");
+    if (!graph || !node)
+        return dataReply(errorReply("command not valid"));
+    platform::Result<void> done;
+    if (error) {
+        done = m_graphs.setNodeError(*graph, *node, text("error"));
+    } else {
+        const Value* seconds = body.find("latency");
+        std::optional<double> pinned = seconds ? seconds->doubleValue() : std::nullopt;
+        if (pinned && !std::isfinite(*pinned))
+            return dataReply(errorReply("command not valid"));
+        done = m_graphs.pinNodeLatency(*graph, *node, pinned);
+    }
+    if (!done)
+        return dataReply(errorReply(done.error().message));
+    m_runners.notify(*graph);
+    return dataReply(emptyReply());
 }
 
 Answer Families::setWirefoldDeviceVersion(uint32_t version)

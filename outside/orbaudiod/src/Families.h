@@ -4,6 +4,8 @@
 #include "ClientRegistry.h"
 #include "ConfigStore.h"
 #include "GraphRegistrar.h"
+#include "GraphRunners.h"
+#include "Graphs.h"
 #include "Links.h"
 #include "ProcessStates.h"
 #include "Services.h"
@@ -39,6 +41,18 @@ public:
     Answer answer(Request& request, const std::string& client, FollowUp& followUp);
     // A client's connection closed: what it held goes now.
     void clientGone() { m_links.dropDead(); }
+    // A client's connection closed: its graphs stop and go too.
+    void connectionGone(uint64_t connection)
+    {
+        m_graphs.ownerGone(connection);
+        clientGone();
+    }
+    // The daemon started again in place: it holds no graph.
+    void restarted()
+    {
+        m_runners.dropAll();
+        m_graphs.clear();
+    }
     // Where the deaths of the rights that meters, taps and captures hold are told.
     void setDeathPort(platform::mach::PortName port) { m_links.setDeathPort(port); }
     // Gives up the names it serves besides the daemon's own (the XPC service's).
@@ -50,10 +64,12 @@ private:
     Answer authorizationStatus(const platform::foundation::Dictionary& body) const;
     Answer createDevice(const platform::foundation::Dictionary& body);
     Answer setWirefoldDeviceVersion(uint32_t version);
+    std::optional<Answer> graphControl(const platform::foundation::Dictionary& body);
 
     Options m_options;
     std::map<std::string, std::string> m_authorizations;
-    ConfigStore m_graphs {"graph not found"};
+    Graphs m_graphs;
+    GraphRunners m_runners {m_graphs};
     ConfigStore m_devices {"device not found"};
     ProcessStates m_processes;
     ClientRegistry m_registry;

@@ -43,6 +43,8 @@ struct Request {
     uint64_t dataAddress = 0;
     platform::mach::PortName port = platform::mach::MACH_PORT_NULL; // a received right, the daemon's now
     uint32_t value = 0;
+    // The connection (the client's server port) the request came on.
+    uint64_t connection = 0;
 };
 
 // Checks `message` (as received, without trailer) against `routine`: -304 for a

@@ -167,6 +167,8 @@ public:
     [[nodiscard]] platform::Result<platform::mach::PortName> connectGraphRunner(
         const std::string* uid, platform::mach::PortName notifierPort);
     [[nodiscard]] platform::Result<platform::mach::PortName> connectGraphRegistrar(platform::mach::PortName notifierPort);
+    // The state of the graph behind a runner port from connectGraphRunner: {"started", "nodes"}.
+    [[nodiscard]] platform::Result<platform::foundation::Dictionary> graphRunnerState(platform::mach::PortName runner);
 
     // Virtual devices and the virtual-device product.
     std::vector<std::string> virtualDeviceUIDs();

@@ -117,3 +117,9 @@ platform::Result<platform::mach::PortName> KSAudiodClient::connectGraphRegistrar
 {
     return connectPort(*this, KSAudiodServerConnectGraphRegistrar, Dictionary {}, notifierPort);
 }
+
+platform::Result<Dictionary> KSAudiodClient::graphRunnerState(platform::mach::PortName runner)
+{
+    // Asked of the runner port rather than the client's server port, with the same reply rule.
+    return _performDataRPC([runner](uint32_t, void** data, uint32_t* count) { return KSAudiodGraphRunnerCopyState(runner, data, count); });
+}

@@ -272,3 +272,8 @@ int32_t KSAudiodServerConnectGraphRegistrar(uint32_t server, const void* data, u
 {
     return portAndDataForDataAndPort(server, 4896, data, dataCount, port, replyPort, reply, replyCount);
 }
+
+int32_t KSAudiodGraphRunnerCopyState(uint32_t runner, void** reply, uint32_t* replyCount)
+{
+    return dataForHeader(runner, 5900, reply, replyCount);
+}

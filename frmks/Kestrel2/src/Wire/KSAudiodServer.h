@@ -107,3 +107,6 @@
 // 4896: empty dictionary, `port` the registry's notifier port → the registrar.
 [[nodiscard]] int32_t KSAudiodServerConnectGraphRegistrar(uint32_t server, const void* data,
     uint32_t dataCount, uint32_t port, uint32_t* replyPort, void** reply, uint32_t* replyCount);
+
+// On a graph runner's port (from 4890): 5900 → {"started", "nodes": node uid → its state} or "error".
+[[nodiscard]] int32_t KSAudiodGraphRunnerCopyState(uint32_t runner, void** reply, uint32_t* replyCount);

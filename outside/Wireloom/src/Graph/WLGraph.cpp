@@ -501,3 +501,28 @@ platform::Result<void> WLGraph::updateFromConfig(const Value& description)
     adopt(*config);
     return wasRunning ? start() : platform::Result<void>{};
 }
+
+platform::Result<void> WLGraph::updateState()
+{
+    return updateStateForNodes(m_nodes);
+}
+
+platform::Result<void> WLGraph::updateStateForNodes(const std::vector<std::shared_ptr<WLNode>>& nodes)
+{
+    if (!m_stateSource)
+        return {};
+    auto state = m_stateSource();
+    if (!state)
+        return state.error();
+    const Value* reported = state->find("nodes");
+    if (!reported || !reported->dictionary())
+        return graphError(WLGraphError::BadNode, "The graph's state holds no nodes");
+    for (const auto& node : nodes) {
+        // Only the graph's own nodes; a node the state does not name has nothing to report.
+        if (!node || nodeForUID(node->uid()) != node)
+            continue;
+        const Value* entry = reported->dictionary()->find(Value(node->uid()));
+        node->applyReportedState(entry && entry->dictionary() ? *entry->dictionary() : Dictionary{});
+    }
+    return {};
+}

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -95,6 +96,18 @@ public:
     // Cycles processed since the graph started.
     uint64_t cycleCount() const { return m_cycles.load(std::memory_order_relaxed); }
 
+    // Where the state of a graph another process runs comes from: a call that
+    // answers {"nodes": node uid → its state}, as the daemon keeps it. Set by
+    // the remote graph while it is connected; nothing clears.
+    using StateSource = std::function<platform::Result<platform::foundation::Dictionary>()>;
+    void setStateSource(StateSource source) { m_stateSource = std::move(source); }
+    // Every node, or only those given, then carries what the process running
+    // the graph reports of it (levels, errors, latencies; see
+    // WLNode::applyReportedState). A graph without a source has nothing to
+    // fetch and changes nothing; a failed fetch changes nothing either.
+    [[nodiscard]] platform::Result<void> updateState();
+    [[nodiscard]] platform::Result<void> updateStateForNodes(const std::vector<std::shared_ptr<WLNode>>& nodes);
+
     // The address of a receiver node of this graph.
     std::string addressOfReceiver(const std::string& nodeUID) const { return "graph://" + m_uid + "/" + nodeUID; }
 
@@ -143,4 +156,5 @@ private:
     std::shared_ptr<Plan> m_plan;
     std::atomic<Plan*> m_livePlan{nullptr};
     std::atomic<uint64_t> m_cycles{0};
+    StateSource m_stateSource;
 };

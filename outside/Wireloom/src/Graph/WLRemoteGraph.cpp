@@ -1,5 +1,6 @@
 #include "WLRemoteGraph.h"
 
+#include "HDXDispatchNotifier.h"
 #include "HDXDispatchQueue.h"
 #include "HDXDispatchReceiver.h"
 #include "HDXError.h"
@@ -77,6 +78,8 @@ platform::Result<void> WLRemoteGraph::connect()
 {
     if (isConnected())
         return {};
+    // What a link the daemon dropped left behind goes first.
+    disconnect();
     if (!uid())
         return hdx_errorWithString("UID not valid");
     auto client = m_client ? m_client : KSAudiodClient::sharedClient();
@@ -102,12 +105,42 @@ platform::Result<void> WLRemoteGraph::connect()
     m_runnerPort = *runner;
     m_client = client;
     m_connected.store(true);
+    // A runner the daemon drops (it restarted or ended) ends the link.
+    m_runnerWatch = HDXDispatchNotifier::init(m_runnerPort, mach::MACH_NOTIFY_DEAD_NAME);
+    m_runnerWatch->setNotificationHandler([connected = m_connectedFlag](const std::shared_ptr<HDXDispatchNotifier>&) { connected->store(false); });
+    m_runnerWatch->setDispatchQueue(m_queue);
+    if (m_graph) {
+        m_graph->setStateSource([client, runnerPort = m_runnerPort, connected = m_connectedFlag, flag = m_newStateFlag]()
+                                    -> platform::Result<Dictionary> {
+            if (!connected->load())
+                return hdx_errorWithString("graph not connected");
+            // Cleared first: a notice that comes while the state is read stands for what is newer.
+            flag->store(false);
+            return client->graphRunnerState(runnerPort);
+        });
+    }
     return {};
+}
+
+platform::Result<void> WLRemoteGraph::updateState()
+{
+    if (!m_graph)
+        return hdx_errorWithString("graph not valid");
+    if (!isConnected())
+        return hdx_errorWithString("graph not connected");
+    return m_graph->updateState();
 }
 
 void WLRemoteGraph::disconnect()
 {
-    if (!m_connected.exchange(false))
+    const bool wasConnected = m_connected.exchange(false);
+    if (m_runnerWatch) {
+        m_runnerWatch->cancel();
+        m_runnerWatch.reset();
+    }
+    if (m_graph)
+        m_graph->setStateSource(nullptr);
+    if (!wasConnected && !mach::isValidName(m_runnerPort))
         return;
     if (m_notifier) {
         m_notifier->cancel();

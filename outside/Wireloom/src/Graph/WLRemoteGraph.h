@@ -8,6 +8,7 @@
 #include "WLGraph.h"
 #include "platform/Foundation/Result.h"
 
+class HDXDispatchNotifier;
 class HDXDispatchQueue;
 class HDXDispatchReceiver;
 class KSAudiodClient;
@@ -17,7 +18,10 @@ class KSAudiodClient;
 // bounded as every description from outside is. connect() asks the daemon
 // for the runner of the graph it holds under the uid and listens for the
 // daemon's state notices, which set hasNewState() (any thread) until the
-// owner reads the state.
+// owner reads the state: updateState(), or the graph's own updateState() and
+// updateStateForNodes(), which fetch it through the runner while connected.
+// The link ends with disconnect() or when the daemon drops the runner (a
+// restart, the daemon's end): isConnected() turns false by itself then.
 class WLRemoteGraph : public HDXGraphConfig {
 public:
     static const Class& remoteClass();
@@ -41,6 +45,8 @@ public:
     [[nodiscard]] platform::Result<void> connect();
     void disconnect();
     bool isConnected() const { return m_connected.load(); }
+    // The graph's nodes take the daemon's state of them (levels, errors, latencies).
+    [[nodiscard]] platform::Result<void> updateState();
     bool hasNewState() const { return m_newState.load(); }
     // The owner has read the state.
     void clearNewState() { m_newState.store(false); }
@@ -50,8 +56,11 @@ private:
     std::shared_ptr<KSAudiodClient> m_client;
     std::shared_ptr<HDXDispatchQueue> m_queue;
     std::shared_ptr<HDXDispatchReceiver> m_notifier;
+    std::shared_ptr<HDXDispatchNotifier> m_runnerWatch;
     uint32_t m_runnerPort = 0;
-    std::atomic<bool> m_connected{false};
+    // Shared with the runner's dead-name handler.
+    std::shared_ptr<std::atomic<bool>> m_connectedFlag = std::make_shared<std::atomic<bool>>(false);
+    std::atomic<bool>& m_connected = *m_connectedFlag;
     // Shared with the notifier's handler, which may outlive a disconnect by one message.
     std::shared_ptr<std::atomic<bool>> m_newStateFlag = std::make_shared<std::atomic<bool>>(false);
     std::atomic<bool>& m_newState = *m_newStateFlag;

@@ -215,3 +215,9 @@ void WLAudioUnitNode::render(float* const* channels, uint32_t channelCount, uint
         done += slice;
     }
 }
+
+void WLAudioUnitNode::takeReportedState(const platform::foundation::Dictionary&)
+{
+    m_latency.store(reportedLatency().value_or(0.0), std::memory_order_relaxed);
+    m_error = reportedError().value_or("");
+}

@@ -60,6 +60,8 @@ protected:
     void applyField(const std::string& key, const Value& value) override;
     std::vector<std::string> stateKeys() const override { return {"latency", "error"}; }
     std::optional<Value> stateValue(const std::string& key) const override;
+    // The unit another process runs: its latency and why it does not run, as this node's own.
+    void takeReportedState(const platform::foundation::Dictionary& state) override;
     void reset(double sampleRate) override;
     void render(float* const* channels, uint32_t channelCount, uint32_t frames) noexcept override;
 

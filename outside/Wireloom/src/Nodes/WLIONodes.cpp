@@ -128,6 +128,27 @@ std::vector<bool> WLLevelMeterNode::clipLevels() const
     return levels;
 }
 
+void WLLevelMeterNode::takeReportedState(const platform::foundation::Dictionary& state)
+{
+    auto levels = [&](const char* key) {
+        std::vector<float> read;
+        const Value* value = state.find(key);
+        if (value && value->array())
+            for (const Value& level : *value->array())
+                if (read.size() < kMaxChannels && !level.isString())
+                    read.push_back(level.floatValue().value_or(0.0f));
+        return read;
+    };
+    const std::vector<float> peaks = levels("peakLevels"), rms = levels("rmsLevels"), clips = levels("clipLevels");
+    const size_t channels = peaks.size();
+    for (size_t c = 0; c < channels; ++c) {
+        m_peak[c].store(peaks[c], std::memory_order_relaxed);
+        m_rms[c].store(c < rms.size() ? rms[c] : 0.0f, std::memory_order_relaxed);
+        m_clip[c].store(c < clips.size() && clips[c] != 0.0f, std::memory_order_relaxed);
+    }
+    m_channels.store(uint32_t(channels), std::memory_order_release);
+}
+
 std::optional<WLNode::Value> WLLevelMeterNode::stateValue(const std::string& key) const
 {
     Array levels;

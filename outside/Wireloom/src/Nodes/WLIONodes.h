@@ -143,6 +143,8 @@ protected:
     void applyField(const std::string&, const Value& value) override { m_falloff.store(*value.doubleValue(), std::memory_order_relaxed); }
     std::vector<std::string> stateKeys() const override { return {"peakLevels", "rmsLevels", "clipLevels"}; }
     std::optional<Value> stateValue(const std::string& key) const override;
+    // The levels another process measured, as this meter's own.
+    void takeReportedState(const platform::foundation::Dictionary& state) override;
     void reset(double) override;
     void render(float* const* channels, uint32_t channelCount, uint32_t frames) noexcept override;
 

@@ -309,6 +309,16 @@ std::vector<std::string> WLNode::observableKeys() const
     return keys;
 }
 
+void WLNode::applyReportedState(const platform::foundation::Dictionary& state)
+{
+    const Value* error = state.find("error");
+    m_reportedError = error && error->string() ? std::optional(*error->string()) : std::nullopt;
+    const Value* latency = state.find("latency");
+    const std::optional<double> seconds = latency && !latency->isString() ? latency->doubleValue() : std::nullopt;
+    m_reportedLatency = seconds && std::isfinite(*seconds) && *seconds >= 0 ? seconds : std::nullopt;
+    takeReportedState(state);
+}
+
 std::optional<WLNode::Value> WLNode::valueForKey(const std::string& key) const
 {
     if (key == WLNodeBypassKey)

@@ -108,6 +108,14 @@ public:
 
     void setChangeHandler(ChangeHandler handler) { m_changeHandler = std::move(handler); }
 
+    // What the process that runs the node's graph reports of it: {"error",
+    // "latency" (seconds), and a meter's "peakLevels", "rmsLevels",
+    // "clipLevels"}, each as far as it is given; what is missing is cleared.
+    // Controlling thread.
+    void applyReportedState(const platform::foundation::Dictionary& state);
+    const std::optional<std::string>& reportedError() const { return m_reportedError; }
+    std::optional<double> reportedLatency() const { return m_reportedLatency; }
+
 protected:
     WLNode();
     void announce(const std::string& key);
@@ -123,6 +131,8 @@ protected:
     // Read-only values the node reports; not part of its configuration.
     virtual std::vector<std::string> stateKeys() const { return {}; }
     virtual std::optional<Value> stateValue(const std::string&) const { return std::nullopt; }
+    // A reported state for the node's own state values; the base has kept error and latency already.
+    virtual void takeReportedState(const platform::foundation::Dictionary&) { }
 
     // A finite number in [low, high].
     static bool isNumberIn(const Value& value, double low, double high);
@@ -133,6 +143,8 @@ private:
     // The channel count as given, for config() and the signature.
     Value m_givenChannelCount;
     platform::foundation::Dictionary m_parameters;
+    std::optional<std::string> m_reportedError;
+    std::optional<double> m_reportedLatency;
     std::atomic<bool> m_bypass{false};
     std::atomic<bool> m_processing{false};
     std::atomic<double> m_sampleRate{48000};

@@ -1,0 +1,404 @@
+// Graphs: reading graph requests, the catalogue by UID, and the graphs running on the audio system.
+#include "Graphs.h"
+
+#include "Archive.h"
+#include "MeterLevels.h"
+
+#include "HDXDispatchQueue.h"
+#include "WLAudioUnitNode.h"
+#include "WLGraph.h"
+#include "WLGraphConfig.h"
+#include "WLIONodes.h"
+#include "WLRemoteGraph.h"
+
+#include "platform/CoreAudio/AudioHardware.h"
+#include "platform/CoreAudio/ObjectReference.h"
+#include "platform/Foundation/Array.h"
+#include "platform/Foundation/JSON.h"
+
+#include <algorithm>
+
+namespace foundation = platform::foundation;
+namespace coreaudio = platform::coreaudio;
+using foundation::Dictionary;
+using foundation::Value;
+
+namespace orbaudiod {
+
+namespace {
+
+constexpr const char* kClassKey = "class";
+constexpr const char* kGraphKey = "graph";
+
+// Whether the links of a description that read leave every node reachable in an order (no loop).
+bool linksFormNoLoop(const WLGraphConfig& config)
+{
+    std::map<std::string, size_t> pending;
+    std::map<std::string, std::vector<std::string>> after;
+    for (const auto& node : config.nodes())
+        pending[node.uid] = 0;
+    for (const auto& link : config.links()) {
+        ++pending[link.inputNodeUID];
+        after[link.outputNodeUID].push_back(link.inputNodeUID);
+    }
+    std::vector<std::string> ready;
+    for (const auto& [uid, count] : pending)
+        if (count == 0)
+            ready.push_back(uid);
+    size_t ordered = 0;
+    while (!ready.empty()) {
+        const std::string next = ready.back();
+        ready.pop_back();
+        ++ordered;
+        for (const std::string& following : after[next])
+            if (--pending[following] == 0)
+                ready.push_back(following);
+    }
+    return ordered == pending.size();
+}
+
+// Whether a process that a source node of `graph` captures plays now: a
+// playing process its source names, or, for a source that leaves the named
+// processes out, any playing process it does not name.
+bool sourcesPlay(const WLGraph& graph)
+{
+    UInt32 size = 0;
+    const AudioObjectPropertyAddress list {kFourCC("prs#"), kAudioObjectPropertyScopeGlobal, kAudioObjectPropertyElementMain};
+    if (AudioObjectGetPropertyDataSize(kAudioObjectSystemObject, &list, 0, nullptr, &size) != 0 || size == 0)
+        return false;
+    std::vector<AudioObjectID> processes(size / sizeof(AudioObjectID));
+    if (AudioObjectGetPropertyData(kAudioObjectSystemObject, &list, 0, nullptr, &size, processes.data()) != 0)
+        return false;
+    processes.resize(size / sizeof(AudioObjectID));
+    std::vector<std::string> playing;
+    for (AudioObjectID process : processes) {
+        UInt32 running = 0;
+        UInt32 runningSize = sizeof running;
+        const AudioObjectPropertyAddress output {kFourCC("piro"), kAudioObjectPropertyScopeGlobal, kAudioObjectPropertyElementMain};
+        if (AudioObjectGetPropertyData(process, &output, 0, nullptr, &runningSize, &running) != 0 || running == 0)
+            continue;
+        coreaudio::ObjectReference bundle = nullptr;
+        UInt32 bundleSize = sizeof bundle;
+        const AudioObjectPropertyAddress bundleID {kFourCC("pbid"), kAudioObjectPropertyScopeGlobal, kAudioObjectPropertyElementMain};
+        std::string identifier;
+        if (AudioObjectGetPropertyData(process, &bundleID, 0, nullptr, &bundleSize, &bundle) == 0) {
+            if (auto value = coreaudio::adoptObjectReference(&bundle); value && value->string())
+                identifier = *value->string();
+        }
+        playing.push_back(identifier);
+    }
+    for (const auto& node : graph.nodes()) {
+        auto source = std::dynamic_pointer_cast<WLSourceNode>(node);
+        if (!source)
+            continue;
+        std::vector<std::string> named;
+        for (const std::string& reference : source->source().processReferences()) {
+            auto read = foundation::JSON::read(reference);
+            if (!read)
+                continue;
+            if (const Value* bundleID = read->find("bid"); bundleID && bundleID->string())
+                named.push_back(*bundleID->string());
+        }
+        const bool leavesNamedOut = source->source().isExclusive();
+        for (const std::string& identifier : playing) {
+            const bool isNamed = std::find(named.begin(), named.end(), identifier) != named.end();
+            if (isNamed != leavesNamedOut)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+platform::Result<GraphRequest> readGraphRequest(const Dictionary& body)
+{
+    const Value* config = body.find("config");
+    if (!config || !config->dictionary())
+        return daemonError("config not valid");
+    const Dictionary& archive = *config->dictionary();
+    const Value* uid = archive.find("uid");
+    if (!uid || !uid->string() || uid->string()->empty() || uid->string()->size() > WLGraphConfig::kMaxUIDLength)
+        return daemonError("UID not valid");
+    const Value* graphClass = archive.find(kClassKey);
+    if (!graphClass || !graphClass->string() || *graphClass->string() != WLRemoteGraph::remoteClass().name) {
+        // A graph configuration of another class is kept for its client, as sent, and not run.
+        HDXGraphConfig base;
+        if (!base.initWithArchive(config))
+            return daemonError("config not valid");
+        return GraphRequest {*uid->string(), archive, nullptr};
+    }
+    const Value* description = archive.find(kGraphKey);
+    if (!description)
+        return daemonError("config not valid");
+    auto read = WLGraphConfig::fromDescription(*description);
+    if (!read || read->uid() != std::optional<std::string>(*uid->string()) || !linksFormNoLoop(*read))
+        return daemonError("config not valid");
+    auto remote = std::make_shared<WLRemoteGraph>();
+    if (!remote->initWithArchive(config))
+        return daemonError("config not valid");
+    return GraphRequest {*uid->string(), archive, std::move(remote)};
+}
+
+struct Graphs::Live {
+    std::string uid;
+    std::string workgroup;
+    // The queue's.
+    std::shared_ptr<WLGraph> graph;
+    bool removed = false;
+    std::atomic<bool> started {false};
+    // Guarded by Graphs::m_lock.
+    std::vector<std::shared_ptr<WLNode>> nodes;
+    std::map<std::string, std::string> errors;
+    std::map<std::string, double> latencies;
+};
+
+Graphs::Graphs()
+    : m_queue(HDXDispatchQueue::initWithName(std::string("orbaudiod.graphs")))
+{
+    WLRemoteGraph::registerClass();
+}
+
+void Graphs::watchPlaying()
+{
+    // Made with the first on-demand graph, in the audio system the daemon runs in by then.
+    if (!m_watch)
+        m_watch = std::make_unique<PlayingProcessesWatch>([this] { m_queue->dispatchAsync([this] { playingChanged(); }); });
+}
+
+Graphs::~Graphs()
+{
+    m_watch.reset();
+    clear();
+    settle();
+}
+
+void Graphs::settle() const
+{
+    m_queue->dispatchSync([] { });
+}
+
+platform::Result<Dictionary> Graphs::create(const Dictionary& body, uint64_t owner)
+{
+    if (m_refusal) {
+        const std::string message = *m_refusal;
+        m_refusal.reset();
+        return daemonError(message);
+    }
+    auto request = readGraphRequest(body);
+    if (!request)
+        return request.error();
+    if (m_catalogue.count(request->uid))
+        return daemonError("UID already exists");
+    if (!request->remote) {
+        m_catalogue[request->uid] = Entry {request->archive, owner, nullptr};
+        m_order.push_back(request->uid);
+        return Dictionary {};
+    }
+    auto live = std::make_shared<Live>();
+    live->uid = request->uid;
+    live->workgroup = request->remote->workgroup().value_or("");
+    live->graph = request->remote->graph();
+    {
+        std::lock_guard lock(m_lock);
+        live->nodes = live->graph->nodes();
+        m_live[live->uid] = live;
+    }
+    if (live->graph->isOnDemand())
+        watchPlaying();
+    m_catalogue[request->uid] = Entry {request->archive, owner, live};
+    m_order.push_back(request->uid);
+    m_queue->dispatchAsync([this, live] {
+        if (live->graph->isOnDemand() && !sourcesPlay(*live->graph))
+            return;
+        auto& runner = m_runners[live->workgroup];
+        if (!runner)
+            runner = WLHDXGraphRunner::initWithQueue(HDXDispatchQueue::initWithName("orbaudiod.graph." + live->uid));
+        live->graph->setRunner(runner);
+        live->started = live->graph->start().ok();
+    });
+    return Dictionary {};
+}
+
+platform::Result<Dictionary> Graphs::update(const Dictionary& body)
+{
+    auto request = readGraphRequest(body);
+    if (!request)
+        return request.error();
+    auto found = m_catalogue.find(request->uid);
+    if (found == m_catalogue.end())
+        return daemonError("graph not found");
+    if (!request->remote != !found->second.live)
+        return daemonError("config not valid"); // a graph that runs stays one, and a kept configuration too
+    found->second.archive = request->archive;
+    if (!request->remote)
+        return Dictionary {};
+    if (request->remote->graph()->isOnDemand())
+        watchPlaying();
+    m_queue->dispatchAsync([this, live = found->second.live, description = *request->archive.find(kGraphKey)] {
+        if (live->removed)
+            return;
+        // The description read already: an update the graph refuses leaves it as it was.
+        (void)live->graph->updateFromConfig(description);
+        live->started = live->graph->isRunning();
+        std::lock_guard lock(m_lock);
+        live->nodes = live->graph->nodes();
+    });
+    // An update may make an on-demand graph of one that was not, or the other way.
+    m_queue->dispatchAsync([this] { playingChanged(); });
+    return Dictionary {};
+}
+
+platform::Result<Dictionary> Graphs::remove(const Dictionary& body)
+{
+    const Value* uid = body.find("uid");
+    if (!uid || !uid->string() || uid->string()->empty())
+        return daemonError("UID not valid");
+    auto found = m_catalogue.find(*uid->string());
+    if (found == m_catalogue.end())
+        return daemonError("graph not found");
+    if (found->second.live)
+        stop(found->second.live);
+    m_catalogue.erase(found);
+    m_order.erase(std::find(m_order.begin(), m_order.end(), *uid->string()));
+    return Dictionary {};
+}
+
+void Graphs::stop(const std::shared_ptr<Live>& live)
+{
+    {
+        std::lock_guard lock(m_lock);
+        m_live.erase(live->uid);
+    }
+    m_queue->dispatchAsync([live] {
+        live->removed = true;
+        live->graph->stop();
+        live->started = false;
+    });
+}
+
+platform::Result<Dictionary> Graphs::find(const Dictionary& body) const
+{
+    const Value* uid = body.find("uid");
+    if (!uid || !uid->string() || uid->string()->empty())
+        return daemonError("UID not valid");
+    auto found = m_catalogue.find(*uid->string());
+    if (found == m_catalogue.end())
+        return daemonError("graph not found");
+    Dictionary archive = found->second.archive;
+    archive.set("started", found->second.live && found->second.live->started.load());
+    return Dictionary {{"config", Value(std::move(archive))}};
+}
+
+Dictionary Graphs::uids() const
+{
+    foundation::Array uids;
+    for (const std::string& uid : m_order)
+        uids.append(Value(uid));
+    return Dictionary {{"uids", Value(std::move(uids))}};
+}
+
+void Graphs::ownerGone(uint64_t owner)
+{
+    std::vector<std::string> gone;
+    for (const auto& [uid, entry] : m_catalogue)
+        if (entry.owner == owner)
+            gone.push_back(uid);
+    for (const std::string& uid : gone)
+        (void)remove(Dictionary {{"uid", uid}});
+}
+
+void Graphs::clear()
+{
+    for (const std::string& uid : std::vector<std::string>(m_order))
+        (void)remove(Dictionary {{"uid", uid}});
+}
+
+void Graphs::playingChanged()
+{
+    std::vector<std::shared_ptr<Live>> live;
+    {
+        std::lock_guard lock(m_lock);
+        for (const auto& [uid, graph] : m_live)
+            live.push_back(graph);
+    }
+    for (const auto& graph : live) {
+        if (graph->removed || !graph->graph->isOnDemand()) {
+            continue;
+        }
+        const bool wanted = sourcesPlay(*graph->graph);
+        if (wanted && !graph->graph->isRunning()) {
+            auto& runner = m_runners[graph->workgroup];
+            if (!runner)
+                runner = WLHDXGraphRunner::initWithQueue(HDXDispatchQueue::initWithName("orbaudiod.graph." + graph->uid));
+            graph->graph->setRunner(runner);
+            graph->started = graph->graph->start().ok();
+        } else if (!wanted && graph->graph->isRunning()) {
+            graph->graph->stop();
+            graph->started = false;
+        }
+    }
+}
+
+platform::Result<void> Graphs::setNodeError(const std::string& graph, const std::string& node, std::optional<std::string> error)
+{
+    std::lock_guard lock(m_lock);
+    auto found = m_live.find(graph);
+    if (found == m_live.end())
+        return daemonError("graph not found");
+    if (error)
+        found->second->errors[node] = *error;
+    else
+        found->second->errors.erase(node);
+    return {};
+}
+
+platform::Result<void> Graphs::pinNodeLatency(const std::string& graph, const std::string& node, std::optional<double> latency)
+{
+    std::lock_guard lock(m_lock);
+    auto found = m_live.find(graph);
+    if (found == m_live.end())
+        return daemonError("graph not found");
+    if (latency)
+        found->second->latencies[node] = *latency;
+    else
+        found->second->latencies.erase(node);
+    return {};
+}
+
+bool Graphs::isStarted(const std::string& uid) const
+{
+    std::lock_guard lock(m_lock);
+    auto found = m_live.find(uid);
+    return found != m_live.end() && found->second->started.load();
+}
+
+std::optional<std::map<std::string, NodeState>> Graphs::state(const std::string& uid) const
+{
+    std::lock_guard lock(m_lock);
+    auto found = m_live.find(uid);
+    if (found == m_live.end())
+        return std::nullopt;
+    const Live& live = *found->second;
+    std::map<std::string, NodeState> states;
+    for (const auto& node : live.nodes) {
+        NodeState state;
+        // The node's atomics: what the cycle last wrote.
+        if (auto meter = std::dynamic_pointer_cast<WLLevelMeterNode>(node)) {
+            state.peakLevels = meter->peakLevels();
+            state.rmsLevels = meter->rmsLevels();
+            for (bool clipped : meter->clipLevels())
+                state.clipLevels.push_back(clipped ? 1.0f : 0.0f);
+        }
+        if (auto unit = std::dynamic_pointer_cast<WLAudioUnitNode>(node))
+            state.latency = unit->latency();
+        if (auto pinned = live.latencies.find(node->uid()); pinned != live.latencies.end())
+            state.latency = pinned->second;
+        if (auto error = live.errors.find(node->uid()); error != live.errors.end())
+            state.error = error->second;
+        states[node->uid()] = std::move(state);
+    }
+    return states;
+}
+
+} // namespace orbaudiod

@@ -1,0 +1,117 @@
+// Graphs: the graphs clients register with the daemon, read within the graph framework's bounds and run on the audio system.
+#pragma once
+
+#include "platform/Foundation/Dictionary.h"
+#include "platform/Foundation/Result.h"
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+class HDXDispatchQueue;
+class WLGraph;
+class WLHDXGraphRunner;
+class WLNode;
+class WLRemoteGraph;
+
+namespace orbaudiod {
+
+class PlayingProcessesWatch;
+
+// A graph as a create or update request (4891, 4892) carries it: {"config":
+// the remote graph's archive}, whose "graph" is the graph's description.
+struct GraphRequest {
+    std::string uid;
+    // As sent, "class" and all; what 4894 hands back.
+    platform::foundation::Dictionary archive;
+    // The graph to run; nothing for a configuration of another class, which is only kept.
+    std::shared_ptr<WLRemoteGraph> remote;
+};
+
+// Reads a request from any process of the user: a remote graph's archive
+// must hold a description the framework's bounded reader takes, whose graph
+// has the archive's uid and whose links form no loop; an archive of another
+// class must read as a graph configuration's. Errors
+// carry the texts clients recognise: "UID not valid" for a missing or
+// oversized uid, "config not valid" for anything else.
+[[nodiscard]] platform::Result<GraphRequest> readGraphRequest(const platform::foundation::Dictionary& body);
+
+// What a graph's node reports back to the clients connected to its runner.
+struct NodeState {
+    std::vector<float> peakLevels;
+    std::vector<float> rmsLevels;
+    std::vector<float> clipLevels;
+    std::optional<double> latency;
+    std::optional<std::string> error;
+};
+
+// The registered graphs. The catalogue (requests, owners, the answers) is the
+// serving thread's; the running graphs belong to a queue of their own, since
+// starting one may reach the daemon itself (a sender's registry), which the
+// serving thread must stay free to answer. A graph runs from its creation
+// until its deletion, unless it is on demand: then it runs while a process
+// its source nodes capture plays. Graphs of one workgroup share a runner.
+class Graphs {
+public:
+    Graphs();
+    ~Graphs();
+
+    // `owner` is the connection the request came on: its graphs go with it.
+    [[nodiscard]] platform::Result<platform::foundation::Dictionary> create(
+        const platform::foundation::Dictionary& body, uint64_t owner);
+    [[nodiscard]] platform::Result<platform::foundation::Dictionary> update(const platform::foundation::Dictionary& body);
+    [[nodiscard]] platform::Result<platform::foundation::Dictionary> remove(const platform::foundation::Dictionary& body);
+    // The archive as sent, with "started" saying whether the graph runs now.
+    [[nodiscard]] platform::Result<platform::foundation::Dictionary> find(const platform::foundation::Dictionary& body) const;
+    platform::foundation::Dictionary uids() const;
+    bool holds(const std::string& uid) const { return m_catalogue.count(uid) != 0; }
+
+    // Every graph of a connection that closed stops and goes.
+    void ownerGone(uint64_t owner);
+    // Every graph stops and goes (a restart).
+    void clear();
+    // Waits until what was asked of the running graphs is done (tests, stop).
+    void settle() const;
+
+    // The test controls: the next create refused with `message`; a node's
+    // error or latency as its state reports it (nothing clears).
+    void refuseNextCreate(std::string message) { m_refusal = std::move(message); }
+    [[nodiscard]] platform::Result<void> setNodeError(const std::string& graph, const std::string& node, std::optional<std::string> error);
+    [[nodiscard]] platform::Result<void> pinNodeLatency(const std::string& graph, const std::string& node, std::optional<double> latency);
+
+    // The state of each node of a graph, by node uid; nothing for an unknown graph. Any thread.
+    std::optional<std::map<std::string, NodeState>> state(const std::string& uid) const;
+    // Whether a graph runs now. Any thread.
+    bool isStarted(const std::string& uid) const;
+
+    struct Live;
+
+private:
+    struct Entry {
+        platform::foundation::Dictionary archive;
+        uint64_t owner = 0;
+        // Nothing for a configuration that is only kept.
+        std::shared_ptr<Live> live;
+    };
+    void stop(const std::shared_ptr<Live>& live);
+    void playingChanged();
+    void watchPlaying();
+
+    std::map<std::string, Entry> m_catalogue;
+    std::vector<std::string> m_order;
+    std::optional<std::string> m_refusal;
+    std::shared_ptr<HDXDispatchQueue> m_queue;
+    // The queue's: the runners by workgroup ("" for graphs of none).
+    std::map<std::string, std::shared_ptr<WLHDXGraphRunner>> m_runners;
+    // What any thread may read: the live graphs by uid.
+    mutable std::mutex m_lock;
+    std::map<std::string, std::shared_ptr<Live>> m_live;
+    std::unique_ptr<PlayingProcessesWatch> m_watch;
+};
+
+} // namespace orbaudiod

@@ -1,0 +1,349 @@
+// GraphsTests: graph requests read within bounds and refused with the daemon's texts; registered graphs run on the simulated audio system.
+#include "Graphs.h"
+
+#include "frmks/HDX/tests/Capture/CaptureTestWorld.h"
+#include "platform/CoreAudio/HALIOEngine.h"
+#include "platform/CoreAudio/testing/SignalMeasure.h"
+#include "platform/Foundation/Array.h"
+#include "platform/System/Privacy.h"
+#include "WLGraph.h"
+#include "WLRemoteGraph.h"
+#include "WLVolumeNode.h"
+#include "WL10BandEqualizerNode.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace capture_test;
+using namespace std::chrono_literals;
+using platform::coreaudio::testing::amplitudeAt;
+using platform::coreaudio::testing::decibels;
+using platform::foundation::Array;
+using platform::foundation::Dictionary;
+using platform::foundation::Value;
+
+namespace {
+
+constexpr double kRate = 48000;
+constexpr double kSilent = -100;
+
+// The player's 1 kHz tone at −6 dB on the speakers; graphs play to the headphones.
+const char* kToneWorld = R"({
+  "devices": [
+    {"uid": "Speakers", "name": "Speakers", "transport": "bltn", "output": {"streams": [{"channels": 2}]}},
+    {"uid": "Headphones", "name": "Headphones", "transport": "usb ", "output": {"streams": [{"channels": 2}]}}
+  ],
+  "processes": [
+    {"pid": 501, "bundleID": "com.example.player", "output": ["Speakers"], "runningOutput": true,
+     "signal": {"kind": "tone", "frequency": 1000, "level": -6}},
+    {"pid": 502, "bundleID": "com.example.radio", "output": ["Speakers"], "runningOutput": false,
+     "signal": {"kind": "tone", "frequency": 1000, "level": -6}}
+  ],
+  "defaults": {"output": "Speakers"}
+})";
+
+HDXPlayer headphones()
+{
+    HDXPlayer player;
+    player.setDeviceReference(*HDXDeviceReference::initWithString(R"({"uid":"Headphones","i":false})"));
+    const std::vector<HDXChannelMappingPtr> mappings {mapping(1, 1), mapping(2, 2)};
+    player.setChannelMappings(mappings);
+    return player;
+}
+
+// What `application` plays on the speakers, silenced there while the graph captures it.
+HDXSource captured(const std::string& application)
+{
+    HDXSource made = source("", "Speakers", false, {application}, {mapping(1, 1), mapping(2, 2)});
+    made.setMutingMode(HDXMutingModeCapturing);
+    return made;
+}
+
+struct Tone {
+    float gain = 0.5011872f;   // −6 dB
+    bool mute = false;
+    float bandGain = 0;        // the equaliser's 1 kHz band, dB
+    std::string application = "com.example.player";
+    bool onDemand = false;
+    std::string uid = "tone";
+};
+
+// source → volume → equaliser → meter → player, as graph control makes it.
+std::shared_ptr<WLGraph> toneGraph(const Tone& tone)
+{
+    const WLGraphConfig config(512, kRate, 2, tone.uid, [&] {
+        WLGraphComponent volume(std::make_shared<WLVolumeNode>());
+        volume.id("volume").parameters().set("gain", WLParameterValue::Float(tone.gain)).set("muted", WLParameterValue::Bool(tone.mute))
+            .set("smoothingDuration", WLParameterValue::Double(0.001));
+        auto equaliser = std::make_shared<WL10BandEqualizerNode>();
+        (void)equaliser->setGain(tone.bandGain, 5); // 31.25 Hz × 2^5 = 1 kHz
+        return Chain({WLGraphComponent(std::make_shared<WLSourceNode>(captured(tone.application))).id("source"), volume,
+            WLGraphComponent(equaliser).id("eq"), WLGraphComponent(std::make_shared<WLLevelMeterNode>()).id("meter"),
+            WLGraphComponent(std::make_shared<WLPlayerNode>(headphones())).id("player")});
+    });
+    auto graph = WLGraph::createFromConfig(config);
+    graph->setOnDemand(tone.onDemand);
+    return graph;
+}
+
+Dictionary request(const std::shared_ptr<WLGraph>& graph)
+{
+    return Dictionary {{"config", Value(WLRemoteGraph::initWithGraph(graph)->archive())}};
+}
+
+Dictionary request(const Tone& tone)
+{
+    return request(toneGraph(tone));
+}
+
+Dictionary named(const std::string& uid)
+{
+    return Dictionary {{"uid", Value(uid)}};
+}
+
+struct GrantedCapture {
+    GrantedCapture()
+    {
+        platform::system::Privacy::shared().reset();
+        platform::system::Privacy::shared().setDecision("kTCCServiceAudioCapture", platform::system::Privacy::Decision::Granted);
+    }
+    ~GrantedCapture() { platform::system::Privacy::shared().reset(); }
+};
+
+} // namespace
+
+TEST(GraphRequests, BadRequestsAreRefusedWithTheDaemonsTexts)
+{
+    WLRemoteGraph::registerClass();
+    const Dictionary good = *request(Tone {}).find("config")->dictionary();
+    auto with = [&](const char* key, Value value) {
+        Dictionary changed = good;
+        changed.set(key, std::move(value));
+        return Dictionary {{"config", Value(std::move(changed))}};
+    };
+    auto without = [&](const char* key) {
+        Dictionary changed = good;
+        changed.remove(Value(key));
+        return Dictionary {{"config", Value(std::move(changed))}};
+    };
+    Dictionary graph = *good.find("graph")->dictionary();
+    auto withGraph = [&](const char* key, Value value) {
+        Dictionary changed = graph;
+        changed.set(key, std::move(value));
+        return with("graph", Value(std::move(changed)));
+    };
+    // Two volume nodes feeding each other.
+    Dictionary looped = graph;
+    {
+        Array links = *graph.find(WLGraphLinksKey)->array();
+        Dictionary back = *links[0].dictionary();
+        const Value from = *back.find(WLLinkOutputNodeUIDKey);
+        back.set(WLLinkOutputNodeUIDKey, *back.find(WLLinkInputNodeUIDKey));
+        back.set(WLLinkInputNodeUIDKey, from);
+        links.append(Value(back));
+        looped.set(WLGraphLinksKey, Value(links));
+    }
+    struct Case {
+        const char* what;
+        Dictionary body;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"no config", Dictionary {}, "config not valid"},
+        {"a config that is no dictionary", Dictionary {{"config", Value("tone")}}, "config not valid"},
+        {"no uid", without("uid"), "UID not valid"},
+        {"an empty uid", with("uid", Value("")), "UID not valid"},
+        {"a uid that is no text", with("uid", Value(int64_t(4))), "UID not valid"},
+        {"an oversized uid", with("uid", Value(std::string(513, 'u'))), "UID not valid"},
+        {"another class, not a configuration", [&] {
+             Dictionary changed = *with("class", Value("NSTask")).find("config")->dictionary();
+             changed.remove(Value("managed"));
+             return Dictionary {{"config", Value(std::move(changed))}};
+         }(), "config not valid"},
+        {"no graph", without("graph"), "config not valid"},
+        {"a graph of another class", withGraph(WLGraphClassKey, Value("NSTask")), "config not valid"},
+        {"a graph under another uid", withGraph(WLGraphUIDKey, Value("other")), "config not valid"},
+        {"frames out of bounds", withGraph(WLGraphFrameCountKey, Value(int64_t(1) << 40)), "config not valid"},
+        {"links that form a loop", with("graph", Value(looped)), "config not valid"},
+        {"a base field of the wrong kind", with("managed", Value("yes")), "config not valid"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.what);
+        auto read = orbaudiod::readGraphRequest(row.body);
+        ASSERT_FALSE(read.ok());
+        EXPECT_EQ(read.error().message, row.error);
+    }
+    auto read = orbaudiod::readGraphRequest(Dictionary {{"config", Value(good)}});
+    ASSERT_TRUE(read.ok()) << read.error().message;
+    EXPECT_EQ(read->uid, "tone");
+    EXPECT_EQ(read->archive, good) << "kept as sent";
+    ASSERT_TRUE(read->remote);
+    auto kept = orbaudiod::readGraphRequest(with("class", Value("MixGraph")));
+    ASSERT_TRUE(kept.ok()) << "a configuration of another class is kept";
+    EXPECT_FALSE(kept->remote) << "and not run";
+}
+
+class RunningGraphs : public ::testing::Test {
+protected:
+    GrantedCapture granted;
+    CaptureTestWorld world {kToneWorld};
+    std::unique_ptr<orbaudiod::Graphs> graphs = std::make_unique<orbaudiod::Graphs>();
+
+    void TearDown() override
+    {
+        graphs.reset();
+        world.settle();
+    }
+    // Lets what was asked of the graphs happen and the audio system follow.
+    void settle()
+    {
+        graphs->settle();
+        world.settle();
+        world.devices.world.advance(50ms);
+    }
+    // The level of the 1 kHz tone on a device over `length` from now (dB), kSilent for nothing.
+    double heardOn(const char* device, std::chrono::milliseconds length = 150ms)
+    {
+        const AudioObjectID id = world.devices.id(device);
+        // The speakers run while they are heard (the applications' sound reaches a running device);
+        // the headphones run while a graph plays to them.
+        auto system = platform::coreaudio::HALBackend::current();
+        const bool runs = std::string_view(device) == "Speakers";
+        if (runs) {
+            EXPECT_EQ(system->startIO(id, nullptr), kAudioHardwareNoError);
+        }
+        world.devices.world.advance(20ms);
+        world.devices.hal->io().setRecording(id, true);
+        world.devices.world.advance(length);
+        if (runs) {
+            EXPECT_EQ(system->stopIO(id, nullptr), kAudioHardwareNoError);
+        }
+        std::vector<float> left;
+        for (const auto& cycle : world.devices.hal->io().takeRecording(id))
+            for (size_t i = 0; i < cycle.streams[0].size(); i += 2)
+                left.push_back(cycle.streams[0][i]);
+        world.devices.hal->io().setRecording(id, false);
+        if (left.size() < 4800)
+            return kSilent;
+        left.resize(4800);
+        return std::max(decibels(amplitudeAt(left, 1, 0, 1000, kRate)), kSilent);
+    }
+    bool started(const std::string& uid)
+    {
+        auto found = graphs->find(named(uid));
+        return found.ok() && found->find("config")->dictionary()->find("started")->boolValue().value_or(false);
+    }
+};
+
+TEST_F(RunningGraphs, AGraphCapturesUpdatesInPlaceAndGivesTheSoundBackWhenDeleted)
+{
+    EXPECT_NEAR(heardOn("Speakers"), -6.0, 0.3) << "the player's direct sound before any graph";
+    ASSERT_TRUE(graphs->create(request(Tone {}), 1).ok());
+    settle();
+    EXPECT_TRUE(started("tone"));
+    EXPECT_NEAR(heardOn("Headphones"), -12.0, 0.3) << "captured, 6 dB quieter, played";
+    EXPECT_LT(heardOn("Speakers"), -90.0) << "the direct sound is silenced while captured";
+
+    struct Step {
+        const char* what;
+        Tone tone;
+        double heard;
+    };
+    const Step steps[] = {
+        {"0 dB", Tone {.gain = 1.0f}, -6.0},
+        {"muted", Tone {.gain = 1.0f, .mute = true}, kSilent},
+        {"the equaliser's 1 kHz band 6 dB down", Tone {.gain = 1.0f, .bandGain = -6}, -12.0},
+    };
+    // Recorded across the first update: the graph goes on in place, the tone never stops.
+    const AudioObjectID headphones = world.devices.id("Headphones");
+    world.devices.hal->io().setRecording(headphones, true);
+    world.devices.world.advance(30ms);
+    ASSERT_TRUE(graphs->update(request(steps[0].tone)).ok());
+    graphs->settle();
+    world.devices.world.advance(30ms);
+    std::vector<float> across;
+    for (const auto& cycle : world.devices.hal->io().takeRecording(headphones))
+        for (size_t i = 0; i < cycle.streams[0].size(); i += 2)
+            across.push_back(cycle.streams[0][i]);
+    world.devices.hal->io().setRecording(headphones, false);
+    ASSERT_GE(across.size(), 2400u);
+    for (size_t start = 0; start + 48 <= across.size(); start += 48) {
+        float peak = 0;
+        for (size_t i = start; i < start + 48; ++i)
+            peak = std::max(peak, std::fabs(across[i]));
+        ASSERT_GT(peak, 0.2f) << "the tone goes on at frame " << start;
+    }
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        ASSERT_TRUE(graphs->update(request(step.tone)).ok());
+        graphs->settle();
+        // Within a cycle (512 frames) and the 1 ms glide, the new value is what sounds.
+        world.devices.world.advance(15ms);
+        const double level = heardOn("Headphones");
+        if (step.heard == kSilent)
+            EXPECT_LT(level, -90.0);
+        else
+            EXPECT_NEAR(level, step.heard, 0.3);
+    }
+
+    auto state = graphs->state("tone");
+    ASSERT_TRUE(state);
+    ASSERT_EQ(state->at("meter").rmsLevels.size(), 2u);
+    EXPECT_NEAR(decibels(state->at("meter").rmsLevels[0] * std::sqrt(2.0f)), -12.0, 0.5) << "the meter's levels";
+    EXPECT_FALSE(state->at("volume").error);
+
+    EXPECT_EQ(graphs->create(request(Tone {}), 1).error().message, "UID already exists");
+    ASSERT_TRUE(graphs->remove(named("tone")).ok());
+    settle();
+    EXPECT_EQ(graphs->find(named("tone")).error().message, "graph not found");
+    EXPECT_NEAR(heardOn("Speakers"), -6.0, 0.3) << "the direct sound is back";
+    EXPECT_LT(heardOn("Headphones"), -90.0);
+    EXPECT_TRUE(graphs->create(request(Tone {}), 1).ok()) << "a retry after the delete";
+    EXPECT_EQ(graphs->remove(named("nothing")).error().message, "graph not found");
+    EXPECT_EQ(graphs->update(request(Tone {.uid = "nothing"})).error().message, "graph not found");
+}
+
+TEST_F(RunningGraphs, AnOnDemandGraphRunsWhileItsApplicationPlays)
+{
+    ASSERT_TRUE(graphs->create(request(Tone {.application = "com.example.radio", .onDemand = true}), 1).ok());
+    settle();
+    EXPECT_FALSE(started("tone")) << "the radio is silent";
+    const AudioObjectID radio = world.devices.hal->processForPID(502);
+    world.devices.hal->setProcessRunning(radio, false, true);
+    settle();
+    EXPECT_TRUE(started("tone"));
+    EXPECT_NEAR(heardOn("Headphones"), -12.0, 0.3);
+    world.devices.hal->setProcessRunning(radio, false, false);
+    settle();
+    EXPECT_FALSE(started("tone"));
+}
+
+TEST_F(RunningGraphs, AClientsGraphsGoWithItAndTheTestControlsReachTheState)
+{
+    ASSERT_TRUE(graphs->create(request(Tone {.uid = "first"}), 1).ok());
+    ASSERT_TRUE(graphs->create(request(Tone {.uid = "second"}), 2).ok());
+    graphs->refuseNextCreate("out of resources");
+    EXPECT_EQ(graphs->create(request(Tone {.uid = "third"}), 2).error().message, "out of resources");
+    EXPECT_TRUE(graphs->create(request(Tone {.uid = "third"}), 2).ok()) << "only the next one is refused";
+    settle();
+
+    ASSERT_TRUE(graphs->setNodeError("second", "eq", "unit failed").ok());
+    ASSERT_TRUE(graphs->pinNodeLatency("second", "eq", 0.005).ok());
+    EXPECT_FALSE(graphs->setNodeError("nothing", "eq", "unit failed").ok());
+    auto state = graphs->state("second");
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->at("eq").error, std::optional<std::string>("unit failed"));
+    EXPECT_EQ(state->at("eq").latency, std::optional<double>(0.005));
+    EXPECT_FALSE(state->at("volume").latency);
+    ASSERT_TRUE(graphs->setNodeError("second", "eq", std::nullopt).ok());
+    EXPECT_FALSE(graphs->state("second")->at("eq").error);
+
+    graphs->ownerGone(2);
+    EXPECT_EQ(graphs->uids(), (Dictionary {{"uids", Value(Array {Value("first")})}})) << "the other client's graphs stay";
+    graphs->clear();
+    EXPECT_EQ(graphs->uids(), (Dictionary {{"uids", Value(Array {})}}));
+    EXPECT_FALSE(graphs->state("first"));
+    settle();
+    EXPECT_NEAR(heardOn("Speakers"), -6.0, 0.3);
+}
