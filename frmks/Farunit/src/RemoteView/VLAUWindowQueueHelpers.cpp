@@ -262,16 +262,16 @@ platform::xpc::Connection::Proxy VLAURemoteProxy(platform::xpc::Connection& conn
 }
 
 platform::xpc::Connection::Proxy VLAUSynchronousRemoteProxy(platform::xpc::Connection& connection,
-    std::source_location where)
+    platform::SourceLocation where)
 {
     return connection.synchronousRemoteObjectProxyWithErrorHandler(
-        [file = std::string(where.file_name()), line = where.line()](const platform::foundation::ErrorValue& error) {
+        [file = std::string(where.file), line = where.line](const platform::foundation::ErrorValue& error) {
             VLAUDebugLog("file=" + file + " line=" + std::to_string(line) + " " + error.description());
         });
 }
 
 platform::xpc::Connection::Proxy VLAUProxy(platform::xpc::Connection& connection, bool synchronous,
-    std::source_location where)
+    platform::SourceLocation where)
 {
     return synchronous ? VLAUSynchronousRemoteProxy(connection, where) : VLAURemoteProxy(connection);
 }

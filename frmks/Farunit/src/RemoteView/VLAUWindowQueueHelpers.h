@@ -6,6 +6,7 @@
 #include "platform/AppKit/View.h"
 #include "platform/AppKit/Window.h"
 #include "platform/Dispatch/Queue.h"
+#include "platform/Foundation/Check.h"
 #include "platform/Foundation/Geometry.h"
 #include "platform/System/WindowList.h"
 #include "platform/XPC/XPCConnection.h"
@@ -14,7 +15,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <source_location>
 #include <string>
 #include <string_view>
 
@@ -85,9 +85,9 @@ void VLAUPerformWithoutActions(const std::function<void()>& work);
 // "file=<file> line=<line> <error>" through VLAUDebugLog.
 platform::xpc::Connection::Proxy VLAURemoteProxy(platform::xpc::Connection& connection);
 platform::xpc::Connection::Proxy VLAUSynchronousRemoteProxy(platform::xpc::Connection& connection,
-    std::source_location where = std::source_location::current());
+    platform::SourceLocation where = platform::SourceLocation::current());
 platform::xpc::Connection::Proxy VLAUProxy(platform::xpc::Connection& connection, bool synchronous,
-    std::source_location where = std::source_location::current());
+    platform::SourceLocation where = platform::SourceLocation::current());
 
 // "<Type>-<function> <message>" and "<description>-<function> <message>"
 // through VLAUDebugLog; the message is built only when the line is.
