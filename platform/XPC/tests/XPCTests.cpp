@@ -11,7 +11,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <string>
+#include <vector>
 
 using namespace platform;
 using namespace platform::xpc;
@@ -47,11 +49,17 @@ struct Server {
     std::atomic<int> calls {0};
     std::vector<ReplyHandler> held; // on the connection's queue only
     std::shared_ptr<Connection> accepted;
+    std::mutex everyAcceptedLock;
+    std::vector<std::shared_ptr<Connection>> everyAccepted;
 
     Listener::Delegate delegate()
     {
         return [this](const std::shared_ptr<Connection>& connection) {
             accepted = connection;
+            {
+                std::lock_guard lock(everyAcceptedLock);
+                everyAccepted.push_back(connection);
+            }
             connection->setExportedInterface(serverInterface());
             connection->setExportedObject({
                 {"echo:reply:", [this](Arguments arguments, ReplyHandler reply) {
@@ -114,6 +122,22 @@ void drain(const std::shared_ptr<Connection>& connection)
 
 class XPC : public ::testing::Test {
 protected:
+    // A call the client gave up on may still be on its way to the server's
+    // side, whose handlers use this fixture's server: end every connection
+    // the server took and let its queue finish before the server goes.
+    void TearDown() override
+    {
+        std::vector<std::shared_ptr<Connection>> accepted;
+        {
+            std::lock_guard lock(m_server.everyAcceptedLock);
+            accepted.swap(m_server.everyAccepted);
+        }
+        for (const auto& connection : accepted) {
+            connection->invalidate();
+            drain(connection);
+        }
+    }
+
     std::shared_ptr<Connection> connect(const Endpoint& endpoint, Interface remote = serverInterface())
     {
         auto connection = Connection::withListenerEndpoint(endpoint);
