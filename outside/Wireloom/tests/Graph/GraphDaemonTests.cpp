@@ -212,8 +212,9 @@ TEST_F(DaemonGraphs, AGraphCapturesAnApplicationIsUpdatedInPlaceAndGivesItsSound
     (void)eventually([&] { return gather(), left.size() >= changedBefore + 19200; });
     system->setRecording(headphones, false);
     ASSERT_GE(left.size(), 9600u + 4800u);
-    EXPECT_NEAR(toneLevel(left, 0, 4800), -12.0, 0.5);
-    EXPECT_NEAR(toneLevel(left, left.size() - 4800, 4800), -6.0, 0.5);
+    // Over 200 and 300 ms, so that a loaded machine's dropped cycles leave enough whole windows.
+    EXPECT_NEAR(toneLevel(left, 0, 9600), -12.0, 0.5);
+    EXPECT_NEAR(toneLevel(left, left.size() - 14400, 14400), -6.0, 0.5);
     // A millisecond is at −12 dB (peak 0.25), at −6 dB (peak 0.5), on the way between, or one the
     // machine dropped between the processes (silent; that the graph goes on without a gap is shown
     // on the virtual clock, where nothing is dropped).
