@@ -16,23 +16,22 @@
 # the folders named in TONARA_LEFTOVERS_IGNORE (spaces between them). On a machine where other work runs at the same time, what
 # that work does shows up too: the check is meant for a machine of its own.
 set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
 if [ "${1:-}" = "--private-tmp" ]; then
     shift
-    here="$(cd "$(dirname "$0")/.." && pwd)"
     if [ -z "${TONARA_LEFTOVERS_PRIVATE:-}" ]; then
         # A checkout below /tmp or /dev/shm would vanish under the new folders.
-        if [[ "$here/" != /tmp/* && "$here/" != /dev/shm/* ]] && unshare --mount true 2>/dev/null; then
+        if [[ "$root/" != /tmp/* && "$root/" != /dev/shm/* ]] && unshare --mount true 2>/dev/null; then
             exec unshare --mount --propagation private env TONARA_LEFTOVERS_PRIVATE=1 bash -c \
                 'mount -t tmpfs -o mode=1777 tmpfs /tmp && mount -t tmpfs -o mode=1777 tmpfs /dev/shm && exec "$0" "$@"' "$0" "$@"
         fi
-        echo "check-leftovers: no private /tmp and /dev/shm here (a mount namespace needs root); checking the shared ones" >&2
+        echo "check-leftovers: no private /tmp and /dev/shm here (a mount namespace needs root, and a checkout outside both); checking the shared ones" >&2
     fi
 fi
 if [ $# -eq 0 ]; then
     echo "usage: $0 [--private-tmp] COMMAND [ARGUMENT...]" >&2
     exit 2
 fi
-root="$(cd "$(dirname "$0")/.." && pwd)"
 places=("${HOME:?HOME is not set}" /tmp /dev/shm)
 # The X server's socket folders are the system's, made by whichever X server runs first.
 ignored=("$root" "$HOME/.cache" "$HOME/.config/ccache" "${CCACHE_DIR:-$HOME/.cache/ccache}" /tmp/.X11-unix /tmp/.ICE-unix)

@@ -74,9 +74,9 @@ bool validName(std::string_view name)
         && name.find('\0') == std::string_view::npos;
 }
 
-// The socket address of `name`, or false when the name is not valid or too long.
 Result<std::string> findBootstrapDirectory(Making making);
 
+// The socket address of `name`, or false when the name is not valid or too long.
 bool addressOf(std::string_view name, sockaddr_un& address, std::string& path, Making making = Making::allowed)
 {
     if (!validName(name))
