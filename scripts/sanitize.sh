@@ -25,7 +25,7 @@ threaded_suites=(
     QXTests TonaraModelsTests TonaraModelsListTests TonaraSourcesTests WireloomGraphTests PlexonNodesTests
     TNAudioDevicesTests TNAudioProcessesTests TNAudioEngineTests TNAudioDeviceHooksTests
     TNAudioLogwatchTests TNAudioMetersTests TNAudioDisplayTests TNAudioKeysTests
-    FarunitRemoteViewServiceTests
+    FarunitRemoteViewServiceTests platform_AppKitTests
 )
 
 kinds=()
