@@ -1,4 +1,6 @@
-// WireTypesFuzzer: a keyed archive from the unit host or the application, decoded as each wire class.
+// WireTypesFuzzer: a keyed archive from the unit host or the application, decoded as each wire class and as the
+// accent colour.
+#include "VLAUAccentColor.h"
 #include "VLAUWireTypes.h"
 #include "testing/BuiltInUnitsForTests.h"
 
@@ -64,6 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)VLAUClientWindowState::initWithCoder(archive);
     (void)VLAUViewSizingPolicy::initWithCoder(archive);
     (void)VLAUServiceWindowInitialState::initWithCoder(archive);
+    (void)VLAUAccentColorFromArchive(archive);
     archive.root = withKnownUnit(archive.root);
     (void)VLAURegistration::initWithCoder(archive);
     return 0;

@@ -3,6 +3,7 @@
 
 #include "VLAUDebugLogger.h"
 #include "VLAUHelpers.h"
+#include "VLAUInstanceAudioPorts.h"
 
 #include "platform/Dispatch/Queue.h"
 #include "platform/Foundation/Check.h"
@@ -69,6 +70,7 @@ std::shared_ptr<VLAUInstance> VLAUInstance::initWithConfig(std::shared_ptr<VLAUI
         instance->m_config = config;
     }
     instance->setDescriptor(config ? config->descriptor() : nullptr);
+    instance->m_audioPorts = VLAUInstanceAudioPorts::create(instance);
     return instance;
 }
 
@@ -467,6 +469,8 @@ void VLAUInstance::destroyAudioUnit()
         std::lock_guard lock(m_fieldsLock);
         m_completion = nullptr;
     }
+    if (m_audioPorts)
+        m_audioPorts->instanceDestroyed();
     std::atomic_store(&m_loadToken, std::shared_ptr<VLAUInstanceInitToken>());
     setUnits({});
 }
@@ -573,6 +577,13 @@ void VLAUInstance::setRateIfNecessary(double rate, uint32_t channels)
 
 float* const* VLAUInstance::processSamples(float* const* channelData, uint32_t channels, int32_t frames, double rate) noexcept
 {
+    if (m_audioPorts)
+        m_audioPorts->sendSamplesToRemoteVisualizer(channelData, channels, frames, rate);
+    return renderSamples(channelData, channels, frames, rate);
+}
+
+float* const* VLAUInstance::renderSamples(float* const* channelData, uint32_t channels, int32_t frames, double rate) noexcept
+{
     if (!channelData || !hasSplit(channels))
         return channelData;
     const double currentRate = m_rate.load(std::memory_order_relaxed);
@@ -593,6 +604,40 @@ float* const* VLAUInstance::processSamples(float* const* channelData, uint32_t c
         offset += each;
     }
     return channelData;
+}
+
+void VLAUInstance::getViewWithBlock(VLAUSubUnit::ViewCompletion completion)
+{
+    getViewWithBlock(std::move(completion), VLAUEdgeInsets {}, false);
+}
+
+void VLAUInstance::getViewWithBlock(VLAUSubUnit::ViewCompletion completion, const VLAUEdgeInsets& insets)
+{
+    const bool visualizer = m_audioPorts && m_audioPorts->visualizerRecievePortName().has_value();
+    getViewWithBlock(std::move(completion), insets, visualizer);
+}
+
+void VLAUInstance::getViewWithBlock(VLAUSubUnit::ViewCompletion completion, const VLAUEdgeInsets& insets, bool visualizer)
+{
+    platform::check(bool(completion), "completion != nil");
+    if (auto first = firstUnit()) {
+        first->getViewWithBlock(std::move(completion), insets, visualizer);
+        return;
+    }
+    std::weak_ptr<VLAUInstance> weak = weak_from_this();
+    auto pending = std::make_shared<VLAUSubUnit::ViewCompletion>(std::move(completion));
+    instantiateAudioUnitWithSettings(audioUnitSettings(), std::max(rate(), 44100.0), channels(), false,
+        [weak, pending, insets, visualizer](AudioUnit unit, int32_t error) {
+            VLAUAsyncOnMainQueue([weak, pending, insets, visualizer, unit, error] {
+                auto self = weak.lock();
+                auto first = self ? self->firstUnit() : nullptr;
+                if (error != 0 || !unit || !first) {
+                    (*pending)(nullptr, nullptr);
+                    return;
+                }
+                first->getViewWithBlock(std::move(*pending), insets, visualizer);
+            });
+        });
 }
 
 void VLAUInstance::reset()

@@ -38,6 +38,8 @@
 #include <string>
 #include <vector>
 
+class VLAUInstanceAudioPorts;
+
 inline constexpr const char* VLAUInstanceDidChangeNotification = "VLAUInstanceDidChangeNotification";
 inline constexpr const char* VLAUInstanceLoadedNotification = "VLAUInstanceLoadedNotification";
 inline constexpr const char* VLAUInstanceInvalidatedNotification = "VLAUInstanceConnectionInvalidatedNotification";
@@ -106,7 +108,10 @@ public:
     void forEachInstance(const std::function<void(AudioUnit)>& block) const;
 
     // Rendering. Real-time for a block of the instance's rate and channels.
+    // The visualizer tap is fed first, then the block is rendered in place.
     float* const* processSamples(float* const* channelData, uint32_t channels, int32_t frames, double rate) noexcept;
+    // The same without the tap feed: for the audio the receive ports hand over.
+    float* const* renderSamples(float* const* channelData, uint32_t channels, int32_t frames, double rate) noexcept;
     void setRateIfNecessary(double rate, uint32_t channels);
     void reset();
     void setRenderWorkgroup(std::shared_ptr<platform::system::WorkGroup> workgroup);
@@ -134,6 +139,17 @@ public:
     void selectPreset(const std::optional<platform::audiotoolbox::AUAudioUnitPreset>& preset);
     std::optional<platform::audiotoolbox::AUAudioUnitPreset> selectedPreset();
     std::vector<platform::audiotoolbox::AUAudioUnitPreset> factoryPresets();
+
+    // The receive port of the unit host and the visualizer tap, made with the
+    // instance; `destroyAudioUnit` closes both receive ports and clears both names.
+    const std::shared_ptr<VLAUInstanceAudioPorts>& audioPorts() const { return m_audioPorts; }
+
+    // The editor of the first sub-unit (made first, when there is none). Without
+    // insets, no visualizer mode; with insets, visualizer mode exactly when a
+    // tap receive name is set. A load that fails answers no editor.
+    void getViewWithBlock(VLAUSubUnit::ViewCompletion completion);
+    void getViewWithBlock(VLAUSubUnit::ViewCompletion completion, const VLAUEdgeInsets& insets);
+    void getViewWithBlock(VLAUSubUnit::ViewCompletion completion, const VLAUEdgeInsets& insets, bool visualizer);
 
     // Observers of the older-named parameter (list) notices, on the main queue.
     ObserverToken addParameterChangeObserver(ObserverBlock block);
@@ -190,6 +206,7 @@ private:
     std::vector<std::shared_ptr<VLAUSubUnit>> m_units;  // Guarded by m_unitsLock.
     mutable std::recursive_mutex m_audioProcessingLock;
 
+    std::shared_ptr<VLAUInstanceAudioPorts> m_audioPorts;  // Set once, as the instance is made.
     std::shared_ptr<VLAUInstanceInitToken> m_loadToken;  // Atomic.
     std::vector<std::shared_ptr<platform::observation::Observable::Observation>> m_subUnitObservations;  // Guarded by m_unitsLock.
     std::shared_ptr<platform::observation::NotificationCenter::Observer> m_validityObserver;

@@ -156,6 +156,42 @@ void VLAUSubUnit::setWrapperUnitInstantiator(WrapperInstantiator instantiator)
     wrapperSlot().instantiator = std::move(instantiator);
 }
 
+namespace {
+
+struct ViewSourceSlot {
+    std::mutex mutex;
+    VLAUSubUnit::ViewSource source; // Guarded by mutex.
+};
+
+ViewSourceSlot& viewSourceSlot()
+{
+    static ViewSourceSlot& slot = *new ViewSourceSlot();
+    return slot;
+}
+
+} // namespace
+
+void VLAUSubUnit::setViewSource(ViewSource source)
+{
+    std::lock_guard lock(viewSourceSlot().mutex);
+    viewSourceSlot().source = std::move(source);
+}
+
+void VLAUSubUnit::getViewWithBlock(ViewCompletion completion, const VLAUEdgeInsets& insets, bool visualizer)
+{
+    platform::check(bool(completion), "completion != nil");
+    ViewSource source;
+    {
+        std::lock_guard lock(viewSourceSlot().mutex);
+        source = viewSourceSlot().source;
+    }
+    if (!source) {
+        completion(nullptr, nullptr);
+        return;
+    }
+    source(*this, std::move(completion), insets, visualizer);
+}
+
 std::shared_ptr<VLAUSubUnit> VLAUSubUnit::initWithConfig(std::shared_ptr<VLAUInstanceConfig> config, bool wrapped)
 {
     auto subUnit = std::make_shared<VLAUSubUnit>(PassKey(), std::move(config), wrapped);

@@ -16,7 +16,10 @@
 
 #include "VLAUEventListener.h"
 #include "VLAUInstanceConfig.h"
+#include "VLAURemoteViewCoding.h"
 
+#include "platform/AppKit/View.h"
+#include "platform/AppKit/ViewController.h"
 #include "platform/AudioToolbox/AUAudioUnit.h"
 #include "platform/AudioToolbox/AudioUnit.h"
 #include "platform/Foundation/Value.h"
@@ -77,6 +80,17 @@ public:
         const std::shared_ptr<VLAUInstanceConfig>& config, double rate, int32_t channels,
         const std::optional<platform::foundation::Value>& settings, bool wait, Completion completion)>;
     static void setWrapperUnitInstantiator(WrapperInstantiator instantiator);
+
+    // The unit's editor: its view and, when a view controller made it, that
+    // controller; both null when there is none. The insets and the visualizer
+    // mode only matter to an editor shown from the unit host.
+    using ViewCompletion = std::function<void(
+        std::shared_ptr<platform::appkit::View> view, std::shared_ptr<platform::appkit::ViewController> controller)>;
+    using ViewSource = std::function<void(
+        VLAUSubUnit& subUnit, ViewCompletion completion, const VLAUEdgeInsets& insets, bool visualizer)>;
+    // Where editors come from; with none installed a request answers no editor at once.
+    static void setViewSource(ViewSource source);
+    void getViewWithBlock(ViewCompletion completion, const VLAUEdgeInsets& insets, bool visualizer);
 
     // 0 when the unit is being made (the completion reports the outcome), else
     // the failure, also given to the completion.

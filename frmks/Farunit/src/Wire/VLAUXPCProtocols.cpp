@@ -1,6 +1,7 @@
 // VLAUXPCProtocols: method tables of the seven protocols, and the 5-second health ping.
 #include "VLAUXPCProtocols.h"
 
+#include "VLAUAccentColor.h"
 #include "VLAUDebugLog.h"
 #include "VLAUWireTypes.h"
 
@@ -21,7 +22,7 @@ const Interface::ClassList kDictionary {"NSDictionary"};
 const Interface::ClassList kArray {"NSArray"};
 const Interface::ClassList kPreset {"AUAudioUnitPreset"};
 const Interface::ClassList kTree {"AUParameterTree"};
-const Interface::ClassList kColor {"NSColor"};
+const Interface::ClassList kColor {VLAUAccentColorClassName};
 const Interface::ClassList kRegistration {VLAURegistration::kClassName};
 const Interface::ClassList kInitialState {VLAUInitialState::kClassName};
 const Interface::ClassList kWindowState {VLAUClientWindowState::kClassName};

@@ -1,5 +1,6 @@
 // The wire values: names a registration derives, equality, and what each decode takes and refuses.
 #include "NSBundle+VLAU.h"
+#include "VLAUAccentColor.h"
 #include "VLAUDescriptor.h"
 #include "VLAUInstanceConfig.h"
 #include "VLAUWireTypes.h"
@@ -295,6 +296,40 @@ TEST_F(WireTypesTest, AServiceWindowNeedsBothEndpointsAndFallsBackForItsPolicy)
         with(archive, "sizingPolicy", VLAUClientWindowState().encodeWithCoder().root));
     ASSERT_TRUE(wrongPolicy);
     EXPECT_EQ(wrongPolicy->sizingPolicy, VLAUViewSizingPolicy::fallback());
+}
+
+TEST(AccentColorTest, AColourCrossesWholeAndAnythingOutsideItsRangeIsRefused)
+{
+    const platform::graphics::Color accent {0.0, 0.478, 1.0, 1.0};
+    VLAUKeyedArchive archive = VLAUAccentColorArchive(accent);
+    EXPECT_EQ(archive.className(), "NSColor");
+    EXPECT_EQ(VLAUAccentColorFromArchive(archive), accent);
+
+    auto with = [&](const char* key, std::optional<Value> value) {
+        Dictionary fields = *archive.root.dictionary();
+        if (value)
+            fields.set(Value(key), *value);
+        else
+            fields.remove(Value(key));
+        return VLAUKeyedArchive {Value(std::move(fields)), {}};
+    };
+    const struct {
+        const char* name;
+        VLAUKeyedArchive archive;
+    } refused[] = {
+        {"red above 1", with("red", Value(1.5))},
+        {"green below 0", with("green", Value(-0.01))},
+        {"blue not a number", with("blue", Value(std::nan("")))},
+        {"alpha infinite", with("alpha", Value(INFINITY))},
+        {"alpha missing", with("alpha", std::nullopt)},
+        {"red a text", with("red", Value("1"))},
+        {"another class", with("$class", Value("NSAppearance"))},
+        {"no dictionary", VLAUKeyedArchive {Value(1.0), {}}},
+    };
+    for (const auto& row : refused) {
+        SCOPED_TRACE(row.name);
+        EXPECT_FALSE(VLAUAccentColorFromArchive(row.archive));
+    }
 }
 
 } // namespace

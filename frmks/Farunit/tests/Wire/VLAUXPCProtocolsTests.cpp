@@ -1,6 +1,7 @@
 // The host and editor protocols over a real connection: a registration answered once, a refused class, an
 // optional method, and the health ping that ends a connection whose peer never answers.
 #include "NSBundle+VLAU.h"
+#include "VLAUAccentColor.h"
 #include "VLAUDescriptor.h"
 #include "VLAUWireTypes.h"
 #include "VLAUXPCProtocols.h"
@@ -15,6 +16,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
+#include <optional>
+#include <vector>
 
 using namespace std::chrono_literals;
 using platform::foundation::Dictionary;
@@ -52,6 +56,15 @@ protected:
                         VLAUInitialState state(m_processor->endpoint(), 0.01, platform::audiotoolbox::AUParameterTree::createTree({}),
                             registration->remotePortName(), {}, {}, {}, Dictionary {}, {});
                         reply({VLAUCodedObject(state.encodeWithCoder()), Value(0)});
+                    }},
+                {"hostAppThemeChangedWithAccentColor:",
+                    [this](Arguments arguments, ReplyHandler) {
+                        auto archive = VLAUArchiveOf(arguments.at(0));
+                        {
+                            std::lock_guard lock(m_colorsLock);
+                            m_colors.push_back(archive ? VLAUAccentColorFromArchive(*archive) : std::nullopt);
+                        }
+                        m_themeCalls.signal();
                     }},
             });
             m_accepted = connection;
@@ -101,6 +114,9 @@ protected:
     std::shared_ptr<Listener> m_processor = Listener::anonymous();
     std::shared_ptr<Connection> m_accepted;
     std::atomic<int> m_registrations {0};
+    std::mutex m_colorsLock;
+    std::vector<std::optional<platform::graphics::Color>> m_colors; // Guarded by m_colorsLock.
+    platform::dispatch::Semaphore m_themeCalls;
 };
 
 TEST_F(XPCProtocolsTest, ARegistrationIsAnsweredOnceWithItsStateOrACode)
@@ -154,6 +170,32 @@ TEST_F(XPCProtocolsTest, AnObjectOfAnotherClassIsRefusedAndTheOptionalSamplerMay
     m_accepted->remoteObjectProxy().call("runDebugSamplerWithPid:", {Value(int32_t(1))});
     m_accepted->queue()->sync([] { });
     EXPECT_EQ(registerUnit(connection, VLAUCodedObject(VLAURegistration(gain, "U-4").encodeWithCoder())).code, 0);
+    connection->invalidate();
+}
+
+TEST_F(XPCProtocolsTest, TheAccentColourReachesTheHostAsAColourAndNothingElseDoes)
+{
+    auto listener = host();
+    auto connection = client(listener);
+    const platform::graphics::Color accent {0.2, 0.4, 0.6, 1.0};
+    connection->remoteObjectProxy().call("hostAppThemeChangedWithAccentColor:", {VLAUCodedObject(VLAUAccentColorArchive(accent))});
+    // A window state where a colour is declared is refused by the connection.
+    connection->remoteObjectProxy().call("hostAppThemeChangedWithAccentColor:",
+        {VLAUCodedObject(VLAUClientWindowState().encodeWithCoder())});
+    // A colour object out of range arrives but does not decode.
+    platform::foundation::Dictionary fields = *VLAUAccentColorArchive(accent).root.dictionary();
+    fields.set(Value("red"), Value(7.0));
+    connection->remoteObjectProxy().call("hostAppThemeChangedWithAccentColor:",
+        {VLAUCodedObject(VLAUKeyedArchive {Value(std::move(fields)), {}})});
+    ASSERT_TRUE(m_themeCalls.wait(kPatience));
+    ASSERT_TRUE(m_themeCalls.wait(kPatience));
+    connection->queue()->sync([] { });
+    ASSERT_TRUE(m_accepted);
+    m_accepted->queue()->sync([] { });
+    std::lock_guard lock(m_colorsLock);
+    ASSERT_EQ(m_colors.size(), 2u);
+    EXPECT_EQ(m_colors[0], accent);
+    EXPECT_FALSE(m_colors[1]);
     connection->invalidate();
 }
 

@@ -99,7 +99,7 @@ void VLAUInstanceAudioPorts::processReceivedAudioSamples(float* samples, int32_t
     if (!buffer || buffer->channels() != channels || buffer->frames() < frames || buffer->rate() != rate)
         buffer = std::make_unique<VLAUScratchBuffer>(std::max<int64_t>(frames, kBufferFrames), channels, rate, true);
     VLAUDeinterleaveBuffer(samples, channels, frames, buffer->deinterleavedSamples());
-    float* const* rendered = instance->processSamples(buffer->deinterleavedSamples(), uint32_t(channels), frames, rate);
+    float* const* rendered = instance->renderSamples(buffer->deinterleavedSamples(), uint32_t(channels), frames, rate);
     VLAUInterleaveBuffer(rendered ? rendered : buffer->deinterleavedSamples(), channels, frames, samples);
 }
 

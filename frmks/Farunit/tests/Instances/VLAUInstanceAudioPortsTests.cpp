@@ -1,5 +1,6 @@
 // An instance's audio ports: the tap's 2048-frame window, its names and announcements, received audio rendered
-// through the unit, and what a wrapped or destroyed instance does.
+// through the unit, the render call feeding the tap, the editor's visualizer mode, and what a wrapped or destroyed
+// instance does.
 #include "VLAUInstance.h"
 #include "VLAUInstanceAudioPorts.h"
 #include "VLAUMessagePort.h"
@@ -106,7 +107,7 @@ protected:
 TEST_F(AudioPortsTest, TheTapSendsWholeBlocksAndKeepsTheRestForTheNextCall)
 {
     auto instance = loaded();
-    auto ports = VLAUInstanceAudioPorts::create(instance);
+    auto ports = instance->audioPorts();
     auto receiver = recorder(name("window"));
     ports->setVisualizerSendPortName(name("window"));
     ASSERT_TRUE(ports->visualizerTapSendPortForTesting());
@@ -159,7 +160,7 @@ TEST_F(AudioPortsTest, TheTapSendsWholeBlocksAndKeepsTheRestForTheNextCall)
 TEST_F(AudioPortsTest, AnAnnouncedReceiverIsReachedByASenderThatCameFirst)
 {
     auto instance = loaded();
-    auto ports = VLAUInstanceAudioPorts::create(instance);
+    auto ports = instance->audioPorts();
     ports->setVisualizerSendPortName(name("late"));
     EXPECT_FALSE(ports->visualizerTapSendPortForTesting());
 
@@ -177,7 +178,7 @@ TEST_F(AudioPortsTest, AnAnnouncedReceiverIsReachedByASenderThatCameFirst)
 TEST_F(AudioPortsTest, ATapReceiverRendersWhatArrivesAndAnnouncesItselfEachTime)
 {
     auto instance = loaded();
-    auto ports = VLAUInstanceAudioPorts::create(instance);
+    auto ports = instance->audioPorts();
     std::atomic<int> announcements {0};
     auto token = platform::notify::DistributedNotificationCenter::defaultCenter().addObserver(name("shown"),
         instance->uid(), platform::dispatch::Queue::global(),
@@ -211,7 +212,7 @@ TEST_F(AudioPortsTest, ATapReceiverRendersWhatArrivesAndAnnouncesItselfEachTime)
 TEST_F(AudioPortsTest, ReceivedAudioIsLeftAloneWithoutAShapeOrAUnit)
 {
     auto instance = loaded();
-    auto ports = VLAUInstanceAudioPorts::create(instance);
+    auto ports = instance->audioPorts();
     const struct {
         const char* name;
         int32_t channels;
@@ -228,7 +229,6 @@ TEST_F(AudioPortsTest, ReceivedAudioIsLeftAloneWithoutAShapeOrAUnit)
     EXPECT_NEAR(samples[0], 0.5f, 1e-4);
 
     instance->destroyAudioUnit();
-    ports->instanceDestroyed();
     samples = {1, 1, 1, 1};
     ports->processReceivedAudioSamples(samples.data(), 2, 2, 48000);
     EXPECT_EQ(samples, (std::vector<float> {1, 1, 1, 1}));
@@ -237,7 +237,7 @@ TEST_F(AudioPortsTest, ReceivedAudioIsLeftAloneWithoutAShapeOrAUnit)
 TEST_F(AudioPortsTest, TheHostsReceivePortOpensOnceAndRendersThroughTheInstance)
 {
     auto instance = loaded();
-    auto ports = VLAUInstanceAudioPorts::create(instance);
+    auto ports = instance->audioPorts();
     const std::string portName = "com.example.app.farunit.host-port";
     ASSERT_TRUE(ports->enableAudioProcessingReceivePortWithName(portName));
     const VLAUMessagePortRecieve* port = ports->audioProcessingReceivePortForTesting();
@@ -245,8 +245,8 @@ TEST_F(AudioPortsTest, TheHostsReceivePortOpensOnceAndRendersThroughTheInstance)
     EXPECT_EQ(ports->audioProcessingReceivePortForTesting(), port);
 
     // Another instance cannot take the name while it is served.
-    auto other = VLAUInstanceAudioPorts::create(instance);
-    EXPECT_FALSE(other->enableAudioProcessingReceivePortWithName(portName));
+    auto other = loaded();
+    EXPECT_FALSE(other->audioPorts()->enableAudioProcessingReceivePortWithName(portName));
 
     auto sender = VLAUMessagePortSend::initWithPortName(portName);
     ASSERT_TRUE(sender);
@@ -263,11 +263,153 @@ TEST_F(AudioPortsTest, AWrappedInstanceOnlyRemembersItsReceiveName)
 {
     auto wrapped = VLAUInstance::initWithDescriptor(VLAUDescriptor::unitWithUid("aufx.TnTs.gain"), std::nullopt, false);
     ASSERT_TRUE(wrapped->isWrapped());
-    auto ports = VLAUInstanceAudioPorts::create(wrapped);
+    auto ports = wrapped->audioPorts();
     ports->setVisualizerRecievePortName(name("wrapped"));
     EXPECT_EQ(ports->visualizerRecievePortName(), name("wrapped"));
     EXPECT_FALSE(ports->visualizerTapReceivePortForTesting());
     EXPECT_FALSE(VLAUMessagePortSend::initWithPortName(name("wrapped")));
+}
+
+TEST_F(AudioPortsTest, TheRenderCallFeedsTheTapWhatItIsAboutToRender)
+{
+    auto instance = loaded();
+    auto receiver = recorder(name("fed"));
+    instance->audioPorts()->setVisualizerSendPortName(name("fed"));
+    std::vector<std::vector<float>> samples(2, std::vector<float>(2048, 0.8f));
+    float* pointers[] = {samples[0].data(), samples[1].data()};
+    instance->processSamples(pointers, 2, 2048, 48000);
+    // The block rendered at half its level; the tap got it as it was before.
+    EXPECT_NEAR(samples[1][2047], 0.4f, 1e-4);
+    ASSERT_TRUE(m_received.waitFor(1));
+    auto got = blocks();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_FLOAT_EQ(got[0].samples[0], 0.8f);
+    EXPECT_FLOAT_EQ(got[0].samples[2 * 2048 - 1], 0.8f);
+
+    // Received audio is rendered without feeding the tap again.
+    auto host = loaded();
+    host->audioPorts()->setVisualizerSendPortName(name("unfed"));
+    auto unfed = recorder(name("unfed"));
+    std::vector<float> block(2 * 2048, 0.8f);
+    host->audioPorts()->processReceivedAudioSamples(block.data(), 2, 2048, 48000);
+    EXPECT_NEAR(block[0], 0.4f, 1e-4);
+    EXPECT_EQ(host->audioPorts()->tapCursorForTesting(), 0);
+}
+
+TEST_F(AudioPortsTest, DestroyingTheUnitClosesBothReceivePortsAndClearsBothNames)
+{
+    auto instance = loaded();
+    auto ports = instance->audioPorts();
+    ASSERT_TRUE(ports->enableAudioProcessingReceivePortWithName("com.example.app.farunit.destroyed"));
+    ports->setVisualizerRecievePortName(name("destroyed-in"));
+    ports->setVisualizerSendPortName(name("destroyed-out"));
+    ASSERT_TRUE(ports->visualizerTapReceivePortForTesting());
+
+    instance->destroyAudioUnit();
+    EXPECT_FALSE(ports->audioProcessingReceivePortForTesting());
+    EXPECT_FALSE(ports->visualizerTapReceivePortForTesting());
+    EXPECT_FALSE(ports->visualizerTapSendPortForTesting());
+    EXPECT_FALSE(ports->visualizerRecievePortName());
+    EXPECT_FALSE(ports->visualizerSendPortName());
+    // The names are free again for another instance.
+    auto next = loaded();
+    EXPECT_TRUE(next->audioPorts()->enableAudioProcessingReceivePortWithName("com.example.app.farunit.destroyed"));
+}
+
+class ViewRequestTest : public AudioPortsTest {
+protected:
+    void SetUp() override
+    {
+        AudioPortsTest::SetUp();
+        VLAUSubUnit::setViewSource([this](VLAUSubUnit&, VLAUSubUnit::ViewCompletion completion, const VLAUEdgeInsets& insets,
+                                       bool visualizer) {
+            m_requests.push_back({insets, visualizer});
+            completion(m_view, nullptr);
+        });
+    }
+    void TearDown() override
+    {
+        VLAUSubUnit::setViewSource(nullptr);
+        AudioPortsTest::TearDown();
+    }
+
+    struct Request {
+        VLAUEdgeInsets insets;
+        bool visualizer;
+    };
+    std::vector<Request> m_requests;
+    std::shared_ptr<platform::appkit::View> m_view = std::make_shared<platform::appkit::View>(CGRect {{0, 0}, {100, 100}});
+};
+
+TEST_F(ViewRequestTest, TheEditorIsAskedForInVisualizerModeExactlyWhenATapIsShown)
+{
+    const VLAUEdgeInsets insets {1, 2, 3, 4};
+    const struct {
+        const char* name;
+        bool receiveName;
+        bool withInsets;
+        bool visualizer;
+    } rows[] = {
+        {"no tap, with insets", false, true, false},
+        {"a tap shown, with insets", true, true, true},
+        {"a tap shown, without insets", true, false, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto instance = loaded();
+        if (row.receiveName)
+            instance->audioPorts()->setVisualizerRecievePortName(name(row.name));
+        m_requests.clear();
+        std::shared_ptr<platform::appkit::View> shown;
+        int answers = 0;
+        auto completion = [&](std::shared_ptr<platform::appkit::View> view, std::shared_ptr<platform::appkit::ViewController>) {
+            shown = std::move(view);
+            ++answers;
+        };
+        if (row.withInsets)
+            instance->getViewWithBlock(completion, insets);
+        else
+            instance->getViewWithBlock(completion);
+        ASSERT_EQ(m_requests.size(), 1u);
+        EXPECT_EQ(m_requests[0].visualizer, row.visualizer);
+        EXPECT_EQ(m_requests[0].insets, row.withInsets ? insets : VLAUEdgeInsets {});
+        EXPECT_EQ(answers, 1);
+        EXPECT_EQ(shown, m_view);
+        instance->destroyAudioUnit();
+    }
+}
+
+TEST_F(ViewRequestTest, AnInstanceWithoutUnitsLoadsOneFirstAndAFailedLoadAnswersNoEditor)
+{
+    auto instance = VLAUInstance::initWithDescriptor(VLAUDescriptor::unitWithUid("aufx.TnTs.gain"), std::nullopt, true);
+    int answers = 0;
+    std::shared_ptr<platform::appkit::View> shown;
+    instance->getViewWithBlock([&](std::shared_ptr<platform::appkit::View> view, std::shared_ptr<platform::appkit::ViewController>) {
+        shown = std::move(view);
+        ++answers;
+    }, VLAUEdgeInsets {}, true);
+    m_world.runUntil([&] { return answers > 0; });
+    EXPECT_EQ(answers, 1);
+    EXPECT_EQ(shown, m_view);
+    ASSERT_EQ(m_requests.size(), 1u);
+    EXPECT_TRUE(m_requests[0].visualizer);
+    EXPECT_TRUE(instance->valid());
+    EXPECT_EQ(instance->rate(), 44100);
+    instance->destroyAudioUnit();
+
+    // A unit that is not installed gives no editor, and the source is never asked.
+    m_requests.clear();
+    auto missing = VLAUInstance::initWithDescriptor(VLAUDescriptor::unitWithUid("aufx.TnTs.none"), std::nullopt, true);
+    answers = 0;
+    shown = m_view;
+    missing->getViewWithBlock([&](std::shared_ptr<platform::appkit::View> view, std::shared_ptr<platform::appkit::ViewController>) {
+        shown = std::move(view);
+        ++answers;
+    });
+    m_world.runUntil([&] { return answers > 0; });
+    EXPECT_EQ(answers, 1);
+    EXPECT_FALSE(shown);
+    EXPECT_TRUE(m_requests.empty());
 }
 
 } // namespace
