@@ -22,7 +22,7 @@ threaded_suites=(
     orbaudiodTests
     platform_AudioToolboxTests FarunitSharedTests FarunitCatalogueTests FarunitInstancesTests FarunitTransportTests RelaydockRoutesTests RelaydockHelpersTests RelaydockMessagePortTests platform_MessagePortTests RelaydockConnectionsTests RelaydockDiscoveryTests RelaydockOutputContextsTests RelaydockScenarioTests
     FarunitScanningTests FarunitPresetsTests FarunitRemoteViewTests
-    QXTests TonaraModelsTests TonaraModelsListTests TonaraSourcesTests WireloomGraphTests PlexonNodesTests
+    QXTests TonaraModelsTests TonaraModelsListTests TonaraSourcesTests TonaraGraphControlTests WireloomGraphTests PlexonNodesTests
     TNAudioDevicesTests TNAudioProcessesTests TNAudioEngineTests TNAudioDeviceHooksTests
     TNAudioLogwatchTests TNAudioMetersTests TNAudioDisplayTests TNAudioKeysTests
     FarunitRemoteViewServiceTests platform_AppKitTests

@@ -1,0 +1,179 @@
+// TNGraphController: the keeper of one processing graph of a source, for one device or shared by several.
+#pragma once
+
+// A per-device controller carries what the source plays on its device; a
+// shared controller processes the source once for several devices, its
+// device being the host the source named when it was made. All graph work
+// runs on one serial queue, updateQueue(): the graph, its link to the daemon,
+// the fingerprint, the workgroup fields and the controllers() table are
+// touched there only. The node tables and state keys are replaced together
+// under their own lock, because the state passes read them. A source's
+// changes reach the controller on the main thread and queue at most one
+// update at a time.
+//
+// A controller is released when the table lets it go and nobody else holds
+// it; it then deletes its graph in the daemon, inline when that happens on
+// the update queue, and lets the meters it fed fade.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "ControllerKey.h"
+#include "TNGraphStateKeys.h"
+#include "TNMeterTargets.h"
+#include "platform/Dispatch/Queue.h"
+#include "platform/Foundation/UUID.h"
+
+class HDXDevice;
+class TNEffectModel;
+class TNModelSource;
+class WLGraph;
+class WLLevelMeterNode;
+class WLNode;
+class WLRemoteGraph;
+class WLSourceNode;
+
+class TNGraphController : public std::enable_shared_from_this<TNGraphController> {
+    struct PassKey {
+        explicit PassKey() = default;
+    };
+    class ChangeRelay;
+
+public:
+    using SourceNodes = std::unordered_map<std::shared_ptr<TNModelSource>, std::unordered_set<std::shared_ptr<WLSourceNode>>>;
+    using MeterNodes = std::unordered_map<TNMeterAddress, std::shared_ptr<WLLevelMeterNode>>;
+    using EffectNodes = std::unordered_map<std::shared_ptr<TNEffectModel>, std::unordered_set<std::shared_ptr<WLNode>>>;
+    struct NodeTables {
+        SourceNodes sourceNodes;  // per-device controllers only
+        MeterNodes meterNodes;
+        EffectNodes effectNodes;
+        std::optional<StateKeys> stateKeys;
+    };
+    using ControllerTable = std::unordered_map<ControllerKey, std::shared_ptr<TNGraphController>>;
+
+    // Class-level state. The generations are guarded by updateLock(); the rest is atomic.
+    struct ClassState {
+        std::atomic<bool> asleep{false};
+        std::atomic<double> smoothing{0.1};                    // seconds
+        std::atomic<double> systemOutputSwitchHoldUntil{0.0};  // host seconds
+        int64_t smoothingGeneration = 0;
+        int64_t deferredUpdateGeneration = 0;
+        int64_t immediateUpdateGeneration = 0;
+        int64_t effectHostRefreshGeneration = 0;
+    };
+
+    // Makes no graph: the first update does. Registers with the source's
+    // change observers at once on the main thread, else from the main queue.
+    static std::shared_ptr<TNGraphController> make(
+        std::shared_ptr<TNModelSource> model, std::shared_ptr<HDXDevice> device, bool isSharedGraph);
+    TNGraphController(PassKey, std::shared_ptr<TNModelSource> model, std::shared_ptr<HDXDevice> device, bool isSharedGraph);
+    ~TNGraphController();
+    TNGraphController(const TNGraphController&) = delete;
+    TNGraphController& operator=(const TNGraphController&) = delete;
+
+    // Fixed at creation. Any thread.
+    const platform::foundation::UUID& uuid() const { return m_uuid; }
+    const std::shared_ptr<TNModelSource>& model() const { return m_model; }
+    const std::shared_ptr<HDXDevice>& device() const { return m_device; }
+    bool isSharedGraph() const { return m_isSharedGraph; }
+    // "TNGraphController<" (or "TNGraphController<shared-"), the uuid, "-", the source's name, "-", the device's reference, ">".
+    std::string description() const;
+    // The shared graph's uid for a shared controller, else the source's on the device; computed on every call.
+    std::string graphUID() const;
+
+    // Update queue only.
+    const std::shared_ptr<HDXDevice>& workgroupDevice() const { return m_workgroupDevice; }
+    void setWorkgroupDevice(std::shared_ptr<HDXDevice> device) { m_workgroupDevice = std::move(device); }
+    const std::shared_ptr<WLGraph>& graph() const { return m_graph; }
+    void setGraph(std::shared_ptr<WLGraph> graph) { m_graph = std::move(graph); }
+    const std::shared_ptr<WLRemoteGraph>& remoteGraph() const { return m_remoteGraph; }
+    void setRemoteGraph(std::shared_ptr<WLRemoteGraph> remoteGraph) { m_remoteGraph = std::move(remoteGraph); }
+    const std::optional<std::string>& lastAppliedGraphFingerprint() const { return m_lastAppliedGraphFingerprint; }
+    void setLastAppliedGraphFingerprint(std::optional<std::string> fingerprint) { m_lastAppliedGraphFingerprint = std::move(fingerprint); }
+    const std::optional<std::string>& workgroupUID() const { return m_workgroupUID; }
+    void setWorkgroupUID(std::optional<std::string> uid) { m_workgroupUID = std::move(uid); }
+    bool needsFullStatePass() const { return m_needsFullStatePass; }
+    void setNeedsFullStatePass(bool value) { m_needsFullStatePass = value; }
+    double lastFullStatePass() const { return m_lastFullStatePass; }
+    void setLastFullStatePass(double uptime) { m_lastFullStatePass = uptime; }
+    double lastMeterStatePass() const { return m_lastMeterStatePass; }
+    void setLastMeterStatePass(double uptime) { m_lastMeterStatePass = uptime; }
+
+    // The node tables and state keys, replaced as one and read as one. Any thread.
+    void replaceNodeTables(NodeTables tables);
+    NodeTables nodeTables() const;
+    SourceNodes sourceNodes() const;
+    EffectNodes effectNodes() const;
+    MeterNodes meterNodes() const;
+    std::optional<StateKeys> stateKeys() const;
+
+    // Whether a change update is queued and has not started. Any thread.
+    bool updatePending() const;
+
+    // The source's change: queues one update unless one is queued already. Any thread.
+    void modelDidChange();
+    // Runs the update now with the current smoothing; a failure is logged. Update queue.
+    void update();
+    // Stops and deletes the graph in the daemon, inline on the update queue,
+    // else synchronously there; a refused delete clears the fields all the same.
+    void stopAndDeleteGraph();
+
+    // Every graph description runs at 44.1 to 192 kHz (44.1 for no number)
+    // and on an even number of channels, at least two.
+    static double clampedGraphSampleRate(double rate);
+    static uint32_t normalizedGraphChannelCount(int64_t count);
+
+    // Class level.
+    static const std::shared_ptr<platform::dispatch::Queue>& updateQueue();  // "TNGraphController.update"
+    static std::shared_ptr<std::mutex> updateLock();
+    static void setUpdateLock(std::shared_ptr<std::mutex> lock);
+    static ClassState& classState();
+    // Update queue only.
+    static ControllerTable& controllers();
+
+    // Asks for a pass over all controllers. Any thread.
+    static void updateWithImmediately(bool immediately);
+    // What the update and a pass request do; the graph work installs them (tests too).
+    using UpdateBody = std::function<void(TNGraphController& controller, double smoothing)>;
+    static void setUpdateBody(UpdateBody body);
+    static void setUpdateRequestHandler(std::function<void(bool immediately)> handler);
+
+    // Removes every controller but `excluding` whose graph has, or would
+    // have, `graphUID`, deleting its graph first; then asks for one pass.
+    // Update queue.
+    static void retireControllersMatchingGraphUID(const std::string& graphUID, const TNGraphController* excluding);
+    // Whether the controller's graph has, or would register, `graphUID`.
+    bool matchesGraphUID(const std::string& graphUID) const;
+    static bool isGraphAllowedForTesting(const TNModelSource&, const HDXDevice&) { return true; }
+    // The table by source in the debug log: "active controllers:" and a line
+    // per source with its device names and "shared", sorted. Update queue.
+    static void logActiveControllers();
+
+private:
+    void stopAndDeleteStep();
+
+    const platform::foundation::UUID m_uuid;
+    const std::shared_ptr<TNModelSource> m_model;
+    const std::shared_ptr<HDXDevice> m_device;
+    const bool m_isSharedGraph;
+    std::shared_ptr<HDXDevice> m_workgroupDevice;
+    std::shared_ptr<WLGraph> m_graph;
+    std::shared_ptr<WLRemoteGraph> m_remoteGraph;
+    std::optional<std::string> m_lastAppliedGraphFingerprint;
+    mutable std::mutex m_pendingUpdateLock;
+    bool m_updatePending = false;  // Guarded by m_pendingUpdateLock.
+    mutable std::mutex m_nodeLock;
+    NodeTables m_nodeTables;  // Guarded by m_nodeLock.
+    bool m_needsFullStatePass = true;
+    double m_lastFullStatePass = 0;
+    double m_lastMeterStatePass = 0;
+    std::optional<std::string> m_workgroupUID;
+    const std::shared_ptr<ChangeRelay> m_changeRelay;
+};

@@ -1,0 +1,358 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <condition_variable>
+#include <limits>
+#include <regex>
+#include <thread>
+
+#include "GraphControlTesting.h"
+#include "HDXDevice.h"
+#include "TNGraphConfigFingerprint.h"
+#include "TNGraphIdentifiers.h"
+#include "WLGraph.h"
+#include "WLIONodes.h"
+#include "WLRemoteGraph.h"
+
+using namespace graphtesting;
+
+namespace {
+
+// Holds the update queue until released, so that work queued meanwhile waits.
+class QueueGate {
+public:
+    QueueGate()
+    {
+        TNGraphController::updateQueue()->async([this] {
+            std::unique_lock lock(m_mutex);
+            m_entered = true;
+            m_changed.notify_all();
+            m_changed.wait(lock, [this] { return m_open; });
+        });
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_entered; });
+    }
+    ~QueueGate() { open(); }
+    void open()
+    {
+        std::lock_guard lock(m_mutex);
+        m_open = true;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_entered = false;
+    bool m_open = false;
+};
+
+std::shared_ptr<WLGraph> graphWithUID(const std::string& uid)
+{
+    auto graph = WLGraph::create();
+    graph->setUID(uid);
+    return graph;
+}
+
+} // namespace
+
+TEST(GraphControllerNormalisation, SampleRatesAreClampedAndChannelCountsMadeEven)
+{
+    const double notANumber = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        double rate;
+        double clamped;
+    } rates[] = {{0, 44100}, {22050, 44100}, {44100, 44100}, {48000, 48000}, {96000, 96000}, {192000, 192000},
+        {192001, 192000}, {384000, 192000}, {-1, 44100}, {notANumber, 44100},
+        {std::numeric_limits<double>::infinity(), 192000}, {-std::numeric_limits<double>::infinity(), 44100}};
+    for (const auto& c : rates) {
+        SCOPED_TRACE(c.rate);
+        EXPECT_EQ(TNGraphController::clampedGraphSampleRate(c.rate), c.clamped);
+    }
+    const struct {
+        int64_t count;
+        uint32_t normalised;
+    } counts[] = {{-3, 2}, {0, 2}, {1, 2}, {2, 2}, {3, 4}, {4, 4}, {5, 6}, {7, 8}, {8, 8},
+        {int64_t(UINT32_MAX), UINT32_MAX - 1}, {int64_t(UINT32_MAX) + 7, UINT32_MAX - 1}};
+    for (const auto& c : counts) {
+        SCOPED_TRACE(c.count);
+        EXPECT_EQ(TNGraphController::normalizedGraphChannelCount(c.count), c.normalised);
+    }
+}
+
+TEST_F(GraphControlTest, NewControllerHasNoGraphAndDescribesItself)
+{
+    auto music = std::make_shared<TestSource>("Music/Radio");
+    auto speakers = device("Speakers");
+    auto controller = TNGraphController::make(music, speakers, false);
+    auto shared = TNGraphController::make(music, speakers, true);
+
+    EXPECT_EQ(controller->graph(), nullptr);
+    EXPECT_EQ(controller->remoteGraph(), nullptr);
+    EXPECT_FALSE(controller->lastAppliedGraphFingerprint());
+    EXPECT_FALSE(controller->workgroupUID());
+    EXPECT_FALSE(controller->stateKeys());
+    EXPECT_FALSE(controller->updatePending());
+    EXPECT_TRUE(controller->needsFullStatePass());
+    EXPECT_EQ(controller->lastFullStatePass(), 0);
+    EXPECT_EQ(controller->lastMeterStatePass(), 0);
+    EXPECT_EQ(controller->workgroupDevice(), speakers);
+    EXPECT_TRUE(controller->nodeTables().sourceNodes.empty());
+    EXPECT_NE(controller->uuid(), shared->uuid());
+
+    const std::string reference = speakers->reference().string();
+    const std::string uuidForm = "[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}";
+    const auto quoted = [](const std::string& text) { return std::regex_replace(text, std::regex(R"([\^$.|?*+()\[\]{}\\])"), R"(\$&)"); };
+    EXPECT_TRUE(std::regex_match(controller->description(),
+        std::regex("TNGraphController<" + uuidForm + "-Music/Radio-" + quoted(reference) + ">")))
+        << controller->description();
+    EXPECT_TRUE(std::regex_match(shared->description(),
+        std::regex("TNGraphController<shared-" + uuidForm + "-Music/Radio-" + quoted(reference) + ">")))
+        << shared->description();
+    EXPECT_NE(controller->description().find(controller->uuid().uuidString()), std::string::npos);
+
+    EXPECT_EQ(controller->graphUID(), graphUIDFor(*speakers, *music));
+    EXPECT_EQ(shared->graphUID(), sharedGraphUIDFor(*music));
+}
+
+TEST_F(GraphControlTest, IdentifiersOfDevicesAndSources)
+{
+    auto music = std::make_shared<TestSource>("Music");
+    auto speakers = device("Speakers");
+    auto otherSpeakers = device("Speakers2");
+    ASSERT_EQ(speakers->name(), otherSpeakers->name());
+
+    EXPECT_NE(graphUIDFor(*speakers, *music), graphUIDFor(*otherSpeakers, *music));
+    EXPECT_NE(holderGraphUIDFor(*speakers), holderGraphUIDFor(*otherSpeakers));
+    EXPECT_EQ(graphUIDFor(*speakers, *music),
+        graphUIDFor(TNGraphDeviceIdentity{"Speakers", speakers->reference().string()}, {"Music", music->uid()}));
+    EXPECT_EQ(graphUIDFor(*speakers), graphUIDFor(*speakers, *TNModelSource::output()));
+    EXPECT_EQ(graphUIDFor(*speakers),
+        graphUIDFor(TNGraphDeviceIdentity{"Speakers", speakers->reference().string()}, {"Output", "SystemOutputUUID"}));
+    EXPECT_EQ(nodeIDWithDevice(*music, *speakers, "levelMeter", ""),
+        nodeIDWithDevice(graphIdentity(*music), graphIdentity(*speakers), "levelMeter", ""));
+    EXPECT_EQ(deviceScopedNodeLocalID("player", *speakers),
+        "player-Speakers-" + uidHash(speakers->reference().string()));
+}
+
+TEST_F(GraphControlTest, TenChangesInARowQueueOneUpdate)
+{
+    auto music = std::make_shared<TestSource>("Music");
+    auto controller = TNGraphController::make(music, device("Speakers"), false);
+    {
+        QueueGate gate;
+        for (int i = 0; i < 10; ++i)
+            controller->modelDidChange();
+        EXPECT_TRUE(controller->updatePending());
+        EXPECT_EQ(updates, 0);
+    }
+    drainUpdateQueue();
+    EXPECT_EQ(updates, 1);
+    EXPECT_EQ(requests, 1);
+    EXPECT_FALSE(controller->updatePending());
+
+    // The flag is cleared before the update starts: a change during it queues one more.
+    bool changedOnce = false;
+    TNGraphController::setUpdateBody([&](TNGraphController& updated, double) {
+        ++updates;
+        if (!changedOnce) {
+            changedOnce = true;
+            updated.modelDidChange();
+        }
+    });
+    controller->modelDidChange();
+    drainUpdateQueue();
+    drainUpdateQueue();
+    EXPECT_EQ(updates, 3);
+    EXPECT_EQ(requests, 3);
+}
+
+TEST_F(GraphControlTest, SourceChangesReachTheControllerUntilItGoes)
+{
+    auto music = std::make_shared<TestSource>("Music");
+    std::vector<double> smoothings;
+    TNGraphController::setUpdateBody([&](TNGraphController& updated, double smoothing) {
+        EXPECT_EQ(updated.model(), music);
+        smoothings.push_back(smoothing);
+    });
+    auto controller = TNGraphController::make(music, device("Speakers"), false);
+    music->setName("Music 2");
+    drainUpdateQueue();
+    EXPECT_EQ(smoothings, std::vector<double>{0.1});
+
+    // Made off the main thread, the controller registers from the main queue.
+    std::shared_ptr<TNGraphController> madeOnQueue;
+    auto airPods = device("AirPods");
+    TNGraphController::updateQueue()->async([&] { madeOnQueue = TNGraphController::make(music, airPods, false); });
+    drainUpdateQueue();
+    music->setName("Music 3");
+    drainUpdateQueue();
+    EXPECT_EQ(smoothings.size(), 2U);
+    devices.world.runUntilIdle();
+    music->setName("Music 4");
+    drainUpdateQueue();
+    EXPECT_EQ(smoothings.size(), 4U);
+
+    controller.reset();
+    TNGraphController::updateQueue()->async([&] { madeOnQueue.reset(); });
+    drainUpdateQueue();
+    devices.world.runUntilIdle();
+    music->setName("Music 5");
+    drainUpdateQueue();
+    EXPECT_EQ(smoothings.size(), 4U);
+}
+
+TEST_F(GraphControlTest, AFailedUpdateIsLoggedWithTheController)
+{
+    TNGraphController::setUpdateBody([](TNGraphController&, double) { throw std::runtime_error("no graph UID"); });
+    auto controller = TNGraphController::make(std::make_shared<TestSource>("Music"), device("Speakers"), false);
+    TNGraphController::updateQueue()->sync([&] { controller->update(); });
+    EXPECT_EQ(debugLines("update error:"),
+        std::vector<std::string>{"update error:no graph UID [" + controller->description() + "]\n"});
+}
+
+TEST_F(GraphControlTest, StopAndDeleteClearsTheGraphWhateverTheDaemonSays)
+{
+    struct Case {
+        const char* name;
+        bool hasGraph;
+        bool refuses;
+    };
+    const Case cases[] = {{"no graph", false, false}, {"a graph deleted", true, false}, {"a refused delete", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        daemon->refuses = c.refuses;
+        auto music = std::make_shared<TestSource>("Music");
+        auto controller = TNGraphController::make(music, device("Speakers"), false);
+        const StateKeys keys{TNMeterTargets(*music, device("Speakers")), std::nullopt, std::string("player")};
+        controller->replaceNodeTables({{}, {}, {}, keys});
+        std::shared_ptr<WLGraph> graph;
+        if (c.hasGraph) {
+            graph = graphWithUID(controller->graphUID());
+            controller->setGraph(graph);
+            controller->setRemoteGraph(WLRemoteGraph::initWithGraph(graph));
+            controller->setLastAppliedGraphFingerprint("fingerprint");
+        }
+        const size_t before = daemon->deletedGraphs().size();
+        controller->stopAndDeleteGraph();
+
+        EXPECT_EQ(controller->graph(), nullptr);
+        EXPECT_EQ(controller->remoteGraph(), nullptr);
+        EXPECT_FALSE(controller->lastAppliedGraphFingerprint());
+        EXPECT_EQ(controller->stateKeys(), keys);
+        const auto deleted = daemon->deletedGraphs();
+        ASSERT_EQ(deleted.size(), before + (c.hasGraph ? 1 : 0));
+        if (c.hasGraph) {
+            EXPECT_EQ(deleted.back(), controller->graphUID());
+            EXPECT_FALSE(graph->isRunning());
+        }
+    }
+}
+
+TEST_F(GraphControlTest, AReleaseOnTheUpdateQueueDeletesItsGraphInline)
+{
+    auto music = std::make_shared<TestSource>("Music");
+    auto speakers = device("Speakers");
+    auto controller = TNGraphController::make(music, speakers, false);
+    const std::string uid = controller->graphUID();
+    controller->setGraph(graphWithUID(uid));
+    controller->setLastAppliedGraphFingerprint("fingerprint");
+
+    std::vector<std::string> deletedWhenReleased;
+    TNGraphController::updateQueue()->async([&] {
+        controller.reset();
+        deletedWhenReleased = daemon->deletedGraphs();
+    });
+    drainUpdateQueue();
+    EXPECT_EQ(deletedWhenReleased, std::vector<std::string>{uid});
+    {
+        std::lock_guard lock(daemon->mutex);
+        EXPECT_EQ(daemon->onUpdateQueue, std::vector<bool>{true});
+    }
+    // Without state keys the meters of the source on the device fade.
+    EXPECT_EQ(fadedTargets(), std::vector<TNMeterTargets>{TNMeterTargets(*music, speakers)});
+    const auto deinit = debugLines("TNGraphController<");
+    ASSERT_EQ(deinit.size(), 1U);
+    EXPECT_NE(deinit[0].find(" deinit:" + speakers->description() + "\n"), std::string::npos);
+}
+
+TEST_F(GraphControlTest, AReleaseElsewhereDeletesOnTheUpdateQueueAndFadesItsMeters)
+{
+    auto music = std::make_shared<TestSource>("Music");
+    auto speakers = device("Speakers");
+    auto controller = TNGraphController::make(music, speakers, false);
+    controller->setGraph(graphWithUID("WLGraph:made elsewhere"));
+    const TNMeterTargets targets({"graph", "meter"}, {{"graph", "candidate"}});
+    controller->replaceNodeTables({{}, {}, {}, StateKeys{targets, std::nullopt, std::nullopt}});
+    controller.reset();
+
+    EXPECT_EQ(daemon->deletedGraphs(), std::vector<std::string>{"WLGraph:made elsewhere"});
+    {
+        std::lock_guard lock(daemon->mutex);
+        EXPECT_EQ(daemon->onUpdateQueue, std::vector<bool>{true});
+    }
+    EXPECT_EQ(fadedTargets(), std::vector<TNMeterTargets>{targets});
+}
+
+TEST_F(GraphControlTest, AReleaseResetsTheInputSourcesTapActivityOnly)
+{
+    auto input = TNModelSource::input();
+    auto music = std::make_shared<TestSource>("Music");
+    auto inputTracker = TNAudioTapActivityTracker::create(10);
+    auto musicTracker = TNAudioTapActivityTracker::create(10);
+    auto previousInputTracker = input->tapActivity();
+    input->setTapActivity(inputTracker);
+    music->setTapActivity(musicTracker);
+    inputTracker->setActive();
+    musicTracker->setActive();
+    devices.world.runUntilIdle();
+    ASSERT_TRUE(inputTracker->isActive());
+    ASSERT_TRUE(musicTracker->isActive());
+
+    auto controller = TNGraphController::make(input, device("Mic", true), false);
+    controller->replaceNodeTables({{{input, {}}, {music, {}}}, {}, {}, std::nullopt});
+    TNGraphController::updateQueue()->async([&] { controller.reset(); });
+    drainUpdateQueue();
+    devices.world.runUntilIdle();
+    EXPECT_FALSE(inputTracker->isActive());
+    EXPECT_TRUE(musicTracker->isActive());
+    input->setTapActivity(previousInputTracker);
+}
+
+TEST_F(GraphControlTest, NodeTablesAreReadWholeWhileReplaced)
+{
+    auto music = std::make_shared<TestSource>("Music");
+    auto controller = TNGraphController::make(music, device("Speakers"), false);
+    constexpr int kRounds = 2000;
+    std::atomic<bool> done{false};
+    std::atomic<int> torn{0};
+    std::thread reader([&] {
+        while (!done.load()) {
+            const auto tables = controller->nodeTables();
+            if (!tables.stateKeys)
+                continue;
+            // Every replacement holds as many meter nodes as its player key says.
+            const size_t expected = std::stoul(*tables.stateKeys->passthroughPlayerUID);
+            if (tables.meterNodes.size() != expected || tables.sourceNodes.size() != 1 ||
+                tables.sourceNodes.begin()->second.size() != expected % 3)
+                ++torn;
+            if (controller->meterNodes().size() > 3 || controller->effectNodes().size() > 1)
+                ++torn;
+        }
+    });
+    for (int round = 0; round < kRounds; ++round) {
+        TNGraphController::NodeTables tables;
+        const int meters = round % 4;
+        for (int i = 0; i < meters; ++i)
+            tables.meterNodes[{"graph", "meter" + std::to_string(i)}] = std::make_shared<WLLevelMeterNode>();
+        auto& sourceNodes = tables.sourceNodes[music];
+        for (int i = 0; i < meters % 3; ++i)
+            sourceNodes.insert(std::make_shared<WLSourceNode>());
+        tables.effectNodes[nullptr].insert(std::make_shared<WLLevelMeterNode>());
+        tables.stateKeys = StateKeys{TNMeterTargets({"g", "n"}, {}), std::nullopt, std::to_string(meters)};
+        controller->replaceNodeTables(std::move(tables));
+    }
+    done = true;
+    reader.join();
+    EXPECT_EQ(torn, 0);
+}
