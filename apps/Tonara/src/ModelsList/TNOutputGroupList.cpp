@@ -55,4 +55,30 @@ void TNOutputGroupList::reset()
 {
     m_record = Dictionary();
     m_loadFailure.reset();
+    setGroups({});
+}
+
+std::vector<std::shared_ptr<TNOutputGroup>> TNOutputGroupList::groups() const
+{
+    std::lock_guard lock(m_lock);
+    return m_groups;
+}
+
+void TNOutputGroupList::setGroups(std::vector<std::shared_ptr<TNOutputGroup>> groups)
+{
+    std::unique_lock lock(m_lock);
+    m_groups.swap(groups);
+    lock.unlock();
+}
+
+std::shared_ptr<TNOutputGroup> TNOutputGroupList::groupWithDevice(const std::shared_ptr<HDXDevice>& device) const
+{
+    if (!device)
+        return nullptr;
+    std::lock_guard lock(m_lock);
+    for (const std::shared_ptr<TNOutputGroup>& group : m_groups) {
+        if (group->device() == device)
+            return group;
+    }
+    return nullptr;
 }

@@ -8,15 +8,20 @@
 // - load() reads that key as a dictionary (anything else counts as empty).
 // - store() writes the record under "deviceGroups.v1".
 // - encode()/decode() carry the groups' keys inside a stored arrangement.
-// Main thread.
+// Main thread, except the groups, which graph control reads from its queue:
+// they sit under the list's recursive lock, never held together with a
+// group's route lock.
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "QXModelTree.h"
 #include "StorageContext.h"
+#include "TNOutputGroup.h"
 #include "platform/Foundation/Result.h"
 #include "platform/Foundation/Value.h"
 
@@ -39,7 +44,17 @@ public:
     void setLoadFailure(std::optional<platform::Error> failure) { m_loadFailure = std::move(failure); }
     void reset();
 
+    // Guards groups(). Any thread.
+    std::recursive_mutex& lock() const { return m_lock; }
+    // Copies taken under lock(). Any thread.
+    std::vector<std::shared_ptr<TNOutputGroup>> groups() const;
+    void setGroups(std::vector<std::shared_ptr<TNOutputGroup>> groups);
+    // The group whose virtual device this is; none when no group has it. Any thread.
+    std::shared_ptr<TNOutputGroup> groupWithDevice(const std::shared_ptr<HDXDevice>& device) const;
+
 private:
+    mutable std::recursive_mutex m_lock;
+    std::vector<std::shared_ptr<TNOutputGroup>> m_groups;  // Guarded by m_lock.
     platform::foundation::Dictionary m_record;
     std::optional<platform::Error> m_loadFailure;
 };

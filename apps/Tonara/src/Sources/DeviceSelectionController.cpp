@@ -74,7 +74,7 @@ std::shared_ptr<HDXDevice> DeviceSelectionController::currentDevice() const
 {
     if (std::shared_ptr<HDXDevice> device = selectedDevice.get())
         return device;
-    return m_defaultDevice ? m_defaultDevice() : nullptr;
+    return defaultDevice();
 }
 
 std::vector<std::shared_ptr<HDXDevice>> DeviceSelectionController::selectedDevices() const

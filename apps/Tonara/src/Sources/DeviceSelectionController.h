@@ -60,6 +60,8 @@ public:
 
     const std::shared_ptr<DeviceList>& deviceList() const { return m_deviceList; }
     bool keepsDeviceHistory() const { return m_keepsDeviceHistory; }
+    // The device the source plays to while nothing is chosen; none without a default.
+    std::shared_ptr<HDXDevice> defaultDevice() const { return m_defaultDevice ? m_defaultDevice() : nullptr; }
     // The chosen device, else the default device.
     std::shared_ptr<HDXDevice> currentDevice() const;
 

@@ -100,7 +100,7 @@ bool TNAppModelSource::shouldEnableCaptureWithDevice(const std::shared_ptr<HDXDe
     bool processing = !disableEffects() && std::any_of(chain.begin(), chain.end(), [](const auto& effect) {
         return effect->enabled() && effect->node()->isProcessing() && !effect->nodeError();
     });
-    return graphModifiesAudioOn(device, processing);
+    return graphModifiesAudioOn(*this, device, processing);
 }
 
 bool TNAppModelSource::capturesIfPlayingOn(const std::shared_ptr<HDXDevice>& device) const

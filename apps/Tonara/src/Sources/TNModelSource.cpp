@@ -73,6 +73,20 @@ TNModelSource::~TNModelSource()
         token.cancel();
 }
 
+std::shared_ptr<HDXDevice> TNModelSource::sharedEffectHostDevice() const
+{
+    std::lock_guard lock(m_sharedEffectHostDeviceLock);
+    return m_sharedEffectHostDevice;
+}
+
+void TNModelSource::setSharedEffectHostDevice(std::shared_ptr<HDXDevice> device)
+{
+    // The old device is released after the lock, so no device's destructor runs under it.
+    std::unique_lock lock(m_sharedEffectHostDeviceLock);
+    m_sharedEffectHostDevice.swap(device);
+    lock.unlock();
+}
+
 void TNModelSource::actWhileAlive(std::weak_ptr<int> lifetime, TNModelSource* source,
     std::function<void(TNModelSource&)> action)
 {

@@ -155,7 +155,10 @@ public:
     bool canShowInMenuBar = true;
     bool showFXBadge() const { return m_showFXBadge; }
     bool expandedWhileDragging = false;
-    std::shared_ptr<HDXDevice> sharedEffectHostDevice;
+    // The device whose graph hosts the effects under their own unit identities. Graph control's
+    // queue writes it while the main thread reads it, so both go through its lock. Any thread.
+    std::shared_ptr<HDXDevice> sharedEffectHostDevice() const;
+    void setSharedEffectHostDevice(std::shared_ptr<HDXDevice> device);
     std::vector<std::shared_ptr<PXNodeDescriptor>> defaultEffects;
     std::vector<std::shared_ptr<PXNodeDescriptor>> supportedEffects;
     TNMeterActivationStrategy defaultMeterActivationStrategy = TNMeterActivationStrategy::alwaysActive;
@@ -367,6 +370,8 @@ private:
     QXModelUpdating<bool> m_isExcluded{false};
     bool m_controlsDisabled = false;
     QXModelUpdating<bool> m_disableEffects{false};
+    mutable std::mutex m_sharedEffectHostDeviceLock;
+    std::shared_ptr<HDXDevice> m_sharedEffectHostDevice;  // Guarded by m_sharedEffectHostDeviceLock.
     mutable std::mutex m_effectsSnapshotLock;
     TNEffectList m_effectsSnapshot;  // Guarded by m_effectsSnapshotLock.
     std::optional<DeferredEffects> m_deferredEffects;

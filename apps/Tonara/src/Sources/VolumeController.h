@@ -38,6 +38,10 @@ public:
     platform::combine::Published<double> limit{1.0};
     std::shared_ptr<TNAudioFeatureTimer> muteTimer = TNAudioFeatureTimer::create();
     std::function<double()> rangeMax = [] { return 1.0; };
+    // What graph control reads when it builds the source's graph: the mute, and the gain of its volume node
+    // (0 while muted, else the volume).
+    bool getMute() const { return muted.get(); }
+    std::function<double()> tapVolume = [this] { return muted.get() ? 0.0 : volume.get(); };
     std::function<void()> userSetVolumeCB;
     bool playsSFX = false;
     std::optional<std::string> VOMuteRejection;
