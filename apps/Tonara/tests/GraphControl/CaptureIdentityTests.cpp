@@ -7,6 +7,10 @@
 #include "MWApplicationReference.h"
 #include "TNAppModelSource.h"
 #include "TNCaptureIdentity.h"
+#include "frmks/HDX/tests/Processes/ProcessTestWorld.h"
+#include "HDXProcessManager.h"
+#include "HDXProcessSource.h"
+#include "platform/CoreAudio/HALBackend.h"
 
 using namespace graphtesting;
 
@@ -186,4 +190,30 @@ TEST_F(CaptureIdentityTest, AChangeOfTheSessionsIsLoggedOnce)
         (std::vector<std::string>{
             "avconferenced remote sessions: [] -> [\"com.apple.RemoteDesktop\", \"com.apple.ScreenSharing\"]\n",
             "avconferenced remote sessions: [\"com.apple.RemoteDesktop\", \"com.apple.ScreenSharing\"] -> []\n"}));
+}
+
+TEST(RemoteSessionsOfTheSystem, TheRunningApplicationsAndTheProcessManagerAreAsked)
+{
+    ProcessTestWorld world;
+    HDXProcessManager::resetSharedProcessManager();
+    world.setRunningApplications({{700, kScreenSharing}});
+    world.addAudioProcess(501, "avconferenced", kTNConferencingBundleID, {}, {ProcessTestWorld::kSpeakersUID}, false, true);
+    world.addAudioProcess(502, "FaceTime", kFaceTime, {}, {}, false, false);
+    auto manager = HDXProcessManager::sharedProcessManager();
+    world.settle(manager->source()->queue());
+    ASSERT_TRUE(manager->processWithPID(501));
+    ASSERT_TRUE(manager->processWithPID(501)->isActive());
+
+    EXPECT_EQ(currentRemoteSessions(), std::set<std::string>{kScreenSharing});
+
+    // A conferencing process that takes input ends the remote sessions' lead.
+    world.addAudioProcess(503, "avconferenced", kTNConferencingBundleID, {ProcessTestWorld::kMicrophoneUID}, {}, true, false);
+    platform::coreaudio::HALBackend::current()->settleNotifications();
+    world.settle(manager->source()->queue());
+    ASSERT_TRUE(manager->processWithPID(503));
+    EXPECT_EQ(currentRemoteSessions(), std::set<std::string>{});
+
+    world.settle(manager->source()->queue());
+    HDXProcessManager::resetSharedProcessManager();
+    world.settle(manager->source()->queue());
 }

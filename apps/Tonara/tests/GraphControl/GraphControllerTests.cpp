@@ -356,3 +356,31 @@ TEST_F(GraphControlTest, NodeTablesAreReadWholeWhileReplaced)
     reader.join();
     EXPECT_EQ(torn, 0);
 }
+
+TEST_F(GraphControlTest, MeterAddressesNameTheSourcesMeterNodes)
+{
+    auto music = std::make_shared<TestSource>(" Music/Radio ");
+    auto speakers = device("Speakers");
+    const TNMeterAddress level = TNMeterAddress::levelMeter(*music, *speakers);
+    const struct {
+        const char* name;
+        TNMeterAddress address;
+        std::string graphUID;
+        std::string nodeUID;
+    } cases[] = {
+        {"the source whatever the device", TNMeterAddress::forSource(*music), "TNSource:Music-Radio::" + music->uid(), "levelMeter"},
+        {"the level meter on a device", level, graphUIDFor(*speakers, *music), nodeIDWithDevice(*music, *speakers, "levelMeter", "")},
+        {"the source-active meter", TNMeterAddress::sourceActiveMeter(*music, *speakers), graphUIDFor(*speakers, *music),
+            nodeIDWithDevice(*music, *speakers, "sourceActiveMeter", "")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.address.graphUID, c.graphUID);
+        EXPECT_EQ(c.address.nodeUID, c.nodeUID);
+        EXPECT_EQ(c.address.text(), "graph://" + c.graphUID + "/" + c.nodeUID);
+    }
+    // Without a selected device the source is heard on the device itself.
+    const TNMeterTargets targets(*music, speakers);
+    EXPECT_EQ(targets.graph, level);
+    EXPECT_EQ(targets.candidates, (std::vector<TNMeterAddress>{TNMeterAddress::forSource(*music), level, level}));
+}
