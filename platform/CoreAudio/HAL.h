@@ -149,7 +149,7 @@ public:
     AudioObjectID addClockDevice(const ClockDeviceDescription& clock);
     AudioObjectID addProcess(const ProcessDescription& process);
     bool removeProcess(AudioObjectID process);
-    void setProcessRunning(AudioObjectID process, bool runningInput, bool runningOutput);
+    void setProcessRunning(AudioObjectID process, bool runningInput, bool runningOutput) override;
     // What the process plays from its next cycle on; false for an object that is not a process.
     bool setProcessSignal(AudioObjectID process, ProcessSignal signal);
     AudioObjectID addTap(const TapDescription& tap);

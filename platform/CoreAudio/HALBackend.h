@@ -90,6 +90,9 @@ public:
     virtual void setRecording(AudioObjectID device, bool recording) = 0;
     // The cycles recorded since the last call.
     virtual std::vector<HALIOEngine::RecordedCycle> takeRecording(AudioObjectID device) = 0;
+    // A simulated process starts or stops running input and output, as an
+    // application that starts or stops playing; nothing for another object.
+    virtual void setProcessRunning(AudioObjectID process, bool runningInput, bool runningOutput) = 0;
 
     // The backend $TONARA_AUDIO_SYSTEM names, or why the value is not one.
     [[nodiscard]] static Result<HALBackendKind> selectedKind();

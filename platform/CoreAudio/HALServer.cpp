@@ -726,6 +726,11 @@ wire::Reply HALServer::answerWhole(const wire::Request& request, PortName sessio
     case wire::kRemoveDriverDevice:
         reply.value = m_hal->removeDriverDevice(textOf(request.payload)) ? 1 : 0;
         return reply;
+    case wire::kSetProcessRunning:
+        if (m_hal->objectClass(objectID) != kAudioProcessClassID)
+            return statusReply(request, kAudioHardwareBadObjectError);
+        m_hal->setProcessRunning(objectID, request.value & 1, request.value & 2);
+        return reply;
     case wire::kSetDriverProperty: {
         const AudioClassID classID = m_hal->objectClass(objectID);
         if (classID != kAudioDeviceClassID && classID != kAudioAggregateDeviceClassID)

@@ -898,6 +898,13 @@ std::vector<HALIOEngine::RecordedCycle> HALServerClient::takeRecording(AudioObje
     return recorded;
 }
 
+void HALServerClient::setProcessRunning(AudioObjectID process, bool runningInput, bool runningOutput)
+{
+    wire::Request request = requestFor(wire::kSetProcessRunning, process, {});
+    request.value = (runningInput ? 1 : 0) | (runningOutput ? 2 : 0);
+    (void)call(request);
+}
+
 Result<AudioObjectID> HALServerClient::addDriverDevice(std::string_view device)
 {
     wire::Request request = requestFor(wire::kAddDriverDevice, 0, {});

@@ -90,6 +90,7 @@ public:
     OSStatus destroyAggregateDevice(AudioObjectID device) override;
     void setRecording(AudioObjectID device, bool recording) override;
     std::vector<HALIOEngine::RecordedCycle> takeRecording(AudioObjectID device) override;
+    void setProcessRunning(AudioObjectID process, bool runningInput, bool runningOutput) override;
 
     [[nodiscard]] Result<AudioObjectID> addDriverDevice(std::string_view device) override;
     bool removeDriverDevice(std::string_view uid) override;

@@ -58,7 +58,10 @@ enum : mach::MessageId {
     // The next piece of a reply's payload that was too large for one message
     // (a reply with kPieces); `value` names the payload.
     kTakePiece,
-    kLastRequest = kTakePiece,
+    // A test's control: a simulated process starts or stops playing and
+    // recording; `value` bit 0 input, bit 1 output.
+    kSetProcessRunning,
+    kLastRequest = kSetProcessRunning,
     // A reply's id is its request's plus kReplyOffset.
     kReplyOffset = 0x100,
     // Server to client, on the event port.

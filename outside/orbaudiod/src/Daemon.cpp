@@ -122,6 +122,7 @@ Daemon::Daemon(DaemonOptions options, PortName bootstrap, PortName set, PortName
 {
     // A linked client's death comes to the control port, which the serving thread reads.
     m_families.setDeathPort(m_control);
+    m_families.setProcessID(m_processID.load());
 }
 
 Daemon::~Daemon()
@@ -313,7 +314,7 @@ void Daemon::restart()
         // daemon that answers next is a new one.
         dropClients();
         m_families.restarted();
-        ++m_processID;
+        m_families.setProcessID(++m_processID);
         (void)platform::notify::post(restartedNotification());
         return;
     case DaemonOptions::Restart::Respawn:

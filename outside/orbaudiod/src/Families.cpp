@@ -220,6 +220,8 @@ Answer Families::createDevice(const Dictionary& body)
         if (auto device = system->addDriverDevice(deviceFor(config))) {
             system->setDriverProperty(*device, {kFourCC("KSdr"), kAudioObjectPropertyScopeGlobal, kAudioObjectPropertyElementMain},
                 coreaudio::HALPropertyStore::object(Value(Dictionary {{"runners", Value(foundation::Array {})}})));
+            // Running graphs may play to it already.
+            m_graphs.devicesChanged();
         }
     }
     return replyOf(created);

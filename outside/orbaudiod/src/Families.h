@@ -53,6 +53,8 @@ public:
         m_runners.dropAll();
         m_graphs.clear();
     }
+    // The process identifier the daemon reports, which its virtual devices list while its graphs play to them.
+    void setProcessID(int32_t pid) { m_graphs.setProcessID(pid); }
     // Where the deaths of the rights that meters, taps and captures hold are told.
     void setDeathPort(platform::mach::PortName port) { m_links.setDeathPort(port); }
     // Gives up the names it serves besides the daemon's own (the XPC service's).

@@ -19,9 +19,7 @@ namespace orbaudiod {
 
 namespace {
 
-constexpr MessageId kStopID = 1;
 constexpr MessageId kChangedID = 0; // what a notifier receives: a header and nothing more
-constexpr uint32_t kReceiveCapacity = 128 + kMaximumTrailerSize;
 
 const Routine kRoutines[] = {
     {5800, RequestLayout::DataAndSendRight, ReplyLayout::Status},
@@ -72,23 +70,13 @@ std::optional<std::string> registrarAddress(std::span<const uint8_t> data)
 
 GraphRegistrar::GraphRegistrar(uint32_t refusedStates)
     : m_refusedStates(refusedStates)
+    , m_ports("GraphRegistrar", [this](std::span<uint8_t> message) { handle(message); })
 {
-    (void)allocate(Right::PortSet, &m_set);
-    (void)allocate(Right::Receive, &m_control);
-    (void)insertRight(m_control, m_control, MACH_MSG_TYPE_MAKE_SEND);
-    (void)moveMember(m_control, m_set);
-    m_thread = platform::dispatch::Thread::start("GraphRegistrar", [this] { serve(); });
 }
 
 GraphRegistrar::~GraphRegistrar()
 {
-    MessageHeader header;
-    header.bits = machMsghBits(MACH_MSG_TYPE_COPY_SEND, 0);
-    header.size = sizeof(header);
-    header.remotePort = m_control;
-    header.id = kStopID;
-    (void)send(&header, kWaitForever);
-    m_thread->join();
+    m_ports.stop();
     std::lock_guard guard(m_lock);
     for (const auto& [port, client] : m_clients) {
         (void)deallocate(client.notifier);
@@ -96,9 +84,6 @@ GraphRegistrar::~GraphRegistrar()
     }
     for (const auto& [address, port] : m_receiverPorts)
         (void)deallocate(port);
-    (void)deallocate(m_control);
-    (void)modRefs(m_control, Right::Receive, -1);
-    (void)modRefs(m_set, Right::PortSet, -1);
 }
 
 size_t GraphRegistrar::clientCount() const
@@ -111,38 +96,21 @@ Answer GraphRegistrar::connect(Request& request)
 {
     if (!isValidName(request.port))
         return failure(kBadArguments);
-    PortName port = MACH_PORT_NULL;
-    if (allocate(Right::Receive, &port) != KERN_SUCCESS)
-        return failure(KERN_RESOURCE_SHORTAGE);
     // The client's process ending shows as no senders on its registrar port.
-    PortName previous = MACH_PORT_NULL;
-    (void)requestNotification(port, MACH_NOTIFY_NO_SENDERS, 1, port, MACH_MSG_TYPE_MAKE_SEND_ONCE, &previous);
+    auto opened = m_ports.open();
+    if (!opened)
+        return failure(KERN_RESOURCE_SHORTAGE);
+    const PortName port = *opened;
     {
         std::lock_guard guard(m_lock);
         m_clients[port] = Client {request.port, std::nullopt};
     }
     request.port = MACH_PORT_NULL;
-    (void)moveMember(port, m_set);
+    m_ports.serve(port);
     Answer answer = dataAnswer(emptyReply());
     answer.port = port;
     answer.portDisposition = MACH_MSG_TYPE_MAKE_SEND;
     return answer;
-}
-
-void GraphRegistrar::serve()
-{
-    alignas(8) uint8_t buffer[kReceiveCapacity];
-    for (;;) {
-        auto* header = reinterpret_cast<MessageHeader*>(buffer);
-        KernReturn status = receive(header, sizeof(buffer), m_set, kWaitForever);
-        if (status == MACH_RCV_TOO_LARGE)
-            continue;
-        if (status != MACH_MSG_SUCCESS)
-            return;
-        if (header->localPort == m_control && header->id == kStopID)
-            return;
-        handle(std::span<uint8_t>(buffer, header->size));
-    }
 }
 
 void GraphRegistrar::handle(std::span<uint8_t> message)

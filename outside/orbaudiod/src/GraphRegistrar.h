@@ -2,9 +2,9 @@
 // (5800-5803), reached through the port a client gets from request 4896.
 #pragma once
 
+#include "ServedPorts.h"
 #include "Wire.h"
 
-#include "platform/Dispatch/Thread.h"
 #include "platform/Foundation/Dictionary.h"
 #include "platform/Mach/MachTypes.h"
 
@@ -46,19 +46,16 @@ private:
         std::optional<platform::foundation::Dictionary> state;
     };
 
-    void serve();
     void handle(std::span<uint8_t> message);
     Answer answer(Request& request, platform::mach::PortName registrarPort);
     void notifyAll();
     void dropClient(platform::mach::PortName registrarPort);
 
     uint32_t m_refusedStates; // Serving thread only.
-    platform::mach::PortName m_set = platform::mach::MACH_PORT_NULL;
-    platform::mach::PortName m_control = platform::mach::MACH_PORT_NULL;
     mutable std::mutex m_lock;
     std::map<platform::mach::PortName, Client> m_clients;                // Guarded by m_lock.
     std::map<std::string, platform::mach::PortName> m_receiverPorts;      // Guarded by m_lock.
-    std::unique_ptr<platform::dispatch::Thread> m_thread;
+    ServedPorts m_ports;
 };
 
 // The address of a 5800 or 5801 request: UTF-8 text ending in its NUL; nothing otherwise.

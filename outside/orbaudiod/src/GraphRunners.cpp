@@ -19,9 +19,7 @@ namespace orbaudiod {
 
 namespace {
 
-constexpr MessageId kStopID = 1;
 constexpr MessageId kNewStateID = 0; // what a notifier receives: a header and nothing more
-constexpr uint32_t kReceiveCapacity = 128 + kMaximumTrailerSize;
 constexpr Routine kStateRoutine {5900, RequestLayout::Header, ReplyLayout::Data};
 // How often a running graph's clients hear that its levels moved.
 constexpr std::chrono::milliseconds kLevelsPeriod {100};
@@ -45,27 +43,14 @@ foundation::Array numbers(const std::vector<float>& values)
 
 GraphRunners::GraphRunners(const Graphs& graphs)
     : m_graphs(graphs)
+    , m_ports("GraphRunners", [this](std::span<uint8_t> message) { handle(message); }, kLevelsPeriod, [this] { levelsMoved(); })
 {
-    (void)allocate(Right::PortSet, &m_set);
-    (void)allocate(Right::Receive, &m_control);
-    (void)insertRight(m_control, m_control, MACH_MSG_TYPE_MAKE_SEND);
-    (void)moveMember(m_control, m_set);
-    m_thread = platform::dispatch::Thread::start("GraphRunners", [this] { serve(); });
 }
 
 GraphRunners::~GraphRunners()
 {
-    MessageHeader header;
-    header.bits = machMsghBits(MACH_MSG_TYPE_COPY_SEND, 0);
-    header.size = sizeof(header);
-    header.remotePort = m_control;
-    header.id = kStopID;
-    (void)send(&header, kWaitForever);
-    m_thread->join();
+    m_ports.stop();
     dropAll();
-    (void)deallocate(m_control);
-    (void)modRefs(m_control, Right::Receive, -1);
-    (void)modRefs(m_set, Right::PortSet, -1);
 }
 
 size_t GraphRunners::runnerCount() const
@@ -82,11 +67,10 @@ Answer GraphRunners::connect(Request& request)
     const Value* uid = body ? body->find("uid") : nullptr;
     if (!uid || !uid->string() || !m_graphs.holds(*uid->string()) || m_failNext.exchange(false))
         return failure(KERN_FAILURE);
-    PortName port = MACH_PORT_NULL;
-    if (allocate(Right::Receive, &port) != KERN_SUCCESS)
+    auto opened = m_ports.open();
+    if (!opened)
         return failure(KERN_RESOURCE_SHORTAGE);
-    PortName previous = MACH_PORT_NULL;
-    (void)requestNotification(port, MACH_NOTIFY_NO_SENDERS, 1, port, MACH_MSG_TYPE_MAKE_SEND_ONCE, &previous);
+    const PortName port = *opened;
     {
         std::lock_guard guard(m_lock);
         m_runners[port] = Runner {*uid->string(), request.port};
@@ -94,7 +78,7 @@ Answer GraphRunners::connect(Request& request)
         notifyLocked(m_runners[port]);
     }
     request.port = MACH_PORT_NULL;
-    (void)moveMember(port, m_set);
+    m_ports.serve(port);
     Answer answer;
     answer.data = emptyReply();
     answer.port = port;
@@ -133,27 +117,12 @@ void GraphRunners::dropAll()
     }
 }
 
-void GraphRunners::serve()
+void GraphRunners::levelsMoved()
 {
-    alignas(8) uint8_t buffer[kReceiveCapacity];
-    for (;;) {
-        auto* header = reinterpret_cast<MessageHeader*>(buffer);
-        KernReturn status = receive(header, sizeof(buffer), m_set, std::chrono::nanoseconds(kLevelsPeriod));
-        if (status == MACH_RCV_TIMED_OUT) {
-            std::lock_guard guard(m_lock);
-            for (const auto& [port, runner] : m_runners)
-                if (m_graphs.isStarted(runner.graph))
-                    notifyLocked(runner);
-            continue;
-        }
-        if (status == MACH_RCV_TOO_LARGE)
-            continue;
-        if (status != MACH_MSG_SUCCESS)
-            return;
-        if (header->localPort == m_control && header->id == kStopID)
-            return;
-        handle(std::span<uint8_t>(buffer, header->size));
-    }
+    std::lock_guard guard(m_lock);
+    for (const auto& [port, runner] : m_runners)
+        if (m_graphs.isStarted(runner.graph))
+            notifyLocked(runner);
 }
 
 void GraphRunners::handle(std::span<uint8_t> message)

@@ -3,9 +3,9 @@
 #pragma once
 
 #include "Graphs.h"
+#include "ServedPorts.h"
 #include "Wire.h"
 
-#include "platform/Dispatch/Thread.h"
 #include "platform/Foundation/Dictionary.h"
 #include "platform/Mach/MachTypes.h"
 
@@ -55,18 +55,16 @@ private:
         platform::mach::PortName notifier = platform::mach::MACH_PORT_NULL;
     };
 
-    void serve();
     void handle(std::span<uint8_t> message);
+    void levelsMoved();
     platform::foundation::Dictionary stateOf(const std::string& graph) const;
     void notifyLocked(const Runner& runner);
 
     const Graphs& m_graphs;
     std::atomic<bool> m_failNext {false};
-    platform::mach::PortName m_set = platform::mach::MACH_PORT_NULL;
-    platform::mach::PortName m_control = platform::mach::MACH_PORT_NULL;
     mutable std::mutex m_lock;
     std::map<platform::mach::PortName, Runner> m_runners; // Guarded by m_lock.
-    std::unique_ptr<platform::dispatch::Thread> m_thread;
+    ServedPorts m_ports;
 };
 
 } // namespace orbaudiod

@@ -4,6 +4,7 @@
 #include "Archive.h"
 #include "MeterLevels.h"
 
+#include "HDXDeviceQueries.h"
 #include "HDXDispatchQueue.h"
 #include "WLAudioUnitNode.h"
 #include "WLGraph.h"
@@ -12,11 +13,15 @@
 #include "WLRemoteGraph.h"
 
 #include "platform/CoreAudio/AudioHardware.h"
+#include "platform/CoreAudio/HALBackend.h"
+#include "platform/CoreAudio/HALPropertyStore.h"
 #include "platform/CoreAudio/ObjectReference.h"
 #include "platform/Foundation/Array.h"
 #include "platform/Foundation/JSON.h"
 
 #include <algorithm>
+
+#include <unistd.h>
 
 namespace foundation = platform::foundation;
 namespace coreaudio = platform::coreaudio;
@@ -29,6 +34,8 @@ namespace {
 
 constexpr const char* kClassKey = "class";
 constexpr const char* kGraphKey = "graph";
+// The processes that run IO on a device of the daemon's driver: {"runners": [process identifier]}.
+constexpr AudioObjectPropertyAddress kRunnersAddress {kFourCC("KSdr"), kAudioObjectPropertyScopeGlobal, kAudioObjectPropertyElementMain};
 
 // Whether the links of a description that read leave every node reachable in an order (no loop).
 bool linksFormNoLoop(const WLGraphConfig& config)
@@ -155,6 +162,7 @@ struct Graphs::Live {
 
 Graphs::Graphs()
     : m_queue(HDXDispatchQueue::initWithName(std::string("orbaudiod.graphs")))
+    , m_processID(int32_t(getpid()))
 {
     WLRemoteGraph::registerClass();
 }
@@ -216,6 +224,7 @@ platform::Result<Dictionary> Graphs::create(const Dictionary& body, uint64_t own
             runner = WLHDXGraphRunner::initWithQueue(HDXDispatchQueue::initWithName("orbaudiod.graph." + live->uid));
         live->graph->setRunner(runner);
         live->started = live->graph->start().ok();
+        publishRunners();
     });
     return Dictionary {};
 }
@@ -241,8 +250,12 @@ platform::Result<Dictionary> Graphs::update(const Dictionary& body)
         // The description read already: an update the graph refuses leaves it as it was.
         (void)live->graph->updateFromConfig(description);
         live->started = live->graph->isRunning();
-        std::lock_guard lock(m_lock);
-        live->nodes = live->graph->nodes();
+        {
+            std::lock_guard lock(m_lock);
+            live->nodes = live->graph->nodes();
+        }
+        // A player may have moved to another device.
+        publishRunners();
     });
     // An update may make an on-demand graph of one that was not, or the other way.
     m_queue->dispatchAsync([this] { playingChanged(); });
@@ -270,10 +283,11 @@ void Graphs::stop(const std::shared_ptr<Live>& live)
         std::lock_guard lock(m_lock);
         m_live.erase(live->uid);
     }
-    m_queue->dispatchAsync([live] {
+    m_queue->dispatchAsync([this, live] {
         live->removed = true;
         live->graph->stop();
         live->started = false;
+        publishRunners();
     });
 }
 
@@ -338,6 +352,44 @@ void Graphs::playingChanged()
             graph->started = false;
         }
     }
+    publishRunners();
+}
+
+void Graphs::devicesChanged()
+{
+    m_queue->dispatchAsync([this] { publishRunners(); });
+}
+
+void Graphs::publishRunners()
+{
+    std::set<std::string> played;
+    {
+        std::lock_guard lock(m_lock);
+        for (const auto& [uid, live] : m_live) {
+            if (live->removed || !live->graph->isRunning())
+                continue;
+            for (const auto& node : live->graph->nodes())
+                if (auto player = std::dynamic_pointer_cast<WLPlayerNode>(node))
+                    if (auto device = player->player().deviceReference().deviceUID())
+                        played.insert(*device);
+        }
+    }
+    std::set<std::string> touched = played;
+    touched.insert(m_playedDevices.begin(), m_playedDevices.end());
+    auto system = coreaudio::HALBackend::current();
+    const auto pid = int64_t(m_processID.load());
+    for (const std::string& uid : touched) {
+        // Only the driver's own devices carry the list; the system keeps it for the others.
+        const AudioObjectID device = HDXDeviceQueries::shared()._deviceIDForDeviceUID(&uid);
+        if (device == kAudioObjectUnknown || !system->hasProperty(device, kRunnersAddress))
+            continue;
+        foundation::Array runners;
+        if (played.count(uid))
+            runners.append(Value(pid));
+        system->setDriverProperty(device, kRunnersAddress,
+            coreaudio::HALPropertyStore::object(Value(Dictionary {{"runners", Value(std::move(runners))}})));
+    }
+    m_playedDevices = std::move(played);
 }
 
 platform::Result<void> Graphs::setNodeError(const std::string& graph, const std::string& node, std::optional<std::string> error)

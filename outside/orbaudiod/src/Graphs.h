@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,13 @@ public:
     // Whether a graph runs now. Any thread.
     bool isStarted(const std::string& uid) const;
 
+    // The process the runner lists of the daemon's virtual devices name while
+    // a running graph's player plays to them: the daemon's, which runs the IO.
+    void setProcessID(int32_t pid) { m_processID = pid; }
+    // A virtual device appeared: its runner list is written again, after what
+    // was asked of the running graphs before.
+    void devicesChanged();
+
     struct Live;
 
 private:
@@ -101,6 +109,7 @@ private:
     void stop(const std::shared_ptr<Live>& live);
     void playingChanged();
     void watchPlaying();
+    void publishRunners();
 
     std::map<std::string, Entry> m_catalogue;
     std::vector<std::string> m_order;
@@ -112,6 +121,9 @@ private:
     mutable std::mutex m_lock;
     std::map<std::string, std::shared_ptr<Live>> m_live;
     std::unique_ptr<PlayingProcessesWatch> m_watch;
+    std::atomic<int32_t> m_processID;
+    // The queue's: the devices running graphs played to when it last wrote their runner lists.
+    std::set<std::string> m_playedDevices;
 };
 
 } // namespace orbaudiod

@@ -3,6 +3,7 @@
 
 #include "frmks/HDX/tests/Capture/CaptureTestWorld.h"
 #include "platform/CoreAudio/HALIOEngine.h"
+#include "platform/CoreAudio/HALPropertyStore.h"
 #include "platform/CoreAudio/testing/SignalMeasure.h"
 #include "platform/Foundation/Array.h"
 #include "platform/System/Privacy.h"
@@ -14,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+#include <unistd.h>
 
 using namespace capture_test;
 using namespace std::chrono_literals;
@@ -43,10 +46,10 @@ const char* kToneWorld = R"({
   "defaults": {"output": "Speakers"}
 })";
 
-HDXPlayer headphones()
+HDXPlayer playerOn(const std::string& device)
 {
     HDXPlayer player;
-    player.setDeviceReference(*HDXDeviceReference::initWithString(R"({"uid":"Headphones","i":false})"));
+    player.setDeviceReference(*HDXDeviceReference::initWithString(R"({"uid":")" + device + R"(","i":false})"));
     const std::vector<HDXChannelMappingPtr> mappings {mapping(1, 1), mapping(2, 2)};
     player.setChannelMappings(mappings);
     return player;
@@ -67,6 +70,7 @@ struct Tone {
     std::string application = "com.example.player";
     bool onDemand = false;
     std::string uid = "tone";
+    std::string device = "Headphones";
 };
 
 // source → volume → equaliser → meter → player, as graph control makes it.
@@ -80,7 +84,7 @@ std::shared_ptr<WLGraph> toneGraph(const Tone& tone)
         (void)equaliser->setGain(tone.bandGain, 5); // 31.25 Hz × 2^5 = 1 kHz
         return Chain({WLGraphComponent(std::make_shared<WLSourceNode>(captured(tone.application))).id("source"), volume,
             WLGraphComponent(equaliser).id("eq"), WLGraphComponent(std::make_shared<WLLevelMeterNode>()).id("meter"),
-            WLGraphComponent(std::make_shared<WLPlayerNode>(headphones())).id("player")});
+            WLGraphComponent(std::make_shared<WLPlayerNode>(playerOn(tone.device))).id("player")});
     });
     auto graph = WLGraph::createFromConfig(config);
     graph->setOnDemand(tone.onDemand);
@@ -317,6 +321,58 @@ TEST_F(RunningGraphs, AnOnDemandGraphRunsWhileItsApplicationPlays)
     world.devices.hal->setProcessRunning(radio, false, false);
     settle();
     EXPECT_FALSE(started("tone"));
+}
+
+TEST_F(RunningGraphs, AVirtualDeviceListsTheDaemonWhileARunningGraphPlaysToIt)
+{
+    auto system = platform::coreaudio::HALBackend::current();
+    const AudioObjectPropertyAddress address {kFourCC("KSdr"), kAudioObjectPropertyScopeGlobal, kAudioObjectPropertyElementMain};
+    auto added = system->addDriverDevice(R"({"uid": "Loop", "transport": "virt", "output": {"streams": [{"channels": 2}]}})");
+    ASSERT_TRUE(added.ok()) << added.error().message;
+    system->setDriverProperty(*added, address,
+        platform::coreaudio::HALPropertyStore::object(Value(Dictionary {{"runners", Value(Array {})}})));
+    auto runners = [&] {
+        settle();
+        auto stored = world.devices.hal->storedProperty(*added, address);
+        const Value* list = stored && stored->object && stored->object->dictionary() ? stored->object->dictionary()->find("runners") : nullptr;
+        std::vector<int64_t> pids;
+        for (const Value& pid : list && list->array() ? *list->array() : Array {})
+            pids.push_back(pid.integerValue().value_or(-1));
+        return pids;
+    };
+    const std::vector<int64_t> none;
+    const std::vector<int64_t> daemon {int64_t(getpid())};
+    const AudioObjectID radio = world.devices.hal->processForPID(502);
+
+    ASSERT_TRUE(graphs->create(request(Tone {.application = "com.example.radio", .onDemand = true, .device = "Loop"}), 1).ok());
+    EXPECT_EQ(runners(), none) << "an on-demand graph whose application is silent plays nothing";
+    world.devices.hal->setProcessRunning(radio, false, true);
+    EXPECT_EQ(runners(), daemon) << "the radio plays: the graph runs and plays to the device";
+    ASSERT_TRUE(graphs->update(request(Tone {.application = "com.example.radio", .onDemand = true})).ok());
+    EXPECT_EQ(runners(), none) << "its player moved to the headphones";
+    ASSERT_TRUE(graphs->update(request(Tone {.application = "com.example.radio", .onDemand = true, .device = "Loop"})).ok());
+    EXPECT_EQ(runners(), daemon) << "and back";
+    world.devices.hal->setProcessRunning(radio, false, false);
+    EXPECT_EQ(runners(), none) << "the radio stopped, and the graph with it";
+
+    // A graph that plays before the device appears, and the process the daemon reports.
+    graphs->setProcessID(4242);
+    ASSERT_TRUE(graphs->create(request(Tone {.uid = "early", .device = "Later"}), 1).ok());
+    settle();
+    auto later = system->addDriverDevice(R"({"uid": "Later", "transport": "virt", "output": {"streams": [{"channels": 2}]}})");
+    ASSERT_TRUE(later.ok());
+    system->setDriverProperty(*later, address, platform::coreaudio::HALPropertyStore::object(Value(Dictionary {{"runners", Value(Array {})}})));
+    graphs->devicesChanged();
+    settle();
+    auto stored = world.devices.hal->storedProperty(*later, address);
+    ASSERT_TRUE(stored && stored->object && stored->object->dictionary());
+    EXPECT_EQ(*stored->object->dictionary(), (Dictionary {{"runners", Value(Array {Value(int64_t(4242))})}}));
+    ASSERT_TRUE(graphs->remove(named("early")).ok());
+    settle();
+    stored = world.devices.hal->storedProperty(*later, address);
+    EXPECT_EQ(*stored->object->dictionary(), (Dictionary {{"runners", Value(Array {})}})) << "a deleted graph plays no more";
+    EXPECT_FALSE(world.devices.hal->storedProperty(world.devices.id("Headphones"), address).has_value())
+        << "a device of the system, not the driver's, gets no list";
 }
 
 TEST_F(RunningGraphs, AClientsGraphsGoWithItAndTheTestControlsReachTheState)

@@ -318,6 +318,53 @@ TEST(HALServer, EveryClientHearsOfADeviceAnotherOneAdded)
     ASSERT_EQ(application->removeListenerBlock(kAudioObjectSystemObject, devices, nullptr, block), kAudioHardwareNoError);
 }
 
+TEST(HALServer, AClientStartsAndStopsASimulatedProcessAndEveryClientSeesIt)
+{
+    platform::testing::World world;
+    ServedWorld served;
+    auto test = served.connect();
+    auto application = served.connect();
+    const AudioObjectID podcasts = served.hal->processForPID(4104);
+    ASSERT_NE(podcasts, 0u);
+    std::atomic<int> heard {0};
+    auto block = std::make_shared<const std::function<void(UInt32, const AudioObjectPropertyAddress*)>>(
+        [&](UInt32 count, const AudioObjectPropertyAddress* addresses) {
+            for (UInt32 index = 0; index < count; ++index)
+                heard += addresses[index].mSelector == kFourCC("piro");
+        });
+    const AudioObjectPropertyAddress output {kFourCC("piro"), kGlobal, 0};
+    ASSERT_EQ(application->addListenerBlock(podcasts, output, nullptr, block), kAudioHardwareNoError);
+    struct Step {
+        const char* what;
+        bool input;
+        bool output;
+        UInt32 piri, piro, running;
+    };
+    const Step steps[] = {
+        {"plays", false, true, 0, 1, 1},
+        {"records as well", true, true, 1, 1, 1},
+        {"only records", true, false, 1, 0, 1},
+        {"stops", false, false, 0, 0, 0},
+    };
+    UInt32 playing = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const int before = heard.load();
+        test->setProcessRunning(podcasts, step.input, step.output);
+        EXPECT_EQ(readFrom(*application, podcasts, {kFourCC("piri"), kGlobal, 0}, 4, false).bytes, bytesOf(step.piri));
+        EXPECT_EQ(readFrom(*application, podcasts, output, 4, false).bytes, bytesOf(step.piro));
+        EXPECT_EQ(readFrom(*application, podcasts, {kFourCC("pir?"), kGlobal, 0}, 4, false).bytes, bytesOf(step.running));
+        if (step.piro != std::exchange(playing, step.piro))
+            world.runUntil([&] { return heard.load() > before; });
+    }
+    EXPECT_GE(heard.load(), 2) << "the listener heard it start and stop playing";
+    // Only a process starts and stops: a device is left as it is.
+    const AudioObjectID speakers = served.hal->deviceForUID("BuiltInSpeakerDevice");
+    test->setProcessRunning(speakers, true, true);
+    EXPECT_FALSE(application->hasProperty(speakers, output));
+    ASSERT_EQ(application->removeListenerBlock(podcasts, output, nullptr, block), kAudioHardwareNoError);
+}
+
 namespace {
 
 // Counts what one listener heard, address by address.

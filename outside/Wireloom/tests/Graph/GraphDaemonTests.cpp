@@ -9,6 +9,9 @@
 #include <fstream>
 
 #include "HDXError.h"
+#include "HDXVirtualDeviceConfig.h"
+#include "KSAudiodClientRequest.h"
+#include "KSAudiodServer.h"
 #include "WL10BandEqualizerNode.h"
 #include "WLGraph.h"
 #include "WLRemoteGraph.h"
@@ -39,6 +42,8 @@ const char* kWorld = R"({
   ],
   "processes": [
     {"pid": 501, "bundleID": "com.example.player", "output": ["Speakers"], "runningOutput": true,
+     "signal": {"kind": "tone", "frequency": 1000, "level": -6}},
+    {"pid": 502, "bundleID": "com.example.radio", "output": ["Speakers"], "runningOutput": false,
      "signal": {"kind": "tone", "frequency": 1000, "level": -6}}
   ],
   "defaults": {"output": "Speakers"}
@@ -78,6 +83,17 @@ AudioObjectID deviceID(const std::string& uid)
     UInt32 size = sizeof translation;
     const AudioObjectPropertyAddress address {kFourCC("duid"), kAudioObjectPropertyScopeGlobal, kAudioObjectPropertyElementMain};
     (void)platform::coreaudio::HALBackend::current()->getPropertyData(kAudioObjectSystemObject, address, 0, nullptr, size, &translation);
+    return found;
+}
+
+// The simulated process of a process identifier.
+AudioObjectID processID(pid_t pid)
+{
+    UInt32 key = UInt32(pid);
+    AudioObjectID found = 0;
+    UInt32 size = sizeof found;
+    const AudioObjectPropertyAddress address {kFourCC("id2p"), kAudioObjectPropertyScopeGlobal, kAudioObjectPropertyElementMain};
+    (void)platform::coreaudio::HALBackend::current()->getPropertyData(kAudioObjectSystemObject, address, sizeof key, &key, size, &found);
     return found;
 }
 
@@ -125,17 +141,20 @@ struct Tone {
     bool muted = false;
     float bandGain = 0;      // the equaliser's 1 kHz band, dB
     std::string uid = "tone";
+    std::string application = "com.example.player";
+    std::string device = "Headphones";
+    bool onDemand = false;
 };
 
 // The player's tone, silenced on the speakers while captured, through volume, equaliser and meter to the headphones.
 std::shared_ptr<WLRemoteGraph> toneGraph(const Tone& tone)
 {
     const WLGraphConfig config(512, kRate, 2, tone.uid, [&] {
-        HDXSource source = capture_test::source("", "Speakers", false, {"com.example.player"},
+        HDXSource source = capture_test::source("", "Speakers", false, {tone.application},
             {capture_test::mapping(1, 1), capture_test::mapping(2, 2)});
         source.setMutingMode(HDXMutingModeCapturing);
         HDXPlayer player;
-        player.setDeviceReference(*HDXDeviceReference::initWithString(R"({"uid":"Headphones","i":false})"));
+        player.setDeviceReference(*HDXDeviceReference::initWithString(R"({"uid":")" + tone.device + R"(","i":false})"));
         const std::vector<HDXChannelMappingPtr> mappings {capture_test::mapping(1, 1), capture_test::mapping(2, 2)};
         player.setChannelMappings(mappings);
         WLGraphComponent volume(std::make_shared<WLVolumeNode>());
@@ -146,7 +165,9 @@ std::shared_ptr<WLRemoteGraph> toneGraph(const Tone& tone)
         return Chain({WLGraphComponent(std::make_shared<WLSourceNode>(source)).id("source"), volume, WLGraphComponent(equaliser).id("eq"),
             WLGraphComponent(std::make_shared<WLLevelMeterNode>()).id("meter"), WLGraphComponent(std::make_shared<WLPlayerNode>(player)).id("player")});
     });
-    return WLRemoteGraph::initWithGraph(WLGraph::createFromConfig(config));
+    auto graph = WLGraph::createFromConfig(config);
+    graph->setOnDemand(tone.onDemand);
+    return WLRemoteGraph::initWithGraph(graph);
 }
 
 class DaemonGraphs : public ::testing::Test {
@@ -298,4 +319,34 @@ TEST_F(DaemonGraphs, TheRemoteGraphReadsLevelsErrorsAndLatenciesBackAndARestartD
     EXPECT_FALSE(graph->updateState().ok());
     EXPECT_EQ(client->graphUIDs(), std::vector<std::string> {}) << "the new daemon holds no graph";
     EXPECT_TRUE(eventually([&] { return heardOn(speakers) > -7; }, std::chrono::milliseconds(5000))) << "nothing captures the player any more";
+}
+
+TEST_F(DaemonGraphs, AnOnDemandGraphStartsWhenItsApplicationPlaysAndTheVirtualDeviceItPlaysToListsTheDaemon)
+{
+    auto config = HDXVirtualDeviceConfig::create();
+    config->setName("Loop");
+    // Sent as it stands: the client's own call would bring up this process's device manager, which keeps its
+    // session with the audio system to the end of the process.
+    ASSERT_TRUE(KSAudiodSendArchive(*client, KSAudiodServerCreateDevice, Dictionary {{"config", Value(config->archive())}}).ok());
+    const std::string loop = config->deviceUID();
+    ASSERT_TRUE(eventually([&] { return deviceID(loop) != 0; })) << "the virtual device appears";
+    EXPECT_EQ(client->runnersForVirtualDevice(loop), std::vector<int32_t> {}) << "nobody plays to it yet";
+    const AudioObjectID radio = processID(502);
+    ASSERT_NE(radio, 0u);
+
+    ASSERT_TRUE(client->createGraph(toneGraph(Tone {.application = "com.example.radio", .device = loop, .onDemand = true}).get()).ok());
+    auto system = platform::coreaudio::HALBackend::current();
+    system->setProcessRunning(radio, false, true);
+    ASSERT_TRUE(eventually([&] { return started("tone"); }, std::chrono::milliseconds(5000))) << "the radio plays: the daemon starts its graph";
+    EXPECT_TRUE(eventually([&] { return client->runnersForVirtualDevice(loop) == std::vector<int32_t> {client->processID()}; }))
+        << "the daemon runs IO on the device its graph plays to";
+    EXPECT_TRUE(eventually([&] { return std::fabs(heardOn(deviceID(loop)) - -12.0) < 0.5; }, std::chrono::milliseconds(5000)))
+        << "the radio, captured and 6 dB quieter, on the virtual device";
+
+    system->setProcessRunning(radio, false, false);
+    EXPECT_TRUE(eventually([&] { return !started("tone"); }, std::chrono::milliseconds(5000))) << "the radio stopped: so did the graph";
+    EXPECT_TRUE(eventually([&] { return client->runnersForVirtualDevice(loop).empty(); }));
+    const std::string uid = "tone";
+    ASSERT_TRUE(client->deleteGraph(&uid).ok());
+    ASSERT_TRUE(client->deleteVirtualDevice(&loop).ok());
 }

@@ -1,0 +1,88 @@
+// ServedPorts: the serving loop, the control port that ends it, and the clients' ports.
+#include "ServedPorts.h"
+
+#include "platform/Mach/Mach.h"
+
+using namespace platform::mach;
+
+namespace orbaudiod {
+
+namespace {
+
+constexpr MessageId kStopID = 1;
+// The side channels' requests and notices are a header and a few bytes.
+constexpr uint32_t kReceiveCapacity = 128 + kMaximumTrailerSize;
+
+} // namespace
+
+ServedPorts::ServedPorts(const char* threadName, Handler handler, std::chrono::milliseconds period, std::function<void()> idle)
+    : m_handler(std::move(handler))
+    , m_period(period)
+    , m_idle(std::move(idle))
+{
+    (void)allocate(Right::PortSet, &m_set);
+    (void)allocate(Right::Receive, &m_control);
+    (void)insertRight(m_control, m_control, MACH_MSG_TYPE_MAKE_SEND);
+    (void)moveMember(m_control, m_set);
+    m_thread = platform::dispatch::Thread::start(threadName, [this] { run(); });
+}
+
+ServedPorts::~ServedPorts()
+{
+    stop();
+    (void)deallocate(m_control);
+    (void)modRefs(m_control, Right::Receive, -1);
+    (void)modRefs(m_set, Right::PortSet, -1);
+}
+
+void ServedPorts::stop()
+{
+    if (!m_thread)
+        return;
+    MessageHeader header;
+    header.bits = machMsghBits(MACH_MSG_TYPE_COPY_SEND, 0);
+    header.size = sizeof(header);
+    header.remotePort = m_control;
+    header.id = kStopID;
+    (void)send(&header, kWaitForever);
+    m_thread->join();
+    m_thread.reset();
+}
+
+std::optional<PortName> ServedPorts::open()
+{
+    PortName port = MACH_PORT_NULL;
+    if (allocate(Right::Receive, &port) != KERN_SUCCESS)
+        return std::nullopt;
+    PortName previous = MACH_PORT_NULL;
+    (void)requestNotification(port, MACH_NOTIFY_NO_SENDERS, 1, port, MACH_MSG_TYPE_MAKE_SEND_ONCE, &previous);
+    return port;
+}
+
+void ServedPorts::serve(PortName port)
+{
+    (void)moveMember(port, m_set);
+}
+
+void ServedPorts::run()
+{
+    alignas(8) uint8_t buffer[kReceiveCapacity];
+    const Timeout timeout = m_idle ? Timeout(m_period) : kWaitForever;
+    for (;;) {
+        auto* header = reinterpret_cast<MessageHeader*>(buffer);
+        KernReturn status = receive(header, sizeof(buffer), m_set, timeout);
+        if (status == MACH_RCV_TIMED_OUT) {
+            m_idle();
+            continue;
+        }
+        if (status == MACH_RCV_TOO_LARGE)
+            continue;
+        if (status != MACH_MSG_SUCCESS)
+            return;
+        if (header->localPort == m_control && header->id == kStopID)
+            return;
+        m_handler(std::span<uint8_t>(buffer, header->size));
+    }
+}
+
+} // namespace orbaudiod
