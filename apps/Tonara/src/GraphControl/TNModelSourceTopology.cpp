@@ -1,18 +1,22 @@
 // TNModelSourceTopology: channel count, rate, target devices, untouched audio, on-demand capture and the workgroup device of a source's graphs.
 #include "TNModelSourceTopology.h"
 
-#include <cmath>
 
 #include "CPKAudioSourceMenu.h"
 #include "HDXDevice+TNAudioActivity.h"
 #include "HDXDevice+TNAudioClassification.h"
 #include "HDXDevice+TNAudioPlaceholder.h"
 #include "HDXDevice+TNAudioVirtualVolume.h"
+#include "HDXDevice+TNAudioReference.h"
 #include "HDXDevice.h"
+#include "HDXProcessReferenceWith.h"
 #include "HDXDeviceManager+TNAudioDeviceSets.h"
 #include "MWApplicationReference+TNAudio.h"
 #include "RLYNetworkDevice.h"
 #include "TNAppModelSource.h"
+#include "TNChannelMappings.h"
+#include "TNGraphController.h"
+#include "TNGraphIdentifiers.h"
 #include "TNAudio.h"
 #include "TNAudioProcessManager.h"
 #include "TNDeviceModelSource.h"
@@ -20,6 +24,7 @@
 #include "TNModelSourceSharedGraphs.h"
 #include "TNOutputGroupList.h"
 #include "TNWorkgroupDevices.h"
+#include "WLIONodes.h"
 
 namespace {
 
@@ -68,10 +73,7 @@ bool hasCustomName(const TNAppModelSource& source, std::string_view name)
 
 double graphSampleRateFor(const TNModelSource&, const DevicePtr& device)
 {
-    double rate = device ? device->sampleRate() : 0.0;
-    if (std::isnan(rate))
-        return 44100.0;
-    return std::min(std::max(rate, 44100.0), 192000.0);
+    return TNGraphController::clampedGraphSampleRate(device ? device->sampleRate() : 0.0);
 }
 
 std::vector<DevicePtr> targetDevices(const TNModelSource& source, const DevicePtr& device)
@@ -179,4 +181,36 @@ DevicePtr workgroupDeviceFor(TNModelSource& source, const DevicePtr& device)
     if (isGroupDevice(target))
         return target;
     return isWorkgroupDraftable(target) ? target : device;
+}
+
+std::shared_ptr<WLSourceNode> holderSourceNodeWithDevice(const TNModelSource& source, const DevicePtr& device, uint32_t channels)
+{
+    if (!device || leavesAudioUntouched(source, device))
+        return nullptr;
+    std::vector<HDXProcessReference> references;
+    if (const TNAppModelSource* application = applicationSource(source))
+        references = application->captureReferences();
+    else if (dynamic_cast<const TNFXDeviceModelSource*>(&source))
+        references.push_back(HDXProcessReferenceWith(std::nullopt, std::string("systemsoundserverd"), true));
+    else
+        return nullptr;
+
+    const std::string uid = nodeIDWithDevice(source, *device, "holderSource", "");
+    HDXSource captured;
+    captured.setUID(uid);
+    captured.setExclusive(false);
+    captured.setDeviceReference(HDXReference(*device, true));
+    platform::foundation::Array texts;
+    for (const HDXProcessReference& reference : references)
+        texts.append(platform::foundation::Value(reference.string()));
+    const platform::foundation::Value list(texts);
+    captured.setProcessReferences(&list);
+    captured.setMutingMode(HDXMutingModeAlways);
+    const std::vector<HDXChannelMappingPtr> mappings = sourceChannelMappings(channels, *device);
+    captured.setChannelMappings(mappings);
+
+    auto node = std::make_shared<WLSourceNode>(captured);
+    node->setChannelCount(device->channelCount());
+    (void)node->setUID(uid);
+    return node;
 }

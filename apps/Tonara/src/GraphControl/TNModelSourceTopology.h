@@ -12,6 +12,7 @@
 
 class HDXDevice;
 class TNModelSource;
+class WLSourceNode;
 
 // Even and at least 2: the target's layout, bounded by the graph device's
 // own when the selection follows the default.
@@ -34,3 +35,9 @@ bool onDemandFor(const TNModelSource& source, const std::shared_ptr<HDXDevice>& 
 // The device whose workgroup the source's graph on `device` follows.
 std::shared_ptr<HDXDevice> workgroupDeviceFor(TNModelSource& source, const std::shared_ptr<HDXDevice>& device);
 
+
+// The source node with which a holder graph keeps the source captured on the
+// device, muted there: none when the source's audio is left untouched there,
+// or when the source is neither an application nor the sound effects.
+std::shared_ptr<WLSourceNode> holderSourceNodeWithDevice(const TNModelSource& source, const std::shared_ptr<HDXDevice>& device,
+    uint32_t channels);

@@ -1,10 +1,16 @@
 // SourceTopologyTests: the channels, rates, target devices, capture modes and workgroup devices of a source's graphs.
+#include <algorithm>
+
 #include "GraphSourceTesting.h"
+#include "HDXProcessReferenceWith.h"
 #include "HDXDevice+TNAudioHardwareProperties.h"
 #include "HDXDevice+TNAudioOverrides.h"
 #include "HDXDevice+TNAudioPlaceholder.h"
 #include "TNAudioProcessManager.h"
+#include "TNChannelMappings.h"
+#include "TNGraphIdentifiers.h"
 #include "TNModelSourceTopology.h"
+#include "WLIONodes.h"
 
 namespace {
 
@@ -237,6 +243,56 @@ TEST_F(SourceTopology, TheWorkgroupFollowsTheDeviceThatPlays)
     select(*TNModelSource::output(), "Five");
     EXPECT_EQ(workgroupDeviceFor(*TNModelSource::output(), device("Duo")), device("Duo")) << "device sources: the device";
     TNModelSource::output()->deviceSelection()->selectedDevice.set(nullptr);
+}
+
+TEST_F(SourceTopology, AHolderNodeCapturesTheSourcesProcessesMutedAndOnDemand)
+{
+    auto source = application("com.example.holder");
+    playOn(*source, {"Duo"});
+    std::shared_ptr<WLSourceNode> node = holderSourceNodeWithDevice(*source, device("Five"), 2);
+    ASSERT_TRUE(node);
+    const std::string uid = nodeIDWithDevice(*source, *device("Five"), "holderSource", "");
+    EXPECT_EQ(node->uid(), uid);
+    const HDXSource& captured = node->source();
+    EXPECT_EQ(captured.uid(), uid);
+    EXPECT_FALSE(captured.isExclusive());
+    EXPECT_EQ(captured.mutingMode(), HDXMutingModeAlways);
+    EXPECT_TRUE(captured.deviceReference().isOnDemand());
+    EXPECT_EQ(captured.deviceReference().deviceUID(), device("Five")->deviceUID());
+    std::vector<std::string> expected;
+    for (const auto& reference : source->captureReferences())
+        expected.push_back(reference.string());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(captured.processReferences(), expected);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(node->channelCount(), 5u) << "the device's own channels";
+    const std::vector<HDXChannelMappingPtr> mappings = sourceChannelMappings(2, *device("Five"));
+    auto signatures = [](const std::vector<HDXChannelMappingPtr>& list) {
+        std::vector<std::string> texts;
+        for (const auto& mapping : list)
+            texts.push_back(mapping->signature());
+        std::sort(texts.begin(), texts.end());
+        return texts;
+    };
+    EXPECT_EQ(signatures(captured.channelMappings()), signatures(mappings)) << "five channels folded into the graph's two";
+    EXPECT_FALSE(mappings.empty());
+}
+
+TEST_F(SourceTopology, OnlyApplicationsAndTheSoundEffectsGetAHolderNode)
+{
+    const std::shared_ptr<TNModelSource>& effects = TNModelSource::soundEffects();
+    effects->volumeController()->muted.set(true);  // Muted sound effects are not left untouched.
+    std::shared_ptr<WLSourceNode> node = holderSourceNodeWithDevice(*effects, device("Duo"), 2);
+    ASSERT_TRUE(node);
+    ASSERT_EQ(node->source().processReferences().size(), 1u);
+    EXPECT_EQ(node->source().processReferences().front(), HDXProcessReferenceWith(std::nullopt, "systemsoundserverd", true).string());
+    effects->volumeController()->muted.set(false);
+    EXPECT_FALSE(holderSourceNodeWithDevice(*effects, device("Duo"), 2)) << "left untouched";
+
+    EXPECT_FALSE(holderSourceNodeWithDevice(*TNModelSource::output(), device("Duo"), 2)) << "a device source";
+    auto excluded = application("com.example.excluded-holder");
+    excluded->setIsExcluded(true);
+    EXPECT_FALSE(holderSourceNodeWithDevice(*excluded, device("Duo"), 2)) << "an excluded application's audio is left untouched";
 }
 
 } // namespace
