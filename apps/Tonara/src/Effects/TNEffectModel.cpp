@@ -6,6 +6,9 @@
 #include "ModelUndoManager.h"
 #include "PXAUNodeDescriptor.h"
 #include "TNBalanceOrPanEffectModel.h"
+#include "TNEqualizerEffectModel.h"
+#include "TNGraphNodeProcessing.h"
+#include "TNHeadphoneEQModel.h"
 #include "TNVolumeOverdriveEffectModel.h"
 #include "QXSelection.h"
 #include "StorableClassRegistry.h"
@@ -42,6 +45,13 @@ void TNEffectModel::registerStorableClasses()
             [] { return std::make_shared<TNVolumeOverdriveEffectModel>(); }, nullptr});
         registry.add({TNBalanceOrTNPanEffectModel::kStorableClassName, kStorableClassName,
             [] { return std::make_shared<TNBalanceOrTNPanEffectModel>(); }, nullptr});
+        registry.add({TNEqualizerEffectModel::kStorableClassName, kStorableClassName,
+            [] { return std::make_shared<TNEqualizerEffectModel>(); }, nullptr});
+        registry.add({TNHeadphoneEQModel::kStorableClassName, kStorableClassName,
+            [] { return std::make_shared<TNHeadphoneEQModel>(); }, nullptr});
+        TNPreset::registerStorableClasses();
+        registry.add({HPEQProfile::kStorableClassName, TNPreset::kStorableClassName,
+            [] { return std::make_shared<HPEQProfile>(); }, nullptr});
     });
 }
 
@@ -49,21 +59,6 @@ const std::shared_ptr<TNEffectModel>& TNEffectModel::none()
 {
     static const auto& placeholder = *new std::shared_ptr<TNEffectModel>(std::make_shared<TNEffectModel>());
     return placeholder;
-}
-
-std::shared_ptr<TNEffectModel> TNEffectModel::makeEffect(const std::shared_ptr<PXNodeDescriptor>& descriptor)
-{
-    if (!descriptor)
-        return nullptr;
-    registerStorableClasses();
-    if (std::dynamic_pointer_cast<PXAUNodeDescriptor>(descriptor))
-        return withDescriptor<TNAudioUnitEffectModel>(descriptor);
-    const std::string uid = descriptor->uid();
-    if (uid == kBalanceNodeUID || uid == kPanNodeUID)
-        return withDescriptor<TNBalanceOrTNPanEffectModel>(descriptor);
-    if (uid == kVolumeNodeUID)
-        return withDescriptor<TNVolumeOverdriveEffectModel>(descriptor);
-    return withDescriptor<TNEffectModel>(descriptor);
 }
 
 TNEffectModel::TNEffectModel() : m_node(freshVolumeNode()), m_presetGroup(TNPresetGroupList::noPresetGroup()) { }
@@ -248,7 +243,7 @@ void TNEffectModel::postChangeLater()
 
 bool TNEffectModel::processing() const
 {
-    return enabled() && !effectsBypassed() && m_node->isProcessing() && !m_nodeError;
+    return enabled() && !effectsBypassed() && TNNodeIsProcessing(*m_node) && !m_nodeError;
 }
 
 void TNEffectModel::settingsDidChange(const Value& archive)

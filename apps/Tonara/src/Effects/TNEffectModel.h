@@ -121,6 +121,8 @@ public:
     static const std::shared_ptr<TNEffectModel>& none();
     // A new effect of the class that fits the kind, its node made by the kind; none without a kind.
     static std::shared_ptr<TNEffectModel> makeEffect(const std::shared_ptr<PXNodeDescriptor>& descriptor);
+    // The storable class makeEffect makes for the kind.
+    static std::string effectClassName(const PXNodeDescriptor& descriptor);
     // `make` gives the plain effect; its name becomes the kind's, and a node of the kind is attached.
     template<typename T = TNEffectModel>
     static std::shared_ptr<T> withDescriptor(const std::shared_ptr<PXNodeDescriptor>& descriptor)
@@ -191,7 +193,7 @@ public:
     virtual Dictionary presetSettings() const;
     virtual void setPresetSettings(const Dictionary& settings);
     std::shared_ptr<TNPreset> currentPreset();
-    std::string presetSummary();
+    virtual std::string presetSummary();
     virtual std::optional<platform::graphics::Image> presetIconImage();
     bool presetIconVisible() { return presetIconImage().has_value(); }
 
@@ -253,7 +255,7 @@ public:
     bool popoverWindowIsShown() { return TNQXMainModel::sharedForMarkupIfAvailable() && rowFace().popoverPresented(); }
     void closeNonPinnedPopover(bool animated);
     // Presented off, then pinned off; the controller takes a changed pinned state.
-    void closeEditor();
+    virtual void closeEditor();
 
     // Removal from the source.
     virtual void removeFromParent();

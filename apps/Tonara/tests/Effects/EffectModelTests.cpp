@@ -2,6 +2,9 @@
 // the kind's validity, keep-alive, presets, favourites and the parameters Shortcuts sees.
 #include "EffectsTesting.h"
 
+#include "TNEqualizerEffectModel.h"
+#include "TNHeadphoneEQModel.h"
+
 #include "ApproximatelyEquatable.h"
 #include "PXAUNodeDescriptor.h"
 #include "QXModelObserver.h"
@@ -36,6 +39,12 @@ void setRunning(TNEffectModel& model, bool running)
     model.settingsDidChange(model.node()->archive());
 }
 
+// A flat equaliser leaves the sound as it is, so it never counts as processing.
+void shapeTheSound(TNEffectModel& equalizer)
+{
+    ASSERT_TRUE(equalizer.node()->setValueAtKeyPath(platform::foundation::Value(3.0), "band2Gain"));
+}
+
 bool holds(const std::vector<std::string>& styles, const char* style)
 {
     return std::find(styles.begin(), styles.end(), style) != styles.end();
@@ -64,10 +73,10 @@ TEST_F(EffectModel, AFreshEffectTakesItsKindsNameNodeAndPresetGroup)
         bool editor;
     };
     const Row rows[] = {
-        {kEqualizer10NodeUID, "10-Band EQ", TNEffectModel::kStorableClassName, 1, true},
+        {kEqualizer10NodeUID, "10-Band EQ", TNEqualizerEffectModel::kStorableClassName, 1, true},
         {kVolumeNodeUID, "Volume Overdrive", TNVolumeOverdriveEffectModel::kStorableClassName, 1, false},
         {kBalanceNodeUID, "Balance", TNBalanceOrTNPanEffectModel::kStorableClassName, 1, false},
-        {kHeadphoneEQNodeUID, "Headphone EQ", TNEffectModel::kStorableClassName, 1, false},
+        {kHeadphoneEQNodeUID, "Headphone EQ", TNHeadphoneEQModel::kStorableClassName, 1, false},
         {"aufx.TnTs.gain", nullptr, TNAudioUnitEffectModel::kStorableClassName, -1, true},
     };
     for (const Row& row : rows) {
@@ -130,6 +139,7 @@ TEST_F(EffectModel, BypassErrorsAndRunningDecideProcessingAndStyles)
         SCOPED_TRACE(row.label);
         MWErrorWindow::shared()->removeAllTokens();
         auto eq = effect(kEqualizer10NodeUID);
+        shapeTheSound(*eq);
         auto host = hostWith({eq});
         host->bypass = row.bypass;
         host->selected = row.selected;
@@ -156,6 +166,7 @@ TEST_F(EffectModel, BypassErrorsAndRunningDecideProcessingAndStyles)
 TEST_F(EffectModel, ProcessingChangesReachTheSourcesBadgeOnce)
 {
     auto eq = effect(kEqualizer10NodeUID);
+    shapeTheSound(*eq);
     auto host = hostWith({eq});
     host->badgeRefreshes = 0;
     setRunning(*eq, true);

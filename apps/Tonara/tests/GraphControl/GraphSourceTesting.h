@@ -153,6 +153,9 @@ protected:
     {
         auto effect = TNEffectModel::makeEffect(TNEffectDescriptor(uid));
         effect->node()->graphNode()->prepare(48000);
+        // A flat equaliser leaves the sound as it is and so does not process: give it a band.
+        if (std::string(uid) == kEqualizer10NodeUID)
+            (void)effect->node()->setValueAtKeyPath(platform::foundation::Value(3.0), "band2Gain");
         devices.world.runUntilIdle();
         return effect;
     }

@@ -7,6 +7,7 @@
 #include "QXScope.h"
 #include "QXSelection.h"
 #include "SourceTesting.h"
+#include "TNBalanceOrPanEffectModel.h"
 
 using namespace sourcetesting;
 using platform::foundation::Dictionary;
@@ -33,9 +34,12 @@ protected:
     // As graph control runs or stops the effect's graph node; the effect hears it as a settings change.
     static void setProcessing(TNEffectModel& model, bool processing)
     {
-        if (processing)
+        if (processing) {
             model.node()->graphNode()->prepare(48000);
-        else
+            // A centred balance leaves the sound as it is: off centre, it processes.
+            if (auto* balance = dynamic_cast<TNBalanceOrTNPanEffectModel*>(&model))
+                balance->setValue(0.25);
+        } else
             model.node()->graphNode()->stop();
         model.settingsDidChange(model.node()->archive());
     }
