@@ -50,7 +50,10 @@ std::shared_ptr<WLGraph> sourceGraph()
             WLGraphComponent(compressor).id("compressor"), WLGraphComponent(std::make_shared<WLLevelMeterNode>()).id("meter"),
             WLGraphComponent(std::make_shared<WLPlayerNode>()).id("player")});
     });
-    return WLGraph::createFromConfig(config);
+    auto graph = WLGraph::createFromConfig(config);
+    // As graph control runs it: the meter measures.
+    graph->setMeteringEnabled(true);
+    return graph;
 }
 
 void BM_graphCycle(benchmark::State& state)

@@ -248,7 +248,11 @@ platform::Result<Dictionary> Graphs::update(const Dictionary& body)
         if (live->removed)
             return;
         // The description read already: an update the graph refuses leaves it as it was.
-        (void)live->graph->updateFromConfig(description);
+        if (live->graph->updateFromConfig(description).ok()) {
+            // Metering is the client's graph's to turn on and off.
+            const Value* metering = description.dictionary() ? description.dictionary()->find(WLGraphMeteringEnabledKey) : nullptr;
+            live->graph->setMeteringEnabled(metering && metering->boolValue().value_or(false));
+        }
         live->started = live->graph->isRunning();
         {
             std::lock_guard lock(m_lock);

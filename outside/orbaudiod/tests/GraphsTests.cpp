@@ -71,6 +71,8 @@ struct Tone {
     bool onDemand = false;
     std::string uid = "tone";
     std::string device = "Headphones";
+    // As graph control asks for it.
+    bool metering = true;
 };
 
 // source → volume → equaliser → meter → player, as graph control makes it.
@@ -88,6 +90,7 @@ std::shared_ptr<WLGraph> toneGraph(const Tone& tone)
     });
     auto graph = WLGraph::createFromConfig(config);
     graph->setOnDemand(tone.onDemand);
+    graph->setMeteringEnabled(tone.metering);
     return graph;
 }
 
@@ -296,6 +299,13 @@ TEST_F(RunningGraphs, AGraphCapturesUpdatesInPlaceAndGivesTheSoundBackWhenDelete
     ASSERT_EQ(state->at("meter").rmsLevels.size(), 2u);
     EXPECT_NEAR(decibels(state->at("meter").rmsLevels[0] * std::sqrt(2.0f)), -12.0, 0.5) << "the meter's levels";
     EXPECT_FALSE(state->at("volume").error);
+    ASSERT_TRUE(graphs->update(request(Tone {.metering = false})).ok());
+    settle();
+    ASSERT_EQ(graphs->state("tone")->at("meter").rmsLevels.size(), 2u);
+    EXPECT_EQ(graphs->state("tone")->at("meter").rmsLevels[0], 0.0f) << "an update that turns metering off";
+    ASSERT_TRUE(graphs->update(request(Tone {})).ok());
+    settle();
+    EXPECT_NEAR(decibels(graphs->state("tone")->at("meter").rmsLevels[0] * std::sqrt(2.0f)), -12.0, 0.5) << "and on again";
 
     EXPECT_EQ(graphs->create(request(Tone {}), 1).error().message, "UID already exists");
     ASSERT_TRUE(graphs->remove(named("tone")).ok());

@@ -396,6 +396,10 @@ void HDXCapture::sessionRunnerDidStopFromConfigChange()
 void HDXCapture::startIOWithFrameCount(uint32_t frameCount, double sampleRate)
 {
     m_buffer = HDXBuffer::create(m_channelCount, frameCount, sampleRate, true);
+    m_playerBuffers.clear();
+    if (m_keepsPlayerBuffers)
+        for (const HDXPlayer& player : m_players)
+            m_playerBuffers.emplace_back(player.uid(), HDXBuffer::create(m_channelCount, frameCount, sampleRate, true));
     if (auto link = m_sessionRunner.lock())
         link->notifyPropertyChanged();
 }
@@ -403,6 +407,7 @@ void HDXCapture::startIOWithFrameCount(uint32_t frameCount, double sampleRate)
 void HDXCapture::stopIO()
 {
     m_buffer = nullptr;
+    m_playerBuffers.clear();
     if (auto link = m_sessionRunner.lock())
         link->notifyPropertyChanged();
 }
@@ -411,6 +416,24 @@ void HDXCapture::prepareIOCycle(uint64_t) noexcept
 {
     if (m_buffer)
         m_buffer->mute();
+    for (const auto& [uid, buffer] : m_playerBuffers)
+        buffer->mute();
+}
+
+HDXBuffer* HDXCapture::playerBuffer(std::string_view uid) const noexcept
+{
+    for (const auto& [player, buffer] : m_playerBuffers)
+        if (player == uid)
+            return buffer.get();
+    return nullptr;
+}
+
+void HDXCapture::performPlayerOutputCycle(uint64_t cycle, HDXBuffer& buffer, std::span<const HDXChannelMappingPtr> mappings,
+    std::string_view player) noexcept
+{
+    const HDXBuffer* own = playerBuffer(player);
+    playFrom(own ? own : m_buffer.get(), buffer, mappings);
+    (void)cycle;
 }
 
 void HDXCapture::performInputCycle(uint64_t, const HDXBuffer& buffer, std::span<const uint32_t> channels) noexcept
@@ -429,7 +452,11 @@ void HDXCapture::performInputCycle(uint64_t, const HDXBuffer& buffer, std::span<
 
 void HDXCapture::performOutputCycle(uint64_t, HDXBuffer& buffer, std::span<const HDXChannelMappingPtr> mappings) noexcept
 {
-    const HDXBuffer* source = m_buffer.get();
+    playFrom(m_buffer.get(), buffer, mappings);
+}
+
+void HDXCapture::playFrom(const HDXBuffer* source, HDXBuffer& buffer, std::span<const HDXChannelMappingPtr> mappings) const noexcept
+{
     if (!source)
         return;
     const uint32_t frames = std::min(source->frameCount(), buffer.frameCount());

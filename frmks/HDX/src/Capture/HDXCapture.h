@@ -99,6 +99,16 @@ public:
     // The cycle's node calls, real-time.
     void performInputCycle(uint64_t cycle, const HDXBuffer& buffer, std::span<const uint32_t> channels) noexcept override;
     void performOutputCycle(uint64_t cycle, HDXBuffer& buffer, std::span<const HDXChannelMappingPtr> mappings) noexcept override;
+    void performPlayerOutputCycle(uint64_t cycle, HDXBuffer& buffer, std::span<const HDXChannelMappingPtr> mappings,
+        std::string_view player) noexcept override;
+
+    // Each player plays a buffer of its own, which the IO block fills, rather
+    // than the capture's one buffer. Set before the capture is attached.
+    void setKeepsPlayerBuffers(bool keeps) { m_keepsPlayerBuffers = keeps; }
+    // Real-time, from the IO block: the buffer the player with `uid` plays
+    // this cycle (silence unless filled); nothing while no IO runs, or without
+    // buffers of the players' own.
+    HDXBuffer* playerBuffer(std::string_view uid) const noexcept;
 
     // Activity, from the mapper.
     void sourceMapperDidUpdate(HDXSourceMapper& mapper) override;
@@ -122,6 +132,7 @@ private:
     // Runs `edit` through the runner's stop-dispatch-start, or at once when detached.
     void stopDispatchStart(const std::function<void()>& edit);
     void sourcesDidChange();
+    void playFrom(const HDXBuffer* source, HDXBuffer& buffer, std::span<const HDXChannelMappingPtr> mappings) const noexcept;
     void startPlayerRunner(const HDXPlayer& player);
     void stopPlayerRunner(std::string_view uid);
     bool tellsPlayThru() const;
@@ -136,6 +147,9 @@ private:
     std::vector<std::shared_ptr<HDXPlayerRunner>> m_playerRunners;
     bool m_isSourceActive = false;
     std::shared_ptr<HDXBuffer> m_buffer;
+    bool m_keepsPlayerBuffers = false;
+    // Made with the buffer: one for each player, by uid.
+    std::vector<std::pair<std::string, std::shared_ptr<HDXBuffer>>> m_playerBuffers;
     std::weak_ptr<HDXCaptureDelegate> m_delegate;
     std::string m_signature;
     const std::string m_uid;

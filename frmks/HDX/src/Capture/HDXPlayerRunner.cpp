@@ -159,7 +159,7 @@ void HDXPlayerRunner::addNodeForDevice(const std::shared_ptr<HDXDevice>& device)
         auto node = nodeSlot->lock();
         if (!owner || !node)
             return;
-        owner->m_capture->performOutputCycle(sampleTime, buffer, node->channelGraph().mappings());
+        owner->m_capture->performPlayerOutputCycle(sampleTime, buffer, node->channelGraph().mappings(), owner->m_uid);
         const auto player = owner->m_player.copyObjectReferenceAs<const HDXPlayer>();
         const float gain = gainForVolume(player ? player->volume() : 0.0);
         if (gain != 1.0f)

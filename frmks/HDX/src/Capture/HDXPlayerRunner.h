@@ -14,6 +14,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // What a player runner reads of its capture every cycle.
@@ -23,6 +24,13 @@ public:
     virtual uint32_t channelCount() const = 0;
     // Real-time: fills `buffer` (laid out in capture channels) through the node's mappings.
     virtual void performOutputCycle(uint64_t cycle, HDXBuffer& buffer, std::span<const HDXChannelMappingPtr> mappings) noexcept = 0;
+    // Real-time: the same for the player with uid `player`, which a capture may give a buffer of its own.
+    virtual void performPlayerOutputCycle(uint64_t cycle, HDXBuffer& buffer, std::span<const HDXChannelMappingPtr> mappings,
+        std::string_view player) noexcept
+    {
+        (void)player;
+        performOutputCycle(cycle, buffer, mappings);
+    }
 };
 
 // Keeps one output device node in the session runner for every connected

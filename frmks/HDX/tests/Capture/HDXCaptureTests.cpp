@@ -159,6 +159,47 @@ TEST(HDXCapture, InputCyclesMixOnlyChannelsBothBuffersHave)
     }
 }
 
+TEST(HDXCapture, PlayersWithBuffersOfTheirOwnPlayWhatTheIOBlockPutInEach)
+{
+    auto first = playerOn("Speakers", {mapping(1, 1)});
+    first.setUID("first");
+    auto second = playerOn("Speakers", {mapping(1, 1)});
+    second.setUID("second");
+    HDXCapture* filled = nullptr;
+    auto capture = HDXCapture::initWithChannelCount(1, {first, second}, {}, [&](uint64_t, HDXBuffer& buffer) {
+        buffer.samples()[0] = 1;
+        if (HDXBuffer* own = filled->playerBuffer("second"))
+            own->samples()[0] = 2;
+    });
+    filled = capture.get();
+    struct Row {
+        const char* what;
+        bool keeps;
+        const char* player;
+        float heard;
+    };
+    const Row rows[] = {
+        {"without buffers of their own, every player plays the capture's", false, "second", 1},
+        {"the second player's own", true, "second", 2},
+        {"the first player's own, which the block left silent", true, "first", 0},
+        {"a player the capture does not hold plays the capture's", true, "third", 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        capture->setKeepsPlayerBuffers(row.keeps);
+        capture->startIOWithFrameCount(4, 48000);
+        for (int cycle = 0; cycle < 2; ++cycle) {   // The second cycle starts from silence again.
+            capture->prepareIOCycle(cycle);
+            capture->completeIOCycle(cycle);
+        }
+        auto out = HDXBuffer::create(1, 4, 48000, true);
+        capture->performPlayerOutputCycle(0, *out, std::vector<HDXChannelMappingPtr>{mapping(1, 1)}, row.player);
+        EXPECT_EQ(out->samples()[0], row.heard);
+        capture->stopIO();
+        EXPECT_EQ(capture->playerBuffer(row.player), nullptr) << "no buffer outlives the IO";
+    }
+}
+
 TEST(HDXCapture, PlayerAndSourceEditsOfUnknownOrRepeatedUIDsAreRefused)
 {
     auto capture = HDXCapture::initWithChannelCount(2, {playerOn("Speakers", {mapping(1, 1)})}, {source("s", "Speakers", true)}, nullptr);

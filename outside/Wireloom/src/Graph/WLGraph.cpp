@@ -43,6 +43,9 @@ struct WLGraph::Plan {
         uint32_t channels = 0;
         bool isSource = false;
         bool isPlayer = false;
+        bool isMeter = false;
+        // A player's: the uid its capture plays it under.
+        std::string playerUID;
         std::vector<Input> inputs;
         std::array<float*, WLNode::kMaxChannels> buffers{};
     };
@@ -55,8 +58,10 @@ struct WLGraph::Plan {
     // The capture's interleaved cycle, taken apart for the nodes and put back.
     std::array<float*, WLNode::kMaxChannels> ioBuffers{};
     long firstPlayer = -1;
+    // Every player's step, in node order.
+    std::vector<size_t> players;
 
-    void run(float* const* io, uint32_t ioChannels, uint32_t frames) noexcept
+    void run(float* const* io, uint32_t ioChannels, uint32_t frames, bool metering = true) noexcept
     {
         for (uint32_t c = 0; c < channels; ++c) {
             if (c < ioChannels)
@@ -86,7 +91,9 @@ struct WLGraph::Plan {
                         step.buffers[route.to][i] += from.buffers[route.from][i] * coefficient;
                 }
             }
-            step.node->process(step.buffers.data(), step.channels, frames);
+            // A meter that does not measure passes its input on as it is.
+            if (!step.isMeter || metering)
+                step.node->process(step.buffers.data(), step.channels, frames);
         }
         if (firstPlayer >= 0) {
             const Step& player = steps[size_t(firstPlayer)];
@@ -155,6 +162,15 @@ platform::Result<std::shared_ptr<WLGraph>> WLGraph::createFromConfig(const Value
     if (const Value* metering = description.find(WLGraphMeteringEnabledKey))
         graph->m_meteringEnabled = metering->boolValue().value_or(false);
     return graph;
+}
+
+void WLGraph::setMeteringEnabled(bool enabled)
+{
+    if (m_meteringEnabled.exchange(enabled, std::memory_order_relaxed) == enabled || enabled)
+        return;
+    for (const auto& node : m_nodes)
+        if (auto meter = std::dynamic_pointer_cast<WLLevelMeterNode>(node))
+            meter->clearLevels();
 }
 
 std::shared_ptr<WLGraph> WLGraph::createFromConfig(const WLGraphConfig& config)
@@ -228,7 +244,7 @@ Dictionary WLGraph::config() const
         links.push_back({link.from->uid(), link.to->uid(), std::nullopt, std::nullopt, link.mappings});
     return WLGraphConfig(m_frameCount, m_sampleRate, m_channelCount, m_uid.empty() ? std::nullopt : std::optional(m_uid), std::move(nodes),
         std::move(links))
-        .description(m_onDemand, m_meteringEnabled);
+        .description(m_onDemand, isMeteringEnabled());
 }
 
 platform::Result<std::shared_ptr<WLGraph::Plan>> WLGraph::makePlan() const
@@ -271,6 +287,12 @@ platform::Result<std::shared_ptr<WLGraph::Plan>> WLGraph::makePlan() const
         step.channels = std::clamp<uint32_t>(node->channelCount() != 0 ? node->channelCount() : plan->channels, 1, WLNode::kMaxChannels);
         step.isSource = dynamic_cast<WLSourceNode*>(node.get()) != nullptr;
         step.isPlayer = dynamic_cast<WLPlayerNode*>(node.get()) != nullptr;
+        step.isMeter = dynamic_cast<WLLevelMeterNode*>(node.get()) != nullptr;
+        if (step.isPlayer) {
+            auto player = static_cast<const WLPlayerNode*>(node.get());
+            step.playerUID = player->player().uid().empty() ? node->uid() : player->player().uid();
+            plan->players.push_back(s);
+        }
         if (step.isPlayer && plan->firstPlayer < 0)
             plan->firstPlayer = long(s);
         totalChannels += step.channels;
@@ -391,6 +413,8 @@ platform::Result<void> WLGraph::start()
         m_runner = WLHDXGraphRunner::initWithQueue(HDXDispatchQueue::initWithName(std::string("WLGraph.runner")));
     m_capture = HDXCapture::initWithChannelCount(m_livePlan.load()->channels, capturePlayers(), captureSources(),
         [this](uint64_t, HDXBuffer& buffer) { runCycle(buffer); });
+    // Players at different points of the graph each hear their own point.
+    m_capture->setKeepsPlayerBuffers(m_livePlan.load()->players.size() > 1);
     m_runner->attach(m_capture);
     return {};
 }
@@ -421,10 +445,20 @@ void WLGraph::runCycle(HDXBuffer& buffer) noexcept
         for (uint32_t c = 0; c < channels; ++c)
             for (uint32_t i = 0; i < frames; ++i)
                 plan->ioBuffers[c][i] = samples[size_t(done + i) * stride + c];
-        plan->run(plan->ioBuffers.data(), channels, frames);
+        plan->run(plan->ioBuffers.data(), channels, frames, isMeteringEnabled());
         for (uint32_t c = 0; c < channels; ++c)
             for (uint32_t i = 0; i < frames; ++i)
                 samples[size_t(done + i) * stride + c] = plan->ioBuffers[c][i];
+        for (size_t index : plan->players) {
+            const Plan::Step& player = plan->steps[index];
+            HDXBuffer* own = m_capture->playerBuffer(player.playerUID);
+            if (!own || own->frameCount() < done + frames)
+                continue;
+            const uint32_t ownStride = own->channelCount();
+            for (uint32_t c = 0; c < std::min(ownStride, player.channels); ++c)
+                for (uint32_t i = 0; i < frames; ++i)
+                    own->samples()[size_t(done + i) * ownStride + c] = player.buffers[c][i];
+        }
         done += frames;
     }
     m_cycles.fetch_add(1, std::memory_order_relaxed);
@@ -440,7 +474,7 @@ void WLGraph::processCycle(float* const* channels, uint32_t channelCount, uint32
         std::array<float*, WLNode::kMaxChannels> io{};
         for (uint32_t c = 0; c < std::min(channelCount, WLNode::kMaxChannels); ++c)
             io[c] = channels[c] + done;
-        plan->run(io.data(), std::min(channelCount, WLNode::kMaxChannels), slice);
+        plan->run(io.data(), std::min(channelCount, WLNode::kMaxChannels), slice, isMeteringEnabled());
         done += slice;
     }
 }

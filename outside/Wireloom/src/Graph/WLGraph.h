@@ -69,7 +69,11 @@ public:
     void setChannelCount(uint32_t channels) { m_channelCount = channels; }
     bool isOnDemand() const { return m_onDemand; }
     void setOnDemand(bool onDemand) { m_onDemand = onDemand; }
-    void setMeteringEnabled(bool enabled) { m_meteringEnabled = enabled; }
+    // Level meter nodes measure only while metering is enabled (off by
+    // default); a running graph follows at its next cycle, and meters that
+    // stop measuring read silence.
+    bool isMeteringEnabled() const { return m_meteringEnabled.load(std::memory_order_relaxed); }
+    void setMeteringEnabled(bool enabled);
 
     // Refused (false) for a node without uid or with one the graph holds.
     bool addNode(const std::shared_ptr<WLNode>& node);
@@ -143,7 +147,8 @@ private:
     double m_sampleRate = 48000;
     uint32_t m_channelCount = 2;
     bool m_onDemand = false;
-    bool m_meteringEnabled = false;
+    // Read by the cycle.
+    std::atomic<bool> m_meteringEnabled{false};
     std::vector<std::shared_ptr<WLNode>> m_nodes;
     std::vector<Link> m_links;
     std::shared_ptr<WLHDXGraphRunner> m_runner;

@@ -81,6 +81,15 @@ void WLLevelMeterNode::reset(double)
     }
 }
 
+void WLLevelMeterNode::clearLevels()
+{
+    for (size_t c = 0; c < kMaxChannels; ++c) {
+        m_peak[c].store(0, std::memory_order_relaxed);
+        m_rms[c].store(0, std::memory_order_relaxed);
+        m_clip[c].store(false, std::memory_order_relaxed);
+    }
+}
+
 void WLLevelMeterNode::render(float* const* channels, uint32_t channelCount, uint32_t frames) noexcept
 {
     if (frames == 0)

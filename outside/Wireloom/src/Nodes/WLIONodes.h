@@ -135,6 +135,8 @@ public:
     std::vector<float> peakLevels() const;
     std::vector<float> rmsLevels() const;
     std::vector<bool> clipLevels() const;
+    // Silence on every channel, for a meter that stops measuring.
+    void clearLevels();
 
 protected:
     std::vector<std::string> fieldKeys() const override { return {"falloff"}; }

@@ -167,6 +167,7 @@ std::shared_ptr<WLRemoteGraph> toneGraph(const Tone& tone)
     });
     auto graph = WLGraph::createFromConfig(config);
     graph->setOnDemand(tone.onDemand);
+    graph->setMeteringEnabled(true);
     return WLRemoteGraph::initWithGraph(graph);
 }
 

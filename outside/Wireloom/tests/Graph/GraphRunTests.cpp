@@ -24,7 +24,8 @@ namespace {
 const char* kToneWorld = R"({
   "devices": [
     {"uid": "Speakers", "name": "Speakers", "transport": "bltn", "output": {"streams": [{"channels": 2}]}},
-    {"uid": "Headphones", "name": "Headphones", "transport": "usb ", "output": {"streams": [{"channels": 2}]}}
+    {"uid": "Headphones", "name": "Headphones", "transport": "usb ", "output": {"streams": [{"channels": 2}]}},
+    {"uid": "Monitor", "name": "Monitor", "transport": "usb ", "output": {"streams": [{"channels": 2}]}}
   ],
   "processes": [
     {"pid": 501, "bundleID": "com.example.player", "output": ["Speakers"], "runningOutput": true,
@@ -44,13 +45,18 @@ struct GrantedCapture {
     ~GrantedCapture() { platform::system::Privacy::shared().reset(); }
 };
 
-HDXPlayer headphones()
+HDXPlayer playerOn(const std::string& device)
 {
     HDXPlayer player;
-    player.setDeviceReference(*HDXDeviceReference::initWithString(R"({"uid":"Headphones","i":false})"));
+    player.setDeviceReference(*HDXDeviceReference::initWithString(R"({"uid":")" + device + R"(","i":false})"));
     const std::vector<HDXChannelMappingPtr> mappings{mapping(1, 1), mapping(2, 2)};
     player.setChannelMappings(mappings);
     return player;
+}
+
+HDXPlayer headphones()
+{
+    return playerOn("Headphones");
 }
 
 HDXSource playerApplication()
@@ -100,9 +106,9 @@ protected:
     CaptureTestWorld world{kToneWorld};
     std::shared_ptr<WLHDXGraphRunner> runner = WLHDXGraphRunner::initWithQueue(HDXDispatchQueue::initWithName(std::string("graph-run")));
 
-    std::vector<platform::coreaudio::HALIOEngine::RecordedCycle> record(std::chrono::milliseconds length)
+    std::vector<platform::coreaudio::HALIOEngine::RecordedCycle> record(std::chrono::milliseconds length, const char* name = "Headphones")
     {
-        const AudioObjectID device = world.devices.id("Headphones");
+        const AudioObjectID device = world.devices.id(name);
         world.devices.hal->io().setRecording(device, true);
         world.devices.world.advance(length);
         auto recorded = world.devices.hal->io().takeRecording(device);
@@ -111,9 +117,66 @@ protected:
     }
 };
 
+TEST_F(GraphRun, PlayersAtDifferentPointsOfTheGraphEachPlayWhatReachesThem)
+{
+    // The tone to the monitor as it is, and 6 dB quieter to the headphones.
+    auto graph = WLGraph::createFromConfig(WLGraphConfig(512, kRate, 2, "two players", [] {
+        WLGraphComponent volume(std::make_shared<WLVolumeNode>());
+        volume.id("volume").parameters().set("gain", WLParameterValue::Float(0.5011872f));
+        return Chain({WLGraphComponent(std::make_shared<WLSourceNode>(playerApplication())).id("source"),
+            Outputs({Chain({volume, WLGraphComponent(std::make_shared<WLPlayerNode>(headphones())).id("headphones")}),
+                WLGraphComponent(std::make_shared<WLPlayerNode>(playerOn("Monitor"))).id("monitor")})});
+    }));
+    graph->setRunner(runner);
+    ASSERT_TRUE(graph->start().ok());
+    world.settle();
+    world.devices.world.advance(100ms);
+    struct Heard {
+        const char* device;
+        double level;
+    };
+    for (const Heard& row : {Heard{"Headphones", -12.0}, Heard{"Monitor", -6.0}}) {
+        SCOPED_TRACE(row.device);
+        const auto heard = channelOf(record(150ms, row.device), 0);
+        ASSERT_GE(heard.size(), 4800u);
+        EXPECT_NEAR(levelDB(heard, 0, 4800), row.level, 0.3);
+    }
+    graph->stop();
+    world.settle();
+}
+
+TEST_F(GraphRun, LevelMetersMeasureOnlyWhileMeteringIsEnabled)
+{
+    auto graph = WLGraph::createFromConfig(toneGraph(0.5011872f));
+    EXPECT_FALSE(graph->isMeteringEnabled()) << "off until asked for";
+    graph->setRunner(runner);
+    ASSERT_TRUE(graph->start().ok());
+    world.settle();
+    world.devices.world.advance(100ms);
+    auto meter = std::dynamic_pointer_cast<WLLevelMeterNode>(graph->nodeForUID("meter"));
+    ASSERT_TRUE(meter);
+    EXPECT_TRUE(meter->rmsLevels().empty()) << "nothing measured";
+    EXPECT_NEAR(levelDB(channelOf(record(150ms), 0), 0, 4800), -18.0, 0.3) << "the meter passes the sound on all the same";
+
+    graph->setMeteringEnabled(true);
+    EXPECT_EQ(graph->config().find(WLGraphMeteringEnabledKey)->boolValue(), std::optional<bool>(true));
+    world.devices.world.advance(50ms);
+    ASSERT_EQ(meter->rmsLevels().size(), 2u);
+    EXPECT_NEAR(decibels(meter->rmsLevels()[0] * std::sqrt(2.0f)), -18.0, 0.5);
+
+    graph->setMeteringEnabled(false);
+    world.devices.world.advance(50ms);
+    ASSERT_EQ(meter->rmsLevels().size(), 2u);
+    EXPECT_EQ(meter->rmsLevels()[0], 0.0f) << "a meter that stopped reads silence";
+    EXPECT_EQ(meter->peakLevels()[0], 0.0f);
+    graph->stop();
+    world.settle();
+}
+
 TEST_F(GraphRun, AnApplicationsToneIsCapturedMadeQuieterShapedAndPlayed)
 {
     auto graph = WLGraph::createFromConfig(toneGraph(0.5011872f));
+    graph->setMeteringEnabled(true);
     graph->setRunner(runner);
     ASSERT_TRUE(graph->start().ok());
     EXPECT_TRUE(graph->isRunning());
