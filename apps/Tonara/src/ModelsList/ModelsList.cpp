@@ -118,6 +118,8 @@ std::shared_ptr<ModelsList> ModelsList::create(std::shared_ptr<SourceList> sourc
 void ModelsList::setUp(std::shared_ptr<SourceList> sources)
 {
     (void)TNAudio::shared();
+    if (Result<LegacyMigration> migrated = migrateLegacyFiles(); !migrated)
+        reportError(Error{kModelsFileErrorDomain, 0, "The oldest settings files could not be taken over: " + migrated.error().message});
     m_sourceList = std::move(sources);
     m_quickConfigs = TNPresetGroupList::quickConfigs();
     std::vector<std::shared_ptr<TNModelSource>> first{TNModelSource::output(), TNModelSource::input(), TNModelSource::soundEffects()};

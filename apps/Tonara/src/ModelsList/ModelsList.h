@@ -2,7 +2,8 @@
 #pragma once
 
 // The contract:
-// - create() builds the list: the device sources and the special
+// - create() builds the list: the oldest settings files migrated (an error
+//   of that said in the error window), the device sources and the special
 //   application sources, the sub-models in their fixed order (the source
 //   list, the Vedid Uvazods' group, the output groups, the hot keys), the
 //   commit and exclusion observers, then load(). shared() is the process's
@@ -38,6 +39,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "ModelsListMigration.h"
 #include "QXModelObserver.h"
 #include "QXModelTree.h"
 #include "SourceList.h"
@@ -80,6 +82,13 @@ public:
     void setUuid(std::string uuid) override { adoptUID(std::move(uuid)); }
     void encode(platform::foundation::Dictionary& record, const StorageContexts& contexts) const override;
     platform::Result<void> decode(const platform::foundation::Dictionary& record, const LoadContexts& contexts) override;
+
+    // The oldest settings files, turned once into the models and presets files (ModelsListMigration.h).
+    static platform::Result<LegacyMigration> migrateLegacyFiles();
+    static std::filesystem::path legacySourcesURL();
+    static std::filesystem::path legacyCustomPresetsURL();
+    // For tests: the migration's write of `path` fails with `error`.
+    static void setLegacyWriteFailure(std::optional<std::pair<std::filesystem::path, platform::Error>> failure);
 
     platform::Result<void> load();
     // The arrangement as a Vedid Uvazod keeps it: the list's record and the output groups' keys.
