@@ -135,12 +135,27 @@ struct RegistryServiceDescription {
     iokit::IOKitServiceDescription service;
 };
 
+// A paired Bluetooth device of the world, as platform/IOBluetooth answers for it.
+struct BluetoothDeviceDescription {
+    std::string address;
+    std::string name;
+    bool connected = false;
+    // Percentages, 0 for "not reported".
+    uint8_t batteryPercentSingle = 0;
+    uint8_t batteryPercentCombined = 0;
+    uint8_t batteryPercentLeft = 0;
+    uint8_t batteryPercentRight = 0;
+    uint32_t productID = 0;
+    bool appleDevice = false;
+};
+
 struct AudioWorldDescription {
     std::vector<DeviceDescription> devices;
     std::vector<ClockDeviceDescription> clockDevices;
     std::vector<ProcessDescription> processes;
     std::vector<TapDescription> taps;
     std::vector<RegistryServiceDescription> registry;
+    std::vector<BluetoothDeviceDescription> bluetooth;
     std::string defaultInputUID;
     std::string defaultOutputUID;
     std::string soundEffectsUID;

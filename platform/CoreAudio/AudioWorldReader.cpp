@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cerrno>
 #include <cmath>
@@ -487,7 +488,7 @@ ProcessSignal signal(const Node& node)
 
 AudioWorldDescription world(const Node& root)
 {
-    root.expectObject({"devices", "clockDevices", "processes", "taps", "registry", "defaults"});
+    root.expectObject({"devices", "clockDevices", "processes", "taps", "registry", "defaults", "bluetooth"});
     AudioWorldDescription world;
     std::set<std::string> deviceUIDs;
     if (root.has("devices")) {
@@ -609,6 +610,39 @@ AudioWorldDescription world(const Node& root)
                 }
             }
             world.registry.push_back(std::move(entry));
+        }
+    }
+    if (root.has("bluetooth")) {
+        std::set<std::string> addresses;
+        for (const Node& node : root["bluetooth"].array(AudioWorldReader::kMaxDevices)) {
+            node.expectObject({"address", "name", "connected", "battery", "productID", "appleDevice"});
+            if (!node.has("address"))
+                node.fail("missing \"address\"");
+            BluetoothDeviceDescription paired;
+            paired.address = node["address"].string(64);
+            std::string folded = paired.address;
+            std::transform(folded.begin(), folded.end(), folded.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+            if (folded.empty() || !addresses.insert(folded).second)
+                node["address"].fail("is empty or repeats an address");
+            if (node.has("name"))
+                paired.name = node["name"].string();
+            if (node.has("connected"))
+                paired.connected = node["connected"].boolean();
+            if (node.has("battery")) {
+                Node battery = node["battery"];
+                battery.expectObject({"single", "combined", "left", "right"});
+                for (auto [key, level] : {std::pair{"single", &paired.batteryPercentSingle},
+                         std::pair{"combined", &paired.batteryPercentCombined}, std::pair{"left", &paired.batteryPercentLeft},
+                         std::pair{"right", &paired.batteryPercentRight}}) {
+                    if (battery.has(key))
+                        *level = uint8_t(battery[key].integer(0, 100));
+                }
+            }
+            if (node.has("productID"))
+                paired.productID = node["productID"].uint32();
+            if (node.has("appleDevice"))
+                paired.appleDevice = node["appleDevice"].boolean();
+            world.bluetooth.push_back(std::move(paired));
         }
     }
     if (root.has("defaults")) {

@@ -41,6 +41,9 @@ namespace platform::coreaudio {
 //   "registry": [{ "name", "class", "superclasses", "parent" (an earlier
 //       entry's name), "properties" (strings, integers, booleans; "hex:…" for data) }]
 //   "defaults": { "input", "output", "soundEffects" } (device UIDs)
+//   "bluetooth": [{ "address" (unique, case aside), "name", "connected",
+//       "battery" {"single", "combined", "left", "right"} (percentages),
+//       "productID", "appleDevice" }] (the paired devices)
 //
 // Unknown keys are errors, so a misspelt key never passes silently. Sizes and
 // counts are bounded; an error names the path of the offending value.

@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <mutex>
+#include <optional>
+
+#include "platform/CoreAudio/AudioWorldReader.h"
+#include "platform/CoreAudio/HAL.h"
 
 namespace platform::iobluetooth {
 
@@ -10,7 +15,7 @@ namespace {
 
 struct Table {
     std::mutex lock;
-    std::vector<IOBluetoothDevice::Record> records;  // Guarded by lock.
+    std::optional<std::vector<IOBluetoothDevice::Record>> records;  // Guarded by lock; none until read or set.
 };
 
 Table& table()
@@ -26,6 +31,31 @@ bool sameAddress(const std::string& a, const std::string& b)
     });
 }
 
+std::vector<IOBluetoothDevice::Record> worldDevices()
+{
+    const std::string path = coreaudio::HAL::defaultWorldPath();
+    Result<coreaudio::AudioWorldDescription> world = coreaudio::AudioWorldReader::readFile(path);
+    if (!world) {
+        std::fprintf(stderr, "IOBluetooth: no paired devices: %s\n", world.error().message.c_str());
+        return {};
+    }
+    std::vector<IOBluetoothDevice::Record> records;
+    for (const coreaudio::BluetoothDeviceDescription& paired : world->bluetooth) {
+        records.push_back({paired.address, paired.name, paired.connected, paired.batteryPercentSingle,
+            paired.batteryPercentCombined, paired.batteryPercentLeft, paired.batteryPercentRight, paired.productID,
+            paired.appleDevice});
+    }
+    return records;
+}
+
+// Under the table's lock.
+const std::vector<IOBluetoothDevice::Record>& records(Table& shared)
+{
+    if (!shared.records)
+        shared.records = worldDevices();
+    return *shared.records;
+}
+
 } // namespace
 
 void IOBluetoothDevice::setPairedDevices(std::vector<Record> records)
@@ -34,11 +64,17 @@ void IOBluetoothDevice::setPairedDevices(std::vector<Record> records)
     table().records = std::move(records);
 }
 
+void IOBluetoothDevice::useWorld()
+{
+    std::lock_guard guard(table().lock);
+    table().records.reset();
+}
+
 std::vector<std::shared_ptr<IOBluetoothDevice>> IOBluetoothDevice::pairedDevices()
 {
     std::lock_guard guard(table().lock);
     std::vector<std::shared_ptr<IOBluetoothDevice>> devices;
-    for (const Record& record : table().records)
+    for (const Record& record : records(table()))
         devices.push_back(std::make_shared<IOBluetoothDevice>(record));
     return devices;
 }
@@ -46,7 +82,7 @@ std::vector<std::shared_ptr<IOBluetoothDevice>> IOBluetoothDevice::pairedDevices
 std::shared_ptr<IOBluetoothDevice> IOBluetoothDevice::deviceWithAddressString(const std::string& address)
 {
     std::lock_guard guard(table().lock);
-    for (const Record& record : table().records) {
+    for (const Record& record : records(table())) {
         if (sameAddress(record.address, address))
             return std::make_shared<IOBluetoothDevice>(record);
     }

@@ -1,10 +1,14 @@
 // IOBluetoothDevice: a paired Bluetooth device, looked up by its address, as a table of records describes it.
 #pragma once
 
-// There is no Bluetooth stack behind it: the paired devices are the records
-// setPairedDevices() was given (tests, the simulated world). Each look-up
-// answers a fresh object with the record's values at that moment; addresses
-// compare without regard to case. Any thread.
+// There is no Bluetooth stack behind it: the paired devices are the
+// "bluetooth" entries of the simulated world file the audio system reads
+// ($TONARA_AUDIO_WORLD, else the shipped world), read at the first look-up,
+// so that every process of the user sees the same devices; a world that
+// cannot be read gives none, said on standard error. setPairedDevices()
+// puts a table of its own in their place (tests) until useWorld(). Each
+// look-up answers a fresh object with the record's values at that moment;
+// addresses compare without regard to case. Any thread.
 //
 //     IOBluetoothDevice::setPairedDevices({{"a0-b1-c2-d3-e4-f5", "Buds", true, 0, 0, 80, 35, 0x2014, true}});
 //     auto buds = IOBluetoothDevice::deviceWithAddressString("A0-B1-C2-D3-E4-F5");
@@ -32,6 +36,8 @@ public:
     };
 
     static void setPairedDevices(std::vector<Record> records);
+    // Back to the world file's devices, read afresh at the next look-up.
+    static void useWorld();
     static std::vector<std::shared_ptr<IOBluetoothDevice>> pairedDevices();
     // None for an address no paired device has.
     static std::shared_ptr<IOBluetoothDevice> deviceWithAddressString(const std::string& address);

@@ -353,6 +353,14 @@ TEST(AudioWorldReader, RefusesBadWorldsWithTheirPath)
         {"nesting", "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]", "line 1, column 33: the world file nests deeper than 32 levels"},
         {"unknown parent", R"({"registry": [{"class": "X", "parent": "p"}]})", "parent: names no earlier service"},
         {"inverted range", R"({"devices": [{"uid": "a", "sampleRates": [[96000, 8000]]}]})", "minimum is above the maximum"},
+        {"a battery past full", R"({"bluetooth": [{"address": "a", "battery": {"left": 101}}]})",
+            "world.bluetooth[0].battery.left: expected an integer from 0 to 100"},
+        {"a battery level unknown", R"({"bluetooth": [{"address": "a", "battery": {"case": 50}}]})",
+            "world.bluetooth[0].battery: unknown key \"case\""},
+        {"a repeated address", R"({"bluetooth": [{"address": "6C-4A"}, {"address": "6c-4a"}]})",
+            "world.bluetooth[1].address: is empty or repeats an address"},
+        {"no address", R"({"bluetooth": [{"name": "Buds"}]})", "world.bluetooth[0]: missing \"address\""},
+        {"a product past 32 bits", R"({"bluetooth": [{"address": "a", "productID": 4294967296}]})", "productID: expected an integer"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

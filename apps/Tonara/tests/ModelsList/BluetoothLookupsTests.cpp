@@ -115,3 +115,14 @@ TEST(BluetoothLookups, ApplicationNamesTakeTheDisplayNameElseTheExecutable)
     auto tool = MWApplicationReference::initWithPath(std::string("/bin/sh"));
     EXPECT_EQ(applicationNames(TNAudioApplicationSet{unnamed, tool}), std::vector<std::string>{"sh"});
 }
+
+TEST(BluetoothLookups, TheSimulatedWorldsHeadphonesShowTheirBatteryAndModel)
+{
+    ::unsetenv("TONARA_AUDIO_WORLD");
+    IOBluetoothDevice::useWorld();
+    auto headphones = bluetoothDevice("6C-4A-85-12-34-56:output");
+    ASSERT_NE(headphones, nullptr) << "paired in the shipped world";
+    EXPECT_DOUBLE_EQ(bluetoothBatteryLevel(*headphones), 0.75) << "the lower of the two buds";
+    EXPECT_EQ(headphoneModel(headphones->productID()), 5);
+    IOBluetoothDevice::setPairedDevices({});
+}
