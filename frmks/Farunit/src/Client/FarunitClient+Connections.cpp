@@ -6,6 +6,7 @@
 #include "VLAUDaemonDetection.h"
 #include "VLAUDebugLog.h"
 #include "VLAUDescriptor.h"
+#include "VLAUWindowQueueHelpers.h"
 #include "VLAUXPCProtocols.h"
 
 #include "platform/Dispatch/Semaphore.h"
@@ -277,8 +278,9 @@ std::optional<Connection::Proxy> FarunitClient::existingHostProxy(const std::sha
             if (auto self = weak.lock())
                 (void)self->connectHostService(descriptor, architecture, groupingMode, useClientGroupingMode, preferredLabel);
         };
+        // Attempts run on the registration queue itself: there the connection is made inline.
         if (wait)
-            m_registrationQueue->sync(work);
+            VLAUSyncUnlessOnCurrentQueue(*m_registrationQueue, work);
         else
             m_registrationQueue->async(work);
     }

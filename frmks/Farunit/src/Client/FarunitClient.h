@@ -40,6 +40,8 @@
 
 class KSAudiodClient;
 class VLAUDescriptor;
+class VLAUInitialState;
+class VLAURegistration;
 
 class FarunitClient : public std::enable_shared_from_this<FarunitClient> {
     struct PassKey {
@@ -173,6 +175,25 @@ public:
     void invalidateConnection(const HostServiceKey& key, const std::shared_ptr<platform::xpc::Connection>& expected);
     void addRegistrationRetryHandler(const HostServiceKey& key, const std::string& uuid, std::function<void()> callback);
     std::shared_ptr<platform::xpc::Connection> storedConnection(const HostServiceKey& key) const;
+    // Registration with the unit's host: up to four attempts, each bounded by
+    // the instantiation time-out, later ones paced 0.5 s apart per service;
+    // the completion runs once: 0 with the host's state, the host's own code,
+    // -10849 for a descriptor that carries a load error, 6005 when no host
+    // could be reached (or, when asked, when the connection went), 6008 when
+    // the host did not answer in time. A waiting caller is answered on its own
+    // thread within 4 x the time-out; one on the registration queue itself at
+    // once with 6008, since its wait could never end.
+    class RegistrationFlow;
+    using RegistrationCompletion = std::function<void(std::shared_ptr<VLAUInitialState> state, int32_t status)>;
+    void registerWithRegistration(const std::shared_ptr<VLAURegistration>& registration, double rate, uint32_t channels,
+        const platform::foundation::Value& settings, bool wait, bool validate, bool notifyOnInvalidation,
+        RegistrationCompletion completion);
+    void registerWithRegistration(const std::shared_ptr<VLAURegistration>& registration, double rate, uint32_t channels,
+        const platform::foundation::Value& settings, const std::optional<std::string>& preferredLabel, bool wait,
+        bool validate, bool notifyOnInvalidation, RegistrationCompletion completion);
+    std::optional<Proxy> registrationHostProxy(VLAUHostArchitecture architecture,
+        const std::shared_ptr<VLAUDescriptor>& descriptor, const std::optional<std::string>& preferredLabel, bool wait);
+
     // "/usr/bin/osascript" unless a test names a stand-in.
     static void setDebuggerScriptToolForTesting(std::string path);
 
@@ -192,6 +213,12 @@ private:
     void onResumeWork(const Proxy& proxy, const HostServiceKey& key);
     void connectionLost(const HostServiceKey& key);
     void attachDebuggerOnResume(const std::shared_ptr<platform::xpc::Connection>& connection);
+    void startRegistrationFlow(const std::shared_ptr<RegistrationFlow>& flow);
+    void finishRegistration(const std::shared_ptr<RegistrationFlow>& flow, std::shared_ptr<VLAUInitialState> state, int32_t status);
+    void attemptRegistration(const std::shared_ptr<RegistrationFlow>& flow, int index);
+    void scheduleAttempt(const std::shared_ptr<RegistrationFlow>& flow, int index);
+    void performRegistrationAttempt(const std::shared_ptr<RegistrationFlow>& flow, int index);
+    void removeRegistrationRetryHandler(const HostServiceKey& key, const std::string& uuid);
     static std::optional<std::string> findServiceExecutable(const VLAUBundle& bundle, std::string_view directoryName,
         const std::function<std::optional<std::string>(const std::string& serviceDirectory)>& executableOf);
     void subscribeToApplicationChanges();
@@ -213,4 +240,6 @@ private:
     std::unordered_map<HostServiceKey, std::vector<std::pair<std::string, std::function<void()>>>, HostServiceKeyHash>
         m_inFlightRegistrationRetryHandlers; // Guarded by m_lock.
     std::set<int32_t> m_xcodeAttachedPIDs;   // Guarded by m_lock.
+    // The earliest start of the next paced attempt per service; the registration queue's alone.
+    std::unordered_map<HostServiceKey, platform::dispatch::TimePoint, HostServiceKeyHash> m_nextRegistrationAttemptDates;
 };
