@@ -149,7 +149,11 @@ TEST_F(ConnectionsTest, WithoutAConfigurationEveryCallerFailsAndTheNextRequestTr
 
 TEST_F(ConnectionsTest, ALostConnectionIsDroppedAndReleasesItsKeysRetriesOnce)
 {
+    // One after the other, so that the host's first connection is the key's.
     ASSERT_TRUE(m_client->hostAsyncProxy("label", m_key));
+    for (int i = 0; i < 500 && accepted() < 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(accepted(), 1u);
     ASSERT_TRUE(m_client->hostAsyncProxy("label", m_other));
     std::atomic<int> mine {0};
     std::atomic<int> others {0};
