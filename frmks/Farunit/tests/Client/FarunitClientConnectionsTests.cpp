@@ -4,6 +4,7 @@
 #include "ClientTestSupport.h"
 #include "FarunitClient.h"
 #include "VLAUAccentColor.h"
+#include "VLAUDescriptor.h"
 #include "VLAUXPCProtocols.h"
 
 #include "HDXAudioPolicies.h"
@@ -307,6 +308,43 @@ TEST_F(ServiceLoadingTest, AMissingProgramGivesNoConnectionAndAnotherExecutableR
     EXPECT_EQ(loaded(config.label())->environmentVariables().at("VL-UUID"), "00000000-00000000-00000000-00000001");
     (void)m_farunit->connection(config, true);
     EXPECT_EQ(loaded(config.label())->environmentVariables().at("VL-UUID"), config.environmentVariables().at("VL-UUID"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ServiceLoadingTest, AWaiterOnAConnectionInFlightGivesUpAfterTheTimeOutAndFailsAsTheAttemptDoes)
+{
+    RegisteredClass graph("WLAudioGraph");
+    const double timeout = VLAUDescriptor::instantiationTimeout();
+    VLAUDescriptor::setInstantiationTimeout(0.3);
+    const Key key {"aufx.TnTs.gain", 0, VLAUHostArchitecture::x86_64};
+    const std::string label = m_farunit->hostServiceConfig(key)->label();
+    // No host ever checks in for this launcher: the attempt asks the daemon 17 times over some 1.5 s, then gives up.
+    std::atomic<int> order {0};
+    std::atomic<int> establisherDone {0};
+    std::atomic<int> waiterDone {0};
+    std::optional<FarunitClient::Proxy> establisherProxy;
+    std::optional<FarunitClient::Proxy> waiterProxy;
+    std::thread establisher([&] {
+        establisherProxy = m_farunit->hostAsyncProxy(label, key);
+        establisherDone = ++order;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::thread waiter([&] {
+        waiterProxy = m_farunit->hostAsyncProxy(label, key);
+        waiterDone = ++order;
+    });
+    waiter.join();
+    establisher.join();
+    EXPECT_FALSE(waiterProxy);
+    EXPECT_FALSE(establisherProxy);
+    // The waiter did not wait for the whole attempt.
+    EXPECT_EQ(waiterDone.load(), 1);
+    EXPECT_EQ(establisherDone.load(), 2);
+    EXPECT_FALSE(m_farunit->storedConnection(key));
+    VLAUDescriptor::setInstantiationTimeout(timeout);
 }
 
 } // namespace
