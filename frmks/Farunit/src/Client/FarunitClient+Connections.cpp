@@ -25,17 +25,6 @@ namespace {
 
 constexpr const char* kProxySource = "frmks/Farunit/src/Client/FarunitClientService";
 
-bool attachDebuggerOnResumeRequested()
-{
-    const char* value = std::getenv("VL_ATTACH_XCODE_ON_RESUME");
-    if (!value)
-        return false;
-    std::string lower(value);
-    for (char& c : lower)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return lower == "1" || lower == "true" || lower == "yes";
-}
-
 // The development environment's attach sheet, filled with the pid and confirmed.
 std::string attachScript(int32_t pid)
 {
@@ -334,7 +323,7 @@ void FarunitClient::addRegistrationRetryHandler(const HostServiceKey& key, const
 
 void FarunitClient::attachDebuggerOnResume(const std::shared_ptr<Connection>& connection)
 {
-    if (!attachDebuggerOnResumeRequested())
+    if (!environmentSwitchIsOn("VL_ATTACH_XCODE_ON_RESUME"))
         return;
     for (int round = 0; round < 30; ++round) {
         const int32_t pid = connection->processIdentifier();

@@ -192,15 +192,20 @@ std::string FarunitClient::hostAppName(const VLAUBundle& bundle)
     return VLAUTrimmed(name);
 }
 
-bool FarunitClient::waitForDebuggerAttachRequested()
+bool FarunitClient::environmentSwitchIsOn(const char* name)
 {
-    const char* value = std::getenv("VL_WAIT_FOR_DEBUGGER_ATTACH");
+    const char* value = std::getenv(name);
     if (!value)
         return false;
     std::string lower(value);
     for (char& c : lower)
         c = char(std::tolower(static_cast<unsigned char>(c)));
     return lower == "1" || lower == "true" || lower == "yes";
+}
+
+bool FarunitClient::waitForDebuggerAttachRequested()
+{
+    return environmentSwitchIsOn("VL_WAIT_FOR_DEBUGGER_ATTACH");
 }
 
 bool FarunitClient::isHostServiceLabel(std::string_view label)

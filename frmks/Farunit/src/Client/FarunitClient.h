@@ -113,6 +113,8 @@ public:
     static std::string fileSignature(const std::string& path);
     static std::string hostAppName(const VLAUBundle& bundle);
     static bool waitForDebuggerAttachRequested();
+    // The environment variable, in any letter case, is "1", "true" or "yes".
+    static bool environmentSwitchIsOn(const char* name);
     // Any candidate from a development build folder when the client runs
     // from one; otherwise none from there.
     static bool isAcceptableBuildLocation(std::string_view candidatePath, std::string_view bundlePath);

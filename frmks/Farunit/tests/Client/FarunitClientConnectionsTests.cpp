@@ -2,6 +2,7 @@
 // with its retries released once, the debugger attach once per host process; and the daemon-side decisions of
 // loading and replacing a service.
 #include "ClientTestSupport.h"
+#include "LauncherServiceHost.h"
 #include "FarunitClient.h"
 #include "VLAUAccentColor.h"
 #include "VLAUDescriptor.h"
@@ -38,37 +39,7 @@ class ConnectionsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_app = m_folder.bundle("Applications/Tonara.app", Dictionary {
-            {"CFBundleIdentifier", Value("com.velmora.tonara")}, {"CFBundleName", Value("Tonara")}});
-        ScratchFolder::file(launcherBelow(fs::path(m_app) / "Contents/Frameworks/Farunit.framework/XPCServices"));
-        auto listener = platform::xpc::Listener::withMachServiceName(std::string(FarunitHostLauncherCompatBundleID));
-        ASSERT_TRUE(listener.ok());
-        m_listener = listener.value();
-        m_listener->setDelegate([this](const std::shared_ptr<platform::xpc::Connection>& connection) {
-            connection->setExportedInterface(FarunitHostXPCInterface());
-            connection->setExportedObject({
-                {"applyLaunchContextWithEncodedLaunchContext:",
-                    [this](platform::xpc::Arguments arguments, platform::xpc::ReplyHandler) {
-                        const Value text = platform::xpc::valueAt(arguments, 0);
-                        std::lock_guard lock(m_mutex);
-                        m_contexts.push_back(text.string() ? *text.string() : std::string());
-                        m_calls.signal();
-                    }},
-                {"hostAppThemeChangedWithAccentColor:",
-                    [this](platform::xpc::Arguments, platform::xpc::ReplyHandler) {
-                        ++m_themes;
-                        m_calls.signal();
-                    }},
-            });
-            {
-                std::lock_guard lock(m_mutex);
-                m_accepted.push_back(connection);
-            }
-            connection->resume();
-            return true;
-        });
-        m_listener->resume();
-        m_client = FarunitClient::initWithBundle(VLAUBundle::bundleWithPath(m_app));
+        m_client = FarunitClient::initWithBundle(VLAUBundle::bundleWithPath(m_host.appPath()));
         m_client->registrationQueue()->sync([] { });
     }
     void TearDown() override
@@ -77,36 +48,33 @@ protected:
             if (auto stored = m_client->storedConnection(key))
                 m_client->invalidateConnection(key, nullptr);
         m_client->registrationQueue()->sync([] { });
-        std::vector<std::shared_ptr<platform::xpc::Connection>> accepted;
-        {
-            std::lock_guard lock(m_mutex);
-            accepted.swap(m_accepted);
-        }
-        for (const auto& connection : accepted) {
-            connection->invalidate();
-            connection->queue()->sync([] { });
-        }
-        m_listener->invalidate();
+        m_host.stop();
     }
 
-    size_t accepted()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_accepted.size();
-    }
+    size_t accepted() { return m_host.acceptedCount(); }
 
-    RemoteTestSupport::Directory m_directory;
-    ScratchFolder m_folder;
-    std::string m_app;
-    std::shared_ptr<platform::xpc::Listener> m_listener;
+    std::mutex m_mutex;
+    std::vector<std::string> m_contexts; // Guarded by m_mutex.
+    std::atomic<int> m_themes {0};
+    platform::dispatch::Semaphore m_calls;
+    ClientTestSupport::LauncherServiceHost m_host {{
+        {"applyLaunchContextWithEncodedLaunchContext:",
+            [this](platform::xpc::Arguments arguments, platform::xpc::ReplyHandler) {
+                const Value text = platform::xpc::valueAt(arguments, 0);
+                std::lock_guard lock(m_mutex);
+                m_contexts.push_back(text.string() ? *text.string() : std::string());
+                m_calls.signal();
+            }},
+        {"hostAppThemeChangedWithAccentColor:",
+            [this](platform::xpc::Arguments, platform::xpc::ReplyHandler) {
+                ++m_themes;
+                m_calls.signal();
+            }},
+    }};
+    std::string m_app = m_host.appPath();
     std::shared_ptr<FarunitClient> m_client;
     const Key m_key {"aufx.TnTs.gain", 0, VLAUHostArchitecture::x86_64};
     const Key m_other {"aufx.TnTs.pul2", 0, VLAUHostArchitecture::x86_64};
-    std::mutex m_mutex;
-    std::vector<std::shared_ptr<platform::xpc::Connection>> m_accepted; // Guarded by m_mutex.
-    std::vector<std::string> m_contexts;                                 // Guarded by m_mutex.
-    std::atomic<int> m_themes {0};
-    platform::dispatch::Semaphore m_calls;
 };
 
 TEST_F(ConnectionsTest, ManyCallersForOneKeyGetOneConnectionAnnouncedOnce)
@@ -126,8 +94,8 @@ TEST_F(ConnectionsTest, ManyCallersForOneKeyGetOneConnectionAnnouncedOnce)
     ASSERT_TRUE(stored);
     // The launch context, then the theme from the main queue (run by hand: no main loop here).
     ASSERT_TRUE(m_calls.wait(kPatience));
+    EXPECT_EQ(accepted(), 1u);
     std::lock_guard lock(m_mutex);
-    EXPECT_EQ(m_accepted.size(), 1u);
     ASSERT_EQ(m_contexts.size(), 1u);
     EXPECT_EQ(VLAUHostLaunchContext::fromEncodedValue(m_contexts[0]), m_client->launchContext(m_key));
 }
@@ -168,10 +136,7 @@ TEST_F(ConnectionsTest, ALostConnectionIsDroppedAndReleasesItsKeysRetriesOnce)
 
     // The host ends the connection: the client's handler drops it.
     auto stored = m_client->storedConnection(m_key);
-    {
-        std::lock_guard lock(m_mutex);
-        m_accepted.front()->invalidate();
-    }
+    m_host.accepted(0)->invalidate();
     stored->queue()->sync([] { });
     for (int i = 0; i < 100 && m_client->storedConnection(m_key); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -195,8 +160,8 @@ TEST_F(ConnectionsTest, ALostConnectionIsDroppedAndReleasesItsKeysRetriesOnce)
 
 TEST_F(ConnectionsTest, TheDebuggerIsAskedOncePerHostProcessAndOnlyWhenRequested)
 {
-    const std::string log = m_folder.path() + "/tool.log";
-    const std::string tool = ScratchFolder::file(fs::path(m_folder.path()) / "osascript",
+    const std::string log = m_host.folder() + "/tool.log";
+    const std::string tool = ScratchFolder::file(fs::path(m_host.folder()) / "osascript",
         "#!/bin/sh\necho \"$1\" >> '" + log + "'\n");
     ::chmod(tool.c_str(), 0755);
     FarunitClient::setDebuggerScriptToolForTesting(tool);

@@ -2,6 +2,7 @@
 // unit that carries a load error, and the answers of a real host connection: state, its own codes, no answer,
 // a lost connection; the completion runs once whatever comes first.
 #include "ClientTestSupport.h"
+#include "LauncherServiceHost.h"
 #include "FarunitClient.h"
 #include "VLAUDebugLogger.h"
 #include "VLAUDescriptor.h"
@@ -137,43 +138,7 @@ protected:
     void SetUp() override
     {
         RegistrationTest::SetUp();
-        m_app = m_folder.bundle("Applications/Tonara.app", Dictionary {{"CFBundleIdentifier", Value("com.velmora.tonara")}});
-        ScratchFolder::file(launcherBelow(fs::path(m_app) / "Contents/Frameworks/Farunit.framework/XPCServices"));
-        auto listener = platform::xpc::Listener::withMachServiceName(std::string(FarunitHostLauncherCompatBundleID));
-        ASSERT_TRUE(listener.ok());
-        m_listener = listener.value();
-        m_listener->setDelegate([this](const std::shared_ptr<platform::xpc::Connection>& connection) {
-            connection->setExportedInterface(FarunitHostXPCInterface());
-            connection->setExportedObject({
-                {"applyLaunchContextWithEncodedLaunchContext:", [](platform::xpc::Arguments, platform::xpc::ReplyHandler) { }},
-                {"hostAppThemeChangedWithAccentColor:", [](platform::xpc::Arguments, platform::xpc::ReplyHandler) { }},
-                {"registerWithRegistration:rate:channels:settings:completion:",
-                    [this](platform::xpc::Arguments arguments, platform::xpc::ReplyHandler reply) {
-                        ++m_registrations;
-                        auto archive = VLAUArchiveOf(arguments.at(0));
-                        auto registration = archive ? VLAURegistration::initWithCoder(*archive) : nullptr;
-                        std::lock_guard lock(m_mutex);
-                        if (!registration || m_status < 0)
-                            return; // Never answers.
-                        if (m_status == 0) {
-                            VLAUInitialState state(m_processor->endpoint(), 0.01,
-                                platform::audiotoolbox::AUParameterTree::createTree({}), registration->remotePortName(), {}, {},
-                                {}, Dictionary {}, {});
-                            reply({VLAUCodedObject(state.encodeWithCoder()), Value(0)});
-                        } else {
-                            reply({Value(), Value(m_status)});
-                        }
-                    }},
-            });
-            {
-                std::lock_guard lock(m_mutex);
-                m_connections.push_back(connection);
-            }
-            connection->resume();
-            return true;
-        });
-        m_listener->resume();
-        m_client = FarunitClient::initWithBundle(VLAUBundle::bundleWithPath(m_app));
+        m_client = FarunitClient::initWithBundle(VLAUBundle::bundleWithPath(m_host.appPath()));
         m_client->registrationQueue()->sync([] { });
     }
     void TearDown() override
@@ -181,17 +146,25 @@ protected:
         VLAUDescriptor::setInstantiationTimeout(m_timeout);
         m_client->invalidateConnection(m_client->hostServiceKey(VLAUHostArchitecture::currentProcess, m_gain, 0, true), nullptr);
         m_client->registrationQueue()->sync([] { });
-        std::vector<std::shared_ptr<platform::xpc::Connection>> connections;
-        {
-            std::lock_guard lock(m_mutex);
-            connections.swap(m_connections);
-        }
-        for (const auto& connection : connections) {
-            connection->invalidate();
-            connection->queue()->sync([] { });
-        }
-        m_listener->invalidate();
+        m_host.stop();
         RegistrationTest::TearDown();
+    }
+
+    void answerRegistration(platform::xpc::Arguments arguments, const platform::xpc::ReplyHandler& reply)
+    {
+        ++m_registrations;
+        auto archive = VLAUArchiveOf(arguments.at(0));
+        auto registration = archive ? VLAURegistration::initWithCoder(*archive) : nullptr;
+        std::lock_guard lock(m_mutex);
+        if (!registration || m_status < 0)
+            return; // Never answers.
+        if (m_status == 0) {
+            VLAUInitialState state(m_processor->endpoint(), 0.01, platform::audiotoolbox::AUParameterTree::createTree({}),
+                registration->remotePortName(), {}, {}, {}, Dictionary {}, {});
+            reply({VLAUCodedObject(state.encodeWithCoder()), Value(0)});
+        } else {
+            reply({Value(), Value(m_status)});
+        }
     }
 
     Answer registerAndWait(const std::string& uuid, bool notifyOnInvalidation = false)
@@ -206,17 +179,18 @@ protected:
         return answer;
     }
 
-    RemoteTestSupport::Directory m_directory;
-    ScratchFolder m_folder;
-    std::string m_app;
-    std::shared_ptr<platform::xpc::Listener> m_listener;
     std::shared_ptr<platform::xpc::Listener> m_processor = platform::xpc::Listener::anonymous();
-    std::shared_ptr<FarunitClient> m_client;
     std::atomic<int> m_registrations {0};
     const double m_timeout = VLAUDescriptor::instantiationTimeout();
     std::mutex m_mutex;
-    int64_t m_status = 0;                                                 // Guarded by m_mutex.
-    std::vector<std::shared_ptr<platform::xpc::Connection>> m_connections; // Guarded by m_mutex.
+    int64_t m_status = 0; // Guarded by m_mutex.
+    ClientTestSupport::LauncherServiceHost m_host {{
+        {"applyLaunchContextWithEncodedLaunchContext:", [](platform::xpc::Arguments, platform::xpc::ReplyHandler) { }},
+        {"hostAppThemeChangedWithAccentColor:", [](platform::xpc::Arguments, platform::xpc::ReplyHandler) { }},
+        {"registerWithRegistration:rate:channels:settings:completion:",
+            [this](platform::xpc::Arguments arguments, platform::xpc::ReplyHandler reply) { answerRegistration(std::move(arguments), reply); }},
+    }};
+    std::shared_ptr<FarunitClient> m_client;
 };
 
 TEST_F(HostRegistrationTest, TheHostsAnswerIsPassedOnOnceAndItsCodesBecomeTheLoadError)
@@ -308,12 +282,7 @@ TEST_F(HostRegistrationTest, ALostConnectionEndsTheAttemptAtOnceAndOnlyAskersOfI
         std::this_thread::sleep_for(10ms);
     ASSERT_EQ(m_registrations.load(), 1);
     // The host goes away while the attempt waits for its reply.
-    std::shared_ptr<platform::xpc::Connection> accepted;
-    {
-        std::lock_guard lock(m_mutex);
-        accepted = m_connections.back();
-    }
-    accepted->invalidate();
+    m_host.accepted(m_host.acceptedCount() - 1)->invalidate();
     ASSERT_TRUE(answered.wait(10s));
     m_client->registrationQueue()->sync([] { });
     EXPECT_EQ(told.status, 6005);
