@@ -144,6 +144,8 @@ protected:
     void TearDown() override
     {
         VLAUDescriptor::setInstantiationTimeout(m_timeout);
+        if (m_late.joinable())
+            m_late.join();
         m_client->invalidateConnection(m_client->hostServiceKey(VLAUHostArchitecture::currentProcess, m_gain, 0, true), nullptr);
         m_client->registrationQueue()->sync([] { });
         m_host.stop();
@@ -156,6 +158,14 @@ protected:
         auto archive = VLAUArchiveOf(arguments.at(0));
         auto registration = archive ? VLAURegistration::initWithCoder(*archive) : nullptr;
         std::lock_guard lock(m_mutex);
+        if (m_lateAnswer) {
+            // Answers after the attempt's timer has given up on it.
+            m_late = std::thread([reply, status = m_status] {
+                std::this_thread::sleep_for(300ms);
+                reply({Value(), Value(status)});
+            });
+            return;
+        }
         if (!registration || m_status < 0)
             return; // Never answers.
         if (m_status == 0) {
@@ -183,7 +193,9 @@ protected:
     std::atomic<int> m_registrations {0};
     const double m_timeout = VLAUDescriptor::instantiationTimeout();
     std::mutex m_mutex;
-    int64_t m_status = 0; // Guarded by m_mutex.
+    int64_t m_status = 0;       // Guarded by m_mutex.
+    bool m_lateAnswer = false;  // Guarded by m_mutex.
+    std::thread m_late;
     ClientTestSupport::LauncherServiceHost m_host {{
         {"applyLaunchContextWithEncodedLaunchContext:", [](platform::xpc::Arguments, platform::xpc::ReplyHandler) { }},
         {"hostAppThemeChangedWithAccentColor:", [](platform::xpc::Arguments, platform::xpc::ReplyHandler) { }},
@@ -287,6 +299,34 @@ TEST_F(HostRegistrationTest, ALostConnectionEndsTheAttemptAtOnceAndOnlyAskersOfI
     m_client->registrationQueue()->sync([] { });
     EXPECT_EQ(told.status, 6005);
     EXPECT_EQ(calls.load(), 1);
+}
+
+TEST_F(HostRegistrationTest, ACouldNotBeFoundThatComesAfterTheTimerStillEndsTheRegistrationOnce)
+{
+    VLAUDescriptor::setInstantiationTimeout(0.2);
+    {
+        std::lock_guard lock(m_mutex);
+        m_status = 6000;
+        m_lateAnswer = true;
+    }
+    std::atomic<int> calls {0};
+    std::atomic<int32_t> status {-1};
+    platform::dispatch::Semaphore answered;
+    m_client->registerWithRegistration(std::make_shared<VLAURegistration>(m_gain, "U-1"), 48000, 2, Value(Dictionary {}),
+        std::nullopt, false, false, false, [&](std::shared_ptr<VLAUInitialState>, int32_t code) {
+            status = code;
+            ++calls;
+            answered.signal();
+        });
+    ASSERT_TRUE(answered.wait(10s));
+    // Whatever was scheduled after the timer finds the registration answered.
+    std::this_thread::sleep_for(1500ms);
+    m_client->registrationQueue()->sync([] { });
+    EXPECT_EQ(calls.load(), 1);
+    EXPECT_EQ(status.load(), 6000);
+    EXPECT_EQ(m_gain->lastLoadError(), 6000);
+    // The first attempt finds no proxy yet and the second reaches the host; its timer, not its answer, scheduled the third.
+    EXPECT_GE(m_registrations.load(), 1);
 }
 
 } // namespace
