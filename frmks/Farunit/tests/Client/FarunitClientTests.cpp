@@ -14,6 +14,7 @@
 #include "platform/Dispatch/Semaphore.h"
 #include "platform/Dispatch/testing/World.h"
 #include "platform/Observation/NotificationCenter.h"
+#include "platform/System/RunningApplicationsList.h"
 #include "platform/XPC/XPCListener.h"
 
 #include <gtest/gtest.h>
@@ -282,6 +283,14 @@ TEST_F(PruneTest, StaleServicesAndThoseOfInstallationsNoLongerRunningAreUnloaded
     nameless.hostAppName.reset();
     auto moved = context;
     moved.bundlePath = "/Applications/Gone/Tonara.app";
+    // Another copy of the client, installed elsewhere and running.
+    auto running = context;
+    running.bundlePath = m_folder.bundle("Elsewhere/Tonara.app", Dictionary {{"CFBundleIdentifier", Value("com.velmora.tonara")}});
+    auto previous = platform::system::RunningApplications::shared();
+    platform::system::RunningApplications::setShared(platform::system::RunningApplicationsList::create({
+        platform::system::RunningApplication {4242, "com.velmora.tonara", platform::foundation::URL::fileURL(running.bundlePath)},
+        platform::system::RunningApplication {4243, "com.example.other", platform::foundation::URL::fileURL(moved.bundlePath)},
+    }));
 
     const struct {
         const char* name;
@@ -292,6 +301,7 @@ TEST_F(PruneTest, StaleServicesAndThoseOfInstallationsNoLongerRunningAreUnloaded
         {"this installation, another host name", withContext(withLabel(*current, prefix + "renamed:" + hash), renamed), false},
         {"this installation, no host name", withContext(withLabel(*current, prefix + "nameless:" + hash), nameless), true},
         {"another installation not running", withContext(withLabel(*current, prefix + "moved:0123456789abcdef"), moved), false},
+        {"another installation running", withContext(withLabel(*current, prefix + "running:fedcba9876543210"), running), true},
         {"the older five parts", withLabel(*current, prefix + "older"), false},
         {"another client", withLabel(*current, "com.example.other:FarunitHostLauncher:x86_64:uid:x:" + hash), true},
         {"not a host service", withLabel(*current, "com.velmora.tonara.helper"), true},
@@ -310,6 +320,7 @@ TEST_F(PruneTest, StaleServicesAndThoseOfInstallationsNoLongerRunningAreUnloaded
         SCOPED_TRACE(row.name);
         EXPECT_EQ(std::find(left.begin(), left.end(), row.config.label()) != left.end(), row.kept);
     }
+    platform::system::RunningApplications::setShared(previous);
 }
 
 TEST_F(PruneTest, ConfigurationSignaturesIgnoreTheExecutablesSignatureAndTheEnvironmentsOrder)
