@@ -7,6 +7,7 @@
 #include "platform/Foundation/KeyedUnarchiver.h"
 #include "platform/Mach/Mach.h"
 #include "platform/Mach/MessageLayout.h"
+#include "platform/Mach/ReceivedMessage.h"
 
 #include <algorithm>
 #include <cstring>
@@ -285,25 +286,7 @@ Result<ReceivedMessage> parseMessage(std::span<const std::byte> bytes)
 
 void destroyReceivedRights(const mach::MessageHeader* message)
 {
-    if (mach::isValidName(message->remotePort))
-        (void)mach::deallocate(message->remotePort);
-    auto bytes = std::span(reinterpret_cast<const std::byte*>(message), message->size);
-    auto views = mach::messageDescriptors(bytes);
-    if (!views)
-        return;
-    for (const mach::DescriptorView& view : *views) {
-        if (view.type == mach::MACH_MSG_OOL_DESCRIPTOR) {
-            mach::OOLDescriptor memory;
-            std::memcpy(&memory, bytes.data() + view.offset, sizeof memory);
-            (void)mach::vmDeallocate(reinterpret_cast<void*>(memory.address), memory.size);
-        }
-        if (view.type != mach::MACH_MSG_PORT_DESCRIPTOR)
-            continue;
-        mach::PortDescriptor descriptor;
-        std::memcpy(&descriptor, bytes.data() + view.offset, sizeof descriptor);
-        if (mach::isValidName(descriptor.name))
-            (void)mach::deallocate(descriptor.name);
-    }
+    mach::destroyReceivedMessage(std::span(reinterpret_cast<const std::byte*>(message), message->size));
 }
 
 } // namespace platform::xpc

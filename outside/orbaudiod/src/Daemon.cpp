@@ -8,7 +8,7 @@
 #include "platform/Mach/Bootstrap.h"
 #include "platform/Mach/Mach.h"
 #include "platform/Mach/MachError.h"
-#include "platform/Mach/MessageLayout.h"
+#include "platform/Mach/ReceivedMessage.h"
 
 #include <spawn.h>
 #include <unistd.h>
@@ -35,27 +35,7 @@ constexpr uint32_t kReceiveCapacity = 128 + kMaximumTrailerSize; // the largest 
 // Releases what a received message carries: its reply right, rights and memory.
 void destroy(std::span<const uint8_t> message)
 {
-    MessageHeader header;
-    std::memcpy(&header, message.data(), sizeof(header));
-    if (isValidName(header.remotePort))
-        (void)deallocate(header.remotePort);
-    auto layout = messageDescriptors(std::as_bytes(message));
-    if (!layout)
-        return;
-    for (const DescriptorView& view : layout.value()) {
-        if (view.type == MACH_MSG_PORT_DESCRIPTOR) {
-            PortDescriptor port;
-            std::memcpy(&port, message.data() + view.offset, sizeof(port));
-            if (isValidName(port.name))
-                (void)(port.disposition == MACH_MSG_TYPE_PORT_RECEIVE ? modRefs(port.name, Right::Receive, -1)
-                                                                      : deallocate(port.name));
-        } else if (view.type == MACH_MSG_OOL_DESCRIPTOR) {
-            OOLDescriptor data;
-            std::memcpy(&data, message.data() + view.offset, sizeof(data));
-            if (data.address && data.size)
-                (void)vmDeallocate(reinterpret_cast<void*>(static_cast<uintptr_t>(data.address)), data.size);
-        }
-    }
+    platform::mach::destroyReceivedMessage(std::as_bytes(message));
 }
 
 std::string restartedNotification()

@@ -1,8 +1,9 @@
-// MachTests: rights, queue limits, messages, port sets and notifications of the port space.
+// MachTests: rights, queue limits, messages, port sets and notifications of the port space, and what a dropped message gives back.
 #include "platform/Mach/Bootstrap.h"
 #include "platform/Mach/Mach.h"
 #include "platform/Mach/MachError.h"
 #include "platform/Mach/MessageLayout.h"
+#include "platform/Mach/ReceivedMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -611,4 +612,84 @@ TEST(MessageLayout, RefusesMessagesTheirSizeCannotHold)
             EXPECT_TRUE(kept.empty());
         }
     }
+}
+
+TEST(ReceivedMessage, ADroppedMessageGivesBackItsReplyRightTheRightsAndMemoryItCarried)
+{
+    struct Row {
+        const char* name;
+        bool complex;
+        Disposition carried;      // 0: no port
+        bool memory;
+        bool forgedCount;         // the received descriptor count raised past the message's size
+        bool carriedGoes;         // the carried right is given back
+    };
+    const Row rows[] = {
+        {"a reply right alone", false, 0, false, false, false},
+        {"a send right", true, MACH_MSG_TYPE_COPY_SEND, false, false, true},
+        {"a receive right", true, MACH_MSG_TYPE_MOVE_RECEIVE, false, false, true},
+        {"a send right beside memory", true, MACH_MSG_TYPE_COPY_SEND, true, false, true},
+        {"a count beyond the message", true, MACH_MSG_TYPE_COPY_SEND, true, true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const PortName destination = makeReceive();
+        const PortName replies = makeReceive();
+        const PortName carried = makeReceive();
+        std::string text = "out of line";
+        struct {
+            MessageHeader header;
+            MessageBody body;
+            PortDescriptor port;
+            OOLDescriptor memory;
+        } message;
+        message.header.bits = machMsghBits(MACH_MSG_TYPE_COPY_SEND, MACH_MSG_TYPE_MAKE_SEND_ONCE) | (row.complex ? MACH_MSGH_BITS_COMPLEX : 0);
+        message.header.remotePort = destination;
+        message.header.localPort = replies;
+        message.header.size = row.complex ? uint32_t(sizeof(MessageHeader) + sizeof(MessageBody) + sizeof(PortDescriptor)) : sizeof(MessageHeader);
+        if (row.complex) {
+            message.body.descriptorCount = row.memory ? 2 : 1;
+            message.port.name = carried;
+            message.port.disposition = uint8_t(row.carried);
+            if (row.memory) {
+                message.memory.address = reinterpret_cast<uintptr_t>(text.data());
+                message.memory.size = uint32_t(text.size());
+                message.header.size = sizeof message;
+            }
+        }
+        ASSERT_EQ(send(&message.header), MACH_MSG_SUCCESS);
+        Buffer buffer;
+        ASSERT_EQ(receiveInto(buffer, destination), MACH_MSG_SUCCESS);
+        const uint32_t sendBefore = refs(carried, Right::Send);
+        if (row.forgedCount) {
+            MessageBody forged {7};
+            std::memcpy(buffer.bytes + sizeof(MessageHeader), &forged, sizeof forged);
+        }
+
+        destroyReceivedMessage(std::span<const std::byte>(buffer.bytes, buffer.header()->size));
+
+        // The reply right went: its port hears that it was never used.
+        Buffer told;
+        ASSERT_EQ(receiveInto(told, replies), MACH_MSG_SUCCESS);
+        EXPECT_EQ(told.header()->id, MACH_NOTIFY_SEND_ONCE);
+        if (row.carried == MACH_MSG_TYPE_COPY_SEND) {
+            EXPECT_EQ(refs(carried, Right::Send), row.carriedGoes ? sendBefore - 1 : sendBefore);
+        } else if (row.carried == MACH_MSG_TYPE_MOVE_RECEIVE) {
+            uint32_t type = 0;
+            ASSERT_EQ(typeOf(carried, &type), KERN_SUCCESS);
+            EXPECT_EQ(type, MACH_PORT_TYPE_DEAD_NAME) << "the receive right was destroyed, the send right left is dead";
+        }
+        for (PortName name : {destination, replies, carried}) {
+            (void)modRefs(name, Right::Receive, -1);
+            (void)modRefs(name, Right::DeadName, -1);
+            (void)deallocate(name);
+        }
+    }
+}
+
+TEST(ReceivedMessage, BytesShorterThanAHeaderAreLeftAlone)
+{
+    const std::byte few[8] = {};
+    destroyReceivedMessage(std::span<const std::byte>(few, sizeof few));
+    destroyReceivedMessage({});
 }

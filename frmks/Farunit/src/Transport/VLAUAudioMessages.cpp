@@ -2,7 +2,7 @@
 #include "VLAUAudioMessages.h"
 
 #include "platform/Mach/Mach.h"
-#include "platform/Mach/MessageLayout.h"
+#include "platform/Mach/ReceivedMessage.h"
 
 #include <cstring>
 
@@ -146,32 +146,5 @@ std::optional<VLAUSharedRenderSetupMessage> VLAUCheckedSharedRenderSetupMessage(
 
 void VLAUDestroyReceivedMessage(std::span<const std::byte> received)
 {
-    if (received.size() < sizeof(mach::MessageHeader))
-        return;
-    mach::MessageHeader header;
-    std::memcpy(&header, received.data(), sizeof header);
-    if (mach::isValidName(header.remotePort))
-        (void)mach::deallocate(header.remotePort);
-    if (!(header.bits & mach::MACH_MSGH_BITS_COMPLEX))
-        return;
-    auto views = mach::messageDescriptors(received.first(std::min<size_t>(received.size(), header.size)));
-    if (!views)
-        return;
-    for (const mach::DescriptorView& view : *views) {
-        if (view.type == mach::MACH_MSG_OOL_DESCRIPTOR || view.type == mach::MACH_MSG_OOL_VOLATILE_DESCRIPTOR) {
-            mach::OOLDescriptor memory;
-            std::memcpy(&memory, received.data() + view.offset, sizeof memory);
-            if (memory.address && memory.size)
-                (void)mach::vmDeallocate(reinterpret_cast<void*>(memory.address), memory.size);
-        } else if (view.type == mach::MACH_MSG_PORT_DESCRIPTOR) {
-            mach::PortDescriptor port;
-            std::memcpy(&port, received.data() + view.offset, sizeof port);
-            if (!mach::isValidName(port.name))
-                continue;
-            if (port.disposition == mach::MACH_MSG_TYPE_PORT_RECEIVE)
-                (void)mach::modRefs(port.name, mach::Right::Receive, -1);
-            else
-                (void)mach::deallocate(port.name);
-        }
-    }
+    mach::destroyReceivedMessage(received);
 }

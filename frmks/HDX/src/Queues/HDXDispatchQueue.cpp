@@ -9,7 +9,7 @@
 #include "platform/Dispatch/Thread.h"
 #include "platform/Foundation/Check.h"
 #include "platform/Mach/Mach.h"
-#include "platform/Mach/MessageLayout.h"
+#include "platform/Mach/ReceivedMessage.h"
 
 #include "HDXDispatchQueuePool.h"
 #include "HDXDispatchReceiver.h"
@@ -55,32 +55,7 @@ bool isReplyTo(const mach::MessageHeader* header, uint64_t token)
 
 void dropStray(const mach::MessageHeader* header)
 {
-    if (mach::isValidName(header->remotePort))
-        (void)mach::deallocate(header->remotePort);
-    if (!(header->bits & mach::MACH_MSGH_BITS_COMPLEX))
-        return;
-    auto bytes = std::span(reinterpret_cast<const std::byte*>(header), header->size);
-    mach::DescriptorViews views;
-    auto found = mach::messageDescriptors(bytes, views);
-    if (!found)
-        return;
-    for (const mach::DescriptorView& view : *found) {
-        if (view.type == mach::MACH_MSG_PORT_DESCRIPTOR) {
-            mach::PortDescriptor port;
-            std::memcpy(&port, bytes.data() + view.offset, sizeof port);
-            if (!mach::isValidName(port.name))
-                continue;
-            if (port.disposition == mach::MACH_MSG_TYPE_PORT_RECEIVE)
-                (void)mach::modRefs(port.name, mach::Right::Receive, -1);
-            else
-                (void)mach::deallocate(port.name);
-        } else if (view.type == mach::MACH_MSG_OOL_DESCRIPTOR || view.type == mach::MACH_MSG_OOL_VOLATILE_DESCRIPTOR) {
-            mach::OOLDescriptor memory;
-            std::memcpy(&memory, bytes.data() + view.offset, sizeof memory);
-            if (memory.address && memory.size)
-                (void)mach::vmDeallocate(reinterpret_cast<void*>(uintptr_t(memory.address)), memory.size);
-        }
-    }
+    mach::destroyReceivedMessage(std::span(reinterpret_cast<const std::byte*>(header), header->size));
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 #include "KSAudiodCall.h"
 
 #include "platform/Mach/Mach.h"
-#include "platform/Mach/MessageLayout.h"
+#include "platform/Mach/ReceivedMessage.h"
 
 #include <cstring>
 
@@ -123,34 +123,7 @@ int32_t KSAudiodCall(
 
 void KSAudiodDestroyReceived(std::span<const uint8_t> message)
 {
-    if (message.size() < sizeof(MessageHeader))
-        return;
-    MessageHeader header;
-    std::memcpy(&header, message.data(), sizeof(header));
-    if (isValidName(header.remotePort))
-        (void)deallocate(header.remotePort);
-    if (!(header.bits & MACH_MSGH_BITS_COMPLEX))
-        return;
-    auto layout = messageDescriptors(std::as_bytes(message));
-    if (!layout)
-        return;
-    for (const DescriptorView& view : layout.value()) {
-        if (view.type == MACH_MSG_PORT_DESCRIPTOR) {
-            PortDescriptor port;
-            std::memcpy(&port, message.data() + view.offset, sizeof(port));
-            if (!isValidName(port.name))
-                continue;
-            if (port.disposition == MACH_MSG_TYPE_PORT_RECEIVE)
-                (void)modRefs(port.name, Right::Receive, -1);
-            else
-                (void)deallocate(port.name);
-        } else if (view.type == MACH_MSG_OOL_DESCRIPTOR || view.type == MACH_MSG_OOL_VOLATILE_DESCRIPTOR) {
-            OOLDescriptor data;
-            std::memcpy(&data, message.data() + view.offset, sizeof(data));
-            if (data.address && data.size)
-                (void)vmDeallocate(reinterpret_cast<void*>(static_cast<uintptr_t>(data.address)), data.size);
-        }
-    }
+    platform::mach::destroyReceivedMessage(std::as_bytes(message));
 }
 
 std::vector<uint8_t> KSAudiodTakeReplyData(void* address, uint32_t size)
