@@ -939,6 +939,16 @@ std::vector<HALIOEngine::RecordedCycle> HAL::takeRecording(AudioObjectID device)
     return m_io->takeRecording(device);
 }
 
+std::vector<Float32> HAL::renderPlayback(AudioObjectID device, std::span<const AudioObjectID> processes, bool leavingOutMuted,
+    uint32_t frames, uint64_t firstFrame, double sampleRate)
+{
+    if (frames > kMaxRenderedFrames || !(sampleRate > 0) || !std::isfinite(sampleRate))
+        return {};
+    std::vector<Float32> rendered(frames, 0.0f);
+    m_playback->addProcessesOutput(device, processes, leavingOutMuted, rendered.data(), frames, firstFrame, sampleRate);
+    return rendered;
+}
+
 void HAL::finishCall(const HALCallRecord& record)
 {
     std::function<void(const HALCallRecord&)> observer;

@@ -116,6 +116,8 @@ public:
     OSStatus destroyAggregateDevice(AudioObjectID device) override;
     void setRecording(AudioObjectID device, bool recording) override;
     std::vector<HALIOEngine::RecordedCycle> takeRecording(AudioObjectID device) override;
+    std::vector<Float32> renderPlayback(AudioObjectID device, std::span<const AudioObjectID> processes, bool leavingOutMuted, uint32_t frames,
+        uint64_t firstFrame, double sampleRate) override;
 
     // The driver side is the scripting of devices below.
     [[nodiscard]] Result<AudioObjectID> addDriverDevice(std::string_view device) override;

@@ -8,6 +8,7 @@
 #include "platform/Foundation/Result.h"
 
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -93,6 +94,20 @@ public:
     // A simulated process starts or stops running input and output, as an
     // application that starts or stops playing; nothing for another object.
     virtual void setProcessRunning(AudioObjectID process, bool runningInput, bool runningOutput) = 0;
+
+    // What the simulated processes `processes` play, one channel of `frames`
+    // samples from `firstFrame` at `sampleRate`: on `device`, or on any
+    // output device of theirs when it is kAudioObjectUnknown. With
+    // `leavingOutMuted`, a process a muting tap captures there (a muting
+    // mixdown, for any device) adds nothing (what the device's output carries); without, it is heard all the same
+    // (what a meter of the process measures). A process that does not play
+    // there, or an object that is no process, adds nothing. Answered from the
+    // one world, so a meter in one process reads what is played in another.
+    virtual std::vector<Float32> renderPlayback(AudioObjectID device, std::span<const AudioObjectID> processes, bool leavingOutMuted,
+        uint32_t frames, uint64_t firstFrame, double sampleRate)
+        = 0;
+    // The most frames one renderPlayback call answers.
+    static constexpr uint32_t kMaxRenderedFrames = uint32_t(1) << 20;
 
     // The backend $TONARA_AUDIO_SYSTEM names, or why the value is not one.
     [[nodiscard]] static Result<HALBackendKind> selectedKind();

@@ -170,6 +170,21 @@ void HALPlayback::renderTap(AudioObjectID tap, float* destination, uint32_t chan
     }
 }
 
+void HALPlayback::leaveOutMuted(AudioObjectID device, std::vector<Player>& playing) const
+{
+    if (playing.empty())
+        return;
+    const std::string uid = device ? m_hal.uidOf(device) : std::string();
+    std::vector<TapSelection> muting;
+    for (AudioObjectID tap : m_hal.taps()) {
+        if (auto selection = selectionOf(tap); selection && selection->muting && (selection->mixdown || (device && selection->deviceUID == uid)))
+            muting.push_back(*selection);
+    }
+    std::erase_if(playing, [&](const Player& player) {
+        return std::any_of(muting.begin(), muting.end(), [&](const TapSelection& tap) { return tap.selects(player.process); });
+    });
+}
+
 void HALPlayback::addDeviceOutput(AudioObjectID device, const std::vector<UInt32>& streamChannels,
     std::vector<std::vector<Float32>>& streams, uint32_t frames, uint64_t firstFrame, double sampleRate) const
 {
@@ -177,17 +192,7 @@ void HALPlayback::addDeviceOutput(AudioObjectID device, const std::vector<UInt32
     std::erase_if(playing, [&](const Player& player) {
         return std::find(player.devices.begin(), player.devices.end(), device) == player.devices.end();
     });
-    if (playing.empty())
-        return;
-    const std::string uid = m_hal.uidOf(device);
-    std::vector<TapSelection> muting;
-    for (AudioObjectID tap : m_hal.taps()) {
-        if (auto selection = selectionOf(tap); selection && selection->muting && (selection->mixdown || selection->deviceUID == uid))
-            muting.push_back(*selection);
-    }
-    std::erase_if(playing, [&](const Player& player) {
-        return std::any_of(muting.begin(), muting.end(), [&](const TapSelection& tap) { return tap.selects(player.process); });
-    });
+    leaveOutMuted(device, playing);
     for (const Player& player : playing) {
         for (size_t index = 0; index < streams.size() && index < streamChannels.size(); ++index) {
             if (streams[index].size() >= size_t(streamChannels[index]) * frames)
@@ -196,13 +201,21 @@ void HALPlayback::addDeviceOutput(AudioObjectID device, const std::vector<UInt32
     }
 }
 
-void HALPlayback::addProcessesOutput(AudioObjectID device, const std::function<bool(AudioObjectID process)>& selects,
+void HALPlayback::addProcessesOutput(AudioObjectID device, std::span<const AudioObjectID> processes, bool leavingOutMuted,
     float* destination, uint32_t frames, uint64_t firstFrame, double sampleRate) const
 {
-    for (const Player& player : players()) {
-        if (std::find(player.devices.begin(), player.devices.end(), device) != player.devices.end() && selects(player.process))
-            player.signal.addTo(destination, 1, frames, firstFrame, sampleRate);
-    }
+    std::vector<Player> playing = players();
+    std::erase_if(playing, [&](const Player& player) {
+        const bool listed = std::find(processes.begin(), processes.end(), player.process) != processes.end();
+        const bool there = device == kAudioObjectUnknown ? !player.devices.empty()
+                                                         : std::find(player.devices.begin(), player.devices.end(), device) != player.devices.end();
+        return !listed || !there;
+    });
+    // A process playing on several devices is heard once: it plays the same on each.
+    if (leavingOutMuted)
+        leaveOutMuted(device, playing);
+    for (const Player& player : playing)
+        player.signal.addTo(destination, 1, frames, firstFrame, sampleRate);
 }
 
 } // namespace platform::coreaudio

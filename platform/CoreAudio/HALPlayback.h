@@ -9,10 +9,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -51,10 +51,11 @@ public:
     // interleaved buffer of `streamChannels[i]` channels each.
     void addDeviceOutput(AudioObjectID device, const std::vector<UInt32>& streamChannels, std::vector<std::vector<Float32>>& streams,
         uint32_t frames, uint64_t firstFrame, double sampleRate) const;
-    // Adds to `destination` (one channel) what the processes `selects`
-    // accepts play on `device`, whether or not a tap mutes them there: what
-    // the daemon meters of them.
-    void addProcessesOutput(AudioObjectID device, const std::function<bool(AudioObjectID process)>& selects, float* destination,
+    // Adds to `destination` (one channel) what the processes `processes` play
+    // on `device` (on any of their devices when it is 0); with
+    // `leavingOutMuted`, less those a muting tap captures there (a muting
+    // mixdown, for any device).
+    void addProcessesOutput(AudioObjectID device, std::span<const AudioObjectID> processes, bool leavingOutMuted, float* destination,
         uint32_t frames, uint64_t firstFrame, double sampleRate) const;
 
 private:
@@ -78,6 +79,8 @@ private:
     std::optional<TapSelection> selectionOf(AudioObjectID tap) const;
     // The processes running output now with a signal that is not silence. Takes the HAL's lock, then ours.
     std::vector<Player> players() const;
+    // Takes out of `playing` the processes a muting tap on `device` (0: none) or a muting mixdown captures.
+    void leaveOutMuted(AudioObjectID device, std::vector<Player>& playing) const;
 
     const HAL& m_hal;
     mutable concurrency::PriorityInheritingMutex m_lock;   // The IO threads take it every cycle.

@@ -12,6 +12,7 @@
 #include "platform/Mach/Mach.h"
 #include "platform/Mach/MachError.h"
 #include "platform/Mach/MessageLayout.h"
+#include "platform/Mach/ReceivedMessage.h"
 #include "platform/Mach/RemoteMemoryEntry.h"
 
 #include <algorithm>
@@ -43,28 +44,7 @@ static_assert(sizeof(PortMessage) == 40);
 // Releases what a received message carries that nobody takes: its reply right, rights and memory.
 void destroyReceived(std::span<const uint8_t> message)
 {
-    MessageHeader header;
-    std::memcpy(&header, message.data(), sizeof header);
-    if (isValidName(header.remotePort))
-        (void)deallocate(header.remotePort);
-    if (!(header.bits & MACH_MSGH_BITS_COMPLEX))
-        return;
-    auto layout = messageDescriptors(std::as_bytes(message));
-    if (!layout)
-        return;
-    for (const DescriptorView& view : layout.value()) {
-        if (view.type == MACH_MSG_PORT_DESCRIPTOR) {
-            PortDescriptor port;
-            std::memcpy(&port, message.data() + view.offset, sizeof port);
-            if (isValidName(port.name))
-                (void)(port.disposition == MACH_MSG_TYPE_PORT_RECEIVE ? modRefs(port.name, Right::Receive, -1) : deallocate(port.name));
-        } else if (view.type == MACH_MSG_OOL_DESCRIPTOR) {
-            OOLDescriptor data;
-            std::memcpy(&data, message.data() + view.offset, sizeof data);
-            if (data.address && data.size)
-                (void)vmDeallocate(reinterpret_cast<void*>(static_cast<uintptr_t>(data.address)), data.size);
-        }
-    }
+    mach::destroyReceivedMessage(std::as_bytes(message));
 }
 
 // Sends `bytes` (an encoded message) on the send-once right `reply`.
@@ -787,6 +767,20 @@ wire::Reply HALServer::answerWhole(const wire::Request& request, PortName sessio
             std::lock_guard sessions(m_lock);
             m_sessions[session].aggregates.insert(id);
         }
+        return reply;
+    }
+    case wire::kRenderPlayback: {
+        auto render = wire::decodePlaybackRender(request.payload);
+        if (!render || request.size > HALBackend::kMaxRenderedFrames)
+            return statusReply(request, kAudioHardwareIllegalOperationError);
+        if (objectID != kAudioObjectUnknown && m_hal->objectClass(objectID) != kAudioDeviceClassID
+            && m_hal->objectClass(objectID) != kAudioAggregateDeviceClassID)
+            return statusReply(request, kAudioHardwareBadDeviceError);
+        const std::vector<Float32> samples = m_hal->renderPlayback(objectID, render->processes, request.flags & wire::kLeavingOutMuted,
+            request.size, render->firstFrame, render->sampleRate);
+        reply.size = UInt32(samples.size());
+        const auto* bytes = reinterpret_cast<const uint8_t*>(samples.data());
+        reply.payload.assign(bytes, bytes + samples.size() * sizeof(Float32));
         return reply;
     }
     case wire::kDestroyAggregate:

@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -131,6 +132,19 @@ struct HALServerClient::Procedure {
     std::vector<uint64_t> outputList;
     std::atomic<bool> closing {false};
     std::thread thread;
+    // A block with a queue: a cycle handed to the queue and not yet run
+    // there; the next cycle posted meanwhile is missed, not queued behind it.
+    std::atomic<bool> queued {false};
+    // Held by the queue while it runs the block, so that destroying the
+    // procedure from elsewhere returns only once the block has finished.
+    std::mutex running;
+
+    // The queue may still hold a cycle of a destroyed procedure: the region goes with the last holder.
+    ~Procedure()
+    {
+        if (mapping)
+            (void)unmapMemoryEntry(mapping, size);
+    }
 
     halio::RegionHeader& header() const { return *static_cast<halio::RegionHeader*>(mapping); }
     AudioBufferList* input() { return reinterpret_cast<AudioBufferList*>(inputList.data()); }
@@ -647,12 +661,62 @@ void HALServerClient::settleNotifications()
     m_listeners->settle();
 }
 
-void HALServerClient::runCycles(Procedure& procedure)
+void HALServerClient::prepareCycle(Procedure& procedure)
 {
-    // Everything a cycle needs was made before this thread started: no lock, no allocation.
+    // The server writes the sizes; they are held against our own layout before use.
     halio::RegionHeader& header = procedure.header();
     const halio::Layout& layout = procedure.layout;
     auto* base = static_cast<uint8_t*>(procedure.mapping);
+    AudioBufferList* input = procedure.input();
+    AudioBufferList* output = procedure.output();
+    input->mNumberBuffers = layout.inputCount;
+    output->mNumberBuffers = layout.outputCount;
+    for (uint32_t index = 0; index < layout.inputCount; ++index) {
+        const uint32_t bytes = uint32_t(std::min<uint64_t>(header.inputBytes[index], halio::Layout::capacity(layout.inputChannels[index])));
+        input->mBuffers[index].mNumberChannels = layout.inputChannels[index];
+        input->mBuffers[index].mDataByteSize = bytes;
+        input->mBuffers[index].mData = bytes ? base + layout.inputOffset[index] : nullptr;
+    }
+    for (uint32_t index = 0; index < layout.outputCount; ++index) {
+        const uint32_t bytes = uint32_t(std::min<uint64_t>(header.outputBytes[index], halio::Layout::capacity(layout.outputChannels[index])));
+        output->mBuffers[index].mNumberChannels = layout.outputChannels[index];
+        output->mBuffers[index].mDataByteSize = bytes;
+        output->mBuffers[index].mData = bytes ? base + layout.outputOffset[index] : nullptr;
+        if (bytes)
+            std::memset(base + layout.outputOffset[index], 0, bytes);
+    }
+}
+
+void HALServerClient::handToQueue(const std::shared_ptr<Procedure>& procedure, uint32_t number)
+{
+    // The cycle thread never waits for the queue: a queue busy elsewhere costs
+    // this procedure its cycles, and a procedure destroyed from its own queue
+    // does not wait on a thread that waits on that queue.
+    procedure->queue->async([procedure, number] {
+        Procedure& held = *procedure;
+        {
+            std::lock_guard running(held.running);
+            halio::RegionHeader& header = held.header();
+            // A cycle the server has moved past is missed: its buffers hold the next one's now.
+            if (!held.closing.load(std::memory_order_acquire) && header.posted.load(std::memory_order_acquire) == number) {
+                const AudioTimeStamp now = header.now;
+                const AudioTimeStamp inputTime = header.inputTime;
+                const AudioTimeStamp outputTime = header.outputTime;
+                (*held.block)(&now, held.input(), &inputTime, held.output(), &outputTime);
+                header.done.store(number, std::memory_order_release);
+                halio::wakeAll(header.done);
+            }
+        }
+        held.queued.store(false, std::memory_order_release);
+    });
+}
+
+void HALServerClient::runCycles(const std::shared_ptr<Procedure>& held)
+{
+    // Everything a cycle needs was made before this thread started: no lock, no
+    // allocation, but for the hand-over of a cycle to a block's queue.
+    Procedure& procedure = *held;
+    halio::RegionHeader& header = procedure.header();
     // A fresh region has posted nothing: a cycle posted before this thread first looks is still its own.
     uint32_t seen = 0;
     while (!procedure.closing.load(std::memory_order_acquire)) {
@@ -663,42 +727,28 @@ void HALServerClient::runCycles(Procedure& procedure)
         if (number == seen)
             continue;
         seen = number;
-        // The server writes the sizes; they are held against our own layout before use.
-        AudioBufferList* input = procedure.input();
-        AudioBufferList* output = procedure.output();
-        input->mNumberBuffers = layout.inputCount;
-        output->mNumberBuffers = layout.outputCount;
-        for (uint32_t index = 0; index < layout.inputCount; ++index) {
-            const uint32_t bytes = uint32_t(std::min<uint64_t>(header.inputBytes[index], halio::Layout::capacity(layout.inputChannels[index])));
-            input->mBuffers[index].mNumberChannels = layout.inputChannels[index];
-            input->mBuffers[index].mDataByteSize = bytes;
-            input->mBuffers[index].mData = bytes ? base + layout.inputOffset[index] : nullptr;
+        if (procedure.block && procedure.queue) {
+            // The queue still runs the cycle before: this one is missed, and the buffer lists stay the queue's.
+            if (procedure.queued.exchange(true, std::memory_order_acq_rel))
+                continue;
+            prepareCycle(procedure);
+            handToQueue(held, number);
+            continue;
         }
-        for (uint32_t index = 0; index < layout.outputCount; ++index) {
-            const uint32_t bytes = uint32_t(std::min<uint64_t>(header.outputBytes[index], halio::Layout::capacity(layout.outputChannels[index])));
-            output->mBuffers[index].mNumberChannels = layout.outputChannels[index];
-            output->mBuffers[index].mDataByteSize = bytes;
-            output->mBuffers[index].mData = bytes ? base + layout.outputOffset[index] : nullptr;
-            if (bytes)
-                std::memset(base + layout.outputOffset[index], 0, bytes);
-        }
+        prepareCycle(procedure);
         const AudioTimeStamp now = header.now;
         const AudioTimeStamp inputTime = header.inputTime;
         const AudioTimeStamp outputTime = header.outputTime;
-        if (procedure.block) {
-            if (procedure.queue)
-                procedure.queue->sync([&] { (*procedure.block)(&now, input, &inputTime, output, &outputTime); });
-            else
-                (*procedure.block)(&now, input, &inputTime, output, &outputTime);
-        } else {
-            procedure.proc(procedure.device, &now, input, &inputTime, output, &outputTime, procedure.clientData);
-        }
+        if (procedure.block)
+            (*procedure.block)(&now, procedure.input(), &inputTime, procedure.output(), &outputTime);
+        else
+            procedure.proc(procedure.device, &now, procedure.input(), &inputTime, procedure.output(), &outputTime, procedure.clientData);
         header.done.store(number, std::memory_order_release);
         halio::wakeAll(header.done);
     }
 }
 
-OSStatus HALServerClient::createProcedure(AudioObjectID device, std::unique_ptr<Procedure> procedure, AudioDeviceIOProcID* procID)
+OSStatus HALServerClient::createProcedure(AudioObjectID device, std::shared_ptr<Procedure> procedure, AudioDeviceIOProcID* procID)
 {
     wire::Request request = requestFor(wire::kCreateIOProc, device, {});
     PortName region = MACH_PORT_NULL;
@@ -723,6 +773,7 @@ OSStatus HALServerClient::createProcedure(AudioObjectID device, std::unique_ptr<
         destroy.value = SInt32(reply->value);
         (void)call(destroy);
         (void)unmapMemoryEntry(procedure->mapping, procedure->size);
+        procedure->mapping = nullptr;
     };
     if (!layout) {
         release();
@@ -733,8 +784,11 @@ OSStatus HALServerClient::createProcedure(AudioObjectID device, std::unique_ptr<
     procedure->layout = *layout;
     procedure->inputList = bufferListStorage(layout->inputCount);
     procedure->outputList = bufferListStorage(layout->outputCount);
-    Procedure* raw = procedure.get();
-    raw->thread = std::thread([raw] { runCycles(*raw); });
+    procedure->thread = std::thread([held = std::weak_ptr<Procedure>(procedure)] {
+        // Joined before its holders let the procedure go, so the lock always succeeds.
+        if (auto procedure = held.lock())
+            runCycles(procedure);
+    });
     // Identifiers are unique in the process, so that one client never takes another's for its own.
     static std::atomic<uintptr_t> s_lastProcedure {0x10};
     std::lock_guard lock(m_procedureLock);
@@ -748,7 +802,7 @@ OSStatus HALServerClient::createIOProc(AudioObjectID device, AudioDeviceIOProc p
 {
     if (!procID || !proc)
         return kAudioHardwareIllegalOperationError;
-    auto procedure = std::make_unique<Procedure>();
+    auto procedure = std::make_shared<Procedure>();
     procedure->proc = proc;
     procedure->clientData = clientData;
     return createProcedure(device, std::move(procedure), procID);
@@ -759,7 +813,7 @@ OSStatus HALServerClient::createIOBlock(AudioDeviceIOProcID* procID, AudioObject
 {
     if (!procID || !block || !*block)
         return kAudioHardwareIllegalOperationError;
-    auto procedure = std::make_unique<Procedure>();
+    auto procedure = std::make_shared<Procedure>();
     procedure->block = std::move(block);
     procedure->queue = std::move(queue);
     return createProcedure(device, std::move(procedure), procID);
@@ -767,7 +821,7 @@ OSStatus HALServerClient::createIOBlock(AudioDeviceIOProcID* procID, AudioObject
 
 OSStatus HALServerClient::destroyIOProc(AudioObjectID device, AudioDeviceIOProcID procID)
 {
-    std::unique_ptr<Procedure> procedure;
+    std::shared_ptr<Procedure> procedure;
     {
         std::lock_guard lock(m_procedureLock);
         auto found = m_procedures.find(reinterpret_cast<uintptr_t>(procID));
@@ -783,7 +837,12 @@ OSStatus HALServerClient::destroyIOProc(AudioObjectID device, AudioDeviceIOProcI
     procedure->header().posted.fetch_add(1, std::memory_order_release);
     halio::wakeAll(procedure->header().posted);
     procedure->thread.join();
-    (void)unmapMemoryEntry(procedure->mapping, procedure->size);
+    // A block its queue is running now finishes before this returns; one still
+    // queued sees the procedure closing and does not run. On the block's own
+    // queue nothing of ours runs beside this call.
+    if (procedure->queue && !procedure->queue->isCurrent()) {
+        std::lock_guard waited(procedure->running);
+    }
     return reply ? reply->status : kAudioHardwareNoError;
 }
 
@@ -903,6 +962,26 @@ void HALServerClient::setProcessRunning(AudioObjectID process, bool runningInput
     wire::Request request = requestFor(wire::kSetProcessRunning, process, {});
     request.value = (runningInput ? 1 : 0) | (runningOutput ? 2 : 0);
     (void)call(request);
+}
+
+std::vector<Float32> HALServerClient::renderPlayback(AudioObjectID device, std::span<const AudioObjectID> processes, bool leavingOutMuted,
+    uint32_t frames, uint64_t firstFrame, double sampleRate)
+{
+    if (frames > kMaxRenderedFrames || processes.size() > wire::kMaxRenderedProcesses || !(sampleRate > 0) || !std::isfinite(sampleRate))
+        return {};
+    wire::Request request = requestFor(wire::kRenderPlayback, device, {});
+    request.size = frames;
+    if (leavingOutMuted)
+        request.flags |= wire::kLeavingOutMuted;
+    request.payload = wire::encode(wire::PlaybackRender {firstFrame, sampleRate, {processes.begin(), processes.end()}});
+    auto reply = call(request);
+    // The samples are the server's claim: exactly the frames asked for, or none.
+    if (!reply || reply->status != kAudioHardwareNoError || reply->payload.size() != size_t(frames) * sizeof(Float32))
+        return {};
+    std::vector<Float32> samples(frames);
+    if (frames)
+        std::memcpy(samples.data(), reply->payload.data(), reply->payload.size());
+    return samples;
 }
 
 Result<AudioObjectID> HALServerClient::addDriverDevice(std::string_view device)

@@ -91,6 +91,8 @@ public:
     void setRecording(AudioObjectID device, bool recording) override;
     std::vector<HALIOEngine::RecordedCycle> takeRecording(AudioObjectID device) override;
     void setProcessRunning(AudioObjectID process, bool runningInput, bool runningOutput) override;
+    std::vector<Float32> renderPlayback(AudioObjectID device, std::span<const AudioObjectID> processes, bool leavingOutMuted, uint32_t frames,
+        uint64_t firstFrame, double sampleRate) override;
 
     [[nodiscard]] Result<AudioObjectID> addDriverDevice(std::string_view device) override;
     bool removeDriverDevice(std::string_view uid) override;
@@ -109,8 +111,12 @@ private:
     std::optional<halwire::Reply> call(const halwire::Request& request, mach::PortName* region = nullptr);
     std::optional<halwire::Reply> callOnce(const halwire::Request& request, mach::PortName* region = nullptr);
     std::optional<halwire::Reply> joinPieces(halwire::Reply reply);
-    OSStatus createProcedure(AudioObjectID device, std::unique_ptr<Procedure> procedure, AudioDeviceIOProcID* procID);
-    static void runCycles(Procedure& procedure);
+    OSStatus createProcedure(AudioObjectID device, std::shared_ptr<Procedure> procedure, AudioDeviceIOProcID* procID);
+    static void runCycles(const std::shared_ptr<Procedure>& procedure);
+    // Sets up the buffer lists over the region for the cycle the server posted.
+    static void prepareCycle(Procedure& procedure);
+    // A block with a queue: the cycle is handed to the queue, which runs it and says it is done.
+    static void handToQueue(const std::shared_ptr<Procedure>& procedure, uint32_t number);
     // Registers the server's mirror of the registration `token`, or takes the registration back.
     OSStatus mirror(AudioObjectID objectID, const AudioObjectPropertyAddress& address, HALListenerRegistry::Token token);
     void unmirror(HALListenerRegistry::Token token);
@@ -132,7 +138,7 @@ private:
     // The session keeps one staged payload: one large request at a time.
     std::mutex m_stageLock;
     std::mutex m_procedureLock;
-    std::map<uintptr_t, std::unique_ptr<Procedure>> m_procedures;   // Guarded by m_procedureLock.
+    std::map<uintptr_t, std::shared_ptr<Procedure>> m_procedures;   // Guarded by m_procedureLock.
 };
 
 } // namespace platform::coreaudio

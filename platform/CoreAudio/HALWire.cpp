@@ -5,6 +5,7 @@
 #include "platform/Foundation/KeyedArchiver.h"
 #include "platform/Foundation/KeyedUnarchiver.h"
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -179,6 +180,34 @@ Result<Reply> decodeReply(std::span<const uint8_t> message)
     if (!reader.atEnd())
         return malformed("bytes follow the payload");
     return reply;
+}
+
+std::vector<uint8_t> encode(const PlaybackRender& render)
+{
+    std::vector<uint8_t> payload(16 + 4 * render.processes.size());
+    std::memcpy(payload.data(), &render.firstFrame, 8);
+    std::memcpy(payload.data() + 8, &render.sampleRate, 8);
+    if (!render.processes.empty())
+        std::memcpy(payload.data() + 16, render.processes.data(), 4 * render.processes.size());
+    return payload;
+}
+
+Result<PlaybackRender> decodePlaybackRender(std::span<const uint8_t> payload)
+{
+    if (payload.size() < 16 || (payload.size() - 16) % 4 != 0)
+        return malformed("a render's fields do not add up to its payload");
+    PlaybackRender render;
+    std::memcpy(&render.firstFrame, payload.data(), 8);
+    std::memcpy(&render.sampleRate, payload.data() + 8, 8);
+    const size_t count = (payload.size() - 16) / 4;
+    if (count > kMaxRenderedProcesses)
+        return malformed("more processes than a render takes");
+    if (!(render.sampleRate > 0) || !std::isfinite(render.sampleRate))
+        return malformed("a render's sample rate is not a rate");
+    render.processes.resize(count);
+    if (count)
+        std::memcpy(render.processes.data(), payload.data() + 16, 4 * count);
+    return render;
 }
 
 Result<Notification> decodeNotification(std::span<const uint8_t> message)

@@ -61,7 +61,11 @@ enum : mach::MessageId {
     // A test's control: a simulated process starts or stops playing and
     // recording; `value` bit 0 input, bit 1 output.
     kSetProcessRunning,
-    kLastRequest = kSetProcessRunning,
+    // What processes play, rendered in the server's world (PlaybackRender);
+    // `objectID` is the device, `size` the frames. The reply's payload is the
+    // samples, one channel.
+    kRenderPlayback,
+    kLastRequest = kRenderPlayback,
     // A reply's id is its request's plus kReplyOffset.
     kReplyOffset = 0x100,
     // Server to client, on the event port.
@@ -78,6 +82,7 @@ enum : uint32_t {
     kMore = 1u << 5,           // kTakeRecording: the recording's bytes go on in the next reply.
     kStagedPayload = 1u << 6,  // A request: its payload is the one staged in the session before it.
     kPieces = 1u << 7,         // A reply: its payload goes on in pieces, kTakePiece with `value`.
+    kLeavingOutMuted = 1u << 8, // kRenderPlayback: what a muting tap captures is left out.
 };
 
 // Not a HAL status: the property takes an object, so the write has to carry it.
@@ -152,6 +157,17 @@ struct RecordedCycle {
 };
 void appendCycle(std::vector<uint8_t>& payload, const RecordedCycle& cycle);
 [[nodiscard]] Result<std::vector<RecordedCycle>> decodeCycles(std::span<const uint8_t> payload);
+
+// kRenderPlayback's payload: the first frame (8 bytes), the sample rate (a
+// double, 8 bytes), then the processes, 4 bytes each, at most kMaxRenderedProcesses.
+inline constexpr uint32_t kMaxRenderedProcesses = 4096;
+struct PlaybackRender {
+    uint64_t firstFrame = 0;
+    Float64 sampleRate = 0;
+    std::vector<AudioObjectID> processes;
+};
+std::vector<uint8_t> encode(const PlaybackRender& render);
+[[nodiscard]] Result<PlaybackRender> decodePlaybackRender(std::span<const uint8_t> payload);
 
 // A value as a payload, and back; the archive admits property-list classes and URLs.
 [[nodiscard]] Result<std::vector<uint8_t>> archive(const foundation::Value& value);

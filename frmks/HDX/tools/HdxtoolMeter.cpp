@@ -1,4 +1,4 @@
-// HdxtoolMeter: renders what the simulated audio system plays, block by block in real time, into a console meter.
+// HdxtoolMeter: renders what the simulated audio system plays (in this process or the shared server), block by block in real time, into a console meter.
 #include "HdxtoolMeter.h"
 
 #include "HDXBuffer.h"
@@ -7,12 +7,11 @@
 #include "HDXProcess.h"
 #include "HDXProcessManager.h"
 #include "HDXProcessReference.h"
+#include "HDXPropertyAddress.h"
 #include "HDXTTYMeter.h"
 #include "HDXWorldApplications.h"
 
-#include "platform/CoreAudio/HAL.h"
-#include "platform/CoreAudio/HALPlayback.h"
-#include "platform/CoreAudio/ProcessSignal.h"
+#include "platform/CoreAudio/HALBackend.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -40,23 +39,43 @@ void interrupted(int)
 // One block of what the source plays now.
 using Render = std::function<void(HDXBuffer& block, uint64_t firstFrame)>;
 
+// Every process the system lists: what a device's meter hears is whichever of them plays there.
+std::vector<AudioObjectID> everyProcess()
+{
+    std::vector<AudioObjectID> processes;
+    for (UInt32 process : HDXPropertyAddress::hardwareProcessObjectList().uint32ArrayForObjectID(kAudioObjectSystemObject))
+        processes.push_back(process);
+    return processes;
+}
+
+// Rendered by the audio system, which may be the shared server: the meter shows what is played there.
+void renderInto(HDXBuffer& block, AudioObjectID device, const std::vector<AudioObjectID>& processes, bool leavingOutMuted,
+    uint64_t firstFrame)
+{
+    block.mute();
+    const std::vector<Float32> played = coreaudio::HALBackend::current()->renderPlayback(device, processes, leavingOutMuted,
+        block.frameCount(), firstFrame, kSampleRate);
+    if (played.size() != block.frameCount())
+        return;
+    // A process plays the same on every channel.
+    Float32* samples = block.samples();
+    for (uint32_t frame = 0; frame < block.frameCount(); ++frame) {
+        for (uint32_t channel = 0; channel < block.channelCount(); ++channel)
+            samples[size_t(frame) * block.channelCount() + channel] = played[frame];
+    }
+}
+
 std::optional<std::pair<uint32_t, Render>> deviceSource(const std::string& uid, std::string& failure)
 {
-    auto hal = coreaudio::HAL::current();
-    AudioObjectID device = hal->deviceForUID(uid);
-    std::vector<UInt32> streams = device ? hal->streamChannels(device, false) : std::vector<UInt32> {};
-    uint32_t channels = 0;
-    for (UInt32 count : streams)
-        channels += count;
-    if (!device || channels == 0) {
+    auto found = HDXDeviceManager::sharedDeviceManager()->deviceWithDeviceUID(&uid, false);
+    const uint32_t channels = found ? found->channelCount() : 0;
+    if (!found || !found->deviceID() || channels == 0) {
         failure = "no output device \"" + uid + "\"";
         return std::nullopt;
     }
-    // A process plays on every channel of every stream, so one stream of them all shows the same.
-    Render render = [hal, device, channels](HDXBuffer& block, uint64_t firstFrame) {
-        std::vector<std::vector<Float32>> mixed {std::vector<Float32>(block.sampleCount(), 0.0f)};
-        hal->playback().addDeviceOutput(device, {channels}, mixed, block.frameCount(), firstFrame, kSampleRate);
-        block.copyFromInterleavedFloats(mixed[0].data());
+    // What the device's output carries: every process playing there but those a muting tap captures.
+    Render render = [device = found->deviceID()](HDXBuffer& block, uint64_t firstFrame) {
+        renderInto(block, device, everyProcess(), true, firstFrame);
     };
     return std::make_pair(channels, render);
 }
@@ -69,11 +88,8 @@ std::optional<std::pair<uint32_t, Render>> applicationSource(const std::string& 
         failure = "no application \"" + bundleID + "\"";
         return std::nullopt;
     }
-    auto hal = coreaudio::HAL::current();
-    const AudioObjectID object = process->processObjectID();
-    Render render = [hal, object](HDXBuffer& block, uint64_t firstFrame) {
-        block.mute();
-        hal->playback().signal(object).addTo(block.samples(), block.channelCount(), block.frameCount(), firstFrame, kSampleRate);
+    Render render = [object = process->processObjectID()](HDXBuffer& block, uint64_t firstFrame) {
+        renderInto(block, kAudioObjectUnknown, {object}, false, firstFrame);
     };
     return std::make_pair(uint32_t(2), render);
 }
@@ -85,8 +101,8 @@ int hdxtoolMeter(const HdxtoolCommand& command)
     const std::optional<std::string>& device = command.device;
     const std::optional<std::string>& application = command.application;
     const std::optional<double>& seconds = command.seconds;
-    if (auto hal = coreaudio::HAL::loadCurrent(); !hal) {
-        std::cerr << "hdxtool: " << hal.error().message << "\n";
+    if (auto system = coreaudio::HALBackend::start(); !system) {
+        std::cerr << "hdxtool: " << system.error().message << "\n";
         return 1;
     }
     HDXInstallWorldApplications();

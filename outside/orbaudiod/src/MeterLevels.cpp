@@ -2,16 +2,16 @@
 #include "MeterLevels.h"
 
 #include "platform/CoreAudio/AudioHardware.h"
-#include "platform/CoreAudio/HAL.h"
-#include "platform/CoreAudio/HALPlayback.h"
+#include "platform/CoreAudio/HALBackend.h"
+#include "platform/CoreAudio/ObjectReference.h"
 #include "platform/Foundation/Array.h"
 #include "platform/Foundation/JSON.h"
 #include "platform/Foundation/Value.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -44,8 +44,64 @@ std::optional<std::string> stringAt(const Dictionary& dictionary, const char* ke
     return value && value->string() ? std::optional<std::string>(*value->string()) : std::nullopt;
 }
 
+// Reads go through the C functions, so that a daemon on the shared audio
+// system reads the server's world as every other process does.
+std::vector<AudioObjectID> objectList(AudioObjectID object, AudioObjectPropertySelector selector)
+{
+    AudioObjectPropertyAddress address {selector, kGlobal, kAudioObjectPropertyElementMain};
+    UInt32 size = 0;
+    if (AudioObjectGetPropertyDataSize(object, &address, 0, nullptr, &size) != 0 || size == 0)
+        return {};
+    std::vector<AudioObjectID> objects(size / sizeof(AudioObjectID));
+    if (AudioObjectGetPropertyData(object, &address, 0, nullptr, &size, objects.data()) != 0)
+        return {};
+    objects.resize(size / sizeof(AudioObjectID));
+    return objects;
+}
+
+std::optional<UInt32> scalarOf(AudioObjectID object, AudioObjectPropertySelector selector)
+{
+    AudioObjectPropertyAddress address {selector, kGlobal, kAudioObjectPropertyElementMain};
+    UInt32 value = 0;
+    UInt32 size = sizeof value;
+    if (AudioObjectGetPropertyData(object, &address, 0, nullptr, &size, &value) != 0 || size != sizeof value)
+        return std::nullopt;
+    return value;
+}
+
+AudioObjectID deviceForUID(const std::string& uid)
+{
+    Value key(uid);
+    coreaudio::ObjectReference input = &key;
+    AudioObjectID found = 0;
+    AudioValueTranslation translation {&input, sizeof input, &found, sizeof found};
+    UInt32 size = sizeof translation;
+    AudioObjectPropertyAddress address {kFourCC("duid"), kGlobal, kAudioObjectPropertyElementMain};
+    if (AudioObjectGetPropertyData(kAudioObjectSystemObject, &address, 0, nullptr, &size, &translation) != 0)
+        return 0;
+    return found;
+}
+
+// The channels of a device's output streams, all together.
+uint32_t outputChannelsOf(AudioObjectID device)
+{
+    AudioObjectPropertyAddress address {kFourCC("slay"), kAudioObjectPropertyScopeOutput, kAudioObjectPropertyElementMain};
+    UInt32 size = 0;
+    if (AudioObjectGetPropertyDataSize(device, &address, 0, nullptr, &size) != 0 || size < sizeof(UInt32))
+        return 0;
+    std::vector<uint64_t> storage((size + sizeof(uint64_t) - 1) / sizeof(uint64_t), 0);
+    if (AudioObjectGetPropertyData(device, &address, 0, nullptr, &size, storage.data()) != 0)
+        return 0;
+    const auto* list = reinterpret_cast<const AudioBufferList*>(storage.data());
+    const size_t fits = size < offsetof(AudioBufferList, mBuffers) ? 0 : (size - offsetof(AudioBufferList, mBuffers)) / sizeof(AudioBuffer);
+    uint32_t channels = 0;
+    for (size_t index = 0; index < std::min<size_t>(list->mNumberBuffers, fits); ++index)
+        channels += list->mBuffers[index].mNumberChannels;
+    return channels;
+}
+
 // The output device a source's device reference names: by UID, else the default output.
-AudioObjectID deviceOf(const coreaudio::HAL& hal, const Dictionary& source)
+AudioObjectID deviceOf(const Dictionary& source)
 {
     auto reference = jsonObject(source.find("dref"));
     if (!reference)
@@ -54,8 +110,8 @@ AudioObjectID deviceOf(const coreaudio::HAL& hal, const Dictionary& source)
     if (input && input->boolValue().value_or(false))
         return 0;   // Processes play to outputs: an input's meter has nothing to measure here.
     if (auto uid = stringAt(*reference, "uid"))
-        return hal.deviceForUID(*uid);
-    return hal.defaultDevice(coreaudio::DefaultDevice::Output);
+        return deviceForUID(*uid);
+    return scalarOf(kAudioObjectSystemObject, kFourCC("dOut")).value_or(0);
 }
 
 // A process a reference names: by pid, else by bundle identifier. Names are not known to the simulated system.
@@ -64,16 +120,18 @@ struct ProcessIdentity {
     std::string bundleID;
 };
 
-ProcessIdentity identityOf(const coreaudio::HAL& hal, AudioObjectID process)
+ProcessIdentity identityOf(AudioObjectID process)
 {
     ProcessIdentity identity;
-    if (auto pid = hal.storedProperty(process, {kFourCC("ppid"), kGlobal, 0}); pid && pid->bytes.size() == sizeof(int32_t)) {
-        int32_t value = 0;
-        std::memcpy(&value, pid->bytes.data(), sizeof value);
-        identity.pid = value;
+    if (auto pid = scalarOf(process, kFourCC("ppid")))
+        identity.pid = int32_t(*pid);
+    coreaudio::ObjectReference bundle = nullptr;
+    UInt32 size = sizeof bundle;
+    AudioObjectPropertyAddress address {kFourCC("pbid"), kGlobal, kAudioObjectPropertyElementMain};
+    if (AudioObjectGetPropertyData(process, &address, 0, nullptr, &size, &bundle) == 0) {
+        if (auto value = coreaudio::adoptObjectReference(&bundle); value && value->string())
+            identity.bundleID = *value->string();
     }
-    if (auto bundle = hal.storedProperty(process, {kFourCC("pbid"), kGlobal, 0}); bundle && bundle->object && bundle->object->string())
-        identity.bundleID = *bundle->object->string();
     return identity;
 }
 
@@ -125,20 +183,20 @@ double sampleRateOf(AudioObjectID device)
 std::vector<ChannelLevel> MeterLevels::measure(const Dictionary& config, uint32_t channelCount)
 {
     std::vector<ChannelLevel> levels(channelCount, ChannelLevel {0, kSilenceDecibels, kSilenceDecibels});
-    auto hal = coreaudio::HAL::current();
+    auto system = coreaudio::HALBackend::current();
     const Value* sources = config.find("sources");
-    if (!hal || !sources || !sources->array() || channelCount == 0)
+    if (!system || !sources || !sources->array() || channelCount == 0)
         return levels;
     std::vector<std::vector<float>> channels(channelCount, std::vector<float>(kWindowFrames, 0.0f));
-    std::map<AudioObjectID, ProcessIdentity> identities;
-    for (AudioObjectID process : hal->processes())
-        identities[process] = identityOf(*hal, process);
+    std::vector<std::pair<AudioObjectID, ProcessIdentity>> identities;
+    for (AudioObjectID process : objectList(kAudioObjectSystemObject, kFourCC("prs#")))
+        identities.emplace_back(process, identityOf(process));
 
     for (const Value& entry : *sources->array()) {
         const Dictionary* source = entry.dictionary();
         if (!source)
             continue;
-        const AudioObjectID device = deviceOf(*hal, *source);
+        const AudioObjectID device = deviceOf(*source);
         if (!device)
             continue;
         std::vector<Dictionary> references;
@@ -150,19 +208,20 @@ std::vector<ChannelLevel> MeterLevels::measure(const Dictionary& config, uint32_
         }
         const Value* exclusive = source->find("ex");
         const bool leavesNamedOut = !exclusive || exclusive->boolValue().value_or(true);
-        auto selects = [&](AudioObjectID process) {
-            const auto& identity = identities[process];
+        // The processes the source selects, as a list: the world that renders them may be in another process.
+        std::vector<AudioObjectID> selected;
+        for (const auto& [process, identity] : identities) {
             const bool named = std::any_of(references.begin(), references.end(), [&](const Dictionary& r) { return names(r, identity); });
-            return leavesNamedOut ? !named : named;
-        };
-        std::vector<float> played(kWindowFrames, 0.0f);
-        hal->playback().addProcessesOutput(device, selects, played.data(), kWindowFrames, 0, sampleRateOf(device));
+            if (named != leavesNamedOut)
+                selected.push_back(process);
+        }
+        std::vector<float> played = system->renderPlayback(device, selected, false, kWindowFrames, 0, sampleRateOf(device));
+        if (played.size() != kWindowFrames)
+            continue;
 
         const Value* volumeValue = source->find("v");
         const double volume = volumeValue ? volumeValue->doubleValue().value_or(1.0) : 1.0;
-        uint32_t deviceChannels = 0;
-        for (UInt32 count : hal->streamChannels(device, false))
-            deviceChannels += count;
+        const uint32_t deviceChannels = outputChannelsOf(device);
         const Value* map = source->find("map");
         const Value* mappings = map && map->dictionary() ? map->dictionary()->find("mappings") : nullptr;
         if (!mappings || !mappings->array())
@@ -217,10 +276,7 @@ struct PlayingProcessesWatch::State : std::enable_shared_from_this<State> {
     }
     void watchProcessesLocked()
     {
-        auto hal = coreaudio::HAL::current();
-        if (!hal)
-            return;
-        for (AudioObjectID process : hal->processes()) {
+        for (AudioObjectID process : objectList(kAudioObjectSystemObject, kFourCC("prs#"))) {
             if (watched.contains(process))
                 continue;
             AudioObjectPropertyAddress running {kFourCC("piro"), kGlobal, kAudioObjectPropertyElementMain};

@@ -8,6 +8,8 @@
 #include "platform/CoreAudio/ObjectReference.h"
 #include "platform/CoreAudio/ProcessTap.h"
 #include "platform/CoreAudio/testing/SignalMeasure.h"
+#include "platform/Dispatch/Queue.h"
+#include "platform/Dispatch/Semaphore.h"
 #include "platform/Dispatch/testing/World.h"
 #include "platform/Mach/Bootstrap.h"
 #include "platform/Mach/Mach.h"
@@ -637,6 +639,61 @@ struct Listening : Writer {
 
 } // namespace
 
+TEST(HALServerIO, ABlockWithAQueueRunsThereAndItsQueueMayDestroyIt)
+{
+    platform::testing::World world;
+    ServedWorld served(std::chrono::milliseconds(300));
+    auto client = served.connect();
+    auto loop = client->addDriverDevice(kLoop);
+    ASSERT_TRUE(loop.ok()) << loop.error().message;
+    auto queue = platform::dispatch::Queue::createSerial("HALServerIO.block");
+    std::atomic<int> cycles {0}, onQueue {0};
+    auto block = std::make_shared<const std::function<void(const AudioTimeStamp*, const AudioBufferList*, const AudioTimeStamp*,
+        AudioBufferList*, const AudioTimeStamp*)>>([&](const AudioTimeStamp*, const AudioBufferList*, const AudioTimeStamp*,
+                                                       AudioBufferList* output, const AudioTimeStamp*) {
+        if (queue->isCurrent())
+            ++onQueue;
+        for (UInt32 index = 0; index < output->mNumberBuffers; ++index) {
+            auto* samples = static_cast<Float32*>(output->mBuffers[index].mData);
+            for (UInt32 sample = 0; samples && sample < output->mBuffers[index].mDataByteSize / sizeof(Float32); ++sample)
+                samples[sample] = 0.25f;
+        }
+        ++cycles;
+    });
+    AudioDeviceIOProcID proc = nullptr;
+    ASSERT_EQ(client->createIOBlock(&proc, *loop, queue, block), kAudioHardwareNoError);
+    client->setRecording(*loop, true);
+    ASSERT_EQ(client->startIO(*loop, proc), kAudioHardwareNoError);
+    world.advance(std::chrono::milliseconds(30));
+    ASSERT_EQ(client->stopIO(*loop, proc), kAudioHardwareNoError);
+    EXPECT_EQ(cycles.load(), 3);
+    EXPECT_EQ(onQueue.load(), 3) << "the block runs on its queue";
+    EXPECT_EQ(levelsOf(client->takeRecording(*loop)), (std::vector<Float32> {0.25f})) << "what it wrote is mixed in";
+    EXPECT_EQ(served.server->missedCycles(), 0u);
+
+    // The queue is busy when a cycle comes: that cycle is missed. The busy
+    // block then destroys the procedure, from the queue the cycle waits for.
+    ASSERT_EQ(client->startIO(*loop, proc), kAudioHardwareNoError);
+    // Waited for in the dispatch layer, so that the virtual clock can move while the queue is held.
+    platform::dispatch::Semaphore release;
+    std::promise<OSStatus> destroyed;
+    queue->async([&] {
+        release.wait();
+        destroyed.set_value(client->destroyIOProc(*loop, proc));
+    });
+    world.advance(std::chrono::milliseconds(10));
+    EXPECT_EQ(served.server->missedCycles(), 1u);
+    release.signal();
+    auto status = destroyed.get_future();
+    if (status.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        ADD_FAILURE() << "destroying the procedure from its queue never returned";
+        std::abort();
+    }
+    EXPECT_EQ(status.get(), kAudioHardwareNoError);
+    queue->sync([] { });
+    EXPECT_EQ(cycles.load(), 3) << "a cycle still queued when its procedure went does not run";
+}
+
 TEST(HALServerIO, EachProcedureTurnsItsOwnStreamsOff)
 {
     platform::testing::World world;
@@ -886,7 +943,38 @@ int measureRole(const std::string& name)
     return std::abs(level - -6.0) < 0.5 ? 0 : 13;
 }
 
-const RemoteTestSupport::Roles kRoles = {{"add-device", addDeviceRole}, {"play", playRole}, {"measure", measureRole}};
+AudioObjectID processOfPID(HALBackend& backend, UInt32 pid)
+{
+    AudioObjectID process = 0;
+    UInt32 size = sizeof process;
+    (void)backend.getPropertyData(kAudioObjectSystemObject, {kFourCC("id2p"), kGlobal, 0}, sizeof pid, &pid, size, &process);
+    return process;
+}
+
+// In a second process: meters the player on "Desk", which a tap made by another process mutes there.
+int meterRole(const std::string& name)
+{
+    auto client = HALServerClient::join(name, "", "");
+    if (!client)
+        return 10;
+    const AudioObjectID desk = deviceNamed(**client, "Desk");
+    const AudioObjectID player = processOfPID(**client, 5001);
+    if (!desk || !player)
+        return 11;
+    const std::vector<AudioObjectID> processes {player};
+    // 100 ms: a whole number of periods of the 1 kHz tone.
+    const std::vector<Float32> metered = client.value()->renderPlayback(desk, processes, false, 4800, 0, 48000);
+    const std::vector<Float32> carried = client.value()->renderPlayback(desk, processes, true, 4800, 0, 48000);
+    if (metered.size() != 4800 || carried.size() != 4800)
+        return 12;
+    using platform::coreaudio::testing::amplitudeAt;
+    if (std::abs(platform::coreaudio::testing::decibels(amplitudeAt(metered, 1, 0, 1000, 48000)) - -6.0) > 0.05)
+        return 13;
+    return amplitudeAt(carried, 1, 0, 1000, 48000) < 1e-3 ? 0 : 14;
+}
+
+const RemoteTestSupport::Roles kRoles = {
+    {"add-device", addDeviceRole}, {"play", playRole}, {"measure", measureRole}, {"meter", meterRole}};
 const int kRolesInstalled = RemoteTestSupport::runRoleIfAsked(kRoles);
 
 // True once the socket serving `name` in `directory` is gone (at most five seconds).
@@ -1110,4 +1198,24 @@ TEST(HALServerProcesses, AClientKilledDuringIOLeavesTheOthersPlaying)
     EXPECT_EQ(levels.back(), 0.25f) << "the two that are left";
     EXPECT_TRUE(second.isRunning() && third.isRunning());
     EXPECT_EQ(client.stopIO(quiet, proc), kAudioHardwareNoError);
+}
+
+TEST(HALServerProcesses, AMeterInOneProcessReadsWhatIsPlayedInTheSharedWorld)
+{
+    RemoteTestSupport::Directory directory;
+    SharedServer shared(playingWorld(directory.path()));
+    HALServerClient& client = *shared.client;
+    const AudioObjectID player = processOfPID(client, 5001);
+    ASSERT_NE(player, 0u);
+    auto muted = CATapDescription::withProcesses({player}, "Desk", 0);
+    muted.setMuteBehavior(CATapDescription::kMutedWhenTapped);
+    AudioObjectID tap = 0;
+    ASSERT_EQ(client.createProcessTap(TapDescription {muted.uuid(), muted.json(), {48000, kAudioFormatLinearPCM, 9, 8, 1, 8, 2, 32, 0}},
+                  "Desk", &tap),
+        kAudioHardwareNoError);
+
+    // The other process hears the player at its level, and that this process's tap mutes it on the desk.
+    RemoteTestSupport::Peer meter("meter", kServerName);
+    EXPECT_EQ(meter.wait(), 0) << "10: no server; 11: no desk or player; 12: nothing rendered; 13: the meter's level; 14: not muted";
+    EXPECT_EQ(client.destroyProcessTap(tap), kAudioHardwareNoError);
 }

@@ -37,6 +37,31 @@ constexpr const char* kWorld = R"({
     ]
 })";
 
+// One channel of what was heard: the 1 kHz and 3 kHz tones at their levels or absent, and the noise or silence.
+void expectHeard(const std::vector<float>& heard, uint32_t channels, uint32_t channel, std::optional<double> firstDecibels,
+    std::optional<double> secondDecibels, bool hearsNoise)
+{
+    // Noise puts about 0.002 into every bin.
+    const double absent = hearsNoise ? 0.01 : 1e-3;
+    const double atFirst = amplitudeAt(heard, channels, channel, 1000, kRate);
+    const double atSecond = amplitudeAt(heard, channels, channel, 3000, kRate);
+    if (firstDecibels) {
+        EXPECT_NEAR(decibels(atFirst), *firstDecibels, 0.05);
+    } else {
+        EXPECT_LT(atFirst, absent);
+    }
+    if (secondDecibels) {
+        EXPECT_NEAR(decibels(atSecond), *secondDecibels, 0.05);
+    } else {
+        EXPECT_LT(atSecond, absent);
+    }
+    if (hearsNoise) {
+        EXPECT_GT(rms(heard, channels, channel), 0.03);
+    } else if (!firstDecibels && !secondDecibels) {
+        EXPECT_EQ(rms(heard, channels, channel), 0);
+    }
+}
+
 class Playback : public ::testing::Test {
 protected:
     void SetUp() override
@@ -176,27 +201,8 @@ TEST_F(Playback, TapsHearTheProcessesTheirDescriptionSelects)
         SCOPED_TRACE(row.name);
         const AudioObjectID tap = makeTap(row.description);
         const std::vector<float> heard = hear(tap, row.channels);
-        // Noise puts about 0.002 into every bin.
-        const double absent = row.hearsNoise ? 0.01 : 1e-3;
-        for (uint32_t channel = 0; channel < row.channels; ++channel) {
-            const double atFirst = amplitudeAt(heard, row.channels, channel, 1000, kRate);
-            const double atSecond = amplitudeAt(heard, row.channels, channel, 3000, kRate);
-            if (row.firstDecibels) {
-                EXPECT_NEAR(decibels(atFirst), *row.firstDecibels, 0.05);
-            } else {
-                EXPECT_LT(atFirst, absent);
-            }
-            if (row.secondDecibels) {
-                EXPECT_NEAR(decibels(atSecond), *row.secondDecibels, 0.05);
-            } else {
-                EXPECT_LT(atSecond, absent);
-            }
-            if (row.hearsNoise) {
-                EXPECT_GT(rms(heard, row.channels, channel), 0.03);
-            } else if (!row.firstDecibels && !row.secondDecibels) {
-                EXPECT_EQ(rms(heard, row.channels, channel), 0);
-            }
-        }
+        for (uint32_t channel = 0; channel < row.channels; ++channel)
+            expectHeard(heard, row.channels, channel, row.firstDecibels, row.secondDecibels, row.hearsNoise);
         EXPECT_EQ(AudioHardwareDestroyProcessTap(tap), 0);
         EXPECT_EQ(rms(hear(tap, 2), 2, 0), 0);
     }
@@ -252,4 +258,53 @@ TEST_F(Playback, DevicesPlayTheirProcessesUnlessATapMutesThem)
     EXPECT_EQ(AudioHardwareDestroyProcessTap(muting), 0);
     EXPECT_EQ(AudioHardwareDestroyProcessTap(listening), 0);
     EXPECT_EQ(AudioDeviceStop(speakers, nullptr), kAudioHardwareNoError);
+}
+
+// Through the process's backend: on the server variant of this suite the same
+// renders cross the wire and are answered from the world the server holds.
+TEST_F(Playback, RenderedPlaybackIsWhatTheListedProcessesPlayWhereAsked)
+{
+    auto muted = CATapDescription::withProcesses({first}, "Speakers", 0);
+    muted.setMuteBehavior(CATapDescription::kMutedWhenTapped);
+    const AudioObjectID muting = makeTap(muted);
+    const AudioObjectID speakers = hal->deviceForUID("Speakers");
+    const AudioObjectID headphones = hal->deviceForUID("Headphones");
+    struct Case {
+        const char* name;
+        AudioObjectID device;
+        std::vector<AudioObjectID> processes;
+        bool leavingOutMuted;
+        std::optional<double> firstDecibels;   // 1 kHz
+        std::optional<double> secondDecibels;  // 3 kHz
+        bool hearsNoise;
+    };
+    const Case cases[] = {
+        {"both tones on their device", speakers, {first, second}, false, -6, -12, false},
+        {"only the listed one", speakers, {second}, false, std::nullopt, -12, false},
+        {"what the device carries leaves the muted one out", speakers, {first, second}, true, std::nullopt, -12, false},
+        {"a meter hears the muted one", speakers, {first}, false, -6, std::nullopt, false},
+        {"a process on another device", headphones, {first, noisy}, false, std::nullopt, std::nullopt, true},
+        {"on any device", kAudioObjectUnknown, {first, noisy}, false, -6, std::nullopt, true},
+        {"a process not running output", speakers, {idle}, false, std::nullopt, std::nullopt, false},
+        {"no processes", speakers, {}, false, std::nullopt, std::nullopt, false},
+        {"objects that are no processes", speakers, {speakers, 9999}, false, std::nullopt, std::nullopt, false},
+    };
+    auto system = HALBackend::current();
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        const std::vector<Float32> played = system->renderPlayback(row.device, row.processes, row.leavingOutMuted, kFrames, 96000, kRate);
+        ASSERT_EQ(played.size(), kFrames);
+        expectHeard(played, 1, 0, row.firstDecibels, row.secondDecibels, row.hearsNoise);
+    }
+    // A render larger than one message arrives whole, sample for sample as in process.
+    constexpr uint32_t kLong = 3 * 48000;
+    const std::vector<AudioObjectID> both {first, second};
+    const std::vector<Float32> whole = system->renderPlayback(speakers, both, false, kLong, 12345, kRate);
+    EXPECT_EQ(whole, hal->renderPlayback(speakers, both, false, kLong, 12345, kRate));
+    EXPECT_EQ(whole.size(), kLong);
+    // What cannot be rendered renders nothing.
+    EXPECT_TRUE(system->renderPlayback(speakers, both, false, HALBackend::kMaxRenderedFrames + 1, 0, kRate).empty());
+    EXPECT_TRUE(system->renderPlayback(speakers, both, false, 16, 0, 0).empty());
+    EXPECT_TRUE(system->renderPlayback(speakers, both, false, 16, 0, std::nan("")).empty());
+    EXPECT_EQ(AudioHardwareDestroyProcessTap(muting), 0);
 }
