@@ -1,6 +1,7 @@
 // HALServer: one world served to every process of the user over Mach ports.
 #pragma once
 
+#include "platform/Concurrency/PriorityInheritingMutex.h"
 #include "platform/CoreAudio/HALWire.h"
 #include "platform/Foundation/Result.h"
 #include "platform/Mach/MachTypes.h"
@@ -127,7 +128,8 @@ private:
     mutable std::mutex m_lock;
     std::map<mach::PortName, Session> m_sessions;   // Guarded by m_lock.
 
-    std::mutex m_ioLock;
+    // The server's thread holds it around calls into the HAL, whose lock the IO threads take.
+    concurrency::PriorityInheritingMutex m_ioLock;
     // Never freed while serving: a device's IO thread may be in its cycle.
     std::map<AudioObjectID, std::unique_ptr<RemoteDevice>> m_remoteDevices;   // Guarded by m_ioLock.
     std::vector<std::unique_ptr<RemoteProc>> m_procs;                         // Guarded by m_ioLock.

@@ -1,6 +1,7 @@
 // HALServerClient: the backend that asks the audio-system server.
 #pragma once
 
+#include "platform/Concurrency/PriorityInheritingMutex.h"
 #include "platform/CoreAudio/HALBackend.h"
 #include "platform/CoreAudio/HALWire.h"
 #include "platform/Foundation/Result.h"
@@ -137,7 +138,8 @@ private:
 
     // The session keeps one staged payload: one large request at a time.
     std::mutex m_stageLock;
-    std::mutex m_procedureLock;
+    // Taken by every procedure call (make, start, stop, destroy), which threads of any priority make.
+    concurrency::PriorityInheritingMutex m_procedureLock;
     std::map<uintptr_t, std::shared_ptr<Procedure>> m_procedures;   // Guarded by m_procedureLock.
 };
 
