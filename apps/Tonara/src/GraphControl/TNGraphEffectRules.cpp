@@ -16,7 +16,8 @@ bool isKeepAliveUnit(const TNEffectModel& effect)
     if (!effect.node() || !effect.descriptor())
         return false;
     const std::string uid = effect.descriptor()->uid();
-    return TNAudioUnitPolicy::keepAlive().count(uid) != 0 || uid.rfind("augn", 0) == 0 || uid.rfind("aumu", 0) == 0;
+    return TNAudioUnitPolicy::keepAlive().count(uid) != 0 || uid.rfind("augn", 0) == 0
+        || uid.rfind("aumu", 0) == 0;
 }
 
 bool effectProcesses(const TNEffectModel& effect)

@@ -1,4 +1,5 @@
-// TNGraphEffectRules: what graph control asks of each effect of a chain: whether its editor is open, whether its unit must stay alive.
+// TNGraphEffectRules: what graph control asks of each effect of a chain: whether its editor is open, whether
+// its unit must stay alive.
 #pragma once
 
 #include <memory>

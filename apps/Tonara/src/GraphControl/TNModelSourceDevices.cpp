@@ -36,6 +36,13 @@ std::shared_ptr<HDXDevice> currentSystemOutputResolved()
     return manager ? resolved(currentSystemOutput(*manager)) : nullptr;
 }
 
+bool applicationCustomNameIs(const TNModelSource& source, std::string_view name)
+{
+    const auto* application = dynamic_cast<const TNAppModelSource*>(&source);
+    const MWApplicationReferencePtr* reference = application ? &application->appRef() : nullptr;
+    return reference && *reference && (*reference)->customName() && *(*reference)->customName() == name;
+}
+
 bool hasMixDownCapture(const TNModelSource& source)
 {
     const auto* application = dynamic_cast<const TNAppModelSource*>(&source);
@@ -46,7 +53,8 @@ bool hasMixDownCapture(const TNModelSource& source)
     return application->appRef() && requiresStereoMixDown(*application->appRef());
 }
 
-std::shared_ptr<HDXDevice> redirectDevice(const TNModelSource& source, const std::shared_ptr<HDXDevice>& device)
+std::shared_ptr<HDXDevice> redirectDevice(
+    const TNModelSource& source, const std::shared_ptr<HDXDevice>& device)
 {
     if (selectionIsNoRedirect(source)) {
         std::shared_ptr<HDXDevice> counterpart = airpodsMaxBTCounterpart(device);
@@ -62,7 +70,8 @@ bool isPlainOutput(const std::shared_ptr<HDXDevice>& device)
     return device && isOutput(*device) && !isStereoMixDownDevice(*device) && !isDummyDevice(*device);
 }
 
-// UIDs compared without regard to case, then device ids; the sort is stable, so UIDs that differ only in case keep their order.
+// UIDs compared without regard to case, then device ids; the sort is stable, so UIDs that differ only in case
+// keep their order.
 void sortDevices(std::vector<std::shared_ptr<HDXDevice>>& devices)
 {
     std::stable_sort(devices.begin(), devices.end(), [](const auto& left, const auto& right) {

@@ -1,4 +1,5 @@
-// TNModelSourceDevices: the devices a source's capture stands for: where it is redirected, and where an application is heard.
+// TNModelSourceDevices: the devices a source's capture stands for: where it is redirected, and where an
+// application is heard.
 #pragma once
 
 // Graph control's reading of a source's device selection and of the system
@@ -6,6 +7,7 @@
 // state. Any thread: an application's processes are read under its lock.
 
 #include <memory>
+#include <string_view>
 #include <vector>
 
 class HDXDevice;
@@ -19,6 +21,10 @@ bool selectionIsNoRedirect(const TNModelSource& source);
 // The current system output, resolved; none before the device manager knows one.
 std::shared_ptr<HDXDevice> currentSystemOutputResolved();
 
+// Whether the source is an application whose reference carries this custom
+// name (the special applications are told apart by it).
+bool applicationCustomNameIs(const TNModelSource& source, std::string_view name);
+
 // Whether an application source is captured through the stereo mix-down
 // device: its own fallback capture option, or an application that needs it.
 bool hasMixDownCapture(const TNModelSource& source);
@@ -26,7 +32,8 @@ bool hasMixDownCapture(const TNModelSource& source);
 // Where audio captured on `device` goes: with no redirect the device itself
 // (or the Bluetooth side of headphones that have one), else the selected
 // device, resolved.
-std::shared_ptr<HDXDevice> redirectDevice(const TNModelSource& source, const std::shared_ptr<HDXDevice>& device);
+std::shared_ptr<HDXDevice> redirectDevice(
+    const TNModelSource& source, const std::shared_ptr<HDXDevice>& device);
 
 // The outputs an application captured through the stereo mix-down device is
 // heard on, ordered by UID without regard to case (ties by device id); the

@@ -1,4 +1,5 @@
-// TNModelSourceEffectNodes: keep-alive, the audio-change answer, lead-out, ducking and name-based instance UUIDs.
+// TNModelSourceEffectNodes: keep-alive, the audio-change answer, lead-out, ducking and name-based instance
+// UUIDs.
 #include "TNModelSourceEffectNodes.h"
 
 #include <algorithm>
@@ -35,13 +36,8 @@ bool keepsUnitAlive(TNEffectModel& effect)
 {
     if (!showsEditor(effect) && !isKeepAliveUnit(effect))
         return false;
-    return effectProcesses(effect) && std::dynamic_pointer_cast<WLAudioUnitNode>(effect.node()->graphNode()) != nullptr;
-}
-
-bool customNameIs(const TNAppModelSource& source, std::string_view name)
-{
-    const auto& reference = source.appRef();
-    return reference && reference->customName() && *reference->customName() == name;
+    return effectProcesses(effect)
+        && std::dynamic_pointer_cast<WLAudioUnitNode>(effect.node()->graphNode()) != nullptr;
 }
 
 std::string effectLocalID(const TNEffectModel& effect)
@@ -61,23 +57,27 @@ bool carriesInstanceUUID(const TNEffectModel& effect)
         return false;
     const platform::foundation::Value config = effect.node()->graphNode()->config();
     const platform::foundation::Dictionary* entries = config.dictionary();
-    const platform::foundation::Value* uuid = entries ? entries->find(WLAudioUnitNodeAudioUnitUUIDKey) : nullptr;
+    const platform::foundation::Value* uuid
+        = entries ? entries->find(WLAudioUnitNodeAudioUnitUUIDKey) : nullptr;
     return uuid && uuid->string() && !uuid->string()->empty();
 }
 
 } // namespace
 
-std::string effectIDWithEffect(const TNModelSource& source, const TNEffectModel& effect, const HDXDevice& device)
+std::string effectIDWithEffect(
+    const TNModelSource& source, const TNEffectModel& effect, const HDXDevice& device)
 {
     return nodeIDWithDevice(source, device, effectLocalID(effect), graphNodeUID(effect));
 }
 
-std::string effectNodeIDWithEffect(const TNModelSource& source, const TNEffectModel& effect, const HDXDevice& device)
+std::string effectNodeIDWithEffect(
+    const TNModelSource& source, const TNEffectModel& effect, const HDXDevice& device)
 {
     return effectIDWithEffect(source, effect, device);
 }
 
-std::string sharedEffectNodeIDWithEffect(const TNModelSource& source, const TNEffectModel& effect, const HDXDevice& hostDevice)
+std::string sharedEffectNodeIDWithEffect(
+    const TNModelSource& source, const TNEffectModel& effect, const HDXDevice& hostDevice)
 {
     if (carriesInstanceUUID(effect))
         return graphNodeUID(effect);
@@ -87,14 +87,16 @@ std::string sharedEffectNodeIDWithEffect(const TNModelSource& source, const TNEf
 bool hostsKeepAliveAudioUnitsWithDevice(TNModelSource& source, const DevicePtr& device, bool isSharedGraph)
 {
     if (!isSharedGraph) {
-        if (!device || source.isExcluded() || isExludedFromTap(*device) || device->isInput() || sharedGraphPlaysOutput(source))
+        if (!device || source.isExcluded() || isExludedFromTap(*device) || device->isInput()
+            || sharedGraphPlaysOutput(source))
             return false;
         const bool mixDownHost = hasMixDownCapture(source) && isStereoMixDownDevice(*device);
         if (!mixDownHost && (needsSharedGraph(source) || source.sharedEffectHostDevice() != device))
             return false;
     }
     const TNEffectList chain = source.effects();
-    return std::any_of(chain.begin(), chain.end(), [](const auto& effect) { return keepsUnitAlive(*effect); });
+    return std::any_of(
+        chain.begin(), chain.end(), [](const auto& effect) { return keepsUnitAlive(*effect); });
 }
 
 bool modifiesAudioOn(const TNModelSource& source, const DevicePtr& device, bool hasProcessingEffects)
@@ -130,7 +132,8 @@ bool needsAudioUnitLeadout(TNModelSource& source, const DevicePtr& device)
     if (!dynamic_cast<const TNAppModelSource*>(&source))
         return false;
     const std::vector<DevicePtr> targets = targetDevices(source, device);
-    if (std::none_of(targets.begin(), targets.end(), [](const DevicePtr& target) { return isDefaultTN(target); }))
+    if (std::none_of(
+            targets.begin(), targets.end(), [](const DevicePtr& target) { return isDefaultTN(target); }))
         return false;
     const std::shared_ptr<TNModelSource>& output = TNModelSource::output();
     if (!output)
@@ -142,10 +145,10 @@ bool needsAudioUnitLeadout(TNModelSource& source, const DevicePtr& device)
 
 bool isVoiceOverDuckable(const TNModelSource& source)
 {
-    const auto* application = dynamic_cast<const TNAppModelSource*>(&source);
-    if (!application)
+    if (!dynamic_cast<const TNAppModelSource*>(&source))
         return false;
-    return !customNameIs(*application, CPKSpecialAppVoiceOver) && !customNameIs(*application, CPKSpecialAppSiri);
+    return !applicationCustomNameIs(source, CPKSpecialAppVoiceOver)
+        && !applicationCustomNameIs(source, CPKSpecialAppSiri);
 }
 
 std::string nameBasedUUID(std::string_view text)

@@ -35,7 +35,8 @@ double sharedGraphHopOffset(TNModelSource& source, const std::shared_ptr<HDXDevi
     return graphHopDuration(frames, TNAudio::shared()->sampleRate());
 }
 
-double passthroughSyncOffsetFor(TNModelSource& source, const std::shared_ptr<HDXDevice>& device, uint32_t frames)
+double passthroughSyncOffsetFor(
+    TNModelSource& source, const std::shared_ptr<HDXDevice>& device, uint32_t frames)
 {
     const double offset = processingEffectsLatency(source) + sharedGraphHopOffset(source, device, frames);
     // A negative or unreadable latency would make the player run ahead of the graph.

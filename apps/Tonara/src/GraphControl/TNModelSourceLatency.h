@@ -1,4 +1,5 @@
-// TNModelSourceLatency: how late a source's processing effects make its sound, and how long its pass-through waits for a shared graph.
+// TNModelSourceLatency: how late a source's processing effects make its sound, and how long its pass-through
+// waits for a shared graph.
 #pragma once
 
 // A source's sound can reach a device directly, through its graph's
@@ -25,4 +26,5 @@ double graphHopDuration(uint32_t frames, double sampleRate);
 // another device than `device`, at the engine's rate; otherwise 0.
 double sharedGraphHopOffset(TNModelSource& source, const std::shared_ptr<HDXDevice>& device, uint32_t frames);
 // The pass-through player's delay on `device`: the effects' latency and the hop; never negative.
-double passthroughSyncOffsetFor(TNModelSource& source, const std::shared_ptr<HDXDevice>& device, uint32_t frames);
+double passthroughSyncOffsetFor(
+    TNModelSource& source, const std::shared_ptr<HDXDevice>& device, uint32_t frames);

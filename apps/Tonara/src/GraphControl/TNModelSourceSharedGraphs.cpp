@@ -1,4 +1,5 @@
-// TNModelSourceSharedGraphs: shared graphs, the effect host device with its unit formats, and the proxy player's need.
+// TNModelSourceSharedGraphs: shared graphs, the effect host device with its unit formats, and the proxy
+// player's need.
 #include "TNModelSourceSharedGraphs.h"
 
 #include <algorithm>
@@ -30,7 +31,8 @@ bool contains(const std::vector<DevicePtr>& devices, const DevicePtr& device)
 // Fit to host effects: an output, not left out of taps, and captured there by the source.
 bool canHostEffects(const TNModelSource& source, const DevicePtr& device)
 {
-    return device && !device->isInput() && !isExludedFromTap(*device) && source.shouldEnableCaptureWithDevice(device);
+    return device && !device->isInput() && !isExludedFromTap(*device)
+        && source.shouldEnableCaptureWithDevice(device);
 }
 
 // The default device, resolved, unless that is an input; then the system output.
@@ -81,7 +83,8 @@ bool needsSharedGraph(TNModelSource& source)
     if (!isApplicationSource(source) || hasMixDownCapture(source))
         return false;
     const TNEffectList chain = source.effects();
-    const bool editorOpen = std::any_of(chain.begin(), chain.end(), [](const auto& effect) { return showsEditor(*effect); });
+    const bool editorOpen
+        = std::any_of(chain.begin(), chain.end(), [](const auto& effect) { return showsEditor(*effect); });
     return editorOpen && hasMultipleActiveOutputDevices(source);
 }
 

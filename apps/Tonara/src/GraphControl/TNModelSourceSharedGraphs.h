@@ -1,4 +1,5 @@
-// TNModelSourceSharedGraphs: when a source gets a shared graph, which device hosts its effects, and when it plays through the proxy player.
+// TNModelSourceSharedGraphs: when a source gets a shared graph, which device hosts its effects, and when it
+// plays through the proxy player.
 #pragma once
 
 // A source normally has one graph per device it plays on. An application
@@ -44,4 +45,5 @@ void syncEffectAudioUnitFormatsUsing(TNModelSource& source, const std::shared_pt
 
 bool needsProxyPlayback(const TNModelSource& source);
 // The device the proxy player plays `device`'s audio to, or none.
-std::shared_ptr<HDXDevice> localPlaybackPlayerDeviceFor(const TNModelSource& source, const std::shared_ptr<HDXDevice>& device);
+std::shared_ptr<HDXDevice> localPlaybackPlayerDeviceFor(
+    const TNModelSource& source, const std::shared_ptr<HDXDevice>& device);

@@ -1,25 +1,25 @@
-// TNModelSourceTopology: channel count, rate, target devices, untouched audio, on-demand capture and the workgroup device of a source's graphs.
+// TNModelSourceTopology: channel count, rate, target devices, untouched audio, on-demand capture, the
+// workgroup device and the holder node of a source's graphs.
 #include "TNModelSourceTopology.h"
-
 
 #include "CPKAudioSourceMenu.h"
 #include "HDXDevice+TNAudioActivity.h"
 #include "HDXDevice+TNAudioClassification.h"
 #include "HDXDevice+TNAudioPlaceholder.h"
-#include "HDXDevice+TNAudioVirtualVolume.h"
 #include "HDXDevice+TNAudioReference.h"
+#include "HDXDevice+TNAudioVirtualVolume.h"
 #include "HDXDevice.h"
-#include "HDXProcessReferenceWith.h"
 #include "HDXDeviceManager+TNAudioDeviceSets.h"
+#include "HDXProcessReferenceWith.h"
 #include "MWApplicationReference+TNAudio.h"
 #include "RLYNetworkDevice.h"
 #include "TNAppModelSource.h"
-#include "TNChannelMappings.h"
-#include "TNGraphController.h"
-#include "TNGraphIdentifiers.h"
 #include "TNAudio.h"
 #include "TNAudioProcessManager.h"
+#include "TNChannelMappings.h"
 #include "TNDeviceModelSource.h"
+#include "TNGraphController.h"
+#include "TNGraphIdentifiers.h"
 #include "TNModelSourceDevices.h"
 #include "TNModelSourceSharedGraphs.h"
 #include "TNOutputGroupList.h"
@@ -61,12 +61,6 @@ bool isDirectlyRoutedGroup(const DevicePtr& device)
 const TNAppModelSource* applicationSource(const TNModelSource& source)
 {
     return dynamic_cast<const TNAppModelSource*>(&source);
-}
-
-bool hasCustomName(const TNAppModelSource& source, std::string_view name)
-{
-    const auto& reference = source.appRef();
-    return reference && reference->customName() && *reference->customName() == name;
 }
 
 } // namespace
@@ -117,8 +111,8 @@ bool leavesAudioUntouched(const TNModelSource& source, const DevicePtr& device)
     }
     if (isMixDownDevice(device))
         return targetDevices(source, device).empty();
-    if (dynamic_cast<const TNFXDeviceModelSource*>(&source) && !isNetworkRoute(device) && !isGroupDevice(device)
-        && (device->hasVolume() || virtualVolume(*device) == 1.0)) {
+    if (dynamic_cast<const TNFXDeviceModelSource*>(&source) && !isNetworkRoute(device)
+        && !isGroupDevice(device) && (device->hasVolume() || virtualVolume(*device) == 1.0)) {
         // Sound effects the user has not muted need nothing from us; muted ones go on to the rules below.
         const auto& volume = source.volumeController();
         if (!(volume && volume->getMute()))
@@ -145,7 +139,8 @@ bool onDemandFor(const TNModelSource& source, const DevicePtr& device)
     const TNAppModelSource* application = applicationSource(source);
     if (application) {
         const auto& reference = application->appRef();
-        if ((reference && isCoreSpeechOrDictation(*reference)) || hasCustomName(*application, CPKSpecialAppControlCenter))
+        if ((reference && isCoreSpeechOrDictation(*reference))
+            || applicationCustomNameIs(source, CPKSpecialAppControlCenter))
             return false;
     }
     if (TNAudio::shared()->enforceOnDemandTaps()) {
@@ -170,7 +165,8 @@ DevicePtr workgroupDeviceFor(TNModelSource& source, const DevicePtr& device)
 {
     if (!applicationSource(source))
         return device;
-    if ((selectionIsNoRedirect(source) && !isMixDownDevice(device)) || needsProxyPlayback(source) || sharedGraphPlaysOutput(source))
+    if ((selectionIsNoRedirect(source) && !isMixDownDevice(device)) || needsProxyPlayback(source)
+        || sharedGraphPlaysOutput(source))
         return device;
     std::vector<DevicePtr> targets = targetDevices(source, device);
     if (targets.size() != 1)
@@ -183,7 +179,8 @@ DevicePtr workgroupDeviceFor(TNModelSource& source, const DevicePtr& device)
     return isWorkgroupDraftable(target) ? target : device;
 }
 
-std::shared_ptr<WLSourceNode> holderSourceNodeWithDevice(const TNModelSource& source, const DevicePtr& device, uint32_t channels)
+std::shared_ptr<WLSourceNode> holderSourceNodeWithDevice(
+    const TNModelSource& source, const DevicePtr& device, uint32_t channels)
 {
     if (!device || leavesAudioUntouched(source, device))
         return nullptr;

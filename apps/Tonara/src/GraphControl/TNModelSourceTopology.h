@@ -1,4 +1,5 @@
-// TNModelSourceTopology: the per-source decisions a source's graphs are laid out on: channels, rate, target devices, capture modes and the holder node.
+// TNModelSourceTopology: the per-source decisions a source's graphs are laid out on: channels, rate, target
+// devices, capture modes and the holder node.
 #pragma once
 
 // Each call reads the current source and device model and keeps nothing.
@@ -23,9 +24,11 @@ double graphSampleRateFor(const TNModelSource& source, const std::shared_ptr<HDX
 // Where audio captured on `device` goes: the outputs an application is heard
 // on when it is captured through the stereo mix-down device without a
 // redirect (possibly none), otherwise the one redirect device.
-std::vector<std::shared_ptr<HDXDevice>> targetDevices(const TNModelSource& source, const std::shared_ptr<HDXDevice>& device);
+std::vector<std::shared_ptr<HDXDevice>> targetDevices(
+    const TNModelSource& source, const std::shared_ptr<HDXDevice>& device);
 // The first target device, or the redirect device when there is none.
-std::shared_ptr<HDXDevice> primaryTargetDevice(const TNModelSource& source, const std::shared_ptr<HDXDevice>& device);
+std::shared_ptr<HDXDevice> primaryTargetDevice(
+    const TNModelSource& source, const std::shared_ptr<HDXDevice>& device);
 
 // True: capture without muting the source at its output device, and build
 // neither pass-through nor redirect outputs.
@@ -33,11 +36,11 @@ bool leavesAudioUntouched(const TNModelSource& source, const std::shared_ptr<HDX
 // Whether a capture of the source on the device may wait until the device is in use.
 bool onDemandFor(const TNModelSource& source, const std::shared_ptr<HDXDevice>& device);
 // The device whose workgroup the source's graph on `device` follows.
-std::shared_ptr<HDXDevice> workgroupDeviceFor(TNModelSource& source, const std::shared_ptr<HDXDevice>& device);
-
+std::shared_ptr<HDXDevice> workgroupDeviceFor(
+    TNModelSource& source, const std::shared_ptr<HDXDevice>& device);
 
 // The source node with which a holder graph keeps the source captured on the
 // device, muted there: none when the source's audio is left untouched there,
 // or when the source is neither an application nor the sound effects.
-std::shared_ptr<WLSourceNode> holderSourceNodeWithDevice(const TNModelSource& source, const std::shared_ptr<HDXDevice>& device,
-    uint32_t channels);
+std::shared_ptr<WLSourceNode> holderSourceNodeWithDevice(
+    const TNModelSource& source, const std::shared_ptr<HDXDevice>& device, uint32_t channels);

@@ -9,6 +9,6 @@
 
 bool isWorkgroupDraftable(const std::shared_ptr<HDXDevice>& device)
 {
-    return device && !device->isInput() && !device->isAggregate() && !isRLYDevice(*device) && !isStereoMixDownDevice(*device)
-        && !isDummyDevice(*device) && !device->isAirPlay();
+    return device && !device->isInput() && !device->isAggregate() && !isRLYDevice(*device)
+        && !isStereoMixDownDevice(*device) && !isDummyDevice(*device) && !device->isAirPlay();
 }

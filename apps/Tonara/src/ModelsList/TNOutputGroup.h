@@ -1,4 +1,5 @@
-// TNOutputGroup: one output group as graph control reads it: its virtual device and its route, under the route's own lock.
+// TNOutputGroup: one output group as graph control reads it: its virtual device and its route, under the
+// route's own lock.
 #pragma once
 
 // A stand-in until the output groups themselves exist: the route is a value
@@ -14,7 +15,7 @@ class HDXDevice;
 struct TNOutputGroupMember {
     std::shared_ptr<HDXDevice> device;
     double volume = 1.0;
-    double syncOffset = 0.0;  // Seconds.
+    double syncOffset = 0.0; // Seconds.
 };
 
 // How the group's local members are reached: through the group's virtual device, or each directly.
@@ -24,13 +25,16 @@ struct TNOutputGroupRoute {
     std::vector<TNOutputGroupMember> members;
     TNOutputGroupLocalRoute localRoute = TNOutputGroupLocalRoute::virtualDevice;
     bool draftsWorkgroup = false;
-    double localLatencyAlignment = 0.0;  // Seconds.
+    double localLatencyAlignment = 0.0; // Seconds.
     bool absorbsLocalRoute = false;
 };
 
 class TNOutputGroup {
 public:
-    explicit TNOutputGroup(std::shared_ptr<HDXDevice> device) : m_device(std::move(device)) { }
+    explicit TNOutputGroup(std::shared_ptr<HDXDevice> device)
+        : m_device(std::move(device))
+    {
+    }
 
     // The group's virtual device; none while the daemon has not made it.
     const std::shared_ptr<HDXDevice>& device() const { return m_device; }
@@ -49,5 +53,5 @@ public:
 private:
     const std::shared_ptr<HDXDevice> m_device;
     mutable std::mutex m_routeLock;
-    TNOutputGroupRoute m_route;  // Guarded by m_routeLock.
+    TNOutputGroupRoute m_route; // Guarded by m_routeLock.
 };

@@ -5,7 +5,7 @@
 
 namespace {
 
-std::atomic<TNGraphModifiesAudioHook> s_modifiesAudioHook{nullptr};
+std::atomic<TNGraphModifiesAudioHook> s_modifiesAudioHook {nullptr};
 
 } // namespace
 
@@ -14,7 +14,8 @@ void setGraphModifiesAudioOnHook(TNGraphModifiesAudioHook hook)
     s_modifiesAudioHook.store(hook, std::memory_order_release);
 }
 
-bool graphModifiesAudioOn(const TNModelSource& source, const std::shared_ptr<HDXDevice>& device, bool hasProcessingEffects)
+bool graphModifiesAudioOn(
+    const TNModelSource& source, const std::shared_ptr<HDXDevice>& device, bool hasProcessingEffects)
 {
     if (TNGraphModifiesAudioHook hook = s_modifiesAudioHook.load(std::memory_order_acquire))
         return hook(source, device, hasProcessingEffects);

@@ -1,4 +1,5 @@
-// EffectNodeTests: the uids of a source's effect nodes, when its graphs keep their units running, whether it changes the sound, its lead-out and ducking, and name-based instance UUIDs.
+// EffectNodeTests: the uids of a source's effect nodes, when its graphs keep their units running, whether it
+// changes the sound, its lead-out and ducking, and name-based instance UUIDs.
 #include "CPKAudioSourceMenu.h"
 #include "GraphSourceTesting.h"
 #include "HDXDevice+TNAudioOverrides.h"
@@ -39,7 +40,8 @@ TEST_F(EffectNodes, AnEffectsNodeIsNamedByItsNameAndUidAndToldApartByItsGraphNod
         const std::string shared = sharedEffectNodeIDWithEffect(*source, *effect, *device("Duo"));
         EXPECT_EQ(shared, nodeIDWithDevice(*source, *device("Duo"), local, "shared|" + graphNodeUID(effect)));
         EXPECT_NE(shared, id) << "a shared graph's node differs from the device graph's on the same device";
-        EXPECT_NE(effectIDWithEffect(*source, *effect, *device("Five")), id) << "and from the same effect's on another device";
+        EXPECT_NE(effectIDWithEffect(*source, *effect, *device("Five")), id)
+            << "and from the same effect's on another device";
     }
 }
 
@@ -51,9 +53,11 @@ TEST_F(EffectNodes, AUnitThatCarriesItsInstanceUUIDKeepsItsGraphNodeUidInTheShar
     ASSERT_TRUE(node);
     node->setAudioUnitUUID("6F1D1B7E-2A44-4C1B-9E63-0B7A5E0C1D2F");
     EXPECT_EQ(sharedEffectNodeIDWithEffect(*source, *unit, *device("Duo")), node->uid());
-    EXPECT_NE(effectIDWithEffect(*source, *unit, *device("Duo")), node->uid()) << "device graphs still name it their way";
+    EXPECT_NE(effectIDWithEffect(*source, *unit, *device("Duo")), node->uid())
+        << "device graphs still name it their way";
     node->setAudioUnitUUID("");
-    EXPECT_NE(sharedEffectNodeIDWithEffect(*source, *unit, *device("Duo")), node->uid()) << "an empty entry names no instance";
+    EXPECT_NE(sharedEffectNodeIDWithEffect(*source, *unit, *device("Duo")), node->uid())
+        << "an empty entry names no instance";
 }
 
 class KeepAlive : public GraphSourceTest {
@@ -85,12 +89,14 @@ TEST_F(KeepAlive, ASharedGraphKeepsUnitsThatMakeSoundOrShowTheirEditor)
         {"a generator, editor closed", "augn.appl.afpl", false, true, false, false, true},
         {"an instrument, editor closed", "aumu.TnTs.clik", false, true, false, false, true},
         {"a disabled generator", "augn.appl.afpl", false, false, false, false, false},
-        {"a generator of a source that bypasses its effects", "augn.appl.afpl", false, true, true, false, false},
+        {"a generator of a source that bypasses its effects", "augn.appl.afpl", false, true, true, false,
+            false},
         {"a built-in effect with its editor open", kEqualizer10NodeUID, true, true, false, false, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
-        TNAudioUnitPolicy::setKeepAlive(row.onKeepAliveList ? TNAudioUnitPolicy::Set{row.uid} : TNAudioUnitPolicy::Set{});
+        TNAudioUnitPolicy::setKeepAlive(
+            row.onKeepAliveList ? TNAudioUnitPolicy::Set {row.uid} : TNAudioUnitPolicy::Set {});
         auto source = application("com.example.keep");
         source->setEffects({unit(row.uid, row.editorOpen, row.enabled)});
         source->setDisableEffects(row.sourceBypass);
@@ -100,7 +106,8 @@ TEST_F(KeepAlive, ASharedGraphKeepsUnitsThatMakeSoundOrShowTheirEditor)
     auto quiet = application("com.example.quiet");
     auto generator = TNEffectModel::makeEffect(TNEffectDescriptor("augn.appl.afpl"));
     quiet->setEffects({generator});
-    EXPECT_FALSE(hostsKeepAliveAudioUnitsWithDevice(*quiet, device("Duo"), true)) << "a generator that does not process";
+    EXPECT_FALSE(hostsKeepAliveAudioUnitsWithDevice(*quiet, device("Duo"), true))
+        << "a generator that does not process";
 }
 
 TEST_F(KeepAlive, ADeviceGraphKeepsUnitsOnlyWhereItHostsTheEffects)
@@ -122,7 +129,8 @@ TEST_F(KeepAlive, ADeviceGraphKeepsUnitsOnlyWhereItHostsTheEffects)
         {"on an input device", "Mic", true, "Duo", false, false, false, false},
         {"on a device left out of taps", "Duo", false, "Duo", false, true, false, false},
         {"of an excluded source", "Duo", false, "Duo", true, false, false, false},
-        {"on the mix-down device of a mix-down capture", "HDXStereoMixdownDevice", false, nullptr, false, false, true, true},
+        {"on the mix-down device of a mix-down capture", "HDXStereoMixdownDevice", false, nullptr, false,
+            false, true, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
@@ -145,7 +153,8 @@ TEST_F(KeepAlive, ADeviceGraphKeepsNoUnitsWhileTheSharedGraphHostsThem)
     source->setEffects({unit("aufx.TnTs.gain", true)});
     playOn(*source, {"BuiltInSpeakerDevice", "Duo"});
     source->setSharedEffectHostDevice(device("Duo"));
-    EXPECT_FALSE(hostsKeepAliveAudioUnitsWithDevice(*source, device("Duo"), false)) << "a shared graph is needed";
+    EXPECT_FALSE(hostsKeepAliveAudioUnitsWithDevice(*source, device("Duo"), false))
+        << "a shared graph is needed";
     EXPECT_TRUE(hostsKeepAliveAudioUnitsWithDevice(*source, device("Duo"), true));
 }
 
@@ -210,8 +219,10 @@ TEST_F(EffectNodes, UnitTailsNeedALeadOut)
     const Row rows[] = {
         {"a unit of its own", true, true, "Duo", false, false, true},
         {"a disabled unit of its own", true, false, "Duo", false, false, true},
-        {"on the system output, whose chain has a processing unit", false, false, "BuiltInSpeakerDevice", true, true, true},
-        {"on the system output, whose unit is disabled", false, false, "BuiltInSpeakerDevice", true, false, false},
+        {"on the system output, whose chain has a processing unit", false, false, "BuiltInSpeakerDevice",
+            true, true, true},
+        {"on the system output, whose unit is disabled", false, false, "BuiltInSpeakerDevice", true, false,
+            false},
         {"on another output", false, false, "Duo", true, true, false},
         {"no unit anywhere", false, false, "BuiltInSpeakerDevice", false, false, false},
     };
@@ -233,7 +244,8 @@ TEST_F(EffectNodes, UnitTailsNeedALeadOut)
         EXPECT_EQ(needsAudioUnitLeadout(*source, device(row.deviceUID)), row.expected);
     }
     output->setEffects({processingEffect("aufx.TnTs.gain")});
-    EXPECT_FALSE(needsAudioUnitLeadout(*TNModelSource::input(), device("BuiltInSpeakerDevice"))) << "only applications follow the output";
+    EXPECT_FALSE(needsAudioUnitLeadout(*TNModelSource::input(), device("BuiltInSpeakerDevice")))
+        << "only applications follow the output";
     output->setEffects(outputChain);
 }
 
@@ -246,9 +258,17 @@ TEST_F(EffectNodes, ApplicationsFollowVoiceOversDuckingExceptVoiceOverAndSiri)
     };
     const Row rows[] = {
         {"an application", application("com.example.duck"), true},
-        {"VoiceOver", graphsourcetesting::CapturedAppSource::make(CPKAudioSourceMenu::appRefForSpecialApp(CPKSpecialAppVoiceOver)), false},
-        {"Siri", graphsourcetesting::CapturedAppSource::make(CPKAudioSourceMenu::appRefForSpecialApp(CPKSpecialAppSiri)), false},
-        {"another special source", graphsourcetesting::CapturedAppSource::make(CPKAudioSourceMenu::appRefForSpecialApp(CPKSpecialAppFinder)),
+        {"VoiceOver",
+            graphsourcetesting::CapturedAppSource::make(
+                CPKAudioSourceMenu::appRefForSpecialApp(CPKSpecialAppVoiceOver)),
+            false},
+        {"Siri",
+            graphsourcetesting::CapturedAppSource::make(
+                CPKAudioSourceMenu::appRefForSpecialApp(CPKSpecialAppSiri)),
+            false},
+        {"another special source",
+            graphsourcetesting::CapturedAppSource::make(
+                CPKAudioSourceMenu::appRefForSpecialApp(CPKSpecialAppFinder)),
             true},
         {"the system output", TNModelSource::output(), false},
     };

@@ -1,4 +1,5 @@
-// GraphSourceTesting: a simulated audio system of varied outputs, and the sources, processes and effects graph control's source tests read.
+// GraphSourceTesting: a simulated audio system of varied outputs, and the sources, processes and effects
+// graph control's source tests read.
 #pragma once
 
 #include <memory>
@@ -59,21 +60,25 @@ inline const char* kGraphSourceWorld = R"({
 inline const std::shared_ptr<platform::audiotoolbox::ComponentRegistry>& testUnits()
 {
     static const auto& registry = *new std::shared_ptr<platform::audiotoolbox::ComponentRegistry>(
-        platform::audiotoolbox::ComponentRegistry::create({.builtInUnits = true, .lv2Plugins = false, .lv2Path = {}}));
+        platform::audiotoolbox::ComponentRegistry::create(
+            {.builtInUnits = true, .lv2Plugins = false, .lv2Path = {}}));
     return registry;
 }
 
 inline MWApplicationReferencePtr bundled(const std::string& bundleID)
 {
-    return MWApplicationReference::initWithFileRef(MWFileRef::initWithPath("/Applications/" + bundleID + ".app"), bundleID,
-        std::nullopt);
+    return MWApplicationReference::initWithFileRef(
+        MWFileRef::initWithPath("/Applications/" + bundleID + ".app"), bundleID, std::nullopt);
 }
 
 // An application source whose capture answer the test sets: by default every output is captured, as if the
 // application played there; `capturedOn` narrows it to the devices named.
 class CapturedAppSource : public TNAppModelSource {
 public:
-    CapturedAppSource() : TNAppModelSource(PassKey()) { }
+    CapturedAppSource()
+        : TNAppModelSource(PassKey())
+    {
+    }
     static std::shared_ptr<CapturedAppSource> make(const MWApplicationReferencePtr& reference)
     {
         auto source = std::make_shared<CapturedAppSource>();
@@ -118,7 +123,10 @@ protected:
         MWErrorWindow::shared()->removeAllTokens();
     }
 
-    std::shared_ptr<HDXDevice> device(const std::string& uid, bool input = false) { return devices.device(uid, input); }
+    std::shared_ptr<HDXDevice> device(const std::string& uid, bool input = false)
+    {
+        return devices.device(uid, input);
+    }
 
     // A fresh application source with no effects, captured wherever it is asked about.
     std::shared_ptr<CapturedAppSource> application(const std::string& bundleID)
@@ -141,7 +149,10 @@ protected:
         source.setProcesses(list);
         return process;
     }
-    void select(TNModelSource& source, const std::string& uid) { source.deviceSelection()->selectedDevice.set(device(uid)); }
+    void select(TNModelSource& source, const std::string& uid)
+    {
+        source.deviceSelection()->selectedDevice.set(device(uid));
+    }
     void setSystemOutput(const std::string& uid)
     {
         ASSERT_EQ(setDefaultOutputDevice(*devices.manager, device(uid)), 0);
@@ -160,7 +171,7 @@ protected:
         return effect;
     }
 
-    devices_test::DeviceTestWorld devices{kGraphSourceWorld, false};
+    devices_test::DeviceTestWorld devices {kGraphSourceWorld, false};
     platform::combine::AnyCancellable systemDeviceTracking;
     std::vector<std::shared_ptr<TNModelSource>> made;
 };

@@ -1,4 +1,5 @@
-// SharedGraphTests: when an application gets a shared graph, which device hosts its effects and their units' format, and when the proxy player plays it.
+// SharedGraphTests: when an application gets a shared graph, which device hosts its effects and their units'
+// format, and when the proxy player plays it.
 #include <algorithm>
 #include <atomic>
 #include <thread>
@@ -20,13 +21,14 @@ TEST_F(SharedGraph, TheEffectHostFollowsWhereTheApplicationPlays)
     struct Row {
         const char* label;
         std::vector<std::string> playsOn;
-        const char* stored;          // Host device from an earlier pass, or none.
-        const char* expected;        // Host device, or none for "the first active output".
+        const char* stored; // Host device from an earlier pass, or none.
+        const char* expected; // Host device, or none for "the first active output".
     };
     const Row rows[] = {
         {"one output", {"Duo"}, nullptr, "Duo"},
         {"two outputs, the stored one still among them", {"BuiltInSpeakerDevice", "Duo"}, "Duo", "Duo"},
-        {"two outputs, the system output among them", {"BuiltInSpeakerDevice", "Duo"}, "Five", "BuiltInSpeakerDevice"},
+        {"two outputs, the system output among them", {"BuiltInSpeakerDevice", "Duo"}, "Five",
+            "BuiltInSpeakerDevice"},
         {"two outputs elsewhere", {"Duo", "Five"}, nullptr, nullptr},
         {"silent", {}, "Duo", "BuiltInSpeakerDevice"},
     };
@@ -37,7 +39,8 @@ TEST_F(SharedGraph, TheEffectHostFollowsWhereTheApplicationPlays)
             playOn(*source, row.playsOn);
         source->setSharedEffectHostDevice(row.stored ? device(row.stored) : nullptr);
         ASSERT_FALSE(needsSharedGraph(*source));
-        std::shared_ptr<HDXDevice> expected = row.expected ? device(row.expected) : activeOutputCaptureDevices(*source).front();
+        std::shared_ptr<HDXDevice> expected
+            = row.expected ? device(row.expected) : activeOutputCaptureDevices(*source).front();
         EXPECT_EQ(refreshSharedEffectHostDevice(*source), expected);
         EXPECT_EQ(source->sharedEffectHostDevice(), expected) << "and kept";
         EXPECT_EQ(effectFormatHostingDevice(*source), expected);
@@ -47,9 +50,10 @@ TEST_F(SharedGraph, TheEffectHostFollowsWhereTheApplicationPlays)
 TEST_F(SharedGraph, ASilentApplicationThatCannotBeCapturedOnTheSystemOutputKeepsNoHost)
 {
     auto source = application("com.example.elsewhere");
-    source->capturedOn = std::set<std::string>{"Duo"};
+    source->capturedOn = std::set<std::string> {"Duo"};
     source->setSharedEffectHostDevice(device("Duo"));
-    EXPECT_EQ(refreshSharedEffectHostDevice(*source), resolved(noRedirectDevice())) << "its default device, resolved";
+    EXPECT_EQ(refreshSharedEffectHostDevice(*source), resolved(noRedirectDevice()))
+        << "its default device, resolved";
     EXPECT_EQ(source->sharedEffectHostDevice(), nullptr);
     EXPECT_EQ(preferredEffectHostingDevice(*source), resolved(noRedirectDevice()));
 }
@@ -61,7 +65,7 @@ TEST_F(SharedGraph, TheHostIsReadWhileAnotherThreadRefreshesIt)
     playOn(*source, {"Duo"});
     const std::shared_ptr<HDXDevice> duo = device("Duo");
     const std::shared_ptr<HDXDevice> five = device("Five");
-    std::atomic<bool> done{false};
+    std::atomic<bool> done {false};
     std::thread refresher([&] {
         for (int i = 0; i < 2000; ++i) {
             source->setSharedEffectHostDevice(five);
@@ -93,14 +97,16 @@ TEST_F(SharedGraph, AnOpenEditorOnTwoOutputsGetsASharedGraph)
         const char* host;
     };
     const Row rows[] = {
-        {"open, two outputs, redirected to one device", true, {"BuiltInSpeakerDevice", "Duo"}, "Duo", false, true, true, "Duo"},
-        {"open, two outputs, not redirected", true, {"BuiltInSpeakerDevice", "Duo"}, nullptr, false, true, false,
-            "BuiltInSpeakerDevice"},
-        {"open, redirected to the system output", true, {"BuiltInSpeakerDevice", "Duo"}, "BuiltInSpeakerDevice", false, true, false,
-            "BuiltInSpeakerDevice"},
+        {"open, two outputs, redirected to one device", true, {"BuiltInSpeakerDevice", "Duo"}, "Duo", false,
+            true, true, "Duo"},
+        {"open, two outputs, not redirected", true, {"BuiltInSpeakerDevice", "Duo"}, nullptr, false, true,
+            false, "BuiltInSpeakerDevice"},
+        {"open, redirected to the system output", true, {"BuiltInSpeakerDevice", "Duo"},
+            "BuiltInSpeakerDevice", false, true, false, "BuiltInSpeakerDevice"},
         {"open, one output", true, {"Duo"}, "Duo", false, false, false, "Duo"},
         {"closed, two outputs", false, {"BuiltInSpeakerDevice", "Duo"}, "Duo", false, false, false, "Duo"},
-        {"open, two outputs, captured through the mix-down", true, {"BuiltInSpeakerDevice", "Duo"}, "Duo", true, false, false, "Duo"},
+        {"open, two outputs, captured through the mix-down", true, {"BuiltInSpeakerDevice", "Duo"}, "Duo",
+            true, false, false, "Duo"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
@@ -130,7 +136,8 @@ TEST_F(SharedGraph, PlayingOnAPartOfTheAggregateSystemOutputCountsAsPlayingOnIt)
     setSystemOutput("Pair");
     auto source = application("com.example.aggregate");
     playOn(*source, {"Duo", "Five", "Pair"});
-    EXPECT_EQ(activeOutputCaptureDevices(*source), std::vector<std::shared_ptr<HDXDevice>>{device("Pair")}) << "listed once";
+    EXPECT_EQ(activeOutputCaptureDevices(*source), std::vector<std::shared_ptr<HDXDevice>> {device("Pair")})
+        << "listed once";
     EXPECT_FALSE(hasMultipleActiveOutputDevices(*source));
 
     auto other = application("com.example.aggregate2");
@@ -141,8 +148,8 @@ TEST_F(SharedGraph, PlayingOnAPartOfTheAggregateSystemOutputCountsAsPlayingOnIt)
     EXPECT_NE(std::find(active.begin(), active.end(), device("Surround")), active.end());
     EXPECT_TRUE(hasMultipleActiveOutputDevices(*other));
 
-    other->capturedOn = std::set<std::string>{"Pair"};
-    EXPECT_EQ(activeOutputCaptureDevices(*other), std::vector<std::shared_ptr<HDXDevice>>{device("Pair")})
+    other->capturedOn = std::set<std::string> {"Pair"};
+    EXPECT_EQ(activeOutputCaptureDevices(*other), std::vector<std::shared_ptr<HDXDevice>> {device("Pair")})
         << "an output the source is not captured on is left out";
 }
 
@@ -152,23 +159,26 @@ TEST_F(SharedGraph, SpeechServicesPlayThroughTheProxyPlayer)
         const char* label;
         const char* bundleID;
         const char* systemOutput;
-        const char* selected;        // None: no redirect.
+        const char* selected; // None: no redirect.
         bool needsProxy;
         const char* asked;
-        const char* player;          // The local playback device for `asked`, or none.
+        const char* player; // The local playback device for `asked`, or none.
     };
     const Row rows[] = {
-        {"dictation, no redirect, on the speakers", "com.apple.inputmethod.ironwood", "BuiltInSpeakerDevice", nullptr, true,
-            "BuiltInSpeakerDevice", "BuiltInSpeakerDevice"},
-        {"dictation, no redirect, no speaker anywhere", "com.apple.inputmethod.ironwood", "Duo", nullptr, true, "Duo", nullptr},
-        {"dictation redirected to another device", "com.apple.inputmethod.ironwood", "BuiltInSpeakerDevice", "Duo", false,
-            "BuiltInSpeakerDevice", nullptr},
-        {"dictation redirected to the speakers", "com.apple.inputmethod.ironwood", "Duo", "BuiltInSpeakerDevice", true, "Duo",
-            "BuiltInSpeakerDevice"},
-        {"dictation redirected to a system output that is the speakers", "com.apple.inputmethod.ironwood", "BuiltInSpeakerDevice",
+        {"dictation, no redirect, on the speakers", "com.apple.inputmethod.ironwood", "BuiltInSpeakerDevice",
+            nullptr, true, "BuiltInSpeakerDevice", "BuiltInSpeakerDevice"},
+        {"dictation, no redirect, no speaker anywhere", "com.apple.inputmethod.ironwood", "Duo", nullptr,
+            true, "Duo", nullptr},
+        {"dictation redirected to another device", "com.apple.inputmethod.ironwood", "BuiltInSpeakerDevice",
+            "Duo", false, "BuiltInSpeakerDevice", nullptr},
+        {"dictation redirected to the speakers", "com.apple.inputmethod.ironwood", "Duo",
             "BuiltInSpeakerDevice", true, "Duo", "BuiltInSpeakerDevice"},
-        {"dictation redirected to a system output that is not", "com.apple.inputmethod.ironwood", "Duo", "Duo", false, "Duo", nullptr},
-        {"an ordinary application", "com.example.player", "BuiltInSpeakerDevice", nullptr, false, "BuiltInSpeakerDevice", nullptr},
+        {"dictation redirected to a system output that is the speakers", "com.apple.inputmethod.ironwood",
+            "BuiltInSpeakerDevice", "BuiltInSpeakerDevice", true, "Duo", "BuiltInSpeakerDevice"},
+        {"dictation redirected to a system output that is not", "com.apple.inputmethod.ironwood", "Duo",
+            "Duo", false, "Duo", nullptr},
+        {"an ordinary application", "com.example.player", "BuiltInSpeakerDevice", nullptr, false,
+            "BuiltInSpeakerDevice", nullptr},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
@@ -177,7 +187,8 @@ TEST_F(SharedGraph, SpeechServicesPlayThroughTheProxyPlayer)
         if (row.selected)
             select(*source, row.selected);
         EXPECT_EQ(needsProxyPlayback(*source), row.needsProxy);
-        EXPECT_EQ(localPlaybackPlayerDeviceFor(*source, device(row.asked)), row.player ? device(row.player) : nullptr);
+        EXPECT_EQ(localPlaybackPlayerDeviceFor(*source, device(row.asked)),
+            row.player ? device(row.player) : nullptr);
     }
 }
 
@@ -219,10 +230,11 @@ TEST_F(EffectFormats, UnitsThatMustRunTakeTheHostsFormatAndEveryUnitNodeItsChann
     source->setEffects({closed, open, generator, instrument, neverMade, plain});
     source->hostsFX = false;
     syncEffectAudioUnitFormatsUsing(*source, device("Surround"));
-    EXPECT_NE(closed->node()->graphNode()->channelCount(), 6u) << "a source that hosts no effects is left alone";
+    EXPECT_NE(closed->node()->graphNode()->channelCount(), 6u)
+        << "a source that hosts no effects is left alone";
 
     source->hostsFX = true;
-    syncEffectAudioUnitFormatsUsing(*source, device("Surround"));   // 6 channels at 384 kHz, held to 192 kHz.
+    syncEffectAudioUnitFormatsUsing(*source, device("Surround")); // 6 channels at 384 kHz, held to 192 kHz.
     for (const auto& effect : {closed, open, generator, instrument, neverMade}) {
         SCOPED_TRACE(effect->descriptor()->uid());
         EXPECT_EQ(effect->node()->graphNode()->channelCount(), 6u);
@@ -234,7 +246,8 @@ TEST_F(EffectFormats, UnitsThatMustRunTakeTheHostsFormatAndEveryUnitNodeItsChann
     }
     EXPECT_EQ(instanceOf(closed)->rate(), closedRate) << "a closed editor keeps its instance's format";
     EXPECT_EQ(instanceOf(closed)->channels(), closedChannels);
-    EXPECT_FALSE(std::dynamic_pointer_cast<PXAudioUnitNode>(neverMade->node())->hasInstance()) << "no instance is made here";
+    EXPECT_FALSE(std::dynamic_pointer_cast<PXAudioUnitNode>(neverMade->node())->hasInstance())
+        << "no instance is made here";
 }
 
 TEST_F(EffectFormats, WithoutADeviceTheHostDeviceIsUsed)

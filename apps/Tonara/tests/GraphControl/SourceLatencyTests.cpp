@@ -1,4 +1,5 @@
-// SourceLatencyTests: the effects' latency of a source and the pass-through delay that waits for a shared graph.
+// SourceLatencyTests: the effects' latency of a source and the pass-through delay that waits for a shared
+// graph.
 #include <cmath>
 #include <limits>
 
@@ -35,8 +36,9 @@ TEST_F(SourceLatency, OnlyEffectsThatProcessAddTheirLatency)
         auto source = application("com.example.latency");
         TNEffectList chain;
         for (int i = 0; i < 2; ++i) {
-            auto effect = row.processing[i] ? processingEffect(kEqualizer10NodeUID)
-                                            : TNEffectModel::makeEffect(TNEffectDescriptor(kEqualizer10NodeUID));
+            auto effect = row.processing[i]
+                ? processingEffect(kEqualizer10NodeUID)
+                : TNEffectModel::makeEffect(TNEffectDescriptor(kEqualizer10NodeUID));
             effect->latency = latencies[i];
             effect->setEnabled(row.enabled[i]);
             chain.push_back(effect);
@@ -44,7 +46,7 @@ TEST_F(SourceLatency, OnlyEffectsThatProcessAddTheirLatency)
         source->setEffects(chain);
         for (int i = 0; i < 2; ++i) {
             if (row.errored[i])
-                chain[i]->nodeErroredWithError(platform::Error{"graph", 1, "Overloaded"});
+                chain[i]->nodeErroredWithError(platform::Error {"graph", 1, "Overloaded"});
         }
         source->setDisableEffects(row.sourceBypass);
         EXPECT_NEAR(processingEffectsLatency(*source), row.expected, 1e-12);
@@ -110,9 +112,11 @@ TEST_F(SourceLatency, ThePassThroughWaitsForTheSharedGraphOnlyAwayFromItsHost)
     EXPECT_NEAR(passthroughSyncOffsetFor(*source, device("BuiltInSpeakerDevice"), frames), 0.004, 1e-12)
         << "without a shared graph only the effects count";
     effect->latency = -0.5;
-    EXPECT_EQ(passthroughSyncOffsetFor(*source, device("BuiltInSpeakerDevice"), frames), 0.0) << "never negative";
+    EXPECT_EQ(passthroughSyncOffsetFor(*source, device("BuiltInSpeakerDevice"), frames), 0.0)
+        << "never negative";
     effect->latency = std::numeric_limits<double>::quiet_NaN();
-    EXPECT_EQ(passthroughSyncOffsetFor(*source, device("BuiltInSpeakerDevice"), frames), 0.0) << "nor unreadable";
+    EXPECT_EQ(passthroughSyncOffsetFor(*source, device("BuiltInSpeakerDevice"), frames), 0.0)
+        << "nor unreadable";
 }
 
 } // namespace

@@ -1,11 +1,12 @@
-// SourceTopologyTests: the channels, rates, target devices, capture modes and workgroup devices of a source's graphs.
+// SourceTopologyTests: the channels, rates, target devices, capture modes and workgroup devices of a source's
+// graphs.
 #include <algorithm>
 
 #include "GraphSourceTesting.h"
-#include "HDXProcessReferenceWith.h"
 #include "HDXDevice+TNAudioHardwareProperties.h"
 #include "HDXDevice+TNAudioOverrides.h"
 #include "HDXDevice+TNAudioPlaceholder.h"
+#include "HDXProcessReferenceWith.h"
 #include "TNAudioProcessManager.h"
 #include "TNChannelMappings.h"
 #include "TNGraphIdentifiers.h"
@@ -22,8 +23,8 @@ protected:
     void setDefault(TNModelSource& source, const char* defaultUID)
     {
         std::shared_ptr<HDXDevice> fallback = defaultUID ? device(defaultUID) : noRedirectDevice();
-        source.setDeviceSelection(
-            std::make_shared<DeviceSelectionController>(DeviceList::applications(), false, [fallback] { return fallback; }));
+        source.setDeviceSelection(std::make_shared<DeviceSelectionController>(
+            DeviceList::applications(), false, [fallback] { return fallback; }));
     }
     void groupWithRoute(const char* uid, TNOutputGroupLocalRoute route)
     {
@@ -39,14 +40,15 @@ TEST_F(SourceTopology, TheChannelCountFollowsTheTargetsLayoutAndIsEven)
 {
     struct Row {
         const char* label;
-        const char* defaultDevice;   // None: "No Redirect".
-        const char* selected;        // None: the default.
+        const char* defaultDevice; // None: "No Redirect".
+        const char* selected; // None: the default.
         const char* graphDevice;
         uint32_t expected;
     };
     const Row rows[] = {
         {"follows the default: a 6-channel target on a 2-channel device", "Surround", nullptr, "Duo", 2},
-        {"follows the default: a 6-channel target on a 5-channel device, rounded up", "Surround", nullptr, "Five", 6},
+        {"follows the default: a 6-channel target on a 5-channel device, rounded up", "Surround", nullptr,
+            "Five", 6},
         {"follows the default: a 1-channel target", "Mono", nullptr, "Surround", 2},
         {"not redirected, on a 6-channel device", nullptr, nullptr, "Surround", 6},
         {"not redirected, on a 5-channel device", nullptr, nullptr, "Five", 6},
@@ -71,7 +73,8 @@ TEST_F(SourceTopology, TheRateIsTheDevicesWithinTheGraphsRange)
         const char* device;
         double expected;
     };
-    const Row rows[] = {{"Mono", 44100.0}, {"BuiltInSpeakerDevice", 48000.0}, {"Duo", 96000.0}, {"Surround", 192000.0}};
+    const Row rows[]
+        = {{"Mono", 44100.0}, {"BuiltInSpeakerDevice", 48000.0}, {"Duo", 96000.0}, {"Surround", 192000.0}};
     auto source = application("com.example.rates");
     for (const Row& row : rows) {
         SCOPED_TRACE(row.device);
@@ -83,26 +86,30 @@ TEST_F(SourceTopology, TargetsAreTheRedirectOrWhereAMixDownCaptureIsHeard)
 {
     auto source = application("com.example.targets");
     using List = std::vector<std::shared_ptr<HDXDevice>>;
-    EXPECT_EQ(targetDevices(*source, device("Duo")), List{device("Duo")}) << "not redirected: the device itself";
+    EXPECT_EQ(targetDevices(*source, device("Duo")), List {device("Duo")})
+        << "not redirected: the device itself";
     select(*source, "Five");
-    EXPECT_EQ(targetDevices(*source, device("Duo")), List{device("Five")}) << "redirected";
-    EXPECT_EQ(targetDevices(*source, device("HDXStereoMixdownDevice")), List{device("Five")}) << "redirected from the mix-down too";
+    EXPECT_EQ(targetDevices(*source, device("Duo")), List {device("Five")}) << "redirected";
+    EXPECT_EQ(targetDevices(*source, device("HDXStereoMixdownDevice")), List {device("Five")})
+        << "redirected from the mix-down too";
 
     auto mixed = application("com.example.mixed");
     SourceOptionsRegistry::setFallbackCaptureMode(true, mixed->uid());
     playOn(*mixed, {"Seven", "Duo", "HDXStereoMixdownDevice"});
-    EXPECT_EQ(targetDevices(*mixed, device("HDXStereoMixdownDevice")), (List{device("Duo"), device("Seven")}))
+    EXPECT_EQ(
+        targetDevices(*mixed, device("HDXStereoMixdownDevice")), (List {device("Duo"), device("Seven")}))
         << "the outputs it is heard on, by UID";
     EXPECT_EQ(primaryTargetDevice(*mixed, device("HDXStereoMixdownDevice")), device("Duo"));
 
     auto silent = application("com.example.silent");
     SourceOptionsRegistry::setFallbackCaptureMode(true, silent->uid());
-    EXPECT_EQ(targetDevices(*silent, device("HDXStereoMixdownDevice")), List{device("BuiltInSpeakerDevice")})
+    EXPECT_EQ(targetDevices(*silent, device("HDXStereoMixdownDevice")), List {device("BuiltInSpeakerDevice")})
         << "silent: the system output";
-    EXPECT_EQ(targetDevices(*application("com.example.plain"), device("HDXStereoMixdownDevice")), List{})
+    EXPECT_EQ(targetDevices(*application("com.example.plain"), device("HDXStereoMixdownDevice")), List {})
         << "a source without a mix-down capture is heard nowhere through it";
     EXPECT_EQ(primaryTargetDevice(*application("com.example.plain"), device("HDXStereoMixdownDevice")),
-        device("HDXStereoMixdownDevice")) << "then the redirect device stands in";
+        device("HDXStereoMixdownDevice"))
+        << "then the redirect device stands in";
 }
 
 TEST_F(SourceTopology, TheMixDownCaptureOfAnApplicationOnAnAggregateSystemOutputTargetsTheAggregate)
@@ -114,7 +121,8 @@ TEST_F(SourceTopology, TheMixDownCaptureOfAnApplicationOnAnAggregateSystemOutput
     setActiveSubdevices(device("Pair"), {device("Duo")->deviceID(), device("Five")->deviceID()});
     devices.world.runUntilIdle();
     ASSERT_EQ(activeSubdevices(device("Pair")).size(), 2u);
-    EXPECT_EQ(targetDevices(*mixed, device("HDXStereoMixdownDevice")), std::vector<std::shared_ptr<HDXDevice>>{device("Pair")});
+    EXPECT_EQ(targetDevices(*mixed, device("HDXStereoMixdownDevice")),
+        std::vector<std::shared_ptr<HDXDevice>> {device("Pair")});
 }
 
 TEST_F(SourceTopology, WhenTheSourcesAudioIsLeftUntouched)
@@ -124,27 +132,32 @@ TEST_F(SourceTopology, WhenTheSourcesAudioIsLeftUntouched)
         const char* bundleID;
         bool excluded;
         const char* deviceUID;
-        std::optional<TNOutputGroupLocalRoute> groupRoute;   // The group of "TNOutputGroup::Living", if listed.
+        std::optional<TNOutputGroupLocalRoute> groupRoute; // The group of "TNOutputGroup::Living", if listed.
         bool ignoredDevice;
         bool screenCapture;
         bool expected;
     };
     const Row rows[] = {
         {"excluded, on an ordinary output", "com.example.a", true, "Duo", std::nullopt, false, false, true},
-        {"excluded, on a network route", "com.example.a", true, "com.velmora.Relaydock::Kitchen", std::nullopt, false, false, false},
-        {"excluded, on a group routed directly", "com.example.a", true, "TNOutputGroup::Living", TNOutputGroupLocalRoute::direct,
-            false, false, false},
+        {"excluded, on a network route", "com.example.a", true, "com.velmora.Relaydock::Kitchen",
+            std::nullopt, false, false, false},
+        {"excluded, on a group routed directly", "com.example.a", true, "TNOutputGroup::Living",
+            TNOutputGroupLocalRoute::direct, false, false, false},
         {"excluded, on a group through its device", "com.example.a", true, "TNOutputGroup::Living",
             TNOutputGroupLocalRoute::virtualDevice, false, false, true},
-        {"excluded, on a group no group has", "com.example.a", true, "TNOutputGroup::Living", std::nullopt, false, false, true},
+        {"excluded, on a group no group has", "com.example.a", true, "TNOutputGroup::Living", std::nullopt,
+            false, false, true},
         {"a device left out of taps", "com.example.a", false, "Duo", std::nullopt, true, false, true},
         {"a web application", "com.google.Chrome.app.mail", false, "Duo", std::nullopt, false, false, true},
-        {"on a network route", "com.example.a", false, "com.velmora.Relaydock::Kitchen", std::nullopt, false, true, false},
+        {"on a network route", "com.example.a", false, "com.velmora.Relaydock::Kitchen", std::nullopt, false,
+            true, false},
         {"on a group", "com.example.a", false, "TNOutputGroup::Living", std::nullopt, false, true, false},
-        {"on another output than the system's", "com.example.a", false, "Duo", std::nullopt, false, true, false},
-        {"on the system output", "com.example.a", false, "BuiltInSpeakerDevice", std::nullopt, false, false, false},
-        {"on the system output while the screen is captured", "com.example.a", false, "BuiltInSpeakerDevice", std::nullopt, false,
-            true, true},
+        {"on another output than the system's", "com.example.a", false, "Duo", std::nullopt, false, true,
+            false},
+        {"on the system output", "com.example.a", false, "BuiltInSpeakerDevice", std::nullopt, false, false,
+            false},
+        {"on the system output while the screen is captured", "com.example.a", false, "BuiltInSpeakerDevice",
+            std::nullopt, false, true, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
@@ -194,7 +207,8 @@ TEST_F(SourceTopology, WhenACaptureWaitsForItsDevice)
     const Row rows[] = {
         {"an application on another output", "com.example.a", "Duo", {}, false, true},
         {"an application on the system output", "com.example.a", "BuiltInSpeakerDevice", {}, false, false},
-        {"an application on the mix-down device", "com.example.a", "HDXStereoMixdownDevice", {}, false, false},
+        {"an application on the mix-down device", "com.example.a", "HDXStereoMixdownDevice", {}, false,
+            false},
         {"an application that has played there", "com.example.a", "Duo", {"Duo"}, false, false},
         {"dictation", "com.apple.inputmethod.ironwood", "Duo", {}, true, false},
         {"on-demand taps enforced, its tap silent", "com.example.a", "BuiltInSpeakerDevice", {}, true, true},
@@ -211,7 +225,8 @@ TEST_F(SourceTopology, WhenACaptureWaitsForItsDevice)
     EXPECT_FALSE(onDemandFor(*TNModelSource::soundEffects(), device("Duo"))) << "sound effects never";
     EXPECT_TRUE(onDemandFor(*TNModelSource::output(), device("Duo")));
     TNAudio::shared()->setEnforceOnDemandTaps(true);
-    EXPECT_TRUE(onDemandFor(*TNModelSource::output(), device("BuiltInSpeakerDevice"))) << "enforced for device sources";
+    EXPECT_TRUE(onDemandFor(*TNModelSource::output(), device("BuiltInSpeakerDevice")))
+        << "enforced for device sources";
     TNAudio::shared()->setEnforceOnDemandTaps(false);
 }
 
@@ -220,7 +235,7 @@ TEST_F(SourceTopology, TheWorkgroupFollowsTheDeviceThatPlays)
     struct Row {
         const char* label;
         const char* bundleID;
-        const char* selected;       // None: no redirect.
+        const char* selected; // None: no redirect.
         const char* graphDevice;
         const char* expected;
     };
@@ -231,7 +246,8 @@ TEST_F(SourceTopology, TheWorkgroupFollowsTheDeviceThatPlays)
         {"redirected to a network route", "com.example.a", "com.velmora.Relaydock::Kitchen", "Duo", "Duo"},
         {"redirected to a group", "com.example.a", "TNOutputGroup::Living", "Duo", "TNOutputGroup::Living"},
         {"redirected to the device itself", "com.example.a", "Duo", "Duo", "Duo"},
-        {"dictation through the proxy player", "com.apple.inputmethod.ironwood", "BuiltInSpeakerDevice", "Duo", "Duo"},
+        {"dictation through the proxy player", "com.apple.inputmethod.ironwood", "BuiltInSpeakerDevice",
+            "Duo", "Duo"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
@@ -241,7 +257,8 @@ TEST_F(SourceTopology, TheWorkgroupFollowsTheDeviceThatPlays)
         EXPECT_EQ(workgroupDeviceFor(*source, device(row.graphDevice)), device(row.expected));
     }
     select(*TNModelSource::output(), "Five");
-    EXPECT_EQ(workgroupDeviceFor(*TNModelSource::output(), device("Duo")), device("Duo")) << "device sources: the device";
+    EXPECT_EQ(workgroupDeviceFor(*TNModelSource::output(), device("Duo")), device("Duo"))
+        << "device sources: the device";
     TNModelSource::output()->deviceSelection()->selectedDevice.set(nullptr);
 }
 
@@ -274,25 +291,28 @@ TEST_F(SourceTopology, AHolderNodeCapturesTheSourcesProcessesMutedAndOnDemand)
         std::sort(texts.begin(), texts.end());
         return texts;
     };
-    EXPECT_EQ(signatures(captured.channelMappings()), signatures(mappings)) << "five channels folded into the graph's two";
+    EXPECT_EQ(signatures(captured.channelMappings()), signatures(mappings))
+        << "five channels folded into the graph's two";
     EXPECT_FALSE(mappings.empty());
 }
 
 TEST_F(SourceTopology, OnlyApplicationsAndTheSoundEffectsGetAHolderNode)
 {
     const std::shared_ptr<TNModelSource>& effects = TNModelSource::soundEffects();
-    effects->volumeController()->muted.set(true);  // Muted sound effects are not left untouched.
+    effects->volumeController()->muted.set(true); // Muted sound effects are not left untouched.
     std::shared_ptr<WLSourceNode> node = holderSourceNodeWithDevice(*effects, device("Duo"), 2);
     ASSERT_TRUE(node);
     ASSERT_EQ(node->source().processReferences().size(), 1u);
-    EXPECT_EQ(node->source().processReferences().front(), HDXProcessReferenceWith(std::nullopt, "systemsoundserverd", true).string());
+    EXPECT_EQ(node->source().processReferences().front(),
+        HDXProcessReferenceWith(std::nullopt, "systemsoundserverd", true).string());
     effects->volumeController()->muted.set(false);
     EXPECT_FALSE(holderSourceNodeWithDevice(*effects, device("Duo"), 2)) << "left untouched";
 
     EXPECT_FALSE(holderSourceNodeWithDevice(*TNModelSource::output(), device("Duo"), 2)) << "a device source";
     auto excluded = application("com.example.excluded-holder");
     excluded->setIsExcluded(true);
-    EXPECT_FALSE(holderSourceNodeWithDevice(*excluded, device("Duo"), 2)) << "an excluded application's audio is left untouched";
+    EXPECT_FALSE(holderSourceNodeWithDevice(*excluded, device("Duo"), 2))
+        << "an excluded application's audio is left untouched";
 }
 
 } // namespace
