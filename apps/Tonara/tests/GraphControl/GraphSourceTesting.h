@@ -57,14 +57,6 @@ inline const char* kGraphSourceWorld = R"({
   "defaults": {"input": "Mic", "output": "BuiltInSpeakerDevice", "soundEffects": "BuiltInSpeakerDevice"}
 })";
 
-inline const std::shared_ptr<platform::audiotoolbox::ComponentRegistry>& testUnits()
-{
-    static const auto& registry = *new std::shared_ptr<platform::audiotoolbox::ComponentRegistry>(
-        platform::audiotoolbox::ComponentRegistry::create(
-            {.builtInUnits = true, .lv2Plugins = false, .lv2Path = {}}));
-    return registry;
-}
-
 inline MWApplicationReferencePtr bundled(const std::string& bundleID)
 {
     return MWApplicationReference::initWithFileRef(
@@ -107,7 +99,9 @@ protected:
         TNAudio::shared();
         systemDeviceTracking = startSystemDeviceTracking(*devices.manager);
         devices.world.runUntilIdle();
-        platform::audiotoolbox::ComponentRegistry::setCurrent(testUnits());
+        // The process's own registry, built-in units included: unit descriptors are kept for the process with
+        // the component they were first found with, which an earlier test may have looked up there.
+        platform::audiotoolbox::ComponentRegistry::current();
         VLAUDescriptor::setEnableFarunitHosting(false);
         TNModelSource::registerStorableClasses();
         TNPresetGroupList::setSettingsFolder(devices.settings.path());
