@@ -15,6 +15,8 @@ struct EditorState {
     int keyViewLoops = 0;
     std::vector<std::string> favorites;
     int toggles = 0;
+    TNAppController::GenieTargets genieTargets;
+    std::vector<std::optional<std::string>> genieRequests;
 };
 
 // Main thread; reached by queued work at exit, so never destroyed.
@@ -25,6 +27,28 @@ EditorState& state()
 }
 
 } // namespace
+
+std::optional<TNGenieTarget> TNAppController::genieTarget(const QXModelBase* source)
+{
+    state().genieRequests.push_back(source ? std::optional<std::string>(source->uid()) : std::nullopt);
+    return state().genieTargets ? state().genieTargets(source) : std::nullopt;
+}
+
+void TNAppController::setGenieTargets(GenieTargets targets)
+{
+    state().genieTargets = std::move(targets);
+}
+
+std::vector<std::optional<std::string>> TNAppController::genieRequests()
+{
+    return state().genieRequests;
+}
+
+void TNAppController::reset()
+{
+    state().genieTargets = nullptr;
+    state().genieRequests.clear();
+}
 
 std::optional<std::string> QXMarkupPopoverController::savedBodyPosition() const
 {

@@ -21,6 +21,44 @@ class QXModelBase;
 
 inline constexpr const char* kEffectEditorPopoverStyle = "effectEditor";
 
+// Where a popover without an anchor of its own animates to: a frame in a view.
+struct TNGenieTarget {
+    CGRect frame;
+    std::string view;
+    friend bool operator==(const TNGenieTarget&, const TNGenieTarget&) = default;
+};
+
+// The application controller's genie targets: for a source, its target in the
+// main popover or the status item's menu; without one, the status item's
+// button while it shows. What the shell (or a test) answers; each request is
+// recorded with the source's uid.
+class TNAppController {
+public:
+    using GenieTargets = std::function<std::optional<TNGenieTarget>(const QXModelBase* source)>;
+    static std::optional<TNGenieTarget> genieTarget(const QXModelBase* source);
+    static void setGenieTargets(GenieTargets targets);
+    // The uid of each source asked for, none for a request without one.
+    static std::vector<std::optional<std::string>> genieRequests();
+    static void reset();
+};
+
+// The row markups an effect row is built from, by name.
+struct TNQXEffectRowMarkup {
+    std::string name;
+    friend bool operator==(const TNQXEffectRowMarkup&, const TNQXEffectRowMarkup&) = default;
+};
+inline const TNQXEffectRowMarkup TNQXBasicEffectRowMarkup{"TNQXBasicEffectRowMarkup"};
+inline const TNQXEffectRowMarkup TNQXPresetEffectRowMarkup{"TNQXPresetEffectRowMarkup"};
+inline const TNQXEffectRowMarkup TNQXHeadphoneEQEffectRowMarkup{"TNQXHeadphoneEQEffectRowMarkup"};
+inline const TNQXEffectRowMarkup TNQXBalanceEffectRowMarkup{"TNQXBalanceEffectRowMarkup"};
+inline const TNQXEffectRowMarkup TNQXVolumeOverdriveEffectRowMarkup{"TNQXVolumeOverdriveEffectRowMarkup"};
+
+// One item of a row's context menu.
+struct TNContextMenuItem {
+    std::string title;
+    std::function<void()> action;
+};
+
 class QXMarkupPopoverController {
 public:
     std::weak_ptr<QXModelBase> model;
@@ -30,7 +68,7 @@ public:
     std::string style;
     bool appearsActive = true;
     std::function<std::string()> content;
-    std::function<std::optional<std::string>()> genieFallbackTarget;
+    std::function<std::optional<TNGenieTarget>()> genieFallbackTarget;
     std::function<std::optional<std::string>()> accessibilityTitle;
     bool contentResizes = false;
     bool usesAppKitTabOrder = false;

@@ -212,6 +212,12 @@ public:
     void setPresetManagerModel(std::shared_ptr<TNQXPresetManagerModel> model) { m_presetManagerModel = std::move(model); }
     void presetManagerTakenOver() override;
 
+    // The row's markup: each class puts its own maker here in its initialiser.
+    std::function<TNQXEffectRowMarkup()> qxEffectRowMarkup = [] { return TNQXBasicEffectRowMarkup; };
+    // The row's context menu: the class's items, none for the base.
+    std::vector<TNContextMenuItem> contextMenuItems() const { return makeContextMenuItems(); }
+    virtual std::vector<TNContextMenuItem> makeContextMenuItems() const { return {}; }
+
     bool popoverAttached();
     bool focusVisible();
     bool focusButtonVisible();
@@ -315,7 +321,11 @@ private:
 class TNAudioUnitEffectModel : public TNEffectModel {
 public:
     static constexpr const char* kStorableClassName = "TNAudioUnitEffectModel";
-    TNAudioUnitEffectModel() { setMaxAllowance(-1); }
+    TNAudioUnitEffectModel()
+    {
+        setMaxAllowance(-1);
+        qxEffectRowMarkup = [] { return TNQXPresetEffectRowMarkup; };
+    }
     std::string className() const override { return kStorableClassName; }
     std::string_view storableClassName() const override { return kStorableClassName; }
     std::string presetType() const override { return "TNAUPreset"; }

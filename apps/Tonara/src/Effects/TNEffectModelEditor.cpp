@@ -71,12 +71,12 @@ QXMarkupPopoverController& TNEffectModel::popoverController()
     controller.style = kEffectEditorPopoverStyle;
     controller.appearsActive = false;
     controller.content = [] { return std::string("effectEditorPopoverMarkup"); };
-    controller.genieFallbackTarget = [weak]() -> std::optional<std::string> {
+    controller.genieFallbackTarget = [weak]() -> std::optional<TNGenieTarget> {
         auto effect = weak.lock();
         auto source = effect ? effect->superModel() : nullptr;
-        if (!source || !dynamic_cast<TNEffectHost*>(source.get()))
-            return std::nullopt;
-        return source->uid();
+        // Gone, or outside a source: the controller's target for no source.
+        const bool inSource = source && dynamic_cast<TNEffectHost*>(source.get());
+        return TNAppController::genieTarget(inSource ? source.get() : nullptr);
     };
     controller.accessibilityTitle = [weak]() -> std::optional<std::string> {
         auto effect = std::static_pointer_cast<TNEffectModel>(weak.lock());

@@ -399,3 +399,44 @@ TEST_F(EffectModel, ResetToDefaultsKeepsTheGraphNodesIdentity)
 }
 
 } // namespace
+
+namespace {
+
+// An effect class with a context menu of its own.
+class MenuEffect : public TNEffectModel {
+public:
+    std::vector<TNContextMenuItem> makeContextMenuItems() const override
+    {
+        return {{"Reset", [this] { ++resets; }}, {"Rename", nullptr}};
+    }
+    mutable int resets = 0;
+};
+
+} // namespace
+
+TEST_F(EffectModel, TheRowTakesItsClassesMarkupAndContextMenu)
+{
+    const struct {
+        const char* uid;
+        TNQXEffectRowMarkup markup;
+    } rows[] = {
+        {kDehumNodeUID, TNQXBasicEffectRowMarkup},
+        {"aufx.TnTs.gain", TNQXPresetEffectRowMarkup},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.uid);
+        auto made = effect(row.uid);
+        ASSERT_TRUE(made);
+        EXPECT_EQ(made->qxEffectRowMarkup(), row.markup);
+        EXPECT_TRUE(made->contextMenuItems().empty()) << "no items of the base's";
+    }
+    EXPECT_EQ(std::make_shared<TNEffectModel>()->qxEffectRowMarkup(), TNQXBasicEffectRowMarkup);
+
+    auto own = std::make_shared<MenuEffect>();
+    std::vector<TNContextMenuItem> items = own->contextMenuItems();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].title, "Reset");
+    EXPECT_EQ(items[1].title, "Rename");
+    items[0].action();
+    EXPECT_EQ(own->resets, 1) << "the class's own items, with their actions";
+}

@@ -330,7 +330,12 @@ TEST_F(EffectRecord, ShowingOpensOneEditorAndLeavingTheChainInvalidatesIt)
     EXPECT_EQ(controller.pinnedKey, "rowFace.popoverPinned");
     EXPECT_EQ(controller.preferredOrientation, 4);
     EXPECT_EQ(controller.accessibilityTitle(), second->name());
-    EXPECT_EQ(controller.genieFallbackTarget(), host->uid());
+    // The genie target is the application controller's for the effect's source, asked afresh each time.
+    const TNGenieTarget sourceTarget{CGRectMake(10, 20, 30, 40), "sourceRow"};
+    const TNGenieTarget statusItem{CGRectMake(0, 0, 22, 22), "statusItemButton"};
+    TNAppController::setGenieTargets([&](const QXModelBase* source) { return source ? sourceTarget : statusItem; });
+    EXPECT_EQ(controller.genieFallbackTarget(), sourceTarget);
+    EXPECT_EQ(TNAppController::genieRequests(), std::vector<std::optional<std::string>>{host->uid()});
     host->setEffects({first, volume});
     EXPECT_EQ(second->loadedPopoverController(), nullptr) << "invalidated and dropped";
     EXPECT_FALSE(second->rowFace().popoverPresented());
@@ -411,3 +416,19 @@ TEST_F(EffectRecord, RemovingEffectsOutsideAnySourceDoesNothing)
 }
 
 } // namespace
+
+TEST_F(EffectRecord, AnEditorOutsideASourceOrOfAnEffectGoneAsksForTheTargetWithoutASource)
+{
+    const TNGenieTarget statusItem{CGRectMake(0, 0, 22, 22), "statusItemButton"};
+    TNAppController::setGenieTargets([&](const QXModelBase* source) -> std::optional<TNGenieTarget> {
+        if (source)
+            return std::nullopt;
+        return statusItem;
+    });
+    auto loose = effect(kEqualizer10NodeUID);
+    std::function<std::optional<TNGenieTarget>()> target = loose->popoverController().genieFallbackTarget;
+    EXPECT_EQ(target(), statusItem) << "outside a source";
+    loose.reset();
+    EXPECT_EQ(target(), statusItem) << "the effect is gone";
+    EXPECT_EQ(TNAppController::genieRequests(), (std::vector<std::optional<std::string>>{std::nullopt, std::nullopt}));
+}

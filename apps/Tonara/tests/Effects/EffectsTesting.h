@@ -99,12 +99,14 @@ protected:
         TNQXMainModel::reset();
         QXKeyViewLoops::reset();
         EffectMenu::reset();
+        TNAppController::reset();
         sharedModelUndoManager().removeAllActions();
     }
     void TearDown() override
     {
         world.runUntilIdle();
         TNQXMainModel::reset();
+        TNAppController::reset();
         TNPresetGroupList::reset();
         TNPresetGroupList::setSettingsFolder(std::nullopt);
         MWErrorWindow::shared()->removeAllTokens();
