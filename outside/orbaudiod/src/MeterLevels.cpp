@@ -211,7 +211,9 @@ std::vector<ChannelLevel> MeterLevels::measure(const Dictionary& config, uint32_
         // The processes the source selects, as a list: the world that renders them may be in another process.
         std::vector<AudioObjectID> selected;
         for (const auto& [process, identity] : identities) {
-            const bool named = std::any_of(references.begin(), references.end(), [&](const Dictionary& r) { return names(r, identity); });
+            // clang 14 cannot capture a structured binding, so the lambda takes a plain reference.
+            const auto& processIdentity = identity;
+            const bool named = std::any_of(references.begin(), references.end(), [&](const Dictionary& r) { return names(r, processIdentity); });
             if (named != leavesNamedOut)
                 selected.push_back(process);
         }
