@@ -1,0 +1,163 @@
+#include "TNDropPayloads.h"
+
+#include <mutex>
+
+#include "StorableClassRegistry.h"
+#include "StorableModelError.h"
+#include "TNEffectModel.h"
+#include "platform/AppKit/ContentType.h"
+#include "platform/AppKit/DraggingSession.h"
+#include "platform/AppKit/ItemProvider.h"
+#include "platform/Foundation/FoundationErrors.h"
+#include "platform/Foundation/KeyedArchiver.h"
+#include "platform/Foundation/KeyedUnarchiver.h"
+#include "platform/Foundation/UUID.h"
+
+using platform::Error;
+using platform::Result;
+using platform::foundation::Data;
+using platform::foundation::Dictionary;
+using platform::foundation::Value;
+
+namespace {
+
+Error unarchivingError(const std::string& why)
+{
+    return Error{platform::foundation::kCocoaErrorDomain, platform::foundation::kCoderReadCorruptError,
+        "The data couldn’t be read because it isn’t in the correct format: " + why};
+}
+
+// Walks at most kMaxDropPayloadValues values, none deeper than kMaxDropPayloadDepth.
+bool withinBounds(const Value& value, size_t depth, size_t& seen)
+{
+    if (++seen > kMaxDropPayloadValues || depth > kMaxDropPayloadDepth)
+        return false;
+    if (const auto* array = value.array()) {
+        for (const Value& element : *array) {
+            if (!withinBounds(element, depth + 1, seen))
+                return false;
+        }
+    } else if (const auto* dictionary = value.dictionary()) {
+        for (const auto& entry : *dictionary) {
+            if (!withinBounds(entry.key, depth + 1, seen) || !withinBounds(entry.value, depth + 1, seen))
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+void TNDeclareDropContentTypes()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (const char* type : {kApplicationContentType, kDeviceContentType, kEffectContentType})
+            (void)platform::appkit::ContentType::declare(type, {});
+    });
+}
+
+std::vector<std::string> TNEffectTypeIdentifiers()
+{
+    TNDeclareDropContentTypes();
+    return {kEffectContentType};
+}
+
+Result<Data> TNEncodeModelForDrop(const StorableModel& model)
+{
+    return platform::foundation::KeyedArchiver::archivedData(Value(model.plist({StorageContext::dragndrop()})));
+}
+
+Result<Value> TNUnarchiveDropPayload(const Data& data, bool admitNull)
+{
+    if (data.size() > kMaxDropPayloadSize)
+        return unarchivingError("the payload is too large");
+    std::vector<std::string> classes{"NSDictionary", "NSArray", "NSString", "NSNumber", "NSData", "NSDate"};
+    if (admitNull)
+        classes.push_back("NSNull");
+    Result<Value> value = platform::foundation::KeyedUnarchiver::unarchivedValue(data, classes);
+    if (!value)
+        return value.error();
+    size_t seen = 0;
+    if (!withinBounds(*value, 0, seen))
+        return unarchivingError("the payload nests too deep or holds too much");
+    return value;
+}
+
+Result<std::shared_ptr<StorableModel>> TNDecodeModelFromDrop(const Data& data, std::string_view family)
+{
+    Result<Value> unarchived = TNUnarchiveDropPayload(data, false);
+    if (!unarchived)
+        return unarchived.error();
+    const Dictionary* record = unarchived->dictionary();
+    if (!record || record->empty())
+        return makeStorableModelError(StorableModelError::invalidType);
+    for (const auto& entry : *record) {
+        if (!entry.key.string())
+            return makeStorableModelError(StorableModelError::invalidType);
+    }
+    const Value* type = record->find(Value("type"));
+    const auto& registry = StorableClassRegistry::shared();
+    if (!type || !type->string() || !registry.isKindOf(*type->string(), family) || !registry.isMakeable(*type->string()))
+        return makeStorableModelError(StorableModelError::invalidType);
+    std::shared_ptr<StorableModel> model = registry.make(*type->string());
+    if (!model)
+        return makeStorableModelError(StorableModelError::invalidType);
+    if (auto decoded = model->decode(*record, LoadContexts{}); !decoded)
+        return decoded.error();
+    const Value* uuid = record->find(Value("uuid"));
+    // A payload's uuid is one the writer made fresh; text of any other form gets a fresh one here.
+    const bool usable = uuid && uuid->string() && platform::foundation::UUID::fromString(*uuid->string());
+    model->setUuid(usable ? *uuid->string() : platform::foundation::UUID::random().uuidString());
+    return model;
+}
+
+Result<Data> TNEncodeApplicationReferenceForDrop(const std::shared_ptr<MWApplicationReference>& reference)
+{
+    return platform::foundation::KeyedArchiver::archivedData(reference ? reference->plistRepresentation() : Value());
+}
+
+Result<std::shared_ptr<MWApplicationReference>> TNApplicationReferenceFromDrop(const Data& data)
+{
+    Result<Value> unarchived = TNUnarchiveDropPayload(data, true);
+    if (!unarchived)
+        return unarchived.error();
+    auto reference = MWApplicationReference::objectWithPlistRepresentation(*unarchived);
+    if (!reference)
+        return makeTextError(kInvalidApplicationReferencePayload);
+    // Asked for what they refresh; their answers do not decide.
+    (void)reference->verifyApplicationFile();
+    return reference;
+}
+
+Result<platform::appkit::PasteboardItem> TNPasteboardItemForEffect(const TNEffectModel& effect)
+{
+    Result<Data> payload = TNEncodeModelForDrop(effect);
+    if (!payload)
+        return payload.error();
+    platform::appkit::PasteboardItem item;
+    item.setData(TNEffectTypeIdentifiers().front(), std::move(*payload));
+    return item;
+}
+
+Result<std::shared_ptr<TNEffectModel>> TNEffectDropReader::objectWithItemProviderData(const Data& data, const std::string&)
+{
+    std::optional<Result<std::shared_ptr<TNEffectModel>>> made;
+    platform::appkit::performOnMainQueueAndWait([&] {
+        TNEffectModel::registerStorableClasses();
+        made.emplace(TNDecodeForDrop<TNEffectModel>(data));
+    });
+    return std::move(*made);
+}
+
+void TNInstallDraggingWithoutSlideBack()
+{
+    (void)platform::appkit::DraggingSession::beginHook().install("vlBeginDraggingSessionWith:event:source:",
+        [](const auto& previous, platform::appkit::View& view, const std::vector<platform::appkit::DraggingItem>& items,
+            const platform::appkit::Event* event, platform::appkit::DraggingSession::Source source) {
+            auto session = previous(view, items, event, source);
+            if (session)
+                session->setAnimatesToStartingPositionsOnCancelOrFail(false);
+            return session;
+        });
+}

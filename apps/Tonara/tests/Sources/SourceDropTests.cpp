@@ -1,0 +1,144 @@
+// Sources as payloads (the content type of each kind of source) and the drop of an application onto the list: a
+// file of an application, the application itself, one never captured, a source's uid, and text of no use.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "SourceTesting.h"
+#include "StorableModelError.h"
+#include "TNAppModelSource.h"
+#include "TNAudioPolicy.h"
+#include "TNDeviceModelSource.h"
+#include "TNSourceDrops.h"
+#include "platform/AppKit/ContentType.h"
+#include "platform/AppKit/ItemProvider.h"
+
+using namespace sourcetesting;
+using platform::foundation::Data;
+using platform::foundation::URL;
+
+namespace {
+
+class SourceDrops : public SourceTest {
+protected:
+    SourceDrops() { TNModelSource::registerStorableClasses(); }
+
+    // An application bundle with its identifier, in the test's folder.
+    std::string bundle(const std::string& name, const std::string& bundleID)
+    {
+        const std::filesystem::path path = std::filesystem::path(defaults.path()) / (name + ".app");
+        std::filesystem::create_directories(path / "Contents");
+        std::ofstream(path / "Contents" / "Info.plist")
+            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>CFBundleIdentifier</key><string>"
+            << bundleID << "</string></dict></plist>\n";
+        return path.string();
+    }
+    Data urlOf(const std::string& path) { return Data::fromString(URL::fileURL(path).description()); }
+};
+
+TEST_F(SourceDrops, EachKindOfSourceTravelsUnderItsOwnType)
+{
+    TNModelSource::registerStorableClasses();
+    auto application = TNAppModelSource::findOrMake(
+        MWApplicationReference::initWithFileRef(MWFileRef::initWithPath("/Applications/Player.app"), "com.example.player", std::nullopt),
+        std::nullopt, std::nullopt, false);
+    auto output = std::make_shared<TNOutputDeviceModelSource>();
+    ASSERT_TRUE(application);
+    struct Row {
+        const char* name;
+        std::shared_ptr<TNModelSource> source;
+        std::vector<std::string> types;
+    };
+    const Row rows[] = {
+        {"application", application, {kApplicationContentType, platform::appkit::ContentType::kFileURL}},
+        {"device", output, {kDeviceContentType}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(TNSourceTypeIdentifiers(*row.source), row.types);
+        if (row.source == output)
+            continue;   // Its record needs a device world; the type is what differs.
+        auto item = TNPasteboardItemForSource(*row.source);
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->types(), std::vector<std::string>{row.types.front()});
+        auto record = TNUnarchiveDropPayload(*item->dataForType(row.types.front()), false);
+        ASSERT_TRUE(record && record->dictionary()) << "a model payload of the source's record";
+        EXPECT_EQ(*record->dictionary()->find(platform::foundation::Value("type")),
+            platform::foundation::Value(std::string(row.source->storableClassName())));
+        EXPECT_NE(*record->dictionary()->find(platform::foundation::Value("uuid")), platform::foundation::Value(row.source->uid()));
+    }
+    auto asEffect = TNDecodeForDrop<TNEffectModel>(*TNPasteboardItemForSource(*application)->dataForType(kApplicationContentType));
+    ASSERT_FALSE(asEffect);
+    EXPECT_TRUE(isStorableModelError(asEffect.error(), StorableModelError::invalidType)) << "a source is no effect";
+}
+
+TEST_F(SourceDrops, AnApplicationDropIsAcceptedOrRefusedWithItsMessage)
+{
+    const std::string player = bundle("Player", "com.example.player");
+    const std::string itself = bundle("Tonara", TNAppModelSource::kOwnBundleID);
+    std::string refusedID;
+    for (const std::string& entry : TNAudioPolicy::neverCapture()) {
+        if (entry.find('.') != std::string::npos && entry.find('/') == std::string::npos) {
+            refusedID = entry;
+            break;
+        }
+    }
+    ASSERT_FALSE(refusedID.empty()) << "the policy names applications never captured";
+    const std::string refused = bundle("Refused", refusedID);
+    const std::string text = (std::filesystem::path(defaults.path()) / "notes.txt").string();
+    std::ofstream(text) << "notes";
+    auto listedApp = TNAppModelSource::create();
+    SourceList::main()->addSubModel(listedApp);
+
+    struct Row {
+        const char* name;
+        Data data;
+        const char* error;   // none: accepted
+    };
+    const Row rows[] = {
+        {"an application bundle", urlOf(player), nullptr},
+        {"the same bundle again", urlOf(player), nullptr},
+        {"the application itself", urlOf(itself), kCannotDropIntoItself},
+        {"an application never captured", urlOf(refused), kDroppedApplicationRefused},
+        {"a text file", urlOf(text), kDroppedFileIsNoApplication},
+        {"a listed source's uid", Data::fromString(listedApp->uid()), nullptr},
+        {"a uid nobody has", Data::fromString("5F0C1A4E-6B5B-4C8E-9D0E-0A1B2C3D4E5F"), kDroppedApplicationUnresolved},
+        {"a file that is gone", urlOf(player + ".gone"), kDroppedApplicationUnresolved},
+        {"no text", Data(), kInvalidApplicationDrop},
+        {"not UTF-8", Data{0xff, 0xfe, 0x41}, kInvalidApplicationDrop},
+        {"over the bound", Data(std::vector<uint8_t>(kMaxApplicationDropSize + 1, 'a')), kInvalidApplicationDrop},
+    };
+    std::shared_ptr<TNAppModelSource> first;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto dropped = TNApplicationDrop(row.data);
+        if (row.error) {
+            ASSERT_FALSE(dropped);
+            EXPECT_EQ(dropped.error().message, row.error);
+            continue;
+        }
+        ASSERT_TRUE(dropped) << dropped.error().message;
+        ASSERT_TRUE(*dropped);
+        if (std::string(row.name) == "a listed source's uid") {
+            EXPECT_EQ(*dropped, listedApp);
+        } else if (!first) {
+            first = *dropped;
+            EXPECT_EQ(first->appRef()->bundleID(), "com.example.player");
+        } else {
+            EXPECT_EQ(*dropped, first) << "an existing source is reused";
+        }
+    }
+    EXPECT_EQ(SourceList::main()->sources().size(), 1u) << "a drop adds nothing to the list";
+}
+
+TEST_F(SourceDrops, TheReaderTakesFileURLsOnTheMainThreadInline)
+{
+    EXPECT_EQ(TNAppModelSourceDropReader::readableTypeIdentifiersForItemProvider(),
+        std::vector<std::string>{platform::appkit::ContentType::kFileURL});
+    auto dropped = TNAppModelSourceDropReader::objectWithItemProviderData(urlOf(bundle("Player", "com.example.player")),
+        platform::appkit::ContentType::kFileURL);
+    ASSERT_TRUE(dropped) << dropped.error().message;
+    EXPECT_EQ((*dropped)->appRef()->bundleID(), "com.example.player");
+}
+
+} // namespace
