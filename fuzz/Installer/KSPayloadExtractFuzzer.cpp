@@ -10,6 +10,8 @@
 
 #include <lzma.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -22,7 +24,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     constexpr size_t kHeader = 8;
     std::vector<uint8_t> archive(kHeader + lzma_stream_buffer_bound(size - 1));
     size_t written = kHeader;
-    if (lzma_easy_buffer_encode(0, LZMA_CHECK_CRC32, nullptr, data + 1, size - 1, archive.data(), &written, archive.size()) != LZMA_OK)
+    // The smallest dictionary: the default one's megabytes of tables, cleared for every
+    // input by the encoder and again by the extracting decoder, took most of a run's time.
+    lzma_options_lzma options;
+    if (lzma_lzma_preset(&options, 0))
+        std::abort();
+    options.dict_size = LZMA_DICT_SIZE_MIN;
+    lzma_filter filters[] = {{LZMA_FILTER_LZMA2, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
+    if (lzma_stream_buffer_encode(filters, LZMA_CHECK_CRC32, nullptr, data + 1, size - 1, archive.data(), &written, archive.size()) != LZMA_OK)
         std::abort();
     archive.resize(written);
     auto putBig32 = [&](size_t at, size_t value) {
@@ -31,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     };
     putBig32(0, kHeader + size - 1);
     putBig32(4, written);
-    std::string scratch = "/tmp/ks-payload-extract-fuzz-XXXXXX";
+    // In memory where the machine has it: on a disk, creating and removing the files took most of a run.
+    std::string scratch = access("/dev/shm", W_OK) == 0 ? "/dev/shm/ks-payload-extract-fuzz-XXXXXX" : "/tmp/ks-payload-extract-fuzz-XXXXXX";
     if (!mkdtemp(scratch.data()))
         std::abort();
     const std::string destination = scratch + "/destination";
