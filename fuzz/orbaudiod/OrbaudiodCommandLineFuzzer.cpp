@@ -22,6 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The descriptor it will write "ready" to is one this process has open.
     if (parsed->readyFd != -1 && fcntl(parsed->readyFd, F_GETFD) < 0)
         std::abort();
+    // A device delay is bounded, whatever the number said.
+    for (const auto& delay : {parsed->deviceAppearDelay, parsed->deviceLeaveDelay})
+        if (delay && *delay > orbaudiod::kMaxDeviceDelay)
+            std::abort();
     // What was understood is what a launcher writing it out again would ask for.
     const auto again = orbaudiod::commandLineArguments(*parsed);
     auto reparsed = orbaudiod::parseCommandLine(tonara::fuzz::viewsOf(again));

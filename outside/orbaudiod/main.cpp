@@ -50,6 +50,8 @@ int main(int argc, char** argv)
     orbaudiod::DaemonOptions options;
     options.version = commandLine->version.value_or(options.version);
     options.bootstrapName = commandLine->bootstrapName.value_or(options.bootstrapName);
+    options.families.deviceDelays.appear = std::chrono::milliseconds(commandLine->deviceAppearDelay.value_or(0));
+    options.families.deviceDelays.leave = std::chrono::milliseconds(commandLine->deviceLeaveDelay.value_or(0));
     const int readyFd = commandLine->readyFd;
 
     // Every client costs the daemon a score of descriptors (its connection,

@@ -47,10 +47,10 @@ inline bool eventually(const std::function<bool()>& predicate, std::chrono::mill
 // The daemon stand-in's executable, serving the test's bootstrap directory.
 class DaemonProcess {
 public:
-    // `environment` adds "NAME=value" entries to the test's own (a world file, say).
-    explicit DaemonProcess(const std::string& version = "13.1.5", const std::vector<std::string>& environment = {})
-        : m_peer(KESTREL2_TEST_ORBAUDIOD,
-            {"--version-string", version, "--ready-fd", std::to_string(RemoteTestSupport::kReadyFd)}, environment)
+    // `environment` adds "NAME=value" entries to the test's own (a world file, say); `options` go on the command line.
+    explicit DaemonProcess(const std::string& version = "13.1.5", const std::vector<std::string>& environment = {},
+        const std::vector<std::string>& options = {})
+        : m_peer(KESTREL2_TEST_ORBAUDIOD, arguments(version, options), environment)
     {
     }
     bool ready() { return m_peer.ready(); }
@@ -58,6 +58,13 @@ public:
     void kill() { m_peer.kill(); }
 
 private:
+    static std::vector<std::string> arguments(const std::string& version, const std::vector<std::string>& options)
+    {
+        std::vector<std::string> arguments {"--version-string", version, "--ready-fd", std::to_string(RemoteTestSupport::kReadyFd)};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        return arguments;
+    }
+
     RemoteTestSupport::Peer m_peer;
 };
 #endif

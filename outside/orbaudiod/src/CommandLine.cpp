@@ -9,12 +9,15 @@ namespace orbaudiod {
 
 const char* const kCommandLineUsage
     = "usage: orbaudiod [--version-string TEXT] [--bootstrap-name NAME] [--ready-fd FD]\n"
+      "                 [--device-appear-delay MS] [--device-leave-delay MS]\n"
       "       orbaudiod --help | --version\n"
       "\n"
       "Serves the audio daemon's bootstrap name until SIGTERM, SIGINT or SIGHUP.\n"
       "  --version-string TEXT  the version clients are told at check-in\n"
       "  --bootstrap-name NAME  the name to serve (default com.velmora.orbaudiod)\n"
       "  --ready-fd FD          an open descriptor that gets \"ready\" once the name is served\n"
+      "  --device-appear-delay MS  how long a created virtual device takes to show (0 to 60000)\n"
+      "  --device-leave-delay MS   how long a deleted one takes to leave (0 to 60000)\n"
       "The name's socket is in $TONARA_BOOTSTRAP_DIR, else $XDG_RUNTIME_DIR/tonara-bootstrap,\n"
       "else /tmp/tonara-bootstrap-<uid>.\n";
 
@@ -35,6 +38,16 @@ std::optional<int> openDescriptor(std::string_view text)
     return fd;
 }
 
+// Milliseconds from 0 to kMaxDeviceDelay, or nothing.
+std::optional<uint32_t> delay(std::string_view text)
+{
+    uint32_t milliseconds = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), milliseconds);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || milliseconds > kMaxDeviceDelay)
+        return std::nullopt;
+    return milliseconds;
+}
+
 } // namespace
 
 platform::Result<CommandLine> parseCommandLine(const std::vector<std::string_view>& arguments)
@@ -50,13 +63,19 @@ platform::Result<CommandLine> parseCommandLine(const std::vector<std::string_vie
             commandLine.action = CommandLine::Action::Version;
             return commandLine;
         }
-        if (argument != "--version-string" && argument != "--bootstrap-name" && argument != "--ready-fd")
+        const bool isDelay = argument == "--device-appear-delay" || argument == "--device-leave-delay";
+        if (argument != "--version-string" && argument != "--bootstrap-name" && argument != "--ready-fd" && !isDelay)
             return usage(argument.starts_with("-") ? "unknown option \"" + std::string(argument) + "\""
                                                    : "unknown argument \"" + std::string(argument) + "\"");
         if (index + 1 == arguments.size())
             return usage(std::string(argument) + " needs a value");
         const std::string_view value = arguments[++index];
-        if (argument == "--version-string") {
+        if (isDelay) {
+            auto milliseconds = delay(value);
+            if (!milliseconds)
+                return usage(std::string(argument) + " needs milliseconds from 0 to 60000, not \"" + std::string(value) + "\"");
+            (argument == "--device-appear-delay" ? commandLine.deviceAppearDelay : commandLine.deviceLeaveDelay) = *milliseconds;
+        } else if (argument == "--version-string") {
             commandLine.version = std::string(value);
         } else if (argument == "--bootstrap-name") {
             commandLine.bootstrapName = std::string(value);
@@ -78,6 +97,10 @@ std::vector<std::string> commandLineArguments(const CommandLine& commandLine)
         arguments.insert(arguments.end(), {"--bootstrap-name", *commandLine.bootstrapName});
     if (commandLine.readyFd >= 0)
         arguments.insert(arguments.end(), {"--ready-fd", std::to_string(commandLine.readyFd)});
+    if (commandLine.deviceAppearDelay)
+        arguments.insert(arguments.end(), {"--device-appear-delay", std::to_string(*commandLine.deviceAppearDelay)});
+    if (commandLine.deviceLeaveDelay)
+        arguments.insert(arguments.end(), {"--device-leave-delay", std::to_string(*commandLine.deviceLeaveDelay)});
     return arguments;
 }
 

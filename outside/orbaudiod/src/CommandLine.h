@@ -3,6 +3,7 @@
 
 #include "platform/Foundation/Result.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,9 @@ struct CommandLine {
     std::optional<std::string> version;         // --version-string
     std::optional<std::string> bootstrapName;   // --bootstrap-name
     int readyFd = -1;                           // --ready-fd: a descriptor this process has open
+    // Milliseconds, at most kMaxDeviceDelay.
+    std::optional<uint32_t> deviceAppearDelay;  // --device-appear-delay
+    std::optional<uint32_t> deviceLeaveDelay;   // --device-leave-delay
 
     bool operator==(const CommandLine&) const = default;
 };
@@ -28,5 +32,6 @@ platform::Result<CommandLine> parseCommandLine(const std::vector<std::string_vie
 std::vector<std::string> commandLineArguments(const CommandLine& commandLine);
 
 extern const char* const kCommandLineUsage;
+inline constexpr uint32_t kMaxDeviceDelay = 60000;
 
 } // namespace orbaudiod

@@ -47,18 +47,6 @@ const std::string* serviceOf(const Dictionary& body)
     return text && (*text == "capture" || *text == "microphone") ? text : nullptr;
 }
 
-// A virtual device as the simulated audio system lists it (a world file's
-// device entry): two float channels each way at 48 kHz, nobody running IO yet.
-std::string deviceFor(const Dictionary& config)
-{
-    const std::string uid = *config.find("uid")->string();
-    const Value* name = config.find("name");
-    const nlohmann::json side = {{"streams", nlohmann::json::array({{{"channels", 2}}})}};
-    nlohmann::json device = {{"uid", uid}, {"name", name && name->string() ? *name->string() : uid}, {"manufacturer", "Velmora"},
-        {"transport", "virt"}, {"sampleRate", 48000.0}, {"input", side}, {"output", side}};
-    return device.dump();
-}
-
 } // namespace
 
 Families::Families(Options options)
@@ -122,6 +110,8 @@ Answer Families::dataAnswer(Request& request, const std::string& client, FollowU
             return *answer;
         if (auto answer = graphControl(*body))
             return *answer;
+        if (auto answer = deviceControl(*body))
+            return *answer;
         if (auto answer = TapDriver::control(*body, m_links))
             return *answer;
         return dataReply(errorReply("command not valid"));
@@ -129,12 +119,11 @@ Answer Families::dataAnswer(Request& request, const std::string& client, FollowU
     case 4810:
         return createDevice(*body);
     case 4811:
-        return replyOf(m_devices.update(*body));
+        return updateDevice(*body);
     case 4812: {
         auto removed = m_devices.remove(*body);
-        if (removed) {
-            coreaudio::HALBackend::current()->removeDriverDevice(*body->find("uid")->string());
-        }
+        if (removed)
+            m_virtualDevices.removed(*body->find("uid")->string());
         return replyOf(removed);
     }
     case 4813:
@@ -212,19 +201,37 @@ Answer Families::access(Request& request, const Dictionary& body)
 
 Answer Families::createDevice(const Dictionary& body)
 {
+    if (auto refusal = m_deviceRefusals.extract(4810))
+        return dataReply(errorReply(refusal.mapped()));
     auto created = m_devices.create(body);
-    if (created) {
-        // The device shows in the simulated audio system, with nobody running IO on it yet.
-        auto system = coreaudio::HALBackend::current();
-        const Dictionary& config = *body.find("config")->dictionary();
-        if (auto device = system->addDriverDevice(deviceFor(config))) {
-            system->setDriverProperty(*device, {kFourCC("KSdr"), kAudioObjectPropertyScopeGlobal, kAudioObjectPropertyElementMain},
-                coreaudio::HALPropertyStore::object(Value(Dictionary {{"runners", Value(foundation::Array {})}})));
-            // Running graphs may play to it already.
-            m_graphs.devicesChanged();
-        }
-    }
+    if (created)
+        m_virtualDevices.created(*body.find("config")->dictionary());
     return replyOf(created);
+}
+
+Answer Families::updateDevice(const Dictionary& body)
+{
+    if (auto refusal = m_deviceRefusals.extract(4811))
+        return dataReply(errorReply(refusal.mapped()));
+    auto updated = m_devices.update(body);
+    if (updated)
+        m_virtualDevices.updated(*body.find("config")->dictionary());
+    return replyOf(updated);
+}
+
+std::optional<Answer> Families::deviceControl(const Dictionary& body)
+{
+    // {"command": "refuseNextDevice", "request": "create" (default) or "update", "message" ("UID already exists" by default)}.
+    const Value* command = body.find("command");
+    if (!command || !command->string() || *command->string() != "refuseNextDevice")
+        return std::nullopt;
+    const Value* request = body.find("request");
+    const Value* message = body.find("message");
+    const std::string which = request && request->string() ? *request->string() : "create";
+    if ((which != "create" && which != "update") || (message && !message->string()))
+        return dataReply(errorReply("command not valid"));
+    m_deviceRefusals[which == "create" ? 4810 : 4811] = message ? *message->string() : "UID already exists";
+    return dataReply(emptyReply());
 }
 
 std::optional<Answer> Families::graphControl(const Dictionary& body)

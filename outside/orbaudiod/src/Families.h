@@ -9,6 +9,7 @@
 #include "Links.h"
 #include "ProcessStates.h"
 #include "Services.h"
+#include "VirtualDevices.h"
 #include "Wire.h"
 
 #include <map>
@@ -32,6 +33,8 @@ public:
         std::string xpcServiceName;
         // Set-state requests (5803) the graph registrar refuses before it takes one, as a daemon in trouble would.
         uint32_t refusedRegistrarStates = 0;
+        // How long virtual devices take to show in the audio system and to leave it.
+        DeviceDelays deviceDelays;
     };
 
     explicit Families(Options options);
@@ -65,6 +68,8 @@ private:
     Answer access(Request& request, const platform::foundation::Dictionary& body);
     Answer authorizationStatus(const platform::foundation::Dictionary& body) const;
     Answer createDevice(const platform::foundation::Dictionary& body);
+    Answer updateDevice(const platform::foundation::Dictionary& body);
+    std::optional<Answer> deviceControl(const platform::foundation::Dictionary& body);
     Answer setWirefoldDeviceVersion(uint32_t version);
     std::optional<Answer> graphControl(const platform::foundation::Dictionary& body);
 
@@ -73,6 +78,9 @@ private:
     Graphs m_graphs;
     GraphRunners m_runners {m_graphs};
     ConfigStore m_devices {"device not found"};
+    VirtualDevices m_virtualDevices {m_options.deviceDelays, [this] { m_graphs.devicesChanged(); }};
+    // The test control's refusals of the next create (4810) and update (4811), by request.
+    std::map<int32_t, std::string> m_deviceRefusals;
     ProcessStates m_processes;
     ClientRegistry m_registry;
     Links m_links;

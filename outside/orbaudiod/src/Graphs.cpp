@@ -3,6 +3,7 @@
 
 #include "Archive.h"
 #include "MeterLevels.h"
+#include "VirtualDevices.h"
 
 #include "HDXDeviceQueries.h"
 #include "HDXDispatchQueue.h"
@@ -34,8 +35,6 @@ namespace {
 
 constexpr const char* kClassKey = "class";
 constexpr const char* kGraphKey = "graph";
-// The processes that run IO on a device of the daemon's driver: {"runners": [process identifier]}.
-constexpr AudioObjectPropertyAddress kRunnersAddress {kFourCC("KSdr"), kAudioObjectPropertyScopeGlobal, kAudioObjectPropertyElementMain};
 
 // Whether the links of a description that read leave every node reachable in an order (no loop).
 bool linksFormNoLoop(const WLGraphConfig& config)
@@ -385,12 +384,12 @@ void Graphs::publishRunners()
     for (const std::string& uid : touched) {
         // Only the driver's own devices carry the list; the system keeps it for the others.
         const AudioObjectID device = HDXDeviceQueries::shared()._deviceIDForDeviceUID(&uid);
-        if (device == kAudioObjectUnknown || !system->hasProperty(device, kRunnersAddress))
+        if (device == kAudioObjectUnknown || !system->hasProperty(device, kDeviceRunnersAddress))
             continue;
         foundation::Array runners;
         if (played.count(uid))
             runners.append(Value(pid));
-        system->setDriverProperty(device, kRunnersAddress,
+        system->setDriverProperty(device, kDeviceRunnersAddress,
             coreaudio::HALPropertyStore::object(Value(Dictionary {{"runners", Value(std::move(runners))}})));
     }
     m_playedDevices = std::move(played);

@@ -172,6 +172,12 @@ TEST(OrbaudiodExecutable, AnswersHelpVersionAndBadArgumentsAsCommandLineToolsDo)
             "orbaudiod: --ready-fd needs the number of an open file descriptor, not \"99\"; try --help\n"},
         {{"--ready-fd", "1x"}, 2, "",
             "orbaudiod: --ready-fd needs the number of an open file descriptor, not \"1x\"; try --help\n"},
+        {{"--device-appear-delay", "60001"}, 2, "",
+            "orbaudiod: --device-appear-delay needs milliseconds from 0 to 60000, not \"60001\"; try --help\n"},
+        {{"--device-leave-delay", "-5"}, 2, "",
+            "orbaudiod: --device-leave-delay needs milliseconds from 0 to 60000, not \"-5\"; try --help\n"},
+        {{"--device-leave-delay", ""}, 2, "",
+            "orbaudiod: --device-leave-delay needs milliseconds from 0 to 60000, not \"\"; try --help\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::PrintToString(row.arguments));

@@ -1,5 +1,6 @@
 // KSAudiodClientRequestsTests: every request family answered by the daemon stand-in running as a second process.
 #include "KSAudiodClient.h"
+#include "KSAudiodClientRequest.h"
 #include "KSAudiodClientTestSupport.h"
 #include "KSAudiodProcess.h"
 
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <atomic>
 
 #ifdef KESTREL2_TEST_ORBAUDIOD
@@ -143,6 +145,75 @@ TEST_F(KSAudiodClientAgainstTheDaemonProcess, VirtualDevicesAndTheirVersion)
     auto refused = m_client->setWirefoldDeviceVersion(Value("12"));
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().message, "Wirefold version not valid");
+}
+
+TEST_F(KSAudiodClientAgainstTheDaemonProcess, AVirtualDeviceComesBackWholeAndItsRequestsAreRefusedOnRequest)
+{
+    auto config = HDXVirtualDeviceConfig::create();
+    config->setName("Stream Mix");
+    config->setHidden(true);
+    config->setReportedLatency(0.25, kAudioObjectPropertyScopeInput);
+    config->setReportedLatency(0.5, kAudioObjectPropertyScopeOutput);
+    const Value icon(platform::foundation::Data(std::vector<uint8_t> {0x89, 'P', 'N', 'G'}));
+    config->setIcon(&icon);
+    config->setLatencyMode(HDXVirtualDeviceLatencyModeLow);
+    config->setSampleRate(96000);
+    HDXPlayer player;
+    player.setUID("monitor");
+    player.setDeviceReference(*HDXDeviceReference::initWithString(R"({"uid":"Speakers","i":false})"));
+    config->addPlayer(player);
+    HDXSource source;
+    source.setUID("microphone");
+    source.setDeviceReference(*HDXDeviceReference::initWithString(R"({"uid":"Microphone","i":true})"));
+    config->addSource(source);
+    ASSERT_TRUE(m_client->createVirtualDevice(config.get()));
+
+    auto found = m_client->fetchVirtualDevice(&config->deviceUID());
+    ASSERT_TRUE(found) << found.error().message;
+    EXPECT_EQ(found.value()->archive(), config->archive()) << "the configuration comes back whole";
+    EXPECT_TRUE(found.value()->isHidden());
+    EXPECT_EQ(found.value()->reportedLatency(kAudioObjectPropertyScopeInput), 0.25);
+    EXPECT_EQ(found.value()->reportedLatency(kAudioObjectPropertyScopeOutput), 0.5);
+    EXPECT_EQ(found.value()->icon(), config->icon());
+    EXPECT_EQ(found.value()->latencyMode(), HDXVirtualDeviceLatencyModeLow);
+    EXPECT_EQ(found.value()->sampleRate(), 96000.0);
+    ASSERT_EQ(found.value()->players().size(), 1u);
+    EXPECT_EQ(found.value()->players()[0].uid(), "monitor");
+    ASSERT_EQ(found.value()->sources().size(), 1u);
+    EXPECT_EQ(found.value()->sources()[0].uid(), "microphone");
+
+    // Refusals on request, each of the next request only, with the daemon's text as it stands.
+    auto other = HDXVirtualDeviceConfig::create();
+    other->setName("Other");
+    struct Row {
+        const char* what;
+        Dictionary command;
+        std::function<platform::Result<void>()> request;
+        const char* error;
+    };
+    const Row rows[] = {
+        {"a creation, with the text given", Dictionary {{"command", "refuseNextDevice"}, {"message", "out of devices"}},
+            [&] { return KSAudiodSucceeded(m_client->createVirtualDevice(other.get())); }, "out of devices"},
+        {"an update, with the daemon's usual text", Dictionary {{"command", "refuseNextDevice"}, {"request", "update"}},
+            [&] { return m_client->updateVirtualDevice(config.get()); }, "UID already exists"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(m_client->control(row.command), Dictionary {});
+        auto refused = row.request();
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error().message, row.error);
+        EXPECT_EQ(refused.error().domain, "HDXErrorDomain");
+        EXPECT_TRUE(row.request()) << "only the next one is refused";
+    }
+    for (const char* request : {"delete", ""}) {
+        SCOPED_TRACE(request);
+        Dictionary reply = m_client->control(Dictionary {{"command", "refuseNextDevice"}, {"request", request}});
+        ASSERT_TRUE(reply.find("error") && reply.find("error")->error());
+        EXPECT_EQ(reply.find("error")->error()->message(), "command not valid");
+    }
+    ASSERT_TRUE(m_client->deleteVirtualDevice(&config->deviceUID()));
+    ASSERT_TRUE(m_client->deleteVirtualDevice(&other->deviceUID()));
 }
 
 TEST_F(KSAudiodClientAgainstTheDaemonProcess, ProcessStatesComeFromTheSimulatedAudioSystem)
