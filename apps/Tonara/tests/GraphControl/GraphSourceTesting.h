@@ -90,7 +90,8 @@ public:
 
 class GraphSourceTest : public ::testing::Test {
 protected:
-    GraphSourceTest()
+    explicit GraphSourceTest(const char* world = kGraphSourceWorld)
+        : devices(world, false)
     {
         HDXDeviceManager::resetSharedDeviceManager();
         devices.start();
@@ -165,7 +166,7 @@ protected:
         return effect;
     }
 
-    devices_test::DeviceTestWorld devices {kGraphSourceWorld, false};
+    devices_test::DeviceTestWorld devices;
     platform::combine::AnyCancellable systemDeviceTracking;
     std::vector<std::shared_ptr<TNModelSource>> made;
 };
