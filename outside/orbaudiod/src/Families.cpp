@@ -10,6 +10,7 @@
 #include "platform/Mach/Mach.h"
 #include "platform/Notify/NotifyBus.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -147,11 +148,21 @@ Answer Families::dataAnswer(Request& request, const std::string& client, FollowU
     case 4880:
         return replyOf(m_services.answer(*body));
     case 4891:
-        return replyOf(m_graphs.create(*body, request.connection));
-    case 4892:
-        return replyOf(m_graphs.update(*body));
+        if (m_createRefusals > 0) {
+            --m_createRefusals;
+            return replyOf(logGraphRequest(4891, *body, platform::Error {"HDXErrorDomain", -1, m_createRefusal}));
+        }
+        return replyOf(logGraphRequest(4891, *body, m_graphs.create(*body, request.connection)));
+    case 4892: {
+        if (m_updateRefusal) {
+            const std::string message = *m_updateRefusal;
+            m_updateRefusal.reset();
+            return replyOf(logGraphRequest(4892, *body, platform::Error {"HDXErrorDomain", -1, message}));
+        }
+        return replyOf(logGraphRequest(4892, *body, m_graphs.update(*body)));
+    }
     case 4893: {
-        auto removed = m_graphs.remove(*body);
+        auto removed = logGraphRequest(4893, *body, m_graphs.remove(*body));
         // Its clients read that it went.
         if (removed)
             m_runners.notify(*body->find("uid")->string());
@@ -247,9 +258,24 @@ std::optional<Answer> Families::graphControl(const Dictionary& body)
         m_runners.failNextConnect();
         return dataReply(emptyReply());
     }
+    if (*command->string() == "refuseNextGraphUpdate") {
+        m_updateRefusal = text("message").value_or("config not valid");
+        return dataReply(emptyReply());
+    }
+    if (*command->string() == "graphRequestLog") {
+        foundation::Array entries;
+        for (const auto& entry : m_graphRequestLog)
+            entries.append(Value(entry));
+        const Value* clear = body.find("clear");
+        if (clear && clear->boolValue().value_or(false))
+            m_graphRequestLog.clear();
+        return replyOf(Dictionary {{"requests", Value(std::move(entries))}});
+    }
     if (*command->string() == "refuseNextGraph") {
-        // Without a message, as for a graph the daemon already holds.
-        m_graphs.refuseNextCreate(text("message").value_or("UID already exists"));
+        // Without a message, as for a graph the daemon already holds; "count" refuses that many creates in a row.
+        const Value* count = body.find("count");
+        m_createRefusal = text("message").value_or("UID already exists");
+        m_createRefusals = std::clamp(count ? count->intValue().value_or(1) : 1, 1, 1000);
         return dataReply(emptyReply());
     }
     const bool error = *command->string() == "setGraphNodeError";
@@ -274,6 +300,21 @@ std::optional<Answer> Families::graphControl(const Dictionary& body)
         return dataReply(errorReply(done.error().message));
     m_runners.notify(*graph);
     return dataReply(emptyReply());
+}
+
+platform::Result<Dictionary> Families::logGraphRequest(int32_t routine, const Dictionary& body, platform::Result<Dictionary> result)
+{
+    // The uid as sent: a create's or update's is in the archive, a delete's in the body.
+    const Value* config = body.find("config");
+    const Value* uid = config && config->dictionary() ? config->dictionary()->find("uid") : body.find("uid");
+    Dictionary entry {{"request", routine}, {"uid", uid && uid->string() ? *uid->string() : std::string()}};
+    if (!result)
+        entry.set("error", result.error().message);
+    // Bounded: a client that keeps asking cannot grow the daemon without end.
+    if (m_graphRequestLog.size() >= kGraphRequestLogLimit)
+        m_graphRequestLog.erase(m_graphRequestLog.begin());
+    m_graphRequestLog.push_back(std::move(entry));
+    return result;
 }
 
 Answer Families::setWirefoldDeviceVersion(uint32_t version)

@@ -13,6 +13,8 @@
 #include "Wire.h"
 
 #include <map>
+#include <optional>
+#include <vector>
 #include <string>
 
 namespace orbaudiod {
@@ -72,6 +74,11 @@ private:
     std::optional<Answer> deviceControl(const platform::foundation::Dictionary& body);
     Answer setWirefoldDeviceVersion(uint32_t version);
     std::optional<Answer> graphControl(const platform::foundation::Dictionary& body);
+    // Records a create, update or delete (4891, 4892, 4893) with its uid and, when refused, the error's text.
+    platform::Result<platform::foundation::Dictionary> logGraphRequest(
+        int32_t routine, const platform::foundation::Dictionary& body, platform::Result<platform::foundation::Dictionary> result);
+
+    static constexpr size_t kGraphRequestLogLimit = 4096;
 
     Options m_options;
     std::map<std::string, std::string> m_authorizations;
@@ -85,6 +92,13 @@ private:
     ClientRegistry m_registry;
     Links m_links;
     uint32_t m_wirefoldDeviceVersion = 0;
+    // The graph requests in order, for the control "graphRequestLog" ("clear": true empties it after answering).
+    std::vector<platform::foundation::Dictionary> m_graphRequestLog;
+    // The next creates refused with this text ("refuseNextGraph").
+    std::string m_createRefusal;
+    int32_t m_createRefusals = 0;
+    // The next update refused with this text ("refuseNextGraphUpdate").
+    std::optional<std::string> m_updateRefusal;
     Services m_services {m_options.xpcServiceName};
     GraphRegistrar m_registrar {m_options.refusedRegistrarStates};
 };

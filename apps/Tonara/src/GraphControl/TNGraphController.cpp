@@ -3,11 +3,11 @@
 #include <cmath>
 
 #include "HDXDevice.h"
+#include "KSAudiodClient.h"
 #include "QXModelObserver.h"
 #include "TNAudioImmediateDispatch.h"
 #include "TNDeviceModelSource.h"
 #include "TNGraphControlDebug.h"
-#include "TNGraphDaemon.h"
 #include "TNGraphIdentifiers.h"
 #include "TNModelSource.h"
 #include "WLGraph.h"
@@ -34,8 +34,8 @@ public:
 namespace {
 
 std::mutex s_hooksMutex;
-std::shared_ptr<const TNGraphController::UpdateBody> s_updateBody;  // Guarded by s_hooksMutex.
 std::shared_ptr<const std::function<void(bool)>> s_updateRequestHandler;  // Guarded by s_hooksMutex.
+std::shared_ptr<KSAudiodClient> s_daemonClient;  // Guarded by s_hooksMutex.
 
 std::atomic<std::shared_ptr<std::mutex>>& updateLockSlot()
 {
@@ -181,18 +181,9 @@ void TNGraphController::modelDidChange()
 
 void TNGraphController::update()
 {
-    std::shared_ptr<const UpdateBody> body;
-    {
-        std::lock_guard lock(s_hooksMutex);
-        body = s_updateBody;
-    }
-    if (!body || !*body)
-        return;
-    try {
-        (*body)(*this, classState().smoothing.load());
-    } catch (const std::exception& error) {
-        graphControlDebugLog([&] { return std::string("update error:") + error.what() + " [" + description() + "]"; });
-    }
+    auto updated = updateWithModel(*m_model, classState().smoothing.load());
+    if (!updated)
+        graphControlDebugLog([&] { return "update error:" + updated.error().message + " [" + description() + "]"; });
 }
 
 void TNGraphController::stopAndDeleteGraph()
@@ -208,7 +199,8 @@ void TNGraphController::stopAndDeleteStep()
     if (m_remoteGraph)
         m_remoteGraph->disconnect();
     // A refused delete leaves a graph the daemon drops with this process; the next pass makes a new one.
-    (void)TNGraphDaemon::current()->deleteGraph(m_graph->uid());
+    const std::string uid = m_graph->uid();
+    (void)daemonClient()->deleteGraph(&uid);
     m_remoteGraph = nullptr;
     m_graph = nullptr;
     m_lastAppliedGraphFingerprint.reset();
@@ -272,16 +264,25 @@ void TNGraphController::updateWithImmediately(bool immediately)
         (*handler)(immediately);
 }
 
-void TNGraphController::setUpdateBody(UpdateBody body)
-{
-    auto held = std::make_shared<const UpdateBody>(std::move(body));
-    std::lock_guard lock(s_hooksMutex);
-    s_updateBody = std::move(held);
-}
-
 void TNGraphController::setUpdateRequestHandler(std::function<void(bool)> handler)
 {
     auto held = std::make_shared<const std::function<void(bool)>>(std::move(handler));
     std::lock_guard lock(s_hooksMutex);
     s_updateRequestHandler = std::move(held);
+}
+
+std::shared_ptr<KSAudiodClient> TNGraphController::daemonClient()
+{
+    {
+        std::lock_guard lock(s_hooksMutex);
+        if (s_daemonClient)
+            return s_daemonClient;
+    }
+    return KSAudiodClient::sharedClient();
+}
+
+void TNGraphController::setDaemonClient(std::shared_ptr<KSAudiodClient> client)
+{
+    std::lock_guard lock(s_hooksMutex);
+    s_daemonClient = std::move(client);
 }

@@ -24,14 +24,19 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "ControllerKey.h"
 #include "TNGraphStateKeys.h"
 #include "TNMeterTargets.h"
+#include "TNProxyPlayers.h"
 #include "platform/Dispatch/Queue.h"
+#include "platform/Foundation/Dictionary.h"
+#include "platform/Foundation/Result.h"
 #include "platform/Foundation/UUID.h"
 
 class HDXDevice;
+class KSAudiodClient;
 class TNEffectModel;
 class TNModelSource;
 class WLGraph;
@@ -121,6 +126,26 @@ public:
     void modelDidChange();
     // Runs the update now with the current smoothing; a failure is logged. Update queue.
     void update();
+    // Describes `source` (the controller's own, within the system) on the
+    // controller's device and keeps, updates in place, or deletes and creates
+    // the daemon's graph; the node tables and state keys follow a success. Update queue.
+    [[nodiscard]] platform::Result<void> updateWithModel(TNModelSource& source, double smoothing);
+    // Applies a ready description with its fingerprint text. Update queue.
+    [[nodiscard]] platform::Result<void> updateGraphWithConfig(
+        const platform::foundation::Dictionary& description, const std::string& fingerprint);
+    // True unless the source keeps Audio Units alive in this graph.
+    bool desiredGraphOnDemand() const;
+    // The daemon's answer to a create under a uid it holds already.
+    static bool isDuplicateGraphUIDError(const platform::Error& error);
+    // The keys the state passes read this controller's graph by, on the graph device.
+    StateKeys makeStateKeys(const std::shared_ptr<HDXDevice>& graphDevice) const;
+
+    // The proxy player this controller's source plays its device through, if any.
+    std::optional<TNProxyPlayerRequest> proxyPlayerRequest() const;
+    // One request per player device over every controller and every source that needs proxy playback. Update queue.
+    static std::vector<TNProxyPlayerRequest> proxyPlayerRequests();
+    // Every source of the models list once it loaded; none before. Update queue or main thread.
+    static std::vector<std::shared_ptr<TNModelSource>> modelSources();
     // Stops and deletes the graph in the daemon, inline on the update queue,
     // else synchronously there; a refused delete clears the fields all the same.
     void stopAndDeleteGraph();
@@ -140,10 +165,13 @@ public:
 
     // Asks for a pass over all controllers. Any thread.
     static void updateWithImmediately(bool immediately);
-    // What the update and a pass request do; the graph work installs them (tests too).
-    using UpdateBody = std::function<void(TNGraphController& controller, double smoothing)>;
-    static void setUpdateBody(UpdateBody body);
+    // What a pass request does; the pass installs it (tests too).
     static void setUpdateRequestHandler(std::function<void(bool immediately)> handler);
+
+    // The daemon client graphs are registered with: the process's own unless
+    // set (tests set theirs; none puts the process's back). Any thread.
+    static std::shared_ptr<KSAudiodClient> daemonClient();
+    static void setDaemonClient(std::shared_ptr<KSAudiodClient> client);
 
     // Removes every controller but `excluding` whose graph has, or would
     // have, `graphUID`, deleting its graph first; then asks for one pass.
@@ -158,6 +186,11 @@ public:
 
 private:
     void stopAndDeleteStep();
+    platform::Result<void> applyGraph(const std::function<platform::foundation::Dictionary()>& description, const std::string& fingerprint);
+    platform::Result<void> createGraph(const platform::foundation::Dictionary& description, const std::string& uid, const std::string& fingerprint);
+    platform::Result<void> registerGraph(KSAudiodClient& client, const WLRemoteGraph& remote, const std::string& uid);
+    void makeGraphRun();
+    void refreshNodeTables(TNModelSource& source, const std::shared_ptr<HDXDevice>& resolvedDevice);
 
     const platform::foundation::UUID m_uuid;
     const std::shared_ptr<TNModelSource> m_model;

@@ -9,12 +9,20 @@
 
 #include <gtest/gtest.h>
 
+#include "Daemon.h"
+#include "KSAudiodClient.h"
+#include "HDXDeviceManager+TNAudioSystemDevices.h"
 #include "MWDebugCenter.h"
+#include "VLAUDescriptor.h"
+#include "TNAudio.h"
+#include "TNGraphAssembly.h"
 #include "TNGraphController.h"
-#include "TNGraphDaemon.h"
 #include "TNMeterTargets.h"
 #include "TNModelSource.h"
 #include "frmks/HDX/tests/Devices/DeviceTestWorld.h"
+#include "platform/AppKit/Application.h"
+#include "platform/Foundation/Array.h"
+#include "platform/Mach/tests/RemoteTestSupport.h"
 
 namespace graphtesting {
 
@@ -69,27 +77,115 @@ public:
     bool shouldEnableCaptureWithDevice(const std::shared_ptr<HDXDevice>&) const override { return true; }
 };
 
-// Records every delete, on which queue it ran, and refuses when told to.
-class RecordingDaemon : public TNGraphDaemon {
+// One graph request as the daemon logged it.
+struct GraphRequest {
+    int request;  // 4891 create, 4892 update, 4893 delete
+    std::string uid;
+    std::string error;  // empty when taken
+    bool operator==(const GraphRequest&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& stream, const GraphRequest& request)
+{
+    return stream << "{" << request.request << " " << request.uid << (request.error.empty() ? "" : " error: " + request.error) << "}";
+}
+
+// The daemon stand-in in this process, under a bootstrap folder of the test's
+// own, and a client of its own that graph control registers its graphs with.
+class GraphDaemon {
 public:
-    platform::Result<void> deleteGraph(const std::string& uid) override
+    GraphDaemon()
+    {
+        auto started = orbaudiod::Daemon::start({});
+        if (!started) {
+            ADD_FAILURE() << started.error().message;
+            return;
+        }
+        daemon = std::move(started).value();
+        client = KSAudiodClient::create();
+        TNGraphController::setDaemonClient(client);
+    }
+    ~GraphDaemon()
+    {
+        TNGraphController::setDaemonClient(nullptr);
+        client.reset();
+        if (daemon)
+            daemon->stop();
+    }
+
+    // The requests since the last call.
+    std::vector<GraphRequest> takeRequests()
+    {
+        auto reply = client->control({{"command", "graphRequestLog"}, {"clear", true}});
+        std::vector<GraphRequest> requests;
+        const auto* list = reply.find("requests") ? reply.find("requests")->array() : nullptr;
+        if (!list) {
+            ADD_FAILURE() << "no request log";
+            return requests;
+        }
+        for (const auto& entry : *list) {
+            const auto& fields = *entry.dictionary();
+            const auto* error = fields.find("error");
+            requests.push_back({*fields.find("request")->intValue(), *fields.find("uid")->string(),
+                error && error->string() ? *error->string() : std::string()});
+        }
+        return requests;
+    }
+    // The uids deleted since the last look at the requests.
+    std::vector<std::string> takeDeletes()
+    {
+        std::vector<std::string> uids;
+        for (const auto& request : takeRequests()) {
+            if (request.request == 4893)
+                uids.push_back(request.uid);
+        }
+        return uids;
+    }
+    void control(platform::foundation::Dictionary command)
+    {
+        auto reply = client->control(command);
+        EXPECT_EQ(reply.find("error"), nullptr);
+    }
+    bool holds(const std::string& uid)
+    {
+        const auto uids = client->graphUIDs();
+        return std::find(uids.begin(), uids.end(), uid) != uids.end();
+    }
+
+    RemoteTestSupport::Directory directory;
+    std::unique_ptr<orbaudiod::Daemon> daemon;
+    std::shared_ptr<KSAudiodClient> client;
+};
+
+// A graph layout that counts the updates asking for it and gives each source no component.
+struct CountingAssembly {
+    CountingAssembly()
+    {
+        TNGraphAssembly assembly;
+        assembly.graphComponent = [this](TNModelSource& source, const std::shared_ptr<HDXDevice>&, bool, double smoothing)
+            -> std::optional<WLGraphComponent> {
+            std::lock_guard lock(mutex);
+            asked.push_back({&source, smoothing});
+            return std::nullopt;
+        };
+        TNGraphAssembly::install(std::move(assembly));
+    }
+    ~CountingAssembly() { TNGraphAssembly::install({}); }
+    size_t count()
     {
         std::lock_guard lock(mutex);
-        deleted.push_back(uid);
-        onUpdateQueue.push_back(TNGraphController::updateQueue()->isCurrent());
-        if (refuses)
-            return platform::Error{"test", 1, "the daemon refused"};
-        return {};
+        return asked.size();
     }
-    std::vector<std::string> deletedGraphs() const
+    std::vector<double> smoothings()
     {
         std::lock_guard lock(mutex);
-        return deleted;
+        std::vector<double> found;
+        for (const auto& [source, smoothing] : asked)
+            found.push_back(smoothing);
+        return found;
     }
-    mutable std::mutex mutex;
-    std::vector<std::string> deleted;    // Guarded by mutex.
-    std::vector<bool> onUpdateQueue;     // Guarded by mutex.
-    std::atomic<bool> refuses{false};
+    std::mutex mutex;
+    std::vector<std::pair<TNModelSource*, double>> asked;  // Guarded by mutex.
 };
 
 // The simulated devices on the virtual clock, graph control's seams recorded.
@@ -98,10 +194,17 @@ protected:
     GraphControlTest()
     {
         HDXDeviceManager::resetSharedDeviceManager();
+        // The engine takes the test daemon's end for the driver's removal, whose alert would end the test program.
+        platform::appkit::Application::shared().setTerminateHook([] { });
         devices.start();
+        // The engine tracks the system devices of the manager it first met, an earlier test's: this world's are tracked here.
+        TNAudio::shared();
+        systemDeviceTracking = startSystemDeviceTracking(*devices.manager);
+        devices.world.runUntilIdle();
         TNModelSource::registerStorableClasses();
-        TNGraphDaemon::install(daemon);
-        TNGraphController::setUpdateBody([this](TNGraphController&, double) { ++updates; });
+        // Application sources made here load their default units in this process: a unit host
+        // process that never answers would hold up the units later tests load.
+        VLAUDescriptor::setEnableFarunitHosting(false);
         TNGraphController::setUpdateRequestHandler([this](bool) { ++requests; });
         TNMeterSetFadeReceiver([this](const TNMeterTargets& targets) {
             std::lock_guard lock(fadesMutex);
@@ -113,11 +216,10 @@ protected:
     {
         drainUpdateQueue();
         TNGraphController::updateQueue()->sync([] { TNGraphController::controllers().clear(); });
+        systemDeviceTracking.cancel();
         devices.world.runUntilIdle();
-        TNGraphController::setUpdateBody(nullptr);
         TNGraphController::setUpdateRequestHandler(nullptr);
         TNMeterSetFadeReceiver(nullptr);
-        TNGraphDaemon::install(nullptr);
     }
 
     std::shared_ptr<HDXDevice> device(const std::string& uid, bool input = false) { return devices.device(uid, input); }
@@ -129,8 +231,9 @@ protected:
     }
 
     devices_test::DeviceTestWorld devices{kGraphDeviceWorld, false};
-    std::shared_ptr<RecordingDaemon> daemon = std::make_shared<RecordingDaemon>();
-    std::atomic<int> updates{0};
+    platform::combine::AnyCancellable systemDeviceTracking;
+    GraphDaemon daemon;
+    CountingAssembly assembly;
     std::atomic<int> requests{0};
     std::mutex fadesMutex;
     std::vector<TNMeterTargets> fades;  // Guarded by fadesMutex.

@@ -114,7 +114,7 @@ TEST_F(ControllerTableTest, RetirementRemovesEveryOtherControllerOfTheUID)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         onUpdateQueue([] { TNGraphController::controllers().clear(); });
-        daemon->deleted.clear();
+        (void)daemon.takeRequests();
         requests = 0;
         // The first carries the uid by its source and device; the second's graph took it.
         auto first = add(ControllerKey::forDevice(music, speakers), musicOnSpeakers);
@@ -137,7 +137,7 @@ TEST_F(ControllerTableTest, RetirementRemovesEveryOtherControllerOfTheUID)
         EXPECT_EQ(debugLines("active controllers:").size(), c.dumps);
         EXPECT_EQ(debugLines("retiring graph controller with duplicate UID " + c.uid + " [TNGraphController<").size(), c.removed);
         EXPECT_EQ(requests, c.requests);
-        EXPECT_EQ(daemon->deletedGraphs(), c.deleted);
+        EXPECT_EQ(daemon.takeDeletes(), c.deleted);
     }
 }
 
@@ -153,7 +153,7 @@ TEST_F(ControllerTableTest, AControllerWithoutAGraphIsRetiredByTheUIDItWouldRegi
     const auto keys = tableKeys();
     EXPECT_EQ(keys, std::vector<ControllerKey>{ControllerKey::forDevice(jazz, speakers)});
     EXPECT_EQ(requests, 2);
-    EXPECT_TRUE(daemon->deletedGraphs().empty());
+    EXPECT_TRUE(daemon.takeDeletes().empty());
 }
 
 TEST_F(ControllerTableTest, TheDumpListsEachSourcesDeviceNamesAndSharedInTextOrder)

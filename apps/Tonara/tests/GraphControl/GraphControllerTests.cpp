@@ -144,41 +144,40 @@ TEST_F(GraphControlTest, TenChangesInARowQueueOneUpdate)
         for (int i = 0; i < 10; ++i)
             controller->modelDidChange();
         EXPECT_TRUE(controller->updatePending());
-        EXPECT_EQ(updates, 0);
+        EXPECT_EQ(assembly.count(), 0U);
     }
     drainUpdateQueue();
-    EXPECT_EQ(updates, 1);
+    EXPECT_EQ(assembly.count(), 1U);
     EXPECT_EQ(requests, 1);
     EXPECT_FALSE(controller->updatePending());
 
     // The flag is cleared before the update starts: a change during it queues one more.
-    bool changedOnce = false;
-    TNGraphController::setUpdateBody([&](TNGraphController& updated, double) {
-        ++updates;
-        if (!changedOnce) {
-            changedOnce = true;
-            updated.modelDidChange();
-        }
-    });
+    std::atomic<int> described{0};
+    TNGraphAssembly changing;
+    changing.graphComponent = [&](TNModelSource&, const std::shared_ptr<HDXDevice>&, bool, double) -> std::optional<WLGraphComponent> {
+        if (described++ == 0)
+            controller->modelDidChange();
+        return std::nullopt;
+    };
+    TNGraphAssembly::install(std::move(changing));
     controller->modelDidChange();
     drainUpdateQueue();
     drainUpdateQueue();
-    EXPECT_EQ(updates, 3);
+    EXPECT_EQ(described, 2);
     EXPECT_EQ(requests, 3);
 }
 
 TEST_F(GraphControlTest, SourceChangesReachTheControllerUntilItGoes)
 {
     auto music = std::make_shared<TestSource>("Music");
-    std::vector<double> smoothings;
-    TNGraphController::setUpdateBody([&](TNGraphController& updated, double smoothing) {
-        EXPECT_EQ(updated.model(), music);
-        smoothings.push_back(smoothing);
-    });
     auto controller = TNGraphController::make(music, device("Speakers"), false);
     music->setName("Music 2");
     drainUpdateQueue();
-    EXPECT_EQ(smoothings, std::vector<double>{0.1});
+    EXPECT_EQ(assembly.smoothings(), std::vector<double>{0.1});
+    {
+        std::lock_guard lock(assembly.mutex);
+        EXPECT_EQ(assembly.asked.at(0).first, music.get());
+    }
 
     // Made off the main thread, the controller registers from the main queue.
     std::shared_ptr<TNGraphController> madeOnQueue;
@@ -187,11 +186,11 @@ TEST_F(GraphControlTest, SourceChangesReachTheControllerUntilItGoes)
     drainUpdateQueue();
     music->setName("Music 3");
     drainUpdateQueue();
-    EXPECT_EQ(smoothings.size(), 2U);
+    EXPECT_EQ(assembly.count(), 2U);
     devices.world.runUntilIdle();
     music->setName("Music 4");
     drainUpdateQueue();
-    EXPECT_EQ(smoothings.size(), 4U);
+    EXPECT_EQ(assembly.count(), 4U);
 
     controller.reset();
     TNGraphController::updateQueue()->async([&] { madeOnQueue.reset(); });
@@ -199,16 +198,16 @@ TEST_F(GraphControlTest, SourceChangesReachTheControllerUntilItGoes)
     devices.world.runUntilIdle();
     music->setName("Music 5");
     drainUpdateQueue();
-    EXPECT_EQ(smoothings.size(), 4U);
+    EXPECT_EQ(assembly.count(), 4U);
 }
 
 TEST_F(GraphControlTest, AFailedUpdateIsLoggedWithTheController)
 {
-    TNGraphController::setUpdateBody([](TNGraphController&, double) { throw std::runtime_error("no graph UID"); });
+    daemon.control({{"command", "refuseNextGraph"}, {"message", "config not valid"}});
     auto controller = TNGraphController::make(std::make_shared<TestSource>("Music"), device("Speakers"), false);
     TNGraphController::updateQueue()->sync([&] { controller->update(); });
     EXPECT_EQ(debugLines("update error:"),
-        std::vector<std::string>{"update error:no graph UID [" + controller->description() + "]\n"});
+        std::vector<std::string>{"update error:config not valid [" + controller->description() + "]\n"});
 }
 
 TEST_F(GraphControlTest, StopAndDeleteClearsTheGraphWhateverTheDaemonSays)
@@ -221,7 +220,6 @@ TEST_F(GraphControlTest, StopAndDeleteClearsTheGraphWhateverTheDaemonSays)
     const Case cases[] = {{"no graph", false, false}, {"a graph deleted", true, false}, {"a refused delete", true, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        daemon->refuses = c.refuses;
         auto music = std::make_shared<TestSource>("Music");
         auto controller = TNGraphController::make(music, device("Speakers"), false);
         const StateKeys keys{TNMeterTargets(*music, device("Speakers")), std::nullopt, std::string("player")};
@@ -232,19 +230,24 @@ TEST_F(GraphControlTest, StopAndDeleteClearsTheGraphWhateverTheDaemonSays)
             controller->setGraph(graph);
             controller->setRemoteGraph(WLRemoteGraph::initWithGraph(graph));
             controller->setLastAppliedGraphFingerprint("fingerprint");
+            if (!c.refuses) {
+                ASSERT_TRUE(daemon.client->createGraph(controller->remoteGraph().get()));
+            }
         }
-        const size_t before = daemon->deletedGraphs().size();
+        (void)daemon.takeRequests();
         controller->stopAndDeleteGraph();
 
         EXPECT_EQ(controller->graph(), nullptr);
         EXPECT_EQ(controller->remoteGraph(), nullptr);
         EXPECT_FALSE(controller->lastAppliedGraphFingerprint());
         EXPECT_EQ(controller->stateKeys(), keys);
-        const auto deleted = daemon->deletedGraphs();
-        ASSERT_EQ(deleted.size(), before + (c.hasGraph ? 1 : 0));
+        const auto requests = daemon.takeRequests();
         if (c.hasGraph) {
-            EXPECT_EQ(deleted.back(), controller->graphUID());
+            ASSERT_EQ(requests.size(), 1U);
+            EXPECT_EQ(requests[0], (GraphRequest{4893, controller->graphUID(), c.refuses ? "graph not found" : ""}));
             EXPECT_FALSE(graph->isRunning());
+        } else {
+            EXPECT_TRUE(requests.empty());
         }
     }
 }
@@ -258,17 +261,19 @@ TEST_F(GraphControlTest, AReleaseOnTheUpdateQueueDeletesItsGraphInline)
     controller->setGraph(graphWithUID(uid));
     controller->setLastAppliedGraphFingerprint("fingerprint");
 
-    std::vector<std::string> deletedWhenReleased;
+    controller->setRemoteGraph(WLRemoteGraph::initWithGraph(controller->graph()));
+    ASSERT_TRUE(daemon.client->createGraph(controller->remoteGraph().get()));
+    (void)daemon.takeRequests();
+
+    // Before the block ends, while the queue is still busy with it.
+    bool heldWhenReleased = true;
     TNGraphController::updateQueue()->async([&] {
         controller.reset();
-        deletedWhenReleased = daemon->deletedGraphs();
+        heldWhenReleased = daemon.holds(uid);
     });
     drainUpdateQueue();
-    EXPECT_EQ(deletedWhenReleased, std::vector<std::string>{uid});
-    {
-        std::lock_guard lock(daemon->mutex);
-        EXPECT_EQ(daemon->onUpdateQueue, std::vector<bool>{true});
-    }
+    EXPECT_FALSE(heldWhenReleased);
+    EXPECT_EQ(daemon.takeDeletes(), std::vector<std::string>{uid});
     // Without state keys the meters of the source on the device fade.
     EXPECT_EQ(fadedTargets(), std::vector<TNMeterTargets>{TNMeterTargets(*music, speakers)});
     const auto deinit = debugLines("TNGraphController<");
@@ -284,13 +289,11 @@ TEST_F(GraphControlTest, AReleaseElsewhereDeletesOnTheUpdateQueueAndFadesItsMete
     controller->setGraph(graphWithUID("WLGraph:made elsewhere"));
     const TNMeterTargets targets({"graph", "meter"}, {{"graph", "candidate"}});
     controller->replaceNodeTables({{}, {}, {}, StateKeys{targets, std::nullopt, std::nullopt}});
+    (void)daemon.takeRequests();
     controller.reset();
 
-    EXPECT_EQ(daemon->deletedGraphs(), std::vector<std::string>{"WLGraph:made elsewhere"});
-    {
-        std::lock_guard lock(daemon->mutex);
-        EXPECT_EQ(daemon->onUpdateQueue, std::vector<bool>{true});
-    }
+    // Done by the time the release returns.
+    EXPECT_EQ(daemon.takeDeletes(), std::vector<std::string>{"WLGraph:made elsewhere"});
     EXPECT_EQ(fadedTargets(), std::vector<TNMeterTargets>{targets});
 }
 
