@@ -21,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -39,6 +40,7 @@ class HDXDevice;
 class KSAudiodClient;
 class TNEffectModel;
 class TNModelSource;
+class WLAudioUnitNode;
 class WLGraph;
 class WLLevelMeterNode;
 class WLNode;
@@ -146,6 +148,33 @@ public:
     static std::vector<TNProxyPlayerRequest> proxyPlayerRequests();
     // Every source of the models list once it loaded; none before. Update queue or main thread.
     static std::vector<std::shared_ptr<TNModelSource>> modelSources();
+
+    // Whether the application may capture at all: taps on, this login at the
+    // console, and no screen capture running unless double capture is allowed. Any thread.
+    static bool captureAllowed();
+    // Asks each source (on the main queue) to make its taps follow the system
+    // output's rate where it captures on a device that could not follow it. Update queue.
+    static void updateSampleRateMatchingFlags(
+        const std::set<std::shared_ptr<HDXDevice>>& unmatchedDevices, const std::vector<std::shared_ptr<TNModelSource>>& sources);
+    // The pass's orders; each is stable, keeping its input order among equals.
+    // System devices first.
+    static std::vector<std::shared_ptr<HDXDevice>> inDeviceOrder(std::vector<std::shared_ptr<HDXDevice>> devices);
+    // By capture precedence, lowest first, then by uid without regard to case.
+    static std::vector<std::shared_ptr<TNModelSource>> inCaptureOrder(
+        std::vector<std::shared_ptr<TNModelSource>> sources, const std::set<std::string>& remoteSessions);
+    // The system output source, then the active sources, then the rest.
+    static std::vector<std::shared_ptr<TNModelSource>> inPassOrder(std::vector<std::shared_ptr<TNModelSource>> sources);
+
+    enum class StateUpdateRequest { all = 0, meters = 1 };
+    // Runs the state pass inline when already on the update queue, else queues it there. Any thread.
+    static void requestStateUpdate(StateUpdateRequest request);
+    // What the state pass does; it installs itself (tests too).
+    static void setStateUpdateHandler(std::function<void(StateUpdateRequest)> handler);
+    // The deferred refresh of the sources' effect host devices, run when no
+    // later request superseded `generation` and the computer is awake. Update queue.
+    static void refreshSharedEffectHosts(int64_t generation);
+    // The Audio Unit nodes among `nodes`, in their order.
+    static std::vector<std::shared_ptr<WLAudioUnitNode>> audioUnitNodes(const std::vector<std::shared_ptr<WLNode>>& nodes);
     // Stops and deletes the graph in the daemon, inline on the update queue,
     // else synchronously there; a refused delete clears the fields all the same.
     void stopAndDeleteGraph();
