@@ -34,7 +34,6 @@ public:
 namespace {
 
 std::mutex s_hooksMutex;
-std::shared_ptr<const std::function<void(bool)>> s_updateRequestHandler;  // Guarded by s_hooksMutex.
 std::shared_ptr<KSAudiodClient> s_daemonClient;  // Guarded by s_hooksMutex.
 
 std::atomic<std::shared_ptr<std::mutex>>& updateLockSlot()
@@ -253,23 +252,6 @@ TNGraphController::ControllerTable& TNGraphController::controllers()
     return *table;
 }
 
-void TNGraphController::updateWithImmediately(bool immediately)
-{
-    std::shared_ptr<const std::function<void(bool)>> handler;
-    {
-        std::lock_guard lock(s_hooksMutex);
-        handler = s_updateRequestHandler;
-    }
-    if (handler && *handler)
-        (*handler)(immediately);
-}
-
-void TNGraphController::setUpdateRequestHandler(std::function<void(bool)> handler)
-{
-    auto held = std::make_shared<const std::function<void(bool)>>(std::move(handler));
-    std::lock_guard lock(s_hooksMutex);
-    s_updateRequestHandler = std::move(held);
-}
 
 std::shared_ptr<KSAudiodClient> TNGraphController::daemonClient()
 {

@@ -74,6 +74,8 @@ public:
         int64_t deferredUpdateGeneration = 0;
         int64_t immediateUpdateGeneration = 0;
         int64_t effectHostRefreshGeneration = 0;
+        // A design-time preview or playground asks for no pass.
+        std::atomic<bool> runningForPreviews{false};
     };
 
     // Makes no graph: the first update does. Registers with the source's
@@ -193,9 +195,23 @@ public:
     static ControllerTable& controllers();
 
     // Asks for a pass over all controllers. Any thread.
+    // An immediate request adds a pass as soon as the queue is free; every
+    // request starts the proxy players that are wanted, schedules the
+    // effect-host refresh 0.05 s later and a pass 0.2 s later, each run only
+    // when no later request came meanwhile and the computer is awake.
     static void updateWithImmediately(bool immediately);
-    // What a pass request does; the pass installs it (tests too).
+    // Tests of a controller alone take the requests themselves; none puts the scheduling back.
     static void setUpdateRequestHandler(std::function<void(bool immediately)> handler);
+    // The graph descriptions use `seconds` of volume smoothing for that long, then 0.1 s again; a later call supersedes. Any thread.
+    static void updateWithVolumeSmoothingWithDuration(double seconds);
+    // The pass over every controller. Update queue.
+    static void updateControllers();
+    // What the pass does besides its first line, until it lands (tests install their own).
+    static void setPassBody(std::function<void()> body);
+    // Starts the proxy players the requests ask for, unless asleep; inline on the update queue, else queued there.
+    static void startProxyPlayersIfNeeded();
+    // Brings the proxy players in line with the requests on the caller's thread.
+    [[nodiscard]] static platform::Result<void> syncProxyPlayerProcesses();
 
     // The daemon client graphs are registered with: the process's own unless
     // set (tests set theirs; none puts the process's back). Any thread.

@@ -34,6 +34,9 @@ void addRequest(std::map<std::string, TNProxyPlayerRequest>& requests, const std
 
 std::vector<std::shared_ptr<TNModelSource>> TNGraphController::modelSources()
 {
+    // Made on the main thread by the application; a list not made yet has loaded nothing, and is not made here.
+    if (!ModelsList::initialized())
+        return {};
     auto models = ModelsList::current();
     if (!models || !models->successfullyLoaded() || !models->sourceList())
         return {};
