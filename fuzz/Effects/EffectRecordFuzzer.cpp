@@ -6,6 +6,7 @@
 #include "MWErrorWindow.h"
 #include "PXAUNodeDescriptor.h"
 #include "PXVolumeNode.h"
+#include "TNAudioUnitEffectModel.h"
 #include "TNBalanceOrPanEffectModel.h"
 #include "TNEffectModel.h"
 #include "TNVolumeOverdriveEffectModel.h"

@@ -61,11 +61,18 @@ OSStatus AudioComponentInstanceNew(AudioComponent inComponent, AudioComponentIns
 
 void AudioComponentInstantiate(AudioComponent inComponent, UInt32, AudioComponentInstantiateCompletion inCompletion)
 {
-    platform::dispatch::Queue::global()->async([inComponent, completion = std::move(inCompletion)] {
+    auto make = [inComponent, completion = std::move(inCompletion)] {
         AudioComponentInstance made = nullptr;
         OSStatus status = AudioComponentInstanceNew(inComponent, &made);
         completion(made, status);
-    });
+    };
+    const auto delay = inComponent && ComponentRegistry::current()->contains(inComponent)
+        ? inComponent->faults.instantiateDelay
+        : std::chrono::nanoseconds(0);
+    if (delay > std::chrono::nanoseconds(0))
+        platform::dispatch::Queue::global()->after(delay, std::move(make));
+    else
+        platform::dispatch::Queue::global()->async(std::move(make));
 }
 
 OSStatus AudioComponentInstanceDispose(AudioComponentInstance inInstance)

@@ -4,6 +4,7 @@
 #include "platform/AudioToolbox/AudioComponent.h"
 #include "platform/Foundation/Value.h"
 
+#include <chrono>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -48,6 +49,9 @@ struct ComponentFaults {
     OSStatus configurationInfo = 0;
     OSStatus componentURL = 0;
     OSStatus instanceNew = 0;
+    // How long the asynchronous instantiation keeps its caller waiting, on
+    // the dispatch clock, before it makes the unit on a global queue's thread.
+    std::chrono::nanoseconds instantiateDelay{0};
 };
 
 enum class ComponentOrigin : uint8_t { BuiltIn, LV2, Runtime };

@@ -1,9 +1,15 @@
 // ComponentRegistryTests: finding built-in components, their queries and the faults tests inject.
 #include "platform/AudioToolbox/AudioComponent.h"
 #include "platform/AudioToolbox/BuiltInUnits.h"
+#include "platform/AudioToolbox/AudioUnit.h"
 #include "platform/AudioToolbox/ComponentRegistry.h"
+#include "platform/Dispatch/Thread.h"
+#include "platform/Dispatch/testing/World.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
 
 using namespace platform::audiotoolbox;
 using platform::coreaudio::adoptObjectReference;
@@ -121,4 +127,31 @@ TEST_F(BuiltInRegistry, RunTimeRegistrationsComeLastAndCopyURLCanBeMissing)
 
     ObjectReference url = nullptr;
     EXPECT_EQ(AudioComponentCopyComponentURL(registered, &url), kAudioUnitErr_InvalidProperty);
+}
+
+TEST_F(BuiltInRegistry, ADelayedInstantiationAnswersOffTheMainThreadOnceItsDelayPassed)
+{
+    platform::testing::World world;
+    AudioComponentDescription search {kAudioUnitType_Effect, kFourCC("gain"), kBuiltInManufacturer, 0, 0};
+    AudioComponent gain = AudioComponentFindNext(nullptr, &search);
+    ComponentRecord* record = m_registry->mutableRecord(gain);
+    ASSERT_NE(record, nullptr);
+    record->faults.instantiateDelay = std::chrono::milliseconds(500);
+
+    std::atomic<bool> answered {false};
+    std::atomic<bool> onMain {true};
+    AudioComponentInstance made = nullptr;
+    AudioComponentInstantiate(gain, 0, [&](AudioComponentInstance unit, OSStatus status) {
+        EXPECT_EQ(status, noErr);
+        made = unit;
+        onMain = platform::dispatch::isMainThread();
+        answered = true;
+    });
+    world.advance(std::chrono::milliseconds(499));
+    EXPECT_FALSE(answered.load());
+    EXPECT_TRUE(world.advanceUntil([&] { return answered.load(); }, std::chrono::milliseconds(1)));
+    EXPECT_FALSE(onMain.load());
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(AudioComponentInstanceDispose(made), noErr);
+    record->faults.instantiateDelay = {};
 }

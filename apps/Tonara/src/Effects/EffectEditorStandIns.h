@@ -53,11 +53,17 @@ inline const TNQXEffectRowMarkup TNQXHeadphoneEQEffectRowMarkup{"TNQXHeadphoneEQ
 inline const TNQXEffectRowMarkup TNQXBalanceEffectRowMarkup{"TNQXBalanceEffectRowMarkup"};
 inline const TNQXEffectRowMarkup TNQXVolumeOverdriveEffectRowMarkup{"TNQXVolumeOverdriveEffectRowMarkup"};
 
-// One item of a row's context menu.
-struct TNContextMenuItem {
+// A menu item as the menus would show it: what it says, what choosing it
+// does, whether it can be chosen, whether it carries a check mark.
+struct TNMenuItem {
     std::string title;
     std::function<void()> action;
+    bool enabled = true;
+    bool chosen = false;
+    std::string keyEquivalent;
 };
+// One item of a row's context menu.
+using TNContextMenuItem = TNMenuItem;
 
 class QXMarkupPopoverController {
 public:
@@ -132,6 +138,7 @@ public:
 std::string TNAnnouncementSubject(const std::vector<std::string>& names, const std::string& plural);
 // Announces after `delay` on the main queue.
 void TNAnnounceForVoiceOver(const std::string& text, int priority, std::chrono::milliseconds delay);
+
 
 // The effects menu's favourite kinds, by descriptor uid, in the order they were added.
 class EffectMenu {

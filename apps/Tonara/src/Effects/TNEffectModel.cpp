@@ -5,6 +5,7 @@
 
 #include "ModelUndoManager.h"
 #include "PXAUNodeDescriptor.h"
+#include "TNAudioUnitEffectModel.h"
 #include "TNBalanceOrPanEffectModel.h"
 #include "TNEqualizerEffectModel.h"
 #include "TNGraphNodeProcessing.h"
@@ -401,9 +402,4 @@ void TNQXEffectRowFace::setPresetManagerPresented(bool presented)
             group->dismissPresetManager(*effect);
         effect->setPresetManagerModel(nullptr);
     }
-}
-
-bool TNAudioUnitEffectModel::acceptsNode(const PXNode& node) const
-{
-    return dynamic_cast<const PXAUNodeDescriptor*>(node.descriptor().get()) != nullptr;
 }

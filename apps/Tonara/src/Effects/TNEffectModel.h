@@ -189,6 +189,8 @@ public:
     virtual void settingsDidChange(const Value& archive);
 
     virtual std::shared_ptr<TNPresetGroup> presetGroup() const { return m_presetGroup; }
+    // Another group than the kind's; attaching a node sets the kind's own without calling this.
+    virtual void setPresetGroup(std::shared_ptr<TNPresetGroup> group) { m_presetGroup = std::move(group); }
     // The graph node's preset values without the unit instance's uuid.
     virtual Dictionary presetSettings() const;
     virtual void setPresetSettings(const Dictionary& settings);
@@ -315,22 +317,4 @@ private:
     std::shared_ptr<TNQXPresetManagerModel> m_presetManagerModel;
     QXModelUpdating<bool> m_favorite{false};
     std::shared_ptr<UndoBridge> m_undoBridge;
-};
-
-// The Audio Unit effect, until its own model lands: any number per source.
-class TNAudioUnitEffectModel : public TNEffectModel {
-public:
-    static constexpr const char* kStorableClassName = "TNAudioUnitEffectModel";
-    TNAudioUnitEffectModel()
-    {
-        setMaxAllowance(-1);
-        qxEffectRowMarkup = [] { return TNQXPresetEffectRowMarkup; };
-    }
-    std::string className() const override { return kStorableClassName; }
-    std::string_view storableClassName() const override { return kStorableClassName; }
-    std::string presetType() const override { return "TNAUPreset"; }
-    bool favoriteVisible() const override { return true; }
-
-protected:
-    bool acceptsNode(const PXNode& node) const override;
 };

@@ -24,8 +24,15 @@ Async<void> onMain()
     co_await platform::concurrency::hopTo(platform::concurrency::MainActor::shared());
 }
 
-Async<void> onMainThen(std::function<void()> completion)
+// The effect's own wait, then the completion on the main actor; the effect is not kept while waiting.
+Async<void> waitThen(std::weak_ptr<QXModelBase> weak, std::function<void()> completion)
 {
+    co_await platform::concurrency::hopTo(platform::concurrency::MainActor::shared());
+    if (auto effect = std::static_pointer_cast<TNEffectModel>(weak.lock())) {
+        Async<void> wait = effect->waitForParameters();
+        effect.reset();
+        co_await std::move(wait);
+    }
     co_await platform::concurrency::hopTo(platform::concurrency::MainActor::shared());
     if (completion)
         completion();
@@ -115,5 +122,5 @@ Async<void> TNEffectModel::waitForParameters()
 
 void TNEffectModel::waitForParameters(std::function<void()> completion)
 {
-    (void)platform::concurrency::runTask(onMainThen, std::move(completion));
+    (void)platform::concurrency::runTask(waitThen, weak_from_this(), std::move(completion));
 }

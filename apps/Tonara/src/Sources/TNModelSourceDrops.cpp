@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "SourceList.h"
+#include "TNAudioUnitEffectModel.h"
 #include "platform/Dispatch/Thread.h"
 
 using platform::foundation::Dictionary;

@@ -419,16 +419,17 @@ TEST_F(EffectModel, TheRowTakesItsClassesMarkupAndContextMenu)
     const struct {
         const char* uid;
         TNQXEffectRowMarkup markup;
+        size_t items;  // the base has none; a unit effect has its editor choice
     } rows[] = {
-        {kDehumNodeUID, TNQXBasicEffectRowMarkup},
-        {"aufx.TnTs.gain", TNQXPresetEffectRowMarkup},
+        {kDehumNodeUID, TNQXBasicEffectRowMarkup, 0},
+        {"aufx.TnTs.gain", TNQXPresetEffectRowMarkup, 1},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.uid);
         auto made = effect(row.uid);
         ASSERT_TRUE(made);
         EXPECT_EQ(made->qxEffectRowMarkup(), row.markup);
-        EXPECT_TRUE(made->contextMenuItems().empty()) << "no items of the base's";
+        EXPECT_EQ(made->contextMenuItems().size(), row.items);
     }
     EXPECT_EQ(std::make_shared<TNEffectModel>()->qxEffectRowMarkup(), TNQXBasicEffectRowMarkup);
 

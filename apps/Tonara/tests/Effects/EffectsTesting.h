@@ -10,6 +10,7 @@
 #include "MWErrorWindow.h"
 #include "ModelUndoManager.h"
 #include "QXScope.h"
+#include "TNAudioUnitEffectModel.h"
 #include "TNBalanceOrPanEffectModel.h"
 #include "TNEffectModel.h"
 #include "TNVolumeOverdriveEffectModel.h"
