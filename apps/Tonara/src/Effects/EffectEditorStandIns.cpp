@@ -181,6 +181,23 @@ void EffectMenu::toggleFavorite(const std::string& uid)
         list.push_back(uid);
 }
 
+std::vector<TNMenuItem> EffectMenu::entries(const std::vector<std::shared_ptr<TNEffectModel>>& chain,
+    const std::vector<std::shared_ptr<PXNodeDescriptor>>& kinds)
+{
+    std::vector<TNMenuItem> items;
+    for (const auto& kind : kinds) {
+        TNMenuItem item;
+        item.title = TNEffectDisplayName(*kind);
+        item.chosen = isFavorite(kind->uid());
+        if (kind->isBuiltin()) {
+            item.enabled = std::all_of(chain.begin(), chain.end(),
+                [&](const std::shared_ptr<TNEffectModel>& effect) { return effect->matchesDescriptor(*kind); });
+        }
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
 int EffectMenu::toggles()
 {
     return state().toggles;

@@ -18,6 +18,7 @@
 
 class TNEffectModel;
 class QXModelBase;
+class PXNodeDescriptor;
 
 inline constexpr const char* kEffectEditorPopoverStyle = "effectEditor";
 
@@ -140,9 +141,15 @@ std::string TNAnnouncementSubject(const std::vector<std::string>& names, const s
 void TNAnnounceForVoiceOver(const std::string& text, int priority, std::chrono::milliseconds delay);
 
 
-// The effects menu's favourite kinds, by descriptor uid, in the order they were added.
+// The effects menu's favourite kinds, by descriptor uid, in the order they were added, and its entries.
 class EffectMenu {
 public:
+    // One entry a kind, named by the kind's display name. A built-in kind's
+    // entry can be chosen only while every effect of the chain answers true
+    // for it (matchesDescriptor), so a chain holds one of each; a unit's
+    // entry always can. A favourite kind's entry is chosen.
+    static std::vector<TNMenuItem> entries(const std::vector<std::shared_ptr<TNEffectModel>>& chain,
+        const std::vector<std::shared_ptr<PXNodeDescriptor>>& kinds);
     static std::vector<std::string> favoriteEffectIDs();
     static bool isFavorite(const std::string& uid);
     static void toggleFavorite(const std::string& uid);

@@ -694,3 +694,37 @@ TEST_F(AudioUnitEffect, TheUnitEffectsOwnValues)
     placeholder->loadFactoryPresetsIfNeeded();
     EXPECT_FALSE(placeholder->factoryPresetsLoading());
 }
+
+TEST_F(AudioUnitEffect, TheEffectsMenuOffersAUnitAgainButABuiltInKindOnce)
+{
+    auto balance = effect(kBalanceNodeUID);
+    auto first = unitEffect("aufx.TnTs.gain");
+    auto second = unitEffect("aufx.TnTs.gain");
+    second->setFavorite(true);
+    auto host = hostWith({balance, first, second});
+    ASSERT_EQ(host->currentEffects().size(), 3u) << "any number of one unit in a chain";
+
+    struct Row {
+        const char* uid;
+        bool enabled;
+        bool chosen;
+    };
+    const Row rows[] = {
+        {kBalanceNodeUID, false, false},
+        {kPanNodeUID, false, false},
+        {kVolumeNodeUID, true, false},
+        {"aufx.TnTs.gain", true, true},
+        {"aufx.TnTs.edit", true, false},
+    };
+    std::vector<std::shared_ptr<PXNodeDescriptor>> kinds;
+    for (const Row& row : rows)
+        kinds.push_back(TNEffectDescriptor(row.uid));
+    std::vector<TNMenuItem> entries = EffectMenu::entries(host->currentEffects(), kinds);
+    ASSERT_EQ(entries.size(), kinds.size());
+    for (size_t i = 0; i < kinds.size(); ++i) {
+        SCOPED_TRACE(rows[i].uid);
+        EXPECT_EQ(entries[i].title, TNEffectDisplayName(*kinds[i]));
+        EXPECT_EQ(entries[i].enabled, rows[i].enabled);
+        EXPECT_EQ(entries[i].chosen, rows[i].chosen);
+    }
+}
