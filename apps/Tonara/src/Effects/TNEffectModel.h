@@ -318,3 +318,6 @@ private:
     QXModelUpdating<bool> m_favorite{false};
     std::shared_ptr<UndoBridge> m_undoBridge;
 };
+
+// Every user of effects meets the unit effect too (the chain's drops, the factory, graph control).
+#include "TNAudioUnitEffectModel.h"

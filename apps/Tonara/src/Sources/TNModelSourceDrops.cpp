@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "SourceList.h"
-#include "TNAudioUnitEffectModel.h"
 #include "platform/Dispatch/Thread.h"
 
 using platform::foundation::Dictionary;
