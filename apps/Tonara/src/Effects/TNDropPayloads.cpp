@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "HDXDeviceManager.h"
 #include "StorableClassRegistry.h"
 #include "StorableModelError.h"
 #include "TNEffectModel.h"
@@ -9,6 +10,7 @@
 #include "platform/AppKit/DraggingSession.h"
 #include "platform/AppKit/ItemProvider.h"
 #include "platform/Foundation/FoundationErrors.h"
+#include "platform/Foundation/JSON.h"
 #include "platform/Foundation/KeyedArchiver.h"
 #include "platform/Foundation/KeyedUnarchiver.h"
 #include "platform/Foundation/UUID.h"
@@ -128,6 +130,46 @@ Result<std::shared_ptr<MWApplicationReference>> TNApplicationReferenceFromDrop(c
     // Asked for what they refresh; their answers do not decide.
     (void)reference->verifyApplicationFile();
     return reference;
+}
+
+Result<Data> TNEncodeDeviceForDrop(const std::shared_ptr<HDXDevice>& device)
+{
+    std::optional<std::string> archive = device ? HDXDeviceManager::sharedDeviceManager()->archiveForDevice(device) : std::nullopt;
+    if (!archive)
+        return Error{platform::foundation::kCocoaErrorDomain, platform::foundation::kCoderInvalidValueError,
+            "The data couldn’t be written because it isn’t in the correct format: the device has no archive"};
+    return Data::fromString(*archive);
+}
+
+Result<std::shared_ptr<HDXDevice>> TNDeviceFromDrop(const Data& data)
+{
+    if (data.size() > kMaxDropPayloadSize)
+        return unarchivingError("the payload is too large");
+    const std::string_view text = data.asStringView();
+    // The manager reads deeper JSON than any other payload may hold; the same bounds hold here.
+    constexpr std::string_view prefix = "HDXDevice:";
+    if (text.starts_with(prefix)) {
+        if (Result<Value> parsed = platform::foundation::JSON::read(text.substr(prefix.size())); parsed) {
+            size_t seen = 0;
+            if (!withinBounds(*parsed, 0, seen))
+                return unarchivingError("the payload nests too deep or holds too much");
+        }
+    }
+    std::shared_ptr<HDXDevice> device = HDXDeviceManager::sharedDeviceManager()->deviceFromArchive(text);
+    if (!device)
+        return unarchivingError("the payload names no audio device");
+    return device;
+}
+
+Result<platform::appkit::PasteboardItem> TNPasteboardItemForDevice(const std::shared_ptr<HDXDevice>& device)
+{
+    Result<Data> payload = TNEncodeDeviceForDrop(device);
+    if (!payload)
+        return payload.error();
+    TNDeclareDropContentTypes();
+    platform::appkit::PasteboardItem item;
+    item.setData(kDeviceContentType, std::move(*payload));
+    return item;
 }
 
 Result<platform::appkit::PasteboardItem> TNPasteboardItemForEffect(const TNEffectModel& effect)

@@ -22,6 +22,7 @@
 #include "platform/Foundation/Data.h"
 #include "platform/Foundation/Result.h"
 
+class HDXDevice;
 class TNEffectModel;
 
 inline constexpr const char* kApplicationContentType = "com.velmora.tonara.application";
@@ -64,6 +65,14 @@ template<typename T>
     const std::shared_ptr<MWApplicationReference>& reference);
 [[nodiscard]] platform::Result<std::shared_ptr<MWApplicationReference>> TNApplicationReferenceFromDrop(
     const platform::foundation::Data& data);
+
+// An audio device as the device manager's archive of it. Reading refuses
+// what is over the payload bounds or names no device (the unarchiving
+// error); it answers the object this process holds for the device, or a
+// disconnected one the manager keeps from then on. Any thread.
+[[nodiscard]] platform::Result<platform::foundation::Data> TNEncodeDeviceForDrop(const std::shared_ptr<HDXDevice>& device);
+[[nodiscard]] platform::Result<std::shared_ptr<HDXDevice>> TNDeviceFromDrop(const platform::foundation::Data& data);
+[[nodiscard]] platform::Result<platform::appkit::PasteboardItem> TNPasteboardItemForDevice(const std::shared_ptr<HDXDevice>& device);
 
 // The pasteboard item of an effect: its payload under the effect type.
 [[nodiscard]] platform::Result<platform::appkit::PasteboardItem> TNPasteboardItemForEffect(const TNEffectModel& effect);

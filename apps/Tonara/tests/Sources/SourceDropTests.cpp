@@ -1,9 +1,12 @@
 // Sources as payloads (the content type of each kind of source) and the drop of an application onto the list: a
-// file of an application, the application itself, one never captured, a source's uid, and text of no use.
+// file of an application, the application itself, one never captured, a source's uid, and text of no use; and audio
+// devices as payloads, read back to the same object or refused.
 #include <gtest/gtest.h>
 
 #include <fstream>
 
+#include "HDXDevice.h"
+#include "SimulatedDevices.h"
 #include "SourceTesting.h"
 #include "StorableModelError.h"
 #include "TNAppModelSource.h"
@@ -12,6 +15,8 @@
 #include "TNSourceDrops.h"
 #include "platform/AppKit/ContentType.h"
 #include "platform/AppKit/ItemProvider.h"
+#include "platform/Foundation/FoundationErrors.h"
+#include "platform/Foundation/JSON.h"
 
 using namespace sourcetesting;
 using platform::foundation::Data;
@@ -139,6 +144,78 @@ TEST_F(SourceDrops, TheReaderTakesFileURLsOnTheMainThreadInline)
         platform::appkit::ContentType::kFileURL);
     ASSERT_TRUE(dropped) << dropped.error().message;
     EXPECT_EQ((*dropped)->appRef()->bundleID(), "com.example.player");
+}
+
+class DeviceDrops : public SimulatedDeviceTest {};
+
+TEST_F(DeviceDrops, ADeviceTravelsAsItsArchiveAndReadsBackToTheSameObject)
+{
+    struct Row {
+        const char* uid;
+        bool input;
+    };
+    const Row rows[] = {{"Speakers", false}, {"Mic", true}, {"Duo", false}, {"Duo", true}, {"Headset", true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.uid) + (row.input ? " input" : " output"));
+        auto original = device(row.uid, row.input);
+        ASSERT_TRUE(original);
+        auto item = TNPasteboardItemForDevice(original);
+        ASSERT_TRUE(item) << item.error().message;
+        EXPECT_EQ(item->types(), std::vector<std::string>{kDeviceContentType});
+        const Data payload = *item->dataForType(kDeviceContentType);
+        EXPECT_EQ(payload.asStringView(), *devices.manager->archiveForDevice(original)) << "the manager's archive, as it stands";
+        auto back = TNDeviceFromDrop(payload);
+        ASSERT_TRUE(back) << back.error().message;
+        EXPECT_EQ(*back, original) << "the same object, not a copy";
+        EXPECT_TRUE((*back)->isConnected());
+    }
+    auto none = TNEncodeDeviceForDrop(nullptr);
+    ASSERT_FALSE(none);
+    EXPECT_EQ(none.error().code, platform::foundation::kCoderInvalidValueError);
+}
+
+TEST_F(DeviceDrops, WhatNamesNoDeviceIsRefusedAndChangesNothing)
+{
+    auto application = TNAppModelSource::findOrMake(
+        MWApplicationReference::initWithFileRef(MWFileRef::initWithPath("/Applications/Player.app"), "com.example.player", std::nullopt),
+        std::nullopt, std::nullopt, false);
+    ASSERT_TRUE(application);
+    const Data sourcePayload = *TNPasteboardItemForSource(*application)->dataForType(kApplicationContentType);
+    const std::string speakers = *devices.manager->archiveForDevice(device("Speakers"));
+    auto edited = [&](const char* key, platform::foundation::Value value) {
+        platform::foundation::Dictionary archive = *platform::foundation::JSON::read(std::string_view(speakers).substr(10))->dictionary();
+        archive.set(platform::foundation::Value(key), std::move(value));
+        return Data::fromString("HDXDevice:" + platform::foundation::JSON::write(platform::foundation::Value(archive)).value());
+    };
+    // The speakers' archive with more in it: nested deeper, or larger, than any payload may be, though the manager takes it.
+    std::string deep = speakers.substr(0, speakers.size() - 1) + ",\"x\":";
+    deep += std::string(kMaxDropPayloadDepth + 1, '[') + std::string(kMaxDropPayloadDepth + 1, ']') + "}";
+    struct Row {
+        const char* name;
+        Data data;
+    };
+    const Row rows[] = {
+        {"an application source's payload", sourcePayload},
+        {"garbage", Data{0x00, 0x9f, 0x41, 0x7b}},
+        {"no bytes", Data()},
+        {"text, not an archive", Data::fromString("Speakers")},
+        {"the archive cut short", Data::fromString(speakers.substr(0, speakers.size() - 2))},
+        {"a later archive version", edited("vn", platform::foundation::Value(2))},
+        {"a role, not a device", edited("ref", platform::foundation::Value(HDXDeviceReference::initWithVirtualDefaultOutputDevice().string()))},
+        {"nested too deep", Data::fromString(deep)},
+        {"over the size bound", Data::fromString(speakers.substr(0, speakers.size() - 1) + ",\"x\":\"" + std::string(kMaxDropPayloadSize, 'a') + "\"}")},
+    };
+    const size_t records = devices.manager->_records().size();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto dropped = TNDeviceFromDrop(row.data);
+        ASSERT_FALSE(dropped);
+        EXPECT_EQ(dropped.error().domain, platform::foundation::kCocoaErrorDomain);
+        EXPECT_EQ(dropped.error().code, platform::foundation::kCoderReadCorruptError);
+    }
+    EXPECT_EQ(devices.manager->_records().size(), records) << "a refused payload leaves the manager as it was";
+    auto asSource = TNDecodeForDrop<TNModelSource>(Data::fromString(speakers));
+    EXPECT_FALSE(asSource) << "a device's payload is no source";
 }
 
 } // namespace
