@@ -5,10 +5,10 @@
 
 #include "HDXDevice+TNAudioPlaceholder.h"
 #include "HDXDevice.h"
+#include "KSAudiodClient.h"
 #include "SourceOptionsRegistry.h"
 #include "TNGraphConfigFingerprint.h"
 #include "TNGraphController.h"
-#include "KSAudiodClient.h"
 #include "TNModelSourceEffectNodes.h"
 #include "TNWorkgroupDevices.h"
 #include "WLGraph.h"

@@ -22,7 +22,6 @@ constexpr const char* kOther = "Speakers2";
 
 class WorkgroupTest : public GraphControlTest {
 protected:
-
     template<typename F> static void onUpdateQueue(F&& work)
     {
         TNGraphController::updateQueue()->sync(std::forward<F>(work));
@@ -69,7 +68,6 @@ protected:
         });
         return text;
     }
-
 };
 
 TEST(Workgroups, TheSwitchIsReadFromTheDefaults)
