@@ -92,10 +92,18 @@ bool isExecutableFile(const std::string& path)
     return fs::is_regular_file(path, error) && ::access(path.c_str(), X_OK) == 0;
 }
 
+// Both paths are resolved as far as they exist and their ".." taken
+// lexically beyond that: a path that does not exist must not pass by its
+// spelling alone ("Tonara.app/../../../bin/true" is not inside Tonara.app).
 bool isInside(const std::string& path, const std::string& root)
 {
-    const std::string resolved = VLAUResolvedPath(path);
-    std::string prefix = VLAUResolvedPath(root);
+    std::error_code error;
+    const std::string resolved = fs::weakly_canonical(path, error).lexically_normal().string();
+    if (error)
+        return false;
+    std::string prefix = fs::weakly_canonical(root, error).lexically_normal().string();
+    if (error)
+        return false;
     if (!prefix.ends_with('/'))
         prefix += '/';
     return resolved.starts_with(prefix);

@@ -242,6 +242,7 @@ TEST_F(LauncherTest, TheOverrideIsTakenOnlyInsideTheLaunchersOwnInstallation)
         {"inside, even not executable", inside.string(), inside.string()},
         {"outside", "/bin/true", m_install.hostPath().string()},
         {"a way out through ..", (fs::path(m_install.root()) / "Tonara.app/../../../bin/true").string(), m_install.hostPath().string()},
+        {"a way out through .. to nothing there", (fs::path(m_install.root()) / "Tonara.app/../missing/host").string(), m_install.hostPath().string()},
         {"empty", std::string(), m_install.hostPath().string()},
     };
     for (const auto& row : rows) {
