@@ -39,13 +39,7 @@ std::vector<IOBluetoothDevice::Record> worldDevices()
         std::fprintf(stderr, "IOBluetooth: no paired devices: %s\n", world.error().message.c_str());
         return {};
     }
-    std::vector<IOBluetoothDevice::Record> records;
-    for (const coreaudio::BluetoothDeviceDescription& paired : world->bluetooth) {
-        records.push_back({paired.address, paired.name, paired.connected, paired.batteryPercentSingle,
-            paired.batteryPercentCombined, paired.batteryPercentLeft, paired.batteryPercentRight, paired.productID,
-            paired.appleDevice});
-    }
-    return records;
+    return world->bluetooth;
 }
 
 // Under the table's lock.

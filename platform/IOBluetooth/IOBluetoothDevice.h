@@ -18,22 +18,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/CoreAudio/AudioWorldDescription.h"
+
 namespace platform::iobluetooth {
 
 class IOBluetoothDevice {
 public:
-    struct Record {
-        std::string address;
-        std::string name;
-        bool connected = false;
-        // Percentages, 0 for "not reported".
-        uint8_t batteryPercentSingle = 0;
-        uint8_t batteryPercentCombined = 0;
-        uint8_t batteryPercentLeft = 0;
-        uint8_t batteryPercentRight = 0;
-        uint32_t productID = 0;
-        bool appleDevice = false;
-    };
+    // The world file's description of a paired device is the record itself.
+    using Record = coreaudio::BluetoothDeviceDescription;
 
     static void setPairedDevices(std::vector<Record> records);
     // Back to the world file's devices, read afresh at the next look-up.
