@@ -1,7 +1,7 @@
 // platform::quartz::Context: ids handed out once per session, and the table of live contexts.
 #include "platform/QuartzCore/Context.h"
 
-#include "platform/Foundation/Check.h"
+#include "platform/QuartzCore/WindowServer.h"
 
 #include <algorithm>
 
@@ -10,7 +10,6 @@ namespace {
 
 // Main queue only. Never destroyed: a context may go while the process exits.
 struct ContextTable {
-    uint32_t lastId = 0;
     std::vector<std::weak_ptr<Context>> live;
 };
 
@@ -24,10 +23,10 @@ ContextTable& table()
 
 std::shared_ptr<Context> Context::create(std::shared_ptr<Layer> layer)
 {
-    auto& contexts = table();
-    platform::check(contexts.lastId != UINT32_MAX, "context ids are used up for this session");
-    auto context = std::make_shared<Context>(PassKey(), ++contexts.lastId, std::move(layer));
-    contexts.live.push_back(context);
+    // 0 when the window server cannot be reached: such a context is never shown.
+    const uint32_t contextId = WindowServer::allocateContextId();
+    auto context = std::make_shared<Context>(PassKey(), contextId, std::move(layer));
+    table().live.push_back(context);
     return context;
 }
 
@@ -38,8 +37,21 @@ Context::Context(PassKey, uint32_t contextId, std::shared_ptr<Layer> layer)
 
 Context::~Context()
 {
+    WindowServer::removeContext(m_contextId);
     auto& live = table().live;
     live.erase(std::remove_if(live.begin(), live.end(), [](const auto& entry) { return entry.expired(); }), live.end());
+}
+
+void Context::setRestrictedHostProcessId(std::optional<pid_t> pid)
+{
+    m_restrictedHost = pid;
+    WindowServer::setContextRestriction(m_contextId, pid);
+}
+
+void Context::setEventMask(uint64_t mask)
+{
+    m_eventMask = mask;
+    WindowServer::setContextEventMask(m_contextId, mask);
 }
 
 std::vector<std::shared_ptr<Context>> Context::allContexts()

@@ -2,9 +2,10 @@
 #pragma once
 
 // Each context takes a non-zero id that no other context of the session has
-// had (a window server hands them out and never reuses one), kept while the
+// had (the WindowServer hands them out and never reuses one), kept while the
 // context lives. A host may be restricted to one process, and the context
-// says which events its window takes over hosted content. What is shown is
+// says which events its window takes over hosted content; both are told to
+// the WindowServer, which routes by them. What is shown is
 // the layer set on it; the pixels themselves travel with the remote views.
 // Main queue only, except contextId(), which any thread may read.
 //
@@ -36,12 +37,12 @@ public:
     void setLayer(std::shared_ptr<Layer> layer) { m_layer = std::move(layer); }
 
     std::optional<pid_t> restrictedHostProcessId() const { return m_restrictedHost; }
-    void setRestrictedHostProcessId(std::optional<pid_t> pid) { m_restrictedHost = pid; }
+    void setRestrictedHostProcessId(std::optional<pid_t> pid);
     // Whether a host in process `pid` may show this context.
     bool admitsHost(pid_t pid) const { return !m_restrictedHost || *m_restrictedHost == pid; }
 
     uint64_t eventMask() const { return m_eventMask; }
-    void setEventMask(uint64_t mask) { m_eventMask = mask; }
+    void setEventMask(uint64_t mask);
 
     // The contexts that live, oldest first.
     static std::vector<std::shared_ptr<Context>> allContexts();

@@ -55,6 +55,24 @@ void FenceSupport::synchronizeOverPort(mach::PortName sendRight)
     }, TransactionPhase::PostCommit);
 }
 
+mach::PortName FenceSupport::copyDeferWindowManagerPort()
+{
+    if (!available())
+        return mach::MACH_PORT_NULL;
+    // The window manager's receive right lasts for the process; each copy is one more send reference.
+    static const mach::PortName port = [] {
+        mach::PortName made = mach::MACH_PORT_NULL;
+        if (mach::allocate(mach::Right::Receive, &made) != mach::KERN_SUCCESS)
+            return mach::MACH_PORT_NULL;
+        if (mach::insertRight(made, made, mach::MACH_MSG_TYPE_MAKE_SEND) != mach::KERN_SUCCESS)
+            return mach::MACH_PORT_NULL;
+        return made;
+    }();
+    if (!mach::isValidName(port) || mach::modRefs(port, mach::Right::Send, 1) != mach::KERN_SUCCESS)
+        return mach::MACH_PORT_NULL;
+    return port;
+}
+
 uint64_t FenceSupport::reportedJoins()
 {
     return s_reported;

@@ -27,6 +27,10 @@ public:
     // Joins a fence made elsewhere: this process's next commit reports on it.
     // Copies the right it is given; the caller still releases its own.
     static void synchronizeOverPort(mach::PortName sendRight);
+    // A send right to the window manager's deferral port, which the caller
+    // releases (a counted port: holding it defers nothing here).
+    // MACH_PORT_NULL when fences are off.
+    static mach::PortName copyDeferWindowManagerPort();
     // How many joins have reported since the process started.
     static uint64_t reportedJoins();
 };

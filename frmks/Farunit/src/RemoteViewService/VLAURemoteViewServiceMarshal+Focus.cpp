@@ -6,6 +6,7 @@
 #include "VLAURemoteViewSwitches.h"
 
 #include "platform/AppKit/Application.h"
+#include "platform/AppKit/HostedInput.h"
 #include "platform/Observation/NotificationCenter.h"
 #include "platform/QuartzCore/Context.h"
 
@@ -148,10 +149,33 @@ void VLAURemoteViewServiceMarshal::updateGuestHostFocus()
     m_guestWindow->setRemoteViewHasHostFocus(focus);
 }
 
+int VLAURemoteViewRefuseKeyFocus(const std::function<int(uint32_t)>& previous, uint32_t options)
+{
+    if (VLAURemoteViewCurrentKeyboardMode() == VLAURemoteViewKeyboardMode::Defer || VLAURemoteViewDispatchingFakeEvent())
+        return kVLAURemoteViewKeyFocusRefused;
+    return previous(options);
+}
+
+void VLAURemoteViewServiceMarshal::installKeyFocusPolicy()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (!platform::appkit::KeyFocus::stealHook().install("VLAURemoteViewRefuseKeyFocus", VLAURemoteViewRefuseKeyFocus))
+            VLAURemoteViewLog("-[NSApplication _stealKeyFocusWithOptions:] is missing; the guest will take key focus");
+    });
+}
+
 void VLAURemoteViewServiceMarshal::makeGuestWindowKey()
 {
     if (!m_guestWindow)
         return;
+    if (VLAURemoteViewCurrentKeyboardMode() == VLAURemoteViewKeyboardMode::Focus
+        && !platform::appkit::KeyFocus::stealHook().isMissing()) {
+        // Key focus moves to this process without activating it.
+        const int stolen = platform::appkit::KeyFocus::stealKeyFocusWithOptions(kVLAURemoteViewStealKeyFocusOptions);
+        if (VLAURemoteViewTraceEnabled())
+            VLAURemoteViewLog("guest stole key focus: " + std::to_string(stolen));
+    }
     if (platform::appkit::keyWindow() != m_guestWindow)
         m_guestWindow->makeKeyWindow();
     if (VLAURemoteViewTraceEnabled())
@@ -161,7 +185,12 @@ void VLAURemoteViewServiceMarshal::makeGuestWindowKey()
 
 void VLAURemoteViewServiceMarshal::releaseGuestKeyFocus()
 {
-    // This toolkit has no key focus of its own to give back between processes.
+    if (VLAURemoteViewCurrentKeyboardMode() != VLAURemoteViewKeyboardMode::Focus || !m_guestWindow
+        || platform::appkit::keyWindow() != m_guestWindow || platform::appkit::KeyFocus::releaseHook().isMissing())
+        return;
+    const int released = platform::appkit::KeyFocus::releaseKeyFocus();
+    if (VLAURemoteViewTraceEnabled())
+        VLAURemoteViewLog("guest released key focus: " + std::to_string(released));
 }
 
 void VLAURemoteViewServiceMarshal::installKeyEventMonitor()
@@ -182,12 +211,15 @@ void VLAURemoteViewServiceMarshal::installKeyEventMonitor()
                     + " hostFocus=" + (window.remoteViewHasHostFocus() ? "1" : "0"));
             if (window.remoteViewHasHostFocus() && key.get() != &window && s_menuTrackingDepth <= 0 && !key) {
                 if (!window.remoteViewInputLocked() && !VLAURemoteViewGuestWindowIsBlocked(&window)) {
-                    auto responder = window.firstResponder();
-                    if (event.type == EventType::KeyDown && responder)
+                    // The window answers when nothing in it is first responder.
+                    std::shared_ptr<platform::appkit::Responder> responder = window.firstResponder();
+                    if (!responder)
+                        responder = std::static_pointer_cast<platform::appkit::Responder>(self->m_guestWindow);
+                    if (event.type == EventType::KeyDown)
                         responder->keyDown(event);
-                    else if (event.type == EventType::KeyUp && responder)
+                    else if (event.type == EventType::KeyUp)
                         responder->keyUp(event);
-                    else if (event.type == EventType::FlagsChanged && responder)
+                    else if (event.type == EventType::FlagsChanged)
                         responder->flagsChanged(event);
                 }
                 return std::nullopt;

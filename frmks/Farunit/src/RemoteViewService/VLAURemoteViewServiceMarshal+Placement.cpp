@@ -129,6 +129,8 @@ void VLAURemoteViewServiceMarshal::hostGeometryStep(uint64_t step, CGRect viewFr
         m_placingUnfenced = false;
         return;
     }
+    // Held until this commit is done, so the window manager applies the frame change with it.
+    const platform::mach::PortName deferral = platform::quartz::FenceSupport::copyDeferWindowManagerPort();
     if (VLAURemoteViewTraceEnabled())
         VLAURemoteViewLog("guest takes the host's resize to " + VLAURemoteViewStringFromSize(viewFrame.size)
             + " under fence " + std::to_string(fence->sendRight()));
@@ -136,7 +138,12 @@ void VLAURemoteViewServiceMarshal::hostGeometryStep(uint64_t step, CGRect viewFr
     apply();
     placeGuestWindow();
     fence->forgetSendRight();
+    auto releaseDeferral = [deferral] { (void)platform::mach::modRefs(deferral, platform::mach::Right::Send, -1); };
+    const bool releasedAfterCommit = platform::mach::isValidName(deferral)
+        && platform::quartz::Transaction::addCommitHandler(releaseDeferral, platform::quartz::TransactionPhase::PostCommit);
     platform::quartz::Transaction::flush();
+    if (platform::mach::isValidName(deferral) && !releasedAfterCommit)
+        releaseDeferral();
 }
 
 void VLAURemoteViewServiceMarshal::noteGuestResized()

@@ -87,12 +87,7 @@ std::shared_ptr<VLAURemoteViewServiceMarshal> VLAURemoteViewServiceMarshal::crea
     auto marshal = std::make_shared<VLAURemoteViewServiceMarshal>(PassKey{}, std::move(connection));
     marshal->m_bridge = std::make_unique<VLAURemoteViewBridge>(marshal->m_connection->processIdentifier(),
         auditTokenForConnection(*marshal->m_connection));
-    static std::once_flag keyFocusPolicy;
-    std::call_once(keyFocusPolicy, [] {
-        // This toolkit's application has no key focus to steal between
-        // processes, so there is no steal to refuse either.
-        VLAURemoteViewLog("-[NSApplication _stealKeyFocusWithOptions:] is missing; the guest will take key focus");
-    });
+    installKeyFocusPolicy();
     startMenuTrackingObservation();
     marshal->noteLive();
     if (platform::appkit::RemoteAccessibility::available())

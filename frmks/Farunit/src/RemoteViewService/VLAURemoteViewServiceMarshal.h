@@ -128,6 +128,8 @@ public:
     // Once per process: follows menu tracking and occlusion, sending the
     // process's touch contexts to every live marshal when they changed.
     static void startMenuTrackingObservation();
+    // Once per process: the application's key-focus steal is refused in defer mode and during a synthetic click.
+    static void installKeyFocusPolicy();
     // Sends the ids of the process's contexts to every live marshal, when they differ from the last ones sent.
     static void sendTouchContextsIfChanged();
     void guestTouchContextsDidChange(const std::vector<uint32_t>& contexts);
@@ -209,3 +211,9 @@ private:
     CGSize m_reportedGuestSize {};
     CGRect m_hostViewFrame {};
 };
+
+// The steal's options when the guest takes key focus, and the code a refused steal answers.
+inline constexpr uint32_t kVLAURemoteViewStealKeyFocusOptions = 128;
+inline constexpr int kVLAURemoteViewKeyFocusRefused = 1000;
+// The key focus policy: refuses in defer mode or while a synthetic click is dispatched, else asks `previous`.
+int VLAURemoteViewRefuseKeyFocus(const std::function<int(uint32_t)>& previous, uint32_t options);

@@ -7,6 +7,7 @@
 #include "VLAURemoteEvent.h"
 #include "VLAURemoteViewCoding.h"
 #include "VLAURemoteViewInterface.h"
+#include "VLAURemoteViewKeyboardDeferral.h"
 
 #include "platform/Dispatch/testing/World.h"
 #include "platform/AppKit/HostedInput.h"
@@ -21,6 +22,7 @@
 #include "platform/QuartzCore/Surface.h"
 #include "platform/QuartzCore/SurfaceDirectory.h"
 #include "platform/QuartzCore/SurfaceServer.h"
+#include "platform/QuartzCore/WindowServer.h"
 #include "platform/Dispatch/RunLoop.h"
 #include "platform/QuartzCore/Transaction.h"
 
@@ -525,7 +527,7 @@ int serveGreenGuest(const std::string& name)
 {
     VLAURemoteViewServiceMarshal::registerViewControllerClass("GreenController",
         [] { return std::make_shared<GreenController>(); });
-    if (!platform::quartz::SurfaceServer::start())
+    if (!platform::quartz::WindowServer::connect())
         return 2;
     auto service = std::make_shared<OpenService>();
     if (!service->startWithMachServiceName(name))
@@ -535,19 +537,26 @@ int serveGreenGuest(const std::string& name)
     return 0;
 }
 
+// The same in defer mode: keys reach the guest only through a deferral of the host's.
+int serveGreenGuestInDeferMode(const std::string& name)
+{
+    ::setenv("RV_KEYBOARD_MODE", "defer", 1);
+    return serveGreenGuest(name);
+}
+
 // A third process: asks for a surface it was not meant to have; 0 when refused.
 int askForSurface(const std::string& request)
 {
-    const auto colon = request.find(':');
-    const pid_t owner = pid_t(std::stol(request.substr(0, colon)));
-    const auto contextID = uint32_t(std::stoul(request.substr(colon + 1)));
-    auto fd = platform::quartz::SurfaceServer::lookUp(owner, contextID);
+    if (!platform::quartz::WindowServer::connect())
+        return 2;
+    auto fd = platform::quartz::SurfaceServer::lookUp(uint32_t(std::stoul(request)));
     if (fd)
         ::close(*fd);
     return fd ? 1 : 0;
 }
 
-const RemoteTestSupport::Roles kRoles {{"green-guest", serveGreenGuest}, {"intruder", askForSurface}};
+const RemoteTestSupport::Roles kRoles {{"green-guest", serveGreenGuest},
+    {"green-guest-defer", serveGreenGuestInDeferMode}, {"intruder", askForSurface}};
 const int kRolesInstalled = RemoteTestSupport::runRoleIfAsked(kRoles);
 
 } // namespace
@@ -555,6 +564,7 @@ const int kRolesInstalled = RemoteTestSupport::runRoleIfAsked(kRoles);
 TEST_F(Service, ASecondProcessServesAGuestWhosePixelsArriveHereAndNowhereElse)
 {
     (void)kRolesInstalled;
+    ASSERT_TRUE(platform::quartz::WindowServer::serve());
     const std::string name = "com.velmora.test.remoteview.green";
     RemoteTestSupport::Peer guest("green-guest", name);
     ASSERT_TRUE(guest.ready());
@@ -566,7 +576,7 @@ TEST_F(Service, ASecondProcessServesAGuestWhosePixelsArriveHereAndNowhereElse)
     auto contextID = uint32_t(platform::xpc::valueAt(reply, 1).integerValue().value_or(0));
     ASSERT_NE(contextID, 0u);
 
-    auto fd = platform::quartz::SurfaceServer::lookUp(guest.pid(), contextID);
+    auto fd = platform::quartz::SurfaceServer::lookUp(contextID);
     ASSERT_TRUE(fd) << fd.error().message;
     auto reader = platform::quartz::SurfaceReader::open(*fd);
     ASSERT_TRUE(reader);
@@ -575,8 +585,121 @@ TEST_F(Service, ASecondProcessServesAGuestWhosePixelsArriveHereAndNowhereElse)
     EXPECT_EQ(frame->width, 240u);
     EXPECT_EQ(frame->pixel(120, 80), 0xFF00FF00u) << "the guest's green, drawn in the other process";
 
-    RemoteTestSupport::Peer intruder("intruder", std::to_string(guest.pid()) + ":" + std::to_string(contextID));
+    RemoteTestSupport::Peer intruder("intruder", std::to_string(contextID));
     EXPECT_EQ(intruder.wait(), 0) << "a third process is refused the surface";
+
+    guest.kill();
+    world.runUntil([&] { return !platform::quartz::WindowServer::context(contextID); });
+    EXPECT_FALSE(platform::quartz::SurfaceServer::lookUp(contextID)) << "the window server forgets a dead owner's contexts";
+}
+
+namespace {
+
+// The host's side of a guest served by a second process, associated in a host window in front that shows it.
+struct TwoProcessGuest {
+    TwoProcessGuest(platform::testing::World& world, const std::string& role, const std::string& name, bool firstResponder)
+        : guest(role, name)
+    {
+        if (!guest.ready())
+            return;
+        host = std::make_unique<Host>(name);
+        Dictionary request {{VLAURemoteViewServiceViewControllerClassNameKey, Value("GreenController")}};
+        host->call(world, "bootstrapWithParameters:reply:", {Value(request)});
+        Arguments reply = host->call(world, kAssociate, associateArguments(kFrame, true, firstResponder));
+        contextID = uint32_t(platform::xpc::valueAt(reply, 1).integerValue().value_or(0));
+        guestWindowNumber = uint32_t(platform::xpc::valueAt(reply, 2).integerValue().value_or(0));
+        hostWindow = platform::appkit::Window::create(CGRectMake(50, 50, 400, 300), platform::appkit::WindowStyleMask(0));
+        hostWindow->setContentView(platform::appkit::View::create(CGRectMake(0, 0, 400, 300)));
+        hostWindow->setLevel(10);
+        hostWindow->orderFront();
+        platform::appkit::HostedInput::setHostedRegions(hostWindow->windowNumber(), {{contextID, kFrame}});
+    }
+    ~TwoProcessGuest()
+    {
+        platform::appkit::HostedInput::reset();
+        if (hostWindow)
+            hostWindow->orderOut();
+    }
+    // Waits until every message sent before has been handled by the guest.
+    void roundTrip(platform::testing::World& world)
+    {
+        host->call(world, "guestWindowSizeForProposedSize:reply:", {VLAURemoteViewEncodeSize({1, 1})});
+    }
+
+    static constexpr CGRect kFrame = {{100, 100}, {120, 80}};
+    RemoteTestSupport::Peer guest;
+    std::unique_ptr<Host> host;
+    uint32_t contextID = 0;
+    uint32_t guestWindowNumber = 0;
+    std::shared_ptr<platform::appkit::Window> hostWindow;
+};
+
+platform::appkit::Event keyA()
+{
+    return platform::appkit::Event::keyEvent(platform::appkit::EventType::KeyDown, {}, 0, 0, 0, "a", "a", false,
+        platform::appkit::kVK_ANSI_A);
+}
+
+} // namespace
+
+TEST_F(Service, ClicksOverTheContextReachTheGuestsProcessAndKeysFollowTheKeyFocusItTakes)
+{
+    using platform::quartz::WindowServer;
+    ASSERT_TRUE(WindowServer::serve());
+    TwoProcessGuest served(world, "green-guest", "com.velmora.test.remoteview.focus", false);
+    ASSERT_TRUE(served.host);
+    ASSERT_NE(served.contextID, 0u);
+
+    // A click over the hosted rectangle goes to the guest's process, never through the host's own views.
+    const auto click = platform::appkit::Event::mouseEvent(platform::appkit::EventType::LeftMouseDown, {150, 130}, 0, 0,
+        0, 1, 1);
+    const auto clicked = platform::appkit::HostedInput::routePointerEventToProcess(click);
+    EXPECT_EQ(clicked.pid, served.guest.pid());
+    EXPECT_EQ(clicked.windowNumber, served.guestWindowNumber);
+    served.host->waitFor(world, "serviceViewReceivedLeftMouseDown");
+
+    // Keys stay here while the host's view is not first responder.
+    EXPECT_EQ(WindowServer::keyFocusOwner(), ::getpid());
+    EXPECT_EQ(platform::appkit::HostedInput::routeKeyEvent(keyA()).pid, ::getpid());
+
+    // The host's view becomes first responder: the guest takes key focus, and keys go to its process.
+    served.host->send("hostViewBecameFirstResponderInDirection:", {Value(uint64_t(0))});
+    served.roundTrip(world);
+    EXPECT_EQ(WindowServer::keyFocusOwner(), served.guest.pid());
+    EXPECT_EQ(platform::appkit::HostedInput::routeKeyEvent(keyA()).pid, served.guest.pid());
+    // The guest's view takes no keys: it hands the key back, which shows that the key arrived there.
+    served.host->waitFor(world, "serviceDidNotHandleEvent:");
+
+    // The host's view resigns: the guest gives key focus back.
+    served.host->send("hostViewResignedFirstResponder", {});
+    served.roundTrip(world);
+    EXPECT_EQ(WindowServer::keyFocusOwner(), ::getpid());
+    EXPECT_EQ(platform::appkit::HostedInput::routeKeyEvent(keyA()).pid, ::getpid());
+}
+
+TEST_F(Service, InDeferModeTheGuestNeverTakesKeyFocusAndKeysReachItOnlyThroughTheHostsDeferral)
+{
+    using platform::quartz::WindowServer;
+    ASSERT_TRUE(WindowServer::serve());
+    TwoProcessGuest served(world, "green-guest-defer", "com.velmora.test.remoteview.defer", true);
+    ASSERT_TRUE(served.host);
+    ASSERT_NE(served.guestWindowNumber, 0u);
+    served.host->send("hostViewBecameFirstResponderInDirection:", {Value(uint64_t(0))});
+    served.roundTrip(world);
+    EXPECT_EQ(WindowServer::keyFocusOwner(), ::getpid()) << "the steal is refused in defer mode";
+
+    platform::appkit::HostedInput::offerKeyboardDeferral();
+    {
+        VLAURemoteViewKeyboardDeferral deferral(served.guestWindowNumber, served.guest.pid());
+        ASSERT_TRUE(deferral.activate());
+        const auto delivery = platform::appkit::HostedInput::routeKeyEvent(keyA());
+        EXPECT_EQ(delivery.pid, served.guest.pid());
+        EXPECT_EQ(delivery.windowNumber, served.guestWindowNumber);
+        served.host->waitFor(world, "serviceDidNotHandleEvent:");
+    }
+    EXPECT_EQ(platform::appkit::HostedInput::routeKeyEvent(keyA()).pid, ::getpid()) << "the deferral ended with its owner";
+    for (const char* name : VLAURemoteViewDeferralClassNames)
+        platform::runtime::ClassRegistry::unregisterClass(name);
 }
 
 TEST_F(Service, AccessibilityTokensFromTheHostJoinTheGuestsChildrenToItsTree)
