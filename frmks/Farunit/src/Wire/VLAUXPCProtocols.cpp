@@ -18,7 +18,8 @@ namespace {
 
 const Interface::ClassList kNumber {"NSNumber"};
 const Interface::ClassList kString {"NSString"};
-const Interface::ClassList kDictionary {"NSDictionary"};
+// A unit's settings and group names are property lists: the dictionary and every value it may hold.
+const Interface::ClassList kDictionary {"NSDictionary", "NSArray", "NSString", "NSNumber", "NSData", "NSDate"};
 const Interface::ClassList kArray {"NSArray"};
 const Interface::ClassList kPreset {"AUAudioUnitPreset"};
 const Interface::ClassList kTree {"AUParameterTree"};
