@@ -14,3 +14,18 @@ void graphControlDebugLog(Builder&& text)
     if (TNAudioDebugLogIsActive())
         MWLogDebuggerMessage(TNAudioDebuggerName, std::string(std::forward<Builder>(text)()) + "\n");
 }
+
+// A set as debug lines write it: "[a, b]", in the set's order.
+template<typename Range, typename Describe>
+std::string graphControlSetText(const Range& elements, Describe&& describe)
+{
+    std::string text = "[";
+    bool first = true;
+    for (const auto& element : elements) {
+        if (!first)
+            text += ", ";
+        text += describe(element);
+        first = false;
+    }
+    return text + "]";
+}

@@ -31,6 +31,7 @@
 #include "TNGraphStateKeys.h"
 #include "TNMeterTargets.h"
 #include "TNProxyPlayers.h"
+#include "TNAudioProcess.h"
 #include "platform/Dispatch/Queue.h"
 #include "platform/Foundation/Dictionary.h"
 #include "platform/Foundation/Result.h"
@@ -150,6 +151,9 @@ public:
     static std::vector<TNProxyPlayerRequest> proxyPlayerRequests();
     // Every source of the models list once it loaded; none before. Update queue or main thread.
     static std::vector<std::shared_ptr<TNModelSource>> modelSources();
+    // Tests answer for the models list (an empty answer is a list that did
+    // not load); none reads the list again. Any thread.
+    static void setModelSourcesProvider(std::function<std::vector<std::shared_ptr<TNModelSource>>()> provider);
 
     // Whether the application may capture at all: taps on, this login at the
     // console, and no screen capture running unless double capture is allowed. Any thread.
@@ -204,10 +208,34 @@ public:
     static void setUpdateRequestHandler(std::function<void(bool immediately)> handler);
     // The graph descriptions use `seconds` of volume smoothing for that long, then 0.1 s again; a later call supersedes. Any thread.
     static void updateWithVolumeSmoothingWithDuration(double seconds);
-    // The pass over every controller. Update queue.
+    // The pass over every controller: which controllers the sources and
+    // target devices want, each made or updated, the rest retired; then the
+    // holder graphs, the shared graphs, the proxy players, the workgroups and
+    // a full state pass. Update queue.
     static void updateControllers();
-    // What the pass does besides its first line, until it lands (tests install their own).
-    static void setPassBody(std::function<void()> body);
+    // Runs a pass at once when one of the processes plays on a target device
+    // where its application has no controller yet. Any thread.
+    static void updateForNewlyActive(const TNAudioProcessSet& processes);
+    // The clock of the hold after a system output switch, in seconds.
+    static double mediaTime();
+
+    // The devices graphs are built for, and those of them that could not
+    // take the system output's sample rate. Update queue.
+    struct TargetDevices {
+        HDXDeviceSet devices;
+        HDXDeviceSet unmatched;
+    };
+    static TargetDevices graphTargetDevices();
+    // An output that plays now, or stopped less than 3 s ago, or stopped
+    // after the last system output switch. Update queue.
+    static bool isRecentlyActiveOutput(const std::shared_ptr<HDXDevice>& device);
+    // The devices an aggregate or stacked system output plays through; none for another one.
+    static HDXDeviceSet systemOutputParts(const std::shared_ptr<HDXDevice>& systemOutput);
+
+    // Keeps the applications that play on an output where they have no
+    // controller captured (and muted) there, one holder graph per device;
+    // none while capture is not allowed. Update queue.
+    static void runHolderGraphPass(const std::vector<std::shared_ptr<TNModelSource>>& sources, bool captureAllowed);
     // Starts the proxy players the requests ask for, unless asleep; inline on the update queue, else queued there.
     static void startProxyPlayersIfNeeded();
     // Brings the proxy players in line with the requests on the caller's thread.

@@ -3,7 +3,6 @@
 
 #include <chrono>
 
-#include "TNGraphControlDebug.h"
 
 namespace {
 
@@ -14,7 +13,6 @@ constexpr double kDefaultSmoothing = 0.1;
 
 std::mutex s_passMutex;
 std::shared_ptr<const std::function<void(bool)>> s_requestHandler;  // Guarded by s_passMutex.
-std::shared_ptr<const std::function<void()>> s_passBody;            // Guarded by s_passMutex.
 
 int64_t bump(Counter counter)
 {
@@ -92,25 +90,6 @@ void TNGraphController::updateWithVolumeSmoothingWithDuration(double seconds)
         });
     });
     updateWithImmediately(false);
-}
-
-void TNGraphController::updateControllers()
-{
-    graphControlDebugLog([] { return std::string("TNGraphController updating controllers"); });
-    std::shared_ptr<const std::function<void()>> body;
-    {
-        std::lock_guard lock(s_passMutex);
-        body = s_passBody;
-    }
-    if (body && *body)
-        (*body)();
-}
-
-void TNGraphController::setPassBody(std::function<void()> body)
-{
-    auto held = body ? std::make_shared<const std::function<void()>>(std::move(body)) : nullptr;
-    std::lock_guard lock(s_passMutex);
-    s_passBody = std::move(held);
 }
 
 void TNGraphController::startProxyPlayersIfNeeded()

@@ -1,7 +1,9 @@
 // TNGraphController: which proxy players the controllers and the sources that need proxy playback ask for.
 #include "TNGraphController.h"
 
+#include <functional>
 #include <map>
+#include <mutex>
 
 #include "HDXDevice+TNAudioActivity.h"
 #include "HDXDevice+TNAudioPlaceholder.h"
@@ -30,10 +32,28 @@ void addRequest(std::map<std::string, TNProxyPlayerRequest>& requests, const std
     merged.channelCount = std::max(merged.channelCount, channels);
 }
 
+using SourcesProvider = std::function<std::vector<std::shared_ptr<TNModelSource>>()>;
+std::mutex s_providerMutex;
+std::shared_ptr<const SourcesProvider> s_sourcesProvider;  // Guarded by s_providerMutex.
+
 } // namespace
+
+void TNGraphController::setModelSourcesProvider(SourcesProvider provider)
+{
+    auto held = provider ? std::make_shared<const SourcesProvider>(std::move(provider)) : nullptr;
+    std::lock_guard lock(s_providerMutex);
+    s_sourcesProvider = std::move(held);
+}
 
 std::vector<std::shared_ptr<TNModelSource>> TNGraphController::modelSources()
 {
+    std::shared_ptr<const SourcesProvider> provider;
+    {
+        std::lock_guard lock(s_providerMutex);
+        provider = s_sourcesProvider;
+    }
+    if (provider)
+        return (*provider)();
     // Made on the main thread by the application; a list not made yet has loaded nothing, and is not made here.
     if (!ModelsList::initialized())
         return {};

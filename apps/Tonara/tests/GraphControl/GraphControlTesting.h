@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -12,11 +13,15 @@
 #include "Daemon.h"
 #include "KSAudiodClient.h"
 #include "HDXDeviceManager+TNAudioSystemDevices.h"
+#include "MWAppController.h"
 #include "MWDebugCenter.h"
+#include "TNAudioProcessManager.h"
+#include "platform/AppKit/Workspace.h"
 #include "VLAUDescriptor.h"
 #include "TNAudio.h"
 #include "TNGraphAssembly.h"
 #include "TNGraphController.h"
+#include "TNHolderGraph.h"
 #include "TNMeterTargets.h"
 #include "TNModelSource.h"
 #include "frmks/HDX/tests/Devices/DeviceTestWorld.h"
@@ -162,10 +167,11 @@ struct CountingAssembly {
     CountingAssembly()
     {
         TNGraphAssembly assembly;
-        assembly.graphComponent = [this](TNModelSource& source, const std::shared_ptr<HDXDevice>&, bool, double smoothing)
+        assembly.graphComponent = [this](TNModelSource& source, const std::shared_ptr<HDXDevice>& device, bool, double smoothing)
             -> std::optional<WLGraphComponent> {
             std::lock_guard lock(mutex);
             asked.push_back({&source, smoothing});
+            described.push_back(source.name() + "@" + (device ? device->deviceUID().value_or("") : std::string()));
             return std::nullopt;
         };
         TNGraphAssembly::install(std::move(assembly));
@@ -184,14 +190,22 @@ struct CountingAssembly {
             found.push_back(smoothing);
         return found;
     }
+    // "source name@device uid" of each update asking, in their order, taken away.
+    std::vector<std::string> takeUpdates()
+    {
+        std::lock_guard lock(mutex);
+        return std::exchange(described, {});
+    }
     std::mutex mutex;
     std::vector<std::pair<TNModelSource*, double>> asked;  // Guarded by mutex.
+    std::vector<std::string> described;                    // Guarded by mutex.
 };
 
 // The simulated devices on the virtual clock, graph control's seams recorded.
 class GraphControlTest : public ::testing::Test {
 protected:
-    GraphControlTest()
+    explicit GraphControlTest(const char* world = kGraphDeviceWorld)
+        : devices(world, false)
     {
         HDXDeviceManager::resetSharedDeviceManager();
         // The engine takes the test daemon's end for the driver's removal, whose alert would end the test program.
@@ -215,7 +229,10 @@ protected:
     ~GraphControlTest() override
     {
         drainUpdateQueue();
-        TNGraphController::updateQueue()->sync([] { TNGraphController::controllers().clear(); });
+        TNGraphController::updateQueue()->sync([] {
+            TNGraphController::controllers().clear();
+            TNHolderGraph::holderGraphs().clear();
+        });
         systemDeviceTracking.cancel();
         devices.world.runUntilIdle();
         TNGraphController::setUpdateRequestHandler(nullptr);
@@ -230,13 +247,49 @@ protected:
         return fades;
     }
 
-    devices_test::DeviceTestWorld devices{kGraphDeviceWorld, false};
+    devices_test::DeviceTestWorld devices;
     platform::combine::AnyCancellable systemDeviceTracking;
     GraphDaemon daemon;
     CountingAssembly assembly;
     std::atomic<int> requests{0};
     std::mutex fadesMutex;
     std::vector<TNMeterTargets> fades;  // Guarded by fadesMutex.
+};
+
+// The tests decide whether capture is allowed; the engine's switches are put back afterwards.
+class CaptureSwitchTest : public GraphControlTest {
+protected:
+    explicit CaptureSwitchTest(const char* world = kGraphDeviceWorld)
+        : GraphControlTest(world)
+    {
+        engine = TNAudio::shared();
+        tapsWere = engine->tapsEnabled();
+        doubleWas = engine->allowDoubleCapture();
+    }
+    ~CaptureSwitchTest() override
+    {
+        engine->setTapsEnabled(tapsWere);
+        engine->setAllowDoubleCapture(doubleWas);
+        TNAudioProcessManager::shared()->setHasActiveScreenCapture(false);
+        setActiveSession(true);
+    }
+    void setActiveSession(bool active)
+    {
+        MWSetActiveSession(active);
+        platform::appkit::Workspace::shared().notificationCenter().post(active
+                ? platform::appkit::WorkspaceSessionDidBecomeActiveNotification
+                : platform::appkit::WorkspaceSessionDidResignActiveNotification);
+        devices.world.runUntilIdle();
+    }
+    void allowCapture(bool allowed)
+    {
+        engine->setTapsEnabled(allowed);
+        setActiveSession(true);
+    }
+
+    std::shared_ptr<TNAudio> engine;
+    bool tapsWere = false;
+    bool doubleWas = false;
 };
 
 } // namespace graphtesting

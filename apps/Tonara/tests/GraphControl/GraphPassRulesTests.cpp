@@ -36,40 +36,13 @@ private:
     bool m_active;
 };
 
-class GraphPassRulesTest : public GraphControlTest {
+class GraphPassRulesTest : public CaptureSwitchTest {
 protected:
-    GraphPassRulesTest()
-    {
-        engine = TNAudio::shared();
-        tapsWere = engine->tapsEnabled();
-        doubleWas = engine->allowDoubleCapture();
-    }
     ~GraphPassRulesTest() override
     {
-        engine->setTapsEnabled(tapsWere);
-        engine->setAllowDoubleCapture(doubleWas);
-        TNAudioProcessManager::shared()->setHasActiveScreenCapture(false);
-        setActiveSession(true);
         TNGraphController::setStateUpdateHandler(nullptr);
         drainUpdateQueue();
     }
-    void setActiveSession(bool active)
-    {
-        MWSetActiveSession(active);
-        platform::appkit::Workspace::shared().notificationCenter().post(active
-                ? platform::appkit::WorkspaceSessionDidBecomeActiveNotification
-                : platform::appkit::WorkspaceSessionDidResignActiveNotification);
-        devices.world.runUntilIdle();
-    }
-    void allowCapture(bool allowed)
-    {
-        engine->setTapsEnabled(allowed);
-        setActiveSession(true);
-    }
-
-    std::shared_ptr<TNAudio> engine;
-    bool tapsWere = false;
-    bool doubleWas = false;
 };
 
 std::vector<std::string> uids(const std::vector<std::shared_ptr<TNModelSource>>& sources)
