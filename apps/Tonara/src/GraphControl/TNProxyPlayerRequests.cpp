@@ -92,8 +92,10 @@ std::vector<TNProxyPlayerRequest> TNGraphController::proxyPlayerRequests()
                 devices.push_back(device);
         }
         if (devices.empty()) {
+            // The system input is a system device too, but a player plays to an output: asked about the
+            // input, the source would name the input itself as the player's device.
             for (const auto& device : connected) {
-                if (isDefaultTN(device))
+                if (!device->isInput() && isDefaultTN(device))
                     devices.push_back(device);
             }
         }
