@@ -42,6 +42,19 @@ PXNode::PXNode(std::shared_ptr<PXNodeDescriptor> descriptor, std::shared_ptr<WLN
 PXNode::~PXNode()
 {
     m_graphNode->setChangeHandler(nullptr);
+    // The bound view tree holds its model: unbinding lets both go with the node.
+    if (m_viewModel)
+        m_viewModel->detachView();
+}
+
+std::shared_ptr<QXView> PXNode::view()
+{
+    if (!m_view) {
+        m_view = m_descriptor->createView();
+        if (m_view)
+            m_viewModel = PXViewModel::initWithView(m_view, std::static_pointer_cast<PXNode>(shared_from_this()));
+    }
+    return m_view;
 }
 
 void PXNode::observeGraphNode()
@@ -218,6 +231,8 @@ std::optional<Value> PXNode::ownValueForKeyPath(const std::string& key) const
         return Value(isLocked());
     if (key == "isProcessing")
         return Value(isProcessing());
+    if (key == "isLoadingView")
+        return Value(isLoadingView());
     if (key == "preferGenericUI")
         return Value(preferGenericUI());
     if (key == "name")

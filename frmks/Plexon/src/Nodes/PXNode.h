@@ -11,6 +11,7 @@
 #include "PXNodeParameter.h"
 #include "PXPreset.h"
 #include "PXValueStore.h"
+#include "PXViewModel.h"
 #include "QXModelObject.h"
 #include "WLNode.h"
 #include "platform/Foundation/Result.h"
@@ -53,6 +54,14 @@ public:
     bool isLocked() const { return m_locked; }
     void setIsLocked(bool locked);
     bool isProcessing() const { return m_graphNode->isProcessing(); }
+    // Whether the editor is still loading: the view model's flag once the
+    // settings view and its model are there, false before.
+    bool isLoadingView() const { return m_view && m_viewModel && m_viewModel->isLoadingView(); }
+
+    // The kind's settings view, made with its view model the first time it is
+    // asked for; none (asked again next time) when the kind makes no view.
+    std::shared_ptr<QXView> view();
+    const std::shared_ptr<PXViewModel>& viewModel() const { return m_viewModel; }
 
     // Computed afresh on every call.
     virtual std::vector<PXNodeParameter> parameters() const { return PXNodeParameter::parametersForNode(*this); }
@@ -96,6 +105,8 @@ private:
     // Saving writes the graph node's configuration into it.
     mutable PXValueStore m_store;
     bool m_locked = false;
+    std::shared_ptr<QXView> m_view;
+    std::shared_ptr<PXViewModel> m_viewModel;
 };
 
 // The closed table of node classes: a name gives a maker only when the

@@ -7,6 +7,8 @@
 #include "PXNodeUI.h"
 #include "QXAssets.h"
 #include "QXInfo.h"
+#include "QXObjectFromInfo.h"
+#include "QXView.h"
 #include "WLNode.h"
 #include "platform/Observation/NotificationCenter.h"
 
@@ -79,6 +81,19 @@ platform::Result<std::shared_ptr<PXNode>> PXNodeDescriptor::createNode() const
     if (maker == nullptr)
         return nodeError(PXNodeError::UnknownClass, "No node class is named \"" + modelClass + "\" for `" + name() + "`");
     return (*maker)(std::const_pointer_cast<PXNodeDescriptor>(shared_from_this()), std::move(graphNode));
+}
+
+std::shared_ptr<QXView> PXNodeDescriptor::createView() const
+{
+    auto markup = m_info ? m_info->childInfoForKey(pxNodeView) : nullptr;
+    if (!markup)
+        return nullptr;
+    auto view = vlObjectFromInfo<QXView>(markup, "QXView");
+    if (!view)
+        return nullptr;
+    // Constraints that cannot be read leave the view its own frame.
+    (void)vlLoadConstraints(**view, *markup);
+    return *view;
 }
 
 std::vector<Value> PXNodeDescriptor::defaultPresets() const

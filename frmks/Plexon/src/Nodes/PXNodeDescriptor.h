@@ -12,6 +12,7 @@
 
 class PXNode;
 class QXInfo;
+class QXView;
 
 inline constexpr const char* PXNodeErrorDomain = "PXNodeErrorDomain";
 
@@ -63,6 +64,9 @@ public:
     // The graph node and node model the info names, each from a closed
     // table of classes: an info naming anything else gives an error.
     [[nodiscard]] platform::Result<std::shared_ptr<PXNode>> createNode() const;
+    // A plain view made from the info's "pxNodeView", with the constraints
+    // it describes; none for a kind without one or with markup that makes no view.
+    std::shared_ptr<QXView> createView() const;
     // "pxNodePresets" → "qxDefaultPresets", or none.
     std::vector<platform::foundation::Value> defaultPresets() const;
 

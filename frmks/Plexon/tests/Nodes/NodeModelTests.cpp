@@ -2,6 +2,7 @@
 #include "PXVolumeNode.h"
 #include "QXInfo.h"
 #include "QXModelObserver.h"
+#include "QXView.h"
 
 using platform::foundation::Array;
 using platform::foundation::Dictionary;
@@ -204,4 +205,76 @@ TEST_F(NodesTest, MarkupParametersFollowListOrderOrNameOrderAndSkipRepeats)
     EXPECT_EQ(parameters[0].maxValue(), 100);
     EXPECT_EQ(PXNodeParameterKeyPathForValueKey("node.self.x"), "self.x");
     EXPECT_EQ(PXNodeParameterKeyPathForValueKey("self.node.x"), "node.x");
+}
+
+TEST_F(NodesTest, TheEditorLoadsThroughTheViewModelOfTheSettingsView)
+{
+    auto node = makeNode("com.velmora.Volume");
+    ASSERT_TRUE(node);
+    EXPECT_FALSE(node->isLoadingView()) << "no view yet";
+    EXPECT_FALSE(node->viewModel());
+
+    auto view = node->view();
+    ASSERT_TRUE(view) << "the kind's settings markup makes a view";
+    EXPECT_EQ(node->view(), view) << "made once";
+    auto model = node->viewModel();
+    ASSERT_TRUE(model);
+    EXPECT_EQ(model->view(), view);
+    EXPECT_EQ(model->node(), node);
+    EXPECT_EQ(model->superModel(), node);
+    EXPECT_FALSE(node->isLoadingView());
+
+    ChangeCounter onModel, onNode;
+    model->addChangeObserver(onModel);
+    model->addCommitObserver(onModel);
+    node->addCommitObserver(onNode);
+    const struct {
+        bool loading;
+        int changes, commits;
+    } steps[] = {{true, 1, 1}, {true, 2, 2}, {false, 3, 3}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.changes);
+        model->setIsLoadingView(step.loading);
+        EXPECT_EQ(node->isLoadingView(), step.loading);
+        EXPECT_EQ(node->valueAtKeyPath("isLoadingView"), Value(step.loading));
+        EXPECT_EQ(onModel.changes, step.changes);
+        EXPECT_EQ(onModel.commits, step.commits);
+        EXPECT_EQ(onNode.commits, step.commits) << "a commit of the view model reaches the node's commit observers";
+    }
+    EXPECT_FALSE(node->setValueAtKeyPath(Value(true), "isLoadingView")) << "read only on the node";
+
+    EXPECT_FALSE(model->isLocked());
+    node->setIsLocked(true);
+    EXPECT_EQ(onModel.changes, 4) << "a change of the node reaches the view model";
+    EXPECT_TRUE(model->isLocked()) << "the node's";
+}
+
+TEST_F(NodesTest, AKindWithoutSettingsMarkupHasNoViewAndNeverLoads)
+{
+    auto info = QXInfo::infoWithDictionary(Dictionary{{"pxNodeUID", "com.example.Bare"}, {"pxNodeName", "Bare"},
+        {wlNodeClass, "WLVolumeNode"}, {pxNodeClass, "PXVolumeNode"}});
+    auto descriptor = std::make_shared<PXVLNodeDescriptor>(info);
+    auto made = descriptor->createNode();
+    ASSERT_TRUE(made.ok()) << made.error().message;
+    auto node = *made;
+    EXPECT_FALSE(descriptor->createView());
+    EXPECT_FALSE(node->view());
+    EXPECT_FALSE(node->viewModel()) << "no view model without a view";
+    EXPECT_FALSE(node->isLoadingView());
+}
+
+TEST_F(NodesTest, TheViewModelAndItsViewGoWithTheNode)
+{
+    std::weak_ptr<PXViewModel> model;
+    std::weak_ptr<QXView> view;
+    {
+        auto node = makeNode("com.velmora.LowPassFilter");
+        ASSERT_TRUE(node);
+        view = node->view();
+        model = node->viewModel();
+        ASSERT_FALSE(model.expired());
+        ASSERT_FALSE(view.expired());
+    }
+    EXPECT_TRUE(model.expired()) << "the bound view tree no longer keeps its model alive";
+    EXPECT_TRUE(view.expired());
 }
