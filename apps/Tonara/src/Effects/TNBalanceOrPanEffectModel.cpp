@@ -33,6 +33,7 @@ std::optional<TNBalanceOrTNPanEffectModel::BalanceOrPan> TNBalanceOrTNPanEffectM
 
 TNBalanceOrTNPanEffectModel::TNBalanceOrTNPanEffectModel()
 {
+    qxEffectRowMarkup = [] { return TNQXBalanceEffectRowMarkup; };
     installNodeOfMode(BalanceOrPan::balance);
 }
 

@@ -179,7 +179,7 @@ public:
     const Dictionary& nodeDefaults() const { return m_nodeDefaults; }
     std::string presetGroupUID() const { return descriptor()->uid(); }
     Dictionary nodeArchiveDictionary() const;
-    bool nodeLoadingView() const { return false; }
+    bool nodeLoadingView() const { return m_node->isLoadingView(); }
     // Returns the node to its kind's defaults, its graph node keeping its identity.
     void resetNodeToDefaultsKeepingGraphNodeUID();
 
@@ -246,6 +246,7 @@ public:
     void setUndoBridge(std::shared_ptr<UndoBridge> bridge) override { m_undoBridge = std::move(bridge); }
     // A copy through the drag-and-drop record: a new uuid, no editor state; none when that fails.
     std::shared_ptr<TNEffectModel> qxCopyForDrop() const;
+
 
     // The graph node's identity is "WLNode:" and the effect's uid.
     static Dictionary graphNodeConfig(Dictionary config, const std::string& effectUID);

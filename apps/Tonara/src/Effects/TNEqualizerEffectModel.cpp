@@ -52,6 +52,7 @@ void putGainsInNodeForm(Dictionary& graphNode)
 
 TNEqualizerEffectModel::TNEqualizerEffectModel()
 {
+    qxEffectRowMarkup = [] { return TNQXPresetEffectRowMarkup; };
     if (auto kind = TNEffectDescriptor(kEqualizer10NodeUID)) {
         if (auto made = kind->createNode(); made.ok())
             setNode(*made);

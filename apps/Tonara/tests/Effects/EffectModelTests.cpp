@@ -418,18 +418,28 @@ TEST_F(EffectModel, TheRowTakesItsClassesMarkupAndContextMenu)
 {
     const struct {
         const char* uid;
+        const char* className;
         TNQXEffectRowMarkup markup;
         size_t items;  // the base has none; a unit effect has its editor choice
     } rows[] = {
-        {kDehumNodeUID, TNQXBasicEffectRowMarkup, 0},
-        {"aufx.TnTs.gain", TNQXPresetEffectRowMarkup, 1},
+        {kDehumNodeUID, "TNEffectModel", TNQXBasicEffectRowMarkup, 0},
+        {"aufx.TnTs.gain", "TNAudioUnitEffectModel", TNQXPresetEffectRowMarkup, 1},
+        {kEqualizer10NodeUID, "TNEqualizerEffectModel", TNQXPresetEffectRowMarkup, 0},
+        {kHeadphoneEQNodeUID, "TNHeadphoneEQModel", TNQXHeadphoneEQEffectRowMarkup, 0},
+        {kBalanceNodeUID, "TNBalanceOrTNPanEffectModel", TNQXBalanceEffectRowMarkup, 0},
+        {kPanNodeUID, "TNBalanceOrTNPanEffectModel", TNQXBalanceEffectRowMarkup, 0},
+        {kVolumeNodeUID, "TNVolumeOverdriveEffectModel", TNQXVolumeOverdriveEffectRowMarkup, 0},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.uid);
         auto made = effect(row.uid);
         ASSERT_TRUE(made);
+        EXPECT_EQ(made->className(), row.className);
         EXPECT_EQ(made->qxEffectRowMarkup(), row.markup);
         EXPECT_EQ(made->contextMenuItems().size(), row.items);
+        auto copy = made->qxCopyForDrop();
+        ASSERT_TRUE(copy);
+        EXPECT_EQ(copy->qxEffectRowMarkup(), row.markup) << "a read record's effect has its class's row too";
     }
     EXPECT_EQ(std::make_shared<TNEffectModel>()->qxEffectRowMarkup(), TNQXBasicEffectRowMarkup);
 
@@ -440,4 +450,18 @@ TEST_F(EffectModel, TheRowTakesItsClassesMarkupAndContextMenu)
     EXPECT_EQ(items[1].title, "Rename");
     items[0].action();
     EXPECT_EQ(own->resets, 1) << "the class's own items, with their actions";
+}
+
+TEST_F(EffectModel, TheRowShowsWhileItsNodesEditorIsLoading)
+{
+    auto made = effect(kEqualizer10NodeUID);
+    ASSERT_TRUE(made);
+    EXPECT_FALSE(made->nodeLoadingView()) << "no editor asked for yet";
+    ASSERT_TRUE(made->node()->view());
+    auto viewModel = made->node()->viewModel();
+    ASSERT_TRUE(viewModel);
+    viewModel->setIsLoadingView(true);
+    EXPECT_TRUE(made->nodeLoadingView());
+    viewModel->setIsLoadingView(false);
+    EXPECT_FALSE(made->nodeLoadingView());
 }
