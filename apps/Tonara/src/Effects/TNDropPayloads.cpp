@@ -9,6 +9,7 @@
 #include "platform/AppKit/ContentType.h"
 #include "platform/AppKit/DraggingSession.h"
 #include "platform/AppKit/ItemProvider.h"
+#include "platform/Concurrency/Actor.h"
 #include "platform/Foundation/FoundationErrors.h"
 #include "platform/Foundation/JSON.h"
 #include "platform/Foundation/KeyedArchiver.h"
@@ -174,21 +175,55 @@ Result<platform::appkit::PasteboardItem> TNPasteboardItemForDevice(const std::sh
 
 Result<platform::appkit::PasteboardItem> TNPasteboardItemForEffect(const TNEffectModel& effect)
 {
-    Result<Data> payload = TNEncodeModelForDrop(effect);
+    Result<Data> payload = effect.encodeForDrop();
     if (!payload)
         return payload.error();
     platform::appkit::PasteboardItem item;
-    item.setData(TNEffectTypeIdentifiers().front(), std::move(*payload));
+    item.setData(TNEffectModel::typeIdentifiers().front(), std::move(*payload));
     return item;
+}
+
+namespace {
+
+platform::concurrency::Async<Result<Data>> exportEffect(std::shared_ptr<TNEffectModel> effect)
+{
+    co_await platform::concurrency::hopTo(platform::concurrency::MainActor::shared());
+    co_return effect->encodeForDrop();
+}
+
+platform::concurrency::Async<Result<std::shared_ptr<TNEffectModel>>> importEffect(Data data)
+{
+    co_await platform::concurrency::hopTo(platform::concurrency::MainActor::shared());
+    co_return TNEffectModel::decodeForDrop(data);
+}
+
+} // namespace
+
+std::vector<std::string> TNEffectModel::typeIdentifiers()
+{
+    return TNEffectTypeIdentifiers();
+}
+
+Result<Data> TNEffectModel::encodeForDrop() const
+{
+    return TNEncodeModelForDrop(*this);
+}
+
+Result<std::shared_ptr<TNEffectModel>> TNEffectModel::decodeForDrop(const Data& data)
+{
+    registerStorableClasses();
+    return TNDecodeForDrop<TNEffectModel>(data);
+}
+
+platform::appkit::DataRepresentation<TNEffectModel> TNEffectModel::transferRepresentation()
+{
+    return {typeIdentifiers().front(), exportEffect, importEffect};
 }
 
 Result<std::shared_ptr<TNEffectModel>> TNEffectDropReader::objectWithItemProviderData(const Data& data, const std::string&)
 {
     std::optional<Result<std::shared_ptr<TNEffectModel>>> made;
-    platform::appkit::performOnMainQueueAndWait([&] {
-        TNEffectModel::registerStorableClasses();
-        made.emplace(TNDecodeForDrop<TNEffectModel>(data));
-    });
+    platform::appkit::performOnMainQueueAndWait([&] { made.emplace(TNEffectModel::decodeForDrop(data)); });
     return std::move(*made);
 }
 

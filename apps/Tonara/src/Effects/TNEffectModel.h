@@ -47,6 +47,7 @@
 #include "TNPresetGroup.h"
 #include "TNPresetManagerPresentation.h"
 #include "UndoBridge.h"
+#include "platform/AppKit/Transferable.h"
 #include "platform/Concurrency/Async.h"
 #include "platform/CoreGraphics/Image.h"
 #include "platform/Foundation/Value.h"
@@ -247,6 +248,14 @@ public:
     // A copy through the drag-and-drop record: a new uuid, no editor state; none when that fails.
     std::shared_ptr<TNEffectModel> qxCopyForDrop() const;
 
+    // Dragging, copying and pasting: one list of content types for every
+    // effect class, the payload of the record for drag and drop, and the
+    // effect read back from one (a registered effect class only). The
+    // transfer representation runs both on the main actor.
+    static std::vector<std::string> typeIdentifiers();
+    [[nodiscard]] platform::Result<platform::foundation::Data> encodeForDrop() const;
+    [[nodiscard]] static platform::Result<std::shared_ptr<TNEffectModel>> decodeForDrop(const platform::foundation::Data& data);
+    static platform::appkit::DataRepresentation<TNEffectModel> transferRepresentation();
 
     // The graph node's identity is "WLNode:" and the effect's uid.
     static Dictionary graphNodeConfig(Dictionary config, const std::string& effectUID);

@@ -5,6 +5,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -17,6 +18,8 @@
 #include "platform/AppKit/ContentType.h"
 #include "platform/AppKit/DraggingSession.h"
 #include "platform/AppKit/ItemProvider.h"
+#include "platform/AppKit/Transferable.h"
+#include "platform/Concurrency/Task.h"
 #include "platform/AppKit/View.h"
 #include "platform/Foundation/FoundationErrors.h"
 #include "platform/Foundation/KeyedArchiver.h"
@@ -246,28 +249,32 @@ TEST_F(DropPayloads, DISABLED_ExportsAnEffectForAnotherProcess)
         static_cast<std::streamsize>(payload->size()));
 }
 
-TEST_F(DropPayloads, AnEffectExportedByAnotherProcessIsImportedAndATamperedOneRefused)
+// Runs one disabled exporter of this file in a process of its own and answers the bytes it wrote.
+std::vector<uint8_t> exportedByAnotherProcess(const std::string& exporter, const std::filesystem::path& out)
 {
-    const std::string out = (std::filesystem::path(settings.path()) / "payload.bin").string();
-    std::string variable = std::string(kPayloadOutVariable) + "=" + out;
+    std::string variable = std::string(kPayloadOutVariable) + "=" + out.string();
     std::vector<char*> environment;
     for (char** entry = environ; *entry; ++entry)
         environment.push_back(*entry);
     environment.push_back(variable.data());
     environment.push_back(nullptr);
     char self[] = "/proc/self/exe";
-    char filter[] = "--gtest_filter=DropPayloads.DISABLED_ExportsAnEffectForAnotherProcess";
+    std::string filter = "--gtest_filter=DropPayloads." + exporter;
     char disabled[] = "--gtest_also_run_disabled_tests";
-    char* arguments[] = {self, filter, disabled, nullptr};
+    char* arguments[] = {self, filter.data(), disabled, nullptr};
     pid_t child = 0;
-    ASSERT_EQ(posix_spawn(&child, self, nullptr, nullptr, arguments, environment.data()), 0);
+    EXPECT_EQ(posix_spawn(&child, self, nullptr, nullptr, arguments, environment.data()), 0);
     int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0);
-
+    EXPECT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << exporter << " failed in its own process";
     std::ifstream in(out, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST_F(DropPayloads, AnEffectExportedByAnotherProcessIsImportedAndATamperedOneRefused)
+{
+    const std::vector<uint8_t> bytes =
+        exportedByAnotherProcess("DISABLED_ExportsAnEffectForAnotherProcess", std::filesystem::path(settings.path()) / "payload.bin");
     ASSERT_FALSE(bytes.empty());
     auto imported = TNDecodeForDrop<TNEffectModel>(Data(bytes));
     ASSERT_TRUE(imported) << imported.error().message;
@@ -282,6 +289,83 @@ TEST_F(DropPayloads, AnEffectExportedByAnotherProcessIsImportedAndATamperedOneRe
     auto tampered = TNDecodeForDrop<TNEffectModel>(Data::fromString(text));
     ASSERT_FALSE(tampered);
     EXPECT_EQ(tampered.error().domain, platform::foundation::kCocoaErrorDomain);
+}
+
+// The exporting side of the next test: the effect's transfer representation, run as a task, writes the item's
+// content type and then its bytes.
+TEST_F(DropPayloads, DISABLED_ExportsAnEffectThroughItsTransferRepresentation)
+{
+    const char* out = std::getenv(kPayloadOutVariable);
+    ASSERT_TRUE(out);
+    auto task = platform::concurrency::runDetached(platform::appkit::exportTransferable<TNEffectModel>, shapedEqualizer(-4));
+    world.runUntil([&] { return task.isFinished(); });
+    auto item = task.result();
+    ASSERT_TRUE(item) << item.error().message;
+    ASSERT_EQ(item->types().size(), 1u);
+    const std::string type = item->types().front();
+    const Data data = *item->dataForType(type);
+    std::ofstream file(out, std::ios::binary);
+    file << type << '\n';
+    file.write(reinterpret_cast<const char*>(data.bytes().data()), static_cast<std::streamsize>(data.size()));
+}
+
+TEST_F(DropPayloads, TheTransferRepresentationCarriesAnEffectBetweenProcessesAndRefusesWhatDoesNotFit)
+{
+    const std::vector<uint8_t> written = exportedByAnotherProcess(
+        "DISABLED_ExportsAnEffectThroughItsTransferRepresentation", std::filesystem::path(settings.path()) / "transfer.bin");
+    const auto newline = std::find(written.begin(), written.end(), uint8_t('\n'));
+    ASSERT_NE(newline, written.end());
+    const std::string type(written.begin(), newline);
+    EXPECT_EQ(type, kEffectContentType) << "effects travel as their own type";
+    const std::vector<uint8_t> bytes(newline + 1, written.end());
+
+    auto import = [&](const platform::appkit::PasteboardItem& item) {
+        auto task = platform::concurrency::runDetached(platform::appkit::importTransferable<TNEffectModel>, item);
+        world.runUntil([&] { return task.isFinished(); });
+        return task.result();
+    };
+    platform::appkit::PasteboardItem pasted;
+    pasted.setData(type, Data(bytes));
+    auto imported = import(pasted);
+    ASSERT_TRUE(imported) << imported.error().message;
+    EXPECT_EQ((*imported)->className(), "TNEqualizerEffectModel");
+    EXPECT_EQ((*imported)->name(), "Warm");
+    EXPECT_FLOAT_EQ(band4Of(**imported), -4);
+    EXPECT_TRUE(platform::foundation::UUID::fromString((*imported)->uid())) << "the payload's fresh uid";
+
+    std::string text(bytes.begin(), bytes.end());
+    const size_t at = text.find("NSDictionary");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 12, "NSURLRequest");
+    platform::appkit::PasteboardItem tampered;
+    tampered.setData(type, Data::fromString(text));
+    platform::appkit::PasteboardItem sourceRecord;
+    sourceRecord.setData(type, archived(Value(Dictionary{{"type", "TNModelSource"}, {"uuid", "A"}, {"version", 2}})));
+    platform::appkit::PasteboardItem elsewhere;
+    elsewhere.setData(kApplicationContentType, Data(bytes));
+    const struct {
+        const char* name;
+        platform::appkit::PasteboardItem item;
+        std::string domain;
+        int64_t code;
+    } refusals[] = {
+        {"a class outside the property-list classes", tampered, platform::foundation::kCocoaErrorDomain,
+            platform::foundation::kCoderReadCorruptError},
+        {"a record of another family", sourceRecord, "", 0},
+        {"the bytes under another kind's type", elsewhere, platform::appkit::kItemProviderErrorDomain,
+            platform::appkit::kItemProviderItemUnavailableError},
+    };
+    for (const auto& row : refusals) {
+        SCOPED_TRACE(row.name);
+        auto refused = import(row.item);
+        ASSERT_FALSE(refused);
+        if (row.domain.empty()) {
+            EXPECT_TRUE(isStorableModelError(refused.error(), StorableModelError::invalidType)) << refused.error().message;
+        } else {
+            EXPECT_EQ(refused.error().domain, row.domain);
+            EXPECT_EQ(refused.error().code, row.code);
+        }
+    }
 }
 
 } // namespace
