@@ -157,19 +157,32 @@ void TNQXHPEQBrowserModel::beginFor(const std::shared_ptr<TNHeadphoneEQModel>& e
     m_finished = false;
     m_archiveAtOpen = effect ? std::optional<Dictionary>(effect->nodeArchiveDictionary()) : std::nullopt;
     m_settingsAtOpen = effect ? effect->presetSettings() : Dictionary();
+    m_profileAtOpen = effect ? std::dynamic_pointer_cast<HPEQProfile>(effect->currentPreset()) : nullptr;
+    stopCatalogueRetrieval();
+    m_retrievals.push_back({m_beginCount, false});
+}
+
+void TNQXHPEQBrowserModel::stopCatalogueRetrieval()
+{
+    if (!m_retrievals.empty())
+        m_retrievals.back().stopped = true;
 }
 
 void TNQXHPEQBrowserModel::cancel()
 {
     if (!m_finished) {
         if (auto effect = m_effect.lock()) {
-            if (m_archiveAtOpen)
+            if (m_archiveAtOpen) {
                 effect->node()->vlUpdateFromPlist(Value(*m_archiveAtOpen));
-            else
-                effect->setPresetSettings(m_settingsAtOpen);
+            } else {
+                effect->setPresetSettings(headphoneEQBands(m_settingsAtOpen));
+                if (m_profileAtOpen)
+                    effect->setPresetSettings(headphoneEQBands(m_profileAtOpen->settings()));
+            }
         }
     }
     m_finished = true;
+    stopCatalogueRetrieval();
     m_archiveAtOpen.reset();
     m_effect.reset();
     if (auto owner = m_owner.lock()) {

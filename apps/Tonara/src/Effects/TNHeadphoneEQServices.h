@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "QXModelTree.h"
 #include "TNPreset.h"
@@ -48,8 +49,18 @@ platform::foundation::Dictionary headphoneEQBands(const platform::foundation::Di
 // Older forms in the current one; current settings (with "bands" or "graphNode") unchanged.
 platform::Result<platform::foundation::Dictionary> upgradedHeadphoneEQSettings(const platform::foundation::Dictionary& settings);
 
+// One read of the headphone profile catalogue a visit of the browser started:
+// which visit, and whether it was stopped. A new visit stops the read of the
+// one before; so does cancelling.
+struct TNHPEQCatalogueRetrieval {
+    int visit = 0;
+    bool stopped = false;
+    friend bool operator==(const TNHPEQCatalogueRetrieval&, const TNHPEQCatalogueRetrieval&) = default;
+};
+
 // The profile browser of one headphone EQ effect, reduced to what the effect
-// asks of it: what browsing began with, and its cancellation.
+// asks of it: what browsing began with (settings, profile, node archive),
+// the catalogue read it starts, and its cancellation.
 class TNQXHPEQBrowserModel : public QXModelObject {
 public:
     std::string className() const override { return "TNQXHPEQBrowserModel"; }
@@ -60,15 +71,25 @@ public:
     void beginFor(const std::shared_ptr<TNHeadphoneEQModel>& effect);
     bool browsing() const { return m_effect.lock() != nullptr && !m_finished; }
     const std::optional<platform::foundation::Dictionary>& archiveAtOpen() const { return m_archiveAtOpen; }
+    // The effect's current preset when browsing began, when that was a profile.
+    const std::shared_ptr<HPEQProfile>& profileAtOpen() const { return m_profileAtOpen; }
     int beginCount() const { return m_beginCount; }
-    // Puts the effect back as it was when browsing began, then tells the owner.
+    // Every catalogue read started, in order.
+    const std::vector<TNHPEQCatalogueRetrieval>& catalogueRetrievals() const { return m_retrievals; }
+    bool retrievingCatalogue() const { return !m_retrievals.empty() && !m_retrievals.back().stopped; }
+    // Puts the effect back as it was when browsing began (its node, or else
+    // its settings and then its profile's), stops the catalogue read, then tells the owner.
     void cancel();
 
 private:
+    void stopCatalogueRetrieval();
+
     std::weak_ptr<TNHeadphoneEQModel> m_owner;
     std::weak_ptr<TNHeadphoneEQModel> m_effect;
     std::optional<platform::foundation::Dictionary> m_archiveAtOpen;
     platform::foundation::Dictionary m_settingsAtOpen;
+    std::shared_ptr<HPEQProfile> m_profileAtOpen;
+    std::vector<TNHPEQCatalogueRetrieval> m_retrievals;
     bool m_finished = true;
     int m_beginCount = 0;
 };

@@ -409,6 +409,37 @@ TEST_F(BuiltInEffects, TheBrowserRestoresTheNodeOnCancelAndUndoRecordsTakeTheArc
     EXPECT_EQ(eq->presetSettings(), TNPreset::make<HPEQProfile>("x", eq->presetGroup()->presets()[0]->settings())->settings());
 }
 
+TEST_F(BuiltInEffects, EachVisitOfTheBrowserReadsTheCatalogueUntilTheNextVisitOrACancel)
+{
+    auto eq = headphoneEQ();
+    auto host = hostWith({eq});
+    auto browser = eq->browserModel();
+    EXPECT_FALSE(browser->retrievingCatalogue()) << "nothing is read before the first visit";
+    EXPECT_FALSE(browser->profileAtOpen());
+
+    auto inEffect = std::dynamic_pointer_cast<HPEQProfile>(eq->currentPreset());
+    ASSERT_TRUE(inEffect) << "a headphone EQ's presets are profiles";
+    eq->openProfileBrowser();
+    EXPECT_TRUE(browser->retrievingCatalogue());
+    EXPECT_EQ(browser->profileAtOpen(), inEffect);
+    eq->closeEditor();
+    EXPECT_FALSE(browser->retrievingCatalogue()) << "cancelling stops the read";
+
+    ASSERT_TRUE(eq->importHeadphoneProfileFrom(writeFile("mine.txt", kProfileText)));
+    auto imported = std::dynamic_pointer_cast<HPEQProfile>(eq->currentPreset());
+    ASSERT_TRUE(imported);
+    eq->openProfileBrowser();
+    eq->openProfileBrowser();
+    EXPECT_EQ(browser->profileAtOpen(), imported) << "the profile in effect when the visit began";
+    EXPECT_EQ(browser->catalogueRetrievals(),
+        (std::vector<TNHPEQCatalogueRetrieval>{{1, true}, {2, true}, {3, false}}))
+        << "a new visit stops the read of the one before";
+    browser->cancel();
+    browser->cancel();
+    EXPECT_EQ(browser->catalogueRetrievals().size(), 3u) << "a second cancel reads nothing anew";
+    EXPECT_FALSE(browser->retrievingCatalogue());
+}
+
 TEST_F(BuiltInEffects, OlderStoredHeadphoneSettingsAreUpgradedAndUnusableOnesEndTheDecoding)
 {
     struct Row {
