@@ -42,6 +42,8 @@ public:
     // (0 while muted, else the volume).
     bool getMute() const { return muted.get(); }
     std::function<double()> tapVolume = [this] { return muted.get() ? 0.0 : volume.get(); };
+    // The ramp of the next mute or unmute when it should differ from the graph's smoothing (seconds).
+    std::optional<double> pendingMuteSmoothingDuration;
     std::function<void()> userSetVolumeCB;
     bool playsSFX = false;
     std::optional<std::string> VOMuteRejection;
