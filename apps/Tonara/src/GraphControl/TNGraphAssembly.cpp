@@ -2,6 +2,11 @@
 
 #include <mutex>
 
+#include "HDXDevice.h"
+#include "TNModelSourceEffectNodes.h"
+#include "TNModelSourceGraphComponent.h"
+#include "TNWorkgroups.h"
+
 namespace {
 
 TNGraphAssembly defaults()
@@ -44,4 +49,36 @@ void TNGraphAssembly::install(TNGraphAssembly assembly)
     if (!assembly.workgroupPlayerReference)
         assembly.workgroupPlayerReference = fallback.workgroupPlayerReference;
     slot() = std::move(assembly);
+}
+
+TNGraphAssembly TNGraphAssembly::graphControl()
+{
+    TNGraphAssembly made;
+    made.graphComponent = [](TNModelSource& source, const std::shared_ptr<HDXDevice>& resolved, bool isSharedGraph,
+                              double smoothing) -> std::optional<WLGraphComponent> {
+        return ::graphComponent(source, resolved, isSharedGraph, smoothing);
+    };
+    made.workgroupIdentifier = [](const std::shared_ptr<HDXDevice>& device,
+                                   std::optional<std::pair<uint32_t, double>> format) -> std::optional<std::string> {
+        if (!device)
+            return std::nullopt;
+        return ::workgroupIdentifier(*device, format);
+    };
+    made.applyGraphPolicies = [](TNGraphController& controller, WLRemoteGraph& remote, bool mayClear) {
+        ::applyGraphPolicies(controller, remote, mayClear);
+    };
+    made.workgroupPlayerReference = [](TNGraphController& controller,
+                                        const std::vector<std::shared_ptr<WLNode>>& nodes) -> std::optional<std::string> {
+        const std::optional<HDXDeviceReference> reference = workgroupPlayerReferenceFor(controller, nodes);
+        if (!reference)
+            return std::nullopt;
+        return reference->string();
+    };
+    return made;
+}
+
+void installGraphControlAssembly()
+{
+    TNGraphAssembly::install(TNGraphAssembly::graphControl());
+    installGraphControlSourceHooks();
 }

@@ -41,4 +41,10 @@ struct TNGraphAssembly {
     static const TNGraphAssembly& current();
     // Every member left empty takes the default answer.
     static void install(TNGraphAssembly assembly);
+    // Graph control's own answers: each source's graph layout and the workgroup rules.
+    static TNGraphAssembly graphControl();
 };
+
+// Installs graph control's own answers, and its answer to the sources' question
+// whether they change the sound. Once, when graph control starts, before the first update.
+void installGraphControlAssembly();

@@ -1,6 +1,8 @@
 // TNWorkgroups: workgroup identifiers, the workgroup player and the policy step of a running graph.
 #include "TNWorkgroups.h"
 
+#include <atomic>
+
 #include <unistd.h>
 
 #include "HDXDevice+TNAudioPlaceholder.h"
@@ -22,11 +24,25 @@ bool readWorkgroupsEnabled(platform::defaults::UserDefaults& defaults)
     return !(value && value->boolean().value_or(false));
 }
 
+namespace {
+
+// -1: the application's reading; 0 or 1: the value a test set in its place.
+std::atomic<int> s_enabledInstead {-1};
+
+} // namespace
+
 bool workgroupsEnabled()
 {
+    if (const int instead = s_enabledInstead.load(); instead >= 0)
+        return instead == 1;
     static const bool enabled
         = readWorkgroupsEnabled(*platform::defaults::UserDefaults::suite(SourceOptionsRegistry::kSuiteName));
     return enabled;
+}
+
+void setWorkgroupsEnabledInstead(std::optional<bool> enabled)
+{
+    s_enabledInstead.store(enabled ? (*enabled ? 1 : 0) : -1);
 }
 
 std::string workgroupIdentifierText(

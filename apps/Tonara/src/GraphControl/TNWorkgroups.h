@@ -31,6 +31,8 @@ inline constexpr const char* TNDisableWorkgroupsKey = "TNDisableWorkgroups";
 bool readWorkgroupsEnabled(platform::defaults::UserDefaults& defaults);
 // The application's reading, made once on first use and kept for the process.
 bool workgroupsEnabled();
+// Tests: answers `enabled` in place of the application's reading; none gives the reading back.
+void setWorkgroupsEnabledInstead(std::optional<bool> enabled);
 
 // Frame count and sample rate of a shared graph's workgroup.
 using TNWorkgroupFormat = std::pair<uint32_t, double>;
