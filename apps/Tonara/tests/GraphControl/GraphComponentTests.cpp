@@ -6,14 +6,18 @@
 #include "GraphDescriptionGolden.h"
 #include "GraphSourceTesting.h"
 #include "HDXDevice+TNAudioDucking.h"
+#include "HDXProcessReferenceWith.h"
 #include "SourceOptionsRegistry.h"
 #include "TNAudio.h"
 #include "TNGraphIdentifiers.h"
+#include "TNModelSourceEffectNodes.h"
 #include "TNModelSourceGraphComponent.h"
 #include "TNModelSourceTopology.h"
 #include "TNOutputGroupList.h"
+#include "TNProxyPlayers.h"
 #include "TNVODuckingController.h"
 #include "VolumeController.h"
+#include "WLAudioUnitNode.h"
 #include "WLGraphConfig.h"
 #include "WLIONodes.h"
 #include "WLVolumeNode.h"
@@ -216,6 +220,118 @@ TEST_F(GraphComponentTest, VoiceOverDuckingBelowUnityGlidesInADouble)
     devices.world.advance(1500ms);
     setVoiceOverDevice(nullptr);
     EXPECT_DOUBLE_EQ(duckVolume(*device("Duo")), 1.0);
+}
+
+// Whether a graph hosts an effect's own unit decides its identity there, and only a hosting graph brings the
+// effect's unit to its channels.
+TEST_F(GraphComponentTest, AnEffectsUnitKeepsItsIdentityOnlyInTheGraphThatHostsIt)
+{
+    constexpr const char* kUnitUUID = "6F1D1B7E-2A44-4C1B-9E63-0B7A5E0C1D2F";
+    struct Row {
+        const char* name;
+        bool shared;
+        bool needsShared;
+        const char* hostDevice; // the source's effect host, or none
+        bool mixDown;
+        const char* graphDevice;
+        bool hosting;
+        bool otherEditorOpen;
+    };
+    const Row rows[] = {
+        {"the shared graph", true, true, nullptr, false, "Duo", true, false},
+        {"a device graph on the effect host", false, false, "Duo", false, "Duo", true, false},
+        {"a device graph elsewhere", false, false, "BuiltInSpeakerDevice", false, "Duo", false, false},
+        {"a device graph without a host", false, false, nullptr, false, "Duo", false, false},
+        {"a device graph while a shared graph runs the effects", false, true, "Duo", false, "Duo", false,
+            false},
+        {"a mix-down capture on the mix-down device", false, true, nullptr, true, "HDXStereoMixdownDevice",
+            true, false},
+        {"another effect's editor open keeps the unit running", false, false, "Duo", false, "Duo", true,
+            true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto source = application("com.example.units");
+        auto effect = processingEffect("aufx.TnTs.gain");
+        auto other = processingEffect(kEqualizer10NodeUID);
+        source->setEffects({effect, other});
+        other->rowFace().setPopoverPresented(row.otherEditorOpen);
+        SourceOptionsRegistry::setFallbackCaptureMode(row.mixDown, source->uid());
+        source->setSharedEffectHostDevice(row.hostDevice ? device(row.hostDevice) : nullptr);
+        auto unitNode = std::dynamic_pointer_cast<WLAudioUnitNode>(effect->node()->graphNode());
+        ASSERT_TRUE(unitNode);
+        unitNode->setAudioUnitUUID(kUnitUUID);
+        unitNode->setChannelCount(2);
+
+        const auto graphDevice = device(row.graphDevice);
+        auto made = std::dynamic_pointer_cast<WLAudioUnitNode>(
+            effectNode(*source, *effect, graphDevice, row.needsShared, row.shared, 4));
+        ASSERT_TRUE(made);
+        EXPECT_NE(made, unitNode) << "a node of the graph's own";
+        const std::string uid = row.shared ? sharedEffectNodeIDWithEffect(*source, *effect, *graphDevice)
+                                           : effectNodeIDWithEffect(*source, *effect, *graphDevice);
+        EXPECT_EQ(made->uid(), uid);
+        EXPECT_EQ(made->audioUnitUUID(),
+            row.hosting ? kUnitUUID : nameBasedUUID(std::string(kUnitUUID) + "|" + uid));
+        EXPECT_EQ(unitNode->channelCount(), row.hosting ? 4u : 2u) << "the effect's own unit";
+        EXPECT_EQ(made->channelCount(), 2u) << "taken from the configuration before the host's change";
+        EXPECT_EQ(made->wantsToProcessSilence(), row.otherEditorOpen);
+    }
+}
+
+// Input devices are captured whole and never muted; the sound effects are the system sound server's
+// processes; a speech service not redirected plays through the proxy player only.
+TEST_F(GraphComponentTest, EachSourceKindIsCapturedAndSentWhereItBelongs)
+{
+    const auto sourceNodeOf = [](const WLGraphConfig& config) -> std::shared_ptr<WLSourceNode> {
+        for (const auto& node : config.nodes()) {
+            if (auto source = std::dynamic_pointer_cast<WLSourceNode>(node.node))
+                return source;
+        }
+        return nullptr;
+    };
+    {
+        SCOPED_TRACE("the input source on the microphone");
+        const auto mic = device("Mic", true);
+        const WLGraphConfig config(
+            512, 48000, 2, "input", [&] { return graphComponent(*TNModelSource::input(), mic, false, 0.1); });
+        auto node = sourceNodeOf(config);
+        ASSERT_TRUE(node);
+        EXPECT_TRUE(node->source().isExclusive());
+        EXPECT_EQ(node->source().mutingMode(), HDXMutingModeNever);
+        EXPECT_TRUE(node->source().processReferences().empty());
+        for (const auto& each : config.nodes()) {
+            EXPECT_EQ(dynamic_cast<WLPlayerNode*>(each.node.get()), nullptr)
+                << "an input plays nowhere: " << each.uid;
+        }
+    }
+    {
+        SCOPED_TRACE("the sound effects on the speakers");
+        const auto speakers = device("BuiltInSpeakerDevice");
+        const WLGraphConfig config(512, 48000, 2, "effects",
+            [&] { return graphComponent(*TNModelSource::soundEffects(), speakers, false, 0.1); });
+        auto node = sourceNodeOf(config);
+        ASSERT_TRUE(node);
+        EXPECT_FALSE(node->source().isExclusive());
+        EXPECT_EQ(node->source().processReferences(),
+            std::vector<std::string> {
+                HDXProcessReferenceWith(std::nullopt, std::string("systemsoundserverd"), true).string()});
+    }
+    {
+        SCOPED_TRACE("dictation, not redirected, on the speakers");
+        auto source = application("com.apple.inputmethod.ironwood");
+        const auto speakers = device("BuiltInSpeakerDevice");
+        auto branches = redirectOutputs(*source, speakers, 2, "");
+        ASSERT_TRUE(branches);
+        ASSERT_EQ(branches->size(), 1u);
+        ASSERT_EQ(branches->front().part()->nodes.size(), 1u);
+        auto sender = std::dynamic_pointer_cast<WLSenderNode>(branches->front().part()->nodes.front());
+        ASSERT_TRUE(sender);
+        EXPECT_EQ(sender->address(), proxyPlayerAddress(*speakers));
+        EXPECT_EQ(sender->uid(), nodeIDWithDevice(*source, *speakers, "proxyPlayerSender", ""));
+        EXPECT_FALSE(redirectOutputs(*source, device("Mic", true), 2, ""))
+            << "an input device has no outputs";
+    }
 }
 
 } // namespace
