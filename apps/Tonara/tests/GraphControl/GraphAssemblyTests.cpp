@@ -38,25 +38,6 @@ protected:
         onUpdateQueue([&] { result = controller->updateWithModel(*controller->model(), 0.1); });
         return result;
     }
-
-    std::shared_ptr<WLNode> playerOn(const std::string& uid)
-    {
-        HDXPlayer player;
-        player.setUID("player-" + uid);
-        player.setDeviceReference(device(uid)->reference());
-        player.setChannelMappings(std::vector<HDXChannelMappingPtr> {});
-        auto node = std::make_shared<WLPlayerNode>(player);
-        (void)node->setUID("player-" + uid);
-        return node;
-    }
-    std::shared_ptr<WLGraph> graphWith(const std::string& uid, std::vector<std::shared_ptr<WLNode>> nodes)
-    {
-        auto graph = WLGraph::create();
-        graph->setUID(uid);
-        for (const auto& node : nodes)
-            EXPECT_TRUE(graph->addNode(node));
-        return graph;
-    }
 };
 
 TEST_F(GraphAssemblyTest, WithWorkgroupsOffNoGraphJoinsOne)
@@ -88,80 +69,6 @@ TEST_F(GraphAssemblyTest, WithWorkgroupsOffNoGraphJoinsOne)
             shared->stopAndDeleteGraph();
         });
     }
-}
-
-// The daemon accepts every update here; what reaches it is read from its request log.
-TEST_F(GraphAssemblyTest, ThePolicyStepTellsTheDaemonOnlyOfAChange)
-{
-    setWorkgroupsEnabledInstead(true);
-    auto source = std::make_shared<TestSource>("Policies");
-    auto controller = TNGraphController::make(source, device("Speakers"), false);
-    controller->setWorkgroupDevice(device("Speakers"));
-    controller->setWorkgroupUID("wg");
-    const std::shared_ptr<WLNode> player = playerOn("Speakers");
-    auto running = graphWith("policies", {player});
-    // No unit keeps it alive: on demand is what the policy wants.
-    running->setOnDemand(true);
-    auto remote = WLRemoteGraph::initWithGraph(running);
-    ASSERT_TRUE(remote);
-    ASSERT_TRUE(daemon.client->createGraph(remote.get()));
-    (void)daemon.takeRequests();
-
-    struct Step {
-        const char* name;
-        std::vector<std::shared_ptr<WLNode>> controllerNodes; // what the controller's own graph plays to
-        std::optional<bool> remoteOnDemand; // set on the running graph first
-        bool mayClear;
-        bool sent;
-        bool playerAfter;
-        bool onDemandAfter;
-    };
-    const Step steps[] = {
-        {"nothing changed", {}, std::nullopt, true, false, false, true},
-        {"a graph of the workgroup plays on its device", {player}, std::nullopt, false, true, true, true},
-        {"the same again", {player}, std::nullopt, false, false, true, true},
-        {"no player found, m false: kept", {}, std::nullopt, false, false, true, true},
-        {"no player found, m true: cleared", {}, std::nullopt, true, true, false, true},
-        {"the on-demand flag went astray", {}, false, true, true, false, true},
-    };
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.name);
-        controller->setGraph(graphWith("own", step.controllerNodes));
-        if (step.remoteOnDemand)
-            running->setOnDemand(*step.remoteOnDemand);
-        onUpdateQueue(
-            [&] { TNGraphAssembly::current().applyGraphPolicies(*controller, *remote, step.mayClear); });
-        const std::vector<GraphRequest> requests = daemon.takeRequests();
-        if (step.sent) {
-            EXPECT_EQ(requests, (std::vector<GraphRequest> {{4892, "policies", ""}}));
-        } else {
-            EXPECT_EQ(requests, std::vector<GraphRequest> {});
-        }
-        EXPECT_EQ(remote->workgroupPlayerReference().has_value(), step.playerAfter);
-        if (remote->workgroupPlayerReference()) {
-            EXPECT_EQ(remote->workgroupPlayerReference()->string(), device("Speakers")->reference().string());
-        }
-        EXPECT_EQ(running->isOnDemand(), step.onDemandAfter);
-    }
-    (void)daemon.client->deleteGraph(&*remote->uid());
-}
-
-// The pending nodes of a graph being made count for its workgroup's player.
-TEST_F(GraphAssemblyTest, ANewGraphThatPlaysOnItsWorkgroupDeviceNamesItAsPlayer)
-{
-    setWorkgroupsEnabledInstead(true);
-    auto source = std::make_shared<TestSource>("Pending");
-    auto controller = TNGraphController::make(source, device("Speakers"), false);
-    controller->setWorkgroupDevice(device("Speakers"));
-    controller->setWorkgroupUID("wg");
-    std::optional<std::string> found;
-    std::optional<std::string> none;
-    onUpdateQueue([&] {
-        found = TNGraphAssembly::current().workgroupPlayerReference(*controller, {playerOn("Speakers")});
-        none = TNGraphAssembly::current().workgroupPlayerReference(*controller, {playerOn("Speakers2")});
-    });
-    EXPECT_EQ(found, device("Speakers")->reference().string());
-    EXPECT_EQ(none, std::nullopt);
 }
 
 TEST_F(GraphAssemblyTest, TheSystemOutputsGraphAwayFromTheSystemOutputIsEmpty)

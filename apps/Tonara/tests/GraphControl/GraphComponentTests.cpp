@@ -120,6 +120,17 @@ std::shared_ptr<CapturedAppSource> playing(GraphComponentTest& test, const std::
     return source;
 }
 
+// Its equaliser's editor open while it plays on two outputs: the source gets a shared graph, which does not
+// play since the source is not redirected.
+std::shared_ptr<TNModelSource> editorOpenOnTwoOutputs(GraphComponentTest& test)
+{
+    auto source = playing(test, {"BuiltInSpeakerDevice", "Duo"});
+    auto effect = test.processingEffect(kEqualizer10NodeUID);
+    source->setEffects({effect});
+    effect->rowFace().setPopoverPresented(true);
+    return source;
+}
+
 TEST_F(GraphComponentTest, EachScenarioIsDescribedAsExpected)
 {
     const Scenario scenarios[] = {
@@ -146,22 +157,8 @@ TEST_F(GraphComponentTest, EachScenarioIsDescribedAsExpected)
             }},
         {"system-output-current.json", "BuiltInSpeakerDevice", false,
             [](GraphComponentTest&) { return TNModelSource::output(); }},
-        {"shared-graph-not-playing.json", "BuiltInSpeakerDevice", true,
-            [](GraphComponentTest& test) {
-                auto source = playing(test, {"BuiltInSpeakerDevice", "Duo"});
-                auto effect = test.processingEffect(kEqualizer10NodeUID);
-                source->setEffects({effect});
-                effect->rowFace().setPopoverPresented(true);
-                return std::shared_ptr<TNModelSource>(source);
-            }},
-        {"sends-to-shared-graph.json", "Duo", false,
-            [](GraphComponentTest& test) {
-                auto source = playing(test, {"BuiltInSpeakerDevice", "Duo"});
-                auto effect = test.processingEffect(kEqualizer10NodeUID);
-                source->setEffects({effect});
-                effect->rowFace().setPopoverPresented(true);
-                return std::shared_ptr<TNModelSource>(source);
-            }},
+        {"shared-graph-not-playing.json", "BuiltInSpeakerDevice", true, editorOpenOnTwoOutputs},
+        {"sends-to-shared-graph.json", "Duo", false, editorOpenOnTwoOutputs},
         {"mixdown-eight-channels.json", "HDXStereoMixdownDevice", false,
             [](GraphComponentTest& test) {
                 test.setSystemOutput("Eight");

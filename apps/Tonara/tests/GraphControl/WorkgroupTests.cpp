@@ -7,6 +7,7 @@
 #include "HDXDevice.h"
 #include "HDXGraphConfig.h"
 #include "KSAudiodClient.h"
+#include "TNGraphAssembly.h"
 #include "TNGraphConfigFingerprint.h"
 #include "TNWorkgroups.h"
 #include "WLGraph.h"
@@ -19,6 +20,21 @@ using namespace graphtesting;
 namespace {
 
 constexpr const char* kOther = "Speakers2";
+
+// Workgroups on for the test, whatever the application's defaults say.
+struct WorkgroupsOn {
+    WorkgroupsOn() { setWorkgroupsEnabledInstead(true); }
+    ~WorkgroupsOn() { setWorkgroupsEnabledInstead(std::nullopt); }
+};
+
+std::shared_ptr<WLGraph> graphWith(const std::string& uid, const std::vector<std::shared_ptr<WLNode>>& nodes)
+{
+    auto graph = WLGraph::create();
+    graph->setUID(uid);
+    for (const auto& node : nodes)
+        EXPECT_TRUE(graph->addNode(node));
+    return graph;
+}
 
 class WorkgroupTest : public GraphControlTest {
 protected:
@@ -179,6 +195,80 @@ TEST_F(WorkgroupTest, APlayerTheDaemonRefusedIsNotTakenAsSent)
     onUpdateQueue([&] { applyWorkgroupPolicies(*controller); });
     TNGraphController::setDaemonClient(nullptr);
     onUpdateQueue([] { TNGraphController::controllers().clear(); });
+}
+
+// The daemon accepts every update here; what reaches it is read from its request log.
+TEST_F(WorkgroupTest, ThePolicyStepTellsTheDaemonOnlyOfAChange)
+{
+    const WorkgroupsOn on;
+    auto source = std::make_shared<TestSource>("Policies");
+    auto controller = TNGraphController::make(source, device("Speakers"), false);
+    controller->setWorkgroupDevice(device("Speakers"));
+    controller->setWorkgroupUID("wg");
+    const std::shared_ptr<WLNode> player = playerOn("Speakers");
+    auto running = graphWith("policies", {player});
+    // No unit keeps it alive: on demand is what the policy wants.
+    running->setOnDemand(true);
+    auto remote = WLRemoteGraph::initWithGraph(running);
+    ASSERT_TRUE(remote);
+    ASSERT_TRUE(daemon.client->createGraph(remote.get()));
+    (void)daemon.takeRequests();
+
+    struct Step {
+        const char* name;
+        std::vector<std::shared_ptr<WLNode>> controllerNodes; // what the controller's own graph plays to
+        std::optional<bool> remoteOnDemand; // set on the running graph first
+        bool mayClear;
+        bool sent;
+        bool playerAfter;
+        bool onDemandAfter;
+    };
+    const Step steps[] = {
+        {"nothing changed", {}, std::nullopt, true, false, false, true},
+        {"a graph of the workgroup plays on its device", {player}, std::nullopt, false, true, true, true},
+        {"the same again", {player}, std::nullopt, false, false, true, true},
+        {"no player found, not to be cleared: kept", {}, std::nullopt, false, false, true, true},
+        {"no player found, may be cleared: cleared", {}, std::nullopt, true, true, false, true},
+        {"the on-demand flag went astray", {}, false, true, true, false, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        controller->setGraph(graphWith("own", step.controllerNodes));
+        if (step.remoteOnDemand)
+            running->setOnDemand(*step.remoteOnDemand);
+        onUpdateQueue(
+            [&] { TNGraphAssembly::graphControl().applyGraphPolicies(*controller, *remote, step.mayClear); });
+        const std::vector<GraphRequest> requests = daemon.takeRequests();
+        if (step.sent) {
+            EXPECT_EQ(requests, (std::vector<GraphRequest> {{4892, "policies", ""}}));
+        } else {
+            EXPECT_EQ(requests, std::vector<GraphRequest> {});
+        }
+        EXPECT_EQ(remote->workgroupPlayerReference().has_value(), step.playerAfter);
+        if (remote->workgroupPlayerReference()) {
+            EXPECT_EQ(remote->workgroupPlayerReference()->string(), device("Speakers")->reference().string());
+        }
+        EXPECT_EQ(running->isOnDemand(), step.onDemandAfter);
+    }
+    (void)daemon.client->deleteGraph(&*remote->uid());
+}
+
+// The pending nodes of a graph being made count for its workgroup's player.
+TEST_F(WorkgroupTest, ANewGraphThatPlaysOnItsWorkgroupDeviceNamesItAsPlayer)
+{
+    const WorkgroupsOn on;
+    auto source = std::make_shared<TestSource>("Pending");
+    auto controller = TNGraphController::make(source, device("Speakers"), false);
+    controller->setWorkgroupDevice(device("Speakers"));
+    controller->setWorkgroupUID("wg");
+    std::optional<std::string> found;
+    std::optional<std::string> none;
+    onUpdateQueue([&] {
+        found = TNGraphAssembly::graphControl().workgroupPlayerReference(*controller, {playerOn("Speakers")});
+        none = TNGraphAssembly::graphControl().workgroupPlayerReference(*controller, {playerOn("Speakers2")});
+    });
+    EXPECT_EQ(found, device("Speakers")->reference().string());
+    EXPECT_EQ(none, std::nullopt);
 }
 
 } // namespace
