@@ -174,8 +174,10 @@ bool LocalPort::addFeed(int fd, uint64_t token)
         std::lock_guard lock(m_monitor.mutex());
         if (m_dead)
             return false;
-        if (!m_feeds)
+        if (!m_feeds) {
             m_feeds = PortFeeds::create();
+            m_feedsMade.store(m_feeds.get(), std::memory_order_release);
+        }
         feeds = m_feeds.get();
     }
     return feeds && feeds->add(fd, token);
@@ -194,8 +196,7 @@ void LocalPort::removeFeed(int fd)
 
 PortFeeds* LocalPort::feeds() const
 {
-    std::lock_guard lock(m_monitor.mutex());
-    return m_feeds.get();
+    return m_feedsMade.load(std::memory_order_acquire);
 }
 
 void LocalPort::readWaitingFeeds()
@@ -208,11 +209,18 @@ void LocalPort::readWaitingFeeds()
             return;
         feeds = m_feeds.get();
     }
-    std::array<uint64_t, 16> ready;
-    for (bool more = true; more;) {
-        size_t count = feeds->wait(ready, 0, more);
+    // Every feed is read, not only those the kernel would call readable: one
+    // that is not may be one whose packet the link's thread has just taken,
+    // and reading the feed waits until the link lets go of it, by when that
+    // packet is queued. (A sender's earlier message would be missed otherwise.)
+    std::array<uint64_t, 16> tokens;
+    for (size_t from = 0;;) {
+        const size_t count = feeds->tokens(tokens, from);
         for (size_t index = 0; index < count; ++index)
-            RemoteLink::shared().readFeed(ready[index]);
+            RemoteLink::shared().readFeed(tokens[index]);
+        if (count < tokens.size())
+            break;
+        from += count;
     }
 }
 
@@ -351,7 +359,8 @@ void LocalPort::setSet(std::shared_ptr<PortSetObject> set)
         pending = !m_queue.empty();
         feeds = m_feeds.get();
     }
-    // The set's receivers never read the port's feeds: the link must.
+    // A receiver of the port alone may hold them: the link reads them until
+    // a receiver of the set waits on them (see PortSetObject.h).
     if (set && feeds)
         RemoteLink::shared().takeBack(*feeds);
     // Messages queued before the port joined wake the set's receivers too.

@@ -6,6 +6,7 @@
 #include "platform/Mach/detail/PortFeeds.h"
 #include "platform/Mach/detail/PortObject.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -19,7 +20,7 @@ class PortSetObject;
 // find the queue full wait on the monitor too. Waits are bounded by deadlines on the
 // clock of MachClock.h. A receiver that waits on the port alone, on
 // the real clock, waits on the port's feeds instead (see PortFeeds.h) when it
-// has any. No method calls out (notifications, the port space, a set, the
+// has any; a receiver of a set, on the feeds of all its members (PortSetObject.h). No method calls out (notifications, the port space, a set, the
 // link) with m_monitor held; a set may call in with its own lock held.
 class LocalPort final : public PortObject {
 public:
@@ -59,7 +60,8 @@ public:
     // port cannot wait on it (its receivers then rely on the link's thread).
     bool addFeed(int fd, uint64_t token);
     void removeFeed(int fd);
-    // Null until the first feed.
+    // Null until the first feed. Takes no lock: a port set's receiver asks
+    // it of every member before each wait.
     PortFeeds* feeds() const;
     // Reads what waits in the feeds, for a receive whose deadline has passed:
     // what came before it is there for it, even while the link's thread has
@@ -107,6 +109,7 @@ private:
     bool m_dead = false;
     std::weak_ptr<PortSetObject> m_set;
     std::unique_ptr<PortFeeds> m_feeds; // Made once, under m_monitor, then kept.
+    std::atomic<PortFeeds*> m_feedsMade {nullptr}; // m_feeds once made, for feeds()
     uint32_t m_feedWaiters = 0; // Guarded by m_monitor: the receiver blocked on m_feeds, if any.
     uint32_t m_monitorReceivers = 0; // Guarded by m_monitor: receivers blocked on it.
 };

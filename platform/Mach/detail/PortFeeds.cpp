@@ -100,20 +100,25 @@ std::vector<uint64_t> PortFeeds::tokens() const
     return tokens;
 }
 
+size_t PortFeeds::tokens(std::span<uint64_t> into, size_t from) const
+{
+    std::lock_guard lock(m_lock);
+    size_t count = 0;
+    for (size_t index = from; index < m_feeds.size() && count < into.size(); ++index)
+        into[count++] = m_feeds[index].second;
+    return count;
+}
+
 size_t PortFeeds::wait(std::span<uint64_t> ready, int timeoutMilliseconds, bool& more)
 {
     epoll_event events[16];
     const int capacity = int(std::min(ready.size(), std::size(events)));
     const bool blocks = timeoutMilliseconds != 0;
-    if (blocks) {
-        m_waits.fetch_add(1, std::memory_order_acq_rel);
-        m_waiting.fetch_add(1, std::memory_order_acq_rel);
-        if (!handover.toReceiver.load(std::memory_order_acquire))
-            RemoteLink::shared().handOver(*this);
-    }
+    if (blocks)
+        beginWait();
     int count = uncancellableEpollWait(m_epoll.get(), events, capacity, timeoutMilliseconds);
     if (blocks)
-        m_waiting.fetch_sub(1, std::memory_order_acq_rel);
+        endWait();
     size_t feeds = 0;
     for (int index = 0; index < count; ++index) {
         if (events[index].data.u64 == kWakeToken) {
@@ -125,6 +130,19 @@ size_t PortFeeds::wait(std::span<uint64_t> ready, int timeoutMilliseconds, bool&
     }
     more = count == capacity;
     return feeds;
+}
+
+void PortFeeds::beginWait()
+{
+    m_waits.fetch_add(1, std::memory_order_acq_rel);
+    m_waiting.fetch_add(1, std::memory_order_acq_rel);
+    if (!handover.toReceiver.load(std::memory_order_acquire))
+        RemoteLink::shared().handOver(*this);
+}
+
+void PortFeeds::endWait()
+{
+    m_waiting.fetch_sub(1, std::memory_order_acq_rel);
 }
 
 void PortFeeds::wake()

@@ -54,6 +54,15 @@ public:
     size_t wait(std::span<uint64_t> ready, int timeoutMilliseconds, bool& more);
     void wake();
 
+    // For a port set's receiver, which waits on the feeds of all its members
+    // at once: this epoll descriptor, readable while a feed is (or wake() was
+    // called), goes into the set's own, and the receiver brackets each of its
+    // blocking waits with these two, as wait() does around its own, so the
+    // feeds are handed over to it and the link's sweep sees it waiting.
+    int descriptor() const { return m_epoll.get(); }
+    void beginWait();
+    void endWait();
+
     // For a receiver about to wait on feeds handed over to it: whether to
     // read first, without waiting, what came on its one feed while it was
     // away (a packet there usually came while it was busy, and reading it
@@ -68,6 +77,8 @@ public:
 
     // The tokens of the feeds, for the link to hand over or take back.
     std::vector<uint64_t> tokens() const;
+    // Those from the `from`-th on, as many as fit in `into`; how many. Allocates nothing.
+    size_t tokens(std::span<uint64_t> into, size_t from) const;
     // Waits begun so far, and whether one is under way, for the link's sweep.
     uint64_t waits() const { return m_waits.load(std::memory_order_acquire); }
     bool isWaiting() const { return m_waiting.load(std::memory_order_acquire) > 0; }

@@ -1,7 +1,23 @@
 // PortSetObject: a port set, whose receivers wait for a message on any member.
 #include "platform/Mach/detail/PortSetObject.h"
 
+#include "platform/Dispatch/Clock.h"
+#include "platform/Mach/detail/UncancellableCalls.h"
+
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <limits>
+
 namespace platform::mach::detail {
+
+namespace {
+
+constexpr uint64_t kWakeToken = 0; // port ids start at 1
+
+} // namespace
 
 std::shared_ptr<PortSetObject> PortSetObject::create()
 {
@@ -12,18 +28,25 @@ void PortSetObject::add(const std::shared_ptr<LocalPort>& port)
 {
     std::lock_guard lock(m_monitor.mutex());
     if (!m_dead)
-        m_members.emplace(port->id(), port);
+        m_members.insert_or_assign(port->id(), Member {port, nullptr});
 }
 
 void PortSetObject::remove(const LocalPort& port)
 {
     std::lock_guard lock(m_monitor.mutex());
-    m_members.erase(port.id());
+    auto found = m_members.find(port.id());
+    if (found == m_members.end())
+        return;
+    // Its feeds stay the port's: they must not wake this set's receiver any more.
+    if (const PortFeeds* feeds = found->second.nested; feeds && m_epoll)
+        epoll_ctl(m_epoll.get(), EPOLL_CTL_DEL, feeds->descriptor(), nullptr);
+    m_members.erase(found);
 }
 
 void PortSetObject::destroy()
 {
-    std::map<uint64_t, std::weak_ptr<LocalPort>> members;
+    std::map<uint64_t, Member> members;
+    bool wakeFeeds;
     {
         std::lock_guard lock(m_monitor.mutex());
         if (m_dead)
@@ -31,9 +54,15 @@ void PortSetObject::destroy()
         m_dead = true;
         members.swap(m_members);
         m_monitor.notifyAll();
+        wakeFeeds = m_feedWaiters > 0;
     }
-    for (auto& [id, weak] : members)
-        if (auto port = weak.lock())
+    if (wakeFeeds) {
+        uint64_t one = 1;
+        (void)!write(m_wake.get(), &one, sizeof(one));
+    }
+    // Their feeds' epolls may stay in the set's: nobody waits there once it is dead.
+    for (auto& [id, member] : members)
+        if (auto port = member.port.lock())
             port->setSet(nullptr);
 }
 
@@ -47,17 +76,25 @@ std::vector<std::shared_ptr<LocalPort>> PortSetObject::members() const
 {
     std::lock_guard lock(m_monitor.mutex());
     std::vector<std::shared_ptr<LocalPort>> result;
-    for (auto& [id, weak] : m_members)
-        if (auto port = weak.lock())
+    for (auto& [id, member] : m_members)
+        if (auto port = member.port.lock())
             result.push_back(std::move(port));
     return result;
 }
 
 void PortSetObject::messageArrived()
 {
-    dispatch::Monitor::Wakeups wakeups;
-    std::lock_guard lock(m_monitor.mutex());
-    m_monitor.notifyAll(wakeups);
+    bool wakeFeeds;
+    {
+        dispatch::Monitor::Wakeups wakeups;
+        std::lock_guard lock(m_monitor.mutex());
+        m_monitor.notifyAll(wakeups);
+        wakeFeeds = m_feedsBlocked.load(std::memory_order_acquire);
+    }
+    if (wakeFeeds) {
+        uint64_t one = 1;
+        (void)!write(m_wake.get(), &one, sizeof(one));
+    }
 }
 
 LocalPort::Take PortSetObject::take(uint32_t capacity, ReceiveLarge large, Deadline deadline,
@@ -65,6 +102,7 @@ LocalPort::Take PortSetObject::take(uint32_t capacity, ReceiveLarge large, Deadl
 {
     auto lock = m_monitor.lock();
     bool lastLook = false;
+    bool feedsRead = false;
     for (;;) {
         if (m_dead)
             return LocalPort::Take::Dead;
@@ -73,7 +111,7 @@ LocalPort::Take PortSetObject::take(uint32_t capacity, ReceiveLarge large, Deadl
         for (size_t step = 0; step < m_members.size(); ++step, ++next) {
             if (next == m_members.end())
                 next = m_members.begin();
-            auto port = next->second.lock();
+            auto port = next->second.port.lock();
             if (!port)
                 continue;
             auto taken = port->take(capacity, large, message, needed);
@@ -83,11 +121,113 @@ LocalPort::Take PortSetObject::take(uint32_t capacity, ReceiveLarge large, Deadl
                 return taken;
             }
         }
-        if (lastLook)
-            return LocalPort::Take::Empty;
+        if (lastLook) {
+            // Messages from other processes may wait in the members' sockets
+            // for this set's receivers: what came before the deadline is there
+            // for this receive.
+            if (feedsRead)
+                return LocalPort::Take::Empty;
+            readWaitingFeeds(lock);
+            feedsRead = true;
+            continue;
+        }
         // After the deadline, one more scan: a message may have come with it.
-        lastLook = hasPassed(deadline) || !waitOnce(m_monitor, lock, deadline, "a message on a port set");
+        if (hasPassed(deadline))
+            lastLook = true;
+        else if (!waitOnFeeds(deadline, lock))
+            lastLook = !waitOnce(m_monitor, lock, deadline, "a message on a port set");
     }
+}
+
+bool PortSetObject::gatherFeedingLocked()
+{
+    m_feeding.clear();
+    for (auto& [id, member] : m_members) {
+        auto port = member.port.lock();
+        PortFeeds* feeds = port ? port->feeds() : nullptr;
+        if (!feeds || feeds->empty())
+            continue;
+        if (m_epoll && member.nested != feeds) {
+            epoll_event event {};
+            event.events = EPOLLIN;
+            event.data.u64 = id;
+            if (epoll_ctl(m_epoll.get(), EPOLL_CTL_ADD, feeds->descriptor(), &event) != 0 && errno != EEXIST)
+                continue;
+            member.nested = feeds;
+        }
+        m_feeding.push_back(std::move(port));
+    }
+    return !m_feeding.empty();
+}
+
+bool PortSetObject::waitOnFeeds(Deadline deadline, dispatch::Monitor::Lock& lock)
+{
+    // Waits on the virtual clock stay managed waits on the monitor, which
+    // the test World sees; one receiver at a time waits on the feeds.
+    if (m_feedWaiters > 0 || dispatch::clock_control::isVirtual())
+        return false;
+    if (!m_epoll) {
+        RemoteFd epoll(epoll_create1(EPOLL_CLOEXEC));
+        RemoteFd wake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+        epoll_event event {};
+        event.events = EPOLLIN;
+        event.data.u64 = kWakeToken;
+        if (!epoll || !wake || epoll_ctl(epoll.get(), EPOLL_CTL_ADD, wake.get(), &event) != 0)
+            return false;
+        m_wake = std::move(wake);
+        m_epoll = std::move(epoll);
+    }
+    int timeout = -1;
+    if (deadline) {
+        auto left = *deadline - dispatch::MonotonicClock::now();
+        if (left <= dispatch::Duration::zero())
+            return false;
+        auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+        timeout = int(std::min<int64_t>(milliseconds, std::numeric_limits<int>::max()));
+    }
+    if (!gatherFeedingLocked())
+        return false;
+    ++m_feedWaiters;
+    m_feedsBlocked.store(true, std::memory_order_release);
+    lock.unlock();
+    for (const auto& port : m_feeding)
+        port->feeds()->beginWait();
+    epoll_event events[16];
+    const int count = uncancellableEpollWait(m_epoll.get(), events, int(std::size(events)), timeout);
+    m_feedsBlocked.store(false, std::memory_order_release);
+    for (const auto& port : m_feeding)
+        port->feeds()->endWait();
+    // Every member the kernel named is read, even when a local message came
+    // meanwhile: the kernel told nobody else of them.
+    for (int index = 0; index < count; ++index) {
+        if (events[index].data.u64 == kWakeToken) {
+            uint64_t wakes;
+            (void)!read(m_wake.get(), &wakes, sizeof(wakes));
+            continue;
+        }
+        auto ready = std::find_if(m_feeding.begin(), m_feeding.end(),
+            [id = events[index].data.u64](const auto& port) { return port->id() == id; });
+        if (ready != m_feeding.end())
+            (*ready)->readWaitingFeeds();
+    }
+    m_feeding.clear();
+    lock.lock();
+    --m_feedWaiters;
+    return true;
+}
+
+void PortSetObject::readWaitingFeeds(dispatch::Monitor::Lock& lock)
+{
+    // A receiver blocked on the feeds reads them itself.
+    if (m_feedWaiters > 0 || !gatherFeedingLocked())
+        return;
+    ++m_feedWaiters;
+    lock.unlock();
+    for (const auto& port : m_feeding)
+        port->readWaitingFeeds();
+    m_feeding.clear();
+    lock.lock();
+    --m_feedWaiters;
 }
 
 } // namespace platform::mach::detail

@@ -837,13 +837,25 @@ TEST_F(RemoteTransport, BurstFromAnotherProcessReachesEveryReceiverInOrder)
 {
     // The burst is sent before the reply, so it all waits in the connection
     // at once; receivers read it a packet at a time, or all of it when
-    // another receiver waits too, and none may be left behind.
+    // another receiver waits too, and none may be left behind. A set's
+    // receivers likewise: one reads the connection, the others wait for it.
     RemoteTestSupport::Peer peer("echo", "test.echo");
     ASSERT_TRUE(peer.ready());
     PortName server = lookUp("test.echo");
-    for (int receivers : {1, 3}) {
-        SCOPED_TRACE(std::to_string(receivers) + " receivers");
+    struct Case {
+        int receivers;
+        bool throughASet;
+    };
+    for (const Case& row : {Case {1, false}, Case {3, false}, Case {1, true}, Case {3, true}}) {
+        const int receivers = row.receivers;
+        SCOPED_TRACE(std::to_string(receivers) + (row.throughASet ? " receivers of a set" : " receivers"));
         PortName burst = makeReceive();
+        PortName set = MACH_PORT_NULL;
+        if (row.throughASet) {
+            ASSERT_EQ(allocate(Right::PortSet, &set), KERN_SUCCESS);
+            ASSERT_EQ(moveMember(burst, set), KERN_SUCCESS);
+        }
+        const PortName receivedOn = row.throughASet ? set : burst;
         ASSERT_EQ(sendPortRequest(server, kBurst, burst, MACH_MSG_TYPE_MAKE_SEND), MACH_MSG_SUCCESS);
         ASSERT_EQ(nextMessageID(threadReplyPort()), kBurst + 100);
 
@@ -853,8 +865,8 @@ TEST_F(RemoteTransport, BurstFromAnotherProcessReachesEveryReceiverInOrder)
         std::vector<std::thread> threads;
         for (int index = 0; index < receivers; ++index) {
             threads.emplace_back([&] {
-                // Each takes what it can until the port is destroyed.
-                for (Buffer buffer; receiveOn(burst, buffer) == MACH_MSG_SUCCESS;) {
+                // Each takes what it can until the port (or the set) is destroyed.
+                for (Buffer buffer; receiveOn(receivedOn, buffer) == MACH_MSG_SUCCESS;) {
                     std::lock_guard hold(lock);
                     received.push_back(buffer.header()->id);
                     arrived.notify_all();
@@ -864,6 +876,9 @@ TEST_F(RemoteTransport, BurstFromAnotherProcessReachesEveryReceiverInOrder)
         {
             std::unique_lock hold(lock);
             arrived.wait_for(hold, 5s, [&] { return received.size() >= size_t(kBurstLength); });
+        }
+        if (row.throughASet) {
+            EXPECT_EQ(modRefs(set, Right::PortSet, -1), KERN_SUCCESS);
         }
         EXPECT_EQ(modRefs(burst, Right::Receive, -1), KERN_SUCCESS);
         for (std::thread& thread : threads)
@@ -875,6 +890,90 @@ TEST_F(RemoteTransport, BurstFromAnotherProcessReachesEveryReceiverInOrder)
             std::sort(received.begin(), received.end());
         EXPECT_EQ(received, expected);
     }
+}
+
+// A set's receiver waits on the connections of its members itself. Whatever
+// wakes it, a packet on a member's connection or a local sender to another
+// member, must reach it; what came while it was away must reach a poll; and a
+// member that leaves the set must be readable on its own again.
+TEST_F(RemoteTransport, ReceiverOfASetHearsEachMemberHoweverItsMessageComes)
+{
+    RemoteTestSupport::Peer peer("echo", "test.echo");
+    ASSERT_TRUE(peer.ready());
+    PortName server = lookUp("test.echo");
+    PortName set = MACH_PORT_NULL;
+    ASSERT_EQ(allocate(Right::PortSet, &set), KERN_SUCCESS);
+    PortName remote = makeReceive();
+    PortName local = makeReceive();
+    ASSERT_EQ(insertRight(local, local, MACH_MSG_TYPE_MAKE_SEND), KERN_SUCCESS);
+    ASSERT_EQ(moveMember(remote, set), KERN_SUCCESS);
+    ASSERT_EQ(moveMember(local, set), KERN_SUCCESS);
+
+    // A message from the peer while nobody waits gives the member its connection.
+    ASSERT_EQ(sendPortRequest(server, kCallBack, remote, MACH_MSG_TYPE_MAKE_SEND), MACH_MSG_SUCCESS);
+    EXPECT_EQ(nextMessageID(threadReplyPort()), kCallBack + 100);
+    EXPECT_EQ(nextMessageID(set), kCalledBack);
+
+    struct Case {
+        const char* name;
+        bool pollOnly; // the message is sent, and waits, before anyone receives
+        std::function<void()> sendOne;
+        MessageId expected;
+    };
+    const Case cases[] = {
+        {"the peer, to a receiver blocked on the set", false,
+            [&] { EXPECT_EQ(sendPortRequest(server, kCallBack, remote, MACH_MSG_TYPE_MAKE_SEND), MACH_MSG_SUCCESS); },
+            kCalledBack},
+        {"a local sender, to a receiver blocked on the set", false,
+            [&] { EXPECT_EQ(sendHeader(local, MACH_MSG_TYPE_COPY_SEND, 42), MACH_MSG_SUCCESS); }, 42},
+        {"the peer, before a poll of the set", true,
+            [&] {
+                // The peer sends the call-back before the reply, so it waits for us by the time the reply is read.
+                EXPECT_EQ(sendPortRequest(server, kCallBack, remote, MACH_MSG_TYPE_MAKE_SEND), MACH_MSG_SUCCESS);
+                EXPECT_EQ(nextMessageID(threadReplyPort()), kCallBack + 100);
+            },
+            kCalledBack},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        // Each case begins after a blocking receive on the set, which leaves it the members' connections.
+        EXPECT_EQ(sendHeader(local, MACH_MSG_TYPE_COPY_SEND, 41), MACH_MSG_SUCCESS);
+        EXPECT_EQ(nextMessageID(set), 41);
+        if (row.pollOnly) {
+            row.sendOne();
+            Buffer buffer;
+            ASSERT_EQ(receiveOn(set, buffer, std::chrono::nanoseconds(0)), MACH_MSG_SUCCESS);
+            EXPECT_EQ(buffer.header()->id, row.expected);
+            continue;
+        }
+        MessageId received = -1;
+        std::thread receiver([&] { received = nextMessageID(set); });
+        row.sendOne();
+        receiver.join();
+        EXPECT_EQ(received, row.expected);
+        if (row.expected == kCalledBack) {
+            EXPECT_EQ(nextMessageID(threadReplyPort()), kCallBack + 100);
+        }
+    }
+
+    // Out of the set, the member is read on its own, even while the set's receiver waits.
+    // (Its wait outlasts the test's patience: only the set's end may end it.)
+    KernReturn fromSet = MACH_MSG_SUCCESS;
+    std::thread setReceiver([&] {
+        Buffer buffer;
+        fromSet = receiveOn(set, buffer, std::chrono::nanoseconds(60s));
+    });
+    ASSERT_EQ(moveMember(remote, MACH_PORT_NULL), KERN_SUCCESS);
+    ASSERT_EQ(sendPortRequest(server, kCallBack, remote, MACH_MSG_TYPE_MAKE_SEND), MACH_MSG_SUCCESS);
+    EXPECT_EQ(nextMessageID(remote), kCalledBack);
+    EXPECT_EQ(nextMessageID(threadReplyPort()), kCallBack + 100);
+    // Destroying the set ends that receiver's wait at once.
+    EXPECT_EQ(modRefs(set, Right::PortSet, -1), KERN_SUCCESS);
+    setReceiver.join();
+    // Dead while it waited, or gone before it began.
+    EXPECT_TRUE(fromSet == MACH_RCV_PORT_DIED || fromSet == MACH_RCV_INVALID_NAME) << fromSet;
+    EXPECT_EQ(modRefs(remote, Right::Receive, -1), KERN_SUCCESS);
+    EXPECT_EQ(modRefs(local, Right::Receive, -1), KERN_SUCCESS);
 }
 
 TEST_F(RemoteTransport, LookedUpRightEndingWithItsProcessIsNoSenders)
