@@ -203,10 +203,13 @@ void HALServer::stop()
     {
         std::lock_guard lock(m_lock);
         sessions.swap(m_sessions);
+        m_closingSessions += sessions.size();
     }
     for (auto& [port, session] : sessions) {
         closeSession(session);
         (void)modRefs(port, Right::Receive, -1);
+        std::lock_guard lock(m_lock);
+        --m_closingSessions;
     }
     for (PortName name : {m_service, m_control}) {
         if (isValidName(name))
@@ -228,7 +231,7 @@ PortName HALServer::serviceRight() const
 size_t HALServer::clientCount() const
 {
     std::lock_guard lock(m_lock);
-    return m_sessions.size();
+    return m_sessions.size() + m_closingSessions;
 }
 
 void HALServer::serve()
@@ -373,11 +376,16 @@ void HALServer::endSession(PortName session)
             return;
         ended = found->second;
         m_sessions.erase(found);
-        last = m_sessions.empty();
+        ++m_closingSessions;
     }
     endSessionIO(session, ended);
     closeSession(ended);
     (void)modRefs(session, Right::Receive, -1);
+    {
+        std::lock_guard lock(m_lock);
+        --m_closingSessions;
+        last = m_sessions.empty() && m_closingSessions == 0;
+    }
     if (last && m_options.lastClientGone)
         m_options.lastClientGone();
 }

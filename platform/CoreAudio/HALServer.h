@@ -60,6 +60,8 @@ public:
     void stop();
     // A new send right to the port clients connect through.
     [[nodiscard]] mach::PortName serviceRight() const;
+    // Clients whose sessions are open, and those whose sessions are still
+    // closing: a client counts until its IO, taps and listeners are gone.
     size_t clientCount() const;
     const std::shared_ptr<HAL>& hal() const { return m_hal; }
 
@@ -127,6 +129,7 @@ private:
 
     mutable std::mutex m_lock;
     std::map<mach::PortName, Session> m_sessions;   // Guarded by m_lock.
+    size_t m_closingSessions = 0;   // Guarded by m_lock: ended, not yet closed.
 
     // The server's thread holds it around calls into the HAL, whose lock the IO threads take.
     concurrency::PriorityInheritingMutex m_ioLock;

@@ -10,6 +10,7 @@
 #include "platform/CoreAudio/testing/SignalMeasure.h"
 #include "platform/Dispatch/Queue.h"
 #include "platform/Dispatch/Semaphore.h"
+#include "platform/Dispatch/Thread.h"
 #include "platform/Dispatch/testing/World.h"
 #include "platform/Mach/Bootstrap.h"
 #include "platform/Mach/Mach.h"
@@ -461,13 +462,17 @@ TEST(HALServer, AConnectionAnsweredAfterItGaveUpLeavesNothingForTheThreadsNextWa
     ASSERT_EQ(insertRight(service, service, MACH_MSG_TYPE_MAKE_SEND), KERN_SUCCESS);
 
     std::atomic<bool> gaveUp {false};
-    std::promise<void> answered;
+    platform::dispatch::Semaphore answered;
     KernReturn leftOver = KERN_SUCCESS;
-    std::thread caller([&] {
+    // A thread of the dispatch layer's own, waiting in its waits, so that the
+    // world moves its clock only once the caller waits for the answer: a
+    // caller still on its way there (slow under a sanitizer on a busy
+    // machine) would start its patience after the six seconds and wait for ever.
+    auto caller = platform::dispatch::Thread::start("connecting caller", [&] {
         auto client = HALServerClient::connect(service);
         EXPECT_FALSE(client.ok()) << "nobody answered in time";
         gaveUp = true;
-        answered.get_future().wait();
+        answered.wait();
         alignas(8) uint8_t buffer[256] = {};
         leftOver = receive(reinterpret_cast<MessageHeader*>(buffer), sizeof buffer, threadReplyPort(), kNoWait);
     });
@@ -486,8 +491,8 @@ TEST(HALServer, AConnectionAnsweredAfterItGaveUpLeavesNothingForTheThreadsNextWa
     late.id = wire::kConnect + wire::kReplyOffset;
     if (send(&late, kNoWait) != MACH_MSG_SUCCESS)
         (void)deallocate(request->remotePort);
-    answered.set_value();
-    caller.join();
+    answered.signal();
+    caller->join();
     EXPECT_EQ(leftOver, MACH_RCV_TIMED_OUT) << "the late answer waits on the thread's reply port";
 
     // The event port the request carried goes with the service.
