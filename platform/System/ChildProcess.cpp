@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -24,6 +25,10 @@ struct ChildProcess::State {
     std::shared_ptr<dispatch::Source> reaper;   // Guarded by monitor.
     mutable dispatch::Monitor monitor;
     std::optional<int> status;   // Guarded by monitor.
+    // Held while the handler runs, so that clearing it waits for a call in
+    // progress; recursive, so the handler may replace itself.
+    std::recursive_mutex handlerMutex;
+    ChildProcess::TerminationHandler terminationHandler;   // Guarded by handlerMutex.
 
     ~State()
     {
@@ -123,6 +128,10 @@ Result<std::shared_ptr<ChildProcess>> ChildProcess::launch(const Options& option
         state->monitor.notifyAll();
         state->reaper->cancel();
         state->reaper.reset();
+        lock.unlock();
+        std::lock_guard handlerLock(state->handlerMutex);
+        if (auto handler = std::move(state->terminationHandler))
+            handler(status);
     });
     stored.unlock();
     return std::make_shared<ChildProcess>(pid, std::move(state));
@@ -160,6 +169,14 @@ int ChildProcess::waitUntilExit() const
     auto lock = m_state->monitor.lock();
     m_state->monitor.wait(lock, [&] { return m_state->status.has_value(); }, "a child process's exit");
     return *m_state->status;
+}
+
+void ChildProcess::setTerminationHandler(TerminationHandler handler) const
+{
+    std::lock_guard handlerLock(m_state->handlerMutex);
+    if (handler && terminationStatus())
+        return;
+    m_state->terminationHandler = std::move(handler);
 }
 
 std::optional<int> ChildProcess::terminationStatus() const

@@ -15,6 +15,7 @@
 //     int status = child.value()->waitUntilExit();
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -59,6 +60,14 @@ public:
     int waitUntilExit() const;
     // The wait status once it has exited.
     std::optional<int> terminationStatus() const;
+
+    // Called once, on the reaper's queue, with the wait status when the child
+    // has exited and been reaped, if a handler is set then; replacing or
+    // clearing it (nullptr) waits for a call in progress on another thread,
+    // so once it returns the old handler never runs again. A child that has
+    // already exited never calls a handler set afterwards.
+    using TerminationHandler = std::function<void(int status)>;
+    void setTerminationHandler(TerminationHandler handler) const;
 
     struct State;
     ChildProcess(pid_t pid, std::shared_ptr<State> state);

@@ -1,7 +1,10 @@
 // ChildProcessTests: children started with their streams wired, their exit statuses, signals, groups, and launches that fail.
 #include "platform/System/ChildProcess.h"
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <future>
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
@@ -112,6 +115,59 @@ TEST(ChildProcess, AProgramThatCannotRunIsAnErrorNamingIt)
     ASSERT_FALSE(child);
     EXPECT_EQ(child.error().code, ENOENT);
     EXPECT_NE(child.error().message.find("/nonexistent/tool"), std::string::npos) << child.error().message;
+}
+
+} // namespace
+
+namespace {
+
+TEST(ChildProcess, TheTerminationHandlerHearsTheExitOnceUnlessClearedOrSetTooLate)
+{
+    struct Row {
+        const char* name;
+        bool clearBeforeExit;
+        bool setAfterExit;
+        bool called;
+    };
+    const Row rows[] = {
+        {"set while running", false, false, true},
+        {"cleared before the exit", true, false, false},
+        {"set once it has exited", false, true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // It runs until its input ends, so the handler is set or cleared while it surely runs.
+        int input[2];
+        ASSERT_EQ(::pipe2(input, O_CLOEXEC), 0);
+        auto launched = ChildProcess::launch({.executable = "/bin/sh", .arguments = {"-c", "read line; exit 7"}, .standardInput = input[0]});
+        ::close(input[0]);
+        ASSERT_TRUE(launched) << launched.error().message;
+        auto child = launched.value();
+        std::promise<int> heard;
+        std::atomic<int> calls{0};
+        auto handler = [&](int status) {
+            if (calls.fetch_add(1) == 0)
+                heard.set_value(status);
+        };
+        if (!row.setAfterExit)
+            child->setTerminationHandler(handler);
+        if (row.clearBeforeExit)
+            child->setTerminationHandler(nullptr);
+        ::close(input[1]);
+        const int status = child->waitUntilExit();
+        if (row.setAfterExit)
+            child->setTerminationHandler(handler);
+        auto future = heard.get_future();
+        if (row.called) {
+            ASSERT_EQ(future.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+            const int reported = future.get();
+            EXPECT_EQ(reported, status);
+            EXPECT_TRUE(WIFEXITED(reported) && WEXITSTATUS(reported) == 7);
+        }
+        // Clearing waits for a call in progress, so once it returns the count is final.
+        child->setTerminationHandler(nullptr);
+        EXPECT_EQ(calls.load(), row.called ? 1 : 0);
+    }
 }
 
 } // namespace

@@ -1,0 +1,16 @@
+// Tonara Proxy Player: plays one device's share of the application's graphs to that device until the application exits.
+#include "TNProxyPlayerProgram.h"
+
+#include <unistd.h>
+
+#include "platform/Dispatch/RunLoop.h"
+
+int main(int argc, char** argv)
+{
+    const int status = TNProxyPlayerStart(std::vector<std::string>(argv, argv + argc));
+    if (status != kTNProxyPlayerRunning)
+        ::_exit(status);
+    platform::dispatch::RunLoop::main().run();
+    // Threads of the graph and the player still run: no destructor may race them.
+    ::_exit(kTNProxyPlayerExitParentExited);
+}
