@@ -5,11 +5,13 @@
 #include "platform/Dispatch/Queue.h"
 #include "platform/Dispatch/Source.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -101,6 +103,7 @@ Result<std::shared_ptr<ChildProcess>> ChildProcess::launch(const Options& option
         return posixError(options.executable, spawned);
 
     auto state = std::make_shared<State>();
+    state->terminationHandler = options.terminationHandler;
     state->pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
     if (state->pidfd < 0) {
         // Without a process descriptor the child can be neither watched nor signalled safely.
@@ -177,6 +180,22 @@ void ChildProcess::setTerminationHandler(TerminationHandler handler) const
     if (handler && terminationStatus())
         return;
     m_state->terminationHandler = std::move(handler);
+}
+
+bool ChildProcess::waitForExit(std::chrono::milliseconds limit) const
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        if (terminationStatus())
+            return true;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd exited{m_state->pidfd, POLLIN, 0};
+        const int ready = ::poll(&exited, 1, int(std::max<int64_t>(left.count(), 0)));
+        if (ready > 0)
+            return true;
+        if (ready == 0 || errno != EINTR)
+            return false;
+    }
 }
 
 std::optional<int> ChildProcess::terminationStatus() const

@@ -29,6 +29,10 @@ namespace platform::system {
 
 class ChildProcess {
 public:
+    // Called once, on the reaper's queue, with the wait status when the child
+    // has exited and been reaped, if a handler is set then.
+    using TerminationHandler = std::function<void(int status)>;
+
     struct Options {
         std::string executable;
         std::vector<std::string> arguments;   // After the executable, which is argv[0].
@@ -37,6 +41,7 @@ public:
         int standardError = -1;
         // The child leads a process group of its own, which its own children join.
         bool newProcessGroup = false;
+        TerminationHandler terminationHandler;
     };
 
     // The error names the executable and the system's reason.
@@ -58,15 +63,19 @@ public:
     // Blocks until the child has exited; its wait status (as waitpid gives
     // it), or -1 when another waiter in this process reaped it first.
     int waitUntilExit() const;
+    // Blocks in real time, at most `limit`, until the child has exited: an
+    // exit is a real event, so the wait is not on the dispatch clock (a test's
+    // virtual clock would end it at once). True once it has exited; it may
+    // not be reaped yet.
+    bool waitForExit(std::chrono::milliseconds limit) const;
     // The wait status once it has exited.
     std::optional<int> terminationStatus() const;
 
-    // Called once, on the reaper's queue, with the wait status when the child
-    // has exited and been reaped, if a handler is set then; replacing or
-    // clearing it (nullptr) waits for a call in progress on another thread,
-    // so once it returns the old handler never runs again. A child that has
-    // already exited never calls a handler set afterwards.
-    using TerminationHandler = std::function<void(int status)>;
+    // Replacing or clearing (nullptr) the termination handler waits for a
+    // call in progress on another thread, so once it returns the old handler
+    // never runs again. A child that has already exited never calls a
+    // handler set afterwards; one given at launch hears even a child that
+    // exits at once.
     void setTerminationHandler(TerminationHandler handler) const;
 
     struct State;

@@ -171,3 +171,33 @@ TEST(ChildProcess, TheTerminationHandlerHearsTheExitOnceUnlessClearedOrSetTooLat
 }
 
 } // namespace
+
+namespace {
+
+TEST(ChildProcess, AHandlerGivenAtLaunchHearsAChildThatExitsAtOnce)
+{
+    for (int run = 0; run < 20; ++run) {
+        SCOPED_TRACE(run);
+        std::promise<int> heard;
+        auto child = ChildProcess::launch({.executable = "/bin/sh", .arguments = {"-c", "exit 5"},
+            .terminationHandler = [&](int status) { heard.set_value(status); }});
+        ASSERT_TRUE(child) << child.error().message;
+        auto future = heard.get_future();
+        ASSERT_EQ(future.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+        const int status = future.get();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 5);
+        EXPECT_TRUE(child.value()->waitForExit(std::chrono::seconds(20)));
+    }
+}
+
+TEST(ChildProcess, WaitingForTheExitGivesUpAtItsLimit)
+{
+    auto child = ChildProcess::launch({.executable = "/bin/sleep", .arguments = {"600"}});
+    ASSERT_TRUE(child) << child.error().message;
+    EXPECT_FALSE(child.value()->waitForExit(std::chrono::milliseconds(20)));
+    child.value()->terminate();
+    EXPECT_TRUE(child.value()->waitForExit(std::chrono::seconds(20)));
+    child.value()->waitUntilExit();
+}
+
+} // namespace
