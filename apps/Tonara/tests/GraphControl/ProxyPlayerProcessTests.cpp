@@ -26,9 +26,9 @@ namespace fs = std::filesystem;
 // exits at once with 3.
 constexpr const char* kStandIn = R"(#!/bin/sh
 dir="$TONARA_TEST_PROXY_DIR"
+trap 'sleep 0.3; echo "end $$" >> "$dir/events"; exit 0' TERM
 echo "start $$ $# $1" >> "$dir/events"
 [ -e "$dir/fail" ] && exit 3
-trap 'sleep 0.3; echo "end $$" >> "$dir/events"; exit 0' TERM
 while :; do sleep 1 & wait $!; done
 )";
 
