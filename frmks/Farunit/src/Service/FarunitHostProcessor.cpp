@@ -186,6 +186,12 @@ std::vector<std::shared_ptr<Connection>> FarunitHostProcessor::connections() con
     return m_connections;
 }
 
+bool FarunitHostProcessor::hadClient() const
+{
+    std::lock_guard lock(m_connectionsLock);
+    return m_didReceiveClientConnection;
+}
+
 bool FarunitHostProcessor::rateLimitedUI() const
 {
     if (!m_instance->liveParameters())

@@ -85,6 +85,8 @@ public:
     bool isValid() const { return m_isValid.load(std::memory_order_acquire); }
     std::shared_ptr<VLAUInitialState> initialState() const;
     std::vector<std::shared_ptr<platform::xpc::Connection>> connections() const;
+    // Whether a client ever connected.
+    bool hadClient() const;
     platform::xpc::Endpoint endpoint() const { return m_listener->endpoint(); }
     std::string description() const;
 

@@ -1,4 +1,24 @@
-int main()
+// The unit host process: it serves the client that started it until no client uses it any more.
+#include "FarunitHost.h"
+#include "VLAUBundle.h"
+
+#include "platform/Dispatch/RunLoop.h"
+
+#include <sys/prctl.h>
+
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv)
 {
+    std::vector<std::string> arguments(argv, argv + argc);
+    char name[17] = {};
+    ::prctl(PR_GET_NAME, name);
+    // The kernel keeps 15 bytes of a name; the rest is the logical name the host reports.
+    const std::string processName = FarunitHostProcessName(name);
+    ::prctl(PR_SET_NAME, processName.substr(0, 15).c_str());
+    const auto& host = FarunitHost::shared();
+    host->start(arguments);
+    platform::dispatch::RunLoop::main().run();
     return 0;
 }

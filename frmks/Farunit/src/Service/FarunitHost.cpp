@@ -1,0 +1,634 @@
+#include "FarunitHost.h"
+
+#include "KSAudiodClient+Services.h"
+#include "KSAudiodClient.h"
+#include "VLAUBundle.h"
+#include "VLAUDebugLog.h"
+#include "VLAUDebugLogger.h"
+#include "VLAUDescriptor+VLAUPresets.h"
+#include "VLAUDescriptor.h"
+#include "VLAUServiceConstants.h"
+#include "VLAUWindowQueueHelpers.h"
+#include "VLAUXPCProtocols.h"
+
+#include "platform/Defaults/UserDefaults.h"
+#include "platform/Dispatch/Queue.h"
+#include "platform/ObjectRuntime/ClassRegistry.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include <unistd.h>
+
+using platform::dispatch::Queue;
+using platform::dispatch::WorkItem;
+using platform::foundation::Dictionary;
+using platform::foundation::Value;
+using platform::xpc::Arguments;
+using platform::xpc::Connection;
+using platform::xpc::ReplyHandler;
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int32_t kStatusNotOnDisk = 6000;
+constexpr double kConnectionCheckSeconds = 30;
+constexpr double kLastConnectionGoneSeconds = 0.25;
+
+platform::dispatch::Duration seconds(double value)
+{
+    return std::chrono::duration_cast<platform::dispatch::Duration>(std::chrono::duration<double>(value));
+}
+
+std::string trimmed(std::string_view text)
+{
+    const char* blanks = " \t\n\r\v\f";
+    const size_t first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos)
+        return {};
+    const size_t last = text.find_last_not_of(blanks);
+    return std::string(text.substr(first, last - first + 1));
+}
+
+template<typename F>
+auto onMain(F&& work)
+{
+    return VLAUSyncUnlessOnCurrentQueue(*Queue::main(), std::forward<F>(work));
+}
+
+std::shared_ptr<platform::xpc::Listener> serviceListener()
+{
+    if (std::getenv("KSAUDIOD_SERVICE_LABEL"))
+        return KSAudiodServiceListener(*KSAudiodClient::sharedClient());
+    // Run as the application's own service, under the name its launcher was given.
+    const char* name = std::getenv(std::string(VLAUServiceConstants::envLauncherServiceName).c_str());
+    auto listener = platform::xpc::Listener::withMachServiceName(name && *name ? name : "com.velmora.FarunitHost");
+    if (!listener) {
+        VLAUDebugLog("Unable to serve the host service: " + listener.error().message);
+        return nullptr;
+    }
+    return listener.value();
+}
+
+} // namespace
+
+FarunitHostDisplayNames FarunitHostDisplayNamesFor(const std::optional<std::string>& descriptorHint,
+    VLAUHostGroupingMode groupingMode, bool startedByDaemon)
+{
+    if (!startedByDaemon)
+        return {};
+    const std::string hint = descriptorHint ? trimmed(*descriptorHint) : std::string();
+    switch (groupingMode) {
+    case 0: {
+        if (!descriptorHint)
+            return {"", "<nil>"};
+        // The catalogue keeps a descriptor for any uid; only an installed unit names the host.
+        if (auto unit = VLAUDescriptor::unitWithUid(*descriptorHint); unit && unit->validOnDisk())
+            return {trimmed(unit->name()), unit->uid()};
+        return {"", *descriptorHint};
+    }
+    case 2:
+        return {"", descriptorHint ? *descriptorHint : std::string("<nil>")};
+    case 1:
+        if (!hint.empty())
+            return {hint, hint};
+        return {"", "<nil>"};
+    default:
+        return {};
+    }
+}
+
+std::string FarunitHostDisplayName(const std::string& applicationName, const FarunitHostDisplayNames& names)
+{
+    std::string out = applicationName + " (FarunitHost)";
+    if (!names.display.empty())
+        out += " [" + names.display + "]";
+    return out;
+}
+
+std::string FarunitHostProcessName(const std::string& current)
+{
+    return current.find("XPCAUv3") == std::string::npos ? current + "XPCAUv3" : current;
+}
+
+FarunitHostGuardChange FarunitHostGuardBehaviour(uint32_t old, int32_t setResult)
+{
+    char text[128];
+    if (!(old & 0x80)) {
+        std::snprintf(text, sizeof text, "Mach port guard behavior 0x%x is not fatal", old);
+        return {old, text};
+    }
+    const uint32_t behaviour = (old & ~0xF0u) | 0x50u;
+    std::snprintf(text, sizeof text, "Mach port guard behavior 0x%x -> 0x%x (%d)", old, behaviour, int(setResult));
+    return {behaviour, text};
+}
+
+int FarunitHostButtonNumber(int eventType)
+{
+    switch (eventType) {
+    case 3:
+    case 4:
+    case 7:
+        return 1;
+    case 25:
+    case 26:
+    case 27:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+namespace {
+
+std::mutex s_identityLock;
+std::string s_displayName;                                          // Guarded by s_identityLock.
+std::shared_ptr<platform::defaults::UserDefaults> s_standardDefaults;  // Guarded by s_identityLock.
+
+} // namespace
+
+std::string FarunitHostApplicationDisplayName()
+{
+    std::lock_guard lock(s_identityLock);
+    return s_displayName;
+}
+
+std::shared_ptr<platform::defaults::UserDefaults> FarunitHostStandardDefaults()
+{
+    std::lock_guard lock(s_identityLock);
+    return s_standardDefaults;
+}
+
+void FarunitHostSetUp(const VLAUHostLaunchContext& context)
+{
+    auto bundle = VLAUBundle::bundleWithPath(context.bundlePath);
+    if (!bundle) {
+        VLAUDebugLog("Unable to create Bundle for URL: " + context.bundlePath);
+        return;
+    }
+    if (auto identifier = bundle->bundleIdentifier(); identifier && !identifier->empty()) {
+        std::lock_guard lock(s_identityLock);
+        s_standardDefaults = platform::defaults::UserDefaults::suite(*identifier);
+    } else {
+        VLAUDebugLog("Unable to configure UserDefaults suite for bundle path: " + context.bundlePath);
+    }
+    VLAUBundle::setMainBundlePath(context.bundlePath);
+    auto stem = [](const std::string& path) {
+        std::string name = path.substr(path.find_last_of('/') + 1);
+        if (auto dot = name.find_last_of('.'); dot != std::string::npos && dot > 0)
+            name.erase(dot);
+        return name;
+    };
+    std::string applicationName;
+    if (context.hostAppName)
+        applicationName = *context.hostAppName;
+    else if (auto executable = bundle->executablePath())
+        applicationName = stem(*executable);
+    else if (auto name = bundle->infoText("CFBundleExecutable"))
+        applicationName = *name;
+    else
+        applicationName = stem(bundle->path());
+    const auto names = FarunitHostDisplayNamesFor(context.descriptorHint, context.groupingMode,
+        std::getenv("KSAUDIOD_SERVICE_LABEL") != nullptr);
+    {
+        std::lock_guard lock(s_identityLock);
+        s_displayName = FarunitHostDisplayName(applicationName, names);
+    }
+    VLAUDebugLog("Set up host for bundle " + applicationName + " " + names.identifier);
+}
+
+const std::shared_ptr<FarunitHost>& FarunitHost::shared()
+{
+    static const auto* host = new std::shared_ptr<FarunitHost>(create(serviceListener()));
+    return *host;
+}
+
+std::shared_ptr<FarunitHost> FarunitHost::create(std::shared_ptr<platform::xpc::Listener> listener)
+{
+    // Code of the hosting framework tells that it runs in the host by this class's name.
+    static const bool registered = [] {
+        platform::runtime::ClassRegistry::registerClass(std::make_shared<platform::runtime::RuntimeClass>("FarunitHost"));
+        return true;
+    }();
+    (void)registered;
+    return std::make_shared<FarunitHost>(PassKey(), std::move(listener));
+}
+
+FarunitHost::FarunitHost(PassKey, std::shared_ptr<platform::xpc::Listener> listener)
+    : m_listener(std::move(listener))
+    , m_terminator([](Exit how, const std::string&) {
+        if (how == Exit::Immediate)
+            ::_exit(0);
+        std::exit(0);
+    })
+{
+}
+
+FarunitHost::~FarunitHost() = default;
+
+void FarunitHost::setTerminator(Terminator terminator)
+{
+    std::lock_guard lock(m_stateLock);
+    m_terminator = std::move(terminator);
+}
+
+void FarunitHost::terminate(const char* message, Exit how)
+{
+    VLAUDebugLog(message);
+    Terminator terminator;
+    {
+        std::lock_guard lock(m_stateLock);
+        terminator = m_terminator;
+    }
+    terminator(how, message);
+}
+
+std::optional<VLAUHostLaunchContext> FarunitHost::launchContext() const
+{
+    std::lock_guard lock(m_stateLock);
+    return m_launchContext;
+}
+
+size_t FarunitHost::registrationCount() const
+{
+    std::lock_guard lock(m_stateLock);
+    return m_registeredPlugins.size();
+}
+
+size_t FarunitHost::connectionCount() const
+{
+    std::lock_guard lock(m_stateLock);
+    return m_connections.size();
+}
+
+bool FarunitHost::wakeupsMonitorDisabled() const
+{
+    std::lock_guard lock(m_stateLock);
+    return m_wakeupsMonitorDisabled;
+}
+
+void FarunitHost::start(const std::vector<std::string>& arguments)
+{
+    auto context = VLAUHostLaunchContext::fromArguments(arguments);
+    {
+        std::lock_guard lock(m_stateLock);
+        m_launchContext = context;
+    }
+    if (context)
+        FarunitHostSetUp(*context);
+    initializeServiceIfNeeded();
+    if (m_listener) {
+        std::weak_ptr<FarunitHost> weak = weak_from_this();
+        m_listener->setDelegate([weak](const std::shared_ptr<Connection>& connection) {
+            auto self = weak.lock();
+            return self && self->acceptConnection(connection);
+        });
+        m_listener->resume();
+    }
+    scheduleNoConnectionTermination(kConnectionCheckSeconds);
+}
+
+void FarunitHost::initializeServiceIfNeeded()
+{
+    {
+        std::lock_guard lock(m_stateLock);
+        if (m_didInitializeService)
+            return;
+        m_didInitializeService = true;
+    }
+    onMain([this] {
+        auto context = launchContext();
+        const auto& logger = VLAUDebugLogger::sharedLogger();
+        logger->setEnabled(context ? context->logging : logger->enabled());
+        if (context && context->sampler) {
+            m_mainThreadLastActive = platform::dispatch::MonotonicClock::now().time_since_epoch().count() / 1e9;
+            std::weak_ptr<FarunitHost> weak = weak_from_this();
+            std::thread([weak] {
+                for (;;) {
+                    auto self = weak.lock();
+                    if (!self)
+                        return;
+                    Queue::main()->async([weak] {
+                        if (auto host = weak.lock())
+                            host->watchdogIdle();
+                    });
+                    self.reset();
+                    std::this_thread::sleep_for(1s);
+                    self = weak.lock();
+                    if (!self)
+                        return;
+                    const double now = platform::dispatch::MonotonicClock::now().time_since_epoch().count() / 1e9;
+                    if (now - self->mainThreadLastActive() > 5)
+                        self->requestDebugSampling();
+                }
+            }).detach();
+        }
+    });
+}
+
+void FarunitHost::watchdogIdle()
+{
+    m_mainThreadLastActive = platform::dispatch::MonotonicClock::now().time_since_epoch().count() / 1e9;
+}
+
+void FarunitHost::requestDebugSampling()
+{
+    std::vector<std::shared_ptr<Connection>> connections;
+    {
+        std::lock_guard lock(m_stateLock);
+        connections = m_connections;
+    }
+    for (const auto& connection : connections)
+        connection->remoteObjectProxy().call("runDebugSamplerWithPid:", {Value(int32_t(::getpid()))});
+}
+
+bool FarunitHost::acceptConnection(const std::shared_ptr<Connection>& connection)
+{
+    // Only the user's own processes may hand the host a launch context or units to load.
+    if (connection->effectiveUserIdentifier() != ::geteuid()) {
+        VLAUDebugLog("Refusing a connection of user " + std::to_string(connection->effectiveUserIdentifier()));
+        return false;
+    }
+    connection->setExportedInterface(FarunitHostXPCInterface());
+    connection->setRemoteObjectInterface(FarunitClientXPCInterface());
+    connection->setExportedObject(exportedMethods());
+    std::weak_ptr<FarunitHost> weak = weak_from_this();
+    std::weak_ptr<Connection> weakConnection = connection;
+    auto ended = [weak, weakConnection] {
+        auto self = weak.lock();
+        auto connection = weakConnection.lock();
+        if (self && connection)
+            self->connectionEnded(connection);
+    };
+    connection->setInvalidationHandler(ended);
+    connection->setInterruptionHandler(ended);
+    std::shared_ptr<WorkItem> pending;
+    {
+        std::lock_guard lock(m_stateLock);
+        pending = std::move(m_pendingNoConnectionTermination);
+        m_pendingNoConnectionTermination = nullptr;
+        m_connections.push_back(connection);
+    }
+    if (pending)
+        pending->cancel();
+    connection->resume();
+    scheduleNoConnectionTermination(kConnectionCheckSeconds);
+    return true;
+}
+
+void FarunitHost::connectionEnded(const std::shared_ptr<Connection>& connection)
+{
+    bool none = false;
+    {
+        std::lock_guard lock(m_stateLock);
+        std::erase(m_connections, connection);
+        none = m_connections.empty();
+    }
+    if (none)
+        scheduleNoConnectionTermination(kLastConnectionGoneSeconds);
+}
+
+void FarunitHost::scheduleNoConnectionTermination(double delay)
+{
+    std::weak_ptr<FarunitHost> weak = weak_from_this();
+    auto work = WorkItem::create([weak] {
+        if (auto self = weak.lock())
+            self->noConnectionCheck();
+    });
+    std::shared_ptr<WorkItem> pending;
+    {
+        std::lock_guard lock(m_stateLock);
+        pending = std::move(m_pendingNoConnectionTermination);
+        m_pendingNoConnectionTermination = work;
+    }
+    if (pending)
+        pending->cancel();
+    Queue::main()->after(seconds(delay), work);
+}
+
+void FarunitHost::noConnectionCheck()
+{
+    size_t connections = 0;
+    size_t registrations = 0;
+    {
+        std::lock_guard lock(m_stateLock);
+        connections = m_connections.size();
+        registrations = m_registeredPlugins.size();
+    }
+    if (connections == 0) {
+        terminate("No more XPC connections - terminating service", Exit::Immediate);
+        return;
+    }
+    if (registrations > 0)
+        schedulePruning();
+    scheduleNoConnectionTermination(kConnectionCheckSeconds);
+}
+
+void FarunitHost::applyLaunchContext(const std::string& encoded)
+{
+    onMain([&] {
+        auto context = VLAUHostLaunchContext::fromEncodedValue(encoded);
+        if (!context) {
+            VLAUDebugLog("Unable to decode launch context sent over XPC");
+            return;
+        }
+        bool changed = false;
+        {
+            std::lock_guard lock(m_stateLock);
+            if (m_launchContext != context) {
+                m_launchContext = context;
+                changed = true;
+            }
+        }
+        if (changed)
+            FarunitHostSetUp(*context);
+    });
+}
+
+std::shared_ptr<FarunitHostProcessor> FarunitHost::processorForUUID(const std::string& uuid) const
+{
+    std::lock_guard lock(m_stateLock);
+    auto found = m_registeredPluginsByUUID.find(uuid);
+    return found == m_registeredPluginsByUUID.end() ? nullptr : found->second;
+}
+
+void FarunitHost::registerUnit(std::shared_ptr<VLAURegistration> registration, double rate, uint32_t channels,
+    std::optional<Value> settings, RegisterReply reply)
+{
+    if (!registration->descriptor()->validOnDisk()) {
+        VLAUDebugLog("Descriptor not valid on disk " + registration->descriptor()->description());
+        reply(nullptr, kStatusNotOnDisk);
+        return;
+    }
+    initializeServiceIfNeeded();
+    std::weak_ptr<FarunitHost> weak = weak_from_this();
+    Queue::main()->async([weak, registration, rate, channels, settings, reply] {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        if (auto existing = self->processorForUUID(registration->uuid()); existing && existing->isValid()) {
+            if (auto state = existing->initialState()) {
+                reply(state, 0);
+                return;
+            }
+        }
+        if (auto earlier = self->processorForUUID(registration->uuid()))
+            self->removeRegistration(earlier->registration(), earlier);
+        auto processor = FarunitHostProcessor::create(registration, rate, channels, settings,
+            [reply](std::shared_ptr<VLAUInitialState> state, int32_t status) {
+                Queue::global()->async([reply, state, status] { reply(state, status); });
+            },
+            self);
+        std::lock_guard lock(self->m_stateLock);
+        self->m_registeredPlugins[registration] = processor;
+        self->m_registeredPluginsByUUID[registration->uuid()] = processor;
+        self->updateWakeupsMonitor();
+        VLAUDebugLog("registering descriptor " + registration->descriptor()->description() + " " + registration->uuid()
+            + " count=" + std::to_string(self->m_registeredPlugins.size()));
+    });
+}
+
+// The first four steps of a deregistration: what a re-registration does to the instance's earlier processor.
+void FarunitHost::removeRegistration(const std::shared_ptr<VLAURegistration>& registration,
+    const std::shared_ptr<FarunitHostProcessor>& processor)
+{
+    if (VLAUDescriptor_keepUILoaded(*registration->descriptor()))
+        VLAUDebugLog(registration->description() + " keeps its editor loaded; it has none in this host");
+    processor->invalidate();
+    std::lock_guard lock(m_stateLock);
+    if (auto found = m_registeredPluginsByUUID.find(registration->uuid());
+        found != m_registeredPluginsByUUID.end() && found->second == processor)
+        m_registeredPluginsByUUID.erase(found);
+    if (auto found = m_registeredPlugins.find(registration); found != m_registeredPlugins.end() && found->second == processor)
+        m_registeredPlugins.erase(found);
+    updateWakeupsMonitor();
+    VLAUDebugLog("Dereregistering " + registration->description() + " - remaining "
+        + std::to_string(m_registeredPlugins.size()));
+}
+
+void FarunitHost::deregister(const std::shared_ptr<VLAURegistration>& registration)
+{
+    std::shared_ptr<FarunitHostProcessor> processor;
+    {
+        std::lock_guard lock(m_stateLock);
+        auto found = m_registeredPlugins.find(registration);
+        if (found == m_registeredPlugins.end())
+            return;
+        processor = found->second;
+    }
+    removeRegistration(registration, processor);
+    if (registrationCount() == 0)
+        terminate("No more registrations - terminating service", Exit::Immediate);
+}
+
+void FarunitHost::closeServiceWindow(const std::shared_ptr<VLAURegistration>&)
+{
+    // Editors are not shown by this host: there is no window to close.
+}
+
+void FarunitHost::connectionStateChanged()
+{
+    std::weak_ptr<FarunitHost> weak = weak_from_this();
+    Queue::main()->async([weak] {
+        if (auto self = weak.lock())
+            self->schedulePruning();
+    });
+}
+
+void FarunitHost::schedulePruning()
+{
+    if (m_connectionStateChangedWork)
+        m_connectionStateChangedWork->cancel();
+    std::weak_ptr<FarunitHost> weak = weak_from_this();
+    m_connectionStateChangedWork = WorkItem::create([weak] {
+        if (auto self = weak.lock())
+            self->prune();
+    });
+    Queue::main()->after(2s, m_connectionStateChangedWork);
+}
+
+void FarunitHost::prune()
+{
+    // A processor still waiting for its first client is in its start-up window: its own time-out decides, and
+    // its client still gets its answer.
+    std::vector<std::pair<std::shared_ptr<VLAURegistration>, std::shared_ptr<FarunitHostProcessor>>> lost;
+    {
+        std::lock_guard lock(m_stateLock);
+        for (const auto& [registration, processor] : m_registeredPlugins) {
+            if (processor->connections().empty() && (processor->hadClient() || !processor->isValid()))
+                lost.emplace_back(registration, processor);
+        }
+    }
+    for (const auto& [registration, processor] : lost) {
+        {
+            std::lock_guard lock(m_stateLock);
+            auto found = m_registeredPlugins.find(registration);
+            if (found == m_registeredPlugins.end() || found->second != processor)
+                continue;
+            m_registeredPlugins.erase(found);
+            if (auto byUUID = m_registeredPluginsByUUID.find(registration->uuid());
+                byUUID != m_registeredPluginsByUUID.end() && byUUID->second == processor)
+                m_registeredPluginsByUUID.erase(byUUID);
+            updateWakeupsMonitor();
+        }
+        VLAUDebugLog("Pruning disconnected processor " + registration->description());
+        processor->invalidate();
+    }
+    {
+        std::lock_guard lock(m_stateLock);
+        for (const auto& [registration, processor] : m_registeredPlugins) {
+            if (!processor->connections().empty() || (processor->isValid() && !processor->hadClient()))
+                return;
+        }
+    }
+    terminate("No active processor connections - terminating", Exit::Normal);
+}
+
+void FarunitHost::updateWakeupsMonitor()
+{
+    std::lock_guard lock(m_stateLock);
+    const bool hosting = !m_registeredPlugins.empty();
+    if (hosting == m_wakeupsMonitorDisabled)
+        return;
+    m_wakeupsMonitorDisabled = hosting;
+    // Linux has no wakeups monitor to switch: the change is recorded and said, and the call always succeeds.
+    VLAUDebugLog(std::string(hosting ? "Wakeups monitor disabled (" : "Wakeups monitor restored (") + "0)");
+}
+
+std::map<std::string, platform::xpc::MethodHandler> FarunitHost::exportedMethods()
+{
+    std::weak_ptr<FarunitHost> weak = weak_from_this();
+    return {
+        {"applyLaunchContextWithEncodedLaunchContext:", [weak](Arguments arguments, ReplyHandler) {
+            const Value text = platform::xpc::valueAt(arguments, 0);
+            if (auto self = weak.lock(); self && text.string())
+                self->applyLaunchContext(*text.string());
+        }},
+        {"registerWithRegistration:rate:channels:settings:completion:", [weak](Arguments arguments, ReplyHandler reply) {
+            auto self = weak.lock();
+            auto archive = arguments.empty() ? std::nullopt : VLAUArchiveOf(arguments[0]);
+            auto registration = archive ? VLAURegistration::initWithCoder(*archive) : nullptr;
+            if (!self || !registration) {
+                reply({Value(), Value(kStatusNotOnDisk)});
+                return;
+            }
+            const double rate = platform::xpc::valueAt(arguments, 1).doubleValue().value_or(0);
+            const auto channels = static_cast<uint32_t>(platform::xpc::valueAt(arguments, 2).integerValue().value_or(0));
+            std::optional<Value> settings = platform::xpc::valueAt(arguments, 3);
+            self->registerUnit(registration, rate, channels, settings,
+                [reply](std::shared_ptr<VLAUInitialState> state, int32_t status) {
+                    reply({state ? platform::xpc::Argument(VLAUCodedObject(state->encodeWithCoder()))
+                                 : platform::xpc::Argument(Value()),
+                        Value(status)});
+                });
+        }},
+        {"viewControllerForRegistrationWithRegistration:insets:completion:", [](Arguments, ReplyHandler reply) {
+            // Editors are not served by this host; the client is answered rather than left waiting.
+            VLAUDebugLog("No editor for the registration in this host");
+            reply({Value()});
+        }},
+        {"hostAppThemeChangedWithAccentColor:", [](Arguments, ReplyHandler) { }},
+    };
+}

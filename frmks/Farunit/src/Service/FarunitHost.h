@@ -1,0 +1,122 @@
+#pragma once
+
+#include "FarunitHostProcessor.h"
+#include "VLAUHostLaunchContext.h"
+
+#include "platform/Defaults/UserDefaults.h"
+#include "platform/Dispatch/WorkItem.h"
+#include "platform/XPC/XPCConnection.h"
+#include "platform/XPC/XPCListener.h"
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The host process's one service object: it accepts the clients' connections, keeps a processor for each
+// registered unit instance, and ends the process once no client uses it.
+class FarunitHost : public FarunitHostProcessorOwner, public std::enable_shared_from_this<FarunitHost> {
+public:
+    // How the process ends: at once without exit handlers, or normally with them. Tests replace it.
+    enum class Exit { Immediate, Normal };
+    using Terminator = std::function<void(Exit, const std::string& message)>;
+
+    static const std::shared_ptr<FarunitHost>& shared();
+    // A service on the given listener (or none), for tests and for `shared`.
+    static std::shared_ptr<FarunitHost> create(std::shared_ptr<platform::xpc::Listener> listener);
+    ~FarunitHost() override;
+
+    void setTerminator(Terminator terminator);
+    // Start-up: parses the launch context from `arguments`, then serves the listener and arms the first check.
+    void start(const std::vector<std::string>& arguments);
+    void initializeServiceIfNeeded();
+
+    bool acceptConnection(const std::shared_ptr<platform::xpc::Connection>& connection);
+    void scheduleNoConnectionTermination(double seconds);
+    void applyLaunchContext(const std::string& encoded);
+    using RegisterReply = std::function<void(std::shared_ptr<VLAUInitialState>, int32_t)>;
+    void registerUnit(std::shared_ptr<VLAURegistration> registration, double rate, uint32_t channels,
+        std::optional<platform::foundation::Value> settings, RegisterReply reply);
+    void deregister(const std::shared_ptr<VLAURegistration>& registration) override;
+    void connectionStateChanged() override;
+    void closeServiceWindow(const std::shared_ptr<VLAURegistration>& registration) override;
+    void schedulePruning();
+    std::shared_ptr<FarunitHostProcessor> processorForUUID(const std::string& uuid) const;
+    void requestDebugSampling();
+    void watchdogIdle();
+    double mainThreadLastActive() const { return m_mainThreadLastActive.load(); }
+
+    std::optional<VLAUHostLaunchContext> launchContext() const;
+    size_t registrationCount() const;
+    size_t connectionCount() const;
+    bool wakeupsMonitorDisabled() const;
+    std::map<std::string, platform::xpc::MethodHandler> exportedMethods();
+
+    struct PassKey {
+        explicit PassKey() = default;
+    };
+    FarunitHost(PassKey, std::shared_ptr<platform::xpc::Listener> listener);
+
+private:
+    void connectionEnded(const std::shared_ptr<platform::xpc::Connection>& connection);
+    void noConnectionCheck();
+    void prune();
+    void removeRegistration(const std::shared_ptr<VLAURegistration>& registration,
+        const std::shared_ptr<FarunitHostProcessor>& processor);
+    void updateWakeupsMonitor();
+    void terminate(const char* message, Exit how);
+
+    struct RegistrationLess {
+        bool operator()(const std::shared_ptr<VLAURegistration>& a, const std::shared_ptr<VLAURegistration>& b) const
+        {
+            return a->uuid() < b->uuid();
+        }
+    };
+
+    std::shared_ptr<platform::xpc::Listener> m_listener;
+    mutable std::recursive_mutex m_stateLock;
+    // Guarded by m_stateLock:
+    std::map<std::shared_ptr<VLAURegistration>, std::shared_ptr<FarunitHostProcessor>, RegistrationLess> m_registeredPlugins;
+    std::map<std::string, std::shared_ptr<FarunitHostProcessor>> m_registeredPluginsByUUID;
+    std::vector<std::shared_ptr<platform::xpc::Connection>> m_connections;
+    bool m_didInitializeService = false;
+    std::optional<VLAUHostLaunchContext> m_launchContext;
+    std::shared_ptr<platform::dispatch::WorkItem> m_pendingNoConnectionTermination;
+    bool m_wakeupsMonitorDisabled = false;
+    Terminator m_terminator;
+    // Written by the main thread, read by the watchdog's.
+    std::atomic<double> m_mainThreadLastActive {0};
+    // Main thread only.
+    std::shared_ptr<platform::dispatch::WorkItem> m_connectionStateChangedWork;
+};
+
+// The display text and the identifier of a host from its launch context's hint and grouping mode; both empty when
+// the audio daemon did not start the host.
+struct FarunitHostDisplayNames {
+    std::string display;
+    std::string identifier;
+    bool operator==(const FarunitHostDisplayNames&) const = default;
+};
+FarunitHostDisplayNames FarunitHostDisplayNamesFor(const std::optional<std::string>& descriptorHint,
+    VLAUHostGroupingMode groupingMode, bool startedByDaemon);
+// "<application> (FarunitHost)", with " [<display>]" when there is a display text.
+std::string FarunitHostDisplayName(const std::string& applicationName, const FarunitHostDisplayNames& names);
+// The process name with the host's suffix, once.
+std::string FarunitHostProcessName(const std::string& current);
+// Mach-port guard violations made survivable: the new behaviour and the line that says so.
+struct FarunitHostGuardChange {
+    uint32_t behaviour;
+    std::string message;
+};
+FarunitHostGuardChange FarunitHostGuardBehaviour(uint32_t old, int32_t setResult);
+// Takes on the client application's identity: its bundle as the main bundle, its defaults suite as the standard
+// defaults, and the host's display name after it.
+void FarunitHostSetUp(const VLAUHostLaunchContext& context);
+std::string FarunitHostApplicationDisplayName();
+std::shared_ptr<platform::defaults::UserDefaults> FarunitHostStandardDefaults();
+// The button an event of the given type stands for, whatever button it carries.
+int FarunitHostButtonNumber(int eventType);

@@ -1,0 +1,298 @@
+// The host's service object: when and how the process ends, re-registration, the wakeups monitor's switch, and
+// the start-up rules that give the host its client's identity.
+#include "FarunitHost.h"
+#include "VLAUDescriptor.h"
+#include "VLAUXPCProtocols.h"
+#include "testing/BuiltInUnitsForTests.h"
+
+#include "platform/Defaults/testing/ScratchDirectory.h"
+#include "platform/Dispatch/testing/World.h"
+#include "platform/Mach/tests/RemoteTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+using namespace std::chrono_literals;
+using platform::foundation::Dictionary;
+using platform::foundation::Value;
+using platform::xpc::Arguments;
+using platform::xpc::Connection;
+
+namespace {
+
+struct Ending {
+    FarunitHost::Exit how;
+    std::string message;
+    bool operator==(const Ending&) const = default;
+};
+
+class HostTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        VLAUUseBuiltInUnitsForTests();
+        m_host = FarunitHost::create(m_listener);
+        m_host->setTerminator([this](FarunitHost::Exit how, const std::string& message) {
+            std::lock_guard lock(m_lock);
+            m_endings.push_back({how, message});
+        });
+    }
+    void TearDown() override
+    {
+        for (auto& connection : m_clients)
+            connection->invalidate();
+        m_clients.clear();
+        m_world.runUntil([&] { return m_host->connectionCount() == 0; });
+        m_world.runUntilIdle();
+    }
+
+    std::vector<Ending> endings()
+    {
+        std::lock_guard lock(m_lock);
+        return m_endings;
+    }
+
+    std::shared_ptr<Connection> connect()
+    {
+        const size_t before = m_host->connectionCount();
+        auto connection = Connection::withListenerEndpoint(m_listener->endpoint());
+        connection->setRemoteObjectInterface(FarunitHostXPCInterface());
+        connection->setExportedInterface(FarunitClientXPCInterface());
+        connection->setExportedObject({});
+        connection->resume();
+        connection->remoteObjectProxy().call("applyLaunchContextWithEncodedLaunchContext:", {Value("not a context")});
+        m_world.runUntil([&] { return m_host->connectionCount() > before; });
+        m_clients.push_back(connection);
+        return connection;
+    }
+
+    struct Reply {
+        std::shared_ptr<VLAUInitialState> state;
+        int32_t status = -1;
+        std::atomic<int> calls {0};
+    };
+    std::shared_ptr<VLAURegistration> registerUnit(Reply& reply, std::string uuid, const char* uid = "aufx.TnTs.gain")
+    {
+        auto registration = std::make_shared<VLAURegistration>(VLAUDescriptor::unitWithUid(uid), std::move(uuid));
+        m_host->registerUnit(registration, 48000, 2, Value(Dictionary {}),
+            [&reply](std::shared_ptr<VLAUInitialState> state, int32_t status) {
+                reply.state = std::move(state);
+                reply.status = status;
+                ++reply.calls;
+            });
+        m_world.runUntil([&] { return reply.calls > 0; });
+        return registration;
+    }
+
+    // A client of a registered processor, as the application's proxy unit is.
+    std::shared_ptr<Connection> connectProcessor(const std::shared_ptr<VLAUInitialState>& state)
+    {
+        auto processor = m_host->processorForUUID(m_lastUuid);
+        const size_t before = processor ? processor->connections().size() : 0;
+        auto connection = Connection::withListenerEndpoint(state->endpoint);
+        connection->setRemoteObjectInterface(FarunitHostProcessorXPCInterface());
+        connection->setExportedInterface(FarunitWrapperUnitXPCInterface());
+        connection->setExportedObject({});
+        connection->resume();
+        connection->remoteObjectProxy().call("activate", {});
+        m_world.runUntil([&] { return processor && processor->connections().size() > before; });
+        m_clients.push_back(connection);
+        return connection;
+    }
+
+    RemoteTestSupport::Directory m_bootstrap;
+    platform::defaults::testing::ScratchDirectory m_settings;
+    platform::testing::World m_world;
+    std::shared_ptr<platform::xpc::Listener> m_listener = platform::xpc::Listener::anonymous();
+    std::shared_ptr<FarunitHost> m_host;
+    std::vector<std::shared_ptr<Connection>> m_clients;
+    std::mutex m_lock;
+    std::vector<Ending> m_endings;  // Guarded by m_lock.
+    std::string m_lastUuid;
+};
+
+using Exit = FarunitHost::Exit;
+
+TEST_F(HostTest, AHostNobodyConnectsToEndsAfterThirtySeconds)
+{
+    m_host->start({"FarunitHost"});
+    m_world.advance(29900ms);
+    EXPECT_TRUE(endings().empty());
+    m_world.advance(200ms);
+    const std::vector<Ending> expected {{Exit::Immediate, "No more XPC connections - terminating service"}};
+    EXPECT_EQ(endings(), expected);
+}
+
+TEST_F(HostTest, AConnectionWithoutRegistrationsKeepsTheHostAndTheLastOneGoingEndsItAQuarterSecondLater)
+{
+    m_host->start({"FarunitHost"});
+    m_world.advance(10s);
+    auto client = connect();
+    m_world.advance(65s);  // two checks find the connection; nothing is registered, so nothing is pruned
+    EXPECT_TRUE(endings().empty());
+    client->invalidate();
+    m_world.runUntil([&] { return m_host->connectionCount() == 0; });
+    m_world.advance(240ms);
+    EXPECT_TRUE(endings().empty());
+    m_world.advance(20ms);
+    const std::vector<Ending> expected {{Exit::Immediate, "No more XPC connections - terminating service"}};
+    EXPECT_EQ(endings(), expected);
+}
+
+TEST_F(HostTest, DeregisteringTheLastRegistrationEndsTheHostEvenWithClientsConnected)
+{
+    m_host->start({"FarunitHost"});
+    auto client = connect();
+    Reply first;
+    auto registration = registerUnit(first, "one");
+    ASSERT_EQ(first.status, 0);
+    EXPECT_TRUE(m_host->wakeupsMonitorDisabled());
+    m_host->deregister(registration);
+    const std::vector<Ending> expected {{Exit::Immediate, "No more registrations - terminating service"}};
+    EXPECT_EQ(endings(), expected);
+    EXPECT_FALSE(m_host->wakeupsMonitorDisabled());
+    EXPECT_FALSE(first.state == nullptr);
+}
+
+TEST_F(HostTest, APruningPassDropsAProcessorWhoseClientLeftAndEndsTheHostNormally)
+{
+    m_host->start({"FarunitHost"});
+    auto client = connect();
+    Reply reply;
+    m_lastUuid = "pruned";
+    registerUnit(reply, m_lastUuid);
+    ASSERT_EQ(reply.status, 0);
+    auto processorClient = connectProcessor(reply.state);
+    auto processor = m_host->processorForUUID(m_lastUuid);
+    processorClient->invalidate();
+    m_world.runUntil([&] { return processor->connections().empty(); });
+    m_world.advance(1900ms);
+    EXPECT_TRUE(processor->isValid());
+    // Past the pass, with room for the receive port's closing, which waits on the same clock.
+    m_world.advance(3s);
+    EXPECT_FALSE(processor->isValid());
+    EXPECT_EQ(m_host->registrationCount(), 0u);
+    const std::vector<Ending> expected {{Exit::Normal, "No active processor connections - terminating"}};
+    EXPECT_EQ(endings(), expected);
+}
+
+TEST_F(HostTest, AProcessorStillWaitingForItsFirstClientIsNotPruned)
+{
+    m_host->start({"FarunitHost"});
+    auto client = connect();
+    Reply reply;
+    m_lastUuid = "waiting";
+    registerUnit(reply, m_lastUuid);
+    ASSERT_EQ(reply.status, 0);
+    auto processor = m_host->processorForUUID(m_lastUuid);
+    // The host's check at 30 s finds a registration and asks for a pruning pass; the processor is in its window.
+    m_host->schedulePruning();
+    m_world.advance(2100ms);
+    EXPECT_TRUE(processor->isValid());
+    EXPECT_EQ(m_host->registrationCount(), 1u);
+    EXPECT_TRUE(endings().empty());
+}
+
+TEST_F(HostTest, RegisteringAHostedInstanceAgainAnswersItsStateAndAStaleOneIsReplaced)
+{
+    m_host->start({"FarunitHost"});
+    auto client = connect();
+    Reply first;
+    registerUnit(first, "again");
+    auto processor = m_host->processorForUUID("again");
+    Reply second;
+    registerUnit(second, "again");
+    EXPECT_EQ(second.status, 0);
+    EXPECT_EQ(second.state, first.state);
+    EXPECT_EQ(m_host->processorForUUID("again"), processor);
+    EXPECT_EQ(m_host->registrationCount(), 1u);
+
+    // An earlier processor that is no longer valid is removed, without ending the host, and a new one made.
+    processor->invalidate();
+    Reply third;
+    registerUnit(third, "again");
+    EXPECT_EQ(third.status, 0);
+    EXPECT_NE(third.state, first.state);
+    EXPECT_NE(m_host->processorForUUID("again"), processor);
+    EXPECT_EQ(m_host->registrationCount(), 1u);
+    EXPECT_TRUE(endings().empty());
+    EXPECT_TRUE(m_host->wakeupsMonitorDisabled());
+}
+
+TEST_F(HostTest, ALaunchContextOverTheConnectionIsTakenOnlyWhenItDecodesAndDiffers)
+{
+    m_host->start({"FarunitHost"});
+    EXPECT_EQ(m_host->launchContext(), std::nullopt);
+    auto context = VLAUHostLaunchContext::make("/nonexistent/Tonara.app", std::string("Tonara"), 1, std::string("Vendor"),
+        false, false, false);
+    m_host->applyLaunchContext(context.encodedValue().value());
+    EXPECT_EQ(m_host->launchContext(), context);
+    m_host->applyLaunchContext("%%% not base64");
+    EXPECT_EQ(m_host->launchContext(), context) << "one that does not decode changes nothing";
+}
+
+TEST(HostIdentityTest, TheDisplayNameFollowsTheGroupingAndTheHint)
+{
+    VLAUUseBuiltInUnitsForTests();
+    struct Row {
+        const char* name;
+        std::optional<std::string> hint;
+        VLAUHostGroupingMode mode;
+        bool daemon;
+        FarunitHostDisplayNames names;
+        std::string displayName;
+    };
+    const std::string unitName = VLAUDescriptor::unitWithUid("aufx.TnTs.gain")->name();
+    const Row rows[] = {
+        {"not started by the daemon", std::string("Vendor"), 1, false, {"", ""}, "Tonara (FarunitHost)"},
+        {"a unit's uid", std::string("aufx.TnTs.gain"), 0, true, {unitName, "aufx.TnTs.gain"},
+            "Tonara (FarunitHost) [" + unitName + "]"},
+        {"a uid no unit has", std::string("aufx.None.none"), 0, true, {"", "aufx.None.none"}, "Tonara (FarunitHost)"},
+        {"per unit without a hint", std::nullopt, 0, true, {"", "<nil>"}, "Tonara (FarunitHost)"},
+        {"a vendor, trimmed", std::string("  Velmora \n"), 1, true, {"Velmora", "Velmora"},
+            "Tonara (FarunitHost) [Velmora]"},
+        {"a vendor of blanks", std::string("   "), 1, true, {"", "<nil>"}, "Tonara (FarunitHost)"},
+        {"the shared host shows no architecture", std::string("arm64"), 2, true, {"", "arm64"}, "Tonara (FarunitHost)"},
+        {"the shared host without a hint", std::nullopt, 2, true, {"", "<nil>"}, "Tonara (FarunitHost)"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto names = FarunitHostDisplayNamesFor(row.hint, row.mode, row.daemon);
+        EXPECT_EQ(names, row.names);
+        EXPECT_EQ(FarunitHostDisplayName("Tonara", names), row.displayName);
+    }
+}
+
+TEST(HostIdentityTest, GuardBitsProcessNamesAndButtonsFollowTheirRules)
+{
+    struct Guard {
+        uint32_t old;
+        uint32_t behaviour;
+        const char* message;
+    };
+    const Guard guards[] = {
+        {0x93, 0x53, "Mach port guard behavior 0x93 -> 0x53 (0)"},
+        {0x80, 0x50, "Mach port guard behavior 0x80 -> 0x50 (0)"},
+        {0x1F3, 0x153, "Mach port guard behavior 0x1f3 -> 0x153 (0)"},
+        {0x13, 0x13, "Mach port guard behavior 0x13 is not fatal"},
+        {0, 0, "Mach port guard behavior 0x0 is not fatal"},
+    };
+    for (const Guard& row : guards) {
+        SCOPED_TRACE(row.message);
+        const auto change = FarunitHostGuardBehaviour(row.old, 0);
+        EXPECT_EQ(change.behaviour, row.behaviour);
+        EXPECT_EQ(change.message, row.message);
+    }
+    EXPECT_EQ(FarunitHostProcessName("FarunitHost"), "FarunitHostXPCAUv3");
+    EXPECT_EQ(FarunitHostProcessName("FarunitHostXPCAUv3"), "FarunitHostXPCAUv3");
+    EXPECT_EQ(FarunitHostProcessName("XPCAUv3 first"), "XPCAUv3 first");
+
+    const std::pair<int, int> buttons[] = {{1, 0}, {2, 0}, {3, 1}, {4, 1}, {7, 1}, {25, 2}, {26, 2}, {27, 2}, {6, 0}, {10, 0}};
+    for (const auto& [type, button] : buttons) {
+        SCOPED_TRACE(type);
+        EXPECT_EQ(FarunitHostButtonNumber(type), button);
+    }
+}
+
+} // namespace
