@@ -20,7 +20,8 @@ const Interface::ClassList kNumber {"NSNumber"};
 const Interface::ClassList kString {"NSString"};
 // A unit's settings and group names are property lists: the dictionary and every value it may hold.
 const Interface::ClassList kDictionary {"NSDictionary", "NSArray", "NSString", "NSNumber", "NSData", "NSDate"};
-const Interface::ClassList kArray {"NSArray"};
+// Plain structures (insets, sizes) cross as arrays of numbers.
+const Interface::ClassList kArray {"NSArray", "NSNumber"};
 const Interface::ClassList kPreset {"AUAudioUnitPreset"};
 const Interface::ClassList kTree {"AUParameterTree"};
 const Interface::ClassList kColor {VLAUAccentColorClassName};
