@@ -364,7 +364,7 @@ TEST(RingBufferTest, WithoutFlushesEveryRecordArrivesOnceInOrder)
 }
 
 #ifdef FARUNIT_HOST_PROGRAM
-TEST(RingBufferTest, TheHostExecutableExportsTheRingByName)
+TEST(RingBufferTest, TheHostExecutableExportsTheRingAndTheApplicationNoticesByName)
 {
     const std::string command = std::string("nm -D --defined-only '") + FARUNIT_HOST_PROGRAM + "' 2>/dev/null";
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
@@ -379,6 +379,11 @@ TEST(RingBufferTest, TheHostExecutableExportsTheRingByName)
     for (const char* name : names) {
         SCOPED_TRACE(name);
         EXPECT_NE(symbols.find(std::string(" T ") + name + "\n"), std::string::npos);
+    }
+    EXPECT_NE(symbols.find(" T CPApplicationNotificationsActivate\n"), std::string::npos);
+    for (const char* name : {"CPApplicationDidLaunchNotification", "CPApplicationDidTerminateNotification"}) {
+        SCOPED_TRACE(name);
+        EXPECT_NE(symbols.find(std::string(" ") + name + "\n"), std::string::npos);
     }
 }
 #endif
