@@ -17,6 +17,9 @@ namespace platform::mach {
 struct RemoteControlBlock::Shared {
     std::atomic<uint32_t> queued;
     std::atomic<uint32_t> limit;
+    // Senders asleep on `queued`: the receiver calls the kernel to wake them
+    // only when there are any (a port of limit 1 is full after every message).
+    std::atomic<uint32_t> sleepers;
 };
 static_assert(std::atomic<uint32_t>::is_always_lock_free);
 static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t), "futexes wait on the atomic's own word");
@@ -101,9 +104,18 @@ bool RemoteControlBlock::waitForRoom(detail::Deadline deadline)
         return true;
     if (detail::hasPassed(deadline))
         return false;
+    // Counted asleep before the last look (both sequentially consistent), so a
+    // receiver that makes room after that look sees the count and wakes us.
+    m_shared->sleepers.fetch_add(1);
+    seen = m_shared->queued.load();
+    if (seen < m_shared->limit.load()) {
+        m_shared->sleepers.fetch_sub(1);
+        return true;
+    }
     // Short slices: the deadline may run on a clock the kernel does not know.
     timespec slice {0, 10'000'000};
     syscall(SYS_futex, reinterpret_cast<uint32_t*>(&m_shared->queued), FUTEX_WAIT, seen, &slice, nullptr, 0);
+    m_shared->sleepers.fetch_sub(1);
     return !detail::hasPassed(deadline)
         || m_shared->queued.load(std::memory_order_acquire) < m_shared->limit.load();
 }
@@ -111,11 +123,11 @@ bool RemoteControlBlock::waitForRoom(detail::Deadline deadline)
 void RemoteControlBlock::countOut()
 {
     uint32_t queued = m_shared->queued.load(std::memory_order_acquire);
-    while (queued > 0
-        && !m_shared->queued.compare_exchange_weak(queued, queued - 1, std::memory_order_acq_rel)) { }
+    while (queued > 0 && !m_shared->queued.compare_exchange_weak(queued, queued - 1)) { }
     // Senders wait only on a full queue; below the limit nobody waits to be
-    // woken (and a waiter that raced a change of limit looks again within its slice).
-    if (queued >= m_shared->limit.load(std::memory_order_acquire))
+    // woken (and a waiter that raced a change of limit looks again within its
+    // slice), nor when no sender sleeps.
+    if (queued >= m_shared->limit.load(std::memory_order_acquire) && m_shared->sleepers.load() > 0)
         syscall(SYS_futex, reinterpret_cast<uint32_t*>(&m_shared->queued), FUTEX_WAKE, INT32_MAX, nullptr,
             nullptr, 0);
 }
