@@ -192,17 +192,23 @@ void TNGraphController::stopAndDeleteGraph()
 
 void TNGraphController::stopAndDeleteStep()
 {
-    if (!m_graph)
+    stopAndDeleteInDaemon(m_graph, m_remoteGraph, m_lastAppliedGraphFingerprint);
+}
+
+void TNGraphController::stopAndDeleteInDaemon(
+    std::shared_ptr<WLGraph>& graph, std::shared_ptr<WLRemoteGraph>& remoteGraph, std::optional<std::string>& fingerprint)
+{
+    if (!graph)
         return;
-    m_graph->stop();
-    if (m_remoteGraph)
-        m_remoteGraph->disconnect();
+    graph->stop();
+    if (remoteGraph)
+        remoteGraph->disconnect();
     // A refused delete leaves a graph the daemon drops with this process; the next pass makes a new one.
-    const std::string uid = m_graph->uid();
+    const std::string uid = graph->uid();
     (void)daemonClient()->deleteGraph(&uid);
-    m_remoteGraph = nullptr;
-    m_graph = nullptr;
-    m_lastAppliedGraphFingerprint.reset();
+    remoteGraph = nullptr;
+    graph = nullptr;
+    fingerprint.reset();
 }
 
 double TNGraphController::clampedGraphSampleRate(double rate)

@@ -184,6 +184,10 @@ public:
     // Stops and deletes the graph in the daemon, inline on the update queue,
     // else synchronously there; a refused delete clears the fields all the same.
     void stopAndDeleteGraph();
+    // Stops a graph, ends its link and deletes it in the daemon, then clears
+    // the three; a refused delete is ignored. Update queue.
+    static void stopAndDeleteInDaemon(
+        std::shared_ptr<WLGraph>& graph, std::shared_ptr<WLRemoteGraph>& remoteGraph, std::optional<std::string>& fingerprint);
 
     // Every graph description runs at 44.1 to 192 kHz (44.1 for no number)
     // and on an even number of channels, at least two.

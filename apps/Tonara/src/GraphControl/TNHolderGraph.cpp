@@ -45,16 +45,7 @@ TNHolderGraph::Table& TNHolderGraph::holderGraphs()
 
 void TNHolderGraph::stop()
 {
-    if (!m_graph)
-        return;
-    m_graph->stop();
-    if (m_remoteGraph)
-        m_remoteGraph->disconnect();
-    const std::string uid = m_graph->uid();
-    (void)TNGraphController::daemonClient()->deleteGraph(&uid);
-    m_graph = nullptr;
-    m_remoteGraph = nullptr;
-    m_lastAppliedFingerprint.reset();
+    TNGraphController::stopAndDeleteInDaemon(m_graph, m_remoteGraph, m_lastAppliedFingerprint);
 }
 
 platform::Result<void> TNHolderGraph::update(const std::vector<std::shared_ptr<TNAppModelSource>>& applications)
