@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "PXParametricEqualizerNode.h"
 #include "QXFormatter.h"
 
 using platform::foundation::Dictionary;
@@ -153,6 +154,34 @@ std::string PXParametricBand::briefBandDescription() const
 {
     const std::string word = descriptionWordForType(bandType());
     return word.empty() ? std::string() : hertzText(frequency()) + " " + word;
+}
+
+bool PXParametricBand::bandBtnValue() const
+{
+    return m_node && m_node->selectedBand().get() == this;
+}
+
+void PXParametricBand::setBandBtnValue(bool on)
+{
+    if (!on || !m_node || bandBtnValue())
+        return;
+    // The node's own hold on this band, so the selection never outlives the band's place in the list.
+    for (const auto& band : m_node->bandModels()) {
+        if (band.get() == this) {
+            m_node->setSelectedBand(band);
+            return;
+        }
+    }
+}
+
+std::vector<std::string> PXParametricBand::bandBtnStyles() const
+{
+    std::vector<std::string> styles;
+    if (bandBtnValue())
+        styles.emplace_back("on");
+    if (bandDisabled())
+        styles.emplace_back("disabled");
+    return styles;
 }
 
 std::string PXParametricBand::bandDescription() const

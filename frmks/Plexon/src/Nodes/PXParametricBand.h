@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "QXModelObject.h"
 #include "WLParametricBand.h"
@@ -66,6 +67,12 @@ public:
     // The empty text for the types without one.
     static std::string descriptionWordForType(int type);
 
+    // The band's button: on while the band is its equaliser's selected band;
+    // turning it on selects this band alone, turning it off does nothing.
+    bool bandBtnValue() const;
+    void setBandBtnValue(bool on);
+    // "on" while selected, then "disabled" while disabled; empty when neither.
+    std::vector<std::string> bandBtnStyles() const;
     std::string bandBtnTitle() const;
     std::string briefBandDescription() const;
     std::string bandDescription() const;

@@ -52,6 +52,49 @@ TEST_F(NodesTest, BandSettersClampAndIgnoreWhatTheTypeTakesNot)
     EXPECT_TRUE(band->bandDescription().starts_with("Disabled, "));
 }
 
+// A band's button shows and makes the equaliser's one selection, and wears
+// its state as styles; turning a button off must not drop the selection.
+TEST_F(NodesTest, ABandsButtonSelectsItAloneAndShowsItsState)
+{
+    auto eq = makeNode<PXParametricEqualizerNode>("com.velmora.ParametricEQ");
+    auto first = eq->bandModels().front();
+    auto second = eq->addBand();
+    ASSERT_TRUE(second);
+    eq->setSelectedBand(nullptr);
+
+    struct Case {
+        const char* name;
+        bool selectFirst;
+        bool enabled;
+        std::vector<std::string> styles;
+    };
+    const Case cases[] = {
+        {"neither", false, true, {}},
+        {"selected", true, true, {"on"}},
+        {"disabled", false, false, {"disabled"}},
+        {"selected and disabled", true, false, {"on", "disabled"}},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        eq->setSelectedBand(row.selectFirst ? first : nullptr);
+        first->setIsEnabled(row.enabled);
+        EXPECT_EQ(first->bandBtnValue(), row.selectFirst);
+        EXPECT_EQ(first->bandBtnStyles(), row.styles);
+        EXPECT_FALSE(second->bandBtnValue());
+    }
+    first->setIsEnabled(true);
+
+    second->setBandBtnValue(true);
+    EXPECT_EQ(eq->selectedBand(), second);
+    EXPECT_FALSE(first->bandBtnValue()) << "the only selection";
+    second->setBandBtnValue(false);
+    EXPECT_EQ(eq->selectedBand(), second) << "turning the button off leaves the selection";
+    first->setBandBtnValue(false);
+    EXPECT_EQ(eq->selectedBand(), second);
+    first->setBandBtnValue(true);
+    EXPECT_EQ(eq->selectedBand(), first);
+}
+
 TEST_F(NodesTest, ABandComesBackFromItsPropertyList)
 {
     auto eq = makeNode<PXParametricEqualizerNode>("com.velmora.ParametricEQ");
