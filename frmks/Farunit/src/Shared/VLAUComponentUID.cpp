@@ -124,6 +124,11 @@ bool VLAUComponentDescriptionFromUID(std::string_view uid, AudioComponentDescrip
     return true;
 }
 
+OSType VLAUOSTypeFromFourCharString(std::string_view text)
+{
+    return codeOf(text).value_or(0);
+}
+
 std::string VLAUUIDFromComponentDescription(const AudioComponentDescription& description)
 {
     std::string uid;

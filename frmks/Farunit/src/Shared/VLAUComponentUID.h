@@ -14,3 +14,5 @@ bool VLAUComponentDescriptionFromUID(std::string_view uid, AudioComponentDescrip
 // "%4.4s.%4.4s.%4.4s" of the type, manufacturer and subtype codes, each code's
 // big-endian bytes read as Mac OS Roman; a zero byte ends its code early.
 std::string VLAUUIDFromComponentDescription(const AudioComponentDescription& description);
+// Four characters whose Mac OS Roman form is four bytes, as a big-endian code; 0 for anything else.
+OSType VLAUOSTypeFromFourCharString(std::string_view text);
