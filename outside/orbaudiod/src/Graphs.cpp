@@ -63,21 +63,50 @@ bool linksFormNoLoop(const WLGraphConfig& config)
     return ordered == pending.size();
 }
 
+// The objects of a list property of `object` in `scope`; empty when it has none.
+std::vector<AudioObjectID> objectsOf(AudioObjectID object, AudioObjectPropertySelector selector, AudioObjectPropertyScope scope)
+{
+    const AudioObjectPropertyAddress address {selector, scope, kAudioObjectPropertyElementMain};
+    UInt32 size = 0;
+    if (AudioObjectGetPropertyDataSize(object, &address, 0, nullptr, &size) != 0 || size == 0)
+        return {};
+    std::vector<AudioObjectID> objects(size / sizeof(AudioObjectID));
+    if (AudioObjectGetPropertyData(object, &address, 0, nullptr, &size, objects.data()) != 0)
+        return {};
+    objects.resize(size / sizeof(AudioObjectID));
+    return objects;
+}
+
+// The device a source names by UID, when the system lists it; 0 otherwise.
+AudioObjectID namedDeviceOf(const HDXSource& source)
+{
+    auto uid = source.deviceReference().deviceUID();
+    if (!uid || uid->empty())
+        return 0;
+    Value key(*uid);
+    coreaudio::ObjectReference input = &key;
+    AudioObjectID found = 0;
+    AudioValueTranslation translation {&input, sizeof input, &found, sizeof found};
+    UInt32 size = sizeof translation;
+    const AudioObjectPropertyAddress address {kFourCC("duid"), kAudioObjectPropertyScopeGlobal, kAudioObjectPropertyElementMain};
+    if (AudioObjectGetPropertyData(kAudioObjectSystemObject, &address, 0, nullptr, &size, &translation) != 0)
+        return 0;
+    return found;
+}
+
 // Whether a process that a source node of `graph` captures plays now: a
 // playing process its source names, or, for a source that leaves the named
-// processes out, any playing process it does not name.
+// processes out, any playing process it does not name. A source that names
+// a device the system lists captures only what plays there, so a graph of
+// a device nobody plays to stays idle (and sends no state notices).
 bool sourcesPlay(const WLGraph& graph)
 {
-    UInt32 size = 0;
-    const AudioObjectPropertyAddress list {kFourCC("prs#"), kAudioObjectPropertyScopeGlobal, kAudioObjectPropertyElementMain};
-    if (AudioObjectGetPropertyDataSize(kAudioObjectSystemObject, &list, 0, nullptr, &size) != 0 || size == 0)
-        return false;
-    std::vector<AudioObjectID> processes(size / sizeof(AudioObjectID));
-    if (AudioObjectGetPropertyData(kAudioObjectSystemObject, &list, 0, nullptr, &size, processes.data()) != 0)
-        return false;
-    processes.resize(size / sizeof(AudioObjectID));
-    std::vector<std::string> playing;
-    for (AudioObjectID process : processes) {
+    struct Playing {
+        std::string identifier;
+        std::vector<AudioObjectID> devices;
+    };
+    std::vector<Playing> playing;
+    for (AudioObjectID process : objectsOf(kAudioObjectSystemObject, kFourCC("prs#"), kAudioObjectPropertyScopeGlobal)) {
         UInt32 running = 0;
         UInt32 runningSize = sizeof running;
         const AudioObjectPropertyAddress output {kFourCC("piro"), kAudioObjectPropertyScopeGlobal, kAudioObjectPropertyElementMain};
@@ -91,7 +120,7 @@ bool sourcesPlay(const WLGraph& graph)
             if (auto value = coreaudio::adoptObjectReference(&bundle); value && value->string())
                 identifier = *value->string();
         }
-        playing.push_back(identifier);
+        playing.push_back({identifier, objectsOf(process, kFourCC("pdv#"), kAudioObjectPropertyScopeOutput)});
     }
     for (const auto& node : graph.nodes()) {
         auto source = std::dynamic_pointer_cast<WLSourceNode>(node);
@@ -106,8 +135,11 @@ bool sourcesPlay(const WLGraph& graph)
                 named.push_back(*bundleID->string());
         }
         const bool leavesNamedOut = source->source().isExclusive();
-        for (const std::string& identifier : playing) {
-            const bool isNamed = std::find(named.begin(), named.end(), identifier) != named.end();
+        const AudioObjectID device = namedDeviceOf(source->source());
+        for (const Playing& process : playing) {
+            if (device && std::find(process.devices.begin(), process.devices.end(), device) == process.devices.end())
+                continue;
+            const bool isNamed = std::find(named.begin(), named.end(), process.identifier) != named.end();
             if (isNamed != leavesNamedOut)
                 return true;
         }

@@ -333,6 +333,38 @@ TEST_F(RunningGraphs, AnOnDemandGraphRunsWhileItsApplicationPlays)
     EXPECT_FALSE(started("tone"));
 }
 
+TEST_F(RunningGraphs, AnOnDemandGraphOfANamedDeviceRunsOnlyWhileSomethingPlaysThere)
+{
+    // Everything that plays on the headphones, metered: the player keeps playing on the speakers throughout.
+    auto graph = WLGraph::createFromConfig(WLGraphConfig(512, kRate, 2, "watch", [&] {
+        return Chain({WLGraphComponent(std::make_shared<WLSourceNode>(source("", "Headphones", true, {}, {mapping(1, 1), mapping(2, 2)}, true)))
+                          .id("source"),
+            WLGraphComponent(std::make_shared<WLLevelMeterNode>()).id("meter")});
+    }));
+    graph->setOnDemand(true);
+    ASSERT_TRUE(graphs->create(request(graph), 1).ok());
+    settle();
+    EXPECT_FALSE(started("watch")) << "the player plays elsewhere";
+    platform::coreaudio::ProcessDescription listener;
+    listener.pid = 610;
+    listener.bundleID = "com.example.listener";
+    listener.outputDeviceUIDs = {"Headphones"};
+    const AudioObjectID process = world.devices.hal->addProcess(listener);
+    settle();
+    EXPECT_FALSE(started("watch")) << "it does not play yet";
+    struct Step {
+        const char* what;
+        bool playing;
+    };
+    const Step steps[] = {{"it plays on the headphones", true}, {"it stops", false}, {"again", true}, {"and stops again", false}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        world.devices.hal->setProcessRunning(process, false, step.playing);
+        settle();
+        EXPECT_EQ(started("watch"), step.playing);
+    }
+}
+
 TEST_F(RunningGraphs, AVirtualDeviceListsTheDaemonWhileARunningGraphPlaysToIt)
 {
     auto system = platform::coreaudio::HALBackend::current();
