@@ -8,12 +8,55 @@
 #include "KSAudiodClient.h"
 #include "platform/Mach/Mach.h"
 
+#include <mutex>
+
 using platform::foundation::Dictionary;
 using platform::foundation::Value;
 namespace mach = platform::mach;
 
 namespace {
 constexpr const char* kGraphKey = "graph";
+constexpr const char* kHasNewStateKey = "hasNewState";
+constexpr const char* kIsConnectedKey = "isConnected";
+}
+
+// Stores a flag and tells the graph's observers when it changed, from
+// whichever thread changes it; after the graph's end it only stores.
+struct WLRemoteGraph::Announcer {
+    // Recursive: an observer may clear the flag it was told of.
+    std::recursive_mutex lock;
+    WLRemoteGraph* owner = nullptr;  // Guarded by lock.
+
+    void set(std::atomic<bool>& flag, bool value, const char* key)
+    {
+        std::lock_guard hold(lock);
+        if (flag.load() == value)
+            return;
+        if (!owner) {
+            flag.store(value);
+            return;
+        }
+        owner->willChangeValueForKey(key);
+        flag.store(value);
+        owner->didChangeValueForKey(key);
+    }
+    void detach()
+    {
+        std::lock_guard hold(lock);
+        owner = nullptr;
+    }
+};
+
+WLRemoteGraph::WLRemoteGraph() : m_announcer(std::make_shared<Announcer>())
+{
+    m_announcer->owner = this;
+    registerKey(kHasNewStateKey, [this] { return platform::observation::AnyValue(hasNewState()); }, nullptr, false);
+    registerKey(kIsConnectedKey, [this] { return platform::observation::AnyValue(isConnected()); }, nullptr, false);
+}
+
+void WLRemoteGraph::clearNewState()
+{
+    m_announcer->set(m_newState, false, kHasNewStateKey);
 }
 
 const HDXGraphConfig::Class& WLRemoteGraph::remoteClass()
@@ -41,6 +84,7 @@ std::shared_ptr<WLRemoteGraph> WLRemoteGraph::initWithGraph(std::shared_ptr<WLGr
 
 WLRemoteGraph::~WLRemoteGraph()
 {
+    m_announcer->detach();
     disconnect();
 }
 
@@ -89,9 +133,8 @@ platform::Result<void> WLRemoteGraph::connect()
     // State notices that wait collapse into one: each says only "there is new state".
     (void)mach::setQueueLimit(port, 1);
     auto notifier = HDXDispatchReceiver::init(port, HDXDispatchReceiver::kOwnsReceiveRight);
-    notifier->setMessageHandler([flag = m_newStateFlag](const std::shared_ptr<HDXDispatchReceiver>&, const mach::MessageHeader*) {
-        flag->store(true);
-    });
+    notifier->setMessageHandler([flag = m_newStateFlag, announcer = m_announcer](const std::shared_ptr<HDXDispatchReceiver>&,
+                                    const mach::MessageHeader*) { announcer->set(*flag, true, kHasNewStateKey); });
     const std::string graphUID = *uid();
     auto runner = client->connectGraphRunner(&graphUID, port);
     if (!runner) {
@@ -104,18 +147,20 @@ platform::Result<void> WLRemoteGraph::connect()
     m_notifier->setDispatchQueue(m_queue);
     m_runnerPort = *runner;
     m_client = client;
-    m_connected.store(true);
+    m_announcer->set(m_connected, true, kIsConnectedKey);
     // A runner the daemon drops (it restarted or ended) ends the link.
     m_runnerWatch = HDXDispatchNotifier::init(m_runnerPort, mach::MACH_NOTIFY_DEAD_NAME);
-    m_runnerWatch->setNotificationHandler([connected = m_connectedFlag](const std::shared_ptr<HDXDispatchNotifier>&) { connected->store(false); });
+    m_runnerWatch->setNotificationHandler([connected = m_connectedFlag, announcer = m_announcer](const std::shared_ptr<HDXDispatchNotifier>&) {
+        announcer->set(*connected, false, kIsConnectedKey);
+    });
     m_runnerWatch->setDispatchQueue(m_queue);
     if (m_graph) {
-        m_graph->setStateSource([client, runnerPort = m_runnerPort, connected = m_connectedFlag, flag = m_newStateFlag]()
-                                    -> platform::Result<Dictionary> {
+        m_graph->setStateSource([client, runnerPort = m_runnerPort, connected = m_connectedFlag, flag = m_newStateFlag,
+                                    announcer = m_announcer]() -> platform::Result<Dictionary> {
             if (!connected->load())
                 return hdx_errorWithString("graph not connected");
             // Cleared first: a notice that comes while the state is read stands for what is newer.
-            flag->store(false);
+            announcer->set(*flag, false, kHasNewStateKey);
             return client->graphRunnerState(runnerPort);
         });
     }
@@ -133,7 +178,8 @@ platform::Result<void> WLRemoteGraph::updateState()
 
 void WLRemoteGraph::disconnect()
 {
-    const bool wasConnected = m_connected.exchange(false);
+    const bool wasConnected = m_connected.load();
+    m_announcer->set(m_connected, false, kIsConnectedKey);
     if (m_runnerWatch) {
         m_runnerWatch->cancel();
         m_runnerWatch.reset();

@@ -7,6 +7,7 @@
 #include "HDXGraphConfig.h"
 #include "WLGraph.h"
 #include "platform/Foundation/Result.h"
+#include "platform/Observation/Observable.h"
 
 class HDXDispatchNotifier;
 class HDXDispatchQueue;
@@ -22,7 +23,10 @@ class KSAudiodClient;
 // updateStateForNodes(), which fetch it through the runner while connected.
 // The link ends with disconnect() or when the daemon drops the runner (a
 // restart, the daemon's end): isConnected() turns false by itself then.
-class WLRemoteGraph : public HDXGraphConfig {
+// Both "hasNewState" and "isConnected" are key-value observable; their
+// changes are announced on the thread that makes them, the notifier's queue
+// included, so an owner can sleep until there is state to read.
+class WLRemoteGraph : public HDXGraphConfig, public platform::observation::Observable {
 public:
     static const Class& remoteClass();
     // Makes the class known to archives read in this process; once is enough, more do no harm.
@@ -30,7 +34,7 @@ public:
 
     // Nothing for a graph without uid.
     static std::shared_ptr<WLRemoteGraph> initWithGraph(std::shared_ptr<WLGraph> graph);
-    WLRemoteGraph() = default;
+    WLRemoteGraph();
     ~WLRemoteGraph() override;
 
     const Class& instanceClass() const override { return remoteClass(); }
@@ -49,7 +53,9 @@ public:
     [[nodiscard]] platform::Result<void> updateState();
     bool hasNewState() const { return m_newState.load(); }
     // The owner has read the state.
-    void clearNewState() { m_newState.store(false); }
+    void clearNewState();
+
+    struct Announcer;
 
 private:
     std::shared_ptr<WLGraph> m_graph;
@@ -64,4 +70,6 @@ private:
     // Shared with the notifier's handler, which may outlive a disconnect by one message.
     std::shared_ptr<std::atomic<bool>> m_newStateFlag = std::make_shared<std::atomic<bool>>(false);
     std::atomic<bool>& m_newState = *m_newStateFlag;
+    // Shared with the handlers above, which announce through it while this object lives.
+    std::shared_ptr<Announcer> m_announcer;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -288,8 +289,21 @@ TEST_F(DaemonGraphs, TheRemoteGraphReadsLevelsErrorsAndLatenciesBackAndARestartD
     graph->setClient(client);
     EXPECT_EQ(control(Dictionary {{"command", "failNextGraphConnect"}}), Dictionary {});
     EXPECT_FALSE(graph->connect().ok()) << "the connect the daemon was told to refuse";
+    // Observers hear both flags change on whatever thread changes them: the notifier's queue, the reader's.
+    std::atomic<int> newStateNotices {0};
+    std::atomic<int> readNotices {0};
+    std::atomic<int> connectedNotices {0};
+    std::atomic<int> disconnectedNotices {0};
+    auto newStateWatch = graph->observe("hasNewState", platform::observation::Observable::New,
+        [&](const platform::observation::Observable::Change& change) { ++(*change.newValue.get<bool>() ? newStateNotices : readNotices); });
+    auto connectionWatch = graph->observe("isConnected", platform::observation::Observable::New,
+        [&](const platform::observation::Observable::Change& change) { ++(*change.newValue.get<bool>() ? connectedNotices : disconnectedNotices); });
     ASSERT_TRUE(graph->connect().ok());
     EXPECT_TRUE(graph->isConnected());
+    EXPECT_EQ(connectedNotices.load(), 1);
+    EXPECT_TRUE(eventually([&] { return newStateNotices.load() > 0; })) << "the daemon's notices are announced";
+    graph->clearNewState();
+    EXPECT_GE(readNotices.load(), 1);
 
     auto meter = std::dynamic_pointer_cast<WLLevelMeterNode>(graph->graph()->nodeForUID("meter"));
     ASSERT_TRUE(meter);
@@ -317,6 +331,7 @@ TEST_F(DaemonGraphs, TheRemoteGraphReadsLevelsErrorsAndLatenciesBackAndARestartD
     ASSERT_TRUE(restarted) << restarted.error().message;
     EXPECT_NE(client->processID(), before);
     EXPECT_TRUE(eventually([&] { return !graph->isConnected(); })) << "the restart ended the link";
+    EXPECT_EQ(disconnectedNotices.load(), 1) << "and said so to observers";
     EXPECT_FALSE(graph->updateState().ok());
     EXPECT_EQ(client->graphUIDs(), std::vector<std::string> {}) << "the new daemon holds no graph";
     EXPECT_TRUE(eventually([&] { return heardOn(speakers) > -7; }, std::chrono::milliseconds(5000))) << "nothing captures the player any more";
