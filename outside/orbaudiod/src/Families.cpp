@@ -280,7 +280,8 @@ std::optional<Answer> Families::graphControl(const Dictionary& body)
     }
     const bool error = *command->string() == "setGraphNodeError";
     const bool latency = *command->string() == "pinGraphNodeLatency";
-    if (!error && !latency)
+    const bool levels = *command->string() == "pinGraphNodeLevels";
+    if (!error && !latency && !levels)
         return std::nullopt;
     auto graph = text("graph");
     auto node = text("node");
@@ -289,6 +290,22 @@ std::optional<Answer> Families::graphControl(const Dictionary& body)
     platform::Result<void> done;
     if (error) {
         done = m_graphs.setNodeError(*graph, *node, text("error"));
+    } else if (levels) {
+        // As many channels as a node can have, each a finite level.
+        const Value* list = body.find("peakLevels");
+        std::optional<std::vector<float>> peaks;
+        if (list) {
+            if (!list->array() || list->array()->size() > 64)
+                return dataReply(errorReply("command not valid"));
+            peaks.emplace();
+            for (const Value& level : *list->array()) {
+                auto number = level.number() ? level.doubleValue() : std::nullopt;
+                if (!number || !std::isfinite(*number) || std::fabs(*number) > 1e6)
+                    return dataReply(errorReply("command not valid"));
+                peaks->push_back(float(*number));
+            }
+        }
+        done = m_graphs.pinNodeLevels(*graph, *node, std::move(peaks));
     } else {
         const Value* seconds = body.find("latency");
         std::optional<double> pinned = seconds ? seconds->doubleValue() : std::nullopt;

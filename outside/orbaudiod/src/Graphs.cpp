@@ -189,6 +189,7 @@ struct Graphs::Live {
     std::vector<std::shared_ptr<WLNode>> nodes;
     std::map<std::string, std::string> errors;
     std::map<std::string, double> latencies;
+    std::map<std::string, std::vector<float>> peaks;
 };
 
 Graphs::Graphs()
@@ -453,6 +454,19 @@ platform::Result<void> Graphs::pinNodeLatency(const std::string& graph, const st
     return {};
 }
 
+platform::Result<void> Graphs::pinNodeLevels(const std::string& graph, const std::string& node, std::optional<std::vector<float>> peaks)
+{
+    std::lock_guard lock(m_lock);
+    auto found = m_live.find(graph);
+    if (found == m_live.end())
+        return daemonError("graph not found");
+    if (peaks)
+        found->second->peaks[node] = std::move(*peaks);
+    else
+        found->second->peaks.erase(node);
+    return {};
+}
+
 bool Graphs::isStarted(const std::string& uid) const
 {
     std::lock_guard lock(m_lock);
@@ -479,6 +493,8 @@ std::optional<std::map<std::string, NodeState>> Graphs::state(const std::string&
         }
         if (auto unit = std::dynamic_pointer_cast<WLAudioUnitNode>(node))
             state.latency = unit->latency();
+        if (auto pinned = live.peaks.find(node->uid()); pinned != live.peaks.end())
+            state.peakLevels = pinned->second;
         if (auto pinned = live.latencies.find(node->uid()); pinned != live.latencies.end())
             state.latency = pinned->second;
         if (auto error = live.errors.find(node->uid()); error != live.errors.end())

@@ -84,6 +84,8 @@ public:
     void refuseNextCreate(std::string message) { m_refusal = std::move(message); }
     [[nodiscard]] platform::Result<void> setNodeError(const std::string& graph, const std::string& node, std::optional<std::string> error);
     [[nodiscard]] platform::Result<void> pinNodeLatency(const std::string& graph, const std::string& node, std::optional<double> latency);
+    // A meter's peak levels as its state reports them, in place of what it measures; none measures again.
+    [[nodiscard]] platform::Result<void> pinNodeLevels(const std::string& graph, const std::string& node, std::optional<std::vector<float>> peaks);
 
     // The state of each node of a graph, by node uid; nothing for an unknown graph. Any thread.
     std::optional<std::map<std::string, NodeState>> state(const std::string& uid) const;

@@ -436,6 +436,13 @@ TEST_F(RunningGraphs, AClientsGraphsGoWithItAndTheTestControlsReachTheState)
     EXPECT_FALSE(state->at("volume").latency);
     ASSERT_TRUE(graphs->setNodeError("second", "eq", std::nullopt).ok());
     EXPECT_FALSE(graphs->state("second")->at("eq").error);
+    const std::vector<float> measured = graphs->state("second")->at("meter").peakLevels;
+    ASSERT_TRUE(graphs->pinNodeLevels("second", "meter", std::vector<float> {0.001f, 0.0011f}).ok());
+    EXPECT_EQ(graphs->state("second")->at("meter").peakLevels, (std::vector<float> {0.001f, 0.0011f})) << "as pinned, not as measured";
+    EXPECT_EQ(graphs->state("second")->at("meter").rmsLevels.size(), 2u) << "the rest is measured";
+    ASSERT_TRUE(graphs->pinNodeLevels("second", "meter", std::nullopt).ok());
+    EXPECT_EQ(graphs->state("second")->at("meter").peakLevels.size(), measured.size()) << "measured again";
+    EXPECT_FALSE(graphs->pinNodeLevels("nothing", "meter", std::vector<float> {0.5f}).ok());
 
     graphs->ownerGone(2);
     EXPECT_EQ(graphs->uids(), (Dictionary {{"uids", Value(Array {Value("first")})}})) << "the other client's graphs stay";
