@@ -1,9 +1,11 @@
 #include "TNSourceDrops.h"
 
+#include "CPKAudioSourceMenu.h"
 #include "MWApplicationReference+TNAudio.h"
 #include "MWFileRef.h"
 #include "SourceList.h"
 #include "StorableModelError.h"
+#include "TNAudioPolicy.h"
 #include "TNDeviceModelSource.h"
 #include "platform/AppKit/ContentType.h"
 #include "platform/AppKit/ItemProvider.h"
@@ -31,6 +33,31 @@ Result<platform::appkit::PasteboardItem> TNPasteboardItemForSource(const TNModel
     return item;
 }
 
+namespace {
+
+// The fixed special source the dropped application plays for. A reference
+// made from a file knows the bundle but not the special source's name, so
+// the special sources are matched by their application's bundle
+// identifier; an identifier that several of them share names none.
+MWApplicationReferencePtr specialSourceReference(MWApplicationReference& dropped)
+{
+    const std::optional<std::string> bundleID = dropped.bundleID();
+    if (!bundleID || bundleID->empty())
+        return nullptr;
+    MWApplicationReferencePtr found;
+    for (const auto& [identifier, uid] : TNAudioPolicy::specialSources()) {
+        MWApplicationReferencePtr special = CPKAudioSourceMenu::appRefForSpecialApp(identifier);
+        if (!special || special->bundleID() != bundleID)
+            continue;
+        if (found)
+            return nullptr;
+        found = std::move(special);
+    }
+    return found;
+}
+
+} // namespace
+
 Result<std::shared_ptr<TNAppModelSource>> TNApplicationDrop(const Data& data)
 {
     const std::string_view text = data.asStringView();
@@ -47,6 +74,8 @@ Result<std::shared_ptr<TNAppModelSource>> TNApplicationDrop(const Data& data)
             return makeTextError(kDroppedFileIsNoApplication);
         if (reference->bundleID() == std::optional<std::string>(TNAppModelSource::kOwnBundleID))
             return makeTextError(kCannotDropIntoItself);
+        if (MWApplicationReferencePtr special = specialSourceReference(*reference))
+            reference = std::move(special);
         if (!isSpecialSource(*reference) && neverCapture(*reference))
             return makeTextError(kDroppedApplicationRefused);
         return TNAppModelSource::findOrMake(reference, std::nullopt, std::nullopt, true);

@@ -6,7 +6,9 @@
 // record. What an application drop brings is text from another program:
 // read as a file URL of an application, or as the uid of an application
 // source the list has; anything else is refused with its message, and
-// nothing is added to any list. Main thread, except the reader.
+// nothing is added to any list. The application of a fixed special source
+// (known by its bundle identifier) is that special source, accepted even
+// when never captured. Main thread, except the reader.
 
 #include <memory>
 #include <string>

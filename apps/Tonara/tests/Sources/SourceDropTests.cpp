@@ -1,11 +1,14 @@
 // Sources as payloads (the content type of each kind of source) and the drop of an application onto the list: a
-// file of an application, the application itself, one never captured, a source's uid, and text of no use; and audio
-// devices as payloads, read back to the same object or refused.
+// file of an application, the application itself, one never captured, a special source's application, a source's
+// uid, and text of no use; and audio devices as payloads, read back to the same object or refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
+#include "CPKAudioSourceMenu.h"
 #include "HDXDevice.h"
+#include "MWApplicationReference+TNAudio.h"
 #include "SimulatedDevices.h"
 #include "SourceTesting.h"
 #include "StorableModelError.h"
@@ -134,6 +137,32 @@ TEST_F(SourceDrops, AnApplicationDropIsAcceptedOrRefusedWithItsMessage)
         }
     }
     EXPECT_EQ(SourceList::main()->sources().size(), 1u) << "a drop adds nothing to the list";
+}
+
+TEST_F(SourceDrops, TheApplicationOfASpecialSourceIsThatSource)
+{
+    const struct {
+        const char* name;
+        const char* bundleID;
+        std::string_view identifier;
+    } rows[] = {
+        {"VoiceOver", "com.apple.VoiceOver", CPKSpecialAppVoiceOver},
+        {"Siri", "com.apple.Siri", CPKSpecialAppSiri},
+        {"Finder", "com.apple.finder", CPKSpecialAppFinder},
+    };
+    const size_t listed = SourceList::main()->sources().size();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto fixed = TNAudioPolicy::specialSources().find(std::string(row.identifier));
+        ASSERT_NE(fixed, TNAudioPolicy::specialSources().end());
+        auto dropped = TNApplicationDrop(urlOf(bundle(row.name, row.bundleID)));
+        ASSERT_TRUE(dropped) << dropped.error().message;
+        EXPECT_EQ((*dropped)->uid(), fixed->second) << "the special source with its fixed uid, not a source of the file";
+        EXPECT_TRUE(isSpecialSource(*(*dropped)->appRef()));
+        const auto& specials = TNAppModelSource::specialApps();
+        EXPECT_NE(std::find(specials.begin(), specials.end(), *dropped), specials.end());
+    }
+    EXPECT_EQ(SourceList::main()->sources().size(), listed) << "a drop adds nothing to the list";
 }
 
 TEST_F(SourceDrops, TheReaderTakesFileURLsOnTheMainThreadInline)
