@@ -14,7 +14,9 @@
 // back unchanged.
 //
 // The two are plain function pointers: a coroutine lambda would lose its
-// captures at its first suspension.
+// captures at its first suspension. A type of another library, or a family
+// whose members travel as different types, hands its representation over
+// explicitly (exportRepresentation, importRepresentation).
 //
 //     auto exported = runTask(exportTransferable<Thing>, thing);    // Result<PasteboardItem>
 //     auto imported = runTask(importTransferable<Thing>, item);     // Result<std::shared_ptr<Thing>>
@@ -47,11 +49,11 @@ Error transferUnavailableError(const std::string& contentType);
 // The first of the item's types that conforms to `contentType`, in the item's order.
 std::optional<std::string> transferTypeIn(const PasteboardItem& item, const std::string& contentType);
 
-// The item's bytes under its content type, as one pasteboard item; the exporter's error otherwise.
+// The item's bytes under the representation's content type, as one pasteboard item; the exporter's error otherwise.
+// For types whose representation is not a member of theirs (outside classes, or one class per family member).
 template<typename Item>
-concurrency::Async<Result<PasteboardItem>> exportTransferable(std::shared_ptr<Item> item)
+concurrency::Async<Result<PasteboardItem>> exportRepresentation(DataRepresentation<Item> representation, std::shared_ptr<Item> item)
 {
-    const DataRepresentation<Item> representation = Item::transferRepresentation();
     Result<foundation::Data> data = co_await representation.exporting(std::move(item));
     if (!data)
         co_return data.error();
@@ -62,13 +64,27 @@ concurrency::Async<Result<PasteboardItem>> exportTransferable(std::shared_ptr<It
 
 // An item made of the bytes the pasteboard item holds under a type of the representation's kind.
 template<typename Item>
-concurrency::Async<Result<std::shared_ptr<Item>>> importTransferable(PasteboardItem pasted)
+concurrency::Async<Result<std::shared_ptr<Item>>> importRepresentation(DataRepresentation<Item> representation, PasteboardItem pasted)
 {
-    const DataRepresentation<Item> representation = Item::transferRepresentation();
     const std::optional<std::string> type = transferTypeIn(pasted, representation.contentType);
     if (!type)
         co_return transferUnavailableError(representation.contentType);
     Result<std::shared_ptr<Item>> imported = co_await representation.importing(*pasted.dataForType(*type));
+    co_return imported;
+}
+
+// The same for a type that answers its own representation (`Item::transferRepresentation()`).
+template<typename Item>
+concurrency::Async<Result<PasteboardItem>> exportTransferable(std::shared_ptr<Item> item)
+{
+    Result<PasteboardItem> exported = co_await exportRepresentation(Item::transferRepresentation(), std::move(item));
+    co_return exported;
+}
+
+template<typename Item>
+concurrency::Async<Result<std::shared_ptr<Item>>> importTransferable(PasteboardItem pasted)
+{
+    Result<std::shared_ptr<Item>> imported = co_await importRepresentation(Item::transferRepresentation(), std::move(pasted));
     co_return imported;
 }
 

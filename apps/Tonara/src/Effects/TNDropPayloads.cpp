@@ -6,6 +6,7 @@
 #include "StorableClassRegistry.h"
 #include "StorableModelError.h"
 #include "TNEffectModel.h"
+#include "TNPreset.h"
 #include "platform/AppKit/ContentType.h"
 #include "platform/AppKit/DraggingSession.h"
 #include "platform/AppKit/ItemProvider.h"
@@ -126,7 +127,8 @@ Result<std::shared_ptr<MWApplicationReference>> TNApplicationReferenceFromDrop(c
     if (!unarchived)
         return unarchived.error();
     auto reference = MWApplicationReference::objectWithPlistRepresentation(*unarchived);
-    if (!reference)
+    // Any dictionary without the reference's keys reads as a reference to nothing, which no drop can use.
+    if (!reference || (!reference->customName() && !reference->bundleID() && !reference->path()))
         return makeTextError(kInvalidApplicationReferencePayload);
     // Asked for what they refresh; their answers do not decide.
     (void)reference->verifyApplicationFile();
@@ -197,7 +199,60 @@ platform::concurrency::Async<Result<std::shared_ptr<TNEffectModel>>> importEffec
     co_return TNEffectModel::decodeForDrop(data);
 }
 
+platform::concurrency::Async<Result<Data>> exportPreset(std::shared_ptr<TNPreset> preset)
+{
+    co_await platform::concurrency::hopTo(platform::concurrency::MainActor::shared());
+    co_return TNEncodeModelForDrop(*preset);
+}
+
+platform::concurrency::Async<Result<std::shared_ptr<TNPreset>>> importPreset(Data data)
+{
+    co_await platform::concurrency::hopTo(platform::concurrency::MainActor::shared());
+    TNPreset::registerStorableClasses();
+    co_return TNDecodeForDrop<TNPreset>(data);
+}
+
+platform::concurrency::Async<Result<Data>> exportApplicationReference(std::shared_ptr<MWApplicationReference> reference)
+{
+    co_await platform::concurrency::hopTo(platform::concurrency::MainActor::shared());
+    co_return TNEncodeApplicationReferenceForDrop(reference);
+}
+
+platform::concurrency::Async<Result<std::shared_ptr<MWApplicationReference>>> importApplicationReference(Data data)
+{
+    co_await platform::concurrency::hopTo(platform::concurrency::MainActor::shared());
+    co_return TNApplicationReferenceFromDrop(data);
+}
+
+platform::concurrency::Async<Result<Data>> exportDevice(std::shared_ptr<HDXDevice> device)
+{
+    co_await platform::concurrency::hopTo(platform::concurrency::MainActor::shared());
+    co_return TNEncodeDeviceForDrop(device);
+}
+
+platform::concurrency::Async<Result<std::shared_ptr<HDXDevice>>> importDevice(Data data)
+{
+    co_await platform::concurrency::hopTo(platform::concurrency::MainActor::shared());
+    co_return TNDeviceFromDrop(data);
+}
+
 } // namespace
+
+platform::appkit::DataRepresentation<TNPreset> TNPresetTransferRepresentation()
+{
+    return {TNPreset::typeIdentifiers().front(), exportPreset, importPreset};
+}
+
+platform::appkit::DataRepresentation<MWApplicationReference> TNApplicationReferenceTransferRepresentation()
+{
+    return {platform::appkit::ContentType::kFileURL, exportApplicationReference, importApplicationReference};
+}
+
+platform::appkit::DataRepresentation<HDXDevice> TNDeviceTransferRepresentation()
+{
+    TNDeclareDropContentTypes();
+    return {kDeviceContentType, exportDevice, importDevice};
+}
 
 std::vector<std::string> TNEffectModel::typeIdentifiers()
 {

@@ -19,11 +19,13 @@
 #include "MWApplicationReference.h"
 #include "StorableModel.h"
 #include "platform/AppKit/Pasteboard.h"
+#include "platform/AppKit/Transferable.h"
 #include "platform/Foundation/Data.h"
 #include "platform/Foundation/Result.h"
 
 class HDXDevice;
 class TNEffectModel;
+class TNPreset;
 
 inline constexpr const char* kApplicationContentType = "com.velmora.tonara.application";
 inline constexpr const char* kDeviceContentType = "com.velmora.tonara.device";
@@ -60,7 +62,8 @@ template<typename T>
 [[nodiscard]] platform::Result<platform::foundation::Value> TNUnarchiveDropPayload(const platform::foundation::Data& data,
     bool admitNull);
 
-// An application reference as the keyed archive of its property-list form (null for none).
+// An application reference as the keyed archive of its property-list form
+// (null for none). Reading refuses a form that names no application.
 [[nodiscard]] platform::Result<platform::foundation::Data> TNEncodeApplicationReferenceForDrop(
     const std::shared_ptr<MWApplicationReference>& reference);
 [[nodiscard]] platform::Result<std::shared_ptr<MWApplicationReference>> TNApplicationReferenceFromDrop(
@@ -73,6 +76,13 @@ template<typename T>
 [[nodiscard]] platform::Result<platform::foundation::Data> TNEncodeDeviceForDrop(const std::shared_ptr<HDXDevice>& device);
 [[nodiscard]] platform::Result<std::shared_ptr<HDXDevice>> TNDeviceFromDrop(const platform::foundation::Data& data);
 [[nodiscard]] platform::Result<platform::appkit::PasteboardItem> TNPasteboardItemForDevice(const std::shared_ptr<HDXDevice>& device);
+
+// The transfer representations of the kinds that answer none of their own:
+// presets and application references travel as file URLs, audio devices as
+// the device type; each runs its conversion on the main actor.
+platform::appkit::DataRepresentation<TNPreset> TNPresetTransferRepresentation();
+platform::appkit::DataRepresentation<MWApplicationReference> TNApplicationReferenceTransferRepresentation();
+platform::appkit::DataRepresentation<HDXDevice> TNDeviceTransferRepresentation();
 
 // The pasteboard item of an effect: its payload under the effect type.
 [[nodiscard]] platform::Result<platform::appkit::PasteboardItem> TNPasteboardItemForEffect(const TNEffectModel& effect);

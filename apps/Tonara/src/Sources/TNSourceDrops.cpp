@@ -9,6 +9,7 @@
 #include "TNDeviceModelSource.h"
 #include "platform/AppKit/ContentType.h"
 #include "platform/AppKit/ItemProvider.h"
+#include "platform/Concurrency/Actor.h"
 #include "platform/Foundation/Strings.h"
 #include "platform/Foundation/URL.h"
 
@@ -35,6 +36,21 @@ Result<platform::appkit::PasteboardItem> TNPasteboardItemForSource(const TNModel
 
 namespace {
 
+template<typename Source>
+platform::concurrency::Async<Result<Data>> exportSource(std::shared_ptr<Source> source)
+{
+    co_await platform::concurrency::hopTo(platform::concurrency::MainActor::shared());
+    co_return TNEncodeModelForDrop(*source);
+}
+
+template<typename Source>
+platform::concurrency::Async<Result<std::shared_ptr<Source>>> importSource(Data data)
+{
+    co_await platform::concurrency::hopTo(platform::concurrency::MainActor::shared());
+    TNModelSource::registerStorableClasses();
+    co_return TNDecodeForDrop<Source>(data);
+}
+
 // The fixed special source the dropped application plays for. A reference
 // made from a file knows the bundle but not the special source's name, so
 // the special sources are matched by their application's bundle
@@ -57,6 +73,18 @@ MWApplicationReferencePtr specialSourceReference(MWApplicationReference& dropped
 }
 
 } // namespace
+
+platform::appkit::DataRepresentation<TNAppModelSource> TNAppModelSourceTransferRepresentation()
+{
+    TNDeclareDropContentTypes();
+    return {kApplicationContentType, exportSource<TNAppModelSource>, importSource<TNAppModelSource>};
+}
+
+platform::appkit::DataRepresentation<TNDeviceModelSource> TNDeviceModelSourceTransferRepresentation()
+{
+    TNDeclareDropContentTypes();
+    return {kDeviceContentType, exportSource<TNDeviceModelSource>, importSource<TNDeviceModelSource>};
+}
 
 Result<std::shared_ptr<TNAppModelSource>> TNApplicationDrop(const Data& data)
 {

@@ -17,6 +17,8 @@
 #include "TNAppModelSource.h"
 #include "TNDropPayloads.h"
 
+class TNDeviceModelSource;
+
 inline constexpr size_t kMaxApplicationDropSize = 64 * 1024;
 inline constexpr const char* kInvalidApplicationDrop = "Invalid application drop payload";
 inline constexpr const char* kDroppedFileIsNoApplication = "Dropped file is not a valid application";
@@ -27,6 +29,13 @@ inline constexpr const char* kDroppedApplicationUnresolved = "Dropped applicatio
 // The content types of the source's class, most specific first; it travels as the first.
 std::vector<std::string> TNSourceTypeIdentifiers(const TNModelSource& source);
 [[nodiscard]] platform::Result<platform::appkit::PasteboardItem> TNPasteboardItemForSource(const TNModelSource& source);
+
+// The transfer representations of the two families of sources: each travels
+// as the first of its class's content types, the payload of its record.
+// Reading makes only a registered class of the family (the fixed device
+// sources have no maker, so a device source's payload reads as none).
+platform::appkit::DataRepresentation<TNAppModelSource> TNAppModelSourceTransferRepresentation();
+platform::appkit::DataRepresentation<TNDeviceModelSource> TNDeviceModelSourceTransferRepresentation();
 
 // The application source an application drop names, reusing an existing one.
 [[nodiscard]] platform::Result<std::shared_ptr<TNAppModelSource>> TNApplicationDrop(const platform::foundation::Data& data);

@@ -19,8 +19,8 @@
 #include "platform/AppKit/DraggingSession.h"
 #include "platform/AppKit/ItemProvider.h"
 #include "platform/AppKit/Transferable.h"
-#include "platform/Concurrency/Task.h"
 #include "platform/AppKit/View.h"
+#include "platform/Concurrency/Task.h"
 #include "platform/Foundation/FoundationErrors.h"
 #include "platform/Foundation/KeyedArchiver.h"
 #include "platform/Foundation/UUID.h"
@@ -214,6 +214,7 @@ TEST_F(DropPayloads, ApplicationReferencesTravelAsTheirPropertyListForm)
         {"no reference", *TNEncodeApplicationReferenceForDrop(nullptr), true},
         {"a text", archived(Value("Player")), true},
         {"a path that is no text", archived(Value(Dictionary{{"path", int64_t(4)}})), true},
+        {"a dictionary naming no application", archived(Value(Dictionary{{"type", "TNPreset"}, {"name", "Warm"}})), true},
         {"no archive", Data::fromString("Player.app"), false},
     };
     for (const Row& row : rows) {
@@ -236,6 +237,47 @@ TEST_F(DropPayloads, DragsOfTheApplicationNeverSlideBack)
     EXPECT_FALSE(session->animatesToStartingPositionsOnCancelOrFail());
     EXPECT_FALSE(session->end(platform::appkit::DraggingSession::Ending::Cancelled));
     EXPECT_TRUE(platform::appkit::DraggingSession::beginHook().restore("vlBeginDraggingSessionWith:event:source:"));
+}
+
+TEST_F(DropPayloads, PresetsAndApplicationReferencesTravelAsFileURLsThroughTheirRepresentations)
+{
+    using platform::appkit::exportRepresentation;
+    using platform::appkit::importRepresentation;
+    auto run = [&](auto task) {
+        world.runUntil([&] { return task.isFinished(); });
+        return task.result();
+    };
+    auto preset = TNPreset::make("Warm", Dictionary{{"gain", 0.5}});
+    auto presetItem = run(platform::concurrency::runDetached(exportRepresentation<TNPreset>, TNPresetTransferRepresentation(), preset));
+    ASSERT_TRUE(presetItem) << presetItem.error().message;
+    EXPECT_EQ(presetItem->types(), std::vector<std::string>{platform::appkit::ContentType::kFileURL});
+    auto presetBack = run(platform::concurrency::runDetached(importRepresentation<TNPreset>, TNPresetTransferRepresentation(), *presetItem));
+    ASSERT_TRUE(presetBack) << presetBack.error().message;
+    EXPECT_EQ((*presetBack)->name(), "Warm");
+    EXPECT_EQ((*presetBack)->settings(), preset->settings());
+    EXPECT_NE((*presetBack)->uid(), preset->uid()) << "a copy with the payload's uid";
+
+    const std::filesystem::path bundle = std::filesystem::path(settings.path()) / "Player.app";
+    std::filesystem::create_directories(bundle);
+    auto reference = MWApplicationReference::initWithPath(bundle.string());
+    auto referenceItem = run(platform::concurrency::runDetached(exportRepresentation<MWApplicationReference>,
+        TNApplicationReferenceTransferRepresentation(), reference));
+    ASSERT_TRUE(referenceItem) << referenceItem.error().message;
+    EXPECT_EQ(referenceItem->types(), std::vector<std::string>{platform::appkit::ContentType::kFileURL});
+    auto referenceBack = run(platform::concurrency::runDetached(importRepresentation<MWApplicationReference>,
+        TNApplicationReferenceTransferRepresentation(), *referenceItem));
+    ASSERT_TRUE(referenceBack) << referenceBack.error().message;
+    EXPECT_TRUE((*referenceBack)->isEqual(*reference));
+
+    // Both travel under the file-URL type: each importer refuses the other's payload.
+    auto referenceAsPreset =
+        run(platform::concurrency::runDetached(importRepresentation<TNPreset>, TNPresetTransferRepresentation(), *referenceItem));
+    ASSERT_FALSE(referenceAsPreset);
+    EXPECT_TRUE(isStorableModelError(referenceAsPreset.error(), StorableModelError::invalidType)) << referenceAsPreset.error().message;
+    auto presetAsReference = run(platform::concurrency::runDetached(importRepresentation<MWApplicationReference>,
+        TNApplicationReferenceTransferRepresentation(), *presetItem));
+    ASSERT_FALSE(presetAsReference);
+    EXPECT_EQ(presetAsReference.error().message, kInvalidApplicationReferencePayload);
 }
 
 // The exporting side of the next test, which runs it in a process of its own.

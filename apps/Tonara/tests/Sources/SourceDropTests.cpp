@@ -18,6 +18,7 @@
 #include "TNSourceDrops.h"
 #include "platform/AppKit/ContentType.h"
 #include "platform/AppKit/ItemProvider.h"
+#include "platform/Concurrency/Task.h"
 #include "platform/Foundation/FoundationErrors.h"
 #include "platform/Foundation/JSON.h"
 
@@ -245,6 +246,92 @@ TEST_F(DeviceDrops, WhatNamesNoDeviceIsRefusedAndChangesNothing)
     EXPECT_EQ(devices.manager->_records().size(), records) << "a refused payload leaves the manager as it was";
     auto asSource = TNDecodeForDrop<TNModelSource>(Data::fromString(speakers));
     EXPECT_FALSE(asSource) << "a device's payload is no source";
+}
+
+template<typename T>
+std::optional<platform::Error> errorOf(const platform::Result<T>& result)
+{
+    if (result)
+        return std::nullopt;
+    return result.error();
+}
+
+// Runs a transfer conversion as the platform does, to its end.
+template<typename F, typename... Args>
+auto transferred(platform::testing::World& world, F&& conversion, Args&&... arguments)
+{
+    auto task = platform::concurrency::runDetached(std::forward<F>(conversion), std::forward<Args>(arguments)...);
+    world.runUntil([&] { return task.isFinished(); });
+    return task.result();
+}
+
+TEST_F(DeviceDrops, SourcesAndDevicesTravelThroughTheirRepresentationsAndReadBackOrAreRefused)
+{
+    using platform::appkit::exportRepresentation;
+    using platform::appkit::importRepresentation;
+    auto& world = devices.world;
+    auto application = TNAppModelSource::findOrMake(
+        MWApplicationReference::initWithFileRef(MWFileRef::initWithPath("/Applications/Player.app"), "com.example.player", std::nullopt),
+        std::nullopt, std::nullopt, false);
+    auto speakers = device("Speakers");
+    auto output = std::make_shared<TNOutputDeviceModelSource>();
+    ASSERT_TRUE(application && speakers);
+
+    auto appItem = transferred(world, exportRepresentation<TNAppModelSource>, TNAppModelSourceTransferRepresentation(), application);
+    ASSERT_TRUE(appItem) << appItem.error().message;
+    EXPECT_EQ(appItem->types(), std::vector<std::string>{kApplicationContentType});
+    auto appBack = transferred(world, importRepresentation<TNAppModelSource>, TNAppModelSourceTransferRepresentation(), *appItem);
+    ASSERT_TRUE(appBack) << appBack.error().message;
+    EXPECT_NE(*appBack, application) << "a copy";
+    EXPECT_NE((*appBack)->uid(), application->uid()) << "with the payload's fresh uid";
+    EXPECT_EQ((*appBack)->appRef()->bundleID(), "com.example.player");
+
+    auto deviceItem = transferred(world, exportRepresentation<HDXDevice>, TNDeviceTransferRepresentation(), speakers);
+    ASSERT_TRUE(deviceItem) << deviceItem.error().message;
+    EXPECT_EQ(deviceItem->types(), std::vector<std::string>{kDeviceContentType});
+    auto deviceBack = transferred(world, importRepresentation<HDXDevice>, TNDeviceTransferRepresentation(), *deviceItem);
+    ASSERT_TRUE(deviceBack) << deviceBack.error().message;
+    EXPECT_EQ(*deviceBack, speakers) << "the object this process holds";
+
+    auto outputItem = transferred(world, exportRepresentation<TNDeviceModelSource>, TNDeviceModelSourceTransferRepresentation(),
+        std::static_pointer_cast<TNDeviceModelSource>(output));
+    ASSERT_TRUE(outputItem) << outputItem.error().message;
+    EXPECT_EQ(outputItem->types(), std::vector<std::string>{kDeviceContentType});
+
+    platform::appkit::PasteboardItem appUnderDevice;
+    appUnderDevice.setData(kDeviceContentType, *appItem->dataForType(kApplicationContentType));
+    const struct {
+        const char* name;
+        std::function<std::optional<platform::Error>()> import;
+        bool invalidType;   // else the unarchiving error of the Cocoa domain
+    } refusals[] = {
+        {"a fixed device source, which no record makes",
+            [&] {
+                return errorOf(
+                    transferred(world, importRepresentation<TNDeviceModelSource>, TNDeviceModelSourceTransferRepresentation(), *outputItem));
+            },
+            true},
+        {"an application source under the device type, as a device source",
+            [&] {
+                return errorOf(
+                    transferred(world, importRepresentation<TNDeviceModelSource>, TNDeviceModelSourceTransferRepresentation(), appUnderDevice));
+            },
+            true},
+        {"an application source under the device type, as a device",
+            [&] {
+                return errorOf(transferred(world, importRepresentation<HDXDevice>, TNDeviceTransferRepresentation(), appUnderDevice));
+            },
+            false},
+    };
+    for (const auto& row : refusals) {
+        SCOPED_TRACE(row.name);
+        std::optional<platform::Error> refused = row.import();
+        ASSERT_TRUE(refused);
+        if (row.invalidType)
+            EXPECT_TRUE(isStorableModelError(*refused, StorableModelError::invalidType)) << refused->message;
+        else
+            EXPECT_EQ(refused->domain, platform::foundation::kCocoaErrorDomain);
+    }
 }
 
 } // namespace
