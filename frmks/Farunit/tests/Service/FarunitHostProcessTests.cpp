@@ -95,8 +95,10 @@ protected:
         connection->setRemoteObjectInterface(FarunitHostXPCInterface());
         connection->setExportedInterface(FarunitClientXPCInterface());
         connection->setExportedObject({});
-        connection->setInvalidationHandler([this] { m_lost.signal(); });
-        connection->setInterruptionHandler([this] { m_lost.signal(); });
+        // The handlers may run after the test is over, on the connection's queue: they keep the semaphore.
+        auto lost = m_lost;
+        connection->setInvalidationHandler([lost] { lost->signal(); });
+        connection->setInterruptionHandler([lost] { lost->signal(); });
         connection->resume();
         return connection;
     }
@@ -144,7 +146,7 @@ protected:
     }
 
     RemoteTestSupport::Directory m_bootstrap;
-    platform::dispatch::Semaphore m_lost;
+    std::shared_ptr<platform::dispatch::Semaphore> m_lost = std::make_shared<platform::dispatch::Semaphore>();
 };
 
 TEST_F(HostProcessTest, AUnitRenderedInTheHostProcessAnswersItsRegistration)
@@ -187,7 +189,7 @@ TEST_F(HostProcessTest, AUnitThatCrashesOrHangsInTheHostLeavesTheApplicationRunn
         ASSERT_GT(host.pid(), 0);
         auto connection = connectWhenServing(name);
         ASSERT_TRUE(connection) << "the host never served";
-        while (m_lost.wait(std::chrono::milliseconds(0))) {
+        while (m_lost->wait(std::chrono::milliseconds(0))) {
         }
         auto answer = registerUnit(connection, row.uid, 3s);
         EXPECT_FALSE(answer && answer->status == 0) << "the unit never loads";
@@ -195,7 +197,7 @@ TEST_F(HostProcessTest, AUnitThatCrashesOrHangsInTheHostLeavesTheApplicationRunn
             auto status = host.waitForEnd(10s);
             ASSERT_TRUE(status) << "the crashing host ends";
             EXPECT_TRUE(WIFSIGNALED(*status));
-            EXPECT_TRUE(m_lost.wait(5s)) << "the application hears that its host went";
+            EXPECT_TRUE(m_lost->wait(5s)) << "the application hears that its host went";
         } else {
             EXPECT_FALSE(answer.has_value()) << "the application's own wait runs out";
             EXPECT_TRUE(host.isRunning()) << "a hung host stays, unanswering";
