@@ -104,4 +104,18 @@ Result<void> Bitmap::writePNG(const std::filesystem::path& path) const
     return {};
 }
 
+Result<std::vector<uint8_t>> Bitmap::pngData() const
+{
+    std::vector<uint8_t> bytes;
+    auto append = [](void* closure, const unsigned char* data, unsigned int length) -> cairo_status_t {
+        auto* into = static_cast<std::vector<uint8_t>*>(closure);
+        into->insert(into->end(), data, data + length);
+        return CAIRO_STATUS_SUCCESS;
+    };
+    const cairo_status_t status = cairo_surface_write_to_png_stream(m_surface, append, &bytes);
+    if (status != CAIRO_STATUS_SUCCESS)
+        return graphicsError(std::string("cannot encode the PNG image: ") + cairo_status_to_string(status));
+    return bytes;
+}
+
 } // namespace platform::graphics

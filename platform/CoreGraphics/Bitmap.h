@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "platform/Foundation/Result.h"
 
@@ -55,6 +56,8 @@ public:
     void didWritePixels();
 
     [[nodiscard]] Result<void> writePNG(const std::filesystem::path& path) const;
+    // The same PNG file's bytes, in memory.
+    [[nodiscard]] Result<std::vector<uint8_t>> pngData() const;
 
     // The cairo surface behind the bitmap, for the drawing context.
     cairo_surface_t* surface() const { return m_surface; }
