@@ -40,14 +40,18 @@ TEST(RenderHandoverTest, ARenderCallKeepsWhatItReadWhileControlReplacesIt)
             calls.fetch_add(1);
         }
     });
-    for (uint64_t generation = 2; generation < 20000; ++generation)
+    // Replacements go on while the render thread runs, for as many of its calls as replacements at least.
+    while (calls.load() == 0)
+        std::this_thread::yield();
+    uint64_t generation = 2;
+    for (; generation < 20000 || calls.load() < 20000; ++generation)
         handover.replace(std::make_unique<Buffer>(generation));
     stop = true;
     render.join();
     EXPECT_EQ(faults.load(), 0u);
     EXPECT_GT(calls.load(), 0u);
     Buffer* last = handover.beginRender();
-    EXPECT_EQ(last->generation, 19999u);
+    EXPECT_EQ(last->generation, generation - 1);
     handover.endRender();
 }
 
