@@ -40,14 +40,15 @@ Async<void> updateActivityOnMain(std::shared_ptr<HDXDevice> device, bool active)
     co_await hopToGlobal();
 }
 
-HDXSource capturingSource(const HDXDevice& device)
+} // namespace
+
+HDXSource RLYReceiverSource(const HDXDevice& device, bool onDemand)
 {
+    Dictionary attributes {{std::string(HDXDeviceUIDKey), Value(device.deviceUID().value_or(""))}, {std::string(HDXDeviceInputKey), Value(false)}};
+    if (onDemand)
+        attributes.set(std::string(HDXDeviceOnDemandKey), Value(true));
     HDXSource source;
-    source.setDeviceReference(HDXDeviceReference::initWithAttributes(Dictionary {
-        {std::string(HDXDeviceUIDKey), Value(device.deviceUID().value_or(""))},
-        {std::string(HDXDeviceInputKey), Value(false)},
-        {std::string(HDXDeviceOnDemandKey), Value(true)},
-    }));
+    source.setDeviceReference(HDXDeviceReference::initWithAttributes(std::move(attributes)));
     source.setMutingMode(HDXMutingModeNever);
     const Value none(platform::foundation::Array {});
     source.setProcessReferences(&none);
@@ -57,8 +58,6 @@ HDXSource capturingSource(const HDXDevice& device)
     source.setChannelMappings(mappings);
     return source;
 }
-
-} // namespace
 
 // The graph.
 
@@ -81,7 +80,7 @@ std::shared_ptr<RLYActivityGraph> RLYActivityGraph::create(const std::shared_ptr
     auto receiver = std::make_shared<WLReceiverNode>();
     (void)receiver->setUID(RLYMirrorGraph::receiverNodeUID(*device, true, int32_t(getpid())));
     receiver->setChannelCount(kChannelCount);
-    auto source = std::make_shared<WLSourceNode>(capturingSource(*device));
+    auto source = std::make_shared<WLSourceNode>(RLYReceiverSource(*device, true));
     (void)source->setUID(RLYMirrorGraph::activitySourceNodeUID(*device));
     source->setChannelCount(kChannelCount);
     auto meter = std::make_shared<WLLevelMeterNode>();

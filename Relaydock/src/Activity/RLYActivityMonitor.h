@@ -15,10 +15,16 @@
 #include "platform/Observation/Observable.h"
 
 class HDXDevice;
+class HDXSource;
 class KSAudiodClient;
 class WLGraph;
 class WLLevelMeterNode;
 class WLRemoteGraph;
+
+// What plays on the receiver's own device (its UID, output scope), taken
+// from every process, never muted, channels 1 and 2 to 1 and 2; on demand:
+// captured only while something plays there.
+HDXSource RLYReceiverSource(const HDXDevice& device, bool onDemand);
 
 // A receiver fed by the application's graphs, a source capturing the
 // device's virtual device and a level meter, registered with the daemon as

@@ -1,5 +1,6 @@
 #include "RLYReceiverVirtualDevice.h"
 
+#include "RLYActivityMonitor.h"
 #include "RLYManager.h"
 #include "RLYNetworkDevice.h"
 
@@ -56,16 +57,7 @@ std::shared_ptr<HDXVirtualDeviceConfig> makeVirtualDeviceConfig(const HDXDevice&
     const std::string uid = device.deviceUID().value_or("");
     auto config = HDXVirtualDeviceConfig::create();
 
-    HDXSource source;
-    source.setMutingMode(HDXMutingModeNever);
-    source.setDeviceReference(HDXDeviceReference::initWithAttributes(
-        Dictionary {{std::string(HDXDeviceUIDKey), Value(uid)}, {std::string(HDXDeviceInputKey), Value(false)}}));
-    const Value none(platform::foundation::Array {});
-    source.setProcessReferences(&none);
-    source.setExclusive(true);
-    const std::vector<HDXChannelMappingPtr> mappings {HDXChannelMapping::create(HDXChannel(1), HDXChannel(1)),
-        HDXChannelMapping::create(HDXChannel(2), HDXChannel(2))};
-    source.setChannelMappings(mappings);
+    const HDXSource source = RLYReceiverSource(device, false);
     const std::vector<HDXSource> sources {source};
     config->setSources(&sources);
 
