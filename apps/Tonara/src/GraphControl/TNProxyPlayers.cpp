@@ -8,6 +8,7 @@
 #include "HDXDevice.h"
 #include "TNGraphConfigFingerprint.h"
 #include "TNGraphIdentifiers.h"
+#include "TNProxyPlayerProcess.h"
 
 namespace {
 
@@ -43,22 +44,23 @@ platform::Result<void> record(TNProxyPlayerCall::Kind kind, const std::vector<TN
 
 std::string proxyPlayerAddress(const HDXDevice& playerDevice)
 {
-    const std::string name = graphIdentifierNamePiece(playerDevice.name());
-    const std::string hash = uidHash(playerDevice.reference().string());
-    return "graph://" + std::string(kWLGraphPrefix) + "TNProxyPlayer:" + name + "::" + hash + "/" + std::string(kWLNodePrefix) +
-        "TNProxyPlayerReceiver:" + name + "::" + hash + "::" + std::to_string(::getpid());
+    return "graph://" + proxyGraphUID(playerDevice) + "/" + proxyReceiverNodeUID(playerDevice);
 }
 
 platform::Result<void> startProxyPlayers(
     const std::vector<TNProxyPlayerRequest>& requests, TNProxyPlayerTerminationHandler terminationHandler)
 {
-    return record(TNProxyPlayerCall::Kind::Start, requests, std::move(terminationHandler));
+    if (auto recorded = record(TNProxyPlayerCall::Kind::Start, requests, terminationHandler); !recorded)
+        return recorded;
+    return startProxyPlayerProcesses(requests, std::move(terminationHandler));
 }
 
 platform::Result<void> syncProxyPlayers(
     const std::vector<TNProxyPlayerRequest>& requests, TNProxyPlayerTerminationHandler terminationHandler)
 {
-    return record(TNProxyPlayerCall::Kind::Sync, requests, std::move(terminationHandler));
+    if (auto recorded = record(TNProxyPlayerCall::Kind::Sync, requests, terminationHandler); !recorded)
+        return recorded;
+    return syncProxyPlayerProcessesTable(requests, std::move(terminationHandler));
 }
 
 std::vector<TNProxyPlayerCall> TNProxyPlayerRecordedCalls()

@@ -1,9 +1,10 @@
 // TNProxyPlayers: the proxy player helpers graph control asks for: one request per player device, started and kept in step.
 #pragma once
 
-// Until the helpers' own table lands, the start and synchronise operations
-// answer from a recording table: what was asked is kept, and a test can make
-// the next call fail. Update queue.
+// The start and synchronise operations run the helpers' table
+// (TNProxyPlayerProcess.h); each call is also recorded, so that tests see
+// what was asked, and a test can make the next call fail before it reaches
+// the table. Update queue.
 
 #include <cstdint>
 #include <functional>
@@ -34,7 +35,7 @@ using TNProxyPlayerTerminationHandler = std::function<void()>;
 [[nodiscard]] platform::Result<void> syncProxyPlayers(
     const std::vector<TNProxyPlayerRequest>& requests, TNProxyPlayerTerminationHandler terminationHandler);
 
-// The recording table's view, for tests.
+// The calls recorded, for tests.
 struct TNProxyPlayerCall {
     enum class Kind { Start, Sync } kind;
     std::vector<TNProxyPlayerRequest> requests;

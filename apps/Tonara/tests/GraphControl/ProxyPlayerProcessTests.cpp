@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "GraphControlTesting.h"
+#include "GraphSourceTesting.h"
 #include "HDXDeviceCodable.h"
 #include "TNProxyPlayerLaunchConfig.h"
 #include "TNGraphConfigFingerprint.h"
@@ -39,9 +40,10 @@ struct Event {
     std::string argument;
 };
 
-class ProxyPlayerTableTest : public ::testing::Test {
+// A bundle of the test's own whose helper is the stand-in, and what the stand-ins noted.
+class StandInBundle {
 public:
-    ProxyPlayerTableTest()
+    StandInBundle()
     {
         char pattern[] = "/tmp/proxy-table-XXXXXX";
         folder = ::mkdtemp(pattern);
@@ -51,28 +53,14 @@ public:
         writeHelper(kStandIn);
         ::setenv("TONARA_TEST_PROXY_DIR", folder.c_str(), 1);
         VLAUBundle::setMainBundlePath(bundle.string());
-        devices.start();
-        debugger()->clearLines();
     }
-    ~ProxyPlayerTableTest() override
+    ~StandInBundle()
     {
-        std::vector<std::shared_ptr<platform::system::ChildProcess>> children;
-        for (const auto& [address, entry] : proxyPlayerProcesses())
-            children.push_back(entry->process());
-        proxyPlayerProcessesReset();
-        awaitExits(children);
         VLAUBundle::setMainBundlePath(std::nullopt);
         ::unsetenv("TONARA_TEST_PROXY_DIR");
         fs::remove_all(folder);
     }
 
-    // Exits are real events: the pump waits for them without moving the virtual clock.
-    void awaitExits(const std::vector<std::shared_ptr<platform::system::ChildProcess>>& children)
-    {
-        devices.world.runUntil([&] {
-            return std::none_of(children.begin(), children.end(), [](const auto& child) { return child->isRunning(); });
-        });
-    }
     void writeHelper(const std::string& text, fs::perms mode = fs::perms::owner_all)
     {
         fs::remove(helper);
@@ -98,6 +86,42 @@ public:
             n += event.kind == kind ? 1 : 0;
         return n;
     }
+
+    fs::path folder;
+    fs::path bundle;
+    fs::path helper;
+};
+
+// Stops every helper of the table and waits for them: exits are real events,
+// which the pump waits for without moving the virtual clock.
+void stopEveryHelper(platform::testing::World& world)
+{
+    std::vector<std::shared_ptr<platform::system::ChildProcess>> children;
+    TNGraphController::updateQueue()->sync([&] {
+        for (const auto& [address, entry] : proxyPlayerProcesses())
+            children.push_back(entry->process());
+        proxyPlayerProcessesReset();
+    });
+    world.runUntil([&] {
+        return std::none_of(children.begin(), children.end(), [](const auto& child) { return child->isRunning(); });
+    });
+}
+
+class ProxyPlayerTableTest : public ::testing::Test, public StandInBundle {
+public:
+    ProxyPlayerTableTest()
+    {
+        devices.start();
+        debugger()->clearLines();
+    }
+    ~ProxyPlayerTableTest() override { stopEveryHelper(devices.world); }
+
+    void awaitExits(const std::vector<std::shared_ptr<platform::system::ChildProcess>>& children)
+    {
+        devices.world.runUntil([&] {
+            return std::none_of(children.begin(), children.end(), [](const auto& child) { return !!child->isRunning(); });
+        });
+    }
     void awaitEvents(const std::string& kind, size_t n)
     {
         devices.world.runUntil([&] { return count(kind) >= n; });
@@ -112,9 +136,6 @@ public:
         return [this] { ++ended; };
     }
 
-    fs::path folder;
-    fs::path bundle;
-    fs::path helper;
     devices_test::DeviceTestWorld devices{kGraphDeviceWorld, false};
     std::atomic<int> ended{0};
 };
@@ -300,6 +321,65 @@ TEST(ProxyPlayerBundle, TheBuildStagesTheHelperWhereTheApplicationLooksForIt)
     EXPECT_EQ(*path, std::string(TONARA_APP_BUNDLE_DIR) + "/Contents/Helpers/Tonara Proxy Player");
     EXPECT_EQ(::access(path->c_str(), X_OK), 0) << *path;
     EXPECT_TRUE(fs::is_regular_file(std::string(TONARA_APP_BUNDLE_DIR) + "/Contents/Info.plist"));
+}
+
+} // namespace
+
+namespace {
+
+// Graph control's own path: a source that needs proxy playback asks for a
+// helper with each update request; the helper's end asks for another.
+class ProxyPlayerRelaunchTest : public graphsourcetesting::GraphSourceTest, public StandInBundle {
+protected:
+    ProxyPlayerRelaunchTest()
+    {
+        TNGraphController::setModelSourcesProvider([this] { return listed; });
+        // Each update request starts the wanted helpers, as the scheduling does, without a pass.
+        TNGraphController::setUpdateRequestHandler([](bool) { TNGraphController::startProxyPlayersIfNeeded(); });
+        debugger()->clearLines();
+    }
+    ~ProxyPlayerRelaunchTest() override
+    {
+        stopEveryHelper(devices.world);
+        TNGraphController::setUpdateRequestHandler(nullptr);
+        TNGraphController::setModelSourcesProvider(nullptr);
+        TNGraphController::updateQueue()->sync([] { });
+    }
+    void drain() { TNGraphController::updateQueue()->sync([] { }); }
+
+    std::vector<std::shared_ptr<TNModelSource>> listed;  // Set before any request.
+};
+
+TEST_F(ProxyPlayerRelaunchTest, AKilledHelperIsRelaunchedAfterItsDelay)
+{
+    auto dictation = application("com.apple.inputmethod.ironwood");
+    dictation->capturedOn = std::set<std::string>{"BuiltInSpeakerDevice"};
+    listed = {dictation};
+    const std::string at = proxyPlayerAddress(*device("BuiltInSpeakerDevice"));
+
+    TNGraphController::updateWithImmediately(false);
+    drain();
+    devices.world.runUntil([&] { return count("start") == 1; });
+    std::shared_ptr<platform::system::ChildProcess> first;
+    TNGraphController::updateQueue()->sync([&] { first = proxyPlayerProcesses().at(at)->process(); });
+    first->sendSignal(SIGKILL);
+
+    // Its end asks for an update, which finds it ended and holds the relaunch back.
+    devices.world.runUntil([&] { return debugLines("proxy player " + at + " ended with signal 9").size() == 1; });
+    drain();
+    devices.world.advance(kTNProxyPlayerFirstRelaunchDelay - 1ms);
+    drain();
+    EXPECT_EQ(count("start"), 1U);
+    // At the end of the delay it asks again, and the helper starts once more on the same address.
+    devices.world.advance(1ms);
+    drain();
+    devices.world.runUntil([&] { return count("start") == 2; });
+    TNGraphController::updateQueue()->sync([&] {
+        ASSERT_EQ(proxyPlayerProcesses().count(at), 1U);
+        EXPECT_NE(proxyPlayerProcesses().at(at)->process(), first);
+        EXPECT_TRUE(proxyPlayerProcesses().at(at)->process()->isRunning());
+    });
+    EXPECT_EQ(debugLines("proxy player ").size(), 1U) << "one ending, one line";
 }
 
 } // namespace
