@@ -1,0 +1,192 @@
+// ProxyPlayerAudioTests: a tone sent from this process to the helper's address is played by the helper on a device of
+// the audio system both share, and measured there; silence never starts the device.
+#include "TNProxyPlayerLaunchConfig.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <numbers>
+
+#include "HDXDevice.h"
+#include "HDXDeviceManager.h"
+#include "HDXGraphRegistry.h"
+#include "KSAudiodClient.h"
+#include "WLGraph.h"
+#include "frmks/Kestrel2/tests/KSAudiodClientTestSupport.h"
+#include "HDXDispatchQueue.h"
+#include "platform/CoreAudio/HALBackend.h"
+#include "platform/CoreAudio/ObjectReference.h"
+#include "platform/CoreAudio/testing/SignalMeasure.h"
+#include "platform/System/ChildProcess.h"
+
+using namespace KSAudiodClientTestSupport;
+using namespace std::chrono_literals;
+using platform::coreaudio::HALBackend;
+using platform::coreaudio::testing::amplitudeAt;
+using platform::coreaudio::testing::decibels;
+
+namespace {
+
+constexpr double kRate = 48000;
+constexpr float kToneGain = 0.5011872f;   // -6 dB
+constexpr int64_t kLead = 16384;
+
+const char* kWorld = R"({
+  "devices": [
+    {"uid": "Desk", "name": "Desk", "transport": "bltn", "bufferFrameSize": 512, "output": {"streams": [{"channels": 2}]}},
+    {"uid": "Pacer", "name": "Pacer", "transport": "usb ", "bufferFrameSize": 512, "output": {"streams": [{"channels": 2}]}}],
+  "defaults": {"output": "Desk"}
+})";
+
+struct SharedAudioSystem {
+    explicit SharedAudioSystem(const std::string& directory)
+    {
+        const std::string world = directory + "/world.json";
+        std::ofstream(world) << kWorld;
+        setenv("TONARA_AUDIO_SYSTEM", "server", 1);
+        setenv("TONARA_AUDIO_SERVER_NAME", "org.tonara.audio-system.proxy-player", 1);
+        setenv("TONARA_AUDIO_WORLD", world.c_str(), 1);
+    }
+    ~SharedAudioSystem()
+    {
+        unsetenv("TONARA_AUDIO_SYSTEM");
+        unsetenv("TONARA_AUDIO_SERVER_NAME");
+        unsetenv("TONARA_AUDIO_WORLD");
+    }
+};
+
+AudioObjectID deviceNamed(HALBackend& backend, const std::string& uid)
+{
+    platform::foundation::Value key(uid);
+    platform::coreaudio::ObjectReference input = &key;
+    AudioObjectID found = 0;
+    AudioValueTranslation translation {&input, sizeof input, &found, sizeof found};
+    UInt32 size = sizeof translation;
+    (void)backend.getPropertyData(kAudioObjectSystemObject, AudioObjectPropertyAddress{kFourCC("duid"), kAudioObjectPropertyScopeGlobal, 0}, 0,
+        nullptr, size, &translation);
+    return found;
+}
+
+// Feeds the sender graph from the pacing device's cycles, so the tone goes out at the audio system's pace.
+struct Feeder {
+    std::shared_ptr<WLGraph> graph;
+    std::atomic<bool> sounding{false};
+    std::atomic<int> cycles{0};
+    uint64_t frame = 0;
+    std::vector<float> left = std::vector<float>(8192), right = std::vector<float>(8192);
+
+    static OSStatus proc(AudioObjectID, const AudioTimeStamp*, const AudioBufferList*, const AudioTimeStamp*, AudioBufferList* output,
+        const AudioTimeStamp*, void* clientData)
+    {
+        auto& feeder = *static_cast<Feeder*>(clientData);
+        uint32_t frames = 512;
+        if (output && output->mNumberBuffers > 0)
+            frames = std::min<uint32_t>(output->mBuffers[0].mDataByteSize / sizeof(float) / 2, 8192);
+        const bool sounding = feeder.sounding.load();
+        for (uint32_t i = 0; i < frames; ++i, ++feeder.frame) {
+            const float sample = sounding ? float(kToneGain * std::sin(2 * std::numbers::pi * 1000 * double(feeder.frame) / kRate)) : 0.0f;
+            feeder.left[i] = feeder.right[i] = sample;
+        }
+        float* channels[2] = {feeder.left.data(), feeder.right.data()};
+        feeder.graph->processCycle(channels, 2, frames);
+        ++feeder.cycles;
+        return kAudioHardwareNoError;
+    }
+};
+
+std::vector<float> leftOf(const std::vector<platform::coreaudio::HALIOEngine::RecordedCycle>& recorded)
+{
+    std::vector<float> samples;
+    for (const auto& cycle : recorded)
+        for (size_t i = 0; i < cycle.streams[0].size(); i += 2)
+            samples.push_back(cycle.streams[0][i]);
+    return samples;
+}
+
+} // namespace
+
+TEST(ProxyPlayerAudio, ATonePlaysOnTheSharedDeviceAfterTheLeadAndSilenceNeverStartsIt)
+{
+    RemoteTestSupport::Directory directory;
+    SharedAudioSystem audio(directory.path());
+    DaemonProcess daemon;
+    ASSERT_TRUE(daemon.ready());
+    auto backend = HALBackend::current();
+    const AudioObjectID desk = deviceNamed(*backend, "Desk");
+    const AudioObjectID pacer = deviceNamed(*backend, "Pacer");
+    ASSERT_NE(desk, 0U);
+    ASSERT_NE(pacer, 0U);
+
+    const std::string deskUID = "Desk";
+    auto device = HDXDeviceManager::sharedDeviceManager()->deviceWithDeviceUID(&deskUID, false);
+    ASSERT_TRUE(device);
+    auto carrier = HDXDeviceCodable::fromDevice(*device);
+    ASSERT_TRUE(carrier) << carrier.error().message;
+    TNProxyPlayerLaunchConfig config;
+    config.parentProcessID = ::getpid();
+    config.graphUID = "WLGraph:TNProxyPlayer:Desk::audio";
+    config.receiverNodeUID = "WLNode:TNProxyPlayerReceiver:Desk::audio::" + std::to_string(::getpid());
+    config.sinkNodeUID = "WLNode:TNProxyPlayerSink:Desk::audio";
+    config.playerDevice = carrier.value();
+    config.frameCount = 4096;
+    config.sampleRate = kRate;
+    config.channelCount = 2;
+    const std::string address = "graph://" + config.graphUID + "/" + config.receiverNodeUID;
+    backend->setRecording(desk, true);
+    auto helper = platform::system::ChildProcess::launch(
+        {.executable = TONARA_PROXY_PLAYER_PATH, .arguments = {config.argument().value()}, .standardError = STDERR_FILENO});
+    ASSERT_TRUE(helper) << helper.error().message;
+
+    auto client = KSAudiodClient::create();
+    auto registry = HDXGraphRegistry::create(client);
+    Feeder feeder;
+    feeder.graph = WLGraph::createFromConfig(WLGraphConfig(512, kRate, 2, "tone", [address] {
+        return Chain({WLGraphComponent(std::make_shared<WLSourceNode>()).id("source"),
+            WLGraphComponent(std::make_shared<WLSenderNode>(address)).id("send")});
+    }));
+    feeder.graph->setGraphRegistry(registry);
+    ASSERT_TRUE(feeder.graph->prepareForProcessing().ok());
+    ASSERT_TRUE(eventually([&] {
+        client->_audiodStatusDidChange();
+        registry->clientRegistryDidUpdate();
+        registry->queue()->dispatchSync([] { });
+        return registry->receiverWithAddress(address) != nullptr;
+    }, 20000ms)) << "the helper's receiver is published";
+
+    AudioDeviceIOProcID proc = nullptr;
+    ASSERT_EQ(backend->createIOProc(pacer, Feeder::proc, &feeder, &proc), kAudioHardwareNoError);
+    ASSERT_EQ(backend->startIO(pacer, proc), kAudioHardwareNoError);
+    // A second of silence reaches the helper: its device never runs.
+    ASSERT_TRUE(eventually([&] { return feeder.cycles.load() >= 100; }, 20000ms));
+    EXPECT_TRUE(backend->takeRecording(desk).empty()) << "silence never starts the player";
+    EXPECT_TRUE(helper.value()->isRunning());
+
+    feeder.sounding = true;
+    std::vector<platform::coreaudio::HALIOEngine::RecordedCycle> recorded;
+    ASSERT_TRUE(eventually([&] {
+        auto more = backend->takeRecording(desk);
+        recorded.insert(recorded.end(), more.begin(), more.end());
+        return leftOf(recorded).size() >= size_t(kLead) + 3 * 9600;
+    }, 30000ms));
+    const std::vector<float> heard = leftOf(recorded);
+    size_t first = 0;
+    while (first < heard.size() && std::fabs(heard[first]) < 1e-4f)
+        ++first;
+    ASSERT_LT(first, heard.size());
+    EXPECT_GE(first, size_t(kLead) - 512) << "the first sound starts the device " << kLead << " frames ahead";
+    // Behind the lead: the silence before the tone within the first audible buffer, and what the receiver held.
+    EXPECT_LE(first, size_t(kLead) + 2 * 4096 + 512);
+    ASSERT_GE(heard.size(), first + 4800 + 9600);
+    const std::vector<float> measured(heard.begin() + long(first + 4800), heard.begin() + long(first + 4800 + 9600));
+    EXPECT_NEAR(decibels(amplitudeAt(measured, 1, 0, 1000, kRate)), -6.0, 0.5) << "the tone as sent";
+
+    EXPECT_EQ(backend->stopIO(pacer, proc), kAudioHardwareNoError);
+    EXPECT_EQ(backend->destroyIOProc(pacer, proc), kAudioHardwareNoError);
+    feeder.graph->stop();
+    registry->queue()->dispatchSync([] { });
+    helper.value()->terminate();
+    helper.value()->waitUntilExit();
+}
