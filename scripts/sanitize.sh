@@ -25,7 +25,7 @@ threaded_suites=(
     QXTests TonaraModelsTests TonaraModelsListTests TonaraSourcesTests TonaraEffectsTests TonaraGraphControlTests WireloomGraphTests PlexonNodesTests
     TNAudioDevicesTests TNAudioProcessesTests TNAudioEngineTests TNAudioDeviceHooksTests
     TNAudioLogwatchTests TNAudioMetersTests TNAudioDisplayTests TNAudioKeysTests
-    FarunitRemoteViewServiceTests platform_AppKitTests FarunitServiceTests FarunitWrapperTests ProxyPlayerTests ProxyPlayerAudioTests
+    FarunitRemoteViewServiceTests platform_AppKitTests FarunitServiceTests FarunitHostProcessTests FarunitWrapperTests ProxyPlayerTests ProxyPlayerAudioTests
 )
 
 kinds=()

@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <thread>
 
 #include <unistd.h>
@@ -199,6 +200,30 @@ void FarunitHostSetUp(const VLAUHostLaunchContext& context)
     VLAUDebugLog("Set up host for bundle " + applicationName + " " + names.identifier);
 }
 
+std::optional<bool> FarunitHostIsTraced()
+{
+    std::ifstream status("/proc/self/status");
+    if (!status)
+        return std::nullopt;
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("TracerPid:", 0) == 0)
+            return std::stol(line.substr(10)) != 0;
+    }
+    return std::nullopt;
+}
+
+void FarunitHostWaitForDebugger(const std::function<std::optional<bool>()>& traced,
+    const std::function<void(std::chrono::milliseconds)>& pause, int32_t pid)
+{
+    if (traced().value_or(false))
+        return;
+    VLAUDebugLog("Waiting for debugger to attach to host process pid=" + std::to_string(pid));
+    do
+        pause(100ms);
+    while (!traced().value_or(false));
+    VLAUDebugLog("Debugger attached to host process pid=" + std::to_string(pid));
+}
+
 const std::shared_ptr<FarunitHost>& FarunitHost::shared()
 {
     static const auto* host = new std::shared_ptr<FarunitHost>(create(serviceListener()));
@@ -302,6 +327,10 @@ void FarunitHost::initializeServiceIfNeeded()
         auto context = launchContext();
         const auto& logger = VLAUDebugLogger::sharedLogger();
         logger->setEnabled(context ? context->logging : logger->enabled());
+        if (context && context->waitForDebuggerAttach)
+            FarunitHostWaitForDebugger(FarunitHostIsTraced, [](std::chrono::milliseconds delay) {
+                std::this_thread::sleep_for(delay);
+            }, int32_t(::getpid()));
         if (context && context->sampler) {
             m_mainThreadLastActive = platform::dispatch::MonotonicClock::now().time_since_epoch().count() / 1e9;
             std::weak_ptr<FarunitHost> weak = weak_from_this();

@@ -9,6 +9,7 @@
 #include "platform/XPC/XPCListener.h"
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -118,5 +119,11 @@ FarunitHostGuardChange FarunitHostGuardBehaviour(uint32_t old, int32_t setResult
 void FarunitHostSetUp(const VLAUHostLaunchContext& context);
 std::string FarunitHostApplicationDisplayName();
 std::shared_ptr<platform::defaults::UserDefaults> FarunitHostStandardDefaults();
+// Whether this process is being traced, from its TracerPid; nothing when the record cannot be read.
+std::optional<bool> FarunitHostIsTraced();
+// Waits until a debugger is attached, checking every 100 ms through `traced` and `pause`; says so before and after,
+// unless one is attached already. A failed read counts as not traced.
+void FarunitHostWaitForDebugger(const std::function<std::optional<bool>()>& traced,
+    const std::function<void(std::chrono::milliseconds)>& pause, int32_t pid);
 // The button an event of the given type stands for, whatever button it carries.
 int FarunitHostButtonNumber(int eventType);

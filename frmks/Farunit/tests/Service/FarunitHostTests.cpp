@@ -295,4 +295,31 @@ TEST(HostIdentityTest, GuardBitsProcessNamesAndButtonsFollowTheirRules)
     }
 }
 
+TEST(HostIdentityTest, TheHostWaitsForADebuggerOnlyWhileNoneIsAttached)
+{
+    struct Row {
+        const char* name;
+        std::vector<std::optional<bool>> reads;
+        int pauses;
+    };
+    const Row rows[] = {
+        {"already attached: no wait", {true}, 0},
+        {"attached at the third check after the first", {false, false, false, true}, 3},
+        {"an unreadable record counts as not traced", {std::nullopt, std::nullopt, true}, 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        size_t next = 0;
+        int pauses = 0;
+        FarunitHostWaitForDebugger([&] { return row.reads.at(std::min(next++, row.reads.size() - 1)); },
+            [&](std::chrono::milliseconds delay) {
+                EXPECT_EQ(delay, 100ms);
+                ++pauses;
+            },
+            42);
+        EXPECT_EQ(pauses, row.pauses);
+    }
+    EXPECT_EQ(FarunitHostIsTraced(), std::optional<bool>(false)) << "no debugger runs these tests";
+}
+
 } // namespace
