@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -179,9 +180,11 @@ platform::Result<std::shared_ptr<TNProxyPlayerProcess>> TNProxyPlayerProcess::la
     platform::system::ChildProcess::Options options;
     options.executable = *path;
     options.arguments = {std::move(argument.value())};
-    options.standardInput = STDIN_FILENO;
-    options.standardOutput = STDOUT_FILENO;
-    options.standardError = STDERR_FILENO;
+    // A stream the application has closed reaches the helper as /dev/null: handing it on would fail the launch.
+    auto inherited = [](int fd) { return ::fcntl(fd, F_GETFD) >= 0 ? fd : -1; };
+    options.standardInput = inherited(STDIN_FILENO);
+    options.standardOutput = inherited(STDOUT_FILENO);
+    options.standardError = inherited(STDERR_FILENO);
     if (terminationHandler)
         options.terminationHandler = [terminationHandler](int) { terminationHandler(); };
     // A failed launch has no child, so its handler can never run.
