@@ -6,6 +6,7 @@
 #include "HDXDevice+TNAudioPlaceholder.h"
 #include "HDXDevice.h"
 #include "TNGraphIdentifiers.h"
+#include "TNMeterController.h"
 #include "TNModelSource.h"
 
 namespace {
@@ -50,6 +51,8 @@ void TNMeterFadeLevels(const TNMeterTargets& targets)
     }
     if (receiver && *receiver)
         (*receiver)(targets);
+    else
+        TNMeterController::shared().fadeLevels(targets);
 }
 
 void TNMeterSetFadeReceiver(std::function<void(const TNMeterTargets&)> receiver)

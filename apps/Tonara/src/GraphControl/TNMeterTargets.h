@@ -2,8 +2,7 @@
 #pragma once
 
 // Value types; any thread. The levels themselves reach the meters through the
-// meter controller; until it lands here, fading the levels of a graph that
-// goes away is handed to a receiver it installs (none by default).
+// meter controller.
 
 #include <cstddef>
 #include <functional>
@@ -53,5 +52,5 @@ struct TNMeterTargets {
 
 // The origin stops reporting: its last levels start to decay.
 void TNMeterFadeLevels(const TNMeterTargets& targets);
-// Installed by the meter controller (and by tests); none ignores the fades. Any thread.
+// Tests take the fades themselves; none hands them to the meter controller again. Any thread.
 void TNMeterSetFadeReceiver(std::function<void(const TNMeterTargets&)> receiver);

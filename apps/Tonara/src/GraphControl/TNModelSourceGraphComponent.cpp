@@ -267,10 +267,9 @@ bool meterWanted(const Reading& reading)
         return true;
     if (reading.source.meterShouldBeEnabled())
         return true;
-    const TNMeterController& meters = TNMeterController::shared();
-    const std::string& uid = reading.source.uid();
-    return meters.hasShownMeter(uid, reading.device)
-        || meters.hasShownMeter(uid, resolved(selectedDevice(reading.source)));
+    TNMeterController& meters = TNMeterController::shared();
+    return meters.isMeteringWanted(reading.source, reading.device)
+        || meters.isMeteringWanted(reading.source, resolved(selectedDevice(reading.source)));
 }
 
 // Enabled effects that process, in chain order; units that only stand in for a shared graph's are left to it.

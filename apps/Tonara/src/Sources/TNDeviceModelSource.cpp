@@ -9,7 +9,7 @@
 #include "HDXDeviceManager.h"
 #include "TNAudioMeterManager.h"
 #include "TNDeviceMaxVolume.h"
-#include "TNMeterController.h"
+#include "TNMeteringWanted.h"
 
 using platform::combine::cancelAll;
 using platform::foundation::Dictionary;
@@ -44,7 +44,7 @@ bool TNInputDeviceModelSource::shouldEnableCaptureWithDevice(const std::shared_p
     if (meterActivationStrategy() == TNMeterActivationStrategy::disabled || !isCurrent(device, &currentSystemInput))
         return false;
     // The input is captured only for its level meter, and only while one of its meters is shown.
-    if (!TNMeterController::shared().hasShownMeter(uid(), device))
+    if (!TNIsMeteringWanted(*this, device))
         return false;
     return !TNAudioMeterManager::shared()->activeMeters(device).empty()
         || effectiveActivationStrategy(meterActivationStrategy(), device) != TNMeterActivationStrategy::passive

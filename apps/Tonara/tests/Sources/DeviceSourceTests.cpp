@@ -8,7 +8,7 @@
 #include "MWErrorWindow.h"
 #include "TNDeviceMaxVolume.h"
 #include "TNDeviceModelSource.h"
-#include "TNMeterController.h"
+#include "TNMeteringWanted.h"
 #include "SimulatedDevices.h"
 
 using platform::foundation::Dictionary;
@@ -20,7 +20,7 @@ class DeviceSourceTest : public sourcetesting::SimulatedDeviceTest {
 protected:
     ~DeviceSourceTest() override
     {
-        TNMeterController::shared().removeAllMeters();
+        TNSetMeteringWantedQuery(nullptr);
         MWErrorWindow::shared()->removeAllTokens();
     }
 
@@ -92,14 +92,15 @@ TEST_F(DeviceSourceTest, TheInputIsCapturedOnlyForAShownMeterThatNeedsIt)
         std::shared_ptr<HDXDevice> target = device(row.uid, true);
         ASSERT_TRUE(target);
         input->setMeterActivationStrategy(row.option);
-        TNMeterController::shared().removeAllMeters();
-        if (row.meterShown)
-            TNMeterController::shared().setShownMeter(TNMeterController::meterAddress(input->uid(), *target), 30);
+        // The meter is watched on the row's device only.
+        TNSetMeteringWantedQuery([watched = input.get(), shown = row.meterShown, target](const TNModelSource& source, const std::shared_ptr<HDXDevice>& on) {
+            return shown && &source == watched && on == target;
+        });
         EXPECT_EQ(input->shouldEnableCaptureWithDevice(target), row.captured);
     }
-    TNMeterController::shared().setShownMeter(TNMeterController::meterAddress(input->uid()), 30);
+    TNSetMeteringWantedQuery([watched = input.get()](const TNModelSource& source, const std::shared_ptr<HDXDevice>&) { return &source == watched; });
     input->setMeterActivationStrategy(TNMeterActivationStrategy::alwaysActive);
-    EXPECT_TRUE(input->shouldEnableCaptureWithDevice(device("Mic", true))) << "the source's own meter address counts too";
+    EXPECT_TRUE(input->shouldEnableCaptureWithDevice(device("Mic", true))) << "a meter watched whatever the device counts too";
 }
 
 TEST_F(DeviceSourceTest, TheInputOffersAlwaysActiveMeteringOnlyWhereItStaysActive)
