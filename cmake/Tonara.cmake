@@ -90,16 +90,24 @@ add_library(tonara_test_main STATIC ${CMAKE_CURRENT_LIST_DIR}/TestMain.cpp)
 tonara_apply_defaults(tonara_test_main)
 target_link_libraries(tonara_test_main PUBLIC GTest::gtest)
 
-# tonara_tests(NAME SOURCES a.cpp ... [DEPS lib ...])
+# tonara_tests(NAME [SERIAL] SOURCES a.cpp ... [DEPS lib ...])
 # One GoogleTest executable; each test is its own CTest entry and process.
+# SERIAL: ctest runs each of its tests while no other runs, for suites that
+# measure audio played on the real clock between processes, where a machine
+# loaded by the rest of the suite drops periods the product would not.
 function(tonara_tests name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "SERIAL" "" "SOURCES;DEPS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     tonara_apply_defaults(${name})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock tonara_test_main)
     # The label, the executable's name, lets scripts/sanitize.sh pick suites (ctest -L).
     # A test's own TIMEOUT outranks ctest --timeout, so slower builds raise it here.
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${TONARA_TEST_TIMEOUT} LABELS ${name})
+    set(serial FALSE)
+    if(ARG_SERIAL)
+        set(serial TRUE)
+    endif()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+        PROPERTIES TIMEOUT ${TONARA_TEST_TIMEOUT} LABELS ${name} RUN_SERIAL ${serial})
 endfunction()
 
 # tonara_area(PREFIX AREA TESTS_DIR [DEPS ...] [TEST_DEPS ...]), from an area's own
