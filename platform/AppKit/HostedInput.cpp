@@ -7,6 +7,7 @@
 #include "platform/Foundation/Dictionary.h"
 #include "platform/ObjectRuntime/ClassRegistry.h"
 #include "platform/QuartzCore/WindowServer.h"
+#include "platform/System/EventTap.h"
 
 #include <cmath>
 #include <cstring>
@@ -244,6 +245,59 @@ std::optional<Event> HostedInput::decodeEvent(std::span<const uint8_t> bytes)
     event.isARepeat = repeat;
     event.hasPreciseScrollingDeltas = precise;
     event.isDirectionInvertedFromDevice = inverted;
+    return event;
+}
+
+std::shared_ptr<system::Event> HostedInput::platformEvent(const Event& event, CGPoint screenLocation)
+{
+    system::Event::Fields fields;
+    fields.type = uint32_t(event.type);
+    fields.flags = event.modifierFlags;
+    fields.keyCode = event.keyCode;
+    fields.subtype = event.subtype;
+    fields.data1 = event.data1;
+    fields.data2 = event.data2;
+    fields.locationX = screenLocation.x;
+    fields.locationY = screenLocation.y;
+    if (event.type == EventType::ScrollWheel) {
+        auto& integers = fields.integerFields;
+        integers[system::kEventFieldScrollWheelIsContinuous] = event.hasPreciseScrollingDeltas ? 1 : 0;
+        // Whole points or lines: the fractions are the device's, not the event's.
+        const int axis1 = event.hasPreciseScrollingDeltas ? system::kEventFieldScrollWheelPointDeltaAxis1
+                                                          : system::kEventFieldScrollWheelDeltaAxis1;
+        const int axis2 = event.hasPreciseScrollingDeltas ? system::kEventFieldScrollWheelPointDeltaAxis2
+                                                          : system::kEventFieldScrollWheelDeltaAxis2;
+        integers[axis1] = int64_t(std::lround(event.scrollingDeltaY));
+        integers[axis2] = int64_t(std::lround(event.scrollingDeltaX));
+        integers[system::kEventFieldScrollWheelScrollPhase] = event.phase;
+        integers[system::kEventFieldScrollWheelMomentumPhase] = event.momentumPhase;
+    }
+    return system::Event::make(std::move(fields));
+}
+
+std::optional<Event> HostedInput::eventFromPlatformEvent(const system::Event& platform, uint32_t windowNumber)
+{
+    const uint32_t type = platform.type();
+    if (type == 0 || type >= 64)
+        return std::nullopt;
+    CGPoint location {platform.fields().locationX, platform.fields().locationY};
+    if (auto window = windowNumber ? Window::windowWithWindowNumber(windowNumber) : nullptr)
+        location = window->convertPointFromScreen(location);
+    else
+        windowNumber = 0;
+    Event event = Event::otherEvent(EventType(type), location, platform.flags(), 0, windowNumber, platform.subtype(),
+        platform.data1(), platform.data2());
+    event.keyCode = uint16_t(platform.integerValueField(system::kEventFieldKeyboardKeycode));
+    if (event.type == EventType::ScrollWheel) {
+        const bool precise = platform.integerValueField(system::kEventFieldScrollWheelIsContinuous) != 0;
+        event.hasPreciseScrollingDeltas = precise;
+        event.scrollingDeltaY = CGFloat(platform.integerValueField(
+            precise ? system::kEventFieldScrollWheelPointDeltaAxis1 : system::kEventFieldScrollWheelDeltaAxis1));
+        event.scrollingDeltaX = CGFloat(platform.integerValueField(
+            precise ? system::kEventFieldScrollWheelPointDeltaAxis2 : system::kEventFieldScrollWheelDeltaAxis2));
+        event.phase = EventPhase(platform.integerValueField(system::kEventFieldScrollWheelScrollPhase));
+        event.momentumPhase = EventPhase(platform.integerValueField(system::kEventFieldScrollWheelMomentumPhase));
+    }
     return event;
 }
 

@@ -18,10 +18,15 @@
 #include "platform/ObjectRuntime/HookSlot.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <sys/types.h>
 #include <vector>
+
+namespace platform::system {
+class Event;
+}
 
 namespace platform::appkit {
 
@@ -52,6 +57,13 @@ public:
     // Registers the platform's keyboard-deferral classes, whose assertions the window server honours.
     static void offerKeyboardDeferral();
     static void reset();
+
+    // The window server's event for `event` at `screenLocation` (the
+    // platform's event of an application event): type, modifiers, key code,
+    // location and, for a scroll, its deltas and phases. Back again, the
+    // location lands in `windowNumber`'s coordinates when that window is ours.
+    static std::shared_ptr<system::Event> platformEvent(const Event& event, CGPoint screenLocation);
+    static std::optional<Event> eventFromPlatformEvent(const system::Event& event, uint32_t windowNumber);
 
     // An event's form between processes; decoding bounds every field.
     static std::vector<uint8_t> encodeEvent(const Event& event);

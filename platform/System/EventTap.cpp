@@ -5,6 +5,8 @@
 #include "platform/System/AccessibilityTrust.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 
 #include <unistd.h>
 
@@ -25,6 +27,22 @@ void putBigEndian64(std::vector<uint8_t>& bytes, size_t offset, uint64_t value)
 }
 
 constexpr uint32_t kFlattenedMagic = 0x54455631;   // "TEV1"
+constexpr uint32_t kFieldBlockMagic = 0x54455658;  // "TEVX"
+constexpr size_t kFieldBlockHeader = 24;
+constexpr size_t kFieldEntry = 12;
+
+uint32_t bigEndian32(std::span<const uint8_t> bytes, size_t offset)
+{
+    uint32_t value = 0;
+    for (int i = 0; i < 4; ++i)
+        value = (value << 8) | bytes[offset + i];
+    return value;
+}
+
+uint64_t bigEndian64(std::span<const uint8_t> bytes, size_t offset)
+{
+    return (uint64_t(bigEndian32(bytes, offset)) << 32) | bigEndian32(bytes, offset + 4);
+}
 
 } // namespace
 
@@ -59,19 +77,104 @@ std::shared_ptr<Event> Event::withData(Fields fields, std::vector<uint8_t> data)
 
 int64_t Event::integerValueField(int field) const
 {
-    return field == kEventFieldKeyboardKeycode ? m_fields.keyCode : 0;
+    if (field == kEventFieldKeyboardKeycode)
+        return m_fields.keyCode;
+    auto found = m_fields.integerFields.find(field);
+    return found == m_fields.integerFields.end() ? 0 : found->second;
+}
+
+std::shared_ptr<Event> Event::withIntegerValueField(int field, int64_t value) const
+{
+    Fields fields = m_fields;
+    if (field == kEventFieldKeyboardKeycode)
+        fields.keyCode = value;
+    else
+        fields.integerFields[field] = value;
+    return make(std::move(fields));
+}
+
+std::shared_ptr<Event> Event::withLocation(double x, double y) const
+{
+    Fields fields = m_fields;
+    fields.locationX = x;
+    fields.locationY = y;
+    return make(std::move(fields));
+}
+
+std::shared_ptr<Event> Event::fromData(std::span<const uint8_t> data)
+{
+    constexpr size_t minimum = kFlattenedEventHeaderSize + kFlattenedEventTailSize;
+    constexpr size_t maximum = minimum + kFieldBlockHeader + kFlattenedEventMaxFields * kFieldEntry;
+    if (data.size() < minimum || data.size() > maximum || bigEndian32(data, 0) != kFlattenedMagic)
+        return nullptr;
+    Fields fields;
+    fields.type = bigEndian32(data, 4);
+    fields.flags = bigEndian64(data, 8);
+    fields.keyCode = static_cast<int64_t>(bigEndian64(data, 16));
+    const size_t tail = data.size() - kFlattenedEventTailSize;
+    fields.subtype = static_cast<int16_t>(bigEndian32(data, tail) & 0xFFFF);
+    fields.data1 = static_cast<int32_t>(bigEndian32(data, tail + 8));
+    fields.data2 = static_cast<int32_t>(bigEndian32(data, tail + 12));
+    const size_t block = tail - kFlattenedEventHeaderSize;
+    if (block == 0)
+        return make(std::move(fields));
+    const size_t start = kFlattenedEventHeaderSize;
+    if (block < kFieldBlockHeader || bigEndian32(data, start) != kFieldBlockMagic)
+        return nullptr;
+    const uint32_t count = bigEndian32(data, start + 4);
+    if (count > kFlattenedEventMaxFields || block != kFieldBlockHeader + count * kFieldEntry)
+        return nullptr;
+    const uint64_t x = bigEndian64(data, start + 8);
+    const uint64_t y = bigEndian64(data, start + 16);
+    std::memcpy(&fields.locationX, &x, sizeof x);
+    std::memcpy(&fields.locationY, &y, sizeof y);
+    if (!std::isfinite(fields.locationX) || !std::isfinite(fields.locationY))
+        return nullptr;
+    for (uint32_t index = 0; index < count; ++index) {
+        const size_t entry = start + kFieldBlockHeader + index * kFieldEntry;
+        const auto field = static_cast<int32_t>(bigEndian32(data, entry));
+        const auto value = static_cast<int64_t>(bigEndian64(data, entry + 4));
+        // Each field once, and the key code only in its own place.
+        if (field == kEventFieldKeyboardKeycode || !fields.integerFields.emplace(field, value).second)
+            return nullptr;
+    }
+    return make(std::move(fields));
 }
 
 std::vector<uint8_t> Event::createData() const
 {
     if (m_data)
         return *m_data;
-    std::vector<uint8_t> bytes(kFlattenedEventHeaderSize + kFlattenedEventTailSize, 0);
+    // The key code has its own place in the header.
+    std::vector<std::pair<int, int64_t>> entries;
+    for (const auto& entry : m_fields.integerFields)
+        if (entry.first != kEventFieldKeyboardKeycode && entries.size() < kFlattenedEventMaxFields)
+            entries.push_back(entry);
+    const bool hasBlock = m_fields.locationX != 0 || m_fields.locationY != 0 || !entries.empty();
+    const size_t count = entries.size();
+    const size_t block = hasBlock ? kFieldBlockHeader + count * kFieldEntry : 0;
+    std::vector<uint8_t> bytes(kFlattenedEventHeaderSize + block + kFlattenedEventTailSize, 0);
     putBigEndian32(bytes, 0, kFlattenedMagic);
     putBigEndian32(bytes, 4, m_fields.type);
     putBigEndian64(bytes, 8, m_fields.flags);
     putBigEndian64(bytes, 16, static_cast<uint64_t>(m_fields.keyCode));
-    const size_t tail = kFlattenedEventHeaderSize;
+    if (hasBlock) {
+        const size_t start = kFlattenedEventHeaderSize;
+        putBigEndian32(bytes, start, kFieldBlockMagic);
+        putBigEndian32(bytes, start + 4, static_cast<uint32_t>(count));
+        uint64_t bits = 0;
+        std::memcpy(&bits, &m_fields.locationX, sizeof bits);
+        putBigEndian64(bytes, start + 8, bits);
+        std::memcpy(&bits, &m_fields.locationY, sizeof bits);
+        putBigEndian64(bytes, start + 16, bits);
+        size_t entry = start + kFieldBlockHeader;
+        for (const auto& [field, value] : entries) {
+            putBigEndian32(bytes, entry, static_cast<uint32_t>(field));
+            putBigEndian64(bytes, entry + 4, static_cast<uint64_t>(value));
+            entry += kFieldEntry;
+        }
+    }
+    const size_t tail = kFlattenedEventHeaderSize + block;
     putBigEndian32(bytes, tail, static_cast<uint32_t>(static_cast<uint16_t>(m_fields.subtype)));
     putBigEndian32(bytes, tail + 8, static_cast<uint32_t>(m_fields.data1));
     putBigEndian32(bytes, tail + 12, static_cast<uint32_t>(m_fields.data2));

@@ -21,9 +21,11 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,7 @@ inline constexpr uint32_t kEventKeyDown = 10;
 inline constexpr uint32_t kEventKeyUp = 11;
 inline constexpr uint32_t kEventFlagsChanged = 12;
 inline constexpr uint32_t kEventSystemDefined = 14;
+inline constexpr uint32_t kEventScrollWheel = 22;
 // Sent to a tap's callback when the window server disables it.
 inline constexpr uint32_t kEventTapDisabledByTimeout = 0xFFFFFFFEu;
 inline constexpr uint32_t kEventTapDisabledByUserInput = 0xFFFFFFFFu;
@@ -54,6 +57,23 @@ inline constexpr uint64_t kEventFlagCommand = 0x100000;
 
 // Integer field of a keyboard event: its key code.
 inline constexpr int kEventFieldKeyboardKeycode = 9;
+// Integer fields of a scroll-wheel event: line deltas (vertical axis 1,
+// horizontal axis 2), whether it scrolls by points, point deltas, and its
+// phases.
+inline constexpr int kEventFieldScrollWheelDeltaAxis1 = 11;
+inline constexpr int kEventFieldScrollWheelDeltaAxis2 = 12;
+inline constexpr int kEventFieldScrollWheelIsContinuous = 88;
+inline constexpr int kEventFieldScrollWheelPointDeltaAxis1 = 96;
+inline constexpr int kEventFieldScrollWheelPointDeltaAxis2 = 97;
+inline constexpr int kEventFieldScrollWheelScrollPhase = 99;
+inline constexpr int kEventFieldScrollWheelMomentumPhase = 123;
+// Where the window server sends an event: the window and the connection it
+// is addressed to, and the context that handed it over.
+inline constexpr int kEventFieldTargetWindow = 51;
+inline constexpr int kEventFieldTargetConnection = 52;
+inline constexpr int kEventFieldEventOwner = 141;
+// Bounds of the flattened form's field block.
+inline constexpr size_t kFlattenedEventMaxFields = 64;
 
 // System-defined subtypes and the auxiliary key types they carry.
 inline constexpr int16_t kSystemDefinedAuxControlButtons = 8;
@@ -77,9 +97,16 @@ public:
         int16_t subtype = 0;      // System-defined events.
         int64_t data1 = 0;
         int64_t data2 = 0;
+        // The location in screen coordinates, and integer fields by number (the key code excepted).
+        double locationX = 0;
+        double locationY = 0;
+        std::map<int, int64_t> integerFields = {};
     };
 
     static std::shared_ptr<Event> make(Fields fields);
+    // The event another process flattened; nothing when the bytes are not a
+    // flattened event (every length and count bounded, locations finite).
+    static std::shared_ptr<Event> fromData(std::span<const uint8_t> data);
     static std::shared_ptr<Event> keyboard(uint32_t type, int64_t keyCode, uint64_t flags = 0);
     static std::shared_ptr<Event> systemDefined(int16_t subtype, int64_t data1, int64_t data2 = 0, uint64_t flags = 0);
     // A media or volume key: subtype 8, data1 = key << 16 | (0x0A down, 0x0B up) << 8 | repeat.
@@ -90,6 +117,9 @@ public:
     uint32_t type() const { return m_fields.type; }
     uint64_t flags() const { return m_fields.flags; }
     int64_t integerValueField(int field) const;
+    // A copy with `field` set (the key code's field sets the key code).
+    std::shared_ptr<Event> withIntegerValueField(int field, int64_t value) const;
+    std::shared_ptr<Event> withLocation(double x, double y) const;
     // The AppKit view of a system-defined event.
     int16_t subtype() const { return m_fields.subtype; }
     int64_t data1() const { return m_fields.data1; }
@@ -99,6 +129,8 @@ public:
 
     // The flattened form: a header, then 68 bytes whose first 20 hold the
     // subtype (bytes 0-3), data1 (8-11) and data2 (12-15), big-endian.
+    // An event with a location or integer fields has a block of them between
+    // the two: "TEVX", their count, x and y, then each field's number and value.
     std::vector<uint8_t> createData() const;
 
     struct PassKey {

@@ -4,6 +4,7 @@
 #include "platform/AppKit/View.h"
 #include "platform/AppKit/Window.h"
 #include "platform/QuartzCore/WindowServer.h"
+#include "platform/System/EventTap.h"
 
 #include <gtest/gtest.h>
 
@@ -101,4 +102,33 @@ TEST(HostedInput, KeysGoToTheKeyWindowOrWhereTheFocusOwnerDefersThem)
     EXPECT_EQ(firstView->keys, "kk");
     first->orderOut();
     second->orderOut();
+}
+
+TEST(HostedInput, AScrollCrossesAsTheWindowServersEventInWholeUnits)
+{
+    auto window = Window::create(CGRectMake(100, 200, 300, 300), WindowStyleMask(0));
+    struct Row { const char* name; bool precise; CGFloat dx; CGFloat dy; CGFloat backX; CGFloat backY; };
+    const Row rows[] = {
+        {"points", true, 2.4, -40.6, 2, -41},
+        {"lines", false, 0, 3, 0, 3},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Event scroll = Event::scrollEvent({5, 6}, window->windowNumber(), row.dx, row.dy, row.precise,
+            kEventPhaseChanged, kEventPhaseBegan);
+        auto platform = HostedInput::platformEvent(scroll, window->convertPointToScreen(scroll.locationInWindow));
+        auto flattened = platform::system::Event::fromData(platform->createData());
+        ASSERT_TRUE(flattened);
+        auto back = HostedInput::eventFromPlatformEvent(*flattened, window->windowNumber());
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->type, EventType::ScrollWheel);
+        EXPECT_EQ(back->hasPreciseScrollingDeltas, row.precise);
+        EXPECT_EQ(back->scrollingDeltaX, row.backX);
+        EXPECT_EQ(back->scrollingDeltaY, row.backY);
+        EXPECT_EQ(back->phase, kEventPhaseChanged);
+        EXPECT_EQ(back->momentumPhase, kEventPhaseBegan);
+        EXPECT_EQ(back->locationInWindow, (CGPoint{5, 6})) << "back in the window";
+        EXPECT_EQ(HostedInput::eventFromPlatformEvent(*flattened, 0)->locationInWindow, (CGPoint{105, 206}))
+            << "no window: the screen";
+    }
 }

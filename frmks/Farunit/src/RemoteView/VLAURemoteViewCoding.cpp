@@ -340,6 +340,21 @@ std::optional<std::string> VLAURemoteViewDecodeAppearance(const Value& value)
     return *value.find("name")->string();
 }
 
+Value VLAURemoteViewEncodeCursor(std::string_view name)
+{
+    Dictionary object = VLAURemoteViewObject("NSCursor");
+    object.set("name", Value(name));
+    return Value(std::move(object));
+}
+
+std::optional<std::string> VLAURemoteViewDecodeCursor(const Value& value)
+{
+    const Value* name = VLAURemoteViewObjectClass(value) == "NSCursor" ? value.find("name") : nullptr;
+    if (!name || !name->string())
+        return std::nullopt;
+    return *name->string();
+}
+
 Value VLAURemoteViewEncodeNSValue(std::string_view type, std::span<const uint8_t> bytes)
 {
     Dictionary object = VLAURemoteViewObject("NSValue");

@@ -74,6 +74,8 @@ platform::foundation::Value VLAURemoteViewEncodeAppearance(std::string_view name
 std::optional<std::string> VLAURemoteViewDecodeAppearance(const platform::foundation::Value& value);
 
 // NSCursor: "name", the cursor's name.
+platform::foundation::Value VLAURemoteViewEncodeCursor(std::string_view name);
+std::optional<std::string> VLAURemoteViewDecodeCursor(const platform::foundation::Value& value);
 
 // NSValue: "type", the type encoding, and "bytes", the value's bytes, whose
 // count must be that of the type. Known types: a point, size, rectangle,

@@ -7,6 +7,8 @@
 #include "VLAURemoteViewTypes.h"
 
 #include "platform/AppKit/Application.h"
+#include "platform/AppKit/Cursor.h"
+#include "platform/Dispatch/Thread.h"
 #include "platform/AppKit/HostedInput.h"
 #include "platform/Dispatch/Clock.h"
 #include "platform/QuartzCore/Layer.h"
@@ -18,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 using platform::appkit::Application;
 using platform::appkit::Event;
@@ -62,6 +65,81 @@ VLAURemoteGuestWindow::VLAURemoteGuestWindow(Key key, CGRect contentRect, platfo
     , m_eventMask(kDefaultEventMask)
     , m_backgroundColor(platform::graphics::Color::clear())
 {
+    VLAURemoteViewInstallGuestCursorHooks();
+}
+
+namespace {
+
+// Main thread only.
+bool s_guestHoldsCursor = false;
+
+// The marshal of the window the application's current event belongs to, when that is a guest window.
+std::shared_ptr<VLAURemoteViewServiceMarshal> currentEventMarshal()
+{
+    auto current = Application::shared().currentEvent();
+    if (!current || current->windowNumber == 0)
+        return nullptr;
+    auto window = Window::windowWithWindowNumber(current->windowNumber);
+    auto* guest = VLAURemoteViewGuestWindowOf(window.get());
+    return guest ? guest->remoteViewMarshal() : nullptr;
+}
+
+} // namespace
+
+void VLAURemoteViewSetGuestHoldsCursor(bool holds)
+{
+    s_guestHoldsCursor = holds;
+}
+
+void VLAURemoteViewInstallGuestCursorHooks()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        using platform::appkit::Cursor;
+        (void)Cursor::reallySetHook().install("VLAURemoteViewGuestCursor",
+            [](const std::function<void(const Cursor&)>& previous, const Cursor& cursor) {
+                const bool main = platform::dispatch::isMainThread();
+                if (main && s_guestHoldsCursor)
+                    return;
+                previous(cursor);
+                if (!main)
+                    return;
+                if (auto marshal = currentEventMarshal())
+                    marshal->guestSetsCursor(cursor);
+            });
+        // A plug-in that hides and freezes the pointer to drag a knob lets the host do the same.
+        (void)platform::appkit::associateMouseAndMouseCursorPositionHook().install("VLAUGuestAssociateMouseInterpose",
+            [](const std::function<int(bool)>& previous, bool connected) {
+                const int result = previous(connected);
+                if (platform::dispatch::isMainThread()) {
+                    auto marshal = currentEventMarshal();
+                    if (!marshal)
+                        marshal = VLAURemoteViewServiceMarshal::lastClickedMarshal();
+                    if (marshal)
+                        marshal->plugInAssociatesMouseAndMouseCursorPosition(connected);
+                }
+                return result;
+            });
+    });
+}
+
+void VLAURemoteGuestWindow::scrollWheel(const Event& event)
+{
+    auto marshal = m_guest ? remoteViewMarshal() : nullptr;
+    if (marshal && !VLAURemoteViewEventIsFake(event)) {
+        marshal->handBackUnhandledScrollWheel(event);
+        return;
+    }
+    Window::scrollWheel(event);
+}
+
+void VLAURemoteGuestWindow::shake()
+{
+    if (auto marshal = m_guest ? remoteViewMarshal() : nullptr) {
+        marshal->shakeHostWindow();
+        return;
+    }
+    ++m_shakes;
 }
 
 VLAURemoteGuestWindow::~VLAURemoteGuestWindow()

@@ -95,6 +95,11 @@ public:
     // A key that no responder took goes back to the host rather than beeping.
     void keyDown(const platform::appkit::Event& event) override;
     void keyUp(const platform::appkit::Event& event) override;
+    // A scroll that reached the window unhandled goes back to the host, which may scroll around the guest.
+    void scrollWheel(const platform::appkit::Event& event) override;
+    // The window's shake (as when a login is refused): with a marshal the host shakes its window instead.
+    void shake();
+    int shakeCount() const { return m_shakes; }
 
     // Draws the window at `scale` into its context's surface, which hosts
     // the context admits find by its id. False when nothing could be drawn.
@@ -119,6 +124,7 @@ private:
     int m_becameKey = 0;
     int m_resignedKey = 0;
     int m_beeps = 0;
+    int m_shakes = 0;
     uint32_t m_eventMask;
     std::shared_ptr<platform::quartz::Context> m_context;
     std::unique_ptr<platform::quartz::SurfaceWriter> m_surface;
@@ -140,6 +146,12 @@ bool VLAURemoteViewDispatchingFakeEvent();
 void VLAURemoteViewPostFakeMouseEvent(platform::appkit::Window& window, platform::appkit::EventType type);
 // Blocked by its host, or by this application's modal window when not on its chain of parents.
 bool VLAURemoteViewGuestWindowIsBlocked(platform::appkit::Window* window);
+
+// While set, this process drives the cursor itself (a corner drag of its
+// own): guest cursor changes are neither shown nor reported. Main thread.
+void VLAURemoteViewSetGuestHoldsCursor(bool holds);
+// The guest hooks on the cursor and on the mouse's association with it, once per process.
+void VLAURemoteViewInstallGuestCursorHooks();
 
 // The window under `point` among this application's guest windows (visible,
 // taking the mouse): a child or sheet over its parent, else the higher level,

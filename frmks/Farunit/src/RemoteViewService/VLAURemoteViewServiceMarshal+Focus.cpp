@@ -3,9 +3,13 @@
 #include "VLAURemoteViewServiceMarshal.h"
 
 #include "VLAURemoteEvent.h"
+#include "VLAURemoteViewCoding.h"
 #include "VLAURemoteViewSwitches.h"
 
+#include "platform/AppKit/Actions.h"
 #include "platform/AppKit/Application.h"
+#include "platform/AppKit/Cursor.h"
+#include "platform/System/EventTap.h"
 #include "platform/AppKit/HostedInput.h"
 #include "platform/Observation/NotificationCenter.h"
 #include "platform/QuartzCore/Context.h"
@@ -294,6 +298,34 @@ void VLAURemoteViewServiceMarshal::handBackUnhandledEvent(const Event& event)
         sendToHost("serviceDidNotHandleEvent:", {captured->encode()});
 }
 
+void VLAURemoteViewServiceMarshal::handBackUnhandledScrollWheel(const Event& event)
+{
+    if (m_invalidated)
+        return;
+    CGPoint screen = event.locationInWindow;
+    if (auto window = event.windowNumber ? platform::appkit::Window::windowWithWindowNumber(event.windowNumber) : nullptr)
+        screen = window->convertPointToScreen(event.locationInWindow);
+    auto platformEvent = platform::appkit::HostedInput::platformEvent(event, screen);
+    if (!platformEvent)
+        return;
+    const auto bytes = platformEvent->createData();
+    sendToHost("serviceWindowReceivedScrollWheel:eventOwner:",
+        {Value(platform::foundation::Data(bytes)), Value(m_publishedContextID)});
+}
+
+void VLAURemoteViewServiceMarshal::guestSetsCursor(const platform::appkit::Cursor& cursor)
+{
+    if (m_invalidated)
+        return;
+    sendToHost("serviceSetsCursor:", {VLAURemoteViewEncodeCursor(cursor.name())});
+}
+
+void VLAURemoteViewServiceMarshal::plugInAssociatesMouseAndMouseCursorPosition(bool associated)
+{
+    if (!m_invalidated)
+        sendToHost("serviceAssociatesMouseAndMouseCursorPosition:", {Value(associated)});
+}
+
 void VLAURemoteViewServiceMarshal::requestKeyViewHandoffInDirection(uint64_t direction)
 {
     sendToHost("serviceRequestsKeyViewHandoffInDirection:", {Value(direction)});
@@ -325,19 +357,60 @@ void VLAURemoteViewServiceMarshal::shakeHostWindow()
 }
 
 std::shared_ptr<platform::appkit::Responder> VLAURemoteViewServiceMarshal::guestTargetForAction(
-    const std::string& action) const
+    const std::string& action, const platform::appkit::MenuItem& sender) const
 {
     if (m_invalidated || !m_guestWindow || action.empty())
         return nullptr;
     std::shared_ptr<platform::appkit::Responder> responder = m_guestWindow->firstResponder();
     if (!responder || responder.get() == static_cast<platform::appkit::Responder*>(m_guestWindow.get()))
         responder = guestRootView();
-    // The responders of this toolkit answer no menu actions by name: the
-    // walk stops at the window, or after its bound, without a target.
+    // The window, the application and their delegates are never targets: the walk stops at the window.
     for (int walked = 0; responder && walked < kMaxResponderWalk; ++walked) {
         if (dynamic_cast<platform::appkit::Window*>(responder.get()))
             return nullptr;
+        if (auto* answering = dynamic_cast<platform::appkit::ActionResponder*>(responder.get())) {
+            if (answering->respondsToAction(action))
+                return responder;
+            if (auto supplemental = answering->supplementalTargetForAction(action, sender))
+                return supplemental;
+        }
         responder = responder->nextResponder();
     }
     return nullptr;
+}
+
+bool VLAURemoteViewServiceMarshal::guestTargetEnables(platform::appkit::Responder& target,
+    const platform::appkit::MenuItem& item)
+{
+    if (auto* validating = dynamic_cast<platform::appkit::MenuItemValidation*>(&target))
+        return validating->validateMenuItem(item);
+    if (auto* validating = dynamic_cast<platform::appkit::UserInterfaceValidations*>(&target))
+        return validating->validateUserInterfaceItem(item);
+    return true;
+}
+
+platform::appkit::MenuItem VLAURemoteViewServiceMarshal::guestStandInMenuItem(const std::string& action,
+    const std::optional<std::string>& title, int64_t tag)
+{
+    // The host's item, made again here: its title ("" for none), action and tag, no key equivalent.
+    return platform::appkit::MenuItem{title.value_or(""), action, "", long(tag)};
+}
+
+std::pair<bool, bool> VLAURemoteViewServiceMarshal::validateGuestAction(const std::string& action,
+    const std::optional<std::string>& title, int64_t tag) const
+{
+    const auto item = guestStandInMenuItem(action, title, tag);
+    auto target = guestTargetForAction(action, item);
+    return {target != nullptr, target && guestTargetEnables(*target, item)};
+}
+
+void VLAURemoteViewServiceMarshal::performGuestAction(const std::string& action, const std::optional<std::string>& title,
+    int64_t tag)
+{
+    const auto item = guestStandInMenuItem(action, title, tag);
+    auto target = guestTargetForAction(action, item);
+    if (!target || !guestTargetEnables(*target, item))
+        return;
+    if (auto* answering = dynamic_cast<platform::appkit::ActionResponder*>(target.get()))
+        answering->performAction(action, item);
 }

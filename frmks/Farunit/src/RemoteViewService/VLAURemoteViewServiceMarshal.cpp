@@ -236,6 +236,7 @@ void VLAURemoteViewServiceMarshal::handleOnMainThread(const VLAURemoteViewInvoca
     auto value = [&](size_t index) { return platform::xpc::valueAt(arguments, index); };
     auto flag = [&](size_t index) { return value(index).boolValue().value_or(false); };
     auto integer = [&](size_t index) { return value(index).integerValue().value_or(0); };
+    auto optionalString = [](const Value& text) { return text.string() ? std::optional(*text.string()) : std::nullopt; };
 
     if (selector == "bootstrapWithParameters:reply:") {
         bootstrap(value(0), invocation.reply);
@@ -346,10 +347,13 @@ void VLAURemoteViewServiceMarshal::handleOnMainThread(const VLAURemoteViewInvoca
             proposed = m_guestWindow->windowWillResizeToSize(proposed);
         invocation.reply({VLAURemoteViewEncodeSize(proposed)});
     } else if (selector == "validateGuestAction:title:tag:reply:") {
-        auto target = value(0).string() ? guestTargetForAction(*value(0).string()) : nullptr;
-        invocation.reply({Value(target != nullptr), Value(target != nullptr)});
+        const auto [found, enabled] = value(0).string()
+            ? validateGuestAction(*value(0).string(), optionalString(value(1)), integer(2))
+            : std::pair {false, false};
+        invocation.reply({Value(found), Value(enabled)});
     } else if (selector == "performGuestAction:title:tag:") {
-        // A target is found and enabled; the responders here take no menu actions yet.
+        if (value(0).string())
+            performGuestAction(*value(0).string(), optionalString(value(1)), integer(2));
     } else if (selector == "invalidateWithReason:") {
         invalidateWithReason(integer(0));
     }

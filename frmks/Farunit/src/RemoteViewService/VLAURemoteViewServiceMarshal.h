@@ -30,6 +30,11 @@ class VLAURemoteViewFence;
 // Owned by its listener or service (their list of marshals), and by a
 // VLAURemoteGuestViewController it shows until teardown. The guest window
 // refers back to it weakly.
+namespace platform::appkit {
+class Cursor;
+struct MenuItem;
+}
+
 class VLAURemoteViewServiceMarshal : public VLAURemoteViewMainThreadProxyTarget,
                                      public std::enable_shared_from_this<VLAURemoteViewServiceMarshal> {
 public:
@@ -98,6 +103,10 @@ public:
     void guestWindowEventMaskDidChange();
     void guestWindowWillSendEvent(const platform::appkit::Event& event);
     void handBackUnhandledEvent(const platform::appkit::Event& event);
+    // The window server's form of a scroll the guest did not use, with the published context as its owner.
+    void handBackUnhandledScrollWheel(const platform::appkit::Event& event);
+    void guestSetsCursor(const platform::appkit::Cursor& cursor);
+    void plugInAssociatesMouseAndMouseCursorPosition(bool associated);
     void requestKeyViewHandoffInDirection(uint64_t direction);
     void shakeHostWindow();
     // A window the guest opens beside its main one: the host mirrors it and
@@ -111,8 +120,18 @@ public:
     void makeGuestWindowKey();
     void releaseGuestKeyFocus();
 
-    // Guest actions from the host's menus: a target in the guest's responder chain.
-    std::shared_ptr<platform::appkit::Responder> guestTargetForAction(const std::string& action) const;
+    // Guest actions from the host's menus: a target in the guest's responder
+    // chain (a responder answering the action, or its supplemental target),
+    // whether it enables the item, and the action sent to it.
+    std::shared_ptr<platform::appkit::Responder> guestTargetForAction(const std::string& action,
+        const platform::appkit::MenuItem& sender) const;
+    static bool guestTargetEnables(platform::appkit::Responder& target, const platform::appkit::MenuItem& item);
+    static platform::appkit::MenuItem guestStandInMenuItem(const std::string& action,
+        const std::optional<std::string>& title, int64_t tag);
+    // Found, and found and enabled.
+    std::pair<bool, bool> validateGuestAction(const std::string& action, const std::optional<std::string>& title,
+        int64_t tag) const;
+    void performGuestAction(const std::string& action, const std::optional<std::string>& title, int64_t tag);
 
     // Placement at the host view, anchored at its top edge.
     void placeGuestWindow();

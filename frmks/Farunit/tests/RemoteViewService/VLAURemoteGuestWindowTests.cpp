@@ -1,7 +1,9 @@
 // VLAURemoteGuestWindowTests: the logical key state, event gating and synthetic clicks of guest windows.
 #include "VLAURemoteGuestWindow.h"
+#include "VLAURemoteViewServiceMarshal.h"
 
 #include "platform/AppKit/Application.h"
+#include "platform/AppKit/HostedInput.h"
 #include "platform/Dispatch/testing/World.h"
 
 #include <gtest/gtest.h>
@@ -153,4 +155,36 @@ TEST(VLAURemoteGuestWindow, APointFindsTheChildOverItsParentAndPassesOverHiddenO
     }
     child->orderOut();
     EXPECT_EQ(VLAURemoteViewGuestWindowNumberAtPoint({60, 60}, 0), parent->windowNumber()) << "a hidden child";
+}
+
+namespace {
+
+// Tries to take key focus on every click that reaches the window itself.
+class StealingWindow : public VLAURemoteGuestWindow {
+public:
+    using VLAURemoteGuestWindow::VLAURemoteGuestWindow;
+    void mouseDown(const Event&) override { steals.push_back(platform::appkit::KeyFocus::stealKeyFocusWithOptions(128)); }
+    std::vector<int> steals;
+};
+
+} // namespace
+
+TEST(VLAURemoteGuestWindow, ASyntheticClickNeverTakesKeyFocusAndARealOneMay)
+{
+    VLAURemoteViewServiceMarshal::installKeyFocusPolicy();
+    auto window = Window::create<StealingWindow>(CGRectMake(0, 0, 200, 100), platform::appkit::WindowStyleMask(0));
+    window->orderFront();
+    struct Row { const char* name; CGPoint location; int answer; };
+    const Row rows[] = {
+        {"a synthetic click", {-1, -1}, kVLAURemoteViewKeyFocusRefused},
+        {"a real click", {5, 5}, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        window->sendEvent(Event::mouseEvent(EventType::LeftMouseDown, row.location, 0, 0, window->windowNumber(), 1, 1));
+        ASSERT_FALSE(window->steals.empty());
+        EXPECT_EQ(window->steals.back(), row.answer);
+    }
+    (void)platform::appkit::KeyFocus::releaseKeyFocus();
+    window->orderOut();
 }

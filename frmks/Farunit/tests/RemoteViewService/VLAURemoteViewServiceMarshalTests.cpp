@@ -10,7 +10,11 @@
 #include "VLAURemoteViewKeyboardDeferral.h"
 
 #include "platform/Dispatch/testing/World.h"
+#include "platform/AppKit/Actions.h"
+#include "platform/AppKit/Application.h"
+#include "platform/AppKit/Cursor.h"
 #include "platform/AppKit/HostedInput.h"
+#include "platform/System/EventTap.h"
 #include "platform/AppKit/RemoteAccessibility.h"
 #include "platform/CoreGraphics/DrawingContext.h"
 #include "platform/Mach/Mach.h"
@@ -930,4 +934,246 @@ TEST(VLAURemoteViewService, ThePrincipalClassMayNameTheServiceAndTheSharedServic
     EXPECT_TRUE(std::dynamic_pointer_cast<OpenService>(shared)) << "made by the class that asked first";
     EXPECT_EQ(VLAURemoteViewService::sharedService(), shared);
     EXPECT_EQ(shared->listenerName(), VLAURemoteViewServiceDefaultListenerName);
+}
+
+namespace {
+
+// A plug-in's view: a click sets a cursor, frees the pointer from the mouse
+// and tries to take key focus; it answers every point, so even a synthetic
+// click reaches it. Scrolls it leaves to its window.
+class PlugInView : public platform::appkit::View {
+public:
+    using View::View;
+    std::shared_ptr<View> hitTest(CGPoint) override { return std::static_pointer_cast<View>(shared_from_this()); }
+    bool acceptsFirstMouse(const platform::appkit::Event*) const override { return true; }
+    void mouseDown(const platform::appkit::Event&) override
+    {
+        platform::appkit::Cursor("closedHand").set();
+        (void)platform::appkit::associateMouseAndMouseCursorPosition(false);
+        steals.push_back(platform::appkit::KeyFocus::stealKeyFocusWithOptions(128));
+    }
+    std::vector<int> steals;
+};
+
+class PlugInController : public platform::appkit::ViewController {
+public:
+    void loadView() override { setView(std::make_shared<PlugInView>(CGRectMake(0, 0, 200, 100))); }
+};
+
+} // namespace
+
+TEST_F(Service, TheGuestsCursorPointerAssociationUnusedScrollsAndShakesGoToTheHost)
+{
+    platform::appkit::Cursor::resetForTesting();
+    auto controller = std::make_shared<PlugInController>();
+    auto [listener, connected] = serve(controller);
+    Host& host = *connected;
+    Arguments reply = host.call(world, kAssociate, associateArguments(CGRectMake(100, 100, 200, 100)));
+    const auto contextID = uint32_t(*platform::xpc::valueAt(reply, 1).integerValue());
+    auto marshal = listener->currentMarshal();
+    auto& guest = *marshal->guestWindow();
+    auto& view = static_cast<PlugInView&>(*controller->view());
+    auto& application = platform::appkit::Application::shared();
+    const auto click = platform::appkit::Event::mouseEvent(platform::appkit::EventType::LeftMouseDown, {20, 20}, 0, 0,
+        guest.windowNumber(), 1, 1);
+
+    application.sendEvent(click);
+    host.waitFor(world, "serviceAssociatesMouseAndMouseCursorPosition:");
+    ASSERT_EQ(host.heard("serviceSetsCursor:").size(), 1u);
+    EXPECT_EQ(VLAURemoteViewDecodeCursor(platform::xpc::valueAt(host.heard("serviceSetsCursor:")[0], 0)), "closedHand");
+    EXPECT_EQ(platform::appkit::Cursor::current(), platform::appkit::Cursor("closedHand")) << "shown here too";
+    EXPECT_EQ(platform::xpc::valueAt(host.heard("serviceAssociatesMouseAndMouseCursorPosition:")[0], 0), Value(false));
+    ASSERT_EQ(view.steals.size(), 1u);
+    EXPECT_EQ(view.steals[0], 0) << "a real click may take key focus";
+
+    // While this process drives the cursor itself, a guest's cursor is neither shown nor reported.
+    platform::appkit::Cursor::resetForTesting();
+    VLAURemoteViewSetGuestHoldsCursor(true);
+    application.sendEvent(click);
+    VLAURemoteViewSetGuestHoldsCursor(false);
+    EXPECT_FALSE(platform::appkit::Cursor::current());
+    // Outside any event of the guest, a cursor is shown but not reported; the association goes to the last clicked.
+    platform::appkit::Cursor("IBeam").set();
+    (void)platform::appkit::associateMouseAndMouseCursorPosition(true);
+    host.waitFor(world, "serviceAssociatesMouseAndMouseCursorPosition:", 3);
+    EXPECT_EQ(host.heard("serviceSetsCursor:").size(), 1u) << "only the click that was not held";
+    EXPECT_EQ(platform::xpc::valueAt(host.heard("serviceAssociatesMouseAndMouseCursorPosition:")[2], 0), Value(true));
+
+    // A scroll nothing in the guest took goes back in the window server's form, owned by the published context.
+    application.sendEvent(platform::appkit::Event::scrollEvent({5, 5}, guest.windowNumber(), 0, -40, true,
+        platform::appkit::kEventPhaseChanged));
+    host.waitFor(world, "serviceWindowReceivedScrollWheel:eventOwner:");
+    const Arguments scroll = host.heard("serviceWindowReceivedScrollWheel:eventOwner:")[0];
+    EXPECT_EQ(platform::xpc::valueAt(scroll, 1), Value(contextID));
+    const auto* data = platform::xpc::valueAt(scroll, 0).data();
+    ASSERT_TRUE(data);
+    auto event = platform::system::Event::fromData(data->bytes());
+    ASSERT_TRUE(event);
+    EXPECT_EQ(event->type(), platform::system::kEventScrollWheel);
+    EXPECT_EQ(event->integerValueField(platform::system::kEventFieldScrollWheelPointDeltaAxis1), -40);
+    EXPECT_EQ(event->integerValueField(platform::system::kEventFieldScrollWheelIsContinuous), 1);
+    EXPECT_EQ(event->fields().locationX, guest.frame().origin.x + 5) << "in screen coordinates";
+
+    guest.shake();
+    host.waitFor(world, "serviceShakesWindow");
+    EXPECT_EQ(guest.shakeCount(), 0) << "the host shakes, not the guest";
+}
+
+namespace {
+
+// Takes "selectAll:" for the editor, as a delegate would.
+class Selector : public platform::appkit::View, public platform::appkit::ActionResponder {
+public:
+    using View::View;
+    bool respondsToAction(std::string_view action) const override { return action == "selectAll:"; }
+    void performAction(std::string_view action, const platform::appkit::MenuItem& sender) override
+    {
+        performed.push_back(std::string(action) + " " + sender.title + " " + std::to_string(sender.tag));
+    }
+    std::vector<std::string> performed;
+};
+
+// The guest's first responder: copies while it has a selection (deciding by
+// the menu item), pastes as its interface validation says, and leaves
+// "selectAll:" to its selector.
+class Editor : public platform::appkit::View,
+               public platform::appkit::ActionResponder,
+               public platform::appkit::MenuItemValidation {
+public:
+    using View::View;
+    bool acceptsFirstResponder() const override { return true; }
+    bool respondsToAction(std::string_view action) const override { return action == "copy:"; }
+    void performAction(std::string_view action, const platform::appkit::MenuItem& sender) override
+    {
+        performed.push_back(std::string(action) + " " + sender.title + " " + std::to_string(sender.tag));
+    }
+    bool validateMenuItem(const platform::appkit::MenuItem&) override { return hasSelection; }
+    std::shared_ptr<platform::appkit::Responder> supplementalTargetForAction(std::string_view action,
+        const platform::appkit::MenuItem&) const override
+    {
+        return action == "selectAll:" ? selector : nullptr;
+    }
+    bool hasSelection = false;
+    std::shared_ptr<Selector> selector;
+    std::vector<std::string> performed;
+};
+
+// Its superview pastes, enabled by its interface validation.
+class Pasteboard : public platform::appkit::View,
+                   public platform::appkit::ActionResponder,
+                   public platform::appkit::UserInterfaceValidations {
+public:
+    using View::View;
+    bool respondsToAction(std::string_view action) const override { return action == "paste:"; }
+    void performAction(std::string_view action, const platform::appkit::MenuItem&) override
+    {
+        performed.push_back(std::string(action));
+    }
+    bool validateUserInterfaceItem(const platform::appkit::MenuItem& item) override { return item.tag != 0; }
+    std::vector<std::string> performed;
+};
+
+class EditorController : public platform::appkit::ViewController {
+public:
+    void loadView() override
+    {
+        auto root = std::make_shared<Pasteboard>(CGRectMake(0, 0, 200, 100));
+        editor = std::make_shared<Editor>(CGRectMake(0, 0, 100, 50));
+        editor->selector = std::make_shared<Selector>(CGRectMake(0, 0, 1, 1));
+        root->addSubview(editor);
+        setView(root);
+    }
+    std::shared_ptr<Editor> editor;
+};
+
+} // namespace
+
+TEST_F(Service, TheHostsMenuActionsFindTheirTargetInTheGuestsResponderChainAndAreValidatedThere)
+{
+    auto controller = std::make_shared<EditorController>();
+    auto [listener, connected] = serve(controller);
+    Host& host = *connected;
+    host.call(world, kAssociate, associateArguments(CGRectMake(100, 100, 200, 100)));
+    auto marshal = listener->currentMarshal();
+    auto& editor = *controller->editor;
+    auto& root = static_cast<Pasteboard&>(*controller->view());
+    ASSERT_TRUE(marshal->guestWindow()->makeFirstResponder(controller->editor));
+
+    struct Row {
+        const char* name; const char* action; bool selection; int64_t tag; bool found; bool enabled;
+        std::vector<std::string> editorDid; std::vector<std::string> rootDid; std::vector<std::string> selectorDid;
+    };
+    const Row rows[] = {
+        {"copy with a selection", "copy:", true, 3, true, true, {"copy: Edit 3"}, {}, {}},
+        {"copy without one: found, not enabled", "copy:", false, 3, true, false, {}, {}, {}},
+        {"paste, up the chain, enabled by its item", "paste:", false, 1, true, true, {}, {"paste:"}, {}},
+        {"paste with an item its validation refuses", "paste:", false, 0, true, false, {}, {}, {}},
+        {"select all, through the supplemental target", "selectAll:", false, 5, true, true, {}, {}, {"selectAll: Edit 5"}},
+        {"nothing answers cut", "cut:", true, 1, false, false, {}, {}, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        editor.performed.clear();
+        root.performed.clear();
+        editor.selector->performed.clear();
+        editor.hasSelection = row.selection;
+        Arguments answer = host.call(world, "validateGuestAction:title:tag:reply:",
+            {Value(row.action), Value("Edit"), Value(row.tag)});
+        EXPECT_EQ(platform::xpc::valueAt(answer, 0), Value(row.found));
+        EXPECT_EQ(platform::xpc::valueAt(answer, 1), Value(row.enabled));
+        host.send("performGuestAction:title:tag:", {Value(row.action), Value("Edit"), Value(row.tag)});
+        host.call(world, "guestWindowSizeForProposedSize:reply:", {VLAURemoteViewEncodeSize({1, 1})});
+        EXPECT_EQ(editor.performed, row.editorDid);
+        EXPECT_EQ(root.performed, row.rootDid);
+        EXPECT_EQ(editor.selector->performed, row.selectorDid);
+    }
+}
+
+namespace {
+
+class FocusableView : public platform::appkit::View {
+public:
+    using View::View;
+    bool acceptsFirstResponder() const override { return true; }
+};
+
+// The pasting root `depth` views above the first responder.
+class DeepController : public platform::appkit::ViewController {
+public:
+    explicit DeepController(int depth) : m_depth(depth) { }
+    void loadView() override
+    {
+        auto root = std::make_shared<Pasteboard>(CGRectMake(0, 0, 200, 100));
+        std::shared_ptr<platform::appkit::View> parent = root;
+        for (int level = 1; level < m_depth; ++level) {
+            auto child = std::make_shared<platform::appkit::View>(CGRectMake(0, 0, 200, 100));
+            parent->addSubview(child);
+            parent = child;
+        }
+        deepest = std::make_shared<FocusableView>(CGRectMake(0, 0, 10, 10));
+        parent->addSubview(deepest);
+        setView(root);
+    }
+    std::shared_ptr<FocusableView> deepest;
+
+private:
+    int m_depth;
+};
+
+} // namespace
+
+TEST_F(Service, ATargetFurtherThanTheWalksBoundIsNoTarget)
+{
+    struct Row { const char* name; int depth; bool found; };
+    const Row rows[] = {{"within the bound", 255, true}, {"past it", 300, false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto controller = std::make_shared<DeepController>(row.depth);
+        auto [listener, connected] = serve(controller);
+        connected->call(world, kAssociate, associateArguments(CGRectMake(100, 100, 200, 100)));
+        ASSERT_TRUE(listener->currentMarshal()->guestWindow()->makeFirstResponder(controller->deepest));
+        Arguments answer = connected->call(world, "validateGuestAction:title:tag:reply:",
+            {Value("paste:"), Value("Paste"), Value(1)});
+        EXPECT_EQ(platform::xpc::valueAt(answer, 0), Value(row.found));
+    }
 }
