@@ -2,6 +2,7 @@
 #include "VLAURemoteGuestWindow.h"
 
 #include "VLAURemoteViewServiceMarshal.h"
+#include "VLAURemoteViewRendezvousHooks.h"
 
 #include "VLAURemoteViewSwitches.h"
 #include "VLAURemoteViewTypes.h"
@@ -382,6 +383,8 @@ void VLAURemoteGuestWindow::sendEvent(const Event& event)
     }
     if (marshal)
         marshal->guestWindowWillSendEvent(event);
+    if (event.type == EventType::LeftMouseDown && VLAURemoteViewSurfaceDragsForMouseDown(*this, event))
+        return;
     // A click in a guest window never reorders this process's windows.
     if (marshal && event.type == EventType::LeftMouseUp)
         application.preventWindowOrdering();
@@ -539,8 +542,13 @@ uint32_t VLAURemoteViewGuestWindowNumberAtPoint(CGPoint point, uint32_t below)
         }
         if (isParentOf(window, candidate))
             continue;
-        if (window->level() >= candidate->level())
+        const bool surface = VLAURemoteViewWindowIsSurface(*window);
+        if (surface != VLAURemoteViewWindowIsSurface(*candidate)) {
+            if (surface)
+                candidate = window; // A rendezvous surface lies over the guest window it came from.
+        } else if (window->level() >= candidate->level()) {
             candidate = window;
+        }
     }
     return candidate ? candidate->windowNumber() : Window::windowNumberAtPoint(point, 0);
 }

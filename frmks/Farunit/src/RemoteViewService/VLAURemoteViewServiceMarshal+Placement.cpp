@@ -2,6 +2,7 @@
 #include "VLAURemoteViewServiceMarshal.h"
 
 #include "VLAURemoteViewFence.h"
+#include "VLAURemoteViewRendezvousHooks.h"
 
 #include "VLAURemoteViewCoding.h"
 #include "VLAURemoteViewSwitches.h"
@@ -59,9 +60,17 @@ void VLAURemoteViewServiceMarshal::placeGuestWindow()
             queueHostSize();
         }
     }
+    if (m_rendezvousSurface) {
+        VLAURemoteViewSurfaceHideFrame(*m_guestWindow);
+        if (VLAURemoteViewSurfaceKeepsOwnFrame(*m_guestWindow, target))
+            return;
+        VLAURemoteViewSurfaceWillPlace(*m_guestWindow, target);
+    }
     m_placingGuestWindow = true;
-    m_guestWindow->setFrame(target, false);
+    VLAURemoteViewPlaceKeepingAttachedSurfaces(*m_guestWindow, [&] { m_guestWindow->setFrame(target, false); });
     m_placingGuestWindow = false;
+    if (m_rendezvousSurface)
+        VLAURemoteViewSurfaceDidPlace(*m_guestWindow, target);
     if (!CGRectEqualToRect(m_guestWindow->frame(), target) && VLAURemoteViewTraceEnabled())
         VLAURemoteViewLog("guest " + m_guestWindow->className() + " placed at "
             + VLAURemoteViewStringFromRect(m_guestWindow->frame()) + ", not " + VLAURemoteViewStringFromRect(target));

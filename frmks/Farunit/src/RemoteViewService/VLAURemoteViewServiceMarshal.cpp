@@ -1,6 +1,8 @@
 // VLAURemoteViewServiceMarshal: creation, the bootstrap, association, the host's window state and invalidation.
 #include "VLAURemoteViewServiceMarshal.h"
 
+#include "VLAURemoteViewRendezvousHooks.h"
+
 #include "VLAURemoteViewFence.h"
 
 #include "VLAURemoteViewCoding.h"
@@ -88,6 +90,7 @@ std::shared_ptr<VLAURemoteViewServiceMarshal> VLAURemoteViewServiceMarshal::crea
     marshal->m_bridge = std::make_unique<VLAURemoteViewBridge>(marshal->m_connection->processIdentifier(),
         auditTokenForConnection(*marshal->m_connection));
     installKeyFocusPolicy();
+    VLAURemoteViewInstallRendezvousHooks();
     startMenuTrackingObservation();
     marshal->noteLive();
     if (platform::appkit::RemoteAccessibility::available())
@@ -324,7 +327,8 @@ void VLAURemoteViewServiceMarshal::handleOnMainThread(const VLAURemoteViewInvoca
         if (ownsGuestWindow() && !m_invalidated)
             m_guestWindow->setRemoteViewHostVisible(flag(0));
     } else if (selector == "hostWindowMoveDidChange:") {
-        // Rendezvous surfaces follow their host's moves; this window has none to follow.
+        if (m_rendezvousSurface && ownsGuestWindow() && !m_invalidated)
+            VLAURemoteViewSurfaceHostMoveDidChange(*m_guestWindow, flag(0));
     } else if (selector == "hostViewLiveResizeDidChange:") {
         if (!ownsGuestWindow() || m_invalidated || flag(0) == m_guestWindowInLiveResize)
             return;
@@ -448,6 +452,7 @@ void VLAURemoteViewServiceMarshal::createGuestWindow()
 
 void VLAURemoteViewServiceMarshal::configureGuestWindow()
 {
+    VLAURemoteViewConfiguringGuestWindow(true);
     m_guestWindow->setOpaque(false);
     m_guestWindow->setBackgroundColor(platform::graphics::Color::clear());
     if (!m_rendezvousSurface) {
@@ -456,6 +461,7 @@ void VLAURemoteViewServiceMarshal::configureGuestWindow()
         m_guestWindow->setCollectionBehavior(platform::appkit::WindowCollectionBehavior(72));
     }
     m_guestWindow->setHidesOnDeactivate(false);
+    VLAURemoteViewConfiguringGuestWindow(false);
 }
 
 void VLAURemoteViewServiceMarshal::associate(CGRect viewFrame, double scale, bool key, bool firstResponder,
@@ -499,8 +505,11 @@ void VLAURemoteViewServiceMarshal::associate(CGRect viewFrame, double scale, boo
     m_publishedContextID = publishLayerHostingContext();
     if (m_publishedContextID)
         m_guestWindow->renderToSurface(m_hostScaleFactor);
+    if (m_rendezvousSurface)
+        VLAURemoteViewSurfaceHideFrame(*m_guestWindow);
     m_guestWindow->setRemoteViewHostVisible(true);
     m_guestWindow->setRemoteViewHostBlocked(false);
+    VLAURemoteViewConsiderChildWindows(*this);
     if (hooks)
         hooks->remoteViewDidAssociate();
     advanceToPhase(VLAURemoteViewPhase::Running);
@@ -567,6 +576,8 @@ void VLAURemoteViewServiceMarshal::invalidateWithReason(int64_t)
         return;
     m_invalidated = true;
     advanceToPhase(VLAURemoteViewPhase::Invalidated);
+    if (!m_rendezvousSurface)
+        VLAURemoteViewMarshalWillInvalidate(*this);
     tearDownGuest();
     m_connection->invalidate();
 }
@@ -584,7 +595,9 @@ void VLAURemoteViewServiceMarshal::tearDownGuest()
             m_guestWindow->setRemoteViewHostWindowIsKey(false);
             m_guestWindow->setRemoteViewHasHostFocus(false);
             m_guestWindow->setRemoteViewHostBlocked(false);
-            m_guestWindow->orderOut();
+            // The rendezvous code may keep a surface's window after its host went.
+            if (!m_rendezvousSurface || !VLAURemoteViewSurfaceLostHost(*m_guestWindow))
+                m_guestWindow->orderOut();
             m_guestWindow->setRemoteViewMarshal(nullptr);
         }
         // The creator decides about closing an adopted window.

@@ -1,5 +1,6 @@
 // VLAURemoteGuestWindowTests: the logical key state, event gating and synthetic clicks of guest windows.
 #include "VLAURemoteGuestWindow.h"
+#include "VLAURemoteViewRendezvousHooks.h"
 #include "VLAURemoteViewServiceMarshal.h"
 
 #include "platform/AppKit/Application.h"
@@ -187,4 +188,23 @@ TEST(VLAURemoteGuestWindow, ASyntheticClickNeverTakesKeyFocusAndARealOneMay)
     }
     (void)platform::appkit::KeyFocus::releaseKeyFocus();
     window->orderOut();
+}
+
+TEST(VLAURemoteGuestWindow, ARendezvousSurfaceUnderThePointWinsOverAGuestWindowOfAHigherLevel)
+{
+    platform::testing::World world;
+    auto guest = guestWindow();
+    guest->setFrame(CGRectMake(0, 0, 400, 300));
+    guest->setLevel(8);
+    auto surface = guestWindow();
+    surface->setFrame(CGRectMake(50, 50, 100, 100));
+    VLAURemoteViewRendezvousHooks hooks;
+    hooks.windowIsSurface = [&](const Window& window) { return &window == surface.get(); };
+    VLAURemoteViewSetRendezvousHooks(hooks);
+    EXPECT_EQ(VLAURemoteViewGuestWindowNumberAtPoint({60, 60}, 0), surface->windowNumber());
+    EXPECT_EQ(VLAURemoteViewGuestWindowNumberAtPoint({300, 200}, 0), guest->windowNumber());
+    VLAURemoteViewResetRendezvousHooks();
+    EXPECT_EQ(VLAURemoteViewGuestWindowNumberAtPoint({60, 60}, 0), guest->windowNumber()) << "no surface: the level";
+    guest->orderOut();
+    surface->orderOut();
 }

@@ -1,6 +1,7 @@
 // VLAURemoteViewServiceMarshalTests: a host connection against the serving side in process: bootstrap, adoption and
 // takeover, association, host state, placement, geometry steps under fences, and the guest's own sizes.
 #include "VLAURemoteViewListener.h"
+#include "VLAURemoteViewRendezvousHooks.h"
 #include "VLAURemoteViewService.h"
 #include "VLAURemoteViewServiceMarshal.h"
 
@@ -1176,4 +1177,60 @@ TEST_F(Service, ATargetFurtherThanTheWalksBoundIsNoTarget)
             {Value("paste:"), Value("Paste"), Value(1)});
         EXPECT_EQ(platform::xpc::valueAt(answer, 0), Value(row.found));
     }
+}
+
+TEST_F(Service, TheRendezvousCodeHearsOfConfigurationPlacementAssociationMovesAndTheEnd)
+{
+    std::vector<std::string> heard;
+    bool keepOwnFrame = false;
+    VLAURemoteViewRendezvousHooks hooks;
+    hooks.install = [&] { heard.push_back("install"); };
+    hooks.configuringGuestWindow = [&](bool on) { heard.push_back(on ? "configuring" : "configured"); };
+    hooks.considerChildWindows = [&](VLAURemoteViewServiceMarshal&) { heard.push_back("children"); };
+    hooks.marshalWillInvalidate = [&](VLAURemoteViewServiceMarshal&) { heard.push_back("will invalidate"); };
+    hooks.surfaceHideFrame = [&](platform::appkit::Window&) { heard.push_back("hide frame"); };
+    hooks.surfaceHostMoveDidChange = [&](platform::appkit::Window&, bool moving) {
+        heard.push_back(moving ? "host moving" : "host still");
+    };
+    hooks.surfaceKeepsOwnFrame = [&](platform::appkit::Window&, CGRect) { return keepOwnFrame; };
+    hooks.surfaceWillPlace = [&](platform::appkit::Window&, CGRect) { heard.push_back("will place"); };
+    hooks.surfaceDidPlace = [&](platform::appkit::Window&, CGRect) { heard.push_back("did place"); };
+    hooks.placeKeepingAttachedSurfaces = [&](platform::appkit::Window&, const std::function<void()>& place) {
+        heard.push_back("place");
+        place();
+    };
+    VLAURemoteViewSetRendezvousHooks(hooks);
+
+    struct Row {
+        const char* name; bool surface; bool keepsOwnFrame; std::vector<std::string> expected; CGSize size;
+    };
+    const Row rows[] = {
+        {"a main guest", false, false,
+            {"install", "configuring", "configured", "place", "children", "will invalidate"}, {200, 100}},
+        {"a rendezvous surface", true, false,
+            {"install", "configuring", "configured", "hide frame", "will place", "place", "did place", "hide frame",
+                "children", "host moving"},
+            {200, 100}},
+        {"a surface that keeps its own frame", true, true,
+            {"install", "configuring", "configured", "hide frame", "hide frame", "children", "host moving"},
+            {320, 240}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        heard.clear();
+        keepOwnFrame = row.keepsOwnFrame;
+        auto controller = std::make_shared<VLAURemoteGuestViewController>();
+        auto listener = VLAURemoteViewListener::createWithViewController(controller);
+        listener->setRendezvousSurface(row.surface);
+        Host host(listener->endpoint());
+        host.call(world, "bootstrapWithParameters:reply:", {Value(Dictionary {})});
+        host.call(world, kAssociate, associateArguments(CGRectMake(100, 100, 200, 100)));
+        auto marshal = listener->currentMarshal();
+        EXPECT_EQ(marshal->guestWindow()->frame().size, row.size);
+        host.send("hostWindowMoveDidChange:", {Value(true)});
+        host.send("invalidateWithReason:", {Value(0)});
+        world.runUntil([&] { return marshal->invalidated(); });
+        EXPECT_EQ(heard, row.expected);
+    }
+    VLAURemoteViewResetRendezvousHooks();
 }
