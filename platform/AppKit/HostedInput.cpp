@@ -309,9 +309,10 @@ void HostedInput::offerKeyboardDeferral()
     using platform::runtime::RuntimeClass;
     using platform::runtime::RuntimeObject;
     auto manager = std::make_shared<RuntimeClass>("BKSHIDEventDeliveryManager");
-    // Held by the class for the life of the process, as the platform's shared instance is.
-    static std::shared_ptr<RuntimeObject> shared;
-    shared = std::make_shared<RuntimeObject>(manager);
+    // Held for the life of the process, as the platform's shared instance is; never destroyed.
+    static auto* instance = new std::shared_ptr<RuntimeObject>;
+    *instance = std::make_shared<RuntimeObject>(manager);
+    auto& shared = *instance;
     shared->addMethod("transactionAssertionWithReason:", [](const Value&) -> Result<Value> {
         return Value(Dictionary {{"transaction", Value(true)}});
     });
@@ -335,7 +336,7 @@ void HostedInput::offerKeyboardDeferral()
             WindowServer::invalidateDeferral(uint64_t(*assertion));
         return Value();
     });
-    manager->addClassMethod("sharedInstance", [] { return shared; });
+    manager->addClassMethod("sharedInstance", [] { return *instance; });
     ClassRegistry::registerClass(manager);
     for (const char* name : {"BKSHIDEventDeferringToken", "BKSHIDEventDeferringEnvironment",
              "BKSMutableHIDEventDeferringPredicate", "BKSMutableHIDEventDeferringTarget"})

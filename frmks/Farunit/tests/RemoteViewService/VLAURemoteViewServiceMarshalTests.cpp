@@ -831,10 +831,13 @@ public:
     std::vector<CGPoint> clicks;
 };
 
-class ClickController : public platform::appkit::ViewController {
+// A controller whose view is a `ViewType` of 200 × 100 points.
+template<class ViewType>
+class ControllerOf : public platform::appkit::ViewController {
 public:
-    void loadView() override { setView(std::make_shared<ClickView>(CGRectMake(0, 0, 200, 100))); }
+    void loadView() override { setView(std::make_shared<ViewType>(CGRectMake(0, 0, 200, 100))); }
 };
+using ClickController = ControllerOf<ClickView>;
 
 } // namespace
 
@@ -956,10 +959,7 @@ public:
     std::vector<int> steals;
 };
 
-class PlugInController : public platform::appkit::ViewController {
-public:
-    void loadView() override { setView(std::make_shared<PlugInView>(CGRectMake(0, 0, 200, 100))); }
-};
+using PlugInController = ControllerOf<PlugInView>;
 
 } // namespace
 
