@@ -3,6 +3,7 @@
 #include "Daemon.h"
 
 #include "HDXProcessStateProvider.h"
+#include "NSRunningApplication+HDX.h"
 #include "platform/Mach/Bootstrap.h"
 #include "platform/System/Privacy.h"
 
@@ -76,6 +77,9 @@ int main(int argc, char** argv)
     // which is the clients' way to reach this daemon.
     platform::system::Privacy::shared().setDecision("kTCCServiceAudioCapture", platform::system::Privacy::Decision::Granted);
     HDXProcessStateProvider::setDaemonProcess(true);
+    // Before the first graph queue: a graph's first process lookup would otherwise install the
+    // snapshot by waiting for this thread, which may be waiting on that graph's queue.
+    HDXInstallApplicationSnapshotAtLaunch();
 
     auto daemon = orbaudiod::Daemon::start(options);
     if (!daemon) {

@@ -1,4 +1,5 @@
 // Tonara Proxy Player: plays one device's share of the application's graphs to that device until the application exits.
+#include "NSRunningApplication+HDX.h"
 #include "TNProxyPlayerProgram.h"
 
 #include <unistd.h>
@@ -7,6 +8,9 @@
 
 int main(int argc, char** argv)
 {
+    // Here, before the player's graph queues exist: the first of them to look a process up would
+    // otherwise wait for this thread while it may wait on that queue.
+    HDXInstallApplicationSnapshotAtLaunch();
     const int status = TNProxyPlayerStart(std::vector<std::string>(argv, argv + argc));
     if (status != kTNProxyPlayerRunning)
         ::_exit(status);

@@ -79,6 +79,13 @@ void HDXInstallApplicationSnapshot()
     });
 }
 
+void HDXInstallApplicationSnapshotAtLaunch()
+{
+    platform::check(onMainThread(),
+        "HDXInstallApplicationSnapshotAtLaunch (NSRunningApplication+HDX): a program installs the snapshot from its main thread");
+    HDXInstallApplicationSnapshot();
+}
+
 void HDXRefreshApplicationSnapshot()
 {
     platform::check(onMainThread(),

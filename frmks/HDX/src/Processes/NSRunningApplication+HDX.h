@@ -50,6 +50,10 @@ std::optional<platform::foundation::URL> hdx_bundleURLWithProcessIdentifier(pid_
 
 // The snapshot's machinery.
 void HDXInstallApplicationSnapshot();                 // Once per process; later calls return at once.
+// A program's main calls this on its main thread before it starts any queue, in
+// place of a load hook: the snapshot is then installed there, and no queue's
+// first lookup waits for a main thread that may be waiting on that queue.
+void HDXInstallApplicationSnapshotAtLaunch();
 void HDXRefreshApplicationSnapshot();                 // Main thread only.
 // Main thread only: lets go of a replaced list (found by identity).
 void HDXDeferRunningApplicationSnapshotRelease(const std::shared_ptr<const HDXRunningApplications>& applications);
