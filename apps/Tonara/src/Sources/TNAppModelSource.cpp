@@ -161,12 +161,18 @@ std::shared_ptr<TNAppModelSource> TNAppModelSource::findOrMake(const MWApplicati
         source = create();
     if (uid && *uid != source->uid())
         source->adoptUID(*uid);
-    if (reference && !(source->appRef() == reference || (source->appRef() && source->appRef()->isEqual(*reference))))
+    // A plain reference of a special source's application finds that source (its processes belong
+    // there), but must not take the place of the special reference: the source would stop being special.
+    const bool keepsSpecialReference = reference && source->appRef() && isSpecialSource(*source->appRef())
+        && !isSpecialSource(*reference);
+    if (reference && !keepsSpecialReference
+        && !(source->appRef() == reference || (source->appRef() && source->appRef()->isEqual(*reference))))
         source->setAppRef(reference);
     if (faved && *faved != source->faved())
         source->setFaved(*faved);
-    if (reference && source->name() != tnDisplayName(*reference))
-        source->setName(tnDisplayName(*reference));
+    const MWApplicationReferencePtr& named = keepsSpecialReference ? source->appRef() : reference;
+    if (named && source->name() != tnDisplayName(*named))
+        source->setName(tnDisplayName(*named));
     return source;
 }
 

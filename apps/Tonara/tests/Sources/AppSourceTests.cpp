@@ -141,6 +141,26 @@ TEST_F(AppSourceTest, FindingOrMakingASourceForAReference)
     EXPECT_EQ(TNAppModelSource::findOrMake(siri, std::nullopt, std::nullopt, true), siriSource);
 }
 
+TEST_F(AppSourceTest, APlainReferenceOfASpecialApplicationLeavesEverySpecialSourceSpecial)
+{
+    for (std::string_view identifier : {CPKSpecialAppVoiceOver, CPKSpecialAppSiri, CPKSpecialAppFinder}) {
+        SCOPED_TRACE(std::string(identifier));
+        auto special = CPKAudioSourceMenu::appRefForSpecialApp(identifier);
+        ASSERT_TRUE(special);
+        std::vector<std::pair<std::shared_ptr<TNAppModelSource>, std::string>> before;
+        for (const auto& source : TNAppModelSource::specialApps())
+            before.emplace_back(source, source->name());
+        // As the process refresh asks for an engine process of that application: no custom name.
+        auto plain = MWApplicationReference::initWithFileRef(special->fileRef(), special->bundleID(), std::nullopt);
+        ASSERT_TRUE(TNAppModelSource::findOrMake(plain, std::nullopt, std::nullopt, true));
+        for (const auto& [source, name] : before) {
+            ASSERT_TRUE(source->appRef()->customName()) << name << " lost its special reference";
+            EXPECT_EQ(source->name(), name);
+            EXPECT_EQ(TNAppModelSource::matchingRef(source->appRef()), source);
+        }
+    }
+}
+
 TEST_F(AppSourceTest, ActivityAndVisibility)
 {
     struct Row {
