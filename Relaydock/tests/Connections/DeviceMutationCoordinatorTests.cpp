@@ -2,6 +2,7 @@
 #include "DeviceMutationCoordinator.h"
 
 #include "ConnectionsTestWorld.h"
+#include "Relaydock/tests/Connections/DeviceMutationOutcome.h"
 
 #include "ZLLogCapture.h"
 
@@ -12,6 +13,7 @@
 
 using namespace connections_test;
 using namespace platform::concurrency;
+using device_mutation_test::create;
 
 namespace {
 
@@ -23,21 +25,6 @@ std::shared_ptr<HDXVirtualDeviceConfig> configFor(const std::string& uid)
     config->setDeviceUID(uid);
     config->setName("Kitchen");
     return config;
-}
-
-// How a creation ended, as text.
-Async<void> create(DeviceMutationCoordinator* coordinator, std::shared_ptr<HDXVirtualDeviceConfig> config, std::string* outcome)
-{
-    try {
-        co_await coordinator->createDevice(config);
-        *outcome = "created";
-    } catch (const KSAudiodClientError& error) {
-        *outcome = error.what();
-    } catch (const RLYDaemonRequestError& error) {
-        *outcome = "refused: " + error.error.message;
-    } catch (const CancellationError&) {
-        *outcome = "cancelled";
-    }
 }
 
 Async<void> deleteUID(DeviceMutationCoordinator* coordinator, std::string uid)

@@ -3,6 +3,7 @@
 
 #include "Archive.h"
 #include "CheckInFailure.h"
+#include "ServedPorts.h"
 
 #include "platform/Notify/NotifyBus.h"
 #include "platform/Mach/Bootstrap.h"
@@ -29,7 +30,6 @@ namespace orbaudiod {
 
 namespace {
 
-constexpr MessageId kStopID = 1;
 constexpr uint32_t kReceiveCapacity = 128 + kMaximumTrailerSize; // the largest request is 68 bytes
 
 // Releases what a received message carries: its reply right, rights and memory.
@@ -114,12 +114,7 @@ void Daemon::stop()
 {
     if (m_stopped.exchange(true))
         return;
-    MessageHeader header;
-    header.bits = machMsghBits(MACH_MSG_TYPE_COPY_SEND, 0);
-    header.size = sizeof(header);
-    header.remotePort = m_control;
-    header.id = kStopID;
-    (void)send(&header, kWaitForever);
+    sendServingStop(m_control);
     if (m_thread)
         m_thread->join();
 
@@ -163,7 +158,7 @@ void Daemon::serve()
             continue; // destroyed by the receive: no request of ours is that large
         if (status != MACH_MSG_SUCCESS)
             return;
-        if (header->localPort == m_control && header->id == kStopID)
+        if (header->localPort == m_control && header->id == kServingStopID)
             return;
         if (header->localPort == m_control) {
             // A meter's, tap's or capture's client has gone: what it held goes now.

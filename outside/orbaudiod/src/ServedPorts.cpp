@@ -9,7 +9,6 @@ namespace orbaudiod {
 
 namespace {
 
-constexpr MessageId kStopID = 1;
 // The side channels' requests and notices are a header and a few bytes.
 constexpr uint32_t kReceiveCapacity = 128 + kMaximumTrailerSize;
 
@@ -27,6 +26,16 @@ ServedPorts::ServedPorts(const char* threadName, Handler handler, std::chrono::m
     m_thread = platform::dispatch::Thread::start(threadName, [this] { run(); });
 }
 
+void sendServingStop(PortName control)
+{
+    MessageHeader header;
+    header.bits = machMsghBits(MACH_MSG_TYPE_COPY_SEND, 0);
+    header.size = sizeof(header);
+    header.remotePort = control;
+    header.id = kServingStopID;
+    (void)send(&header, kWaitForever);
+}
+
 ServedPorts::~ServedPorts()
 {
     stop();
@@ -39,12 +48,7 @@ void ServedPorts::stop()
 {
     if (!m_thread)
         return;
-    MessageHeader header;
-    header.bits = machMsghBits(MACH_MSG_TYPE_COPY_SEND, 0);
-    header.size = sizeof(header);
-    header.remotePort = m_control;
-    header.id = kStopID;
-    (void)send(&header, kWaitForever);
+    sendServingStop(m_control);
     m_thread->join();
     m_thread.reset();
 }
@@ -79,7 +83,7 @@ void ServedPorts::run()
             continue;
         if (status != MACH_MSG_SUCCESS)
             return;
-        if (header->localPort == m_control && header->id == kStopID)
+        if (header->localPort == m_control && header->id == kServingStopID)
             return;
         m_handler(std::span<uint8_t>(buffer, header->size));
     }

@@ -13,6 +13,12 @@
 
 namespace orbaudiod {
 
+// What ends a serving thread, the daemon's own and each ServedPorts': this id,
+// sent to the control port the thread reads along with its clients' ports.
+inline constexpr platform::mach::MessageId kServingStopID = 1;
+// Sends it, waiting for room as long as it takes.
+void sendServingStop(platform::mach::PortName control);
+
 // The handler gets every message that arrives on a member port, on the
 // serving thread; `idle`, when given, runs there whenever `period` passes
 // without one. Made last by its owner, so that what the handler reaches

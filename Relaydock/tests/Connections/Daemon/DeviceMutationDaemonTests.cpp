@@ -2,6 +2,7 @@
 // process of its own whose devices take time to show in the audio system both processes share, and leave it.
 #include "DeviceMutationCoordinator.h"
 #include "RLYVirtualDeviceHost.h"
+#include "Relaydock/tests/Connections/DeviceMutationOutcome.h"
 
 #include "HDXVirtualDeviceConfig.h"
 #include "KSAudiodClient.h"
@@ -17,6 +18,7 @@
 
 using namespace KSAudiodClientTestSupport;
 using namespace platform::concurrency;
+using device_mutation_test::create;
 using namespace std::chrono_literals;
 using platform::foundation::Dictionary;
 
@@ -56,18 +58,6 @@ std::shared_ptr<HDXVirtualDeviceConfig> kitchen()
     config->setDeviceUID(kUID);
     config->setName("Kitchen");
     return config;
-}
-
-Async<void> create(DeviceMutationCoordinator* coordinator, std::shared_ptr<HDXVirtualDeviceConfig> config, std::string* outcome)
-{
-    try {
-        co_await coordinator->createDevice(config);
-        *outcome = "created";
-    } catch (const KSAudiodClientError& error) {
-        *outcome = error.what();
-    } catch (const RLYDaemonRequestError& error) {
-        *outcome = "refused: " + error.error.message;
-    }
 }
 
 Async<void> deleteUID(DeviceMutationCoordinator* coordinator, std::string uid, std::string* outcome)
