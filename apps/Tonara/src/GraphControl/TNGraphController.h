@@ -202,6 +202,14 @@ public:
     // Update queue only.
     static ControllerTable& controllers();
 
+    // Installs what graph control follows (model commits, processes,
+    // devices, the system output, running applications, the daemon, engine
+    // settings, sleep and wake) and the one-second state timer; once per
+    // process, later calls do nothing. Main thread.
+    static void start();
+    // The system output switched: idle applications are held for 1 s, a pass
+    // follows 1.05 s later unless asleep, and an immediate update now. Any thread.
+    static void systemOutputDidSwitch();
     // Asks for a pass over all controllers. Any thread.
     // An immediate request adds a pass as soon as the queue is free; every
     // request starts the proxy players that are wanted, schedules the
