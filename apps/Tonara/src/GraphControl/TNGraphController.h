@@ -41,6 +41,7 @@ class HDXDevice;
 class KSAudiodClient;
 class TNEffectModel;
 class TNModelSource;
+struct TNGraphStatePostprocessSnapshot;
 class WLAudioUnitNode;
 class WLGraph;
 class WLLevelMeterNode;
@@ -172,10 +173,22 @@ public:
     static std::vector<std::shared_ptr<TNModelSource>> inPassOrder(std::vector<std::shared_ptr<TNModelSource>> sources);
 
     enum class StateUpdateRequest { all = 0, meters = 1 };
-    // Runs the state pass inline when already on the update queue, else queues it there. Any thread.
+    // Runs the state passes inline when already on the update queue, else queues them there. Any thread.
     static void requestStateUpdate(StateUpdateRequest request);
-    // What the state pass does; it installs itself (tests too).
-    static void setStateUpdateHandler(std::function<void(StateUpdateRequest)> handler);
+    // The state of every controller's graph (for meters, only the graphs
+    // whose meters show), the levels of all in one flush. Update queue.
+    static void runStatePasses(StateUpdateRequest request);
+    // Reads the graph's state back: at most every 10 s in full and every
+    // second for meters while the graph has nothing new, always while its
+    // link is down or after an update. Update queue.
+    void runStatePass(StateUpdateRequest request);
+    // Whether this graph's Audio Unit nodes report the source's effect latencies.
+    bool reportsEffectLatencies() const;
+    // Tells the effects their errors (once per code) and latencies, and asks
+    // for an offset correction when the pass-through player's no longer fits. Main thread.
+    void applyStateSnapshot(const TNGraphStatePostprocessSnapshot& snapshot);
+    // Gives the pass-through player `uid` the offset `to` unless it moved off `from` meanwhile. Update queue.
+    void applyPassthroughSyncOffset(const std::string& uid, double from, double to);
     // The deferred refresh of the sources' effect host devices, run when no
     // later request superseded `generation` and the computer is awake. Update queue.
     static void refreshSharedEffectHosts(int64_t generation);

@@ -20,20 +20,6 @@ namespace {
 // The one option graph control sets on a source's tap.
 constexpr TNTahoeCompatibilityModeFlags kSampleRateMatching{1};
 
-std::mutex s_stateHandlerMutex;
-std::shared_ptr<const std::function<void(TNGraphController::StateUpdateRequest)>> s_stateHandler;  // Guarded by s_stateHandlerMutex.
-
-void runStateUpdate(TNGraphController::StateUpdateRequest request)
-{
-    std::shared_ptr<const std::function<void(TNGraphController::StateUpdateRequest)>> handler;
-    {
-        std::lock_guard lock(s_stateHandlerMutex);
-        handler = s_stateHandler;
-    }
-    if (handler && *handler)
-        (*handler)(request);
-}
-
 } // namespace
 
 bool TNGraphController::captureAllowed()
@@ -118,17 +104,10 @@ std::vector<std::shared_ptr<TNModelSource>> TNGraphController::inPassOrder(std::
 void TNGraphController::requestStateUpdate(StateUpdateRequest request)
 {
     if (updateQueue()->isCurrent()) {
-        runStateUpdate(request);
+        runStatePasses(request);
         return;
     }
-    updateQueue()->async([request] { runStateUpdate(request); });
-}
-
-void TNGraphController::setStateUpdateHandler(std::function<void(StateUpdateRequest)> handler)
-{
-    auto held = std::make_shared<const std::function<void(StateUpdateRequest)>>(std::move(handler));
-    std::lock_guard lock(s_stateHandlerMutex);
-    s_stateHandler = std::move(held);
+    updateQueue()->async([request] { runStatePasses(request); });
 }
 
 void TNGraphController::refreshSharedEffectHosts(int64_t generation)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "GraphControlTesting.h"
+#include "TNGraphStatePasses.h"
 #include "HDXDevice.h"
 #include "MWAppController.h"
 #include "TNAudio.h"
@@ -40,8 +41,8 @@ class GraphPassRulesTest : public CaptureSwitchTest {
 protected:
     ~GraphPassRulesTest() override
     {
-        TNGraphController::setStateUpdateHandler(nullptr);
         drainUpdateQueue();
+        TNSetStateMeterSink(nullptr);
     }
 };
 
@@ -159,28 +160,36 @@ TEST_F(GraphPassRulesTest, ThePassOrdersAreStable)
 
 TEST_F(GraphPassRulesTest, AStateRequestRunsInlineOnTheUpdateQueueAndIsQueuedFromElsewhere)
 {
-    std::vector<TNGraphController::StateUpdateRequest> ran;
-    TNGraphController::setStateUpdateHandler([&](TNGraphController::StateUpdateRequest request) {
-        EXPECT_TRUE(TNGraphController::updateQueue()->isCurrent());
-        ran.push_back(request);
-    });
+    // Every state request runs one delivery batch, whatever it finds.
+    struct Batches : TNStateMeterSink {
+        void beginDeliveryBatch() override
+        {
+            EXPECT_TRUE(TNGraphController::updateQueue()->isCurrent());
+            ++ran;
+        }
+        void endDeliveryBatch() override { }
+        bool isMeteringWanted(const std::vector<TNMeterAddress>&) override { return true; }
+        void deliverLevels(const TNStateLevels&, const TNMeterTargets&) override { }
+        std::atomic<int> ran{0};
+    };
+    auto batches = std::make_shared<Batches>();
+    TNSetStateMeterSink(batches);
     TNGraphController::updateQueue()->sync([&] {
         TNGraphController::requestStateUpdate(TNGraphController::StateUpdateRequest::meters);
-        EXPECT_EQ(ran.size(), 1U) << "run before the request returned";
+        EXPECT_EQ(batches->ran.load(), 1) << "run before the request returned";
     });
-    std::vector<TNGraphController::StateUpdateRequest> seenAtReturn;
+    int seenAtReturn = 0;
     {
         // From the main thread the request returns at once, behind work already queued.
         std::mutex gateMutex;
         std::unique_lock gate(gateMutex);
         TNGraphController::updateQueue()->async([&] { std::lock_guard wait(gateMutex); });
         TNGraphController::requestStateUpdate(TNGraphController::StateUpdateRequest::all);
-        seenAtReturn = ran;
+        seenAtReturn = batches->ran.load();
     }
     drainUpdateQueue();
-    EXPECT_EQ(seenAtReturn, std::vector<TNGraphController::StateUpdateRequest>{TNGraphController::StateUpdateRequest::meters});
-    EXPECT_EQ(ran, (std::vector<TNGraphController::StateUpdateRequest>{
-                       TNGraphController::StateUpdateRequest::meters, TNGraphController::StateUpdateRequest::all}));
+    EXPECT_EQ(seenAtReturn, 1);
+    EXPECT_EQ(batches->ran.load(), 2);
 }
 
 TEST_F(GraphPassRulesTest, TheStateKeysOfDeviceAndSharedGraphs)
