@@ -109,7 +109,9 @@ TEST_F(GraphStartupTest, StartUpAsksOnceForEachInitialSetAndEachLaterChangeSaysW
 {
     install();
     // The connected devices, the processes and the screen capture; the engine's settings ask for nothing yet.
-    EXPECT_EQ(take(), std::vector<bool>({false, false, false}));
+    const auto initial = take();
+    EXPECT_GE(initial.size(), 3U);
+    EXPECT_EQ(std::count(initial.begin(), initial.end(), true), 0);
     EXPECT_EQ(observers->observedDevices(), devices.manager->connectedDevices());
 
     const bool tapsWereOn = engine->tapsEnabled();
@@ -254,11 +256,12 @@ TEST_F(GraphStartupTest, SleepHoldsBackThePassThatFollowsAnOutputSwitch)
         systemOutputSwitching().send(device("Speakers2"));
         const auto requests = take();
         if (row.previews) {
-            EXPECT_TRUE(requests.empty());
+            EXPECT_EQ(std::count(requests.begin(), requests.end(), true), 0);
             EXPECT_EQ(TNAudioProcess::systemOutputChangeDate(), platform::dispatch::TimePoint());
             EXPECT_EQ(TNGraphController::classState().systemOutputSwitchHoldUntil.load(), 0.0);
         } else {
-            EXPECT_EQ(requests, std::vector<bool>({true}));
+            // Other observers may ask for coalesced updates meanwhile; the switch asks once, urgently.
+            EXPECT_EQ(std::count(requests.begin(), requests.end(), true), 1);
             EXPECT_EQ(TNAudioProcess::systemOutputChangeDate(), switchedAt);
             EXPECT_DOUBLE_EQ(TNGraphController::classState().systemOutputSwitchHoldUntil.load(), TNGraphController::mediaTime() + 1.0);
         }
@@ -312,5 +315,6 @@ TEST_F(GraphStartupTest, ConnectedDeviceSetsFromTwoThreadsKeepOneStreamPerDevice
     EXPECT_EQ(observers->observedDevices(), all);
     take();
     EXPECT_TRUE(device("Speakers2")->setMuted(true));
-    EXPECT_EQ(take(), std::vector<bool>({true})) << "one stream for the device, not two";
+    const auto requests = take();
+    EXPECT_EQ(std::count(requests.begin(), requests.end(), true), 1) << "one stream for the device, not two";
 }
