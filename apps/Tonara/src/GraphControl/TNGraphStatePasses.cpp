@@ -10,6 +10,8 @@
 #include "TNDeviceModelSource.h"
 #include "TNEffectModel.h"
 #include "TNGraphController.h"
+#include "TNMeter.h"
+#include "TNMeterController.h"
 #include "TNModelSource.h"
 #include "TNModelSourceDevices.h"
 #include "TNModelSourceLatency.h"
@@ -49,10 +51,32 @@ void TNSetStateMeterSink(std::shared_ptr<TNStateMeterSink> sink)
     s_sink = std::move(sink);
 }
 
+namespace {
+
+// The process's meters.
+class MeterControllerSink final : public TNStateMeterSink {
+public:
+    void beginDeliveryBatch() override { TNMeterController::shared().beginDeliveryBatch(); }
+    void endDeliveryBatch() override { TNMeterController::shared().endDeliveryBatch(); }
+    bool isMeteringWanted(const std::vector<TNMeterAddress>& addresses) override
+    {
+        return TNMeterController::shared().isMeteringWanted(addresses);
+    }
+    void deliverLevels(const TNStateLevels& levels, const TNMeterTargets& targets) override
+    {
+        TNMeterController::shared().deliverLevels(WLLevelMeterSnapshot{levels.clip, levels.peak, levels.rms}, targets);
+    }
+};
+
+} // namespace
+
 std::shared_ptr<TNStateMeterSink> TNStateMeterSinkInstalled()
 {
     std::lock_guard lock(s_sinkMutex);
-    return s_sink;
+    if (s_sink)
+        return s_sink;
+    static const auto meters = std::make_shared<MeterControllerSink>();
+    return meters;
 }
 
 platform::Error TNGraphNodeError(const std::string& text)

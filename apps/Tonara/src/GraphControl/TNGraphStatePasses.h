@@ -1,9 +1,8 @@
 // TNGraphStatePasses: what a state pass hands on: the levels to the meters, node errors and latencies to the effects, the pass-through player's offset.
 #pragma once
 
-// The meters are reached through TNStateMeterSink, which the meter
-// controller installs; with none installed no graph is metered and levels
-// only mark their sources active.
+// The meters are reached through TNStateMeterSink: the meter controller's
+// unless a test installs its own.
 
 #include <cstdint>
 #include <memory>
@@ -37,6 +36,7 @@ public:
     virtual bool isMeteringWanted(const std::vector<TNMeterAddress>& addresses) = 0;
     virtual void deliverLevels(const TNStateLevels& levels, const TNMeterTargets& targets) = 0;
 };
+// Null puts the meter controller back.
 void TNSetStateMeterSink(std::shared_ptr<TNStateMeterSink> sink);
 std::shared_ptr<TNStateMeterSink> TNStateMeterSinkInstalled();
 

@@ -10,6 +10,7 @@
 #include "GraphControlTesting.h"
 #include "HDXTimeBase.h"
 #include "TNMeter.h"
+#include "TNGraphStatePasses.h"
 #include "TNMeterController.h"
 #include "TNMeteringWanted.h"
 
@@ -31,6 +32,29 @@ const TNMeterAddress kGraph {"graph", "levelMeter"};
 const TNMeterAddress kSource {"TNSource:Music::music", "levelMeter"};
 const TNMeterAddress kSelected {"selected", "levelMeter"};
 
+// The meter controller as the state passes reach it, their batches counted.
+class CountingBatches final : public TNStateMeterSink {
+public:
+    explicit CountingBatches(std::atomic<int>& batches) : m_batches(batches) { }
+    void beginDeliveryBatch() override
+    {
+        ++m_batches;
+        TNMeterController::shared().beginDeliveryBatch();
+    }
+    void endDeliveryBatch() override { TNMeterController::shared().endDeliveryBatch(); }
+    bool isMeteringWanted(const std::vector<TNMeterAddress>& addresses) override
+    {
+        return TNMeterController::shared().isMeteringWanted(addresses);
+    }
+    void deliverLevels(const TNStateLevels& levels, const TNMeterTargets& targets) override
+    {
+        TNMeterController::shared().deliverLevels(WLLevelMeterSnapshot{levels.clip, levels.peak, levels.rms}, targets);
+    }
+
+private:
+    std::atomic<int>& m_batches;
+};
+
 // The controller on the virtual clock, with graph control's update and state-pass requests counted.
 class MeterTest : public ::testing::Test {
 protected:
@@ -40,10 +64,8 @@ protected:
             EXPECT_FALSE(immediately);
             ++graphUpdates;
         });
-        TNGraphController::setStateUpdateHandler([this](TNGraphController::StateUpdateRequest request) {
-            if (request == TNGraphController::StateUpdateRequest::meters)
-                ++meterPasses;
-        });
+        // Each state request runs one delivery batch; nothing here asks for full passes, so each is a meter pass.
+        TNSetStateMeterSink(std::make_shared<CountingBatches>(meterPasses));
         HDXTimeBase::setSignpostSink([this](HDXTimeBase::SignpostMark mark, uint64_t, const std::string&, const std::string& message) {
             if (mark == HDXTimeBase::SignpostMark::Begin && message == "updateMeterTimer")
                 ++timerActions;
@@ -57,7 +79,7 @@ protected:
         TNMeterController::shared().resetForTesting();
         settle();
         HDXTimeBase::setSignpostSink(nullptr);
-        TNGraphController::setStateUpdateHandler(nullptr);
+        TNSetStateMeterSink(nullptr);
         TNGraphController::setUpdateRequestHandler(nullptr);
     }
 
