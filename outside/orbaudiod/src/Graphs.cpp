@@ -1,5 +1,6 @@
 // Graphs: reading graph requests, the catalogue by UID, and the graphs running on the audio system.
 #include "Graphs.h"
+#include "AudioObjects.h"
 
 #include "Archive.h"
 #include "MeterLevels.h"
@@ -63,20 +64,6 @@ bool linksFormNoLoop(const WLGraphConfig& config)
     return ordered == pending.size();
 }
 
-// The objects of a list property of `object` in `scope`; empty when it has none.
-std::vector<AudioObjectID> objectsOf(AudioObjectID object, AudioObjectPropertySelector selector, AudioObjectPropertyScope scope)
-{
-    const AudioObjectPropertyAddress address {selector, scope, kAudioObjectPropertyElementMain};
-    UInt32 size = 0;
-    if (AudioObjectGetPropertyDataSize(object, &address, 0, nullptr, &size) != 0 || size == 0)
-        return {};
-    std::vector<AudioObjectID> objects(size / sizeof(AudioObjectID));
-    if (AudioObjectGetPropertyData(object, &address, 0, nullptr, &size, objects.data()) != 0)
-        return {};
-    objects.resize(size / sizeof(AudioObjectID));
-    return objects;
-}
-
 // The device a source names by UID, when the system lists it; 0 otherwise.
 AudioObjectID namedDeviceOf(const HDXSource& source)
 {
@@ -106,7 +93,7 @@ bool sourcesPlay(const WLGraph& graph)
         std::vector<AudioObjectID> devices;
     };
     std::vector<Playing> playing;
-    for (AudioObjectID process : objectsOf(kAudioObjectSystemObject, kFourCC("prs#"), kAudioObjectPropertyScopeGlobal)) {
+    for (AudioObjectID process : objectsOf(kAudioObjectSystemObject, kFourCC("prs#"))) {
         UInt32 running = 0;
         UInt32 runningSize = sizeof running;
         const AudioObjectPropertyAddress output {kFourCC("piro"), kAudioObjectPropertyScopeGlobal, kAudioObjectPropertyElementMain};

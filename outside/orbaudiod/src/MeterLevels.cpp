@@ -1,5 +1,6 @@
 // MeterLevels: a meter's channel levels measured from what the simulated audio system's processes play.
 #include "MeterLevels.h"
+#include "AudioObjects.h"
 
 #include "platform/CoreAudio/AudioHardware.h"
 #include "platform/CoreAudio/HALBackend.h"
@@ -42,21 +43,6 @@ std::optional<std::string> stringAt(const Dictionary& dictionary, const char* ke
 {
     const Value* value = dictionary.find(key);
     return value && value->string() ? std::optional<std::string>(*value->string()) : std::nullopt;
-}
-
-// Reads go through the C functions, so that a daemon on the shared audio
-// system reads the server's world as every other process does.
-std::vector<AudioObjectID> objectList(AudioObjectID object, AudioObjectPropertySelector selector)
-{
-    AudioObjectPropertyAddress address {selector, kGlobal, kAudioObjectPropertyElementMain};
-    UInt32 size = 0;
-    if (AudioObjectGetPropertyDataSize(object, &address, 0, nullptr, &size) != 0 || size == 0)
-        return {};
-    std::vector<AudioObjectID> objects(size / sizeof(AudioObjectID));
-    if (AudioObjectGetPropertyData(object, &address, 0, nullptr, &size, objects.data()) != 0)
-        return {};
-    objects.resize(size / sizeof(AudioObjectID));
-    return objects;
 }
 
 std::optional<UInt32> scalarOf(AudioObjectID object, AudioObjectPropertySelector selector)
@@ -189,7 +175,7 @@ std::vector<ChannelLevel> MeterLevels::measure(const Dictionary& config, uint32_
         return levels;
     std::vector<std::vector<float>> channels(channelCount, std::vector<float>(kWindowFrames, 0.0f));
     std::vector<std::pair<AudioObjectID, ProcessIdentity>> identities;
-    for (AudioObjectID process : objectList(kAudioObjectSystemObject, kFourCC("prs#")))
+    for (AudioObjectID process : objectsOf(kAudioObjectSystemObject, kFourCC("prs#")))
         identities.emplace_back(process, identityOf(process));
 
     for (const Value& entry : *sources->array()) {
@@ -278,7 +264,7 @@ struct PlayingProcessesWatch::State : std::enable_shared_from_this<State> {
     }
     void watchProcessesLocked()
     {
-        for (AudioObjectID process : objectList(kAudioObjectSystemObject, kFourCC("prs#"))) {
+        for (AudioObjectID process : objectsOf(kAudioObjectSystemObject, kFourCC("prs#"))) {
             if (watched.contains(process))
                 continue;
             AudioObjectPropertyAddress running {kFourCC("piro"), kGlobal, kAudioObjectPropertyElementMain};
