@@ -6,8 +6,6 @@
 
 #include <atomic>
 #include <cmath>
-#include <cstdlib>
-#include <fstream>
 #include <numbers>
 
 #include "HDXDevice.h"
@@ -19,6 +17,7 @@
 #include "HDXDispatchQueue.h"
 #include "platform/CoreAudio/HALBackend.h"
 #include "platform/CoreAudio/ObjectReference.h"
+#include "platform/CoreAudio/testing/SharedAudioSystem.h"
 #include "platform/CoreAudio/testing/SignalMeasure.h"
 #include "platform/System/ChildProcess.h"
 
@@ -27,6 +26,8 @@ using namespace std::chrono_literals;
 using platform::coreaudio::HALBackend;
 using platform::coreaudio::testing::amplitudeAt;
 using platform::coreaudio::testing::decibels;
+using platform::coreaudio::testing::deviceNamed;
+using platform::coreaudio::testing::SharedAudioSystem;
 
 namespace {
 
@@ -40,35 +41,6 @@ const char* kWorld = R"({
     {"uid": "Pacer", "name": "Pacer", "transport": "usb ", "bufferFrameSize": 512, "output": {"streams": [{"channels": 2}]}}],
   "defaults": {"output": "Desk"}
 })";
-
-struct SharedAudioSystem {
-    explicit SharedAudioSystem(const std::string& directory)
-    {
-        const std::string world = directory + "/world.json";
-        std::ofstream(world) << kWorld;
-        setenv("TONARA_AUDIO_SYSTEM", "server", 1);
-        setenv("TONARA_AUDIO_SERVER_NAME", "org.tonara.audio-system.proxy-player", 1);
-        setenv("TONARA_AUDIO_WORLD", world.c_str(), 1);
-    }
-    ~SharedAudioSystem()
-    {
-        unsetenv("TONARA_AUDIO_SYSTEM");
-        unsetenv("TONARA_AUDIO_SERVER_NAME");
-        unsetenv("TONARA_AUDIO_WORLD");
-    }
-};
-
-AudioObjectID deviceNamed(HALBackend& backend, const std::string& uid)
-{
-    platform::foundation::Value key(uid);
-    platform::coreaudio::ObjectReference input = &key;
-    AudioObjectID found = 0;
-    AudioValueTranslation translation {&input, sizeof input, &found, sizeof found};
-    UInt32 size = sizeof translation;
-    (void)backend.getPropertyData(kAudioObjectSystemObject, AudioObjectPropertyAddress{kFourCC("duid"), kAudioObjectPropertyScopeGlobal, 0}, 0,
-        nullptr, size, &translation);
-    return found;
-}
 
 // Feeds the sender graph from the pacing device's cycles, so the tone goes out at the audio system's pace.
 struct Feeder {
@@ -111,12 +83,12 @@ std::vector<float> leftOf(const std::vector<platform::coreaudio::HALIOEngine::Re
 TEST(ProxyPlayerAudio, ATonePlaysOnTheSharedDeviceAfterTheLeadAndSilenceNeverStartsIt)
 {
     RemoteTestSupport::Directory directory;
-    SharedAudioSystem audio(directory.path());
+    SharedAudioSystem audio(directory.path(), kWorld, "org.tonara.audio-system.proxy-player");
     DaemonProcess daemon;
     ASSERT_TRUE(daemon.ready());
     auto backend = HALBackend::current();
-    const AudioObjectID desk = deviceNamed(*backend, "Desk");
-    const AudioObjectID pacer = deviceNamed(*backend, "Pacer");
+    const AudioObjectID desk = deviceNamed("Desk", *backend);
+    const AudioObjectID pacer = deviceNamed("Pacer", *backend);
     ASSERT_NE(desk, 0U);
     ASSERT_NE(pacer, 0U);
 

@@ -9,17 +9,16 @@
 #include "frmks/Kestrel2/tests/KSAudiodClientTestSupport.h"
 #include "platform/Concurrency/Task.h"
 #include "platform/CoreAudio/HALBackend.h"
+#include "platform/CoreAudio/testing/SharedAudioSystem.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 
 using namespace KSAudiodClientTestSupport;
 using namespace platform::concurrency;
 using device_mutation_test::create;
 using namespace std::chrono_literals;
+using platform::coreaudio::testing::SharedAudioSystem;
 using platform::foundation::Dictionary;
 
 namespace {
@@ -32,25 +31,6 @@ const char* kWorld = R"({
   "devices": [{"uid": "Speakers", "name": "Speakers", "transport": "bltn", "output": {"streams": [{"channels": 2}]}}],
   "defaults": {"output": "Speakers"}
 })";
-
-// The test and the daemon on one audio-system server of a world of the test's own.
-struct SharedAudioSystem {
-    explicit SharedAudioSystem(const std::string& directory)
-    {
-        const std::string world = directory + "/world.json";
-        std::ofstream(world) << kWorld;
-        setenv("TONARA_AUDIO_SYSTEM", "server", 1);
-        setenv("TONARA_AUDIO_SERVER_NAME", "org.tonara.audio-system.device-mutation", 1);
-        setenv("TONARA_AUDIO_WORLD", world.c_str(), 1);
-    }
-    ~SharedAudioSystem()
-    {
-        // The process's device manager keeps its session to the end of the process: the server goes with it.
-        unsetenv("TONARA_AUDIO_SYSTEM");
-        unsetenv("TONARA_AUDIO_SERVER_NAME");
-        unsetenv("TONARA_AUDIO_WORLD");
-    }
-};
 
 std::shared_ptr<HDXVirtualDeviceConfig> kitchen()
 {
@@ -79,7 +59,8 @@ std::chrono::steady_clock::duration finish(const Task<void>& task)
 TEST(DeviceMutationAgainstTheDaemon, TheSystemsHostWaitsForTheDaemonsDevicesToShowAndToLeave)
 {
     RemoteTestSupport::Directory directory;
-    SharedAudioSystem audio(directory.path());
+    // The process's device manager keeps its session to the end of the process: the server goes with it.
+    SharedAudioSystem audio(directory.path(), kWorld, "org.tonara.audio-system.device-mutation");
     DaemonProcess daemon("13.1.5", {}, {"--device-appear-delay", "400", "--device-leave-delay", "400"});
     ASSERT_TRUE(daemon.ready());
     const auto& host = RLYVirtualDeviceHost::system();

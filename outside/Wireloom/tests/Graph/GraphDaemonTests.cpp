@@ -5,9 +5,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 
 #include "HDXError.h"
 #include "HDXVirtualDeviceConfig.h"
@@ -21,12 +18,15 @@
 #include "frmks/Kestrel2/tests/KSAudiodClientTestSupport.h"
 #include "platform/CoreAudio/HALBackend.h"
 #include "platform/CoreAudio/ObjectReference.h"
+#include "platform/CoreAudio/testing/SharedAudioSystem.h"
 #include "platform/CoreAudio/testing/SignalMeasure.h"
 
 using namespace KSAudiodClientTestSupport;
 using namespace std::chrono_literals;
 using platform::coreaudio::testing::amplitudeAt;
 using platform::coreaudio::testing::decibels;
+using platform::coreaudio::testing::SharedAudioSystem;
+using platform::coreaudio::testing::deviceNamed;
 using platform::foundation::Dictionary;
 using platform::foundation::Value;
 
@@ -49,43 +49,6 @@ const char* kWorld = R"({
   ],
   "defaults": {"output": "Speakers"}
 })";
-
-// The test and the daemon reach one audio system: a server of the world above, under a name of the test's own.
-class SharedAudioSystem {
-public:
-    explicit SharedAudioSystem(const std::string& directory)
-    {
-        const std::string world = directory + "/world.json";
-        std::ofstream(world) << kWorld;
-        setenv("TONARA_AUDIO_SYSTEM", "server", 1);
-        setenv("TONARA_AUDIO_SERVER_NAME", "org.tonara.audio-system.graph-daemon", 1);
-        setenv("TONARA_AUDIO_WORLD", world.c_str(), 1);
-    }
-    // The server ends with its last session, the daemon's gone by then; waited
-    // for, so that it is gone before the test's bootstrap folder goes.
-    ~SharedAudioSystem()
-    {
-        platform::coreaudio::HALBackend::leaveSharedServer();
-        const std::string socket = std::string(getenv("TONARA_BOOTSTRAP_DIR")) + "/org.tonara.audio-system.graph-daemon";
-        EXPECT_TRUE(eventually([&] { return !std::filesystem::exists(socket); }, std::chrono::milliseconds(15000)))
-            << "the audio system ends with its last client";
-        unsetenv("TONARA_AUDIO_SYSTEM");
-        unsetenv("TONARA_AUDIO_SERVER_NAME");
-        unsetenv("TONARA_AUDIO_WORLD");
-    }
-};
-
-AudioObjectID deviceID(const std::string& uid)
-{
-    Value text(uid);
-    platform::coreaudio::ObjectReference input = &text;
-    AudioObjectID found = 0;
-    AudioValueTranslation translation {&input, sizeof input, &found, sizeof found};
-    UInt32 size = sizeof translation;
-    const AudioObjectPropertyAddress address {kFourCC("duid"), kAudioObjectPropertyScopeGlobal, kAudioObjectPropertyElementMain};
-    (void)platform::coreaudio::HALBackend::current()->getPropertyData(kAudioObjectSystemObject, address, 0, nullptr, size, &translation);
-    return found;
-}
 
 // The simulated process of a process identifier.
 AudioObjectID processID(pid_t pid)
@@ -180,8 +143,8 @@ protected:
         ASSERT_TRUE(daemon.ready());
         client = KSAudiodClient::create();
         ASSERT_TRUE(client->isConnected());
-        speakers = deviceID("Speakers");
-        headphones = deviceID("Headphones");
+        speakers = deviceNamed("Speakers");
+        headphones = deviceNamed("Headphones");
         ASSERT_NE(speakers, 0u);
         ASSERT_NE(headphones, 0u);
         // The speakers run, so that what the player sounds there is heard.
@@ -200,7 +163,9 @@ protected:
     Dictionary control(Dictionary command) { return client->control(command); }
 
     RemoteTestSupport::Directory directory;
-    SharedAudioSystem audio {directory.path()};
+    // The server ends with its last session, the daemon's gone by then; waited for, so that it is gone before the
+    // test's bootstrap folder goes.
+    SharedAudioSystem audio {directory.path(), kWorld, "org.tonara.audio-system.graph-daemon", SharedAudioSystem::Ending::WithTheTest};
     DaemonProcess daemon;
     std::shared_ptr<KSAudiodClient> client;
     AudioObjectID speakers = 0;
@@ -345,7 +310,7 @@ TEST_F(DaemonGraphs, AnOnDemandGraphStartsWhenItsApplicationPlaysAndTheVirtualDe
     // session with the audio system to the end of the process.
     ASSERT_TRUE(KSAudiodSendArchive(*client, KSAudiodServerCreateDevice, Dictionary {{"config", Value(config->archive())}}).ok());
     const std::string loop = config->deviceUID();
-    ASSERT_TRUE(eventually([&] { return deviceID(loop) != 0; })) << "the virtual device appears";
+    ASSERT_TRUE(eventually([&] { return deviceNamed(loop) != 0; })) << "the virtual device appears";
     EXPECT_EQ(client->runnersForVirtualDevice(loop), std::vector<int32_t> {}) << "nobody plays to it yet";
     const AudioObjectID radio = processID(502);
     ASSERT_NE(radio, 0u);
@@ -356,7 +321,7 @@ TEST_F(DaemonGraphs, AnOnDemandGraphStartsWhenItsApplicationPlaysAndTheVirtualDe
     ASSERT_TRUE(eventually([&] { return started("tone"); }, std::chrono::milliseconds(5000))) << "the radio plays: the daemon starts its graph";
     EXPECT_TRUE(eventually([&] { return client->runnersForVirtualDevice(loop) == std::vector<int32_t> {client->processID()}; }))
         << "the daemon runs IO on the device its graph plays to";
-    EXPECT_TRUE(eventually([&] { return std::fabs(heardOn(deviceID(loop)) - -12.0) < 0.5; }, std::chrono::milliseconds(5000)))
+    EXPECT_TRUE(eventually([&] { return std::fabs(heardOn(deviceNamed(loop)) - -12.0) < 0.5; }, std::chrono::milliseconds(5000)))
         << "the radio, captured and 6 dB quieter, on the virtual device";
 
     system->setProcessRunning(radio, false, false);
