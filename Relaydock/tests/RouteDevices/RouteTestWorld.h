@@ -1,0 +1,142 @@
+// RouteTestWorld: a route manager of the test's own over the connections tests' daemon and system, scripted route links and receivers whose presence, volume and activity the test sets.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "../Connections/ConnectionsTestWorld.h"
+#include "ScriptedRouteConnection.h"
+
+#include "DeviceMutationCoordinator.h"
+#include "RLYDeviceConnectionState.h"
+#include "RLYDeviceIdentity.h"
+#include "RLYRouteProcessConnectionManager.h"
+#include "RLYVirtualDeviceActivation.h"
+
+#include "HDXDevice.h"
+#include "HDXDeviceReference.h"
+
+#include "platform/Concurrency/Task.h"
+
+#include <atomic>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace route_test {
+
+using namespace std::chrono_literals;
+
+// A receiver's device object: present while the test says; its volume is what was last set.
+class RouteReceiver : public HDXDevice {
+public:
+    explicit RouteReceiver(const std::string& uid) : HDXDevice(PassKey(), false)
+    {
+        m_reference = HDXDeviceReference::initWithAttributes(
+            platform::foundation::Dictionary {{"uid", platform::foundation::Value(uid)}, {"i", platform::foundation::Value(false)}});
+        m_deviceID = 77;
+        m_sampleRate = 44100;
+    }
+    static std::shared_ptr<RouteReceiver> create(const std::string& uid)
+    {
+        auto made = std::make_shared<RouteReceiver>(uid);
+        made->makeOverrides(*made->m_reference);
+        return made;
+    }
+    bool isConnected() const override { return connected.load(); }
+    double volume() const override { return level.load(); }
+    bool setVolume(double volume) override
+    {
+        level = volume;
+        volumeWrites.push_back(volume);
+        return true;
+    }
+    std::atomic<bool> connected {true};
+    std::atomic<double> level {1.0};
+    std::vector<double> volumeWrites;
+};
+
+inline const std::string kRouteUID = std::string(RLYDeviceUIDPrefix) + "AA:BB:CC:DD:EE:01";
+
+inline std::string messageOf(const std::exception_ptr& error)
+{
+    if (!error)
+        return "";
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& caught) {
+        return caught.what();
+    }
+    return "";
+}
+
+inline bool isCancellation(const std::exception_ptr& error)
+{
+    if (!error)
+        return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const platform::concurrency::CancellationError&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// The error a finished task ended with, if any.
+template<typename T>
+std::exception_ptr failureOf(const platform::concurrency::Task<T>& task)
+{
+    try {
+        (void)task.result();
+    } catch (...) {
+        return std::current_exception();
+    }
+    return nullptr;
+}
+
+class RouteTestWorld {
+public:
+    RouteTestWorld() { RLYRegisterConnectionStateKeys(); }
+    ~RouteTestWorld()
+    {
+        // Whatever a test left running ends before the manager and the links go.
+        test.world.advance(30s);
+    }
+
+    connections_test::ConnectionsTestWorld test;
+    std::shared_ptr<DeviceMutationCoordinator> mutations = std::make_shared<DeviceMutationCoordinator>(test.host);
+    int monitorStarts = 0;
+    int monitorStops = 0;
+    RLYActivationEnvironment environment {
+        test.host,
+        [this](AudioObjectID) {
+            std::lock_guard hold(test.host->lock);
+            auto found = test.host->configs.find(kRouteUID);
+            return found == test.host->configs.end() ? true : found->second->isHidden();
+        },
+        [this](std::shared_ptr<HDXVirtualDeviceConfig> config) { return mutations->createDevice(std::move(config)); },
+        [this](std::string removed) { return mutations->deleteDevice(std::move(removed)); },
+        [this](std::shared_ptr<HDXDevice>) -> platform::concurrency::Async<void> {
+            ++monitorStarts;
+            co_return;
+        },
+        [this](std::shared_ptr<HDXDevice>) -> platform::concurrency::Async<void> {
+            ++monitorStops;
+            co_return;
+        },
+        nullptr,
+    };
+    ScriptedRouteLinks links;
+    std::unique_ptr<RLYRouteProcessConnectionManager> manager = std::make_unique<RLYRouteProcessConnectionManager>(environment);
+
+    platform::testing::World& world() { return test.world; }
+    // Runs until the task ended, at most `limit` of virtual time.
+    template<typename T>
+    bool finish(const platform::concurrency::Task<T>& task, platform::dispatch::Duration limit = 30s)
+    {
+        return test.world.advanceUntil([&] { return task.isFinished(); }, limit);
+    }
+};
+
+} // namespace route_test
