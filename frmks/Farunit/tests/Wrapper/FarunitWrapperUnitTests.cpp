@@ -1,0 +1,422 @@
+// The proxy unit against a host in the test process: registration and connection, the mirrored state with its
+// values cache and clamp, presets, a unit without an audio channel, the render path and its failures, and a render
+// call that never waits for a connect holding the unit through its synchronous call.
+#include "WrapperTestHost.h"
+
+#include "FarunitWrapperUnit.h"
+#include "VLAUDebugLogger.h"
+#include "VLAUDescriptor.h"
+#include "ZLLogCapture.h"
+#include "testing/BuiltInUnitsForTests.h"
+
+#include "platform/AudioToolbox/AudioComponent.h"
+#include "platform/AudioToolbox/V3BridgeUnit.h"
+#include "platform/Defaults/testing/ScratchDirectory.h"
+#include "platform/Dispatch/Queue.h"
+#include "platform/Dispatch/testing/World.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+
+using namespace std::chrono_literals;
+using WrapperTestSupport::Dictionary;
+using WrapperTestSupport::eventually;
+using WrapperTestSupport::TestHost;
+using WrapperTestSupport::Value;
+
+namespace {
+
+// One render call's buffers: the input the pull block gives and the output list the unit renders into.
+struct Block {
+    Block(uint32_t channels, uint32_t frames, float level = 1.0f)
+        : frames(frames), samples(channels, std::vector<float>(frames)),
+          listBytes(kAudioBufferListHeaderSize + sizeof(AudioBuffer) * std::max<uint32_t>(channels, 1))
+    {
+        for (uint32_t c = 0; c < channels; ++c)
+            for (uint32_t f = 0; f < frames; ++f)
+                samples[c][f] = level * float(c + 1) * (f % 2 ? 1.0f : -1.0f);
+        input = samples;
+        list()->mNumberBuffers = channels;
+        for (uint32_t c = 0; c < channels; ++c)
+            list()->mBuffers[c] = {1, frames * uint32_t(sizeof(float)), samples[c].data()};
+    }
+    AudioBufferList* list() { return reinterpret_cast<AudioBufferList*>(listBytes.data()); }
+
+    uint32_t frames;
+    std::vector<std::vector<float>> samples;
+    std::vector<std::vector<float>> input;
+    std::vector<uint8_t> listBytes;
+};
+
+// On a thread of its own, as the platform's render thread: a wait there is fired by the clock only when the test
+// moves it.
+OSStatus renderOnThisThread(FarunitWrapperUnit& unit, Block& block, OSStatus pullStatus)
+{
+    auto renderBlock = unit.internalRenderBlock();
+    AudioUnitRenderActionFlags flags = 0;
+    AudioTimeStamp stamp;
+    platform::audiotoolbox::AURenderPullInputBlock pull = [&](AudioUnitRenderActionFlags*, const AudioTimeStamp*,
+                                                             platform::audiotoolbox::AUAudioFrameCount frames, int64_t,
+                                                             AudioBufferList* data) -> OSStatus {
+        for (uint32_t c = 0; c < data->mNumberBuffers && c < block.input.size(); ++c) {
+            if (data->mBuffers[c].mData)
+                std::memcpy(data->mBuffers[c].mData, block.input[c].data(), frames * sizeof(float));
+        }
+        return pullStatus;
+    };
+    return renderBlock(&flags, &stamp, block.frames, 0, block.list(), nullptr, pull);
+}
+
+OSStatus render(FarunitWrapperUnit& unit, Block& block, OSStatus pullStatus = noErr)
+{
+    OSStatus status = 0;
+    std::thread thread([&] { status = renderOnThisThread(unit, block, pullStatus); });
+    thread.join();
+    return status;
+}
+
+class WrapperUnitTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        VLAUUseBuiltInUnitsForTests();
+        VLAUDebugLogger::sharedLogger()->setEnabled(true);
+        m_gain->setEnabled(true);
+        m_gain->setLastLoadError(0);
+        m_host.uses(m_gain);
+    }
+    void TearDown() override
+    {
+        for (auto& unit : m_units) {
+            if (unit)
+                unit->invalidate();
+        }
+        m_host.release();
+        m_world.runUntilIdle();
+        m_host.stop();
+        m_units.clear();
+        m_world.runUntilIdle();
+        VLAUDebugLogger::sharedLogger()->setEnabled(false);
+        m_gain->setEnabled(true);
+        m_gain->setLastLoadError(0);
+    }
+
+    struct Outcome {
+        AudioComponentInstance instance = nullptr;
+        int32_t status = -1;
+        int calls = 0;
+    };
+    // A connected unit of the gain, 48 kHz stereo, once its registration has answered.
+    std::shared_ptr<FarunitWrapperUnit> instantiate(Outcome& outcome, std::optional<Value> settings = std::nullopt)
+    {
+        auto unit = FarunitWrapperUnit::instantiateWithDescriptor(m_gain, std::nullopt, std::nullopt, 48000, 2,
+            std::move(settings), false, false, [&outcome](AudioComponentInstance instance, int32_t status) {
+                outcome.instance = instance;
+                outcome.status = status;
+                ++outcome.calls;
+            });
+        m_units.push_back(unit);
+        // Reaching the host's service may take the client a few paced attempts on the clock.
+        EXPECT_TRUE(m_world.advanceUntil([&] { return outcome.calls > 0; }, 10s));
+        return unit;
+    }
+    std::shared_ptr<FarunitWrapperUnit> connected()
+    {
+        Outcome outcome;
+        auto unit = instantiate(outcome);
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_TRUE(unit && unit->isValid());
+        m_host.clearCalls();
+        return unit;
+    }
+    bool logged(const std::string& text) const
+    {
+        for (const auto& line : m_log.texts()) {
+            if (line.find(text) != std::string::npos)
+                return true;
+        }
+        return false;
+    }
+    size_t loggedCount(const std::string& text) const
+    {
+        size_t count = 0;
+        for (const auto& line : m_log.texts())
+            count += line.find(text) != std::string::npos;
+        return count;
+    }
+
+    platform::defaults::testing::ScratchDirectory m_settings;
+    platform::testing::World m_world;
+    ZLLogCapture m_log;
+    std::shared_ptr<VLAUDescriptor> m_gain = VLAUDescriptor::unitWithUid("aufx.TnTs.gain");
+    TestHost m_host;
+    std::vector<std::shared_ptr<FarunitWrapperUnit>> m_units;
+};
+
+TEST_F(WrapperUnitTest, TheProxyComponentIsRegisteredOnceUnderItsOwnCodes)
+{
+    auto descriptor = FarunitWrapperUnit::audioUnitDescriptor();
+    ASSERT_TRUE(descriptor);
+    EXPECT_EQ(descriptor->uid(), "aufx.vlCU.VLcU");
+    EXPECT_EQ(descriptor->vendor(), "VelMora");
+    EXPECT_EQ(descriptor->name(), "FarunitHostProxy");
+    EXPECT_EQ(descriptor->version(), 1u);
+    auto unit = connected();
+    auto again = connected();
+    AudioComponentDescription search;
+    search.componentType = kAudioUnitType_Effect;
+    search.componentSubType = kFourCC("VLcU");
+    search.componentManufacturer = kFourCC("vlCU");
+    EXPECT_EQ(AudioComponentCount(&search), 1u);
+    EXPECT_NE(unit->audioUnit(), again->audioUnit());
+    EXPECT_EQ(platform::audiotoolbox::bridgedAudioUnit(unit->audioUnit()), unit);
+}
+
+TEST_F(WrapperUnitTest, ARegisteredUnitConnectsAndMirrorsWhatTheHostAnswered)
+{
+    Outcome outcome;
+    int loaded = 0;
+    auto unit = instantiate(outcome, Value(Dictionary {{"given", Value(1)}}));
+    ASSERT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.calls, 1);
+    EXPECT_EQ(outcome.instance, unit->audioUnit());
+    EXPECT_TRUE(unit->isValid());
+    EXPECT_EQ(m_gain->lastLoadError(), 0);
+    (void)loaded;
+
+    // The host heard the rate and channels, and answered the latency.
+    auto rates = m_host.calls("setRateWithRate:channels:completion:");
+    ASSERT_EQ(rates.size(), 1u);
+    EXPECT_EQ(platform::xpc::valueAt(rates[0].arguments, 0).doubleValue(), 48000.0);
+    EXPECT_EQ(platform::xpc::valueAt(rates[0].arguments, 1).integerValue(), 2);
+    EXPECT_DOUBLE_EQ(unit->latency(), 0.004);
+    EXPECT_EQ(unit->remoteLatency(), 0.004);
+
+    // The state's mirror: tree, initial values as the cache, defaults, group names, settings, presets.
+    ASSERT_TRUE(unit->parameterTree());
+    EXPECT_TRUE(unit->parameterTree()->parameterWithAddress(0));
+    EXPECT_TRUE(unit->parameterTree()->autoCreatedForV2AU());
+    EXPECT_EQ(unit->cachedValues(), (std::map<uint32_t, float> {{0, 0.75f}}));
+    EXPECT_EQ(unit->getDefaultValueForParameter(0), 1.0f);
+    EXPECT_EQ(unit->getDefaultValueForParameter(9), 0.0f);
+    EXPECT_EQ(unit->parameterGroupNames(), (std::map<uint32_t, std::string> {{0, "Main"}}));
+    EXPECT_EQ(unit->fullState(), Value(Dictionary {{"preset", Value("first")}}));
+    ASSERT_EQ(unit->factoryPresets().size(), 2u);
+    EXPECT_EQ(unit->factoryPresets()[1].name, "Bright");
+
+    // A second connect with the same state changes nothing.
+    auto connection = unit->connection();
+    unit->connect(unit->initialState());
+    EXPECT_EQ(unit->connection(), connection);
+    EXPECT_TRUE(m_host.calls("setRateWithRate:channels:completion:").size() == 1);
+}
+
+TEST_F(WrapperUnitTest, ParameterValuesAreClampedCachedAndSentOnlyWhenTheyChange)
+{
+    auto unit = connected();
+    struct Row {
+        const char* name;
+        uint32_t address;
+        float value;
+        std::optional<float> sent;
+    };
+    const Row rows[] = {
+        {"the cached value again sends nothing", 0, 0.75f, std::nullopt},
+        {"within 1e-5 of the cache sends nothing", 0, 0.750004f, std::nullopt},
+        {"a new value is sent", 0, 1.5f, 1.5f},
+        {"beyond the range it is sent clamped", 0, 7.0f, 2.0f},
+        {"the clamped value again sends nothing", 0, 9.0f, std::nullopt},
+        {"below the range it is sent clamped", 0, -1.0f, 0.0f},
+        {"a range without width leaves the value as it is", 1, 5.0f, 5.0f},
+        {"an address outside the tree is sent as it is", 42, -3.0f, -3.0f},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_host.clearCalls();
+        unit->setValue(row.value, row.address);
+        // The next one-way call is ordered after this one on the connection.
+        (void)unit->resetOnHost();
+        auto sent = m_host.calls("setValueWithValue:for:");
+        if (!row.sent) {
+            EXPECT_TRUE(sent.empty());
+            continue;
+        }
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_FLOAT_EQ(*platform::xpc::valueAt(sent[0].arguments, 0).floatValue(), *row.sent);
+        EXPECT_EQ(platform::xpc::valueAt(sent[0].arguments, 1).integerValue(), int64_t(row.address));
+        EXPECT_FLOAT_EQ(unit->cachedValues().at(row.address), *row.sent);
+    }
+
+    // A cached value is answered here; another is asked of the host once and then cached.
+    m_host.clearCalls();
+    EXPECT_FLOAT_EQ(unit->getValueForParameter(0), 0.0f);
+    EXPECT_TRUE(m_host.calls("getValueForParameterWithParam:completion:").empty());
+    EXPECT_FLOAT_EQ(unit->getValueForParameter(5), 0.25f);
+    EXPECT_FLOAT_EQ(unit->getValueForParameter(5), 0.25f);
+    EXPECT_EQ(m_host.calls("getValueForParameterWithParam:completion:").size(), 1u);
+    // The tree's values go the same ways.
+    unit->parameterTree()->parameterWithAddress(0)->setValue(0.5f);
+    (void)unit->resetOnHost();
+    EXPECT_EQ(m_host.calls("setValueWithValue:for:").size(), 1u);
+}
+
+TEST_F(WrapperUnitTest, SettingsAndPresetsFollowTheHostAndEmptyTheCache)
+{
+    auto unit = connected();
+    // Nothing and a tree from outside change nothing.
+    EXPECT_FALSE(unit->setFullState(Value()));
+    unit->setParameterTree(platform::audiotoolbox::AUParameterTree::createTree({}));
+    EXPECT_TRUE(unit->parameterTree()->parameterWithAddress(0));
+    EXPECT_FALSE(unit->cachedValues().empty());
+
+    // New settings go to the host and empty the cache.
+    EXPECT_TRUE(unit->setFullState(Value(Dictionary {{"mine", Value(3)}})));
+    (void)unit->resetOnHost();
+    ASSERT_EQ(m_host.calls("setSettingsWithSettings:").size(), 1u);
+    EXPECT_TRUE(unit->cachedValues().empty());
+    EXPECT_EQ(unit->fullState(), Value(Dictionary {{"mine", Value(3)}}));
+
+    // No preset: cleared, nothing sent; none selected: the host's.
+    unit->setCurrentPreset(std::nullopt);
+    EXPECT_TRUE(m_host.calls("setPresetWithPreset:settings:").empty());
+    auto fromHost = unit->currentPreset();
+    ASSERT_TRUE(fromHost);
+    EXPECT_EQ(fromHost->name, "From host");
+    EXPECT_EQ(m_host.calls("getPresetWithPreset:").size(), 1u);
+
+    // A preset selected here is answered here until the host's settings for it arrive and clear it.
+    unit->getValueForParameter(5);
+    unit->setCurrentPreset(platform::audiotoolbox::AUAudioUnitPreset {1, "Bright"});
+    EXPECT_TRUE(unit->cachedValues().empty());
+    m_world.runUntil([&] { return unit->fullState() == Value(Dictionary {{"preset", Value("Bright")}}); });
+    EXPECT_EQ(m_host.calls("setPresetWithPreset:settings:").size(), 1u);
+    EXPECT_EQ(unit->currentPreset()->name, "From host");
+
+    // The host's own report arrives on the main thread.
+    unit->getValueForParameter(5);
+    auto proxy = m_host.clientProxy();
+    ASSERT_TRUE(proxy);
+    proxy->call("settingsDidChangeWithPlist:", {Value(Dictionary {{"fromHost", Value(true)}})});
+    m_world.runUntil([&] { return unit->fullState() == Value(Dictionary {{"fromHost", Value(true)}}); });
+    EXPECT_TRUE(unit->cachedValues().empty());
+}
+
+TEST_F(WrapperUnitTest, AUnitWithoutAnAudioChannelAnswersItsErrorWhileControlStillWorks)
+{
+    auto answers = m_host.answers();
+    answers.openAudioChannel = false;
+    m_host.setAnswers(answers);
+    auto unit = connected();
+    EXPECT_TRUE(unit->isValid());
+    Block block(2, 256);
+    EXPECT_EQ(render(*unit, block), kAudioUnitErr_Uninitialized);
+    EXPECT_EQ(block.samples, block.input) << "the pulled input stays";
+    unit->setValue(1.25f, 0);
+    EXPECT_TRUE(unit->resetOnHost());
+    EXPECT_EQ(m_host.calls("setValueWithValue:for:").size(), 1u);
+}
+
+TEST_F(WrapperUnitTest, RenderingSendsEachBlockThroughTheHostAndBack)
+{
+    struct Row {
+        const char* name;
+        bool sharedMemory;
+        uint32_t channels;
+        uint32_t frames;
+    };
+    const Row rows[] = {
+        {"over messages", false, 2, 512},
+        {"over the shared area", true, 2, 512},
+        {"more frames than the scratch buffer holds", false, 2, 20000},
+        {"more channels than were prepared", false, 3, 128},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto answers = m_host.answers();
+        answers.sharedMemory = row.sharedMemory;
+        m_host.setAnswers(answers);
+        auto unit = connected();
+        Block block(row.channels, row.frames);
+        ASSERT_EQ(render(*unit, block), noErr);
+        for (uint32_t c = 0; c < row.channels; ++c)
+            for (uint32_t f = 0; f < row.frames; f += 97)
+                ASSERT_FLOAT_EQ(block.samples[c][f], 0.5f * block.input[c][f]) << c << " " << f;
+        if (row.frames > 16384 || row.channels > 2) {
+            EXPECT_GE(unit->renderBufferFrames(), int64_t(row.frames));
+            EXPECT_GE(unit->renderBufferChannels(), int64_t(row.channels));
+            EXPECT_TRUE(eventually([&] { return logged("Resizing render buffer for "); }));
+            // And the larger buffer serves the next call as it is.
+            Block next(row.channels, row.frames);
+            EXPECT_EQ(render(*unit, next), noErr);
+        }
+        unit->invalidate();
+    }
+}
+
+TEST_F(WrapperUnitTest, RenderCallsThatCannotBeSentKeepThePulledInput)
+{
+    auto unit = connected();
+    struct Row {
+        const char* name;
+        std::function<void(Block&)> shape;
+        OSStatus pullStatus;
+        OSStatus expected;
+        const char* line;
+    };
+    const Row rows[] = {
+        {"no output buffers", [](Block& block) { block.list()->mNumberBuffers = 0; }, noErr, kAudioUnitErr_InvalidParameter,
+            "Invalid render buffer shape for "},
+        {"a buffer without data", [](Block& block) { block.list()->mBuffers[1].mData = nullptr; }, noErr,
+            kAudioUnitErr_InvalidParameter, "Missing render buffer data for "},
+        {"the pull's own failure", [](Block&) { }, -50, -50, nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Block block(2, 64);
+        row.shape(block);
+        EXPECT_EQ(render(*unit, block, row.pullStatus), row.expected);
+        EXPECT_EQ(block.samples[0], block.input[0]);
+        if (row.line) {
+            EXPECT_TRUE(eventually([&] { return logged(row.line); }));
+        }
+    }
+    // Torn down: the channel is gone.
+    unit->invalidate();
+    Block block(2, 64);
+    EXPECT_EQ(render(*unit, block), kAudioUnitErr_Uninitialized);
+}
+
+TEST_F(WrapperUnitTest, ARenderCallNeverWaitsForAConnectThatHoldsTheUnit)
+{
+    auto unit = connected();
+    // The host stops answering: the reconnect's connect waits in its synchronous setRate, holding the unit.
+    auto answers = m_host.answers();
+    answers.hold = true;
+    m_host.setAnswers(answers);
+    unit->reconnect(false);
+    ASSERT_TRUE(m_world.advanceUntil([&] {
+        // Not the unit's own state: reading that takes the lock the connect holds.
+        return m_host.calls("setRateWithRate:channels:completion:").size() == 1;
+    }, 2s)) << "the connect is under way";
+
+    // Meanwhile the render thread renders through the new channel without waiting for the lock.
+    std::promise<OSStatus> rendered;
+    auto done = rendered.get_future();
+    std::thread renderThread([&] {
+        Block block(2, 512);
+        rendered.set_value(renderOnThisThread(*unit, block, noErr));
+    });
+    const bool returned = eventually([&] { return done.wait_for(0s) == std::future_status::ready; });
+    EXPECT_TRUE(returned) << "the render call waited for the connect";
+    EXPECT_TRUE(m_host.calls("setRateWithRate:channels:completion:").size() == 1);
+    m_host.release();
+    renderThread.join();
+    if (returned) {
+        EXPECT_EQ(done.get(), noErr);
+    }
+    m_world.runUntil([&] { return !unit->isReloading(); });
+}
+
+} // namespace
