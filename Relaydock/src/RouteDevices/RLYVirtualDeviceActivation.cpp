@@ -41,6 +41,7 @@ const RLYActivationEnvironment& RLYActivationEnvironment::system()
         [](std::shared_ptr<HDXDevice> device) { return RLYActivityMonitorCoordinator::shared().startMonitor(std::move(device)); },
         [](std::shared_ptr<HDXDevice> device) { return RLYActivityMonitorCoordinator::shared().stopMonitor(std::move(device)); },
         nullptr,
+        nullptr,
     };
     return *environment;
 }
@@ -56,7 +57,7 @@ Async<void> activateVAD(std::shared_ptr<HDXDevice> device, bool visible, const R
         co_return;
     if (!device->isConnected())
         co_await environment.stopMonitor(device);
-    const bool hidden = visible ? isSystemOutputOnlyAirPlay(*device) : true;
+    const bool hidden = visible ? isSystemOutputOnlyAirPlay(*device, environment.settings) : true;
     if (device->isConnected() && environment.isDeviceHidden(device->deviceID()) == hidden) {
         co_await environment.startMonitor(device);
         co_return;

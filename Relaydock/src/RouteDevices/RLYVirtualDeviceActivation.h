@@ -11,6 +11,7 @@
 class HDXDevice;
 class HDXVirtualDeviceConfig;
 class RLYManager;
+class RLYUserDefaults;
 class RLYVirtualDeviceHost;
 
 // What an activation reaches: the daemon and device manager, the system's
@@ -24,6 +25,7 @@ struct RLYActivationEnvironment {
     std::function<platform::concurrency::Async<void>(std::shared_ptr<HDXDevice>)> startMonitor;
     std::function<platform::concurrency::Async<void>(std::shared_ptr<HDXDevice>)> stopMonitor;
     const RLYManager* manager = nullptr;   // None: the process's.
+    RLYUserDefaults* settings = nullptr;   // None: the process's.
 
     static const RLYActivationEnvironment& system();
 };

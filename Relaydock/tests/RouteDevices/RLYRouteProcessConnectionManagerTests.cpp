@@ -9,6 +9,8 @@
 #include "RLYNetworkDeviceRoute.h"
 #include "RLYValueText.h"
 
+#include "HDXDeviceManager.h"
+#include "MWAppController.h"
 #include "ZLDebug.h"
 #include "ZLLogCapture.h"
 
@@ -398,14 +400,7 @@ TEST_F(RouteManager, TheEntryPointKeepsTheAttemptsBookkeepingOnEveryWayOut)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         test.host->forget();
-        {
-            // The daemon holds the receiver's virtual device and the system lists it.
-            auto config = HDXVirtualDeviceConfig::create();
-            config->setDeviceUID(kRouteUID);
-            std::lock_guard hold(test.host->lock);
-            test.host->configs[kRouteUID] = config;
-            test.host->listedBySystem.insert(kRouteUID);
-        }
+        holdVirtualDevice(true);
         device = RouteReceiver::create(kRouteUID);
         if (row.routeUp) {
             auto up = runTask([](std::shared_ptr<RLYRouteProcessConnection> c) -> Async<std::shared_ptr<HDXDevice>> { co_return co_await c->connect(); },
@@ -444,4 +439,45 @@ TEST_F(RouteManager, TheEntryPointKeepsTheAttemptsBookkeepingOnEveryWayOut)
             manager.get(), std::shared_ptr<HDXDevice>(device));
         ASSERT_TRUE(finish(down));
     }
+}
+
+TEST_F(RouteManager, TheVisibilityRefreshShowsTheDeviceOnlyInTheActiveSessionAsTheDefaultOutput)
+{
+    ZLSetLog(ZLLogLevelDebug);
+    struct Row {
+        const char* what;
+        bool activeSession;
+        bool isDefault;
+        bool heldHidden;
+        bool hiddenAfter;
+    };
+    const Row rows[] = {
+        {"the active session's default output: shown", true, true, true, false},
+        {"another session: hidden", false, true, false, true},
+        {"not the default or the sound-effects output: hidden", true, false, false, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ZLLogCapture capture;
+        test.host->forget();
+        holdVirtualDevice(row.heldHidden);
+        MWSetActiveSession(row.activeSession);
+        device->isDefaultOutput = row.isDefault;
+        startVADVisibilityRefresh(device, HDXDeviceManager::sharedDeviceManager(), manager.get());
+        world().advance(1s);
+        EXPECT_EQ(virtualDeviceHidden(), row.hiddenAfter);
+        EXPECT_TRUE(contains(lines(capture), "[Relaydock] establishAirPlayRoute isActiveSession=" + RLYValueText(row.activeSession) + " "
+                + device->description() + "\n"));
+    }
+    MWSetActiveSession(true);
+    // A failing activation is dropped: the daemon refuses, nothing is thrown or logged by the refresh.
+    test.host->forget();
+    test.host->refuseCreation = "out of devices";
+    device->connected = false;
+    auto refresh = runTask([](std::shared_ptr<HDXDevice> d, RLYRouteProcessConnectionManager* m) -> Async<void> {
+        co_await refreshVADVisibility(d, HDXDeviceManager::sharedDeviceManager(), m);
+    }, std::shared_ptr<HDXDevice>(device), manager.get());
+    ASSERT_TRUE(finish(refresh));
+    EXPECT_FALSE(failureOf(refresh));
+    EXPECT_EQ(test.host->count("create " + kRouteUID), 1u);
 }

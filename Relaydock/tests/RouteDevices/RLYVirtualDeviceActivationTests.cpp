@@ -8,6 +8,7 @@
 #include "DeviceMutationCoordinator.h"
 #include "RLYDeviceIdentity.h"
 #include "RLYNetworkDevice.h"
+#include "RLYOverrideKeys.h"
 
 #include "HDXVirtualDeviceConfig.h"
 #include "ZLDebug.h"
@@ -93,6 +94,7 @@ protected:
             ++monitorStops;
             co_return;
         },
+        nullptr,
         nullptr,
     };
     std::string uid = kUID;
@@ -254,5 +256,41 @@ TEST_F(Activation, LinesOfTheWaitsAndTheSeedTheEmptyUIDAndTheDeactivation)
         ASSERT_GE(calls.size(), 2u);
         EXPECT_EQ(calls[0], "query ") << "activated under the empty UID";
         EXPECT_EQ(calls[1], "allow ");
+    }
+}
+
+TEST_F(Activation, AReceiverThatPlaysOnlyTheSystemOutputStaysHiddenWhenShowingIsAsked)
+{
+    struct Row {
+        const char* what;
+        const char* features;   // of its TXT record; bit 0 clear: the system output only
+        bool heldHidden;
+        std::vector<std::string> calls;
+        bool hiddenAfter;
+    };
+    const std::string q = "query " + kUID, a = "allow " + kUID, u = "update " + kUID;
+    const Row rows[] = {
+        {"system output only, hidden: stays so, nothing sent", "0x0", true, {}, true},
+        {"system output only, shown: hidden", "0x0", false, {q, a, u}, true},
+        {"an ordinary receiver is shown", "0x1", true, {q, a, u}, false},
+    };
+    // The rule holds only under the legacy receiver rules.
+    auto settings = RLYUserDefaults::initWithSuiteName("com.velmora.Relaydock.hidden-rule");
+    ASSERT_TRUE(settings);
+    settings->setLegacyAirPlay(true);
+    environment.settings = settings.get();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        test.host->forget();
+        auto device = Receiver::create(test.host, uid);
+        device->setOverride(platform::foundation::Value(platform::foundation::Dictionary {
+                                {"features", platform::foundation::Value(std::string(row.features))}}),
+            RLYTxtRecordKey);
+        ASSERT_EQ(isSystemOutputOnlyAirPlay(*device, settings.get()), std::string(row.features) == "0x0");
+        holdDevice(row.heldHidden);
+        EXPECT_FALSE(activate(device, true));
+        EXPECT_EQ(test.host->callsSoFar(), row.calls);
+        std::lock_guard hold(test.host->lock);
+        EXPECT_EQ(test.host->configs[uid]->isHidden(), row.hiddenAfter);
     }
 }

@@ -44,6 +44,7 @@ public:
         return made;
     }
     bool isConnected() const override { return connected.load(); }
+    bool isDefault() const override { return isDefaultOutput.load(); }
     double volume() const override { return level.load(); }
     bool setVolume(double volume) override
     {
@@ -52,6 +53,7 @@ public:
         return true;
     }
     std::atomic<bool> connected {true};
+    std::atomic<bool> isDefaultOutput {false};
     std::atomic<double> level {1.0};
     std::vector<double> volumeWrites;
 };
@@ -126,11 +128,27 @@ public:
             co_return;
         },
         nullptr,
+        nullptr,
     };
     ScriptedRouteLinks links;
     std::unique_ptr<RLYRouteProcessConnectionManager> manager = std::make_unique<RLYRouteProcessConnectionManager>(environment);
 
     platform::testing::World& world() { return test.world; }
+    // The daemon holds the receiver's virtual device, hidden or not, and the system lists it.
+    void holdVirtualDevice(bool hidden)
+    {
+        auto config = HDXVirtualDeviceConfig::create();
+        config->setDeviceUID(kRouteUID);
+        config->setHidden(hidden);
+        std::lock_guard hold(test.host->lock);
+        test.host->configs[kRouteUID] = config;
+        test.host->listedBySystem.insert(kRouteUID);
+    }
+    bool virtualDeviceHidden()
+    {
+        std::lock_guard hold(test.host->lock);
+        return test.host->configs.at(kRouteUID)->isHidden();
+    }
     // Runs until the task ended, at most `limit` of virtual time.
     template<typename T>
     bool finish(const platform::concurrency::Task<T>& task, platform::dispatch::Duration limit = 30s)

@@ -13,6 +13,7 @@
 #include "platform/Dispatch/Clock.h"
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -48,9 +49,10 @@ public:
         const Task<std::shared_ptr<HDXDevice>> ongoing = *m_ongoing;
         std::exception_ptr failure;
         std::shared_ptr<HDXDevice> routeDevice;
+        // A named handler: g++ 12 destroys a temporary one of an awaited call twice.
+        std::function<void()> onCancel = [ongoing] { ongoing.cancel(); };
         try {
-            routeDevice = co_await withTaskCancellationHandler(&ScriptedRouteConnection::awaitAttempt,
-                [ongoing] { ongoing.cancel(); }, ongoing);
+            routeDevice = co_await withTaskCancellationHandler(&ScriptedRouteConnection::awaitAttempt, std::move(onCancel), ongoing);
         } catch (...) {
             failure = std::current_exception();
         }
