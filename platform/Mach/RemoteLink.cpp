@@ -1,6 +1,7 @@
 // RemoteLink: the thread that receives and watches for other processes, and the rights that come from them.
 #include "platform/Mach/RemoteLinkEntry.h"
 
+#include "platform/Dispatch/LinkedMessages.h"
 #include "platform/Foundation/Check.h"
 #include "platform/Mach/RemoteMemoryEntryPort.h"
 #include "platform/Mach/RemotePort.h"
@@ -55,10 +56,20 @@ template<typename Take> bool readPackets(int fd, RemoteLink::Packets packets, Ta
             }
             if (batch.truncated(index)) {
                 batch.fds(index).clear();
+                platform::dispatch::linked_messages::queued();
                 continue;
             }
-            if (!take(batch.packet(index), batch.fds(index)))
+            const bool more = take(batch.packet(index), batch.fds(index));
+            // Counted in only now that it is queued: a linked clock must not
+            // move between the read and the wake-up of its receiver.
+            platform::dispatch::linked_messages::queued();
+            if (!more) {
+                // The packets read behind it are dropped unseen; none stays in flight.
+                for (size_t rest = index + 1; rest < size_t(count); ++rest)
+                    if (!batch.packet(rest).empty())
+                        platform::dispatch::linked_messages::queued();
                 return true;
+            }
         }
         if (one || size_t(count) < RemotePacketBatch::kPackets)
             return true; // the socket had no more, or the caller asked for one

@@ -1,6 +1,7 @@
 // RemoteSocket: sendmsg and recvmsg with descriptors passed as rights.
 #include "platform/Mach/RemoteSocket.h"
 
+#include "platform/Dispatch/LinkedMessages.h"
 #include "platform/Foundation/Check.h"
 #include "platform/Mach/detail/UncancellableCalls.h"
 
@@ -48,7 +49,11 @@ ssize_t sendRemotePacket(int socket, std::span<const std::byte> head,
         rights->cmsg_len = CMSG_LEN(sizeof(int) * fds.size());
         std::memcpy(CMSG_DATA(rights), fds.data(), sizeof(int) * fds.size());
     }
-    return detail::uncancellableSendmsg(socket, &header, MSG_NOSIGNAL | MSG_DONTWAIT);
+    platform::dispatch::linked_messages::leaving();
+    const ssize_t sent = detail::uncancellableSendmsg(socket, &header, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (sent < 0)
+        platform::dispatch::linked_messages::notSent();
+    return sent;
 }
 
 namespace {
@@ -91,6 +96,8 @@ ssize_t receiveRemotePacket(
         return got;
     takePassed(header, fds);
     truncated = header.msg_flags & (MSG_TRUNC | MSG_CTRUNC);
+    // Its reader handles it before it waits again.
+    platform::dispatch::linked_messages::queued();
     return got;
 }
 

@@ -1,0 +1,49 @@
+// LinkedMessages: the counters a linked clock shares with its processes, when there is one.
+#include "platform/Dispatch/LinkedMessages.h"
+
+namespace platform::dispatch::linked_messages {
+
+namespace {
+
+std::atomic<std::atomic<int64_t>*> s_inFlight {nullptr};
+std::atomic<std::atomic<uint64_t>*> s_arrivals {nullptr};
+
+} // namespace
+
+void leaving() noexcept
+{
+    if (auto* inFlight = s_inFlight.load(std::memory_order_acquire))
+        inFlight->fetch_add(1, std::memory_order_seq_cst);
+}
+
+void notSent() noexcept
+{
+    if (auto* inFlight = s_inFlight.load(std::memory_order_acquire))
+        inFlight->fetch_sub(1, std::memory_order_seq_cst);
+}
+
+void queued() noexcept
+{
+    auto* inFlight = s_inFlight.load(std::memory_order_acquire);
+    auto* arrivals = s_arrivals.load(std::memory_order_acquire);
+    if (!inFlight || !arrivals)
+        return;
+    // Arrivals first: whoever sees the message no longer in flight also sees
+    // that this process has had news since it last said it rests.
+    arrivals->fetch_add(1, std::memory_order_seq_cst);
+    inFlight->fetch_sub(1, std::memory_order_seq_cst);
+}
+
+void link(Counters counters)
+{
+    s_arrivals.store(counters.arrivals, std::memory_order_release);
+    s_inFlight.store(counters.inFlight, std::memory_order_release);
+}
+
+void unlink()
+{
+    s_inFlight.store(nullptr, std::memory_order_release);
+    s_arrivals.store(nullptr, std::memory_order_release);
+}
+
+} // namespace platform::dispatch::linked_messages
