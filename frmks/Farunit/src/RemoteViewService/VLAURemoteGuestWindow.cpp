@@ -196,6 +196,15 @@ VLAURemoteGuestWindow* VLAURemoteViewGuestWindowOf(Window* window)
     return guest && guest->isRemoteViewGuestWindow() ? guest : nullptr;
 }
 
+std::shared_ptr<VLAURemoteGuestWindow> VLAURemoteGuestWindow::createServiceWindow(CGRect contentRect,
+    platform::appkit::WindowStyleMask style, bool panel)
+{
+    auto window = Window::create<VLAURemoteGuestWindow>(contentRect, style);
+    window->m_guest = false;
+    window->m_panel = panel;
+    return window;
+}
+
 bool VLAURemoteViewMakeGuestWindow(Window* window)
 {
     auto* guest = dynamic_cast<VLAURemoteGuestWindow*>(window);

@@ -9,12 +9,14 @@
 #include "platform/QuartzCore/Context.h"
 #include "platform/QuartzCore/Surface.h"
 
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 class VLAURemoteViewServiceMarshal;
+class VLAURemoteSurface;
 
 // Main thread. Everything here is keyed on the guest flag: a window that
 // is no guest (any more) behaves as any other.
@@ -29,7 +31,8 @@ public:
     ~VLAURemoteGuestWindow() override;
 
     std::string className() const override { return "VLAURemoteGuestWindow"; }
-    bool canBecomeKeyWindow() const override { return true; }
+    bool canBecomeKeyWindow() const override { return m_canBecomeKey; }
+    void setCanBecomeKeyWindow(bool can) { m_canBecomeKey = can; }
     bool canBecomeMainWindow() const override { return false; }
     bool accessibilityIsIgnored() const override;
     void sendEvent(const platform::appkit::Event& event) override;
@@ -42,6 +45,44 @@ public:
 
     bool isRemoteViewGuestWindow() const { return m_guest; }
     void setGuest(bool guest) { m_guest = guest; }
+
+    // A window of the serving process that is no guest yet: one its code
+    // opens beside a guest window (a sheet, panel or pop-up), which may be
+    // made one later to be shown through a host as a rendezvous surface.
+    static std::shared_ptr<VLAURemoteGuestWindow> createServiceWindow(CGRect contentRect,
+        platform::appkit::WindowStyleMask style, bool panel = false);
+    // Whether the window answers as a panel (its panel-only properties count).
+    bool isPanel() const { return m_panel; }
+
+    // The rendezvous surface attached to the window, while one is.
+    const std::shared_ptr<VLAURemoteSurface>& remoteSurface() const { return m_remoteSurface; }
+    void setRemoteSurface(std::shared_ptr<VLAURemoteSurface> surface) { m_remoteSurface = std::move(surface); }
+    // The window asked to become key while hidden; made a guest window while its parent was not hosted yet.
+    bool pendingKey() const { return m_pendingKey; }
+    void setPendingKey(bool pending) { m_pendingKey = pending; }
+    bool pendingChild() const { return m_pendingChild; }
+    void setPendingChild(bool pending) { m_pendingChild = pending; }
+
+    // Properties of the window that a host mirrors for a surface.
+    bool isMovable() const { return m_movable; }
+    void setMovable(bool movable) { m_movable = movable; }
+    bool isMovableByWindowBackground() const { return m_movableByBackground; }
+    void setMovableByWindowBackground(bool movable) { m_movableByBackground = movable; }
+    CGSize minSize() const { return m_minSize; }
+    void setMinSize(CGSize size) { m_minSize = size; }
+    CGSize maxSize() const { return m_maxSize; }
+    void setMaxSize(CGSize size) { m_maxSize = size; }
+    CGSize contentMinSize() const { return m_contentMinSize; }
+    void setContentMinSize(CGSize size) { m_contentMinSize = size; }
+    CGSize contentMaxSize() const { return m_contentMaxSize; }
+    void setContentMaxSize(CGSize size) { m_contentMaxSize = size; }
+    bool worksWhenModal() const { return m_worksWhenModal; }
+    void setWorksWhenModal(bool works) { m_worksWhenModal = works; }
+    bool becomesKeyOnlyIfNeeded() const { return m_becomesKeyOnlyIfNeeded; }
+    void setBecomesKeyOnlyIfNeeded(bool only) { m_becomesKeyOnlyIfNeeded = only; }
+    // The control view of the window's default button, if any.
+    std::shared_ptr<platform::appkit::View> defaultButton() const { return m_defaultButton.lock(); }
+    void setDefaultButton(const std::shared_ptr<platform::appkit::View>& button) { m_defaultButton = button; }
 
     // The key answer the window gives: while no logical key change runs,
     // key when it has host focus or its host window is key.
@@ -113,6 +154,20 @@ private:
     void tellChildMarshalsToUpdateFocus();
 
     bool m_guest = true;
+    bool m_panel = false;
+    bool m_canBecomeKey = true;
+    std::shared_ptr<VLAURemoteSurface> m_remoteSurface;
+    bool m_pendingKey = false;
+    bool m_pendingChild = false;
+    bool m_movable = true;
+    bool m_movableByBackground = false;
+    CGSize m_minSize {0, 0};
+    CGSize m_maxSize {std::numeric_limits<CGFloat>::max(), std::numeric_limits<CGFloat>::max()};
+    CGSize m_contentMinSize {0, 0};
+    CGSize m_contentMaxSize {std::numeric_limits<CGFloat>::max(), std::numeric_limits<CGFloat>::max()};
+    bool m_worksWhenModal = false;
+    bool m_becomesKeyOnlyIfNeeded = false;
+    std::weak_ptr<platform::appkit::View> m_defaultButton;
     std::weak_ptr<VLAURemoteViewServiceMarshal> m_marshal;
     bool m_hasHostFocus = false;
     bool m_hostWindowIsKey = false;

@@ -1,12 +1,14 @@
 // VLAURemoteViewRendezvousHooks: the installed answers, and the defaults of a process without rendezvous windows.
 #include "VLAURemoteViewRendezvousHooks.h"
 
+#include "VLAURemoteSurface.h"
+
 namespace {
 
 // Main thread only.
 VLAURemoteViewRendezvousHooks& installed()
 {
-    static auto* hooks = new VLAURemoteViewRendezvousHooks;
+    static auto* hooks = new VLAURemoteViewRendezvousHooks(VLAURemoteViewSurfaceAnswers());
     return *hooks;
 }
 
@@ -14,12 +16,30 @@ VLAURemoteViewRendezvousHooks& installed()
 
 void VLAURemoteViewSetRendezvousHooks(VLAURemoteViewRendezvousHooks hooks)
 {
+    const VLAURemoteViewRendezvousHooks defaults = VLAURemoteViewSurfaceAnswers();
+    auto keep = [](auto& member, const auto& fallback) {
+        if (!member)
+            member = fallback;
+    };
+    keep(hooks.install, defaults.install);
+    keep(hooks.configuringGuestWindow, defaults.configuringGuestWindow);
+    keep(hooks.considerChildWindows, defaults.considerChildWindows);
+    keep(hooks.marshalWillInvalidate, defaults.marshalWillInvalidate);
+    keep(hooks.surfaceHideFrame, defaults.surfaceHideFrame);
+    keep(hooks.surfaceHostMoveDidChange, defaults.surfaceHostMoveDidChange);
+    keep(hooks.surfaceLostHost, defaults.surfaceLostHost);
+    keep(hooks.surfaceKeepsOwnFrame, defaults.surfaceKeepsOwnFrame);
+    keep(hooks.surfaceWillPlace, defaults.surfaceWillPlace);
+    keep(hooks.surfaceDidPlace, defaults.surfaceDidPlace);
+    keep(hooks.placeKeepingAttachedSurfaces, defaults.placeKeepingAttachedSurfaces);
+    keep(hooks.surfaceDragsForMouseDown, defaults.surfaceDragsForMouseDown);
+    keep(hooks.windowIsSurface, defaults.windowIsSurface);
     installed() = std::move(hooks);
 }
 
 void VLAURemoteViewResetRendezvousHooks()
 {
-    installed() = {};
+    installed() = VLAURemoteViewSurfaceAnswers();
 }
 
 void VLAURemoteViewInstallRendezvousHooks()

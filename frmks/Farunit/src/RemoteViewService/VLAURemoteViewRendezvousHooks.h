@@ -2,9 +2,10 @@
 // guest's sheets, panels and child windows shown by the host) and ask of it.
 #pragma once
 
-// The rendezvous code installs its answers once; until it does, every
-// notice does nothing and every question answers no, so a marshal behaves
-// as one whose guest opens no windows of its own. Main thread.
+// The answers are the rendezvous surfaces' (VLAURemoteSurface.h) unless a
+// test replaces some; with no surface about, every notice does nothing and
+// every question answers no, so a marshal behaves as one whose guest opens no
+// windows of its own. Main thread.
 
 #include "platform/AppKit/Event.h"
 #include "platform/Foundation/Geometry.h"
@@ -41,9 +42,9 @@ struct VLAURemoteViewRendezvousHooks {
     std::function<bool(const Window&)> windowIsSurface;
 };
 
-// Replaces the answers; members left empty keep their default.
+// Replaces the answers; members left empty keep the surfaces' answers.
 void VLAURemoteViewSetRendezvousHooks(VLAURemoteViewRendezvousHooks hooks);
-// Back to the defaults, for tests.
+// Back to the surfaces' answers, for tests.
 void VLAURemoteViewResetRendezvousHooks();
 
 void VLAURemoteViewInstallRendezvousHooks();

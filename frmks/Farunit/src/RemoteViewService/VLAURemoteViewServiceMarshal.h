@@ -113,6 +113,14 @@ public:
     // answers whether it took it. A click that opened it reaches the host first.
     void requestRendezvousWindow(const VLAURendezvousParameters& parameters, const platform::xpc::Endpoint& endpoint,
         std::function<void(bool accepted)> reply);
+    // The life of such a window, by the identifier it was requested with.
+    void endRendezvousWindow(const std::string& identifier);
+    void rendezvousWindowDidChangeFrame(const std::string& identifier, CGRect frame);
+    void rendezvousWindowDidChangeProperties(const std::string& identifier,
+        const platform::foundation::Dictionary& properties);
+    void rendezvousWindowWantsKey(const std::string& identifier);
+    void rendezvousWindowWantsDrag(const std::string& identifier, CGPoint screenPoint);
+    void rendezvousWindowDidChangeModalSession(const std::string& identifier, bool runs);
     bool hasUnsentMouseDownNotice() const { return m_mouseDownNoticeQueued || m_mouseDownNoticePending; }
     void sendUnsentMouseDownNotice();
     void guestMenuTrackingDidEnd();

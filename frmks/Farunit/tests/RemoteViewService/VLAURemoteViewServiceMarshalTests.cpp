@@ -1,5 +1,6 @@
 // VLAURemoteViewServiceMarshalTests: a host connection against the serving side in process: bootstrap, adoption and
 // takeover, association, host state, placement, geometry steps under fences, and the guest's own sizes.
+#include "RemoteViewServiceTestHost.h"
 #include "VLAURemoteViewListener.h"
 #include "VLAURemoteViewRendezvousHooks.h"
 #include "VLAURemoteViewService.h"
@@ -50,96 +51,6 @@ const bool s_fencesOffered = [] {
         std::make_shared<platform::runtime::RuntimeClass>(VLAURemoteViewFenceClassName));
     return true;
 }();
-
-// The host's side of one connection: records what the service sends and calls it.
-// What it heard lives apart from it: the connection's queue may still deliver
-// a message or its end after the host is gone.
-class Host {
-public:
-    explicit Host(const platform::xpc::Endpoint& endpoint) : Host(platform::xpc::Connection::withListenerEndpoint(endpoint)) { }
-    explicit Host(const std::string& serviceName) : Host(platform::xpc::Connection::withMachServiceName(serviceName)) { }
-    explicit Host(std::shared_ptr<platform::xpc::Connection> connection)
-        : m_connection(std::move(connection)), m_state(std::make_shared<State>())
-    {
-        std::map<std::string, platform::xpc::MethodHandler> methods;
-        for (const auto& method : VLAURemoteViewInterface::hostProtocol().methods()) {
-            methods.emplace(method.selector, [state = m_state, selector = method.selector](Arguments arguments, auto reply) {
-                {
-                    std::lock_guard guard(state->lock);
-                    state->heard.push_back({selector, std::move(arguments)});
-                }
-                if (reply)
-                    reply({Value(true)});
-            });
-        }
-        m_connection->setExportedInterface(VLAURemoteViewInterface::hostInterface());
-        m_connection->setExportedObject(std::move(methods));
-        m_connection->setRemoteObjectInterface(VLAURemoteViewInterface::serviceInterface());
-        m_connection->setInvalidationHandler([state = m_state] { state->invalidated = true; });
-        m_connection->resume();
-    }
-    ~Host() { m_connection->invalidate(); }
-    bool invalidated() const { return m_state->invalidated; }
-
-    // Sends and pumps the main thread until the reply has come.
-    Arguments call(platform::testing::World& world, const std::string& selector, Arguments arguments)
-    {
-        auto answer = std::make_shared<std::optional<Arguments>>();
-        auto mutex = std::make_shared<std::mutex>();
-        m_connection->remoteObjectProxy().call(selector, std::move(arguments), [answer, mutex](Arguments reply) {
-            std::lock_guard guard(*mutex);
-            *answer = std::move(reply);
-        });
-        world.runUntil([&] {
-            std::lock_guard guard(*mutex);
-            return answer->has_value();
-        });
-        return **answer;
-    }
-    void send(const std::string& selector, Arguments arguments)
-    {
-        m_connection->remoteObjectProxy().call(selector, std::move(arguments));
-    }
-    std::vector<std::string> heardSelectors() const
-    {
-        std::lock_guard guard(m_state->lock);
-        std::vector<std::string> selectors;
-        for (const auto& [selector, arguments] : m_state->heard)
-            selectors.push_back(selector);
-        return selectors;
-    }
-    std::vector<Arguments> heard(const std::string& selector) const
-    {
-        std::lock_guard guard(m_state->lock);
-        std::vector<Arguments> matching;
-        for (const auto& [name, arguments] : m_state->heard)
-            if (name == selector)
-                matching.push_back(arguments);
-        return matching;
-    }
-    // Waits until the service sent `count` of `selector`.
-    void waitFor(platform::testing::World& world, const std::string& selector, size_t count = 1)
-    {
-        world.runUntil([&] { return heard(selector).size() >= count; });
-    }
-
-private:
-    struct State {
-        std::mutex lock;
-        std::vector<std::pair<std::string, Arguments>> heard; // Guarded by lock.
-        std::atomic<bool> invalidated = false;
-    };
-    std::shared_ptr<platform::xpc::Connection> m_connection;
-    std::shared_ptr<State> m_state;
-};
-
-Arguments associateArguments(CGRect frame, bool key = true, bool firstResponder = true)
-{
-    return {VLAURemoteViewEncodeRect(frame), Value(7), Value(2.0), Value(key), Value(firstResponder), Value(3)};
-}
-
-const char* const kAssociate =
-    "associateWithHostViewFrame:windowNumber:scaleFactor:isKeyWindow:isFirstResponder:windowLevel:reply:";
 
 class SizingController : public platform::appkit::ViewController, public VLAURemoteGuestViewControllerHooks {
 public:
