@@ -224,8 +224,10 @@ Async<void> RLYRouteProcessConnectionManager::establishRoute(std::shared_ptr<HDX
     bool waitForActivity, bool allowAutomaticRetry)
 {
     co_await hopTo(MainActor::shared());
-    platform::check(static_cast<bool>(m_establishRoute), "a route is established only once its establishment is installed");
-    co_await m_establishRoute(*this, std::move(device), userDriven, visible, waitForActivity, allowAutomaticRetry);
+    if (m_establishRoute)
+        co_await m_establishRoute(*this, std::move(device), userDriven, visible, waitForActivity, allowAutomaticRetry);
+    else
+        co_await establishRouteNow(std::move(device), userDriven, visible, waitForActivity, allowAutomaticRetry);
 }
 
 RLYRouteProcessConnectionManager::EstablishRoute RLYRouteProcessConnectionManager::setEstablishRoute(EstablishRoute establish)
@@ -238,6 +240,27 @@ RLYRouteProcessConnectionManager::RouteDropped RLYRouteProcessConnectionManager:
 {
     requireMainThread();
     return std::exchange(m_routeDropped, std::move(dropped));
+}
+
+void RLYRouteProcessConnectionManager::setRouteEventHandlers(RouteEventHandlers handlers)
+{
+    requireMainThread();
+    m_handlers = std::move(handlers);
+}
+
+void RLYRouteProcessConnectionManager::setReachability(std::function<bool(const HDXDevice&)> reachable)
+{
+    requireMainThread();
+    m_reachable = std::move(reachable);
+}
+
+bool RLYRouteProcessConnectionManager::reachable(const HDXDevice& device) const
+{
+    if (m_reachable)
+        return m_reachable(device);
+    const platform::observation::AnyValue value = device.valueForKey("isReachable");
+    const bool* reachable = value.get<bool>();
+    return reachable && *reachable;
 }
 
 void RLYRouteProcessConnectionManager::beginConnectionAttempt(const std::shared_ptr<HDXDevice>& device)

@@ -42,6 +42,23 @@ public:
     using RouteDropped = std::function<platform::concurrency::Async<void>(RLYRouteProcessConnectionManager& manager,
         std::shared_ptr<RLYRouteProcessConnection> connection, std::shared_ptr<HDXDevice> device)>;
 
+    // The handlers a running route's subscriptions call besides the manager's
+    // own; each does nothing until installed.
+    struct RouteEventHandlers {
+        // A volume change of the device while its route is not yet connected.
+        std::function<void(RLYRouteProcessConnectionManager&, std::shared_ptr<HDXDevice> device,
+            std::shared_ptr<RLYRouteProcessConnection> connection)> volumeBeforeConnection;
+        // The two directions of the volume sync and the hand-over that turns it on (`sync`).
+        std::function<void(std::shared_ptr<HDXDevice> device, std::shared_ptr<HDXDevice> routeDevice, std::shared_ptr<bool> sync)>
+            mirrorVolumeChanged;
+        std::function<void(std::shared_ptr<HDXDevice> device, std::shared_ptr<HDXDevice> routeDevice, std::shared_ptr<bool> sync)>
+            routeVolumeChanged;
+        std::function<platform::concurrency::Async<void>(std::shared_ptr<HDXDevice> device, std::shared_ptr<HDXDevice> routeDevice,
+            std::shared_ptr<bool> sync)> volumeHandOver;
+        // The device became unreachable while its route runs.
+        std::function<void(RLYRouteProcessConnectionManager&, std::shared_ptr<HDXDevice> device)> unreachable;
+    };
+
     // A wait for a device's audio (or its silence) that every caller shares.
     class ActivityWait {
     public:
@@ -91,8 +108,22 @@ public:
     // One attempt; what it does is the installed establishment's.
     platform::concurrency::Async<void> establishRoute(std::shared_ptr<HDXDevice> device, bool userDriven, bool visible,
         bool waitForActivity, bool allowAutomaticRetry);
+    // None: the manager's own (below).
     EstablishRoute setEstablishRoute(EstablishRoute establish);
     RouteDropped setRouteDropped(RouteDropped dropped);
+    void setRouteEventHandlers(RouteEventHandlers handlers);
+    // Whether a receiver can be reached now; the device's "isReachable" unless a test says.
+    void setReachability(std::function<bool(const HDXDevice&)> reachable);
+
+    // The one attempt from the request to a running route. Returns when the
+    // route is up, was up as asked, or an automatic request was refused for
+    // a device whose automatic connection is off; otherwise throws. Waits,
+    // cancellably and without limit, until the receiver is reachable and no
+    // other establishment of it runs. Every subscription it installs is the
+    // route's, so a tear-down ends them all; a refused re-pointing of the
+    // virtual device tears the route down before its error goes on.
+    platform::concurrency::Async<void> establishRouteNow(std::shared_ptr<HDXDevice> device, bool userDriven, bool visible,
+        bool waitForActivity, bool allowAutomaticRetry);
 
     // An attempt's bookkeeping around establishRoute, as the device's entry
     // point and the recovery paths wrap it: entered in the attempts, the
@@ -125,12 +156,21 @@ public:
     std::optional<platform::dispatch::TimePoint> lastAP1ConnectionAttempt() const { return m_lastAP1ConnectionAttempt; }
 
 private:
+    platform::concurrency::Async<void> establishHoldingTheGate(std::shared_ptr<HDXDevice> device, bool userDriven, bool visible,
+        bool waitForActivity, bool allowAutomaticRetry);
+    platform::concurrency::Async<void> establishAnew(std::shared_ptr<HDXDevice> device, std::shared_ptr<RLYRouteProcessConnection> connection,
+        bool grouped, bool visible, bool waitForActivity);
+    void installRunningRouteSubscriptions(const std::shared_ptr<HDXDevice>& device,
+        const std::shared_ptr<RLYRouteProcessConnection>& connection, bool settledVisibility);
+    bool reachable(const HDXDevice& device) const;
     static platform::concurrency::Async<void> pollActivity(std::shared_ptr<HDXDevice> device, bool waitForSilence);
     void dropActivityWaitIfStill(const std::shared_ptr<HDXDevice>& device, const std::shared_ptr<ActivityWait>& wait);
 
     const RLYActivationEnvironment m_activation;
     EstablishRoute m_establishRoute;
     RouteDropped m_routeDropped;
+    RouteEventHandlers m_handlers;
+    std::function<bool(const HDXDevice&)> m_reachable;
 
     std::map<std::shared_ptr<HDXDevice>, std::shared_ptr<RLYRouteProcessConnection>> m_deviceConnections;
     std::vector<platform::combine::AnyCancellable> m_cancellable;

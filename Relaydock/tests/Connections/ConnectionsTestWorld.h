@@ -48,6 +48,7 @@ public:
     platform::dispatch::Duration appearAfter = 0ms;
     platform::dispatch::Duration leaveAfter = 0ms;
     std::string refuseCreation;   // The daemon's text, when creations are refused.
+    std::string refuseUpdate;     // The same for updates.
 
     HDXDeviceSet connected;
     std::map<std::string, std::shared_ptr<HDXVirtualDeviceConfig>> configs;
@@ -75,6 +76,8 @@ public:
     {
         std::lock_guard hold(lock);
         calls.push_back("update " + config.deviceUID());
+        if (!refuseUpdate.empty())
+            return platform::Error {"orbaudiod", 1, refuseUpdate};
         auto found = configs.find(config.deviceUID());
         if (found == configs.end())
             return platform::Error {"orbaudiod", 1, "device not found"};
