@@ -155,6 +155,7 @@ void Application::reset()
     m_alerts.clear();
     m_terminateHook = nullptr;
     m_terminations = 0;
+    m_mainMenuKeyEquivalents = nullptr;
     m_activationPolicy = ActivationPolicy::Regular;
     m_appearance.reset();
     m_userDefaults.reset();

@@ -127,6 +127,13 @@ public:
     void sendEvent(const Event& event);
     // During a mouse down: its window keeps its place and key status.
     void preventWindowOrdering() { m_orderingPrevented = true; }
+    // The main menu's key equivalents: the handler answers whether an item
+    // took the event. No menu (false) unless set. Main thread.
+    void setMainMenuKeyEquivalents(std::function<bool(const Event&)> handler) { m_mainMenuKeyEquivalents = std::move(handler); }
+    bool mainMenuPerformKeyEquivalent(const Event& event) const
+    {
+        return m_mainMenuKeyEquivalents && m_mainMenuKeyEquivalents(event);
+    }
 
     // Runs the main run loop in its modal mode until stopModal (kModalResponseStop
     // or the code) or abortModal (kModalResponseAbort).
@@ -178,6 +185,7 @@ private:
     bool m_deliveryScheduled = false;
     std::vector<Event> m_currentEvents;   // Innermost last.
     bool m_orderingPrevented = false;
+    std::function<bool(const Event&)> m_mainMenuKeyEquivalents;
     std::vector<std::shared_ptr<ModalSession>> m_modalSessions;   // Innermost last.
 };
 

@@ -20,8 +20,23 @@ View::~View() = default;
 
 void View::setFrame(CGRect frame)
 {
+    const CGRect old = m_frame;
     m_frame = frame;
     m_bounds.size = frame.size;
+    viewFrameDidChange(old);
+}
+
+void View::noteWindowMove(WindowMove move, const std::shared_ptr<Window>& window)
+{
+    // A hook may change the tree: walk a copy, and keep this view alive meanwhile.
+    auto self = weak_from_this().lock();
+    if (move == WindowMove::Will)
+        viewWillMoveToWindow(window);
+    else
+        viewDidMoveToWindow();
+    const auto subviews = m_subviews;
+    for (const auto& subview : subviews)
+        subview->noteWindowMove(move, window);
 }
 
 bool View::isHiddenOrHasHiddenAncestor() const
@@ -38,12 +53,30 @@ void View::addSubview(const std::shared_ptr<View>& view)
     requireMainThread("NSView addSubview");
     if (!view || view.get() == this || isDescendantOf(*view))
         return;
-    view->removeFromSuperview();
+    auto before = view->window();
+    auto after = window();
+    if (before != after)
+        view->noteWindowMove(WindowMove::Will, after);
+    view->detachFromSuperview();
     view->m_superview = weak_from_this();
     m_subviews.push_back(view);
+    if (before != after)
+        view->noteWindowMove(WindowMove::Did, after);
 }
 
 void View::removeFromSuperview()
+{
+    if (m_superview.expired())
+        return;
+    auto before = window();
+    if (before)
+        noteWindowMove(WindowMove::Will, nullptr);
+    detachFromSuperview();
+    if (before)
+        noteWindowMove(WindowMove::Did, nullptr);
+}
+
+void View::detachFromSuperview()
 {
     auto superview = m_superview.lock();
     if (!superview)

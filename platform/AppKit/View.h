@@ -95,6 +95,12 @@ public:
     void setFrameSize(CGSize size) { setFrame(CGRectMake(m_frame.origin.x, m_frame.origin.y, size.width, size.height)); }
     CGRect bounds() const { return m_bounds; }
     void setBounds(CGRect bounds) { m_bounds = bounds; }
+    // Heard after every setFrame, the same frame included, with the one before.
+    virtual void viewFrameDidChange(CGRect /*oldFrame*/) { }
+    // Heard by every view of a tree around a change of the window it is in
+    // (`window` null: none), whether the view or an ancestor moved.
+    virtual void viewWillMoveToWindow(const std::shared_ptr<Window>& /*window*/) { }
+    virtual void viewDidMoveToWindow() { }
 
     bool isFlipped() const { return m_flipped; }
     void setFlipped(bool flipped) { m_flipped = flipped; }
@@ -207,6 +213,10 @@ public:
 
 private:
     friend class Window;
+    enum class WindowMove { Will, Did };
+    // Tells this view and its descendants of a change of window.
+    void noteWindowMove(WindowMove move, const std::shared_ptr<Window>& window);
+    void detachFromSuperview();
     CGPoint toSuperview(CGPoint point) const;
     CGPoint fromSuperview(CGPoint point) const;
     bool superviewIsFlipped() const;

@@ -168,15 +168,27 @@ void Window::center()
 
 void Window::setContentView(std::shared_ptr<View> view)
 {
-    if (m_contentView)
-        m_contentView->m_window.reset();
-    m_contentView = std::move(view);
-    if (!m_contentView)
+    if (view && view == m_contentView) {
+        const CGRect content = contentRectForFrameRect(m_frame);
+        m_contentView->setFrame(CGRectMake(0, 0, content.size.width, content.size.height));
         return;
-    m_contentView->removeFromSuperview();
+    }
+    if (auto old = m_contentView) {
+        old->noteWindowMove(View::WindowMove::Will, nullptr);
+        old->m_window.reset();
+        m_contentView.reset();
+        old->noteWindowMove(View::WindowMove::Did, nullptr);
+    }
+    if (!view)
+        return;
+    view->removeFromSuperview();
+    auto self = shared_from_this();
+    view->noteWindowMove(View::WindowMove::Will, self);
+    m_contentView = std::move(view);
     m_contentView->m_window = weak_from_this();
     const CGRect content = contentRectForFrameRect(m_frame);
     m_contentView->setFrame(CGRectMake(0, 0, content.size.width, content.size.height));
+    m_contentView->noteWindowMove(View::WindowMove::Did, self);
 }
 
 // Ordering
@@ -418,17 +430,43 @@ std::shared_ptr<View> keyViewAlongLoop(const std::shared_ptr<View>& from, bool f
 void Window::selectNextKeyView()
 {
     auto current = std::dynamic_pointer_cast<View>(m_firstResponder.lock());
-    std::shared_ptr<View> next = current ? keyViewAlongLoop(current, true) : initialFirstResponder();
-    if (next && next->canBecomeKeyView())
-        makeFirstResponder(next);
+    if (current) {
+        selectKeyViewFollowingView(current);
+        return;
+    }
+    if (auto initial = initialFirstResponder(); initial && initial->canBecomeKeyView())
+        makeFirstResponder(initial);
 }
 
 void Window::selectPreviousKeyView()
 {
     auto current = std::dynamic_pointer_cast<View>(m_firstResponder.lock());
-    std::shared_ptr<View> previous = current ? keyViewAlongLoop(current, false) : initialFirstResponder();
-    if (previous && previous->canBecomeKeyView())
-        makeFirstResponder(previous);
+    if (current) {
+        selectKeyViewPrecedingView(current);
+        return;
+    }
+    if (auto initial = initialFirstResponder(); initial && initial->canBecomeKeyView())
+        makeFirstResponder(initial);
+}
+
+void Window::selectKeyViewFollowingView(const std::shared_ptr<View>& view)
+{
+    std::shared_ptr<View> next = view ? keyViewAlongLoop(view, true) : nullptr;
+    if (!next || !next->canBecomeKeyView())
+        return;
+    m_keyViewSelectionDirection = 1;
+    makeFirstResponder(next);
+    m_keyViewSelectionDirection = 0;
+}
+
+void Window::selectKeyViewPrecedingView(const std::shared_ptr<View>& view)
+{
+    std::shared_ptr<View> previous = view ? keyViewAlongLoop(view, false) : nullptr;
+    if (!previous || !previous->canBecomeKeyView())
+        return;
+    m_keyViewSelectionDirection = 2;
+    makeFirstResponder(previous);
+    m_keyViewSelectionDirection = 0;
 }
 
 void Window::sendEvent(const Event& event)

@@ -185,6 +185,11 @@ public:
     // previous) view that can become the key view.
     void selectNextKeyView();
     void selectPreviousKeyView();
+    // The same from `view` on, whether or not it is the first responder.
+    void selectKeyViewFollowingView(const std::shared_ptr<View>& view);
+    void selectKeyViewPrecedingView(const std::shared_ptr<View>& view);
+    // While the first responder changes: 1 along the loop, 2 back along it, 0 directly.
+    uint64_t keyViewSelectionDirection() const { return m_keyViewSelectionDirection; }
     // Delivers an event of this window: mouse events to the view under them,
     // key events to the first responder.
     virtual void sendEvent(const Event& event);
@@ -290,6 +295,7 @@ private:
     std::vector<QueuedSheet> m_attachedSheets;   // Attached, the critical one last.
     std::vector<QueuedSheet> m_waitingSheets;
     bool m_liveResize = false;
+    uint64_t m_keyViewSelectionDirection = 0;
     std::string m_autosaveName;
     std::string m_title;
     std::shared_ptr<const Appearance> m_appearance;

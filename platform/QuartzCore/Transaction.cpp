@@ -29,6 +29,7 @@ struct TransactionState {
     // While an outermost commit runs: the phase it is in; later phases still take handlers.
     std::optional<size_t> committingPhase;
     uint64_t commits = 0;
+    std::vector<std::function<void()>> observers;
 };
 
 TransactionState& state()
@@ -68,6 +69,11 @@ void commitTree()
         runHandlers(phase);
     }
     shared.committingPhase.reset();
+    // An observer may add observers: walk by index.
+    for (size_t next = 0; next < shared.observers.size(); ++next) {
+        auto observer = shared.observers[next];
+        observer();
+    }
 }
 
 // The transaction settings go to: the innermost open one, else a new implicit one.
@@ -170,6 +176,11 @@ void Transaction::noteAnimation(const Animation& animation)
 uint64_t Transaction::commitCount()
 {
     return state().commits;
+}
+
+void Transaction::addCommitObserver(std::function<void()> observer)
+{
+    state().observers.push_back(std::move(observer));
 }
 
 } // namespace platform::quartz

@@ -53,6 +53,9 @@ public:
 
     // Commits of the whole tree so far (outermost commits), for tests and the compositor.
     static uint64_t commitCount();
+    // Runs `observer` after every later commit of the tree, once its
+    // post-commit handlers ran; for the compositor, for good.
+    static void addCommitObserver(std::function<void()> observer);
 };
 
 } // namespace platform::quartz
