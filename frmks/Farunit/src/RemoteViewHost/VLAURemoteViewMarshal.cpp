@@ -10,6 +10,7 @@
 #include "platform/AppKit/Window.h"
 #include "platform/Dispatch/Queue.h"
 #include "platform/Dispatch/Semaphore.h"
+#include "platform/Foundation/FoundationErrors.h"
 #include "platform/Foundation/KeyedUnarchiver.h"
 
 #include <chrono>
@@ -70,9 +71,16 @@ void VLAURemoteViewMarshal::connect(std::optional<platform::xpc::Endpoint> endpo
     m_connection->resume();
     m_proxy = m_connection->remoteObjectProxyWithErrorHandler([weak = weak_from_this()](const ErrorValue& error) {
         VLAURemoteViewLog("remote proxy error: " + error.description());
-        VLAURemoteViewPerformOnMainThread([weak, error] {
+        // A call that failed because the service went races the connection's
+        // own handlers: the end is the same either way, and so is its error.
+        ErrorValue ending = error;
+        if (error.domain() == platform::foundation::kCocoaErrorDomain && error.code() == platform::xpc::kXPCConnectionInterrupted)
+            ending = VLAURemoteViewInterruptedError();
+        else if (error.domain() == platform::foundation::kCocoaErrorDomain && error.code() == platform::xpc::kXPCConnectionInvalid)
+            ending = VLAURemoteViewTerminatedError();
+        VLAURemoteViewPerformOnMainThread([weak, ending] {
             if (auto self = weak.lock())
-                self->invalidateWithError(error);
+                self->invalidateWithError(ending);
         });
     });
     m_hasProxy = true;
