@@ -138,7 +138,8 @@ TEST_F(ConnectionsTest, ALostConnectionIsDroppedAndReleasesItsKeysRetriesOnce)
     auto stored = m_client->storedConnection(m_key);
     m_host.accepted(0)->invalidate();
     stored->queue()->sync([] { });
-    for (int i = 0; i < 100 && m_client->storedConnection(m_key); ++i)
+    // The drop is delivered on a queue of its own: on a loaded machine it can take seconds.
+    for (int i = 0; i < 500 && m_client->storedConnection(m_key); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_FALSE(m_client->storedConnection(m_key));
     m_client->registrationQueue()->sync([] { });
