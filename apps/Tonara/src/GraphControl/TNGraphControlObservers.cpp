@@ -15,6 +15,7 @@
 #include "TNAudioProcess.h"
 #include "TNAudioProcessManager.h"
 #include "TNAudioSourceOwners.h"
+#include "TNGraphAssembly.h"
 #include "TNGraphControlDebug.h"
 #include "platform/AppKit/Workspace.h"
 #include "platform/Combine/ObservationPublishers.h"
@@ -238,6 +239,8 @@ void TNGraphController::start()
     std::call_once(once, [] {
         // Made on the main thread before any pass: made first by a pass, it would wait for the main thread.
         HDXInstallApplicationSnapshot();
+        // Before the first update: until then a source yields no graph.
+        installGraphControlAssembly();
         // Lives with the process: queue threads may still reach it at exit.
         static TNGraphControlObservers* const observers = TNGraphControlObservers::install(TNGraphControlObservers::Sources::process()).release();
         (void)observers;

@@ -1,0 +1,131 @@
+// Tonara, without a screen: the application's models and graph control, steered by commands on its standard input.
+//
+//     TONARA_SETTINGS_DIR=/tmp/s Tonara          # then type "sources", "volume com.example.player 0.5", "quit"
+//
+// It runs until "quit", SIGTERM, SIGINT or SIGHUP, and writes the arrangement before it ends. See TNHeadlessCommand.h
+// for the commands; each gets one answer line on standard output.
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "TNAppStartup.h"
+#include "TNHeadlessCommand.h"
+#include "TNHeadlessSession.h"
+#include "platform/Dispatch/RunLoop.h"
+#include "platform/System/Privacy.h"
+
+namespace {
+
+constexpr const char* kUsage = "usage: Tonara [--help]\n"
+                               "  Runs the application's models and graph control without a screen, reading one command a line\n"
+                               "  on standard input (sources, volume, mute, boost, output, eq, level, save-config, apply-config,\n"
+                               "  store, quit) and answering each on standard output. The models file is the one of\n"
+                               "  TONARA_SETTINGS_DIR when it is set.\n";
+
+void answer(const std::string& text)
+{
+    std::fputs((text + "\n").c_str(), stdout);
+    std::fflush(stdout);
+}
+
+struct Run {
+    TNAppStartup startup;
+    TNHeadlessSession session;
+    bool ending = false;
+    int status = 0;
+
+    // Main thread.
+    void quit()
+    {
+        if (ending)
+            return;
+        ending = true;
+        if (platform::Result<void> stored = startup.applicationWillTerminate(); !stored) {
+            std::fprintf(stderr, "Tonara: %s\n", stored.error().message.c_str());
+            status = 1;
+        }
+        platform::dispatch::RunLoop::main().stop();
+    }
+};
+
+// The commands, a line at a time; a longer line is refused whole. Lines are performed on the main thread in order.
+void readCommands(Run* run)
+{
+    char buffer[TNHeadlessCommand::kMaximumLineLength + 2];
+    bool overlong = false;
+    while (std::fgets(buffer, sizeof buffer, stdin)) {
+        const size_t length = std::strlen(buffer);
+        const bool complete = length > 0 && buffer[length - 1] == '\n';
+        if (!complete && length == sizeof buffer - 1) {
+            overlong = true;
+            continue;
+        }
+        std::string line(buffer, complete ? length - 1 : length);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (overlong) {
+            overlong = false;
+            platform::dispatch::RunLoop::main().perform([] { answer("error line too long"); });
+            continue;
+        }
+        platform::Result<TNHeadlessCommand> command = TNHeadlessCommand::parse(line);
+        if (!command) {
+            platform::dispatch::RunLoop::main().perform([reason = command.error().message] { answer("error " + reason); });
+            continue;
+        }
+        const bool quitting = command->kind == TNHeadlessCommand::Kind::quit;
+        platform::dispatch::RunLoop::main().perform([run, command = *command] {
+            if (run->ending)
+                return;
+            answer(run->session.perform(command));
+            if (command.kind == TNHeadlessCommand::Kind::quit)
+                run->quit();
+        });
+        if (quitting)
+            return;
+    }
+    // Without commands the run goes on until a signal ends it.
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (argc != 1) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    // Nobody is there to answer the capture prompt: the person who started the run has granted it.
+    platform::system::Privacy::shared().setDecision("kTCCServiceAudioCapture", platform::system::Privacy::Decision::Granted);
+
+    // Lives with the process: queue threads reach the models until it ends.
+    static Run* const run = new Run;
+    platform::dispatch::RunLoop::main().perform([] {
+        run->startup.applicationDidFinishLaunching();
+        answer("ready");
+        std::thread(readCommands, run).detach();
+    });
+    std::thread([signals] {
+        int received = 0;
+        sigwait(&signals, &received);
+        platform::dispatch::RunLoop::main().perform([] { run->quit(); });
+    }).detach();
+    platform::dispatch::RunLoop::main().run();
+    std::fflush(stdout);
+    // Threads of graph control and the audio system still run: no destructor may race them.
+    ::_exit(run->status);
+}

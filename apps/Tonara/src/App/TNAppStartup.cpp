@@ -1,0 +1,47 @@
+#include "TNAppStartup.h"
+
+#include "AppSourceProcessRefresh.h"
+#include "ModelsList.h"
+#include "TNAudioProcessManager.h"
+#include "TNGraphController.h"
+
+TNAppStartup::Steps TNAppStartup::Steps::application()
+{
+    Steps steps;
+    steps.makeModelsList = [] { (void)ModelsList::shared(); };
+    steps.followProcesses = [] {
+        // Lives with the process, as the sources it keeps up to date do.
+        static auto* const following = new platform::combine::AnyCancellable(followApplicationProcesses(*TNAudioProcessManager::shared()));
+        (void)following;
+    };
+    steps.startGraphControl = [] { TNGraphController::start(); };
+    steps.makeMainPopover = [] { };
+    steps.storeModels = [] {
+        const std::shared_ptr<ModelsList>& models = ModelsList::shared();
+        // A list that could not be loaded is never written over: its file is kept for the person to look at.
+        if (!models->successfullyLoaded())
+            return platform::Result<void>(platform::Error {"TNAppStartup", 1, "the models could not be loaded; nothing was written"});
+        return models->store(false);
+    };
+    return steps;
+}
+
+TNAppStartup::TNAppStartup(Steps steps) : m_steps(std::move(steps)) { }
+
+void TNAppStartup::applicationDidFinishLaunching()
+{
+    if (m_launched)
+        return;
+    m_launched = true;
+    m_steps.makeModelsList();
+    m_steps.followProcesses();
+    m_steps.startGraphControl();
+    m_steps.makeMainPopover();
+}
+
+platform::Result<void> TNAppStartup::applicationWillTerminate()
+{
+    if (!m_launched)
+        return {};
+    return m_steps.storeModels();
+}

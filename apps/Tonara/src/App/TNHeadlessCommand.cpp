@@ -1,0 +1,163 @@
+#include "TNHeadlessCommand.h"
+
+#include <charconv>
+#include <cmath>
+#include <optional>
+#include <vector>
+
+namespace {
+
+platform::Error refused(std::string message)
+{
+    return platform::Error {"TNHeadlessCommand", 1, std::move(message)};
+}
+
+std::vector<std::string_view> wordsOf(std::string_view line)
+{
+    std::vector<std::string_view> words;
+    size_t start = 0;
+    while (start <= line.size()) {
+        const size_t end = line.find(' ', start);
+        words.push_back(line.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        if (end == std::string_view::npos)
+            break;
+        start = end + 1;
+    }
+    return words;
+}
+
+// Bundle identifiers and device UIDs: letters, digits and . - _ : only, so nothing steers a path or a shell.
+bool isIdentifier(std::string_view word)
+{
+    if (word.empty() || word.size() > TNHeadlessCommand::kMaximumNameLength)
+        return false;
+    for (const char c : word) {
+        const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-'
+            || c == '_' || c == ':';
+        if (!allowed)
+            return false;
+    }
+    return true;
+}
+
+// A Vedid Uvazod's name: printable ASCII, which also keeps it on one line.
+bool isName(std::string_view word)
+{
+    if (word.empty() || word.size() > TNHeadlessCommand::kMaximumNameLength)
+        return false;
+    for (const char c : word) {
+        if (c < 0x21 || c > 0x7e)
+            return false;
+    }
+    return true;
+}
+
+platform::Result<double> numberIn(std::string_view word, double lowest, double highest, const char* what)
+{
+    double value = 0;
+    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+    if (error != std::errc() || end != word.data() + word.size() || !std::isfinite(value))
+        return refused(std::string(what) + " is not a number: " + std::string(word));
+    if (value < lowest || value > highest)
+        return refused(std::string(what) + " out of range: " + std::string(word));
+    return value;
+}
+
+} // namespace
+
+platform::Result<TNHeadlessCommand> TNHeadlessCommand::parse(std::string_view line)
+{
+    if (line.size() > kMaximumLineLength)
+        return refused("line too long");
+    const std::vector<std::string_view> words = wordsOf(line);
+    const std::string_view verb = words.front();
+    auto expect = [&](size_t count) -> std::optional<platform::Error> {
+        if (words.size() != count)
+            return refused(std::string(verb) + " takes " + std::to_string(count - 1) + " word(s)");
+        return std::nullopt;
+    };
+    TNHeadlessCommand command;
+    auto application = [&]() -> std::optional<platform::Error> {
+        if (!isIdentifier(words[1]))
+            return refused("not a bundle identifier: " + std::string(words[1]));
+        command.subject = std::string(words[1]);
+        return std::nullopt;
+    };
+
+    if (verb == "sources" || verb == "store" || verb == "quit") {
+        if (auto wrong = expect(1))
+            return *wrong;
+        command.kind = verb == "sources" ? Kind::sources : verb == "store" ? Kind::store : Kind::quit;
+        return command;
+    }
+    if (verb == "level") {
+        if (auto wrong = expect(2); wrong || (wrong = application()))
+            return *wrong;
+        command.kind = Kind::level;
+        return command;
+    }
+    if (verb == "volume") {
+        if (auto wrong = expect(3); wrong || (wrong = application()))
+            return *wrong;
+        auto volume = numberIn(words[2], 0, 4, "the volume");
+        if (!volume)
+            return volume.error();
+        command.kind = Kind::volume;
+        command.number = *volume;
+        return command;
+    }
+    if (verb == "mute") {
+        if (auto wrong = expect(3); wrong || (wrong = application()))
+            return *wrong;
+        if (words[2] != "on" && words[2] != "off")
+            return refused("mute takes on or off");
+        command.kind = Kind::mute;
+        command.flag = words[2] == "on";
+        return command;
+    }
+    if (verb == "boost") {
+        if (auto wrong = expect(3); wrong || (wrong = application()))
+            return *wrong;
+        const std::string_view level = words[2];
+        if (level.size() != 2 || level[1] != 'x' || level[0] < '1' || level[0] > '4')
+            return refused("boost takes 1x, 2x, 3x or 4x");
+        command.kind = Kind::boost;
+        command.number = level[0] - '0';
+        return command;
+    }
+    if (verb == "output") {
+        if (auto wrong = expect(3); wrong || (wrong = application()))
+            return *wrong;
+        if (words[2] != "default") {
+            if (!isIdentifier(words[2]))
+                return refused("not a device UID: " + std::string(words[2]));
+            command.device = std::string(words[2]);
+        }
+        command.kind = Kind::output;
+        return command;
+    }
+    if (verb == "eq") {
+        if (auto wrong = expect(4); wrong || (wrong = application()))
+            return *wrong;
+        auto frequency = numberIn(words[2], 20, 20000, "the band");
+        if (!frequency)
+            return frequency.error();
+        auto gain = numberIn(words[3], -24, 24, "the gain");
+        if (!gain)
+            return gain.error();
+        command.kind = Kind::equalizer;
+        command.number = *frequency;
+        command.gain = *gain;
+        return command;
+    }
+    if (verb == "save-config" || verb == "apply-config") {
+        if (auto wrong = expect(2))
+            return *wrong;
+        if (!isName(words[1]))
+            return refused("not a name: " + std::string(words[1]));
+        command.kind = verb == "save-config" ? Kind::saveConfig : Kind::applyConfig;
+        command.subject = std::string(words[1]);
+        return command;
+    }
+    return refused("unknown command: " + std::string(verb.substr(0, kMaximumNameLength)));
+}

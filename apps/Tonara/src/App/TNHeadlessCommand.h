@@ -1,0 +1,51 @@
+// TNHeadlessCommand: one line of the commands a run without a screen takes on its standard input, read within bounds.
+#pragma once
+
+// The lines come from whoever started the process (its standard input is theirs
+// alone), one command a line, words separated by single spaces:
+//
+//     sources                       the application sources, one line each:
+//                                   "source <bundle id> volume <v> mute on|off output <device uid>|default"
+//     volume <bundle id> <0…4>      the source's volume (above 1 only within its boost)
+//     mute <bundle id> on|off
+//     boost <bundle id> 1x|2x|3x|4x the source's volume boost (1x takes it away)
+//     output <bundle id> <device uid>|default
+//     eq <bundle id> <band Hz> <gain dB>   a band of the source's 10-band equaliser (added when missing)
+//     level <bundle id>             the source's level meter, in dB
+//     save-config <name>            a Vedid Uvazod of the arrangement, kept in the presets file
+//     apply-config <name>
+//     store                         the arrangement written now
+//     quit
+//
+// Anything else (an unknown word, a missing or extra word, a number out of
+// range or not finite, a name with characters outside its set, a line longer
+// than kMaximumLineLength) is refused with a reason.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "platform/Foundation/Result.h"
+
+struct TNHeadlessCommand {
+    static constexpr size_t kMaximumLineLength = 512;
+    static constexpr size_t kMaximumNameLength = 128;
+
+    enum class Kind { sources, volume, mute, boost, output, equalizer, level, saveConfig, applyConfig, store, quit };
+
+    Kind kind = Kind::quit;
+    // The application's bundle identifier, or the Vedid Uvazod's name.
+    std::string subject;
+    // The output's device UID; empty for the default device.
+    std::string device;
+    // The volume, the boost factor (1 to 4) or the band's frequency.
+    double number = 0;
+    // The band's gain in dB.
+    double gain = 0;
+    // Mute on.
+    bool flag = false;
+
+    // One line without its line end.
+    static platform::Result<TNHeadlessCommand> parse(std::string_view line);
+    bool operator==(const TNHeadlessCommand&) const = default;
+};

@@ -1,0 +1,207 @@
+#include "TNHeadlessSession.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "HDXDevice.h"
+#include "HDXDeviceManager.h"
+#include "DeviceSelectionController.h"
+#include "ModelsList.h"
+#include "SourceList.h"
+#include "TNAppModelSource.h"
+#include "TNEffectKinds.h"
+#include "TNEqualizerEffectModel.h"
+#include "TNMeter.h"
+#include "TNMeterController.h"
+#include "TNMeterTargets.h"
+#include "TNPresetGroupList.h"
+#include "TNQuickConfig.h"
+#include "TNVolumeOverdriveEffectModel.h"
+#include "VolumeController.h"
+
+using platform::foundation::Value;
+
+namespace {
+
+std::string failed(const std::string& reason)
+{
+    return "error " + reason;
+}
+
+std::string bundleOf(const TNAppModelSource& source)
+{
+    const MWApplicationReferencePtr& reference = source.appRef();
+    return reference && reference->bundleID() ? *reference->bundleID() : std::string();
+}
+
+std::shared_ptr<TNAppModelSource> sourceFor(const std::string& bundleID)
+{
+    for (const auto& source : SourceList::main()->applicationSources()) {
+        if (bundleOf(*source) == bundleID)
+            return source;
+    }
+    return nullptr;
+}
+
+// "<bundle id> volume <v> mute on|off output <device uid>|default".
+std::string describe(TNAppModelSource& source)
+{
+    char volume[32] = "-";
+    bool muted = false;
+    if (const std::shared_ptr<VolumeController> controller = source.volumeController()) {
+        std::snprintf(volume, sizeof volume, "%g", controller->volume.get());
+        muted = controller->muted.get();
+    }
+    const std::shared_ptr<HDXDevice> selected = source.deviceSelection() ? source.deviceSelection()->selectedDevice.get() : nullptr;
+    const std::string output = selected && selected->deviceUID() ? *selected->deviceUID() : "default";
+    return bundleOf(source) + " volume " + volume + " mute " + (muted ? "on" : "off") + " output " + output;
+}
+
+std::string decibelText(double amplitude)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", amplitude > 1e-5 ? 20 * std::log10(amplitude) : -100.0);
+    return text;
+}
+
+template<typename Effect>
+std::shared_ptr<Effect> effectOf(TNAppModelSource& source)
+{
+    for (const auto& effect : source.effects()) {
+        if (auto typed = std::dynamic_pointer_cast<Effect>(effect))
+            return typed;
+    }
+    return nullptr;
+}
+
+// The source's effect of that kind, added at the end of its chain when it has none.
+template<typename Effect>
+std::shared_ptr<Effect> ensureEffect(TNAppModelSource& source, const char* kind)
+{
+    if (auto found = effectOf<Effect>(source))
+        return found;
+    auto made = std::dynamic_pointer_cast<Effect>(TNEffectModel::makeEffect(TNEffectDescriptor(kind)));
+    if (!made)
+        return nullptr;
+    TNEffectList chain = source.effects();
+    chain.push_back(made);
+    source.setEffects(chain);
+    return made;
+}
+
+std::string quickConfig(const TNHeadlessCommand& command)
+{
+    const std::shared_ptr<ModelsList>& models = ModelsList::shared();
+    if (command.kind == TNHeadlessCommand::Kind::saveConfig) {
+        std::shared_ptr<TNQuickConfig> config = models->makeQuickConfig(command.subject, false);
+        if (platform::Result<void> stored = models->store(false); !stored)
+            return failed(stored.error().message);
+        return "ok " + config->uid();
+    }
+    auto config = std::dynamic_pointer_cast<TNQuickConfig>(TNPresetGroupList::quickConfigs()->presetNamed(command.subject, nullptr));
+    if (!config)
+        return failed("no Vedid Uvazod named " + command.subject);
+    if (platform::Result<void> applied = models->applyQuickConfig(config, {}); !applied)
+        return failed(applied.error().message);
+    return "ok " + config->uid();
+}
+
+} // namespace
+
+int TNEqualizerBandAt(double frequency)
+{
+    double band = 31.25;
+    for (int index = 0; index < 10; ++index, band *= 2) {
+        if (std::fabs(frequency - band) < 1e-6 * band)
+            return index;
+    }
+    return -1;
+}
+
+std::string TNHeadlessSession::perform(const TNHeadlessCommand& command)
+{
+    using Kind = TNHeadlessCommand::Kind;
+    switch (command.kind) {
+    case Kind::sources: {
+        std::string lines;
+        for (const auto& source : SourceList::main()->applicationSources())
+            lines += "source " + describe(*source) + "\n";
+        return lines + "ok";
+    }
+    case Kind::store: {
+        if (platform::Result<void> stored = ModelsList::shared()->store(false); !stored)
+            return failed(stored.error().message);
+        return "ok";
+    }
+    case Kind::saveConfig:
+    case Kind::applyConfig:
+        return quickConfig(command);
+    case Kind::quit:
+        return "ok";
+    default:
+        break;
+    }
+
+    std::shared_ptr<TNAppModelSource> source = sourceFor(command.subject);
+    if (!source)
+        return failed("no source for " + command.subject);
+    const std::shared_ptr<VolumeController> volume = source->volumeController();
+    switch (command.kind) {
+    case Kind::volume:
+        if (!volume)
+            return failed("the source has no volume");
+        volume->setUserVolume(command.number);
+        return "ok " + std::to_string(volume->volume.get());
+    case Kind::mute:
+        if (!volume)
+            return failed("the source has no volume");
+        volume->muted.set(command.flag);
+        return "ok";
+    case Kind::boost: {
+        auto boost = ensureEffect<TNVolumeOverdriveEffectModel>(*source, kVolumeNodeUID);
+        if (!boost)
+            return failed("no volume boost");
+        boost->selectOverdrive(std::to_string(int(command.number)) + "x");
+        boost->updateSourceModel();
+        return "ok " + std::to_string(source->volumeController()->rangeMax());
+    }
+    case Kind::output: {
+        std::shared_ptr<HDXDevice> device;
+        if (!command.device.empty()) {
+            device = HDXDeviceManager::sharedDeviceManager()->deviceWithDeviceUID(&command.device, false);
+            if (!device)
+                return failed("no output device " + command.device);
+        }
+        source->deviceSelection()->selectedDevice.set(device);
+        return "ok";
+    }
+    case Kind::equalizer: {
+        const int band = TNEqualizerBandAt(command.number);
+        if (band < 0)
+            return failed("no equaliser band at that frequency");
+        auto equalizer = ensureEffect<TNEqualizerEffectModel>(*source, kEqualizer10NodeUID);
+        if (!equalizer || !equalizer->node())
+            return failed("no equaliser");
+        if (!equalizer->node()->setValueAtKeyPath(Value(command.gain), "band" + std::to_string(band) + "Gain"))
+            return failed("the equaliser refused the band");
+        equalizer->commitModel();
+        return "ok";
+    }
+    case Kind::level:
+        return levelOf(*source);
+    default:
+        return failed("not a command for a source");
+    }
+}
+
+std::string TNHeadlessSession::levelOf(TNAppModelSource& source)
+{
+    std::shared_ptr<TNMeter>& meter = m_meters[source.uid()];
+    if (!meter) {
+        TNMeterController& controller = TNMeterController::shared();
+        std::lock_guard lock(controller.lock());
+        meter = controller.makeMeter(TNMeterAddress::forSource(source));
+        meter->setFps(30);
+    }
+    return "ok " + decibelText(meter->peakStereoMax());
+}

@@ -1,0 +1,106 @@
+// The application's program run as a person would run it: it starts, answers each command line, keeps running
+// through a refused one, writes its models file when told to quit, and reads it back at the next start.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/System/testing/ProgramRun.h"
+
+using platform::system::testing::ProgramRun;
+using platform::system::testing::runProgram;
+
+namespace {
+
+const char* kWorld = R"({
+  "devices": [{"uid": "Speakers", "name": "Speakers", "transport": "bltn", "output": {"streams": [{"channels": 2}]}}],
+  "defaults": {"output": "Speakers"}
+})";
+
+// Settings, defaults, the world and the bootstrap folder of the test's own.
+class ApplicationProgram : public ::testing::Test {
+protected:
+    ApplicationProgram()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tonara-program.XXXXXX").string();
+        if (::mkdtemp(pattern.data()))
+            folder = pattern;
+        std::ofstream(folder / "world.json") << kWorld;
+        std::filesystem::create_directories(folder / "bootstrap");
+    }
+    ~ApplicationProgram() override
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+    platform::system::testing::ProgramResult run(const std::string& input)
+    {
+        ProgramRun program;
+        program.input = input;
+        program.environment = {"TONARA_SETTINGS_DIR=" + (folder / "settings").string(), "XDG_CONFIG_HOME=" + (folder / "config").string(),
+            "TONARA_AUDIO_WORLD=" + (folder / "world.json").string(), "TONARA_BOOTSTRAP_DIR=" + (folder / "bootstrap").string(),
+            "TONARA_AUDIO_SYSTEM"};
+        return runProgram(TONARA_APP_PROGRAM, program, std::chrono::seconds(60));
+    }
+
+    std::filesystem::path folder;
+};
+
+// The "source" lines of an answer to "sources" that follows "ready".
+std::string sourceLines(const std::string& output)
+{
+    std::string lines;
+    size_t at = output.find('\n') + 1;
+    while (output.compare(at, 7, "source ") == 0) {
+        const size_t end = output.find('\n', at) + 1;
+        lines += output.substr(at, end - at);
+        at = end;
+    }
+    return lines;
+}
+
+TEST_F(ApplicationProgram, ItAnswersEachLineAndWritesItsModelsFileWhenToldToQuit)
+{
+    const auto first = run("sources\nvolume com.example.absent 0.5\nvolume x\nquit\nsources\n");
+    EXPECT_EQ(first.status, 0) << first.errors;
+    ASSERT_EQ(first.output.rfind("ready\n", 0), 0U) << first.output;
+    const std::string sources = sourceLines(first.output);
+    EXPECT_NE(sources, "") << "a first start lists the default applications";
+    EXPECT_EQ(first.output.substr(6 + sources.size()),
+        "ok\n"
+        "error no source for com.example.absent\n"
+        "error volume takes 2 word(s)\n"
+        "ok\n")
+        << "nothing is read after quit";
+    EXPECT_TRUE(std::filesystem::exists(folder / "settings" / "Models.v2.plist")) << "written at the end";
+
+    // The file the first run wrote is the one the second reads: the same sources, nothing damaged set aside.
+    const std::string firstSource = sources.substr(7, sources.find(' ', 7) - 7);
+    const auto second = run("sources\nvolume " + firstSource + " 0.25\nmute " + firstSource + " on\nquit\n");
+    EXPECT_EQ(second.status, 0) << second.errors;
+    EXPECT_EQ(second.output, "ready\n" + sources + "ok\nok 0.250000\nok\nok\n");
+    // What the second run changed, the third reads back.
+    const auto third = run("sources\nquit\n");
+    EXPECT_EQ(third.status, 0) << third.errors;
+    const std::string changed = sourceLines(third.output);
+    EXPECT_NE(changed.find("source " + firstSource + " volume 0.25 mute on output default\n"), std::string::npos) << changed;
+    for (const auto& entry : std::filesystem::directory_iterator(folder / "settings"))
+        EXPECT_EQ(entry.path().filename().string().find("damaged"), std::string::npos) << entry.path();
+}
+
+TEST_F(ApplicationProgram, ItTakesNoArgumentsButHelp)
+{
+    ProgramRun help;
+    help.arguments = {"--help"};
+    const auto helped = runProgram(TONARA_APP_PROGRAM, help);
+    EXPECT_EQ(helped.status, 0);
+    EXPECT_NE(helped.output.find("usage: Tonara"), std::string::npos);
+    ProgramRun wrong;
+    wrong.arguments = {"--settings"};
+    const auto refused = runProgram(TONARA_APP_PROGRAM, wrong);
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.errors.find("usage: Tonara"), std::string::npos);
+}
+
+} // namespace

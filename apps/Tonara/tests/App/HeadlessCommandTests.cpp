@@ -1,0 +1,106 @@
+// The command lines of a run without a screen: what each line asks for, and the lines refused with their reason.
+#include "TNHeadlessCommand.h"
+#include "TNHeadlessSession.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Kind = TNHeadlessCommand::Kind;
+
+TNHeadlessCommand made(Kind kind, std::string subject = {}, double number = 0, double gain = 0, bool flag = false, std::string device = {})
+{
+    TNHeadlessCommand command;
+    command.kind = kind;
+    command.subject = std::move(subject);
+    command.number = number;
+    command.gain = gain;
+    command.flag = flag;
+    command.device = std::move(device);
+    return command;
+}
+
+TEST(HeadlessCommand, EachLineAsksForItsChange)
+{
+    struct Row {
+        const char* line;
+        TNHeadlessCommand command;
+    };
+    const Row rows[] = {
+        {"sources", made(Kind::sources)},
+        {"store", made(Kind::store)},
+        {"quit", made(Kind::quit)},
+        {"volume com.example.player 0.5", made(Kind::volume, "com.example.player", 0.5)},
+        {"volume com.example.player 0", made(Kind::volume, "com.example.player", 0)},
+        {"volume com.example.player 4", made(Kind::volume, "com.example.player", 4)},
+        {"mute com.example.player on", made(Kind::mute, "com.example.player", 0, 0, true)},
+        {"mute com.example.player off", made(Kind::mute, "com.example.player", 0, 0, false)},
+        {"boost com.example.player 2x", made(Kind::boost, "com.example.player", 2)},
+        {"boost com.example.player 1x", made(Kind::boost, "com.example.player", 1)},
+        {"output com.example.player Headphones", made(Kind::output, "com.example.player", 0, 0, false, "Headphones")},
+        {"output com.example.player default", made(Kind::output, "com.example.player")},
+        {"eq com.example.player 1000 -12", made(Kind::equalizer, "com.example.player", 1000, -12)},
+        {"level com.example.player", made(Kind::level, "com.example.player")},
+        {"save-config Evening", made(Kind::saveConfig, "Evening")},
+        {"apply-config Evening(2)", made(Kind::applyConfig, "Evening(2)")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.line);
+        platform::Result<TNHeadlessCommand> command = TNHeadlessCommand::parse(row.line);
+        ASSERT_TRUE(command) << command.error().message;
+        EXPECT_EQ(command.value(), row.command);
+    }
+}
+
+TEST(HeadlessCommand, ALineOutsideTheCommandsIsRefusedWithItsReason)
+{
+    struct Row {
+        std::string line;
+        const char* reason;
+    };
+    const Row rows[] = {
+        {"", "unknown command"},
+        {"dance com.example.player", "unknown command"},
+        {"Quit", "unknown command"},
+        {"quit now", "quit takes 0 word(s)"},
+        {"volume com.example.player", "volume takes 2 word(s)"},
+        {"volume  com.example.player 1", "volume takes 2 word(s)"},
+        {"volume com.example.player 1 ", "volume takes 2 word(s)"},
+        {"volume com.example.player 4.01", "out of range"},
+        {"volume com.example.player -0.1", "out of range"},
+        {"volume com.example.player nan", "not a number"},
+        {"volume com.example.player inf", "not a number"},
+        {"volume com.example.player 0.5x", "not a number"},
+        {"volume com.example/../player 1", "not a bundle identifier"},
+        {"volume com.example;player 1", "not a bundle identifier"},
+        {"volume " + std::string(129, 'a') + " 1", "not a bundle identifier"},
+        {"mute com.example.player yes", "on or off"},
+        {"boost com.example.player 5x", "1x, 2x, 3x or 4x"},
+        {"boost com.example.player 2", "1x, 2x, 3x or 4x"},
+        {"output com.example.player Head$phones", "not a device UID"},
+        {"eq com.example.player 10 0", "out of range"},
+        {"eq com.example.player 1000 -25", "out of range"},
+        {"save-config Even\tning", "not a name"},
+        {std::string(TNHeadlessCommand::kMaximumLineLength + 1, 'q'), "line too long"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.line);
+        platform::Result<TNHeadlessCommand> command = TNHeadlessCommand::parse(row.line);
+        ASSERT_FALSE(command);
+        EXPECT_NE(command.error().message.find(row.reason), std::string::npos) << command.error().message;
+    }
+}
+
+TEST(HeadlessCommand, TheEqualiserBandsLieAnOctaveApartFrom31Hz)
+{
+    struct Row {
+        double frequency;
+        int band;
+    };
+    for (const Row& row : {Row {31.25, 0}, Row {62.5, 1}, Row {1000, 5}, Row {16000, 9}, Row {32000, -1}, Row {1001, -1}, Row {30, -1}}) {
+        SCOPED_TRACE(row.frequency);
+        EXPECT_EQ(TNEqualizerBandAt(row.frequency), row.band);
+    }
+}
+
+} // namespace

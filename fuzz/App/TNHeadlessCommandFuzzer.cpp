@@ -1,0 +1,51 @@
+// TNHeadlessCommandFuzzer: any bytes as one command line; what is taken stays within the bounds the commands promise.
+#include "TNHeadlessCommand.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+bool printable(const std::string& text)
+{
+    for (const char c : text) {
+        if (c < 0x21 || c > 0x7e)
+            return false;
+    }
+    return text.size() <= TNHeadlessCommand::kMaximumNameLength;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string_view line(reinterpret_cast<const char*>(data), size);
+    platform::Result<TNHeadlessCommand> command = TNHeadlessCommand::parse(line);
+    if (!command)
+        return 0;
+    if (size > TNHeadlessCommand::kMaximumLineLength || !printable(command->subject) || !printable(command->device)
+        || !std::isfinite(command->number) || !std::isfinite(command->gain))
+        std::abort();
+    using Kind = TNHeadlessCommand::Kind;
+    switch (command->kind) {
+    case Kind::volume:
+        if (command->number < 0 || command->number > 4)
+            std::abort();
+        break;
+    case Kind::boost:
+        if (command->number < 1 || command->number > 4 || command->number != std::floor(command->number))
+            std::abort();
+        break;
+    case Kind::equalizer:
+        if (command->number < 20 || command->number > 20000 || command->gain < -24 || command->gain > 24)
+            std::abort();
+        break;
+    default:
+        break;
+    }
+    // The same line parses the same way again.
+    platform::Result<TNHeadlessCommand> again = TNHeadlessCommand::parse(line);
+    if (!again || !(again.value() == command.value()))
+        std::abort();
+    return 0;
+}
