@@ -2,14 +2,18 @@
 
 #include "AppSourceProcessRefresh.h"
 #include "ModelsList.h"
+#include "TNAudio.h"
 #include "TNAudioProcessManager.h"
 #include "TNGraphController.h"
+#include "TNSimulatedApplications.h"
 
 TNAppStartup::Steps TNAppStartup::Steps::application()
 {
     Steps steps;
+    steps.startEngine = [] { (void)TNAudio::shared(); };
     steps.makeModelsList = [] { (void)ModelsList::shared(); };
     steps.followProcesses = [] {
+        TNFollowSimulatedApplications();
         // Lives with the process, as the sources it keeps up to date do.
         static auto* const following = new platform::combine::AnyCancellable(followApplicationProcesses(*TNAudioProcessManager::shared()));
         (void)following;
@@ -33,6 +37,7 @@ void TNAppStartup::applicationDidFinishLaunching()
     if (m_launched)
         return;
     m_launched = true;
+    m_steps.startEngine();
     m_steps.makeModelsList();
     m_steps.followProcesses();
     m_steps.startGraphControl();

@@ -1,8 +1,9 @@
 // TNAppStartup: the application controller's start and end: the models list first, then graph control, then the main popover.
 #pragma once
 
-// The application sources join the list as their processes appear, so the
-// list comes first; graph control follows the models list from its first commit, so the list
+// The engine's settings decide what the models and graphs are made for, so the
+// engine starts first. The application sources join the list as their processes
+// appear, so the list comes before they are followed; graph control follows the models list from its first commit, so the list
 // must exist when graph control starts; the popover shows the sources' rows and
 // their meters, which graph control feeds, so it comes last. Main thread.
 //
@@ -19,6 +20,8 @@ class TNAppStartup {
 public:
     // What a launch does, step by step; tests put their own in place.
     struct Steps {
+        // The engine: its settings read, and the process list started with them.
+        std::function<void()> startEngine;
         std::function<void()> makeModelsList;
         // The application sources follow the audio system's processes from here on.
         std::function<void()> followProcesses;
@@ -26,7 +29,7 @@ public:
         // Nothing in a run without a screen.
         std::function<void()> makeMainPopover;
         std::function<platform::Result<void>()> storeModels;
-        // The models list (loaded from the models file), the processes followed for the life of the process,
+        // The engine, the models list (loaded from the models file), the processes followed for the life of the process,
         // graph control, no popover, the models file written.
         static Steps application();
     };

@@ -15,6 +15,7 @@ struct Recorded {
     TNAppStartup::Steps steps()
     {
         TNAppStartup::Steps made;
+        made.startEngine = [this] { calls.push_back("engine"); };
         made.makeModelsList = [this] { calls.push_back("models list"); };
         made.followProcesses = [this] { calls.push_back("processes"); };
         made.startGraphControl = [this] { calls.push_back("graph control"); };
@@ -27,14 +28,14 @@ struct Recorded {
     }
 };
 
-TEST(AppStartup, TheModelsListComesBeforeGraphControlAndThePopoverLastOnce)
+TEST(AppStartup, TheEngineAndTheModelsListComeBeforeGraphControlAndThePopoverLastOnce)
 {
     Recorded recorded;
     TNAppStartup startup(recorded.steps());
     EXPECT_FALSE(startup.didFinishLaunching());
     startup.applicationDidFinishLaunching();
     EXPECT_TRUE(startup.didFinishLaunching());
-    const std::vector<std::string> order {"models list", "processes", "graph control", "popover"};
+    const std::vector<std::string> order {"engine", "models list", "processes", "graph control", "popover"};
     EXPECT_EQ(recorded.calls, order);
     startup.applicationDidFinishLaunching();
     EXPECT_EQ(recorded.calls, order) << "a second launch does nothing";
