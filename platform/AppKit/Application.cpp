@@ -1,6 +1,7 @@
 // platform::appkit::Application: the application shell: name, activation, the event queue and delivery, modal runs and
 // sessions, alerts, appearance, settings and termination.
 #include "platform/AppKit/Application.h"
+#include "platform/AppKit/WindowInterposition.h"
 
 #include "platform/AppKit/Appearance.h"
 #include "platform/AppKit/MainThreadChecker.h"
@@ -329,6 +330,12 @@ std::shared_ptr<Window> Application::modalWindow() const
 
 std::shared_ptr<ModalSession> Application::beginModalSessionForWindow(const std::shared_ptr<Window>& window)
 {
+    if (detail::interposes(bool(windowInterposition().beginModalSession)))
+        return windowInterposition().beginModalSession(window, [&] {
+            std::shared_ptr<ModalSession> session;
+            withOriginal([&] { session = beginModalSessionForWindow(window); });
+            return session;
+        });
     platform::check(window != nullptr, "a modal session needs a window");
     auto session = std::make_shared<ModalSession>(window);
     noteModalWindowChange([&] { m_modalSessions.push_back(session); });
@@ -345,6 +352,10 @@ ModalResponse Application::runModalSession(const std::shared_ptr<ModalSession>& 
 
 void Application::endModalSession(const std::shared_ptr<ModalSession>& session)
 {
+    if (detail::interposes(bool(windowInterposition().endModalSession))) {
+        windowInterposition().endModalSession(session, [&] { withOriginal([&] { endModalSession(session); }); });
+        return;
+    }
     noteModalWindowChange([&] { std::erase(m_modalSessions, session); });
 }
 
@@ -362,10 +373,18 @@ void Application::stopModalWithCode(ModalResponse code)
 ModalResponse Application::runModalForWindow(const std::shared_ptr<Window>& window)
 {
     requireMainThread("NSApplication runModalForWindow");
-    auto session = beginModalSessionForWindow(window);
+    if (detail::interposes(bool(windowInterposition().runModalForWindow)))
+        return windowInterposition().runModalForWindow(window, [&] {
+            ModalResponse response = kModalResponseAbort;
+            withOriginal([&] { response = runModalForWindow(window); });
+            return response;
+        });
+    // A modal run is no session of the caller's: its own start and end are never replaced.
+    std::shared_ptr<ModalSession> session;
+    withOriginal([&] { session = beginModalSessionForWindow(window); });
     while (!session->m_response)
         dispatch::RunLoop::main().runInMode(dispatch::RunLoop::kModalPanelMode, dispatch::kDistantFuture, true);
-    endModalSession(session);
+    withOriginal([&] { endModalSession(session); });
     return *session->m_response;
 }
 

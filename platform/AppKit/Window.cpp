@@ -1,6 +1,7 @@
 // platform::appkit::Window: geometry by style, the front-to-back order with children and sheets, key and main
 // status, the first responder and key-view loop, event delivery, occlusion, live resize and frame autosave.
 #include "platform/AppKit/Window.h"
+#include "platform/AppKit/WindowInterposition.h"
 
 #include "platform/AppKit/Application.h"
 #include "platform/AppKit/MainThreadChecker.h"
@@ -203,6 +204,11 @@ void Window::setVisible(bool visible)
 void Window::orderWindow(WindowOrderingMode mode, uint32_t relativeTo)
 {
     requireMainThread("NSWindow orderWindow");
+    if (detail::interposes(bool(windowInterposition().orderWindow))) {
+        windowInterposition().orderWindow(*this, mode, relativeTo,
+            [&] { withOriginal([&] { orderWindow(mode, relativeTo); }); });
+        return;
+    }
     if (mode == WindowOrderingMode::Out) {
         orderOut();
         return;
@@ -250,6 +256,10 @@ void Window::orderBack()
 
 void Window::orderOut()
 {
+    if (detail::interposes(bool(windowInterposition().orderOut))) {
+        windowInterposition().orderOut(*this, [&] { withOriginal([&] { orderOut(); }); });
+        return;
+    }
     dropFromOrder(this);
     setVisible(false);
     for (const auto& child : childWindows())
@@ -331,6 +341,10 @@ bool Window::isMainWindow() const
 void Window::makeKeyWindow()
 {
     requireMainThread("NSWindow makeKeyWindow");
+    if (detail::interposes(bool(windowInterposition().makeKeyWindow))) {
+        windowInterposition().makeKeyWindow(*this, [&] { withOriginal([&] { makeKeyWindow(); }); });
+        return;
+    }
     if (!canBecomeKeyWindow() || isKeyWindow())
         return;
     auto self = shared_from_this();
@@ -370,6 +384,10 @@ void Window::makeMainWindow()
 
 void Window::makeKeyAndOrderFront()
 {
+    if (detail::interposes(bool(windowInterposition().makeKeyAndOrderFront))) {
+        windowInterposition().makeKeyAndOrderFront(*this, [&] { withOriginal([&] { makeKeyAndOrderFront(); }); });
+        return;
+    }
     orderFront();
     makeKeyWindow();
     makeMainWindow();
@@ -491,6 +509,10 @@ void Window::sendEvent(const Event& event)
 
 void Window::addChildWindow(const std::shared_ptr<Window>& child, WindowOrderingMode mode)
 {
+    if (detail::interposes(bool(windowInterposition().addChildWindow))) {
+        windowInterposition().addChildWindow(*this, child, mode, [&] { withOriginal([&] { addChildWindow(child, mode); }); });
+        return;
+    }
     platform::check(child && child.get() != this, "a window cannot be its own child");
     if (auto previous = child->parentWindow())
         previous->removeChildWindow(child);
@@ -504,6 +526,10 @@ void Window::addChildWindow(const std::shared_ptr<Window>& child, WindowOrdering
 
 void Window::removeChildWindow(const std::shared_ptr<Window>& child)
 {
+    if (detail::interposes(bool(windowInterposition().removeChildWindow))) {
+        windowInterposition().removeChildWindow(*this, child, [&] { withOriginal([&] { removeChildWindow(child); }); });
+        return;
+    }
     willChangeValueForKey("childWindows");
     std::erase_if(m_children, [&](const auto& entry) { return entry.first.expired() || entry.first.lock() == child; });
     if (child && child->parentWindow().get() == this)
@@ -541,6 +567,11 @@ void Window::attachSheet(QueuedSheet queued)
 void Window::beginSheet(const std::shared_ptr<Window>& sheet, std::function<void(int)> completion)
 {
     requireMainThread("NSWindow beginSheet");
+    if (detail::interposes(bool(windowInterposition().beginSheet))) {
+        windowInterposition().beginSheet(*this, sheet, false,
+            [&] { withOriginal([&] { beginSheet(sheet, std::move(completion)); }); });
+        return;
+    }
     platform::check(sheet && sheet.get() != this && !sheet->isSheet(), "a sheet is begun once, on another window");
     if (m_attachedSheets.empty())
         attachSheet({sheet, std::move(completion)});
@@ -550,12 +581,21 @@ void Window::beginSheet(const std::shared_ptr<Window>& sheet, std::function<void
 
 void Window::beginCriticalSheet(const std::shared_ptr<Window>& sheet, std::function<void(int)> completion)
 {
+    if (detail::interposes(bool(windowInterposition().beginSheet))) {
+        windowInterposition().beginSheet(*this, sheet, true,
+            [&] { withOriginal([&] { beginCriticalSheet(sheet, std::move(completion)); }); });
+        return;
+    }
     platform::check(sheet && sheet.get() != this && !sheet->isSheet(), "a sheet is begun once, on another window");
     attachSheet({sheet, std::move(completion)});
 }
 
 void Window::endSheet(const std::shared_ptr<Window>& sheet, int returnCode)
 {
+    if (detail::interposes(bool(windowInterposition().endSheet))) {
+        windowInterposition().endSheet(*this, sheet, returnCode, [&] { withOriginal([&] { endSheet(sheet, returnCode); }); });
+        return;
+    }
     auto finish = [returnCode](QueuedSheet queued) {
         if (queued.completion)
             dispatch::Queue::main()->async([completion = std::move(queued.completion), returnCode] { completion(returnCode); });
