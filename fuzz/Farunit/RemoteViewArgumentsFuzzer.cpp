@@ -4,6 +4,7 @@
 // The first byte picks the message among both protocols; the rest is the
 // keyed archive of the argument array; data arguments are also read as accessibility tokens.
 #include "VLAURemoteEvent.h"
+#include "VLAURemoteRendezvousHostWindow.h"
 #include "VLAURemoteViewBridgeChange.h"
 #include "VLAURemoteViewInterface.h"
 #include "VLAURendezvousParameters.h"
@@ -40,6 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const platform::foundation::Value& argument : *root->array()) {
         (void)VLAURemoteEvent::decode(argument);
         (void)VLAURendezvousParameters::decode(argument);
+        (void)VLAURemoteViewWindowAssociation::decode(argument);
         (void)VLAURemoteViewBridgeChange::decode(argument, VLAURemoteViewInterface::allowedClasses());
         (void)VLAURemoteViewCheckValue(argument, {"NSObject"});
         // Accessibility tokens arrive as data.
