@@ -2,6 +2,7 @@
 #include "VLAURemoteGuestWindow.h"
 
 #include "VLAURemoteViewServiceMarshal.h"
+#include "VLAURemoteSurface.h"
 #include "VLAURemoteViewRendezvousHooks.h"
 
 #include "VLAURemoteViewSwitches.h"
@@ -202,7 +203,14 @@ std::shared_ptr<VLAURemoteGuestWindow> VLAURemoteGuestWindow::createServiceWindo
     auto window = Window::create<VLAURemoteGuestWindow>(contentRect, style);
     window->m_guest = false;
     window->m_panel = panel;
+    window->m_serviceWindow = true;
     return window;
+}
+
+void VLAURemoteGuestWindow::surfacePropertyDidChange()
+{
+    if (m_remoteSurface)
+        VLAURemoteViewScheduleSurfacePropertiesCheck(*this);
 }
 
 bool VLAURemoteViewMakeGuestWindow(Window* window)

@@ -30,7 +30,11 @@ public:
     VLAURemoteGuestWindow(Key key, CGRect contentRect, platform::appkit::WindowStyleMask style = 0);
     ~VLAURemoteGuestWindow() override;
 
-    std::string className() const override { return "VLAURemoteGuestWindow"; }
+    // A window made by the serving process's code answers the platform's class it was made as.
+    std::string className() const override
+    {
+        return !m_serviceWindow ? "VLAURemoteGuestWindow" : m_panel ? "NSPanel" : "NSWindow";
+    }
     bool canBecomeKeyWindow() const override { return m_canBecomeKey; }
     void setCanBecomeKeyWindow(bool can) { m_canBecomeKey = can; }
     bool canBecomeMainWindow() const override { return false; }
@@ -65,24 +69,36 @@ public:
 
     // Properties of the window that a host mirrors for a surface.
     bool isMovable() const { return m_movable; }
-    void setMovable(bool movable) { m_movable = movable; }
+    void setMovable(bool movable) { m_movable = movable; surfacePropertyDidChange(); }
     bool isMovableByWindowBackground() const { return m_movableByBackground; }
     void setMovableByWindowBackground(bool movable) { m_movableByBackground = movable; }
     CGSize minSize() const { return m_minSize; }
-    void setMinSize(CGSize size) { m_minSize = size; }
+    void setMinSize(CGSize size) { m_minSize = size; surfacePropertyDidChange(); }
     CGSize maxSize() const { return m_maxSize; }
-    void setMaxSize(CGSize size) { m_maxSize = size; }
+    void setMaxSize(CGSize size) { m_maxSize = size; surfacePropertyDidChange(); }
     CGSize contentMinSize() const { return m_contentMinSize; }
-    void setContentMinSize(CGSize size) { m_contentMinSize = size; }
+    void setContentMinSize(CGSize size) { m_contentMinSize = size; surfacePropertyDidChange(); }
     CGSize contentMaxSize() const { return m_contentMaxSize; }
-    void setContentMaxSize(CGSize size) { m_contentMaxSize = size; }
+    void setContentMaxSize(CGSize size) { m_contentMaxSize = size; surfacePropertyDidChange(); }
     bool worksWhenModal() const { return m_worksWhenModal; }
-    void setWorksWhenModal(bool works) { m_worksWhenModal = works; }
+    void setWorksWhenModal(bool works) { m_worksWhenModal = works; surfacePropertyDidChange(); }
     bool becomesKeyOnlyIfNeeded() const { return m_becomesKeyOnlyIfNeeded; }
-    void setBecomesKeyOnlyIfNeeded(bool only) { m_becomesKeyOnlyIfNeeded = only; }
+    void setBecomesKeyOnlyIfNeeded(bool only) { m_becomesKeyOnlyIfNeeded = only; surfacePropertyDidChange(); }
+    // A sheet begun while another was attached, waiting for its turn, as it was when begun.
+    struct PendingSheet {
+        bool critical = false;
+        platform::appkit::WindowStyleMask styleMask = 0;
+        CGRect frame {};
+    };
+    const std::optional<PendingSheet>& pendingSheet() const { return m_pendingSheet; }
+    void setPendingSheet(std::optional<PendingSheet> pending) { m_pendingSheet = pending; }
     // The control view of the window's default button, if any.
     std::shared_ptr<platform::appkit::View> defaultButton() const { return m_defaultButton.lock(); }
-    void setDefaultButton(const std::shared_ptr<platform::appkit::View>& button) { m_defaultButton = button; }
+    void setDefaultButton(const std::shared_ptr<platform::appkit::View>& button)
+    {
+        m_defaultButton = button;
+        surfacePropertyDidChange();
+    }
 
     // The key answer the window gives: while no logical key change runs,
     // key when it has host focus or its host window is key.
@@ -150,11 +166,14 @@ public:
     void resignKeyWindow() override;
 
 private:
+    // A surface's host mirrors the window's properties: it hears of the change at the next check.
+    void surfacePropertyDidChange();
     void updateLogicalKey(bool focus, bool hostKey);
     void tellChildMarshalsToUpdateFocus();
 
     bool m_guest = true;
     bool m_panel = false;
+    bool m_serviceWindow = false;
     bool m_canBecomeKey = true;
     std::shared_ptr<VLAURemoteSurface> m_remoteSurface;
     bool m_pendingKey = false;
@@ -168,6 +187,7 @@ private:
     bool m_worksWhenModal = false;
     bool m_becomesKeyOnlyIfNeeded = false;
     std::weak_ptr<platform::appkit::View> m_defaultButton;
+    std::optional<PendingSheet> m_pendingSheet;
     std::weak_ptr<VLAURemoteViewServiceMarshal> m_marshal;
     bool m_hasHostFocus = false;
     bool m_hostWindowIsKey = false;

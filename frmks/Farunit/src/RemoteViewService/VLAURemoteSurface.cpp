@@ -4,6 +4,7 @@
 #include "VLAURemoteViewCoding.h"
 #include "VLAURemoteViewMainThread.h"
 #include "VLAURemoteViewModalSessions.h"
+#include "VLAURemoteViewRendezvousCapture.h"
 #include "VLAURemoteViewServiceMarshal.h"
 #include "VLAURemoteViewSwitches.h"
 #include "VLAURendezvousParameters.h"
@@ -12,6 +13,7 @@
 #include "platform/AppKit/Application.h"
 #include "platform/AppKit/RemoteAccessibility.h"
 #include "platform/AppKit/Screen.h"
+#include "platform/AppKit/WindowInterposition.h"
 #include "platform/Dispatch/Queue.h"
 #include "platform/Foundation/UUID.h"
 
@@ -263,7 +265,7 @@ void considerChildWindows(VLAURemoteViewServiceMarshal& marshal)
         const auto style = child->styleMask();
         const CGRect frame = child->frame();
         VLAURemoteViewMakeSurfaceWindow(*child);
-        guest->addChildWindow(child, WindowOrderingMode::Above);
+        platform::appkit::withOriginal([&] { guest->addChildWindow(child, WindowOrderingMode::Above); });
         trace("guest window " + guest->className() + " already had child " + child->className()
             + ": shown through the host");
         VLAURemoteViewBeginSurface(service, self, VLAURendezvousKind::ServiceChildWindow, WindowOrderingMode::Above,
@@ -279,7 +281,7 @@ void considerChildWindows(VLAURemoteViewServiceMarshal& marshal)
         const auto style = service->styleMask();
         const CGRect frame = service->frame();
         VLAURemoteViewMakeSurfaceWindow(*service);
-        service->orderWindow(WindowOrderingMode::Above, 0);
+        platform::appkit::withOriginal([&] { service->orderWindow(WindowOrderingMode::Above, 0); });
         trace("guest modal panel " + service->className() + " shown here: now shown through the host");
         VLAURemoteViewBeginSurface(service, self, VLAURendezvousKind::ApplicationModal, WindowOrderingMode::Above,
             style, frame);
@@ -420,8 +422,9 @@ void VLAURemoteViewMakeSurfaceWindow(Window& window)
 {
     const bool visible = window.isVisible();
     VLAURemoteViewMakeGuestWindow(&window);
+    // Its own order-out: no surface of it ends.
     if (visible)
-        window.orderOut();
+        platform::appkit::withOriginal([&] { window.orderOut(); });
 }
 
 std::shared_ptr<VLAURemoteSurface> VLAURemoteViewBeginSurface(const std::shared_ptr<VLAURemoteGuestWindow>& window,
@@ -763,7 +766,7 @@ void VLAURemoteViewShowModalWindowAgain(const std::shared_ptr<Window>& window, i
         const auto style = window->styleMask();
         const CGRect frame = window->frame();
         VLAURemoteViewMakeSurfaceWindow(*window);
-        window->orderWindow(WindowOrderingMode::Above, 0);
+        platform::appkit::withOriginal([&] { window->orderWindow(WindowOrderingMode::Above, 0); });
         VLAURemoteViewBeginSurface(std::dynamic_pointer_cast<VLAURemoteGuestWindow>(window), marshal,
             VLAURendezvousKind::ApplicationModal, WindowOrderingMode::Above, style, frame);
         return;
@@ -784,8 +787,8 @@ void VLAURemoteViewShowWindowNatively(Window& window)
     if (service && service->isRemoteViewGuestWindow())
         return;
     if (window.isVisible())
-        window.orderOut();
-    window.orderWindow(WindowOrderingMode::Above, 0);
+        platform::appkit::withOriginal([&] { window.orderOut(); });
+    platform::appkit::withOriginal([&] { window.orderWindow(WindowOrderingMode::Above, 0); });
     if (window.canBecomeKeyWindow())
         window.makeKeyWindow();
 }
@@ -818,6 +821,7 @@ void VLAURemoteViewSetKeepingChildren(bool keeping)
 VLAURemoteViewRendezvousHooks VLAURemoteViewSurfaceAnswers()
 {
     VLAURemoteViewRendezvousHooks hooks;
+    hooks.install = VLAURemoteViewInstallRendezvousCapture;
     hooks.configuringGuestWindow = [](bool configuring) {
         int& counter = state().configuringGuest;
         counter = std::max(0, counter + (configuring ? 1 : -1));

@@ -3,12 +3,14 @@
 // host goes away.
 #include "RemoteViewServiceTestHost.h"
 #include "VLAURemoteSurface.h"
+#include "VLAURemoteViewRendezvousCapture.h"
 #include "VLAURemoteViewListener.h"
 #include "VLAURemoteViewServiceMarshal.h"
 
 #include "VLAURendezvousParameters.h"
 
 #include "platform/AppKit/Application.h"
+#include "platform/AppKit/WindowInterposition.h"
 #include "platform/Dispatch/testing/World.h"
 #include "platform/Mach/tests/RemoteTestSupport.h"
 
@@ -149,7 +151,7 @@ TEST_F(Surfaces, ABegunSurfaceDescribesTheWindowAsItWasAndLeavesThisProcesssScre
     window->setMinSize({50, 40});
     window->setContentMaxSize({600, 400});
     window->setStyleMask(kTitled | platform::appkit::kWindowStyleMaskClosable | 0x100000);
-    window->orderFront();
+    platform::appkit::withOriginal([&] { window->orderFront(); });
     const CGRect frame = window->frame();
     auto surface = begin(window, VLAURendezvousKind::FreeStanding);
     ASSERT_TRUE(surface);
@@ -188,7 +190,7 @@ TEST_F(Surfaces, ARefusedSurfaceEndsQuietlyAndOnlyApplicationLevelWindowsShowHer
              Row {VLAURendezvousKind::ApplicationModal, true}, Row {VLAURendezvousKind::FreeStanding, true}}) {
         SCOPED_TRACE(int(row.kind));
         auto window = panel();
-        window->orderFront();
+        platform::appkit::withOriginal([&] { window->orderFront(); });
         auto surface = begin(window, row.kind);
         EXPECT_TRUE(surface->ended);
         EXPECT_FALSE(VLAURemoteViewSurfaceOf(window.get()));
@@ -267,7 +269,7 @@ TEST_F(Surfaces, AWindowMovingItselfIsReportedOnceAndHeldWhileAServiceResizeRuns
 TEST_F(Surfaces, PlacingAParentLeavesItsChildSurfacesWhereTheyWereWithoutAReport)
 {
     auto child = panel(CGRectMake(150, 150, 100, 80));
-    guestWindow->addChildWindow(child, WindowOrderingMode::Above);
+    platform::appkit::withOriginal([&] { guestWindow->addChildWindow(child, WindowOrderingMode::Above); });
     begin(child, VLAURendezvousKind::ServiceChildWindow);
     const CGRect frame = child->frame();
     const size_t reports = heard(kFrame).size();
@@ -459,13 +461,14 @@ TEST_F(Surfaces, AModalPanelWhoseHostWentBeforeAcceptingIsShownAgainOrHereAfterS
 
 TEST_F(Surfaces, ChildWindowsAlreadyOpenAtAssociationBecomeSurfaces)
 {
+    // Opened before the guest window had a host: the toolkit's own calls, which nothing saw.
     auto child = panel(CGRectMake(150, 150, 100, 80));
-    child->orderFront();
-    guestWindow->addChildWindow(child, WindowOrderingMode::Above);
+    platform::appkit::withOriginal([&] { child->orderFront(); });
+    platform::appkit::withOriginal([&] { guestWindow->addChildWindow(child, WindowOrderingMode::Above); });
     auto pending = panel(CGRectMake(160, 160, 100, 80));
     VLAURemoteViewMakeGuestWindow(pending.get());
     pending->setPendingChild(true);
-    guestWindow->addChildWindow(pending, WindowOrderingMode::Above);
+    platform::appkit::withOriginal([&] { guestWindow->addChildWindow(pending, WindowOrderingMode::Above); });
     const size_t before = host->heard(kRequest).size();
     VLAURemoteViewConsiderChildWindows(*marshal);
     host->waitFor(world, kRequest, before + 2);
@@ -480,4 +483,159 @@ TEST_F(Surfaces, ChildWindowsAlreadyOpenAtAssociationBecomeSurfaces)
     // Ending the parent's surface would end theirs: here the parent is the main guest, whose end is its marshal's.
     VLAURemoteViewEndSurface(*child, true);
     EXPECT_EQ(heard(kEnd).size(), 1u);
+}
+
+namespace {
+
+// The same host, with the serving process's own toolkit calls doing the capturing.
+struct Capture : Surfaces {
+    std::vector<VLAURendezvousParameters> requests()
+    {
+        world.runUntilIdle();
+        std::vector<VLAURendezvousParameters> all;
+        for (const auto& request : host->heard(kRequest))
+            all.push_back(parametersOf(request));
+        return all;
+    }
+};
+
+} // namespace
+
+TEST_F(Capture, AFreeWindowOrderedInIsShownThroughAHostOrNotAtAll)
+{
+    auto window = panel();
+    window->orderFront();
+    ASSERT_EQ(requests().size(), 1u);
+    EXPECT_EQ(requests()[0].kind, int64_t(VLAURendezvousKind::FreeStanding));
+    EXPECT_TRUE(window->isRemoteViewGuestWindow());
+    EXPECT_TRUE(VLAURemoteViewWindowIsSurface(*window));
+
+    auto tooltip = Window::create<NamedWindow>(kPanelRect, platform::appkit::WindowStyleMask(0), "NSToolTipPanel");
+    tooltip->orderFront();
+    auto plain = Window::create(kPanelRect);
+    plain->orderFront();
+    EXPECT_EQ(requests().size(), 1u);
+    EXPECT_TRUE(tooltip->isVisible() && !tooltip->isRemoteViewGuestWindow()) << "a local class stays here";
+    EXPECT_TRUE(plain->isVisible()) << "no window of a guest";
+
+    // With no host to show it, a guest's free window is not shown at all.
+    listener->invalidate();
+    world.runUntilIdle();
+    testing::internal::CaptureStderr();
+    auto alone = panel();
+    alone->orderFront();
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("[RemoteView] guest keeps NSPanel off screen"),
+        std::string::npos);
+    EXPECT_FALSE(alone->isVisible());
+    EXPECT_FALSE(VLAURemoteViewSurfaceOf(alone.get()));
+}
+
+TEST_F(Capture, AFreeSurfaceAttachedAsAChildStartsAgainAsAChildWindow)
+{
+    auto window = panel();
+    window->orderFront();
+    const std::string first = requests().at(0).identifier.value_or("");
+    testing::internal::CaptureStderr();
+    guestWindow->addChildWindow(window, WindowOrderingMode::Below);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("becomes a child window"), std::string::npos);
+    ASSERT_EQ(heard(kEnd).size(), 1u);
+    EXPECT_EQ(platform::xpc::valueAt(heard(kEnd)[0], 0), Value(first));
+    ASSERT_EQ(requests().size(), 2u);
+    EXPECT_EQ(requests()[1].kind, int64_t(VLAURendezvousKind::ServiceChildWindow));
+    EXPECT_EQ(requests()[1].ordered, int64_t(WindowOrderingMode::Below));
+    EXPECT_NE(requests()[1].identifier, first);
+    EXPECT_EQ(window->parentWindow(), guestWindow);
+
+    guestWindow->removeChildWindow(window);
+    EXPECT_EQ(heard(kEnd).size(), 2u) << "removed as a child: the host is told";
+    EXPECT_FALSE(VLAURemoteViewWindowIsSurface(*window));
+}
+
+TEST_F(Capture, OrderingOutOrClosingEndsTheSurfaceAndTellsTheHost)
+{
+    struct Row {
+        const char* name;
+        std::function<void(Window&)> end;
+    };
+    const Row rows[] = {
+        {"ordered out", [](Window& window) { window.orderOut(); }},
+        {"ordered out by its mode", [](Window& window) { window.orderWindow(WindowOrderingMode::Out, 0); }},
+        {"closed", [](Window& window) { window.close(); }},
+    };
+    size_t ends = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto window = panel();
+        window->orderFront();
+        ASSERT_TRUE(VLAURemoteViewWindowIsSurface(*window));
+        row.end(*window);
+        EXPECT_EQ(heard(kEnd).size(), ++ends);
+        EXPECT_FALSE(window->isRemoteViewGuestWindow());
+    }
+}
+
+TEST_F(Capture, ASheetBehindAnotherBeginsWhenItEndsAndKeepsItsCriticalFlag)
+{
+    auto first = panel(CGRectMake(0, 0, 200, 100), platform::appkit::WindowStyleMask(0));
+    auto second = panel(CGRectMake(0, 0, 180, 90), platform::appkit::WindowStyleMask(0));
+    guestWindow->beginSheet(first);
+    ASSERT_EQ(requests().size(), 1u);
+    EXPECT_EQ(requests()[0].kind, int64_t(VLAURendezvousKind::Sheet));
+    EXPECT_FALSE(requests()[0].critical);
+
+    // Queued behind the first by the toolkit, it waits.
+    testing::internal::CaptureStderr();
+    guestWindow->beginSheet(second);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("waits behind"), std::string::npos);
+    EXPECT_EQ(requests().size(), 1u);
+    ASSERT_TRUE(second->pendingSheet());
+
+    // A critical sheet goes in front at once.
+    auto critical = panel(CGRectMake(0, 0, 160, 80), platform::appkit::WindowStyleMask(0));
+    guestWindow->beginCriticalSheet(critical);
+    ASSERT_EQ(requests().size(), 2u);
+    EXPECT_TRUE(requests()[1].critical);
+
+    guestWindow->endSheet(critical);
+    guestWindow->endSheet(first);
+    EXPECT_EQ(heard(kEnd).size(), 2u);
+    ASSERT_EQ(requests().size(), 3u) << "the waiting sheet begins once it is attached";
+    EXPECT_TRUE(CGRectEqualToRect(requests()[2].contentRect, CGRectMake(0, 0, 180, 90)))
+        << "as it was when begun";
+    EXPECT_FALSE(second->pendingSheet());
+}
+
+TEST_F(Capture, AModalSessionShowsItsPanelThroughTheHostUntilItEnds)
+{
+    auto window = panel();
+    auto& application = platform::appkit::Application::shared();
+    auto session = application.beginModalSessionForWindow(window);
+    ASSERT_EQ(requests().size(), 1u);
+    EXPECT_EQ(requests()[0].kind, int64_t(VLAURendezvousKind::ApplicationModal));
+    EXPECT_TRUE(VLAURemoteViewWindowRunsModalSession(window.get()));
+    EXPECT_EQ(VLAURemoteViewBeginningPresentation(), 0);
+    application.endModalSession(session);
+    EXPECT_EQ(heard(kEnd).size(), 1u);
+    EXPECT_FALSE(VLAURemoteViewWindowRunsModalSession(window.get()));
+
+    // A sheet that runs a session of its own tells the host, which runs one for its sheet.
+    auto sheet = panel(CGRectMake(0, 0, 200, 100), platform::appkit::WindowStyleMask(0));
+    guestWindow->beginSheet(sheet);
+    auto sheetSession = application.beginModalSessionForWindow(sheet);
+    application.endModalSession(sheetSession);
+    const auto changes = heard("serviceRendezvousWindow:didChangeModalSession:");
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_EQ(platform::xpc::valueAt(changes[0], 1), Value(true));
+    EXPECT_EQ(platform::xpc::valueAt(changes[1], 1), Value(false));
+    EXPECT_TRUE(VLAURemoteViewWindowIsSurface(*sheet)) << "the sheet stays until it ends";
+}
+
+TEST_F(Capture, AHiddenWindowMadeKeyAndFrontAsksForKeyOnceTheHostAccepts)
+{
+    auto window = panel();
+    window->makeKeyAndOrderFront();
+    ASSERT_EQ(requests().size(), 1u);
+    EXPECT_EQ(requests()[0].keyness, 1);
+    host->waitFor(world, kWantsKey);
+    EXPECT_FALSE(window->pendingKey());
 }
