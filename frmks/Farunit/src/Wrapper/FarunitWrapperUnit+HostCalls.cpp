@@ -60,6 +60,8 @@ std::optional<Answer> FarunitWrapperUnit::callHost(const char* operation, double
         }
         reply->done.signal();
     });
+    const auto deadline = MonotonicClock::now()
+        + std::chrono::duration_cast<platform::dispatch::Duration>(std::chrono::duration<double>(seconds));
     proxy.call(selector, std::move(arguments), [reply, decode](Arguments answer) {
         {
             std::lock_guard lock(reply->lock);
@@ -68,8 +70,6 @@ std::optional<Answer> FarunitWrapperUnit::callHost(const char* operation, double
         }
         reply->done.signal();
     });
-    const auto deadline = MonotonicClock::now()
-        + std::chrono::duration_cast<platform::dispatch::Duration>(std::chrono::duration<double>(seconds));
     if (!reply->done.wait(deadline)) {
         hostMissedDeadline(operation, connection, seconds);
         return std::nullopt;

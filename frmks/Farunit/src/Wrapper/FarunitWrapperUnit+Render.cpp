@@ -106,9 +106,11 @@ void FarunitWrapperUnit::flag(uint32_t bits) noexcept
 
 void FarunitWrapperUnit::serviceRenderFollowUps(FarunitWrapperUnit& unit)
 {
+    unit.m_servicingFollowUps.store(true);
     const uint32_t bits = unit.m_followUps.exchange(0, std::memory_order_acq_rel);
     if (bits)
         unit.runFollowUps(bits);
+    unit.m_servicingFollowUps.store(false);
 }
 
 void FarunitWrapperUnit::runFollowUps(uint32_t bits)

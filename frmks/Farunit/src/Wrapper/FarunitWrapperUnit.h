@@ -167,6 +167,7 @@ public:
     uint64_t renderFailingSince() const { return m_renderFailingSince.load(); }
     int64_t renderBufferFrames() const;
     int64_t renderBufferChannels() const;
+    bool hasPendingRenderFollowUps() const { return m_followUps.load() != 0 || m_servicingFollowUps.load(); }
     // The helper thread's turn at what `unit`'s render calls flagged.
     static void serviceRenderFollowUps(FarunitWrapperUnit& unit);
 
@@ -264,6 +265,7 @@ private:
     // Written by the render thread, read by control threads and the helper.
     std::atomic<uint64_t> m_renderFailingSince {0};
     std::atomic<uint32_t> m_followUps {0};
+    std::atomic<bool> m_servicingFollowUps {false};  // The helper's, while it hands them on.
     std::atomic<double> m_hangSeconds {0};
     std::atomic<int64_t> m_lastShapeChannels {0};
     std::atomic<int64_t> m_lastShapeFrames {0};

@@ -6,6 +6,7 @@
 #include "FarunitWrapperUnit.h"
 #include "VLAUDebugLogger.h"
 #include "VLAUDescriptor.h"
+#include "VLAUHostExitTracker.h"
 #include "ZLLogCapture.h"
 #include "testing/BuiltInUnitsForTests.h"
 
@@ -14,6 +15,7 @@
 #include "platform/Defaults/testing/ScratchDirectory.h"
 #include "platform/Dispatch/Queue.h"
 #include "platform/Dispatch/testing/World.h"
+#include "platform/Foundation/SystemLog.h"
 
 #include <gtest/gtest.h>
 
@@ -417,6 +419,310 @@ TEST_F(WrapperUnitTest, ARenderCallNeverWaitsForAConnectThatHoldsTheUnit)
         EXPECT_EQ(done.get(), noErr);
     }
     m_world.runUntil([&] { return !unit->isReloading(); });
+}
+
+} // namespace
+
+namespace {
+
+// What the system log was given.
+class SystemLogLines {
+public:
+    SystemLogLines()
+    {
+        platform::foundation::setSystemLogCapture([this](const std::string& message) {
+            std::lock_guard lock(m_mutex);
+            m_lines.push_back(message);
+        });
+    }
+    ~SystemLogLines() { platform::foundation::setSystemLogCapture(nullptr); }
+    size_t count(const std::string& text)
+    {
+        std::lock_guard lock(m_mutex);
+        return size_t(std::count_if(m_lines.begin(), m_lines.end(),
+            [&](const std::string& line) { return line.find(text) != std::string::npos; }));
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::string> m_lines;
+};
+
+class WrapperHostCallTest : public WrapperUnitTest {
+protected:
+    // Runs `work` on a queue thread, which the clock waits for before it moves; true once it has run.
+    std::shared_ptr<std::atomic<bool>> offMain(std::function<void()> work)
+    {
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        m_caller->async([work = std::move(work), done] {
+            work();
+            done->store(true);
+        });
+        return done;
+    }
+
+    SystemLogLines m_system;
+    std::shared_ptr<platform::dispatch::Queue> m_caller =
+        platform::dispatch::Queue::createSerial("com.velmora.tests.wrapper.caller");
+};
+
+TEST_F(WrapperHostCallTest, ACallTheHostDoesNotAnswerInTimeGivesNothingAndTheUnitReconnects)
+{
+    struct Row {
+        const char* name;
+        const char* operation;
+        const char* selector;
+        platform::dispatch::Duration deadline;
+        std::function<bool(FarunitWrapperUnit&)> call;  // Whether a value came back.
+    };
+    const Row rows[] = {
+        {"setRate", "setRate", "setRateWithRate:channels:completion:", 5s,
+            [](FarunitWrapperUnit& unit) { return unit.setRateOnHost(44100, 2); }},
+        {"reset", "reset", "resetWithCompletion:", 3s, [](FarunitWrapperUnit& unit) { return unit.resetOnHost(); }},
+        {"latency", "getLatency", "getLatencyWithCompletion:", 2s,
+            [](FarunitWrapperUnit& unit) { return unit.latencyFromHost().has_value(); }},
+        {"preset", "getPreset", "getPresetWithPreset:", 2s,
+            [](FarunitWrapperUnit& unit) { return unit.currentPreset().has_value(); }},
+        {"a value not cached", "getValueForParameter", "getValueForParameterWithParam:completion:", 2s,
+            [](FarunitWrapperUnit& unit) {
+             return unit.getValueForParameter(7) != 0.0f || unit.cachedValues().count(7) != 0;
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto unit = connected();
+        const int registrations = m_host.registrations();
+        auto answers = m_host.answers();
+        answers.hold = true;
+        m_host.setAnswers(answers);
+
+        bool answered = true;
+        auto returned = offMain([&] { answered = row.call(*unit); });
+        // The deadline is fixed before the request leaves.
+        ASSERT_TRUE(eventually([&] { return !m_host.calls(row.selector).empty(); }));
+        m_world.runUntilIdle();
+        m_world.advance(row.deadline - 1ms);
+        EXPECT_FALSE(returned->load()) << "still waiting just before the deadline";
+        m_world.advance(1ms);
+        m_world.runUntil([&] { return returned->load(); });
+        EXPECT_FALSE(answered);
+        EXPECT_FALSE(unit->isValid()) << "the host is treated as hung";
+        EXPECT_EQ(m_system.count(std::string("missed the ") + (row.deadline == 5s ? "5.0" : row.deadline == 3s ? "3.0" : "2.0")
+                      + "s deadline for " + row.operation + "; treating it as hung"),
+            1u);
+
+        // The late answer changes nothing; 0.3 s later the unit registers again and connects.
+        m_host.release();
+        m_world.advance(299ms);
+        EXPECT_EQ(m_host.registrations(), registrations);
+        EXPECT_TRUE(m_world.advanceUntil([&] { return m_host.registrations() == registrations + 1; }, 2s));
+        EXPECT_TRUE(m_world.advanceUntil([&] { return !unit->isReloading() && unit->isValid(); }, 2s));
+        EXPECT_EQ(unit->cachedValues().count(7), 0u);
+        unit->invalidate();
+    }
+}
+
+TEST_F(WrapperHostCallTest, TwoReportsOfOneHangDropTheConnectionOnce)
+{
+    auto unit = connected();
+    auto connection = unit->connection();
+    unit->hostMissedDeadline("getLatency", connection, 2);
+    EXPECT_FALSE(unit->isValid());
+    unit->hostMissedDeadline("getLatency", connection, 2);
+    EXPECT_EQ(m_system.count("treating it as hung"), 1u);
+    ASSERT_TRUE(m_world.advanceUntil([&] { return unit->isValid() && !unit->isReloading(); }, 2s));
+    // A late report about the connection that was replaced leaves the new one alone.
+    unit->hostMissedDeadline("render", connection, 1);
+    EXPECT_TRUE(unit->isValid());
+    EXPECT_EQ(m_system.count("treating it as hung"), 1u);
+}
+
+// Blocks the receiver holds back: the first send waits its four buffer durations, later ones find it still
+// outstanding and fail at once.
+TEST_F(WrapperHostCallTest, ARunOfRenderTimeoutsIsReportedOnceAsAHangAfterItsFloor)
+{
+    struct Row {
+        const char* name;
+        uint32_t frames;
+        platform::dispatch::Duration reportAfter;  // 32 buffer durations, at least 1 s.
+    };
+    const Row rows[] = {
+        {"512 frames at 48 kHz: the 1 s floor", 512, 1000ms},
+        {"4096 frames at 48 kHz: 32 buffer durations", 4096, 2731ms},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto answers = m_host.answers();
+        answers.sharedMemory = false;
+        m_host.setAnswers(answers);
+        auto unit = connected();
+        const int registrations = m_host.registrations();
+        const size_t hangsBefore = m_system.count("deadline for render; treating it as hung");
+        m_log.clear();
+        m_host.stall().set(true);
+
+        OSStatus first = 1;
+        Block block(2, row.frames);
+        auto rendered = offMain([&] { first = renderOnThisThread(*unit, block, noErr); });
+        ASSERT_TRUE(eventually([&] { return m_host.stall().arrived() > 0; }));
+        m_world.runUntilIdle();
+        const auto timeout = std::chrono::duration_cast<platform::dispatch::Duration>(
+            std::chrono::duration<double>(row.frames / 48000.0 * 4));
+        m_world.advance(timeout);
+        m_world.runUntil([&] { return rendered->load(); });
+        EXPECT_EQ(first, kAudioUnitErr_RenderTimeout);
+        EXPECT_EQ(block.samples, block.input) << "the unprocessed input stays";
+        const auto failingSince = m_world.now();
+        EXPECT_NE(unit->renderFailingSince(), 0u);
+
+        // Every failure clears the host's priority at most every 0.5 s, and the run is reported once.
+        platform::dispatch::Duration elapsed {0};
+        while (unit->renderFailingSince() != FarunitWrapperUnit::kRenderReported && elapsed < row.reportAfter + 200ms) {
+            ASSERT_TRUE(eventually([&] { return !unit->hasPendingRenderFollowUps(); }));
+            m_world.runUntilIdle();
+            m_world.advance(100ms);
+            elapsed = m_world.now() - failingSince;
+            Block next(2, row.frames);
+            EXPECT_EQ(render(*unit, next), kAudioUnitErr_RenderTimeout);
+            if (elapsed < row.reportAfter) {
+                EXPECT_NE(unit->renderFailingSince(), FarunitWrapperUnit::kRenderReported) << "reported early";
+            }
+        }
+        EXPECT_EQ(unit->renderFailingSince(), FarunitWrapperUnit::kRenderReported);
+        EXPECT_GE(elapsed, row.reportAfter);
+        EXPECT_LT(elapsed, row.reportAfter + 100ms);
+        ASSERT_TRUE(eventually([&] { return !unit->hasPendingRenderFollowUps(); }));
+        m_world.runUntilIdle();
+        EXPECT_TRUE(m_world.advanceUntil([&] { return !unit->isValid(); }, 10ms)) << "the hang drops the connection";
+        EXPECT_EQ(m_system.count("deadline for render; treating it as hung"), hangsBefore + 1);
+        const auto expectedClears = size_t(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() / 500 + 1);
+        EXPECT_EQ(loggedCount("Cleared background priority of host pid "), expectedClears);
+        EXPECT_EQ(loggedCount("Render timeout "), 1u);
+
+        // Disconnected, later calls end at once; the reconnect brings a new channel.
+        Block after(2, row.frames);
+        EXPECT_EQ(render(*unit, after), kAudioUnitErr_Uninitialized);
+        m_host.stall().set(false);
+        EXPECT_TRUE(m_world.advanceUntil([&] { return m_host.registrations() == registrations + 1; }, 2s));
+        EXPECT_TRUE(m_world.advanceUntil([&] { return unit->isValid() && !unit->isReloading(); }, 2s));
+        Block again(2, row.frames);
+        EXPECT_EQ(render(*unit, again), noErr);
+        EXPECT_EQ(unit->renderFailingSince(), 0u);
+        unit->invalidate();
+    }
+}
+
+TEST_F(WrapperHostCallTest, ASlowButAnsweredSendClearsTheHostsPriorityAtMostEveryHalfSecond)
+{
+    auto answers = m_host.answers();
+    answers.sharedMemory = false;
+    m_host.setAnswers(answers);
+    auto unit = connected();
+    m_log.clear();
+    struct Row {
+        const char* name;
+        platform::dispatch::Duration pause;  // Before the send.
+        platform::dispatch::Duration slowness;
+        size_t clearsAfter;
+    };
+    // One buffer duration of 512 frames at 48 kHz is about 10.7 ms.
+    const Row rows[] = {
+        {"within one buffer duration", 0ms, 10ms, 0},
+        {"slower than one", 0ms, 15ms, 1},
+        {"slower again within 0.5 s", 100ms, 15ms, 1},
+        {"slower again 0.5 s after the first", 400ms, 15ms, 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_world.advance(row.pause);
+        m_host.stall().set(true);
+        const int arrived = m_host.stall().arrived();
+        OSStatus status = 1;
+        Block block(2, 512);
+        auto rendered = offMain([&] { status = renderOnThisThread(*unit, block, noErr); });
+        ASSERT_TRUE(eventually([&] { return m_host.stall().arrived() > arrived; }));
+        m_world.runUntilIdle();
+        m_world.advance(row.slowness);
+        m_host.stall().set(false);
+        m_world.runUntil([&] { return rendered->load(); });
+        EXPECT_EQ(status, noErr);
+        ASSERT_TRUE(eventually([&] { return !unit->hasPendingRenderFollowUps(); }));
+        m_world.runUntilIdle();
+        EXPECT_EQ(loggedCount("Cleared background priority of host pid "), row.clearsAfter);
+    }
+}
+
+TEST_F(WrapperHostCallTest, AHostExitReconnectsAndOnlyUnexpectedExitsCountTowardsDisabling)
+{
+    auto unit = connected();
+    int registrations = m_host.registrations();
+    int interruptions = 0;
+    unit->setInterruptionHandler([&] { ++interruptions; });
+
+    // The host ends the connection: not counted, but reconnected 0.3 s later.
+    m_host.dropClients();
+    ASSERT_TRUE(eventually([&] { return logged(" invalidationHandler called"); }));
+    m_world.runUntilIdle();
+    m_world.advance(299ms);
+    EXPECT_EQ(m_host.registrations(), registrations);
+    ASSERT_TRUE(m_world.advanceUntil([&] { return m_host.registrations() == registrations + 1; }, 2s));
+    ++registrations;
+    ASSERT_TRUE(m_world.advanceUntil([&] { return unit->isValid() && !unit->isReloading(); }, 2s));
+    EXPECT_EQ(interruptions, 1);
+    EXPECT_FALSE(VLAUHostExitTracker::shared().record(m_gain->uid()).has_value());
+
+    // A second reconnect while one runs does nothing.
+    unit->reconnect(false);
+    unit->reconnect(false);
+    ASSERT_TRUE(m_world.advanceUntil([&] { return unit->isValid() && !unit->isReloading(); }, 2s));
+    m_world.advance(1s);
+    EXPECT_EQ(m_host.registrations(), ++registrations);
+
+    // Three unexpected exits within 15 s disable the unit; the reconnect after the third registers nothing.
+    for (int exit = 1; exit <= 3; ++exit) {
+        SCOPED_TRACE(exit);
+        unit->hostExited(true);
+        m_world.advance(1s);
+        EXPECT_EQ(m_host.registrations(), exit < 3 ? ++registrations : registrations);
+    }
+    EXPECT_FALSE(m_gain->enabled());
+    EXPECT_EQ(m_gain->lastLoadError(), VLAUHostExitTracker::kDisabledForInstability);
+    EXPECT_FALSE(unit->isValid());
+    EXPECT_FALSE(unit->isReloading());
+    EXPECT_EQ(m_system.count("hosts keep exiting; not launching another"), 1u);
+}
+
+TEST_F(WrapperHostCallTest, AUnitWhoseDescriptorCarriesALoadErrorIsNeverRegistered)
+{
+    m_gain->setLastLoadError(6008);
+    Outcome outcome;
+    auto unit = instantiate(outcome);
+    EXPECT_EQ(outcome.status, 6008);
+    EXPECT_EQ(outcome.instance, nullptr);
+    EXPECT_EQ(m_host.registrations(), 0);
+    ASSERT_TRUE(unit);
+    EXPECT_FALSE(unit->isValid());
+    EXPECT_EQ(unit->audioUnit(), nullptr);
+    // Nor on a reconnect.
+    unit->reconnect(true);
+    m_world.advance(1s);
+    EXPECT_EQ(m_host.registrations(), 0);
+    EXPECT_FALSE(unit->isReloading());
+}
+
+TEST_F(WrapperHostCallTest, AFailedRegistrationBecomesTheLoadErrorAndTearsTheUnitDown)
+{
+    auto answers = m_host.answers();
+    answers.registrationStatus = 6006;
+    m_host.setAnswers(answers);
+    Outcome outcome;
+    auto unit = instantiate(outcome);
+    EXPECT_EQ(outcome.status, 6006);
+    EXPECT_EQ(outcome.calls, 1);
+    EXPECT_EQ(outcome.instance, nullptr);
+    EXPECT_EQ(m_gain->lastLoadError(), 6006);
+    EXPECT_FALSE(unit->isValid());
+    EXPECT_EQ(unit->audioUnit(), nullptr);
 }
 
 } // namespace

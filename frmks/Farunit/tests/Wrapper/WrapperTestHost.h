@@ -10,9 +10,11 @@
 #include "VLAUXPCProtocols.h"
 
 #include "platform/Dispatch/Clock.h"
+#include "platform/Dispatch/Semaphore.h"
 #include "platform/XPC/XPCListener.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <string>
@@ -68,6 +70,7 @@ public:
 
     void stop()
     {
+        m_stall->set(false);
         std::vector<std::shared_ptr<platform::xpc::Connection>> clients;
         std::vector<ReplyHandler> held;
         {
@@ -125,6 +128,33 @@ public:
         for (auto& reply : held)
             reply({});
     }
+    // While stalled, the audio channel's receiver keeps each block until let go (real time, not the clock's).
+    class Stall {
+    public:
+        void set(bool stalled)
+        {
+            m_stalled.store(stalled);
+            if (!stalled) {
+                for (int i = 0; i < 4; ++i)
+                    m_gate.signal();
+            }
+        }
+        // Waits in the Dispatch layer, so that the test's clock sees the receiver as idle.
+        void pass()
+        {
+            m_arrived.fetch_add(1);
+            while (m_stalled.load())
+                m_gate.wait();
+        }
+        int arrived() const { return m_arrived.load(); }
+
+    private:
+        std::atomic<bool> m_stalled {false};
+        std::atomic<int> m_arrived {0};
+        platform::dispatch::Semaphore m_gate {0};
+    };
+    Stall& stall() { return *m_stall; }
+
     // Stops the audio channel's receivers: sends fail from then on.
     void closeAudioChannels()
     {
@@ -195,7 +225,9 @@ private:
                 VLAUMessagePortRecieve::initWithPortName(registration->remotePortName()));
             if (receiver) {
                 const float gain = answers.gain;
-                receiver->resume([gain](float* samples, int32_t channels, int32_t frames, double) {
+                auto stall = m_stall;
+                receiver->resume([gain, stall](float* samples, int32_t channels, int32_t frames, double) {
+                    stall->pass();
                     for (int64_t i = 0; i < int64_t(channels) * frames; ++i)
                         samples[i] *= gain;
                 });
@@ -264,6 +296,7 @@ private:
     }
 
     std::shared_ptr<platform::xpc::Listener> m_processor = platform::xpc::Listener::anonymous();
+    std::shared_ptr<Stall> m_stall = std::make_shared<Stall>();
     std::atomic<int> m_registrations {0};
     std::mutex m_mutex;
     Answers m_answers;                                                   // Guarded by m_mutex, as the four below.
