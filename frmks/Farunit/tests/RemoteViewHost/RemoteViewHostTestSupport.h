@@ -60,6 +60,7 @@ public:
             connection->setExportedInterface(VLAURemoteViewInterface::serviceInterface());
             connection->setExportedObject(std::move(methods));
             connection->setRemoteObjectInterface(VLAURemoteViewInterface::hostInterface());
+            connection->setInvalidationHandler([state] { state->ended = true; });
             connection->resume();
             std::lock_guard guard(state->lock);
             state->connection = connection;
@@ -132,6 +133,13 @@ public:
     {
         world.runUntil([&] { return heard(selector).size() >= count; });
     }
+    // Waits until the host's last message about its end came, or the connection ended
+    // first: a message still in the port when its sender's end is heard is lost.
+    void waitForEnd(platform::testing::World& world) const
+    {
+        world.runUntil([&] { return !heard("invalidateWithReason:").empty() || m_state->ended.load(); });
+        world.runUntilIdle();
+    }
     bool connected() const
     {
         std::lock_guard guard(m_state->lock);
@@ -157,6 +165,7 @@ private:
         std::map<std::string, Answer> answers;
         std::map<std::string, std::vector<platform::xpc::ReplyHandler>> held;
         std::shared_ptr<platform::xpc::Connection> connection;
+        std::atomic<bool> ended = false;
     };
     std::shared_ptr<platform::xpc::Listener> m_listener;
     std::shared_ptr<State> m_state;

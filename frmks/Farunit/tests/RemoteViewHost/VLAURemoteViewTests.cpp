@@ -8,6 +8,7 @@
 
 #include "VLAURemoteViewCoding.h"
 #include "VLAURemoteViewInterface.h"
+#include "VLAURemoteViewKeyboardDeferral.h"
 #include "VLAURemoteViewService.h"
 #include "VLAURemoteViewServiceMarshal.h"
 
@@ -287,7 +288,15 @@ int serveGreenGuest(const std::string& name)
     return 0;
 }
 
-const RemoteTestSupport::Roles kRoles {{"green-guest", serveGreenGuest}};
+// The same in defer mode: the guest never takes key focus; keys reach it only through the host's deferral.
+int serveGreenGuestInDeferMode(const std::string& name)
+{
+    ::setenv("RV_KEYBOARD_MODE", "defer", 1);
+    return serveGreenGuest(name);
+}
+
+const RemoteTestSupport::Roles kRoles {{"green-guest", serveGreenGuest},
+    {"green-guest-defer", serveGreenGuestInDeferMode}};
 const int kRolesInstalled = RemoteTestSupport::runRoleIfAsked(kRoles);
 
 struct ErrorsHeard : VLAURemoteViewControllerDelegate {
@@ -366,4 +375,67 @@ TEST(RemoteViewAcrossProcesses, AGuestDrawnInAnotherProcessIsShownClickedThrough
     window->orderOut();
     platform::appkit::HostedInput::reset();
     world.runUntilIdle();
+}
+
+TEST(RemoteViewAcrossProcesses, KeysReachTheGuestWhileItsViewHasTheFocusByKeyFocusOrByTheHostsDeferral)
+{
+    (void)kRolesInstalled;
+    using platform::quartz::WindowServer;
+    struct Case {
+        const char* name;
+        const char* role;
+        VLAURemoteViewKeyboardMode mode;
+    };
+    for (const Case& row : {Case {"focus mode", "green-guest", VLAURemoteViewKeyboardMode::Focus},
+             Case {"defer mode", "green-guest-defer", VLAURemoteViewKeyboardMode::Defer}}) {
+        SCOPED_TRACE(row.name);
+        RemoteTestSupport::Directory directory;
+        platform::testing::World world;
+        ASSERT_TRUE(WindowServer::serve());
+        platform::appkit::HostedInput::offerKeyboardDeferral();
+        const std::string name = std::string("com.velmora.test.remotehost.keys.") + row.role;
+        RemoteTestSupport::Peer guest(row.role, name);
+        ASSERT_TRUE(guest.ready());
+        auto window = platform::appkit::Window::create(CGRectMake(50, 50, 400, 300),
+            platform::appkit::WindowStyleMask(0));
+        window->orderFront();
+        window->makeKeyWindow();
+        bool connected = false;
+        auto controller = VLAURemoteViewController::requestViewControllerWithServiceViewControllerClassName(
+            "GreenController", name, [&](auto, auto error) { connected = !error; });
+        auto view = controller->remoteView();
+        view->setKeyboardMode(row.mode);
+        window->contentView()->addSubview(view);
+        world.runUntil([&] { return connected && view->hostingContent(); });
+        auto key = [] {
+            return platform::appkit::HostedInput::routeKeyEvent(platform::appkit::Event::keyEvent(
+                platform::appkit::EventType::KeyDown, {}, 0, 0, 0, "a", "a", false, platform::appkit::kVK_ANSI_A));
+        };
+        EXPECT_EQ(key().pid, ::getpid()) << "the view does not have the focus yet";
+
+        window->makeFirstResponder(view);
+        world.runUntil([&] {
+            return row.mode == VLAURemoteViewKeyboardMode::Defer
+                ? view->keyboardDeferral() && view->keyboardDeferral()->isActive()
+                : WindowServer::keyFocusOwner() == guest.pid();
+        });
+        const auto delivery = key();
+        EXPECT_EQ(delivery.pid, guest.pid());
+        if (row.mode == VLAURemoteViewKeyboardMode::Defer) {
+            EXPECT_EQ(int64_t(delivery.windowNumber), controller->marshal()->serviceWindowNumber())
+                << "the deferral names the guest's window";
+        }
+
+        window->makeFirstResponder(nullptr);
+        world.runUntil([&] { return key().pid == ::getpid(); });
+        EXPECT_FALSE(view->keyboardDeferral());
+        controller->disconnect();
+        world.runUntilIdle();
+        view->removeFromSuperview();
+        window->orderOut();
+        guest.kill();
+        platform::appkit::HostedInput::reset();
+        for (const char* className : VLAURemoteViewDeferralClassNames)
+            platform::runtime::ClassRegistry::unregisterClass(className);
+    }
 }
