@@ -25,7 +25,7 @@ threaded_suites=(
     QXTests TonaraModelsTests TonaraModelsListTests TonaraSourcesTests TonaraEffectsTests TonaraGraphControlTests WireloomGraphTests PlexonNodesTests
     TNAudioDevicesTests TNAudioProcessesTests TNAudioEngineTests TNAudioDeviceHooksTests
     TNAudioLogwatchTests TNAudioMetersTests TNAudioDisplayTests TNAudioKeysTests
-    FarunitRemoteViewServiceTests FarunitRemoteViewHostTests platform_AppKitTests FarunitServiceTests FarunitHostProcessTests FarunitWrapperTests ProxyPlayerTests
+    FarunitRemoteViewServiceTests FarunitRemoteViewHostTests platform_AppKitTests FarunitServiceTests FarunitHostProcessTests FarunitWrapperTests FarunitWrapperProcessTests ProxyPlayerTests
 )
 # Not yet here: ProxyPlayerAudioTests. Its helper's IO cycles are ordered
 # after their start only through the audio server, another process the race

@@ -1,0 +1,213 @@
+// The proxy unit in front of a real host process: a tone rendered through the hosted gain comes back at the gain
+// set here; when the host is killed the render calls fail with the unprocessed tone, and the unit connects again
+// to the host that takes its place.
+#include "../../Client/ClientTestSupport.h"
+#include "FarunitClient.h"
+#include "FarunitWrapperUnit.h"
+#include "VLAUDescriptor.h"
+#include "VLAUServiceConstants.h"
+#include "testing/BuiltInUnitsForTests.h"
+
+#include "platform/Defaults/testing/ScratchDirectory.h"
+#include "platform/Dispatch/Clock.h"
+#include "platform/Dispatch/RunLoop.h"
+#include "platform/Mach/tests/RemoteTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <thread>
+
+extern char** environ;
+
+using namespace std::chrono_literals;
+using platform::foundation::Dictionary;
+using platform::foundation::Value;
+
+#ifdef FARUNIT_HOST_PROGRAM
+namespace {
+
+// A host process serving the launcher's service name, as the client finds it without the daemon.
+class HostProcess {
+public:
+    HostProcess()
+    {
+        std::vector<std::string> environment;
+        for (char** entry = environ; *entry; ++entry)
+            environment.emplace_back(*entry);
+        environment.push_back("VLAU_LAUNCHER_SERVICE_NAME=" + std::string(FarunitHostLauncherCompatBundleID));
+        std::vector<char*> envp;
+        for (auto& entry : environment)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        std::string program = FARUNIT_HOST_PROGRAM;
+        char* argv[] = {program.data(), nullptr};
+        if (::posix_spawn(&m_pid, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
+            m_pid = -1;
+    }
+    ~HostProcess() { kill(); }
+    void kill()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+            m_pid = -1;
+        }
+    }
+    pid_t pid() const { return m_pid; }
+
+private:
+    pid_t m_pid = -1;
+};
+
+// Serves the main queue in real time until `done` holds; false after `patience`.
+bool pumpUntil(const std::function<bool()>& done, std::chrono::seconds patience)
+{
+    using platform::dispatch::clock_control::realNow;
+    const auto limit = realNow() + patience;
+    while (!done()) {
+        if (realNow() > limit)
+            return false;
+        platform::dispatch::RunLoop::main().runInMode(platform::dispatch::RunLoop::kDefaultMode,
+            platform::dispatch::MonotonicClock::now() + 5ms, true);
+    }
+    return true;
+}
+
+constexpr uint32_t kFrames = 512;
+constexpr double kRate = 48000;
+
+struct Rendered {
+    OSStatus status = 1;
+    double inputRms = 0;
+    double outputRms = 0;
+};
+
+// One block of a 440 Hz tone through the unit's render block, on a thread of its own as the render thread.
+Rendered renderTone(FarunitWrapperUnit& unit, uint64_t& phase)
+{
+    Rendered result;
+    std::thread thread([&] {
+        std::vector<std::vector<float>> input(2, std::vector<float>(kFrames));
+        for (uint32_t f = 0; f < kFrames; ++f, ++phase)
+            input[0][f] = input[1][f] = 0.5f * float(std::sin(2 * M_PI * 440 * double(phase) / kRate));
+        auto output = input;
+        std::vector<uint8_t> listBytes(kAudioBufferListHeaderSize + 2 * sizeof(AudioBuffer));
+        auto* list = reinterpret_cast<AudioBufferList*>(listBytes.data());
+        list->mNumberBuffers = 2;
+        for (uint32_t c = 0; c < 2; ++c)
+            list->mBuffers[c] = {1, kFrames * uint32_t(sizeof(float)), output[c].data()};
+        auto block = unit.internalRenderBlock();
+        AudioUnitRenderActionFlags flags = 0;
+        AudioTimeStamp stamp;
+        result.status = block(&flags, &stamp, kFrames, 0, list, nullptr,
+            [&](AudioUnitRenderActionFlags*, const AudioTimeStamp*, platform::audiotoolbox::AUAudioFrameCount frames,
+                int64_t, AudioBufferList* data) -> OSStatus {
+                for (uint32_t c = 0; c < data->mNumberBuffers; ++c)
+                    std::memcpy(data->mBuffers[c].mData, input[c].data(), frames * sizeof(float));
+                return noErr;
+            });
+        double in = 0;
+        double out = 0;
+        for (uint32_t c = 0; c < 2; ++c) {
+            for (uint32_t f = 0; f < kFrames; ++f) {
+                in += double(input[c][f]) * input[c][f];
+                out += double(output[c][f]) * output[c][f];
+            }
+        }
+        result.inputRms = std::sqrt(in / (2 * kFrames));
+        result.outputRms = std::sqrt(out / (2 * kFrames));
+    });
+    thread.join();
+    return result;
+}
+
+class WrapperProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        VLAUUseBuiltInUnitsForTests();
+        m_gain->setEnabled(true);
+        m_gain->setLastLoadError(0);
+        m_app = m_folder.bundle("Applications/Tonara.app", Dictionary {
+            {"CFBundleIdentifier", Value("com.velmora.tonara")}, {"CFBundleName", Value("Tonara")}});
+        ClientTestSupport::ScratchFolder::file(ClientTestSupport::launcherBelow(
+            std::filesystem::path(m_app) / "Contents/Frameworks/Farunit.framework/XPCServices"));
+        m_client = FarunitClient::initWithBundle(VLAUBundle::bundleWithPath(m_app));
+        m_client->registrationQueue()->sync([] { });
+        FarunitWrapperUnit::setDefaultManager(m_client);
+    }
+    void TearDown() override
+    {
+        if (m_unit)
+            m_unit->invalidate();
+        m_client->invalidateConnection(
+            m_client->hostServiceKey(VLAUHostArchitecture::currentProcess, m_gain, 0, true), nullptr);
+        m_client->registrationQueue()->sync([] { });
+        FarunitWrapperUnit::setDefaultManager(nullptr);
+        m_gain->setLastLoadError(0);
+    }
+
+    // Sets the hosted gain in decibels; the reset that follows comes back once the host has taken it.
+    void setGain(float decibels)
+    {
+        m_unit->setValue(decibels, 0);
+        EXPECT_TRUE(m_unit->resetOnHost());
+    }
+
+    platform::defaults::testing::ScratchDirectory m_settings;
+    RemoteTestSupport::Directory m_bootstrap;
+    ClientTestSupport::ScratchFolder m_folder;
+    std::string m_app;
+    std::shared_ptr<FarunitClient> m_client;
+    std::shared_ptr<VLAUDescriptor> m_gain = VLAUDescriptor::unitWithUid("aufx.TnTs.gain");
+    std::shared_ptr<FarunitWrapperUnit> m_unit;
+};
+
+TEST_F(WrapperProcessTest, AToneRendersThroughTheHostedGainAndAKilledHostIsReplaced)
+{
+    auto host = std::make_unique<HostProcess>();
+    ASSERT_GT(host->pid(), 0);
+    int32_t status = -1;
+    bool answered = false;
+    m_unit = FarunitWrapperUnit::instantiateWithDescriptor(m_gain, std::nullopt, std::nullopt, kRate, 2, std::nullopt,
+        false, false, [&](AudioComponentInstance, int32_t result) {
+            status = result;
+            answered = true;
+        });
+    ASSERT_TRUE(pumpUntil([&] { return answered; }, 20s)) << "the host never answered";
+    ASSERT_EQ(status, 0);
+    ASSERT_TRUE(m_unit->isValid());
+
+    uint64_t phase = 0;
+    setGain(-6.0206f);
+    Rendered halved = renderTone(*m_unit, phase);
+    ASSERT_EQ(halved.status, noErr);
+    EXPECT_NEAR(halved.outputRms / halved.inputRms, 0.5, 0.01);
+
+    // Killed: render calls fail and keep the tone as it came in; the application hears of the host's end.
+    auto before = m_unit->connection();
+    host->kill();
+    Rendered failed = renderTone(*m_unit, phase);
+    EXPECT_TRUE(failed.status == kAudioUnitErr_RenderTimeout || failed.status == kAudioUnitErr_Uninitialized)
+        << failed.status;
+    EXPECT_NEAR(failed.outputRms / failed.inputRms, 1.0, 1e-6);
+
+    // A host takes its place; the reconnect that follows the exit finds it.
+    host = std::make_unique<HostProcess>();
+    ASSERT_TRUE(pumpUntil([&] { return m_unit->connection() && m_unit->connection() != before && !m_unit->isReloading(); },
+        30s)) << "no reconnect; load error " << m_gain->lastLoadError();
+    setGain(-12.0412f);
+    Rendered quartered = renderTone(*m_unit, phase);
+    ASSERT_EQ(quartered.status, noErr);
+    EXPECT_NEAR(quartered.outputRms / quartered.inputRms, 0.25, 0.01);
+}
+
+} // namespace
+#endif
