@@ -83,12 +83,16 @@ VirtualDevices::~VirtualDevices()
 
 std::string VirtualDevices::deviceDescription(const Dictionary& config)
 {
-    // Two float channels each way at 48 kHz.
+    // Two float channels each way, at 48 kHz until a client picks 44.1 kHz;
+    // a volume on the output side, which clients set as on any output.
     const std::string uid = *config.find("uid")->string();
     const Value* name = config.find("name");
     const nlohmann::json side = {{"streams", nlohmann::json::array({{{"channels", 2}}})}};
+    nlohmann::json output = side;
+    output["volume"] = 1.0;
     nlohmann::json device = {{"uid", uid}, {"name", name && name->string() ? *name->string() : uid}, {"manufacturer", "Velmora"},
-        {"transport", "virt"}, {"sampleRate", 48000.0}, {"hidden", isHidden(config)}, {"input", side}, {"output", side}};
+        {"transport", "virt"}, {"sampleRate", 48000.0}, {"sampleRates", nlohmann::json::array({44100.0, 48000.0})},
+        {"hidden", isHidden(config)}, {"input", side}, {"output", output}};
     return device.dump();
 }
 
