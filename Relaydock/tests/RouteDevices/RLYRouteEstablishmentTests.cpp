@@ -467,3 +467,16 @@ TEST_F(Establishment, ARefusedRepointingTearsTheRouteDownBeforeItsErrorGoesOn)
     test.host->refuseUpdate.clear();
     links.answer = RouteAnswer {};
 }
+
+TEST_F(Establishment, ACallCancelledBeforeItHoldsTheDeviceSaysSoAndLetsGo)
+{
+    ZLLogCapture capture;
+    auto call = establish({});
+    call.cancel();   // before the main thread ran any of it
+    ASSERT_TRUE(finish(call));
+    EXPECT_TRUE(isCancellation(failureOf(call)));
+    EXPECT_TRUE(has(texts(capture), "Task cancelled while waiting for connection to " + device->description()));
+    EXPECT_EQ(flagsOf(*device), FlagState {});
+    EXPECT_EQ(links.connections.size(), 0u);
+    EXPECT_EQ(monitorStarts, 0);
+}
