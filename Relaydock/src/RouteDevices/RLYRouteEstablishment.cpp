@@ -48,17 +48,6 @@ std::string about(const HDXDevice& device)
     return " [" + device.description() + "]";
 }
 
-bool isCancellation(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const CancellationError&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 Async<void> refreshLater(std::shared_ptr<HDXDevice> device, std::shared_ptr<HDXDeviceManager> deviceManager,
     RLYRouteProcessConnectionManager* manager)
 {
@@ -212,7 +201,7 @@ Async<void> RLYRouteProcessConnectionManager::establishAnew(std::shared_ptr<HDXD
         failure = std::current_exception();
     }
     if (failure) {
-        if (!isCancellation(failure))
+        if (!RLYIsCancellation(failure))
             setAutoConnectionDisabled(*device, true);
         co_await tearDownRoute(device);
         co_await deactiveVAD(device, m_activation);

@@ -28,17 +28,6 @@ void requireMainThread()
     platform::check(platform::dispatch::isMainThread(), "the route manager is used on the main thread only");
 }
 
-bool isCancellation(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const CancellationError&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 Async<void> awaitWait(Task<void> task)
 {
     co_await task;
@@ -68,6 +57,19 @@ Async<void> afterRouteDrop(RLYRouteProcessConnectionManager::RouteDropped droppe
 }
 
 } // namespace
+
+bool RLYIsCancellation(const std::exception_ptr& error)
+{
+    if (!error)
+        return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const CancellationError&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
 
 RLYRouteProcessConnectionManager& RLYRouteProcessConnectionManager::shared()
 {
@@ -152,7 +154,7 @@ Async<void> RLYRouteProcessConnectionManager::awaitActivity(std::shared_ptr<HDXD
     }
     co_await hopTo(MainActor::shared());
     dropActivityWaitIfStill(device, wait);
-    if (failure && !(wait->endRequested && isCancellation(failure)))
+    if (failure && !(wait->endRequested && RLYIsCancellation(failure)))
         std::rethrow_exception(failure);
 }
 

@@ -1,6 +1,7 @@
 // RLYRouteProcessConnectionManager: the owner of every route to a network receiver: its connection, its subscriptions, its attempts and its activity waits.
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -28,6 +29,9 @@ public:
     explicit RLYRouteError(platform::Error reason) : std::runtime_error(reason.message), error(std::move(reason)) { }
     platform::Error error;
 };
+
+// Whether `error` is the cancellation error (false for none).
+bool RLYIsCancellation(const std::exception_ptr& error);
 
 // Everything here is main-thread state: the operations, the handlers and the
 // tasks it starts run there, and a call from another thread stops the

@@ -149,6 +149,16 @@ public:
         listedBySystem.clear();
         calls.clear();
     }
+    // The daemon holds a virtual device of `uid`, hidden or not, and the system lists it.
+    void hold(const std::string& uid, bool hidden)
+    {
+        auto config = HDXVirtualDeviceConfig::create();
+        config->setDeviceUID(uid);
+        config->setHidden(hidden);
+        std::lock_guard hold(lock);
+        configs[uid] = config;
+        listedBySystem.insert(uid);
+    }
     std::vector<std::string> callsSoFar()
     {
         std::lock_guard hold(lock);

@@ -67,11 +67,8 @@ protected:
     }
     ~Establishment() override
     {
-        for (const auto& made : std::vector<std::shared_ptr<RouteReceiver>> {device, other}) {
-            auto down = runTask([](RLYRouteProcessConnectionManager* m, std::shared_ptr<HDXDevice> d) -> Async<void> { co_await m->tearDownRoute(d); },
-                manager.get(), std::shared_ptr<HDXDevice>(made));
-            finish(down);
-        }
+        for (const auto& made : std::vector<std::shared_ptr<RouteReceiver>> {device, other})
+            EXPECT_TRUE(tearDown(made));
     }
 
     std::shared_ptr<RouteReceiver> device = RouteReceiver::create(kRouteUID);
@@ -146,9 +143,7 @@ TEST_F(Establishment, AnAutomaticRequestIsRefusedAfterAFailedStartAndAUserDriven
             EXPECT_TRUE(manager->registeredConnection(device)->isConnected());
             EXPECT_EQ(flagsOf(*device), (FlagState {false, true, true, false})) << "connecting and establishing stay for their owners";
         }
-        auto down = runTask([](RLYRouteProcessConnectionManager* m, std::shared_ptr<HDXDevice> d) -> Async<void> { co_await m->tearDownRoute(d); },
-            manager.get(), std::shared_ptr<HDXDevice>(device));
-        ASSERT_TRUE(finish(down));
+        ASSERT_TRUE(tearDown(device));
     }
 }
 
@@ -207,9 +202,7 @@ TEST_F(Establishment, APendingActivityWaitIsEndedOnlyWhenTheCallDoesNotWaitForAc
         EXPECT_FALSE(failureOf(call)) << messageOf(failureOf(call));
         EXPECT_TRUE(manager->registeredConnection(device)->isConnected());
         updateAudioActivity(*device, false);
-        auto down = runTask([](RLYRouteProcessConnectionManager* m, std::shared_ptr<HDXDevice> d) -> Async<void> { co_await m->tearDownRoute(d); },
-            manager.get(), std::shared_ptr<HDXDevice>(device));
-        ASSERT_TRUE(finish(down));
+        ASSERT_TRUE(tearDown(device));
     }
 }
 
@@ -239,9 +232,7 @@ TEST_F(Establishment, AFailedConnectionIsTornDownBeforeARetryOnlyByAUserOrARetry
         EXPECT_EQ(failed->connects, row.tornDown ? 0 : 1);
         EXPECT_EQ(links.connections.size(), row.tornDown ? 2u : 1u);
         EXPECT_TRUE(manager->registeredConnection(device)->isConnected());
-        auto down = runTask([](RLYRouteProcessConnectionManager* m, std::shared_ptr<HDXDevice> d) -> Async<void> { co_await m->tearDownRoute(d); },
-            manager.get(), std::shared_ptr<HDXDevice>(device));
-        ASSERT_TRUE(finish(down));
+        ASSERT_TRUE(tearDown(device));
     }
 }
 
@@ -265,9 +256,7 @@ TEST_F(Establishment, ALiveConnectionIsAlreadyEstablishedOnlyWhenTheVisibilityIs
         links.connections.clear();
         // Alive elsewhere and connected, not registered here.
         auto alive = scripted(RLYRouteProcessConnection::make(device));
-        auto up = runTask([](std::shared_ptr<RLYRouteProcessConnection> c) -> Async<std::shared_ptr<HDXDevice>> { co_return co_await c->connect(); },
-            std::shared_ptr<RLYRouteProcessConnection>(alive));
-        ASSERT_TRUE(finish(up));
+        ASSERT_TRUE(connectNow(std::shared_ptr<RLYRouteProcessConnection>(alive)));
         monitorStarts = 0;
         ZLLogCapture capture;
         auto call = establish({true, row.visible, false, false});
@@ -281,9 +270,7 @@ TEST_F(Establishment, ALiveConnectionIsAlreadyEstablishedOnlyWhenTheVisibilityIs
         EXPECT_EQ(monitorStarts, row.alreadyEstablished ? 0 : 1) << "activated only by the whole establishment";
         EXPECT_EQ(hasPrefix(lines, "AirPlay route established. Took "), !row.alreadyEstablished);
         EXPECT_FALSE(connectingInternal(*device));
-        auto down = runTask([](RLYRouteProcessConnectionManager* m, std::shared_ptr<HDXDevice> d) -> Async<void> { co_await m->tearDownRoute(d); },
-            manager.get(), std::shared_ptr<HDXDevice>(device));
-        ASSERT_TRUE(finish(down));
+        ASSERT_TRUE(tearDown(device));
     }
 }
 
@@ -326,9 +313,7 @@ TEST_F(Establishment, AGroupedReceiverPausesForAnotherReceiversAirPlay1AttemptOn
         if (row.ap1Attempting)
             manager->finishConnectionAttempt(other);
         updateAudioActivity(*device, false);
-        auto down = runTask([](RLYRouteProcessConnectionManager* m, std::shared_ptr<HDXDevice> d) -> Async<void> { co_await m->tearDownRoute(d); },
-            manager.get(), std::shared_ptr<HDXDevice>(device));
-        ASSERT_TRUE(finish(down));
+        ASSERT_TRUE(tearDown(device));
     }
 }
 
@@ -421,9 +406,7 @@ TEST_F(Establishment, PlayersArePointedAtAnotherRouteDeviceInTheDaemonsConfigura
         EXPECT_TRUE(hasPrefix(texts(capture), "AirPlay route established. Took "));
         EXPECT_TRUE(has(texts(capture), "Route connection returned routeDevice=" + (row.otherRouteDevice ? speakers : device)->description()
                 + " routeVolume=1.0 mirrorVolume=1.0 savedVolume=nil [" + device->description() + "]"));
-        auto down = runTask([](RLYRouteProcessConnectionManager* m, std::shared_ptr<HDXDevice> d) -> Async<void> { co_await m->tearDownRoute(d); },
-            manager.get(), std::shared_ptr<HDXDevice>(device));
-        ASSERT_TRUE(finish(down));
+        ASSERT_TRUE(tearDown(device));
         EXPECT_EQ(manager->routeSubscriptionCount(device), 0u);
     }
     manager->setRouteEventHandlers({});

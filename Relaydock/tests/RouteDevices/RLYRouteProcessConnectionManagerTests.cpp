@@ -64,9 +64,7 @@ TEST_F(RouteManager, ALiveConnectionIsTakenUpAgainAndAReleasedOneIsGone)
     EXPECT_EQ(links.connections.size(), 1u) << "adopted, not duplicated";
 
     // Torn down: invalidated, out of the table and the registry; the next one is new.
-    auto down = runTask([](RLYRouteProcessConnectionManager* m, std::shared_ptr<HDXDevice> d) -> Async<void> { co_await m->tearDownRoute(d); },
-        manager.get(), std::shared_ptr<HDXDevice>(device));
-    ASSERT_TRUE(finish(down));
+    ASSERT_TRUE(tearDown(device));
     EXPECT_EQ(links.connections[0]->invalidations, 1);
     EXPECT_EQ(RLYRouteProcessConnection::liveConnection(device), nullptr);
     EXPECT_EQ(manager->registeredConnection(device), nullptr);
@@ -90,15 +88,10 @@ TEST_F(RouteManager, TheExitCodeIsThereBeforeTheConnectedStateTurns)
     auto token = connection->isConnectedPublisher().sink([&](const bool& connected) {
         seen.emplace_back(connected, connection->lastDisconnectExitCode());
     });
-    auto up = runTask([](std::shared_ptr<RLYRouteProcessConnection> c) -> Async<std::shared_ptr<HDXDevice>> { co_return co_await c->connect(); },
-        std::shared_ptr<RLYRouteProcessConnection>(connection));
-    ASSERT_TRUE(finish(up));
-    EXPECT_EQ(up.result(), device) << "the receiver's own device, as scripted";
+    EXPECT_EQ(connectNow(connection), device) << "the receiver's own device, as scripted";
     connection->serviceEnds(2);
     connection->answer.after = 1s;
-    auto again = runTask([](std::shared_ptr<RLYRouteProcessConnection> c) -> Async<std::shared_ptr<HDXDevice>> { co_return co_await c->connect(); },
-        std::shared_ptr<RLYRouteProcessConnection>(connection));
-    ASSERT_TRUE(finish(again));
+    ASSERT_TRUE(connectNow(std::shared_ptr<RLYRouteProcessConnection>(connection)));
     connection->receiverGone();
     const std::vector<std::pair<bool, std::optional<int32_t>>> expected {
         {false, std::nullopt}, {true, std::nullopt}, {false, 2}, {true, std::nullopt}, {false, std::nullopt}};
@@ -241,9 +234,7 @@ TEST_F(RouteManager, ATearDownCancelsTheRouteSubscriptionsBeforeItsConnectionEnd
         drops = 0;
         device = RouteReceiver::create(kRouteUID);
         auto connection = std::static_pointer_cast<ScriptedRouteConnection>(manager->connection(device));
-        auto up = runTask([](std::shared_ptr<RLYRouteProcessConnection> c) -> Async<std::shared_ptr<HDXDevice>> { co_return co_await c->connect(); },
-            std::shared_ptr<RLYRouteProcessConnection>(connection));
-        ASSERT_TRUE(finish(up));
+        ASSERT_TRUE(connectNow(std::shared_ptr<RLYRouteProcessConnection>(connection)));
         std::weak_ptr<RLYRouteProcessConnection> weak = connection;
         std::shared_ptr<HDXDevice> subject = device;
         manager->keepForRoute(device, connection->isConnectedPublisher().removeDuplicates().sink(
@@ -256,10 +247,7 @@ TEST_F(RouteManager, ATearDownCancelsTheRouteSubscriptionsBeforeItsConnectionEnd
             manager->beginConnectionAttempt(device);
         setEstablishingRoute(*device, true);
         if (row.tearDown) {
-            auto down = runTask([](RLYRouteProcessConnectionManager* m, std::shared_ptr<HDXDevice> d) -> Async<void> {
-                co_await m->tearDownRoute(d);
-            }, manager.get(), std::shared_ptr<HDXDevice>(device));
-            ASSERT_TRUE(finish(down));
+            ASSERT_TRUE(tearDown(device));
             EXPECT_EQ(manager->routeSubscriptionCount(device), 0u);
             EXPECT_EQ(connection->invalidations, 1);
             EXPECT_FALSE(connection->isConnected());
@@ -275,9 +263,7 @@ TEST_F(RouteManager, ATearDownCancelsTheRouteSubscriptionsBeforeItsConnectionEnd
             manager->finishConnectionAttempt(device);
             EXPECT_FALSE(manager->isAttempting(device));
         }
-        auto down = runTask([](RLYRouteProcessConnectionManager* m, std::shared_ptr<HDXDevice> d) -> Async<void> { co_await m->tearDownRoute(d); },
-            manager.get(), std::shared_ptr<HDXDevice>(device));
-        ASSERT_TRUE(finish(down));
+        ASSERT_TRUE(tearDown(device));
     }
 }
 
@@ -365,9 +351,7 @@ TEST_F(RouteManager, TheLastVolumeIsStoredOnlyForAConnectedSettledRoute)
         ZLLogCapture capture;
         setRlyLastVolume(*device, std::nullopt);
         if (row.routeUp && !connection->isConnected()) {
-            auto up = runTask([](std::shared_ptr<RLYRouteProcessConnection> c) -> Async<std::shared_ptr<HDXDevice>> { co_return co_await c->connect(); },
-                std::shared_ptr<RLYRouteProcessConnection>(connection));
-            ASSERT_TRUE(finish(up));
+            ASSERT_TRUE(connectNow(std::shared_ptr<RLYRouteProcessConnection>(connection)));
         }
         device->connected = row.present;
         device->level = 0.75;
@@ -403,9 +387,7 @@ TEST_F(RouteManager, TheEntryPointKeepsTheAttemptsBookkeepingOnEveryWayOut)
         holdVirtualDevice(true);
         device = RouteReceiver::create(kRouteUID);
         if (row.routeUp) {
-            auto up = runTask([](std::shared_ptr<RLYRouteProcessConnection> c) -> Async<std::shared_ptr<HDXDevice>> { co_return co_await c->connect(); },
-                manager->connection(device));
-            ASSERT_TRUE(finish(up));
+            ASSERT_TRUE(connectNow(manager->connection(device)));
         }
         std::optional<bool> connectingSeen, attemptingSeen;
         manager->setEstablishRoute([&](RLYRouteProcessConnectionManager& m, std::shared_ptr<HDXDevice> d, bool userDriven, bool visible,
@@ -435,9 +417,7 @@ TEST_F(RouteManager, TheEntryPointKeepsTheAttemptsBookkeepingOnEveryWayOut)
         EXPECT_TRUE(manager->lastAP1ConnectionAttempt()) << "a receiver without grouped support keeps the time";
         EXPECT_TRUE(capture.records().empty()) << "the entry point logs nothing of its own";
         monitorStops = 0;
-        auto down = runTask([](RLYRouteProcessConnectionManager* m, std::shared_ptr<HDXDevice> d) -> Async<void> { co_await m->tearDownRoute(d); },
-            manager.get(), std::shared_ptr<HDXDevice>(device));
-        ASSERT_TRUE(finish(down));
+        ASSERT_TRUE(tearDown(device));
     }
 }
 

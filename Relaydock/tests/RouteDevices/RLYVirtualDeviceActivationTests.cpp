@@ -100,15 +100,7 @@ protected:
     std::string uid = kUID;
 
     // The daemon holds the device and the system lists it, hidden or not.
-    void holdDevice(bool hidden)
-    {
-        auto config = HDXVirtualDeviceConfig::create();
-        config->setDeviceUID(uid);
-        config->setHidden(hidden);
-        std::lock_guard hold(test.host->lock);
-        test.host->configs[uid] = config;
-        test.host->listedBySystem.insert(uid);
-    }
+    void holdDevice(bool hidden) { test.host->hold(uid, hidden); }
     // Runs an activation to its end on the virtual clock; its error, if any.
     std::exception_ptr activate(const std::shared_ptr<Receiver>& device, bool visible, platform::dispatch::Duration* took = nullptr)
     {

@@ -74,15 +74,7 @@ inline std::string messageOf(const std::exception_ptr& error)
 
 inline bool isCancellation(const std::exception_ptr& error)
 {
-    if (!error)
-        return false;
-    try {
-        std::rethrow_exception(error);
-    } catch (const platform::concurrency::CancellationError&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
+    return RLYIsCancellation(error);
 }
 
 // The error a finished task ended with, if any.
@@ -135,14 +127,27 @@ public:
 
     platform::testing::World& world() { return test.world; }
     // The daemon holds the receiver's virtual device, hidden or not, and the system lists it.
-    void holdVirtualDevice(bool hidden)
+    void holdVirtualDevice(bool hidden) { test.host->hold(kRouteUID, hidden); }
+    // The manager's tear-down of the device's route, run to its end.
+    bool tearDown(std::shared_ptr<HDXDevice> device)
     {
-        auto config = HDXVirtualDeviceConfig::create();
-        config->setDeviceUID(kRouteUID);
-        config->setHidden(hidden);
-        std::lock_guard hold(test.host->lock);
-        test.host->configs[kRouteUID] = config;
-        test.host->listedBySystem.insert(kRouteUID);
+        auto down = platform::concurrency::runTask(
+            [](RLYRouteProcessConnectionManager* m, std::shared_ptr<HDXDevice> d) -> platform::concurrency::Async<void> {
+                co_await m->tearDownRoute(d);
+            },
+            manager.get(), std::move(device));
+        return finish(down);
+    }
+    // A connect() of the connection, run to its end; the route device.
+    std::shared_ptr<HDXDevice> connectNow(std::shared_ptr<RLYRouteProcessConnection> connection)
+    {
+        auto up = platform::concurrency::runTask(
+            [](std::shared_ptr<RLYRouteProcessConnection> c) -> platform::concurrency::Async<std::shared_ptr<HDXDevice>> {
+                co_return co_await c->connect();
+            },
+            std::move(connection));
+        EXPECT_TRUE(finish(up));
+        return up.isFinished() && !failureOf(up) ? up.result() : nullptr;
     }
     bool virtualDeviceHidden()
     {
