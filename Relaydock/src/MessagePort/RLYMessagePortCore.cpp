@@ -86,6 +86,7 @@ std::shared_ptr<RLYMessagePortCore> RLYMessagePortCore::create(Options options)
 
 RLYMessagePortCore::RLYMessagePortCore(PassKey, Options options)
     : m_options(std::move(options))
+    , m_expectedPeer(m_options.expectedPeer)
     , m_callbackQueue(platform::dispatch::Queue::createSerial("CallbackQueue"))
 {
 }
@@ -201,7 +202,7 @@ void RLYMessagePortCore::runLoopEntryPoint()
 
 void RLYMessagePortCore::receive(Received received)
 {
-    const pid_t expected = m_options.expectedPeer;
+    const pid_t expected = m_expectedPeer.load();
     if (received.sender.uid != geteuid() || (expected != 0 && received.sender.pid != expected)) {
         RLYDebugLog(kError, description() + ": dropped a message from process " + std::to_string(received.sender.pid)
             + " of user " + std::to_string(received.sender.uid) + ", which is not this link's peer");

@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <map>
@@ -64,7 +65,8 @@ public:
         std::string typeName;        // "RLYMessagePort<Message>", for the description.
         Disconnected disconnected;
         PayloadCallback callback;
-        // Messages from any other process are dropped; 0 takes any process of this user.
+        // Messages from any other process are dropped; 0 takes any process of
+        // this user, and -1 none until setExpectedPeer names one.
         pid_t expectedPeer = 0;
     };
 
@@ -80,6 +82,8 @@ public:
     std::shared_ptr<platform::messageport::RemotePort> remotePort() const;
     void setRemotePort(std::shared_ptr<platform::messageport::RemotePort> port);
     bool hasLocalPort() const;
+    // Any thread: a port made before its peer process exists learns its pid here.
+    void setExpectedPeer(pid_t peer) { m_expectedPeer.store(peer); }
     const std::string& localPortName() const { return m_options.localPortName; }
     const std::string& remotePortName() const { return m_options.remotePortName; }
     std::string description() const;
@@ -124,6 +128,7 @@ private:
     static platform::concurrency::Async<void> runHandler(std::shared_ptr<RLYMessagePortCore> self, std::vector<uint8_t> data);
 
     Options m_options;                 // The names are fixed; the handlers are guarded by m_stateLock.
+    std::atomic<pid_t> m_expectedPeer;
     mutable std::mutex m_stateLock;
     std::shared_ptr<platform::messageport::LocalPort> m_localPort;          // Guarded by m_stateLock.
     std::shared_ptr<platform::messageport::RemotePort> m_remotePort;        // Guarded by m_stateLock.

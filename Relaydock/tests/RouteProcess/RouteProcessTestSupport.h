@@ -1,0 +1,97 @@
+// RouteProcessTestSupport: the device manager, the virtual clock and a bootstrap folder of the test's own, the route service stand-in with a script per test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "HDXDevice.h"
+#include "HDXDeviceManager.h"
+#include "RLYAccessibility.h"
+#include "RLYNetworkDevice.h"
+#include "RLYRouteProcess.h"
+#include "RLYServiceNames.h"
+#include "ZLLogCapture.h"
+#include "platform/CoreAudio/AudioWorldReader.h"
+#include "platform/CoreAudio/HAL.h"
+#include "platform/Defaults/testing/ScratchDirectory.h"
+#include "platform/Dispatch/testing/World.h"
+#include "platform/Mach/tests/RemoteTestSupport.h"
+#include "platform/MessagePort/MessagePort.h"
+#include "platform/System/AccessibilityTrust.h"
+
+namespace route_process_test {
+
+inline constexpr const char* kScriptVariable = "RLY_STUB_ROUTE_SERVICE_SCRIPT";
+
+class RouteProcessTest : public ::testing::Test {
+protected:
+    RouteProcessTest()
+    {
+        auto description = platform::coreaudio::AudioWorldReader::read(R"({"devices": []})");
+        platform::coreaudio::HAL::setCurrent(platform::coreaudio::HAL::create(description.value()).value());
+        HDXDeviceManager::sharedDeviceManager();
+        world.runUntilIdle();
+        platform::system::AccessibilityTrust::shared().setTrusted(true);
+        rly_testing::resetAccessibilityTrustFlag();
+        rly_testing::setRouteServiceExecutable(RLY_STAGED_ROUTE_SERVICE);
+        ::setenv(kScriptVariable, scriptPath().c_str(), 1);
+        device = RLYCreateDevice(RLYDecoratedDeviceName("Kitchen"), "com.velmora.Relaydock::AA", false);
+    }
+    ~RouteProcessTest() override
+    {
+        world.runUntilIdle();
+        ::unsetenv(kScriptVariable);
+        rly_testing::setRouteServiceExecutable(std::nullopt);
+        device.reset();
+        HDXDeviceManager::resetSharedDeviceManager();
+        world.runUntilIdle();
+        platform::coreaudio::HAL::setCurrent(nullptr);
+    }
+
+    std::string path(const std::string& name) const { return bootstrap.path() + "/" + name; }
+    std::string scriptPath() const { return path("script.json"); }
+    // The stand-in's script for the next launches.
+    void script(const nlohmann::json& steps, nlohmann::json options = nlohmann::json::object())
+    {
+        options["steps"] = steps;
+        std::ofstream(scriptPath()) << options.dump();
+    }
+    // Lets a stand-in waiting on "awaitFile" `name` go on.
+    void release(const std::string& name) { std::ofstream(path(name)) << "go\n"; }
+    static bool exists(const std::string& file)
+    {
+        struct stat status {};
+        return ::stat(file.c_str(), &status) == 0;
+    }
+    static bool serves(const std::string& portName) { return exists(platform::messageport::portDirectory() + "/" + portName); }
+
+    // Runs the launch of `process` through its link: in real time until the
+    // stand-in serves its port or has ended, then in the port's 100 ms steps
+    // of virtual time until the launch has finished.
+    template<typename Launch>
+    void link(const std::shared_ptr<RLYRouteProcess>& process, const Launch& launch)
+    {
+        world.runUntil([&] { return launch.isFinished() || process->launchConfig().has_value(); });
+        if (launch.isFinished())
+            return;
+        const std::string remote = process->launchConfig()->remotePort;
+        const auto child = process->routeProcess();
+        world.runUntil([&] { return launch.isFinished() || serves(remote) || (child->isLaunched() && !child->isRunning()); });
+        ASSERT_TRUE(world.advanceUntil([&] { return launch.isFinished(); }, std::chrono::seconds(31)));
+    }
+
+    platform::defaults::testing::ScratchDirectory settings;
+    RemoteTestSupport::Directory bootstrap;
+    platform::testing::World world;
+    ZLLogCapture log;
+    std::shared_ptr<HDXDevice> device;
+};
+
+} // namespace route_process_test
