@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/Defaults/StandardDefaults.h"
 #include "platform/Dispatch/Queue.h"
 #include "platform/Dispatch/Source.h"
 #include "platform/Foundation/Check.h"
@@ -369,10 +370,12 @@ bool UserDefaults::refresh(bool force)
 std::optional<Value> UserDefaults::objectForKey(std::string_view key)
 {
     refresh();
-    std::lock_guard lock(m_mutex);
-    if (const Value* value = m_values.find(key))
-        return *value;
-    return std::nullopt;
+    {
+        std::lock_guard lock(m_mutex);
+        if (const Value* value = m_values.find(key))
+            return *value;
+    }
+    return registeredDefault(key);
 }
 
 Dictionary UserDefaults::dictionaryRepresentation()

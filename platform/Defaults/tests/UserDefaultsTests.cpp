@@ -1,5 +1,6 @@
 // Tests of the file-backed user-defaults suites: values, atomic shared writes, change notices within and across processes.
 #include "platform/Defaults/UserDefaults.h"
+#include "platform/Defaults/StandardDefaults.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,10 @@
 
 namespace {
 
+using platform::defaults::registerDefaults;
+using platform::defaults::resetRegisteredDefaults;
+using platform::defaults::standardUserDefaults;
+using platform::defaults::standardUserDefaultsHook;
 using platform::defaults::UserDefaults;
 using platform::defaults::testing::runChildTests;
 using platform::defaults::testing::ScratchDirectory;
@@ -101,6 +106,39 @@ TEST(UserDefaults, ValuesThatAreNoPropertyListAreRefusedAndLoseNothing)
     EXPECT_FALSE(suite->setObject("bad", Value(nullptr)).ok());
     EXPECT_EQ(suite->objectForKey("kept"), std::optional<Value>(Value(1)));
     EXPECT_FALSE(suite->objectForKey("bad").has_value());
+}
+
+TEST(UserDefaults, RegisteredValuesAnswerOnlyForKeysASuiteLacksAndAreNeverWritten)
+{
+    ScratchDirectory scratch;
+    auto suite = UserDefaults::suite("com.example.registered");
+    ASSERT_TRUE(suite->setObject("stored", Value("file")).ok());
+    registerDefaults(Dictionary {{"stored", Value("registered")}, {"flag", Value(true)}});
+    registerDefaults(Dictionary {{"flag", Value(false)}});
+    EXPECT_EQ(suite->objectForKey("stored"), std::optional<Value>(Value("file")));
+    EXPECT_EQ(suite->objectForKey("flag"), std::optional<Value>(Value(false))) << "the later registration holds";
+    EXPECT_EQ(UserDefaults::suite("com.example.other")->objectForKey("flag"), std::optional<Value>(Value(false)));
+    EXPECT_FALSE(suite->dictionaryRepresentation().contains("flag"));
+    ASSERT_TRUE(suite->removeObject("stored").ok());
+    EXPECT_EQ(suite->objectForKey("stored"), std::optional<Value>(Value("registered")));
+    resetRegisteredDefaults();
+    EXPECT_FALSE(suite->objectForKey("flag").has_value());
+}
+
+TEST(UserDefaults, TheStandardDefaultsAreTheProcesssSuiteUntilTheirMemberIsReplaced)
+{
+    ScratchDirectory scratch;
+    auto own = standardUserDefaults();
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own, standardUserDefaults());
+    auto client = UserDefaults::suite("com.example.client");
+    ASSERT_TRUE(standardUserDefaultsHook().install("test", [&](const auto&) { return client; }));
+    EXPECT_EQ(standardUserDefaults(), client);
+    ASSERT_TRUE(standardUserDefaults()->setObject("written", Value(1)).ok());
+    EXPECT_EQ(client->objectForKey("written"), std::optional<Value>(Value(1)));
+    EXPECT_FALSE(own->objectForKey("written").has_value());
+    standardUserDefaultsHook().restore("test");
+    EXPECT_EQ(standardUserDefaults(), own);
 }
 
 TEST(UserDefaults, ABrokenFileReadsEmptyAndIsNotOverwritten)
