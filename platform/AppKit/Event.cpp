@@ -95,7 +95,29 @@ Event Event::mouseEvent(EventType type, CGPoint location, EventModifierFlags fla
     event.modifierFlags = flags;
     event.timestamp = timestamp;
     event.pressure = pressure;
+    switch (type) {
+    case EventType::RightMouseDown:
+    case EventType::RightMouseUp:
+    case EventType::RightMouseDragged:
+        event.button = 1;
+        break;
+    case EventType::OtherMouseDown:
+    case EventType::OtherMouseUp:
+    case EventType::OtherMouseDragged:
+        event.button = 2;
+        break;
+    default:
+        break;
+    }
     return event;
+}
+
+runtime::HookSlot<int(const Event&)>& Event::buttonNumberHook()
+{
+    static auto* slot = new runtime::HookSlot<int(const Event&)>("buttonNumber", [](const Event& event) {
+        return event.button;
+    });
+    return *slot;
 }
 
 Event Event::keyEvent(EventType type, CGPoint location, EventModifierFlags flags, double timestamp, uint32_t windowNumber,

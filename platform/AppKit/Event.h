@@ -17,6 +17,7 @@
 //     auto key = Event::keyEvent(EventType::KeyDown, {}, 0, 0, window->windowNumber(), "a", "a", false, kVK_ANSI_A);
 
 #include "platform/Foundation/Geometry.h"
+#include "platform/ObjectRuntime/HookSlot.h"
 
 #include <cstdint>
 #include <functional>
@@ -123,6 +124,8 @@ struct Event {
     int16_t subtype = 0;
     int64_t data1 = 0;
     int64_t data2 = 0;
+    // The mouse button the event carries (0 left, 1 right, 2 and up the others); mouseEvent() sets it by the type.
+    int button = 0;
 
     static Event mouseEvent(EventType type, CGPoint location, EventModifierFlags flags, double timestamp,
         uint32_t windowNumber, int clickCount, float pressure);
@@ -136,6 +139,9 @@ struct Event {
         EventPhase phase, EventPhase momentumPhase = kEventPhaseNone);
 
     bool isMouseEvent() const;
+    // The button number, as the member answers: the carried button unless code replaced the member.
+    int buttonNumber() const { return buttonNumberHook()(*this); }
+    static runtime::HookSlot<int(const Event&)>& buttonNumberHook();
     bool isKeyEvent() const;   // key down, key up, flags changed
     EventModifierFlags deviceIndependentModifierFlags() const
     {

@@ -1,5 +1,7 @@
-// ApplicationTests: alerts recorded as shown, the scripted answer, and termination through the hook.
+// ApplicationTests: alerts recorded as shown, the scripted answer, termination through the hook, the buttons events
+// carry and the window-server connection's properties.
 #include "platform/AppKit/Application.h"
+#include "platform/AppKit/WindowServerConnection.h"
 
 #include "platform/Dispatch/testing/World.h"
 
@@ -71,4 +73,42 @@ TEST(Application, IsActiveAnswersThroughItsSlotWhichAnInstallerReplacesOnce)
     EXPECT_TRUE(application.isActive()) << "the platform's own answer is still reached";
     EXPECT_TRUE(slot.restore("remote host"));
     application.reset();
+}
+
+TEST(Application, AMouseEventCarriesTheButtonOfItsTypeAndTheMemberCanBeReplaced)
+{
+    struct Row {
+        EventType type;
+        int carried;
+    };
+    const Row rows[] = {
+        {EventType::LeftMouseDown, 0}, {EventType::LeftMouseDragged, 0}, {EventType::RightMouseDown, 1},
+        {EventType::RightMouseUp, 1}, {EventType::RightMouseDragged, 1}, {EventType::OtherMouseDown, 2},
+        {EventType::OtherMouseUp, 2}, {EventType::OtherMouseDragged, 2}, {EventType::MouseMoved, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(int(row.type));
+        EXPECT_EQ(Event::mouseEvent(row.type, {}, 0, 0, 0, 1, 0).buttonNumber(), row.carried);
+    }
+    Event fourth = Event::mouseEvent(EventType::OtherMouseDown, {}, 0, 0, 0, 1, 0);
+    fourth.button = 4;
+    EXPECT_EQ(fourth.buttonNumber(), 4);
+    auto& slot = Event::buttonNumberHook();
+    ASSERT_TRUE(slot.install("test", [](const auto& previous, const Event& event) { return previous(event) + 10; }));
+    EXPECT_EQ(fourth.buttonNumber(), 14);
+    EXPECT_TRUE(slot.restore("test"));
+    EXPECT_EQ(fourth.buttonNumber(), 4);
+}
+
+TEST(Application, OnlyTheProcesssOwnConnectionTakesProperties)
+{
+    resetConnectionPropertiesForTesting();
+    const ConnectionID own = mainConnectionID();
+    EXPECT_EQ(connectionProperty(own, "SetsCursorInBackground"), std::nullopt);
+    EXPECT_EQ(setConnectionProperty(own + 1, own, "SetsCursorInBackground", platform::foundation::Value(true)), 1000);
+    EXPECT_EQ(setConnectionProperty(own, own + 1, "SetsCursorInBackground", platform::foundation::Value(true)), 1000);
+    EXPECT_EQ(connectionProperty(own, "SetsCursorInBackground"), std::nullopt);
+    EXPECT_EQ(setConnectionProperty(own, own, "SetsCursorInBackground", platform::foundation::Value(true)), 0);
+    EXPECT_EQ(connectionProperty(own, "SetsCursorInBackground"), std::optional(platform::foundation::Value(true)));
+    resetConnectionPropertiesForTesting();
 }
