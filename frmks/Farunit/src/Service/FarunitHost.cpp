@@ -9,10 +9,18 @@
 #include "VLAUDescriptor.h"
 #include "VLAUServiceConstants.h"
 #include "VLAUWindowQueueHelpers.h"
+#include "MWAppThemeCenter.h"
+#include "NSBundle+VLAU.h"
+#include "VLAUAccentColor.h"
 #include "VLAUXPCProtocols.h"
 
+#include "platform/AppKit/Application.h"
+#include "platform/AppKit/Event.h"
+#include "platform/AppKit/WindowServerConnection.h"
+#include "platform/Defaults/StandardDefaults.h"
 #include "platform/Defaults/UserDefaults.h"
 #include "platform/Dispatch/Queue.h"
+#include "platform/Mach/GuardBehavior.h"
 #include "platform/ObjectRuntime/ClassRegistry.h"
 
 #include <cstdio>
@@ -126,6 +134,28 @@ FarunitHostGuardChange FarunitHostGuardBehaviour(uint32_t old, int32_t setResult
     return {behaviour, text};
 }
 
+std::string FarunitHostAdjustGuardBehaviour()
+{
+    uint32_t old = 0;
+    if (const auto result = platform::mach::taskGetExcGuardBehavior(&old); result != platform::mach::KERN_SUCCESS)
+        return "task_get_exc_guard_behavior failed: " + std::to_string(result);
+    const uint32_t behaviour = FarunitHostGuardBehaviour(old, 0).behaviour;
+    if (behaviour == old && !(old & 0x80))
+        return FarunitHostGuardBehaviour(old, 0).message;
+    return FarunitHostGuardBehaviour(old, platform::mach::taskSetExcGuardBehavior(behaviour)).message;
+}
+
+void FarunitHostInstallWindowHooks()
+{
+    // The editors' own window classes and the send-event hook come with the editor path; what every window of the
+    // process needs now is the sheets' dimming left to the application that shows them.
+    static const bool installed = [] {
+        VLAUInstallSheetDimmingSuppression();
+        return true;
+    }();
+    (void)installed;
+}
+
 int FarunitHostButtonNumber(int eventType)
 {
     switch (eventType) {
@@ -148,6 +178,25 @@ std::mutex s_identityLock;
 std::string s_displayName;                                          // Guarded by s_identityLock.
 std::shared_ptr<platform::defaults::UserDefaults> s_standardDefaults;  // Guarded by s_identityLock.
 
+// A bundle's identifier names a suite only when it is a file name: the client's Info.plist is outside input.
+bool namesASuite(const std::string& identifier)
+{
+    return !identifier.empty() && identifier != "." && identifier != ".." && identifier.find('/') == std::string::npos
+        && identifier.find('\0') == std::string::npos;
+}
+
+// From now on every reader of the standard defaults in the process, the units' code included, reads and writes the
+// client's domain. Installed once; a later set-up only replaces the suite answered.
+void answerStandardDefaultsWithTheClients()
+{
+    // Installing under a key a second time changes nothing.
+    platform::defaults::standardUserDefaultsHook().install("FarunitHost", [](const auto& previous) {
+        if (auto replacement = FarunitHostStandardDefaults())
+            return replacement;
+        return previous();
+    });
+}
+
 } // namespace
 
 std::string FarunitHostApplicationDisplayName()
@@ -169,9 +218,16 @@ void FarunitHostSetUp(const VLAUHostLaunchContext& context)
         VLAUDebugLog("Unable to create Bundle for URL: " + context.bundlePath);
         return;
     }
-    if (auto identifier = bundle->bundleIdentifier(); identifier && !identifier->empty()) {
-        std::lock_guard lock(s_identityLock);
-        s_standardDefaults = platform::defaults::UserDefaults::suite(*identifier);
+    if (auto identifier = bundle->bundleIdentifier(); identifier && namesASuite(*identifier)) {
+        auto& themes = MWAppThemeCenter::sharedCenter();
+        const std::string themeSuite = *identifier + ".FarunitHost";
+        themes.setUserDefaults(namesASuite(themeSuite) ? platform::defaults::UserDefaults::suite(themeSuite)
+                                                       : platform::defaults::standardUserDefaults());
+        {
+            std::lock_guard lock(s_identityLock);
+            s_standardDefaults = platform::defaults::UserDefaults::suite(*identifier);
+        }
+        answerStandardDefaultsWithTheClients();
     } else {
         VLAUDebugLog("Unable to configure UserDefaults suite for bundle path: " + context.bundlePath);
     }
@@ -193,10 +249,12 @@ void FarunitHostSetUp(const VLAUHostLaunchContext& context)
         applicationName = stem(bundle->path());
     const auto names = FarunitHostDisplayNamesFor(context.descriptorHint, context.groupingMode,
         std::getenv("KSAUDIOD_SERVICE_LABEL") != nullptr);
+    const std::string displayName = FarunitHostDisplayName(applicationName, names);
     {
         std::lock_guard lock(s_identityLock);
-        s_displayName = FarunitHostDisplayName(applicationName, names);
+        s_displayName = displayName;
     }
+    platform::appkit::Application::shared().setLocalizedName(displayName);
     VLAUDebugLog("Set up host for bundle " + applicationName + " " + names.identifier);
 }
 
@@ -251,7 +309,12 @@ FarunitHost::FarunitHost(PassKey, std::shared_ptr<platform::xpc::Listener> liste
 {
 }
 
-FarunitHost::~FarunitHost() = default;
+FarunitHost::~FarunitHost()
+{
+    // The watchdog holds the host while it runs; the last hold may be its own, on its own thread.
+    if (m_watchdog)
+        m_watchdog->detach();
+}
 
 void FarunitHost::setTerminator(Terminator terminator)
 {
@@ -296,6 +359,15 @@ bool FarunitHost::wakeupsMonitorDisabled() const
 
 void FarunitHost::start(const std::vector<std::string>& arguments)
 {
+    platform::defaults::registerDefaults(Dictionary {{"NSOpenGLContextSuppressThreadAssertions", Value(true)},
+        {"NSViewWantsBestResolutionOpenGLSurfaceDefault", Value(false)}});
+    // A unit's editor asks for the button of an event; the host answers by the event's type, as its client sent it.
+    platform::appkit::Event::buttonNumberHook().install("FarunitHost", [](const auto&, const platform::appkit::Event& event) {
+        return FarunitHostButtonNumber(int(event.type));
+    });
+    FarunitHostInstallWindowHooks();
+    // Read before the client's bundle replaces the main one: the first read fixes the host's own identifier.
+    (void)NSBundle_launchBundleIdentifier();
     auto context = VLAUHostLaunchContext::fromArguments(arguments);
     {
         std::lock_guard lock(m_stateLock);
@@ -304,6 +376,10 @@ void FarunitHost::start(const std::vector<std::string>& arguments)
     if (context)
         FarunitHostSetUp(*context);
     initializeServiceIfNeeded();
+    VLAUDebugLog(FarunitHostAdjustGuardBehaviour());
+    // The host sets the cursor for the editors it shows while the application, not the host, is active.
+    const auto connection = platform::appkit::mainConnectionID();
+    platform::appkit::setConnectionProperty(connection, connection, "SetsCursorInBackground", Value(true));
     if (m_listener) {
         std::weak_ptr<FarunitHost> weak = weak_from_this();
         m_listener->setDelegate([weak](const std::shared_ptr<Connection>& connection) {
@@ -323,43 +399,82 @@ void FarunitHost::initializeServiceIfNeeded()
             return;
         m_didInitializeService = true;
     }
-    onMain([this] {
-        auto context = launchContext();
-        const auto& logger = VLAUDebugLogger::sharedLogger();
-        logger->setEnabled(context ? context->logging : logger->enabled());
-        if (context && context->waitForDebuggerAttach)
-            FarunitHostWaitForDebugger(FarunitHostIsTraced, [](std::chrono::milliseconds delay) {
-                std::this_thread::sleep_for(delay);
-            }, int32_t(::getpid()));
-        if (context && context->sampler) {
-            m_mainThreadLastActive = platform::dispatch::MonotonicClock::now().time_since_epoch().count() / 1e9;
-            std::weak_ptr<FarunitHost> weak = weak_from_this();
-            std::thread([weak] {
-                for (;;) {
-                    auto self = weak.lock();
-                    if (!self)
-                        return;
-                    Queue::main()->async([weak] {
-                        if (auto host = weak.lock())
-                            host->watchdogIdle();
-                    });
-                    self.reset();
-                    std::this_thread::sleep_for(1s);
-                    self = weak.lock();
-                    if (!self)
-                        return;
-                    const double now = platform::dispatch::MonotonicClock::now().time_since_epoch().count() / 1e9;
-                    if (now - self->mainThreadLastActive() > 5)
-                        self->requestDebugSampling();
-                }
-            }).detach();
-        }
+    onMain([this] { initializeService(); });
+}
+
+void FarunitHost::initializeService()
+{
+    auto context = launchContext();
+    const auto& logger = VLAUDebugLogger::sharedLogger();
+    logger->setEnabled(context ? context->logging : logger->enabled());
+    if (context && context->waitForDebuggerAttach)
+        FarunitHostWaitForDebugger(FarunitHostIsTraced, [](std::chrono::milliseconds delay) {
+            std::this_thread::sleep_for(delay);
+        }, int32_t(::getpid()));
+    if (context && context->sampler)
+        startMainThreadWatchdog();
+    MWAppThemeCenter::setAccentAppliesToSystemControls(true);
+    platform::appkit::Application::shared().setActivationPolicy(platform::appkit::ActivationPolicy::Prohibited);
+}
+
+namespace {
+
+double secondsNow()
+{
+    return std::chrono::duration<double>(platform::dispatch::MonotonicClock::now().time_since_epoch()).count();
+}
+
+} // namespace
+
+void FarunitHost::setWatchdogQueue(std::shared_ptr<Queue> queue)
+{
+    m_watchdogQueue = std::move(queue);
+}
+
+void FarunitHost::startMainThreadWatchdog()
+{
+    if (m_watchdog)
+        return;
+    if (!m_watchdogQueue)
+        m_watchdogQueue = Queue::main();
+    m_mainThreadLastActive = secondsNow();
+    std::weak_ptr<FarunitHost> weak = weak_from_this();
+    // The thread holds the host while it runs: the process's one host lives as long as the process.
+    m_watchdog = platform::dispatch::Thread::start("com.velmora.FarunitHost.watchdog", [weak] {
+        if (auto self = weak.lock())
+            self->runMainThreadWatchdog();
     });
+}
+
+void FarunitHost::runMainThreadWatchdog()
+{
+    std::weak_ptr<FarunitHost> weak = weak_from_this();
+    while (!m_watchdogStopped) {
+        m_watchdogQueue->async([weak] {
+            if (auto host = weak.lock())
+                host->watchdogIdle();
+        });
+        platform::dispatch::sleepFor(1s);
+        if (secondsNow() - m_mainThreadLastActive > 5)
+            requestDebugSampling();
+    }
+}
+
+void FarunitHost::stopMainThreadWatchdog()
+{
+    m_watchdogStopped = true;
+}
+
+void FarunitHost::joinMainThreadWatchdog()
+{
+    if (m_watchdog)
+        m_watchdog->join();
+    m_watchdog.reset();
 }
 
 void FarunitHost::watchdogIdle()
 {
-    m_mainThreadLastActive = platform::dispatch::MonotonicClock::now().time_since_epoch().count() / 1e9;
+    m_mainThreadLastActive = secondsNow();
 }
 
 void FarunitHost::requestDebugSampling()
@@ -523,8 +638,15 @@ void FarunitHost::registerUnit(std::shared_ptr<VLAURegistration> registration, d
 void FarunitHost::removeRegistration(const std::shared_ptr<VLAURegistration>& registration,
     const std::shared_ptr<FarunitHostProcessor>& processor)
 {
-    if (VLAUDescriptor_keepUILoaded(*registration->descriptor()))
-        VLAUDebugLog(registration->description() + " keeps its editor loaded; it has none in this host");
+    if (VLAUDescriptor_keepUILoaded(*registration->descriptor())) {
+        // A unit that keeps its editor loaded kept its window after it closed; its registration's end releases it.
+        onMain([&] {
+            if (auto found = m_serviceWindows.find(registration); found != m_serviceWindows.end()) {
+                found->second->setContentView(nullptr);
+                m_serviceWindows.erase(found);
+            }
+        });
+    }
     processor->invalidate();
     std::lock_guard lock(m_stateLock);
     if (auto found = m_registeredPluginsByUUID.find(registration->uuid());
@@ -552,9 +674,42 @@ void FarunitHost::deregister(const std::shared_ptr<VLAURegistration>& registrati
         terminate("No more registrations - terminating service", Exit::Immediate);
 }
 
-void FarunitHost::closeServiceWindow(const std::shared_ptr<VLAURegistration>&)
+void FarunitHost::closeServiceWindow(const std::shared_ptr<VLAURegistration>& registration)
 {
-    // Editors are not shown by this host: there is no window to close.
+    onMain([&] {
+        auto found = m_serviceWindows.find(registration);
+        if (found == m_serviceWindows.end())
+            return;
+        auto window = found->second;
+        m_serviceWindows.erase(found);
+        window->close();
+    });
+}
+
+std::shared_ptr<platform::appkit::Window> FarunitHost::serviceWindow(const std::shared_ptr<VLAURegistration>& registration)
+{
+    return onMain([&]() -> std::shared_ptr<platform::appkit::Window> {
+        auto found = m_serviceWindows.find(registration);
+        return found == m_serviceWindows.end() ? nullptr : found->second;
+    });
+}
+
+std::shared_ptr<platform::appkit::Window> FarunitHost::serviceWindowForUUID(const std::string& uuid)
+{
+    auto processor = processorForUUID(uuid);
+    return processor ? serviceWindow(processor->registration()) : nullptr;
+}
+
+void FarunitHost::hostAppThemeChanged(platform::graphics::Color accent)
+{
+    Queue::main()->async([accent] {
+        auto& themes = MWAppThemeCenter::sharedCenter();
+        // The client stores its theme in its own domain, which the standard defaults answer after the set-up.
+        if (auto theme = MWAppThemeFromValue(platform::defaults::standardUserDefaults()->objectForKey(MWAppThemeStorageKey)))
+            themes.setCurrentTheme(*theme);
+        themes.setLightModeAccent(accent);
+        themes.setDarkModeAccent(accent);
+    });
 }
 
 void FarunitHost::connectionStateChanged()
@@ -658,6 +813,15 @@ std::map<std::string, platform::xpc::MethodHandler> FarunitHost::exportedMethods
             VLAUDebugLog("No editor for the registration in this host");
             reply({Value()});
         }},
-        {"hostAppThemeChangedWithAccentColor:", [](Arguments, ReplyHandler) { }},
+        {"hostAppThemeChangedWithAccentColor:", [weak](Arguments arguments, ReplyHandler) {
+            auto archive = arguments.empty() ? std::nullopt : VLAUArchiveOf(arguments[0]);
+            auto accent = archive ? VLAUAccentColorFromArchive(*archive) : std::nullopt;
+            if (!accent) {
+                VLAUDebugLog("Unable to decode the accent colour sent over XPC");
+                return;
+            }
+            if (auto self = weak.lock())
+                self->hostAppThemeChanged(*accent);
+        }},
     };
 }

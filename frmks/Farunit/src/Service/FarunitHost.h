@@ -3,7 +3,10 @@
 #include "FarunitHostProcessor.h"
 #include "VLAUHostLaunchContext.h"
 
+#include "platform/AppKit/Window.h"
+#include "platform/CoreGraphics/Color.h"
 #include "platform/Defaults/UserDefaults.h"
+#include "platform/Dispatch/Thread.h"
 #include "platform/Dispatch/WorkItem.h"
 #include "platform/XPC/XPCConnection.h"
 #include "platform/XPC/XPCListener.h"
@@ -47,9 +50,20 @@ public:
     void closeServiceWindow(const std::shared_ptr<VLAURegistration>& registration) override;
     void schedulePruning();
     std::shared_ptr<FarunitHostProcessor> processorForUUID(const std::string& uuid) const;
+    // The client's theme and accent colour, taken on the main queue.
+    void hostAppThemeChanged(platform::graphics::Color accent);
+    // The editor window listed for a registration, read on the main queue.
+    std::shared_ptr<platform::appkit::Window> serviceWindow(const std::shared_ptr<VLAURegistration>& registration);
+    std::shared_ptr<platform::appkit::Window> serviceWindowForUUID(const std::string& uuid);
     void requestDebugSampling();
     void watchdogIdle();
     double mainThreadLastActive() const { return m_mainThreadLastActive.load(); }
+    // The watchdog asks `queue` (the main queue unless a test names another) to note that it is alive, once a
+    // second, and asks the clients for a sample once it has not answered for more than 5 s.
+    void setWatchdogQueue(std::shared_ptr<platform::dispatch::Queue> queue);
+    // A test's way out: the watchdog ends after its current second, and the join waits for that.
+    void stopMainThreadWatchdog();
+    void joinMainThreadWatchdog();
 
     std::optional<VLAUHostLaunchContext> launchContext() const;
     size_t registrationCount() const;
@@ -70,6 +84,9 @@ private:
         const std::shared_ptr<FarunitHostProcessor>& processor);
     void updateWakeupsMonitor();
     void terminate(const char* message, Exit how);
+    void initializeService();
+    void startMainThreadWatchdog();
+    void runMainThreadWatchdog();
 
     struct RegistrationLess {
         bool operator()(const std::shared_ptr<VLAURegistration>& a, const std::shared_ptr<VLAURegistration>& b) const
@@ -93,6 +110,11 @@ private:
     std::atomic<double> m_mainThreadLastActive {0};
     // Main thread only.
     std::shared_ptr<platform::dispatch::WorkItem> m_connectionStateChangedWork;
+    std::map<std::shared_ptr<VLAURegistration>, std::shared_ptr<platform::appkit::Window>, RegistrationLess> m_serviceWindows;
+    // The watchdog's; set before it starts.
+    std::shared_ptr<platform::dispatch::Queue> m_watchdogQueue;
+    std::atomic<bool> m_watchdogStopped {false};
+    std::unique_ptr<platform::dispatch::Thread> m_watchdog;
 };
 
 // The display text and the identifier of a host from its launch context's hint and grouping mode; both empty when
@@ -114,8 +136,14 @@ struct FarunitHostGuardChange {
     std::string message;
 };
 FarunitHostGuardChange FarunitHostGuardBehaviour(uint32_t old, int32_t setResult);
+// Reads the task's guard behaviour and makes port violations survivable when they are fatal; the line that says
+// what happened.
+std::string FarunitHostAdjustGuardBehaviour();
+// The process-wide hooks the host's windows need, once.
+void FarunitHostInstallWindowHooks();
 // Takes on the client application's identity: its bundle as the main bundle, its defaults suite as the standard
-// defaults, and the host's display name after it.
+// defaults (for every reader in the process), the theme centre's suite beside it, and the host's display name after
+// it.
 void FarunitHostSetUp(const VLAUHostLaunchContext& context);
 std::string FarunitHostApplicationDisplayName();
 std::shared_ptr<platform::defaults::UserDefaults> FarunitHostStandardDefaults();

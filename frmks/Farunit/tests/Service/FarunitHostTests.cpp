@@ -1,13 +1,28 @@
-// The host's service object: when and how the process ends, re-registration, the wakeups monitor's switch, and
-// the start-up rules that give the host its client's identity.
+// The host's service object: when and how the process ends, re-registration, the wakeups monitor's switch, the
+// main-thread watchdog, and the start-up that gives the host its client's identity.
 #include "FarunitHost.h"
+#include "MWAppThemeCenter.h"
+#include "VLAUAccentColor.h"
+#include "VLAUDebugLogger.h"
 #include "VLAUDescriptor.h"
+#include "VLAUServiceConstants.h"
 #include "VLAUXPCProtocols.h"
+#include "ZLLogCapture.h"
 #include "testing/BuiltInUnitsForTests.h"
 
+#include "platform/AppKit/Application.h"
+#include "platform/AppKit/Event.h"
+#include "platform/AppKit/WindowServerConnection.h"
+#include "platform/Defaults/StandardDefaults.h"
 #include "platform/Defaults/testing/ScratchDirectory.h"
+#include "platform/Dispatch/Semaphore.h"
 #include "platform/Dispatch/testing/World.h"
+#include "platform/Foundation/PropertyList.h"
+#include "platform/Mach/GuardBehavior.h"
 #include "platform/Mach/tests/RemoteTestSupport.h"
+
+#include <filesystem>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -45,6 +60,34 @@ protected:
         m_clients.clear();
         m_world.runUntil([&] { return m_host->connectionCount() == 0; });
         m_world.runUntilIdle();
+        // What start-up changed for the whole process.
+        platform::defaults::standardUserDefaultsHook().restore("FarunitHost");
+        platform::defaults::resetRegisteredDefaults();
+        platform::appkit::Event::buttonNumberHook().restore("FarunitHost");
+        platform::appkit::Application::shared().reset();
+        platform::appkit::resetConnectionPropertiesForTesting();
+        platform::mach::resetTaskExcGuardBehaviorForTesting();
+        MWAppThemeCenter::sharedCenter().reset();
+        VLAUDebugLogger::sharedLogger()->setEnabled(false);
+    }
+
+    // A client application's bundle in the scratch folder.
+    std::string clientBundle(const std::string& name, const std::string& identifier)
+    {
+        const auto folder = m_settings.path() / (name + ".app");
+        std::filesystem::create_directories(folder / "Contents");
+        auto plist = platform::foundation::PropertyList::write(
+            Value(Dictionary {{"CFBundleIdentifier", Value(identifier)}, {"CFBundleExecutable", Value(name)}}),
+            platform::foundation::PropertyListFormat::XML);
+        EXPECT_TRUE(plist.ok());
+        std::ofstream(folder / "Contents" / "Info.plist", std::ios::binary)
+            .write(reinterpret_cast<const char*>(plist.value().begin()), std::streamsize(plist.value().size()));
+        return folder.string();
+    }
+
+    static std::vector<std::string> argumentsFor(const VLAUHostLaunchContext& context)
+    {
+        return {"FarunitHost", std::string(VLAUServiceConstants::argHostLaunchContext), context.encodedValue().value()};
     }
 
     std::vector<Ending> endings()
@@ -53,13 +96,13 @@ protected:
         return m_endings;
     }
 
-    std::shared_ptr<Connection> connect()
+    std::shared_ptr<Connection> connect(std::map<std::string, platform::xpc::MethodHandler> exported = {})
     {
         const size_t before = m_host->connectionCount();
         auto connection = Connection::withListenerEndpoint(m_listener->endpoint());
         connection->setRemoteObjectInterface(FarunitHostXPCInterface());
         connection->setExportedInterface(FarunitClientXPCInterface());
-        connection->setExportedObject({});
+        connection->setExportedObject(std::move(exported));
         connection->resume();
         connection->remoteObjectProxy().call("applyLaunchContextWithEncodedLaunchContext:", {Value("not a context")});
         m_world.runUntil([&] { return m_host->connectionCount() > before; });
@@ -230,6 +273,150 @@ TEST_F(HostTest, ALaunchContextOverTheConnectionIsTakenOnlyWhenItDecodesAndDiffe
     EXPECT_EQ(m_host->launchContext(), context);
     m_host->applyLaunchContext("%%% not base64");
     EXPECT_EQ(m_host->launchContext(), context) << "one that does not decode changes nothing";
+}
+
+TEST_F(HostTest, StartUpTakesOnTheClientsDefaultsNameAndThemeSuiteAndKeepsTheHostInTheBackground)
+{
+    ZLLogCapture log;
+    const auto client = clientBundle("Client", "com.example.client");
+    m_host->start(argumentsFor(VLAUHostLaunchContext::make(client, std::nullopt, 1, std::string("Vendor"), true, false, false)));
+
+    // Every reader of the standard defaults, a unit's code included, reads and writes the client's domain.
+    auto clientDefaults = platform::defaults::UserDefaults::suite("com.example.client");
+    EXPECT_EQ(platform::defaults::standardUserDefaults(), clientDefaults);
+    EXPECT_EQ(MWAppThemeCenter::sharedCenter().userDefaults(),
+        platform::defaults::UserDefaults::suite("com.example.client.FarunitHost"));
+    EXPECT_EQ(platform::appkit::Application::shared().localizedName(), std::optional<std::string>("Client (FarunitHost)"));
+    EXPECT_EQ(clientDefaults->objectForKey("NSOpenGLContextSuppressThreadAssertions"), std::optional<Value>(Value(true)));
+    EXPECT_EQ(clientDefaults->objectForKey("NSViewWantsBestResolutionOpenGLSurfaceDefault"),
+        std::optional<Value>(Value(false)));
+
+    EXPECT_EQ(platform::appkit::Application::shared().activationPolicy(), platform::appkit::ActivationPolicy::Prohibited);
+    EXPECT_TRUE(MWAppThemeCenter::accentAppliesToSystemControls());
+    const auto connection = platform::appkit::mainConnectionID();
+    EXPECT_EQ(platform::appkit::connectionProperty(connection, "SetsCursorInBackground"), std::optional<Value>(Value(true)));
+    uint32_t guard = 0;
+    ASSERT_EQ(platform::mach::taskGetExcGuardBehavior(&guard), platform::mach::KERN_SUCCESS);
+    EXPECT_EQ(guard, 0x53u);
+    EXPECT_TRUE(log.contains("Mach port guard behavior 0x93 -> 0x53 (0)"));
+
+    // An event's button follows its type alone, whatever button it carries.
+    auto other = platform::appkit::Event::mouseEvent(platform::appkit::EventType::OtherMouseDown, {}, 0, 0, 0, 1, 0);
+    other.button = 5;
+    EXPECT_EQ(other.buttonNumber(), 2);
+    auto left = platform::appkit::Event::mouseEvent(platform::appkit::EventType::LeftMouseDown, {}, 0, 0, 0, 1, 0);
+    left.button = 1;
+    EXPECT_EQ(left.buttonNumber(), 0);
+
+    // A later client over the connection: the standard defaults follow it.
+    const auto later = clientBundle("Later", "com.example.later");
+    m_host->applyLaunchContext(
+        VLAUHostLaunchContext::make(later, std::string("Later"), 1, std::nullopt, true, false, false).encodedValue().value());
+    EXPECT_EQ(platform::defaults::standardUserDefaults(), platform::defaults::UserDefaults::suite("com.example.later"));
+    EXPECT_EQ(platform::appkit::Application::shared().localizedName(), std::optional<std::string>("Later (FarunitHost)"));
+}
+
+TEST_F(HostTest, ABundleIdentifierThatNamesNoSuiteLeavesTheStandardDefaultsTheHosts)
+{
+    const auto own = platform::defaults::standardUserDefaults();
+    const auto client = clientBundle("Odd", "com.example/../../escape");
+    m_host->start(argumentsFor(VLAUHostLaunchContext::make(client, std::nullopt, 1, std::nullopt, false, false, false)));
+    EXPECT_EQ(platform::defaults::standardUserDefaults(), own);
+    EXPECT_EQ(MWAppThemeCenter::sharedCenter().userDefaults(), own);
+    EXPECT_EQ(platform::appkit::Application::shared().localizedName(), std::optional<std::string>("Odd (FarunitHost)"));
+}
+
+TEST_F(HostTest, TheGuardBehaviourIsChangedOnlyWhenPortViolationsAreFatal)
+{
+    struct Row {
+        const char* name;
+        std::optional<uint32_t> before;   // nothing: the read fails
+        uint32_t after;
+        const char* line;
+    };
+    const Row rows[] = {
+        {"fatal", 0x93u, 0x53u, "Mach port guard behavior 0x93 -> 0x53 (0)"},
+        {"not fatal", 0x13u, 0x13u, "Mach port guard behavior 0x13 is not fatal"},
+        {"unreadable", std::nullopt, platform::mach::kTaskExcGuardBehaviorInitial, "task_get_exc_guard_behavior failed: 4"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.before) {
+            platform::mach::resetTaskExcGuardBehaviorForTesting();
+            ASSERT_EQ(platform::mach::taskSetExcGuardBehavior(*row.before), platform::mach::KERN_SUCCESS);
+        } else {
+            platform::mach::resetTaskExcGuardBehaviorForTesting(platform::mach::KERN_INVALID_ARGUMENT);
+        }
+        EXPECT_EQ(FarunitHostAdjustGuardBehaviour(), row.line);
+        platform::mach::resetTaskExcGuardBehaviorForTesting();
+        if (row.before) {
+            ASSERT_EQ(platform::mach::taskSetExcGuardBehavior(*row.before), platform::mach::KERN_SUCCESS);
+            FarunitHostAdjustGuardBehaviour();
+        }
+        uint32_t now = 0;
+        ASSERT_EQ(platform::mach::taskGetExcGuardBehavior(&now), platform::mach::KERN_SUCCESS);
+        EXPECT_EQ(now, row.after);
+    }
+}
+
+TEST_F(HostTest, TheClientsAccentAndStoredThemeReachTheThemeCentre)
+{
+    const auto client = clientBundle("Themed", "com.example.themed");
+    m_host->start(argumentsFor(VLAUHostLaunchContext::make(client, std::nullopt, 1, std::nullopt, false, false, false)));
+    auto connection = connect();
+    // The client keeps its theme in its own domain; the host's theme centre keeps its own suite beside it.
+    ASSERT_TRUE(platform::defaults::UserDefaults::suite("com.example.themed")
+                    ->setObject(MWAppThemeStorageKey, Value(int32_t(2))).ok());
+    const platform::graphics::Color accent {0.25, 0.5, 0.75, 1};
+    connection->remoteObjectProxy().call("hostAppThemeChangedWithAccentColor:",
+        {VLAUCodedObject(VLAUAccentColorArchive(accent))});
+    auto& themes = MWAppThemeCenter::sharedCenter();
+    m_world.runUntil([&] { return themes.darkModeAccent().has_value(); });
+    EXPECT_EQ(themes.lightModeAccent(), std::optional(accent));
+    EXPECT_EQ(themes.darkModeAccent(), std::optional(accent));
+    EXPECT_EQ(themes.currentTheme(), 2);
+    EXPECT_EQ(platform::defaults::UserDefaults::suite("com.example.themed.FarunitHost")->objectForKey(MWAppThemeStorageKey),
+        std::optional<Value>(Value(int32_t(2))));
+
+    // A colour that does not decode changes nothing; a text under the theme key is no theme.
+    themes.setDarkModeAccent(std::nullopt);
+    ASSERT_TRUE(platform::defaults::UserDefaults::suite("com.example.themed")->setObject(MWAppThemeStorageKey, Value("3")).ok());
+    connection->remoteObjectProxy().call("hostAppThemeChangedWithAccentColor:", {Value("not a colour")});
+    m_host->hostAppThemeChanged(platform::graphics::Color::white());
+    m_world.runUntil([&] { return themes.darkModeAccent().has_value(); });
+    EXPECT_EQ(themes.darkModeAccent(), std::optional(platform::graphics::Color::white()));
+    EXPECT_EQ(themes.currentTheme(), 2);
+}
+
+TEST_F(HostTest, ABlockedMainThreadAsksEveryClientForASampleOnceASecondAfterFiveSeconds)
+{
+    // The watchdog's "main thread" is a queue the test holds, so the clock can move while it is blocked.
+    auto blocked = platform::dispatch::Queue::createSerial("com.velmora.tests.watchdog");
+    platform::dispatch::Semaphore release;
+    blocked->async([&] { release.wait(); });
+    m_host->setWatchdogQueue(blocked);
+    m_host->start(argumentsFor(
+        VLAUHostLaunchContext::make("/nonexistent/Client.app", std::nullopt, 1, std::nullopt, false, true, false)));
+    std::atomic<int> samples {0};
+    std::atomic<int64_t> samplePid {0};
+    connect({{"runDebugSamplerWithPid:", [&](Arguments arguments, platform::xpc::ReplyHandler) {
+        samplePid = platform::xpc::valueAt(arguments, 0).integerValue().value_or(0);
+        ++samples;
+    }}});
+    connect();   // a client without the optional message is skipped
+
+    m_world.advance(5500ms);
+    EXPECT_EQ(samples, 0) << "five seconds without an answer is not yet a hang";
+    m_world.advance(2000ms);
+    m_world.runUntil([&] { return samples >= 2; });
+    EXPECT_EQ(samplePid, ::getpid());
+    release.signal();
+    m_world.advance(4s);
+    EXPECT_EQ(samples, 2) << "one request a second while blocked, none once it answers again";
+
+    m_host->stopMainThreadWatchdog();
+    m_world.advance(1s);
+    m_host->joinMainThreadWatchdog();
 }
 
 TEST(HostIdentityTest, TheDisplayNameFollowsTheGroupingAndTheHint)

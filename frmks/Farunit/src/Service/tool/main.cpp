@@ -1,7 +1,9 @@
 // The unit host process: it serves the client that started it until no client uses it any more.
 #include "FarunitHost.h"
+#include "NSRunningApplication+HDX.h"
 #include "VLAUBundle.h"
 
+#include "platform/Defaults/StandardDefaults.h"
 #include "platform/Dispatch/RunLoop.h"
 
 #include <sys/prctl.h>
@@ -11,6 +13,11 @@
 
 int main(int argc, char** argv)
 {
+    // Before any queue runs: the daemon client looks processes up from its queues, and the first lookup would
+    // otherwise wait for this thread, which may be waiting on that queue.
+    HDXInstallApplicationSnapshotAtLaunch();
+    platform::defaults::registerDefaults(
+        platform::foundation::Dictionary {{"NSAlertUseGlassWindowStyle", platform::foundation::Value(false)}});
     std::vector<std::string> arguments(argv, argv + argc);
     char name[17] = {};
     ::prctl(PR_GET_NAME, name);
