@@ -318,7 +318,7 @@ Async<void> RLYRouteProcess::launchSteps(std::shared_ptr<RLYRouteProcess> self)
         std::move(carrier.value()), RLYMirrorGraph::graphUID(*self->m_device, false),
         HDXVirtualDeviceConfig::clockDeviceUIDForSampleRate(44100), port->localPortName(), port->remotePortName());
 
-    co_await stopRouteProcess(self->m_routeProcess, true);
+    co_await stopChild(self, self->m_routeProcess);
 
     auto task = ProcessTask::create();
     task->setArguments({self->m_launchConfig->argument()});
@@ -364,7 +364,7 @@ Async<void> RLYRouteProcess::launchSteps(std::shared_ptr<RLYRouteProcess> self)
         }
         failure = std::make_exception_ptr(RLYRouteProcessError(RLYRouteProcessError::Kind::remoteMessagePortInvalid));
     }
-    co_await stopRouteProcess(task, true);
+    co_await stopChild(self, task);
     if (isCancellation(failure))
         co_return;
     RLYDebugLog(ZLLogLevelError, "Unhandled error during RLYRouteProcess initialization: " + descriptionOf(failure));
@@ -498,10 +498,29 @@ Async<void> RLYRouteProcess::stopProcess(std::shared_ptr<RLYRouteProcess> self)
     self->m_initializing = false;
     if (auto waiter = self->takeWaiter())
         waiter->resumeThrowing(CancellationError());
-    co_await stopRouteProcess(self->m_routeProcess, true);
+    co_await stopChild(self, self->m_routeProcess);
     if (self->m_messagePort) {
         self->m_messagePort->invalidate();
         self->m_messagePort.reset();
+    }
+}
+
+Async<void> RLYRouteProcess::stopChild(std::shared_ptr<RLYRouteProcess> self, std::shared_ptr<ProcessTask> task)
+{
+    // Two stops of one child (stop() during a failing attempt's own stop) share
+    // one wait: each would otherwise replace the other's termination handler.
+    if (self->m_stopping && self->m_stoppingChild == task) {
+        const Task<void> stopping = *self->m_stopping;
+        co_await stopping;
+        co_return;
+    }
+    const Task<void> stopping = runTask(stopRouteProcess, task, true);
+    self->m_stopping = stopping;
+    self->m_stoppingChild = task;
+    co_await stopping;
+    if (self->m_stopping && *self->m_stopping == stopping) {
+        self->m_stopping.reset();
+        self->m_stoppingChild.reset();
     }
 }
 

@@ -27,6 +27,7 @@
 #include "RLYRouteMessages.h"
 #include "platform/Concurrency/Async.h"
 #include "platform/Concurrency/Continuation.h"
+#include "platform/Concurrency/Task.h"
 #include "platform/Dispatch/Clock.h"
 #include "platform/Foundation/Result.h"
 #include "platform/System/ProcessTask.h"
@@ -127,6 +128,8 @@ private:
     static platform::concurrency::Async<void> stopProcess(std::shared_ptr<RLYRouteProcess> self);
     static platform::concurrency::Async<void> launchSteps(std::shared_ptr<RLYRouteProcess> self);
     static platform::concurrency::Async<void> linkFailed(std::shared_ptr<RLYRouteProcess> self, std::exception_ptr error);
+    static platform::concurrency::Async<void> stopChild(std::shared_ptr<RLYRouteProcess> self,
+        std::shared_ptr<platform::system::ProcessTask> task);
     static platform::concurrency::Async<void> stopRouteProcess(std::shared_ptr<platform::system::ProcessTask> task, bool waitForExit);
     static platform::concurrency::Async<std::optional<std::string>> received(std::weak_ptr<RLYRouteProcess> weak,
         RLYServiceToAppMessage message);
@@ -147,6 +150,8 @@ private:
     bool m_initializing = false;
     bool m_terminated = false;
     std::optional<RLYRouteServiceLaunchConfig> m_launchConfig;
+    std::optional<platform::concurrency::Task<void>> m_stopping;   // The stop in progress, of m_stoppingChild.
+    std::shared_ptr<platform::system::ProcessTask> m_stoppingChild;
 };
 
 namespace rly_testing {
