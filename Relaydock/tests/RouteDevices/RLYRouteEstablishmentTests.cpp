@@ -16,6 +16,7 @@
 #include "ZLLogCapture.h"
 
 #include "platform/AppKit/Workspace.h"
+#include "platform/Observation/NotificationCenter.h"
 
 #include <algorithm>
 #include <optional>
@@ -462,4 +463,45 @@ TEST_F(Establishment, ACallCancelledBeforeItHoldsTheDeviceSaysSoAndLetsGo)
     EXPECT_EQ(flagsOf(*device), FlagState {});
     EXPECT_EQ(links.connections.size(), 0u);
     EXPECT_EQ(monitorStarts, 0);
+}
+
+TEST_F(Establishment, TheRunningRoutesSubscriptionsSettleStoreAndReportADrop)
+{
+    int drops = 0;
+    manager->setRouteDropped([&drops](RLYRouteProcessConnectionManager&, std::shared_ptr<RLYRouteProcessConnection>,
+                                 std::shared_ptr<HDXDevice>) -> Async<void> {
+        ++drops;
+        co_return;
+    });
+    setRlyLastVolume(*device, 0.4);
+    auto call = establish({});
+    ASSERT_TRUE(finish(call));
+    ASSERT_FALSE(failureOf(call)) << messageOf(failureOf(call));
+    manager->finishConnectionAttempt(device);
+    EXPECT_TRUE(establishingRoute(*device)) << "until the device's presence has been stable a while";
+
+    // The presence, debounced 300 ms: settled, and the stored volume put back.
+    device->willChangeValueForKey("isConnected");
+    device->didChangeValueForKey("isConnected");
+    world().advance(std::chrono::milliseconds(299));
+    EXPECT_TRUE(establishingRoute(*device));
+    world().advance(std::chrono::milliseconds(1));
+    EXPECT_FALSE(establishingRoute(*device));
+    EXPECT_EQ(device->volumeWrites, std::vector<double> {0.4});
+
+    // A volume change, debounced 300 ms, is stored; so is the volume when the application quits.
+    device->willChangeValueForKey("volume");
+    device->level = 0.7;
+    device->didChangeValueForKey("volume");
+    world().advance(std::chrono::milliseconds(300));
+    EXPECT_EQ(rlyLastVolume(*device), 0.7);
+    device->level = 0.3;
+    platform::observation::NotificationCenter::defaultCenter().post("NSApplicationWillTerminateNotification");
+    EXPECT_EQ(rlyLastVolume(*device), 0.3);
+
+    // The route service ends on its own: a drop for the reconnect.
+    links.connections[0]->serviceEnds(int32_t(RLYRouteServiceExitCode::deviceDisconnected));
+    world().runUntilIdle();
+    EXPECT_EQ(drops, 1);
+    EXPECT_EQ(links.connections[0]->lastDisconnectExitCode(), int32_t(RLYRouteServiceExitCode::deviceDisconnected));
 }
