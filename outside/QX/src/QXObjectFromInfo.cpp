@@ -8,6 +8,7 @@
 
 #include "platform/AppKit/View.h"
 
+#include "QXPopover.h"
 #include "QXView.h"
 
 using platform::Error;
@@ -23,7 +24,10 @@ struct ClassTable {
 ClassTable& classTable()
 {
     // The runtime's own classes are there from the start.
-    static auto& table = *new ClassTable{{}, {{"QXView", [] { return std::make_shared<QXView>(); }}}};
+    static auto& table = *new ClassTable{{}, {
+        {"QXView", [] { return std::make_shared<QXView>(); }},
+        {"QXPopover", [] { return QXPopover::make(); }},
+    }};
     return table;
 }
 

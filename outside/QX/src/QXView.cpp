@@ -19,7 +19,31 @@ platform::Result<void> QXView::vlSetInfo(const std::shared_ptr<QXInfo>& info)
     m_name = info->stringForKey("qxViewName");
     if (info->hasKey("qxHidden"))
         setHidden(info->boolForKey("qxHidden", false));
+    // The markup's children, in order, each placed by its own constraints.
+    if (auto children = info->childInfoArrayForKey("qxChildren")) {
+        for (const auto& childInfo : *children) {
+            auto child = vlObjectFromInfo<QXView>(childInfo, "QXView");
+            if (!child)
+                return child.error();
+            addSubview(*child);
+            auto placed = vlLoadConstraints(**child, *childInfo);
+            if (!placed)
+                return placed.error();
+            if (!placed->empty())
+                m_placedChildren.push_back({*child, *placed});
+        }
+    }
     return {};
+}
+
+void QXView::viewFrameDidChange(CGRect oldFrame)
+{
+    if (CGSizeEqualToSize(oldFrame.size, frame().size))
+        return;
+    for (const auto& placed : m_placedChildren) {
+        if (auto child = placed.view.lock(); child && child->superview().get() == this)
+            child->setFrame(placed.constraints.frameIn(bounds(), child->frame(), isFlipped()));
+    }
 }
 
 const std::shared_ptr<QXInfo>& QXView::vlInfo() const

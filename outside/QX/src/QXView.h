@@ -67,7 +67,15 @@ public:
     bool vlNeedsDisplay() const { return m_needsDisplay; }
     void vlSetNeedsDisplay(bool needs = true) { m_needsDisplay = needs; }
 
+    // A resize places the markup's children again by their constraints.
+    void viewFrameDidChange(CGRect oldFrame) override;
+
 private:
+    struct PlacedChild {
+        std::weak_ptr<platform::appkit::View> view;
+        QXConstraints constraints;
+    };
+    std::vector<PlacedChild> m_placedChildren;
     std::string m_name;
     std::optional<Value> m_viewValue;
     bool m_needsDisplay = false;
