@@ -1,4 +1,6 @@
 #include "PXNode.h"
+#include "PXPopover.h"
+#include "PXPopoverModel.h"
 
 using platform::Error;
 using platform::foundation::Dictionary;
@@ -45,6 +47,27 @@ PXNode::~PXNode()
     // The bound view tree holds its model: unbinding lets both go with the node.
     if (m_viewModel)
         m_viewModel->detachView();
+    if (m_popoverModel)
+        m_popoverModel->detachPopover();
+}
+
+std::shared_ptr<PXPopover> PXNode::popover()
+{
+    if (!m_popover) {
+        m_popover = m_descriptor->createPopover();
+        if (m_popover) {
+            m_popoverModel = PXPopoverModel::initWithPopover(m_popover, std::static_pointer_cast<PXNode>(shared_from_this()));
+            m_popoverModel->setConfiguration(m_popoverConfiguration);
+        }
+    }
+    return m_popover;
+}
+
+void PXNode::setPopoverConfiguration(std::shared_ptr<const PXPopoverConfiguration> configuration)
+{
+    m_popoverConfiguration = configuration ? std::move(configuration) : std::make_shared<PXPopoverConfiguration>();
+    if (m_popoverModel)
+        m_popoverModel->setConfiguration(m_popoverConfiguration);
 }
 
 std::shared_ptr<QXView> PXNode::view()

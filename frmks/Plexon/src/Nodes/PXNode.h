@@ -9,12 +9,16 @@
 
 #include "PXNodeDescriptor.h"
 #include "PXNodeParameter.h"
+#include "PXPopoverConfiguration.h"
 #include "PXPreset.h"
 #include "PXValueStore.h"
 #include "PXViewModel.h"
 #include "QXModelObject.h"
 #include "WLNode.h"
 #include "platform/Foundation/Result.h"
+
+class PXPopover;
+class PXPopoverModel;
 
 // Main thread only. The graph node's changes reach the node as modelChanged().
 class PXNode : public QXModelObject {
@@ -62,6 +66,13 @@ public:
     // asked for; none (asked again next time) when the kind makes no view.
     std::shared_ptr<QXView> view();
     const std::shared_ptr<PXViewModel>& viewModel() const { return m_viewModel; }
+    // The kind's popover, made with its popover model the first time it is asked for; none (asked again next time)
+    // when the kind makes none.
+    std::shared_ptr<PXPopover> popover();
+    const std::shared_ptr<PXPopoverModel>& popoverModel() const { return m_popoverModel; }
+    const std::shared_ptr<const PXPopoverConfiguration>& popoverConfiguration() const { return m_popoverConfiguration; }
+    // Handed to the popover model when there is one.
+    void setPopoverConfiguration(std::shared_ptr<const PXPopoverConfiguration> configuration);
 
     // Computed afresh on every call.
     virtual std::vector<PXNodeParameter> parameters() const { return PXNodeParameter::parametersForNode(*this); }
@@ -107,6 +118,9 @@ private:
     bool m_locked = false;
     std::shared_ptr<QXView> m_view;
     std::shared_ptr<PXViewModel> m_viewModel;
+    std::shared_ptr<PXPopover> m_popover;
+    std::shared_ptr<PXPopoverModel> m_popoverModel;
+    std::shared_ptr<const PXPopoverConfiguration> m_popoverConfiguration = std::make_shared<PXPopoverConfiguration>();
 };
 
 // The closed table of node classes: a name gives a maker only when the

@@ -5,11 +5,13 @@
 #include "PXAUNodeDescriptor.h"
 #include "PXNode.h"
 #include "PXNodeUI.h"
+#include "PXPopover.h"
 #include "QXAssets.h"
 #include "QXInfo.h"
 #include "QXObjectFromInfo.h"
 #include "QXView.h"
 #include "WLNode.h"
+#include "ZLDebug.h"
 #include "platform/Observation/NotificationCenter.h"
 
 using platform::Error;
@@ -83,9 +85,10 @@ platform::Result<std::shared_ptr<PXNode>> PXNodeDescriptor::createNode() const
     return (*maker)(std::const_pointer_cast<PXNodeDescriptor>(shared_from_this()), std::move(graphNode));
 }
 
-std::shared_ptr<QXView> PXNodeDescriptor::createView() const
+namespace {
+
+std::shared_ptr<QXView> plainViewFrom(const std::shared_ptr<QXInfo>& markup)
 {
-    auto markup = m_info ? m_info->childInfoForKey(pxNodeView) : nullptr;
     if (!markup)
         return nullptr;
     auto view = vlObjectFromInfo<QXView>(markup, "QXView");
@@ -94,6 +97,39 @@ std::shared_ptr<QXView> PXNodeDescriptor::createView() const
     // Constraints that cannot be read leave the view its own frame.
     (void)vlLoadConstraints(**view, *markup);
     return *view;
+}
+
+} // namespace
+
+std::shared_ptr<QXView> PXNodeDescriptor::createView() const
+{
+    return plainViewFrom(m_info ? m_info->childInfoForKey(pxNodeView) : nullptr);
+}
+
+std::shared_ptr<QXView> PXNodeDescriptor::createPresetsView() const
+{
+    return plainViewFrom(m_info ? m_info->childInfoForKey(pxNodePresets) : nullptr);
+}
+
+std::shared_ptr<PXPopover> PXNodeDescriptor::createPopover() const
+{
+    PXPopover::registerInfoClass();
+    auto markup = m_info ? m_info->childInfoForKey(pxNodePopover) : nullptr;
+    auto popover = markup ? vlObjectFromInfo<PXPopover>(markup, "PXPopover")
+                          : platform::Result<std::shared_ptr<PXPopover>>(platform::Error {QXInfoErrorDomain, 6, "none"});
+    if (!popover) {
+        ZLLogf(ZLLogLevelError, "Could not find a popover for `%@`\n", name());
+        return nullptr;
+    }
+    auto settings = createView();
+    if (!settings) {
+        ZLLogf(ZLLogLevelError, "Could not find a settings view for `%@`\n", name());
+        return nullptr;
+    }
+    (*popover)->insertConfigurationView(settings);
+    if (auto presets = createPresetsView())
+        (*popover)->insertPresetsView(presets);
+    return *popover;
 }
 
 std::vector<Value> PXNodeDescriptor::defaultPresets() const

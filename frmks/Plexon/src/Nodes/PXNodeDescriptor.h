@@ -11,6 +11,7 @@
 #include "platform/Foundation/Value.h"
 
 class PXNode;
+class PXPopover;
 class QXInfo;
 class QXView;
 
@@ -67,6 +68,11 @@ public:
     // A plain view made from the info's "pxNodeView", with the constraints
     // it describes; none for a kind without one or with markup that makes no view.
     std::shared_ptr<QXView> createView() const;
+    // The same from "pxNodePresets".
+    std::shared_ptr<QXView> createPresetsView() const;
+    // The popover from "pxNodePopover" with the settings view and the presets view in their places; none (and an
+    // error line) without popover markup or without a settings view.
+    std::shared_ptr<PXPopover> createPopover() const;
     // "pxNodePresets" → "qxDefaultPresets", or none.
     std::vector<platform::foundation::Value> defaultPresets() const;
 

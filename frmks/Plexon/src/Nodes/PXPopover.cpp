@@ -1,0 +1,90 @@
+// PXPopover: title, states and notices through the popover model; the views put into their containers.
+#include "PXPopover.h"
+
+#include "PXPopoverModel.h"
+#include "QXElement.h"
+#include "QXView.h"
+
+#include "platform/AppKit/LayoutConstraint.h"
+#include "platform/Observation/NotificationCenter.h"
+
+using platform::appkit::LayoutAttribute;
+using platform::appkit::LayoutConstraint;
+using platform::appkit::LayoutRelation;
+
+void PXPopover::registerInfoClass()
+{
+    QXRegisterInfoClass("PXPopover", [] { return QXPopover::make<PXPopover>(); });
+}
+
+std::optional<std::string> PXPopover::displayName()
+{
+    auto model = std::dynamic_pointer_cast<PXPopoverModel>(vlHelper().model());
+    if (!model)
+        return std::nullopt;
+    auto name = model->displayName();
+    if (!name || name->empty())
+        return std::nullopt;
+    return name;
+}
+
+void PXPopover::vlUpdate()
+{
+    QXPopover::vlUpdate();
+    setTitle(displayName().value_or("Effect"));
+}
+
+void PXPopover::setState(int state)
+{
+    if (state == this->state())
+        return;
+    QXPopover::setState(state);
+    if (const auto& model = vlHelper().model())
+        model->modelChanged();
+}
+
+void PXPopover::setShown(bool shown)
+{
+    const bool changed = shown != isShown();
+    QXPopover::setShown(shown);
+    if (!changed)
+        return;
+    auto self = std::static_pointer_cast<void>(shared_from_this());
+    platform::observation::NotificationCenter::defaultCenter().post(
+        shown ? PXPopoverDidShowNotification : PXPopoverDidHideNotification, self);
+}
+
+std::string PXPopover::accessibilityTitle() const
+{
+    return const_cast<PXPopover*>(this)->displayName().value_or("Effect");
+}
+
+std::string PXPopover::accessibilityHelp() const
+{
+    return "This is a window to edit the settings of "
+        + const_cast<PXPopover*>(this)->displayName().value_or("the selected effect");
+}
+
+bool PXPopover::insertConfigurationView(const std::shared_ptr<QXView>& view)
+{
+    return insertInto("settingsContainer", view);
+}
+
+bool PXPopover::insertPresetsView(const std::shared_ptr<QXView>& view)
+{
+    return insertInto("presetsContainer", view);
+}
+
+bool PXPopover::insertInto(const char* containerName, const std::shared_ptr<QXView>& view)
+{
+    auto container = view ? vlSubviewWithName(*qxContentView(), containerName) : nullptr;
+    if (!container)
+        return false;
+    container->addSubview(view);
+    view->setTranslatesAutoresizingMaskIntoConstraints(false);
+    for (auto attribute : {LayoutAttribute::Top, LayoutAttribute::Bottom, LayoutAttribute::Leading, LayoutAttribute::Trailing})
+        LayoutConstraint::make(view, attribute, LayoutRelation::Equal, container, attribute, 1, 0)->setActive(true);
+    // Edge records are kept, not solved: the frame follows them here.
+    view->setFrame(container->bounds());
+    return true;
+}

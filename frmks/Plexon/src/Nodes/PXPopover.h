@@ -1,0 +1,44 @@
+// PXPopover: a node's popover window: its title from the node, its settings and presets views in their places,
+// and notices when it shows and hides.
+#pragma once
+
+// Main thread. Made from the kind's "pxNodePopover" markup; its model is a
+// PXPopoverModel (the content view's binding object holds it). A change of
+// state tells the model, so that the header's buttons follow.
+//
+//     auto popover = vlObjectFromInfo<PXPopover>(info->childInfoForKey("pxNodePopover"), "PXPopover").value();
+//     popover->insertConfigurationView(settings);   // into the view named "settingsContainer", edge to edge
+
+#include "QXPopover.h"
+
+#include <optional>
+#include <string>
+
+class QXView;
+
+inline constexpr const char* PXPopoverDidShowNotification = "PXPopoverDidShowNotification";
+inline constexpr const char* PXPopoverDidHideNotification = "PXPopoverDidHideNotification";
+
+class PXPopover : public QXPopover {
+public:
+    PXPopover(Key key, CGRect contentRect) : QXPopover(key, contentRect) { }
+    std::string className() const override { return "PXPopover"; }
+    // Joins the markup's classes under "PXPopover"; once is enough, more is harmless.
+    static void registerInfoClass();
+
+    void vlUpdate() override;
+    void setState(int state) override;
+    void setShown(bool shown) override;
+
+    std::string accessibilityTitle() const;
+    std::string accessibilityHelp() const;
+
+    // Into the content's view named "settingsContainer" or "presetsContainer", its edges pinned to the container's;
+    // false (and nothing added) when the markup has no such view.
+    bool insertConfigurationView(const std::shared_ptr<QXView>& view);
+    bool insertPresetsView(const std::shared_ptr<QXView>& view);
+
+private:
+    std::optional<std::string> displayName();
+    bool insertInto(const char* containerName, const std::shared_ptr<QXView>& view);
+};

@@ -1,0 +1,276 @@
+// A node's popover: made from its kind's markup with the settings and presets views in place, its header buttons
+// by configuration and state, its title from the node, closing and its notices, and preset icons drawn on a
+// scratch node.
+#include "NodesTestSupport.h"
+
+#include "PX10BandEqualizerNode.h"
+#include "PXPopover.h"
+#include "PXPopoverModel.h"
+#include "QXElement.h"
+#include "QXInfo.h"
+#include "QXView.h"
+#include "ZLLogCapture.h"
+
+#include "platform/AppKit/LayoutConstraint.h"
+#include "platform/Observation/NotificationCenter.h"
+
+using platform::foundation::Array;
+using platform::foundation::Dictionary;
+using platform::foundation::Value;
+
+namespace {
+
+class Counter : public QXModelObserver {
+public:
+    void modelDidChange(QXModelBase&) override { ++changes; }
+    void modelDidCommit(QXModelBase&) override { ++commits; }
+    int changes = 0;
+    int commits = 0;
+};
+
+Dictionary popoverMarkup()
+{
+    return Dictionary {{"qxContentView", Dictionary {{"qxChildren", Array {
+        Value(Dictionary {{"qxViewName", "header"}}),
+        Value(Dictionary {{"qxViewName", "settingsContainer"},
+            {"qxConstraints", Dictionary {{"top", 30}, {"left", 0}, {"right", 0}, {"height", 120}}}}),
+        Value(Dictionary {{"qxViewName", "presetsContainer"},
+            {"qxConstraints", Dictionary {{"bottom", 0}, {"left", 0}, {"right", 0}, {"height", 60}}}}),
+    }}}}};
+}
+
+class PopoverTest : public NodesTest {
+protected:
+    // A volume kind of our own markup: with a popover, a settings view and a presets view unless left out.
+    std::shared_ptr<PXNodeDescriptor> descriptor(bool popover = true, bool settings = true, bool presets = true)
+    {
+        Dictionary info {{"pxNodeUID", "com.example.Pop"}, {"pxNodeName", "Pop"}, {wlNodeClass, "WLVolumeNode"},
+            {pxNodeClass, "PXVolumeNode"}};
+        if (popover)
+            info.set(pxNodePopover, popoverMarkup());
+        if (settings)
+            info.set(pxNodeView, Dictionary {{"qxViewName", "settings"}});
+        if (presets)
+            info.set(pxNodePresets, Dictionary {{"qxViewName", "presets"}});
+        return std::make_shared<PXVLNodeDescriptor>(QXInfo::infoWithDictionary(info));
+    }
+
+    std::shared_ptr<PXNode> node(std::shared_ptr<PXNodeDescriptor> kind = nullptr)
+    {
+        auto made = (kind ? kind : descriptor())->createNode();
+        EXPECT_TRUE(made.ok()) << made.error().message;
+        return made.ok() ? *made : nullptr;
+    }
+};
+
+TEST_F(PopoverTest, ThePopoverHoldsTheSettingsAndPresetsViewsEdgeToEdgeInTheirContainers)
+{
+    auto popover = descriptor()->createPopover();
+    ASSERT_TRUE(popover);
+    const struct {
+        const char* container;
+        const char* view;
+    } places[] = {{"settingsContainer", "settings"}, {"presetsContainer", "presets"}};
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.view);
+        auto container = vlSubviewWithName(*popover->qxContentView(), place.container);
+        auto view = vlSubviewWithName(*popover->qxContentView(), place.view);
+        ASSERT_TRUE(container && view);
+        EXPECT_EQ(view->superview(), container);
+        EXPECT_TRUE(CGRectEqualToRect(view->frame(), container->bounds()));
+        std::vector<platform::appkit::LayoutAttribute> pinned;
+        for (const auto& constraint : container->constraints())
+            if (constraint->firstItem() == view && constraint->secondItem() == container
+                && constraint->relation() == platform::appkit::LayoutRelation::Equal && constraint->constant() == 0)
+                pinned.push_back(constraint->firstAttribute());
+        EXPECT_EQ(pinned.size(), 4u) << "top, bottom, leading and trailing";
+    }
+}
+
+TEST_F(PopoverTest, APopoverNeedsItsMarkupAndASettingsViewAndSaysWhichIsMissing)
+{
+    const struct {
+        const char* name;
+        bool popover, settings, presets;
+        const char* line;
+    } rows[] = {
+        {"no popover markup", false, true, true, "Could not find a popover for `Pop`"},
+        {"no settings view", true, false, true, "Could not find a settings view for `Pop`"},
+        {"no presets view is fine", true, true, false, nullptr},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ZLLogCapture log;
+        auto kind = descriptor(row.popover, row.settings, row.presets);
+        auto popover = kind->createPopover();
+        EXPECT_EQ(bool(popover), row.line == nullptr);
+        if (row.line) {
+            EXPECT_TRUE(log.contains(row.line));
+        }
+        auto made = node(kind);
+        ASSERT_TRUE(made);
+        EXPECT_EQ(bool(made->popover()), row.line == nullptr);
+        EXPECT_EQ(bool(made->popoverModel()), row.line == nullptr) << "no model without a popover";
+    }
+}
+
+TEST_F(PopoverTest, TheHeaderButtonsFollowTheConfigurationAndTheState)
+{
+    auto edited = node();
+    ASSERT_TRUE(edited);
+    auto popover = edited->popover();
+    ASSERT_TRUE(popover);
+    EXPECT_EQ(edited->popover(), popover) << "made once";
+    auto model = edited->popoverModel();
+    const struct {
+        const char* name;
+        bool canDetach, canPin;
+        int state;
+        std::optional<bool> detach;
+        std::optional<int> pin;
+    } rows[] = {
+        {"detachable, attached: no pin yet", true, true, QXPopover::kStateAttached, false, std::nullopt},
+        {"detachable, torn off", true, true, QXPopover::kStateTornOff, true, 0},
+        {"detachable, pinned", true, true, QXPopover::kStatePinned, true, 1},
+        {"not detachable, attached", false, true, QXPopover::kStateAttached, std::nullopt, 0},
+        {"not detachable, pinned", false, true, QXPopover::kStatePinned, std::nullopt, 1},
+        {"no pinning, torn off", true, false, QXPopover::kStateTornOff, true, std::nullopt},
+        {"no pinning, pinned", true, false, QXPopover::kStatePinned, true, std::nullopt},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        edited->setPopoverConfiguration(std::make_shared<PXPopoverConfiguration>(row.canDetach, row.canPin, true));
+        EXPECT_EQ(popover->canTearOff(), row.canDetach);
+        popover->setState(row.state);
+        EXPECT_EQ(model->detachBtn(), row.detach);
+        EXPECT_EQ(model->pinBtn(), row.pin);
+    }
+}
+
+TEST_F(PopoverTest, PinningAndUnpinningMoveBetweenTheStatesAndTellTheModel)
+{
+    const struct {
+        const char* name;
+        bool canDetach;
+        int from;
+        bool pin;
+        int to;
+    } rows[] = {
+        {"pin an attached popover", false, QXPopover::kStateAttached, true, QXPopover::kStatePinned},
+        {"unpin a detachable one: torn off", true, QXPopover::kStatePinned, false, QXPopover::kStateTornOff},
+        {"unpin one that cannot detach: back to the anchor", false, QXPopover::kStatePinned, false, QXPopover::kStateAttached},
+        {"unpin a detachable attached one: torn off", true, QXPopover::kStateAttached, false, QXPopover::kStateTornOff},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto edited = node();
+        ASSERT_TRUE(edited && edited->popover());
+        edited->setPopoverConfiguration(std::make_shared<PXPopoverConfiguration>(row.canDetach, true, true));
+        auto popover = edited->popover();
+        popover->setState(row.from);
+        Counter counter;
+        edited->popoverModel()->addChangeObserver(counter);
+        edited->popoverModel()->setPinBtn(row.pin);
+        EXPECT_EQ(popover->state(), row.to);
+        EXPECT_EQ(counter.changes, row.from == row.to ? 0 : 1) << "a change of state reaches the buttons once";
+        popover->setState(row.to);
+        EXPECT_EQ(counter.changes, row.from == row.to ? 0 : 1) << "setting the same state again is no change";
+        edited->popoverModel()->removeObserver(counter);
+    }
+}
+
+TEST_F(PopoverTest, TheCloseButtonIsNeverOnAndClosesThePopoverWithOneHideNotice)
+{
+    auto edited = node();
+    ASSERT_TRUE(edited && edited->popover());
+    auto popover = edited->popover();
+    int shows = 0;
+    int hides = 0;
+    auto& center = platform::observation::NotificationCenter::defaultCenter();
+    auto showing = center.addObserver(PXPopoverDidShowNotification, popover.get(), nullptr, [&](const auto&) { ++shows; });
+    auto hiding = center.addObserver(PXPopoverDidHideNotification, popover.get(), nullptr, [&](const auto&) { ++hides; });
+    popover->show();
+    popover->setShown(true);
+    EXPECT_EQ(shows, 1) << "only a change of the shown state is told";
+    EXPECT_FALSE(edited->popoverModel()->closeBtn());
+    edited->popoverModel()->setCloseBtn(Value("anything"));
+    EXPECT_FALSE(edited->popoverModel()->closeBtn());
+    EXPECT_EQ(popover->closeCount(), 1);
+    EXPECT_FALSE(popover->isVisible());
+    EXPECT_EQ(hides, 1);
+    center.removeObserver(showing);
+    center.removeObserver(hiding);
+}
+
+TEST_F(PopoverTest, TheTitleIsTheNodesNicknameOrNameAndRenamingRenamesTheNode)
+{
+    auto edited = node();
+    ASSERT_TRUE(edited && edited->popover());
+    auto popover = edited->popover();
+    auto model = edited->popoverModel();
+    EXPECT_EQ(model->node(), edited);
+    EXPECT_EQ(model->superModel(), edited);
+    popover->vlUpdate();
+    EXPECT_EQ(popover->title(), "Pop");
+    EXPECT_EQ(popover->accessibilityHelp(), "This is a window to edit the settings of Pop");
+    Counter onNode;
+    edited->addChangeObserver(onNode);
+    edited->addCommitObserver(onNode);
+    model->setDisplayName(std::string("Loud"));
+    EXPECT_EQ(edited->nickname(), std::optional<std::string>("Loud"));
+    EXPECT_GE(onNode.changes, 1);
+    popover->vlUpdate();
+    EXPECT_EQ(popover->title(), "Loud");
+    EXPECT_EQ(popover->accessibilityTitle(), "Loud");
+    EXPECT_EQ(model->presetName(), "Loud");
+    model->commitModel();
+    EXPECT_EQ(onNode.commits, 1) << "a commit of the popover reaches the node's commit observers";
+    edited->removeObserver(onNode);
+
+    // A popover whose model lost its node names no effect.
+    auto orphan = descriptor()->createPopover();
+    ASSERT_TRUE(orphan);
+    orphan->vlUpdate();
+    EXPECT_EQ(orphan->title(), "Effect");
+    EXPECT_EQ(orphan->accessibilityHelp(), "This is a window to edit the settings of the selected effect");
+}
+
+TEST_F(PopoverTest, PresetIconsAreDrawnOnAScratchNodeAndTheEditedNodeKeepsItsSound)
+{
+    auto edited = makeNode<PX10BandEqualizerNode>("com.velmora.Equalizer10");
+    ASSERT_TRUE(edited);
+    ASSERT_TRUE(edited->eq()->setGain(3.0f, 2));
+    const Value before = edited->archive();
+    auto model = PXPopoverModel::initWithPopover(nullptr, edited);
+    auto flat = makeNode<PX10BandEqualizerNode>("com.velmora.Equalizer10");
+    ASSERT_TRUE(flat);
+    const auto icon = model->iconMarkupForValues(flat->preset()->values());
+    ASSERT_TRUE(icon);
+    EXPECT_NE(icon->find("PresetSparkCell"), std::string::npos);
+    EXPECT_EQ(*icon, *flat->presetIconMarkup()) << "the icon is that of the values asked for";
+    EXPECT_NE(*icon, *edited->presetIconMarkup());
+    EXPECT_EQ(edited->archive(), before) << "the edited node is never touched";
+    for (const auto& preset : model->defaultPresets()) {
+        SCOPED_TRACE(preset->name());
+        EXPECT_TRUE(preset->iconMarkup());
+    }
+    EXPECT_EQ(edited->archive(), before);
+}
+
+TEST_F(PopoverTest, ThePopoverAndItsModelGoWithTheNode)
+{
+    std::weak_ptr<PXPopover> popover;
+    std::weak_ptr<PXPopoverModel> model;
+    {
+        auto edited = node();
+        ASSERT_TRUE(edited);
+        popover = edited->popover();
+        model = edited->popoverModel();
+        ASSERT_FALSE(popover.expired());
+        ASSERT_FALSE(model.expired());
+    }
+    EXPECT_TRUE(model.expired()) << "the popover's bound views no longer keep its model alive";
+    EXPECT_TRUE(popover.expired());
+}
+
+} // namespace
