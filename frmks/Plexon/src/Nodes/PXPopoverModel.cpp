@@ -3,9 +3,12 @@
 
 #include "PXNode.h"
 #include "PXPopover.h"
+#include "PXPresetsWindowController.h"
 #include "QXElement.h"
 #include "QXSelection.h"
 #include "QXView.h"
+
+#include "platform/Observation/NotificationCenter.h"
 
 using platform::observation::AnyValue;
 
@@ -25,6 +28,17 @@ std::shared_ptr<PXPopoverModel> PXPopoverModel::initWithPopover(std::shared_ptr<
         vlAttachViewsToModel(*model->m_popover->qxContentView(), model);
     if (node)
         node->addChangeObserver(*model);
+    std::weak_ptr<PXPopoverModel> weak = model;
+    model->m_keyObserver = platform::observation::NotificationCenter::defaultCenter().addObserver(
+        platform::appkit::kWindowDidBecomeKeyNotification, nullptr, nullptr,
+        [weak](const platform::observation::Notification& notification) {
+            auto self = weak.lock();
+            if (!self || !notification.object)
+                return;
+            auto key = std::static_pointer_cast<platform::appkit::Window>(notification.object);
+            self->windowDidBecomeKey(key);
+            self->handleKeyChanged(key);
+        });
     return model;
 }
 
@@ -156,16 +170,40 @@ void PXPopoverModel::applyPreset(const PXPreset& preset)
 
 void PXPopoverModel::editPreset(std::shared_ptr<PXPreset> preset, PXPresetsGroup& group)
 {
-    (void)group;
-    if (!preset)
-        return;
-    if (auto selection = group.selection()) {
-        selection->selectAsAnchor(preset->uid());
-        selection->setRevealUID(preset->uid());
+    if (preset) {
+        if (auto selection = group.selection()) {
+            selection->selectAsAnchor(preset->uid());
+            selection->setRevealUID(preset->uid());
+        }
+        // Editing takes the preset out of the selection again, so that none stays selected.
+        preset->setIsEditing(true);
+        modelChanged();
     }
-    // Editing takes the preset out of the selection again, so that none stays selected.
-    preset->setIsEditing(true);
-    modelChanged();
+    m_presets = &PXPresetsWindowController::shared();
+    m_presets->setPresetsGroup(std::static_pointer_cast<PXPresetsGroup>(group.shared_from_this()));
+    m_presets->showWindow(nullptr);
+}
+
+void PXPopoverModel::windowDidBecomeKey(const std::shared_ptr<platform::appkit::Window>& key)
+{
+    if (m_popover && key == m_popover)
+        PXPresetsWindowController::shared().setParentWindow(m_popover);
+}
+
+void PXPopoverModel::handleKeyChanged(const std::shared_ptr<platform::appkit::Window>& key)
+{
+    if (!m_popover || m_popover->isTornOff())
+        return;
+    if (!m_presets || !m_presets->parentWindow() || !m_presets->isWindowVisible())
+        return;
+    auto presets = m_presets->window();
+    if (!presets || key == presets || key == m_popover)
+        return;
+    for (const auto& sheet : presets->sheets()) {
+        if (sheet == key)
+            return;
+    }
+    presets->close();
 }
 
 std::string PXPopoverModel::presetName() const

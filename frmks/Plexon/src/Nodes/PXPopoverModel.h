@@ -23,6 +23,11 @@
 
 class PXNode;
 class PXPopover;
+class PXPresetsWindowController;
+
+namespace platform::appkit {
+class Window;
+}
 
 class PXPopoverModel : public QXModelObject, public QXModelObserver, public PXNodePresetHandler {
 public:
@@ -69,6 +74,12 @@ public:
     // Undoes the binding of the popover's views, which is what holds this model from the popover's side.
     void detachPopover();
 
+    // Another window became key: the presets window this model opened on its attached popover closes, unless the
+    // new key window is that window, one of its sheets, or the popover.
+    void handleKeyChanged(const std::shared_ptr<platform::appkit::Window>& key);
+    // The popover became key: the presets window hangs on it from now on.
+    void windowDidBecomeKey(const std::shared_ptr<platform::appkit::Window>& key);
+
 private:
     PXPopoverModel(std::shared_ptr<PXPopover> popover, const std::shared_ptr<PXNode>& node);
     void registerKeys();
@@ -77,4 +88,7 @@ private:
     std::weak_ptr<PXNode> m_node;
     std::shared_ptr<const PXPopoverConfiguration> m_configuration = std::make_shared<PXPopoverConfiguration>();
     mutable std::shared_ptr<PXNode> m_markupModel;
+    // The shared presets window's controller, once this model opened it.
+    PXPresetsWindowController* m_presets = nullptr;
+    std::shared_ptr<void> m_keyObserver;
 };

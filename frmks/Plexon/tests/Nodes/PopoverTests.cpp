@@ -1,11 +1,13 @@
 // A node's popover: made from its kind's markup with the settings and presets views in place, its header buttons
-// by configuration and state, its title from the node, closing and its notices, and preset icons drawn on a
-// scratch node.
+// by configuration and state, its title from the node, closing and its notices, preset icons drawn on a scratch
+// node, and the presets window that hangs on it.
 #include "NodesTestSupport.h"
 
 #include "PX10BandEqualizerNode.h"
 #include "PXPopover.h"
 #include "PXPopoverModel.h"
+#include "PXPresetsGroup.h"
+#include "PXPresetsWindowController.h"
 #include "QXElement.h"
 #include "QXInfo.h"
 #include "QXView.h"
@@ -255,6 +257,92 @@ TEST_F(PopoverTest, PresetIconsAreDrawnOnAScratchNodeAndTheEditedNodeKeepsItsSou
         EXPECT_TRUE(preset->iconMarkup());
     }
     EXPECT_EQ(edited->archive(), before);
+}
+
+class PresetsWindowTest : public PopoverTest {
+protected:
+    void SetUp() override
+    {
+        PopoverTest::SetUp();
+        ASSERT_TRUE(QXInfo::mergeInfoDictionary(Value(Dictionary {
+            {"PresetsSheet", Dictionary {{"qxConstraints", Dictionary {{"width", 200}, {"height", 100}}},
+                {"pxWindowSizeKey", "PresetsSheet %@"}}},
+            {"PresetsWindow", Dictionary {{"qxConstraints", Dictionary {{"width", 300}, {"height", 400}}}}},
+        })));
+    }
+    void TearDown() override
+    {
+        PXPresetsWindowController::shared().reset();
+        PopoverTest::TearDown();
+    }
+};
+
+TEST_F(PresetsWindowTest, EditingAPresetShowsTheWindowOverThePopoversSettingsAreaFloatingAndNamedForTheGroup)
+{
+    auto edited = node();
+    ASSERT_TRUE(edited && edited->popover());
+    auto popover = edited->popover();
+    popover->setFrame(CGRectMake(100, 200, 320, 240));
+    popover->makeKeyAndOrderFront();
+    auto model = edited->popoverModel();
+    auto group = PXPresetsGroup::initWithHandler(model);
+    model->editPreset(nullptr, *group);
+
+    auto& presets = PXPresetsWindowController::shared();
+    EXPECT_EQ(presets.parentWindow(), popover) << "the popover that became key is its parent";
+    auto window = presets.window();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(presets.isWindowVisible());
+    EXPECT_EQ(window->parentWindow(), popover);
+    EXPECT_EQ(window->level(), 3);
+    EXPECT_TRUE(window->hidesOnDeactivate());
+    EXPECT_EQ(window->styleMask(), platform::appkit::kWindowStyleMaskResizable);
+    EXPECT_EQ(window->title(), group->displayName().empty() ? "Presets" : group->displayName());
+    EXPECT_EQ(window->frameAutosaveName(), "PresetsSheet " + group->displayName());
+    auto container = vlSubviewWithName(*popover->qxContentView(), "settingsContainer");
+    ASSERT_TRUE(container);
+    const CGRect area = popover->convertRectToScreen(container->convertRectToView(container->bounds(), nullptr));
+    EXPECT_DOUBLE_EQ(CGRectGetMidX(window->frame()), CGRectGetMidX(area)) << "centred over the settings";
+    EXPECT_DOUBLE_EQ(CGRectGetMaxY(window->frame()), CGRectGetMaxY(area)) << "top edges meet";
+    EXPECT_EQ(window->frame().size.width, 200) << "the sheet's own size";
+}
+
+TEST_F(PresetsWindowTest, AnotherKeyWindowClosesThePresetsWindowOfAnAttachedPopoverOnly)
+{
+    const struct {
+        const char* name;
+        int state;
+        bool keyIsSheet;
+        bool stays;
+    } rows[] = {
+        {"attached, another window", QXPopover::kStateAttached, false, false},
+        {"torn off, another window", QXPopover::kStateTornOff, false, true},
+        {"attached, the presets window's own sheet", QXPopover::kStateAttached, true, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto edited = node();
+        ASSERT_TRUE(edited && edited->popover());
+        auto popover = edited->popover();
+        popover->makeKeyAndOrderFront();
+        auto model = edited->popoverModel();
+        auto group = PXPresetsGroup::initWithHandler(model);
+        model->editPreset(nullptr, *group);
+        auto& presets = PXPresetsWindowController::shared();
+        auto window = presets.window();
+        ASSERT_TRUE(window && window->isVisible());
+        popover->setCanTearOff(true);
+        popover->setState(row.state);
+        auto other = platform::appkit::Window::create(CGRectMake(0, 0, 50, 50));
+        if (row.keyIsSheet)
+            window->beginSheet(other);
+        other->makeKeyAndOrderFront();
+        EXPECT_EQ(window->isVisible(), row.stays);
+        if (row.keyIsSheet)
+            window->endSheet(other);
+        other->orderOut();
+        presets.reset();
+    }
 }
 
 TEST_F(PopoverTest, ThePopoverAndItsModelGoWithTheNode)
