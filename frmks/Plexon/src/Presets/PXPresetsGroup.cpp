@@ -1,5 +1,8 @@
 #include "PXPresetsGroup.h"
 
+#include "platform/AppKit/Application.h"
+#include "platform/AppKit/Window.h"
+
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -305,6 +308,15 @@ void PXPresetsGroup::sortByName()
         return platform::foundation::compareStrings(x ? x->name() : "", y ? y->name() : "",
             StringCompareOptions::CaseInsensitive | StringCompareOptions::Numeric);
     });
+}
+
+void PXPresetsGroup::setDoneBtn(const Value&)
+{
+    auto event = platform::appkit::Application::shared().currentEvent();
+    if (!event)
+        return;
+    if (auto window = platform::appkit::Window::windowWithWindowNumber(event->windowNumber))
+        window->close();
 }
 
 std::optional<bool> PXPresetsGroup::deleteBtn() const

@@ -78,6 +78,9 @@ public:
 
     // Values for the presets window.
     std::vector<std::shared_ptr<PXPreset>> presetsListValue() const { return userPresets(); }
+    // The presets window's done button: never on; setting it closes the window of the event being handled.
+    bool doneBtn() const { return false; }
+    void setDoneBtn(const Value& value);
     // False while some preset is selected; none (no button) otherwise.
     std::optional<bool> deleteBtn() const;
     void setDeleteBtn(bool remove);

@@ -3,6 +3,7 @@
 #include "QXSelection.h"
 #include "MWConditionalAlert.h"
 #include "PresetsTestSupport.h"
+#include "platform/AppKit/Application.h"
 #include "platform/AppKit/Window.h"
 
 using platform::foundation::Dictionary;
@@ -161,6 +162,41 @@ TEST_F(PresetsTest, DeletingAsksFirstAndOnlyTheFirstButtonDeletes)
         }
         group->removeAllSubModels();
     }
+}
+
+// A window that runs `onEvent` while an event sent to it is being handled.
+class HandlingWindow : public platform::appkit::Window {
+public:
+    HandlingWindow(Key key, CGRect frame) : Window(key, frame) { }
+    void sendEvent(const platform::appkit::Event& event) override
+    {
+        if (onEvent)
+            onEvent();
+        Window::sendEvent(event);
+    }
+    std::function<void()> onEvent;
+};
+
+TEST_F(PresetsTest, TheDoneButtonIsNeverOnAndClosesTheWindowOfTheEventBeingHandled)
+{
+    using platform::appkit::Event;
+    using platform::appkit::EventType;
+    auto group = PXPresetsGroup::initWithHandler(handler);
+    auto presets = platform::appkit::Window::create<HandlingWindow>(CGRectMake(0, 0, 200, 100));
+    auto other = platform::appkit::Window::create<HandlingWindow>(CGRectMake(300, 0, 200, 100));
+    presets->orderFront();
+    other->orderFront();
+    EXPECT_FALSE(group->doneBtn());
+    group->setDoneBtn(Value(true));
+    EXPECT_TRUE(presets->isVisible() && other->isVisible()) << "no event is being handled: nothing closes";
+
+    presets->onEvent = [&] { group->setDoneBtn(Value(true)); };
+    platform::appkit::Application::shared().sendEvent(
+        Event::mouseEvent(EventType::LeftMouseUp, {10, 10}, 0, 0, presets->windowNumber(), 1, 0));
+    EXPECT_FALSE(presets->isVisible());
+    EXPECT_TRUE(other->isVisible()) << "only the event's window closes";
+    EXPECT_FALSE(group->doneBtn());
+    other->orderOut();
 }
 
 TEST_F(PresetsTest, TheWindowsDeleteButtonRemovesTheSelectedPresets)
