@@ -131,6 +131,11 @@ struct HALServerClient::Procedure {
     std::vector<uint64_t> inputList;
     std::vector<uint64_t> outputList;
     std::atomic<bool> closing {false};
+    // Counted up before each start is asked of the server, and read after
+    // each cycle the server posts: what the caller wrote before starting is
+    // then ordered before the cycle within this process too, not only through
+    // the server, which a race checker cannot see into.
+    std::atomic<uint32_t> starts {0};
     std::thread thread;
     // A block with a queue: a cycle handed to the queue and not yet run
     // there; the next cycle posted meanwhile is missed, not queued behind it.
@@ -727,6 +732,7 @@ void HALServerClient::runCycles(const std::shared_ptr<Procedure>& held)
         if (number == seen)
             continue;
         seen = number;
+        (void)procedure.starts.load(std::memory_order_acquire);
         if (procedure.block && procedure.queue) {
             // The queue still runs the cycle before: this one is missed, and the buffer lists stay the queue's.
             if (procedure.queued.exchange(true, std::memory_order_acq_rel))
@@ -855,6 +861,7 @@ OSStatus HALServerClient::startIO(AudioObjectID device, AudioDeviceIOProcID proc
         if (found == m_procedures.end() || found->second->device != device)
             return kAudioHardwareIllegalOperationError;
         request.value = SInt32(found->second->serverID);
+        found->second->starts.fetch_add(1, std::memory_order_release);
     }
     auto reply = call(request);
     return reply ? reply->status : kAudioHardwareNotRunningError;
