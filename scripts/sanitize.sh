@@ -25,12 +25,8 @@ threaded_suites=(
     QXTests TonaraModelsTests TonaraModelsListTests TonaraSourcesTests TonaraEffectsTests TonaraGraphControlTests WireloomGraphTests PlexonNodesTests
     TNAudioDevicesTests TNAudioProcessesTests TNAudioEngineTests TNAudioDeviceHooksTests
     TNAudioLogwatchTests TNAudioMetersTests TNAudioDisplayTests TNAudioKeysTests
-    FarunitRemoteViewServiceTests FarunitRemoteViewHostTests platform_AppKitTests FarunitServiceTests FarunitHostProcessTests FarunitWrapperTests FarunitWrapperProcessTests ProxyPlayerTests
+    FarunitRemoteViewServiceTests FarunitRemoteViewHostTests platform_AppKitTests FarunitServiceTests FarunitHostProcessTests FarunitWrapperTests FarunitWrapperProcessTests ProxyPlayerTests ProxyPlayerAudioTests
 )
-# Not yet here: ProxyPlayerAudioTests. Its helper's IO cycles are ordered
-# after their start only through the audio server, another process the race
-# checker cannot see into, and its own process still delivers device changes
-# while it exits; both want a mend before the suite joins.
 
 kinds=()
 ctest_args=()

@@ -29,9 +29,19 @@ using Store = HALPropertyStore;
 
 constexpr AudioObjectPropertyScope kGlobal = kAudioObjectPropertyScopeGlobal;
 
-std::mutex s_currentLock;
-std::shared_ptr<HAL> s_current;
-bool s_installedByHand = false;   // Guarded by s_currentLock: through setCurrent, not loaded on demand.
+// Queue threads may still deliver changes, and so ask for the current HAL,
+// while the process exits: the slot and its lock are never destroyed.
+std::mutex& currentLock()
+{
+    static auto& lock = *new std::mutex;
+    return lock;
+}
+std::shared_ptr<HAL>& currentSlot()
+{
+    static auto& slot = *new std::shared_ptr<HAL>;
+    return slot;
+}
+bool s_installedByHand = false;   // Guarded by currentLock(): through setCurrent, not loaded on demand.
 
 const char* kPlugInBundleID = "org.tonara.audio.simulated";
 
@@ -215,11 +225,11 @@ std::string HAL::defaultWorldPath()
 
 namespace {
 
-// Under s_currentLock.
+// Under currentLock().
 Result<std::shared_ptr<HAL>> loadCurrentLocked()
 {
-    if (s_current)
-        return s_current;
+    if (currentSlot())
+        return currentSlot();
     // Only an unset variable means the shipped world: a set but empty one is
     // more likely a mistake than a wish for the default.
     const std::string path = HAL::defaultWorldPath();
@@ -228,44 +238,44 @@ Result<std::shared_ptr<HAL>> loadCurrentLocked()
     auto loaded = HAL::createFromFile(path);
     if (!loaded)
         return loaded.error();
-    s_current = *loaded;
-    iokit::IOKitRegistry::setShared(s_current->registry());
-    return s_current;
+    currentSlot() = *loaded;
+    iokit::IOKitRegistry::setShared(currentSlot()->registry());
+    return currentSlot();
 }
 
 } // namespace
 
 Result<std::shared_ptr<HAL>> HAL::loadCurrent()
 {
-    std::lock_guard lock(s_currentLock);
+    std::lock_guard lock(currentLock());
     return loadCurrentLocked();
 }
 
 std::shared_ptr<HAL> HAL::current()
 {
-    std::lock_guard lock(s_currentLock);
+    std::lock_guard lock(currentLock());
     auto loaded = loadCurrentLocked();
     if (!loaded) {
         // A program that goes on without its world says so once, where its user looks.
         std::fprintf(stderr, "audio world not loaded, running with no devices: %s\n", loaded.error().message.c_str());
-        s_current = HAL::create();
-        iokit::IOKitRegistry::setShared(s_current->registry());
+        currentSlot() = HAL::create();
+        iokit::IOKitRegistry::setShared(currentSlot()->registry());
     }
-    return s_current;
+    return currentSlot();
 }
 
 std::shared_ptr<HAL> HAL::installed()
 {
-    std::lock_guard lock(s_currentLock);
-    return s_installedByHand ? s_current : nullptr;
+    std::lock_guard lock(currentLock());
+    return s_installedByHand ? currentSlot() : nullptr;
 }
 
 void HAL::setCurrent(std::shared_ptr<HAL> hal)
 {
     std::shared_ptr<HAL> previous;
     {
-        std::lock_guard lock(s_currentLock);
-        previous = std::exchange(s_current, hal);
+        std::lock_guard lock(currentLock());
+        previous = std::exchange(currentSlot(), hal);
         s_installedByHand = hal != nullptr;
         iokit::IOKitRegistry::setShared(hal ? hal->registry() : nullptr);
     }

@@ -7,8 +7,17 @@ namespace platform::iokit {
 
 namespace {
 
-std::mutex s_sharedLock;
-std::shared_ptr<IOKitRegistry> s_shared;
+// Reached from queue threads that may run while the process exits: never destroyed.
+std::mutex& sharedLock()
+{
+    static auto& lock = *new std::mutex;
+    return lock;
+}
+std::shared_ptr<IOKitRegistry>& sharedSlot()
+{
+    static auto& slot = *new std::shared_ptr<IOKitRegistry>;
+    return slot;
+}
 
 // Provider chains come from files; a cycle must not hang a search.
 constexpr int kMaxProviderDepth = 64;
@@ -22,16 +31,16 @@ std::shared_ptr<IOKitRegistry> IOKitRegistry::create()
 
 std::shared_ptr<IOKitRegistry> IOKitRegistry::shared()
 {
-    std::lock_guard lock(s_sharedLock);
-    if (!s_shared)
-        s_shared = create();
-    return s_shared;
+    std::lock_guard lock(sharedLock());
+    if (!sharedSlot())
+        sharedSlot() = create();
+    return sharedSlot();
 }
 
 void IOKitRegistry::setShared(std::shared_ptr<IOKitRegistry> registry)
 {
-    std::lock_guard lock(s_sharedLock);
-    s_shared = std::move(registry);
+    std::lock_guard lock(sharedLock());
+    sharedSlot() = std::move(registry);
 }
 
 IOKitServiceID IOKitRegistry::add(IOKitServiceDescription description)

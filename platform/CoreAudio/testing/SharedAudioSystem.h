@@ -38,10 +38,12 @@ public:
     }
     ~SharedAudioSystem()
     {
-        if (m_ending == Ending::WithTheTest) {
-            HALBackend::leaveSharedServer();
-            EXPECT_TRUE(waitForServerEnd(std::chrono::seconds(15))) << "the audio system ends with its last client";
-        }
+        // A process that keeps its session keeps the environment that names the server too: its queues may still
+        // ask the audio system something while the process exits, and must reach the same one.
+        if (m_ending == Ending::WithTheProcess)
+            return;
+        HALBackend::leaveSharedServer();
+        EXPECT_TRUE(waitForServerEnd(std::chrono::seconds(15))) << "the audio system ends with its last client";
         unsetenv("TONARA_AUDIO_SYSTEM");
         unsetenv("TONARA_AUDIO_SERVER_NAME");
         unsetenv("TONARA_AUDIO_WORLD");

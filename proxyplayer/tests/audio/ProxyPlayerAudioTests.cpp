@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 #include "HDXDevice.h"
@@ -130,6 +131,19 @@ TEST(ProxyPlayerAudio, ATonePlaysOnTheSharedDeviceAfterTheLeadAndSilenceNeverSta
 
     AudioDeviceIOProcID proc = nullptr;
     ASSERT_EQ(backend->createIOProc(pacer, Feeder::proc, &feeder, &proc), kAudioHardwareNoError);
+    // However the test ends, the pacer's cycles stop before the feeder they write into goes, and the helper ends
+    // before its parent's queues do.
+    struct Ending {
+        std::function<void()> run;
+        ~Ending() { run(); }
+    } ending {[&] {
+        EXPECT_EQ(backend->stopIO(pacer, proc), kAudioHardwareNoError);
+        EXPECT_EQ(backend->destroyIOProc(pacer, proc), kAudioHardwareNoError);
+        feeder.graph->stop();
+        registry->queue()->dispatchSync([] { });
+        helper.value()->terminate();
+        helper.value()->waitUntilExit();
+    }};
     ASSERT_EQ(backend->startIO(pacer, proc), kAudioHardwareNoError);
     // A second of silence reaches the helper: its device never runs.
     ASSERT_TRUE(eventually([&] { return feeder.cycles.load() >= 100; }, 20000ms));
@@ -154,11 +168,4 @@ TEST(ProxyPlayerAudio, ATonePlaysOnTheSharedDeviceAfterTheLeadAndSilenceNeverSta
     ASSERT_GE(heard.size(), first + 4800 + 9600);
     const std::vector<float> measured(heard.begin() + long(first + 4800), heard.begin() + long(first + 4800 + 9600));
     EXPECT_NEAR(decibels(amplitudeAt(measured, 1, 0, 1000, kRate)), -6.0, 0.5) << "the tone as sent";
-
-    EXPECT_EQ(backend->stopIO(pacer, proc), kAudioHardwareNoError);
-    EXPECT_EQ(backend->destroyIOProc(pacer, proc), kAudioHardwareNoError);
-    feeder.graph->stop();
-    registry->queue()->dispatchSync([] { });
-    helper.value()->terminate();
-    helper.value()->waitUntilExit();
 }
