@@ -124,10 +124,18 @@ void RemoteControlBlock::countOut()
 {
     uint32_t queued = m_shared->queued.load(std::memory_order_acquire);
     while (queued > 0 && !m_shared->queued.compare_exchange_weak(queued, queued - 1)) { }
-    // Senders wait only on a full queue; below the limit nobody waits to be
-    // woken (and a waiter that raced a change of limit looks again within its
-    // slice), nor when no sender sleeps.
-    if (queued >= m_shared->limit.load(std::memory_order_acquire) && m_shared->sleepers.load() > 0)
+    if (queued == 0)
+        return;
+    // Senders sleep only on a full queue, and, as a socket's writers are, they
+    // are woken once half of it is free again rather than at its first free
+    // place: a sender streaming into a queue its receiver drains then sends
+    // several messages a wake-up instead of one, where each message cost a
+    // thread switch either way. The limit holds as before; a sender asleep
+    // looks again after each slice of its wait at the latest, so a receiver
+    // that stops short of half still lets it on (and so does an empty queue,
+    // whatever the limit did meanwhile). Nobody is called when nobody sleeps.
+    const uint32_t left = queued - 1;
+    if ((left == m_shared->limit.load(std::memory_order_acquire) / 2 || left == 0) && m_shared->sleepers.load() > 0)
         syscall(SYS_futex, reinterpret_cast<uint32_t*>(&m_shared->queued), FUTEX_WAKE, INT32_MAX, nullptr,
             nullptr, 0);
 }

@@ -38,7 +38,7 @@ public:
     bool tryCountIn();
     // Waits until the count may have dropped, or the deadline; false once it has passed.
     bool waitForRoom(detail::Deadline deadline);
-    // Counts one message out (never below zero) and wakes waiting senders.
+    // Counts one message out (never below zero); wakes waiting senders once half the queue is free.
     void countOut();
 
     void setLimit(uint32_t limit);
