@@ -59,21 +59,6 @@ struct BufferSet {
 // drives: an audio server's IO threads are the most urgent work it has.
 constexpr int kIORealTimePriority = 45;
 
-// Real-time scheduling for the calling IO thread. Where the system refuses it
-// (no privilege, no real-time budget), the thread runs at normal priority and
-// one line per process says so.
-void enterRealTime()
-{
-    sched_param parameters {};
-    parameters.sched_priority = kIORealTimePriority;
-    // Children the thread forks start with the normal policy.
-    if (sched_setscheduler(0, SCHED_FIFO | SCHED_RESET_ON_FORK, &parameters) == 0)
-        return;
-    const int error = errno;
-    static std::atomic<bool> s_reported {false};
-    if (!s_reported.exchange(true))
-        std::fprintf(stderr, "HAL: IO threads run at normal priority: real-time scheduling refused (%s)\n", std::strerror(error));
-}
 
 dispatch::Duration periodOf(UInt32 frames, Float64 sampleRate)
 {
@@ -91,6 +76,19 @@ std::optional<T> scalar(const std::optional<StoredProperty>& property)
 }
 
 } // namespace
+
+void enterRealTimeIO(int priority)
+{
+    sched_param parameters {};
+    parameters.sched_priority = priority;
+    // Children the thread forks start with the normal policy.
+    if (sched_setscheduler(0, SCHED_FIFO | SCHED_RESET_ON_FORK, &parameters) == 0)
+        return;
+    const int error = errno;
+    static std::atomic<bool> s_reported {false};
+    if (!s_reported.exchange(true))
+        std::fprintf(stderr, "HAL: IO threads run at normal priority: real-time scheduling refused (%s)\n", std::strerror(error));
+}
 
 struct HALIOEngine::Procedure {
     AudioDeviceIOProcID id = nullptr;
@@ -372,7 +370,7 @@ void HALIOEngine::stopDevice(const std::shared_ptr<Device>& device)
 
 void HALIOEngine::runDevice(const std::shared_ptr<Device>& device, const std::shared_ptr<Run>& run)
 {
-    enterRealTime();
+    enterRealTimeIO(kIORealTimePriority);
     run->thread = dispatch::currentThreadID();
     if (auto previous = std::exchange(run->previous, nullptr))
         previous->waitUntilFinished();

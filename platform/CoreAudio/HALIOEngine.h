@@ -20,6 +20,10 @@ namespace platform::coreaudio {
 
 class HAL;
 
+// Real-time scheduling (SCHED_FIFO at `priority`) for the calling IO thread. Where the system refuses it (no
+// privilege, no real-time budget), the thread runs at normal priority and one line per process says so.
+void enterRealTimeIO(int priority);
+
 // A device runs while at least one of its IO procedures is started. Each
 // running device has an IO thread of its own, which is also its clock: it
 // waits on the world clock for each period (the buffer frame size over the

@@ -158,6 +158,8 @@ struct HALServerClient::Procedure {
 
 namespace {
 
+constexpr int kCycleThreadPriority = 44;
+
 std::vector<uint64_t> bufferListStorage(uint32_t buffers)
 {
     const size_t bytes = kAudioBufferListHeaderSize + std::max<size_t>(buffers, 1) * sizeof(AudioBuffer);
@@ -791,6 +793,10 @@ OSStatus HALServerClient::createProcedure(AudioObjectID device, std::shared_ptr<
     procedure->inputList = bufferListStorage(layout->inputCount);
     procedure->outputList = bufferListStorage(layout->outputCount);
     procedure->thread = std::thread([held = std::weak_ptr<Procedure>(procedure)] {
+        // The server's IO thread waits for this one's cycle within its budget: it
+        // is real-time work, as the server's own, one step below the thread that
+        // drives it. At normal priority a loaded machine made it miss cycles.
+        enterRealTimeIO(kCycleThreadPriority);
         // Joined before its holders let the procedure go, so the lock always succeeds.
         if (auto procedure = held.lock())
             runCycles(procedure);
