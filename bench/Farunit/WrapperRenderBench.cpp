@@ -27,6 +27,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -166,17 +167,17 @@ int main(int argc, char** argv)
 
     auto client = FarunitClient::initWithBundle(VLAUBundle::bundleWithPath(clientBundle(folder)));
     FarunitWrapperUnit::setDefaultManager(client);
-    bool answered = false;
+    std::atomic<bool> answered {false};
     auto proxied = FarunitWrapperUnit::instantiateWithDescriptor(gain, std::nullopt, std::nullopt, kRate, kChannels,
         std::nullopt, false, false, [&](AudioComponentInstance, int32_t) { answered = true; });
-    pumpUntil([&] { return answered; });
+    pumpUntil([&] { return answered.load(); });
     if (proxied)
         (void)proxied->allocateRenderResources();
 
     auto local = VLAUInstance::initWithConfig(VLAUInstanceConfig::initWithDescriptor(gain, std::nullopt, true));
-    bool loaded = false;
+    std::atomic<bool> loaded {false};
     local->instantiateAudioUnitWithSettings(std::nullopt, kRate, kChannels, false, [&](AudioUnit, int32_t) { loaded = true; });
-    pumpUntil([&] { return loaded; });
+    pumpUntil([&] { return loaded.load(); });
 
     // The reference first: a ratio needs the reference timed before it.
     benchmark::RegisterBenchmark("inProcess/512", [local](benchmark::State& state) { inProcess(state, local); })->UseRealTime();

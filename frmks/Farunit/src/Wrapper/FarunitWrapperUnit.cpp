@@ -17,7 +17,9 @@
 #include "platform/Foundation/Format.h"
 #include "platform/Mach/Mach.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 
 using platform::audiotoolbox::AUAudioUnitBus;
 using platform::audiotoolbox::AUAudioUnitPreset;
@@ -64,46 +66,22 @@ AudioComponentDescription proxyDescription()
 std::map<std::string, platform::xpc::MethodHandler> exportedMethods(
     const std::shared_ptr<VLAUWeakProxy<FarunitWrapperUnit>>& proxy)
 {
-    auto groupNamesOf = [](const Value& value) {
-        std::map<uint32_t, std::string> names;
-        if (const Dictionary* dictionary = value.dictionary()) {
-            for (const auto& entry : *dictionary) {
-                const Value& key = entry.key;
-                const Value& name = entry.value;
-                auto address = key.integerValue();
-                if (!address && key.string())
-                    address = std::strtoll(key.string()->c_str(), nullptr, 10);
-                if (address && *address >= 0 && *address <= int64_t(UINT32_MAX) && name.string())
-                    names[uint32_t(*address)] = *name.string();
-            }
-        }
-        return names;
-    };
-    auto treeOf = [](const Arguments& arguments) -> std::shared_ptr<AUParameterTree> {
-        auto archive = arguments.empty() ? std::nullopt : VLAUArchiveOf(arguments[0]);
-        return archive ? VLAUParameterTreeFromArchive(archive->root) : nullptr;
-    };
-    return {
-        {"settingsDidChangeWithPlist:", [proxy](Arguments arguments, ReplyHandler) {
-            const Value plist = platform::xpc::valueAt(arguments, 0);
-            proxy->forward("settingsDidChangeWithPlist:", [&](FarunitWrapperUnit& unit) { unit.settingsDidChangeWithPlist(plist); });
-        }},
-        {"parameterTreeUpdatedWithTree:groupNames:", [proxy, treeOf, groupNamesOf](Arguments arguments, ReplyHandler) {
-            auto tree = treeOf(arguments);
-            auto names = groupNamesOf(platform::xpc::valueAt(arguments, 1));
-            if (!tree)
+    std::map<std::string, platform::xpc::MethodHandler> methods;
+    for (const char* selector : {"settingsDidChangeWithPlist:", "parameterTreeUpdatedWithTree:groupNames:",
+             "parameterTreeUpdatedWithTree:"}) {
+        methods[selector] = [proxy, name = std::string(selector)](Arguments arguments, ReplyHandler) {
+            auto call = FarunitWrapperDecodeHostCall(name, arguments);
+            if (!call)
                 return;
-            proxy->forward("parameterTreeUpdatedWithTree:groupNames:",
-                [&](FarunitWrapperUnit& unit) { unit.parameterTreeUpdatedWithTree(tree, names); });
-        }},
-        {"parameterTreeUpdatedWithTree:", [proxy, treeOf](Arguments arguments, ReplyHandler) {
-            auto tree = treeOf(arguments);
-            if (!tree)
-                return;
-            proxy->forward("parameterTreeUpdatedWithTree:",
-                [&](FarunitWrapperUnit& unit) { unit.parameterTreeUpdatedWithTree(tree, std::nullopt); });
-        }},
-    };
+            proxy->forward(name, [&](FarunitWrapperUnit& unit) {
+                if (call->tree)
+                    unit.parameterTreeUpdatedWithTree(call->tree, call->groupNames);
+                else
+                    unit.settingsDidChangeWithPlist(call->settings);
+            });
+        };
+    }
+    return methods;
 }
 
 // Installed with the library: sub-units of units hosted out of process open the proxy.
@@ -113,6 +91,44 @@ std::map<std::string, platform::xpc::MethodHandler> exportedMethods(
 }();
 
 } // namespace
+
+std::optional<FarunitWrapperHostCall> FarunitWrapperDecodeHostCall(const std::string& selector, const Arguments& arguments)
+{
+    FarunitWrapperHostCall call {selector, Value(), nullptr, std::nullopt};
+    if (selector == "settingsDidChangeWithPlist:") {
+        call.settings = platform::xpc::valueAt(arguments, 0);
+        return call;
+    }
+    if (selector != "parameterTreeUpdatedWithTree:groupNames:" && selector != "parameterTreeUpdatedWithTree:")
+        return std::nullopt;
+    auto archive = arguments.empty() ? std::nullopt : VLAUArchiveOf(arguments[0]);
+    call.tree = archive ? VLAUParameterTreeFromArchive(archive->root) : nullptr;
+    if (!call.tree)
+        return std::nullopt;
+    if (selector == "parameterTreeUpdatedWithTree:")
+        return call;
+    std::map<uint32_t, std::string> names;
+    if (const Dictionary* dictionary = platform::xpc::valueAt(arguments, 1).dictionary()) {
+        for (const auto& entry : *dictionary) {
+            std::optional<int64_t> address;
+            if (entry.key.isNumber()) {
+                address = entry.key.integerValue();
+            } else if (entry.key.string()) {
+                // A key that crossed as text: only its whole decimal form counts.
+                const std::string& text = *entry.key.string();
+                char* end = nullptr;
+                errno = 0;
+                const long long parsed = std::strtoll(text.c_str(), &end, 10);
+                if (!text.empty() && errno == 0 && end == text.c_str() + text.size())
+                    address = parsed;
+            }
+            if (address && *address >= 0 && *address <= int64_t(UINT32_MAX) && entry.value.string())
+                names[uint32_t(*address)] = *entry.value.string();
+        }
+    }
+    call.groupNames = std::move(names);
+    return call;
+}
 
 void FarunitWrapperUnit::install()
 {

@@ -48,6 +48,17 @@
 class FarunitClient;
 class VLAUMessagePortSend;
 
+// What one call from the host carries, decoded as the unit takes it: nothing for a call it does not know or whose
+// tree does not decode; group names whose key is no address or whose name is no text are left out.
+struct FarunitWrapperHostCall {
+    std::string selector;
+    platform::foundation::Value settings;
+    std::shared_ptr<platform::audiotoolbox::AUParameterTree> tree;
+    std::optional<std::map<uint32_t, std::string>> groupNames;
+};
+std::optional<FarunitWrapperHostCall> FarunitWrapperDecodeHostCall(const std::string& selector,
+    const platform::xpc::Arguments& arguments);
+
 struct FarunitWrapperEdgeInsets {
     double top = 0;
     double left = 0;

@@ -7,6 +7,8 @@
 #include "VLAUDebugLogger.h"
 #include "VLAUDescriptor.h"
 #include "VLAUHostExitTracker.h"
+#include "VLAUInstanceConfig.h"
+#include "VLAUSubUnit.h"
 #include "ZLLogCapture.h"
 #include "testing/BuiltInUnitsForTests.h"
 
@@ -213,6 +215,36 @@ TEST_F(WrapperUnitTest, ARegisteredUnitConnectsAndMirrorsWhatTheHostAnswered)
     unit->connect(unit->initialState());
     EXPECT_EQ(unit->connection(), connection);
     EXPECT_TRUE(m_host.calls("setRateWithRate:channels:completion:").size() == 1);
+}
+
+TEST_F(WrapperUnitTest, ASubUnitOfAUnitHostedOutOfProcessOpensTheProxyAndRendersThroughTheHost)
+{
+    FarunitWrapperUnit::install();
+    auto subUnit = VLAUSubUnit::initWithConfig(VLAUInstanceConfig::initWithDescriptor(m_gain, std::nullopt, false), true);
+    int32_t status = -1;
+    AudioUnit opened = nullptr;
+    bool done = false;
+    EXPECT_EQ(subUnit->initializeWithRate(48000, 2, std::nullopt, false, [&](AudioUnit unit, int32_t error) {
+        opened = unit;
+        status = error;
+        done = true;
+    }), 0);
+    ASSERT_TRUE(m_world.advanceUntil([&] { return done; }, 10s));
+    ASSERT_EQ(status, 0);
+    EXPECT_TRUE(subUnit->isRemotelyHosted());
+    EXPECT_TRUE(subUnit->initialized());
+    auto proxy = std::dynamic_pointer_cast<FarunitWrapperUnit>(platform::audiotoolbox::bridgedAudioUnit(opened));
+    ASSERT_TRUE(proxy);
+    EXPECT_TRUE(proxy->isValid());
+
+    std::vector<std::vector<float>> samples(2, std::vector<float>(256, 0.5f));
+    float* channels[] = {samples[0].data(), samples[1].data()};
+    std::thread renderThread([&] { subUnit->processSamples(channels, 2, 256, 48000); });
+    renderThread.join();
+    EXPECT_FLOAT_EQ(samples[0][0], 0.25f);
+    EXPECT_FLOAT_EQ(samples[1][255], 0.25f);
+    subUnit->destroyUnit();
+    m_world.runUntilIdle();
 }
 
 TEST_F(WrapperUnitTest, ParameterValuesAreClampedCachedAndSentOnlyWhenTheyChange)
@@ -723,6 +755,54 @@ TEST_F(WrapperHostCallTest, AFailedRegistrationBecomesTheLoadErrorAndTearsTheUni
     EXPECT_EQ(m_gain->lastLoadError(), 6006);
     EXPECT_FALSE(unit->isValid());
     EXPECT_EQ(unit->audioUnit(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST(WrapperHostCallDecodingTest, OnlyKnownCallsWithATreeAndAddressedGroupNamesAreTaken)
+{
+    auto treeArgument = [] {
+        return platform::xpc::Argument(VLAUCodedObject(VLAUKeyedArchive {VLAUParameterTreeArchive(*TestHost::tree()), {}}));
+    };
+    const Dictionary names {
+        {Value(3), Value("Three")},
+        {Value("12"), Value("Twelve")},
+        {Value("12a"), Value("Not an address")},
+        {Value(-1), Value("Negative")},
+        {Value(int64_t(1) << 33), Value("Too large")},
+        {Value(4), Value(4)},
+    };
+    struct Row {
+        const char* name;
+        std::string selector;
+        platform::xpc::Arguments arguments;
+        bool taken;
+        bool hasTree;
+        std::optional<std::map<uint32_t, std::string>> groupNames;
+    };
+    const Row rows[] = {
+        {"settings", "settingsDidChangeWithPlist:", {Value(Dictionary {{"a", Value(1)}})}, true, false, std::nullopt},
+        {"a tree", "parameterTreeUpdatedWithTree:", {treeArgument()}, true, true, std::nullopt},
+        {"a tree and names", "parameterTreeUpdatedWithTree:groupNames:", {treeArgument(), Value(names)}, true, true,
+            std::map<uint32_t, std::string> {{3, "Three"}, {12, "Twelve"}}},
+        {"names that are no dictionary", "parameterTreeUpdatedWithTree:groupNames:", {treeArgument(), Value("x")}, true,
+            true, std::map<uint32_t, std::string> {}},
+        {"no tree", "parameterTreeUpdatedWithTree:groupNames:", {Value(), Value(names)}, false, false, std::nullopt},
+        {"a tree as a plain value", "parameterTreeUpdatedWithTree:", {Value(Dictionary {})}, false, false, std::nullopt},
+        {"no arguments", "parameterTreeUpdatedWithTree:", {}, false, false, std::nullopt},
+        {"another call", "resetWithCompletion:", {}, false, false, std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto call = FarunitWrapperDecodeHostCall(row.selector, row.arguments);
+        ASSERT_EQ(call.has_value(), row.taken);
+        if (!call)
+            continue;
+        EXPECT_EQ(bool(call->tree), row.hasTree);
+        EXPECT_EQ(call->groupNames, row.groupNames);
+    }
 }
 
 } // namespace

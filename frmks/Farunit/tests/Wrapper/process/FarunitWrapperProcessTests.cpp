@@ -20,6 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <thread>
@@ -174,15 +175,16 @@ TEST_F(WrapperProcessTest, AToneRendersThroughTheHostedGainAndAKilledHostIsRepla
 {
     auto host = std::make_unique<HostProcess>();
     ASSERT_GT(host->pid(), 0);
-    int32_t status = -1;
-    bool answered = false;
+    // Set on the thread the registration answers on.
+    std::atomic<int32_t> status {-1};
+    std::atomic<bool> answered {false};
     m_unit = FarunitWrapperUnit::instantiateWithDescriptor(m_gain, std::nullopt, std::nullopt, kRate, 2, std::nullopt,
         false, false, [&](AudioComponentInstance, int32_t result) {
             status = result;
             answered = true;
         });
-    ASSERT_TRUE(pumpUntil([&] { return answered; }, 20s)) << "the host never answered";
-    ASSERT_EQ(status, 0);
+    ASSERT_TRUE(pumpUntil([&] { return answered.load(); }, 20s)) << "the host never answered";
+    ASSERT_EQ(status.load(), 0);
     ASSERT_TRUE(m_unit->isValid());
 
     uint64_t phase = 0;
