@@ -68,33 +68,6 @@ std::string caseText(RLYRouteProcessError::Kind kind, int32_t code)
     return "RLYRouteProcessError";
 }
 
-std::string descriptionOf(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const RLYMessagePortFailure& failure) {
-        static const char* const names[] = {"remotePortTimedOut", "noRemoteConnection", "messageTimeout", "remotePortSetupFailed"};
-        return std::string("RLYMessagePortError.") + names[static_cast<int>(failure.error)];
-    } catch (const OperationTimeout& timeout) {
-        return "OperationTimeout.operationTimedOut(operation: \"" + timeout.operation + "\")";
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
-
-bool isCancellation(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const CancellationError&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 platform::foundation::URL mainBundleURL()
 {
     if (auto bundle = VLAUBundle::mainBundle())
@@ -169,6 +142,35 @@ RLYRouteProcessError::RLYRouteProcessError(Kind kind_, int32_t code_)
 RLYRouteServiceLaunchFailure::RLYRouteServiceLaunchFailure(platform::Error error_)
     : std::runtime_error("RLYRouteService could not be launched: " + error_.message), error(std::move(error_))
 {
+}
+
+std::string RLYRouteErrorDescription(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const RLYMessagePortFailure& failure) {
+        static const char* const names[] = {"remotePortTimedOut", "noRemoteConnection", "messageTimeout", "remotePortSetupFailed"};
+        return std::string("RLYMessagePortError.") + names[static_cast<int>(failure.error)];
+    } catch (const OperationTimeout& timeout) {
+        return "OperationTimeout.operationTimedOut(operation: \"" + timeout.operation + "\")";
+    } catch (const RLYDeviceConnectionError& connection) {
+        return connection.errorDescription();
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+bool RLYIsCancellation(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const CancellationError&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
 }
 
 RLYDeviceConnectionError RLYDeviceConnectionErrorForCode(int32_t code, const HDXDeviceCodable& device)
@@ -365,9 +367,9 @@ Async<void> RLYRouteProcess::launchSteps(std::shared_ptr<RLYRouteProcess> self)
         failure = std::make_exception_ptr(RLYRouteProcessError(RLYRouteProcessError::Kind::remoteMessagePortInvalid));
     }
     co_await stopChild(self, task);
-    if (isCancellation(failure))
+    if (RLYIsCancellation(failure))
         co_return;
-    RLYDebugLog(ZLLogLevelError, "Unhandled error during RLYRouteProcess initialization: " + descriptionOf(failure));
+    RLYDebugLog(ZLLogLevelError, "Unhandled error during RLYRouteProcess initialization: " + RLYRouteErrorDescription(failure));
     std::rethrow_exception(failure);
 }
 
@@ -377,7 +379,7 @@ Async<void> RLYRouteProcess::linkFailed(std::shared_ptr<RLYRouteProcess> self, s
         self->m_messagePort->invalidate();
         self->m_messagePort.reset();
     }
-    RLYDebugLog(ZLLogLevelError, "Unhandled error during RLYRouteProcess initialization: " + descriptionOf(error));
+    RLYDebugLog(ZLLogLevelError, "Unhandled error during RLYRouteProcess initialization: " + RLYRouteErrorDescription(error));
     std::rethrow_exception(error);
     co_return;
 }

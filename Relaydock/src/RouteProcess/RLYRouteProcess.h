@@ -63,6 +63,10 @@ struct RLYRouteServiceLaunchFailure : std::runtime_error {
 // Cases that carry a device carry `device` (both of expectedDeviceMismatch's).
 RLYDeviceConnectionError RLYDeviceConnectionErrorForCode(int32_t code, const HDXDeviceCodable& device);
 
+// The text an error stands for in the route log lines: its kind and payload.
+std::string RLYRouteErrorDescription(const std::exception_ptr& error);
+bool RLYIsCancellation(const std::exception_ptr& error);
+
 // How an ended child is reported: its exit status, or minus its signal.
 int32_t RLYRouteProcessExitCode(const platform::system::ProcessTask& task);
 // "SIGHUP" for 1 and so on; "signal N" for a number without a name.

@@ -16,30 +16,6 @@ using namespace platform::concurrency;
 
 namespace {
 
-std::string descriptionOf(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const RLYDeviceConnectionError& connection) {
-        return connection.errorDescription();
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
-
-bool isCancellation(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const CancellationError&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 Async<void> activateHiddenDevice(std::shared_ptr<HDXDevice> device)
 {
     co_await activateVAD(std::move(device), false);
@@ -199,13 +175,13 @@ Async<std::shared_ptr<HDXDevice>> RLYRouteServiceConnection::performConnect(std:
 Async<std::shared_ptr<HDXDevice>> RLYRouteServiceConnection::attemptFailed(std::shared_ptr<RLYRouteServiceConnection> self,
     std::shared_ptr<RLYRouteProcess> process, std::exception_ptr error)
 {
-    if (isCancellation(error)) {
+    if (RLYIsCancellation(error)) {
         RLYDebugLog(ZLLogLevelDebug, "Task was cancelled during device connection");
         co_await process->stop();
         self->m_routeProcess.reset();
         (void)runDetached(dismissAlert, self);
     }
-    RLYDebugLog(ZLLogLevelError, descriptionOf(error));
+    RLYDebugLog(ZLLogLevelError, RLYRouteErrorDescription(error));
     self->setConnected(false);
     std::exception_ptr thrown = self->mapped(error);
     self->cleanUp();
