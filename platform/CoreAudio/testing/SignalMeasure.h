@@ -1,6 +1,7 @@
 // SignalMeasure: the level of one frequency in recorded samples (a Goertzel bin), for tests that listen to the audio system.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <numbers>
@@ -41,6 +42,26 @@ inline double rms(const std::vector<float>& samples, size_t channels, size_t cha
     for (size_t frame = 0; frame < frames; ++frame)
         sum += double(samples[frame * channels + channel]) * samples[frame * channels + channel];
     return frames ? std::sqrt(sum / double(frames)) : 0;
+}
+
+// The level in dB of `frequency` in mono `samples`, as the `quantile` of its 10 ms windows' levels (none below
+// `floor`; by default the upper fifth), so that cycles a loaded machine drops between processes, which only ever
+// lower a window, do not count; `floor` when there is not one whole window.
+inline double upperWindowLevel(const std::vector<float>& samples, double frequency, double sampleRate, double floor = -100,
+    double quantile = 0.8)
+{
+    const size_t window = size_t(sampleRate / 100);
+    if (window == 0 || samples.size() < window)
+        return floor;
+    std::vector<double> levels;
+    for (size_t start = 0; start + window <= samples.size(); start += window) {
+        const std::vector<float> part(samples.begin() + long(start), samples.begin() + long(start + window));
+        const double amplitude = amplitudeAt(part, 1, 0, frequency, sampleRate);
+        levels.push_back(amplitude > 0 ? std::max(decibels(amplitude), floor) : floor);
+    }
+    const size_t upper = std::min(levels.size() - 1, size_t(double(levels.size()) * quantile));
+    std::nth_element(levels.begin(), levels.begin() + long(upper), levels.end());
+    return levels[upper];
 }
 
 } // namespace platform::coreaudio::testing

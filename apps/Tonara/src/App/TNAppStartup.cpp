@@ -1,6 +1,7 @@
 #include "TNAppStartup.h"
 
 #include "AppSourceProcessRefresh.h"
+#include "HDXAudioPolicies.h"
 #include "ModelsList.h"
 #include "TNAudio.h"
 #include "TNAudioProcessManager.h"
@@ -10,13 +11,23 @@
 TNAppStartup::Steps TNAppStartup::Steps::application()
 {
     Steps steps;
-    steps.startEngine = [] { (void)TNAudio::shared(); };
+    steps.startEngine = [] {
+        HDXAudioPolicies::policies()->setAudiodEnabled(true);
+        (void)TNAudio::shared();
+    };
     steps.makeModelsList = [] { (void)ModelsList::shared(); };
     steps.followProcesses = [] {
         TNFollowSimulatedApplications();
         // Lives with the process, as the sources it keeps up to date do.
         static auto* const following = new platform::combine::AnyCancellable(followApplicationProcesses(*TNAudioProcessManager::shared()));
         (void)following;
+    };
+    steps.switchOnEngine = [] {
+        const auto& engine = TNAudio::shared();
+        engine->setMultiChannel(true);
+        engine->setTapsEnabled(true);
+        engine->setMetersEnabled(true);
+        engine->setDirectOutputGroupFanout(true);
     };
     steps.startGraphControl = [] { TNGraphController::start(); };
     steps.makeMainPopover = [] { };
@@ -40,6 +51,7 @@ void TNAppStartup::applicationDidFinishLaunching()
     m_steps.startEngine();
     m_steps.makeModelsList();
     m_steps.followProcesses();
+    m_steps.switchOnEngine();
     m_steps.startGraphControl();
     m_steps.makeMainPopover();
 }

@@ -3,7 +3,8 @@
 
 // The engine's settings decide what the models and graphs are made for, so the
 // engine starts first. The application sources join the list as their processes
-// appear, so the list comes before they are followed; graph control follows the models list from its first commit, so the list
+// appear, so the list comes before they are followed; the taps go on once the
+// sources are there; graph control follows the models list from its first commit, so the list
 // must exist when graph control starts; the popover shows the sources' rows and
 // their meters, which graph control feeds, so it comes last. Main thread.
 //
@@ -20,17 +21,19 @@ class TNAppStartup {
 public:
     // What a launch does, step by step; tests put their own in place.
     struct Steps {
-        // The engine: its settings read, and the process list started with them.
+        // The daemon allowed, and the engine: its settings read, the process list started with them.
         std::function<void()> startEngine;
         std::function<void()> makeModelsList;
         // The application sources follow the audio system's processes from here on.
         std::function<void()> followProcesses;
+        // The engine's switches on: several channels, taps, meters, direct fan-out to output groups.
+        std::function<void()> switchOnEngine;
         std::function<void()> startGraphControl;
         // Nothing in a run without a screen.
         std::function<void()> makeMainPopover;
         std::function<platform::Result<void>()> storeModels;
         // The engine, the models list (loaded from the models file), the processes followed for the life of the process,
-        // graph control, no popover, the models file written.
+        // the engine's switches, graph control, no popover, the models file written.
         static Steps application();
     };
 

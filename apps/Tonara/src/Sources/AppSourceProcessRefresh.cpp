@@ -30,7 +30,10 @@ void refreshApplicationSources(const TNAudioProcessSet& processes)
             source->refreshSourceImage();
         std::vector<std::shared_ptr<TNModelSource>> listed = list->appSources();
         if (std::find(listed.begin(), listed.end(), source) == listed.end()) {
-            list->addSubModel(source);
+            // Through setSources(), so that graph control's queue, which reads the list's copy, sees the source too.
+            std::vector<std::shared_ptr<TNModelSource>> all = list->sources();
+            all.push_back(source);
+            list->setSources(all);
             // The list's application sources are numbered in list order.
             double position = 0;
             for (const auto& app : list->appSources())

@@ -18,6 +18,7 @@ struct Recorded {
         made.startEngine = [this] { calls.push_back("engine"); };
         made.makeModelsList = [this] { calls.push_back("models list"); };
         made.followProcesses = [this] { calls.push_back("processes"); };
+        made.switchOnEngine = [this] { calls.push_back("engine switches"); };
         made.startGraphControl = [this] { calls.push_back("graph control"); };
         made.makeMainPopover = [this] { calls.push_back("popover"); };
         made.storeModels = [this] {
@@ -35,7 +36,7 @@ TEST(AppStartup, TheEngineAndTheModelsListComeBeforeGraphControlAndThePopoverLas
     EXPECT_FALSE(startup.didFinishLaunching());
     startup.applicationDidFinishLaunching();
     EXPECT_TRUE(startup.didFinishLaunching());
-    const std::vector<std::string> order {"engine", "models list", "processes", "graph control", "popover"};
+    const std::vector<std::string> order {"engine", "models list", "processes", "engine switches", "graph control", "popover"};
     EXPECT_EQ(recorded.calls, order);
     startup.applicationDidFinishLaunching();
     EXPECT_EQ(recorded.calls, order) << "a second launch does nothing";

@@ -1,6 +1,9 @@
 // AppSourceEndToEndTests: applications of the simulated audio system start playing and stop; their source rows follow.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <thread>
+
 #include "AppSourceProcessRefresh.h"
 #include "SourceList.h"
 #include "TNAppModelSource.h"
@@ -33,6 +36,10 @@ TEST(AppSourceEndToEnd, SourcesAppearFollowTheirProcessesAndGoQuietWhenTheirAppl
     std::shared_ptr<TNAppModelSource> music = listedSourceOf("com.example.music");
     std::shared_ptr<TNAppModelSource> radioSource = listedSourceOf("com.example.radio");
     ASSERT_TRUE(music && radioSource) << "each playing application has its row";
+    std::vector<std::shared_ptr<TNModelSource>> seenElsewhere;
+    std::thread([&] { seenElsewhere = SourceList::main()->sources(); }).join();
+    EXPECT_NE(std::find(seenElsewhere.begin(), seenElsewhere.end(), music), seenElsewhere.end())
+        << "graph control's queue, off the main thread, sees the new row too";
     ASSERT_EQ(music->processes().size(), 1u);
     EXPECT_EQ(music->processes()[0]->name(), "Music");
     ASSERT_EQ(radioSource->processes().size(), 1u);

@@ -1,0 +1,56 @@
+// The run a person would see: the steps of the application's main job, each its commands and what each device
+// should then play, shared by the end-to-end test and the demo.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace endtoend {
+
+inline constexpr double kSilent = -100;
+inline constexpr double kUnchecked = 1000;
+inline constexpr const char* kPlayer = "com.example.player";
+
+// The player's two tones, one from each of its processes.
+inline constexpr double kTone = 1000;
+inline constexpr double kToneLevel = -6;
+inline constexpr double kSecondTone = 250;
+inline constexpr double kSecondToneLevel = -12;
+
+struct Heard {
+    const char* device;
+    double frequency;
+    // kSilent: nothing of the frequency.
+    double level;
+};
+
+struct Step {
+    const char* name;
+    std::vector<std::string> commands;
+    std::vector<Heard> heard;
+    // What the player's level meter shows then, in dB against what it showed in the first step; kSilent for
+    // nothing, kUnchecked where the tones' sum has no simple peak.
+    double meter = kUnchecked;
+};
+
+inline std::string command(const char* verb, const std::string& rest)
+{
+    return std::string(verb) + " " + kPlayer + (rest.empty() ? "" : " " + rest);
+}
+
+// From the arrangement of a first start, where the player plays on the speakers untouched.
+inline std::vector<Step> mainJob()
+{
+    return {
+        {"the player's tone on the speakers at its own level", {},
+            {{"Speakers", kTone, kToneLevel}, {"Headphones", kTone, kSilent}}, 0},
+        {"its volume at one half: 6 dB down", {command("volume", "0.5")}, {{"Speakers", kTone, kToneLevel - 6}}, -6},
+        {"back at its own level", {command("volume", "1")}, {{"Speakers", kTone, kToneLevel}}, 0},
+        {"muted: silent", {command("mute", "on")}, {{"Speakers", kTone, kSilent}, {"Speakers", kSecondTone, kSilent}}, kSilent},
+        {"unmuted: back", {command("mute", "off")}, {{"Speakers", kTone, kToneLevel}}, 0},
+        {"moved to the headphones: the speakers fall silent", {command("output", "Headphones")},
+            {{"Headphones", kTone, kToneLevel}, {"Headphones", kSecondTone, kSecondToneLevel}, {"Speakers", kTone, kSilent}}, 0},
+    };
+}
+
+} // namespace endtoend
