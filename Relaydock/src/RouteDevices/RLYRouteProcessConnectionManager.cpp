@@ -3,6 +3,7 @@
 #include "RLYDebugLog.h"
 #include "RLYDeviceConnectionState.h"
 #include "RLYNetworkDevice.h"
+#include "RLYRouteEventHandlers.h"
 #include "RLYRouteProcessConnection.h"
 #include "RLYValueText.h"
 
@@ -79,6 +80,8 @@ RLYRouteProcessConnectionManager& RLYRouteProcessConnectionManager::shared()
 
 RLYRouteProcessConnectionManager::RLYRouteProcessConnectionManager(RLYActivationEnvironment activation)
     : m_activation(std::move(activation))
+    , m_routeDropped(&reconnectAfterRouteDrop)
+    , m_handlers(RLYStandardRouteEventHandlers())
 {
 }
 
@@ -254,6 +257,20 @@ void RLYRouteProcessConnectionManager::setReachability(std::function<bool(const 
 {
     requireMainThread();
     m_reachable = std::move(reachable);
+}
+
+void RLYRouteProcessConnectionManager::setConfirmReachable(std::function<Async<bool>(std::shared_ptr<HDXDevice>)> confirm)
+{
+    requireMainThread();
+    m_confirmReachable = std::move(confirm);
+}
+
+Async<bool> RLYRouteProcessConnectionManager::confirmReachable(std::shared_ptr<HDXDevice> device)
+{
+    co_await hopTo(MainActor::shared());
+    if (m_confirmReachable)
+        co_return co_await m_confirmReachable(std::move(device));
+    co_return reachable(*device);
 }
 
 bool RLYRouteProcessConnectionManager::reachable(const HDXDevice& device) const

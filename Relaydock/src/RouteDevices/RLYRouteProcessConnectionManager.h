@@ -47,7 +47,7 @@ public:
         std::shared_ptr<RLYRouteProcessConnection> connection, std::shared_ptr<HDXDevice> device)>;
 
     // The handlers a running route's subscriptions call besides the manager's
-    // own; each does nothing until installed.
+    // own; a new manager has the standard ones, a test may replace them (none: nothing).
     struct RouteEventHandlers {
         // A volume change of the device while its route is not yet connected.
         std::function<void(RLYRouteProcessConnectionManager&, std::shared_ptr<HDXDevice> device,
@@ -112,12 +112,16 @@ public:
     // One attempt; what it does is the installed establishment's.
     platform::concurrency::Async<void> establishRoute(std::shared_ptr<HDXDevice> device, bool userDriven, bool visible,
         bool waitForActivity, bool allowAutomaticRetry);
-    // None: the manager's own (below).
+    // None: the manager's own (below). A new manager reconnects a dropped route as the handlers do.
     EstablishRoute setEstablishRoute(EstablishRoute establish);
     RouteDropped setRouteDropped(RouteDropped dropped);
     void setRouteEventHandlers(RouteEventHandlers handlers);
     // Whether a receiver can be reached now; the device's "isReachable" unless a test says.
     void setReachability(std::function<bool(const HDXDevice&)> reachable);
+    // The device list's second look at a receiver after its route dropped; the
+    // reachability above unless a test says.
+    platform::concurrency::Async<bool> confirmReachable(std::shared_ptr<HDXDevice> device);
+    void setConfirmReachable(std::function<platform::concurrency::Async<bool>(std::shared_ptr<HDXDevice>)> confirm);
 
     // The one attempt from the request to a running route. Returns when the
     // route is up, was up as asked, or an automatic request was refused for
@@ -175,6 +179,7 @@ private:
     RouteDropped m_routeDropped;
     RouteEventHandlers m_handlers;
     std::function<bool(const HDXDevice&)> m_reachable;
+    std::function<platform::concurrency::Async<bool>(std::shared_ptr<HDXDevice>)> m_confirmReachable;
 
     std::map<std::shared_ptr<HDXDevice>, std::shared_ptr<RLYRouteProcessConnection>> m_deviceConnections;
     std::vector<platform::combine::AnyCancellable> m_cancellable;

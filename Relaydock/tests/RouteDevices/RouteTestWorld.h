@@ -52,6 +52,7 @@ public:
         volumeWrites.push_back(volume);
         return true;
     }
+    void setHasVolume(bool has) { m_hasVolume = has; }
     std::atomic<bool> connected {true};
     std::atomic<bool> isDefaultOutput {false};
     std::atomic<double> level {1.0};
