@@ -7,19 +7,31 @@ namespace {
 
 std::atomic<std::atomic<int64_t>*> s_inFlight {nullptr};
 std::atomic<std::atomic<uint64_t>*> s_arrivals {nullptr};
+std::atomic<std::atomic<uint64_t>*> s_sent {nullptr};
 
 } // namespace
 
+bool active() noexcept
+{
+    return s_inFlight.load(std::memory_order_acquire) != nullptr;
+}
+
 void leaving() noexcept
 {
-    if (auto* inFlight = s_inFlight.load(std::memory_order_acquire))
+    if (auto* inFlight = s_inFlight.load(std::memory_order_acquire)) {
         inFlight->fetch_add(1, std::memory_order_seq_cst);
+        if (auto* sent = s_sent.load(std::memory_order_acquire))
+            sent->fetch_add(1, std::memory_order_relaxed);
+    }
 }
 
 void notSent() noexcept
 {
-    if (auto* inFlight = s_inFlight.load(std::memory_order_acquire))
+    if (auto* inFlight = s_inFlight.load(std::memory_order_acquire)) {
         inFlight->fetch_sub(1, std::memory_order_seq_cst);
+        if (auto* sent = s_sent.load(std::memory_order_acquire))
+            sent->fetch_sub(1, std::memory_order_relaxed);
+    }
 }
 
 void queued() noexcept
@@ -37,6 +49,7 @@ void queued() noexcept
 void link(Counters counters)
 {
     s_arrivals.store(counters.arrivals, std::memory_order_release);
+    s_sent.store(counters.sent, std::memory_order_release);
     s_inFlight.store(counters.inFlight, std::memory_order_release);
 }
 
@@ -44,6 +57,7 @@ void unlink()
 {
     s_inFlight.store(nullptr, std::memory_order_release);
     s_arrivals.store(nullptr, std::memory_order_release);
+    s_sent.store(nullptr, std::memory_order_release);
 }
 
 } // namespace platform::dispatch::linked_messages

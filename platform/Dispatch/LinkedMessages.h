@@ -12,6 +12,8 @@
 
 namespace platform::dispatch::linked_messages {
 
+// Whether a link counts: a socket closed with packets unread then counts them in as dropped.
+bool active() noexcept;
 void leaving() noexcept;
 void notSent() noexcept;
 void queued() noexcept;
@@ -22,6 +24,8 @@ void queued() noexcept;
 struct Counters {
     std::atomic<int64_t>* inFlight = nullptr;
     std::atomic<uint64_t>* arrivals = nullptr;
+    // What this process sent, for the link's account of itself.
+    std::atomic<uint64_t>* sent = nullptr;
 };
 void link(Counters counters);
 void unlink();

@@ -2,6 +2,8 @@
 #include "platform/Mach/RemoteLinkEntry.h"
 
 #include "platform/Dispatch/LinkedMessages.h"
+
+#include <array>
 #include "platform/Foundation/Check.h"
 #include "platform/Mach/RemoteMemoryEntryPort.h"
 #include "platform/Mach/RemotePort.h"
@@ -73,6 +75,22 @@ template<typename Take> bool readPackets(int fd, RemoteLink::Packets packets, Ta
         }
         if (one || size_t(count) < RemotePacketBatch::kPackets)
             return true; // the socket had no more, or the caller asked for one
+    }
+}
+
+// Reads and drops every packet waiting on `fd`, the descriptors they passed
+// closed, each counted in as handled.
+void discardUnread(int fd)
+{
+    if (fd < 0)
+        return;
+    std::array<std::byte, 64> buffer;
+    for (;;) {
+        std::vector<RemoteFd> fds;
+        bool truncated = false;
+        const ssize_t got = receiveRemotePacket(fd, buffer, kRemoteMaximumPassed, fds, truncated);
+        if (got <= 0)
+            return; // receiveRemotePacket counted what it read
     }
 }
 
@@ -227,8 +245,12 @@ void RemoteLink::close(uint64_t token)
         if (auto port = weak.lock())
             port->removeFeed(entry->socket());
     }
-    if (entry->socket() >= 0)
+    if (entry->socket() >= 0) {
         epoll_ctl(m_epoll.get(), EPOLL_CTL_DEL, entry->socket(), nullptr); // harmless when not registered
+        // What waits unread goes with the socket; a linked clock must not wait for it.
+        if (platform::dispatch::linked_messages::active())
+            discardUnread(entry->socket());
+    }
     if (entry->type == Entry::Type::Listener) {
         struct stat status;
         if (lstat(entry->path.c_str(), &status) == 0 && status.st_ino == entry->inode)

@@ -61,6 +61,7 @@ struct ClockLinkSlot {
     std::atomic<uint64_t> idleGeneration{0};
     std::atomic<uint64_t> idleArrivals{0};
     std::atomic<int64_t> deadline{kNoDeadline};
+    std::atomic<uint64_t> sent{0};
 };
 
 struct ClockLinkPage {
@@ -99,14 +100,14 @@ ClockLink::ClockLink(World& world) : m_world(world)
     m_page->now.store(world.now().time_since_epoch().count());
     m_page->slots[0].pid.store(int32_t(::getpid()));
     ::setenv(kVariable, std::to_string(m_fd).c_str(), 1);
-    dispatch::linked_messages::link({&m_page->inFlight, &m_page->slots[0].arrivals});
+    dispatch::linked_messages::link({&m_page->inFlight, &m_page->slots[0].arrivals, &m_page->slots[0].sent});
     detail::s_leadingLink = this;
 }
 
 ClockLink::ClockLink(World& world, int fd, ClockLinkPage* page, int slot)
     : m_world(world), m_fd(fd), m_page(page), m_slot(slot)
 {
-    dispatch::linked_messages::link({&m_page->inFlight, &m_page->slots[slot].arrivals});
+    dispatch::linked_messages::link({&m_page->inFlight, &m_page->slots[slot].arrivals, &m_page->slots[slot].sent});
     const dispatch::TimePoint leaderNow {dispatch::Duration(m_page->now.load(std::memory_order_acquire))};
     if (leaderNow > world.now())
         dispatch::clock_control::setVirtualNow(leaderNow);
@@ -150,6 +151,7 @@ std::unique_ptr<ClockLink> ClockLink::follow(World& world)
             page->slots[slot].arrivals.store(0);
             page->slots[slot].idleArrivals.store(0);
             page->slots[slot].deadline.store(kNoDeadline);
+            page->slots[slot].sent.store(0);
             return std::unique_ptr<ClockLink>(new ClockLink(world, fd, page, slot));
         }
     }
@@ -222,8 +224,11 @@ bool ClockLink::followersRest()
         const int64_t deadline = follower.deadline.load(std::memory_order_seq_cst);
         const uint64_t idleArrivals = follower.idleArrivals.load(std::memory_order_seq_cst);
         if (idleArrivals != follower.arrivals.load(std::memory_order_seq_cst)
-            || follower.idleGeneration.load(std::memory_order_seq_cst) != seen)
+            || follower.idleGeneration.load(std::memory_order_seq_cst) != seen) {
+            if (processGone(pid))
+                follower.pid.store(0);
             return false;
+        }
         if (deadline != kNoDeadline) {
             const dispatch::TimePoint at {dispatch::Duration(deadline)};
             if (!least || at < *least)
@@ -274,14 +279,15 @@ int64_t ClockLink::inFlight() const
 std::string ClockLink::describe() const
 {
     std::string text = "in flight " + std::to_string(m_page->inFlight.load()) + ", generation "
-        + std::to_string(m_page->generation.load());
+        + std::to_string(m_page->generation.load()) + "; this process sent " + std::to_string(m_page->slots[0].sent.load())
+        + " and took in " + std::to_string(m_page->slots[0].arrivals.load());
     for (int slot = 1; slot <= kFollowers; ++slot) {
         const ClockLinkSlot& follower = m_page->slots[slot];
         if (const int32_t pid = follower.pid.load())
             text += "; follower " + std::to_string(pid) + " rests at generation "
                 + std::to_string(follower.idleGeneration.load()) + " with "
                 + std::to_string(follower.idleArrivals.load()) + " of " + std::to_string(follower.arrivals.load())
-                + " arrivals";
+                + " arrivals, having sent " + std::to_string(follower.sent.load());
     }
     return text;
 }
