@@ -65,6 +65,19 @@ const std::string* textAt(const Dictionary& properties, const char* key)
     return value ? value->string() : nullptr;
 }
 
+// The application's modal session for a rendezvous window, for as long as it runs.
+void runAppModalSession(VLAURemoteRendezvousRecord& record)
+{
+    if (!record.window || record.ended)
+        return;
+    record.inModalSession = true;
+    trace("host begins modal session for rendezvous " + record.identifier);
+    platform::appkit::Application::shared().runModalForWindow(record.window);
+    record.inModalSession = false;
+    VLAURemoteViewModalSessionDidEnd(record.window);
+    trace("host modal session for rendezvous " + record.identifier + " ended");
+}
+
 } // namespace
 
 std::shared_ptr<VLAURemoteView> VLAURemoteRendezvousRecord::nestedView() const
@@ -277,15 +290,8 @@ void VLAURemoteViewRendezvous::showNow(const std::shared_ptr<VLAURemoteRendezvou
         if (nested)
             window.makeFirstResponder(nested);
         VLAURemoteViewPerformOnMainThread([weak = std::weak_ptr(record)] {
-            auto running = weak.lock();
-            if (running && !running->ended && !running->inModalSession) {
-                running->inModalSession = true;
-                trace("host begins modal session for rendezvous " + running->identifier);
-                platform::appkit::Application::shared().runModalForWindow(running->window);
-                running->inModalSession = false;
-                VLAURemoteViewModalSessionDidEnd(running->window);
-                trace("host modal session for rendezvous " + running->identifier + " ended");
-            }
+            if (auto running = weak.lock(); running && !running->inModalSession)
+                runAppModalSession(*running);
         });
         break;
     case VLAURendezvousKind::ChildWindow:
@@ -343,14 +349,8 @@ void VLAURemoteViewRendezvous::beginModalSessionForSheet(const std::shared_ptr<V
         if (!running)
             return;
         running->modalSessionQueued = false;
-        if (!running->guestRunsModalSession || running->ended || running->inModalSession)
-            return;
-        running->inModalSession = true;
-        trace("host begins modal session for rendezvous " + running->identifier);
-        platform::appkit::Application::shared().runModalForWindow(running->window);
-        running->inModalSession = false;
-        VLAURemoteViewModalSessionDidEnd(running->window);
-        trace("host modal session for rendezvous " + running->identifier + " ended");
+        if (running->guestRunsModalSession && !running->inModalSession)
+            runAppModalSession(*running);
     });
 }
 
