@@ -149,7 +149,7 @@ bool VLAURemoteViewRendezvous::present(const VLAURendezvousParameters& parameter
 
     // The window.
     const auto style = VLAURemoteViewRendezvousHostStyleMask(parameters, viewWindow.get());
-    auto window = Window::create<VLAURemoteRendezvousHostWindow>(
+    std::shared_ptr<VLAURemoteRendezvousHostWindow> window = Window::create<VLAURemoteRendezvousHostPanel>(
         Window::contentRectForFrameRect(parameters.contentRect, style), style);
     window->setKeyness(parameters.keyness);
     window->setOwnerWindow(viewWindow);

@@ -18,6 +18,17 @@
 
 class VLAURemoteViewController;
 
+// The host window as the remote view inside it sees it: its keyness and the window it stands for.
+class VLAURemoteRendezvousHostPanel : public VLAURemoteRendezvousHostWindow, public VLAURemoteViewHostWindowTraits {
+public:
+    using VLAURemoteRendezvousHostWindow::VLAURemoteRendezvousHostWindow;
+    int64_t keyness() const override { return VLAURemoteRendezvousHostWindow::keyness(); }
+    std::shared_ptr<platform::appkit::Window> vlauOwner() const override
+    {
+        return VLAURemoteRendezvousHostWindow::vlauOwner();
+    }
+};
+
 struct VLAURemoteRendezvousRecord {
     std::string identifier;
     VLAURendezvousParameters parameters;

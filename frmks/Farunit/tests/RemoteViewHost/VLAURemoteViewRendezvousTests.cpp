@@ -147,6 +147,13 @@ TEST_F(Rendezvous, AFreeWindowShowsWithItsContentOrAfterASecondAtTheLatest)
     EXPECT_TRUE(free->window->isVisible()) << "shown anyway after 1 s";
     EXPECT_FALSE(free->show);
 
+    // The nested view finds its key-test window through the host window: with keyness 1, the host window itself.
+    auto nested = free->nestedView();
+    ASSERT_TRUE(nested);
+    EXPECT_EQ(nested->keyTestWindow(), std::static_pointer_cast<Window>(free->window));
+    free->window->setKeyness(0);
+    EXPECT_EQ(nested->keyTestWindow(), window) << "a window that cannot be key stands for its owner";
+
     // A child window shows at once, as a child of the view's window.
     ASSERT_TRUE(rendezvous()->present(parameters(VLAURendezvousKind::ServiceChildWindow, "child"), child.service.endpoint()));
     auto shownChild = record("child");
