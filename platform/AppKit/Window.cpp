@@ -469,21 +469,21 @@ void Window::selectPreviousKeyView()
 
 void Window::selectKeyViewFollowingView(const std::shared_ptr<View>& view)
 {
-    std::shared_ptr<View> next = view ? keyViewAlongLoop(view, true) : nullptr;
-    if (!next || !next->canBecomeKeyView())
-        return;
-    m_keyViewSelectionDirection = 1;
-    makeFirstResponder(next);
-    m_keyViewSelectionDirection = 0;
+    selectKeyViewAlongLoop(view, true);
 }
 
 void Window::selectKeyViewPrecedingView(const std::shared_ptr<View>& view)
 {
-    std::shared_ptr<View> previous = view ? keyViewAlongLoop(view, false) : nullptr;
-    if (!previous || !previous->canBecomeKeyView())
+    selectKeyViewAlongLoop(view, false);
+}
+
+void Window::selectKeyViewAlongLoop(const std::shared_ptr<View>& view, bool forwards)
+{
+    std::shared_ptr<View> next = view ? keyViewAlongLoop(view, forwards) : nullptr;
+    if (!next || !next->canBecomeKeyView())
         return;
-    m_keyViewSelectionDirection = 2;
-    makeFirstResponder(previous);
+    m_keyViewSelectionDirection = forwards ? 1 : 2;
+    makeFirstResponder(next);
     m_keyViewSelectionDirection = 0;
 }
 

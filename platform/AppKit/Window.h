@@ -267,6 +267,7 @@ private:
     };
 
     void didCreate();
+    void selectKeyViewAlongLoop(const std::shared_ptr<View>& view, bool forwards);
     void setVisible(bool visible);
     void noteOcclusion(WindowOcclusionState before);
     void attachSheet(QueuedSheet queued);

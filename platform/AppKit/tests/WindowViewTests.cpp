@@ -152,3 +152,47 @@ TEST_F(WindowViewTest, ScreensAreTheSameObjectsUntilTheSceneChanges)
 }
 
 } // namespace
+
+namespace {
+
+// Records what it hears of its frame and its window.
+class HearingView : public platform::appkit::View {
+public:
+    using View::View;
+    void viewFrameDidChange(CGRect old) override { heard.push_back("frame from " + std::to_string(int(old.size.width))); }
+    void viewWillMoveToWindow(const std::shared_ptr<platform::appkit::Window>& window) override
+    {
+        heard.push_back(window ? "will join" : "will leave");
+    }
+    void viewDidMoveToWindow() override { heard.push_back(window() ? "joined" : "left"); }
+    std::vector<std::string> heard;
+};
+
+} // namespace
+
+TEST(WindowView, EveryViewOfAMovedTreeHearsItsWindowChangeAndAFrameHearsEachSet)
+{
+    platform::testing::World world;
+    auto window = platform::appkit::Window::create(CGRectMake(0, 0, 200, 100));
+    auto outer = std::make_shared<HearingView>(CGRectMake(0, 0, 50, 50));
+    auto inner = std::make_shared<HearingView>(CGRectMake(0, 0, 10, 10));
+    outer->addSubview(inner);
+    EXPECT_TRUE(inner->heard.empty()) << "no window before or after";
+
+    window->contentView()->addSubview(outer);
+    auto other = platform::appkit::View::create(CGRectMake(0, 0, 100, 100));
+    window->contentView()->addSubview(other);
+    other->addSubview(outer);
+    EXPECT_EQ(inner->heard, (std::vector<std::string> {"will join", "joined"})) << "a move within the window is none";
+    outer->removeFromSuperview();
+    EXPECT_EQ(outer->heard, (std::vector<std::string> {"will join", "joined", "will leave", "left"}));
+
+    auto content = std::make_shared<HearingView>(CGRectMake(0, 0, 10, 10));
+    window->setContentView(content);
+    EXPECT_EQ(content->heard, (std::vector<std::string> {"will join", "frame from 10", "joined"}));
+    content->heard.clear();
+    content->setFrameSize(content->frame().size);
+    EXPECT_EQ(content->heard, std::vector<std::string> {"frame from 200"}) << "the same frame too";
+    window->setContentView(platform::appkit::View::create());
+    EXPECT_EQ(content->heard.back(), "left");
+}

@@ -104,6 +104,41 @@ TEST(LayerHost, DrawsTheHostedTreeScaledToItsBoundsOnlyForAHostTheContextAdmits)
     }
 }
 
+TEST(LayerHost, AShownPartOfTheTreeFillsTheHostStretchedOrTrimmed)
+{
+    platform::testing::World world;
+    auto guestRoot = Layer::create();
+    guestRoot->setFrame(CGRectMake(0, 0, 20, 20));
+    guestRoot->addSublayer(filled(CGRectMake(0, 0, 10, 20), kRed));
+    auto context = Context::create(guestRoot);
+    auto root = Layer::create();
+    root->setFrame(CGRectMake(0, 0, 60, 60));
+    auto host = LayerHost::create();
+    host->setFrame(CGRectMake(10, 10, 40, 40));
+    host->setContextId(context->contextId());
+    root->addSublayer(host);
+
+    struct Row {
+        const char* what;
+        std::optional<CGRect> part;
+        bool leftRed;
+        bool rightRed;
+    };
+    const Row rows[] = {
+        {"the whole tree", std::nullopt, true, false},
+        {"its red left half, stretched over the host", CGRectMake(0, 0, 10, 20), true, true},
+        {"its empty right half", CGRectMake(10, 0, 10, 20), false, false},
+        {"a quarter from the red edge, trimmed", CGRectMake(5, 0, 10, 20), true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        host->setShownPart(row.part);
+        Bitmap picture = render(*root, 60, 60);
+        EXPECT_EQ(picture.pixel(15, 30) == kRedPixel, row.leftRed);
+        EXPECT_EQ(picture.pixel(45, 30) == kRedPixel, row.rightRed);
+    }
+}
+
 TEST(LayerHost, AContextHostingItselfDrawsAFewLevelsDeepAndStops)
 {
     platform::testing::World world;
