@@ -12,6 +12,8 @@
 #include "VLAURemoteViewService.h"
 #include "VLAURemoteViewServiceMarshal.h"
 
+#include "../RemoteViewService/GreenGuestSupport.h"
+
 #include "platform/AppKit/Application.h"
 #include "platform/AppKit/HostedInput.h"
 #include "platform/AppKit/WindowDrawing.h"
@@ -250,50 +252,7 @@ TEST_F(HostedView, TheWindowsModalAndOcclusionStatesAreSentOnlyWhenTheyChange)
 
 namespace {
 
-class GreenView : public platform::appkit::View {
-public:
-    using View::View;
-    void drawRect(platform::graphics::DrawingContext& context, CGRect) const override
-    {
-        context.setFillColor({0, 1, 0, 1});
-        context.beginPath();
-        context.addRect(bounds());
-        context.fillPath();
-    }
-};
-
-class GreenController : public platform::appkit::ViewController {
-public:
-    void loadView() override { setView(std::make_shared<GreenView>(CGRectMake(0, 0, 120, 80))); }
-};
-
-// Takes every peer: the peer check is the service's own business.
-class OpenService : public VLAURemoteViewService {
-public:
-    bool validateConnection(const platform::xpc::Connection&) override { return true; }
-};
-
-// The serving process: its guest draws green, until it is killed.
-int serveGreenGuest(const std::string& name)
-{
-    VLAURemoteViewServiceMarshal::registerViewControllerClass("GreenController",
-        [] { return std::make_shared<GreenController>(); });
-    if (!platform::quartz::WindowServer::connect())
-        return 2;
-    auto service = std::make_shared<OpenService>();
-    if (!service->startWithMachServiceName(name))
-        return 3;
-    RemoteTestSupport::signalReady();
-    platform::dispatch::RunLoop::main().run();
-    return 0;
-}
-
-// The same in defer mode: the guest never takes key focus; keys reach it only through the host's deferral.
-int serveGreenGuestInDeferMode(const std::string& name)
-{
-    ::setenv("RV_KEYBOARD_MODE", "defer", 1);
-    return serveGreenGuest(name);
-}
+using namespace green_guest;
 
 const RemoteTestSupport::Roles kRoles {{"green-guest", serveGreenGuest},
     {"green-guest-defer", serveGreenGuestInDeferMode}};

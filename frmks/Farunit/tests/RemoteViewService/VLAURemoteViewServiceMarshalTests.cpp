@@ -6,6 +6,8 @@
 #include "VLAURemoteViewService.h"
 #include "VLAURemoteViewServiceMarshal.h"
 
+#include "GreenGuestSupport.h"
+
 #include "VLAURemoteEvent.h"
 #include "VLAURemoteViewCoding.h"
 #include "VLAURemoteViewInterface.h"
@@ -42,6 +44,7 @@ using namespace std::chrono_literals;
 using platform::foundation::Dictionary;
 using platform::foundation::Value;
 using platform::xpc::Arguments;
+using namespace green_guest;
 
 namespace {
 
@@ -58,12 +61,6 @@ public:
     void loadView() override { setView(platform::appkit::View::create(CGRectMake(0, 0, 0, 50))); }
     CGSize remoteViewContentSize() override { return {200, 100}; }
     bool remoteViewSizesItself() override { return true; }
-};
-
-// Takes every peer: the peer check has its own test.
-class OpenService : public VLAURemoteViewService {
-public:
-    bool validateConnection(const platform::xpc::Connection&) override { return true; }
 };
 
 struct Served {
@@ -376,27 +373,6 @@ TEST_F(Service, AClickNoticeComesOnTheNextTurnAfterMenusAndBeforeTheWindowTheCli
     EXPECT_EQ(marshal->lastEventSequence(), "1 1 1 ");
 }
 
-namespace {
-
-class GreenView : public platform::appkit::View {
-public:
-    using View::View;
-    void drawRect(platform::graphics::DrawingContext& context, CGRect) const override
-    {
-        context.setFillColor({0, 1, 0, 1});
-        context.beginPath();
-        context.addRect(bounds());
-        context.fillPath();
-    }
-};
-
-class GreenController : public platform::appkit::ViewController {
-public:
-    void loadView() override { setView(std::make_shared<GreenView>(CGRectMake(0, 0, 120, 80))); }
-};
-
-} // namespace
-
 TEST_F(Service, TheHostFindsTheGuestsPixelsUnderThePublishedContextAndNoOtherProcessDoes)
 {
     auto controller = std::make_shared<GreenController>();
@@ -436,29 +412,6 @@ TEST_F(Service, TheHostFindsTheGuestsPixelsUnderThePublishedContextAndNoOtherPro
 }
 
 namespace {
-
-// The serving process: a named service whose guest draws green, its
-// surfaces served to other processes, until it is killed.
-int serveGreenGuest(const std::string& name)
-{
-    VLAURemoteViewServiceMarshal::registerViewControllerClass("GreenController",
-        [] { return std::make_shared<GreenController>(); });
-    if (!platform::quartz::WindowServer::connect())
-        return 2;
-    auto service = std::make_shared<OpenService>();
-    if (!service->startWithMachServiceName(name))
-        return 3;
-    RemoteTestSupport::signalReady();
-    platform::dispatch::RunLoop::main().run();
-    return 0;
-}
-
-// The same in defer mode: keys reach the guest only through a deferral of the host's.
-int serveGreenGuestInDeferMode(const std::string& name)
-{
-    ::setenv("RV_KEYBOARD_MODE", "defer", 1);
-    return serveGreenGuest(name);
-}
 
 // A third process: asks for a surface it was not meant to have; 0 when refused.
 int askForSurface(const std::string& request)
