@@ -894,3 +894,13 @@ void VLAUInstance::setParameterListChangeObservationsActive(bool active)
     }
     updateObservers();
 }
+
+void VLAUInstance::setVisualizerRecievePortName(const std::optional<std::string>& name)
+{
+    m_audioPorts->setVisualizerRecievePortName(name);
+}
+
+std::optional<std::string> VLAUInstance::visualizerRecievePortName() const
+{
+    return m_audioPorts->visualizerRecievePortName();
+}

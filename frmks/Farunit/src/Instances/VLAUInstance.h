@@ -143,6 +143,9 @@ public:
     // The receive port of the unit host and the visualizer tap, made with the
     // instance; `destroyAudioUnit` closes both receive ports and clears both names.
     const std::shared_ptr<VLAUInstanceAudioPorts>& audioPorts() const { return m_audioPorts; }
+    // The visualizer tap's receive port name, as the audio ports open, re-announce or close it.
+    void setVisualizerRecievePortName(const std::optional<std::string>& name);
+    std::optional<std::string> visualizerRecievePortName() const;
 
     // The editor of the first sub-unit (made first, when there is none). Without
     // insets, no visualizer mode; with insets, visualizer mode exactly when a
