@@ -137,6 +137,9 @@ const std::shared_ptr<VLAUInstance>& PXAudioUnitNode::auInstance()
     const bool inProcess = !VLAUDescriptor::enableFarunitHosting() || m_unit->isV3();
     const std::string uuid = graph->audioUnitUUID();
     m_instance = VLAUInstance::initWithDescriptor(m_unit, uuid.empty() ? std::nullopt : std::optional<std::string>(uuid), inProcess);
+    // A version-3 unit's editor draws what its tap receives; other units have no tap.
+    m_instance->setVisualizerRecievePortName(
+        m_unit->isV3() ? std::optional<std::string>(VLAUVisualizerTapPortName(uuid)) : std::nullopt);
     if (auto config = m_instance->config(); config && !graph->hostServiceLabel().empty())
         config->setHostServiceLabel(graph->hostServiceLabel());
     // A node that follows the graph's channel count loads the unit for stereo.

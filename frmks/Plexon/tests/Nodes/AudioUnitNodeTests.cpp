@@ -3,6 +3,7 @@
 
 #include "NodesTestSupport.h"
 #include "PXAudioUnitNode.h"
+#include "VLAUHelpers.h"
 #include "QXInfo.h"
 #include "platform/AudioToolbox/ComponentRegistry.h"
 #include "platform/Defaults/testing/ScratchDirectory.h"
@@ -280,6 +281,26 @@ TEST_F(AudioUnitNodesTest, TheInstanceRunsInProcessUnlessHostingIsOnForAVersionT
         world.runUntilIdle();
     }
     VLAUDescriptor::setEnableFarunitHosting(false);
+}
+
+TEST_F(AudioUnitNodesTest, OnlyAVersionThreeUnitsInstanceReceivesTheVisualizerTap)
+{
+    struct Case {
+        const char* uid;
+        bool tapped;
+    };
+    const Case cases[] = {{"aufx.TnTs.v3gn", true}, {"aufx.TnTs.gain", false}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.uid);
+        auto node = makeNode<PXAudioUnitNode>(row.uid);
+        ASSERT_TRUE(node);
+        const auto expected = row.tapped
+            ? std::optional<std::string>(VLAUVisualizerTapPortName(node->auNode()->audioUnitUUID()))
+            : std::nullopt;
+        EXPECT_EQ(node->auInstance()->visualizerRecievePortName(), expected);
+        node->auInstance()->destroyAudioUnit();
+        world.runUntilIdle();
+    }
 }
 
 TEST_F(AudioUnitNodesTest, ParametersComeOnceTheUnitHasLoaded)
