@@ -10,14 +10,6 @@ using Value = platform::foundation::Value;
 
 namespace {
 
-class ChangeCounter : public QXModelObserver {
-public:
-    void modelDidChange(QXModelBase&) override { ++changes; }
-    void modelDidCommit(QXModelBase&) override { ++commits; }
-    int changes = 0;
-    int commits = 0;
-};
-
 std::vector<std::string> keysOf(const Value& plist)
 {
     std::vector<std::string> keys;

@@ -9,9 +9,19 @@
 #include "PXNode.h"
 #include "PXNodeDescriptor.h"
 #include "PXNodeUI.h"
+#include "QXModelObserver.h"
 #include "VLAUDescriptor.h"
 #include "platform/Dispatch/Queue.h"
 #include "platform/Dispatch/testing/World.h"
+
+// Counts the changes and commits a model announces.
+class ChangeCounter : public QXModelObserver {
+public:
+    void modelDidChange(QXModelBase&) override { ++changes; }
+    void modelDidCommit(QXModelBase&) override { ++commits; }
+    int changes = 0;
+    int commits = 0;
+};
 
 // The unit catalogue starts empty for each test: no scanner (its scans list
 // nothing) and no watched folders, unless a test gives a scanner of its own.

@@ -22,14 +22,6 @@ using platform::foundation::Value;
 
 namespace {
 
-class Counter : public QXModelObserver {
-public:
-    void modelDidChange(QXModelBase&) override { ++changes; }
-    void modelDidCommit(QXModelBase&) override { ++commits; }
-    int changes = 0;
-    int commits = 0;
-};
-
 Dictionary popoverMarkup()
 {
     return Dictionary {{"qxContentView", Dictionary {{"qxChildren", Array {
@@ -170,7 +162,7 @@ TEST_F(PopoverTest, PinningAndUnpinningMoveBetweenTheStatesAndTellTheModel)
         edited->setPopoverConfiguration(std::make_shared<PXPopoverConfiguration>(row.canDetach, true, true));
         auto popover = edited->popover();
         popover->setState(row.from);
-        Counter counter;
+        ChangeCounter counter;
         edited->popoverModel()->addChangeObserver(counter);
         edited->popoverModel()->setPinBtn(row.pin);
         EXPECT_EQ(popover->state(), row.to);
@@ -215,7 +207,7 @@ TEST_F(PopoverTest, TheTitleIsTheNodesNicknameOrNameAndRenamingRenamesTheNode)
     popover->vlUpdate();
     EXPECT_EQ(popover->title(), "Pop");
     EXPECT_EQ(popover->accessibilityHelp(), "This is a window to edit the settings of Pop");
-    Counter onNode;
+    ChangeCounter onNode;
     edited->addChangeObserver(onNode);
     edited->addCommitObserver(onNode);
     model->setDisplayName(std::string("Loud"));
