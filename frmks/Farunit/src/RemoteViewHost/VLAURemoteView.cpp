@@ -4,6 +4,7 @@
 
 #include "VLAURemoteViewController.h"
 #include "VLAURemoteViewKeyboardDeferral.h"
+#include "VLAURemoteViewRendezvous.h"
 #include "VLAURemoteViewSwitches.h"
 
 #include "platform/AppKit/Application.h"
@@ -35,9 +36,11 @@ using platform::quartz::TransactionPhase;
 
 namespace {
 
+// The guest's other windows are mirrored unless code installs another maker, or none.
 VLAURemoteView::RendezvousFactory& rendezvousFactory()
 {
-    static auto* factory = new VLAURemoteView::RendezvousFactory;
+    static auto* factory = new VLAURemoteView::RendezvousFactory(
+        [](VLAURemoteView& view) { return std::make_unique<VLAURemoteViewRendezvous>(view); });
     return *factory;
 }
 

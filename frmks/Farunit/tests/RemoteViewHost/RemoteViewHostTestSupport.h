@@ -6,6 +6,7 @@
 #include "VLAURemoteViewCoding.h"
 #include "VLAURemoteViewController.h"
 #include "VLAURemoteViewInterface.h"
+#include "VLAURemoteViewRendezvous.h"
 
 #include "platform/ObjectRuntime/ClassRegistry.h"
 #include "platform/QuartzCore/Transaction.h"
@@ -196,8 +197,8 @@ struct ViewDelegate : VLAURemoteViewDelegate {
 
 // Records what the rendezvous code is asked.
 struct RecordingRendezvous : VLAURemoteViewRendezvousWindows {
-    explicit RecordingRendezvous(int& ends) : ends(ends) { }
-    void endAll() override { ++ends; }
+    explicit RecordingRendezvous(std::shared_ptr<int> ends) : ends(std::move(ends)) { }
+    void endAll() override { ++*ends; }
     void keepAtLevels() override { }
     void add(const VLAURendezvousParameters&, const platform::xpc::Endpoint&,
         const VLAURemoteViewMarshalDelegate::RendezvousReply& reply) override
@@ -210,7 +211,8 @@ struct RecordingRendezvous : VLAURemoteViewRendezvousWindows {
     void didChangeModalSession(const std::string&, bool) override { }
     void wantsDragFromScreenPoint(const std::string&, CGPoint) override { }
     void didChangeProperties(const std::string&, const Value&) override { }
-    int& ends;
+    // Shared: a view may end its windows after the test that counts them.
+    std::shared_ptr<int> ends;
 };
 
 // A remote view in a window in front, connected to a scripted service and associated.
@@ -241,7 +243,7 @@ struct HostedView : ::testing::Test {
         world.runUntilIdle();
         view->removeFromSuperview();
         window->orderOut();
-        VLAURemoteView::setRendezvousFactory({});
+        VLAURemoteViewInstallRendezvous();
     }
     size_t heard(const char* selector) const { return service.heard(selector).size(); }
     // The guest says its window took `size`; back once the view has heard it.
@@ -252,13 +254,13 @@ struct HostedView : ::testing::Test {
         barrier();
     }
     // Waits until the view has handled every message the service sent before:
-    // they reach it in order, and a rendezvous request is answered after them.
+    // they reach it in order, and a rendezvous request the marshal cannot read
+    // is answered NO by the marshal itself, after them.
     void barrier()
     {
         auto answered = std::make_shared<std::atomic<bool>>(false);
         service.sendToHost("serviceRequestsRendezvousWindow:listenerEndpoint:reply:",
-            {VLAURendezvousParameters::parametersWithKind(VLAURendezvousKind::Sheet).encode(), service.endpoint()},
-            [answered](Arguments) { *answered = true; });
+            {Value("no parameters"), service.endpoint()}, [answered](Arguments) { *answered = true; });
         world.runUntil([&] { return answered->load(); });
         world.runUntilIdle();
     }

@@ -192,23 +192,35 @@ TEST_F(HostedView, ContentHandlersRunOnceForAContextAndNeverForContextZero)
     EXPECT_EQ(view->excludedTouchContexts(), std::set<uint32_t> {5});
 }
 
-TEST_F(HostedView, MovingWithinTheWindowKeepsItsStateAndAnInvalidatedViewNeverAssociatesAgain)
+namespace {
+
+// A remote view whose rendezvous windows are only counted.
+struct CountedRendezvousView : HostedView {
+    void SetUp() override
+    {
+        VLAURemoteView::setRendezvousFactory(
+            [ends = ends](VLAURemoteView&) { return std::make_unique<RecordingRendezvous>(ends); });
+        HostedView::SetUp();
+    }
+    std::shared_ptr<int> ends = std::make_shared<int>(0);
+};
+
+} // namespace
+
+TEST_F(CountedRendezvousView, MovingWithinTheWindowKeepsItsStateAndAnInvalidatedViewNeverAssociatesAgain)
 {
-    int ends = 0;
-    VLAURemoteView::setRendezvousFactory([&ends](VLAURemoteView&) {
-        return std::make_unique<RecordingRendezvous>(ends);
-    });
-    ASSERT_TRUE(view->rendezvousWindows());
+    ASSERT_TRUE(dynamic_cast<RecordingRendezvous*>(view->rendezvousWindows()));
+    *ends = 0;
     auto other = platform::appkit::View::create(CGRectMake(0, 0, 400, 300));
     window->contentView()->addSubview(other);
     other->addSubview(view);
     world.runUntilIdle();
-    EXPECT_EQ(ends, 0) << "the same window";
+    EXPECT_EQ(*ends, 0) << "the same window";
     EXPECT_EQ(heard(kAssociate), 1u);
     EXPECT_TRUE(view->hasMouseRelayMonitor());
 
     view->removeFromSuperview();
-    EXPECT_EQ(ends, 1) << "leaving the window ends the rendezvous windows";
+    EXPECT_EQ(*ends, 1) << "leaving the window ends the rendezvous windows";
     EXPECT_FALSE(view->hasMouseRelayMonitor());
 
     view->invalidate();
