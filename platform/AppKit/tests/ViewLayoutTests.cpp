@@ -5,6 +5,7 @@
 #include "platform/AppKit/Application.h"
 #include "platform/AppKit/LayoutConstraint.h"
 #include "platform/AppKit/ScrollView.h"
+#include "platform/AppKit/StackView.h"
 #include "platform/AppKit/View.h"
 #include "platform/AppKit/Window.h"
 
@@ -206,4 +207,44 @@ TEST(ViewConstraints, FittingSizesRoundUpTheIntrinsicSizeWithinRequiredConstrain
     constrain(view, LayoutAttribute::Width, LayoutRelation::Equal, 200);
     EXPECT_EQ(view->fittingSize(), CGSizeMake(200, 31));
     EXPECT_EQ(View::create()->fittingSize(), CGSizeMake(0, 0)) << "nothing asks for room";
+}
+
+TEST(StackView, ArrangedViewsLineUpASpacingApartInsideTheInsets)
+{
+    platform::testing::World world;
+    struct Row {
+        const char* name;
+        platform::appkit::UserInterfaceLayoutOrientation orientation;
+        platform::appkit::LayoutAttribute alignment;
+        CGRect first, second;
+        CGSize fitting;
+    };
+    using platform::appkit::LayoutAttribute;
+    using platform::appkit::UserInterfaceLayoutOrientation;
+    const Row rows[] = {
+        {"a centred row", UserInterfaceLayoutOrientation::Horizontal, LayoutAttribute::CenterY,
+            CGRectMake(2, 14, 20, 10), CGRectMake(27, 9, 30, 20), CGSizeMake(60, 24)},
+        {"a row at the cross axis's start", UserInterfaceLayoutOrientation::Horizontal, LayoutAttribute::Top,
+            CGRectMake(2, 1, 20, 10), CGRectMake(27, 1, 30, 20), CGSizeMake(60, 24)},
+        {"a centred column", UserInterfaceLayoutOrientation::Vertical, LayoutAttribute::CenterX,
+            CGRectMake(39.5, 1, 20, 10), CGRectMake(34.5, 16, 30, 20), CGSizeMake(35, 39)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto stack = std::make_shared<platform::appkit::StackView>(CGRectMake(0, 0, 100, 40));
+        stack->setOrientation(row.orientation);
+        stack->setAlignment(row.alignment);
+        stack->setSpacing(5);
+        stack->setEdgeInsets({1, 2, 3, 3});
+        auto first = std::make_shared<platform::appkit::View>(CGRectMake(0, 0, 20, 10));
+        auto second = std::make_shared<platform::appkit::View>(CGRectMake(0, 0, 30, 20));
+        stack->addArrangedSubview(second);
+        stack->addArrangedSubview(first);
+        stack->addArrangedSubview(second);   // moves to the end
+        ASSERT_EQ(stack->arrangedSubviews().size(), 2u);
+        stack->layoutArrangedSubviews();
+        EXPECT_TRUE(CGRectEqualToRect(first->frame(), row.first));
+        EXPECT_TRUE(CGRectEqualToRect(second->frame(), row.second));
+        EXPECT_TRUE(CGSizeEqualToSize(stack->arrangedFittingSize(), row.fitting));
+    }
 }
