@@ -1,7 +1,9 @@
 // PXPopover: title, states and notices through the popover model; the views put into their containers.
 #include "PXPopover.h"
 
+#include "PXPopoverHeader.h"
 #include "PXPopoverModel.h"
+#include "QXInfo.h"
 #include "QXElement.h"
 #include "QXView.h"
 
@@ -14,7 +16,57 @@ using platform::appkit::LayoutRelation;
 
 void PXPopover::registerInfoClass()
 {
+    PXPopoverHeader::registerInfoClass();
     QXRegisterInfoClass("PXPopover", [] { return QXPopover::make<PXPopover>(); });
+}
+
+platform::Result<std::shared_ptr<platform::appkit::View>> PXPopover::loadSide(const QXInfo& info, const char* key)
+{
+    auto stack = headerStack();
+    payloadView()->addSubview(stack);
+    if (auto entries = info.childInfoArrayForKey(key)) {
+        for (const auto& entry : *entries) {
+            auto view = vlObjectFromInfo<QXView>(entry, "QXView");
+            if (!view)
+                return view.error();
+            stack->addArrangedSubview(*view);
+            (void)vlLoadConstraints(**view, *entry);
+        }
+    }
+    const CGSize size = stack->arrangedFittingSize();
+    stack->setFrame(CGRectMake(0, 0, size.width, size.height));
+    stack->layoutArrangedSubviews();
+    return std::static_pointer_cast<platform::appkit::View>(stack);
+}
+
+platform::Result<void> PXPopover::vlSetInfo(const std::shared_ptr<QXInfo>& info)
+{
+    if (auto taken = QXPopover::vlSetInfo(info); !taken)
+        return taken;
+    auto left = loadSide(*info, "pxLeftViews");
+    if (!left)
+        return left.error();
+    std::shared_ptr<QXView> title;
+    if (auto markup = info->childInfoForKey("pxTitleView")) {
+        auto made = vlObjectFromInfo<QXView>(markup, "QXView");
+        if (!made)
+            return made.error();
+        title = *made;
+        title->setVlName("title");
+        payloadView()->addSubview(title);
+        (void)vlLoadConstraints(*title, *markup);
+    }
+    auto right = loadSide(*info, "pxRightViews");
+    if (!right)
+        return right.error();
+    if (auto header = std::dynamic_pointer_cast<PXPopoverHeader>(vlSubviewWithName(*qxContentView(), "header")))
+        header->lineUpWithLeft(*left, title, *right);
+    // The background at the very back, the payload above it, the foreground on top.
+    for (const auto& layer : {backgroundHostView(), std::static_pointer_cast<platform::appkit::View>(payloadView()), foregroundHostView()}) {
+        layer->removeFromSuperview();
+        qxContentView()->addSubview(layer);
+    }
+    return {};
 }
 
 std::optional<std::string> PXPopover::displayName()

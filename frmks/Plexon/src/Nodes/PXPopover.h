@@ -26,6 +26,9 @@ public:
     // Joins the markup's classes under "PXPopover"; once is enough, more is harmless.
     static void registerInfoClass();
 
+    // After the base: the header's left stack ("pxLeftViews"), title ("pxTitleView", named "title") and right stack
+    // ("pxRightViews") in the payload, lined up by the view named "header" when it is a PXPopoverHeader.
+    platform::Result<void> vlSetInfo(const std::shared_ptr<QXInfo>& info) override;
     void vlUpdate() override;
     void setState(int state) override;
     void setShown(bool shown) override;
@@ -39,6 +42,7 @@ public:
     bool insertPresetsView(const std::shared_ptr<QXView>& view);
 
 private:
+    platform::Result<std::shared_ptr<platform::appkit::View>> loadSide(const QXInfo& info, const char* key);
     std::optional<std::string> displayName();
     bool insertInto(const char* containerName, const std::shared_ptr<QXView>& view);
 };

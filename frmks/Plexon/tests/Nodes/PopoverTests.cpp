@@ -5,6 +5,7 @@
 
 #include "PX10BandEqualizerNode.h"
 #include "PXPopover.h"
+#include "PXPopoverHeader.h"
 #include "PXPopoverModel.h"
 #include "PXPresetsGroup.h"
 #include "PXPresetsWindowController.h"
@@ -78,6 +79,71 @@ TEST_F(PopoverTest, ThePopoverHoldsTheSettingsAndPresetsViewsEdgeToEdgeInTheirCo
                 && constraint->relation() == platform::appkit::LayoutRelation::Equal && constraint->constant() == 0)
                 pinned.push_back(constraint->firstAttribute());
         EXPECT_EQ(pinned.size(), 4u) << "top, bottom, leading and trailing";
+    }
+}
+
+TEST_F(PopoverTest, TheHeaderLinesUpItsButtonStacksAndTheTitleOrLetsTheStacksMeet)
+{
+    using platform::appkit::LayoutAttribute;
+    using platform::appkit::LayoutRelation;
+    const Value button = Dictionary {{"qxConstraints", Dictionary {{"width", 16}, {"height", 16}}}};
+    for (const bool withTitle : {true, false}) {
+        SCOPED_TRACE(withTitle ? "with a title" : "without a title");
+        Dictionary markup {{"qxContentView", Dictionary {{"qxChildren", Array {
+            Value(Dictionary {{"qxClass", "PXPopoverHeader"}, {"qxViewName", "header"}}),
+            Value(Dictionary {{"qxViewName", "settingsContainer"}}),
+        }}}}};
+        markup.set("pxLeftViews", Array {button, button});
+        markup.set("pxRightViews", Array {button});
+        if (withTitle)
+            markup.set("pxTitleView", Dictionary {{"qxViewName", "ignored"}});
+        Dictionary info {{"pxNodeUID", "com.example.Head"}, {"pxNodeName", "Head"}, {wlNodeClass, "WLVolumeNode"},
+            {pxNodeClass, "PXVolumeNode"}, {pxNodePopover, markup}, {pxNodeView, Dictionary {{"qxViewName", "settings"}}}};
+        auto popover = std::make_shared<PXVLNodeDescriptor>(QXInfo::infoWithDictionary(info))->createPopover();
+        ASSERT_TRUE(popover);
+        auto header = vlSubviewWithName(*popover->qxContentView(), "header");
+        ASSERT_TRUE(header);
+        auto title = vlSubviewWithName(*popover->qxContentView(), "title");
+        EXPECT_EQ(bool(title), withTitle) << "the title view is named \"title\"";
+
+        // The stacks are the payload's first children after the markup's, left then right.
+        std::vector<std::shared_ptr<platform::appkit::StackView>> stacks;
+        for (const auto& view : popover->payloadView()->subviews())
+            if (auto stack = std::dynamic_pointer_cast<platform::appkit::StackView>(view))
+                stacks.push_back(stack);
+        ASSERT_EQ(stacks.size(), 2u);
+        const auto left = stacks[0];
+        const auto right = stacks[1];
+        ASSERT_EQ(left->arrangedSubviews().size(), 2u);
+        EXPECT_EQ(left->spacing(), 5);
+        EXPECT_EQ(left->arrangedSubviews()[1]->frame().origin.x - CGRectGetMaxX(left->arrangedSubviews()[0]->frame()), 5);
+        EXPECT_EQ(right->arrangedSubviews().size(), 1u);
+
+        auto has = [&](const std::shared_ptr<platform::appkit::View>& first, LayoutAttribute firstAttribute,
+                       LayoutRelation relation, const std::shared_ptr<platform::appkit::View>& second,
+                       LayoutAttribute secondAttribute, CGFloat constant) {
+            const std::vector<std::shared_ptr<platform::appkit::View>> holders {header, popover->payloadView(), popover->qxContentView()};
+            for (const auto& holder : holders)
+                for (const auto& constraint : holder->constraints())
+                    if (constraint->isActive() && constraint->firstItem() == first && constraint->firstAttribute() == firstAttribute
+                        && constraint->relation() == relation && constraint->secondItem() == second
+                        && constraint->secondAttribute() == secondAttribute && constraint->constant() == constant)
+                        return true;
+            return false;
+        };
+        EXPECT_TRUE(has(left, LayoutAttribute::Left, LayoutRelation::Equal, header, LayoutAttribute::Left, 0));
+        EXPECT_TRUE(has(right, LayoutAttribute::Right, LayoutRelation::Equal, header, LayoutAttribute::Right, 0));
+        EXPECT_EQ(has(right, LayoutAttribute::Left, LayoutRelation::Equal, left, LayoutAttribute::Right, 8), !withTitle)
+            << "without a title the stacks meet at the system spacing";
+        if (withTitle) {
+            EXPECT_TRUE(has(title, LayoutAttribute::CenterX, LayoutRelation::Equal, header, LayoutAttribute::CenterX, 0));
+            EXPECT_TRUE(has(left, LayoutAttribute::Right, LayoutRelation::LessThanOrEqual, title, LayoutAttribute::Left, 0));
+            EXPECT_TRUE(has(right, LayoutAttribute::Left, LayoutRelation::GreaterThanOrEqual, title, LayoutAttribute::Right, 0));
+        }
+        const auto& layers = popover->qxContentView()->subviews();
+        ASSERT_EQ(layers.size(), 3u);
+        EXPECT_EQ(layers[0], popover->backgroundHostView());
+        EXPECT_EQ(layers[2], popover->foregroundHostView());
     }
 }
 
