@@ -82,11 +82,19 @@ RLYRouteProcessConnectionManager::RLYRouteProcessConnectionManager(RLYActivation
     : m_activation(std::move(activation))
     , m_routeDropped(&reconnectAfterRouteDrop)
     , m_handlers(RLYStandardRouteEventHandlers())
+    , m_recovery(RecoverySources::system())
+    , m_alive(std::make_shared<RLYRouteProcessConnectionManager*>(this))
 {
+    setupObservers();
 }
 
 RLYRouteProcessConnectionManager::~RLYRouteProcessConnectionManager()
 {
+    m_alive.reset();
+    if (m_reconnectionTask)
+        m_reconnectionTask->cancel();
+    if (m_sleepWakeTask)
+        m_sleepWakeTask->cancel();
     for (const auto& subscription : m_cancellable)
         subscription.cancel();
     for (const auto& [device, subscriptions] : m_deviceCancellable)

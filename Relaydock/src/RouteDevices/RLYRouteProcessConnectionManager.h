@@ -14,12 +14,14 @@
 #include "RLYVirtualDeviceActivation.h"
 
 #include "platform/Combine/AnyCancellable.h"
+#include "platform/CoreAudio/CoreAudioTypes.h"
 #include "platform/Concurrency/Async.h"
 #include "platform/Concurrency/Task.h"
 #include "platform/Dispatch/Clock.h"
 #include "platform/Foundation/Error.h"
 
 class HDXDevice;
+class HDXPropertyListener;
 class RLYRouteProcessConnection;
 
 // An error of another library (the device library's "Not connected", the
@@ -71,7 +73,17 @@ public:
         bool endRequested = false;
     };
 
+    // What the recovery reads of the audio daemon and the HAL.
+    struct RecoverySources {
+        std::function<bool()> daemonConnected;
+        std::function<int32_t()> daemonProcessID;   // -1 while not connected
+        std::function<AudioObjectID()> defaultOutputDeviceID;
+        // The process's daemon client and the HAL's default output.
+        static RecoverySources system();
+    };
+
     static constexpr auto kActivityPollPause = std::chrono::milliseconds(250);
+    static constexpr auto kDaemonCheckPause = std::chrono::seconds(1);
     static constexpr double ap1ReconnectWindow = 3.0;
     static constexpr double kVolumeTolerance = 0.01;
 
@@ -159,11 +171,47 @@ public:
     // Subscriptions as long-lived as the manager.
     void keep(platform::combine::AnyCancellable subscription);
 
+    // Recovery across sleep, wake and restarts of the daemon or the HAL. The
+    // observers (sleep, wake, the daemon's status, the HAL's service restart)
+    // are installed when the manager is made and reach it weakly. A sleep
+    // invalidates every registered connection one after the other, keeping
+    // the registrations; a wake abandons a pending reconnection and tears
+    // down and establishes every registered route again, all at once. A
+    // daemon back under a process id (or a HAL restart, while there is a
+    // default output) schedules one reconnection per process id: after 1 s,
+    // and while the daemon is away 1 s at a time, every route is torn down
+    // and established again with its volume persisted and restored. A
+    // reconnection acts, and clears the shared fields, only while its
+    // generation and process id are still current.
+    void setRecoverySources(RecoverySources sources);
+    void handleWillSleep();
+    void handleDidWake();
+    void handleAudiodStatusChange();
+    void scheduleReconnection();
+    uint64_t reconnectionGeneration() const { return m_reconnectionGeneration; }
+    int32_t reconnectionAudiodProcessID() const { return m_reconnectionAudiodProcessID; }
+    bool reconnectionPending() const { return m_reconnectionTask.has_value(); }
+    std::optional<platform::concurrency::Task<void>> sleepWakeTask() const { return m_sleepWakeTask; }
+    std::optional<platform::concurrency::Task<void>> reconnectionTask() const { return m_reconnectionTask; }
+
     bool isAttempting(const std::shared_ptr<HDXDevice>& device) const;
     std::vector<std::shared_ptr<HDXDevice>> attemptingDevices() const;
     std::optional<platform::dispatch::TimePoint> lastAP1ConnectionAttempt() const { return m_lastAP1ConnectionAttempt; }
 
 private:
+    struct RecoveryItem;
+    void setupObservers();
+    void abandonReconnection();
+    static platform::concurrency::Async<void> sleepBody(RLYRouteProcessConnectionManager* manager);
+    static platform::concurrency::Async<void> wakeBody(RLYRouteProcessConnectionManager* manager);
+    static platform::concurrency::Async<void> reestablishAfterWake(RecoveryItem item);
+    static platform::concurrency::Async<void> reconnectActiveRoutes(std::weak_ptr<RLYRouteProcessConnectionManager*> alive,
+        uint64_t generation, int32_t audiodProcessID);
+    static platform::concurrency::Async<void> reconnectRoute(RecoveryItem item);
+    static void cleanUpReconnection(const std::weak_ptr<RLYRouteProcessConnectionManager*>& alive, uint64_t generation);
+    bool daemonStillServes(uint64_t generation, int32_t audiodProcessID) const;
+    std::vector<RecoveryItem> recoveryItems(uint64_t generation, int32_t audiodProcessID);
+
     platform::concurrency::Async<void> establishHoldingTheGate(std::shared_ptr<HDXDevice> device, bool userDriven, bool visible,
         bool waitForActivity, bool allowAutomaticRetry);
     platform::concurrency::Async<void> establishAnew(std::shared_ptr<HDXDevice> device, std::shared_ptr<RLYRouteProcessConnection> connection,
@@ -187,4 +235,13 @@ private:
     std::set<std::shared_ptr<HDXDevice>> m_activeConnectionAttempts;
     std::optional<platform::dispatch::TimePoint> m_lastAP1ConnectionAttempt;
     std::map<std::shared_ptr<HDXDevice>, std::shared_ptr<ActivityWait>> m_activityWaits;
+
+    RecoverySources m_recovery;
+    std::shared_ptr<HDXPropertyListener> m_listener;
+    std::optional<platform::concurrency::Task<void>> m_sleepWakeTask;
+    std::optional<platform::concurrency::Task<void>> m_reconnectionTask;
+    uint64_t m_reconnectionGeneration = 0;
+    int32_t m_reconnectionAudiodProcessID = -1;
+    // What observers and the reconnection task hold: gone with the manager.
+    std::shared_ptr<RLYRouteProcessConnectionManager*> m_alive;
 };
