@@ -118,6 +118,8 @@ TEST_F(RoutePicker, WithTheServiceMissingEveryCallGivesItsFallbackAndLogsItsFail
 {
     auto picker = make();
     EXPECT_EQ(started, std::vector<std::string>{kRLYRoutePickerServiceName}) << "the service is started on demand";
+    // Nobody serves the name: the connection is invalidated, and calls on it fail.
+    world.runUntil([&] { return lines("RLYRoutePicker XPC connection invalidated, cancelling tasks & recreating...") == 1; });
     auto names = runTask(namesOf, picker);
     auto hasDevices = runTask(hasDevicesOf, picker);
     auto start = runTask(startOf, picker);
@@ -132,8 +134,7 @@ TEST_F(RoutePicker, WithTheServiceMissingEveryCallGivesItsFallbackAndLogsItsFail
         EXPECT_EQ(lines(std::string("RLYRoutePicker ") + selector + " failed"), 1u);
     }
     EXPECT_EQ(picker->pendingTaskCount(), 0u);
-    EXPECT_EQ(lines("RLYRoutePicker XPC connection invalidated, cancelling tasks & recreating..."), 1u);
-    // The missing service reads as invalidation, and a new connection follows a second later.
+    // A new connection follows the invalidation a second later.
     const size_t connections = picker->connectionCount();
     world.advance(999ms);
     EXPECT_EQ(picker->connectionCount(), connections);

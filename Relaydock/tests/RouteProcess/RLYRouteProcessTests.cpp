@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <regex>
 
 #include "HDXVirtualDeviceConfig.h"
 #include "RLYMirrorGraph.h"
@@ -49,6 +48,21 @@ Async<std::shared_ptr<HDXDevice>> waitOf(std::shared_ptr<RLYRouteProcess> proces
 Async<void> stopOf(std::shared_ptr<RLYRouteProcess> process)
 {
     co_await process->stop();
+}
+
+// "com.velmroa.RLYEnabler." and an upper-case UUID in groups of 8-4-4-4-12.
+bool isPortName(const std::string& name)
+{
+    const std::string prefix = "com.velmroa.RLYEnabler.";
+    if (name.rfind(prefix, 0) != 0 || name.size() != prefix.size() + 36)
+        return false;
+    for (size_t i = 0; i < 36; ++i) {
+        const char c = name[prefix.size() + i];
+        const bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
+        if (hyphen ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')))
+            return false;
+    }
+    return true;
 }
 
 template<typename T>
@@ -116,9 +130,8 @@ TEST_F(RouteProcessLink, ALaunchHandsTheConfigurationAsItsOneArgumentUnderTwoNew
     EXPECT_EQ(decoded.value().clockUID, HDXVirtualDeviceConfig::clockDeviceUIDForSampleRate(44100));
     EXPECT_EQ(decoded.value().graphUID, RLYMirrorGraph::graphUID(*device, false));
     EXPECT_EQ(decoded.value().device.name, std::optional<std::string>("Kitchen")) << "the process's suffix is dropped";
-    const std::regex name("com\\.velmroa\\.RLYEnabler\\.[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}");
-    EXPECT_TRUE(std::regex_match(config.localPort, name)) << config.localPort;
-    EXPECT_TRUE(std::regex_match(config.remotePort, name)) << config.remotePort;
+    EXPECT_TRUE(isPortName(config.localPort)) << config.localPort;
+    EXPECT_TRUE(isPortName(config.remotePort)) << config.remotePort;
     EXPECT_NE(config.localPort, config.remotePort);
 
     // A launch while the child runs makes nothing new.

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -70,7 +71,21 @@ protected:
         struct stat status {};
         return ::stat(file.c_str(), &status) == 0;
     }
-    static bool serves(const std::string& portName) { return exists(platform::messageport::portDirectory() + "/" + portName); }
+    // The stand-in listens on its port's socket (flag __SO_ACCEPTCON in the kernel's table), so the next look finds it.
+    static bool serves(const std::string& portName)
+    {
+        const std::string socket = platform::messageport::portDirectory() + "/" + portName;
+        std::ifstream table("/proc/net/unix");
+        std::string line;
+        while (std::getline(table, line)) {
+            std::istringstream fields(line);
+            std::string number, references, protocol, flags, type, state, inode, path;
+            if (fields >> number >> references >> protocol >> flags >> type >> state >> inode >> path && path == socket
+                && flags == "00010000")
+                return true;
+        }
+        return false;
+    }
 
     // Runs the launch of `process` through its link: in real time until the
     // stand-in serves its port or has ended, then in the port's 100 ms steps

@@ -104,7 +104,9 @@ std::shared_ptr<Port> port;
 Async<void> play(nlohmann::json steps, RLYRouteServiceLaunchConfig config, std::string argument)
 {
     for (const auto& step : steps) {
-        const auto& [key, value] = *step.items().begin();
+        // Copies: the step's key and value are used across suspensions.
+        const std::string key = step.begin().key();
+        const nlohmann::json value = step.begin().value();
         if (key == "link") {
             // The application's names, exchanged: its remote port is this process's local one.
             Port::Disconnected gone = [] { return parentGone(); };
@@ -116,7 +118,10 @@ Async<void> play(nlohmann::json steps, RLYRouteServiceLaunchConfig config, std::
         } else if (key == "sendRaw" && port && value.is_string()) {
             port->core().sendMessage(value.get<std::string>());
         } else if (key == "note" && value.is_string()) {
-            std::ofstream(value.get<std::string>()) << ::getpid() << "\n" << argument;
+            // Whole or not at all: a reader may look at any moment.
+            const std::string path = value.get<std::string>();
+            std::ofstream(path + ".part") << ::getpid() << "\n" << argument;
+            std::rename((path + ".part").c_str(), path.c_str());
         } else if (key == "awaitFile" && value.is_string()) {
             while (!exists(value.get<std::string>()))
                 co_await sleep(2ms);
