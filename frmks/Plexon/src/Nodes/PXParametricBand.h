@@ -9,6 +9,7 @@
 #include "WLParametricBand.h"
 
 class PXParametricEqualizerNode;
+class QXMenuItem;
 
 // The editor's plot: 576 points wide, ±12 dB over 125 points each way from
 // the 0 dB line, 20 points of margin at the top and the bottom.
@@ -73,6 +74,10 @@ public:
     void setBandBtnValue(bool on);
     // "on" while selected, then "disabled" while disabled; empty when neither.
     std::vector<std::string> bandBtnStyles() const;
+    // The band's context menu: enable or disable, the five types, delete; each item acts on this band.
+    std::vector<std::shared_ptr<QXMenuItem>> contextMenuItems();
+    // −2 deletes the band, −1 toggles it, a band type becomes its type.
+    void contextMenuAction(const QXMenuItem& item);
     std::string bandBtnTitle() const;
     std::string briefBandDescription() const;
     std::string bandDescription() const;
