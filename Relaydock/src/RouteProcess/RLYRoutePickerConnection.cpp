@@ -132,23 +132,22 @@ void RLYRoutePickerConnection::append(const std::shared_ptr<PendingTask>& task)
 
 void RLYRoutePickerConnection::remove(const std::shared_ptr<PendingTask>& task)
 {
-    std::function<void()> dropped;
+    // Dropped unrun, outside the lock.
+    (void)take(task);
+}
+
+std::function<void()> RLYRoutePickerConnection::take(const std::shared_ptr<PendingTask>& task)
+{
     std::lock_guard lock(m_mutex);
-    dropped = std::move(task->cancelImpl);
+    std::function<void()> cancelImpl = std::move(task->cancelImpl);
     task->cancelImpl = nullptr;
     std::erase(m_pendingTasks, task);
+    return cancelImpl;
 }
 
 void RLYRoutePickerConnection::finishWithFallback(const std::shared_ptr<PendingTask>& task)
 {
-    std::function<void()> cancelImpl;
-    {
-        std::lock_guard lock(m_mutex);
-        cancelImpl = std::move(task->cancelImpl);
-        task->cancelImpl = nullptr;
-        std::erase(m_pendingTasks, task);
-    }
-    if (cancelImpl)
+    if (auto cancelImpl = take(task))
         cancelImpl();
 }
 
@@ -188,10 +187,11 @@ Async<T> RLYRoutePickerConnection::call(std::shared_ptr<RLYRoutePickerConnection
         // A service that neither answers nor drops the connection is not waited for without end.
         platform::dispatch::Queue::global()->after(self->m_options.callLimit, [weak, task, selector] {
             auto owner = weak.lock();
-            if (!owner || !task->cancelImpl)
+            auto cancelImpl = owner ? owner->take(task) : nullptr;
+            if (!cancelImpl)
                 return;
             RLYDebugLog(ZLLogLevelError, "RLYRoutePicker " + selector + " got no answer in time");
-            owner->finishWithFallback(task);
+            cancelImpl();
         });
         proxy.call(selector, {}, [weak, task, guard, read](xpc::Arguments reply) {
             if (auto owner = weak.lock())

@@ -69,6 +69,8 @@ private:
 
     std::shared_ptr<platform::xpc::Connection> currentConnection() const;
     void append(const std::shared_ptr<PendingTask>& task);
+    // Takes the task out: its cancelImpl, if it still has one.
+    std::function<void()> take(const std::shared_ptr<PendingTask>& task);
     // Takes the task out and runs its cancelImpl, if it still has one, outside the lock.
     void finishWithFallback(const std::shared_ptr<PendingTask>& task);
     // Takes the task out without running it.
