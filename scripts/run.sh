@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and runs the furthest-along deliverable:
-# hdxtool on the default simulated audio world.
+# Installs what is needed, builds, and runs the system's main job: the
+# application, on a simulated audio world of its own, makes a player's tone
+# quieter, mutes it, unmutes it and moves it to the headphones, then quits and
+# starts again (tonara-demo prints each step and each device's level in dB).
 #
-#   scripts/run.sh                     hdxtool demo
+#   scripts/run.sh                     tonara-demo
 #   scripts/run.sh -- devices          hdxtool devices (what follows -- goes to hdxtool)
 #
 # Only the program writes to standard output; installing and building report
@@ -12,15 +14,17 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${TONARA_BUILD_DIR:-$root/build}"
 
-arguments=(demo)
+tool=demo
+arguments=()
 if (($#)); then
     case "$1" in
     --)
         shift
+        tool=hdxtool
         arguments=("$@")
         ;;
     -h | --help)
-        sed -n '2,10s/^# \{0,1\}//p' "$0"
+        sed -n '2,12s/^# \{0,1\}//p' "$0"
         exit 0
         ;;
     *)
@@ -37,10 +41,16 @@ if ! TONARA_QUIET_BUILD=1 "$root/scripts/build.sh" >&2; then
     echo "run.sh: the build failed (its output is above)" >&2
     exit 1
 fi
-tool="$build/frmks/HDX/tools/hdxtool"
-if [ ! -x "$tool" ]; then
-    echo "run.sh: hdxtool is not built yet" >&2
+if [ "$tool" = demo ]; then
+    program="$build/apps/Tonara/tonara-demo"
+    name=tonara-demo
+else
+    program="$build/frmks/HDX/tools/hdxtool"
+    name=hdxtool
+fi
+if [ ! -x "$program" ]; then
+    echo "run.sh: $name is not built yet" >&2
     exit 1
 fi
-echo "run.sh: hdxtool ${arguments[*]}" >&2
-exec "$tool" "${arguments[@]}"
+echo "run.sh: $name ${arguments[*]}" >&2
+exec "$program" "${arguments[@]}"

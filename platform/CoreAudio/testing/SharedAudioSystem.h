@@ -1,5 +1,5 @@
 // SharedAudioSystem: a test's own audio-system server over a world of the test's own, reached by this process and by
-// the processes it starts (which inherit the environment), and the devices of that world by UID.
+// the processes it starts (which inherit the environment); DeviceListening.h finds and hears its devices.
 #pragma once
 
 #include <algorithm>
@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/CoreAudio/HALBackend.h"
-#include "platform/CoreAudio/ObjectReference.h"
+#include "platform/CoreAudio/testing/DeviceListening.h"
 
 namespace platform::coreaudio::testing {
 
@@ -78,41 +78,5 @@ private:
     std::string m_worldPath;
     Ending m_ending;
 };
-
-// The device of `uid` in the audio system `backend` answers for (the process's own by default); 0 for none.
-inline AudioObjectID deviceNamed(const std::string& uid, HALBackend& backend = *HALBackend::current())
-{
-    foundation::Value key(uid);
-    ObjectReference input = &key;
-    AudioObjectID found = 0;
-    AudioValueTranslation translation {&input, sizeof input, &found, sizeof found};
-    UInt32 size = sizeof translation;
-    const AudioObjectPropertyAddress address {kFourCC("duid"), kAudioObjectPropertyScopeGlobal, kAudioObjectPropertyElementMain};
-    (void)backend.getPropertyData(kAudioObjectSystemObject, address, 0, nullptr, size, &translation);
-    return found;
-}
-
-// The first channel of what `device` (its first stream of `channels`) plays over at least `frames` frames from now,
-// waiting in real time at most `patience`; fewer frames when the device did not run that long (a device nobody
-// plays to does not run).
-inline std::vector<float> listenTo(AudioObjectID device, size_t frames, size_t channels = 2,
-    std::chrono::milliseconds patience = std::chrono::seconds(5), HALBackend& backend = *HALBackend::current())
-{
-    backend.setRecording(device, true);
-    std::vector<float> left;
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    while (left.size() < frames && std::chrono::steady_clock::now() < deadline) {
-        for (const auto& cycle : backend.takeRecording(device)) {
-            if (cycle.streams.empty())
-                continue;
-            for (size_t i = 0; i < cycle.streams[0].size(); i += std::max<size_t>(channels, 1))
-                left.push_back(cycle.streams[0][i]);
-        }
-        if (left.size() < frames)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    backend.setRecording(device, false);
-    return left;
-}
 
 } // namespace platform::coreaudio::testing

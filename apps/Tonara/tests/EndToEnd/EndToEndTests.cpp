@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <string>
 
-#include "ApplicationDriver.h"
-#include "EndToEndSteps.h"
+#include "apps/Tonara/demo/ApplicationDriver.h"
+#include "apps/Tonara/demo/EndToEndSteps.h"
 #include "frmks/Kestrel2/tests/KSAudiodClientTestSupport.h"
 #include "platform/CoreAudio/testing/SharedAudioSystem.h"
 #include "platform/CoreAudio/testing/SignalMeasure.h"
@@ -17,59 +17,13 @@
 using namespace KSAudiodClientTestSupport;
 using namespace std::chrono_literals;
 using platform::coreaudio::testing::deviceNamed;
-using platform::coreaudio::testing::listenTo;
 using platform::coreaudio::testing::SharedAudioSystem;
-using platform::coreaudio::testing::upperWindowLevel;
 
 namespace {
 
-constexpr double kRate = 48000;
 using endtoend::kSilent;
-
-// The player plays two tones, one from each of its processes: 1 kHz at −6 dB and 250 Hz at −12 dB.
-std::string worldFor(pid_t first, pid_t second)
-{
-    return R"({
-  "devices": [
-    {"uid": "Speakers", "name": "Speakers", "transport": "bltn", "sampleRate": 48000,
-     "output": {"streams": [{"channels": 2}], "layout": ["L", "R"]}},
-    {"uid": "Headphones", "name": "Headphones", "transport": "usb ", "sampleRate": 48000,
-     "output": {"streams": [{"channels": 2}], "layout": ["L", "R"]}}
-  ],
-  "processes": [
-    {"pid": )" + std::to_string(first) + R"(, "bundleID": "com.example.player", "output": ["Speakers"], "runningOutput": true,
-     "signal": {"kind": "tone", "frequency": 1000, "level": -6}},
-    {"pid": )" + std::to_string(second) + R"(, "bundleID": "com.example.player", "output": ["Speakers"], "runningOutput": true,
-     "signal": {"kind": "tone", "frequency": 250, "level": -12}}
-  ],
-  "defaults": {"output": "Speakers", "soundEffects": "Speakers"}
-})";
-}
-
-// A process that only waits, to stand for one of the simulated application's own: the system knows a sound's
-// owner by its process, so the processes the world names must be there. It leads a process group of its own, as
-// an application started from the desktop does; in this test's group its sound would be charged to the group's
-// leader.
-class StandInProcess {
-public:
-    StandInProcess()
-    {
-        auto launched = platform::system::ChildProcess::launch({.executable = "/bin/sleep", .arguments = {"600"}, .newProcessGroup = true});
-        if (launched)
-            m_process = launched.value();
-    }
-    ~StandInProcess()
-    {
-        if (m_process) {
-            m_process->terminate();
-            (void)m_process->waitUntilExit();
-        }
-    }
-    pid_t pid() const { return m_process ? m_process->pid() : 0; }
-
-private:
-    std::shared_ptr<platform::system::ChildProcess> m_process;
-};
+using endtoend::worldFor;
+using endtoend::StandInProcess;
 
 // A scratch folder for the application's settings and defaults, named in the environment its program inherits.
 class ScratchSettings {
@@ -96,16 +50,7 @@ private:
 
 class EndToEnd : public ::testing::Test {
 protected:
-    // The level of `frequency` on the device over the next 200 ms (dB), kSilent for nothing.
-    double heard(const char* device, double frequency)
-    {
-        const std::vector<float> left = listenTo(deviceNamed(device), 12000, 2, 3000ms);
-        if (left.size() < 9600)
-            return kSilent;
-        const std::vector<float> part(left.begin() + 2400, left.end());
-        // Nine windows in ten may have lost a cycle between the processes on a loaded machine.
-        return upperWindowLevel(part, frequency, kRate, kSilent, 0.9);
-    }
+    double heard(const char* device, double frequency) { return endtoend::heardOn(device, frequency); }
     // Whether the device comes to play `frequency` at `level` ± `tolerance` within the patience; the last level
     // heard goes into `last`.
     bool comesTo(const char* device, double frequency, double level, double tolerance, double& last,

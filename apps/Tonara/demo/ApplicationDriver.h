@@ -1,4 +1,5 @@
-// ApplicationDriver: the application's program run as a process of its own, steered a command line at a time.
+// ApplicationDriver: the application's program run as a process of its own, steered a command line at a time; and
+// the stand-ins of a simulated application's processes.
 #pragma once
 
 #include <fcntl.h>
@@ -117,3 +118,32 @@ private:
     bool m_ready = false;
     std::string m_failure;
 };
+
+namespace endtoend {
+
+// A process that only waits, to stand for one of the simulated application's own: the system knows a sound's
+// owner by its process, so the processes the world names must be there. It leads a process group of its own, as
+// an application started from the desktop does; in its starter's group its sound would be charged to the
+// group's leader.
+class StandInProcess {
+public:
+    StandInProcess()
+    {
+        auto launched = platform::system::ChildProcess::launch({.executable = "/bin/sleep", .arguments = {"600"}, .newProcessGroup = true});
+        if (launched)
+            m_process = launched.value();
+    }
+    ~StandInProcess()
+    {
+        if (m_process) {
+            m_process->terminate();
+            (void)m_process->waitUntilExit();
+        }
+    }
+    pid_t pid() const { return m_process ? m_process->pid() : 0; }
+
+private:
+    std::shared_ptr<platform::system::ChildProcess> m_process;
+};
+
+} // namespace endtoend

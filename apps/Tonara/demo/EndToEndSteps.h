@@ -2,8 +2,13 @@
 // should then play, shared by the end-to-end test and the demo.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
+
+#include "platform/CoreAudio/testing/DeviceListening.h"
+#include "platform/CoreAudio/testing/SignalMeasure.h"
 
 namespace endtoend {
 
@@ -16,6 +21,39 @@ inline constexpr double kTone = 1000;
 inline constexpr double kToneLevel = -6;
 inline constexpr double kSecondTone = 250;
 inline constexpr double kSecondToneLevel = -12;
+
+// The player plays two tones, one from each of its processes: 1 kHz at −6 dB and 250 Hz at −12 dB.
+inline std::string worldFor(pid_t first, pid_t second)
+{
+    return R"({
+  "devices": [
+    {"uid": "Speakers", "name": "Speakers", "transport": "bltn", "sampleRate": 48000,
+     "output": {"streams": [{"channels": 2}], "layout": ["L", "R"]}},
+    {"uid": "Headphones", "name": "Headphones", "transport": "usb ", "sampleRate": 48000,
+     "output": {"streams": [{"channels": 2}], "layout": ["L", "R"]}}
+  ],
+  "processes": [
+    {"pid": )" + std::to_string(first) + R"(, "bundleID": "com.example.player", "output": ["Speakers"], "runningOutput": true,
+     "signal": {"kind": "tone", "frequency": 1000, "level": -6}},
+    {"pid": )" + std::to_string(second) + R"(, "bundleID": "com.example.player", "output": ["Speakers"], "runningOutput": true,
+     "signal": {"kind": "tone", "frequency": 250, "level": -12}}
+  ],
+  "defaults": {"output": "Speakers", "soundEffects": "Speakers"}
+})";
+}
+
+// The level of `frequency` on the device over the next 200 ms (dB), kSilent for nothing.
+inline double heardOn(const char* device, double frequency)
+{
+    constexpr double kRate = 48000;
+    const std::vector<float> left
+        = platform::coreaudio::testing::listenTo(platform::coreaudio::testing::deviceNamed(device), 12000, 2, std::chrono::seconds(3));
+    if (left.size() < 9600)
+        return kSilent;
+    const std::vector<float> part(left.begin() + 2400, left.end());
+    // Nine windows in ten may have lost a cycle between the processes on a loaded machine.
+    return platform::coreaudio::testing::upperWindowLevel(part, frequency, kRate, kSilent, 0.9);
+}
 
 struct Heard {
     const char* device;
