@@ -43,16 +43,6 @@ bool differsByAHundredth(double a, double b)
     return std::fabs(a - b) >= RLYRouteProcessConnectionManager::kVolumeTolerance;
 }
 
-std::string describe(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& caught) {
-        return caught.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
 
 // Whether an AirPlay 1 connection explains a drop: one is being attempted or ended within the window.
 bool airPlay1Activity(const RLYRouteProcessConnectionManager& manager)
@@ -86,7 +76,7 @@ Async<void> rearmAfterUnreachable(RLYRouteProcessConnectionManager* manager, std
     co_await hopTo(MainActor::shared());
     manager->finishConnectionAttempt(device);
     if (failure)
-        RLYDebugLog(4, "Failed to re-establish route after " + device->description() + " went unreachable: " + describe(failure));
+        RLYDebugLog(4, "Failed to re-establish route after " + device->description() + " went unreachable: " + RLYErrorDescription(failure));
 }
 
 } // namespace
@@ -197,7 +187,7 @@ Async<void> reconnectAfterRouteDrop(RLYRouteProcessConnectionManager& manager, s
     if (attempted)
         manager.finishConnectionAttempt(device);
     if (failure && !RLYIsCancellation(failure))
-        RLYDebugLog(4, "Failed to reconnect AirPlay route" + about(*device) + ": " + describe(failure));
+        RLYDebugLog(4, "Failed to reconnect AirPlay route" + about(*device) + ": " + RLYErrorDescription(failure));
 }
 
 void handleDeviceUnreachable(RLYRouteProcessConnectionManager& manager, std::shared_ptr<HDXDevice> device)

@@ -72,6 +72,17 @@ bool RLYIsCancellation(const std::exception_ptr& error)
     }
 }
 
+std::string RLYErrorDescription(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& caught) {
+        return caught.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
 RLYRouteProcessConnectionManager& RLYRouteProcessConnectionManager::shared()
 {
     static auto* manager = new RLYRouteProcessConnectionManager(RLYActivationEnvironment::system());

@@ -34,6 +34,8 @@ public:
 
 // Whether `error` is the cancellation error (false for none).
 bool RLYIsCancellation(const std::exception_ptr& error);
+// The error's own text, as a failure line shows it.
+std::string RLYErrorDescription(const std::exception_ptr& error);
 
 // Everything here is main-thread state: the operations, the handlers and the
 // tasks it starts run there, and a call from another thread stops the

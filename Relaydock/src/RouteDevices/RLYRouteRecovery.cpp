@@ -26,21 +26,6 @@
 
 using namespace platform::concurrency;
 
-namespace {
-
-std::string describe(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& caught) {
-        return caught.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
-
-} // namespace
-
 struct RLYRouteProcessConnectionManager::RecoveryItem {
     RLYRouteProcessConnectionManager* manager;
     std::shared_ptr<HDXDevice> device;
@@ -156,7 +141,7 @@ Async<void> RLYRouteProcessConnectionManager::reestablishAfterWake(RecoveryItem 
         co_await item.manager->runConnectionAttempt(item.device, false, false, true, true);
     } catch (...) {
         RLYDebugLog(4, "Failed to re-establish route process for " + item.device->description() + " after wake: "
-                + describe(std::current_exception()));
+                + RLYErrorDescription(std::current_exception()));
     }
 }
 
@@ -263,7 +248,7 @@ Async<void> RLYRouteProcessConnectionManager::reconnectRoute(RecoveryItem item)
         co_await manager->runConnectionAttempt(device, false, false, true, true);
     } catch (...) {
         RLYDebugLog(4, "Reconnecting active route for " + device->description() + " failed with error: "
-                + describe(std::current_exception()));
+                + RLYErrorDescription(std::current_exception()));
     }
     co_await hopTo(MainActor::shared());
     RLYDebugLog(0, "Restoring device volume after reconnection current: " + RLYValueText(device->volume()) + " restored: "

@@ -78,19 +78,6 @@ protected:
     bool reachableAgain = true;
     int confirmations = 0;
 
-    std::vector<std::string> lines(const ZLLogCapture& capture) const
-    {
-        std::vector<std::string> texts;
-        for (const auto& record : capture.records())
-            texts.push_back(record.text);
-        return texts;
-    }
-    static size_t count(const std::vector<std::string>& texts, const std::string& start)
-    {
-        return size_t(std::count_if(texts.begin(), texts.end(), [&](const std::string& text) {
-            return text.starts_with("[Relaydock] " + start);
-        }));
-    }
     std::string about() const { return " [" + device->description() + "]"; }
 };
 
@@ -196,7 +183,7 @@ TEST_F(RouteEvents, TheVolumeBeforeConnectionIsStoredOnlyForAListedDeviceWithNoR
         ZLLogCapture capture;
         storeVolumeBeforeConnection(*manager, device, connection);
         EXPECT_EQ(rlyLastVolume(*device), row.stored ? std::optional<double>(0.35) : std::nullopt);
-        EXPECT_EQ(count(lines(capture), "Storing last volume before connection:0.35" + about()), row.stored ? 1u : 0u);
+        EXPECT_EQ(linesStartingWith(logLines(capture), "Storing last volume before connection:0.35" + about()), row.stored ? 1u : 0u);
         device->connected = true;
         ASSERT_TRUE(tearDown(device));
     }
@@ -243,7 +230,7 @@ TEST_F(RouteEvents, ADropComesBackAtOnceOrAfterSilenceByItsCause)
         ZLLogCapture capture;
         auto reconnect = runTask(&reconnectAfterRouteDrop, std::ref(*manager), connection, std::shared_ptr<HDXDevice>(device));
         ASSERT_TRUE(finish(reconnect));
-        const auto texts = lines(capture);
+        const auto texts = logLines(capture);
         EXPECT_EQ(confirmations, 1);
         ASSERT_EQ(asked.size(), 1u);
         EXPECT_EQ(asked[0].at, row.at);
@@ -253,9 +240,9 @@ TEST_F(RouteEvents, ADropComesBackAtOnceOrAfterSilenceByItsCause)
         EXPECT_TRUE(asked[0].allowAutomaticRetry);
         EXPECT_TRUE(asked[0].attempting) << "registered before establishing";
         EXPECT_FALSE(manager->isAttempting(device)) << "and finished after";
-        EXPECT_EQ(count(texts, std::string(row.cause) + about()), 1u);
-        EXPECT_EQ(count(texts, "Reconnecting AirPlay route" + about()), 1u);
-        EXPECT_EQ(count(texts, std::string(device->description()) + " waiting for activity... waitForSilence:true"),
+        EXPECT_EQ(linesStartingWith(texts, std::string(row.cause) + about()), 1u);
+        EXPECT_EQ(linesStartingWith(texts, "Reconnecting AirPlay route" + about()), 1u);
+        EXPECT_EQ(linesStartingWith(texts, std::string(device->description()) + " waiting for activity... waitForSilence:true"),
             row.waitedForSilence ? 1u : 0u);
         if (row.ap1 == 1)
             manager->finishConnectionAttempt(other);
@@ -291,21 +278,21 @@ TEST_F(RouteEvents, HowAReconnectionEndsWhenItCannotComeBack)
         ZLLogCapture capture;
         auto reconnect = runTask(&reconnectAfterRouteDrop, std::ref(*manager), connection, std::shared_ptr<HDXDevice>(device));
         ASSERT_TRUE(finish(reconnect));
-        const auto texts = lines(capture);
+        const auto texts = logLines(capture);
         EXPECT_EQ(asked.size(), row.established ? 1u : 0u);
         EXPECT_EQ(test.host->count("delete " + kRouteUID), row.removed ? 1u : 0u);
         EXPECT_FALSE(manager->isAttempting(device));
         EXPECT_FALSE(connecting(*device));
-        EXPECT_EQ(count(texts, "AirPlay route failed reachability test. Bailing out of automatic reconnection" + about()),
+        EXPECT_EQ(linesStartingWith(texts, "AirPlay route failed reachability test. Bailing out of automatic reconnection" + about()),
             row.reachable ? 0u : 1u);
         if (!row.reachable) {
             EXPECT_EQ(manager->registeredConnection(device), nullptr) << "torn down";
             EXPECT_EQ(std::static_pointer_cast<ScriptedRouteConnection>(connection)->invalidations, 1);
         }
         const std::string failed = "Failed to reconnect AirPlay route" + about();
-        EXPECT_EQ(count(texts, failed), *row.errorLine ? 1u : 0u);
+        EXPECT_EQ(linesStartingWith(texts, failed), *row.errorLine ? 1u : 0u);
         if (*row.errorLine) {
-            EXPECT_EQ(count(texts, failed + row.errorLine), 1u);
+            EXPECT_EQ(linesStartingWith(texts, failed + row.errorLine), 1u);
         }
         device->connected = true;
         ASSERT_TRUE(tearDown(device));
@@ -339,8 +326,8 @@ TEST_F(RouteEvents, AnUnreachableReceiverIsTornDownRemovedAndArmedAgainVisibleAs
         // What counts is the default at the moment of the new attempt, after the tear-down.
         device->isDefaultOutput = row.isDefault;
         world().advanceUntil([&] { return !asked.empty() && !manager->isAttempting(device); }, std::chrono::seconds(5));
-        const auto texts = lines(capture);
-        EXPECT_EQ(count(texts, device->description() + " isReachable changed to unreachable. Deactivating device and route"), 1u);
+        const auto texts = logLines(capture);
+        EXPECT_EQ(linesStartingWith(texts, device->description() + " isReachable changed to unreachable. Deactivating device and route"), 1u);
         EXPECT_EQ(std::static_pointer_cast<ScriptedRouteConnection>(connection)->invalidations, 1) << "the old route is torn down";
         ASSERT_EQ(asked.size(), 1u);
         EXPECT_EQ(asked[0].visible, row.isDefault);
@@ -350,7 +337,7 @@ TEST_F(RouteEvents, AnUnreachableReceiverIsTornDownRemovedAndArmedAgainVisibleAs
         EXPECT_TRUE(asked[0].attempting);
         EXPECT_FALSE(manager->isAttempting(device));
         EXPECT_EQ(test.host->count("delete " + kRouteUID), 1u) << "removed before the new attempt";
-        EXPECT_EQ(count(texts, "Failed to re-establish route after " + device->description() + " went unreachable: "),
+        EXPECT_EQ(linesStartingWith(texts, "Failed to re-establish route after " + device->description() + " went unreachable: "),
             row.errorLine ? 1u : 0u);
         ASSERT_TRUE(tearDown(device));
         test.host->forget();

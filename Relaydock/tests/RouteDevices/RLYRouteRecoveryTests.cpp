@@ -85,19 +85,6 @@ public:
         platform::observation::NotificationCenter::defaultCenter().post(std::string(KSAudiodStatusDidChangeNotification));
         world().runUntilIdle();
     }
-    std::vector<std::string> lines(const ZLLogCapture& capture) const
-    {
-        std::vector<std::string> texts;
-        for (const auto& record : capture.records())
-            texts.push_back(record.text);
-        return texts;
-    }
-    static size_t count(const std::vector<std::string>& texts, const std::string& start)
-    {
-        return size_t(std::count_if(texts.begin(), texts.end(), [&](const std::string& text) {
-            return text.starts_with("[Relaydock] " + start);
-        }));
-    }
     size_t askedFor(const std::shared_ptr<HDXDevice>& device) const
     {
         return size_t(std::count_if(asked.begin(), asked.end(), [&](const Asked& a) { return a.device == device; }));
@@ -112,7 +99,7 @@ TEST_F(Recovery, SleepInvalidatesEveryRouteOneAfterTheOtherAndKeepsTheRegistrati
         ZLLogCapture capture;
         platform::appkit::Workspace::shared().postWillSleep();
         world().runUntilIdle();
-        EXPECT_EQ(count(lines(capture), "Terminating active route processes for sleep"), 1u) << "also with no route";
+        EXPECT_EQ(linesStartingWith(logLines(capture), "Terminating active route processes for sleep"), 1u) << "also with no route";
     }
     auto one = connected(first);
     auto two = connected(second);
@@ -181,7 +168,7 @@ TEST_F(Recovery, AWakeTearsDownAndEstablishesEveryRouteAgainAtOnce)
             platform::appkit::Workspace::shared().postWillSleep();
         platform::appkit::Workspace::shared().postDidWake();
         world().advanceUntil([&] { return manager->sleepWakeTask() && manager->sleepWakeTask()->isFinished(); }, 10s);
-        const auto texts = lines(capture);
+        const auto texts = logLines(capture);
         EXPECT_EQ(asked.size(), size_t(row.routes));
         EXPECT_LE(world().now() - start, 1s + 100ms) << "concurrently, not one after the other";
         int invalidations = 0;
@@ -196,7 +183,7 @@ TEST_F(Recovery, AWakeTearsDownAndEstablishesEveryRouteAgainAtOnce)
             EXPECT_FALSE(a.visible);
             EXPECT_TRUE(a.waitForActivity);
             EXPECT_TRUE(a.allowAutomaticRetry);
-            EXPECT_EQ(count(texts, "re-establish route process for " + a.device->description() + " after wake"), 1u);
+            EXPECT_EQ(linesStartingWith(texts, "re-establish route process for " + a.device->description() + " after wake"), 1u);
             if (!row.refused) {
                 auto again = manager->registeredConnection(a.device);
                 ASSERT_TRUE(again);
@@ -204,10 +191,10 @@ TEST_F(Recovery, AWakeTearsDownAndEstablishesEveryRouteAgainAtOnce)
                 EXPECT_TRUE(again->isConnected());
             }
         }
-        EXPECT_EQ(count(texts, "Failed to re-establish route process for " + first->description() + " after wake: route service refused"),
+        EXPECT_EQ(linesStartingWith(texts, "Failed to re-establish route process for " + first->description() + " after wake: route service refused"),
             row.refused ? 1u : 0u);
         EXPECT_EQ(test.host->count("delete " + kRouteUID), row.refused ? 1u : 0u);
-        EXPECT_EQ(count(texts, "Persisting device volume"), 0u) << "a wake carries no volume";
+        EXPECT_EQ(linesStartingWith(texts, "Persisting device volume"), 0u) << "a wake carries no volume";
         for (const auto& made : {first, second})
             ASSERT_TRUE(tearDown(made));
         links.answer = RouteAnswer {};
@@ -232,17 +219,17 @@ TEST_F(Recovery, ADaemonRestartReconnectsEveryRouteWithItsVolumeCarriedOver)
     EXPECT_TRUE(asked.empty()) << "a second first";
     world().advance(1ms);
     world().advanceUntil([&] { return !manager->reconnectionPending(); }, 5s);
-    const auto texts = lines(capture);
-    EXPECT_EQ(count(texts, "Reconnecting active routes following KSAudiodStatusDidChange"), 1u);
+    const auto texts = logLines(capture);
+    EXPECT_EQ(linesStartingWith(texts, "Reconnecting active routes following KSAudiodStatusDidChange"), 1u);
     EXPECT_EQ(askedFor(first), 1u);
     EXPECT_EQ(askedFor(second), 1u);
     // Invalidated while its subscriptions are there, then by the tear-down.
     EXPECT_EQ(one->invalidations, 2);
     EXPECT_EQ(two->invalidations, 2);
-    EXPECT_EQ(count(texts, "Persisting device volume for reconnection 0.3"), 1u);
-    EXPECT_EQ(count(texts, "Persisting device volume for reconnection 0.6"), 1u);
+    EXPECT_EQ(linesStartingWith(texts, "Persisting device volume for reconnection 0.3"), 1u);
+    EXPECT_EQ(linesStartingWith(texts, "Persisting device volume for reconnection 0.6"), 1u);
     EXPECT_EQ(rlyLastVolume(*second), 0.6);
-    EXPECT_EQ(count(texts, "Restoring device volume after reconnection current: 0.8 restored: 0.3"), 1u);
+    EXPECT_EQ(linesStartingWith(texts, "Restoring device volume after reconnection current: 0.8 restored: 0.3"), 1u);
     EXPECT_EQ(first->volumeWrites, std::vector<double> {0.3});
     EXPECT_EQ(second->volumeWrites, std::vector<double> {0.6});
     EXPECT_EQ(manager->reconnectionAudiodProcessID(), -1);
@@ -261,9 +248,9 @@ TEST_F(Recovery, AFailedReconnectionStillPutsTheVolumeBack)
     ZLLogCapture capture;
     statusChanged();
     world().advanceUntil([&] { return !manager->reconnectionPending(); }, 5s);
-    const auto texts = lines(capture);
-    EXPECT_EQ(count(texts, "Reconnecting active route for " + first->description() + " failed with error: route service refused"), 1u);
-    EXPECT_EQ(count(texts, "Restoring device volume after reconnection current: 0.45 restored: 0.45"), 1u);
+    const auto texts = logLines(capture);
+    EXPECT_EQ(linesStartingWith(texts, "Reconnecting active route for " + first->description() + " failed with error: route service refused"), 1u);
+    EXPECT_EQ(linesStartingWith(texts, "Restoring device volume after reconnection current: 0.45 restored: 0.45"), 1u);
     EXPECT_EQ(first->volumeWrites, std::vector<double> {0.45});
     EXPECT_EQ(test.host->count("delete " + kRouteUID), 1u) << "the virtual device removed";
     EXPECT_FALSE(manager->isAttempting(first));
@@ -314,9 +301,9 @@ TEST_F(Recovery, WhatStopsOrSupersedesAPendingReconnection)
             EXPECT_FALSE(manager->reconnectionPending());
         }
         world().advance(5s);
-        const auto texts = lines(capture);
-        EXPECT_EQ(count(texts, "Reconnecting active routes following KSAudiodStatusDidChange"), row.reconnectedFor ? 1u : 0u);
-        EXPECT_EQ(count(texts, "Persisting device volume"), row.reconnectedFor ? 1u : 0u);
+        const auto texts = logLines(capture);
+        EXPECT_EQ(linesStartingWith(texts, "Reconnecting active routes following KSAudiodStatusDidChange"), row.reconnectedFor ? 1u : 0u);
+        EXPECT_EQ(linesStartingWith(texts, "Persisting device volume"), row.reconnectedFor ? 1u : 0u);
         EXPECT_EQ(asked.size(), row.reconnectedFor || std::string(row.what).starts_with("a wake") ? 1u : 0u);
         EXPECT_EQ(manager->reconnectionPending(), row.pendingAfter);
         EXPECT_EQ(manager->reconnectionAudiodProcessID(), -1);
@@ -365,7 +352,7 @@ TEST_F(Recovery, TheReconnectionWaitsForTheDaemonASecondAtATime)
     ZLLogCapture capture;
     manager->scheduleReconnection();   // as a HAL restart does, whatever the daemon says
     world().advance(3s);
-    EXPECT_EQ(count(lines(capture), "Awaiting client availability after KSAudiodStatusDidChange"), 2u);
+    EXPECT_EQ(linesStartingWith(logLines(capture), "Awaiting client availability after KSAudiodStatusDidChange"), 2u);
     EXPECT_TRUE(asked.empty());
     // Back, but as another process than the one scheduled for: it stops untouched.
     daemonUp = true;

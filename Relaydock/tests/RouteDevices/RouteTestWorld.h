@@ -14,9 +14,11 @@
 
 #include "HDXDevice.h"
 #include "HDXDeviceReference.h"
+#include "ZLLogCapture.h"
 
 #include "platform/Concurrency/Task.h"
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <memory>
@@ -71,6 +73,21 @@ inline std::string messageOf(const std::exception_ptr& error)
         return caught.what();
     }
     return "";
+}
+
+// The lines a capture holds, as logged.
+inline std::vector<std::string> logLines(const ZLLogCapture& capture)
+{
+    std::vector<std::string> texts;
+    for (const auto& record : capture.records())
+        texts.push_back(record.text);
+    return texts;
+}
+
+// How many of the route log's lines begin with `start`.
+inline size_t linesStartingWith(const std::vector<std::string>& texts, const std::string& start)
+{
+    return size_t(std::count_if(texts.begin(), texts.end(), [&](const std::string& text) { return text.starts_with("[Relaydock] " + start); }));
 }
 
 inline bool isCancellation(const std::exception_ptr& error)
