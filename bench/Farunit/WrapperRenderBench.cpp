@@ -13,6 +13,7 @@
 #include "testing/BuiltInUnitsForTests.h"
 
 #include "bench/BenchmarkRatios.h"
+#include "frmks/Farunit/tests/Wrapper/process/HostProcess.h"
 #include "platform/Defaults/testing/ScratchDirectory.h"
 #include "platform/Dispatch/Clock.h"
 #include "platform/Dispatch/RunLoop.h"
@@ -21,10 +22,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -33,8 +31,6 @@
 #include <fstream>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -150,20 +146,7 @@ int main(int argc, char** argv)
     VLAUUseBuiltInUnitsForTests();
     auto gain = VLAUDescriptor::unitWithUid("aufx.TnTs.gain");
 
-    // The host, serving the launcher's name as a client finds it without the daemon.
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry; ++entry)
-        environment.emplace_back(*entry);
-    environment.push_back("VLAU_LAUNCHER_SERVICE_NAME=" + std::string(FarunitHostLauncherCompatBundleID));
-    std::vector<char*> envp;
-    for (auto& entry : environment)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    std::string program = FARUNIT_HOST_PROGRAM;
-    char* hostArgv[] = {program.data(), nullptr};
-    pid_t host = -1;
-    if (::posix_spawn(&host, program.c_str(), nullptr, nullptr, hostArgv, envp.data()) != 0)
-        host = -1;
+    WrapperTestSupport::HostProcess host(FARUNIT_HOST_PROGRAM);
 
     auto client = FarunitClient::initWithBundle(VLAUBundle::bundleWithPath(clientBundle(folder)));
     FarunitWrapperUnit::setDefaultManager(client);
@@ -192,10 +175,7 @@ int main(int argc, char** argv)
     if (proxied)
         proxied->invalidate();
     local->destroyAudioUnit();
-    if (host > 0) {
-        ::kill(host, SIGKILL);
-        ::waitpid(host, nullptr, 0);
-    }
+    host.kill();
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
     // The host connection's threads may still hold the client: end without running destructors of statics.

@@ -26,7 +26,6 @@
 
 using namespace std::chrono_literals;
 using WrapperTestSupport::Dictionary;
-using WrapperTestSupport::eventually;
 using WrapperTestSupport::TestHost;
 using WrapperTestSupport::Value;
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "../Client/LauncherServiceHost.h"
+#include "../Transport/TransportTestSupport.h"
 #include "FarunitClient.h"
 #include "FarunitWrapperUnit.h"
 #include "VLAUMessagePort.h"
@@ -27,19 +28,6 @@ using platform::foundation::Dictionary;
 using platform::foundation::Value;
 using platform::xpc::Arguments;
 using platform::xpc::ReplyHandler;
-
-// Waits without sleeping until another thread's work makes `done` true; false after 10 s of real time.
-inline bool eventually(const std::function<bool()>& done)
-{
-    using platform::dispatch::clock_control::realNow;
-    const auto limit = realNow() + std::chrono::seconds(10);
-    while (!done()) {
-        if (realNow() > limit)
-            return false;
-        std::this_thread::yield();
-    }
-    return true;
-}
 
 struct Call {
     std::string selector;

@@ -2,6 +2,7 @@
 // set here; when the host is killed the render calls fail with the unprocessed tone, and the unit connects again
 // to the host that takes its place.
 #include "../../Client/ClientTestSupport.h"
+#include "HostProcess.h"
 #include "FarunitClient.h"
 #include "FarunitWrapperUnit.h"
 #include "VLAUDescriptor.h"
@@ -15,17 +16,10 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cmath>
 #include <cstring>
 #include <thread>
-
-extern char** environ;
 
 using namespace std::chrono_literals;
 using platform::foundation::Dictionary;
@@ -34,38 +28,7 @@ using platform::foundation::Value;
 #ifdef FARUNIT_HOST_PROGRAM
 namespace {
 
-// A host process serving the launcher's service name, as the client finds it without the daemon.
-class HostProcess {
-public:
-    HostProcess()
-    {
-        std::vector<std::string> environment;
-        for (char** entry = environ; *entry; ++entry)
-            environment.emplace_back(*entry);
-        environment.push_back("VLAU_LAUNCHER_SERVICE_NAME=" + std::string(FarunitHostLauncherCompatBundleID));
-        std::vector<char*> envp;
-        for (auto& entry : environment)
-            envp.push_back(entry.data());
-        envp.push_back(nullptr);
-        std::string program = FARUNIT_HOST_PROGRAM;
-        char* argv[] = {program.data(), nullptr};
-        if (::posix_spawn(&m_pid, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
-            m_pid = -1;
-    }
-    ~HostProcess() { kill(); }
-    void kill()
-    {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
-            m_pid = -1;
-        }
-    }
-    pid_t pid() const { return m_pid; }
-
-private:
-    pid_t m_pid = -1;
-};
+using WrapperTestSupport::HostProcess;
 
 // Serves the main queue in real time until `done` holds; false after `patience`.
 bool pumpUntil(const std::function<bool()>& done, std::chrono::seconds patience)
@@ -173,7 +136,7 @@ protected:
 
 TEST_F(WrapperProcessTest, AToneRendersThroughTheHostedGainAndAKilledHostIsReplaced)
 {
-    auto host = std::make_unique<HostProcess>();
+    auto host = std::make_unique<HostProcess>(FARUNIT_HOST_PROGRAM);
     ASSERT_GT(host->pid(), 0);
     // Set on the thread the registration answers on.
     std::atomic<int32_t> status {-1};
@@ -202,7 +165,7 @@ TEST_F(WrapperProcessTest, AToneRendersThroughTheHostedGainAndAKilledHostIsRepla
     EXPECT_NEAR(failed.outputRms / failed.inputRms, 1.0, 1e-6);
 
     // A host takes its place; the reconnect that follows the exit finds it.
-    host = std::make_unique<HostProcess>();
+    host = std::make_unique<HostProcess>(FARUNIT_HOST_PROGRAM);
     ASSERT_TRUE(pumpUntil([&] { return m_unit->connection() && m_unit->connection() != before && !m_unit->isReloading(); },
         30s)) << "no reconnect; load error " << m_gain->lastLoadError();
     setGain(-12.0412f);
