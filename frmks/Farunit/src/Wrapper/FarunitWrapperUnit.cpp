@@ -7,7 +7,6 @@
 #include "VLAUMessagePort.h"
 #include "VLAUSubUnit.h"
 #include "VLAUWeakProxy.h"
-#include "VLAUWindowQueueHelpers.h"
 #include "VLAUXPCProtocols.h"
 
 #include "platform/AudioToolbox/AudioUnit.h"
@@ -574,14 +573,12 @@ void FarunitWrapperUnit::adoptParameterTree(std::shared_ptr<AUParameterTree> tre
     };
     if (tree->respondsToSelector("set_autoCreatedForV2AU:"))
         tree->set_autoCreatedForV2AU(true);
-    if (AUAudioUnit::parameterTree()) {
-        VLAUSyncUnlessOnCurrentQueue(*Queue::main(), [this] {
-            std::lock_guard lock(m_stateLock);
-            m_setValues.clear();
-        });
-    }
     {
+        // The cache has a lock of its own, so it is emptied here rather than on the main thread: connect holds the
+        // unit's lock while it adopts the tree, and the main thread may be waiting for that lock.
         std::lock_guard lock(m_stateLock);
+        if (AUAudioUnit::parameterTree())
+            m_setValues.clear();
         m_remoteParameterTree = tree;
     }
     // The base announces the change to observers of "parameterTree".
@@ -662,10 +659,8 @@ std::map<uint32_t, float> FarunitWrapperUnit::cachedValues() const
 void FarunitWrapperUnit::parameterTreeUpdatedWithTree(std::shared_ptr<AUParameterTree> tree,
     std::optional<std::map<uint32_t, std::string>> groupNames)
 {
-    if (groupNames) {
-        auto names = std::move(*groupNames);
-        VLAUSyncUnlessOnCurrentQueue(*Queue::main(), [&] { adoptParameterGroupNames(names); });
-    }
+    if (groupNames)
+        adoptParameterGroupNames(*groupNames);
     adoptParameterTree(std::move(tree));
     Value settings;
     {

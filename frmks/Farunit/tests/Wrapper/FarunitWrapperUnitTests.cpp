@@ -702,9 +702,15 @@ TEST_F(WrapperHostCallTest, AHostExitReconnectsAndOnlyUnexpectedExitsCountToward
     EXPECT_EQ(interruptions, 1);
     EXPECT_FALSE(VLAUHostExitTracker::shared().record(m_gain->uid()).has_value());
 
-    // A second reconnect while one runs does nothing.
+    // A second reconnect while one runs (its registration held at the host) does nothing.
+    auto answers = m_host.answers();
+    answers.holdRegistration = true;
+    m_host.setAnswers(answers);
     unit->reconnect(false);
+    ASSERT_TRUE(m_world.advanceUntil([&] { return m_host.registrations() == registrations + 1; }, 2s));
+    EXPECT_TRUE(unit->isReloading());
     unit->reconnect(false);
+    m_host.release();
     ASSERT_TRUE(m_world.advanceUntil([&] { return unit->isValid() && !unit->isReloading(); }, 2s));
     m_world.advance(1s);
     EXPECT_EQ(m_host.registrations(), ++registrations);

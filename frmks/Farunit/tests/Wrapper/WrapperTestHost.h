@@ -87,7 +87,8 @@ public:
     // What the processor answers.
     struct Answers {
         int32_t registrationStatus = 0;
-        bool hold = false;               // Replies wait until released.
+        bool hold = false;               // The processor's replies wait until released.
+        bool holdRegistration = false;   // So do the registrations' answers.
         bool openAudioChannel = true;    // A receiver for the registration's port name.
         bool sharedMemory = true;
         float gain = 0.5f;
@@ -111,6 +112,7 @@ public:
         {
             std::lock_guard lock(m_mutex);
             m_answers.hold = false;
+            m_answers.holdRegistration = false;
             held.swap(m_held);
         }
         for (auto& reply : held)
@@ -227,7 +229,15 @@ private:
             {{0, 1.0f}, {1, 1.0f}}, {{0, 0.75f}}, {{0, "Main"}}, Dictionary {{"preset", Value("first")}},
             {{0, "Warm"}, {1, "Bright"}});
         state.rendersOverSharedMemory = answers.sharedMemory;
-        reply({VLAUCodedObject(state.encodeWithCoder()), Value(0)});
+        platform::xpc::Arguments answer {VLAUCodedObject(state.encodeWithCoder()), Value(0)};
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_answers.holdRegistration) {
+                m_held.push_back([reply, answer](Arguments) { reply(answer); });
+                return;
+            }
+        }
+        reply(answer);
     }
 
     std::map<std::string, platform::xpc::MethodHandler> processorMethods()
