@@ -115,25 +115,23 @@ void ProcessTask::sendSignal(int signal) const
         process->sendSignal(signal);
 }
 
-std::optional<int> ProcessTask::terminationStatus() const
+std::optional<int> ProcessTask::waitStatus() const
 {
     auto process = child();
-    if (!process)
-        return std::nullopt;
-    auto status = process->terminationStatus();
+    return process ? process->terminationStatus() : std::nullopt;
+}
+
+std::optional<int> ProcessTask::terminationStatus() const
+{
+    const auto status = waitStatus();
     if (!status)
         return std::nullopt;
-    if (WIFSIGNALED(*status))
-        return WTERMSIG(*status);
-    return WEXITSTATUS(*status);
+    return WIFSIGNALED(*status) ? WTERMSIG(*status) : WEXITSTATUS(*status);
 }
 
 std::optional<ProcessTask::TerminationReason> ProcessTask::terminationReason() const
 {
-    auto process = child();
-    if (!process)
-        return std::nullopt;
-    auto status = process->terminationStatus();
+    const auto status = waitStatus();
     if (!status)
         return std::nullopt;
     return WIFSIGNALED(*status) ? TerminationReason::uncaughtSignal : TerminationReason::exit;

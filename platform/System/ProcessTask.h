@@ -79,6 +79,8 @@ public:
 
 private:
     std::shared_ptr<ChildProcess> child() const;
+    // As waitpid gives it, once it has ended.
+    std::optional<int> waitStatus() const;
     ChildProcess::TerminationHandler wrapped(TerminationHandler handler);
 
     mutable std::mutex m_mutex;

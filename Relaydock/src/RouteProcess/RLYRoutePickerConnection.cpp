@@ -80,30 +80,27 @@ void RLYRoutePickerConnection::connect()
     auto connection = xpc::Connection::withMachServiceName(m_options.serviceName);
     connection->setRemoteObjectInterface(RLYRoutePickerProtocol());
     std::weak_ptr<RLYRoutePickerConnection> weak = weak_from_this();
-    connection->setInterruptionHandler([weak] {
-        RLYDebugLog(ZLLogLevelDebug, "RLYRoutePicker XPC connection interrupted, cancelling tasks & reconnecting...");
-        if (auto self = weak.lock())
-            self->cancelPendingTasks();
-        platform::dispatch::Queue::main()->after(kRLYRoutePickerReconnectDelay, [weak] {
-            if (auto self = weak.lock())
-                self->connect();
-        });
-    });
-    connection->setInvalidationHandler([weak] {
-        RLYDebugLog(ZLLogLevelDebug, "RLYRoutePicker XPC connection invalidated, cancelling tasks & recreating...");
-        if (auto self = weak.lock())
-            self->cancelPendingTasks();
-        platform::dispatch::Queue::main()->after(kRLYRoutePickerReconnectDelay, [weak] {
-            if (auto self = weak.lock())
-                self->connect();
-        });
-    });
+    connection->setInterruptionHandler([weak] { connectionEnded(weak, true); });
+    connection->setInvalidationHandler([weak] { connectionEnded(weak, false); });
     {
         std::lock_guard lock(m_mutex);
         m_connection = connection;
         ++m_connections;
     }
     connection->resume();
+}
+
+void RLYRoutePickerConnection::connectionEnded(std::weak_ptr<RLYRoutePickerConnection> weak, bool interrupted)
+{
+    RLYDebugLog(ZLLogLevelDebug, interrupted ? "RLYRoutePicker XPC connection interrupted, cancelling tasks & reconnecting..."
+                                             : "RLYRoutePicker XPC connection invalidated, cancelling tasks & recreating...");
+    if (auto self = weak.lock())
+        self->cancelPendingTasks();
+    // Scheduled whether or not the object still exists now.
+    platform::dispatch::Queue::main()->after(kRLYRoutePickerReconnectDelay, [weak] {
+        if (auto self = weak.lock())
+            self->connect();
+    });
 }
 
 std::shared_ptr<xpc::Connection> RLYRoutePickerConnection::currentConnection() const

@@ -76,7 +76,7 @@ private:
     // Takes the task out without running it.
     void remove(const std::shared_ptr<PendingTask>& task);
     void cancelPendingTasks();
-    void connectionEnded(bool interrupted);
+    static void connectionEnded(std::weak_ptr<RLYRoutePickerConnection> weak, bool interrupted);
     static platform::concurrency::Async<void> startBrowsingOf(std::shared_ptr<RLYRoutePickerConnection> self);
     static platform::concurrency::Async<void> stopBrowsingOf(std::shared_ptr<RLYRoutePickerConnection> self);
     template<typename T>

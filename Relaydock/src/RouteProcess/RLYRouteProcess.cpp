@@ -16,6 +16,7 @@
 #include "RLYAccessibility.h"
 #include "RLYDebugLog.h"
 #include "RLYMirrorGraph.h"
+#include "RLYRouteProcessConnectionManager.h"
 #include "VLAUBundle.h"
 #include "ZLDebug.h"
 #include "platform/Concurrency/Actor.h"
@@ -159,17 +160,6 @@ std::string RLYRouteErrorDescription(const std::exception_ptr& error)
         return e.what();
     } catch (...) {
         return "unknown error";
-    }
-}
-
-bool RLYIsCancellation(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const CancellationError&) {
-        return true;
-    } catch (...) {
-        return false;
     }
 }
 

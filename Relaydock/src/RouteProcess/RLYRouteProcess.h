@@ -65,7 +65,6 @@ RLYDeviceConnectionError RLYDeviceConnectionErrorForCode(int32_t code, const HDX
 
 // The text an error stands for in the route log lines: its kind and payload.
 std::string RLYRouteErrorDescription(const std::exception_ptr& error);
-bool RLYIsCancellation(const std::exception_ptr& error);
 
 // How an ended child is reported: its exit status, or minus its signal.
 int32_t RLYRouteProcessExitCode(const platform::system::ProcessTask& task);

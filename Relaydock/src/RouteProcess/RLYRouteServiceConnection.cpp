@@ -5,6 +5,7 @@
 #include "RLYDebugLog.h"
 #include "RLYDeviceList.h"
 #include "RLYNetworkDevice.h"
+#include "RLYRouteProcessConnectionManager.h"
 #include "RLYVirtualDeviceActivation.h"
 #include "ZLDebug.h"
 #include "platform/Concurrency/Actor.h"
