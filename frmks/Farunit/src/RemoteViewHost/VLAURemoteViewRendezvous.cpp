@@ -488,8 +488,9 @@ void VLAURemoteViewRendezvous::end(const std::string& identifier)
 
 void VLAURemoteViewRendezvous::endAll()
 {
+    // A copy: end() erases the record whose key it would otherwise still read.
     while (!m_records.empty())
-        end(m_records.begin()->first);
+        end(std::string(m_records.begin()->first));
 }
 
 void VLAURemoteViewRendezvous::viewDidHide()

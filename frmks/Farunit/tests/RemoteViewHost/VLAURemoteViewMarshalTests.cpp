@@ -384,8 +384,9 @@ TEST_F(Marshal, TheServicesMessagesAreRelayedOnTheMainThreadAndItsErrorEndsTheCo
 
     service.sendToHost("serviceDidAdvanceToPhase:", {Value(int64_t(1))});
     service.sendToHost("serviceAssociatesMouseAndMouseCursorPosition:", {Value(false)});
-    bool accepted = true;
-    bool replied = false;
+    // The reply comes on the connection's queue while the main thread waits for it.
+    std::atomic<bool> accepted = true;
+    std::atomic<bool> replied = false;
     service.sendToHost("serviceRequestsRendezvousWindow:listenerEndpoint:reply:",
         {VLAURendezvousParameters::parametersWithKind(VLAURendezvousKind::Sheet).encode(), service.endpoint()},
         [&](Arguments reply) {
