@@ -75,7 +75,8 @@ public:
         std::shared_ptr<platform::xpc::Connection> connection;
         {
             std::lock_guard guard(m_state->lock);
-            connection = m_state->connection;
+            // The connection's methods hold the state: keeping the connection here would keep both for good.
+            connection = std::move(m_state->connection);
             m_state->held.clear();
         }
         if (connection)
