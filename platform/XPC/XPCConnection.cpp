@@ -9,10 +9,18 @@
 #include "platform/XPC/XPCPeerCredentials.h"
 
 #include <cstdio>
+#include <cstring>
+#include <span>
 
 namespace platform::xpc {
 
 namespace {
+
+// What a connection sends its own port when its peer is gone, carrying the
+// dead name: calls the peer sent just before it went may still wait in the
+// port, and tearing it down at once would destroy them. Queued behind them,
+// the notice ends the connection only after the pump has handed them over.
+constexpr mach::MessageId kPeerEndedMessage = 0x58504320;
 
 // Calls may run ahead of the peer's queue by this many messages before a sender waits.
 constexpr uint32_t kConnectionQueueLimit = mach::MACH_PORT_QLIMIT_MAX;
@@ -190,7 +198,21 @@ void Connection::watchLocked(mach::PortName name)
         return;
     m_watch->setEventHandler([weak = weak_from_this(), name] {
         auto self = weak.lock();
-        if (self && self->isWatchedAndDead(name))
+        if (!self || !self->isWatchedAndDead(name))
+            return;
+        bool noticed = false;
+        {
+            std::lock_guard guard(self->m_lock);
+            if (mach::isValidName(self->m_localPort)) {
+                const uint32_t dead = name;
+                auto notice = buildMessage(kPeerEndedMessage, self->m_localPort,
+                    std::span(reinterpret_cast<const uint8_t*>(&dead), sizeof dead), {});
+                auto* header = reinterpret_cast<mach::MessageHeader*>(notice.data());
+                header->bits = mach::machMsghBits(mach::MACH_MSG_TYPE_MAKE_SEND, 0);
+                noticed = mach::send(header, mach::kNoWait) == mach::KERN_SUCCESS;
+            }
+        }
+        if (!noticed)
             self->peerDied();
     });
     m_watch->resume();
@@ -424,6 +446,17 @@ void Connection::receivedMessage(const mach::MessageHeader* message)
         if (endpoints.size() == 1 && mach::insertRight(endpoints[0].port(), endpoints[0].port(),
                                          mach::MACH_MSG_TYPE_COPY_SEND) == mach::KERN_SUCCESS)
             accept(endpoints[0].port());
+        break;
+    case kPeerEndedMessage:
+        // Anyone holding our port could send this: it ends nothing unless it names our peer, dead.
+        if (parsed->payload.size() == sizeof(uint32_t)) {
+            uint32_t name = 0;
+            std::memcpy(&name, parsed->payload.data(), sizeof name);
+            m_queue->async([self = shared_from_this(), name] {
+                if (self->isWatchedAndDead(name))
+                    self->peerDied();
+            });
+        }
         break;
     case kRefuseMessage:
         m_queue->async([self = shared_from_this()] { self->invalidate(); });

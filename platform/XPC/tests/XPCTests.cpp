@@ -357,6 +357,43 @@ TEST_F(XPC, ARefusedOrUnservedConnectionIsInvalidated)
     }
 }
 
+TEST_F(XPC, MessagesSentJustBeforeTheSenderEndsAllArriveBeforeTheEnd)
+{
+    auto listener = Listener::anonymous();
+    listener->setDelegate(m_server.delegate());
+    listener->resume();
+
+    struct Case {
+        const char* name;
+        int messages;
+    };
+    for (const Case& row : {Case {"one message", 1}, Case {"a burst the receiver cannot keep up with", 800}}) {
+        SCOPED_TRACE(row.name);
+        auto connection = connect(listener->endpoint());
+        Outcome barrier;
+        connection->synchronousRemoteObjectProxyWithErrorHandler(barrier.error())
+            .call("echo:reply:", {Value("barrier")}, barrier.reply());
+        ASSERT_EQ(barrier.replies, 1);
+        auto accepted = m_server.accepted;
+        const int before = m_server.calls;
+        dispatch::Semaphore ended;
+        std::atomic<int> heardBeforeTheEnd {-1};
+        accepted->setInvalidationHandler([&] {
+            heardBeforeTheEnd = m_server.calls - before;
+            ended.signal();
+        });
+
+        auto proxy = connection->remoteObjectProxy();
+        for (int index = 0; index < row.messages; ++index)
+            proxy.call("void:", {Value("last words")});
+        connection->invalidate();
+
+        ASSERT_TRUE(ended.wait(kPatience));
+        EXPECT_EQ(heardBeforeTheEnd, row.messages);
+        drain(connection);
+    }
+}
+
 // --- Two processes -------------------------------------------------------
 
 int runServerPeer(const std::string& name)
