@@ -68,5 +68,7 @@ bool TNGraphNodeIsProcessing(const WLNode& graphNode)
 
 bool TNNodeIsProcessing(const PXNode& node)
 {
-    return node.isProcessing() && TNGraphNodeIsProcessing(*node.graphNode());
+    // Not the graph node's own running flag: graph control hands the daemon a
+    // copy of the node's configuration and never runs the effect's node here.
+    return node.graphNode() && TNGraphNodeIsProcessing(*node.graphNode());
 }

@@ -15,5 +15,5 @@ double TNEqualizerPreampPosition(double preampGainDB);
 double TNEqualizerPreampGainDB(double position);
 
 bool TNGraphNodeIsProcessing(const WLNode& graphNode);
-// A running node (prepared by its graph) whose graph node changes the sound.
+// A node whose graph node changes the sound, whether or not a graph here runs it.
 bool TNNodeIsProcessing(const PXNode& node);

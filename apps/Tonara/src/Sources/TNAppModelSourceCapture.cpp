@@ -18,6 +18,7 @@
 #include "TNAudioProcessManager.h"
 #include "TNAudioUnitPolicy.h"
 #include "TNGraphControl.h"
+#include "TNGraphNodeProcessing.h"
 #include "platform/Dispatch/Thread.h"
 
 namespace {
@@ -98,7 +99,7 @@ bool TNAppModelSource::shouldEnableCaptureWithDevice(const std::shared_ptr<HDXDe
         return true;
     TNEffectList chain = currentEffects();
     bool processing = !disableEffects() && std::any_of(chain.begin(), chain.end(), [](const auto& effect) {
-        return effect->enabled() && effect->node()->isProcessing() && !effect->nodeError();
+        return effect->enabled() && TNNodeIsProcessing(*effect->node()) && !effect->nodeError();
     });
     return graphModifiesAudioOn(*this, device, processing);
 }

@@ -100,16 +100,16 @@ TEST(GraphNodeProcessing, EachKindChangesTheSoundOnlyWhenItsSettingsDoAndNeverWh
     }
 }
 
-TEST_F(BuiltInEffects, AnEffectProcessesWhileItsRunningNodeChangesTheSound)
+TEST_F(BuiltInEffects, AnEffectProcessesWhileItsNodeChangesTheSound)
 {
     auto eq = effect(kEqualizer10NodeUID);
     auto host = hostWith({eq});
-    eq->node()->graphNode()->prepare(48000);
     EXPECT_FALSE(eq->processing()) << "flat, neutral preamp";
     ASSERT_TRUE(eq->node()->setValueAtKeyPath(Value(3.0), "band2Gain"));
-    EXPECT_TRUE(eq->processing());
+    EXPECT_TRUE(eq->processing()) << "a node no graph here runs: the daemon runs its copy";
+    eq->node()->graphNode()->prepare(48000);
     eq->node()->graphNode()->stop();
-    EXPECT_FALSE(eq->processing()) << "a node no graph runs";
+    EXPECT_TRUE(eq->processing()) << "a local graph stopping it changes nothing";
 }
 
 TEST_F(BuiltInEffects, EachKindMakesItsClassNamedForTheKind)

@@ -132,7 +132,7 @@ TEST_F(EffectModel, BypassErrorsAndRunningDecideProcessingAndStyles)
         {"all well", true, false, true, false, false, true, true},
         {"switched off", false, false, true, false, false, false, false},
         {"source bypasses effects", true, true, true, false, true, false, false},
-        {"node not running", true, false, false, false, false, true, false},
+        {"node no graph here runs", true, false, false, false, false, true, true},
         {"node error", true, false, true, true, false, true, false},
     };
     for (const Row& row : rows) {
@@ -166,10 +166,10 @@ TEST_F(EffectModel, BypassErrorsAndRunningDecideProcessingAndStyles)
 TEST_F(EffectModel, ProcessingChangesReachTheSourcesBadgeOnce)
 {
     auto eq = effect(kEqualizer10NodeUID);
-    shapeTheSound(*eq);
     auto host = hostWith({eq});
     host->badgeRefreshes = 0;
-    setRunning(*eq, true);
+    shapeTheSound(*eq);
+    eq->settingsDidChange(eq->node()->archive());
     EXPECT_TRUE(eq->wasProcessing());
     EXPECT_EQ(host->badgeRefreshes, 1);
     eq->settingsDidChange(eq->node()->archive());

@@ -106,8 +106,10 @@ TEST_F(KeepAlive, ASharedGraphKeepsUnitsThatMakeSoundOrShowTheirEditor)
     auto quiet = application("com.example.quiet");
     auto generator = TNEffectModel::makeEffect(TNEffectDescriptor("augn.appl.afpl"));
     quiet->setEffects({generator});
-    EXPECT_FALSE(hostsKeepAliveAudioUnitsWithDevice(*quiet, device("Duo"), true))
-        << "a generator that does not process";
+    EXPECT_TRUE(hostsKeepAliveAudioUnitsWithDevice(*quiet, device("Duo"), true))
+        << "a generator no graph here runs still makes sound: the daemon runs its copy";
+    generator->node()->graphNode()->setBypass(true);
+    EXPECT_FALSE(hostsKeepAliveAudioUnitsWithDevice(*quiet, device("Duo"), true)) << "a bypassed generator";
 }
 
 TEST_F(KeepAlive, ADeviceGraphKeepsUnitsOnlyWhereItHostsTheEffects)

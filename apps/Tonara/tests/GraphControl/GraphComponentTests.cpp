@@ -8,6 +8,7 @@
 #include "HDXDevice+TNAudioDucking.h"
 #include "HDXProcessReferenceWith.h"
 #include "SourceOptionsRegistry.h"
+#include "TNGraphConfigFingerprint.h"
 #include "TNAudio.h"
 #include "TNGraphIdentifiers.h"
 #include "TNModelSourceEffectNodes.h"
@@ -17,6 +18,7 @@
 #include "TNProxyPlayers.h"
 #include "TNVODuckingController.h"
 #include "VolumeController.h"
+#include "WL10BandEqualizerNode.h"
 #include "WLAudioUnitNode.h"
 #include "WLGraphConfig.h"
 #include "WLIONodes.h"
@@ -274,6 +276,48 @@ TEST_F(GraphComponentTest, AnEffectsUnitKeepsItsIdentityOnlyInTheGraphThatHostsI
         EXPECT_EQ(made->channelCount(), 2u) << "taken from the configuration before the host's change";
         EXPECT_EQ(made->wantsToProcessSilence(), row.otherEditorOpen);
     }
+}
+
+// The effect's own node never runs here: the daemon runs the graph made from its configuration, so a band
+// the user sets must show in that configuration and in the fingerprint that decides whether the daemon hears of it.
+TEST_F(GraphComponentTest, AnEqualiserBandSetOnAnEffectReachesTheGraphAndItsFingerprint)
+{
+    auto source = playing(*this, {"Duo"});
+    auto equalizer = TNEffectModel::makeEffect(TNEffectDescriptor(kEqualizer10NodeUID));
+    ASSERT_TRUE(equalizer && equalizer->node());
+    source->setEffects({equalizer});
+    const std::string nodeUID = effectNodeIDWithEffect(*source, *equalizer, *device("Duo"));
+    auto gainsIn = [&](const WLGraphConfig& config) -> std::optional<std::vector<float>> {
+        for (const auto& node : config.nodes()) {
+            if (node.uid != nodeUID)
+                continue;
+            auto eq = std::dynamic_pointer_cast<WL10BandEqualizerNode>(node.node);
+            if (!eq)
+                return std::nullopt;
+            std::vector<float> gains;
+            for (int band = 0; band < WL10BandEqualizerNode::kBandCount; ++band)
+                gains.push_back(eq->gainForBand(band).value_or(NAN));
+            return gains;
+        }
+        return std::nullopt;
+    };
+
+    const WLGraphConfig flat = configOf(*source, "Duo", false);
+    EXPECT_FALSE(gainsIn(flat)) << "a flat equaliser leaves the sound as it is";
+
+    ASSERT_TRUE(equalizer->node()->setValueAtKeyPath(platform::foundation::Value(-12.0), "band5Gain"));
+    const WLGraphConfig cut = configOf(*source, "Duo", false);
+    const auto gains = gainsIn(cut);
+    ASSERT_TRUE(gains) << "the equaliser is in the graph";
+    EXPECT_FLOAT_EQ((*gains)[5], -12.0f);
+    EXPECT_FLOAT_EQ((*gains)[4], 0.0f);
+    EXPECT_NE(TNGraphConfigFingerprint(cut).fingerprint, TNGraphConfigFingerprint(flat).fingerprint);
+
+    ASSERT_TRUE(equalizer->node()->setValueAtKeyPath(platform::foundation::Value(-6.0), "band5Gain"));
+    const WLGraphConfig lessCut = configOf(*source, "Duo", false);
+    ASSERT_TRUE(gainsIn(lessCut));
+    EXPECT_FLOAT_EQ((*gainsIn(lessCut))[5], -6.0f) << "a later value replaces the first";
+    EXPECT_NE(TNGraphConfigFingerprint(lessCut).fingerprint, TNGraphConfigFingerprint(cut).fingerprint);
 }
 
 // Input devices are captured whole and never muted; the sound effects are the system sound server's

@@ -72,8 +72,9 @@ TEST_F(AppCaptureTest, TheCaptureRulesInTheirOrder)
         auto source = TNAppModelSource::findOrMake(row.reference, std::nullopt, row.faved, false);
         SourceOptionsRegistry::setFallbackCaptureMode(row.fallbackMixDown, source->uid());
         source->setDisableEffects(row.bypassEffects);
+        // Its equaliser shapes the sound, so the default chain processes.
         for (const auto& effect : source->currentEffects())
-            effect->node()->graphNode()->prepare(48000);  // As a running graph does.
+            (void)effect->node()->setValueAtKeyPath(platform::foundation::Value(3.0), "band2Gain");
         TNAudioProcessPtr process = TNAudioProcess::create(row.reference, std::nullopt, false);
         process->setIsRunning(row.running);
         if (row.hogging)

@@ -31,16 +31,11 @@ protected:
         return source;
     }
 
-    // As graph control runs or stops the effect's graph node; the effect hears it as a settings change.
+    // A centred balance leaves the sound as it is: off centre, it processes. The effect hears it as a settings change.
     static void setProcessing(TNEffectModel& model, bool processing)
     {
-        if (processing) {
-            model.node()->graphNode()->prepare(48000);
-            // A centred balance leaves the sound as it is: off centre, it processes.
-            if (auto* balance = dynamic_cast<TNBalanceOrTNPanEffectModel*>(&model))
-                balance->setValue(0.25);
-        } else
-            model.node()->graphNode()->stop();
+        if (auto* balance = dynamic_cast<TNBalanceOrTNPanEffectModel*>(&model))
+            balance->setValue(processing ? 0.25 : 0.0);
         model.settingsDidChange(model.node()->archive());
     }
 
