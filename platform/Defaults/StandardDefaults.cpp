@@ -9,8 +9,18 @@ namespace platform::defaults {
 
 namespace {
 
-std::mutex s_registeredLock;
-foundation::Dictionary s_registered;   // Guarded by s_registeredLock.
+// The registration domain is read by every suite's change handler, on queue threads
+// that may still run while the process exits: it is never destroyed.
+struct RegistrationDomain {
+    std::mutex lock;
+    foundation::Dictionary values;   // Guarded by lock.
+};
+
+RegistrationDomain& registrationDomain()
+{
+    static auto* domain = new RegistrationDomain;
+    return *domain;
+}
 
 std::string processSuiteName()
 {
@@ -37,23 +47,26 @@ runtime::HookSlot<std::shared_ptr<UserDefaults>()>& standardUserDefaultsHook()
 
 void registerDefaults(const foundation::Dictionary& defaults)
 {
-    std::lock_guard lock(s_registeredLock);
+    auto& domain = registrationDomain();
+    std::lock_guard lock(domain.lock);
     for (const auto& [key, value] : defaults)
-        s_registered.set(key, value);
+        domain.values.set(key, value);
 }
 
 std::optional<foundation::Value> registeredDefault(std::string_view key)
 {
-    std::lock_guard lock(s_registeredLock);
-    if (const auto* value = s_registered.find(key))
+    auto& domain = registrationDomain();
+    std::lock_guard lock(domain.lock);
+    if (const auto* value = domain.values.find(key))
         return *value;
     return std::nullopt;
 }
 
 void resetRegisteredDefaults()
 {
-    std::lock_guard lock(s_registeredLock);
-    s_registered = foundation::Dictionary();
+    auto& domain = registrationDomain();
+    std::lock_guard lock(domain.lock);
+    domain.values = foundation::Dictionary();
 }
 
 } // namespace platform::defaults
