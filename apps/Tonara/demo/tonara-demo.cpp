@@ -68,14 +68,16 @@ bool settle(const Step& step, ApplicationDriver& application)
     const auto deadline = std::chrono::steady_clock::now() + 15s;
     double meter = 0;
     std::string line;
-    bool done = false;
-    while (!done) {
-        done = reached(step) || std::chrono::steady_clock::now() > deadline;
+    // The look that ends the wait decides: a later one can fall on a cycle lost between the processes.
+    bool expected = false;
+    for (;;) {
+        expected = reached(step);
         line = levels(application, meter);
-        if (live && !done)
+        if (expected || std::chrono::steady_clock::now() > deadline)
+            break;
+        if (live)
             std::printf("\r    %s", line.c_str()), std::fflush(stdout);
     }
-    const bool expected = reached(step);
     std::printf("%s    %s%s\n", live ? "\r" : "", line.c_str(), expected ? "" : "   (not as expected)");
     return expected;
 }
