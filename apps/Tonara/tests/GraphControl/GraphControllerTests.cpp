@@ -3,6 +3,8 @@
 #include <cmath>
 #include <condition_variable>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <regex>
 #include <thread>
 
@@ -19,32 +21,41 @@ using namespace graphtesting;
 namespace {
 
 // Holds the update queue until released, so that work queued meanwhile waits.
+// The held work shares its state rather than pointing at the gate: once opened,
+// the gate may be gone before the queue thread wakes and reads the flag.
 class QueueGate {
 public:
     QueueGate()
+        : m_state(std::make_shared<State>())
     {
-        TNGraphController::updateQueue()->async([this] {
-            std::unique_lock lock(m_mutex);
-            m_entered = true;
-            m_changed.notify_all();
-            m_changed.wait(lock, [this] { return m_open; });
+        TNGraphController::updateQueue()->async([state = m_state] {
+            std::unique_lock lock(state->mutex);
+            state->entered = true;
+            state->changed.notify_all();
+            state->changed.wait(lock, [&] { return state->open; });
         });
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_entered; });
+        std::unique_lock lock(m_state->mutex);
+        m_state->changed.wait(lock, [this] { return m_state->entered; });
     }
     ~QueueGate() { open(); }
+    QueueGate(const QueueGate&) = delete;
+    QueueGate& operator=(const QueueGate&) = delete;
+
     void open()
     {
-        std::lock_guard lock(m_mutex);
-        m_open = true;
-        m_changed.notify_all();
+        std::lock_guard lock(m_state->mutex);
+        m_state->open = true;
+        m_state->changed.notify_all();
     }
 
 private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_entered = false;
-    bool m_open = false;
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool entered = false;
+        bool open = false;
+    };
+    std::shared_ptr<State> m_state;
 };
 
 std::shared_ptr<WLGraph> graphWithUID(const std::string& uid)
