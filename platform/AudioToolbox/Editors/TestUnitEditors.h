@@ -1,0 +1,76 @@
+// TestUnitEditors: the editors of the built-in test units that have one: fixed, resizable through constraints, never
+// loading, and crashing when shown where a test says.
+#pragma once
+
+// The custom-editor units (aufx.TnTs.edit, aufx.appl.raac) name the factory
+// kBuiltInEditorClass in the bundle kBuiltInEditorBundle; the factory makes
+// the editor of the process's style. A test sets the style, or a process a
+// test starts reads $TONARA_AU_EDITOR_STYLE ("Fixed", "Resizable",
+// "NeverLoads"); Fixed otherwise. Every style's editor stops the process
+// with SIGSEGV as it comes into a window while UnitFaults' crash step is
+// EditorOpen ($TONARA_AU_CRASH_STEP=EditorOpen in a child process).
+//
+//   Fixed       420 × 260, frame-based: it takes back any other size it is
+//               given, and its controls stay where they are.
+//   Resizable   its own constraints allow widths 200 … 800 and heights from
+//               300 up; starts at 400 × 320; its controls follow its size.
+//   NeverLoads  0 × 0, waiting for content that never comes; it never grows.
+//
+// Main thread.
+
+#include "platform/AppKit/View.h"
+#include "platform/AudioToolbox/AudioComponent.h"
+#include "platform/AudioToolbox/AudioUnitParameters.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform::audiotoolbox {
+
+enum class TestEditorStyle : uint8_t { Fixed, Resizable, NeverLoads };
+
+std::optional<TestEditorStyle> testEditorStyleNamed(std::string_view name);
+
+inline constexpr CGSize kFixedTestEditorSize {420, 260};
+inline constexpr CGSize kResizableTestEditorSize {400, 320};
+inline constexpr CGFloat kResizableTestEditorMinimumWidth = 200;
+inline constexpr CGFloat kResizableTestEditorMaximumWidth = 800;
+inline constexpr CGFloat kResizableTestEditorMinimumHeight = 300;
+
+class TestUnitEditors {
+public:
+    // Null: the style the environment names, else Fixed.
+    static void setStyle(std::optional<TestEditorStyle> style);
+    static TestEditorStyle style();
+    // The editor of `style` for `unit` (which may be null: an editor without a unit shows no name).
+    static std::shared_ptr<appkit::View> makeEditor(TestEditorStyle style, AudioUnit unit);
+};
+
+// The editor view the test units show: a title, a gain knob and a meter.
+class TestUnitEditorView : public appkit::View {
+public:
+    TestUnitEditorView(TestEditorStyle style, std::string title);
+    std::string className() const override { return "TonaraTestsEditorView"; }
+    TestEditorStyle style() const { return m_style; }
+    const std::string& title() const { return m_title; }
+    // Whether the editor ever came into a window.
+    bool wasShown() const { return m_shown; }
+
+    void viewFrameDidChange(CGRect oldFrame) override;
+    void viewDidMoveToWindow() override;
+    void drawRect(graphics::DrawingContext& context, CGRect dirty) const override;
+
+private:
+    void placeControls();
+
+    const TestEditorStyle m_style;
+    const std::string m_title;
+    std::shared_ptr<appkit::View> m_knob;
+    std::shared_ptr<appkit::View> m_meter;
+    bool m_snappingBack = false;
+    bool m_shown = false;
+};
+
+} // namespace platform::audiotoolbox
