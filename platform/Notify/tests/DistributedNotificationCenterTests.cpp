@@ -29,32 +29,37 @@ using platform::notify::DistributedNotificationCenter;
 
 namespace {
 
-// Keeps what arrives and lets a test wait for it, boundedly.
+// Keeps what arrives and lets a test wait for it, boundedly. Ending an
+// observation stops no delivery already running, which may still be on a
+// queue thread when the test is done: the handler shares what it fills.
 class Inbox {
 public:
     DistributedNotificationCenter::Handler handler()
     {
-        return [this](const DistributedNotification& notification) {
-            std::lock_guard lock(m_lock);
-            m_received.push_back(notification);
-            m_changed.notify_all();
+        return [state = m_state](const DistributedNotification& notification) {
+            std::lock_guard lock(state->lock);
+            state->received.push_back(notification);
+            state->changed.notify_all();
         };
     }
     bool waitFor(size_t count, std::chrono::milliseconds patience = 5000ms)
     {
-        std::unique_lock lock(m_lock);
-        return m_changed.wait_for(lock, patience, [&] { return m_received.size() >= count; });
+        std::unique_lock lock(m_state->lock);
+        return m_state->changed.wait_for(lock, patience, [&] { return m_state->received.size() >= count; });
     }
     std::vector<DistributedNotification> received()
     {
-        std::lock_guard lock(m_lock);
-        return m_received;
+        std::lock_guard lock(m_state->lock);
+        return m_state->received;
     }
 
 private:
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    std::vector<DistributedNotification> m_received;
+    struct State {
+        std::mutex lock;
+        std::condition_variable changed;
+        std::vector<DistributedNotification> received;
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
 };
 
 DistributedNotificationCenter& center()
