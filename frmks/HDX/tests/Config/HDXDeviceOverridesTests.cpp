@@ -53,34 +53,40 @@ HDXDeviceReference usbUnit(const char* uid)
         {"md", Value("Model")}, {"n", Value("Interface")}, {"gid", Value("Maker:Model")}, {"t", Value("usb ")}});
 }
 
-// Changes announced by a store, waited for in real time where they come from the suite.
+// Changes announced by a store, waited for in real time where they come from
+// the suite. An announcement may still run on the notification queue when its
+// observation ends: the handlers share what they fill, and the observations
+// end before the rest goes.
 class Announcements {
 public:
     void observe(HDXDeviceOverrides& store, const std::string& key)
     {
-        m_tokens.push_back(store.observe(key, Observable::New, [this, key](const Observable::Change& change) {
-            std::lock_guard lock(m_mutex);
+        m_tokens.push_back(store.observe(key, Observable::New, [state = m_state, key](const Observable::Change& change) {
+            std::lock_guard lock(state->mutex);
             const Value* value = change.newValue.get<Value>();
-            m_seen.emplace_back(key, value ? std::optional<Value>(*value) : std::nullopt);
-            m_changed.notify_all();
+            state->seen.emplace_back(key, value ? std::optional<Value>(*value) : std::nullopt);
+            state->changed.notify_all();
         }));
     }
     bool waitForCount(size_t count)
     {
-        std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, kRealTimeLimit, [&] { return m_seen.size() >= count; });
+        std::unique_lock lock(m_state->mutex);
+        return m_state->changed.wait_for(lock, kRealTimeLimit, [&] { return m_state->seen.size() >= count; });
     }
     std::vector<std::pair<std::string, std::optional<Value>>> seen()
     {
-        std::lock_guard lock(m_mutex);
-        return m_seen;
+        std::lock_guard lock(m_state->mutex);
+        return m_state->seen;
     }
 
 private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::vector<std::pair<std::string, std::optional<Value>>> seen;
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
     std::vector<std::shared_ptr<Observable::Observation>> m_tokens;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::vector<std::pair<std::string, std::optional<Value>>> m_seen;
 };
 
 // Runs everything queued on the stores' notification queue so far.
