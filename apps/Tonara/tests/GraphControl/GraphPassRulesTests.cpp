@@ -181,9 +181,10 @@ TEST_F(GraphPassRulesTest, AStateRequestRunsInlineOnTheUpdateQueueAndIsQueuedFro
     int seenAtReturn = 0;
     {
         // From the main thread the request returns at once, behind work already queued.
-        std::mutex gateMutex;
-        std::unique_lock gate(gateMutex);
-        TNGraphController::updateQueue()->async([&] { std::lock_guard wait(gateMutex); });
+        // The queue, woken when the gate opens here, still unlocks the mutex after this scope ends.
+        auto gateMutex = std::make_shared<std::mutex>();
+        std::unique_lock gate(*gateMutex);
+        TNGraphController::updateQueue()->async([gateMutex] { std::lock_guard wait(*gateMutex); });
         TNGraphController::requestStateUpdate(TNGraphController::StateUpdateRequest::all);
         seenAtReturn = batches->ran.load();
     }

@@ -21,9 +21,11 @@ class GraphStartupTest : public CaptureSwitchTest {
 protected:
     GraphStartupTest()
     {
-        TNGraphController::setUpdateRequestHandler([this](bool immediately) {
-            std::lock_guard lock(askedMutex);
-            asked.push_back(immediately);
+        // Installed for the process: the base's tear-down still causes requests once this
+        // part of the test is gone, so the handler shares the list it keeps.
+        TNGraphController::setUpdateRequestHandler([asked = asked](bool immediately) {
+            std::lock_guard lock(asked->mutex);
+            asked->requests.push_back(immediately);
         });
         TNGraphController::setModelSourcesProvider([] { return std::vector<std::shared_ptr<TNModelSource>>(); });
     }
@@ -57,8 +59,8 @@ protected:
         devices.world.runUntilIdle();
         drainUpdateQueue();
         devices.world.runUntilIdle();
-        std::lock_guard lock(askedMutex);
-        return std::exchange(asked, {});
+        std::lock_guard lock(asked->mutex);
+        return std::exchange(asked->requests, {});
     }
     void postDaemonStatus(bool connected)
     {
@@ -77,8 +79,11 @@ protected:
     std::shared_ptr<int> daemonObject = std::make_shared<int>(0);
     std::atomic<bool> daemonConnected{true};
     std::atomic<int> stateRequests{0};
-    std::mutex askedMutex;
-    std::vector<bool> asked;  // Guarded by askedMutex.
+    struct Asked {
+        std::mutex mutex;
+        std::vector<bool> requests;  // Guarded by mutex.
+    };
+    std::shared_ptr<Asked> asked = std::make_shared<Asked>();
 };
 
 enum class Asks { nothing, coalesced, immediate, some };
