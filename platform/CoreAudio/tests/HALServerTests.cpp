@@ -23,10 +23,12 @@
 #include <algorithm>
 #include <cmath>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <mutex>
 #include <thread>
 
 using namespace platform::coreaudio;
@@ -1058,10 +1060,9 @@ std::string playingWorld(const std::string& directory)
 
 // Counts this process's cycles on a device and says when a number of them has passed.
 struct Clock {
-    std::atomic<int> cycles {0};
-    std::atomic<int> target {0};
-    std::promise<void> reached;
-    std::atomic<bool> told {false};
+    std::mutex lock;
+    std::condition_variable ticked;
+    int cycles = 0;   // Guarded by lock.
     std::vector<float> heard = std::vector<float>(2 * 48000, 0.0f);
     std::atomic<size_t> heardSamples {0};
 
@@ -1076,18 +1077,19 @@ struct Clock {
             std::memcpy(clock.heard.data() + at, input->mBuffers[0].mData, taken * sizeof(float));
             clock.heardSamples = at + taken;
         }
-        if (++clock.cycles >= clock.target.load() && clock.target.load() > 0 && !clock.told.exchange(true))
-            clock.reached.set_value();
+        std::lock_guard hold(clock.lock);
+        ++clock.cycles;
+        clock.ticked.notify_all();
         return kAudioHardwareNoError;
     }
     // Waits (real time, at most ten seconds) until `more` cycles from now have run.
+    // The count and the goal are read under one lock: a cycle that came just
+    // before the goal was set cannot count towards it.
     bool await(int more)
     {
-        reached = std::promise<void>();
-        told = false;
-        auto future = reached.get_future();
-        target = cycles.load() + more;
-        return future.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        std::unique_lock hold(lock);
+        const int target = cycles + more;
+        return ticked.wait_for(hold, std::chrono::seconds(10), [&] { return cycles >= target; });
     }
 };
 
