@@ -263,7 +263,9 @@ TEST_F(RouteProcessLink, AnOverlappingLaunchWaitsInTenMillisecondStepsAlsoForOne
         std::string first;   // How the first launch ends.
     };
     const Case cases[] = {
-        {"linked", json::array({{{"link", true}}}), "none"},
+        // Held until the second launch waits: a stand-in that linked at once could end the
+        // first launch at its first look, before the second one had begun.
+        {"linked", json::array({{{"awaitFile", path("linked")}}, {{"link", true}}}), "none"},
         {"never linked", json::array(), "other: operationTimedOut(operation: \"setupRemotePort()\")"},
     };
     for (const Case& c : cases) {
@@ -279,6 +281,7 @@ TEST_F(RouteProcessLink, AnOverlappingLaunchWaitsInTenMillisecondStepsAlsoForOne
         world.advance(10ms);
         EXPECT_FALSE(second.isFinished());
         if (c.first == "none") {
+            release("linked");
             link(process, first);
         }
         else {
