@@ -1,0 +1,61 @@
+// EndToEndTesting: what the end-to-end suites share: the scratch settings the application's program inherits and
+// the waits for a level heard on a simulated device.
+#pragma once
+
+#include <stdlib.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+#include "apps/Tonara/demo/EndToEndSteps.h"
+#include "frmks/Kestrel2/tests/KSAudiodClientTestSupport.h"
+
+namespace endtoend {
+
+// A scratch folder for the application's settings and defaults, named in the environment its program inherits.
+class ScratchSettings {
+public:
+    ScratchSettings()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tonara-end-to-end.XXXXXX").string();
+        if (::mkdtemp(pattern.data()))
+            m_path = pattern;
+        setenv("TONARA_SETTINGS_DIR", (m_path / "settings").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (m_path / "config").c_str(), 1);
+    }
+    ~ScratchSettings()
+    {
+        unsetenv("TONARA_SETTINGS_DIR");
+        unsetenv("XDG_CONFIG_HOME");
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    ScratchSettings(const ScratchSettings&) = delete;
+    ScratchSettings& operator=(const ScratchSettings&) = delete;
+
+private:
+    std::filesystem::path m_path;
+};
+
+// Whether the device comes to play `frequency` at `level` ± `tolerance` within the patience; the last level heard
+// goes into `last`.
+inline bool comesTo(const char* device, double frequency, double level, double tolerance, double& last,
+    std::chrono::milliseconds patience = std::chrono::seconds(15))
+{
+    return KSAudiodClientTestSupport::eventually([&] {
+        last = heardOn(device, frequency);
+        return std::fabs(last - level) <= tolerance;
+    }, patience);
+}
+
+inline bool fallsSilent(const char* device, double frequency, double& last, std::chrono::milliseconds patience = std::chrono::seconds(15))
+{
+    return KSAudiodClientTestSupport::eventually([&] {
+        last = heardOn(device, frequency);
+        return last < -60;
+    }, patience);
+}
+
+} // namespace endtoend
