@@ -37,11 +37,54 @@ void OutputDevice::setVolume(float volume)
     m_volume = volume;
 }
 
-OutputContext::OutputContext(std::shared_ptr<runtime::RuntimeClass> cls, std::string type)
+OutputContext::OutputContext(std::shared_ptr<runtime::RuntimeClass> cls, std::string type, std::optional<Value> ID)
     : RuntimeObject(std::move(cls))
     , m_type(std::move(type))
-    , m_ID(Value(foundation::UUID::random().uuidString()))
+    , m_ID(ID ? std::move(*ID) : Value(foundation::UUID::random().uuidString()))
 {
+}
+
+std::shared_ptr<OutputContextClass> OutputContext::contextClass() const
+{
+    return std::dynamic_pointer_cast<OutputContextClass>(objectClass());
+}
+
+std::shared_ptr<runtime::RuntimeClass> OutputContext::classForCoder() const
+{
+    if (auto cls = contextClass()) {
+        if (auto method = cls->method(&OutputContextMethods::classForCoder))
+            return method(*this);
+    }
+    return objectClass();
+}
+
+std::shared_ptr<runtime::RuntimeClass> OutputContext::classForKeyedArchiver() const
+{
+    if (auto cls = contextClass()) {
+        if (auto method = cls->method(&OutputContextMethods::classForKeyedArchiver))
+            return method(*this);
+    }
+    return classForCoder();
+}
+
+void OutputContext::encodeWithCoder(OutputContextCoder& coder) const
+{
+    if (auto cls = contextClass()) {
+        if (auto method = cls->method(&OutputContextMethods::encodeWithCoder)) {
+            method(*this, coder);
+            return;
+        }
+    }
+    coder.encodeObject(m_ID, kContextIDSerializationKey);
+    coder.encodeObject(Value(m_type), kContextTypeSerializationKey);
+}
+
+OutputContextArchive OutputContext::archive() const
+{
+    OutputContextCoder coder;
+    encodeWithCoder(coder);
+    auto cls = classForKeyedArchiver();
+    return OutputContextArchive {cls ? cls->name() : std::string(), coder.objects()};
 }
 
 std::shared_ptr<OutputDevice> OutputContext::outputDevice() const
@@ -70,6 +113,10 @@ int64_t OutputContext::applicationProcessID() const
 
 std::optional<std::string> OutputContext::associatedAudioDeviceID() const
 {
+    if (auto cls = contextClass()) {
+        if (auto method = cls->method(&OutputContextMethods::associatedAudioDeviceID))
+            return method(*this);
+    }
     std::lock_guard lock(m_mutex);
     return m_associatedAudioDeviceID;
 }
@@ -222,6 +269,48 @@ OutputContextClass::OutputContextClass()
 {
 }
 
+OutputContextClass::OutputContextClass(std::string name, std::shared_ptr<OutputContextClass> superclass)
+    : RuntimeClass(std::move(name))
+    , m_superclass(std::move(superclass))
+{
+}
+
+std::shared_ptr<OutputContextClass> OutputContextClass::allocateClassPair(std::shared_ptr<OutputContextClass> superclass,
+    std::string name)
+{
+    if (!superclass || name.empty())
+        return nullptr;
+    return std::make_shared<OutputContextClass>(std::move(name), std::move(superclass));
+}
+
+void OutputContextClass::addMethods(OutputContextMethods methods)
+{
+    std::lock_guard lock(m_methodsMutex);
+    if (methods.encodeWithCoder)
+        m_methods.encodeWithCoder = std::move(methods.encodeWithCoder);
+    if (methods.classForCoder)
+        m_methods.classForCoder = std::move(methods.classForCoder);
+    if (methods.classForKeyedArchiver)
+        m_methods.classForKeyedArchiver = std::move(methods.classForKeyedArchiver);
+    if (methods.associatedAudioDeviceID)
+        m_methods.associatedAudioDeviceID = std::move(methods.associatedAudioDeviceID);
+}
+
+std::shared_ptr<OutputContext> OutputContextClass::contextWithArchive(const OutputContextArchive& archive)
+{
+    if (archive.className != name())
+        return nullptr;
+    auto type = archive.objects.find(kContextTypeSerializationKey);
+    if (type == archive.objects.end() || !type->second.isString())
+        return nullptr;
+    auto ID = archive.objects.find(kContextIDSerializationKey);
+    std::optional<Value> archivedID;
+    if (ID != archive.objects.end() && ID->second.isString())
+        archivedID = ID->second;
+    std::lock_guard lock(m_contextsMutex);
+    return remember(std::make_shared<OutputContext>(shared_from_this(), *type->second.string(), std::move(archivedID)));
+}
+
 OutputContextClass& OutputContextClass::shared()
 {
     static std::once_flag made;
@@ -302,7 +391,7 @@ std::shared_ptr<OutputContext> OutputContextClass::iTunesAudioContext()
 std::shared_ptr<OutputContext> OutputContextClass::outputContext()
 {
     std::lock_guard lock(m_contextsMutex);
-    return remember(std::make_shared<OutputContext>(shared_from_this(), "AVOutputContextTypeSharedAudioPresentation"));
+    return remember(std::make_shared<OutputContext>(shared_from_this(), kSharedAudioPresentationContextType));
 }
 
 std::shared_ptr<OutputContext> OutputContextClass::outputContextForID(const Value& ID)

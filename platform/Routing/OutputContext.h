@@ -18,6 +18,14 @@
 // object, kOutputDevicesDidChangeNotification when its routed devices change
 // and kVolumeDidChangeNotification when its volume does.
 //
+// A context archives itself (archive()) as the class its classForKeyedArchiver
+// names and the objects its encodeWithCoder writes: by default its ID and its
+// type, from which the class makes a fresh context again (contextWithArchive).
+// A program may make a subclass at run time (allocateClassPair), give it
+// methods that take the place of the superclass's, register it and make
+// contexts of it; such a context carries values of the program's own as
+// associated objects.
+//
 //     auto& routing = OutputContextClass::shared();        // registers "AVOutputContext"
 //     auto device = std::make_shared<OutputDevice>(OutputDeviceDescription {.name = "Kitchen", .ID = "AA:BB"});
 //     routing.defaultSharedOutputContext()->setOutputDevices({device});
@@ -26,8 +34,11 @@
 
 #include "platform/Foundation/Value.h"
 #include "platform/ObjectRuntime/ClassRegistry.h"
+#include "platform/Observation/AssociatedObjects.h"
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -42,6 +53,10 @@ inline constexpr std::string_view kOutputContextClassName = "AVOutputContext";
 inline constexpr std::string_view kAirPlayTXTRecordKey = "AirPlayTXTRecord";
 inline constexpr const char* kOutputDevicesDidChangeNotification = "AVOutputContextOutputDevicesDidChangeNotification";
 inline constexpr const char* kVolumeDidChangeNotification = "AVOutputContextVolumeDidChangeNotification";
+inline constexpr const char* kContextIDSerializationKey = "AVOutputContextSerializationKeyContextID";
+inline constexpr const char* kContextTypeSerializationKey = "AVOutputContextSerializationKeyContextType";
+inline constexpr const char* kSharedSystemAudioContextType = "AVOutputContextTypeSharedSystemAudio";
+inline constexpr const char* kSharedAudioPresentationContextType = "AVOutputContextTypeSharedAudioPresentation";
 
 struct OutputDeviceDescription {
     std::string name;
@@ -81,10 +96,44 @@ private:
     float m_volume;                                // Guarded by m_mutex.
 };
 
-class OutputContext : public runtime::RuntimeObject, public std::enable_shared_from_this<OutputContext> {
+// What a context's encodeWithCoder writes: objects under their keys, a later one replacing an earlier.
+class OutputContextCoder {
 public:
-    // `type` is the context's kind ("AVOutputContextTypeSharedSystemAudio", …); its ID is a new UUID text.
-    OutputContext(std::shared_ptr<runtime::RuntimeClass> cls, std::string type);
+    void encodeObject(foundation::Value object, std::string key) { m_objects[std::move(key)] = std::move(object); }
+    const std::map<std::string, foundation::Value>& objects() const { return m_objects; }
+
+private:
+    std::map<std::string, foundation::Value> m_objects;
+};
+
+// An archived context: the name of the class it was archived as, and its objects.
+struct OutputContextArchive {
+    std::string className;
+    std::map<std::string, foundation::Value> objects;
+    bool operator==(const OutputContextArchive&) const = default;
+};
+
+class OutputContextClass;
+
+class OutputContext : public runtime::RuntimeObject,
+                      public observation::AssociatedObjects,
+                      public std::enable_shared_from_this<OutputContext> {
+public:
+    // `type` is the context's kind ("AVOutputContextTypeSharedSystemAudio", …); its ID is a new UUID text
+    // unless one is given.
+    OutputContext(std::shared_ptr<runtime::RuntimeClass> cls, std::string type,
+        std::optional<foundation::Value> ID = std::nullopt);
+
+    // The context's class as an output-context class; none once it is gone.
+    std::shared_ptr<OutputContextClass> contextClass() const;
+    // Each answers the method of the context's class (or the nearest
+    // superclass that has one) and else the plain one: the context's own
+    // class, its ID and type encoded.
+    std::shared_ptr<runtime::RuntimeClass> classForCoder() const;
+    std::shared_ptr<runtime::RuntimeClass> classForKeyedArchiver() const;
+    void encodeWithCoder(OutputContextCoder& coder) const;
+    // classForKeyedArchiver's name and what encodeWithCoder wrote.
+    OutputContextArchive archive() const;
 
     // The one device the context routes to, when it routes to exactly one it chose.
     std::shared_ptr<OutputDevice> outputDevice() const;
@@ -93,7 +142,8 @@ public:
     foundation::Value ID() const { return m_ID; }
     void setApplicationProcessID(int32_t pid);
     int64_t applicationProcessID() const;
-    // The UID of the audio device the system plays the route through, if any.
+    // The UID of the audio device the system plays the route through, if
+    // any: the class's method when it has one, else what the system set.
     std::optional<std::string> associatedAudioDeviceID() const;
     bool canSetVolume() const;
     foundation::Value deviceName() const;
@@ -131,10 +181,44 @@ private:
     bool m_supportsMultipleOutputDevices = false;               // Guarded by m_mutex.
 };
 
+// The instance methods a class made at run time puts in place of its
+// superclass's; one left empty is inherited. They run on the caller's thread
+// with no lock of the context or class held.
+struct OutputContextMethods {
+    std::function<void(const OutputContext&, OutputContextCoder&)> encodeWithCoder;
+    std::function<std::shared_ptr<runtime::RuntimeClass>(const OutputContext&)> classForCoder;
+    std::function<std::shared_ptr<runtime::RuntimeClass>(const OutputContext&)> classForKeyedArchiver;
+    std::function<std::optional<std::string>(const OutputContext&)> associatedAudioDeviceID;
+};
+
 // The class "AVOutputContext": its shared contexts and the look-ups by ID.
 // Its class messages ("defaultSharedOutputContext", …) are also sent by name.
 class OutputContextClass : public runtime::RuntimeClass, public std::enable_shared_from_this<OutputContextClass> {
 public:
+    // A new class `name` below `superclass`, not yet registered; none without a superclass or a name.
+    static std::shared_ptr<OutputContextClass> allocateClassPair(std::shared_ptr<OutputContextClass> superclass,
+        std::string name);
+    // None for the system's own class.
+    std::shared_ptr<OutputContextClass> superclass() const { return m_superclass; }
+    // The methods set here replace those set before; empty ones leave them.
+    void addMethods(OutputContextMethods methods);
+    // The method of this class or its nearest superclass that has one; empty otherwise.
+    template<typename Method>
+    Method method(Method OutputContextMethods::*member) const
+    {
+        for (const OutputContextClass* cls = this; cls; cls = cls->m_superclass.get()) {
+            std::lock_guard lock(cls->m_methodsMutex);
+            if (const auto& found = cls->m_methods.*member)
+                return found;
+        }
+        return {};
+    }
+
+    // What the class makes of an archive: a fresh context of the archived
+    // type and ID, of this class; none for an archive of another class or
+    // without a text type.
+    std::shared_ptr<OutputContext> contextWithArchive(const OutputContextArchive& archive);
+
     // Registers the class on first use and keeps it for the process.
     static OutputContextClass& shared();
     // Takes the class out of the registry (a system without it), or puts it back.
@@ -158,11 +242,15 @@ public:
     // Another class of that name (a test's); made with make_shared, as its
     // contexts name it as their class.
     OutputContextClass();
+    OutputContextClass(std::string name, std::shared_ptr<OutputContextClass> superclass);
 
 private:
     std::shared_ptr<OutputContext> sharedContext(size_t index);
     std::shared_ptr<OutputContext> remember(std::shared_ptr<OutputContext> context);
 
+    const std::shared_ptr<OutputContextClass> m_superclass;
+    mutable std::mutex m_methodsMutex;
+    OutputContextMethods m_methods;                           // Guarded by m_methodsMutex.
     std::mutex m_contextsMutex;
     std::vector<std::shared_ptr<OutputContext>> m_shared;     // Guarded by m_contextsMutex.
     std::vector<std::weak_ptr<OutputContext>> m_handedOut;    // Guarded by m_contextsMutex.

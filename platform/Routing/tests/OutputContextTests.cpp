@@ -140,3 +140,72 @@ TEST_F(OutputContextTest, ContextsPostTheirNoticesOnlyForChanges)
 }
 
 } // namespace
+
+TEST_F(OutputContextTest, AContextArchivesAsItsClassWithItsIDAndTypeAndDecodesAsAFreshOne)
+{
+    auto& cls = OutputContextClass::shared();
+    auto context = cls.sharedSystemAudioContext();
+    auto archive = context->archive();
+    EXPECT_EQ(archive.className, "AVOutputContext");
+    ASSERT_EQ(archive.objects.size(), 2u);
+    EXPECT_EQ(archive.objects.at(platform::routing::kContextIDSerializationKey), context->ID());
+    EXPECT_EQ(archive.objects.at(platform::routing::kContextTypeSerializationKey), Value("AVOutputContextTypeSharedSystemAudio"));
+
+    auto decoded = cls.contextWithArchive(archive);
+    ASSERT_NE(decoded, nullptr);
+    EXPECT_NE(decoded, context);
+    EXPECT_EQ(decoded->ID(), context->ID());
+    EXPECT_EQ(decoded->outputContextType(), context->outputContextType());
+    EXPECT_EQ(decoded->objectClass().get(), &cls);
+
+    // Archives of another class, or without a text type, make nothing.
+    auto foreign = archive;
+    foreign.className = "NSObject";
+    EXPECT_EQ(cls.contextWithArchive(foreign), nullptr);
+    auto untyped = archive;
+    untyped.objects[platform::routing::kContextTypeSerializationKey] = Value(int64_t(3));
+    EXPECT_EQ(cls.contextWithArchive(untyped), nullptr);
+}
+
+TEST_F(OutputContextTest, AClassMadeAtRunTimeOverridesTheMethodsItIsGivenAndInheritsTheRest)
+{
+    auto super = std::dynamic_pointer_cast<OutputContextClass>(ClassRegistry::lookUpClass("AVOutputContext"));
+    ASSERT_NE(super, nullptr);
+    EXPECT_EQ(OutputContextClass::allocateClassPair(nullptr, "Sub"), nullptr);
+    EXPECT_EQ(OutputContextClass::allocateClassPair(super, ""), nullptr);
+
+    auto sub = OutputContextClass::allocateClassPair(super, "TestSubContext");
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(sub->superclass(), super);
+    EXPECT_EQ(ClassRegistry::lookUpClass("TestSubContext"), nullptr);   // not until registered
+
+    // Before any method is added, a context of the subclass acts as the superclass's.
+    auto plain = sub->outputContext();
+    plain->setAssociatedAudioDeviceID("System");
+    EXPECT_EQ(plain->associatedAudioDeviceID(), "System");
+    EXPECT_EQ(plain->archive().className, "TestSubContext");
+
+    static const int kTagKey = 0;
+    sub->addMethods({
+        .encodeWithCoder = [](const OutputContext&, platform::routing::OutputContextCoder& coder) {
+            coder.encodeObject(Value("only"), "Key");
+        },
+        .classForCoder = [super](const OutputContext&) -> std::shared_ptr<platform::runtime::RuntimeClass> { return super; },
+        .associatedAudioDeviceID = [](const OutputContext& context) -> std::optional<std::string> {
+            auto tag = std::static_pointer_cast<std::string>(context.associatedObject(&kTagKey));
+            return tag ? std::optional(*tag + "-device") : std::nullopt;
+        },
+    });
+    ClassRegistry::registerClass(sub);
+    auto context = sub->outputContext();
+    EXPECT_EQ(context->associatedAudioDeviceID(), std::nullopt);   // the method answers, not the stored UID
+    context->setAssociatedObject(&kTagKey, std::make_shared<std::string>("tag"));
+    EXPECT_EQ(context->associatedAudioDeviceID(), "tag-device");
+    EXPECT_EQ(context->classForCoder(), super);
+    EXPECT_EQ(context->classForKeyedArchiver(), super);   // follows classForCoder when not given
+    EXPECT_EQ(context->archive(), (platform::routing::OutputContextArchive {"AVOutputContext", {{"Key", Value("only")}}}));
+    // Inherited: volume, devices, notices.
+    context->setVolume(0.5f);
+    EXPECT_EQ(context->volume(), 0.5f);
+    ClassRegistry::unregisterClass("TestSubContext");
+}
