@@ -12,10 +12,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -42,8 +44,17 @@ public:
     ~Directory()
     {
         unsetenv("TONARA_BOOTSTRAP_DIR");
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
+        // A peer or a queue thread that is still ending can bind or unlink a
+        // socket here while the tree is removed: the removal then stops at a
+        // folder that is not empty, or the folder outlives the entry that
+        // stopped it. Look again, for up to two seconds, until the folder is gone.
+        for (int attempt = 0; attempt < 200; ++attempt) {
+            std::error_code error;
+            std::filesystem::remove_all(m_path, error);
+            if (!std::filesystem::exists(m_path, error))
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
     }
     const std::string& path() const { return m_path; }
 
