@@ -336,6 +336,9 @@ TEST_F(RouteConnection, InvalidationEndsAWaitingCallerAndEveryLaterConnect)
     EXPECT_EQ(failureOf(later), "cancelled");
     EXPECT_EQ(outside->activations, activations) << "nothing is started";
     EXPECT_FALSE(connection->routeProcess());
+    // The cancelled attempt left an alert dismissal looking for its 30 s: it ends here,
+    // not dropped unfinished with the world's pending deadlines.
+    world.advance(kRLYAlertDismissalLimit + 1s);
 }
 
 TEST_F(RouteConnection, AFailedActivationIsThrownUnchangedAndLaunchesNothing)
