@@ -38,6 +38,7 @@ public:
         const auto* system = dynamic_cast<const SystemOutputDevice*>(&other);
         return system && m_device->isEqual(*system->m_device);
     }
+    const void* systemObject() const override { return m_device.get(); }
 
 private:
     const std::shared_ptr<platform::routing::OutputDevice> m_device;

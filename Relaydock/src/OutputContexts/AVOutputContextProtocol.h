@@ -53,6 +53,9 @@ public:
     virtual void setVolume(float volume) = 0;
     virtual bool supportsBufferedAirPlay() const = 0;
     virtual bool isEqual(const AVOutputDeviceProtocol& other) const = 0;
+    // The system's object this view shows; views of one object answer the
+    // same, so code that must tell one object from an equal one compares these.
+    virtual const void* systemObject() const = 0;
 
     // The TXT record among the AirPlay properties, values that are UTF-8
     // only; none when the properties are not a non-empty dictionary with
