@@ -14,6 +14,7 @@
 #include <string>
 #include <utility>
 
+#include "TNAudioMeterProtocol.h"
 #include "TNMeterTargets.h"
 
 #include "platform/Combine/Published.h"
@@ -28,7 +29,7 @@ struct WLLevelMeterSnapshot {
     bool operator==(const WLLevelMeterSnapshot&) const = default;
 };
 
-class TNMeter : public std::enable_shared_from_this<TNMeter> {
+class TNMeter final : public TNAudioMeterProtocol, public std::enable_shared_from_this<TNMeter> {
     struct PassKey {
         explicit PassKey() = default;
     };
@@ -40,7 +41,7 @@ public:
     static const std::shared_ptr<TNMeter>& inactiveMeter();
     TNMeter(PassKey, std::optional<TNMeterAddress> address);
     // A registered meter leaves its address's table.
-    ~TNMeter();
+    ~TNMeter() override;
     TNMeter(const TNMeter&) = delete;
     TNMeter& operator=(const TNMeter&) = delete;
 
@@ -55,15 +56,15 @@ public:
     bool drawDisabled() const;
     void setDrawDisabled(bool drawDisabled);
     // fps above 0 and some maximum above 0; published from the main queue.
-    bool active() const;
+    bool active() const override;
     platform::combine::Publisher<bool> activePublisher() const { return m_active.publisher(); }
     // After every application or fade of levels.
     platform::combine::Publisher<platform::combine::Void> didMix() const { return m_didMix.publisher(); }
 
     // Each read first lets the maxima decay up to now.
-    float clipStereoMax();
-    float peakStereoMax();
-    float rmsStereoMax();
+    float clipStereoMax() override;
+    float peakStereoMax() override;
+    float rmsStereoMax() override;
     double holdUntil() const;
     void setHoldUntil(double holdUntil);
     // Level units a second, once the hold is over.
@@ -82,6 +83,7 @@ public:
     static double now();
 
 private:
+    const void* meterIdentity() const override { return this; }
     struct GraphLevels {
         WLLevelMeterSnapshot levels;
         double holdUntil = 0;

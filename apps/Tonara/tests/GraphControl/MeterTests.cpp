@@ -1,5 +1,6 @@
 // MeterTests: the meters' hold and decay from one and two origins, their frame rates and what each change asks
-// for, and the meter controller's deliveries, batches and meter timer, all on the virtual clock.
+// for, the meter controller's deliveries, batches and meter timer, and what a view reads of either kind of meter, all
+// on the virtual clock.
 #include <chrono>
 #include <string>
 #include <thread>
@@ -9,6 +10,8 @@
 
 #include "GraphControlTesting.h"
 #include "HDXTimeBase.h"
+#include "TNAudioMeter.h"
+#include "TNAudioMeterProtocol.h"
 #include "TNMeter.h"
 #include "TNGraphStatePasses.h"
 #include "TNMeterController.h"
@@ -446,6 +449,90 @@ TEST_F(MeterTest, DeliveriesOfABatchReachTheMetersInOneOrderedFlushAfterItEnds)
     world.runUntilIdle();
     EXPECT_EQ(mixed, (std::vector<std::string>{"source 0.100000", "graph 0.200000", "source 0.300000", "graph 0.400000"}));
     EXPECT_EQ(platform::quartz::Transaction::commitCount() - commits, 1U) << "one display transaction";
+}
+
+// What a level view draws from whichever meter it is given.
+struct Shown {
+    bool active = false;
+    float clip = 0, peak = 0, rms = 0;
+};
+
+Shown shownBy(TNAudioMeterProtocol& meter)
+{
+    return {meter.active(), meter.clipStereoMax(), meter.peakStereoMax(), meter.rmsStereoMax()};
+}
+
+TEST_F(MeterTest, AViewReadsASourcesMeterAndTheEnginesMeterAlike)
+{
+    auto source = make(kSource, 30);
+    settle();
+    // Graph control's state pass delivers on its own queue, inside a batch; the view sees the flush.
+    offMain([] {
+        TNMeterController::DeliveryBatch batch;
+        TNMeterController::shared().deliverLevels({0.9f, 0.7f, 0.5f}, TNMeterTargets(kGraph, {kSource}));
+    });
+    world.runUntilIdle();
+    std::shared_ptr<TNAudioMeterProtocol> engine = TNAudioMeterProtocolFor(TNAudioMeter::inactive());
+    ASSERT_TRUE(engine);
+
+    struct Row {
+        const char* label;
+        TNAudioMeterProtocol& meter;
+        Shown shown;
+    };
+    const Row rows[] = {
+        {"a source's meter with levels", *source, {true, 0.9f, 0.7f, 0.5f}},
+        {"a source's meter nobody registered", *TNMeter::inactiveMeter(), {}},
+        {"the engine's meter that meters nothing", *engine, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        const Shown shown = shownBy(row.meter);
+        EXPECT_EQ(shown.active, row.shown.active);
+        EXPECT_FLOAT_EQ(shown.clip, row.shown.clip);
+        EXPECT_FLOAT_EQ(shown.peak, row.shown.peak);
+        EXPECT_FLOAT_EQ(shown.rms, row.shown.rms);
+    }
+
+    // Read through the protocol, a source's meter still decays: held for two frames, then 0.3 a second.
+    world.advance(std::chrono::duration_cast<platform::dispatch::Duration>(std::chrono::duration<double>(2.0 / 30)) + 1s);
+    const Shown decayed = shownBy(*source);
+    EXPECT_NEAR(decayed.clip, 0.6f, kTolerance);
+    EXPECT_NEAR(decayed.peak, 0.4f, kTolerance);
+    EXPECT_NEAR(decayed.rms, 0.2f, kTolerance);
+    world.advance(2s);
+    EXPECT_FLOAT_EQ(shownBy(*source).peak, 0.0f);
+    world.runUntilIdle();
+    EXPECT_FALSE(shownBy(*source).active) << "decayed to nothing";
+}
+
+TEST_F(MeterTest, TwoMetersAreEqualWhenTheyAreTheSameMeter)
+{
+    auto first = make(kSource, 30);
+    auto second = make(kSource, 30);
+    const std::shared_ptr<TNAudioMeterProtocol> engine = TNAudioMeterProtocolFor(TNAudioMeter::inactive());
+    const std::shared_ptr<TNAudioMeterProtocol> engineAgain = TNAudioMeterProtocolFor(TNAudioMeter::inactive());
+    ASSERT_TRUE(engine && engineAgain);
+    EXPECT_EQ(TNAudioMeterProtocolFor(nullptr), nullptr);
+
+    struct Row {
+        const char* label;
+        const TNAudioMeterProtocol& one;
+        const TNAudioMeterProtocol& other;
+        bool equal;
+    };
+    const Row rows[] = {
+        {"a source's meter and itself", *first, *first, true},
+        {"two views' meters of one source", *first, *second, false},
+        {"the engine's meter reached twice", *engine, *engineAgain, true},
+        {"a source's meter and the engine's", *first, *engine, false},
+        {"the unregistered source meter and the engine's", *TNMeter::inactiveMeter(), *engine, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        EXPECT_EQ(row.one == row.other, row.equal);
+        EXPECT_EQ(row.other == row.one, row.equal);
+    }
 }
 
 } // namespace
