@@ -1,12 +1,15 @@
 // The audio channel over Mach messages: gain round trips, ids and late replies, one-way blocks, hostile
 // messages at a receiver, workgroups and closing.
 #include "TransportTestSupport.h"
+#include "VLAUDebugLogger.h"
 #include "VLAUMessagePort.h"
 #include "VLAUReceiveWorkgroup.h"
 #include "VLAUTransportTime.h"
+#include "ZLLogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <vector>
 
@@ -214,10 +217,22 @@ TEST_F(MessagePortTest, ClosingEitherEndEndsTheChannel)
     // A second receiver cannot take a served name.
     EXPECT_FALSE(VLAUMessagePortRecieve::initWithPortName(name("close")));
 
+    // The close waits for the receiver's thread for half a second of real time at most. A
+    // machine too busy to end the thread within it gets the line that says so, and the
+    // thread ends a little later; a close that did not wait at all gets neither.
+    VLAUDebugLogger::sharedLogger()->setEnabled(true);
+    ZLLogCapture capture;
     receiver->invalidate();
     receiver->invalidate();
+    VLAUDebugLogger::sharedLogger()->setEnabled(false);
     EXPECT_FALSE(receiver->isValid());
-    EXPECT_EQ(receiver->thread(), std::thread::id());
+    if (receiver->thread() != std::thread::id()) {
+        const auto texts = capture.texts();
+        EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& line) {
+            return line.find("VLAUMessagePortRecieve timed out waiting for thread exit") != std::string::npos;
+        })) << "the close returned before the receiver's thread ended, without saying it gave up";
+        EXPECT_TRUE(eventually([&] { return receiver->thread() == std::thread::id(); }));
+    }
     // The dead receiver shows as a failed send; the name is gone, so the end stays invalid.
     EXPECT_FALSE(sender->sendMessageWithTimeoutSeconds(5, block, 1, 1, 48000));
     EXPECT_FALSE(sender->isValid());
