@@ -30,6 +30,11 @@ void ProcessInfo::setShared(std::shared_ptr<ProcessInfo> info)
     s_shared.set(std::move(info));
 }
 
+pid_t ProcessInfo::ownPID() const
+{
+    return ::getpid();
+}
+
 std::optional<pid_t> ProcessInfo::responsiblePID(pid_t pid) const
 {
     std::lock_guard lock(s_lock);

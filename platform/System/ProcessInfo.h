@@ -55,6 +55,9 @@ public:
     // helper on its behalf). Linux keeps no such link: the answer comes from
     // a table that a launcher or a test fills, and is nothing by default.
     virtual std::optional<pid_t> responsiblePID(pid_t pid) const;
+    // This program's own pid, as the sources compare it with the pids they
+    // read: the kernel's, unless a scripted table says otherwise.
+    virtual pid_t ownPID() const;
 
     // The responsible-process table shared by every source.
     static void setResponsiblePID(pid_t pid, std::optional<pid_t> responsible);

@@ -83,4 +83,16 @@ std::optional<std::string> ProcessInfoTable::argumentArea(pid_t pid) const
     return found ? found->argumentArea : std::nullopt;
 }
 
+pid_t ProcessInfoTable::ownPID() const
+{
+    std::lock_guard lock(m_lock);
+    return m_ownPID;
+}
+
+void ProcessInfoTable::setOwnPID(pid_t pid)
+{
+    std::lock_guard lock(m_lock);
+    m_ownPID = pid;
+}
+
 } // namespace platform::system

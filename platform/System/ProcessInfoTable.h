@@ -10,6 +10,11 @@ namespace platform::system {
 // Answers from rows a test adds. A row's command name is cut at 15 bytes the
 // way the kernel cuts it, so `name` and `commandName` read like /proc's.
 // Any thread.
+//
+// This program's own pid in the table is kScriptedOwnPID until a test sets
+// another: one above the largest pid Linux hands out, so that a pid a test
+// scripts is never taken for the program's own, whatever pid the kernel gave
+// the test this time.
 class ProcessInfoTable : public ProcessInfo {
 public:
     struct Row {
@@ -36,12 +41,17 @@ public:
     std::optional<std::chrono::system_clock::time_point> startTime(pid_t pid) const override;
     std::optional<pid_t> processGroupID(pid_t pid) const override;
     std::optional<std::string> argumentArea(pid_t pid) const override;
+    pid_t ownPID() const override;
+    void setOwnPID(pid_t pid);
+
+    static constexpr pid_t kScriptedOwnPID = (1 << 22) + 1;
 
 private:
     std::optional<Row> row(pid_t pid) const;
 
     mutable std::mutex m_lock;
     std::map<pid_t, Row> m_rows;   // Guarded by m_lock.
+    pid_t m_ownPID = kScriptedOwnPID;   // Guarded by m_lock.
 };
 
 } // namespace platform::system

@@ -13,6 +13,7 @@
 #include "TNAudioImmediateDispatch.h"
 #include "TNAudioPolicy.h"
 #include "platform/Combine/ObservationPublishers.h"
+#include "platform/System/ProcessInfo.h"
 
 using platform::combine::AnyCancellable;
 using platform::dispatch::Duration;
@@ -423,7 +424,7 @@ TNAudioProcessSet TNAudioProcessManager::process(const std::shared_ptr<HDXProces
 
 TNAudioProcessSet TNAudioProcessManager::processLocked(const std::shared_ptr<HDXProcess>& process)
 {
-    if (!process || process->isExempt() || process->processID() == ::getpid() || (process->isVirtual() && !process->isRunning()))
+    if (!process || process->isExempt() || process->processID() == platform::system::ProcessInfo::shared()->ownPID() || (process->isVirtual() && !process->isRunning()))
         return {};
     ProcessIdentity owner = m_lookups->owningApplication(*this, process->processID());
     if (owner.isGone())

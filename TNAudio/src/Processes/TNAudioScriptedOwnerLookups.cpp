@@ -8,6 +8,7 @@
 #include "TNAudioProcessManager.h"
 #include "platform/Combine/ObservationPublishers.h"
 #include "platform/Observation/NotificationCenter.h"
+#include "platform/System/ProcessInfo.h"
 
 void TNAudioScriptedOwnerLookups::setOwner(int32_t pid, int32_t owner)
 {
@@ -122,7 +123,7 @@ TNAudioProcessSet TNAudioScriptedOwnerLookups::buildSourceProcesses(TNAudioProce
             std::lock_guard lock(m_lock);
             skipped = m_refused.count(pid) || m_waiting.count(pid);
         }
-        if (skipped || process->isExempt() || pid == ::getpid())
+        if (skipped || process->isExempt() || pid == platform::system::ProcessInfo::shared()->ownPID())
             continue;
         ProcessIdentity owner = owningApplication(manager, pid);
         if (owner.isGone())

@@ -9,6 +9,7 @@
 #include "ProcessIdentity+Kernel.h"
 #include "TNAudioPolicy.h"
 #include "platform/Foundation/Dictionary.h"
+#include "platform/System/ProcessInfo.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ bool isSteamClient(const std::string& bundleID)
 std::vector<RunningApplicationSnapshot> TNAudioRunningApplicationStore::makeSnapshots(
     const std::vector<platform::system::RunningApplication>& applications)
 {
-    const int32_t ownPID = getpid();
+    const int32_t ownPID = platform::system::ProcessInfo::shared()->ownPID();
     const auto& ignored = TNAudioPolicy::ignoredBundleIDs();
     std::unordered_map<ProcessIdentity, TNAudioBundleTriple> lookups;
     std::vector<RunningApplicationSnapshot> snapshots;

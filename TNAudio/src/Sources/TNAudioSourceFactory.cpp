@@ -17,6 +17,7 @@
 #include "TNAudioWineProcessInfo.h"
 #include "platform/Dispatch/Queue.h"
 #include "platform/System/InstalledApplications.h"
+#include "platform/System/ProcessInfo.h"
 #include "platform/System/RunningApplications.h"
 
 namespace {
@@ -191,7 +192,7 @@ TNAudioProcessPtr TNAudioSourceFactory::source(const ProcessIdentity& identity, 
         existing->second->addObservedReferences(references);
         return existing->second;
     }
-    const int32_t ownPID = getpid();
+    const int32_t ownPID = platform::system::ProcessInfo::shared()->ownPID();
     if (identity.pid == ownPID || identity.pid == m_mapping.owningApplication(ownPID, parents, waitBegan).identity.pid)
         return nullptr;
 

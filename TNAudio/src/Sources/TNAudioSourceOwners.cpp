@@ -13,6 +13,7 @@
 #include "TNAudioProcessManager.h"
 #include "platform/Combine/ObservationPublishers.h"
 #include "platform/Observation/NotificationCenter.h"
+#include "platform/System/ProcessInfo.h"
 
 using platform::system::RunningApplication;
 
@@ -140,7 +141,7 @@ std::vector<ResolvedRunningApplication> TNAudioSourceOwners::resolvedRunningAppl
     std::unordered_map<int32_t, const std::pair<ProcessIdentity, RunningApplicationSnapshot>*> byPID;
     for (const auto& pair : m_store.snapshotsByIdentity())
         byPID[pair.first.pid] = &pair;
-    const int32_t ownPID = getpid();
+    const int32_t ownPID = platform::system::ProcessInfo::shared()->ownPID();
     std::vector<ResolvedRunningApplication> resolved;
     for (const auto& [identity, snapshot] : m_store.snapshotsByIdentity()) {
         auto owner = this->owner(manager, identity.pid);

@@ -303,7 +303,7 @@ TEST_F(ManagerOnTheClock, LookupsLeaveOutExemptAndOwnProcessesAndFollowOwners)
     m_world.addAudioProcess(900, "host", "com.example.host", {}, {"Speakers"}, false, true);
     m_world.addAudioProcess(901, "helper", "", {}, {"Speakers"}, false, true);
     m_world.addAudioProcess(902, "orbaudiod", "com.velmora.orbaudiod", {}, {"Speakers"}, false, true);
-    m_world.addAudioProcess(::getpid(), "self", "", {}, {"Speakers"}, false, true);
+    m_world.addAudioProcess(platform::system::ProcessInfo::shared()->ownPID(), "self", "", {}, {"Speakers"}, false, true);
     m_world.lookups->setOwner(901, 900);
     m_world.world.advance(1s);
     auto processes = m_world.processes;
@@ -320,7 +320,7 @@ TEST_F(ManagerOnTheClock, LookupsLeaveOutExemptAndOwnProcessesAndFollowOwners)
         {"the owner", 900, {host}},
         {"its helper", 901, {host}},
         {"an exempt process", 902, {}},
-        {"this program", ::getpid(), {}},
+        {"this program", platform::system::ProcessInfo::shared()->ownPID(), {}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -51,7 +51,7 @@ TEST(TNAudioRunningApplicationStore, SnapshotsTheListedApplications)
         app(10, "com.example.player", "/Apps/Player.app/Contents/MacOS/Player", "  Player ", "/Apps/Player.app"),
         app(11, "com.example.blank", "/Apps/Blank.app/Contents/MacOS/Blank", " \t\n\x01"),
         app(12, "com.example.noexe", std::nullopt),
-        app(getpid(), "com.example.self", "/proc/self/exe"),
+        app(platform::system::ProcessInfoTable::kScriptedOwnPID, "com.example.self", "/proc/self/exe"),
         app(13, "com.apple.WebKit.WebContent", "/x/WebContent"),
         app(20, "", service + "/Contents/MacOS/Render", "Render"),
         app(21, "", tree.path("Other.app/Contents/MacOS/Other"), "Other"),

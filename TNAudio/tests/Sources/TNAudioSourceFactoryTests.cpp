@@ -102,16 +102,17 @@ TEST(TNAudioSourceFactory, ASecondCallGivesTheSameSourceWithTheNewReferences)
 
 TEST(TNAudioSourceFactory, RefusesWhatMayNotBeASourceAndLeavesNoTrace)
 {
+    const int32_t self = platform::system::ProcessInfoTable::kScriptedOwnPID;
     FactoryWorld world(
         {
             {20, "screencaptureui", "/usr/libexec/screencaptureui"},
             {21, "Bundled", "/Apps/Bundled.app/Contents/MacOS/Bundled"},
             {22, "player", "/usr/bin/player"},
-            {getpid(), "self", "/proc/self/exe"},
+            {self, "self", "/proc/self/exe"},
         },
         {snapshot(22, "com.velmora.Tonara", std::nullopt, "/usr/bin/player", "Player")});
     world.store.updateIdentities();
-    for (int32_t pid : {20, 21, 22, int32_t(getpid())}) {
+    for (int32_t pid : {20, 21, 22, self}) {
         SCOPED_TRACE(pid);
         EXPECT_FALSE(world.source(pid));
     }
@@ -122,6 +123,7 @@ TEST(TNAudioSourceFactory, RefusesWhatMayNotBeASourceAndLeavesNoTrace)
 TEST(TNAudioSourceFactory, RefusesTheApplicationThatOwnsThisProgram)
 {
     const std::string host = "/Apps/Host.app";
+    const int32_t self = platform::system::ProcessInfoTable::kScriptedOwnPID;
     struct Row {
         const char* name;
         std::optional<int32_t> guardian;   // Of this program.
@@ -133,10 +135,10 @@ TEST(TNAudioSourceFactory, RefusesTheApplicationThatOwnsThisProgram)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        FactoryWorld world({{30, "Host", host + "/Contents/MacOS/Host"}, {getpid(), "self", "/usr/bin/self", 1, std::nullopt, row.guardian}},
+        FactoryWorld world({{30, "Host", host + "/Contents/MacOS/Host"}, {self, "self", "/usr/bin/self", 1, std::nullopt, row.guardian}},
             {snapshot(30, "com.example.host", host, host + "/Contents/MacOS/Host", "Host")});
         world.store.updateIdentities();
-        ASSERT_EQ(world.owner(getpid()).identity.pid, row.guardian.value_or(getpid()));
+        ASSERT_EQ(world.owner(self).identity.pid, row.guardian.value_or(self));
         EXPECT_EQ(world.source(30) != nullptr, row.made);
         EXPECT_EQ(world.sources.size(), row.made ? 1u : 0u);
     }

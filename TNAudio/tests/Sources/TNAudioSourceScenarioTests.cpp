@@ -199,7 +199,7 @@ TEST(TNAudioSourceScenario, AListedHostTakesAWaitingHelperAtOnce)
 TEST(TNAudioSourceScenario, TheFactoryRefusesWhatMayNotBeASource)
 {
     SourceWorld world;
-    world.playing(getpid(), "self", "/proc/self/exe");
+    world.playing(platform::system::ProcessInfoTable::kScriptedOwnPID, "self", "/proc/self/exe");
     world.playing(201, "screencaptureui", "/usr/libexec/screencaptureui");
     world.playing(204, "coreaudiod", "/usr/sbin/coreaudiod");
     world.playing(202, "Bundled", "/Apps/Bundled.app/Contents/MacOS/Bundled");

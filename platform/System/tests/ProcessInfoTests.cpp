@@ -118,6 +118,22 @@ TEST(ProcessInfoProc, ResponsibleProcessesComeOnlyFromTheTable)
     EXPECT_FALSE(info.responsiblePID(getpid()));
 }
 
+// A pid a test scripts must never be taken for the test's own, whatever pid
+// the kernel gave it: the kernel's own pid only answers outside a table.
+TEST(ProcessInfoTable, ItsOwnPIDIsNoneTheKernelHandsOut)
+{
+    ProcessInfoProc kernel;
+    EXPECT_EQ(kernel.ownPID(), ::getpid());
+
+    std::ifstream limit("/proc/sys/kernel/pid_max");
+    long largest = 0;
+    ASSERT_TRUE(limit >> largest);
+    ProcessInfoTable table;
+    EXPECT_GT(table.ownPID(), largest);
+    table.setOwnPID(42);
+    EXPECT_EQ(table.ownPID(), 42);
+}
+
 TEST(ProcessInfoTable, CutsCommandNamesLikeTheKernel)
 {
     ProcessInfoTable table;
