@@ -132,8 +132,9 @@ Async<void> RLYTargetConnection::connectToTargetDevice(std::shared_ptr<RLYPicker
     if (auto associated = m_context->associatedAudioDeviceID()) {
         RLYDebugLog(kDebug, "Waiting for system associated audio device " + *associated);
         try {
-            co_await awaitWhileCondition(kAssociatedDeviceTimeout, kAssociatedDevicePoll, kConnectOperation, [self] {
-                return self->m_context->hdxDevice() == nullptr;
+            // `self` keeps the connection for the whole wait.
+            co_await awaitWhileCondition(kAssociatedDeviceTimeout, kAssociatedDevicePoll, kConnectOperation, [this] {
+                return m_context->hdxDevice() == nullptr;
             });
         } catch (...) {
             failure = std::current_exception();

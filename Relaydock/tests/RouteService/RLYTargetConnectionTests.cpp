@@ -9,9 +9,15 @@
 #include "RLYOverrideKeys.h"
 #include "RLYSystemAudioOutputContext.h"
 
+#include "PWHelper.h"
+#include "PWScriptedPlayer.h"
+
 #include "HDXDevice.h"
 #include "HDXDeviceManager.h"
 #include "HDXDeviceReference.h"
+#include "HDXProcess.h"
+#include "HDXProcessReference.h"
+#include "HDXProcessState.h"
 #include "ZLLogCapture.h"
 
 #include "platform/Concurrency/Task.h"
@@ -52,6 +58,7 @@ public:
     {
         auto made = std::make_shared<TargetDevice>();
         made->makeOverrides(*made->m_reference);
+        made->makeKVOHelper();   // processes that play on it announce themselves there
         return made;
     }
     bool isMuted() const override { return m_muted; }
@@ -111,14 +118,14 @@ class TargetConnectionTest : public ::testing::Test {
 public:
     ~TargetConnectionTest() override { tearDownWorld(); }
 
-    void makeWorld(Context kind)
+    void makeWorld(Context kind, bool withReceiversDevice = true)
     {
         tearDownWorld();
         messages.clear();
         exits.clear();
         outputDeviceChanges = 0;
         mirrorStarts = 0;
-        std::string devices = device(kConnectedUID);
+        std::string devices = withReceiversDevice ? device(kConnectedUID) : device("Speakers");
         if (kind == Context::SystemAudio)
             devices += ", " + device(kSystemAirPlayUID);
         auto description = platform::coreaudio::AudioWorldReader::read(R"({"devices": [)" + devices + "]}");
@@ -411,6 +418,59 @@ TEST_F(TargetConnectionTest, TheOutputStateRunsTheMirrorTellsTheFollowerAndEndsA
     ASSERT_FALSE(exits.empty());
     EXPECT_EQ(exits[0], (std::pair<int32_t, std::string> {2, "target device disconnected"}));
     EXPECT_EQ(connection->connectedOutputDevice(), nullptr);
+}
+
+TEST_F(TargetConnectionTest, TheConnectedDeviceIsLostOnlyOnceItWasSeenConnected)
+{
+    // Without the receiver's device the connected device is a placeholder that never was connected.
+    makeWorld(Context::Plain, false);
+    ASSERT_EQ(connect(), nullptr);
+    connection->setHasCompletedInitialConnect();
+    world.advance(1s);
+    EXPECT_NE(connection->connectedOutputDevice(), nullptr);
+    EXPECT_EQ(messages, (std::vector<Kind> {Kind::deviceConnecting, Kind::deviceConnected}));
+    EXPECT_TRUE(exits.empty());
+
+    makeWorld(Context::Plain);
+    ASSERT_EQ(connect(), nullptr);
+    connection->setHasCompletedInitialConnect();
+    world.advance(1s);
+    auto& hal = *platform::coreaudio::HAL::current();
+    ASSERT_TRUE(hal.removeDevice(hal.deviceForUID(kConnectedUID)));
+    world.advance(1s);
+    EXPECT_EQ(connection->connectedOutputDevice(), nullptr);
+    EXPECT_EQ(messages, (std::vector<Kind> {Kind::deviceConnecting, Kind::deviceConnected, Kind::deviceWasDisconnected}));
+    ASSERT_EQ(exits.size(), 1u);
+    EXPECT_EQ(exits[0].first, 2);
+}
+
+TEST_F(TargetConnectionTest, PlayingApplicationsArePausedOnceHoweverOftenTheRouteIsLost)
+{
+    makeWorld(Context::Plain);
+    PWScriptedPlayer::reset();
+    auto state = HDXProcessState::initWithReference(*HDXProcessReference::initWithProcessID(602));
+    state->setProcessID(602);
+    state->setName("hlxagent");
+    state->setActive(true);
+    state->setActiveDevices({target});
+    auto process = HDXProcess::initWithState(state);
+    ASSERT_TRUE(process->isExempt());
+    ASSERT_EQ(connect(), nullptr);
+    world.runUntilIdle();
+
+    for (int lost = 0; lost < 2; ++lost) {
+        connection->setConnectedOutputDevice(nullptr);
+        world.runUntilIdle();
+        connection->setConnectedOutputDevice(receiverView());
+        world.runUntilIdle();
+    }
+    connection->setHasCompletedInitialConnect();
+    systemContext->setOutputDevice(nullptr);
+    systemContext->setOutputDevices({});
+    updateOutputState();
+    EXPECT_EQ(PWScriptedPlayer::sentCommands(), std::vector<int> {kPWCommandPause});
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), Kind::deviceWasDisconnected), 3);
+    PWScriptedPlayer::reset();
 }
 
 } // namespace
