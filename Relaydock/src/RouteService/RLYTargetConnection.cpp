@@ -110,10 +110,24 @@ Async<void> RLYTargetConnection::connectToTargetDevice(std::shared_ptr<RLYPicker
     const bool muted = m_targetDevice->isMuted();
     const auto lastVolume = rlyLastVolume(*m_targetDevice);
 
+    // A failed selection, or a wait for the system's device that ran out, closes the window before it is thrown.
     std::shared_ptr<AVOutputDeviceProtocol> outputDevice;
     std::exception_ptr failure;
     try {
         outputDevice = co_await window->selectDevice(m_targetDevice);
+        co_await hopTo(MainActor::shared());
+        setConnectedOutputDevice(outputDevice);
+        if (m_environment.needsDevicesUpdate)
+            m_environment.needsDevicesUpdate();
+        else
+            HDXDeviceManager::sharedDeviceManager()->needsDevicesUpdate();
+        if (auto associated = m_context->associatedAudioDeviceID()) {
+            RLYDebugLog(kDebug, "Waiting for system associated audio device " + *associated);
+            // `self` keeps the connection for the whole wait.
+            co_await awaitWhileCondition(kAssociatedDeviceTimeout, kAssociatedDevicePoll, kConnectOperation, [this] {
+                return m_context->hdxDevice() == nullptr;
+            });
+        }
     } catch (...) {
         failure = std::current_exception();
     }
@@ -121,29 +135,6 @@ Async<void> RLYTargetConnection::connectToTargetDevice(std::shared_ptr<RLYPicker
     if (failure) {
         closeWindow(*window);
         std::rethrow_exception(failure);
-    }
-
-    setConnectedOutputDevice(outputDevice);
-    if (m_environment.needsDevicesUpdate)
-        m_environment.needsDevicesUpdate();
-    else
-        HDXDeviceManager::sharedDeviceManager()->needsDevicesUpdate();
-
-    if (auto associated = m_context->associatedAudioDeviceID()) {
-        RLYDebugLog(kDebug, "Waiting for system associated audio device " + *associated);
-        try {
-            // `self` keeps the connection for the whole wait.
-            co_await awaitWhileCondition(kAssociatedDeviceTimeout, kAssociatedDevicePoll, kConnectOperation, [this] {
-                return m_context->hdxDevice() == nullptr;
-            });
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        co_await hopTo(MainActor::shared());
-        if (failure) {
-            closeWindow(*window);
-            std::rethrow_exception(failure);
-        }
     }
 
     auto connected = outputDevice ? m_context->connectedHDXDevice(*outputDevice) : m_context->hdxDevice();
