@@ -70,6 +70,8 @@ std::shared_ptr<Connection> Connection::accepted(mach::PortName clientPort)
 Connection::~Connection()
 {
     std::lock_guard guard(m_lock);
+    if (!m_invalidated)
+        sayEndLocked();
     (void)tearDownLocked();
 }
 
@@ -218,6 +220,16 @@ void Connection::watchLocked(mach::PortName name)
     m_watch->resume();
 }
 
+void Connection::sayEndLocked()
+{
+    // Never waits: a peer too far behind to take it reads the end as its
+    // peer's death, which ends the connection all the same.
+    if (!mach::isValidName(m_peerPort))
+        return;
+    auto end = buildMessage(kEndMessage, m_peerPort, {}, {});
+    (void)mach::send(reinterpret_cast<const mach::MessageHeader*>(end.data()), mach::kNoWait);
+}
+
 bool Connection::isWatchedAndDead(mach::PortName name) const
 {
     // An event of a watch since replaced, or of a name reused, is not this peer's death.
@@ -262,6 +274,7 @@ void Connection::invalidate()
         if (m_invalidated)
             return;
         m_invalidated = true;
+        sayEndLocked();
         pending = tearDownLocked();
         handler = std::move(m_invalidationHandler);
         m_interruptionHandler = nullptr;
@@ -278,16 +291,19 @@ void Connection::peerDied()
 {
     std::function<void()> interruption;
     std::vector<Pending> pending;
+    bool interrupted = false;
     {
         std::lock_guard guard(m_lock);
         if (m_invalidated)
             return;
-        if (m_kind == Kind::Named) {
+        // An endpoint's listener that died before it accepted us is gone for good.
+        interrupted = m_kind == Kind::Named || (m_kind == Kind::ToEndpoint && !m_connecting);
+        if (interrupted) {
             pending = tearDownLocked();
             interruption = m_interruptionHandler;
         }
     }
-    if (m_kind != Kind::Named) {
+    if (!interrupted) {
         invalidate();
         return;
     }
@@ -460,6 +476,12 @@ void Connection::receivedMessage(const mach::MessageHeader* message)
         break;
     case kRefuseMessage:
         m_queue->async([self = shared_from_this()] { self->invalidate(); });
+        break;
+    case kEndMessage:
+        // A named service's end is an interruption whatever ended it: the name may be served again. An
+        // endpoint's peer that ended the connection will not take it back.
+        if (m_kind == Kind::ToEndpoint)
+            m_queue->async([self = shared_from_this()] { self->invalidate(); });
         break;
     case kMessage:
         m_queue->async([self = shared_from_this(), payload = std::move(parsed->payload),

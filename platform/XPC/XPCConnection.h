@@ -30,12 +30,16 @@ class Listener;
 //
 // Every call with a reply block ends in exactly one of: its reply block, its
 // error handler, or nothing (a plain proxy, or a peer that never answers:
-// nothing is ever made up). When the peer process dies, a connection made by
-// service name is interrupted: pending calls fail with
+// nothing is ever made up). When the peer process dies (a crash, a kill, an
+// exit that never ended the connection), a connection made by service name or
+// by endpoint is interrupted: pending calls fail with
 // kXPCConnectionInterrupted, the interruption handler runs, and the next call
-// looks the name up again. Any other connection, and one that is invalidated,
-// is over: pending calls fail with kXPCConnectionInvalid and the invalidation
-// handler runs once. Any thread, unless a method says otherwise.
+// connects again, looking the name up anew; an endpoint whose listener went
+// with its process can never be reached again, so that call invalidates it.
+// A connection by endpoint whose peer ended it, one accepted by a listener
+// whose client went, and one that is invalidated here are over: pending calls fail with
+// kXPCConnectionInvalid and the invalidation handler runs once. Any thread,
+// unless a method says otherwise.
 class Connection : public MessageTarget, public std::enable_shared_from_this<Connection> {
 public:
     static std::shared_ptr<Connection> withMachServiceName(std::string name, uint64_t options = 0);
@@ -108,6 +112,7 @@ private:
     void connectLocked();
     void transmitLocked(const Outgoing& outgoing);
     void watchLocked(mach::PortName name);
+    void sayEndLocked();
     bool isWatchedAndDead(mach::PortName name) const;
     std::vector<Pending> tearDownLocked();
     void accept(mach::PortName serverPort);

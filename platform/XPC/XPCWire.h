@@ -18,10 +18,13 @@ namespace platform::xpc {
 // Mach message ids: a client asks a listener for a connection, sending the
 // send right of its own port as the reply right; the listener answers with
 // the send right of the connection's port, or refuses. Calls and replies
-// then travel as kMessage both ways.
+// then travel as kMessage both ways. A side that ends the connection itself
+// says so with kEndMessage before its port goes, so that its peer tells that
+// end apart from its process dying.
 inline constexpr mach::MessageId kConnectMessage = 0x58504301;
 inline constexpr mach::MessageId kAcceptMessage = 0x58504302;
 inline constexpr mach::MessageId kRefuseMessage = 0x58504303;
+inline constexpr mach::MessageId kEndMessage = 0x58504304;
 inline constexpr mach::MessageId kMessage = 0x58504310;
 
 // The envelope's archived form:

@@ -34,6 +34,15 @@ Interface serverInterface()
     interface.addMethod("twice:reply:", {{"NSString"}}, std::vector<Interface::ClassList> {{"NSString"}});
     interface.addMethod("pid:reply:", {}, std::vector<Interface::ClassList> {{"NSNumber"}});
     interface.addMethod("void:", {{"NSString"}});
+    interface.addMethod("end", {});
+    return interface;
+}
+
+// What a peer process's broker answers: the endpoint of its anonymous listener.
+Interface brokerInterface()
+{
+    Interface interface("TestBrokerInterface");
+    interface.addMethod("lookup:", {}, std::vector<Interface::ClassList> {{kEndpointClass}});
     return interface;
 }
 
@@ -77,6 +86,10 @@ struct Server {
                  }},
                 {"pid:reply:", [](Arguments, ReplyHandler reply) { reply({Value(int64_t(getpid()))}); }},
                 {"void:", [this](Arguments, ReplyHandler) { ++calls; }},
+                {"end", [weak = std::weak_ptr<Connection>(connection)](Arguments, ReplyHandler) {
+                     if (auto self = weak.lock())
+                         self->invalidate();
+                 }},
             });
             connection->resume();
             return true;
@@ -411,7 +424,32 @@ int runServerPeer(const std::string& name)
     return 0;
 }
 
-const RemoteTestSupport::Roles kRoles = {{"xpc-server", runServerPeer}};
+// Serves an anonymous listener whose endpoint its named broker hands out.
+int runEndpointServerPeer(const std::string& name)
+{
+    Server server;
+    auto anonymous = Listener::anonymous();
+    anonymous->setDelegate(server.delegate());
+    anonymous->resume();
+    auto broker = Listener::withMachServiceName(name);
+    if (!broker)
+        return 2;
+    (*broker)->setDelegate([&](const std::shared_ptr<Connection>& connection) {
+        connection->setExportedInterface(brokerInterface());
+        connection->setExportedObject(
+            {{"lookup:", [&](Arguments, ReplyHandler reply) { reply({anonymous->endpoint()}); }}});
+        connection->resume();
+        return true;
+    });
+    (*broker)->resume();
+    RemoteTestSupport::signalReady();
+    dispatch::Semaphore never;
+    (void)never.wait(20s);
+    return 0;
+}
+
+const RemoteTestSupport::Roles kRoles = {
+    {"xpc-server", runServerPeer}, {"xpc-endpoint-server", runEndpointServerPeer}};
 const int kRolesInstalled = RemoteTestSupport::runRoleIfAsked(kRoles);
 
 TEST_F(XPC, BetweenTwoProcessesThePeerIsTheOtherProcessAndItsDeathInterruptsACall)
@@ -468,6 +506,79 @@ TEST_F(XPC, BetweenTwoProcessesThePeerIsTheOtherProcessAndItsDeathInterruptsACal
     connection->invalidate();
     drain(connection);
     EXPECT_EQ(invalidations, 1);
+}
+
+TEST_F(XPC, AnEndpointsPeerThatDiesInterruptsAndOneThatEndsTheConnectionInvalidates)
+{
+    (void)kRolesInstalled;
+    struct Case {
+        const char* name;
+        bool killed; // else the peer ends the connection itself
+        int64_t pendingError;
+    };
+    const Case cases[] = {
+        {"killed", true, kXPCConnectionInterrupted},
+        {"the peer ends the connection", false, kXPCConnectionInvalid},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        const std::string name = "com.velmora.test.xpc.endpoint-peer";
+        RemoteTestSupport::Peer peer("xpc-endpoint-server", name);
+        ASSERT_TRUE(peer.ready());
+        auto toBroker = Connection::withMachServiceName(name);
+        toBroker->setRemoteObjectInterface(brokerInterface());
+        toBroker->resume();
+        Endpoint found;
+        toBroker->synchronousRemoteObjectProxyWithErrorHandler([](const ErrorValue&) { })
+            .call("lookup:", {}, [&](Arguments arguments) { found = endpointAt(arguments, 0); });
+        toBroker->invalidate();
+        ASSERT_TRUE(found.isValid());
+
+        auto connection = Connection::withListenerEndpoint(found);
+        connection->setRemoteObjectInterface(serverInterface());
+        std::atomic<int> interruptions {0};
+        std::atomic<int> invalidations {0};
+        dispatch::Semaphore ended;
+        connection->setInterruptionHandler([&] {
+            ++interruptions;
+            ended.signal();
+        });
+        connection->setInvalidationHandler([&] {
+            ++invalidations;
+            ended.signal();
+        });
+        connection->resume();
+        Outcome echo;
+        connection->synchronousRemoteObjectProxyWithErrorHandler(echo.error())
+            .call("echo:reply:", {Value("across")}, echo.reply());
+        ASSERT_EQ(echo.replyText, "across");
+
+        Outcome hung;
+        connection->remoteObjectProxyWithErrorHandler(hung.error()).call("hang:reply:", {Value("x")}, hung.reply());
+        if (row.killed)
+            peer.kill();
+        else
+            connection->remoteObjectProxy().call("end", {});
+        ASSERT_TRUE(hung.waitEnded());
+        ASSERT_TRUE(ended.wait(kPatience));
+        drain(connection);
+        EXPECT_EQ(hung.errors, 1);
+        EXPECT_EQ(hung.errorCode, row.pendingError);
+        EXPECT_EQ(interruptions, row.killed ? 1 : 0);
+        EXPECT_EQ(invalidations, row.killed ? 0 : 1);
+
+        // The listener behind the endpoint went with its process, or stays in one that ended
+        // this connection: either way a later call ends in the connection's invalidation.
+        Outcome after;
+        connection->synchronousRemoteObjectProxyWithErrorHandler(after.error())
+            .call("echo:reply:", {Value("again")}, after.reply());
+        drain(connection);
+        EXPECT_EQ(after.replies, 0);
+        EXPECT_EQ(after.errorCode, kXPCConnectionInvalid);
+        EXPECT_EQ(invalidations, 1);
+        EXPECT_EQ(interruptions, row.killed ? 1 : 0);
+        connection->invalidate();
+    }
 }
 
 } // namespace

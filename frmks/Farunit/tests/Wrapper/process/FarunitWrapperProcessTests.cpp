@@ -1,11 +1,12 @@
 // The proxy unit in front of a real host process: a tone rendered through the hosted gain comes back at the gain
 // set here; when the host is killed the render calls fail with the unprocessed tone, and the unit connects again
-// to the host that takes its place.
+// to the host that takes its place; killed hosts count as exits, and enough of them disable the unit.
 #include "../../Client/ClientTestSupport.h"
 #include "HostProcess.h"
 #include "FarunitClient.h"
 #include "FarunitWrapperUnit.h"
 #include "VLAUDescriptor.h"
+#include "VLAUHostExitTracker.h"
 #include "VLAUServiceConstants.h"
 #include "testing/BuiltInUnitsForTests.h"
 
@@ -118,6 +119,19 @@ protected:
         m_gain->setLastLoadError(0);
     }
 
+    // Instantiates the unit against the host that runs; true once it connected.
+    bool instantiate()
+    {
+        std::atomic<int32_t> status {-1};
+        std::atomic<bool> answered {false};
+        m_unit = FarunitWrapperUnit::instantiateWithDescriptor(m_gain, std::nullopt, std::nullopt, kRate, 2,
+            std::nullopt, false, false, [&](AudioComponentInstance, int32_t result) {
+                status = result;
+                answered = true;
+            });
+        return pumpUntil([&] { return answered.load(); }, 20s) && status.load() == 0 && m_unit->isValid();
+    }
+
     // Sets the hosted gain in decibels; the reset that follows comes back once the host has taken it.
     void setGain(float decibels)
     {
@@ -172,6 +186,50 @@ TEST_F(WrapperProcessTest, AToneRendersThroughTheHostedGainAndAKilledHostIsRepla
     Rendered quartered = renderTone(*m_unit, phase);
     ASSERT_EQ(quartered.status, noErr);
     EXPECT_NEAR(quartered.outputRms / quartered.inputRms, 0.25, 0.01);
+}
+
+TEST_F(WrapperProcessTest, AKilledHostCountsAsAnExitAndTheThirdWithinTheWindowDisablesTheUnit)
+{
+    auto host = std::make_unique<HostProcess>(FARUNIT_HOST_PROGRAM);
+    ASSERT_GT(host->pid(), 0);
+    ASSERT_TRUE(instantiate()) << "the host never answered";
+    std::atomic<int> interruptions {0};
+    m_unit->setInterruptionHandler([&] { ++interruptions; });
+
+    // An earlier test's kill may have opened the window, and a slow machine may let one run out; each kill counts
+    // all the same, and the unit is disabled exactly when a window holds three.
+    auto& tracker = VLAUHostExitTracker::shared();
+    bool disabled = false;
+    for (int kills = 1; kills <= 6 && !disabled; ++kills) {
+        SCOPED_TRACE(testing::Message() << "kill " << kills);
+        const auto before = tracker.record(m_gain->uid());
+        const auto connection = m_unit->connection();
+        const int heard = interruptions;
+        host->kill();
+        // The reconnect that follows an exit tells the unit's owner first.
+        ASSERT_TRUE(pumpUntil([&] { return interruptions > heard; }, 20s)) << "the host's death was never heard";
+        const auto after = tracker.record(m_gain->uid());
+        ASSERT_TRUE(after.has_value()) << "the kill was not counted";
+        ASSERT_TRUE(!before || after->last > before->last) << "the kill was not counted";
+        const bool sameWindow = before && !before->disabled && after->start == before->start;
+        EXPECT_EQ(after->count, sameWindow ? before->count + 1 : 1);
+        disabled = after->disabled;
+        EXPECT_EQ(disabled, after->count >= 3);
+        if (disabled)
+            break;
+        host = std::make_unique<HostProcess>(FARUNIT_HOST_PROGRAM);
+        ASSERT_TRUE(pumpUntil([&] { return m_unit->connection() && m_unit->connection() != connection
+                                        && !m_unit->isReloading(); }, 30s))
+            << "no reconnect; load error " << m_gain->lastLoadError();
+    }
+    ASSERT_TRUE(disabled);
+    EXPECT_FALSE(m_gain->enabled());
+    // The reconnect that follows the last exit registers nothing: the unit stays disconnected with its load error.
+    EXPECT_TRUE(pumpUntil([&] { return !m_unit->isReloading() && !m_unit->isValid()
+                                    && m_gain->lastLoadError() == VLAUHostExitTracker::kDisabledForInstability; }, 10s))
+        << "load error " << m_gain->lastLoadError() << (m_unit->isReloading() ? ", reloading" : "")
+        << (m_unit->isValid() ? ", connected" : "");
+    EXPECT_EQ(m_unit->connection(), nullptr);
 }
 
 } // namespace
