@@ -138,6 +138,39 @@ void UnitInstance::setDescriptions(std::vector<ParameterDescription> parameters,
 
 UnitInstance::~UnitInstance() = default;
 
+class UnitInstance::ParameterCall {
+public:
+    explicit ParameterCall(const UnitInstance& instance) noexcept : m_instance(instance)
+    {
+        m_instance.m_inParameterCall.fetch_add(1, std::memory_order_seq_cst);
+        m_admitted = !m_instance.m_replacingParameters.load(std::memory_order_seq_cst);
+    }
+    ~ParameterCall() { m_instance.m_inParameterCall.fetch_sub(1, std::memory_order_release); }
+    ParameterCall(const ParameterCall&) = delete;
+    ParameterCall& operator=(const ParameterCall&) = delete;
+    explicit operator bool() const noexcept { return m_admitted; }
+
+private:
+    const UnitInstance& m_instance;
+    bool m_admitted = false;
+};
+
+void UnitInstance::replaceParameters(std::vector<ParameterDescription> parameters,
+    const std::function<void()>& whileStopped)
+{
+    std::lock_guard lock(m_lock);
+    const State state = pauseRendering();
+    m_replacingParameters.store(true, std::memory_order_seq_cst);
+    while (m_inParameterCall.load(std::memory_order_seq_cst) != 0)
+        std::this_thread::yield();
+    m_parameters = std::move(parameters);
+    resetValues();
+    if (whileStopped)
+        whileStopped();
+    m_replacingParameters.store(false, std::memory_order_release);
+    resumeRendering(state);
+}
+
 std::optional<size_t> UnitInstance::parameterIndex(AudioUnitParameterID id) const noexcept
 {
     const auto& list = m_parameters;
@@ -186,6 +219,7 @@ OSStatus UnitInstance::getPropertyInfo(AudioUnitPropertyID id, AudioUnitScope sc
     UInt32* outSize, Boolean* outWritable)
 {
     std::lock_guard lock(m_lock);
+    refreshParameters();
     UInt32 size = 0;
     bool writable = false;
     if (OSStatus status = checkScope(id, scope, element); status != noErr) {
@@ -249,6 +283,7 @@ OSStatus UnitInstance::getProperty(AudioUnitPropertyID id, AudioUnitScope scope,
     if (!ioSize)
         return kAudio_ParamError;
     std::lock_guard lock(m_lock);
+    refreshParameters();
     if (OSStatus status = checkScope(id, scope, element); status != noErr) {
         if (status == kAudioUnitErr_InvalidProperty)
             return extraProperty(id, scope, element, outData, ioSize);
@@ -375,6 +410,7 @@ OSStatus UnitInstance::setProperty(AudioUnitPropertyID id, AudioUnitScope scope,
     std::vector<AudioUnitPropertyID> changed;
     {
         std::lock_guard lock(m_lock);
+        refreshParameters();
         if (OSStatus status = checkScope(id, scope, element); status != noErr)
             return status;
         bool initialised = m_state.load() != State::Uninitialized;
@@ -672,6 +708,9 @@ OSStatus UnitInstance::getParameter(AudioUnitParameterID id, AudioUnitScope scop
         return kAudioUnitErr_InvalidScope;
     if (element != 0)
         return kAudioUnitErr_InvalidElement;
+    ParameterCall call(*this);
+    if (!call)
+        return kAudioUnitErr_CannotDoInCurrentContext;
     auto index = parameterIndex(id);
     if (!index)
         return kAudioUnitErr_InvalidParameter;
@@ -688,6 +727,9 @@ OSStatus UnitInstance::setParameter(AudioUnitParameterID id, AudioUnitScope scop
         return kAudioUnitErr_InvalidScope;
     if (element != 0)
         return kAudioUnitErr_InvalidElement;
+    ParameterCall call(*this);
+    if (!call)
+        return kAudioUnitErr_CannotDoInCurrentContext;
     auto index = parameterIndex(id);
     if (!index)
         return kAudioUnitErr_InvalidParameter;

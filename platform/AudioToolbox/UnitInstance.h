@@ -100,6 +100,13 @@ protected:
     const std::vector<ParameterDescription>& parameters() const { return m_parameters; }
     // Construction only: a kind of unit whose parameters and presets are its own, not its record's.
     void setDescriptions(std::vector<ParameterDescription> parameters, std::vector<FactoryPreset> presets);
+    // Control thread, instance lock held: a kind of unit whose parameters can change after it was opened brings
+    // them up to date here; it runs before every property is read, asked about or written.
+    virtual void refreshParameters() { }
+    // Control thread, instance lock held: the parameters from now on. Rendering pauses meanwhile, and a parameter
+    // call that meets the change fails with kAudioUnitErr_CannotDoInCurrentContext rather than wait;
+    // `whileStopped` runs once neither can read the old list, for a kind of unit to swap what it keeps beside it.
+    void replaceParameters(std::vector<ParameterDescription> parameters, const std::function<void()>& whileStopped);
     std::optional<size_t> parameterIndex(AudioUnitParameterID id) const noexcept;
     const HostCallbackInfo& hostCallbacks() const { return m_hostCallbacks; }
     void propertyChanged(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element);
@@ -124,6 +131,11 @@ private:
     std::vector<FactoryPreset> m_presets;
     std::atomic<State> m_state {State::Uninitialized};
     std::atomic<int> m_inRender {0};
+    // Parameter calls in progress, and whether the list is being replaced: each side announces itself before it
+    // looks at the other, so a call never reads a list that is being replaced.
+    class ParameterCall;
+    mutable std::atomic<int> m_inParameterCall {0};
+    std::atomic<bool> m_replacingParameters {false};
     double m_sampleRate = 44100;
     UInt32 m_maximumFrames = 4096;
     UInt32 m_inputChannels = 2;

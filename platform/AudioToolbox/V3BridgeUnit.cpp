@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 namespace platform::audiotoolbox {
 
@@ -13,46 +14,87 @@ namespace {
 using foundation::Dictionary;
 using foundation::Value;
 
+// The version-2 list of a tree's parameters, groups as clumps numbered from 1 in the order they first appear.
+std::vector<ParameterDescription> describe(const AUParameterTree* tree, std::vector<std::shared_ptr<AUParameter>>& order)
+{
+    std::vector<ParameterDescription> descriptions;
+    order.clear();
+    if (!tree)
+        return descriptions;
+    std::vector<const AUParameterGroup*> groups;
+    for (const auto& parameter : tree->allParameters()) {
+        ParameterDescription d;
+        d.identifier = UInt32(parameter->address());
+        d.name = parameter->displayName();
+        d.unit = parameter->unit();
+        d.unitName = parameter->unitName();
+        d.minimum = parameter->minValue();
+        d.maximum = parameter->maxValue();
+        d.defaultValue = parameter->value();
+        d.flags = parameter->flags() | kAudioUnitParameterFlag_HasCFNameString;
+        d.valueStrings = parameter->valueStrings();
+        if (const AUParameterGroup* group = tree->groupOf(parameter->address())) {
+            auto found = std::find(groups.begin(), groups.end(), group);
+            if (found == groups.end())
+                found = groups.insert(groups.end(), group);
+            d.clumpID = UInt32(found - groups.begin()) + 1;
+            d.clumpName = group->name;
+            d.flags |= kAudioUnitParameterFlag_HasClump;
+        }
+        descriptions.push_back(std::move(d));
+        order.push_back(parameter);
+    }
+    return descriptions;
+}
+
 class V3BridgeUnit final : public UnitInstance {
 public:
     V3BridgeUnit(const ComponentRecord& record, std::shared_ptr<AUAudioUnit> unit)
-        : UnitInstance(record), m_unit(std::move(unit))
+        : UnitInstance(record), m_unit(std::move(unit)), m_tree(std::make_shared<TreeSlot>())
     {
-        std::vector<ParameterDescription> descriptions;
-        if (auto tree = m_unit->parameterTree()) {
-            std::vector<const AUParameterGroup*> groups;
-            for (const auto& parameter : tree->allParameters()) {
-                ParameterDescription d;
-                d.identifier = UInt32(parameter->address());
-                d.name = parameter->displayName();
-                d.unit = parameter->unit();
-                d.unitName = parameter->unitName();
-                d.minimum = parameter->minValue();
-                d.maximum = parameter->maxValue();
-                d.defaultValue = parameter->value();
-                d.flags = parameter->flags() | kAudioUnitParameterFlag_HasCFNameString;
-                d.valueStrings = parameter->valueStrings();
-                if (const AUParameterGroup* group = tree->groupOf(parameter->address())) {
-                    auto found = std::find(groups.begin(), groups.end(), group);
-                    if (found == groups.end())
-                        found = groups.insert(groups.end(), group);
-                    d.clumpID = UInt32(found - groups.begin()) + 1;
-                    d.clumpName = group->name;
-                    d.flags |= kAudioUnitParameterFlag_HasClump;
-                }
-                descriptions.push_back(std::move(d));
-                m_parameters.push_back(parameter);
+        // A unit may make or replace its tree after it was opened (a proxy gets its tree once it reaches the unit
+        // it stands for), so the tree is taken again whenever it changes. The observer only notes the new tree,
+        // on the thread that set it: it may hold the unit's own locks, and the list is rebuilt under ours.
+        std::weak_ptr<AUAudioUnit> weak = m_unit;
+        m_treeObservation = m_unit->observe("parameterTree", 0, [weak, slot = m_tree](const auto&) {
+            if (auto unit = weak.lock()) {
+                auto tree = unit->parameterTree();
+                std::lock_guard lock(slot->lock);
+                slot->tree = std::move(tree);
+                slot->changed = true;
             }
+        });
+        std::shared_ptr<AUParameterTree> tree = m_unit->parameterTree();
+        {
+            std::lock_guard lock(m_tree->lock);
+            m_tree->changed = false;
+            m_tree->tree = tree;
         }
         std::vector<FactoryPreset> presets;
         for (const auto& preset : m_unit->factoryPresets())
             presets.push_back({SInt32(preset.number), preset.name, ""});
-        setDescriptions(std::move(descriptions), std::move(presets));
+        setDescriptions(describe(tree.get(), m_parameters), std::move(presets));
     }
 
     const std::shared_ptr<AUAudioUnit>& audioUnit() const { return m_unit; }
 
 protected:
+    void refreshParameters() override
+    {
+        std::shared_ptr<AUParameterTree> tree;
+        {
+            std::lock_guard lock(m_tree->lock);
+            if (!m_tree->changed)
+                return;
+            m_tree->changed = false;
+            tree = m_tree->tree;
+        }
+        std::vector<std::shared_ptr<AUParameter>> order;
+        auto descriptions = describe(tree.get(), order);
+        replaceParameters(std::move(descriptions), [&] { m_parameters.swap(order); });
+        // The old parameters go here, after no call can read them any more.
+    }
+
     float readValue(size_t index) const noexcept override { return m_parameters[index]->value(); }
     void writeValue(size_t index, float value) noexcept override { m_parameters[index]->setValue(value); }
 
@@ -134,7 +176,16 @@ protected:
     }
 
 private:
+    // The unit's tree as its last change left it.
+    struct TreeSlot {
+        std::mutex lock;
+        std::shared_ptr<AUParameterTree> tree;  // Guarded by lock, as changed.
+        bool changed = false;
+    };
+
     std::shared_ptr<AUAudioUnit> m_unit;
+    std::shared_ptr<TreeSlot> m_tree;
+    std::shared_ptr<observation::Observable::Observation> m_treeObservation;
     std::vector<std::shared_ptr<AUParameter>> m_parameters;  // In the order of parameters().
     AUInternalRenderBlock m_render;
     AURenderPullInputBlock m_pull;

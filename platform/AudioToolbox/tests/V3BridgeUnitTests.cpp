@@ -4,6 +4,9 @@
 #include "platform/AudioToolbox/V3BridgeUnit.h"
 #include "platform/AudioToolbox/V3GainUnit.h"
 
+#include <atomic>
+#include <thread>
+
 using namespace platform::audiotoolbox;
 using namespace platform::audiotoolbox::testing;
 using platform::coreaudio::adoptObjectReference;
@@ -65,6 +68,108 @@ TEST_F(BuiltInUnitsTest, TheVersionTwoCallsReachTheVersionThreeUnit)
     delete handed;
     EXPECT_FLOAT_EQ(second->parameterTree()->parameterWithAddress(0)->value(), -6.0f);
     EXPECT_EQ(stateChanges, 1);
+}
+
+namespace {
+
+std::vector<UInt32> parameterList(AudioUnit unit)
+{
+    UInt32 size = 0;
+    EXPECT_EQ(AudioUnitGetPropertyInfo(unit, kAudioUnitProperty_ParameterList, kAudioUnitScope_Global, 0, &size, nullptr), noErr);
+    std::vector<UInt32> ids(size / 4);
+    if (size) {
+        EXPECT_EQ(AudioUnitGetProperty(unit, kAudioUnitProperty_ParameterList, kAudioUnitScope_Global, 0, ids.data(), &size), noErr);
+    }
+    return ids;
+}
+
+std::shared_ptr<AUParameter> parameterAt(AUParameterAddress address)
+{
+    return AUParameterTree::createParameter("p" + std::to_string(address), "P" + std::to_string(address), address, 0, 1,
+        kAudioUnitParameterUnit_Generic, "", kAudioUnitParameterFlag_IsReadable | kAudioUnitParameterFlag_IsWritable,
+        {}, {});
+}
+
+} // namespace
+
+TEST_F(BuiltInUnitsTest, TheVersionTwoParametersFollowATreeMadeOrReplacedAfterOpening)
+{
+    AudioUnit unit = open("v3gn");
+    auto audioUnit = bridgedAudioUnit(unit);
+    ASSERT_NE(audioUnit, nullptr);
+
+    struct Case {
+        const char* name;
+        std::shared_ptr<AUParameterTree> tree;
+        std::vector<UInt32> listed;
+        UInt32 grouped; // a listed parameter in a group; 0 for none
+        UInt32 gone;    // a parameter of an earlier tree
+    };
+    const Case cases[] = {
+        {"no tree yet", nullptr, {}, 0, 0},
+        {"a tree arrives", AUParameterTree::createTree({parameterAt(10), parameterAt(11)}, {{"tone", "Tone", {parameterAt(12)}}}),
+            {10, 11, 12}, 12, 0},
+        {"the tree is replaced", AUParameterTree::createTree({parameterAt(5)}), {5}, 0, 11},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        audioUnit->setParameterTree(row.tree);
+        EXPECT_EQ(parameterList(unit), row.listed);
+        for (UInt32 id : row.listed) {
+            // Set through the version-2 call, read back from the tree.
+            ASSERT_EQ(AudioUnitSetParameter(unit, id, kAudioUnitScope_Global, 0, 0.25f, 0), noErr);
+            EXPECT_FLOAT_EQ(row.tree->parameterWithAddress(id)->value(), 0.25f);
+        }
+        if (row.grouped) {
+            AudioUnitParameterInfo info;
+            UInt32 size = sizeof info;
+            ASSERT_EQ(AudioUnitGetProperty(unit, kAudioUnitProperty_ParameterInfo, kAudioUnitScope_Global, row.grouped,
+                          &info, &size), noErr);
+            (void)adoptObjectReference(&info.cfNameString);
+            EXPECT_TRUE(info.flags & kAudioUnitParameterFlag_HasClump);
+            AudioUnitParameterNameInfo clump {info.clumpID, 0, nullptr};
+            size = sizeof clump;
+            ASSERT_EQ(AudioUnitGetProperty(unit, kAudioUnitProperty_ParameterClumpName, kAudioUnitScope_Global, 0, &clump,
+                          &size), noErr);
+            EXPECT_EQ(*adoptObjectReference(&clump.outName)->string(), "Tone");
+        }
+        if (row.gone) {
+            float value = 0;
+            EXPECT_EQ(AudioUnitGetParameter(unit, row.gone, kAudioUnitScope_Global, 0, &value), kAudioUnitErr_InvalidParameter);
+        }
+    }
+}
+
+TEST_F(BuiltInUnitsTest, ParameterCallsDuringATreeChangeNeverReadAReplacedList)
+{
+    AudioUnit unit = open("v3gn");
+    auto audioUnit = bridgedAudioUnit(unit);
+    ASSERT_NE(audioUnit, nullptr);
+    auto one = AUParameterTree::createTree({parameterAt(1), parameterAt(2), parameterAt(3)});
+    auto other = AUParameterTree::createTree({parameterAt(3)});
+
+    // Real-time calls on one thread while the list changes under them on another: each answers the value, an
+    // unknown parameter or that it cannot be done now, and never reads a list already replaced.
+    std::atomic<bool> done {false};
+    std::atomic<int> unexpected {0};
+    std::thread caller([&] {
+        while (!done.load()) {
+            float value = 0;
+            OSStatus status = AudioUnitGetParameter(unit, 3, kAudioUnitScope_Global, 0, &value);
+            if (status != noErr && status != kAudioUnitErr_InvalidParameter && status != kAudioUnitErr_CannotDoInCurrentContext)
+                ++unexpected;
+            status = AudioUnitSetParameter(unit, 2, kAudioUnitScope_Global, 0, 0.5f, 0);
+            if (status != noErr && status != kAudioUnitErr_InvalidParameter && status != kAudioUnitErr_CannotDoInCurrentContext)
+                ++unexpected;
+        }
+    });
+    for (int change = 0; change < 400; ++change) {
+        audioUnit->setParameterTree(change % 2 ? other : one);
+        EXPECT_EQ(parameterList(unit).size(), change % 2 ? 1u : 3u);
+    }
+    done = true;
+    caller.join();
+    EXPECT_EQ(unexpected, 0);
 }
 
 TEST_F(BuiltInUnitsTest, SubclassesRegisterForThisProcessOnce)
