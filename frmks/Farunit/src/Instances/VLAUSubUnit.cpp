@@ -289,7 +289,38 @@ int32_t VLAUSubUnit::initializeWithRate(double rate, int32_t channels, std::opti
             instantiator = wrapperSlot().instantiator;
         }
         if (instantiator) {
-            m_wrapperUnit = instantiator(m_config, rate, channels, settings, wait, finish);
+            // With `wait` the proxy may complete, here or on the thread its registration answers on, before the
+            // instantiator returns it; the set-up must see the sub-unit as a proxy's, so a completion that comes
+            // first waits until the proxy is kept.
+            struct Handoff {
+                std::mutex lock;
+                bool kept = false;                                   // Guarded by lock, as early.
+                std::optional<std::pair<AudioUnit, int32_t>> early;
+            };
+            auto handoff = std::make_shared<Handoff>();
+            auto proxy = instantiator(m_config, rate, channels, settings, wait,
+                [handoff, finish](AudioUnit unit, int32_t error) {
+                    {
+                        std::lock_guard lock(handoff->lock);
+                        if (!handoff->kept) {
+                            handoff->early.emplace(unit, error);
+                            return;
+                        }
+                    }
+                    finish(unit, error);
+                });
+            std::optional<std::pair<AudioUnit, int32_t>> early;
+            {
+                std::lock_guard lock(m_stateLock);
+                m_wrapperUnit = std::move(proxy);
+            }
+            {
+                std::lock_guard lock(handoff->lock);
+                handoff->kept = true;
+                early = std::exchange(handoff->early, std::nullopt);
+            }
+            if (early)
+                finish(early->first, early->second);
             return 0;
         }
     }

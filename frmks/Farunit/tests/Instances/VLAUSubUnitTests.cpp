@@ -1,7 +1,10 @@
-// VLAUSubUnitTests: the host identity, host callbacks, input pulls, reset and the change listeners of one sub-unit.
+// VLAUSubUnitTests: the host identity, host callbacks, input pulls, reset, the change listeners of one sub-unit and
+// the set-up of a proxy's.
 #include "InstancesTestWorld.h"
 
 #include "platform/AudioToolbox/AudioUnit.h"
+#include "platform/AudioToolbox/V3BridgeUnit.h"
+#include "platform/Dispatch/Queue.h"
 
 namespace {
 
@@ -176,4 +179,46 @@ TEST_F(InstancesTest, SwitchedOffLoadingOrADisabledUnitGivesNoUnit)
         VLAUInstanceConfig::initWithDescriptor(VLAUDescriptor::unitWithUid("aufx.Gone.sub1")), false);
     EXPECT_EQ(missing->initializeWithRate(44100, 2, std::nullopt, false, nullptr), 6000);
     EXPECT_FALSE(missing->valid());
+}
+
+TEST_F(InstancesTest, AProxyThatCompletesBeforeItIsReturnedIsSetUpAsAProxy)
+{
+    // The proxy's set-up takes every channel asked for; a unit opened here keeps to its own limits.
+    constexpr int32_t kChannels = 8;
+    auto inProcess = loadedSubUnit(m_world, "aufx.TnTs.gain", kChannels);
+    ASSERT_LT(inProcess->ch_in(), uint32_t(kChannels)) << "the unit must limit its channels for this to show";
+
+    struct Case {
+        const char* name;
+        bool completesBeforeReturning; // as a proxy told to wait may
+    };
+    for (const Case& row : {Case {"completes before it returns", true}, Case {"completes later", false}}) {
+        SCOPED_TRACE(row.name);
+        auto descriptor = VLAUDescriptor::unitWithUid("aufx.TnTs.gain");
+        VLAUSubUnit::setWrapperUnitInstantiator([&](const std::shared_ptr<VLAUInstanceConfig>&, double, int32_t,
+                                                    const std::optional<platform::foundation::Value>&, bool,
+                                                    VLAUSubUnit::Completion completion) {
+            // A proxy is a version-3 unit, which takes any channel count; its version-2 face is what completes.
+            AudioComponentDescription proxy {kAudioUnitType_Effect, kFourCC("v3gn"), kFourCC("TnTs"), 0, 0};
+            AudioUnit opened = nullptr;
+            EXPECT_EQ(AudioComponentInstanceNew(AudioComponentFindNext(nullptr, &proxy), &opened), noErr);
+            if (row.completesBeforeReturning)
+                completion(opened, 0);
+            else
+                platform::dispatch::Queue::main()->async([completion, opened] { completion(opened, 0); });
+            return platform::audiotoolbox::bridgedAudioUnit(opened);
+        });
+        auto subUnit = VLAUSubUnit::initWithConfig(
+            VLAUInstanceConfig::initWithDescriptor(descriptor, std::nullopt, false), true);
+        int32_t reported = -1;
+        EXPECT_EQ(subUnit->initializeWithRate(44100, kChannels, std::nullopt, true,
+                      [&](AudioUnit, int32_t error) { reported = error; }), 0);
+        m_world.runUntil([&] { return reported != -1; });
+        VLAUSubUnit::setWrapperUnitInstantiator(nullptr);
+        EXPECT_EQ(reported, 0);
+        EXPECT_TRUE(subUnit->isRemotelyHosted());
+        EXPECT_EQ(subUnit->ch_in(), uint32_t(kChannels));
+        EXPECT_EQ(subUnit->ch_out(), uint32_t(kChannels));
+        subUnit->destroyUnit();
+    }
 }
