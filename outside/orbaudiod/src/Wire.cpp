@@ -184,6 +184,9 @@ int32_t readRequest(std::span<const uint8_t> message, const Routine& routine, Re
     }
     if (result != 0)
         return result;
+    // The connection is the receiver's to say, not the message's: a request
+    // keeps the one it came on, so what it makes is owned by that client.
+    read.connection = request.connection;
     request = read;
     return 0;
 }

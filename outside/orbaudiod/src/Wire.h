@@ -50,7 +50,7 @@ struct Request {
 // Checks `message` (as received, without trailer) against `routine`: -304 for a
 // wrong complex bit, descriptor count or size, -300 for a wrong descriptor type
 // or disposition or a count that differs from its descriptor; 0 and `request`
-// filled otherwise.
+// filled otherwise, its `connection` kept as the caller set it.
 [[nodiscard]] int32_t readRequest(std::span<const uint8_t> message, const Routine& routine, Request& request);
 
 // What a routine answers: a non-zero code makes a 36-byte error reply; else

@@ -1,5 +1,6 @@
 // DaemonTests: the daemon in process, reached through its bootstrap name as any client would.
 #include "Daemon.h"
+#include "Wire.h"
 
 #include "platform/Foundation/Dictionary.h"
 #include "platform/Foundation/ErrorValue.h"
@@ -125,6 +126,27 @@ protected:
 };
 
 } // namespace
+
+// The port a request came on says which client owns what it makes (a graph
+// goes when its client goes): decoding the message must not lose it.
+TEST(DaemonWire, ARequestKeepsTheConnectionItCameOn)
+{
+    struct Row {
+        int32_t id;
+        uint32_t size;
+    };
+    for (const Row& row : {Row {4800, 24}, Row {4821, 36}}) {
+        SCOPED_TRACE(row.id);
+        const orbaudiod::Routine* routine = orbaudiod::serverRoutine(row.id);
+        ASSERT_TRUE(routine);
+        Message message = request(MACH_PORT_NULL, row.id, row.size, false);
+        orbaudiod::Request decoded;
+        decoded.connection = 0x5151;
+        ASSERT_EQ(orbaudiod::readRequest(message.bytes, *routine, decoded), 0);
+        EXPECT_EQ(decoded.id, row.id);
+        EXPECT_EQ(decoded.connection, 0x5151u);
+    }
+}
 
 TEST_F(RunningDaemon, CheckInReportsProcessAndVersion)
 {
