@@ -283,6 +283,7 @@ TEST_F(NowPlayingTest, AfterADisconnectOnlyExemptProcessesStillPlayingGetOnePaus
 {
     auto device = PlayingDevice::create();
     std::vector<std::shared_ptr<HDXProcess>> processes;
+    std::vector<std::shared_ptr<HDXProcessState>> states;
     auto play = [&](int32_t pid, const std::string& name, const std::string& bundleID) {
         auto state = HDXProcessState::initWithReference(*HDXProcessReference::initWithProcessID(pid));
         state->setProcessID(pid);
@@ -291,6 +292,7 @@ TEST_F(NowPlayingTest, AfterADisconnectOnlyExemptProcessesStillPlayingGetOnePaus
         state->setActive(true);
         state->setActiveDevices({device});
         processes.push_back(HDXProcess::initWithState(state));
+        states.push_back(state);
     };
     auto pauseOnce = [&] {
         ZLLogCapture capture;
@@ -316,6 +318,14 @@ TEST_F(NowPlayingTest, AfterADisconnectOnlyExemptProcessesStillPlayingGetOnePaus
     EXPECT_NE(line.find(processes[1]->displayName()), std::string::npos) << line;
     EXPECT_NE(line.find(processes[2]->displayName()), std::string::npos) << line;
     EXPECT_EQ(line.find(processes[0]->displayName()), std::string::npos) << line;
+
+    // The processes stop playing, so the device and they let go of each other.
+    for (size_t index = 0; index < processes.size(); ++index) {
+        states[index]->setActive(false);
+        states[index]->setActiveDevices({});
+        processes[index]->updateWithState(states[index]);
+    }
+    EXPECT_TRUE(device->activeProcesses().empty());
 }
 
 } // namespace
