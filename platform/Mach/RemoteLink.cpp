@@ -94,6 +94,16 @@ void discardUnread(int fd)
     }
 }
 
+// Sockets of rights let go of close here, after their watches: what the far end wrote to them since (a release
+// it asks for, an answer nobody awaits) goes with them, and a linked clock must not wait for it.
+template<typename Closing> void discardUnreadOf(const std::vector<Closing>& closing)
+{
+    if (!platform::dispatch::linked_messages::active())
+        return;
+    for (const auto& socket : closing)
+        discardUnread(socket.socket.get());
+}
+
 } // namespace
 
 RemoteLink& RemoteLink::shared()
@@ -247,6 +257,11 @@ void RemoteLink::close(uint64_t token)
     }
     if (entry->socket() >= 0) {
         epoll_ctl(m_epoll.get(), EPOLL_CTL_DEL, entry->socket(), nullptr); // harmless when not registered
+        // A send export's socket may stay open for the answers still due on it, but nothing is read from it any
+        // more: the far end hears so at its next send, as a sender to a dead port does, rather than writing into a
+        // socket nobody reads.
+        if (entry->type == Entry::Type::Export && entry->connection)
+            ::shutdown(entry->socket(), SHUT_RD);
         // What waits unread goes with the socket; a linked clock must not wait for it.
         if (platform::dispatch::linked_messages::active())
             discardUnread(entry->socket());
@@ -318,10 +333,7 @@ bool RemoteLink::handle(uint64_t token, uint32_t events, Packets packets)
             std::lock_guard reading(entry->reading);
             return readAnswers(entry, packets);
         } else if (events & (EPOLLHUP | EPOLLRDHUP | EPOLLERR)) {
-            auto port = entry->remote.lock();
-            close(token);
-            if (port && port->markDead())
-                detail::PortSpace::shared().portDied(*port);
+            diedAfterDraining(token, entry->remote.lock());
         }
         break;
     case Entry::Type::Timer: {
@@ -365,10 +377,7 @@ bool RemoteLink::readAnswers(const std::shared_ptr<Entry>& watch, Packets packet
         if (packet.empty()) {
             // Answers still due die with the connection: their rights tell
             // their ports, as a server that ended holding them would.
-            auto port = watch->remote.lock();
-            close(watch->token);
-            if (port && port->markDead())
-                detail::PortSpace::shared().portDied(*port);
+            diedAfterDraining(watch->token, watch->remote.lock());
             return false;
         }
         if (isRemoteRelease(packet)) {
@@ -404,6 +413,34 @@ bool RemoteLink::readAnswers(const std::shared_ptr<Entry>& watch, Packets packet
         }
         return true;
     });
+}
+
+void RemoteLink::diedAfterDraining(uint64_t token, const std::shared_ptr<RemotePort>& port)
+{
+    close(token);
+    if (!port || port->isDead())
+        return;
+    std::vector<std::shared_ptr<Entry>> exports;
+    {
+        std::lock_guard lock(m_lock);
+        for (const auto& [number, entry] : m_entries) {
+            if (entry->type == Entry::Type::Export)
+                exports.push_back(entry);
+        }
+    }
+    for (const auto& entry : exports) {
+        std::lock_guard reading(entry->reading);
+        bool open;
+        {
+            std::lock_guard lock(m_lock);
+            open = m_entries.count(entry->token) != 0;
+        }
+        // Nothing waiting reads as nothing at once; a closed export's packets went with it.
+        if (open)
+            (void)drain(entry, Packets::All);
+    }
+    if (port->markDead())
+        detail::PortSpace::shared().portDied(*port);
 }
 
 bool RemoteLink::drain(const std::shared_ptr<Entry>& entry, Packets packets)
@@ -507,6 +544,7 @@ void RemoteLink::closeSoon(RemoteFd socket, std::shared_ptr<RemoteControlBlock> 
         if (m_closing.size() >= kMaximumClosing)
             closing.swap(m_closing);
     }
+    discardUnreadOf(closing);
 }
 
 void RemoteLink::sweep()
@@ -545,6 +583,11 @@ void RemoteLink::sweep()
         auto bytes = encodeRemoteRelease(ask.release);
         // A full socket loses the ask; it is asked again a few sweeps on.
         (void)sendRemotePacket(ask.connection->get(), bytes, {});
+    }
+    discardUnreadOf(closing);
+    if (platform::dispatch::linked_messages::active()) {
+        for (const Borrowed& borrowed : dropped)
+            discardUnread(borrowed.extra.get());
     }
     for (uint64_t token : deadTokens)
         close(token);

@@ -121,6 +121,10 @@ private:
     // or a port without a control block needs none.
     static KernReturn countIn(RemotePort& port, bool honourLimit, detail::Deadline deadline, bool& counted);
     bool drain(const std::shared_ptr<Entry>& entry, Packets packets);
+    // Makes the remote port of the watch `token` dead, after the link has queued what every export holds: the
+    // far end's last messages came by sockets of its own to this process's ports, which may be read after the
+    // hang-up that tells of its end, and must reach their ports before the news of it.
+    void diedAfterDraining(uint64_t token, const std::shared_ptr<RemotePort>& port);
     bool readAnswers(const std::shared_ptr<Entry>& watch, Packets packets);
     // `from`: the send export the frame came by, whose lent sockets its rights may name.
     detail::KernelMessage messageOf(RemoteFrame& frame, Disposition destinationKind, Entry* from = nullptr);

@@ -288,7 +288,37 @@ int runRequesterPeer(const std::string& name)
     return 0;
 }
 
+constexpr MessageId kHello = 809; // carries a send right to a port of the peer's
+constexpr MessageId kLastWords = 910;
+constexpr int kLastWordCount = 3;
+
+// The peer: looks `name` up, sends it kHello with a send right to a port of its own, then kLastWordCount plain
+// messages, and ends its process at once.
+int runLastWordsPeer(const std::string& name)
+{
+    PortName server = MACH_PORT_NULL;
+    PortName own = MACH_PORT_NULL;
+    if (bootstrapLookUp(name, &server) != BOOTSTRAP_SUCCESS || allocate(Right::Receive, &own) != KERN_SUCCESS)
+        return 5;
+    PortMessage hello;
+    hello.header.bits = machMsghBits(MACH_MSG_TYPE_COPY_SEND, 0) | MACH_MSGH_BITS_COMPLEX;
+    hello.header.size = sizeof hello;
+    hello.header.remotePort = server;
+    hello.header.id = kHello;
+    hello.body.descriptorCount = 1;
+    hello.port.name = own;
+    hello.port.disposition = MACH_MSG_TYPE_MAKE_SEND;
+    if (send(&hello.header, kPatience) != MACH_MSG_SUCCESS)
+        return 6;
+    for (int index = 0; index < kLastWordCount; ++index) {
+        if (sendHeader(server, MACH_MSG_TYPE_COPY_SEND, kLastWords + index) != MACH_MSG_SUCCESS)
+            return 6;
+    }
+    _exit(0);
+}
+
 const RemoteTestSupport::Roles kRoles = {
+    {"last-words", runLastWordsPeer},
     {"requester", runRequesterPeer},
     {"lender", runLenderPeer},
     {"stranger", runStrangerPeer},
@@ -547,6 +577,45 @@ TEST_F(RemoteTransport, ServerProcessDeathTurnsTheNameDead)
     ASSERT_EQ(typeOf(server, &type), KERN_SUCCESS);
     EXPECT_EQ(type, MACH_PORT_TYPE_DEAD_NAME);
     EXPECT_EQ(sendHeader(server, MACH_MSG_TYPE_COPY_SEND, kEcho), MACH_SEND_INVALID_DEST);
+}
+
+// What a peer sent before it died reaches its port before the news of its death: a message this process sends the
+// port on hearing of it comes after them. The receiver reads the port's connection itself, so right after it took
+// the first message the others wait in the socket, unread by the link, when the death comes.
+TEST_F(RemoteTransport, APeersLastMessagesReachTheirPortBeforeItsDeathIsHeard)
+{
+    (void)kRolesInstalled;
+    PortName port = MACH_PORT_NULL;
+    ASSERT_EQ(bootstrapCheckIn("test.last-words", &port), BOOTSTRAP_SUCCESS);
+    RemoteTestSupport::Peer peer("last-words", "test.last-words");
+    Buffer hello;
+    ASSERT_EQ(receiveOn(port, hello), MACH_MSG_SUCCESS);
+    ASSERT_EQ(hello.header()->id, kHello);
+    PortName peersPort = hello.at<PortDescriptor>(offsetof(PortMessage, port)).name;
+    // Heard from the notification, or, when the peer was gone first, from the name itself.
+    PortName notify = makeReceive();
+    PortName previous = MACH_PORT_NULL;
+    if (requestNotification(peersPort, MACH_NOTIFY_DEAD_NAME, 0, notify, MACH_MSG_TYPE_MAKE_SEND_ONCE, &previous)
+        == KERN_SUCCESS) {
+        ASSERT_EQ(nextMessageID(notify), MACH_NOTIFY_DEAD_NAME);
+    } else {
+        uint32_t type = 0;
+        ASSERT_EQ(typeOf(peersPort, &type), KERN_SUCCESS);
+        ASSERT_EQ(type, MACH_PORT_TYPE_DEAD_NAME);
+    }
+    constexpr MessageId kHeard = 990;
+    ASSERT_EQ(sendHeader(port, MACH_MSG_TYPE_MAKE_SEND, kHeard), MACH_MSG_SUCCESS);
+
+    std::vector<MessageId> order;
+    for (MessageId id = 0; id != kHeard && id != -1;)
+        order.push_back(id = nextMessageID(port));
+    std::vector<MessageId> expected;
+    for (int index = 0; index < kLastWordCount; ++index)
+        expected.push_back(kLastWords + index);
+    expected.push_back(kHeard);
+    EXPECT_EQ(order, expected);
+    (void)deallocate(notify);
+    (void)modRefs(port, Right::Receive, -1);
 }
 
 // A reply port whose receiver read the server's connection itself, and which

@@ -448,8 +448,27 @@ int runEndpointServerPeer(const std::string& name)
     return 0;
 }
 
-const RemoteTestSupport::Roles kRoles = {
-    {"xpc-server", runServerPeer}, {"xpc-endpoint-server", runEndpointServerPeer}};
+// Connects to `name`, whose last part is a count, sends that many one-way calls and ends its process at once,
+// with no word to the connection: the calls are in their socket, the process is gone.
+int runBurstThenExitPeer(const std::string& name)
+{
+    const int count = std::stoi(name.substr(name.rfind('.') + 1));
+    auto connection = Connection::withMachServiceName(name);
+    connection->setRemoteObjectInterface(serverInterface());
+    connection->resume();
+    Outcome barrier;
+    connection->synchronousRemoteObjectProxyWithErrorHandler(barrier.error())
+        .call("echo:reply:", {Value("barrier")}, barrier.reply());
+    if (barrier.replies != 1)
+        return 2;
+    auto proxy = connection->remoteObjectProxy();
+    for (int index = 0; index < count; ++index)
+        proxy.call("void:", {Value("last words")});
+    _exit(0);
+}
+
+const RemoteTestSupport::Roles kRoles = {{"xpc-server", runServerPeer},
+    {"xpc-endpoint-server", runEndpointServerPeer}, {"xpc-burst-then-exit", runBurstThenExitPeer}};
 const int kRolesInstalled = RemoteTestSupport::runRoleIfAsked(kRoles);
 
 TEST_F(XPC, BetweenTwoProcessesThePeerIsTheOtherProcessAndItsDeathInterruptsACall)
@@ -578,6 +597,45 @@ TEST_F(XPC, AnEndpointsPeerThatDiesInterruptsAndOneThatEndsTheConnectionInvalida
         EXPECT_EQ(invalidations, 1);
         EXPECT_EQ(interruptions, row.killed ? 1 : 0);
         connection->invalidate();
+    }
+}
+
+TEST_F(XPC, ThePeerProcesssLastMessagesArriveBeforeItsDeath)
+{
+    (void)kRolesInstalled;
+    struct Case {
+        const char* name;
+        int messages;
+    };
+    for (const Case& row : {Case {"one message", 1}, Case {"a burst the receiver cannot keep up with", 800}}) {
+        SCOPED_TRACE(row.name);
+        const std::string name = "com.velmora.test.xpc.burst." + std::to_string(row.messages);
+        auto listener = Listener::withMachServiceName(name);
+        ASSERT_TRUE(listener.ok());
+        std::atomic<int> calls {0};
+        std::atomic<int> heardBeforeTheEnd {-1};
+        dispatch::Semaphore ended;
+        std::shared_ptr<Connection> accepted;
+        (*listener)->setDelegate([&](const std::shared_ptr<Connection>& connection) {
+            accepted = connection;
+            connection->setExportedInterface(serverInterface());
+            connection->setExportedObject({
+                {"echo:reply:", [](Arguments arguments, ReplyHandler reply) { reply({valueAt(arguments, 0)}); }},
+                {"void:", [&](Arguments, ReplyHandler) { ++calls; }},
+            });
+            connection->setInvalidationHandler([&] {
+                heardBeforeTheEnd = calls.load();
+                ended.signal();
+            });
+            connection->resume();
+            return true;
+        });
+        (*listener)->resume();
+        RemoteTestSupport::Peer peer("xpc-burst-then-exit", name);
+        ASSERT_TRUE(ended.wait(kPatience));
+        EXPECT_EQ(heardBeforeTheEnd, row.messages);
+        (*listener)->invalidate();
+        drain(accepted);
     }
 }
 

@@ -65,9 +65,7 @@ const int kRolesInstalled = RemoteTestSupport::runRoleIfAsked(kRoles);
 
 } // namespace
 
-// Off until the linked clock accounts for every packet: in about one run of five, one packet from this process
-// to the guest stays counted in flight after the panel's connection is made, and the clock never moves again.
-TEST(RendezvousAcrossProcesses, DISABLED_APanelTheGuestOpensOnItsOwnTimerShowsHereAtItsTimeAndClosesThroughIt)
+TEST(RendezvousAcrossProcesses, APanelTheGuestOpensOnItsOwnTimerShowsHereAtItsTimeAndClosesThroughIt)
 {
     (void)kRolesInstalled;
     RemoteTestSupport::Directory directory;
