@@ -2,6 +2,8 @@
 // appearance and the size pass.
 #include "platform/AppKit/View.h"
 
+#include "platform/Observation/NotificationCenter.h"
+
 #include "platform/AppKit/Appearance.h"
 #include "platform/AppKit/Application.h"
 #include "platform/AppKit/LayoutConstraint.h"
@@ -24,6 +26,10 @@ void View::setFrame(CGRect frame)
     m_frame = frame;
     m_bounds.size = frame.size;
     viewFrameDidChange(old);
+    if (m_postsFrameChanges && !CGRectEqualToRect(old, frame)) {
+        if (auto self = weak_from_this().lock())
+            observation::NotificationCenter::defaultCenter().post(kViewFrameDidChangeNotification, self);
+    }
 }
 
 void View::noteWindowMove(WindowMove move, const std::shared_ptr<Window>& window)

@@ -76,6 +76,8 @@ inline constexpr AutoresizingMask kViewMinYMargin = 8;
 inline constexpr AutoresizingMask kViewHeightSizable = 16;
 inline constexpr AutoresizingMask kViewMaxYMargin = 32;
 
+inline constexpr const char* kViewFrameDidChangeNotification = "NSViewFrameDidChangeNotification";
+
 // A size with no intrinsic value along an axis.
 inline constexpr CGFloat kViewNoIntrinsicMetric = -1;
 
@@ -97,6 +99,11 @@ public:
     void setBounds(CGRect bounds) { m_bounds = bounds; }
     // Heard after every setFrame, the same frame included, with the one before.
     virtual void viewFrameDidChange(CGRect /*oldFrame*/) { }
+    // While set, a change of the frame (origin or size) is posted on the
+    // default notification centre as kViewFrameDidChangeNotification with the
+    // view as object, after viewFrameDidChange. Off by default.
+    bool postsFrameChangedNotifications() const { return m_postsFrameChanges; }
+    void setPostsFrameChangedNotifications(bool posts) { m_postsFrameChanges = posts; }
     // Heard by every view of a tree around a change of the window it is in
     // (`window` null: none), whether the view or an ancestor moved.
     virtual void viewWillMoveToWindow(const std::shared_ptr<Window>& /*window*/) { }
@@ -204,6 +211,8 @@ public:
     // left, y downwards, as layers draw, whatever the view's flipping; `dirty`
     // is the part asked for in those coordinates.
     virtual void drawRect(graphics::DrawingContext&, CGRect /*dirty*/) const { }
+    // Sent before the view draws; a view may prepare its content here.
+    virtual void viewWillDraw() { }
 
     // The layer the view is backed by, made and kept by the layer's owner.
     bool wantsLayer() const { return m_wantsLayer; }
@@ -223,6 +232,7 @@ private:
 
     CGRect m_frame;
     CGRect m_bounds;
+    bool m_postsFrameChanges = false;
     bool m_flipped = false;
     bool m_hidden = false;
     CGFloat m_alpha = 1;

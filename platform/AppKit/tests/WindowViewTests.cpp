@@ -196,3 +196,30 @@ TEST(WindowView, EveryViewOfAMovedTreeHearsItsWindowChangeAndAFrameHearsEachSet)
     window->setContentView(platform::appkit::View::create());
     EXPECT_EQ(content->heard.back(), "left");
 }
+
+TEST(ViewFrameNotices, AFrameChangeIsPostedOnlyWhileAskedForAndOnlyWhenTheFrameMoves)
+{
+    auto view = View::create(CGRectMake(0, 0, 100, 100));
+    int posted = 0;
+    auto token = platform::observation::NotificationCenter::defaultCenter().addObserver(kViewFrameDidChangeNotification,
+        view.get(), nullptr, [&](const platform::observation::Notification&) { ++posted; });
+    struct Row {
+        const char* name;
+        bool posts;
+        CGRect frame;
+        int expected;
+    };
+    const Row rows[] = {
+        {"not asked for", false, CGRectMake(0, 0, 120, 100), 0},
+        {"asked for, a new size", true, CGRectMake(0, 0, 140, 100), 1},
+        {"the same frame again", true, CGRectMake(0, 0, 140, 100), 1},
+        {"a new origin", true, CGRectMake(5, 0, 140, 100), 2},
+        {"switched off again", false, CGRectMake(5, 0, 160, 100), 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        view->setPostsFrameChangedNotifications(row.posts);
+        view->setFrame(row.frame);
+        EXPECT_EQ(posted, row.expected);
+    }
+}
