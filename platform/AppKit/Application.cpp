@@ -168,7 +168,14 @@ ActivationPolicy Application::activationPolicy() const
     return m_activationPolicy;
 }
 
-bool Application::setActivationPolicy(ActivationPolicy policy)
+runtime::HookSlot<bool(Application&, ActivationPolicy)>& Application::setActivationPolicyHook()
+{
+    static auto* slot = new runtime::HookSlot<bool(Application&, ActivationPolicy)>("setActivationPolicy:",
+        [](Application& application, ActivationPolicy policy) { return application.applyActivationPolicy(policy); });
+    return *slot;
+}
+
+bool Application::applyActivationPolicy(ActivationPolicy policy)
 {
     std::lock_guard lock(m_mutex);
     // A process that may show nothing of its own cannot take a place in the Dock.

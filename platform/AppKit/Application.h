@@ -112,7 +112,9 @@ public:
 
     ActivationPolicy activationPolicy() const;
     // False (and unchanged) for a prohibited application asked to be regular.
-    bool setActivationPolicy(ActivationPolicy policy);
+    // Goes through setActivationPolicyHook(), which a process may replace ("setActivationPolicy:").
+    bool setActivationPolicy(ActivationPolicy policy) { return setActivationPolicyHook()(*this, policy); }
+    static runtime::HookSlot<bool(Application&, ActivationPolicy)>& setActivationPolicyHook();
 
     // The events waiting, the first to be taken first. Posting at the start jumps the queue.
     void postEvent(Event event, bool atStart = false);
@@ -161,6 +163,7 @@ public:
     void reset();
 
 private:
+    bool applyActivationPolicy(ActivationPolicy policy);
     Application();
     void noteModalWindowChange(const std::function<void()>& change);
     bool isAdmittedWhileModal(const Event& event) const;

@@ -1,5 +1,6 @@
 // platform::appkit::Event: constructors, the simulated pointer and keyboard, and the monitors.
 #include "platform/AppKit/Event.h"
+#include "platform/AppKit/MouseLocationHook.h"
 
 #include "platform/AppKit/Window.h"
 #include "platform/Dispatch/Clock.h"
@@ -189,10 +190,18 @@ EventModifierFlags Event::modifierFlagsNow()
     return s_modifiers.load();
 }
 
+runtime::HookSlot<CGPoint()>& mouseLocationHook()
+{
+    static auto* slot = new runtime::HookSlot<CGPoint()>("mouseLocation", [] {
+        std::lock_guard lock(s_lock);
+        return s_location;
+    });
+    return *slot;
+}
+
 CGPoint Event::mouseLocation()
 {
-    std::lock_guard lock(s_lock);
-    return s_location;
+    return mouseLocationHook()();
 }
 
 uint32_t Event::pressedMouseButtons()

@@ -197,8 +197,14 @@ void Window::setContentView(std::shared_ptr<View> view)
 void Window::setVisible(bool visible)
 {
     const WindowOcclusionState before = occlusionState();
+    const bool was = m_visible;
     m_visible = visible;
     noteOcclusion(before);
+    // Windows appear and go at once here: the end of their animation is the change itself.
+    if (was != visible) {
+        if (auto self = weak_from_this().lock())
+            post(visible ? kWindowDidOrderOnScreenNotification : kWindowDidOrderOffScreenNotification, self);
+    }
 }
 
 void Window::orderWindow(WindowOrderingMode mode, uint32_t relativeTo)
@@ -282,7 +288,18 @@ std::shared_ptr<Window> Window::windowWithWindowNumber(uint32_t number)
     return nullptr;
 }
 
-uint32_t Window::windowNumberAtPoint(CGPoint point, uint32_t below)
+static uint32_t windowNumberAtPointOfOrder(CGPoint point, uint32_t below);
+
+runtime::HookSlot<uint32_t(CGPoint, uint32_t)>& Window::windowNumberAtPointHook()
+{
+    static auto* slot = new runtime::HookSlot<uint32_t(CGPoint, uint32_t)>(
+        "windowNumberAtPoint:belowWindowWithWindowNumber:", [](CGPoint point, uint32_t below) {
+            return windowNumberAtPointOfOrder(point, below);
+        });
+    return *slot;
+}
+
+static uint32_t windowNumberAtPointOfOrder(CGPoint point, uint32_t below)
 {
     struct Candidate {
         uint32_t number;
@@ -487,7 +504,14 @@ void Window::selectKeyViewAlongLoop(const std::shared_ptr<View>& view, bool forw
     m_keyViewSelectionDirection = 0;
 }
 
-void Window::sendEvent(const Event& event)
+runtime::HookSlot<void(Window&, const Event&)>& Window::sendEventHook()
+{
+    static auto* slot = new runtime::HookSlot<void(Window&, const Event&)>(
+        "sendEvent:", [](Window& window, const Event& event) { window.deliverEvent(event); });
+    return *slot;
+}
+
+void Window::deliverEvent(const Event& event)
 {
     if (event.isKeyEvent()) {
         if (event.type == EventType::KeyDown && (event.modifierFlags & kEventModifierFlagCommand) && m_contentView
@@ -736,6 +760,15 @@ void Window::saveAutosavedFrame() const
     const CGRect screenFrame = screen ? screen->frame() : CGRectZero;
     (void)Application::shared().userDefaults()->setObject(
         "NSWindow Frame " + m_autosaveName, foundation::Value(autosaveText(m_frame, screenFrame)));
+}
+
+CGFloat Window::backingScaleFactor() const
+{
+    if (auto own = screen())
+        return own->backingScaleFactor();
+    if (auto main = Screen::mainScreen())
+        return main->backingScaleFactor();
+    return 1;
 }
 
 void Window::close()

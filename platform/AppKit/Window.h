@@ -28,6 +28,8 @@
 
 #include "platform/AppKit/Responder.h"
 #include "platform/AppKit/View.h"
+#include "platform/ObjectRuntime/HookSlot.h"
+#include "platform/Observation/AssociatedObjects.h"
 #include "platform/Foundation/Geometry.h"
 #include "platform/Observation/Observable.h"
 
@@ -76,6 +78,9 @@ inline constexpr const char* kWindowWillStartLiveResizeNotification = "NSWindowW
 inline constexpr const char* kWindowDidEndLiveResizeNotification = "NSWindowDidEndLiveResizeNotification";
 inline constexpr const char* kWindowDidChangeOcclusionStateNotification = "NSWindowDidChangeOcclusionStateNotification";
 inline constexpr const char* kWindowWillCloseNotification = "NSWindowWillCloseNotification";
+// Posted as a window comes on screen or leaves it, once ordered in or out.
+inline constexpr const char* kWindowDidOrderOnScreenNotification = "NSWindowDidOrderOnScreenAndFinishAnimatingNotification";
+inline constexpr const char* kWindowDidOrderOffScreenNotification = "NSWindowDidOrderOffScreenAndFinishAnimatingNotification";
 
 using WindowCollectionBehavior = uint64_t;
 inline constexpr WindowCollectionBehavior kWindowCollectionBehaviorCanJoinAllSpaces = 1 << 0;
@@ -88,7 +93,10 @@ inline constexpr WindowCollectionBehavior kWindowCollectionBehaviorCanJoinAllApp
 using WindowOcclusionState = uint64_t;
 inline constexpr WindowOcclusionState kWindowOcclusionStateVisible = 1 << 1;
 
-class Window : public Responder, public observation::Observable, public std::enable_shared_from_this<Window> {
+class Window : public Responder,
+               public observation::Observable,
+               public observation::AssociatedObjects,
+               public std::enable_shared_from_this<Window> {
 public:
     static constexpr CGFloat kTitleBarHeight = 28;
 
@@ -132,7 +140,7 @@ public:
     void setContentSize(CGSize size);
     // The frame moved down (then right) just enough that its top edge lies
     // within the screen's visible frame; unchanged without a screen.
-    CGRect constrainFrameRect(CGRect frame, const std::shared_ptr<Screen>& screen) const;
+    virtual CGRect constrainFrameRect(CGRect frame, const std::shared_ptr<Screen>& screen) const;
     // Centred across the main screen's visible frame, a third of the way down.
     void center();
 
@@ -141,7 +149,7 @@ public:
     void setContentView(std::shared_ptr<View> view);
 
     WindowLevel level() const { return m_level; }
-    void setLevel(WindowLevel level) { m_level = level; }
+    virtual void setLevel(WindowLevel level) { m_level = level; }
     WindowCollectionBehavior collectionBehavior() const { return m_collectionBehavior; }
     void setCollectionBehavior(WindowCollectionBehavior behavior) { m_collectionBehavior = behavior; }
 
@@ -150,10 +158,10 @@ public:
     // Ordered front even when the application is not active.
     void orderFrontRegardless() { orderFront(); }
     void orderBack();
-    void orderOut();
+    virtual void orderOut();
     // Above or below the window numbered `relativeTo` (0: in front of or
     // behind all of its level), or out.
-    void orderWindow(WindowOrderingMode mode, uint32_t relativeTo);
+    virtual void orderWindow(WindowOrderingMode mode, uint32_t relativeTo);
     // The position in the application's front-to-back order; -1 when ordered out.
     int orderedIndex() const;
     // The window of a number, while it lives.
@@ -161,7 +169,9 @@ public:
     // The front-most window at `point` (screen coordinates) among this
     // application's ordered-in windows and the window server's scene, behind
     // the window numbered `below` when it is given; 0 for none.
-    static uint32_t windowNumberAtPoint(CGPoint point, uint32_t below = 0);
+    static uint32_t windowNumberAtPoint(CGPoint point, uint32_t below = 0) { return windowNumberAtPointHook()(point, below); }
+    // The member behind windowNumberAtPoint, which a process may replace ("windowNumberAtPoint:belowWindowWithWindowNumber:").
+    static runtime::HookSlot<uint32_t(CGPoint, uint32_t)>& windowNumberAtPointHook();
 
     bool isKeyWindow() const;
     bool isMainWindow() const;
@@ -191,8 +201,11 @@ public:
     // While the first responder changes: 1 along the loop, 2 back along it, 0 directly.
     uint64_t keyViewSelectionDirection() const { return m_keyViewSelectionDirection; }
     // Delivers an event of this window: mouse events to the view under them,
-    // key events to the first responder.
-    virtual void sendEvent(const Event& event);
+    // key events to the first responder. A subclass's override reaches the
+    // delivery by calling this, which goes through sendEventHook(): a process
+    // may replace the member for every window ("sendEvent:").
+    virtual void sendEvent(const Event& event) { sendEventHook()(*this, event); }
+    static runtime::HookSlot<void(Window&, const Event&)>& sendEventHook();
 
     void addChildWindow(const std::shared_ptr<Window>& child, WindowOrderingMode mode);
     void removeChildWindow(const std::shared_ptr<Window>& child);
@@ -223,7 +236,7 @@ public:
     static std::optional<CGRect> frameFromAutosaveText(std::string_view text);
     static std::string autosaveText(CGRect frame, CGRect screenFrame);
 
-    void close();
+    virtual void close();
     const std::string& title() const { return m_title; }
     void setTitle(std::string title) { m_title = std::move(title); }
 
@@ -238,6 +251,8 @@ public:
 
     // The screen holding the largest part of the frame; none when it is on none.
     std::shared_ptr<Screen> screen() const;
+    // Device pixels per point: its screen's, else the main screen's, else 1.
+    virtual CGFloat backingScaleFactor() const;
 
     CGRect convertRectToScreen(CGRect rect) const { return CGRectOffset(rect, m_frame.origin.x, m_frame.origin.y); }
     CGRect convertRectFromScreen(CGRect rect) const { return CGRectOffset(rect, -m_frame.origin.x, -m_frame.origin.y); }
@@ -267,6 +282,7 @@ private:
     };
 
     void didCreate();
+    void deliverEvent(const Event& event);
     void selectKeyViewAlongLoop(const std::shared_ptr<View>& view, bool forwards);
     void setVisible(bool visible);
     void noteOcclusion(WindowOcclusionState before);

@@ -223,9 +223,10 @@ TEST_F(WindowOrder, KeyStatusAndTheFirstResponderAreAnnouncedAndFollowTheKeyView
     two->makeKeyAndOrderFront();
     EXPECT_FALSE(one->isKeyWindow());
     EXPECT_EQ(keyWindow(), two);
-    const std::vector<std::string> expected {kWindowDidBecomeKeyNotification, kWindowDidBecomeMainNotification,
-        kWindowDidResignKeyNotification, kWindowDidBecomeKeyNotification, kWindowDidResignMainNotification,
-        kWindowDidBecomeMainNotification};
+    // Each window comes on screen as it is first ordered in, before it becomes key.
+    const std::vector<std::string> expected {kWindowDidOrderOnScreenNotification, kWindowDidBecomeKeyNotification,
+        kWindowDidBecomeMainNotification, kWindowDidOrderOnScreenNotification, kWindowDidResignKeyNotification,
+        kWindowDidBecomeKeyNotification, kWindowDidResignMainNotification, kWindowDidBecomeMainNotification};
     std::erase(log.names, std::string(kWindowDidChangeOcclusionStateNotification));
     EXPECT_EQ(log.names, expected);
 }
@@ -256,8 +257,10 @@ TEST_F(WindowOrder, OcclusionMovesAndLiveResizesAreAnnouncedOncePerChange)
     window->setFrame(CGRectMake(10, 10, 200, 150));
     window->endLiveResize();
     EXPECT_FALSE(window->inLiveResize());
-    const std::vector<std::string> expected {kWindowDidChangeOcclusionStateNotification, kWindowDidChangeOcclusionStateNotification,
-        kWindowDidChangeOcclusionStateNotification, kWindowDidMoveNotification, kWindowWillStartLiveResizeNotification,
+    // Coming on screen is told once, the second ordering being no change.
+    const std::vector<std::string> expected {kWindowDidChangeOcclusionStateNotification, kWindowDidOrderOnScreenNotification,
+        kWindowDidChangeOcclusionStateNotification, kWindowDidChangeOcclusionStateNotification, kWindowDidMoveNotification,
+        kWindowWillStartLiveResizeNotification,
         kWindowDidResizeNotification, kWindowDidEndLiveResizeNotification};
     EXPECT_EQ(log.names, expected);
     EXPECT_EQ(viewEvents, (std::vector<std::string> {"view will start", "view did end"}));

@@ -686,6 +686,13 @@ void FarunitHost::closeServiceWindow(const std::shared_ptr<VLAURegistration>& re
     });
 }
 
+void FarunitHost::serviceWindowWillClose(const std::shared_ptr<platform::appkit::Window>& window)
+{
+    onMain([&] {
+        std::erase_if(m_serviceWindows, [&](const auto& entry) { return entry.second == window; });
+    });
+}
+
 std::shared_ptr<platform::appkit::Window> FarunitHost::serviceWindow(const std::shared_ptr<VLAURegistration>& registration)
 {
     return onMain([&]() -> std::shared_ptr<platform::appkit::Window> {

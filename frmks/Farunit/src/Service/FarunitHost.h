@@ -48,6 +48,8 @@ public:
     void deregister(const std::shared_ptr<VLAURegistration>& registration) override;
     void connectionStateChanged() override;
     void closeServiceWindow(const std::shared_ptr<VLAURegistration>& registration) override;
+    // A window that closes stops being listed as an editor window.
+    void serviceWindowWillClose(const std::shared_ptr<platform::appkit::Window>& window);
     void schedulePruning();
     std::shared_ptr<FarunitHostProcessor> processorForUUID(const std::string& uuid) const;
     // The client's theme and accent colour, taken on the main queue.
