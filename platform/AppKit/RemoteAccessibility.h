@@ -13,10 +13,12 @@
 // Main thread.
 
 #include "platform/Foundation/Data.h"
+#include "platform/Foundation/Value.h"
 
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <sys/types.h>
 
 namespace platform::appkit {
@@ -35,6 +37,18 @@ struct RemoteAccessibilityToken {
     // Nothing unless the bytes are exactly one token with its magic.
     static std::optional<RemoteAccessibilityToken> decode(const foundation::Data& bytes);
     bool operator==(const RemoteAccessibilityToken&) const = default;
+};
+
+// What a view says of itself to assistive technologies, here or in a process
+// that reaches it by its token. A view that is not one reads as a plain group
+// without a value that takes no press.
+class AccessibleElement {
+public:
+    virtual ~AccessibleElement() = default;
+    virtual std::string accessibilityRole() const = 0;
+    virtual std::optional<foundation::Value> accessibilityValue() const { return std::nullopt; }
+    // Whether the element took the press.
+    virtual bool accessibilityPerformPress() { return false; }
 };
 
 // An element of another process, known by its token.

@@ -235,6 +235,7 @@ const VLAURemoteViewProtocol& VLAURemoteViewInterface::serviceProtocol()
             {"guestWindowSizeForProposedSize:reply:", {kSize}, Reply{kSize}},
             {"validateGuestAction:title:tag:reply:", {string, string, kInteger}, Reply{kBool, kBool}},
             {"performGuestAction:title:tag:", {string, string, kInteger}, {}},
+            {"performAccessibilityRequest:reply:", {data}, Reply{data}},
             {"invalidateWithReason:", {kInteger}, {}},
         });
     }();

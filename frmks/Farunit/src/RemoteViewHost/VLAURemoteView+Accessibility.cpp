@@ -12,6 +12,13 @@
 using platform::appkit::RemoteAccessibility;
 using platform::appkit::RemoteAccessibilityElement;
 
+namespace {
+
+// How long an assistive technology's question to the guest may hold the main thread.
+constexpr double kRemoteElementTimeout = 0.25;
+
+} // namespace
+
 // Accessibility
 
 void VLAURemoteView::updateAccessibilityChildren()
@@ -66,13 +73,24 @@ std::optional<RemoteAccessibilityElement> VLAURemoteView::accessibilityFocusedRe
 {
     if (m_remoteAccessibilityChildren.empty() || !isValid())
         return std::nullopt;
-    auto token = m_transport->focusedAccessibilityTokenWithTimeout(0.25);
+    auto token = m_transport->focusedAccessibilityTokenWithTimeout(kRemoteElementTimeout);
     if (!token)
         return std::nullopt;
     auto element = RemoteAccessibility::remoteElementForToken(*token);
     if (element)
         element->presenterProcessIdentifier = ::getpid();
     return element;
+}
+
+platform::Result<VLAURemoteAccessibilityAnswer> VLAURemoteView::askRemoteElement(
+    const RemoteAccessibilityElement& element, VLAURemoteAccessibilityQueryKind kind)
+{
+    if (m_invalidated || !isValid())
+        return platform::Error {std::string(VLAURemoteAccessibilityErrorDomain), 2, "the guest is gone"};
+    auto answers = m_transport->askGuestAccessibility({{kind, element.token.encode()}}, kRemoteElementTimeout);
+    if (!answers)
+        return answers.error();
+    return std::move(answers->front());
 }
 
 // Touch contexts

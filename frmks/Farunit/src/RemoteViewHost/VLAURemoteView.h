@@ -233,6 +233,10 @@ public:
         return m_remoteAccessibilityChildren;
     }
     std::optional<platform::appkit::RemoteAccessibilityElement> accessibilityFocusedRemoteElement();
+    // What the guest says of one of its elements: its role, its value, and a press (true when taken). An error when
+    // the guest did not answer; the answer's status when it has none for this element.
+    platform::Result<VLAURemoteAccessibilityAnswer> askRemoteElement(
+        const platform::appkit::RemoteAccessibilityElement& element, VLAURemoteAccessibilityQueryKind kind);
     // The first child answering the screen point, while it lies in the view.
     std::optional<platform::appkit::RemoteAccessibilityElement> accessibilityHitTestRemote(CGPoint screenPoint) const;
     const std::set<uint32_t>& guestProcessContexts() const { return m_guestProcessContexts; }

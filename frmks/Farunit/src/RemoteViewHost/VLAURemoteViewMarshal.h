@@ -3,6 +3,7 @@
 // synchronous queries with their fallbacks.
 #pragma once
 
+#include "VLAURemoteAccessibilityRequest.h"
 #include "VLAURemoteEvent.h"
 #include "VLAURemoteViewBridge.h"
 #include "VLAURemoteViewFence.h"
@@ -171,6 +172,13 @@ public:
     CGSize guestWindowSizeForProposedSize(CGSize proposed, double timeout);
     bool guestTakesAction(const std::string& action, const VLAURemoteViewActionSender& sender, bool* enabled,
         double timeout);
+
+    // The guest's answers to questions about its elements, one per query in
+    // order, waited for as above; an error when none came, with the reason
+    // (invalid, a token of another process than the service, no reply in time,
+    // the guest's refusal, a malformed reply). VLAURemoteViewMarshal+Accessibility.
+    platform::Result<std::vector<VLAURemoteAccessibilityAnswer>> askGuestAccessibility(
+        const std::vector<VLAURemoteAccessibilityQuery>& queries, double timeout);
 
     void invalidate() { invalidateWithError(std::nullopt); }
     void invalidateWithError(const std::optional<platform::foundation::ErrorValue>& error);

@@ -345,6 +345,8 @@ void VLAURemoteViewServiceMarshal::handleOnMainThread(const VLAURemoteViewInvoca
             invocation.reply({Value()});
         else
             invocation.reply({Value(platform::appkit::RemoteAccessibility::tokenForLocalElement(focused))});
+    } else if (selector == "performAccessibilityRequest:reply:") {
+        answerAccessibilityRequest(value(0), invocation.reply);
     } else if (selector == "guestWindowSizeForProposedSize:reply:") {
         CGSize proposed = *VLAURemoteViewDecodeSize(value(0));
         if (!m_invalidated && m_guestWindow)

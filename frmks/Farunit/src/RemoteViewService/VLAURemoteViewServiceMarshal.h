@@ -193,6 +193,8 @@ private:
     void recordGuestSize(CGSize size);
     void exchangeAccessibilityToken(const platform::foundation::Value& elementToken,
         const platform::foundation::Value& windowToken, bool enhanced, const platform::xpc::ReplyHandler& reply);
+    // The roles, values and presses the host asks of the guest's elements; VLAURemoteViewServiceMarshal+Accessibility.
+    void answerAccessibilityRequest(const platform::foundation::Value& request, const platform::xpc::ReplyHandler& reply);
     void handleOnMainThread(const VLAURemoteViewInvocation& invocation);
 
     const std::shared_ptr<platform::xpc::Connection> m_connection;

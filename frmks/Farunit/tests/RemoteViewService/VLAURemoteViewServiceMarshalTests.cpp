@@ -8,6 +8,7 @@
 
 #include "GreenGuestSupport.h"
 
+#include "VLAURemoteAccessibilityRequest.h"
 #include "VLAURemoteEvent.h"
 #include "VLAURemoteViewCoding.h"
 #include "VLAURemoteViewInterface.h"
@@ -604,6 +605,60 @@ TEST_F(Service, AccessibilityTokensFromTheHostJoinTheGuestsChildrenToItsTree)
     }
     EXPECT_EQ(marshal->hostAccessibilityParent(), Value(hostToken));
     EXPECT_TRUE(VLAURemoteViewServiceMarshal::enhancedUserInterface());
+}
+
+TEST_F(Service, AccessibilityQuestionsAreAnsweredOnlyForThisConnectionsGuestAndMalformedOnesAreRefused)
+{
+    auto guestOf = [](CGRect frame) {
+        auto controller = std::make_shared<platform::appkit::ViewController>();
+        controller->setView(platform::appkit::View::create(CGRectMake(0, 0, 100, 100)));
+        controller->view()->addSubview(platform::appkit::View::create(frame));
+        return controller;
+    };
+    auto ours = guestOf(CGRectMake(10, 10, 40, 20));
+    auto theirs = guestOf(CGRectMake(20, 20, 40, 20));
+    auto [listener, connected] = serve(ours);
+    auto [otherListener, otherHost] = serve(theirs);
+    using platform::appkit::RemoteAccessibility;
+    const auto own = RemoteAccessibility::tokenForLocalElement(ours->view()->subviews().at(0));
+    const auto root = RemoteAccessibility::tokenForLocalElement(ours->view());
+    const auto another = RemoteAccessibility::tokenForLocalElement(theirs->view()->subviews().at(0));
+    auto detached = platform::appkit::View::create(CGRectMake(0, 0, 1, 1));
+    const auto outside = RemoteAccessibility::tokenForLocalElement(detached);
+
+    auto ask = [&](Value request) {
+        Arguments reply = connected->call(world, "performAccessibilityRequest:reply:", {std::move(request)});
+        const auto* bytes = platform::xpc::valueAt(reply, 0).data();
+        EXPECT_TRUE(bytes);
+        auto decoded = VLAURemoteAccessibilityDecodeReply(bytes ? *bytes : platform::foundation::Data(), 4);
+        EXPECT_TRUE(decoded) << decoded.error().message;
+        return decoded ? *decoded : VLAURemoteAccessibilityReply {};
+    };
+    using Kind = VLAURemoteAccessibilityQueryKind;
+    using Status = VLAURemoteAccessibilityStatus;
+    const auto answered = ask(Value(VLAURemoteAccessibilityEncodeRequest(
+        {{Kind::Role, own}, {Kind::Role, root}, {Kind::Role, another}, {Kind::Press, outside}})));
+    EXPECT_EQ(answered.refusal, VLAURemoteAccessibilityRefusal::None);
+    EXPECT_EQ(answered.answers, (std::vector<VLAURemoteAccessibilityAnswer> {{Status::Answered, Value("AXGroup")},
+                                    {Status::Answered, Value("AXGroup")}, {Status::NoElement, Value()},
+                                    {Status::NoElement, Value()}}))
+        << "another host's guest and a view in no guest are not this connection's to answer for";
+
+    struct Row { const char* name; Value request; VLAURemoteAccessibilityRefusal refusal; };
+    const Row rows[] = {
+        {"no record", Value(), VLAURemoteAccessibilityRefusal::Malformed},
+        {"bytes that are no request", Value(platform::foundation::Data::fromString("AXQ1")),
+            VLAURemoteAccessibilityRefusal::Malformed},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(ask(row.request).refusal, row.refusal);
+    }
+    RemoteAccessibility::setAvailable(false);
+    EXPECT_EQ(ask(Value(VLAURemoteAccessibilityEncodeRequest({{Kind::Role, own}}))).refusal,
+        VLAURemoteAccessibilityRefusal::Unavailable)
+        << "without remote elements the guest answers for none";
+    RemoteAccessibility::setAvailable(true);
 }
 
 namespace {
