@@ -9,6 +9,8 @@
 #include "platform/AppKit/Application.h"
 #include "platform/System/PrivateSymbols.h"
 
+#include <unistd.h>
+
 using namespace hosteditor::testing;
 using namespace std::chrono_literals;
 using platform::appkit::Application;
@@ -69,7 +71,8 @@ protected:
         int32_t status = -1;
         auto made = FarunitHostProcessor::create(
             std::make_shared<VLAURegistration>(VLAUDescriptor::unitWithUid("aufx.TnTs.gain"),
-                "window-" + std::to_string(m_processors.size())),
+                // The receive port's name is per user, not per process: a uuid of this process's own.
+                "window-" + std::to_string(::getpid()) + "-" + std::to_string(m_processors.size())),
             48000, 2, std::nullopt, [&status](std::shared_ptr<VLAUInitialState>, int32_t answer) { status = answer; },
             {});
         m_world.runUntil([&] { return status != -1; });

@@ -99,10 +99,12 @@ protected:
         m_world.runUntilIdle();
     }
 
-    // A made-up unit of its own uid, so its stored values start empty.
+    // A made-up unit of its own uid, so its stored values start empty: descriptors and what they store outlive a
+    // test in the process, so the count goes on across tests and repeats.
     std::shared_ptr<VLAUDescriptor> descriptor(bool customView = true)
     {
-        auto made = VLAUDescriptor::initWithUid("aufx.HEdt." + std::to_string(1000 + m_units++), "Host", "Editor",
+        static int units = 0;
+        auto made = VLAUDescriptor::initWithUid("aufx.HEdt." + std::to_string(1000 + units++), "Host", "Editor",
             false, false);
         made->setHasCustomView(customView);
         return made;
@@ -122,7 +124,6 @@ protected:
 
     platform::defaults::testing::ScratchDirectory m_settings;
     platform::testing::World m_world;
-    int m_units = 0;
 };
 
 } // namespace hosteditor::testing
