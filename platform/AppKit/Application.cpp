@@ -120,16 +120,95 @@ std::vector<AlertRecord> Application::alerts() const
 
 void Application::terminate()
 {
-    std::function<void()> hook;
+    std::shared_ptr<ApplicationDelegate> delegate;
     {
         std::lock_guard lock(m_mutex);
         ++m_terminations;
+        delegate = m_delegate;
+    }
+    // The delegate may end the process itself inside its answer.
+    const TerminateReply reply = delegate ? delegate->applicationShouldTerminate() : TerminateReply::Now;
+    std::unique_lock lock(m_mutex);
+    switch (reply) {
+    case TerminateReply::Cancel:
+        ++m_cancelledTerminations;
+        return;
+    case TerminateReply::Later:
+        m_terminateReplyPending = true;
+        return;
+    case TerminateReply::Now:
+        break;
+    }
+    lock.unlock();
+    finishTermination();
+}
+
+void Application::replyToApplicationShouldTerminate(bool shouldTerminate)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_terminateReplyPending)
+            return;
+        m_terminateReplyPending = false;
+        if (!shouldTerminate) {
+            ++m_cancelledTerminations;
+            return;
+        }
+    }
+    finishTermination();
+}
+
+void Application::finishTermination()
+{
+    std::shared_ptr<ApplicationDelegate> delegate;
+    std::function<void()> hook;
+    {
+        std::lock_guard lock(m_mutex);
+        delegate = m_delegate;
         hook = m_terminateHook;
     }
+    if (delegate)
+        delegate->applicationWillTerminate();
     if (hook)
         hook();
     else
         std::exit(0);
+}
+
+int Application::cancelledTerminateCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_cancelledTerminations;
+}
+
+void Application::setDelegate(std::shared_ptr<ApplicationDelegate> delegate)
+{
+    std::lock_guard lock(m_mutex);
+    m_delegate = std::move(delegate);
+}
+
+std::shared_ptr<ApplicationDelegate> Application::delegate() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_delegate;
+}
+
+int Application::run()
+{
+    // Queued, not called: the delegate's launch work sees a running main loop, as timers and tasks it starts need.
+    dispatch::Queue::main()->async([this] {
+        if (auto delegate = this->delegate())
+            delegate->applicationDidFinishLaunching();
+    });
+    dispatch::RunLoop::main().run();
+    return 0;
+}
+
+int applicationMain(int, char**, std::shared_ptr<ApplicationDelegate> delegate)
+{
+    auto& application = Application::shared();
+    application.setDelegate(std::move(delegate));
+    return application.run();
 }
 
 void Application::setTerminateHook(std::function<void()> hook)
@@ -156,6 +235,9 @@ void Application::reset()
     m_alerts.clear();
     m_terminateHook = nullptr;
     m_terminations = 0;
+    m_cancelledTerminations = 0;
+    m_terminateReplyPending = false;
+    m_delegate.reset();
     m_mainMenuKeyEquivalents = nullptr;
     m_activationPolicy = ActivationPolicy::Regular;
     m_appearance.reset();

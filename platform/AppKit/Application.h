@@ -63,6 +63,20 @@ inline constexpr ModalResponse kModalResponseContinue = -1002;
 
 enum class ActivationPolicy { Regular = 0, Accessory = 1, Prohibited = 2 };
 
+// What a delegate answers when the application is asked to end.
+enum class TerminateReply { Cancel = 0, Now = 1, Later = 2 };
+
+// The application's delegate: hears the launch finish and decides whether
+// the application may end. Its members run on the main thread.
+class ApplicationDelegate {
+public:
+    virtual ~ApplicationDelegate() = default;
+    virtual void applicationDidFinishLaunching() { }
+    virtual TerminateReply applicationShouldTerminate() { return TerminateReply::Now; }
+    virtual void applicationWillTerminate() { }
+    virtual bool applicationSupportsSecureRestorableState() { return false; }
+};
+
 // A modal session begun on a window; ended by endModalSession().
 class ModalSession {
 public:
@@ -105,10 +119,25 @@ public:
     void recordAlert(AlertRecord alert);
     std::vector<AlertRecord> alerts() const;
 
-    // Ends the application: the hook when one is set (tests), else exit(0).
+    // Ends the application once its delegate (if any) answers Now: the
+    // delegate hears it will end, then the hook runs when one is set
+    // (tests), else exit(0). A Cancel keeps it running; a Later waits for
+    // replyToApplicationShouldTerminate. Main thread.
     void terminate();
+    // After a Later: true ends the application as a Now would, false keeps it.
+    void replyToApplicationShouldTerminate(bool shouldTerminate);
+    // Terminations the delegate cancelled (a Cancel, or a Later answered false).
+    int cancelledTerminateCount() const;
     void setTerminateHook(std::function<void()> hook);
     int terminateCount() const;
+
+    // Held by the application from here on; none clears it. Main thread.
+    void setDelegate(std::shared_ptr<ApplicationDelegate> delegate);
+    std::shared_ptr<ApplicationDelegate> delegate() const;
+    // Main thread. Queues the delegate's did-finish-launching for the main
+    // queue's first turn, then runs the main run loop until it is stopped
+    // (an ending application never comes back). Answers 0.
+    int run();
 
     ActivationPolicy activationPolicy() const;
     // False (and unchanged) for a prohibited application asked to be regular.
@@ -168,6 +197,7 @@ private:
     void noteModalWindowChange(const std::function<void()>& change);
     bool isAdmittedWhileModal(const Event& event) const;
     void deliver(const Event& event);
+    void finishTermination();
 
     mutable std::mutex m_mutex;
     std::optional<std::string> m_localizedName;   // Guarded by m_mutex.
@@ -179,6 +209,9 @@ private:
     std::vector<AlertRecord> m_alerts;            // Guarded by m_mutex.
     std::function<void()> m_terminateHook;        // Guarded by m_mutex.
     int m_terminations = 0;                       // Guarded by m_mutex.
+    int m_cancelledTerminations = 0;              // Guarded by m_mutex.
+    bool m_terminateReplyPending = false;         // Guarded by m_mutex.
+    std::shared_ptr<ApplicationDelegate> m_delegate;   // Guarded by m_mutex.
     ActivationPolicy m_activationPolicy = ActivationPolicy::Regular;   // Guarded by m_mutex.
     std::shared_ptr<const Appearance> m_appearance;                    // Guarded by m_mutex.
     std::shared_ptr<defaults::UserDefaults> m_userDefaults;            // Guarded by m_mutex.
@@ -223,5 +256,9 @@ private:
     AlertRecord m_record{"warning", "", "", {}, false};
     bool m_suppressed = false;
 };
+
+// The program's run: `delegate` becomes the shared application's, then the
+// application runs (Application::run). Main thread, from main().
+int applicationMain(int argc, char** argv, std::shared_ptr<ApplicationDelegate> delegate);
 
 } // namespace platform::appkit

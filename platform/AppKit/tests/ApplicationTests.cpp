@@ -1,9 +1,12 @@
-// ApplicationTests: alerts recorded as shown, the scripted answer, termination through the hook, the buttons events
+// ApplicationTests: alerts recorded as shown, the scripted answer, termination through the delegate and the hook, the run, the buttons events
 // carry and the window-server connection's properties.
 #include "platform/AppKit/Application.h"
 #include "platform/AppKit/WindowServerConnection.h"
 
+#include "platform/Dispatch/RunLoop.h"
 #include "platform/Dispatch/testing/World.h"
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -53,6 +56,89 @@ TEST(Application, TerminateRunsTheHookOrExits)
     application.setTerminateHook(nullptr);
     EXPECT_EXIT(application.terminate(), testing::ExitedWithCode(0), "");
     EXPECT_FALSE(Application::processName().empty());
+}
+
+// A delegate that answers as told and notes what it heard.
+class RecordingDelegate : public ApplicationDelegate {
+public:
+    explicit RecordingDelegate(TerminateReply reply) : m_reply(reply) { }
+    void applicationDidFinishLaunching() override
+    {
+        ++launched;
+        platform::dispatch::RunLoop::main().stop();
+    }
+    TerminateReply applicationShouldTerminate() override
+    {
+        ++asked;
+        return m_reply;
+    }
+    void applicationWillTerminate() override { ++willTerminate; }
+    int launched = 0;
+    int asked = 0;
+    int willTerminate = 0;
+
+private:
+    TerminateReply m_reply;
+};
+
+TEST(Application, TheDelegatesAnswerDecidesWhetherTerminationEnds)
+{
+    struct Row {
+        const char* name;
+        TerminateReply reply;
+        std::optional<bool> laterAnswer;   // Given after the request.
+        int ended;
+        int cancelled;
+    };
+    const Row rows[] = {
+        {"now", TerminateReply::Now, std::nullopt, 1, 0},
+        {"cancel", TerminateReply::Cancel, std::nullopt, 0, 1},
+        {"later, then yes", TerminateReply::Later, true, 1, 0},
+        {"later, then no", TerminateReply::Later, false, 0, 1},
+        {"later, never answered", TerminateReply::Later, std::nullopt, 0, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto& application = Application::shared();
+        application.reset();
+        int hooked = 0;
+        application.setTerminateHook([&] { ++hooked; });
+        auto delegate = std::make_shared<RecordingDelegate>(row.reply);
+        application.setDelegate(delegate);
+        // A reply nobody waits for changes nothing.
+        application.replyToApplicationShouldTerminate(true);
+        application.terminate();
+        EXPECT_EQ(hooked, 0 + (row.reply == TerminateReply::Now ? 1 : 0));
+        if (row.laterAnswer) {
+            application.replyToApplicationShouldTerminate(*row.laterAnswer);
+            // Only one reply is awaited.
+            application.replyToApplicationShouldTerminate(!*row.laterAnswer);
+        }
+        EXPECT_EQ(delegate->asked, 1);
+        EXPECT_EQ(hooked, row.ended);
+        EXPECT_EQ(delegate->willTerminate, row.ended) << "the delegate hears the end before the hook";
+        EXPECT_EQ(application.cancelledTerminateCount(), row.cancelled);
+        application.reset();
+    }
+}
+
+TEST(Application, RunTellsTheDelegateOnceTheMainLoopRunsAndAProhibitedPolicyStays)
+{
+    platform::testing::World world;
+    auto& application = Application::shared();
+    application.reset();
+    auto delegate = std::make_shared<RecordingDelegate>(TerminateReply::Now);
+    application.setDelegate(delegate);
+    EXPECT_EQ(delegate->launched, 0) << "not inside setDelegate";
+    // The delegate stops the loop from inside it, so run() returning proves the launch notice came from the loop.
+    EXPECT_EQ(application.run(), 0);
+    EXPECT_EQ(delegate->launched, 1);
+
+    EXPECT_TRUE(application.setActivationPolicy(ActivationPolicy::Prohibited));
+    EXPECT_FALSE(application.setActivationPolicy(ActivationPolicy::Regular));
+    EXPECT_EQ(application.activationPolicy(), ActivationPolicy::Prohibited);
+    application.reset();
+    EXPECT_EQ(application.delegate(), nullptr);
 }
 
 TEST(Application, IsActiveAnswersThroughItsSlotWhichAnInstallerReplacesOnce)
