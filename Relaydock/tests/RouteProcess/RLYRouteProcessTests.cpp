@@ -122,7 +122,7 @@ TEST_F(RouteProcessLink, ALaunchHandsTheConfigurationAsItsOneArgumentUnderTwoNew
     EXPECT_EQ(pid, process->routeProcess()->processIdentifier());
     EXPECT_EQ(argument, config.argument()) << "the service gets the configuration as its only argument";
     EXPECT_EQ(process->routeProcess()->arguments(), std::vector<std::string>{config.argument()});
-    EXPECT_EQ(process->routeProcess()->launchPath(), RLY_STAGED_ROUTE_SERVICE);
+    EXPECT_EQ(process->routeProcess()->launchPath(), RLY_STUB_ROUTE_SERVICE);
 
     auto decoded = RLYRouteServiceLaunchConfig::fromArgument(argument);
     ASSERT_TRUE(decoded.ok());

@@ -41,7 +41,7 @@ protected:
         world.runUntilIdle();
         platform::system::AccessibilityTrust::shared().setTrusted(true);
         rly_testing::resetAccessibilityTrustFlag();
-        rly_testing::setRouteServiceExecutable(RLY_STAGED_ROUTE_SERVICE);
+        rly_testing::setRouteServiceExecutable(RLY_STUB_ROUTE_SERVICE);
         ::setenv(kScriptVariable, scriptPath().c_str(), 1);
         device = RLYCreateDevice(RLYDecoratedDeviceName("Kitchen"), "com.velmora.Relaydock::AA", false);
     }

@@ -1,4 +1,4 @@
-// RLYRouteService (stand-in): decodes its launch argument, links the swapped port pair back to the application and plays a script.
+// RLYStubRouteService: the route service's scripted stand-in for the link's tests: decodes its launch argument, links the swapped port pair back to the application and plays a script.
 //
 // The script is a JSON file named by $RLY_STUB_ROUTE_SERVICE_SCRIPT:
 //     {"ignoreTerminate": false, "steps": [{"link": true}, {"send": "deviceConnected"}, {"exit": 2}]}

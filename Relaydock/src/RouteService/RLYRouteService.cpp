@@ -1,0 +1,443 @@
+#include "RLYRouteService.h"
+
+#include <algorithm>
+#include <cctype>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+#include <unistd.h>
+
+#include "AVOutputContextProtocol.h"
+#include "HDXAudioPolicies.h"
+#include "HDXDevice.h"
+#include "HDXDeviceManager.h"
+#include "HDXDeviceOverrides.h"
+#include "RLYDebugLog.h"
+#include "RLYDeviceIdentity.h"
+#include "RLYDeviceList.h"
+#include "RLYManager.h"
+#include "RLYNetworkDevice.h"
+#include "RLYOverrideKeys.h"
+#include "VLAUBundle.h"
+#include "ZLDebug.h"
+#include "platform/Concurrency/Actor.h"
+#include "platform/Concurrency/Task.h"
+#include "platform/Dispatch/Queue.h"
+#include "platform/Dispatch/Source.h"
+#include "platform/Observation/NotificationCenter.h"
+#include "platform/Routing/OutputContext.h"
+#include "platform/System/ProcessExitWatch.h"
+
+using platform::concurrency::Async;
+using platform::dispatch::Queue;
+using platform::observation::NotificationCenter;
+
+bool RLYEnvironmentFlag(const char* name)
+{
+    const char* raw = std::getenv(name);
+    if (!raw)
+        return false;
+    std::string value(raw);
+    auto space = [](unsigned char c) { return std::isspace(c) != 0; };
+    value.erase(value.begin(), std::find_if_not(value.begin(), value.end(), space));
+    value.erase(std::find_if_not(value.rbegin(), value.rend(), space).base(), value.end());
+    std::transform(value.begin(), value.end(), value.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return value == "1" || value == "true" || value == "yes" || value == "on";
+}
+
+namespace {
+
+Async<std::shared_ptr<RLYPickerWindow>> scriptedWindow(RLYPickerOutcome outcome)
+{
+    co_return std::make_shared<RLYScriptedPickerWindow>(outcome);
+}
+
+std::string errorText(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const RLYDeviceConnectionError& connection) {
+        return connection.errorDescription();
+    } catch (const std::exception& other) {
+        return other.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+} // namespace
+
+RLYRouteService::Environment RLYRouteService::Environment::system(int argc, char** argv)
+{
+    Environment environment;
+    environment.arguments.assign(argv, argv + argc);
+    environment.exit = [](int32_t code) {
+        std::fflush(nullptr);
+        ::_exit(code);
+    };
+    environment.makePickerWindow = [](ContextPtr, bool) {
+        const char* text = std::getenv(RLYPickerOutcomeVariable);
+        auto outcome = RLYPickerOutcome::parse(text ? text : "hold");
+        if (!outcome) {
+            RLYDebugLog(ZLLogLevelError, "RLYRouteService - " + outcome.error().message + "; the picker holds");
+            return scriptedWindow(RLYPickerOutcome {});
+        }
+        return scriptedWindow(outcome.value());
+    };
+    environment.connectToTargetDevice = RLYConnectThroughPicker;
+    environment.makeMirrorDevice = [](const RLYMirrorDeviceSettings& settings, ContextPtr) {
+        return std::make_shared<RLYStubMirrorDevice>(settings);
+    };
+    environment.makeSystemAudioContext = [](const std::string&) -> ContextPtr {
+        const auto binding = AVOutputContextBinding::shared();
+        return binding ? binding->sharedSystemAudioContext() : nullptr;
+    };
+    return environment;
+}
+
+std::shared_ptr<RLYRouteService> RLYRouteService::create(Environment environment)
+{
+    return std::make_shared<RLYRouteService>(PassKey(), std::move(environment));
+}
+
+RLYRouteService::RLYRouteService(PassKey, Environment environment)
+    : m_environment(std::move(environment))
+{
+}
+
+RLYRouteService::~RLYRouteService()
+{
+    for (const auto& source : m_signalSources)
+        source->cancel();
+    for (const auto& watch : m_processSources)
+        watch->cancel();
+    if (m_messagePort)
+        m_messagePort->invalidate();
+}
+
+void RLYRouteService::applicationDidFinishLaunching()
+{
+    launch();
+}
+
+platform::appkit::TerminateReply RLYRouteService::applicationShouldTerminate()
+{
+    if (m_isTerminating.exchange(true))
+        return platform::appkit::TerminateReply::Cancel;
+    const std::string reason = "applicationShouldTerminate";
+    RLYDebugLog(ZLLogLevelInfo, "Terminating RLYRouteService: " + reason);
+    if (auto mirror = mirrorDevice())
+        mirror->tearDown(reason);
+    m_environment.exit(0);
+    // Reached only where the exit is recorded instead: the process is ending either way.
+    return platform::appkit::TerminateReply::Cancel;
+}
+
+void RLYRouteService::terminate(int32_t code, const std::string& reason)
+{
+    // One exchange: a signal, the parent's end and the main thread may all arrive at once, and only the first acts.
+    if (m_isTerminating.exchange(true))
+        return;
+    RLYDebugLog(ZLLogLevelInfo, "Terminating RLYRouteService: " + reason);
+    if (auto mirror = mirrorDevice())
+        mirror->tearDown(reason);
+    m_environment.exit(code);
+}
+
+void RLYRouteService::rendererNeedsRecovery(const std::string& reason)
+{
+    RLYDebugLog(ZLLogLevelError, "Renderer recovery delegated to parent process: " + reason);
+    terminate(3, "renderer stalled: " + reason);
+}
+
+std::shared_ptr<RLYMirrorDevice> RLYRouteService::mirrorDevice() const
+{
+    std::lock_guard lock(m_renderDeviceUpdateLock);
+    return m_mirrorDevice;
+}
+
+void RLYRouteService::sendMessage(const RLYServiceToAppMessage& message)
+{
+    if (m_messagePort)
+        m_messagePort->sendMessage(message);
+}
+
+std::vector<pid_t> RLYRouteService::watchedParents() const
+{
+    std::vector<pid_t> parents;
+    for (const auto& watch : m_processSources)
+        parents.push_back(watch->pid());
+    return parents;
+}
+
+void RLYRouteService::installSignalSources()
+{
+    std::weak_ptr<RLYRouteService> weak = weak_from_this();
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        // The signals were blocked before any thread started, so they reach these sources, not their default actions.
+        m_signalSources.push_back(platform::dispatch::Source::createSignal(signal, Queue::global(), [weak, signal] {
+            if (auto self = weak.lock())
+                self->receivedSignal(signal);
+        }));
+    }
+}
+
+void RLYRouteService::watchParent(pid_t pid)
+{
+    std::weak_ptr<RLYRouteService> weak = weak_from_this();
+    auto watch = platform::system::ProcessExitWatch::create(pid, Queue::global(), [weak] {
+        if (auto self = weak.lock())
+            self->receivedSignal(0);
+    });
+    if (!watch) {
+        RLYDebugLog(ZLLogLevelError, "RLYRouteService - cannot watch parent " + std::to_string(pid) + ": " + watch.error().message);
+        return;
+    }
+    m_processSources.push_back(std::move(watch).value());
+}
+
+Async<std::shared_ptr<RLYPickerWindow>> RLYRouteService::makePickerWindow() const
+{
+    return m_environment.makePickerWindow(m_context, RLYEnvironmentFlag(RLYDebugPickerWindowVariable));
+}
+
+bool RLYRouteService::decodeConfiguration()
+{
+    const auto& arguments = m_environment.arguments;
+    if (arguments.size() < 2) {
+        RLYDebugLog(ZLLogLevelError, "RLYRouteService - Missing launch configuration argument");
+        return false;
+    }
+    auto config = RLYRouteServiceLaunchConfig::fromArgument(arguments[1]);
+    if (!config) {
+        RLYDebugLog(ZLLogLevelError, "RLYRouteService - Undecodable launch configuration: " + config.error().message);
+        return false;
+    }
+    m_config = std::move(config).value();
+    return true;
+}
+
+void RLYRouteService::subscribe(const char* name, std::function<void()> handler)
+{
+    // The first notice after launch only repeats the state the launch read.
+    auto skipped = std::make_shared<bool>(false);
+    m_cancellable.push_back(NotificationCenter::defaultCenter().addObserver(name, nullptr, Queue::main(),
+        [skipped, handler = std::move(handler)](const platform::observation::Notification&) {
+            if (!*skipped) {
+                *skipped = true;
+                return;
+            }
+            handler();
+        }));
+}
+
+void RLYRouteService::reloadDeviceOverride()
+{
+    // Without a device there is nothing live to write the value into.
+    if (!m_contextDevice)
+        return;
+    auto overrides = HDXDeviceOverrides::initWithDeviceReference(m_contextDevice->reference());
+    if (!overrides)
+        return;
+    m_contextDevice->setOverride(overrides->objectForKey(HDXDeviceHasVolumeKey), HDXDeviceHasVolumeKey);
+}
+
+void RLYRouteService::launch()
+{
+    std::weak_ptr<RLYRouteService> weak = weak_from_this();
+    if (m_environment.watchSignalsAndParent) {
+        installSignalSources();
+        const pid_t parent = ::getppid();
+        if (parent >= 2)
+            watchParent(parent);
+    }
+
+    HDXAudioPolicies::policies()->setAudiodEnabled(true);
+    HDXAudioPolicies::policies()->setStereoMixdownDeviceEnabled(true);
+
+    // The system's routing classes; a process without them cannot reach any receiver.
+    platform::routing::OutputContextClass::shared();
+    const auto binding = AVOutputContextBinding::shared();
+    if (!binding) {
+        RLYDebugLog(ZLLogLevelError, std::string("RLYRouteService - No class ") + AVOutputContextClassName);
+        terminate(1, "missing system class");
+        return;
+    }
+    platform::appkit::Application::shared().setActivationPolicy(platform::appkit::ActivationPolicy::Prohibited);
+
+    if (!decodeConfiguration()) {
+        terminate(1, "undecodable launch configuration");
+        return;
+    }
+    // The parent as the application names it: an orphan is adopted by a subreaper, so the parent id alone misses its end.
+    if (m_environment.watchSignalsAndParent && (m_config->pid != ::getppid() || m_processSources.empty()))
+        watchParent(m_config->pid);
+    auto device = m_config->device.toHDXDevice();
+    if (!device) {
+        RLYDebugLog(ZLLogLevelError, "RLYRouteService - Cannot recreate the target device: " + device.error().message);
+        terminate(1, "undecodable target device");
+        return;
+    }
+    m_targetDevice = std::move(device).value();
+
+    const auto mac = rlyMacAddress(*m_targetDevice);
+    if (isSystemOutputOnlyAirPlay(*m_targetDevice) && mac && m_environment.makeSystemAudioContext)
+        m_context = m_environment.makeSystemAudioContext(RLYCompatibleMacAddressString(*mac));
+    else if (supportsGroupedAirPlay(*m_targetDevice))
+        m_context = binding->defaultSharedOutputContext();
+    else
+        m_context = binding->auxiliaryOutputContext();
+    if (!m_context) {
+        RLYDebugLog(ZLLogLevelError, "RLYRouteService - No output context for the target device");
+        terminate(1, "no output context");
+        return;
+    }
+
+    RLYDebugLog(ZLLogLevelInfo, "Service launched with config: " + m_config->json());
+    HDXDeviceManager::sharedDeviceManager()->preventAudioFromBlockingIdleSleep();
+    // The application's bundle answers this process's bundle look-ups from here on.
+    VLAUBundle::setMainBundlePath(m_config->bundle.path());
+
+    m_contextDevice = m_targetDevice;
+    m_context->setApplicationProcessID(static_cast<int32_t>(::getpid()));
+
+    subscribe(RLYConfigurationDidChange, [weak] {
+        if (auto self = weak.lock())
+            self->updateRenderDevice();
+    });
+    subscribe(RLYDeviceOverrideDidChange, [weak] {
+        if (auto self = weak.lock())
+            self->reloadDeviceOverride();
+    });
+    updateRenderDevice();
+
+    // The parent alone may talk on this port: its names are in the process list for anyone to read.
+    m_messagePort = Port::create(m_config->remotePort, m_config->localPort, [weak] { return parentDisconnected(weak); },
+        [](RLYAppToServiceMessage message) { return received(message); }, static_cast<pid_t>(m_config->pid));
+
+    (void)platform::concurrency::runDetached([](std::shared_ptr<RLYRouteService> self) -> Async<void> {
+        co_await platform::concurrency::hopTo(platform::concurrency::MainActor::shared());
+        co_await connectionSequence(std::move(self));
+    }, shared_from_this());
+}
+
+Async<std::optional<std::string>> RLYRouteService::received(RLYAppToServiceMessage)
+{
+    co_return std::nullopt;
+}
+
+Async<void> RLYRouteService::parentDisconnected(std::weak_ptr<RLYRouteService> weak)
+{
+    co_await platform::concurrency::hopTo(platform::concurrency::MainActor::shared());
+    if (auto self = weak.lock())
+        self->terminate(0, "parent process disconnected");
+}
+
+Async<void> RLYRouteService::connectionSequence(std::shared_ptr<RLYRouteService> self)
+{
+    std::shared_ptr<RLYPickerWindow> window;
+    std::exception_ptr failure;
+    try {
+        // Side by side: the window's picker may take long to load, and the port's set-up too.
+        auto port = self->m_messagePort;
+        auto windowTask = platform::concurrency::runTask([](std::shared_ptr<RLYRouteService> self) {
+            return self->makePickerWindow();
+        }, self);
+        auto portTask = platform::concurrency::runTask([](std::shared_ptr<Port> port) -> Async<void> {
+            co_await port->setupRemotePort();
+        }, port);
+        window = co_await windowTask;
+        co_await portTask;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        RLYDebugLog(ZLLogLevelError, "RLYRouteService - Failed to set up remote port error=" + errorText(failure));
+        self->terminate(1, "failed to set up remote port");
+        co_return;
+    }
+
+    try {
+        co_await self->m_environment.connectToTargetDevice(self, window);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        RLYDebugLog(ZLLogLevelError, "RLYRouteService - Failed to connect: " + errorText(failure));
+        int32_t code = 100;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const RLYDeviceConnectionError& error) {
+            code = RLYRouteServiceExitStatus(error);
+        } catch (...) {
+        }
+        self->terminate(code, "failed to connect to target device");
+        co_return;
+    }
+    self->m_hasCompletedInitialConnect = true;
+    if (self->m_environment.didCompleteInitialConnect)
+        self->m_environment.didCompleteInitialConnect(self);
+}
+
+void RLYRouteService::updateRenderDevice()
+{
+    std::lock_guard lock(m_renderDeviceUpdateLock);
+    const auto& manager = RLYManager::shared();
+    RLYMirrorDeviceSettings wanted;
+    wanted.parentPID = m_config ? m_config->pid : 0;
+    wanted.graphUID = m_config ? m_config->graphUID : "";
+    wanted.clockUID = m_config ? m_config->clockUID : "";
+    wanted.sampleRate = RLYManager::renderSampleRate;
+    wanted.latency = manager->renderLatency();
+    wanted.chunkSize = manager->renderChunkSize();
+    if (m_mirrorDevice) {
+        const auto current = m_mirrorDevice->settings();
+        if (current.chunkSize == wanted.chunkSize && current.sampleRate == wanted.sampleRate && current.latency == wanted.latency) {
+            RLYDebugLog(ZLLogLevelDebug, "Render device configuration unchanged");
+            return;
+        }
+    }
+    RLYDebugLog(ZLLogLevelDebug, "Updating render device configuration");
+    if (m_mirrorDevice) {
+        m_mirrorDevice->tearDown("mirror replacement");
+        m_mirrorDevice.reset();
+    }
+    m_mirrorDevice = m_environment.makeMirrorDevice(wanted, m_context);
+    if (m_mirrorDevice && m_context && m_context->isRouteConnected())
+        m_mirrorDevice->outputDeviceChanged();
+}
+
+Async<void> RLYConnectThroughPicker(std::shared_ptr<RLYRouteService> service, std::shared_ptr<RLYPickerWindow> window)
+{
+    const auto& target = service->targetDevice();
+    auto carrier = HDXDeviceCodable::fromDevice(*target);
+    const HDXDeviceCodable message = carrier ? carrier.value() : HDXDeviceCodable {};
+    if (!rlyMacAddress(*target)) {
+        RLYDeviceConnectionError error;
+        error.code = RLYDeviceConnectionError::Code::incompleteTXTRecord;
+        error.device = message;
+        throw error;
+    }
+    if (!window)
+        window = co_await service->makePickerWindow();
+    RLYServiceToAppMessage connecting;
+    connecting.kind = RLYServiceToAppMessage::Kind::deviceConnecting;
+    connecting.devices = {message};
+    service->sendMessage(connecting);
+
+    std::exception_ptr failure;
+    try {
+        (void)co_await window->selectDevice(target);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    window->close();
+    window->stopBrowing();
+    if (failure)
+        std::rethrow_exception(failure);
+    RLYServiceToAppMessage connected;
+    connected.kind = RLYServiceToAppMessage::Kind::deviceConnected;
+    connected.device = message;
+    service->sendMessage(connected);
+}

@@ -1,0 +1,151 @@
+// RLYRouteService: the route service process of one receiver: its launch, its link to the parent, its watchers and its one way out.
+#pragma once
+
+// The application delegate of the process. The launch runs on the main
+// thread when the application has finished launching; the connection to the
+// receiver then runs on the main actor. Every end goes through terminate():
+// the first cause to reach it sets isTerminating (one atomic exchange), logs,
+// tears the mirror device down with the cause and exits with its code; every
+// later cause returns at once, from whichever thread it comes.
+//
+// The parent is watched twice: the parent process id (below 2 means none)
+// and the configuration's pid, each through a process descriptor, since an
+// orphan here goes to a subreaper rather than to process 1. A parent already
+// gone at start ends the process with 0. Only the parent may talk on the
+// port.
+//
+//     platform::dispatch::blockSignalsForSources({SIGTERM, SIGINT, SIGHUP});   // before any thread
+//     auto service = RLYRouteService::create(RLYRouteService::Environment::system(argc, argv));
+//     return platform::appkit::applicationMain(argc, argv, service);
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "RLYMessagePort.h"
+#include "RLYRouteMessages.h"
+#include "RLYRouteServiceSeams.h"
+#include "platform/AppKit/Application.h"
+#include "platform/Concurrency/Async.h"
+
+class AVOutputContextProtocol;
+class HDXDevice;
+
+namespace platform::dispatch {
+class Source;
+}
+namespace platform::system {
+class ProcessExitWatch;
+}
+
+// The variable that shows the picker window when it is on.
+inline constexpr const char* RLYDebugPickerWindowVariable = "RLY_DEBUG_PICKER_WINDOW";
+// The variable naming the scripted picker's outcome (RLYPickerOutcome::parse), until a hosted picker exists.
+inline constexpr const char* RLYPickerOutcomeVariable = "RLY_ROUTE_SERVICE_PICKER";
+
+// On when set to "1", "true", "yes" or "on", ignoring case and surrounding white space.
+bool RLYEnvironmentFlag(const char* name);
+
+class RLYRouteService : public platform::appkit::ApplicationDelegate, public std::enable_shared_from_this<RLYRouteService> {
+    struct PassKey {
+        explicit PassKey() = default;
+    };
+
+public:
+    using Port = RLYMessagePort<RLYAppToServiceMessage>;
+    using ContextPtr = std::shared_ptr<AVOutputContextProtocol>;
+
+    struct Environment {
+        std::vector<std::string> arguments;   // The process's, the executable first.
+        // Ends the process with the code. Tests record it instead.
+        std::function<void(int32_t code)> exit;
+        // Signal sources and the watches of the parent; off for tests in one process.
+        bool watchSignalsAndParent = true;
+        std::function<platform::concurrency::Async<std::shared_ptr<RLYPickerWindow>>(ContextPtr context, bool visible)>
+            makePickerWindow;
+        // Connects the receiver through the window (none: make one); throws what ends the connection.
+        std::function<platform::concurrency::Async<void>(std::shared_ptr<RLYRouteService> service,
+            std::shared_ptr<RLYPickerWindow> window)>
+            connectToTargetDevice;
+        std::function<std::shared_ptr<RLYMirrorDevice>(const RLYMirrorDeviceSettings& settings, ContextPtr context)>
+            makeMirrorDevice;
+        // The context of a receiver the system reaches only as its own output, tagged with its MAC.
+        std::function<ContextPtr(const std::string& macAddress)> makeSystemAudioContext;
+        // After the first connection succeeded: the watchers that live as long as the route.
+        std::function<void(std::shared_ptr<RLYRouteService> service)> didCompleteInitialConnect;
+
+        // The process's own: _exit, real signals and watches, the scripted
+        // picker of $RLY_ROUTE_SERVICE_PICKER, the stub mirror device.
+        static Environment system(int argc, char** argv);
+    };
+
+    static std::shared_ptr<RLYRouteService> create(Environment environment);
+    RLYRouteService(PassKey, Environment environment);
+    ~RLYRouteService() override;
+
+    void applicationDidFinishLaunching() override;
+    platform::appkit::TerminateReply applicationShouldTerminate() override;
+    void applicationWillTerminate() override { }
+    bool applicationSupportsSecureRestorableState() override { return true; }
+
+    // The single way out; any thread. Only the first call acts.
+    void terminate(int32_t code, const std::string& reason);
+    void updateRenderDevice();
+    // Main actor.
+    void rendererNeedsRecovery(const std::string& reason);
+    // The cause a signal or the parent's exit ends the process with.
+    void receivedSignal(int signal) { terminate(0, "received signal " + std::to_string(signal)); }
+
+    bool isTerminating() const { return m_isTerminating.load(); }
+    const std::optional<RLYRouteServiceLaunchConfig>& config() const { return m_config; }
+    const ContextPtr& context() const { return m_context; }
+    const std::shared_ptr<HDXDevice>& contextDevice() const { return m_contextDevice; }
+    const std::shared_ptr<HDXDevice>& targetDevice() const { return m_targetDevice; }
+    const std::shared_ptr<Port>& messagePort() const { return m_messagePort; }
+    std::shared_ptr<RLYMirrorDevice> mirrorDevice() const;
+    bool hasCompletedInitialConnect() const { return m_hasCompletedInitialConnect.load(); }
+    // A picker window for the context, shown when $RLY_DEBUG_PICKER_WINDOW is on.
+    platform::concurrency::Async<std::shared_ptr<RLYPickerWindow>> makePickerWindow() const;
+    // Sends without waiting; a failure is ignored. Any thread.
+    void sendMessage(const RLYServiceToAppMessage& message);
+    // The parent watches made at launch: the parent's id and the configuration's pid, when they differ.
+    std::vector<pid_t> watchedParents() const;
+
+private:
+    void launch();
+    bool decodeConfiguration();
+    void installSignalSources();
+    // A parent already gone is heard at once, as its end.
+    void watchParent(pid_t pid);
+    void subscribe(const char* name, std::function<void()> handler);
+    void reloadDeviceOverride();
+    static platform::concurrency::Async<void> connectionSequence(std::shared_ptr<RLYRouteService> self);
+    static platform::concurrency::Async<void> parentDisconnected(std::weak_ptr<RLYRouteService> weak);
+    static platform::concurrency::Async<std::optional<std::string>> received(RLYAppToServiceMessage message);
+
+    Environment m_environment;
+    std::optional<RLYRouteServiceLaunchConfig> m_config;
+    ContextPtr m_context;
+    std::shared_ptr<HDXDevice> m_contextDevice;
+    std::shared_ptr<HDXDevice> m_targetDevice;
+    std::shared_ptr<Port> m_messagePort;
+    std::vector<std::shared_ptr<platform::dispatch::Source>> m_signalSources;
+    std::vector<std::shared_ptr<platform::system::ProcessExitWatch>> m_processSources;
+    std::atomic<bool> m_isTerminating {false};
+    mutable std::mutex m_renderDeviceUpdateLock;
+    std::shared_ptr<RLYMirrorDevice> m_mirrorDevice;   // Guarded by m_renderDeviceUpdateLock.
+    std::atomic<bool> m_hasCompletedInitialConnect {false};
+    std::vector<std::shared_ptr<void>> m_cancellable;   // Main thread.
+};
+
+// Until the target connection is wired in: the receiver's MAC checked
+// (incompleteTXTRecord without one), deviceConnecting, the selection (its
+// error rethrown after the window is closed), deviceConnected, the window
+// closed.
+platform::concurrency::Async<void> RLYConnectThroughPicker(std::shared_ptr<RLYRouteService> service,
+    std::shared_ptr<RLYPickerWindow> window);

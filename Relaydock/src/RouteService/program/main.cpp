@@ -1,0 +1,14 @@
+// RLYRouteService: the route service process of one receiver, started by the application with its launch configuration.
+#include <csignal>
+
+#include "RLYRouteService.h"
+#include "platform/AppKit/Application.h"
+#include "platform/Dispatch/Source.h"
+
+int main(int argc, char** argv)
+{
+    // Before any thread: every thread inherits the block, so these signals reach the service's sources.
+    platform::dispatch::blockSignalsForSources({SIGTERM, SIGINT, SIGHUP});
+    auto service = RLYRouteService::create(RLYRouteService::Environment::system(argc, argv));
+    return platform::appkit::applicationMain(argc, argv, service);
+}

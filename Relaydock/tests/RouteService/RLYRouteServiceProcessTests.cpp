@@ -1,0 +1,199 @@
+// RLYRouteServiceProcessTests: the route service program started by the application's route process link, and on its
+// own: every end reaching the application as its exit code, bad arguments, and a parent that is gone.
+#include <csignal>
+
+#include "HDXDeviceOverrides.h"
+#include "RLYRouteService.h"
+#include "platform/Defaults/UserDefaults.h"
+#include "platform/Foundation/URL.h"
+#include "platform/System/ProcessTask.h"
+
+// The link's fixture, launching the real program in place of the stand-in.
+#define RLY_STUB_ROUTE_SERVICE RLY_STAGED_ROUTE_SERVICE
+#include "../RouteProcess/RouteProcessTestSupport.h"
+
+using namespace platform::concurrency;
+using namespace std::chrono_literals;
+
+namespace {
+
+Async<void> launchOf(std::shared_ptr<RLYRouteProcess> process)
+{
+    co_await process->launch();
+}
+
+Async<std::shared_ptr<HDXDevice>> waitOf(std::shared_ptr<RLYRouteProcess> process, double timeout)
+{
+    co_return co_await process->waitForConnection(timeout);
+}
+
+template<typename T>
+std::string failureOf(const Task<T>& task)
+{
+    try {
+        (void)task.result();
+        return "none";
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+}
+
+struct Heard {
+    std::vector<int32_t> disconnects;
+    std::vector<RLYServiceToAppMessage::Kind> messages;
+};
+
+class RealRouteService : public route_process_test::RouteProcessTest {
+protected:
+    // The service reads the device's overrides from the settings folder it finds through $XDG_CONFIG_HOME: the test's own.
+    RealRouteService()
+    {
+        std::filesystem::create_directories(config + "/tonara");
+        std::filesystem::create_directory_symlink(settings.path(), config + "/tonara/defaults");
+        ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    }
+    ~RealRouteService() override
+    {
+        ::unsetenv(RLYPickerOutcomeVariable);
+        ::unsetenv("XDG_CONFIG_HOME");
+    }
+
+    std::shared_ptr<RLYRouteProcess> launched(const std::string& outcome)
+    {
+        ::setenv(RLYPickerOutcomeVariable, outcome.c_str(), 1);
+        auto heard = this->heard;
+        auto process = RLYRouteProcess::create(
+            device,
+            [heard](int32_t code) -> Async<void> {
+                heard->disconnects.push_back(code);
+                co_return;
+            },
+            [heard](RLYServiceToAppMessage message) -> Async<std::optional<std::string>> {
+                heard->messages.push_back(message.kind);
+                co_return std::nullopt;
+            });
+        auto launch = runTask(launchOf, process);
+        link(process, launch);
+        EXPECT_EQ(failureOf(launch), "none");
+        return process;
+    }
+
+    // The program started directly with `arguments`; its exit status, or -1 when it did not end in time.
+    static int runAlone(std::vector<std::string> arguments)
+    {
+        auto task = platform::system::ProcessTask::create();
+        task->setLaunchPath(RLY_STAGED_ROUTE_SERVICE);
+        task->setArguments(std::move(arguments));
+        if (!task->launch().ok())
+            return -2;
+        if (!task->waitForExit(20s)) {
+            task->sendSignal(SIGKILL);
+            task->waitForExit(5s);
+            return -1;
+        }
+        return *task->terminationStatus();
+    }
+    RLYRouteServiceLaunchConfig configNaming(pid_t parent)
+    {
+        auto carrier = HDXDeviceCodable::fromDevice(*device);
+        EXPECT_TRUE(carrier.ok());
+        return RLYRouteServiceLaunchConfig::make(parent, platform::foundation::URL::fileURL(bootstrap.path()), carrier.value(),
+            "graph-uid", "clock-uid", RLYNewPortName(), RLYNewPortName());
+    }
+
+    const std::string config = bootstrap.path() + "/config";
+    std::shared_ptr<Heard> heard = std::make_shared<Heard>();
+};
+
+TEST_F(RealRouteService, EveryEndReachesTheApplicationAsTheServicesExitCode)
+{
+    struct Case {
+        const char* name;
+        const char* outcome;
+        bool withMAC;
+        std::function<void(const std::shared_ptr<RLYRouteProcess>&)> cause;   // None: the connection ends it.
+        int32_t code;
+    };
+    const Case cases[] = {
+        {"SIGTERM", "hold", true, [](const auto& p) { p->routeProcess()->sendSignal(SIGTERM); }, 0},
+        {"SIGINT", "hold", true, [](const auto& p) { p->routeProcess()->sendSignal(SIGINT); }, 0},
+        {"SIGHUP", "hold", true, [](const auto& p) { p->routeProcess()->sendSignal(SIGHUP); }, 0},
+        {"the application's port gone", "hold", true, [](const auto& p) { p->messagePort()->invalidate(); }, 0},
+        {"connection error 9", "error:9", true, nullptr, 109},
+        {"a time-out", "timeout", true, nullptr, 100},
+        {"no MAC", "hold", false, nullptr, 118},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        heard->disconnects.clear();
+        heard->messages.clear();
+        device->setOverride(c.withMAC ? std::optional(platform::foundation::Value("AA:BB:CC:DD:EE:FF")) : std::nullopt, RLYDeviceID);
+        // Written through before the service reads it.
+        ASSERT_TRUE(platform::defaults::UserDefaults::suite(std::string(HDXDeviceOverridesSuiteName))->synchronize());
+        auto process = launched(c.outcome);
+        ASSERT_TRUE(process->routeProcess()->isLaunched());
+        auto wait = runTask(waitOf, process, 120.0);
+        world.runUntilIdle();
+        if (c.cause) {
+            // The service reached the application's port and is connecting: every end from here on is the route's.
+            world.runUntil([&] { return !heard->messages.empty() || wait.isFinished(); });
+            EXPECT_EQ(heard->messages, std::vector({RLYServiceToAppMessage::Kind::deviceConnecting}));
+            c.cause(process);
+        }
+        world.runUntil([&] { return wait.isFinished(); });
+        EXPECT_EQ(failureOf(wait), RLYRouteProcessError::terminated(c.code).what());
+        world.runUntil([&] { return std::count(heard->disconnects.begin(), heard->disconnects.end(), c.code) > 0; });
+        for (int32_t code : heard->disconnects)
+            EXPECT_TRUE(code == c.code || code == 0) << "only the port's own loss may also be told, as 0";
+        EXPECT_EQ(RLYRouteProcessExitCode(*process->routeProcess()), c.code) << "an exit, never a death by signal";
+    }
+}
+
+TEST_F(RealRouteService, ABadArgumentOrAParentAlreadyGoneEndsTheProgramAtOnce)
+{
+    // A process that has been and gone: its pid names nobody now.
+    auto gone = platform::system::ProcessTask::create();
+    gone->setLaunchPath("/bin/true");
+    ASSERT_TRUE(gone->launch().ok());
+    ASSERT_TRUE(gone->waitForExit(10s));
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        int status;
+    };
+    const Case cases[] = {
+        {"no argument", {}, 1},
+        {"no Base64", {"not a configuration"}, 1},
+        {"Base64 of an empty object", {"e30="}, 1},
+        {"the configuration's parent gone", {configNaming(gone->processIdentifier()).argument()}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(runAlone(c.arguments), c.status);
+    }
+}
+
+TEST_F(RealRouteService, TheEndOfTheParentTheConfigurationNamesEndsTheProgramWithZero)
+{
+    // Not the program's own parent: a process that an orphaned service would no longer see through its parent id.
+    auto parent = platform::system::ProcessTask::create();
+    parent->setLaunchPath("/bin/sleep");
+    parent->setArguments({"60"});
+    ASSERT_TRUE(parent->launch().ok());
+
+    auto service = platform::system::ProcessTask::create();
+    service->setLaunchPath(RLY_STAGED_ROUTE_SERVICE);
+    const auto config = configNaming(parent->processIdentifier());
+    service->setArguments({config.argument()});
+    ASSERT_TRUE(service->launch().ok());
+    // Its port is made after its watches, so once it serves, the parent's end is heard as an end, not found at start.
+    world.runUntil([&] { return serves(config.remotePort) || !service->isRunning(); });
+    ASSERT_TRUE(service->isRunning());
+    parent->sendSignal(SIGKILL);
+    ASSERT_TRUE(service->waitForExit(20s));
+    EXPECT_EQ(service->terminationReason(), platform::system::ProcessTask::TerminationReason::exit);
+    EXPECT_EQ(service->terminationStatus(), 0);
+}
+
+} // namespace
