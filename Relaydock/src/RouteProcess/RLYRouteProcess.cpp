@@ -458,6 +458,13 @@ Async<std::shared_ptr<HDXDevice>> RLYRouteProcess::storeWaiter(std::shared_ptr<R
         if (isCancelled()) {
             if (auto stored = self->takeWaiter())
                 stored->resumeThrowing(CancellationError());
+            return;
+        }
+        // A service that ended before this wait began was reported to nobody: its end is the answer, not a time-out.
+        const auto& child = self->m_routeProcess;
+        if (!self->m_terminated && child && child->isLaunched() && !child->isRunning()) {
+            if (auto stored = self->takeWaiter())
+                stored->resumeThrowing(RLYRouteProcessError::terminated(RLYRouteProcessExitCode(*child)));
         }
     });
 }
