@@ -19,12 +19,15 @@
 #include "RLYManager.h"
 #include "RLYNetworkDevice.h"
 #include "RLYOverrideKeys.h"
+#include "RLYSystemAudioOutputContext.h"
 #include "VLAUBundle.h"
 #include "ZLDebug.h"
+#include "platform/Combine/ObservationPublishers.h"
 #include "platform/Concurrency/Actor.h"
 #include "platform/Concurrency/Task.h"
 #include "platform/Dispatch/Queue.h"
 #include "platform/Dispatch/Source.h"
+#include "platform/MediaPlayer/RemoteCommandCenter.h"
 #include "platform/Observation/NotificationCenter.h"
 #include "platform/Routing/OutputContext.h"
 #include "platform/System/ProcessExitWatch.h"
@@ -48,9 +51,19 @@ bool RLYEnvironmentFlag(const char* name)
 
 namespace {
 
-Async<std::shared_ptr<RLYPickerWindow>> scriptedWindow(RLYPickerOutcome outcome)
+Async<std::shared_ptr<RLYPickerWindow>> scriptedWindow(RLYPickerOutcome outcome, RLYRouteService::ContextPtr context)
 {
-    co_return std::make_shared<RLYScriptedPickerWindow>(outcome);
+    co_return std::make_shared<RLYScriptedPickerWindow>(outcome, std::move(context));
+}
+
+Async<std::shared_ptr<RLYPickerWindow>> noWindow()
+{
+    co_return nullptr;
+}
+
+Async<void> updateOutputStateOf(std::shared_ptr<RLYTargetConnection> connection)
+{
+    co_await connection->updateOutputState();
 }
 
 std::string errorText(const std::exception_ptr& error)
@@ -76,22 +89,22 @@ RLYRouteService::Environment RLYRouteService::Environment::system(int argc, char
         std::fflush(nullptr);
         ::_exit(code);
     };
-    environment.makePickerWindow = [](ContextPtr, bool) {
+    environment.makePickerWindow = [](ContextPtr context, bool) {
         const char* text = std::getenv(RLYPickerOutcomeVariable);
         auto outcome = RLYPickerOutcome::parse(text ? text : "hold");
         if (!outcome) {
             RLYDebugLog(ZLLogLevelError, "RLYRouteService - " + outcome.error().message + "; the picker holds");
-            return scriptedWindow(RLYPickerOutcome {});
+            return scriptedWindow(RLYPickerOutcome {}, std::move(context));
         }
-        return scriptedWindow(outcome.value());
+        return scriptedWindow(outcome.value(), std::move(context));
     };
-    environment.connectToTargetDevice = RLYConnectThroughPicker;
+    environment.connectToTargetDevice = RLYConnectTargetDevice;
+    environment.didCompleteInitialConnect = RLYWatchConnectedRoute;
     environment.makeMirrorDevice = [](const RLYMirrorDeviceSettings& settings, ContextPtr) {
         return std::make_shared<RLYStubMirrorDevice>(settings);
     };
-    environment.makeSystemAudioContext = [](const std::string&) -> ContextPtr {
-        const auto binding = AVOutputContextBinding::shared();
-        return binding ? binding->sharedSystemAudioContext() : nullptr;
+    environment.makeSystemAudioContext = [](const std::string& macAddress) {
+        return RLYSystemAudioOutputContext::make(macAddress);
     };
     return environment;
 }
@@ -408,36 +421,62 @@ void RLYRouteService::updateRenderDevice()
         m_mirrorDevice->outputDeviceChanged();
 }
 
-Async<void> RLYConnectThroughPicker(std::shared_ptr<RLYRouteService> service, std::shared_ptr<RLYPickerWindow> window)
+Async<void> RLYConnectTargetDevice(std::shared_ptr<RLYRouteService> service, std::shared_ptr<RLYPickerWindow> window)
 {
-    const auto& target = service->targetDevice();
-    auto carrier = HDXDeviceCodable::fromDevice(*target);
-    const HDXDeviceCodable message = carrier ? carrier.value() : HDXDeviceCodable {};
-    if (!rlyMacAddress(*target)) {
-        RLYDeviceConnectionError error;
-        error.code = RLYDeviceConnectionError::Code::incompleteTXTRecord;
-        error.device = message;
-        throw error;
-    }
-    if (!window)
-        window = co_await service->makePickerWindow();
-    RLYServiceToAppMessage connecting;
-    connecting.kind = RLYServiceToAppMessage::Kind::deviceConnecting;
-    connecting.devices = {message};
-    service->sendMessage(connecting);
+    // The service owns the connection; the connection reaches back only weakly.
+    std::weak_ptr<RLYRouteService> weak = service;
+    RLYTargetConnectionEnvironment environment;
+    environment.send = [weak](const RLYServiceToAppMessage& message) {
+        if (auto self = weak.lock())
+            self->sendMessage(message);
+    };
+    environment.terminate = [weak](int32_t code, const std::string& reason) {
+        if (auto self = weak.lock())
+            self->terminate(code, reason);
+    };
+    environment.makePickerWindow = [weak] {
+        auto self = weak.lock();
+        return self ? self->makePickerWindow() : noWindow();
+    };
+    auto mirror = [weak] {
+        auto self = weak.lock();
+        return self ? self->mirrorDevice() : nullptr;
+    };
+    environment.outputDeviceChanged = [mirror] {
+        if (auto device = mirror())
+            device->outputDeviceChanged();
+    };
+    environment.startMirror = [mirror] {
+        if (auto device = mirror())
+            device->setRunning(true);
+    };
+    environment.isRendering = [mirror] {
+        auto device = mirror();
+        return device && device->isRendering();
+    };
+    auto connection = RLYTargetConnection::create(service->context(), service->contextDevice(), std::move(environment));
+    service->setTargetConnection(connection);
+    co_await connection->connectToTargetDevice(std::move(window));
+}
 
-    std::exception_ptr failure;
-    try {
-        (void)co_await window->selectDevice(target);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    window->close();
-    window->stopBrowing();
-    if (failure)
-        std::rethrow_exception(failure);
-    RLYServiceToAppMessage connected;
-    connected.kind = RLYServiceToAppMessage::Kind::deviceConnected;
-    connected.device = message;
-    service->sendMessage(connected);
+void RLYWatchConnectedRoute(std::shared_ptr<RLYRouteService> service)
+{
+    const auto& connection = service->targetConnection();
+    if (!connection)
+        return;
+    connection->setHasCompletedInitialConnect();
+    std::weak_ptr<RLYTargetConnection> weak = connection;
+    service->keep(platform::combine::notificationPublisher(NotificationCenter::defaultCenter(),
+        platform::routing::kOutputDevicesDidChangeNotification, service->context()->notificationObject())
+            .debounce(std::chrono::milliseconds(100), Queue::main())
+            .sink([weak](const platform::observation::Notification&) {
+                if (auto connection = weak.lock())
+                    (void)platform::concurrency::runTask(updateOutputStateOf, connection);
+            }));
+    // The receiver plays what the system sends; only toggling play and pause is offered to other devices.
+    auto& commands = platform::mediaplayer::RemoteCommandCenter::shared();
+    using platform::mediaplayer::RemoteCommand;
+    for (RemoteCommand command : {RemoteCommand::Play, RemoteCommand::Pause, RemoteCommand::NextTrack, RemoteCommand::ChangePlaybackPosition})
+        commands.command(command).setEnabled(false);
+    commands.command(RemoteCommand::TogglePlayPause).setEnabled(true);
 }

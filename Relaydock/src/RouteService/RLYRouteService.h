@@ -30,7 +30,9 @@
 #include "RLYMessagePort.h"
 #include "RLYRouteMessages.h"
 #include "RLYRouteServiceSeams.h"
+#include "RLYTargetConnection.h"
 #include "platform/AppKit/Application.h"
+#include "platform/Combine/AnyCancellable.h"
 #include "platform/Concurrency/Async.h"
 
 class AVOutputContextProtocol;
@@ -80,7 +82,8 @@ public:
         std::function<void(std::shared_ptr<RLYRouteService> service)> didCompleteInitialConnect;
 
         // The process's own: _exit, real signals and watches, the scripted
-        // picker of $RLY_ROUTE_SERVICE_PICKER, the stub mirror device.
+        // picker of $RLY_ROUTE_SERVICE_PICKER, the stub mirror device, the
+        // target connection, the system audio context and the route's watchers.
         static Environment system(int argc, char** argv);
     };
 
@@ -113,6 +116,11 @@ public:
     platform::concurrency::Async<std::shared_ptr<RLYPickerWindow>> makePickerWindow() const;
     // Sends without waiting; a failure is ignored. Any thread.
     void sendMessage(const RLYServiceToAppMessage& message);
+    // The connection to the receiver, once one was made (main actor).
+    const std::shared_ptr<RLYTargetConnection>& targetConnection() const { return m_targetConnection; }
+    void setTargetConnection(std::shared_ptr<RLYTargetConnection> connection) { m_targetConnection = std::move(connection); }
+    // Kept as long as the service lives (main actor).
+    void keep(platform::combine::AnyCancellable subscription) { m_subscriptions.push_back(std::move(subscription)); }
     // The parent watches made at launch: the parent's id and the configuration's pid, when they differ.
     std::vector<pid_t> watchedParents() const;
 
@@ -141,11 +149,16 @@ private:
     std::shared_ptr<RLYMirrorDevice> m_mirrorDevice;   // Guarded by m_renderDeviceUpdateLock.
     std::atomic<bool> m_hasCompletedInitialConnect {false};
     std::vector<std::shared_ptr<void>> m_cancellable;   // Main thread.
+    std::vector<platform::combine::AnyCancellable> m_subscriptions;   // Main thread.
+    std::shared_ptr<RLYTargetConnection> m_targetConnection;          // Main actor.
 };
 
-// Until the target connection is wired in: the receiver's MAC checked
-// (incompleteTXTRecord without one), deviceConnecting, the selection (its
-// error rethrown after the window is closed), deviceConnected, the window
-// closed.
-platform::concurrency::Async<void> RLYConnectThroughPicker(std::shared_ptr<RLYRouteService> service,
+// The receiver connected through the window by a new RLYTargetConnection
+// that talks to the parent, ends the process and drives the mirror device
+// through the service; the connection is kept on the service.
+platform::concurrency::Async<void> RLYConnectTargetDevice(std::shared_ptr<RLYRouteService> service,
     std::shared_ptr<RLYPickerWindow> window);
+// Once the first connection succeeded: the output state follows the
+// context's output-device notices (100 ms debounced), and of the remote
+// commands only toggling play and pause stays enabled.
+void RLYWatchConnectedRoute(std::shared_ptr<RLYRouteService> service);

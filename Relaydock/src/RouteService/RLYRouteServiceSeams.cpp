@@ -15,6 +15,8 @@ platform::Result<RLYPickerOutcome> RLYPickerOutcome::parse(std::string_view text
         return RLYPickerOutcome {Kind::hold, 0};
     if (text == "none")
         return RLYPickerOutcome {Kind::selectNone, 0};
+    if (text == "routed")
+        return RLYPickerOutcome {Kind::selectRouted, 0};
     if (text == "timeout")
         return RLYPickerOutcome {Kind::timeout, 0};
     constexpr std::string_view prefix = "error:";
@@ -29,11 +31,14 @@ platform::Result<RLYPickerOutcome> RLYPickerOutcome::parse(std::string_view text
     return platform::Error {"RLYPickerOutcome", 1, "not a picker outcome: " + std::string(text.substr(0, 64))};
 }
 
-Async<std::shared_ptr<AVOutputDeviceProtocol>> RLYScriptedPickerWindow::select(RLYPickerOutcome outcome)
+Async<std::shared_ptr<AVOutputDeviceProtocol>> RLYScriptedPickerWindow::select(RLYPickerOutcome outcome,
+    std::shared_ptr<AVOutputContextProtocol> context)
 {
     switch (outcome.kind) {
     case RLYPickerOutcome::Kind::selectNone:
         co_return nullptr;
+    case RLYPickerOutcome::Kind::selectRouted:
+        co_return context ? context->routedOutputDevice() : nullptr;
     case RLYPickerOutcome::Kind::connectionError: {
         RLYDeviceConnectionError error;
         error.code = static_cast<RLYDeviceConnectionError::Code>(outcome.errorCode);
@@ -55,7 +60,7 @@ Async<std::shared_ptr<AVOutputDeviceProtocol>> RLYScriptedPickerWindow::selectDe
         std::lock_guard lock(m_mutex);
         ++m_calls.selects;
     }
-    return select(m_outcome);
+    return select(m_outcome, m_context);
 }
 
 void RLYScriptedPickerWindow::stopBrowing()

@@ -1,15 +1,15 @@
 // RLYRouteServiceSeams: what the route service reaches through narrow calls: the picker window and the mirror device.
 #pragma once
 
-// The picker window is four calls: make one for a context, select the
-// receiver in it, stop its browsing, close it. The mirror device is its
+// The picker window (RLYPickerWindow) is four calls: make one for a context,
+// select the receiver in it, stop its browsing, close it. The mirror device is its
 // settings, its running state, the notice that the output device changed and
 // its tear-down with a reason. RLYStubMirrorDevice records what it was told;
 // RLYScriptedPickerWindow answers a scripted outcome, so a whole service can
 // be run to each of its ends.
 //
 //     auto outcome = RLYPickerOutcome::parse("error:9");   // select throws connection error 9
-//     auto window = co_await RLYScriptedPickerWindow::make(outcome.value());
+//     auto window = std::make_shared<RLYScriptedPickerWindow>(outcome.value(), context);
 
 #include <cstdint>
 #include <memory>
@@ -20,6 +20,7 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "RLYTargetConnection.h"
 #include "platform/Concurrency/Async.h"
 #include "platform/Foundation/Result.h"
 
@@ -27,35 +28,29 @@ class AVOutputContextProtocol;
 class AVOutputDeviceProtocol;
 class HDXDevice;
 
-class RLYPickerWindow {
-public:
-    virtual ~RLYPickerWindow() = default;
-    // The output device the picker selected for `device` (none when it
-    // selected none), or a thrown connection error.
-    virtual platform::concurrency::Async<std::shared_ptr<AVOutputDeviceProtocol>> selectDevice(
-        std::shared_ptr<HDXDevice> device) = 0;
-    virtual void stopBrowing() = 0;
-    virtual void close() = 0;
-};
-
 // What a scripted picker does when asked to select.
 struct RLYPickerOutcome {
     enum class Kind {
         hold,              // never answers (a picker that never loads a receiver)
         selectNone,        // answers no output device
+        selectRouted,      // answers the output device the context routes to
         connectionError,   // throws RLYDeviceConnectionError `errorCode`
         timeout,           // throws the time-out of the wait for the system's device
     };
     Kind kind = Kind::hold;
     int32_t errorCode = 0;   // 1 to 18, for connectionError
 
-    // "hold", "none", "timeout" or "error:N" with N from 1 to 18; anything else is an error.
+    // "hold", "none", "routed", "timeout" or "error:N" with N from 1 to 18; anything else is an error.
     [[nodiscard]] static platform::Result<RLYPickerOutcome> parse(std::string_view text);
 };
 
 class RLYScriptedPickerWindow final : public RLYPickerWindow {
 public:
-    explicit RLYScriptedPickerWindow(RLYPickerOutcome outcome) : m_outcome(outcome) { }
+    RLYScriptedPickerWindow(RLYPickerOutcome outcome, std::shared_ptr<AVOutputContextProtocol> context)
+        : m_outcome(outcome)
+        , m_context(std::move(context))
+    {
+    }
     platform::concurrency::Async<std::shared_ptr<AVOutputDeviceProtocol>> selectDevice(std::shared_ptr<HDXDevice> device) override;
     void stopBrowing() override;
     void close() override;
@@ -68,8 +63,10 @@ public:
     Calls calls() const;
 
 private:
-    static platform::concurrency::Async<std::shared_ptr<AVOutputDeviceProtocol>> select(RLYPickerOutcome outcome);
+    static platform::concurrency::Async<std::shared_ptr<AVOutputDeviceProtocol>> select(RLYPickerOutcome outcome,
+        std::shared_ptr<AVOutputContextProtocol> context);
     const RLYPickerOutcome m_outcome;
+    const std::shared_ptr<AVOutputContextProtocol> m_context;
     mutable std::mutex m_mutex;
     Calls m_calls;   // Guarded by m_mutex.
 };
@@ -92,6 +89,8 @@ public:
     virtual bool running() const = 0;
     virtual void setRunning(bool running) = 0;
     virtual void outputDeviceChanged() = 0;
+    // No silent time and its synchroniser's rate above 0.
+    virtual bool isRendering() const = 0;
     virtual void tearDown(std::string reason) = 0;
     // Once tear-down has begun.
     virtual bool isTearingDown() const = 0;
@@ -104,6 +103,8 @@ public:
     bool running() const override;
     void setRunning(bool running) override;
     void outputDeviceChanged() override;
+    // It renders nothing.
+    bool isRendering() const override { return false; }
     void tearDown(std::string reason) override;
     bool isTearingDown() const override;
 

@@ -127,11 +127,12 @@ TEST_F(RouteService, TheConnectionsOutcomeGivesTheExitCode)
     };
     using Kind = RLYServiceToAppMessage::Kind;
     const Case cases[] = {
+        {"no MAC", "routed", false, 118, {}},
         {"connection error 9", "error:9", true, 109, {Kind::deviceConnecting}},
         {"connection error 18", "error:18", true, 118, {Kind::deviceConnecting}},
         {"time-out", "timeout", true, 100, {Kind::deviceConnecting}},
-        {"no MAC", "none", false, 118, {}},
-        {"connected", "none", true, std::nullopt, {Kind::deviceConnecting, Kind::deviceConnected}},
+        {"no output device selected", "none", true, 116, {Kind::deviceConnecting}},
+        {"connected", "routed", true, std::nullopt, {Kind::deviceConnecting, Kind::deviceConnected}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -140,8 +141,14 @@ TEST_F(RouteService, TheConnectionsOutcomeGivesTheExitCode)
         heard->messages.clear();
         log.clear();
         *outcome = RLYPickerOutcome::parse(c.outcome).value();
-        device->setOverride(c.withMAC ? std::optional(platform::foundation::Value("AA:BB:CC:DD:EE:FF")) : std::nullopt, RLYDeviceID);
-        start({"RLYRouteService", argument()});
+        platform::mediaplayer::RemoteCommandCenter::shared().reset();
+        platform::routing::OutputContextClass::shared().auxiliaryOutputContext()->setOutputDevices(
+            {std::make_shared<platform::routing::OutputDevice>(platform::routing::OutputDeviceDescription {.name = "Kitchen", .ID = "AA:BB:CC:DD:EE:FF"})});
+        // A receiver without a MAC is one that never had one.
+        auto receiver = c.withMAC ? device : RLYCreateDevice(RLYDecoratedDeviceName("Hall"), "com.velmora.Relaydock::BB", false);
+        if (c.withMAC)
+            giveMAC();
+        start({"RLYRouteService", argument(true, receiver)});
         world.runUntil([&] { return !exits->all().empty() || service->hasCompletedInitialConnect(); });
         world.runUntil([&] { return heard->messages.size() >= c.messages.size(); });
         world.runUntilIdle();
@@ -152,8 +159,21 @@ TEST_F(RouteService, TheConnectionsOutcomeGivesTheExitCode)
         } else {
             EXPECT_TRUE(exits->all().empty());
             EXPECT_TRUE(service->hasCompletedInitialConnect());
+            ASSERT_TRUE(service->targetConnection());
+            EXPECT_TRUE(service->targetConnection()->hasCompletedInitialConnect());
+            EXPECT_TRUE(service->targetConnection()->connectedOutputDevice());
+            using platform::mediaplayer::RemoteCommand;
+            auto& commands = platform::mediaplayer::RemoteCommandCenter::shared();
+            EXPECT_TRUE(commands.command(RemoteCommand::TogglePlayPause).isEnabled());
+            for (auto command : {RemoteCommand::Play, RemoteCommand::Pause, RemoteCommand::NextTrack, RemoteCommand::ChangePlaybackPosition})
+                EXPECT_FALSE(commands.command(command).isEnabled());
         }
-        EXPECT_EQ(heard->messages, c.messages);
+        // Each message reaches the application on a task of its own, so only which arrived is certain, not their order.
+        auto heardKinds = heard->messages;
+        auto expectedKinds = c.messages;
+        std::sort(heardKinds.begin(), heardKinds.end());
+        std::sort(expectedKinds.begin(), expectedKinds.end());
+        EXPECT_EQ(heardKinds, expectedKinds);
         if (c.withMAC) {
             ASSERT_EQ(windows->size(), 1u);
             const auto calls = windows->front()->calls();
@@ -165,6 +185,30 @@ TEST_F(RouteService, TheConnectionsOutcomeGivesTheExitCode)
         service.reset();
         world.runUntilIdle();
     }
+}
+
+TEST_F(RouteService, AReceiverLostAfterTheConnectionEndsTheServiceWithTwoOnceTheNoticesSettle)
+{
+    auto aux = platform::routing::OutputContextClass::shared().auxiliaryOutputContext();
+    aux->setOutputDevices(
+        {std::make_shared<platform::routing::OutputDevice>(platform::routing::OutputDeviceDescription {.name = "Kitchen", .ID = "AA:BB:CC:DD:EE:FF"})});
+    *outcome = RLYPickerOutcome::parse("routed").value();
+    giveMAC();
+    start({"RLYRouteService", argument()});
+    world.runUntil([&] { return service->hasCompletedInitialConnect() || !exits->all().empty(); });
+    ASSERT_TRUE(service->hasCompletedInitialConnect());
+    world.runUntil([&] { return heard->messages.size() >= 2; });
+
+    aux->setOutputDevices({});
+    // The context's notices are taken 100 ms after the last one.
+    world.advance(std::chrono::milliseconds(99));
+    EXPECT_TRUE(exits->all().empty());
+    world.advance(std::chrono::milliseconds(1));
+    world.runUntil([&] { return !exits->all().empty(); });
+    EXPECT_EQ(exits->all(), std::vector<int32_t>({2}));
+    EXPECT_EQ(reasons(), std::vector<std::string>({"target device disconnected"}));
+    appPort->invalidate();
+    world.runUntilIdle();
 }
 
 TEST_F(RouteService, TheFirstConfigurationNoticeIsSkippedALatencyChangeReplacesTheMirrorAndAnIdenticalOneOnlyLogs)
@@ -252,6 +296,7 @@ TEST(RouteServicePickerOutcome, OnlyTheFourFormsAreRead)
     const Case cases[] = {
         {"hold", true, Kind::hold, 0},
         {"none", true, Kind::selectNone, 0},
+        {"routed", true, Kind::selectRouted, 0},
         {"timeout", true, Kind::timeout, 0},
         {"error:1", true, Kind::connectionError, 1},
         {"error:18", true, Kind::connectionError, 18},

@@ -29,6 +29,8 @@
 #include "platform/Dispatch/testing/World.h"
 #include "platform/Foundation/URL.h"
 #include "platform/Mach/tests/RemoteTestSupport.h"
+#include "platform/MediaPlayer/RemoteCommandCenter.h"
+#include "platform/Routing/OutputContext.h"
 
 namespace route_service_test {
 
@@ -78,7 +80,6 @@ protected:
         world.runUntilIdle();
         platform::appkit::Application::shared().reset();
         device = RLYCreateDevice(RLYDecoratedDeviceName("Kitchen"), "com.velmora.Relaydock::AA", false);
-        device->setOverride(platform::foundation::Value("AA:BB:CC:DD:EE:FF"), RLYDeviceID);
     }
     ~RouteServiceTest() override
     {
@@ -87,6 +88,8 @@ protected:
         service.reset();
         world.runUntilIdle();
         platform::appkit::Application::shared().reset();
+        platform::mediaplayer::RemoteCommandCenter::shared().reset();
+        platform::routing::OutputContextClass::shared().auxiliaryOutputContext()->setOutputDevices({});
         device.reset();
         HDXDeviceManager::resetSharedDeviceManager();
         world.runUntilIdle();
@@ -94,7 +97,7 @@ protected:
     }
 
     // The configuration the application would hand over, its port made on the application's side.
-    std::string argument(bool withAppPort = true)
+    std::string argument(bool withAppPort = true, std::shared_ptr<HDXDevice> receiver = nullptr)
     {
         const std::string local = RLYNewPortName();
         const std::string remote = RLYNewPortName();
@@ -103,7 +106,7 @@ protected:
             appPort = AppPort::create(local, remote, [heard] { return heardDisconnect(heard); },
                 [heard](RLYServiceToAppMessage message) { return heardMessage(heard, std::move(message)); }, ::getpid());
         }
-        auto carrier = HDXDeviceCodable::fromDevice(*device);
+        auto carrier = HDXDeviceCodable::fromDevice(receiver ? *receiver : *device);
         EXPECT_TRUE(carrier.ok());
         config = RLYRouteServiceLaunchConfig::make(::getpid(), platform::foundation::URL::fileURL(bundlePath()), carrier.value(),
             "graph-uid", "clock-uid", local, remote);
@@ -119,13 +122,14 @@ protected:
         environment.watchSignalsAndParent = false;
         auto windows = this->windows;
         auto outcome = this->outcome;
-        environment.makePickerWindow = [windows, outcome](RLYRouteService::ContextPtr, bool)
+        environment.makePickerWindow = [windows, outcome](RLYRouteService::ContextPtr context, bool)
             -> platform::concurrency::Async<std::shared_ptr<RLYPickerWindow>> {
-            auto window = std::make_shared<RLYScriptedPickerWindow>(*outcome);
+            auto window = std::make_shared<RLYScriptedPickerWindow>(*outcome, std::move(context));
             windows->push_back(window);
             co_return window;
         };
-        environment.connectToTargetDevice = RLYConnectThroughPicker;
+        environment.connectToTargetDevice = RLYConnectTargetDevice;
+        environment.didCompleteInitialConnect = RLYWatchConnectedRoute;
         auto mirrors = this->mirrors;
         environment.makeMirrorDevice = [mirrors](const RLYMirrorDeviceSettings& settings, RLYRouteService::ContextPtr) {
             auto mirror = std::make_shared<RLYStubMirrorDevice>(settings);
@@ -146,8 +150,11 @@ protected:
         }, service);
         world.runUntilIdle();
     }
+    void giveMAC() { device->setOverride(platform::foundation::Value("AA:BB:CC:DD:EE:FF"), RLYDeviceID); }
+    // Started with a receiver that has a MAC, until its picker is asked to select.
     void startLinked()
     {
+        giveMAC();
         start({"RLYRouteService", argument()});
         world.runUntil([&] { return (!windows->empty() && windows->back()->calls().selects > 0) || !exits->all().empty(); });
     }
