@@ -142,12 +142,20 @@ TEST(OrbaudiodClients, TwoHundredClientsHoldMetersAndTapsAndLeaveTheDaemonAsThey
         return settled;
     })) << "the first client's meter and connection go with it";
 
+    // Started in waves: two hundred processes started at once on a loaded machine (under a
+    // sanitizer, beside other suites) outlast both a client's own five-second bounds on its
+    // look-up and connection and this test's patience. What is measured is the daemon
+    // holding all of them at once, not how fast it takes a burst.
     constexpr size_t kClients = 200;
+    constexpr size_t kWave = 20;
     std::vector<std::unique_ptr<RemoteTestSupport::Peer>> clients;
-    for (size_t index = 0; index < kClients; ++index)
-        clients.push_back(std::make_unique<RemoteTestSupport::Peer>("hold", kName));
-    for (size_t index = 0; index < kClients; ++index)
-        ASSERT_TRUE(clients[index]->ready()) << "client " << index << " holds a meter and a tap";
+    for (size_t wave = 0; wave < kClients; wave += kWave) {
+        for (size_t index = wave; index < wave + kWave; ++index)
+            clients.push_back(std::make_unique<RemoteTestSupport::Peer>("hold", kName));
+        for (size_t index = wave; index < wave + kWave; ++index)
+            ASSERT_TRUE(clients[index]->ready(60s)) << "client " << index << " holds a meter and a tap; its end (-1: still running): "
+                                                    << clients[index]->wait();
+    }
     const Holdings held = Holdings::of(daemon.pid());
     EXPECT_EQ(held.sharedMappings, kClients) << "each client's meter is mapped in the daemon";
     EXPECT_GT(held.descriptors, start.descriptors + kClients);

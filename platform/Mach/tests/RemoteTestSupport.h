@@ -110,14 +110,14 @@ public:
 
     pid_t pid() const { return m_pid; }
 
-    // True once the peer said it is ready; false when it ended or took longer than five seconds.
-    bool ready()
+    // True once the peer said it is ready; false when it ended or took longer than `patience`.
+    bool ready(std::chrono::milliseconds patience = std::chrono::seconds(5))
     {
         if (m_pid <= 0 || m_ready < 0)
             return false;
         pollfd waiting {m_ready, POLLIN, 0};
         char byte;
-        return poll(&waiting, 1, 5000) == 1 && read(m_ready, &byte, 1) == 1;
+        return poll(&waiting, 1, int(patience.count())) == 1 && read(m_ready, &byte, 1) == 1;
     }
 
     bool isRunning()
