@@ -15,6 +15,11 @@ namespace endtoend {
 inline constexpr double kSilent = -100;
 inline constexpr double kUnchecked = 1000;
 inline constexpr const char* kPlayer = "com.example.player";
+// How far a heard level may stand from the one expected (dB), and below which a frequency counts as silent; how far
+// the level meter may stand from its expected reading.
+inline constexpr double kLevelTolerance = 1.0;
+inline constexpr double kSilentBelow = -60;
+inline constexpr double kMeterTolerance = 1.5;
 
 // The player's two tones, one from each of its processes.
 inline constexpr double kTone = 1000;
@@ -86,8 +91,23 @@ inline std::vector<Step> mainJob()
         {"back at its own level", {command("volume", "1")}, {{"Speakers", kTone, kToneLevel}}, 0},
         {"muted: silent", {command("mute", "on")}, {{"Speakers", kTone, kSilent}, {"Speakers", kSecondTone, kSilent}}, kSilent},
         {"unmuted: back", {command("mute", "off")}, {{"Speakers", kTone, kToneLevel}}, 0},
+        {"boosted 2x, its volume at two: 6 dB up", {command("boost", "2x"), command("volume", "2")},
+            {{"Speakers", kTone, kToneLevel + 6}, {"Speakers", kSecondTone, kSecondToneLevel + 6}}, 6},
+        {"the boost taken away: back at its own level", {command("boost", "1x")}, {{"Speakers", kTone, kToneLevel}}, 0},
+        {"its 1 kHz band cut by 12 dB: the 250 Hz tone stays", {command("eq", "1000 -12")},
+            {{"Speakers", kTone, kToneLevel - 12}, {"Speakers", kSecondTone, kSecondToneLevel}}},
+        {"the band back at 0 dB", {command("eq", "1000 0")}, {{"Speakers", kTone, kToneLevel}}, 0},
         {"moved to the headphones: the speakers fall silent", {command("output", "Headphones")},
             {{"Headphones", kTone, kToneLevel}, {"Headphones", kSecondTone, kSecondToneLevel}, {"Speakers", kTone, kSilent}}, 0},
+    };
+}
+
+// After the application quit at the end of the main job and started again.
+inline std::vector<Step> afterRestart()
+{
+    return {
+        {"started again: the stored arrangement plays as before", {},
+            {{"Headphones", kTone, kToneLevel}, {"Headphones", kSecondTone, kSecondToneLevel}, {"Speakers", kTone, kSilent}}},
     };
 }
 

@@ -1,5 +1,6 @@
 // tonara-demo: the application's main job shown on a simulated audio world: a player's tone made quieter, muted,
-// unmuted and moved to the headphones, then the application quit and started again; each step's name, then what
+// unmuted, boosted, shaped by the equaliser and moved to the headphones, then the application quit and started
+// again; each step's name, then what
 // each device plays, in dB, measured on its recorded output, and the player's level meter, live while it settles.
 //
 //     tonara-demo            # everything in a scratch folder of its own, removed at the end
@@ -19,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "apps/Tonara/demo/ApplicationDriver.h"
 #include "apps/Tonara/demo/EndToEndSteps.h"
@@ -39,22 +41,29 @@ std::string decibels(double level)
     return text;
 }
 
-// What each device plays now, for the tone, and the player's meter; one line.
-std::string levels(ApplicationDriver& application, double& meter)
+// What each device plays now, for the tone, and the player's meter; then the second tone where the step listens
+// for it; one line.
+std::string levels(const Step& step, ApplicationDriver& application, double& meter)
 {
     std::string line;
     for (const char* device : kDevices)
         line += std::string(device) + " " + decibels(heardOn(device, kTone)) + "   ";
     const std::string reading = application.ask(command("level", ""));
     meter = reading.rfind("ok ", 0) == 0 ? std::strtod(reading.c_str() + 3, nullptr) : kSilent;
-    return line + "meter " + decibels(meter);
+    line += "meter " + decibels(meter);
+    for (const Heard& expected : step.heard) {
+        if (expected.frequency != kTone)
+            line += "   " + std::to_string(int(expected.frequency)) + " Hz on " + expected.device + " "
+                + decibels(heardOn(expected.device, expected.frequency));
+    }
+    return line;
 }
 
 bool reached(const Step& step)
 {
     for (const Heard& expected : step.heard) {
         const double level = heardOn(expected.device, expected.frequency);
-        if (expected.level == kSilent ? level > -60 : std::fabs(level - expected.level) > 1.0)
+        if (expected.level == kSilent ? level >= kSilentBelow : std::fabs(level - expected.level) > kLevelTolerance)
             return false;
     }
     return true;
@@ -72,7 +81,7 @@ bool settle(const Step& step, ApplicationDriver& application)
     bool expected = false;
     for (;;) {
         expected = reached(step);
-        line = levels(application, meter);
+        line = levels(step, application, meter);
         if (expected || std::chrono::steady_clock::now() > deadline)
             break;
         if (live)
@@ -80,6 +89,23 @@ bool settle(const Step& step, ApplicationDriver& application)
     }
     std::printf("%s    %s%s\n", live ? "\r" : "", line.c_str(), expected ? "" : "   (not as expected)");
     return expected;
+}
+
+// Each step's name, its commands and what then plays; how many steps did not sound as expected.
+int runSteps(const std::vector<Step>& steps, ApplicationDriver& application, int& step)
+{
+    int unexpected = 0;
+    for (const Step& each : steps) {
+        std::printf("%d. %s\n", ++step, each.name);
+        for (const std::string& line : each.commands) {
+            std::printf("    > %s\n", line.c_str());
+            const std::string answer = application.ask(line);
+            if (answer.rfind("ok", 0) != 0)
+                std::printf("    %s\n", answer.c_str());
+        }
+        unexpected += settle(each, application) ? 0 : 1;
+    }
+    return unexpected;
 }
 
 class ScratchFolder {
@@ -166,25 +192,15 @@ int demo()
         std::this_thread::sleep_for(200ms);
     }
     int step = 0;
-    int unexpected = 0;
-    for (const Step& each : mainJob()) {
-        std::printf("%d. %s\n", ++step, each.name);
-        for (const std::string& line : each.commands) {
-            std::printf("    > %s\n", line.c_str());
-            const std::string answer = application->ask(line);
-            if (answer.rfind("ok", 0) != 0)
-                std::printf("    %s\n", answer.c_str());
-        }
-        unexpected += settle(each, *application) ? 0 : 1;
-    }
-    std::printf("%d. the application quits and starts again: the stored arrangement plays as before\n", ++step);
+    int unexpected = runSteps(mainJob(), *application, step);
+    std::printf("    the application quits and starts again\n");
     (void)application->quit();
     application = std::make_unique<ApplicationDriver>(TONARA_DEMO_APPLICATION);
     if (!application->ready()) {
         std::fprintf(stderr, "tonara-demo: the application did not start again %s\n", application->failure().c_str());
         return 1;
     }
-    unexpected += settle(Step {"", {}, {{"Headphones", kTone, kToneLevel}, {"Speakers", kTone, kSilent}}}, *application) ? 0 : 1;
+    unexpected += runSteps(afterRestart(), *application, step);
     (void)application->quit();
     (void)platform::coreaudio::HALBackend::current()->stopIO(speakers, nullptr);
     daemon.value()->terminate();

@@ -11,7 +11,11 @@
 
 // `volume`, `muted`, `userSetVolume` and `limit` publish the current value
 // and then every change (their publisher() is the bridge observers use).
-// Writes clamp the volume to 0 … min(rangeMax(), limit). Main thread.
+// Writes clamp the volume to 0 … min(rangeMax(), limit). The range is the
+// item's own (above 1 only through a source's boost); the limit is the
+// highest volume the user may set, 4 until an owner lowers it (an output
+// source to its device's maximum), so it never cuts a boost short by
+// itself. Main thread.
 class VolumeController {
 public:
     enum class Binding { own, systemOutput, systemInput, alertVolume };
@@ -35,7 +39,8 @@ public:
     platform::combine::Published<double> volume{1.0};
     platform::combine::Published<bool> muted{false};
     platform::combine::Published<double> userSetVolume{1.0};
-    platform::combine::Published<double> limit{1.0};
+    static constexpr double kDefaultLimit = 4.0;
+    platform::combine::Published<double> limit{kDefaultLimit};
     std::shared_ptr<TNAudioFeatureTimer> muteTimer = TNAudioFeatureTimer::create();
     std::function<double()> rangeMax = [] { return 1.0; };
     // What graph control reads when it builds the source's graph: the mute, and the gain of its volume node

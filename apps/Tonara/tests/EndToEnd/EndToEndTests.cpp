@@ -48,6 +48,14 @@ private:
     std::filesystem::path m_path;
 };
 
+// The level a meter reading gives ("ok -8.5"), kUnchecked for an answer of another form.
+double meterLevel(const std::string& answer)
+{
+    if (answer.rfind("ok ", 0) != 0)
+        return endtoend::kUnchecked;
+    return std::strtod(answer.c_str() + 3, nullptr);
+}
+
 class EndToEnd : public ::testing::Test {
 protected:
     double heard(const char* device, double frequency) { return endtoend::heardOn(device, frequency); }
@@ -66,8 +74,44 @@ protected:
     {
         return eventually([&] {
             last = heard(device, frequency);
-            return last < -60;
+            return last < endtoend::kSilentBelow;
         }, patience);
+    }
+
+    // Each step's commands, then what each device comes to play and what the player's meter comes to show against
+    // its first reading in these steps.
+    void runSteps(ApplicationDriver& application, const std::vector<endtoend::Step>& steps)
+    {
+        using namespace endtoend;
+        double reference = kUnchecked;
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.name);
+            for (const std::string& line : step.commands)
+                ASSERT_EQ(application.ask(line).rfind("ok", 0), 0U) << line;
+            for (const Heard& expected : step.heard) {
+                SCOPED_TRACE(std::string(expected.device) + " at " + std::to_string(int(expected.frequency)) + " Hz");
+                double last = 0;
+                if (expected.level == kSilent)
+                    EXPECT_TRUE(fallsSilent(expected.device, expected.frequency, last)) << "still heard at " << last << " dB";
+                else
+                    EXPECT_TRUE(comesTo(expected.device, expected.frequency, expected.level, kLevelTolerance, last))
+                        << "heard at " << last << " dB";
+            }
+            if (step.meter == kUnchecked)
+                continue;
+            const std::string level = command("level", "");
+            if (reference == kUnchecked) {
+                // The first reading starts the meter; it shows what plays once a state pass reached it.
+                ASSERT_TRUE(eventually([&] { return (reference = meterLevel(application.ask(level))) > -40; }, 15000ms)) << reference;
+                continue;
+            }
+            double shown = kUnchecked;
+            const bool follows = eventually([&] {
+                shown = meterLevel(application.ask(level));
+                return step.meter == kSilent ? shown < -40 : std::fabs(shown - (reference + step.meter)) <= kMeterTolerance;
+            }, 15000ms);
+            EXPECT_TRUE(follows) << "the meter shows " << shown << " dB against " << reference << " dB at first";
+        }
     }
 
     RemoteTestSupport::Directory directory;
@@ -77,15 +121,7 @@ protected:
     DaemonProcess daemon;
 };
 
-// The level a meter reading gives ("ok -8.5"), kUnchecked for an answer of another form.
-double meterLevel(const std::string& answer)
-{
-    if (answer.rfind("ok ", 0) != 0)
-        return endtoend::kUnchecked;
-    return std::strtod(answer.c_str() + 3, nullptr);
-}
-
-TEST_F(EndToEnd, AnApplicationsToneIsMadeQuieterMutedAndMovedAndStaysSoAfterARestart)
+TEST_F(EndToEnd, AnApplicationsToneIsMadeQuieterLouderMutedShapedAndMovedAndStaysSoAfterARestart)
 {
     using namespace endtoend;
     ASSERT_TRUE(daemon.ready());
@@ -96,47 +132,13 @@ TEST_F(EndToEnd, AnApplicationsToneIsMadeQuieterMutedAndMovedAndStaysSoAfterARes
     ASSERT_TRUE(application->ready()) << application->failure();
     ASSERT_TRUE(eventually([&] { return application->ask("sources").find(std::string("source ") + kPlayer) != std::string::npos; }, 20000ms))
         << application->ask("sources");
-
-    double reference = kUnchecked;
-    for (const Step& step : mainJob()) {
-        SCOPED_TRACE(step.name);
-        for (const std::string& line : step.commands)
-            ASSERT_EQ(application->ask(line).rfind("ok", 0), 0U) << line;
-        for (const Heard& expected : step.heard) {
-            SCOPED_TRACE(std::string(expected.device) + " at " + std::to_string(int(expected.frequency)) + " Hz");
-            double last = 0;
-            if (expected.level == kSilent)
-                EXPECT_TRUE(fallsSilent(expected.device, expected.frequency, last)) << "still heard at " << last << " dB";
-            else
-                EXPECT_TRUE(comesTo(expected.device, expected.frequency, expected.level, 1.0, last)) << "heard at " << last << " dB";
-        }
-        if (step.meter == kUnchecked)
-            continue;
-        const std::string level = command("level", "");
-        if (reference == kUnchecked) {
-            // The first reading starts the meter; it shows what plays once a state pass reached it.
-            ASSERT_TRUE(eventually([&] { return (reference = meterLevel(application->ask(level))) > -40; }, 15000ms)) << reference;
-            continue;
-        }
-        double shown = kUnchecked;
-        const bool follows = eventually([&] {
-            shown = meterLevel(application->ask(level));
-            return step.meter == kSilent ? shown < -40 : std::fabs(shown - (reference + step.meter)) <= 1.5;
-        }, 15000ms);
-        EXPECT_TRUE(follows) << "the meter shows " << shown << " dB against " << reference << " dB at first";
-    }
+    runSteps(*application, mainJob());
 
     // The arrangement is stored when the application quits, and the next start plays as the last one did.
     EXPECT_EQ(application->quit(), 0);
     application = std::make_unique<ApplicationDriver>(TONARA_APP_PROGRAM);
     ASSERT_TRUE(application->ready()) << application->failure();
-    {
-        SCOPED_TRACE("started again");
-        double last = 0;
-        EXPECT_TRUE(comesTo("Headphones", kTone, kToneLevel, 1.0, last)) << "heard at " << last << " dB";
-        EXPECT_TRUE(comesTo("Headphones", kSecondTone, kSecondToneLevel, 1.0, last)) << "heard at " << last << " dB";
-        EXPECT_TRUE(fallsSilent("Speakers", kTone, last)) << "still heard at " << last << " dB";
-    }
+    runSteps(*application, afterRestart());
     EXPECT_EQ(application->quit(), 0);
     EXPECT_EQ(platform::coreaudio::HALBackend::current()->stopIO(speakers, nullptr), kAudioHardwareNoError);
 }

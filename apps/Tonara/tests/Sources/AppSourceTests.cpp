@@ -2,6 +2,7 @@
 // sources, their records and deferred effects, the meter and the volume range.
 #include <atomic>
 #include <thread>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -474,6 +475,24 @@ TEST_F(AppSourceTest, TheVolumeReachesAboveUnityOnlyAsFarAsTheBoostEffectAllows)
         source->volumeController()->limit.set(10);
         source->volumeController()->setVolume(10);
         EXPECT_EQ(source->volumeController()->volume.get(), row.maximum) << "the slider stops there";
+    }
+}
+
+TEST_F(AppSourceTest, ABoostLetsTheVolumeGoAsHighAsItsFactorWithNothingElseRaised)
+{
+    const std::pair<const char*, double> rows[] = {{"2x", 2.0}, {"3x", 3.0}, {"4x", 4.0}};
+    for (const auto& [level, factor] : rows) {
+        SCOPED_TRACE(level);
+        auto source = make("com.example.a");
+        auto boost = source->boostEffect();
+        ASSERT_TRUE(boost);
+        boost->selectOverdrive(level);
+        world.runUntilIdle();
+        source->volumeController()->setUserVolume(factor);
+        EXPECT_EQ(source->volumeController()->volume.get(), factor);
+        EXPECT_EQ(source->volumeController()->tapVolume(), factor) << "the gain graph control applies";
+        source->volumeController()->setUserVolume(factor + 1);
+        EXPECT_EQ(source->volumeController()->volume.get(), factor) << "no further than the boost";
     }
 }
 

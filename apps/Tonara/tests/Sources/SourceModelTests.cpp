@@ -1,4 +1,5 @@
 // SourceModelTests: fixed sources, defaults, bootstrap and observers, expansion, styles, icons and stored options.
+#include <optional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -145,6 +146,42 @@ TEST_F(SourceModelTest, NoObserversAreArmedWhileBootstrapping)
     world.runUntilIdle();
     ASSERT_TRUE(source->tapActivity()->isActive());
     EXPECT_EQ(recorder.changesOf(source.get()), 1);
+}
+
+TEST_F(SourceModelTest, TheVolumeStopsAtTheLowerOfTheRangeAndTheLimitWhichStartsAtFour)
+{
+    struct Row {
+        const char* label;
+        double rangeMax;
+        std::optional<double> limit;  // None: the controller's own.
+        double requested;
+        double stored;
+    };
+    const Row rows[] = {
+        {"a plain range ends at unity", 1.0, std::nullopt, 1.5, 1.0},
+        {"a boosted range is reached whole", 2.0, std::nullopt, 2.0, 2.0},
+        {"the widest boost is reached whole", 4.0, std::nullopt, 4.0, 4.0},
+        {"past the boosted range", 3.0, std::nullopt, 3.5, 3.0},
+        {"a device's maximum below unity", 1.0, 0.5, 0.8, 0.5},
+        {"a limit within a boosted range", 4.0, 2.5, 3.0, 2.5},
+        {"a limit above the range widens nothing", 1.0, 10.0, 2.0, 1.0},
+        {"below zero", 2.0, std::nullopt, -0.5, 0.0},
+        {"within both", 2.0, 0.5, 0.25, 0.25},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        VolumeController controller;
+        EXPECT_EQ(controller.limit.get(), 4.0);
+        controller.rangeMax = [maximum = row.rangeMax] { return maximum; };
+        if (row.limit)
+            controller.limit.set(*row.limit);
+        controller.setVolume(row.requested);
+        EXPECT_DOUBLE_EQ(controller.volume.get(), row.stored);
+        controller.setVolume(0.1);
+        controller.setUserVolume(row.requested);
+        EXPECT_DOUBLE_EQ(controller.volume.get(), row.stored) << "a user's change";
+        EXPECT_DOUBLE_EQ(controller.userSetVolume.get(), row.stored);
+    }
 }
 
 TEST_F(SourceModelTest, ATimedBoostEndsByItself)
