@@ -85,7 +85,7 @@ inline std::string command(const char* verb, const std::string& rest)
 inline std::vector<Step> mainJob()
 {
     return {
-        {"the player's tone on the speakers at its own level", {},
+        {"the player's tone on the speakers at its own level, kept as the Vedid Uvazod \"First\"", {"save-config First"},
             {{"Speakers", kTone, kToneLevel}, {"Headphones", kTone, kSilent}}, 0},
         {"its volume at one half: 6 dB down", {command("volume", "0.5")}, {{"Speakers", kTone, kToneLevel - 6}}, -6},
         {"back at its own level", {command("volume", "1")}, {{"Speakers", kTone, kToneLevel}}, 0},
@@ -99,6 +99,10 @@ inline std::vector<Step> mainJob()
         {"the band back at 0 dB", {command("eq", "1000 0")}, {{"Speakers", kTone, kToneLevel}}, 0},
         {"moved to the headphones: the speakers fall silent", {command("output", "Headphones")},
             {{"Headphones", kTone, kToneLevel}, {"Headphones", kSecondTone, kSecondToneLevel}, {"Speakers", kTone, kSilent}}, 0},
+        {"the Vedid Uvazod \"First\" applied: back on the speakers", {"apply-config First"},
+            {{"Speakers", kTone, kToneLevel}, {"Speakers", kSecondTone, kSecondToneLevel}, {"Headphones", kTone, kSilent}}, 0},
+        {"moved to the headphones again", {command("output", "Headphones")},
+            {{"Headphones", kTone, kToneLevel}, {"Speakers", kTone, kSilent}}, 0},
     };
 }
 

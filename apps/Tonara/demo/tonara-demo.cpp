@@ -1,6 +1,6 @@
 // tonara-demo: the application's main job shown on a simulated audio world: a player's tone made quieter, muted,
-// unmuted, boosted, shaped by the equaliser and moved to the headphones, then the application quit and started
-// again; each step's name, then what
+// unmuted, boosted, shaped by the equaliser, moved to the headphones, brought back by the Vedid Uvazod kept at the
+// start and moved again, then the application quit and started again; each step's name, then what
 // each device plays, in dB, measured on its recorded output, and the player's level meter, live while it settles.
 //
 //     tonara-demo            # everything in a scratch folder of its own, removed at the end

@@ -84,10 +84,17 @@ std::vector<std::shared_ptr<HDXDevice>> DeviceSelectionController::selectedDevic
     return {};
 }
 
+bool DeviceSelectionController::isDefaultDeviceUID(const std::string& uid) const
+{
+    const std::shared_ptr<HDXDevice> fallback = defaultDevice();
+    const std::optional<std::string> fallbackUID = fallback ? fallback->deviceUID() : std::nullopt;
+    return fallbackUID && *fallbackUID == uid;
+}
+
 std::vector<std::shared_ptr<HDXDevice>> DeviceSelectionController::devicesSelectedBy(const Dictionary& record) const
 {
     const Value* uid = record.find("selectedDevice");
-    if (!uid || !uid->isString())
+    if (!uid || !uid->isString() || isDefaultDeviceUID(*uid->string()))
         return {};
     bool input = m_deviceList && m_deviceList->inputList;
     if (std::shared_ptr<HDXDevice> device = findDevice(*uid->string(), input))
@@ -97,7 +104,7 @@ std::vector<std::shared_ptr<HDXDevice>> DeviceSelectionController::devicesSelect
 
 void DeviceSelectionController::encode(Dictionary& record, const StorageContexts&) const
 {
-    if (std::shared_ptr<HDXDevice> device = selectedDevice.get()) {
+    if (std::shared_ptr<HDXDevice> device = currentDevice()) {
         if (std::optional<std::string> uid = device->deviceUID())
             record.set("selectedDevice", Value(*uid));
     }
@@ -106,6 +113,11 @@ void DeviceSelectionController::encode(Dictionary& record, const StorageContexts
 platform::Result<void> DeviceSelectionController::decode(const Dictionary& record, const LoadContexts&)
 {
     ++decodes;
+    if (const Value* uid = record.find("selectedDevice"); uid && uid->isString() && isDefaultDeviceUID(*uid->string())) {
+        if (selectedDevice.get() && selectedDevice.get() != defaultDevice())
+            selectedDevice.set(nullptr);
+        return {};
+    }
     std::vector<std::shared_ptr<HDXDevice>> chosen = devicesSelectedBy(record);
     if (!chosen.empty() && chosen.front() != selectedDevice.get())
         selectedDevice.set(chosen.front());

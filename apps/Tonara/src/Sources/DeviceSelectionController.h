@@ -34,9 +34,11 @@ public:
     std::vector<std::shared_ptr<HDXDevice>> devicesForMenu;
 };
 
-// Its record: "selectedDevice", the chosen device's UID, when one is chosen.
-// A decode chooses the device the record names at once (a UID no device has
-// leaves the choice as it is); settle() is the switch's asynchronous
+// Its record: "selectedDevice", the chosen device's UID, or the default
+// device's while nothing is chosen, so that a record taken then (a Vedid
+// Uvazod, an undo step) brings the default back. A decode chooses the device
+// the record names at once, the default by clearing the choice (a UID no
+// device has leaves the choice as it is); settle() is the switch's asynchronous
 // completion, which the device layer ends after settleDelay, or fails with
 // settleError. Main thread.
 class DeviceSelectionController : public StorableModel {
@@ -91,6 +93,8 @@ public:
     std::function<bool()> selectedDeviceIsActive = [] { return false; };
 
 private:
+    bool isDefaultDeviceUID(const std::string& uid) const;
+
     std::string m_uuid;
     const std::shared_ptr<DeviceList> m_deviceList;
     const bool m_keepsDeviceHistory;

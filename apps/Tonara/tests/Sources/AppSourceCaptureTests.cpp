@@ -1,8 +1,10 @@
-// AppSourceCaptureTests: on which devices an application's audio is captured, with which references, on a simulated
-// audio system.
+// AppSourceCaptureTests: on which devices an application's audio is captured, with which references, and the output
+// device a record of the application brings back, on a simulated audio system.
 #include <gtest/gtest.h>
 
 #include "CPKAudioSourceMenu.h"
+#include "DeviceSelectionController.h"
+#include "HDXDevice+TNAudioPlaceholder.h"
 #include "SourceOptionsRegistry.h"
 #include "MWApplicationReference+TNAudioCapture.h"
 #include "TNAppModelSource.h"
@@ -21,6 +23,7 @@ MWApplicationReferencePtr executable(const std::string& path)
 }
 
 using AppCaptureTest = sourcetesting::SimulatedDeviceTest;
+using platform::foundation::Dictionary;
 
 TEST_F(AppCaptureTest, TheCaptureRulesInTheirOrder)
 {
@@ -117,6 +120,39 @@ TEST_F(AppCaptureTest, TheNarrowerQuestionAndTheCaptureReferences)
         expected.push_back(reference);
     EXPECT_EQ(bare->captureReferences(), expected) << "a bare executable: its processes' references, in order";
     EXPECT_EQ(player->captureReferences(), captureHDXReferences(*player->appRef()));
+}
+
+TEST_F(AppCaptureTest, ARecordBringsBackTheOutputTheApplicationHadWhenItWasTakenTheSystemsOwnToo)
+{
+    struct Row {
+        const char* label;
+        const char* whenTaken;  // Null: following the system output.
+        const char* meanwhile;
+        LoadContext context;
+    };
+    const Row rows[] = {
+        {"a Vedid Uvazod taken while following the system", nullptr, "Duo", LoadContext::quickConfig({})},
+        {"an undo step taken while following the system", nullptr, "Headset", LoadContext::undoRedo()},
+        {"the models file written while following the system", nullptr, "Duo", LoadContext::load()},
+        {"a Vedid Uvazod taken on a chosen device", "Duo", nullptr, LoadContext::quickConfig({})},
+        {"the models file written on a chosen device", "Duo", "Headset", LoadContext::load()},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        auto source = TNAppModelSource::findOrMake(bundled("com.example.records"), std::nullopt, false, false);
+        DeviceSelectionController& selection = *source->deviceSelection();
+        selection.selectedDevice.set(row.whenTaken ? device(row.whenTaken) : nullptr);
+        const Dictionary record = source->plist({StorageContext::store()});
+        selection.selectedDevice.set(row.meanwhile ? device(row.meanwhile) : nullptr);
+        ASSERT_TRUE(source->decode(record, {row.context}));
+        devices.world.runUntilIdle();
+        if (row.whenTaken) {
+            EXPECT_EQ(selection.selectedDevice.get(), device(row.whenTaken));
+        } else {
+            EXPECT_EQ(selection.selectedDevice.get(), nullptr) << "nothing chosen";
+            EXPECT_EQ(selection.currentDevice(), noRedirectDevice()) << "the system output followed again";
+        }
+    }
 }
 
 } // namespace
