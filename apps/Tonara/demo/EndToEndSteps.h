@@ -4,8 +4,13 @@
 
 #include <sys/types.h>
 
+#include <cmath>
+#include <complex>
+#include <numbers>
 #include <string>
 #include <vector>
+
+#include "outside/Wireloom/src/Nodes/WLBiquad.h"
 
 #include "platform/CoreAudio/testing/DeviceListening.h"
 #include "platform/CoreAudio/testing/SignalMeasure.h"
@@ -26,6 +31,16 @@ inline constexpr double kTone = 1000;
 inline constexpr double kToneLevel = -6;
 inline constexpr double kSecondTone = 250;
 inline constexpr double kSecondToneLevel = -12;
+
+// What the equaliser's band at `band` Hz set to `gain` dB does to a tone of `frequency` Hz at 48 kHz (dB): its bands
+// are peaks an octave wide, so a cut two octaves away still takes off a little.
+inline double equaliserBandEffect(double band, double gain, double frequency)
+{
+    const WLBiquadCoefficients c = WLBiquadDesign(int(WLBiquadShape::Peak), band, gain, std::numbers::sqrt2, 48000);
+    const std::complex<double> z = std::polar(1.0, -2 * std::numbers::pi * frequency / 48000);
+    const std::complex<double> response = (c[0] + c[1] * z + c[2] * z * z) / (1.0 + c[3] * z + c[4] * z * z);
+    return 20 * std::log10(std::abs(response));
+}
 
 // The player plays two tones, one from each of its processes: 1 kHz at −6 dB and 250 Hz at −12 dB.
 inline std::string worldFor(pid_t first, pid_t second)
@@ -56,8 +71,9 @@ inline double heardOn(const char* device, double frequency)
     if (left.size() < 9600)
         return kSilent;
     const std::vector<float> part(left.begin() + 2400, left.end());
-    // Nine windows in ten may have lost a cycle between the processes on a loaded machine.
-    return platform::coreaudio::testing::upperWindowLevel(part, frequency, kRate, kSilent, 0.9);
+    // Nine windows in ten may have lost a cycle between the processes on a loaded machine. An 8 ms window holds
+    // whole cycles of both tones (2 and 8), so neither tone's phase nor the other tone moves a tone's level.
+    return platform::coreaudio::testing::upperWindowLevel(part, frequency, kRate, kSilent, 0.9, 0.008);
 }
 
 struct Heard {
@@ -95,7 +111,8 @@ inline std::vector<Step> mainJob()
             {{"Speakers", kTone, kToneLevel + 6}, {"Speakers", kSecondTone, kSecondToneLevel + 6}}, 6},
         {"the boost taken away: back at its own level", {command("boost", "1x")}, {{"Speakers", kTone, kToneLevel}}, 0},
         {"its 1 kHz band cut by 12 dB: the 250 Hz tone stays", {command("eq", "1000 -12")},
-            {{"Speakers", kTone, kToneLevel - 12}, {"Speakers", kSecondTone, kSecondToneLevel}}},
+            {{"Speakers", kTone, kToneLevel - 12},
+                {"Speakers", kSecondTone, kSecondToneLevel + equaliserBandEffect(kTone, -12, kSecondTone)}}},
         {"the band back at 0 dB", {command("eq", "1000 0")}, {{"Speakers", kTone, kToneLevel}}, 0},
         {"moved to the headphones: the speakers fall silent", {command("output", "Headphones")},
             {{"Headphones", kTone, kToneLevel}, {"Headphones", kSecondTone, kSecondToneLevel}, {"Speakers", kTone, kSilent}}, 0},

@@ -44,13 +44,15 @@ inline double rms(const std::vector<float>& samples, size_t channels, size_t cha
     return frames ? std::sqrt(sum / double(frames)) : 0;
 }
 
-// The level in dB of `frequency` in mono `samples`, as the `quantile` of its 10 ms windows' levels (none below
-// `floor`; by default the upper fifth), so that cycles a loaded machine drops between processes, which only ever
-// lower a window, do not count; `floor` when there is not one whole window.
+// The level in dB of `frequency` in mono `samples`, as the `quantile` of its windows' levels (10 ms by default;
+// none below `floor`; by default the upper fifth), so that cycles a loaded machine drops between processes, which
+// only ever lower a window, do not count; `floor` when there is not one whole window. A window that holds whole
+// cycles of every tone played keeps each tone's level apart from the others' and from its own phase; a long one
+// is more likely to hold a lost cycle.
 inline double upperWindowLevel(const std::vector<float>& samples, double frequency, double sampleRate, double floor = -100,
-    double quantile = 0.8)
+    double quantile = 0.8, double windowSeconds = 0.01)
 {
-    const size_t window = size_t(sampleRate / 100);
+    const size_t window = size_t(sampleRate * windowSeconds);
     if (window == 0 || samples.size() < window)
         return floor;
     std::vector<double> levels;
