@@ -129,6 +129,8 @@ inline std::vector<Step> afterRestart()
     return {
         {"started again: the stored arrangement plays as before", {},
             {{"Headphones", kTone, kToneLevel}, {"Headphones", kSecondTone, kSecondToneLevel}, {"Speakers", kTone, kSilent}}},
+        {"the Vedid Uvazod \"First\" applied once more: back on the speakers", {"apply-config First"},
+            {{"Speakers", kTone, kToneLevel}, {"Speakers", kSecondTone, kSecondToneLevel}, {"Headphones", kTone, kSilent}}},
     };
 }
 
