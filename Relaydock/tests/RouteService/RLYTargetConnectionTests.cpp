@@ -227,10 +227,13 @@ TEST_F(TargetConnectionTest, ConnectingChoosesTheVolumeAndPushesItUnlessTheSyste
         double connectedVolume;   // what the connected device gets
         float pushed;             // what the receiver's output device holds afterwards
     };
+    // The row without a last volume comes first: the rows share the receiver's UID, and the settings file's change
+    // notice of an earlier row's stored volume reaches the store as a real event, unordered with the virtual clock,
+    // so it could bring 0.4 back after the row had removed it.
     const Case cases[] = {
+        {"no last volume: the output device's", Context::Plain, std::nullopt, false, 0.6f, 0.6, 0.6f},
         {"a last volume of 0.4", Context::Plain, 0.4, false, 1.0f, 0.4, 0.4f},
         {"muted", Context::Plain, 0.4, true, 1.0f, 0.4, 0.0f},
-        {"no last volume: the output device's", Context::Plain, std::nullopt, false, 0.6f, 0.6, 0.6f},
         {"an associated audio device", Context::SystemAudio, 0.4, false, 1.0f, 0.4, 1.0f},
     };
     for (const auto& c : cases) {
