@@ -113,6 +113,9 @@ struct Event {
     bool isARepeat = false;
     // The pointer.
     float pressure = 0;
+    // How far the pointer moved since the previous event, in points (y downwards).
+    CGFloat deltaX = 0;
+    CGFloat deltaY = 0;
     // Scrolling.
     CGFloat scrollingDeltaX = 0;
     CGFloat scrollingDeltaY = 0;

@@ -12,9 +12,34 @@ ScrollView::ScrollView(CGRect frame) : View(frame), m_clip(ClipView::create(CGRe
 std::shared_ptr<ScrollView> ScrollView::create(CGRect frame)
 {
     auto scroll = std::make_shared<ScrollView>(frame);
-    scroll->addSubview(scroll->m_clip);
-    scroll->tile();
+    scroll->installContentView();
     return scroll;
+}
+
+void ScrollView::installContentView()
+{
+    addSubview(m_clip);
+    tile();
+}
+
+void ScrollView::setVerticalScroller(std::shared_ptr<Scroller> scroller)
+{
+    if (m_vertical)
+        m_vertical->removeFromSuperview();
+    m_vertical = std::move(scroller);
+    if (m_vertical)
+        addSubview(m_vertical);
+    tile();
+}
+
+void ScrollView::setHorizontalScroller(std::shared_ptr<Scroller> scroller)
+{
+    if (m_horizontal)
+        m_horizontal->removeFromSuperview();
+    m_horizontal = std::move(scroller);
+    if (m_horizontal)
+        addSubview(m_horizontal);
+    tile();
 }
 
 void ScrollView::setDocumentView(const std::shared_ptr<View>& view)

@@ -35,19 +35,44 @@ public:
     void setHasHorizontalScroller(bool has);
     const std::shared_ptr<Scroller>& verticalScroller() const { return m_vertical; }
     const std::shared_ptr<Scroller>& horizontalScroller() const { return m_horizontal; }
+    // Puts `scroller` (a subclass, say) in place of the bar along that axis;
+    // null takes the bar away.
+    void setVerticalScroller(std::shared_ptr<Scroller> scroller);
+    void setHorizontalScroller(std::shared_ptr<Scroller> scroller);
+    bool autohidesScrollers() const { return m_autohidesScrollers; }
+    void setAutohidesScrollers(bool autohides) { m_autohidesScrollers = autohides; }
+    bool drawsBackground() const { return m_drawsBackground; }
+    void setDrawsBackground(bool draws) { m_drawsBackground = draws; }
+    bool usesPredominantAxisScrolling() const { return m_predominantAxis; }
+    void setUsesPredominantAxisScrolling(bool uses) { m_predominantAxis = uses; }
+    // Whether scrolling past an end bounces back (the platform's automatic choice, none or always).
+    enum class Elasticity { Automatic = 0, None = 1, Allowed = 2 };
+    Elasticity horizontalScrollElasticity() const { return m_elasticity[0]; }
+    void setHorizontalScrollElasticity(Elasticity elasticity) { m_elasticity[0] = elasticity; }
+    Elasticity verticalScrollElasticity() const { return m_elasticity[1]; }
+    void setVerticalScrollElasticity(Elasticity elasticity) { m_elasticity[1] = elasticity; }
     // The style its scrollers take: its own when set, else the system's preferred one.
     ScrollerStyle scrollerStyle() const { return m_style.value_or(Scroller::preferredScrollerStyle()); }
     void setScrollerStyle(std::optional<ScrollerStyle> style);
 
-    void tile();
+    // Subclasses lay the scrollers out further after calling this one.
+    virtual void tile();
     void reflectScrolledClipView();
     void scrollWheel(const Event& event) override;
+
+protected:
+    // For a subclass's own create(): puts the clip view in place, as create() does.
+    void installContentView();
 
 private:
     std::shared_ptr<ClipView> m_clip;
     std::shared_ptr<Scroller> m_vertical;
     std::shared_ptr<Scroller> m_horizontal;
     std::optional<ScrollerStyle> m_style;
+    bool m_autohidesScrollers = false;
+    bool m_drawsBackground = true;
+    bool m_predominantAxis = true;
+    Elasticity m_elasticity[2] = {Elasticity::Automatic, Elasticity::Automatic};
 };
 
 } // namespace platform::appkit

@@ -23,12 +23,27 @@ View::~View() = default;
 void View::setFrame(CGRect frame)
 {
     const CGRect old = m_frame;
+    const CGRect oldBounds = m_bounds;
     m_frame = frame;
     m_bounds.size = frame.size;
     viewFrameDidChange(old);
     if (m_postsFrameChanges && !CGRectEqualToRect(old, frame)) {
         if (auto self = weak_from_this().lock())
             observation::NotificationCenter::defaultCenter().post(kViewFrameDidChangeNotification, self);
+    }
+    if (m_postsBoundsChanges && !CGRectEqualToRect(oldBounds, m_bounds)) {
+        if (auto self = weak_from_this().lock())
+            observation::NotificationCenter::defaultCenter().post(kViewBoundsDidChangeNotification, self);
+    }
+}
+
+void View::setBounds(CGRect bounds)
+{
+    const CGRect old = m_bounds;
+    m_bounds = bounds;
+    if (m_postsBoundsChanges && !CGRectEqualToRect(old, bounds)) {
+        if (auto self = weak_from_this().lock())
+            observation::NotificationCenter::defaultCenter().post(kViewBoundsDidChangeNotification, self);
     }
 }
 

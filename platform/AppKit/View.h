@@ -77,6 +77,8 @@ inline constexpr AutoresizingMask kViewHeightSizable = 16;
 inline constexpr AutoresizingMask kViewMaxYMargin = 32;
 
 inline constexpr const char* kViewFrameDidChangeNotification = "NSViewFrameDidChangeNotification";
+// Posted likewise, while asked to, after the bounds changed (by the frame's size or by setBounds).
+inline constexpr const char* kViewBoundsDidChangeNotification = "NSViewBoundsDidChangeNotification";
 
 // A size with no intrinsic value along an axis.
 inline constexpr CGFloat kViewNoIntrinsicMetric = -1;
@@ -96,7 +98,9 @@ public:
     void setFrameOrigin(CGPoint origin) { setFrame(CGRectMake(origin.x, origin.y, m_frame.size.width, m_frame.size.height)); }
     void setFrameSize(CGSize size) { setFrame(CGRectMake(m_frame.origin.x, m_frame.origin.y, size.width, size.height)); }
     CGRect bounds() const { return m_bounds; }
-    void setBounds(CGRect bounds) { m_bounds = bounds; }
+    void setBounds(CGRect bounds);
+    bool postsBoundsChangedNotifications() const { return m_postsBoundsChanges; }
+    void setPostsBoundsChangedNotifications(bool posts) { m_postsBoundsChanges = posts; }
     // Heard after every setFrame, the same frame included, with the one before.
     virtual void viewFrameDidChange(CGRect /*oldFrame*/) { }
     // While set, a change of the frame (origin or size) is posted on the
@@ -233,6 +237,7 @@ private:
     CGRect m_frame;
     CGRect m_bounds;
     bool m_postsFrameChanges = false;
+    bool m_postsBoundsChanges = false;
     bool m_flipped = false;
     bool m_hidden = false;
     CGFloat m_alpha = 1;

@@ -10,6 +10,7 @@
 #include "platform/AppKit/Window.h"
 
 #include "platform/Dispatch/testing/World.h"
+#include "platform/Observation/NotificationCenter.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,81 @@ TEST(ViewGeometry, AScrollViewBringsARectangleIntoViewAndScrollsByEvents)
     scroll->setScrollerStyle(ScrollerStyle::Overlay);
     EXPECT_EQ(scroll->contentView()->frame(), CGRectMake(0, 0, 200, 100)) << "overlay scrollers lie over the content";
     EXPECT_EQ(scroll->verticalScroller()->scrollerStyle(), ScrollerStyle::Overlay);
+}
+
+namespace {
+
+class MarkedScroller : public Scroller {
+public:
+    MarkedScroller() : Scroller(CGRectZero) { }
+    std::string className() const override { return "MarkedScroller"; }
+};
+
+// Narrows its vertical bar after the usual tiling, as a scroll view of overlay bars does.
+class NarrowingScrollView : public ScrollView {
+public:
+    explicit NarrowingScrollView(CGRect frame) : ScrollView(frame) { }
+    static std::shared_ptr<NarrowingScrollView> create(CGRect frame)
+    {
+        auto scroll = std::make_shared<NarrowingScrollView>(frame);
+        scroll->installContentView();
+        return scroll;
+    }
+    void tile() override
+    {
+        ScrollView::tile();
+        if (const auto& bar = verticalScroller())
+            bar->setFrame(CGRectInset(bar->frame(), 0, 10));
+    }
+};
+
+} // namespace
+
+TEST(ViewGeometry, AScrollViewTakesAScrollerOfAnotherClassAndASubclassTilesAfterIt)
+{
+    platform::testing::World world;
+    auto scroll = NarrowingScrollView::create(CGRectMake(0, 0, 200, 100));
+    ASSERT_EQ(scroll->contentView()->superview(), scroll) << "the clip view is in place";
+    auto bar = std::make_shared<MarkedScroller>();
+    scroll->setVerticalScroller(bar);
+    EXPECT_EQ(scroll->verticalScroller(), bar);
+    EXPECT_EQ(bar->superview(), scroll);
+    EXPECT_EQ(bar->frame(), CGRectMake(185, 10, 15, 80)) << "tiled, then narrowed by the subclass";
+
+    scroll->setDocumentView(View::create(CGRectMake(0, 0, 200, 400)));
+    EXPECT_NEAR(bar->knobProportion(), 0.25, 1e-9) << "the new bar follows the clip view";
+
+    auto second = std::make_shared<MarkedScroller>();
+    scroll->setVerticalScroller(second);
+    EXPECT_EQ(bar->superview(), nullptr) << "the bar it replaced is gone";
+    scroll->setVerticalScroller(nullptr);
+    EXPECT_FALSE(scroll->hasVerticalScroller());
+    EXPECT_EQ(second->superview(), nullptr);
+}
+
+TEST(ViewGeometry, AViewAnnouncesFrameAndBoundsChangesOnlyWhenAskedAndOnlyForRealChanges)
+{
+    platform::testing::World world;
+    auto view = View::create(CGRectMake(0, 0, 100, 100));
+    std::vector<std::string> heard;
+    auto observer = platform::observation::NotificationCenter::defaultCenter().addObserver("", view.get(), nullptr,
+        [&](const platform::observation::Notification& notice) { heard.push_back(notice.name); });
+    view->setFrameSize(CGSizeMake(120, 100));
+    EXPECT_TRUE(heard.empty()) << "not asked";
+
+    view->setPostsFrameChangedNotifications(true);
+    view->setPostsBoundsChangedNotifications(true);
+    view->setFrameSize(CGSizeMake(120, 100));
+    EXPECT_TRUE(heard.empty()) << "the same frame";
+    view->setFrameOrigin(CGPointMake(5, 5));
+    EXPECT_EQ(heard, (std::vector<std::string> {kViewFrameDidChangeNotification})) << "the bounds stayed";
+    heard.clear();
+    view->setFrameSize(CGSizeMake(200, 100));
+    EXPECT_EQ(heard, (std::vector<std::string> {kViewFrameDidChangeNotification, kViewBoundsDidChangeNotification}));
+    heard.clear();
+    view->setBounds(CGRectMake(0, 10, 200, 100));
+    EXPECT_EQ(heard, (std::vector<std::string> {kViewBoundsDidChangeNotification}));
+    platform::observation::NotificationCenter::defaultCenter().removeObserver(observer);
 }
 
 TEST(ViewGeometry, CursorRectanglesOfTheViewUnderThePointWin)
