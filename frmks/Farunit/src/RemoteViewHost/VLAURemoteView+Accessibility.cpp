@@ -165,11 +165,12 @@ void VLAURemoteView::updateGuestTouchContexts()
 
 // Layer order
 
-void VLAURemoteView::raiseAboveOverlappingLayers()
+bool VLAURaiseAboveOverlappingLayers(platform::appkit::View& start)
 {
-    if (!window())
-        return;
-    std::shared_ptr<View> view = shared_from_this();
+    if (!start.window())
+        return false;
+    bool raisedAny = false;
+    std::shared_ptr<platform::appkit::View> view = start.shared_from_this();
     for (; view && view->superview(); view = view->superview()) {
         const auto& layer = view->layer();
         auto superlayer = layer ? layer->superlayer() : nullptr;
@@ -181,7 +182,7 @@ void VLAURemoteView::raiseAboveOverlappingLayers()
             continue;
         const size_t ownIndex = size_t(own - siblings.begin());
         // A sibling's view, found among the superview's subviews, may ask to stay above.
-        auto viewOf = [&](const std::shared_ptr<platform::quartz::Layer>& sibling) -> std::shared_ptr<View> {
+        auto viewOf = [&](const std::shared_ptr<platform::quartz::Layer>& sibling) -> std::shared_ptr<platform::appkit::View> {
             for (const auto& subview : view->superview()->subviews())
                 if (subview->layer() == sibling)
                     return subview;
@@ -209,6 +210,7 @@ void VLAURemoteView::raiseAboveOverlappingLayers()
         }
         if (raise) {
             layer->setZPosition(target + 1);
+            raisedAny = true;
             if (VLAURemoteViewTraceEnabled())
                 VLAURemoteViewLog("raised " + view->className() + " above overlapping sibling layers");
         }
@@ -216,4 +218,10 @@ void VLAURemoteView::raiseAboveOverlappingLayers()
             if (!(sibling->zPosition() > layer->zPosition()))
                 sibling->setZPosition(layer->zPosition() + 1);
     }
+    return raisedAny;
+}
+
+void VLAURemoteView::raiseAboveOverlappingLayers()
+{
+    VLAURaiseAboveOverlappingLayers(*this);
 }

@@ -93,6 +93,12 @@ public:
     virtual bool vlauStaysAboveRemoteView() const { return false; }
 };
 
+// From `view` up through its ancestors, raises each level's layer above the
+// visible sibling layers drawn over it, except those of views that stay above
+// remote views (which are lifted over it in turn). Nothing without a window.
+// True when a layer was raised.
+bool VLAURaiseAboveOverlappingLayers(platform::appkit::View& view);
+
 // Main thread.
 class VLAURemoteView : public platform::appkit::View {
 public:
