@@ -65,6 +65,14 @@ public:
         // reply block or the error handler has run (never call it on the
         // connection's queue).
         void call(const std::string& selector, Arguments arguments, ReplyHandler reply = {}) const;
+        // A proxy of the same connection, of the same kind, that reports its
+        // failures to `handler` (as a proxy answers the proxy-making messages).
+        Proxy remoteObjectProxyWithErrorHandler(ErrorHandler handler) const
+        {
+            Proxy proxy = *this;
+            proxy.m_errorHandler = std::move(handler);
+            return proxy;
+        }
 
     private:
         friend class Connection;

@@ -142,10 +142,20 @@ std::optional<Connection::Proxy> FarunitClient::proxyOf(const std::shared_ptr<Co
 void FarunitClient::setUpConnection(const std::shared_ptr<Connection>& connection, const HostServiceKey& key)
 {
     connection->setExportedInterface(FarunitClientXPCInterface());
-    connection->setExportedObject({});
     connection->setRemoteObjectInterface(FarunitHostXPCInterface());
     std::weak_ptr<Connection> weakConnection = connection;
     std::weak_ptr<FarunitClient> weakClient = weak_from_this();
+    // The one call a host makes into the client: the debug sampler, for the host at this connection's other end.
+    std::map<std::string, platform::xpc::MethodHandler> exported;
+    exported["runDebugSamplerWithPid:"] = [weakConnection, weakClient](platform::xpc::Arguments arguments,
+                                             platform::xpc::ReplyHandler) {
+        const auto pid = platform::xpc::valueAt(arguments, 0).integerValue();
+        auto connection = weakConnection.lock();
+        auto client = weakClient.lock();
+        if (pid && *pid > 0 && *pid <= INT32_MAX && connection && client)
+            client->runDebugSampler(int32_t(*pid), connection->processIdentifier());
+    };
+    connection->setExportedObject(std::move(exported));
     auto lost = [weakConnection, weakClient, key] {
         // Dropping the connection clears this very handler: nothing of it is used after that.
         const HostServiceKey lostKey = key;

@@ -15,8 +15,10 @@
 // search and the later store wins.
 
 #include "VLAUBundle.h"
+#include "VLAURemoteViewCoding.h"
 #include "VLAUHostLaunchContext.h"
 #include "VLAUServiceConstants.h"
+#include "VLAUWireTypes.h"
 
 #include "KSAudiodServiceConfig.h"
 #include "platform/CoreGraphics/Color.h"
@@ -42,6 +44,8 @@ class KSAudiodClient;
 class VLAUDescriptor;
 class VLAUInitialState;
 class VLAURegistration;
+
+class FarunitClientViewController;
 
 class FarunitClient : public std::enable_shared_from_this<FarunitClient> {
     struct PassKey {
@@ -198,6 +202,33 @@ public:
 
     // "/usr/bin/osascript" unless a test names a stand-in.
     static void setDebuggerScriptToolForTesting(std::string path);
+
+    // Editors of hosted units (FarunitClient+Editors.cpp). The host's
+    // description of the window that carries the unit's editor, or none: once,
+    // never on the main thread. A caller on the main thread returns at once and
+    // the work runs on a global queue; any other caller's thread does the work.
+    // The host is given the instantiation time-out to answer.
+    using WindowInfoCompletion = std::function<void(std::shared_ptr<VLAUServiceWindowInitialState>)>;
+    void viewControllerForRegistration(const std::shared_ptr<VLAURegistration>& registration, const VLAUEdgeInsets& insets,
+        const std::optional<std::string>& hostServiceLabel, WindowInfoCompletion completion);
+    // The controller that embeds that window, once its content arrived (or 2 s
+    // passed), or none: once, on the main queue.
+    using ViewControllerCallback = std::function<void(std::shared_ptr<FarunitClientViewController>)>;
+    void getViewController(const std::shared_ptr<VLAURegistration>& registration, const VLAUEdgeInsets& insets,
+        const std::optional<std::string>& hostServiceLabel, ViewControllerCallback controller);
+
+    // The debug sampler: a stack sample of the host process `pid` written to
+    // the desktop with the system's sample tool, then this process ends (with
+    // status 255). Only while the sampler is switched on here, and only for
+    // the process at the other end of the connection that asked
+    // (`peerProcessIdentifier`); nothing in the client process itself.
+    void runDebugSampler(int32_t pid, int32_t peerProcessIdentifier);
+    static void ping(const std::function<void()>& response) { response(); }
+    // "/usr/bin/sample" and the process's exit unless a test names stand-ins.
+    static void setDebugSamplerToolForTesting(std::string path);
+    static void setDebugSamplerExitForTesting(std::function<void(int)> exit);
+    // The desktop file a sample of a host goes to.
+    static std::string debugSamplePath();
 
 private:
     struct ConnectionState {

@@ -100,6 +100,8 @@ public:
 
     bool valid() const;
     bool isRemotelyHosted() const;
+    // The proxy unit a wrapped sub-unit opened, else null. Main thread.
+    const std::shared_ptr<platform::audiotoolbox::AUAudioUnit>& wrapperUnit() const { return m_wrapperUnit; }
     void reload();
     void initialize();
     void uninitialize();

@@ -1,6 +1,8 @@
 // FarunitWrapperUnit: the proxy component, instantiation, connection life, mirrored state, parameters and presets.
 #include "FarunitWrapperUnit.h"
 
+#include "FarunitClientViewController.h"
+
 #include "FarunitClient.h"
 #include "VLAUComponentUID.h"
 #include "VLAUDebugLog.h"
@@ -788,16 +790,35 @@ void FarunitWrapperUnit::refreshRemoteLatency()
 
 void FarunitWrapperUnit::requestViewController(ViewControllerCompletion completion)
 {
+    requestEditorViewController([completion](std::shared_ptr<platform::appkit::ViewController> controller) {
+        completion(std::move(controller));
+    });
+}
+
+void FarunitWrapperUnit::requestEditorViewController(EditorControllerCompletion completion)
+{
     std::weak_ptr<FarunitWrapperUnit> weak = std::static_pointer_cast<FarunitWrapperUnit>(shared_from_this());
     auto answerNothing = [completion] { Queue::main()->async([completion] { completion(nullptr); }); };
-    startRegistration(false, false, true, [weak, answerNothing](std::shared_ptr<VLAUInitialState> state, int32_t) {
+    startRegistration(false, false, true, [weak, answerNothing, completion](std::shared_ptr<VLAUInitialState> state, int32_t) {
         auto self = weak.lock();
         if (!state || !self) {
             answerNothing();
             return;
         }
         self->connect(state);
-        // The client has no request for a hosted editor's controller yet: a custom view is not shown either.
-        answerNothing();
+        auto registration = self->registration();
+        auto manager = self->manager();
+        if (!registration || !manager) {
+            answerNothing();
+            return;
+        }
+        const FarunitWrapperEdgeInsets insets = self->viewInsets();
+        std::optional<std::string> label;
+        {
+            std::lock_guard lock(self->m_lock);
+            label = self->m_hostServiceLabel;
+        }
+        manager->getViewController(registration, VLAUEdgeInsets {insets.top, insets.left, insets.bottom, insets.right},
+            label, [completion](std::shared_ptr<FarunitClientViewController> controller) { completion(controller); });
     });
 }

@@ -29,6 +29,7 @@
 #include "VLAUScratchBuffer.h"
 #include "VLAUWireTypes.h"
 
+#include "platform/AppKit/ViewController.h"
 #include "platform/AudioToolbox/AUAudioUnit.h"
 #include "platform/AudioToolbox/AudioUnit.h"
 #include "platform/Dispatch/Clock.h"
@@ -115,7 +116,11 @@ public:
     [[nodiscard]] platform::Result<void> allocateRenderResources() override;
     platform::audiotoolbox::AUInternalRenderBlock internalRenderBlock() override;
     void reset() override;
+    // The platform's form answers the controller below as an untyped object.
     void requestViewController(ViewControllerCompletion completion) override;
+    // The controller of the editor the host draws, on the main queue; null when there is none.
+    using EditorControllerCompletion = std::function<void(std::shared_ptr<platform::appkit::ViewController>)>;
+    void requestEditorViewController(EditorControllerCompletion completion);
 
     // The host's tree; a tree set from outside is ignored.
     std::shared_ptr<platform::audiotoolbox::AUParameterTree> parameterTree() const;

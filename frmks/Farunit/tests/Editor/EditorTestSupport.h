@@ -2,6 +2,7 @@
 // the editor container's tests.
 #pragma once
 
+#include "FarunitWrapperUnit.h"
 #include "VLAUInstance.h"
 #include "VLAUView.h"
 #include "testing/BuiltInUnitsForTests.h"
@@ -43,6 +44,8 @@ protected:
     {
         m_registry = VLAUUseBuiltInUnitsForTests();
         forgetEditorSizes();
+        // Units hosted elsewhere open in process here: no host runs in these tests.
+        VLAUSubUnit::setWrapperUnitInstantiator(nullptr);
         platform::appkit::TextField::setMeasurer([](std::string_view text, const platform::graphics::Font& font) {
             return CGSizeMake(double(text.size()) * font.size / 2, font.size + 4);
         });
@@ -60,6 +63,7 @@ protected:
     {
         VLAUSubUnit::setViewSource(nullptr);
         forgetEditorSizes();
+        FarunitWrapperUnit::install();
         for (const auto& window : platform::appkit::applicationWindows())
             window->close();
         m_source->pending.clear();
@@ -72,7 +76,11 @@ protected:
     static void forgetEditorSizes()
     {
         VLAUViewMemory::_writePendingSizes();
-        VLAUDescriptor::unitWithUid("aufx.TnTs.gain")->setLastingValue(std::nullopt, kVLAUViewSizesKey);
+        for (const char* uid : {"aufx.TnTs.gain", "aufx.TnTs.edit"}) {
+            auto descriptor = VLAUDescriptor::unitWithUid(uid);
+            descriptor->setLastingValue(std::nullopt, kVLAUViewSizesKey);
+            descriptor->setHasCustomView(true);
+        }
     }
 
     // One screen whose visible frame is 1600 wide and `height` high.
