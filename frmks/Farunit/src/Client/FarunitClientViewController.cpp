@@ -218,9 +218,11 @@ void FarunitClientViewController::performWhenContentArrives(std::function<void()
         callback();
         return;
     }
-    auto once = [callback = std::move(callback), ran = std::make_shared<bool>(false)] {
-        if (!std::exchange(*ran, true))
-            callback();
+    // Whoever still holds the wrapper after it ran holds nothing of the callback's captures.
+    auto slot = std::make_shared<std::function<void()>>(std::move(callback));
+    auto once = [slot] {
+        if (auto run = std::exchange(*slot, nullptr))
+            run();
     };
     remoteView->performWhenContentArrivesOrInvalidates(once);
     Queue::main()->after(kContentWait, once);

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+using platform::foundation::Value;
 using platform::xpc::Arguments;
 
 namespace {
@@ -30,7 +31,8 @@ std::optional<FarunitClientViewControllerHostCall> FarunitClientViewControllerDe
         return call;
     }
     if (selector == "resizeDragDidChangeWithIsDragging:") {
-        auto dragging = platform::xpc::valueAt(arguments, 0).boolValue();
+        const Value flag = platform::xpc::valueAt(arguments, 0);
+        auto dragging = flag.isBoolean() || flag.isNumber() ? flag.boolValue() : std::nullopt;
         if (!dragging)
             return std::nullopt;
         call.kind = FarunitClientViewControllerHostCall::Kind::ResizeDrag;
@@ -41,7 +43,8 @@ std::optional<FarunitClientViewControllerHostCall> FarunitClientViewControllerDe
         return std::nullopt;
     auto size = VLAURemoteViewDecodeSize(platform::xpc::valueAt(arguments, 0));
     auto policy = policyAt(arguments, 1);
-    auto step = platform::xpc::valueAt(arguments, 2).integerValue();
+    const Value stepValue = platform::xpc::valueAt(arguments, 2);
+    auto step = stepValue.isNumber() ? stepValue.integerValue() : std::nullopt;
     if (!size || !policy || !step)
         return std::nullopt;
     call.kind = FarunitClientViewControllerHostCall::Kind::SizeChange;
