@@ -5,11 +5,11 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "apps/Tonara/demo/ApplicationDriver.h"
 #include "apps/Tonara/demo/EndToEndSteps.h"
+#include "apps/Tonara/tests/EndToEnd/EndToEndTesting.h"
 #include "frmks/Kestrel2/tests/KSAudiodClientTestSupport.h"
 #include "platform/CoreAudio/testing/SharedAudioSystem.h"
 #include "platform/CoreAudio/testing/SignalMeasure.h"
@@ -25,29 +25,6 @@ using endtoend::kSilent;
 using endtoend::worldFor;
 using endtoend::StandInProcess;
 
-// A scratch folder for the application's settings and defaults, named in the environment its program inherits.
-class ScratchSettings {
-public:
-    ScratchSettings()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tonara-end-to-end.XXXXXX").string();
-        if (::mkdtemp(pattern.data()))
-            m_path = pattern;
-        setenv("TONARA_SETTINGS_DIR", (m_path / "settings").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (m_path / "config").c_str(), 1);
-    }
-    ~ScratchSettings()
-    {
-        unsetenv("TONARA_SETTINGS_DIR");
-        unsetenv("XDG_CONFIG_HOME");
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-
-private:
-    std::filesystem::path m_path;
-};
-
 // The level a meter reading gives ("ok -8.5"), kUnchecked for an answer of another form.
 double meterLevel(const std::string& answer)
 {
@@ -58,26 +35,6 @@ double meterLevel(const std::string& answer)
 
 class EndToEnd : public ::testing::Test {
 protected:
-    double heard(const char* device, double frequency) { return endtoend::heardOn(device, frequency); }
-    // Whether the device comes to play `frequency` at `level` ± `tolerance` within the patience; the last level
-    // heard goes into `last`.
-    bool comesTo(const char* device, double frequency, double level, double tolerance, double& last,
-        std::chrono::milliseconds patience = 15000ms)
-    {
-        const bool reached = eventually([&] {
-            last = heard(device, frequency);
-            return std::fabs(last - level) <= tolerance;
-        }, patience);
-        return reached;
-    }
-    bool fallsSilent(const char* device, double frequency, double& last, std::chrono::milliseconds patience = 15000ms)
-    {
-        return eventually([&] {
-            last = heard(device, frequency);
-            return last < endtoend::kSilentBelow;
-        }, patience);
-    }
-
     // Each step's commands, then what each device comes to play and what the player's meter comes to show against
     // its first reading in these steps.
     void runSteps(ApplicationDriver& application, const std::vector<endtoend::Step>& steps)
@@ -117,7 +74,7 @@ protected:
     RemoteTestSupport::Directory directory;
     StandInProcess firstPlayer, secondPlayer;
     SharedAudioSystem audio {directory.path(), worldFor(firstPlayer.pid(), secondPlayer.pid()), "org.tonara.audio-system.end-to-end"};
-    ScratchSettings settings;
+    endtoend::ScratchSettings settings;
     DaemonProcess daemon;
 };
 
