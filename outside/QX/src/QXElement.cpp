@@ -133,3 +133,8 @@ void QXElement::modelDidChange(QXModelBase&)
 {
     updateView();
 }
+
+void QXElement::modelWantsToBeShown(QXModelBase&)
+{
+    (void)m_view.scrollRectToVisible(m_view.bounds());
+}

@@ -73,6 +73,7 @@ public:
 
 private:
     void modelDidChange(QXModelBase& model) override;
+    void modelWantsToBeShown(QXModelBase& model) override;
 
     QXView& m_view;
     std::shared_ptr<QXInfo> m_info;

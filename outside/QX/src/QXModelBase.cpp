@@ -161,11 +161,16 @@ void QXModelBase::deliverCommit()
     }
 }
 
+void QXModelBase::scrollToVisible()
+{
+    notify(*this, Kind::Show);
+}
+
 void QXModelBase::notify(QXModelBase& model, Kind kind)
 {
     std::vector<ObserverEntry> snapshot;
     for (const auto& entry : m_observers)
-        if (kind == Kind::Change ? entry.change : entry.commit)
+        if (kind == Kind::Commit ? entry.commit : entry.change)
             snapshot.push_back(entry);
     for (const auto& entry : snapshot) {
         auto alive = entry.lifetime.lock();
@@ -173,14 +178,16 @@ void QXModelBase::notify(QXModelBase& model, Kind kind)
             continue;
         // Removed (or removed and added again for the other kind) during this delivery.
         bool stillRegistered = std::any_of(m_observers.begin(), m_observers.end(), [&](const ObserverEntry& e) {
-            return e.observer == entry.observer && (kind == Kind::Change ? e.change : e.commit);
+            return e.observer == entry.observer && (kind == Kind::Commit ? e.commit : e.change);
         });
         if (!stillRegistered)
             continue;
         if (kind == Kind::Change)
             entry.observer->modelDidChange(model);
-        else
+        else if (kind == Kind::Commit)
             entry.observer->modelDidCommit(model);
+        else
+            entry.observer->modelWantsToBeShown(model);
     }
     std::erase_if(m_observers, [](const ObserverEntry& e) { return e.lifetime.expired(); });
 }

@@ -45,6 +45,9 @@ public:
     // The posts behind the two above; hooks see every one of them.
     void postModelChanged();
     void postModelCommitted();
+    // Asks the views showing this model, its change observers, to be scrolled
+    // into view. Nothing scrolls where no view shows it or none is in a scroll view.
+    void scrollToVisible();
 
     enum class Post { Changed, Committed };
     // `original` runs the runtime's own post for `model`.
@@ -119,7 +122,7 @@ private:
         bool change = false;
         bool commit = false;
     };
-    enum class Kind { Change, Commit };
+    enum class Kind { Change, Commit, Show };
     void addObserver(QXModelObserver& observer, Kind kind);
     void notify(QXModelBase& model, Kind kind);
     void basePostModelChanged();

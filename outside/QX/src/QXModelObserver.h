@@ -20,6 +20,9 @@ public:
     virtual void modelDidChange(QXModelBase& model) { (void)model; }
     // `model` is the model that committed: this observer's own model or one below it.
     virtual void modelDidCommit(QXModelBase& model) { (void)model; }
+    // `model`, which this observer hears the changes of, asks to be brought
+    // into view: a view showing it scrolls its enclosing scroll view to itself.
+    virtual void modelWantsToBeShown(QXModelBase& model) { (void)model; }
 
     // Expires when the observer goes; the models' lists test it before each call.
     std::weak_ptr<const void> observerLifetime() const { return m_lifetime; }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/AppKit/ScrollView.h"
+#include "platform/AppKit/Window.h"
 #include "platform/Dispatch/testing/World.h"
 
 #include "QXElement.h"
@@ -236,4 +238,47 @@ TEST(QXView, ViewsAreMadeFromInfosByTheRuntime)
     EXPECT_TRUE((*made)->isHidden());
     QXHelper::applyFrame(CGRectMake(1, 2, 3, 4), **made, true);
     EXPECT_EQ((*made)->frame().size.width, 3);
+}
+
+TEST(QXView, AModelAskingToBeShownScrollsTheViewsShowingItIntoView)
+{
+    platform::testing::World world;
+    using namespace platform::appkit;
+    auto window = Window::create(CGRectMake(0, 0, 300, 300), kWindowStyleMaskBorderless);
+    auto scroll = ScrollView::create(CGRectMake(0, 0, 200, 100));
+    auto document = View::create(CGRectMake(0, 0, 200, 1000));
+    scroll->setDocumentView(document);
+    window->contentView()->addSubview(scroll);
+    auto outside = std::make_shared<QXView>(CGRectMake(0, 150, 200, 20));
+    window->contentView()->addSubview(outside);
+
+    std::vector<std::shared_ptr<Effect>> effects;
+    std::vector<std::shared_ptr<QXView>> rows;
+    for (int i = 0; i < 10; ++i) {
+        effects.push_back(std::make_shared<Effect>());
+        rows.push_back(std::make_shared<QXView>(CGRectMake(0, i * 100, 200, 20)));
+        document->addSubview(rows.back());
+        vlAttachViewsToModel(*rows.back(), effects.back());
+    }
+    vlAttachViewsToModel(*outside, effects[0]);
+
+    const struct {
+        const char* name;
+        size_t row;
+        CGFloat originY;
+    } steps[] = {
+        {"far below: just far enough that its bottom shows", 7, 620},
+        {"shown already: stays", 7, 620},
+        {"above: its top at the top", 2, 200},
+        {"the first row, also shown outside the scroll view", 0, 0},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        effects[step.row]->scrollToVisible();
+        EXPECT_EQ(scroll->contentView()->bounds().origin, CGPointMake(0, step.originY));
+    }
+
+    vlDetachViewsFromModel(*rows[9]);
+    effects[9]->scrollToVisible();
+    EXPECT_EQ(scroll->contentView()->bounds().origin, CGPointMake(0, 0)) << "a detached view no longer answers";
 }
