@@ -6,9 +6,15 @@
         parameter.pxParameterIdentifier = identifier;
         return parameter;
     }
+    var kind = px.kind("com.velmora.ParametricEQ", "Parametric EQ", "Shapes the sound with up to ten bands",
+        "WLParametricEqualizerNode", "PXParametricEqualizerNode", []);
+    // The plot of the bands' curve, a button on each band's dot.
+    kind.pxNodeView.qxChildren = [{
+        qxClass: "PXParametricBandPlotView", qxViewName: "bandPlot",
+        pxBandButton: { qxViewName: "bandButton" }, pxBandButtonSize: 24
+    }];
     markup.push({
-        ParametricEQ: px.kind("com.velmora.ParametricEQ", "Parametric EQ", "Shapes the sound with up to ten bands",
-            "WLParametricEqualizerNode", "PXParametricEqualizerNode", []),
+        ParametricEQ: kind,
         BandSettingsGroup: {
             qxChildViews: [
                 bandParameter("frequency", "Frequency", "node.selectedBand.frequency", "Hz", 20, 20000),

@@ -5,6 +5,7 @@
 #include "PXAUNodeDescriptor.h"
 #include "PXNode.h"
 #include "PXNodeUI.h"
+#include "PXParametricBandPlotView.h"
 #include "PXPopover.h"
 #include "QXAssets.h"
 #include "QXInfo.h"
@@ -91,6 +92,7 @@ std::shared_ptr<QXView> plainViewFrom(const std::shared_ptr<QXInfo>& markup)
 {
     if (!markup)
         return nullptr;
+    PXParametricBandPlotView::registerInfoClass();
     auto view = vlObjectFromInfo<QXView>(markup, "QXView");
     if (!view)
         return nullptr;

@@ -33,8 +33,14 @@ std::shared_ptr<PXParametricBand> bandOf(View& view)
     return nullptr;
 }
 
-// The node a view's model stands for: the node itself, or the node behind a settings or popover model.
-std::shared_ptr<PXParametricEqualizerNode> equaliserOf(View& view)
+bool togglesEnabled(const Event& event)
+{
+    return event.clickCount == 2 || (event.modifierFlags & platform::appkit::kEventModifierFlagOption);
+}
+
+} // namespace
+
+std::shared_ptr<PXParametricEqualizerNode> PXParametricEqualizerOfView(View& view)
 {
     auto model = modelOf(view);
     if (auto equaliser = std::dynamic_pointer_cast<PXParametricEqualizerNode>(model))
@@ -45,13 +51,6 @@ std::shared_ptr<PXParametricEqualizerNode> equaliserOf(View& view)
         return std::dynamic_pointer_cast<PXParametricEqualizerNode>(face->node());
     return nullptr;
 }
-
-bool togglesEnabled(const Event& event)
-{
-    return event.clickCount == 2 || (event.modifierFlags & platform::appkit::kEventModifierFlagOption);
-}
-
-} // namespace
 
 std::vector<std::shared_ptr<QXMenuItem>> PXParametricBand::contextMenuItems()
 {
@@ -149,7 +148,7 @@ void PXParametricNewBandDragger::dragStarted(const Event& event, View& view)
         setFinished(true);
         return;
     }
-    auto equaliser = equaliserOf(view);
+    auto equaliser = PXParametricEqualizerOfView(view);
     if (!equaliser)
         return;
     const CGPoint p = view.convertPointFromView(event.locationInWindow, nullptr);

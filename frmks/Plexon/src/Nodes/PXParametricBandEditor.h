@@ -12,6 +12,10 @@
 #include <memory>
 
 class PXParametricBand;
+class PXParametricEqualizerNode;
+
+// The node a view's model stands for: the node itself, or the node behind a settings or popover model.
+std::shared_ptr<PXParametricEqualizerNode> PXParametricEqualizerOfView(platform::appkit::View& view);
 
 class PXParametricBandDragger : public QXDragger {
 public:

@@ -111,11 +111,14 @@ std::shared_ptr<PXParametricBand> PXParametricEqualizerNode::addBand()
     m_selected = band;
     handBandsToGraph();
     modelChanged();
+    // After the change, so the editor has made the views that show the new band.
+    band->scrollToVisible();
     return band;
 }
 
-void PXParametricEqualizerNode::deleteBand(const std::shared_ptr<PXParametricBand>& band)
+void PXParametricEqualizerNode::deleteBand(std::shared_ptr<PXParametricBand> band)
 {
+    // Taken by value: a caller may hand in an element of the list this erases from.
     std::erase(m_bands, band);
     if (m_selected == band)
         m_selected = nullptr;
@@ -135,6 +138,7 @@ bool PXParametricEqualizerNode::handleKeyDown(const platform::appkit::Event& eve
         const size_t number = typed[0] == '0' ? 10 : size_t(typed[0] - '0');
         if (number <= m_bands.size()) {
             setSelectedBand(m_bands[number - 1]);
+            m_selected->scrollToVisible();
             AXAnnounce("Selected band, " + m_selected->bandDescription());
         } else {
             AXAnnounce(axDescription());

@@ -28,7 +28,7 @@ public:
     // None at ten bands.
     std::shared_ptr<PXParametricBand> addBand();
     // A new band takes the place of the last one deleted.
-    void deleteBand(const std::shared_ptr<PXParametricBand>& band);
+    void deleteBand(std::shared_ptr<PXParametricBand> band);
     // The editor's buttons: deleting takes the selected band, adding adds one.
     void deleteSelectedBand()
     {
