@@ -1,6 +1,7 @@
 // PXPopover: title, states and notices through the popover model; the views put into their containers.
 #include "PXPopover.h"
 
+#include "PXEditableLabel.h"
 #include "PXPopoverHeader.h"
 #include "PXPopoverModel.h"
 #include "QXInfo.h"
@@ -17,6 +18,7 @@ using platform::appkit::LayoutRelation;
 void PXPopover::registerInfoClass()
 {
     PXPopoverHeader::registerInfoClass();
+    PXEditableLabel::registerInfoClass();
     QXRegisterInfoClass("PXPopover", [] { return QXPopover::make<PXPopover>(); });
 }
 

@@ -1,6 +1,7 @@
 // PXPopoverModel: the popover's buttons and title over its node, and the node's presets for the presets list.
 #include "PXPopoverModel.h"
 
+#include "PXEditableLabel.h"
 #include "PXNode.h"
 #include "PXPopover.h"
 #include "PXPresetsWindowController.h"
@@ -78,8 +79,11 @@ void PXPopoverModel::registerKeys()
 void PXPopoverModel::setConfiguration(std::shared_ptr<const PXPopoverConfiguration> configuration)
 {
     m_configuration = configuration ? std::move(configuration) : std::make_shared<PXPopoverConfiguration>();
-    if (m_popover)
+    if (m_popover) {
         m_popover->setCanTearOff(m_configuration->canDetach());
+        if (auto title = std::dynamic_pointer_cast<PXEditableLabel>(vlSubviewWithName(*m_popover->qxContentView(), "title")))
+            title->setIsEditable(m_configuration->canRename());
+    }
     modelChanged();
 }
 

@@ -4,6 +4,7 @@
 #include "NodesTestSupport.h"
 
 #include "PX10BandEqualizerNode.h"
+#include "PXEditableLabel.h"
 #include "PXPopover.h"
 #include "PXPopoverHeader.h"
 #include "PXPopoverModel.h"
@@ -293,6 +294,88 @@ TEST_F(PopoverTest, TheTitleIsTheNodesNicknameOrNameAndRenamingRenamesTheNode)
     orphan->vlUpdate();
     EXPECT_EQ(orphan->title(), "Effect");
     EXPECT_EQ(orphan->accessibilityHelp(), "This is a window to edit the settings of the selected effect");
+}
+
+TEST_F(PopoverTest, TheTitleIsALabelThatRenamesTheNodeInPlaceWhereTheConfigurationAllows)
+{
+    Dictionary markup = popoverMarkup();
+    markup.set("pxTitleView", Dictionary {{"qxClass", "PXEditableLabel"}, {"qxValueKey", "displayName"},
+        {"pxLabelDescription", "Effect Name"}});
+    Dictionary info {{"pxNodeUID", "com.example.Pop"}, {"pxNodeName", "Pop"}, {wlNodeClass, "WLVolumeNode"},
+        {pxNodeClass, "PXVolumeNode"}, {pxNodePopover, markup}, {pxNodeView, Dictionary {{"qxViewName", "settings"}}}};
+    auto edited = node(std::make_shared<PXVLNodeDescriptor>(QXInfo::infoWithDictionary(info)));
+    ASSERT_TRUE(edited && edited->popover());
+    auto title = std::dynamic_pointer_cast<PXEditableLabel>(vlSubviewWithName(*edited->popover()->qxContentView(), "title"));
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->textField()->stringValue(), "Pop");
+    EXPECT_EQ(title->editButtonToolTip(), "Edit Effect Name");
+    EXPECT_EQ(title->confirmButtonToolTip(), "Confirm Editing Effect Name");
+
+    const struct {
+        const char* name;
+        bool canRename;
+        bool locked;
+        bool editButtonShown;
+        bool begins;
+    } rows[] = {
+        {"renaming allowed", true, false, true, true},
+        {"renaming not allowed", false, false, false, false},
+        {"allowed but locked", true, true, false, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        edited->setPopoverConfiguration(std::make_shared<PXPopoverConfiguration>(true, true, row.canRename));
+        title->vlHelper().setLocked(row.locked);
+        (void)title->vlHelper().updateView();
+        EXPECT_EQ(title->isEditable(), row.canRename);
+        EXPECT_EQ(!title->editButton()->isHidden(), row.editButtonShown);
+        EXPECT_TRUE(title->confirmButton()->isHidden());
+        EXPECT_EQ(title->beginEdit(), row.begins);
+        EXPECT_EQ(title->isEditing(), row.begins);
+        title->cancelEdit();
+    }
+    title->vlHelper().setLocked(false);
+    edited->setPopoverConfiguration(std::make_shared<PXPopoverConfiguration>(true, true, true));
+
+    ChangeCounter onNode;
+    edited->addCommitObserver(onNode);
+    const struct {
+        const char* name;
+        const char* typed;
+        bool confirm;
+        const char* nickname;
+        int commits;
+    } edits[] = {
+        {"confirmed: renamed and committed", "Loud", true, "Loud", 1},
+        {"cancelled: the name edit began with comes back, uncommitted", "Quiet", false, "Loud", 1},
+        {"confirmed empty: the name edit began with, committed", "", true, "Loud", 2},
+    };
+    for (const auto& edit : edits) {
+        SCOPED_TRACE(edit.name);
+        ASSERT_TRUE(title->beginEdit());
+        EXPECT_FALSE(title->confirmButton()->isHidden());
+        EXPECT_TRUE(title->editButton()->isHidden());
+        title->textDidChange(edit.typed);
+        if (*edit.typed) {
+            EXPECT_EQ(edited->nickname(), std::optional<std::string>(edit.typed)) << "the node follows the typing";
+        }
+        if (edit.confirm)
+            title->confirmEdit();
+        else
+            title->cancelEdit();
+        EXPECT_FALSE(title->isEditing());
+        EXPECT_EQ(edited->nickname(), std::optional<std::string>(edit.nickname));
+        EXPECT_EQ(title->textField()->stringValue(), edit.nickname);
+        EXPECT_EQ(onNode.commits, edit.commits);
+    }
+    edited->removeObserver(onNode);
+
+    // Taking the right away mid-edit ends the edit without writing it.
+    ASSERT_TRUE(title->beginEdit());
+    title->textDidChange("Half");
+    edited->setPopoverConfiguration(std::make_shared<PXPopoverConfiguration>(true, true, false));
+    EXPECT_FALSE(title->isEditing());
+    EXPECT_EQ(edited->nickname(), std::optional<std::string>("Loud"));
 }
 
 TEST_F(PopoverTest, PresetIconsAreDrawnOnAScratchNodeAndTheEditedNodeKeepsItsSound)
