@@ -138,7 +138,7 @@ TEST_F(RouteService, TheConnectionsOutcomeGivesTheExitCode)
         SCOPED_TRACE(c.name);
         exits->codes.clear();
         windows->clear();
-        heard->messages.clear();
+        heard->clear();
         log.clear();
         *outcome = RLYPickerOutcome::parse(c.outcome).value();
         platform::mediaplayer::RemoteCommandCenter::shared().reset();
@@ -150,7 +150,7 @@ TEST_F(RouteService, TheConnectionsOutcomeGivesTheExitCode)
             giveMAC();
         start({"RLYRouteService", argument(true, receiver)});
         world.runUntil([&] { return !exits->all().empty() || service->hasCompletedInitialConnect(); });
-        world.runUntil([&] { return heard->messages.size() >= c.messages.size(); });
+        world.runUntil([&] { return heard->messages().size() >= c.messages.size(); });
         world.runUntilIdle();
         if (c.code) {
             EXPECT_EQ(exits->all(), std::vector<int32_t>({*c.code}));
@@ -169,7 +169,7 @@ TEST_F(RouteService, TheConnectionsOutcomeGivesTheExitCode)
                 EXPECT_FALSE(commands.command(command).isEnabled());
         }
         // Each message reaches the application on a task of its own, so only which arrived is certain, not their order.
-        auto heardKinds = heard->messages;
+        auto heardKinds = heard->messages();
         auto expectedKinds = c.messages;
         std::sort(heardKinds.begin(), heardKinds.end());
         std::sort(expectedKinds.begin(), expectedKinds.end());
@@ -197,7 +197,7 @@ TEST_F(RouteService, AReceiverLostAfterTheConnectionEndsTheServiceWithTwoOnceThe
     start({"RLYRouteService", argument()});
     world.runUntil([&] { return service->hasCompletedInitialConnect() || !exits->all().empty(); });
     ASSERT_TRUE(service->hasCompletedInitialConnect());
-    world.runUntil([&] { return heard->messages.size() >= 2; });
+    world.runUntil([&] { return heard->messages().size() >= 2; });
 
     aux->setOutputDevices({});
     // The context's notices are taken 100 ms after the last one.

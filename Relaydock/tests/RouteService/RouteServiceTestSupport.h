@@ -50,21 +50,46 @@ struct Exits {
     std::vector<int32_t> codes;
 };
 
-struct Heard {
-    std::vector<RLYServiceToAppMessage::Kind> messages;
-    int disconnects = 0;
+// What the application's port heard: written on the port's own threads, read by the test.
+class Heard {
+public:
+    void add(RLYServiceToAppMessage::Kind kind)
+    {
+        std::lock_guard lock(m_mutex);
+        m_messages.push_back(kind);
+    }
+    void disconnected()
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_disconnects;
+    }
+    std::vector<RLYServiceToAppMessage::Kind> messages() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_messages;
+    }
+    void clear()
+    {
+        std::lock_guard lock(m_mutex);
+        m_messages.clear();
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<RLYServiceToAppMessage::Kind> m_messages;
+    int m_disconnects = 0;
 };
 
 inline platform::concurrency::Async<std::optional<std::string>> heardMessage(std::shared_ptr<Heard> heard,
     RLYServiceToAppMessage message)
 {
-    heard->messages.push_back(message.kind);
+    heard->add(message.kind);
     co_return std::nullopt;
 }
 
 inline platform::concurrency::Async<void> heardDisconnect(std::shared_ptr<Heard> heard)
 {
-    ++heard->disconnects;
+    heard->disconnected();
     co_return;
 }
 
