@@ -140,6 +140,11 @@ platform::appkit::TerminateReply RLYRouteService::applicationShouldTerminate()
         return platform::appkit::TerminateReply::Cancel;
     const std::string reason = "applicationShouldTerminate";
     RLYDebugLog(ZLLogLevelInfo, "Terminating RLYRouteService: " + reason);
+    {
+        std::lock_guard lock(m_connectionSequenceLock);
+        if (m_connectionSequence)
+            m_connectionSequence->cancel();
+    }
     if (auto mirror = mirrorDevice())
         mirror->tearDown(reason);
     m_environment.exit(0);
@@ -329,10 +334,14 @@ void RLYRouteService::launch()
     m_messagePort = Port::create(m_config->remotePort, m_config->localPort, [weak] { return parentDisconnected(weak); },
         [](RLYAppToServiceMessage message) { return received(message); }, static_cast<pid_t>(m_config->pid));
 
-    (void)platform::concurrency::runDetached([](std::shared_ptr<RLYRouteService> self) -> Async<void> {
+    auto sequence = platform::concurrency::runDetached([](std::shared_ptr<RLYRouteService> self) -> Async<void> {
         co_await platform::concurrency::hopTo(platform::concurrency::MainActor::shared());
         co_await connectionSequence(std::move(self));
     }, shared_from_this());
+    std::lock_guard lock(m_connectionSequenceLock);
+    m_connectionSequence = std::move(sequence);
+    if (m_isTerminating.load())
+        m_connectionSequence->cancel();
 }
 
 Async<std::optional<std::string>> RLYRouteService::received(RLYAppToServiceMessage)

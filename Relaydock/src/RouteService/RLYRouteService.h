@@ -34,6 +34,7 @@
 #include "platform/AppKit/Application.h"
 #include "platform/Combine/AnyCancellable.h"
 #include "platform/Concurrency/Async.h"
+#include "platform/Concurrency/Task.h"
 
 class AVOutputContextProtocol;
 class HDXDevice;
@@ -146,6 +147,9 @@ private:
     std::vector<std::shared_ptr<platform::system::ProcessExitWatch>> m_processSources;
     std::atomic<bool> m_isTerminating {false};
     mutable std::mutex m_renderDeviceUpdateLock;
+    // The launch's connection sequence, cancelled by the end: a picker that never answers would keep it waiting.
+    std::mutex m_connectionSequenceLock;
+    std::optional<platform::concurrency::Task<void>> m_connectionSequence;
     std::shared_ptr<RLYMirrorDevice> m_mirrorDevice;   // Guarded by m_renderDeviceUpdateLock.
     std::atomic<bool> m_hasCompletedInitialConnect {false};
     std::vector<std::shared_ptr<void>> m_cancellable;   // Main thread.

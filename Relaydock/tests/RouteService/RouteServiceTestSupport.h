@@ -110,6 +110,10 @@ protected:
     {
         if (appPort)
             appPort->invalidate();
+        // Ended, so a connection still waiting on its picker unwinds before the world goes.
+        if (service)
+            service->terminate(0, "the test ended");
+        world.runUntilIdle();
         service.reset();
         world.runUntilIdle();
         platform::appkit::Application::shared().reset();
