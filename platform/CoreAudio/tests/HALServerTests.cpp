@@ -1205,6 +1205,9 @@ TEST(HALServerProcesses, AClientKilledDuringIOLeavesTheOthersPlaying)
     EXPECT_EQ(levels.back(), 0.25f) << "the two that are left";
     EXPECT_TRUE(second.isRunning() && third.isRunning());
     EXPECT_EQ(client.stopIO(quiet, proc), kAudioHardwareNoError);
+    // Destroying the procedure joins its thread, which may still be in a cycle that
+    // signals the clock: the clock on this stack must outlive it.
+    EXPECT_EQ(client.destroyIOProc(quiet, proc), kAudioHardwareNoError);
 }
 
 TEST(HALServerProcesses, AMeterInOneProcessReadsWhatIsPlayedInTheSharedWorld)
