@@ -50,12 +50,15 @@ TNMeterController::TNMeterController()
 
 std::shared_ptr<TNMeter> TNMeterController::makeMeter(const TNMeterAddress& address)
 {
+    // Declared before the guard: should another thread drop the donor meanwhile, its
+    // destructor unregisters only after the table is left alone.
+    std::shared_ptr<TNMeter> donor;
     std::lock_guard guard(m_lock);
     std::shared_ptr<TNMeter> meter = TNMeter::create(address);
     std::vector<std::weak_ptr<TNMeter>>& table = m_metersByAddress[address];
     for (const std::weak_ptr<TNMeter>& weak : table) {
-        if (std::shared_ptr<TNMeter> existing = weak.lock()) {
-            meter->adoptLevelsFrom(*existing);
+        if ((donor = weak.lock())) {
+            meter->adoptLevelsFrom(*donor);
             break;
         }
     }
@@ -132,6 +135,8 @@ void TNMeterController::fadeLevels(const TNMeterTargets& targets)
 std::unordered_set<TNMeterAddress> TNMeterController::activeCandidates(const std::vector<TNMeterAddress>& addresses)
 {
     std::unordered_set<TNMeterAddress> active;
+    // Released after the guard, so that no meter's destructor prunes a table under the walk.
+    std::vector<std::shared_ptr<TNMeter>> heldWhileIterating;
     std::lock_guard guard(m_lock);
     for (const TNMeterAddress& address : addresses) {
         auto found = m_metersByAddress.find(address);
@@ -139,7 +144,11 @@ std::unordered_set<TNMeterAddress> TNMeterController::activeCandidates(const std
             continue;
         for (const std::weak_ptr<TNMeter>& weak : found->second) {
             std::shared_ptr<TNMeter> meter = weak.lock();
-            if (meter && meter->fps() > 0) {
+            if (!meter)
+                continue;
+            const bool metering = meter->fps() > 0;
+            heldWhileIterating.push_back(std::move(meter));
+            if (metering) {
                 active.insert(address);
                 break;
             }
@@ -227,6 +236,9 @@ void TNMeterController::scheduleMeterTimerUpdate()
 void TNMeterController::computeMeterTimer(uint64_t generation)
 {
     TimerAction action;
+    // A meter whose last owner lets go while the tables are walked would unregister and
+    // prune them under the walk; the strong references held here end only after it.
+    std::vector<std::shared_ptr<TNMeter>> heldWhileIterating;
     {
         std::lock_guard guard(m_lock);
         if (generation != m_meterTimerUpdateGeneration)
@@ -244,6 +256,8 @@ void TNMeterController::computeMeterTimer(uint64_t generation)
                 const double fps = meter ? meter->fps() : 0;
                 if (fps > action.fps)
                     action = TimerAction {true, 1 / fps, fps};
+                if (meter)
+                    heldWhileIterating.push_back(std::move(meter));
             }
         }
     }

@@ -227,6 +227,20 @@ TEST_F(MeterTest, AGraphThatGoesAwayFadesAtItsAddressAndEveryCandidate)
     EXPECT_NEAR(atGraph->peakStereoMax(), 0.2f, kTolerance);
 }
 
+// Views let go of their meters on the main thread while the controller's queue works out the timer from the
+// same tables; a meter whose last owner went during that walk used to prune the tables under it.
+TEST_F(MeterTest, MetersLetGoOfWhileTheTimerIsWorkedOutLeaveItsTablesWhole)
+{
+    for (int round = 0; round < 20000; ++round) {
+        std::shared_ptr<TNMeter> meter = TNMeterController::shared().makeMeter(round % 2 ? kGraph : kSource);
+        TNMeterController::shared().scheduleMeterTimerUpdate();
+        meter.reset();
+    }
+    settle();
+    EXPECT_FALSE(TNMeterController::shared().meterTimerInterval());
+    EXPECT_FALSE(TNMeterController::shared().isMeteringWanted({kGraph, kSource}));
+}
+
 TEST_F(MeterTest, ANewMeterStartsWithWhatItsAddressShows)
 {
     auto first = make(kSource, 10);
