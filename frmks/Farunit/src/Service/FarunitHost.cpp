@@ -12,11 +12,13 @@
 #include "MWAppThemeCenter.h"
 #include "NSBundle+VLAU.h"
 #include "VLAUAccentColor.h"
+#include "VLAURemoteViewCoding.h"
 #include "VLAUXPCProtocols.h"
 
 #include "platform/AppKit/Application.h"
 #include "platform/AppKit/Event.h"
 #include "platform/AppKit/WindowServerConnection.h"
+#include "platform/Foundation/Format.h"
 #include "platform/Defaults/StandardDefaults.h"
 #include "platform/Defaults/UserDefaults.h"
 #include "platform/Dispatch/Queue.h"
@@ -59,6 +61,11 @@ std::string trimmed(std::string_view text)
         return {};
     const size_t last = text.find_last_not_of(blanks);
     return std::string(text.substr(first, last - first + 1));
+}
+
+std::string describeWindow(const platform::appkit::Window& window)
+{
+    return platform::foundation::format("<%s: %p>", window.className().c_str(), static_cast<const void*>(&window));
 }
 
 template<typename F>
@@ -366,6 +373,8 @@ void FarunitHost::start(const std::vector<std::string>& arguments)
         return FarunitHostButtonNumber(int(event.type));
     });
     FarunitHostInstallWindowHooks();
+    if (m_editors)
+        m_editors->installWindowHooks();
     // Read before the client's bundle replaces the main one: the first read fixes the host's own identifier.
     (void)NSBundle_launchBundleIdentifier();
     auto context = VLAUHostLaunchContext::fromArguments(arguments);
@@ -377,6 +386,13 @@ void FarunitHost::start(const std::vector<std::string>& arguments)
         FarunitHostSetUp(*context);
     initializeServiceIfNeeded();
     VLAUDebugLog(FarunitHostAdjustGuardBehaviour());
+    if (m_editors && !m_cancellable) {
+        std::weak_ptr<FarunitHost> weak = weak_from_this();
+        m_cancellable = m_editors->installWindowObservers([weak](const std::shared_ptr<platform::appkit::Window>& window) {
+            if (auto self = weak.lock())
+                self->serviceWindowWillClose(window);
+        });
+    }
     // The host sets the cursor for the editors it shows while the application, not the host, is active.
     const auto connection = platform::appkit::mainConnectionID();
     platform::appkit::setConnectionProperty(connection, connection, "SetsCursorInBackground", Value(true));
@@ -642,7 +658,10 @@ void FarunitHost::removeRegistration(const std::shared_ptr<VLAURegistration>& re
         // A unit that keeps its editor loaded kept its window after it closed; its registration's end releases it.
         onMain([&] {
             if (auto found = m_serviceWindows.find(registration); found != m_serviceWindows.end()) {
-                found->second->setContentView(nullptr);
+                if (m_editors)
+                    m_editors->releaseContent(*found->second);
+                else
+                    found->second->setContentView(nullptr);
                 m_serviceWindows.erase(found);
             }
         });
@@ -689,7 +708,16 @@ void FarunitHost::closeServiceWindow(const std::shared_ptr<VLAURegistration>& re
 void FarunitHost::serviceWindowWillClose(const std::shared_ptr<platform::appkit::Window>& window)
 {
     onMain([&] {
-        std::erase_if(m_serviceWindows, [&](const auto& entry) { return entry.second == window; });
+        auto found = std::find_if(m_serviceWindows.begin(), m_serviceWindows.end(),
+            [&](const auto& entry) { return entry.second == window; });
+        // A unit that keeps its editor loaded keeps its window listed for the next request.
+        if (found == m_serviceWindows.end() || VLAUDescriptor_keepUILoaded(*found->first->descriptor()))
+            return;
+        m_serviceWindows.erase(found);
+        if (m_serviceWindows.empty()) {
+            for (const auto& shown : platform::appkit::applicationWindows())
+                shown->orderOut();
+        }
     });
 }
 
@@ -705,6 +733,55 @@ std::shared_ptr<platform::appkit::Window> FarunitHost::serviceWindowForUUID(cons
 {
     auto processor = processorForUUID(uuid);
     return processor ? serviceWindow(processor->registration()) : nullptr;
+}
+
+void FarunitHost::setEditors(std::shared_ptr<FarunitHostEditors> editors)
+{
+    m_editors = std::move(editors);
+}
+
+void FarunitHost::viewController(std::shared_ptr<VLAURegistration> registration, VLAUEdgeInsets insets, EditorReply reply)
+{
+    initializeServiceIfNeeded();
+    VLAUDebugLog(registration->description() + " Getting view controller 2");
+    std::weak_ptr<FarunitHost> weak = weak_from_this();
+    Queue::main()->async([weak, registration, insets, reply] {
+        auto self = weak.lock();
+        if (!self) {
+            reply(nullptr);
+            return;
+        }
+        auto processor = self->processorForUUID(registration->uuid());
+        if (!processor) {
+            VLAUDebugLog(registration->description() + " No processor for registration");
+            reply(nullptr);
+            return;
+        }
+        const auto& editors = self->m_editors;
+        if (!editors) {
+            VLAUDebugLog(registration->description() + " No editors in this host");
+            reply(nullptr);
+            return;
+        }
+        if (auto found = self->m_serviceWindows.find(registration);
+            found != self->m_serviceWindows.end() && editors->hasEditorController(*found->second)) {
+            VLAUDebugLog(registration->description() + " Getting cached service window " + describeWindow(*found->second));
+            reply(editors->initialState(found->second));
+            return;
+        }
+        auto windowText = std::make_shared<std::string>();
+        auto window = editors->makeEditorWindow(registration, processor, insets,
+            [registration, reply, windowText](std::shared_ptr<VLAUServiceWindowInitialState> state) {
+                if (state)
+                    VLAUDebugLog(registration->description() + " got view controller window " + *windowText);
+                reply(std::move(state));
+            });
+        if (!window)
+            return;
+        *windowText = describeWindow(*window);
+        self->m_serviceWindows[registration] = window;
+        VLAUDebugLog(registration->description() + " created host windoow " + *windowText);
+    });
 }
 
 void FarunitHost::hostAppThemeChanged(platform::graphics::Color accent)
@@ -815,10 +892,19 @@ std::map<std::string, platform::xpc::MethodHandler> FarunitHost::exportedMethods
                         Value(status)});
                 });
         }},
-        {"viewControllerForRegistrationWithRegistration:insets:completion:", [](Arguments, ReplyHandler reply) {
-            // Editors are not served by this host; the client is answered rather than left waiting.
-            VLAUDebugLog("No editor for the registration in this host");
-            reply({Value()});
+        {"viewControllerForRegistrationWithRegistration:insets:completion:", [weak](Arguments arguments, ReplyHandler reply) {
+            auto self = weak.lock();
+            auto archive = arguments.empty() ? std::nullopt : VLAUArchiveOf(arguments[0]);
+            auto registration = archive ? VLAURegistration::initWithCoder(*archive) : nullptr;
+            const auto insets = VLAURemoteViewDecodeInsets(platform::xpc::valueAt(arguments, 1));
+            if (!self || !registration || !insets) {
+                reply({Value()});
+                return;
+            }
+            self->viewController(registration, *insets, [reply](std::shared_ptr<VLAUServiceWindowInitialState> state) {
+                reply({state ? platform::xpc::Argument(VLAUCodedObject(state->encodeWithCoder()))
+                             : platform::xpc::Argument(Value())});
+            });
         }},
         {"hostAppThemeChangedWithAccentColor:", [weak](Arguments arguments, ReplyHandler) {
             auto archive = arguments.empty() ? std::nullopt : VLAUArchiveOf(arguments[0]);

@@ -21,6 +21,33 @@
 #include <string>
 #include <vector>
 
+// What the host's editors bring to the service: the process-wide window hooks, the observers of the host's
+// windows, and an editor window per registration. The area that shows editors builds on this one, so the host
+// program hands its editors to the service before start-up; without them editor requests are answered with nothing.
+class FarunitHostEditors {
+public:
+    virtual ~FarunitHostEditors() = default;
+    using Loaded = std::function<void(std::shared_ptr<VLAUServiceWindowInitialState>)>;
+
+    // Once per process, early in start-up.
+    virtual void installWindowHooks() = 0;
+    // Once per process, later in start-up; the service keeps what this returns.
+    virtual std::shared_ptr<void> installWindowObservers(
+        std::function<void(const std::shared_ptr<platform::appkit::Window>&)> serviceWindowWillClose) = 0;
+    // A new editor window for a registered unit, on the main thread. `loaded` is called once, on the main thread
+    // when the unit's editor has loaded, with the state to answer or none; with none also when no window is made or
+    // the editor goes before it ever loads.
+    virtual std::shared_ptr<platform::appkit::Window> makeEditorWindow(const std::shared_ptr<VLAURegistration>& registration,
+        const std::shared_ptr<FarunitHostProcessor>& processor, VLAUEdgeInsets insets, Loaded loaded) = 0;
+    // Whether a listed window carries the host's editor controller.
+    virtual bool hasEditorController(const platform::appkit::Window& window) = 0;
+    // Lets go of a listed window's controller and content.
+    virtual void releaseContent(platform::appkit::Window& window) = 0;
+    // The state an application embeds a listed editor window by; none without an endpoint to give.
+    virtual std::shared_ptr<VLAUServiceWindowInitialState> initialState(
+        const std::shared_ptr<platform::appkit::Window>& window) = 0;
+};
+
 // The host process's one service object: it accepts the clients' connections, keeps a processor for each
 // registered unit instance, and ends the process once no client uses it.
 class FarunitHost : public FarunitHostProcessorOwner, public std::enable_shared_from_this<FarunitHost> {
@@ -35,6 +62,8 @@ public:
     ~FarunitHost() override;
 
     void setTerminator(Terminator terminator);
+    // Before `start`.
+    void setEditors(std::shared_ptr<FarunitHostEditors> editors);
     // Start-up: parses the launch context from `arguments`, then serves the listener and arms the first check.
     void start(const std::vector<std::string>& arguments);
     void initializeServiceIfNeeded();
@@ -54,6 +83,10 @@ public:
     std::shared_ptr<FarunitHostProcessor> processorForUUID(const std::string& uuid) const;
     // The client's theme and accent colour, taken on the main queue.
     void hostAppThemeChanged(platform::graphics::Color accent);
+    // The editor of a registered instance, in a window of its own; answered once the editor has loaded, with
+    // nothing for an unregistered instance, a generic editor or a window without an endpoint.
+    using EditorReply = std::function<void(std::shared_ptr<VLAUServiceWindowInitialState>)>;
+    void viewController(std::shared_ptr<VLAURegistration> registration, VLAUEdgeInsets insets, EditorReply reply);
     // The editor window listed for a registration, read on the main queue.
     std::shared_ptr<platform::appkit::Window> serviceWindow(const std::shared_ptr<VLAURegistration>& registration);
     std::shared_ptr<platform::appkit::Window> serviceWindowForUUID(const std::string& uuid);
@@ -113,6 +146,9 @@ private:
     // Main thread only.
     std::shared_ptr<platform::dispatch::WorkItem> m_connectionStateChangedWork;
     std::map<std::shared_ptr<VLAURegistration>, std::shared_ptr<platform::appkit::Window>, RegistrationLess> m_serviceWindows;
+    // Set before start-up.
+    std::shared_ptr<FarunitHostEditors> m_editors;
+    std::shared_ptr<void> m_cancellable;
     // The watchdog's; set before it starts.
     std::shared_ptr<platform::dispatch::Queue> m_watchdogQueue;
     std::atomic<bool> m_watchdogStopped {false};

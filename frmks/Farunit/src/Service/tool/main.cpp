@@ -1,7 +1,9 @@
 // The unit host process: it serves the client that started it until no client uses it any more.
 #include "FarunitHost.h"
+#include "FarunitHostEditorWindows.h"
 #include "NSRunningApplication+HDX.h"
 #include "VLAUBundle.h"
+#include "VLAUSubUnitEditorViews.h"
 
 #include "platform/Defaults/StandardDefaults.h"
 #include "platform/Dispatch/RunLoop.h"
@@ -25,6 +27,9 @@ int main(int argc, char** argv)
     const std::string processName = FarunitHostProcessName(name);
     ::prctl(PR_SET_NAME, processName.substr(0, 15).c_str());
     const auto& host = FarunitHost::shared();
+    // The units' editors come from the same source as in the application, loaded in this process.
+    VLAUSubUnitEditorViews::install();
+    host->setEditors(FarunitHostEditorWindows::create(host));
     host->start(arguments);
     platform::dispatch::RunLoop::main().run();
     return 0;
