@@ -2,16 +2,32 @@
 #include "platform/Media/BlockBuffer.h"
 
 #include "platform/Media/MediaErrors.h"
+#include "platform/Media/testing/BufferFaults.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace platform::media {
 
-Result<std::shared_ptr<BlockBuffer>> BlockBuffer::createEmpty() { return std::make_shared<BlockBuffer>(); }
+namespace {
+
+bool injected(testing::BufferStep step) { return testing::takeBufferFault(step); }
+
+Error injectedError() { return mediaError(kMediaErrorInvalidParameter, "failure injected"); }
+
+} // namespace
+
+Result<std::shared_ptr<BlockBuffer>> BlockBuffer::createEmpty()
+{
+    if (injected(testing::BufferStep::CreateEmpty))
+        return injectedError();
+    return std::make_shared<BlockBuffer>();
+}
 
 Result<std::shared_ptr<BlockBuffer>> BlockBuffer::createWithMemoryBlock(size_t length)
 {
+    if (injected(testing::BufferStep::CreateWithMemoryBlock))
+        return injectedError();
     if (length == 0)
         return mediaError(kMediaErrorInvalidParameter, "a memory block needs a length");
     auto buffer = std::make_shared<BlockBuffer>();
@@ -22,6 +38,8 @@ Result<std::shared_ptr<BlockBuffer>> BlockBuffer::createWithMemoryBlock(size_t l
 
 Result<void> BlockBuffer::replaceDataBytes(std::span<const std::byte> bytes, size_t offset)
 {
+    if (injected(testing::BufferStep::ReplaceDataBytes))
+        return injectedError();
     if (offset > m_length || bytes.size() > m_length - offset)
         return mediaError(kMediaErrorOutOfRange, "the bytes to replace lie outside the buffer's data");
     size_t position = 0;   // of the segment's start in the data
@@ -40,6 +58,8 @@ Result<void> BlockBuffer::replaceDataBytes(std::span<const std::byte> bytes, siz
 
 Result<void> BlockBuffer::appendBufferReference(const std::shared_ptr<BlockBuffer>& target, size_t offset, size_t length)
 {
+    if (injected(testing::BufferStep::AppendBufferReference))
+        return injectedError();
     if (!target)
         return mediaError(kMediaErrorInvalidParameter, "no buffer to refer to");
     if (target.get() == this)

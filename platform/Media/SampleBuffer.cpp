@@ -2,6 +2,7 @@
 #include "platform/Media/SampleBuffer.h"
 
 #include "platform/Media/MediaErrors.h"
+#include "platform/Media/testing/BufferFaults.h"
 
 #include <cmath>
 
@@ -10,6 +11,8 @@ namespace platform::media {
 Result<std::shared_ptr<SampleBuffer>> SampleBuffer::createAudio(std::shared_ptr<const BlockBuffer> data,
     std::shared_ptr<const AudioFormatDescription> format, int64_t frameCount, const Time& presentationTime)
 {
+    if (testing::takeBufferFault(testing::BufferStep::CreateAudioSampleBuffer))
+        return mediaError(kMediaErrorInvalidParameter, "failure injected");
     if (!data)
         return mediaError(kMediaErrorNotReady, "an audio buffer needs its data");
     if (!format)

@@ -29,9 +29,10 @@ public:
             uint64_t before = m_sequence.load(std::memory_order_acquire);
             if (before & 1)
                 continue;
+            // Acquire on each word keeps the second read of the sequence after
+            // them; no fence, which the thread sanitizer cannot follow.
             for (size_t i = 0; i < kWords; ++i)
-                words[i] = m_words[i].load(std::memory_order_relaxed);
-            std::atomic_thread_fence(std::memory_order_acquire);
+                words[i] = m_words[i].load(std::memory_order_acquire);
             if (m_sequence.load(std::memory_order_relaxed) == before)
                 break;
         }
@@ -47,9 +48,10 @@ public:
         std::memcpy(words, &value, sizeof(T));
         uint64_t sequence = m_sequence.load(std::memory_order_relaxed);
         m_sequence.store(sequence + 1, std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_release);
+        // Release on each word publishes the odd sequence before it: a reader
+        // that sees a new word sees the write in progress.
         for (size_t i = 0; i < kWords; ++i)
-            m_words[i].store(words[i], std::memory_order_relaxed);
+            m_words[i].store(words[i], std::memory_order_release);
         m_sequence.store(sequence + 2, std::memory_order_release);
     }
 

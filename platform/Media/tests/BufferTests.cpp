@@ -4,6 +4,7 @@
 #include "platform/Media/BlockBuffer.h"
 #include "platform/Media/MediaErrors.h"
 #include "platform/Media/SampleBuffer.h"
+#include "platform/Media/testing/BufferFaults.h"
 
 #include <gtest/gtest.h>
 
@@ -188,6 +189,40 @@ TEST(SampleBufferTest, holdsExactlyItsFramesWithTheirTimes)
         auto made = SampleBuffer::createAudio(c.data, c.format, c.frames, c.stamp);
         ASSERT_FALSE(made.ok());
         EXPECT_EQ(made.error().domain, platform::media::kMediaErrorDomain);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(BufferFaultsTest, anArmedStepFailsOnceThenWorksAgain)
+{
+    using platform::media::testing::BufferStep;
+    auto format = stereoFloat();
+    auto block = BlockBuffer::createWithMemoryBlock(8).value();
+    std::array<std::byte, 8> bytes {};
+    struct Case {
+        BufferStep step;
+        std::function<bool()> attempt;
+    };
+    const Case cases[] = {
+        {BufferStep::CreateEmpty, [] { return BlockBuffer::createEmpty().ok(); }},
+        {BufferStep::CreateWithMemoryBlock, [] { return BlockBuffer::createWithMemoryBlock(8).ok(); }},
+        {BufferStep::ReplaceDataBytes, [&] { return block->replaceDataBytes(bytes, 0).ok(); }},
+        {BufferStep::AppendBufferReference,
+            [&] { return BlockBuffer::createEmpty().value()->appendBufferReference(block, 0, 0).ok(); }},
+        {BufferStep::CreateAudioSampleBuffer,
+            [&] { return SampleBuffer::createAudio(block, format, 1, Time::zero()).ok(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.step));
+        platform::media::testing::failNextBufferStep(c.step);
+        EXPECT_FALSE(c.attempt());
+        EXPECT_TRUE(c.attempt());
+        platform::media::testing::failNextBufferStep(c.step, 2);
+        platform::media::testing::clearBufferFaults();
+        EXPECT_TRUE(c.attempt());
     }
 }
 
