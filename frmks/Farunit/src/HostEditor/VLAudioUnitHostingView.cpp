@@ -3,6 +3,7 @@
 #include "VLAudioUnitHostingView.h"
 
 #include "VLAURemoteGuestWindow.h"
+#include "VLAUViewTree.h"
 #include "VLAUWindowQueueHelpers.h"
 
 #include "platform/AppKit/Application.h"
@@ -292,6 +293,10 @@ void VLAudioUnitHostingView::announceLoadedIfInWindow()
     *m_announced = true;
     platform::observation::NotificationCenter::defaultCenter().post(kVLAudioUnitHostingViewViewLoadedNotification,
         shared_from_this());
+    // An editor a unit's extension draws comes in the platform's remote view, which clips and layers wrongly here
+    // unless repaired.
+    if (m_auView)
+        VLAUEnsureFunctionalRemoteView(*m_auView);
 }
 
 void VLAudioUnitHostingView::viewDidMoveToWindow()

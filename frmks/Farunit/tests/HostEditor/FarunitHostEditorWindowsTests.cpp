@@ -16,6 +16,7 @@
 #include "platform/AudioToolbox/Editors/TestUnitEditors.h"
 #include "platform/Foundation/PropertyList.h"
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 
@@ -54,10 +55,11 @@ protected:
     {
         static int instances = 0;
         auto made = registration(VLAUDescriptor::unitWithUid(uid), "editor-" + std::to_string(instances++));
-        bool answered = false;
-        m_host->registerUnit(made, 48000, 2, Value(Dictionary {}), [&](auto, int32_t) { answered = true; });
-        m_world.runUntil([&] { return answered; });
-        EXPECT_TRUE(answered);
+        // Answered on a global queue's thread, which may outlive this scope.
+        auto answered = std::make_shared<std::atomic<bool>>(false);
+        m_host->registerUnit(made, 48000, 2, Value(Dictionary {}), [answered](auto, int32_t) { *answered = true; });
+        m_world.runUntil([&] { return answered->load(); });
+        EXPECT_TRUE(answered->load());
         m_registrations.push_back(made);
         return made;
     }

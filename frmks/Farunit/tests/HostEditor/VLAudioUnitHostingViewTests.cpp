@@ -3,10 +3,13 @@
 #include "HostEditorTestSupport.h"
 
 #include "platform/AppKit/Event.h"
+#include "platform/AppKit/SystemRemoteView.h"
 #include "platform/AudioToolbox/Editors/AUGenericView.h"
 #include "platform/AudioToolbox/Editors/TestUnitEditors.h"
 #include "platform/Foundation/KeyedArchiver.h"
+#include "platform/ObjectRuntime/ClassRegistry.h"
 #include "platform/Observation/NotificationCenter.h"
+#include "platform/QuartzCore/Layer.h"
 
 using namespace hosteditor::testing;
 using namespace std::chrono_literals;
@@ -211,6 +214,25 @@ TEST_F(HostingViewTest, TheLoadedNoticeComesOnceWhenTheEditorIsInAWindow)
     // In a window at install time: announced at once, and not again.
     EXPECT_EQ(already.loaded, 1);
     EXPECT_EQ(plugin->willDraw, 1);
+}
+
+TEST_F(HostingViewTest, AnEditorInThePlatformsRemoteViewHasItsLayersClippedOnceItIsInAWindow)
+{
+    platform::runtime::ClassRegistry::registerClass(
+        std::make_shared<platform::runtime::RuntimeClass>(platform::appkit::kSystemRemoteViewClassName));
+    auto plugin = View::create(CGRectMake(0, 0, 300, 200));
+    auto remote = platform::appkit::SystemRemoteView::create(CGRectMake(0, 0, 300, 200));
+    remote->setLayer(platform::quartz::Layer::create());
+    auto sublayer = platform::quartz::Layer::create();
+    remote->layer()->addSublayer(sublayer);
+    plugin->addSubview(remote);
+    auto view = hosting(registration(descriptor()), plugin);
+    view->requestAUView();
+    EXPECT_FALSE(remote->layer()->masksToBounds()) << "not yet shown";
+    auto window = windowFor(view);
+    EXPECT_TRUE(remote->layer()->masksToBounds());
+    EXPECT_TRUE(sublayer->masksToBounds());
+    platform::runtime::ClassRegistry::unregisterClass(platform::appkit::kSystemRemoteViewClassName);
 }
 
 TEST_F(HostingViewTest, TheInsetsLieOutsideTheClipAndResizingRoundsToEven)
