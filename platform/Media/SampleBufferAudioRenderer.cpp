@@ -263,7 +263,7 @@ void SampleBufferAudioRenderer::enqueue(const std::shared_ptr<SampleBuffer>& buf
         return;
     }
     if (attached)
-        attached->attach(shared_from_this());
+        outputAttached(attached);
     if (first)
         setStatus(RendererStatus::Rendering);
     notifyMedia();
@@ -302,21 +302,29 @@ void SampleBufferAudioRenderer::setAudioOutputDeviceUniqueID(std::optional<std::
 {
     std::shared_ptr<MediaOutput> previous;
     std::shared_ptr<MediaOutput> next;
-    std::function<void(std::shared_ptr<const MediaClock>)> clockChanged;
     {
         std::lock_guard lock(m_mutex);
         m_outputID = std::move(uniqueID);
         previous = std::move(m_output);
         next = attachOutputLocked();
-        if (m_link)
-            clockChanged = m_link->outputClockChanged;
     }
     if (previous && previous != next)
         previous->detach(this);
     if (next && next != previous)
-        next->attach(shared_from_this());
-    if (next && clockChanged)
-        clockChanged(next->clock());
+        outputAttached(next);
+}
+
+void SampleBufferAudioRenderer::outputAttached(const std::shared_ptr<MediaOutput>& output)
+{
+    output->attach(shared_from_this());
+    std::function<void(std::shared_ptr<const MediaClock>)> clockChanged;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_link)
+            clockChanged = m_link->outputClockChanged;
+    }
+    if (clockChanged)
+        clockChanged(output->clock());
 }
 
 TimePitchAlgorithm SampleBufferAudioRenderer::audioTimePitchAlgorithm() const

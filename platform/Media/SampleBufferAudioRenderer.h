@@ -136,6 +136,8 @@ private:
     // Under m_mutex.
     int64_t queuedFramesLocked() const;
     std::shared_ptr<MediaOutput> attachOutputLocked();
+    // Not under m_mutex: starts the output's pulls of us and tells the synchroniser of its clock.
+    void outputAttached(const std::shared_ptr<MediaOutput>& output);
     void notifyMedia();
 
     static constexpr uint64_t kCapacity = 256;

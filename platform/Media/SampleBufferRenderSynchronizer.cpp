@@ -1,0 +1,183 @@
+// SampleBufferRenderSynchronizer: links renderers to one time base and starts it once they have media.
+#include "platform/Media/SampleBufferRenderSynchronizer.h"
+
+#include "platform/Dispatch/Queue.h"
+#include "platform/Media/HostTime.h"
+#include "platform/Observation/NotificationCenter.h"
+
+#include <algorithm>
+
+namespace platform::media {
+
+std::shared_ptr<SampleBufferRenderSynchronizer> SampleBufferRenderSynchronizer::create()
+{
+    return std::make_shared<SampleBufferRenderSynchronizer>(PassKey {});
+}
+
+SampleBufferRenderSynchronizer::SampleBufferRenderSynchronizer(PassKey) { }
+
+SampleBufferRenderSynchronizer::~SampleBufferRenderSynchronizer()
+{
+    for (const auto& renderer : m_renderers)
+        renderer->setSynchronizerLink(std::nullopt);
+}
+
+std::vector<std::shared_ptr<SampleBufferAudioRenderer>> SampleBufferRenderSynchronizer::renderers() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_renderers;
+}
+
+void SampleBufferRenderSynchronizer::addRenderer(const std::shared_ptr<SampleBufferAudioRenderer>& renderer)
+{
+    if (!renderer)
+        return;
+    {
+        std::lock_guard lock(m_mutex);
+        if (std::find(m_renderers.begin(), m_renderers.end(), renderer) != m_renderers.end())
+            return;
+        m_renderers.push_back(renderer);
+    }
+    std::weak_ptr<SampleBufferRenderSynchronizer> weak = weak_from_this();
+    std::weak_ptr<TimeBase> timeBase = m_timeBase;
+    renderer->setSynchronizerLink(SampleBufferAudioRenderer::SynchronizerLink {
+        m_timeBase,
+        [weak] {
+            if (auto self = weak.lock())
+                self->mediaChanged();
+        },
+        [timeBase](std::shared_ptr<const MediaClock> clock) {
+            if (auto base = timeBase.lock(); base && clock)
+                base->setSourceClock(std::move(clock));
+        },
+    });
+    if (auto output = renderer->output())
+        m_timeBase->setSourceClock(output->clock());
+    mediaChanged();
+}
+
+bool SampleBufferRenderSynchronizer::detach(const std::shared_ptr<SampleBufferAudioRenderer>& renderer)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        auto found = std::find(m_renderers.begin(), m_renderers.end(), renderer);
+        if (found == m_renderers.end())
+            return false;
+        m_renderers.erase(found);
+    }
+    renderer->setSynchronizerLink(std::nullopt);
+    renderer->flush();
+    // A start may have waited only for this one.
+    mediaChanged();
+    return true;
+}
+
+void SampleBufferRenderSynchronizer::removeRenderer(const std::shared_ptr<SampleBufferAudioRenderer>& renderer,
+    const Time& time, std::function<void(bool)> completion)
+{
+    auto finish = [completion = std::move(completion)](bool removed) {
+        if (completion)
+            dispatch::Queue::global()->async([completion, removed] { completion(removed); });
+    };
+    Time hostTime = time.isNumeric() ? m_timeBase->hostTimeAtTime(time) : Time();
+    Time now = hostTimeNow();
+    if (!renderer || !hostTime.isNumeric() || hostTime <= now) {
+        finish(renderer && detach(renderer));
+        return;
+    }
+    auto delay = std::chrono::nanoseconds((hostTime - now).convertScale(Time::kNanosecondScale).value());
+    dispatch::Queue::global()->after(delay, [weak = weak_from_this(), renderer, finish] {
+        auto self = weak.lock();
+        finish(self && self->detach(renderer));
+    });
+}
+
+double SampleBufferRenderSynchronizer::rate() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_rate;
+}
+
+void SampleBufferRenderSynchronizer::setRate(double rate, const Time& time) { setRate(rate, time, Time()); }
+
+void SampleBufferRenderSynchronizer::setRate(double rate, const Time& time, const Time& hostTime)
+{
+    if (!time.isNumeric())
+        return;
+    RateChange change {rate, time, hostTime};
+    bool delayed = false;
+    {
+        std::lock_guard lock(m_mutex);
+        m_rate = rate;
+        m_pending.reset();
+        delayed = m_delaysRateChange && rate != 0 && m_timeBase->rate() == 0;
+        if (delayed)
+            m_pending = change;
+    }
+    if (delayed)
+        mediaChanged();
+    else
+        apply(change);
+}
+
+void SampleBufferRenderSynchronizer::mediaChanged()
+{
+    RateChange change;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_pending)
+            return;
+        for (const auto& renderer : m_renderers) {
+            if (!renderer->hasSufficientMediaData())
+                return;
+        }
+        change = *std::exchange(m_pending, std::nullopt);
+    }
+    apply(change);
+}
+
+void SampleBufferRenderSynchronizer::apply(const RateChange& change)
+{
+    bool changed;
+    {
+        std::lock_guard lock(m_applyMutex);
+        double before = m_timeBase->rate();
+        Time now = hostTimeNow();
+        Time at = change.hostTime.isNumeric() && change.hostTime > now ? change.hostTime : now;
+        m_timeBase->setRateAndAnchorTime(change.rate, change.time, at);
+        changed = before != m_timeBase->rate();
+    }
+    if (changed)
+        observation::NotificationCenter::defaultCenter().post(kSynchronizerRateDidChangeNotification, shared_from_this());
+}
+
+bool SampleBufferRenderSynchronizer::delaysRateChangeUntilHasSufficientMediaData() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_delaysRateChange;
+}
+
+void SampleBufferRenderSynchronizer::setDelaysRateChangeUntilHasSufficientMediaData(bool delays)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_delaysRateChange = delays;
+    }
+    if (!delays) {
+        std::optional<RateChange> pending;
+        {
+            std::lock_guard lock(m_mutex);
+            pending = std::exchange(m_pending, std::nullopt);
+        }
+        if (pending)
+            apply(*pending);
+    }
+}
+
+bool SampleBufferRenderSynchronizer::hasPendingRateChange() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_pending.has_value();
+}
+
+} // namespace platform::media
