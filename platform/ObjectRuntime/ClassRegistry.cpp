@@ -46,8 +46,22 @@ Result<foundation::Value> RuntimeObject::sendMessage(std::string_view selector, 
 
 bool RuntimeClass::conformsToProtocol(std::string_view protocol) const
 {
-    std::lock_guard lock(m_mutex);
-    return m_protocols.find(protocol) != m_protocols.end();
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_protocols.find(protocol) != m_protocols.end())
+            return true;
+    }
+    // What a class conforms to, its subclasses conform to.
+    return m_runtimeSuperclass && m_runtimeSuperclass->conformsToProtocol(protocol);
+}
+
+bool RuntimeClass::isSubclassOfClassNamed(std::string_view name) const
+{
+    for (const RuntimeClass* cls = this; cls; cls = cls->m_runtimeSuperclass.get()) {
+        if (cls->m_name == name)
+            return true;
+    }
+    return false;
 }
 
 bool RuntimeClass::addProtocol(std::string_view protocol)

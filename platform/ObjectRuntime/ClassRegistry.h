@@ -61,10 +61,18 @@ class RuntimeClass {
 public:
     using ClassMethod = std::function<std::shared_ptr<RuntimeObject>()>;
 
-    explicit RuntimeClass(std::string name) : m_name(std::move(name)) { }
+    explicit RuntimeClass(std::string name, std::shared_ptr<RuntimeClass> superclass = nullptr)
+        : m_name(std::move(name)), m_runtimeSuperclass(std::move(superclass))
+    {
+    }
     virtual ~RuntimeClass() = default;
 
     const std::string& name() const { return m_name; }
+    // The class this one derives from; none for a root class.
+    const std::shared_ptr<RuntimeClass>& runtimeSuperclass() const { return m_runtimeSuperclass; }
+    // Whether this class, or one it derives from, is named `name`.
+    bool isSubclassOfClassNamed(std::string_view name) const;
+    // Its own protocols and those of the classes it derives from.
     bool conformsToProtocol(std::string_view protocol) const;
     // True when the class conforms on return. A class can be made to refuse
     // new protocols, as a runtime may.
@@ -77,6 +85,7 @@ public:
 
 private:
     const std::string m_name;
+    const std::shared_ptr<RuntimeClass> m_runtimeSuperclass;
     mutable std::mutex m_mutex;
     std::set<std::string, std::less<>> m_protocols;              // Guarded by m_mutex.
     bool m_refusesNewProtocols = false;                          // Guarded by m_mutex.

@@ -168,6 +168,29 @@ bool AccessibilityTree::contains(Node node) const
 
 AccessibilityTree::Read AccessibilityTree::read(Node node, std::string_view attribute) const
 {
+    std::function<bool(Node)> keep;
+    Read result = readLocked(node, attribute, keep);
+    if (keep && result.kind == Read::Kind::Nodes)
+        std::erase_if(result.nodes, [&](Node child) { return !keep(child); });
+    return result;
+}
+
+void AccessibilityTree::removeChild(Node parent, Node child)
+{
+    std::lock_guard lock(m_mutex);
+    auto& entryOfParent = entry(parent);
+    if (auto list = entryOfParent.elements.find("AXChildren"); list != entryOfParent.elements.end())
+        std::erase(list->second, child);
+}
+
+void AccessibilityTree::setChildrenFilter(Node node, std::function<bool(Node child)> keep)
+{
+    std::lock_guard lock(m_mutex);
+    entry(node).keepChild = std::move(keep);
+}
+
+AccessibilityTree::Read AccessibilityTree::readLocked(Node node, std::string_view attribute, std::function<bool(Node)>& keep) const
+{
     std::lock_guard lock(m_mutex);
     Read result;
     if (node >= m_entries.size()) {
@@ -182,6 +205,8 @@ AccessibilityTree::Read AccessibilityTree::read(Node node, std::string_view attr
     if (auto list = found.elements.find(attribute); list != found.elements.end()) {
         result.kind = Read::Kind::Nodes;
         result.nodes = list->second;
+        if (attribute == "AXChildren")
+            keep = found.keepChild;
         return result;
     }
     if (attribute == "AXParent") {

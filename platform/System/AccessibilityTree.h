@@ -61,6 +61,8 @@ public:
     Node addChild(Node parent, std::string name, Attributes attributes = {});
     // `child` becomes the last of `parent`'s children, also when it is there already.
     void appendChild(Node parent, Node child);
+    // Every place of `child` among `parent`'s children goes.
+    void removeChild(Node parent, Node child);
     // The attribute holds these elements ("AXChildren" included: parents stay as they are).
     void setElements(Node node, const std::string& attribute, std::vector<Node> elements);
     void setAttribute(Node node, const std::string& attribute, foundation::Value value);
@@ -71,6 +73,10 @@ public:
     // Reads of `attribute` on the node fail (kAXErrorCannotComplete) while set.
     void setFailing(Node node, const std::string& attribute, bool failing = true);
     void setPressReaction(Node node, Reaction reaction);
+    // The node's "AXChildren" read as those of its children `keep` answers
+    // true for, asked on the reading thread without the tree's lock held (so
+    // an answer may depend on the thread asking); none: all of them.
+    void setChildrenFilter(Node node, std::function<bool(Node child)> keep);
 
     std::string name(Node node) const;
     std::optional<foundation::Value> attribute(Node node, const std::string& attribute) const;
@@ -106,8 +112,10 @@ private:
         bool parentCleared = false;
         std::set<std::string, std::less<>> failing;
         Reaction onPress;
+        std::function<bool(Node)> keepChild;
         size_t presses = 0;
     };
+    Read readLocked(Node node, std::string_view attribute, std::function<bool(Node)>& keep) const;
     Entry& entry(Node node);                 // checked
     const Entry& entry(Node node) const;     // checked
 

@@ -78,6 +78,7 @@ public:
     void setVolume(float volume) override { m_context->setVolume(volume); }
     bool supportsMultipleOutputDevices() const override { return m_context->supportsMultipleOutputDevices(); }
     const void* notificationObject() const override { return m_context.get(); }
+    std::shared_ptr<platform::routing::OutputContext> systemContext() const override { return m_context; }
 
 private:
     const std::shared_ptr<platform::routing::OutputContext> m_context;

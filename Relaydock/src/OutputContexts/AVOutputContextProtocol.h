@@ -100,6 +100,9 @@ public:
     virtual bool supportsMultipleOutputDevices() const = 0;
     // The object the context's notices are posted with, for observers.
     virtual const void* notificationObject() const = 0;
+    // The system's context this view shows, for the system's own classes
+    // (the picker) that take one; none for a context of the program's own.
+    virtual std::shared_ptr<platform::routing::OutputContext> systemContext() const { return nullptr; }
 
     // outputDevice, else the first of outputDevices, else none.
     std::shared_ptr<AVOutputDeviceProtocol> routedOutputDevice() const;

@@ -51,12 +51,12 @@ bool RLYEnvironmentFlag(const char* name)
 
 namespace {
 
-Async<std::shared_ptr<RLYPickerWindow>> scriptedWindow(RLYPickerOutcome outcome, RLYRouteService::ContextPtr context)
+Async<std::shared_ptr<RLYPickerSelection>> scriptedWindow(RLYPickerOutcome outcome, RLYRouteService::ContextPtr context)
 {
     co_return std::make_shared<RLYScriptedPickerWindow>(outcome, std::move(context));
 }
 
-Async<std::shared_ptr<RLYPickerWindow>> noWindow()
+Async<std::shared_ptr<RLYPickerSelection>> noWindow()
 {
     co_return nullptr;
 }
@@ -215,7 +215,7 @@ void RLYRouteService::watchParent(pid_t pid)
     m_processSources.push_back(std::move(watch).value());
 }
 
-Async<std::shared_ptr<RLYPickerWindow>> RLYRouteService::makePickerWindow() const
+Async<std::shared_ptr<RLYPickerSelection>> RLYRouteService::makePickerWindow() const
 {
     return m_environment.makePickerWindow(m_context, RLYEnvironmentFlag(RLYDebugPickerWindowVariable));
 }
@@ -358,7 +358,7 @@ Async<void> RLYRouteService::parentDisconnected(std::weak_ptr<RLYRouteService> w
 
 Async<void> RLYRouteService::connectionSequence(std::shared_ptr<RLYRouteService> self)
 {
-    std::shared_ptr<RLYPickerWindow> window;
+    std::shared_ptr<RLYPickerSelection> window;
     std::exception_ptr failure;
     try {
         // Side by side: the window's picker may take long to load, and the port's set-up too.
@@ -430,7 +430,7 @@ void RLYRouteService::updateRenderDevice()
         m_mirrorDevice->outputDeviceChanged();
 }
 
-Async<void> RLYConnectTargetDevice(std::shared_ptr<RLYRouteService> service, std::shared_ptr<RLYPickerWindow> window)
+Async<void> RLYConnectTargetDevice(std::shared_ptr<RLYRouteService> service, std::shared_ptr<RLYPickerSelection> window)
 {
     // The service owns the connection; the connection reaches back only weakly.
     std::weak_ptr<RLYRouteService> weak = service;

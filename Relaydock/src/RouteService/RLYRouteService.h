@@ -69,11 +69,11 @@ public:
         std::function<void(int32_t code)> exit;
         // Signal sources and the watches of the parent; off for tests in one process.
         bool watchSignalsAndParent = true;
-        std::function<platform::concurrency::Async<std::shared_ptr<RLYPickerWindow>>(ContextPtr context, bool visible)>
+        std::function<platform::concurrency::Async<std::shared_ptr<RLYPickerSelection>>(ContextPtr context, bool visible)>
             makePickerWindow;
         // Connects the receiver through the window (none: make one); throws what ends the connection.
         std::function<platform::concurrency::Async<void>(std::shared_ptr<RLYRouteService> service,
-            std::shared_ptr<RLYPickerWindow> window)>
+            std::shared_ptr<RLYPickerSelection> window)>
             connectToTargetDevice;
         std::function<std::shared_ptr<RLYMirrorDevice>(const RLYMirrorDeviceSettings& settings, ContextPtr context)>
             makeMirrorDevice;
@@ -114,7 +114,7 @@ public:
     std::shared_ptr<RLYMirrorDevice> mirrorDevice() const;
     bool hasCompletedInitialConnect() const { return m_hasCompletedInitialConnect.load(); }
     // A picker window for the context, shown when $RLY_DEBUG_PICKER_WINDOW is on.
-    platform::concurrency::Async<std::shared_ptr<RLYPickerWindow>> makePickerWindow() const;
+    platform::concurrency::Async<std::shared_ptr<RLYPickerSelection>> makePickerWindow() const;
     // Sends without waiting; a failure is ignored. Any thread.
     void sendMessage(const RLYServiceToAppMessage& message);
     // The connection to the receiver, once one was made (main actor).
@@ -161,7 +161,7 @@ private:
 // that talks to the parent, ends the process and drives the mirror device
 // through the service; the connection is kept on the service.
 platform::concurrency::Async<void> RLYConnectTargetDevice(std::shared_ptr<RLYRouteService> service,
-    std::shared_ptr<RLYPickerWindow> window);
+    std::shared_ptr<RLYPickerSelection> window);
 // Once the first connection succeeded: the output state follows the
 // context's output-device notices (100 ms debounced), and of the remote
 // commands only toggling play and pause stays enabled.

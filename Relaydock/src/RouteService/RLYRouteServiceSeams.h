@@ -1,7 +1,7 @@
 // RLYRouteServiceSeams: what the route service reaches through narrow calls: the picker window and the mirror device.
 #pragma once
 
-// The picker window (RLYPickerWindow) is four calls: make one for a context,
+// The picker window (RLYPickerSelection) is four calls: make one for a context,
 // select the receiver in it, stop its browsing, close it. The mirror device is its
 // settings, its running state, the notice that the output device changed and
 // its tear-down with a reason. RLYStubMirrorDevice records what it was told;
@@ -44,7 +44,7 @@ struct RLYPickerOutcome {
     [[nodiscard]] static platform::Result<RLYPickerOutcome> parse(std::string_view text);
 };
 
-class RLYScriptedPickerWindow final : public RLYPickerWindow {
+class RLYScriptedPickerWindow final : public RLYPickerSelection {
 public:
     RLYScriptedPickerWindow(RLYPickerOutcome outcome, std::shared_ptr<AVOutputContextProtocol> context)
         : m_outcome(outcome)

@@ -84,13 +84,13 @@ void RLYTargetConnection::send(const RLYServiceToAppMessage& message) const
         m_environment.send(message);
 }
 
-void RLYTargetConnection::closeWindow(RLYPickerWindow& window) const
+void RLYTargetConnection::closeWindow(RLYPickerSelection& window) const
 {
     window.close();
     window.stopBrowing();
 }
 
-Async<void> RLYTargetConnection::connectToTargetDevice(std::shared_ptr<RLYPickerWindow> window)
+Async<void> RLYTargetConnection::connectToTargetDevice(std::shared_ptr<RLYPickerSelection> window)
 {
     auto self = shared_from_this();   // the connection outlives every await below
     co_await hopTo(MainActor::shared());

@@ -30,6 +30,7 @@
 //     co_await connection->connectToTargetDevice(window);
 //     connection->setHasCompletedInitialConnect();
 
+#include "RLYPickerSelection.h"
 #include "RLYRouteMessages.h"
 
 #include "platform/Combine/AnyCancellable.h"
@@ -46,16 +47,6 @@ class AVOutputDeviceProtocol;
 class HDXDevice;
 class RLYNowPlaying;
 
-// The hidden copy of the system's route picker, as the connection uses it.
-class RLYPickerWindow {
-public:
-    virtual ~RLYPickerWindow() = default;
-    // Selects the receiver of `device`: the output device selected (possibly
-    // none), or an RLYDeviceConnectionError. Main actor.
-    virtual platform::concurrency::Async<std::shared_ptr<AVOutputDeviceProtocol>> selectDevice(std::shared_ptr<HDXDevice> device) = 0;
-    virtual void stopBrowing() = 0;
-    virtual void close() = 0;
-};
 
 // What the connection needs of the process around it; each is called on the main actor.
 struct RLYTargetConnectionEnvironment {
@@ -64,7 +55,7 @@ struct RLYTargetConnectionEnvironment {
     // The process's one exit path: the first call ends the process with the code.
     std::function<void(int32_t code, const std::string& reason)> terminate;
     // A new picker window for the context, shown only when debugging asks for it.
-    std::function<platform::concurrency::Async<std::shared_ptr<RLYPickerWindow>>()> makePickerWindow;
+    std::function<platform::concurrency::Async<std::shared_ptr<RLYPickerSelection>>()> makePickerWindow;
     // The mirror device: its output device changed; run it; whether it renders
     // (no silent time and its synchroniser's rate above 0). Each may be empty
     // while there is no mirror device.
@@ -84,7 +75,7 @@ public:
     static std::shared_ptr<RLYTargetConnection> create(std::shared_ptr<AVOutputContextProtocol> context,
         std::shared_ptr<HDXDevice> targetDevice, RLYTargetConnectionEnvironment environment);
 
-    platform::concurrency::Async<void> connectToTargetDevice(std::shared_ptr<RLYPickerWindow> window);
+    platform::concurrency::Async<void> connectToTargetDevice(std::shared_ptr<RLYPickerSelection> window);
 
     std::shared_ptr<AVOutputDeviceProtocol> connectedOutputDevice() const { return m_connectedOutputDevice; }
     // Runs the change handler with the value before.
@@ -115,7 +106,7 @@ private:
     platform::concurrency::Async<void> reportConnected(std::shared_ptr<AVOutputDeviceProtocol> outputDevice);
     platform::concurrency::Async<void> pausePlayingAppsOnce();
     void send(const RLYServiceToAppMessage& message) const;
-    void closeWindow(RLYPickerWindow& window) const;
+    void closeWindow(RLYPickerSelection& window) const;
     RLYNowPlaying& nowPlaying() const;
 
     const std::shared_ptr<AVOutputContextProtocol> m_context;

@@ -84,7 +84,7 @@ private:
 };
 
 // The hidden picker: routes the context to its receiver and answers it, or fails as told.
-class ScriptedWindow : public RLYPickerWindow {
+class ScriptedWindow : public RLYPickerSelection {
 public:
     ScriptedWindow(std::shared_ptr<OutputContext> context, std::shared_ptr<OutputDevice> receiver)
         : m_context(std::move(context))

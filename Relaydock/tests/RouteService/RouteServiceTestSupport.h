@@ -152,7 +152,7 @@ protected:
         auto windows = this->windows;
         auto outcome = this->outcome;
         environment.makePickerWindow = [windows, outcome](RLYRouteService::ContextPtr context, bool)
-            -> platform::concurrency::Async<std::shared_ptr<RLYPickerWindow>> {
+            -> platform::concurrency::Async<std::shared_ptr<RLYPickerSelection>> {
             auto window = std::make_shared<RLYScriptedPickerWindow>(*outcome, std::move(context));
             windows->push_back(window);
             co_return window;
