@@ -20,6 +20,7 @@ enum MediaErrorCode : int32_t {
     kMediaErrorNotReady = -16704,            // a buffer without its data
     kMediaErrorRendererFailed = -16705,      // a renderer that failed and takes nothing more
     kMediaErrorOutputFailed = -16706,        // the output a renderer plays to failed
+    kMediaErrorFileWrite = -16707,           // a recording that could not be written
 };
 
 inline Error mediaError(MediaErrorCode code, std::string message)

@@ -5,7 +5,15 @@
 #include "platform/Media/BlockBuffer.h"
 #include "platform/Media/SampleBuffer.h"
 
+#include <ostream>
 #include <vector>
+
+namespace platform::media {
+
+// For the test framework's messages.
+inline void PrintTo(const Time& time, std::ostream* stream) { *stream << time.description(); }
+
+} // namespace platform::media
 
 namespace platform::media::testsupport {
 
