@@ -19,7 +19,8 @@
 // Status (key "status" of key-value observing, a RendererStatus in the
 // AnyValue): unknown until the first enqueue, then rendering, or failed
 // with error() when the output fails or an enqueue is refused; a failed
-// renderer takes nothing more and is never ready. The output's automatic
+// renderer takes nothing more and is never ready. Observers hear a change
+// on the thread that made it: the enqueuing one, or the output's. The output's automatic
 // flush empties the renderer and posts
 // kRendererWasFlushedAutomaticallyNotification; a change of the output's
 // configuration posts kRendererOutputConfigurationDidChangeNotification;
