@@ -1,4 +1,5 @@
 // netreceiver: one simulated network receiver as a process on the loopback: control over TCP, audio over UDP, played against its own clock.
+// One sender at a time; a few more control connections may ask for its statistics.
 //
 //     netreceiver --name Kitchen [--password PW] [--refuse [REASON]] [--ppm N] [--buffer-ms N]
 //                 [--announce FOLDER] [--txt KEY=VALUE]... [--clock-domain FILE --clock-identity HEX
@@ -226,16 +227,17 @@ private:
 
     void pollOnce()
     {
-        pollfd fds[5] = {
+        std::vector<pollfd> fds = {
             {m_signals, POLLIN, 0},
             {STDIN_FILENO, POLLIN, 0},
             {m_listener, POLLIN, 0},
             {m_audio, POLLIN, 0},
-            {m_control, POLLIN, 0},
         };
+        for (const Client& each : m_clients)
+            fds.push_back({each.fd, POLLIN, 0});
         const uint64_t now = monotonicNow();
         const int timeout = m_session ? int(std::max<uint64_t>(1, (m_nextTick > now ? m_nextTick - now : 0) / 1'000'000)) : 20;
-        if (::poll(fds, m_control >= 0 ? 5 : 4, timeout) <= 0)
+        if (::poll(fds.data(), fds.size(), timeout) <= 0)
             return;
         if (fds[0].revents)
             m_ending = true;
@@ -245,84 +247,109 @@ private:
             if (read == 0 || (read < 0 && errno != EINTR && errno != EAGAIN))
                 m_ending = true;
         }
-        if (fds[2].revents & POLLIN)
-            acceptControl();
         if (fds[3].revents & POLLIN)
             readAudio();
-        if (m_control >= 0 && fds[4].revents)
-            readControl();
+        std::vector<int> ready;
+        for (size_t index = 4; index < fds.size(); ++index) {
+            if (fds[index].revents)
+                ready.push_back(fds[index].fd);
+        }
+        for (int fd : ready)
+            readControl(fd);
+        if (fds[2].revents & POLLIN)
+            acceptControl();
+    }
+
+    struct Client {
+        int fd = -1;
+        ControlLineReader reader;
+    };
+
+    Client* client(int fd)
+    {
+        for (Client& each : m_clients) {
+            if (each.fd == fd)
+                return &each;
+        }
+        return nullptr;
     }
 
     void acceptControl()
     {
-        const int client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-        if (client < 0)
+        const int fd = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0)
             return;
-        if (m_control >= 0) {
-            // One sender at a time.
-            sendLine(client, Refused {"busy"});
-            ::close(client);
+        // A few connections at a time: one sender, and others that only ask for statistics.
+        if (m_clients.size() >= kMaxClients) {
+            sendLine(fd, Refused {"busy"});
+            ::close(fd);
             return;
         }
-        m_control = client;
-        m_reader = ControlLineReader();
+        m_clients.push_back({fd, ControlLineReader()});
     }
 
-    void readControl()
+    void readControl(int fd)
     {
         uint8_t bytes[4096];
-        const ssize_t read = ::recv(m_control, bytes, sizeof bytes, 0);
+        const ssize_t read = ::recv(fd, bytes, sizeof bytes, 0);
         if (read < 0 && (errno == EAGAIN || errno == EINTR))
             return;
         if (read <= 0) {
-            closeControl();
+            closeClient(fd);
             return;
         }
-        m_reader.append(std::span<const uint8_t>(bytes, size_t(read)));
-        while (m_control >= 0) {
-            auto line = m_reader.nextLine();
-            if (!line)
-                break;
+        client(fd)->reader.append(std::span<const uint8_t>(bytes, size_t(read)));
+        while (Client* reading = client(fd)) {
+            auto line = reading->reader.nextLine();
+            if (!line) {
+                if (reading->reader.failed()) {
+                    ++m_badControl;
+                    closeClient(fd);
+                }
+                return;
+            }
             auto message = decodeControl(*line);
             if (!message) {
                 ++m_badControl;
-                closeControl();
+                closeClient(fd);
                 return;
             }
-            handle(*message);
-        }
-        if (m_control >= 0 && m_reader.failed()) {
-            ++m_badControl;
-            closeControl();
+            handle(fd, *message);
         }
     }
 
-    void handle(const ControlMessage& message)
+    void handle(int fd, const ControlMessage& message)
     {
         if (const auto* hello = std::get_if<Hello>(&message)) {
             if (m_options.refusal) {
-                sendLine(m_control, Refused {*m_options.refusal});
-                closeControl();
+                sendLine(fd, Refused {*m_options.refusal});
+                closeClient(fd);
+            } else if (m_owner >= 0 && m_owner != fd) {
+                // One sender at a time.
+                sendLine(fd, Refused {"busy"});
+                closeClient(fd);
             } else if (m_options.password && !hello->password) {
-                sendLine(m_control, PasswordRequired {});
+                sendLine(fd, PasswordRequired {});
             } else if (m_options.password && !samePassword(*hello->password, *m_options.password)) {
-                sendLine(m_control, WrongPassword {});
+                sendLine(fd, WrongPassword {});
             } else {
+                m_owner = fd;
                 startSession(*hello);
-                sendLine(m_control, Accepted {m_audioPort});
+                sendLine(fd, Accepted {m_audioPort});
             }
         } else if (const auto* volume = std::get_if<SetVolume>(&message)) {
-            m_volume = float(volume->volume);
-            sendLine(m_control, VolumeSet {});
+            if (fd == m_owner)
+                m_volume = float(volume->volume);
+            sendLine(fd, VolumeSet {});
         } else if (std::holds_alternative<StatisticsRequest>(message)) {
-            sendLine(m_control, statistics());
+            sendLine(fd, statistics());
         } else if (std::holds_alternative<Disconnect>(message)) {
-            sendLine(m_control, Bye {});
-            closeControl();
+            sendLine(fd, Bye {});
+            closeClient(fd);
         } else {
             // What only a receiver says.
             ++m_badControl;
-            closeControl();
+            closeClient(fd);
         }
     }
 
@@ -351,12 +378,14 @@ private:
 
     void endSession() { m_session = false; }
 
-    void closeControl()
+    void closeClient(int fd)
     {
-        if (m_control >= 0)
-            ::close(m_control);
-        m_control = -1;
-        endSession();
+        std::erase_if(m_clients, [fd](const Client& each) { return each.fd == fd; });
+        ::close(fd);
+        if (fd == m_owner) {
+            m_owner = -1;
+            endSession();
+        }
     }
 
     void readAudio()
@@ -406,9 +435,9 @@ private:
             ++m_fillSamples;
             m_nextFill += kFillNanoseconds;
         }
-        if (now >= m_nextPosition && m_control >= 0) {
+        if (now >= m_nextPosition && m_owner >= 0) {
             // The position the clock gives at this instant, not the tick's: a reader can take the pair as exact.
-            sendLine(m_control, Position {framesDue(now - m_start, m_rate, m_options.ppm), now});
+            sendLine(m_owner, Position {framesDue(now - m_start, m_rate, m_options.ppm), now});
             m_nextPosition = now + kPositionNanoseconds;
         }
     }
@@ -444,16 +473,18 @@ private:
     {
         const std::string line = encodeControl(message);
         // Control lines are short and the sender reads them; one that does not go out whole ends the connection.
-        if (::send(fd, line.data(), line.size(), MSG_NOSIGNAL) != ssize_t(line.size()) && fd == m_control)
-            closeControl();
+        if (::send(fd, line.data(), line.size(), MSG_NOSIGNAL) != ssize_t(line.size()) && client(fd))
+            closeClient(fd);
     }
 
     Options m_options;
-    int m_signals = -1, m_listener = -1, m_audio = -1, m_control = -1;
+    static constexpr size_t kMaxClients = 4;
+    int m_signals = -1, m_listener = -1, m_audio = -1;
+    std::vector<Client> m_clients;
+    int m_owner = -1;   // the sender's connection
     uint16_t m_controlPort = 0, m_audioPort = 0;
     bool m_ending = false;
     std::string m_entryFile;
-    ControlLineReader m_reader;
 
     bool m_session = false;
     uint32_t m_rate = 44100;

@@ -133,9 +133,13 @@ TEST(NetReceiverProcess, ControlConnectionAnswersPasswordRefusalBusyAndDisconnec
     EXPECT_TRUE(is<WrongPassword>(connection->awaitReply(kReplyTime)));
     ASSERT_TRUE(greet(*connection, Hello {44100, 2, std::string("open sesame")}));
 
-    // A second sender is told the receiver is busy and let go.
+    // Another connection may ask for statistics, but a second sender is told the receiver is busy and let go.
     auto second = connectTo(guarded);
     ASSERT_TRUE(second);
+    auto counted = statistics(*second);
+    ASSERT_TRUE(counted);
+    EXPECT_EQ(counted->packets, 0u);
+    ASSERT_TRUE(second->send(Hello {44100, 2, std::string("open sesame")}));
     auto busy = second->awaitReply(kReplyTime);
     ASSERT_TRUE(is<Refused>(busy));
     EXPECT_EQ(std::get<Refused>(*busy).reason, "busy");
