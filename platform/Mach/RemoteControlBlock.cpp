@@ -17,9 +17,13 @@ namespace platform::mach {
 struct RemoteControlBlock::Shared {
     std::atomic<uint32_t> queued;
     std::atomic<uint32_t> limit;
-    // Senders asleep on `queued`: the receiver calls the kernel to wake them
-    // only when there are any (a port of limit 1 is full after every message).
+    // Senders that may be asleep: the receiver calls the kernel to wake them
+    // only when there are any (a port of limit 1 is full after every message),
+    // and takes them all with the call, so that one sleep costs one call.
     std::atomic<uint32_t> sleepers;
+    // What senders sleep on: moved on by every call that wakes them, so that
+    // a sender that looked before a wake-up never sleeps through it.
+    std::atomic<uint32_t> wakes;
 };
 static_assert(std::atomic<uint32_t>::is_always_lock_free);
 static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t), "futexes wait on the atomic's own word");
@@ -28,6 +32,12 @@ namespace {
 
 constexpr size_t kPageSize = 4096;
 constexpr int kRequiredSeals = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL;
+
+void wakeSleepers(RemoteControlBlock::Shared& shared)
+{
+    shared.wakes.fetch_add(1);
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&shared.wakes), FUTEX_WAKE, INT32_MAX, nullptr, nullptr, 0);
+}
 
 RemoteControlBlock::Shared* mapShared(int fd)
 {
@@ -104,18 +114,23 @@ bool RemoteControlBlock::waitForRoom(detail::Deadline deadline)
         return true;
     if (detail::hasPassed(deadline))
         return false;
-    // Counted asleep before the last look (both sequentially consistent), so a
-    // receiver that makes room after that look sees the count and wakes us.
+    // The wake-ups so far, then counted asleep, then the last look (all
+    // sequentially consistent): a receiver that makes room after that look
+    // sees the count and moves `wakes` on, before or during our sleep.
+    const uint32_t woken = m_shared->wakes.load();
     m_shared->sleepers.fetch_add(1);
     seen = m_shared->queued.load();
     if (seen < m_shared->limit.load()) {
-        m_shared->sleepers.fetch_sub(1);
+        // Not asleep after all; a receiver may have taken the count already.
+        uint32_t sleepers = m_shared->sleepers.load();
+        while (sleepers > 0 && !m_shared->sleepers.compare_exchange_weak(sleepers, sleepers - 1)) { }
         return true;
     }
     // Short slices: the deadline may run on a clock the kernel does not know.
+    // A slice that ends unwoken leaves the count behind, for one call later
+    // that wakes nobody.
     timespec slice {0, 10'000'000};
-    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&m_shared->queued), FUTEX_WAIT, seen, &slice, nullptr, 0);
-    m_shared->sleepers.fetch_sub(1);
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&m_shared->wakes), FUTEX_WAIT, woken, &slice, nullptr, 0);
     return !detail::hasPassed(deadline)
         || m_shared->queued.load(std::memory_order_acquire) < m_shared->limit.load();
 }
@@ -135,16 +150,16 @@ void RemoteControlBlock::countOut()
     // that stops short of half still lets it on (and so does an empty queue,
     // whatever the limit did meanwhile). Nobody is called when nobody sleeps.
     const uint32_t left = queued - 1;
-    if ((left == m_shared->limit.load(std::memory_order_acquire) / 2 || left == 0) && m_shared->sleepers.load() > 0)
-        syscall(SYS_futex, reinterpret_cast<uint32_t*>(&m_shared->queued), FUTEX_WAKE, INT32_MAX, nullptr,
-            nullptr, 0);
+    // A sleeper woken at half and not yet running is not woken again at empty.
+    if ((left == m_shared->limit.load(std::memory_order_acquire) / 2 || left == 0) && m_shared->sleepers.load() > 0
+        && m_shared->sleepers.exchange(0) > 0)
+        wakeSleepers(*m_shared);
 }
 
 void RemoteControlBlock::setLimit(uint32_t limit)
 {
-    if (m_shared->limit.exchange(limit, std::memory_order_acq_rel) < limit)
-        syscall(SYS_futex, reinterpret_cast<uint32_t*>(&m_shared->queued), FUTEX_WAKE, INT32_MAX, nullptr,
-            nullptr, 0);
+    if (m_shared->limit.exchange(limit) < limit)
+        wakeSleepers(*m_shared);
 }
 
 uint32_t RemoteControlBlock::queued() const

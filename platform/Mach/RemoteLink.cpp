@@ -141,7 +141,7 @@ uint64_t RemoteLink::add(std::shared_ptr<Entry> entry, uint32_t events, std::sha
         entry->token = token;
         entry->events = events;
         // The port's receivers wait on the socket ahead of the link.
-        if (feeds && feeds->addFeed(entry->socket(), token))
+        if (feeds && feeds->addFeed(entry->socket(), token, entry->control))
             entry->feeding.push_back(feeds);
         added = relinkLocked(*entry, kept);
         m_entries.emplace(token, std::move(entry));

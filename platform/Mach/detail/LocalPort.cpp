@@ -167,7 +167,7 @@ FeedPackets LocalPort::packetsToRead() const
     return m_monitorReceivers > 0 ? FeedPackets::All : FeedPackets::One;
 }
 
-bool LocalPort::addFeed(int fd, uint64_t token)
+bool LocalPort::addFeed(int fd, uint64_t token, std::shared_ptr<RemoteControlBlock> queue)
 {
     PortFeeds* feeds;
     {
@@ -180,7 +180,7 @@ bool LocalPort::addFeed(int fd, uint64_t token)
         }
         feeds = m_feeds.get();
     }
-    return feeds && feeds->add(fd, token);
+    return feeds && feeds->add(fd, token, std::move(queue));
 }
 
 void LocalPort::removeFeed(int fd)

@@ -58,7 +58,7 @@ public:
     // A socket of the cross-process link whose packets may be messages of
     // this port, read through RemoteLink::readFeed(token). False when the
     // port cannot wait on it (its receivers then rely on the link's thread).
-    bool addFeed(int fd, uint64_t token);
+    bool addFeed(int fd, uint64_t token, std::shared_ptr<RemoteControlBlock> queue = {});
     void removeFeed(int fd);
     // Null until the first feed. Takes no lock: a port set's receiver asks
     // it of every member before each wait.

@@ -39,7 +39,7 @@ PortFeeds::PortFeeds(RemoteFd epoll, RemoteFd wake)
 {
 }
 
-bool PortFeeds::add(int fd, uint64_t token)
+bool PortFeeds::add(int fd, uint64_t token, std::shared_ptr<RemoteControlBlock> queue)
 {
     epoll_event event {};
     event.events = EPOLLIN | EPOLLEXCLUSIVE;
@@ -49,6 +49,15 @@ bool PortFeeds::add(int fd, uint64_t token)
     {
         std::lock_guard lock(m_lock);
         m_feeds.emplace_back(fd, token);
+        if (queue && !m_queueMixed) {
+            if (!m_queueKept) {
+                m_queueKept = std::move(queue);
+                m_queue.store(m_queueKept.get(), std::memory_order_release);
+            } else if (queue != m_queueKept) {
+                m_queueMixed = true;
+                m_queue.store(nullptr, std::memory_order_release);
+            }
+        }
     }
     m_count.fetch_add(1, std::memory_order_acq_rel);
     return true;
@@ -68,6 +77,10 @@ bool PortFeeds::looksFirst()
 {
     if (!handover.toReceiver.load(std::memory_order_acquire))
         return false;
+    // Only one feed is read without a wait (readWaiting).
+    if (const RemoteControlBlock* queue = m_queue.load(std::memory_order_acquire);
+        queue && queue->queued() > 0 && m_count.load(std::memory_order_acquire) == 1)
+        return true;
     if (uint32_t skip = m_looksToSkip.load(std::memory_order_relaxed); skip > 0) {
         m_looksToSkip.store(skip - 1, std::memory_order_relaxed);
         return false;

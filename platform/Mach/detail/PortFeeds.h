@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/Dispatch/InlineMutex.h"
+#include "platform/Mach/RemoteControlBlock.h"
 #include "platform/Mach/RemoteFd.h"
 
 #include <atomic>
@@ -41,8 +42,10 @@ public:
     // Null when the process is out of descriptors.
     static std::unique_ptr<PortFeeds> create();
 
-    // `token` names the feed to RemoteLink::readFeed.
-    bool add(int fd, uint64_t token);
+    // `token` names the feed to RemoteLink::readFeed. `queue` is the port's
+    // count of messages its senders in other processes have sent and nobody
+    // has received yet, when the feed brings counted messages.
+    bool add(int fd, uint64_t token, std::shared_ptr<RemoteControlBlock> queue = {});
     // Before `fd` closes, or when its reader stops reading it.
     void remove(int fd);
     bool empty() const { return m_count.load(std::memory_order_acquire) == 0; }
@@ -68,8 +71,10 @@ public:
     // away (a packet there usually came while it was busy, and reading it
     // takes one system call rather than two). A receiver answered as soon as
     // it asks (a round trip) finds nothing there and pays a call for it, so
-    // after a miss only every kLookEvery-th wait looks first. Takes no lock,
-    // so a receiver may ask with its port's lock held.
+    // after a miss only every kLookEvery-th wait looks first, unless the
+    // port's count says that a sender has sent something nobody has
+    // received yet: a stream then reads on without a wait between its
+    // messages. Takes no lock, so a receiver may ask with its port's lock held.
     bool looksFirst();
     // Reads that feed, as much as `packets` says; false when nothing came,
     // or there are several feeds, whose readiness a wait learns in one call.
@@ -101,6 +106,11 @@ private:
     std::atomic<int> m_waiting {0};
     static constexpr uint32_t kLookEvery = 16;
     std::atomic<uint32_t> m_looksToSkip {0};
+    // The count of the first feed that brought one, kept to the end; null
+    // again should another count come, which would leave this one stale.
+    std::atomic<const RemoteControlBlock*> m_queue {nullptr};
+    std::shared_ptr<RemoteControlBlock> m_queueKept; // Guarded by m_lock.
+    bool m_queueMixed = false; // Guarded by m_lock.
     mutable dispatch::InlineMutex m_lock;
     std::vector<std::pair<int, uint64_t>> m_feeds; // Guarded by m_lock: descriptor and token.
 };

@@ -592,10 +592,14 @@ TEST_F(RemoteTransport, APeersLastMessagesReachTheirPortBeforeItsDeathIsHeard)
     ASSERT_EQ(receiveOn(port, hello), MACH_MSG_SUCCESS);
     ASSERT_EQ(hello.header()->id, kHello);
     PortName peersPort = hello.at<PortDescriptor>(offsetof(PortMessage, port)).name;
-    // Heard from the notification, or, when the peer was gone first, from the name itself.
+    // Heard from the notification, or, when the peer was gone first, from the name itself; a peer gone
+    // before its hello was received left a right that arrives dead.
     PortName notify = makeReceive();
     PortName previous = MACH_PORT_NULL;
-    if (requestNotification(peersPort, MACH_NOTIFY_DEAD_NAME, 0, notify, MACH_MSG_TYPE_MAKE_SEND_ONCE, &previous)
+    if (peersPort == MACH_PORT_DEAD) {
+        SUCCEED() << "the peer was gone before its hello was received";
+    } else if (requestNotification(
+                   peersPort, MACH_NOTIFY_DEAD_NAME, 0, notify, MACH_MSG_TYPE_MAKE_SEND_ONCE, &previous)
         == KERN_SUCCESS) {
         ASSERT_EQ(nextMessageID(notify), MACH_NOTIFY_DEAD_NAME);
     } else {
