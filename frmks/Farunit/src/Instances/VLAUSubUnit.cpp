@@ -298,7 +298,19 @@ int32_t VLAUSubUnit::initializeWithRate(double rate, int32_t channels, std::opti
                 std::optional<std::pair<AudioUnit, int32_t>> early;
             };
             auto handoff = std::make_shared<Handoff>();
-            auto proxy = instantiator(m_config, rate, channels, settings, wait,
+            WrapperHandlers handlers {
+                [weak] {
+                    auto self = weak.lock();
+                    if (auto handler = self ? self->loadedHandler() : nullptr)
+                        handler();
+                },
+                [weak] {
+                    auto self = weak.lock();
+                    if (auto handler = self ? self->interruptionHandler() : nullptr)
+                        handler();
+                },
+            };
+            auto proxy = instantiator(m_config, rate, channels, settings, wait, std::move(handlers),
                 [handoff, finish](AudioUnit unit, int32_t error) {
                     {
                         std::lock_guard lock(handoff->lock);

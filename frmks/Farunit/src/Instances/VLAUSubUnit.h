@@ -75,10 +75,17 @@ public:
     static void setMainBundleInfoLookup(std::function<std::pair<std::string, std::string>()> lookup);
 
     // Where a wrapped sub-unit gets its proxy unit; with none installed a
-    // wrapped sub-unit opens its unit in process.
+    // wrapped sub-unit opens its unit in process. The proxy calls `handlers`
+    // when its unit loaded again and when its host went: they run the
+    // sub-unit's own handlers, whichever are set by then.
+    struct WrapperHandlers {
+        Handler loaded;
+        Handler interruption;
+    };
     using WrapperInstantiator = std::function<std::shared_ptr<platform::audiotoolbox::AUAudioUnit>(
         const std::shared_ptr<VLAUInstanceConfig>& config, double rate, int32_t channels,
-        const std::optional<platform::foundation::Value>& settings, bool wait, Completion completion)>;
+        const std::optional<platform::foundation::Value>& settings, bool wait, WrapperHandlers handlers,
+        Completion completion)>;
     static void setWrapperUnitInstantiator(WrapperInstantiator instantiator);
 
     // The unit's editor: its view and, when a view controller made it, that

@@ -135,8 +135,15 @@ void FarunitWrapperUnit::install()
 {
     VLAUSubUnit::setWrapperUnitInstantiator([](const std::shared_ptr<VLAUInstanceConfig>& config, double rate,
                                                 int32_t channels, const std::optional<Value>& settings, bool wait,
+                                                VLAUSubUnit::WrapperHandlers handlers,
                                                 VLAUSubUnit::Completion completion) -> std::shared_ptr<AUAudioUnit> {
-        return instantiateWithConfig(config, rate, uint32_t(std::max(channels, 0)), settings, wait, std::move(completion));
+        auto proxy = instantiateWithConfig(config, rate, uint32_t(std::max(channels, 0)), settings, wait, std::move(completion));
+        // The sub-unit, and through it the instance's owners, hears of a host that went and of the unit loaded again.
+        if (proxy) {
+            proxy->setLoadedHandler(std::move(handlers.loaded));
+            proxy->setInterruptionHandler(std::move(handlers.interruption));
+        }
+        return proxy;
     });
 }
 

@@ -181,7 +181,7 @@ TEST_F(InstancesTest, SwitchedOffLoadingOrADisabledUnitGivesNoUnit)
     EXPECT_FALSE(missing->valid());
 }
 
-TEST_F(InstancesTest, AProxyThatCompletesBeforeItIsReturnedIsSetUpAsAProxy)
+TEST_F(InstancesTest, AProxyThatCompletesBeforeItIsReturnedIsSetUpAsAProxyAndCallsTheSubUnitsHandlers)
 {
     // The proxy's set-up takes every channel asked for; a unit opened here keeps to its own limits.
     constexpr int32_t kChannels = 8;
@@ -195,9 +195,11 @@ TEST_F(InstancesTest, AProxyThatCompletesBeforeItIsReturnedIsSetUpAsAProxy)
     for (const Case& row : {Case {"completes before it returns", true}, Case {"completes later", false}}) {
         SCOPED_TRACE(row.name);
         auto descriptor = VLAUDescriptor::unitWithUid("aufx.TnTs.gain");
+        VLAUSubUnit::WrapperHandlers given;
         VLAUSubUnit::setWrapperUnitInstantiator([&](const std::shared_ptr<VLAUInstanceConfig>&, double, int32_t,
                                                     const std::optional<platform::foundation::Value>&, bool,
-                                                    VLAUSubUnit::Completion completion) {
+                                                    VLAUSubUnit::WrapperHandlers handlers, VLAUSubUnit::Completion completion) {
+            given = std::move(handlers);
             // A proxy is a version-3 unit, which takes any channel count; its version-2 face is what completes.
             AudioComponentDescription proxy {kAudioUnitType_Effect, kFourCC("v3gn"), kFourCC("TnTs"), 0, 0};
             AudioUnit opened = nullptr;
@@ -219,6 +221,21 @@ TEST_F(InstancesTest, AProxyThatCompletesBeforeItIsReturnedIsSetUpAsAProxy)
         EXPECT_TRUE(subUnit->isRemotelyHosted());
         EXPECT_EQ(subUnit->ch_in(), uint32_t(kChannels));
         EXPECT_EQ(subUnit->ch_out(), uint32_t(kChannels));
+
+        // The proxy's calls reach the handlers the sub-unit has when they come, and nothing once it has none.
+        int loaded = 0;
+        int interrupted = 0;
+        subUnit->setLoadedHandler([&] { ++loaded; });
+        subUnit->setInterruptionHandler([&] { ++interrupted; });
+        ASSERT_TRUE(given.loaded && given.interruption);
+        given.loaded();
+        given.interruption();
+        given.interruption();
+        EXPECT_EQ(loaded, 1);
+        EXPECT_EQ(interrupted, 2);
+        subUnit->setInterruptionHandler(nullptr);
+        given.interruption();
+        EXPECT_EQ(interrupted, 2);
         subUnit->destroyUnit();
     }
 }

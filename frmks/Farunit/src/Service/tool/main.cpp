@@ -7,6 +7,7 @@
 
 #include "platform/Defaults/StandardDefaults.h"
 #include "platform/Dispatch/RunLoop.h"
+#include "platform/QuartzCore/WindowServer.h"
 
 #include <sys/prctl.h>
 
@@ -26,6 +27,9 @@ int main(int argc, char** argv)
     // The kernel keeps 15 bytes of a name; the rest is the logical name the host reports.
     const std::string processName = FarunitHostProcessName(name);
     ::prctl(PR_SET_NAME, processName.substr(0, 15).c_str());
+    // The editors' windows are published through the session's window server when one serves; else the process
+    // keeps one of its own.
+    (void)platform::quartz::WindowServer::connect();
     const auto& host = FarunitHost::shared();
     // The units' editors come from the same source as in the application, loaded in this process.
     VLAUSubUnitEditorViews::install();

@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -17,13 +19,15 @@ namespace WrapperTestSupport {
 
 class HostProcess {
 public:
-    // `program`: the host executable; it inherits this process's environment, its bootstrap folder included.
-    explicit HostProcess(std::string program)
+    // `program`: the host executable; it inherits this process's environment, its bootstrap folder included, and
+    // the `extra` entries.
+    explicit HostProcess(std::string program, const std::vector<std::string>& extra = {})
     {
         std::vector<std::string> environment;
         for (char** entry = environ; *entry; ++entry)
             environment.emplace_back(*entry);
         environment.push_back("VLAU_LAUNCHER_SERVICE_NAME=" + std::string(FarunitHostLauncherCompatBundleID));
+        environment.insert(environment.end(), extra.begin(), extra.end());
         std::vector<char*> envp;
         for (auto& entry : environment)
             envp.push_back(entry.data());
@@ -45,6 +49,20 @@ public:
         }
     }
     pid_t pid() const { return m_pid; }
+    // Whether the process ended by itself within `patience`; it is reaped then.
+    bool waitForEnd(std::chrono::seconds patience)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + patience;
+        while (m_pid > 0 && std::chrono::steady_clock::now() < deadline) {
+            if (::waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
+                m_pid = -1;
+                return true;
+            }
+            // A child's end is seen by polling its status; nothing here runs on the test's clock.
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return m_pid <= 0;
+    }
 
 private:
     pid_t m_pid = -1;

@@ -1,0 +1,281 @@
+// The editor of a unit that runs in a real host process, as the application shows it: the container asks the proxy
+// unit, the host shows the unit's editor in a window of its own, and that window's pixels show here; the editor
+// follows the container's size; a host that dies while the editor is shown leaves the container saying that its
+// hosting service restarts.
+#include "../../Client/ClientTestSupport.h"
+#include "../../Wrapper/process/HostProcess.h"
+#include "FarunitClient.h"
+#include "FarunitClientViewController.h"
+#include "FarunitWrapperUnit.h"
+#include "VLAUDescriptor.h"
+#include "VLAUEditorStatus.h"
+#include "VLAUInstance.h"
+#include "VLAURemoteViewCoding.h"
+#include "VLAURemoteView.h"
+#include "VLAURemoteViewController.h"
+#include "VLAUServiceConstants.h"
+#include "VLAUSubUnitEditorViews.h"
+#include "VLAUView.h"
+#include "VLAUXPCProtocols.h"
+#include "testing/BuiltInUnitsForTests.h"
+
+#include "platform/AppKit/TextField.h"
+#include "platform/AppKit/Window.h"
+#include "platform/AppKit/WindowDrawing.h"
+#include "platform/AudioToolbox/Editors/TestUnitEditors.h"
+#include "platform/CoreGraphics/Bitmap.h"
+#include "platform/CoreGraphics/CairoDrawingContext.h"
+#include "platform/Defaults/testing/ScratchDirectory.h"
+#include "platform/Dispatch/Clock.h"
+#include "platform/Dispatch/RunLoop.h"
+#include "platform/Dispatch/Semaphore.h"
+#include "platform/Mach/tests/RemoteTestSupport.h"
+#include "platform/Observation/NotificationCenter.h"
+#include "platform/QuartzCore/WindowServer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+
+using namespace std::chrono_literals;
+using platform::foundation::Dictionary;
+using platform::foundation::Value;
+
+#ifdef FARUNIT_HOST_PROGRAM
+namespace {
+
+using WrapperTestSupport::HostProcess;
+
+// Serves the main queue in real time until `done` holds; false after `patience`.
+bool pumpUntil(const std::function<bool()>& done, std::chrono::seconds patience)
+{
+    using platform::dispatch::clock_control::realNow;
+    const auto limit = realNow() + patience;
+    while (!done()) {
+        if (realNow() > limit)
+            return false;
+        platform::dispatch::RunLoop::main().runInMode(platform::dispatch::RunLoop::kDefaultMode,
+            platform::dispatch::MonotonicClock::now() + 5ms, true);
+    }
+    return true;
+}
+
+// What the window shows, drawn as the screen would.
+platform::Result<platform::graphics::Bitmap> drawn(const platform::appkit::Window& window)
+{
+    const CGRect area = window.frame();
+    auto bitmap = platform::graphics::Bitmap::create(int(area.size.width), int(area.size.height));
+    platform::graphics::CairoDrawingContext context(*bitmap);
+    platform::appkit::drawWindow(window, context, area);
+    return bitmap;
+}
+
+// The test editor's backdrop, (0.16, 0.18, 0.22), in eight bits give or take the rounding.
+struct Rgb {
+    int red, green, blue;
+};
+constexpr Rgb kEditorBackdrop {41, 46, 56};
+constexpr bool near(int channel, int expected)
+{
+    return channel >= expected - 2 && channel <= expected + 2;
+}
+
+class EditorProcessTest : public ::testing::Test {
+public:
+    // The colour at the middle of the editor, for a failure's message.
+    uint32_t centreColour() const
+    {
+        auto bitmap = drawn(*m_window);
+        const CGRect area = remoteView()->viewFrameInScreen();
+        const CGRect frame = m_window->frame();
+        const auto pixel = bitmap->pixel(
+            int(CGRectGetMidX(area) - frame.origin.x), int(frame.size.height - (CGRectGetMidY(area) - frame.origin.y)));
+        return uint32_t(pixel.alpha) << 24 | uint32_t(pixel.red) << 16 | uint32_t(pixel.green) << 8 | pixel.blue;
+    }
+    // Whether the drawing of the test's window shows the editor's backdrop somewhere inside `area` (screen points).
+    bool showsBackdrop(const platform::graphics::Bitmap& bitmap, CGRect area) const
+    {
+        const CGRect frame = m_window->frame();
+        for (int y = int(area.origin.y); y < int(area.origin.y + area.size.height); y += 2) {
+            for (int x = int(area.origin.x); x < int(area.origin.x + area.size.width); x += 2) {
+                const auto pixel = bitmap.pixel(int(x - frame.origin.x), int(frame.size.height - (y - frame.origin.y)) - 1);
+                if (pixel.alpha == 255 && near(pixel.red, kEditorBackdrop.red) && near(pixel.green, kEditorBackdrop.green)
+                    && near(pixel.blue, kEditorBackdrop.blue))
+                    return true;
+            }
+        }
+        return false;
+    }
+
+
+protected:
+    void SetUp() override
+    {
+        VLAUUseBuiltInUnitsForTests();
+        // Made once the built-in units are there, so that it has its component.
+        m_edit = VLAUDescriptor::unitWithUid("aufx.TnTs.edit");
+        ASSERT_TRUE(platform::quartz::WindowServer::serve());
+        m_edit->setEnabled(true);
+        m_edit->setLastLoadError(0);
+        m_edit->setHasCustomView(true);
+        m_app = m_folder.bundle("Applications/Tonara.app", Dictionary {
+            {"CFBundleIdentifier", Value("com.velmora.tonara")}, {"CFBundleName", Value("Tonara")}});
+        ClientTestSupport::ScratchFolder::file(ClientTestSupport::launcherBelow(
+            std::filesystem::path(m_app) / "Contents/Frameworks/Farunit.framework/XPCServices"));
+        m_client = FarunitClient::initWithBundle(VLAUBundle::bundleWithPath(m_app));
+        m_client->registrationQueue()->sync([] { });
+        FarunitWrapperUnit::setDefaultManager(m_client);
+        FarunitWrapperUnit::install();
+        VLAUSubUnitEditorViews::install();
+        platform::appkit::TextField::setMeasurer([](std::string_view text, const platform::graphics::Font& font) {
+            return CGSizeMake(double(text.size()) * font.size / 2, font.size + 4);
+        });
+    }
+    void TearDown() override
+    {
+        if (m_window) {
+            m_window->close();
+            m_window.reset();
+        }
+        m_container.reset();
+        if (m_instance)
+            m_instance->destroyAudioUnit();
+        m_instance.reset();
+        m_client->invalidateConnection(
+            m_client->hostServiceKey(VLAUHostArchitecture::currentProcess, m_edit, 0, true), nullptr);
+        m_client->registrationQueue()->sync([] { });
+        pumpUntil([] { return false; }, 0s);
+        FarunitWrapperUnit::setDefaultManager(nullptr);
+        platform::appkit::TextField::setMeasurer(nullptr);
+        m_edit->setLastLoadError(0);
+    }
+
+    // Whether the host serves its name within `patience`: an editor request for nothing registered is answered.
+    static bool serving(std::chrono::seconds patience)
+    {
+        using platform::dispatch::clock_control::realNow;
+        const auto limit = realNow() + patience;
+        while (realNow() < limit) {
+            auto connection =
+                platform::xpc::Connection::withMachServiceName(std::string(FarunitHostLauncherCompatBundleID));
+            connection->setRemoteObjectInterface(FarunitHostXPCInterface());
+            connection->resume();
+            auto answered = std::make_shared<platform::dispatch::Semaphore>();
+            VLAURegistration probe(VLAUDescriptor::unitWithUid("aufx.TnTs.gain"), "probe");
+            connection->remoteObjectProxy().call("viewControllerForRegistrationWithRegistration:insets:completion:",
+                {VLAUCodedObject(probe.encodeWithCoder()), VLAURemoteViewEncodeInsets({})},
+                [answered](platform::xpc::Arguments) { answered->signal(); });
+            const bool up = answered->wait(200ms);
+            connection->invalidate();
+            if (up)
+                return true;
+        }
+        return false;
+    }
+
+    // The unit instantiated through its proxy against the host that runs; true once it answered.
+    bool instantiate()
+    {
+        if (!serving(20s))
+            return false;
+        m_instance = VLAUInstance::initWithDescriptor(m_edit, std::string("editor-process"), false);
+        auto answered = std::make_shared<std::atomic<int32_t>>(-1);
+        const int32_t started = m_instance->instantiateAudioUnitWithSettings(std::nullopt, 48000, 2, false,
+            [answered](AudioUnit, int32_t error) { *answered = error; });
+        return started == 0 && pumpUntil([&] { return answered->load() != -1; }, 20s) && answered->load() == 0;
+    }
+
+    // The container in a window of its own, shown.
+    void show(CGSize size)
+    {
+        m_container = VLAUView::create(m_instance);
+        m_container->setFrame(CGRect {{0, 0}, size});
+        m_window = platform::appkit::Window::create(CGRect {{120, 80}, size}, platform::appkit::kWindowStyleMaskBorderless);
+        m_window->contentView()->addSubview(m_container);
+        m_window->orderFront();
+    }
+
+    // What the container shows, for a failure's message.
+    std::string describe() const
+    {
+        if (!m_container)
+            return "no container";
+        const auto& editor = m_container->audioUnitView();
+        const auto& controller = m_container->viewController();
+        return std::string("editor ") + (editor ? editor->className() : "none") + ", controller "
+            + (controller ? controller->className() : "none") + (m_container->loadingView() ? ", loading" : "")
+            + (m_container->isGeneric() ? ", generic" : "") + ", status \""
+            + m_container->status().statusTextView()->stringValue()
+            + (m_container->status().statusTextView()->isHidden() ? "\" hidden" : "\" shown");
+    }
+
+    std::shared_ptr<VLAURemoteView> remoteView() const
+    {
+        auto editor = m_container ? std::dynamic_pointer_cast<FarunitClientViewController>(m_container->viewController())
+                                  : nullptr;
+        auto remote = editor ? editor->remoteViewController() : nullptr;
+        return remote ? remote->remoteView() : nullptr;
+    }
+
+    platform::defaults::testing::ScratchDirectory m_settings;
+    RemoteTestSupport::Directory m_bootstrap;
+    ClientTestSupport::ScratchFolder m_folder;
+    std::string m_app;
+    std::shared_ptr<FarunitClient> m_client;
+    std::shared_ptr<VLAUDescriptor> m_edit;
+    std::shared_ptr<VLAUInstance> m_instance;
+    std::shared_ptr<VLAUView> m_container;
+    std::shared_ptr<platform::appkit::Window> m_window;
+};
+
+TEST_F(EditorProcessTest, TheHostsEditorShowsInTheContainerAndFollowsItsSize)
+{
+    HostProcess host(FARUNIT_HOST_PROGRAM, {"TONARA_AU_EDITOR_STYLE=Resizable"});
+    ASSERT_GT(host.pid(), 0);
+    ASSERT_TRUE(instantiate()) << "the host never answered; load error " << m_edit->lastLoadError();
+    show(CGSizeMake(500, 400));
+    ASSERT_TRUE(pumpUntil([&] { auto remote = remoteView(); return remote && remote->hostingContent(); }, 20s))
+        << "the host's editor never came: " << describe();
+
+    // The host's pixels show where the editor is: its backdrop, drawn over there, shows here inside the editor.
+    auto remote = remoteView();
+    EXPECT_TRUE(pumpUntil([&] { return showsBackdrop(*drawn(*m_window), remote->viewFrameInScreen()); }, 10s))
+        << std::hex << centreColour();
+    const auto saved = std::filesystem::path(m_folder.path()) / "editor.png";
+    ASSERT_TRUE(drawn(*m_window)->writePNG(saved).ok());
+    EXPECT_GT(std::filesystem::file_size(saved), 0u);
+
+    // A larger container: the resizable editor grows with it, as far as its own limits let it.
+    const CGSize before = remote->frame().size;
+    m_window->setContentSize(CGSizeMake(700, 560));
+    m_container->setFrameSize(CGSizeMake(700, 560));
+    EXPECT_TRUE(pumpUntil([&] {
+        auto now = remoteView();
+        return now && now->frame().size.width > before.width && now->frame().size.height > before.height;
+    }, 10s)) << before.width << " × " << before.height;
+}
+
+TEST_F(EditorProcessTest, AHostThatDiesWhileTheEditorIsShownLeavesTheContainerSayingItsServiceRestarts)
+{
+    HostProcess host(FARUNIT_HOST_PROGRAM, {"TONARA_AU_CRASH_STEP=EditorOpen"});
+    ASSERT_GT(host.pid(), 0);
+    // Posted on the main queue, which this test serves.
+    int invalidations = 0;
+    auto token = platform::observation::NotificationCenter::defaultCenter().addObserver(
+        VLAUInstanceInvalidatedNotification, nullptr, nullptr, [&](const auto&) { ++invalidations; });
+    ASSERT_TRUE(instantiate()) << "the host never answered; load error " << m_edit->lastLoadError();
+    show(CGSizeMake(500, 400));
+    // The editor crashes the host as it comes into the host's window.
+    EXPECT_TRUE(host.waitForEnd(20s)) << "the host lives on";
+    ASSERT_TRUE(pumpUntil([&] {
+        const auto& line = m_container->status().statusTextView();
+        return line && !line->isHidden();
+    }, 20s)) << "no status line: " << describe() << ", invalidations " << invalidations;
+    EXPECT_EQ(m_container->status().statusTextView()->stringValue(), VLAUEditorStatusRestartingText);
+    EXPECT_GE(invalidations, 1) << "the instance hears that its host went";
+    EXPECT_FALSE(remoteView() && remoteView()->hostingContent()) << "nothing of the dead host shows";
+}
+
+} // namespace
+#endif
