@@ -26,7 +26,7 @@ threaded_suites=(
     TNAudioDevicesTests TNAudioProcessesTests TNAudioEngineTests TNAudioDeviceHooksTests
     TNAudioLogwatchTests TNAudioMetersTests TNAudioDisplayTests TNAudioKeysTests
     FarunitRemoteViewServiceTests FarunitRemoteViewHostTests platform_AppKitTests FarunitServiceTests FarunitHostProcessTests FarunitWrapperTests FarunitWrapperProcessTests ProxyPlayerTests ProxyPlayerAudioTests
-    FarunitHostEditorTests FarunitEditorTests
+    FarunitHostEditorTests FarunitEditorTests FarunitEditorProcessTests
 )
 
 kinds=()
