@@ -39,21 +39,45 @@ void SampleBufferRenderSynchronizer::addRenderer(const std::shared_ptr<SampleBuf
         m_renderers.push_back(renderer);
     }
     std::weak_ptr<SampleBufferRenderSynchronizer> weak = weak_from_this();
-    std::weak_ptr<TimeBase> timeBase = m_timeBase;
     renderer->setSynchronizerLink(SampleBufferAudioRenderer::SynchronizerLink {
         m_timeBase,
         [weak] {
             if (auto self = weak.lock())
                 self->mediaChanged();
         },
-        [timeBase](std::shared_ptr<const MediaClock> clock) {
-            if (auto base = timeBase.lock(); base && clock)
-                base->setSourceClock(std::move(clock));
+        [weak](std::shared_ptr<const MediaClock> clock) {
+            if (auto self = weak.lock())
+                self->followClock(std::move(clock));
         },
     });
     if (auto output = renderer->output())
-        m_timeBase->setSourceClock(output->clock());
+        followClock(output->clock());
     mediaChanged();
+}
+
+void SampleBufferRenderSynchronizer::followClock(std::shared_ptr<const MediaClock> clock)
+{
+    if (!clock)
+        return;
+    {
+        std::lock_guard lock(m_mutex);
+        m_wantedClock = std::move(clock);
+    }
+    adoptWantedClock();
+}
+
+void SampleBufferRenderSynchronizer::adoptWantedClock()
+{
+    std::shared_ptr<const MediaClock> wanted;
+    {
+        std::lock_guard lock(m_mutex);
+        wanted = m_wantedClock;
+    }
+    if (!wanted || !m_timeBase->setSourceClock(wanted))
+        return;   // tried again at the next enqueue or pull
+    std::lock_guard lock(m_mutex);
+    if (m_wantedClock == wanted)
+        m_wantedClock.reset();
 }
 
 bool SampleBufferRenderSynchronizer::detach(const std::shared_ptr<SampleBufferAudioRenderer>& renderer)
@@ -122,6 +146,7 @@ void SampleBufferRenderSynchronizer::setRate(double rate, const Time& time, cons
 
 void SampleBufferRenderSynchronizer::mediaChanged()
 {
+    adoptWantedClock();
     RateChange change;
     {
         std::lock_guard lock(m_mutex);

@@ -2,7 +2,8 @@
 #pragma once
 
 // The renderers added play by the synchroniser's time base, which follows
-// the clock of the output the (last added) renderer plays to. rate() is the
+// the clock of the output the (last added) renderer plays to, from the
+// first moment that clock can read. rate() is the
 // rate last asked for; the time base's own rate is what runs. With
 // delaysRateChangeUntilHasSufficientMediaData, a start (a rate other than 0
 // while the time base stands) waits until every renderer has enough media
@@ -65,8 +66,11 @@ private:
         Time hostTime;   // invalid: whenever it happens
     };
 
-    // Starts a waiting change when every renderer has enough media.
+    // Starts a waiting change when every renderer has enough media, and
+    // takes up an output clock that could not read before.
     void mediaChanged();
+    void followClock(std::shared_ptr<const MediaClock> clock);
+    void adoptWantedClock();
     // Not under m_mutex.
     void apply(const RateChange& change);
     bool detach(const std::shared_ptr<SampleBufferAudioRenderer>& renderer);
@@ -77,6 +81,7 @@ private:
     double m_rate = 0;                                                     // Guarded by m_mutex.
     bool m_delaysRateChange = false;                                       // Guarded by m_mutex.
     std::optional<RateChange> m_pending;                                   // Guarded by m_mutex.
+    std::shared_ptr<const MediaClock> m_wantedClock;   // not yet readable when it came; guarded by m_mutex
     std::mutex m_applyMutex;   // keeps time base changes and their notices in one order
 };
 

@@ -5,6 +5,8 @@
 #include "platform/Media/HostTime.h"
 #include "platform/Media/detail/Nanoseconds.h"
 
+#include <algorithm>
+
 namespace platform::media {
 
 using detail::fromNanoseconds;
@@ -16,6 +18,7 @@ TimeBase::TimeBase(std::shared_ptr<const MediaClock> sourceClock)
     State state;
     state.source = sourceClock.get();
     state.anchorSourceNanoseconds = nanosecondsOf(sourceClock->time()).value_or(0);
+    m_clock = sourceClock;
     m_clocks.push_back(std::move(sourceClock));
     m_state.store(state);
 }
@@ -38,18 +41,19 @@ Time TimeBase::time() const
 std::shared_ptr<const MediaClock> TimeBase::sourceClock() const
 {
     std::lock_guard lock(m_writeMutex);
-    return m_clocks.back();
+    return m_clock;
 }
 
-void TimeBase::reanchor(State state, const Time& time, const Time& hostTime)
+bool TimeBase::reanchor(State state, const Time& time, const Time& hostTime)
 {
     auto anchor = nanosecondsOf(time);
     auto source = nanosecondsOf(state.source->timeAtHostTime(hostTime));
     if (!anchor || !source)
-        return;
+        return false;
     state.anchorNanoseconds = *anchor;
     state.anchorSourceNanoseconds = *source;
     m_state.store(state);
+    return true;
 }
 
 void TimeBase::setRate(double rate)
@@ -76,18 +80,23 @@ void TimeBase::setRateAndAnchorTime(double rate, const Time& time, const Time& h
     reanchor(state, time, hostTime);
 }
 
-void TimeBase::setSourceClock(std::shared_ptr<const MediaClock> clock)
+bool TimeBase::setSourceClock(std::shared_ptr<const MediaClock> clock)
 {
     check(clock != nullptr, "a time base needs a source clock");
     std::lock_guard lock(m_writeMutex);
     State state = m_state.load();
     if (state.source == clock.get())
-        return;
+        return true;
     Time now = hostTimeNow();
     Time current = timeAt(state, state.source->timeAtHostTime(now));
     state.source = clock.get();
-    m_clocks.push_back(std::move(clock));
-    reanchor(state, current, now);
+    if (!reanchor(state, current, now))
+        return false;
+    // Kept for good: a reader may still hold a state that names it.
+    if (std::find(m_clocks.begin(), m_clocks.end(), clock) == m_clocks.end())
+        m_clocks.push_back(clock);
+    m_clock = std::move(clock);
+    return true;
 }
 
 Time TimeBase::timeAtHostTime(const Time& hostTime) const

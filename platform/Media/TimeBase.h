@@ -35,8 +35,10 @@ public:
     // The time base reads `time` at `hostTime` and runs at `rate` from there;
     // ignored unless both times are numbers.
     void setRateAndAnchorTime(double rate, const Time& time, const Time& hostTime);
-    // Follows another clock from now on without a jump in its time.
-    void setSourceClock(std::shared_ptr<const MediaClock> clock);
+    // Follows another clock from now on without a jump in its time. False,
+    // changing nothing, while that clock cannot read (an output's clock
+    // before its first position); the caller tries again later.
+    [[nodiscard]] bool setSourceClock(std::shared_ptr<const MediaClock> clock);
 
     // What the time base reads (or read, or will read at its current rate)
     // at `hostTime`; invalid for a host time that is not a number.
@@ -54,11 +56,12 @@ private:
     };
 
     static Time timeAt(const State& state, const Time& sourceTime);
-    // Under m_writeMutex.
-    void reanchor(State state, const Time& time, const Time& hostTime);
+    // Under m_writeMutex. False, storing nothing, unless both times are numbers.
+    bool reanchor(State state, const Time& time, const Time& hostTime);
 
     mutable std::mutex m_writeMutex;                          // serialises writers; readers never take it
-    std::vector<std::shared_ptr<const MediaClock>> m_clocks;   // every source clock set; guarded by m_writeMutex
+    std::shared_ptr<const MediaClock> m_clock;                 // the one followed; guarded by m_writeMutex
+    std::vector<std::shared_ptr<const MediaClock>> m_clocks;   // every one followed; guarded by m_writeMutex
     detail::SeqLock<State> m_state;
 };
 

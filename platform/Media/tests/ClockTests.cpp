@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 using namespace std::chrono_literals;
 using platform::media::DriftingClock;
 using platform::media::MediaClock;
@@ -138,6 +140,11 @@ TEST(TimeBaseTest, holdsStillAtRateZeroAndRunsAtItsRateOnceAnchored)
     EXPECT_FALSE(base.timeAtHostTime(Time()).isValid());
 }
 
+class TimeBaseClockTest : public ::testing::Test {
+protected:
+    World world;
+};
+
 TEST(TimeBaseTest, followsADriftingSourceClockAndSwitchesClocksWithoutAJump)
 {
     World world;
@@ -151,10 +158,36 @@ TEST(TimeBaseTest, followsADriftingSourceClockAndSwitchesClocksWithoutAJump)
     // A host time converts through the source clock.
     expectNear(base.hostTimeAtTime(seconds(600.12)), host + seconds(600));
 
-    base.setSourceClock(MediaClock::hostTimeClock());
+    EXPECT_TRUE(base.setSourceClock(MediaClock::hostTimeClock()));
     expectNear(base.time(), seconds(600.12));
     world.advance(600s);
     expectNear(base.time(), seconds(1200.12));
+}
+
+// A clock that cannot read until told, as an output's before its first position.
+class LateClock final : public MediaClock {
+public:
+    std::atomic<bool> readable = false;
+    Time timeAtHostTime(const Time& hostTime) const override { return readable ? hostTime + seconds(100) : Time(); }
+    Time hostTimeAtTime(const Time& clockTime) const override { return readable ? clockTime - seconds(100) : Time(); }
+};
+
+TEST_F(TimeBaseClockTest, aClockThatCannotReadYetIsRefusedAndTheOldOneKept)
+{
+    TimeBase base;
+    base.setRateAndAnchorTime(1, seconds(5), platform::media::hostTimeNow());
+    auto late = std::make_shared<LateClock>();
+    EXPECT_FALSE(base.setSourceClock(late));
+    EXPECT_EQ(base.sourceClock(), MediaClock::hostTimeClock());
+    world.advance(1s);
+    expectNear(base.time(), seconds(6));
+
+    late->readable = true;
+    EXPECT_TRUE(base.setSourceClock(late));
+    EXPECT_EQ(base.sourceClock(), late);
+    expectNear(base.time(), seconds(6));   // no jump though the new clock reads 100 s on
+    world.advance(1s);
+    expectNear(base.time(), seconds(7));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "platform/Dispatch/testing/World.h"
 #include "platform/Media/HostTime.h"
+#include "platform/Media/MediaOutputs.h"
 #include "platform/Media/SampleBufferRenderSynchronizer.h"
 #include "platform/Observation/NotificationCenter.h"
 
@@ -153,6 +154,44 @@ TEST_F(SynchronizerTest, removesARendererWhenTheTimeBaseReachesTheTimeAsked)
     synchronizer->removeRenderer(stranger, Time(), [&](bool didRemove) { removed = didRemove; });
     world.runUntilIdle();
     EXPECT_EQ(removed, 0);
+}
+
+} // namespace
+
+namespace {
+
+// An output that never pulls, whose clock cannot read until told (a receiver before its first position).
+class LateOutput final : public platform::media::MediaOutput {
+public:
+    struct Clock final : platform::media::MediaClock {
+        std::atomic<bool> readable = false;
+        Time timeAtHostTime(const Time& hostTime) const override { return readable ? hostTime + seconds(50) : Time(); }
+        Time hostTimeAtTime(const Time& clockTime) const override { return readable ? clockTime - seconds(50) : Time(); }
+    };
+    std::shared_ptr<Clock> lateClock = std::make_shared<Clock>();
+
+    std::string uniqueID() const override { return "late"; }
+    std::shared_ptr<const platform::media::MediaClock> clock() const override { return lateClock; }
+    double sampleRate() const override { return 44100; }
+    uint32_t channelCount() const override { return 2; }
+    void attach(std::shared_ptr<platform::media::MediaOutputSource>) override { }
+    void detach(const platform::media::MediaOutputSource*) override { }
+};
+
+TEST_F(SynchronizerTest, takesUpAnOutputClockOnceItCanRead)
+{
+    auto output = std::make_shared<LateOutput>();
+    platform::media::MediaOutputs::add(output);
+    synchronizer->addRenderer(renderer);
+    renderer->setAudioOutputDeviceUniqueID("late");
+    EXPECT_EQ(synchronizer->timeBase()->sourceClock(), platform::media::MediaClock::hostTimeClock());
+    renderer->enqueue(rampBuffer(100, 0, Time::zero()));
+    EXPECT_EQ(synchronizer->timeBase()->sourceClock(), platform::media::MediaClock::hostTimeClock());
+    // The next enqueue after the clock can read switches the time base to it.
+    output->lateClock->readable = true;
+    renderer->enqueue(rampBuffer(100, 0, framesAt(100)));
+    EXPECT_EQ(synchronizer->timeBase()->sourceClock(), output->lateClock);
+    platform::media::MediaOutputs::reset();
 }
 
 } // namespace
