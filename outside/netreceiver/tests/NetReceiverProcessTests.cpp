@@ -4,6 +4,7 @@
 #include "NetReceiverClient.h"
 #include "NetReceiverWorld.h"
 #include "testing/NetReceiverProcess.h"
+#include "testing/ScratchFolder.h"
 
 #include "outside/TimeSync/TimeSyncDomain.h"
 #include "platform/Network/TXTRecord.h"
@@ -16,30 +17,13 @@
 
 using namespace netreceiver;
 using netreceiver::testing::NetReceiverProcess;
+using netreceiver::testing::ScratchFolder;
 using namespace std::chrono_literals;
 
 namespace {
 
 constexpr auto kReplyTime = 3000ms;
 
-class ScratchFolder {
-public:
-    ScratchFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "netreceiver-test.XXXXXX").string();
-        if (::mkdtemp(pattern.data()))
-            m_path = pattern;
-    }
-    ~ScratchFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    const std::filesystem::path& path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
-};
 
 template <typename T>
 bool is(const std::optional<ControlMessage>& message)
@@ -282,6 +266,17 @@ TEST(NetReceiverProcess, WritesItsEntryAndClockDomainLineAndTakesThemAwayAtTheEn
     EXPECT_EQ(platform::network::dictionaryFromTXTRecordData(*seen->txt).at("model"),
         (platform::network::TXTValue {'S', 'p', 'e', 'a', 'k', 'e', 'r', '1', ',', '1'}));
     platform::network::SimulatedNetwork::shared().reset();
+
+    // As an output device: the TXT record's device ID, else the name.
+    const auto device = outputDeviceDescription(announced[0]);
+    EXPECT_EQ(device.name, "Living Room");
+    EXPECT_EQ(device.ID, "AA:BB:CC:DD:EE:01");
+    EXPECT_EQ(device.identifyingMACAddress, "AA:BB:CC:DD:EE:01");
+    EXPECT_EQ(device.modelID, "Speaker1,1");
+    EXPECT_EQ(device.airPlayProperties, platform::routing::airPlayPropertiesWithTXTRecord(*seen->txt));
+    ReceiverEntry anonymous = announced[0];
+    anonymous.txt.erase("deviceid");
+    EXPECT_EQ(outputDeviceDescription(anonymous).ID, "Living Room");
 
     const auto members = timesync_domain::parseDomain(timesync_domain::readDomainFile(domain));
     ASSERT_EQ(members.size(), 1u);

@@ -15,6 +15,7 @@ namespace {
 
 // Two positions closer than this give no rate: a frame of rounding would weigh too much.
 constexpr int64_t kMinimumRateSpanNanoseconds = 200'000'000;
+constexpr double kMaximumDrift = 0.01;
 
 Error networkError(NetworkOutputErrorCode code, std::string message)
 {
@@ -39,8 +40,13 @@ void ReceiverClock::heard(uint64_t frame, int64_t hostNanoseconds)
     if (span < kMinimumRateSpanNanoseconds || frame < state.anchorFrame)
         return;
     // The receiver states each position exactly at its instant, so the line through the first and the latest is
-    // its clock, better the longer it runs.
-    state.framesPerNanosecond = double(frame - state.anchorFrame) / double(span);
+    // its clock, better the longer it runs. A position that would make it run more than 1 % off its nominal rate is
+    // no clock's but a broken receiver's, and is not taken.
+    const double framesPerNanosecond = double(frame - state.anchorFrame) / double(span);
+    const double nominal = double(m_sampleRate) / 1e9;
+    if (std::fabs(framesPerNanosecond / nominal - 1) > kMaximumDrift)
+        return;
+    state.framesPerNanosecond = framesPerNanosecond;
     m_state.store(state);
 }
 

@@ -69,7 +69,9 @@ public:
     explicit ReceiverClock(uint32_t sampleRate);
 
     // A play position heard: `frame` was playing at host time `hostNanoseconds`.
-    // One writer (the output's thread).
+    // The first anchors the clock; a later one that goes back, or would put
+    // the clock more than 1 % off its nominal rate, is ignored. One writer
+    // (the output's thread).
     void heard(uint64_t frame, int64_t hostNanoseconds);
     bool hasHeard() const { return m_state.load().heard; }
     // Receiver frames per host second, as last estimated (the nominal rate until two positions are far enough apart).

@@ -4,7 +4,9 @@
 #include "platform/Media/Network/NetworkOutput.h"
 
 #include "NetReceiverClient.h"
+#include "NetReceiverWorld.h"
 #include "outside/netreceiver/testing/NetReceiverProcess.h"
+#include "outside/netreceiver/testing/ScratchFolder.h"
 #include "platform/Media/AudioFormatDescription.h"
 #include "platform/Media/BlockBuffer.h"
 #include "platform/Media/HostTime.h"
@@ -16,12 +18,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <cmath>
 #include <numbers>
 
 using namespace std::chrono_literals;
 using namespace platform::media;
 using netreceiver::testing::NetReceiverProcess;
+using netreceiver::testing::ScratchFolder;
 
 namespace {
 
@@ -59,6 +63,7 @@ void waitFor(const std::function<bool()>& condition, std::chrono::milliseconds l
         ::poll(nullptr, 0, 10);
 }
 
+
 class NetworkOutputTest : public ::testing::Test {
 protected:
     ~NetworkOutputTest() override { MediaOutputs::reset(); }
@@ -74,15 +79,23 @@ TEST_F(NetworkOutputTest, ARendererStreamsAToneByTheReceiversClock)
     };
     for (const Case test : {Case {"200", 200e-6}, Case {"0", 0}}) {
         SCOPED_TRACE(test.ppm);
-        NetReceiverProcess receiver({"--name", "Kitchen", "--ppm", test.ppm});
+        // The receiver as the world lists it, and as the routing's output device stands for it.
+        ScratchFolder world;
+        NetReceiverProcess receiver({"--name", "Kitchen", "--ppm", test.ppm, "--announce", world.path().string(), "--txt",
+            std::string("deviceid=") + kReceiverID});
         ASSERT_TRUE(receiver.ready());
-        auto connected = NetworkOutput::connect({.uniqueID = kReceiverID, .controlPort = receiver.controlPort()});
+        const auto entries = netreceiver::readEntries(world.path());
+        ASSERT_EQ(entries.size(), 1u);
+        const auto device = netreceiver::outputDeviceDescription(entries[0]);
+        EXPECT_EQ(device.name, "Kitchen");
+        EXPECT_EQ(device.ID, kReceiverID);
+        auto connected = NetworkOutput::connect({.uniqueID = device.ID, .controlPort = entries[0].controlPort});
         ASSERT_TRUE(connected) << connected.error().message;
         auto output = connected.value();
         MediaOutputs::add(output);
 
         auto renderer = SampleBufferAudioRenderer::create();
-        renderer->setAudioOutputDeviceUniqueID(std::string(kReceiverID));
+        renderer->setAudioOutputDeviceUniqueID(device.ID);
         auto synchronizer = SampleBufferRenderSynchronizer::create();
         synchronizer->addRenderer(renderer);
         // A second of tone at 0.5, after 0.3 s of time base time that has none.
