@@ -2,6 +2,7 @@
 // the guest's own sizes, phases and invalidation.
 #include "VLAURemoteView.h"
 
+#include "VLAUBackgroundTouchMonitor.h"
 #include "VLAURemoteViewController.h"
 #include "VLAURemoteViewKeyboardDeferral.h"
 #include "VLAURemoteViewRendezvous.h"
@@ -95,6 +96,8 @@ std::shared_ptr<VLAURemoteView> VLAURemoteView::create(CGRect frame)
 
 VLAURemoteView::VLAURemoteView(CGRect frame) : View(frame)
 {
+    // Where a runtime would install it as the class loads; here the platform's members may be offered later.
+    VLAUInstallBackgroundTouchHook();
     setWantsLayer(true);
     setLayer(platform::quartz::Layer::create());
     layer()->setFrame(CGRectMake(0, 0, frame.size.width, frame.size.height));

@@ -1,7 +1,11 @@
 // VLAURemoteViewAccessibilityTests: the guest's accessibility children from exchanged tokens, the union of the
-// touch contexts remote views exclude, and the layers raised above the siblings drawn over them.
+// touch contexts remote views exclude and the background touch monitors that keep out of them, and the layers
+// raised above the siblings drawn over them.
 #include "RemoteViewHostTestSupport.h"
 
+#include "VLAUBackgroundTouchMonitor.h"
+
+#include "platform/AppKit/BackgroundTouchMonitor.h"
 #include "platform/AppKit/RemoteAccessibility.h"
 #include "platform/QuartzCore/Layer.h"
 #include "platform/QuartzCore/LayerHost.h"
@@ -96,6 +100,97 @@ TEST(RemoteViewTouchContexts, EveryLiveViewsContextsAreExcludedAndAChangeReinsta
     first->invalidate();
     EXPECT_EQ(VLAURemoteViewExcludedTouchContexts(), before) << "the end empties the view's set";
     s_reinstalls = nullptr;
+}
+
+using platform::appkit::BackgroundTouchMonitors;
+using platform::appkit::Touch;
+
+TEST(RemoteViewTouchMonitors, WithoutThePlatformsMembersNothingIsReplacedAndNoMonitorIsMade)
+{
+    platform::testing::World world;
+    auto view = VLAURemoteView::create(CGRectMake(0, 0, 100, 100));
+    EXPECT_FALSE(VLAUInstallBackgroundTouchHook());
+    EXPECT_EQ(BackgroundTouchMonitors::addHook().installCount(), 0u);
+    EXPECT_FALSE(BackgroundTouchMonitors::addBackgroundTouchMonitorWithHandler([](const Touch&) { }));
+}
+
+namespace {
+
+// A hosted view in a process whose platform has background touch monitors: the view's making installs the hook.
+struct TouchMonitoredView : HostedView {
+    void SetUp() override
+    {
+        BackgroundTouchMonitors::offer();
+        HostedView::SetUp();
+    }
+    void TearDown() override
+    {
+        HostedView::TearDown();
+        BackgroundTouchMonitors::withdraw();
+    }
+    // The contexts of the touches that `heard` got, of one on each context given.
+    static std::vector<uint32_t> touchesHeard(std::vector<uint32_t>& heard, std::initializer_list<uint32_t> contexts)
+    {
+        heard.clear();
+        for (uint32_t context : contexts)
+            BackgroundTouchMonitors::deliverTouch({context, {150, 150}});
+        return heard;
+    }
+    using Exclusions = std::vector<std::optional<std::set<uint32_t>>>;
+};
+
+} // namespace
+
+TEST_F(TouchMonitoredView, MonitorsLeaveOutTouchesOnEveryRemoteViewsContextsAndAreRemadeWhenThoseChange)
+{
+    ASSERT_TRUE(VLAURemoteViewExcludedTouchContexts().empty()) << "no earlier view left contexts behind";
+    std::vector<uint32_t> heard;
+    auto token = BackgroundTouchMonitors::addBackgroundTouchMonitorWithHandler(
+        [&](const Touch& touch) { heard.push_back(touch.contextId); });
+    auto monitor = std::dynamic_pointer_cast<VLAUBackgroundTouchMonitor>(token);
+    ASSERT_TRUE(monitor) << "the application's own monitor answers for the platform's";
+    EXPECT_EQ(BackgroundTouchMonitors::liveMonitorExclusions(), Exclusions {std::nullopt})
+        << "nothing to exclude yet: made without exclusions";
+    std::weak_ptr<platform::appkit::TouchMonitorToken> madeFirst = monitor->systemMonitor();
+
+    service.sendToHost("serviceDidPublishContextID:", {Value(uint64_t(77))});
+    world.runUntil([&] { return view->hostingContent(); });
+    EXPECT_EQ(BackgroundTouchMonitors::liveMonitorExclusions(), (Exclusions {std::set<uint32_t> {77}}));
+    EXPECT_TRUE(madeFirst.expired()) << "the platform's monitor was made again";
+    EXPECT_EQ(touchesHeard(heard, {0, 5, 77}), (std::vector<uint32_t> {0, 5}));
+
+    service.sendToHost("serviceTouchContextsDidChange:", {Value(platform::foundation::Array {Value(int64_t(5))})});
+    barrier();
+    EXPECT_EQ(touchesHeard(heard, {0, 5, 77}), std::vector<uint32_t> {0});
+
+    // A monitor asked for later excludes the union at once; another view's contexts join it for both.
+    std::vector<uint32_t> heardLater;
+    auto later = BackgroundTouchMonitors::addBackgroundTouchMonitorWithHandler(
+        [&](const Touch& touch) { heardLater.push_back(touch.contextId); });
+    auto other = VLAURemoteView::create(CGRectMake(0, 0, 50, 50));
+    other->transportServiceTouchContextsDidChange({9});
+    EXPECT_EQ(BackgroundTouchMonitors::liveMonitorExclusions(),
+        (Exclusions {std::set<uint32_t> {5, 9, 77}, std::set<uint32_t> {5, 9, 77}}));
+    EXPECT_EQ(touchesHeard(heard, {9, 6}), std::vector<uint32_t> {6});
+    EXPECT_EQ(heardLater, std::vector<uint32_t> {6});
+
+    // A removed monitor is out of the table: later changes remake only the other.
+    BackgroundTouchMonitors::removeMonitor(token);
+    EXPECT_FALSE(monitor->systemMonitor());
+    EXPECT_EQ(touchesHeard(heard, {6}), std::vector<uint32_t> {});
+    controller->disconnect();
+    world.runUntil([&] { return !view->isValid(); });
+    world.runUntilIdle();
+    EXPECT_EQ(BackgroundTouchMonitors::liveMonitorExclusions(), (Exclusions {std::set<uint32_t> {9}}));
+    EXPECT_FALSE(monitor->systemMonitor());
+    other->invalidate();
+    EXPECT_EQ(BackgroundTouchMonitors::liveMonitorExclusions(), Exclusions {std::nullopt});
+
+    heardLater.clear();
+    touchesHeard(heard, {77});
+    EXPECT_EQ(heardLater, std::vector<uint32_t> {77}) << "nothing is excluded any more";
+    later.reset();
+    EXPECT_TRUE(BackgroundTouchMonitors::liveMonitorExclusions().empty()) << "a dropped token ends its monitor";
 }
 
 namespace {
