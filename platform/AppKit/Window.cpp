@@ -504,6 +504,13 @@ void Window::selectKeyViewAlongLoop(const std::shared_ptr<View>& view, bool forw
     m_keyViewSelectionDirection = 0;
 }
 
+runtime::HookSlot<Window::PropertySetter>& Window::propertySetterHook()
+{
+    static auto* slot = new runtime::HookSlot<PropertySetter>(
+        "property setters", [](Window&, WindowProperty, const std::function<void()>& store) { store(); });
+    return *slot;
+}
+
 runtime::HookSlot<void(Window&, const Event&)>& Window::sendEventHook()
 {
     static auto* slot = new runtime::HookSlot<void(Window&, const Event&)>(

@@ -90,6 +90,12 @@ inline constexpr WindowCollectionBehavior kWindowCollectionBehaviorIgnoresCycle 
 inline constexpr WindowCollectionBehavior kWindowCollectionBehaviorFullScreenAuxiliary = 1 << 8;
 inline constexpr WindowCollectionBehavior kWindowCollectionBehaviorCanJoinAllApplications = 1 << 18;
 
+// The properties whose setters a process may hook, all through one slot.
+enum class WindowProperty {
+    StyleMask, Level, CollectionBehavior, Title, Appearance, Opaque, HasShadow, IgnoresMouseEvents, HidesOnDeactivate,
+    BecomesKeyOnlyIfNeeded,
+};
+
 using WindowOcclusionState = uint64_t;
 inline constexpr WindowOcclusionState kWindowOcclusionStateVisible = 1 << 1;
 
@@ -128,7 +134,7 @@ public:
 
     uint32_t windowNumber() const { return m_number; }
     WindowStyleMask styleMask() const { return m_style; }
-    void setStyleMask(WindowStyleMask style) { m_style = style; }
+    void setStyleMask(WindowStyleMask style) { setProperty(WindowProperty::StyleMask, [&] { m_style = style; }); }
 
     CGRect frame() const { return m_frame; }
     // The content view takes the new content size; a move or a resize is
@@ -149,9 +155,12 @@ public:
     void setContentView(std::shared_ptr<View> view);
 
     WindowLevel level() const { return m_level; }
-    virtual void setLevel(WindowLevel level) { m_level = level; }
+    virtual void setLevel(WindowLevel level) { setProperty(WindowProperty::Level, [&] { m_level = level; }); }
     WindowCollectionBehavior collectionBehavior() const { return m_collectionBehavior; }
-    void setCollectionBehavior(WindowCollectionBehavior behavior) { m_collectionBehavior = behavior; }
+    void setCollectionBehavior(WindowCollectionBehavior behavior)
+    {
+        setProperty(WindowProperty::CollectionBehavior, [&] { m_collectionBehavior = behavior; });
+    }
 
     virtual bool isVisible() const { return m_visible; }
     void orderFront();
@@ -238,11 +247,14 @@ public:
 
     virtual void close();
     const std::string& title() const { return m_title; }
-    void setTitle(std::string title) { m_title = std::move(title); }
+    void setTitle(std::string title) { setProperty(WindowProperty::Title, [&] { m_title = std::move(title); }); }
 
     // The appearance of the window's views unless they set their own; null: the application's.
     const std::shared_ptr<const Appearance>& appearance() const { return m_appearance; }
-    void setAppearance(std::shared_ptr<const Appearance> appearance) { m_appearance = std::move(appearance); }
+    void setAppearance(std::shared_ptr<const Appearance> appearance)
+    {
+        setProperty(WindowProperty::Appearance, [&] { m_appearance = std::move(appearance); });
+    }
 
     // Visible while the window is ordered in, unless the window server (a test)
     // says that something covers it; each change is announced.
@@ -262,18 +274,37 @@ public:
     CGFloat alphaValue() const { return m_alpha; }
     void setAlphaValue(CGFloat alpha) { m_alpha = alpha; }
     bool isOpaque() const { return m_opaque; }
-    void setOpaque(bool opaque) { m_opaque = opaque; }
+    void setOpaque(bool opaque) { setProperty(WindowProperty::Opaque, [&] { m_opaque = opaque; }); }
     bool hasShadow() const { return m_hasShadow; }
-    void setHasShadow(bool hasShadow) { m_hasShadow = hasShadow; }
+    void setHasShadow(bool hasShadow) { setProperty(WindowProperty::HasShadow, [&] { m_hasShadow = hasShadow; }); }
     bool ignoresMouseEvents() const { return m_ignoresMouseEvents; }
-    void setIgnoresMouseEvents(bool ignores) { m_ignoresMouseEvents = ignores; }
+    void setIgnoresMouseEvents(bool ignores)
+    {
+        setProperty(WindowProperty::IgnoresMouseEvents, [&] { m_ignoresMouseEvents = ignores; });
+    }
     bool hidesOnDeactivate() const { return m_hidesOnDeactivate; }
-    void setHidesOnDeactivate(bool hides) { m_hidesOnDeactivate = hides; }
+    void setHidesOnDeactivate(bool hides)
+    {
+        setProperty(WindowProperty::HidesOnDeactivate, [&] { m_hidesOnDeactivate = hides; });
+    }
     bool isAccessibilityElement() const { return m_accessibilityElement; }
     void setAccessibilityElement(bool element) { m_accessibilityElement = element; }
 
     // Whether the window and accessibility should skip it; a subclass may answer by thread.
     virtual bool accessibilityIsIgnored() const { return !m_accessibilityElement; }
+
+    // Every setter of a WindowProperty stores its value through this slot
+    // (the platform's property setters): a replacement calls `previous`,
+    // which stores it, and acts before or after. The window may still be in
+    // the making (a panel sets its own defaults).
+    using PropertySetter = void(Window&, WindowProperty, const std::function<void()>& store);
+    static runtime::HookSlot<PropertySetter>& propertySetterHook();
+
+protected:
+    void setProperty(WindowProperty property, const std::function<void()>& store)
+    {
+        propertySetterHook()(*this, property, store);
+    }
 
 private:
     struct QueuedSheet {
@@ -328,7 +359,10 @@ public:
     bool isFloatingPanel() const { return m_floating; }
     void setFloatingPanel(bool floating);
     bool becomesKeyOnlyIfNeeded() const { return m_becomesKeyOnlyIfNeeded; }
-    void setBecomesKeyOnlyIfNeeded(bool flag) { m_becomesKeyOnlyIfNeeded = flag; }
+    void setBecomesKeyOnlyIfNeeded(bool flag)
+    {
+        setProperty(WindowProperty::BecomesKeyOnlyIfNeeded, [&] { m_becomesKeyOnlyIfNeeded = flag; });
+    }
 
 private:
     bool m_floating = false;

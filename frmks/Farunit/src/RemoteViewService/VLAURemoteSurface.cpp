@@ -641,6 +641,20 @@ void VLAURemoteViewScheduleSurfacePropertiesCheck(Window& window)
     });
 }
 
+void VLAURemoteViewSurfacePropertyWasSet(Window& window, platform::appkit::WindowProperty property)
+{
+    auto surface = VLAURemoteViewSurfaceOf(&window);
+    if (!surface || surface->ended)
+        return;
+    if (state().configuringGuest == 0) {
+        if (property == platform::appkit::WindowProperty::Opaque)
+            surface->pluginValues.set(Value("opaque"), Value(window.isOpaque()));
+        else if (property == platform::appkit::WindowProperty::HidesOnDeactivate)
+            surface->pluginValues.set(Value("hidesOnDeactivate"), Value(window.hidesOnDeactivate()));
+    }
+    VLAURemoteViewScheduleSurfacePropertiesCheck(window);
+}
+
 void VLAURemoteViewWindowAsksToBeKey(Window& window)
 {
     if (VLAURemoteViewDispatchingFakeEvent() || platform::appkit::keyWindow().get() == &window

@@ -79,6 +79,9 @@ void VLAURemoteViewEndSurface(platform::appkit::Window& window, bool tellHost);
 platform::foundation::Dictionary VLAURemoteViewSurfaceProperties(VLAURemoteSurface& surface);
 // Looks again at the next pass of the main run loop, sending the properties when they changed.
 void VLAURemoteViewScheduleSurfacePropertiesCheck(platform::appkit::Window& window);
+// After one of the window's property setters ran: a surface keeps the opacity and hiding its owner's code gave
+// (not the marshal's, while it configures the window) to restore at its end, and looks at its properties again.
+void VLAURemoteViewSurfacePropertyWasSet(platform::appkit::Window& window, platform::appkit::WindowProperty property);
 // Whether the surface may become key in the host without asking (popovers ask first).
 bool VLAURemoteViewSurfaceCanBeKeyAlone(const VLAURemoteSurface& surface, const platform::appkit::Window& window);
 

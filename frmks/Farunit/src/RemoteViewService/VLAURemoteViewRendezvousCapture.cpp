@@ -296,6 +296,12 @@ void VLAURemoteViewInstallRendezvousCapture()
     replaced.beginModalSession = beginModalSession;
     replaced.endModalSession = endModalSession;
     platform::appkit::setWindowInterposition(std::move(replaced));
+    Window::propertySetterHook().install("VLAURemoteViewRendezvousCapture",
+        [](const auto& previous, Window& window, platform::appkit::WindowProperty property,
+            const std::function<void()>& store) {
+            previous(window, property, store);
+            VLAURemoteViewSurfacePropertyWasSet(window, property);
+        });
 }
 
 bool VLAURemoteViewRendezvousCaptureInstalled()

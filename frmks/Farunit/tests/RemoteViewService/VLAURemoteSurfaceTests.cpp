@@ -4,6 +4,7 @@
 #include "RemoteViewServiceTestHost.h"
 #include "VLAURemoteSurface.h"
 #include "VLAURemoteViewRendezvousCapture.h"
+#include "VLAURemoteViewRendezvousHooks.h"
 #include "VLAURemoteViewListener.h"
 #include "VLAURemoteViewServiceMarshal.h"
 
@@ -346,8 +347,11 @@ TEST_F(Surfaces, EndingRestoresTheOwnersValuesAndClosingTellsTheHost)
     window->setHidesOnDeactivate(true);
     window->setBackgroundColor(owners);
     auto surface = begin(window, VLAURendezvousKind::FreeStanding);
+    // The serving side's own changes while it configures the window, not the owner's.
+    VLAURemoteViewConfiguringGuestWindow(true);
     window->setOpaque(true);
     window->setHidesOnDeactivate(false);
+    VLAURemoteViewConfiguringGuestWindow(false);
     window->setBackgroundColor(platform::graphics::Color::clear());
     window->close();
     ASSERT_EQ(heard(kEnd).size(), 1u);
@@ -358,6 +362,60 @@ TEST_F(Surfaces, EndingRestoresTheOwnersValuesAndClosingTellsTheHost)
     EXPECT_EQ(window->backgroundColor(), owners);
     EXPECT_FALSE(window->isRemoteViewGuestWindow());
     EXPECT_FALSE(window->remoteViewMarshal());
+}
+
+TEST_F(Surfaces, TheOwnersPropertyChangesAreSentAgainAndItsOpacityAndHidingAreKeptForTheEnd)
+{
+    struct Case {
+        const char* name;
+        bool configuring; // made while the serving side configures the window
+        std::function<void(VLAURemoteGuestWindow&)> change;
+        const char* property; // sent again with `sent`; none when nothing is sent
+        Value sent;
+        bool opaqueAfterTheEnd;
+        bool hidesAfterTheEnd;
+    };
+    const std::vector<Case> cases {
+        {"the owner makes it opaque", false, [](auto& w) { w.setOpaque(true); }, VLAURendezvousPropertyOpaque,
+            Value(true), true, true},
+        {"the serving side makes it opaque", true, [](auto& w) { w.setOpaque(true); }, nullptr, Value(), false, true},
+        {"the owner stops it hiding", false, [](auto& w) { w.setHidesOnDeactivate(false); },
+            VLAURendezvousPropertyHidesOnDeactivate, Value(false), false, false},
+        {"the serving side stops it hiding", true, [](auto& w) { w.setHidesOnDeactivate(false); }, nullptr, Value(),
+            false, true},
+        {"the owner sets its level", false, [](auto& w) { w.setLevel(7); }, VLAURendezvousPropertyLevel,
+            Value(int64_t(7)), false, true},
+        {"the owner retitles it", false, [](auto& w) { w.setTitle("Renamed"); }, VLAURendezvousPropertyTitle,
+            Value("Renamed"), false, true},
+        {"the owner lets clicks through", false, [](auto& w) { w.setIgnoresMouseEvents(true); },
+            VLAURendezvousPropertyIgnoresMouseEvents, Value(true), false, true},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        auto window = panel();
+        window->setOpaque(false);
+        window->setHidesOnDeactivate(true);
+        begin(window, VLAURendezvousKind::FreeStanding);
+        const size_t before = heard(kProperties).size();
+        if (row.configuring)
+            VLAURemoteViewConfiguringGuestWindow(true);
+        row.change(*window);
+        if (row.configuring)
+            VLAURemoteViewConfiguringGuestWindow(false);
+        const auto changes = heard(kProperties);
+        if (row.property) {
+            ASSERT_EQ(changes.size(), before + 1);
+            const Dictionary properties = dictionaryAt(changes.back(), 1);
+            const Value* sent = properties.find(row.property);
+            ASSERT_TRUE(sent);
+            EXPECT_EQ(*sent, row.sent);
+        } else {
+            EXPECT_EQ(changes.size(), before) << "what the host shows did not change";
+        }
+        window->close();
+        EXPECT_EQ(window->isOpaque(), row.opaqueAfterTheEnd);
+        EXPECT_EQ(window->hidesOnDeactivate(), row.hidesAfterTheEnd);
+    }
 }
 
 TEST_F(Surfaces, ASheetReportsTheServingProcesssModalStateOncePerChange)
