@@ -1,10 +1,12 @@
 // platform::quartz::FenceSupport: fence ports made per commit, and joins reported at the next commit.
 #include "platform/QuartzCore/FenceSupport.h"
 
+#include "platform/Dispatch/Queue.h"
 #include "platform/Mach/Mach.h"
 #include "platform/QuartzCore/Transaction.h"
 
 #include <atomic>
+#include <memory>
 
 namespace platform::quartz {
 
@@ -12,6 +14,16 @@ namespace {
 
 std::atomic<bool> s_available = true;
 std::atomic<uint64_t> s_reported = 0;
+
+// The maker's receive right, let go with the last block that holds it: the
+// timer's, when it fires or is dropped unrun.
+struct KeptFence {
+    explicit KeptFence(mach::PortName port) : port(port) { }
+    KeptFence(const KeptFence&) = delete;
+    KeptFence& operator=(const KeptFence&) = delete;
+    ~KeptFence() { (void)mach::modRefs(port, mach::Right::Receive, -1); }
+    const mach::PortName port;
+};
 
 } // namespace
 
@@ -37,8 +49,8 @@ mach::PortName FenceSupport::synchronizeDrawingAcrossProcesses(std::function<voi
         return mach::MACH_PORT_NULL;
     }
     Transaction::addCommitHandler(std::move(preCommit), TransactionPhase::PreCommit);
-    // The maker's side of the fence lasts until its commit is done.
-    Transaction::addCommitHandler([port] { (void)mach::modRefs(port, mach::Right::Receive, -1); },
+    auto kept = std::make_shared<KeptFence>(port);
+    Transaction::addCommitHandler([kept] { dispatch::Queue::main()->after(kKeptAfterCommit, [kept] { }); },
         TransactionPhase::PostCommit);
     return port;
 }

@@ -3,11 +3,15 @@
 
 // A fence is a port. Its maker holds the receive right and hands out a send
 // right; a joiner's next commit reports on that port, so the maker knows the
-// other side's frame has changed with its own. Every right goes through the
-// port space, so a test can count that each is released exactly once.
-// Present unless switched off, as the platform's private classes are.
-// Main thread.
+// other side's frame has changed with its own. The maker keeps the fence for
+// two display periods after its own commit (on the Dispatch clock), so that a
+// joiner in another process, which hears of it only later, still finds it
+// live; a joiner that comes later still finds a dead name and joins nothing.
+// Every right goes through the port space, so a test can count that each is
+// released exactly once. Present unless switched off, as the platform's
+// private classes are. Main thread.
 
+#include "platform/Dispatch/Clock.h"
 #include "platform/Mach/MachTypes.h"
 
 #include <functional>
@@ -33,6 +37,8 @@ public:
     static mach::PortName copyDeferWindowManagerPort();
     // How many joins have reported since the process started.
     static uint64_t reportedJoins();
+    // How long a maker keeps its fence after its commit: two display periods.
+    static constexpr dispatch::Duration kKeptAfterCommit = std::chrono::nanoseconds(2'000'000'000 / 60);
 };
 
 } // namespace platform::quartz

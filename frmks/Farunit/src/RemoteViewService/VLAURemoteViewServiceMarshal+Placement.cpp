@@ -186,6 +186,17 @@ void VLAURemoteViewServiceMarshal::noteGuestResized()
         }
     }
     sendToHost("serviceWindowDidChangeFrame:", {VLAURemoteViewEncodeRect(m_guestWindow->frame())});
+    if (m_placingGuestWindow || !m_publishedContextID)
+        return;
+    // The guest's own resize shows in the commit its fence ties to, once its code is done with its views;
+    // otherwise the host would keep its old frame until a placement draws it again.
+    auto render = [weak = weak_from_this()] {
+        auto self = weak.lock();
+        if (self && !self->m_invalidated && self->m_guestWindow && self->m_publishedContextID)
+            self->m_guestWindow->renderToSurface(self->m_hostScaleFactor);
+    };
+    if (!platform::quartz::Transaction::addCommitHandler(render, platform::quartz::TransactionPhase::PreCommit))
+        render();
 }
 
 void VLAURemoteViewServiceMarshal::recordGuestSize(CGSize size)

@@ -1,6 +1,7 @@
 // VLAURemoteViewTests: the remote view against a scripted service: fenced and coalesced geometry reports, held
 // reports, the guest's own sizes and a slow guest stretched until it follows, content handlers, window moves and
-// the end; and a guest served by a second process shown, clicked and killed.
+// the end; a guest served by a second process shown, clicked and killed; and resizes by either side across
+// processes, each side committing the new size in the commit that answers the other's fence.
 #include "RemoteViewHostTestSupport.h"
 
 #include "VLAURemoteView.h"
@@ -19,14 +20,20 @@
 #include "platform/AppKit/WindowDrawing.h"
 #include "platform/CoreGraphics/Bitmap.h"
 #include "platform/CoreGraphics/CairoDrawingContext.h"
+#include "platform/Dispatch/Queue.h"
 #include "platform/Dispatch/RunLoop.h"
+#include "platform/Dispatch/testing/ClockLink.h"
 #include "platform/Mach/tests/RemoteTestSupport.h"
 #include "platform/ObjectRuntime/ClassRegistry.h"
+#include "platform/QuartzCore/FenceSupport.h"
 #include "platform/QuartzCore/LayerHost.h"
 #include "platform/QuartzCore/Transaction.h"
 #include "platform/QuartzCore/WindowServer.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
 
 using namespace std::chrono_literals;
 using platform::foundation::Dictionary;
@@ -266,8 +273,81 @@ namespace {
 
 using namespace green_guest;
 
+// What the resizing guest does on its own, after its host associated.
+struct OwnResize {
+    std::chrono::milliseconds after;
+    CGSize size;
+};
+const OwnResize kOwnResizes[] {{300ms, {180, 130}}, {600ms, {160, 100}}};
+
+std::string fenceJoinsPath()
+{
+    const char* directory = std::getenv("TONARA_BOOTSTRAP_DIR");
+    return std::string(directory ? directory : "/tmp") + "/fence-joins";
+}
+
+// A green guest that resizes its window itself on its own timer, as an editor that grows a panel.
+class ResizingController : public platform::appkit::ViewController, public VLAURemoteGuestViewControllerHooks {
+public:
+    void loadView() override
+    {
+        setView(std::make_shared<GreenView>(CGRectMake(0, 0, 120, 80)));
+        shown() = view();
+    }
+    void remoteViewDidAssociate() override
+    {
+        for (const OwnResize& resize : kOwnResizes)
+            platform::dispatch::Queue::main()->after(resize.after, [size = resize.size] {
+                auto view = shown().lock();
+                auto window = view ? view->window() : nullptr;
+                if (!window)
+                    return;
+                const CGRect frame = window->frame();
+                window->setFrame(CGRectMake(frame.origin.x, frame.origin.y + frame.size.height - size.height,
+                    size.width, size.height));
+                view->setFrameSize(size);
+            });
+    }
+    static std::weak_ptr<platform::appkit::View>& shown()
+    {
+        static auto* view = new std::weak_ptr<platform::appkit::View>;
+        return *view;
+    }
+};
+
+// The serving process on the test's clock. After each commit that answered a fence of the host's, it notes the
+// size its window had in that commit, one line each.
+int serveResizingGuest(const std::string& name)
+{
+    platform::testing::World world;
+    auto follower = platform::testing::ClockLink::follow(world);
+    if (!follower)
+        return 4;
+    VLAURemoteViewServiceMarshal::registerViewControllerClass("ResizingController",
+        [] { return std::make_shared<ResizingController>(); });
+    // The observer is called through copies: what it counted lives apart.
+    auto joined = std::make_shared<uint64_t>(platform::quartz::FenceSupport::reportedJoins());
+    platform::quartz::Transaction::addCommitObserver([joined] {
+        if (platform::quartz::FenceSupport::reportedJoins() == *joined)
+            return;
+        *joined = platform::quartz::FenceSupport::reportedJoins();
+        auto view = ResizingController::shown().lock();
+        auto window = view ? view->window() : nullptr;
+        std::ofstream(fenceJoinsPath(), std::ios::app) << (window ? VLAURemoteViewStringFromSize(window->frame().size)
+                                                                 : std::string("no window")) << "\n";
+    });
+    if (!platform::quartz::WindowServer::connect())
+        return 2;
+    auto service = std::make_shared<OpenService>();
+    if (!service->startWithMachServiceName(name))
+        return 3;
+    RemoteTestSupport::signalReady();
+    follower->run();
+    return 0;
+}
+
 const RemoteTestSupport::Roles kRoles {{"green-guest", serveGreenGuest},
-    {"green-guest-defer", serveGreenGuestInDeferMode}};
+    {"green-guest-defer", serveGreenGuestInDeferMode}, {"resizing-guest", serveResizingGuest}};
 const int kRolesInstalled = RemoteTestSupport::runRoleIfAsked(kRoles);
 
 struct ErrorsHeard : VLAURemoteViewControllerDelegate {
@@ -409,4 +489,147 @@ TEST(RemoteViewAcrossProcesses, KeysReachTheGuestWhileItsViewHasTheFocusByKeyFoc
         for (const char* className : VLAURemoteViewDeferralClassNames)
             platform::runtime::ClassRegistry::unregisterClass(className);
     }
+}
+
+namespace {
+
+// The host's commits that answered a fence of the guest's, with the view's size in each; for good, as the
+// compositor's observers are.
+struct HostJoins {
+    std::weak_ptr<VLAURemoteView> view;
+    uint64_t joined = 0;
+    std::vector<std::string> sizes;
+
+    static HostJoins& shared()
+    {
+        static auto* joins = [] {
+            auto* made = new HostJoins;
+            platform::quartz::Transaction::addCommitObserver([made] {
+                if (platform::quartz::FenceSupport::reportedJoins() == made->joined)
+                    return;
+                made->joined = platform::quartz::FenceSupport::reportedJoins();
+                auto view = made->view.lock();
+                made->sizes.push_back(view ? VLAURemoteViewStringFromSize(view->bounds().size) : "no view");
+            });
+            return made;
+        }();
+        return *joins;
+    }
+};
+
+struct TakingDelegate : VLAURemoteViewDelegate {
+    std::optional<bool> remoteViewGuestDidResizeItselfToSize(VLAURemoteView& view, CGSize size) override
+    {
+        asked.push_back(VLAURemoteViewStringFromSize(size));
+        if (!takes)
+            return false;
+        view.setFrameSize(size);
+        return true;
+    }
+    std::vector<std::string> asked;
+    bool takes = true;
+};
+
+std::vector<std::string> guestFenceJoins()
+{
+    std::vector<std::string> lines;
+    std::ifstream file(fenceJoinsPath());
+    for (std::string line; std::getline(file, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+} // namespace
+
+TEST(RemoteViewAcrossProcesses, AResizeByEitherSideEndsWithBothAtTheSameSizeEachInTheCommitThatAnswersTheOthersFence)
+{
+    (void)kRolesInstalled;
+    RemoteTestSupport::Directory directory;
+    platform::testing::World world;
+    platform::testing::ClockLink link(world);
+    ASSERT_TRUE(platform::quartz::WindowServer::serve());
+    const std::string name = "com.velmora.test.remotehost.resizing";
+    RemoteTestSupport::Peer guest("resizing-guest", name);
+    ASSERT_TRUE(guest.ready());
+
+    auto window = platform::appkit::Window::create(CGRectMake(50, 50, 400, 300), platform::appkit::WindowStyleMask(0));
+    window->setLevel(10);
+    window->orderFront();
+    bool connected = false;
+    auto controller = VLAURemoteViewController::requestViewControllerWithServiceViewControllerClassName(
+        "ResizingController", name, [&](auto, auto error) { connected = !error; });
+    auto delegate = std::make_shared<TakingDelegate>();
+    auto view = controller->remoteView();
+    view->setDelegate(delegate);
+    view->setFrame(CGRectMake(40, 40, 120, 80));
+    window->contentView()->addSubview(view);
+    world.runUntil([&] { return connected && view->hostingContent(); });
+    world.runUntilIdle();
+    auto& hostJoins = HostJoins::shared();
+    hostJoins.view = view;
+    hostJoins.joined = platform::quartz::FenceSupport::reportedJoins();
+    hostJoins.sizes.clear();
+
+    // Both sides show the same size: the guest's newest frame fills the view, green to its corners and no further.
+    auto sameSizeShown = [&](CGSize size) {
+        const CGRect onScreen = view->viewFrameInScreen();
+        EXPECT_EQ(VLAURemoteViewStringFromSize(onScreen.size), VLAURemoteViewStringFromSize(size));
+        EXPECT_EQ(shownAt(*window, {onScreen.origin.x + 2, onScreen.origin.y + 2}), 0xFF00FF00u);
+        EXPECT_EQ(shownAt(*window, {CGRectGetMaxX(onScreen) - 3, CGRectGetMaxY(onScreen) - 3}), 0xFF00FF00u);
+        EXPECT_NE(shownAt(*window, {CGRectGetMaxX(onScreen) + 3, CGRectGetMaxY(onScreen) - 3}), 0xFF00FF00u);
+        const auto guestFrame = view->remoteLayer()->remoteFrameSize();
+        ASSERT_TRUE(guestFrame);
+        EXPECT_EQ(VLAURemoteViewStringFromSize(*guestFrame), VLAURemoteViewStringFromSize(size));
+        EXPECT_FALSE(view->guestFollowsSlowly()) << "followed at once on the shared clock";
+        EXPECT_FALSE(view->stretchesToGuest());
+    };
+
+    // The host resizes: the guest takes the size in the commit that answers the host's fence, and fences nothing back.
+    view->setFrameSize({200, 150});
+    world.runUntil([&] { return VLAURemoteViewSizesMatch(view->guestWindowSize(), {200, 150}); });
+    world.runUntilIdle();
+    {
+        SCOPED_TRACE("the host resizes");
+        sameSizeShown({200, 150});
+        EXPECT_EQ(guestFenceJoins(), std::vector<std::string> {VLAURemoteViewStringFromSize({200, 150})});
+        EXPECT_TRUE(hostJoins.sizes.empty());
+        EXPECT_TRUE(delegate->asked.empty()) << "a size the host gave is not the guest's own";
+    }
+
+    // The guest resizes itself: the host takes the size in the commit that answers the guest's fence, and its
+    // report of the size the guest gave itself goes without a fence.
+    const std::string own = VLAURemoteViewStringFromSize(kOwnResizes[0].size);
+    ASSERT_TRUE(world.advanceUntil([&] { return !delegate->asked.empty(); }, kOwnResizes[0].after));
+    world.runUntilIdle();
+    {
+        SCOPED_TRACE("the guest resizes itself");
+        sameSizeShown(kOwnResizes[0].size);
+        EXPECT_EQ(delegate->asked, std::vector<std::string> {own});
+        EXPECT_EQ(hostJoins.sizes, std::vector<std::string> {own});
+        EXPECT_EQ(guestFenceJoins().size(), 1u) << "the guest joined nothing more";
+    }
+
+    // Refused: the host keeps its size, and shows the guest's own newest frame over it all the same.
+    delegate->takes = false;
+    ASSERT_TRUE(world.advanceUntil([&] { return delegate->asked.size() == 2; },
+        kOwnResizes[1].after - kOwnResizes[0].after));
+    world.runUntilIdle();
+    {
+        SCOPED_TRACE("the host refuses the guest's size");
+        EXPECT_EQ(shownAt(*window, {view->viewFrameInScreen().origin.x + 2, CGRectGetMaxY(view->viewFrameInScreen()) - 3}),
+            0xFF00FF00u);
+        const auto guestFrame = view->remoteLayer()->remoteFrameSize();
+        ASSERT_TRUE(guestFrame);
+        EXPECT_EQ(VLAURemoteViewStringFromSize(*guestFrame), VLAURemoteViewStringFromSize(kOwnResizes[1].size));
+        EXPECT_EQ(VLAURemoteViewStringFromSize(view->bounds().size), own);
+        EXPECT_EQ(hostJoins.sizes, (std::vector<std::string> {own, own})) << "the fence is answered all the same";
+    }
+
+    hostJoins.view.reset();
+    controller->disconnect();
+    view->removeFromSuperview();
+    window->orderOut();
+    guest.kill();
+    platform::appkit::HostedInput::reset();
+    world.runUntilIdle();
 }
