@@ -5,6 +5,8 @@
 #include "VLAURemoteViewService.h"
 #include "VLAURemoteViewServiceMarshal.h"
 
+#include "../RemoteViewService/GreenGuestSupport.h"
+
 #include "platform/AppKit/RemoteAccessibility.h"
 #include "platform/Dispatch/Queue.h"
 #include "platform/Dispatch/RunLoop.h"
@@ -79,23 +81,11 @@ public:
     std::shared_ptr<platform::appkit::View> label;
 };
 
-class OpenService : public VLAURemoteViewService {
-public:
-    bool validateConnection(const platform::xpc::Connection&) override { return true; }
-};
-
 int serveAccessibleGuest(const std::string& name)
 {
     VLAURemoteViewServiceMarshal::registerViewControllerClass("AccessibleController",
         [] { return std::make_shared<AccessibleController>(); });
-    if (!platform::quartz::WindowServer::connect())
-        return 2;
-    auto service = std::make_shared<OpenService>();
-    if (!service->startWithMachServiceName(name))
-        return 3;
-    RemoteTestSupport::signalReady();
-    platform::dispatch::RunLoop::main().run();
-    return 0;
+    return green_guest::offerOpenService(name, [] { platform::dispatch::RunLoop::main().run(); });
 }
 
 const RemoteTestSupport::Roles kRoles {{"accessible-guest", serveAccessibleGuest}};

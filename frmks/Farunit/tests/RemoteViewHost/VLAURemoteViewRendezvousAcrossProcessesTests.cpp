@@ -6,6 +6,8 @@
 #include "VLAURemoteViewService.h"
 #include "VLAURemoteViewServiceMarshal.h"
 
+#include "../RemoteViewService/GreenGuestSupport.h"
+
 #include "platform/AppKit/Application.h"
 #include "platform/Dispatch/Queue.h"
 #include "platform/Dispatch/testing/ClockLink.h"
@@ -37,11 +39,6 @@ public:
     }
 };
 
-class OpenService : public VLAURemoteViewService {
-public:
-    bool validateConnection(const platform::xpc::Connection&) override { return true; }
-};
-
 int servePanelGuest(const std::string& name)
 {
     platform::testing::World world;
@@ -50,14 +47,7 @@ int servePanelGuest(const std::string& name)
         return 4;
     VLAURemoteViewServiceMarshal::registerViewControllerClass("PanelController",
         [] { return std::make_shared<PanelController>(); });
-    if (!platform::quartz::WindowServer::connect())
-        return 2;
-    auto service = std::make_shared<OpenService>();
-    if (!service->startWithMachServiceName(name))
-        return 3;
-    RemoteTestSupport::signalReady();
-    follower->run();
-    return 0;
+    return green_guest::offerOpenService(name, [&] { follower->run(); });
 }
 
 const RemoteTestSupport::Roles kRoles {{"panel-guest", servePanelGuest}};

@@ -336,14 +336,7 @@ int serveResizingGuest(const std::string& name)
         std::ofstream(fenceJoinsPath(), std::ios::app) << (window ? VLAURemoteViewStringFromSize(window->frame().size)
                                                                  : std::string("no window")) << "\n";
     });
-    if (!platform::quartz::WindowServer::connect())
-        return 2;
-    auto service = std::make_shared<OpenService>();
-    if (!service->startWithMachServiceName(name))
-        return 3;
-    RemoteTestSupport::signalReady();
-    follower->run();
-    return 0;
+    return offerOpenService(name, [&] { follower->run(); });
 }
 
 const RemoteTestSupport::Roles kRoles {{"green-guest", serveGreenGuest},
@@ -357,6 +350,22 @@ struct ErrorsHeard : VLAURemoteViewControllerDelegate {
         codes.push_back(error.code());
     }
     std::vector<int64_t> codes;
+};
+
+// A frameless window in front at level 10 and a controller asking the service named `name` for a guest of
+// `className`; `connected` once the connection's handler said so.
+struct HostedAcrossProcesses {
+    HostedAcrossProcesses(const std::string& className, const std::string& name)
+        : window(platform::appkit::Window::create(CGRectMake(50, 50, 400, 300), platform::appkit::WindowStyleMask(0)))
+    {
+        window->setLevel(10);
+        window->orderFront();
+        controller = VLAURemoteViewController::requestViewControllerWithServiceViewControllerClassName(className, name,
+            [connected = connected](auto, auto error) { *connected = !error; });
+    }
+    std::shared_ptr<platform::appkit::Window> window;
+    std::shared_ptr<bool> connected = std::make_shared<bool>(false);
+    std::shared_ptr<VLAURemoteViewController> controller;
 };
 
 // The colour at a screen point of what the host's windows show.
@@ -383,12 +392,10 @@ TEST(RemoteViewAcrossProcesses, AGuestDrawnInAnotherProcessIsShownClickedThrough
     RemoteTestSupport::Peer guest("green-guest", name);
     ASSERT_TRUE(guest.ready());
 
-    auto window = platform::appkit::Window::create(CGRectMake(50, 50, 400, 300), platform::appkit::WindowStyleMask(0));
-    window->setLevel(10);
-    window->orderFront();
-    bool connected = false;
-    auto controller = VLAURemoteViewController::requestViewControllerWithServiceViewControllerClassName(
-        "GreenController", name, [&](auto, auto error) { connected = !error; });
+    HostedAcrossProcesses hosted("GreenController", name);
+    const auto& window = hosted.window;
+    const auto& controller = hosted.controller;
+    const auto& connected = *hosted.connected;
     auto errors = std::make_shared<ErrorsHeard>();
     controller->setDelegate(errors);
     auto view = controller->remoteView();
@@ -552,12 +559,10 @@ TEST(RemoteViewAcrossProcesses, AResizeByEitherSideEndsWithBothAtTheSameSizeEach
     RemoteTestSupport::Peer guest("resizing-guest", name);
     ASSERT_TRUE(guest.ready());
 
-    auto window = platform::appkit::Window::create(CGRectMake(50, 50, 400, 300), platform::appkit::WindowStyleMask(0));
-    window->setLevel(10);
-    window->orderFront();
-    bool connected = false;
-    auto controller = VLAURemoteViewController::requestViewControllerWithServiceViewControllerClassName(
-        "ResizingController", name, [&](auto, auto error) { connected = !error; });
+    HostedAcrossProcesses hosted("ResizingController", name);
+    const auto& window = hosted.window;
+    const auto& controller = hosted.controller;
+    const auto& connected = *hosted.connected;
     auto delegate = std::make_shared<TakingDelegate>();
     auto view = controller->remoteView();
     view->setDelegate(delegate);

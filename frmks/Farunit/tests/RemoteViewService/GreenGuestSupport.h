@@ -13,6 +13,7 @@
 #include "platform/QuartzCore/WindowServer.h"
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -41,20 +42,27 @@ public:
     bool validateConnection(const platform::xpc::Connection&) override { return true; }
 };
 
-// The serving process: a named service whose guest draws green, its
-// surfaces served to other processes, until it is killed.
-inline int serveGreenGuest(const std::string& name)
+// A serving process's life: its surfaces served to other processes, its
+// service offered under `name`, then `run` serves its main loop until it is
+// killed. What the process ends with: 2 without the window server, 3 without the name.
+inline int offerOpenService(const std::string& name, const std::function<void()>& run)
 {
-    VLAURemoteViewServiceMarshal::registerViewControllerClass("GreenController",
-        [] { return std::make_shared<GreenController>(); });
     if (!platform::quartz::WindowServer::connect())
         return 2;
     auto service = std::make_shared<OpenService>();
     if (!service->startWithMachServiceName(name))
         return 3;
     RemoteTestSupport::signalReady();
-    platform::dispatch::RunLoop::main().run();
+    run();
     return 0;
+}
+
+// The serving process: a named service whose guest draws green.
+inline int serveGreenGuest(const std::string& name)
+{
+    VLAURemoteViewServiceMarshal::registerViewControllerClass("GreenController",
+        [] { return std::make_shared<GreenController>(); });
+    return offerOpenService(name, [] { platform::dispatch::RunLoop::main().run(); });
 }
 
 // The same in defer mode: keys reach the guest only through a deferral of the host's.
