@@ -123,6 +123,12 @@ uint32_t Connection::effectiveUserIdentifier() const
     return m_peer ? m_peer->uid : 0;
 }
 
+void Connection::setPeerCredentialsForTesting(PeerCredentials credentials)
+{
+    std::lock_guard guard(m_lock);
+    m_peer = credentials;
+}
+
 void Connection::resume()
 {
     std::lock_guard guard(m_lock);

@@ -87,6 +87,9 @@ public:
     // The peer process; 0 until the connection is established.
     int32_t processIdentifier() const;
     uint32_t effectiveUserIdentifier() const;
+    // Tests only: the peer is taken to be the process these credentials name, as if the kernel had reported them,
+    // so that a check of another user's peer can be shown without a second user's process.
+    void setPeerCredentialsForTesting(PeerCredentials credentials);
     const std::string& serviceName() const { return m_serviceName; }
     const std::shared_ptr<dispatch::Queue>& queue() const { return m_queue; }
 

@@ -220,6 +220,10 @@ TEST_F(EditorRequestTest, OnTheMainThreadTheRequestReturnsAtOnceAndElsewhereOnly
     m_world.advanceUntil([&] { return answers.load() == 1; }, 10s);
     EXPECT_EQ(answers.load(), 1);
 
+    // The first request may have found the connection to the stopped host before its end reached the client; with
+    // that connection let go as its end would, no host is reachable at all.
+    m_client->invalidateConnection(m_client->hostServiceKey(VLAUHostArchitecture::currentProcess, m_gain, 0, true), nullptr);
+    m_client->registrationQueue()->sync([] { });
     std::atomic<int> elsewhere {0};
     std::thread caller([&] {
         m_client->viewControllerForRegistration(registration, {}, std::nullopt, [&](auto) { ++elsewhere; });

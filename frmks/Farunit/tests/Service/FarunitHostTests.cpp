@@ -157,6 +157,46 @@ protected:
 
 using Exit = FarunitHost::Exit;
 
+TEST_F(HostTest, OnlyAPeerOfThisUserIsServed)
+{
+    struct Row {
+        const char* name;
+        uint32_t uid;
+        bool served;
+    };
+    const Row rows[] = {
+        {"this user", ::geteuid(), true},
+        {"another user", ::geteuid() + 1, false},
+        {"the superuser, when the host is not its", 0, ::geteuid() == 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // A listener of the test's own, whose accepted connections report the row's user before the host sees them.
+        auto listener = platform::xpc::Listener::anonymous();
+        listener->setDelegate([this, uid = row.uid](const std::shared_ptr<Connection>& connection) {
+            connection->setPeerCredentialsForTesting({connection->processIdentifier(), uid});
+            return m_host->acceptConnection(connection);
+        });
+        listener->resume();
+        const size_t before = m_host->connectionCount();
+        auto client = Connection::withListenerEndpoint(listener->endpoint());
+        auto ended = std::make_shared<std::atomic<bool>>(false);
+        client->setInvalidationHandler([ended] { *ended = true; });
+        client->setRemoteObjectInterface(FarunitHostXPCInterface());
+        client->setExportedInterface(FarunitClientXPCInterface());
+        client->setExportedObject({});
+        client->resume();
+        // A launch context that changes nothing but, once served, proves the connection was taken.
+        client->remoteObjectProxy().call("applyLaunchContextWithEncodedLaunchContext:", {Value("not a context")});
+        m_world.runUntil([&] { return m_host->connectionCount() > before || ended->load(); });
+        EXPECT_EQ(m_host->connectionCount() > before, row.served);
+        EXPECT_EQ(ended->load(), !row.served) << "a refused peer's connection ends";
+        client->invalidate();
+        m_world.runUntil([&] { return m_host->connectionCount() == before; });
+        listener->invalidate();
+    }
+}
+
 TEST_F(HostTest, AHostNobodyConnectsToEndsAfterThirtySeconds)
 {
     m_host->start({"FarunitHost"});
