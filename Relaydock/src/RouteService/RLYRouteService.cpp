@@ -19,6 +19,7 @@
 #include "RLYManager.h"
 #include "RLYNetworkDevice.h"
 #include "RLYOverrideKeys.h"
+#include "RLYPickerWindow.h"
 #include "RLYSystemAudioOutputContext.h"
 #include "VLAUBundle.h"
 #include "ZLDebug.h"
@@ -56,6 +57,13 @@ Async<std::shared_ptr<RLYPickerSelection>> scriptedWindow(RLYPickerOutcome outco
     co_return std::make_shared<RLYScriptedPickerWindow>(outcome, std::move(context));
 }
 
+// The system's picker in a window of this process, loaded and browsing.
+Async<std::shared_ptr<RLYPickerSelection>> hostedWindow(RLYRouteService::ContextPtr context, bool visible)
+{
+    std::shared_ptr<RLYPickerWindow> window = co_await makePickerWindow(std::move(context), visible);
+    co_return window;
+}
+
 Async<std::shared_ptr<RLYPickerSelection>> noWindow()
 {
     co_return nullptr;
@@ -89,9 +97,11 @@ RLYRouteService::Environment RLYRouteService::Environment::system(int argc, char
         std::fflush(nullptr);
         ::_exit(code);
     };
-    environment.makePickerWindow = [](ContextPtr context, bool) {
+    environment.makePickerWindow = [](ContextPtr context, bool visible) {
         const char* text = std::getenv(RLYPickerOutcomeVariable);
-        auto outcome = RLYPickerOutcome::parse(text ? text : "hold");
+        if (!text)
+            return hostedWindow(std::move(context), visible);
+        auto outcome = RLYPickerOutcome::parse(text);
         if (!outcome) {
             RLYDebugLog(ZLLogLevelError, "RLYRouteService - " + outcome.error().message + "; the picker holds");
             return scriptedWindow(RLYPickerOutcome {}, std::move(context));

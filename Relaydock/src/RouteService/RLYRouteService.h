@@ -48,7 +48,7 @@ class ProcessExitWatch;
 
 // The variable that shows the picker window when it is on.
 inline constexpr const char* RLYDebugPickerWindowVariable = "RLY_DEBUG_PICKER_WINDOW";
-// The variable naming the scripted picker's outcome (RLYPickerOutcome::parse), until a hosted picker exists.
+// The variable naming a scripted picker's outcome (RLYPickerOutcome::parse) in place of the hosted picker, for tests.
 inline constexpr const char* RLYPickerOutcomeVariable = "RLY_ROUTE_SERVICE_PICKER";
 
 // On when set to "1", "true", "yes" or "on", ignoring case and surrounding white space.
@@ -82,8 +82,9 @@ public:
         // After the first connection succeeded: the watchers that live as long as the route.
         std::function<void(std::shared_ptr<RLYRouteService> service)> didCompleteInitialConnect;
 
-        // The process's own: _exit, real signals and watches, the scripted
-        // picker of $RLY_ROUTE_SERVICE_PICKER, the stub mirror device, the
+        // The process's own: _exit, real signals and watches, the hosted
+        // picker (the scripted one of $RLY_ROUTE_SERVICE_PICKER when that is
+        // set), the stub mirror device, the
         // target connection, the system audio context and the route's watchers.
         static Environment system(int argc, char** argv);
     };

@@ -60,7 +60,11 @@ protected:
 
     std::shared_ptr<RLYRouteProcess> launched(const std::string& outcome, const std::shared_ptr<HDXDevice>& device)
     {
-        ::setenv(RLYPickerOutcomeVariable, outcome.c_str(), 1);
+        // No outcome: the hosted picker.
+        if (outcome.empty())
+            ::unsetenv(RLYPickerOutcomeVariable);
+        else
+            ::setenv(RLYPickerOutcomeVariable, outcome.c_str(), 1);
         auto heard = this->heard;
         auto process = RLYRouteProcess::create(
             device,
@@ -122,6 +126,8 @@ TEST_F(RealRouteService, EveryEndReachesTheApplicationAsTheServicesExitCode)
         {"the application's port gone", "hold", true, [](const auto& p) { p->messagePort()->invalidate(); }, 0},
         {"connection error 9", "error:9", true, nullptr, 109},
         {"a time-out", "timeout", true, nullptr, 100},
+        // The hosted picker lists no receiver: no row to tick within 5 s, a time-out.
+        {"the hosted picker without the receiver", "", true, nullptr, 100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -4,11 +4,14 @@
 #include "RLYRouteService.h"
 #include "platform/AppKit/Application.h"
 #include "platform/Dispatch/Source.h"
+#include "platform/Routing/RoutePicker.h"
 
 int main(int argc, char** argv)
 {
     // Before any thread: every thread inherits the block, so these signals reach the service's sources.
     platform::dispatch::blockSignalsForSources({SIGTERM, SIGINT, SIGHUP});
+    // The system's picker class, which this platform simulates in the process.
+    platform::routing::RoutePickerViewControllerClass::shared();
     auto service = RLYRouteService::create(RLYRouteService::Environment::system(argc, argv));
     return platform::appkit::applicationMain(argc, argv, service);
 }

@@ -1,0 +1,147 @@
+// RLYRoutePickerProcessTests: the route picker program as a real child process: the picker client's calls answered
+// by it (no fallback taken), and the process ending with status 0 only when its last client has gone.
+#include "RLYRoutePickerConnection.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <atomic>
+
+#include <chrono>
+#include <thread>
+
+#include "ZLLogCapture.h"
+#include "platform/Concurrency/Concurrency.h"
+#include "platform/Dispatch/testing/World.h"
+#include "platform/Foundation/Array.h"
+#include "platform/Mach/tests/RemoteTestSupport.h"
+#include "platform/System/ChildProcess.h"
+
+using namespace platform::concurrency;
+using namespace std::chrono_literals;
+namespace xpc = platform::xpc;
+
+namespace {
+
+Async<std::vector<std::string>> namesOf(std::shared_ptr<RLYRoutePickerConnection> picker)
+{
+    co_return co_await picker->availableDevices();
+}
+
+Async<bool> hasDevicesOf(std::shared_ptr<RLYRoutePickerConnection> picker)
+{
+    co_return co_await picker->hasDevicesNoPermissions();
+}
+
+Async<void> startOf(std::shared_ptr<RLYRoutePickerConnection> picker)
+{
+    co_await picker->startBrowsing();
+}
+
+Async<void> stopOf(std::shared_ptr<RLYRoutePickerConnection> picker)
+{
+    co_await picker->stopBrowsing();
+}
+
+class RoutePickerProcess : public ::testing::Test {
+protected:
+    ~RoutePickerProcess() override
+    {
+        if (service && service->isRunning()) {
+            service->terminate();
+            (void)service->waitForExit(5000ms);
+        }
+    }
+    // Starts the program and returns once it serves its name (or has ended).
+    void start(const std::string&)
+    {
+        auto ended = exitStatus;
+        auto launched = platform::system::ChildProcess::launch(
+            {.executable = RLY_STAGED_ROUTE_PICKER, .terminationHandler = [ended](int waitStatus) { *ended = waitStatus; }});
+        ASSERT_TRUE(launched.ok());
+        service = std::move(launched).value();
+        const std::string socket = bootstrap.path() + "/" + kRLYRoutePickerServiceName;
+        struct stat status {};
+        for (int tries = 0; tries < 1000 && ::stat(socket.c_str(), &status) != 0 && service->isRunning(); ++tries)
+            std::this_thread::sleep_for(10ms);   // a real process's start, not a timing rule
+    }
+    size_t lines(const std::string& fragment) const
+    {
+        size_t count = 0;
+        for (const auto& text : log.texts())
+            count += text.find(fragment) != std::string::npos;
+        return count;
+    }
+    std::shared_ptr<RLYRoutePickerConnection> client()
+    {
+        RLYRoutePickerConnection::Options options;
+        options.startService = [this](const std::string& name) {
+            if (!service)
+                start(name);
+        };
+        auto picker = RLYRoutePickerConnection::create(options);
+        picker->connect();
+        return picker;
+    }
+
+    RemoteTestSupport::Directory bootstrap;
+    platform::testing::World world;
+    ZLLogCapture log;
+    std::shared_ptr<platform::system::ChildProcess> service;
+    static constexpr int kRunning = -1;
+    std::shared_ptr<std::atomic<int>> exitStatus = std::make_shared<std::atomic<int>>(kRunning);
+};
+
+TEST_F(RoutePickerProcess, AnswersThePickerClientWithoutAReceiverAround)
+{
+    auto picker = client();
+    ASSERT_TRUE(service && service->isRunning());
+    auto names = runTask(namesOf, picker);
+    world.runUntil([&] { return names.isFinished(); });
+    EXPECT_TRUE(names.result().empty());
+    auto start = runTask(startOf, picker);
+    world.runUntil([&] { return start.isFinished(); });
+    auto hasDevices = runTask(hasDevicesOf, picker);
+    world.runUntil([&] { return hasDevices.isFinished(); });
+    EXPECT_FALSE(hasDevices.result());
+    auto stop = runTask(stopOf, picker);
+    world.runUntil([&] { return stop.isFinished(); });
+    // Each came from the service, none from a fallback.
+    EXPECT_EQ(lines("failed"), 0u);
+    EXPECT_EQ(lines("got no answer in time"), 0u);
+    EXPECT_EQ(lines("invalidated"), 0u);
+    EXPECT_TRUE(service->isRunning());
+}
+
+TEST_F(RoutePickerProcess, EndsWithStatusZeroOnlyOnceItsLastClientHasGone)
+{
+    start(kRLYRoutePickerServiceName);
+    ASSERT_TRUE(service->isRunning());
+    auto ask = [](const std::shared_ptr<xpc::Connection>& connection) {
+        auto answered = std::make_shared<std::atomic<bool>>(false);
+        connection->remoteObjectProxy().call("getDeviceNamesWithNames:", {}, [answered](xpc::Arguments) { *answered = true; });
+        return answered;
+    };
+    std::vector<std::shared_ptr<xpc::Connection>> connections;
+    for (int i = 0; i < 2; ++i) {
+        auto connection = xpc::Connection::withMachServiceName(kRLYRoutePickerServiceName);
+        connection->setRemoteObjectInterface(RLYRoutePickerProtocol());
+        connection->resume();
+        auto answered = ask(connection);
+        world.runUntil([&] { return answered->load(); });
+        connections.push_back(connection);
+    }
+    connections.front()->invalidate();
+    // The other client is still served.
+    auto answered = ask(connections.back());
+    world.runUntil([&] { return answered->load(); });
+    EXPECT_TRUE(service->isRunning());
+    connections.back()->invalidate();
+    world.runUntil([&] { return *exitStatus != kRunning; });
+    EXPECT_TRUE(WIFEXITED(exitStatus->load()));
+    EXPECT_EQ(WEXITSTATUS(exitStatus->load()), 0);
+}
+
+} // namespace
