@@ -2,12 +2,20 @@
 #include "RLYRoutePickerConnection.h"
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <thread>
 
 #include "RLYDebugLog.h"
 #include "ZLDebug.h"
 #include "platform/Concurrency/Continuation.h"
 #include "platform/Dispatch/Queue.h"
 #include "platform/Foundation/Array.h"
+#include "VLAUBundle.h"
+#include "platform/Mach/Bootstrap.h"
+#include "platform/Mach/Mach.h"
+#include "platform/System/ChildProcess.h"
 #include "platform/System/Launcher.h"
 
 using namespace platform::concurrency;
@@ -15,13 +23,61 @@ namespace xpc = platform::xpc;
 
 namespace {
 
-void startFromLauncher(const std::string& serviceName)
+constexpr const char* kRoutePickerServiceExecutable =
+    "/Contents/Frameworks/Relaydock.framework/XPCServices/RLYRoutePicker.xpc/Contents/MacOS/RLYRoutePicker";
+constexpr auto kServiceStartLimit = std::chrono::seconds(2);
+
+bool isServed(const std::string& serviceName)
 {
-    // Without a job for the name nothing starts, and the connection finds nobody: invalidation.
-    (void)platform::system::Launcher::system().connect(serviceName);
+    platform::mach::PortName right = 0;
+    if (platform::mach::bootstrapLookUp(serviceName, &right) != platform::mach::KERN_SUCCESS)
+        return false;
+    (void)platform::mach::deallocate(right);
+    return true;
+}
+
+// The bundle's services started here; each ends with its last client and is reaped whoever holds it.
+std::mutex s_startedLock;
+std::vector<std::shared_ptr<platform::system::ChildProcess>>& startedServices()
+{
+    static auto* started = new std::vector<std::shared_ptr<platform::system::ChildProcess>>();   // Never destroyed.
+    return *started;
+}
+
+void startOnDemand(const std::string& serviceName)
+{
+    // A job of the launcher's for the name, else the framework's own bundle service, as the system starts one.
+    if (platform::system::Launcher::system().connect(serviceName).ok() || isServed(serviceName))
+        return;
+    auto path = RLYRoutePickerServiceExecutablePath();
+    if (serviceName != kRLYRoutePickerServiceName || !path || !std::filesystem::is_regular_file(*path))
+        return;
+    std::lock_guard lock(s_startedLock);
+    if (isServed(serviceName))
+        return;
+    auto child = platform::system::ChildProcess::launch({.executable = *path});
+    if (!child.ok()) {
+        RLYDebugLog(ZLLogLevelError, "RLYRoutePicker could not be started: " + child.error().message);
+        return;
+    }
+    auto& started = startedServices();
+    std::erase_if(started, [](const auto& process) { return !process->isRunning(); });
+    started.push_back(child.value());
+    // Until it serves its name, a call would find nobody; a service that does not come in time is found by the next connection.
+    const auto deadline = std::chrono::steady_clock::now() + kServiceStartLimit;
+    while (!isServed(serviceName) && child.value()->isRunning() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 } // namespace
+
+std::optional<std::string> RLYRoutePickerServiceExecutablePath()
+{
+    auto bundle = VLAUBundle::mainBundle();
+    if (!bundle)
+        return std::nullopt;
+    return bundle->path() + kRoutePickerServiceExecutable;
+}
 
 xpc::Interface RLYRoutePickerProtocol()
 {
@@ -65,7 +121,7 @@ std::shared_ptr<RLYRoutePickerConnection> RLYRoutePickerConnection::shared()
 std::shared_ptr<RLYRoutePickerConnection> RLYRoutePickerConnection::create(Options options)
 {
     if (!options.startService)
-        options.startService = startFromLauncher;
+        options.startService = startOnDemand;
     return std::make_shared<RLYRoutePickerConnection>(PassKey{}, std::move(options));
 }
 

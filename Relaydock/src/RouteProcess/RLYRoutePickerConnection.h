@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,10 @@ inline constexpr const char* kRLYRoutePickerServiceName = "com.velmora.RLYRouteP
 inline constexpr auto kRLYRoutePickerCallLimit = std::chrono::seconds(15);
 inline constexpr auto kRLYRoutePickerReconnectDelay = std::chrono::seconds(1);
 
+// The framework's bundle service: RLYRoutePicker.xpc in the XPCServices of
+// Relaydock.framework inside the main bundle; none without a main bundle.
+std::optional<std::string> RLYRoutePickerServiceExecutablePath();
+
 // The service's protocol, as both sides declare it.
 platform::xpc::Interface RLYRoutePickerProtocol();
 
@@ -38,7 +43,8 @@ public:
     struct Options {
         std::string serviceName = kRLYRoutePickerServiceName;
         // Starts the service on demand before each connection; by default the
-        // launcher's job for the name, if there is one.
+        // launcher's job for the name, else the framework's bundle service
+        // (waiting up to 2 s for it to serve its name), unless it is served already.
         std::function<void(const std::string& serviceName)> startService;
         platform::dispatch::Duration callLimit = kRLYRoutePickerCallLimit;
     };

@@ -12,10 +12,14 @@
 #include <chrono>
 #include <thread>
 
+#include "VLAUBundle.h"
+#include "../RouteProcess/RoutePickerClientCalls.h"
 #include "ZLLogCapture.h"
 #include "platform/Concurrency/Concurrency.h"
 #include "platform/Dispatch/testing/World.h"
 #include "platform/Foundation/Array.h"
+#include "platform/Mach/Bootstrap.h"
+#include "platform/Mach/Mach.h"
 #include "platform/Mach/tests/RemoteTestSupport.h"
 #include "platform/System/ChildProcess.h"
 
@@ -25,24 +29,15 @@ namespace xpc = platform::xpc;
 
 namespace {
 
-Async<std::vector<std::string>> namesOf(std::shared_ptr<RLYRoutePickerConnection> picker)
-{
-    co_return co_await picker->availableDevices();
-}
+using namespace route_picker_test;
 
-Async<bool> hasDevicesOf(std::shared_ptr<RLYRoutePickerConnection> picker)
+bool served(const std::string& name)
 {
-    co_return co_await picker->hasDevicesNoPermissions();
-}
-
-Async<void> startOf(std::shared_ptr<RLYRoutePickerConnection> picker)
-{
-    co_await picker->startBrowsing();
-}
-
-Async<void> stopOf(std::shared_ptr<RLYRoutePickerConnection> picker)
-{
-    co_await picker->stopBrowsing();
+    platform::mach::PortName right = 0;
+    if (platform::mach::bootstrapLookUp(name, &right) != platform::mach::KERN_SUCCESS)
+        return false;
+    (void)platform::mach::deallocate(right);
+    return true;
 }
 
 class RoutePickerProcess : public ::testing::Test {
@@ -142,6 +137,27 @@ TEST_F(RoutePickerProcess, EndsWithStatusZeroOnlyOnceItsLastClientHasGone)
     world.runUntil([&] { return *exitStatus != kRunning; });
     EXPECT_TRUE(WIFEXITED(exitStatus->load()));
     EXPECT_EQ(WEXITSTATUS(exitStatus->load()), 0);
+}
+
+TEST_F(RoutePickerProcess, TheFrameworksBundleServiceIsStartedOnDemandAndEndsWithItsClient)
+{
+    ASSERT_FALSE(served(kRLYRoutePickerServiceName));
+    VLAUBundle::setMainBundlePath(RLY_STAGED_APP_BUNDLE);
+    EXPECT_EQ(RLYRoutePickerServiceExecutablePath(), std::optional<std::string>(RLY_STAGED_ROUTE_PICKER));
+    {
+        // The default start: no launcher job for the name, so the bundle's own service.
+        auto picker = RLYRoutePickerConnection::create({});
+        picker->connect();
+        EXPECT_TRUE(served(kRLYRoutePickerServiceName));
+        auto names = runTask(namesOf, picker);
+        world.runUntil([&] { return names.isFinished(); });
+        EXPECT_TRUE(names.result().empty());
+        EXPECT_EQ(lines("failed"), 0u);
+        EXPECT_EQ(lines("invalidated"), 0u);
+    }
+    VLAUBundle::setMainBundlePath(std::nullopt);
+    // Its one client gone, the service ends and its name with it.
+    world.runUntil([] { return !served(kRLYRoutePickerServiceName); });
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <thread>
 
+#include "RoutePickerClientCalls.h"
 #include "ZLLogCapture.h"
 #include "platform/Concurrency/Concurrency.h"
 #include "platform/Dispatch/RunLoop.h"
@@ -70,25 +71,7 @@ const int kRolesInstalled = RemoteTestSupport::runRoleIfAsked(kRoles);
 
 // MARK: - The client
 
-Async<std::vector<std::string>> namesOf(std::shared_ptr<RLYRoutePickerConnection> picker)
-{
-    co_return co_await picker->availableDevices();
-}
-
-Async<bool> hasDevicesOf(std::shared_ptr<RLYRoutePickerConnection> picker)
-{
-    co_return co_await picker->hasDevicesNoPermissions();
-}
-
-Async<void> startOf(std::shared_ptr<RLYRoutePickerConnection> picker)
-{
-    co_await picker->startBrowsing();
-}
-
-Async<void> stopOf(std::shared_ptr<RLYRoutePickerConnection> picker)
-{
-    co_await picker->stopBrowsing();
-}
+using namespace route_picker_test;
 
 class RoutePicker : public ::testing::Test {
 protected:
