@@ -2,6 +2,7 @@
 // controller and remote-view listener, answered once the editor has loaded; the cached window on the next request;
 // nothing for an unregistered instance, a generic editor, bad arguments, or an editor that goes before it loads; the
 // unit's policy (a forced backing scale, an editor kept loaded after its window closes).
+#include "../Service/UnitPolicyForTests.h"
 #include "FarunitHost.h"
 #include "FarunitHostEditorWindows.h"
 #include "FarunitHostWindow.h"
@@ -87,13 +88,7 @@ protected:
 
     void writePolicy(const char* uid, Dictionary entry)
     {
-        const auto path = std::filesystem::path(m_settings.path()) / "policy.plist";
-        auto data = platform::foundation::PropertyList::write(Value(Dictionary {{uid, Value(std::move(entry))}}),
-            platform::foundation::PropertyListFormat::XML);
-        ASSERT_TRUE(data);
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data->bytes().data()),
-            static_cast<std::streamsize>(data->size()));
-        VLAUSetPolicyResourcePaths(path.string(), std::nullopt);
+        VLAUUsePolicyForTests(std::filesystem::path(m_settings.path()), uid, std::move(entry));
     }
 
     std::shared_ptr<FarunitHost> m_host;

@@ -2,6 +2,7 @@
 // virtual clock, its teardown, the parameter tree it shares, the settings-changed signal's timing, and the echo
 // rules between what the client applies and what the unit reports.
 #include "FarunitHostProcessor.h"
+#include "UnitPolicyForTests.h"
 #include "VLAUDescriptor+VLAUPresets.h"
 #include "VLAUDescriptor.h"
 #include "VLAUXPCProtocols.h"
@@ -136,13 +137,7 @@ protected:
 
     void writePolicy(const char* uid, Dictionary entry)
     {
-        const auto path = std::filesystem::path(m_settings.path()) / "policy.plist";
-        auto data = platform::foundation::PropertyList::write(Value(Dictionary {{uid, Value(std::move(entry))}}),
-            platform::foundation::PropertyListFormat::XML);
-        ASSERT_TRUE(data);
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data->bytes().data()),
-            static_cast<std::streamsize>(data->size()));
-        VLAUSetPolicyResourcePaths(path.string(), std::nullopt);
+        VLAUUsePolicyForTests(std::filesystem::path(m_settings.path()), uid, std::move(entry));
     }
 
     Dictionary unitSettings(const std::shared_ptr<FarunitHostProcessor>& processor)

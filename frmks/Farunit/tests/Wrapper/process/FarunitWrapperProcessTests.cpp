@@ -30,20 +30,8 @@ using platform::foundation::Value;
 namespace {
 
 using WrapperTestSupport::HostProcess;
+using WrapperTestSupport::pumpUntil;
 
-// Serves the main queue in real time until `done` holds; false after `patience`.
-bool pumpUntil(const std::function<bool()>& done, std::chrono::seconds patience)
-{
-    using platform::dispatch::clock_control::realNow;
-    const auto limit = realNow() + patience;
-    while (!done()) {
-        if (realNow() > limit)
-            return false;
-        platform::dispatch::RunLoop::main().runInMode(platform::dispatch::RunLoop::kDefaultMode,
-            platform::dispatch::MonotonicClock::now() + 5ms, true);
-    }
-    return true;
-}
 
 constexpr uint32_t kFrames = 512;
 constexpr double kRate = 48000;

@@ -3,12 +3,16 @@
 
 #include "VLAUServiceConstants.h"
 
+#include "platform/Dispatch/Clock.h"
+#include "platform/Dispatch/RunLoop.h"
+
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -67,5 +71,19 @@ public:
 private:
     pid_t m_pid = -1;
 };
+
+// Serves the main queue in real time until `done` holds; false after `patience`.
+inline bool pumpUntil(const std::function<bool()>& done, std::chrono::seconds patience)
+{
+    using platform::dispatch::clock_control::realNow;
+    const auto limit = realNow() + patience;
+    while (!done()) {
+        if (realNow() > limit)
+            return false;
+        platform::dispatch::RunLoop::main().runInMode(platform::dispatch::RunLoop::kDefaultMode,
+            platform::dispatch::MonotonicClock::now() + std::chrono::milliseconds(5), true);
+    }
+    return true;
+}
 
 } // namespace WrapperTestSupport
