@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <thread>
 #include <vector>
 
 using namespace platform::mach;
@@ -537,6 +538,43 @@ TEST(RemoteWire, ControlBlockCountsToTheLimitAndNeverBelowZero)
         receiver->countOut();
     EXPECT_EQ(receiver->queued(), 0u) << "a peer's stray count-out cannot wrap the count";
     EXPECT_EQ(RemoteControlBlock::adopt(memoryWith("not sealed").get()), nullptr);
+}
+
+// Senders on several threads that sleep on a full queue, against a receiver counting out as fast as it can: the
+// count never passes the limit, however the senders race each other and the wake-ups, and every sender gets all
+// its messages in.
+TEST(RemoteWire, ControlBlockHoldsItsLimitAndLetsEverySleepingSenderOn)
+{
+    constexpr uint32_t kLimit = 2;
+    constexpr int kSenders = 3;
+    constexpr int kEach = 2000;
+    auto receiver = RemoteControlBlock::create(kLimit);
+    ASSERT_NE(receiver, nullptr);
+    auto sender = RemoteControlBlock::adopt(receiver->fd());
+    ASSERT_NE(sender, nullptr);
+
+    std::vector<std::thread> senders;
+    for (int index = 0; index < kSenders; ++index) {
+        senders.emplace_back([&] {
+            for (int message = 0; message < kEach; ++message) {
+                while (!sender->tryCountIn())
+                    (void)sender->waitForRoom(std::nullopt);
+            }
+        });
+    }
+    uint32_t mostQueued = 0;
+    for (int received = 0; received < kSenders * kEach;) {
+        const uint32_t queued = receiver->queued();
+        mostQueued = std::max(mostQueued, queued);
+        if (queued > 0) {
+            receiver->countOut();
+            ++received;
+        }
+    }
+    for (std::thread& thread : senders)
+        thread.join();
+    EXPECT_LE(mostQueued, kLimit);
+    EXPECT_EQ(receiver->queued(), 0u);
 }
 
 // The file a large message's memory travels in holds exactly what was sent,
