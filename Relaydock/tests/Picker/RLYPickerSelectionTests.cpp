@@ -3,6 +3,7 @@
 // name or an identity that does not match, the bounded untick of every row, and cancellation of the wait.
 #include "PickerTestWorld.h"
 
+#include "AVRoutePickerRemoteViewControllerProtocol.h"
 #include "RLYAccessibility.h"
 #include "platform/AppKit/WindowAccessibility.h"
 #include "platform/Concurrency/Cancellation.h"
@@ -84,6 +85,28 @@ TEST_F(PickerSelectionTest, ListsTheReceiversAndSelectsOne)
     ASSERT_TRUE(finish(untick));
     EXPECT_NO_THROW(untick.result());
     EXPECT_TRUE(routedNames().empty());
+}
+
+TEST_F(PickerSelectionTest, BrowsingRequestsWhileConnectingLeaveDiscoveryAlone)
+{
+    ScriptedReceivers::shared().set("Study", {.kind = Kind::ignore});
+    auto study = listed("Study", 3);
+    auto picker = m_window->contentViewController()->systemController();
+    const int starts = picker->discoveryStarts(), stops = picker->discoveryStops();
+    auto selected = select(study);
+    ASSERT_TRUE(world().advanceUntil([&] { return m_window->connectionInProgress(); }, 1s));
+    m_window->stopBrowing();
+    m_window->startBrowing();
+    m_window->stopBrowing();
+    EXPECT_TRUE(m_window->browsing());
+    EXPECT_FALSE(m_window->wantsBrowsing());
+    EXPECT_EQ(picker->discoveryStops(), stops);
+    ASSERT_TRUE(finish(selected));
+    EXPECT_EQ(connectionErrorOf(selected), Code::timeoutWaitingForDevice);
+    EXPECT_FALSE(m_window->connectionInProgress());
+    EXPECT_TRUE(m_window->browsing()) << "the selection neither started nor stopped discovery";
+    EXPECT_EQ(picker->discoveryStarts(), starts);
+    EXPECT_EQ(picker->discoveryStops(), stops);
 }
 
 TEST_F(PickerSelectionTest, EmptyBeforeAnyReceiverIsFound)

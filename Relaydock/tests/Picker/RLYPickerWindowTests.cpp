@@ -139,7 +139,7 @@ TEST_F(PickerWindowTest, AnswersByTheThreadAskingAndKeepsItsSettings)
     EXPECT_TRUE(windowTitlesSeenFrom(false).empty());
 }
 
-TEST_F(PickerWindowTest, BrowsesOnceLoadedOnlyOnceAndNotWhileConnecting)
+TEST_F(PickerWindowTest, BrowsesOnlyOnceLoadedAndOnlyOnce)
 {
     auto early = RLYPickerWindow::make(context);
     early->startBrowing();
