@@ -127,6 +127,8 @@ protected:
             m_window.reset();
         }
         m_container.reset();
+        if (m_probe)
+            m_probe->invalidate();
         if (m_instance)
             m_instance->destroyAudioUnit();
         m_instance.reset();
@@ -140,7 +142,8 @@ protected:
     }
 
     // Whether the host serves its name within `patience`: an editor request for nothing registered is answered.
-    static bool serving(std::chrono::seconds patience)
+    // The connection that was answered is kept: a host whose last connection goes ends a quarter second later.
+    bool serving(std::chrono::seconds patience)
     {
         using platform::dispatch::clock_control::realNow;
         const auto limit = realNow() + patience;
@@ -154,10 +157,11 @@ protected:
             connection->remoteObjectProxy().call("viewControllerForRegistrationWithRegistration:insets:completion:",
                 {VLAUCodedObject(probe.encodeWithCoder()), VLAURemoteViewEncodeInsets({})},
                 [answered](platform::xpc::Arguments) { answered->signal(); });
-            const bool up = answered->wait(200ms);
-            connection->invalidate();
-            if (up)
+            if (answered->wait(200ms)) {
+                m_probe = connection;
                 return true;
+            }
+            connection->invalidate();
         }
         return false;
     }
@@ -215,6 +219,7 @@ protected:
     std::shared_ptr<VLAUInstance> m_instance;
     std::shared_ptr<VLAUView> m_container;
     std::shared_ptr<platform::appkit::Window> m_window;
+    std::shared_ptr<platform::xpc::Connection> m_probe;
 };
 
 TEST_F(EditorProcessTest, TheHostsEditorShowsInTheContainerAndFollowsItsSize)
