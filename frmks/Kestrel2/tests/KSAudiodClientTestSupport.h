@@ -159,8 +159,17 @@ protected:
         m_client = KSAudiodClient::create();
         ASSERT_TRUE(m_client->isConnected());
     }
+    ~DaemonInProcessTest() override
+    {
+        // Status notices queued for the main queue hold the client; served here (after a fixture's own members,
+        // which may hold it too, are gone), so that it is gone before the next test's set-up writes the bootstrap
+        // folder's variable: a client still alive hears of the daemon's stop and reconnects on a thread of its
+        // own, reading that variable.
+        EXPECT_TRUE(eventually([&] { return m_clientGone.expired(); })) << "the client outlives its test";
+    }
     void TearDown() override
     {
+        m_clientGone = m_client;
         m_client.reset();
         if (m_daemon)
             m_daemon->stop();
@@ -169,6 +178,7 @@ protected:
     RemoteTestSupport::Directory m_directory;
     std::unique_ptr<orbaudiod::Daemon> m_daemon;
     std::shared_ptr<KSAudiodClient> m_client;
+    std::weak_ptr<KSAudiodClient> m_clientGone;
 };
 
 } // namespace KSAudiodClientTestSupport
