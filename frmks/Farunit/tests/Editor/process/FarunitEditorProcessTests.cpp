@@ -1,7 +1,7 @@
 // The editor of a unit that runs in a real host process, as the application shows it: the container asks the proxy
-// unit, the host shows the unit's editor in a window of its own, and that window's pixels show here; the editor
-// follows the container's size; a host that dies while the editor is shown leaves the container saying that its
-// hosting service restarts.
+// unit, the host shows the unit's editor in a window of its own, and that window's pixels, drawn by the host, show
+// here whole; a resizable editor follows the container's size; a host that dies while the editor is shown leaves the
+// container saying that its hosting service restarts.
 #include "../../Client/ClientTestSupport.h"
 #include "../../Wrapper/process/HostProcess.h"
 #include "FarunitClient.h"
@@ -64,6 +64,8 @@ struct Rgb {
     int red, green, blue;
 };
 constexpr Rgb kEditorBackdrop {41, 46, 56};
+// Its knob, (0.35, 0.62, 0.95).
+constexpr Rgb kEditorKnob {89, 158, 242};
 constexpr bool near(int channel, int expected)
 {
     return channel >= expected - 2 && channel <= expected + 2;
@@ -81,15 +83,20 @@ public:
             int(CGRectGetMidX(area) - frame.origin.x), int(frame.size.height - (CGRectGetMidY(area) - frame.origin.y)));
         return uint32_t(pixel.alpha) << 24 | uint32_t(pixel.red) << 16 | uint32_t(pixel.green) << 8 | pixel.blue;
     }
+    // Whether the drawing of the test's window has `colour` at a screen point.
+    bool shows(const platform::graphics::Bitmap& bitmap, CGPoint point, Rgb colour) const
+    {
+        const CGRect frame = m_window->frame();
+        const auto pixel = bitmap.pixel(int(point.x - frame.origin.x), int(frame.size.height - (point.y - frame.origin.y)));
+        return pixel.alpha == 255 && near(pixel.red, colour.red) && near(pixel.green, colour.green)
+            && near(pixel.blue, colour.blue);
+    }
     // Whether the drawing of the test's window shows the editor's backdrop somewhere inside `area` (screen points).
     bool showsBackdrop(const platform::graphics::Bitmap& bitmap, CGRect area) const
     {
-        const CGRect frame = m_window->frame();
         for (int y = int(area.origin.y); y < int(area.origin.y + area.size.height); y += 2) {
             for (int x = int(area.origin.x); x < int(area.origin.x + area.size.width); x += 2) {
-                const auto pixel = bitmap.pixel(int(x - frame.origin.x), int(frame.size.height - (y - frame.origin.y)) - 1);
-                if (pixel.alpha == 255 && near(pixel.red, kEditorBackdrop.red) && near(pixel.green, kEditorBackdrop.green)
-                    && near(pixel.blue, kEditorBackdrop.blue))
+                if (shows(bitmap, CGPointMake(x, y + 1), kEditorBackdrop))
                     return true;
             }
         }
@@ -136,9 +143,21 @@ protected:
             m_client->hostServiceKey(VLAUHostArchitecture::currentProcess, m_edit, 0, true), nullptr);
         m_client->registrationQueue()->sync([] { });
         pumpUntil([] { return false; }, 0s);
+        // Its clients gone first, the host's end is no exit of the unit's host that counts against the unit.
+        m_host.reset();
         FarunitWrapperUnit::setDefaultManager(nullptr);
         platform::appkit::TextField::setMeasurer(nullptr);
         m_edit->setLastLoadError(0);
+    }
+
+    // A host with settings of its own: what it remembers of a unit's editor (its sizing policy) stays with the test.
+    void startHost(const std::string& environment)
+    {
+        const auto settings = std::filesystem::path(m_folder.path()) / "host-settings";
+        std::filesystem::create_directories(settings);
+        m_host = std::make_unique<HostProcess>(FARUNIT_HOST_PROGRAM,
+            std::vector<std::string> {environment, "XDG_CONFIG_HOME=" + settings.string()});
+        ASSERT_GT(m_host->pid(), 0);
     }
 
     // Whether the host serves its name within `patience`: an editor request for nothing registered is answered.
@@ -220,24 +239,51 @@ protected:
     std::shared_ptr<VLAUView> m_container;
     std::shared_ptr<platform::appkit::Window> m_window;
     std::shared_ptr<platform::xpc::Connection> m_probe;
+    std::unique_ptr<HostProcess> m_host;
 };
 
-TEST_F(EditorProcessTest, TheHostsEditorShowsInTheContainerAndFollowsItsSize)
+TEST_F(EditorProcessTest, TheHostsEditorShowsWholeInTheContainerDrawnByTheHost)
 {
-    HostProcess host(FARUNIT_HOST_PROGRAM, {"TONARA_AU_EDITOR_STYLE=Resizable"});
-    ASSERT_GT(host.pid(), 0);
+    startHost("TONARA_AU_EDITOR_STYLE=Fixed");
     ASSERT_TRUE(instantiate()) << "the host never answered; load error " << m_edit->lastLoadError();
     show(CGSizeMake(500, 400));
     ASSERT_TRUE(pumpUntil([&] { auto remote = remoteView(); return remote && remote->hostingContent(); }, 20s))
         << "the host's editor never came: " << describe();
-
-    // The host's pixels show where the editor is: its backdrop, drawn over there, shows here inside the editor.
     auto remote = remoteView();
-    EXPECT_TRUE(pumpUntil([&] { return showsBackdrop(*drawn(*m_window), remote->viewFrameInScreen()); }, 10s))
-        << std::hex << centreColour();
+    EXPECT_EQ(remote->frame().size, platform::audiotoolbox::kFixedTestEditorSize);
+
+    // What the host process drew shows here: the backdrop in the editor's corners and the knob where the editor has
+    // it (64 points wide, 20 from the left and 48 from the top).
+    const CGRect area = remote->viewFrameInScreen();
+    const CGPoint knob {area.origin.x + 52, area.origin.y + area.size.height - 80};
+    const CGPoint corners[] = {{area.origin.x + 6, area.origin.y + 6},
+        {area.origin.x + area.size.width - 6, area.origin.y + 6},
+        {area.origin.x + area.size.width - 6, area.origin.y + area.size.height - 6}};
+    EXPECT_TRUE(pumpUntil([&] {
+        auto bitmap = drawn(*m_window);
+        if (!shows(*bitmap, knob, kEditorKnob))
+            return false;
+        for (const CGPoint& corner : corners) {
+            if (!shows(*bitmap, corner, kEditorBackdrop))
+                return false;
+        }
+        return true;
+    }, 10s)) << std::hex << centreColour();
     const auto saved = std::filesystem::path(m_folder.path()) / "editor.png";
     ASSERT_TRUE(drawn(*m_window)->writePNG(saved).ok());
     EXPECT_GT(std::filesystem::file_size(saved), 0u);
+}
+
+TEST_F(EditorProcessTest, AResizableEditorFromTheHostFollowsTheContainersSize)
+{
+    startHost("TONARA_AU_EDITOR_STYLE=Resizable");
+    ASSERT_TRUE(instantiate()) << "the host never answered; load error " << m_edit->lastLoadError();
+    show(CGSizeMake(500, 400));
+    ASSERT_TRUE(pumpUntil([&] { auto remote = remoteView(); return remote && remote->hostingContent(); }, 20s))
+        << "the host's editor never came: " << describe();
+    auto remote = remoteView();
+    EXPECT_TRUE(pumpUntil([&] { return showsBackdrop(*drawn(*m_window), remote->viewFrameInScreen()); }, 10s))
+        << std::hex << centreColour();
 
     // A larger container: the resizable editor grows with it, as far as its own limits let it.
     const CGSize before = remote->frame().size;
@@ -247,12 +293,12 @@ TEST_F(EditorProcessTest, TheHostsEditorShowsInTheContainerAndFollowsItsSize)
         auto now = remoteView();
         return now && now->frame().size.width > before.width && now->frame().size.height > before.height;
     }, 10s)) << before.width << " × " << before.height;
+    EXPECT_LE(remote->frame().size.width, platform::audiotoolbox::kResizableTestEditorMaximumWidth);
 }
 
 TEST_F(EditorProcessTest, AHostThatDiesWhileTheEditorIsShownLeavesTheContainerSayingItsServiceRestarts)
 {
-    HostProcess host(FARUNIT_HOST_PROGRAM, {"TONARA_AU_CRASH_STEP=EditorOpen"});
-    ASSERT_GT(host.pid(), 0);
+    startHost("TONARA_AU_CRASH_STEP=EditorOpen");
     // Posted on the main queue, which this test serves.
     int invalidations = 0;
     auto token = platform::observation::NotificationCenter::defaultCenter().addObserver(
@@ -260,7 +306,7 @@ TEST_F(EditorProcessTest, AHostThatDiesWhileTheEditorIsShownLeavesTheContainerSa
     ASSERT_TRUE(instantiate()) << "the host never answered; load error " << m_edit->lastLoadError();
     show(CGSizeMake(500, 400));
     // The editor crashes the host as it comes into the host's window.
-    EXPECT_TRUE(host.waitForEnd(20s)) << "the host lives on";
+    EXPECT_TRUE(m_host->waitForEnd(20s)) << "the host lives on";
     ASSERT_TRUE(pumpUntil([&] {
         const auto& line = m_container->status().statusTextView();
         return line && !line->isHidden();
