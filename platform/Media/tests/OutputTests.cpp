@@ -260,9 +260,10 @@ TEST(OutputTest, eachMisbehaviourShowsAsTheRenderersCallersSeeIt)
         world.advance(3s);
         if (!c.beforeStart) {
             ASSERT_GT(rig.renderer->playedFrameCount(), 0);
-            rig.output->misbehave(c.fault);
-            // A flush lands between pulls: nothing is fed meanwhile.
+            // Nothing is fed from here on, so that what a flush leaves is seen: asked after the fault, a
+            // feed already woken by the flush could refill the queue first.
             rig.renderer->stopRequestingMediaData();
+            rig.output->misbehave(c.fault);
             world.runUntilIdle();
         }
         int blockCallsThen = rig.blockCalls;
