@@ -128,7 +128,7 @@ void RLYMirrorTimeline::finishChunk()
         m_renderTimeline.nextPresentationTime = stamp
             + platform::media::Time::make(m_renderBuffer->frameCount(), m_settings.frameTimeScale());
     }
-    m_enqueueChunk(*m_renderBuffer, stamp);
+    m_enqueueChunk(m_renderBuffer, stamp);
 }
 
 void RLYMirrorTimeline::recordDriftMeasurement(double latency, double target)

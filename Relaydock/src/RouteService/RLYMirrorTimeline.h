@@ -15,7 +15,7 @@
 // queue waits for it, so it never overlaps a graph cycle.
 //
 //     auto timeline = RLYMirrorTimeline::create(settings, "<mirror>", graphQueue,
-//         [](const HDXAudioBuffer& chunk, platform::media::Time time) { feeder->enqueueChunk(chunk, time); });
+//         [](const std::shared_ptr<HDXAudioBuffer>& chunk, const platform::media::Time& time) { … });
 //     timeline->seedTimeline(*input);       // graph queue
 //     timeline->convert(input);             // graph queue: chunks reach the sink
 
@@ -47,7 +47,7 @@ class RLYMirrorTimeline : public std::enable_shared_from_this<RLYMirrorTimeline>
 public:
     // Graph queue. A finished chunk of chunkSize frames, 2 channels interleaved, and its time stamp (host-time based).
     // The buffer is reused for the next chunk once the call returns.
-    using ChunkSink = std::function<void(const HDXAudioBuffer& chunk, platform::media::Time presentationTime)>;
+    using ChunkSink = std::function<void(const std::shared_ptr<HDXAudioBuffer>& chunk, const platform::media::Time& presentationTime)>;
 
     // `description` begins each of its log lines; `graphQueue` takes the drift steps.
     static std::shared_ptr<RLYMirrorTimeline> create(RLYMirrorRenderSettings settings, std::string description,

@@ -48,9 +48,9 @@ protected:
     {
         graphQueue->setPool(nullptr);
         timeline = RLYMirrorTimeline::create(settings, "<mirror>", graphQueue,
-            [this](const HDXAudioBuffer& chunk, platform::media::Time time) {
-                std::vector<float> samples(size_t(chunk.frameCount()) * 2);
-                chunk.copyToInterleavedFloats(samples.data());
+            [this](const std::shared_ptr<HDXAudioBuffer>& chunk, const platform::media::Time& time) {
+                std::vector<float> samples(size_t(chunk->frameCount()) * 2);
+                chunk->copyToInterleavedFloats(samples.data());
                 std::lock_guard lock(mutex);
                 chunks.push_back({std::move(samples), time});
             });
@@ -118,7 +118,7 @@ TEST_F(RLYMirrorTimelineTest, SeedsOneChunkMinusTheInputPlusTheLatencyAheadOfIts
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         auto rowTimeline = RLYMirrorTimeline::create(RLYMirrorRenderSettings::make(8192, 44100, row.latency), "<mirror>",
-            graphQueue, [](const HDXAudioBuffer&, platform::media::Time) { });
+            graphQueue, [](const std::shared_ptr<HDXAudioBuffer>&, const platform::media::Time&) { });
         EXPECT_FALSE(rowTimeline->nextPresentationTime().isNumeric()) << "invalid until seeded";
         auto input = ramp(row.frames, 0, kHost);
         onGraph([&] { rowTimeline->seedTimeline(*input); });
@@ -261,6 +261,27 @@ TEST_F(RLYMirrorTimelineTest, StepsTheConvertersRatioFromMeasurementsOnTheGraphQ
     EXPECT_NEAR(onGraph([&] { return timeline->driftRatio(); }), 0.9999, 1e-12);
     EXPECT_TRUE(capture.contains("<mirror> HDX drift correction: rawSlope=0.0 latencySlope=0.0 desiredRatio=0.9995 ratio=0.9999"));
     EXPECT_TRUE(onGraph([&] { return timeline->drift().driftReferenceAbsoluteTime().has_value(); }));
+}
+
+TEST_F(RLYMirrorTimelineTest, TheSteeredRatioChangesHowManyFramesTheInputsMake)
+{
+    play(ramp(512, 0, kHost));
+    const double target = settings.targetLatency();
+    // Five corrections 15 s apart, each a step up, from a buffered time well under target.
+    onGraph([&] {
+        timeline->driftStep(kHost, target - 0.05, target);
+        timeline->driftStep(kHost + HDXTimeBase::nanosecondsToAbsolute(10'000'000'000), target - 0.05, target);
+        for (int step = 1; step <= 5; ++step)
+            timeline->driftStep(kHost + HDXTimeBase::nanosecondsToAbsolute(uint64_t(10 + 15 * step) * 1'000'000'000),
+                target - 0.05, target);
+    });
+    ASSERT_NEAR(onGraph([&] { return timeline->driftRatio(); }), 1.0005, 1e-12);
+    const int inputs = 44100 * 20 / 512;
+    for (int input = 0; input < inputs; ++input)
+        play(ramp(512, 0, kHost));
+    const int64_t frames = int64_t(made().size()) * 8192 + onGraph([&] { return timeline->renderChunkSampleTime(); });
+    const int64_t given = int64_t(inputs + 1) * 512;
+    EXPECT_NEAR(double(frames) / double(given), 1.0005, 0.0001) << frames << " frames from " << given;
 }
 
 TEST_F(RLYMirrorTimelineTest, ResetForgetsTheChunkTheConverterAndEveryMeasurement)
