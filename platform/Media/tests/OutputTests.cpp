@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 using platform::dispatch::Queue;
@@ -173,7 +174,8 @@ TEST(OutputTest, recordsThePlayedSamplesWithTheHostTimeOfEachFrame)
     (void)start;
 
     // The same samples as a WAV file for a person: a 44-byte header, then 32-bit floats.
-    auto path = std::filesystem::path(::testing::TempDir()) / "media-output-recording.wav";
+    // Named for this process: copies of the suite may run side by side.
+    auto path = std::filesystem::path(::testing::TempDir()) / ("media-output-recording-" + std::to_string(::getpid()) + ".wav");
     ASSERT_TRUE(rig.output->writeWAV(path).ok());
     std::ifstream file(path, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
