@@ -271,17 +271,20 @@ TEST(RLYRendererFeeder, RepairsAnAutomaticFlushOrANewOutputConfigurationInThePro
 
 TEST(RLYRendererFeeder, HoldsTheBufferedTimeAtItsTargetAgainstAFastOutputClock)
 {
-    // Ten minutes of graph cycles of 512 frames against an output whose clock
-    // runs 200 ppm fast. The steering sees the buffered time at each chunk fed,
-    // so in steps of a graph cycle; its smoothed value is what it holds.
+    // Ten minutes against an output whose clock runs 200 ppm fast. The
+    // steering sees the buffered time at each chunk fed, and a converter that
+    // makes more frames moves a chunk's end by whole graph cycles, so the
+    // corrected run takes cycles of 512 frames; its smoothed value is what it
+    // holds. Uncorrected, the chunks end on the same cycles and 4096 do.
     struct Row {
         const char* name;
         bool correct;
+        uint32_t inputFrames;
     };
-    const Row rows[] = {{"corrected", true}, {"uncorrected", false}};
+    const Row rows[] = {{"corrected", true, 512}, {"uncorrected", false, 4096}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        FeederRig rig({.ppm = 200, .inputFrames = 512, .correctDrift = row.correct, .recordedFrames = 0});
+        FeederRig rig({.ppm = 200, .inputFrames = row.inputFrames, .correctDrift = row.correct, .recordedFrames = 0});
         const double target = rig.feeder->settings().targetLatency();
         const auto state = [&] {
             std::pair<double, double> filteredAndRatio;
