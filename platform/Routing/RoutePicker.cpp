@@ -54,17 +54,33 @@ void ScriptedReceivers::set(const std::string& name, ScriptedReceiverBehaviour b
     m_behaviours[name] = std::move(behaviour);
 }
 
-ScriptedReceiverBehaviour ScriptedReceivers::behaviour(const std::string& name) const
+void ScriptedReceivers::setResolver(Resolver resolver)
 {
     std::lock_guard lock(m_mutex);
-    auto found = m_behaviours.find(name);
-    return found == m_behaviours.end() ? ScriptedReceiverBehaviour {} : found->second;
+    m_resolver = std::move(resolver);
+}
+
+ScriptedReceiverBehaviour ScriptedReceivers::behaviour(const std::string& name) const
+{
+    Resolver resolver;
+    {
+        std::lock_guard lock(m_mutex);
+        if (auto found = m_behaviours.find(name); found != m_behaviours.end())
+            return found->second;
+        resolver = m_resolver;
+    }
+    if (resolver) {
+        if (auto answer = resolver(name))
+            return *answer;
+    }
+    return ScriptedReceiverBehaviour {};
 }
 
 void ScriptedReceivers::reset()
 {
     std::lock_guard lock(m_mutex);
     m_behaviours.clear();
+    m_resolver = nullptr;
 }
 
 AirPlayUIAgent& AirPlayUIAgent::shared()
@@ -81,6 +97,35 @@ AirPlayUIAgent::AirPlayUIAgent() : m_pid(kAgentPid), m_tree(std::make_shared<Acc
 system::RunningApplication AirPlayUIAgent::runningApplication() const
 {
     return {.pid = m_pid, .bundleIdentifier = kAirPlayUIAgentBundleIdentifier, .localizedName = "AirPlayUIAgent"};
+}
+
+namespace {
+
+// The applications of another provider, and the agent last.
+class ApplicationsWithAgent final : public system::RunningApplications {
+public:
+    ApplicationsWithAgent(std::shared_ptr<system::RunningApplications> others, system::RunningApplication agent)
+        : m_others(std::move(others)), m_agent(std::move(agent))
+    {
+    }
+    std::vector<system::RunningApplication> applications() const override
+    {
+        auto applications = m_others ? m_others->applications() : std::vector<system::RunningApplication> {};
+        applications.push_back(m_agent);
+        return applications;
+    }
+
+private:
+    const std::shared_ptr<system::RunningApplications> m_others;
+    const system::RunningApplication m_agent;
+};
+
+} // namespace
+
+void AirPlayUIAgent::listAmongRunningApplications()
+{
+    system::RunningApplications::setShared(
+        std::make_shared<ApplicationsWithAgent>(system::RunningApplications::shared(), runningApplication()));
 }
 
 void AirPlayUIAgent::show(std::string message, bool alert)

@@ -83,17 +83,25 @@ struct ScriptedReceiverBehaviour {
     std::optional<OutputDeviceDescription> device;
 };
 
-// The receivers' answers, by receiver name; an unscripted receiver connects. Any thread.
+// The receivers' answers, by receiver name: a scripted one, else what the
+// resolver (a receiver asked over its own connection) answers, else connect.
+// The resolver runs on the pressing thread and may block for a bounded time.
+// Any thread.
 class ScriptedReceivers {
 public:
+    using Resolver = std::function<std::optional<ScriptedReceiverBehaviour>(const std::string& name)>;
+
     static ScriptedReceivers& shared();
     void set(const std::string& name, ScriptedReceiverBehaviour behaviour);
+    void setResolver(Resolver resolver);
     ScriptedReceiverBehaviour behaviour(const std::string& name) const;
+    // The scripted answers and the resolver go.
     void reset();
 
 private:
     mutable std::mutex m_mutex;
     std::map<std::string, ScriptedReceiverBehaviour> m_behaviours;   // Guarded by m_mutex.
+    Resolver m_resolver;                                             // Guarded by m_mutex.
 };
 
 // The system's network user-interface agent. Any thread.
@@ -103,6 +111,9 @@ public:
 
     pid_t pid() const { return m_pid; }
     system::RunningApplication runningApplication() const;
+    // The workspace's running applications from now on list the agent too,
+    // as a process of a system that has one sees it (its programs call this once).
+    void listAmongRunningApplications();
 
     // "Enter the AirPlay password for “NAME”": `answer` hears the password given, or none when cancelled.
     void showPasswordPrompt(const std::string& receiverName, std::function<void(std::optional<std::string>)> answer);

@@ -7,6 +7,9 @@
 #include "platform/Defaults/UserDefaults.h"
 #include "platform/Foundation/URL.h"
 #include "platform/System/ProcessTask.h"
+#include "outside/netreceiver/testing/NetReceiverProcess.h"
+
+#include <filesystem>
 
 // The link's fixture, launching the real program in place of the stand-in.
 #define RLY_STUB_ROUTE_SERVICE RLY_STAGED_ROUTE_SERVICE
@@ -157,6 +160,51 @@ TEST_F(RealRouteService, EveryEndReachesTheApplicationAsTheServicesExitCode)
             EXPECT_TRUE(code == c.code || code == 0) << "only the port's own loss may also be told, as 0";
         EXPECT_EQ(RLYRouteProcessExitCode(*process->routeProcess()), c.code) << "an exit, never a death by signal";
     }
+}
+
+TEST_F(RealRouteService, TheHostedPickerConnectsAReceiverProcessOrHearsItsRefusal)
+{
+    const std::string folder = bootstrap.path() + "/receivers";
+    std::filesystem::create_directories(folder);
+    netreceiver::testing::NetReceiverProcess kitchen({"--name", "Kitchen", "--announce", folder, "--txt", "deviceid=AA:BB:CC:DD:EE:FF"});
+    netreceiver::testing::NetReceiverProcess hall(
+        {"--name", "Hall", "--refuse", "busy", "--announce", folder, "--txt", "deviceid=AA:BB:CC:DD:EE:02"});
+    ASSERT_TRUE(kitchen.ready() && hall.ready());
+    ::setenv("TONARA_RECEIVER_WORLD", folder.c_str(), 1);
+
+    // As discovery leaves them: the service name the picker lists, and the MAC.
+    device->setOverride(platform::foundation::Value("AA:BB:CC:DD:EE:FF"), RLYDeviceID);
+    device->setOverride(platform::foundation::Value("Kitchen"), RLYServiceName);
+    auto refusing = RLYCreateDevice(RLYDecoratedDeviceName("Hall"), "com.velmora.Relaydock::BB", false);
+    refusing->setOverride(platform::foundation::Value("AA:BB:CC:DD:EE:02"), RLYDeviceID);
+    refusing->setOverride(platform::foundation::Value("Hall"), RLYServiceName);
+    ASSERT_TRUE(platform::defaults::UserDefaults::suite(std::string(HDXDeviceOverridesSuiteName))->synchronize());
+    struct Case {
+        const char* name;
+        std::shared_ptr<HDXDevice> receiver;
+        std::optional<int32_t> code;   // none: connected
+    };
+    const Case cases[] = {
+        {"a receiver that accepts", device, std::nullopt},
+        // The agent's alert twice (the first refusal is retried): connectionRejectectedMessage, 100 + 6.
+        {"a receiver that refuses", refusing, 106},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        heard->messages.clear();
+        auto process = launched("", c.receiver);
+        auto wait = runTask(waitOf, process, 120.0);
+        world.runUntil([&] { return wait.isFinished(); });
+        if (c.code) {
+            EXPECT_EQ(failureOf(wait), RLYRouteProcessError::terminated(*c.code).what());
+        } else {
+            EXPECT_EQ(failureOf(wait), "none");
+            EXPECT_EQ(heard->messages.front(), RLYServiceToAppMessage::Kind::deviceConnecting);
+        }
+    }
+    ::unsetenv("TONARA_RECEIVER_WORLD");
+    kitchen.stop();
+    hall.stop();
 }
 
 TEST_F(RealRouteService, AWaitBegunAfterTheServiceEndedAnswersItsCodeAtOnceNotATimeOut)

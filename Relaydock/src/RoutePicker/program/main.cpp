@@ -38,6 +38,7 @@ int main(int argc, char** argv)
     // The system's routing classes, which this platform simulates in the process.
     platform::routing::OutputContextClass::shared();
     platform::routing::RoutePickerViewControllerClass::shared();
+    platform::routing::AirPlayUIAgent::shared().listAmongRunningApplications();
     auto controller = std::make_shared<Controller>();
     auto& application = platform::appkit::Application::shared();
     (void)application.setActivationPolicy(platform::appkit::ActivationPolicy::Prohibited);

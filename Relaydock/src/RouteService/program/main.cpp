@@ -2,6 +2,7 @@
 #include <csignal>
 
 #include "RLYRouteService.h"
+#include "ReceiverWorld.h"
 #include "platform/AppKit/Application.h"
 #include "platform/Dispatch/Source.h"
 #include "platform/Routing/RoutePicker.h"
@@ -10,8 +11,10 @@ int main(int argc, char** argv)
 {
     // Before any thread: every thread inherits the block, so these signals reach the service's sources.
     platform::dispatch::blockSignalsForSources({SIGTERM, SIGINT, SIGHUP});
-    // The system's picker class, which this platform simulates in the process.
+    // The system's picker class and its agent, which this platform simulates in the process.
     platform::routing::RoutePickerViewControllerClass::shared();
+    platform::routing::AirPlayUIAgent::shared().listAmongRunningApplications();
+    joinReceiverWorld();
     auto service = RLYRouteService::create(RLYRouteService::Environment::system(argc, argv));
     return platform::appkit::applicationMain(argc, argv, service);
 }
