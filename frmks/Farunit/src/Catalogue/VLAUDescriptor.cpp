@@ -272,6 +272,8 @@ std::shared_ptr<VLAUDescriptor> VLAUDescriptor::initWithScannedComponentInfo(con
 
 bool VLAUDescriptor::_updateWithScannedComponentInfo(const Value& record)
 {
+    // Under the class lock, as initWithCoder reads these fields on a connection's queue.
+    std::lock_guard lock(_classLock());
     auto uid = nonEmptyString(record, "uid");
     if (!uid)
         return false;
@@ -572,6 +574,9 @@ std::shared_ptr<VLAUDescriptor> VLAUDescriptor::initWithCoder(const Value& archi
     auto descriptor = unitWithUid(*uid->string());
     if (!descriptor)
         return nullptr;
+    // A scan adopting the unit's component writes these fields under the class lock, on the main queue,
+    // while connections decode registrations on queues of their own.
+    std::lock_guard lock(_classLock());
     if (!descriptor->m_component) {
         if (vendor)
             descriptor->setVendor(*vendor);
