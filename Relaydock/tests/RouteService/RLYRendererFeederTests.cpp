@@ -359,3 +359,24 @@ TEST(RLYRendererFeeder, AResetStopsAndForgetsPlaybackAndReplacesARendererThatHad
         EXPECT_TRUE(rig.recoveries->reasons.empty());
     }
 }
+
+TEST(RLYRendererFeeder, APrimingBufferThatCannotBeMadeFailsTheStart)
+{
+    FeederRig rig({});
+    // A start waiting for the time base to stop, with a chunk pending.
+    rig.runTimeBase();
+    rig.flags->isStartingPlayback.store(true);
+    rig.onRenderer([&] { rig.feeder->beginPlaybackStart(); });
+    rig.graphQueue->dispatchSync([&] { rig.feeder->enqueueChunk(chunkOf(8192), stamp(0)); });
+    rig.world.advance(20ms);
+    platform::media::testing::failNextBufferStep(platform::media::testing::BufferStep::CreateEmpty);
+    rig.synchronizer->setRate(0, Time::zero());
+    rig.world.advance(10ms);
+    platform::media::testing::clearBufferFaults();
+    rig.world.runUntilIdle();
+    EXPECT_EQ(rig.linesWith("Error creating empty CMBlockBuffer ("), 1);
+    EXPECT_EQ(rig.linesWith("<mirror> renderer failed: could not create renderer priming buffer, error="), 1);
+    EXPECT_EQ(rig.recoveries->reasons, std::vector<std::string> {"could not create renderer priming buffer"});
+    EXPECT_EQ(rig.linesWith("priming renderer before playback"), 0);
+    EXPECT_EQ(rig.synchronizer->rate(), 0) << "nothing started";
+}
