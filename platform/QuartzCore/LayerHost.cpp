@@ -6,6 +6,7 @@
 #include "platform/QuartzCore/Surface.h"
 #include "platform/QuartzCore/SurfaceServer.h"
 
+#include <atomic>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,9 +23,32 @@ struct LayerHost::Remote {
     CGSize pointSize {};
 };
 
+namespace {
+
+std::atomic<bool> s_classExists {true};
+
+} // namespace
+
 std::shared_ptr<LayerHost> LayerHost::create()
 {
+    if (!classExists())
+        return nullptr;
     return std::make_shared<LayerHost>(PassKey{});
+}
+
+bool LayerHost::classExists()
+{
+    return s_classExists.load();
+}
+
+void LayerHost::withdrawClass()
+{
+    s_classExists.store(false);
+}
+
+void LayerHost::offerClass()
+{
+    s_classExists.store(true);
 }
 
 LayerHost::LayerHost(PassKey key) : Layer(key) { }

@@ -11,6 +11,10 @@
 // buffer, which the window server hands over; its last good frame stays
 // when the owner dies, until the id changes. Main queue only.
 //
+// The class is private, so code checks that it exists before making one by
+// its name. It exists unless a test withdraws it; while it is missing,
+// create() answers nothing, as making an object of a missing class would.
+//
 //     auto host = LayerHost::create();
 //     host->setContextId(idFromTheGuest);
 //     view->layer()->addSublayer(host);
@@ -27,10 +31,16 @@ class Context;
 
 class LayerHost : public Layer {
 public:
+    static constexpr const char* kClassName = "CALayerHost";
+    // Nothing while the class is missing.
     static std::shared_ptr<LayerHost> create();
+    // Any thread.
+    static bool classExists();
+    static void withdrawClass();
+    static void offerClass();
     explicit LayerHost(PassKey key);
 
-    std::string className() const override { return "CALayerHost"; }
+    std::string className() const override { return kClassName; }
     ~LayerHost() override;
     uint32_t contextId() const { return m_contextId; }
     void setContextId(uint32_t contextId);

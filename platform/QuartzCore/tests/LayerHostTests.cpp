@@ -104,6 +104,17 @@ TEST(LayerHost, DrawsTheHostedTreeScaledToItsBoundsOnlyForAHostTheContextAdmits)
     }
 }
 
+TEST(LayerHost, TheClassIsThereUnlessWithdrawnAndNoneIsMadeWhileItIsMissing)
+{
+    EXPECT_TRUE(LayerHost::classExists());
+    LayerHost::withdrawClass();
+    EXPECT_FALSE(LayerHost::classExists());
+    EXPECT_EQ(LayerHost::create(), nullptr);
+    LayerHost::offerClass();
+    EXPECT_TRUE(LayerHost::classExists());
+    EXPECT_NE(LayerHost::create(), nullptr);
+}
+
 TEST(LayerHost, AShownPartOfTheTreeFillsTheHostStretchedOrTrimmed)
 {
     platform::testing::World world;

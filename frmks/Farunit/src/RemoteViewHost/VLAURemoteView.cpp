@@ -50,6 +50,20 @@ std::string describeSize(CGSize size)
     return VLAURemoteViewStringFromSize(size);
 }
 
+// Once per process where the class cannot come and go; here a test may
+// withdraw it and offer it again, so each time it goes missing is told once.
+void noteMissingLayerHostClass()
+{
+    static bool toldMissing = false;
+    if (platform::quartz::LayerHost::classExists()) {
+        toldMissing = false;
+        return;
+    }
+    if (std::exchange(toldMissing, true))
+        return;
+    VLAURemoteViewLog("CALayerHost is unavailable; a remote view cannot display content on this system.");
+}
+
 void trace(const std::string& line)
 {
     if (VLAURemoteViewTraceEnabled())
@@ -101,7 +115,11 @@ VLAURemoteView::VLAURemoteView(CGRect frame) : View(frame)
     setWantsLayer(true);
     setLayer(platform::quartz::Layer::create());
     layer()->setFrame(CGRectMake(0, 0, frame.size.width, frame.size.height));
+    noteMissingLayerHostClass();
+    // Without the class the view never shows content; everything else still works.
     m_remoteLayer = platform::quartz::LayerHost::create();
+    if (!m_remoteLayer)
+        return;
     m_remoteLayer->setAnchorPoint(CGPointMake(0, 0));
     m_remoteLayer->setMasksToBounds(true);
     layer()->addSublayer(m_remoteLayer);

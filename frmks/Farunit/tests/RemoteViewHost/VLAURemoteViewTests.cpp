@@ -199,6 +199,53 @@ TEST_F(HostedView, ContentHandlersRunOnceForAContextAndNeverForContextZero)
     EXPECT_EQ(view->excludedTouchContexts(), std::set<uint32_t> {5});
 }
 
+// A hosted view made on a system without the layer host class.
+struct HostedViewWithoutLayerHosts : HostedView {
+    void SetUp() override
+    {
+        platform::quartz::LayerHost::withdrawClass();
+        testing::internal::CaptureStderr();
+        HostedView::SetUp();
+        log = testing::internal::GetCapturedStderr();
+    }
+    void TearDown() override
+    {
+        HostedView::TearDown();
+        platform::quartz::LayerHost::offerClass();
+    }
+    std::string log;
+};
+
+TEST_F(HostedViewWithoutLayerHosts, TheViewSaysSoOnceAndNeverShowsContentButStillTalksToItsGuest)
+{
+    const std::string line = "[RemoteView] CALayerHost is unavailable; a remote view cannot display content on this "
+                             "system.\n";
+    EXPECT_NE(log.find(line), std::string::npos) << log;
+    EXPECT_EQ(view->remoteLayer(), nullptr);
+    EXPECT_TRUE(view->layer()->sublayers().empty());
+
+    testing::internal::CaptureStderr();
+    auto another = VLAURemoteView::create(CGRectMake(0, 0, 50, 50));
+    EXPECT_EQ(testing::internal::GetCapturedStderr().find(line), std::string::npos) << "told once";
+    EXPECT_EQ(another->remoteLayer(), nullptr);
+
+    service.sendToHost("serviceDidPublishContextID:", {Value(uint64_t(77))});
+    barrier();
+    EXPECT_FALSE(view->hostingContent());
+    EXPECT_EQ(VLAURemoteViewExcludedTouchContexts().count(77), 0u);
+    const size_t before = heard(kGeometry);
+    view->setFrameSize(CGSizeMake(300, 200));
+    service.waitFor(world, kGeometry, before + 1);
+    EXPECT_EQ(heard(kGeometry), before + 1) << "the guest still hears its placement";
+
+    platform::quartz::LayerHost::offerClass();
+    testing::internal::CaptureStderr();
+    EXPECT_NE(VLAURemoteView::create(CGRectMake(0, 0, 50, 50))->remoteLayer(), nullptr);
+    platform::quartz::LayerHost::withdrawClass();
+    another = VLAURemoteView::create(CGRectMake(0, 0, 50, 50));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(line), std::string::npos) << "missing again: told again";
+}
+
 namespace {
 
 // A remote view whose rendezvous windows are only counted.
