@@ -242,6 +242,22 @@ void Application::reset()
     m_activationPolicy = ActivationPolicy::Regular;
     m_appearance.reset();
     m_userDefaults.reset();
+    m_accessibilityAttributes.clear();
+}
+
+std::optional<foundation::Value> Application::accessibilityAttributeValue(const std::string& attribute) const
+{
+    std::lock_guard lock(m_mutex);
+    auto found = m_accessibilityAttributes.find(attribute);
+    if (found == m_accessibilityAttributes.end())
+        return std::nullopt;
+    return found->second;
+}
+
+void Application::accessibilitySetValueForAttribute(foundation::Value value, const std::string& attribute)
+{
+    std::lock_guard lock(m_mutex);
+    m_accessibilityAttributes[attribute] = std::move(value);
 }
 
 ActivationPolicy Application::activationPolicy() const

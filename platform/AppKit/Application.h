@@ -22,11 +22,13 @@
 
 #include "platform/AppKit/Event.h"
 #include "platform/Dispatch/Clock.h"
+#include "platform/Foundation/Value.h"
 #include "platform/ObjectRuntime/HookSlot.h"
 #include "platform/Observation/Observable.h"
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -188,6 +190,13 @@ public:
     std::shared_ptr<defaults::UserDefaults> userDefaults() const;
     void setUserDefaults(std::shared_ptr<defaults::UserDefaults> defaults);
 
+    // The application element's own accessibility attributes, as the
+    // process reads and sets them, and as an assistive client (a test) sets
+    // them from outside; none is set at launch.
+    static constexpr const char* kEnhancedUserInterfaceAttribute = "AXEnhancedUserInterface";
+    std::optional<foundation::Value> accessibilityAttributeValue(const std::string& attribute) const;
+    void accessibilitySetValueForAttribute(foundation::Value value, const std::string& attribute);
+
     // Back to a fresh shell, for tests.
     void reset();
 
@@ -215,6 +224,7 @@ private:
     ActivationPolicy m_activationPolicy = ActivationPolicy::Regular;   // Guarded by m_mutex.
     std::shared_ptr<const Appearance> m_appearance;                    // Guarded by m_mutex.
     std::shared_ptr<defaults::UserDefaults> m_userDefaults;            // Guarded by m_mutex.
+    std::map<std::string, foundation::Value> m_accessibilityAttributes;  // Guarded by m_mutex.
 
     // Main thread only.
     std::deque<Event> m_events;

@@ -2,6 +2,7 @@
 // background touch monitors leave alone, and the view's layers raised above the siblings drawn over them.
 #include "VLAURemoteView.h"
 
+#include "platform/AppKit/Application.h"
 #include "platform/Dispatch/Queue.h"
 #include "platform/QuartzCore/Layer.h"
 #include "platform/QuartzCore/LayerHost.h"
@@ -31,8 +32,10 @@ void VLAURemoteView::updateAccessibilityChildren()
         return;
     auto windowToken = window()->contentView() ? RemoteAccessibility::tokenForLocalElement(window()->contentView())
                                                : platform::foundation::Data {};
-    // This platform has no enhanced-interface attribute to read: it is off.
-    const bool enhanced = false;
+    // An assistive client that turned on the enhanced interface here wants it in the guest too.
+    const auto attribute = platform::appkit::Application::shared().accessibilityAttributeValue(
+        platform::appkit::Application::kEnhancedUserInterfaceAttribute);
+    const bool enhanced = attribute && attribute->boolValue().value_or(false);
     m_transport->exchangeAccessibilityToken(token,
         windowToken.empty() ? std::nullopt : std::optional(windowToken), enhanced,
         [weak = std::weak_ptr(std::static_pointer_cast<VLAURemoteView>(shared_from_this()))](

@@ -37,9 +37,6 @@ namespace {
 
 constexpr CGSize kDefaultGuestSize {320, 240};
 
-// The application's "AXEnhancedUserInterface", set by a host and never cleared here. Main thread.
-bool s_enhancedUserInterface = false;
-
 struct ViewControllerClass {
     VLAURemoteViewServiceMarshal::ViewControllerFactory make;
     VLAURemoteViewServiceMarshal::GuestWindowFactory window;
@@ -654,8 +651,10 @@ void VLAURemoteViewServiceMarshal::exchangeAccessibilityToken(const Value& eleme
     auto window = parent ? fromPeer(windowToken) : std::nullopt;
     m_hostAccessibilityParent = parent ? Value(*elementToken.data()) : Value();
     m_hostAccessibilityWindow = window ? Value(*windowToken.data()) : Value();
+    // Never set back to NO here: another host, or the guest's own assistive client, may want it still.
     if (enhanced)
-        s_enhancedUserInterface = true;
+        platform::appkit::Application::shared().accessibilitySetValueForAttribute(Value(true),
+            platform::appkit::Application::kEnhancedUserInterfaceAttribute);
     platform::foundation::Array tokens;
     if (parent) {
         for (const auto& child : root->subviews()) {
@@ -667,7 +666,3 @@ void VLAURemoteViewServiceMarshal::exchangeAccessibilityToken(const Value& eleme
     reply({Value(std::move(tokens))});
 }
 
-bool VLAURemoteViewServiceMarshal::enhancedUserInterface()
-{
-    return s_enhancedUserInterface;
-}

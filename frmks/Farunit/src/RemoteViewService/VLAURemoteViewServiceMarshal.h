@@ -51,8 +51,6 @@ public:
     static std::optional<platform::foundation::Data> auditTokenForConnection(const platform::xpc::Connection& connection);
     // The marshal whose guest window last had a left mouse-down, while it lives and is valid.
     static std::shared_ptr<VLAURemoteViewServiceMarshal> lastClickedMarshal();
-    // Whether a host asked for the enhanced accessibility interface.
-    static bool enhancedUserInterface();
     // The host's accessibility parent and window, as the tokens it sent; null when none resolved.
     const platform::foundation::Value& hostAccessibilityParent() const { return m_hostAccessibilityParent; }
     const platform::foundation::Value& hostAccessibilityWindow() const { return m_hostAccessibilityWindow; }

@@ -5,6 +5,7 @@
 
 #include "VLAUBackgroundTouchMonitor.h"
 
+#include "platform/AppKit/Application.h"
 #include "platform/AppKit/BackgroundTouchMonitor.h"
 #include "platform/AppKit/RemoteAccessibility.h"
 #include "platform/QuartzCore/Layer.h"
@@ -63,6 +64,35 @@ TEST_F(HostedView, TokensAreExchangedOnlyInTheRunPhaseAndOnlyTheGuestsDataTokens
     controller->disconnect();
     world.runUntilIdle();
     EXPECT_TRUE(view->remoteAccessibilityChildren().empty()) << "the end drops them";
+}
+
+TEST_F(HostedView, EachExchangeSendsWhetherTheApplicationsEnhancedInterfaceIsOn)
+{
+    auto& application = platform::appkit::Application::shared();
+    const std::string attribute = platform::appkit::Application::kEnhancedUserInterfaceAttribute;
+    service.answerWith(kExchange, {Value(platform::foundation::Array {})});
+    service.sendToHost("serviceDidAdvanceToPhase:", {Value(int64_t(1))});
+    service.waitFor(world, kExchange);
+    EXPECT_EQ(platform::xpc::valueAt(service.heard(kExchange).back(), 2), Value(false)) << "never set: off";
+
+    // As an assistive client sets it, read as a boolean.
+    struct Row { const char* name; Value value; bool sent; };
+    const Row rows[] = {
+        {"turned on", Value(true), true},
+        {"turned off again", Value(false), false},
+        {"a number", Value(int64_t(1)), true},
+        {"no value", Value(), false},
+        {"on once more", Value(true), true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        application.accessibilitySetValueForAttribute(row.value, attribute);
+        const size_t before = heard(kExchange);
+        view->updateAccessibilityChildren();
+        service.waitFor(world, kExchange, before + 1);
+        EXPECT_EQ(platform::xpc::valueAt(service.heard(kExchange).back(), 2), Value(row.sent));
+    }
+    application.accessibilitySetValueForAttribute(Value(false), attribute);
 }
 
 TEST(RemoteViewTouchContexts, EveryLiveViewsContextsAreExcludedAndAChangeReinstallsTheMonitors)

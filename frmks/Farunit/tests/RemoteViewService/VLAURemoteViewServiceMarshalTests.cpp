@@ -586,16 +586,26 @@ TEST_F(Service, AccessibilityTokensFromTheHostJoinTheGuestsChildrenToItsTree)
     const auto hostToken = platform::appkit::RemoteAccessibility::tokenForLocalElement(hostElement);
     auto forged = *platform::appkit::RemoteAccessibilityToken::decode(hostToken);
     forged.pid = ::getpid() + 7;
-    struct Row { const char* name; Value element; size_t tokens; };
+    auto& application = platform::appkit::Application::shared();
+    const auto enhancedInterface = [&] {
+        auto value = application.accessibilityAttributeValue(platform::appkit::Application::kEnhancedUserInterfaceAttribute);
+        return value && value->boolValue().value_or(false);
+    };
+    ASSERT_FALSE(enhancedInterface());
+    // The flag turns the guest application's enhanced interface on and never off.
+    struct Row { const char* name; Value element; bool enhanced; size_t tokens; bool enhancedAfter; };
     const Row rows[] = {
-        {"no element token", Value(), 0},
-        {"a token naming another process than the peer", Value(forged.encode()), 0},
-        {"the host's token", Value(hostToken), 1},
+        {"the host's token, no enhanced interface", Value(hostToken), false, 1, false},
+        {"no element token", Value(), true, 0, false},
+        {"a token naming another process than the peer", Value(forged.encode()), true, 0, true},
+        {"the host's token", Value(hostToken), true, 1, true},
+        {"the host's token, no enhanced interface again", Value(hostToken), false, 1, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Arguments reply = host.call(world, "exchangeAccessibilityToken:windowToken:enhancedUserInterface:reply:",
-            {row.element, Value(), Value(true)});
+            {row.element, Value(), Value(row.enhanced)});
+        EXPECT_EQ(enhancedInterface(), row.enhancedAfter);
         const auto* tokens = platform::xpc::valueAt(reply, 0).array();
         ASSERT_TRUE(tokens);
         ASSERT_EQ(tokens->size(), row.tokens);
@@ -604,7 +614,8 @@ TEST_F(Service, AccessibilityTokensFromTheHostJoinTheGuestsChildrenToItsTree)
         }
     }
     EXPECT_EQ(marshal->hostAccessibilityParent(), Value(hostToken));
-    EXPECT_TRUE(VLAURemoteViewServiceMarshal::enhancedUserInterface());
+    application.accessibilitySetValueForAttribute(Value(false),
+        platform::appkit::Application::kEnhancedUserInterfaceAttribute);
 }
 
 TEST_F(Service, AccessibilityQuestionsAreAnsweredOnlyForThisConnectionsGuestAndMalformedOnesAreRefused)
