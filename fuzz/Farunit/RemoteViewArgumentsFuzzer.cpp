@@ -2,14 +2,17 @@
 // decoders of the wire classes.
 //
 // The first byte picks the message among both protocols; the rest is the
-// keyed archive of the argument array; data arguments are also read as accessibility tokens.
+// keyed archive of the argument array; data arguments are also read as accessibility tokens, and texts, alone or
+// as a dictionary's values (a rendezvous window's properties), as sizes.
 #include "VLAURemoteEvent.h"
 #include "VLAURemoteRendezvousHostWindow.h"
 #include "VLAURemoteViewBridgeChange.h"
+#include "VLAURemoteViewCoding.h"
 #include "VLAURemoteViewInterface.h"
 #include "VLAURendezvousParameters.h"
 
 #include "platform/AppKit/RemoteAccessibility.h"
+#include "platform/Foundation/Dictionary.h"
 #include "platform/Foundation/KeyedUnarchiver.h"
 
 #include <cstddef>
@@ -47,6 +50,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // Accessibility tokens arrive as data.
         if (const auto* data = argument.data())
             (void)platform::appkit::RemoteAccessibilityToken::decode(*data);
+        if (const auto* text = argument.string())
+            (void)VLAURemoteViewSizeFromString(*text);
+        if (const auto* properties = argument.dictionary()) {
+            for (const auto& [key, value] : *properties) {
+                if (const auto* text = value.string())
+                    (void)VLAURemoteViewSizeFromString(*text);
+            }
+        }
     }
     return 0;
 }

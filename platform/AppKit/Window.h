@@ -35,6 +35,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -93,7 +94,7 @@ inline constexpr WindowCollectionBehavior kWindowCollectionBehaviorCanJoinAllApp
 // The properties whose setters a process may hook, all through one slot.
 enum class WindowProperty {
     StyleMask, Level, CollectionBehavior, Title, Appearance, Opaque, HasShadow, IgnoresMouseEvents, HidesOnDeactivate,
-    BecomesKeyOnlyIfNeeded,
+    BecomesKeyOnlyIfNeeded, Movable, MinSize, MaxSize, WorksWhenModal,
 };
 
 using WindowOcclusionState = uint64_t;
@@ -287,6 +288,16 @@ public:
     {
         setProperty(WindowProperty::HidesOnDeactivate, [&] { m_hidesOnDeactivate = hides; });
     }
+    // Stored for whoever asks (a window server here neither moves nor sizes by them).
+    bool isMovable() const { return m_movable; }
+    void setMovable(bool movable) { setProperty(WindowProperty::Movable, [&] { m_movable = movable; }); }
+    CGSize minSize() const { return m_minSize; }
+    void setMinSize(CGSize size) { setProperty(WindowProperty::MinSize, [&] { m_minSize = size; }); }
+    CGSize maxSize() const { return m_maxSize; }
+    void setMaxSize(CGSize size) { setProperty(WindowProperty::MaxSize, [&] { m_maxSize = size; }); }
+    // Whether the window takes events while another window runs modally.
+    bool worksWhenModal() const { return m_worksWhenModal; }
+    void setWorksWhenModal(bool works) { setProperty(WindowProperty::WorksWhenModal, [&] { m_worksWhenModal = works; }); }
     bool isAccessibilityElement() const { return m_accessibilityElement; }
     void setAccessibilityElement(bool element) { m_accessibilityElement = element; }
 
@@ -334,6 +345,10 @@ private:
     bool m_hasShadow = true;
     bool m_ignoresMouseEvents = false;
     bool m_hidesOnDeactivate = false;
+    bool m_movable = true;
+    CGSize m_minSize {0, 0};
+    CGSize m_maxSize {std::numeric_limits<CGFloat>::max(), std::numeric_limits<CGFloat>::max()};
+    bool m_worksWhenModal = false;
     bool m_accessibilityElement = true;
     std::weak_ptr<Responder> m_firstResponder;
     std::weak_ptr<View> m_initialFirstResponder;

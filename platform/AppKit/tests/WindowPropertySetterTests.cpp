@@ -57,6 +57,13 @@ TEST(WindowPropertySetters, EachSetterStoresThroughTheSlotAndAReplacementSeesThe
             [&] { return !window->hidesOnDeactivate(); }},
         {"key only if needed", WindowProperty::BecomesKeyOnlyIfNeeded, [&] { panel->setBecomesKeyOnlyIfNeeded(true); },
             [&] { return panel->becomesKeyOnlyIfNeeded(); }},
+        {"movable", WindowProperty::Movable, [&] { window->setMovable(false); }, [&] { return !window->isMovable(); }},
+        {"minimum size", WindowProperty::MinSize, [&] { window->setMinSize(CGSizeMake(40, 30)); },
+            [&] { return CGSizeEqualToSize(window->minSize(), CGSizeMake(40, 30)); }},
+        {"maximum size", WindowProperty::MaxSize, [&] { window->setMaxSize(CGSizeMake(400, 300)); },
+            [&] { return CGSizeEqualToSize(window->maxSize(), CGSizeMake(400, 300)); }},
+        {"works when modal", WindowProperty::WorksWhenModal, [&] { window->setWorksWhenModal(true); },
+            [&] { return window->worksWhenModal(); }},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);

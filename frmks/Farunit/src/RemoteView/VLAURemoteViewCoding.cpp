@@ -8,6 +8,7 @@
 
 #include "platform/Foundation/FoundationErrors.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -479,6 +480,42 @@ std::string VLAURemoteViewStringFromSize(CGSize size)
 std::string VLAURemoteViewStringFromRect(CGRect rect)
 {
     return "{" + VLAURemoteViewStringFromPoint(rect.origin) + ", " + VLAURemoteViewStringFromSize(rect.size) + "}";
+}
+
+std::optional<CGSize> VLAURemoteViewSizeFromString(std::string_view text)
+{
+    auto skipSpaces = [&text] {
+        while (!text.empty() && text.front() == ' ')
+            text.remove_prefix(1);
+    };
+    auto expect = [&](char wanted) {
+        skipSpaces();
+        if (text.empty() || text.front() != wanted)
+            return false;
+        text.remove_prefix(1);
+        return true;
+    };
+    auto component = [&]() -> std::optional<double> {
+        skipSpaces();
+        double value = 0;
+        auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (error != std::errc() || !std::isfinite(value) || value < 0)
+            return std::nullopt;
+        text.remove_prefix(size_t(end - text.data()));
+        return value;
+    };
+    if (!expect('{'))
+        return std::nullopt;
+    auto width = component();
+    if (!width || !expect(','))
+        return std::nullopt;
+    auto height = component();
+    if (!height || !expect('}'))
+        return std::nullopt;
+    skipSpaces();
+    if (!text.empty())
+        return std::nullopt;
+    return CGSizeMake(*width, *height);
 }
 
 void VLAURemoteViewFieldReader::real(std::string_view key, double& field)

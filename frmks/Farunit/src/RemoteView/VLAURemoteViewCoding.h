@@ -145,3 +145,6 @@ platform::Error VLAURemoteViewDecodingError(std::string_view what);
 std::string VLAURemoteViewStringFromPoint(CGPoint point);
 std::string VLAURemoteViewStringFromSize(CGSize size);
 std::string VLAURemoteViewStringFromRect(CGRect rect);
+// A size written as "{w, h}" (spaces around either number allowed); none for
+// other text or for a negative or non-finite component.
+std::optional<CGSize> VLAURemoteViewSizeFromString(std::string_view text);

@@ -384,6 +384,8 @@ void VLAURemoteViewRendezvous::applyProperties(const Value& value, VLAURemoteRen
         window.setKeyness(*key ? 1 : 0);
     if (auto only = flagAt(*properties, VLAURendezvousPropertyBecomesKeyOnlyIfNeeded))
         window.setBecomesKeyOnlyIfNeeded(*only);
+    if (auto works = flagAt(*properties, VLAURendezvousPropertyWorksWhenModal))
+        window.setWorksWhenModal(*works);
     if (auto behaviour = integerAt(*properties, VLAURendezvousPropertyCollectionBehavior); behaviour && notSheet)
         window.setCollectionBehavior(platform::appkit::WindowCollectionBehavior(*behaviour));
     if (auto hides = flagAt(*properties, VLAURendezvousPropertyHidesOnDeactivate);
@@ -405,6 +407,17 @@ void VLAURemoteViewRendezvous::applyProperties(const Value& value, VLAURemoteRen
             window.setAppearance(platform::appkit::Appearance::named(*appearance));
         else if (!appearance)
             window.setAppearance(nullptr);
+        if (auto movable = flagAt(*properties, VLAURendezvousPropertyMovable); movable && *movable != window.isMovable())
+            window.setMovable(*movable);
+        // Text that is no size counts as absent.
+        const auto sizeAt = [&](const char* key) -> std::optional<CGSize> {
+            const std::string* text = textAt(*properties, key);
+            return text ? VLAURemoteViewSizeFromString(*text) : std::nullopt;
+        };
+        if (auto size = sizeAt(VLAURendezvousPropertyMinSize); size && !CGSizeEqualToSize(*size, window.minSize()))
+            window.setMinSize(*size);
+        if (auto size = sizeAt(VLAURendezvousPropertyMaxSize); size && !CGSizeEqualToSize(*size, window.maxSize()))
+            window.setMaxSize(*size);
     }
     if (const Value* token = properties->find(VLAURendezvousPropertyDefaultButtonToken);
         token && token->data() && platform::appkit::RemoteAccessibility::available()) {

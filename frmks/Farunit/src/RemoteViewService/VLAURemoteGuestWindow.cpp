@@ -572,7 +572,7 @@ uint32_t VLAURemoteViewGuestWindowNumberAtPoint(CGPoint point, uint32_t below)
 
 bool VLAURemoteViewGuestWindowIsBlocked(Window* window)
 {
-    if (!window)
+    if (!window || window->worksWhenModal())
         return false;
     auto* guest = dynamic_cast<VLAURemoteGuestWindow*>(window);
     if (guest && guest->remoteViewHostBlocked())

@@ -68,20 +68,16 @@ public:
     void setPendingChild(bool pending) { m_pendingChild = pending; }
 
     // Properties of the window that a host mirrors for a surface.
-    bool isMovable() const { return m_movable; }
-    void setMovable(bool movable) { m_movable = movable; surfacePropertyDidChange(); }
+    void setMovable(bool movable) { Window::setMovable(movable); surfacePropertyDidChange(); }
     bool isMovableByWindowBackground() const { return m_movableByBackground; }
     void setMovableByWindowBackground(bool movable) { m_movableByBackground = movable; }
-    CGSize minSize() const { return m_minSize; }
-    void setMinSize(CGSize size) { m_minSize = size; surfacePropertyDidChange(); }
-    CGSize maxSize() const { return m_maxSize; }
-    void setMaxSize(CGSize size) { m_maxSize = size; surfacePropertyDidChange(); }
+    void setMinSize(CGSize size) { Window::setMinSize(size); surfacePropertyDidChange(); }
+    void setMaxSize(CGSize size) { Window::setMaxSize(size); surfacePropertyDidChange(); }
     CGSize contentMinSize() const { return m_contentMinSize; }
     void setContentMinSize(CGSize size) { m_contentMinSize = size; surfacePropertyDidChange(); }
     CGSize contentMaxSize() const { return m_contentMaxSize; }
     void setContentMaxSize(CGSize size) { m_contentMaxSize = size; surfacePropertyDidChange(); }
-    bool worksWhenModal() const { return m_worksWhenModal; }
-    void setWorksWhenModal(bool works) { m_worksWhenModal = works; surfacePropertyDidChange(); }
+    void setWorksWhenModal(bool works) { Window::setWorksWhenModal(works); surfacePropertyDidChange(); }
     bool becomesKeyOnlyIfNeeded() const { return m_becomesKeyOnlyIfNeeded; }
     void setBecomesKeyOnlyIfNeeded(bool only) { m_becomesKeyOnlyIfNeeded = only; surfacePropertyDidChange(); }
     // A sheet begun while another was attached, waiting for its turn, as it was when begun.
@@ -178,13 +174,9 @@ private:
     std::shared_ptr<VLAURemoteSurface> m_remoteSurface;
     bool m_pendingKey = false;
     bool m_pendingChild = false;
-    bool m_movable = true;
     bool m_movableByBackground = false;
-    CGSize m_minSize {0, 0};
-    CGSize m_maxSize {std::numeric_limits<CGFloat>::max(), std::numeric_limits<CGFloat>::max()};
     CGSize m_contentMinSize {0, 0};
     CGSize m_contentMaxSize {std::numeric_limits<CGFloat>::max(), std::numeric_limits<CGFloat>::max()};
-    bool m_worksWhenModal = false;
     bool m_becomesKeyOnlyIfNeeded = false;
     std::weak_ptr<platform::appkit::View> m_defaultButton;
     std::optional<PendingSheet> m_pendingSheet;
@@ -219,7 +211,8 @@ bool VLAURemoteViewDispatchingFakeEvent();
 // Posts a mouse event of `type` at (-1, -1) to a visible window: it hits no
 // view, so guest code that watches clicks sees a click elsewhere.
 void VLAURemoteViewPostFakeMouseEvent(platform::appkit::Window& window, platform::appkit::EventType type);
-// Blocked by its host, or by this application's modal window when not on its chain of parents.
+// Never while it works when modal; else blocked by its host, or by this application's modal window when not on its
+// chain of parents.
 bool VLAURemoteViewGuestWindowIsBlocked(platform::appkit::Window* window);
 
 // While set, this process drives the cursor itself (a corner drag of its

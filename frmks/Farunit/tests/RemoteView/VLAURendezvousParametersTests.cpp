@@ -1,10 +1,15 @@
-// VLAURendezvousParametersTests: the coder keys, the dictionaries' own classes, and copies.
+// VLAURendezvousParametersTests: the coder keys, the dictionaries' own classes, copies, and the size texts of a
+// rendezvous window's properties.
 #include "VLAURendezvousParameters.h"
+
+#include "VLAURemoteViewCoding.h"
 
 #include "platform/Foundation/KeyedArchiver.h"
 #include "platform/Foundation/KeyedUnarchiver.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 using platform::foundation::Data;
 using platform::foundation::Dictionary;
@@ -81,4 +86,26 @@ TEST(VLAURendezvousParameters, RefusesDictionariesHoldingClassesOutsideTheirOwnS
         EXPECT_EQ(VLAURendezvousParameters::decode(Value(object)).ok(), row.accepted);
     }
     EXPECT_FALSE(VLAURendezvousParameters::decode(Value(VLAURemoteViewObject("VLAURemoteEvent"))));
+}
+
+TEST(VLAURendezvousPropertySizes, ASizeTextReadsBackWhatWasWrittenAndAnythingElseIsNone)
+{
+    const CGSize written[] = {{0, 0}, {200, 150}, {800.5, 0.25},
+        {std::numeric_limits<CGFloat>::max(), std::numeric_limits<CGFloat>::max()}};
+    for (const CGSize size : written) {
+        SCOPED_TRACE(VLAURemoteViewStringFromSize(size));
+        auto read = VLAURemoteViewSizeFromString(VLAURemoteViewStringFromSize(size));
+        ASSERT_TRUE(read);
+        EXPECT_TRUE(CGSizeEqualToSize(*read, size));
+    }
+    auto spaced = VLAURemoteViewSizeFromString(" { 3 ,4 } ");
+    ASSERT_TRUE(spaced);
+    EXPECT_TRUE(CGSizeEqualToSize(*spaced, CGSizeMake(3, 4)));
+
+    const char* refused[] = {"", "{}", "{3}", "{3, }", "3, 4", "{3, 4", "{3, 4}x", "{3; 4}", "{-1, 4}", "{3, -0.5}",
+        "{inf, 4}", "{3, nan}", "{1e999, 4}", "{0x10, 4}", "{3, 4}{5, 6}"};
+    for (const char* text : refused) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(VLAURemoteViewSizeFromString(text));
+    }
 }

@@ -3,9 +3,13 @@
 #include "RemoteViewHostTestSupport.h"
 #include "VLAURemoteViewRendezvous.h"
 
+#include "VLAURemoteViewCoding.h"
+
 #include "platform/AppKit/Application.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 using namespace std::chrono_literals;
 using platform::appkit::Window;
@@ -218,6 +222,55 @@ TEST_F(Rendezvous, PropertiesOfTheWrongClassCountAsAbsentAndTheRestApply)
     EXPECT_TRUE(free->window->hidesOnDeactivate());
     rendezvous()->didChangeProperties("free", Value("not a dictionary"));
     EXPECT_EQ(free->window->level(), 5);
+}
+
+TEST_F(Rendezvous, MovableAndSizeLimitsApplyToFramedWindowsAndWorksWhenModalToEvery)
+{
+    ASSERT_TRUE(rendezvous()->present(parameters(VLAURendezvousKind::FreeStanding, "free"), child.service.endpoint()));
+    ASSERT_TRUE(
+        rendezvous()->present(parameters(VLAURendezvousKind::ServiceChildWindow, "child"), child.service.endpoint()));
+    const CGSize unlimited {std::numeric_limits<CGFloat>::max(), std::numeric_limits<CGFloat>::max()};
+    struct Row {
+        const char* name;
+        Value movable, minSize, maxSize, worksWhenModal;
+        bool framedMovable;
+        CGSize framedMin, framedMax;
+        bool works;
+    };
+    const Row rows[] = {
+        {"all given", Value(false), Value("{200, 150}"), Value("{800, 600.5}"), Value(true), false, {200, 150},
+            {800, 600.5}, true},
+        {"absent: kept", Value(), Value(), Value(), Value(), false, {200, 150}, {800, 600.5}, true},
+        {"the wrong class or no size text: kept", Value("yes"), Value(int64_t(3)), Value("{800}"), Value("no"), false,
+            {200, 150}, {800, 600.5}, true},
+        {"negative or not finite: kept", Value(), Value("{-1, 10}"), Value("{inf, 10}"), Value(), false, {200, 150},
+            {800, 600.5}, true},
+        {"back to the defaults", Value(true), Value("{0, 0}"), Value(VLAURemoteViewStringFromSize(unlimited)),
+            Value(false), true, {0, 0}, unlimited, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Dictionary properties;
+        const std::pair<const char*, const Value*> given[] = {{VLAURendezvousPropertyMovable, &row.movable},
+            {VLAURendezvousPropertyMinSize, &row.minSize}, {VLAURendezvousPropertyMaxSize, &row.maxSize},
+            {VLAURendezvousPropertyWorksWhenModal, &row.worksWhenModal}};
+        for (const auto& [key, value] : given) {
+            if (!value->isNull())
+                properties.set(Value(key), *value);
+        }
+        rendezvous()->didChangeProperties("free", Value(properties));
+        rendezvous()->didChangeProperties("child", Value(properties));
+        const auto& framed = *record("free")->window;
+        EXPECT_EQ(framed.isMovable(), row.framedMovable);
+        EXPECT_TRUE(CGSizeEqualToSize(framed.minSize(), row.framedMin));
+        EXPECT_TRUE(CGSizeEqualToSize(framed.maxSize(), row.framedMax));
+        EXPECT_EQ(framed.worksWhenModal(), row.works);
+        const auto& unframed = *record("child")->window;
+        EXPECT_TRUE(unframed.isMovable()) << "a child window moves with its parent, not by these";
+        EXPECT_TRUE(CGSizeEqualToSize(unframed.minSize(), CGSizeZero));
+        EXPECT_TRUE(CGSizeEqualToSize(unframed.maxSize(), unlimited));
+        EXPECT_EQ(unframed.worksWhenModal(), row.works);
+    }
 }
 
 TEST_F(Rendezvous, EndingRemovesTheWindowAndHidingTheViewEndsOnlySheetsAndChildren)

@@ -72,6 +72,7 @@ TEST(VLAURemoteGuestWindow, InputLockAndHostModalSessionsBlockWhatTheyShould)
         const char* name;
         bool locked;
         bool blocked;
+        bool worksWhenModal;
         Event event;
         int mouseDowns;
         int keyDowns;
@@ -81,12 +82,13 @@ TEST(VLAURemoteGuestWindow, InputLockAndHostModalSessionsBlockWhatTheyShould)
     const Event rightClick = Event::mouseEvent(EventType::RightMouseDown, {50, 50}, 0, 0, 0, 1, 1);
     const Event key = Event::keyEvent(EventType::KeyDown, {}, 0, 0, 0, "a", "a", false, 0);
     const Row rows[] = {
-        {"an open window takes the click", false, false, click, 1, 0, 0},
-        {"a locked window drops the click", true, false, click, 0, 0, 0},
-        {"a locked window drops keys", true, false, key, 0, 0, 0},
-        {"a blocked window beeps at a click and drops it", false, true, click, 0, 0, 1},
-        {"a blocked window beeps at a right click", false, true, rightClick, 0, 0, 1},
-        {"a blocked window still takes keys", false, true, key, 0, 1, 0},
+        {"an open window takes the click", false, false, false, click, 1, 0, 0},
+        {"a locked window drops the click", true, false, false, click, 0, 0, 0},
+        {"a locked window drops keys", true, false, false, key, 0, 0, 0},
+        {"a blocked window beeps at a click and drops it", false, true, false, click, 0, 0, 1},
+        {"a blocked window beeps at a right click", false, true, false, rightClick, 0, 0, 1},
+        {"a blocked window still takes keys", false, true, false, key, 0, 1, 0},
+        {"a window that works when modal is never blocked", false, true, true, click, 1, 0, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -95,6 +97,7 @@ TEST(VLAURemoteGuestWindow, InputLockAndHostModalSessionsBlockWhatTheyShould)
         window->makeFirstResponder(view);
         window->setRemoteViewInputLocked(row.locked);
         window->setRemoteViewHostBlocked(row.blocked);
+        window->setWorksWhenModal(row.worksWhenModal);
         Event event = row.event;
         event.windowNumber = window->windowNumber();
         window->sendEvent(event);
