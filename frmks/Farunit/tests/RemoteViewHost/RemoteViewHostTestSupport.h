@@ -135,12 +135,16 @@ public:
     {
         world.runUntil([&] { return heard(selector).size() >= count; });
     }
-    // Waits until the host's last message about its end came, or the connection ended
-    // first: a message still in the port when its sender's end is heard is lost.
-    void waitForEnd(platform::testing::World& world) const
+    // Waits for the host's last message about its end and answers its reason.
+    // In one process that message always comes before the connection's end
+    // is heard, so none (or more than one) fails the test.
+    platform::foundation::Value waitForEnd(platform::testing::World& world) const
     {
         world.runUntil([&] { return !heard("invalidateWithReason:").empty() || m_state->ended.load(); });
         world.runUntilIdle();
+        const auto ends = heard("invalidateWithReason:");
+        EXPECT_EQ(ends.size(), 1u) << "the host's last message about its end";
+        return ends.empty() ? platform::foundation::Value() : platform::xpc::valueAt(ends.front(), 0);
     }
     bool connected() const
     {

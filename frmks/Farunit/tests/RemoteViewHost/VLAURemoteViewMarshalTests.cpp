@@ -168,9 +168,7 @@ TEST_F(Marshal, TheBootstrapOutcomeReachesTheControllersHandlerOnceAndOnlyThen)
             EXPECT_FALSE(controller->marshal()->isValid()) << "a bootstrap error ends the connection";
             EXPECT_EQ(delegate->events,
                 (std::vector<std::string> {"error 5 no such controller", "invalidate"}));
-            scripted.waitForEnd(world);
-            for (const Arguments& reason : scripted.heard("invalidateWithReason:"))
-                EXPECT_EQ(platform::xpc::valueAt(reason, 0), Value(int64_t(5))) << "the error's code";
+            EXPECT_EQ(scripted.waitForEnd(world), Value(int64_t(5))) << "the error's code";
         } else {
             EXPECT_EQ(reported, controller);
             EXPECT_FALSE(error);
@@ -225,10 +223,7 @@ TEST_F(Marshal, DisconnectingTwiceEndsTheConnectionOnceWithReasonZero)
     controller->disconnect();
     controller->disconnect();
     EXPECT_TRUE(controller->disconnected());
-    service.waitForEnd(world);
-    ASSERT_LE(service.heard("invalidateWithReason:").size(), 1u);
-    for (const Arguments& reason : service.heard("invalidateWithReason:"))
-        EXPECT_EQ(platform::xpc::valueAt(reason, 0), Value(int64_t(0)));
+    EXPECT_EQ(service.waitForEnd(world), Value(int64_t(0))) << "once";
     EXPECT_EQ(delegate->events, std::vector<std::string> {"invalidate"});
     EXPECT_TRUE(controller->remoteView()->invalidated());
     EXPECT_EQ(controller->remoteView()->phase(), 2);
@@ -406,9 +401,7 @@ TEST_F(Marshal, TheServicesMessagesAreRelayedOnTheMainThreadAndItsErrorEndsTheCo
     EXPECT_TRUE(platform::appkit::mouseAndMouseCursorPositionAssociated()) << "the end gives the mouse back";
     EXPECT_FALSE(marshal->mouseDisassociated());
     EXPECT_EQ(delegate->events, (std::vector<std::string> {"connect", "phase 1", "invalidate 2"}));
-    service.waitForEnd(world);
-    for (const Arguments& reason : service.heard("invalidateWithReason:"))
-        EXPECT_EQ(platform::xpc::valueAt(reason, 0), Value(int64_t(2)));
+    EXPECT_EQ(service.waitForEnd(world), Value(int64_t(2)));
 }
 
 namespace {
