@@ -6,10 +6,12 @@
 #include "VLAURemoteSurface.h"
 #include "VLAURemoteViewModalSessions.h"
 #include "VLAURemoteViewServiceMarshal.h"
+#include "VLAURemoteViewSwitches.h"
 #include "VLAURemoteViewTypes.h"
 
 #include "platform/AppKit/Application.h"
 #include "platform/AppKit/WindowInterposition.h"
+#include "platform/Observation/NotificationCenter.h"
 
 using platform::appkit::Window;
 using platform::appkit::WindowOrderingMode;
@@ -302,6 +304,28 @@ void VLAURemoteViewInstallRendezvousCapture()
             previous(window, property, store);
             VLAURemoteViewSurfacePropertyWasSet(window, property);
         });
+    if (VLAURemoteViewTraceEnabled()) {
+        // For the life of the process, as the replacements above.
+        static auto* onScreen = new std::shared_ptr<platform::observation::NotificationCenter::Observer>;
+        *onScreen = platform::observation::NotificationCenter::defaultCenter().addObserver(
+            platform::appkit::kWindowDidOrderOnScreenNotification, nullptr, nullptr,
+            [](const platform::observation::Notification& notification) {
+                // Only windows post it.
+                if (auto window = std::static_pointer_cast<Window>(notification.object))
+                    VLAURemoteViewLog(VLAURemoteViewGuestWindowOnScreenLine(*window));
+            });
+    }
+}
+
+std::string VLAURemoteViewGuestWindowOnScreenLine(const Window& window)
+{
+    auto className = [](const std::shared_ptr<Window>& other) { return other ? other->className() : "(null)"; };
+    const auto* guest = dynamic_cast<const VLAURemoteGuestWindow*>(&window);
+    return "guest window on screen: " + window.className() + " sheetParent=" + className(window.sheetParent())
+        + " parent=" + className(window.parentWindow())
+        + " modal=" + className(platform::appkit::Application::shared().modalWindow())
+        + " surface=" + std::to_string(guest && guest->remoteSurface() ? 1 : 0)
+        + " guest=" + std::to_string(guest && guest->isRemoteViewGuestWindow() ? 1 : 0);
 }
 
 bool VLAURemoteViewRendezvousCaptureInstalled()

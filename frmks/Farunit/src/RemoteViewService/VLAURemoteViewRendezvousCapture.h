@@ -10,8 +10,14 @@
 
 #include "platform/AppKit/Window.h"
 
+#include <string>
+
 void VLAURemoteViewInstallRendezvousCapture();
 bool VLAURemoteViewRendezvousCaptureInstalled();
 // While above 0 the toolkit presents a sheet or a modal window on the capture's behalf:
 // ordering and child windows only pass through.
 int VLAURemoteViewBeginningPresentation();
+// What tracing says of a window that came on screen: the classes of it, its
+// sheet parent, its parent and the application's modal window ("(null)" for
+// none), whether it has a surface and whether it is a guest window.
+std::string VLAURemoteViewGuestWindowOnScreenLine(const platform::appkit::Window& window);

@@ -1,5 +1,7 @@
 // VLAURemoteGuestWindowTests: the logical key state, event gating and synthetic clicks of guest windows.
 #include "VLAURemoteGuestWindow.h"
+#include "VLAURemoteSurface.h"
+#include "VLAURemoteViewRendezvousCapture.h"
 #include "VLAURemoteViewRendezvousHooks.h"
 #include "VLAURemoteViewServiceMarshal.h"
 
@@ -210,4 +212,32 @@ TEST(VLAURemoteGuestWindow, ARendezvousSurfaceUnderThePointWinsOverAGuestWindowO
     EXPECT_EQ(VLAURemoteViewGuestWindowNumberAtPoint({60, 60}, 0), guest->windowNumber()) << "no surface: the level";
     guest->orderOut();
     surface->orderOut();
+}
+
+TEST(VLAURemoteGuestWindow, TheOnScreenTraceLineNamesTheWindowItsParentsTheModalWindowAndWhatItIs)
+{
+    platform::testing::World world;
+    auto parent = Window::create(CGRectMake(0, 0, 300, 200), platform::appkit::kWindowStyleMaskTitled);
+    parent->orderFront();
+    auto plain = Window::create<platform::appkit::Panel>(CGRectMake(0, 0, 100, 50));
+    EXPECT_EQ(VLAURemoteViewGuestWindowOnScreenLine(*plain),
+        "guest window on screen: NSPanel sheetParent=(null) parent=(null) modal=(null) surface=0 guest=0");
+
+    auto guest = guestWindow();
+    parent->addChildWindow(guest, platform::appkit::WindowOrderingMode::Above);
+    EXPECT_EQ(VLAURemoteViewGuestWindowOnScreenLine(*guest),
+        "guest window on screen: VLAURemoteGuestWindow sheetParent=(null) parent=NSWindow modal=(null) surface=0 "
+        "guest=1");
+    guest->setRemoteSurface(std::make_shared<VLAURemoteSurface>());
+    guest->setGuest(false);
+    auto session = Application::shared().beginModalSessionForWindow(plain);
+    EXPECT_EQ(VLAURemoteViewGuestWindowOnScreenLine(*guest),
+        "guest window on screen: VLAURemoteGuestWindow sheetParent=(null) parent=NSWindow modal=NSPanel surface=1 "
+        "guest=0");
+    Application::shared().endModalSession(session);
+    plain->orderOut();
+    guest->setRemoteSurface(nullptr);
+    parent->removeChildWindow(guest);
+    guest->orderOut();
+    parent->orderOut();
 }
