@@ -178,7 +178,7 @@ std::optional<HDXSource> HDXCapture::sourceForUID(std::string_view uid) const
 
 void HDXCapture::stopDispatchStart(const std::function<void()>& edit)
 {
-    if (auto runner = m_sessionRunner.lock())
+    if (auto runner = sessionRunnerLink())
         runner->queue()->dispatchSyncImmed([&] { runner->stopDispatchStart(edit); });
     else
         edit();
@@ -214,7 +214,7 @@ void HDXCapture::updatePlayer(const HDXPlayer& player)
         *existing = player;
         auto runner = std::find_if(m_playerRunners.begin(), m_playerRunners.end(), [&](const auto& r) { return r->uid() == player.uid(); });
         if (runner != m_playerRunners.end()) {
-            auto link = m_sessionRunner.lock();
+            auto link = sessionRunnerLink();
             if (link)
                 link->queue()->dispatchSyncImmed([&] { (*runner)->update(player); });
             else
@@ -238,7 +238,7 @@ void HDXCapture::removePlayer(std::string_view uid)
 
 void HDXCapture::startPlayerRunner(const HDXPlayer& player)
 {
-    auto link = m_sessionRunner.lock();
+    auto link = sessionRunnerLink();
     if (!link || !link->isRunning())
         return;
     auto runner = HDXPlayerRunner::initWithCapture(shared_from_this(), player);
@@ -335,12 +335,21 @@ void HDXCapture::setSessionRunner(const std::shared_ptr<HDXSessionRunner>& runne
     setSessionRunnerLink(link);
 }
 
+std::shared_ptr<HDXCaptureRunnerLink> HDXCapture::sessionRunnerLink() const
+{
+    std::lock_guard lock(m_sessionRunnerLock);
+    return m_sessionRunner.lock();
+}
+
 void HDXCapture::setSessionRunnerLink(const std::shared_ptr<HDXCaptureRunnerLink>& runner)
 {
-    const bool attached = !m_sessionRunner.expired() || m_mapper;
+    const bool attached = sessionRunnerLink() || m_mapper;
     if (runner) {
         platform::check(!attached, "a capture is attached to one session runner at a time");
-        m_sessionRunner = runner;
+        {
+            std::lock_guard lock(m_sessionRunnerLock);
+            m_sessionRunner = runner;
+        }
         m_mapper = HDXSourceMapper::initWithCapture(shared_from_this());
         m_mapper->setDelegate(std::static_pointer_cast<HDXSourceMapperDelegate>(shared_from_this()));
         m_mapper->startMonitoring();
@@ -350,12 +359,13 @@ void HDXCapture::setSessionRunnerLink(const std::shared_ptr<HDXCaptureRunnerLink
     if (m_mapper)
         m_mapper->stopMonitoring();
     m_mapper = nullptr;
+    std::lock_guard lock(m_sessionRunnerLock);
     m_sessionRunner.reset();
 }
 
 void HDXCapture::sessionRunnerWillStart()
 {
-    auto link = m_sessionRunner.lock();
+    auto link = sessionRunnerLink();
     for (const auto& player : m_players)
         startPlayerRunner(player);
     if (tellsPlayThru())
@@ -368,7 +378,7 @@ void HDXCapture::sessionRunnerWillStart()
 
 void HDXCapture::sessionRunnerDidStop()
 {
-    auto link = m_sessionRunner.lock();
+    auto link = sessionRunnerLink();
     const auto runners = m_playerRunners;
     for (const auto& runner : runners)
         stopPlayerRunner(runner->uid());
@@ -382,7 +392,7 @@ void HDXCapture::sessionRunnerDidStop()
 
 void HDXCapture::sessionRunnerDidStopFromConfigChange()
 {
-    auto link = m_sessionRunner.lock();
+    auto link = sessionRunnerLink();
     if (m_mapper && link) {
         m_mapper->stopRunning();
         m_mapper->startRunning(link);
@@ -400,7 +410,7 @@ void HDXCapture::startIOWithFrameCount(uint32_t frameCount, double sampleRate)
     if (m_keepsPlayerBuffers)
         for (const HDXPlayer& player : m_players)
             m_playerBuffers.emplace_back(player.uid(), HDXBuffer::create(m_channelCount, frameCount, sampleRate, true));
-    if (auto link = m_sessionRunner.lock())
+    if (auto link = sessionRunnerLink())
         link->notifyPropertyChanged();
 }
 
@@ -408,7 +418,7 @@ void HDXCapture::stopIO()
 {
     m_buffer = nullptr;
     m_playerBuffers.clear();
-    if (auto link = m_sessionRunner.lock())
+    if (auto link = sessionRunnerLink())
         link->notifyPropertyChanged();
 }
 
@@ -479,7 +489,7 @@ void HDXCapture::completeIOCycle(uint64_t cycle) noexcept
 
 void HDXCapture::sourceMapperDidUpdate(HDXSourceMapper& mapper)
 {
-    auto link = m_sessionRunner.lock();
+    auto link = sessionRunnerLink();
     if (!link)
         return;
     const bool active = mapper.isActive();
@@ -503,7 +513,7 @@ void HDXCapture::sourceMapperDidUpdate(HDXSourceMapper& mapper)
 
 bool HDXCapture::hasTapSourceBeenAudible() const
 {
-    auto link = m_sessionRunner.lock();
+    auto link = sessionRunnerLink();
     platform::check(link && link->queue()->isDispatchedOnCurrentThread(), "tap questions are asked on the capture's runner's queue");
     bool anyTap = false;
     for (const auto& node : link->deviceNodesForScope(true)) {
@@ -518,7 +528,7 @@ bool HDXCapture::hasTapSourceBeenAudible() const
 
 void HDXCapture::updateTapSources()
 {
-    auto link = m_sessionRunner.lock();
+    auto link = sessionRunnerLink();
     platform::check(link && link->queue()->isDispatchedOnCurrentThread(), "taps are refreshed on the capture's runner's queue");
     for (const auto& node : link->deviceNodesForScope(true)) {
         if (auto tap = std::dynamic_pointer_cast<HDXCATapNode>(node))

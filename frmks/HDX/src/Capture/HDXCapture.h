@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -126,7 +127,7 @@ public:
     // For tests and diagnostics.
     std::shared_ptr<HDXSourceMapper> mapper() const { return m_mapper; }
     std::vector<std::shared_ptr<HDXPlayerRunner>> playerRunners() const { return m_playerRunners; }
-    std::shared_ptr<HDXCaptureRunnerLink> sessionRunnerLink() const { return m_sessionRunner.lock(); }
+    std::shared_ptr<HDXCaptureRunnerLink> sessionRunnerLink() const;
 
 private:
     // Runs `edit` through the runner's stop-dispatch-start, or at once when detached.
@@ -153,6 +154,9 @@ private:
     std::weak_ptr<HDXCaptureDelegate> m_delegate;
     std::string m_signature;
     const std::string m_uid;
-    std::weak_ptr<HDXCaptureRunnerLink> m_sessionRunner;
+    // Set and cleared on the runner's queue as the capture joins or leaves it, read from the source
+    // mapper's callbacks and the players' queues; never taken on an IO cycle.
+    mutable std::mutex m_sessionRunnerLock;
+    std::weak_ptr<HDXCaptureRunnerLink> m_sessionRunner;  // Guarded by m_sessionRunnerLock.
     std::shared_ptr<HDXCaptureRunnerLink> m_ownedLink;   // The adapter over a session runner.
 };
