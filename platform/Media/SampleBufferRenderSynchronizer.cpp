@@ -116,12 +116,6 @@ void SampleBufferRenderSynchronizer::removeRenderer(const std::shared_ptr<Sample
     });
 }
 
-double SampleBufferRenderSynchronizer::rate() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_rate;
-}
-
 void SampleBufferRenderSynchronizer::setRate(double rate, const Time& time) { setRate(rate, time, Time()); }
 
 void SampleBufferRenderSynchronizer::setRate(double rate, const Time& time, const Time& hostTime)
@@ -132,7 +126,7 @@ void SampleBufferRenderSynchronizer::setRate(double rate, const Time& time, cons
     bool delayed = false;
     {
         std::lock_guard lock(m_mutex);
-        m_rate = rate;
+        m_rate.store(rate, std::memory_order_release);
         m_pending.reset();
         delayed = m_delaysRateChange && rate != 0 && m_timeBase->rate() == 0;
         if (delayed)

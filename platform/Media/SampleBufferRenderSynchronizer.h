@@ -18,6 +18,7 @@
 #include "platform/Media/SampleBufferAudioRenderer.h"
 #include "platform/Media/TimeBase.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -43,7 +44,8 @@ public:
     void removeRenderer(const std::shared_ptr<SampleBufferAudioRenderer>& renderer, const Time& time,
         std::function<void(bool didRemove)> completion = {});
 
-    double rate() const;
+    // Lock-free: a real-time thread reads it each cycle.
+    double rate() const { return m_rate.load(std::memory_order_acquire); }
     const std::shared_ptr<TimeBase>& timeBase() const { return m_timeBase; }
     Time currentTime() const { return m_timeBase->time(); }
     // The time base reads `time` now (or at the delayed start) and runs at `rate`.
@@ -78,7 +80,7 @@ private:
     const std::shared_ptr<TimeBase> m_timeBase = std::make_shared<TimeBase>();
     mutable std::mutex m_mutex;
     std::vector<std::shared_ptr<SampleBufferAudioRenderer>> m_renderers;   // Guarded by m_mutex.
-    double m_rate = 0;                                                     // Guarded by m_mutex.
+    std::atomic<double> m_rate {0};                                        // Written under m_mutex.
     bool m_delaysRateChange = false;                                       // Guarded by m_mutex.
     std::optional<RateChange> m_pending;                                   // Guarded by m_mutex.
     std::shared_ptr<const MediaClock> m_wantedClock;   // not yet readable when it came; guarded by m_mutex
