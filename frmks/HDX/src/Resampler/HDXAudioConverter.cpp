@@ -108,6 +108,38 @@ void HDXAudioConverter::steerElasticOffset(bool silent)
         m_driftRatio = target;
 }
 
+std::shared_ptr<HDXAudioBuffer> HDXAudioConverter::outputBuffer(uint32_t frames, bool silence)
+{
+    // The ratio moves the output length by a frame or so either way, and silence has its own kind: a few cover both.
+    constexpr size_t kKeptOutputs = 6;
+    for (const auto& kept : m_outputs) {
+        // Audio is written into the storage, so it must be this buffer's alone.
+        const bool free = kept.use_count() == 1 && kept->frameCount() == frames && kept->isOptimizedSilence() == silence
+            && (silence || kept->isWritable());
+        if (free) {
+            kept->removeObjectForKey(HDXAudioBuffer::kAbsoluteTimeKey);
+            kept->removeObjectForKey(HDXAudioBuffer::kSampleTimeKey);
+            return kept;
+        }
+    }
+    auto made = silence
+        ? HDXAudioBuffer::create(m_channelCount, frames, m_outputSampleRate, HDXAudioStorageInterleaved | HDXAudioStorageOptimizedSilence)
+        : HDXAudioBuffer::create(m_channelCount, frames, m_outputSampleRate, true, false);
+    if (m_outputs.size() < kKeptOutputs) {
+        m_outputs.push_back(made);
+        return made;
+    }
+    for (size_t tried = 0; tried < m_outputs.size(); ++tried) {
+        auto& slot = m_outputs[m_nextReplaced];
+        m_nextReplaced = (m_nextReplaced + 1) % m_outputs.size();
+        if (slot.use_count() == 1) {
+            slot = made;
+            break;
+        }
+    }
+    return made;
+}
+
 void HDXAudioConverter::convertInputBuffer(const std::shared_ptr<HDXAudioBuffer>& inputBuffer, int64_t inputSampleTime,
     const OutputBlock& outputBlock)
 {
@@ -141,8 +173,7 @@ void HDXAudioConverter::convertInputBuffer(const std::shared_ptr<HDXAudioBuffer>
         const int32_t made = vlesampler_advance_silence(m_sampler, int32_t(frames));
         if (made >= 0) {
             const int64_t t = m_clockConverter->convertInputSampleTime(inputSampleTime, frames, uint32_t(made), true);
-            auto output = HDXAudioBuffer::create(inputBuffer->channelCount(), uint32_t(made), m_outputSampleRate,
-                HDXAudioStorageInterleaved | HDXAudioStorageOptimizedSilence);
+            auto output = outputBuffer(uint32_t(made), true);
             outputBlock(output, t);
             return;
         }
@@ -173,7 +204,7 @@ void HDXAudioConverter::convertInputBuffer(const std::shared_ptr<HDXAudioBuffer>
     const int32_t made = vlesampler_resample(m_sampler, inputs, int32_t(channels), outputs, int32_t(channels), &consumed,
         int32_t(m_outputFrameCountMAX));
     const int64_t t = m_clockConverter->convertInputSampleTime(inputSampleTime, frames, uint32_t(made), false);
-    auto output = HDXAudioBuffer::create(inputBuffer->channelCount(), uint32_t(made), m_outputSampleRate, true, false);
+    auto output = outputBuffer(uint32_t(made), false);
     output->copyFromInterleavedFloats(m_samples.data());
 
     if (silent) {

@@ -20,8 +20,11 @@
 // in the audio.
 //
 // One thread drives a converter (the render path), setDriftRatio() included.
-// A conversion allocates only the output buffer; the scratch memory is sized
-// once, for the worst ratio.
+// The scratch memory is sized once, for the worst ratio. The buffer handed to
+// the output block is the converter's own: a later conversion reuses it once
+// nobody else holds it (its time attributes cleared), so that in steady state
+// a conversion allocates nothing; a caller that keeps the audio keeps the
+// buffer's reference or copies it.
 class HDXAudioConverter {
     struct PassKey {
         explicit PassKey() = default;
@@ -68,12 +71,16 @@ public:
 private:
     bool prepare();
     void steerElasticOffset(bool silent);
+    // A buffer of `frames` interleaved frames (optimized silence when `silence`): one kept from before when free.
+    std::shared_ptr<HDXAudioBuffer> outputBuffer(uint32_t frames, bool silence);
 
     double m_inputSampleRate;
     double m_outputSampleRate;
     bool m_driftCorrection;
     std::vector<float> m_samples; // output scratch, outputFrameCountMAX × channels, interleaved
     std::vector<float> m_input;   // input scratch for buffers that are not plain interleaved samples
+    std::vector<std::shared_ptr<HDXAudioBuffer>> m_outputs;   // handed out before; free when only this holds one
+    size_t m_nextReplaced = 0;
     vlesampler* m_sampler = nullptr;
     int32_t m_silentFramesUntilSteady = 0;
     bool m_resamplerHasAudibleTail = false;

@@ -6,6 +6,8 @@
 #include "ToneMeasure.h"
 
 #include "platform/Dispatch/testing/World.h"
+#include "platform/System/RealTimeRegion.h"
+#include "platform/System/testing/RealTimeGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -256,4 +258,77 @@ TEST(HDXAudioConverterDeathTest, AWrongBufferSizeStopsTheProcess)
             converter->convertInputBuffer(silence(2, 256, 44100), 0, [](const auto&, int64_t) { });
         },
         "Assertion failed: _inputFrameCount == \\[inputBuffer frameCount\\]  .*HDXAudioConverter.cpp:[0-9]+  \\(512 vs 256\\)");
+}
+
+TEST(HDXAudioConverter, ReusesAnOutputBufferOnlyOnceNobodyHoldsIt)
+{
+    World world;
+    auto converter = HDXAudioConverter::create(2, 512, HDXStableClock::create(44100), HDXStableClock::create(48000), true);
+    ASSERT_TRUE(converter);
+    EXPECT_TRUE(converter->setDriftRatio(1.0005));
+    converter->clockConverter()->setOutputFrameDriftLimit(4294967295u);
+    const auto held = convert(*converter, tones(512, 44100, 440, 440, 0), 0).buffer;
+    const std::vector<float> heldSamples(held->interleavedSamples(), held->interleavedSamples() + held->frameCount() * 2);
+    held->setAbsoluteTime(1234);
+    std::shared_ptr<HDXAudioBuffer> dropped;
+    const HDXAudioBuffer* droppedAddress = nullptr;
+    bool reused = false;
+    for (int block = 1; block < 200 && !reused; ++block) {
+        auto output = convert(*converter, tones(512, 44100, 1000, 1000, block * 512), block * 512).buffer;
+        ASSERT_NE(output, held) << "a held buffer is never handed out again";
+        if (block == 1) {
+            output->setAbsoluteTime(99);
+            dropped = output;
+            droppedAddress = output.get();
+            continue;
+        }
+        if (dropped) {
+            ASSERT_NE(output, dropped);
+        }
+        reused = dropped == nullptr && output.get() == droppedAddress;
+        if (block == 2)
+            dropped.reset();   // Now only the converter holds it: it may come back, its time stamp gone.
+        if (reused) {
+            EXPECT_EQ(output->absoluteTime(), 0u);
+        }
+    }
+    EXPECT_TRUE(reused) << "a buffer nobody holds comes back";
+    EXPECT_EQ(std::vector<float>(held->interleavedSamples(), held->interleavedSamples() + held->frameCount() * 2), heldSamples);
+    EXPECT_EQ(held->absoluteTime(), 1234u);
+}
+
+TEST(HDXAudioConverter, SteadyConversionAllocatesNothing)
+{
+    using platform::system::testing::RealTimeGuard;
+    if (!RealTimeGuard::isAvailable())
+        GTEST_SKIP() << "the counting guard is not linked in this build";
+    World world;
+    struct Row {
+        const char* name;
+        bool silent;
+    };
+    for (const Row& row : {Row {"sound", false}, Row {"silence past the tail", true}}) {
+        SCOPED_TRACE(row.name);
+        auto converter = HDXAudioConverter::create(2, 512, HDXStableClock::create(44100), HDXStableClock::create(44100), true);
+        ASSERT_TRUE(converter);
+        EXPECT_TRUE(converter->setDriftRatio(1.0002));
+        converter->clockConverter()->setOutputFrameDriftLimit(4294967295u);
+        std::vector<std::shared_ptr<HDXAudioBuffer>> inputs;
+        for (int block = 0; block < 64; ++block)
+            inputs.push_back(row.silent ? silence(2, 512, 44100) : tones(512, 44100, 440, 440, block * 512));
+        uint64_t frames = 0;
+        const HDXAudioConverter::OutputBlock count = [&](const std::shared_ptr<HDXAudioBuffer>& buffer, int64_t) {
+            frames += buffer->frameCount();
+        };
+        for (int block = 0; block < 32; ++block)   // Warm-up: the kept buffers of every length the ratio gives.
+            converter->convertInputBuffer(inputs[size_t(block)], block * 512, count);
+        RealTimeGuard guard;
+        {
+            platform::system::RealTimeRegion region;
+            for (int block = 32; block < 64; ++block)
+                converter->convertInputBuffer(inputs[size_t(block)], block * 512, count);
+        }
+        EXPECT_EQ(guard.heapCalls(), 0u) << guard.report();
+        EXPECT_GT(frames, 60u * 512);
+    }
 }
