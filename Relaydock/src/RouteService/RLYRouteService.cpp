@@ -17,7 +17,9 @@
 #include "RLYDeviceIdentity.h"
 #include "RLYDeviceList.h"
 #include "RLYManager.h"
+#include "RLYMirrorDeviceRenderer.h"
 #include "RLYNetworkDevice.h"
+#include "RLYNowPlaying.h"
 #include "RLYOverrideKeys.h"
 #include "RLYPickerWindow.h"
 #include "RLYSystemAudioOutputContext.h"
@@ -110,8 +112,24 @@ RLYRouteService::Environment RLYRouteService::Environment::system(int argc, char
     };
     environment.connectToTargetDevice = RLYConnectTargetDevice;
     environment.didCompleteInitialConnect = RLYWatchConnectedRoute;
-    environment.makeMirrorDevice = [](const RLYMirrorDeviceSettings& settings, ContextPtr) {
-        return std::make_shared<RLYStubMirrorDevice>(settings);
+    environment.makeMirrorDevice = [](const RLYMirrorDeviceSettings& settings, ContextPtr context,
+                                       const std::shared_ptr<RLYRouteService>& service) -> std::shared_ptr<RLYMirrorDevice> {
+        std::weak_ptr<RLYRouteService> weak = service;
+        RLYMirrorDeviceRenderer::Environment mirror;
+        mirror.device = service->contextDevice();
+        mirror.context = std::move(context);
+        mirror.sourcePlaying = &RLYNowPlaying::shared().isSourcePlaying;
+        mirror.reportedLatency = RLYManager::shared()->reportedLatency();
+        mirror.updateOutputState = [weak] {
+            auto self = weak.lock();
+            if (self && self->targetConnection())
+                (void)platform::concurrency::runTask(updateOutputStateOf, self->targetConnection());
+        };
+        mirror.rendererNeedsRecovery = [weak](std::string reason) {
+            if (auto self = weak.lock())
+                self->rendererNeedsRecovery(reason);
+        };
+        return RLYMirrorDeviceRenderer::create(settings, std::move(mirror));
     };
     environment.makeSystemAudioContext = [](const std::string& macAddress) {
         return RLYSystemAudioOutputContext::make(macAddress);
@@ -435,7 +453,7 @@ void RLYRouteService::updateRenderDevice()
         m_mirrorDevice->tearDown("mirror replacement");
         m_mirrorDevice.reset();
     }
-    m_mirrorDevice = m_environment.makeMirrorDevice(wanted, m_context);
+    m_mirrorDevice = m_environment.makeMirrorDevice(wanted, m_context, shared_from_this());
     if (m_mirrorDevice && m_context && m_context->isRouteConnected())
         m_mirrorDevice->outputDeviceChanged();
 }

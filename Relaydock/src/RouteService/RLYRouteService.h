@@ -75,7 +75,9 @@ public:
         std::function<platform::concurrency::Async<void>(std::shared_ptr<RLYRouteService> service,
             std::shared_ptr<RLYPickerSelection> window)>
             connectToTargetDevice;
-        std::function<std::shared_ptr<RLYMirrorDevice>(const RLYMirrorDeviceSettings& settings, ContextPtr context)>
+        // The renderer of the receiver; `service` is the one asking, for the calls the renderer makes back.
+        std::function<std::shared_ptr<RLYMirrorDevice>(const RLYMirrorDeviceSettings& settings, ContextPtr context,
+            const std::shared_ptr<RLYRouteService>& service)>
             makeMirrorDevice;
         // The context of a receiver the system reaches only as its own output, tagged with its MAC.
         std::function<ContextPtr(const std::string& macAddress)> makeSystemAudioContext;
@@ -84,7 +86,7 @@ public:
 
         // The process's own: _exit, real signals and watches, the hosted
         // picker (the scripted one of $RLY_ROUTE_SERVICE_PICKER when that is
-        // set), the stub mirror device, the
+        // set), the mirror device renderer, the
         // target connection, the system audio context and the route's watchers.
         static Environment system(int argc, char** argv);
     };

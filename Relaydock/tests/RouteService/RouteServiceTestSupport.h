@@ -160,7 +160,8 @@ protected:
         environment.connectToTargetDevice = RLYConnectTargetDevice;
         environment.didCompleteInitialConnect = RLYWatchConnectedRoute;
         auto mirrors = this->mirrors;
-        environment.makeMirrorDevice = [mirrors](const RLYMirrorDeviceSettings& settings, RLYRouteService::ContextPtr) {
+        environment.makeMirrorDevice = [mirrors](const RLYMirrorDeviceSettings& settings, RLYRouteService::ContextPtr,
+                                            const std::shared_ptr<RLYRouteService>&) {
             auto mirror = std::make_shared<RLYStubMirrorDevice>(settings);
             mirrors->push_back(mirror);
             return mirror;
