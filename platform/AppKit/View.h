@@ -223,6 +223,13 @@ public:
     void setWantsLayer(bool wants) { m_wantsLayer = wants; }
     const std::shared_ptr<quartz::Layer>& layer() const { return m_layer; }
     void setLayer(std::shared_ptr<quartz::Layer> layer) { m_layer = std::move(layer); }
+    // Only stored, in the platform's numbers (redraw 1: when marked as
+    // needing display; placement 0: both axes scaled independently): these
+    // layers draw afresh at every render.
+    int64_t layerContentsRedrawPolicy() const { return m_layerContentsRedrawPolicy; }
+    void setLayerContentsRedrawPolicy(int64_t policy) { m_layerContentsRedrawPolicy = policy; }
+    int64_t layerContentsPlacement() const { return m_layerContentsPlacement; }
+    void setLayerContentsPlacement(int64_t placement) { m_layerContentsPlacement = placement; }
 
 private:
     friend class Window;
@@ -242,6 +249,8 @@ private:
     bool m_hidden = false;
     CGFloat m_alpha = 1;
     bool m_wantsLayer = false;
+    int64_t m_layerContentsRedrawPolicy = 0;
+    int64_t m_layerContentsPlacement = 0;
     std::shared_ptr<quartz::Layer> m_layer;
     std::weak_ptr<View> m_superview;
     std::vector<std::shared_ptr<View>> m_subviews;

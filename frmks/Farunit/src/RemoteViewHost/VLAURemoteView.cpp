@@ -114,6 +114,8 @@ VLAURemoteView::VLAURemoteView(CGRect frame) : View(frame)
     VLAUInstallBackgroundTouchHook();
     setWantsLayer(true);
     setLayer(platform::quartz::Layer::create());
+    setLayerContentsRedrawPolicy(1);
+    setLayerContentsPlacement(0);
     layer()->setFrame(CGRectMake(0, 0, frame.size.width, frame.size.height));
     noteMissingLayerHostClass();
     // Without the class the view never shows content; everything else still works.

@@ -223,6 +223,8 @@ TEST_F(HostedViewWithoutLayerHosts, TheViewSaysSoOnceAndNeverShowsContentButStil
     EXPECT_NE(log.find(line), std::string::npos) << log;
     EXPECT_EQ(view->remoteLayer(), nullptr);
     EXPECT_TRUE(view->layer()->sublayers().empty());
+    EXPECT_EQ(view->layerContentsRedrawPolicy(), 1) << "the rest of the set-up is done all the same";
+    EXPECT_EQ(view->layerContentsPlacement(), 0);
 
     testing::internal::CaptureStderr();
     auto another = VLAURemoteView::create(CGRectMake(0, 0, 50, 50));
