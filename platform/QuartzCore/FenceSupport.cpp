@@ -3,6 +3,7 @@
 
 #include "platform/Dispatch/Queue.h"
 #include "platform/Mach/Mach.h"
+#include "platform/ObjectRuntime/ClassRegistry.h"
 #include "platform/QuartzCore/Transaction.h"
 
 #include <atomic>
@@ -14,6 +15,30 @@ namespace {
 
 std::atomic<bool> s_available = true;
 std::atomic<uint64_t> s_reported = 0;
+
+void offerSendRightClass(bool offered)
+{
+    using runtime::ClassRegistry;
+    if (offered)
+        ClassRegistry::registerClass(std::make_shared<runtime::RuntimeClass>(FenceSupport::kSendRightClassName));
+    else
+        ClassRegistry::unregisterClass(FenceSupport::kSendRightClassName);
+}
+
+// Registered once, on first use of fence support or before `main`, whichever
+// comes first: code that decides once whether fences can cross processes may
+// run while static objects are still being made, and asks `available()`
+// before it looks the class up.
+bool sendRightClassOffered()
+{
+    static const bool offered = [] {
+        offerSendRightClass(true);
+        return true;
+    }();
+    return offered;
+}
+
+const bool s_offeredBeforeMain = sendRightClassOffered();
 
 // The maker's receive right, let go with the last block that holds it: the
 // timer's, when it fires or is dropped unrun.
@@ -29,12 +54,15 @@ struct KeptFence {
 
 bool FenceSupport::available()
 {
+    (void)sendRightClassOffered();
     return s_available;
 }
 
 void FenceSupport::setAvailable(bool available)
 {
+    (void)sendRightClassOffered();
     s_available = available;
+    offerSendRightClass(available);
 }
 
 mach::PortName FenceSupport::synchronizeDrawingAcrossProcesses(std::function<void()> preCommit)

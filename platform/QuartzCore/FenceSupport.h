@@ -9,7 +9,9 @@
 // live; a joiner that comes later still finds a dead name and joins nothing.
 // Every right goes through the port space, so a test can count that each is
 // released exactly once. Present unless switched off, as the platform's
-// private classes are. Main thread.
+// private classes are; so is the private class of fence send rights, which
+// code that hands fences to another process looks up by name: registered as
+// the process starts, wherever this object is linked. Main thread.
 
 #include "platform/Dispatch/Clock.h"
 #include "platform/Mach/MachTypes.h"
@@ -22,7 +24,9 @@ class FenceSupport {
 public:
     // Whether fences are offered on this system.
     static bool available();
+    // Also registers or takes away the send rights' class.
     static void setAvailable(bool available);
+    static constexpr const char* kSendRightClassName = "NSVB_ViewServiceXPCMachSendRight";
 
     // A fence of this process's next commit: the send right, which the
     // caller hands on and releases in `preCommit` (run before that commit).

@@ -3,8 +3,10 @@
 
 #include "platform/Foundation/KeyedUnarchiver.h"
 #include "platform/ObjectRuntime/ClassRegistry.h"
+#include "platform/QuartzCore/FenceSupport.h"
 
 #include <limits>
+#include <string_view>
 
 using platform::Result;
 using platform::foundation::Value;
@@ -193,9 +195,13 @@ const VLAURemoteViewClassSet& VLAURemoteViewInterface::allowedClasses()
     return classes;
 }
 
+static_assert(std::string_view(VLAURemoteViewFenceClassName) == platform::quartz::FenceSupport::kSendRightClassName);
+
 bool VLAURemoteViewInterface::fencesAvailable()
 {
-    static const bool available = platform::runtime::ClassRegistry::lookUpClass(VLAURemoteViewFenceClassName) != nullptr;
+    // Asking the platform's fence support first links the object that registers the class as the process starts.
+    static const bool available = platform::quartz::FenceSupport::available()
+        && platform::runtime::ClassRegistry::lookUpClass(VLAURemoteViewFenceClassName) != nullptr;
     return available;
 }
 

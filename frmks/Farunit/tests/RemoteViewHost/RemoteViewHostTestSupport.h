@@ -177,13 +177,6 @@ private:
     std::shared_ptr<State> m_state;
 };
 
-// The platform offers fences here: the class exists before the interfaces are first built.
-inline const bool s_fencesOffered = [] {
-    platform::runtime::ClassRegistry::registerClass(
-        std::make_shared<platform::runtime::RuntimeClass>(VLAURemoteViewFenceClassName));
-    return true;
-}();
-
 inline const char* const kBootstrap = "bootstrapWithParameters:reply:";
 inline const char* const kAssociate =
     "associateWithHostViewFrame:windowNumber:scaleFactor:isKeyWindow:isFirstResponder:windowLevel:reply:";
@@ -224,7 +217,6 @@ struct RecordingRendezvous : VLAURemoteViewRendezvousWindows {
 struct HostedView : ::testing::Test {
     void SetUp() override
     {
-        (void)s_fencesOffered;
         Dictionary answer;
         answer.set(Value(VLAURemoteViewServiceProcessIdentifierKey), Value(int32_t(4242)));
         service.answerWith(kBootstrap, {Value(answer), Value()});

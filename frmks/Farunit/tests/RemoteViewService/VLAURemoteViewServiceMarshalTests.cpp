@@ -49,13 +49,6 @@ using namespace green_guest;
 
 namespace {
 
-// The platform offers fences here: both classes exist before the interfaces are first built.
-const bool s_fencesOffered = [] {
-    platform::runtime::ClassRegistry::registerClass(
-        std::make_shared<platform::runtime::RuntimeClass>(VLAURemoteViewFenceClassName));
-    return true;
-}();
-
 class SizingController : public platform::appkit::ViewController, public VLAURemoteGuestViewControllerHooks {
 public:
     std::string className() const override { return "SizingController"; }

@@ -37,6 +37,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 
 using namespace std::chrono_literals;
 using platform::foundation::Dictionary;
@@ -155,9 +156,21 @@ protected:
     {
         const auto settings = std::filesystem::path(m_folder.path()) / "host-settings";
         std::filesystem::create_directories(settings);
+        m_hostLog = (std::filesystem::path(m_folder.path()) / "host.log").string();
         m_host = std::make_unique<HostProcess>(FARUNIT_HOST_PROGRAM,
-            std::vector<std::string> {environment, "XDG_CONFIG_HOME=" + settings.string()});
+            std::vector<std::string> {environment, "XDG_CONFIG_HOME=" + settings.string()}, m_hostLog);
         ASSERT_GT(m_host->pid(), 0);
+    }
+    // The messages the host refused, as it reported them on its standard error.
+    std::vector<std::string> droppedByHost() const
+    {
+        std::vector<std::string> dropped;
+        std::ifstream log(m_hostLog);
+        for (std::string line; std::getline(log, line);) {
+            if (line.starts_with("XPC: dropped"))
+                dropped.push_back(line);
+        }
+        return dropped;
     }
 
     // Whether the host serves its name within `patience`: an editor request for nothing registered is answered.
@@ -240,6 +253,7 @@ protected:
     std::shared_ptr<platform::appkit::Window> m_window;
     std::shared_ptr<platform::xpc::Connection> m_probe;
     std::unique_ptr<HostProcess> m_host;
+    std::string m_hostLog;
 };
 
 TEST_F(EditorProcessTest, TheHostsEditorShowsWholeInTheContainerDrawnByTheHost)
@@ -272,6 +286,7 @@ TEST_F(EditorProcessTest, TheHostsEditorShowsWholeInTheContainerDrawnByTheHost)
     const auto saved = std::filesystem::path(m_folder.path()) / "editor.png";
     ASSERT_TRUE(drawn(*m_window)->writePNG(saved).ok());
     EXPECT_GT(std::filesystem::file_size(saved), 0u);
+    EXPECT_EQ(droppedByHost(), std::vector<std::string> {});
 }
 
 TEST_F(EditorProcessTest, AResizableEditorFromTheHostFollowsTheContainersSize)
@@ -294,6 +309,8 @@ TEST_F(EditorProcessTest, AResizableEditorFromTheHostFollowsTheContainersSize)
         return now && now->frame().size.width > before.width && now->frame().size.height > before.height;
     }, 10s)) << before.width << " × " << before.height;
     EXPECT_LE(remote->frame().size.width, platform::audiotoolbox::kResizableTestEditorMaximumWidth);
+    // The geometry changes went to the host with their fences, and none was refused there.
+    EXPECT_EQ(droppedByHost(), std::vector<std::string> {});
 }
 
 TEST_F(EditorProcessTest, AHostThatDiesWhileTheEditorIsShownLeavesTheContainerSayingItsServiceRestarts)

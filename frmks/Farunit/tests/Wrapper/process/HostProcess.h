@@ -6,6 +6,7 @@
 #include "platform/Dispatch/Clock.h"
 #include "platform/Dispatch/RunLoop.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -24,8 +25,8 @@ namespace WrapperTestSupport {
 class HostProcess {
 public:
     // `program`: the host executable; it inherits this process's environment, its bootstrap folder included, and
-    // the `extra` entries.
-    explicit HostProcess(std::string program, const std::vector<std::string>& extra = {})
+    // the `extra` entries. With `errorLog`, its standard error goes to that file, for a test to read.
+    explicit HostProcess(std::string program, const std::vector<std::string>& extra = {}, const std::string& errorLog = {})
     {
         std::vector<std::string> environment;
         for (char** entry = environ; *entry; ++entry)
@@ -37,8 +38,13 @@ public:
             envp.push_back(entry.data());
         envp.push_back(nullptr);
         char* argv[] = {program.data(), nullptr};
-        if (::posix_spawn(&m_pid, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
+        posix_spawn_file_actions_t actions;
+        ::posix_spawn_file_actions_init(&actions);
+        if (!errorLog.empty())
+            ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (::posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv, envp.data()) != 0)
             m_pid = -1;
+        ::posix_spawn_file_actions_destroy(&actions);
     }
     ~HostProcess() { kill(); }
     HostProcess(const HostProcess&) = delete;
