@@ -286,7 +286,11 @@ CGSize VLAUView::largestSizeOnScreen() const
         holding = current->screen();
     if (!holding)
         holding = platform::appkit::Screen::mainScreen();
-    const CGRect visible = holding ? holding->visibleFrame() : CGRectZero;
+    // A session without screens has nothing to fit to; squeezing the editor to the smallest side would leave only
+    // 40 points of it in its container.
+    if (!holding)
+        return CGSizeMake(DBL_MAX, DBL_MAX);
+    const CGRect visible = holding->visibleFrame();
     return CGSizeMake(std::max(visible.size.width - m_windowExtraSize.width, VLAUEditorMinimumSide),
         std::max(visible.size.height - m_windowExtraSize.height, VLAUEditorMinimumSide));
 }

@@ -72,15 +72,20 @@ TEST_F(EditorContainerTest, AResizableEditorIsFittedToTheScreenShortlyAfterItsWi
         const char* name;
         bool fixWidth;
         bool fixHeight;
+        int screenHeight;   // 0: the session has no screen.
         CGSize fitted;
     };
     const std::vector<Case> cases {
-        {"only the height resizes", true, false, {800, 700}},
-        {"neither side resizes", true, true, {800, 900}},
+        {"only the height resizes", true, false, 700, {800, 700}},
+        {"neither side resizes", true, true, 700, {800, 900}},
+        {"no screen to fit to", true, false, 0, {800, 900}},
     };
-    useScreenOfHeight(700);
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
+        if (row.screenHeight > 0)
+            useScreenOfHeight(row.screenHeight);
+        else
+            platform::appkit::Screen::setScene(nullptr);
         auto editor = editorFixing(CGSizeMake(800, 900), row.fixWidth, row.fixHeight);
         m_source->makeView = [editor] { return editor; };
         auto container = VLAUView::create(loaded(), {}, genericProvider());

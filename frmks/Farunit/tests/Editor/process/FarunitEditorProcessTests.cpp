@@ -297,8 +297,28 @@ TEST_F(EditorProcessTest, AResizableEditorFromTheHostFollowsTheContainersSize)
     ASSERT_TRUE(pumpUntil([&] { auto remote = remoteView(); return remote && remote->hostingContent(); }, 20s))
         << "the host's editor never came: " << describe();
     auto remote = remoteView();
+    // The host's pixels fill the whole remote view, which keeps the editor's size in the host (its fitting size, its
+    // minimum):
+    // the backdrop shows in all four corners, not only somewhere inside.
+    const auto fillsRemoteView = [&] {
+        const CGRect area = remote->viewFrameInScreen();
+        const CGPoint corners[] = {{area.origin.x + 6, area.origin.y + 6},
+            {area.origin.x + area.size.width - 6, area.origin.y + 6}, {area.origin.x + 6, area.origin.y + area.size.height - 6},
+            {area.origin.x + area.size.width - 6, area.origin.y + area.size.height - 6}};
+        auto bitmap = drawn(*m_window);
+        for (const CGPoint& corner : corners) {
+            if (!shows(*bitmap, corner, kEditorBackdrop))
+                return false;
+        }
+        return true;
+    };
     EXPECT_TRUE(pumpUntil([&] { return showsBackdrop(*drawn(*m_window), remote->viewFrameInScreen()); }, 10s))
         << std::hex << centreColour();
+    // A second or so for the container's fit to the screen, which once squeezed the editor to 40 × 40.
+    pumpUntil([] { return false; }, 1s);
+    EXPECT_EQ(remote->frame().size, CGSizeMake(platform::audiotoolbox::kResizableTestEditorMinimumWidth,
+                                         platform::audiotoolbox::kResizableTestEditorMinimumHeight));
+    EXPECT_TRUE(pumpUntil(fillsRemoteView, 10s)) << std::hex << centreColour();
 
     // A larger container: the resizable editor grows with it, as far as its own limits let it.
     const CGSize before = remote->frame().size;
