@@ -91,7 +91,7 @@ public:
     bool isTearingDown() const override { return m_tornDown.load(); }
 
     // A new grandmaster: playback that runs or starts restarts at the next input.
-    void handleGrandmasterChange();
+    void handleGrandmasterChange() override;
 
     // Graph queue, real-time: one cycle of the graph's sink, deinterleaved.
     // Input of another shape than 2 channels and 1 to renderFrameCount()

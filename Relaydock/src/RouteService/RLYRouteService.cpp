@@ -197,6 +197,13 @@ void RLYRouteService::rendererNeedsRecovery(const std::string& reason)
     terminate(3, "renderer stalled: " + reason);
 }
 
+void RLYRouteService::grandmasterDidChange()
+{
+    auto mirror = mirrorDevice();
+    if (mirror && !mirror->isTearingDown())
+        mirror->handleGrandmasterChange();
+}
+
 std::shared_ptr<RLYMirrorDevice> RLYRouteService::mirrorDevice() const
 {
     std::lock_guard lock(m_renderDeviceUpdateLock);
@@ -357,6 +364,10 @@ void RLYRouteService::launch()
             self->reloadDeviceOverride();
     });
     updateRenderDevice();
+    m_grandmasterMonitor = std::make_unique<RLYPTPGrandmasterMonitor>(Queue::main(), [weak](uint64_t, uint64_t) {
+        if (auto self = weak.lock())
+            self->grandmasterDidChange();
+    });
 
     // The parent alone may talk on this port: its names are in the process list for anyone to read.
     m_messagePort = Port::create(m_config->remotePort, m_config->localPort, [weak] { return parentDisconnected(weak); },

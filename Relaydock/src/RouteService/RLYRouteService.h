@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "RLYMessagePort.h"
+#include "RLYPTPGrandmasterMonitor.h"
 #include "RLYRouteMessages.h"
 #include "RLYRouteServiceSeams.h"
 #include "RLYTargetConnection.h"
@@ -105,6 +106,8 @@ public:
     void updateRenderDevice();
     // Main actor.
     void rendererNeedsRecovery(const std::string& reason);
+    // Main queue: the time domain's grandmaster changed; the mirror device, unless it is ending, resyncs.
+    void grandmasterDidChange();
     // The cause a signal or the parent's exit ends the process with.
     void receivedSignal(int signal) { terminate(0, "received signal " + std::to_string(signal)); }
 
@@ -158,6 +161,7 @@ private:
     std::vector<std::shared_ptr<void>> m_cancellable;   // Main thread.
     std::vector<platform::combine::AnyCancellable> m_subscriptions;   // Main thread.
     std::shared_ptr<RLYTargetConnection> m_targetConnection;          // Main actor.
+    std::unique_ptr<RLYPTPGrandmasterMonitor> m_grandmasterMonitor;   // Made at launch.
 };
 
 // The receiver connected through the window by a new RLYTargetConnection

@@ -118,6 +118,18 @@ int RLYStubMirrorDevice::outputDeviceChanges() const
     return m_outputDeviceChanges;
 }
 
+void RLYStubMirrorDevice::handleGrandmasterChange()
+{
+    std::lock_guard lock(m_mutex);
+    ++m_grandmasterChanges;
+}
+
+int RLYStubMirrorDevice::grandmasterChanges() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_grandmasterChanges;
+}
+
 std::vector<std::string> RLYStubMirrorDevice::tearDownReasons() const
 {
     std::lock_guard lock(m_mutex);

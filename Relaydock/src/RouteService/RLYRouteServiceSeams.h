@@ -89,6 +89,8 @@ public:
     virtual bool running() const = 0;
     virtual void setRunning(bool running) = 0;
     virtual void outputDeviceChanged() = 0;
+    // The time domain's grandmaster changed: playback that runs restarts.
+    virtual void handleGrandmasterChange() = 0;
     // No silent time and its synchroniser's rate above 0.
     virtual bool isRendering() const = 0;
     virtual void tearDown(std::string reason) = 0;
@@ -103,12 +105,14 @@ public:
     bool running() const override;
     void setRunning(bool running) override;
     void outputDeviceChanged() override;
+    void handleGrandmasterChange() override;
     // It renders nothing.
     bool isRendering() const override { return false; }
     void tearDown(std::string reason) override;
     bool isTearingDown() const override;
 
     int outputDeviceChanges() const;
+    int grandmasterChanges() const;
     // Every reason it was torn down with, the first first.
     std::vector<std::string> tearDownReasons() const;
 
@@ -117,5 +121,6 @@ private:
     mutable std::mutex m_mutex;
     bool m_running = false;               // Guarded by m_mutex.
     int m_outputDeviceChanges = 0;        // Guarded by m_mutex.
+    int m_grandmasterChanges = 0;         // Guarded by m_mutex.
     std::vector<std::string> m_reasons;   // Guarded by m_mutex.
 };

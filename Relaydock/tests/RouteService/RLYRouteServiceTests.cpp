@@ -322,3 +322,17 @@ TEST(RouteServicePickerOutcome, OnlyTheFourFormsAreRead)
 }
 
 } // namespace
+
+TEST_F(RouteService, AGrandmasterChangeReachesTheMirrorDeviceUnlessItIsEnding)
+{
+    startLinked();
+    ASSERT_EQ(mirrors->size(), 1u);
+    service->grandmasterDidChange();
+    EXPECT_EQ(mirrors->front()->grandmasterChanges(), 1);
+    mirrors->front()->tearDown("ending");
+    service->grandmasterDidChange();
+    EXPECT_EQ(mirrors->front()->grandmasterChanges(), 1) << "a device tearing down is left alone";
+    service->terminate(0, "done");
+    appPort->invalidate();
+    world.runUntilIdle();
+}
