@@ -2,6 +2,7 @@
 #include "CommandLine.h"
 #include "Daemon.h"
 
+#include "HDXGraphRegistry.h"
 #include "HDXProcessStateProvider.h"
 #include "NSRunningApplication+HDX.h"
 #include "platform/Mach/Bootstrap.h"
@@ -86,6 +87,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "orbaudiod: %s\n", daemon.error().message.c_str());
         return 1;
     }
+    // The graphs this process runs send to receivers in its clients, which it finds through its own registrar.
+    HDXGraphRegistry::sharedGraphRegistry()->followRegistrar([raw = daemon.value().get()](platform::mach::PortName notifier) {
+        return raw->connectOwnGraphRegistrar(notifier);
+    });
     std::fprintf(stderr, "orbaudiod: serving \"%s\" (version %s) on %s\n", options.bootstrapName.c_str(),
         options.version.c_str(), platform::mach::bootstrapSocketPath(options.bootstrapName).c_str());
     // Whoever started us learns that the name is served, without polling for it.

@@ -11,6 +11,7 @@
 #include "HDXDevice.h"
 #include "HDXDeviceQueries.h"
 #include "HDXDispatchQueue.h"
+#include "HDXSessionRunner.h"
 #include "HDXTapConfig.h"
 #include "HDXTimeBase.h"
 #include "RLYDebugLog.h"
@@ -26,6 +27,7 @@
 namespace {
 
 constexpr uint32_t kChannels = 2;
+constexpr uint32_t kSessionFrameCount = 512;
 
 std::string describe(const void* object, const std::shared_ptr<HDXDevice>& device)
 {
@@ -152,6 +154,10 @@ std::shared_ptr<platform::media::SampleBufferAudioRenderer> RLYMirrorDeviceRende
         renderer->setAudioOutputDeviceUniqueID(clockUID);
     }
     renderer->setAudioTimePitchAlgorithm(platform::media::TimePitchAlgorithm::TimeDomain);
+    // The timeline keeps a whole sync latency and the chunk being made queued; a renderer that wanted no more than
+    // its default second would stop asking for chunks long before the first one plays, and the pending queue would
+    // overflow into a stall.
+    renderer->setReadyAheadLimit(platform::media::Time::withSeconds(m_renderSettings.targetLatency() + 1.0, 1000));
     return renderer;
 }
 
@@ -181,6 +187,11 @@ void RLYMirrorDeviceRenderer::buildGraph()
     graph->addNode(sink);
     graph->addLinkFromOutput(receiver, sink);
     m_graphRunner = WLHDXGraphRunner::initWithQueue(m_graphQueue);
+    // The graph has no device of its own to set its session's format: without one the session would run at the
+    // audio system's default rate, not the rate the sender sends and the chunks are stamped at. Short cycles keep
+    // the receiver node's buffer, and so the timeline's input, even.
+    (void)m_graphRunner->sessionRunner()->setSampleRate(m_settings.sampleRate);
+    (void)m_graphRunner->sessionRunner()->setFrameCount(std::min<uint32_t>(kSessionFrameCount, m_renderFrameCount));
     graph->setRunner(m_graphRunner);
     m_graph = std::move(graph);
 }

@@ -1,6 +1,9 @@
 // NetReceiverProcess: a receiver process a test starts, its ports read from its ready line, and stopped whatever happens.
 #pragma once
 
+#include "NetReceiverClient.h"
+#include "NetReceiverProtocol.h"
+
 #include "platform/Dispatch/testing/World.h"
 #include "platform/System/ChildProcess.h"
 
@@ -9,6 +12,8 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <variant>
 #include <string>
 #include <vector>
 
@@ -52,9 +57,30 @@ public:
     uint16_t audioPort() const { return m_audioPort; }
     pid_t pid() const { return m_child ? m_child->pid() : 0; }
 
+    // What the receiver counted so far, asked over a statistics connection of
+    // the test's own (made at the first call); none when it does not answer within 2 s.
+    std::optional<netreceiver::Statistics> statistics()
+    {
+        if (!m_statistics && ready())
+            m_statistics = netreceiver::ReceiverConnection::open(m_controlPort, std::chrono::seconds(2));
+        if (!m_statistics || !m_statistics->send(netreceiver::StatisticsRequest {}))
+            return std::nullopt;
+        // Positions come only to the sender; anything else than the answer is skipped.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (std::chrono::steady_clock::now() < deadline) {
+            auto reply = m_statistics->awaitReply(std::chrono::milliseconds(100));
+            if (reply && std::holds_alternative<netreceiver::Statistics>(*reply))
+                return std::get<netreceiver::Statistics>(*reply);
+            if (m_statistics->isClosed())
+                break;
+        }
+        return std::nullopt;
+    }
+
     // SIGTERM and the end of its input, then SIGKILL if it has not ended within 5 s; answers its wait status.
     int stop()
     {
+        m_statistics.reset();
         if (m_input >= 0) {
             ::close(m_input);
             m_input = -1;
@@ -104,6 +130,7 @@ private:
     }
 
     std::shared_ptr<platform::system::ChildProcess> m_child;
+    std::unique_ptr<netreceiver::ReceiverConnection> m_statistics;
     int m_input = -1, m_output = -1;
     int m_status = -1;
     uint16_t m_controlPort = 0, m_audioPort = 0;

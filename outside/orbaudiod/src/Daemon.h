@@ -59,6 +59,12 @@ public:
     size_t clientCount() const;
     // The process identifier the check-in reports now. Any thread.
     int32_t processID() const { return m_processID.load(); }
+    // For the daemon process's own graph registry (HDXGraphRegistry::followRegistrar), so that the graphs it runs
+    // send to receivers in its clients. Any thread.
+    platform::Result<platform::mach::PortName> connectOwnGraphRegistrar(platform::mach::PortName notifier)
+    {
+        return m_families.connectOwnGraphRegistrar(notifier);
+    }
 
     Daemon(const Daemon&) = delete;
     Daemon& operator=(const Daemon&) = delete;

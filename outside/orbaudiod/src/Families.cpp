@@ -78,6 +78,24 @@ Answer Families::answer(Request& request, const std::string& client, FollowUp& f
     }
 }
 
+platform::Result<PortName> Families::connectOwnGraphRegistrar(PortName notifier)
+{
+    // In this process the notifier's name is its receive right: the registrar gets a send right of its own under it.
+    if (insertRight(notifier, notifier, MACH_MSG_TYPE_MAKE_SEND) != KERN_SUCCESS)
+        return platform::Error {"orbaudiod", KERN_INVALID_RIGHT, "no send right to the registry's notifier"};
+    Request request;
+    request.id = 4896;
+    request.port = notifier;
+    const Answer answer = m_registrar.connect(request);
+    if (isValidName(request.port))
+        (void)deallocate(request.port);
+    if (answer.code != 0 || !isValidName(answer.port))
+        return platform::Error {"orbaudiod", answer.code, "the graph registrar took no client"};
+    if (insertRight(answer.port, answer.port, MACH_MSG_TYPE_MAKE_SEND) != KERN_SUCCESS)
+        return platform::Error {"orbaudiod", KERN_INVALID_RIGHT, "no send right to the registrar port"};
+    return answer.port;
+}
+
 Answer Families::dataAnswer(Request& request, const std::string& client, FollowUp& followUp)
 {
     const Routine* routine = serverRoutine(request.id);

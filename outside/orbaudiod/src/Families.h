@@ -62,6 +62,10 @@ public:
     void setProcessID(int32_t pid) { m_graphs.setProcessID(pid); }
     // Where the deaths of the rights that meters, taps and captures hold are told.
     void setDeathPort(platform::mach::PortName port) { m_links.setDeathPort(port); }
+    // The daemon's own graphs as a client of its graph registrar: takes the
+    // notifier's send right and answers a send right to a registrar port of
+    // their own. The registrar serves on its own thread, so any thread.
+    platform::Result<platform::mach::PortName> connectOwnGraphRegistrar(platform::mach::PortName notifier);
     // Gives up the names it serves besides the daemon's own (the XPC service's).
     void stopServing() { m_services.stopServing(); }
 

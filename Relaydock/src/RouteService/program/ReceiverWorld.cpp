@@ -1,14 +1,13 @@
 // ReceiverWorld: announces the world's receivers and answers a press on their rows from the receivers themselves.
 #include "ReceiverWorld.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
 
-#include "NetReceiverClient.h"
+#include "NetReceiverRoute.h"
 #include "NetReceiverWorld.h"
 #include "platform/Routing/RoutePicker.h"
 
@@ -17,47 +16,56 @@ namespace {
 using platform::routing::ScriptedReceiverBehaviour;
 using Kind = ScriptedReceiverBehaviour::Kind;
 
-constexpr auto kReceiverTimeout = std::chrono::milliseconds(1000);
-
-// The control connections of receivers that accepted, kept open while the process lives.
-std::mutex s_connectionsLock;
-std::vector<std::unique_ptr<netreceiver::ReceiverConnection>>& acceptedConnections()
+// The routes to receivers that accepted, kept while the process lives.
+std::mutex s_routesLock;
+std::vector<std::shared_ptr<netreceiver::ReceiverRoute>>& acceptedRoutes()
 {
-    static auto* connections = new std::vector<std::unique_ptr<netreceiver::ReceiverConnection>>();   // Never destroyed.
-    return *connections;
+    static auto* routes = new std::vector<std::shared_ptr<netreceiver::ReceiverRoute>>();   // Never destroyed.
+    return *routes;
 }
 
-ScriptedReceiverBehaviour ask(uint16_t controlPort)
+// The system no longer routes to a receiver that went.
+void dropDevice(const std::weak_ptr<platform::routing::OutputContext>& weak, const std::string& ID)
 {
-    auto connection = netreceiver::ReceiverConnection::open(controlPort, kReceiverTimeout);
-    if (!connection || !connection->send(netreceiver::Hello {}))
-        return {.kind = Kind::refuse};
-    auto reply = connection->awaitReply(kReceiverTimeout);
-    if (reply && std::holds_alternative<netreceiver::Accepted>(*reply)) {
-        std::lock_guard lock(s_connectionsLock);
-        acceptedConnections().push_back(std::move(connection));
-        return {.kind = Kind::connect};
+    auto context = weak.lock();
+    if (!context)
+        return;
+    auto devices = context->outputDevices();
+    std::erase_if(devices, [&](const auto& device) { return device->ID() == ID; });
+    context->setOutputDevices(std::move(devices));
+}
+
+ScriptedReceiverBehaviour ask(const netreceiver::ReceiverEntry& entry, const RoutedContext& routedContext)
+{
+    const auto device = netreceiver::outputDeviceDescription(entry);
+    std::weak_ptr<platform::routing::OutputContext> context = routedContext ? routedContext() : nullptr;
+    auto route = netreceiver::ReceiverRoute::open(entry, [context, ID = device.ID] { dropDevice(context, ID); });
+    if (route) {
+        std::lock_guard lock(s_routesLock);
+        acceptedRoutes().push_back(std::move(route).value());
+        return {.kind = Kind::connect, .device = device};
     }
-    if (reply && std::holds_alternative<netreceiver::PasswordRequired>(*reply))
+    if (route.error().domain == platform::media::kNetworkOutputErrorDomain
+        && route.error().code == platform::media::kNetworkOutputPasswordRequired)
         return {.kind = Kind::password};
     return {.kind = Kind::refuse};
 }
 
 } // namespace
 
-void joinReceiverWorld()
+void joinReceiverWorld(RoutedContext routedContext)
 {
     const char* folder = std::getenv("TONARA_RECEIVER_WORLD");
     if (!folder || !*folder)
         return;
-    std::map<std::string, uint16_t> ports;
+    std::map<std::string, netreceiver::ReceiverEntry> entries;
     for (const auto& entry : netreceiver::announceEntries(folder))
-        ports[entry.name] = entry.controlPort;
+        entries[entry.name] = entry;
     platform::routing::ScriptedReceivers::shared().setResolver(
-        [ports](const std::string& name) -> std::optional<ScriptedReceiverBehaviour> {
-            auto port = ports.find(name);
-            if (port == ports.end())
+        [entries, routedContext](const std::string& name) -> std::optional<ScriptedReceiverBehaviour> {
+            auto entry = entries.find(name);
+            if (entry == entries.end())
                 return std::nullopt;
-            return ask(port->second);
+            return ask(entry->second, routedContext);
         });
 }

@@ -450,7 +450,7 @@ void HDXGraphRegistry::_audiodDidConnect()
         if (auto self = weak.lock())
             self->_synchronize();
     });
-    auto registrar = m_client->connectGraphRegistrar(port);
+    auto registrar = m_registrarConnector ? m_registrarConnector(port) : m_client->connectGraphRegistrar(port);
     if (!registrar) {
         ZLLogf(ZLLogLevelError, "connectGraphRegistrar: %@\n", registrar.error().message);
         return;
@@ -466,6 +466,17 @@ void HDXGraphRegistry::_audiodDidConnect()
     // A new registrar knows nothing of this process yet.
     m_stateSignature = HDXSignatureCoder().finalize();
     _synchronize();
+}
+
+void HDXGraphRegistry::followRegistrar(RegistrarConnector connect)
+{
+    m_queue->dispatchAsync([weak = weak_from_this(), connect = std::move(connect)] {
+        auto self = weak.lock();
+        if (!self || self->m_registrarConnector)
+            return;
+        self->m_registrarConnector = connect;
+        self->_audiodDidConnect();
+    });
 }
 
 void HDXGraphRegistry::_audiodDidDisconnect()

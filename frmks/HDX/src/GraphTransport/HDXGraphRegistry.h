@@ -67,6 +67,15 @@ public:
     void setClientRegistryDidUpdateCallBack(std::function<void()> callback);
     static void setLookUpPortWithNameBlock(std::function<platform::mach::PortName(const std::string&)> block);
 
+    // Inside the daemon, which is no client of itself, the registry follows
+    // the daemon's own registrar through `connect`: given a send right to the
+    // registry's notifier, it answers a send right to a registrar port of the
+    // registry's own, as request 4896 does for a client. From then on the
+    // daemon's graphs reach the receivers of every client, and the clients
+    // those of the daemon's graphs. Once; any thread.
+    using RegistrarConnector = std::function<platform::Result<platform::mach::PortName>(platform::mach::PortName notifier)>;
+    void followRegistrar(RegistrarConnector connect);
+
     // Evaluates the daemon's status (on the queue).
     void _audiodStatusDidChange();
     const std::shared_ptr<HDXDispatchQueue>& queue() const { return m_queue; }
@@ -100,6 +109,7 @@ private:
 
     // Queue only.
     int32_t m_daemonProcessID = -1;
+    RegistrarConnector m_registrarConnector;   // The queue only.
     std::shared_ptr<HDXDispatchReceiver> m_notifier;
     std::string m_stateSignature;
     uint32_t m_failedSends = 0;
