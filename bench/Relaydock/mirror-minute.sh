@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The mirror device's end to end for a minute (or SECONDS as the first argument): a tone from the daemon's graph through
 # the route service to a receiver whose clock runs 200 ppm fast. Prints the receiver's report and the route service's
-# last drift correction; the test's own checks run over the whole stretch.
+# drift corrections; the test's own checks run over the whole stretch.
 #
 #     bench/Relaydock/mirror-minute.sh [SECONDS] [BUILD_DIR]
 set -euo pipefail
@@ -13,4 +13,4 @@ if [[ -z "$suite" ]]; then
     exit 1
 fi
 TONARA_MIRROR_RUN_SECONDS="$seconds" "$suite" --gtest_filter='MirrorEndToEnd.*' 2>&1 \
-    | grep -E '^(receiver:|last correction:|\[  (PASSED|FAILED) |.*Failure)' || true
+    | grep -E '^(receiver:|correction:|\[  (PASSED|FAILED) |.*Failure)' || true

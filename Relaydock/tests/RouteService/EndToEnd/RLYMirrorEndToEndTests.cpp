@@ -325,10 +325,9 @@ TEST_F(MirrorEndToEnd, AToneReachesAFastReceiverInTimeAndTheReceiverQuittingEnds
         EXPECT_NEAR(now->level, kToneLevel, 0.5) << report(*now);
         before = now;
     }
-    const auto last = log.lines("HDX drift correction");
     std::printf("%s\n", report(*before).c_str());
-    if (!last.empty())
-        std::printf("last correction: %s\n", last.back().substr(last.back().find("HDX drift correction")).c_str());
+    for (const auto& line : log.lines("HDX drift correction"))
+        std::printf("correction: %s\n", line.substr(line.find("rawSlope=")).c_str());
 
     // The receiver quits: the system drops the route, the service ends with 2, and a wait begun now hears it at once.
     receiver.stop();
