@@ -9,6 +9,7 @@
 
 #include "NetReceiverRoute.h"
 #include "NetReceiverWorld.h"
+#include "platform/Dispatch/Queue.h"
 #include "platform/Routing/RoutePicker.h"
 
 namespace {
@@ -24,15 +25,29 @@ std::vector<std::shared_ptr<netreceiver::ReceiverRoute>>& acceptedRoutes()
     return *routes;
 }
 
-// The system no longer routes to a receiver that went.
+// The system no longer routes to a receiver that went; the route itself goes off its own thread, whose end it waits for.
 void dropDevice(const std::weak_ptr<platform::routing::OutputContext>& weak, const std::string& ID)
 {
-    auto context = weak.lock();
-    if (!context)
-        return;
-    auto devices = context->outputDevices();
-    std::erase_if(devices, [&](const auto& device) { return device->ID() == ID; });
-    context->setOutputDevices(std::move(devices));
+    if (auto context = weak.lock()) {
+        auto devices = context->outputDevices();
+        std::erase_if(devices, [&](const auto& device) { return device->ID() == ID; });
+        context->setOutputDevices(std::move(devices));
+    }
+    platform::dispatch::Queue::global()->async([] {
+        std::vector<std::shared_ptr<netreceiver::ReceiverRoute>> ended;
+        {
+            std::lock_guard lock(s_routesLock);
+            auto& routes = acceptedRoutes();
+            for (auto it = routes.begin(); it != routes.end();) {
+                if ((*it)->hasEnded()) {
+                    ended.push_back(std::move(*it));
+                    it = routes.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+        }
+    });
 }
 
 ScriptedReceiverBehaviour ask(const netreceiver::ReceiverEntry& entry, const RoutedContext& routedContext)

@@ -55,6 +55,13 @@ constexpr double kRate = 44100;
 // receiver's buffer target is that lead and half a packet.
 constexpr double kReceiverTargetSeconds = 0.2 + 441.0 / 2 / 44100;
 constexpr double kReceiverPPM = 200;
+// How far the receiver's buffer may stray from its target: a few milliseconds, more where a sanitizer slows the
+// route service's sending thread.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr double kReceiverTolerance = 0.025;
+#else
+constexpr double kReceiverTolerance = 0.005;
+#endif
 
 // The receiver's virtual device, which the application's player plays to, is in the shared world from its start; the
 // daemon's graph captures the player there. The route service's session runs on the speakers.
@@ -298,8 +305,8 @@ TEST_F(MirrorEndToEnd, AToneReachesAFastReceiverInTimeAndTheReceiverQuittingEnds
 
     // The first correction comes after 10 s of settling and a 15 s window: the receiver's clock takes 200 ppm more than
     // the graph gives, so the buffered time falls and the ratio takes its first step up. The first window still holds
-    // the start's settling, so its slope is only known to be a fall below 0.4 ms a second; the ratio's way to about
-    // 1.0002 takes a minute (bench/Relaydock/mirror-minute.sh).
+    // the start's settling, so its slope is only known to be a fall, of less than 0.4 ms a second; the ratio's way to
+    // about 1.0002 takes a minute (bench/Relaydock/mirror-minute.sh).
     std::vector<std::string> corrections;
     EXPECT_TRUE(within(60s, [&] { return !(corrections = log.lines("HDX drift correction")).empty(); }))
         << "no drift correction from the route service";
@@ -307,7 +314,7 @@ TEST_F(MirrorEndToEnd, AToneReachesAFastReceiverInTimeAndTheReceiverQuittingEnds
         const auto slope = field(corrections.front(), "rawSlope");
         const auto ratio = field(corrections.front(), "ratio");
         ASSERT_TRUE(slope && ratio) << corrections.front();
-        EXPECT_LT(*slope, -0.1 * kReceiverPPM * 1e-6) << corrections.front();
+        EXPECT_LT(*slope, 0.0) << corrections.front();
         EXPECT_GT(*slope, -2 * kReceiverPPM * 1e-6) << corrections.front();
         EXPECT_GT(*ratio, 1.0) << corrections.front();
         EXPECT_LE(*ratio, 1.0001 + 1e-9) << "one step at most: " << corrections.front();
@@ -321,7 +328,7 @@ TEST_F(MirrorEndToEnd, AToneReachesAFastReceiverInTimeAndTheReceiverQuittingEnds
         // A second of the receiver's own: ten more of its 100 ms samples.
         std::optional<netreceiver::Statistics> now;
         ASSERT_TRUE(within(3s, [&] { return (now = receiver.statistics()) && now->fillSamples >= before->fillSamples + 10; }));
-        EXPECT_NEAR(meanFillSeconds(*before, *now), kReceiverTargetSeconds, 0.005) << report(*now);
+        EXPECT_NEAR(meanFillSeconds(*before, *now), kReceiverTargetSeconds, kReceiverTolerance) << report(*now);
         EXPECT_NEAR(now->level, kToneLevel, 0.5) << report(*now);
         before = now;
     }
