@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <linux/futex.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -24,6 +25,10 @@ struct RemoteControlBlock::Shared {
     // What senders sleep on: moved on by every call that wakes them, so that
     // a sender that looked before a wake-up never sleeps through it.
     std::atomic<uint32_t> wakes;
+    // Where the two sides last ran (a processor's number plus one; 0 before the first message): a side that
+    // finds the other on a processor of its own looks again briefly rather than sleeping at once.
+    std::atomic<uint32_t> senderProcessor;
+    std::atomic<uint32_t> receiverProcessor;
 };
 static_assert(std::atomic<uint32_t>::is_always_lock_free);
 static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t), "futexes wait on the atomic's own word");
@@ -32,6 +37,37 @@ namespace {
 
 constexpr size_t kPageSize = 4096;
 constexpr int kRequiredSeals = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL;
+
+// About twenty microseconds of looking: longer than a receiver on another processor takes for a message, far
+// shorter than a sleep and its wake-up on a busy machine.
+constexpr int kLooks = 1000;
+
+void pause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+uint32_t thisProcessor()
+{
+    const int processor = sched_getcpu();
+    return processor < 0 ? 0 : uint32_t(processor) + 1;
+}
+
+// Records where this side runs; the word is only written when that changed, so the line stays shared.
+void noteProcessor(std::atomic<uint32_t>& word)
+{
+    const uint32_t processor = thisProcessor();
+    if (processor != 0 && word.load(std::memory_order_relaxed) != processor)
+        word.store(processor, std::memory_order_relaxed);
+}
+
+bool runsElsewhere(const std::atomic<uint32_t>& word)
+{
+    const uint32_t seen = word.load(std::memory_order_relaxed);
+    return seen != 0 && seen != thisProcessor();
+}
 
 void wakeSleepers(RemoteControlBlock::Shared& shared)
 {
@@ -102,8 +138,10 @@ bool RemoteControlBlock::tryCountIn()
     for (;;) {
         if (queued >= m_shared->limit.load(std::memory_order_acquire))
             return false;
-        if (m_shared->queued.compare_exchange_weak(queued, queued + 1, std::memory_order_acq_rel))
+        if (m_shared->queued.compare_exchange_weak(queued, queued + 1, std::memory_order_acq_rel)) {
+            noteProcessor(m_shared->senderProcessor);
             return true;
+        }
     }
 }
 
@@ -114,6 +152,16 @@ bool RemoteControlBlock::waitForRoom(detail::Deadline deadline)
         return true;
     if (detail::hasPassed(deadline))
         return false;
+    auto hasRoom = [&] {
+        return m_shared->queued.load(std::memory_order_acquire) < m_shared->limit.load(std::memory_order_relaxed);
+    };
+    if (runsElsewhere(m_shared->receiverProcessor)) {
+        for (int look = 0; look < kLooks; ++look) {
+            pause();
+            if (hasRoom())
+                return true;
+        }
+    }
     // The wake-ups so far, then counted asleep, then the last look (all
     // sequentially consistent): a receiver that makes room after that look
     // sees the count and moves `wakes` on, before or during our sleep.
@@ -135,23 +183,44 @@ bool RemoteControlBlock::waitForRoom(detail::Deadline deadline)
         || m_shared->queued.load(std::memory_order_acquire) < m_shared->limit.load();
 }
 
-void RemoteControlBlock::countOut()
+bool RemoteControlBlock::senderRunsElsewhere() const
 {
+    return runsElsewhere(m_shared->senderProcessor);
+}
+
+bool RemoteControlBlock::awaitMessage() const
+{
+    for (int look = 0; look < kLooks; ++look) {
+        if (m_shared->queued.load(std::memory_order_acquire) > 0)
+            return true;
+        pause();
+    }
+    return false;
+}
+
+void RemoteControlBlock::countOut(CountedBy by)
+{
+    if (by == CountedBy::Receiver)
+        noteProcessor(m_shared->receiverProcessor);
     uint32_t queued = m_shared->queued.load(std::memory_order_acquire);
     while (queued > 0 && !m_shared->queued.compare_exchange_weak(queued, queued - 1)) { }
     if (queued == 0)
         return;
-    // Senders sleep only on a full queue, and, as a socket's writers are, they
-    // are woken once half of it is free again rather than at its first free
-    // place: a sender streaming into a queue its receiver drains then sends
-    // several messages a wake-up instead of one, where each message cost a
-    // thread switch either way. The limit holds as before; a sender asleep
+    // Senders sleep only on a full queue, and are woken once it has room for
+    // a batch rather than at its first free place: a sender streaming into a
+    // queue its receiver drains then sends several messages a wake-up instead
+    // of one. A sender on another processor is woken once half of the queue is
+    // free, so that it fills the queue while the receiver drains the rest; one
+    // on ours could not run before we sleep anyway, and is woken at empty, so
+    // that it sends a whole queue a turn (woken at half it preempts us, sends
+    // a few, and sleeps again). The limit holds as before; a sender asleep
     // looks again after each slice of its wait at the latest, so a receiver
-    // that stops short of half still lets it on (and so does an empty queue,
-    // whatever the limit did meanwhile). Nobody is called when nobody sleeps.
+    // that stops short still lets it on. Nobody is called when nobody sleeps.
     const uint32_t left = queued - 1;
     // A sleeper woken at half and not yet running is not woken again at empty.
-    if ((left == m_shared->limit.load(std::memory_order_acquire) / 2 || left == 0) && m_shared->sleepers.load() > 0
+    const bool wakesNow = left == 0
+        || (left == m_shared->limit.load(std::memory_order_acquire) / 2 && runsElsewhere(m_shared->senderProcessor));
+    if (wakesNow && m_shared->sleepers.load() > 0
         && m_shared->sleepers.exchange(0) > 0)
         wakeSleepers(*m_shared);
 }

@@ -36,10 +36,21 @@ public:
 
     // Counts one message in when the queue has room.
     bool tryCountIn();
-    // Waits until the count may have dropped, or the deadline; false once it has passed.
+    // Waits until the count may have dropped, or the deadline; false once it has passed. A receiver last seen on
+    // another processor is draining the queue there: the sender looks again for a few microseconds before it
+    // sleeps, since a sleep and its wake-up cost more than the wait, and a sender woken is often moved onto its
+    // waker's processor, where the two then take turns.
     bool waitForRoom(detail::Deadline deadline);
+    // Who counts a message out: its receiver, or a sender whose packet did not leave.
+    enum class CountedBy { Receiver, Sender };
     // Counts one message out (never below zero); wakes waiting senders once half the queue is free.
-    void countOut();
+    void countOut(CountedBy by = CountedBy::Receiver);
+    // For a receiver about to wait for the next message: whether a sender was last seen on another processor,
+    // where it may be about to send. One that shares ours could not send while we looked.
+    bool senderRunsElsewhere() const;
+    // Looks at the count for a few microseconds, and says whether a message was counted in meanwhile (its
+    // packet is then on its way, to be read without a wait). Never call it with a lock held.
+    bool awaitMessage() const;
 
     void setLimit(uint32_t limit);
     uint32_t queued() const;

@@ -123,7 +123,7 @@ KernReturn RemoteLink::transmitSimple(RemotePort& port, std::span<const std::byt
         return status;
     auto uncount = [&] {
         if (counted)
-            port.control()->countOut();
+            port.control()->countOut(RemoteControlBlock::CountedBy::Sender);
     };
     // As in transmit, the reply right waits in the watch before the request leaves.
     std::shared_ptr<Entry> watch;
@@ -307,7 +307,7 @@ KernReturn RemoteLink::transmit(
     }
     auto uncount = [&] {
         if (counted)
-            port.control()->countOut();
+            port.control()->countOut(RemoteControlBlock::CountedBy::Sender);
         unsendReferences();
     };
 

@@ -128,7 +128,17 @@ bool LocalPort::waitOnFeeds(Deadline deadline, dispatch::Monitor::Lock& lock, Ca
         timeout = int(std::min<int64_t>(milliseconds, std::numeric_limits<int>::max()));
     }
     PortFeeds& feeds = *m_feeds;
-    if (feeds.looksFirst()) {
+    bool looks = feeds.looksFirst();
+    if (!looks && feeds.mayAwaitMessage()) {
+        // A stream's sender on another processor sends again within microseconds: a wait would put us to
+        // sleep only for its packet to wake us, costing both sides far more than the look.
+        lock.unlock();
+        looks = feeds.awaitMessage();
+        lock.lock();
+        if (!m_queue.empty() || m_dead || m_feedWaiters > 0)
+            return true;
+    }
+    if (looks) {
         FeedPackets packets = packetsToRead();
         lock.unlock();
         CatchingScope catching(*this, catcher);

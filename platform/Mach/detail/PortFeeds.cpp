@@ -88,6 +88,21 @@ bool PortFeeds::looksFirst()
     return true;
 }
 
+bool PortFeeds::mayAwaitMessage() const
+{
+    if (!handover.toReceiver.load(std::memory_order_acquire) || m_count.load(std::memory_order_acquire) != 1)
+        return false;
+    const RemoteControlBlock* queue = m_queue.load(std::memory_order_acquire);
+    return queue && queue->senderRunsElsewhere();
+}
+
+bool PortFeeds::awaitMessage() const
+{
+    // The block, once set, is kept to the end (m_queueKept).
+    const RemoteControlBlock* queue = m_queue.load(std::memory_order_acquire);
+    return queue && queue->awaitMessage();
+}
+
 bool PortFeeds::readWaiting(FeedPackets packets)
 {
     uint64_t token;

@@ -76,6 +76,13 @@ public:
     // received yet: a stream then reads on without a wait between its
     // messages. Takes no lock, so a receiver may ask with its port's lock held.
     bool looksFirst();
+    // For a receiver that looksFirst() turned away: whether the port's count is worth watching for a moment
+    // before the wait, its one sender having last sent from another processor (see
+    // RemoteControlBlock::awaitMessage). Takes no lock.
+    bool mayAwaitMessage() const;
+    // Watches the count for a few microseconds; true when a message was counted in meanwhile, to be read
+    // first. Call it with no lock held: it keeps the processor meanwhile.
+    bool awaitMessage() const;
     // Reads that feed, as much as `packets` says; false when nothing came,
     // or there are several feeds, whose readiness a wait learns in one call.
     bool readWaiting(FeedPackets packets);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -575,6 +576,61 @@ TEST(RemoteWire, ControlBlockHoldsItsLimitAndLetsEverySleepingSenderOn)
         thread.join();
     EXPECT_LE(mostQueued, kLimit);
     EXPECT_EQ(receiver->queued(), 0u);
+}
+
+// Runs `work` on a thread of its own held to `processor`, as the two sides of a queue run in their processes.
+void onProcessor(int processor, const std::function<void()>& work)
+{
+    std::thread([&] {
+        cpu_set_t only;
+        CPU_ZERO(&only);
+        CPU_SET(processor, &only);
+        ASSERT_EQ(sched_setaffinity(0, sizeof(only), &only), 0);
+        work();
+    }).join();
+}
+
+// A receiver watches the count before it waits only for a sender last seen on another processor (one on its own
+// could not send meanwhile), and the look ends with what the count says: a message counted in, or nothing.
+TEST(RemoteWire, ControlBlockIsWatchedOnlyForASenderOnAnotherProcessor)
+{
+    cpu_set_t allowed;
+    ASSERT_EQ(sched_getaffinity(0, sizeof(allowed), &allowed), 0);
+    std::vector<int> processors;
+    for (int processor = 0; processor < CPU_SETSIZE && processors.size() < 2; ++processor) {
+        if (CPU_ISSET(processor, &allowed))
+            processors.push_back(processor);
+    }
+    if (processors.size() < 2)
+        GTEST_SKIP() << "needs two processors";
+
+    struct Row {
+        const char* name;
+        bool senderElsewhere;
+        bool counted;
+    };
+    const Row rows[] = {
+        {"a sender beside the receiver", false, true},
+        {"a sender elsewhere that sent", true, true},
+        {"a sender elsewhere that sent nothing more", true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto receiver = RemoteControlBlock::create(5);
+        ASSERT_NE(receiver, nullptr);
+        auto sender = RemoteControlBlock::adopt(receiver->fd());
+        ASSERT_NE(sender, nullptr);
+        EXPECT_FALSE(receiver->senderRunsElsewhere()) << "no sender seen yet";
+        onProcessor(processors[row.senderElsewhere ? 1 : 0], [&] {
+            EXPECT_TRUE(sender->tryCountIn());
+            if (!row.counted)
+                receiver->countOut(RemoteControlBlock::CountedBy::Sender);
+        });
+        onProcessor(processors[0], [&] {
+            EXPECT_EQ(receiver->senderRunsElsewhere(), row.senderElsewhere);
+            EXPECT_EQ(receiver->awaitMessage(), row.counted);
+        });
+    }
 }
 
 // The file a large message's memory travels in holds exactly what was sent,
