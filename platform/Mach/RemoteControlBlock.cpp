@@ -29,6 +29,9 @@ struct RemoteControlBlock::Shared {
     // finds the other on a processor of its own looks again briefly rather than sleeping at once.
     std::atomic<uint32_t> senderProcessor;
     std::atomic<uint32_t> receiverProcessor;
+    // Moved on by a sender once a counted message's packet has left: a sender counts in before it writes, so
+    // a receiver that saw only the count would read too soon.
+    std::atomic<uint32_t> written;
 };
 static_assert(std::atomic<uint32_t>::is_always_lock_free);
 static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t), "futexes wait on the atomic's own word");
@@ -188,12 +191,21 @@ bool RemoteControlBlock::senderRunsElsewhere() const
     return runsElsewhere(m_shared->senderProcessor);
 }
 
+void RemoteControlBlock::packetWritten()
+{
+    m_shared->written.fetch_add(1, std::memory_order_release);
+}
+
 bool RemoteControlBlock::awaitMessage() const
 {
+    // A message counted in before the look may still be on its way; one counted in later is seen written.
+    const uint32_t before = m_shared->written.load(std::memory_order_acquire);
+    if (m_shared->queued.load(std::memory_order_acquire) > 0)
+        return true;
     for (int look = 0; look < kLooks; ++look) {
-        if (m_shared->queued.load(std::memory_order_acquire) > 0)
-            return true;
         pause();
+        if (m_shared->written.load(std::memory_order_acquire) != before)
+            return true;
     }
     return false;
 }

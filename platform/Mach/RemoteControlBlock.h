@@ -45,11 +45,13 @@ public:
     enum class CountedBy { Receiver, Sender };
     // Counts one message out (never below zero); wakes waiting senders once half the queue is free.
     void countOut(CountedBy by = CountedBy::Receiver);
+    // Tells a receiver watching the count (awaitMessage) that a message counted in has left as a packet.
+    void packetWritten();
     // For a receiver about to wait for the next message: whether a sender was last seen on another processor,
     // where it may be about to send. One that shares ours could not send while we looked.
     bool senderRunsElsewhere() const;
-    // Looks at the count for a few microseconds, and says whether a message was counted in meanwhile (its
-    // packet is then on its way, to be read without a wait). Never call it with a lock held.
+    // Looks at the count for a few microseconds, and says whether a message is waiting or a packet was written
+    // meanwhile (to be read without a wait). Never call it with a lock held.
     bool awaitMessage() const;
 
     void setLimit(uint32_t limit);

@@ -145,6 +145,8 @@ KernReturn RemoteLink::transmitSimple(RemotePort& port, std::span<const std::byt
             stopAwaiting(*watch, replyOut.size, reply);
         return failedWrite(port, failure);
     }
+    if (counted)
+        port.control()->packetWritten();
     return MACH_MSG_SUCCESS;
 }
 
@@ -344,6 +346,8 @@ KernReturn RemoteLink::transmit(
         giveBackReply();
         return failedWrite(port, failure);
     }
+    if (counted)
+        port.control()->packetWritten();
 
     // Sent: the rights now live in the packet. Rights to our own ports become
     // exports of the sockets' kept ends; a send-once right to a remote port was

@@ -83,7 +83,7 @@ public:
     // before the wait, its one sender having last sent from another processor (see
     // RemoteControlBlock::awaitMessage). Takes no lock.
     bool mayAwaitMessage() const;
-    // Watches the count for a few microseconds; true when a message was counted in meanwhile, to be read
+    // Watches the count for a few microseconds; true when a message waits or a packet was written meanwhile, to be read
     // first. Call it with no lock held: it keeps the processor meanwhile.
     bool awaitMessage() const;
     // Reads that feed, as much as `packets` says; false when nothing came,

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <thread>
@@ -631,6 +632,29 @@ TEST(RemoteWire, ControlBlockIsWatchedOnlyForASenderOnAnotherProcessor)
             EXPECT_EQ(receiver->awaitMessage(), row.counted);
         });
     }
+}
+
+// A sender counts a message in before it writes its packet: a look that began on an empty queue ends once a
+// packet has left, not at the count, which would send the receiver to read a socket still empty.
+TEST(RemoteWire, ControlBlockLookEndsWithAPacketWrittenDuringIt)
+{
+    auto receiver = RemoteControlBlock::create(5);
+    ASSERT_NE(receiver, nullptr);
+    auto sender = RemoteControlBlock::adopt(receiver->fd());
+    ASSERT_NE(sender, nullptr);
+    std::atomic<bool> seen {false};
+    std::thread writer([&] {
+        while (!seen.load())
+            sender->packetWritten();
+    });
+    // However long the writer waits for a processor, some look overlaps its writes.
+    bool found = false;
+    for (int attempt = 0; attempt < 100000 && !found; ++attempt)
+        found = receiver->awaitMessage();
+    seen.store(true);
+    writer.join();
+    EXPECT_TRUE(found);
+    EXPECT_EQ(receiver->queued(), 0u) << "the look counts nothing in or out";
 }
 
 // The file a large message's memory travels in holds exactly what was sent,
