@@ -174,10 +174,7 @@ FeedPackets LocalPort::packetsToRead() const
     // What a receiver leaves in a feed waits for the next wait on the feeds,
     // which a receiver waiting on the monitor would not begin until
     // something else woke it: it is read now, for that receiver to take.
-    // Several messages counted in and not yet received are read several to
-    // a call, as a stream's receiver woken by a full queue finds them; those
-    // after the first wait in the queue, still counted, for the next receives.
-    return m_monitorReceivers > 0 || m_feeds->severalWaiting() ? FeedPackets::All : FeedPackets::One;
+    return m_monitorReceivers > 0 ? FeedPackets::All : FeedPackets::One;
 }
 
 bool LocalPort::addFeed(int fd, uint64_t token, std::shared_ptr<RemoteControlBlock> queue)

@@ -88,12 +88,6 @@ bool PortFeeds::looksFirst()
     return true;
 }
 
-bool PortFeeds::severalWaiting() const
-{
-    const RemoteControlBlock* queue = m_queue.load(std::memory_order_acquire);
-    return queue && queue->queued() > 1 && m_count.load(std::memory_order_acquire) == 1;
-}
-
 bool PortFeeds::mayAwaitMessage() const
 {
     if (!handover.toReceiver.load(std::memory_order_acquire) || m_count.load(std::memory_order_acquire) != 1)

@@ -76,9 +76,6 @@ public:
     // received yet: a stream then reads on without a wait between its
     // messages. Takes no lock, so a receiver may ask with its port's lock held.
     bool looksFirst();
-    // Whether the port's count shows more than one message sent from its one
-    // feed and not yet received. Takes no lock.
-    bool severalWaiting() const;
     // For a receiver that looksFirst() turned away: whether the port's count is worth watching for a moment
     // before the wait, its one sender having last sent from another processor (see
     // RemoteControlBlock::awaitMessage). Takes no lock.

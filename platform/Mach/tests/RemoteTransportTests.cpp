@@ -909,9 +909,8 @@ TEST_F(RemoteTransport, MessageThatCameWhileTheReceiverWasAwayReachesTheNextRece
 TEST_F(RemoteTransport, BurstFromAnotherProcessReachesEveryReceiverInOrder)
 {
     // The burst is sent before the reply, so it all waits in the connection
-    // at once; a receiver reads it several packets to a call while the
-    // port's count shows several waiting (a packet at a time for the last),
-    // all of it when another receiver waits too, and none may be left behind. A set's
+    // at once; receivers read it a packet at a time, or all of it when
+    // another receiver waits too, and none may be left behind. A set's
     // receivers likewise: one reads the connection, the others wait for it.
     RemoteTestSupport::Peer peer("echo", "test.echo");
     ASSERT_TRUE(peer.ready());
