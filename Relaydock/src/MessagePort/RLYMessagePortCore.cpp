@@ -297,15 +297,28 @@ RLYMessagePortCore::Attempt RLYMessagePortCore::tryCreateRemotePort(uint64_t gen
 
 void RLYMessagePortCore::remotePortInvalidated()
 {
-    (void)runDetached(runDisconnected, shared_from_this());
+    // Our own invalidation ends the remote port too, with no handler left to
+    // run: a task for it would only wait for the main thread, which at a
+    // teardown may never come again.
+    {
+        std::lock_guard lock(m_stateLock);
+        if (m_invalidated)
+            return;
+    }
+    (void)runDetached(runDisconnected, weak_from_this());
 }
 
-Async<void> RLYMessagePortCore::runDisconnected(std::shared_ptr<RLYMessagePortCore> self)
+Async<void> RLYMessagePortCore::runDisconnected(std::weak_ptr<RLYMessagePortCore> weak)
 {
+    // Held weakly until then: a wait for the main thread keeps no port alive.
     co_await hopTo(MainActor::shared());
+    auto self = weak.lock();
+    if (!self)
+        co_return;
     // Read on the main actor, just before it runs: an invalidation since the
     // notification has cleared it, and then it never runs.
     Disconnected handler = self->disconnectedHandler();
+    self.reset();
     if (handler)
         co_await handler();
 }

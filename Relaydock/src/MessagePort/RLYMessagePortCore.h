@@ -123,7 +123,7 @@ private:
         IPCMessage request, std::optional<platform::dispatch::Duration> timeout);
     void startRequest(IPCMessage request, std::optional<platform::dispatch::Duration> timeout,
         platform::concurrency::CheckedContinuation<std::vector<uint8_t>> continuation);
-    static platform::concurrency::Async<void> runDisconnected(std::shared_ptr<RLYMessagePortCore> self);
+    static platform::concurrency::Async<void> runDisconnected(std::weak_ptr<RLYMessagePortCore> weak);
     Disconnected disconnectedHandler() const;
     static platform::concurrency::Async<void> runHandler(std::shared_ptr<RLYMessagePortCore> self, std::vector<uint8_t> data);
 

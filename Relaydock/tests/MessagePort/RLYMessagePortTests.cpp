@@ -16,6 +16,8 @@
 #include "ZLLogCapture.h"
 #include "platform/Concurrency/Concurrency.h"
 #include "platform/Dispatch/RunLoop.h"
+#include "platform/Dispatch/Scheduler.h"
+#include "platform/Dispatch/ThreadRecord.h"
 #include "platform/Dispatch/testing/World.h"
 #include "platform/MessagePort/MessagePort.h"
 
@@ -307,6 +309,42 @@ TEST_F(RLYMessagePortTest, ThePeersEndCallsDisconnectedOnceAndKeepsTheRemotePort
     app->sendMessage(Question{"into the void"});
     ASSERT_FALSE(capture.records().empty());
     EXPECT_EQ(capture.records().back().text, "[Relaydock] Message port invalid\n");
+}
+
+// Every managed thread comes to rest while the main queue is left unserved, as
+// at a teardown: what waits for the main thread goes on waiting.
+void settleWithoutTheMainQueue()
+{
+    auto& scheduler = platform::dispatch::Scheduler::shared();
+    while (!scheduler.isQuiescent())
+        scheduler.park(platform::dispatch::currentThread(), platform::dispatch::clock_control::realNow() + 1ms,
+            "settling without the main queue");
+}
+
+TEST_F(RLYMessagePortTest, AnInvalidatedPortIsFreedWithoutWaitingForTheMainThread)
+{
+    struct Row {
+        const char* name;
+        bool peerEndedFirst;   // Else the port is invalidated while its peer still serves.
+    };
+    for (Row row : {Row{"its own invalidation", false}, Row{"after the peer's end", true}}) {
+        SCOPED_TRACE(row.name);
+        link();
+        if (row.peerEndedFirst) {
+            service->invalidate();
+            world.runUntil([&] { return appSide.disconnects.load() > 0; });
+        }
+        std::weak_ptr<RLYMessagePortCore> core = app->core().weak_from_this();
+        app->invalidate();
+        app.reset();
+        settleWithoutTheMainQueue();
+        EXPECT_TRUE(core.expired());
+        world.runUntilIdle();
+        EXPECT_EQ(appSide.disconnects.exchange(0), row.peerEndedFirst ? 1 : 0);
+        service->invalidate();
+        service.reset();
+        world.runUntilIdle();
+    }
 }
 
 TEST_F(RLYMessagePortTest, MessagesFromAnyOtherProcessAreDroppedWithALine)
