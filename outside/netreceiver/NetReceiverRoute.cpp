@@ -61,10 +61,11 @@ private:
     const std::weak_ptr<ReceiverRoute> m_route;
 };
 
-platform::Result<std::shared_ptr<ReceiverRoute>> ReceiverRoute::open(const ReceiverEntry& entry, std::function<void()> ended)
+platform::Result<std::shared_ptr<ReceiverRoute>> ReceiverRoute::open(const ReceiverEntry& entry, std::function<void()> ended,
+    std::optional<std::string> password)
 {
     auto output = platform::media::NetworkOutput::connect(
-        {.uniqueID = outputDeviceDescription(entry).ID, .controlPort = entry.controlPort});
+        {.uniqueID = outputDeviceDescription(entry).ID, .controlPort = entry.controlPort, .password = std::move(password)});
     if (!output)
         return output.error();
     auto route = std::make_shared<ReceiverRoute>(PassKey(), std::move(output).value(), std::move(ended));

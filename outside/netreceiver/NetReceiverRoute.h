@@ -25,17 +25,21 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace netreceiver {
 
 class ReceiverRoute final : public platform::media::MediaOutput, public std::enable_shared_from_this<ReceiverRoute> {
 public:
-    // Says hello to the receiver of `entry` (the network output's errors for
-    // a refusal, a password asked or nothing listening) and installs the
-    // route as the default output and under its ID. `ended` runs once, on
-    // the output's thread, after the route has left the outputs.
-    static platform::Result<std::shared_ptr<ReceiverRoute>> open(const ReceiverEntry& entry, std::function<void()> ended);
+    // Says hello to the receiver of `entry`, with `password` when given (the
+    // network output's errors for a refusal, a password asked or wrong, or
+    // nothing listening) and installs the route as the default output and
+    // under its ID. `ended` runs once, on the output's thread, after the
+    // route has left the outputs.
+    static platform::Result<std::shared_ptr<ReceiverRoute>> open(const ReceiverEntry& entry, std::function<void()> ended,
+        std::optional<std::string> password = std::nullopt);
     ~ReceiverRoute() override;
     ReceiverRoute(const ReceiverRoute&) = delete;
     ReceiverRoute& operator=(const ReceiverRoute&) = delete;

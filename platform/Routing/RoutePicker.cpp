@@ -366,7 +366,8 @@ private:
                 auto table = weak.lock();
                 if (!table || !given)
                     return;
-                if (*given == behaviour.password)
+                const bool accepted = behaviour.acceptsPassword ? behaviour.acceptsPassword(*given) : *given == behaviour.password;
+                if (accepted)
                     table->connect(name, behaviour);
                 else
                     AirPlayUIAgent::shared().showConnectionAlert(name);

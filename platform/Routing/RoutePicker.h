@@ -76,6 +76,9 @@ struct ScriptedReceiverBehaviour {
     };
     Kind kind = Kind::connect;
     std::string password;
+    // When set, the receiver itself judges a password given at the prompt
+    // (on the answering thread, for a bounded time) in place of `password`.
+    std::function<bool(const std::string& given)> acceptsPassword;
     std::string associatedAudioDeviceID;
     // The output device the context routes to; by default one named as the
     // receiver, its ID the TXT record's "deviceid" (else the name), its AirPlay

@@ -59,6 +59,8 @@ protected:
     {
         ::unsetenv(RLYPickerOutcomeVariable);
         ::unsetenv("XDG_CONFIG_HOME");
+        ::unsetenv("TONARA_RECEIVER_WORLD");
+        ::unsetenv("TONARA_RECEIVER_WORLD_PASSWORD");
     }
 
     std::shared_ptr<RLYRouteProcess> launched(const std::string& outcome, const std::shared_ptr<HDXDevice>& device)
@@ -106,6 +108,37 @@ protected:
         EXPECT_TRUE(carrier.ok());
         return RLYRouteServiceLaunchConfig::make(parent, platform::foundation::URL::fileURL(bootstrap.path()), carrier.value(),
             "graph-uid", "clock-uid", RLYNewPortName(), RLYNewPortName());
+    }
+
+    // The folder receiver processes announce themselves in, named to the service by $TONARA_RECEIVER_WORLD.
+    std::string receiverWorld()
+    {
+        const std::string folder = bootstrap.path() + "/receivers";
+        std::filesystem::create_directories(folder);
+        ::setenv("TONARA_RECEIVER_WORLD", folder.c_str(), 1);
+        return folder;
+    }
+    // As discovery leaves a receiver: the service name the picker lists, and the MAC.
+    static std::shared_ptr<HDXDevice> discovered(std::shared_ptr<HDXDevice> receiver, const char* serviceName, const char* mac)
+    {
+        receiver->setOverride(platform::foundation::Value(mac), RLYDeviceID);
+        receiver->setOverride(platform::foundation::Value(serviceName), RLYServiceName);
+        return receiver;
+    }
+    // Selected in the hosted picker: connected (no code), or the service's end with `code` as the application hears it.
+    void expectHostedPickerEnd(const std::shared_ptr<HDXDevice>& receiver, std::optional<int32_t> code)
+    {
+        heard->messages.clear();
+        auto process = launched("", receiver);
+        auto wait = runTask(waitOf, process, 120.0);
+        world.runUntil([&] { return wait.isFinished(); });
+        if (code) {
+            EXPECT_EQ(failureOf(wait), RLYRouteProcessError::terminated(*code).what());
+        } else {
+            EXPECT_EQ(failureOf(wait), "none");
+            ASSERT_FALSE(heard->messages.empty());
+            EXPECT_EQ(heard->messages.front(), RLYServiceToAppMessage::Kind::deviceConnecting);
+        }
     }
 
     const std::string config = bootstrap.path() + "/config";
@@ -164,20 +197,14 @@ TEST_F(RealRouteService, EveryEndReachesTheApplicationAsTheServicesExitCode)
 
 TEST_F(RealRouteService, TheHostedPickerConnectsAReceiverProcessOrHearsItsRefusal)
 {
-    const std::string folder = bootstrap.path() + "/receivers";
-    std::filesystem::create_directories(folder);
+    const std::string folder = receiverWorld();
     netreceiver::testing::NetReceiverProcess kitchen({"--name", "Kitchen", "--announce", folder, "--txt", "deviceid=AA:BB:CC:DD:EE:FF"});
     netreceiver::testing::NetReceiverProcess hall(
         {"--name", "Hall", "--refuse", "busy", "--announce", folder, "--txt", "deviceid=AA:BB:CC:DD:EE:02"});
     ASSERT_TRUE(kitchen.ready() && hall.ready());
-    ::setenv("TONARA_RECEIVER_WORLD", folder.c_str(), 1);
-
-    // As discovery leaves them: the service name the picker lists, and the MAC.
-    device->setOverride(platform::foundation::Value("AA:BB:CC:DD:EE:FF"), RLYDeviceID);
-    device->setOverride(platform::foundation::Value("Kitchen"), RLYServiceName);
-    auto refusing = RLYCreateDevice(RLYDecoratedDeviceName("Hall"), "com.velmora.Relaydock::BB", false);
-    refusing->setOverride(platform::foundation::Value("AA:BB:CC:DD:EE:02"), RLYDeviceID);
-    refusing->setOverride(platform::foundation::Value("Hall"), RLYServiceName);
+    discovered(device, "Kitchen", "AA:BB:CC:DD:EE:FF");
+    auto refusing = discovered(RLYCreateDevice(RLYDecoratedDeviceName("Hall"), "com.velmora.Relaydock::BB", false), "Hall",
+        "AA:BB:CC:DD:EE:02");
     ASSERT_TRUE(platform::defaults::UserDefaults::suite(std::string(HDXDeviceOverridesSuiteName))->synchronize());
     struct Case {
         const char* name;
@@ -191,20 +218,43 @@ TEST_F(RealRouteService, TheHostedPickerConnectsAReceiverProcessOrHearsItsRefusa
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        heard->messages.clear();
-        auto process = launched("", c.receiver);
-        auto wait = runTask(waitOf, process, 120.0);
-        world.runUntil([&] { return wait.isFinished(); });
-        if (c.code) {
-            EXPECT_EQ(failureOf(wait), RLYRouteProcessError::terminated(*c.code).what());
-        } else {
-            EXPECT_EQ(failureOf(wait), "none");
-            EXPECT_EQ(heard->messages.front(), RLYServiceToAppMessage::Kind::deviceConnecting);
-        }
+        expectHostedPickerEnd(c.receiver, c.code);
     }
-    ::unsetenv("TONARA_RECEIVER_WORLD");
     kitchen.stop();
     hall.stop();
+}
+
+TEST_F(RealRouteService, TheHostedPickerHandsTheUsersPasswordToAReceiverProcessThatAsksForOne)
+{
+    const std::string folder = receiverWorld();
+    netreceiver::testing::NetReceiverProcess study(
+        {"--name", "Study", "--password", "open sesame", "--announce", folder, "--txt", "deviceid=AA:BB:CC:DD:EE:03"});
+    ASSERT_TRUE(study.ready());
+    auto guarded = discovered(RLYCreateDevice(RLYDecoratedDeviceName("Study"), "com.velmora.Relaydock::CC", false), "Study",
+        "AA:BB:CC:DD:EE:03");
+    ASSERT_TRUE(platform::defaults::UserDefaults::suite(std::string(HDXDeviceOverridesSuiteName))->synchronize());
+    struct Case {
+        const char* name;
+        std::optional<std::string> typed;   // none: the prompt is cancelled
+        std::optional<int32_t> code;        // none: connected
+    };
+    const Case cases[] = {
+        // The prompt went without a route: passwordRequired, 100 + 17.
+        {"a cancelled prompt", std::nullopt, 117},
+        // The receiver's refusal shows the agent's alert, twice with the retry: 100 + 6.
+        {"a wrong password", "sesame", 106},
+        // Last: the receiver takes one sender at a time, and this one keeps it.
+        {"the right password", "open sesame", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.typed)
+            ::setenv("TONARA_RECEIVER_WORLD_PASSWORD", c.typed->c_str(), 1);
+        else
+            ::unsetenv("TONARA_RECEIVER_WORLD_PASSWORD");
+        expectHostedPickerEnd(guarded, c.code);
+    }
+    study.stop();
 }
 
 TEST_F(RealRouteService, AWaitBegunAfterTheServiceEndedAnswersItsCodeAtOnceNotATimeOut)

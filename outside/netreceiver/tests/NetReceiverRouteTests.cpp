@@ -11,6 +11,8 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <optional>
+#include <string>
 
 #include <poll.h>
 
@@ -94,20 +96,31 @@ TEST_F(NetReceiverRouteTest, AReceiverThatSaysNoGetsNoRouteAndTheNetworkOutputsR
     struct Case {
         const char* name;
         std::vector<std::string> options;
+        std::optional<std::string> password;
         int32_t code;
     };
     const Case cases[] = {
-        {"a refusal", {"--refuse", "busy"}, platform::media::kNetworkOutputRefused},
-        {"a password asked", {"--password", "secret"}, platform::media::kNetworkOutputPasswordRequired},
+        {"a refusal", {"--refuse", "busy"}, std::nullopt, platform::media::kNetworkOutputRefused},
+        {"a password asked", {"--password", "secret"}, std::nullopt, platform::media::kNetworkOutputPasswordRequired},
+        {"a wrong password", {"--password", "secret"}, "guess", platform::media::kNetworkOutputWrongPassword},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         NetReceiverProcess receiver(c.options);
         ASSERT_TRUE(receiver.ready());
-        auto opened = ReceiverRoute::open(entryOf(receiver), [] { ADD_FAILURE() << "no route, no end"; });
+        auto opened = ReceiverRoute::open(entryOf(receiver), [] { ADD_FAILURE() << "no route, no end"; }, c.password);
         ASSERT_FALSE(opened);
         EXPECT_EQ(opened.error().domain, platform::media::kNetworkOutputErrorDomain);
         EXPECT_EQ(opened.error().code, c.code);
         EXPECT_EQ(MediaOutputs::defaultOutput(), nullptr);
     }
+}
+
+TEST_F(NetReceiverRouteTest, TheRightPasswordOpensTheRoute)
+{
+    NetReceiverProcess receiver({"--name", "Kitchen", "--password", "secret"});
+    ASSERT_TRUE(receiver.ready());
+    auto opened = ReceiverRoute::open(entryOf(receiver), [] { }, "secret");
+    ASSERT_TRUE(opened) << opened.error().message;
+    EXPECT_EQ(MediaOutputs::defaultOutput(), opened.value());
 }

@@ -1,10 +1,13 @@
 // ReceiverWorld: announces the world's receivers and answers a press on their rows from the receivers themselves.
 #include "ReceiverWorld.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "NetReceiverRoute.h"
@@ -16,6 +19,10 @@ namespace {
 
 using platform::routing::ScriptedReceiverBehaviour;
 using Kind = ScriptedReceiverBehaviour::Kind;
+
+// How long the world's user takes to answer the agent's password prompt: long
+// enough for the selection to see the prompt up.
+constexpr auto kUserAnswerDelay = std::chrono::seconds(2);
 
 // The routes to receivers that accepted, kept while the process lives.
 std::mutex s_routesLock;
@@ -50,19 +57,36 @@ void dropDevice(const std::weak_ptr<platform::routing::OutputContext>& weak, con
     });
 }
 
-ScriptedReceiverBehaviour ask(const netreceiver::ReceiverEntry& entry, const RoutedContext& routedContext)
+// A route to the receiver of `entry`, kept while the process lives; none when the receiver says no.
+platform::Result<void> openRoute(const netreceiver::ReceiverEntry& entry, const std::weak_ptr<platform::routing::OutputContext>& context,
+    std::optional<std::string> password)
+{
+    const std::string ID = netreceiver::outputDeviceDescription(entry).ID;
+    auto route = netreceiver::ReceiverRoute::open(entry, [context, ID] { dropDevice(context, ID); }, std::move(password));
+    if (!route)
+        return route.error();
+    std::lock_guard lock(s_routesLock);
+    acceptedRoutes().push_back(std::move(route).value());
+    return {};
+}
+
+ScriptedReceiverBehaviour ask(const netreceiver::ReceiverEntry& entry, const RoutedContext& routedContext,
+    const std::optional<std::string>& userAnswer)
 {
     const auto device = netreceiver::outputDeviceDescription(entry);
     std::weak_ptr<platform::routing::OutputContext> context = routedContext ? routedContext() : nullptr;
-    auto route = netreceiver::ReceiverRoute::open(entry, [context, ID = device.ID] { dropDevice(context, ID); });
-    if (route) {
-        std::lock_guard lock(s_routesLock);
-        acceptedRoutes().push_back(std::move(route).value());
+    auto opened = openRoute(entry, context, std::nullopt);
+    if (opened)
         return {.kind = Kind::connect, .device = device};
+    if (opened.error().domain == platform::media::kNetworkOutputErrorDomain
+        && opened.error().code == platform::media::kNetworkOutputPasswordRequired) {
+        // The prompt shows as soon as this returns; the user answers it a while later.
+        platform::dispatch::Queue::global()->after(kUserAnswerDelay,
+            [userAnswer] { (void)platform::routing::AirPlayUIAgent::shared().answerPrompt(userAnswer); });
+        // The receiver itself judges the password (an empty one is refused before it is sent).
+        auto accepts = [entry, context](const std::string& given) { return !given.empty() && openRoute(entry, context, given).ok(); };
+        return {.kind = Kind::password, .acceptsPassword = std::move(accepts), .device = device};
     }
-    if (route.error().domain == platform::media::kNetworkOutputErrorDomain
-        && route.error().code == platform::media::kNetworkOutputPasswordRequired)
-        return {.kind = Kind::password};
     return {.kind = Kind::refuse};
 }
 
@@ -73,14 +97,17 @@ void joinReceiverWorld(RoutedContext routedContext)
     const char* folder = std::getenv("TONARA_RECEIVER_WORLD");
     if (!folder || !*folder)
         return;
+    std::optional<std::string> userAnswer;
+    if (const char* typed = std::getenv("TONARA_RECEIVER_WORLD_PASSWORD"))
+        userAnswer = std::string(typed);
     std::map<std::string, netreceiver::ReceiverEntry> entries;
     for (const auto& entry : netreceiver::announceEntries(folder))
         entries[entry.name] = entry;
     platform::routing::ScriptedReceivers::shared().setResolver(
-        [entries, routedContext](const std::string& name) -> std::optional<ScriptedReceiverBehaviour> {
+        [entries, routedContext, userAnswer](const std::string& name) -> std::optional<ScriptedReceiverBehaviour> {
             auto entry = entries.find(name);
             if (entry == entries.end())
                 return std::nullopt;
-            return ask(entry->second, routedContext);
+            return ask(entry->second, routedContext, userAnswer);
         });
 }

@@ -20,4 +20,8 @@ using RoutedContext = std::function<std::shared_ptr<platform::routing::OutputCon
 // accepted receiver goes, the system stops routing to it: its output device
 // leaves the context `routedContext` answered at the press. Once, before the
 // picker is used.
+//
+// The world's user answers the prompt 2 s after it shows: with
+// $TONARA_RECEIVER_WORLD_PASSWORD when set, else by cancelling it. The
+// receiver itself judges the password, with a new hello.
 void joinReceiverWorld(RoutedContext routedContext);
