@@ -88,9 +88,11 @@ int main(int argc, char** argv)
         return 1;
     }
     // The graphs this process runs send to receivers in its clients, which it finds through its own registrar.
-    HDXGraphRegistry::sharedGraphRegistry()->followRegistrar([raw = daemon.value().get()](platform::mach::PortName notifier) {
-        return raw->connectOwnGraphRegistrar(notifier);
-    });
+    if (commandLine->graphsReachClients) {
+        HDXGraphRegistry::sharedGraphRegistry()->followRegistrar([raw = daemon.value().get()](platform::mach::PortName notifier) {
+            return raw->connectOwnGraphRegistrar(notifier);
+        });
+    }
     std::fprintf(stderr, "orbaudiod: serving \"%s\" (version %s) on %s\n", options.bootstrapName.c_str(),
         options.version.c_str(), platform::mach::bootstrapSocketPath(options.bootstrapName).c_str());
     // Whoever started us learns that the name is served, without polling for it.
