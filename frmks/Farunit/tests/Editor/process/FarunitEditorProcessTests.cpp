@@ -2,12 +2,9 @@
 // unit, the host shows the unit's editor in a window of its own, and that window's pixels, drawn by the host, show
 // here whole; a resizable editor follows the container's size; a host that dies while the editor is shown leaves the
 // container saying that its hosting service restarts.
-#include "../../Client/ClientTestSupport.h"
-#include "../../Wrapper/process/HostProcess.h"
-#include "FarunitClient.h"
+#include "../../Wrapper/process/HostClientTest.h"
 #include "FarunitClientViewController.h"
-#include "FarunitWrapperUnit.h"
-#include "VLAUDescriptor.h"
+#include "NSUserDefaults+VLAU.h"
 #include "VLAUEditorStatus.h"
 #include "VLAUInstance.h"
 #include "VLAURemoteViewCoding.h"
@@ -17,7 +14,6 @@
 #include "VLAUSubUnitEditorViews.h"
 #include "VLAUView.h"
 #include "VLAUXPCProtocols.h"
-#include "testing/BuiltInUnitsForTests.h"
 
 #include "platform/AppKit/TextField.h"
 #include "platform/AppKit/Window.h"
@@ -25,11 +21,7 @@
 #include "platform/AudioToolbox/Editors/TestUnitEditors.h"
 #include "platform/CoreGraphics/Bitmap.h"
 #include "platform/CoreGraphics/CairoDrawingContext.h"
-#include "platform/Defaults/testing/ScratchDirectory.h"
-#include "platform/Dispatch/Clock.h"
-#include "platform/Dispatch/RunLoop.h"
 #include "platform/Dispatch/Semaphore.h"
-#include "platform/Mach/tests/RemoteTestSupport.h"
 #include "platform/Observation/NotificationCenter.h"
 #include "platform/QuartzCore/WindowServer.h"
 
@@ -40,15 +32,12 @@
 #include <fstream>
 
 using namespace std::chrono_literals;
-using platform::foundation::Dictionary;
-using platform::foundation::Value;
 
 #ifdef FARUNIT_HOST_PROGRAM
 namespace {
 
 using WrapperTestSupport::HostProcess;
 using WrapperTestSupport::pumpUntil;
-
 
 // What the window shows, drawn as the screen would.
 platform::Result<platform::graphics::Bitmap> drawn(const platform::appkit::Window& window)
@@ -72,7 +61,7 @@ constexpr bool near(int channel, int expected)
     return channel >= expected - 2 && channel <= expected + 2;
 }
 
-class EditorProcessTest : public ::testing::Test {
+class EditorProcessTest : public WrapperTestSupport::HostClientTest {
 public:
     // The colour at the middle of the editor, for a failure's message.
     uint32_t centreColour() const
@@ -108,20 +97,13 @@ public:
 protected:
     void SetUp() override
     {
-        VLAUUseBuiltInUnitsForTests();
+        HostClientTest::SetUp();
         // Made once the built-in units are there, so that it has its component.
         m_edit = VLAUDescriptor::unitWithUid("aufx.TnTs.edit");
         ASSERT_TRUE(platform::quartz::WindowServer::serve());
         m_edit->setEnabled(true);
         m_edit->setLastLoadError(0);
         m_edit->setHasCustomView(true);
-        m_app = m_folder.bundle("Applications/Tonara.app", Dictionary {
-            {"CFBundleIdentifier", Value("com.velmora.tonara")}, {"CFBundleName", Value("Tonara")}});
-        ClientTestSupport::ScratchFolder::file(ClientTestSupport::launcherBelow(
-            std::filesystem::path(m_app) / "Contents/Frameworks/Farunit.framework/XPCServices"));
-        m_client = FarunitClient::initWithBundle(VLAUBundle::bundleWithPath(m_app));
-        m_client->registrationQueue()->sync([] { });
-        FarunitWrapperUnit::setDefaultManager(m_client);
         FarunitWrapperUnit::install();
         VLAUSubUnitEditorViews::install();
         platform::appkit::TextField::setMeasurer([](std::string_view text, const platform::graphics::Font& font) {
@@ -140,25 +122,20 @@ protected:
         if (m_instance)
             m_instance->destroyAudioUnit();
         m_instance.reset();
-        m_client->invalidateConnection(
-            m_client->hostServiceKey(VLAUHostArchitecture::currentProcess, m_edit, 0, true), nullptr);
-        m_client->registrationQueue()->sync([] { });
+        invalidateHostConnection(m_edit);
         pumpUntil([] { return false; }, 0s);
         // Its clients gone first, the host's end is no exit of the unit's host that counts against the unit.
         m_host.reset();
-        FarunitWrapperUnit::setDefaultManager(nullptr);
+        HostClientTest::TearDown();
         platform::appkit::TextField::setMeasurer(nullptr);
         m_edit->setLastLoadError(0);
     }
 
-    // A host with settings of its own: what it remembers of a unit's editor (its sizing policy) stays with the test.
+    // The host with its standard error kept, for the test to read.
     void startHost(const std::string& environment)
     {
-        const auto settings = std::filesystem::path(m_folder.path()) / "host-settings";
-        std::filesystem::create_directories(settings);
         m_hostLog = (std::filesystem::path(m_folder.path()) / "host.log").string();
-        m_host = std::make_unique<HostProcess>(FARUNIT_HOST_PROGRAM,
-            std::vector<std::string> {environment, "XDG_CONFIG_HOME=" + settings.string()}, m_hostLog);
+        m_host = HostClientTest::startHost({environment}, m_hostLog);
         ASSERT_GT(m_host->pid(), 0);
     }
     // The messages the host refused, as it reported them on its standard error.
@@ -242,11 +219,6 @@ protected:
         return remote ? remote->remoteView() : nullptr;
     }
 
-    platform::defaults::testing::ScratchDirectory m_settings;
-    RemoteTestSupport::Directory m_bootstrap;
-    ClientTestSupport::ScratchFolder m_folder;
-    std::string m_app;
-    std::shared_ptr<FarunitClient> m_client;
     std::shared_ptr<VLAUDescriptor> m_edit;
     std::shared_ptr<VLAUInstance> m_instance;
     std::shared_ptr<VLAUView> m_container;
@@ -289,7 +261,7 @@ TEST_F(EditorProcessTest, TheHostsEditorShowsWholeInTheContainerDrawnByTheHost)
     EXPECT_EQ(droppedByHost(), std::vector<std::string> {});
 }
 
-TEST_F(EditorProcessTest, AResizableEditorFromTheHostFillsTheRemoteView)
+TEST_F(EditorProcessTest, AResizableEditorFromTheHostFollowsTheContainersSize)
 {
     startHost("TONARA_AU_EDITOR_STYLE=Resizable");
     ASSERT_TRUE(instantiate()) << "the host never answered; load error " << m_edit->lastLoadError();
@@ -316,12 +288,22 @@ TEST_F(EditorProcessTest, AResizableEditorFromTheHostFillsTheRemoteView)
         << std::hex << centreColour();
     // A second or so for the container's fit to the screen, which once squeezed the editor to 40 × 40.
     pumpUntil([] { return false; }, 1s);
-    EXPECT_GE(remote->frame().size.width, platform::audiotoolbox::kResizableTestEditorMinimumWidth);
-    EXPECT_GE(remote->frame().size.height, platform::audiotoolbox::kResizableTestEditorMinimumHeight);
+    EXPECT_EQ(remote->frame().size, CGSizeMake(platform::audiotoolbox::kResizableTestEditorMinimumWidth,
+                                         platform::audiotoolbox::kResizableTestEditorMinimumHeight));
     EXPECT_TRUE(pumpUntil(fillsRemoteView, 10s)) << std::hex << centreColour();
-    // Not checked here yet: that the editor then follows a larger container. After the fixed editor's test in the
-    // same run, the host's window keeps the editor's first size (400 × 320) and does not follow; run alone it does.
+    // The sizing policy the host found went to the settings this test gave it, where the next test's host, with an
+    // editor of another style under the same unit, does not take it for its own.
+    EXPECT_TRUE(std::filesystem::exists(hostSettings() / "tonara" / "defaults" / (std::string(kVLAUSuiteName) + ".plist")));
 
+    // A larger container: the resizable editor grows with it, as far as its own limits let it.
+    const CGSize before = remote->frame().size;
+    m_window->setContentSize(CGSizeMake(700, 560));
+    m_container->setFrameSize(CGSizeMake(700, 560));
+    EXPECT_TRUE(pumpUntil([&] {
+        auto now = remoteView();
+        return now && now->frame().size.width > before.width && now->frame().size.height > before.height;
+    }, 10s)) << before.width << " × " << before.height;
+    EXPECT_LE(remote->frame().size.width, platform::audiotoolbox::kResizableTestEditorMaximumWidth);
     // The geometry changes went to the host with their fences, and none was refused there.
     EXPECT_EQ(droppedByHost(), std::vector<std::string> {});
 }

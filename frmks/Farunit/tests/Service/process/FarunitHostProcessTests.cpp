@@ -1,5 +1,6 @@
 // The host as a real process: a unit rendered there answers its registration, and a unit that crashes or hangs
 // takes only the host down, while the application keeps running and learns of it.
+#include "../../Wrapper/process/HostProcess.h"
 #include "VLAUDescriptor.h"
 #include "VLAUWireTypes.h"
 #include "VLAUXPCProtocols.h"
@@ -11,16 +12,10 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
-#include <thread>
-
-extern char** environ;
 
 using namespace std::chrono_literals;
 using platform::foundation::Dictionary;
@@ -31,53 +26,14 @@ using platform::xpc::Connection;
 #ifdef FARUNIT_HOST_PROGRAM
 namespace {
 
-// One host process with a service name of its own and the given extra environment.
-class HostProcess {
-public:
-    HostProcess(const std::string& serviceName, std::vector<std::string> extraEnvironment)
-    {
-        std::vector<std::string> environment;
-        for (char** entry = environ; *entry; ++entry)
-            environment.emplace_back(*entry);
-        environment.push_back("VLAU_LAUNCHER_SERVICE_NAME=" + serviceName);
-        environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
-        std::vector<char*> envp;
-        for (auto& entry : environment)
-            envp.push_back(entry.data());
-        envp.push_back(nullptr);
-        std::string program = FARUNIT_HOST_PROGRAM;
-        char* argv[] = {program.data(), nullptr};
-        if (::posix_spawn(&m_pid, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
-            m_pid = -1;
-    }
-    ~HostProcess()
-    {
-        if (m_pid > 0 && !m_reaped) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-    }
-    pid_t pid() const { return m_pid; }
-    // The wait status once the process ended within `patience`, else nothing.
-    std::optional<int> waitForEnd(std::chrono::seconds patience)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + patience;
-        while (std::chrono::steady_clock::now() < deadline) {
-            int status = 0;
-            if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
-                m_reaped = true;
-                return status;
-            }
-            std::this_thread::sleep_for(10ms);
-        }
-        return std::nullopt;
-    }
-    bool isRunning() const { return !m_reaped && ::kill(m_pid, 0) == 0; }
+using WrapperTestSupport::HostProcess;
 
-private:
-    pid_t m_pid = -1;
-    bool m_reaped = false;
-};
+// A host with a service name of its own.
+std::unique_ptr<HostProcess> startHost(const std::string& serviceName, std::vector<std::string> extra = {})
+{
+    extra.push_back("VLAU_LAUNCHER_SERVICE_NAME=" + serviceName);
+    return std::make_unique<HostProcess>(FARUNIT_HOST_PROGRAM, extra);
+}
 
 class HostProcessTest : public ::testing::Test {
 protected:
@@ -152,8 +108,8 @@ protected:
 TEST_F(HostProcessTest, AUnitRenderedInTheHostProcessAnswersItsRegistration)
 {
     const std::string name = serviceName("gain");
-    HostProcess host(name, {});
-    ASSERT_GT(host.pid(), 0);
+    auto host = startHost(name);
+    ASSERT_GT(host->pid(), 0);
     auto connection = connectWhenServing(name);
     ASSERT_TRUE(connection) << "the host never served";
     auto answer = registerUnit(connection, "aufx.TnTs.gain", 10s);
@@ -161,10 +117,10 @@ TEST_F(HostProcessTest, AUnitRenderedInTheHostProcessAnswersItsRegistration)
     EXPECT_EQ(answer->status, 0);
     ASSERT_TRUE(answer->state);
     EXPECT_FALSE(answer->state->parameterTree->allParameters().empty());
-    EXPECT_TRUE(host.isRunning());
+    EXPECT_TRUE(host->isRunning());
     connection->invalidate();
     // Its only client gone, the host ends by itself.
-    auto status = host.waitForEnd(10s);
+    auto status = host->waitForEnd(10s);
     ASSERT_TRUE(status);
     EXPECT_TRUE(WIFEXITED(*status));
     EXPECT_EQ(WEXITSTATUS(*status), 0);
@@ -185,8 +141,8 @@ TEST_F(HostProcessTest, AUnitThatCrashesOrHangsInTheHostLeavesTheApplicationRunn
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const std::string name = serviceName(row.uid + 5);
-        HostProcess host(name, {row.fault});
-        ASSERT_GT(host.pid(), 0);
+        auto host = startHost(name, {row.fault});
+        ASSERT_GT(host->pid(), 0);
         auto connection = connectWhenServing(name);
         ASSERT_TRUE(connection) << "the host never served";
         while (m_lost->wait(std::chrono::milliseconds(0))) {
@@ -194,13 +150,13 @@ TEST_F(HostProcessTest, AUnitThatCrashesOrHangsInTheHostLeavesTheApplicationRunn
         auto answer = registerUnit(connection, row.uid, 3s);
         EXPECT_FALSE(answer && answer->status == 0) << "the unit never loads";
         if (row.crashes) {
-            auto status = host.waitForEnd(10s);
+            auto status = host->waitForEnd(10s);
             ASSERT_TRUE(status) << "the crashing host ends";
             EXPECT_TRUE(WIFSIGNALED(*status));
             EXPECT_TRUE(m_lost->wait(5s)) << "the application hears that its host went";
         } else {
             EXPECT_FALSE(answer.has_value()) << "the application's own wait runs out";
-            EXPECT_TRUE(host.isRunning()) << "a hung host stays, unanswering";
+            EXPECT_TRUE(host->isRunning()) << "a hung host stays, unanswering";
         }
         connection->invalidate();
     }

@@ -1,19 +1,8 @@
 // The proxy unit in front of a real host process: a tone rendered through the hosted gain comes back at the gain
 // set here; when the host is killed the render calls fail with the unprocessed tone, and the unit connects again
 // to the host that takes its place; killed hosts count as exits, and enough of them disable the unit.
-#include "../../Client/ClientTestSupport.h"
-#include "HostProcess.h"
-#include "FarunitClient.h"
-#include "FarunitWrapperUnit.h"
-#include "VLAUDescriptor.h"
+#include "HostClientTest.h"
 #include "VLAUHostExitTracker.h"
-#include "VLAUServiceConstants.h"
-#include "testing/BuiltInUnitsForTests.h"
-
-#include "platform/Defaults/testing/ScratchDirectory.h"
-#include "platform/Dispatch/Clock.h"
-#include "platform/Dispatch/RunLoop.h"
-#include "platform/Mach/tests/RemoteTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -23,15 +12,12 @@
 #include <thread>
 
 using namespace std::chrono_literals;
-using platform::foundation::Dictionary;
-using platform::foundation::Value;
 
 #ifdef FARUNIT_HOST_PROGRAM
 namespace {
 
 using WrapperTestSupport::HostProcess;
 using WrapperTestSupport::pumpUntil;
-
 
 constexpr uint32_t kFrames = 512;
 constexpr double kRate = 48000;
@@ -81,29 +67,20 @@ Rendered renderTone(FarunitWrapperUnit& unit, uint64_t& phase)
     return result;
 }
 
-class WrapperProcessTest : public ::testing::Test {
+class WrapperProcessTest : public WrapperTestSupport::HostClientTest {
 protected:
     void SetUp() override
     {
-        VLAUUseBuiltInUnitsForTests();
+        HostClientTest::SetUp();
         m_gain->setEnabled(true);
         m_gain->setLastLoadError(0);
-        m_app = m_folder.bundle("Applications/Tonara.app", Dictionary {
-            {"CFBundleIdentifier", Value("com.velmora.tonara")}, {"CFBundleName", Value("Tonara")}});
-        ClientTestSupport::ScratchFolder::file(ClientTestSupport::launcherBelow(
-            std::filesystem::path(m_app) / "Contents/Frameworks/Farunit.framework/XPCServices"));
-        m_client = FarunitClient::initWithBundle(VLAUBundle::bundleWithPath(m_app));
-        m_client->registrationQueue()->sync([] { });
-        FarunitWrapperUnit::setDefaultManager(m_client);
     }
     void TearDown() override
     {
         if (m_unit)
             m_unit->invalidate();
-        m_client->invalidateConnection(
-            m_client->hostServiceKey(VLAUHostArchitecture::currentProcess, m_gain, 0, true), nullptr);
-        m_client->registrationQueue()->sync([] { });
-        FarunitWrapperUnit::setDefaultManager(nullptr);
+        invalidateHostConnection(m_gain);
+        HostClientTest::TearDown();
         m_gain->setLastLoadError(0);
     }
 
@@ -127,18 +104,13 @@ protected:
         EXPECT_TRUE(m_unit->resetOnHost());
     }
 
-    platform::defaults::testing::ScratchDirectory m_settings;
-    RemoteTestSupport::Directory m_bootstrap;
-    ClientTestSupport::ScratchFolder m_folder;
-    std::string m_app;
-    std::shared_ptr<FarunitClient> m_client;
     std::shared_ptr<VLAUDescriptor> m_gain = VLAUDescriptor::unitWithUid("aufx.TnTs.gain");
     std::shared_ptr<FarunitWrapperUnit> m_unit;
 };
 
 TEST_F(WrapperProcessTest, AToneRendersThroughTheHostedGainAndAKilledHostIsReplaced)
 {
-    auto host = std::make_unique<HostProcess>(FARUNIT_HOST_PROGRAM);
+    auto host = startHost();
     ASSERT_GT(host->pid(), 0);
     // Set on the thread the registration answers on.
     std::atomic<int32_t> status {-1};
@@ -167,7 +139,7 @@ TEST_F(WrapperProcessTest, AToneRendersThroughTheHostedGainAndAKilledHostIsRepla
     EXPECT_NEAR(failed.outputRms / failed.inputRms, 1.0, 1e-6);
 
     // A host takes its place; the reconnect that follows the exit finds it.
-    host = std::make_unique<HostProcess>(FARUNIT_HOST_PROGRAM);
+    host = startHost();
     ASSERT_TRUE(pumpUntil([&] { return m_unit->connection() && m_unit->connection() != before && !m_unit->isReloading(); },
         30s)) << "no reconnect; load error " << m_gain->lastLoadError();
     setGain(-12.0412f);
@@ -178,7 +150,7 @@ TEST_F(WrapperProcessTest, AToneRendersThroughTheHostedGainAndAKilledHostIsRepla
 
 TEST_F(WrapperProcessTest, AKilledHostCountsAsAnExitAndTheThirdWithinTheWindowDisablesTheUnit)
 {
-    auto host = std::make_unique<HostProcess>(FARUNIT_HOST_PROGRAM);
+    auto host = startHost();
     ASSERT_GT(host->pid(), 0);
     ASSERT_TRUE(instantiate()) << "the host never answered";
     std::atomic<int> interruptions {0};
@@ -205,7 +177,7 @@ TEST_F(WrapperProcessTest, AKilledHostCountsAsAnExitAndTheThirdWithinTheWindowDi
         EXPECT_EQ(disabled, after->count >= 3);
         if (disabled)
             break;
-        host = std::make_unique<HostProcess>(FARUNIT_HOST_PROGRAM);
+        host = startHost();
         ASSERT_TRUE(pumpUntil([&] { return m_unit->connection() && m_unit->connection() != connection
                                         && !m_unit->isReloading(); }, 30s))
             << "no reconnect; load error " << m_gain->lastLoadError();

@@ -1,4 +1,4 @@
-// HostProcess: a real unit host serving the launcher's service name, as a client finds it without the daemon.
+// HostProcess: a real unit host as a child process, and the main queue served while a test waits for it.
 #pragma once
 
 #include "VLAUServiceConstants.h"
@@ -12,8 +12,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,15 +26,21 @@ namespace WrapperTestSupport {
 
 class HostProcess {
 public:
-    // `program`: the host executable; it inherits this process's environment, its bootstrap folder included, and
-    // the `extra` entries. With `errorLog`, its standard error goes to that file, for a test to read.
+    // `program`: the host executable. It inherits this process's environment, its bootstrap folder included, and
+    // serves the launcher's service name, as a client finds it without the daemon. An `extra` entry ("NAME=value")
+    // takes the place of an inherited one of that name: a child reads the first of two, which would be the
+    // inherited one. With `errorLog`, its standard error goes to that file, for a test to read.
     explicit HostProcess(std::string program, const std::vector<std::string>& extra = {}, const std::string& errorLog = {})
     {
         std::vector<std::string> environment;
         for (char** entry = environ; *entry; ++entry)
             environment.emplace_back(*entry);
         environment.push_back("VLAU_LAUNCHER_SERVICE_NAME=" + std::string(FarunitHostLauncherCompatBundleID));
-        environment.insert(environment.end(), extra.begin(), extra.end());
+        for (const std::string& entry : extra) {
+            const std::string name = entry.substr(0, entry.find('=') + 1);
+            std::erase_if(environment, [&](const std::string& inherited) { return inherited.starts_with(name); });
+            environment.push_back(entry);
+        }
         std::vector<char*> envp;
         for (auto& entry : environment)
             envp.push_back(entry.data());
@@ -59,19 +67,21 @@ public:
         }
     }
     pid_t pid() const { return m_pid; }
-    // Whether the process ended by itself within `patience`; it is reaped then.
-    bool waitForEnd(std::chrono::seconds patience)
+    bool isRunning() const { return m_pid > 0 && ::kill(m_pid, 0) == 0; }
+    // The wait status once the process ended by itself within `patience` (it is reaped then), else nothing.
+    std::optional<int> waitForEnd(std::chrono::seconds patience)
     {
         const auto deadline = std::chrono::steady_clock::now() + patience;
         while (m_pid > 0 && std::chrono::steady_clock::now() < deadline) {
-            if (::waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
+            int status = 0;
+            if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
                 m_pid = -1;
-                return true;
+                return status;
             }
             // A child's end is seen by polling its status; nothing here runs on the test's clock.
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        return m_pid <= 0;
+        return std::nullopt;
     }
 
 private:
