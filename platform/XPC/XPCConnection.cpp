@@ -502,6 +502,13 @@ void Connection::receivedMessage(const mach::MessageHeader* message)
 
 void Connection::handleEnvelope(std::vector<uint8_t> payload, std::vector<Endpoint> endpoints)
 {
+    {
+        // Invalidated here, the connection is over: what the peer sent before that reaches no method, and no one is
+        // told it was refused.
+        std::lock_guard guard(m_lock);
+        if (m_invalidated)
+            return;
+    }
     auto envelope = decodeEnvelope(payload, endpoints.size());
     if (!envelope) {
         logDropped("a message", envelope.error().message);

@@ -407,6 +407,46 @@ TEST_F(XPC, MessagesSentJustBeforeTheSenderEndsAllArriveBeforeTheEnd)
     }
 }
 
+TEST_F(XPC, CallsQueuedBehindTheReceiversOwnInvalidationReachNoMethod)
+{
+    auto listener = Listener::anonymous();
+    listener->setDelegate(m_server.delegate());
+    listener->resume();
+    auto connection = connect(listener->endpoint());
+    Outcome barrier;
+    connection->synchronousRemoteObjectProxyWithErrorHandler(barrier.error())
+        .call("echo:reply:", {Value("barrier")}, barrier.reply());
+    ASSERT_EQ(barrier.replies, 1);
+    // Counted on this connection alone: the client's calls that were not sent yet may reach the listener again.
+    auto accepted = m_server.accepted;
+    std::atomic<int> calls {0};
+    accepted->setExportedObject({
+        {"void:", [&](Arguments, ReplyHandler) { ++calls; }},
+        {"end", [weak = std::weak_ptr<Connection>(accepted)](Arguments, ReplyHandler) {
+             if (auto self = weak.lock())
+                 self->invalidate();
+         }},
+    });
+    dispatch::Semaphore ended;
+    accepted->setInvalidationHandler([&] { ended.signal(); });
+
+    // The receiver ends the connection at the first call, with the burst that follows it queued behind by then:
+    // its queue is held while they are sent.
+    auto held = std::make_shared<dispatch::Semaphore>();
+    accepted->queue()->async([held] { (void)held->wait(kPatience); });
+    auto proxy = connection->remoteObjectProxy();
+    proxy.call("end", {});
+    for (int index = 0; index < 800; ++index)
+        proxy.call("void:", {Value("too late")});
+    held->signal();
+
+    ASSERT_TRUE(ended.wait(kPatience));
+    drain(accepted);
+    EXPECT_EQ(calls, 0);
+    connection->invalidate();
+    drain(connection);
+}
+
 // --- Two processes -------------------------------------------------------
 
 int runServerPeer(const std::string& name)

@@ -486,10 +486,12 @@ void VLAURemoteViewMarshal::invalidateWithError(const std::optional<ErrorValue>&
     if (m_hasProxy)
         m_proxy.call("invalidateWithReason:", {Value(error ? error->code() : int64_t(0))});
     if (m_connection) {
-        m_connection->setExportedObject({});
         m_connection->setInvalidationHandler({});
         m_connection->setInterruptionHandler({});
+        // Invalidated first: a message of the service's that is already on the connection's queue then reaches
+        // nothing, instead of finding no method and being reported as refused.
         m_connection->invalidate();
+        m_connection->setExportedObject({});
     }
     m_proxy = {};
     m_hasProxy = false;
