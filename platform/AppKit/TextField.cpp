@@ -66,6 +66,25 @@ CGSize TextField::intrinsicContentSize() const
     return {std::ceil(text.width) + 2 * kHorizontalInset, std::ceil(text.height)};
 }
 
+std::string TextField::displayedString() const
+{
+    const CGFloat room = bounds().size.width - 2 * kHorizontalInset;
+    if (m_lineBreakMode != LineBreakMode::TruncatingTail || m_wraps || measure(m_text, m_font).width <= room)
+        return m_text;
+    static constexpr std::string_view kEllipsis = "…";
+    std::string kept = m_text;
+    while (!kept.empty()) {
+        // Whole characters go: a UTF-8 sequence's continuation bytes, then its first byte.
+        while (!kept.empty() && (static_cast<unsigned char>(kept.back()) & 0xC0) == 0x80)
+            kept.pop_back();
+        if (!kept.empty())
+            kept.pop_back();
+        if (measure(kept + std::string(kEllipsis), m_font).width <= room)
+            break;
+    }
+    return kept + std::string(kEllipsis);
+}
+
 void TextField::drawRect(graphics::DrawingContext& context, CGRect) const
 {
     const CGRect area = bounds();
@@ -76,7 +95,7 @@ void TextField::drawRect(graphics::DrawingContext& context, CGRect) const
         context.fillPath();
     }
     context.setFillColor(m_color);
-    context.drawText(m_text, m_font, CGRectInset(area, kHorizontalInset, 0));
+    context.drawText(displayedString(), m_font, CGRectInset(area, kHorizontalInset, 0));
 }
 
 } // namespace platform::appkit

@@ -2,7 +2,9 @@
 #pragma once
 
 // Sized by its text: the intrinsic size is the text's measured size plus the
-// cell's insets (2 points each side, as a label's cell has). Text is
+// cell's insets (2 points each side, as a label's cell has). A line too wide
+// for the field is cut at its end and drawn with an ellipsis when the field
+// truncates at the tail; otherwise the drawing clips it. Text is
 // measured by the measurer installed for the process, pango's by default;
 // tests install a fixed-advance one so that sizes do not depend on fonts.
 // Main thread, except the measurer, which any thread may use.
@@ -12,8 +14,11 @@
 #include "platform/CoreGraphics/Font.h"
 
 #include <functional>
+#include <string>
 
 namespace platform::appkit {
+
+enum class LineBreakMode { WordWrapping, Clipping, TruncatingTail };
 
 class TextField : public View {
 public:
@@ -40,6 +45,15 @@ public:
     void setBezeled(bool bezeled) { m_bezeled = bezeled; }
     bool drawsBackground() const { return m_drawsBackground; }
     void setDrawsBackground(bool draws) { m_drawsBackground = draws; }
+    LineBreakMode lineBreakMode() const { return m_lineBreakMode; }
+    void setLineBreakMode(LineBreakMode mode) { m_lineBreakMode = mode; }
+    bool wraps() const { return m_wraps; }
+    void setWraps(bool wraps) { m_wraps = wraps; }
+    bool isScrollable() const { return m_scrollable; }
+    void setScrollable(bool scrollable) { m_scrollable = scrollable; }
+    // The text as drawn in the field's width: the whole text, or for a field that truncates at the tail, as much of
+    // it as fits with an ellipsis after it.
+    std::string displayedString() const;
 
     bool acceptsFirstResponder() const override { return m_editable || m_selectable; }
     CGSize intrinsicContentSize() const override;
@@ -56,6 +70,9 @@ private:
     bool m_selectable = true;
     bool m_bezeled = true;
     bool m_drawsBackground = true;
+    LineBreakMode m_lineBreakMode = LineBreakMode::Clipping;
+    bool m_wraps = false;
+    bool m_scrollable = false;
 };
 
 } // namespace platform::appkit

@@ -94,6 +94,13 @@ Window::~Window()
     dropFromOrder(this);
 }
 
+undo::UndoManager& Window::undoManager()
+{
+    if (!m_undoManager)
+        m_undoManager = std::make_unique<undo::UndoManager>();
+    return *m_undoManager;
+}
+
 void Window::didCreate()
 {
     requireMainThread("NSWindow init");

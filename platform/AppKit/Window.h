@@ -32,6 +32,7 @@
 #include "platform/Observation/AssociatedObjects.h"
 #include "platform/Foundation/Geometry.h"
 #include "platform/Observation/Observable.h"
+#include "platform/Undo/UndoManager.h"
 
 #include <cstdint>
 #include <functional>
@@ -304,6 +305,9 @@ public:
     // Whether the window and accessibility should skip it; a subclass may answer by thread.
     virtual bool accessibilityIsIgnored() const { return !m_accessibilityElement; }
 
+    // The undo manager of what is edited in the window, made when first asked for.
+    undo::UndoManager& undoManager();
+
     // Every setter of a WindowProperty stores its value through this slot
     // (the platform's property setters): a replacement calls `previous`,
     // which stores it, and acts before or after. The window may still be in
@@ -318,6 +322,8 @@ protected:
     }
 
 private:
+    std::unique_ptr<undo::UndoManager> m_undoManager;
+
     struct QueuedSheet {
         std::shared_ptr<Window> sheet;
         std::function<void(int)> completion;

@@ -13,9 +13,12 @@ std::shared_ptr<Layer> Layer::create()
     return std::make_shared<Layer>(PassKey{});
 }
 
-void Layer::change(AnimatedValue& property, double value)
+void Layer::change(AnimatedValue& property, const std::string& key, double value)
 {
-    if (auto animation = Transaction::currentAnimation()) {
+    auto animation = Transaction::currentAnimation();
+    if (auto delegate = m_delegate.lock(); animation && delegate && !delegate->runsActionForKey(*this, key))
+        animation.reset();
+    if (animation) {
         property.animate(value, *animation);
         Transaction::noteAnimation(*animation);
     } else {
@@ -25,12 +28,12 @@ void Layer::change(AnimatedValue& property, double value)
 
 void Layer::setOpacity(double opacity)
 {
-    change(m_opacity, std::clamp(opacity, 0.0, 1.0));
+    change(m_opacity, "opacity", std::clamp(opacity, 0.0, 1.0));
 }
 
 void Layer::setScale(double scale)
 {
-    change(m_scale, scale);
+    change(m_scale, "transform.scale", scale);
 }
 
 void Layer::addSublayer(const std::shared_ptr<Layer>& layer)

@@ -4,7 +4,9 @@
 // A layer's frame is in its superlayer's coordinates, top left origin, y
 // downwards, as drawing is. Opacity and scale (about the anchor point, in
 // unit coordinates of the frame, 0.5 0.5 by default) animate when changed
-// inside a Transaction that carries an animation, and jump otherwise.
+// inside a Transaction that carries an animation, and jump otherwise, or when
+// the layer's delegate answers that the property ("opacity", "transform.scale")
+// has no action.
 // render() (the platform's renderInContext:) draws the tree as presented at
 // the Dispatch clock's now: each layer's background, then its contents (the
 // contents picture, then the content drawer's drawing, in the layer's own
@@ -38,6 +40,15 @@ namespace platform::quartz {
 // How contents fill the bounds: stretched, centred at their own size, or
 // scaled to fit whole or to fill, keeping their aspect.
 enum class ContentsGravity { Resize, Center, ResizeAspect, ResizeAspectFill };
+
+class Layer;
+
+// What a layer asks before it animates a change of its own: false, and the change jumps (the platform's null action).
+class LayerDelegate {
+public:
+    virtual ~LayerDelegate() = default;
+    virtual bool runsActionForKey(const Layer& layer, const std::string& key) const = 0;
+};
 
 class Layer : public std::enable_shared_from_this<Layer> {
 protected:
@@ -105,6 +116,10 @@ public:
     std::optional<foundation::Value> valueForKey(const std::string& key) const;
     void setValueForKey(const std::string& key, std::optional<foundation::Value> value);
 
+    // Held weakly, as the platform holds it.
+    std::shared_ptr<LayerDelegate> delegate() const { return m_delegate.lock(); }
+    void setDelegate(std::weak_ptr<LayerDelegate> delegate) { m_delegate = std::move(delegate); }
+
     std::shared_ptr<Layer> superlayer() const { return m_superlayer.lock(); }
     const std::vector<std::shared_ptr<Layer>>& sublayers() const { return m_sublayers; }
     // Moves `layer` here from wherever it was, above the others.
@@ -118,7 +133,7 @@ protected:
     virtual void drawOwnContents(graphics::DrawingContext& context) const;
 
 private:
-    void change(AnimatedValue& property, double value);
+    void change(AnimatedValue& property, const std::string& key, double value);
 
     CGRect m_frame = CGRectZero;
     CGPoint m_anchorPoint{0.5, 0.5};
@@ -138,6 +153,7 @@ private:
     CGFloat m_shadowRadius = 3;
     CGSize m_shadowOffset{0, -3};
     std::map<std::string, foundation::Value> m_values;
+    std::weak_ptr<LayerDelegate> m_delegate;
     std::weak_ptr<Layer> m_superlayer;
     std::vector<std::shared_ptr<Layer>> m_sublayers;
 };

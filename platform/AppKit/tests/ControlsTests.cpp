@@ -1,7 +1,9 @@
 // ControlsTests: view controllers loading once and appearing in order, in the responder chain; progress indicators'
-// values and visibility; labels sized by their text; alerts' buttons, destructive marks and suppression box; answers
-// that depend on the asking thread.
+// values and visibility; buttons' clicks, their state and where their action goes; labels sized by their text and
+// lines cut at their end; alerts' buttons, destructive marks and suppression box; answers that depend on the asking
+// thread.
 #include "platform/AppKit/Application.h"
+#include "platform/AppKit/Button.h"
 #include "platform/AppKit/MainThreadChecker.h"
 #include "platform/AppKit/ProgressIndicator.h"
 #include "platform/AppKit/TextField.h"
@@ -14,7 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace platform::appkit;
 
@@ -44,7 +48,70 @@ public:
     bool accessibilityIsIgnored() const override { return platform::dispatch::isMainThread(); }
 };
 
+// A view that answers one action and counts what it got.
+class ActionCounter : public View, public ActionResponder {
+public:
+    explicit ActionCounter(std::string answers) : View(CGRectMake(0, 0, 100, 100)), m_answers(std::move(answers)) { }
+    bool respondsToAction(std::string_view action) const override { return action == m_answers; }
+    void performAction(std::string_view action, const MenuItem& sender) override
+    {
+        received.push_back(std::string(action) + " from " + sender.title);
+    }
+    std::vector<std::string> received;
+
+private:
+    std::string m_answers;
+};
+
 } // namespace
+
+TEST(ButtonTests, AClickTurnsAnOnOffButtonOverAndSendsItsActionToTheTargetOrUpTheChain)
+{
+    struct Case {
+        const char* name;
+        ButtonType type;
+        bool targeted;
+        const char* action;
+        ControlState after;
+        int atTarget, atSuperview, atWindowContent;
+    };
+    const Case rows[] = {
+        {"a push button with a target", ButtonType::MomentaryPushIn, true, "go:", ControlState::Off, 1, 0, 0},
+        {"an on/off button with a target", ButtonType::PushOnPushOff, true, "go:", ControlState::On, 1, 0, 0},
+        {"no target: the nearest that answers", ButtonType::PushOnPushOff, false, "go:", ControlState::On, 0, 1, 0},
+        {"no target: past those that do not answer", ButtonType::MomentaryPushIn, false, "far:", ControlState::Off, 0, 0, 1},
+        {"an action nobody answers", ButtonType::PushOnPushOff, false, "none:", ControlState::On, 0, 0, 0},
+        {"a target that does not answer keeps it", ButtonType::MomentaryPushIn, true, "far:", ControlState::Off, 0, 0, 0},
+    };
+    for (const Case& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto window = Window::create(CGRectMake(0, 0, 300, 300), kWindowStyleMaskBorderless);
+        auto content = std::make_shared<ActionCounter>("far:");
+        window->setContentView(content);
+        auto superview = std::make_shared<ActionCounter>("go:");
+        content->addSubview(superview);
+        auto target = std::make_shared<ActionCounter>("go:");
+        auto button = Button::create(CGRectMake(0, 0, 40, 20));
+        superview->addSubview(button);
+        button->setTitle("Go");
+        button->setButtonType(row.type);
+        button->setAction(row.action);
+        if (row.targeted)
+            button->setTarget(target);
+        button->performClick();
+        EXPECT_EQ(button->state(), row.after);
+        EXPECT_EQ(int(target->received.size()), row.atTarget);
+        EXPECT_EQ(int(superview->received.size()), row.atSuperview);
+        EXPECT_EQ(int(content->received.size()), row.atWindowContent);
+        for (const auto* counter : {target.get(), superview.get(), content.get()}) {
+            for (const auto& received : counter->received)
+                EXPECT_EQ(received, std::string(row.action) + " from Go");
+        }
+        // A second click turns an on/off button back.
+        button->performClick();
+        EXPECT_EQ(button->state(), ControlState::Off);
+    }
+}
 
 TEST(ViewControllerTests, LoadsOnceAppearsInOrderAndStandsBetweenItsViewAndTheSuperview)
 {
@@ -115,6 +182,38 @@ TEST(TextFieldTests, ALabelIsSizedByItsMeasuredTextWithItsInsets)
     EXPECT_EQ(label->intrinsicContentSize(), CGSizeMake(104, 25));
     TextField::setMeasurer(nullptr);
     EXPECT_GT(TextField::measure("Loading", platform::graphics::Font::system(13)).width, 0) << "pango measures by default";
+}
+
+TEST(TextFieldTests, ATooWideLineIsCutAtItsEndOnlyWhenTheFieldTruncatesThere)
+{
+    // A byte is 5 points at 10 points, and the field has 40 points for its text: 8 bytes, the ellipsis's 3 included.
+    TextField::setMeasurer([](std::string_view text, const platform::graphics::Font& font) {
+        return CGSizeMake(text.size() * font.size / 2, font.size);
+    });
+    struct Case {
+        const char* name;
+        LineBreakMode mode;
+        bool wraps;
+        const char* text;
+        const char* shown;
+    };
+    const Case rows[] = {
+        {"it fits", LineBreakMode::TruncatingTail, false, "Eight ch", "Eight ch"},
+        {"cut before the ellipsis", LineBreakMode::TruncatingTail, false, "Nine char", "Nine …"},
+        {"whole characters only", LineBreakMode::TruncatingTail, false, "abéééé", "abé…"},
+        {"clipped, not cut", LineBreakMode::Clipping, false, "Nine char", "Nine char"},
+        {"wrapped, not cut", LineBreakMode::TruncatingTail, true, "Nine char", "Nine char"},
+    };
+    for (const Case& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto field = TextField::create(CGRectMake(0, 0, 44, 12));
+        field->setFont(platform::graphics::Font::system(10));
+        field->setLineBreakMode(row.mode);
+        field->setWraps(row.wraps);
+        field->setStringValue(row.text);
+        EXPECT_EQ(field->displayedString(), row.shown);
+    }
+    TextField::setMeasurer(nullptr);
 }
 
 TEST(AlertTests, ButtonsAnswerInOrderAndTheSuppressionBoxIsReadBack)

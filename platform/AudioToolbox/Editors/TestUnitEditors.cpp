@@ -75,6 +75,8 @@ TestEditorStyle TestUnitEditors::style()
 std::shared_ptr<appkit::View> TestUnitEditors::makeEditor(TestEditorStyle style, AudioUnit unit)
 {
     auto editor = std::make_shared<TestUnitEditorView>(style, unitName(unit));
+    // The editor answers its own details button; made, it can be the button's target.
+    editor->detailsButton()->setTarget(editor);
     if (style == TestEditorStyle::Resizable) {
         editor->setTranslatesAutoresizingMaskIntoConstraints(false);
         constrain(editor, LayoutAttribute::Width, LayoutRelation::GreaterThanOrEqual, kResizableTestEditorMinimumWidth);
@@ -90,13 +92,18 @@ TestUnitEditorView::TestUnitEditorView(TestEditorStyle style, std::string title)
     , m_title(std::move(title))
     , m_knob(View::create())
     , m_meter(View::create())
+    , m_details(appkit::Button::create())
 {
     setFlipped(true);
     setWantsLayer(true);
     if (m_style == TestEditorStyle::NeverLoads)
         return;
+    m_details->setTitle("Details");
+    m_details->setButtonType(appkit::ButtonType::PushOnPushOff);
+    m_details->setAction("toggleShowDetails:");
     addSubview(m_knob);
     addSubview(m_meter);
+    addSubview(m_details);
     setFrameSize(m_style == TestEditorStyle::Fixed ? kFixedTestEditorSize : kResizableTestEditorSize);
     placeControls();
 }
@@ -108,6 +115,13 @@ void TestUnitEditorView::placeControls()
     // The fixed editor's meter keeps its place; the resizable one's spans the editor.
     const CGFloat meterWidth = m_style == TestEditorStyle::Fixed ? kFixedTestEditorSize.width - 124 : size.width - 124;
     m_meter->setFrame(CGRectMake(104, 64, std::max<CGFloat>(meterWidth, 0), 24));
+    m_details->setFrame(CGRectMake(20, 128, 72, 20));
+}
+
+void TestUnitEditorView::performAction(std::string_view, const appkit::MenuItem&)
+{
+    m_showsDetails = m_details->state() == appkit::ControlState::On;
+    ++m_detailsToggles;
 }
 
 void TestUnitEditorView::viewFrameDidChange(CGRect)

@@ -18,6 +18,8 @@
 //
 // Main thread.
 
+#include "platform/AppKit/Actions.h"
+#include "platform/AppKit/Button.h"
 #include "platform/AppKit/View.h"
 #include "platform/AudioToolbox/AudioComponent.h"
 #include "platform/AudioToolbox/AudioUnitParameters.h"
@@ -48,8 +50,9 @@ public:
     static std::shared_ptr<appkit::View> makeEditor(TestEditorStyle style, AudioUnit unit);
 };
 
-// The editor view the test units show: a title, a gain knob and a meter.
-class TestUnitEditorView : public appkit::View {
+// The editor view the test units show: a title, a gain knob, a meter and an on/off button that shows and hides the
+// editor's details ("toggleShowDetails:", answered by the editor).
+class TestUnitEditorView : public appkit::View, public appkit::ActionResponder {
 public:
     TestUnitEditorView(TestEditorStyle style, std::string title);
     std::string className() const override { return "TonaraTestsEditorView"; }
@@ -57,6 +60,13 @@ public:
     const std::string& title() const { return m_title; }
     // Whether the editor ever came into a window.
     bool wasShown() const { return m_shown; }
+    const std::shared_ptr<appkit::Button>& detailsButton() const { return m_details; }
+    bool showsDetails() const { return m_showsDetails; }
+    // How often the details were shown or hidden.
+    int detailsToggles() const { return m_detailsToggles; }
+
+    bool respondsToAction(std::string_view action) const override { return action == "toggleShowDetails:"; }
+    void performAction(std::string_view action, const appkit::MenuItem& sender) override;
 
     void viewFrameDidChange(CGRect oldFrame) override;
     void viewDidMoveToWindow() override;
@@ -69,8 +79,11 @@ private:
     const std::string m_title;
     std::shared_ptr<appkit::View> m_knob;
     std::shared_ptr<appkit::View> m_meter;
+    std::shared_ptr<appkit::Button> m_details;
     bool m_snappingBack = false;
     bool m_shown = false;
+    bool m_showsDetails = false;
+    int m_detailsToggles = 0;
 };
 
 } // namespace platform::audiotoolbox

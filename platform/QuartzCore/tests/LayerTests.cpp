@@ -1,4 +1,5 @@
-// LayerTests: the tree drawn as presented, changes animated inside transactions, and their completions on the virtual clock.
+// LayerTests: the tree drawn as presented, changes animated inside transactions unless the delegate has no action for
+// them, and their completions on the virtual clock.
 #include "platform/QuartzCore/Layer.h"
 
 #include "platform/CoreGraphics/Bitmap.h"
@@ -60,6 +61,29 @@ TEST(Layer, RendersBackgroundsContentsAndSublayersAtTheirPresentedOpacityAndScal
     dot->removeFromSuperlayer();
     EXPECT_TRUE(box->sublayers().empty());
     EXPECT_EQ(dot->superlayer(), nullptr);
+}
+
+TEST(Layer, ADelegateThatHasNoActionForAPropertyMakesItsChangesJump)
+{
+    struct OpacityJumps : LayerDelegate {
+        bool runsActionForKey(const Layer&, const std::string& key) const override { return key != "opacity"; }
+    };
+    platform::testing::World world;
+    auto layer = Layer::create();
+    auto delegate = std::make_shared<OpacityJumps>();
+    layer->setDelegate(delegate);
+    layer->setOpacity(0);
+    Transaction::begin(Animation::linear(200ms));
+    layer->setOpacity(1);
+    layer->setScale(2);
+    Transaction::commit();
+    EXPECT_EQ(layer->presentationOpacity(), 1.0);
+    EXPECT_EQ(layer->presentationScale(), 1.0) << "the scale still animates";
+    world.advance(100ms);
+    EXPECT_NEAR(layer->presentationScale(), 1.5, 1e-9);
+    // Held weakly: a delegate that went asks nothing.
+    delegate.reset();
+    EXPECT_EQ(layer->delegate(), nullptr);
 }
 
 TEST(Transaction, AnimatesChangesAndCompletesWhenTheLongestIsDone)

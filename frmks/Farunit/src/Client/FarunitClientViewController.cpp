@@ -118,6 +118,11 @@ FarunitClientViewController::~FarunitClientViewController()
         NotificationCenter::defaultCenter().removeObserver(observer);
     if (m_windowCloseObserver)
         NotificationCenter::defaultCenter().removeObserver(m_windowCloseObserver);
+    // An undo step left behind would call into this controller once it is gone.
+    if (isViewLoaded()) {
+        if (auto window = view()->window())
+            window->undoManager().removeAllActionsWithTarget(this);
+    }
     if (m_remoteViewController)
         m_remoteViewController->disconnect();
     m_remoteViewController.reset();
@@ -523,4 +528,25 @@ void FarunitClientViewController::pingWithResponse(const std::function<void()>& 
     auto window = isViewLoaded() ? view()->window() : nullptr;
     if (window && window->isVisible() && !window->attachedSheet())
         response();
+}
+
+const std::shared_ptr<CALayerAnimationsDisablingDelegate>& CALayerAnimationsDisablingDelegate::shared()
+{
+    // Never destroyed: layers hold it weakly, and may outlive the statics.
+    static const auto& instance = *new std::shared_ptr<CALayerAnimationsDisablingDelegate>(
+        std::make_shared<CALayerAnimationsDisablingDelegate>());
+    return instance;
+}
+
+bool VLAULayerAnimationsEnabled(const platform::quartz::Layer& layer)
+{
+    return layer.delegate() == nullptr;
+}
+
+void VLAUSetLayerAnimationsEnabled(platform::quartz::Layer& layer, bool enabled)
+{
+    if (enabled)
+        layer.setDelegate({});
+    else
+        layer.setDelegate(CALayerAnimationsDisablingDelegate::shared());
 }

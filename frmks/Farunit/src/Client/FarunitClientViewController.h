@@ -17,12 +17,14 @@
 #include "platform/AppKit/View.h"
 #include "platform/AppKit/ViewController.h"
 #include "platform/Observation/NotificationCenter.h"
+#include "platform/QuartzCore/Layer.h"
 #include "platform/XPC/XPCConnection.h"
 
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -138,3 +140,16 @@ private:
     std::shared_ptr<platform::observation::NotificationCenter::Observer> m_windowCloseObserver;
     std::vector<std::shared_ptr<platform::observation::NotificationCenter::Observer>> m_viewObservers;
 };
+
+// The layer delegate that answers every action with none: a layer with it runs no implicit animations. One shared
+// instance, made on first use.
+class CALayerAnimationsDisablingDelegate : public platform::quartz::LayerDelegate {
+public:
+    static const std::shared_ptr<CALayerAnimationsDisablingDelegate>& shared();
+    bool runsActionForKey(const platform::quartz::Layer&, const std::string&) const override { return false; }
+};
+
+// Whether the layer runs implicit animations: while it has no delegate.
+bool VLAULayerAnimationsEnabled(const platform::quartz::Layer& layer);
+// Off gives the layer the shared disabling delegate; on takes its delegate away.
+void VLAUSetLayerAnimationsEnabled(platform::quartz::Layer& layer, bool enabled);

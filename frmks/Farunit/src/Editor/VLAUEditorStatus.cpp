@@ -43,6 +43,10 @@ VLAUEditorStatus::VLAUEditorStatus(View& container, std::function<Inputs()> inpu
     m_status->setHidden(true);
     m_status->setEditable(false);
     m_status->setSelectable(false);
+    // One line, cut at its end with an ellipsis when even the smallest size is too wide.
+    m_status->setLineBreakMode(platform::appkit::LineBreakMode::TruncatingTail);
+    m_status->setWraps(false);
+    m_status->setScrollable(true);
     m_status->setAutoresizingMask(kFlexibleMargins);
 }
 

@@ -7,6 +7,7 @@
 #include "VLAUDescriptor.h"
 #include "VLAUViewTree.h"
 
+#include "platform/AppKit/Button.h"
 #include "platform/AudioToolbox/Editors/CocoaViewBundle.h"
 #include "platform/CoreAudio/ObjectReference.h"
 #include "platform/Defaults/StandardDefaults.h"
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <exception>
 #include <set>
+#include <vector>
 
 using platform::appkit::View;
 using platform::appkit::ViewController;
@@ -91,6 +93,22 @@ void applyPolicy(VLAUSubUnit& subUnit, View& view)
             superview->setWantsLayer(false);
 }
 
+// Every details button of the tree that is not on, clicked twice; found before any is clicked, as a click may change
+// the tree.
+void toggleDetailsTwice(View& view)
+{
+    std::vector<std::shared_ptr<platform::appkit::Button>> buttons;
+    VLAUTraverseLayers(view, [&](const VLAUTreeObject& object) {
+        auto* button = dynamic_cast<platform::appkit::Button*>(object.view);
+        if (button && button->action() == "toggleShowDetails:" && button->state() != platform::appkit::ControlState::On)
+            buttons.push_back(std::static_pointer_cast<platform::appkit::Button>(button->shared_from_this()));
+    });
+    for (const auto& button : buttons) {
+        button->performClick();
+        button->performClick();
+    }
+}
+
 void cocoaView(VLAUSubUnit& subUnit, const VLAUSubUnit::ViewCompletion& completion)
 {
     platform::foundation::Dictionary suppress;
@@ -101,6 +119,9 @@ void cocoaView(VLAUSubUnit& subUnit, const VLAUSubUnit::ViewCompletion& completi
         completion(nullptr, nullptr);
         return;
     }
+    // This unit's editor lays its details out only once they were shown and hidden again.
+    if (subUnit.descriptor()->uid() == "aufx.appl.raac")
+        toggleDetailsTwice(*view);
     completion(view, nullptr);
     VLAUSetUsesBestResolutionOpenGLSurfaceForView(*view, true);
     applyPolicy(subUnit, *view);

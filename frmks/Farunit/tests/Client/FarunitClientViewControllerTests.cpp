@@ -1,7 +1,8 @@
 // FarunitClientViewControllerTests: the controller of an editor drawn by a unit host, against a scripted host editor
 // controller on the virtual clock: window states sent once per change and numbered during live resizes, the host's
-// size requests by step, sizing constraints by policy, corner drags, the health check, Command-W, clean-up, and the
-// wait for the remote content; the host's calls decoded; and the client's editor request of a real host connection.
+// size requests by step, sizing constraints by policy, corner drags, the health check, Command-W, clean-up, its undo
+// steps going with it, and the wait for the remote content; the host's calls decoded; layers with implicit animations
+// off; and the client's editor request of a real host connection.
 #include "ClientTestSupport.h"
 #include "FarunitClient.h"
 #include "FarunitClientViewController.h"
@@ -21,6 +22,8 @@
 #include "platform/Defaults/testing/ScratchDirectory.h"
 #include "platform/Dispatch/Thread.h"
 #include "platform/Dispatch/testing/World.h"
+#include "platform/QuartzCore/Animation.h"
+#include "platform/QuartzCore/Transaction.h"
 #include "platform/XPC/XPCListener.h"
 
 #include <gtest/gtest.h>
@@ -392,6 +395,27 @@ TEST_F(ClientViewControllerTest, LeavingTheWindowAsksTheHostToCleanUp)
     EXPECT_EQ(m_host.m_cleanups.load(), 1);
 }
 
+TEST_F(ClientViewControllerTest, TheControllersUndoStepsGoWithItAndOthersStay)
+{
+    show();
+    auto& undo = m_window->undoManager();
+    int others = 0;
+    const int elsewhere = 0;
+    undo.beginUndoGrouping();
+    undo.registerUndo(m_controller.get(), [] { ADD_FAILURE() << "an undo step of a controller that is gone ran"; });
+    undo.endUndoGrouping();
+    undo.beginUndoGrouping();
+    undo.registerUndo(&elsewhere, [&] { ++others; });
+    undo.registerUndo(m_controller.get(), [] { ADD_FAILURE() << "an undo step of a controller that is gone ran"; });
+    undo.endUndoGrouping();
+    m_controller.reset();
+    // One step is left, without the controller's part.
+    ASSERT_TRUE(undo.canUndo());
+    undo.undo();
+    EXPECT_EQ(others, 1);
+    EXPECT_FALSE(undo.canUndo());
+}
+
 TEST_F(ClientViewControllerTest, TheContentWaitEndsOnceAfterTwoSecondsWhenNothingArrives)
 {
     show();
@@ -403,6 +427,33 @@ TEST_F(ClientViewControllerTest, TheContentWaitEndsOnceAfterTwoSecondsWhenNothin
     EXPECT_EQ(ran, 1);
     m_world.advance(5s);
     EXPECT_EQ(ran, 1);
+}
+
+TEST(LayerAnimations, ALayerWithAnimationsOffChangesAtOnceInAnAnimatedTransactionAndOnAgainAnimates)
+{
+    platform::testing::World world;
+    using platform::quartz::Animation;
+    using platform::quartz::Transaction;
+    auto layer = platform::quartz::Layer::create();
+    EXPECT_TRUE(VLAULayerAnimationsEnabled(*layer)) << "a layer without a delegate animates";
+    struct Case {
+        const char* name;
+        bool enabled;
+        double presentedAtOnce;
+    };
+    for (const Case& row : {Case {"off", false, 1.0}, Case {"on again", true, 0.0}}) {
+        SCOPED_TRACE(row.name);
+        layer->setOpacity(0);
+        VLAUSetLayerAnimationsEnabled(*layer, row.enabled);
+        EXPECT_EQ(VLAULayerAnimationsEnabled(*layer), row.enabled);
+        EXPECT_EQ(layer->delegate() == CALayerAnimationsDisablingDelegate::shared(), !row.enabled);
+        Transaction::begin(Animation::linear(std::chrono::milliseconds(200)));
+        layer->setOpacity(1);
+        Transaction::commit();
+        EXPECT_EQ(layer->presentationOpacity(), row.presentedAtOnce);
+        world.advance(std::chrono::milliseconds(200));
+        EXPECT_EQ(layer->presentationOpacity(), 1.0);
+    }
 }
 
 TEST(ClientViewControllerCalls, TheHostsCallsAreTakenOnlyInTheirShape)

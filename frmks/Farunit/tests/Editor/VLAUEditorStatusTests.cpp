@@ -163,16 +163,22 @@ TEST(EditorStatus, TheLineTakesTheLargestFontThatFitsAndIsTruncatedAtTheSmallest
         bool spinner;
         double fontSize;
         CGFloat fieldWidth;
+        const char* shown;
     };
     // "⚠️ Audio Component Missing" is 30 bytes: 15 points a point of font size, plus 4 of insets, in whole points.
+    // The size is chosen against the room without the field's insets, so a text that just fits is cut at its end: it
+    // keeps whole characters before a three-byte ellipsis, 26 bytes of it in the 266 points of "exactly 18 points",
+    // 17 in the 114 of "too narrow even for 11".
+    const char* whole = VLAUEditorStatusMissingText;
+    const char* lastLettersCut = "⚠️ Audio Component Mis…";
     const std::vector<Case> cases {
-        {"room for 18 points", 400, false, 18, 274},
-        {"exactly 18 points", 302, false, 18, 270},
-        {"half a point less", 301.5, false, 17.5, 267},
-        {"13 points", 227, false, 13, 195},
-        {"too narrow even for 11", 150, false, 11, 118},
-        {"no room at all", 20, false, 11, 0},
-        {"beside the spinner", 300, true, 15, 228},
+        {"room for 18 points", 400, false, 18, 274, whole},
+        {"exactly 18 points", 302, false, 18, 270, lastLettersCut},
+        {"half a point less", 301.5, false, 17.5, 267, whole},
+        {"13 points", 227, false, 13, 195, lastLettersCut},
+        {"too narrow even for 11", 150, false, 11, 118, "⚠️ Audio Comp…"},
+        {"no room at all", 20, false, 11, 0, "…"},
+        {"beside the spinner", 300, true, 15, 228, lastLettersCut},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
@@ -185,6 +191,9 @@ TEST(EditorStatus, TheLineTakesTheLargestFontThatFitsAndIsTruncatedAtTheSmallest
         ASSERT_EQ(fixture.status.isSpinnerShown(), row.spinner);
         EXPECT_EQ(fixture.status.statusTextView()->font().size, row.fontSize);
         EXPECT_EQ(fixture.status.statusTextView()->frame().size.width, row.fieldWidth);
+        EXPECT_EQ(fixture.status.statusTextView()->displayedString(), row.shown);
+        EXPECT_EQ(fixture.status.statusTextView()->lineBreakMode(), platform::appkit::LineBreakMode::TruncatingTail);
+        EXPECT_FALSE(fixture.status.statusTextView()->wraps());
     }
 }
 

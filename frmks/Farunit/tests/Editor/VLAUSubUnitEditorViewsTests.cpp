@@ -1,6 +1,6 @@
 // VLAUSubUnitEditorViewsTests: a sub-unit's editor from each source: the in-process unit's Cocoa view (on the
-// calling thread), none for a unit without one, none from a unit that delivers no view controller; and the wait for a
-// sub-unit that is not ready, on the virtual clock: a disabled unit answered at once on the main queue, a unit ready
+// calling thread, the round-trip unit's with its details shown and hidden again), none for a unit without one, none
+// from a unit that delivers no view controller; and the wait for a sub-unit that is not ready, on the virtual clock: a disabled unit answered at once on the main queue, a unit ready
 // after 0.5 s answered then, one never ready answered with nothing at 10 s.
 #include "EditorTestSupport.h"
 
@@ -62,11 +62,14 @@ protected:
 
 TEST_F(SubUnitEditorViews, AnInProcessUnitsCocoaViewComesBeforeTheRequestReturns)
 {
+    // The platform's round-trip unit's editor has its details shown and hidden again before it is handed out.
     struct Case {
         const char* uid;
         bool editor;
+        int detailsToggles;
     };
-    for (const Case& row : std::vector<Case> {{"aufx.TnTs.edit", true}, {"aufx.TnTs.gain", false}}) {
+    for (const Case& row : std::vector<Case> {{"aufx.TnTs.edit", true, 0}, {"aufx.appl.raac", true, 2},
+             {"aufx.TnTs.gain", false, 0}}) {
         SCOPED_TRACE(row.uid);
         auto subUnit = unready(row.uid);
         make(subUnit);
@@ -79,6 +82,8 @@ TEST_F(SubUnitEditorViews, AnInProcessUnitsCocoaViewComesBeforeTheRequestReturns
             auto editor = std::dynamic_pointer_cast<platform::audiotoolbox::TestUnitEditorView>(answer.view);
             ASSERT_TRUE(editor);
             EXPECT_EQ(editor->frame().size, platform::audiotoolbox::kFixedTestEditorSize);
+            EXPECT_EQ(editor->detailsToggles(), row.detailsToggles);
+            EXPECT_FALSE(editor->showsDetails());
         } else {
             EXPECT_EQ(answer.view, nullptr) << "a unit without a Cocoa view has no editor";
         }

@@ -88,8 +88,8 @@ TEST_F(TestEditorsTest, EachStyleIsWhatTheCustomEditorUnitShows)
         size_t controls;
     };
     const Row rows[] = {
-        {TestEditorStyle::Fixed, kFixedTestEditorSize, false, 2},
-        {TestEditorStyle::Resizable, kResizableTestEditorSize, true, 2},
+        {TestEditorStyle::Fixed, kFixedTestEditorSize, false, 3},
+        {TestEditorStyle::Resizable, kResizableTestEditorSize, true, 3},
         {TestEditorStyle::NeverLoads, CGSizeMake(0, 0), false, 0},
     };
     AudioUnit unit = open("edit");
@@ -106,6 +106,14 @@ TEST_F(TestEditorsTest, EachStyleIsWhatTheCustomEditorUnitShows)
         EXPECT_EQ(!editor->translatesAutoresizingMaskIntoConstraints(), row.ownConstraints);
         EXPECT_EQ(editor->subviews().size(), row.controls);
         EXPECT_FALSE(editor->wasShown());
+        if (row.controls == 0)
+            continue;
+        // Its details button shows and hides the details.
+        editor->detailsButton()->performClick();
+        EXPECT_TRUE(editor->showsDetails());
+        editor->detailsButton()->performClick();
+        EXPECT_FALSE(editor->showsDetails());
+        EXPECT_EQ(editor->detailsToggles(), 2);
     }
 }
 
