@@ -4,9 +4,9 @@
 #include "NetReceiverClient.h"
 #include "NetReceiverWorld.h"
 #include "testing/NetReceiverProcess.h"
-#include "testing/ScratchFolder.h"
 
 #include "outside/TimeSync/TimeSyncDomain.h"
+#include "platform/Foundation/testing/ScratchFolder.h"
 #include "platform/Network/TXTRecord.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@
 
 using namespace netreceiver;
 using netreceiver::testing::NetReceiverProcess;
-using netreceiver::testing::ScratchFolder;
+using platform::foundation::testing::ScratchFolder;
 using namespace std::chrono_literals;
 
 namespace {
@@ -243,7 +243,7 @@ TEST(NetReceiverProcess, ReportsPlayPositionsOfItsOwnClock)
 
 TEST(NetReceiverProcess, WritesItsEntryAndClockDomainLineAndTakesThemAwayAtTheEnd)
 {
-    ScratchFolder scratch;
+    ScratchFolder scratch("netreceiver-test");
     const auto folder = scratch.path() / "receivers";
     const std::string domain = (scratch.path() / "domain").string();
     auto receiver = std::make_unique<NetReceiverProcess>(std::vector<std::string> {"--name", "Living Room", "--announce", folder.string(),

@@ -22,6 +22,7 @@
 #include "TNPresetGroupList.h"
 #include "platform/Dispatch/testing/World.h"
 #include "platform/Foundation/PropertyList.h"
+#include "platform/Foundation/testing/ScratchFolder.h"
 
 namespace presetstest {
 
@@ -48,27 +49,7 @@ protected:
 
 namespace fs = std::filesystem;
 
-// A fresh folder of the test's own, removed with what it holds.
-class ScratchFolder {
-public:
-    ScratchFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "presets-test.XXXXXX").string();
-        if (::mkdtemp(pattern.data()))
-            m_path = pattern;
-    }
-    ~ScratchFolder()
-    {
-        std::error_code ignored;
-        fs::remove_all(m_path, ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    const fs::path& path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
+using platform::foundation::testing::ScratchFolder;
 
 inline constexpr const char* kTestUnitUID = "aufx.Test.Unit";
 
@@ -136,8 +117,8 @@ protected:
         return texts;
     }
 
-    ScratchFolder settings;
-    ScratchFolder presetsRoot;
+    ScratchFolder settings {"presets-test"};
+    ScratchFolder presetsRoot {"presets-test"};
     fs::path unitFolder;
     std::vector<std::string> hotkeysRemoved;
 };

@@ -5,11 +5,10 @@
 
 #include "platform/Foundation/Dictionary.h"
 #include "platform/Foundation/PropertyList.h"
+#include "platform/Foundation/testing/ScratchFolder.h"
 #include "platform/ObjectRuntime/ClassRegistry.h"
 
 #include <gtest/gtest.h>
-
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -17,22 +16,9 @@
 
 namespace ClientTestSupport {
 
+// A test's own folder, with the bundles and files the client looks for.
 class ScratchFolder {
 public:
-    ScratchFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "farunit-client.XXXXXX").string();
-        if (::mkdtemp(pattern.data()))
-            m_path = pattern;
-    }
-    ~ScratchFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
     const std::string& path() const { return m_path; }
 
     // A bundle folder below the scratch folder with these Info.plist entries.
@@ -63,7 +49,8 @@ private:
         out << contents;
     }
 
-    std::string m_path;
+    platform::foundation::testing::ScratchFolder m_folder {"farunit-client"};
+    std::string m_path = m_folder.path().string();
 };
 
 // The launcher of a framework's compatibility service directory below `root`.

@@ -6,7 +6,7 @@
 #include "NetReceiverClient.h"
 #include "NetReceiverWorld.h"
 #include "outside/netreceiver/testing/NetReceiverProcess.h"
-#include "outside/netreceiver/testing/ScratchFolder.h"
+#include "platform/Foundation/testing/ScratchFolder.h"
 #include "platform/Media/AudioFormatDescription.h"
 #include "platform/Media/BlockBuffer.h"
 #include "platform/Media/HostTime.h"
@@ -25,7 +25,7 @@
 using namespace std::chrono_literals;
 using namespace platform::media;
 using netreceiver::testing::NetReceiverProcess;
-using netreceiver::testing::ScratchFolder;
+using platform::foundation::testing::ScratchFolder;
 
 namespace {
 
@@ -80,7 +80,7 @@ TEST_F(NetworkOutputTest, ARendererStreamsAToneByTheReceiversClock)
     for (const Case test : {Case {"200", 200e-6}, Case {"0", 0}}) {
         SCOPED_TRACE(test.ppm);
         // The receiver as the world lists it, and as the routing's output device stands for it.
-        ScratchFolder world;
+        ScratchFolder world("netreceiver-test");
         NetReceiverProcess receiver({"--name", "Kitchen", "--ppm", test.ppm, "--announce", world.path().string(), "--txt",
             std::string("deviceid=") + kReceiverID});
         ASSERT_TRUE(receiver.ready());
