@@ -68,6 +68,9 @@ bool isPortName(const std::string& name)
 template<typename T>
 std::string failureOf(const Task<T>& task)
 {
+    // Its result would stop the whole executable: a failed wait before says why.
+    if (!task.isFinished())
+        return "unfinished";
     try {
         (void)task.result();
         return "none";

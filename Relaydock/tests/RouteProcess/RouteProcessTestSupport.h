@@ -87,9 +87,13 @@ protected:
         return false;
     }
 
-    // Runs the launch of `process` through its link: in real time until the
-    // stand-in serves its port or has ended, then in the port's 100 ms steps
-    // of virtual time until the launch has finished.
+    // Runs the launch of `process` through its link: a step of the port's
+    // 100 ms of virtual time while the stand-in serves its port, real time
+    // while it does not. A stand-in not serving yet has to start first, and
+    // one that has stopped serving is ending: its end, a real event, ends the
+    // launch's wait for the port. Virtual time run on meanwhile would outrun
+    // that end on a loaded machine, time the wait out and leave the launch
+    // stopping the child on the 5 s of virtual time past the link's limit.
     template<typename Launch>
     void link(const std::shared_ptr<RLYRouteProcess>& process, const Launch& launch)
     {
@@ -97,9 +101,14 @@ protected:
         if (launch.isFinished())
             return;
         const std::string remote = process->launchConfig()->remotePort;
-        const auto child = process->routeProcess();
-        world.runUntil([&] { return launch.isFinished() || serves(remote) || (child->isLaunched() && !child->isRunning()); });
-        ASSERT_TRUE(world.advanceUntil([&] { return launch.isFinished(); }, std::chrono::seconds(31)));
+        const auto limit = world.now() + std::chrono::seconds(31);
+        while (!launch.isFinished() && world.now() < limit) {
+            if (serves(remote))
+                (void)world.advanceUntil([&] { return launch.isFinished(); }, std::chrono::milliseconds(100));
+            else
+                world.runUntil([&] { return launch.isFinished() || serves(remote); });
+        }
+        ASSERT_TRUE(launch.isFinished()) << "the launch outlasted the 30 s it waits for the service's port";
     }
 
     platform::defaults::testing::ScratchDirectory settings;

@@ -33,6 +33,9 @@ Async<std::shared_ptr<HDXDevice>> waitOf(std::shared_ptr<RLYRouteProcess> proces
 template<typename T>
 std::string failureOf(const Task<T>& task)
 {
+    // Its result would stop the whole executable: a failed wait before says why.
+    if (!task.isFinished())
+        return "unfinished";
     try {
         (void)task.result();
         return "none";

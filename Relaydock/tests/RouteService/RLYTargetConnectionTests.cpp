@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <stdexcept>
 
 using namespace std::chrono_literals;
 using platform::concurrency::Async;
@@ -177,7 +178,10 @@ public:
     std::exception_ptr connect()
     {
         auto task = platform::concurrency::runDetached([this]() -> Async<void> { co_await connection->connectToTargetDevice(window); });
-        EXPECT_TRUE(world.advanceUntil([&] { return task.isFinished(); }, 60s));
+        if (!world.advanceUntil([&] { return task.isFinished(); }, 60s)) {
+            ADD_FAILURE() << "the connection had not ended after 60 s";
+            return std::make_exception_ptr(std::runtime_error("unfinished"));
+        }
         try {
             task.result();
         } catch (...) {
