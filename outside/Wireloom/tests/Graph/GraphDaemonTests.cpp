@@ -195,14 +195,17 @@ TEST_F(DaemonGraphs, AGraphCapturesAnApplicationIsUpdatedInPlaceAndGivesItsSound
     };
     (void)eventually([&] { return gather(), left.size() >= 9600; });
     ASSERT_TRUE(client->updateGraph(toneGraph(Tone {.gain = 1.0f}).get()).ok());
-    const size_t changedBefore = left.size();
-    (void)eventually([&] { return gather(), toneLevel(left, left.size() - 4800, 4800) > -7; }, std::chrono::milliseconds(5000));
-    (void)eventually([&] { return gather(), left.size() >= changedBefore + 19200; });
+    // The 300 ms judged after the change are counted from when it is first heard: on a loaded machine the request
+    // alone may take half a second to reach the daemon, and the sound recorded meanwhile is still the old one.
+    EXPECT_TRUE(eventually([&] { return gather(), toneLevel(left, left.size() - 4800, 4800) > -7; }, std::chrono::milliseconds(5000)))
+        << "the update is heard within 5 s";
+    const size_t heard = left.size();
+    (void)eventually([&] { return gather(), left.size() >= heard + 14400; });
     system->setRecording(headphones, false);
-    ASSERT_GE(left.size(), 9600u + 4800u);
+    ASSERT_GE(left.size(), heard + 14400);
     // Over 200 and 300 ms, so that a loaded machine's dropped cycles leave enough whole windows.
     EXPECT_NEAR(toneLevel(left, 0, 9600), -12.0, 0.5);
-    EXPECT_NEAR(toneLevel(left, left.size() - 14400, 14400), -6.0, 0.5);
+    EXPECT_NEAR(toneLevel(left, heard, 14400), -6.0, 0.5);
     // A millisecond is at −12 dB (peak 0.25), at −6 dB (peak 0.5), on the way between, or one the
     // machine dropped between the processes (silent; that the graph goes on without a gap is shown
     // on the virtual clock, where nothing is dropped).
