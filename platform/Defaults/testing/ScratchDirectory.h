@@ -2,14 +2,12 @@
 #pragma once
 
 #include "platform/Defaults/UserDefaults.h"
+#include "platform/Foundation/testing/ScratchFolder.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <system_error>
-
-#include <unistd.h>
 
 namespace platform::defaults::testing {
 
@@ -17,26 +15,13 @@ namespace platform::defaults::testing {
 // in the user's. One at a time: the directory is process-wide.
 class ScratchDirectory {
 public:
-    ScratchDirectory()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "defaults-test.XXXXXX").string();
-        if (::mkdtemp(pattern.data()))
-            m_path = pattern;
-        UserDefaults::setDirectory(m_path);
-    }
-    ~ScratchDirectory()
-    {
-        UserDefaults::setDirectory(std::nullopt);
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    ScratchDirectory(const ScratchDirectory&) = delete;
-    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+    ScratchDirectory() { UserDefaults::setDirectory(m_folder.path()); }
+    ~ScratchDirectory() { UserDefaults::setDirectory(std::nullopt); }
 
-    const std::filesystem::path& path() const { return m_path; }
+    const std::filesystem::path& path() const { return m_folder.path(); }
 
 private:
-    std::filesystem::path m_path;
+    foundation::testing::ScratchFolder m_folder {"defaults-test"};
 };
 
 // A death test's child dies before its destructors run, and a threadsafe
@@ -50,11 +35,8 @@ public:
     {
         if (const char* previous = std::getenv("TMPDIR"))
             m_previous = previous;
-        std::string pattern = (std::filesystem::temp_directory_path() / "scratch-tmp.XXXXXX").string();
-        if (::mkdtemp(pattern.data())) {
-            m_path = pattern;
-            ::setenv("TMPDIR", pattern.c_str(), 1);
-        }
+        if (!m_folder.path().empty())
+            ::setenv("TMPDIR", m_folder.path().c_str(), 1);
     }
     ~ScratchTemporaryDirectory()
     {
@@ -62,15 +44,12 @@ public:
             ::setenv("TMPDIR", m_previous->c_str(), 1);
         else
             ::unsetenv("TMPDIR");
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
     }
-    ScratchTemporaryDirectory(const ScratchTemporaryDirectory&) = delete;
-    ScratchTemporaryDirectory& operator=(const ScratchTemporaryDirectory&) = delete;
 
 private:
     std::optional<std::string> m_previous;
-    std::filesystem::path m_path;
+    // Made below the TMPDIR it replaces.
+    foundation::testing::ScratchFolder m_folder {"scratch-tmp"};
 };
 
 } // namespace platform::defaults::testing
