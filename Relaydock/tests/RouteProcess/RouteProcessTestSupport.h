@@ -20,6 +20,8 @@
 #include "RLYServiceNames.h"
 #include "ZLLogCapture.h"
 #include "platform/CoreAudio/AudioWorldReader.h"
+#include "platform/Concurrency/Async.h"
+#include "platform/Concurrency/Task.h"
 #include "platform/CoreAudio/HAL.h"
 #include "platform/Defaults/testing/ScratchDirectory.h"
 #include "platform/Dispatch/testing/World.h"
@@ -117,5 +119,30 @@ protected:
     ZLLogCapture log;
     std::shared_ptr<HDXDevice> device;
 };
+
+// The route process's own calls, as tasks a test starts on its World and reads once they finished.
+inline platform::concurrency::Async<void> launchOf(std::shared_ptr<RLYRouteProcess> process)
+{
+    co_await process->launch();
+}
+
+inline platform::concurrency::Async<std::shared_ptr<HDXDevice>> waitOf(std::shared_ptr<RLYRouteProcess> process, double timeout)
+{
+    co_return co_await process->waitForConnection(timeout);
+}
+
+template<typename T>
+std::string failureOf(const platform::concurrency::Task<T>& task)
+{
+    // Its result would stop the whole executable: a failed wait before says why.
+    if (!task.isFinished())
+        return "unfinished";
+    try {
+        (void)task.result();
+        return "none";
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+}
 
 } // namespace route_process_test

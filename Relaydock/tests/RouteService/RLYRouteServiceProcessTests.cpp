@@ -17,32 +17,11 @@
 
 using namespace platform::concurrency;
 using namespace std::chrono_literals;
+using route_process_test::failureOf;
+using route_process_test::launchOf;
+using route_process_test::waitOf;
 
 namespace {
-
-Async<void> launchOf(std::shared_ptr<RLYRouteProcess> process)
-{
-    co_await process->launch();
-}
-
-Async<std::shared_ptr<HDXDevice>> waitOf(std::shared_ptr<RLYRouteProcess> process, double timeout)
-{
-    co_return co_await process->waitForConnection(timeout);
-}
-
-template<typename T>
-std::string failureOf(const Task<T>& task)
-{
-    // Its result would stop the whole executable: a failed wait before says why.
-    if (!task.isFinished())
-        return "unfinished";
-    try {
-        (void)task.result();
-        return "none";
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-}
 
 struct Heard {
     std::vector<int32_t> disconnects;

@@ -45,6 +45,9 @@
 using namespace platform::concurrency;
 using namespace std::chrono_literals;
 using platform::coreaudio::testing::SharedAudioSystem;
+using route_process_test::failureOf;
+using route_process_test::launchOf;
+using route_process_test::waitOf;
 
 namespace {
 
@@ -80,27 +83,6 @@ std::string worldText(const std::string& virtualDeviceUID)
   ],
   "defaults": {"output": "Speakers"}
 })";
-}
-
-Async<void> launchOf(std::shared_ptr<RLYRouteProcess> process)
-{
-    co_await process->launch();
-}
-
-Async<std::shared_ptr<HDXDevice>> waitOf(std::shared_ptr<RLYRouteProcess> process, double timeout)
-{
-    co_return co_await process->waitForConnection(timeout);
-}
-
-template<typename T>
-std::string failureOf(const Task<T>& task)
-{
-    try {
-        (void)task.result();
-        return "none";
-    } catch (const std::exception& error) {
-        return error.what();
-    }
 }
 
 // A value "name=NUMBER" of a log line.
