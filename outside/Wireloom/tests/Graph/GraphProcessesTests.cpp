@@ -18,6 +18,7 @@
 using namespace KSAudiodClientTestSupport;
 using platform::coreaudio::testing::amplitudeAt;
 using platform::coreaudio::testing::decibels;
+using platform::coreaudio::testing::upperWindowLevel;
 
 namespace {
 
@@ -32,7 +33,8 @@ bool exists(const std::string& path)
 }
 
 // The far end: a graph "far" whose receiver "in" feeds a callback; once it
-// has heard kMeasured frames it writes their level at 1 kHz (dB) to `report`.
+// has heard kMeasured frames it writes their level at 1 kHz (dB) to `report`,
+// over all of them and then over their loudest windows.
 int farReceiverRole(const std::string& report)
 {
     auto registry = HDXGraphRegistry::create(KSAudiodClient::create());
@@ -65,7 +67,8 @@ int farReceiverRole(const std::string& report)
     }
     if (heard.size() >= kMeasured) {
         heard.resize(kMeasured);
-        std::ofstream(report + ".tmp") << decibels(amplitudeAt(heard, 1, 0, 1000, kRate));
+        std::ofstream(report + ".tmp") << decibels(amplitudeAt(heard, 1, 0, 1000, kRate)) << ' '
+                                       << upperWindowLevel(heard, 1000, kRate);
         std::rename((report + ".tmp").c_str(), report.c_str());
     }
     for (int waited = 0; waited < 20000 && !exists(report + ".done"); waited += 10)
@@ -123,9 +126,20 @@ TEST(GraphAcrossProcesses, ASenderFeedsAReceiverInAnotherProcess)
         }
         return exists(report);
     }, std::chrono::milliseconds(10000)));
-    double level = 0;
-    std::ifstream(report) >> level;
-    EXPECT_NEAR(level, -12.0, 0.2) << "measured at the far end";
+    // The cycles above run many times faster than real time, and the sender
+    // never waits for a receiver that is behind: on a loaded machine the far
+    // queue fills now and then and a buffer is dropped (and counted). That
+    // breaks the tone's phase across the whole measure, not the level of the
+    // windows beside the gap; the whole measure must hold when nothing was lost.
+    double level = 0, windowLevel = 0;
+    std::ifstream(report) >> level >> windowLevel;
+    auto mirror = std::dynamic_pointer_cast<HDXGraphReceiverClient>(registry->receiverWithAddress("graph://far/in"));
+    EXPECT_TRUE(mirror) << "the far receiver's mirror";
+    const uint32_t dropped = mirror ? mirror->droppedBufferCount() : 0;
+    EXPECT_NEAR(windowLevel, -12.0, 0.2) << "measured at the far end, " << dropped << " buffers dropped";
+    if (mirror && dropped == 0 && sender->unsentFrames() == 0) {
+        EXPECT_NEAR(level, -12.0, 0.2) << "every frame sent arrived, in order";
+    }
     EXPECT_GT(sender->sentBuffers(), 0u);
     std::ofstream(report + ".done") << 1;
     EXPECT_EQ(far.wait(), 0);
