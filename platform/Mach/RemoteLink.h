@@ -50,6 +50,11 @@ public:
     KernReturn transmit(
         RemotePort& port, detail::KernelMessage& message, bool honourLimit, detail::Deadline deadline);
 
+    // The same for a message whose one descriptor, at `view`, is `memory`, small enough to ride in the packet,
+    // and which has no reply right: the memory is gathered into the packet from where it lies.
+    KernReturn transmitOneRegion(RemotePort& port, std::span<const std::byte> bytes, const DescriptorView& view,
+        std::span<const std::byte> memory, bool honourLimit, detail::Deadline deadline);
+
     // The same for a simple message, written from `bytes` as they stand. Its
     // reply right, when it has one, is to a local port and `port` is a send
     // right with a watch: the right waits there for its answer.

@@ -48,6 +48,17 @@ OutgoingPacket& outgoingPacket()
     return packet;
 }
 
+// Our addresses mean nothing to the receiver, which maps its own: the descriptor at `view` in a copy of the
+// message's bytes keeps only the region's size.
+void blankRegionAddress(std::span<std::byte> bytes, const DescriptorView& view, size_t size)
+{
+    OOLDescriptor descriptor;
+    std::memcpy(&descriptor, bytes.data() + view.offset, sizeof(descriptor));
+    descriptor.address = 0;
+    descriptor.size = uint32_t(size);
+    std::memcpy(bytes.data() + view.offset, &descriptor, sizeof(descriptor));
+}
+
 KernReturn socketPair(RemoteFd& ours, RemoteFd& theirs)
 {
     int fds[2];
@@ -143,6 +154,33 @@ KernReturn RemoteLink::transmitSimple(RemotePort& port, std::span<const std::byt
         uncount();
         if (watch)
             stopAwaiting(*watch, replyOut.size, reply);
+        return failedWrite(port, failure);
+    }
+    if (counted)
+        port.control()->packetWritten();
+    return MACH_MSG_SUCCESS;
+}
+
+KernReturn RemoteLink::transmitOneRegion(RemotePort& port, std::span<const std::byte> bytes,
+    const DescriptorView& view, std::span<const std::byte> memory, bool honourLimit, detail::Deadline deadline)
+{
+    if (port.isDead() || port.fd() < 0)
+        return MACH_SEND_INVALID_DEST;
+    if (bytes.size() > kRemoteMaximumInline)
+        return MACH_SEND_TOO_LARGE;
+    boost::container::small_vector<std::byte, 256> blanked(bytes.begin(), bytes.end());
+    blankRegionAddress(std::span(blanked.data(), blanked.size()), view, memory.size());
+    bool counted = false;
+    if (KernReturn status = countIn(port, honourLimit, deadline, counted); status != KERN_SUCCESS)
+        return status;
+    const RemoteOutItem region {RemoteItemKind::MemoryInPacket, -1, {}, memory.size(), -1, memory};
+    OutgoingPacket& out = outgoingPacket();
+    encodeRemoteFrameHead(out.packet, std::span(blanked.data(), blanked.size()), RemoteOutItem {},
+        std::span(&region, 1), out.fds, counted ? kRemoteFrameCounted : 0, port.answers());
+    const std::span<const std::byte> gathered[] = {memory};
+    if (int failure = writePacket(port, out.packet, gathered, out.fds, honourLimit, deadline)) {
+        if (counted)
+            port.control()->countOut(RemoteControlBlock::CountedBy::Sender);
         return failedWrite(port, failure);
     }
     if (counted)
@@ -282,12 +320,7 @@ KernReturn RemoteLink::transmit(
                     return KERN_RESOURCE_SHORTAGE;
                 items[index].out = {RemoteItemKind::Memory, items[index].passed.get(), {}, memory.size()};
             }
-            // Our addresses mean nothing to the receiver, which maps its own.
-            OOLDescriptor descriptor;
-            std::memcpy(&descriptor, bytes.data() + view.offset, sizeof(descriptor));
-            descriptor.address = 0;
-            descriptor.size = uint32_t(memory.size());
-            std::memcpy(bytes.data() + view.offset, &descriptor, sizeof(descriptor));
+            blankRegionAddress(std::span(bytes.data(), bytes.size()), view, memory.size());
         }
         return KERN_SUCCESS;
     };

@@ -55,6 +55,15 @@ KernReturn RemotePort::enqueue(detail::KernelMessage& message, bool honourLimit,
     return status;
 }
 
+KernReturn RemotePort::enqueueOneRegion(std::span<const std::byte> bytes, const DescriptorView& view,
+    std::span<const std::byte> memory, Disposition destinationKind, bool honourLimit, detail::Deadline deadline)
+{
+    // Memory too large for the packet travels in a file of its own, which the general path makes.
+    if (m_kind != Kind::Send || memory.size() > kRemoteMaximumMemoryInPacket)
+        return PortObject::enqueueOneRegion(bytes, view, memory, destinationKind, honourLimit, deadline);
+    return RemoteLink::shared().transmitOneRegion(*this, bytes, view, memory, honourLimit, deadline);
+}
+
 KernReturn RemotePort::enqueueSimple(std::span<const std::byte> bytes, Disposition destinationKind,
     detail::SendOnceRight& reply, bool honourLimit, detail::Deadline deadline)
 {

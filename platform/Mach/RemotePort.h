@@ -37,6 +37,9 @@ public:
     KernReturn enqueue(detail::KernelMessage& message, bool honourLimit, detail::Deadline deadline) override;
     // Writes a simple message straight to the socket, unless its reply right
     // needs more than a number on this connection.
+    KernReturn enqueueOneRegion(std::span<const std::byte> bytes, const DescriptorView& view,
+        std::span<const std::byte> memory, Disposition destinationKind, bool honourLimit,
+        detail::Deadline deadline) override;
     KernReturn enqueueSimple(std::span<const std::byte> bytes, Disposition destinationKind,
         detail::SendOnceRight& reply, bool honourLimit, detail::Deadline deadline) override;
     bool isDead() const override { return m_dead.load(std::memory_order_acquire); }

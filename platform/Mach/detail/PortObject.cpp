@@ -38,6 +38,18 @@ KernReturn PortObject::enqueueSimple(std::span<const std::byte> bytes, Dispositi
     return status;
 }
 
+KernReturn PortObject::enqueueOneRegion(std::span<const std::byte> bytes, const DescriptorView& view,
+    std::span<const std::byte> memory, Disposition destinationKind, bool honourLimit, Deadline deadline)
+{
+    KernelMessage message;
+    message.bytes.assign(bytes);
+    message.destinationKind = destinationKind;
+    message.items.resize(1);
+    message.items[0].view = view;
+    message.items[0].memory.assign(memory);
+    return enqueue(message, honourLimit, deadline);
+}
+
 SendRight::SendRight(std::shared_ptr<PortObject> port, bool made) : m_port(std::move(port))
 {
     if (m_port)

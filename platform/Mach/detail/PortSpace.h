@@ -93,6 +93,8 @@ private:
     // A message without descriptors, whose reply right is none or a made
     // send-once right: it needs no bookkeeping of either.
     KernReturn sendSimple(const MessageHeader* message, Timeout timeout);
+    // A message whose one descriptor, at `view`, is out-of-line memory, and which has no reply right.
+    KernReturn sendOneRegion(const MessageHeader* message, const DescriptorView& view, Timeout timeout);
     // MACH_SEND_INVALID_DEST for a dead destination name (or MACH_PORT_DEAD).
     KernReturn deadDestinationLocked(PortName name);
     KernReturn validateLocked(std::span<const Use> uses);

@@ -64,6 +64,9 @@ KernReturn PortSpace::send(const MessageHeader* message, Timeout timeout)
     if (!layout)
         return static_cast<KernReturn>(layout.error().code);
     const auto descriptors = layout.value();
+    if (descriptors.size() == 1 && message->localPort == MACH_PORT_NULL
+        && (descriptors[0].type == MACH_MSG_OOL_DESCRIPTOR || descriptors[0].type == MACH_MSG_OOL_VOLATILE_DESCRIPTOR))
+        return sendOneRegion(message, descriptors[0], timeout);
 
     Disposition remoteDisposition = machMsghBitsRemote(message->bits);
     Disposition localDisposition = machMsghBitsLocal(message->bits);
@@ -225,6 +228,58 @@ KernReturn PortSpace::sendSimple(const MessageHeader* message, Timeout timeout)
     if (once)
         (void)once->consume();
     (void)reply.consume();
+    garbage.rights.push_back(std::move(destination));
+    return status;
+}
+
+KernReturn PortSpace::sendOneRegion(const MessageHeader* message, const DescriptorView& view, Timeout timeout)
+{
+    const auto* raw = reinterpret_cast<const std::byte*>(message);
+    const auto descriptor = load<OOLDescriptor>(raw + view.offset);
+    if (descriptor.size > 0 && descriptor.address == 0)
+        return MACH_SEND_INVALID_MEMORY;
+    if (descriptor.copy > MACH_MSG_OVERWRITE)
+        return MACH_SEND_INVALID_TYPE;
+    const PortName name = message->remotePort;
+    const Disposition disposition = machMsghBitsRemote(message->bits);
+    if (KernReturn status = destinationHeaderError(*message); status != KERN_SUCCESS)
+        return status;
+
+    CarriedRight destination;
+    std::shared_ptr<PortObject> port;
+    {
+        Garbage garbage;
+        std::lock_guard lock(m_lock);
+        if (KernReturn status = deadDestinationLocked(name); status != KERN_SUCCESS)
+            return status;
+        const std::array<Use, 1> uses {Use {name, disposition, MACH_SEND_INVALID_DEST}};
+        if (KernReturn status = validateLocked(uses); status != KERN_SUCCESS)
+            return status;
+        destination = takeLocked(name, disposition, garbage);
+        port = portOf(destination);
+    }
+
+    auto* once = std::get_if<SendOnceRight>(&destination);
+    KernReturn status = MACH_SEND_INVALID_DEST;
+    if (port) {
+        const auto* memory = reinterpret_cast<const std::byte*>(static_cast<uintptr_t>(descriptor.address));
+        status = port->enqueueOneRegion(std::span(raw, message->size), view, std::span(memory, descriptor.size),
+            once ? MACH_MSG_TYPE_PORT_SEND_ONCE : MACH_MSG_TYPE_PORT_SEND, !once, deadlineAfter(timeout));
+    }
+    if (status == MACH_MSG_SUCCESS) {
+        if (once)
+            (void)once->consume();
+        if (descriptor.deallocate && descriptor.size)
+            (void)vmDeallocate(reinterpret_cast<void*>(static_cast<uintptr_t>(descriptor.address)), descriptor.size);
+        return status;
+    }
+    // Not sent: a moved right goes back to its name, a made one dies silently.
+    Garbage garbage;
+    std::lock_guard lock(m_lock);
+    if (isMove(disposition))
+        restoreLocked(name, std::move(destination), garbage);
+    if (once)
+        (void)once->consume();
     garbage.rights.push_back(std::move(destination));
     return status;
 }

@@ -22,6 +22,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,6 +48,13 @@ constexpr MessageId kAnswerHeld = 807;
 constexpr MessageId kBurst = 808; // the peer sends kBurstLength messages, 900 on, to the port the request carries
 constexpr MessageId kCalledBack = 900;
 constexpr int kBurstLength = int(MACH_PORT_QLIMIT_DEFAULT); // as many as the port queues
+constexpr MessageId kRegionsReport = 809; // the regions peer answers with how many regions arrived whole
+
+// The bytes of a region of `size` bytes, each sized region filled its own way.
+std::byte regionByte(size_t index, size_t size)
+{
+    return std::byte((index * 7 + size) & 0xFF);
+}
 
 struct Buffer {
     alignas(8) std::byte bytes[1024] = {};
@@ -205,6 +213,32 @@ int runLimitedPeer(const std::string& name)
     }
 }
 
+// The peer: serves `name`; every one-way message of one out-of-line region, whose identifier is the region's
+// size, is checked byte by byte, and kRegionsReport is answered with how many arrived whole and in order.
+int runRegionsPeer(const std::string& name)
+{
+    static int whole = 0;
+    static uint32_t lastSize = 0;
+    return serveName(name, [](Buffer& request, PortName) -> std::optional<int> {
+        const MessageHeader header = *request.header();
+        if (header.id == kRegionsReport) {
+            return sendHeader(header.remotePort, MACH_MSG_TYPE_MOVE_SEND_ONCE, whole) == MACH_MSG_SUCCESS
+                ? std::nullopt
+                : std::optional<int>(4);
+        }
+        auto region = request.at<OOLDescriptor>(offsetof(DataMessage, data));
+        const auto* bytes = reinterpret_cast<const std::byte*>(static_cast<uintptr_t>(region.address));
+        bool intact = (header.bits & MACH_MSGH_BITS_COMPLEX) && region.size == uint32_t(header.id)
+            && region.size > lastSize && bytes;
+        for (size_t index = 0; intact && index < region.size; ++index)
+            intact = bytes[index] == regionByte(index, region.size);
+        whole += intact ? 1 : 0;
+        lastSize = region.size;
+        (void)vmDeallocate(reinterpret_cast<void*>(static_cast<uintptr_t>(region.address)), region.size);
+        return std::nullopt;
+    });
+}
+
 // The peer: serves `name`; each request carries a memory entry whose first
 // eight bytes hold a number, which the peer writes back one higher at offset 8.
 int runMemoryPeer(const std::string& name)
@@ -326,6 +360,7 @@ const RemoteTestSupport::Roles kRoles = {
     {"echo", runEchoPeer},
     {"look-up", runLookUpPeer},
     {"limited", runLimitedPeer},
+    {"regions", runRegionsPeer},
 };
 const int kRolesInstalled = RemoteTestSupport::runRoleIfAsked(kRoles);
 
@@ -1095,6 +1130,70 @@ TEST_F(RemoteTransport, QueueLimitHoldsForSendersInAnotherProcess)
     EXPECT_EQ(
         sendHeader(limited, MACH_MSG_TYPE_COPY_SEND, 13, MACH_PORT_NULL, 0, kPatience), MACH_MSG_SUCCESS);
     EXPECT_EQ(nextMessageID(threadReplyPort()), 1);
+}
+
+// A region sent one way, without a reply right, from the sender's own memory.
+KernReturn sendRegion(PortName to, Disposition disposition, std::span<const std::byte> region, Timeout timeout)
+{
+    DataMessage message;
+    message.header.bits = machMsghBits(disposition, 0) | MACH_MSGH_BITS_COMPLEX;
+    message.header.size = sizeof message;
+    message.header.remotePort = to;
+    message.header.id = MessageId(region.size());
+    message.body.descriptorCount = 1;
+    message.data.address = reinterpret_cast<uintptr_t>(region.data());
+    message.data.size = uint32_t(region.size());
+    return send(&message.header, timeout);
+}
+
+TEST_F(RemoteTransport, OneWayRegionsReachAnotherProcessWholeAndInOrderWhateverTheirSize)
+{
+    RemoteTestSupport::Peer peer("regions", "test.regions");
+    ASSERT_TRUE(peer.ready());
+    PortName server = lookUp("test.regions");
+    // Within a packet, a page and a byte past it, the most a packet carries, and sizes that need a file.
+    const size_t sizes[] = {1, 512, 4096, 4097, 64 * 1024, 64 * 1024 + 1, 1024 * 1024};
+    for (size_t size : sizes) {
+        SCOPED_TRACE(size);
+        std::vector<std::byte> region(size);
+        for (size_t index = 0; index < size; ++index)
+            region[index] = regionByte(index, size);
+        ASSERT_EQ(sendRegion(server, MACH_MSG_TYPE_COPY_SEND, region, kPatience), MACH_MSG_SUCCESS);
+        std::ranges::fill(region, std::byte {0}); // what was sent is the peer's now, whatever we do here
+    }
+    ASSERT_EQ(sendHeader(server, MACH_MSG_TYPE_COPY_SEND, kRegionsReport, threadReplyPort(),
+                  MACH_MSG_TYPE_MAKE_SEND_ONCE),
+        MACH_MSG_SUCCESS);
+    EXPECT_EQ(nextMessageID(threadReplyPort()), MessageId(std::size(sizes)));
+}
+
+TEST_F(RemoteTransport, ARegionRefusedByAFullQueueLeavesTheSendersRightAndMemory)
+{
+    RemoteTestSupport::Peer peer("limited", "test.limited");
+    ASSERT_TRUE(peer.ready());
+    PortName limited = lookUp("test.limited");
+    void* page = nullptr;
+    ASSERT_EQ(vmAllocate(&page, 4096), KERN_SUCCESS);
+    std::memset(page, 0x5A, 4096);
+    const auto region = std::span(static_cast<const std::byte*>(page), 4096);
+    ASSERT_EQ(sendRegion(limited, MACH_MSG_TYPE_COPY_SEND, region, kNoWait), MACH_MSG_SUCCESS);
+
+    uint32_t before = 0;
+    ASSERT_EQ(getRefs(limited, Right::Send, &before), KERN_SUCCESS);
+    DataMessage refused;
+    refused.header.bits = machMsghBits(MACH_MSG_TYPE_MOVE_SEND, 0) | MACH_MSGH_BITS_COMPLEX;
+    refused.header.size = sizeof refused;
+    refused.header.remotePort = limited;
+    refused.body.descriptorCount = 1;
+    refused.data.address = reinterpret_cast<uintptr_t>(page);
+    refused.data.size = 4096;
+    refused.data.deallocate = 1;
+    EXPECT_EQ(send(&refused.header, kNoWait), MACH_SEND_TIMED_OUT) << "a queue of one holds one";
+    uint32_t after = 0;
+    EXPECT_EQ(getRefs(limited, Right::Send, &after), KERN_SUCCESS);
+    EXPECT_EQ(after, before) << "the moved right came back to its name";
+    EXPECT_EQ(static_cast<const unsigned char*>(page)[4095], 0x5A) << "memory of an unsent message stays mapped";
+    EXPECT_EQ(vmDeallocate(page, 4096), KERN_SUCCESS);
 }
 
 TEST_F(RemoteTransport, MemoryEntrySentToAnotherProcessIsTheSameMemory)
