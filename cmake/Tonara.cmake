@@ -25,6 +25,14 @@ endif()
 if(TONARA_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     list(APPEND TONARA_WARNINGS -Wno-error=maybe-uninitialized -Wno-error=stringop-overflow)
 endif()
+# g++ 12 at -O3 reports overlapping copies inside the standard library's own
+# string concatenation ("literal" + std::string and its kin), copies that cannot
+# overlap, in every file that builds such a string: a known false report of that
+# compiler, gone in g++ 13. Its Release builds leave -Wrestrict out; the -O2
+# builds (the tests' and the sanitizers') still check it in every file.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    list(APPEND TONARA_WARNINGS $<$<CONFIG:Release>:-Wno-restrict>)
+endif()
 if(TONARA_FUZZ)
     # libFuzzer comes with clang only: say so now rather than fail at the first link.
     if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")

@@ -2,6 +2,9 @@
 #include "PayloadArchiveWriter.h"
 
 #include <lzma.h>
+
+#include <algorithm>
+#include <iterator>
 #include <stdexcept>
 
 void PayloadArchiveWriter::put16(uint16_t value)
@@ -98,8 +101,10 @@ std::vector<uint8_t> PayloadArchiveWriter::archive(std::optional<uint32_t> expan
     std::vector<uint8_t> compressed = compress(m_stream);
     const uint32_t t = expandedLength.value_or(uint32_t(m_stream.size() + 8));
     const uint32_t c = uint32_t(compressed.size() + 8);
-    std::vector<uint8_t> archive {uint8_t(t >> 24), uint8_t(t >> 16), uint8_t(t >> 8), uint8_t(t), uint8_t(c >> 24), uint8_t(c >> 16),
-        uint8_t(c >> 8), uint8_t(c)};
-    archive.insert(archive.end(), compressed.begin(), compressed.end());
+    std::vector<uint8_t> archive(8 + compressed.size());
+    const uint8_t lengths[8] = {uint8_t(t >> 24), uint8_t(t >> 16), uint8_t(t >> 8), uint8_t(t), uint8_t(c >> 24),
+        uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)};
+    std::copy(std::begin(lengths), std::end(lengths), archive.begin());
+    std::copy(compressed.begin(), compressed.end(), archive.begin() + 8);
     return archive;
 }
