@@ -587,7 +587,10 @@ void HDXGraphRegistry::updateReceivers(const Array& previous, const Array& next)
         if (nextUIDs.count(uid))
             continue;
         ZLLogf(ZLLogLevelInfo, "Remove receiver client: %@ [%@]\n", *textAt(entry, "address"), uid);
-        unregisterReceiver(receiverWithUID(uid));
+        // An entry refused for a UID this process holds itself (another copy of the same graph) leaves nothing of
+        // its own to remove: the receiver under that UID is this process's, and stays.
+        if (auto mirror = std::dynamic_pointer_cast<HDXGraphReceiverClient>(receiverWithUID(uid)))
+            unregisterReceiver(mirror);
     }
     std::weak_ptr<HDXGraphRegistry> weak = weak_from_this();
     HDXGraphReceiverCallbacks callbacks;
@@ -632,7 +635,8 @@ void HDXGraphRegistry::updateSenders(const Array& previous, const Array& next)
         if (nextUIDs.count(uid))
             continue;
         ZLLogf(ZLLogLevelInfo, "Remove sender client: [%@]\n%@\n", uid, *textAt(entry, "address"));
-        unregisterSender(senderWithUID(uid));
+        if (auto mirror = std::dynamic_pointer_cast<HDXGraphSenderClient>(senderWithUID(uid)))
+            unregisterSender(mirror);
     }
     for (const Value& entry : next) {
         const std::string uid = *textAt(entry, "uid");

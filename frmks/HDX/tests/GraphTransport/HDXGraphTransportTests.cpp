@@ -197,6 +197,73 @@ TEST_F(HDXGraphRegistryThroughTheDaemon, AReceiverIsMirroredAndItsSendersStateRe
     m_serving->unregisterReceiver(receiver.server);
 }
 
+// One graph run in two processes publishes the same endpoint UIDs from both. The other copy's
+// entries are refused here; when that copy's endpoints go, or the daemon does, this process's
+// own endpoints stay registered and served.
+TEST_F(HDXGraphRegistryThroughTheDaemon, AnotherProcessesCopyOfAnEndpointGoingLeavesTheLocalOneInPlace)
+{
+    auto running = std::make_shared<std::atomic<bool>>(true);
+    ServedReceiver local(m_feeding, "r1", "graph:mix");
+    auto localSender = sender("s1", "graph:out", running);
+    ServedReceiver copy(m_serving, "r1", "graph:mix");
+    auto copiedSender = sender("s1", "graph:out", running);
+    // Both copies are in place before the serving side mirrors anything, so each side holds its own.
+    auto held = std::make_shared<platform::dispatch::Semaphore>();
+    auto release = std::make_shared<platform::dispatch::Semaphore>();
+    m_serving->queue()->dispatchAsync([held, release] {
+        held->signal();
+        release->wait();
+    });
+    ASSERT_TRUE(held->wait(std::chrono::seconds(5)));
+    m_feeding->registerReceiver(local.server);
+    m_feeding->registerSender(localSender);
+    m_serving->registerReceiver(copy.server);
+    m_serving->registerSender(copiedSender);
+
+    ZLLogCapture capture;
+    const auto seen = [&](const std::string& line) {
+        return eventually([&] {
+            m_serving->clientRegistryDidUpdate();
+            drain(m_serving);
+            m_feeding->clientRegistryDidUpdate();
+            drain(m_feeding);
+            return capture.contains(line);
+        });
+    };
+    const auto expectLocalInPlace = [&] {
+        EXPECT_EQ(m_feeding->receiverWithUID("r1"), local.server);
+        EXPECT_EQ(m_feeding->receiverWithAddress("graph:mix"), local.server);
+        EXPECT_TRUE(mach::isValidName(local.server->port())) << "the local receiver was invalidated";
+        EXPECT_EQ(m_feeding->senderWithUID("s1"), localSender);
+        EXPECT_EQ(m_feeding->sendersWithAddress("graph:out").size(), 1u);
+    };
+    release->signal();
+    ASSERT_TRUE(seen("Add receiver client: graph:mix [r1]"));
+    ASSERT_TRUE(seen("Add sender client: [s1]"));
+    expectLocalInPlace();
+
+    m_serving->unregisterReceiver(copy.server);
+    m_serving->unregisterSender(copiedSender);
+    ASSERT_TRUE(seen("Remove receiver client: graph:mix [r1]"));
+    ASSERT_TRUE(seen("Remove sender client: [s1]"));
+    expectLocalInPlace();
+
+    // A disconnect takes every mirror away, and only the mirrors.
+    ServedReceiver again(m_serving, "r1", "graph:mix");
+    capture.clear();
+    m_serving->registerReceiver(again.server);
+    ASSERT_TRUE(seen("Add receiver client: graph:mix [r1]"));
+    capture.clear();
+    m_daemon->stop();
+    EXPECT_TRUE(eventually([&] {
+        drain(m_feeding);
+        return capture.contains("Remove receiver client: graph:mix [r1]");
+    }));
+    expectLocalInPlace();
+    m_serving->unregisterReceiver(again.server);
+    m_feeding->unregisterReceiver(local.server);
+}
+
 TEST_F(HDXGraphRegistryThroughTheDaemon, AStateTheRegistrarRefusedIsSentAgain)
 {
     TearDown();
