@@ -90,6 +90,11 @@ private:
     static void addSendRight(Entry& entry, SendRight right, Garbage& garbage);
     // Takes the send-once right `name` holds out of the entry and the index.
     SendOnceRight takeSendOnceLocked(PortName name, Entry& entry);
+    // For a message of the two shapes below: checks `uses` (the destination's first) and takes the destination
+    // right, its port in `port`; and gives a destination its message did not use back.
+    KernReturn takeDestinationLocked(
+        std::span<const Use> uses, CarriedRight& destination, std::shared_ptr<PortObject>& port, Garbage& garbage);
+    void giveBackDestinationLocked(PortName name, Disposition disposition, CarriedRight destination, Garbage& garbage);
     // A message without descriptors, whose reply right is none or a made
     // send-once right: it needs no bookkeeping of either.
     KernReturn sendSimple(const MessageHeader* message, Timeout timeout);

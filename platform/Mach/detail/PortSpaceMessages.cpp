@@ -181,6 +181,30 @@ KernReturn PortSpace::send(const MessageHeader* message, Timeout timeout)
     return status;
 }
 
+KernReturn PortSpace::takeDestinationLocked(
+    std::span<const Use> uses, CarriedRight& destination, std::shared_ptr<PortObject>& port, Garbage& garbage)
+{
+    const Use& target = uses.front();
+    if (KernReturn status = deadDestinationLocked(target.name); status != KERN_SUCCESS)
+        return status;
+    if (KernReturn status = validateLocked(uses); status != KERN_SUCCESS)
+        return status;
+    destination = takeLocked(target.name, target.disposition, garbage);
+    port = portOf(destination);
+    return KERN_SUCCESS;
+}
+
+void PortSpace::giveBackDestinationLocked(
+    PortName name, Disposition disposition, CarriedRight destination, Garbage& garbage)
+{
+    // A moved right goes back to its name, a made one dies silently.
+    if (isMove(disposition))
+        restoreLocked(name, std::move(destination), garbage);
+    if (auto* once = std::get_if<SendOnceRight>(&destination))
+        (void)once->consume();
+    garbage.rights.push_back(std::move(destination));
+}
+
 KernReturn PortSpace::sendSimple(const MessageHeader* message, Timeout timeout)
 {
     const PortName name = message->remotePort;
@@ -194,14 +218,10 @@ KernReturn PortSpace::sendSimple(const MessageHeader* message, Timeout timeout)
     {
         Garbage garbage;
         std::lock_guard lock(m_lock);
-        if (KernReturn status = deadDestinationLocked(name); status != KERN_SUCCESS)
-            return status;
         const std::array<Use, 2> uses {Use {name, disposition, MACH_SEND_INVALID_DEST},
             Use {message->localPort, MACH_MSG_TYPE_MAKE_SEND_ONCE, MACH_SEND_INVALID_REPLY}};
-        if (KernReturn status = validateLocked(uses); status != KERN_SUCCESS)
+        if (KernReturn status = takeDestinationLocked(uses, destination, port, garbage); status != KERN_SUCCESS)
             return status;
-        destination = takeLocked(name, disposition, garbage);
-        port = portOf(destination);
         if (message->localPort != MACH_PORT_NULL)
             reply = std::get<SendOnceRight>(
                 takeLocked(message->localPort, MACH_MSG_TYPE_MAKE_SEND_ONCE, garbage));
@@ -220,15 +240,10 @@ KernReturn PortSpace::sendSimple(const MessageHeader* message, Timeout timeout)
             (void)once->consume();
         return status;
     }
-    // Not sent: a moved right goes back to its name, a made one dies silently.
     Garbage garbage;
     std::lock_guard lock(m_lock);
-    if (isMove(disposition))
-        restoreLocked(name, std::move(destination), garbage);
-    if (once)
-        (void)once->consume();
+    giveBackDestinationLocked(name, disposition, std::move(destination), garbage);
     (void)reply.consume();
-    garbage.rights.push_back(std::move(destination));
     return status;
 }
 
@@ -250,13 +265,9 @@ KernReturn PortSpace::sendOneRegion(const MessageHeader* message, const Descript
     {
         Garbage garbage;
         std::lock_guard lock(m_lock);
-        if (KernReturn status = deadDestinationLocked(name); status != KERN_SUCCESS)
-            return status;
         const std::array<Use, 1> uses {Use {name, disposition, MACH_SEND_INVALID_DEST}};
-        if (KernReturn status = validateLocked(uses); status != KERN_SUCCESS)
+        if (KernReturn status = takeDestinationLocked(uses, destination, port, garbage); status != KERN_SUCCESS)
             return status;
-        destination = takeLocked(name, disposition, garbage);
-        port = portOf(destination);
     }
 
     auto* once = std::get_if<SendOnceRight>(&destination);
@@ -273,14 +284,9 @@ KernReturn PortSpace::sendOneRegion(const MessageHeader* message, const Descript
             (void)vmDeallocate(reinterpret_cast<void*>(static_cast<uintptr_t>(descriptor.address)), descriptor.size);
         return status;
     }
-    // Not sent: a moved right goes back to its name, a made one dies silently.
     Garbage garbage;
     std::lock_guard lock(m_lock);
-    if (isMove(disposition))
-        restoreLocked(name, std::move(destination), garbage);
-    if (once)
-        (void)once->consume();
-    garbage.rights.push_back(std::move(destination));
+    giveBackDestinationLocked(name, disposition, std::move(destination), garbage);
     return status;
 }
 
