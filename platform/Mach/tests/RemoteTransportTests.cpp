@@ -1192,7 +1192,12 @@ TEST_F(RemoteTransport, ARegionRefusedByAFullQueueLeavesTheSendersRightAndMemory
     uint32_t after = 0;
     EXPECT_EQ(getRefs(limited, Right::Send, &after), KERN_SUCCESS);
     EXPECT_EQ(after, before) << "the moved right came back to its name";
-    EXPECT_EQ(static_cast<const unsigned char*>(page)[4095], 0x5A) << "memory of an unsent message stays mapped";
+    // A page given back would be the next one handed out, and zeroed for it.
+    void* next = nullptr;
+    ASSERT_EQ(vmAllocate(&next, 4096), KERN_SUCCESS);
+    EXPECT_NE(next, page) << "memory of an unsent message stays the sender's";
+    EXPECT_EQ(static_cast<const unsigned char*>(page)[4095], 0x5A);
+    EXPECT_EQ(vmDeallocate(next, 4096), KERN_SUCCESS);
     EXPECT_EQ(vmDeallocate(page, 4096), KERN_SUCCESS);
 }
 
