@@ -138,7 +138,7 @@ TEST_F(WrapperProcessTest, AToneRendersThroughTheHostedGainAndAKilledHostIsRepla
         << failed.status;
     EXPECT_NEAR(failed.outputRms / failed.inputRms, 1.0, 1e-6);
 
-    // A host takes its place; the reconnect that follows the exit finds it.
+    // A host takes its place; the reconnect that follows the exit (run by the main queue, served below) finds it.
     host = startHost();
     ASSERT_TRUE(pumpUntil([&] { return m_unit->connection() && m_unit->connection() != before && !m_unit->isReloading(); },
         30s)) << "no reconnect; load error " << m_gain->lastLoadError();
@@ -166,7 +166,10 @@ TEST_F(WrapperProcessTest, AKilledHostCountsAsAnExitAndTheThirdWithinTheWindowDi
         const auto connection = m_unit->connection();
         const int heard = interruptions;
         host->kill();
-        // The reconnect that follows an exit tells the unit's owner first.
+        // The host that takes its place serves before the reconnect that follows the exit begins: that runs on the
+        // main queue, served only below. A disabled unit never reconnects, and the spare host goes unused.
+        host = startHost();
+        // The reconnect tells the unit's owner first.
         ASSERT_TRUE(pumpUntil([&] { return interruptions > heard; }, 20s)) << "the host's death was never heard";
         const auto after = tracker.record(m_gain->uid());
         ASSERT_TRUE(after.has_value()) << "the kill was not counted";
@@ -177,7 +180,6 @@ TEST_F(WrapperProcessTest, AKilledHostCountsAsAnExitAndTheThirdWithinTheWindowDi
         EXPECT_EQ(disabled, after->count >= 3);
         if (disabled)
             break;
-        host = startHost();
         ASSERT_TRUE(pumpUntil([&] { return m_unit->connection() && m_unit->connection() != connection
                                         && !m_unit->isReloading(); }, 30s))
             << "no reconnect; load error " << m_gain->lastLoadError();

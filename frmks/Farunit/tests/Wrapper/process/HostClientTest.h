@@ -40,12 +40,16 @@ protected:
 
 #ifdef FARUNIT_HOST_PROGRAM
     // A host whose settings (what it remembers of units and their editors) are this test's own and last as long as
-    // the test, whichever host of the test writes them.
+    // the test, whichever host of the test writes them. It serves its name once this returns: a client whose
+    // attempts to reach a host all fall before that gives up for good, as it should when no host comes, and a host
+    // slow to start (under a sanitizer, beside a loaded suite) must not fail a test with that.
     std::unique_ptr<HostProcess> startHost(std::vector<std::string> extra = {}, const std::string& errorLog = {})
     {
         std::filesystem::create_directories(hostSettings());
         extra.push_back("XDG_CONFIG_HOME=" + hostSettings().string());
-        return std::make_unique<HostProcess>(FARUNIT_HOST_PROGRAM, extra, errorLog);
+        auto host = std::make_unique<HostProcess>(FARUNIT_HOST_PROGRAM, extra, errorLog);
+        EXPECT_TRUE(host->pid() > 0 && host->waitUntilServing(std::chrono::seconds(60))) << "the host never served";
+        return host;
     }
 #endif
     std::filesystem::path hostSettings() const { return std::filesystem::path(m_folder.path()) / "host-settings"; }

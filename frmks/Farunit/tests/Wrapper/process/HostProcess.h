@@ -5,6 +5,8 @@
 
 #include "platform/Dispatch/Clock.h"
 #include "platform/Dispatch/RunLoop.h"
+#include "platform/Mach/Bootstrap.h"
+#include "platform/Mach/Mach.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -17,6 +19,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -82,6 +85,23 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return std::nullopt;
+    }
+
+    // Whether the host serves `name` within `patience`; false at once when it ended first. A client that looks
+    // for a host it has just started finds nobody until then, and a client that finds nobody gives up.
+    bool waitUntilServing(std::chrono::seconds patience, std::string_view name = FarunitHostLauncherCompatBundleID)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + patience;
+        while (isRunning() && std::chrono::steady_clock::now() < deadline) {
+            platform::mach::PortName port = platform::mach::MACH_PORT_NULL;
+            if (platform::mach::bootstrapLookUp(name, &port) == platform::mach::KERN_SUCCESS) {
+                (void)platform::mach::deallocate(port);
+                return true;
+            }
+            // The host's start is seen by looking its name up; nothing here runs on the test's clock.
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
     }
 
 private:
