@@ -342,7 +342,7 @@ void FarunitWrapperUnit::connect(const std::shared_ptr<VLAUInitialState>& state)
     if (!state)
         return;
     std::lock_guard lock(m_lock);
-    if (m_connection || m_remotePort)
+    if (m_tornDown || m_connection || m_remotePort)
         return;
     if (state->configurationInfo)
         m_descriptor->adoptConfigurationInfo(Value(*state->configurationInfo));
@@ -427,6 +427,7 @@ void FarunitWrapperUnit::invalidateConnection()
 void FarunitWrapperUnit::invalidate()
 {
     std::lock_guard lock(m_lock);
+    m_tornDown = true;
     invalidateConnection();
     m_interruptionHandler = nullptr;
     m_audioUnit = nullptr;
@@ -437,7 +438,9 @@ void FarunitWrapperUnit::reconnect(bool notifyInterruption)
     Handler interruption;
     {
         std::lock_guard lock(m_lock);
-        if (m_isReloading)
+        // An exit seen just before the owner let the unit go still schedules this; the unit must not register again,
+        // nor write a failure of its own into the descriptor that live units of its kind share.
+        if (m_isReloading || m_tornDown)
             return;
         m_isReloading = true;
         invalidateConnection();

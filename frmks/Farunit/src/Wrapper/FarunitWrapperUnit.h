@@ -251,6 +251,8 @@ private:
     uint64_t m_workgroupGeneration = 0;
     bool m_valid = false;
     bool m_isReloading = false;
+    // Torn down by its owner: never connected again, whatever exit or registration was under way.
+    bool m_tornDown = false;
     Handler m_loadedHandler;
     Handler m_interruptionHandler;
     AudioComponentInstance m_audioUnit = nullptr;

@@ -4,6 +4,8 @@
 #include "HostClientTest.h"
 #include "VLAUHostExitTracker.h"
 
+#include "platform/Dispatch/Queue.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -192,6 +194,38 @@ TEST_F(WrapperProcessTest, AKilledHostCountsAsAnExitAndTheThirdWithinTheWindowDi
         << "load error " << m_gain->lastLoadError() << (m_unit->isReloading() ? ", reloading" : "")
         << (m_unit->isValid() ? ", connected" : "");
     EXPECT_EQ(m_unit->connection(), nullptr);
+}
+
+TEST_F(WrapperProcessTest, AUnitLetGoJustAfterItsHostDiedNeverRegistersAgain)
+{
+    auto host = startHost();
+    ASSERT_GT(host->pid(), 0);
+    ASSERT_TRUE(instantiate()) << "the host never answered";
+    auto& tracker = VLAUHostExitTracker::shared();
+    const auto before = tracker.record(m_gain->uid());
+    host->kill();
+    // The exit is heard off the main queue, and the reconnect it schedules waits there, unserved until below.
+    const auto heardLimit = std::chrono::steady_clock::now() + 20s;
+    auto heard = [&] {
+        const auto after = tracker.record(m_gain->uid());
+        return after && (!before || after->last > before->last);
+    };
+    while (!heard() && std::chrono::steady_clock::now() < heardLimit)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(heard()) << "the host's death was never heard";
+
+    // The owner lets the unit go; a host is there to be found by a reconnect that should not come.
+    m_unit->invalidate();
+    host = startHost();
+    std::atomic<bool> reconnectDue {false};
+    platform::dispatch::Queue::main()->after(2s, [&] { reconnectDue = true; });
+    ASSERT_TRUE(pumpUntil([&] { return reconnectDue.load(); }, 30s));
+    EXPECT_FALSE(m_unit->isReloading());
+    EXPECT_FALSE(m_unit->isValid());
+    EXPECT_EQ(m_unit->connection(), nullptr);
+    // Only the exit itself may have marked the descriptor (a third in its window disables the unit).
+    const int32_t error = m_gain->lastLoadError();
+    EXPECT_TRUE(error == 0 || error == VLAUHostExitTracker::kDisabledForInstability) << error;
 }
 
 } // namespace
