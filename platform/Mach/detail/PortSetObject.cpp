@@ -26,9 +26,15 @@ std::shared_ptr<PortSetObject> PortSetObject::create()
 
 void PortSetObject::add(const std::shared_ptr<LocalPort>& port)
 {
-    std::lock_guard lock(m_monitor.mutex());
-    if (!m_dead)
+    {
+        std::lock_guard lock(m_monitor.mutex());
+        if (m_dead)
+            return;
         m_members.insert_or_assign(port->id(), Member {port, nullptr});
+    }
+    // A port joins the set before it is a member (its feeds must be the link's again first, PortSpace::moveMember):
+    // a receiver woken meanwhile for its messages looked, found nothing and waits on, and looks again now.
+    messageArrived();
 }
 
 void PortSetObject::remove(const LocalPort& port)
