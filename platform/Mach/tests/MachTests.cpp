@@ -1,9 +1,13 @@
 // MachTests: rights, queue limits, messages, port sets and notifications of the port space, and what a dropped message gives back.
+#include "platform/Dispatch/Queue.h"
+#include "platform/Dispatch/testing/World.h"
 #include "platform/Mach/Bootstrap.h"
 #include "platform/Mach/Mach.h"
 #include "platform/Mach/MachError.h"
 #include "platform/Mach/MessageLayout.h"
 #include "platform/Mach/ReceivedMessage.h"
+#include "platform/Mach/detail/LocalPort.h"
+#include "platform/Mach/detail/PortSetObject.h"
 
 #include <gtest/gtest.h>
 
@@ -429,6 +433,37 @@ TEST(Mach, PortSetsNameTheMemberAndItsContext)
     Buffer buffer;
     EXPECT_EQ(receiveInto(buffer, set), MACH_RCV_TIMED_OUT) << "a removed member no longer reaches the set";
     EXPECT_EQ(receiveInto(buffer, first), MACH_MSG_SUCCESS);
+}
+
+// A port joins a set in two steps: it is told of the set (which wakes the set's receivers for the messages it holds)
+// and then becomes a member. A receiver woken between the two finds nothing and waits again; the second step must
+// wake it once more, or the messages stay until some other one comes.
+TEST(Mach, AReceiverWokenBeforeAJoiningPortWasAMemberTakesItsMessagesOnceItIs)
+{
+    platform::testing::World world;
+    auto set = detail::PortSetObject::create();
+    auto port = detail::LocalPort::create();
+    auto message = detail::makeKernelMessage(77, nullptr, 0);
+    ASSERT_EQ(port->enqueue(message, false, std::nullopt), MACH_MSG_SUCCESS);
+    std::atomic<MessageId> taken {-1};
+    platform::dispatch::Queue::createSerial("receiver")->async([&] {
+        detail::KernelMessage received;
+        uint32_t needed = 0;
+        std::shared_ptr<detail::LocalPort> member;
+        const auto result = set->take(1024, ReceiveLarge::No, std::nullopt, &received, &needed, &member);
+        taken = result == detail::LocalPort::Take::Message
+            ? reinterpret_cast<const MessageHeader*>(received.bytes.data())->id
+            : 0;
+    });
+    world.runUntilIdle();
+    port->setSet(set);
+    world.runUntilIdle();
+    ASSERT_EQ(taken.load(), -1) << "no member yet";
+    set->add(port);
+    world.runUntilIdle();
+    EXPECT_EQ(taken.load(), 77);
+    set->destroy(); // a receiver still waiting ends here
+    world.runUntilIdle();
 }
 
 TEST(Mach, BlockedReceiversWakeForMessagesAndDeath)
