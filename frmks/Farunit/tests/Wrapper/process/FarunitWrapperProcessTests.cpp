@@ -205,14 +205,10 @@ TEST_F(WrapperProcessTest, AUnitLetGoJustAfterItsHostDiedNeverRegistersAgain)
     const auto before = tracker.record(m_gain->uid());
     host->kill();
     // The exit is heard off the main queue, and the reconnect it schedules waits there, unserved until below.
-    const auto heardLimit = std::chrono::steady_clock::now() + 20s;
-    auto heard = [&] {
+    ASSERT_TRUE(WrapperTestSupport::pollUntil([&] {
         const auto after = tracker.record(m_gain->uid());
         return after && (!before || after->last > before->last);
-    };
-    while (!heard() && std::chrono::steady_clock::now() < heardLimit)
-        std::this_thread::sleep_for(1ms);
-    ASSERT_TRUE(heard()) << "the host's death was never heard";
+    }, 20s)) << "the host's death was never heard";
 
     // The owner lets the unit go; a host is there to be found by a reconnect that should not come.
     m_unit->invalidate();

@@ -27,6 +27,19 @@ extern char** environ;
 
 namespace WrapperTestSupport {
 
+// Looks at `done` every 10 ms until it holds, or `patience` ran out (false). For what happens in another process or
+// off the main queue: nothing here serves the main queue or runs on the test's clock.
+inline bool pollUntil(const std::function<bool()>& done, std::chrono::milliseconds patience)
+{
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
 class HostProcess {
 public:
     // `program`: the host executable. It inherits this process's environment, its bootstrap folder included, and
@@ -74,34 +87,31 @@ public:
     // The wait status once the process ended by itself within `patience` (it is reaped then), else nothing.
     std::optional<int> waitForEnd(std::chrono::seconds patience)
     {
-        const auto deadline = std::chrono::steady_clock::now() + patience;
-        while (m_pid > 0 && std::chrono::steady_clock::now() < deadline) {
+        std::optional<int> ended;
+        (void)pollUntil([&] {
             int status = 0;
-            if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+            if (m_pid > 0 && ::waitpid(m_pid, &status, WNOHANG) == m_pid) {
                 m_pid = -1;
-                return status;
+                ended = status;
             }
-            // A child's end is seen by polling its status; nothing here runs on the test's clock.
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return std::nullopt;
+            return m_pid <= 0;
+        }, patience);
+        return ended;
     }
 
     // Whether the host serves `name` within `patience`; false at once when it ended first. A client that looks
     // for a host it has just started finds nobody until then, and a client that finds nobody gives up.
     bool waitUntilServing(std::chrono::seconds patience, std::string_view name = FarunitHostLauncherCompatBundleID)
     {
-        const auto deadline = std::chrono::steady_clock::now() + patience;
-        while (isRunning() && std::chrono::steady_clock::now() < deadline) {
+        bool serving = false;
+        (void)pollUntil([&] {
             platform::mach::PortName port = platform::mach::MACH_PORT_NULL;
-            if (platform::mach::bootstrapLookUp(name, &port) == platform::mach::KERN_SUCCESS) {
+            serving = platform::mach::bootstrapLookUp(name, &port) == platform::mach::KERN_SUCCESS;
+            if (serving)
                 (void)platform::mach::deallocate(port);
-                return true;
-            }
-            // The host's start is seen by looking its name up; nothing here runs on the test's clock.
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
+            return serving || !isRunning();
+        }, patience);
+        return serving;
     }
 
 private:
