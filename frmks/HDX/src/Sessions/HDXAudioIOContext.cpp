@@ -196,8 +196,10 @@ void HDXAudioIOContext::invalidate()
 {
     platform::check(!m_invalidated, "an IO context is invalidated once");
     m_invalidated = true;
-    ZLLogf(ZLLogLevelInfo, "Invalidating [%@]\n", description());
+    // Described once the IO procedure is gone: a stop does not wait for a cycle
+    // already under way, and a cycle may still write the rate the description reads.
     (void)AudioDeviceDestroyIOProcID(m_deviceID, m_procID);
+    ZLLogf(ZLLogLevelInfo, "Invalidating [%@]\n", description());
 }
 
 void HDXAudioIOContext::passivate(const char*) noexcept
