@@ -88,11 +88,10 @@ int main(int argc, char** argv)
         return 1;
     }
     // The graphs this process runs send to receivers in its clients, which it finds through its own registrar.
-    if (commandLine->graphsReachClients) {
-        HDXGraphRegistry::sharedGraphRegistry()->followRegistrar([raw = daemon.value().get()](platform::mach::PortName notifier) {
-            return raw->connectOwnGraphRegistrar(notifier);
-        });
-    }
+    // Its clients run no copy of a graph they registered, so what these graphs send is heard once.
+    HDXGraphRegistry::sharedGraphRegistry()->followRegistrar([raw = daemon.value().get()](platform::mach::PortName notifier) {
+        return raw->connectOwnGraphRegistrar(notifier);
+    });
     std::fprintf(stderr, "orbaudiod: serving \"%s\" (version %s) on %s\n", options.bootstrapName.c_str(),
         options.version.c_str(), platform::mach::bootstrapSocketPath(options.bootstrapName).c_str());
     // Whoever started us learns that the name is served, without polling for it.

@@ -9,7 +9,7 @@ namespace orbaudiod {
 
 const char* const kCommandLineUsage
     = "usage: orbaudiod [--version-string TEXT] [--bootstrap-name NAME] [--ready-fd FD]\n"
-      "                 [--device-appear-delay MS] [--device-leave-delay MS] [--graphs-reach-clients]\n"
+      "                 [--device-appear-delay MS] [--device-leave-delay MS]\n"
       "       orbaudiod --help | --version\n"
       "\n"
       "Serves the audio daemon's bootstrap name until SIGTERM, SIGINT or SIGHUP.\n"
@@ -18,7 +18,6 @@ const char* const kCommandLineUsage
       "  --ready-fd FD          an open descriptor that gets \"ready\" once the name is served\n"
       "  --device-appear-delay MS  how long a created virtual device takes to show (0 to 60000)\n"
       "  --device-leave-delay MS   how long a deleted one takes to leave (0 to 60000)\n"
-      "  --graphs-reach-clients    the graphs the daemon runs send to receivers in its clients\n"
       "The name's socket is in $TONARA_BOOTSTRAP_DIR, else $XDG_RUNTIME_DIR/tonara-bootstrap,\n"
       "else /tmp/tonara-bootstrap-<uid>.\n";
 
@@ -64,10 +63,6 @@ platform::Result<CommandLine> parseCommandLine(const std::vector<std::string_vie
             commandLine.action = CommandLine::Action::Version;
             return commandLine;
         }
-        if (argument == "--graphs-reach-clients") {
-            commandLine.graphsReachClients = true;
-            continue;
-        }
         const bool isDelay = argument == "--device-appear-delay" || argument == "--device-leave-delay";
         if (argument != "--version-string" && argument != "--bootstrap-name" && argument != "--ready-fd" && !isDelay)
             return usage(argument.starts_with("-") ? "unknown option \"" + std::string(argument) + "\""
@@ -106,8 +101,6 @@ std::vector<std::string> commandLineArguments(const CommandLine& commandLine)
         arguments.insert(arguments.end(), {"--device-appear-delay", std::to_string(*commandLine.deviceAppearDelay)});
     if (commandLine.deviceLeaveDelay)
         arguments.insert(arguments.end(), {"--device-leave-delay", std::to_string(*commandLine.deviceLeaveDelay)});
-    if (commandLine.graphsReachClients)
-        arguments.emplace_back("--graphs-reach-clients");
     return arguments;
 }
 

@@ -20,10 +20,6 @@ struct CommandLine {
     // Milliseconds, at most kMaxDeviceDelay.
     std::optional<uint32_t> deviceAppearDelay;  // --device-appear-delay
     std::optional<uint32_t> deviceLeaveDelay;   // --device-leave-delay
-    // The graphs the daemon runs send to receivers in its clients through a
-    // registrar client of the daemon's own. Off by default: the application's
-    // own graphs, mirrored both ways then, are heard twice.
-    bool graphsReachClients = false;            // --graphs-reach-clients
 
     bool operator==(const CommandLine&) const = default;
 };

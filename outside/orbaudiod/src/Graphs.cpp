@@ -134,6 +134,23 @@ bool sourcesPlay(const WLGraph& graph)
     return false;
 }
 
+// Whether a receiver node of `graph` is one that a sender in `fed` sends to.
+bool receivesFrom(const WLGraph& graph, const std::set<std::string>& fed)
+{
+    for (const auto& node : graph.nodes())
+        if (std::dynamic_pointer_cast<WLReceiverNode>(node) && fed.count(graph.addressOfReceiver(node->uid())))
+            return true;
+    return false;
+}
+
+// Where the sender nodes of `graph` send to.
+void addSenderAddresses(const WLGraph& graph, std::set<std::string>& fed)
+{
+    for (const auto& node : graph.nodes())
+        if (auto sender = std::dynamic_pointer_cast<WLSenderNode>(node))
+            fed.insert(sender->address());
+}
+
 } // namespace
 
 platform::Result<GraphRequest> readGraphRequest(const Dictionary& body)
@@ -236,16 +253,21 @@ platform::Result<Dictionary> Graphs::create(const Dictionary& body, uint64_t own
     m_catalogue[request->uid] = Entry {request->archive, owner, live};
     m_order.push_back(request->uid);
     m_queue->dispatchAsync([this, live] {
-        if (live->graph->isOnDemand() && !sourcesPlay(*live->graph))
-            return;
-        auto& runner = m_runners[live->workgroup];
-        if (!runner)
-            runner = WLHDXGraphRunner::initWithQueue(HDXDispatchQueue::initWithName("orbaudiod.graph." + live->uid));
-        live->graph->setRunner(runner);
-        live->started = live->graph->start().ok();
-        publishRunners();
+        if (!live->graph->isOnDemand())
+            startLive(*live);
+        // An on-demand graph starts when it is wanted, and a new graph may feed one that waits.
+        playingChanged();
     });
     return Dictionary {};
+}
+
+void Graphs::startLive(Live& live)
+{
+    auto& runner = m_runners[live.workgroup];
+    if (!runner)
+        runner = WLHDXGraphRunner::initWithQueue(HDXDispatchQueue::initWithName("orbaudiod.graph." + live.uid));
+    live.graph->setRunner(runner);
+    live.started = live.graph->start().ok();
 }
 
 platform::Result<Dictionary> Graphs::update(const Dictionary& body)
@@ -310,7 +332,8 @@ void Graphs::stop(const std::shared_ptr<Live>& live)
         live->removed = true;
         live->graph->stop();
         live->started = false;
-        publishRunners();
+        // What only this graph fed stops with it.
+        playingChanged();
     });
 }
 
@@ -359,18 +382,37 @@ void Graphs::playingChanged()
         for (const auto& [uid, graph] : m_live)
             live.push_back(graph);
     }
+    // An on-demand graph is wanted while a process its sources capture plays,
+    // or while a receiver of it is sent to by a graph that runs here or is
+    // wanted: a chain of graphs runs as far as its first link has audio.
+    std::set<std::shared_ptr<Live>> wanted;
+    std::set<std::string> fed;
+    for (const auto& graph : live) {
+        if (graph->removed)
+            continue;
+        if (graph->graph->isOnDemand() ? sourcesPlay(*graph->graph) : graph->graph->isRunning()) {
+            wanted.insert(graph);
+            addSenderAddresses(*graph->graph, fed);
+        }
+    }
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const auto& graph : live) {
+            if (graph->removed || !graph->graph->isOnDemand() || wanted.count(graph) || !receivesFrom(*graph->graph, fed))
+                continue;
+            wanted.insert(graph);
+            addSenderAddresses(*graph->graph, fed);
+            grew = true;
+        }
+    }
     for (const auto& graph : live) {
         if (graph->removed || !graph->graph->isOnDemand()) {
             continue;
         }
-        const bool wanted = sourcesPlay(*graph->graph);
-        if (wanted && !graph->graph->isRunning()) {
-            auto& runner = m_runners[graph->workgroup];
-            if (!runner)
-                runner = WLHDXGraphRunner::initWithQueue(HDXDispatchQueue::initWithName("orbaudiod.graph." + graph->uid));
-            graph->graph->setRunner(runner);
-            graph->started = graph->graph->start().ok();
-        } else if (!wanted && graph->graph->isRunning()) {
+        const bool isWanted = wanted.count(graph) != 0;
+        if (isWanted && !graph->graph->isRunning()) {
+            startLive(*graph);
+        } else if (!isWanted && graph->graph->isRunning()) {
             graph->graph->stop();
             graph->started = false;
         }

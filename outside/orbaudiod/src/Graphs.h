@@ -56,7 +56,9 @@ struct NodeState {
 // starting one may reach the daemon itself (a sender's registry), which the
 // serving thread must stay free to answer. A graph runs from its creation
 // until its deletion, unless it is on demand: then it runs while a process
-// its source nodes capture plays. Graphs of one workgroup share a runner.
+// its source nodes capture plays, or while one of its receiver nodes is sent
+// to by a graph that runs here (an output graph the other graphs of an
+// application feed). Graphs of one workgroup share a runner.
 class Graphs {
 public:
     Graphs();
@@ -109,6 +111,8 @@ private:
         std::shared_ptr<Live> live;
     };
     void stop(const std::shared_ptr<Live>& live);
+    // The queue's: runs the graph on its workgroup's runner.
+    void startLive(Live& live);
     void playingChanged();
     void watchPlaying();
     void publishRunners();

@@ -259,7 +259,7 @@ TEST_F(MirrorEndToEnd, AToneReachesAFastReceiverInTimeAndTheReceiverQuittingEnds
     // The shared audio system and its daemon, then the receiver: each child inherits the world, the ring and the folder.
     SharedAudioSystem audio(bootstrap.path(), worldText(*device->deviceUID()), "org.tonara.audio-system.mirror-end-to-end",
         SharedAudioSystem::Ending::WithTheTest);
-    KSAudiodClientTestSupport::DaemonProcess daemon("13.1.5", {}, {"--graphs-reach-clients"});
+    KSAudiodClientTestSupport::DaemonProcess daemon;
     ASSERT_TRUE(daemon.ready());
     netreceiver::testing::NetReceiverProcess receiver({"--name", "Kitchen", "--announce", receivers, "--txt",
         "deviceid=AA:BB:CC:DD:EE:FF", "--ppm", "200", "--lifetime", std::to_string(steady.count() + 120)});

@@ -402,10 +402,26 @@ platform::Result<void> WLGraph::prepareForProcessing()
     return {};
 }
 
+void WLGraph::setHeldByDaemon(bool held)
+{
+    if (held == m_heldByDaemon)
+        return;
+    const bool wasRunning = isRunning();
+    stop();
+    m_heldByDaemon = held;
+    // Started stays started when the daemon takes the graph over; a graph the
+    // daemon lets go runs nowhere until it is started again.
+    m_startedInDaemon = held && wasRunning;
+}
+
 platform::Result<void> WLGraph::start()
 {
     if (isRunning())
         return {};
+    if (m_heldByDaemon) {
+        m_startedInDaemon = true;
+        return {};
+    }
     if (auto prepared = prepareForProcessing(); !prepared)
         return prepared;
     m_cycles.store(0, std::memory_order_relaxed);
@@ -421,6 +437,7 @@ platform::Result<void> WLGraph::start()
 
 void WLGraph::stop()
 {
+    m_startedInDaemon = false;
     if (m_capture) {
         m_runner->detach(m_capture);
         m_capture.reset();

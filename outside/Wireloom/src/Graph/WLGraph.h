@@ -96,7 +96,18 @@ public:
 
     [[nodiscard]] platform::Result<void> start();
     void stop();
-    bool isRunning() const { return m_capture != nullptr; }
+    bool isRunning() const { return m_capture != nullptr || m_startedInDaemon; }
+
+    // A graph whose remote graph is linked to the daemon's copy runs there,
+    // not here: while it is held, start() and stop() only record whether it
+    // is meant to run, and nothing of it runs in this process (no capture, no
+    // ports, no cycle), so its sources are captured once and its audio is
+    // carried once. The daemon runs what it holds by its own rules: from its
+    // creation, or, on demand, while its sources play or its receivers are
+    // fed. Set by the remote graph as it connects and disconnects; a graph
+    // running here when it becomes held stops here and counts as started.
+    void setHeldByDaemon(bool held);
+    bool isHeldByDaemon() const { return m_heldByDaemon; }
     // Cycles processed since the graph started.
     uint64_t cycleCount() const { return m_cycles.load(std::memory_order_relaxed); }
 
@@ -147,6 +158,8 @@ private:
     double m_sampleRate = 48000;
     uint32_t m_channelCount = 2;
     bool m_onDemand = false;
+    bool m_heldByDaemon = false;
+    bool m_startedInDaemon = false;
     // Read by the cycle.
     std::atomic<bool> m_meteringEnabled{false};
     std::vector<std::shared_ptr<WLNode>> m_nodes;

@@ -155,6 +155,8 @@ platform::Result<void> WLRemoteGraph::connect()
     });
     m_runnerWatch->setDispatchQueue(m_queue);
     if (m_graph) {
+        // The daemon's copy is the one that runs from now on.
+        m_graph->setHeldByDaemon(true);
         m_graph->setStateSource([client, runnerPort = m_runnerPort, connected = m_connectedFlag, flag = m_newStateFlag,
                                     announcer = m_announcer]() -> platform::Result<Dictionary> {
             if (!connected->load())
@@ -184,8 +186,10 @@ void WLRemoteGraph::disconnect()
         m_runnerWatch->cancel();
         m_runnerWatch.reset();
     }
-    if (m_graph)
+    if (m_graph) {
         m_graph->setStateSource(nullptr);
+        m_graph->setHeldByDaemon(false);
+    }
     if (!wasConnected && !mach::isValidName(m_runnerPort))
         return;
     if (m_notifier) {

@@ -17,7 +17,8 @@ class KSAudiodClient;
 // The archive is the base's (uid, name, managed, started, workgroup …) with
 // "class" and "graph", the graph's description; a description read back is
 // bounded as every description from outside is. connect() asks the daemon
-// for the runner of the graph it holds under the uid and listens for the
+// for the runner of the graph it holds under the uid (from then on the graph
+// runs in the daemon only: see WLGraph::setHeldByDaemon) and listens for the
 // daemon's state notices, which set hasNewState() (any thread) until the
 // owner reads the state: updateState(), or the graph's own updateState() and
 // updateStateForNodes(), which fetch it through the runner while connected.

@@ -108,6 +108,8 @@ struct Tone {
     std::string application = "com.example.player";
     std::string device = "Headphones";
     bool onDemand = false;
+    // Where the tone goes after the meter in place of a player, when set: a receiver's address.
+    std::string sendTo;
 };
 
 // The player's tone, silenced on the speakers while captured, through volume, equaliser and meter to the headphones.
@@ -126,12 +128,29 @@ std::shared_ptr<WLRemoteGraph> toneGraph(const Tone& tone)
             .set("smoothingDuration", WLParameterValue::Double(0.001));
         auto equaliser = std::make_shared<WL10BandEqualizerNode>();
         (void)equaliser->setGain(tone.bandGain, 5); // 31.25 Hz × 2^5 = 1 kHz
+        WLGraphComponent out = tone.sendTo.empty() ? WLGraphComponent(std::make_shared<WLPlayerNode>(player)).id("player")
+                                                   : WLGraphComponent(std::make_shared<WLSenderNode>(tone.sendTo)).id("sender");
         return Chain({WLGraphComponent(std::make_shared<WLSourceNode>(source)).id("source"), volume, WLGraphComponent(equaliser).id("eq"),
-            WLGraphComponent(std::make_shared<WLLevelMeterNode>()).id("meter"), WLGraphComponent(std::make_shared<WLPlayerNode>(player)).id("player")});
+            WLGraphComponent(std::make_shared<WLLevelMeterNode>()).id("meter"), out});
     });
     auto graph = WLGraph::createFromConfig(config);
     graph->setOnDemand(tone.onDemand);
     graph->setMeteringEnabled(true);
+    return WLRemoteGraph::initWithGraph(graph);
+}
+
+// What other graphs send to its receiver "in", played to `device`; on demand, as an application's output graph is.
+std::shared_ptr<WLRemoteGraph> outputGraph(const std::string& uid, const std::string& device)
+{
+    const WLGraphConfig config(512, kRate, 2, uid, [&] {
+        HDXPlayer player;
+        player.setDeviceReference(*HDXDeviceReference::initWithString(R"({"uid":")" + device + R"(","i":false})"));
+        const std::vector<HDXChannelMappingPtr> mappings {capture_test::mapping(1, 1), capture_test::mapping(2, 2)};
+        player.setChannelMappings(mappings);
+        return Chain({WLGraphComponent(std::make_shared<WLReceiverNode>()).id("in"), WLGraphComponent(std::make_shared<WLPlayerNode>(player)).id("player")});
+    });
+    auto graph = WLGraph::createFromConfig(config);
+    graph->setOnDemand(true);
     return WLRemoteGraph::initWithGraph(graph);
 }
 
@@ -161,6 +180,15 @@ protected:
         return found.ok() && found.value()->isStarted();
     }
     Dictionary control(Dictionary command) { return client->control(command); }
+    // As an application registers a graph: created, linked to the daemon's copy, then started.
+    void registerAndStart(const std::shared_ptr<WLRemoteGraph>& graph)
+    {
+        ASSERT_TRUE(client->createGraph(graph.get()).ok());
+        graph->setClient(client);
+        ASSERT_TRUE(graph->connect().ok());
+        ASSERT_TRUE(graph->graph()->start().ok());
+        EXPECT_TRUE(graph->graph()->isRunning()) << "started, in the daemon";
+    }
 
     RemoteTestSupport::Directory directory;
     // The server ends with its last session, the daemon's gone by then; waited for, so that it is gone before the
@@ -333,4 +361,58 @@ TEST_F(DaemonGraphs, AnOnDemandGraphStartsWhenItsApplicationPlaysAndTheVirtualDe
     const std::string uid = "tone";
     ASSERT_TRUE(client->deleteGraph(&uid).ok());
     ASSERT_TRUE(client->deleteVirtualDevice(&loop).ok());
+}
+
+TEST_F(DaemonGraphs, AGraphAClientStartsAfterLinkingItRunsInTheDaemonAloneAndIsHeardOnce)
+{
+    auto graph = toneGraph(Tone {});
+    registerAndStart(graph);
+    ASSERT_TRUE(eventually([&] { return started("tone"); }));
+    // Two copies would play the tone twice to the headphones: about −6 dB in phase, anything from there down out of it.
+    EXPECT_TRUE(eventually([&] { return std::fabs(heardOn(headphones) - -12.0) < 0.5; }, std::chrono::milliseconds(5000)))
+        << "captured once, 6 dB quieter, played once: heard at " << heardOn(headphones) << " dB";
+    EXPECT_NEAR(heardOn(headphones), -12.0, 0.5);
+    EXPECT_EQ(graph->graph()->cycleCount(), 0u) << "no cycle of it ran in this process";
+
+    // An update in place reaches the copy that runs.
+    ASSERT_TRUE(graph->graph()->updateFromConfig(Value(toneGraph(Tone {.gain = 1.0f})->graph()->config())).ok());
+    ASSERT_TRUE(client->updateGraph(graph.get()).ok());
+    EXPECT_TRUE(eventually([&] { return std::fabs(heardOn(headphones) - -6.0) < 0.5; }, std::chrono::milliseconds(5000)));
+    EXPECT_EQ(graph->graph()->cycleCount(), 0u);
+
+    // Let go of the daemon's copy, the graph runs nowhere; started again, it runs here.
+    graph->disconnect();
+    EXPECT_FALSE(graph->graph()->isRunning());
+    const std::string uid = "tone";
+    ASSERT_TRUE(client->deleteGraph(&uid).ok());
+    EXPECT_TRUE(eventually([&] { return heardOn(headphones) < -90; }, std::chrono::milliseconds(5000)));
+    ASSERT_TRUE(graph->graph()->start().ok());
+    EXPECT_TRUE(eventually([&] { return graph->graph()->cycleCount() > 0; }, std::chrono::milliseconds(5000))) << "a graph of this process's own";
+    graph->graph()->stop();
+}
+
+TEST_F(DaemonGraphs, AnOnDemandGraphRunsWhileAnotherGraphOfTheDaemonSendsToItsReceiver)
+{
+    auto output = outputGraph("out", "Headphones");
+    auto voice = toneGraph(Tone {.uid = "voice", .application = "com.example.radio", .onDemand = true, .sendTo = "graph://out/in"});
+    registerAndStart(output);
+    registerAndStart(voice);
+    auto system = platform::coreaudio::HALBackend::current();
+    const AudioObjectID radio = processID(502);
+    ASSERT_NE(radio, 0u);
+    EXPECT_FALSE(started("voice"));
+    EXPECT_FALSE(started("out")) << "nothing sends to it while the radio is silent";
+
+    system->setProcessRunning(radio, false, true);
+    ASSERT_TRUE(eventually([&] { return started("voice") && started("out"); }, std::chrono::milliseconds(5000)))
+        << "the radio plays: the graph that captures it starts, and so does the one it sends to";
+    EXPECT_TRUE(eventually([&] { return std::fabs(heardOn(headphones) - -12.0) < 0.5; }, std::chrono::milliseconds(5000)))
+        << "the radio, captured, 6 dB quieter, sent and played once: heard at " << heardOn(headphones) << " dB";
+    EXPECT_EQ(output->graph()->cycleCount() + voice->graph()->cycleCount(), 0u) << "neither ran in this process";
+
+    system->setProcessRunning(radio, false, false);
+    EXPECT_TRUE(eventually([&] { return !started("voice") && !started("out"); }, std::chrono::milliseconds(5000)))
+        << "the radio stopped: both graphs stop";
+    for (const std::string uid : {"voice", "out"})
+        ASSERT_TRUE(client->deleteGraph(&uid).ok());
 }
