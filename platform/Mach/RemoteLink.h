@@ -53,13 +53,13 @@ public:
     // The same for a message whose one descriptor, at `view`, is `memory`, small enough to ride in the packet,
     // and which has no reply right: the memory is gathered into the packet from where it lies.
     KernReturn transmitOneRegion(RemotePort& port, std::span<const std::byte> bytes, const DescriptorView& view,
-        std::span<const std::byte> memory, bool honourLimit, detail::Deadline deadline);
+        std::span<const std::byte> memory, bool honourLimit, detail::PendingDeadline& deadline);
 
     // The same for a simple message, written from `bytes` as they stand. Its
     // reply right, when it has one, is to a local port and `port` is a send
     // right with a watch: the right waits there for its answer.
     KernReturn transmitSimple(RemotePort& port, std::span<const std::byte> bytes,
-        detail::SendOnceRight& reply, bool honourLimit, detail::Deadline deadline);
+        detail::SendOnceRight& reply, bool honourLimit, detail::PendingDeadline& deadline);
 
     // The right for an item that arrived: a send right coalesces with an
     // existing right to the same port (our own local port included).
@@ -117,14 +117,14 @@ private:
     // of its failure.
     static int writePacket(RemotePort& port, std::span<const std::byte> packet,
         std::span<const std::span<const std::byte>> gathered, std::span<const int> fds, bool honourLimit,
-        detail::Deadline deadline);
+        detail::PendingDeadline& deadline);
     // The status of a send whose packet did not leave for `failure`; a
     // broken connection makes `port` dead.
     static KernReturn failedWrite(RemotePort& port, int failure);
     // Takes a place in the queue of `port`'s receiver for a message about to
     // leave (`counted`), waiting for room as the send may; a send-once right
     // or a port without a control block needs none.
-    static KernReturn countIn(RemotePort& port, bool honourLimit, detail::Deadline deadline, bool& counted);
+    static KernReturn countIn(RemotePort& port, bool honourLimit, detail::PendingDeadline& deadline, bool& counted);
     bool drain(const std::shared_ptr<Entry>& entry, Packets packets);
     // Makes the remote port of the watch `token` dead, after the link has queued what every export holds: the
     // far end's last messages came by sockets of its own to this process's ports, which may be read after the

@@ -73,7 +73,7 @@ KernReturn socketPair(RemoteFd& ours, RemoteFd& theirs)
 
 int RemoteLink::writePacket(RemotePort& port, std::span<const std::byte> packet,
     std::span<const std::span<const std::byte>> gathered, std::span<const int> fds, bool honourLimit,
-    detail::Deadline deadline)
+    detail::PendingDeadline& deadline)
 {
     for (;;) {
         if (sendRemotePacket(port.fd(), packet, gathered, fds) >= 0)
@@ -81,7 +81,7 @@ int RemoteLink::writePacket(RemotePort& port, std::span<const std::byte> packet,
         if (errno == EINTR)
             continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            if (honourLimit && detail::hasPassed(deadline))
+            if (honourLimit && deadline.hasPassed())
                 return -1;
             // The receiver is behind; wait for room in short slices, so that
             // the deadline is honoured on whichever clock it was set.
@@ -106,14 +106,14 @@ KernReturn RemoteLink::failedWrite(RemotePort& port, int failure)
     return MACH_SEND_INVALID_DEST;
 }
 
-KernReturn RemoteLink::countIn(RemotePort& port, bool honourLimit, detail::Deadline deadline, bool& counted)
+KernReturn RemoteLink::countIn(RemotePort& port, bool honourLimit, detail::PendingDeadline& deadline, bool& counted)
 {
     counted = false;
     const auto& queue = port.control();
     if (!honourLimit || !queue || port.kind() != RemotePort::Kind::Send)
         return KERN_SUCCESS;
     while (!queue->tryCountIn()) {
-        if (!queue->waitForRoom(deadline) && detail::hasPassed(deadline))
+        if (!queue->waitForRoom(deadline.get()) && deadline.hasPassed())
             return MACH_SEND_TIMED_OUT;
         if (port.isDead())
             return MACH_SEND_INVALID_DEST;
@@ -123,7 +123,7 @@ KernReturn RemoteLink::countIn(RemotePort& port, bool honourLimit, detail::Deadl
 }
 
 KernReturn RemoteLink::transmitSimple(RemotePort& port, std::span<const std::byte> bytes,
-    detail::SendOnceRight& reply, bool honourLimit, detail::Deadline deadline)
+    detail::SendOnceRight& reply, bool honourLimit, detail::PendingDeadline& deadline)
 {
     if (port.isDead() || port.fd() < 0)
         return MACH_SEND_INVALID_DEST;
@@ -162,7 +162,7 @@ KernReturn RemoteLink::transmitSimple(RemotePort& port, std::span<const std::byt
 }
 
 KernReturn RemoteLink::transmitOneRegion(RemotePort& port, std::span<const std::byte> bytes,
-    const DescriptorView& view, std::span<const std::byte> memory, bool honourLimit, detail::Deadline deadline)
+    const DescriptorView& view, std::span<const std::byte> memory, bool honourLimit, detail::PendingDeadline& deadline)
 {
     if (port.isDead() || port.fd() < 0)
         return MACH_SEND_INVALID_DEST;
@@ -189,8 +189,9 @@ KernReturn RemoteLink::transmitOneRegion(RemotePort& port, std::span<const std::
 }
 
 KernReturn RemoteLink::transmit(
-    RemotePort& port, detail::KernelMessage& message, bool honourLimit, detail::Deadline deadline)
+    RemotePort& port, detail::KernelMessage& message, bool honourLimit, detail::Deadline until)
 {
+    detail::PendingDeadline deadline(until);
     if (port.isDead() || port.fd() < 0)
         return MACH_SEND_INVALID_DEST;
     if (message.bytes.size() > kRemoteMaximumInline || message.items.size() > kRemoteMaximumItems)

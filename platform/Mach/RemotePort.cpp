@@ -56,7 +56,8 @@ KernReturn RemotePort::enqueue(detail::KernelMessage& message, bool honourLimit,
 }
 
 KernReturn RemotePort::enqueueOneRegion(std::span<const std::byte> bytes, const DescriptorView& view,
-    std::span<const std::byte> memory, Disposition destinationKind, bool honourLimit, detail::Deadline deadline)
+    std::span<const std::byte> memory, Disposition destinationKind, bool honourLimit,
+    detail::PendingDeadline& deadline)
 {
     // Memory too large for the packet travels in a file of its own, which the general path makes.
     if (m_kind != Kind::Send || memory.size() > kRemoteMaximumMemoryInPacket)
@@ -65,7 +66,7 @@ KernReturn RemotePort::enqueueOneRegion(std::span<const std::byte> bytes, const 
 }
 
 KernReturn RemotePort::enqueueSimple(std::span<const std::byte> bytes, Disposition destinationKind,
-    detail::SendOnceRight& reply, bool honourLimit, detail::Deadline deadline)
+    detail::SendOnceRight& reply, bool honourLimit, detail::PendingDeadline& deadline)
 {
     if (m_kind == Kind::Send) {
         // A reply right to one of our own ports is answered on this connection.

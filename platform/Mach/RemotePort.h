@@ -39,9 +39,9 @@ public:
     // needs more than a number on this connection.
     KernReturn enqueueOneRegion(std::span<const std::byte> bytes, const DescriptorView& view,
         std::span<const std::byte> memory, Disposition destinationKind, bool honourLimit,
-        detail::Deadline deadline) override;
+        detail::PendingDeadline& deadline) override;
     KernReturn enqueueSimple(std::span<const std::byte> bytes, Disposition destinationKind,
-        detail::SendOnceRight& reply, bool honourLimit, detail::Deadline deadline) override;
+        detail::SendOnceRight& reply, bool honourLimit, detail::PendingDeadline& deadline) override;
     bool isDead() const override { return m_dead.load(std::memory_order_acquire); }
     void sendRightAdded(bool) override { m_sendRights.fetch_add(1, std::memory_order_relaxed); }
     void sendRightRemoved() override { m_sendRights.fetch_sub(1, std::memory_order_relaxed); }

@@ -97,20 +97,19 @@ bool LocalPort::catchLocked(KernelMessage& message)
     return true;
 }
 
-bool LocalPort::waitForMessage(Deadline deadline, Catch* catcher)
+void LocalPort::waitForMessage(PendingDeadline& deadline, Catch* catcher)
 {
     auto lock = m_monitor.lock();
     if (!m_queue.empty() || m_dead)
-        return true;
+        return;
     if (waitOnFeeds(deadline, lock, catcher))
-        return !hasPassed(deadline);
+        return;
     ++m_monitorReceivers;
-    const bool notified = waitOnce(m_monitor, lock, deadline, "a message on a port");
+    (void)waitOnce(m_monitor, lock, deadline.get(), "a message on a port");
     --m_monitorReceivers;
-    return notified;
 }
 
-bool LocalPort::waitOnFeeds(Deadline deadline, dispatch::Monitor::Lock& lock, Catch* catcher)
+bool LocalPort::waitOnFeeds(PendingDeadline& deadline, dispatch::Monitor::Lock& lock, Catch* catcher)
 {
     // Waits on the virtual clock stay managed waits on the monitor, which the
     // test World sees. One receiver at a time waits on the feeds: a wake-up
@@ -119,14 +118,6 @@ bool LocalPort::waitOnFeeds(Deadline deadline, dispatch::Monitor::Lock& lock, Ca
     if (!m_feeds || m_feeds->empty() || m_feedWaiters > 0 || !m_set.expired()
         || dispatch::clock_control::isVirtual())
         return false;
-    int timeout = -1;
-    if (deadline) {
-        auto left = *deadline - dispatch::MonotonicClock::now();
-        if (left <= dispatch::Duration::zero())
-            return false;
-        auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-        timeout = int(std::min<int64_t>(milliseconds, std::numeric_limits<int>::max()));
-    }
     PortFeeds& feeds = *m_feeds;
     bool looks = feeds.looksFirst();
     if (!looks && feeds.mayAwaitMessage()) {
@@ -146,6 +137,14 @@ bool LocalPort::waitOnFeeds(Deadline deadline, dispatch::Monitor::Lock& lock, Ca
         lock.lock();
         if (found || !m_queue.empty() || m_dead || m_feedWaiters > 0)
             return true;
+    }
+    // The clock is read only now: a receiver that found its message by looking never needed it.
+    int timeout = -1;
+    if (const auto left = deadline.left()) {
+        if (*left <= dispatch::Duration::zero())
+            return false;
+        auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(*left).count();
+        timeout = int(std::min<int64_t>(milliseconds, std::numeric_limits<int>::max()));
     }
     ++m_feedWaiters;
     lock.unlock();

@@ -49,8 +49,8 @@ public:
     };
 
     // Waits until a message may be there, the port died or the deadline
-    // passed (false then). With `catcher`, a message may come in it instead.
-    bool waitForMessage(Deadline deadline, Catch* catcher = nullptr);
+    // passed. With `catcher`, a message may come in it instead.
+    void waitForMessage(PendingDeadline& deadline, Catch* catcher = nullptr);
 
     // Called once, by the receive right's destruction.
     void destroy();
@@ -90,7 +90,7 @@ private:
     std::optional<SendOnceRight> takeNoSendersLocked();
     // Waits on the feeds; false when this wait cannot (the caller waits on
     // the monitor, `lock` held). After a wait `lock` may be released.
-    bool waitOnFeeds(Deadline deadline, dispatch::Monitor::Lock& lock, Catch* catcher);
+    bool waitOnFeeds(PendingDeadline& deadline, dispatch::Monitor::Lock& lock, Catch* catcher);
     // Takes `message` into this thread's catch when it is waiting for one on this port. m_monitor held.
     bool catchLocked(KernelMessage& message);
     // How much a receiver woken by the feeds reads of them. m_monitor held.

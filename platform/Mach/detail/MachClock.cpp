@@ -15,6 +15,18 @@ bool hasPassed(Deadline deadline)
     return deadline && dispatch::MonotonicClock::now() >= *deadline;
 }
 
+std::optional<dispatch::Duration> PendingDeadline::left()
+{
+    if (m_known && !m_deadline)
+        return std::nullopt;
+    const dispatch::TimePoint now = dispatch::MonotonicClock::now();
+    if (!m_known) {
+        m_deadline = now + *m_timeout;
+        m_known = true;
+    }
+    return *m_deadline - now;
+}
+
 bool waitOnce(dispatch::Monitor& monitor, dispatch::Monitor::Lock& lock, Deadline deadline, const char* what)
 {
     if (!deadline) {

@@ -23,14 +23,14 @@ PortObject::PortObject(Transport transport)
 }
 
 KernReturn PortObject::enqueueSimple(std::span<const std::byte> bytes, Disposition destinationKind,
-    SendOnceRight& reply, bool honourLimit, Deadline deadline)
+    SendOnceRight& reply, bool honourLimit, PendingDeadline& deadline)
 {
     KernelMessage message;
     message.bytes.assign(bytes);
     message.destinationKind = destinationKind;
     if (reply.port())
         message.reply = std::move(reply);
-    KernReturn status = enqueue(message, honourLimit, deadline);
+    KernReturn status = enqueue(message, honourLimit, deadline.get());
     if (status != MACH_MSG_SUCCESS) {
         if (auto* given = std::get_if<SendOnceRight>(&message.reply))
             reply = std::move(*given);
@@ -39,7 +39,7 @@ KernReturn PortObject::enqueueSimple(std::span<const std::byte> bytes, Dispositi
 }
 
 KernReturn PortObject::enqueueOneRegion(std::span<const std::byte> bytes, const DescriptorView& view,
-    std::span<const std::byte> memory, Disposition destinationKind, bool honourLimit, Deadline deadline)
+    std::span<const std::byte> memory, Disposition destinationKind, bool honourLimit, PendingDeadline& deadline)
 {
     KernelMessage message;
     message.bytes.assign(bytes);
@@ -47,7 +47,7 @@ KernReturn PortObject::enqueueOneRegion(std::span<const std::byte> bytes, const 
     message.items.resize(1);
     message.items[0].view = view;
     message.items[0].memory.assign(memory);
-    return enqueue(message, honourLimit, deadline);
+    return enqueue(message, honourLimit, deadline.get());
 }
 
 SendRight::SendRight(std::shared_ptr<PortObject> port, bool made) : m_port(std::move(port))

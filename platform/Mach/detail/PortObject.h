@@ -46,13 +46,13 @@ public:
     // message; a transport that writes such a message straight out needs no
     // KernelMessage for it (most requests and replies are simple).
     virtual KernReturn enqueueSimple(std::span<const std::byte> bytes, Disposition destinationKind,
-        SendOnceRight& reply, bool honourLimit, Deadline deadline);
+        SendOnceRight& reply, bool honourLimit, PendingDeadline& deadline);
     // Queues a message whose one descriptor, at `view` in `bytes`, is out-of-line `memory`, and which has no
     // reply right (an audio buffer on its way to another process is such a message). Behaves as enqueue() of
     // the same message; a transport that writes such a message straight out copies the memory only into its
     // packet, and needs no KernelMessage for it.
     virtual KernReturn enqueueOneRegion(std::span<const std::byte> bytes, const DescriptorView& view,
-        std::span<const std::byte> memory, Disposition destinationKind, bool honourLimit, Deadline deadline);
+        std::span<const std::byte> memory, Disposition destinationKind, bool honourLimit, PendingDeadline& deadline);
 
     virtual bool isDead() const = 0;
 

@@ -231,9 +231,9 @@ KernReturn PortSpace::sendSimple(const MessageHeader* message, Timeout timeout)
     KernReturn status = MACH_SEND_INVALID_DEST;
     if (port) {
         const auto* raw = reinterpret_cast<const std::byte*>(message);
+        PendingDeadline deadline(timeout);
         status = port->enqueueSimple(std::span(raw, message->size),
-            once ? MACH_MSG_TYPE_PORT_SEND_ONCE : MACH_MSG_TYPE_PORT_SEND, reply, !once,
-            deadlineAfter(timeout));
+            once ? MACH_MSG_TYPE_PORT_SEND_ONCE : MACH_MSG_TYPE_PORT_SEND, reply, !once, deadline);
     }
     if (status == MACH_MSG_SUCCESS) {
         if (once)
@@ -274,8 +274,9 @@ KernReturn PortSpace::sendOneRegion(const MessageHeader* message, const Descript
     KernReturn status = MACH_SEND_INVALID_DEST;
     if (port) {
         const auto* memory = reinterpret_cast<const std::byte*>(static_cast<uintptr_t>(descriptor.address));
+        PendingDeadline deadline(timeout);
         status = port->enqueueOneRegion(std::span(raw, message->size), view, std::span(memory, descriptor.size),
-            once ? MACH_MSG_TYPE_PORT_SEND_ONCE : MACH_MSG_TYPE_PORT_SEND, !once, deadlineAfter(timeout));
+            once ? MACH_MSG_TYPE_PORT_SEND_ONCE : MACH_MSG_TYPE_PORT_SEND, !once, deadline);
     }
     if (status == MACH_MSG_SUCCESS) {
         if (once)
@@ -340,18 +341,18 @@ KernReturn PortSpace::receive(MessageHeader* buffer, uint32_t capacity, PortName
         port = entry->receive.port();
         set = entry->set;
     }
-    Deadline deadline = deadlineAfter(timeout);
+    PendingDeadline deadline(timeout);
     KernelMessage message;
     uint32_t needed = 0;
     LocalPort::Take taken;
     if (set) {
-        taken = set->take(capacity, large, deadline, &message, &needed, &port);
+        taken = set->take(capacity, large, deadline.get(), &message, &needed, &port);
     } else {
         for (bool looked = false;;) {
             taken = port->take(capacity, large, &message, &needed);
             if (taken != LocalPort::Take::Empty)
                 break;
-            if (hasPassed(deadline)) {
+            if (deadline.hasPassed()) {
                 // Messages from other processes may wait in the port's sockets for its receiver.
                 if (looked)
                     break;

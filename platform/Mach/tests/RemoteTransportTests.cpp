@@ -1113,6 +1113,9 @@ TEST_F(RemoteTransport, QueueLimitHoldsForSendersInAnotherProcess)
     EXPECT_EQ(
         sendHeader(limited, MACH_MSG_TYPE_COPY_SEND, 11, MACH_PORT_NULL, 0, kNoWait), MACH_SEND_TIMED_OUT)
         << "a queue of one holds one, whoever sends";
+    EXPECT_EQ(sendHeader(limited, MACH_MSG_TYPE_COPY_SEND, 11, MACH_PORT_NULL, 0, std::chrono::nanoseconds(20ms)),
+        MACH_SEND_TIMED_OUT)
+        << "a send that may wait gives up at its deadline";
     PortName refusedReply = makeReceive();
     EXPECT_EQ(
         sendHeader(limited, MACH_MSG_TYPE_COPY_SEND, 11, refusedReply, MACH_MSG_TYPE_MAKE_SEND_ONCE, kNoWait),
@@ -1177,6 +1180,9 @@ TEST_F(RemoteTransport, ARegionRefusedByAFullQueueLeavesTheSendersRightAndMemory
     std::memset(page, 0x5A, 4096);
     const auto region = std::span(static_cast<const std::byte*>(page), 4096);
     ASSERT_EQ(sendRegion(limited, MACH_MSG_TYPE_COPY_SEND, region, kNoWait), MACH_MSG_SUCCESS);
+    EXPECT_EQ(sendRegion(limited, MACH_MSG_TYPE_COPY_SEND, region, std::chrono::nanoseconds(20ms)),
+        MACH_SEND_TIMED_OUT)
+        << "a region that may wait gives up at its deadline";
 
     uint32_t before = 0;
     ASSERT_EQ(getRefs(limited, Right::Send, &before), KERN_SUCCESS);
