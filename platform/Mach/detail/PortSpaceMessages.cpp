@@ -1,6 +1,7 @@
 // PortSpace's messages: send copies rights and memory in under the lock, receive copies them out.
 #include "platform/Mach/detail/PortSpace.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <span>
@@ -185,6 +186,16 @@ KernReturn PortSpace::takeDestinationLocked(
     std::span<const Use> uses, CarriedRight& destination, std::shared_ptr<PortObject>& port, Garbage& garbage)
 {
     const Use& target = uses.front();
+    // A copied send right and nothing else, what a stream of messages to one port sends each time: one look-up
+    // settles what the checks below would, and taking the copy leaves the entry as it was.
+    if (target.disposition == MACH_MSG_TYPE_COPY_SEND
+        && std::all_of(uses.begin() + 1, uses.end(), [](const Use& use) { return use.name == MACH_PORT_NULL; })) {
+        if (Entry* entry = findLocked(target.name); entry && entry->sendRefs > 0) {
+            port = entry->send.port();
+            destination.emplace<SendRight>(port, false);
+            return KERN_SUCCESS;
+        }
+    }
     if (KernReturn status = deadDestinationLocked(target.name); status != KERN_SUCCESS)
         return status;
     if (KernReturn status = validateLocked(uses); status != KERN_SUCCESS)
