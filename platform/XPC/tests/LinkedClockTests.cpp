@@ -82,7 +82,10 @@ struct Later {
 
     void ask(const std::shared_ptr<Connection>& connection, std::chrono::milliseconds delay)
     {
-        connection->remoteObjectProxyWithErrorHandler([this](const ErrorValue&) { failed = true; })
+        // The error, like the answer, is handed to the test's main loop, which reads both.
+        connection
+            ->remoteObjectProxyWithErrorHandler(
+                [this](const ErrorValue&) { dispatch::Queue::main()->async([this] { failed = true; }); })
             .call("later:reply:", {Value(int64_t(delay.count()))}, [this](Arguments arguments) {
                 // On the connection's queue: hand it to the test's main loop.
                 const int64_t at = valueAt(arguments, 0).integerValue().value_or(-1);
