@@ -546,7 +546,7 @@ bool HALIOEngine::cycle(Device& deviceRecord, const Run& run)
     {
         std::lock_guard lock(m_lock);
         if (recording && device->recording)
-            device->recorded.push_back({outputTime.mSampleTime, device->mix.storage});
+            device->recorded.push_back({outputTime.mSampleTime, device->mix.storage, device->id});
         recordMemberOutputLocked(*device, outputMembers, outputTime);
     }
     if (observer)
@@ -679,7 +679,7 @@ void HALIOEngine::recordMemberOutputLocked(Device& device, const std::vector<Mem
         auto found = m_devices.find(member.device);
         if (found == m_devices.end() || !found->second->recording)
             continue;
-        RecordedCycle cycle {outputTime.mSampleTime, {}};
+        RecordedCycle cycle {outputTime.mSampleTime, {}, device.id};
         for (size_t index = 0; index < member.channels.size(); ++index)
             cycle.streams.push_back(device.mix.storage[member.firstStream + index]);
         found->second->recorded.push_back(std::move(cycle));

@@ -986,7 +986,7 @@ wire::Reply HALServer::answerIO(const wire::Request& request, PortName session, 
         RecordedCycleBytes& pending = m_sessions[session].pendingRecording;
         if (pending.empty()) {
             for (HALIOEngine::RecordedCycle& cycle : taken)
-                wire::appendCycle(pending, {cycle.sampleTime, std::move(cycle.streams)});
+                wire::appendCycle(pending, {cycle.sampleTime, std::move(cycle.streams), cycle.run});
         }
         const size_t piece = std::min<size_t>(pending.size(), wire::kMaxPayload);
         reply.payload.assign(pending.begin(), pending.begin() + ptrdiff_t(piece));

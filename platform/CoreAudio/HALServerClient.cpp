@@ -966,7 +966,7 @@ std::vector<HALIOEngine::RecordedCycle> HALServerClient::takeRecording(AudioObje
     std::vector<HALIOEngine::RecordedCycle> recorded;
     recorded.reserve(cycles->size());
     for (wire::RecordedCycle& cycle : *cycles)
-        recorded.push_back({cycle.sampleTime, std::move(cycle.streams)});
+        recorded.push_back({cycle.sampleTime, std::move(cycle.streams), cycle.run});
     return recorded;
 }
 

@@ -241,6 +241,7 @@ void appendCycle(std::vector<uint8_t>& payload, const RecordedCycle& cycle)
         payload.insert(payload.end(), bytes, bytes + size);
     };
     append(&cycle.sampleTime, sizeof cycle.sampleTime);
+    append(&cycle.run, sizeof cycle.run);
     const uint32_t streams = uint32_t(cycle.streams.size());
     append(&streams, sizeof streams);
     for (const std::vector<Float32>& stream : cycle.streams) {
@@ -265,7 +266,7 @@ Result<std::vector<RecordedCycle>> decodeCycles(std::span<const uint8_t> payload
     while (offset < payload.size()) {
         RecordedCycle cycle;
         uint32_t streams = 0;
-        if (!take(&cycle.sampleTime, sizeof cycle.sampleTime) || !take(&streams, sizeof streams))
+        if (!take(&cycle.sampleTime, sizeof cycle.sampleTime) || !take(&cycle.run, sizeof cycle.run) || !take(&streams, sizeof streams))
             return malformed("a recorded cycle is cut short");
         // Every stream takes at least its count's 4 bytes: a forged count stops at what is left.
         if (streams > (payload.size() - offset) / sizeof(uint32_t))

@@ -254,3 +254,46 @@ TEST_F(AggregateDevice, ItsCyclesReadWhatSubDevicesCaptureAndPlayOnThem)
     EXPECT_EQ(hal->io().cycleCount(speakers), 0u);
     EXPECT_EQ(AudioDeviceDestroyIOProcID(aggregate, proc), kAudioHardwareNoError);
 }
+
+TEST_F(AggregateDevice, ADeviceRunningBesideAnAggregateOverItRecordsEachCycleUnderTheRunThatPlayedIt)
+{
+    // Two timelines play on the speakers: their own run (the player's tone) and the aggregate's (a constant). A
+    // listener that joined their cycles in arrival order would hear neither, so each cycle names its run.
+    Dictionary over = description("Agg-1");
+    over.set(Value("subdevices"), Value(Array {Value(Dictionary {{"uid", Value("Mic")}}), Value(Dictionary {{"uid", Value("Speakers")}})}));
+    AudioObjectID aggregate = 0;
+    ASSERT_EQ(AudioHardwareCreateAggregateDevice(over, &aggregate), kAudioHardwareNoError);
+    const AudioObjectID speakers = hal->deviceForUID("Speakers");
+    hal->io().setRecording(speakers, true);
+    auto block = std::make_shared<const std::function<void(const AudioTimeStamp*, const AudioBufferList*, const AudioTimeStamp*,
+        AudioBufferList*, const AudioTimeStamp*)>>(
+        [](const AudioTimeStamp*, const AudioBufferList*, const AudioTimeStamp*, AudioBufferList* output, const AudioTimeStamp*) {
+            auto* played = static_cast<float*>(output->mBuffers[0].mData);
+            std::fill(played, played + output->mBuffers[0].mDataByteSize / sizeof(float), 0.5f);
+        });
+    AudioDeviceIOProcID proc = nullptr;
+    ASSERT_EQ(AudioDeviceCreateIOProcIDWithBlock(&proc, aggregate, nullptr, block), kAudioHardwareNoError);
+    ASSERT_EQ(hal->startIO(speakers, nullptr), kAudioHardwareNoError);
+    ASSERT_EQ(AudioDeviceStart(aggregate, proc), kAudioHardwareNoError);
+    clock.advance(50ms);
+    ASSERT_EQ(AudioDeviceStop(aggregate, proc), kAudioHardwareNoError);
+    ASSERT_EQ(hal->stopIO(speakers, nullptr), kAudioHardwareNoError);
+
+    size_t own = 0, aggregated = 0;
+    for (const auto& cycle : hal->io().takeRecording(speakers)) {
+        ASSERT_FALSE(cycle.streams.empty());
+        const std::vector<float>& left = cycle.streams[0];
+        const bool constant = std::all_of(left.begin(), left.end(), [](float sample) { return sample == 0.5f; });
+        if (cycle.run == aggregate) {
+            EXPECT_TRUE(constant) << "the aggregate's cycle at " << cycle.sampleTime;
+            ++aggregated;
+        } else {
+            EXPECT_EQ(cycle.run, speakers);
+            EXPECT_FALSE(constant) << "the speakers' own cycle at " << cycle.sampleTime;
+            ++own;
+        }
+    }
+    EXPECT_GT(own, 0u);
+    EXPECT_GT(aggregated, 0u);
+    EXPECT_EQ(AudioDeviceDestroyIOProcID(aggregate, proc), kAudioHardwareNoError);
+}

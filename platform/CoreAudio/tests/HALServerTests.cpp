@@ -940,6 +940,8 @@ int measureRole(const std::string& name)
     AudioObjectID desk = deviceNamed(**client, "Desk");
     std::vector<float> samples;
     for (const auto& cycle : client.value()->takeRecording(desk)) {
+        if (cycle.run != desk)
+            return 14;
         if (!cycle.streams.empty())
             samples.insert(samples.end(), cycle.streams[0].begin(), cycle.streams[0].end());
     }
