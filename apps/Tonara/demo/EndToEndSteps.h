@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <numbers>
@@ -62,18 +63,31 @@ inline std::string worldFor(pid_t first, pid_t second)
 })";
 }
 
-// The level of `frequency` on the device over the next 200 ms (dB), kSilent for nothing.
-inline double heardOn(const char* device, double frequency)
+// The level of `frequency` in each run that played on the device over the next 200 ms (dB, kSilent for nothing): the
+// device's own run and each aggregate over it apart, as their cycles lie on timelines of their own, and joined in the
+// order they came they would put a jump in both tones at every join. A run that started or stopped meanwhile is left
+// for the next listen.
+inline std::vector<double> levelsHeardOn(const char* device, double frequency)
 {
     constexpr double kRate = 48000;
-    const std::vector<float> left
-        = platform::coreaudio::testing::listenTo(platform::coreaudio::testing::deviceNamed(device), 12000, 2, std::chrono::seconds(3));
-    if (left.size() < 9600)
-        return kSilent;
-    const std::vector<float> part(left.begin() + 2400, left.end());
-    // Nine windows in ten may have lost a cycle between the processes on a loaded machine. An 8 ms window holds
-    // whole cycles of both tones (2 and 8), so neither tone's phase nor the other tone moves a tone's level.
-    return platform::coreaudio::testing::upperWindowLevel(part, frequency, kRate, kSilent, 0.9, 0.008);
+    std::vector<double> levels;
+    for (const auto& heard : platform::coreaudio::testing::listenTo(
+             platform::coreaudio::testing::deviceNamed(device), 12000, 2, std::chrono::seconds(3))) {
+        if (heard.left.size() < 9600)
+            continue;
+        const std::vector<float> part(heard.left.begin() + 2400, heard.left.end());
+        // Nine windows in ten may have lost a cycle between the processes on a loaded machine. An 8 ms window holds
+        // whole cycles of both tones (2 and 8), so neither tone's phase nor the other tone moves a tone's level.
+        levels.push_back(platform::coreaudio::testing::upperWindowLevel(part, frequency, kRate, kSilent, 0.9, 0.008));
+    }
+    return levels;
+}
+
+// The loudest of them; kSilent for nothing.
+inline double heardOn(const char* device, double frequency)
+{
+    const std::vector<double> levels = levelsHeardOn(device, frequency);
+    return levels.empty() ? kSilent : *std::max_element(levels.begin(), levels.end());
 }
 
 struct Heard {

@@ -26,27 +26,40 @@ inline AudioObjectID deviceNamed(const std::string& uid, HALBackend& backend = *
     return found;
 }
 
+// What one run played on a device: the device's own cycles, or those of an aggregate over it.
+struct HeardRun {
+    AudioObjectID run = 0;
+    // The first channel, cycle after cycle.
+    std::vector<float> left;
+};
+
 // The first channel of what `device` (its first stream of `channels`) plays over at least `frames` frames from now,
-// waiting in real time at most `patience`; fewer frames when the device did not run that long (a device nobody
-// plays to does not run).
-inline std::vector<float> listenTo(AudioObjectID device, size_t frames, size_t channels = 2,
+// run by run: the device's own run and each aggregate over it play on timelines of their own, whose cycles do not
+// join into one signal. Waits in real time at most `patience` for one run to reach `frames`; runs that played less
+// give fewer (a device nobody plays to does not run).
+inline std::vector<HeardRun> listenTo(AudioObjectID device, size_t frames, size_t channels = 2,
     std::chrono::milliseconds patience = std::chrono::seconds(5), HALBackend& backend = *HALBackend::current())
 {
     backend.setRecording(device, true);
-    std::vector<float> left;
+    std::vector<HeardRun> runs;
+    size_t longest = 0;
     const auto deadline = std::chrono::steady_clock::now() + patience;
-    while (left.size() < frames && std::chrono::steady_clock::now() < deadline) {
+    while (longest < frames && std::chrono::steady_clock::now() < deadline) {
         for (const auto& cycle : backend.takeRecording(device)) {
             if (cycle.streams.empty())
                 continue;
+            auto heard = std::find_if(runs.begin(), runs.end(), [&](const HeardRun& each) { return each.run == cycle.run; });
+            if (heard == runs.end())
+                heard = runs.insert(runs.end(), HeardRun {cycle.run, {}});
             for (size_t i = 0; i < cycle.streams[0].size(); i += std::max<size_t>(channels, 1))
-                left.push_back(cycle.streams[0][i]);
+                heard->left.push_back(cycle.streams[0][i]);
+            longest = std::max(longest, heard->left.size());
         }
-        if (left.size() < frames)
+        if (longest < frames)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     backend.setRecording(device, false);
-    return left;
+    return runs;
 }
 
 } // namespace platform::coreaudio::testing

@@ -39,14 +39,25 @@ private:
     std::filesystem::path m_path;
 };
 
-// Whether the device comes to play `frequency` at `level` ± `tolerance` within the patience; the last level heard
-// goes into `last`.
+// Whether the device comes to play `frequency` at `level` ± `tolerance` within the patience, in every run that plays
+// it; the level heard farthest from `level` goes into `last`.
 inline bool comesTo(const char* device, double frequency, double level, double tolerance, double& last,
     std::chrono::milliseconds patience = std::chrono::seconds(15))
 {
     return KSAudiodClientTestSupport::eventually([&] {
-        last = heardOn(device, frequency);
-        return std::fabs(last - level) <= tolerance;
+        bool heard = false;
+        double farthest = -1;
+        last = kSilent;
+        for (const double each : levelsHeardOn(device, frequency)) {
+            if (each < kSilentBelow)
+                continue;
+            heard = true;
+            if (std::fabs(each - level) > farthest) {
+                farthest = std::fabs(each - level);
+                last = each;
+            }
+        }
+        return heard && farthest <= tolerance;
     }, patience);
 }
 
