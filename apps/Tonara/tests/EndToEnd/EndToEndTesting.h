@@ -39,25 +39,26 @@ private:
     std::filesystem::path m_path;
 };
 
-// Whether the device comes to play `frequency` at `level` ± `tolerance` within the patience, in every run that plays
-// it; the level heard farthest from `level` goes into `last`.
+// Whether the device comes to play `frequency` at `level` ± `tolerance` within the patience, from one run only (its
+// own, or one aggregate over it); the level heard farthest from `level` goes into `last`.
 inline bool comesTo(const char* device, double frequency, double level, double tolerance, double& last,
     std::chrono::milliseconds patience = std::chrono::seconds(15))
 {
     return KSAudiodClientTestSupport::eventually([&] {
-        bool heard = false;
+        int heard = 0;
         double farthest = -1;
         last = kSilent;
         for (const double each : levelsHeardOn(device, frequency)) {
             if (each < kSilentBelow)
                 continue;
-            heard = true;
+            ++heard;
             if (std::fabs(each - level) > farthest) {
                 farthest = std::fabs(each - level);
                 last = each;
             }
         }
-        return heard && farthest <= tolerance;
+        // A second run carrying the tone is the sound played twice, each copy perhaps at its level.
+        return heard == 1 && farthest <= tolerance;
     }, patience);
 }
 
