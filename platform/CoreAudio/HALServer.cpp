@@ -462,7 +462,9 @@ wire::Reply HALServer::answerListener(const wire::Request& request, PortName ses
     const uint32_t token = uint32_t(request.value);
     std::lock_guard lock(m_lock);
     auto found = m_sessions.find(session);
-    if (found == m_sessions.end() || (token == 0 && request.id != wire::kSync))
+    // A session answered without having connected (the fuzz target's) has no
+    // port to notify: its listeners and syncs are refused rather than sent nowhere.
+    if (found == m_sessions.end() || !found->second.events || (token == 0 && request.id != wire::kSync))
         return statusReply(request, kAudioHardwareIllegalOperationError);
     Session& client = found->second;
     switch (request.id) {
