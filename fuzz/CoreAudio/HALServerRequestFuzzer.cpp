@@ -1,11 +1,14 @@
-// HALServerRequestFuzzer: messages of any bytes as the audio-system server and its clients receive them.
+// HALServerRequestFuzzer: messages of any bytes as the audio-system server and its clients receive them, and the
+// payloads a client decodes from its replies (recorded cycles, a render of what processes play).
 #include "platform/CoreAudio/HAL.h"
 #include "platform/CoreAudio/HALServer.h"
 #include "platform/CoreAudio/HALWire.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #ifndef TONARA_DEFAULT_AUDIO_WORLD
 #define TONARA_DEFAULT_AUDIO_WORLD ""
@@ -38,5 +41,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         (void)halwire::encode(*reply);
     if (auto notification = halwire::decodeNotification(message))
         (void)halwire::encode(*notification);
+    // A payload that decodes covers its bytes exactly, so encoding what was read gives those bytes back.
+    if (auto cycles = halwire::decodeCycles(message)) {
+        std::vector<uint8_t> again;
+        for (const halwire::RecordedCycle& cycle : *cycles)
+            halwire::appendCycle(again, cycle);
+        if (!std::equal(again.begin(), again.end(), message.begin(), message.end()))
+            __builtin_trap();
+    }
+    if (auto render = halwire::decodePlaybackRender(message)) {
+        const std::vector<uint8_t> again = halwire::encode(*render);
+        if (!std::equal(again.begin(), again.end(), message.begin(), message.end()))
+            __builtin_trap();
+    }
     return 0;
 }
