@@ -45,15 +45,11 @@ public:
         return m_deadline;
     }
     // Whether the call may wait no longer; a timeout not yet counted has
-    // passed only when it was no time at all (a poll).
+    // passed only when it was no time at all (a poll), which needs no clock.
     bool hasPassed()
     {
-        if (!m_known) {
-            if (*m_timeout > Timeout::value_type::zero())
-                return false;
-            (void)get();
-            return true;
-        }
+        if (!m_known)
+            return *m_timeout <= Timeout::value_type::zero();
         return detail::hasPassed(m_deadline);
     }
     // What is left of the wait (std::nullopt for no deadline), read off the
