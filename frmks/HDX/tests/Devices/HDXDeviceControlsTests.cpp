@@ -103,6 +103,9 @@ TEST_F(HDXDeviceControls, BalanceIsThePanAroundTheMiddle)
     for (Case c : {Case{1, 1.0f}, Case{-1, 0.0f}, Case{5, 1.0f}, Case{-5, 0.0f}, Case{0.5, 0.75f}}) {
         SCOPED_TRACE(c.balance);
         ASSERT_TRUE(m_speakers->setBalance(c.balance));
+        // The HAL's notice of the previous case's write refreshes the device from another thread; what it read
+        // before this write may land after it, until this write's own notice puts it right.
+        m_world.world.runUntilIdle();
         EXPECT_FLOAT_EQ(HDXPropertyAddress::deviceStereoPan(kOutput, 0).floatForObjectID(m_speakersID).value_or(-1), c.pan);
         EXPECT_DOUBLE_EQ(m_speakers->balance(), std::clamp(c.balance, -1.0, 1.0));
     }
