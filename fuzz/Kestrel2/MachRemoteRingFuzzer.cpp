@@ -46,8 +46,9 @@ const Memory& memory()
 // The input is the file from its start: the header page (the writer's position
 // at 0, the reader's at 64, the sleeping word at 128), then the entries; what
 // it does not reach is zero. Two readers adopt it: one takes each entry, the
-// other discards them, and both must agree on how many there were and on
-// whether the ring is broken. Nothing may be read outside the mapping.
+// other closes the ring, discarding them, and both must agree on how many
+// there were and on whether the ring is broken. Nothing may be read outside
+// the mapping.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const Memory& shared = memory();
@@ -70,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!taker->sleepUnlessWaiting())
         abort();
     // Each reader keeps the position it started from, whatever the other wrote since.
-    const size_t discarded = discarder->discardWaiting();
+    const size_t discarded = discarder->close();
     if (discarded != taken || discarder->broken() != taker->broken())
         abort();
     if (!discarder->sleepUnlessWaiting())

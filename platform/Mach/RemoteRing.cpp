@@ -45,6 +45,9 @@ struct EntryHeader {
 };
 static_assert(sizeof(EntryHeader) == 16);
 
+// Set in the writer's position by a reader that closed the ring; positions never come near it.
+constexpr uint64_t kClosed = uint64_t(1) << 63;
+
 constexpr size_t kHeaderSize = 4096;
 constexpr size_t kFileSize = kHeaderSize + RemoteRing::kCapacity;
 // The entries are mapped a second time right after the first, so that an
@@ -184,6 +187,7 @@ RemoteRing::Written RemoteRing::write(
             std::memcpy(frame, part.data(), part.size());
         frame += part.size();
     }
+    const uint64_t before = m_tail;
     m_tail += size;
 
     // A reader that is not sleeping misses no entry: it looks at tail before
@@ -197,7 +201,14 @@ RemoteRing::Written RemoteRing::write(
     // and keeps the reader awake. Otherwise we see the 1 and wake it, unless
     // the reader cleared the word first (awake()): the exchange makes one
     // sleep cost at most one wake packet.
-    m_header->tail.store(m_tail, std::memory_order_seq_cst);
+    // The position moves only from where we left it: a reader that closed the
+    // ring (or one that wrote the word) has it refuse the entry, whose bytes
+    // beyond the position nobody reads.
+    uint64_t published = before;
+    if (!m_header->tail.compare_exchange_strong(published, m_tail, std::memory_order_seq_cst)) {
+        m_broken = true;
+        return Written::NoRoom;
+    }
     if (m_header->sleeping.load(std::memory_order_seq_cst) != 0
         && m_header->sleeping.exchange(0, std::memory_order_seq_cst) == 1)
         return Written::WrittenWakeReader;
@@ -209,7 +220,7 @@ std::optional<uint64_t> RemoteRing::next()
     if (m_broken)
         return std::nullopt;
     // The word is read once: what is checked is what is used.
-    const uint64_t written = m_header->tail.load(std::memory_order_acquire);
+    const uint64_t written = m_closedAt ? *m_closedAt : m_header->tail.load(std::memory_order_acquire);
     if (written == m_head)
         return std::nullopt;
     if (written < m_head || written - m_head > kCapacity) {
@@ -251,6 +262,16 @@ size_t RemoteRing::discardWaiting()
         ++discarded;
     }
     return discarded;
+}
+
+size_t RemoteRing::close()
+{
+    if (m_broken || m_closedAt)
+        return 0;
+    // One step that reads the last position and stops the writer: an entry
+    // written before it is discarded here, and none can be written after.
+    m_closedAt = m_header->tail.fetch_or(kClosed, std::memory_order_seq_cst);
+    return discardWaiting();
 }
 
 void RemoteRing::consume()

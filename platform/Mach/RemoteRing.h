@@ -69,6 +69,11 @@ public:
     // Consumes every entry written and not taken, unread; returns how many (a
     // connection closing counts them as handled).
     size_t discardWaiting();
+    // The reader is done with the ring, its connection closing: a writer finds
+    // no room from now on, and learns by the socket that the reader is gone,
+    // rather than writing where nobody reads; what it wrote before is
+    // discarded as above, and that count returned. Nothing is read after it.
+    size_t close();
     // A reader about to stop looking: true when nothing waits, and a writer
     // from now on wakes it; false when an entry waits (then it is still awake:
     // read it first).
@@ -96,6 +101,8 @@ private:
     uint64_t m_head = 0; // The reader's.
     // The frame size of the entry next() checked, until it is consumed.
     std::optional<size_t> m_nextSize;
+    // The reader's: the writer's position when the ring was closed, read instead of the word from then on.
+    std::optional<uint64_t> m_closedAt;
     bool m_broken = false;
 };
 

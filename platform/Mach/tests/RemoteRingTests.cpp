@@ -255,6 +255,23 @@ TEST(RemoteRing, DiscardingConsumesWhatWaitsAndFreesItsRoom)
             << "the whole ring is free again";
 }
 
+TEST(RemoteRing, AClosedRingRefusesItsWriterAndCountsWhatItHeld)
+{
+    // A reader whose connection closes must stop its writer, or the writer's
+    // messages would go where nobody reads, counted as in flight for ever.
+    RingPair ring;
+    ASSERT_TRUE(ring.reader);
+    const auto frame = frameBytes(0, 100);
+    for (uint64_t i = 0; i < 3; ++i)
+        ASSERT_EQ(ring.writer->write(i, frame), RemoteRing::Written::Written);
+    ASSERT_EQ(ring.reader->next(), 0u);
+    EXPECT_EQ(ring.reader->close(), 3u);
+    EXPECT_EQ(ring.writer->write(3, frame), RemoteRing::Written::NoRoom);
+    EXPECT_EQ(ring.writer->write(4, frame), RemoteRing::Written::NoRoom);
+    EXPECT_FALSE(ring.reader->next());
+    EXPECT_EQ(ring.reader->close(), 0u) << "closed once";
+}
+
 TEST(RemoteRing, AWriterWakesASleepingReaderOnce)
 {
     RingPair ring;
