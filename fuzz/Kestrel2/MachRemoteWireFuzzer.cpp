@@ -1,5 +1,6 @@
 // MachRemoteWireFuzzer: packets from another process, with a few real descriptors passed alongside.
 #include "platform/Mach/RemoteControlBlock.h"
+#include "platform/Mach/RemoteRing.h"
 #include "platform/Mach/RemoteWire.h"
 
 #include <fcntl.h>
@@ -58,6 +59,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (magic == kRemoteHelloMagic) {
         auto hello = decodeRemoteHello(packet, fds);
         if (!fds.empty())
+            abort();
+        return 0;
+    }
+    if (magic == kRemoteRingMagic) {
+        auto file = decodeRemoteRingOffer(packet, fds);
+        if (!fds.empty())
+            abort();
+        // None of the descriptors given is a ring's memory file.
+        if (file && RemoteRing::adopt(std::move(file.value())))
             abort();
         return 0;
     }

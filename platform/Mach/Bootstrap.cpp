@@ -273,6 +273,7 @@ KernReturn bootstrapLookUp(std::string_view name, PortName* sendRight)
     item.fd = std::move(fd);
     item.key = decoded.value().key;
     item.control = std::move(decoded.value().control);
+    item.soleWriter = true;
     Disposition kind;
     PortName port = detail::PortSpace::shared().copyOut(RemoteLink::shared().adopt(std::move(item)), &kind);
     if (!isValidName(port))

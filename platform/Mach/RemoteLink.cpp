@@ -445,62 +445,166 @@ void RemoteLink::diedAfterDraining(uint64_t token, const std::shared_ptr<RemoteP
 
 bool RemoteLink::drain(const std::shared_ptr<Entry>& entry, Packets packets)
 {
-    return readPackets(entry->socket(), packets, [&](std::span<const std::byte> packet, std::vector<RemoteFd>& fds) {
-        if (packet.empty()) {
-            close(entry->token);
-            return false;
+    bool any = false;
+    // An entry numbered past the next to come may follow a packet that came
+    // meanwhile, sent before it by the same thread: the socket is read once
+    // more before it is taken.
+    uint64_t readAgainFor = 0;
+    for (;;) {
+        if (entry->ring) {
+            entry->ring->awake();
+            packets = Packets::All; // a wait would not say what the ring holds
         }
-        if (isRemoteRelease(packet)) {
-            if (auto answer = decodeRemoteRelease(packet, fds);
-                answer && answer.value().kind != RemoteReleaseKind::Ask)
-                releaseAnswered(*entry, answer.value());
+        bool open = true;
+        any |= readPackets(entry->socket(), packets, [&](std::span<const std::byte> packet, std::vector<RemoteFd>& fds) {
+            return open = queuePacket(entry, packet, fds);
+        });
+        if (!open)
             return true;
-        }
-        bool counted = false;
-        if (packet.size() >= sizeof(RemoteFrameHeader)) {
-            RemoteFrameHeader header;
-            std::memcpy(&header, packet.data(), sizeof(header));
-            counted = header.flags & kRemoteFrameCounted;
-        }
-        RemoteFrame frame;
-        // An answer where requests come is dropped like any malformed packet.
-        const bool decoded = decodeRemoteFrame(packet, fds, frame).ok() && frame.answers == 0;
-        if (!decoded && counted && entry->control)
-            entry->control->countOut(); // a dropped message leaves no place taken
-        if (decoded) {
-            uint64_t replyNumber = 0;
-            if (frame.reply.kind == RemoteItemKind::ReplyOnConnection) {
-                // Only a send right's connection is read both ways.
-                replyNumber = entry->connection ? frame.reply.size : 0;
+        bool readAgain = false;
+        while (auto next = nextInRing(*entry)) {
+            if (*next > entry->lastNumber + 1 && *next != readAgainFor) {
+                readAgainFor = *next;
+                readAgain = true;
+                break;
             }
-            detail::KernelMessage message = messageOf(
-                frame, entry->isOnce ? MACH_MSG_TYPE_PORT_SEND_ONCE : MACH_MSG_TYPE_PORT_SEND, entry.get());
-            if (replyNumber != 0)
-                message.reply = detail::SendOnceRight(RemotePort::createAnswer(entry->connection, replyNumber));
-            if (counted && entry->control) {
-                message.receipt = detail::MessageReceipt(entry->control,
-                    [](void* block) { static_cast<RemoteControlBlock*>(block)->countOut(); });
-            }
-            // A send-once export's right says where its one message goes: a
-            // local port, or an answer this process passes on.
-            std::shared_ptr<detail::PortObject> target = entry->port;
-            if (entry->isOnce)
-                target = entry->once.consume();
-            // The sender already counts the message as sent, so it is queued
-            // past the limit rather than holding up every other connection.
-            if (!target || target->enqueue(message, false, std::nullopt) != MACH_MSG_SUCCESS) {
-                close(entry->token);
-                return false;
-            }
+            any = true;
+            if (!queueRingEntry(entry))
+                return true;
         }
-        // A malformed packet is dropped; a send-once connection is used up
-        // by its first packet either way.
-        if (entry->isOnce) {
+        if (readAgain)
+            continue;
+        // A writer from now on wakes us; one that wrote before is read now.
+        if (!entry->ring || entry->ring->sleepUnlessWaiting())
+            return any;
+    }
+}
+
+std::optional<uint64_t> RemoteLink::nextInRing(Entry& entry)
+{
+    if (!entry.ring)
+        return std::nullopt;
+    auto next = entry.ring->next();
+    if (!next && entry.ring->broken())
+        entry.ring.reset(); // what its writer sends that way from now on is lost, to it alone
+    return next;
+}
+
+bool RemoteLink::queueRingEntry(const std::shared_ptr<Entry>& entry)
+{
+    // Decoded from a copy, which its writer cannot change under the decoder.
+    static thread_local std::unique_ptr<std::byte[]> copy(new std::byte[RemoteRing::kMaximumEntry]);
+    const auto number = entry->ring->next();
+    const size_t size = entry->ring->take(std::span(copy.get(), RemoteRing::kMaximumEntry));
+    std::vector<RemoteFd> none;
+    const bool open = queueFrame(entry, std::span(copy.get(), size), none, number.value_or(0));
+    platform::dispatch::linked_messages::queued();
+    return open;
+}
+
+bool RemoteLink::queueRingBefore(const std::shared_ptr<Entry>& entry, uint64_t before)
+{
+    while (auto next = nextInRing(*entry)) {
+        if (*next >= before)
+            break;
+        if (!queueRingEntry(entry))
+            return false;
+    }
+    return true;
+}
+
+bool RemoteLink::queuePacket(
+    const std::shared_ptr<Entry>& entry, std::span<const std::byte> packet, std::vector<RemoteFd>& fds)
+{
+    if (packet.empty()) {
+        // Its ring's entries were written before the socket closed.
+        if (queueRingBefore(entry, UINT64_MAX))
+            close(entry->token);
+        return false;
+    }
+    if (isRemoteWake(packet))
+        return true;
+    if (isRemoteRingOffer(packet)) {
+        auto file = decodeRemoteRingOffer(packet, fds);
+        // Only a send right's connection carries a stream; a second offer is refused.
+        if (file && entry->connection && !entry->isOnce && !entry->ringOffered)
+            entry->ring = RemoteRing::adopt(std::move(file.value()));
+        entry->ringOffered = true;
+        return true;
+    }
+    if (isRemoteRelease(packet)) {
+        if (auto answer = decodeRemoteRelease(packet, fds);
+            answer && answer.value().kind != RemoteReleaseKind::Ask)
+            releaseAnswered(*entry, answer.value());
+        return true;
+    }
+    return queueFrame(entry, packet, fds, 0);
+}
+
+bool RemoteLink::queueFrame(const std::shared_ptr<Entry>& entry, std::span<const std::byte> packet,
+    std::vector<RemoteFd>& fds, uint64_t ringNumber)
+{
+    bool counted = false;
+    if (packet.size() >= sizeof(RemoteFrameHeader)) {
+        RemoteFrameHeader header;
+        std::memcpy(&header, packet.data(), sizeof(header));
+        counted = header.flags & kRemoteFrameCounted;
+    }
+    RemoteFrame frame;
+    // An answer where requests come is dropped like any malformed packet.
+    const bool decoded = decodeRemoteFrame(packet, fds, frame).ok() && frame.answers == 0;
+    if (!decoded && counted && entry->control)
+        entry->control->countOut(); // a dropped message leaves no place taken
+    // A packet comes after the ring's entries numbered below it, and an unnumbered one after all of them: its
+    // sender wrote none since it passed the socket on.
+    const uint64_t number = ringNumber != 0 ? ringNumber : frame.sequence;
+    if (ringNumber == 0 && entry->ring && !queueRingBefore(entry, number != 0 ? number : UINT64_MAX))
+        return false;
+    entry->lastNumber = std::max(entry->lastNumber, number);
+    if (decoded) {
+        uint64_t replyNumber = 0;
+        if (frame.reply.kind == RemoteItemKind::ReplyOnConnection) {
+            // Only a send right's connection is read both ways.
+            replyNumber = entry->connection ? frame.reply.size : 0;
+        }
+        detail::KernelMessage message = messageOf(
+            frame, entry->isOnce ? MACH_MSG_TYPE_PORT_SEND_ONCE : MACH_MSG_TYPE_PORT_SEND, entry.get());
+        if (replyNumber != 0)
+            message.reply = detail::SendOnceRight(RemotePort::createAnswer(entry->connection, replyNumber));
+        if (counted && entry->control) {
+            message.receipt = detail::MessageReceipt(entry->control,
+                [](void* block) { static_cast<RemoteControlBlock*>(block)->countOut(); });
+        }
+        // A send-once export's right says where its one message goes: a
+        // local port, or an answer this process passes on.
+        std::shared_ptr<detail::PortObject> target = entry->port;
+        if (entry->isOnce)
+            target = entry->once.consume();
+        // The sender already counts the message as sent, so it is queued
+        // past the limit rather than holding up every other connection.
+        if (!target || target->enqueue(message, false, std::nullopt) != MACH_MSG_SUCCESS) {
             close(entry->token);
             return false;
         }
-        return true;
-    });
+    }
+    // A malformed packet is dropped; a send-once connection is used up
+    // by its first packet either way.
+    if (entry->isOnce) {
+        close(entry->token);
+        return false;
+    }
+    return true;
+}
+
+RemoteLink::Entry::~Entry()
+{
+    if (!ring)
+        return;
+    const size_t unread = ring->close();
+    if (platform::dispatch::linked_messages::active()) {
+        for (size_t left = unread; left > 0; --left)
+            platform::dispatch::linked_messages::queued();
+    }
 }
 
 void RemoteLink::accept(const std::shared_ptr<Entry>& listener)
@@ -742,7 +846,8 @@ detail::CarriedRight RemoteLink::adoptSend(RemoteItem item, RemoteFd* extra)
     }
     // Decoding checked the block (RemoteWire.h).
     auto control = item.control ? RemoteControlBlock::adoptAccepted(std::move(item.control)) : nullptr;
-    auto port = RemotePort::create(std::move(item.fd), item.key, RemotePort::Kind::Send, std::move(control));
+    auto port = RemotePort::create(
+        std::move(item.fd), item.key, RemotePort::Kind::Send, std::move(control), item.soleWriter);
     port->m_token = watch(port);
     if (!item.key.isNull()) {
         std::lock_guard lock(m_lock);

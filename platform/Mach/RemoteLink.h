@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -126,6 +127,16 @@ private:
     // or a port without a control block needs none.
     static KernReturn countIn(RemotePort& port, bool honourLimit, detail::PendingDeadline& deadline, bool& counted);
     bool drain(const std::shared_ptr<Entry>& entry, Packets packets);
+    // What one packet read on an export says; false once nothing more is read there (it closed).
+    bool queuePacket(const std::shared_ptr<Entry>& entry, std::span<const std::byte> packet, std::vector<RemoteFd>& fds);
+    // Decodes a packet, or the ring entry numbered `ringNumber`, and queues its message; false as queuePacket.
+    bool queueFrame(const std::shared_ptr<Entry>& entry, std::span<const std::byte> packet,
+        std::vector<RemoteFd>& fds, uint64_t ringNumber);
+    // The ring's next entry (see RemoteRingSender.h); a ring found broken is given up.
+    static std::optional<uint64_t> nextInRing(Entry& entry);
+    bool queueRingEntry(const std::shared_ptr<Entry>& entry);
+    // Queues the ring's entries numbered below `before`; false as queuePacket.
+    bool queueRingBefore(const std::shared_ptr<Entry>& entry, uint64_t before);
     // Makes the remote port of the watch `token` dead, after the link has queued what every export holds: the
     // far end's last messages came by sockets of its own to this process's ports, which may be read after the
     // hang-up that tells of its end, and must reach their ports before the news of it.

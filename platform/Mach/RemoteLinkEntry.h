@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/Mach/RemoteLink.h"
+#include "platform/Mach/RemoteRing.h"
 
 #include <fcntl.h>
 #include <sys/epoll.h>
@@ -58,6 +59,15 @@ struct RemoteLink::Entry {
     // Held while packets are read and queued, by the link's thread or a
     // receiver, so that one connection's messages keep their order.
     dispatch::InlineMutex reading;
+    // A send export's ring, once its sender offered one (see RemoteRingSender.h), and the number of the last
+    // message taken by either way. Guarded by `reading`.
+    std::unique_ptr<RemoteRing> ring;
+    uint64_t lastNumber = 0;
+    bool ringOffered = false; // one offer a connection: another is refused
+
+    // The ring is closed before the socket, so its writer sends by the socket from now on and learns that
+    // nobody reads; what the ring still held was sent and never taken: a linked clock counts it handled.
+    ~Entry();
 
     int socket() const { return connection ? connection->get() : fd.get(); }
 };

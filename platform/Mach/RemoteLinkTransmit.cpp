@@ -1,6 +1,7 @@
 // RemoteLink's sending half: a message's rights and memory turned into one packet on the destination's socket.
 #include "platform/Mach/RemoteLinkEntry.h"
 
+#include "platform/Dispatch/LinkedMessages.h"
 #include "platform/Mach/MessageLayout.h"
 #include "platform/Mach/RemoteMemoryEntryPort.h"
 #include "platform/Mach/RemotePort.h"
@@ -57,6 +58,35 @@ void blankRegionAddress(std::span<std::byte> bytes, const DescriptorView& view, 
     descriptor.address = 0;
     descriptor.size = uint32_t(size);
     std::memcpy(bytes.data() + view.offset, &descriptor, sizeof(descriptor));
+}
+
+// Writes the frame to the port's ring when it has one with room; false when it must go by the socket. A reader
+// that said it sleeps is woken by a packet; should the socket have no room for it, the reader has packets to
+// read anyway, and reads the ring after them.
+bool sendByRing(RemotePort& port, std::span<const std::byte> head, std::span<const std::span<const std::byte>> tail)
+{
+    RemoteRingSender* ring = port.ringSender();
+    if (!ring)
+        return false;
+    platform::dispatch::linked_messages::leaving();
+    switch (ring->write(port.fd(), head, tail)) {
+    case RemoteRingSender::Written::BySocket:
+        platform::dispatch::linked_messages::notSent();
+        return false;
+    case RemoteRingSender::Written::WrittenWakeReader:
+        (void)sendRemotePacket(port.fd(), remoteWake(), {});
+        return true;
+    case RemoteRingSender::Written::Written:
+        return true;
+    }
+    return false;
+}
+
+// The number a packet to `port` leaves under (see RemoteRingSender.h).
+uint64_t numberForPacket(RemotePort& port)
+{
+    RemoteRingSender* ring = port.ringSender();
+    return ring ? ring->numberForPacket() : 0;
 }
 
 KernReturn socketPair(RemoteFd& ours, RemoteFd& theirs)
@@ -148,8 +178,17 @@ KernReturn RemoteLink::transmitSimple(RemotePort& port, std::span<const std::byt
         replyOut = {RemoteItemKind::ReplyOnConnection, -1, {}, number};
     }
     OutgoingPacket& out = outgoingPacket();
+    const uint32_t flags = counted ? kRemoteFrameCounted : 0;
+    if (!watch && port.ringSender()) {
+        encodeRemoteFrameHead(out.packet, bytes, replyOut, {}, out.fds, flags, port.answers());
+        if (sendByRing(port, out.packet, {})) {
+            if (counted)
+                port.control()->packetWritten();
+            return MACH_MSG_SUCCESS;
+        }
+    }
     encodeRemoteFrameHead(
-        out.packet, bytes, replyOut, {}, out.fds, counted ? kRemoteFrameCounted : 0, port.answers());
+        out.packet, bytes, replyOut, {}, out.fds, flags, port.answers(), numberForPacket(port));
     if (int failure = writePacket(port, out.packet, {}, out.fds, honourLimit, deadline)) {
         uncount();
         if (watch)
@@ -175,9 +214,19 @@ KernReturn RemoteLink::transmitOneRegion(RemotePort& port, std::span<const std::
         return status;
     const RemoteOutItem region {RemoteItemKind::MemoryInPacket, -1, {}, memory.size(), -1, memory};
     OutgoingPacket& out = outgoingPacket();
-    encodeRemoteFrameHead(out.packet, std::span(blanked.data(), blanked.size()), RemoteOutItem {},
-        std::span(&region, 1), out.fds, counted ? kRemoteFrameCounted : 0, port.answers());
+    const uint32_t flags = counted ? kRemoteFrameCounted : 0;
     const std::span<const std::byte> gathered[] = {memory};
+    if (port.ringSender()) {
+        encodeRemoteFrameHead(out.packet, std::span(blanked.data(), blanked.size()), RemoteOutItem {},
+            std::span(&region, 1), out.fds, flags, port.answers());
+        if (sendByRing(port, out.packet, gathered)) {
+            if (counted)
+                port.control()->packetWritten();
+            return MACH_MSG_SUCCESS;
+        }
+    }
+    encodeRemoteFrameHead(out.packet, std::span(blanked.data(), blanked.size()), RemoteOutItem {},
+        std::span(&region, 1), out.fds, flags, port.answers(), numberForPacket(port));
     if (int failure = writePacket(port, out.packet, gathered, out.fds, honourLimit, deadline)) {
         if (counted)
             port.control()->countOut(RemoteControlBlock::CountedBy::Sender);
@@ -266,6 +315,9 @@ KernReturn RemoteLink::transmit(
                 return status;
             outgoing.relaysAnswer = true;
         } else if (remote) {
+            // Another process will write this socket too: its packets could not be ordered against the ring.
+            if (RemoteRingSender* ring = remote->ringSender())
+                ring->stop();
             outgoing.passed = duplicateDescriptor(remote->fd());
             if (!outgoing.passed)
                 return MACH_SEND_INVALID_RIGHT;
@@ -368,7 +420,7 @@ KernReturn RemoteLink::transmit(
     OutgoingPacket& out = outgoingPacket();
     encodeRemoteFrameHead(out.packet, std::span(bytes.data(), bytes.size()), reply.out,
         std::span(records.data(), records.size()), out.fds, counted ? kRemoteFrameCounted : 0,
-        port.answers());
+        port.answers(), numberForPacket(port));
     boost::container::small_vector<std::span<const std::byte>, 2> gathered;
     for (const RemoteOutItem& record : records) {
         if (record.kind == RemoteItemKind::MemoryInPacket)

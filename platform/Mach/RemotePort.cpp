@@ -7,9 +7,12 @@
 namespace platform::mach {
 
 std::shared_ptr<RemotePort> RemotePort::create(
-    RemoteFd fd, PortKey key, Kind kind, std::shared_ptr<RemoteControlBlock> control)
+    RemoteFd fd, PortKey key, Kind kind, std::shared_ptr<RemoteControlBlock> control, bool soleWriter)
 {
-    return std::make_shared<RemotePort>(PassKey {}, std::move(fd), key, kind, std::move(control));
+    auto port = std::make_shared<RemotePort>(PassKey {}, std::move(fd), key, kind, std::move(control));
+    if (soleWriter && kind == Kind::Send)
+        port->m_ringSender = std::make_unique<RemoteRingSender>();
+    return port;
 }
 
 std::shared_ptr<RemotePort> RemotePort::createAnswer(std::shared_ptr<const RemoteFd> connection, uint64_t number)

@@ -4,6 +4,7 @@
 #include "platform/Dispatch/InlineMutex.h"
 #include "platform/Mach/RemoteControlBlock.h"
 #include "platform/Mach/RemoteFd.h"
+#include "platform/Mach/RemoteRingSender.h"
 #include "platform/Mach/RemoteWire.h"
 #include "platform/Mach/detail/PortObject.h"
 
@@ -27,9 +28,10 @@ public:
     static constexpr Transport kTransport = Transport::Remote;
     enum class Kind { Send, SendOnce };
 
-    // `control`, when the receiver gave one, holds the port's queue count.
-    static std::shared_ptr<RemotePort> create(
-        RemoteFd fd, PortKey key, Kind kind, std::shared_ptr<RemoteControlBlock> control = nullptr);
+    // `control`, when the receiver gave one, holds the port's queue count. A send right whose socket no
+    // other process holds (`soleWriter`: this process connected it) sends what it can through a ring.
+    static std::shared_ptr<RemotePort> create(RemoteFd fd, PortKey key, Kind kind,
+        std::shared_ptr<RemoteControlBlock> control = nullptr, bool soleWriter = false);
     // The reply right numbered `number` on the connection `connection`.
     static std::shared_ptr<RemotePort> createAnswer(std::shared_ptr<const RemoteFd> connection, uint64_t number);
     ~RemotePort() override;
@@ -58,6 +60,8 @@ public:
     uint64_t answers() const { return m_answers; }
     // The link's handle of this port's hang-up watch.
     uint64_t token() const { return m_token; }
+    // The ring's side of the socket, for a right whose socket only this process writes; else null.
+    RemoteRingSender* ringSender() const { return m_ringSender.get(); }
 
     // True the first time: the far end is gone. Names learn of it through the port space.
     bool markDead();
@@ -83,6 +87,7 @@ private:
     std::atomic<bool> m_dead {false};
     std::atomic<int64_t> m_sendRights {0};
     uint64_t m_token = 0;
+    std::unique_ptr<RemoteRingSender> m_ringSender;
 };
 
 } // namespace platform::mach

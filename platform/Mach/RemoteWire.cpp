@@ -228,13 +228,18 @@ Result<void> decodeRemoteFrame(
     if (header.magic != kRemoteFrameMagic)
         return refused(MACH_RCV_INVALID_DATA, "not a message packet");
     const bool isAnswer = header.flags & kRemoteFrameAnswer;
-    const size_t replyRecord = sizeof(RemoteFrameHeader) + (isAnswer ? sizeof(uint64_t) : 0);
+    const bool isSequenced = header.flags & kRemoteFrameSequenced;
+    const size_t sequenceAt = sizeof(RemoteFrameHeader) + (isAnswer ? sizeof(uint64_t) : 0);
+    const size_t replyRecord = sequenceAt + (isSequenced ? sizeof(uint64_t) : 0);
     const size_t fixed = replyRecord + sizeof(RemoteFrameRecord);
     if (packet.size() < fixed)
         return refused(MACH_RCV_INVALID_DATA, "packet size " + std::to_string(packet.size()) + " not valid");
     const uint64_t answers = isAnswer ? load<uint64_t>(packet.data() + sizeof(RemoteFrameHeader)) : 0;
     if (isAnswer && answers == 0)
         return refused(MACH_RCV_INVALID_DATA, "an answer to reply number 0");
+    const uint64_t sequence = isSequenced ? load<uint64_t>(packet.data() + sequenceAt) : 0;
+    if (isSequenced && sequence == 0)
+        return refused(MACH_RCV_INVALID_DATA, "a frame numbered 0");
     if (header.itemCount > kRemoteMaximumItems || header.messageSize > kRemoteMaximumInline
         || passed.size() > 2 * (header.itemCount + 1))
         return refused(MACH_RCV_INVALID_DATA, "packet counts out of bounds");
@@ -266,6 +271,7 @@ Result<void> decodeRemoteFrame(
     Claimed claimed;
     frame.flags = header.flags;
     frame.answers = answers;
+    frame.sequence = sequence;
     if (auto error = takeItem(load<RemoteFrameRecord>(packet.data() + replyRecord), false, 0, passed, claimed,
             inPacket, frame.reply, true))
         return std::move(*error);
@@ -291,18 +297,19 @@ Result<void> decodeRemoteFrame(
 }
 
 std::vector<std::byte> encodeRemoteFrame(std::span<const std::byte> message, const RemoteOutItem& reply,
-    std::span<const RemoteOutItem> items, std::vector<int>& fds, uint32_t flags, uint64_t answers)
+    std::span<const RemoteOutItem> items, std::vector<int>& fds, uint32_t flags, uint64_t answers,
+    uint64_t sequence)
 {
     std::vector<std::byte> bytes;
-    encodeRemoteFrame(bytes, message, reply, items, fds, flags, answers);
+    encodeRemoteFrame(bytes, message, reply, items, fds, flags, answers, sequence);
     return bytes;
 }
 
 void encodeRemoteFrame(std::vector<std::byte>& bytes, std::span<const std::byte> message,
     const RemoteOutItem& reply, std::span<const RemoteOutItem> items, std::vector<int>& fds, uint32_t flags,
-    uint64_t answers)
+    uint64_t answers, uint64_t sequence)
 {
-    encodeRemoteFrameHead(bytes, message, reply, items, fds, flags, answers);
+    encodeRemoteFrameHead(bytes, message, reply, items, fds, flags, answers, sequence);
     size_t inPacket = 0;
     for (const RemoteOutItem& item : items)
         inPacket += item.kind == RemoteItemKind::MemoryInPacket ? item.bytes.size() : 0;
@@ -315,7 +322,7 @@ void encodeRemoteFrame(std::vector<std::byte>& bytes, std::span<const std::byte>
 
 void encodeRemoteFrameHead(std::vector<std::byte>& bytes, std::span<const std::byte> message,
     const RemoteOutItem& reply, std::span<const RemoteOutItem> items, std::vector<int>& fds, uint32_t flags,
-    uint64_t answers)
+    uint64_t answers, uint64_t sequence)
 {
     fds.clear();
     bytes.clear();
@@ -334,16 +341,19 @@ void encodeRemoteFrameHead(std::vector<std::byte>& bytes, std::span<const std::b
         }
         return out;
     };
-    bytes.reserve(sizeof(RemoteFrameHeader) + sizeof(answers) + (items.size() + 1) * sizeof(RemoteFrameRecord)
-        + message.size());
+    bytes.reserve(sizeof(RemoteFrameHeader) + sizeof(answers) + sizeof(sequence)
+        + (items.size() + 1) * sizeof(RemoteFrameRecord) + message.size());
+    flags &= ~(kRemoteFrameAnswer | kRemoteFrameSequenced);
     if (answers != 0)
         flags |= kRemoteFrameAnswer;
-    else
-        flags &= ~kRemoteFrameAnswer;
+    if (sequence != 0)
+        flags |= kRemoteFrameSequenced;
     append(bytes,
         RemoteFrameHeader {kRemoteFrameMagic, uint32_t(message.size()), uint32_t(items.size()), flags});
     if (answers != 0)
         append(bytes, answers);
+    if (sequence != 0)
+        append(bytes, sequence);
     append(bytes, record(reply));
     for (const RemoteOutItem& item : items)
         append(bytes, record(item));
@@ -384,6 +394,53 @@ Result<RemoteRelease> decodeRemoteRelease(std::span<const std::byte> packet, std
     if (release.number == 0)
         return refused(MACH_RCV_INVALID_DATA, "a release of number 0");
     return release;
+}
+
+namespace {
+
+// A packet of a header alone, whose magic says what it is.
+template<uint32_t Magic> std::span<const std::byte> bareHeader()
+{
+    static const RemoteFrameHeader header {Magic, 0, 0, 0};
+    return std::as_bytes(std::span(&header, 1));
+}
+
+template<uint32_t Magic> bool isBareHeader(std::span<const std::byte> packet)
+{
+    return packet.size() == sizeof(RemoteFrameHeader) && load<RemoteFrameHeader>(packet.data()).magic == Magic;
+}
+
+} // namespace
+
+std::span<const std::byte> remoteRingOffer()
+{
+    return bareHeader<kRemoteRingMagic>();
+}
+
+bool isRemoteRingOffer(std::span<const std::byte> packet)
+{
+    return isBareHeader<kRemoteRingMagic>(packet);
+}
+
+Result<RemoteFd> decodeRemoteRingOffer(std::span<const std::byte> packet, std::vector<RemoteFd>& fds)
+{
+    std::vector<RemoteFd> passed = std::move(fds);
+    fds.clear();
+    if (!isRemoteRingOffer(packet) || load<RemoteFrameHeader>(packet.data()).flags != 0)
+        return refused(MACH_RCV_INVALID_DATA, "not a ring offer");
+    if (passed.size() != 1)
+        return refused(MACH_RCV_INVALID_DATA, "a ring offer that passes other than one memory file");
+    return std::move(passed[0]);
+}
+
+std::span<const std::byte> remoteWake()
+{
+    return bareHeader<kRemoteWakeMagic>();
+}
+
+bool isRemoteWake(std::span<const std::byte> packet)
+{
+    return isBareHeader<kRemoteWakeMagic>(packet);
 }
 
 std::vector<std::byte> encodeRemoteHello(PortKey key)

@@ -88,10 +88,15 @@ static_assert(sizeof(RemoteFrameRecord) == 40);
 inline constexpr uint32_t kRemoteFrameCounted = 1;
 // The frame answers a ReplyOnConnection: its number (never 0) follows the header.
 inline constexpr uint32_t kRemoteFrameAnswer = 2;
+// The frame's number on its connection (never 0) follows the header, after an answer's number: a
+// connection whose messages also go through a ring (RemoteRing.h) is read in the order of these numbers.
+inline constexpr uint32_t kRemoteFrameSequenced = 4;
 
 inline constexpr uint32_t kRemoteFrameMagic = 0x4D524E54; // "TNRM"
 inline constexpr uint32_t kRemoteHelloMagic = 0x4C484E54; // "TNHL": a looked-up port introduces itself
 inline constexpr uint32_t kRemoteReleaseMagic = 0x4C524E54; // "TNRL": a lent socket asked back or given up
+inline constexpr uint32_t kRemoteRingMagic = 0x47524E54; // "TNRG": the sender offers a ring (RemoteRing.h)
+inline constexpr uint32_t kRemoteWakeMagic = 0x4B574E54; // "TNWK": the ring has entries for a reader that slept
 inline constexpr uint32_t kRemoteMaximumItems = 64;
 inline constexpr uint32_t kRemoteMaximumInline = 64 * 1024;
 inline constexpr uint64_t kRemoteMaximumMemory = 64ull * 1024 * 1024;
@@ -117,11 +122,14 @@ struct RemoteItem {
     PortKey key;
     uint64_t size = 0; // a memory entry's length, a ReplyOnConnection's or a lent right's number
     detail::CarriedMemory memory;
+    // Not on the wire: a send right's socket that no other process holds (this process connected it).
+    bool soleWriter = false;
 };
 
 struct RemoteFrame {
     uint32_t flags = 0;
     uint64_t answers = 0; // with kRemoteFrameAnswer, the number of the reply right it uses
+    uint64_t sequence = 0; // with kRemoteFrameSequenced, its number on the connection
     // Inside the decoded packet, and valid only as long as its bytes are: the
     // reader copies it into the message it queues, so that a packet costs no
     // allocation for its bytes.
@@ -152,20 +160,21 @@ struct RemoteOutItem {
 
 // The packet bytes for `message` (whose descriptors match `items`), and in
 // `fds` the descriptors to pass, in the order the records index them. A
-// nonzero `answers` makes it the answer to that ReplyOnConnection.
+// nonzero `answers` makes it the answer to that ReplyOnConnection; a nonzero
+// `sequence` numbers it on its connection.
 [[nodiscard]] std::vector<std::byte> encodeRemoteFrame(std::span<const std::byte> message,
     const RemoteOutItem& reply, std::span<const RemoteOutItem> items, std::vector<int>& fds,
-    uint32_t flags = 0, uint64_t answers = 0);
+    uint32_t flags = 0, uint64_t answers = 0, uint64_t sequence = 0);
 // The same into `packet`, whose earlier contents are replaced and whose
 // capacity is kept: a sender that keeps one buffer encodes without allocating.
 void encodeRemoteFrame(std::vector<std::byte>& packet, std::span<const std::byte> message,
     const RemoteOutItem& reply, std::span<const RemoteOutItem> items, std::vector<int>& fds,
-    uint32_t flags = 0, uint64_t answers = 0);
+    uint32_t flags = 0, uint64_t answers = 0, uint64_t sequence = 0);
 // The packet up to the bytes of its MemoryInPacket items, which follow it
 // on the wire in item order: a sender gathers them from where they are.
 void encodeRemoteFrameHead(std::vector<std::byte>& packet, std::span<const std::byte> message,
     const RemoteOutItem& reply, std::span<const RemoteOutItem> items, std::vector<int>& fds,
-    uint32_t flags = 0, uint64_t answers = 0);
+    uint32_t flags = 0, uint64_t answers = 0, uint64_t sequence = 0);
 
 // A memory file holding `bytes` for a message too large for its packet,
 // sealed against writing, shrinking and growing before it leaves, so that
@@ -210,5 +219,16 @@ struct RemoteRelease {
 // Consumes `fds` as decodeRemoteFrame does (a release passes none).
 [[nodiscard]] Result<RemoteRelease> decodeRemoteRelease(
     std::span<const std::byte> packet, std::vector<RemoteFd>& fds);
+
+// A sender that is its connection's only writer offers its receiver a ring
+// (RemoteRing.h), whose memory file the packet passes; from then on its
+// packets on the connection are numbered (kRemoteFrameSequenced) until it
+// passes the connection on, and a reader asleep is woken by a wake packet.
+[[nodiscard]] std::span<const std::byte> remoteRingOffer();
+[[nodiscard]] bool isRemoteRingOffer(std::span<const std::byte> packet);
+// The memory file; consumes `fds` as decodeRemoteFrame does. The ring checks the file itself.
+[[nodiscard]] Result<RemoteFd> decodeRemoteRingOffer(std::span<const std::byte> packet, std::vector<RemoteFd>& fds);
+[[nodiscard]] std::span<const std::byte> remoteWake();
+[[nodiscard]] bool isRemoteWake(std::span<const std::byte> packet);
 
 } // namespace platform::mach

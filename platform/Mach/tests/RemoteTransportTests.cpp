@@ -49,6 +49,9 @@ constexpr MessageId kBurst = 808; // the peer sends kBurstLength messages, 900 o
 constexpr MessageId kCalledBack = 900;
 constexpr int kBurstLength = int(MACH_PORT_QLIMIT_DEFAULT); // as many as the port queues
 constexpr MessageId kRegionsReport = 809; // the regions peer answers with how many regions arrived whole
+constexpr MessageId kOrderReport = 810; // the order peer answers with how many messages came in their stream's order
+// The order peer's messages: stream number times kStreamSpan plus the message's place in its stream.
+constexpr MessageId kStreamSpan = 100000;
 
 // The bytes of a region of `size` bytes, each sized region filled its own way.
 std::byte regionByte(size_t index, size_t size)
@@ -239,6 +242,40 @@ int runRegionsPeer(const std::string& name)
     });
 }
 
+// The peer: serves `name`; every other message is the next of its stream (see kStreamSpan), counted when it
+// comes in its stream's order with its region intact, and kOrderReport is answered with that count.
+int runOrderPeer(const std::string& name)
+{
+    static int inOrder = 0;
+    static std::vector<MessageId> nextOfStream;
+    return serveName(name, [](Buffer& request, PortName) -> std::optional<int> {
+        const MessageHeader header = *request.header();
+        if (header.id == kOrderReport) {
+            return sendHeader(header.remotePort, MACH_MSG_TYPE_MOVE_SEND_ONCE, inOrder) == MACH_MSG_SUCCESS
+                ? std::nullopt
+                : std::optional<int>(4);
+        }
+        const size_t stream = size_t(header.id / kStreamSpan);
+        if (stream >= nextOfStream.size())
+            nextOfStream.resize(stream + 1);
+        bool intact = header.id % kStreamSpan == nextOfStream[stream];
+        nextOfStream[stream] = header.id % kStreamSpan + 1;
+        if (header.bits & MACH_MSGH_BITS_COMPLEX) {
+            auto region = request.at<OOLDescriptor>(offsetof(DataMessage, data));
+            if (region.type == MACH_MSG_PORT_DESCRIPTOR) {
+                (void)deallocate(request.at<PortDescriptor>(offsetof(PortMessage, port)).name);
+            } else {
+                const auto* bytes = reinterpret_cast<const std::byte*>(static_cast<uintptr_t>(region.address));
+                for (size_t index = 0; intact && index < region.size; ++index)
+                    intact = bytes[index] == regionByte(index, region.size);
+                (void)vmDeallocate(reinterpret_cast<void*>(static_cast<uintptr_t>(region.address)), region.size);
+            }
+        }
+        inOrder += intact ? 1 : 0;
+        return std::nullopt;
+    });
+}
+
 // The peer: serves `name`; each request carries a memory entry whose first
 // eight bytes hold a number, which the peer writes back one higher at offset 8.
 int runMemoryPeer(const std::string& name)
@@ -361,6 +398,7 @@ const RemoteTestSupport::Roles kRoles = {
     {"look-up", runLookUpPeer},
     {"limited", runLimitedPeer},
     {"regions", runRegionsPeer},
+    {"order", runOrderPeer},
 };
 const int kRolesInstalled = RemoteTestSupport::runRoleIfAsked(kRoles);
 
@@ -1168,6 +1206,87 @@ TEST_F(RemoteTransport, OneWayRegionsReachAnotherProcessWholeAndInOrderWhateverT
                   MACH_MSG_TYPE_MAKE_SEND_ONCE),
         MACH_MSG_SUCCESS);
     EXPECT_EQ(nextMessageID(threadReplyPort()), MessageId(std::size(sizes)));
+}
+
+TEST_F(RemoteTransport, MessagesOfEveryShapeKeepTheirOrderFromEachSendingThread)
+{
+    // One connection carries what has no rights and fits through its ring, and
+    // the rest (rights, regions too long for the ring, whatever finds the ring
+    // full) by its socket: each thread's messages must still come in the order
+    // it sent them, as must those sent after the right was passed on, which
+    // stops the ring.
+    RemoteTestSupport::Peer peer("order", "test.order");
+    ASSERT_TRUE(peer.ready());
+    PortName server = lookUp("test.order");
+    constexpr int kMessages = 300;
+    struct Case {
+        int threads;
+        bool passesTheRightOn;
+    };
+    int sent = 0;
+    for (const Case& row : {Case {1, false}, Case {4, false}, Case {4, true}}) {
+        SCOPED_TRACE(std::to_string(row.threads) + (row.passesTheRightOn ? " threads, the right passed on" : " threads"));
+        const int firstStream = sent / kMessages;
+        auto stream = [&](int thread) {
+            const MessageId base = MessageId(firstStream + thread) * kStreamSpan;
+            PortName local = makeReceive();
+            for (int index = 0; index < kMessages; ++index) {
+                const MessageId id = base + index;
+                KernReturn status;
+                if (row.passesTheRightOn && thread == 0 && index == kMessages / 2) {
+                    // The peer gets a right to its own port: the same connection, written from elsewhere.
+                    PortMessage message;
+                    message.header.bits = machMsghBits(MACH_MSG_TYPE_COPY_SEND, 0) | MACH_MSGH_BITS_COMPLEX;
+                    message.header.size = sizeof message;
+                    message.header.remotePort = server;
+                    message.header.id = id;
+                    message.body.descriptorCount = 1;
+                    message.port.name = server;
+                    message.port.disposition = MACH_MSG_TYPE_COPY_SEND;
+                    status = send(&message.header, kPatience);
+                } else if (index % 5 == 0) {
+                    status = sendHeader(server, MACH_MSG_TYPE_COPY_SEND, id);
+                } else if (index % 5 == 4) {
+                    PortMessage message;
+                    message.header.bits = machMsghBits(MACH_MSG_TYPE_COPY_SEND, 0) | MACH_MSGH_BITS_COMPLEX;
+                    message.header.size = sizeof message;
+                    message.header.remotePort = server;
+                    message.header.id = id;
+                    message.body.descriptorCount = 1;
+                    message.port.name = local;
+                    message.port.disposition = MACH_MSG_TYPE_MAKE_SEND;
+                    status = send(&message.header, kPatience);
+                } else {
+                    // Short, long, and longer than the ring takes.
+                    const size_t size = index % 5 == 1 ? 600 : index % 5 == 2 ? 20000 : 40000;
+                    std::vector<std::byte> region(size);
+                    for (size_t at = 0; at < size; ++at)
+                        region[at] = regionByte(at, size);
+                    DataMessage message;
+                    message.header.bits = machMsghBits(MACH_MSG_TYPE_COPY_SEND, 0) | MACH_MSGH_BITS_COMPLEX;
+                    message.header.size = sizeof message;
+                    message.header.remotePort = server;
+                    message.header.id = id;
+                    message.body.descriptorCount = 1;
+                    message.data.address = reinterpret_cast<uintptr_t>(region.data());
+                    message.data.size = uint32_t(size);
+                    status = send(&message.header, kPatience);
+                }
+                EXPECT_EQ(status, MACH_MSG_SUCCESS) << id;
+            }
+            EXPECT_EQ(modRefs(local, Right::Receive, -1), KERN_SUCCESS);
+        };
+        std::vector<std::thread> threads;
+        for (int thread = 0; thread < row.threads; ++thread)
+            threads.emplace_back(stream, thread);
+        for (std::thread& thread : threads)
+            thread.join();
+        sent += row.threads * kMessages;
+        ASSERT_EQ(sendHeader(server, MACH_MSG_TYPE_COPY_SEND, kOrderReport, threadReplyPort(),
+                      MACH_MSG_TYPE_MAKE_SEND_ONCE),
+            MACH_MSG_SUCCESS);
+        EXPECT_EQ(nextMessageID(threadReplyPort()), sent);
+    }
 }
 
 TEST_F(RemoteTransport, ARegionRefusedByAFullQueueLeavesTheSendersRightAndMemory)

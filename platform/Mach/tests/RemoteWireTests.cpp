@@ -321,17 +321,20 @@ TEST(RemoteWire, MemoryInThePacketDecodesWithinItsRecords)
     }
 }
 
-TEST(RemoteWire, ConnectionReplyRightAndAnswerKeepTheirNumbers)
+TEST(RemoteWire, ConnectionReplyRightAnswerAndNumberOnTheConnectionKeepTheirNumbers)
 {
     struct Row {
         const char* name;
         uint64_t replyNumber; // 0: no reply right
         uint64_t answers; // 0: a request
+        uint64_t sequence; // 0: not numbered
     };
     const Row rows[] = {
-        {"request with a reply right on its connection", 41, 0},
-        {"answer", 0, 77},
-        {"answer asking for an answer of its own", 5, 1ull << 40},
+        {"request with a reply right on its connection", 41, 0, 0},
+        {"answer", 0, 77, 0},
+        {"answer asking for an answer of its own", 5, 1ull << 40, 0},
+        {"numbered message", 0, 0, 9},
+        {"numbered request, then an answer's number", 5, 77, 1ull << 50},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -340,18 +343,48 @@ TEST(RemoteWire, ConnectionReplyRightAndAnswerKeepTheirNumbers)
             reply = {RemoteItemKind::ReplyOnConnection, -1, {}, row.replyNumber};
         std::vector<int> order;
         const auto message = headerOnlyBytes();
-        auto bytes = encodeRemoteFrame(message, reply, {}, order, kRemoteFrameCounted, row.answers);
+        auto bytes = encodeRemoteFrame(message, reply, {}, order, kRemoteFrameCounted, row.answers, row.sequence);
         EXPECT_TRUE(order.empty());
         std::vector<RemoteFd> none;
         auto frame = decodeRemoteFrame(bytes, none);
         ASSERT_TRUE(frame.ok()) << frame.error().message;
         EXPECT_EQ(frame->answers, row.answers);
+        EXPECT_EQ(frame->sequence, row.sequence);
+        EXPECT_EQ(bool(frame->flags & kRemoteFrameSequenced), row.sequence != 0);
+        if (row.sequence != 0) {
+            // Number 0 means "not numbered": a frame that says it is numbered 0 is refused.
+            const size_t at = sizeof(RemoteFrameHeader) + (row.answers != 0 ? sizeof(uint64_t) : 0);
+            std::memset(bytes.data() + at, 0, sizeof(uint64_t));
+            EXPECT_FALSE(decodeRemoteFrame(bytes, none).ok());
+        }
         EXPECT_EQ(bool(frame->flags & kRemoteFrameAnswer), row.answers != 0);
         EXPECT_TRUE(frame->flags & kRemoteFrameCounted);
         EXPECT_EQ(frame->reply.kind, row.replyNumber ? RemoteItemKind::ReplyOnConnection : RemoteItemKind::None);
         EXPECT_EQ(frame->reply.size, row.replyNumber);
         EXPECT_TRUE(std::ranges::equal(frame->message, message));
     }
+}
+
+TEST(RemoteWire, RingOfferPassesExactlyOneFileAndAWakeIsNoMessage)
+{
+    for (size_t passed : {0, 1, 2}) {
+        SCOPED_TRACE(passed);
+        std::vector<RemoteFd> fds;
+        for (size_t index = 0; index < passed; ++index)
+            fds.push_back(seqPacketEnd());
+        const int first = passed > 0 ? fds[0].get() : -1;
+        auto file = decodeRemoteRingOffer(remoteRingOffer(), fds);
+        EXPECT_TRUE(fds.empty());
+        ASSERT_EQ(file.ok(), passed == 1);
+        if (file) {
+            EXPECT_EQ(file->get(), first);
+        }
+    }
+    EXPECT_TRUE(isRemoteWake(remoteWake()));
+    EXPECT_FALSE(isRemoteWake(remoteRingOffer()));
+    EXPECT_FALSE(isRemoteRingOffer(remoteWake()));
+    std::vector<RemoteFd> none;
+    EXPECT_FALSE(decodeRemoteFrame(remoteWake(), none).ok());
 }
 
 TEST(RemoteWire, AKeptPacketBufferHoldsOnlyTheLastFrameEncodedIntoIt)
