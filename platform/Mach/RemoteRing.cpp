@@ -124,7 +124,8 @@ std::unique_ptr<RemoteRing> RemoteRing::adopt(RemoteFd fd)
     void* mapping = mapRing(fd.get());
     if (!mapping)
         return nullptr;
-    return std::unique_ptr<RemoteRing>(new RemoteRing(std::move(fd), mapping));
+    // The mapping is all a reader needs: a process reading many connections keeps no descriptor for each ring.
+    return std::unique_ptr<RemoteRing>(new RemoteRing(RemoteFd {}, mapping));
 }
 
 RemoteRing::RemoteRing(RemoteFd fd, void* mapping)

@@ -46,7 +46,7 @@ public:
     RemoteRing(const RemoteRing&) = delete;
     RemoteRing& operator=(const RemoteRing&) = delete;
 
-    // The memory file, for the writer to pass.
+    // The writer's memory file, to pass; a reader keeps none (-1).
     int fd() const;
 
     // ---- The writer's side.
