@@ -138,7 +138,7 @@ struct Listener {
     double worstErrorDB = 0;
     std::vector<float> window;
 
-    void hear(const std::vector<platform::coreaudio::HALIOEngine::RecordedCycle>& recorded)
+    void hear(const std::vector<platform::coreaudio::RecordedCycle>& recorded)
     {
         for (const auto& cycle : recorded) {
             if (cycle.streams.empty())

@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // A payload that decodes covers its bytes exactly, so encoding what was read gives those bytes back.
     if (auto cycles = halwire::decodeCycles(message)) {
         std::vector<uint8_t> again;
-        for (const halwire::RecordedCycle& cycle : *cycles)
+        for (const RecordedCycle& cycle : *cycles)
             halwire::appendCycle(again, cycle);
         if (!std::equal(again.begin(), again.end(), message.begin(), message.end()))
             __builtin_trap();

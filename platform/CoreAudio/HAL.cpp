@@ -944,7 +944,7 @@ void HAL::setRecording(AudioObjectID device, bool recording)
     m_io->setRecording(device, recording);
 }
 
-std::vector<HALIOEngine::RecordedCycle> HAL::takeRecording(AudioObjectID device)
+std::vector<RecordedCycle> HAL::takeRecording(AudioObjectID device)
 {
     return m_io->takeRecording(device);
 }

@@ -115,7 +115,7 @@ public:
     OSStatus createAggregateDevice(const foundation::Dictionary& description, unsigned channelDelay, AudioObjectID* device) override;
     OSStatus destroyAggregateDevice(AudioObjectID device) override;
     void setRecording(AudioObjectID device, bool recording) override;
-    std::vector<HALIOEngine::RecordedCycle> takeRecording(AudioObjectID device) override;
+    std::vector<RecordedCycle> takeRecording(AudioObjectID device) override;
     std::vector<Float32> renderPlayback(AudioObjectID device, std::span<const AudioObjectID> processes, bool leavingOutMuted, uint32_t frames,
         uint64_t firstFrame, double sampleRate) override;
 

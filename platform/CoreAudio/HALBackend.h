@@ -90,7 +90,7 @@ public:
     // starting a recording forgets what was recorded before.
     virtual void setRecording(AudioObjectID device, bool recording) = 0;
     // The cycles recorded since the last call.
-    virtual std::vector<HALIOEngine::RecordedCycle> takeRecording(AudioObjectID device) = 0;
+    virtual std::vector<RecordedCycle> takeRecording(AudioObjectID device) = 0;
     // A simulated process starts or stops running input and output, as an
     // application that starts or stops playing; nothing for another object.
     virtual void setProcessRunning(AudioObjectID process, bool runningInput, bool runningOutput) = 0;

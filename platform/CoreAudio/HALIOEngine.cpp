@@ -713,7 +713,7 @@ void HALIOEngine::setRecording(AudioObjectID deviceID, bool recording)
         device->recorded.clear();
 }
 
-std::vector<HALIOEngine::RecordedCycle> HALIOEngine::takeRecording(AudioObjectID deviceID)
+std::vector<RecordedCycle> HALIOEngine::takeRecording(AudioObjectID deviceID)
 {
     std::lock_guard lock(m_lock);
     auto it = m_devices.find(deviceID);

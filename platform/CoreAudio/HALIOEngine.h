@@ -3,6 +3,7 @@
 
 #include "platform/Concurrency/PriorityInheritingMutex.h"
 #include "platform/CoreAudio/CoreAudioTypes.h"
+#include "platform/CoreAudio/RecordedCycle.h"
 
 #include <atomic>
 #include <functional>
@@ -72,14 +73,6 @@ public:
     uint64_t cycleCount(AudioObjectID device) const;
     // Periods skipped since the device was first started.
     uint64_t skippedPeriods(AudioObjectID device) const;
-    // One cycle's output: its output time and one interleaved buffer per output stream, and the device whose
-    // cycle it was: the recorded device itself, or an aggregate over it. Each runs on its own timeline, so only
-    // the cycles of one run follow one another.
-    struct RecordedCycle {
-        Float64 sampleTime = 0;
-        std::vector<std::vector<Float32>> streams;
-        AudioObjectID run = 0;
-    };
     // Starting a recording forgets the cycles recorded before.
     void setRecording(AudioObjectID device, bool recording);
     // The cycles recorded since the last call.

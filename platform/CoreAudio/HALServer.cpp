@@ -978,7 +978,7 @@ wire::Reply HALServer::answerIO(const wire::Request& request, PortName session, 
     case wire::kTakeRecording: {
         // The cycles taken go out as one run of bytes, a reply's worth at a
         // time: the client joins the pieces, so a cycle of any size crosses.
-        std::vector<HALIOEngine::RecordedCycle> taken;
+        std::vector<RecordedCycle> taken;
         {
             std::lock_guard sessions(m_lock);
             if (m_sessions[session].pendingRecording.empty())
@@ -987,8 +987,8 @@ wire::Reply HALServer::answerIO(const wire::Request& request, PortName session, 
         std::lock_guard sessions(m_lock);
         RecordedCycleBytes& pending = m_sessions[session].pendingRecording;
         if (pending.empty()) {
-            for (HALIOEngine::RecordedCycle& cycle : taken)
-                wire::appendCycle(pending, {cycle.sampleTime, std::move(cycle.streams), cycle.run});
+            for (const RecordedCycle& cycle : taken)
+                wire::appendCycle(pending, cycle);
         }
         const size_t piece = std::min<size_t>(pending.size(), wire::kMaxPayload);
         reply.payload.assign(pending.begin(), pending.begin() + ptrdiff_t(piece));

@@ -946,7 +946,7 @@ void HALServerClient::setRecording(AudioObjectID device, bool recording)
     (void)call(request);
 }
 
-std::vector<HALIOEngine::RecordedCycle> HALServerClient::takeRecording(AudioObjectID device)
+std::vector<RecordedCycle> HALServerClient::takeRecording(AudioObjectID device)
 {
     // The recording comes in pieces of one run of bytes; it is decoded whole.
     std::vector<uint8_t> bytes;
@@ -963,11 +963,7 @@ std::vector<HALIOEngine::RecordedCycle> HALServerClient::takeRecording(AudioObje
     auto cycles = wire::decodeCycles(bytes);
     if (!cycles)
         return {};
-    std::vector<HALIOEngine::RecordedCycle> recorded;
-    recorded.reserve(cycles->size());
-    for (wire::RecordedCycle& cycle : *cycles)
-        recorded.push_back({cycle.sampleTime, std::move(cycle.streams), cycle.run});
-    return recorded;
+    return std::move(*cycles);
 }
 
 void HALServerClient::setProcessRunning(AudioObjectID process, bool runningInput, bool runningOutput)

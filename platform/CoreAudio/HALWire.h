@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/CoreAudio/CoreAudioTypes.h"
+#include "platform/CoreAudio/RecordedCycle.h"
 #include "platform/Foundation/Result.h"
 #include "platform/Foundation/Value.h"
 #include "platform/Mach/MachTypes.h"
@@ -151,11 +152,6 @@ std::vector<uint8_t> encode(const Notification& notification);
 // Recorded cycles as a payload: per cycle its sample time (8 bytes), the device
 // whose run it was (4 bytes), its stream count, and per stream its sample count and
 // samples; decoding is bounded by the payload and refuses what does not add up.
-struct RecordedCycle {
-    Float64 sampleTime = 0;
-    std::vector<std::vector<Float32>> streams;
-    AudioObjectID run = 0;
-};
 void appendCycle(std::vector<uint8_t>& payload, const RecordedCycle& cycle);
 [[nodiscard]] Result<std::vector<RecordedCycle>> decodeCycles(std::span<const uint8_t> payload);
 

@@ -548,7 +548,7 @@ struct Writer {
 };
 
 // The distinct first samples of the recorded cycles, in order, runs of one value folded.
-std::vector<Float32> levelsOf(const std::vector<HALIOEngine::RecordedCycle>& cycles)
+std::vector<Float32> levelsOf(const std::vector<RecordedCycle>& cycles)
 {
     std::vector<Float32> levels;
     for (const auto& cycle : cycles) {

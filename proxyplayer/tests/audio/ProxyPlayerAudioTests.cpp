@@ -72,7 +72,7 @@ struct Feeder {
     }
 };
 
-std::vector<float> leftOf(const std::vector<platform::coreaudio::HALIOEngine::RecordedCycle>& recorded)
+std::vector<float> leftOf(const std::vector<platform::coreaudio::RecordedCycle>& recorded)
 {
     std::vector<float> samples;
     for (const auto& cycle : recorded)
@@ -171,7 +171,7 @@ TEST(ProxyPlayerAudio, ATonePlaysOnTheSharedDeviceAfterTheLeadAndSilenceNeverSta
     EXPECT_TRUE(helper.value()->isRunning());
 
     feeder.sounding = true;
-    std::vector<platform::coreaudio::HALIOEngine::RecordedCycle> recorded;
+    std::vector<platform::coreaudio::RecordedCycle> recorded;
     ASSERT_TRUE(eventually([&] {
         auto more = backend->takeRecording(desk);
         recorded.insert(recorded.end(), more.begin(), more.end());

@@ -84,7 +84,7 @@ WLGraphConfig toneGraph(float gain)
     });
 }
 
-std::vector<float> channelOf(const std::vector<platform::coreaudio::HALIOEngine::RecordedCycle>& recorded, size_t channel)
+std::vector<float> channelOf(const std::vector<platform::coreaudio::RecordedCycle>& recorded, size_t channel)
 {
     std::vector<float> samples;
     for (const auto& cycle : recorded)
@@ -106,7 +106,7 @@ protected:
     CaptureTestWorld world{kToneWorld};
     std::shared_ptr<WLHDXGraphRunner> runner = WLHDXGraphRunner::initWithQueue(HDXDispatchQueue::initWithName(std::string("graph-run")));
 
-    std::vector<platform::coreaudio::HALIOEngine::RecordedCycle> record(std::chrono::milliseconds length, const char* name = "Headphones")
+    std::vector<platform::coreaudio::RecordedCycle> record(std::chrono::milliseconds length, const char* name = "Headphones")
     {
         const AudioObjectID device = world.devices.id(name);
         world.devices.hal->io().setRecording(device, true);
