@@ -4,6 +4,7 @@
 #include "frmks/HDX/tests/Capture/CaptureTestWorld.h"
 #include "platform/CoreAudio/HALIOEngine.h"
 #include "platform/CoreAudio/HALPropertyStore.h"
+#include "platform/CoreAudio/testing/DeviceListening.h"
 #include "platform/CoreAudio/testing/SignalMeasure.h"
 #include "platform/Foundation/Array.h"
 #include "platform/System/Privacy.h"
@@ -22,6 +23,8 @@ using namespace capture_test;
 using namespace std::chrono_literals;
 using platform::coreaudio::testing::amplitudeAt;
 using platform::coreaudio::testing::decibels;
+using platform::coreaudio::testing::heardOnce;
+using platform::coreaudio::testing::runsOf;
 using platform::foundation::Array;
 using platform::foundation::Dictionary;
 using platform::foundation::Value;
@@ -209,7 +212,8 @@ protected:
         world.settle();
         world.devices.world.advance(50ms);
     }
-    // The level of the 1 kHz tone on a device over `length` from now (dB), kSilent for nothing.
+    // The level of the 1 kHz tone on a device over `length` from now (dB), kSilent for nothing, from the one run that
+    // carries it (NaN when several do).
     double heardOn(const char* device, std::chrono::milliseconds length = 150ms)
     {
         const AudioObjectID id = world.devices.id(device);
@@ -226,15 +230,13 @@ protected:
         if (runs) {
             EXPECT_EQ(system->stopIO(id, nullptr), kAudioHardwareNoError);
         }
-        std::vector<float> left;
-        for (const auto& cycle : world.devices.hal->io().takeRecording(id))
-            for (size_t i = 0; i < cycle.streams[0].size(); i += 2)
-                left.push_back(cycle.streams[0][i]);
+        const auto played = runsOf(world.devices.hal->io().takeRecording(id));
         world.devices.hal->io().setRecording(id, false);
-        if (left.size() < 4800)
-            return kSilent;
-        left.resize(4800);
-        return std::max(decibels(amplitudeAt(left, 1, 0, 1000, kRate)), kSilent);
+        return heardOnce(played, [](const std::vector<float>& left) {
+            if (left.size() < 4800)
+                return kSilent;
+            return std::max(decibels(amplitudeAt({left.begin(), left.begin() + 4800}, 1, 0, 1000, kRate)), kSilent);
+        }, -90, kSilent);
     }
     bool started(const std::string& uid)
     {

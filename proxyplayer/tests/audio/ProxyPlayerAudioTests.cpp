@@ -27,9 +27,11 @@
 using namespace KSAudiodClientTestSupport;
 using namespace std::chrono_literals;
 using platform::coreaudio::HALBackend;
+using platform::coreaudio::testing::addToRuns;
 using platform::coreaudio::testing::amplitudeAt;
 using platform::coreaudio::testing::decibels;
 using platform::coreaudio::testing::deviceNamed;
+using platform::coreaudio::testing::HeardRun;
 using platform::coreaudio::testing::SharedAudioSystem;
 
 namespace {
@@ -71,15 +73,6 @@ struct Feeder {
         return kAudioHardwareNoError;
     }
 };
-
-std::vector<float> leftOf(const std::vector<platform::coreaudio::RecordedCycle>& recorded)
-{
-    std::vector<float> samples;
-    for (const auto& cycle : recorded)
-        for (size_t i = 0; i < cycle.streams[0].size(); i += 2)
-            samples.push_back(cycle.streams[0][i]);
-    return samples;
-}
 
 // The first `length` frames from `from` on in which the sound never fell silent. On a loaded machine (a sanitizer,
 // other suites beside) a real-time cycle can come too late and play silence, which says nothing of the level the
@@ -171,13 +164,13 @@ TEST(ProxyPlayerAudio, ATonePlaysOnTheSharedDeviceAfterTheLeadAndSilenceNeverSta
     EXPECT_TRUE(helper.value()->isRunning());
 
     feeder.sounding = true;
-    std::vector<platform::coreaudio::RecordedCycle> recorded;
+    std::vector<HeardRun> runs;
     ASSERT_TRUE(eventually([&] {
-        auto more = backend->takeRecording(desk);
-        recorded.insert(recorded.end(), more.begin(), more.end());
-        return leftOf(recorded).size() >= size_t(kLead) + 8 * 9600;
+        addToRuns(runs, backend->takeRecording(desk));
+        return !runs.empty() && runs[0].left.size() >= size_t(kLead) + 8 * 9600;
     }, 30000ms));
-    const std::vector<float> heard = leftOf(recorded);
+    ASSERT_EQ(runs.size(), 1u) << "the helper plays the desk in one run";
+    const std::vector<float>& heard = runs[0].left;
     size_t first = 0;
     while (first < heard.size() && std::fabs(heard[first]) < 1e-4f)
         ++first;

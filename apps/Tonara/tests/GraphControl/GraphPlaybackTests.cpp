@@ -23,6 +23,7 @@
 #include "frmks/HDX/tests/Capture/CaptureTestWorld.h"
 #include "platform/AudioToolbox/ComponentRegistry.h"
 #include "platform/CoreAudio/HALIOEngine.h"
+#include "platform/CoreAudio/testing/DeviceListening.h"
 #include "platform/CoreAudio/testing/SignalMeasure.h"
 #include "platform/System/Privacy.h"
 
@@ -31,6 +32,8 @@ namespace {
 using namespace std::chrono_literals;
 using platform::coreaudio::testing::amplitudeAt;
 using platform::coreaudio::testing::decibels;
+using platform::coreaudio::testing::heardOnce;
+using platform::coreaudio::testing::runsOf;
 using platform::foundation::Dictionary;
 using platform::foundation::Value;
 
@@ -97,7 +100,7 @@ protected:
         world.devices.world.advance(50ms);
     }
     // The level of the 1 kHz tone on the device's left channel over 150 ms from now (dB), kSilent for
-    // nothing.
+    // nothing, from the one run that carries it (NaN when several do).
     double heardOn(const char* device)
     {
         const AudioObjectID id = world.devices.id(device);
@@ -113,15 +116,13 @@ protected:
         if (runs) {
             EXPECT_EQ(system->stopIO(id, nullptr), kAudioHardwareNoError);
         }
-        std::vector<float> left;
-        for (const auto& cycle : world.devices.hal->io().takeRecording(id))
-            for (size_t i = 0; i < cycle.streams[0].size(); i += 2)
-                left.push_back(cycle.streams[0][i]);
+        const auto played = runsOf(world.devices.hal->io().takeRecording(id));
         world.devices.hal->io().setRecording(id, false);
-        if (left.size() < 4800)
-            return kSilent;
-        left.resize(4800);
-        return std::max(decibels(amplitudeAt(left, 1, 0, 1000, kRate)), kSilent);
+        return heardOnce(played, [](const std::vector<float>& left) {
+            if (left.size() < 4800)
+                return kSilent;
+            return std::max(decibels(amplitudeAt({left.begin(), left.begin() + 4800}, 1, 0, 1000, kRate)), kSilent);
+        }, -90, kSilent);
     }
 
     GrantedCapture granted;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <vector>
+
 #include "WLGraph.h"
 #include "WLParametricEqualizerNode.h"
 #include "WLVolumeNode.h"
@@ -7,6 +10,7 @@
 #include "HDXDispatchQueue.h"
 #include "HDXSessionRunner.h"
 #include "platform/CoreAudio/HALIOEngine.h"
+#include "platform/CoreAudio/testing/DeviceListening.h"
 #include "platform/CoreAudio/testing/SignalMeasure.h"
 #include "platform/System/Privacy.h"
 
@@ -14,6 +18,7 @@ using namespace capture_test;
 using namespace std::chrono_literals;
 using platform::coreaudio::testing::amplitudeAt;
 using platform::coreaudio::testing::decibels;
+using platform::coreaudio::testing::runsOf;
 using platform::foundation::Array;
 using platform::foundation::Dictionary;
 using Value = platform::foundation::Value;
@@ -84,17 +89,20 @@ WLGraphConfig toneGraph(float gain)
     });
 }
 
-std::vector<float> channelOf(const std::vector<platform::coreaudio::RecordedCycle>& recorded, size_t channel)
+// The left channel of the one run that played in `recorded`; nothing, and a failure, when several did: their cycles
+// lie on timelines of their own and do not join into one signal.
+std::vector<float> leftOfOneRun(const std::vector<platform::coreaudio::RecordedCycle>& recorded)
 {
-    std::vector<float> samples;
-    for (const auto& cycle : recorded)
-        for (size_t i = channel; i < cycle.streams[0].size(); i += 2)
-            samples.push_back(cycle.streams[0][i]);
-    return samples;
+    auto runs = runsOf(recorded);
+    EXPECT_LE(runs.size(), 1u) << "the device played in several runs";
+    return runs.size() == 1 ? std::move(runs[0].left) : std::vector<float> {};
 }
 
+// -inf when `mono` holds less than what is measured.
 double levelDB(const std::vector<float>& mono, size_t from, size_t frames)
 {
+    if (mono.size() < from + frames)
+        return -std::numeric_limits<double>::infinity();
     return decibels(amplitudeAt(std::vector<float>(mono.begin() + long(from), mono.begin() + long(from + frames)), 1, 0, 1000, kRate));
 }
 
@@ -106,14 +114,15 @@ protected:
     CaptureTestWorld world{kToneWorld};
     std::shared_ptr<WLHDXGraphRunner> runner = WLHDXGraphRunner::initWithQueue(HDXDispatchQueue::initWithName(std::string("graph-run")));
 
-    std::vector<platform::coreaudio::RecordedCycle> record(std::chrono::milliseconds length, const char* name = "Headphones")
+    // The left channel the device plays over `length` from now, from its one run.
+    std::vector<float> leftHeard(std::chrono::milliseconds length, const char* name = "Headphones")
     {
         const AudioObjectID device = world.devices.id(name);
         world.devices.hal->io().setRecording(device, true);
         world.devices.world.advance(length);
         auto recorded = world.devices.hal->io().takeRecording(device);
         world.devices.hal->io().setRecording(device, false);
-        return recorded;
+        return leftOfOneRun(recorded);
     }
 };
 
@@ -137,7 +146,7 @@ TEST_F(GraphRun, PlayersAtDifferentPointsOfTheGraphEachPlayWhatReachesThem)
     };
     for (const Heard& row : {Heard{"Headphones", -12.0}, Heard{"Monitor", -6.0}}) {
         SCOPED_TRACE(row.device);
-        const auto heard = channelOf(record(150ms, row.device), 0);
+        const auto heard = leftHeard(150ms, row.device);
         ASSERT_GE(heard.size(), 4800u);
         EXPECT_NEAR(levelDB(heard, 0, 4800), row.level, 0.3);
     }
@@ -156,7 +165,7 @@ TEST_F(GraphRun, LevelMetersMeasureOnlyWhileMeteringIsEnabled)
     auto meter = std::dynamic_pointer_cast<WLLevelMeterNode>(graph->nodeForUID("meter"));
     ASSERT_TRUE(meter);
     EXPECT_TRUE(meter->rmsLevels().empty()) << "nothing measured";
-    EXPECT_NEAR(levelDB(channelOf(record(150ms), 0), 0, 4800), -18.0, 0.3) << "the meter passes the sound on all the same";
+    EXPECT_NEAR(levelDB(leftHeard(150ms), 0, 4800), -18.0, 0.3) << "the meter passes the sound on all the same";
 
     graph->setMeteringEnabled(true);
     EXPECT_EQ(graph->config().find(WLGraphMeteringEnabledKey)->boolValue(), std::optional<bool>(true));
@@ -182,7 +191,7 @@ TEST_F(GraphRun, AnApplicationsToneIsCapturedMadeQuieterShapedAndPlayed)
     EXPECT_TRUE(graph->isRunning());
     world.settle();
     world.devices.world.advance(100ms);
-    const auto heard = channelOf(record(250ms), 0);
+    const auto heard = leftHeard(250ms);
     ASSERT_GE(heard.size(), 9600u);
     EXPECT_NEAR(levelDB(heard, 0, 9600), -18.0, 0.3) << "−6 dB played, −6 dB volume, −6 dB band";
     EXPECT_GT(graph->cycleCount(), 0u);
@@ -210,7 +219,7 @@ TEST_F(GraphRun, AnUpdateInPlaceChangesTheGainWithoutAGap)
     ASSERT_TRUE(graph->updateFromConfig(toneGraph(1.0f).description()).ok());
     EXPECT_EQ(graph->nodeForUID("volume"), volume) << "the same node took its new gain";
     world.devices.world.advance(150ms);
-    const auto heard = channelOf(world.devices.hal->io().takeRecording(device), 0);
+    const auto heard = leftOfOneRun(world.devices.hal->io().takeRecording(device));
     world.devices.hal->io().setRecording(device, false);
     ASSERT_GE(heard.size(), 11000u);
     EXPECT_NEAR(levelDB(heard, 0, 2400), -18.0, 0.3);
