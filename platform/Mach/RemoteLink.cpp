@@ -469,7 +469,7 @@ bool RemoteLink::drain(const std::shared_ptr<Entry>& entry, Packets packets)
                 break;
             }
             any = true;
-            if (!queueRingEntry(entry))
+            if (!queueRingEntry(entry, *next))
                 return true;
         }
         if (readAgain)
@@ -490,14 +490,13 @@ std::optional<uint64_t> RemoteLink::nextInRing(Entry& entry)
     return next;
 }
 
-bool RemoteLink::queueRingEntry(const std::shared_ptr<Entry>& entry)
+bool RemoteLink::queueRingEntry(const std::shared_ptr<Entry>& entry, uint64_t number)
 {
     // Decoded from a copy, which its writer cannot change under the decoder.
     static thread_local std::unique_ptr<std::byte[]> copy(new std::byte[RemoteRing::kMaximumEntry]);
-    const auto number = entry->ring->next();
     const size_t size = entry->ring->take(std::span(copy.get(), RemoteRing::kMaximumEntry));
     std::vector<RemoteFd> none;
-    const bool open = queueFrame(entry, std::span(copy.get(), size), none, number.value_or(0));
+    const bool open = queueFrame(entry, std::span(copy.get(), size), none, number);
     platform::dispatch::linked_messages::queued();
     return open;
 }
@@ -507,7 +506,7 @@ bool RemoteLink::queueRingBefore(const std::shared_ptr<Entry>& entry, uint64_t b
     while (auto next = nextInRing(*entry)) {
         if (*next >= before)
             break;
-        if (!queueRingEntry(entry))
+        if (!queueRingEntry(entry, *next))
             return false;
     }
     return true;

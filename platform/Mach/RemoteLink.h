@@ -134,7 +134,8 @@ private:
         std::vector<RemoteFd>& fds, uint64_t ringNumber);
     // The ring's next entry (see RemoteRingSender.h); a ring found broken is given up.
     static std::optional<uint64_t> nextInRing(Entry& entry);
-    bool queueRingEntry(const std::shared_ptr<Entry>& entry);
+    // Takes the entry next() numbered `number` and queues its message; false as queuePacket.
+    bool queueRingEntry(const std::shared_ptr<Entry>& entry, uint64_t number);
     // Queues the ring's entries numbered below `before`; false as queuePacket.
     bool queueRingBefore(const std::shared_ptr<Entry>& entry, uint64_t before);
     // Makes the remote port of the watch `token` dead, after the link has queued what every export holds: the

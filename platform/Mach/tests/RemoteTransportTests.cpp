@@ -454,6 +454,20 @@ KernReturn sendPortRequest(PortName server, MessageId id, PortName port, Disposi
     return sendRequest(server, id, request);
 }
 
+// Sends `server` message `id` one way, carrying `port` with `disposition`.
+KernReturn sendPortMessage(PortName server, MessageId id, PortName port, Disposition disposition)
+{
+    PortMessage message;
+    message.header.bits = machMsghBits(MACH_MSG_TYPE_COPY_SEND, 0) | MACH_MSGH_BITS_COMPLEX;
+    message.header.size = sizeof message;
+    message.header.remotePort = server;
+    message.header.id = id;
+    message.body.descriptorCount = 1;
+    message.port.name = port;
+    message.port.disposition = disposition;
+    return send(&message.header, kPatience);
+}
+
 } // namespace
 
 TEST_F(RemoteTransport, RequestAndReplyCarryDataBetweenProcesses)
@@ -1173,18 +1187,25 @@ TEST_F(RemoteTransport, QueueLimitHoldsForSendersInAnotherProcess)
     EXPECT_EQ(nextMessageID(threadReplyPort()), 1);
 }
 
-// A region sent one way, without a reply right, from the sender's own memory.
-KernReturn sendRegion(PortName to, Disposition disposition, std::span<const std::byte> region, Timeout timeout)
+// A region sent one way as message `id`, without a reply right, from the sender's own memory.
+KernReturn sendRegion(
+    PortName to, Disposition disposition, std::span<const std::byte> region, Timeout timeout, MessageId id)
 {
     DataMessage message;
     message.header.bits = machMsghBits(disposition, 0) | MACH_MSGH_BITS_COMPLEX;
     message.header.size = sizeof message;
     message.header.remotePort = to;
-    message.header.id = MessageId(region.size());
+    message.header.id = id;
     message.body.descriptorCount = 1;
     message.data.address = reinterpret_cast<uintptr_t>(region.data());
     message.data.size = uint32_t(region.size());
     return send(&message.header, timeout);
+}
+
+// The same, its identifier the region's size.
+KernReturn sendRegion(PortName to, Disposition disposition, std::span<const std::byte> region, Timeout timeout)
+{
+    return sendRegion(to, disposition, region, timeout, MessageId(region.size()));
 }
 
 TEST_F(RemoteTransport, OneWayRegionsReachAnotherProcessWholeAndInOrderWhateverTheirSize)
@@ -1235,42 +1256,18 @@ TEST_F(RemoteTransport, MessagesOfEveryShapeKeepTheirOrderFromEachSendingThread)
                 KernReturn status;
                 if (row.passesTheRightOn && thread == 0 && index == kMessages / 2) {
                     // The peer gets a right to its own port: the same connection, written from elsewhere.
-                    PortMessage message;
-                    message.header.bits = machMsghBits(MACH_MSG_TYPE_COPY_SEND, 0) | MACH_MSGH_BITS_COMPLEX;
-                    message.header.size = sizeof message;
-                    message.header.remotePort = server;
-                    message.header.id = id;
-                    message.body.descriptorCount = 1;
-                    message.port.name = server;
-                    message.port.disposition = MACH_MSG_TYPE_COPY_SEND;
-                    status = send(&message.header, kPatience);
+                    status = sendPortMessage(server, id, server, MACH_MSG_TYPE_COPY_SEND);
                 } else if (index % 5 == 0) {
                     status = sendHeader(server, MACH_MSG_TYPE_COPY_SEND, id);
                 } else if (index % 5 == 4) {
-                    PortMessage message;
-                    message.header.bits = machMsghBits(MACH_MSG_TYPE_COPY_SEND, 0) | MACH_MSGH_BITS_COMPLEX;
-                    message.header.size = sizeof message;
-                    message.header.remotePort = server;
-                    message.header.id = id;
-                    message.body.descriptorCount = 1;
-                    message.port.name = local;
-                    message.port.disposition = MACH_MSG_TYPE_MAKE_SEND;
-                    status = send(&message.header, kPatience);
+                    status = sendPortMessage(server, id, local, MACH_MSG_TYPE_MAKE_SEND);
                 } else {
                     // Short, long, and longer than the ring takes.
                     const size_t size = index % 5 == 1 ? 600 : index % 5 == 2 ? 20000 : 40000;
                     std::vector<std::byte> region(size);
                     for (size_t at = 0; at < size; ++at)
                         region[at] = regionByte(at, size);
-                    DataMessage message;
-                    message.header.bits = machMsghBits(MACH_MSG_TYPE_COPY_SEND, 0) | MACH_MSGH_BITS_COMPLEX;
-                    message.header.size = sizeof message;
-                    message.header.remotePort = server;
-                    message.header.id = id;
-                    message.body.descriptorCount = 1;
-                    message.data.address = reinterpret_cast<uintptr_t>(region.data());
-                    message.data.size = uint32_t(size);
-                    status = send(&message.header, kPatience);
+                    status = sendRegion(server, MACH_MSG_TYPE_COPY_SEND, region, kPatience, id);
                 }
                 EXPECT_EQ(status, MACH_MSG_SUCCESS) << id;
             }
