@@ -49,6 +49,18 @@ for number in "$time" "$jobs" ${runs:+"$runs"}; do
 done
 [[ "$niceness" =~ ^([0-9]|1[0-9])$ ]] || { echo "fuzz.sh: --nice takes 0 to 19, not \"$niceness\"" >&2; exit 2; }
 
+# The list comes from the sources, as the build's own list would (each target is
+# fuzz/<area>/<TARGET>.cpp, its seeds in fuzz/<area>/corpus/<TARGET>/), so that
+# looking costs no configured build folder.
+if ((list)); then
+    grep -l LLVMFuzzerTestOneInput "$root"/fuzz/*/*.cpp | while read -r source; do
+        area="$(basename "$(dirname "$source")")"
+        name="$(basename "$source" .cpp)"
+        printf '%s\tfuzz/%s/corpus/%s\n' "$name" "$area" "$name"
+    done | LC_ALL=C sort | while IFS=$'\t' read -r name corpus; do printf '%-32s %s/\n' "$name" "$corpus"; done
+    exit 0
+fi
+
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTONARA_FUZZ=ON -DTONARA_BENCHMARKS=OFF >/dev/null
 
@@ -60,10 +72,6 @@ while IFS=$'\t' read -r name corpus program; do
     programs[$name]="$program"
 done <"$build/fuzz/targets.tsv"
 
-if ((list)); then
-    for name in $(printf '%s\n' "${!seeds[@]}" | sort); do printf '%-32s %s/\n' "$name" "${seeds[$name]}"; done
-    exit 0
-fi
 if ((${#targets[@]})); then
     for name in "${targets[@]}"; do
         [ -n "${seeds[$name]:-}" ] || { echo "fuzz.sh: no fuzz target \"$name\"; try --list" >&2; exit 2; }

@@ -26,6 +26,15 @@ if ((${#missing[@]})); then
     sudo=""
     if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
     echo "Installing: ${missing[*]}"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+    # apt's and debconf's progress lines go to a log, shown only when a step fails: a first run of run.sh
+    # otherwise fills standard error with them.
+    log="$(mktemp "${TMPDIR:-/tmp}/tonara-setup.XXXXXX")"
+    trap 'rm -f "$log"' EXIT
+    if ! $sudo apt-get update -qq >"$log" 2>&1 \
+        || ! DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >>"$log" 2>&1; then
+        cat "$log" >&2
+        echo "setup.sh: installing the packages failed (apt's output is above)" >&2
+        exit 1
+    fi
+    echo "Installed: ${missing[*]}"
 fi
