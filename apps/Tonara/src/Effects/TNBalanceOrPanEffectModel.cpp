@@ -120,6 +120,10 @@ void TNBalanceOrTNPanEffectModel::encode(Dictionary& record, const StorageContex
 platform::Result<void> TNBalanceOrTNPanEffectModel::decode(const Dictionary& stored, const LoadContexts& contexts)
 {
     Dictionary record = stored;
+    if (keepsItsSettings(contexts)) {
+        for (const char* key : {"mode", "balance", "pan"})
+            record.remove(Value(key));
+    }
     if (const Value* mode = record.find("mode"); mode && mode->isString()) {
         if (std::optional<BalanceOrPan> named = fromRawValue(*mode->string()); named && *named != currentMode())
             installNodeOfMode(*named);
@@ -129,6 +133,8 @@ platform::Result<void> TNBalanceOrTNPanEffectModel::decode(const Dictionary& sto
     platform::Result<void> base = TNEffectModel::decode(record, contexts);
     if (!base)
         return base;
+    if (keepsItsSettings(contexts))
+        return {};
     m_balanceValue = numberOr(record.find("balance"), 0);
     m_panValue = numberOr(record.find("pan"), 0);
     setValue(value());

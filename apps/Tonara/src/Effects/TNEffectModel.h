@@ -13,7 +13,10 @@
 // Its record: "type", "uuid", "version" (1), then "name", "enabled",
 // "nodeArchive" (the node's defaults under `defaults`) and, unless written
 // for drag and drop or undo, "popoverState". Older records carry
-// "nodeDescriptor" and "nodeSettings". Reading never fails: what is
+// "nodeDescriptor" and "nodeSettings". A load or an applied arrangement
+// that leaves effect settings alone reads none of the keys that carry them
+// (the node's archive or older settings, the editor's popover state, a
+// subclass's own values). Reading never fails: what is
 // missing, of another type or names no node leaves the current value, and a
 // node is only ever replaced by one the framework made from its closed set
 // of classes and that this class accepts, so a hostile record still leaves
@@ -296,6 +299,11 @@ public:
     void modelDidCommit(QXModelBase& model) override;
 
 protected:
+    // Whether a decode for these contexts leaves the effect's settings as they are.
+    static bool keepsItsSettings(const LoadContexts& contexts)
+    {
+        return settingsLeftAlone(contexts).contains(IgnoredConfigSettings::effectSettings);
+    }
     // Whether this class works over the node: the base takes every node.
     virtual bool acceptsNode(const PXNode& node) const
     {

@@ -44,9 +44,10 @@ void TNEffectModel::encode(Dictionary& record, const StorageContexts& contexts) 
 platform::Result<void> TNEffectModel::decode(const Dictionary& stored, const LoadContexts& contexts)
 {
     Dictionary record = stored;
-    for (const LoadContext& context : contexts) {
-        if (context.kind == LoadContext::Kind::load && context.ignored.contains(IgnoredConfigSettings::effectSettings))
-            record.remove(Value("nodeArchive"));
+    if (keepsItsSettings(contexts)) {
+        // The older form of the node's settings is left alone as the archive is.
+        for (const char* key : {"nodeArchive", "nodeSettings", "popoverState"})
+            record.remove(Value(key));
     }
     if (const Dictionary* archive = dictionaryAt(record, "nodeArchive"))
         record.set(Value("nodeArchive"), Value(nodeArchive(*archive, uid())));

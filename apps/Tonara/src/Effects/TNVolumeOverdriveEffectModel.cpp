@@ -157,7 +157,7 @@ void TNVolumeOverdriveEffectModel::encode(Dictionary& record, const StorageConte
 platform::Result<void> TNVolumeOverdriveEffectModel::decode(const Dictionary& stored, const LoadContexts& contexts)
 {
     platform::Result<void> base = TNEffectModel::decode(stored, contexts);
-    if (!base)
+    if (!base || keepsItsSettings(contexts))
         return base;
     Dictionary record = stored;
     if (!contexts.contains(LoadContext::Kind::undoRedo) && !record.contains("nodeSettings")) {

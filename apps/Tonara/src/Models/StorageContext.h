@@ -92,3 +92,15 @@ private:
 
 using StorageContexts = ContextSet<StorageContext>;
 using LoadContexts = ContextSet<LoadContext>;
+
+// What a decode for these contexts leaves as it is: the ignored settings of
+// a load from the models file and of an applied arrangement alike.
+inline IgnoredSettings settingsLeftAlone(const LoadContexts& contexts)
+{
+    IgnoredSettings left;
+    for (const LoadContext& context : contexts) {
+        if (context.kind == LoadContext::Kind::load || context.kind == LoadContext::Kind::quickConfig)
+            left.insert(context.ignored.begin(), context.ignored.end());
+    }
+    return left;
+}

@@ -165,10 +165,8 @@ platform::Result<void> TNAppModelSource::decode(const Dictionary& stored, const 
     }
     if (isChromePWA(*reference))
         record.remove(Value("deviceSelection"));
-    for (const LoadContext& context : contexts) {
-        if (context.kind == LoadContext::Kind::load && context.ignored.contains(IgnoredConfigSettings::applicationRedirects))
-            record.remove(Value("deviceSelection"));
-    }
+    if (settingsLeftAlone(contexts).contains(IgnoredConfigSettings::applicationRedirects))
+        record.remove(Value("deviceSelection"));
     if (!hasApplication || !sameReference(m_appRef, reference)) {
         if (reference->bundleID() == std::optional<std::string>(kOwnBundleID))
             return makeTextError(kInvalidAppRef);

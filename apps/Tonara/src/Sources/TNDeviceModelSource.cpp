@@ -134,10 +134,7 @@ platform::Result<void> TNDeviceModelSource::decode(const Dictionary& stored, con
 {
     Dictionary record = stored;
     record.remove(Value("name"));
-    for (const LoadContext& context : contexts) {
-        if (context.kind == LoadContext::Kind::load)
-            stripIgnoredSettings(record, context.ignored);
-    }
+    stripIgnoredSettings(record, settingsLeftAlone(contexts));
     return TNModelSource::decode(record, contexts);
 }
 

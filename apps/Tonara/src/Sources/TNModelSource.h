@@ -256,6 +256,9 @@ public:
 
     // Storage (TNModelSourceStorage.cpp). Main thread.
     void encode(platform::foundation::Dictionary& record, const StorageContexts& contexts) const override;
+    // A load from the models file and an applied arrangement alike leave the
+    // settings their contexts ignore as they are: the volume and mute, the
+    // effect chain, the boost, the expanded row (and a subclass's own).
     platform::Result<void> decode(const platform::foundation::Dictionary& record, const LoadContexts& contexts) override;
     void copyIgnoredSettings(const IgnoredSettings& ignored, platform::foundation::Dictionary& record,
         const platform::foundation::Dictionary& reference) const override;

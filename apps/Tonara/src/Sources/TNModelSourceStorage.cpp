@@ -233,22 +233,21 @@ void TNModelSource::copyIgnoredSettings(const IgnoredSettings& ignored, Dictiona
 Result<void> TNModelSource::decode(const Dictionary& stored, const LoadContexts& contexts)
 {
     Dictionary record = stored;
-    for (const LoadContext& context : contexts) {
-        if (context.kind != LoadContext::Kind::load)
-            continue;
-        if (context.ignored.contains(IgnoredConfigSettings::volumes)) {
-            record.remove(Value("volume"));
-            record.remove(Value("mute"));
-        }
-        if (context.ignored.contains(IgnoredConfigSettings::effects)) {
-            std::vector<Value> current;
-            for (const auto& effect : effects())
-                current.push_back(Value(effect->plist({})));
-            record.set("effects", Value(Array(std::move(current))));
-        }
-        if (context.ignored.contains(IgnoredConfigSettings::derazUzode))
-            record.remove(Value("boost"));
+    const IgnoredSettings ignored = settingsLeftAlone(contexts);
+    if (ignored.contains(IgnoredConfigSettings::volumes)) {
+        record.remove(Value("volume"));
+        record.remove(Value("mute"));
     }
+    if (ignored.contains(IgnoredConfigSettings::effects)) {
+        std::vector<Value> current;
+        for (const auto& effect : effects())
+            current.push_back(Value(effect->plist({})));
+        record.set("effects", Value(Array(std::move(current))));
+    }
+    if (ignored.contains(IgnoredConfigSettings::derazUzode))
+        record.remove(Value("boost"));
+    if (ignored.contains(IgnoredConfigSettings::expanded))
+        record.remove(Value("expanded"));
 
     if (std::optional<double> stored = real(record, "position"); stored && *stored != position())
         setPosition(*stored);

@@ -1,9 +1,13 @@
 // Vedid Uvazods: the hot key and its identity, the record with its odd key, the modified check, the default one.
 #include "ModelsListTesting.h"
 
+#include <functional>
+
 #include "ApproximatelyEquatable.h"
 #include "QXSelection.h"
 #include "StorableModel.h"
+#include "TNBalanceOrPanEffectModel.h"
+#include "TNEffectKinds.h"
 #include "TNQuickConfig.h"
 #include "ModelUndoManager.h"
 #include "platform/Undo/UndoManager.h"
@@ -195,6 +199,71 @@ TEST_F(QuickConfigTest, ApplyingIsOneUndoStepAndHoldsTheModifiedStateForASecond)
     sharedModelUndoManager().redo();
     EXPECT_TRUE(TNModelSource::output()->disableEffects());
     TNModelSource::output()->setDisableEffects(false);
+    sharedModelUndoManager().removeAllActions();
+}
+
+TEST_F(QuickConfigTest, ApplyingLeavesEachSettingItIgnoresAsItIs)
+{
+    auto player = app("com.example.player", "Player");
+    sources->renumberPositions({player});
+    auto balance = std::dynamic_pointer_cast<TNBalanceOrTNPanEffectModel>(
+        TNEffectModel::makeEffect(TNEffectDescriptor(kBalanceNodeUID)));
+    ASSERT_NE(balance, nullptr);
+    player->setEffects({balance});
+    world.runUntilIdle();
+    // Each row sets its setting to the stored value (true) or to another one (false) and reads which it holds.
+    struct Row {
+        const char* name;
+        IgnoredConfigSettings ignored;
+        std::function<void(bool stored)> set;
+        std::function<bool()> holdsStored;
+    };
+    const Row rows[] = {
+        {"an application's volume", IgnoredConfigSettings::volumes,
+            [&](bool stored) { player->volumeController()->setVolume(stored ? 0.5 : 0.25); },
+            [&] { return player->volumeController()->volume.get() == 0.5; }},
+        {"an application's mute", IgnoredConfigSettings::volumes,
+            [&](bool stored) { player->volumeController()->muted.set(stored); },
+            [&] { return player->volumeController()->muted.get(); }},
+        {"the boost", IgnoredConfigSettings::derazUzode, [&](bool stored) { player->setBoost(stored); },
+            [&] { return player->boost(); }},
+        {"the effect chain", IgnoredConfigSettings::effects,
+            [&](bool stored) {
+                TNEffectList chain{balance};
+                if (!stored)
+                    chain.push_back(TNEffectModel::makeEffect(TNEffectDescriptor(kEqualizer10NodeUID)));
+                player->setEffects(chain);
+            },
+            [&] { return player->currentEffects().size() == 1; }},
+        {"an effect's settings", IgnoredConfigSettings::effectSettings,
+            [&](bool stored) { balance->setValue(stored ? -0.5 : 0.75); },
+            [&] {
+                auto current = std::dynamic_pointer_cast<TNBalanceOrTNPanEffectModel>(player->currentEffects().front());
+                return current && current->value() == -0.5;
+            }},
+        {"the expanded row", IgnoredConfigSettings::expanded, [&](bool stored) { player->setIsExpanded(stored); },
+            [&] { return player->isExpanded(); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.set(true);
+        world.runUntilIdle();
+        std::shared_ptr<TNQuickConfig> config = models->makeQuickConfig(row.name, false);
+        row.set(false);
+        world.runUntilIdle();
+
+        config->setIgnoredSettings({row.ignored});
+        ASSERT_TRUE(models->applyQuickConfig(config, {}));
+        world.runUntilIdle();
+        EXPECT_FALSE(row.holdsStored()) << "left as it was";
+
+        config->setIgnoredSettings({});
+        ASSERT_TRUE(models->applyQuickConfig(config, {}));
+        world.runUntilIdle();
+        EXPECT_TRUE(row.holdsStored()) << "applied where it is not ignored";
+        row.set(true);
+        world.runUntilIdle();
+    }
     sharedModelUndoManager().removeAllActions();
 }
 

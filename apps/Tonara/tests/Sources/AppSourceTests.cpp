@@ -241,8 +241,12 @@ TEST_F(AppSourceTest, AWebAppSourceHasNoControlsNoEffectsAndNeverRestoresAStored
     decodesBefore = ordinary->deviceSelection()->decodes;
     ASSERT_TRUE(ordinary->decode(ordinary->plist({StorageContext::store()}), {LoadContext::load()}));
     EXPECT_EQ(ordinary->deviceSelection()->decodes, decodesBefore + 1);
-    ASSERT_TRUE(ordinary->decode(ordinary->plist({StorageContext::store()}), {LoadContext::load({IgnoredConfigSettings::applicationRedirects})}));
-    EXPECT_EQ(ordinary->deviceSelection()->decodes, decodesBefore + 1) << "redirects ignored";
+    for (const LoadContext& ignoring : {LoadContext::load({IgnoredConfigSettings::applicationRedirects}),
+             LoadContext::quickConfig({IgnoredConfigSettings::applicationRedirects})}) {
+        SCOPED_TRACE(ignoring.kind == LoadContext::Kind::load ? "loaded" : "applied");
+        ASSERT_TRUE(ordinary->decode(ordinary->plist({StorageContext::store()}), {ignoring}));
+        EXPECT_EQ(ordinary->deviceSelection()->decodes, decodesBefore + 1) << "redirects ignored";
+    }
     world.runUntilIdle();
 }
 

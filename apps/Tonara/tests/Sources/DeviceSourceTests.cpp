@@ -195,12 +195,16 @@ TEST_F(DeviceSourceTest, AStoredArrangementLeavesTheRolesItIgnoresAlone)
     struct Row {
         const char* label;
         IgnoredSettings ignored;
+        bool applied;  // An applied arrangement, else a load from the models file.
         bool volumesKept;
         bool inputDeviceKept;
     };
     const Row rows[] = {
-        {"volumes", {IgnoredConfigSettings::volumes}, true, false},
-        {"system input", {IgnoredConfigSettings::systemInputDevice}, false, true},
+        {"volumes, loaded", {IgnoredConfigSettings::volumes}, false, true, false},
+        {"system input, loaded", {IgnoredConfigSettings::systemInputDevice}, false, false, true},
+        {"volumes, applied", {IgnoredConfigSettings::volumes}, true, true, false},
+        {"system input, applied", {IgnoredConfigSettings::systemInputDevice}, true, false, true},
+        {"system output, applied", {IgnoredConfigSettings::systemOutputDevice}, true, false, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
@@ -209,12 +213,16 @@ TEST_F(DeviceSourceTest, AStoredArrangementLeavesTheRolesItIgnoresAlone)
             source->volumeController()->volume.set(0.9);
             source->volumeController()->muted.set(false);
         }
+        const LoadContext context = row.applied ? LoadContext::quickConfig(row.ignored) : LoadContext::load(row.ignored);
         for (TNDeviceModelSource* source : all)
-            ASSERT_TRUE(source->decode(recordOf(*source), {LoadContext::load(row.ignored)}));
+            ASSERT_TRUE(source->decode(recordOf(*source), {context}));
         devices.world.runUntilIdle();
         for (TNDeviceModelSource* source : all) {
             SCOPED_TRACE(source->name());
-            bool kept = row.volumesKept || (source == input.get() && row.inputDeviceKept);
+            // The input's record names another device: its volume is left either way.
+            const bool ownRole = source == input.get()
+                || (source == output.get() && row.ignored.contains(IgnoredConfigSettings::systemOutputDevice));
+            bool kept = row.volumesKept || ownRole;
             EXPECT_EQ(source->loadingVolume.has_value(), !kept);
             EXPECT_FALSE(source->volumeController()->muted.get()) << "nothing is applied before the selection settled";
         }
