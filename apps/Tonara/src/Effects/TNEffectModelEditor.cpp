@@ -8,6 +8,7 @@
 #include "ModelUndoManager.h"
 #include "QXSelection.h"
 #include "platform/Dispatch/Queue.h"
+#include "platform/Undo/UndoManager.h"
 
 using platform::foundation::Dictionary;
 using platform::foundation::Value;
@@ -207,14 +208,19 @@ void TNEffectModel::removeFromParentWithBatch(const TNEffectList& batch, bool an
     std::shared_ptr<TNEffectModel> next;
     if (!chain.empty())
         next = firstRemoved && *firstRemoved < chain.size() ? chain[*firstRemoved] : chain.back();
-    source->setEffects(chain);
-
-    platform::dispatch::Queue::main()->async([] { QXKeyViewLoops::recalculateForVisibleWindows(); });
     std::vector<std::string> names;
     for (const auto& effect : listed)
         names.push_back(effect->name());
     const std::string subject = TNAnnouncementSubject(names, "effects");
-    sharedModelUndoManager().setActionName("Remove " + subject);
+    // The name goes to the step this removal opens, and only to it: outside a
+    // group of its own it would rename whatever step was closed last.
+    platform::undo::UndoManager& undo = sharedModelUndoManager();
+    undo.beginUndoGrouping();
+    source->setEffects(chain);
+    undo.setActionName("Remove " + subject);
+    undo.endUndoGrouping();
+
+    platform::dispatch::Queue::main()->async([] { QXKeyViewLoops::recalculateForVisibleWindows(); });
     if (announce)
         TNAnnounceForVoiceOver("Removed " + subject, 50, kRemovalAnnouncementDelay);
     QXMarkupPopoverController::selectQuietly();

@@ -394,6 +394,50 @@ TEST_F(EffectRecord, RemovalSelectsTheNeighbourNamesTheEffectsAndAnnouncesLater)
     }
 }
 
+TEST_F(EffectRecord, RemovalNamesOnlyTheStepItOpens)
+{
+    struct Row {
+        const char* label;
+        bool sourceCapturesUndo;
+        const char* lastStep;  // The name of the step an undo would take after the removal.
+        size_t steps;
+    };
+    const Row rows[] = {
+        {"the source's capture is the removal's step", true, "Remove 2 effects", 2},
+        {"no capture: an earlier step keeps its name", false, "Earlier step", 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        auto& undo = sharedModelUndoManager();
+        undo.removeAllActions();
+        TNEffectList chain{effect(kEqualizer10NodeUID), effect(kEqualizer10NodeUID), effect(kEqualizer10NodeUID)};
+        auto host = hostWith(chain);
+        host->capturesUndo = row.sourceCapturesUndo;
+        undo.removeAllActions();
+        int earlierUndone = 0;
+        undo.beginUndoGrouping();
+        undo.registerUndo(&earlierUndone, [&] { ++earlierUndone; });
+        undo.setActionName("Earlier step");
+        undo.endUndoGrouping();
+        world.runUntilIdle();  // The removal comes in a later pass of the main loop.
+
+        chain[0]->removeFromParentWithBatch({chain[0], chain[1]}, false);
+        EXPECT_EQ(host->currentEffects(), TNEffectList{chain[2]});
+        EXPECT_EQ(undo.undoActionName(), row.lastStep);
+        size_t steps = 0;
+        while (undo.canUndo()) {
+            if (steps == row.steps - 1) {
+                EXPECT_EQ(undo.undoActionName(), "Earlier step") << "the oldest step keeps its own name";
+            }
+            undo.undo();
+            ++steps;
+        }
+        EXPECT_EQ(steps, row.steps);
+        EXPECT_EQ(earlierUndone, 1);
+        undo.removeAllActions();
+    }
+}
+
 TEST_F(EffectRecord, RemovingEffectsOutsideAnySourceDoesNothing)
 {
     auto loose = effect(kEqualizer10NodeUID);

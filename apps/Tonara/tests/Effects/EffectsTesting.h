@@ -50,6 +50,8 @@ public:
                 insertSubModel(effects[i], std::min(i, countOfSubModels()));
         }
         // The step a source's undo capture registers for its changed chain.
+        if (!capturesUndo)
+            return;
         auto& undo = sharedModelUndoManager();
         undo.beginUndoGrouping();
         undo.registerUndo(this, [] { });
@@ -64,6 +66,7 @@ public:
 
     bool bypass = false;
     bool selected = false;
+    bool capturesUndo = true;  // Off: a source whose chain changes register no undo step.
     double volume = 1;
     double rangeMax = 1;
     int volumePulls = 0;
