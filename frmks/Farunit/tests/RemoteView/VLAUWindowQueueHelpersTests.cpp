@@ -52,15 +52,18 @@ TEST(VLAUWindowQueueHelpers, QueuesAreTheSameWhenTheirLabelsAre)
 
 TEST(VLAUWindowQueueHelpers, RoundsOddWholePartsUpToTheNextEvenNumber)
 {
-    struct Row { CGSize in; CGSize out; };
+    struct Row { const char* name; CGSize in; CGSize out; };
     const Row rows[] = {
-        {{101, 200}, {102, 200}},
-        {{100.4, 3.0}, {100.4, 4.0}},
-        {{-3, -1}, {0, 0}},
-        {{101.7, 0.5}, {102, 0.5}},
+        {"odd whole numbers, even ones stay", {101, 200}, {102, 200}},
+        {"an even whole part keeps its fraction", {100.4, 3.0}, {100.4, 4.0}},
+        {"odd below zero goes to zero", {-3, -1}, {0, 0}},
+        // Adding a half before rounding up would give 103: an odd whole part with any fraction
+        // lands on the even number above.
+        {"odd with a fraction past a half", {101.7, 0.5}, {102, 0.5}},
+        {"odd with a fraction below a half", {101.2, 7.5}, {102, 8}},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(std::to_string(row.in.width) + " x " + std::to_string(row.in.height));
+        SCOPED_TRACE(row.name);
         EXPECT_EQ(VLAURoundedUpToEven(row.in), row.out);
     }
     EXPECT_EQ(VLAURoundedPoint({2.5, -2.5}), (CGPoint{3, -3}));
