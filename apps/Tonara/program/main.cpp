@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "MWErrorWindow.h"
 #include "TNAppStartup.h"
 #include "TNHeadlessCommand.h"
 #include "TNHeadlessSession.h"
@@ -116,6 +117,10 @@ int main(int argc, char** argv)
     static Run* const run = new Run;
     platform::dispatch::RunLoop::main().perform([] {
         run->startup.applicationDidFinishLaunching();
+        // No error window is seen in this run: what the start found wrong (a settings file set aside, a file or
+        // folder in the way) is said at once, each with its path and reason.
+        for (const auto& token : MWErrorWindow::shared()->tokens())
+            std::fprintf(stderr, "Tonara: %s\n", token->error().message.c_str());
         answer("ready");
         std::thread(readCommands, run).detach();
     });

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,7 @@
 namespace fs = std::filesystem;
 using platform::Error;
 using platform::Result;
+using platform::foundation::Array;
 using platform::foundation::Dictionary;
 using platform::foundation::PropertyList;
 using platform::foundation::PropertyListFormat;
@@ -79,9 +79,20 @@ Result<Dictionary> decodeModelsFile(std::span<const uint8_t> bytes)
         if (number && *number > kModelsListVersion)
             return fileError("written by a newer version (" + std::to_string(*number) + ")");
     }
-    if (const Value* models = root->find("models"); models && models->array() && models->count() > kMaxModelsRecords)
-        return fileError("holds " + std::to_string(models->count()) + " source records, more than "
-            + std::to_string(kMaxModelsRecords));
+    if (const Value* models = root->find("models")) {
+        const Array* records = models->array();
+        // Read as no sources, it would give way to the default set-up and be written over with it.
+        if (!records)
+            return fileError("its \"models\" is not a list of source records");
+        if (records->size() > kMaxModelsRecords)
+            return fileError("holds " + std::to_string(records->size()) + " source records, more than "
+                + std::to_string(kMaxModelsRecords));
+        for (size_t index = 0; index < records->size(); ++index) {
+            if (!(*records)[index].dictionary())
+                return fileError("element " + std::to_string(index + 1) + " of its " + std::to_string(records->size())
+                    + " source records is no record");
+        }
+    }
     return *root;
 }
 
@@ -110,37 +121,19 @@ ModelsFileRead readModelsFile(const fs::path& path)
     return read;
 }
 
-Result<fs::path> setFileAside(const fs::path& path)
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
-    const std::string stem = path.stem().string();
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-        std::string name = stem + ".damaged-" + stamp + (attempt ? "-" + std::to_string(attempt) : "") + ".plist";
-        const fs::path aside = path.parent_path() / name;
-        // A hard link never replaces a file that is there; the old name goes only once the new one holds it.
-        if (::link(path.c_str(), aside.c_str()) == 0) {
-            if (::unlink(path.c_str()) != 0)
-                return systemError("removing the damaged", path, errno);
-            return aside;
-        }
-        if (errno != EEXIST)
-            return systemError("setting aside", path, errno);
-    }
-    return fileError("no free name to set " + path.string() + " aside");
-}
-
 Result<void> makeSettingsFolder(const fs::path& folder)
 {
     std::vector<fs::path> missing;
     for (fs::path at = folder; !at.empty() && at != at.root_path(); at = at.parent_path()) {
         struct stat info {};
-        if (::lstat(at.c_str(), &info) == 0)
+        if (::stat(at.c_str(), &info) == 0) {
+            if (!S_ISDIR(info.st_mode))
+                return fileError(at.string() + " is in the way of the settings folder " + folder.string()
+                    + ": it is a file, not a folder");
             break;
-        if (errno != ENOENT)
+        }
+        // A file further up answers "not a folder" here; the walk goes on up to it.
+        if (errno != ENOENT && errno != ENOTDIR)
             return systemError("looking at", at, errno);
         missing.push_back(at);
     }

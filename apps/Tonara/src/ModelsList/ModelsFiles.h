@@ -9,13 +9,13 @@
 // - decodeModelsFile() takes the file's bytes (XML or binary): at most
 //   kMaxModelsFileSize of them, a dictionary at the root whose "type", when
 //   present, is "ModelsList" and whose "version", when present, is no newer
-//   than kModelsListVersion, and at most kMaxModelsRecords records under
-//   "models". Anything else is refused with the reason.
+//   than kModelsListVersion, and whose "models", when present, is a list of
+//   at most kMaxModelsRecords records, each a dictionary. Anything else is
+//   refused with the reason, so that every kind of damage is set aside the
+//   same way rather than read as no sources.
 // - readModelsFile() tells a missing file from one that is there but cannot
 //   be used; its error names the path and the reason.
-// - setFileAside() renames a damaged file to
-//   "<stem>.damaged-<UTC date and time>[-n].plist" beside it, never over
-//   another file.
+// - setFileAside() (AUPresetFiles.h) sets a damaged file aside.
 // - writeSettingsFile() makes the folder (mode 0700, each folder it makes)
 //   and writes an XML property list through a temporary file renamed over
 //   the old one: a crash or a full disk leaves the old file or the new one.
@@ -27,6 +27,7 @@
 #include <span>
 #include <string_view>
 
+#include "AUPresetFiles.h"
 #include "platform/Foundation/Result.h"
 #include "platform/Foundation/Value.h"
 
@@ -49,8 +50,6 @@ struct ModelsFileRead {
     std::optional<platform::Error> error;  // The file is there but cannot be used.
 };
 ModelsFileRead readModelsFile(const std::filesystem::path& path);
-
-platform::Result<std::filesystem::path> setFileAside(const std::filesystem::path& path);
 
 platform::Result<void> makeSettingsFolder(const std::filesystem::path& folder);
 platform::Result<void> writeSettingsFile(const std::filesystem::path& path, const platform::foundation::Value& plist);

@@ -359,7 +359,9 @@ Result<void> ModelsList::store(bool immediately)
         return {};
     pruneSources();
     const Value models = plist({StorageContext::store()});
-    const Value presets = TNPresetGroupList::presetsFileRecords();
+    std::optional<Value> presets;
+    if (!TNPresetGroupList::presetsFileHeld())
+        presets = TNPresetGroupList::presetsFileRecords();
     // The paths are taken here: the folder is the main thread's to read.
     const std::filesystem::path modelsPath = modelsFileURL();
     const std::filesystem::path presetsPath = presetsFileURL();
@@ -379,12 +381,14 @@ Result<void> ModelsList::store(bool immediately)
     return {};
 }
 
-Result<void> ModelsList::writeFiles(const Value& models, const Value& presets, const std::filesystem::path& modelsPath,
-    const std::filesystem::path& presetsPath)
+Result<void> ModelsList::writeFiles(const Value& models, const std::optional<Value>& presets,
+    const std::filesystem::path& modelsPath, const std::filesystem::path& presetsPath)
 {
     if (Result<void> written = writeSettingsFile(modelsPath, models); !written)
         return written.error();
-    return writeSettingsFile(presetsPath, presets);
+    if (!presets)
+        return {};
+    return writeSettingsFile(presetsPath, *presets);
 }
 
 const std::shared_ptr<platform::dispatch::Queue>& ModelsList::fileWriteQueue()

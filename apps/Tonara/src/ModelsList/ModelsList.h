@@ -11,7 +11,8 @@
 // - load() reads the output groups, then the models file (the versioned one,
 //   else the older one, never changed). A missing file is a first start:
 //   the default set-up, then an immediate store. A file that is there but
-//   cannot be used is set aside under a dated name and said in the error
+//   cannot be used, whatever its damage (one element of "models" that is no
+//   record included), is set aside under a dated name and said in the error
 //   window, and the default set-up follows; nothing overwrites it. A source
 //   record that cannot be applied, or comes from a newer version, is said in
 //   the error window and kept: each store writes it back unchanged at its
@@ -23,7 +24,11 @@
 //   writes both files on fileWriteQueue(), logging a failure with its
 //   reason; store(false) waits and answers the failure, and then neither
 //   the output groups nor the hot keys are stored. The presets file is
-//   written only after the models file was.
+//   written only after the models file was, and never while a damaged one
+//   that could not be set aside is in its place.
+// - Everything wrong with the settings found at the start (a damaged file
+//   set aside, a file or folder in the way, a record kept unread) goes to
+//   the error window with the path and the reason, once.
 // Main thread, except the file writes.
 //
 //     auto models = ModelsList::create();
@@ -94,8 +99,10 @@ public:
     // The arrangement as a Vedid Uvazod keeps it: the list's record and the output groups' keys.
     platform::foundation::Dictionary captureConfig(const std::shared_ptr<TNQuickConfig>& config, StorageContexts contexts) const;
     platform::Result<void> store(bool immediately);
-    static platform::Result<void> writeFiles(const platform::foundation::Value& models, const platform::foundation::Value& presets,
-        const std::filesystem::path& modelsPath, const std::filesystem::path& presetsPath);
+    // No presets: the presets file stays as it is.
+    static platform::Result<void> writeFiles(const platform::foundation::Value& models,
+        const std::optional<platform::foundation::Value>& presets, const std::filesystem::path& modelsPath,
+        const std::filesystem::path& presetsPath);
     static const std::shared_ptr<platform::dispatch::Queue>& fileWriteQueue();
     void modelDidCommit(QXModelBase& model) override;
 

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 
 #include <fcntl.h>
@@ -193,6 +194,37 @@ FileState fileState(const fs::path& path)
     if (::stat(path.c_str(), &info) == 0)
         return FileState::present;
     return errno == ENOENT || errno == ENOTDIR ? FileState::missing : FileState::unknown;
+}
+
+Result<fs::path> setFileAside(const fs::path& path)
+{
+    const auto failed = [&](const std::string& step, int code) {
+        return fileError(step + " " + path.string() + ": " + std::strerror(code), code);
+    };
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0)
+        return failed("setting aside", errno);
+    if (S_ISDIR(info.st_mode))
+        return fileError(path.string() + " is a folder, not a file");
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
+    const std::string stem = path.stem().string();
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        std::string name = stem + ".damaged-" + stamp + (attempt ? "-" + std::to_string(attempt) : "") + ".plist";
+        const fs::path aside = path.parent_path() / name;
+        // A hard link never replaces a file that is there; the old name goes only once the new one holds it.
+        if (::link(path.c_str(), aside.c_str()) == 0) {
+            if (::unlink(path.c_str()) != 0)
+                return failed("removing the damaged", errno);
+            return aside;
+        }
+        if (errno != EEXIST)
+            return failed("setting aside", errno);
+    }
+    return fileError("no free name to set " + path.string() + " aside");
 }
 
 bool deleteAUPresetFile(const URL& url, const fs::path& folder)

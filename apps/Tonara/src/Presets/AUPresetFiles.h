@@ -17,6 +17,9 @@
 //   "aupreset"; anything else is refused, logged, and left alone.
 // - fileState() tells a file that is there from one known to be missing and
 //   from one that cannot be checked.
+// - setFileAside() renames a damaged settings file to
+//   "<stem>.damaged-<UTC date and time>[-n].plist" beside it, never over
+//   another file; a folder in its place is left where it is.
 // Main thread, as the groups that use them.
 //
 //     std::optional<PresetUnit> unit = presetUnitWithUid(group->uid());
@@ -68,6 +71,8 @@ platform::Result<std::vector<UserPresetEntry>> listUserPresets(const std::filesy
 
 enum class FileState { present, missing, unknown };
 FileState fileState(const std::filesystem::path& path);
+// The path the file now has.
+platform::Result<std::filesystem::path> setFileAside(const std::filesystem::path& path);
 
 // True when the file was removed; every refusal and failure is logged.
 bool deleteAUPresetFile(const platform::foundation::URL& url, const std::filesystem::path& folder);

@@ -32,6 +32,7 @@ struct Registry {
     bool fileRead = false;
     std::vector<StoredRecord> stored;
     std::optional<Error> fileError;
+    bool fileHeld = false;  // The damaged file is still in its place.
     std::optional<fs::path> folder;
     std::shared_ptr<TNPresetGroup> quickConfigs;
 };
@@ -60,7 +61,18 @@ void refuseStoredRecords(const fs::path& path, const std::string& why)
 {
     Registry& state = registry();
     state.fileError = Error{TNTextErrorDomain, 0, "The presets file " + path.string() + " could not be read: " + why};
-    reportError(state.fileError->message);
+    std::string message = state.fileError->message;
+    // The next store would write the groups of this process over it; the older file is never changed at all.
+    if (path == TNPresetGroupList::settingsFolder() / "Presets.v2.plist") {
+        if (Result<fs::path> aside = setFileAside(path)) {
+            message += "; it was kept as " + aside->string() + ", and Tonara goes on without the presets it held.";
+        } else {
+            state.fileHeld = true;
+            message += "; it could not be set aside (" + aside.error().message
+                + "), so the presets will not be saved until it is moved.";
+        }
+    }
+    reportError(message);
 }
 
 void readStoredRecords()
@@ -250,6 +262,11 @@ fs::path TNPresetGroupList::loadURL()
 std::optional<Error> TNPresetGroupList::presetsFileError()
 {
     return registry().fileError;
+}
+
+bool TNPresetGroupList::presetsFileHeld()
+{
+    return registry().fileHeld;
 }
 
 bool TNPresetGroupList::takeStoredRecords(std::span<const uint8_t> bytes, const fs::path& path)

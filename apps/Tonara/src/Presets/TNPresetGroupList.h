@@ -12,7 +12,10 @@
 //   with its unit's files first, then every stored record that no group was
 //   made from (undecodable, newer, without a uuid, repeated) unchanged, so a
 //   store loses nothing it could not read. A damaged file is reported once
-//   (presetsFileError) and through the error window.
+//   (presetsFileError) and through the error window; a damaged
+//   "Presets.v2.plist" is set aside (setFileAside) when it is read, before
+//   anything writes the presets, and when that fails it stays held
+//   (presetsFileHeld): nothing may write the presets file in this process.
 // - quickConfigs() is the "Configs" group of Vedid Uvazods, made on first
 //   use after the presets of the older "AppPresets" group moved into it; a
 //   move that cannot decode every old record moves none and loses none.
@@ -58,6 +61,8 @@ public:
     static std::filesystem::path loadURL();
     // Why the presets file could not be used, when it could not.
     static std::optional<platform::Error> presetsFileError();
+    // The presets file could not be used nor set aside: writing it would replace what it holds.
+    static bool presetsFileHeld();
 
     // Takes the bytes as the presets file read from `path`, once per process
     // as the file itself is; false when they were refused (presetsFileError).

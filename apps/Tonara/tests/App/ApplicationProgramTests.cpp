@@ -4,7 +4,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/System/testing/ProgramRun.h"
 
@@ -101,6 +104,70 @@ TEST_F(ApplicationProgram, ItTakesNoArgumentsButHelp)
     const auto refused = runProgram(TONARA_APP_PROGRAM, wrong);
     EXPECT_EQ(refused.status, 2);
     EXPECT_NE(refused.errors.find("usage: Tonara"), std::string::npos);
+}
+
+TEST_F(ApplicationProgram, BrokenSettingsAreToldAtTheStartAndTheDamagedFileIsKept)
+{
+    namespace fs = std::filesystem;
+    const fs::path settings = folder / "settings";
+    const std::string strayRecord = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>models</key>"
+                                    "<array><string>stray</string></array></dict></plist>";
+    struct Row {
+        const char* name;
+        std::function<void()> breakIt;
+        std::vector<std::string> said;  // Each part is on standard error.
+        const char* keptPrefix;         // The damaged file set aside under this name, with its bytes; none: nothing set aside.
+        std::string keptBytes;
+    };
+    const Row rows[] = {
+        {"a models file with a source record that is no record",
+            [&] {
+                fs::create_directories(settings);
+                std::ofstream(settings / "Models.v2.plist") << strayRecord;
+            },
+            {"Tonara: The models file " + (settings / "Models.v2.plist").string() + " cannot be used: element 1 of its 1 source records is no record",
+                "kept as " + (settings / "Models.v2.damaged-").string(), "default set-up"},
+            "Models.v2.damaged-", strayRecord},
+        {"a damaged presets file",
+            [&] {
+                fs::create_directories(settings);
+                std::ofstream(settings / "Presets.v2.plist") << "not a list";
+            },
+            {"Tonara: The presets file " + (settings / "Presets.v2.plist").string() + " could not be read",
+                "kept as " + (settings / "Presets.v2.damaged-").string()},
+            "Presets.v2.damaged-", "not a list"},
+        {"a folder in the place of the models file",
+            [&] { fs::create_directories(settings / "Models.v2.plist"); },
+            {"Tonara: The models file " + (settings / "Models.v2.plist").string(), "not a regular file",
+                "will not be saved until it is moved"},
+            nullptr, ""},
+        {"a file in the place of the settings folder",
+            [&] { std::ofstream(settings) << "in the way"; },
+            {"Tonara: The settings could not be saved: " + settings.string() + " is in the way of the settings folder "
+                + settings.string() + ": it is a file, not a folder"},
+            nullptr, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::error_code ignored;
+        fs::remove_all(settings, ignored);
+        row.breakIt();
+        const auto result = run("quit\n");
+        EXPECT_EQ(result.output.rfind("ready\n", 0), 0U) << result.output << result.errors;
+        for (const std::string& part : row.said)
+            EXPECT_NE(result.errors.find(part), std::string::npos) << part << "\nin:\n" << result.errors;
+        if (!row.keptPrefix)
+            continue;
+        std::vector<fs::path> kept;
+        for (const auto& entry : fs::directory_iterator(settings)) {
+            if (entry.path().filename().string().rfind(row.keptPrefix, 0) == 0)
+                kept.push_back(entry.path());
+        }
+        ASSERT_EQ(kept.size(), 1U);
+        std::ifstream in(kept.front());
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(bytes, row.keptBytes) << "nothing lost";
+    }
 }
 
 } // namespace

@@ -125,6 +125,11 @@ TEST_F(ModelsListTest, ADamagedFileIsSetAsideSaidAndNeverWrittenOver)
         {"huge array", xml(Dictionary{{"models", huge}}), "more than"},
         {"foreign class", xml(Dictionary{{"type", "TNPresetGroup"}, {"models", Array{}}}), "of type"},
         {"newer version", xml(Dictionary{{"type", "ModelsList"}, {"version", int64_t{3}}}), "newer version"},
+        // Read as no sources, these would give way to the default set-up and be written over without a copy.
+        {"one source record that is no record",
+            xml(Dictionary{{"models", Array{TNModelSource::output()->plist({StorageContext::store()}), Value("stray")}}}),
+            "element 2 of its 2 source records is no record"},
+        {"sources that are no list", xml(Dictionary{{"models", Dictionary{{"a", "b"}}}}), "not a list of source records"},
     };
     const std::string presets = xml(Array{Dictionary{{"type", "SomethingLater"}, {"uuid", "P1"}, {"version", int64_t{1}}}});
     for (const auto& row : rows) {
@@ -134,7 +139,10 @@ TEST_F(ModelsListTest, ADamagedFileIsSetAsideSaidAndNeverWrittenOver)
         start();
         EXPECT_TRUE(models->successfullyLoaded()) << "the default set-up";
         std::vector<std::string> messages = errorMessages();
-        EXPECT_TRUE(anyMessageHas(messages, (folder / "Models.v2.plist").string()));
+        EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                      [&](const std::string& message) { return message.find((folder / "Models.v2.plist").string()) != std::string::npos; }),
+            1)
+            << "said once";
         EXPECT_TRUE(anyMessageHas(messages, row.reason));
         std::vector<fs::path> kept = setAside(folder);
         ASSERT_EQ(kept.size(), 1u);
@@ -153,6 +161,58 @@ TEST_F(ModelsListTest, ADamagedFileIsSetAsideSaidAndNeverWrittenOver)
         models.reset();
         sources->removeAllSubModels();
         fs::remove(kept.front());
+        TNPresetGroupList::reset();
+        MWErrorWindow::shared()->removeAllTokens();
+    }
+}
+
+TEST_F(ModelsListTest, ADamagedPresetsFileIsSetAsideBeforeAnythingWritesThePresets)
+{
+    const struct {
+        const char* name;
+        std::string bytes;  // Empty: a folder in the file's place.
+        bool setAside;
+    } rows[] = {
+        {"no property list", "<plist><array><dict>", true},
+        {"no list of groups", xml(Dictionary{{"uuid", "G"}}), true},
+        {"a folder in its place", "", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const fs::path presets = folder / "Presets.v2.plist";
+        if (row.bytes.empty())
+            fs::create_directories(presets / "inside");
+        else
+            writeBytes(presets, row.bytes);
+        start();
+        ASSERT_TRUE(models->successfullyLoaded());
+        std::vector<fs::path> kept = setAside(folder);
+        const std::vector<std::string> messages = errorMessages();
+        EXPECT_TRUE(anyMessageHas(messages, "The presets file " + presets.string()));
+        if (row.setAside) {
+            ASSERT_EQ(kept.size(), 1u);
+            EXPECT_EQ(kept.front().filename().string().rfind("Presets.v2.damaged-", 0), 0u) << kept.front();
+            EXPECT_EQ(readBytes(kept.front()), row.bytes) << "kept as it was";
+            EXPECT_TRUE(anyMessageHas(messages, "kept as " + kept.front().string()));
+            EXPECT_TRUE(readPlist(presets).array()) << "a new presets file";
+        } else {
+            EXPECT_TRUE(kept.empty());
+            EXPECT_TRUE(anyMessageHas(messages, "will not be saved until it is moved"));
+        }
+        auto group = TNPresetGroupList::group("G");
+        group->addPresetAndSave(TNPreset::make("Mine", {}));
+        ASSERT_TRUE(models->store(false));
+        EXPECT_TRUE(fs::is_regular_file(folder / "Models.v2.plist"));
+        if (row.setAside) {
+            EXPECT_EQ(readBytes(kept.front()), row.bytes) << "never written over";
+        } else {
+            EXPECT_TRUE(fs::is_directory(presets / "inside")) << "what is in the way stays";
+        }
+
+        models->removeAllSubModels();
+        models.reset();
+        sources->removeAllSubModels();
+        fs::remove_all(folder);
         TNPresetGroupList::reset();
         MWErrorWindow::shared()->removeAllTokens();
     }
