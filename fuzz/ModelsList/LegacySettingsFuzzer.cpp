@@ -76,10 +76,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     Array sources;
     for (Dictionary source : old) {
-        migrateLegacySource(source, {"output", "input", "applications"});
+        const Value* oldEffects = source.find("effects");
+        const size_t effectsBefore = oldEffects && oldEffects->array() ? oldEffects->count() : 0;
+        LegacyLeftOut leftOut;
+        migrateLegacySource(source, {"output", "input", "applications"}, &leftOut);
         platform::check(source.find("version")->isIdenticalTo(Value(int64_t(2))), "a source record without its version");
-        if (const Value* effects = source.find("effects"))
+        if (const Value* effects = source.find("effects")) {
             platform::check(bool(effects->array()), "a source's effects are no list");
+            const auto counted = leftOut.counts.find("the effects of a source");
+            const size_t leftOutEffects = counted == leftOut.counts.end() ? 0 : counted->second;
+            platform::check(effectsBefore == 0 || effects->count() + leftOutEffects == effectsBefore,
+                "an old effect was neither converted nor counted as left out");
+        }
         sources.append(Value(source));
     }
     checkWritable(sources);

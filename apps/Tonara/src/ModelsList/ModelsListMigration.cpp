@@ -60,19 +60,25 @@ Error migrationError(std::string message)
     return Error{kModelsFileErrorDomain, 0, std::move(message)};
 }
 
-// The array when every element is a dictionary, as the old program read its lists.
-std::optional<std::vector<Dictionary>> arrayOfDictionaries(const Value* value)
+// The dictionaries of an old list; each element that is none, and a list that is no list, is counted
+// against `place` in what the conversion left out.
+std::vector<Dictionary> recordsOf(const Value* value, const char* place, LegacyLeftOut* leftOut)
 {
-    const Array* array = value ? value->array() : nullptr;
-    if (!array)
-        return std::nullopt;
     std::vector<Dictionary> records;
+    if (!value)
+        return records;
+    const Array* array = value->array();
+    if (!array) {
+        if (leftOut)
+            ++leftOut->counts[place];
+        return records;
+    }
     records.reserve(array->size());
     for (const Value& element : *array) {
-        const Dictionary* record = element.dictionary();
-        if (!record)
-            return std::nullopt;
-        records.push_back(*record);
+        if (const Dictionary* record = element.dictionary())
+            records.push_back(*record);
+        else if (leftOut)
+            ++leftOut->counts[place];
     }
     return records;
 }
@@ -159,18 +165,46 @@ std::optional<std::string> archiveText(const Value& archive)
     return std::nullopt;
 }
 
-Dictionary readLegacyFile(const fs::path& path)
+// An old file as read: counts as empty when it is missing or cannot be used (then `damaged`, and said).
+struct LegacyFile {
+    fs::path path;
+    Dictionary root;
+    bool damaged = false;
+    std::string why;
+};
+
+LegacyFile readLegacyFile(const fs::path& path)
 {
+    LegacyFile file{path, {}, false, {}};
     if (fileState(path) == FileState::missing)
-        return {};
+        return file;
     Result<std::vector<uint8_t>> bytes = readFileBounded(path, kMaxModelsFileSize);
     Result<Dictionary> root = bytes ? decodeLegacySettingsFile(*bytes) : Result<Dictionary>(bytes.error());
     if (!root) {
-        MWErrorWindow::shared()->registerError(migrationError("The old settings file " + path.string()
-            + " cannot be used: " + root.error().message + ". It was left as it was, and what it held was not taken over."));
-        return {};
+        file.damaged = true;
+        file.why = root.error().message;
+        return file;
     }
-    return std::move(*root);
+    file.root = std::move(*root);
+    return file;
+}
+
+// A file the migration will not read again, once it is done with it: a damaged one, or one whose lists lost
+// elements, is set aside under a dated name, and said once.
+void setAsideIfDamaged(const LegacyFile& file, const LegacyLeftOut& leftOut)
+{
+    if (!file.damaged && leftOut.empty())
+        return;
+    Result<fs::path> aside = setFileAside(file.path);
+    const std::string kept = aside ? "it was kept as " + aside->string()
+                                   : "it could not be set aside (" + aside.error().message + ") and was left as it was";
+    if (file.damaged) {
+        MWErrorWindow::shared()->registerError(migrationError("The old settings file " + file.path.string()
+            + " cannot be used: " + file.why + ". What it held was not taken over; " + kept + "."));
+        return;
+    }
+    platform::foundation::systemLog("Tonara: the old settings file " + file.path.string() + " held " + leftOut.description()
+        + "; the rest was taken over, and " + kept + ".");
 }
 
 std::vector<std::string> menuAdditions()
@@ -241,7 +275,7 @@ Result<Dictionary> decodeLegacySettingsFile(std::span<const uint8_t> bytes)
     return *root;
 }
 
-void migrateLegacyPresetGroup(Dictionary& group)
+void migrateLegacyPresetGroup(Dictionary& group, LegacyLeftOut* leftOut)
 {
     const Dictionary old = group;  // Read from here: a change to the record moves its values.
     std::string presetType = TNPreset::kStorableClassName;
@@ -260,7 +294,7 @@ void migrateLegacyPresetGroup(Dictionary& group)
         }
     }
     if (const Value* items = old.find("modelItems")) {
-        std::vector<Dictionary> presets = arrayOfDictionaries(items).value_or(std::vector<Dictionary>{});
+        std::vector<Dictionary> presets = recordsOf(items, "the presets of a group", leftOut);
         group.remove(Value("modelItems"));
         for (Dictionary& preset : presets) {
             preset.set(Value("type"), Value(presetType));
@@ -303,7 +337,7 @@ void migrateLegacyPreset(Dictionary& preset)
     }
 }
 
-void migrateLegacySource(Dictionary& source, const std::vector<std::string>& additions)
+void migrateLegacySource(Dictionary& source, const std::vector<std::string>& additions, LegacyLeftOut* leftOut)
 {
     const Dictionary old = source;  // Read from here: a change to the record moves its values.
     source.set(Value("version"), Value(kSourceRecordVersion));
@@ -357,7 +391,7 @@ void migrateLegacySource(Dictionary& source, const std::vector<std::string>& add
     bool dualDevice = false;
     if (const Value* history = old.find("deviceHistory")) {
         std::optional<Value> last;
-        for (const Dictionary& entry : arrayOfDictionaries(history).value_or(std::vector<Dictionary>{})) {
+        for (const Dictionary& entry : recordsOf(history, "the device history of a source", leftOut)) {
             const Dictionary* device = dictionaryAt(entry, "device");
             if (const Value* archive = device ? device->find("device") : nullptr)
                 last = *archive;
@@ -379,7 +413,7 @@ void migrateLegacySource(Dictionary& source, const std::vector<std::string>& add
     }
 
     if (const Value* effects = old.find("effects")) {
-        std::vector<Dictionary> converted = arrayOfDictionaries(effects).value_or(std::vector<Dictionary>{});
+        std::vector<Dictionary> converted = recordsOf(effects, "the effects of a source", leftOut);
         for (Dictionary& effect : converted)
             migrateLegacyEffect(effect);
         source.set(Value("effects"), Value(arrayOf(converted)));
@@ -466,20 +500,35 @@ void ModelsList::setLegacyWriteFailure(std::optional<std::pair<fs::path, Error>>
     writeFailure() = std::move(failure);
 }
 
+std::string LegacyLeftOut::description() const
+{
+    size_t total = 0;
+    std::string places;
+    for (const auto& [place, count] : counts) {
+        total += count;
+        places += (places.empty() ? "" : ", ") + std::to_string(count) + " in " + place;
+    }
+    return std::to_string(total) + (total == 1 ? " element" : " elements") + " that could not be read (" + places + ")";
+}
+
 Result<LegacyMigration> ModelsList::migrateLegacyFiles()
 {
     LegacyMigration done;
     if (fileState(modelsLoadURL()) != FileState::missing)
         return done;
-    const Dictionary sources = readLegacyFile(legacySourcesURL());
-    if (sources.empty())
+    const LegacyFile sourcesFile = readLegacyFile(legacySourcesURL());
+    const Dictionary& sources = sourcesFile.root;
+    if (sources.empty()) {
+        setAsideIfDamaged(sourcesFile, {});
         return done;
+    }
     done.converted = true;
 
-    const Dictionary customPresets = readLegacyFile(legacyCustomPresetsURL());
-    std::vector<Dictionary> groups = arrayOfDictionaries(customPresets.find("modelItems")).value_or(std::vector<Dictionary>{});
+    const LegacyFile presetsFile = readLegacyFile(legacyCustomPresetsURL());
+    LegacyLeftOut presetsLeftOut;
+    std::vector<Dictionary> groups = recordsOf(presetsFile.root.find("modelItems"), "the preset groups", &presetsLeftOut);
     for (Dictionary& group : groups)
-        migrateLegacyPresetGroup(group);
+        migrateLegacyPresetGroup(group, &presetsLeftOut);
     if (presetsFileIsThere()) {
         done.presetsKept = true;
         platform::foundation::systemLog("Tonara: the presets file " + TNPresetGroupList::loadURL().string()
@@ -492,14 +541,18 @@ Result<LegacyMigration> ModelsList::migrateLegacyFiles()
     }
 
     const std::vector<std::string> additions = menuAdditions();
-    std::vector<Dictionary> records = arrayOfDictionaries(sources.find("modelItems")).value_or(std::vector<Dictionary>{});
+    LegacyLeftOut sourcesLeftOut;
+    std::vector<Dictionary> records = recordsOf(sources.find("modelItems"), "the sources", &sourcesLeftOut);
     for (Dictionary& record : records)
-        migrateLegacySource(record, additions);
+        migrateLegacySource(record, additions, &sourcesLeftOut);
     if (records.size() >= 3) {
         if (Result<void> written = writeMigrated(modelsFileURL(), Value(Dictionary{{"models", Value(arrayOf(records))}}));
             !written)
             return written.error();
         done.modelsWritten = true;
     }
+    // Only now: a migration that failed leaves both files to be read again at the next start.
+    setAsideIfDamaged(presetsFile, presetsLeftOut);
+    setAsideIfDamaged(sourcesFile, sourcesLeftOut);
     return done;
 }

@@ -8,7 +8,7 @@
 //   "Sources.plist" holds nothing. Otherwise it converts the old preset
 //   groups and writes them as the presets file, then converts the old
 //   sources and writes them as the models file when there are three or more.
-//   The old files are only read, never changed.
+//   A sound old file is only read, never changed.
 // - A presets file that is there ("Presets.v2.plist", or the older
 //   "Presets.plist" the presets are read from while the versioned one is
 //   missing) holds the user's presets and is never replaced: the converted
@@ -18,6 +18,14 @@
 //   kMaxLegacyRecords elements in its "modelItems" and in each element's
 //   "modelItems". A missing file counts as empty; so does one that is there
 //   but cannot be used, which the error window names with the reason.
+// - Each old list (the sources, the preset groups, a group's presets, a
+//   source's effects and device history) gives the elements that are
+//   records; the others, and a list that is no list, are left out and
+//   counted (LegacyLeftOut). Once the migration is done, an old file that
+//   could not be used or lost elements so is set aside under a dated name
+//   (setFileAside), since nothing reads it again, and said once: a file
+//   that cannot be used in the error window, lost elements in the system
+//   log. A migration that fails leaves both old files where they are.
 // - The conversions change a record in place: keys they do not mention stay
 //   (the old keys among them), and a key whose new value is absent goes.
 //   A value of the wrong kind counts as absent.
@@ -26,6 +34,7 @@
 //     platform::Result<LegacyMigration> done = ModelsList::migrateLegacyFiles();
 
 #include <cstddef>
+#include <map>
 #include <span>
 #include <string>
 #include <vector>
@@ -43,10 +52,19 @@ struct LegacyMigration {
     bool modelsWritten = false;
 };
 
+// What the conversions left out of the old lists, by the list it was in.
+struct LegacyLeftOut {
+    std::map<std::string, size_t> counts;
+    bool empty() const { return counts.empty(); }
+    // "3 elements that could not be read (1 in the effects of a source, 2 in the sources)".
+    std::string description() const;
+};
+
 platform::Result<platform::foundation::Dictionary> decodeLegacySettingsFile(std::span<const uint8_t> bytes);
 
-void migrateLegacyPresetGroup(platform::foundation::Dictionary& group);
+void migrateLegacyPresetGroup(platform::foundation::Dictionary& group, LegacyLeftOut* leftOut = nullptr);
 void migrateLegacyPreset(platform::foundation::Dictionary& preset);
 // May exclude VoiceOver from capture (the engine's exclusion list).
-void migrateLegacySource(platform::foundation::Dictionary& source, const std::vector<std::string>& menuAdditions);
+void migrateLegacySource(platform::foundation::Dictionary& source, const std::vector<std::string>& menuAdditions,
+    LegacyLeftOut* leftOut = nullptr);
 void migrateLegacyEffect(platform::foundation::Dictionary& effect);

@@ -1,6 +1,7 @@
 // The oldest settings files: taken over once, golden files for whole migrations, the presets the user has kept.
 #include "ModelsListTesting.h"
 
+#include <map>
 #include <optional>
 #include <set>
 
@@ -94,6 +95,16 @@ protected:
                 fs::copy_file(kFixtures / name / file, folder / file);
         }
     }
+    // The files set aside as "<stem>.damaged-…".
+    std::vector<fs::path> setAsideFiles(const std::string& stem) const
+    {
+        std::vector<fs::path> found;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            if (entry.path().filename().string().starts_with(stem + ".damaged-"))
+                found.push_back(entry.path());
+        }
+        return found;
+    }
     void expectGolden(const fs::path& written, const fs::path& golden, bool masked)
     {
         ASSERT_TRUE(fs::is_regular_file(written)) << written;
@@ -113,10 +124,11 @@ TEST_F(ModelsMigrationTest, TheOldFilesBecomeTheModelsAndPresetsFilesOnce)
         bool modelsWritten;
         bool presetsGolden;  // Else the presets file is the empty list.
         bool voiceOverExcluded;
+        bool setAside;  // Its old files hold elements that are no records: the files are set aside once done.
     } rows[] = {
-        {"three-sources", true, true, true},
-        {"two-sources", false, true, false},
-        {"no-custom-presets", true, false, false},
+        {"three-sources", true, true, true, true},
+        {"two-sources", false, true, false, false},
+        {"no-custom-presets", true, false, false, false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.fixture);
@@ -142,8 +154,18 @@ TEST_F(ModelsMigrationTest, TheOldFilesBecomeTheModelsAndPresetsFilesOnce)
         else
             EXPECT_TRUE(readPlist(folder / "Presets.v2.plist").isIdenticalTo(Value(Array())));
         EXPECT_EQ(voiceOverExcluded(), row.voiceOverExcluded);
-        EXPECT_EQ(readBytes(folder / "Sources.plist"), oldSources) << "the old files are only read";
-        EXPECT_EQ(readBytes(folder / "CustomPresets.plist"), oldPresets);
+        if (row.setAside) {
+            for (const auto& [name, bytes] : {std::pair{"Sources", oldSources}, std::pair{"CustomPresets", oldPresets}}) {
+                SCOPED_TRACE(name);
+                EXPECT_FALSE(fs::exists(folder / (std::string(name) + ".plist")));
+                std::vector<fs::path> kept = setAsideFiles(name);
+                ASSERT_EQ(kept.size(), 1u);
+                EXPECT_EQ(readBytes(kept.front()), bytes) << "set aside as it was";
+            }
+        } else {
+            EXPECT_EQ(readBytes(folder / "Sources.plist"), oldSources) << "sound old files are only read";
+            EXPECT_EQ(readBytes(folder / "CustomPresets.plist"), oldPresets);
+        }
         EXPECT_TRUE(errorMessages().empty());
 
         if (row.modelsWritten) {
@@ -219,7 +241,8 @@ TEST_F(ModelsMigrationTest, NothingIsTakenOverWhileAModelsFileIsThereOrTheSource
         if (row.damageSaid) {
             ASSERT_EQ(said.size(), 1u);
             EXPECT_NE(said[0].find((folder / "Sources.plist").string()), std::string::npos) << said[0];
-            EXPECT_NE(said[0].find("left as it was"), std::string::npos) << said[0];
+            EXPECT_NE(said[0].find("kept as " + (folder / "Sources.damaged-").string()), std::string::npos) << said[0];
+            EXPECT_FALSE(fs::exists(folder / "Sources.plist")) << "set aside: nothing would read it again";
         } else {
             EXPECT_TRUE(said.empty()) << "the old files were not read";
         }
@@ -256,6 +279,8 @@ TEST_F(ModelsMigrationTest, APresetsFileThatIsThereIsNeverReplaced)
             EXPECT_FALSE(fs::exists(folder / "Presets.v2.plist")) << "it would hide the older file";
         }
         EXPECT_TRUE(done->modelsWritten) << "the sources are still taken over";
+        // The fixture's lists also hold elements that are no records, which are said apart.
+        std::erase_if(logged, [](const std::string& line) { return line.find("could not be read") != std::string::npos; });
         ASSERT_EQ(logged.size(), 1u);
         EXPECT_NE(logged[0].find((folder / row.presetsFile).string()), std::string::npos) << logged[0];
         EXPECT_NE(logged[0].find("kept"), std::string::npos) << logged[0];
@@ -312,7 +337,97 @@ TEST_F(ModelsMigrationTest, ADamagedCustomPresetsFileIsSaidAndTheSourcesStillMov
     const std::vector<std::string> said = errorMessages();
     ASSERT_EQ(said.size(), 1u);
     EXPECT_NE(said[0].find((folder / "CustomPresets.plist").string()), std::string::npos) << said[0];
-    EXPECT_EQ(readBytes(folder / "CustomPresets.plist"), "bplist00 broken");
+    EXPECT_FALSE(fs::exists(folder / "CustomPresets.plist"));
+    std::vector<fs::path> aside;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().filename().string().starts_with("CustomPresets.damaged-"))
+            aside.push_back(entry.path());
+    }
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(readBytes(aside.front()), "bplist00 broken") << "set aside as it was";
+    EXPECT_NE(said[0].find(aside.front().string()), std::string::npos) << said[0];
+}
+
+TEST_F(ModelsMigrationTest, AnElementThatIsNoRecordIsLeftOutAloneAndItsOldFileSetAside)
+{
+    // Three sound sources, each with an effect and a device history, and one group with one preset.
+    auto oldSource = [](int n) {
+        const std::string tag = std::to_string(n);
+        return Value(Dictionary{{"nsClass", Value("Tonara.JDAppSourceModel")},
+            {"uuid", Value("A1B2C3D4-0000-4000-8000-00000000000" + tag)}, {"sourceName", Value("App " + tag)},
+            {"applicationRef", Value(Dictionary{{"bundleID", Value("com.example.app" + tag)}})},
+            {"effects", Value(Array{Value(Dictionary{{"effectInfoKey", Value("JDBalanceMarkup")}})})},
+            {"deviceHistory", Value(Array{Value(Dictionary{{"device", Value(Dictionary{{"device", Value("archive " + tag)}})}})})}});
+    };
+    auto withStray = [](Value record, const char* key, Value stray) {
+        Dictionary changed = *record.dictionary();
+        Array list = *changed.find(key)->array();
+        list.insert(0, std::move(stray));
+        changed.set(Value(key), Value(list));
+        return Value(changed);
+    };
+    const Value group(Dictionary{{"presetsGroupKey", Value("com.example.G")},
+        {"modelItems", Value(Array{Value(Dictionary{{"presetName", Value("One")}})})}});
+    const Array soundSources{oldSource(1), oldSource(2), oldSource(3)};
+    const Array soundGroups{group};
+    struct Row {
+        const char* name;
+        Array sources;
+        Array groups;
+        const char* oldFile;  // The one set aside; the other stays.
+        const char* place;
+    };
+    const Row rows[] = {
+        {"a source", Array{oldSource(1), Value("stray"), oldSource(2), oldSource(3)}, soundGroups, "Sources", "the sources"},
+        {"an effect of a source", Array{withStray(oldSource(1), "effects", Value(int64_t{5})), oldSource(2), oldSource(3)},
+            soundGroups, "Sources", "the effects of a source"},
+        {"an entry of a device history",
+            Array{oldSource(1), oldSource(2), withStray(oldSource(3), "deviceHistory", Value(false))}, soundGroups, "Sources",
+            "the device history of a source"},
+        {"a preset group", soundSources, Array{Value(int64_t{7}), group}, "CustomPresets", "the preset groups"},
+        {"a preset of a group", soundSources, Array{withStray(group, "modelItems", Value("stray"))}, "CustomPresets",
+            "the presets of a group"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(folder);
+        writeBytes(folder / "Sources.plist", xml(Value(Dictionary{{"modelItems", Value(row.sources)}})));
+        writeBytes(folder / "CustomPresets.plist", xml(Value(Dictionary{{"modelItems", Value(row.groups)}})));
+        const std::string damaged = readBytes(folder / (std::string(row.oldFile) + ".plist"));
+        std::vector<std::string> logged;
+        platform::foundation::setSystemLogCapture([&](const std::string& message) { logged.push_back(message); });
+
+        platform::Result<LegacyMigration> done = ModelsList::migrateLegacyFiles();
+        platform::foundation::setSystemLogCapture(nullptr);
+        ASSERT_TRUE(done) << done.error().message;
+        ASSERT_TRUE(done->modelsWritten);
+        // The rest is taken over as from sound files.
+        const Value written = readPlist(folder / "Models.v2.plist");
+        const Array* models = written.find("models") ? written.find("models")->array() : nullptr;
+        ASSERT_NE(models, nullptr);
+        ASSERT_EQ(models->size(), 3u);
+        for (const Value& source : *models) {
+            const Value* effects = source.find("effects");
+            EXPECT_EQ(effects ? effects->count() : 0u, 1u);
+            EXPECT_NE(source.find("deviceSelection"), nullptr) << "the history's last device";
+        }
+        const Value presets = readPlist(folder / "Presets.v2.plist");
+        ASSERT_EQ(presets.count(), 1u);
+        const Value* groupPresets = presets.at(0)->find("presets");
+        EXPECT_EQ(groupPresets ? groupPresets->count() : 0u, 1u);
+
+        const std::string other = std::string(row.oldFile) == "Sources" ? "CustomPresets" : "Sources";
+        EXPECT_TRUE(fs::exists(folder / (other + ".plist"))) << "a sound old file stays where it is";
+        EXPECT_FALSE(fs::exists(folder / (std::string(row.oldFile) + ".plist")));
+        std::vector<fs::path> kept = setAsideFiles(row.oldFile);
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(readBytes(kept.front()), damaged);
+        ASSERT_EQ(logged.size(), 1u) << "said once";
+        EXPECT_NE(logged[0].find((folder / row.oldFile).string() + ".plist held 1 element"), std::string::npos) << logged[0];
+        EXPECT_NE(logged[0].find("(1 in " + std::string(row.place) + ")"), std::string::npos) << logged[0];
+        EXPECT_NE(logged[0].find("kept as " + kept.front().string()), std::string::npos) << logged[0];
+        EXPECT_TRUE(errorMessages().empty());
+    }
 }
 
 TEST(LegacySettingsFile, IsBoundedAndRefusedWithTheReason)
@@ -583,8 +698,11 @@ TEST(LegacyRecords, PresetGroupsAndPresetsTakeTodaysRecords)
 
     Dictionary mixed{{"presetsGroupKey", Value("g")},
         {"modelItems", Value(Array{Value(Dictionary{{"presetName", Value("One")}}), Value(int64_t(2))})}};
-    migrateLegacyPresetGroup(mixed);
-    EXPECT_EQ(mixed.find("presets")->count(), 0u) << "a list with something else in it is no list of presets";
+    LegacyLeftOut leftOut;
+    migrateLegacyPresetGroup(mixed, &leftOut);
+    EXPECT_EQ(mixed.find("presets")->count(), 1u) << "the element that is a record is taken, the other left out";
+    EXPECT_EQ(leftOut.counts, (std::map<std::string, size_t>{{"the presets of a group", 1}}));
+    EXPECT_EQ(leftOut.description(), "1 element that could not be read (1 in the presets of a group)");
 
     const struct {
         const char* name;
