@@ -15,7 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
         dictionary.emplace(key, platform::network::TXTValue(value.begin(), value.end()));
     }
-    if (parseTXTRecord(platform::network::dataFromTXTRecordDictionary(dictionary)) != record)
+    // What was read from one record always fits one again.
+    auto encoded = platform::network::dataFromTXTRecordDictionary(dictionary);
+    if (!encoded || parseTXTRecord(*encoded) != record)
         std::abort();
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <set>
+#include <string>
 
 namespace platform::network {
 
@@ -26,6 +27,31 @@ std::string lowerCased(std::string_view text)
     for (char& c : lower)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return lower;
+}
+
+// A key as a log or an error shows it: unprintable bytes escaped, long keys cut.
+std::string printable(std::string_view key)
+{
+    std::string shown;
+    for (char c : key.substr(0, 64)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte <= 0x7E && c != '\\' && c != '"') {
+            shown += c;
+        } else {
+            static constexpr char kHex[] = "0123456789abcdef";
+            shown += "\\x";
+            shown += kHex[byte >> 4];
+            shown += kHex[byte & 0xF];
+        }
+    }
+    if (key.size() > 64)
+        shown += "...";
+    return shown;
+}
+
+platform::Error refusal(std::string reason)
+{
+    return {kTXTRecordErrorDomain, kTXTRecordBadParameter, "The TXT record cannot be encoded: " + std::move(reason) + "."};
 }
 
 } // namespace
@@ -58,15 +84,20 @@ TXTDictionary dictionaryFromTXTRecordData(std::span<const uint8_t> data)
     return result;
 }
 
-std::vector<uint8_t> dataFromTXTRecordDictionary(const TXTDictionary& dictionary)
+platform::Result<std::vector<uint8_t>> dataFromTXTRecordDictionary(const TXTDictionary& dictionary)
 {
     std::vector<uint8_t> data;
     for (const auto& [key, value] : dictionary) {
-        const size_t length = key.size() + 1 + value.size();
-        if (!isValidKey(key) || length > 255)
-            continue;
+        if (!isValidKey(key))
+            return refusal("the key \"" + printable(key) + "\" is not 1 to 255 printable ASCII bytes without \"=\"");
+        const size_t length = value.empty() ? key.size() : key.size() + 1 + value.size();
+        if (length > 255)
+            return refusal("the pair of key \"" + printable(key) + "\" takes " + std::to_string(length)
+                + " bytes, more than one 255-byte string holds");
         data.push_back(static_cast<uint8_t>(length));
         data.insert(data.end(), key.begin(), key.end());
+        if (value.empty())
+            continue;
         data.push_back('=');
         data.insert(data.end(), value.begin(), value.end());
     }

@@ -1,6 +1,8 @@
 // platform::network TXT records: the key/value strings of a DNS-SD TXT record, decoded and encoded.
 #pragma once
 
+#include "platform/Foundation/Result.h"
+
 #include <cstdint>
 #include <map>
 #include <span>
@@ -22,9 +24,18 @@ using TXTDictionary = std::map<std::string, TXTValue>;
 // Keys are returned as they arrived; values are raw bytes.
 TXTDictionary dictionaryFromTXTRecordData(std::span<const uint8_t> data);
 
-// Any thread. The record of `dictionary`, pairs in key order; a pair whose
-// string would exceed 255 bytes, or whose key is not a valid key, is left out.
-// An empty dictionary gives the one empty string DNS-SD uses for "no data".
-std::vector<uint8_t> dataFromTXTRecordDictionary(const TXTDictionary& dictionary);
+// The error domain and code of a dictionary that cannot be written as a record
+// (DNS-SD's own "bad parameter").
+inline constexpr const char* kTXTRecordErrorDomain = "DNSServiceErrorDomain";
+inline constexpr int64_t kTXTRecordBadParameter = -65540;
+
+// Any thread. The record of `dictionary`, pairs in key order, each as one
+// string that decodes back to it: "key=value", and a key with an empty value
+// as the bare "key" (so a 255-byte key, which has no room for "=", survives
+// the round trip). A dictionary holding an invalid key, or a pair too long for
+// one 255-byte string, is refused as a whole with an error naming that key,
+// never written with the pair left out. An empty dictionary gives the one
+// empty string DNS-SD uses for "no data".
+[[nodiscard]] platform::Result<std::vector<uint8_t>> dataFromTXTRecordDictionary(const TXTDictionary& dictionary);
 
 } // namespace platform::network

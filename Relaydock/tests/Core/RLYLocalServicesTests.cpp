@@ -16,7 +16,7 @@ TEST(RLYLocalServices, TxtPairsWhoseValueIsNotUTF8AreLeftOut)
 {
     platform::network::TXTDictionary dictionary = {
         {"deviceid", {'A', 'A'}}, {"bad", {0xC3, 0x28}}, {"Model", {'X'}}, {"flag", {}}};
-    EXPECT_EQ(parseTXTRecord(platform::network::dataFromTXTRecordDictionary(dictionary)),
+    EXPECT_EQ(parseTXTRecord(platform::network::dataFromTXTRecordDictionary(dictionary).value()),
         (RLYTxtRecord{{"deviceid", "AA"}, {"Model", "X"}, {"flag", ""}}));
     EXPECT_TRUE(parseTXTRecord({}).empty());
 }

@@ -35,7 +35,7 @@ std::vector<uint8_t> txtBytes(const RLYTxtRecord& record)
     platform::network::TXTDictionary dictionary;
     for (const auto& [key, value] : record)
         dictionary.emplace(key, platform::network::TXTValue(value.begin(), value.end()));
-    return platform::network::dataFromTXTRecordDictionary(dictionary);
+    return platform::network::dataFromTXTRecordDictionary(dictionary).value();
 }
 
 class RLYBonjourServiceBrowserTest : public ::testing::Test {

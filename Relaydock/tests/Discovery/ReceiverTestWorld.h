@@ -27,7 +27,7 @@ inline std::vector<uint8_t> txtBytes(const RLYTxtRecord& record)
     platform::network::TXTDictionary dictionary;
     for (const auto& [key, value] : record)
         dictionary.emplace(key, platform::network::TXTValue(value.begin(), value.end()));
-    return platform::network::dataFromTXTRecordDictionary(dictionary);
+    return platform::network::dataFromTXTRecordDictionary(dictionary).value();
 }
 
 // A loopback port that a listener holds, or, with Listen::No, one that refuses.

@@ -69,7 +69,7 @@ protected:
         txt["deviceid"].assign(mac.begin(), mac.end());
         platform::network::SimulatedNetwork::shared().announce(
             {.type = std::string(platform::routing::kRoutePickerServiceType) + ".", .name = name,
-                .txt = platform::network::dataFromTXTRecordDictionary(txt)});
+                .txt = platform::network::dataFromTXTRecordDictionary(txt).value()});
     }
     // The program's device of that receiver.
     std::shared_ptr<HDXDevice> networkDevice(const std::string& name, int index, std::optional<std::string> uid = std::nullopt)

@@ -34,7 +34,7 @@ OutputDeviceDescription groupDevice(const std::string& name, int index)
     put("gid", "G");
     put("tsid", "GROUP-" + std::to_string(index));
     put("deviceid", macOf(9));
-    return {.name = name, .airPlayProperties = platform::routing::airPlayPropertiesWithTXTRecord(platform::network::dataFromTXTRecordDictionary(txt)),
+    return {.name = name, .airPlayProperties = platform::routing::airPlayPropertiesWithTXTRecord(platform::network::dataFromTXTRecordDictionary(txt).value()),
         .ID = macOf(9)};
 }
 

@@ -68,7 +68,7 @@ std::vector<uint8_t> txtBytes(const std::map<std::string, std::string>& txt)
     platform::network::TXTDictionary dictionary;
     for (const auto& [key, value] : txt)
         dictionary.emplace(key, platform::network::TXTValue(value.begin(), value.end()));
-    return platform::network::dataFromTXTRecordDictionary(dictionary);
+    return platform::network::dataFromTXTRecordDictionary(dictionary).value();
 }
 
 std::string timeText(double seconds)

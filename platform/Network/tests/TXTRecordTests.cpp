@@ -65,11 +65,70 @@ TEST(TXTRecord, DecodesPairsAndRefusesWhatIsMalformed)
 
 TEST(TXTRecord, EncodedRecordDecodesToTheSameDictionary)
 {
-    const TXTDictionary dictionary = {{"am", text("AudioAccessory5,1")}, {"deviceid", text("AA:BB:CC:DD:EE:FF")},
-        {"flag", {}}, {"raw", bytes({0xC3, 0x28})}};
-    EXPECT_EQ(dictionaryFromTXTRecordData(dataFromTXTRecordDictionary(dictionary)), dictionary);
-    EXPECT_EQ(dataFromTXTRecordDictionary({}), bytes({0}));
-    // A pair that cannot fit one string is left out rather than cut.
-    const TXTDictionary tooLong = {{"k", TXTValue(254, 'x')}, {"ok", text("1")}};
-    EXPECT_EQ(dictionaryFromTXTRecordData(dataFromTXTRecordDictionary(tooLong)), (TXTDictionary{{"ok", text("1")}}));
+    const std::string longestKey(255, 'k');
+    struct Row {
+        const char* name;
+        TXTDictionary dictionary;
+        std::vector<uint8_t> record;
+    };
+    const Row rows[] = {
+        {"pairs in key order", {{"b", text("2")}, {"a", text("1")}}, strings({"a=1", "b=2"})},
+        {"an empty value is a bare key", {{"flag", {}}}, strings({"flag"})},
+        {"a 255-byte bare key fills one string", {{longestKey, {}}}, strings({longestKey})},
+        {"a pair of exactly 255 bytes", {{"k", TXTValue(253, 'x')}}, strings({"k=" + std::string(253, 'x')})},
+        {"raw value bytes", {{"raw", bytes({0xC3, 0x28})}}, bytes({6, 'r', 'a', 'w', '=', 0xC3, 0x28})},
+        {"no pairs is the one empty string", {}, bytes({0})},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto record = dataFromTXTRecordDictionary(row.dictionary);
+        ASSERT_TRUE(record.ok()) << record.error().message;
+        EXPECT_EQ(*record, row.record);
+        EXPECT_EQ(dictionaryFromTXTRecordData(*record), row.dictionary);
+    }
+}
+
+TEST(TXTRecord, RefusesWithAReasonWhatNoRecordCanHold)
+{
+    struct Row {
+        const char* name;
+        TXTDictionary dictionary;
+        const char* reasonNames;
+    };
+    const Row rows[] = {
+        {"a pair one byte past a string", {{"k", TXTValue(254, 'x')}, {"ok", text("1")}}, "\"k\" takes 256 bytes"},
+        {"a 255-byte key with a value", {{std::string(255, 'k'), text("1")}, {"ok", text("1")}}, "takes 257 bytes"},
+        {"a 256-byte key", {{std::string(256, 'k'), {}}}, "is not 1 to 255 printable"},
+        {"an empty key", {{"", text("1")}}, "the key \"\""},
+        {"a key holding =", {{"a=b", text("1")}}, "the key \"a=b\""},
+        {"a key holding a control byte", {{std::string("a\x01"), text("1")}}, "the key \"a\\x01\""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto record = dataFromTXTRecordDictionary(row.dictionary);
+        ASSERT_FALSE(record.ok());
+        EXPECT_EQ(record.error().domain, platform::network::kTXTRecordErrorDomain);
+        EXPECT_EQ(record.error().code, platform::network::kTXTRecordBadParameter);
+        EXPECT_NE(record.error().message.find(row.reasonNames), std::string::npos) << record.error().message;
+    }
+}
+
+TEST(TXTRecord, EveryDecodedRecordEncodesBackToTheSameDictionary)
+{
+    // What a peer may send: whatever the decoder keeps must fit a record again.
+    const std::string longestKey(255, 'k');
+    const std::vector<uint8_t> received[] = {
+        strings({longestKey}),
+        strings({longestKey + "="}),
+        strings({std::string(254, 'k') + "="}),
+        strings({"k=" + std::string(253, 'v'), "flag", "e="}),
+    };
+    for (const auto& data : received) {
+        SCOPED_TRACE(data.size());
+        const TXTDictionary decoded = dictionaryFromTXTRecordData(data);
+        ASSERT_FALSE(decoded.empty());
+        const auto record = dataFromTXTRecordDictionary(decoded);
+        ASSERT_TRUE(record.ok()) << record.error().message;
+        EXPECT_EQ(dictionaryFromTXTRecordData(*record), decoded);
+    }
 }
