@@ -56,6 +56,16 @@ ReceiverConnection::ReceiverConnection(int control)
     : m_control(control)
     , m_audio(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0))
 {
+    // Bound now, so the hello can name the address the receiver is to take audio from.
+    sockaddr_in address = loopback(0);
+    socklen_t length = sizeof address;
+    if (m_audio >= 0 && ::bind(m_audio, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0
+        && ::getsockname(m_audio, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+        m_audioSourcePort = ntohs(address.sin_port);
+    } else if (m_audio >= 0) {
+        ::close(m_audio);
+        m_audio = -1;
+    }
 }
 
 ReceiverConnection::~ReceiverConnection()
@@ -74,7 +84,14 @@ void ReceiverConnection::close()
 
 bool ReceiverConnection::send(const ControlMessage& message)
 {
-    const std::string line = encodeControl(message);
+    std::string line;
+    if (const auto* hello = std::get_if<Hello>(&message); hello && !hello->audioSourcePort && m_audioSourcePort) {
+        Hello named = *hello;
+        named.audioSourcePort = m_audioSourcePort;
+        line = encodeControl(named);
+    } else {
+        line = encodeControl(message);
+    }
     if (m_control < 0 || line.empty())
         return false;
     size_t sent = 0;
@@ -100,6 +117,7 @@ bool ReceiverConnection::send(const ControlMessage& message)
 std::optional<ControlMessage> ReceiverConnection::take(std::chrono::milliseconds timeout)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
+    bool readOnce = false;
     while (m_control >= 0) {
         while (auto line = m_reader.nextLine()) {
             auto message = decodeControl(*line);
@@ -118,6 +136,11 @@ std::optional<ControlMessage> ReceiverConnection::take(std::chrono::milliseconds
             close();
             return std::nullopt;
         }
+        // A receiver that never stops sending positions keeps the socket readable: the deadline ends
+        // the wait, not a quiet moment. One read is always made, so a wait of no time still reads.
+        if (readOnce && std::chrono::steady_clock::now() >= deadline)
+            return std::nullopt;
+        readOnce = true;
         pollfd ready {m_control, POLLIN, 0};
         const int polled = ::poll(&ready, 1, int(millisecondsLeft(deadline)));
         if (polled < 0 && errno == EINTR)

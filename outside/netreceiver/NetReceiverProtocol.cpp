@@ -226,6 +226,11 @@ std::string encodeControl(const ControlMessage& message)
                         return {};
                     out += " " + hex(*value.password);
                 }
+                if (value.audioSourcePort) {
+                    if (*value.audioSourcePort == 0)
+                        return {};
+                    out += " source=" + std::to_string(*value.audioSourcePort);
+                }
                 return out;
             } else if constexpr (std::is_same_v<T, SetVolume>) {
                 if (!std::isfinite(value.volume) || value.volume < 0 || value.volume > 1)
@@ -295,14 +300,26 @@ std::optional<ControlMessage> decodeControl(std::string_view line)
         return message;
     };
     if (verb == "hello") {
-        if (arguments != 2 && arguments != 3)
+        if (arguments < 2 || arguments > 4)
             return std::nullopt;
         auto rate = unsignedNumber(parts[1], kMaxSampleRate);
         auto channels = unsignedNumber(parts[2], kMaxChannels);
         if (!rate || *rate < kMinSampleRate || !channels || *channels < 1)
             return std::nullopt;
-        Hello hello {uint32_t(*rate), uint8_t(*channels), std::nullopt};
-        if (arguments == 3) {
+        Hello hello {uint32_t(*rate), uint8_t(*channels), std::nullopt, std::nullopt};
+        size_t passwordWords = arguments - 2;
+        // Hex never holds "=", so the source word cannot be taken for a password.
+        constexpr std::string_view kSource = "source=";
+        if (parts.back().starts_with(kSource)) {
+            auto port = unsignedNumber(parts.back().substr(kSource.size()), 65535);
+            if (!port || *port == 0)
+                return std::nullopt;
+            hello.audioSourcePort = uint16_t(*port);
+            --passwordWords;
+        }
+        if (passwordWords > 1)
+            return std::nullopt;
+        if (passwordWords == 1) {
             hello.password = unhex(parts[3]);
             if (!hello.password)
                 return std::nullopt;

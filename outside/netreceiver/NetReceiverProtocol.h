@@ -16,6 +16,10 @@
 // kMaxControlLine bytes with the newline. Texts that may hold anything (the
 // password, a refusal's reason) travel as lower-case hex. Numbers are decimal
 // without signs, leading zeros or exponents.
+//
+// A sender's hello names the loopback UDP port its audio leaves from
+// ("source=PORT", last); the receiver takes a session's audio only from that
+// address, so another local process cannot play into someone else's session.
 
 #include <cstddef>
 #include <cstdint>
@@ -55,6 +59,9 @@ struct Hello {
     uint32_t sampleRate = 44100;
     uint8_t channels = 2;
     std::optional<std::string> password;   // Not empty.
+    // The sender's audio socket's port on the loopback; a hello without one
+    // is refused. ReceiverConnection::send fills in its own.
+    std::optional<uint16_t> audioSourcePort;   // Not 0.
 };
 struct SetVolume {
     double volume = 1;   // 0 to 1.
@@ -82,7 +89,7 @@ struct Statistics {
     uint64_t packets = 0;     // Accepted into the jitter buffer.
     uint64_t gaps = 0;        // Sequence numbers skipped.
     uint64_t late = 0;        // Arrived after their frames had played.
-    uint64_t dropped = 0;     // Beyond the buffer, overlapping, or outside a session.
+    uint64_t dropped = 0;     // Beyond the buffer, overlapping, outside a session, or not from its sender.
     uint64_t bad = 0;         // Undecodable, or not the session's format.
     uint64_t underruns = 0;   // Frames played as silence for want of data.
     uint64_t played = 0;      // Frames played from packets.

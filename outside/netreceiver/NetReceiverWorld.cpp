@@ -12,7 +12,7 @@ std::vector<uint8_t> txtRecord(const ReceiverEntry& entry)
     platform::network::TXTDictionary txt;
     for (const auto& [key, value] : entry.txt)
         txt.emplace(key, platform::network::TXTValue(value.begin(), value.end()));
-    return platform::network::dataFromTXTRecordDictionary(txt);
+    return platform::network::dataFromTXTRecordDictionary(txt).value();
 }
 
 } // namespace

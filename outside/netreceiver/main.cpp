@@ -1,5 +1,7 @@
 // netreceiver: one simulated network receiver as a process on the loopback: control over TCP, audio over UDP, played against its own clock.
 // One sender at a time; a few more control connections may ask for its statistics.
+// A session's audio is taken only from the loopback address its sender's hello
+// named; datagrams from anywhere else are dropped unread and counted.
 //
 //     netreceiver --name Kitchen [--password PW] [--refuse [REASON]] [--ppm N] [--buffer-ms N]
 //                 [--announce FOLDER] [--txt KEY=VALUE]... [--clock-domain FILE --clock-identity HEX
@@ -328,6 +330,9 @@ private:
                 // One sender at a time.
                 sendLine(fd, Refused {"busy"});
                 closeClient(fd);
+            } else if (!hello->audioSourcePort) {
+                sendLine(fd, Refused {"no audio source"});
+                closeClient(fd);
             } else if (m_options.password && !hello->password) {
                 sendLine(fd, PasswordRequired {});
             } else if (m_options.password && !samePassword(*hello->password, *m_options.password)) {
@@ -365,6 +370,7 @@ private:
     void startSession(const Hello& hello)
     {
         m_rate = hello.sampleRate;
+        m_audioSource = *hello.audioSourcePort;
         m_buffer = std::make_unique<JitterBuffer>(hello.channels, uint64_t(hello.sampleRate) * m_options.bufferMilliseconds / 1000);
         m_signal = std::make_unique<PlayedSignal>(hello.sampleRate);
         m_session = true;
@@ -392,9 +398,15 @@ private:
     {
         static uint8_t bytes[kMaxAudioPacket + 1];
         for (int packets = 0; packets < 64; ++packets) {
-            const ssize_t read = ::recv(m_audio, bytes, sizeof bytes, MSG_TRUNC);
+            sockaddr_in from {};
+            socklen_t fromLength = sizeof from;
+            const ssize_t read = ::recvfrom(m_audio, bytes, sizeof bytes, MSG_TRUNC, reinterpret_cast<sockaddr*>(&from), &fromLength);
             if (read < 0)
                 return;
+            if (m_session && !fromSender(from, fromLength)) {
+                ++m_droppedOutside;
+                continue;
+            }
             auto packet = size_t(read) <= kMaxAudioPacket ? decodeAudioPacket(std::span<const uint8_t>(bytes, size_t(read))) : std::nullopt;
             if (!packet) {
                 ++m_badAudio;
@@ -406,6 +418,12 @@ private:
             }
             m_buffer->insert(std::move(*packet));
         }
+    }
+
+    bool fromSender(const sockaddr_in& from, socklen_t length) const
+    {
+        return length == sizeof from && from.sin_family == AF_INET && from.sin_addr.s_addr == htonl(INADDR_LOOPBACK)
+            && ntohs(from.sin_port) == m_audioSource;
     }
 
     void tick()
@@ -488,6 +506,7 @@ private:
 
     bool m_session = false;
     uint32_t m_rate = 44100;
+    uint16_t m_audioSource = 0;   // the sender's audio port on the loopback
     float m_volume = 1;
     uint64_t m_start = 0, m_nextTick = 0, m_nextPosition = 0, m_nextFill = 0;
     std::unique_ptr<JitterBuffer> m_buffer;

@@ -13,7 +13,14 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <numbers>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace netreceiver;
 using netreceiver::testing::NetReceiverProcess;
@@ -205,6 +212,98 @@ TEST(NetReceiverProcess, PlaysAStreamedToneAndCountsBadPackets)
     EXPECT_GT(heard->fillSamples, 5u);
     EXPECT_GT(heard->fillMax, 44100u / 20);
     EXPECT_LE(heard->fillMax, 44100u / 5 + 441);
+    EXPECT_EQ(receiver.stop(), 0);
+}
+
+TEST(NetReceiverProcess, TakesASessionsAudioOnlyFromItsSender)
+{
+    NetReceiverProcess receiver({"--name", "Study", "--buffer-ms", "500"});
+    ASSERT_TRUE(receiver.ready());
+    auto connection = connectTo(receiver);
+    ASSERT_TRUE(connection && greet(*connection, Hello {44100, 2, std::nullopt}));
+    ASSERT_TRUE(awaitPosition(*connection, 0, kReplyTime));
+
+    // Other local sockets aim a loud tone at the very frames the sender is about to play: one of the
+    // receiver's own statistics connections, and a socket that never spoke to it.
+    auto observer = connectTo(receiver);
+    ASSERT_TRUE(observer);
+    observer->setAudioPort(receiver.audioPort());
+    const int bare = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(bare, 0);
+    sockaddr_in audio {};
+    audio.sin_family = AF_INET;
+    audio.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    audio.sin_port = htons(receiver.audioPort());
+    struct Stranger {
+        const char* name;
+        std::function<bool(const std::vector<uint8_t>&)> send;
+    };
+    const Stranger strangers[] = {
+        {"another control connection's socket", [&](const std::vector<uint8_t>& bytes) { return observer->sendDatagram(bytes); }},
+        {"a socket that never said hello", [&](const std::vector<uint8_t>& bytes) {
+             return ::sendto(bare, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&audio), sizeof audio)
+                 == ssize_t(bytes.size());
+         }},
+    };
+    // The tone starts 100 ms past the position then heard; a few packets each, so that none is lost to a full
+    // socket buffer and every one is counted.
+    const uint64_t from = connection->latestPosition()->frame + 44100 / 10;
+    uint64_t sent = 0;
+    for (const Stranger& stranger : strangers) {
+        SCOPED_TRACE(stranger.name);
+        for (uint32_t index = 0; index < 10; ++index) {
+            AudioPacket loud;
+            loud.channels = 2;
+            loud.sequence = index;
+            loud.presentationFrame = from + index * 441;
+            for (size_t frame = 0; frame < 441; ++frame) {
+                const float sample = float(0.9 * std::sin(2 * std::numbers::pi * 440 * double(loud.presentationFrame + frame) / 44100));
+                loud.samples.push_back(sample);
+                loud.samples.push_back(sample);
+            }
+            ASSERT_TRUE(stranger.send(encodeAudioPacket(loud)));
+            ++sent;
+        }
+    }
+    ::close(bare);
+
+    streamTone(*connection, 44100, 1000, 0.8, 1.0);
+    auto heard = statistics(*connection);
+    ASSERT_TRUE(heard);
+    EXPECT_EQ(heard->packets, 100u);
+    EXPECT_EQ(heard->dropped, sent);
+    EXPECT_EQ(heard->bad, 0u);
+    EXPECT_EQ(heard->played, 44100u);
+    EXPECT_NEAR(heard->frequency, 1000, 0.5);
+    EXPECT_EQ(receiver.stop(), 0);
+}
+
+TEST(NetReceiverProcess, RefusesAHelloThatNamesNoAudioSource)
+{
+    NetReceiverProcess receiver({"--name", "Porch"});
+    ASSERT_TRUE(receiver.ready());
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in control {};
+    control.sin_family = AF_INET;
+    control.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    control.sin_port = htons(receiver.controlPort());
+    ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&control), sizeof control), 0);
+    const std::string hello = "hello 44100 2\n";
+    ASSERT_EQ(::send(fd, hello.data(), hello.size(), MSG_NOSIGNAL), ssize_t(hello.size()));
+    std::string answer;
+    pollfd ready {fd, POLLIN, 0};
+    char bytes[256];
+    while (::poll(&ready, 1, int(kReplyTime.count())) == 1) {
+        const ssize_t read = ::recv(fd, bytes, sizeof bytes, 0);
+        if (read <= 0)
+            break;
+        answer.append(bytes, size_t(read));
+    }
+    ::close(fd);
+    auto reply = decodeControl(answer);
+    ASSERT_TRUE(is<Refused>(reply)) << answer;
+    EXPECT_EQ(std::get<Refused>(*reply).reason, "no audio source");
     EXPECT_EQ(receiver.stop(), 0);
 }
 

@@ -112,6 +112,8 @@ TEST(NetReceiverControl, EveryMessageRoundTrips)
     const std::vector<std::pair<ControlMessage, std::string>> cases = {
         {Hello {44100, 2, std::nullopt}, "hello 44100 2\n"},
         {Hello {48000, 1, std::string("p w\n\x01", 5)}, "hello 48000 1 7020770a01\n"},
+        {Hello {44100, 2, std::nullopt, 5004}, "hello 44100 2 source=5004\n"},
+        {Hello {48000, 1, std::string("pw"), 65535}, "hello 48000 1 7077 source=65535\n"},
         {SetVolume {0.25}, "volume 0.250000\n"},
         {Disconnect {}, "disconnect\n"},
         {StatisticsRequest {}, "stats\n"},
@@ -149,6 +151,8 @@ TEST(NetReceiverControl, RefusesMalformedLines)
         "", "\n", "hello", "hello 44100", "hello 44100 2 ", " hello 44100 2", "hello  44100 2", "HELLO 44100 2",
         "hello 7999 2", "hello 192001 2", "hello 044100 2", "hello +44100 2", "hello 44100 0", "hello 44100 9",
         "hello 44100 2 ABCD", "hello 44100 2 abc", "hello 44100 2 zz", "hello 44100 2 61 62",
+        "hello 44100 2 source=0", "hello 44100 2 source=65536", "hello 44100 2 source=", "hello 44100 2 source=05",
+        "hello 44100 2 source=5 61", "hello 44100 2 61 62 source=5", "hello 44100 2 source=5 source=6", "hello 44100 2 source=-1",
         "volume", "volume 1.5", "volume -0.1", "volume nan", "volume inf", "volume 1e-3", "volume 0.5 0.5",
         "disconnect now", "stats 1", "accepted 0", "accepted 65536", "accepted", "refused 6", "refused ", "refused 61 62",
         "position 1", "position -1 2", "position 281474976710656 1", "position 1 9223372036854775808",
@@ -166,6 +170,7 @@ TEST(NetReceiverControl, RefusesMalformedLines)
     }
     EXPECT_TRUE(encodeControl(SetVolume {std::nan("")}).empty());
     EXPECT_TRUE(encodeControl(Hello {44100, 2, std::string()}).empty());
+    EXPECT_TRUE(encodeControl(Hello {44100, 2, std::nullopt, 0}).empty());
     EXPECT_TRUE(encodeControl(SetVolume {1.01}).empty());
     EXPECT_TRUE(encodeControl(Refused {std::string(kMaxControlLine, 'x')}).empty());
 }
