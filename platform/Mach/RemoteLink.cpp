@@ -5,9 +5,11 @@
 
 #include <array>
 #include "platform/Foundation/Check.h"
+#include "platform/Foundation/SystemLog.h"
 #include "platform/Mach/RemoteMemoryEntryPort.h"
 #include "platform/Mach/RemotePort.h"
 #include "platform/Mach/RemoteSocket.h"
+#include "platform/Mach/detail/MachClock.h"
 #include "platform/Mach/detail/PortSpace.h"
 
 #include <fcntl.h>
@@ -21,6 +23,7 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -96,6 +99,16 @@ void discardUnread(int fd)
 
 // Sockets of rights let go of close here, after their watches: what the far end wrote to them since (a release
 // it asks for, an answer nobody awaits) goes with them, and a linked clock must not wait for it.
+// A send-once notice as the answer numbered `number` on `connection`, for a request dropped unread. It never
+// waits for room: the link's thread serves every connection, and a peer that does not read loses its own
+// notices, nobody else's time.
+void sendOnceNotice(std::shared_ptr<const RemoteFd> connection, uint64_t number)
+{
+    auto answer = RemotePort::createAnswer(std::move(connection), number);
+    detail::KernelMessage notice = detail::makeKernelMessage(MACH_NOTIFY_SEND_ONCE, nullptr, 0);
+    (void)answer->enqueue(notice, true, detail::deadlineAfter(std::chrono::nanoseconds(0)));
+}
+
 template<typename Closing> void discardUnreadOf(const std::vector<Closing>& closing)
 {
     if (!platform::dispatch::linked_messages::active())
@@ -387,8 +400,34 @@ bool RemoteLink::readAnswers(const std::shared_ptr<Entry>& watch, Packets packet
             return true;
         }
         RemoteFrame frame;
-        if (!decodeRemoteFrame(packet, fds, frame) || frame.answers == 0)
-            return true; // nothing but answers comes this way
+        auto decoded = decodeRemoteFrame(packet, fds, frame);
+        if (!decoded || frame.answers == 0) {
+            // Nothing but answers comes this way. The right awaiting the answer a broken one claims to be is
+            // let go, so its port hears the send-once notice rather than waiting for ever.
+            detail::SendOnceRight unanswered;
+            bool finished = false;
+            if (const uint64_t number = decoded ? 0 : remoteFrameNumbersOf(packet).answers) {
+                std::lock_guard lock(m_lock);
+                auto& awaiting = watch->awaiting;
+                auto found = std::find_if(awaiting.begin(), awaiting.end(),
+                    [&](const auto& waiting) { return waiting.first == number; });
+                if (found != awaiting.end()) {
+                    unanswered = std::move(found->second);
+                    awaiting.erase(found);
+                }
+                finished = watch->portGone && awaiting.empty();
+            }
+            unanswered.reset();
+            if (!faulted(*watch, decoded ? "a request where answers come" : decoded.error().message)) {
+                diedAfterDraining(watch->token, watch->remote.lock());
+                return false;
+            }
+            if (finished) {
+                close(watch->token);
+                return false;
+            }
+            return true;
+        }
         detail::SendOnceRight reply;
         bool finished = false;
         {
@@ -551,7 +590,8 @@ bool RemoteLink::queueFrame(const std::shared_ptr<Entry>& entry, std::span<const
     }
     RemoteFrame frame;
     // An answer where requests come is dropped like any malformed packet.
-    const bool decoded = decodeRemoteFrame(packet, fds, frame).ok() && frame.answers == 0;
+    auto decoding = decodeRemoteFrame(packet, fds, frame);
+    const bool decoded = decoding.ok() && frame.answers == 0;
     if (!decoded && counted && entry->control)
         entry->control->countOut(); // a dropped message leaves no place taken
     // A packet comes after the ring's entries numbered below it, and an unnumbered one after all of them: its
@@ -586,6 +626,17 @@ bool RemoteLink::queueFrame(const std::shared_ptr<Entry>& entry, std::span<const
             return false;
         }
     }
+    if (!decoded) {
+        // Its reply right goes as a dropped message's does: the request's sender hears the send-once notice.
+        if (entry->connection && !entry->isOnce) {
+            if (const uint64_t replyNumber = remoteFrameNumbersOf(packet).replyNumber)
+                sendOnceNotice(entry->connection, replyNumber);
+        }
+        if (!faulted(*entry, decoding.ok() ? "an answer where requests come" : decoding.error().message)) {
+            close(entry->token);
+            return false;
+        }
+    }
     // A malformed packet is dropped; a send-once connection is used up
     // by its first packet either way.
     if (entry->isOnce) {
@@ -593,6 +644,21 @@ bool RemoteLink::queueFrame(const std::shared_ptr<Entry>& entry, std::span<const
         return false;
     }
     return true;
+}
+
+bool RemoteLink::faulted(Entry& entry, const std::string& reason)
+{
+    ++entry.faults;
+    if (entry.faults == 1) {
+        ucred peer {};
+        socklen_t length = sizeof(peer);
+        const bool known = getsockopt(entry.socket(), SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.pid > 0;
+        platform::foundation::systemLog(std::string("mach: dropped a message packet that does not decode (") + reason
+            + ") from " + (known ? "process " + std::to_string(peer.pid) : std::string("a peer")) + " on "
+            + (entry.type == Entry::Type::Watch ? "the connection of a send right" : "a connection to a port of ours")
+            + "; after " + std::to_string(kMaximumFaults) + " such packets the connection ends, and later ones go unlogged");
+    }
+    return entry.faults < kMaximumFaults;
 }
 
 RemoteLink::Entry::~Entry()

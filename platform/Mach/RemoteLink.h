@@ -41,8 +41,19 @@ class RemotePort;
 // (every 20 ms), which closes its exports and listeners, so remote holders see
 // the death as the sockets closing. Any thread; no callback runs with the
 // link's lock held.
+//
+// A packet that does not decode is dropped as the message it claims to be
+// would be: a reply right it carries as a number on its connection gets the
+// send-once notice there at once (never waiting for room), and on a watch
+// the reply right awaiting the answer it claims to be hears the notice on its
+// own port. The first such packet of a connection is logged, naming the peer
+// and the fault; the kMaximumFaults-th ends the connection (an export closes,
+// so its sender sees a dead port; a watch's port becomes dead). Other
+// connections, and the process, go on as before.
 class RemoteLink {
 public:
+    static constexpr uint32_t kMaximumFaults = 3;
+
     static RemoteLink& shared();
 
     // Writes `message` to the remote port's socket, turning its rights into
@@ -143,6 +154,9 @@ private:
     // hang-up that tells of its end, and must reach their ports before the news of it.
     void diedAfterDraining(uint64_t token, const std::shared_ptr<RemotePort>& port);
     bool readAnswers(const std::shared_ptr<Entry>& watch, Packets packets);
+    // Counts a packet read on `entry` that did not decode for `reason`, logging the connection's first; false
+    // once the connection has had too many and must end. `reading` held.
+    static bool faulted(Entry& entry, const std::string& reason);
     // `from`: the send export the frame came by, whose lent sockets its rights may name.
     detail::KernelMessage messageOf(RemoteFrame& frame, Disposition destinationKind, Entry* from = nullptr);
     // Moves a message's reply right to a local port into the watch of `port`,

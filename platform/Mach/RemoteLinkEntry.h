@@ -64,6 +64,8 @@ struct RemoteLink::Entry {
     std::unique_ptr<RemoteRing> ring;
     uint64_t lastNumber = 0;
     bool ringOffered = false; // one offer a connection: another is refused
+    // Packets read here that did not decode (see RemoteLink::faulted). Guarded by `reading`.
+    uint32_t faults = 0;
 
     // The ring is closed before the socket, so its writer sends by the socket from now on and learns that
     // nobody reads; what the ring still held was sent and never taken: a linked clock counts it handled.

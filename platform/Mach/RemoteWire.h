@@ -148,6 +148,18 @@ struct RemoteFrame {
 [[nodiscard]] Result<RemoteFrame> decodeRemoteFrame(
     std::span<const std::byte> packet, std::vector<RemoteFd>& fds);
 
+// What a message packet that did not decode still says about the rights that
+// wait on it, so that its reader can let them go as a dropped message does:
+// the reply right it carries as a number on its connection (`replyNumber`),
+// and the reply right it claims to answer (`answers`). Each is 0 where the
+// packet is no message packet or too short to say it. Nothing else in the
+// packet is trusted or looked at.
+struct RemoteFrameNumbers {
+    uint64_t answers = 0;
+    uint64_t replyNumber = 0;
+};
+[[nodiscard]] RemoteFrameNumbers remoteFrameNumbersOf(std::span<const std::byte> packet);
+
 // What a sender hands the encoder: kinds, keys and borrowed descriptors.
 struct RemoteOutItem {
     RemoteItemKind kind = RemoteItemKind::None;
