@@ -290,6 +290,17 @@ RLYMessagePortCore::Attempt RLYMessagePortCore::tryCreateRemotePort(uint64_t gen
     std::shared_ptr<RemotePort> remote = RemotePort::create(m_options.remotePortName);
     if (!remote)
         return Attempt::retry;
+    // The names travel in the launch arguments, which any process can read, and any process of this user can
+    // serve a free name first: a port served by another process than the link's peer is never linked to. It is
+    // looked at again, as a peer not there yet is, in case that process lets the name go.
+    const pid_t expected = m_expectedPeer.load();
+    if (expected != 0 && remote->peer().pid != expected) {
+        if (!m_strangerReported.exchange(true))
+            RLYDebugLog(kError, description() + ": the remote port is served by process " + std::to_string(remote->peer().pid)
+                + ", not by this link's peer " + std::to_string(expected) + "; not linking to it");
+        remote->invalidate();
+        return Attempt::retry;
+    }
     std::lock_guard lock(m_stateLock);
     m_remotePort = std::move(remote);
     return Attempt::done;

@@ -129,6 +129,7 @@ private:
 
     Options m_options;                 // The names are fixed; the handlers are guarded by m_stateLock.
     std::atomic<pid_t> m_expectedPeer;
+    std::atomic<bool> m_strangerReported {false};   // a served name's wrong process, said once
     mutable std::mutex m_stateLock;
     std::shared_ptr<platform::messageport::LocalPort> m_localPort;          // Guarded by m_stateLock.
     std::shared_ptr<platform::messageport::RemotePort> m_remotePort;        // Guarded by m_stateLock.

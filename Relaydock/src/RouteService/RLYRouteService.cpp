@@ -31,6 +31,7 @@
 #include "platform/Dispatch/Queue.h"
 #include "platform/Dispatch/Source.h"
 #include "platform/MediaPlayer/RemoteCommandCenter.h"
+#include "platform/MessagePort/MessagePort.h"
 #include "platform/Observation/NotificationCenter.h"
 #include "platform/Routing/OutputContext.h"
 #include "platform/System/ProcessExitWatch.h"
@@ -372,6 +373,18 @@ void RLYRouteService::launch()
     // The parent alone may talk on this port: its names are in the process list for anyone to read.
     m_messagePort = Port::create(m_config->remotePort, m_config->localPort, [weak] { return parentDisconnected(weak); },
         [](RLYAppToServiceMessage message) { return received(message); }, static_cast<pid_t>(m_config->pid));
+    if (!m_messagePort->core().hasLocalPort()) {
+        // Another process of this user took the name first (it can read it in this process's arguments). Said
+        // with who holds it, and ended at once: the parent finds no port of ours, and links to no one else's.
+        auto holder = platform::messageport::RemotePort::create(m_config->remotePort);
+        const std::string who = holder ? "process " + std::to_string(holder->peer().pid) : "another process";
+        if (holder)
+            holder->invalidate();
+        RLYDebugLog(ZLLogLevelError, "RLYRouteService - Failed to set up remote port error=the port name "
+            + m_config->remotePort + " is held by " + who);
+        terminate(1, "failed to set up remote port");
+        return;
+    }
 
     auto sequence = platform::concurrency::runDetached([](std::shared_ptr<RLYRouteService> self) -> Async<void> {
         co_await platform::concurrency::hopTo(platform::concurrency::MainActor::shared());

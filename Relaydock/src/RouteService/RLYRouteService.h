@@ -12,7 +12,9 @@
 // and the configuration's pid, each through a process descriptor, since an
 // orphan here goes to a subreaper rather than to process 1. A parent already
 // gone at start ends the process with 0. Only the parent may talk on the
-// port.
+// port, and only the parent's port is linked to. A port name another process
+// of the user took first ends the launch at once with 1, the log naming who
+// holds it.
 //
 //     platform::dispatch::blockSignalsForSources({SIGTERM, SIGINT, SIGHUP});   // before any thread
 //     auto service = RLYRouteService::create(RLYRouteService::Environment::system(argc, argv));

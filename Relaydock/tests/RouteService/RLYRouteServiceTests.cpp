@@ -4,9 +4,18 @@
 
 #include <thread>
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+
 #include "AVOutputContextProtocol.h"
 #include "RLYManager.h"
 #include "VLAUBundle.h"
+#include "platform/MessagePort/MessagePort.h"
 #include "platform/Observation/NotificationCenter.h"
 
 using namespace route_service_test;
@@ -16,6 +25,69 @@ using platform::appkit::TerminateReply;
 namespace {
 
 class RouteService : public RouteServiceTest { };
+
+// Another process of the user serving a port name first, as one that read it in a launch's arguments could: a
+// child that binds the name's socket and takes its connections until the test lets it go.
+class Squatter {
+public:
+    explicit Squatter(const std::string& name)
+        : m_path(platform::messageport::portDirectory() + "/" + name)
+    {
+        int ready[2], hold[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(hold, O_CLOEXEC) != 0)
+            return;
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, m_path.c_str(), sizeof address.sun_path - 1);
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            // Only system calls from here: the test process has other threads.
+            ::close(hold[1]);
+            const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET, 0);
+            if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 8) != 0)
+                ::_exit(1);
+            char byte = 1;
+            (void)!::write(ready[1], &byte, 1);
+            // It takes every connection, as a server of the name would, until its input ends.
+            for (;;) {
+                pollfd waiting[2] = {{fd, POLLIN, 0}, {hold[0], POLLIN, 0}};
+                if (::poll(waiting, 2, -1) < 0 || waiting[1].revents)
+                    ::_exit(0);
+                const int connection = ::accept(fd, nullptr, nullptr);
+                if (connection >= 0)
+                    ::close(connection);
+            }
+        }
+        ::close(ready[1]);
+        ::close(hold[0]);
+        m_hold = hold[1];
+        pollfd waiting {ready[0], POLLIN, 0};
+        char byte = 0;
+        m_ready = m_pid > 0 && ::poll(&waiting, 1, 5000) == 1 && ::read(ready[0], &byte, 1) == 1;
+        ::close(ready[0]);
+    }
+    ~Squatter()
+    {
+        if (m_hold >= 0)
+            ::close(m_hold);
+        if (m_pid > 0)
+            ::waitpid(m_pid, nullptr, 0);
+        ::unlink(m_path.c_str());
+    }
+    bool ready() const { return m_ready; }
+    pid_t pid() const { return m_pid; }
+
+private:
+    std::string m_path;
+    pid_t m_pid = -1;
+    int m_hold = -1;
+    bool m_ready = false;
+};
+
+platform::concurrency::Async<void> setUpRemote(std::shared_ptr<RLYMessagePort<RLYServiceToAppMessage>> port)
+{
+    co_await port->setupRemotePort();
+}
 
 TEST_F(RouteService, EachCauseEndsTheServiceOnceWithItsCodeAndTearsTheMirrorDownWithItsReason)
 {
@@ -114,6 +186,29 @@ TEST_F(RouteService, AParentPortThatNeverAppearsEndsWithSetupFailedAfterThirtySe
     EXPECT_TRUE(log.contains("RLYRouteService - Failed to set up remote port error="));
     EXPECT_EQ(reasons(), std::vector<std::string>({"failed to set up remote port"}));
     EXPECT_TRUE(windows->empty() || windows->front()->calls().selects == 0) << "no connection without the parent";
+}
+
+TEST_F(RouteService, APortNameAnotherProcessTookEndsTheLaunchAtOnceAndIsNeverLinkedTo)
+{
+    giveMAC();
+    const std::string launch = argument();
+    // The service's own name, which the application will look for.
+    Squatter squatter(config->remotePort);
+    ASSERT_TRUE(squatter.ready());
+    const std::string holder = "process " + std::to_string(squatter.pid());
+
+    start({"RLYRouteService", launch});
+    EXPECT_TRUE(world.advanceUntil([&] { return !exits->all().empty(); }, 1s)) << "at once, not after the set-up's wait";
+    EXPECT_EQ(exits->all(), std::vector<int32_t>({1}));
+    EXPECT_TRUE(log.contains("is held by " + holder));
+    EXPECT_TRUE(windows->empty()) << "no picker for a launch that cannot be linked";
+
+    // The application's side finds the other process serving the name, and does not link to it.
+    auto setUp = platform::concurrency::runTask(setUpRemote, appPort);
+    EXPECT_TRUE(world.advanceUntil([&] { return setUp.isFinished(); }, 31s));
+    EXPECT_THROW(setUp.result(), OperationTimeout);
+    EXPECT_FALSE(appPort->hasRemotePort());
+    EXPECT_TRUE(log.contains("served by " + holder + ", not by this link's peer"));
 }
 
 TEST_F(RouteService, TheConnectionsOutcomeGivesTheExitCode)
