@@ -1,4 +1,5 @@
-// MachRemoteWireFuzzer: packets from another process, with a few real descriptors passed alongside.
+// MachRemoteWireFuzzer: packets from another process, with a few real descriptors passed alongside, and the reply
+// number read from one that does not decode.
 #include "platform/Mach/RemoteControlBlock.h"
 #include "platform/Mach/RemoteRing.h"
 #include "platform/Mach/RemoteWire.h"
@@ -77,8 +78,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             abort();
         return 0;
     }
+    // What a reader takes from a packet that does not decode: the reply number alone, read within the packet,
+    // and the one a frame that decodes carries.
+    const uint64_t replyNumber = remoteReplyNumberOf(packet);
     auto frame = decodeRemoteFrame(packet, fds);
     if (!fds.empty())
+        abort();
+    if (frame && (frame->reply.kind == RemoteItemKind::ReplyOnConnection) != (replyNumber != 0))
+        abort();
+    if (frame && frame->reply.kind == RemoteItemKind::ReplyOnConnection && frame->reply.size != replyNumber)
         abort();
     if (!frame) {
         for (int fd : passed) {

@@ -400,34 +400,8 @@ bool RemoteLink::readAnswers(const std::shared_ptr<Entry>& watch, Packets packet
             return true;
         }
         RemoteFrame frame;
-        auto decoded = decodeRemoteFrame(packet, fds, frame);
-        if (!decoded || frame.answers == 0) {
-            // Nothing but answers comes this way. The right awaiting the answer a broken one claims to be is
-            // let go, so its port hears the send-once notice rather than waiting for ever.
-            detail::SendOnceRight unanswered;
-            bool finished = false;
-            if (const uint64_t number = decoded ? 0 : remoteFrameNumbersOf(packet).answers) {
-                std::lock_guard lock(m_lock);
-                auto& awaiting = watch->awaiting;
-                auto found = std::find_if(awaiting.begin(), awaiting.end(),
-                    [&](const auto& waiting) { return waiting.first == number; });
-                if (found != awaiting.end()) {
-                    unanswered = std::move(found->second);
-                    awaiting.erase(found);
-                }
-                finished = watch->portGone && awaiting.empty();
-            }
-            unanswered.reset();
-            if (!faulted(*watch, decoded ? "a request where answers come" : decoded.error().message)) {
-                diedAfterDraining(watch->token, watch->remote.lock());
-                return false;
-            }
-            if (finished) {
-                close(watch->token);
-                return false;
-            }
-            return true;
-        }
+        if (!decodeRemoteFrame(packet, fds, frame) || frame.answers == 0)
+            return true; // nothing but answers comes this way
         detail::SendOnceRight reply;
         bool finished = false;
         {
@@ -629,7 +603,7 @@ bool RemoteLink::queueFrame(const std::shared_ptr<Entry>& entry, std::span<const
     if (!decoded) {
         // Its reply right goes as a dropped message's does: the request's sender hears the send-once notice.
         if (entry->connection && !entry->isOnce) {
-            if (const uint64_t replyNumber = remoteFrameNumbersOf(packet).replyNumber)
+            if (const uint64_t replyNumber = remoteReplyNumberOf(packet))
                 sendOnceNotice(entry->connection, replyNumber);
         }
         if (!faulted(*entry, decoding.ok() ? "an answer where requests come" : decoding.error().message)) {
@@ -655,7 +629,7 @@ bool RemoteLink::faulted(Entry& entry, const std::string& reason)
         const bool known = getsockopt(entry.socket(), SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.pid > 0;
         platform::foundation::systemLog(std::string("mach: dropped a message packet that does not decode (") + reason
             + ") from " + (known ? "process " + std::to_string(peer.pid) : std::string("a peer")) + " on "
-            + (entry.type == Entry::Type::Watch ? "the connection of a send right" : "a connection to a port of ours")
+            + "a connection to a port of ours"
             + "; after " + std::to_string(kMaximumFaults) + " such packets the connection ends, and later ones go unlogged");
     }
     return entry.faults < kMaximumFaults;

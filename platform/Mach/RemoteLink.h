@@ -42,14 +42,15 @@ class RemotePort;
 // the death as the sockets closing. Any thread; no callback runs with the
 // link's lock held.
 //
-// A packet that does not decode is dropped as the message it claims to be
-// would be: a reply right it carries as a number on its connection gets the
-// send-once notice there at once (never waiting for room), and on a watch
-// the reply right awaiting the answer it claims to be hears the notice on its
-// own port. The first such packet of a connection is logged, naming the peer
-// and the fault; the kMaximumFaults-th ends the connection (an export closes,
-// so its sender sees a dead port; a watch's port becomes dead). Other
-// connections, and the process, go on as before.
+// A packet read on an export that does not decode is dropped as the message
+// it claims to be would be: a reply right it carries as a number on its
+// connection gets the send-once notice there at once (never waiting for
+// room); one that is a socket of its own is closed unused, which its holder
+// hears as the same notice. The first such packet of a connection is logged,
+// naming the peer and the fault; the kMaximumFaults-th closes the connection,
+// so its sender sees a dead port. Other connections, and the process, go on
+// as before. (A watch drops a broken answer unseen: what waits for it hears
+// of it when the connection ends.)
 class RemoteLink {
 public:
     static constexpr uint32_t kMaximumFaults = 3;
@@ -154,8 +155,8 @@ private:
     // hang-up that tells of its end, and must reach their ports before the news of it.
     void diedAfterDraining(uint64_t token, const std::shared_ptr<RemotePort>& port);
     bool readAnswers(const std::shared_ptr<Entry>& watch, Packets packets);
-    // Counts a packet read on `entry` that did not decode for `reason`, logging the connection's first; false
-    // once the connection has had too many and must end. `reading` held.
+    // Counts a packet read on the export `entry` that did not decode for `reason`, logging the connection's
+    // first; false once the connection has had too many and must end. `reading` held.
     static bool faulted(Entry& entry, const std::string& reason);
     // `from`: the send export the frame came by, whose lent sockets its rights may name.
     detail::KernelMessage messageOf(RemoteFrame& frame, Disposition destinationKind, Entry* from = nullptr);

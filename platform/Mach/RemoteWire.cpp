@@ -296,25 +296,19 @@ Result<void> decodeRemoteFrame(
     return {};
 }
 
-RemoteFrameNumbers remoteFrameNumbersOf(std::span<const std::byte> packet)
+uint64_t remoteReplyNumberOf(std::span<const std::byte> packet)
 {
-    RemoteFrameNumbers numbers;
     if (packet.size() < sizeof(RemoteFrameHeader) || packet.size() > kRemoteMaximumPacket)
-        return numbers;
+        return 0;
     const auto header = load<RemoteFrameHeader>(packet.data());
     if (header.magic != kRemoteFrameMagic)
-        return numbers;
-    const bool isAnswer = header.flags & kRemoteFrameAnswer;
-    const size_t sequenceAt = sizeof(RemoteFrameHeader) + (isAnswer ? sizeof(uint64_t) : 0);
-    if (isAnswer && packet.size() >= sequenceAt)
-        numbers.answers = load<uint64_t>(packet.data() + sizeof(RemoteFrameHeader));
-    const size_t replyRecord = sequenceAt + ((header.flags & kRemoteFrameSequenced) ? sizeof(uint64_t) : 0);
-    if (packet.size() >= replyRecord + sizeof(RemoteFrameRecord)) {
-        const auto reply = load<RemoteFrameRecord>(packet.data() + replyRecord);
-        if (reply.kind == uint8_t(RemoteItemKind::ReplyOnConnection))
-            numbers.replyNumber = reply.size;
-    }
-    return numbers;
+        return 0;
+    const size_t replyRecord = sizeof(RemoteFrameHeader) + ((header.flags & kRemoteFrameAnswer) ? sizeof(uint64_t) : 0)
+        + ((header.flags & kRemoteFrameSequenced) ? sizeof(uint64_t) : 0);
+    if (packet.size() < replyRecord + sizeof(RemoteFrameRecord))
+        return 0;
+    const auto reply = load<RemoteFrameRecord>(packet.data() + replyRecord);
+    return reply.kind == uint8_t(RemoteItemKind::ReplyOnConnection) ? reply.size : 0;
 }
 
 std::vector<std::byte> encodeRemoteFrame(std::span<const std::byte> message, const RemoteOutItem& reply,

@@ -148,17 +148,12 @@ struct RemoteFrame {
 [[nodiscard]] Result<RemoteFrame> decodeRemoteFrame(
     std::span<const std::byte> packet, std::vector<RemoteFd>& fds);
 
-// What a message packet that did not decode still says about the rights that
-// wait on it, so that its reader can let them go as a dropped message does:
-// the reply right it carries as a number on its connection (`replyNumber`),
-// and the reply right it claims to answer (`answers`). Each is 0 where the
-// packet is no message packet or too short to say it. Nothing else in the
-// packet is trusted or looked at.
-struct RemoteFrameNumbers {
-    uint64_t answers = 0;
-    uint64_t replyNumber = 0;
-};
-[[nodiscard]] RemoteFrameNumbers remoteFrameNumbersOf(std::span<const std::byte> packet);
+// The number of the reply right a message packet carries on its connection,
+// read from its reply record alone, for a packet that did not decode: its
+// reader lets the right go as a dropped message's would be. 0 where the
+// packet is no message packet, too short to say, or carries none. Nothing
+// else in the packet is trusted or looked at.
+[[nodiscard]] uint64_t remoteReplyNumberOf(std::span<const std::byte> packet);
 
 // What a sender hands the encoder: kinds, keys and borrowed descriptors.
 struct RemoteOutItem {

@@ -111,4 +111,9 @@ std::shared_ptr<void> observe(std::string name, std::shared_ptr<dispatch::Queue>
     return Bus::shared().observe(std::move(name), std::move(queue), std::move(handler));
 }
 
+void removeObserverSockets()
+{
+    detail::removeSocketFiles();
+}
+
 } // namespace platform::notify

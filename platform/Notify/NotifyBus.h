@@ -40,4 +40,10 @@ bool post(std::string_view name);
 [[nodiscard]] std::shared_ptr<void> observe(
     std::string name, std::shared_ptr<dispatch::Queue> queue, std::function<void()> handler);
 
+// Removes this process's sockets from the notification folders (this bus's
+// and the distributed notifications'), for a program that ends through _exit,
+// which runs no exit handler; any other end of the process removes them by
+// itself. Nothing is received afterwards: call it last.
+void removeObserverSockets();
+
 } // namespace platform::notify

@@ -11,10 +11,14 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <random>
+#include <utility>
 
 namespace platform::notify::detail {
 
@@ -73,7 +77,50 @@ void drain(int fd, size_t maximumLength, const Inbox::Receiver& receive)
     }
 }
 
+// The socket files this process bound, with the process that bound each, so that a forked child's exit leaves
+// its parent's alone. Never destroyed: the exit handler reads it after static destructors may have run.
+struct BoundFiles {
+    std::mutex mutex;
+    std::vector<std::pair<pid_t, std::string>> paths;
+};
+
+BoundFiles& boundFiles()
+{
+    static BoundFiles* files = [] {
+        auto* made = new BoundFiles;
+        std::atexit(removeSocketFiles);
+        return made;
+    }();
+    return *files;
+}
+
+void remember(const std::string& path)
+{
+    BoundFiles& files = boundFiles();
+    std::lock_guard lock(files.mutex);
+    files.paths.emplace_back(getpid(), path);
+}
+
+void forget(const std::string& path)
+{
+    BoundFiles& files = boundFiles();
+    std::lock_guard lock(files.mutex);
+    std::erase_if(files.paths, [&](const auto& entry) { return entry.second == path; });
+}
+
 } // namespace
+
+void removeSocketFiles()
+{
+    BoundFiles& files = boundFiles();
+    std::lock_guard lock(files.mutex);
+    const pid_t self = getpid();
+    for (const auto& [owner, path] : files.paths) {
+        if (owner == self)
+            (void)unlink(path.c_str());
+    }
+    std::erase_if(files.paths, [self](const auto& entry) { return entry.first == self; });
+}
 
 std::string userDirectory(std::string_view leaf)
 {
@@ -161,6 +208,7 @@ bool Inbox::join(const std::string& directory)
     m_fd = fd;
     m_path = path;
     m_directory = directory;
+    remember(path);
     m_source = dispatch::Source::createRead(fd, dispatch::Queue::createSerial(m_queueName),
         [fd, maximumLength = m_maximumLength, receive = m_receive] { drain(fd, maximumLength, *receive); });
     return true;
@@ -176,6 +224,7 @@ void Inbox::leave()
     m_source->cancel();
     m_source.reset();
     (void)unlink(m_path.c_str());
+    forget(m_path);
     m_fd = -1;
 }
 

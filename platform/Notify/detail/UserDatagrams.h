@@ -5,7 +5,10 @@
 // directory: each observing process binds one socket there, and a post sends
 // its bytes to every socket in the folder. What a receiver learns of the
 // sender comes from the kernel's credentials of each datagram, never from the
-// datagram itself; datagrams of other users are dropped unread.
+// datagram itself; datagrams of other users are dropped unread. A socket's
+// file goes when its owner leaves the folder and when the process exits (or
+// calls removeSocketFiles() before an _exit); one left by a process that was
+// killed is removed by the next post.
 
 #include <sys/types.h>
 
@@ -38,6 +41,11 @@ struct Sender {
     uid_t uid;
     pid_t pid;
 };
+
+// Removes the files of every socket this process bound in such folders (not
+// those of a process forked from it). An exit does it by itself; a program
+// that ends through _exit calls it first. The sockets receive nothing after.
+void removeSocketFiles();
 
 // One socket of this process in a directory, read on a serial queue of its
 // own; `receive` gets each whole datagram of at most `maximumLength` bytes
