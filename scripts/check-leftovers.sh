@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Runs a command and fails when it left anything behind in the user's home,
 # /tmp or /dev/shm: a file or folder made or changed there while it ran, or one
-# that was there before and is gone. For CI around a whole test run
+# that was there before and is gone; and when it left a socket in the bootstrap
+# directory its processes use (a served name's, or a notification folder's:
+# each goes with the process that made it, SIGTERM included). For CI around a
+# whole test run, or around one program started and stopped with SIGTERM
 # (docs/files.md says what the system may keep and where).
 #
 #   scripts/check-leftovers.sh [--private-tmp] ./scripts/test.sh
@@ -33,6 +36,23 @@ if [ $# -eq 0 ]; then
     exit 2
 fi
 places=("${HOME:?HOME is not set}" /tmp /dev/shm)
+# The bootstrap directory, found as every process finds it (docs/files.md). Its folders and its job table stay
+# by design; only sockets are looked at there, and only when it lies outside the places above.
+bootstrap_directory() {
+    if [ -n "${TONARA_BOOTSTRAP_DIR+set}" ]; then
+        printf '%s\n' "$TONARA_BOOTSTRAP_DIR"
+    elif [[ "${XDG_RUNTIME_DIR:-}" == /* ]]; then
+        printf '%s\n' "$XDG_RUNTIME_DIR/tonara-bootstrap"
+    elif [ -d "/run/user/$(id -u)" ]; then
+        printf '%s\n' "/run/user/$(id -u)/tonara-bootstrap"
+    else
+        printf '%s\n' "/tmp/tonara-bootstrap-$(id -u)"
+    fi
+}
+bootstrap="$(bootstrap_directory)"
+for place in "${places[@]}"; do
+    [[ "$bootstrap/" == "$place/"* ]] && bootstrap=""
+done
 # The X server's socket folders are the system's, made by whichever X server runs first.
 ignored=("$root" "$HOME/.cache" "$HOME/.config/ccache" "${CCACHE_DIR:-$HOME/.cache/ccache}" /tmp/.X11-unix /tmp/.ICE-unix)
 for extra in ${TONARA_LEFTOVERS_IGNORE:-}; do
@@ -51,10 +71,15 @@ listing() {
     for path in "${ignored[@]}"; do
         prune+=(-path "$path" -prune -o)
     done
-    for place in "${places[@]}"; do
-        [ -d "$place" ] || continue
-        find "$place" -xdev "${prune[@]}" \( -type d -printf '%p\td\n' \) -o -printf '%p\t%y\t%s\t%T@\n' 2>/dev/null || true
-    done | sort -T "$work"
+    {
+        for place in "${places[@]}"; do
+            [ -d "$place" ] || continue
+            find "$place" -xdev "${prune[@]}" \( -type d -printf '%p\td\n' \) -o -printf '%p\t%y\t%s\t%T@\n' 2>/dev/null || true
+        done
+        if [ -n "$bootstrap" ] && [ -d "$bootstrap" ]; then
+            find "$bootstrap" -xdev -type s -printf '%p\ts\n' 2>/dev/null || true
+        fi
+    } | sort -T "$work"
 }
 
 listing >"$work/before"
@@ -73,6 +98,6 @@ if [ -s "$work/report" ]; then
     cat "$work/report" >&2
     [ "$status" -ne 0 ] || status=1
 else
-    echo "check-leftovers: nothing left in ${places[*]}" >&2
+    echo "check-leftovers: nothing left in ${places[*]}${bootstrap:+, and no socket in $bootstrap}" >&2
 fi
 exit "$status"

@@ -7,7 +7,10 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <atomic>
+#include <csignal>
+#include <filesystem>
 
 #include <chrono>
 #include <thread>
@@ -137,6 +140,35 @@ TEST_F(RoutePickerProcess, EndsWithStatusZeroOnlyOnceItsLastClientHasGone)
     world.runUntil([&] { return *exitStatus != kRunning; });
     EXPECT_TRUE(WIFEXITED(exitStatus->load()));
     EXPECT_EQ(WEXITSTATUS(exitStatus->load()), 0);
+}
+
+TEST_F(RoutePickerProcess, EachEndingSignalLeavesNoSocketOfItsBehind)
+{
+    struct Row {
+        const char* name;
+        int signal;
+    };
+    const Row rows[] = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        *exitStatus = kRunning;
+        service.reset();
+        start(kRLYRoutePickerServiceName);
+        ASSERT_TRUE(service->isRunning());
+        ASSERT_TRUE(served(kRLYRoutePickerServiceName));
+        const pid_t pid = service->pid();
+        service->sendSignal(row.signal);
+        world.runUntil([&] { return *exitStatus != kRunning; });
+        EXPECT_TRUE(WIFEXITED(exitStatus->load()) && WEXITSTATUS(exitStatus->load()) == 0) << "ended as a quit";
+        // Its name's socket, and any of its notification sockets ("<pid>-<n>.sock"), go with it.
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(bootstrap.path())) {
+            const std::string file = entry.path().filename().string();
+            if (entry.is_socket() && (file == kRLYRoutePickerServiceName || file.rfind(std::to_string(pid) + "-", 0) == 0))
+                left.push_back(entry.path().string());
+        }
+        EXPECT_TRUE(left.empty()) << left.front();
+    }
 }
 
 TEST_F(RoutePickerProcess, TheFrameworksBundleServiceIsStartedOnDemandAndEndsWithItsClient)

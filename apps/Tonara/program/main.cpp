@@ -17,6 +17,7 @@
 #include "TNHeadlessCommand.h"
 #include "TNHeadlessSession.h"
 #include "platform/Dispatch/RunLoop.h"
+#include "platform/Notify/NotifyBus.h"
 #include "platform/System/Privacy.h"
 
 namespace {
@@ -131,6 +132,8 @@ int main(int argc, char** argv)
     }).detach();
     platform::dispatch::RunLoop::main().run();
     std::fflush(stdout);
-    // Threads of graph control and the audio system still run: no destructor may race them.
+    // Threads of graph control and the audio system still run: no destructor may race them. The exit that
+    // skips them skips the exit handlers too, so the notification sockets go first.
+    platform::notify::removeObserverSockets();
     ::_exit(run->status);
 }

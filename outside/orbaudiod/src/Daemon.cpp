@@ -307,6 +307,8 @@ void Daemon::restart()
     pid_t successor = -1;
     if (posix_spawn(&successor, "/proc/self/exe", nullptr, nullptr, argv.data(), environ) != 0)
         std::fprintf(stderr, "orbaudiod: restart failed: %s\n", std::strerror(errno));
+    // The exit skips the exit handlers, which would take this process's notification sockets away.
+    platform::notify::removeObserverSockets();
     _exit(0);
 }
 

@@ -105,12 +105,21 @@ TEST(OrbaudiodExecutable, ServesItsNamesUntilTerminatedAndLeavesNoSocketBehind)
         const std::vector<std::string> serving = entriesOf(directory.path());
         EXPECT_TRUE(std::find(serving.begin(), serving.end(), "test.orbaudiod.xpc") != serving.end()) << "it serves its XPC service too";
 
-        ASSERT_EQ(kill(daemon.pid(), row.signal), 0);
+        const pid_t pid = daemon.pid();
+        ASSERT_EQ(kill(pid, row.signal), 0);
         EXPECT_EQ(daemon.wait(), 0) << "the signal ends it cleanly";
         PortName port = MACH_PORT_NULL;
         EXPECT_EQ(bootstrapLookUp("test.orbaudiod", &port), BOOTSTRAP_UNKNOWN_SERVICE);
         std::vector<std::string> after = entriesOf(directory.path());
-        std::erase(after, ".notify"); // the bootstrap folder's own, for every process of the user
+        // The notification folders are the bootstrap folder's own, for every process of the user; the daemon's
+        // socket in each goes with it.
+        for (const char* folder : {".notify", ".distnote"}) {
+            if (std::erase(after, folder) == 0)
+                continue;
+            const std::string ownPrefix = std::to_string(pid) + "-";
+            for (const std::string& socket : entriesOf(directory.path() + "/" + folder))
+                EXPECT_NE(socket.rfind(ownPrefix, 0), 0u) << folder << "/" << socket << " outlived the daemon";
+        }
         EXPECT_EQ(after, before) << "every name's socket goes with the daemon";
     }
 }

@@ -5,7 +5,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "apps/Tonara/demo/ApplicationDriver.h"
 #include "apps/Tonara/demo/EndToEndSteps.h"
@@ -31,6 +33,20 @@ double meterLevel(const std::string& answer)
     if (answer.rfind("ok ", 0) != 0)
         return endtoend::kUnchecked;
     return std::strtod(answer.c_str() + 3, nullptr);
+}
+
+// The sockets a process of `pid` left in the bootstrap folder's notification folders ("<pid>-<n>.sock").
+std::vector<std::string> notificationSocketsOf(const std::string& bootstrap, pid_t pid)
+{
+    std::vector<std::string> left;
+    for (const char* folder : {"/.notify", "/.distnote"}) {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(bootstrap + folder, error)) {
+            if (entry.path().filename().string().rfind(std::to_string(pid) + "-", 0) == 0)
+                left.push_back(entry.path().string());
+        }
+    }
+    return left;
 }
 
 class EndToEnd : public ::testing::Test {
@@ -92,11 +108,20 @@ TEST_F(EndToEnd, AnApplicationsToneIsMadeQuieterLouderMutedShapedAndMovedAndStay
     runSteps(*application, mainJob());
 
     // The arrangement is stored when the application quits, and the next start plays as the last one did.
+    pid_t pid = application->pid();
     EXPECT_EQ(application->quit(), 0);
+    EXPECT_EQ(notificationSocketsOf(directory.path(), pid), std::vector<std::string>()) << "they go with the run";
     application = std::make_unique<ApplicationDriver>(TONARA_APP_PROGRAM);
     ASSERT_TRUE(application->ready()) << application->failure();
     runSteps(*application, afterRestart());
     EXPECT_EQ(application->quit(), 0);
+
+    // SIGTERM ends a run as a quit does, its sockets going with it.
+    application = std::make_unique<ApplicationDriver>(TONARA_APP_PROGRAM);
+    ASSERT_TRUE(application->ready()) << application->failure();
+    pid = application->pid();
+    application.reset();   // SIGTERM, and the wait for its end
+    EXPECT_EQ(notificationSocketsOf(directory.path(), pid), std::vector<std::string>()) << "they go after SIGTERM too";
     EXPECT_EQ(platform::coreaudio::HALBackend::current()->stopIO(speakers, nullptr), kAudioHardwareNoError);
 }
 
