@@ -79,17 +79,156 @@ function(tonara_apply_defaults target)
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
 endfunction()
 
-# tonara_library(NAME SOURCES a.cpp ... [INCLUDE dir ...] [DEPS lib ...])
-# A static library. INCLUDE directories are public, so a library's users can
-# include its headers by file name ("HDXError.h").
+# The project's own libraries are shared objects, so that each executable
+# holds its own code and loads the stack it uses, rather than carrying a copy
+# of it: statically linked, the 140-odd test programs held some 4 GB between
+# them and each link read the whole stack. Every library keeps the default
+# visibility and is linked without -Bsymbolic, so that an inline function's
+# static, a template's static member and a process-wide slot are one object
+# in the process, whichever library asks first. A library's compile commands
+# are the same as a static one's (position-independent code is on everywhere,
+# and no <name>_EXPORTS macro is defined), so either kind reuses the other's
+# objects from the compiler cache. The fuzz build, a folder of its own with a
+# few dozen programs, keeps static libraries.
+if(TONARA_FUZZ)
+    set(tonara_shared_default OFF)
+else()
+    set(tonara_shared_default ON)
+endif()
+option(TONARA_SHARED_LIBRARIES "Build the project's own libraries as shared objects" ${tonara_shared_default})
+
+# tonara_library(NAME [STATIC] SOURCES a.cpp ... [INCLUDE dir ...] [DEPS lib ...])
+# A shared library (a static one with STATIC, or in a build with
+# TONARA_SHARED_LIBRARIES off). INCLUDE directories are public, so a library's
+# users can include its headers by file name ("HDXError.h").
 function(tonara_library name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;INCLUDE;DEPS" ${ARGN})
-    add_library(${name} STATIC ${ARG_SOURCES})
+    cmake_parse_arguments(ARG "STATIC" "" "SOURCES;INCLUDE;DEPS" ${ARGN})
+    if(TONARA_SHARED_LIBRARIES AND NOT ARG_STATIC)
+        add_library(${name} SHARED ${ARG_SOURCES})
+        set_target_properties(${name} PROPERTIES DEFINE_SYMBOL "")
+        # A self-contained program's archive of this library is made once every directory
+        # has been read, where the system libraries this directory found must still be seen.
+        get_directory_property(found IMPORTED_TARGETS)
+        foreach(imported IN LISTS found)
+            get_target_property(global ${imported} IMPORTED_GLOBAL)
+            if(NOT global)
+                set_target_properties(${imported} PROPERTIES IMPORTED_GLOBAL TRUE)
+            endif()
+        endforeach()
+    else()
+        add_library(${name} STATIC ${ARG_SOURCES})
+    endif()
     tonara_apply_defaults(${name})
     if(ARG_INCLUDE)
         target_include_directories(${name} PUBLIC ${ARG_INCLUDE})
     endif()
     target_link_libraries(${name} PUBLIC ${ARG_DEPS} Threads::Threads)
+endfunction()
+
+# tonara_library_group(NAME MEMBERS lib ...): libraries whose code calls round
+# in a circle, listed in the order they build on each other. Static archives
+# may link round a circle; shared objects may not. So in a shared build a
+# member links the members before it and, where it named a later one (or an
+# aggregate such as Kestrel2 that holds one), takes from it just what compiling
+# needs: its headers and definitions, in the order it had them, so that every
+# compile command stays as it was. The later members' symbols are found when
+# the process loads: whatever links a member from outside the group links the
+# whole group (the target NAME), and so loads every member, once. Runs once
+# every directory has been read, when the members and aggregates are complete.
+function(tonara_library_group name)
+    cmake_parse_arguments(ARG "" "" "MEMBERS" ${ARGN})
+    add_library(${name} INTERFACE)
+    target_link_libraries(${name} INTERFACE ${ARG_MEMBERS})
+    if(TONARA_SHARED_LIBRARIES)
+        # A deferred call's arguments are read when it runs: spell them out now.
+        cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY \"${PROJECT_SOURCE_DIR}\" CALL _tonara_cut_library_group ${name} ${ARG_MEMBERS})")
+    endif()
+endfunction()
+
+# _tonara_holds_member(ITEM MEMBERS OUT): whether ITEM is one of MEMBERS or an
+# aggregate (a project interface library) that links one.
+function(_tonara_holds_member item members out)
+    set(${out} FALSE PARENT_SCOPE)
+    if(item IN_LIST members)
+        set(${out} TRUE PARENT_SCOPE)
+    elseif(TARGET ${item})
+        get_target_property(type ${item} TYPE)
+        get_target_property(imported ${item} IMPORTED)
+        if(type STREQUAL "INTERFACE_LIBRARY" AND NOT imported)
+            get_target_property(inner ${item} INTERFACE_LINK_LIBRARIES)
+            foreach(link IN LISTS inner)
+                _tonara_holds_member("${link}" "${members}" held)
+                if(held)
+                    set(${out} TRUE PARENT_SCOPE)
+                    return()
+                endif()
+            endforeach()
+        endif()
+    endif()
+endfunction()
+
+# _tonara_compile_only(ITEM MEMBERS OUT): the name of an interface library that gives
+# what ITEM gives compiling, links nothing of the group, and links the rest as ITEM did.
+function(_tonara_compile_only item members out)
+    set(${out} ${item}-compile-only PARENT_SCOPE)
+    if(TARGET ${item}-compile-only)
+        return()
+    endif()
+    add_library(${item}-compile-only INTERFACE)
+    foreach(usage INCLUDE_DIRECTORIES SYSTEM_INCLUDE_DIRECTORIES COMPILE_DEFINITIONS COMPILE_OPTIONS COMPILE_FEATURES)
+        get_target_property(value ${item} INTERFACE_${usage})
+        if(value)
+            set_property(TARGET ${item}-compile-only PROPERTY INTERFACE_${usage} ${value})
+        endif()
+    endforeach()
+    get_property(links GLOBAL PROPERTY _tonara_interface_of_${item})
+    if(NOT links)
+        get_target_property(links ${item} INTERFACE_LINK_LIBRARIES)
+    endif()
+    set(mapped)
+    foreach(link IN LISTS links)
+        _tonara_holds_member("${link}" "${members}" held)
+        if(held)
+            _tonara_compile_only(${link} "${members}" link)
+        endif()
+        list(APPEND mapped ${link})
+    endforeach()
+    set_property(TARGET ${item}-compile-only PROPERTY INTERFACE_LINK_LIBRARIES ${mapped})
+endfunction()
+
+function(_tonara_cut_library_group name)
+    set(members ${ARGN})
+    # Every member's interface as it was, for the compile-only stand-ins made from it.
+    foreach(member IN LISTS members)
+        get_target_property(interface ${member} INTERFACE_LINK_LIBRARIES)
+        set_property(GLOBAL PROPERTY _tonara_interface_of_${member} ${interface})
+    endforeach()
+    set(later ${members})
+    foreach(member IN LISTS members)
+        list(REMOVE_ITEM later ${member})
+        foreach(property LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
+            get_property(links GLOBAL PROPERTY _tonara_interface_of_${member})
+            if(property STREQUAL "LINK_LIBRARIES")
+                get_target_property(links ${member} LINK_LIBRARIES)
+            endif()
+            set(mapped)
+            foreach(link IN LISTS links)
+                _tonara_holds_member("${link}" "${later}" held)
+                if(held)
+                    _tonara_compile_only(${link} "${members}" link)
+                endif()
+                list(APPEND mapped ${link})
+            endforeach()
+            set_property(TARGET ${member} PROPERTY ${property} ${mapped})
+        endforeach()
+        # Users outside the group load all of it; members link only the earlier ones.
+        # The compiler links --as-needed, which would leave out a member a user
+        # does not call itself, though another member does.
+        set_property(TARGET ${name} PROPERTY INTERFACE_LINK_OPTIONS LINKER:--no-as-needed)
+        set_property(TARGET ${member} APPEND PROPERTY INTERFACE_LINK_LIBRARIES
+            "$<$<NOT:$<BOOL:$<TARGET_PROPERTY:TONARA_LIBRARY_GROUP>>>:${name}>")
+        set_property(TARGET ${member} PROPERTY TONARA_LIBRARY_GROUP ${name})
+    endforeach()
 endfunction()
 
 # The main() every test executable shares: it sets the environment every test
@@ -144,10 +283,88 @@ function(tonara_release_without_gcc_warnings)
         "$<$<AND:$<CXX_COMPILER_ID:GNU>,$<CONFIG:Release>>:${ARG_WARNINGS}>")
 endfunction()
 
-# tonara_executable(NAME SOURCES a.cpp ... [DEPS lib ...])
+# tonara_executable(NAME [SELF_CONTAINED] SOURCES a.cpp ... [DEPS lib ...])
+# SELF_CONTAINED: for a program that runs with rights its caller lacks (set-user-id)
+# or whose signature vouches for its code: it must not load the project's code from
+# a folder its caller can write, so it links static archives of its libraries'
+# objects (the same objects, archived thin, only the members it uses) and carries
+# no run path; it needs only the system's own shared libraries. Also for a program
+# that holds a library's objects itself, so that it loads no second copy of them.
 function(tonara_executable name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "SELF_CONTAINED" "" "SOURCES;DEPS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     tonara_apply_defaults(${name})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+    if(ARG_SELF_CONTAINED)
+        add_test(NAME ${name}.self-contained COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${name}>
+            -DBUILD_DIR=${CMAKE_BINARY_DIR} -P ${PROJECT_SOURCE_DIR}/cmake/CheckSelfContained.cmake)
+    endif()
+    if(ARG_SELF_CONTAINED AND TONARA_SHARED_LIBRARIES)
+        set_target_properties(${name} PROPERTIES SKIP_BUILD_RPATH ON)
+        # After the library groups are cut, so that the archives link what the libraries do.
+        cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY \"${PROJECT_SOURCE_DIR}\" CALL _tonara_link_self_contained ${name})")
+    endif()
+endfunction()
+
+# _tonara_static_items(ITEMS OUT): ITEMS with each of the project's shared libraries
+# replaced by its static archive (made on first use), aggregates opened.
+function(_tonara_static_items items out)
+    set(result)
+    foreach(item IN LISTS items)
+        if(item MATCHES "^::@")
+            continue()
+        endif()
+        if(NOT TARGET ${item})
+            list(APPEND result ${item})
+            continue()
+        endif()
+        get_target_property(type ${item} TYPE)
+        get_target_property(imported ${item} IMPORTED)
+        if(imported)
+            list(APPEND result ${item})
+        elseif(type STREQUAL "INTERFACE_LIBRARY" OR type STREQUAL "SHARED_LIBRARY")
+            _tonara_static_archive(${item})
+            list(APPEND result ${item}-static)
+        else()
+            list(APPEND result ${item})
+        endif()
+    endforeach()
+    set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+function(_tonara_static_archive library)
+    if(TARGET ${library}-static)
+        return()
+    endif()
+    # Made before its links are, which may lead back to it round a circle.
+    get_target_property(type ${library} TYPE)
+    if(type STREQUAL "INTERFACE_LIBRARY")
+        add_library(${library}-static INTERFACE)
+        get_target_property(links ${library} INTERFACE_LINK_LIBRARIES)
+    else()
+        add_library(${library}-static STATIC $<TARGET_OBJECTS:${library}>)
+        set_target_properties(${library}-static PROPERTIES STATIC_LIBRARY_OPTIONS --thin
+            EXCLUDE_FROM_ALL ON LINK_INTERFACE_MULTIPLICITY 8)
+        get_target_property(links ${library} LINK_LIBRARIES)
+    endif()
+    get_target_property(group ${library} TONARA_LIBRARY_GROUP)
+    if(group)
+        # A member of a circle links the whole circle again; archives may go round it.
+        list(APPEND links ${group})
+    endif()
+    _tonara_static_items("${links}" static_links)
+    list(REMOVE_ITEM static_links ${library}-static)
+    target_link_libraries(${library}-static INTERFACE ${static_links})
+    foreach(usage INCLUDE_DIRECTORIES SYSTEM_INCLUDE_DIRECTORIES COMPILE_DEFINITIONS COMPILE_OPTIONS LINK_OPTIONS)
+        get_target_property(value ${library} INTERFACE_${usage})
+        if(value)
+            set_property(TARGET ${library}-static APPEND PROPERTY INTERFACE_${usage} ${value})
+        endif()
+    endforeach()
+endfunction()
+
+function(_tonara_link_self_contained name)
+    get_target_property(links ${name} LINK_LIBRARIES)
+    _tonara_static_items("${links}" static_links)
+    set_property(TARGET ${name} PROPERTY LINK_LIBRARIES ${static_links})
 endfunction()

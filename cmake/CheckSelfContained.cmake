@@ -1,0 +1,22 @@
+# cmake -DPROGRAM=file -DBUILD_DIR=dir -P CheckSelfContained.cmake: fails unless PROGRAM
+# carries no run path and every shared library it loads is found outside BUILD_DIR,
+# that is, among the system's own.
+execute_process(COMMAND readelf --dynamic ${PROGRAM} OUTPUT_VARIABLE dynamic RESULT_VARIABLE failed)
+if(failed)
+    message(FATAL_ERROR "readelf could not read ${PROGRAM}")
+endif()
+if(dynamic MATCHES "\\((RPATH|RUNPATH)\\)[^\n]*")
+    message(FATAL_ERROR "${PROGRAM} carries a run path: ${CMAKE_MATCH_0}")
+endif()
+execute_process(COMMAND ldd ${PROGRAM} OUTPUT_VARIABLE loaded RESULT_VARIABLE failed)
+if(failed)
+    message(FATAL_ERROR "ldd could not list what ${PROGRAM} loads")
+endif()
+string(REPLACE "\n" ";" loaded "${loaded}")
+foreach(line IN LISTS loaded)
+    if(line MATCHES "not found" OR line MATCHES "${BUILD_DIR}/")
+        string(STRIP "${line}" line)
+        message(FATAL_ERROR "${PROGRAM} loads a library of the project's build: ${line}")
+    endif()
+endforeach()
+message(STATUS "${PROGRAM} loads only the system's libraries")

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# CheckSingleObjects.sh BUILD_DIR: fails when one program of the build would hold two
+# copies of an object with static storage, that is, when two of the files it loads
+# (the program and the project's shared libraries it needs) both define the same
+# named object: a global, a class's static member, or a function's static (a
+# process-wide slot, a shared instance). That happens when one library's objects go
+# into a program and also into a library it loads, or into two libraries. Objects the
+# dynamic linker makes one (vague linkage, inline functions' statics) are not counted,
+# nor those of anonymous namespaces, whose names every file shares.
+set -euo pipefail
+build="$(cd "$1" && pwd)"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+# The programs and libraries of the build (not the archives that self-contained
+# programs link).
+find "$build" -type f \( -name '*.so' -o -perm -u+x \) ! -path '*/CMakeFiles/*' -print0 |
+    while IFS= read -r -d '' file; do
+        [ "$(head -c 4 "$file" | od -An -c | tr -d ' ')" = "177ELF" ] && printf '%s\n' "$file"
+    done | sort > "$work/files"
+
+# One line per object a file defines: name and file. nm's B, D and R are global
+# data, b, d and r a file's own (a function's static among them). A program's copy
+# of a library's global, which the linker makes for the program's direct reads
+# (a copy relocation), is the one object the library then uses too: not counted.
+number=0
+while IFS= read -r file; do
+    number=$((number + 1))
+    readelf --wide --relocs "$file" 2>/dev/null | awk '$3 == "R_X86_64_COPY" { sub(/@.*/, "", $5); print $5 }' | sort -u > "$work/copied"
+    nm --defined-only "$file" 2>/dev/null |
+        awk -v f="$number" '$2 ~ /^[BbDdRr]$/ && $3 ~ /^_Z/ && $3 !~ /_GLOBAL__N_/ { print $3, f }' |
+        awk 'NR == FNR { copied[$1] = 1; next } !($1 in copied)' "$work/copied" -
+done < "$work/files" | sort -u > "$work/objects"
+
+# Names defined in more than one file, the only ones that can be doubled.
+awk '{ count[$1]++ } END { for (name in count) if (count[name] > 1) print name }' "$work/objects" | sort > "$work/candidates"
+if [ ! -s "$work/candidates" ]; then
+    echo "no object is defined in two files of the build"
+    exit 0
+fi
+join "$work/candidates" "$work/objects" > "$work/doubled"
+
+failed=0
+number=0
+while IFS= read -r file; do
+    number=$((number + 1))
+    [ -x "$file" ] && [[ "$file" != *.so ]] || continue
+    # The program and the libraries of the build it loads, by their numbers.
+    loaded="$number"
+    while IFS= read -r library; do
+        index="$(grep -nxF "$library" "$work/files" | cut -d: -f1 || true)"
+        [ -n "$index" ] && loaded="$loaded $index"
+    done < <(ldd "$file" 2>/dev/null | awk -v b="$build/" 'index($3, b) == 1 { print $3 }')
+    twice="$(awk -v loaded="$loaded" 'BEGIN { n = split(loaded, l, " "); for (i = 1; i <= n; i++) mine[l[i]] = 1 }
+        ($2 in mine) { count[$1]++ } END { for (name in count) if (count[name] > 1) print name }' "$work/doubled")"
+    if [ -n "$twice" ]; then
+        failed=1
+        echo "${file#"$build"/} loads more than one copy of:"
+        printf '%s\n' "$twice" | head -5 | c++filt | sed 's/^/  /'
+    fi
+done < "$work/files"
+if [ "$failed" = 0 ]; then
+    echo "every program of the build holds one copy of each object it loads"
+fi
+exit "$failed"
