@@ -96,6 +96,27 @@ bool isValidUTF8(std::string_view text)
     return true;
 }
 
+std::string replacingInvalidUTF8(std::string_view bytes)
+{
+    if (isValidUTF8(bytes))
+        return std::string(bytes);
+    std::string out;
+    size_t index = 0;
+    while (index < bytes.size()) {
+        auto byte = static_cast<unsigned char>(bytes[index]);
+        // The length the first byte announces; 0 for a byte that starts no sequence.
+        size_t length = byte < 0x80 ? 1 : (byte >> 5) == 6 ? 2 : (byte >> 4) == 14 ? 3 : (byte >> 3) == 30 ? 4 : 0;
+        if (length && index + length <= bytes.size() && isValidUTF8(bytes.substr(index, length))) {
+            out.append(bytes.substr(index, length));
+            index += length;
+        } else {
+            out += "\xEF\xBF\xBD";
+            ++index;
+        }
+    }
+    return out;
+}
+
 size_t utf16Length(std::string_view utf8)
 {
     size_t units = 0;

@@ -15,6 +15,9 @@ bool isValidUTF8(std::string_view text);
 size_t utf16Length(std::string_view utf8);
 std::u16string toUTF16(std::string_view utf8);
 std::string toUTF8(std::u16string_view utf16);
+// The text with every byte that is not part of a valid UTF-8 sequence replaced
+// by U+FFFD, one for each such byte; valid sequences are kept as they are.
+std::string replacingInvalidUTF8(std::string_view bytes);
 
 enum class StringCompareOptions : unsigned {
     Literal = 0,

@@ -4,7 +4,6 @@
 #include "RLYDebugLog.h"
 #include "RLYNetworkDevice.h"
 #include "RLYRouteProcessConnection.h"
-#include "RLYSequenceOperations.h"
 #include "RLYValueText.h"
 
 #include "HDXDevice.h"
@@ -18,6 +17,7 @@
 #include "platform/Combine/ObservationPublishers.h"
 #include "platform/Concurrency/Actor.h"
 #include "platform/Concurrency/Cancellation.h"
+#include "platform/Concurrency/SequenceOperations.h"
 #include "platform/Concurrency/Sleep.h"
 #include "platform/Dispatch/Queue.h"
 #include "platform/Observation/NotificationCenter.h"
@@ -128,7 +128,7 @@ std::vector<RLYRouteProcessConnectionManager::RecoveryItem> RLYRouteProcessConne
 Async<void> RLYRouteProcessConnectionManager::wakeBody(RLYRouteProcessConnectionManager* manager)
 {
     co_await hopTo(MainActor::shared());
-    co_await rly_sequence::concurrentForEach(manager->recoveryItems(0, -1), std::nullopt,
+    co_await concurrentForEach(manager->recoveryItems(0, -1), std::nullopt,
         &RLYRouteProcessConnectionManager::reestablishAfterWake);
 }
 
@@ -221,7 +221,7 @@ Async<void> RLYRouteProcessConnectionManager::reconnectActiveRoutes(std::weak_pt
     held.reset();
     RLYDebugLog(0, "Reconnecting active routes following KSAudiodStatusDidChange");
     try {
-        co_await rly_sequence::concurrentForEach(manager->recoveryItems(generation, audiodProcessID), std::nullopt,
+        co_await concurrentForEach(manager->recoveryItems(generation, audiodProcessID), std::nullopt,
             &RLYRouteProcessConnectionManager::reconnectRoute);
     } catch (...) {
         // Each route's failure was its own line.

@@ -1,9 +1,10 @@
-// StringsTests: UTF-16 lengths and orderings, the compare options, and the platform's string-to-number reads.
+// StringsTests: UTF-16 lengths and orderings, invalid UTF-8 replaced, the compare options, and the platform's string-to-number reads.
 #include "platform/Foundation/Strings.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 using namespace platform::foundation;
 
@@ -16,6 +17,35 @@ TEST(Strings, CountsAndConvertsUTF16)
     EXPECT_TRUE(isValidUTF8("a\xC3\xA9"));
     EXPECT_FALSE(isValidUTF8("\xC3\x28"));
     EXPECT_FALSE(isValidUTF8("\xED\xA0\x80"));  // an encoded surrogate
+}
+
+TEST(Strings, ReplacesEachByteOutsideAValidSequenceAndKeepsTheRest)
+{
+    const std::string kReplacement = "\xEF\xBF\xBD";
+    struct Row {
+        const char* name;
+        std::string bytes;
+        std::string expected;
+    };
+    const Row rows[] = {
+        {"valid text is kept", "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
+        {"empty", "", ""},
+        {"a lone continuation byte", "a\x80" "b", "a" + kReplacement + "b"},
+        {"a lead byte without its continuation", "\xC3(", kReplacement + "("},
+        {"a sequence cut short by the end", "ab\xE2\x82", "ab" + kReplacement + kReplacement},
+        {"an overlong form, byte by byte", "\xC0\xAF", kReplacement + kReplacement},
+        {"an encoded surrogate", "\xED\xA0\x80x", kReplacement + kReplacement + kReplacement + "x"},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", kReplacement + kReplacement + kReplacement + kReplacement},
+        {"bytes that start no sequence", "\xFF\xFE", kReplacement + kReplacement},
+        {"a zero byte is text", std::string("a\0b", 3), std::string("a\0b", 3)},
+        {"valid after invalid", "\x80\xC3\xA9", kReplacement + "\xC3\xA9"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string replaced = replacingInvalidUTF8(row.bytes);
+        EXPECT_EQ(replaced, row.expected);
+        EXPECT_TRUE(isValidUTF8(replaced));
+    }
 }
 
 TEST(Strings, ComparesWithTheRequestedOptions)

@@ -7,6 +7,7 @@
 
 #include "platform/AppKit/Event.h"
 #include "platform/Dispatch/Queue.h"
+#include "platform/Foundation/Strings.h"
 
 #include <climits>
 #include <cmath>
@@ -27,29 +28,7 @@ std::string nameFromField(const char (&field)[52])
     size_t length = 0;
     while (length < sizeof field && field[length] != '\0')
         ++length;
-    std::string out;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(field);
-    for (size_t i = 0; i < length;) {
-        const unsigned char c = bytes[i];
-        size_t extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 9;
-        bool valid = extra != 9 && i + extra < length;
-        uint32_t code = extra == 0 ? c : extra == 1 ? (c & 0x1F) : extra == 2 ? (c & 0x0F) : (c & 0x07);
-        for (size_t k = 1; valid && k <= extra; ++k) {
-            valid = (bytes[i + k] & 0xC0) == 0x80;
-            code = (code << 6) | (bytes[i + k] & 0x3F);
-        }
-        static constexpr uint32_t minimum[] = {0, 0x80, 0x800, 0x10000};
-        if (valid && extra > 0)
-            valid = code >= minimum[extra] && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
-        if (valid) {
-            out.append(field + i, extra + 1);
-            i += extra + 1;
-        } else {
-            out += "\xEF\xBF\xBD";
-            ++i;
-        }
-    }
-    return out;
+    return platform::foundation::replacingInvalidUTF8(std::string_view(field, length));
 }
 
 const std::string* textOf(platform::coreaudio::ObjectReference reference)

@@ -25,27 +25,6 @@ constexpr int32_t kInfo = 1;
 
 constexpr const char* kProcessColumns = "pid,ppid,user,group,pri,%cpu,cputime,etime,flags,state,vsize,command";
 
-// Keeps valid UTF-8 sequences and replaces every other byte by U+FFFD.
-std::string decodeUTF8(std::string_view bytes)
-{
-    if (platform::foundation::isValidUTF8(bytes))
-        return std::string(bytes);
-    std::string out;
-    size_t index = 0;
-    while (index < bytes.size()) {
-        auto byte = static_cast<unsigned char>(bytes[index]);
-        size_t length = byte < 0x80 ? 1 : (byte >> 5) == 6 ? 2 : (byte >> 4) == 14 ? 3 : (byte >> 3) == 30 ? 4 : 0;
-        if (length && index + length <= bytes.size() && platform::foundation::isValidUTF8(bytes.substr(index, length))) {
-            out.append(bytes.substr(index, length));
-            index += length;
-        } else {
-            out += "\xEF\xBF\xBD";
-            ++index;
-        }
-    }
-    return out;
-}
-
 std::vector<std::string> splitLines(std::string_view text)
 {
     std::vector<std::string> lines;
@@ -202,7 +181,7 @@ std::optional<std::vector<std::string>> HDXRunProcess(
         ZLLogf(ZLLogLevelError, "    <exec failed: %@>\n", launchPath);
         return std::nullopt;
     }
-    return splitLines(decodeUTF8(output));
+    return splitLines(platform::foundation::replacingInvalidUTF8(output));
 }
 
 void HDXLogProcess(const std::vector<std::string>& argumentVector)

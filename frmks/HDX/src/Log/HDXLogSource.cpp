@@ -23,27 +23,6 @@ bool containsIgnoringCase(std::string_view text, std::string_view fragment)
     return found != text.end();
 }
 
-// Keeps valid UTF-8 sequences and replaces every other byte by U+FFFD.
-std::string sanitized(std::string_view bytes)
-{
-    if (platform::foundation::isValidUTF8(bytes))
-        return std::string(bytes);
-    std::string out;
-    size_t index = 0;
-    while (index < bytes.size()) {
-        auto byte = static_cast<unsigned char>(bytes[index]);
-        size_t length = byte < 0x80 ? 1 : (byte >> 5) == 6 ? 2 : (byte >> 4) == 14 ? 3 : (byte >> 3) == 30 ? 4 : 0;
-        if (length && index + length <= bytes.size() && platform::foundation::isValidUTF8(bytes.substr(index, length))) {
-            out.append(bytes.substr(index, length));
-            index += length;
-        } else {
-            out += "\xEF\xBF\xBD";
-            ++index;
-        }
-    }
-    return out;
-}
-
 std::string withNewline(std::string text)
 {
     if (text.empty() || text.back() != '\n')
@@ -80,10 +59,10 @@ Value HDXLogSource::entryForBuffer(const char* bytes, size_t length)
         entry.set(HDXLogEntryLevel, level);
         entry.set(HDXLogEntryHeader,
             platform::foundation::isValidUTF8(header) ? std::string(header) : std::string());
-        entry.set(HDXLogEntryContent, withNewline(sanitized(content)));
+        entry.set(HDXLogEntryContent, withNewline(platform::foundation::replacingInvalidUTF8(content)));
         return entry;
     }
     Dictionary entry;
-    entry.set(HDXLogEntryContent, withNewline(sanitized(text)));
+    entry.set(HDXLogEntryContent, withNewline(platform::foundation::replacingInvalidUTF8(text)));
     return entry;
 }
