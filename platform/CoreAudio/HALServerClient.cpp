@@ -488,6 +488,9 @@ OSStatus HALServerClient::getPropertyData(AudioObjectID objectID, const AudioObj
         return kAudioHardwareNotRunningError;
     if (reply->status != kAudioHardwareNoError)
         return reply->status;
+    // A caller that passed no buffer asked for nothing to be written: a server that answers with a value anyway is wrong.
+    if (!data && (!reply->payload.empty() || (reply->flags & wire::kObjectPayload)))
+        return kAudioHardwareUnspecifiedError;
     if (reply->flags & wire::kObjectPayload) {
         auto value = wire::unarchive(reply->payload);
         if (!value || size < sizeof(ObjectReference))

@@ -1231,3 +1231,100 @@ TEST(HALServerProcesses, AMeterInOneProcessReadsWhatIsPlayedInTheSharedWorld)
     EXPECT_EQ(meter.wait(), 0) << "10: no server; 11: no desk or player; 12: nothing rendered; 13: the meter's level; 14: not muted";
     EXPECT_EQ(client.destroyProcessTap(tap), kAudioHardwareNoError);
 }
+
+namespace {
+
+// A server that answers a client's connection, then each request with the next of its replies.
+struct ScriptedServer {
+    explicit ScriptedServer(std::vector<wire::Reply> script) : replies(std::move(script))
+    {
+        using namespace platform::mach;
+        EXPECT_EQ(allocate(Right::Receive, &service), KERN_SUCCESS);
+        EXPECT_EQ(allocate(Right::Receive, &session), KERN_SUCCESS);
+        EXPECT_EQ(insertRight(service, service, MACH_MSG_TYPE_MAKE_SEND), KERN_SUCCESS);
+        thread = platform::dispatch::Thread::start("scripted server", [this] { serve(); });
+    }
+    ~ScriptedServer()
+    {
+        using namespace platform::mach;
+        (void)modRefs(service, Right::Receive, -1);
+        (void)modRefs(session, Right::Receive, -1);
+        thread->join();
+    }
+
+    void serve()
+    {
+        using namespace platform::mach;
+        struct PortMessage {
+            MessageHeader header;
+            MessageBody body;
+            PortDescriptor port;
+        };
+        alignas(8) uint8_t buffer[wire::kMaxMessage];
+        auto* header = reinterpret_cast<MessageHeader*>(buffer);
+        if (receive(header, sizeof buffer, service, kWaitForever) != MACH_MSG_SUCCESS)
+            return;
+        PortMessage connect;
+        std::memcpy(&connect, buffer, sizeof connect);
+        (void)deallocate(connect.port.name);
+        PortMessage answer;
+        answer.header.bits = machMsghBits(MACH_MSG_TYPE_MOVE_SEND_ONCE, 0) | MACH_MSGH_BITS_COMPLEX;
+        answer.header.size = sizeof answer;
+        answer.header.remotePort = connect.header.remotePort;
+        answer.header.id = wire::kConnect + wire::kReplyOffset;
+        answer.body.descriptorCount = 1;
+        answer.port.name = session;
+        answer.port.disposition = MACH_MSG_TYPE_MAKE_SEND;
+        (void)send(&answer.header, kWaitForever);
+        for (const wire::Reply& reply : replies) {
+            if (receive(header, sizeof buffer, session, kWaitForever) != MACH_MSG_SUCCESS)
+                return;
+            std::vector<uint8_t> bytes = wire::encode(reply);
+            MessageHeader out;
+            std::memcpy(&out, bytes.data(), sizeof out);
+            out.bits = machMsghBits(MACH_MSG_TYPE_MOVE_SEND_ONCE, 0);
+            out.size = uint32_t(bytes.size());
+            out.remotePort = header->remotePort;
+            std::memcpy(bytes.data(), &out, sizeof out);
+            (void)send(reinterpret_cast<const MessageHeader*>(bytes.data()), kWaitForever);
+        }
+    }
+
+    std::vector<wire::Reply> replies;
+    platform::mach::PortName service = platform::mach::MACH_PORT_NULL;
+    platform::mach::PortName session = platform::mach::MACH_PORT_NULL;
+    std::unique_ptr<platform::dispatch::Thread> thread;
+};
+
+} // namespace
+
+TEST(HALServerClient, AReadWithoutABufferTakesNoValueFromTheServer)
+{
+    auto archived = wire::archive(platform::foundation::Value(std::string("a name")));
+    ASSERT_TRUE(archived.ok());
+    struct Row {
+        const char* name;
+        UInt32 flags;
+        std::vector<uint8_t> payload;
+        OSStatus expected;
+    };
+    const Row rows[] = {
+        {"a status alone is the answer", 0, {}, kAudioHardwareNoError},
+        {"bytes are refused", 0, {1, 2, 3, 4}, kAudioHardwareUnspecifiedError},
+        {"an object is refused", wire::kObjectPayload, *archived, kAudioHardwareUnspecifiedError},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        wire::Reply reply;
+        reply.id = wire::kGetData + wire::kReplyOffset;
+        reply.flags = row.flags;
+        reply.payload = row.payload;
+        reply.size = UInt32(row.payload.size());
+        ScriptedServer server({reply});
+        auto client = HALServerClient::connect(server.service);
+        ASSERT_TRUE(client.ok());
+        UInt32 size = 4;
+        EXPECT_EQ((*client)->getPropertyData(kAudioObjectSystemObject, {kFourCC("lnam"), kGlobal, 0}, 0, nullptr, size, nullptr),
+            row.expected);
+    }
+}
