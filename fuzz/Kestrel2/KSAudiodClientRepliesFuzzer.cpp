@@ -186,8 +186,9 @@ orbaudiod::Answer answerOf(std::string_view line)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static ZLLogCapture capture;
-    static FakeDaemon daemon;
-    static std::shared_ptr<KSAudiodClient> client = KSAudiodClient::create(std::chrono::seconds(10));
+    // Kept for the process's life: the daemon's thread waits for requests until the process ends.
+    static FakeDaemon& daemon = *new FakeDaemon;
+    static std::shared_ptr<KSAudiodClient>& client = *new std::shared_ptr<KSAudiodClient>(KSAudiodClient::create(std::chrono::seconds(10)));
     if (!client->isConnected())
         std::abort();
     Bytes input {std::string_view(reinterpret_cast<const char*>(data), size)};
