@@ -10,7 +10,13 @@
 #include "ModelsList.h"
 #include "TNOutputGroupList.h"
 #include "TNPresetGroupList.h"
+#include "platform/Defaults/UserDefaults.h"
 #include "platform/Dispatch/testing/World.h"
+
+#include <filesystem>
+#include <string>
+
+#include <stdlib.h>
 
 using platform::foundation::Array;
 using platform::foundation::Dictionary;
@@ -18,10 +24,26 @@ using platform::foundation::Value;
 
 namespace {
 
+// The settings the code under test writes go to a folder of the harness's own
+// in memory (/dev/shm where the machine has one): each input's write to the
+// user's own settings file, flushed to the disk, cost more than the input,
+// and a fuzzer has no business changing the user's settings.
+void useScratchSettings()
+{
+    const std::filesystem::path shm("/dev/shm");
+    std::string folder = ((std::filesystem::is_directory(shm) ? shm : std::filesystem::temp_directory_path()) / "tonara-fuzz-settings-XXXXXX").string();
+    if (!mkdtemp(folder.data()))
+        std::abort();
+    platform::defaults::UserDefaults::setDirectory(std::filesystem::path(folder));
+}
+
+
 ModelsList& models()
 {
+    static bool settings = (useScratchSettings(), true);
     static platform::testing::World* world = new platform::testing::World();
     static std::shared_ptr<ModelsList>* list = [] {
+        (void)settings;
         (void)world;
         // A list that never loaded never writes: nothing reaches the file system.
         TNPresetGroupList::setSettingsFolder(std::filesystem::path("/nonexistent/tonara-models-fuzz"));

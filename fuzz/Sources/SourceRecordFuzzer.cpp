@@ -6,9 +6,30 @@
 #include "TNAppModelSource.h"
 #include "TNModelSource.h"
 #include "platform/Dispatch/testing/World.h"
+#include "platform/Defaults/UserDefaults.h"
 #include "platform/Foundation/PropertyList.h"
 
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <stdlib.h>
+
 namespace {
+
+// The settings the code under test writes go to a folder of the harness's own
+// in memory (/dev/shm where the machine has one): each input's write to the
+// user's own settings file, flushed to the disk, cost more than the input,
+// and a fuzzer has no business changing the user's settings.
+void useScratchSettings()
+{
+    const std::filesystem::path shm("/dev/shm");
+    std::string folder = ((std::filesystem::is_directory(shm) ? shm : std::filesystem::temp_directory_path()) / "tonara-fuzz-settings-XXXXXX").string();
+    if (!mkdtemp(folder.data()))
+        std::abort();
+    platform::defaults::UserDefaults::setDirectory(std::filesystem::path(folder));
+}
+
 
 class FuzzSource : public TNModelSource {
 public:
@@ -25,6 +46,8 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    static bool settings = (useScratchSettings(), true);
+    (void)settings;
     static platform::testing::World* world = new platform::testing::World();
     static bool once = [] {
         // No device manager here: stored devices are never found.
