@@ -154,6 +154,11 @@ Result<void> CodeSigning::checkContents(std::string_view contents, std::string_v
     return {};
 }
 
+Result<void> CodeSigning::checkContents(std::string_view contents, std::string_view signatureText, const CodeRequirement& requirement)
+{
+    return checkContents(contents, signatureText, requirement, requirement.anchorTrusted ? trustedKeys() : std::vector<std::string> {});
+}
+
 Result<void> CodeSigning::checkProcess(pid_t pid, const CodeRequirement& requirement)
 {
     auto path = ProcessInfo::shared()->executablePath(pid);

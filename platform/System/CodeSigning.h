@@ -52,6 +52,10 @@ public:
     // damaged: those are skipped).
     [[nodiscard]] static Result<void> checkContents(std::string_view contents, std::string_view signatureText,
         const CodeRequirement& requirement, const std::vector<std::string>& anchorsPEM);
+    // The same against the trust store, for bytes a caller read once and keeps
+    // (a file read again could have changed since).
+    [[nodiscard]] static Result<void> checkContents(std::string_view contents, std::string_view signatureText,
+        const CodeRequirement& requirement);
     // The same for the executable a process runs.
     [[nodiscard]] static Result<void> checkProcess(pid_t pid, const CodeRequirement& requirement);
 

@@ -42,6 +42,20 @@ bool KSPathSatisfiesRequirement(const std::string& path, const std::string& requ
     return true;
 }
 
+bool KSContentsSatisfyRequirement(std::string_view contents, std::string_view signature, const std::string& path,
+    const std::string& requirement)
+{
+    auto compiled = CodeRequirement::compile(requirement);
+    if (!compiled)
+        return false;
+    auto checked = CodeSigning::checkContents(contents, signature, *compiled);
+    if (!checked) {
+        ZLLogf(ZLLogLevelError, "SatisfiesRequirement: %@, %@\n", path, checked.error().message);
+        return false;
+    }
+    return true;
+}
+
 bool KSProcessSatisfiesRequirement(pid_t pid, const std::string& requirement)
 {
     return KSCodeSatisfiesRequirement(KSCodeObject {pid, {}}, requirement);

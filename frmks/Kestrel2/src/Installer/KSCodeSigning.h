@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 
 // A code object: the executable a process runs (`pid` non-zero), or a file.
@@ -19,3 +20,7 @@ struct KSCodeObject {
 bool KSCodeSatisfiesRequirement(const KSCodeObject& code, const std::string& requirement);
 bool KSPathSatisfiesRequirement(const std::string& path, const std::string& requirement);
 bool KSProcessSatisfiesRequirement(pid_t pid, const std::string& requirement);
+// The check of KSPathSatisfiesRequirement on a file's bytes and its signature
+// file's text as they were read once; `path` names them in the log line.
+bool KSContentsSatisfyRequirement(std::string_view contents, std::string_view signature, const std::string& path,
+    const std::string& requirement);

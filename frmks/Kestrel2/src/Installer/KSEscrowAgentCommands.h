@@ -1,4 +1,8 @@
 // KSEscrowAgentCommands: the escrow agent's "probe" and "execute": the install tool its caller may have started, and the job that starts it as root.
+//
+// The caller's files are read with the caller's rights only, once each and
+// never through a link; root writes nothing but those checked bytes, and
+// nothing of it is open to others before it is checked and in place.
 #pragma once
 
 #include <functional>
@@ -7,6 +11,14 @@
 #include <string>
 #include <sys/types.h>
 #include <vector>
+
+// Where "execute" stands when it lets a test hold it (KSEscrowAgentServices::pause).
+enum class KSEscrowAgentStep {
+    // The caller's tool and signature are read and checked; nothing is copied yet.
+    Checked,
+    // The copy is written under its temporary names, closed to others; not yet checked or in place.
+    CopyWritten,
+};
 
 // What the agent asks of the system; tests replace parts of it.
 struct KSEscrowAgentServices {
@@ -20,21 +32,42 @@ struct KSEscrowAgentServices {
     std::function<bool(pid_t)> processIsMakersApplication;
     std::function<bool()> inAgentContext;
     std::function<uid_t()> realUser;
+    // Runs `body` with the caller's rights on files (the real user and group
+    // of a set-user-id start), then takes the agent's back; false when the
+    // rights could not be changed, and `body` did not run.
+    std::function<bool(const std::function<void()>& body)> asCaller;
+    // Root for good: no supplementary groups, then real, effective and saved
+    // group, then user, all 0.
     std::function<void()> becomeRoot;
     // launchctl's lines for these arguments: none on success.
     std::function<std::vector<std::string>(const std::vector<std::string>&)> launchctl;
+    // Called at each step when set (tests hold the agent there).
+    std::function<void(KSEscrowAgentStep)> pause;
     static KSEscrowAgentServices system();
 };
 
-// The install tool that belongs to the caller: the caller itself when it is a
-// bare "orbinstaller…" executable, else the tool in its application bundle's
-// Resources; a regular 0755 file signed as the install tool. Each refusal logs one line.
-std::optional<std::string> KSEscrowValidatedInstallerPath(const KSEscrowAgentServices& services);
+// The caller's install tool as the agent read it: each file opened once,
+// without following a link, with the caller's rights, and read whole. These
+// bytes are what was checked and what is copied; the path is never read again.
+struct KSEscrowCallerTool {
+    std::string path;
+    std::string tool;
+    std::string signature;
+};
 
-// Copies the validated tool (with its signature) to the root-owned place the
-// job runs it from, and checks the copy: a tool swapped after its check
-// never runs as root. The copy's path, or nothing after an ERROR line.
-std::optional<std::string> KSEscrowCopyInstallerTool(const std::string& toolPath);
+// The install tool that belongs to the caller: the caller itself when it is a
+// bare "orbinstaller…" executable (wherever it lies: what runs as root is a
+// copy of these signed bytes, so a copy elsewhere starts nothing the
+// application's own tool would not), else the tool in its application
+// bundle's Resources; a regular 0755 file whose bytes are signed as the
+// install tool. Call it with the caller's rights. Each refusal logs one line.
+std::optional<KSEscrowCallerTool> KSEscrowReadCallerTool(const KSEscrowAgentServices& services);
+
+// Writes the tool's bytes (with its signature) as root under temporary names
+// closed to others, checks what was written, and only then gives the files
+// their modes and renames them to the root-owned place the job runs the tool
+// from. The copy's path, or nothing after an ERROR line (and nothing left behind).
+std::optional<std::string> KSEscrowCopyInstallerTool(const KSEscrowCallerTool& tool, const KSEscrowAgentServices& services);
 
 // The commands: their exit status.
 int KSEscrowAgentRunProbe(const KSEscrowAgentServices& services, std::ostream& out, std::ostream& err);

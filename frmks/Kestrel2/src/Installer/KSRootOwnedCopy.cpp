@@ -37,9 +37,16 @@ int copyBytes(int from, int to)
 
 int KSCopyFileAsRoot(const std::string& source, const std::string& target, mode_t mode)
 {
-    int from = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    // The source itself, never what a link at its name points to.
+    int from = open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (from < 0)
         return errno;
+    struct stat status;
+    const int unusable = fstat(from, &status) != 0 ? errno : S_ISREG(status.st_mode) ? 0 : EINVAL;
+    if (unusable) {
+        close(from);
+        return unusable;
+    }
     int to = open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700);
     if (to < 0) {
         int error = errno;

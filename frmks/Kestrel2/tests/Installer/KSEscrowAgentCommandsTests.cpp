@@ -7,12 +7,17 @@
 #include "ScratchDirectory.h"
 #include "ZLLogCapture.h"
 #include "platform/Foundation/PropertyList.h"
+#include "platform/Mach/testing/OtherUsers.h"
 #include "platform/System/Launcher.h"
 #include "platform/System/SystemRoot.h"
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
 #include <sstream>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,17 +51,21 @@ protected:
     {
         KSEscrowAgentServices services;
         services.caller = [] { return kCaller; };
-        services.callerUnchanged = [this](pid_t pid) {
-            if (beforeCopy)
-                beforeCopy();
-            return pid == kCaller && callerUnchanged;
-        };
+        services.callerUnchanged = [this](pid_t pid) { return pid == kCaller && callerUnchanged; };
         services.processPath = [this](pid_t) { return callerPath; };
         services.processBundleID = [this](pid_t) { return callerBundleID; };
         services.processIsMakersApplication = [this](pid_t) { return applicationSigned; };
         services.inAgentContext = [this] { return inAgentContext; };
         services.realUser = [this] { return realUser; };
+        services.asCaller = [](const std::function<void()>& body) {
+            body();
+            return true;
+        };
         services.becomeRoot = [this] { realUser = 0; };
+        services.pause = [this](KSEscrowAgentStep step) {
+            if (step == KSEscrowAgentStep::Checked && afterCheck)
+                afterCheck();
+        };
         services.launchctl = [this](const std::vector<std::string>& arguments) { return m_launcher.launchctl(arguments); };
         return services;
     }
@@ -72,7 +81,7 @@ protected:
     bool callerUnchanged = true;
     bool inAgentContext = true;
     uid_t realUser = 501;
-    std::function<void()> beforeCopy;
+    std::function<void()> afterCheck;
 };
 
 TEST_F(EscrowAgentTest, ValidationRefusesEveryCallerThatIsNotTheMakersToolOrApplication)
@@ -166,16 +175,212 @@ TEST_F(EscrowAgentTest, ExecuteBootstrapsAJobThatRunsARootOwnedCopyOfTheVerified
 TEST_F(EscrowAgentTest, AToolSwappedAfterItsCheckNeverBecomesTheJob)
 {
     callerPath = m_application;
-    // Between the checks and the copy, the caller's bundle gets another tool.
-    beforeCopy = [this] { m_root.write("Applications/Orbit.app/Contents/Resources/orbinstaller", "something else"); };
-    ZLLogCapture log;
+    // Between the checks and the copy, the caller's bundle gets another tool
+    // and another signature: the job runs the bytes that were checked.
+    afterCheck = [this] {
+        m_root.write("Applications/Orbit.app/Contents/Resources/orbinstaller", "something else");
+        m_root.write("Applications/Orbit.app/Contents/Resources/orbinstaller.signature", "another signature");
+    };
+    const std::string signature = readFile(m_tool + ".signature");
     std::ostringstream out;
-    EXPECT_EQ(KSEscrowAgentRunExecute(services(), out), 1);
-    EXPECT_EQ(out.str(), "");
-    EXPECT_FALSE(m_launcher.job(KSInstallToolLabel));
-    EXPECT_FALSE(pathExists(KSEscrowAgentToolPath()));
-    EXPECT_FALSE(pathExists(KSEscrowAgentLaunchdPListPath()));
-    EXPECT_TRUE(log.contains("Escrow copy failed: "));
+    ASSERT_EQ(KSEscrowAgentRunExecute(services(), out), 0);
+    EXPECT_EQ(m_launcher.job(KSInstallToolLabel), KSInstallToolJob(KSEscrowAgentToolPath()));
+    EXPECT_EQ(readFile(KSEscrowAgentToolPath()), "the install tool");
+    EXPECT_EQ(readFile(KSEscrowAgentToolPath() + ".signature"), signature);
+}
+
+} // namespace
+
+namespace {
+
+constexpr std::string_view kToolBytes = "the maker's install tool, signed";
+constexpr std::string_view kSecret = "root's own bytes, for nobody else";
+
+// Every entry of `folder` that `reader` could open, each with what it read.
+std::vector<std::pair<std::string, std::string>> readableEntries(const std::string& folder)
+{
+    std::vector<std::pair<std::string, std::string>> found;
+    if (DIR* listing = opendir(folder.c_str())) {
+        while (dirent* entry = readdir(listing)) {
+            const std::string name = entry->d_name;
+            if (name == "." || name == "..")
+                continue;
+            const int fd = open((folder + "/" + name).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0)
+                continue;
+            std::string bytes;
+            char buffer[4096];
+            for (ssize_t count; (count = read(fd, buffer, sizeof buffer)) > 0;)
+                bytes.append(buffer, size_t(count));
+            close(fd);
+            found.emplace_back(name, bytes);
+        }
+        closedir(listing);
+    }
+    return found;
+}
+
+// The agent started set-user-id by another user B: real user and group B's,
+// effective and saved user root, B's groups. Its root is a tree of root's;
+// B calls it from a copy of the maker's signed tool in a folder of B's own,
+// and owns a link into a folder only root may enter, which holds the signed
+// tool too. A file only root may read lies beside them.
+class EscrowAgentCalledByAnotherUser : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (auto why = platform::mach::testing::whyNoOtherUsers(); !why.empty())
+            GTEST_SKIP() << why;
+        m_user = platform::mach::testing::scratchUsers().b;
+        ASSERT_EQ(chmod(m_root.path().c_str(), 0755), 0);
+        for (const char* folder : {"Library", "Library/Preferences", "Library/Preferences/Audio"}) {
+            m_root.makeDirectory(folder);
+            ASSERT_EQ(chmod(m_root.path(folder).c_str(), 0755), 0);
+        }
+        m_secret = m_root.write("root-only", kSecret);
+        ASSERT_EQ(chmod(m_secret.c_str(), 0600), 0);
+        m_root.makeDirectory("root-private");
+        ASSERT_EQ(chmod(m_root.path("root-private").c_str(), 0700), 0);
+        const std::string privateTool = m_root.write("root-private/orbinstaller", kToolBytes);
+        ASSERT_EQ(chmod(privateTool.c_str(), 0755), 0);
+        m_signing.sign(privateTool, "orbinstaller", KS_DEVELOPER_TEAM_ID);
+        m_usersFolder = m_root.makeDirectory("users-b");
+        ASSERT_EQ(chown(m_usersFolder.c_str(), m_user, m_user), 0);
+        ASSERT_EQ(chmod(m_usersFolder.c_str(), 0755), 0);
+        ASSERT_EQ(symlink(m_root.path("root-private").c_str(), (m_usersFolder + "/into-roots").c_str()), 0);
+        ASSERT_EQ(lchown((m_usersFolder + "/into-roots").c_str(), m_user, m_user), 0);
+        sys::SystemRoot::setCurrent(m_root.path());
+    }
+    void TearDown() override { sys::SystemRoot::setCurrent(std::nullopt); }
+
+    // B's copy of the signed tool, in a folder of its own.
+    std::string usersCopy(const std::string& name)
+    {
+        const std::string folder = m_root.makeDirectory("users-b/" + name);
+        const std::string tool = m_root.write("users-b/" + name + "/orbinstaller-copy", kToolBytes);
+        chmod(tool.c_str(), 0755);
+        m_signing.sign(tool, "orbinstaller", KS_DEVELOPER_TEAM_ID);
+        for (const std::string& path : {folder, tool, tool + ".signature"})
+            EXPECT_EQ(chown(path.c_str(), m_user, m_user), 0);
+        return tool;
+    }
+
+    // As B: the tool and its signature become links to root's file.
+    std::string swapInLinks(const std::string& tool)
+    {
+        return platform::mach::testing::runAsUser(m_user, {}, [&]() -> std::string {
+            for (const std::string& path : {tool, tool + ".signature"}) {
+                if (rename(path.c_str(), (path + ".moved").c_str()) != 0 || symlink(m_secret.c_str(), path.c_str()) != 0)
+                    return "B cannot swap " + path + ": " + std::strerror(errno);
+            }
+            return {};
+        });
+    }
+
+    // "execute" in a child with the ids of a set-user-id start by B, the
+    // caller's executable `callerPath`; `pause` holds it at its steps. What
+    // went wrong, as the child and `afterwards` (its exit status) saw it.
+    std::string runAgent(const std::string& callerPath, const std::function<std::string(KSEscrowAgentStep)>& pause,
+        const std::function<std::string(int)>& afterwards)
+    {
+        return platform::mach::testing::runAsUser(0, {}, [&]() -> std::string {
+            const gid_t another = gid_t(m_user + 7);
+            if (setgroups(1, &another) != 0 || setresgid(m_user, m_user, m_user) != 0 || setresuid(m_user, 0, 0) != 0)
+                return std::string("cannot take a set-user-id start's ids: ") + std::strerror(errno);
+            std::string problems;
+            auto services = KSEscrowAgentServices::system();
+            services.caller = [] { return pid_t(1); };
+            services.callerUnchanged = [](pid_t) { return true; };
+            services.processPath = [&](pid_t) { return callerPath; };
+            services.processBundleID = [](pid_t) { return std::string(); };
+            services.inAgentContext = [] { return true; };
+            services.launchctl = [](const std::vector<std::string>&) { return std::vector<std::string> {}; };
+            services.pause = [&](KSEscrowAgentStep step) { problems += pause(step); };
+            std::ostringstream out;
+            const int status = KSEscrowAgentRunExecute(services, out);
+            return problems + afterwards(status);
+        });
+    }
+
+    ScratchDirectory m_root;
+    MakerSigning m_signing;
+    uid_t m_user = 0;
+    std::string m_secret;
+    std::string m_usersFolder;
+};
+
+TEST_F(EscrowAgentCalledByAnotherUser, NeverGetsAByteOfRootsFilesWhateverItLinksAndWhenever)
+{
+    const std::string audio = m_root.path("Library/Preferences/Audio");
+    const std::string copy = KSEscrowAgentToolPath();
+    const struct {
+        const char* name;
+        std::string caller;
+        bool linksBeforeTheRead;
+        bool linksAfterTheCheck;
+        int status;
+    } cases[] = {
+        {"links swapped in between the check and the copy", usersCopy("swapped-late"), false, true, 0},
+        {"links in place when the agent reads", usersCopy("swapped-early"), true, false, 1},
+        {"a signed tool reached through B's link into a folder only root may enter", m_usersFolder + "/into-roots/orbinstaller",
+            false, false, 1},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        for (const std::string& stale : {copy, copy + ".signature", KSEscrowAgentLaunchdPListPath()})
+            (void)unlink(stale.c_str());
+        if (row.linksBeforeTheRead) {
+            ASSERT_EQ(swapInLinks(row.caller), "");
+        }
+        auto pause = [&](KSEscrowAgentStep step) -> std::string {
+            if (step == KSEscrowAgentStep::Checked && row.linksAfterTheCheck)
+                return swapInLinks(row.caller);
+            if (step != KSEscrowAgentStep::CopyWritten)
+                return {};
+            // The copy is written but not in place: B may open none of it.
+            return platform::mach::testing::runAsUser(m_user, {}, [&]() -> std::string {
+                std::string opened;
+                for (const auto& [name, bytes] : readableEntries(audio))
+                    opened += " " + name + (bytes.find(kSecret) != std::string::npos ? " (root's bytes)" : "");
+                return opened.empty() ? std::string() : "B opened the copy before it was in place:" + opened;
+            });
+        };
+        auto afterwards = [&](int status) -> std::string {
+            std::string problems;
+            if (status != row.status)
+                problems += "execute ended " + std::to_string(status) + "; ";
+            for (const auto& [name, bytes] : readableEntries(audio)) {
+                if (bytes.find(kSecret) != std::string::npos)
+                    problems += name + " holds root's bytes; ";
+            }
+            if (row.status == 0 && readFile(copy) != kToolBytes)
+                problems += "the copy is not the bytes that were checked; ";
+            if (row.status != 0 && (pathExists(copy) || pathExists(copy + ".signature")))
+                problems += "a refused caller left a copy; ";
+            // What the agent writes is root's, its group too, and it keeps none of B's groups.
+            gid_t real = 1, effective = 1, saved = 1;
+            if (row.status == 0) {
+                if (getresgid(&real, &effective, &saved) != 0 || real || effective || saved || getgroups(0, nullptr) != 0)
+                    problems += "the agent kept groups other than root's; ";
+                for (const std::string& path : {copy, copy + ".signature", KSEscrowAgentLaunchdPListPath()}) {
+                    struct stat owner {};
+                    if (lstat(path.c_str(), &owner) != 0 || owner.st_uid != 0 || owner.st_gid != 0)
+                        problems += path + " is not root:root (" + std::to_string(owner.st_uid) + ":" + std::to_string(owner.st_gid) + "); ";
+                }
+            }
+            return problems;
+        };
+        EXPECT_EQ(runAgent(row.caller, pause, afterwards), "");
+        // And B, after the agent ended, reads nothing of root's there either.
+        EXPECT_EQ(platform::mach::testing::runAsUser(m_user, {}, [&]() -> std::string {
+            for (const auto& [name, bytes] : readableEntries(audio)) {
+                if (bytes.find(kSecret) != std::string::npos)
+                    return "B reads root's bytes in " + name;
+            }
+            return {};
+        }),
+            "");
+    }
 }
 
 } // namespace
