@@ -13,6 +13,7 @@
 #include "platform/Dispatch/Queue.h"
 #include "platform/Dispatch/Thread.h"
 #include "platform/Foundation/Format.h"
+#include "platform/Mach/Bootstrap.h"
 #include "platform/System/CodeSigning.h"
 #include "platform/System/Launcher.h"
 
@@ -88,6 +89,7 @@ platform::Result<void> KSInstallTool::run(const std::string& serviceName)
     if (!listener)
         return listener.error();
     m_listener = *listener;
+    m_serviceName = serviceName;
     m_listener->setDelegate([this](const std::shared_ptr<xpc::Connection>& connection) { return accept(connection); });
     m_listener->resume();
     startIdleTimer();
@@ -186,6 +188,11 @@ void KSInstallTool::terminate()
         if (m_terminated)
             return;
         m_terminated = true;
+    }
+    // The process is about to end: its name's socket goes first, so nothing finds a name served by nobody.
+    if (m_listener) {
+        m_listener->invalidate();
+        (void)platform::mach::bootstrapUnregister(m_serviceName);
     }
     m_services.terminate();
 }

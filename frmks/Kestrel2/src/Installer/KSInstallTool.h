@@ -38,6 +38,11 @@ public:
     // The line that completes an action with a failure, by its word.
     static std::string failureText(const std::string& word, const std::string& description);
 
+    // Gives the service's name back (its socket goes) and then ends through
+    // Services::terminate; only the first call does anything. Any thread
+    // (the tool's own ends, and a signal's handler).
+    void terminate();
+
 private:
     bool accept(const std::shared_ptr<platform::xpc::Connection>& connection);
     void checkIn(const platform::xpc::Arguments& arguments);
@@ -45,10 +50,10 @@ private:
     void complete(const std::optional<std::string>& description);
     void startIdleTimer();
     void invalidateIdleTimer();
-    void terminate();
 
     Services m_services;
     std::shared_ptr<platform::xpc::Listener> m_listener;
+    std::string m_serviceName;
     std::mutex m_lock;
     std::shared_ptr<platform::xpc::Connection> m_clientConnection;   // Guarded by m_lock.
     std::shared_ptr<platform::xpc::Connection> m_callbackConnection;

@@ -11,6 +11,7 @@
 #include "ScratchDirectory.h"
 #include "ZLLogCapture.h"
 #include "platform/Dispatch/testing/World.h"
+#include "platform/Mach/Bootstrap.h"
 #include "platform/Mach/tests/RemoteTestSupport.h"
 #include "platform/System/SystemRoot.h"
 
@@ -18,6 +19,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <fcntl.h>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -26,6 +28,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -81,6 +84,12 @@ protected:
         return connection;
     }
 
+    static bool servedAt(const std::string& socket)
+    {
+        struct stat status {};
+        return !socket.empty() && lstat(socket.c_str(), &status) == 0 && S_ISSOCK(status.st_mode);
+    }
+
     static std::string description(const std::optional<xpc::Value>& report)
     {
         if (!report || !report->error())
@@ -107,10 +116,13 @@ TEST_F(ToolModeTest, AToolThatNobodyContactsForFifteenSecondsEnds)
 {
     KSInstallTool tool(services());
     ASSERT_TRUE(tool.run(m_name));
+    const std::string socket = platform::mach::bootstrapSocketPath(m_name);
     m_world.advance(14s);
     EXPECT_EQ(terminations, 0);
+    EXPECT_TRUE(servedAt(socket));
     m_world.advance(1s);
     EXPECT_EQ(terminations, 1);
+    EXPECT_FALSE(servedAt(socket)) << "the name's socket goes before the tool ends";
 }
 
 TEST_F(ToolModeTest, CheckInOutcomes)
@@ -148,6 +160,7 @@ TEST_F(ToolModeTest, CheckInOutcomes)
         EXPECT_EQ(resets, row.resets);
         m_world.advanceUntil([&] { return terminations > 0; }, 3s);
         EXPECT_EQ(terminations, 1);
+        EXPECT_FALSE(servedAt(platform::mach::bootstrapSocketPath(m_name))) << "the name's socket goes before the tool ends";
         m_world.advance(20s);
         EXPECT_EQ(terminations, 1) << "the check-in stopped the idle timer";
     }
@@ -160,6 +173,40 @@ TEST_F(ToolModeTest, ACallerThatIsNotTheMakersApplicationIsRefused)
     ASSERT_TRUE(tool.run(m_name));
     EXPECT_EQ(checkIn("install", false), std::nullopt);
     EXPECT_EQ(resets, 0);
+}
+
+// The tool as launchd runs it, stopped as launchd stops a job: each way it
+// ends takes its served name's socket with it.
+TEST(ToolModeProcess, AStoppedToolLeavesNoSocket)
+{
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        RemoteTestSupport::Directory bootstrap;
+        const std::string socket = bootstrap.path() + "/" + KSInstallToolServiceName;
+        std::vector<std::string> argv {ORBINSTALLER_EXECUTABLE, " "};
+        std::vector<std::string> environment {"TONARA_BOOTSTRAP_DIR=" + bootstrap.path(), "HDX_LOG_RING=off",
+            "TONARA_SYSTEM_ROOT=" + bootstrap.path()};
+        auto argvPointers = nullTerminatedPointers(argv);
+        auto environmentPointers = nullTerminatedPointers(environment);
+        const pid_t tool = fork();
+        if (tool == 0) {
+            const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
+            dup2(quiet, STDERR_FILENO);
+            execve(argv[0].c_str(), argvPointers.data(), environmentPointers.data());
+            _exit(127);
+        }
+        ASSERT_GT(tool, 0);
+        // Serving its name is a real event of another process: wait for it, bounded.
+        struct stat status {};
+        for (int tries = 0; tries < 1000 && lstat(socket.c_str(), &status) != 0; ++tries)
+            std::this_thread::sleep_for(10ms);
+        EXPECT_TRUE(S_ISSOCK(status.st_mode)) << "the tool serves " << socket;
+        kill(tool, signal);
+        int exit = 0;
+        ASSERT_EQ(waitpid(tool, &exit, 0), tool);
+        EXPECT_TRUE(WIFEXITED(exit)) << "it ended by itself, not by the signal";
+        EXPECT_NE(lstat(socket.c_str(), &status), 0) << "the socket outlived the tool";
+    }
 }
 
 mode_t modeOf(const std::string& path)

@@ -7,7 +7,9 @@
 #include "KSInstallToolCommandLine.h"
 #include "KSInstallToolInterface.h"
 #include "KSInstallerEngine.h"
+#include "platform/Dispatch/Queue.h"
 #include "platform/Dispatch/RunLoop.h"
+#include "platform/Dispatch/Source.h"
 #include "platform/System/Authorization.h"
 
 #ifndef TONARA_VERSION
@@ -15,6 +17,7 @@
 #endif
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <iostream>
 
@@ -44,11 +47,16 @@ KSInstallToolServices commandLineServices()
 
 int runToolMode()
 {
+    // Before any thread starts: launchd's stop (or a Ctrl-C) ends the tool as its own end does, leaving no socket.
+    platform::dispatch::blockSignalsForSources({SIGTERM, SIGINT, SIGHUP});
     std::error_code failed;
     const std::string executable = std::filesystem::read_symlink("/proc/self/exe", failed).string();
     KSInstallTool tool(KSInstallTool::Services::system(executable));
     if (!tool.run(KSInstallToolServiceName))
         return 1;
+    std::vector<std::shared_ptr<platform::dispatch::Source>> stops;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        stops.push_back(platform::dispatch::Source::createSignal(signal, platform::dispatch::Queue::main(), [&tool] { tool.terminate(); }));
     platform::dispatch::RunLoop::main().run();
     return 0;
 }
