@@ -14,10 +14,13 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <vector>
 
 namespace platform::mach {
@@ -76,12 +79,39 @@ bool validName(std::string_view name)
 
 Result<std::string> findBootstrapDirectory(Making making);
 
+// A program that cannot use its bootstrap directory says why once, in the
+// words the daemon uses, however it meets it first (a look-up, a
+// notification, the job table); each other reason is said once too.
+void reportUnusable(const Error& error)
+{
+    static std::mutex lock;
+    static std::set<std::string> said;   // Guarded by lock.
+    std::lock_guard guard(lock);
+    if (!said.insert(error.message).second)
+        return;
+    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, error.message.c_str());
+}
+
+// Whether a failure to find the directory is said here: not for a check-in,
+// whose caller is told the status and says it in its own words
+// (checkedBootstrapDirectory()), as the daemon does.
+enum class Reporting { here, byCaller };
+
+Result<std::string> usableBootstrapDirectory(Making making, Reporting reporting)
+{
+    auto found = findBootstrapDirectory(making);
+    if (!found && reporting == Reporting::here)
+        reportUnusable(found.error());
+    return found;
+}
+
 // The socket address of `name`, or false when the name is not valid or too long.
-bool addressOf(std::string_view name, sockaddr_un& address, std::string& path, Making making = Making::allowed)
+bool addressOf(std::string_view name, sockaddr_un& address, std::string& path, Making making = Making::allowed,
+    Reporting reporting = Reporting::here)
 {
     if (!validName(name))
         return false;
-    std::string directory = findBootstrapDirectory(making).valueOr(std::string {});
+    std::string directory = usableBootstrapDirectory(making, reporting).valueOr(std::string {});
     if (directory.empty())
         return false;
     path = directory + "/" + std::string(name);
@@ -114,6 +144,40 @@ RemoteFd connectTo(const sockaddr_un& address)
     return fd;
 }
 
+std::atomic<std::string (*)()> s_systemRoot {nullptr};
+
+// Root's own place below the system root, for a root process that has no
+// runtime directory: never one under /tmp, which any user could make first
+// and so hold root's names and job table.
+Result<std::string> rootsDirectory(Making making)
+{
+    std::string (*systemRoot)() = s_systemRoot.load();
+    if (!systemRoot)
+        return Error {"Bootstrap", BOOTSTRAP_NOT_PRIVILEGED,
+            "root has no bootstrap directory: without XDG_RUNTIME_DIR or /run/user/0 it lies below the system root, "
+            "which this program does not name; set TONARA_BOOTSTRAP_DIR (or XDG_RUNTIME_DIR) to a directory of root's own"};
+    std::string root = systemRoot();
+    while (root.size() > 1 && root.back() == '/')
+        root.pop_back();
+    const std::string runs = (root == "/" ? std::string() : root) + "/var/run";
+    const std::string place = runs + "/tonara-bootstrap";
+    if (making == Making::allowed) {
+        // The folders above it, as a system has them, when a scratch root lacks them.
+        (void)mkdir((runs.substr(0, runs.size() - 4)).c_str(), 0755);
+        (void)mkdir(runs.c_str(), 0755);
+    }
+    auto checked = safeDirectory(place, making);
+    if (checked)
+        return checked;
+    std::string owner;
+    struct stat status;
+    if (lstat(place.c_str(), &status) == 0 && status.st_uid != geteuid())
+        owner = " (made by user " + std::to_string(status.st_uid) + ")";
+    return Error {"Bootstrap", BOOTSTRAP_NOT_PRIVILEGED,
+        checked.error().message + owner + ". Without XDG_RUNTIME_DIR or /run/user/0 root's bootstrap directory is " + place
+            + ": remove it as root (rm -r " + place + "), or set TONARA_BOOTSTRAP_DIR (or XDG_RUNTIME_DIR) to a directory of root's own"};
+}
+
 Result<std::string> findBootstrapDirectory(Making making)
 {
     if (const char* configured = getenv("TONARA_BOOTSTRAP_DIR")) {
@@ -123,6 +187,10 @@ Result<std::string> findBootstrapDirectory(Making making)
         if (!*configured)
             return Error {"Bootstrap", BOOTSTRAP_NOT_PRIVILEGED,
                 "TONARA_BOOTSTRAP_DIR is set but empty: name a directory, or unset it for the default"};
+        // A relative one would name another directory for each working directory the process is in.
+        if (*configured != '/')
+            return Error {"Bootstrap", BOOTSTRAP_NOT_PRIVILEGED,
+                std::string("TONARA_BOOTSTRAP_DIR is not an absolute path (") + configured + "): name a directory from \"/\", or unset it for the default"};
         return safeDirectory(configured, making);
     }
     // A runtime directory is made by the login for this user alone; a
@@ -132,6 +200,8 @@ Result<std::string> findBootstrapDirectory(Making making)
     const std::string uid = std::to_string(geteuid());
     if (const std::string session = "/run/user/" + uid; isPrivateDirectory(session))
         return safeDirectory(session + "/tonara-bootstrap", making);
+    if (geteuid() == 0)
+        return rootsDirectory(making);
     const std::string fallback = "/tmp/tonara-bootstrap-" + uid;
     auto checked = safeDirectory(fallback, making);
     if (checked)
@@ -156,16 +226,22 @@ Result<std::string> checkedBootstrapDirectory()
 
 std::string bootstrapDirectory()
 {
-    return checkedBootstrapDirectory().valueOr(std::string {});
+    return usableBootstrapDirectory(Making::allowed, Reporting::here).valueOr(std::string {});
+}
+
+void setBootstrapSystemRoot(std::string (*systemRoot)())
+{
+    s_systemRoot.store(systemRoot);
 }
 
 std::string bootstrapNameProblem(std::string_view name)
 {
     sockaddr_un address;
     std::string path;
-    const std::string directory = bootstrapDirectory();
+    // Asked by a server whose check-in failed, which says the directory's problem itself.
+    const std::string directory = findBootstrapDirectory(Making::allowed).valueOr(std::string {});
     // Without a directory only the name itself can be judged.
-    if (directory.empty() ? validName(name) : addressOf(name, address, path))
+    if (directory.empty() ? validName(name) : addressOf(name, address, path, Making::allowed, Reporting::byCaller))
         return {};
     // The socket path is the directory, a slash, the name and its terminating NUL.
     const std::string length = directory.empty()
@@ -194,8 +270,8 @@ KernReturn bootstrapCheckIn(std::string_view name, PortName* receiveRight)
     std::string path;
     if (!validName(name))
         return KERN_INVALID_ARGUMENT;
-    if (!addressOf(name, address, path))
-        return bootstrapDirectory().empty() ? BOOTSTRAP_NOT_PRIVILEGED : KERN_INVALID_ARGUMENT;
+    if (!addressOf(name, address, path, Making::allowed, Reporting::byCaller))
+        return findBootstrapDirectory(Making::allowed) ? KERN_INVALID_ARGUMENT : BOOTSTRAP_NOT_PRIVILEGED;
 
     // A name this process served on a receive right that died is free now, not only after the next sweep.
     RemoteLink::shared().sweep();

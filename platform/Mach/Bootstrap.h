@@ -8,14 +8,21 @@
 #include <string_view>
 
 // A name is a socket file in the user's bootstrap directory: $TONARA_BOOTSTRAP_DIR
-// when set (tests give each run its own; set but empty is refused), else
-// $XDG_RUNTIME_DIR/tonara-bootstrap (an absolute one), else
+// when set (tests give each run its own; set but empty, or relative, is
+// refused), else $XDG_RUNTIME_DIR/tonara-bootstrap (an absolute one), else
 // /run/user/<uid>/tonara-bootstrap when that runtime directory is this user's
-// and closed to others, else /tmp/tonara-bootstrap-<uid>, whose refusal says
+// and closed to others, else, for root, <system root>/var/run/tonara-bootstrap
+// (root's alone; never a folder under /tmp, which any user could make first),
+// and for any other user /tmp/tonara-bootstrap-<uid>. A refused fallback says
 // who made it and how to clear it. The directory is made 0700 and must belong to
 // this user with no access for others; the server of a name accepts connections
 // only from processes of its own user (SO_PEERCRED), and a client talks only to
 // a server of its own user. Any thread.
+//
+// A process that cannot use its directory says why on standard error, once
+// for each reason, at its first look-up, withdrawal or bootstrapDirectory()
+// ("<program>: <reason>"). A check-in says nothing: its caller gets
+// BOOTSTRAP_NOT_PRIVILEGED and says checkedBootstrapDirectory()'s reason.
 namespace platform::mach {
 
 inline constexpr KernReturn BOOTSTRAP_SUCCESS = 0;
@@ -41,6 +48,11 @@ inline constexpr KernReturn BOOTSTRAP_SERVICE_ACTIVE = 1103;
 
 // The directory the names live in; empty when it cannot be made safe.
 std::string bootstrapDirectory();
+
+// What names the system root (platform::system::SystemRoot, a layer above
+// this one, sets it); without it a root process with no runtime directory has
+// no bootstrap directory.
+void setBootstrapSystemRoot(std::string (*systemRoot)());
 
 // The directory the names live in, made when missing, or why it is refused:
 // the path and the check it failed (its owner, its mode, what it is).

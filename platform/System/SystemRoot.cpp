@@ -1,6 +1,8 @@
 // platform::system::SystemRoot: the environment's root, a per-user default, or one a test set; never a shared folder.
 #include "platform/System/SystemRoot.h"
 
+#include "platform/Mach/Bootstrap.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -58,6 +60,10 @@ std::string environmentRoot()
     }
     return withoutTrailingSlashes(data) + "/tonara/system-root";
 }
+
+// Root's bootstrap directory lies below this root when root has no runtime
+// directory; the name service sits in the layer below and asks through this.
+[[maybe_unused]] const bool s_namesRootsBootstrap = (mach::setBootstrapSystemRoot([] { return SystemRoot::current(); }), true);
 
 } // namespace
 
