@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -162,9 +163,9 @@ Result<std::string> rootsDirectory(Making making)
     const std::string runs = (root == "/" ? std::string() : root) + "/var/run";
     const std::string place = runs + "/tonara-bootstrap";
     if (making == Making::allowed) {
-        // The folders above it, as a system has them, when a scratch root lacks them.
-        (void)mkdir((runs.substr(0, runs.size() - 4)).c_str(), 0755);
-        (void)mkdir(runs.c_str(), 0755);
+        // The folders above it, as a system has them, when the root (root's own tree) lacks them.
+        std::error_code ignored;
+        std::filesystem::create_directories(runs, ignored);
     }
     auto checked = safeDirectory(place, making);
     if (checked)

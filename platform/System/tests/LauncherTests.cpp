@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -248,6 +249,36 @@ TEST(SharedLauncher, TheTableReplacesALinkRatherThanWritingThroughIt)
     }
     domain.reset();
     Authorization::setRealUser(std::nullopt);
+}
+
+// Root with its environment cleared, as the escrow agent runs and without a
+// runtime directory: the system domain's table lies in root's own place
+// below its system root, never under /tmp where anyone could make it first.
+TEST(SharedLauncher, RootWithAClearedEnvironmentKeepsTheTableBelowItsSystemRoot)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "the table's place for root is root's alone";
+    struct stat session {};
+    if (lstat("/run/user/0", &session) == 0 && S_ISDIR(session.st_mode))
+        GTEST_SKIP() << "root has a session directory here (/run/user/0), which comes before the system root";
+    RemoteTestSupport::Directory root;
+    const pid_t child = fork();
+    if (child == 0) {
+        clearenv();
+        SystemRoot::setCurrent(root.path());
+        Authorization::setRealUser(0);
+        const std::string table = Launcher::sharedTablePath();
+        bool written = bool(Launcher::system().submit(LaunchJob {"com.example.rooted", false, {}, false, {"/bin/true"}}, nullptr));
+        struct stat place {};
+        const std::string folder = root.path() + "/var/run/tonara-bootstrap";
+        _exit(table == folder + "/.launchd-system.plist" && written && lstat(folder.c_str(), &place) == 0 && place.st_uid == 0
+                && (place.st_mode & 07777) == 0700 && lstat(table.c_str(), &place) == 0
+                ? 0
+                : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the table is not in " << root.path() << "/var/run/tonara-bootstrap";
 }
 
 TEST(LaunchTableDecoding, RoundTripsAndRefusesWhatIsNoTable)
