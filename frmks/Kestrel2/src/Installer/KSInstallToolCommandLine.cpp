@@ -58,7 +58,14 @@ std::string unknownOption(const std::string& argument)
     return format("Unknown option: %s\n", argument.c_str());
 }
 
-int install(const KSInstallToolOptions& options, const KSInstallToolServices& services, std::ostream& err)
+// What an action did, for standard output: the driver's version as it is installed now.
+std::string installedNow(const KSInstallToolServices& services)
+{
+    auto version = services.installedVersion();
+    return version ? "version " + *version : std::string("no version readable");
+}
+
+int install(const KSInstallToolOptions& options, const KSInstallToolServices& services, std::ostream& out, std::ostream& err)
 {
     if (!options.prompt && !services.isRoot() && !services.isEscrowAgentViable()) {
         err << "ORB could not be installed, permission denied\n";
@@ -70,13 +77,16 @@ int install(const KSInstallToolOptions& options, const KSInstallToolServices& se
         : services.installedVersion()       ? KSInstallerActionUpdate
                                             : KSInstallerActionInstall;
     auto error = services.perform(action, {false, options.force, options.force, false});
-    if (!error)
-        return 0;
-    err << error->description << "\n";
-    return 1;
+    if (error) {
+        err << error->description << "\n";
+        return 1;
+    }
+    const char* done = action == KSInstallerActionReinstall ? "reinstalled" : action == KSInstallerActionUpdate ? "updated" : "installed";
+    out << "ORB " << done << " (" << installedNow(services) << ")\n";
+    return 0;
 }
 
-int uninstall(const KSInstallToolOptions& options, const KSInstallToolServices& services, std::ostream& err)
+int uninstall(const KSInstallToolOptions& options, const KSInstallToolServices& services, std::ostream& out, std::ostream& err)
 {
     if (!options.prompt && !services.isRoot() && !services.isEscrowAgentViable()) {
         err << "ORB could not be uninstalled, permission denied\n";
@@ -85,8 +95,10 @@ int uninstall(const KSInstallToolOptions& options, const KSInstallToolServices& 
     if (options.silent && services.isSystemVersionSupported() && !services.installedVersion())
         return 0;
     auto error = services.perform(KSInstallerActionUninstall, {false, options.force, false, options.safe && !options.force});
-    if (!error)
+    if (!error) {
+        out << "ORB uninstalled\n";
         return 0;
+    }
     std::string suggestion;
     if (error->domain == KSErrorDomain && error->code == KSErrorWarning && error->recoverySuggestion)
         suggestion = *error->recoverySuggestion;
@@ -176,9 +188,9 @@ int KSRunInstallToolCommand(const KSInstallToolInvocation& invocation, const KSI
             << "Hot-swappable: " << (services.isInstallHotSwappable() ? "YES" : "NO") << "\n";
         return 0;
     case KSInstallToolCommand::Install:
-        return install(invocation.options, services, err);
+        return install(invocation.options, services, out, err);
     case KSInstallToolCommand::Uninstall:
-        return uninstall(invocation.options, services, err);
+        return uninstall(invocation.options, services, out, err);
     default:
         return 1;
     }

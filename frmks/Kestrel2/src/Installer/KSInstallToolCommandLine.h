@@ -59,6 +59,10 @@ struct KSInstallToolServices {
     std::function<std::optional<KSInstallerError>(KSInstallerAction, const Settings&)> perform;
 };
 
-// Runs help, version, install or uninstall: the exit status (0 or 1).
+// Runs help, version, install or uninstall: the exit status (0 or 1). An
+// install or uninstall that did something says so on `out` in one line ("ORB
+// installed (version 13.1.5)", "ORB updated …", "ORB reinstalled …", "ORB
+// uninstalled"), with the version read back from the disk; one that had
+// nothing to do (--silent) says nothing. Failures go to `err`.
 int KSRunInstallToolCommand(const KSInstallToolInvocation& invocation, const KSInstallToolServices& services, std::ostream& out,
     std::ostream& err);

@@ -88,6 +88,9 @@ protected:
         services.perform = [this](KSInstallerAction action, const KSInstallToolServices::Settings& settings) {
             performed.push_back(action);
             lastSettings = settings;
+            // What a performed action leaves on the disk, for the line that reports it.
+            if (!outcome)
+                installed = action == KSInstallerActionUninstall ? std::nullopt : installable ? installable : installed;
             return outcome;
         };
         return services;
@@ -141,13 +144,15 @@ TEST_F(InstallToolCommand, InstallChoosesItsActionAndSettings)
         std::optional<std::string> installable;
         std::vector<KSInstallerAction> performed;
         bool force;
+        std::string said;   // On standard output.
     } cases[] = {
-        {"nothing installed", {"install"}, std::nullopt, "1.3.0", {KSInstallerActionInstall}, false},
-        {"something installed", {"install"}, "1.2.0", "1.3.0", {KSInstallerActionUpdate}, false},
-        {"silent, nothing newer", {"install", "-s"}, "1.3.0", std::nullopt, {}, false},
-        {"silent, something newer", {"install", "-s"}, "1.2.0", "1.3.0", {KSInstallerActionUpdate}, false},
-        {"forced", {"install", "-f"}, "1.3.0", std::nullopt, {KSInstallerActionReinstall}, true},
-        {"forced and silent", {"install", "-f", "-s"}, "1.3.0", std::nullopt, {KSInstallerActionReinstall}, true},
+        {"nothing installed", {"install"}, std::nullopt, "1.3.0", {KSInstallerActionInstall}, false, "ORB installed (version 1.3.0)\n"},
+        {"something installed", {"install"}, "1.2.0", "1.3.0", {KSInstallerActionUpdate}, false, "ORB updated (version 1.3.0)\n"},
+        {"silent, nothing newer", {"install", "-s"}, "1.3.0", std::nullopt, {}, false, ""},
+        {"silent, something newer", {"install", "-s"}, "1.2.0", "1.3.0", {KSInstallerActionUpdate}, false, "ORB updated (version 1.3.0)\n"},
+        {"forced", {"install", "-f"}, "1.3.0", std::nullopt, {KSInstallerActionReinstall}, true, "ORB reinstalled (version 1.3.0)\n"},
+        {"forced and silent", {"install", "-f", "-s"}, "1.3.0", std::nullopt, {KSInstallerActionReinstall}, true,
+            "ORB reinstalled (version 1.3.0)\n"},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
@@ -156,6 +161,8 @@ TEST_F(InstallToolCommand, InstallChoosesItsActionAndSettings)
         performed.clear();
         EXPECT_EQ(run(row.arguments), 0);
         EXPECT_EQ(performed, row.performed);
+        EXPECT_EQ(out.str(), row.said);
+        EXPECT_EQ(err.str(), "");
         if (!performed.empty()) {
             EXPECT_FALSE(lastSettings.interactive);
             EXPECT_EQ(lastSettings.force, row.force);
@@ -216,6 +223,7 @@ TEST_F(InstallToolCommand, UninstallJoinsOnlyAWarningsSuggestion)
     }
     outcome = std::nullopt;
     EXPECT_EQ(run({"uninstall", "--safe", "-f"}), 0);
+    EXPECT_EQ(out.str(), "ORB uninstalled\n");
     EXPECT_FALSE(lastSettings.safe) << "force drops safe";
     EXPECT_TRUE(lastSettings.force);
 }

@@ -25,6 +25,10 @@
 
 extern char** environ;
 
+#ifndef TONARA_VERSION
+#define TONARA_VERSION "1.0.0"
+#endif
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -40,6 +44,8 @@ and signed there by the maker's key. Then, as root:
   TONARA_SYSTEM_ROOT=ROOT OUTPUT install
   TONARA_SYSTEM_ROOT=ROOT OUTPUT uninstall
 )";
+
+constexpr const char* kTestDriverVersion = TONARA_VERSION;
 
 int fail(const std::string& message)
 {
@@ -73,9 +79,11 @@ bool writeFile(const fs::path& path, const std::string& contents, fs::perms perm
 }
 
 // objcopy run directly, no shell between: the paths are the user's and go as they are.
-bool addPayloadSection(const std::string& installer, const std::string& payload, const std::string& output, std::string& failure)
+bool addPayloadSection(const std::string& installer, const std::string& payload, const std::string& information, const std::string& output,
+    std::string& failure)
 {
-    std::vector<std::string> arguments {"objcopy", "--add-section", "__ksdriver=" + payload, installer, output};
+    std::vector<std::string> arguments {"objcopy", "--add-section", "__ksdriver=" + payload, "--add-section", "__info_plist=" + information,
+        installer, output};
     std::vector<char*> argv;
     for (std::string& argument : arguments)
         argv.push_back(argument.data());
@@ -138,17 +146,25 @@ int main(int argc, char** argv)
     if (!writeFile(anchor, publicPEM, fs::perms(0644)))
         return fail("cannot write \"" + anchor.string() + "\"");
 
+    // The driver carries the version the packed installer says it installs, so
+    // that `version` shows what `install` put there.
+    const std::string information = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>CFBundleVersion</key><string>"
+        + std::string(kTestDriverVersion) + "</string></dict></plist>\n";
     PayloadArchiveWriter driver;
-    driver.enter("ORB.driver").enter("Contents").file("Info.plist", "<plist/>", 0644).enter("Resources")
+    driver.enter("ORB.driver").enter("Contents").file("Info.plist", information, 0644).enter("Resources")
         .file("orbconfig", "#!/bin/sh\necho \"$1\" >> '" + (root / "orbconfig.log").string() + "'\n", 0755).leave().leave().leave();
     const std::vector<uint8_t> archive = driver.archive();
     const fs::path payload = output.parent_path() / (output.filename().string() + ".payload");
+    const fs::path informationFile = output.parent_path() / (output.filename().string() + ".info.plist");
     if (!writeFile(payload, std::string(archive.begin(), archive.end()), fs::perms(0600)))
         return fail("cannot write \"" + payload.string() + "\"");
+    if (!writeFile(informationFile, information, fs::perms(0600)))
+        return fail("cannot write \"" + informationFile.string() + "\"");
     fs::remove(output, error);
     std::string failure;
-    const bool packed = addPayloadSection(installer, payload.string(), output.string(), failure);
+    const bool packed = addPayloadSection(installer, payload.string(), informationFile.string(), output.string(), failure);
     fs::remove(payload, error);
+    fs::remove(informationFile, error);
     if (!packed)
         return fail(failure);
     if (auto signature = platform::system::CodeSigning::sign(output.string(), "orbinstaller", KS_DEVELOPER_TEAM_ID, privatePEM); !signature)
