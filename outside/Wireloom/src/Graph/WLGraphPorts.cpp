@@ -92,7 +92,7 @@ std::shared_ptr<WLReceiverPort> WLReceiverPort::open(const std::string& uid, con
         if (!self || !buffer || buffer->channelCount() == 0 || buffer->frameCount() == 0)
             return;
         // The block's shape comes from the sender: only its own samples are read.
-        self->m_ring.write(buffer->interleavedSamples(), buffer->channelCount(), buffer->frameCount());
+        self->deliver(buffer->interleavedSamples(), buffer->channelCount(), buffer->frameCount());
     };
     callbacks.checkInServerPort = [weakRegistry](platform::mach::PortName name, const std::string& at) {
         if (auto self = weakRegistry.lock())
@@ -127,7 +127,60 @@ void WLReceiverPort::close()
 
 void WLReceiverPort::pull(float* const* channels, uint32_t channelCount, uint32_t frames) noexcept
 {
-    (void)m_ring.mixInto(channels, channelCount, frames);
+    for (const auto& live : m_liveFeeds)
+        if (WLFrameRing* ring = live.load(std::memory_order_acquire))
+            (void)ring->mixInto(channels, channelCount, frames);
+}
+
+uint32_t WLReceiverPort::availableFrames() const noexcept
+{
+    uint32_t most = 0;
+    for (const auto& live : m_liveFeeds)
+        if (const WLFrameRing* ring = live.load(std::memory_order_acquire))
+            most = std::max(most, ring->available());
+    return most;
+}
+
+void WLReceiverPort::deliver(const float* interleaved, uint32_t sourceChannels, uint32_t frames)
+{
+    // Writers wait for each other here, never for the cycle: a feed's writer
+    // changes only under this lock, so each ring keeps one writer at a time.
+    std::lock_guard locker(m_writersLock);
+    WLFrameRing* ring = feedForThisThread();
+    if (ring == nullptr) {
+        m_unplaced.fetch_add(frames, std::memory_order_relaxed);
+        return;
+    }
+    (void)ring->write(interleaved, sourceChannels, frames);
+}
+
+WLFrameRing* WLReceiverPort::feedForThisThread()
+{
+    const auto self = std::this_thread::get_id();
+    Feed* own = nullptr;
+    Feed* unmade = nullptr;
+    Feed* idle = nullptr;
+    for (auto& feed : m_feeds) {
+        if (!feed.ring) {
+            unmade = unmade ? unmade : &feed;
+            continue;
+        }
+        if (feed.writer == self)
+            own = &feed;
+        // Only a ring the cycle has emptied changes hands: what it holds is another sender's.
+        else if (feed.ring->available() == 0 && (!idle || feed.lastWrite < idle->lastWrite))
+            idle = &feed;
+    }
+    Feed* chosen = own ? own : unmade ? unmade : idle;
+    if (!chosen)
+        return nullptr;
+    if (!chosen->ring) {
+        chosen->ring = std::make_unique<WLFrameRing>(m_channels, kFeedFrames);
+        m_liveFeeds[size_t(chosen - m_feeds.data())].store(chosen->ring.get(), std::memory_order_release);
+    }
+    chosen->writer = self;
+    chosen->lastWrite = ++m_writes;
+    return chosen->ring.get();
 }
 
 // Sender.
@@ -186,6 +239,7 @@ void WLSenderPort::run()
             buffer->copyFromInterleavedFloats(chunk.data());
             receiver->processSenderIOBuffer(buffer);
             m_sent.fetch_add(1, std::memory_order_relaxed);
+            m_sentFrames.fetch_add(frames, std::memory_order_release);
         }
     }
 }

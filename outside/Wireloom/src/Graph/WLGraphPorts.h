@@ -1,8 +1,10 @@
 // WLReceiverPort and WLSenderPort: how receiver and sender nodes meet the graph transport between processes.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <semaphore>
 #include <string>
 #include <thread>
@@ -41,27 +43,58 @@ private:
 };
 
 // A receiver node's port: the transport's receiver at the node's address,
-// registered with the process's graph registry while the graph runs. Buffers
-// arrive on the receiver's queue; the cycle takes them from the ring. Only
+// registered with the process's graph registry while the graph runs. Only
 // processes of this user reach the receiver: the transport's connections
 // are refused to peers of other users.
+//
+// Several senders may feed one receiver. A buffer is handed over on the thread
+// that carries it: a sender's own thread for a sender in this process, the
+// receiver's queue for buffers from other processes. Each such thread writes a
+// ring of its own, and the cycle adds up what every ring holds, so that two
+// senders' cycles are heard together rather than one after the other, and no
+// ring has two writers. The rings are made off the real-time thread, when a
+// thread first writes; one left empty by a thread that no longer writes is
+// given to the next new one. Buffers that find no ring are dropped and counted.
 class WLReceiverPort : public WLAudioPort {
 public:
+    static constexpr size_t kMaxFeeds = 8;
+    static constexpr uint32_t kFeedFrames = 16384;
+
     static std::shared_ptr<WLReceiverPort> open(const std::string& uid, const std::string& address, uint32_t channels,
         std::shared_ptr<HDXGraphRegistry> registry);
     ~WLReceiverPort() override;
 
+    // Real-time: adds every feed's next frames to the channels.
     void pull(float* const* channels, uint32_t channelCount, uint32_t frames) noexcept override;
     void push(const float* const*, uint32_t, uint32_t) noexcept override { }
-    uint32_t availableFrames() const noexcept { return m_ring.available(); }
+    // Frames waiting in the fullest feed: what the next cycles can hear.
+    uint32_t availableFrames() const noexcept;
+    // Frames that arrived while every feed was taken.
+    uint64_t unplacedFrames() const { return m_unplaced.load(std::memory_order_relaxed); }
     const std::string& address() const;
     void close();
 
+    // The transport's thread of one buffer: `interleaved` holds frames × `sourceChannels` samples.
+    void deliver(const float* interleaved, uint32_t sourceChannels, uint32_t frames);
+
     struct PassKey { };
-    WLReceiverPort(PassKey, uint32_t channels) : m_ring(channels, 16384) { }
+    WLReceiverPort(PassKey, uint32_t channels) : m_channels(channels) { }
 
 private:
-    WLFrameRing m_ring;
+    struct Feed {
+        std::thread::id writer;
+        uint64_t lastWrite = 0;
+        std::unique_ptr<WLFrameRing> ring;
+    };
+    WLFrameRing* feedForThisThread();
+
+    const uint32_t m_channels;
+    std::mutex m_writersLock;                    // Writers only; the cycle never takes it.
+    std::array<Feed, kMaxFeeds> m_feeds;         // Guarded by m_writersLock.
+    uint64_t m_writes = 0;                       // Guarded by m_writersLock.
+    // What the cycle reads: a ring, once made, stays until the port goes.
+    std::array<std::atomic<WLFrameRing*>, kMaxFeeds> m_liveFeeds{};
+    std::atomic<uint64_t> m_unplaced{0};
     std::shared_ptr<HDXGraphRegistry> m_registry;
     std::shared_ptr<HDXGraphReceiverServer> m_server;
 };
@@ -79,6 +112,7 @@ public:
     void push(const float* const* channels, uint32_t channelCount, uint32_t frames) noexcept override;
     // Buffers handed to a receiver, and frames that found none.
     uint64_t sentBuffers() const { return m_sent.load(std::memory_order_relaxed); }
+    uint64_t sentFrames() const { return m_sentFrames.load(std::memory_order_relaxed); }
     uint64_t unsentFrames() const { return m_unsent.load(std::memory_order_relaxed); }
     void close();
 
@@ -96,6 +130,7 @@ private:
     std::counting_semaphore<> m_wake{0};
     std::atomic<bool> m_closing{false};
     std::atomic<uint64_t> m_sent{0};
+    std::atomic<uint64_t> m_sentFrames{0};
     std::atomic<uint64_t> m_unsent{0};
     std::thread m_thread;
 };
