@@ -503,7 +503,8 @@ bool WLGraph::sameLayout(const WLGraphConfig& config) const
         return false;
     for (size_t i = 0; i < m_nodes.size(); ++i)
         if (config.nodes()[i].uid != m_nodes[i]->uid() || config.nodes()[i].node->className() != m_nodes[i]->className()
-            || config.nodes()[i].node->channelCount() != m_nodes[i]->channelCount())
+            || config.nodes()[i].node->channelCount() != m_nodes[i]->channelCount()
+            || !m_nodes[i]->canUpdateInPlaceTo(*config.nodes()[i].node))
             return false;
     for (size_t i = 0; i < m_links.size(); ++i) {
         const auto& link = config.links()[i];

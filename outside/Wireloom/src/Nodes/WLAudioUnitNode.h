@@ -37,6 +37,11 @@ public:
     void setAUSettings(const Value& settings) { (void)setValueForKey(WLAudioUnitNodeSettingsKey, settings); }
     const std::string& hostServiceLabel() const { return m_hostServiceLabel; }
     void setHostServiceLabel(const std::string& label) { (void)setValueForKey("hostServiceLabel", Value(label)); }
+    // The open instance is of the unit the node named when it was prepared.
+    bool canUpdateInPlaceTo(const WLNode& wanted) const override
+    {
+        return static_cast<const WLAudioUnitNode&>(wanted).m_descriptorUID == m_descriptorUID;
+    }
     // The unit's channels: the node's channel count, or 2 while it follows the graph.
     uint32_t unitChannelCount() const { return channelCount() == 0 ? 2 : channelCount(); }
 

@@ -3,12 +3,17 @@
 #include <limits>
 #include <vector>
 
+#include "HDXGraphRegistry.h"
+#include "WLAudioUnitNode.h"
 #include "WLGraph.h"
+#include "WLGraphPorts.h"
 #include "WLParametricEqualizerNode.h"
 #include "WLVolumeNode.h"
 #include "frmks/HDX/tests/Capture/CaptureTestWorld.h"
 #include "HDXDispatchQueue.h"
 #include "HDXSessionRunner.h"
+#include "frmks/Kestrel2/tests/KSAudiodClientTestSupport.h"
+#include "platform/AudioToolbox/ComponentRegistry.h"
 #include "platform/CoreAudio/HALIOEngine.h"
 #include "platform/CoreAudio/testing/DeviceListening.h"
 #include "platform/CoreAudio/testing/SignalMeasure.h"
@@ -233,6 +238,89 @@ TEST_F(GraphRun, AnUpdateInPlaceChangesTheGainWithoutAGap)
     }
     graph->stop();
     world.settle();
+}
+
+TEST_F(GraphRun, AnUpdateThatMovesASenderDeliversToItsNewReceiver)
+{
+    using KSAudiodClientTestSupport::eventually;
+    auto registry = HDXGraphRegistry::create(nullptr);
+    // Two receivers that nobody's cycle reads: their ports keep what reaches them.
+    auto far = WLGraph::create();
+    far->setUID("far");
+    far->setGraphRegistry(registry);
+    auto first = std::make_shared<WLReceiverNode>(), second = std::make_shared<WLReceiverNode>();
+    ASSERT_TRUE(first->setUID("first") && second->setUID("second"));
+    far->addNode(first), far->addNode(second);
+    ASSERT_TRUE(far->prepareForProcessing().ok());
+    auto portOf = [](const std::shared_ptr<WLReceiverNode>& node) { return std::static_pointer_cast<WLReceiverPort>(node->port()); };
+
+    auto sendingTo = [](std::string address) {
+        return WLGraphConfig(512, kRate, 2, "near", [address] {
+            return Chain({WLGraphComponent(std::make_shared<WLSourceNode>(playerApplication())).id("source"),
+                WLGraphComponent(std::make_shared<WLSenderNode>(address)).id("send"),
+                WLGraphComponent(std::make_shared<WLPlayerNode>(headphones())).id("player")});
+        });
+    };
+    auto graph = WLGraph::createFromConfig(sendingTo("graph://far/first"));
+    graph->setGraphRegistry(registry);
+    graph->setRunner(runner);
+    ASSERT_TRUE(graph->start().ok());
+    world.settle();
+    world.devices.world.advance(100ms);
+    ASSERT_TRUE(eventually([&] { return portOf(first)->availableFrames() > 0; }));
+
+    ASSERT_TRUE(graph->updateFromConfig(sendingTo("graph://far/second").description()).ok());
+    EXPECT_TRUE(graph->isRunning());
+    const uint32_t firstHeard = portOf(first)->availableFrames();
+    world.devices.world.advance(100ms);
+    EXPECT_TRUE(eventually([&] { return portOf(second)->availableFrames() > 0; })) << "the new address hears the graph";
+    EXPECT_EQ(portOf(first)->availableFrames(), firstHeard) << "the old one hears nothing more";
+    graph->stop();
+    far->stop();
+    world.settle();
+    registry->queue()->dispatchSync([] { });
+}
+
+TEST_F(GraphRun, AnUpdateThatNamesAnotherUnitRunsThatUnit)
+{
+    platform::audiotoolbox::ComponentRegistry::setCurrent(
+        platform::audiotoolbox::ComponentRegistry::create({.builtInUnits = true, .lv2Plugins = false, .lv2Path = {}}));
+    auto withUnit = [](std::string uid) {
+        return WLGraphConfig(512, kRate, 2, "unit", [uid] {
+            auto unit = std::make_shared<WLAudioUnitNode>();
+            unit->setAUDescriptorUID(uid);
+            return Chain({WLGraphComponent(std::make_shared<WLSourceNode>(playerApplication())).id("source"),
+                WLGraphComponent(unit).id("unit"), WLGraphComponent(std::make_shared<WLPlayerNode>(headphones())).id("player")});
+        });
+    };
+    struct Row {
+        const char* name;
+        const char* before;
+        const char* after;
+        bool runs;
+    };
+    const Row rows[] = {
+        {"to a unit that cannot be found", "aufx.TnTs.gain", "aufx.TnTs.none", false},
+        {"to a unit that runs", "aufx.TnTs.none", "aufx.TnTs.gain", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto graph = WLGraph::createFromConfig(withUnit(row.before));
+        graph->setRunner(runner);
+        ASSERT_TRUE(graph->start().ok());
+        world.settle();
+        world.devices.world.advance(50ms);
+        ASSERT_TRUE(graph->updateFromConfig(withUnit(row.after).description()).ok());
+        world.settle();
+        world.devices.world.advance(50ms);
+        auto unit = std::static_pointer_cast<WLAudioUnitNode>(graph->nodeForUID("unit"));
+        EXPECT_EQ(unit->auDescriptorUID(), row.after);
+        EXPECT_EQ(unit->error().empty(), row.runs) << unit->error();
+        EXPECT_EQ(unit->instanceSettings().has_value(), row.runs) << "the open instance is of the unit named";
+        graph->stop();
+        world.settle();
+    }
+    platform::audiotoolbox::ComponentRegistry::setCurrent(nullptr);
 }
 
 TEST_F(GraphRun, AGraphIsMadeNodeByNodeAndReadsBackItsState)
