@@ -52,7 +52,7 @@ public:
         return mappings;
     }
 
-    SharedCount* find(PortName name, KernReturn* status)
+    SharedCount* find(PortName name, KernReturn* status, std::shared_ptr<void>* keep = nullptr)
     {
         detail::CarriedRight right;
         *status = detail::PortSpace::shared().copyIn(name, MACH_MSG_TYPE_COPY_SEND, &right);
@@ -64,6 +64,8 @@ public:
             *status = KERN_INVALID_ARGUMENT;
             return nullptr;
         }
+        if (keep)
+            *keep = port;
         std::lock_guard lock(m_mutex);
         auto found = m_entries.find(port->id());
         if (found != m_entries.end() && !found->second.port.expired())
@@ -107,14 +109,14 @@ private:
     std::unordered_map<uint64_t, Entry> m_entries; // Guarded by m_mutex.
 };
 
-void signal(SharedCount& shared)
+void signal(SharedCount& shared) noexcept
 {
     shared.count.fetch_add(1, std::memory_order_release);
     if (shared.waiters.load(std::memory_order_seq_cst) != 0)
         futex(&shared.count, FUTEX_WAKE, 1, nullptr);
 }
 
-KernReturn wait(SharedCount& shared, Timeout timeout)
+KernReturn wait(SharedCount& shared, Timeout timeout) noexcept
 {
     using dispatch::MonotonicClock;
     const bool timed = timeout.has_value();
@@ -219,6 +221,47 @@ KernReturn semaphoreWaitSignal(PortName waitSemaphore, PortName signalSemaphore,
         return KERN_TERMINATED;
     signal(*signalled);
     return wait(*waited, timeout);
+}
+
+KernReturn SemaphoreHandle::find(PortName semaphore, SemaphoreHandle* handle)
+{
+    if (!handle)
+        return KERN_INVALID_ARGUMENT;
+    KernReturn status = KERN_SUCCESS;
+    std::shared_ptr<void> entry;
+    SharedCount* count = Mappings::shared().find(semaphore, &status, &entry);
+    if (!count)
+        return status;
+    handle->m_entry = std::move(entry);
+    handle->m_count = count;
+    return KERN_SUCCESS;
+}
+
+KernReturn SemaphoreHandle::signal() const noexcept
+{
+    if (!m_count)
+        return KERN_INVALID_ARGUMENT;
+    auto& shared = *static_cast<SharedCount*>(m_count);
+    if (shared.destroyed.load(std::memory_order_acquire))
+        return KERN_TERMINATED;
+    platform::mach::signal(shared);
+    return KERN_SUCCESS;
+}
+
+KernReturn SemaphoreHandle::wait(Timeout timeout) const noexcept
+{
+    if (!m_count)
+        return KERN_INVALID_ARGUMENT;
+    return platform::mach::wait(*static_cast<SharedCount*>(m_count), timeout);
+}
+
+KernReturn SemaphoreHandle::waitSignal(const SemaphoreHandle& signal, Timeout timeout) const noexcept
+{
+    if (!m_count || !signal.m_count)
+        return KERN_INVALID_ARGUMENT;
+    if (KernReturn status = signal.signal(); status != KERN_SUCCESS)
+        return status;
+    return wait(timeout);
 }
 
 } // namespace platform::mach

@@ -126,3 +126,59 @@ TEST(SemaphoreTest, NamesThatAreNoSemaphoreAreRefused)
 }
 
 } // namespace
+
+TEST(SemaphoreTest, AHandleFindsItsCountOnceAndNeedsTheNameNoMore)
+{
+    mach::PortName semaphore = made();
+    mach::SemaphoreHandle handle;
+    ASSERT_EQ(mach::SemaphoreHandle::find(semaphore, &handle), mach::KERN_SUCCESS);
+    ASSERT_TRUE(handle.isValid());
+    // The name goes; the handle's waits and signals never look it up.
+    ASSERT_EQ(mach::deallocate(semaphore), mach::KERN_SUCCESS);
+    EXPECT_NE(mach::semaphoreSignal(semaphore), mach::KERN_SUCCESS) << "the name is gone";
+    EXPECT_EQ(handle.signal(), mach::KERN_SUCCESS);
+    EXPECT_EQ(handle.wait(mach::kNoWait), mach::KERN_SUCCESS);
+    EXPECT_EQ(handle.wait(mach::kNoWait), mach::KERN_OPERATION_TIMED_OUT);
+
+    // Signal-and-wait between two handles, as by name.
+    mach::PortName ping = made(), pong = made();
+    mach::SemaphoreHandle pingHandle, pongHandle;
+    ASSERT_EQ(mach::SemaphoreHandle::find(ping, &pingHandle), mach::KERN_SUCCESS);
+    ASSERT_EQ(mach::SemaphoreHandle::find(pong, &pongHandle), mach::KERN_SUCCESS);
+    std::thread partner([&] {
+        for (int turn = 0; turn < 50; ++turn)
+            if (pingHandle.wait(10s) != mach::KERN_SUCCESS || pongHandle.signal() != mach::KERN_SUCCESS)
+                return;
+    });
+    int turns = 0;
+    while (turns < 50 && pongHandle.waitSignal(pingHandle, 10s) == mach::KERN_SUCCESS)
+        ++turns;
+    partner.join();
+    EXPECT_EQ(turns, 50);
+
+    // A destroy reaches the handles' waits and signals.
+    EXPECT_EQ(mach::semaphoreDestroy(ping), mach::KERN_SUCCESS);
+    EXPECT_EQ(pingHandle.wait(mach::kNoWait), mach::KERN_TERMINATED);
+    EXPECT_EQ(pingHandle.signal(), mach::KERN_TERMINATED);
+    EXPECT_EQ(pongHandle.waitSignal(pingHandle, mach::kNoWait), mach::KERN_TERMINATED);
+    EXPECT_EQ(mach::semaphoreDestroy(pong), mach::KERN_SUCCESS);
+}
+
+TEST(SemaphoreTest, AHandleIsFoundOnlyForASemaphore)
+{
+    mach::PortName page = mach::MACH_PORT_NULL;
+    ASSERT_EQ(mach::makeMemoryEntry(4096, &page), mach::KERN_SUCCESS);
+    const struct {
+        const char* name;
+        mach::PortName port;
+    } rows[] = {{"a zeroed page", page}, {"no name", 0x7777}, {"the null name", mach::MACH_PORT_NULL}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        mach::SemaphoreHandle handle;
+        EXPECT_NE(mach::SemaphoreHandle::find(row.port, &handle), mach::KERN_SUCCESS);
+        EXPECT_FALSE(handle.isValid());
+        EXPECT_NE(handle.wait(mach::kNoWait), mach::KERN_SUCCESS);
+        EXPECT_NE(handle.signal(), mach::KERN_SUCCESS);
+    }
+    EXPECT_EQ(mach::deallocate(page), mach::KERN_SUCCESS);
+}

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <utility>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -311,13 +312,20 @@ bool VLAUMessagePortSend::sendShared(double seconds, float* samples, int32_t cha
     const uint64_t ticks = VLAUTicksFromSeconds(seconds);
     const uint64_t deadline = platform::dispatch::hostTime() + ticks;
     int result = m_wakeup->signalAndWaitTicks(ticks);
+    // A block late past its time-out leaves one wake behind, taken by the next
+    // block, which then waits on. Any further wake without the answer is the
+    // host's doing (a signal in a loop, or its count word written in the
+    // shared page): waiting again at once would keep this thread on the
+    // processor up to the deadline, so the block ends there as timed out.
+    bool wokenWithoutAnswer = false;
     for (;;) {
         if (result == 0 && shared(area->acknowledged).load(std::memory_order_acquire) == m_sharedSeq) {
             std::memcpy(samples, areaSamples, count * sizeof(float));
             return true;
         }
         if (result == 0 || result == kVLAUWaitInterrupted) {
-            // A wake left over from an earlier block, or an interrupted wait.
+            if (result == 0 && std::exchange(wokenWithoutAnswer, true))
+                return false;
             const uint64_t now = platform::dispatch::hostTime();
             if (now >= deadline)
                 return false;

@@ -14,7 +14,7 @@ namespace mach = platform::mach;
 
 namespace {
 
-int waitResult(mach::KernReturn status)
+int waitResult(mach::KernReturn status) noexcept
 {
     switch (status) {
     case mach::KERN_SUCCESS:
@@ -28,7 +28,7 @@ int waitResult(mach::KernReturn status)
     }
 }
 
-mach::Timeout timeoutOf(uint64_t ticks)
+mach::Timeout timeoutOf(uint64_t ticks) noexcept
 {
     const VLAUMachTimespec time = VLAUTimespecFromTicks(ticks);
     return std::chrono::seconds(time.seconds) + std::chrono::nanoseconds(time.nanoseconds);
@@ -47,6 +47,7 @@ std::unique_ptr<VLAUSharedWakeup> VLAUSharedWakeup::initSender(mach::PortName* t
             return nullptr;
         }
     }
+    wakeup->findCounts();
     *toReceiver = wakeup->m_toReceiver;
     *toSender = wakeup->m_toSender;
     return wakeup;
@@ -54,7 +55,15 @@ std::unique_ptr<VLAUSharedWakeup> VLAUSharedWakeup::initSender(mach::PortName* t
 
 std::unique_ptr<VLAUSharedWakeup> VLAUSharedWakeup::initReceiver(mach::PortName toReceiver, mach::PortName toSender)
 {
-    return std::unique_ptr<VLAUSharedWakeup>(new VLAUSharedWakeup(toReceiver, toSender, false));
+    std::unique_ptr<VLAUSharedWakeup> wakeup(new VLAUSharedWakeup(toReceiver, toSender, false));
+    wakeup->findCounts();
+    return wakeup;
+}
+
+void VLAUSharedWakeup::findCounts()
+{
+    (void)mach::SemaphoreHandle::find(m_toReceiver, &m_toReceiverCount);
+    (void)mach::SemaphoreHandle::find(m_toSender, &m_toSenderCount);
 }
 
 VLAUSharedWakeup::~VLAUSharedWakeup()
@@ -68,24 +77,24 @@ VLAUSharedWakeup::~VLAUSharedWakeup()
             (void)mach::deallocate(name);
 }
 
-int VLAUSharedWakeup::signalAndWaitTicks(uint64_t ticks)
+int VLAUSharedWakeup::signalAndWaitTicks(uint64_t ticks) noexcept RT_SAFE
 {
-    return waitResult(mach::semaphoreWaitSignal(m_toSender, m_toReceiver, timeoutOf(ticks)));
+    return waitResult(m_toSenderCount.waitSignal(m_toReceiverCount, timeoutOf(ticks)));
 }
 
-int VLAUSharedWakeup::waitTicks(uint64_t ticks)
+int VLAUSharedWakeup::waitTicks(uint64_t ticks) noexcept RT_SAFE
 {
-    return waitResult(mach::semaphoreWait(m_toSender, timeoutOf(ticks)));
+    return waitResult(m_toSenderCount.wait(timeoutOf(ticks)));
 }
 
-int VLAUSharedWakeup::receiverWait()
+int VLAUSharedWakeup::receiverWait() noexcept RT_SAFE
 {
-    return waitResult(mach::semaphoreWait(m_toReceiver));
+    return waitResult(m_toReceiverCount.wait());
 }
 
-int VLAUSharedWakeup::receiverSignalAndWait()
+int VLAUSharedWakeup::receiverSignalAndWait() noexcept RT_SAFE
 {
-    return waitResult(mach::semaphoreWaitSignal(m_toReceiver, m_toSender));
+    return waitResult(m_toReceiverCount.waitSignal(m_toSenderCount));
 }
 
 void VLAUSharedWakeup::cancel()

@@ -1,7 +1,9 @@
 // VLAUSharedWakeup: the two semaphores that wake the sides of a shared-memory channel in turn.
 #pragma once
 
+#include "platform/Foundation/Check.h"
 #include "platform/Mach/MachTypes.h"
+#include "platform/Mach/Semaphore.h"
 
 #include <cstdint>
 #include <memory>
@@ -9,7 +11,9 @@
 // Wait results are POSIX error numbers: 0, EINTR (4) when the wait was
 // interrupted, ETIMEDOUT (60, as the host numbers it) when the time-out
 // passed, ECANCELED (89, likewise) for anything else, as when the semaphore
-// was destroyed. Any thread; one waiter per side.
+// was destroyed. Any thread; one waiter per side. Both semaphores are found
+// once, when the wakeup is made: a wait or signal on the render path takes no
+// lock and looks no name up.
 inline constexpr int kVLAUWaitInterrupted = 4;
 inline constexpr int kVLAUWaitTimedOut = 60;
 inline constexpr int kVLAUWaitCancelled = 89;
@@ -24,10 +28,10 @@ public:
     // The owner destroys both semaphores; the receiving end gives up its rights.
     ~VLAUSharedWakeup();
 
-    int signalAndWaitTicks(uint64_t ticks);
-    int waitTicks(uint64_t ticks);
-    int receiverWait();
-    int receiverSignalAndWait();
+    int signalAndWaitTicks(uint64_t ticks) noexcept RT_SAFE;
+    int waitTicks(uint64_t ticks) noexcept RT_SAFE;
+    int receiverWait() noexcept RT_SAFE;
+    int receiverSignalAndWait() noexcept RT_SAFE;
     // The owner destroys both semaphores (waking every waiter with 89); the
     // receiving end signals its own wait once.
     void cancel();
@@ -41,7 +45,12 @@ private:
         : m_toReceiver(toReceiver), m_toSender(toSender), m_owner(owner)
     {
     }
+    // A name that is no semaphore leaves its handle empty, and waits on it answer 89.
+    void findCounts();
+
     platform::mach::PortName m_toReceiver;
     platform::mach::PortName m_toSender;
+    platform::mach::SemaphoreHandle m_toReceiverCount;
+    platform::mach::SemaphoreHandle m_toSenderCount;
     const bool m_owner;
 };

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <atomic>
 #include <condition_variable>
 #include <vector>
@@ -133,6 +134,48 @@ TEST_F(SharedRenderTest, UntilTheReceiverIsReadyRequestsTravelAsMessages)
     EXPECT_FALSE(sender->sendMessageWithTimeoutSeconds(0.0005, block, 1, 2, 48000));
     EXPECT_EQ(sender->sharedHeaderForTesting()->sequence, 1u);
     EXPECT_FALSE(peer.take(mach::kNoWait));
+}
+
+TEST_F(SharedRenderTest, WakesWithoutTheAnswerEndTheBlockInsteadOfSpinning)
+{
+    // The host holds the semaphore that wakes the sender. Signalled ahead
+    // (in a loop, or by writing its count in the shared page), every wait on
+    // it returns at once: the block may take one such wake, the one a late
+    // block leaves, and the rest stay untaken.
+    struct Row {
+        const char* name;
+        int signalled;
+        int leftAfter;
+    };
+    const Row rows[] = {
+        {"a wake left over from a late block", 1, 0},
+        {"two wakes", 2, 0},
+        {"a host that signalled a thousand times", 1000, 998},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string name = "com.example.app.farunit.spin";
+        RawReceiver peer(name);
+        auto sender = VLAUMessagePortSend::initWithPortName(name);
+        ASSERT_TRUE(sender);
+        ASSERT_TRUE(sender->enableSharedRendering());
+        ASSERT_TRUE(peer.take());
+        VLAUSharedRenderSetupMessage setup;
+        ASSERT_EQ(peer.kept.back().size(), sizeof setup);
+        std::memcpy(&setup, peer.kept.back().data(), sizeof setup);
+        field(sender->sharedHeaderForTesting()->receiverReady).store(1);
+
+        for (int i = 0; i < row.signalled; ++i)
+            ASSERT_EQ(mach::semaphoreSignal(setup.toSender.name), mach::KERN_SUCCESS);
+        float block[2] = {1, 2};
+        EXPECT_FALSE(sender->sendMessageWithTimeoutSeconds(0.002, block, 1, 2, 48000));
+        int left = 0;
+        while (mach::semaphoreWait(setup.toSender.name, mach::kNoWait) == mach::KERN_SUCCESS)
+            ++left;
+        EXPECT_EQ(left, row.leftAfter);
+        EXPECT_EQ(block[0], 1) << "no answer was taken";
+        sender->invalidate();
+    }
 }
 
 TEST_F(SharedRenderTest, AfterATimeOutRequestsWaitForTheReceiverToCatchUp)
