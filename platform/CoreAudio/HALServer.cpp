@@ -7,6 +7,7 @@
 #include "platform/CoreAudio/HALIORegion.h"
 #include "platform/CoreAudio/HALListenerRegistry.h"
 #include "platform/CoreAudio/ObjectReference.h"
+#include "platform/Dispatch/Clock.h"
 #include "platform/Dispatch/Thread.h"
 #include "platform/Mach/Bootstrap.h"
 #include "platform/Mach/Mach.h"
@@ -121,8 +122,11 @@ struct HALServer::RemoteProc {
     // Streams the client turned off ("suse"), a bit per stream; the cycle reads them without a lock.
     std::atomic<uint32_t> inputOff {0};
     std::atomic<uint32_t> outputOff {0};
-    // Its client has gone: no cycle waits for it any more.
+    // Its client has gone, or it is being destroyed: no cycle waits for it any more.
     std::atomic<bool> gone {false};
+    // The device's IO thread only: the cycle it missed, and is given no other
+    // cycle until it has answered that one (0: none missed).
+    uint32_t missedNumber = 0;
 
     halio::RegionHeader& header() const { return *static_cast<halio::RegionHeader*>(mapping); }
     Float32* samples(uint64_t offset) const { return reinterpret_cast<Float32*>(static_cast<uint8_t*>(mapping) + offset); }
@@ -135,8 +139,12 @@ struct HALServer::RemoteDevice {
     AudioDeviceIOProcID halProc = nullptr;
     int running = 0;                                    // Guarded by the server's m_ioLock.
     std::array<std::atomic<RemoteProc*>, kSlots> slots {};
-    std::atomic<int> inCycle {0};
+    // Cycles begun and ended; one IO thread runs them, one after the other.
+    std::atomic<uint64_t> begun {0};
+    std::atomic<uint64_t> ended {0};
     std::atomic<uint32_t> cycles {0};
+    // Frames a second, read from the world whenever a procedure starts there: what a cycle's period is measured in.
+    std::atomic<Float64> rate {0};
 };
 
 Result<std::unique_ptr<HALServer>> HALServer::start(std::shared_ptr<HAL> hal, Options options)
@@ -847,8 +855,14 @@ void HALServer::destroyProcLocked(RemoteProc* proc)
         RemoteProc* expected = proc;
         slot.compare_exchange_strong(expected, nullptr);
     }
-    // A cycle in flight may still hold the procedure: it lets go within its budget.
-    while (device.inCycle.load() != 0)
+    // Only the cycle in flight may still hold the procedure; the next ones
+    // find its slot empty. That cycle stops waiting for it now, and this waits
+    // for that cycle alone, not for a gap between cycles, which cycles that
+    // overrun their period may never leave.
+    proc->gone.store(true);
+    halio::wakeAll(proc->header().done);
+    const uint64_t inFlight = device.begun.load();
+    while (device.ended.load() < inFlight)
         std::this_thread::yield();
     (void)mach::unmapMemoryEntry(proc->mapping, proc->size);
     std::erase_if(m_procs, [&](const auto& held) { return held.get() == proc; });
@@ -966,6 +980,14 @@ wire::Reply HALServer::answerIO(const wire::Request& request, PortName session, 
         if (!proc || proc->device != deviceID)
             return statusReply(request, kAudioHardwareIllegalOperationError);
         RemoteDevice& device = *m_remoteDevices.at(deviceID);
+        if (start) {
+            Float64 rate = 0;
+            UInt32 size = sizeof rate;
+            const AudioObjectPropertyAddress nominal {kFourCC("nsrt"), kAudioObjectPropertyScopeGlobal,
+                kAudioObjectPropertyElementMain};
+            if (m_hal->getPropertyData(deviceID, nominal, 0, nullptr, size, &rate) == kAudioHardwareNoError && size == sizeof rate)
+                device.rate.store(rate, std::memory_order_relaxed);
+        }
         if (start && !proc->running.exchange(true) && device.running++ == 0)
             reply.status = m_hal->startIO(deviceID, device.halProc);
         else if (!start && proc->running.exchange(false) && --device.running == 0)
@@ -1007,18 +1029,28 @@ void HALServer::cycle(RemoteDevice& device, const AudioTimeStamp* now, const Aud
 {
     // Sequentially consistent with destroyProcLocked's clearing of a slot: either
     // it sees this cycle under way, or this cycle sees the slot empty.
-    device.inCycle.fetch_add(1);
+    device.begun.fetch_add(1);
     uint32_t number = device.cycles.fetch_add(1, std::memory_order_relaxed) + 1;
     if (number == 0)
         number = device.cycles.fetch_add(1, std::memory_order_relaxed) + 1; // 0 is the region's "nothing yet"
     std::array<RemoteProc*, RemoteDevice::kSlots> posted;
     size_t count = 0;
+    uint32_t periodFrames = 0;
     for (auto& slot : device.slots) {
         RemoteProc* proc = slot.load();
         if (!proc || !proc->running.load(std::memory_order_acquire))
             continue;
         const halio::Layout& layout = proc->layout;
         halio::RegionHeader& header = proc->header();
+        // A client that missed a cycle misses the next ones alone: no cycle
+        // waits for it again until it has answered the one it missed.
+        if (proc->missedNumber != 0) {
+            if (header.done.load(std::memory_order_acquire) != proc->missedNumber) {
+                m_missedCycles.fetch_add(1, std::memory_order_relaxed);
+                continue;
+            }
+            proc->missedNumber = 0;
+        }
         // The header is rewritten from our own layout every cycle: the client may have scribbled on it.
         uint32_t frames = 0;
         for (uint32_t index = 0; index < layout.inputCount; ++index) {
@@ -1046,6 +1078,7 @@ void HALServer::cycle(RemoteDevice& device, const AudioTimeStamp* now, const Aud
         header.inputCount = layout.inputCount;
         header.outputCount = layout.outputCount;
         header.frames = frames;
+        periodFrames = std::max(periodFrames, frames);
         header.now = now ? *now : AudioTimeStamp {};
         header.inputTime = inputTime ? *inputTime : AudioTimeStamp {};
         header.outputTime = outputTime ? *outputTime : AudioTimeStamp {};
@@ -1057,7 +1090,8 @@ void HALServer::cycle(RemoteDevice& device, const AudioTimeStamp* now, const Aud
     timespec start;
     clock_gettime(CLOCK_MONOTONIC, &start);
     const int64_t begun = int64_t(start.tv_sec) * 1000000000 + start.tv_nsec;
-    const int64_t deadline = begun + m_options.ioBudget.count();
+    const int64_t deadline = begun + waitBudget(device, periodFrames);
+    bool overran = false;
     for (size_t index = 0; index < count; ++index) {
         RemoteProc& proc = *posted[index];
         halio::RegionHeader& header = proc.header();
@@ -1075,6 +1109,10 @@ void HALServer::cycle(RemoteDevice& device, const AudioTimeStamp* now, const Aud
         if (header.done.load(std::memory_order_acquire) != number) {
             // Too late: this cycle goes on without it, and the others keep theirs.
             m_missedCycles.fetch_add(1, std::memory_order_relaxed);
+            if (!proc.gone.load(std::memory_order_acquire)) {
+                proc.missedNumber = number;
+                overran = true;
+            }
             continue;
         }
         const halio::Layout& layout = proc.layout;
@@ -1089,7 +1127,22 @@ void HALServer::cycle(RemoteDevice& device, const AudioTimeStamp* now, const Aud
                 destination[sample] += source[sample];
         }
     }
-    device.inCycle.fetch_sub(1);
+    if (overran)
+        m_overrunCycles.fetch_add(1, std::memory_order_relaxed);
+    device.ended.fetch_add(1);
+}
+
+int64_t HALServer::waitBudget(const RemoteDevice& device, uint32_t frames) const noexcept
+{
+    const int64_t budget = m_options.ioBudget.count();
+    // Cycles on a virtual clock come as fast as a test drives them: their
+    // period is no real time, and the budget stands alone.
+    const Float64 rate = device.rate.load(std::memory_order_relaxed);
+    if (dispatch::clock_control::isVirtual() || frames == 0 || !(rate > 0))
+        return budget;
+    // Half the period: the rest is the mix's and the device's own.
+    const auto period = int64_t(Float64(frames) * 1e9 / rate);
+    return std::min(budget, period / 2);
 }
 
 } // namespace platform::coreaudio

@@ -46,8 +46,11 @@ public:
         std::string bootstrapName;
         // Runs on the serving thread when the last session has ended.
         std::function<void()> lastClientGone;
-        // How long (real time) a device's cycle waits for its clients' IO
-        // procedures; a client that takes longer misses the cycle.
+        // How long (real time) a device's cycle waits at most for its clients'
+        // IO procedures, and never longer than half the device's period on the
+        // real clock. A client that takes longer misses the cycle, and then
+        // misses every next one, alone, until it has answered the one it
+        // missed: one stuck client costs the others one wait, not one a cycle.
         std::chrono::nanoseconds ioBudget = std::chrono::milliseconds(5);
     };
 
@@ -73,6 +76,8 @@ public:
 
     // Cycles that a client's procedure missed, over every procedure so far.
     uint64_t missedCycles() const { return m_missedCycles; }
+    // Cycles that waited out their budget for a client that did not answer.
+    uint64_t overrunCycles() const { return m_overrunCycles; }
 
 private:
     struct RemoteProc;
@@ -118,6 +123,8 @@ private:
     // On the device's IO thread: one cycle of every running remote procedure; no lock, no allocation.
     void cycle(RemoteDevice& device, const AudioTimeStamp* now, const AudioBufferList* input, const AudioTimeStamp* inputTime,
         AudioBufferList* output, const AudioTimeStamp* outputTime);
+    // Nanoseconds the cycle waits for its clients, for cycles of `frames`.
+    int64_t waitBudget(const RemoteDevice& device, uint32_t frames) const noexcept;
 
     const std::shared_ptr<HAL> m_hal;
     const Options m_options;
@@ -138,6 +145,7 @@ private:
     std::vector<std::unique_ptr<RemoteProc>> m_procs;                         // Guarded by m_ioLock.
     uint32_t m_lastProcID = 0;                                                // Guarded by m_ioLock.
     std::atomic<uint64_t> m_missedCycles {0};
+    std::atomic<uint64_t> m_overrunCycles {0};
 };
 
 } // namespace platform::coreaudio

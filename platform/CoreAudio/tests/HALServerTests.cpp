@@ -813,6 +813,46 @@ TEST(HALServerIO, ASlowClientMissesItsCyclesAndAGoneOneIsDropped)
     EXPECT_EQ(kept.cycles.load(), 9);
 }
 
+TEST(HALServerIO, AStuckClientCostsTheOthersOneWaitThenMissesItsCyclesAlone)
+{
+    platform::testing::World world;
+    ServedWorld served(std::chrono::milliseconds(100));
+    auto slow = served.connect();
+    auto steady = served.connect();
+    auto loop = steady->addDriverDevice(kLoop);
+    ASSERT_TRUE(loop.ok()) << loop.error().message;
+    Writer stuck {0.125f}, kept {0.25f};
+    stuck.stuck = true;
+    AudioDeviceIOProcID stuckID = nullptr, keptID = nullptr;
+    ASSERT_EQ(slow->createIOProc(*loop, Writer::proc, &stuck, &stuckID), kAudioHardwareNoError);
+    ASSERT_EQ(steady->createIOProc(*loop, Writer::proc, &kept, &keptID), kAudioHardwareNoError);
+    steady->setRecording(*loop, true);
+    ASSERT_EQ(slow->startIO(*loop, stuckID), kAudioHardwareNoError);
+    ASSERT_EQ(steady->startIO(*loop, keptID), kAudioHardwareNoError);
+
+    // Five cycles of 10 ms: the first waits for the stuck client and goes on
+    // without it; the next four do not wait for it at all.
+    world.advance(std::chrono::milliseconds(50));
+    EXPECT_EQ(served.server->overrunCycles(), 1u);
+    EXPECT_EQ(served.server->missedCycles(), 5u);
+    EXPECT_EQ(kept.cycles.load(), 5);
+
+    // Once it has answered the cycle it missed, it is waited for again.
+    stuck.stuck = false;
+    stuck.released = 1;
+    platform::coreaudio::halio::wakeAll(stuck.released);
+    world.runUntil([&] { return stuck.cycles.load() == 1; });
+    world.advance(std::chrono::milliseconds(30));
+    EXPECT_EQ(served.server->overrunCycles(), 1u);
+    ASSERT_EQ(steady->stopIO(*loop, keptID), kAudioHardwareNoError);
+    ASSERT_EQ(slow->stopIO(*loop, stuckID), kAudioHardwareNoError);
+    const std::vector<Float32> levels = levelsOf(steady->takeRecording(*loop));
+    ASSERT_FALSE(levels.empty());
+    EXPECT_EQ(levels.front(), 0.25f) << "the steady client alone while the other was stuck";
+    EXPECT_EQ(levels.back(), 0.375f) << "both again";
+    EXPECT_EQ(stuck.cycles.load(), 4) << "the cycle it missed, then the three it was given";
+}
+
 TEST(HALWire, RequestsRoundTripAndForgedSizesAreRefused)
 {
     wire::Request request;
