@@ -9,6 +9,8 @@
 #include "platform/CoreAudio/HALPlayback.h"
 #include "platform/CoreAudio/ObjectReference.h"
 
+#include <errno.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -257,7 +259,8 @@ std::shared_ptr<HAL> HAL::current()
     auto loaded = loadCurrentLocked();
     if (!loaded) {
         // A program that goes on without its world says so once, where its user looks.
-        std::fprintf(stderr, "audio world not loaded, running with no devices: %s\n", loaded.error().message.c_str());
+        std::fprintf(stderr, "%s: audio world not loaded, running with no devices: %s\n", program_invocation_short_name,
+            loaded.error().message.c_str());
         currentSlot() = HAL::create();
         iokit::IOKitRegistry::setShared(currentSlot()->registry());
     }

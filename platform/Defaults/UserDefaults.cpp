@@ -244,9 +244,8 @@ UserDefaults::UserDefaults(PassKey, std::string name, std::filesystem::path dire
     , m_path(m_directory.empty() ? std::filesystem::path() : m_directory / (m_name + ".plist"))
     , m_lockPath(m_directory.empty() ? std::filesystem::path() : m_directory / (m_name + ".plist.lock"))
     , m_stamp(std::make_unique<Stamp>())
+    , m_personal(personal)
 {
-    if (!m_directory.empty())
-        makeFolders(m_directory, personal);
     refresh(true);
 }
 
@@ -265,36 +264,59 @@ void UserDefaults::startWatching()
     m_inotify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (m_inotify < 0)
         return;   // Changes then show at the next read or synchronize().
-    if (::inotify_add_watch(m_inotify, m_directory.c_str(), IN_MOVED_TO | IN_CLOSE_WRITE | IN_DELETE | IN_CREATE) < 0) {
-        ::close(m_inotify);
-        m_inotify = -1;
-        return;
-    }
+    watchFolder();
     m_watchQueue = dispatch::Queue::createSerial("platform.defaults." + m_name);
     int fd = m_inotify;
     std::string fileName = m_path.filename().string();
     m_watchSource = dispatch::Source::createRead(fd, m_watchQueue, [weak = weak_from_this(), fd, fileName] {
+        auto self = weak.lock();
         alignas(inotify_event) char buffer[4096];
         bool ours = false;
+        bool above = false;
         for (;;) {
             ssize_t n = ::read(fd, buffer, sizeof buffer);
             if (n <= 0)
                 break;
             for (char* at = buffer; at < buffer + n;) {
                 auto* event = reinterpret_cast<inotify_event*>(at);
-                if (event->len > 0 && fileName == event->name)
+                if (self && event->wd != self->m_folderWatch)
+                    above = true;
+                else if (event->len > 0 && fileName == event->name)
                     ours = true;
                 if (event->mask & IN_Q_OVERFLOW)
                     ours = true;
                 at += sizeof(inotify_event) + event->len;
             }
         }
-        if (!ours)
+        if (!self)
             return;
-        if (auto self = weak.lock())
+        if (above && self->m_folderWatch < 0) {
+            // Something came into a folder above: perhaps the way down to ours. A file written there before the
+            // watch reached it is read now.
+            self->watchFolder();
+            ours = ours || self->m_folderWatch >= 0;
+        }
+        if (ours)
             self->refresh();
     });
     m_watchSource->setCancelHandler([fd] { ::close(fd); });
+}
+
+void UserDefaults::watchFolder()
+{
+    constexpr uint32_t kFolderEvents = IN_MOVED_TO | IN_CLOSE_WRITE | IN_DELETE | IN_CREATE;
+    m_folderWatch = ::inotify_add_watch(m_inotify, m_directory.c_str(), kFolderEvents | IN_ONLYDIR);
+    if (m_folderWatch >= 0)
+        return;
+    for (std::filesystem::path above = m_directory.parent_path(); !above.empty(); above = above.parent_path()) {
+        if (::inotify_add_watch(m_inotify, above.c_str(), IN_CREATE | IN_MOVED_TO | IN_ONLYDIR) >= 0) {
+            // It may have come between the two looks.
+            m_folderWatch = ::inotify_add_watch(m_inotify, m_directory.c_str(), kFolderEvents | IN_ONLYDIR);
+            return;
+        }
+        if (above == above.root_path())
+            return;
+    }
 }
 
 bool UserDefaults::refresh(bool force)
@@ -427,6 +449,7 @@ Result<void> UserDefaults::rewrite(const std::function<bool(Dictionary& contents
             "no folder for the settings of " + m_name + ": HOME is not set and the user database has no home for user "
                 + std::to_string(::geteuid()) + "; set HOME or XDG_CONFIG_HOME"};
     }
+    makeFolders(m_directory, m_personal);
     {
         FileLock fileLock(m_lockPath);
         if (fileLock.error())

@@ -7,7 +7,10 @@
 // file by rename, so concurrent writers of different keys lose nothing and a
 // reader never sees half a file. Every process that has the suite open
 // watches the directory with inotify and tells the observers of each key whose
-// value changed, whoever wrote it, on the observer's queue.
+// value changed, whoever wrote it, on the observer's queue. The folder is made
+// at the first write, never by opening or reading a suite; until it is there
+// the watch is on the nearest folder above it that is, and moves to the folder
+// once it appears.
 //
 //     auto suite = UserDefaults::suite("com.example.settings");
 //     auto token = suite->observe("volume", queue, [](const Value* value) { ... });
@@ -103,6 +106,9 @@ public:
 
 private:
     void startWatching();
+    // On the watch queue, or before it exists: watches the folder when it is
+    // there, else the nearest folder above it that is (for its coming).
+    void watchFolder();
     // Reads the file when it changed since the last read and hands the changed
     // keys to their observers. `force` reads even an unchanged stamp.
     bool refresh(bool force = false);
@@ -121,7 +127,9 @@ private:
     int m_heldFile = -1;                                    // The version read last; guarded by m_mutex.
     std::vector<std::weak_ptr<ObserverState>> m_observers;  // Guarded by m_mutex.
 
+    const bool m_personal;
     int m_inotify = -1;
+    int m_folderWatch = -1;                                 // Before watching starts, then on the watch queue.
     std::shared_ptr<dispatch::Queue> m_watchQueue;
     std::shared_ptr<dispatch::Source> m_watchSource;
 };

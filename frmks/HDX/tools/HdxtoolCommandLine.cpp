@@ -13,7 +13,7 @@ const char* const kHdxtoolUsage = "usage: hdxtool archive encode            JSON
                                   "       hdxtool meter (--device UID | --application BUNDLE-ID) [--seconds N]\n"
                                   "                                        live level bars of what the device or application\n"
                                   "                                        plays, on a terminal\n"
-                                  "       hdxtool --help | --version\n"
+                                  "       hdxtool help | --help | --version\n"
                                   "\n"
                                   "The audio system is the world file named by TONARA_AUDIO_WORLD, or the shipped\n"
                                   "default world when the variable is unset.\n";
@@ -65,7 +65,9 @@ platform::Result<HdxtoolCommand> parseHdxtoolCommandLine(const Arguments& argume
         return usage("no command given");
     const std::string_view name = arguments[0];
     HdxtoolCommand command;
-    if (name == "--help" || name == "-h") {
+    if (name == "--help" || name == "-h" || name == "help") {
+        if (name == "help" && arguments.size() > 1)
+            return usage("unknown argument \"" + std::string(arguments[1]) + "\" for help");
         command.kind = Kind::Help;
         return command;
     }

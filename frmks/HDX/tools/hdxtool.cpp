@@ -90,6 +90,9 @@ int encode()
 int decode(bool canonicalDescription)
 {
     const std::string input = readAll(std::cin);
+    // Nothing at all is more likely a forgotten redirection than a damaged archive.
+    if (input.empty())
+        return fail("no input: archive decode reads a store archive on standard input");
     auto value = HDXStoreArchiver::unarchiveObject(
         std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(input.data()), input.size()));
     if (!value)

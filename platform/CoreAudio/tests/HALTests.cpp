@@ -379,11 +379,11 @@ TEST(HAL, AWorldThatCannotBeLoadedIsReportedAndLeavesAnEmptySystem)
     ASSERT_FALSE(loaded.ok());
     EXPECT_EQ(loaded.error().message, "cannot read the world file \"" + missing + "\": No such file or directory");
 
-    // A program that goes on anyway is told why it sees no devices.
+    // A program that goes on anyway is told why it sees no devices, in a line that names the program.
     testing::internal::CaptureStderr();
     std::shared_ptr<HAL> current = HAL::current();
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-        "audio world not loaded, running with no devices: " + loaded.error().message + "\n");
+        "platform_CoreAudioTests: audio world not loaded, running with no devices: " + loaded.error().message + "\n");
     UInt32 size = 1;
     AudioObjectPropertyAddress devices {kFourCC("dev#"), kAudioObjectPropertyScopeGlobal, 0};
     EXPECT_EQ(current->getPropertyDataSize(kAudioObjectSystemObject, devices, 0, nullptr, size), kAudioHardwareNoError);

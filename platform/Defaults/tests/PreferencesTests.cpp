@@ -75,8 +75,9 @@ TEST_F(PreferencesTest, TheCurrentUsersDomainOnAnyHostIsTheSuiteOfThatName)
 TEST_F(PreferencesTest, SynchronizeShowsAWriteAnotherWriterMadeToTheFile)
 {
     EXPECT_EQ(Preferences::copyValue("Flag", "com.example.app", PreferencesUser::Current, PreferencesHost::Current), std::nullopt);
-    // Another process writes the whole file, as a tool would.
+    // Another process writes the whole file, as a tool would, making the folder that opening the suite did not.
     std::filesystem::path file = suites() / "ByHost" / ("com.example.app." + Preferences::hostIdentifier() + ".plist");
+    std::filesystem::create_directories(file.parent_path());
     std::ofstream(file) << R"(<?xml version="1.0" encoding="UTF-8"?>
 <plist version="1.0"><dict><key>Flag</key><integer>1</integer></dict></plist>)";
     EXPECT_TRUE(Preferences::synchronize("com.example.app", PreferencesUser::Current, PreferencesHost::Current));

@@ -141,9 +141,10 @@ TEST_F(SettingsFolder, FoldersItMakesArePrivateWhateverTheUmask)
     Variable noHome("HOME", std::nullopt);
     const mode_t previous = ::umask(0022);
     auto written = UserDefaults::suite("com.example.private")->setObject("key", Value(1));
-    (void)UserDefaults::suite("com.example.private.host", UserDefaults::directory() / "ByHost");
+    auto writtenByHost = UserDefaults::suite("com.example.private.host", UserDefaults::directory() / "ByHost")->setObject("key", Value(1));
     ::umask(previous);
     ASSERT_TRUE(written) << written.error().message;
+    ASSERT_TRUE(writtenByHost) << writtenByHost.error().message;
 
     for (const char* folder : {"home", "home/.config", "home/.config/tonara", "home/.config/tonara/defaults",
              "home/.config/tonara/defaults/ByHost"}) {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -221,6 +222,33 @@ TEST(UserDefaults, ObserversHearEachChangeOfTheirKeyOnTheirQueue)
     ASSERT_TRUE(suite->setObject("watched", Value(3)).ok());
     world.runUntilIdle();
     EXPECT_EQ(seen.size(), expected.size());
+}
+
+// Opening, reading and observing a suite leave the disk as it was (a tool that only looks makes no empty settings
+// folder); a writer that makes the folders later is still heard, however many of them it has to make.
+TEST(UserDefaults, OnlyAWriteMakesTheFolderAndAFolderMadeLaterIsWatched)
+{
+    ScratchDirectory scratch;
+    const std::filesystem::path folder = scratch.path() / "not" / "yet" / "there";
+    auto suite = UserDefaults::suite("com.example.later", folder);
+    EXPECT_EQ(suite->objectForKey("key"), std::nullopt);
+    Received heard;
+    auto token = suite->observe("key", Queue::createSerial("test.defaults.later"), heard.callback());
+    EXPECT_FALSE(std::filesystem::exists(scratch.path() / "not")) << "made by opening the suite";
+
+    // Another writer, as another process would write: the folders, then the file by rename.
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "com.example.later.plist.new") << R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict><key>key</key><string>from elsewhere</string></dict></plist>
+)";
+    std::filesystem::rename(folder / "com.example.later.plist.new", folder / "com.example.later.plist");
+    ASSERT_TRUE(heard.waitForCount(1));
+    EXPECT_EQ(heard.values().front(), std::optional<Value>(Value("from elsewhere")));
+
+    auto other = UserDefaults::suite("com.example.first-write", scratch.path() / "written");
+    EXPECT_FALSE(std::filesystem::exists(scratch.path() / "written"));
+    ASSERT_TRUE(other->setObject("key", Value(1)).ok());
+    EXPECT_TRUE(std::filesystem::exists(scratch.path() / "written" / "com.example.first-write.plist"));
 }
 
 TEST(UserDefaults, TwoProcessesEachSeeTheOthersChange)

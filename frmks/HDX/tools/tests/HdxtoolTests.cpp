@@ -129,6 +129,9 @@ TEST(Hdxtool, AnswersHelpVersionAndBadArgumentsAsCommandLineToolsDo)
     const Row rows[] = {
         {{"--help"}, 0, "usage: hdxtool archive encode", ""},
         {{"-h"}, 0, "usage: hdxtool archive encode", ""},
+        {{"help"}, 0, "usage: hdxtool archive encode", ""},
+        {{"help", "devices"}, 2, "", "hdxtool: unknown argument \"devices\" for help; try --help\n"},
+        {{"archive", "decode"}, 1, "", "hdxtool: no input: archive decode reads a store archive on standard input\n"},
         {{"--version"}, 0, "hdxtool " TONARA_VERSION "\n", ""},
         {{}, 2, "", "hdxtool: no command given; try --help\n"},
         {{"frobnicate"}, 2, "", "hdxtool: unknown command \"frobnicate\"; try --help\n"},
