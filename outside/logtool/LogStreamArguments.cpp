@@ -3,7 +3,8 @@
 
 namespace logtool {
 
-const char* const kUsage = "usage: log stream --predicate <predicate> [--style compact] [--info] [--debug]\n";
+const char* const kUsage = "usage: log stream --predicate <predicate> [--style compact] [--info] [--debug]\n"
+                           "       log --help\n";
 
 std::optional<StreamArguments> parseStreamArguments(const std::vector<std::string_view>& arguments)
 {

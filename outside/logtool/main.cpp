@@ -67,9 +67,17 @@ std::string fileContents(const char* path)
 
 int main(int argc, char** argv)
 {
-    const auto arguments = logtool::parseStreamArguments(std::vector<std::string_view>(argv + 1, argv + argc));
+    const std::vector<std::string_view> words(argv + 1, argv + argc);
+    if (words.size() == 1 && (words[0] == "--help" || words[0] == "-h")) {
+        std::fputs(logtool::kUsage, stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    const auto arguments = logtool::parseStreamArguments(words);
     if (!arguments) {
-        std::fputs(logtool::kUsage, stderr);
+        const std::string reason = words.empty() ? "no command given"
+            : words[0] != "stream"               ? "unknown command \"" + std::string(words[0]) + "\""
+                                                 : "stream takes --predicate TEXT and only --style NAME, --info and --debug beside it";
+        std::fprintf(stderr, "log: %s; try --help\n", reason.c_str());
         return 64;
     }
     const std::string& predicate = arguments->predicate;

@@ -63,9 +63,17 @@ struct Options {
     uint64_t lifetimeSeconds = 30;
 };
 
+constexpr const char* kUsage
+    = "usage: netreceiver [--name NAME] [--password PASSWORD] [--refuse [REASON]] [--ppm N] [--buffer-ms N]\n"
+      "                   [--announce FOLDER] [--txt KEY=VALUE]... [--clock-domain NAME --clock-identity HEX]\n"
+      "                   [--clock-priority N] [--lifetime SECONDS]\n"
+      "       netreceiver --help\n"
+      "  A simulated network receiver: it announces itself in FOLDER and takes one sender's audio until its\n"
+      "  lifetime is over.\n";
+
 [[noreturn]] void usage(const std::string& problem)
 {
-    std::fprintf(stderr, "netreceiver: %s\n", problem.c_str());
+    std::fprintf(stderr, "netreceiver: %s; try --help\n", problem.c_str());
     std::exit(64);
 }
 
@@ -85,6 +93,10 @@ Options parse(int argc, char** argv)
     Options options;
     for (int index = 1; index < argc; ++index) {
         const std::string option = argv[index];
+        if ((option == "--help" || option == "-h") && argc == 2) {
+            std::fputs(kUsage, stdout);
+            std::exit(std::fflush(stdout) == 0 ? 0 : 1);
+        }
         auto value = [&]() -> std::string {
             if (index + 1 >= argc)
                 usage(option + " needs a value");

@@ -9,9 +9,16 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 2 || std::string(argv[1]) == "--help") {
-        std::fprintf(stderr, "usage: rlyscenario SCRIPT.json\n");
-        return argc == 2 ? 0 : 2;
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::fputs("usage: rlyscenario SCRIPT.json\n"
+                   "  Plays the script's receivers, path, sleep and probe events through the network device list\n"
+                   "  and prints what the list shows after each.\n",
+            stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    if (argc != 2) {
+        std::fprintf(stderr, "rlyscenario: %s; try --help\n", argc < 2 ? "no script given" : "one script only");
+        return 2;
     }
     std::ifstream file(argv[1], std::ios::binary);
     if (!file) {

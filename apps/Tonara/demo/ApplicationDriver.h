@@ -9,15 +9,46 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/System/ChildProcess.h"
+
+namespace endtoend {
+
+// What starts `options` so that the program gets `signal` when the thread that started it ends, however it ends
+// (a killed test or demo leaves none of its programs running): setpriv (util-linux) sets the parent-death signal
+// and becomes the program. Where there is no setpriv, the program as it is.
+inline platform::system::ChildProcess::Options endingWithStarter(platform::system::ChildProcess::Options options, int signal = SIGTERM)
+{
+    constexpr const char* kSetpriv = "/usr/bin/setpriv";
+    if (::access(kSetpriv, X_OK) != 0)
+        return options;
+    std::vector<std::string> arguments {"--pdeathsig", signal == SIGKILL ? "KILL" : "TERM", "--", options.executable};
+    arguments.insert(arguments.end(), options.arguments.begin(), options.arguments.end());
+    options.executable = kSetpriv;
+    options.arguments = std::move(arguments);
+    return options;
+}
+
+// What starts a program: ChildProcess::launch, or a starter that keeps count of what it started.
+using ProgramLauncher = std::function<platform::Result<std::shared_ptr<platform::system::ChildProcess>>(
+    const platform::system::ChildProcess::Options&)>;
+
+inline platform::Result<std::shared_ptr<platform::system::ChildProcess>> launchProgram(const platform::system::ChildProcess::Options& options)
+{
+    return platform::system::ChildProcess::launch(options);
+}
+
+} // namespace endtoend
 
 class ApplicationDriver {
 public:
     // Starts the program (it inherits this process's environment) and waits for its "ready".
-    explicit ApplicationDriver(const std::string& program)
+    explicit ApplicationDriver(const std::string& program, std::vector<std::string> arguments = {},
+        const endtoend::ProgramLauncher& launch = endtoend::launchProgram)
     {
         // A program that ended early closes the pipe: the write fails rather than ending the test.
         ::signal(SIGPIPE, SIG_IGN);
@@ -28,8 +59,9 @@ public:
             close(input[0]), close(input[1]);
             return;
         }
-        auto launched = platform::system::ChildProcess::launch(
-            {.executable = program, .standardInput = input[0], .standardOutput = output[1], .standardError = STDERR_FILENO});
+        auto launched = launch(endtoend::endingWithStarter(
+            {.executable = program, .arguments = std::move(arguments), .standardInput = input[0], .standardOutput = output[1],
+                .standardError = STDERR_FILENO}));
         close(input[0]);
         close(output[1]);
         m_commands = input[1];
@@ -58,6 +90,7 @@ public:
     bool ready() const { return m_ready; }
     const std::string& failure() const { return m_failure; }
     pid_t pid() const { return m_process ? m_process->pid() : -1; }
+    const std::shared_ptr<platform::system::ChildProcess>& process() const { return m_process; }
 
     // The answer to one command: its lines up to and with the one that starts "ok" or "error" (without the last
     // line end); "" when none came within `patience`.
@@ -124,12 +157,13 @@ namespace endtoend {
 // A process that only waits, to stand for one of the simulated application's own: the system knows a sound's
 // owner by its process, so the processes the world names must be there. It leads a process group of its own, as
 // an application started from the desktop does; in its starter's group its sound would be charged to the
-// group's leader.
+// group's leader. It waits until it is ended, at the latest when its starter's thread ends.
 class StandInProcess {
 public:
-    StandInProcess()
+    explicit StandInProcess(const ProgramLauncher& launch = launchProgram)
     {
-        auto launched = platform::system::ChildProcess::launch({.executable = "/bin/sleep", .arguments = {"600"}, .newProcessGroup = true});
+        auto launched = launch(
+            endingWithStarter({.executable = "/bin/sleep", .arguments = {"infinity"}, .newProcessGroup = true}, SIGKILL));
         if (launched)
             m_process = launched.value();
     }
@@ -141,6 +175,7 @@ public:
         }
     }
     pid_t pid() const { return m_process ? m_process->pid() : 0; }
+    const std::shared_ptr<platform::system::ChildProcess>& process() const { return m_process; }
 
 private:
     std::shared_ptr<platform::system::ChildProcess> m_process;

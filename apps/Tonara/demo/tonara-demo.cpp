@@ -4,26 +4,40 @@
 // each device plays, in dB, measured on its recorded output, and the player's level meter, live while it settles.
 //
 //     tonara-demo            # everything in a scratch folder of its own, removed at the end
+//     tonara-demo --by-hand  # the application on the shipped world, steered from standard input
 //
 // It starts the audio-system server over its own world, the daemon stand-in, two stand-in processes of the player
 // and the application's program, all under a bootstrap folder of its own, so nothing of the user's is touched.
+// By hand the world is the shipped one, with a stand-in process for each of its applications (their pids in the
+// shipped file are made up, and an application no process plays is no source); the application answers each line
+// of standard input as it does run alone, once every one of the world's applications is its source ("ready").
+// However it ends (the last step, "quit", Ctrl-C, SIGTERM, SIGHUP) it ends what it started and removes the folder;
+// killed outright, its programs still end with it, and only the folder stays.
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "apps/Tonara/demo/ApplicationDriver.h"
 #include "apps/Tonara/demo/EndToEndSteps.h"
+#include "platform/CoreAudio/HAL.h"
+
+#include <nlohmann/json.hpp>
 
 using namespace std::chrono_literals;
 using namespace endtoend;
@@ -42,15 +56,15 @@ std::string decibels(double level)
 }
 
 // What each device plays now, for the tone, and the player's meter; then the second tone where the step listens
-// for it; one line.
-std::string levels(const Step& step, ApplicationDriver& application, double& meter)
+// for it; one line. Whether the meter showed a level (rather than settling).
+std::string levels(const Step& step, ApplicationDriver& application, bool& metered)
 {
     std::string line;
     for (const char* device : kDevices)
         line += std::string(device) + " " + decibels(heardOn(device, kTone)) + "   ";
     const std::string reading = application.ask(command("level", ""));
-    meter = reading.rfind("ok ", 0) == 0 ? std::strtod(reading.c_str() + 3, nullptr) : kSilent;
-    line += "meter " + decibels(meter);
+    metered = reading.rfind("ok ", 0) == 0 && reading != "ok settling";
+    line += "meter " + (metered ? decibels(std::strtod(reading.c_str() + 3, nullptr)) : std::string("settling"));
     for (const Heard& expected : step.heard) {
         if (expected.frequency != kTone)
             line += "   " + std::to_string(int(expected.frequency)) + " Hz on " + expected.device + " "
@@ -75,14 +89,15 @@ bool settle(const Step& step, ApplicationDriver& application)
 {
     const bool live = isatty(STDOUT_FILENO);
     const auto deadline = std::chrono::steady_clock::now() + 15s;
-    double meter = 0;
+    bool metered = false;
     std::string line;
     // The look that ends the wait decides: a later one can fall on a cycle lost between the processes.
     bool expected = false;
     for (;;) {
         expected = reached(step);
-        line = levels(step, application, meter);
-        if (expected || std::chrono::steady_clock::now() > deadline)
+        line = levels(step, application, metered);
+        // A meter still settling goes on being read while the deadline allows; the sound alone decides the step.
+        if ((expected && metered) || std::chrono::steady_clock::now() > deadline)
             break;
         if (live)
             std::printf("\r    %s", line.c_str()), std::fflush(stdout);
@@ -108,14 +123,77 @@ int runSteps(const std::vector<Step>& steps, ApplicationDriver& application, int
     return unexpected;
 }
 
+// What the demo started and made: the processes and the scratch folder an end of any kind takes away. Each
+// program also gets SIGTERM (a stand-in SIGKILL) when the demo's main thread ends, however that happens.
+class Started {
+public:
+    static Started& shared()
+    {
+        // Lives with the process: the signal thread may reach it until the end.
+        static Started* const started = new Started;
+        return *started;
+    }
+    // Every start goes through here, so that an end finds each process that was started, and none starts once
+    // the end has begun.
+    platform::Result<std::shared_ptr<platform::system::ChildProcess>> launch(const platform::system::ChildProcess::Options& options)
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_ending)
+            return platform::Error {"tonara-demo", 1, "the demo is ending"};
+        auto launched = platform::system::ChildProcess::launch(options);
+        if (launched)
+            m_processes.push_back(launched.value());
+        return launched;
+    }
+    static platform::Result<std::shared_ptr<platform::system::ChildProcess>> launchShared(
+        const platform::system::ChildProcess::Options& options)
+    {
+        return shared().launch(options);
+    }
+    void setFolder(const std::filesystem::path& folder)
+    {
+        std::lock_guard lock(m_mutex);
+        m_folder = folder;
+    }
+    // Ends every process still running, the last started first (the application before the daemon it talks to),
+    // each given 5 s after SIGTERM before SIGKILL; then removes the folder. From the main thread at the end, or
+    // the signal thread on an interruption.
+    void end()
+    {
+        std::lock_guard lock(m_mutex);
+        m_ending = true;
+        for (auto process = m_processes.rbegin(); process != m_processes.rend(); ++process) {
+            if (!(*process)->isRunning())
+                continue;
+            (*process)->terminate();
+            if (!(*process)->waitForExit(5s))
+                (*process)->sendSignal(SIGKILL);
+        }
+        for (const auto& process : m_processes)
+            (void)process->waitForExit(5s);
+        if (!m_folder.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(m_folder, ignored);
+        }
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::shared_ptr<platform::system::ChildProcess>> m_processes;
+    std::filesystem::path m_folder;
+    bool m_ending = false;
+};
+
 class ScratchFolder {
 public:
     ScratchFolder()
     {
         // Directly in /tmp: the sockets made in it must fit a socket address.
         char pattern[] = "/tmp/tonara-demo-XXXXXX";
-        if (::mkdtemp(pattern))
+        if (::mkdtemp(pattern)) {
             m_path = pattern;
+            Started::shared().setFolder(m_path);
+        }
     }
     ~ScratchFolder()
     {
@@ -139,7 +217,42 @@ bool waitFor(const std::filesystem::path& path, std::chrono::milliseconds patien
     return true;
 }
 
-int demo()
+// The shipped world with a stand-in process for each of its applications, whose made-up pids no process has; the
+// stand-ins in `standIns`. Empty when the world cannot be read.
+std::string shippedWorldWithStandIns(std::vector<std::unique_ptr<StandInProcess>>& standIns)
+{
+    std::ifstream file(platform::coreaudio::HAL::defaultWorldPath());
+    nlohmann::json world = nlohmann::json::parse(file, nullptr, false);
+    if (!world.is_object())
+        return {};
+    for (nlohmann::json& process : world["processes"]) {
+        standIns.push_back(std::make_unique<StandInProcess>(Started::launchShared));
+        if (!standIns.back()->pid())
+            return {};
+        process["pid"] = standIns.back()->pid();
+    }
+    return world.dump(2);
+}
+
+// The application's commands from standard input, a line at a time, each answered on standard output before the
+// next is read; "quit" or the input's end ends the session.
+void passCommands(ApplicationDriver& application)
+{
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line == "quit")
+            break;
+        std::printf("%s\n", application.ask(line).c_str());
+        std::fflush(stdout);
+    }
+    std::printf("%s\n", application.quit() == 0 ? "ok" : "error the application did not end cleanly");
+}
+
+// `byHand`: the shipped world, and the application steered by whoever types on standard input, rather than the
+// demo's own world and steps.
+int demo(bool byHand)
 {
     ScratchFolder folder;
     if (folder.path().empty()) {
@@ -148,12 +261,30 @@ int demo()
     }
     std::filesystem::create_directories(folder.path() / "bootstrap");
     std::filesystem::permissions(folder.path() / "bootstrap", std::filesystem::perms::owner_all);
-    StandInProcess firstPlayer, secondPlayer;
-    if (!firstPlayer.pid() || !secondPlayer.pid()) {
-        std::fprintf(stderr, "tonara-demo: cannot start the player's stand-in processes\n");
-        return 1;
+    std::vector<std::unique_ptr<StandInProcess>> standIns;
+    std::string world;
+    std::vector<std::string> players;
+    if (byHand) {
+        world = shippedWorldWithStandIns(standIns);
+        if (world.empty()) {
+            std::fprintf(stderr, "tonara-demo: cannot read the shipped world %s or start its stand-in processes\n",
+                platform::coreaudio::HAL::defaultWorldPath().c_str());
+            return 1;
+        }
+        const nlohmann::json described = nlohmann::json::parse(world);
+        for (const auto& process : described["processes"])
+            players.push_back(process.value("bundleID", ""));
+    } else {
+        standIns.push_back(std::make_unique<StandInProcess>(Started::launchShared));
+        standIns.push_back(std::make_unique<StandInProcess>(Started::launchShared));
+        if (!standIns[0]->pid() || !standIns[1]->pid()) {
+            std::fprintf(stderr, "tonara-demo: cannot start the player's stand-in processes\n");
+            return 1;
+        }
+        world = worldFor(standIns[0]->pid(), standIns[1]->pid());
+        players = {kPlayer};
     }
-    std::ofstream(folder.path() / "world.json") << worldFor(firstPlayer.pid(), secondPlayer.pid());
+    std::ofstream(folder.path() / "world.json") << world;
     setenv("TONARA_BOOTSTRAP_DIR", (folder.path() / "bootstrap").c_str(), 1);
     setenv("TONARA_AUDIO_SYSTEM", "server", 1);
     setenv("TONARA_AUDIO_SERVER_NAME", "org.tonara.audio-system.demo", 1);
@@ -163,43 +294,65 @@ int demo()
     setenv("HDX_LOG_RING", "off", 1);
 
     const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    auto daemon = platform::system::ChildProcess::launch(
-        {.executable = TONARA_DEMO_DAEMON, .arguments = {}, .standardOutput = quiet, .standardError = quiet});
+    auto daemon = Started::shared().launch(
+        endingWithStarter({.executable = TONARA_DEMO_DAEMON, .arguments = {}, .standardOutput = quiet, .standardError = quiet}));
     if (!daemon || !waitFor(folder.path() / "bootstrap" / "com.velmora.orbaudiod", 10s)) {
         std::fprintf(stderr, "tonara-demo: the daemon stand-in did not start\n");
         return 1;
     }
-    const AudioObjectID speakers = platform::coreaudio::testing::deviceNamed("Speakers");
-    if (!speakers || platform::coreaudio::HALBackend::current()->startIO(speakers, nullptr) != kAudioHardwareNoError) {
+    // The demo records the speakers to measure them; by hand the shared audio system only has to run.
+    const AudioObjectID speakers = byHand ? 0 : platform::coreaudio::testing::deviceNamed("Speakers");
+    if (byHand ? !platform::coreaudio::HALBackend::start()
+               : !speakers || platform::coreaudio::HALBackend::current()->startIO(speakers, nullptr) != kAudioHardwareNoError) {
         std::fprintf(stderr, "tonara-demo: the simulated audio system did not start\n");
         return 1;
     }
-    std::printf("A simulated player plays a 1 kHz tone at -6 dB and a 250 Hz tone at -12 dB on the speakers.\n"
-                "Levels are the 1 kHz tone's on each device, measured on its recorded output; the meter is the\n"
-                "player's level meter in the application.\n\n");
+    if (!byHand) {
+        std::printf("A simulated player plays a 1 kHz tone at -6 dB and a 250 Hz tone at -12 dB on the speakers.\n"
+                    "Levels are the 1 kHz tone's on each device, measured on its recorded output. The meter is the\n"
+                    "player's level meter in the application: the peak of all it plays, both tones together (-2.5 dB\n"
+                    "while both play at their own levels); it reads \"settling\" until its first levels came.\n\n");
+        std::fflush(stdout);
+    }
 
-    auto application = std::make_unique<ApplicationDriver>(TONARA_DEMO_APPLICATION);
+    auto application = std::make_unique<ApplicationDriver>(TONARA_DEMO_APPLICATION, std::vector<std::string> {}, Started::launchShared);
     if (!application->ready()) {
         std::fprintf(stderr, "tonara-demo: the application did not start %s\n", application->failure().c_str());
         return 1;
     }
     const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (application->ask("sources").find(std::string("source ") + kPlayer) == std::string::npos) {
+    for (;;) {
+        const std::string sources = application->ask("sources");
+        const bool listed = std::all_of(players.begin(), players.end(),
+            [&](const std::string& player) { return sources.find("source " + player + " ") != std::string::npos; });
+        if (listed)
+            break;
         if (std::chrono::steady_clock::now() > deadline) {
-            std::fprintf(stderr, "tonara-demo: the application never listed the player\n");
+            std::fprintf(stderr, "tonara-demo: the application never listed the world's applications\n");
             return 1;
         }
         std::this_thread::sleep_for(200ms);
     }
+    if (byHand) {
+        // From here on as the application itself answers: its "ready", then one answer a command.
+        std::printf("ready\n");
+        std::fflush(stdout);
+        passCommands(*application);
+        return 0;
+    }
+    // The first reading starts the player's meter, which then settles while the first step's sound is measured.
+    (void)application->ask(command("level", ""));
     int step = 0;
     int unexpected = runSteps(mainJob(), *application, step);
     std::printf("    the application quits and starts again\n");
+    std::fflush(stdout);
     (void)application->quit();
-    application = std::make_unique<ApplicationDriver>(TONARA_DEMO_APPLICATION);
+    application = std::make_unique<ApplicationDriver>(TONARA_DEMO_APPLICATION, std::vector<std::string> {}, Started::launchShared);
     if (!application->ready()) {
         std::fprintf(stderr, "tonara-demo: the application did not start again %s\n", application->failure().c_str());
         return 1;
     }
+    (void)application->ask(command("level", ""));
     unexpected += runSteps(afterRestart(), *application, step);
     (void)application->quit();
     (void)platform::coreaudio::HALBackend::current()->stopIO(speakers, nullptr);
@@ -214,16 +367,40 @@ int demo()
 
 int main(int argc, char** argv)
 {
-    if (argc > 1) {
-        const bool help = std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h";
-        std::fputs("usage: tonara-demo\n"
-                   "  Runs the application's main job on a simulated audio world of its own and prints each step's\n"
-                   "  name and what each device plays, in dB.\n",
-            help ? stdout : stderr);
-        return help ? 0 : 2;
+    const bool byHand = argc == 2 && std::string(argv[1]) == "--by-hand";
+    if (argc > 1 && !byHand) {
+        if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+            std::fputs("usage: tonara-demo [--by-hand]\n"
+                       "  Runs the application's main job on a simulated audio world of its own and prints each step's\n"
+                       "  name and what each device plays, in dB. With --by-hand, the application runs on the shipped\n"
+                       "  world instead, its applications played by stand-in processes, and takes its commands from\n"
+                       "  standard input (see Tonara --help) until \"quit\". Interrupted (Ctrl-C, SIGTERM, SIGHUP), it\n"
+                       "  ends what it started and removes its scratch folder.\n",
+                stdout);
+            return std::fflush(stdout) == 0 ? 0 : 1;
+        }
+        std::fprintf(stderr, "tonara-demo: unknown argument \"%s\"; it takes none but --by-hand or --help\n", argv[1]);
+        return 2;
     }
-    const int status = demo();
+    // A line at a time, also into a pipe or a file: whoever watches the run sees each step as it comes.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    // Before any thread starts, so that every thread leaves these to the one that waits for them.
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&signals, signal);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    std::thread([signals] {
+        int received = 0;
+        sigwait(&signals, &received);
+        std::fflush(stdout);
+        std::fprintf(stderr, "\ntonara-demo: %s; ending what it started\n", strsignal(received));
+        Started::shared().end();
+        ::_exit(128 + received);
+    }).detach();
+    const int status = demo(byHand);
     std::fflush(stdout);
+    Started::shared().end();
     // The audio system's client threads still run: no destructor may race them.
     ::_exit(status);
 }

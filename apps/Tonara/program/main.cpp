@@ -2,6 +2,8 @@
 //
 //     TONARA_SETTINGS_DIR=/tmp/s Tonara          # then type "sources", "volume com.example.player 0.5", "quit"
 //
+// Its sources are the applications whose processes play; on the shipped world none has a process, and
+// `tonara-demo --by-hand` runs it there with a stand-in process for each.
 // It runs until "quit", SIGTERM, SIGINT or SIGHUP, and writes the arrangement before it ends. See TNHeadlessCommand.h
 // for the commands; each gets one answer line on standard output.
 #include <signal.h>
@@ -26,7 +28,9 @@ constexpr const char* kUsage = "usage: Tonara [--help]\n"
                                "  Runs the application's models and graph control without a screen, reading one command a line\n"
                                "  on standard input (sources, volume, mute, boost, output, eq, level, save-config, apply-config,\n"
                                "  store, quit) and answering each on standard output. The models file is the one of\n"
-                               "  TONARA_SETTINGS_DIR when it is set.\n";
+                               "  TONARA_SETTINGS_DIR when it is set. Its sources are the applications whose processes play:\n"
+                               "  on the shipped world none has one, and \"tonara-demo --by-hand\" runs it there with a\n"
+                               "  stand-in process for each.\n";
 
 void answer(const std::string& text)
 {
@@ -102,7 +106,7 @@ int main(int argc, char** argv)
         return 0;
     }
     if (argc != 1) {
-        std::fputs(kUsage, stderr);
+        std::fprintf(stderr, "Tonara: unknown argument \"%s\"; it takes none but --help\n", argv[1]);
         return 2;
     }
     sigset_t signals;

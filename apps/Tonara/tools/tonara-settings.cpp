@@ -18,16 +18,18 @@ using platform::foundation::Value;
 
 namespace {
 
-int usage()
-{
-    std::fprintf(stderr,
-        "usage: tonara-settings paths | write | read | save-config NAME | apply-config NAME\n"
+constexpr const char* kUsage
+    = "usage: tonara-settings paths | write | read | save-config NAME | apply-config NAME | --help\n"
         "  paths  the settings folder and its files\n"
         "  write  a first start's models and presets files (TONARA_SETTINGS_DIR must name the folder;\n"
         "         the defaults written with them go to its \"defaults\" folder)\n"
         "  read   the source records of the models file, or why it cannot be used\n"
         "  save-config NAME   a Vedid Uvazod of the arrangement, saved into the presets file\n"
-        "  apply-config NAME  the saved Vedid Uvazod of that name applied, and the files written again\n");
+        "  apply-config NAME  the saved Vedid Uvazod of that name applied, and the files written again\n";
+
+int usage(const std::string& problem)
+{
+    std::fprintf(stderr, "tonara-settings: %s; try --help\n", problem.c_str());
     return 2;
 }
 
@@ -143,18 +145,27 @@ int read()
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && std::string(argv[1]) == "save-config")
+    if (argc < 2)
+        return usage("no command given");
+    const std::string command = argv[1];
+    if (argc == 2 && (command == "--help" || command == "-h")) {
+        std::fputs(kUsage, stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    const bool named = command == "save-config" || command == "apply-config";
+    if (named && argc != 3)
+        return usage(command + " takes one NAME");
+    if (command == "save-config")
         return saveConfig(argv[2]);
-    if (argc == 3 && std::string(argv[1]) == "apply-config")
+    if (command == "apply-config")
         return applyConfig(argv[2]);
     if (argc != 2)
-        return usage();
-    const std::string command = argv[1];
+        return usage("unknown argument \"" + std::string(argv[2]) + "\" for " + command);
     if (command == "paths")
         return paths();
     if (command == "write")
         return write();
     if (command == "read")
         return read();
-    return usage();
+    return usage("unknown command \"" + command + "\"");
 }

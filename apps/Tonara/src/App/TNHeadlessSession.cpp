@@ -57,6 +57,9 @@ std::string describe(TNAppModelSource& source)
     return bundleOf(source) + " volume " + volume + " mute " + (muted ? "on" : "off") + " output " + output;
 }
 
+// How long a meter's levels show no sound before it counts as settled on a silent source (seconds).
+constexpr double kSilentSourceSettles = 1.0;
+
 std::string decibelText(double amplitude)
 {
     char text[32];
@@ -196,12 +199,27 @@ std::string TNHeadlessSession::perform(const TNHeadlessCommand& command)
 
 std::string TNHeadlessSession::levelOf(TNAppModelSource& source)
 {
-    std::shared_ptr<TNMeter>& meter = m_meters[source.uid()];
-    if (!meter) {
+    SourceMeter& entry = m_meters[source.uid()];
+    if (!entry.meter) {
         TNMeterController& controller = TNMeterController::shared();
         std::lock_guard lock(controller.lock());
-        meter = controller.makeMeter(TNMeterAddress::forSource(source));
-        meter->setFps(30);
+        entry.meter = controller.makeMeter(TNMeterAddress::forSource(source));
+        entry.mixes = entry.meter->didMix().sink(
+            [settling = entry.settling, meter = std::weak_ptr<TNMeter>(entry.meter)](const platform::combine::Void&) {
+                auto shown = meter.lock();
+                if (settling->settled || !shown)
+                    return;
+                if (settling->firstLevels < 0)
+                    settling->firstLevels = TNMeter::now();
+                settling->settled = shown->peakStereoMax() > 0;
+            });
+        entry.meter->setFps(30);
     }
-    return "ok " + decibelText(meter->peakStereoMax());
+    // A meter just made has heard nothing yet: graph control first adds the metering to the source's graphs.
+    Settling& settling = *entry.settling;
+    if (!settling.settled && settling.firstLevels >= 0 && TNMeter::now() - settling.firstLevels >= kSilentSourceSettles)
+        settling.settled = true;
+    if (!settling.settled)
+        return "ok settling";
+    return "ok " + decibelText(entry.meter->peakStereoMax());
 }

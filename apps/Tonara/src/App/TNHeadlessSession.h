@@ -12,6 +12,7 @@
 #include <string>
 
 #include "TNHeadlessCommand.h"
+#include "platform/Combine/AnyCancellable.h"
 
 class TNAppModelSource;
 class TNMeter;
@@ -23,7 +24,19 @@ public:
 private:
     std::string levelOf(TNAppModelSource& source);
     // One meter per source, made at the first reading of its level and kept, as a shown popover row keeps its own.
-    std::map<std::string, std::shared_ptr<TNMeter>> m_meters;
+    // It reads "settling", not silence, until it has shown a sound, or levels have come for a second (a silent
+    // source): the first levels of a graph just given its meter are those of no sound yet.
+    struct Settling {
+        bool settled = false;
+        // TNMeter::now() of the first levels; below 0 before them.
+        double firstLevels = -1;
+    };
+    struct SourceMeter {
+        std::shared_ptr<TNMeter> meter;
+        std::shared_ptr<Settling> settling = std::make_shared<Settling>();
+        platform::combine::AnyCancellable mixes;
+    };
+    std::map<std::string, SourceMeter> m_meters;
 };
 
 // The 10-band equaliser's band at `frequency` (31.25 Hz and each octave above it), or -1.

@@ -103,7 +103,7 @@ TEST_F(ApplicationProgram, ItTakesNoArgumentsButHelp)
     wrong.arguments = {"--settings"};
     const auto refused = runProgram(TONARA_APP_PROGRAM, wrong);
     EXPECT_EQ(refused.status, 2);
-    EXPECT_NE(refused.errors.find("usage: Tonara"), std::string::npos);
+    EXPECT_EQ(refused.errors, "Tonara: unknown argument \"--settings\"; it takes none but --help\n");
 }
 
 TEST_F(ApplicationProgram, BrokenSettingsAreToldAtTheStartAndTheDamagedFileIsKept)

@@ -27,12 +27,14 @@ using endtoend::kSilent;
 using endtoend::worldFor;
 using endtoend::StandInProcess;
 
-// The level a meter reading gives ("ok -8.5"), kUnchecked for an answer of another form.
+// The level a meter reading gives ("ok -8.5"), kUnchecked for an answer of another form ("ok settling").
 double meterLevel(const std::string& answer)
 {
     if (answer.rfind("ok ", 0) != 0)
         return endtoend::kUnchecked;
-    return std::strtod(answer.c_str() + 3, nullptr);
+    char* end = nullptr;
+    const double level = std::strtod(answer.c_str() + 3, &end);
+    return end == answer.c_str() + 3 || *end ? endtoend::kUnchecked : level;
 }
 
 // The sockets a process of `pid` left in the bootstrap folder's notification folders ("<pid>-<n>.sock").
@@ -75,7 +77,7 @@ protected:
             const std::string level = command("level", "");
             if (reference == kUnchecked) {
                 // The first reading starts the meter; it shows what plays once a state pass reached it.
-                ASSERT_TRUE(eventually([&] { return (reference = meterLevel(application.ask(level))) > -40; }, 15000ms)) << reference;
+                ASSERT_TRUE(eventually([&] { return (reference = meterLevel(application.ask(level))) > -40 && reference != endtoend::kUnchecked; }, 15000ms)) << reference;
                 continue;
             }
             double shown = kUnchecked;

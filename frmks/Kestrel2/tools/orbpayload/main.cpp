@@ -112,7 +112,11 @@ int main(int argc, char** argv)
         return 0;
     }
     if (arguments.empty() || arguments.size() > 2 || arguments[0].empty() || (arguments.size() == 2 && arguments[1].empty())) {
-        std::cerr << kUsage;
+        std::cerr << "orbpayload: "
+                  << (arguments.empty()       ? "no system root given"
+                         : arguments.size() > 2 ? "a system root and an output only"
+                                                : "an empty path names nothing")
+                  << "; try --help\n";
         return 64;
     }
     std::error_code error;

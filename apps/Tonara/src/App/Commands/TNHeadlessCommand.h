@@ -11,7 +11,8 @@
 //     boost <bundle id> 1x|2x|3x|4x the source's volume boost (1x takes it away)
 //     output <bundle id> <device uid>|default
 //     eq <bundle id> <band Hz> <gain dB>   a band of the source's 10-band equaliser (added when missing)
-//     level <bundle id>             the source's level meter, in dB
+//     level <bundle id>             the source's level meter: the peak of all it plays, in dB (-100.0 for
+//                                   nothing), or "settling" until it has shown a sound or a second of silence
 //     save-config <name>            a Vedid Uvazod of the arrangement, kept in the presets file
 //     apply-config <name>
 //     store                         the arrangement written now
