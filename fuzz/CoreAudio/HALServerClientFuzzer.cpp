@@ -1,5 +1,6 @@
 // HALServerClientFuzzer: the audio-system server's replies as its client takes them: pieces joined, payloads
 // staged, values copied into the caller's buffers and objects unarchived.
+#include "fuzz/FuzzBytes.h"
 #include "platform/CoreAudio/HALServerClient.h"
 #include "platform/CoreAudio/HALWire.h"
 #include "platform/CoreAudio/ObjectReference.h"
@@ -19,28 +20,6 @@ namespace {
 using namespace platform::mach;
 using namespace platform::coreaudio;
 namespace wire = halwire;
-
-struct Bytes {
-    const uint8_t* data;
-    size_t size;
-
-    uint8_t byte() { return size ? (--size, *data++) : 0; }
-    uint32_t word()
-    {
-        uint32_t value = 0;
-        for (int shift = 0; shift < 32; shift += 8)
-            value |= uint32_t(byte()) << shift;
-        return value;
-    }
-    std::vector<uint8_t> take(size_t count)
-    {
-        count = std::min(count, size);
-        std::vector<uint8_t> taken(data, data + count);
-        data += count;
-        size -= count;
-        return taken;
-    }
-};
 
 struct PortMessage {
     MessageHeader header;
@@ -108,7 +87,7 @@ struct Server {
 
 // One reply as the server would write it, with the fields the input gives;
 // `request` is the call's own.
-void queueReply(Bytes& input, MessageId request, bool object)
+void queueReply(FuzzBytes& input, MessageId request, bool object)
 {
     const uint8_t shape = input.byte();
     wire::Reply reply;
@@ -206,7 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Kept for the process's life: its thread waits for connections until the process ends.
     static Server& server = *new Server;
     static std::shared_ptr<HALServerClient>& client = *new std::shared_ptr<HALServerClient>(server.connect());
-    Bytes input {data, size};
+    FuzzBytes input {data, size};
     for (int calls = 0; input.size && calls < 8; ++calls) {
         static constexpr MessageId kRequests[] = {wire::kHasProperty, wire::kIsSettable, wire::kGetSize, wire::kGetData,
             wire::kGetData, wire::kSetData, wire::kTranslate};

@@ -3,6 +3,7 @@
 #include "VLAUAudioMessages.h"
 #include "VLAUMessagePort.h"
 
+#include "fuzz/FuzzBytes.h"
 #include "platform/Mach/Bootstrap.h"
 #include "platform/Mach/Mach.h"
 #include "platform/Mach/ReceivedMessage.h"
@@ -25,21 +26,6 @@ namespace mach = platform::mach;
 
 constexpr const char* kName = "org.tonara.fuzz.audio-receiver";
 constexpr uint32_t kSentinelSequence = 0xABCDEF;
-
-struct Bytes {
-    const uint8_t* data;
-    size_t size;
-
-    uint8_t byte() { return size ? (--size, *data++) : 0; }
-    uint32_t word()
-    {
-        uint32_t value = 0;
-        for (int shift = 0; shift < 32; shift += 8)
-            value |= uint32_t(byte()) << shift;
-        return value;
-    }
-    uint64_t wide() { return word() | uint64_t(word()) << 32; }
-};
 
 struct Channel {
     std::unique_ptr<VLAUMessagePortRecieve> receiver;
@@ -124,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static Channel channel;
     static std::vector<float> samples(4096, 0.25f);
-    Bytes input {data, size};
+    FuzzBytes input {data, size};
     for (int messages = 0; input.size && messages < 8; ++messages) {
         const uint8_t kind = input.byte();
         switch (kind % 4) {

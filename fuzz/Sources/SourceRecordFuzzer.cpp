@@ -6,6 +6,7 @@
 #include "TNAppModelSource.h"
 #include "TNModelSource.h"
 #include "platform/Dispatch/testing/World.h"
+#include "fuzz/ScratchSettings.h"
 #include "platform/Defaults/UserDefaults.h"
 #include "platform/Foundation/PropertyList.h"
 
@@ -16,19 +17,6 @@
 #include <stdlib.h>
 
 namespace {
-
-// The settings the code under test writes go to a folder of the harness's own
-// in memory (/dev/shm where the machine has one): each input's write to the
-// user's own settings file, flushed to the disk, cost more than the input,
-// and a fuzzer has no business changing the user's settings.
-void useScratchSettings()
-{
-    const std::filesystem::path shm("/dev/shm");
-    std::string folder = ((std::filesystem::is_directory(shm) ? shm : std::filesystem::temp_directory_path()) / "tonara-fuzz-settings-XXXXXX").string();
-    if (!mkdtemp(folder.data()))
-        std::abort();
-    platform::defaults::UserDefaults::setDirectory(std::filesystem::path(folder));
-}
 
 
 class FuzzSource : public TNModelSource {
