@@ -132,6 +132,9 @@ TEST_F(ModelsListTest, ADamagedFileIsSetAsideSaidAndNeverWrittenOver)
         {"sources that are no list", xml(Dictionary{{"models", Dictionary{{"a", "b"}}}}), "not a list of source records"},
     };
     const std::string presets = xml(Array{Dictionary{{"type", "SomethingLater"}, {"uuid", "P1"}, {"version", int64_t{1}}}});
+    // Making the rows' source record read the preset groups while no presets file
+    // was there yet; each row must read them from the file it writes.
+    TNPresetGroupList::reset();
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         writeBytes(folder / "Models.v2.plist", row.bytes);
