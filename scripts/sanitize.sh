@@ -60,6 +60,7 @@ run_asan() {
     cmake --build "$build" --parallel "$jobs"
     echo "== AddressSanitizer and UndefinedBehaviorSanitizer: the whole suite"
     ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1}" \
+    LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/scripts/sanitizers/lsan.supp}" \
     UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}" \
         ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 300 "${ctest_args[@]}"
 }
@@ -76,7 +77,7 @@ run_tsan() {
     local labels
     labels="^($(IFS='|'; echo "${suites[*]}"))\$"
     echo "== ThreadSanitizer: ${suites[*]}"
-    TSAN_OPTIONS="${TSAN_OPTIONS:-second_deadlock_stack=1}" \
+    TSAN_OPTIONS="${TSAN_OPTIONS:-second_deadlock_stack=1:suppressions=$root/scripts/sanitizers/tsan.supp}" \
         ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 300 -L "$labels" "${ctest_args[@]}"
 }
 

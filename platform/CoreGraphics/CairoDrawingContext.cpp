@@ -13,7 +13,9 @@
 // fontconfig, under pango, loses track of some of the font patterns it
 // caches for the life of the process; the leak checker would otherwise
 // report them at every exit of a program that drew text. The checker reads
-// this when it starts, in any program that links text drawing.
+// this when it starts, from the executable only: it serves the statically
+// linked fuzz build, and scripts/sanitizers/ holds the same lists for the
+// shared-library builds that scripts/sanitize.sh runs.
 extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libfontconfig.so\n";
