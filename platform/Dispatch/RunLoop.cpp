@@ -9,7 +9,25 @@
 
 namespace platform::dispatch {
 
-RunLoop::RunLoop(ThreadRecord* owner) : m_owner(owner) { }
+RunLoop::RunLoop(ThreadRecord* owner) : m_owner(owner), m_isMain(owner == nullptr) { }
+
+// Ends before the thread's record: thread-local objects end in the reverse
+// order of their making, and the record is made while the loop's owner is
+// named, before the holder is complete. The loop itself is never freed (a
+// timer's deadline or a peer may still name it after its thread ended); the
+// ended threads' loops stay reachable from here, so that what is kept on
+// purpose is not reported as lost.
+struct ThreadLoopHolder {
+    RunLoop* loop = new RunLoop(&currentThread());
+    ~ThreadLoopHolder()
+    {
+        loop->ownerEnded();
+        static std::mutex mutex;
+        static auto* endedLoops = new std::vector<RunLoop*>();
+        std::lock_guard lock(mutex);
+        endedLoops->push_back(loop);
+    }
+};
 
 RunLoop& RunLoop::main()
 {
@@ -21,20 +39,26 @@ RunLoop& RunLoop::current()
 {
     if (isMainThread())
         return main();
-    // Never freed: a timer's deadline may still name the loop after its thread ended.
-    thread_local RunLoop* loop = new RunLoop(&currentThread());
-    return *loop;
-}
-
-ThreadRecord* RunLoop::owner() const
-{
-    return m_owner ? m_owner : Scheduler::shared().mainThread();
+    thread_local ThreadLoopHolder holder;
+    return *holder.loop;
 }
 
 void RunLoop::wake()
 {
-    if (ThreadRecord* thread = owner())
-        Scheduler::shared().unpark(*thread);
+    if (m_isMain) {
+        if (ThreadRecord* thread = Scheduler::shared().mainThread())
+            Scheduler::shared().unpark(*thread);
+        return;
+    }
+    std::lock_guard lock(m_ownerMutex);
+    if (m_owner)
+        Scheduler::shared().unpark(*m_owner);
+}
+
+void RunLoop::ownerEnded()
+{
+    std::lock_guard lock(m_ownerMutex);
+    m_owner = nullptr;
 }
 
 bool RunLoop::matches(const std::string& itemMode, const std::string& runMode)

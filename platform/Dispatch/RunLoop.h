@@ -73,6 +73,7 @@ public:
     explicit RunLoop(ThreadRecord* owner);
 
 private:
+    friend struct ThreadLoopHolder;
     struct Perform {
         Work work;
         std::string mode;
@@ -83,10 +84,17 @@ private:
         std::string mode;
     };
     static bool matches(const std::string& itemMode, const std::string& runMode);
-    ThreadRecord* owner() const;
     void wake();
+    // Its thread is ending: no waker may reach the thread's record from now on.
+    void ownerEnded();
 
-    ThreadRecord* const m_owner;  // Null for the main loop: its owner is the main thread.
+    // Null for the main loop, whose owner is the main thread. A thread's loop
+    // outlives its thread (a timer or a peer may still name it), the record
+    // does not: a waker reads and unparks it only under m_ownerMutex, and
+    // the thread clears it under the same lock before its record is freed.
+    ThreadRecord* m_owner;
+    bool m_isMain;
+    std::mutex m_ownerMutex;
     mutable std::mutex m_mutex;
     std::deque<Perform> m_performs;      // Guarded by m_mutex.
     std::vector<Observer> m_observers;   // Guarded by m_mutex.

@@ -58,17 +58,6 @@ std::string textOf(const std::vector<uint8_t>& bytes)
     return std::string(bytes.begin(), bytes.end());
 }
 
-// The dispatch layer never frees a thread's run loop (a timer may still name
-// it after the thread ended); the port threads' loops stay reachable here, so
-// that what is kept on purpose is not reported as lost.
-void keepReachable(platform::dispatch::RunLoop* loop)
-{
-    static std::mutex mutex;
-    static auto* loops = new std::vector<platform::dispatch::RunLoop*>();
-    std::lock_guard lock(mutex);
-    loops->push_back(loop);
-}
-
 } // namespace
 
 RLYMessagePortFailure::RLYMessagePortFailure(RLYMessagePortError e)
@@ -185,7 +174,6 @@ void RLYMessagePortCore::runLoopEntryPoint()
         return;
     auto source = port->createRunLoopSource();
     platform::dispatch::RunLoop& loop = platform::dispatch::RunLoop::current();
-    keepReachable(&loop);
     {
         std::lock_guard lock(m_stateLock);
         // Invalidated (or revived) meanwhile: this thread serves nothing.

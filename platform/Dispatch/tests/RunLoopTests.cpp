@@ -95,3 +95,22 @@ TEST(RunLoop, MainQueueWorkRunsInOrderOnTheMainThread)
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
     EXPECT_TRUE(allOnMain);
 }
+
+// A peer may stop or post to a thread's loop just as that thread ends: the
+// ended thread's record must not be reached (a sanitized build catches it).
+TEST(RunLoop, AThreadsLoopCanBeWokenAfterItsThreadEnded)
+{
+    World world;
+    RunLoop* loop = nullptr;
+    bool ran = false;
+    auto thread = Thread::start("test.loop-owner", [&] {
+        loop = &RunLoop::current();
+        loop->perform([&] { ran = true; });
+        loop->runInMode(RunLoop::kDefaultMode, kDistantFuture, true);
+    });
+    thread->join();
+    ASSERT_TRUE(ran);
+    loop->stop();
+    loop->perform([] { });
+    loop->reset();
+}
