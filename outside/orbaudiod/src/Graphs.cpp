@@ -214,7 +214,17 @@ Graphs::~Graphs()
 {
     m_watch.reset();
     clear();
-    settle();
+    // A queue's thread holds its queue until the queue is cancelled: without
+    // this, every Graphs left a thread and its queue behind for good.
+    std::vector<std::shared_ptr<HDXDispatchQueue>> queues;
+    m_queue->dispatchSync([&] {
+        for (const auto& [workgroup, runner] : m_runners)
+            queues.push_back(runner->queue());
+        m_runners.clear();
+    });
+    for (const auto& queue : queues)
+        queue->cancel();
+    m_queue->cancel();
 }
 
 void Graphs::settle() const

@@ -16,6 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 #include <unistd.h>
 
@@ -122,6 +125,40 @@ struct GrantedCapture {
 };
 
 } // namespace
+
+// The threads of this process whose names start with `prefix`, and all of them.
+struct Threads {
+    size_t named = 0;
+    size_t all = 0;
+};
+
+Threads threadsNamed(const std::string& prefix)
+{
+    Threads threads;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::string name;
+        std::getline(std::ifstream(task.path() / "comm"), name);
+        ++threads.all;
+        threads.named += name.starts_with(prefix);
+    }
+    return threads;
+}
+
+TEST(GraphsLifetime, TheGraphsQueueEndsWithThemAndTheNextGraphsReuseItsThread)
+{
+    // The first Graphs also starts what parks idle queues; the kernel keeps 15 bytes of a name, so
+    // "orbaudiod.graph" is the graphs' queue and every runner's.
+    { orbaudiod::Graphs first; }
+    const Threads before = threadsNamed("orbaudiod.graph");
+    for (int round = 0; round < 8; ++round) {
+        orbaudiod::Graphs graphs;
+        graphs.settle();
+        EXPECT_EQ(threadsNamed("orbaudiod.graph").named, before.named + 1) << "round " << round;
+    }
+    const Threads after = threadsNamed("orbaudiod.graph");
+    EXPECT_EQ(after.named, before.named) << "a queue of graphs that are gone still runs under their name";
+    EXPECT_LE(after.all, before.all) << "each Graphs left a thread behind";
+}
 
 TEST(GraphRequests, BadRequestsAreRefusedWithTheDaemonsTexts)
 {
