@@ -26,6 +26,13 @@ struct ServerConnection {
     std::shared_ptr<HALServerClient> client;     // Guarded by lock.
 };
 
+// The server's world is the machine's PipeWire graph rather than a world file.
+bool answersFromPipeWire()
+{
+    const char* value = std::getenv("TONARA_AUDIO_SYSTEM");
+    return value && std::string_view(value) == "pipewire";
+}
+
 ServerConnection& connection()
 {
     static auto& connection = *new ServerConnection;
@@ -45,7 +52,7 @@ void leave()
     // The session ends as the last reference goes, outside the lock.
 }
 
-Result<std::shared_ptr<HALBackend>> reachServer()
+Result<std::shared_ptr<HALBackend>> reachServer(HALBackendKind kind)
 {
     ServerConnection& shared = connection();
     std::shared_ptr<HAL> installed = HAL::installed();
@@ -71,6 +78,9 @@ Result<std::shared_ptr<HALBackend>> reachServer()
             shared.server = std::move(*server);
             client = HALServerClient::connect(shared.server->serviceRight());
         }
+    } else if (kind == HALBackendKind::Server && answersFromPipeWire()) {
+        // An empty world path starts the server on the machine's graph rather than on a world file.
+        client = HALServerClient::join(HALServerClient::serverName() + ".pipewire", std::string(), HALServerClient::serverProgram());
     } else {
         client = HALServerClient::join(HALServerClient::serverName(), HAL::defaultWorldPath(), HALServerClient::serverProgram());
     }
@@ -80,9 +90,9 @@ Result<std::shared_ptr<HALBackend>> reachServer()
     return std::shared_ptr<HALBackend>(shared.client);
 }
 
-std::shared_ptr<HALBackend> serverBackend()
+std::shared_ptr<HALBackend> serverBackend(HALBackendKind kind)
 {
-    auto reached = reachServer();
+    auto reached = reachServer(kind);
     if (reached)
         return *reached;
     static std::atomic<bool> said {false};
@@ -99,10 +109,10 @@ Result<HALBackendKind> HALBackend::selectedKind()
     const char* value = std::getenv("TONARA_AUDIO_SYSTEM");
     if (!value || std::string_view(value) == "world")
         return HALBackendKind::World;
-    if (std::string_view(value) == "server")
+    if (std::string_view(value) == "server" || std::string_view(value) == "pipewire")
         return HALBackendKind::Server;
     return Error {"HALBackend", 1,
-        "TONARA_AUDIO_SYSTEM is \"" + std::string(value) + "\", which names no audio system (it takes \"world\" or \"server\")"};
+        "TONARA_AUDIO_SYSTEM is \"" + std::string(value) + "\", which names no audio system (it takes \"world\", \"server\" or \"pipewire\")"};
 }
 
 Result<std::shared_ptr<HALBackend>> HALBackend::start()
@@ -110,8 +120,8 @@ Result<std::shared_ptr<HALBackend>> HALBackend::start()
     auto kind = selectedKind();
     if (!kind)
         return kind.error();
-    if (*kind == HALBackendKind::Server)
-        return reachServer();
+    if (*kind != HALBackendKind::World)
+        return reachServer(*kind);
     auto hal = HAL::loadCurrent();
     if (!hal)
         return hal.error();
@@ -131,8 +141,8 @@ std::shared_ptr<HALBackend> HALBackend::current()
         static std::atomic<bool> said {false};
         if (!said.exchange(true))
             std::fprintf(stderr, "%s; using the world in this process\n", kind.error().message.c_str());
-    } else if (*kind == HALBackendKind::Server) {
-        return serverBackend();
+    } else if (*kind != HALBackendKind::World) {
+        return serverBackend(*kind);
     }
     return HAL::current();
 }

@@ -85,6 +85,9 @@ Result<void> startServer(const std::string& program, const std::string& name, co
     posix_spawnattr_init(&attributes);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
     std::vector<std::string> arguments {program, "--world", worldPath, "--bootstrap-name", name, "--ready-fd", "3"};
+    // No world file: the server answers from the machine's PipeWire graph.
+    if (worldPath.empty())
+        arguments = {program, "--pipewire", "--bootstrap-name", name, "--ready-fd", "3"};
     std::vector<char*> argv;
     for (std::string& argument : arguments)
         argv.push_back(argument.data());

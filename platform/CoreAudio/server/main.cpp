@@ -2,6 +2,7 @@
 #include "platform/CoreAudio/HAL.h"
 #include "platform/CoreAudio/HALServer.h"
 #include "platform/CoreAudio/HALServerClient.h"
+#include "platform/CoreAudio/PipeWireSystem.h"
 #include "platform/Mach/Bootstrap.h"
 
 #include <fcntl.h>
@@ -24,12 +25,13 @@ constexpr int kUsageError = 2;
 constexpr time_t kIdleSeconds = 10;
 
 constexpr const char* kUsage
-    = "usage: tonara-audio-server [--world FILE] [--bootstrap-name NAME] [--ready-fd FD]\n"
+    = "usage: tonara-audio-server [--world FILE | --pipewire] [--bootstrap-name NAME] [--ready-fd FD]\n"
       "       tonara-audio-server --help\n"
       "\n"
       "Serves the simulated audio world in FILE (else $TONARA_AUDIO_WORLD, else the shipped world)\n"
       "under NAME (else $TONARA_AUDIO_SERVER_NAME, else org.tonara.audio-system) until its last\n"
       "client has gone, no client came for 10 seconds, or SIGTERM, SIGINT or SIGHUP.\n"
+      "  --pipewire     serve the machine's PipeWire graph instead of a simulated world\n"
       "  --ready-fd FD  an open descriptor that gets \"ready\" once the name is served\n";
 
 int usageError(const std::string& message)
@@ -45,11 +47,16 @@ int main(int argc, char** argv)
     std::string world = platform::coreaudio::HAL::defaultWorldPath();
     std::string name = platform::coreaudio::HALServerClient::serverName();
     int readyFd = -1;
+    bool pipewire = false;
     for (int index = 1; index < argc; ++index) {
         const std::string_view argument = argv[index];
         if (argument == "--help" || argument == "-h") {
             std::fputs(kUsage, stdout);
             return std::fflush(stdout) == 0 ? 0 : 1;
+        }
+        if (argument == "--pipewire") {
+            pipewire = true;
+            continue;
         }
         if (argument != "--world" && argument != "--bootstrap-name" && argument != "--ready-fd")
             return usageError("unknown argument \"" + std::string(argument) + "\"");
@@ -83,10 +90,15 @@ int main(int argc, char** argv)
             (void)!write(readyFd, message.data(), message.size());
         return 1;
     };
-    auto hal = platform::coreaudio::HAL::createFromFile(world);
+    auto hal = pipewire ? platform::Result<std::shared_ptr<platform::coreaudio::HAL>>(platform::coreaudio::HAL::create())
+                        : platform::coreaudio::HAL::createFromFile(world);
     if (!hal)
         return fail(hal.error().message);
     platform::coreaudio::HAL::setCurrent(*hal);
+    // The graph fills the empty world before the name is served, so a first client sees the machine's devices.
+    std::unique_ptr<platform::coreaudio::PipeWireSystem> graph;
+    if (pipewire && !(graph = platform::coreaudio::PipeWireSystem::start(*hal)))
+        return fail("cannot start a PipeWire client");
     const pid_t self = getpid();
     platform::coreaudio::HALServer::Options options {name, [self] { kill(self, SIGUSR1); }};
     // How long a cycle waits for a client's IO procedure: tests on a loaded machine give more.
@@ -114,6 +126,7 @@ int main(int argc, char** argv)
         break;
     }
     server.value()->stop();
+    graph.reset();
     platform::coreaudio::HAL::setCurrent(nullptr);
     return 0;
 }

@@ -49,7 +49,8 @@ TEST(HALBackend, TheEnvironmentNamesTheBackend)
         {"world", "world", HALBackendKind::World},
         {"empty", "", std::nullopt},
         {"misspelt", "World", std::nullopt},
-        {"other", "pipewire", std::nullopt},
+        {"the machine's graph, through the server", "pipewire", HALBackendKind::Server},
+        {"other", "alsa", std::nullopt},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -1,0 +1,100 @@
+// PipeWireSystem: the machine's PipeWire graph kept in step with a HAL world, both ways.
+//
+// The audio-system server runs one of these when it serves the machine's own
+// audio (TONARA_AUDIO_SYSTEM=pipewire), so every process reaches PipeWire
+// through the server's one client, over the same wire, listeners and IO paths
+// as the simulated world. The world starts empty and this keeps it:
+//
+// - devices from nodes of class Audio/Sink, Audio/Source (and .../Virtual) and
+//   Audio/Duplex: UID `node.name`, name `node.description`, manufacturer and
+//   model from the owning device's vendor and product names, transport from
+//   its API and bus (bluez5: Bluetooth, usb: USB, other hardware: built-in, no
+//   device: virtual), one stream per side with the channels of
+//   `audio.position` (else `audio.channels`), the graph's rate and allowed
+//   rates and its quantum as the buffer size (the "settings" metadata);
+// - volume per channel and for the main element (the loudest channel) and
+//   mute from the node's Props, shown with the desktop mixers' cubic mapping:
+//   the HAL's scalar is the cube root of the node's linear volume. A main
+//   volume written here scales every channel, keeping their balance;
+// - the default output, input and system output from the "default" metadata
+//   (`default.audio.sink`, `default.audio.source`; the system output follows
+//   the output), set through `default.configured.audio.*`;
+// - one process object per pid among the client stream nodes
+//   (Stream/Output/Audio, Stream/Input/Audio), the pid the server took from
+//   the client's socket (`pipewire.sec.pid`; else `application.process.id`),
+//   the stream's properties read over its client's: its bundle identifier is
+//   the `application.id`, else the Flatpak app id
+//   (`pipewire.access.portal.app_id`), else the Snap name (`snap.name`), else
+//   "process." and the executable's name (`application.process.binary`); its
+//   devices are those its streams are linked to, and it runs output or input
+//   while one of its streams of that direction is running;
+// - every change in the graph reaches the HAL, which tells its listeners as
+//   the simulated world does; a volume, mute or default written to the HAL by
+//   a client goes to the graph.
+//
+// Everything graph-side happens on PipeWire's own thread loop; no HAL caller
+// waits on the graph. Without a server, the reason (the socket tried and how
+// to start one) goes to standard error once and the world stays empty; the
+// loop tries again every `retry` and fills the world when the server is back.
+// A server that goes away empties the world the same way.
+#pragma once
+
+#include "platform/CoreAudio/CoreAudioTypes.h"
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::coreaudio {
+
+class HAL;
+
+class PipeWireSystem {
+public:
+    struct Options {
+        // How often a missing or lost server is tried again.
+        std::chrono::milliseconds retry {500};
+        // How long start() waits for the first picture of the graph.
+        std::chrono::milliseconds firstSync {3000};
+    };
+
+    // Starts the client on its own thread loop, keeping `hal` (an empty world)
+    // in step; returns once the graph is mirrored, the server is found
+    // missing, or `firstSync` has passed.
+    static std::unique_ptr<PipeWireSystem> start(std::shared_ptr<HAL> hal, Options options);
+    static std::unique_ptr<PipeWireSystem> start(std::shared_ptr<HAL> hal) { return start(std::move(hal), Options {}); }
+    ~PipeWireSystem();
+    PipeWireSystem(const PipeWireSystem&) = delete;
+    PipeWireSystem& operator=(const PipeWireSystem&) = delete;
+
+    bool connected() const;
+    // Waits, at most `deadline`, until the server has answered everything
+    // asked of it before the call and the world shows it; false when it did
+    // not (no server, or the deadline passed).
+    bool roundTrip(std::chrono::milliseconds deadline);
+
+    // The cubic mapping between the node's linear volume and the HAL's scalar.
+    static Float32 scalarForVolume(float linear);
+    static float volumeForScalar(Float32 scalar);
+    // The bundle identifier a stream's properties give (see above); empty when none can be made.
+    static std::string bundleIdentifier(const std::map<std::string, std::string, std::less<>>& properties);
+    // The transport type of a device node whose device has this API and bus
+    // (both empty: a node without a device, which is virtual).
+    static UInt32 transportType(std::string_view api, std::string_view bus);
+    // The channel labels of an `audio.position` value ("[ FL FR ]", "FL,FR").
+    static std::vector<AudioChannelLabel> channelLabels(std::string_view positions);
+    // The socket the client reaches: $PIPEWIRE_REMOTE (else "pipewire-0") in
+    // $PIPEWIRE_RUNTIME_DIR, else $XDG_RUNTIME_DIR.
+    static std::string socketPath();
+
+    struct Graph;
+
+private:
+    explicit PipeWireSystem(std::unique_ptr<Graph> graph);
+    std::unique_ptr<Graph> m_graph;
+};
+
+} // namespace platform::coreaudio

@@ -1,0 +1,432 @@
+// The backend on a PipeWire graph: the mappings it makes, and a graph of the test's own kept in a world both ways.
+#include "PipeWireTestBed.h"
+
+#include "platform/CoreAudio/HAL.h"
+#include "platform/CoreAudio/PipeWireSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <regex>
+
+namespace platform::coreaudio {
+namespace {
+
+using testing::PipeWireTestBed;
+using namespace std::chrono_literals;
+
+AudioObjectPropertyAddress address(const char (&selector)[5], AudioObjectPropertyScope scope = kAudioObjectPropertyScopeGlobal,
+    AudioObjectPropertyElement element = 0)
+{
+    return {kFourCC(selector), scope, element};
+}
+
+TEST(PipeWireMappingTest, VolumeScalarIsTheCubeRootOfTheNodesVolumeAndRoundTrips)
+{
+    struct Row {
+        const char* name;
+        float linear;
+        Float32 scalar;
+    } rows[] = {
+        {"silent", 0.0f, 0.0f},
+        {"a mixer's half", 0.125f, 0.5f},
+        {"full", 1.0f, 1.0f},
+        {"an eighth of the way", 0.001953125f, 0.125f},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_NEAR(PipeWireSystem::scalarForVolume(row.linear), row.scalar, 1e-6);
+        EXPECT_NEAR(PipeWireSystem::volumeForScalar(row.scalar), row.linear, 1e-6);
+    }
+    for (int step = 0; step <= 100; ++step) {
+        const Float32 scalar = Float32(step) / 100;
+        EXPECT_NEAR(PipeWireSystem::scalarForVolume(PipeWireSystem::volumeForScalar(scalar)), scalar, 1e-5) << scalar;
+    }
+    // A boosted node (above 1.0 linear) reads above 1; a scalar written is never above full.
+    EXPECT_GT(PipeWireSystem::scalarForVolume(1.5f), 1.0f);
+    EXPECT_FLOAT_EQ(PipeWireSystem::volumeForScalar(2.0f), 1.0f);
+    EXPECT_FLOAT_EQ(PipeWireSystem::volumeForScalar(-1.0f), 0.0f);
+}
+
+TEST(PipeWireMappingTest, BundleIdentifierPrefersTheApplicationsOwnThenItsSandboxThenItsExecutable)
+{
+    struct Row {
+        const char* name;
+        std::map<std::string, std::string, std::less<>> properties;
+        const char* bundle;
+    } rows[] = {
+        {"application id", {{"application.id", "org.example.Player"}, {"application.process.binary", "player"}}, "org.example.Player"},
+        {"flatpak", {{"pipewire.access.portal.app_id", "org.example.Flat"}, {"application.process.binary", "flat"}}, "org.example.Flat"},
+        {"snap", {{"snap.name", "snappy"}, {"application.process.binary", "snappy-bin"}}, "snappy"},
+        {"executable", {{"application.process.binary", "/usr/bin/mpv"}}, "process.mpv"},
+        {"empty id falls through", {{"application.id", ""}, {"application.process.binary", "aplay"}}, "process.aplay"},
+        {"nothing", {}, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(PipeWireSystem::bundleIdentifier(row.properties), row.bundle);
+    }
+}
+
+TEST(PipeWireMappingTest, TransportTypeComesFromTheDevicesApiAndBus)
+{
+    struct Row {
+        const char* api;
+        const char* bus;
+        UInt32 transport;
+    } rows[] = {
+        {"", "", kAudioDeviceTransportTypeVirtual},
+        {"bluez5", "", kAudioDeviceTransportTypeBluetooth},
+        {"alsa", "usb", kAudioDeviceTransportTypeUSB},
+        {"alsa", "pci", kAudioDeviceTransportTypeBuiltIn},
+        {"alsa", "", kAudioDeviceTransportTypeBuiltIn},
+        {"v4l2", "", kAudioDeviceTransportTypeVirtual},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.api) + "/" + row.bus);
+        EXPECT_EQ(PipeWireSystem::transportType(row.api, row.bus), row.transport);
+    }
+}
+
+TEST(PipeWireMappingTest, ChannelLabelsFollowAudioPosition)
+{
+    EXPECT_EQ(PipeWireSystem::channelLabels("[ FL FR ]"), (std::vector<AudioChannelLabel> {1, 2}));
+    EXPECT_EQ(PipeWireSystem::channelLabels("FL,FR,FC,LFE,RL,RR"), (std::vector<AudioChannelLabel> {1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(PipeWireSystem::channelLabels("MONO"), (std::vector<AudioChannelLabel> {42}));
+    EXPECT_EQ(PipeWireSystem::channelLabels("[ AUX0 FL ]"), (std::vector<AudioChannelLabel> {kAudioChannelLabel_Unknown, 1}));
+    EXPECT_TRUE(PipeWireSystem::channelLabels("").empty());
+}
+
+TEST(PipeWireNoServerTest, SaysOnceWhichSocketItTriedAndAnswersAsAnEmptySystem)
+{
+    const char* scratch = std::getenv("TMPDIR");
+    std::string folder = std::string(scratch && *scratch ? scratch : "/tmp") + "/tonara-no-pipewire.XXXXXX";
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    const char* previous = std::getenv("PIPEWIRE_RUNTIME_DIR");
+    const std::string kept = previous ? previous : "";
+    setenv("PIPEWIRE_RUNTIME_DIR", folder.c_str(), 1);
+
+    auto hal = HAL::create();
+    ::testing::internal::CaptureStderr();
+    auto system = PipeWireSystem::start(hal, {std::chrono::milliseconds(50), std::chrono::milliseconds(500)});
+    ASSERT_NE(system, nullptr);
+    // Retries that fail again say nothing more.
+    EXPECT_FALSE(system->roundTrip(300ms));
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    system.reset();
+
+    if (previous)
+        setenv("PIPEWIRE_RUNTIME_DIR", kept.c_str(), 1);
+    else
+        unsetenv("PIPEWIRE_RUNTIME_DIR");
+    std::filesystem::remove_all(folder);
+
+    EXPECT_NE(said.find(folder + "/pipewire-0"), std::string::npos) << said;
+    EXPECT_NE(said.find("systemctl --user start pipewire"), std::string::npos) << said;
+    EXPECT_EQ(said.find("PipeWire is not running"), said.rfind("PipeWire is not running")) << said;
+    EXPECT_TRUE(hal->devices().empty());
+    EXPECT_TRUE(hal->processes().empty());
+}
+
+// A graph of two stereo sinks and a mono source, kept in a world of the test's own.
+class PipeWireGraphTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string why;
+        bed = PipeWireTestBed::start(why);
+        ASSERT_NE(bed, nullptr) << why;
+        ASSERT_TRUE(makeNodes());
+        hal = HAL::create();
+        system = PipeWireSystem::start(hal, {std::chrono::milliseconds(100), std::chrono::milliseconds(5000)});
+        ASSERT_NE(system, nullptr);
+        ASSERT_TRUE(eventually([&] { return deviceCount() == 3; })) << deviceCount();
+    }
+
+    void TearDown() override
+    {
+        system.reset();
+        hal.reset();
+        bed.reset();
+    }
+
+    bool makeNodes()
+    {
+        return bed->createSink("tonara-test-speakers", "Test Speakers", "FL FR") && bed->createSink("tonara-test-headphones", "Test Headphones", "FL FR")
+            && bed->createSource("tonara-test-microphone", "Test Microphone", "MONO");
+    }
+
+    // What the graph does in answer to another process comes in its own time: wait, with a deadline.
+    bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds deadline = 15s)
+    {
+        const auto until = std::chrono::steady_clock::now() + deadline;
+        for (;;) {
+            system->roundTrip(1s);
+            if (condition())
+                return true;
+            if (std::chrono::steady_clock::now() > until)
+                return false;
+        }
+    }
+
+    size_t deviceCount() const { return hal->devices().size(); }
+
+    std::string stringOf(AudioObjectID object, const char (&selector)[5]) const
+    {
+        auto stored = hal->storedProperty(object, address(selector));
+        if (!stored || !stored->object || !stored->object->string())
+            return {};
+        return *stored->object->string();
+    }
+
+    template <typename T>
+    T valueOf(AudioObjectID object, const AudioObjectPropertyAddress& where) const
+    {
+        T value {};
+        UInt32 size = sizeof value;
+        EXPECT_EQ(hal->getPropertyData(object, where, 0, nullptr, size, &value), 0);
+        return value;
+    }
+
+    // The node's id as the graph's own tools name it.
+    std::string nodeID(const std::string& name)
+    {
+        auto listed = bed->run({"pw-cli", "ls", "Node"});
+        if (!listed)
+            return {};
+        std::regex entry("id ([0-9]+),[^\n]*\n(?:[^\n]*\n){0,3}?[^\n]*node.name = \"" + name + "\"");
+        std::smatch match;
+        return std::regex_search(*listed, match, entry) ? match[1].str() : std::string();
+    }
+
+    std::string metadataDefault(const char* key)
+    {
+        auto listed = bed->run({"pw-metadata", "-n", "default", "0", key});
+        if (!listed)
+            return {};
+        std::smatch match;
+        return std::regex_search(*listed, match, std::regex("\\{\"name\":\"([^\"]+)\"\\}")) ? match[1].str() : std::string();
+    }
+
+    std::unique_ptr<PipeWireTestBed> bed;
+    std::shared_ptr<HAL> hal;
+    std::unique_ptr<PipeWireSystem> system;
+};
+
+TEST_F(PipeWireGraphTest, ListsTheGraphsDevicesWithTheirNamesChannelsRateAndTransport)
+{
+    struct Row {
+        const char* uid;
+        const char* name;
+        UInt32 outputChannels;
+        UInt32 inputChannels;
+    } rows[] = {
+        {"tonara-test-speakers", "Test Speakers", 2, 0},
+        {"tonara-test-headphones", "Test Headphones", 2, 0},
+        {"tonara-test-microphone", "Test Microphone", 0, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.uid);
+        const AudioObjectID device = hal->deviceForUID(row.uid);
+        ASSERT_NE(device, kAudioObjectUnknown);
+        EXPECT_EQ(stringOf(device, "lnam"), row.name);
+        auto channels = [&](bool input) {
+            UInt32 total = 0;
+            for (UInt32 count : hal->streamChannels(device, input))
+                total += count;
+            return total;
+        };
+        EXPECT_EQ(channels(false), row.outputChannels);
+        EXPECT_EQ(channels(true), row.inputChannels);
+        EXPECT_EQ(valueOf<Float64>(device, address("nsrt")), 48000.0);
+        EXPECT_EQ(valueOf<UInt32>(device, address("tran")), kAudioDeviceTransportTypeVirtual);
+        EXPECT_GT(valueOf<UInt32>(device, address("fsiz")), 0u);
+    }
+}
+
+TEST_F(PipeWireGraphTest, DefaultsFollowTheMetadataBothWays)
+{
+    ASSERT_TRUE(eventually([&] { return hal->defaultDevice(DefaultDevice::Output) != kAudioObjectUnknown; }));
+    EXPECT_EQ(hal->uidOf(hal->defaultDevice(DefaultDevice::Output)), metadataDefault("default.audio.sink"));
+    EXPECT_EQ(hal->uidOf(hal->defaultDevice(DefaultDevice::Input)), "tonara-test-microphone");
+
+    // Set here, the graph's own tools report it.
+    const std::string other = hal->uidOf(hal->defaultDevice(DefaultDevice::Output)) == "tonara-test-speakers" ? "tonara-test-headphones"
+                                                                                                                 : "tonara-test-speakers";
+    const AudioObjectID chosen = hal->deviceForUID(other);
+    ASSERT_EQ(hal->setPropertyData(kAudioObjectSystemObject, address("dOut"), 0, nullptr, sizeof chosen, &chosen), 0);
+    EXPECT_TRUE(eventually([&] { return metadataDefault("default.audio.sink") == other; })) << metadataDefault("default.audio.sink");
+
+    // Set by another tool, a listener hears it.
+    std::atomic<int> heard {0};
+    auto listener = [](AudioObjectID, UInt32, const AudioObjectPropertyAddress*, void* data) -> OSStatus {
+        ++*static_cast<std::atomic<int>*>(data);
+        return 0;
+    };
+    ASSERT_EQ(hal->addListener(kAudioObjectSystemObject, address("dOut"), listener, &heard), 0);
+    const std::string back = other == "tonara-test-speakers" ? "tonara-test-headphones" : "tonara-test-speakers";
+    const std::string id = nodeID(back);
+    ASSERT_FALSE(id.empty());
+    ASSERT_TRUE(bed->run({"wpctl", "set-default", id}));
+    EXPECT_TRUE(eventually([&] { return hal->uidOf(hal->defaultDevice(DefaultDevice::Output)) == back; }));
+    hal->settleNotifications();
+    EXPECT_GT(heard.load(), 0);
+    hal->removeListener(kAudioObjectSystemObject, address("dOut"), listener, &heard);
+}
+
+TEST_F(PipeWireGraphTest, VolumeAndMuteSetHereReachTheNodeAndOnesSetElsewhereReachTheListeners)
+{
+    const AudioObjectID speakers = hal->deviceForUID("tonara-test-speakers");
+    const std::string id = nodeID("tonara-test-speakers");
+    ASSERT_FALSE(id.empty());
+    const auto output = kAudioObjectPropertyScopeOutput;
+
+    // Half here is the half the mixer shows.
+    const Float32 half = 0.5f;
+    ASSERT_EQ(hal->setPropertyData(speakers, address("volm", output), 0, nullptr, sizeof half, &half), 0);
+    EXPECT_TRUE(eventually([&] {
+        auto said = bed->run({"wpctl", "get-volume", id});
+        return said && said->find("Volume: 0.50") != std::string::npos;
+    }));
+    const UInt32 muted = 1;
+    ASSERT_EQ(hal->setPropertyData(speakers, address("mute", output), 0, nullptr, sizeof muted, &muted), 0);
+    EXPECT_TRUE(eventually([&] {
+        auto said = bed->run({"wpctl", "get-volume", id});
+        return said && said->find("[MUTED]") != std::string::npos;
+    }));
+
+    std::atomic<int> heard {0};
+    auto listener = [](AudioObjectID, UInt32, const AudioObjectPropertyAddress*, void* data) -> OSStatus {
+        ++*static_cast<std::atomic<int>*>(data);
+        return 0;
+    };
+    ASSERT_EQ(hal->addListener(speakers, address("volm", output), listener, &heard), 0);
+    ASSERT_TRUE(bed->run({"wpctl", "set-volume", id, "0.3"}));
+    EXPECT_TRUE(eventually([&] { return std::fabs(valueOf<Float32>(speakers, address("volm", output)) - 0.3f) < 1e-3f; }))
+        << valueOf<Float32>(speakers, address("volm", output));
+    EXPECT_NEAR(valueOf<Float32>(speakers, address("volm", output, 1)), 0.3f, 1e-3f);
+    hal->settleNotifications();
+    EXPECT_GT(heard.load(), 0);
+    ASSERT_TRUE(bed->run({"wpctl", "set-mute", id, "0"}));
+    EXPECT_TRUE(eventually([&] { return valueOf<UInt32>(speakers, address("mute", output)) == 0; }));
+    hal->removeListener(speakers, address("volm", output), listener, &heard);
+
+    // One channel written keeps the other; the main element is the louder.
+    const Float32 quiet = 0.2f;
+    ASSERT_EQ(hal->setPropertyData(speakers, address("volm", output, 2), 0, nullptr, sizeof quiet, &quiet), 0);
+    EXPECT_TRUE(eventually([&] {
+        auto props = bed->run({"pw-cli", "enum-params", id, "Props"});
+        return props && props->find("Float 0.008000") != std::string::npos && props->find("Float 0.027000") != std::string::npos;
+    }));
+    EXPECT_NEAR(valueOf<Float32>(speakers, address("volm", output)), 0.3f, 1e-3f);
+}
+
+TEST_F(PipeWireGraphTest, AnApplicationsStreamsAreOneProcessObjectWhileTheyPlay)
+{
+    std::atomic<int> heard {0};
+    auto listener = [](AudioObjectID, UInt32, const AudioObjectPropertyAddress*, void* data) -> OSStatus {
+        ++*static_cast<std::atomic<int>*>(data);
+        return 0;
+    };
+    ASSERT_EQ(hal->addListener(kAudioObjectSystemObject, address("prs#"), listener, &heard), 0);
+
+    const pid_t player = bed->startPlayer({"--target", "tonara-test-headphones", "--streams", "2", "--app-id", "org.tonara.TestPlayer"});
+    ASSERT_GT(player, 0);
+    ASSERT_TRUE(eventually([&] {
+        const AudioObjectID process = hal->processForPID(player);
+        return process != kAudioObjectUnknown && valueOf<UInt32>(process, address("piro")) == 1
+            && !hal->uint32Array(process, address("pdv#", kAudioObjectPropertyScopeOutput)).empty();
+    }));
+    const AudioObjectID process = hal->processForPID(player);
+    EXPECT_EQ(hal->processes().size(), 1u);
+    EXPECT_EQ(stringOf(process, "pbid"), "org.tonara.TestPlayer");
+    EXPECT_EQ(hal->uint32Array(process, address("pdv#", kAudioObjectPropertyScopeOutput)),
+        std::vector<UInt32> {hal->deviceForUID("tonara-test-headphones")});
+    EXPECT_EQ(valueOf<UInt32>(process, address("piri")), 0u);
+
+    // A recorder of a sink's monitor runs input, from that sink.
+    const pid_t recorder = bed->startPlayer({"--target", "tonara-test-speakers", "--record"});
+    ASSERT_TRUE(eventually([&] {
+        const AudioObjectID object = hal->processForPID(recorder);
+        return object != kAudioObjectUnknown && valueOf<UInt32>(object, address("piri")) == 1;
+    }));
+    EXPECT_EQ(stringOf(hal->processForPID(recorder), "pbid"), "process.tonara-pipewire-test-player");
+    EXPECT_EQ(hal->uint32Array(hal->processForPID(recorder), address("pdv#", kAudioObjectPropertyScopeInput)),
+        std::vector<UInt32> {hal->deviceForUID("tonara-test-speakers")});
+
+    bed->stopPlayer(player);
+    bed->stopPlayer(recorder);
+    EXPECT_TRUE(eventually([&] { return hal->processes().empty(); }));
+    hal->settleNotifications();
+    EXPECT_GE(heard.load(), 2);
+    hal->removeListener(kAudioObjectSystemObject, address("prs#"), listener, &heard);
+}
+
+TEST_F(PipeWireGraphTest, AServerKilledMidRunEmptiesTheWorldAndItsReturnFillsItAgain)
+{
+    std::atomic<int> heard {0};
+    auto listener = [](AudioObjectID, UInt32, const AudioObjectPropertyAddress*, void* data) -> OSStatus {
+        ++*static_cast<std::atomic<int>*>(data);
+        return 0;
+    };
+    ASSERT_EQ(hal->addListener(kAudioObjectSystemObject, address("dev#"), listener, &heard), 0);
+    const AudioObjectID before = hal->deviceForUID("tonara-test-speakers");
+
+    bed->killServer();
+    EXPECT_TRUE(eventually([&] { return deviceCount() == 0; }));
+    EXPECT_FALSE(system->connected());
+    hal->settleNotifications();
+    EXPECT_GT(heard.load(), 0);
+    // A device that went answers as a missing object.
+    Float64 rate = 0;
+    UInt32 size = sizeof rate;
+    EXPECT_EQ(hal->getPropertyData(before, address("nsrt"), 0, nullptr, size, &rate), kAudioHardwareBadObjectError);
+
+    std::string why;
+    ASSERT_TRUE(bed->restartServer(why)) << why;
+    ASSERT_TRUE(makeNodes());
+    EXPECT_TRUE(eventually([&] { return deviceCount() == 3; })) << deviceCount();
+    EXPECT_TRUE(system->connected());
+    EXPECT_EQ(stringOf(hal->deviceForUID("tonara-test-speakers"), "lnam"), "Test Speakers");
+    hal->removeListener(kAudioObjectSystemObject, address("dev#"), listener, &heard);
+}
+
+} // namespace
+} // namespace platform::coreaudio
+
+namespace platform::coreaudio {
+namespace {
+
+// The programs reach the graph through the audio-system server they start, as a user's would.
+class PipeWireProgramsTest : public PipeWireGraphTest {
+protected:
+    void SetUp() override
+    {
+        PipeWireGraphTest::SetUp();
+        setenv("TONARA_AUDIO_SYSTEM", "pipewire", 1);
+    }
+    void TearDown() override
+    {
+        unsetenv("TONARA_AUDIO_SYSTEM");
+        PipeWireGraphTest::TearDown();
+    }
+};
+
+TEST_F(PipeWireProgramsTest, HdxtoolListsTheGraphsDevicesAndDefaults)
+{
+    ASSERT_TRUE(eventually([&] { return hal->defaultDevice(DefaultDevice::Output) != kAudioObjectUnknown; }));
+    const std::string output = hal->uidOf(hal->defaultDevice(DefaultDevice::Output));
+    auto listed = bed->run({TONARA_HDXTOOL_PROGRAM, "devices"}, 30s);
+    ASSERT_TRUE(listed);
+    EXPECT_NE(listed->find("devices: 3\n"), std::string::npos) << *listed;
+    EXPECT_NE(listed->find("Test Microphone [tonara-test-microphone]: input 1 ch; default input"), std::string::npos) << *listed;
+    EXPECT_NE(listed->find("[" + output + "]: output 2 ch; default output, sound effects"), std::string::npos) << *listed;
+    EXPECT_NE(listed->find("Test Headphones [tonara-test-headphones]: output 2 ch"), std::string::npos) << *listed;
+}
+
+} // namespace
+} // namespace platform::coreaudio

@@ -1,0 +1,292 @@
+// PipeWireTestBed: starting, watching and ending the bed's processes.
+#include "PipeWireTestBed.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+extern char** environ;
+
+namespace platform::coreaudio::testing {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Waits for `ready`, polling: these are other processes' start-ups, with nothing to be told by.
+template <typename Ready>
+bool waitFor(Ready ready, std::chrono::milliseconds deadline)
+{
+    const auto until = Clock::now() + deadline;
+    while (!ready()) {
+        if (Clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+std::string nullNode(const std::string& name, const std::string& description, const std::string& mediaClass, const std::string& positions)
+{
+    return "{ factory.name=support.null-audio-sink node.name=\"" + name + "\" node.description=\"" + description + "\" media.class=" + mediaClass
+        + " object.linger=true audio.position=[ " + positions + " ] monitor.channel-volumes=true }";
+}
+
+} // namespace
+
+std::unique_ptr<PipeWireTestBed> PipeWireTestBed::start(std::string& why)
+{
+    std::unique_ptr<PipeWireTestBed> bed(new PipeWireTestBed);
+    const char* scratch = std::getenv("TMPDIR");
+    std::string pattern = std::string(scratch && *scratch ? scratch : "/tmp") + "/tonara-pipewire.XXXXXX";
+    if (!mkdtemp(pattern.data())) {
+        why = std::string("no scratch folder: ") + std::strerror(errno);
+        return nullptr;
+    }
+    bed->m_folder = pattern;
+    for (const char* folder : {"/run", "/state", "/config", "/data"})
+        mkdir((bed->m_folder + folder).c_str(), 0700);
+    if (const char* runtime = std::getenv("PIPEWIRE_RUNTIME_DIR")) {
+        bed->m_hadRuntime = true;
+        bed->m_previousRuntime = runtime;
+    }
+    setenv("PIPEWIRE_RUNTIME_DIR", (bed->m_folder + "/run").c_str(), 1);
+
+    bed->m_bus = bed->spawn({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=unix:path=" + bed->m_folder + "/run/bus"});
+    const std::string socket = bed->m_folder + "/run/bus";
+    if (bed->m_bus < 0 || !waitFor([&] { return access(socket.c_str(), F_OK) == 0; }, std::chrono::seconds(10))) {
+        why = "the session bus did not start";
+        return nullptr;
+    }
+    if (!bed->startServer(why))
+        return nullptr;
+    return bed;
+}
+
+bool PipeWireTestBed::startServer(std::string& why)
+{
+    const std::string socket = m_folder + "/run/pipewire-0";
+    m_server = spawn({"pipewire"});
+    if (m_server < 0 || !waitFor([&] { return access(socket.c_str(), F_OK) == 0; }, std::chrono::seconds(10))) {
+        why = "pipewire did not start";
+        return false;
+    }
+    m_sessionManager = spawn({"wireplumber"});
+    // The session manager is up once it keeps the default metadata.
+    auto ready = [&] {
+        auto listed = run({"pw-cli", "ls", "Metadata"}, std::chrono::seconds(5));
+        return listed && listed->find("metadata.name = \"default\"") != std::string::npos;
+    };
+    if (m_sessionManager < 0 || !waitFor(ready, std::chrono::seconds(15))) {
+        why = "wireplumber did not start";
+        return false;
+    }
+    return true;
+}
+
+PipeWireTestBed::~PipeWireTestBed()
+{
+    for (pid_t player : m_players)
+        end(player);
+    end(m_sessionManager);
+    end(m_server);
+    end(m_bus);
+    if (m_hadRuntime)
+        setenv("PIPEWIRE_RUNTIME_DIR", m_previousRuntime.c_str(), 1);
+    else
+        unsetenv("PIPEWIRE_RUNTIME_DIR");
+    std::error_code ignored;
+    if (!m_folder.empty())
+        std::filesystem::remove_all(m_folder, ignored);
+}
+
+std::vector<std::string> PipeWireTestBed::environment() const
+{
+    std::vector<std::string> variables;
+    for (char** variable = environ; *variable; ++variable) {
+        const std::string_view entry = *variable;
+        for (const char* replaced : {"XDG_RUNTIME_DIR=", "PIPEWIRE_RUNTIME_DIR=", "XDG_STATE_HOME=", "XDG_CONFIG_HOME=", "XDG_DATA_HOME=",
+                 "DBUS_SESSION_BUS_ADDRESS=", "PIPEWIRE_REMOTE=", "HOME="}) {
+            if (entry.starts_with(replaced))
+                goto skip;
+        }
+        variables.emplace_back(entry);
+    skip:;
+    }
+    variables.push_back("HOME=" + m_folder);
+    variables.push_back("XDG_RUNTIME_DIR=" + m_folder + "/run");
+    variables.push_back("PIPEWIRE_RUNTIME_DIR=" + m_folder + "/run");
+    variables.push_back("XDG_STATE_HOME=" + m_folder + "/state");
+    variables.push_back("XDG_CONFIG_HOME=" + m_folder + "/config");
+    variables.push_back("XDG_DATA_HOME=" + m_folder + "/data");
+    variables.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + m_folder + "/run/bus");
+    return variables;
+}
+
+pid_t PipeWireTestBed::spawn(const std::vector<std::string>& arguments, int output, int input)
+{
+    // Everything the child needs is made before the fork: after it, only calls safe in a forked child.
+    std::vector<std::string> variables = environment();
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& variable : variables)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid != 0)
+        return pid;
+    setpgid(0, 0);
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent)
+        _exit(127);
+    const int null = open("/dev/null", O_RDWR);
+    dup2(input >= 0 ? input : null, 0);
+    dup2(output >= 0 ? output : null, 1);
+    dup2(null, 2);
+    execvpe(argv[0], argv.data(), envp.data());
+    _exit(127);
+}
+
+void PipeWireTestBed::end(pid_t pid)
+{
+    if (pid <= 0)
+        return;
+    kill(-pid, SIGTERM);
+    kill(pid, SIGTERM);
+    const auto until = Clock::now() + std::chrono::seconds(5);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (Clock::now() > until) {
+            kill(-pid, SIGKILL);
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    // Whatever the group left behind goes too.
+    kill(-pid, SIGKILL);
+}
+
+std::optional<std::string> PipeWireTestBed::run(const std::vector<std::string>& arguments, std::chrono::milliseconds deadline,
+    const std::string& input)
+{
+    int pipe[2];
+    int given[2];
+    if (pipe2(pipe, O_CLOEXEC) != 0)
+        return std::nullopt;
+    if (pipe2(given, O_CLOEXEC) != 0) {
+        close(pipe[0]);
+        close(pipe[1]);
+        return std::nullopt;
+    }
+    const pid_t pid = spawn(arguments, pipe[1], given[0]);
+    close(pipe[1]);
+    close(given[0]);
+    // Small enough for the pipe's buffer: written whole before the output is read.
+    if (!input.empty())
+        (void)!write(given[1], input.data(), input.size());
+    close(given[1]);
+    if (pid < 0) {
+        close(pipe[0]);
+        return std::nullopt;
+    }
+    std::string output;
+    const auto until = Clock::now() + deadline;
+    bool timedOut = false;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+        if (left <= 0) {
+            timedOut = true;
+            break;
+        }
+        pollfd reading {pipe[0], POLLIN, 0};
+        if (poll(&reading, 1, int(left)) <= 0)
+            continue;
+        char buffer[4096];
+        const ssize_t got = read(pipe[0], buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        output.append(buffer, size_t(got));
+    }
+    close(pipe[0]);
+    if (timedOut) {
+        end(pid);
+        return std::nullopt;
+    }
+    int status = 0;
+    const auto exitUntil = Clock::now() + std::chrono::seconds(5);
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (Clock::now() > exitUntil) {
+            end(pid);
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    return output;
+}
+
+bool PipeWireTestBed::createSink(const std::string& name, const std::string& description, const std::string& positions)
+{
+    return run({"pw-cli", "create-node", "adapter", nullNode(name, description, "Audio/Sink", positions)}).has_value();
+}
+
+bool PipeWireTestBed::createSource(const std::string& name, const std::string& description, const std::string& positions)
+{
+    return run({"pw-cli", "create-node", "adapter", nullNode(name, description, "Audio/Source/Virtual", positions)}).has_value();
+}
+
+pid_t PipeWireTestBed::startPlayer(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> command {TONARA_PIPEWIRE_TEST_PLAYER};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    const pid_t pid = spawn(command);
+    if (pid > 0)
+        m_players.push_back(pid);
+    return pid;
+}
+
+void PipeWireTestBed::stopPlayer(pid_t player)
+{
+    end(player);
+    std::erase(m_players, player);
+}
+
+void PipeWireTestBed::killServer()
+{
+    for (pid_t* pid : {&m_sessionManager, &m_server}) {
+        if (*pid > 0) {
+            kill(-*pid, SIGKILL);
+            kill(*pid, SIGKILL);
+            int status = 0;
+            waitpid(*pid, &status, 0);
+            *pid = -1;
+        }
+    }
+    std::error_code ignored;
+    std::filesystem::remove(m_folder + "/run/pipewire-0", ignored);
+    std::filesystem::remove(m_folder + "/run/pipewire-0.lock", ignored);
+}
+
+bool PipeWireTestBed::restartServer(std::string& why)
+{
+    return startServer(why);
+}
+
+} // namespace platform::coreaudio::testing

@@ -1,0 +1,67 @@
+// PipeWireTestBed: a PipeWire graph of a test's own, with no sound card, stopped however the test ends.
+//
+// A scratch folder (under $TMPDIR) holds the runtime folder, the state and
+// configuration folders and the session bus of a private `dbus-daemon`, a
+// `pipewire` (which drives the graph from its dummy driver) and a
+// `wireplumber`. Every process it starts is a child of the test's thread
+// that made the bed, in a process group of its own, and is killed by the
+// kernel when that thread goes (PR_SET_PDEATHSIG), so a crashed test leaves
+// none behind; the destructor ends them and removes the folder. The test
+// process's $PIPEWIRE_RUNTIME_DIR points at the bed while it lives. Every
+// wait has a deadline.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform::coreaudio::testing {
+
+class PipeWireTestBed {
+public:
+    // The bed with its server and session manager running, or why not.
+    static std::unique_ptr<PipeWireTestBed> start(std::string& why);
+    ~PipeWireTestBed();
+    PipeWireTestBed(const PipeWireTestBed&) = delete;
+    PipeWireTestBed& operator=(const PipeWireTestBed&) = delete;
+
+    // A null sink or source (`support.null-audio-sink`) made with pw-cli;
+    // `positions` as audio.position takes them ("FL FR").
+    bool createSink(const std::string& name, const std::string& description, const std::string& positions);
+    bool createSource(const std::string& name, const std::string& description, const std::string& positions);
+
+    // Starts the test player (player.cpp) on `target`; its pid, or -1.
+    pid_t startPlayer(const std::vector<std::string>& arguments);
+    void stopPlayer(pid_t player);
+
+    // Ends the server and session manager (as a crash would), and starts them again.
+    void killServer();
+    bool restartServer(std::string& why);
+
+    // A program run against the bed, given `input` on its standard input: its
+    // output; nothing when it failed or outlived `deadline`.
+    std::optional<std::string> run(const std::vector<std::string>& arguments, std::chrono::milliseconds deadline = std::chrono::seconds(10),
+        const std::string& input = {});
+    // The environment a program run against the bed needs ("NAME=value").
+    std::vector<std::string> environment() const;
+
+private:
+    PipeWireTestBed() = default;
+    bool startServer(std::string& why);
+    pid_t spawn(const std::vector<std::string>& arguments, int output = -1, int input = -1);
+    static void end(pid_t pid);
+
+    std::string m_folder;
+    std::string m_previousRuntime;
+    bool m_hadRuntime = false;
+    pid_t m_bus = -1;
+    pid_t m_server = -1;
+    pid_t m_sessionManager = -1;
+    std::vector<pid_t> m_players;
+};
+
+} // namespace platform::coreaudio::testing

@@ -1,0 +1,119 @@
+// tonara-pipewire-test-player: plays silence on (or records from) a PipeWire node in streams of its own, until SIGTERM.
+//
+// usage: tonara-pipewire-test-player --target NODE [--streams N] [--app-id ID] [--record]
+// The test bed's stand-in for an application: one process, any number of streams,
+// an application id set or left out.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#include <pipewire/pipewire.h>
+#include <spa/param/audio/format-utils.h>
+#pragma GCC diagnostic pop
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+pw_main_loop* g_loop = nullptr;
+
+struct Player {
+    pw_stream* stream = nullptr;
+    spa_hook listener {};
+};
+
+void onProcess(void* data)
+{
+    auto* player = static_cast<Player*>(data);
+    pw_buffer* buffer = pw_stream_dequeue_buffer(player->stream);
+    if (!buffer)
+        return;
+    spa_buffer* spa = buffer->buffer;
+    if (spa->datas[0].data && spa->datas[0].chunk) {
+        const uint32_t size = std::min<uint32_t>(spa->datas[0].maxsize, 1024 * 2 * sizeof(float));
+        std::memset(spa->datas[0].data, 0, size);
+        spa->datas[0].chunk->offset = 0;
+        spa->datas[0].chunk->stride = 2 * sizeof(float);
+        spa->datas[0].chunk->size = size;
+    }
+    pw_stream_queue_buffer(player->stream, buffer);
+}
+
+int usage(const char* message)
+{
+    std::fprintf(stderr, "tonara-pipewire-test-player: %s\nusage: tonara-pipewire-test-player --target NODE [--streams N] [--app-id ID] [--record]\n", message);
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string target;
+    std::string appID;
+    int streams = 1;
+    bool record = false;
+    for (int index = 1; index < argc; ++index) {
+        const std::string_view argument = argv[index];
+        if (argument == "--record") {
+            record = true;
+            continue;
+        }
+        if (index + 1 == argc)
+            return usage("an option needs a value");
+        const char* value = argv[++index];
+        if (argument == "--target")
+            target = value;
+        else if (argument == "--app-id")
+            appID = value;
+        else if (argument == "--streams")
+            streams = std::atoi(value);
+        else
+            return usage("unknown option");
+    }
+    if (target.empty() || streams < 1 || streams > 16)
+        return usage("needs --target and 1 to 16 streams");
+
+    pw_init(&argc, &argv);
+    g_loop = pw_main_loop_new(nullptr);
+    for (int signal : {SIGTERM, SIGINT})
+        pw_loop_add_signal(pw_main_loop_get_loop(g_loop), signal, [](void*, int) { pw_main_loop_quit(g_loop); }, nullptr);
+
+    static const pw_stream_events events = [] {
+        pw_stream_events events {};
+        events.version = PW_VERSION_STREAM_EVENTS;
+        events.process = onProcess;
+        return events;
+    }();
+    std::vector<Player> players(static_cast<size_t>(streams));
+    for (Player& player : players) {
+        pw_properties* properties = pw_properties_new(PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, record ? "Capture" : "Playback",
+            PW_KEY_MEDIA_ROLE, "Music", PW_KEY_TARGET_OBJECT, target.c_str(), nullptr);
+        if (record)
+            pw_properties_set(properties, PW_KEY_STREAM_CAPTURE_SINK, "true");
+        if (!appID.empty())
+            pw_properties_set(properties, PW_KEY_APP_ID, appID.c_str());
+        player.stream = pw_stream_new_simple(pw_main_loop_get_loop(g_loop), "tonara-test-player", properties, &events, &player);
+        uint8_t buffer[1024];
+        spa_pod_builder builder;
+        spa_pod_builder_init(&builder, buffer, sizeof buffer);
+        spa_audio_info_raw info {};
+        info.format = SPA_AUDIO_FORMAT_F32;
+        info.rate = 48000;
+        info.channels = 2;
+        const spa_pod* params[1] = {spa_format_audio_raw_build(&builder, SPA_PARAM_EnumFormat, &info)};
+        pw_stream_connect(player.stream, record ? PW_DIRECTION_INPUT : PW_DIRECTION_OUTPUT, PW_ID_ANY,
+            pw_stream_flags(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS | PW_STREAM_FLAG_RT_PROCESS), params, 1);
+    }
+    pw_main_loop_run(g_loop);
+    for (Player& player : players)
+        pw_stream_destroy(player.stream);
+    pw_main_loop_destroy(g_loop);
+    pw_deinit();
+    return 0;
+}
