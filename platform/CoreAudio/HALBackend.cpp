@@ -4,6 +4,7 @@
 #include "platform/CoreAudio/HAL.h"
 #include "platform/CoreAudio/HALServer.h"
 #include "platform/CoreAudio/HALServerClient.h"
+#include "platform/CoreAudio/PipeWireSystem.h"
 
 #include <atomic>
 #include <cstdio>
@@ -79,6 +80,10 @@ Result<std::shared_ptr<HALBackend>> reachServer(HALBackendKind kind)
             client = HALServerClient::connect(shared.server->serviceRight());
         }
     } else if (kind == HALBackendKind::Server && answersFromPipeWire()) {
+        // The server says it too, but to nobody: its standard error is closed.
+        static std::atomic<bool> said {false};
+        if (auto missing = PipeWireSystem::missingServer(); missing && !said.exchange(true))
+            std::fprintf(stderr, "%s\n", missing->c_str());
         // An empty world path starts the server on the machine's graph rather than on a world file.
         client = HALServerClient::join(HALServerClient::serverName() + ".pipewire", std::string(), HALServerClient::serverProgram());
     } else {

@@ -18,6 +18,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -444,10 +448,7 @@ bool PipeWireSystem::Graph::connect()
     if (!core) {
         if (!saidMissing) {
             saidMissing = true;
-            std::fprintf(stderr,
-                "PipeWire is not running (no server at %s: %s); running with no devices until it starts "
-                "(start it with \"systemctl --user start pipewire wireplumber\")\n",
-                socketPath().c_str(), std::strerror(errno));
+            std::fprintf(stderr, "%s\n", missingServerMessage(std::strerror(errno)).c_str());
         }
         return false;
     }
@@ -1017,6 +1018,31 @@ std::vector<AudioChannelLabel> PipeWireSystem::channelLabels(std::string_view po
     }
     flush();
     return result;
+}
+
+std::string PipeWireSystem::missingServerMessage(const std::string& reason)
+{
+    return "PipeWire is not running (no server at " + socketPath() + ": " + reason
+        + "); running with no devices until it starts (start it with \"systemctl --user start pipewire wireplumber\")";
+}
+
+std::optional<std::string> PipeWireSystem::missingServer()
+{
+    const std::string path = socketPath();
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path)
+        return missingServerMessage("the path is too long for a socket");
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (socket < 0)
+        return missingServerMessage(std::strerror(errno));
+    const bool reached = ::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    const int error = errno;
+    close(socket);
+    if (reached)
+        return std::nullopt;
+    return missingServerMessage(std::strerror(error));
 }
 
 std::string PipeWireSystem::socketPath()

@@ -44,6 +44,7 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -89,6 +90,12 @@ public:
     // The socket the client reaches: $PIPEWIRE_REMOTE (else "pipewire-0") in
     // $PIPEWIRE_RUNTIME_DIR, else $XDG_RUNTIME_DIR.
     static std::string socketPath();
+    // Why the graph can't be reached, in the words said on standard error
+    // (the socket tried, how to start a server); nothing when a server
+    // answers on the socket. For a process whose server's standard error
+    // nobody reads, to say it itself.
+    static std::optional<std::string> missingServer();
+    static std::string missingServerMessage(const std::string& reason);
 
     struct Graph;
 

@@ -428,5 +428,18 @@ TEST_F(PipeWireProgramsTest, HdxtoolListsTheGraphsDevicesAndDefaults)
     EXPECT_NE(listed->find("Test Headphones [tonara-test-headphones]: output 2 ch"), std::string::npos) << *listed;
 }
 
+TEST_F(PipeWireProgramsTest, WithoutAServerHdxtoolSaysSoListsNothingAndExitsAsBefore)
+{
+    bed->killServer();
+    ASSERT_TRUE(eventually([&] { return deviceCount() == 0; }));
+    auto listed = bed->run({TONARA_HDXTOOL_PROGRAM, "devices"}, 30s, {}, true);
+    ASSERT_TRUE(listed) << "hdxtool failed or did not end";
+    EXPECT_NE(listed->find("devices: 0\n"), std::string::npos) << *listed;
+    EXPECT_NE(listed->find("PipeWire is not running (no server at "), std::string::npos) << *listed;
+    EXPECT_NE(listed->find("/run/pipewire-0: "), std::string::npos) << *listed;
+    EXPECT_NE(listed->find("systemctl --user start pipewire wireplumber"), std::string::npos) << *listed;
+    EXPECT_EQ(listed->find("PipeWire is not running"), listed->rfind("PipeWire is not running")) << *listed;
+}
+
 } // namespace
 } // namespace platform::coreaudio

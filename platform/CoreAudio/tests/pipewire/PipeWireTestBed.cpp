@@ -133,7 +133,7 @@ std::vector<std::string> PipeWireTestBed::environment() const
     return variables;
 }
 
-pid_t PipeWireTestBed::spawn(const std::vector<std::string>& arguments, int output, int input)
+pid_t PipeWireTestBed::spawn(const std::vector<std::string>& arguments, int output, int input, bool withErrors)
 {
     // Everything the child needs is made before the fork: after it, only calls safe in a forked child.
     std::vector<std::string> variables = environment();
@@ -156,7 +156,7 @@ pid_t PipeWireTestBed::spawn(const std::vector<std::string>& arguments, int outp
     const int null = open("/dev/null", O_RDWR);
     dup2(input >= 0 ? input : null, 0);
     dup2(output >= 0 ? output : null, 1);
-    dup2(null, 2);
+    dup2(withErrors && output >= 0 ? output : null, 2);
     execvpe(argv[0], argv.data(), envp.data());
     _exit(127);
 }
@@ -183,7 +183,7 @@ void PipeWireTestBed::end(pid_t pid)
 }
 
 std::optional<std::string> PipeWireTestBed::run(const std::vector<std::string>& arguments, std::chrono::milliseconds deadline,
-    const std::string& input)
+    const std::string& input, bool withErrors)
 {
     int pipe[2];
     int given[2];
@@ -194,7 +194,7 @@ std::optional<std::string> PipeWireTestBed::run(const std::vector<std::string>& 
         close(pipe[1]);
         return std::nullopt;
     }
-    const pid_t pid = spawn(arguments, pipe[1], given[0]);
+    const pid_t pid = spawn(arguments, pipe[1], given[0], withErrors);
     close(pipe[1]);
     close(given[0]);
     // Small enough for the pipe's buffer: written whole before the output is read.

@@ -43,16 +43,17 @@ public:
     bool restartServer(std::string& why);
 
     // A program run against the bed, given `input` on its standard input: its
-    // output; nothing when it failed or outlived `deadline`.
+    // output (with its standard error after `withErrors`); nothing when it
+    // failed or outlived `deadline`.
     std::optional<std::string> run(const std::vector<std::string>& arguments, std::chrono::milliseconds deadline = std::chrono::seconds(10),
-        const std::string& input = {});
+        const std::string& input = {}, bool withErrors = false);
     // The environment a program run against the bed needs ("NAME=value").
     std::vector<std::string> environment() const;
 
 private:
     PipeWireTestBed() = default;
     bool startServer(std::string& why);
-    pid_t spawn(const std::vector<std::string>& arguments, int output = -1, int input = -1);
+    pid_t spawn(const std::vector<std::string>& arguments, int output = -1, int input = -1, bool withErrors = false);
     static void end(pid_t pid);
 
     std::string m_folder;
