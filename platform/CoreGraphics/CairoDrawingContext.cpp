@@ -63,6 +63,19 @@ PangoLayout* makeLayout(cairo_t* cairo, std::string_view text, const Font& font,
     return layout;
 }
 
+cairo_operator_t cairoOperator(CompositeOperation operation)
+{
+    switch (operation) {
+    case CompositeOperation::SourceOver: return CAIRO_OPERATOR_OVER;
+    case CompositeOperation::Copy: return CAIRO_OPERATOR_SOURCE;
+    case CompositeOperation::SourceIn: return CAIRO_OPERATOR_IN;
+    case CompositeOperation::SourceAtop: return CAIRO_OPERATOR_ATOP;
+    case CompositeOperation::DestinationOut: return CAIRO_OPERATOR_DEST_OUT;
+    case CompositeOperation::Clear: return CAIRO_OPERATOR_CLEAR;
+    }
+    return CAIRO_OPERATOR_OVER;
+}
+
 } // namespace
 
 CairoDrawingContext::CairoDrawingContext(Bitmap& target, double backingScale)
@@ -152,7 +165,9 @@ void CairoDrawingContext::closePath()
 
 void CairoDrawingContext::setSource(Color color)
 {
-    cairo_set_source_rgba(m_cairo, color.red, color.green, color.blue, color.alpha * m_states.back().alpha);
+    // The bitmap's pixels are sRGB; a pattern keeps the components it carries.
+    const Color drawn = color.converted(ColorSpace::SRGB).value_or(color);
+    cairo_set_source_rgba(m_cairo, drawn.red, drawn.green, drawn.blue, drawn.alpha * m_states.back().alpha);
 }
 
 void CairoDrawingContext::fillPath(FillRule rule)
@@ -200,8 +215,13 @@ void CairoDrawingContext::drawText(std::string_view text, const Font& font, CGRe
 
 void CairoDrawingContext::drawImage(const Bitmap& image, CGRect rect)
 {
+    drawImage(image, rect, CompositeOperation::SourceOver, 1);
+}
+
+void CairoDrawingContext::drawImage(const Bitmap& image, CGRect rect, CompositeOperation operation, CGFloat fraction)
+{
     const CGRect r = CGRectStandardize(rect);
-    if (r.size.width <= 0 || r.size.height <= 0)
+    if (!(r.size.width > 0) || !(r.size.height > 0) || !std::isfinite(r.size.width) || !std::isfinite(r.size.height))
         return;
     cairo_save(m_cairo);
     cairo_translate(m_cairo, r.origin.x, r.origin.y);
@@ -210,8 +230,22 @@ void CairoDrawingContext::drawImage(const Bitmap& image, CGRect rect)
     cairo_rectangle(m_cairo, 0, 0, image.width(), image.height());
     cairo_clip(m_cairo);
     cairo_set_source_surface(m_cairo, image.surface(), 0, 0);
-    cairo_paint_with_alpha(m_cairo, m_states.back().alpha);
+    cairo_set_operator(m_cairo, cairoOperator(operation));
+    const double opacity = std::isfinite(fraction) ? std::clamp(fraction, 0.0, 1.0) : 0.0;
+    cairo_paint_with_alpha(m_cairo, m_states.back().alpha * opacity);
     cairo_restore(m_cairo);
+}
+
+CGPoint CairoDrawingContext::convertPointToDeviceSpace(CGPoint point) const
+{
+    cairo_user_to_device(m_cairo, &point.x, &point.y);
+    return point;
+}
+
+CGPoint CairoDrawingContext::convertPointToUserSpace(CGPoint point) const
+{
+    cairo_device_to_user(m_cairo, &point.x, &point.y);
+    return point;
 }
 
 } // namespace platform::graphics

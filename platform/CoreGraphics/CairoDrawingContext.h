@@ -42,6 +42,9 @@ public:
     CGSize measureText(std::string_view text, const Font& font) override;
     void drawText(std::string_view text, const Font& font, CGRect rect) override;
     void drawImage(const Bitmap& image, CGRect rect) override;
+    void drawImage(const Bitmap& image, CGRect rect, CompositeOperation operation, CGFloat fraction) override;
+    CGPoint convertPointToDeviceSpace(CGPoint point) const override;
+    CGPoint convertPointToUserSpace(CGPoint point) const override;
 
 private:
     struct State {

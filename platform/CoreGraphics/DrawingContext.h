@@ -28,6 +28,10 @@ enum class FillRule { NonZero, EvenOdd };
 // Continuous corners start earlier along each edge and bend gradually, so
 // that an edge flows into its corner without a visible change of curvature.
 enum class CornerStyle { Circular, Continuous };
+// How what is drawn meets what is there: the usual painting over it, a copy that
+// replaces it, the source kept only where the destination is (in) or drawn onto it
+// there (atop), the destination kept only where the source is not, or cleared.
+enum class CompositeOperation { SourceOver, Copy, SourceIn, SourceAtop, DestinationOut, Clear };
 
 class DrawingContext {
 public:
@@ -67,6 +71,19 @@ public:
     virtual void drawText(std::string_view text, const Font& font, CGRect rect) = 0;
     // Scaled to fill `rect`.
     virtual void drawImage(const Bitmap& image, CGRect rect) = 0;
+    // Scaled to fill `rect`, met with `operation` at `fraction` of its opacity. A
+    // context that cannot composite draws it over what is there.
+    virtual void drawImage(const Bitmap& image, CGRect rect, CompositeOperation operation, CGFloat fraction);
+
+    // Where a point of user space (the current transform's) lands in the
+    // context's device pixels, and back: with a backing scale of 2 and no other
+    // transform, (3, 4) is pixel (6, 8). A context without pixels answers the point itself.
+    virtual CGPoint convertPointToDeviceSpace(CGPoint point) const { return point; }
+    virtual CGPoint convertPointToUserSpace(CGPoint point) const { return point; }
+    // The smallest rectangle holding the four converted corners, so that callers
+    // can round to whole device pixels and convert back.
+    CGRect convertRectToDeviceSpace(CGRect rect) const;
+    CGRect convertRectToUserSpace(CGRect rect) const;
 };
 
 } // namespace platform::graphics

@@ -1,5 +1,7 @@
-// ICNSTests: a square bitmap as icon-file data: header, lengths, the entry type its side names, its PNG read back.
+// ICNSTests: a square bitmap as icon-file data (header, lengths, the entry type its side names, its PNG read back), and the image destination that writes it.
 #include "platform/CoreGraphics/ICNS.h"
+
+#include "platform/CoreGraphics/ImageDestination.h"
 
 #include <gtest/gtest.h>
 
@@ -78,5 +80,53 @@ TEST(ICNS, ASquareBitmapBecomesOnePNGBackedEntryOfTheTypeItsSideNames)
         EXPECT_EQ(png, *bitmap->pngData()) << "the entry is the bitmap's PNG file";
         EXPECT_EQ(pixelOfPNG(png, 5, 3), (Pixel {255, 0, 0, 255}));
         EXPECT_EQ(pixelOfPNG(png, 6, 3).alpha, 0);
+    }
+}
+
+TEST(ImageDestination, WritesTheIconFileOnlyWhenMadeForItAndFinalizedWithOneImageThatHasAnEntry)
+{
+    auto icon = Bitmap::create(128, 128);
+    auto odd = Bitmap::create(100, 100);
+    ASSERT_TRUE(icon && odd);
+    uint32_t green = 0xFF00FF00u;
+    std::memcpy(icon->mutableData() + 7 * icon->stride() + 9 * 4, &green, 4);
+    icon->didWritePixels();
+
+    struct Row {
+        const char* name;
+        const char* type;
+        size_t count;
+        std::vector<const Bitmap*> added;
+        bool made;
+        bool finalized;
+    };
+    const Row rows[] = {
+        {"one icon", kICNSTypeIdentifier, 1, {&*icon}, true, true},
+        {"another type", "public.png", 1, {}, false, false},
+        {"two images promised", kICNSTypeIdentifier, 2, {}, false, false},
+        {"nothing added", kICNSTypeIdentifier, 1, {}, true, false},
+        {"a side with no entry", kICNSTypeIdentifier, 1, {&*odd}, true, false},
+        {"more than promised", kICNSTypeIdentifier, 1, {&*icon, &*icon}, true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::vector<uint8_t> before {1, 2, 3};
+        std::vector<uint8_t> data = before;
+        auto destination = ImageDestination::create(data, row.type, row.count);
+        ASSERT_EQ(destination != nullptr, row.made);
+        if (!destination)
+            continue;
+        for (const Bitmap* bitmap : row.added)
+            destination->addImage(*bitmap);
+        ASSERT_EQ(destination->finalize(), row.finalized);
+        if (!row.finalized) {
+            EXPECT_EQ(data, before) << "a failed finalize leaves the data as it was";
+            continue;
+        }
+        EXPECT_EQ(data, *icnsData(*icon));
+        const std::vector<uint8_t> png(data.begin() + 16, data.end());
+        EXPECT_EQ(pixelOfPNG(png, 9, 7), (Pixel {0, 255, 0, 255})) << "the one entry decodes back to the bitmap";
+        EXPECT_EQ(pixelOfPNG(png, 10, 7).alpha, 0);
+        EXPECT_FALSE(destination->finalize()) << "finalized once";
     }
 }
