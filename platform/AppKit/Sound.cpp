@@ -1,4 +1,4 @@
-// platform::appkit::Sound: the file read whole, and the list of what played.
+// platform::appkit::Sound: the file read whole, and the list of what played and of the beeps.
 #include "platform/AppKit/Sound.h"
 
 #include <algorithm>
@@ -12,6 +12,7 @@ namespace {
 struct PlayedList {
     std::mutex mutex;
     std::vector<Sound::Played> played;   // Guarded by mutex.
+    size_t beeps = 0;                      // Guarded by mutex.
 };
 
 PlayedList& playedList()
@@ -60,6 +61,21 @@ void Sound::resetPlayed()
     auto& list = playedList();
     std::lock_guard lock(list.mutex);
     list.played.clear();
+    list.beeps = 0;
+}
+
+void Sound::beep()
+{
+    auto& list = playedList();
+    std::lock_guard lock(list.mutex);
+    ++list.beeps;
+}
+
+size_t Sound::beepCount()
+{
+    auto& list = playedList();
+    std::lock_guard lock(list.mutex);
+    return list.beeps;
 }
 
 } // namespace platform::appkit

@@ -11,7 +11,7 @@ namespace platform::appkit {
 
 // A sound made from a file's contents (read whole at creation), played at its
 // own volume. Playing records the file and the volume in the process's list,
-// which tests and tools read. Any thread.
+// which tests and tools read, and so does the system beep. Any thread.
 class Sound {
     struct PassKey {
         explicit PassKey() = default;
@@ -33,7 +33,12 @@ public:
         size_t bytes = 0;
     };
     static std::vector<Played> played();
+    // Empties the list and the beeps.
     static void resetPlayed();
+
+    // The system's alert sound, recorded as a beep.
+    static void beep();
+    static size_t beepCount();
 
 private:
     const std::string m_path;
