@@ -48,17 +48,30 @@ struct Service {
         VLAUUseBuiltInUnitsForTests();
         host = FarunitHost::create(nullptr);
         host->setTerminator([](FarunitHost::Exit, const std::string&) { });
-        // One unit registered for the whole run, whose processor takes the processor's calls.
+        hostTable = {FarunitHostXPCInterface(), host->exportedMethods()};
         registration = std::make_shared<VLAURegistration>(VLAUDescriptor::unitWithUid("aufx.TnTs.gain"), "fuzz-processor");
+        ensureProcessor();
+    }
+
+    // One unit registered under the harness's uuid takes the processor's calls. An input may register that uuid
+    // again and so replace it: the next processor call then goes to a fresh one, as a client's would after it
+    // connected again (a torn-down processor's clients lose their connection instead of an answer).
+    void ensureProcessor()
+    {
+        if (auto current = host->processorForUUID(registration->uuid()); current && current == processor && current->isValid())
+            return;
+        if (auto stale = host->processorForUUID(registration->uuid()))
+            host->deregister(stale->registration());
         bool answered = false;
         host->registerUnit(registration, 48000, 2, platform::foundation::Value(platform::foundation::Dictionary {}),
             [&answered](std::shared_ptr<VLAUInitialState>, int32_t) { answered = true; });
         world.runUntil([&] { return answered; });
-        auto processor = host->processorForUUID(registration->uuid());
+        processor = host->processorForUUID(registration->uuid());
         platform::check(processor && processor->isValid(), "the harness's unit did not load");
-        hostTable = {FarunitHostXPCInterface(), host->exportedMethods()};
         processorTable = {FarunitHostProcessorXPCInterface(), processor->exportedMethods()};
     }
+
+    std::shared_ptr<FarunitHostProcessor> processor;
 };
 
 // What the input registered goes again, so that every input meets the service with the harness's unit alone.
@@ -82,6 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static auto* service = new Service();
     if (size < 1)
         return 0;
+    if (data[0] & 1)
+        service->ensureProcessor();
     Table& table = (data[0] & 1) ? service->processorTable : service->hostTable;
     auto method = table.methods.begin();
     std::advance(method, (data[0] >> 1) % table.methods.size());
