@@ -76,11 +76,16 @@ PortSpace& PortSpace::shared()
 
 PortName PortSpace::newNameLocked()
 {
-    // Names are never reused, so a stale name fails instead of reaching
-    // someone else's right. The low byte keeps a generation-like pattern.
-    m_lastName += 0x100;
-    if (!isValidName(m_lastName))
-        m_lastName = 0x203;
+    // A name is not reused before the space has gone through the 2^24 others,
+    // so a stale name fails instead of reaching someone else's right. The low
+    // byte keeps a generation-like pattern. A process that makes a right per
+    // message goes round in hours: a name still held is then skipped, since
+    // taking it would replace that right.
+    do {
+        m_lastName += 0x100;
+        if (!isValidName(m_lastName))
+            m_lastName = 0x203;
+    } while (m_entries.contains(m_lastName));
     return m_lastName;
 }
 

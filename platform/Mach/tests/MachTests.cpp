@@ -128,6 +128,39 @@ TEST(Mach, RightsCountUserReferencesPerName)
     EXPECT_EQ(typeOf(port, &type), KERN_INVALID_NAME) << "the name is gone with its last right";
 }
 
+// A process that makes a right for every message runs through the names in hours: once they wrap around, a name
+// still held is never given to a new right (taking it deadlocked the space as it replaced the held right).
+TEST(Mach, NamesThatWrapAroundSkipTheNamesStillHeld)
+{
+    struct Row {
+        const char* name;
+        Right right;
+    };
+    const Row rows[] = {{"a receive right", Right::Receive}, {"a port set", Right::PortSet}, {"a dead name", Right::DeadName}};
+    std::vector<PortName> held;
+    for (const Row& row : rows) {
+        PortName name = MACH_PORT_NULL;
+        ASSERT_EQ(allocate(row.right, &name), KERN_SUCCESS) << row.name;
+        held.push_back(name);
+    }
+    // Names step by 0x100, so 2^24 of them go once round the whole space.
+    for (uint32_t made = 0; made < (1u << 24) + 16; ++made) {
+        PortName name = MACH_PORT_NULL;
+        ASSERT_EQ(allocate(Right::Receive, &name), KERN_SUCCESS);
+        if (std::find(held.begin(), held.end(), name) != held.end())
+            FAIL() << "a held name was given again: " << name;
+        ASSERT_EQ(modRefs(name, Right::Receive, -1), KERN_SUCCESS);
+    }
+    for (size_t index = 0; index < std::size(rows); ++index) {
+        SCOPED_TRACE(rows[index].name);
+        uint32_t type = 0;
+        EXPECT_EQ(typeOf(held[index], &type), KERN_SUCCESS) << "the held right is still there";
+    }
+    (void)modRefs(held[0], Right::Receive, -1);
+    (void)modRefs(held[1], Right::PortSet, -1);
+    (void)modRefs(held[2], Right::DeadName, -1);
+}
+
 TEST(Mach, QueueLimitOfOneCoalescesWakeUps)
 {
     PortName port = makeReceive();
