@@ -5,7 +5,7 @@
 #include "ExclusionRecord.h"
 
 #include "platform/CoreAudio/AudioHardware.h"
-#include "platform/CoreAudio/HAL.h"
+#include "platform/CoreAudio/ObjectReference.h"
 #include "platform/Foundation/Array.h"
 #include "platform/Mach/Mach.h"
 
@@ -47,11 +47,17 @@ std::vector<AudioObjectID> processObjects()
     return objects;
 }
 
+// Through the C functions, as the process list itself is read: under the audio-system server or the machine's
+// graph the object belongs to the backend, and the world in this process knows nothing of it.
 std::string bundleIdentifier(AudioObjectID object)
 {
-    auto hal = coreaudio::HAL::current();
-    auto stored = hal ? hal->storedProperty(object, {kFourCC("pbid"), kGlobal, kAudioObjectPropertyElementMain}) : std::nullopt;
-    return stored && stored->object && stored->object->string() ? *stored->object->string() : std::string();
+    AudioObjectPropertyAddress address {kFourCC("pbid"), kGlobal, kAudioObjectPropertyElementMain};
+    coreaudio::ObjectReference reference = nullptr;
+    UInt32 size = sizeof reference;
+    if (AudioObjectGetPropertyData(object, &address, 0, nullptr, &size, &reference) != 0)
+        return {};
+    auto value = coreaudio::adoptObjectReference(&reference);
+    return value && value->string() ? *value->string() : std::string();
 }
 
 } // namespace

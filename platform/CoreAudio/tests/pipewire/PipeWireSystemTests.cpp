@@ -1,7 +1,9 @@
 // The backend on a PipeWire graph: the mappings it makes, and a graph of the test's own kept in a world both ways.
 #include "PipeWireTestBed.h"
 
+#include "outside/orbaudiod/src/ProcessStates.h"
 #include "platform/CoreAudio/HAL.h"
+#include "platform/CoreAudio/HALBackend.h"
 #include "platform/CoreAudio/PipeWireSystem.h"
 
 #include <gtest/gtest.h>
@@ -426,6 +428,36 @@ TEST_F(PipeWireProgramsTest, HdxtoolListsTheGraphsDevicesAndDefaults)
     EXPECT_NE(listed->find("Test Microphone [tonara-test-microphone]: input 1 ch; default input"), std::string::npos) << *listed;
     EXPECT_NE(listed->find("[" + output + "]: output 2 ch; default output, sound effects"), std::string::npos) << *listed;
     EXPECT_NE(listed->find("Test Headphones [tonara-test-headphones]: output 2 ch"), std::string::npos) << *listed;
+}
+
+// The daemon stand-in tells the application which processes play, and with which bundle identifiers, from what
+// the audio system answers this process: under the graph, the server's objects, not a world of its own.
+TEST_F(PipeWireProgramsTest, TheDaemonsProcessStatesNameAPlayingApplicationByItsBundleIdentifier)
+{
+    const pid_t player = bed->startPlayer({"--target", "tonara-test-headphones", "--app-id", "org.tonara.TestPlayer"});
+    ASSERT_GT(player, 0);
+    ASSERT_TRUE(eventually([&] { return hal->processForPID(player) != kAudioObjectUnknown; }));
+
+    const orbaudiod::ProcessStates processes;
+    std::string bundle;
+    const bool listed = eventually([&] {
+        const foundation::Dictionary reply = processes.states();
+        const foundation::Value* states = reply.find("states");
+        for (const foundation::Value& state : states && states->array() ? *states->array() : foundation::Array {}) {
+            const foundation::Dictionary* fields = state.dictionary();
+            const foundation::Value* pid = fields ? fields->find("pid") : nullptr;
+            const foundation::Value* bid = fields ? fields->find("bid") : nullptr;
+            if (pid && pid->integerValue() == player && bid && bid->string()) {
+                bundle = *bid->string();
+                return true;
+            }
+        }
+        return false;
+    });
+    bed->stopPlayer(player);
+    HALBackend::leaveSharedServer();
+    ASSERT_TRUE(listed) << "the player is not among the daemon's process states";
+    EXPECT_EQ(bundle, "org.tonara.TestPlayer");
 }
 
 TEST_F(PipeWireProgramsTest, WithoutAServerHdxtoolSaysSoListsNothingAndExitsAsBefore)
