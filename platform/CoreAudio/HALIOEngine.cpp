@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "platform/CoreAudio/HAL.h"
+#include "platform/CoreAudio/HALListenerRegistry.h"
 #include "platform/CoreAudio/HALPlayback.h"
 #include "platform/Dispatch/Clock.h"
 #include "platform/Dispatch/Monitor.h"
@@ -149,6 +150,13 @@ struct HALIOEngine::Device {
     // Skipped periods not reported yet, and whether a report is on its way.
     std::atomic<uint64_t> unreported {0};
     std::atomic<bool> reportPending {false};
+    // The buffer size and rate as the HAL last announced them (0: the device has none), for the IO thread to
+    // take without a lock. `publishLock` keeps a read of the HAL and its store together, so the last store is
+    // of the newest value.
+    std::atomic<UInt32> publishedFrames {0};
+    std::atomic<Float64> publishedRate {0};
+    std::mutex publishLock;
+    std::vector<HALListenerRegistry::Token> followTokens;   // Guarded by the engine's lock.
     // IO thread only, set from the run's configuration before its first cycle.
     UInt32 frames = 512;
     Float64 sampleRate = 48000;
@@ -250,6 +258,35 @@ OSStatus HALIOEngine::destroy(AudioObjectID deviceID, AudioDeviceIOProcID procID
     return kAudioHardwareNoError;
 }
 
+void HALIOEngine::followLocked(const std::shared_ptr<Device>& device)
+{
+    if (!device->followTokens.empty())
+        return;
+    // The forwarders run on the thread that made the change, with no lock of the HAL's or the engine's held.
+    auto forward = [weakHAL = m_hal.weak_from_this(), weakDevice = std::weak_ptr<Device>(device)](AudioObjectID,
+                       const std::vector<AudioObjectPropertyAddress>&) {
+        auto hal = weakHAL.lock();
+        auto record = weakDevice.lock();
+        if (hal && record)
+            publishConfiguration(*hal, *record);
+    };
+    for (AudioObjectPropertySelector selector : {kFourCC("fsiz"), kFourCC("nsrt")}) {
+        device->followTokens.push_back(m_hal.listeners().addForwarder(device->id,
+            {selector, kAudioObjectPropertyScopeWildcard, kAudioObjectPropertyElementWildcard}, forward));
+    }
+}
+
+void HALIOEngine::publishConfiguration(const HAL& hal, Device& device)
+{
+    std::lock_guard lock(device.publishLock);
+    device.publishedFrames.store(
+        scalar<UInt32>(hal.storedProperty(device.id, {kFourCC("fsiz"), kAudioObjectPropertyScopeGlobal, 0})).value_or(0),
+        std::memory_order_release);
+    device.publishedRate.store(
+        scalar<Float64>(hal.storedProperty(device.id, {kFourCC("nsrt"), kAudioObjectPropertyScopeGlobal, 0})).value_or(0),
+        std::memory_order_release);
+}
+
 bool HALIOEngine::prepare(Device& device)
 {
     device.frames = scalar<UInt32>(m_hal.storedProperty(device.id, {kFourCC("fsiz"), kAudioObjectPropertyScopeGlobal, 0})).value_or(512);
@@ -271,6 +308,7 @@ OSStatus HALIOEngine::start(AudioObjectID deviceID, AudioDeviceIOProcID procID)
         if (m_shutDown)
             return kAudioHardwareNotRunningError;
         device = deviceLocked(deviceID);
+        followLocked(device);
         if (device->isRunningLocked()) {
             if (!procID) {
                 ++device->deviceStarts;
@@ -288,6 +326,7 @@ OSStatus HALIOEngine::start(AudioObjectID deviceID, AudioDeviceIOProcID procID)
     }
 
     // First start: read the configuration from the HAL without our lock, then start the IO thread.
+    publishConfiguration(m_hal, *device);
     auto prepared = std::make_shared<Device>();
     prepared->id = deviceID;
     if (!prepare(*prepared))
@@ -402,7 +441,15 @@ void HALIOEngine::runDevice(const std::shared_ptr<Device>& device, const std::sh
             reportSkippedPeriods(device, skipped);
         }
         // A running device takes a buffer size or rate set meanwhile from this cycle on.
-        if (followConfiguration(self)) {
+        bool reconfigured = false;
+        {
+            system::RealTimeRegion region;
+            reconfigured = followConfiguration(self);
+        }
+        if (reconfigured) {
+            // Buffers of the new size: heap work, but only in the cycle that follows a change.
+            self.input.prepare(self.inputChannels, self.frames);
+            self.mix.prepare(self.outputChannels, self.frames);
             period = periodOf(self.frames, self.sampleRate);
             next = dispatch::MonotonicClock::now() + period;
         }
@@ -436,12 +483,12 @@ void HALIOEngine::reportSkippedPeriods(const std::shared_ptr<Device>& record, ui
     });
 }
 
-bool HALIOEngine::followConfiguration(Device& device)
+bool HALIOEngine::followConfiguration(Device& device) noexcept
 {
-    const UInt32 frames
-        = scalar<UInt32>(m_hal.storedProperty(device.id, {kFourCC("fsiz"), kAudioObjectPropertyScopeGlobal, 0})).value_or(device.frames);
-    const Float64 rate
-        = scalar<Float64>(m_hal.storedProperty(device.id, {kFourCC("nsrt"), kAudioObjectPropertyScopeGlobal, 0})).value_or(device.sampleRate);
+    const UInt32 published = device.publishedFrames.load(std::memory_order_acquire);
+    const Float64 publishedRate = device.publishedRate.load(std::memory_order_acquire);
+    const UInt32 frames = published != 0 ? published : device.frames;
+    const Float64 rate = publishedRate > 0 ? publishedRate : device.sampleRate;
     if ((frames == device.frames && rate == device.sampleRate) || frames == 0 || !(rate > 0))
         return false;
     // A new rate starts the device's timeline again, as hardware does.
@@ -449,8 +496,6 @@ bool HALIOEngine::followConfiguration(Device& device)
         device.sampleTime = 0;
     device.frames = frames;
     device.sampleRate = rate;
-    device.input.prepare(device.inputChannels, frames);
-    device.mix.prepare(device.outputChannels, frames);
     return true;
 }
 
@@ -589,14 +634,18 @@ bool HALIOEngine::setStreamUsage(AudioObjectID deviceID, void* procID, bool inpu
 void HALIOEngine::deviceRemoved(AudioObjectID deviceID)
 {
     std::shared_ptr<Run> run;
+    std::vector<HALListenerRegistry::Token> tokens;
     {
         std::lock_guard lock(m_lock);
         auto it = m_devices.find(deviceID);
         if (it == m_devices.end())
             return;
         run = std::exchange(it->second->run, nullptr);
+        tokens = std::exchange(it->second->followTokens, {});
         m_devices.erase(it);
     }
+    for (HALListenerRegistry::Token token : tokens)
+        (void)m_hal.listeners().removeToken(token);
     if (run)
         run->requestStop();
 }
@@ -604,16 +653,22 @@ void HALIOEngine::deviceRemoved(AudioObjectID deviceID)
 void HALIOEngine::shutdown()
 {
     std::vector<std::shared_ptr<Run>> runs;
+    std::vector<HALListenerRegistry::Token> tokens;
     {
         std::lock_guard lock(m_lock);
         m_shutDown = true;
-        for (auto& [id, device] : m_devices)
+        for (auto& [id, device] : m_devices) {
             device->run = nullptr;
+            for (HALListenerRegistry::Token token : std::exchange(device->followTokens, {}))
+                tokens.push_back(token);
+        }
         for (const auto& each : m_runs)
             if (auto run = each.lock())
                 runs.push_back(std::move(run));
         m_runs.clear();
     }
+    for (HALListenerRegistry::Token token : tokens)
+        (void)m_hal.listeners().removeToken(token);
     // A cycle already running finishes before this returns; a device's own IO
     // thread, shutting the engine down from a procedure, does not wait for itself.
     for (const auto& run : runs)

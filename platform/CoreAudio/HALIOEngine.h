@@ -43,6 +43,11 @@ void enterRealTimeIO(int priority);
 // sample time moves on by its frames, the device counts it, and the overload
 // is reported the way the HAL reports one: one log line and a notification of
 // "over" on the device, off the IO thread.
+// A running device takes a buffer size ("fsiz") or nominal rate ("nsrt") set
+// meanwhile from its next cycle on. The engine follows the two by the HAL's
+// notifications: the thread that changed one reads it and publishes it in the
+// device's record, and a cycle reads what was published, with no lock, heap
+// call or read of the HAL on the IO thread.
 // Any thread; procedures may start and stop procedures, their own included.
 class HALIOEngine {
 public:
@@ -104,8 +109,12 @@ private:
     void addTapInput(Device& device, const AudioTimeStamp& inputTime);   // IO thread.
     std::shared_ptr<Device> deviceLocked(AudioObjectID device);   // Expects m_lock held; makes the record.
     bool prepare(Device& device);                                   // Reads the device's configuration from the HAL.
-    // IO thread; expects m_lock not held. True when the period changed.
-    bool followConfiguration(Device& device);
+    // Has the HAL's notifications of the buffer size and rate reach the record; expects m_lock held.
+    void followLocked(const std::shared_ptr<Device>& device);
+    // Reads the buffer size and rate from the HAL and publishes them for the IO thread; never on the IO thread.
+    static void publishConfiguration(const HAL& hal, Device& device);
+    // IO thread, real-time: takes what was published. True when the period changed.
+    static bool followConfiguration(Device& device) noexcept;
     void stopDevice(const std::shared_ptr<Device>& device);         // Expects m_lock not held.
 
     HAL& m_hal;

@@ -4,10 +4,13 @@
 #include "platform/Dispatch/Queue.h"
 #include "platform/Dispatch/Semaphore.h"
 #include "platform/Dispatch/testing/World.h"
+#include "platform/System/RealTimeRegion.h"
+#include "platform/System/testing/RealTimeGuard.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <thread>
 
 #include <sched.h>
@@ -163,5 +166,127 @@ TEST(HALIOEngine, ARestartedDeviceRunsOneCycleAtATime)
     EXPECT_GE(restarter.cycles, 15);
     EXPECT_EQ(restarter.overlaps, 0);
     EXPECT_EQ(hal->io().skippedPeriods(restarter.device), 0u);
+    hal->io().shutdown();
+}
+
+namespace {
+
+StoredProperty scalarProperty(const void* value, size_t size)
+{
+    StoredProperty property;
+    property.bytes.assign(static_cast<const uint8_t*>(value), static_cast<const uint8_t*>(value) + size);
+    property.settable = true;
+    return property;
+}
+
+// What each cycle handed the procedure: its frames (from the first output buffer) and sample time.
+struct ShapeRecorder {
+    std::atomic<int> cycles {0};
+    std::atomic<UInt32> frames {0};
+    std::atomic<double> sampleTime {-1};
+    // From cycle `openFrom` to `closeAt` the IO thread stays inside a real-time region between its cycles, so a
+    // guard counts all it does there, the engine's own steps included.
+    int openFrom = 0;
+    int closeAt = 0;
+
+    static OSStatus run(AudioObjectID, const AudioTimeStamp* now, const AudioBufferList*, const AudioTimeStamp*,
+        AudioBufferList* output, const AudioTimeStamp*, void* clientData)
+    {
+        auto& self = *static_cast<ShapeRecorder*>(clientData);
+        static thread_local std::optional<platform::system::RealTimeRegion> t_open;
+        const int cycle = ++self.cycles;
+        if (cycle == self.openFrom)
+            t_open.emplace();
+        if (cycle == self.closeAt)
+            t_open.reset();
+        if (output && output->mNumberBuffers > 0 && output->mBuffers[0].mNumberChannels > 0)
+            self.frames = output->mBuffers[0].mDataByteSize / (sizeof(Float32) * output->mBuffers[0].mNumberChannels);
+        self.sampleTime = now->mSampleTime;
+        return kAudioHardwareNoError;
+    }
+};
+
+} // namespace
+
+TEST(HALIOEngine, ARunningDeviceTakesABufferSizeOrRateSetMeanwhileFromItsNextCycle)
+{
+    struct Row {
+        const char* name;
+        AudioObjectPropertySelector selector;
+        UInt32 frames;       // The value set, for "fsiz".
+        Float64 rate;        // The value set, for "nsrt".
+        UInt32 cycleFrames;  // What the next cycle holds.
+        bool timelineRestarts;
+    };
+    const Row rows[] = {
+        {"buffer size", kFourCC("fsiz"), 256, 0, 256, false},
+        {"nominal rate", kFourCC("nsrt"), 0, 44100, 512, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        platform::testing::World world;
+        auto hal = HAL::create();
+        const AudioObjectID device = hal->addDevice(stereoOutput());
+        ShapeRecorder recorder;
+        AudioDeviceIOProcID id = nullptr;
+        ASSERT_EQ(hal->io().create(device, &ShapeRecorder::run, &recorder, &id), kAudioHardwareNoError);
+        ASSERT_EQ(hal->io().start(device, id), kAudioHardwareNoError);
+        world.advance(32ms);
+        ASSERT_EQ(recorder.cycles, 3);
+        EXPECT_EQ(recorder.frames, 512u);
+        EXPECT_EQ(recorder.sampleTime, 2 * 512.0);
+
+        const AudioObjectPropertyAddress address {row.selector, kAudioObjectPropertyScopeGlobal, 0};
+        if (row.frames)
+            hal->setProperty(device, address, scalarProperty(&row.frames, sizeof row.frames));
+        else
+            hal->setProperty(device, address, scalarProperty(&row.rate, sizeof row.rate));
+        world.advance(11ms);
+        ASSERT_GE(recorder.cycles, 4);
+        EXPECT_EQ(recorder.frames, row.cycleFrames);
+        if (row.timelineRestarts)
+            EXPECT_EQ(recorder.sampleTime, 0.0);
+        else
+            EXPECT_EQ(recorder.sampleTime, 3 * 512.0);
+        hal->io().shutdown();
+    }
+}
+
+TEST(HALIOEngine, ACycleFollowsTheBufferSizeAndRateWithoutAHeapCallOrALock)
+{
+    using platform::system::testing::RealTimeGuard;
+    if (!RealTimeGuard::isAvailable())
+        GTEST_SKIP() << "the counting guard is not linked in this build";
+    platform::testing::World world;
+    auto hal = HAL::create();
+    const AudioObjectID device = hal->addDevice(stereoOutput());
+    ShapeRecorder recorder;
+    AudioDeviceIOProcID id = nullptr;
+    ASSERT_EQ(hal->io().create(device, &ShapeRecorder::run, &recorder, &id), kAudioHardwareNoError);
+    ASSERT_EQ(hal->io().start(device, id), kAudioHardwareNoError);
+    world.advance(32ms);
+    ASSERT_EQ(recorder.cycles, 3);
+
+    // The named steps alone (following the configuration, the procedure): nothing at all.
+    {
+        RealTimeGuard guard;
+        world.advance(107ms);
+        EXPECT_EQ(recorder.cycles, 13);
+        EXPECT_EQ(guard.heapCalls(), 0u) << guard.report();
+        EXPECT_EQ(guard.locks(), 0u) << guard.report();
+    }
+
+    // Everything the IO thread does between two procedure calls (the mix's
+    // bookkeeping has locks and heap calls of its own): none of it reads the
+    // HAL's store for the two properties.
+    recorder.openFrom = 15;
+    recorder.closeAt = 25;
+    {
+        RealTimeGuard guard;
+        world.advance(128ms);
+        EXPECT_EQ(recorder.cycles, 25);
+        EXPECT_GT(guard.locks(), 0u) << "the open region saw the IO thread's own steps";
+        EXPECT_EQ(guard.report().find("storedProperty"), std::string::npos) << guard.report();
+    }
     hal->io().shutdown();
 }
