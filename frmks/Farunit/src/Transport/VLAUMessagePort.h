@@ -42,6 +42,21 @@ public:
     // leaves `samples` as they are. Real-time, serialised with every other
     // operation of this end.
     bool sendMessageWithTimeoutSeconds(double seconds, float* samples, int32_t channels, int32_t frames, double rate);
+
+    // An end whose sends run on a real-time thread hands what a failure needs
+    // (its debug line, setting the port up again after a send that broke it,
+    // taking the shared area down after its wakeup failed) to a thread of
+    // its owner's: a send only records the fact in atomics and answers NO at
+    // once while the port waits to be set up again; it never waits for the
+    // end's lock (a send that finds it held, by that repair or a control
+    // thread, answers NO). Each kind of failure keeps its latest code, so
+    // failures recorded before the owner's turn give one line. Without this
+    // the send does that work itself, as a non-real-time caller may.
+    void setDefersFailureWork(bool defers) { m_defersFailureWork.store(defers); }
+    // Real-time: whether failures wait for serviceFailureWork().
+    bool hasFailureWork() const noexcept { return m_failureWork.load(std::memory_order_acquire) != 0; }
+    // The owner's thread, never a real-time one: writes the lines and does the repairs recorded so far.
+    void serviceFailureWork();
     // Hands the receiver the render workgroup behind `workgroupPort` (0: leave).
     bool sendWorkgroupPort(platform::mach::PortName workgroupPort);
     // Sets up the shared area (once; YES again while it exists).
@@ -67,6 +82,20 @@ private:
     void disableSharedRendering();
     bool sendWorkgroupPortTo(platform::mach::PortName workgroupPort, platform::mach::PortName destination);
     VLAUSharedRenderHeader* header() const { return reinterpret_cast<VLAUSharedRenderHeader*>(m_sharedAddress); }
+    bool sharedReadyLocked() const;
+    // A failure's line and repair: done now, or recorded for serviceFailureWork(). `m_lock` held.
+    void failedSend(platform::mach::KernReturn status, bool setUpAgain);
+    void failedReply();
+    void failedWorkgroupSend(platform::mach::KernReturn status);
+    void failedSharedWakeup(int result);
+    enum FailureWork : uint32_t {
+        kSendFailed = 1u << 0,
+        kReplyNotValid = 1u << 1,
+        kWorkgroupSendFailed = 1u << 2,
+        kSharedWakeupFailed = 1u << 3,
+        kSetUpAgain = 1u << 4,
+    };
+    void record(uint32_t work) noexcept { m_failureWork.fetch_or(work, std::memory_order_acq_rel); }
 
     const std::string m_portName;
     std::recursive_mutex m_lock; // Held by every operation; guards every field below.
@@ -80,6 +109,14 @@ private:
     int32_t m_machOutstandingID = 0;
     uint32_t m_machSequence = 0;
     std::atomic<bool> m_isValid {false};
+    std::atomic<bool> m_defersFailureWork {false};
+    std::atomic<uint32_t> m_failureWork {0};
+    // Set with kSetUpAgain or kSharedWakeupFailed until the repair is done: sends (or the shared area) wait for it.
+    std::atomic<bool> m_awaitingSetUp {false};
+    std::atomic<bool> m_sharedBroken {false};
+    std::atomic<int32_t> m_lastSendStatus {0};
+    std::atomic<int32_t> m_lastWorkgroupStatus {0};
+    std::atomic<int32_t> m_lastWakeupResult {0};
 };
 
 class VLAUMessagePortRecieve {

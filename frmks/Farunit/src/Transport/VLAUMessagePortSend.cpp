@@ -123,7 +123,15 @@ bool VLAUMessagePortSend::receiveOutstandingReply()
 bool VLAUMessagePortSend::sendMessageWithTimeoutSeconds(
     double seconds, float* samples, int32_t channels, int32_t frames, double rate)
 {
-    std::lock_guard lock(m_lock);
+    const bool defers = m_defersFailureWork.load(std::memory_order_relaxed);
+    if (defers && m_awaitingSetUp.load(std::memory_order_acquire))
+        return false;
+    // A real-time sender never waits for the lock: whoever holds it is repairing or tearing the end down.
+    std::unique_lock lock(m_lock, std::defer_lock);
+    if (!defers)
+        lock.lock();
+    else if (!lock.try_lock())
+        return false;
     if (!m_isValid)
         return false;
     // The region's size is a 32-bit field.
@@ -132,7 +140,7 @@ bool VLAUMessagePortSend::sendMessageWithTimeoutSeconds(
         return false;
     const bool request = seconds > 0;
     if (request) {
-        if (isSharedRenderingReady())
+        if (sharedReadyLocked())
             return sendShared(seconds, samples, channels, frames, rate);
         if (m_machOutstandingID != 0 && !receiveOutstandingReply())
             return false;
@@ -165,7 +173,7 @@ bool VLAUMessagePortSend::sendMessageWithTimeoutSeconds(
         auto reply = VLAUCheckedAudioReply(bytes, channels, frames);
         if (!reply) {
             VLAUDestroyReceivedMessage(bytes);
-            VLAUDebugLog(format("reply for port %@ not valid\n", m_portName));
+            failedReply();
             return false;
         }
         std::memcpy(samples, reinterpret_cast<const void*>(reply->region.address),
@@ -175,14 +183,85 @@ bool VLAUMessagePortSend::sendMessageWithTimeoutSeconds(
     }
     if (!m_isValid)
         return false;
-    if (status == mach::MACH_RCV_TIMED_OUT || status == mach::MACH_RCV_INTERRUPTED) {
+    if (status == mach::MACH_RCV_TIMED_OUT || status == mach::MACH_RCV_INTERRUPTED)
         m_machOutstandingID = message.header.id;
-    } else if (status != mach::MACH_SEND_TIMED_OUT) {
-        invalidate();
-        (void)setupPort();
-    }
-    VLAUDebugLog(format("mach_msg() for port %@ failed with code 0x%x\n", m_portName, status));
+    failedSend(status, status != mach::MACH_RCV_TIMED_OUT && status != mach::MACH_RCV_INTERRUPTED && status != mach::MACH_SEND_TIMED_OUT);
     return false;
+}
+
+void VLAUMessagePortSend::failedSend(mach::KernReturn status, bool setUpAgain)
+{
+    if (!m_defersFailureWork.load(std::memory_order_relaxed)) {
+        if (setUpAgain) {
+            invalidate();
+            (void)setupPort();
+        }
+        VLAUDebugLog(format("mach_msg() for port %@ failed with code 0x%x\n", m_portName, status));
+        return;
+    }
+    m_lastSendStatus.store(int32_t(status), std::memory_order_relaxed);
+    if (setUpAgain)
+        m_awaitingSetUp.store(true, std::memory_order_release);
+    record(kSendFailed | (setUpAgain ? kSetUpAgain : 0u));
+}
+
+void VLAUMessagePortSend::failedReply()
+{
+    if (!m_defersFailureWork.load(std::memory_order_relaxed)) {
+        VLAUDebugLog(format("reply for port %@ not valid\n", m_portName));
+        return;
+    }
+    record(kReplyNotValid);
+}
+
+void VLAUMessagePortSend::failedWorkgroupSend(mach::KernReturn status)
+{
+    if (!m_defersFailureWork.load(std::memory_order_relaxed)) {
+        VLAUDebugLog(format("workgroup mach_msg() for port %@ failed with code 0x%x\n", m_portName, status));
+        return;
+    }
+    m_lastWorkgroupStatus.store(int32_t(status), std::memory_order_relaxed);
+    record(kWorkgroupSendFailed);
+}
+
+void VLAUMessagePortSend::failedSharedWakeup(int result)
+{
+    if (!m_defersFailureWork.load(std::memory_order_relaxed)) {
+        VLAUDebugLog(format("Shared render wakeup for %@ failed (%d)", m_portName, result));
+        disableSharedRendering();
+        return;
+    }
+    m_lastWakeupResult.store(int32_t(result), std::memory_order_relaxed);
+    m_sharedBroken.store(true, std::memory_order_release);
+    record(kSharedWakeupFailed);
+}
+
+void VLAUMessagePortSend::serviceFailureWork()
+{
+    const uint32_t work = m_failureWork.exchange(0, std::memory_order_acq_rel);
+    if (work & kSendFailed)
+        VLAUDebugLog(format("mach_msg() for port %@ failed with code 0x%x\n", m_portName, m_lastSendStatus.load()));
+    if (work & kReplyNotValid)
+        VLAUDebugLog(format("reply for port %@ not valid\n", m_portName));
+    if (work & kWorkgroupSendFailed)
+        VLAUDebugLog(format("workgroup mach_msg() for port %@ failed with code 0x%x\n", m_portName, m_lastWorkgroupStatus.load()));
+    if (work & kSharedWakeupFailed)
+        VLAUDebugLog(format("Shared render wakeup for %@ failed (%d)", m_portName, m_lastWakeupResult.load()));
+    if (!(work & (kSharedWakeupFailed | kSetUpAgain)))
+        return;
+    std::lock_guard lock(m_lock);
+    if (work & kSharedWakeupFailed) {
+        disableSharedRendering();
+        m_sharedBroken.store(false, std::memory_order_release);
+    }
+    if (work & kSetUpAgain) {
+        // An end invalidated meanwhile by its owner stays so.
+        if (m_isValid) {
+            invalidate();
+            (void)setupPort();
+        }
+        m_awaitingSetUp.store(false, std::memory_order_release);
+    }
 }
 
 bool VLAUMessagePortSend::sendWorkgroupPortTo(mach::PortName workgroupPort, mach::PortName destination)
@@ -191,13 +270,21 @@ bool VLAUMessagePortSend::sendWorkgroupPortTo(mach::PortName workgroupPort, mach
     // A failed send leaves the copied right with us, so nothing is left to destroy.
     mach::KernReturn status = mach::send(&message.header, mach::kNoWait);
     if (status != mach::KERN_SUCCESS)
-        VLAUDebugLog(format("workgroup mach_msg() for port %@ failed with code 0x%x\n", m_portName, status));
+        failedWorkgroupSend(status);
     return status == mach::KERN_SUCCESS;
 }
 
 bool VLAUMessagePortSend::sendWorkgroupPort(mach::PortName workgroupPort)
 {
-    std::lock_guard lock(m_lock);
+    const bool defers = m_defersFailureWork.load(std::memory_order_relaxed);
+    if (defers && m_awaitingSetUp.load(std::memory_order_acquire))
+        return false;
+    // A real-time sender never waits for the lock: whoever holds it is repairing or tearing the end down.
+    std::unique_lock lock(m_lock, std::defer_lock);
+    if (!defers)
+        lock.lock();
+    else if (!lock.try_lock())
+        return false;
     if (!m_isValid)
         return false;
     const bool sent = sendWorkgroupPortTo(workgroupPort, m_remotePort);
@@ -290,7 +377,13 @@ bool VLAUMessagePortSend::enableSharedRendering()
 bool VLAUMessagePortSend::isSharedRenderingReady()
 {
     std::lock_guard lock(m_lock);
-    return m_wakeup && shared(header()->receiverReady).load(std::memory_order_acquire) != 0;
+    return sharedReadyLocked();
+}
+
+bool VLAUMessagePortSend::sharedReadyLocked() const
+{
+    return m_wakeup && !m_sharedBroken.load(std::memory_order_acquire)
+        && shared(header()->receiverReady).load(std::memory_order_acquire) != 0;
 }
 
 bool VLAUMessagePortSend::sendShared(double seconds, float* samples, int32_t channels, int32_t frames, double rate)
@@ -334,8 +427,7 @@ bool VLAUMessagePortSend::sendShared(double seconds, float* samples, int32_t cha
         }
         if (result == kVLAUWaitTimedOut)
             return false;
-        VLAUDebugLog(format("Shared render wakeup for %@ failed (%d)", m_portName, result));
-        disableSharedRendering();
+        failedSharedWakeup(result);
         return false;
     }
 }

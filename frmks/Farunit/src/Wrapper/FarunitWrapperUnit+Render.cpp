@@ -130,11 +130,17 @@ void FarunitWrapperUnit::runFollowUps(uint32_t bits)
 
     // Only the unit's current connection is acted on: a report about one already replaced is stale.
     std::shared_ptr<platform::xpc::Connection> connection;
+    std::shared_ptr<VLAUMessagePortSend> port;
     {
         std::lock_guard lock(m_lock);
         if (m_connection && m_connection.get() == m_followUpConnection.load())
             connection = m_connection;
+        if (bits & kChannelFailure)
+            port = m_remotePort;
     }
+    // A channel replaced meanwhile went with its failures.
+    if (port)
+        port->serviceFailureWork();
     if (!connection)
         return;
     if (bits & kUnthrottle) {
@@ -175,6 +181,7 @@ void FarunitWrapperUnit::publishRenderLinkLocked()
     link->workgroupPort = m_workgroupPort;
     link->workgroupGeneration = m_workgroupGeneration;
     m_renderLink.replace(std::move(link));
+    m_publishedGeneration.store(m_linkGeneration);
 }
 
 int64_t FarunitWrapperUnit::renderBufferFrames() const
@@ -276,12 +283,22 @@ OSStatus FarunitWrapperUnit::render(AudioUnitRenderActionFlags* actionFlags, con
         return kAudioUnitErr_Uninitialized;
     if (!link->connection)
         return pulled;
+    if (m_failingLink != link->generation) {
+        // A new link: no run of failures yet, and its first timeout is logged.
+        m_failingLink = link->generation;
+        m_failingSince = 0;
+        m_loggedRenderTimeout = 0;
+        m_renderFailingSince.store(0);
+        m_renderFailingLink.store(link->generation);
+    }
     if (link->joinsWorkgroup
         && (m_workgroupSentOnLink != link->generation || m_workgroupSentGeneration != link->workgroupGeneration)
         && port->sendWorkgroupPort(link->workgroupPort)) {
         m_workgroupSentOnLink = link->generation;
         m_workgroupSentGeneration = link->workgroupGeneration;
     }
+    if (port->hasFailureWork())
+        flag(kChannelFailure);
     if (pulled != noErr)
         return pulled;
 
@@ -313,11 +330,14 @@ OSStatus FarunitWrapperUnit::render(AudioUnitRenderActionFlags* actionFlags, con
         int32_t(channels), int32_t(frames), rate);
     const uint64_t t1 = uptimeNanoseconds();
     m_followUpConnection.store(link->connection.get());
+    if (port->hasFailureWork())
+        flag(kChannelFailure);
 
     if (answered) {
         if (double(t1 - t0) > duration * 1e9)
             unthrottleHost(t1);
         m_loggedRenderTimeout = std::max<int64_t>(m_loggedRenderTimeout - 1, 0);
+        m_failingSince = 0;
         m_renderFailingSince.store(0);
         VLAUDeinterleaveBuffer(buffer->interleavedSamples(), int32_t(channels), int32_t(frames), buffer->deinterleavedSamples());
         return noErr;
@@ -328,15 +348,17 @@ OSStatus FarunitWrapperUnit::render(AudioUnitRenderActionFlags* actionFlags, con
         flag(kLogTimeout);
     ++m_loggedRenderTimeout;
     const uint64_t now = uptimeNanoseconds();
-    const uint64_t since = m_renderFailingSince.load();
+    const uint64_t since = m_failingSince;
     if (since == kRenderReported) {
-        // Reported once; the next answered send starts afresh.
+        // Reported once; the next answered send, or the next link, starts afresh.
     } else if (since == 0) {
+        m_failingSince = now;
         m_renderFailingSince.store(now);
     } else {
         const double failing = double(now - since) / 1e9;
         const double limit = duration * 4 * 8;
         if (failing >= std::max(limit, 1.0)) {
+            m_failingSince = kRenderReported;
             m_renderFailingSince.store(kRenderReported);
             m_hangSeconds.store(failing);
             flag(kHang);

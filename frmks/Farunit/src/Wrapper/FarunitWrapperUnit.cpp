@@ -384,9 +384,11 @@ void FarunitWrapperUnit::connect(const std::shared_ptr<VLAUInitialState>& state)
     m_connection = connection;
 
     m_remotePort = std::shared_ptr<VLAUMessagePortSend>(VLAUMessagePortSend::initWithPortName(state->remotePortName));
-    // A new channel: the workgroup port goes out again on it.
+    // Its sends run on the render thread: their failures' work is the helper's.
+    if (m_remotePort)
+        m_remotePort->setDefersFailureWork(true);
+    // A new channel: the workgroup port goes out again on it, and a run of failures starts afresh.
     ++m_linkGeneration;
-    m_renderFailingSince.store(0);
     if (m_remotePort && state->rendersOverSharedMemory)
         (void)m_remotePort->enableSharedRendering();
     {

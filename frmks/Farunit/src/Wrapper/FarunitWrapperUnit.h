@@ -17,8 +17,14 @@
 //   one immutable link through VLAURenderHandover, so a control thread that
 //   replaces the link frees the old one only once no render call can hold it.
 //   What the render thread must hand on (priority clearing, a hang report,
-//   its debug lines) it flags in atomics that a helper thread reads, so the
-//   render thread neither locks, allocates nor logs.
+//   its debug lines, and the audio channel's own failure work: its lines and
+//   setting its port up again) it flags in atomics that a helper thread
+//   reads, so the render thread neither waits for a lock, allocates nor logs.
+//   The channel's end is tried once a call and never waited for
+//   (VLAUMessagePortSend::setDefersFailureWork).
+// - A run of failed sends belongs to its link: the render thread keeps its
+//   start and the timeout line's throttle per link, so a reconnect starts
+//   both afresh without a control thread writing them.
 // - The mirrored state (settings, values cache, preset, latency, tree, group
 //   names, initial state) sits under `m_stateLock`, which is never held while
 //   calling out.
@@ -180,7 +186,11 @@ public:
     std::string description() const;
 
     // What the render thread keeps, for tests.
-    uint64_t renderFailingSince() const { return m_renderFailingSince.load(); }
+    // Of the current link; 0 before its first render call.
+    uint64_t renderFailingSince() const
+    {
+        return m_renderFailingLink.load() == m_publishedGeneration.load() ? m_renderFailingSince.load() : 0;
+    }
     int64_t renderBufferFrames() const;
     int64_t renderBufferChannels() const;
     bool hasPendingRenderFollowUps() const { return m_followUps.load() != 0 || m_servicingFollowUps.load(); }
@@ -208,6 +218,7 @@ private:
         kLogShape = 1u << 3,
         kLogMissingData = 1u << 4,
         kLogResized = 1u << 5,
+        kChannelFailure = 1u << 6,
     };
 
     static std::shared_ptr<FarunitWrapperUnit> makeForComponent(const AudioComponentDescription& description);
@@ -274,7 +285,9 @@ private:
     std::map<uint32_t, float> m_setValues;
 
     VLAURenderHandover<RenderLink> m_renderLink;
-    // Render thread only.
+    // Render thread only; the first two belong to the link `m_failingLink`.
+    uint64_t m_failingLink = 0;
+    uint64_t m_failingSince = 0;
     int64_t m_loggedRenderTimeout = 0;
     uint64_t m_lastUnthrottle = 0;
     uint64_t m_workgroupSentOnLink = 0;
@@ -282,6 +295,8 @@ private:
     std::unique_ptr<VLAUScratchBuffer> m_oversizeBuffer;
     // Written by the render thread, read by control threads and the helper.
     std::atomic<uint64_t> m_renderFailingSince {0};
+    std::atomic<uint64_t> m_renderFailingLink {0};
+    std::atomic<uint64_t> m_publishedGeneration {0};  // Written by publishRenderLinkLocked.
     std::atomic<uint32_t> m_followUps {0};
     std::atomic<bool> m_servicingFollowUps {false};  // The helper's, while it hands them on.
     std::atomic<double> m_hangSeconds {0};

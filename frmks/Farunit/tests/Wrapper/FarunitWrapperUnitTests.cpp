@@ -18,6 +18,8 @@
 #include "platform/Dispatch/Queue.h"
 #include "platform/Dispatch/testing/World.h"
 #include "platform/Foundation/SystemLog.h"
+#include "platform/System/RealTimeRegion.h"
+#include "platform/System/testing/RealTimeGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -421,6 +423,64 @@ TEST_F(WrapperUnitTest, RenderCallsThatCannotBeSentKeepThePulledInput)
     EXPECT_EQ(render(*unit, block), kAudioUnitErr_Uninitialized);
 }
 
+TEST_F(WrapperUnitTest, ASteadyRenderCallAllocatesNothingLogsNothingAndWaitsForNoLock)
+{
+    using platform::system::testing::RealTimeGuard;
+    if (!RealTimeGuard::isAvailable())
+        GTEST_SKIP() << "the counting guard is not linked in this build";
+    auto answers = m_host.answers();
+    answers.sharedMemory = true;
+    m_host.setAnswers(answers);
+    auto unit = connected();
+    // The first call sends the workgroup port; blocks go over messages until the host reports the shared area
+    // ready, and over the area from then on.
+    Block warmUp(2, 512);
+    ASSERT_EQ(render(*unit, warmUp), noErr);
+
+    struct Calls {
+        int answered = 0;
+        uint64_t heapCalls = 0;
+        uint64_t locks = 0;
+        std::string report;
+    };
+    // `count` calls on one render thread, each inside a real-time region, counted by the guard.
+    auto renderCounted = [&](int count) {
+        Calls calls;
+        std::thread renderThread([&] {
+            Block block(2, 512);
+            auto renderBlock = unit->internalRenderBlock();
+            AudioUnitRenderActionFlags flags = 0;
+            AudioTimeStamp stamp;
+            platform::audiotoolbox::AURenderPullInputBlock pull = [&](AudioUnitRenderActionFlags*, const AudioTimeStamp*,
+                                                                     platform::audiotoolbox::AUAudioFrameCount frames, int64_t,
+                                                                     AudioBufferList* data) -> OSStatus {
+                for (uint32_t c = 0; c < data->mNumberBuffers; ++c)
+                    std::memcpy(data->mBuffers[c].mData, block.input[c].data(), frames * sizeof(float));
+                return noErr;
+            };
+            RealTimeGuard guard;
+            for (int call = 0; call < count; ++call) {
+                platform::system::RealTimeRegion region;
+                calls.answered += renderBlock(&flags, &stamp, block.frames, 0, block.list(), nullptr, pull) == noErr;
+            }
+            calls.heapCalls = guard.heapCalls();
+            calls.locks = guard.locks();
+            calls.report = guard.report();
+        });
+        renderThread.join();
+        return calls;
+    };
+    ASSERT_TRUE(eventually([&] { return renderCounted(1).heapCalls == 0; })) << "the shared area never took over";
+
+    constexpr int kCalls = 20;
+    const Calls calls = renderCounted(kCalls);
+    EXPECT_EQ(calls.answered, kCalls);
+    // No heap call also means no line: every line is formatted on the heap.
+    EXPECT_EQ(calls.heapCalls, 0u) << calls.report;
+    EXPECT_LE(calls.locks, uint64_t(kCalls)) << "no more than the channel's own lock, tried once a call:\n" << calls.report;
+    unit->invalidate();
+}
+
 TEST_F(WrapperUnitTest, ARenderCallNeverWaitsForAConnectThatHoldsTheUnit)
 {
     auto unit = connected();
@@ -641,6 +701,124 @@ TEST_F(WrapperHostCallTest, ARunOfRenderTimeoutsIsReportedOnceAsAHangAfterItsFlo
         EXPECT_EQ(unit->renderFailingSince(), 0u);
         unit->invalidate();
     }
+}
+
+// The render thread writes no line and sets up no port when a send fails: it
+// leaves both to the helper, which writes the channel's line and repairs it.
+TEST_F(WrapperHostCallTest, AFailedSendLeavesItsLineAndItsRepairToTheHelper)
+{
+    using platform::system::testing::RealTimeGuard;
+    if (!RealTimeGuard::isAvailable())
+        GTEST_SKIP() << "the counting guard is not linked in this build";
+    struct Row {
+        const char* name;
+        bool closeChannel;  // Else the host holds the block past its time-out.
+        const char* line;   // The helper's.
+    };
+    const Row rows[] = {
+        {"a request the host does not answer in time", false, "mach_msg() for port "},
+        {"a send the closed channel refuses", true, "bootstrap_look_up() for port "},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto answers = m_host.answers();
+        answers.sharedMemory = false;
+        m_host.setAnswers(answers);
+        auto unit = connected();
+        m_log.clear();
+        if (row.closeChannel)
+            m_host.closeAudioChannels();
+        else
+            m_host.stall().set(true);
+
+        OSStatus status = 1;
+        Block block(2, 512);
+        std::string report;
+        {
+            RealTimeGuard guard;
+            auto rendered = offMain([&] {
+                platform::system::RealTimeRegion region;
+                status = renderOnThisThread(*unit, block, noErr);
+            });
+            if (!row.closeChannel) {
+                ASSERT_TRUE(eventually([&] { return m_host.stall().arrived() > 0; }));
+                m_world.runUntilIdle();
+                m_world.advance(std::chrono::duration_cast<platform::dispatch::Duration>(
+                    std::chrono::duration<double>(512 / 48000.0 * 4)));
+            }
+            m_world.runUntil([&] { return rendered->load(); });
+            report = guard.report();
+        }
+        EXPECT_EQ(status, kAudioUnitErr_RenderTimeout);
+        EXPECT_EQ(block.samples, block.input) << "the unprocessed input stays";
+        EXPECT_EQ(report.find("VLAUDebugLog"), std::string::npos) << "a line written on the render thread:\n" << report;
+        EXPECT_EQ(report.find("bootstrapLookUp"), std::string::npos) << "a look-up on the render thread:\n" << report;
+
+        ASSERT_TRUE(eventually([&] { return !unit->hasPendingRenderFollowUps(); }));
+        EXPECT_TRUE(eventually([&] { return logged(row.line); }));
+        m_host.stall().set(false);
+        if (row.closeChannel) {
+            // The helper found the name gone: the channel is no longer valid, and calls end at once.
+            Block next(2, 512);
+            EXPECT_EQ(render(*unit, next), kAudioUnitErr_Uninitialized);
+        }
+        unit->invalidate();
+    }
+}
+
+// A reconnect gives the unit a new link, whose failures are its own: its first
+// timeout is logged and its run starts with its own first failure.
+TEST_F(WrapperHostCallTest, ANewLinkStartsItsRunOfFailuresAndItsTimeoutLineAfresh)
+{
+    auto answers = m_host.answers();
+    answers.sharedMemory = false;
+    m_host.setAnswers(answers);
+    auto unit = connected();
+    m_log.clear();
+    const auto timeout = std::chrono::duration_cast<platform::dispatch::Duration>(std::chrono::duration<double>(512 / 48000.0 * 4));
+    // One failing call that waits its time-out on the current link; later ones find it outstanding and fail at once.
+    auto failOnce = [&] {
+        const int arrived = m_host.stall().arrived();
+        OSStatus status = 1;
+        Block block(2, 512);
+        auto rendered = offMain([&] { status = renderOnThisThread(*unit, block, noErr); });
+        EXPECT_TRUE(eventually([&] { return m_host.stall().arrived() > arrived; }));
+        m_world.runUntilIdle();
+        m_world.advance(timeout);
+        m_world.runUntil([&] { return rendered->load(); });
+        EXPECT_EQ(status, kAudioUnitErr_RenderTimeout);
+        ASSERT_TRUE(eventually([&] { return !unit->hasPendingRenderFollowUps(); }));
+        m_world.runUntilIdle();
+    };
+
+    m_host.stall().set(true);
+    failOnce();
+    for (int i = 0; i < 3; ++i) {
+        Block block(2, 512);
+        EXPECT_EQ(render(*unit, block), kAudioUnitErr_RenderTimeout);
+    }
+    ASSERT_TRUE(eventually([&] { return !unit->hasPendingRenderFollowUps(); }));
+    EXPECT_EQ(loggedCount("Render timeout "), 1u);
+    EXPECT_NE(unit->renderFailingSince(), 0u);
+
+    // Let go, the host answers again (once it has answered the held block late); one answer does not undo the
+    // throttle of four failures.
+    m_host.stall().set(false);
+    ASSERT_TRUE(eventually([&] {
+        Block block(2, 512);
+        return render(*unit, block) == noErr;
+    }));
+    unit->reconnect(false);
+    ASSERT_TRUE(m_world.advanceUntil([&] { return unit->isValid() && !unit->isReloading(); }, 2s));
+
+    m_host.stall().set(true);
+    const auto failedAt = uint64_t(platform::dispatch::MonotonicClock::now().time_since_epoch().count());
+    failOnce();
+    EXPECT_EQ(loggedCount("Render timeout "), 2u) << "the new link's first timeout is logged";
+    EXPECT_GE(unit->renderFailingSince(), failedAt) << "its run starts with its own first failure";
+    EXPECT_NE(unit->renderFailingSince(), FarunitWrapperUnit::kRenderReported);
+    m_host.stall().set(false);
+    unit->invalidate();
 }
 
 TEST_F(WrapperHostCallTest, ASlowButAnsweredSendClearsTheHostsPriorityAtMostEveryHalfSecond)
