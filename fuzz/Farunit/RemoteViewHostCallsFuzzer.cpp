@@ -84,6 +84,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static auto* service = new Service();
     FuzzBytes input {data, size};
     auto calls = remoteViewCalls(input, VLAURemoteViewInterface::hostProtocol(), 16);
+    // A connection of an earlier input that was accepted after that input ended is no host of this one's.
+    if (auto stale = service->take())
+        stale->invalidate();
     auto connected = std::make_shared<bool>(false);
     auto controller = VLAURemoteViewController::requestViewControllerFromServiceListenerEndpoint(
         service->listener->endpoint(), [connected](auto, auto error) { *connected = !error; });
@@ -101,8 +104,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // A rendezvous window the host cannot take is refused at once, after everything sent before it, unless a
         // call ended the connection.
         auto answered = std::make_shared<std::atomic<bool>>(false);
-        connection->remoteObjectProxy().call("serviceRequestsRendezvousWindow:listenerEndpoint:reply:",
-            {Value(), service->marker->endpoint()}, [answered](Arguments) { *answered = true; });
+        connection->remoteObjectProxyWithErrorHandler([ended](const platform::xpc::ErrorValue&) { *ended = true; })
+            .call("serviceRequestsRendezvousWindow:listenerEndpoint:reply:", {Value(), service->marker->endpoint()},
+                [answered](Arguments) { *answered = true; });
         service->world.runUntil([&] { return *answered || *ended || controller->disconnected(); });
         connection->invalidate();
     }
