@@ -1,6 +1,9 @@
 // MWDebugCenter: the debuggers and their logs.
 #include "MWDebugCenter.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace {
 
 const char* const kDebuggerNames[] = {"ORB", "Tonara", "Audio Unit", "Sampler"};
@@ -19,9 +22,17 @@ void MWLogDebugger::setActive(bool active)
     m_active = active;
 }
 
+void MWLogDebugger::setEchoesLines(bool echoes)
+{
+    std::lock_guard lock(m_mutex);
+    m_echoes = echoes;
+}
+
 void MWLogDebugger::log(std::string line)
 {
     std::lock_guard lock(m_mutex);
+    if (m_active && m_echoes)
+        std::fprintf(stderr, "%s: %s\n", m_name.c_str(), line.c_str());
     m_lines.push_back(std::move(line));
 }
 
@@ -41,6 +52,25 @@ MWDebugCenter::MWDebugCenter()
 {
     for (const char* name : kDebuggerNames)
         m_debuggers.emplace(name, std::make_shared<MWLogDebugger>(name));
+    if (const char* list = std::getenv("TONARA_DEBUGGERS"))
+        activateDebuggersNamed(list);
+}
+
+void MWDebugCenter::activateDebuggersNamed(std::string_view commaList)
+{
+    while (!commaList.empty()) {
+        const auto comma = commaList.find(',');
+        std::string_view name = commaList.substr(0, comma);
+        commaList = comma == std::string_view::npos ? std::string_view() : commaList.substr(comma + 1);
+        while (!name.empty() && name.front() == ' ')
+            name.remove_prefix(1);
+        while (!name.empty() && name.back() == ' ')
+            name.remove_suffix(1);
+        if (auto debugger = debuggerNamed(std::string(name))) {
+            debugger->setActive(true);
+            debugger->setEchoesLines(true);
+        }
+    }
 }
 
 MWDebugCenter* MWDebugCenter::sharedCenter()

@@ -7,6 +7,11 @@
 // shows them); tests switch debuggers between absent, inactive and active and
 // read the lines back. Any thread.
 //
+// A person reads a debugger's lines without the window by naming it in
+// TONARA_DEBUGGERS, a comma list ("Tonara,Audio Unit"): each debugger named
+// there starts active and also writes each line, while active, to standard
+// error as "<name>: <line>". Names the centre does not know are passed over.
+//
 //     if (MWDebugCenter::sharedCenter()->debuggerNamed("Tonara") && ...->isActive()) ...
 //     MWLogDebuggerMessage("Tonara", "volume = 0.5");
 
@@ -14,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "MWDebugger.h"
@@ -26,6 +32,8 @@ public:
     void activate() override { setActive(true); }
     bool isActive() const;
     void setActive(bool active);
+    // Whether each line also goes to standard error while the debugger is active.
+    void setEchoesLines(bool echoes);
 
     void log(std::string line);
     std::vector<std::string> lines() const;
@@ -35,6 +43,7 @@ private:
     const std::string m_name;
     mutable std::mutex m_mutex;
     bool m_active = false;            // Guarded by m_mutex.
+    bool m_echoes = false;            // Guarded by m_mutex.
     std::vector<std::string> m_lines; // Guarded by m_mutex.
 };
 
@@ -49,6 +58,10 @@ public:
 
     // For tests: an absent debugger comes back inactive, with an empty log.
     void setDebuggerState(const std::string& name, MWDebuggerState state);
+
+    // Activates, with their lines echoed, the debuggers a TONARA_DEBUGGERS
+    // list names; the centre does this with the variable when it is made.
+    void activateDebuggersNamed(std::string_view commaList);
 
 private:
     MWDebugCenter();

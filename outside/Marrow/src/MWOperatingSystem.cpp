@@ -1,9 +1,14 @@
-// MWOperatingSystemSupports*: releases 15, 26 and 27.
+// MWOperatingSystemSupports*: releases 14, 15, 26 and 27.
 #include "MWOperatingSystem.h"
 
 #include "platform/System/OperatingSystemVersion.h"
 
 using platform::system::OperatingSystemVersion;
+
+bool MWOperatingSystemSupports1400()
+{
+    return OperatingSystemVersion::isAtLeast(14);
+}
 
 bool MWOperatingSystemSupports1500()
 {

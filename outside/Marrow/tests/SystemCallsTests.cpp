@@ -17,17 +17,19 @@ TEST(OperatingSystemSupports, ByRelease)
 {
     struct Row {
         const char* version;
-        bool supports15, supports26, supports27;
+        bool supports14, supports15, supports26, supports27;
     };
     const Row rows[] = {
-        {"14.7", false, false, false},
-        {"15.0", true, false, false},
-        {"26.0.1", true, true, false},
-        {"27.0", true, true, true},
+        {"13.6", false, false, false, false},
+        {"14.7", true, false, false, false},
+        {"15.0", true, true, false, false},
+        {"26.0.1", true, true, true, false},
+        {"27.0", true, true, true, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.version);
         OperatingSystemVersion::setCurrent(OperatingSystemVersion::fromString(row.version));
+        EXPECT_EQ(MWOperatingSystemSupports1400(), row.supports14);
         EXPECT_EQ(MWOperatingSystemSupports1500(), row.supports15);
         EXPECT_EQ(MWOperatingSystemSupports2600(), row.supports26);
         EXPECT_EQ(MWOperatingSystemSupports2700(), row.supports27);

@@ -1,0 +1,75 @@
+// MWLoginItems: the user's autostart desktop entries, read line by line.
+#include "MWLoginItems.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace {
+
+std::string_view trimmed(std::string_view text)
+{
+    const auto first = text.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos)
+        return {};
+    const auto last = text.find_last_not_of(" \t\r");
+    return text.substr(first, last - first + 1);
+}
+
+// Whether the entry at `path` is a desktop entry that still starts its application.
+bool entryStarts(const std::filesystem::path& path)
+{
+    std::ifstream file(path);
+    if (!file)
+        return false;
+    bool inEntryGroup = false;
+    bool sawEntryGroup = false;
+    std::string line;
+    while (std::getline(file, line)) {
+        const std::string_view text = trimmed(line);
+        if (text.empty() || text.front() == '#')
+            continue;
+        if (text.front() == '[') {
+            inEntryGroup = text == "[Desktop Entry]";
+            sawEntryGroup = sawEntryGroup || inEntryGroup;
+            continue;
+        }
+        if (!inEntryGroup)
+            continue;
+        const auto equals = text.find('=');
+        if (equals == std::string_view::npos)
+            continue;
+        const std::string_view key = trimmed(text.substr(0, equals));
+        const std::string_view value = trimmed(text.substr(equals + 1));
+        if ((key == "Hidden" && value == "true") || (key == "X-GNOME-Autostart-enabled" && value == "false"))
+            return false;
+    }
+    return sawEntryGroup;
+}
+
+} // namespace
+
+std::filesystem::path MWLoginItemsFolder()
+{
+    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config == '/')
+        return std::filesystem::path(config) / "autostart";
+    if (const char* home = std::getenv("HOME"); home && *home == '/')
+        return std::filesystem::path(home) / ".config" / "autostart";
+    return {};
+}
+
+bool MWIsBundleInLoginItemsWithMatchingIdentifier(std::string_view bundleIdentifier)
+{
+    // An identifier that could leave the folder or name no file is nobody's entry.
+    if (bundleIdentifier.empty() || bundleIdentifier.find('/') != std::string_view::npos || bundleIdentifier.front() == '.'
+        || bundleIdentifier.find('\0') != std::string_view::npos)
+        return false;
+    const std::filesystem::path folder = MWLoginItemsFolder();
+    if (folder.empty())
+        return false;
+    const std::filesystem::path entry = folder / (std::string(bundleIdentifier) + ".desktop");
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(entry, error))
+        return false;
+    return entryStarts(entry);
+}

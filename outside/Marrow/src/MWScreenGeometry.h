@@ -1,0 +1,15 @@
+// MWScreenGeometry: keeping a window's frame on a screen, and a rectangle's top-left corner.
+#pragma once
+
+// Screen coordinates, y upwards. A frame is kept on the screen it overlaps
+// most, else on the screen whose visible frame lies nearest to it: it keeps
+// its size where that fits the screen's visible frame (else it shrinks to it)
+// and moves by the least that brings it inside. With no screens the frame is
+// given back as it is. Main thread (it reads the screens).
+
+#include "platform/Foundation/Geometry.h"
+
+CGRect ensureFrameOnscreen(CGRect frame);
+
+// The corner at the smallest x and the largest y.
+CGPoint MWTopLeftOfRect(CGRect rect);
