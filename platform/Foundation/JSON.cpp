@@ -269,6 +269,8 @@ private:
 
 Result<std::string> JSON::write(const Value& value, JSONWriteOptions options)
 {
+    if (auto object = firstObject(value))
+        return writeError(objectRefusal(*object, "JSON"));
     std::string out;
     if (auto written = writeValue(out, value, options, 0); !written)
         return written.error();

@@ -78,6 +78,8 @@ public:
         case ValueKind::OrderedSet:
             return addObject("NSOrderedSet",
                 [&](plist_t object) { return encodeList(object, "NS.objects", value.orderedSet()->members(), depth); });
+        case ValueKind::Object:
+            break;   // Refused, with its place, before encoding begins.
         case ValueKind::Dictionary:
             return addObject("NSDictionary", [&](plist_t object) -> Result<void> {
                 const Dictionary& dictionary = *value.dictionary();
@@ -177,6 +179,8 @@ private:
 
 Result<Data> KeyedArchiver::archivedData(const Value& root, PropertyListFormat format)
 {
+    if (auto object = firstObject(root))
+        return Error {kCocoaErrorDomain, kCoderInvalidValueError, objectRefusal(*object, "archive")};
     ArchiveBuilder builder;
     auto rootUID = builder.encode(root, 0);
     if (!rootUID)

@@ -258,6 +258,8 @@ Result<Value> fromNodeAt(plist_t node, size_t depth)
 
 Result<PlistNode> PropertyList::toNode(const Value& value, PropertyListFormat format)
 {
+    if (auto object = firstObject(value))
+        return writeError(objectRefusal(*object, "property-list"));
     return toNodeAt(value, format, 0);
 }
 

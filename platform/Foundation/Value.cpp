@@ -10,7 +10,7 @@ namespace platform::foundation {
 
 struct Value::Storage {
     std::variant<std::monostate, bool, Number, std::string, Data, Date, URL, ErrorValue, Array, Dictionary, Set,
-        OrderedSet>
+        OrderedSet, std::shared_ptr<ObjectValue>>
         content;
 };
 
@@ -81,6 +81,11 @@ Value::Value(Array array) : m_storage(makeStorage(std::move(array))) { }
 Value::Value(Dictionary dictionary) : m_storage(makeStorage(std::move(dictionary))) { }
 Value::Value(Set set) : m_storage(makeStorage(std::move(set))) { }
 Value::Value(OrderedSet orderedSet) : m_storage(makeStorage(std::move(orderedSet))) { }
+Value::Value(std::shared_ptr<ObjectValue> object)
+{
+    if (object)
+        m_storage = makeStorage(std::move(object));
+}
 
 Value::Kind Value::kind() const
 {
@@ -114,6 +119,12 @@ const Array* Value::array() const { return contentAs<Array>(m_storage); }
 const Dictionary* Value::dictionary() const { return contentAs<Dictionary>(m_storage); }
 const Set* Value::set() const { return contentAs<Set>(m_storage); }
 const OrderedSet* Value::orderedSet() const { return contentAs<OrderedSet>(m_storage); }
+
+std::shared_ptr<ObjectValue> Value::object() const
+{
+    auto* held = contentAs<std::shared_ptr<ObjectValue>>(m_storage);
+    return held ? *held : nullptr;
+}
 
 std::optional<bool> Value::boolValue() const
 {
@@ -234,6 +245,8 @@ std::string Value::description(unsigned indentLevel) const
         return set()->description(indentLevel);
     case Kind::OrderedSet:
         return orderedSet()->description(indentLevel);
+    case Kind::Object:
+        return object()->objectDescription();
     }
     return {};
 }
@@ -275,6 +288,10 @@ bool Value::operator==(const Value& other) const
         return *set() == *other.set();
     case Kind::OrderedSet:
         return *orderedSet() == *other.orderedSet();
+    case Kind::Object: {
+        auto mine = object(), theirs = other.object();
+        return mine == theirs || mine->isEqualToObject(*theirs);
+    }
     default:
         return false;
     }
@@ -312,6 +329,15 @@ std::weak_ordering Value::compare(const Value& other) const
                 return c;
         }
         return x.size() <=> y.size();
+    }
+    case Kind::Object: {
+        // No order of their own: a stable one, equal objects equivalent.
+        if (*this == other)
+            return std::weak_ordering::equivalent;
+        size_t x = hash(), y = other.hash();
+        if (x != y)
+            return x <=> y;
+        return std::compare_three_way()(object().get(), other.object().get());
     }
     default:
         // No order of its own: equal values are equivalent, others by count.
@@ -354,6 +380,8 @@ size_t Value::hash() const
     case Kind::OrderedSet:
         // Order-free and cheap: equal containers have equal counts.
         return count() * 0x100000001b3ull + static_cast<size_t>(kind());
+    case Kind::Object:
+        return object()->objectHash();
     }
     return 0;
 }
@@ -425,6 +453,66 @@ bool Value::isIdenticalTo(const Value& other) const
     default:
         return *this == other;
     }
+}
+
+namespace {
+
+// Deeper than any writer goes: they refuse such nesting themselves.
+constexpr int kMaxObjectSearchDepth = 1024;
+
+std::optional<ObjectPlace> firstObjectAt(const Value& value, int depth)
+{
+    if (depth > kMaxObjectSearchDepth)
+        return std::nullopt;
+    auto below = [](const std::string& key, std::optional<ObjectPlace> place) {
+        if (place)
+            place->path = place->path.empty() ? key : key + "." + place->path;
+        return place;
+    };
+    switch (value.kind()) {
+    case ValueKind::Object:
+        return ObjectPlace{{}, value.object()};
+    case ValueKind::Array:
+        for (size_t i = 0; i < value.count(); ++i)
+            if (auto place = below(std::to_string(i), firstObjectAt(*value.at(i), depth + 1)))
+                return place;
+        return std::nullopt;
+    case ValueKind::OrderedSet:
+        for (size_t i = 0; i < value.count(); ++i)
+            if (auto place = below(std::to_string(i), firstObjectAt(*value.orderedSet()->at(i), depth + 1)))
+                return place;
+        return std::nullopt;
+    case ValueKind::Set:
+        for (const Value& member : *value.set())
+            if (auto place = firstObjectAt(member, depth + 1))
+                return place;
+        return std::nullopt;
+    case ValueKind::Dictionary:
+        for (const auto& entry : *value.dictionary()) {
+            if (auto place = below(entry.key.description(), firstObjectAt(entry.key, depth + 1)))
+                return place;
+            if (auto place = below(entry.key.description(), firstObjectAt(entry.value, depth + 1)))
+                return place;
+        }
+        return std::nullopt;
+    case ValueKind::Error:
+        return firstObjectAt(value.error()->userInfoValue(), depth + 1);
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+std::optional<ObjectPlace> firstObject(const Value& value)
+{
+    return firstObjectAt(value, 0);
+}
+
+std::string objectRefusal(const ObjectPlace& place, const char* form)
+{
+    std::string where = place.path.empty() ? "the value" : "the value at '" + place.path + "'";
+    return where + " is an object (" + place.object->objectTypeName() + "), which has no " + form + " form";
 }
 
 } // namespace platform::foundation

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/Foundation/Number.h"
+#include "platform/Foundation/ObjectValue.h"
 
 #include <compare>
 #include <concepts>
@@ -37,6 +38,7 @@ enum class ValueKind : uint8_t {
     Dictionary,
     Set,
     OrderedSet,
+    Object,
 };
 
 // A Value is immutable and cheap to copy: copies share one storage. To change
@@ -47,7 +49,8 @@ enum class ValueKind : uint8_t {
 // their type, and a boolean equals the number 0 or 1 (so true, 1 and 1.0 are
 // one key in a dictionary or set), while kind() still tells them apart.
 // Strings compare by their characters, dictionaries and sets regardless of
-// order. isIdenticalTo() compares kinds and number types too.
+// order. isIdenticalTo() compares kinds and number types too. An object
+// (ObjectValue.h) equals only itself unless its kind compares by value.
 class Value {
 public:
     using Kind = ValueKind;
@@ -75,6 +78,11 @@ public:
     Value(Dictionary dictionary);
     Value(Set set);
     Value(OrderedSet orderedSet);
+    Value(std::shared_ptr<ObjectValue> object);
+    template<std::derived_from<ObjectValue> T>
+    Value(std::shared_ptr<T> object) : Value(std::shared_ptr<ObjectValue>(std::move(object)))
+    {
+    }
 
     Kind kind() const;
     bool isNull() const { return kind() == Kind::Null; }
@@ -89,6 +97,7 @@ public:
     bool isDictionary() const { return kind() == Kind::Dictionary; }
     bool isSet() const { return kind() == Kind::Set; }
     bool isOrderedSet() const { return kind() == Kind::OrderedSet; }
+    bool isObject() const { return kind() == Kind::Object; }
 
     // Typed access: the value when it is of that kind, otherwise nothing.
     // Pointers stay valid as long as this Value (or a copy of it) lives.
@@ -103,6 +112,14 @@ public:
     const Dictionary* dictionary() const;
     const Set* set() const;
     const OrderedSet* orderedSet() const;
+    // The object itself, shared; nothing for the other kinds.
+    std::shared_ptr<ObjectValue> object() const;
+    // The object when it is a T.
+    template<class T>
+    std::shared_ptr<T> objectAs() const
+    {
+        return std::dynamic_pointer_cast<T>(object());
+    }
 
     // The platform's scalar conversions, for booleans, numbers and strings
     // ("5" gives 5, " -2.5x" gives -2.5, "YES" is true); nothing for other kinds.

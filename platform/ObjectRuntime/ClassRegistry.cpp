@@ -81,6 +81,38 @@ void RuntimeClass::setRefusesNewProtocols(bool refuses)
     m_refusesNewProtocols = refuses;
 }
 
+bool RuntimeClass::isSubclassOfClass(const RuntimeClass& other) const
+{
+    for (const RuntimeClass* cls = this; cls; cls = cls->m_runtimeSuperclass.get()) {
+        if (cls == &other)
+            return true;
+    }
+    return false;
+}
+
+void RuntimeClass::setMaker(Maker maker)
+{
+    std::lock_guard lock(m_mutex);
+    m_maker = std::move(maker);
+}
+
+bool RuntimeClass::hasMaker() const
+{
+    std::lock_guard lock(m_mutex);
+    return static_cast<bool>(m_maker);
+}
+
+std::shared_ptr<RuntimeInstance> RuntimeClass::makeInstance() const
+{
+    Maker maker;
+    {
+        std::lock_guard lock(m_mutex);
+        maker = m_maker;
+    }
+    // Called unlocked: a maker may look classes up or bind makers itself.
+    return maker ? maker() : nullptr;
+}
+
 void RuntimeClass::addClassMethod(std::string selector, ClassMethod method)
 {
     std::lock_guard lock(m_mutex);
@@ -114,6 +146,23 @@ void ClassRegistry::registerClass(std::shared_ptr<RuntimeClass> cls)
     std::lock_guard lock(shared.mutex);
     std::string name = cls->name();
     shared.classes[std::move(name)] = std::move(cls);
+}
+
+std::shared_ptr<RuntimeClass> ClassRegistry::declareClass(std::string_view name, std::string_view superclassName)
+{
+    auto& shared = registry();
+    std::lock_guard lock(shared.mutex);
+    auto declare = [&](std::string_view className, std::shared_ptr<RuntimeClass> superclass) {
+        auto found = shared.classes.find(className);
+        if (found != shared.classes.end())
+            return found->second;
+        auto cls = std::make_shared<RuntimeClass>(std::string(className), std::move(superclass));
+        shared.classes.emplace(std::string(className), cls);
+        return cls;
+    };
+    if (auto found = shared.classes.find(name); found != shared.classes.end())
+        return found->second;
+    return declare(name, superclassName.empty() ? nullptr : declare(superclassName, nullptr));
 }
 
 void ClassRegistry::unregisterClass(std::string_view name)

@@ -8,6 +8,17 @@
 // such code asks for, so the registry is empty until a test (or a later
 // stand-in) registers one.
 //
+// A class is also a class descriptor, as markup holds one under "nsClass":
+// a value of the object kind, equal only to itself, with its superclass for
+// subclass tests and, once some code binds one, a maker of its instances.
+// Classes declared with declareClass() stay: declaring a name again, or
+// looking it up, gives the same descriptor, so markup made before a maker is
+// bound names the class that maker later makes.
+//
+//     auto view = ClassRegistry::declareClass("QXDrawView", "QXView");
+//     view->setMaker([] { return std::make_shared<DrawView>(); });
+//     Value markup = Dictionary{{"nsClass", Value(view)}};
+//
 //     auto cls = ClassRegistry::lookUpClass("AVAudioSession");
 //     if (cls && cls->addProtocol("TNAVAudioSession")) {
 //         auto session = cls->sendClassMessage("sharedInstance");
@@ -31,6 +42,12 @@
 namespace platform::runtime {
 
 class RuntimeClass;
+
+// What a class's maker makes: code that knows the kind it asked for casts to it.
+class RuntimeInstance {
+public:
+    virtual ~RuntimeInstance() = default;
+};
 
 // An instance: the messages it answers, each taking one argument value and
 // answering a value or an error. It holds its class weakly, since a class
@@ -57,21 +74,24 @@ private:
     std::map<std::string, Method, std::less<>> m_methods;   // Guarded by m_mutex.
 };
 
-class RuntimeClass {
+class RuntimeClass : public foundation::ObjectValue {
 public:
     using ClassMethod = std::function<std::shared_ptr<RuntimeObject>()>;
+    using Maker = std::function<std::shared_ptr<RuntimeInstance>()>;
 
     explicit RuntimeClass(std::string name, std::shared_ptr<RuntimeClass> superclass = nullptr)
         : m_name(std::move(name)), m_runtimeSuperclass(std::move(superclass))
     {
     }
-    virtual ~RuntimeClass() = default;
+    ~RuntimeClass() override = default;
 
     const std::string& name() const { return m_name; }
     // The class this one derives from; none for a root class.
     const std::shared_ptr<RuntimeClass>& runtimeSuperclass() const { return m_runtimeSuperclass; }
     // Whether this class, or one it derives from, is named `name`.
     bool isSubclassOfClassNamed(std::string_view name) const;
+    // Whether this class is `other` or derives from it.
+    bool isSubclassOfClass(const RuntimeClass& other) const;
     // Its own protocols and those of the classes it derives from.
     bool conformsToProtocol(std::string_view protocol) const;
     // True when the class conforms on return. A class can be made to refuse
@@ -83,6 +103,15 @@ public:
     // Nothing when the class does not answer the selector.
     std::shared_ptr<RuntimeObject> sendClassMessage(std::string_view selector) const;
 
+    // A later maker replaces the earlier one; none unbinds it.
+    void setMaker(Maker maker);
+    bool hasMaker() const;
+    // Nothing when no maker is bound or it makes nothing.
+    std::shared_ptr<RuntimeInstance> makeInstance() const;
+
+    std::string objectTypeName() const override { return "class descriptor"; }
+    std::string objectDescription() const override { return m_name; }
+
 private:
     const std::string m_name;
     const std::shared_ptr<RuntimeClass> m_runtimeSuperclass;
@@ -90,6 +119,7 @@ private:
     std::set<std::string, std::less<>> m_protocols;              // Guarded by m_mutex.
     bool m_refusesNewProtocols = false;                          // Guarded by m_mutex.
     std::map<std::string, ClassMethod, std::less<>> m_classMethods;   // Guarded by m_mutex.
+    Maker m_maker;                                               // Guarded by m_mutex.
 };
 
 class ClassRegistry {
@@ -99,6 +129,11 @@ public:
     // Replaces a class of the same name.
     static void registerClass(std::shared_ptr<RuntimeClass> cls);
     static void unregisterClass(std::string_view name);
+    // The class of that name, registered first when there is none, as a
+    // subclass of `superclassName` (declared first, as a root class, when
+    // missing; empty: a root class). A class already there keeps its
+    // superclass.
+    static std::shared_ptr<RuntimeClass> declareClass(std::string_view name, std::string_view superclassName = {});
 };
 
 } // namespace platform::runtime

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace platform::runtime;
 using platform::foundation::Value;
 
@@ -45,4 +48,87 @@ TEST(ClassRegistry, MessagesReachTheirMethodsOrFailByName)
     auto unknown = object->sendMessage("other:", Value(true));
     ASSERT_FALSE(unknown);
     EXPECT_EQ(unknown.error().message, "unrecognized selector other:");
+}
+
+namespace {
+
+struct Made : RuntimeInstance {
+    explicit Made(int serial) : serial(serial) { }
+    int serial;
+};
+
+} // namespace
+
+TEST(ClassRegistry, ADeclaredClassIsOneDescriptorWithItsSuperclassAndAMakerBoundLater)
+{
+    auto button = ClassRegistry::declareClass("DeclButton", "DeclView");
+    auto view = ClassRegistry::lookUpClass("DeclView");
+    ASSERT_NE(view, nullptr) << "the superclass is declared with it";
+    EXPECT_EQ(button->runtimeSuperclass(), view);
+    EXPECT_EQ(ClassRegistry::declareClass("DeclButton", "Elsewhere"), button) << "a second declaration changes nothing";
+    EXPECT_EQ(ClassRegistry::lookUpClass("DeclButton"), button);
+    EXPECT_EQ(ClassRegistry::lookUpClass("Elsewhere"), nullptr);
+
+    struct Row {
+        const char* name;
+        std::shared_ptr<RuntimeClass> cls, of;
+        bool subclass;
+    };
+    auto stranger = std::make_shared<RuntimeClass>("DeclButton");   // Same name, another class.
+    const Row rows[] = {
+        {"itself", button, button, true},
+        {"its superclass", button, view, true},
+        {"the superclass of its subclass", view, button, false},
+        {"a class of the same name", button, stranger, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.cls->isSubclassOfClass(*row.of), row.subclass);
+    }
+
+    // As a value: equal only to itself.
+    EXPECT_EQ(Value(button), Value(ClassRegistry::lookUpClass("DeclButton")));
+    EXPECT_NE(Value(button), Value(stranger));
+    EXPECT_EQ(Value(button).objectAs<RuntimeClass>(), button);
+
+    EXPECT_FALSE(button->hasMaker());
+    EXPECT_EQ(button->makeInstance(), nullptr);
+    int serial = 0;
+    button->setMaker([&] { return std::make_shared<Made>(++serial); });
+    auto first = std::dynamic_pointer_cast<Made>(button->makeInstance());
+    auto second = std::dynamic_pointer_cast<Made>(button->makeInstance());
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->serial, 1);
+    EXPECT_EQ(second->serial, 2);
+    button->setMaker(nullptr);
+    EXPECT_FALSE(button->hasMaker());
+}
+
+TEST(ClassRegistry, ReadsFromAnotherThreadSeeOneDescriptorWhileMakersAreBound)
+{
+    auto declared = ClassRegistry::declareClass("ThreadedView", "ThreadedBase");
+    std::atomic<bool> stop{false};
+    std::atomic<int> mismatches{0};
+    std::atomic<int> made{0};
+    std::thread reader([&] {
+        while (!stop.load()) {
+            auto found = ClassRegistry::lookUpClass("ThreadedView");
+            if (found != declared || !found->isSubclassOfClassNamed("ThreadedBase"))
+                ++mismatches;
+            if (found->hasMaker() && found->makeInstance())
+                ++made;
+            (void)ClassRegistry::declareClass("ThreadedView");
+        }
+    });
+    for (int i = 0; i < 200; ++i) {
+        declared->setMaker([i] { return std::make_shared<Made>(i); });
+        (void)ClassRegistry::declareClass("ThreadedOther" + std::to_string(i % 8), "ThreadedBase");
+        declared->setMaker(nullptr);
+    }
+    declared->setMaker([] { return std::make_shared<Made>(0); });
+    while (made.load() == 0)
+        std::this_thread::yield();
+    stop = true;
+    reader.join();
+    EXPECT_EQ(mismatches.load(), 0);
 }

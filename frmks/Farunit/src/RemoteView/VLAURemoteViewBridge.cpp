@@ -33,6 +33,7 @@ bool isSameObject(const Value& a, const Value& b)
     case ValueKind::Dictionary: return a.dictionary() == b.dictionary();
     case ValueKind::Set: return a.set() == b.set();
     case ValueKind::OrderedSet: return a.orderedSet() == b.orderedSet();
+    case ValueKind::Object: return a.object() == b.object();
     }
     return false;
 }

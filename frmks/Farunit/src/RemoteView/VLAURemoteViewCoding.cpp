@@ -228,6 +228,7 @@ std::string VLAURemoteViewClassOf(const Value& value)
     case ValueKind::Array: return "NSArray";
     case ValueKind::Set: return "NSSet";
     case ValueKind::OrderedSet: return "NSOrderedSet";
+    case ValueKind::Object: break;
     case ValueKind::Dictionary:
         if (auto objectClass = VLAURemoteViewObjectClass(value))
             return *objectClass;

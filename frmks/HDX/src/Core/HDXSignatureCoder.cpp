@@ -143,6 +143,7 @@ void HDXSignatureCoder::encodeObject(const Value& object)
     case ValueKind::Null:
     case ValueKind::Date:
     case ValueKind::OrderedSet:
+    case ValueKind::Object:
         return;
     }
 }

@@ -27,6 +27,8 @@ const char* unarchivableKind(const Value& value, size_t depth)
         return "date";
     case ValueKind::OrderedSet:
         return "ordered set";
+    case ValueKind::Object:
+        return "object";
     case ValueKind::Array:
         for (const Value& element : *value.array())
             if (const char* kind = unarchivableKind(element, depth + 1))
@@ -172,6 +174,7 @@ void HDXStoreArchiver::write(const Value& object)
         return;
     case ValueKind::Date:
     case ValueKind::OrderedSet:
+    case ValueKind::Object:
         // encodeObject() refused these before anything was written.
         platform::fail("store archive writer reached a kind it cannot hold");
     }

@@ -181,6 +181,7 @@ void describe(const Value& value, const std::string& prefix, const Set* excluded
     case ValueKind::URL:
     case ValueKind::Error:
     case ValueKind::OrderedSet:
+    case ValueKind::Object:
         return;
     }
 }
