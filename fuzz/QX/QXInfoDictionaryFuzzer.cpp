@@ -17,17 +17,26 @@ public:
 void readAll(const QXInfo& info)
 {
     const std::vector<std::string> styles{"pressed", "keyWindow", "darkMode"};
-    for (const char* key : {"qxFillColor", "qxStrokeColor", "qxMixToward", "qxColor"})
+    for (const char* key : {"qxFillColor", "qxStrokeColor", "qxFrameColor", "qxFontColor", "qxMixToward", "qxColor"})
         (void)info.colorForKey(key, styles);
-    (void)info.painterForKey("qxPainter", styles);
+    for (const char* key : {"qxPainter", "qxBackPainter"})
+        (void)info.painterForKey(key, styles);
     (void)info.shadowForKey("qxShadow", styles);
     (void)info.insetsForKey("qxInsets", {});
     (void)info.fontWeightForKey("qxFontWeight", 0);
     (void)info.floatForKey("qxAlpha", 1);
     (void)QXConstraintsFromInfo(info);
-    if (auto children = info.childInfoArrayForKey("qxChildren"))
-        for (const auto& child : *children)
-            (void)child->colorForKey("qxFillColor", styles);
+    for (const char* key : {"qxChildren", "qxChildViews"})
+        if (auto children = info.childInfoArrayForKey(key))
+            for (const auto& child : *children) {
+                (void)child->colorForKey("qxFillColor", styles);
+                (void)child->keyPath();
+                (void)child->fieldNamed("_parent");
+            }
+    for (const char* key : {"qxListItemView", "qxPresentationContent"})
+        if (auto child = info.childInfoForKey(key))
+            (void)child->childInfoArrayForKey("qxChildViews");
+    (void)info.fieldNamed("_markup");
     (void)vlObjectFromInfo(std::const_pointer_cast<QXInfo>(info.shared_from_this()), "Plain");
 }
 

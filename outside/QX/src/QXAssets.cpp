@@ -13,6 +13,8 @@ struct AssetTable {
     std::mutex mutex;
     // name → style ("" plain) → path. Guarded by mutex.
     std::map<std::string, std::map<std::string, std::string>> assets;
+    std::map<std::string, platform::graphics::Image> added;   // Guarded by mutex.
+    std::vector<std::string> addCalls;                        // Guarded by mutex.
 };
 
 AssetTable& assetTable()
@@ -80,4 +82,29 @@ std::optional<QXAsset> QXAssets::imageForName(const std::string& name, const std
     if (auto plain = found->second.find(""); plain != found->second.end())
         return QXAsset{name, plain->second, ""};
     return std::nullopt;
+}
+
+void QXAssets::addImage(platform::graphics::Image image, const std::string& name)
+{
+    auto& table = assetTable();
+    std::lock_guard lock(table.mutex);
+    table.added.insert_or_assign(name, std::move(image));
+    table.addCalls.push_back(name);
+}
+
+std::optional<platform::graphics::Image> QXAssets::addedImageNamed(const std::string& name)
+{
+    auto& table = assetTable();
+    std::lock_guard lock(table.mutex);
+    auto found = table.added.find(name);
+    if (found == table.added.end())
+        return std::nullopt;
+    return found->second;
+}
+
+std::vector<std::string> QXAssets::addedImageCalls()
+{
+    auto& table = assetTable();
+    std::lock_guard lock(table.mutex);
+    return table.addCalls;
 }

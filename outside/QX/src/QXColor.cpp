@@ -60,6 +60,11 @@ std::optional<QXColor> QXColor::fromHex(std::string_view text)
     return QXColor{component(0), component(1), component(2), bytes->size() == 4 ? component(3) : 1.0};
 }
 
+QXColor QXColor::fromRGB(uint32_t rgb)
+{
+    return QXColor{((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0, 1};
+}
+
 std::string QXColor::hexString() const
 {
     auto byte = [](double component) {

@@ -4,6 +4,7 @@
 // Components are 0…1. Named colours ("accent", "windowBackground", …) are
 // process-wide; a theme adjusts them with adjustColorsNamed(). Any thread.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,8 @@ struct QXColor {
 
     // "#RGB", "#RRGGBB" or "#RRGGBBAA", the "#" optional, any letter case; nothing for anything else.
     static std::optional<QXColor> fromHex(std::string_view text);
+    // 0xRRGGBB, opaque; bits above the 24 are left out.
+    static QXColor fromRGB(uint32_t rgb);
     // "#RRGGBB", upper case, alpha left out.
     std::string hexString() const;
 

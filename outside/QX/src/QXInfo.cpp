@@ -2,6 +2,8 @@
 #include "QXInfo.h"
 
 #include <algorithm>
+#include <atomic>
+#include <charconv>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -25,7 +27,7 @@ Registry& registry()
 {
     static auto& shared = *new Registry{
         {},
-        {{"BaseColor", Dictionary{{"qxAlpha", 1.0}, {"qxMixPercent", 0.0}, {"qxDesaturate", 0.0}}}},
+        {{"BaseColor", Dictionary{{"qxAlpha", 100.0}, {"qxMixPercent", 0.0}, {"qxDesaturate", 0.0}, {"qxDarken", 0.0}}}},
         {},
         {},
     };
@@ -93,24 +95,28 @@ std::optional<double> numberOf(const Value* value)
 }
 
 // The kinds the runtime reads its keys as.
-enum class Kind { Number, String, Boolean, Dictionary, Array, Names, Colour, NumberOrName, NumberOrArray, Insets, InfoRef };
+enum class Kind { Number, String, Boolean, Dictionary, Array, Names, Colour, NumberOrName, NumberOrArray, Insets, InfoRef, Hex, Class, Radii };
 
 Kind const* kindOfKey(std::string_view key)
 {
     static const auto& table = *new std::map<std::string, Kind, std::less<>>{
         {"+", Kind::Names},
         {"qxClass", Kind::String},
+        {"nsClass", Kind::Class},
         {"qxViewName", Kind::String},
         {"qxValueKey", Kind::String},
         {"qxColorName", Kind::String},
-        {"qxHexColor", Kind::String},
-        {"qxP3HexColor", Kind::String},
+        {"qxHexColor", Kind::Hex},
+        {"qxP3HexColor", Kind::Hex},
         {"qxToolTip", Kind::String},
         {"axTitle", Kind::String},
         {"axHelp", Kind::String},
         {"qxAlpha", Kind::Number},
         {"qxMixPercent", Kind::Number},
         {"qxDesaturate", Kind::Number},
+        {"qxDarken", Kind::Number},
+        {"qxBlur", Kind::Number},
+        {"qxOffset", Kind::Number},
         {"qxStrokeWidth", Kind::Number},
         {"qxGlideTime", Kind::Number},
         {"qxIntrinsicWidth", Kind::Number},
@@ -122,13 +128,22 @@ Kind const* kindOfKey(std::string_view key)
         {"qxMixToward", Kind::Colour},
         {"qxFillColor", Kind::Colour},
         {"qxStrokeColor", Kind::Colour},
+        {"qxFrameColor", Kind::Colour},
+        {"qxTintColor", Kind::Colour},
+        {"qxFontColor", Kind::Colour},
         {"qxCornerRadius", Kind::NumberOrArray},
+        {"qxCornerRadii", Kind::Radii},
         {"qxDash", Kind::Array},
         {"qxInsets", Kind::Insets},
+        {"qxEdgeInsets", Kind::Insets},
+        {"qxBackgroundInset", Kind::Insets},
         {"qxFlex", Kind::Dictionary},
         {"qxShadow", Kind::Dictionary},
         {"qxConstraints", Kind::Dictionary},
         {"qxChildren", Kind::Array},
+        {"qxChildViews", Kind::Array},
+        {"qxListItemView", Kind::Dictionary},
+        {"qxPresentationContent", Kind::Dictionary},
         {"qxPainters", Kind::Array},
         {"qxPainter", Kind::InfoRef},
         {"qxHidden", Kind::Boolean},
@@ -152,6 +167,9 @@ const char* describe(Kind kind)
     case Kind::NumberOrArray: return "a number or an array of numbers";
     case Kind::Insets: return "a number, an array of four numbers or a dictionary";
     case Kind::InfoRef: return "an info name or dictionary";
+    case Kind::Hex: return "a hex text or a number from 0 to 0xFFFFFFFF";
+    case Kind::Class: return "a class descriptor";
+    case Kind::Radii: return "four numbers joined by ','";
     }
     return "";
 }
@@ -160,6 +178,43 @@ bool allNumbers(const Value& value)
 {
     const auto* items = value.array();
     return items && std::all_of(items->begin(), items->end(), [](const Value& item) { return item.isNumber(); });
+}
+
+} // namespace
+
+std::optional<std::vector<double>> QXParseCornerRadii(std::string_view text)
+{
+    std::vector<double> radii;
+    while (radii.size() < 5) {
+        auto comma = text.find(',');
+        std::string_view part = text.substr(0, comma);
+        while (!part.empty() && part.front() == ' ')
+            part.remove_prefix(1);
+        while (!part.empty() && part.back() == ' ')
+            part.remove_suffix(1);
+        double radius = 0;
+        auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), radius);
+        if (part.empty() || error != std::errc() || end != part.data() + part.size() || !std::isfinite(radius))
+            return std::nullopt;
+        radii.push_back(radius);
+        if (comma == std::string_view::npos)
+            break;
+        text.remove_prefix(comma + 1);
+    }
+    if (radii.size() != 4)
+        return std::nullopt;
+    return radii;
+}
+
+namespace {
+
+bool isHexNumber(const Value& value)
+{
+    const auto* number = value.number();
+    if (!number || number->isFloatingPoint())
+        return false;
+    auto integer = value.integerValue();
+    return (number->isUnsigned() || (integer && *integer >= 0)) && number->uint64Value() <= 0xFFFFFFFFull;
 }
 
 bool fits(Kind kind, const Value& value, std::string_view key)
@@ -182,6 +237,9 @@ bool fits(Kind kind, const Value& value, std::string_view key)
     case Kind::NumberOrArray: return value.isNumber() || (allNumbers(value) && value.count() == 4);
     case Kind::Insets: return value.isNumber() || value.isDictionary() || (allNumbers(value) && value.count() == 4);
     case Kind::InfoRef: return value.isString() || value.isDictionary();
+    case Kind::Hex: return value.isString() || isHexNumber(value);
+    case Kind::Class: return value.objectAs<platform::runtime::RuntimeClass>() != nullptr;
+    case Kind::Radii: return value.isString() && QXParseCornerRadii(*value.string());
     }
     return false;
 }
@@ -218,8 +276,8 @@ const std::map<std::string, double, std::less<>>& fontWeights()
 {
     // The platform's weight constants.
     static const auto& weights = *new std::map<std::string, double, std::less<>>{
-        {"ultraLight", -0.8}, {"thin", -0.6}, {"light", -0.4}, {"regular", 0.0}, {"medium", 0.23},
-        {"semibold", 0.3}, {"bold", 0.4}, {"heavy", 0.56}, {"black", 0.62},
+        {"ultraLight", -0.8}, {"ultralight", -0.8}, {"thin", -0.6}, {"light", -0.4}, {"regular", 0.0},
+        {"medium", 0.23}, {"semibold", 0.3}, {"bold", 0.4}, {"heavy", 0.56}, {"black", 0.62},
     };
     return weights;
 }
@@ -230,9 +288,15 @@ std::optional<QXColor> colorOfInfo(const QXInfo& info, const QXInfo::Styles& sty
 {
     auto styled = info.infoWithStyles(styles);
     std::optional<QXColor> color;
-    for (const char* key : {"qxP3HexColor", "qxHexColor"})
-        if (const auto* text = styled->objectForKey(key); !color && text && text->string())
-            color = QXColor::fromHex(*text->string());
+    for (const char* key : {"qxP3HexColor", "qxHexColor"}) {
+        const auto* hex = styled->objectForKey(key);
+        if (color || !hex)
+            continue;
+        if (const auto* text = hex->string())
+            color = QXColor::fromHex(*text);
+        else if (isHexNumber(*hex))
+            color = QXColor::fromRGB(static_cast<uint32_t>(hex->number()->uint64Value()));
+    }
     if (!color)
         if (const auto* name = styled->objectForKey("qxColorName"); name && name->string())
             color = QXColor::namedColor(*name->string());
@@ -241,11 +305,13 @@ std::optional<QXColor> colorOfInfo(const QXInfo& info, const QXInfo::Styles& sty
             color = colorOf(*nested, styles, depth + 1);
     if (!color)
         return std::nullopt;
-    color->alpha *= std::clamp(styled->floatForKey("qxAlpha", 1), 0.0, 1.0);
+    color->alpha *= std::clamp(styled->floatForKey("qxAlpha", 100), 0.0, 100.0) / 100;
     double mix = styled->floatForKey("qxMixPercent", 0);
     if (const auto* toward = styled->objectForKey("qxMixToward"); toward && mix > 0)
         if (auto other = colorOf(*toward, styles, depth + 1))
             color = color->mixedToward(*other, mix);
+    if (double darken = styled->floatForKey("qxDarken", 0); darken > 0)
+        color = color->mixedToward(QXColor{0, 0, 0, color->alpha}, darken);
     if (double desaturate = styled->floatForKey("qxDesaturate", 0); desaturate > 0)
         color = color->desaturated(desaturate);
     return color;
@@ -288,7 +354,17 @@ std::optional<QXPainterInfo> painterOf(const Value& value, const QXInfo::Styles&
     painter.fillColor = info->colorForKey("qxFillColor", styles);
     painter.strokeColor = info->colorForKey("qxStrokeColor", styles);
     painter.strokeWidth = std::max(0.0, info->floatForKey("qxStrokeWidth", 0));
-    if (const auto* radius = info->objectForKey("qxCornerRadius")) {
+    // The markup's outline: a frame colour strokes 1 point unless a width is given.
+    if (!painter.strokeColor)
+        if (auto frame = info->colorForKey("qxFrameColor", styles)) {
+            painter.strokeColor = frame;
+            painter.strokeWidth = std::max(0.0, info->floatForKey("qxStrokeWidth", 1));
+        }
+    if (const auto* radii = info->objectForKey("qxCornerRadii"); radii && radii->string()) {
+        if (auto parsed = QXParseCornerRadii(*radii->string()))
+            for (size_t i = 0; i < 4; ++i)
+                painter.radii[i] = std::max(0.0, (*parsed)[i]);
+    } else if (const auto* radius = info->objectForKey("qxCornerRadius")) {
         if (auto all = numberOf(radius))
             painter.radii.assign(4, std::max(0.0, *all));
         else if (radius->count() == 4 && radius->isArray())
@@ -299,7 +375,7 @@ std::optional<QXPainterInfo> painterOf(const Value& value, const QXInfo::Styles&
         for (size_t i = 0; i < dash->count(); ++i)
             if (auto length = numberOf(dash->at(i)); length && *length >= 0)
                 painter.dash.push_back(*length);
-    painter.insets = info->insetsForKey("qxInsets", {});
+    painter.insets = info->insetsForKey("qxEdgeInsets", info->insetsForKey("qxInsets", {}));
     painter.glideTime = std::max(0.0, info->floatForKey("qxGlideTime", 0));
     painter.shadow = info->shadowForKey("qxShadow", styles);
     if (const auto* children = info->objectForKey("qxPainters"); children && children->isArray())
@@ -356,7 +432,7 @@ std::shared_ptr<QXInfo> QXInfo::infoForKey(const std::string& name)
     Value resolved = resolveLocked(shared, entry->second, 0);
     if (resolved.isNull())
         return nullptr;
-    auto info = std::make_shared<QXInfo>(PassKey(), name, resolved);
+    auto info = std::make_shared<QXInfo>(PassKey(), name, resolved, name);
     shared.cache.emplace(name, info);
     return info;
 }
@@ -391,6 +467,14 @@ std::shared_ptr<QXInfo> QXInfo::infoWithDictionary(const Value& dictionary)
     if (resolved.isNull())
         return nullptr;
     return std::make_shared<QXInfo>(PassKey(), std::string(), resolved);
+}
+
+std::shared_ptr<QXInfo> QXInfo::infoWithKey(std::string key, const Value& plist)
+{
+    Value resolved = resolve(plist);
+    if (resolved.isNull())
+        return nullptr;
+    return std::make_shared<QXInfo>(PassKey(), std::string(), resolved, std::move(key));
 }
 
 double QXInfo::floatForKey(std::string_view key, double defaultValue) const
@@ -442,10 +526,31 @@ QXEdgeInsets QXInfo::insetsForKey(std::string_view key, QXEdgeInsets defaultValu
     return defaultValue;
 }
 
+std::shared_ptr<QXInfo> QXInfo::childOf(const std::string& key, const Value& value) const
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (auto found = m_children.find(key); found != m_children.end())
+            if (auto living = found->second.lock())
+                return living;
+    }
+    auto resolved = infoOf(value);
+    if (!resolved)
+        return nullptr;
+    auto child = std::make_shared<QXInfo>(PassKey(), resolved->name(), resolved->dictionary(), key, shared_from_this());
+    std::lock_guard lock(m_mutex);
+    auto& slot = m_children[key];
+    // Another thread may have made it meanwhile: one child per key.
+    if (auto living = slot.lock())
+        return living;
+    slot = child;
+    return child;
+}
+
 std::shared_ptr<QXInfo> QXInfo::childInfoForKey(std::string_view key) const
 {
     const Value* value = objectForKey(key);
-    return value ? infoOf(*value) : nullptr;
+    return value ? childOf(std::string(key), *value) : nullptr;
 }
 
 std::optional<std::vector<std::shared_ptr<QXInfo>>> QXInfo::childInfoArrayForKey(std::string_view key) const
@@ -455,9 +560,95 @@ std::optional<std::vector<std::shared_ptr<QXInfo>>> QXInfo::childInfoArrayForKey
         return std::nullopt;
     std::vector<std::shared_ptr<QXInfo>> children;
     for (size_t i = 0; i < value->count(); ++i)
-        if (auto child = infoOf(*value->at(i)))
+        if (auto child = childOf(std::string(key) + "." + std::to_string(i), *value->at(i)))
             children.push_back(std::move(child));
     return children;
+}
+
+std::string QXInfo::keyPath() const
+{
+    if (!m_parent)
+        return {};
+    return m_parent->keyPathFor(m_key);
+}
+
+std::string QXInfo::keyPathFor(std::string_view key) const
+{
+    std::string above = keyPath();
+    return above.empty() ? std::string(key) : above + "." + std::string(key);
+}
+
+std::shared_ptr<QXInfo::Instance> QXInfo::objectForChildKey(std::string_view key) const
+{
+    std::lock_guard lock(m_mutex);
+    auto found = m_objects.find(key);
+    return found == m_objects.end() ? nullptr : found->second.lock();
+}
+
+void QXInfo::setObjectForChildKey(const std::string& key, const std::shared_ptr<Instance>& object) const
+{
+    std::lock_guard lock(m_mutex);
+    m_objects[key] = object;
+}
+
+std::map<std::string, std::shared_ptr<QXInfo>> QXInfo::childInfos() const
+{
+    std::lock_guard lock(m_mutex);
+    std::map<std::string, std::shared_ptr<QXInfo>> living;
+    for (const auto& [key, child] : m_children)
+        if (auto held = child.lock())
+            living.emplace(key, std::move(held));
+    return living;
+}
+
+namespace {
+
+struct FieldSwitches {
+    std::atomic<bool> markupMissing{false};
+    std::atomic<bool> parentMissing{false};
+    std::atomic<bool> objectsMissing{false};
+
+    std::atomic<bool>* named(std::string_view name)
+    {
+        if (name == "_markup")
+            return &markupMissing;
+        if (name == "_parent")
+            return &parentMissing;
+        if (name == "_objects")
+            return &objectsMissing;
+        return nullptr;
+    }
+};
+
+FieldSwitches& fieldSwitches()
+{
+    static auto& switches = *new FieldSwitches;
+    return switches;
+}
+
+} // namespace
+
+std::optional<QXInfo::Field> QXInfo::fieldNamed(std::string_view name) const
+{
+    auto* missing = fieldSwitches().named(name);
+    if (!missing || missing->load())
+        return std::nullopt;
+    if (name == "_markup")
+        return Field(m_dictionary);
+    if (name == "_parent")
+        return Field(m_parent);
+    Objects objects;
+    std::lock_guard lock(m_mutex);
+    for (const auto& [key, object] : m_objects)
+        if (auto held = object.lock())
+            objects.emplace(key, std::move(held));
+    return Field(std::move(objects));
+}
+
+void QXInfo::setFieldMissing(std::string_view name, bool missing)
+{
+    if (auto* field = fieldSwitches().named(name))
+        field->store(missing);
 }
 
 std::shared_ptr<QXInfo> QXInfo::infoWithStyles(const Styles& styles) const
@@ -476,7 +667,7 @@ std::shared_ptr<QXInfo> QXInfo::infoWithStyles(const Styles& styles) const
             Value resolvedVariant = resolve(*variant);
             overlay(merged, resolvedVariant.isNull() ? *variant : resolvedVariant);
         }
-    return std::make_shared<QXInfo>(PassKey(), m_name, merged);
+    return std::make_shared<QXInfo>(PassKey(), m_name, merged, m_key, m_parent);
 }
 
 std::optional<QXColor> QXInfo::colorForKey(std::string_view key, const Styles& styles) const
@@ -493,6 +684,11 @@ std::optional<QXShadow> QXInfo::shadowForKey(std::string_view key, const Styles&
         return std::nullopt;
     auto info = child->infoWithStyles(styles);
     QXShadow shadow;
+    // The markup writes a shadow as its colour's info with "qxBlur" and "qxOffset".
+    if (auto color = colorOfInfo(*info, styles, 0))
+        shadow.color = *color;
+    shadow.blurRadius = info->floatForKey("qxBlur", shadow.blurRadius);
+    shadow.offsetY = info->floatForKey("qxOffset", shadow.offsetY);
     if (auto color = info->colorForKey("qxShadowColor", styles))
         shadow.color = *color;
     shadow.offsetX = info->floatForKey("qxShadowOffsetX", shadow.offsetX);

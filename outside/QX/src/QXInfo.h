@@ -15,7 +15,27 @@
 // inside an info overrides the info's keys while that style is asked for,
 // after the registry's appearance styles.
 //
-// The registry is safe from any thread. Infos are immutable values.
+// An info knows the key it sits under and the info it sits in: a child
+// info (childInfoForKey, childInfoArrayForKey, which keys the n-th entry of
+// "qxChildren" as "qxChildren.n") is the same one while it lives and keeps its parent,
+// so keyPath() names where it sits in the markup of its topmost info. The
+// objects made from an info's children are kept, weakly, under the
+// children's keys (objectForChildKey). Values inside infos may be objects
+// (platform/Foundation's ObjectValue): a class descriptor under "nsClass",
+// actions, script functions.
+//
+// Colours: "qxP3HexColor" (or "qxHexColor") is a number 0xRRGGBB or a hex
+// text; "qxAlpha", "qxMixPercent", "qxDesaturate" and "qxDarken" are in
+// percent ("BaseColor" gives 100, 0, 0, 0). A shadow is a colour info with
+// "qxBlur" and "qxOffset" (vertical, as stored), or the older
+// "qxShadowColor", "qxShadowBlur", "qxShadowOffsetX/Y". Radii are
+// "qxCornerRadius" (one number or four) or "qxCornerRadii" ("5,5,0,0").
+//
+// The fields "_markup", "_parent" and "_objects" are readable by name
+// (fieldNamed) unless switched off, when they read as missing.
+//
+// The registry is safe from any thread. Infos are immutable values but for
+// the children and objects they keep, which are guarded.
 //
 //     QXInfo::mergeInfoDictionary(Dictionary{{"Knob", Dictionary{{"+", "Control"}, {"qxSize", 12}}}});
 //     auto knob = QXInfo::infoForKey("Knob");
@@ -28,8 +48,13 @@
 #include <string_view>
 #include <vector>
 
+#include <map>
+#include <mutex>
+#include <variant>
+
 #include "platform/Foundation/Result.h"
 #include "platform/Foundation/Value.h"
+#include "platform/ObjectRuntime/ClassRegistry.h"
 
 #include "QXColor.h"
 
@@ -81,8 +106,18 @@ public:
 
     // An info of a dictionary, its "+" resolved through the registry.
     static std::shared_ptr<QXInfo> infoWithDictionary(const Value& dictionary);
+    // The same, under `key`, as a topmost info; none when "+" names a missing info.
+    static std::shared_ptr<QXInfo> infoWithKey(std::string key, const Value& plist);
 
     const std::string& name() const { return m_name; }
+    // The key it sits under: its name for a named info, "" for one made of a bare dictionary.
+    const std::string& key() const { return m_key; }
+    // The info it sits in; none for a topmost info.
+    const std::shared_ptr<const QXInfo>& parent() const { return m_parent; }
+    // Its place below its topmost info ("qxChildren.1.qxForePainter"); "" for the topmost.
+    std::string keyPath() const;
+    // `key` below this info's place.
+    std::string keyPathFor(std::string_view key) const;
     // The resolved dictionary, without "+".
     const Value& dictionary() const { return m_dictionary; }
     const Value* objectForKey(std::string_view key) const { return m_dictionary.find(key); }
@@ -96,7 +131,7 @@ public:
     // array of four (top, left, bottom, right) or one number for every side.
     QXEdgeInsets insetsForKey(std::string_view key, QXEdgeInsets defaultValue) const;
 
-    // A dictionary, or the name of a registered info.
+    // A dictionary, or the name of a registered info; the same child each time.
     std::shared_ptr<QXInfo> childInfoForKey(std::string_view key) const;
     // None when the key holds no array; entries that are no info are left out.
     std::optional<std::vector<std::shared_ptr<QXInfo>>> childInfoArrayForKey(std::string_view key) const;
@@ -112,15 +147,45 @@ public:
     double fontWeightForKey(std::string_view key, double defaultValue) const;
     std::optional<QXPainterInfo> painterForKey(std::string_view key, const Styles& styles = {}) const;
 
+    using Instance = platform::runtime::RuntimeInstance;
+    // The object made from the child under `key`, while it lives.
+    std::shared_ptr<Instance> objectForChildKey(std::string_view key) const;
+    void setObjectForChildKey(const std::string& key, const std::shared_ptr<Instance>& object) const;
+    // The children made so far that still live, by key.
+    std::map<std::string, std::shared_ptr<QXInfo>> childInfos() const;
+
+    using Objects = std::map<std::string, std::shared_ptr<Instance>>;
+    using Field = std::variant<Value, std::shared_ptr<const QXInfo>, Objects>;
+    // "_markup" (the dictionary), "_parent" (the parent info, none for the
+    // topmost) and "_objects" (the living objects by key); nothing for
+    // another name or a field switched off.
+    std::optional<Field> fieldNamed(std::string_view name) const;
+    // Any thread; for tests of code that must do without a field.
+    static void setFieldMissing(std::string_view name, bool missing);
+
     struct PassKey {
         explicit PassKey() = default;
     };
-    QXInfo(PassKey, std::string name, Value dictionary) : m_name(std::move(name)), m_dictionary(std::move(dictionary)) { }
+    QXInfo(PassKey, std::string name, Value dictionary, std::string key = {}, std::shared_ptr<const QXInfo> parent = nullptr)
+        : m_name(std::move(name)), m_key(std::move(key)), m_parent(std::move(parent)), m_dictionary(std::move(dictionary))
+    {
+    }
 
 private:
+    std::shared_ptr<QXInfo> childOf(const std::string& key, const Value& value) const;
+
     std::string m_name;
+    std::string m_key;
+    std::shared_ptr<const QXInfo> m_parent;
     Value m_dictionary;
+    mutable std::mutex m_mutex;
+    // Weak both: a child holds its parent, and an object its info.
+    mutable std::map<std::string, std::weak_ptr<QXInfo>, std::less<>> m_children;              // Guarded by m_mutex.
+    mutable std::map<std::string, std::weak_ptr<Instance>, std::less<>> m_objects;             // Guarded by m_mutex.
 };
+
+// "5.0,5.0,0.0,0.0": four radii, each a decimal text; nothing for any other text.
+std::optional<std::vector<double>> QXParseCornerRadii(std::string_view text);
 
 // What a painter draws with. Child painters draw over this one, in order.
 struct QXPainterInfo {

@@ -8,6 +8,7 @@
 
 #include "platform/AppKit/View.h"
 
+#include "QXClasses.h"
 #include "QXPopover.h"
 #include "QXView.h"
 
@@ -16,63 +17,93 @@ using platform::Result;
 
 namespace {
 
-struct ClassTable {
-    std::mutex mutex;
-    std::map<std::string, QXInfoClassMaker> makers;  // Guarded by mutex.
-};
-
-ClassTable& classTable()
-{
-    // The runtime's own classes are there from the start.
-    static auto& table = *new ClassTable{{}, {
-        {"QXView", [] { return std::make_shared<QXView>(); }},
-        {"QXPopover", [] { return QXPopover::make(); }},
-    }};
-    return table;
-}
-
 Error markupError(int64_t code, std::string message)
 {
     return Error{QXInfoErrorDomain, code, std::move(message)};
+}
+
+// The runtime's own makers, bound once to their declared descriptors.
+void bindRuntimeMakers()
+{
+    static std::once_flag bound;
+    std::call_once(bound, [] {
+        QXDeclareClasses();
+        QXRegisterInfoClass("QXView", [] { return std::make_shared<QXView>(); });
+        QXRegisterInfoClass("QXPopover", [] { return QXPopover::make(); });
+    });
+}
+
+// The key that chose an info's class, and that class's name.
+struct ClassChoice {
+    std::shared_ptr<platform::runtime::RuntimeClass> descriptor;
+    std::string key;
+    std::string name;
+};
+
+ClassChoice classOf(const QXInfo& info, const std::string& defaultClass)
+{
+    if (const auto* held = info.objectForKey("nsClass")) {
+        auto descriptor = held->objectAs<platform::runtime::RuntimeClass>();
+        return {descriptor, "nsClass", descriptor ? descriptor->name() : held->description()};
+    }
+    if (info.hasKey("qxClass")) {
+        std::string name = info.stringForKey("qxClass");
+        return {platform::runtime::ClassRegistry::lookUpClass(name), "qxClass", name};
+    }
+    return {platform::runtime::ClassRegistry::lookUpClass(defaultClass), "qxClass", defaultClass};
 }
 
 } // namespace
 
 void QXRegisterInfoClass(const std::string& name, QXInfoClassMaker maker)
 {
-    auto& table = classTable();
-    std::lock_guard lock(table.mutex);
-    table.makers[name] = std::move(maker);
+    QXDeclareClasses();
+    auto descriptor = platform::runtime::ClassRegistry::declareClass(name);
+    descriptor->setMaker([maker = std::move(maker)]() -> std::shared_ptr<platform::runtime::RuntimeInstance> { return maker(); });
 }
 
 bool QXIsInfoClassRegistered(const std::string& name)
 {
-    auto& table = classTable();
-    std::lock_guard lock(table.mutex);
-    return table.makers.contains(name);
+    bindRuntimeMakers();
+    auto descriptor = platform::runtime::ClassRegistry::lookUpClass(name);
+    return descriptor && descriptor->hasMaker();
+}
+
+Error QXNotOfKindError(const QXInfo& info, const std::string& kind)
+{
+    auto choice = classOf(info, kind);
+    return markupError(5, "bad markup at '" + info.keyPathFor(choice.key) + "': '" + choice.name + "' is not a " + kind);
 }
 
 Result<std::shared_ptr<QXInfoReceiving>> vlObjectFromInfo(const std::shared_ptr<QXInfo>& info, const std::string& defaultClass)
 {
     if (!info)
         return markupError(6, "no markup info to make a " + defaultClass + " from");
-    if (auto valid = QXInfo::validateMarkup(info->dictionary()); !valid)
-        return valid.error();
-    std::string className = info->stringForKey("qxClass", defaultClass);
-    QXInfoClassMaker maker;
-    {
-        auto& table = classTable();
-        std::lock_guard lock(table.mutex);
-        if (auto found = table.makers.find(className); found != table.makers.end())
-            maker = found->second;
+    if (auto valid = QXInfo::validateMarkup(info->dictionary()); !valid) {
+        if (info->keyPath().empty())
+            return valid.error();
+        // Named from the topmost info down, as the caller's markup reads.
+        auto error = valid.error();
+        const std::string marker = "at '";
+        if (auto at = error.message.find(marker); at != std::string::npos)
+            error.message.insert(at + marker.size(), info->keyPath() + ".");
+        return error;
     }
-    if (!maker)
-        return markupError(7, "bad markup at 'qxClass': no class named '" + className + "'");
-    auto object = maker();
+    bindRuntimeMakers();
+    auto choice = classOf(*info, defaultClass);
+    std::string at = "bad markup at '" + info->keyPathFor(choice.key) + "': ";
+    if (!choice.descriptor)
+        return markupError(7, at + "no class named '" + choice.name + "'");
+    auto instance = choice.descriptor->makeInstance();
+    if (!instance)
+        return markupError(7, at + "class '" + choice.name + "' " + (choice.descriptor->hasMaker() ? "made nothing" : "has no maker"));
+    auto object = std::dynamic_pointer_cast<QXInfoReceiving>(instance);
     if (!object)
-        return markupError(7, "bad markup at 'qxClass': class '" + className + "' made nothing");
+        return markupError(5, at + "'" + choice.name + "' makes nothing markup can be given to");
     if (auto taken = object->vlSetInfo(info); !taken)
         return taken.error();
+    if (const auto& parent = info->parent())
+        parent->setObjectForChildKey(info->key(), object);
     return object;
 }
 

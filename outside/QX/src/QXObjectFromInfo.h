@@ -1,12 +1,16 @@
 // QXObjectFromInfo: objects made from markup infos, by the class an info names, and the constraints an info describes.
 #pragma once
 
-// A class joins with QXRegisterInfoClass(name, maker). vlObjectFromInfo<T>()
-// makes the class the info's "qxClass" names, or T's own class when the info
-// names none, checks that it is a T, and hands it the info. Markup that is
-// bad (validateMarkup), names an unknown class or one that is not a T, or
-// that the object itself refuses, gives an error that names the key.
-// Registration is safe from any thread; objects are made where they live.
+// Classes are the descriptors of platform/ObjectRuntime's registry
+// (QXClasses.h); QXRegisterInfoClass(name, maker) binds a maker to the
+// descriptor of that name. vlObjectFromInfo<T>() makes the class the info
+// holds under "nsClass" (a descriptor), else the one "qxClass" names, else
+// the default class; checks that the object is a T; hands it the info; and
+// keeps it, weakly, in the parent info under the info's key. Markup that is
+// bad (validateMarkup), names an unknown class, a class without a maker or
+// one that does not make a T, or that the object itself refuses, gives an
+// error naming the key's path ("qxChildren.1.nsClass"). Registration is safe
+// from any thread; objects are made where they live.
 //
 //     QXRegisterInfoClass("PXPopover", [] { return std::make_shared<PXPopover>(); });
 //     auto popover = vlObjectFromInfo<PXPopover>(info->childInfoForKey("pxNodePopover"), "PXPopover");
@@ -25,17 +29,22 @@ class View;
 }
 
 // What an object made from an info is handed it with.
-class QXInfoReceiving {
+class QXInfoReceiving : public platform::runtime::RuntimeInstance {
 public:
-    virtual ~QXInfoReceiving() = default;
+    ~QXInfoReceiving() override = default;
     // The base's part first: an override calls its base before reading its own keys.
     [[nodiscard]] virtual platform::Result<void> vlSetInfo(const std::shared_ptr<QXInfo>& info) = 0;
 };
 
 using QXInfoClassMaker = std::function<std::shared_ptr<QXInfoReceiving>()>;
-// A later registration under the same name replaces the earlier.
+// Binds the maker to the class's descriptor, declared first, as a root
+// class, when no class of that name is; a later maker replaces the earlier.
 void QXRegisterInfoClass(const std::string& name, QXInfoClassMaker maker);
+// Whether the class is declared and has a maker.
 bool QXIsInfoClassRegistered(const std::string& name);
+
+// The refusal of an object that is not a `kind`, naming the key that chose its class.
+platform::Error QXNotOfKindError(const QXInfo& info, const std::string& kind);
 
 // The untyped form: `defaultClass` is used when the info names no class.
 [[nodiscard]] platform::Result<std::shared_ptr<QXInfoReceiving>> vlObjectFromInfo(
@@ -50,8 +59,7 @@ template<typename T>
         return made.error();
     auto typed = std::dynamic_pointer_cast<T>(made.value());
     if (!typed)
-        return platform::Error{QXInfoErrorDomain, 5,
-            "bad markup at 'qxClass': '" + info->stringForKey("qxClass", defaultClass) + "' is not a " + defaultClass};
+        return QXNotOfKindError(*info, defaultClass);
     return typed;
 }
 

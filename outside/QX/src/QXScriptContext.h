@@ -136,9 +136,11 @@ private:
 };
 
 // A function compiled in a context. Calls run under the context's limits.
-class QXScriptFunction {
+// Markup holds one as an info value (an object, equal only to itself).
+class QXScriptFunction : public platform::foundation::ObjectValue {
 public:
-    ~QXScriptFunction();
+    std::string objectTypeName() const override { return "script function"; }
+    ~QXScriptFunction() override;
     QXScriptFunction(const QXScriptFunction&) = delete;
     QXScriptFunction& operator=(const QXScriptFunction&) = delete;
 

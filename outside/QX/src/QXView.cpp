@@ -19,8 +19,13 @@ platform::Result<void> QXView::vlSetInfo(const std::shared_ptr<QXInfo>& info)
     m_name = info->stringForKey("qxViewName");
     if (info->hasKey("qxHidden"))
         setHidden(info->boolForKey("qxHidden", false));
-    // The markup's children, in order, each placed by its own constraints.
-    if (auto children = info->childInfoArrayForKey("qxChildren")) {
+    // The markup's children, in order, each placed by its own constraints:
+    // "qxChildren" as our resources and finalised markup write them, else
+    // "qxChildViews" as compiled markup (and every template in it) does.
+    auto children = info->childInfoArrayForKey("qxChildren");
+    if (!children)
+        children = info->childInfoArrayForKey("qxChildViews");
+    if (children) {
         for (const auto& childInfo : *children) {
             auto child = vlObjectFromInfo<QXView>(childInfo, "QXView");
             if (!child)

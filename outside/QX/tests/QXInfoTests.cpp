@@ -64,7 +64,7 @@ TEST(QXInfo, BaseColorGivesEveryColourItsDefaultsAndAMergeOfItReachesThemAll)
     merge({{"Tint", Dictionary{{"+", "BaseColor"}, {"qxHexColor", "#336699"}}}});
     auto tint = QXInfo::infoForKey("Tint");
     ASSERT_NE(tint, nullptr);
-    EXPECT_EQ(tint->floatForKey("qxAlpha", -1), 1.0);
+    EXPECT_EQ(tint->floatForKey("qxAlpha", -1), 100.0);
     EXPECT_EQ(tint->floatForKey("qxMixPercent", -1), 0.0);
 
     merge({{"Holder", Dictionary{{"qxFillColor", "Tint"}}}});
@@ -72,7 +72,7 @@ TEST(QXInfo, BaseColorGivesEveryColourItsDefaultsAndAMergeOfItReachesThemAll)
     ASSERT_TRUE(before);
     EXPECT_EQ(before->hexString(), "#336699");
     EXPECT_DOUBLE_EQ(before->alpha, 1.0);
-    merge({{"BaseColor", Dictionary{{"qxAlpha", 0.5}}}});
+    merge({{"BaseColor", Dictionary{{"qxAlpha", 50}}}});
     auto after = QXInfo::infoForKey("Holder")->colorForKey("qxFillColor");
     ASSERT_TRUE(after);
     EXPECT_DOUBLE_EQ(after->alpha, 0.5);

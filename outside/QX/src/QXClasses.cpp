@@ -1,0 +1,104 @@
+// QXClasses: the table of declared classes.
+#include "QXClasses.h"
+
+#include <mutex>
+
+using platform::runtime::ClassRegistry;
+
+namespace {
+
+struct Declaration {
+    const char* name;
+    const char* superclass;  // Declared earlier in the table; empty for a root.
+};
+
+// Superclasses marked "open" are our choice where the markup fixes none; the
+// others are fixed by the classes' own contracts.
+constexpr Declaration kDeclarations[] = {
+    {"NSObject", ""},
+    {"NSView", "NSObject"},
+    {"QXView", "NSView"},
+    {"QXDrawView", "QXView"},
+    {"QXLayerBridgeView", "QXDrawView"},          // open
+    {"QXFlexHostView", "QXDrawView"},             // open
+    {"QXFlexDocumentView", "QXDrawView"},         // open
+    {"QXFlexSpacerView", "QXView"},               // open
+    {"QXLabelView", "QXDrawView"},                // open
+    {"QXButtonView", "QXDrawView"},               // open
+    {"QXListItemView", "QXDrawView"},             // open
+    {"QXScrollView", "QXView"},                   // open
+    {"QXScroller", "QXView"},                     // open
+    {"QXDragger", "NSObject"},                    // open
+    {"QXListDragger", "QXDragger"},               // open
+    {"QXPainter", "NSObject"},
+    {"QXCirclePainter", "QXPainter"},
+    {"QXValuePositionPainter", "QXPainter"},
+    {"QXSystemSymbolPainter", "QXPainter"},
+    {"QXStringPainter", "QXPainter"},
+    {"QXImagePainter", "QXPainter"},
+    {"QXColor", "NSObject"},
+    {"QXAnimationDriver", "NSObject"},
+    {"QXAssets", "NSObject"},
+    {"QXPopover", "NSObject"},                    // open
+    {"QXWindowController", "NSObject"},           // open
+
+    // The markup's buttons and pop-up hosts.
+    {"QXBuilderButtonView", "QXButtonView"},
+    {"QXBuilderActionButtonView", "QXBuilderButtonView"},
+    {"TNQXPopupMenuHostView", "QXBuilderActionButtonView"},
+    {"TNQXSegmentButtonView", "QXBuilderActionButtonView"},  // open
+    {"QXSegmentedControlView", "QXDrawView"},                // open
+
+    // Containers, hosts and leaves.
+    {"TNQXContainerView", "QXDrawView"},
+    {"MarkupFlexHostView", "QXFlexHostView"},
+    {"TNQXFlexSpacerView", "QXFlexSpacerView"},
+    {"TNQXLabelView", "QXLabelView"},                        // open
+    {"QXMarkupClipShapeView", "QXDrawView"},                 // open
+    {"QXMarkupAccessibilityHostView", "QXDrawView"},         // open
+    {"QXMarkupFocusRingView", "QXDrawView"},                 // open
+    {"QXKeyEquivalentGlyphsView", "QXDrawView"},             // open
+    {"TNQXCompactExpandingSlotView", "QXDrawView"},          // open
+    {"TNQXWidthProgressContentView", "QXDrawView"},          // open
+    {"TNQXWindowController", "QXWindowController"},          // open
+
+    // Presentation hosts.
+    {"QXMarkupPresentationHostView", "QXDrawView"},
+    {"QXMarkupSheetHostView", "QXMarkupPresentationHostView"},
+
+    // Painters of the application.
+    {"TNQXHorizontalFlipSymbolPainter", "QXSystemSymbolPainter"},  // open
+    {"TNQXVerticalFlipSymbolPainter", "QXSystemSymbolPainter"},    // open
+    {"TNQXFilledWhenOnSymbolPainter", "QXSystemSymbolPainter"},    // open
+
+    // Lists, rows, draggers and scrollers.
+    {"TNQXListView", "QXDrawView"},
+    {"QXEmbeddedListView", "TNQXListView"},
+    {"TNQXSourceListView", "TNQXListView"},
+    {"TNQXScrollView", "QXScrollView"},
+    {"QXListScrollView", "TNQXScrollView"},
+    {"TNOverlayScroller", "QXScroller"},
+    {"QXListAccessibilityRowView", "QXListItemView"},
+    {"QXListReorderRowView", "QXListAccessibilityRowView"},
+    {"TNQXListDragger", "QXListDragger"},
+    {"QXListReorderDragger", "TNQXListDragger"},
+    {"TNQXSectionResizeDragger", "QXDragger"},               // open
+    {"TNQXLiveSliderDragger", "QXDragger"},                  // open
+};
+
+} // namespace
+
+void QXDeclareClasses()
+{
+    static std::once_flag declared;
+    std::call_once(declared, [] {
+        for (const auto& declaration : kDeclarations)
+            ClassRegistry::declareClass(declaration.name, declaration.superclass);
+    });
+}
+
+std::shared_ptr<platform::runtime::RuntimeClass> QXClass(std::string_view name)
+{
+    QXDeclareClasses();
+    return ClassRegistry::lookUpClass(name);
+}
