@@ -5,6 +5,7 @@
 #include "platform/System/SharedInstance.h"
 
 #include <climits>
+#include <cstdlib>
 #include <cstdint>
 #include <mutex>
 #include <utility>
@@ -78,6 +79,11 @@ std::string ProcessInfo::makeArgumentArea(const std::string& executablePath, con
         for (const std::string& piece : *list)
             area.append(piece).push_back('\0');
     return area;
+}
+
+bool ProcessInfo::environmentHasVariable(const std::string& name)
+{
+    return std::getenv(name.c_str()) != nullptr;
 }
 
 } // namespace platform::system

@@ -65,6 +65,8 @@ public:
 
     // The running executable's own path.
     static std::string currentExecutablePath();
+    // Whether this process's environment holds `name`, whatever its value (an empty one counts).
+    static bool environmentHasVariable(const std::string& name);
 
     // An argument area: the argument count (32 bits, little-endian), the
     // executable path, then the arguments and the environment strings, each
