@@ -5,28 +5,139 @@
 
 #include "platform/AppKit/Appearance.h"
 #include "platform/AppKit/MainThreadChecker.h"
+#include "platform/AppKit/UserDefaultsChangeNotice.h"
 #include "platform/AppKit/Window.h"
 #include "platform/Defaults/UserDefaults.h"
 #include "platform/Dispatch/Queue.h"
 #include "platform/Dispatch/RunLoop.h"
 #include "platform/Dispatch/Thread.h"
+#include "platform/Foundation/Bundle.h"
 #include "platform/Foundation/Check.h"
+#include "platform/Foundation/Format.h"
+#include "platform/Foundation/SystemLog.h"
+#include "platform/ObjectRuntime/ClassRegistry.h"
+#include "platform/Observation/NotificationCenter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <stdexcept>
 
 namespace platform::appkit {
+
+namespace {
+
+// The registry's entry for an application class: how its objects are made.
+class ApplicationClass : public runtime::RuntimeClass {
+public:
+    ApplicationClass(std::string name, std::shared_ptr<runtime::RuntimeClass> superclass,
+        std::function<std::unique_ptr<Application>()> make)
+        : RuntimeClass(std::move(name), std::move(superclass)), m_make(std::move(make))
+    {
+    }
+    std::unique_ptr<Application> make() const { return m_make ? m_make() : nullptr; }
+
+private:
+    const std::function<std::unique_ptr<Application>()> m_make;
+};
+
+std::shared_ptr<runtime::RuntimeClass> applicationBaseClass()
+{
+    if (auto registered = runtime::ClassRegistry::lookUpClass(kApplicationClassName))
+        return registered;
+    auto base = std::make_shared<runtime::RuntimeClass>(kApplicationClassName);
+    runtime::ClassRegistry::registerClass(base);
+    return base;
+}
+
+std::mutex s_sharedMutex;
+std::atomic<Application*> s_shared {nullptr};
+// Every application made; never destroyed, since alerts may come while the process ends.
+std::vector<std::unique_ptr<Application>>* s_made = nullptr;   // Guarded by s_sharedMutex.
+
+} // namespace
 
 Application::Application()
 {
     registerKey("modalWindow", [this] { return observation::AnyValue(modalWindow()); }, nullptr, false);
+    registerKey("keyWindow", [] { return observation::AnyValue(keyWindow()); }, nullptr, false);
 }
+
+Application::~Application() = default;
 
 Application& Application::shared()
 {
-    static auto* application = new Application();   // Never destroyed: alerts may come while the process ends.
+    if (Application* application = s_shared.load(std::memory_order_acquire))
+        return *application;
+    {
+        std::lock_guard lock(s_sharedMutex);
+        if (Application* application = s_shared.load(std::memory_order_acquire))
+            return *application;
+    }
+    return makeShared(principalClassName());
+}
+
+Application& Application::makeShared(std::string_view className)
+{
+    std::unique_ptr<Application> made;
+    std::string madeAs = kApplicationClassName;
+    auto cls = std::dynamic_pointer_cast<ApplicationClass>(runtime::ClassRegistry::lookUpClass(className));
+    if (cls) {
+        made = cls->make();
+        madeAs = cls->name();
+    }
+    if (!made) {
+        if (className != kApplicationClassName)
+            foundation::systemLog(foundation::format("No application class %s: the application is an %s",
+                std::string(className).c_str(), kApplicationClassName));
+        made.reset(new Application());
+        madeAs = kApplicationClassName;
+    }
+    made->m_className = madeAs;
+    std::lock_guard lock(s_sharedMutex);
+    if (!s_made)
+        s_made = new std::vector<std::unique_ptr<Application>>();
+    Application* application = made.get();
+    s_made->push_back(std::move(made));
+    s_shared.store(application, std::memory_order_release);
     return *application;
+}
+
+void Application::registerApplicationClass(std::string className, std::function<std::unique_ptr<Application>()> make)
+{
+    runtime::ClassRegistry::registerClass(
+        std::make_shared<ApplicationClass>(std::move(className), applicationBaseClass(), std::move(make)));
+}
+
+std::string Application::principalClassName()
+{
+    const foundation::Value* named = foundation::Bundle::mainBundle()->objectForInfoDictionaryKey("NSPrincipalClass");
+    if (named && named->string() && !named->string()->empty())
+        return *named->string();
+    return kApplicationClassName;
+}
+
+void Application::post(const char* name)
+{
+    // Not owned: the application lives for the process.
+    observation::NotificationCenter::defaultCenter().post(name, std::shared_ptr<void>(std::shared_ptr<void>(), this));
+}
+
+void Application::reporting(const std::function<void()>& step)
+{
+    try {
+        step();
+    } catch (const std::exception& exception) {
+        reportException(exception);
+    } catch (...) {
+        reportException(std::runtime_error("an exception of no standard type"));
+    }
+}
+
+void Application::reportException(const std::exception& exception)
+{
+    foundation::systemLog(foundation::format("Uncaught exception: %s", exception.what()));
 }
 
 std::optional<std::string> Application::localizedName() const
@@ -51,15 +162,58 @@ std::string Application::processName()
 
 void Application::activateIgnoringOtherApps(bool)
 {
-    std::lock_guard lock(m_mutex);
-    ++m_activations;
-    m_active = true;
+    bool became = false;
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_activations;
+        became = !std::exchange(m_active, true);
+    }
+    if (became)
+        post(kApplicationDidBecomeActiveNotification);
 }
 
 void Application::deactivate()
 {
+    bool resigned = false;
+    {
+        std::lock_guard lock(m_mutex);
+        resigned = std::exchange(m_active, false);
+    }
+    if (resigned)
+        post(kApplicationDidResignActiveNotification);
+}
+
+void Application::hide()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (std::exchange(m_hidden, true))
+            return;
+    }
+    deactivate();
+    post(kApplicationDidHideNotification);
+}
+
+void Application::unhideWithoutActivation()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (!std::exchange(m_hidden, false))
+            return;
+    }
+    post(kApplicationDidUnhideNotification);
+}
+
+void Application::unhide()
+{
+    unhideWithoutActivation();
+    activateIgnoringOtherApps(false);
+}
+
+bool Application::isHidden() const
+{
     std::lock_guard lock(m_mutex);
-    m_active = false;
+    return m_hidden;
 }
 
 runtime::HookSlot<bool(const Application&)>& Application::isActiveHook()
@@ -196,12 +350,40 @@ std::shared_ptr<ApplicationDelegate> Application::delegate() const
 int Application::run()
 {
     // Queued, not called: the delegate's launch work sees a running main loop, as timers and tasks it starts need.
-    dispatch::Queue::main()->async([this] {
+    dispatch::Queue::main()->async([this] { finishLaunching(); });
+    dispatch::RunLoop::main().run();
+    return 0;
+}
+
+void Application::finishLaunching()
+{
+    reporting([&] {
+        if (auto delegate = this->delegate())
+            delegate->applicationWillFinishLaunching();
+    });
+    reporting([&] { post(kApplicationWillFinishLaunchingNotification); });
+    reporting([&] { postDidFinishLaunching(); });
+}
+
+void Application::postDidFinishLaunching()
+{
+    reporting([&] {
         if (auto delegate = this->delegate())
             delegate->applicationDidFinishLaunching();
     });
-    dispatch::RunLoop::main().run();
-    return 0;
+    reporting([&] { post(kApplicationDidFinishLaunchingNotification); });
+}
+
+bool Application::askDelegateToHandleReopen()
+{
+    auto delegate = this->delegate();
+    if (!delegate)
+        return true;
+    const auto windows = applicationWindows();
+    const bool visible = std::any_of(windows.begin(), windows.end(), [](const auto& window) { return window->isVisible(); });
+    bool handled = true;
+    reporting([&] { handled = delegate->applicationShouldHandleReopen(visible && !isHidden()); });
+    return handled;
 }
 
 int applicationMain(int, char**, std::shared_ptr<ApplicationDelegate> delegate)
@@ -209,6 +391,16 @@ int applicationMain(int, char**, std::shared_ptr<ApplicationDelegate> delegate)
     auto& application = Application::shared();
     application.setDelegate(std::move(delegate));
     return application.run();
+}
+
+int applicationMain(int, char**)
+{
+    const std::string principal = Application::principalClassName();
+    Application* application = &Application::shared();
+    if (application->className() != principal)
+        application = &Application::makeShared(principal);
+    startPostingStandardUserDefaultsChanges();
+    return application->run();
 }
 
 void Application::setTerminateHook(std::function<void()> hook)
@@ -229,6 +421,7 @@ void Application::reset()
     m_localizedName.reset();
     m_activations = 0;
     m_active = false;
+    m_hidden = false;
     m_hasKeyWindow = false;
     m_alertResponse = 0;
     m_alertSuppression = false;
@@ -325,7 +518,7 @@ void Application::postEvent(Event event, bool atStart)
         while (!m_events.empty()) {
             Event next = std::move(m_events.front());
             m_events.pop_front();
-            sendEvent(next);
+            reporting([&] { sendEvent(next); });
         }
     };
     dispatch::RunLoop::main().perform(deliverWaiting, dispatch::RunLoop::kDefaultMode);

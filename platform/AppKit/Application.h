@@ -19,6 +19,19 @@
 //     Alert alert; alert.setMessageText("…"); alert.addButton("Quit");
 //     alert.runModal();                       // recorded, answers the scripted response
 //     Application::shared().terminate();
+//
+// The shared application is an object of the program's principal class: the
+// class registered (registerApplicationClass) under the name the main
+// bundle's "NSPrincipalClass" gives, else Application itself. It is made by
+// the first call of shared() (or applicationMain) and lives for the process.
+// A subclass may override sendEvent (to see events before anyone else, and
+// keep them), reportException (a C++ exception that escapes a launch notice,
+// an event's delivery or an Apple event's handler is caught and handed to it)
+// and postDidFinishLaunching, calling the inherited member for what it did.
+//
+// The application announces its activation, resignation, hiding and
+// unhiding on the default notification centre (the application as object),
+// and is observable for "keyWindow" and "modalWindow".
 
 #include "platform/AppKit/Event.h"
 #include "platform/Dispatch/Clock.h"
@@ -27,12 +40,14 @@
 #include "platform/Observation/Observable.h"
 
 #include <deque>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform::defaults {
@@ -73,7 +88,16 @@ enum class TerminateReply { Cancel = 0, Now = 1, Later = 2 };
 class ApplicationDelegate {
 public:
     virtual ~ApplicationDelegate() = default;
+    virtual void applicationWillFinishLaunching() { }
     virtual void applicationDidFinishLaunching() { }
+    // A reopen request (the user opened the running application again):
+    // whether the application does what it does for one. `hasVisibleWindows`
+    // says whether any of its windows is on screen.
+    virtual bool applicationShouldHandleReopen(bool hasVisibleWindows)
+    {
+        (void)hasVisibleWindows;
+        return true;
+    }
     virtual TerminateReply applicationShouldTerminate() { return TerminateReply::Now; }
     virtual void applicationWillTerminate() { }
     virtual bool applicationSupportsSecureRestorableState() { return false; }
@@ -91,9 +115,34 @@ private:
     std::optional<ModalResponse> m_response;
 };
 
+inline constexpr const char* kApplicationWillFinishLaunchingNotification = "NSApplicationWillFinishLaunchingNotification";
+inline constexpr const char* kApplicationDidFinishLaunchingNotification = "NSApplicationDidFinishLaunchingNotification";
+inline constexpr const char* kApplicationDidBecomeActiveNotification = "NSApplicationDidBecomeActiveNotification";
+inline constexpr const char* kApplicationDidResignActiveNotification = "NSApplicationDidResignActiveNotification";
+inline constexpr const char* kApplicationDidHideNotification = "NSApplicationDidHideNotification";
+inline constexpr const char* kApplicationDidUnhideNotification = "NSApplicationDidUnhideNotification";
+
+// The name under which the application class itself is registered.
+inline constexpr const char* kApplicationClassName = "NSApplication";
+
 class Application : public observation::Observable {
 public:
+    // The process's application, made on first use as an object of the principal class. Any thread.
     static Application& shared();
+    // Makes a new application of the class registered as `className`
+    // (Application itself when none is) and makes it the shared one; the one
+    // it replaces lives on, since observers and callers may hold it. Main
+    // thread; for applicationMain and tests.
+    static Application& makeShared(std::string_view className);
+    // Registers `make` as the maker of `className`'s objects in the object
+    // runtime's class registry, a subclass of kApplicationClassName.
+    static void registerApplicationClass(std::string className, std::function<std::unique_ptr<Application>()> make);
+    // The principal class the main bundle names under "NSPrincipalClass", else kApplicationClassName.
+    static std::string principalClassName();
+    // The class name this object was made as.
+    const std::string& className() const { return m_className; }
+
+    ~Application() override;
 
     // The bundle's display name; nothing for a process without a bundle.
     std::optional<std::string> localizedName() const;
@@ -101,9 +150,17 @@ public:
     // The kernel's name of this process.
     static std::string processName();
 
+    // Becoming active (or resigning) is announced once, when the state changes.
     void activateIgnoringOtherApps(bool ignoring);
     int activationCount() const;
     void deactivate();
+    // Hiding takes the application's windows from the screen's count of
+    // visible ones and makes it inactive; unhide() brings it back and
+    // activates it, unhideWithoutActivation() leaves activation alone.
+    void hide();
+    void unhide();
+    void unhideWithoutActivation();
+    bool isHidden() const;
     // Whether the application is active, as its member answers: the activation
     // state unless code replaced the member through isActiveHook().
     bool isActive() const { return isActiveHook()(*this); }
@@ -140,6 +197,18 @@ public:
     // queue's first turn, then runs the main run loop until it is stopped
     // (an ending application never comes back). Answers 0.
     int run();
+    // The launch as run() performs it from the main queue's first turn: the
+    // delegate's will-finish-launching and its notice, then
+    // postDidFinishLaunching(). An exception escaping one step goes to
+    // reportException, and the next step runs.
+    void finishLaunching();
+    // The delegate's did-finish-launching, then its notice.
+    virtual void postDidFinishLaunching();
+    // What the application does with an exception it caught: logs it. A
+    // subclass may report it elsewhere. Main thread.
+    virtual void reportException(const std::exception& exception);
+    // Asks the delegate whether to handle a reopen request; true without one.
+    bool askDelegateToHandleReopen();
 
     ActivationPolicy activationPolicy() const;
     // False (and unchanged) for a prohibited application asked to be regular.
@@ -157,7 +226,8 @@ public:
     std::optional<Event> currentEvent() const;
     // Passes the local monitors, then delivers to the event's window; a mouse
     // down orders its window front and makes it key unless preventWindowOrdering() was asked during it.
-    void sendEvent(const Event& event);
+    // The event queue sends through this member, so an override sees each event first.
+    virtual void sendEvent(const Event& event);
     // During a mouse down: its window keeps its place and key status.
     void preventWindowOrdering() { m_orderingPrevented = true; }
     // The main menu's key equivalents: the handler answers whether an item
@@ -200,9 +270,14 @@ public:
     // Back to a fresh shell, for tests.
     void reset();
 
+protected:
+    Application();
+
 private:
     bool applyActivationPolicy(ActivationPolicy policy);
-    Application();
+    void post(const char* name);
+    // Runs `step`, handing what it throws to reportException.
+    void reporting(const std::function<void()>& step);
     void noteModalWindowChange(const std::function<void()>& change);
     bool isAdmittedWhileModal(const Event& event) const;
     void deliver(const Event& event);
@@ -212,6 +287,7 @@ private:
     std::optional<std::string> m_localizedName;   // Guarded by m_mutex.
     int m_activations = 0;                        // Guarded by m_mutex.
     bool m_active = false;                        // Guarded by m_mutex.
+    bool m_hidden = false;                        // Guarded by m_mutex.
     bool m_hasKeyWindow = false;                  // Guarded by m_mutex.
     int m_alertResponse = 0;                      // Guarded by m_mutex.
     bool m_alertSuppression = false;              // Guarded by m_mutex.
@@ -225,6 +301,8 @@ private:
     std::shared_ptr<const Appearance> m_appearance;                    // Guarded by m_mutex.
     std::shared_ptr<defaults::UserDefaults> m_userDefaults;            // Guarded by m_mutex.
     std::map<std::string, foundation::Value> m_accessibilityAttributes;  // Guarded by m_mutex.
+
+    std::string m_className = kApplicationClassName;   // Set once, when made.
 
     // Main thread only.
     std::deque<Event> m_events;
@@ -270,5 +348,9 @@ private:
 // The program's run: `delegate` becomes the shared application's, then the
 // application runs (Application::run). Main thread, from main().
 int applicationMain(int argc, char** argv, std::shared_ptr<ApplicationDelegate> delegate);
+// The same for a program whose principal class sets its own delegate: the
+// shared application is made of the principal class (unless it already is
+// one), then it runs. The standard settings announce their changes from then on.
+int applicationMain(int argc, char** argv);
 
 } // namespace platform::appkit

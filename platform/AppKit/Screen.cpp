@@ -1,5 +1,6 @@
 #include "platform/AppKit/Screen.h"
 
+#include "platform/AppKit/Workspace.h"
 #include "platform/Observation/NotificationCenter.h"
 
 #include <mutex>
@@ -58,7 +59,8 @@ std::shared_ptr<Screen> Screen::mainScreen()
 
 void Screen::setScene(std::shared_ptr<const system::WindowServerScene> scene)
 {
-    system::WindowServerScene::setCurrent(std::move(scene));
+    const std::optional<pid_t> frontmost = scene ? scene->frontmostApplication : std::nullopt;
+    Workspace::shared().replaceScene(frontmost, [&] { system::WindowServerScene::setCurrent(std::move(scene)); });
     observation::NotificationCenter::defaultCenter().post(ApplicationDidChangeScreenParametersNotification);
 }
 

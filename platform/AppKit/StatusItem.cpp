@@ -1,5 +1,6 @@
 #include "platform/AppKit/StatusItem.h"
 
+#include "platform/AppKit/Application.h"
 #include "platform/System/WindowServerScene.h"
 
 #include <algorithm>
@@ -26,6 +27,16 @@ void StatusItem::setVisible(bool visible)
         m_window->orderFront();
     else
         m_window->orderOut();
+}
+
+bool StatusItem::removeByUser()
+{
+    if (!(m_behavior & kStatusItemBehaviorRemovalAllowed) || !m_visible)
+        return false;
+    setVisible(false);
+    if (m_behavior & kStatusItemBehaviorTerminationOnRemoval)
+        Application::shared().terminate();
+    return true;
 }
 
 StatusBar& StatusBar::systemStatusBar()

@@ -15,7 +15,9 @@
 #include "platform/AppKit/View.h"
 #include "platform/AppKit/Window.h"
 
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace platform::appkit {
@@ -33,6 +35,12 @@ public:
     bool canBecomeMainWindow() const override { return false; }
 };
 
+using StatusItemBehavior = uint64_t;
+// The user may take the item out of the bar.
+inline constexpr StatusItemBehavior kStatusItemBehaviorRemovalAllowed = 1 << 1;
+// Taking it out ends the application.
+inline constexpr StatusItemBehavior kStatusItemBehaviorTerminationOnRemoval = 1 << 2;
+
 class StatusItem {
 public:
     StatusItem(CGFloat length, std::shared_ptr<StatusBarWindow> window);
@@ -43,12 +51,29 @@ public:
     // A hidden item's window leaves the screen.
     void setVisible(bool visible);
 
+    // The name the item's place and visibility are known by across launches.
+    const std::string& autosaveName() const { return m_autosaveName; }
+    void setAutosaveName(std::string name) { m_autosaveName = std::move(name); }
+    StatusItemBehavior behavior() const { return m_behavior; }
+    void setBehavior(StatusItemBehavior behavior) { m_behavior = behavior; }
+    // The user drags the item out of the bar (a test stands for the user):
+    // an item that allows it is hidden, and one that ends the application on
+    // removal terminates it; answers whether it went.
+    bool removeByUser();
+    // Whether pressing the item makes the application active again, taking
+    // the activation back from whatever application had it. On unless set.
+    bool reclaimsActivationOnPress() const { return m_reclaimsActivationOnPress; }
+    void setReclaimsActivationOnPress(bool reclaims) { m_reclaimsActivationOnPress = reclaims; }
+
 private:
     friend class StatusBar;
     CGFloat m_length;
     std::shared_ptr<StatusBarButton> m_button;
     std::shared_ptr<StatusBarWindow> m_window;
     bool m_visible = true;
+    std::string m_autosaveName;
+    StatusItemBehavior m_behavior = 0;
+    bool m_reclaimsActivationOnPress = true;
 };
 
 class StatusBar {

@@ -373,6 +373,8 @@ void Window::makeKeyWindow()
         return;
     auto self = shared_from_this();
     auto previous = table().key.lock();
+    Application& application = Application::shared();
+    application.willChangeValueForKey("keyWindow");
     if (previous) {
         previous->willChangeValueForKey("isKeyWindow");
         table().key.reset();
@@ -384,6 +386,7 @@ void Window::makeKeyWindow()
     table().key = self;
     becomeKeyWindow();
     didChangeValueForKey("isKeyWindow");
+    application.didChangeValueForKey("keyWindow");
     post(kWindowDidBecomeKeyNotification, self);
     if (m_firstResponder.expired()) {
         if (auto initial = initialFirstResponder())
@@ -795,10 +798,13 @@ void Window::close()
         parent->removeChildWindow(self);
     orderOut();
     if (isKeyWindow()) {
+        Application& application = Application::shared();
+        application.willChangeValueForKey("keyWindow");
         willChangeValueForKey("isKeyWindow");
         table().key.reset();
         resignKeyWindow();
         didChangeValueForKey("isKeyWindow");
+        application.didChangeValueForKey("keyWindow");
         post(kWindowDidResignKeyNotification, self);
     }
     if (isMainWindow()) {

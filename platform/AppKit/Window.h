@@ -305,6 +305,24 @@ public:
     // Whether the window and accessibility should skip it; a subclass may answer by thread.
     virtual bool accessibilityIsIgnored() const { return !m_accessibilityElement; }
 
+    // Left out of the Windows menu's list.
+    bool isExcludedFromWindowsMenu() const { return m_excludedFromWindowsMenu; }
+    void setExcludedFromWindowsMenu(bool excluded) { m_excludedFromWindowsMenu = excluded; }
+    // The type name of the controller that owns the window ("" without one):
+    // code tells kinds of window apart by it, as it cannot by their class.
+    const std::string& windowControllerTypeName() const { return m_controllerTypeName; }
+    void setWindowControllerTypeName(std::string name) { m_controllerTypeName = std::move(name); }
+    // The mark a process's ordering replacements set on the windows they
+    // brought front; the window only keeps it.
+    bool isOrderedFrontMarked() const { return m_orderedFrontMarked; }
+    void setOrderedFrontMarked(bool marked) { m_orderedFrontMarked = marked; }
+    // A flag a process keeps on the window for its own purposes; false until set.
+    bool associatedFlag() const { return m_associatedFlag; }
+    void setAssociatedFlag(bool flag) { m_associatedFlag = flag; }
+    // Whether the window is the window server's stand-in for a layer's
+    // animation rather than a window of the application's making.
+    virtual bool isLayerAnimationWindow() const { return false; }
+
     // The undo manager of what is edited in the window, made when first asked for.
     undo::UndoManager& undoManager();
 
@@ -367,6 +385,10 @@ private:
     uint64_t m_keyViewSelectionDirection = 0;
     std::string m_autosaveName;
     std::string m_title;
+    std::string m_controllerTypeName;
+    bool m_excludedFromWindowsMenu = false;
+    bool m_orderedFrontMarked = false;
+    bool m_associatedFlag = false;
     std::shared_ptr<const Appearance> m_appearance;
 };
 

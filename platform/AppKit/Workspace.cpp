@@ -1,8 +1,15 @@
-// platform::appkit::Workspace: the shared workspace and its notification centre (sleep and wake, the login session's changes, application activation).
-#include "Workspace.h"
+// platform::appkit::Workspace: the shared workspace and its notification centre (sleep and wake, the login session's
+// changes, application activation), the frontmost application, VoiceOver and the accessibility display options.
+#include "platform/AppKit/Workspace.h"
 
+#include "platform/AppKit/Application.h"
+#include "platform/AppKit/FrontmostApplication.h"
+#include "platform/AppKit/MainThreadChecker.h"
 #include "platform/Foundation/Dictionary.h"
 #include "platform/Foundation/Format.h"
+#include "platform/System/WindowServerScene.h"
+
+#include <unistd.h>
 
 namespace platform::appkit {
 
@@ -51,6 +58,123 @@ std::optional<system::RunningApplication> Workspace::activatedApplication(const 
     if (const foundation::Value* url = described->find("executableURL"); url && url->url())
         application.executableURL = *url->url();
     return application;
+}
+
+Workspace::Workspace()
+{
+    registerKey("frontmostApplication", [this] {
+        auto frontmost = frontmostApplication();
+        return frontmost ? observation::AnyValue(*frontmost) : observation::AnyValue();
+    }, nullptr, false);
+    registerKey("isVoiceOverEnabled", [this] { return observation::AnyValue(isVoiceOverEnabled()); }, nullptr, false);
+}
+
+std::optional<RunningApplication> Workspace::frontmostApplication() const
+{
+    auto frontmost = appkit::frontmostApplication();
+    if (!frontmost)
+        return std::nullopt;
+    std::lock_guard lock(m_mutex);
+    // The pid alone means the running applications do not list it: the call that made it frontmost knew more.
+    if (m_madeFrontmost && m_madeFrontmost->pid == frontmost->pid && frontmost->bundleIdentifier.empty()
+        && frontmost->localizedName.empty())
+        return RunningApplication(*m_madeFrontmost);
+    return RunningApplication(*frontmost);
+}
+
+void Workspace::announceFrontmost(std::optional<pid_t> before)
+{
+    didChangeValueForKey("frontmostApplication");
+    auto now = frontmostApplication();
+    if (now && (!before || *before != now->processIdentifier()))
+        postDidActivateApplication(now->info());
+}
+
+void Workspace::replaceScene(std::optional<pid_t> newFrontmost, const std::function<void()>& install)
+{
+    const std::optional<pid_t> before = system::WindowServerScene::current()->frontmostApplication;
+    if (before == newFrontmost) {
+        install();
+        return;
+    }
+    willChangeValueForKey("frontmostApplication");
+    install();
+    announceFrontmost(before);
+}
+
+void Workspace::postFrontmostApplication(std::optional<system::RunningApplication> application)
+{
+    requireMainThread("NSWorkspace frontmost application");
+    auto current = system::WindowServerScene::current();
+    const std::optional<pid_t> before = current->frontmostApplication;
+    const std::optional<pid_t> after = application ? std::optional<pid_t>(application->pid) : std::nullopt;
+    {
+        std::lock_guard lock(m_mutex);
+        m_madeFrontmost = application;
+    }
+    if (after && *after != ::getpid())
+        Application::shared().deactivate();
+    if (before == after)
+        return;
+    auto scene = std::make_shared<system::WindowServerScene>(*current);
+    scene->frontmostApplication = after;
+    willChangeValueForKey("frontmostApplication");
+    system::WindowServerScene::setCurrent(std::move(scene));
+    announceFrontmost(before);
+}
+
+bool Workspace::isVoiceOverEnabled() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_voiceOver;
+}
+
+void Workspace::postVoiceOverEnabled(bool enabled)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_voiceOver == enabled)
+            return;
+    }
+    willChangeValueForKey("isVoiceOverEnabled");
+    {
+        std::lock_guard lock(m_mutex);
+        m_voiceOver = enabled;
+    }
+    didChangeValueForKey("isVoiceOverEnabled");
+}
+
+bool Workspace::accessibilityDisplayShouldIncreaseContrast() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_increaseContrast;
+}
+
+bool Workspace::accessibilityDisplayShouldReduceMotion() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_reduceMotion;
+}
+
+void Workspace::postAccessibilityDisplayOptions(bool increaseContrast, bool reduceMotion)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_increaseContrast == increaseContrast && m_reduceMotion == reduceMotion)
+            return;
+        m_increaseContrast = increaseContrast;
+        m_reduceMotion = reduceMotion;
+    }
+    post(WorkspaceAccessibilityDisplayOptionsDidChangeNotification);
+}
+
+void Workspace::reset()
+{
+    std::lock_guard lock(m_mutex);
+    m_madeFrontmost.reset();
+    m_voiceOver = false;
+    m_increaseContrast = false;
+    m_reduceMotion = false;
 }
 
 std::string Workspace::description() const

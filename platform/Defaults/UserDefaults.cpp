@@ -371,7 +371,8 @@ bool UserDefaults::refresh(bool force)
         });
         for (const auto& weak : m_observers) {
             auto observer = weak.lock();
-            if (!observer || !changed.contains(observer->key))
+            // An observer of no key hears of every change.
+            if (!observer || (!observer->key.empty() && !changed.contains(observer->key)))
                 continue;
             const Value* value = m_values.find(std::string_view(observer->key));
             notices.push_back({observer, value ? std::optional<Value>(*value) : std::nullopt});

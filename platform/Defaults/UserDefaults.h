@@ -90,7 +90,8 @@ public:
     // starts after that.
     class Observation;
     // `callback` gets the new value (nothing when the key was removed) on `queue`,
-    // once per change of that key's value, in the order changes were seen.
+    // once per change of that key's value, in the order changes were seen. An
+    // empty key hears once per change of the suite seen, of any keys, with nothing.
     using Callback = std::function<void(const foundation::Value* newValue)>;
     [[nodiscard]] std::shared_ptr<Observation> observe(std::string key, std::shared_ptr<dispatch::Queue> queue,
         Callback callback);
