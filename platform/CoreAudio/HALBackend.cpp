@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace platform::coreaudio {
@@ -25,13 +27,29 @@ struct ServerConnection {
     const HAL* served = nullptr;                 // Guarded by lock; null: the shared server.
     std::unique_ptr<HALServer> server;           // Guarded by lock.
     std::shared_ptr<HALServerClient> client;     // Guarded by lock.
+    // The server this process left (serverKey()), joined again only once the
+    // environment names another: the process's own threads may still ask the
+    // audio system something while the test that left waits for that server
+    // to end, and a call that joined it again would keep it serving.
+    std::optional<std::string> left;             // Guarded by lock.
 };
+
+constexpr int64_t kLeftServerCode = 3;
 
 // The server's world is the machine's PipeWire graph rather than a world file.
 bool answersFromPipeWire()
 {
     const char* value = std::getenv("TONARA_AUDIO_SYSTEM");
     return value && std::string_view(value) == "pipewire";
+}
+
+// Which shared server the environment names: its name, where names are
+// served, and what it answers from.
+std::string serverKey()
+{
+    const char* folder = std::getenv("TONARA_BOOTSTRAP_DIR");
+    return HALServerClient::serverName() + '\n' + (folder ? folder : "") + '\n'
+        + (answersFromPipeWire() ? std::string("pipewire") : HAL::defaultWorldPath());
 }
 
 ServerConnection& connection()
@@ -49,6 +67,7 @@ void leave()
         if (shared.served != nullptr)
             return; // a world of this process, served from here: not the shared server
         client = std::move(shared.client);
+        shared.left = serverKey();
     }
     // The session ends as the last reference goes, outside the lock.
 }
@@ -65,6 +84,11 @@ Result<std::shared_ptr<HALBackend>> reachServer(HALBackendKind kind)
         shared.server->stop();
     shared.server.reset();
     shared.served = installed.get();
+    if (!installed && shared.left) {
+        if (*shared.left == serverKey())
+            return Error {"HALBackend", kLeftServerCode, "this process left the shared server"};
+        shared.left.reset();
+    }
     Result<std::shared_ptr<HALServerClient>> client = Error {"HALBackend", 2, "no server"};
     if (installed) {
         // A world installed by hand runs its cycles on the test's virtual clock,
@@ -100,6 +124,8 @@ std::shared_ptr<HALBackend> serverBackend(HALBackendKind kind)
     auto reached = reachServer(kind);
     if (reached)
         return *reached;
+    if (reached.error().code == kLeftServerCode)
+        return HALServerClient::disconnected();
     static std::atomic<bool> said {false};
     if (!said.exchange(true))
         std::fprintf(stderr, "audio system not reached, running with no devices: %s\n", reached.error().message.c_str());

@@ -120,9 +120,10 @@ public:
     // a server that can't be reached or started answers every call with
     // "!obj" (no objects) until it can.
     static std::shared_ptr<HALBackend> current();
-    // Ends this process's session with the shared server (the next call
-    // joins again, perhaps another server): for a test whose server, under a
-    // bootstrap folder of its own, is to end with the test.
+    // Ends this process's session with the shared server: for a test whose
+    // server, under a bootstrap folder of its own, is to end with the test.
+    // Until the environment names another server (name, bootstrap folder or
+    // world), every call answers "!obj" rather than joining that one again.
     static void leaveSharedServer();
 };
 

@@ -7,6 +7,7 @@
 #include "platform/CoreAudio/HALWire.h"
 #include "platform/CoreAudio/ObjectReference.h"
 #include "platform/CoreAudio/ProcessTap.h"
+#include "platform/CoreAudio/testing/SharedAudioSystem.h"
 #include "platform/CoreAudio/testing/SignalMeasure.h"
 #include "platform/Dispatch/Queue.h"
 #include "platform/Dispatch/Semaphore.h"
@@ -29,6 +30,7 @@
 #include <fstream>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 using namespace platform::coreaudio;
@@ -1367,4 +1369,36 @@ TEST(HALServerClient, AReadWithoutABufferTakesNoValueFromTheServer)
         EXPECT_EQ((*client)->getPropertyData(kAudioObjectSystemObject, {kFourCC("lnam"), kGlobal, 0}, 0, nullptr, size, nullptr),
             row.expected);
     }
+}
+
+namespace {
+
+// The number of devices the process's backend answers, or none when it answers "!obj".
+std::optional<UInt32> devicesAnswered()
+{
+    UInt32 size = 0;
+    if (HALBackend::current()->getPropertyDataSize(kAudioObjectSystemObject, {kFourCC("dev#"), kGlobal, 0}, 0, nullptr, size)
+        != kAudioHardwareNoError)
+        return std::nullopt;
+    return size / UInt32(sizeof(AudioObjectID));
+}
+
+} // namespace
+
+// A test that left its server waits for it to end while the process's own threads may still ask the audio system
+// something: such a call must not join that server again and keep it serving.
+TEST(HALServerProcesses, AProcessThatLeftTheSharedServerJoinsItAgainOnlyOnceAnotherIsNamed)
+{
+    using platform::coreaudio::testing::SharedAudioSystem;
+    const std::string world = R"({"devices": [{"uid": "Desk", "name": "Desk", "output": {"streams": [{"channels": 2}]}}]})";
+    RemoteTestSupport::Directory directory;
+    {
+        SharedAudioSystem audio(directory.path(), world, "org.tonara.audio-system.left", SharedAudioSystem::Ending::WithTheTest);
+        ASSERT_EQ(devicesAnswered(), std::optional<UInt32>(1));
+        HALBackend::leaveSharedServer();
+        EXPECT_EQ(devicesAnswered(), std::nullopt) << "a call after leaving answers no objects";
+        EXPECT_TRUE(audio.waitForServerEnd(std::chrono::seconds(10))) << "the server ends although the process asked again";
+    }
+    SharedAudioSystem another(directory.path(), world, "org.tonara.audio-system.joined", SharedAudioSystem::Ending::WithTheTest);
+    EXPECT_EQ(devicesAnswered(), std::optional<UInt32>(1)) << "another server named: joined";
 }
