@@ -10,6 +10,7 @@
 #include <pipewire/extensions/metadata.h>
 #include <pipewire/pipewire.h>
 #include <spa/param/audio/raw.h>
+#include <spa/param/latency-utils.h>
 #include <spa/param/props.h>
 #include <spa/pod/builder.h>
 #include <spa/pod/iter.h>
@@ -138,6 +139,8 @@ struct PipeWireSystem::Graph {
         pw_node_state state = PW_NODE_STATE_SUSPENDED;
         bool hasProps = false;   // The node offers a Props parameter.
         bool haveProps = false;  // ... and it has arrived.
+        bool hasLatency = false; // The node offers a ProcessLatency parameter.
+        std::optional<spa_process_latency_info> latency; // ... and what it says.
         std::vector<float> volumes;
         bool mute = false;
         std::string mediaClass() const { return valueOf(properties, PW_KEY_MEDIA_CLASS); }
@@ -263,20 +266,38 @@ const pw_node_events PipeWireSystem::Graph::nodeEvents = [] {
         if (info->change_mask & PW_NODE_CHANGE_MASK_PROPS)
             node->properties = fromDict(info->props);
         if (info->change_mask & PW_NODE_CHANGE_MASK_PARAMS) {
+            bool more = false;
             for (uint32_t index = 0; index < info->n_params; ++index) {
-                if (info->params[index].id == SPA_PARAM_Props && (info->params[index].flags & SPA_PARAM_INFO_READ)) {
-                    if (!node->hasProps) {
-                        node->hasProps = true;
-                        uint32_t ids[] = {SPA_PARAM_Props};
-                        pw_node_subscribe_params(reinterpret_cast<pw_node*>(node->proxy), ids, 1);
-                    }
-                }
+                if (!(info->params[index].flags & SPA_PARAM_INFO_READ))
+                    continue;
+                if (info->params[index].id == SPA_PARAM_Props && !node->hasProps)
+                    more = node->hasProps = true;
+                else if (info->params[index].id == SPA_PARAM_ProcessLatency && !node->hasLatency)
+                    more = node->hasLatency = true;
+            }
+            // A subscription replaces the one before, so it always names every parameter followed.
+            if (more) {
+                uint32_t ids[2];
+                uint32_t count = 0;
+                if (node->hasProps)
+                    ids[count++] = SPA_PARAM_Props;
+                if (node->hasLatency)
+                    ids[count++] = SPA_PARAM_ProcessLatency;
+                pw_node_subscribe_params(reinterpret_cast<pw_node*>(node->proxy), ids, count);
             }
         }
         pw_loop_signal_event(pw_thread_loop_get_loop(node->graph->thread), node->graph->changed);
     };
     events.param = [](void* data, int, uint32_t id, uint32_t, uint32_t, const spa_pod* param) {
         auto* node = static_cast<Node*>(data);
+        if (id == SPA_PARAM_ProcessLatency && param) {
+            spa_process_latency_info latency {};
+            if (spa_process_latency_parse(param, &latency) >= 0) {
+                node->latency = latency;
+                pw_loop_signal_event(pw_thread_loop_get_loop(node->graph->thread), node->graph->changed);
+            }
+            return;
+        }
         if (id != SPA_PARAM_Props || !param || !spa_pod_is_object_type(param, SPA_TYPE_OBJECT_Props))
             return;
         const auto* object = reinterpret_cast<const spa_pod_object*>(param);
@@ -555,6 +576,8 @@ DeviceDescription PipeWireSystem::Graph::describe(const Node& node) const
     side.streams.push_back(stream);
     if (!labels.empty())
         side.layout = labels;
+    if (node.latency)
+        side.latency = latencyFrames(node.latency->quantum, node.latency->rate, node.latency->ns, quantum, device.sampleRate);
     if (node.haveProps) {
         float loudest = 0;
         for (float volume : node.volumes)
@@ -599,7 +622,8 @@ void PipeWireSystem::Graph::mirrorDevices()
         std::ostringstream shape;
         shape << description.uid << '|' << description.manufacturer << '|' << description.modelName << '|' << description.transportType << '|'
               << description.sampleRate << '|' << description.bufferFrameSize << '|' << (description.output ? description.output->channelCount() : 0)
-              << '|' << (description.input ? description.input->channelCount() : 0) << '|' << node->haveProps;
+              << '|' << (description.input ? description.input->channelCount() : 0) << '|' << node->haveProps << '|'
+              << (description.output ? description.output->latency : 0) << '|' << (description.input ? description.input->latency : 0);
         for (const AudioValueRange& range : description.sampleRates)
             shape << ',' << range.mMinimum;
         auto mirrored = mirroredDevices.find(id);
@@ -957,6 +981,15 @@ bool PipeWireSystem::roundTrip(std::chrono::milliseconds deadline)
     }
     pw_thread_loop_unlock(graph.thread);
     return answered;
+}
+
+UInt32 PipeWireSystem::latencyFrames(float quantumShare, uint32_t frames, uint64_t nanoseconds, uint32_t quantum, Float64 rate)
+{
+    // Each part is clamped on its own: a negative or absurd share from a peer is no latency, not a wrapped one.
+    const double fromQuantum = std::isfinite(quantumShare) && quantumShare > 0 ? double(quantumShare) * quantum : 0.0;
+    const double fromTime = rate > 0 ? double(nanoseconds) * rate / 1e9 : 0.0;
+    const double total = std::round(fromQuantum + double(frames) + fromTime);
+    return total >= double(UINT32_MAX) ? UINT32_MAX : UInt32(total);
 }
 
 Float32 PipeWireSystem::scalarForVolume(float linear)

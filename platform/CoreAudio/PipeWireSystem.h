@@ -11,7 +11,9 @@
 //   its API and bus (bluez5: Bluetooth, usb: USB, other hardware: built-in, no
 //   device: virtual), one stream per side with the channels of
 //   `audio.position` (else `audio.channels`), the graph's rate and allowed
-//   rates and its quantum as the buffer size (the "settings" metadata);
+//   rates and its quantum as the buffer size (the "settings" metadata), and
+//   each side's latency from the node's ProcessLatency parameter (its share
+//   of the quantum, its frames and its time at the device's rate; none: 0);
 // - volume per channel and for the main element (the loudest channel) and
 //   mute from the node's Props, shown with the desktop mixers' cubic mapping:
 //   the HAL's scalar is the cube root of the node's linear volume. A main
@@ -42,6 +44,7 @@
 #include "platform/CoreAudio/CoreAudioTypes.h"
 
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -80,6 +83,9 @@ public:
     // The cubic mapping between the node's linear volume and the HAL's scalar.
     static Float32 scalarForVolume(float linear);
     static float volumeForScalar(Float32 scalar);
+    // The frames of a node's process latency (`quantum` share of the graph's
+    // quantum, plus `frames`, plus `nanoseconds` at `rate`), rounded.
+    static UInt32 latencyFrames(float quantumShare, uint32_t frames, uint64_t nanoseconds, uint32_t quantum, Float64 rate);
     // The bundle identifier a stream's properties give (see above); empty when none can be made.
     static std::string bundleIdentifier(const std::map<std::string, std::string, std::less<>>& properties);
     // The transport type of a device node whose device has this API and bus

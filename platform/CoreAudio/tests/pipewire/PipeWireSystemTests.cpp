@@ -94,6 +94,36 @@ TEST(PipeWireMappingTest, TransportTypeComesFromTheDevicesApiAndBus)
     }
 }
 
+TEST(PipeWireMappingTest, LatencyAddsTheQuantumShareTheFramesAndTheTimeAtTheDevicesRate)
+{
+    struct Row {
+        const char* name;
+        float quantumShare;
+        uint32_t frames;
+        uint64_t nanoseconds;
+        uint32_t quantum;
+        Float64 rate;
+        UInt32 latency;
+    } rows[] = {
+        {"none", 0.0f, 0, 0, 1024, 48000, 0},
+        {"frames only", 0.0f, 256, 0, 1024, 48000, 256},
+        {"a whole quantum", 1.0f, 0, 0, 1024, 48000, 1024},
+        {"half the quantum", 0.5f, 0, 0, 512, 48000, 256},
+        {"ten milliseconds at 48 kHz", 0.0f, 0, 10'000'000, 1024, 48000, 480},
+        {"ten milliseconds at 44.1 kHz", 0.0f, 0, 10'000'000, 1024, 44100, 441},
+        {"all three", 1.0f, 64, 1'000'000, 256, 48000, 256 + 64 + 48},
+        {"rounded to the nearest frame", 0.0f, 0, 31'250, 1024, 48000, 2},
+        {"a negative share is none", -1.0f, 32, 0, 1024, 48000, 32},
+        {"a share that is no number is none", std::nanf(""), 32, 0, 1024, 48000, 32},
+        {"time without a rate is none", 0.0f, 16, 5'000'000, 1024, 0, 16},
+        {"too much is the most a frame count holds", 0.0f, UINT32_MAX, UINT64_MAX, 1024, 192000, UINT32_MAX},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(PipeWireSystem::latencyFrames(row.quantumShare, row.frames, row.nanoseconds, row.quantum, row.rate), row.latency);
+    }
+}
+
 TEST(PipeWireMappingTest, ChannelLabelsFollowAudioPosition)
 {
     EXPECT_EQ(PipeWireSystem::channelLabels("[ FL FR ]"), (std::vector<AudioChannelLabel> {1, 2}));
