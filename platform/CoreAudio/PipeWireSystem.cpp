@@ -35,6 +35,12 @@
 #include <shared_mutex>
 #include <sstream>
 
+// PipeWire's method macros, expanded in this file, compare an interface's
+// unsigned version with a signed constant.
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wsign-compare"
+#endif
+
 namespace platform::coreaudio {
 
 namespace {
