@@ -45,8 +45,7 @@ public:
         if (m_ending == Ending::WithTheProcess)
             return;
         HALBackend::leaveSharedServer();
-        // Generous: a server that never ends fails either way, and under ThreadSanitizer on a machine running every
-        // suite at once its last client's process and its own ending took over 15 s.
+        // Generous, for sanitized builds on a busy machine: a server that never ends fails either way.
         EXPECT_TRUE(waitForServerEnd(std::chrono::seconds(40))) << "the audio system ends with its last client";
         unsetenv("TONARA_AUDIO_SYSTEM");
         unsetenv("TONARA_AUDIO_SERVER_NAME");
