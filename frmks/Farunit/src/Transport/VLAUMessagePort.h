@@ -83,6 +83,8 @@ private:
     bool sendWorkgroupPortTo(platform::mach::PortName workgroupPort, platform::mach::PortName destination);
     VLAUSharedRenderHeader* header() const { return reinterpret_cast<VLAUSharedRenderHeader*>(m_sharedAddress); }
     bool sharedReadyLocked() const;
+    // `m_lock`, taken; when failure work is deferred, only if free and no set-up is awaited (else not owned).
+    std::unique_lock<std::recursive_mutex> lockForSending();
     // A failure's line and repair: done now, or recorded for serviceFailureWork(). `m_lock` held.
     void failedSend(platform::mach::KernReturn status, bool setUpAgain);
     void failedReply();

@@ -120,17 +120,23 @@ bool VLAUMessagePortSend::receiveOutstandingReply()
     }
 }
 
+std::unique_lock<std::recursive_mutex> VLAUMessagePortSend::lockForSending()
+{
+    std::unique_lock lock(m_lock, std::defer_lock);
+    const bool defers = m_defersFailureWork.load(std::memory_order_relaxed);
+    if (!defers)
+        lock.lock();
+    // A real-time sender never waits for the lock: whoever holds it is repairing or tearing the end down.
+    else if (!m_awaitingSetUp.load(std::memory_order_acquire))
+        (void)lock.try_lock();
+    return lock;
+}
+
 bool VLAUMessagePortSend::sendMessageWithTimeoutSeconds(
     double seconds, float* samples, int32_t channels, int32_t frames, double rate)
 {
-    const bool defers = m_defersFailureWork.load(std::memory_order_relaxed);
-    if (defers && m_awaitingSetUp.load(std::memory_order_acquire))
-        return false;
-    // A real-time sender never waits for the lock: whoever holds it is repairing or tearing the end down.
-    std::unique_lock lock(m_lock, std::defer_lock);
-    if (!defers)
-        lock.lock();
-    else if (!lock.try_lock())
+    auto lock = lockForSending();
+    if (!lock.owns_lock())
         return false;
     if (!m_isValid)
         return false;
@@ -276,14 +282,8 @@ bool VLAUMessagePortSend::sendWorkgroupPortTo(mach::PortName workgroupPort, mach
 
 bool VLAUMessagePortSend::sendWorkgroupPort(mach::PortName workgroupPort)
 {
-    const bool defers = m_defersFailureWork.load(std::memory_order_relaxed);
-    if (defers && m_awaitingSetUp.load(std::memory_order_acquire))
-        return false;
-    // A real-time sender never waits for the lock: whoever holds it is repairing or tearing the end down.
-    std::unique_lock lock(m_lock, std::defer_lock);
-    if (!defers)
-        lock.lock();
-    else if (!lock.try_lock())
+    auto lock = lockForSending();
+    if (!lock.owns_lock())
         return false;
     if (!m_isValid)
         return false;
