@@ -3,8 +3,18 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
+
+#include "platform/AppKit/Application.h"
 
 namespace platform::appkit {
+
+namespace {
+
+// Null while no performAsCurrentDrawingAppearance() runs on this thread.
+thread_local std::shared_ptr<const Appearance> t_drawingAppearance;
+
+} // namespace
 
 std::shared_ptr<const Appearance> Appearance::named(const std::string& name)
 {
@@ -35,6 +45,20 @@ std::optional<std::string> Appearance::bestMatchFromAppearancesWithNames(const s
         }
     }
     return std::nullopt;
+}
+
+std::shared_ptr<const Appearance> Appearance::currentDrawingAppearance()
+{
+    return t_drawingAppearance ? t_drawingAppearance : Application::shared().effectiveAppearance();
+}
+
+void Appearance::performAsCurrentDrawingAppearance(const std::function<void()>& work) const
+{
+    struct Restore {
+        std::shared_ptr<const Appearance> before;
+        ~Restore() { t_drawingAppearance = std::move(before); }
+    } restore {std::exchange(t_drawingAppearance, shared_from_this())};
+    work();
 }
 
 } // namespace platform::appkit

@@ -1,12 +1,19 @@
-// platform::appkit::Appearance: the named looks of views (light or dark, high contrast) and the best match among names.
+// platform::appkit::Appearance: the named looks of views (light or dark, high contrast), the best match among names,
+// and the look the calling thread draws in.
 #pragma once
 
 // Views take the appearance set on them, else their superview's, their
 // window's and at last the application's (aqua unless set). Any thread.
 //
+// Dynamic colours resolve against the current drawing appearance, which
+// belongs to the calling thread: the one performAsCurrentDrawingAppearance()
+// set for the length of its work, else the application's.
+//
 //     auto look = view->effectiveAppearance();
 //     auto name = look->bestMatchFromAppearancesWithNames({kAppearanceNameAqua, kAppearanceNameDarkAqua});
+//     Appearance::named(kAppearanceNameDarkAqua)->performAsCurrentDrawingAppearance([&] { color = label.resolved(); });
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,7 +28,7 @@ inline constexpr const char* kAppearanceNameVibrantDark = "NSAppearanceNameVibra
 inline constexpr const char* kAppearanceNameAccessibilityHighContrastAqua = "NSAppearanceNameAccessibilityHighContrastAqua";
 inline constexpr const char* kAppearanceNameAccessibilityHighContrastDarkAqua = "NSAppearanceNameAccessibilityHighContrastDarkAqua";
 
-class Appearance {
+class Appearance : public std::enable_shared_from_this<Appearance> {
 public:
     // One object per known name; none for another name.
     static std::shared_ptr<const Appearance> named(const std::string& name);
@@ -32,6 +39,13 @@ public:
     // This appearance's own name when listed, else the first listed name of
     // the same lightness (high contrast falling back to plain), else none.
     std::optional<std::string> bestMatchFromAppearancesWithNames(const std::vector<std::string>& names) const;
+
+    // The calling thread's drawing appearance.
+    static std::shared_ptr<const Appearance> currentDrawingAppearance();
+    // Runs `work` on the calling thread with this appearance current for
+    // drawing, then puts back the one before, also when `work` throws. Calls
+    // nest; other threads keep their own.
+    void performAsCurrentDrawingAppearance(const std::function<void()>& work) const;
 
     Appearance(std::string name, bool dark, bool highContrast)
         : m_name(std::move(name)), m_dark(dark), m_highContrast(highContrast)

@@ -4,6 +4,8 @@
 #include <cairo.h>
 
 #include <cstring>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -15,7 +17,79 @@ Error graphicsError(std::string message)
     return Error{kGraphicsErrorDomain, 1, std::move(message)};
 }
 
+// The width and height a PNG header gives: the signature, then the IHDR chunk first.
+std::optional<std::pair<uint32_t, uint32_t>> pngHeaderSize(std::span<const uint8_t> bytes)
+{
+    static constexpr uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (bytes.size() < 24 || std::memcmp(bytes.data(), kSignature, sizeof kSignature) != 0
+        || std::memcmp(bytes.data() + 12, "IHDR", 4) != 0)
+        return std::nullopt;
+    auto bigEndian = [&](size_t at) {
+        return uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 | uint32_t(bytes[at + 2]) << 8 | bytes[at + 3];
+    };
+    return std::pair {bigEndian(16), bigEndian(20)};
+}
+
 } // namespace
+
+Result<Bitmap> Bitmap::fromPNGData(std::span<const uint8_t> bytes)
+{
+    auto size = pngHeaderSize(bytes);
+    if (!size)
+        return graphicsError("the bytes are no PNG image");
+    if (size->first < 1 || size->second < 1 || size->first > uint32_t(kMaxSide) || size->second > uint32_t(kMaxSide))
+        return graphicsError("PNG image of " + std::to_string(size->first) + "x" + std::to_string(size->second)
+            + " is outside 1 to " + std::to_string(kMaxSide) + " pixels a side");
+    struct Reader {
+        std::span<const uint8_t> rest;
+    } reader {bytes};
+    auto read = [](void* closure, unsigned char* data, unsigned int length) -> cairo_status_t {
+        auto* from = static_cast<Reader*>(closure);
+        if (length > from->rest.size())
+            return CAIRO_STATUS_READ_ERROR;
+        std::memcpy(data, from->rest.data(), length);
+        from->rest = from->rest.subspan(length);
+        return CAIRO_STATUS_SUCCESS;
+    };
+    cairo_surface_t* decoded = cairo_image_surface_create_from_png_stream(read, &reader);
+    if (cairo_surface_status(decoded) != CAIRO_STATUS_SUCCESS) {
+        std::string reason = cairo_status_to_string(cairo_surface_status(decoded));
+        cairo_surface_destroy(decoded);
+        return graphicsError("cannot decode the PNG image: " + reason);
+    }
+    // cairo hands back whichever format fits the file (opaque, grey, alpha
+    // only); bitmaps are always ARGB32, so paint it into one.
+    auto bitmap = create(cairo_image_surface_get_width(decoded), cairo_image_surface_get_height(decoded));
+    if (!bitmap) {
+        cairo_surface_destroy(decoded);
+        return bitmap.error();
+    }
+    cairo_t* cr = cairo_create(bitmap->surface());
+    cairo_set_source_surface(cr, decoded, 0, 0);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_destroy(decoded);
+    return bitmap;
+}
+
+Result<Bitmap> Bitmap::readPNG(const std::filesystem::path& path)
+{
+    std::error_code error;
+    const auto length = std::filesystem::file_size(path, error);
+    if (error)
+        return graphicsError("cannot read the PNG file " + path.string() + ": " + error.message());
+    if (length > kMaxPNGFileBytes)
+        return graphicsError("the PNG file " + path.string() + " is larger than " + std::to_string(kMaxPNGFileBytes) + " bytes");
+    std::ifstream file(path, std::ios::binary);
+    std::vector<uint8_t> bytes(length);
+    if (!file.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(length)))
+        return graphicsError("cannot read the PNG file " + path.string());
+    auto bitmap = fromPNGData(bytes);
+    if (!bitmap)
+        return graphicsError(path.string() + ": " + bitmap.error().message);
+    return bitmap;
+}
 
 Result<Bitmap> Bitmap::create(int width, int height)
 {

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "platform/Foundation/Result.h"
@@ -39,6 +40,12 @@ public:
 
     // Fully transparent; an error for a side that is not 1 to kMaxSide.
     [[nodiscard]] static Result<Bitmap> create(int width, int height);
+    // The image of PNG bytes; an error for bytes that are no PNG image, or
+    // one whose header gives a side past kMaxSide (checked before decoding).
+    [[nodiscard]] static Result<Bitmap> fromPNGData(std::span<const uint8_t> bytes);
+    // The same from a file of at most kMaxPNGFileBytes.
+    [[nodiscard]] static Result<Bitmap> readPNG(const std::filesystem::path& path);
+    static constexpr size_t kMaxPNGFileBytes = 64 << 20;
 
     Bitmap(Bitmap&&) noexcept;
     Bitmap& operator=(Bitmap&&) noexcept;

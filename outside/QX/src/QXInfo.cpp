@@ -8,6 +8,8 @@
 #include <map>
 #include <mutex>
 
+#include "platform/CoreGraphics/FontWeights.h"
+
 using platform::Error;
 using platform::Result;
 using platform::foundation::Array;
@@ -274,11 +276,14 @@ Result<void> validate(const Value& value, const std::string& path, int depth)
 
 const std::map<std::string, double, std::less<>>& fontWeights()
 {
-    // The platform's weight constants.
-    static const auto& weights = *new std::map<std::string, double, std::less<>>{
-        {"ultraLight", -0.8}, {"ultralight", -0.8}, {"thin", -0.6}, {"light", -0.4}, {"regular", 0.0},
-        {"medium", 0.23}, {"semibold", 0.3}, {"bold", 0.4}, {"heavy", 0.56}, {"black", 0.62},
-    };
+    // The platform's weights by the names markup writes, and "ultraLight" as older markup spells it.
+    static const auto& weights = *[] {
+        auto* table = new std::map<std::string, double, std::less<>>;
+        for (const auto& weight : platform::graphics::kNamedFontWeights)
+            table->emplace(weight.name, weight.value);
+        table->emplace("ultraLight", platform::graphics::kFontWeightUltraLight);
+        return table;
+    }();
     return weights;
 }
 

@@ -4,6 +4,7 @@
 #include "QXInfo.h"
 #include "QXObjectFromInfo.h"
 #include "QXView.h"
+#include "platform/CoreGraphics/FontWeights.h"
 #include "platform/CoreGraphics/SystemSymbols.h"
 
 #include <gtest/gtest.h>
@@ -107,7 +108,7 @@ TEST(QXInfoMarkup, PainterKeysAsTheMarkupWritesThem)
     auto selected = holder->painterForKey("qxBackPainter", {"selected"});
     EXPECT_EQ(rgba(selected->strokeColor), "#0000FF@100");
     EXPECT_EQ(selected->strokeWidth, 2.0);
-    EXPECT_EQ(holder->fontWeightForKey("qxFontWeight", 0), -0.8);
+    EXPECT_EQ(holder->fontWeightForKey("qxFontWeight", 0), platform::graphics::kFontWeightUltraLight);
 
     struct Row {
         const char* name;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/CoreGraphics/FontWeights.h"
+
 using platform::foundation::Array;
 using platform::foundation::Dictionary;
 using platform::foundation::Value;
@@ -294,7 +296,7 @@ TEST(QXInfo, PaintersShadowsAndFontWeights)
     EXPECT_EQ(painter->children[0].fillColor->hexString(), "#FF0000");
     EXPECT_EQ(holder->painterForKey("qxPainter", {"pressed"})->fillColor->hexString(), "#CCCCCC");
     EXPECT_FALSE(holder->painterForKey("qxNoPainter"));
-    EXPECT_EQ(holder->fontWeightForKey("qxFontWeight", 0), 0.3);
+    EXPECT_EQ(holder->fontWeightForKey("qxFontWeight", 0), platform::graphics::kFontWeightSemibold);
     EXPECT_EQ(holder->fontWeightForKey("qxOtherWeight", 0), 1.0);  // Clamped to the scale.
     EXPECT_EQ(holder->fontWeightForKey("qxBadWeight", -0.5), -0.5);
 }

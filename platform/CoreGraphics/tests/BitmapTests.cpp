@@ -92,3 +92,50 @@ TEST(Bitmap, PNGFilesHoldItsPixelsAndAFailedWriteSaysWhere)
     ASSERT_FALSE(unwritable.ok());
     EXPECT_NE(unwritable.error().message.find("/nonexistent-folder/banner.png"), std::string::npos);
 }
+
+TEST(Bitmap, PNGBytesReadBackPixelForPixelAndBadBytesAreRefused)
+{
+    auto bitmap = Bitmap::create(9, 5);
+    ASSERT_TRUE(bitmap);
+    {
+        CairoDrawingContext context(*bitmap);
+        context.setFillColor(Color{0.9, 0.3, 0.1, 0.5});
+        context.beginPath();
+        context.addEllipse(CGRectMake(1, 0, 7, 5));
+        context.fillPath();
+    }
+    auto bytes = bitmap->pngData();
+    ASSERT_TRUE(bytes);
+    auto read = Bitmap::fromPNGData(*bytes);
+    ASSERT_TRUE(read) << read.error().message;
+    ASSERT_EQ(read->width(), 9);
+    ASSERT_EQ(read->height(), 5);
+    for (int y = 0; y < 5; ++y) {
+        for (int x = 0; x < 9; ++x)
+            EXPECT_EQ(read->pixel(x, y), bitmap->pixel(x, y)) << x << "," << y;
+    }
+
+    // A header claiming a side past the bound is refused before anything is decoded.
+    std::vector<uint8_t> huge = *bytes;
+    huge[16] = 0, huge[17] = 0, huge[18] = 0x50, huge[19] = 0;   // 20480 pixels wide.
+    struct Row {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* says;
+    };
+    const Row rows[] = {
+        {"empty", {}, "no PNG"},
+        {"not a PNG", {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, "no PNG"},
+        {"cut short", std::vector<uint8_t>(bytes->begin(), bytes->begin() + 40), "cannot decode"},
+        {"too wide", huge, "20480x5"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto refused = Bitmap::fromPNGData(row.bytes);
+        ASSERT_FALSE(refused.ok());
+        EXPECT_NE(refused.error().message.find(row.says), std::string::npos) << refused.error().message;
+    }
+    auto missing = Bitmap::readPNG("/nonexistent-folder/banner.png");
+    ASSERT_FALSE(missing.ok());
+    EXPECT_NE(missing.error().message.find("/nonexistent-folder/banner.png"), std::string::npos);
+}

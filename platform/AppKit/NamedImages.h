@@ -1,0 +1,24 @@
+// platform::appkit::NamedImages: the application's images by name, from its bundle's resources.
+#pragma once
+
+// "<name>.png" in the main bundle's resources folder is the image "<name>".
+// Each call reads the file afresh and gives a new image, not a template
+// (callers mark it), so a file that appears later is found then and a
+// missing one is asked for again next time. Any thread.
+//
+//     if (auto image = NamedImages::imageNamed("favorite")) { image->setTemplate(true); ... }
+
+#include <optional>
+#include <string_view>
+
+#include "platform/CoreGraphics/Image.h"
+
+namespace platform::appkit {
+
+class NamedImages {
+public:
+    // None when there is no such file, or it is no readable PNG image.
+    static std::optional<graphics::Image> imageNamed(std::string_view name);
+};
+
+} // namespace platform::appkit

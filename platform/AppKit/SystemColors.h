@@ -1,0 +1,20 @@
+// platform::appkit::SystemColors: the system's own dynamic colours that the application reads.
+#pragma once
+
+// Values of this platform's own design, each with a light, a dark and two
+// high-contrast looks; sRGB throughout. Any thread.
+
+#include "platform/AppKit/DynamicColor.h"
+
+namespace platform::appkit {
+
+class SystemColors {
+public:
+    static DynamicColor secondaryLabelColor();
+    static DynamicColor systemRedColor();
+    static DynamicColor systemBlueColor();
+    static DynamicColor systemOrangeColor();
+    static DynamicColor systemGrayColor();
+};
+
+} // namespace platform::appkit
