@@ -1,0 +1,197 @@
+// QXMarkupNode: one node of the interface's markup, its attributes, children and name stem, and the rules it is written by.
+#pragma once
+
+// Interface code describes its views as trees of nodes: each node holds the
+// info keys of one view (its class under "nsClass", its layout under
+// "qxFlex", painters, texts, actions), its children in order and the stem its
+// generated view name is made from. Builders make nodes, modifiers return
+// changed copies and never touch the node they are given; nothing here makes,
+// measures or draws a view. Nodes are values without identity: two nodes with
+// equal fields are interchangeable. Main thread, as the interface code that
+// builds them.
+//
+// The write rule. A writer passes each value through infoValue() first (a
+// painter becomes its dictionary, a binding box the value it carries), then
+// stores it, replacing the key's earlier value; a null value removes the key.
+// Nested dictionaries ("qxFlex" above all) are read whole, a missing value or
+// one of another kind counting as empty, changed in their own keys and
+// written back whole. Values of unexpected kinds count as absent: no builder
+// or modifier fails.
+//
+//     auto badge = QXMarkupNode::zstack(QXMarkupAlignment::centre(), [&] {
+//         return QXMarkupBuilder::buildBlock(icon, mark.padding(0, 2, 0, 0, 0, 0));
+//     });
+//     badge = badge.attribute("qxViewName", "badge").grow(1);
+
+#include <functional>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <memory>
+#include <set>
+
+#include "platform/Foundation/Geometry.h"
+
+#include "MarkupInfoValues.h"
+#include "QXMarkupAlignment.h"
+#include "QXMarkupAnchor.h"
+#include "QXMarkupAxis.h"
+
+namespace platform::runtime {
+class RuntimeClass;
+}
+
+struct QXMarkupNode;
+using QXMarkupClass = std::shared_ptr<platform::runtime::RuntimeClass>;
+
+// A content block: run once while the builder that takes it runs, never kept.
+using QXMarkupContent = std::function<std::vector<QXMarkupNode>()>;
+
+struct QXMarkupNode {
+    MarkupDictionary attributes;
+    std::vector<QXMarkupNode> children;
+    std::string generatedNameStem;
+
+    bool operator==(const QXMarkupNode&) const = default;
+
+    // Writing values.
+
+    // The value to store for `value`: a painter's dictionary, a binding box's
+    // carried value, anything else (null included) as it is. Only the value
+    // itself is converted, not what a list or dictionary holds.
+    static MarkupValue infoValue(const MarkupValue& value);
+    // The same keys, every value through infoValue(); keys whose value turns null are left out.
+    static MarkupDictionary infoAttributes(const MarkupDictionary& attributes);
+    // An attribute dictionary of (key, value) pairs, each through infoValue(); a later pair wins.
+    // (Named apart from the field it fills.)
+    static MarkupDictionary makeAttributes(std::initializer_list<std::pair<std::string_view, MarkupValue>> pairs);
+    // `key` in `dictionary` by the write rule.
+    static void writeAttribute(MarkupDictionary& dictionary, std::string_view key, const MarkupValue& value);
+    // This node with `key` written by the write rule.
+    QXMarkupNode attribute(std::string_view key, const MarkupValue& value) const;
+
+    // Reading values.
+
+    // A number (of any type, or a Boolean as 0 or 1) as a double; nothing for any other value.
+    static std::optional<double> infoNumber(const MarkupValue* value);
+    // The number under `key`, as layout values are read: a Boolean gives 0 or
+    // 1, a missing key or any other kind 0.
+    static double flexNumber(std::string_view key, const MarkupDictionary& dictionary);
+    // The font size of node attributes or compiled info: its own "qxFontSize",
+    // else that of its fore painter, else that of its text painter.
+    static std::optional<double> infoFontSize(const MarkupDictionary& info);
+    // Equality of info values as the colour restyling needs it: numbers by
+    // value (a NaN equals nothing), strings, lists and dictionaries by the
+    // platform's equality; two absent (null) values are equal; any other pair is not.
+    static bool infoValuesEqual(const MarkupValue* a, const MarkupValue* b);
+
+    // The node's "qxFlex", or an empty dictionary when it has none or holds another kind.
+    MarkupDictionary flex() const;
+    // This node with "qxFlex" replaced by `flex`.
+    QXMarkupNode withFlex(MarkupDictionary flex) const;
+
+    // Containers and blocks (QXMarkupNodeStacks.cpp).
+
+    // A plain container (a "QXDrawView") that hugs both axes, flows its
+    // children along `flow` ("left" or "top") with the given gap, takes the
+    // extra layout entries (a null one removes its key) and stretches along an
+    // axis when a child does. A child stretching along the main axis ("x" or
+    // "y") grows along it instead, keeping a larger grow factor of its own.
+    static QXMarkupNode stack(std::string stem, std::string_view flow, const std::optional<MarkupDictionary>& gap,
+        std::string_view mainAxis, const MarkupDictionary& extraLayout, std::vector<QXMarkupNode> children);
+    // The nodes, unchanged and in order, in a vertical stack without gaps, stem "group".
+    static QXMarkupNode vstack(std::vector<QXMarkupNode> nodes);
+    // Exactly one node as it is; any other list (none included) in a vertical stack.
+    static QXMarkupNode reduced(const std::vector<QXMarkupNode>& nodes);
+    // The block's nodes reduced to one, as a one-node list, for a slot that holds one node.
+    static std::vector<QXMarkupNode> vstackBlock(const QXMarkupContent& content);
+    // {"x": 1} and/or {"y": 1} for the axes along which at least one child
+    // stretches, inside a container flowing along `flowAxis` (none for an overlay).
+    static std::optional<MarkupDictionary> stretchFromChildren(
+        const std::vector<QXMarkupNode>& children, std::optional<std::string_view> flowAxis);
+    // The nodes with "align" `axis` = `value` in their layout; 0 leaves them as they are.
+    static std::vector<QXMarkupNode> alignEach(std::vector<QXMarkupNode> nodes, std::string_view axis, double value);
+    // Taken out of its container's flow: "anchored" = true.
+    QXMarkupNode anchored() const;
+    // The block's nodes over one another, all anchored and aligned alike, in
+    // a container that hugs them and stretches where one of them does.
+    // Centre writes no alignment, so a child keeps its own on that axis.
+    static QXMarkupNode zstack(QXMarkupAlignment alignment, const QXMarkupContent& content);
+    // The block's nodes reduced to one, with `key` written on it.
+    static QXMarkupNode keyed(std::string_view key, const MarkupValue& value, const QXMarkupContent& content);
+    // The one node of `content` made the flex host of a view of the given
+    // size (or of its content's size, when `leaveSizeOpen`); several nodes are
+    // stacked first, the stack keeping its "vstack" stem.
+    static QXMarkupNode frameHost(double width, double height, bool leaveSizeOpen, std::vector<QXMarkupNode> content);
+
+    // Sizing and the layout vocabulary (QXMarkupNodeFlex.cpp).
+
+    // The keys a node keeps when it is framed or turned into a background
+    // layer, since they say how it lays out its own children.
+    static const std::set<std::string, std::less<>>& ownLayoutKeys();
+
+    QXMarkupNode grow(double factor) const;
+    // Fixes the given lengths; with an alignment, frames the sized node so.
+    QXMarkupNode size(std::optional<double> width, std::optional<double> height,
+        std::optional<QXMarkupAlignment> alignment = std::nullopt) const;
+    QXMarkupNode stretch(QXMarkupAxis axes) const;
+    QXMarkupNode hug(QXMarkupAxis axes) const;
+    QXMarkupNode fitContent(bool horizontal, bool vertical) const;
+    QXMarkupNode customLayout(bool custom) const;
+    QXMarkupNode minWidthFitsContent() const;
+    QXMarkupNode minWidth(double width) const;
+    QXMarkupNode minHeight(double height) const;
+    QXMarkupNode flexFlow(std::string_view flow) const;
+    QXMarkupNode flexOffset(double x, double y) const;
+    QXMarkupNode flexAnchor(QXMarkupAnchor anchor) const;
+    // A layer filling its container: only the `keep` layout keys stay, beside
+    // "anchored", a stretch on both axes and no length of its own.
+    QXMarkupNode backgroundLayer(const std::set<std::string, std::less<>>& keep) const;
+
+    // The edits behind the modifiers, on a "qxFlex" dictionary in place.
+    static void flexSetSize(MarkupDictionary& flex, std::optional<double> width, std::optional<double> height);
+    static void flexSetHugStretch(MarkupDictionary& flex, QXMarkupAxis axes, bool hug, int64_t stretch);
+    static void flexGrow(MarkupDictionary& flex, double factor);
+    static void flexFitContent(MarkupDictionary& flex, bool x, bool y);
+    static void flexClearStretch(MarkupDictionary& flex, QXMarkupAxis axes);
+    static void flexNoHeight(MarkupDictionary& flex);
+    // Whether a child (by its attributes) stretches along "x" or "y" in a
+    // container flowing along `flowAxis`: a grow factor counts along the flow
+    // axis only, a stretch entry above 0 along any.
+    static bool stretchesAlong(
+        const MarkupDictionary& attributes, std::string_view axis, std::optional<std::string_view> flowAxis);
+
+    // Padding (QXMarkupNodePadding.cpp). Amounts add to what is there and may
+    // be negative. They go to the node's margins when it has a back painter or
+    // no children, else to its insets; amounts that are all 0 change nothing.
+
+    QXMarkupNode paddingUniform(double amount) const;
+    QXMarkupNode padding(double leading, double top, double trailing, double bottom, double horizontal,
+        double vertical) const;
+    QXMarkupNode paddingLeading(double amount) const;
+    static void insets(MarkupDictionary& flex, double leading, double top, double trailing, double bottom);
+    static void margins(MarkupDictionary& flex, double leading, double top, double trailing, double bottom);
+
+    // Wrapping (QXMarkupNodeWrapping.cpp).
+
+    // This node as the only child of a new container of `viewClass`: the
+    // container takes the node's place in its parent (its outer layout, its
+    // font size unless the font is locked) and the node fills the container.
+    // The container's "qxFlex" and "nsClass" are computed, whatever
+    // `attributes` holds under them.
+    QXMarkupNode wrapped(const QXMarkupClass& viewClass, std::string stem, const MarkupDictionary& attributes) const;
+    // The block's nodes reduced to one, wrapped.
+    static QXMarkupNode wrappedContent(const QXMarkupClass& viewClass, std::string stem,
+        const MarkupDictionary& attributes, const QXMarkupContent& content);
+    // This node anchored at `alignment` in a plain "frame" container that takes its outer layout.
+    QXMarkupNode frame(QXMarkupAlignment alignment) const;
+    // Adds the amounts to the edge dictionary under `key`, all four edges written.
+    static void addEdges(MarkupDictionary& flex, std::string_view key, double leading, double top, double trailing,
+        double bottom);
+    // The offset a pop-up menu node stores: a pop-up (not pull-down) menu opens 16 left and 12 up of it.
+    static MarkupDictionary popupMenuOffset(std::optional<CGPoint> offset, bool pullsDown);
+};
