@@ -6,6 +6,9 @@
 #   --time SECONDS   how long each target runs (default 300)
 #   --runs N         stop a target after N executions, if sooner
 #   --jobs N         targets run at once, one process each (default 3)
+#   --fork N         each target fuzzes in N worker processes (libFuzzer's fork
+#                    mode, which carries on past a time-out or running out of
+#                    memory, keeping the input); executions are the workers' sum
 #   --nice N         niceness of the fuzzers and their merges (default 19, so
 #                    builds and benchmarks on a shared machine keep the cores)
 #   --record         write each run's executions and date into fuzz/README.md,
@@ -24,6 +27,7 @@ build="$root/build-fuzz"
 time=300
 runs=""
 jobs=3
+fork=""
 niceness=19
 record=0
 build_only=0
@@ -34,17 +38,18 @@ while (($#)); do
         --time) time="$2"; shift ;;
         --runs) runs="$2"; shift ;;
         --jobs) jobs="$2"; shift ;;
+        --fork) fork="$2"; shift ;;
         --nice) niceness="$2"; shift ;;
         --record) record=1 ;;
         --build-only) build_only=1 ;;
         --list) list=1 ;;
-        -h | --help) sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        -h | --help) sed -n '2,23p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
         -*) echo "fuzz.sh: unknown option \"$1\"; try --help" >&2; exit 2 ;;
         *) targets+=("$1") ;;
     esac
     shift
 done
-for number in "$time" "$jobs" ${runs:+"$runs"}; do
+for number in "$time" "$jobs" ${runs:+"$runs"} ${fork:+"$fork"}; do
     [[ "$number" =~ ^[1-9][0-9]*$ ]] || { echo "fuzz.sh: \"$number\" is not a positive whole number" >&2; exit 2; }
 done
 [[ "$niceness" =~ ^([0-9]|1[0-9])$ ]] || { echo "fuzz.sh: --nice takes 0 to 19, not \"$niceness\"" >&2; exit 2; }
@@ -92,12 +97,23 @@ fuzz_one() {
     rm -rf "$work"
     mkdir -p "$work/scratch" "$corpus"
     local status=0
+    # What the targets and fork mode's jobs leave in the temporary folder goes with the run. It is
+    # a short path of its own, not one under the build: the Mach stand-in's bootstrap names are
+    # socket paths made under it, which may not exceed 107 bytes.
+    local temporary
+    temporary="$(mktemp -d "${TMPDIR:-/tmp}/tonara-fuzz.XXXXXX")"
+    export TMPDIR="$temporary"
     nice -n "$niceness" "$program" -max_total_time="$time" ${runs:+-runs="$runs"} -timeout=30 -print_final_stats=1 \
+        ${fork:+-fork="$fork"} \
         -artifact_prefix="$work/" "$work/scratch" "$corpus" >"$work/fuzz.log" 2>&1 || status=$?
     # Interrupted (Ctrl-C, SIGINT): libFuzzer prints its stats and exits 72; the run counts.
     if ((status == 72)) && grep -q 'libFuzzer: run interrupted' "$work/fuzz.log"; then status=0; fi
     local executions
     executions="$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/fuzz.log" | tail -1)"
+    # Fork mode prints no final stats of its own: its last progress line ("#N: cov: ...") has the workers' sum.
+    if [ -n "$fork" ] && [ -z "$executions" ]; then
+        executions="$(sed -n 's/^#\([0-9][0-9]*\): cov:.*/\1/p' "$work/fuzz.log" | tail -1)"
+    fi
     local found=()
     for artifact in "$work"/crash-* "$work"/leak-* "$work"/timeout-* "$work"/oom-*; do
         [ -e "$artifact" ] || continue
@@ -105,12 +121,14 @@ fuzz_one() {
         found+=("${seeds[$name]}/$(basename "$artifact")")
     done
     if ((${#found[@]})) || ((status)); then
+        rm -rf "$temporary"
         echo "$name: FAULT after ${executions:-?} executions (exit $status); input kept as ${found[*]:-nothing}; log $work/fuzz.log"
         return 1
     fi
     local before after
     before="$(find "$corpus" -type f | wc -l)"
     nice -n "$niceness" "$program" -merge=1 -use_counters=0 "$corpus" "$work/scratch" >"$work/merge.log" 2>&1
+    rm -rf "$temporary"
     after="$(find "$corpus" -type f | wc -l)"
     echo "$name: $executions executions in ${time}s or less; $((after - before)) new seeds"
     echo "$name $executions" >"$work/executions"
