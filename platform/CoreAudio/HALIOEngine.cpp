@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "platform/CoreAudio/HAL.h"
+#include "platform/CoreAudio/HALIODriver.h"
 #include "platform/CoreAudio/HALListenerRegistry.h"
 #include "platform/CoreAudio/HALPlayback.h"
 #include "platform/Dispatch/Clock.h"
@@ -207,6 +208,17 @@ OSStatus HALIOEngine::create(AudioObjectID device, AudioDeviceIOProc proc, void*
         return kAudioHardwareIllegalOperationError;
     if (!isDevice(m_hal, device))
         return kAudioHardwareBadDeviceError;
+    if (auto driver = driverFor(device)) {
+        AudioDeviceIOProcID id;
+        {
+            std::lock_guard lock(m_lock);
+            id = reinterpret_cast<AudioDeviceIOProcID>(m_nextProcID++);
+        }
+        const OSStatus status = driver->create(device, id, proc, clientData, nullptr, nullptr);
+        if (status == kAudioHardwareNoError)
+            *procID = id;
+        return status;
+    }
     auto procedure = std::make_shared<Procedure>();
     procedure->proc = proc;
     procedure->clientData = clientData;
@@ -224,6 +236,17 @@ OSStatus HALIOEngine::createWithBlock(AudioDeviceIOProcID* procID, AudioObjectID
         return kAudioHardwareIllegalOperationError;
     if (!isDevice(m_hal, device))
         return kAudioHardwareBadDeviceError;
+    if (auto driver = driverFor(device)) {
+        AudioDeviceIOProcID id;
+        {
+            std::lock_guard lock(m_lock);
+            id = reinterpret_cast<AudioDeviceIOProcID>(m_nextProcID++);
+        }
+        const OSStatus status = driver->create(device, id, nullptr, nullptr, std::move(block), std::move(queue));
+        if (status == kAudioHardwareNoError)
+            *procID = id;
+        return status;
+    }
     auto procedure = std::make_shared<Procedure>();
     procedure->block = std::move(block);
     procedure->queue = std::move(queue);
@@ -236,6 +259,8 @@ OSStatus HALIOEngine::createWithBlock(AudioDeviceIOProcID* procID, AudioObjectID
 
 OSStatus HALIOEngine::destroy(AudioObjectID deviceID, AudioDeviceIOProcID procID)
 {
+    if (auto driver = driverFor(deviceID))
+        return driver->destroy(deviceID, procID);
     std::shared_ptr<Device> device;
     bool wasRunning = false;
     {
@@ -302,6 +327,14 @@ OSStatus HALIOEngine::start(AudioObjectID deviceID, AudioDeviceIOProcID procID)
 {
     if (!isDevice(m_hal, deviceID))
         return kAudioHardwareBadDeviceError;
+    if (auto driver = driverFor(deviceID)) {
+        {
+            std::lock_guard lock(m_lock);
+            if (m_shutDown)
+                return kAudioHardwareNotRunningError;
+        }
+        return driver->start(deviceID, procID);
+    }
     std::shared_ptr<Device> device;
     {
         std::lock_guard lock(m_lock);
@@ -367,6 +400,8 @@ OSStatus HALIOEngine::start(AudioObjectID deviceID, AudioDeviceIOProcID procID)
 
 OSStatus HALIOEngine::stop(AudioObjectID deviceID, AudioDeviceIOProcID procID)
 {
+    if (auto driver = driverFor(deviceID))
+        return driver->stop(deviceID, procID);
     std::shared_ptr<Device> device;
     {
         std::lock_guard lock(m_lock);
@@ -633,6 +668,8 @@ bool HALIOEngine::setStreamUsage(AudioObjectID deviceID, void* procID, bool inpu
 
 void HALIOEngine::deviceRemoved(AudioObjectID deviceID)
 {
+    if (auto driver = driverFor(deviceID))
+        driver->deviceRemoved(deviceID);
     std::shared_ptr<Run> run;
     std::vector<HALListenerRegistry::Token> tokens;
     {
@@ -657,6 +694,7 @@ void HALIOEngine::shutdown()
     {
         std::lock_guard lock(m_lock);
         m_shutDown = true;
+        m_driver = nullptr;
         for (auto& [id, device] : m_devices) {
             device->run = nullptr;
             for (HALListenerRegistry::Token token : std::exchange(device->followTokens, {}))
@@ -783,6 +821,8 @@ void HALIOEngine::setInputGenerator(AudioObjectID deviceID, std::function<void(A
 
 uint64_t HALIOEngine::skippedPeriods(AudioObjectID deviceID) const
 {
+    if (auto driver = driverFor(deviceID))
+        return driver->skippedPeriods(deviceID);
     std::lock_guard lock(m_lock);
     auto it = m_devices.find(deviceID);
     return it == m_devices.end() ? 0 : it->second->skipped.load(std::memory_order_relaxed);
@@ -790,6 +830,8 @@ uint64_t HALIOEngine::skippedPeriods(AudioObjectID deviceID) const
 
 uint64_t HALIOEngine::cycleCount(AudioObjectID deviceID) const
 {
+    if (auto driver = driverFor(deviceID))
+        return driver->cycleCount(deviceID);
     std::lock_guard lock(m_lock);
     auto it = m_devices.find(deviceID);
     return it == m_devices.end() ? 0 : it->second->cycles.load();
@@ -797,6 +839,8 @@ uint64_t HALIOEngine::cycleCount(AudioObjectID deviceID) const
 
 bool HALIOEngine::isRunning(AudioObjectID deviceID) const
 {
+    if (auto driver = driverFor(deviceID))
+        return driver->isRunning(deviceID);
     std::lock_guard lock(m_lock);
     auto it = m_devices.find(deviceID);
     return it != m_devices.end() && it->second->isRunningLocked();
@@ -804,9 +848,28 @@ bool HALIOEngine::isRunning(AudioObjectID deviceID) const
 
 size_t HALIOEngine::procedureCount(AudioObjectID deviceID) const
 {
+    if (auto driver = driverFor(deviceID))
+        return driver->procedureCount(deviceID);
     std::lock_guard lock(m_lock);
     auto it = m_devices.find(deviceID);
     return it == m_devices.end() ? 0 : it->second->procedures.size();
+}
+
+void HALIOEngine::setDriver(std::shared_ptr<HALIODriver> driver)
+{
+    std::lock_guard lock(m_lock);
+    if (!m_shutDown)
+        m_driver = std::move(driver);
+}
+
+std::shared_ptr<HALIODriver> HALIOEngine::driverFor(AudioObjectID device) const
+{
+    std::shared_ptr<HALIODriver> driver;
+    {
+        std::lock_guard lock(m_lock);
+        driver = m_driver;
+    }
+    return driver && driver->drives(device) ? driver : nullptr;
 }
 
 } // namespace platform::coreaudio

@@ -20,6 +20,7 @@ class Timer;
 namespace platform::coreaudio {
 
 class HAL;
+class HALIODriver;
 
 // Real-time scheduling (SCHED_FIFO at `priority`) for the calling IO thread. Where the system refuses it (no
 // privilege, no real-time budget), the thread runs at normal priority and one line per process says so.
@@ -85,6 +86,9 @@ public:
     bool isRunning(AudioObjectID device) const;
     size_t procedureCount(AudioObjectID device) const;
 
+    // Devices the driver claims have their procedures run by it (HALIODriver.h), on its clock; null: none.
+    void setDriver(std::shared_ptr<HALIODriver> driver);
+
 private:
     struct Procedure;
     struct Device;
@@ -107,7 +111,9 @@ private:
     void addMemberInput(Device& device, const AudioTimeStamp& inputTime);   // IO thread.
     void recordMemberOutputLocked(Device& device, const std::vector<Member>& members, const AudioTimeStamp& outputTime);
     void addTapInput(Device& device, const AudioTimeStamp& inputTime);   // IO thread.
-    std::shared_ptr<Device> deviceLocked(AudioObjectID device);   // Expects m_lock held; makes the record.
+    std::shared_ptr<Device> deviceLocked(AudioObjectID device);
+    // The driver that claims `device`, if any.
+    std::shared_ptr<HALIODriver> driverFor(AudioObjectID device) const;   // Expects m_lock held; makes the record.
     bool prepare(Device& device);                                   // Reads the device's configuration from the HAL.
     // Has the HAL's notifications of the buffer size and rate reach the record; expects m_lock held.
     void followLocked(const std::shared_ptr<Device>& device);
@@ -125,6 +131,7 @@ private:
     std::map<AudioObjectID, std::shared_ptr<Device>> m_devices;   // Guarded by m_lock.
     uintptr_t m_nextProcID = 0x10;                                 // Guarded by m_lock.
     bool m_shutDown = false;                                       // Guarded by m_lock.
+    std::shared_ptr<HALIODriver> m_driver;                          // Guarded by m_lock.
 };
 
 } // namespace platform::coreaudio

@@ -3,6 +3,7 @@
 
 #include "platform/CoreAudio/HAL.h"
 #include "platform/CoreAudio/HALPropertyStore.h"
+#include "platform/CoreAudio/PipeWireIO.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"
@@ -192,9 +193,16 @@ struct PipeWireSystem::Graph {
     std::map<uint32_t, std::unique_ptr<Metadata>> metadata;
     std::map<uint32_t, Link> links;
     std::map<std::string, std::string> defaults; // metadata key -> node name
+    // The graph's rate and quantum: a forced one (0: none) over the configured one.
     uint32_t rate = 48000;
+    uint32_t configuredRate = 48000;
+    uint32_t forcedRate = 0;
     std::vector<uint32_t> allowedRates;
     uint32_t quantum = 1024;
+    uint32_t configuredQuantum = 1024;
+    uint32_t forcedQuantum = 0;
+    // The devices' IO procedures, on streams of this client's.
+    std::shared_ptr<PipeWireIO> io;
     std::map<uint32_t, Mirrored> mirroredDevices; // node id -> the HAL's device
     std::map<SInt32, AudioObjectID> mirroredProcesses;
 
@@ -380,12 +388,19 @@ const pw_metadata_events PipeWireSystem::Graph::metadataEvents = [] {
             const std::string_view name = key;
             const std::string text = value ? value : "";
             const uint32_t number = uint32_t(std::strtoul(text.c_str(), nullptr, 10));
-            if ((name == "clock.rate" || name == "clock.force-rate") && number > 0)
-                graph.rate = number;
+            // A forced value of 0 lifts the force: the configured one holds again.
+            if (name == "clock.rate" && number > 0)
+                graph.configuredRate = number;
+            else if (name == "clock.force-rate")
+                graph.forcedRate = number;
             else if (name == "clock.allowed-rates")
                 graph.allowedRates = rateList(text);
-            else if ((name == "clock.quantum" || name == "clock.force-quantum") && number > 0)
-                graph.quantum = number;
+            else if (name == "clock.quantum" && number > 0)
+                graph.configuredQuantum = number;
+            else if (name == "clock.force-quantum")
+                graph.forcedQuantum = number;
+            graph.rate = graph.forcedRate ? graph.forcedRate : graph.configuredRate;
+            graph.quantum = graph.forcedQuantum ? graph.forcedQuantum : graph.configuredQuantum;
         }
         pw_loop_signal_event(pw_thread_loop_get_loop(graph.thread), graph.changed);
         return 0;
@@ -482,6 +497,7 @@ bool PipeWireSystem::Graph::connect()
     saidMissing = false;
     broken = false;
     isConnected = true;
+    io->attach(core);
     pw_core_add_listener(core, &coreListener, &coreEvents, this);
     registry = pw_core_get_registry(core, PW_VERSION_REGISTRY, 0);
     pw_registry_add_listener(registry, &registryListener, &registryEvents, this);
@@ -498,6 +514,9 @@ void PipeWireSystem::Graph::disconnect()
         }
         records.clear();
     };
+    // Our streams go before the core that carries them.
+    if (io)
+        io->detach();
     dropAll(nodes);
     dropAll(devices);
     dropAll(clients);
@@ -565,6 +584,8 @@ DeviceDescription PipeWireSystem::Graph::describe(const Node& node) const
     for (uint32_t allowed : allowedRates.empty() ? std::vector<uint32_t> {uint32_t(device.sampleRate)} : allowedRates)
         device.sampleRates.push_back({Float64(allowed), Float64(allowed)});
     device.bufferFrameSize = quantum;
+    // The quantum limits the graph keeps by default.
+    device.bufferFrameSizeRange = {16.0, Float64(PipeWireIO::kMaxFrames)};
     device.canBeSoundEffects = true;
 
     std::vector<AudioChannelLabel> labels = channelLabels(valueOf(node.properties, "audio.position"));
@@ -627,7 +648,7 @@ void PipeWireSystem::Graph::mirrorDevices()
             continue;
         std::ostringstream shape;
         shape << description.uid << '|' << description.manufacturer << '|' << description.modelName << '|' << description.transportType << '|'
-              << description.sampleRate << '|' << description.bufferFrameSize << '|' << (description.output ? description.output->channelCount() : 0)
+              << (description.output ? description.output->channelCount() : 0)
               << '|' << (description.input ? description.input->channelCount() : 0) << '|' << node->haveProps << '|'
               << (description.output ? description.output->latency : 0) << '|' << (description.input ? description.input->latency : 0);
         for (const AudioValueRange& range : description.sampleRates)
@@ -638,13 +659,31 @@ void PipeWireSystem::Graph::mirrorDevices()
             mirroredDevices.erase(mirrored);
             mirrored = mirroredDevices.end();
         }
+        // The graph's rate and quantum change while devices run: the device keeps its object, and its procedures.
+        PipeWireIO::DeviceNode ioNode {description.uid, description.output ? description.output->channelCount() : 0,
+            description.input ? description.input->channelCount() : 0, uint32_t(description.sampleRate), description.bufferFrameSize};
         if (mirrored == mirroredDevices.end()) {
             const AudioObjectID object = hal->addDevice(description);
-            if (object != kAudioObjectUnknown)
+            if (object != kAudioObjectUnknown) {
                 mirroredDevices[id] = {object, shape.str(), description.name};
+                io->deviceAdded(object, std::move(ioNode));
+            }
             continue;
         }
         Mirrored& known = mirrored->second;
+        {
+            Float64 rate = 0;
+            UInt32 size = sizeof rate;
+            const AudioObjectPropertyAddress nominal = address("nsrt", kAudioObjectPropertyScopeGlobal);
+            if (hal->getPropertyData(known.object, nominal, 0, nullptr, size, &rate) == 0 && rate != description.sampleRate)
+                hal->setPropertyData(known.object, nominal, 0, nullptr, sizeof description.sampleRate, &description.sampleRate);
+            UInt32 frames = 0;
+            size = sizeof frames;
+            const AudioObjectPropertyAddress bufferSize = address("fsiz", kAudioObjectPropertyScopeGlobal);
+            if (hal->getPropertyData(known.object, bufferSize, 0, nullptr, size, &frames) == 0 && frames != description.bufferFrameSize)
+                hal->setPropertyData(known.object, bufferSize, 0, nullptr, sizeof description.bufferFrameSize, &description.bufferFrameSize);
+        }
+        io->deviceAdded(known.object, std::move(ioNode));
         if (known.name != description.name) {
             hal->renameDevice(known.object, description.name);
             known.name = description.name;
@@ -824,6 +863,32 @@ void PipeWireSystem::Graph::pushToGraph(AudioObjectID object, const std::vector<
     if (mirrored == mirroredDevices.end())
         return;
     Node& node = *nodes.at(mirrored->first);
+    // A buffer size or rate a client sets is asked of the graph, which all its
+    // devices share; the world shows what the graph then runs at.
+    for (const AudioObjectPropertyAddress& changed : addresses) {
+        const bool frames = changed.mSelector == kFourCC("fsiz");
+        if (!frames && changed.mSelector != kFourCC("nsrt"))
+            continue;
+        std::string value;
+        if (frames) {
+            UInt32 wanted = 0;
+            UInt32 size = sizeof wanted;
+            if (hal->getPropertyData(object, changed, 0, nullptr, size, &wanted) != 0 || wanted == quantum)
+                continue;
+            value = std::to_string(wanted);
+        } else {
+            Float64 wanted = 0;
+            UInt32 size = sizeof wanted;
+            if (hal->getPropertyData(object, changed, 0, nullptr, size, &wanted) != 0 || uint32_t(wanted) == rate)
+                continue;
+            value = std::to_string(uint32_t(wanted));
+        }
+        for (auto& [id, each] : metadata) {
+            if (each->name == "settings")
+                pw_metadata_set_property(reinterpret_cast<pw_metadata*>(each->proxy), PW_ID_CORE,
+                    frames ? "clock.force-quantum" : "clock.force-rate", nullptr, value.c_str());
+        }
+    }
     std::vector<float> volumes = node.volumes;
     bool mute = node.mute;
     for (const AudioObjectPropertyAddress& changed : addresses) {
@@ -860,6 +925,7 @@ PipeWireSystem::Graph::~Graph()
 {
     if (observer)
         hal->removeNotificationObserver(observer);
+    // The world's devices lose their procedures as they go, below; none is handed to us afterwards.
     {
         // Waits out an observer that is pushing a change; later ones find the graph closed.
         std::unique_lock closing(gate->lock);
@@ -875,6 +941,9 @@ PipeWireSystem::Graph::~Graph()
             Mirroring mirroring;
             mirror();
         }
+        hal->io().setDriver(nullptr);
+        if (io)
+            io->shutdown();
         if (retryTimer)
             pw_loop_destroy_source(pw_thread_loop_get_loop(thread), retryTimer);
         if (changed)
@@ -908,6 +977,8 @@ std::unique_ptr<PipeWireSystem> PipeWireSystem::start(std::shared_ptr<HAL> hal, 
     graph->context = pw_context_new(loop, nullptr, 0);
     if (!graph->context)
         return nullptr;
+    graph->io = std::make_shared<PipeWireIO>(graph->hal, graph->thread);
+    graph->hal->io().setDriver(graph->io);
     Graph* raw = graph.get();
     graph->changed = pw_loop_add_event(
         loop,

@@ -30,6 +30,11 @@
 //   "process." and the executable's name (`application.process.binary`); its
 //   devices are those its streams are linked to, and it runs output or input
 //   while one of its streams of that direction is running;
+// - the devices' IO procedures run on the graph's cycles (PipeWireIO.h); a
+//   buffer size or rate a client sets is asked of the graph through the
+//   "settings" metadata (`clock.force-quantum`, `clock.force-rate`), and a
+//   change of the graph's quantum or rate updates the devices in place, so
+//   the procedures of a running device keep running;
 // - every change in the graph reaches the HAL, which tells its listeners as
 //   the simulated world does; a volume, mute or default written to the HAL by
 //   a client goes to the graph.

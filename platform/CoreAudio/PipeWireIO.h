@@ -1,0 +1,124 @@
+// PipeWireIO: IO procedures of the devices PipeWireSystem mirrors, run on the PipeWire graph's own cycles.
+//
+// A device runs while one of its procedures is started (or it is started
+// itself). A running device has one stream node of ours per direction it
+// has, linked to the device's node (`target.object`), whose process callback
+// runs on PipeWire's data thread at the graph's real-time priority, once per
+// graph cycle: it calls every started procedure with the cycle's frames, as
+// interleaved float buffers of the device's channels, and writes what the
+// procedures wrote, mixed, to the device. A device that has both directions
+// runs its procedures from its output's cycle, with what its input captured
+// last.
+//
+// Time stamps come from the graph's position (`spa_io_position`): the sample
+// time is the clock's position, the host time its monotonic time in the
+// HAL's units (dispatch::nanosecondsToHostTime), the rate scalar its rate
+// difference; the input time lies one cycle before, the output time one
+// cycle after. A cycle whose position jumps past the one expected was
+// skipped by the graph (or ran late): its periods are counted
+// (skippedPeriods) and told as the simulated world tells an overload, one
+// line on standard error and an "over" notification on the device, by a
+// thread of our own, never the data thread.
+//
+// The data thread takes no lock, calls no heap function, logs nothing and
+// never calls into PipeWire's main loop: the procedures it calls sit in a
+// fixed table of atomic slots, and their buffers are made before the stream
+// starts. Everything else (streams made, connected and destroyed,
+// procedures added and removed) happens under the thread loop's lock, which
+// the data thread never takes. Removing a procedure waits only for the
+// cycle in flight, unless a procedure removes itself from within its cycle.
+//
+// When the server goes, the streams go with it (detach); the world then loses
+// the devices, and with them their procedures.
+#pragma once
+
+#include "platform/CoreAudio/HALIODriver.h"
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+struct pw_core;
+struct pw_thread_loop;
+
+namespace platform::coreaudio {
+
+class HAL;
+
+class PipeWireIO final : public HALIODriver {
+public:
+    // The most frames one cycle hands a procedure; a longer graph cycle is cut.
+    static constexpr uint32_t kMaxFrames = 8192;
+    // The most procedures of one device that run at once.
+    static constexpr size_t kSlots = 32;
+
+    struct DeviceNode {
+        std::string nodeName;   // The device node's `node.name`, which our streams target.
+        uint32_t outputChannels = 0;
+        uint32_t inputChannels = 0;
+        uint32_t rate = 48000;
+        uint32_t frames = 1024; // The buffer size the device asks of the graph.
+    };
+
+    PipeWireIO(std::weak_ptr<HAL> hal, pw_thread_loop* loop);
+    ~PipeWireIO() override;
+    PipeWireIO(const PipeWireIO&) = delete;
+    PipeWireIO& operator=(const PipeWireIO&) = delete;
+
+    // The thread loop's thread (or its lock held): the server's core, and its loss.
+    void attach(pw_core* core);
+    void detach();
+    // The thread loop's thread (or its lock held): a device mirrored into the
+    // world, or one whose node changed (a running one starts its streams
+    // again on the new shape).
+    void deviceAdded(AudioObjectID device, DeviceNode node);
+    // Stops every device and forgets every procedure; nothing runs afterwards.
+    // Before the thread loop goes: the destructor no longer touches it.
+    void shutdown();
+
+    bool drives(AudioObjectID device) const override;
+    OSStatus create(AudioObjectID device, AudioDeviceIOProcID procID, AudioDeviceIOProc proc, void* clientData, AudioDeviceIOBlock block,
+        std::shared_ptr<dispatch::Queue> queue) override;
+    OSStatus destroy(AudioObjectID device, AudioDeviceIOProcID procID) override;
+    OSStatus start(AudioObjectID device, AudioDeviceIOProcID procID) override;
+    OSStatus stop(AudioObjectID device, AudioDeviceIOProcID procID) override;
+    void deviceRemoved(AudioObjectID device) override;
+    uint64_t cycleCount(AudioObjectID device) const override;
+    uint64_t skippedPeriods(AudioObjectID device) const override;
+    bool isRunning(AudioObjectID device) const override;
+    size_t procedureCount(AudioObjectID device) const override;
+
+    struct Device;
+    struct Side;
+
+private:
+    // Expects the loop's lock.
+    void openLocked(Device& device);
+    void closeLocked(Device& device);
+    bool runningLocked(const Device& device) const;
+    std::shared_ptr<Device> findLocked(AudioObjectID device) const;
+    // A procedure stopping or destroying itself within its cycle: done with no lock, the rest left to the reporter.
+    bool stopFromCycle(AudioObjectID device, AudioDeviceIOProcID procID, bool destroying);
+    // Waits until no cycle of `device` is under way, unless called from within one.
+    static void waitForCycle(const Device& device);
+    void report();
+    void stopReporter();
+
+    std::weak_ptr<HAL> m_hal;
+    pw_thread_loop* m_loop = nullptr;
+    pw_core* m_core = nullptr;   // Guarded by the loop's lock.
+    bool m_shutDown = false;     // Guarded by the loop's lock.
+    // Guarded by m_devicesLock, which the loop's thread takes too, never the data thread.
+    mutable std::mutex m_devicesLock;
+    std::map<AudioObjectID, std::shared_ptr<Device>> m_devices;
+    // Overloads the data thread found wait for this thread, woken through an eventfd.
+    int m_wake = -1;
+    std::atomic<bool> m_ending {false};
+    std::thread m_reporter;
+};
+
+} // namespace platform::coreaudio
