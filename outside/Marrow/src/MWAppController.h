@@ -1,5 +1,21 @@
-// MWAppController and the session check: the application-wide calls the engine makes of the framework.
+// MWAppController and the session check: the application delegate's base class, and the application-wide calls the
+// engine makes of the framework.
 #pragma once
+
+// An application derives its delegate from MWAppController and makes it the
+// shared application's delegate; sharedController() is then that object, so
+// what the engine asks of the framework (locking the interface, the
+// Accessibility window) reaches the application's overrides. Before an
+// application installs one, and in processes without one, sharedController()
+// is a plain MWAppController made for the process. A controller handed out
+// by sharedController() is kept for the process, so the pointer never dangles.
+//
+// The class hooks name run-time classes (platform/ObjectRuntime's registry)
+// the framework makes its shared objects of; the base names none.
+//
+// Main thread, except where a member says otherwise.
+
+#include "platform/AppKit/Application.h"
 
 #include <atomic>
 #include <cstddef>
@@ -7,28 +23,37 @@
 #include <optional>
 #include <string>
 
-// The application's controller. Any thread.
-class MWAppController {
+class MWAppController : public platform::appkit::ApplicationDelegate {
 public:
+    // Any thread.
     static MWAppController* sharedController();
 
-    // Locks the application's user interface for good (before an alert that ends it).
+    MWAppController() = default;
+    ~MWAppController() override = default;
+
+    // Class hooks. Any thread.
+    // The class of MWApplicationPolicies::appPolicy().
+    virtual std::optional<std::string> policiesClass() const;
+    // The class of MWPreferences::sharedPrefs().
+    virtual std::optional<std::string> preferencesClass() const;
+    // The class of the settings window's controller.
+    virtual std::optional<std::string> preferencesWindowClass() const;
+    // The audio-policy class made for the whole process: by default what
+    // setAudioPoliciesClass() set, none until then. The application registers
+    // it before anything asks for the policies.
+    virtual std::optional<std::string> audioPoliciesClass() const;
+    void setAudioPoliciesClass(std::optional<std::string> className);
+
+    // Locks the application's user interface for good (before an alert that ends it). Any thread.
     void lockUserInterface() { m_locked = true; }
     bool isUserInterfaceLocked() const { return m_locked; }
 
-    // The name of the audio-policy class the application wants made for the
-    // whole process; nothing when it names none. The application registers
-    // it before anything asks for the policies.
-    std::optional<std::string> audioPoliciesClass() const;
-    void setAudioPoliciesClass(std::optional<std::string> className);
-
     // The window that walks the user to the Accessibility permission: it
     // asks through the system's trust prompt. Counted for tests.
-    void showPermissionsWindowForAccessibilityPermission();
+    virtual void showPermissionsWindowForAccessibilityPermission();
     size_t accessibilityPermissionWindowCount() const { return m_accessibilityWindows.load(); }
 
 private:
-    MWAppController() = default;
     std::atomic<bool> m_locked{false};
     std::atomic<size_t> m_accessibilityWindows{0};
     mutable std::mutex m_mutex;
