@@ -189,8 +189,10 @@ void addDerivedPaletteEntries(QXMarkupColor::Palette& palette)
         {"systemOrange", &SystemColors::systemOrangeColor},
         {"systemGray", &SystemColors::systemGrayColor},
     };
-    for (const auto& [name, colour] : systemColours)
-        palette[name] = readColour(name, [colour] { return std::optional(colour()); });
+    for (const auto& system : systemColours) {
+        auto colour = system.second;
+        palette[system.first] = readColour(system.first, [colour] { return std::optional(colour()); });
+    }
     palette["contrastStroke"] = QXMarkupColor::mixedInfo("contrastStroke", 0x000000, 0xC8C8C8, 1, 1);
 }
 
