@@ -3,7 +3,11 @@
 
 #include <cmath>
 
+#include "platform/ObjectRuntime/ClassRegistry.h"
+
+#include "QXClasses.h"
 #include "QXMarkupBindingBox.h"
+#include "QXMarkupNodeValue.h"
 #include "QXMarkupPainter.h"
 
 using platform::foundation::Value;
@@ -119,4 +123,20 @@ QXMarkupNode QXMarkupNode::withFlex(MarkupDictionary flex) const
     QXMarkupNode node = *this;
     node.attributes.set(Value("qxFlex"), Value(std::move(flex)));
     return node;
+}
+
+QXMarkupNode QXMarkupNode::listAwareAccessibilityTitle(std::string_view title) const
+{
+    const Value* document = attributes.find("qxDocumentView");
+    const QXMarkupNode* documentNode = document ? QXMarkupNodeValue::nodeIn(*document) : nullptr;
+    if (documentNode) {
+        const Value* documentClass = documentNode->attributes.find("nsClass");
+        auto cls = documentClass ? documentClass->objectAs<platform::runtime::RuntimeClass>() : nullptr;
+        auto list = QXClass("TNQXListView");
+        if (cls && list && cls->isSubclassOfClass(*list)) {
+            QXMarkupNode titled = documentNode->attribute("axIsIgnored", false).attribute("axTitle", Value(title));
+            return attribute("qxDocumentView", QXMarkupNodeValue::make(std::move(titled)));
+        }
+    }
+    return attribute("axIsIgnored", false).attribute("axTitle", Value(title));
 }

@@ -94,6 +94,11 @@ struct QXMarkupNode {
     // This node with "qxFlex" replaced by `flex`.
     QXMarkupNode withFlex(MarkupDictionary flex) const;
 
+    // The accessibility title of the node, or of the list it scrolls: a node
+    // whose "qxDocumentView" holds a list node (a "TNQXListView" or a
+    // subclass) has the list carry the title, as the list is what is read out.
+    QXMarkupNode listAwareAccessibilityTitle(std::string_view title) const;
+
     // Containers and blocks (QXMarkupNodeStacks.cpp).
 
     // A plain container (a "QXDrawView") that hugs both axes, flows its

@@ -11,6 +11,7 @@
 #include "platform/ObjectRuntime/ClassRegistry.h"
 
 #include "QXMarkupNode.h"
+#include "QXMarkupNodeValue.h"
 #include "QXMarkupPainter.h"
 
 using platform::foundation::Number;
@@ -75,6 +76,24 @@ std::string numberText(const Number& number)
 }
 
 void appendValue(std::string& out, const Value& value);
+void appendDictionary(std::string& out, const MarkupDictionary& dictionary);
+
+// A node inside a value, on one line: its stem, its attributes, then its children in brackets when it has any.
+void appendInlineNode(std::string& out, const QXMarkupNode& node)
+{
+    out += node.generatedNameStem.empty() ? "\"\"" : node.generatedNameStem;
+    out += ' ';
+    appendDictionary(out, node.attributes);
+    if (node.children.empty())
+        return;
+    out += " [";
+    for (size_t i = 0; i < node.children.size(); ++i) {
+        if (i)
+            out += ", ";
+        appendInlineNode(out, node.children[i]);
+    }
+    out += ']';
+}
 
 void appendDictionary(std::string& out, const MarkupDictionary& dictionary)
 {
@@ -127,6 +146,12 @@ void appendObject(std::string& out, const platform::foundation::ObjectValue& obj
 {
     if (const auto* cls = dynamic_cast<const platform::runtime::RuntimeClass*>(&object)) {
         out += "@class(" + cls->name() + ")";
+        return;
+    }
+    if (const auto* node = dynamic_cast<const QXMarkupNodeValue*>(&object)) {
+        out += "@node(";
+        appendInlineNode(out, node->node());
+        out += ')';
         return;
     }
     if (const auto* painter = dynamic_cast<const QXMarkupPainter*>(&object)) {

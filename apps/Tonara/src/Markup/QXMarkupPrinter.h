@@ -14,6 +14,7 @@
 //     [a, b]  {"k": v}       lists, and dictionaries by sorted key
 //     @class(QXDrawView)     a class descriptor
 //     @painter{...}          a painter object left inside a list or dictionary
+//     @node(stem {...} [...]) a node held as a value, its children in brackets
 //     @action, @<kind>       any other object, by its kind (and its description when it has one)
 //     null                   an absent value inside a list
 //

@@ -8,6 +8,7 @@
 #include "MarkupTesting.h"
 #include "QXClasses.h"
 #include "QXMarkup.h"
+#include "QXMarkupNodeValue.h"
 #include "QXMarkupPainter.h"
 
 using namespace markup_testing;
@@ -53,6 +54,7 @@ const std::vector<NamedBuilder>& builders()
         {"padding", [](const QXMarkupNode& n) { return n.padding(1, 2, 3, 4, 5, 6); }},
         {"paddingLeading", [](const QXMarkupNode& n) { return n.paddingLeading(14); }},
         {"wrapped", [](const QXMarkupNode& n) { return n.wrapped(QXClass("QXButtonView"), "onPress", {{"axRole", "button"}}); }},
+        {"listAwareAccessibilityTitle", [](const QXMarkupNode& n) { return n.listAwareAccessibilityTitle("Sources"); }},
         {"frame", [=](const QXMarkupNode& n) { return n.frame(corner); }},
         {"editFlex", [](const QXMarkupNode& n) {
              return QXMarkup::editFlex(n, [](MarkupDictionary& flex) { QXMarkupNode::flexNoHeight(flex); });
@@ -83,7 +85,8 @@ std::vector<QXMarkupNode> inputs()
                   {"margins", dict({{"l", cg(2)}})}})},
                  {"qxFontSize", cg(11)}},
             "label"),
-        parent({{"qxFlex", "not a layout"}, {"qxBackPainter", dict({{"qxCornerRadius", cg(4)}})}}),
+        parent({{"qxFlex", "not a layout"}, {"qxBackPainter", dict({{"qxCornerRadius", cg(4)}})},
+            {"qxDocumentView", QXMarkupNodeValue::make(leaf({{"nsClass", Value(QXClass("TNQXListView"))}}, "list"))}}),
         parent({{"qxFlex", dict({{"flow", "left"}, {"grow", cg(1)}, {"align", dict({{"x", cg(1)}})}})},
             {"qxFontLocked", true}, {"qxForePainter", dict({{"qxFontSize", cg(9)}})}}),
     };

@@ -9,7 +9,9 @@
 #include "MarkupTesting.h"
 #include "QXMarkup.h"
 #include "QXMarkupBindingBox.h"
+#include "QXClasses.h"
 #include "QXMarkupBuilder.h"
+#include "QXMarkupNodeValue.h"
 #include "QXMarkupPainter.h"
 
 using namespace markup_testing;
@@ -251,5 +253,32 @@ TEST(QXMarkupBuilder, JoinsABlocksNodesInOrder)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(stems(row.built), row.stems);
+    }
+}
+
+TEST(QXMarkupNode, GivesTheAccessibilityTitleToTheListItScrolls)
+{
+    auto document = [](const char* className) {
+        return QXMarkupNodeValue::make(leaf({{"nsClass", Value(QXClass(className))}}, "list"));
+    };
+    struct Row {
+        const char* name;
+        MarkupDictionary attributes;
+        std::string printed;
+    };
+    const Row rows[] = {
+        {"a node without a document", {{"axIsIgnored", true}},
+            R"({"axIsIgnored": false, "axTitle": "Applications"})"},
+        {"a list's subclass as the document", {{"qxDocumentView", document("TNQXSourceListView")}},
+            R"({"qxDocumentView": @node(list {"axIsIgnored": false, "axTitle": "Applications", )"
+            R"("nsClass": @class(TNQXSourceListView)})})"},
+        {"a document that is no list", {{"qxDocumentView", document("QXDrawView")}},
+            R"({"axIsIgnored": false, "axTitle": "Applications", "qxDocumentView": @node(list {"nsClass": @class(QXDrawView)})})"},
+        {"a document already compiled to its info", {{"qxDocumentView", dict({{"nsClass", Value(QXClass("TNQXListView"))}})}},
+            R"({"axIsIgnored": false, "axTitle": "Applications", "qxDocumentView": {"nsClass": @class(TNQXListView)}})"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(attributesText(leaf(row.attributes, "scroll").listAwareAccessibilityTitle("Applications")), row.printed);
     }
 }

@@ -7,6 +7,7 @@
 
 #include "MarkupTesting.h"
 #include "QXClasses.h"
+#include "QXMarkupNodeValue.h"
 #include "QXMarkupPainter.h"
 
 using namespace markup_testing;
@@ -56,6 +57,8 @@ TEST(QXMarkupPrinter, PrintsEachKindOfValueCanonically)
             R"([@painter{"qxStrokeWidth": 2.0}])"},
         {"an object by its kind", Value(std::make_shared<Action>()), "@action"},
         {"an object with a description of its own", Value(std::make_shared<Font>()), "@font(13 regular)"},
+        {"a node held as a value", QXMarkupNodeValue::make(QXMarkupNode{{{"qxTitle", "Row"}}, {leaf({}, "label"), leaf({}, "symbol")}, "listItem"}),
+            R"(@node(listItem {"qxTitle": "Row"} [label {}, symbol {}]))"},
         {"null inside a list", Value(Array{nullptr}), "[null]"},
         {"a set, sorted", Value(Set{"b", "a"}), R"(@set["a", "b"])"},
     };

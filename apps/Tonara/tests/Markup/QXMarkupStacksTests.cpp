@@ -73,23 +73,23 @@ TEST(QXMarkupNode, StacksTurnStretchAlongTheirFlowIntoGrowth)
     const Row rows[] = {
         {"stretch along the flow", dict({{"stretch", dict({{"x", integer(1)}, {"y", integer(1)}})}}),
             R"({"grow": 1.0, "stretch": {"x": 0, "y": 1}})",
-            R"({"flow": "left", "gap": {"w": 6.0}, "hugx": true, "hugy": true, "stretch": {"x": 1, "y": 1}})"},
+            R"({"flow": "left", "gap": {"w": 6.0}, "hugx": true, "miny": 20.0, "stretch": {"x": 1, "y": 1}})"},
         {"a larger grow factor of its own stays", dict({{"grow", cg(3)}, {"stretch", dict({{"x", integer(1)}})}}),
             R"({"grow": 3.0, "stretch": {"x": 0}})",
-            R"({"flow": "left", "gap": {"w": 6.0}, "hugx": true, "hugy": true, "stretch": {"x": 1}})"},
+            R"({"flow": "left", "gap": {"w": 6.0}, "hugx": true, "miny": 20.0, "stretch": {"x": 1}})"},
         {"a growing child stretches the row", dict({{"grow", cg(1)}}), R"({"grow": 1.0})",
-            R"({"flow": "left", "gap": {"w": 6.0}, "hugx": true, "hugy": true, "stretch": {"x": 1}})"},
+            R"({"flow": "left", "gap": {"w": 6.0}, "hugx": true, "miny": 20.0, "stretch": {"x": 1}})"},
         {"a Boolean is not a stretch", dict({{"stretch", dict({{"x", true}})}}), R"({"stretch": {"x": true}})",
-            R"({"flow": "left", "gap": {"w": 6.0}, "hugx": true, "hugy": true})"},
+            R"({"flow": "left", "gap": {"w": 6.0}, "hugx": true, "miny": 20.0})"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        QXMarkupNode row_ = QXMarkupNode::stack("hstack", "left", MarkupDictionary{{"w", cg(6)}}, "x",
-            {{"stretch", dict({{"x", integer(9)}})}, {"hugy", nullptr}, {"hugy", true}},
+        QXMarkupNode stacked = QXMarkupNode::stack("hstack", "left", MarkupDictionary{{"w", cg(6)}}, "x",
+            {{"stretch", dict({{"x", integer(9)}})}, {"hugy", nullptr}, {"miny", cg(20)}},
             {leafWithFlex(row.childFlex)});
-        EXPECT_EQ(flexText(row_.children.at(0)), row.child);
-        EXPECT_EQ(flexText(row_), row.container);
-        EXPECT_EQ(row_.generatedNameStem, "hstack");
+        EXPECT_EQ(flexText(stacked.children.at(0)), row.child);
+        EXPECT_EQ(flexText(stacked), row.container);
+        EXPECT_EQ(stacked.generatedNameStem, "hstack");
     }
 }
 
