@@ -23,16 +23,16 @@
 //     });
 //     badge = badge.attribute("qxViewName", "badge").grow(1);
 
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include <memory>
-#include <set>
 
 #include "platform/Foundation/Geometry.h"
 
