@@ -190,12 +190,15 @@ void buildHeaderIfNeeded(ZLLogEntry& entry)
 }
 
 // The implicit entry of a thread: its pending text is written when the thread ends.
+// The entry lives in the thread's storage itself, not on the heap behind it, so that
+// between lines it holds no memory: a leak check that runs while other threads work
+// can miss a pointer kept only in a thread's storage, and would report its target.
 struct ImplicitEntry {
-    std::unique_ptr<ZLLogEntry> entry;
+    ZLLogEntry entry;
     ~ImplicitEntry()
     {
-        if (entry && !entry->needsHeader)
-            writeEntry(*entry);
+        if (!entry.needsHeader)
+            writeEntry(entry);
     }
 };
 
@@ -204,9 +207,7 @@ thread_local ImplicitEntry t_implicit;
 ZLLogEntry* implicitEntry(int32_t level)
 {
     initialize();
-    if (!t_implicit.entry)
-        t_implicit.entry = std::make_unique<ZLLogEntry>();
-    ZLLogEntry& entry = *t_implicit.entry;
+    ZLLogEntry& entry = t_implicit.entry;
     if (!entry.needsHeader && entry.level != level)
         writeEntry(entry);
     entry.level = level;

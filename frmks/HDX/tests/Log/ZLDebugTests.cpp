@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <regex>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -41,6 +42,8 @@ TEST(ZLDebug, ImplicitEntriesMakeOneRecordPerLine)
              ZLLogfWithOptions(1, ZLLogOptionSuppressRepeats, "twice\n");
          }, {"twice\n", "other\n", "twice\n"}},
         {"ZLLog is %s", [] { ZLLog(1, "100%\n"); }, {"100%\n"}},
+        {"a thread's open line is written as it ends", [] { std::thread([] { ZLLogf(1, "unfinished"); }).join(); },
+            {"unfinished\n"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
