@@ -46,13 +46,7 @@ QXMarkupNode QXMarkupLabel::label(const std::string& text)
     node = node.size(std::nullopt, 20);
     node = node.attribute("qxLiveMeasure", true);
     node = node.attribute("qxForePainter", QXMarkupPainter::make(textPainter()));
-    return accessibilityTitle(std::move(node), text);
-}
-
-QXMarkupNode QXMarkupLabel::accessibilityTitle(QXMarkupNode node, const std::string& title)
-{
-    node = node.attribute("axIsIgnored", false);
-    return node.attribute("axTitle", Value(title));
+    return node.listAwareAccessibilityTitle(text);
 }
 
 std::vector<QXMarkupNode> QXMarkupLabel::twoNodeBlock(const QXMarkupNode& first, bool fit, const QXMarkupNode& second)

@@ -52,8 +52,6 @@ public:
 
 private:
     using Value = platform::foundation::Value;
-    // Seen by accessibility, titled `title`. (A label holds no scrolled document, whose list would take the title instead.)
-    static QXMarkupNode accessibilityTitle(QXMarkupNode node, const std::string& title);
     static QXMarkupNode styled(QXMarkupNode node, const QXMarkupColor& color, QXMarkupHAlign hAlign, QXMarkupVAlign vAlign,
         uint64_t lineBreakMode, const std::optional<QXMarkupEdgeInsets>& insets, double size, double weight);
 };
