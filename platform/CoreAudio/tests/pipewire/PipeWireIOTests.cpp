@@ -3,6 +3,9 @@
 #include "PipeWireTestBed.h"
 
 #include "platform/CoreAudio/HAL.h"
+#include "platform/CoreAudio/HALBackend.h"
+#include "platform/CoreAudio/ObjectReference.h"
+#include "platform/Foundation/Value.h"
 #include "platform/CoreAudio/PipeWireSystem.h"
 #include "platform/CoreAudio/testing/SignalMeasure.h"
 #include "platform/Dispatch/Clock.h"
@@ -452,6 +455,44 @@ TEST_F(PipeWireIOTest, AServerKilledDuringIOStopsTheProceduresCleanlyAndIOStarts
     EXPECT_TRUE(cyclesPass(back, 10));
     EXPECT_EQ(hal->stopIO(back, proc), 0);
     EXPECT_EQ(hal->destroyIOProc(back, proc), 0);
+}
+
+// The daemon stand-in and the application play through the audio-system server, whose IO path runs on the graph too.
+TEST_F(PipeWireIOTest, AToneAClientPlaysThroughTheAudioSystemServerIsHeardOnTheSinksMonitor)
+{
+    setenv("TONARA_AUDIO_SYSTEM", "pipewire", 1);
+    auto recorder = MonitorRecorder::start("tonara-io-sink", true, 2, uint32_t(kRate));
+    ASSERT_NE(recorder, nullptr);
+    std::shared_ptr<HALBackend> backend = HALBackend::current();
+    AudioObjectID device = 0;
+    const bool found = eventually([&] {
+        foundation::Value key(std::string("tonara-io-sink"));
+        ObjectReference input = &key;
+        AudioValueTranslation translation {&input, sizeof input, &device, sizeof device};
+        UInt32 size = sizeof translation;
+        (void)backend->getPropertyData(kAudioObjectSystemObject, {kFourCC("duid"), kAudioObjectPropertyScopeGlobal, 0}, 0, nullptr, size,
+            &translation);
+        return device != 0;
+    });
+    Tone tone;
+    AudioDeviceIOProcID proc = nullptr;
+    bool played = false;
+    if (found && backend->createIOProc(device, &Tone::play, &tone, &proc) == 0) {
+        played = backend->startIO(device, proc) == 0
+            && eventually([&] { return firstLoud(recorder->samples(), 2, 0.01f) + uint64_t(kRate) < recorder->frames(); }, 20s);
+        backend->stopIO(device, proc);
+        backend->destroyIOProc(device, proc);
+    }
+    HALBackend::leaveSharedServer();
+    unsetenv("TONARA_AUDIO_SYSTEM");
+    ASSERT_TRUE(found) << "the server's world has no such device";
+    ASSERT_TRUE(played) << "no second of the tone was heard";
+    const std::vector<float> heard = recorder->samples();
+    const size_t onset = firstLoud(heard, 2, 0.01f);
+    std::vector<float> left;
+    for (size_t frame = onset + 4096; frame < onset + size_t(kRate) && frame < heard.size() / 2; ++frame)
+        left.push_back(heard[frame * 2]);
+    EXPECT_NEAR(testing::upperWindowLevel(left, 1000, kRate), testing::decibels(0.25), 1.0);
 }
 
 TEST_F(PipeWireIOTest, AProcedureThatStopsItselfInItsCycleStopsTheDevice)
