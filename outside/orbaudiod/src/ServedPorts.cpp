@@ -18,12 +18,12 @@ ServedPorts::ServedPorts(const char* threadName, Handler handler, std::chrono::m
     : m_handler(std::move(handler))
     , m_period(period)
     , m_idle(std::move(idle))
+    , m_threadName(threadName)
 {
     (void)allocate(Right::PortSet, &m_set);
     (void)allocate(Right::Receive, &m_control);
     (void)insertRight(m_control, m_control, MACH_MSG_TYPE_MAKE_SEND);
     (void)moveMember(m_control, m_set);
-    m_thread = platform::dispatch::Thread::start(threadName, [this] { run(); });
 }
 
 void sendServingStop(PortName control)
@@ -46,11 +46,16 @@ ServedPorts::~ServedPorts()
 
 void ServedPorts::stop()
 {
-    if (!m_thread)
+    std::unique_ptr<platform::dispatch::Thread> thread;
+    {
+        std::lock_guard lock(m_threadLock);
+        m_stopped = true;
+        thread = std::move(m_thread);
+    }
+    if (!thread)
         return;
     sendServingStop(m_control);
-    m_thread->join();
-    m_thread.reset();
+    thread->join();
 }
 
 std::optional<PortName> ServedPorts::open()
@@ -65,7 +70,12 @@ std::optional<PortName> ServedPorts::open()
 
 void ServedPorts::serve(PortName port)
 {
+    std::lock_guard lock(m_threadLock);
+    if (m_stopped)
+        return;
     (void)moveMember(port, m_set);
+    if (!m_thread)
+        m_thread = platform::dispatch::Thread::start(m_threadName, [this] { run(); });
 }
 
 void ServedPorts::run()
