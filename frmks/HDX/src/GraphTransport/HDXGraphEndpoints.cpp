@@ -15,6 +15,8 @@
 #include "platform/Foundation/Format.h"
 #include "platform/Mach/Mach.h"
 
+#include <unistd.h>
+
 using platform::foundation::Dictionary;
 using platform::foundation::Value;
 namespace mach = platform::mach;
@@ -30,6 +32,13 @@ std::string textOf(const Dictionary& state, const char* key)
 std::string endpointDescription(const char* className, const std::string& uid, const std::string& address)
 {
     return platform::foundation::format("<%@: %@ %@>", className, uid, address);
+}
+
+HDXGraphSenderID nextSenderID()
+{
+    // A process identifier fits 32 bits on Linux (at most 2^22), so the halves never overlap.
+    static std::atomic<uint32_t> s_senders {0};
+    return uint64_t(uint32_t(::getpid())) << 32 | (s_senders.fetch_add(1, std::memory_order_relaxed) + 1);
 }
 
 // Hands one served message of the graph receiver family to its receiver.
@@ -50,7 +59,7 @@ public:
         buffer->copyFromInterleavedFloats(samples.data());
         buffer->setAbsoluteTime(message.absoluteTime);
         buffer->setSampleTime(message.sampleTime);
-        m_receiver.processSenderIOBuffer(buffer);
+        m_receiver.processSenderIOBuffer(buffer, message.senderID);
         return 0;
     }
 
@@ -66,6 +75,7 @@ HDXGraphSender::HDXGraphSender(std::string uid, std::string address, const HDXGr
     : m_callbacks(callbacks ? *callbacks : HDXGraphSenderCallbacks {})
     , m_uid(std::move(uid))
     , m_address(std::move(address))
+    , m_senderID(nextSenderID())
 {
 }
 
@@ -143,18 +153,20 @@ void HDXGraphReceiver::senderStateDidUpdate()
         m_callbacks.senderStateDidUpdate();
 }
 
-void HDXGraphReceiver::processSenderIOBuffer(const std::shared_ptr<HDXAudioBuffer>& buffer)
+void HDXGraphReceiver::processSenderIOBuffer(
+    const std::shared_ptr<HDXAudioBuffer>& buffer, HDXGraphSenderID sender)
 {
     if (m_callbacks.processSenderIOBuffer)
-        m_callbacks.processSenderIOBuffer(buffer);
+        m_callbacks.processSenderIOBuffer(buffer, sender);
 }
 
-void HDXGraphReceiver::processSenderIOBypass(const std::shared_ptr<HDXAudioBuffer>& buffer)
+void HDXGraphReceiver::processSenderIOBypass(
+    const std::shared_ptr<HDXAudioBuffer>& buffer, HDXGraphSenderID sender)
 {
     if (m_callbacks.processSenderIOBypass)
-        m_callbacks.processSenderIOBypass(buffer);
+        m_callbacks.processSenderIOBypass(buffer, sender);
     else
-        processSenderIOBuffer(buffer);
+        processSenderIOBuffer(buffer, sender);
 }
 
 std::string HDXGraphReceiver::description() const
@@ -215,15 +227,17 @@ void HDXGraphReceiverClient::senderStateDidUpdate()
         (void)KSGraphReceiverSenderStateDidUpdate(port);
 }
 
-void HDXGraphReceiverClient::processSenderIOBuffer(const std::shared_ptr<HDXAudioBuffer>& buffer)
+void HDXGraphReceiverClient::processSenderIOBuffer(
+    const std::shared_ptr<HDXAudioBuffer>& buffer, HDXGraphSenderID sender)
 {
     mach::PortName port = serverPort();
     if (!buffer || !mach::isValidName(port))
         return;
     const uint32_t channels = buffer->channelCount();
     const uint32_t frames = buffer->frameCount();
-    int32_t status = KSGraphReceiverProcessSenderIOBuffer(port, buffer->interleavedSamples(), channels * frames,
-        buffer->absoluteTime(), buffer->sampleTime(), channels, frames, buffer->sampleRate(), 0);
+    int32_t status
+        = KSGraphReceiverProcessSenderIOBuffer(port, buffer->interleavedSamples(), channels * frames,
+            buffer->absoluteTime(), buffer->sampleTime(), channels, frames, buffer->sampleRate(), sender, 0);
     if (status != mach::MACH_SEND_TIMED_OUT)
         return;
     uint32_t dropped = m_dropped.fetch_add(1, std::memory_order_relaxed) + 1;

@@ -16,6 +16,12 @@ class HDXAudioBuffer;
 class HDXDispatchQueue;
 class HDXDispatchReceiver;
 
+// Names one sender among every process of this user: the sender's process in the
+// upper half, a number the process gives each of its senders in the lower. It
+// travels with each buffer, so that a receiver fed by several senders can keep
+// their cycles apart however the buffers reach it.
+using HDXGraphSenderID = uint64_t;
+
 // What a graph hands a sender; an empty block does nothing (answers false).
 struct HDXGraphSenderCallbacks {
     std::function<bool()> isRunning;
@@ -27,8 +33,8 @@ struct HDXGraphReceiverCallbacks {
     std::function<platform::foundation::Dictionary()> senderConfigOverride;
     std::function<std::string()> senderConfigOverrideSignature;
     std::function<void()> senderStateDidUpdate;
-    std::function<void(const std::shared_ptr<HDXAudioBuffer>&)> processSenderIOBuffer;
-    std::function<void(const std::shared_ptr<HDXAudioBuffer>&)> processSenderIOBypass;
+    std::function<void(const std::shared_ptr<HDXAudioBuffer>&, HDXGraphSenderID)> processSenderIOBuffer;
+    std::function<void(const std::shared_ptr<HDXAudioBuffer>&, HDXGraphSenderID)> processSenderIOBypass;
     std::function<platform::mach::PortName(const std::string& address)> lookUpServerPort;
     std::function<void(platform::mach::PortName port, const std::string& address)> checkInServerPort;
 };
@@ -49,12 +55,17 @@ public:
 
     const std::string& address() const { return m_address; }
     const std::string& uid() const { return m_uid; }
+    // Names this sender's buffers to the receivers it feeds; a mirror's is never sent.
+    HDXGraphSenderID senderID() const { return m_senderID; }
     virtual std::string description() const;
 
 protected:
     HDXGraphSenderCallbacks m_callbacks;
     std::string m_uid;
     std::string m_address;
+
+private:
+    const HDXGraphSenderID m_senderID;
 };
 
 // Another process's sender, as its published entry says.
@@ -81,9 +92,12 @@ public:
     virtual platform::foundation::Dictionary senderConfigOverride() const;
     virtual std::string senderConfigOverrideSignature() const;
     virtual void senderStateDidUpdate();
-    virtual void processSenderIOBuffer(const std::shared_ptr<HDXAudioBuffer>& buffer);
+    // One buffer of the sender `sender` (HDXGraphSender::senderID()).
+    virtual void processSenderIOBuffer(
+        const std::shared_ptr<HDXAudioBuffer>& buffer, HDXGraphSenderID sender);
     // Through its own block when there is one, else processSenderIOBuffer().
-    virtual void processSenderIOBypass(const std::shared_ptr<HDXAudioBuffer>& buffer);
+    virtual void processSenderIOBypass(
+        const std::shared_ptr<HDXAudioBuffer>& buffer, HDXGraphSenderID sender);
     virtual void invalidate() { }
 
     const std::string& address() const { return m_address; }
@@ -110,9 +124,10 @@ public:
     std::string senderConfigOverrideSignature() const override;
     // 6000, one-way.
     void senderStateDidUpdate() override;
-    // 6001 without waiting: a full receiver queue drops the buffer and counts it,
-    // logging the count at the first drop and every thousandth after it.
-    void processSenderIOBuffer(const std::shared_ptr<HDXAudioBuffer>& buffer) override;
+    // 6001 without waiting, naming `sender`: a full receiver queue drops the buffer
+    // and counts it, logging the count at the first drop and every thousandth after it.
+    void processSenderIOBuffer(
+        const std::shared_ptr<HDXAudioBuffer>& buffer, HDXGraphSenderID sender) override;
     void invalidate() override;
 
     platform::mach::PortName serverPort() const;

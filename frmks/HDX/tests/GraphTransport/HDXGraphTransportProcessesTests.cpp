@@ -32,7 +32,8 @@ std::shared_ptr<HDXGraphReceiverServer> receiverServer(const std::shared_ptr<HDX
     HDXGraphReceiverCallbacks callbacks;
     callbacks.senderConfigOverride = [] { return Dictionary {}; };
     callbacks.senderConfigOverrideSignature = [] { return std::string("none"); };
-    callbacks.processSenderIOBuffer = [onBuffer](const std::shared_ptr<HDXAudioBuffer>&) { onBuffer(); };
+    callbacks.processSenderIOBuffer
+        = [onBuffer](const std::shared_ptr<HDXAudioBuffer>&, HDXGraphSenderID) { onBuffer(); };
     std::weak_ptr<HDXGraphRegistry> weak = registry;
     callbacks.checkInServerPort = [weak](mach::PortName port, const std::string& at) {
         if (auto self = weak.lock())
@@ -147,12 +148,12 @@ TEST_F(HDXGraphTransportAcrossProcesses, AFullReceiverInAnotherProcessMakesTheSe
     ASSERT_TRUE(mirror);
 
     auto buffer = HDXAudioBuffer::create(2, 64, 48000, true, true);
-    mirror->processSenderIOBuffer(buffer);
+    mirror->processSenderIOBuffer(buffer, 1);
     ASSERT_TRUE(eventually([&] { return reported(report) == 1; })) << "the receiver holds its first buffer";
     ZLLogCapture capture;
     constexpr int kBurst = 1100;
     for (int i = 0; i < kBurst; ++i)
-        mirror->processSenderIOBuffer(buffer);
+        mirror->processSenderIOBuffer(buffer, 1);
     const int dropped = int(mirror->droppedBufferCount());
     EXPECT_GE(dropped, kBurst - 64) << "only a queue's worth fits behind a stalled receiver";
     EXPECT_TRUE(capture.contains("Receiver behind, dropped 1 buffers ["));
@@ -191,7 +192,7 @@ TEST_F(HDXGraphTransportAcrossProcesses, AMirrorComesBackWhenTheDaemonRestarts)
             && m_feedingClient->processID() == m_daemon->pid();
     }, 10000ms));
     ASSERT_TRUE(mirror);
-    mirror->processSenderIOBuffer(HDXAudioBuffer::create(2, 64, 48000, true, true));
+    mirror->processSenderIOBuffer(HDXAudioBuffer::create(2, 64, 48000, true, true), 1);
     EXPECT_TRUE(eventually([&] { return *buffers == 1; }));
     serving->unregisterReceiver(server);
 }

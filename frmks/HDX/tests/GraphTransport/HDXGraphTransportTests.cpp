@@ -27,6 +27,7 @@ namespace {
 // A receiver server published through `registry`, counting what reaches it.
 struct ServedReceiver {
     std::atomic<int> buffers {0};
+    std::atomic<HDXGraphSenderID> lastSender {0};
     std::atomic<int> senderStateUpdates {0};
     std::shared_ptr<HDXGraphReceiverServer> server;
 
@@ -36,7 +37,11 @@ struct ServedReceiver {
         callbacks.senderConfigOverride = [] { return Dictionary {{"rate", 48000}}; };
         callbacks.senderConfigOverrideSignature = [] { return std::string("override-1"); };
         callbacks.senderStateDidUpdate = [this] { ++senderStateUpdates; };
-        callbacks.processSenderIOBuffer = [this](const std::shared_ptr<HDXAudioBuffer>&) { ++buffers; };
+        callbacks.processSenderIOBuffer
+            = [this](const std::shared_ptr<HDXAudioBuffer>&, HDXGraphSenderID sender) {
+                  lastSender = sender;
+                  ++buffers;
+              };
         std::weak_ptr<HDXGraphRegistry> weak = registry;
         callbacks.checkInServerPort = [weak](mach::PortName port, const std::string& at) {
             if (auto self = weak.lock())
@@ -192,8 +197,9 @@ TEST_F(HDXGraphRegistryThroughTheDaemon, AReceiverIsMirroredAndItsSendersStateRe
     }));
 
     auto buffer = HDXAudioBuffer::create(2, 64, 48000, true, true);
-    mirror->processSenderIOBuffer(buffer);
+    mirror->processSenderIOBuffer(buffer, feeding->senderID());
     EXPECT_TRUE(eventually([&] { return receiver.buffers == 1; }));
+    EXPECT_EQ(receiver.lastSender, feeding->senderID()) << "the buffer names the sender it came from";
     m_serving->unregisterReceiver(receiver.server);
 }
 
@@ -301,7 +307,7 @@ TEST(HDXGraphReceiverClient, AFullReceiverDropsAndLogsTheFirstAndEveryThousandth
     ZLLogCapture capture;
     // Five fit the receiver's queue; the next 1001 are dropped.
     for (int i = 0; i < 5 + 1001; ++i)
-        mirror->processSenderIOBuffer(buffer);
+        mirror->processSenderIOBuffer(buffer, 1);
     EXPECT_EQ(mirror->droppedBufferCount(), 1001u);
     std::vector<std::string> warnings;
     for (const auto& record : capture.records())
@@ -317,7 +323,7 @@ TEST(HDXGraphReceiverClient, AFullReceiverDropsAndLogsTheFirstAndEveryThousandth
     HDXGraphReceiverCallbacks none;
     none.lookUpServerPort = [](const std::string&) { return mach::MACH_PORT_NULL; };
     HDXGraphReceiverClient unpublished(Dictionary {{"uid", "r2"}, {"address", "graph:none"}}, &none);
-    unpublished.processSenderIOBuffer(buffer);
+    unpublished.processSenderIOBuffer(buffer, 1);
     EXPECT_EQ(unpublished.droppedBufferCount(), 0u);
 }
 
@@ -336,8 +342,13 @@ TEST(HDXGraphReceiverClient, KeepsItsOverrideWhenTheSignatureIsUnchanged)
     // Without a bypass block, a bypass buffer goes the ordinary way.
     int delivered = 0;
     HDXGraphReceiverCallbacks callbacks;
-    callbacks.processSenderIOBuffer = [&](const std::shared_ptr<HDXAudioBuffer>&) { ++delivered; };
+    HDXGraphSenderID from = 0;
+    callbacks.processSenderIOBuffer = [&](const std::shared_ptr<HDXAudioBuffer>&, HDXGraphSenderID sender) {
+        from = sender;
+        ++delivered;
+    };
     HDXGraphReceiver receiver("r", "a", &callbacks);
-    receiver.processSenderIOBypass(HDXAudioBuffer::create(1, 1, 48000, true, true));
+    receiver.processSenderIOBypass(HDXAudioBuffer::create(1, 1, 48000, true, true), 7);
     EXPECT_EQ(delivered, 1);
+    EXPECT_EQ(from, 7u);
 }

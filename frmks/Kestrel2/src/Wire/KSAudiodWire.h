@@ -112,7 +112,8 @@ struct KSTapIOContextStart5200 {
     uint64_t size = 0;
 };
 
-// One buffer of a graph sender, one-way.
+// One buffer of a graph sender, one-way. `senderID` names the sender, so that a
+// receiver fed by several senders through its one queue can tell their cycles apart.
 struct KSGraphReceiverBuffer6001 {
     KSMessageHeader header;
     uint32_t descriptorCount = 1;
@@ -124,6 +125,7 @@ struct KSGraphReceiverBuffer6001 {
     uint32_t frameCount = 0;
     double sampleRate = 0;
     uint32_t sampleCount = 0;
+    uint64_t senderID = 0;
 };
 
 #pragma pack(pop)
@@ -150,13 +152,14 @@ static_assert(sizeof(KSReplyP6) == 40 && offsetof(KSReplyP6, port) == 28);
 static_assert(sizeof(KSTapReply5100) == 80 && offsetof(KSTapReply5100, data) == 52
     && offsetof(KSTapReply5100, dataCount) == 76);
 static_assert(sizeof(KSTapIOContextStart5200) == 56 && offsetof(KSTapIOContextStart5200, size) == 48);
-static_assert(sizeof(KSGraphReceiverBuffer6001) == 88
+static_assert(sizeof(KSGraphReceiverBuffer6001) == 96
     && offsetof(KSGraphReceiverBuffer6001, absoluteTime) == 52
     && offsetof(KSGraphReceiverBuffer6001, sampleTime) == 60
     && offsetof(KSGraphReceiverBuffer6001, channelCount) == 68
     && offsetof(KSGraphReceiverBuffer6001, frameCount) == 72
     && offsetof(KSGraphReceiverBuffer6001, sampleRate) == 76
-    && offsetof(KSGraphReceiverBuffer6001, sampleCount) == 84);
+    && offsetof(KSGraphReceiverBuffer6001, sampleCount) == 84
+    && offsetof(KSGraphReceiverBuffer6001, senderID) == 88);
 
 // Header bits and descriptor values.
 inline constexpr uint32_t kKSMessageComplex = 0x80000000;

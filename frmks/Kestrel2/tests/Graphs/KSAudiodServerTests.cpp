@@ -457,18 +457,22 @@ TEST(KSAudiodServer, BufferToAFullReceiverFailsAtOnce)
     ASSERT_EQ(insertRight(receiver, receiver, MACH_MSG_TYPE_MAKE_SEND), KERN_SUCCESS);
     ASSERT_EQ(setQueueLimit(receiver, 1), KERN_SUCCESS);
     const float samples[4] = {1, 2, 3, 4};
-    EXPECT_EQ(
-        KSGraphReceiverProcessSenderIOBuffer(receiver, samples, 4, 10, 20, 2, 2, 48000, 0), MACH_MSG_SUCCESS);
-    EXPECT_EQ(KSGraphReceiverProcessSenderIOBuffer(receiver, samples, 4, 10, 20, 2, 2, 48000, 0),
+    EXPECT_EQ(KSGraphReceiverProcessSenderIOBuffer(
+                  receiver, samples, 4, 10, 20, 2, 2, 48000, 0x0000123400000005, 0),
+        MACH_MSG_SUCCESS);
+    EXPECT_EQ(KSGraphReceiverProcessSenderIOBuffer(
+                  receiver, samples, 4, 10, 20, 2, 2, 48000, 0x0000123400000005, 0),
         MACH_SEND_TIMED_OUT);
     EXPECT_EQ(samples[3], 4.0f);
 
     Received buffer;
     ASSERT_EQ(receiveOn(receiver, buffer, kNoWait), MACH_MSG_SUCCESS);
     auto message = buffer.as<KSGraphReceiverBuffer6001>();
-    EXPECT_EQ(message.header.size, 88u);
+    EXPECT_EQ(message.header.size, 96u);
     EXPECT_EQ(message.header.remotePort, 0u) << "one-way";
     EXPECT_EQ(message.sampleCount, 4u);
+    uint64_t sender = message.senderID; // a copy: the record is packed
+    EXPECT_EQ(sender, 0x0000123400000005u);
     EXPECT_EQ(message.samples.size, 16u);
     EXPECT_EQ(reinterpret_cast<const float*>(message.samples.address)[3], 4.0f);
     (void)vmDeallocate(reinterpret_cast<void*>(message.samples.address), message.samples.size);

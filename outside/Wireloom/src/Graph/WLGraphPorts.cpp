@@ -87,12 +87,13 @@ std::shared_ptr<WLReceiverPort> WLReceiverPort::open(const std::string& uid, con
     HDXGraphReceiverCallbacks callbacks;
     callbacks.senderConfigOverride = [] { return Dictionary{}; };
     callbacks.senderConfigOverrideSignature = [] { return std::string("none"); };
-    callbacks.processSenderIOBuffer = [weakPort](const std::shared_ptr<HDXAudioBuffer>& buffer) {
+    callbacks.processSenderIOBuffer = [weakPort](const std::shared_ptr<HDXAudioBuffer>& buffer,
+                                          HDXGraphSenderID sender) {
         auto self = weakPort.lock();
         if (!self || !buffer || buffer->channelCount() == 0 || buffer->frameCount() == 0)
             return;
         // The block's shape comes from the sender: only its own samples are read.
-        self->deliver(buffer->interleavedSamples(), buffer->channelCount(), buffer->frameCount());
+        self->deliver(sender, buffer->interleavedSamples(), buffer->channelCount(), buffer->frameCount());
     };
     callbacks.checkInServerPort = [weakRegistry](platform::mach::PortName name, const std::string& at) {
         if (auto self = weakRegistry.lock())
@@ -141,22 +142,22 @@ uint32_t WLReceiverPort::availableFrames() const noexcept
     return most;
 }
 
-void WLReceiverPort::deliver(const float* interleaved, uint32_t sourceChannels, uint32_t frames)
+void WLReceiverPort::deliver(
+    HDXGraphSenderID sender, const float* interleaved, uint32_t sourceChannels, uint32_t frames)
 {
-    // Writers wait for each other here, never for the cycle: a feed's writer
+    // Writers wait for each other here, never for the cycle: a feed's sender
     // changes only under this lock, so each ring keeps one writer at a time.
     std::lock_guard locker(m_writersLock);
-    WLFrameRing* ring = feedForThisThread();
-    if (ring == nullptr) {
+    if (WLFrameRing* ring = feedFor(sender))
+        (void)ring->write(interleaved, sourceChannels, frames);
+    else
         m_unplaced.fetch_add(frames, std::memory_order_relaxed);
-        return;
-    }
-    (void)ring->write(interleaved, sourceChannels, frames);
+    // Counted once the frames are in place: whoever sees the count can hear them.
+    m_received.fetch_add(frames, std::memory_order_release);
 }
 
-WLFrameRing* WLReceiverPort::feedForThisThread()
+WLFrameRing* WLReceiverPort::feedFor(HDXGraphSenderID sender)
 {
-    const auto self = std::this_thread::get_id();
     Feed* own = nullptr;
     Feed* unmade = nullptr;
     Feed* idle = nullptr;
@@ -165,7 +166,7 @@ WLFrameRing* WLReceiverPort::feedForThisThread()
             unmade = unmade ? unmade : &feed;
             continue;
         }
-        if (feed.writer == self)
+        if (feed.sender == sender)
             own = &feed;
         // Only a ring the cycle has emptied changes hands: what it holds is another sender's.
         else if (feed.ring->available() == 0 && (!idle || feed.lastWrite < idle->lastWrite))
@@ -178,7 +179,7 @@ WLFrameRing* WLReceiverPort::feedForThisThread()
         chosen->ring = std::make_unique<WLFrameRing>(m_channels, kFeedFrames);
         m_liveFeeds[size_t(chosen - m_feeds.data())].store(chosen->ring.get(), std::memory_order_release);
     }
-    chosen->writer = self;
+    chosen->sender = sender;
     chosen->lastWrite = ++m_writes;
     return chosen->ring.get();
 }
@@ -237,7 +238,7 @@ void WLSenderPort::run()
             }
             auto buffer = HDXAudioBuffer::create(m_ring.channels(), frames, m_sampleRate, true, false);
             buffer->copyFromInterleavedFloats(chunk.data());
-            receiver->processSenderIOBuffer(buffer);
+            receiver->processSenderIOBuffer(buffer, m_sender->senderID());
             m_sent.fetch_add(1, std::memory_order_relaxed);
             m_sentFrames.fetch_add(frames, std::memory_order_release);
         }

@@ -47,14 +47,14 @@ private:
 // processes of this user reach the receiver: the transport's connections
 // are refused to peers of other users.
 //
-// Several senders may feed one receiver. A buffer is handed over on the thread
-// that carries it: a sender's own thread for a sender in this process, the
-// receiver's queue for buffers from other processes. Each such thread writes a
-// ring of its own, and the cycle adds up what every ring holds, so that two
-// senders' cycles are heard together rather than one after the other, and no
-// ring has two writers. The rings are made off the real-time thread, when a
-// thread first writes; one left empty by a thread that no longer writes is
-// given to the next new one. Buffers that find no ring are dropped and counted.
+// Several senders may feed one receiver. Every buffer names its sender, and each
+// sender's buffers go to a ring of its own, which the cycle adds up with the
+// others, so that two senders' cycles are heard together rather than one after
+// the other. That holds however the buffers arrive: on a sender's own thread
+// for a sender in this process, on the receiver's queue for senders in other
+// processes. The rings are made off the real-time thread, when a sender is
+// first heard; one left empty by a sender that no longer sends is given to the
+// next new one. Buffers that find no ring are dropped and counted.
 class WLReceiverPort : public WLAudioPort {
 public:
     static constexpr size_t kMaxFeeds = 8;
@@ -69,24 +69,27 @@ public:
     void push(const float* const*, uint32_t, uint32_t) noexcept override { }
     // Frames waiting in the fullest feed: what the next cycles can hear.
     uint32_t availableFrames() const noexcept;
+    // Frames handed to the port, placed in a feed or not; those counted are in place.
+    uint64_t receivedFrames() const { return m_received.load(std::memory_order_acquire); }
     // Frames that arrived while every feed was taken.
     uint64_t unplacedFrames() const { return m_unplaced.load(std::memory_order_relaxed); }
     const std::string& address() const;
     void close();
 
-    // The transport's thread of one buffer: `interleaved` holds frames × `sourceChannels` samples.
-    void deliver(const float* interleaved, uint32_t sourceChannels, uint32_t frames);
+    // The transport's thread of one buffer of `sender`: `interleaved` holds frames × `sourceChannels`
+    // samples.
+    void deliver(HDXGraphSenderID sender, const float* interleaved, uint32_t sourceChannels, uint32_t frames);
 
     struct PassKey { };
     WLReceiverPort(PassKey, uint32_t channels) : m_channels(channels) { }
 
 private:
     struct Feed {
-        std::thread::id writer;
+        HDXGraphSenderID sender = 0;
         uint64_t lastWrite = 0;
         std::unique_ptr<WLFrameRing> ring;
     };
-    WLFrameRing* feedForThisThread();
+    WLFrameRing* feedFor(HDXGraphSenderID sender);
 
     const uint32_t m_channels;
     std::mutex m_writersLock;                    // Writers only; the cycle never takes it.
@@ -94,6 +97,7 @@ private:
     uint64_t m_writes = 0;                       // Guarded by m_writersLock.
     // What the cycle reads: a ring, once made, stays until the port goes.
     std::array<std::atomic<WLFrameRing*>, kMaxFeeds> m_liveFeeds{};
+    std::atomic<uint64_t> m_received {0};
     std::atomic<uint64_t> m_unplaced{0};
     std::shared_ptr<HDXGraphRegistry> m_registry;
     std::shared_ptr<HDXGraphReceiverServer> m_server;

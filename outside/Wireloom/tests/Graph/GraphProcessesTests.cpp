@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <fstream>
+#include <memory>
 #include <numbers>
+#include <sstream>
 #include <sys/stat.h>
 #include <thread>
 
@@ -78,7 +80,64 @@ int farReceiverRole(const std::string& report)
     return 0;
 }
 
-const RemoteTestSupport::Roles kRoles = {{"far-receiver", farReceiverRole}};
+// 10240 frames: 600 Hz and its multiples make whole periods, so each tone measures exactly.
+constexpr uint32_t kToneFrames = 20 * kFrames;
+
+// A sender in a process of its own. `name` is "<report> <address> <graph uid>
+// <frequency> <amplitude>": once the receiver at the address is known, the
+// graph sends that tone there in one cycle, which the port hands over in a few
+// buffers, fewer than a receiver's queue holds. `report` then holds the frames
+// sent, the buffers the receiver's queue dropped and the frames that found no
+// receiver; the role ends when "<report>.done" exists.
+int toneSenderRole(const std::string& name)
+{
+    std::istringstream words(name);
+    std::string report, address, uid;
+    double frequency = 0;
+    float amplitude = 0;
+    if (!(words >> report >> address >> uid >> frequency >> amplitude))
+        return 1;
+    auto client = KSAudiodClient::create();
+    auto registry = HDXGraphRegistry::create(client);
+    const WLGraphConfig config(kFrames, kRate, 2, uid, [&] {
+        return Chain({WLGraphComponent(std::make_shared<WLSourceNode>()).id("source"),
+            WLGraphComponent(std::make_shared<WLSenderNode>(address)).id("send")});
+    });
+    auto graph = WLGraph::createFromConfig(config);
+    graph->setGraphRegistry(registry);
+    if (!graph->prepareForProcessing().ok())
+        return 1;
+    RemoteTestSupport::signalReady();
+    const bool found = eventually(
+        [&] {
+            client->_audiodStatusDidChange();
+            registry->clientRegistryDidUpdate();
+            registry->queue()->dispatchSync([] {});
+            return registry->receiverWithAddress(address) != nullptr;
+        },
+        std::chrono::milliseconds(10000));
+    if (!found)
+        return 2;
+
+    std::vector<float> left(kToneFrames), right(kToneFrames);
+    for (uint32_t i = 0; i < kToneFrames; ++i)
+        left[i] = right[i] = amplitude * float(std::sin(2 * std::numbers::pi * frequency * i / kRate));
+    float* channels[2] = {left.data(), right.data()};
+    graph->processCycle(channels, 2, kToneFrames);
+    auto port = std::static_pointer_cast<WLSenderPort>(
+        std::static_pointer_cast<WLPortNode>(graph->nodeForUID("send"))->port());
+    (void)eventually([&] { return port->sentFrames() + port->unsentFrames() >= kToneFrames; });
+    auto mirror = std::dynamic_pointer_cast<HDXGraphReceiverClient>(registry->receiverWithAddress(address));
+    std::ofstream(report + ".tmp") << port->sentFrames() << ' ' << (mirror ? mirror->droppedBufferCount() : 0)
+                                   << ' ' << port->unsentFrames();
+    std::rename((report + ".tmp").c_str(), report.c_str());
+    (void)eventually([&] { return exists(report + ".done"); }, std::chrono::milliseconds(20000));
+    graph->stop();
+    registry->queue()->dispatchSync([] {});
+    return 0;
+}
+
+const RemoteTestSupport::Roles kRoles = {{"far-receiver", farReceiverRole}, {"tone-sender", toneSenderRole}};
 const int kRolesInstalled = RemoteTestSupport::runRoleIfAsked(kRoles);
 
 } // namespace
@@ -145,6 +204,95 @@ TEST(GraphAcrossProcesses, ASenderFeedsAReceiverInAnotherProcess)
     EXPECT_EQ(far.wait(), 0);
     graph->stop();
     registry->queue()->dispatchSync([] { });
+}
+
+TEST(GraphAcrossProcesses, SendersInOtherProcessesAreMixedIntoOneReceiver)
+{
+    (void)kRolesInstalled;
+    struct Tone {
+        double frequency;
+        float amplitude;
+    };
+    struct Row {
+        const char* name;
+        const char* graph;
+        std::vector<Tone> tones;
+    };
+    // Each row has a receiver of its own, so that no sender meets an earlier row's.
+    const Row rows[] = {
+        {"two senders", "mix2", {{600, 0.25f}, {1200, 0.5f}}},
+        {"three senders", "mix3", {{600, 0.125f}, {1200, 0.25f}, {1800, 0.375f}}},
+    };
+    RemoteTestSupport::Directory directory;
+    DaemonProcess daemon;
+    ASSERT_TRUE(daemon.ready());
+    auto client = KSAudiodClient::create();
+    auto registry = HDXGraphRegistry::create(client);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<float> heard;
+        auto listen = std::make_shared<WLCallBackNode>(
+            WLCallBackNodeCallBacks {[&](const float* const* channels, uint32_t, uint32_t frames) {
+                heard.insert(heard.end(), channels[0], channels[0] + frames);
+            }});
+        const WLGraphConfig mixConfig(kFrames, kRate, 2, row.graph, [&] {
+            return Chain({WLGraphComponent(std::make_shared<WLReceiverNode>()).id("in"),
+                WLGraphComponent(listen).id("listen")});
+        });
+        auto mix = WLGraph::createFromConfig(mixConfig);
+        mix->setGraphRegistry(registry);
+        ASSERT_TRUE(mix->prepareForProcessing().ok());
+        auto receiver = std::static_pointer_cast<WLReceiverPort>(
+            std::static_pointer_cast<WLPortNode>(mix->nodeForUID("in"))->port());
+        const std::string address = "graph://" + std::string(row.graph) + "/in";
+
+        // Every sender's buffers reach the receiver on its one queue. The senders
+        // start one after the other, each once the one before was heard whole, so
+        // that the queue never holds more than one sender's few buffers and none is
+        // dropped; the receiver's cycles run only once all of them have arrived.
+        std::vector<std::unique_ptr<RemoteTestSupport::Peer>> senders;
+        std::vector<std::string> reports;
+        for (size_t i = 0; i < row.tones.size(); ++i) {
+            const Tone& tone = row.tones[i];
+            reports.push_back(directory.path() + "/" + row.graph + "-" + std::to_string(i));
+            std::ostringstream name;
+            name << reports.back() << ' ' << address << ' ' << row.graph << ".tone" << i << ' '
+                 << tone.frequency << ' ' << tone.amplitude;
+            senders.push_back(std::make_unique<RemoteTestSupport::Peer>("tone-sender", name.str()));
+            ASSERT_TRUE(senders.back()->ready());
+            ASSERT_TRUE(eventually([&] { return receiver->receivedFrames() >= (i + 1) * kToneFrames; },
+                std::chrono::milliseconds(10000)))
+                << "sender " << i << ": " << receiver->receivedFrames() << " frames received";
+        }
+        for (const std::string& report : reports) {
+            uint64_t sent = 0, dropped = 0, unsent = 0;
+            ASSERT_TRUE(eventually([&] { return exists(report); }));
+            std::ifstream(report) >> sent >> dropped >> unsent;
+            EXPECT_EQ(sent, kToneFrames) << report;
+            EXPECT_EQ(dropped, 0u) << report;
+            EXPECT_EQ(unsent, 0u) << report;
+        }
+
+        std::vector<float> left(kFrames), right(kFrames);
+        for (uint32_t cycle = 0; cycle < kToneFrames / kFrames; ++cycle) {
+            std::fill(left.begin(), left.end(), 0.0f), std::fill(right.begin(), right.end(), 0.0f);
+            float* channels[2] = {left.data(), right.data()};
+            mix->processCycle(channels, 2, kFrames);
+        }
+        ASSERT_EQ(heard.size(), size_t(kToneFrames));
+        for (const Tone& tone : row.tones)
+            EXPECT_NEAR(amplitudeAt(heard, 1, 0, tone.frequency, kRate), tone.amplitude, 0.005)
+                << tone.frequency << " Hz";
+        EXPECT_EQ(receiver->availableFrames(), 0u) << "nothing was laid after the cycles it belongs to";
+        EXPECT_EQ(receiver->unplacedFrames(), 0u);
+
+        for (size_t i = 0; i < senders.size(); ++i) {
+            std::ofstream(reports[i] + ".done") << 1;
+            EXPECT_EQ(senders[i]->wait(), 0);
+        }
+        mix->stop();
+        registry->queue()->dispatchSync([] {});
+    }
 }
 
 TEST(RemoteGraph, TheDaemonKeepsTheGraphAndHandsItBackAsARemoteGraph)
