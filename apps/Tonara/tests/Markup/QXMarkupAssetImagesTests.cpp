@@ -46,6 +46,7 @@ protected:
 
 TEST_F(TemplateImagesInABundle, RegistersEachNameOnceAcrossCallsAsATemplate)
 {
+    const size_t before = QXAssets::addedImageCalls().size();
     writeImage("star");
     writeImage("arrow");
     registerTemplateImages({"star", "star", "arrow"});
@@ -56,7 +57,7 @@ TEST_F(TemplateImagesInABundle, RegistersEachNameOnceAcrossCallsAsATemplate)
     EXPECT_TRUE(QXAssets::addedImageNamed("star")->isTemplate());
     EXPECT_TRUE(registeredAssetNames().contains("arrow"));
     registerTemplateImages({});
-    EXPECT_EQ(QXAssets::addedImageCalls().size(), 2u);
+    EXPECT_EQ(QXAssets::addedImageCalls().size(), before + 2);
 }
 
 TEST_F(TemplateImagesInABundle, SkipsAMissingImageUntilItExists)

@@ -2,6 +2,7 @@
 // read under, missing colours, derived entries, and the palette registered once and resolved by the runtime.
 #include "QXMarkupPalette.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -234,7 +235,10 @@ TEST(QXMarkupPalette, RegisteredOnceThenPaletteNamesResolveThroughTheRuntime)
     platform::foundation::Bundle::setMainBundlePath(std::filesystem::path(TONARA_APP_BUNDLE_DIR));
     registerNamedColourPalette();
     registerNamedColourPalette();
-    EXPECT_EQ(QXAssets::addedImageCalls(), (std::vector<std::string> {"favorite", "chevron"}));
+    // Other tests of the process register images too: what matters is that each art name went in once.
+    auto calls = QXAssets::addedImageCalls();
+    for (const char* art : {"favorite", "chevron"})
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), art), 1) << art;
     ASSERT_TRUE(QXAssets::addedImageNamed("favorite"));
     EXPECT_TRUE(QXAssets::addedImageNamed("favorite")->isTemplate());
     platform::foundation::Bundle::setMainBundlePath(std::nullopt);
