@@ -70,6 +70,8 @@ constexpr Declaration kDeclarations[] = {
     {"TNQXHorizontalFlipSymbolPainter", "QXSystemSymbolPainter"},  // open
     {"TNQXVerticalFlipSymbolPainter", "QXSystemSymbolPainter"},    // open
     {"TNQXFilledWhenOnSymbolPainter", "QXSystemSymbolPainter"},    // open
+    {"TNQXInnerShadowPainter", "QXPainter"},
+    {"TNQXMaxVolumeTrackPainter", "QXValuePositionPainter"},
 
     // Lists, rows, draggers and scrollers.
     {"TNQXListView", "QXDrawView"},

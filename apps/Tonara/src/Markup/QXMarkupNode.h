@@ -46,6 +46,9 @@ class RuntimeClass;
 }
 
 struct QXMarkupNode;
+struct QXMarkupColor;
+struct QXMarkupFont;
+enum class QXPainterSlot : int;
 using QXMarkupClass = std::shared_ptr<platform::runtime::RuntimeClass>;
 
 // A content block: run once while the builder that takes it runs, never kept.
@@ -64,6 +67,20 @@ struct QXMarkupNode {
     // carried value, anything else (null included) as it is. Only the value
     // itself is converted, not what a list or dictionary holds.
     static MarkupValue infoValue(const MarkupValue& value);
+    // A shadow dictionary: the colour's info with "qxBlur" and "qxOffset", the
+    // offset stored negated as the runtime's flipped layers expect it.
+    static MarkupDictionary blur(const QXMarkupColor& color, double blurRadius, double offset);
+
+    // The compiler's passes over finished painters (QXMarkupPainterPasses.cpp),
+    // editing a compiled info dictionary in place.
+    // An inherited foreground and font into the fore and text painters, and
+    // the node's own font sizes; sizes written equal to the old font size follow it.
+    static void compilePainters(const std::optional<QXMarkupColor>& style, bool applyStyle,
+        const std::optional<QXMarkupFont>& font, bool applyFont, MarkupDictionary& info);
+    static void flexFollowFontSize(MarkupDictionary& flex, double from, double to);
+    // A list row template and its subtree: selected rows draw their content in the selection colour.
+    static void compileTemplates(MarkupDictionary& info);
+    static void applyListSelectionContent(MarkupDictionary& info, QXPainterSlot slot);
     // The same keys, every value through infoValue(); keys whose value turns null are left out.
     static MarkupDictionary infoAttributes(const MarkupDictionary& attributes);
     // An attribute dictionary of (key, value) pairs, each through infoValue(); a later pair wins.
