@@ -1,7 +1,11 @@
-// MWAppThemeCenter: the theme in a defaults suite, the accents and the system-controls switch in memory.
+// MWAppThemeCenter: the theme in a defaults suite, the accents, tint and switches in memory, and the change notice.
 #include "MWAppThemeCenter.h"
 
+#include "platform/AppKit/Appearance.h"
+#include "platform/AppKit/Application.h"
+#include "platform/AppKit/SystemAccent.h"
 #include "platform/Defaults/StandardDefaults.h"
+#include "platform/Observation/NotificationCenter.h"
 
 #include <atomic>
 #include <limits>
@@ -64,7 +68,40 @@ int32_t MWAppThemeCenter::currentTheme() const
 
 bool MWAppThemeCenter::setCurrentTheme(int32_t theme)
 {
-    return userDefaults()->setObject(MWAppThemeStorageKey, Value(theme)).ok();
+    const auto defaults = userDefaults();
+    const auto before = MWAppThemeFromValue(defaults->objectForKey(MWAppThemeStorageKey));
+    if (!defaults->setObject(MWAppThemeStorageKey, Value(theme)).ok())
+        return false;
+    if (before != theme)
+        postChange();
+    return true;
+}
+
+int32_t MWAppThemeCenter::themeInUse() const
+{
+    const int32_t theme = currentTheme();
+    if (theme == MWAppThemeLight || theme == MWAppThemeDark)
+        return theme;
+    return platform::appkit::Application::shared().effectiveAppearance()->isDark() ? MWAppThemeDark : MWAppThemeLight;
+}
+
+template<typename T>
+void MWAppThemeCenter::change(T& slot, T value)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (slot == value)
+            return;
+        slot = std::move(value);
+    }
+    postChange();
+}
+
+void MWAppThemeCenter::postChange()
+{
+    // Not owned: the centre lives as long as the process.
+    platform::observation::NotificationCenter::defaultCenter().post(MWAppThemeDidChangeNotification,
+        std::shared_ptr<void>(std::shared_ptr<void>(), this));
 }
 
 std::optional<Color> MWAppThemeCenter::lightModeAccent() const
@@ -75,8 +112,7 @@ std::optional<Color> MWAppThemeCenter::lightModeAccent() const
 
 void MWAppThemeCenter::setLightModeAccent(std::optional<Color> color)
 {
-    std::lock_guard lock(m_mutex);
-    m_lightAccent = color;
+    change(m_lightAccent, color);
 }
 
 std::optional<Color> MWAppThemeCenter::darkModeAccent() const
@@ -87,8 +123,45 @@ std::optional<Color> MWAppThemeCenter::darkModeAccent() const
 
 void MWAppThemeCenter::setDarkModeAccent(std::optional<Color> color)
 {
+    change(m_darkAccent, color);
+}
+
+std::optional<Color> MWAppThemeCenter::tintColor() const
+{
     std::lock_guard lock(m_mutex);
-    m_darkAccent = color;
+    return m_tint;
+}
+
+void MWAppThemeCenter::setTintColor(std::optional<Color> color)
+{
+    change(m_tint, color);
+}
+
+bool MWAppThemeCenter::followsSystemAccent() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_followsSystemAccent;
+}
+
+void MWAppThemeCenter::setFollowSystemAccent(bool follows)
+{
+    change(m_followsSystemAccent, follows);
+}
+
+Color MWAppThemeCenter::accentForCurrentTheme() const
+{
+    // Read before the lock: the theme comes from the suite and the application.
+    const bool dark = themeInUse() == MWAppThemeDark;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_followsSystemAccent) {
+            if (const auto& accent = dark ? m_darkAccent : m_lightAccent)
+                return *accent;
+            if (m_tint)
+                return *m_tint;
+        }
+    }
+    return platform::appkit::SystemAccent::effectiveAccentColor();
 }
 
 void MWAppThemeCenter::reset()
@@ -98,6 +171,8 @@ void MWAppThemeCenter::reset()
         m_defaults = nullptr;
         m_lightAccent.reset();
         m_darkAccent.reset();
+        m_tint.reset();
+        m_followsSystemAccent = false;
     }
     s_accentAppliesToSystemControls = false;
 }

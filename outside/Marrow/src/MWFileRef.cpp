@@ -1,6 +1,7 @@
 // MWFileRef: paths, resolved for comparison, and the kind of file they name.
 #include "MWFileRef.h"
 
+#include <atomic>
 #include <cctype>
 #include <filesystem>
 #include <functional>
@@ -11,6 +12,20 @@
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
+
+namespace {
+std::atomic<bool> s_bookmarksDisabled {false};
+}
+
+void MWFileRef::setBookmarksDisabled(bool disabled)
+{
+    s_bookmarksDisabled = disabled;
+}
+
+bool MWFileRef::bookmarksDisabled()
+{
+    return s_bookmarksDisabled;
+}
 
 std::shared_ptr<MWFileRef> MWFileRef::initWithPath(const std::optional<std::string>& path)
 {

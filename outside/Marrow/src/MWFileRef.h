@@ -31,6 +31,13 @@ public:
     // application extension is a bundle too). False when no file is there.
     bool conformsToUTIs(const std::vector<std::string>& utis) const;
 
+    // Whether references may be kept as bookmarks, which follow a file that
+    // moves. Off until set. Linux has no bookmarks, so a reference always
+    // keeps its path and names whatever is there later; the switch is only
+    // remembered, for the application that turns bookmarks off to read back.
+    static void setBookmarksDisabled(bool disabled);
+    static bool bookmarksDisabled();
+
     // Both name the same file: the same path once "." and ".." steps and
     // symbolic links are resolved.
     bool isEqual(const MWFileRef& other) const;

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
 
 namespace {
@@ -16,17 +17,34 @@ std::string_view trimmed(std::string_view text)
     return text.substr(first, last - first + 1);
 }
 
-// Whether the entry at `path` is a desktop entry that still starts its application.
-bool entryStarts(const std::filesystem::path& path)
+// The entry's text, or nothing when it cannot be read or is too large to be one.
+std::optional<std::string> entryContents(const std::filesystem::path& path)
 {
-    std::ifstream file(path);
+    std::ifstream file(path, std::ios::binary);
     if (!file)
-        return false;
+        return std::nullopt;
+    std::string contents;
+    char buffer[4096];
+    while (file.read(buffer, sizeof buffer) || file.gcount() > 0) {
+        contents.append(buffer, size_t(file.gcount()));
+        if (contents.size() > kMWAutostartEntryMaxBytes)
+            return std::nullopt;
+    }
+    if (file.bad())
+        return std::nullopt;
+    return contents;
+}
+
+} // namespace
+
+bool MWAutostartEntryStarts(std::string_view contents)
+{
     bool inEntryGroup = false;
     bool sawEntryGroup = false;
-    std::string line;
-    while (std::getline(file, line)) {
-        const std::string_view text = trimmed(line);
+    while (!contents.empty()) {
+        const auto end = contents.find('\n');
+        const std::string_view text = trimmed(contents.substr(0, end));
+        contents = end == std::string_view::npos ? std::string_view() : contents.substr(end + 1);
         if (text.empty() || text.front() == '#')
             continue;
         if (text.front() == '[') {
@@ -46,8 +64,6 @@ bool entryStarts(const std::filesystem::path& path)
     }
     return sawEntryGroup;
 }
-
-} // namespace
 
 std::filesystem::path MWLoginItemsFolder()
 {
@@ -71,5 +87,6 @@ bool MWIsBundleInLoginItemsWithMatchingIdentifier(std::string_view bundleIdentif
     std::error_code error;
     if (!std::filesystem::is_regular_file(entry, error))
         return false;
-    return entryStarts(entry);
+    const auto contents = entryContents(entry);
+    return contents && MWAutostartEntryStarts(*contents);
 }

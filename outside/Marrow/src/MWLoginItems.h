@@ -7,12 +7,23 @@
 // "<bundleIdentifier>.desktop", a regular file whose "[Desktop Entry]" group
 // neither says "Hidden=true" (the entry was removed) nor
 // "X-GNOME-Autostart-enabled=false" (switched off). Entries the system ships
-// for every user are not the user's own and are not read. Any thread.
+// for every user are not the user's own and are not read. An entry larger
+// than kMWAutostartEntryMaxBytes is no desktop entry and counts as none. Any
+// thread.
 
+#include <cstddef>
 #include <filesystem>
 #include <string_view>
 
+inline constexpr size_t kMWAutostartEntryMaxBytes = 1 << 20;
+
 bool MWIsBundleInLoginItemsWithMatchingIdentifier(std::string_view bundleIdentifier);
+
+// Whether the text of a desktop entry starts its application: it has a
+// "[Desktop Entry]" group that says neither "Hidden=true" nor
+// "X-GNOME-Autostart-enabled=false". Lines end at "\n", a "\r" before it is
+// ignored, "#" starts a comment line. Any bytes are safe to give it.
+bool MWAutostartEntryStarts(std::string_view contents);
 
 // The folder the entries are read from; empty when neither variable names one.
 std::filesystem::path MWLoginItemsFolder();

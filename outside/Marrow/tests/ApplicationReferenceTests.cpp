@@ -117,3 +117,19 @@ TEST_F(ApplicationReferenceTest, EqualityAndSetsKeyOnIdentity)
         a, sameFileOtherSpelling, named};
     EXPECT_EQ(set.size(), 2u);
 }
+
+TEST_F(ApplicationReferenceTest, WithBookmarksOffAFileReferenceStaysWithItsPath)
+{
+    EXPECT_FALSE(MWFileRef::bookmarksDisabled());
+    MWFileRef::setBookmarksDisabled(true);
+    EXPECT_TRUE(MWFileRef::bookmarksDisabled());
+    const std::string path = makeFile("Settings.data");
+    auto ref = MWFileRef::initWithPath(path);
+    ASSERT_TRUE(ref);
+    fs::rename(path, m_root / "Moved.data");
+    EXPECT_FALSE(ref->fileURL()) << "a moved file is not followed";
+    makeFile("Settings.data");
+    ASSERT_TRUE(ref->fileURL());
+    EXPECT_EQ(ref->fileURL()->path(), path) << "whatever is at the path later is the file";
+    MWFileRef::setBookmarksDisabled(false);
+}

@@ -114,6 +114,11 @@ TEST(LoginItems, FromTheUsersAutostartEntries)
         {"an entry switched on", "# started by the user\n[Desktop Entry]\nX-GNOME-Autostart-enabled=true\n", true},
         {"another group's Hidden does not count", "[Desktop Entry]\nExec=tonara\n[Desktop Action x]\nHidden=true\n", true},
         {"a file that is no desktop entry", "Exec=tonara\n", false},
+        {"lines ending in CR LF", "[Desktop Entry]\r\nExec=tonara\r\nHidden=true\r\n", false},
+        {"a last line without its end", "[Desktop Entry]\nHidden=true", false},
+        {"an entry just within the size bound",
+            "[Desktop Entry]\n" + std::string(kMWAutostartEntryMaxBytes - 16, '#'), true},
+        {"an entry past the size bound", "[Desktop Entry]\n" + std::string(kMWAutostartEntryMaxBytes, '#'), false},
     };
     const std::filesystem::path path = autostart / "com.example.tonara.desktop";
     for (const Row& row : rows) {
