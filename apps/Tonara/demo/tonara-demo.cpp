@@ -18,6 +18,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -363,6 +364,9 @@ int demo(bool byHand)
     return unexpected ? 1 : 0;
 }
 
+// The signal that interrupted the demo, set before the signal thread ends what the demo started; 0 while none has.
+std::atomic<int> interruptingSignal {0};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -393,6 +397,7 @@ int main(int argc, char** argv)
     std::thread([signals] {
         int received = 0;
         sigwait(&signals, &received);
+        interruptingSignal.store(received);
         std::fflush(stdout);
         std::fprintf(stderr, "\ntonara-demo: %s; ending what it started\n", strsignal(received));
         Started::shared().end();
@@ -401,6 +406,10 @@ int main(int argc, char** argv)
     const int status = demo(byHand);
     std::fflush(stdout);
     Started::shared().end();
+    // An interruption that came while the demo ran makes its steps fail (nothing may start any more); once the
+    // signal thread has ended everything, which the call above waited for, its status is the one to end with.
+    if (const int signal = interruptingSignal.load())
+        ::_exit(128 + signal);
     // The audio system's client threads still run: no destructor may race them.
     ::_exit(status);
 }
