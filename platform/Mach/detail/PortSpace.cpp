@@ -89,6 +89,12 @@ PortName PortSpace::newNameLocked()
     return m_lastName;
 }
 
+void PortSpace::setLastNameForTesting(PortName name)
+{
+    std::lock_guard lock(m_lock);
+    m_lastName = name;
+}
+
 PortSpace::Entry* PortSpace::findLocked(PortName name)
 {
     auto found = m_entries.find(name);

@@ -53,6 +53,10 @@ public:
     // Inserts a right that arrived and returns its name and received kind.
     PortName copyOut(CarriedRight right, Disposition* kind);
 
+    // Moves the name counter, so that a test reaches the wrap-around of the
+    // 2^24 names without making them all.
+    void setLastNameForTesting(PortName name);
+
 private:
     struct Entry {
         ReceiveRight receive;

@@ -8,6 +8,7 @@
 #include "platform/Mach/ReceivedMessage.h"
 #include "platform/Mach/detail/LocalPort.h"
 #include "platform/Mach/detail/PortSetObject.h"
+#include "platform/Mach/detail/PortSpace.h"
 
 #include <gtest/gtest.h>
 
@@ -143,14 +144,21 @@ TEST(Mach, NamesThatWrapAroundSkipTheNamesStillHeld)
         ASSERT_EQ(allocate(row.right, &name), KERN_SUCCESS) << row.name;
         held.push_back(name);
     }
-    // Names step by 0x100, so 2^24 of them go once round the whole space.
-    for (uint32_t made = 0; made < (1u << 24) + 16; ++made) {
+    // Names step by 0x100, so 2^24 of them go once round the whole space: start a few short of the end, and go
+    // on past the held names after the wrap.
+    constexpr PortName lastBeforeWrap = 0xFFFFFF03;
+    detail::PortSpace::shared().setLastNameForTesting(lastBeforeWrap - 8 * 0x100);
+    const PortName highestHeld = *std::max_element(held.begin(), held.end());
+    bool wrapped = false;
+    for (uint32_t made = 0; made < 8 + (highestHeld >> 8) + 16; ++made) {
         PortName name = MACH_PORT_NULL;
         ASSERT_EQ(allocate(Right::Receive, &name), KERN_SUCCESS);
+        wrapped = wrapped || name < highestHeld;
         if (std::find(held.begin(), held.end(), name) != held.end())
             FAIL() << "a held name was given again: " << name;
         ASSERT_EQ(modRefs(name, Right::Receive, -1), KERN_SUCCESS);
     }
+    EXPECT_TRUE(wrapped) << "the names never went round";
     for (size_t index = 0; index < std::size(rows); ++index) {
         SCOPED_TRACE(rows[index].name);
         uint32_t type = 0;
