@@ -23,14 +23,18 @@ find "$build" -type f \( -name '*.so' -o -perm -u+x \) ! -path '*/CMakeFiles/*' 
 # data, b, d and r a file's own (a function's static among them). A program's copy
 # of a library's global, which the linker makes for the program's direct reads
 # (a copy relocation), is the one object the library then uses too: not counted.
-number=0
-while IFS= read -r file; do
-    number=$((number + 1))
-    readelf --wide --relocs "$file" 2>/dev/null | awk '$3 == "R_X86_64_COPY" { sub(/@.*/, "", $5); print $5 }' | sort -u > "$work/copied"
-    nm --defined-only "$file" 2>/dev/null |
-        awk -v f="$number" '$2 ~ /^[BbDdRr]$/ && $3 ~ /^_Z/ && $3 !~ /_GLOBAL__N_/ { print $3, f }' |
-        awk 'NR == FNR { copied[$1] = 1; next } !($1 in copied)' "$work/copied" -
-done < "$work/files" | sort -u > "$work/objects"
+# Files are read side by side: one after the other, this test took minutes.
+objects_of() { # number file
+    local copied
+    copied="$(readelf --wide --relocs "$2" 2>/dev/null | awk '$3 == "R_X86_64_COPY" { sub(/@.*/, "", $5); print $5 }' | sort -u)"
+    nm --defined-only "$2" 2>/dev/null |
+        awk -v f="$1" '$2 ~ /^[BbDdRr]$/ && $3 ~ /^_Z/ && $3 !~ /_GLOBAL__N_/ { print $3, f }' |
+        awk -v copied="$copied" 'BEGIN { n = split(copied, c, "\n"); for (i = 1; i <= n; i++) skip[c[i]] = 1 } !($1 in skip)'
+}
+export -f objects_of
+jobs="$(nproc)"
+awk '{ print NR, $0 }' "$work/files" | xargs -P "$jobs" -L 1 bash -c 'objects_of "$@" > "'"$work"'/objects.$1"' _
+cat "$work"/objects.* | sort -u > "$work/objects"
 
 # Names defined in more than one file, the only ones that can be doubled.
 awk '{ count[$1]++ } END { for (name in count) if (count[name] > 1) print name }' "$work/objects" | sort > "$work/candidates"
@@ -40,26 +44,26 @@ if [ ! -s "$work/candidates" ]; then
 fi
 join "$work/candidates" "$work/objects" > "$work/doubled"
 
-failed=0
-number=0
-while IFS= read -r file; do
-    number=$((number + 1))
-    [ -x "$file" ] && [[ "$file" != *.so ]] || continue
-    # The program and the libraries of the build it loads, by their numbers.
-    loaded="$number"
-    while IFS= read -r library; do
-        index="$(grep -nxF "$library" "$work/files" | cut -d: -f1 || true)"
-        [ -n "$index" ] && loaded="$loaded $index"
-    done < <(ldd "$file" 2>/dev/null | awk -v b="$build/" 'index($3, b) == 1 { print $3 }')
+# Each program, side by side: the program and the libraries of the build it loads,
+# by their numbers, and the names more than one of them defines.
+check_program() { # number file
+    local loaded twice
+    loaded="$1 $(ldd "$2" 2>/dev/null | awk -v b="$build/" 'index($3, b) == 1 { print $3 }' |
+        awk 'NR == FNR { index_of[$0] = NR; next } ($0 in index_of) { print index_of[$0] }' "$work/files" - | tr '\n' ' ')"
     twice="$(awk -v loaded="$loaded" 'BEGIN { n = split(loaded, l, " "); for (i = 1; i <= n; i++) mine[l[i]] = 1 }
         ($2 in mine) { count[$1]++ } END { for (name in count) if (count[name] > 1) print name }' "$work/doubled")"
     if [ -n "$twice" ]; then
-        failed=1
-        echo "${file#"$build"/} loads more than one copy of:"
+        echo "${2#"$build"/} loads more than one copy of:"
         printf '%s\n' "$twice" | head -5 | c++filt | sed 's/^/  /'
     fi
-done < "$work/files"
-if [ "$failed" = 0 ]; then
-    echo "every program of the build holds one copy of each object it loads"
+}
+export -f check_program
+export build work
+awk '{ print NR, $0 }' "$work/files" | while read -r number file; do
+    if [ -x "$file" ] && [[ "$file" != *.so ]]; then echo "$number $file"; fi
+done | xargs -P "$jobs" -L 1 bash -c 'check_program "$@"' _ > "$work/report"
+if [ -s "$work/report" ]; then
+    cat "$work/report"
+    exit 1
 fi
-exit "$failed"
+echo "every program of the build holds one copy of each object it loads"

@@ -43,7 +43,8 @@ for row in "${phases[@]}"; do
     if [ -z "$printed" ]; then
         sleep 0.5
     else
-        for ((tenth = 0; tenth < 1200; tenth++)); do
+        # Generous: the machine may be busy with other tests, under a sanitizer too.
+        for ((tenth = 0; tenth < 6000; tenth++)); do
             grep -qE -- "$printed" "$out" && break
             kill -0 "$pid" 2>/dev/null || break
             sleep 0.1
