@@ -31,6 +31,7 @@
 #include "TNGraphStateKeys.h"
 #include "TNMeterTargets.h"
 #include "TNProxyPlayers.h"
+#include "TNRunEnvironment.h"
 #include "TNAudioProcess.h"
 #include "platform/Dispatch/Queue.h"
 #include "platform/Foundation/Dictionary.h"
@@ -77,7 +78,7 @@ public:
         int64_t immediateUpdateGeneration = 0;
         int64_t effectHostRefreshGeneration = 0;
         // A design-time preview or playground asks for no pass.
-        std::atomic<bool> runningForPreviews{false};
+        std::atomic<bool> runningForPreviews{isRunningForPreviews()};
     };
 
     // Makes no graph: the first update does. Registers with the source's
