@@ -1,6 +1,7 @@
 // MWDebugCenter: the debuggers and their logs.
 #include "MWDebugCenter.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -66,11 +67,56 @@ void MWDebugCenter::activateDebuggersNamed(std::string_view commaList)
             name.remove_prefix(1);
         while (!name.empty() && name.back() == ' ')
             name.remove_suffix(1);
+        if (name.empty())
+            continue;
+        {
+            std::lock_guard lock(m_mutex);
+            if (std::find(m_namedActive.begin(), m_namedActive.end(), name) == m_namedActive.end())
+                m_namedActive.emplace_back(name);
+        }
         if (auto debugger = debuggerNamed(std::string(name))) {
             debugger->setActive(true);
             debugger->setEchoesLines(true);
         }
     }
+}
+
+void MWDebugCenter::registerDebuggers(const std::vector<std::shared_ptr<MWDebugger>>& debuggers)
+{
+    for (const auto& debugger : debuggers) {
+        if (!debugger)
+            continue;
+        const std::string name = debugger->debuggerName();
+        bool namedActive = false;
+        {
+            std::lock_guard lock(m_mutex);
+            if (std::find(m_registered.begin(), m_registered.end(), debugger) != m_registered.end())
+                continue;
+            m_registered.push_back(debugger);
+            if (auto logger = std::dynamic_pointer_cast<MWLogDebugger>(debugger))
+                m_debuggers.try_emplace(name, std::move(logger));
+            namedActive = std::find(m_namedActive.begin(), m_namedActive.end(), name) != m_namedActive.end();
+        }
+        // Outside the lock: a debugger's activation may well ask the centre.
+        if (!namedActive)
+            continue;
+        if (auto logger = std::dynamic_pointer_cast<MWLogDebugger>(debugger))
+            logger->setEchoesLines(true);
+        debugger->activate();
+    }
+}
+
+std::vector<std::shared_ptr<MWDebugger>> MWDebugCenter::registeredDebuggers() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_registered;
+}
+
+std::shared_ptr<MWLogDebugger> MWDebugLogger::loggerWithName(const std::string& name)
+{
+    if (auto known = MWDebugCenter::sharedCenter()->debuggerNamed(name))
+        return known;
+    return std::make_shared<MWLogDebugger>(name);
 }
 
 MWDebugCenter* MWDebugCenter::sharedCenter()
