@@ -112,7 +112,9 @@ void Application::registerApplicationClass(std::string className, std::function<
 
 std::string Application::principalClassName()
 {
-    const foundation::Value* named = foundation::Bundle::mainBundle()->objectForInfoDictionaryKey("NSPrincipalClass");
+    // The value lives in the bundle: keep the bundle while it is read.
+    const auto bundle = foundation::Bundle::mainBundle();
+    const foundation::Value* named = bundle->objectForInfoDictionaryKey("NSPrincipalClass");
     if (named && named->string() && !named->string()->empty())
         return *named->string();
     return kApplicationClassName;

@@ -40,7 +40,9 @@ MWApplicationInfo::MWApplicationInfo(std::shared_ptr<MWPreferences> preferences,
 
 std::string MWApplicationInfo::mainBundleVersion()
 {
-    const auto* version = platform::foundation::Bundle::mainBundle()->objectForInfoDictionaryKey("CFBundleVersion");
+    // The value lives in the bundle: keep the bundle while it is read.
+    const auto bundle = platform::foundation::Bundle::mainBundle();
+    const auto* version = bundle->objectForInfoDictionaryKey("CFBundleVersion");
     if (version && version->isString() && !version->string()->empty())
         return *version->string();
     return "0";
