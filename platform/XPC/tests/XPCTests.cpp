@@ -337,6 +337,13 @@ TEST_F(XPC, CallsTheInterfaceLacksFailAtTheCaller)
     EXPECT_EQ(unknown.errorCode, foundation::kCoderInvalidValueError);
     EXPECT_EQ(wrongCount.errorCode, foundation::kCoderInvalidValueError);
     EXPECT_EQ(m_server.calls, 0);
+
+    // Nothing above reached the server, so the listener may not have taken the connection yet, on its own queue,
+    // when the server goes: a call that is answered makes sure it has, and the tear-down then ends it.
+    Outcome answered;
+    connection->synchronousRemoteObjectProxyWithErrorHandler(answered.error())
+        .call("echo:reply:", {Value("a")}, answered.reply());
+    EXPECT_EQ(answered.replies, 1);
     connection->invalidate();
 }
 
