@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <utility>
 #include <vector>
 
 #if defined(__clang__)
@@ -75,7 +76,14 @@ uint64_t monotonicNanoseconds() noexcept
 class LoopLock {
 public:
     explicit LoopLock(pw_thread_loop* loop) : m_loop(loop) { pw_thread_loop_lock(m_loop); }
-    ~LoopLock() { pw_thread_loop_unlock(m_loop); }
+    ~LoopLock() { unlock(); }
+    // Before telling the HAL a device runs or stops: its listeners take the system's own lock, which is held
+    // elsewhere while this one is taken.
+    void unlock()
+    {
+        if (m_loop)
+            pw_thread_loop_unlock(std::exchange(m_loop, nullptr));
+    }
     LoopLock(const LoopLock&) = delete;
     LoopLock& operator=(const LoopLock&) = delete;
 
@@ -342,6 +350,7 @@ void PipeWireIO::report()
         }
     }
     // Procedures that stopped or removed themselves from within a cycle leave their streams and records here.
+    std::vector<AudioObjectID> stopped;
     LoopLock lock(m_loop);
     for (const auto& device : devices) {
         std::erase_if(device->procedures, [&](const auto& procedure) {
@@ -352,9 +361,13 @@ void PipeWireIO::report()
         });
         if (device->open && !runningLocked(*device)) {
             closeLocked(*device);
-            if (hal)
-                hal->setDeviceRunning(device->id, false);
+            stopped.push_back(device->id);
         }
+    }
+    lock.unlock();
+    if (hal) {
+        for (const AudioObjectID id : stopped)
+            hal->setDeviceRunning(id, false);
     }
 }
 
@@ -595,6 +608,7 @@ OSStatus PipeWireIO::destroy(AudioObjectID id, AudioDeviceIOProcID procID)
     device->procedures.erase(found);
     if (!runningLocked(*device)) {
         closeLocked(*device);
+        lock.unlock();
         if (auto hal = m_hal.lock())
             hal->setDeviceRunning(id, false);
     }
@@ -622,6 +636,7 @@ OSStatus PipeWireIO::start(AudioObjectID id, AudioDeviceIOProcID procID)
     if (wasRunning)
         return kAudioHardwareNoError;
     openLocked(*device);
+    lock.unlock();
     if (auto hal = m_hal.lock())
         hal->setDeviceRunning(id, true);
     return kAudioHardwareNoError;
@@ -650,6 +665,7 @@ OSStatus PipeWireIO::stop(AudioObjectID id, AudioDeviceIOProcID procID)
     if (runningLocked(*device))
         return kAudioHardwareNoError;
     closeLocked(*device);
+    lock.unlock();
     if (auto hal = m_hal.lock())
         hal->setDeviceRunning(id, false);
     return kAudioHardwareNoError;
