@@ -1,4 +1,4 @@
-// ManyClientsTests: the orbaudiod program with two hundred client processes that hold meters and taps and then go.
+// ManyClientsTests: the orbaudiod program with two hundred clients, ten to a process, that hold meters and taps and then go.
 #include "Archive.h"
 #include "KSAudiodBootstrap.h"
 #include "KSAudiodServer.h"
@@ -30,19 +30,19 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr const char* kName = "test.orbaudiod.many";
+// Clients share processes: each process of this test binary costs some 200 MB under AddressSanitizer,
+// and two hundred of them at once outgrew the machine's memory. The daemon serves connections, so ten
+// in one process are ten clients to it, and a process that ends takes all ten with it.
+constexpr int kClientsPerProcess = 10;
 
-// A client process: checks in, makes a meter and a tap under names of its own,
-// maps the meter's memory, says it is ready and holds all of it until it is killed.
-int holdRole(const std::string& name)
+// One client: checks in, makes a meter and a tap under names of its own and maps the meter's memory,
+// which it holds for as long as the process lives. Answers 0, or the step that failed.
+int holdOneClient(PortName bootstrap, const std::string& self)
 {
-    PortName bootstrap = MACH_PORT_NULL;
-    if (bootstrapLookUp(name, &bootstrap) != BOOTSTRAP_SUCCESS)
-        return 10;
     const char identifier[] = "com.example.client";
     PortName server = MACH_PORT_NULL;
     if (KSAudiodBootstrapConnect(bootstrap, 5000, reinterpret_cast<const uint8_t*>(identifier), sizeof identifier, &server) != 0)
         return 11;
-    const std::string self = std::to_string(getpid());
     PortName notifier = MACH_PORT_NULL, tap = MACH_PORT_NULL;
     if (allocate(Right::Receive, &notifier) != KERN_SUCCESS || allocate(Right::Receive, &tap) != KERN_SUCCESS)
         return 12;
@@ -63,12 +63,28 @@ int holdRole(const std::string& name)
     if (KSAudiodServerCreateTap(server, tapConfig.data(), uint32_t(tapConfig.size()), tap, &reply, &replySize) != 0)
         return 15;
     (void)vmDeallocate(reply, replySize);
+    return 0;
+}
+
+// A client process: `count` clients, then ready, held until the process is killed.
+int holdRole(const std::string& name, int count)
+{
+    PortName bootstrap = MACH_PORT_NULL;
+    if (bootstrapLookUp(name, &bootstrap) != BOOTSTRAP_SUCCESS)
+        return 10;
+    for (int client = 0; client < count; ++client) {
+        if (int failed = holdOneClient(bootstrap, std::to_string(getpid()) + "-" + std::to_string(client)))
+            return failed;
+    }
     RemoteTestSupport::signalReady();
     for (;;)
         pause();
 }
 
-const int kRolesInstalled = RemoteTestSupport::runRoleIfAsked({{"hold", holdRole}});
+const int kRolesInstalled = RemoteTestSupport::runRoleIfAsked({
+    {"hold", [](const std::string& name) { return holdRole(name, 1); }},
+    {"hold-many", [](const std::string& name) { return holdRole(name, kClientsPerProcess); }},
+});
 
 // The daemon's open descriptors, the memory entries it maps (meters' levels), and its resident memory.
 struct Holdings {
@@ -142,19 +158,20 @@ TEST(OrbaudiodClients, TwoHundredClientsHoldMetersAndTapsAndLeaveTheDaemonAsThey
         return settled;
     })) << "the first client's meter and connection go with it";
 
-    // Started in waves: two hundred processes started at once on a loaded machine (under a
-    // sanitizer, beside other suites) outlast both a client's own five-second bounds on its
-    // look-up and connection and this test's patience. What is measured is the daemon
-    // holding all of them at once, not how fast it takes a burst.
+    // Started in waves: many processes started at once on a loaded machine (under a sanitizer,
+    // beside other suites) outlast both a client's own five-second bounds on its look-up and
+    // connection and this test's patience. What is measured is the daemon holding all of them
+    // at once, not how fast it takes a burst.
     constexpr size_t kClients = 200;
-    constexpr size_t kWave = 20;
-    std::vector<std::unique_ptr<RemoteTestSupport::Peer>> clients;
-    for (size_t wave = 0; wave < kClients; wave += kWave) {
+    constexpr size_t kProcesses = kClients / kClientsPerProcess;
+    constexpr size_t kWave = 5;
+    std::vector<std::unique_ptr<RemoteTestSupport::Peer>> holders;
+    for (size_t wave = 0; wave < kProcesses; wave += kWave) {
         for (size_t index = wave; index < wave + kWave; ++index)
-            clients.push_back(std::make_unique<RemoteTestSupport::Peer>("hold", kName));
+            holders.push_back(std::make_unique<RemoteTestSupport::Peer>("hold-many", kName));
         for (size_t index = wave; index < wave + kWave; ++index)
-            ASSERT_TRUE(clients[index]->ready(60s)) << "client " << index << " holds a meter and a tap; its end (-1: still running): "
-                                                    << clients[index]->wait();
+            ASSERT_TRUE(holders[index]->ready(60s)) << "process " << index << " holds " << kClientsPerProcess
+                                                    << " meters and taps; its end (-1: still running): " << holders[index]->wait();
     }
     const Holdings held = Holdings::of(daemon.pid());
     EXPECT_EQ(held.sharedMappings, kClients) << "each client's meter is mapped in the daemon";
@@ -162,11 +179,11 @@ TEST(OrbaudiodClients, TwoHundredClientsHoldMetersAndTapsAndLeaveTheDaemonAsThey
     EXPECT_TRUE(daemon.isRunning());
 
     // Half are killed, half end on SIGTERM: either way their connections close, and the daemon lets go at once.
-    for (size_t index = 0; index < kClients; ++index) {
+    for (size_t index = 0; index < kProcesses; ++index) {
         if (index % 2)
-            (void)kill(clients[index]->pid(), SIGTERM);
+            (void)kill(holders[index]->pid(), SIGTERM);
     }
-    clients.clear();
+    holders.clear();
     Holdings end;
     EXPECT_TRUE(eventually([&] {
         end = Holdings::of(daemon.pid());
