@@ -13,12 +13,7 @@
 #include "platform/CoreAudio/PipeWireSystem.h"
 #include "platform/CoreAudio/tests/pipewire/PipeWireTestBed.h"
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpedantic"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#include <pipewire/filter.h>
-#include <pipewire/pipewire.h>
-#pragma GCC diagnostic pop
+#include "platform/CoreAudio/PipeWireHeaders.h"
 
 #include <benchmark/benchmark.h>
 
@@ -33,10 +28,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#if defined(__clang__)
-#pragma clang diagnostic ignored "-Wsign-compare"
-#endif
 
 namespace {
 

@@ -1,4 +1,4 @@
-// PipeWireIO: one stream node per running device and direction, whose data-thread cycle runs the device's procedures.
+// PipeWireIO: one filter node per running device and direction, whose data-thread cycle runs the device's procedures.
 #include "platform/CoreAudio/PipeWireIO.h"
 
 #include "platform/CoreAudio/HAL.h"
@@ -6,13 +6,7 @@
 #include "platform/Dispatch/Queue.h"
 #include "platform/System/RealTimeRegion.h"
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpedantic"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#include <pipewire/pipewire.h>
-#include <spa/param/audio/format-utils.h>
-#include <spa/pod/builder.h>
-#pragma GCC diagnostic pop
+#include "platform/CoreAudio/PipeWireHeaders.h"
 
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -24,10 +18,6 @@
 #include <ctime>
 #include <utility>
 #include <vector>
-
-#if defined(__clang__)
-#pragma clang diagnostic ignored "-Wsign-compare"
-#endif
 
 namespace platform::coreaudio {
 
@@ -97,13 +87,21 @@ struct PipeWireIO::Side {
     Device* device = nullptr;
     bool input = false;
     uint32_t channels = 0;
-    pw_stream* stream = nullptr;
+    pw_filter* filter = nullptr;
     spa_hook listener {};
-    std::atomic<spa_io_position*> position {nullptr};
+    // One port per channel, in the device's order, and the links we made from them to the device's ports.
+    std::vector<void*> ports;
+    std::vector<std::string> devicePorts;
+    std::vector<pw_proxy*> links;
+    // Data thread only, sized before the filter starts: the cycle's samples interleaved, as procedures take them.
+    std::vector<Float32> interleaved;
     // Data thread only: where the graph's clock should stand at the next cycle.
     uint64_t expected = 0;
     bool haveExpected = false;
     uint32_t lastRate = 0;
+    uint32_t lastClock = SPA_ID_INVALID;
+    // The device's own sample time: its frames, and the graph's skipped ones, counted since it started.
+    uint64_t deviceTime = 0;
 };
 
 struct PipeWireIO::Device {
@@ -121,7 +119,9 @@ struct PipeWireIO::Device {
     PipeWireIO* io = nullptr;
     AudioObjectID id = 0;
     DeviceNode node;   // Guarded by the loop's lock.
-    std::atomic<uint32_t> nominalRate {48000};   // The node's rate, for a cycle that has no position yet.
+    // The node's rate and buffer size, for a cycle that has no position yet.
+    std::atomic<uint32_t> nominalRate {48000};
+    std::atomic<uint32_t> nominalFrames {1024};
     std::vector<std::unique_ptr<Procedure>> procedures;   // Guarded by the loop's lock.
     int deviceStarts = 0;                                  // Guarded by the loop's lock.
     bool open = false;                                     // Guarded by the loop's lock.
@@ -134,7 +134,7 @@ struct PipeWireIO::Device {
     std::atomic<uint64_t> unreported {0};
     Side output;
     Side input;
-    // Data thread only, sized before the streams start.
+    // Data thread only, sized before the filters start.
     std::vector<Float32> captured;   // The input's last cycle, for a device whose output runs the procedures.
     uint32_t capturedFrames = 0;
     std::vector<Float32> inputCopy;  // What each procedure is handed, so one that writes to it spoils no other's.
@@ -144,25 +144,15 @@ struct PipeWireIO::Device {
         Side& clock) noexcept;
 };
 
-namespace {
+// The data thread's callback, through the filter's events.
+static void onProcess(void* data, spa_io_position* position);
+// The loop's thread: a filter whose node the server made is linked to the device.
+static void onStateChanged(void* data, pw_filter_state old, pw_filter_state state, const char* error);
 
-void onIOChanged(void* data, uint32_t id, void* area, uint32_t size)
-{
-    auto* side = static_cast<PipeWireIO::Side*>(data);
-    if (id == SPA_IO_Position)
-        side->position.store(area && size >= sizeof(spa_io_position) ? static_cast<spa_io_position*>(area) : nullptr,
-            std::memory_order_release);
-}
-
-} // namespace
-
-// The data thread's callback, through the stream's events.
-static void onProcess(void* data);
-
-static const pw_stream_events kStreamEvents = [] {
-    pw_stream_events events {};
-    events.version = PW_VERSION_STREAM_EVENTS;
-    events.io_changed = onIOChanged;
+static const pw_filter_events kFilterEvents = [] {
+    pw_filter_events events {};
+    events.version = PW_VERSION_FILTER_EVENTS;
+    events.state_changed = onStateChanged;
     events.process = onProcess;
     return events;
 }();
@@ -181,29 +171,37 @@ void PipeWireIO::Device::cycle(const Float32* inputData, uint32_t inputFrames, F
 
     const uint32_t rate = position && position->clock.rate.denom ? position->clock.rate.denom : nominalRate.load(std::memory_order_relaxed);
     const uint64_t graphTime = position ? position->clock.position : clock.expected;
-    uint64_t sampleTime = graphTime;
     const uint64_t duration = position && position->clock.duration ? position->clock.duration : frames;
-    if (clock.haveExpected && rate == clock.lastRate) {
-        if (graphTime > clock.expected) {
-            const uint64_t periods = std::max<uint64_t>(1, (graphTime - clock.expected) / duration);
-            skipped.fetch_add(periods, std::memory_order_relaxed);
-            unreported.fetch_add(periods, std::memory_order_relaxed);
-            const uint64_t one = 1;
-            (void)!::write(io->m_wake, &one, sizeof one);
-        } else if (graphTime < clock.expected) {
-            // A new stream's first cycles fill its queue before the graph's
-            // clock has moved: each still moves the device's time on by its frames.
-            sampleTime = clock.expected;
-        }
+    // The graph's driver, whose clock the position counts: a node moves to another one while the graph
+    // reconfigures (a new rate, a device suspended), and that clock's count is no continuation of the last.
+    const uint32_t driver = position ? position->clock.id : clock.lastClock;
+    const bool sameClock = clock.haveExpected && rate == clock.lastRate && driver == clock.lastClock;
+    if (!clock.haveExpected)
+        clock.deviceTime = graphTime;
+    if (sameClock && graphTime > clock.expected) {
+        // Periods the graph skipped move the device's time on, as hardware's do.
+        const uint64_t lost = graphTime - clock.expected;
+        const uint64_t periods = std::max<uint64_t>(1, lost / duration);
+        clock.deviceTime += lost;
+        skipped.fetch_add(periods, std::memory_order_relaxed);
+        unreported.fetch_add(periods, std::memory_order_relaxed);
+        const uint64_t one = 1;
+        (void)!::write(io->m_wake, &one, sizeof one);
     }
-    // A new rate starts the clock's count again, as the graph does.
-    clock.expected = sampleTime + std::max<uint64_t>(duration, frames);
+    // A new node's first cycles can come before the graph's clock has moved:
+    // each still moves the device's time on by its frames. A new rate or
+    // driver starts the count again, while the device's time goes on.
+    const uint64_t graphNow = sameClock ? std::max(graphTime, clock.expected) : graphTime;
+    clock.expected = graphNow + std::max<uint64_t>(duration, frames);
     clock.haveExpected = true;
     clock.lastRate = rate;
+    clock.lastClock = driver;
+    const uint64_t sampleTime = clock.deviceTime;
+    clock.deviceTime += frames;
 
     AudioTimeStamp now;
     now.mSampleTime = Float64(sampleTime);
-    const uint64_t ahead = uint64_t(double(sampleTime - graphTime) * 1e9 / double(rate ? rate : 48000));
+    const uint64_t ahead = uint64_t(double(graphNow - graphTime) * 1e9 / double(rate ? rate : 48000));
     now.mHostTime = dispatch::nanosecondsToHostTime((position ? position->clock.nsec : monotonicNanoseconds()) + ahead);
     now.mRateScalar = position && position->clock.rate_diff > 0 ? position->clock.rate_diff : 1.0;
     now.mFlags = kAudioTimeStampSampleTimeValid | kAudioTimeStampHostTimeValid | kAudioTimeStampRateScalarValid;
@@ -256,49 +254,48 @@ void PipeWireIO::Device::cycle(const Float32* inputData, uint32_t inputFrames, F
     ended.fetch_add(1);
 }
 
-static void onProcess(void* data)
+static void onProcess(void* data, spa_io_position* position)
 {
     auto& side = *static_cast<PipeWireIO::Side*>(data);
     PipeWireIO::Device& device = *side.device;
     system::RealTimeRegion region;
     InCycle inCycle(&device);
-    pw_buffer* buffer = pw_stream_dequeue_buffer(side.stream);
-    if (!buffer)
-        return;
-    spa_buffer* spa = buffer->buffer;
-    spa_data& plane = spa->datas[0];
-    const uint32_t stride = uint32_t(sizeof(Float32)) * std::max<uint32_t>(side.channels, 1);
-    const spa_io_position* position = side.position.load(std::memory_order_acquire);
-    if (!plane.data || !plane.chunk) {
-        pw_stream_queue_buffer(side.stream, buffer);
-        return;
-    }
+    const uint32_t frames = std::min<uint32_t>(
+        position && position->clock.duration ? uint32_t(position->clock.duration) : device.nominalFrames.load(std::memory_order_relaxed),
+        PipeWireIO::kMaxFrames);
+    const uint32_t channels = side.channels;
+    Float32* interleaved = side.interleaved.data();
     if (side.input) {
-        const uint32_t offset = std::min(plane.chunk->offset, plane.maxsize);
-        const uint32_t bytes = std::min(plane.chunk->size, plane.maxsize - offset);
-        const uint32_t frames = std::min(bytes / stride, PipeWireIO::kMaxFrames);
-        const auto* samples = reinterpret_cast<const Float32*>(static_cast<const uint8_t*>(plane.data) + offset);
-        if (device.output.stream) {
-            // The output's cycle runs the procedures with what was captured here.
-            std::copy_n(samples, size_t(frames) * side.channels, device.captured.data());
-            device.capturedFrames = frames;
-        } else {
-            device.cycle(samples, frames, nullptr, frames, position, side);
+        // The graph hands one buffer per channel; procedures take them interleaved.
+        Float32* captured = device.output.filter ? device.captured.data() : interleaved;
+        for (uint32_t channel = 0; channel < channels; ++channel) {
+            const auto* samples = static_cast<const Float32*>(pw_filter_get_dsp_buffer(side.ports[channel], frames));
+            for (uint32_t frame = 0; frame < frames; ++frame)
+                captured[size_t(frame) * channels + channel] = samples ? samples[frame] : 0.0f;
         }
-        pw_stream_queue_buffer(side.stream, buffer);
+        if (device.output.filter)
+            device.capturedFrames = frames;   // The output's cycle runs the procedures with it.
+        else
+            device.cycle(captured, frames, nullptr, frames, position, side);
         return;
     }
-    uint32_t frames = plane.maxsize / stride;
-    if (buffer->requested)
-        frames = std::min<uint32_t>(frames, uint32_t(buffer->requested));
-    frames = std::min(frames, PipeWireIO::kMaxFrames);
-    auto* samples = static_cast<Float32*>(plane.data);
-    device.cycle(device.input.stream ? device.captured.data() : nullptr, device.input.stream ? device.capturedFrames : 0, samples, frames,
+    device.cycle(device.input.filter ? device.captured.data() : nullptr, device.input.filter ? device.capturedFrames : 0, interleaved, frames,
         position, side);
-    plane.chunk->offset = 0;
-    plane.chunk->stride = int32_t(stride);
-    plane.chunk->size = frames * stride;
-    pw_stream_queue_buffer(side.stream, buffer);
+    for (uint32_t channel = 0; channel < channels; ++channel) {
+        auto* samples = static_cast<Float32*>(pw_filter_get_dsp_buffer(side.ports[channel], frames));
+        if (!samples)
+            continue;
+        for (uint32_t frame = 0; frame < frames; ++frame)
+            samples[frame] = interleaved[size_t(frame) * channels + channel];
+    }
+}
+
+static void onStateChanged(void* data, pw_filter_state, pw_filter_state state, const char*)
+{
+    auto& side = *static_cast<PipeWireIO::Side*>(data);
+    if (state != PW_FILTER_STATE_PAUSED || !side.links.empty() || !side.device->io)
+        return;
+    side.device->io->linkLocked(side);
 }
 
 PipeWireIO::PipeWireIO(std::weak_ptr<HAL> hal, pw_thread_loop* loop)
@@ -349,7 +346,7 @@ void PipeWireIO::report()
             hal->propertiesChanged(device->id, {{kFourCC("over"), kAudioObjectPropertyScopeGlobal, 0}});
         }
     }
-    // Procedures that stopped or removed themselves from within a cycle leave their streams and records here.
+    // Procedures that stopped or removed themselves from within a cycle leave their filters and records here.
     std::vector<AudioObjectID> stopped;
     LoopLock lock(m_loop);
     for (const auto& device : devices) {
@@ -417,19 +414,22 @@ void PipeWireIO::deviceAdded(AudioObjectID id, DeviceNode node)
     }
     const bool reopen = device->open
         && (device->node.nodeName != node.nodeName || device->node.rate != node.rate || device->node.frames != node.frames
-            || device->node.outputChannels != node.outputChannels || device->node.inputChannels != node.inputChannels);
-    const bool channelsSame = device->node.outputChannels == node.outputChannels && device->node.inputChannels == node.inputChannels;
+            || device->node.outputChannels != node.outputChannels || device->node.inputChannels != node.inputChannels
+            || device->node.positions != node.positions);
+    const bool channelsSame = device->node.outputChannels == node.outputChannels && device->node.inputChannels == node.inputChannels
+        && device->node.positions == node.positions;
     if (reopen && channelsSame && device->node.nodeName == node.nodeName) {
-        // A new buffer size or rate reaches the running streams as a request; the graph's cycles follow it.
+        // A new buffer size or rate reaches the running filters as a request; the graph's cycles follow it.
         device->node = std::move(node);
         device->nominalRate.store(device->node.rate, std::memory_order_relaxed);
+        device->nominalFrames.store(device->node.frames, std::memory_order_relaxed);
         const std::string latency = std::to_string(device->node.frames) + "/" + std::to_string(device->node.rate);
         for (Side* side : {&device->output, &device->input}) {
-            if (!side->stream)
+            if (!side->filter)
                 continue;
             spa_dict_item items[] = {SPA_DICT_ITEM_INIT(PW_KEY_NODE_LATENCY, latency.c_str())};
             spa_dict dict = SPA_DICT_INIT_ARRAY(items);
-            pw_stream_update_properties(side->stream, &dict);
+            pw_filter_update_properties(side->filter, nullptr, &dict);
         }
         return;
     }
@@ -446,6 +446,7 @@ void PipeWireIO::openLocked(Device& device)
         return;
     const DeviceNode& node = device.node;
     device.nominalRate.store(node.rate, std::memory_order_relaxed);
+    device.nominalFrames.store(node.frames, std::memory_order_relaxed);
     device.output.channels = node.outputChannels;
     device.input.channels = node.inputChannels;
     device.captured.assign(size_t(kMaxFrames) * node.inputChannels, 0.0f);
@@ -457,44 +458,79 @@ void PipeWireIO::openLocked(Device& device)
         if (side->channels == 0)
             continue;
         side->haveExpected = false;
-        side->position.store(nullptr);
+        side->interleaved.assign(size_t(kMaxFrames) * side->channels, 0.0f);
+        // Ports of the graph's own float format, one per channel, linked by us to the device's: the graph
+        // converts nothing between them, as it would for a stream of interleaved frames.
         const std::string name = "tonara-io." + node.nodeName + (side->input ? ".input" : ".output");
         pw_properties* properties = pw_properties_new(PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, side->input ? "Capture" : "Playback",
-            PW_KEY_MEDIA_ROLE, "Production", PW_KEY_NODE_NAME, name.c_str(), PW_KEY_TARGET_OBJECT, node.nodeName.c_str(),
-            PW_KEY_NODE_LATENCY, latency.c_str(), PW_KEY_NODE_DONT_RECONNECT, "true", PW_KEY_NODE_ALWAYS_PROCESS, "true", nullptr);
-        side->stream = pw_stream_new(m_core, "Tonara IO", properties);
-        if (!side->stream)
+            PW_KEY_MEDIA_ROLE, "Production", PW_KEY_NODE_NAME, name.c_str(), PW_KEY_NODE_LATENCY, latency.c_str(), PW_KEY_NODE_ALWAYS_PROCESS,
+            "true", nullptr);
+        side->filter = pw_filter_new(m_core, "Tonara IO", properties);
+        if (!side->filter)
             continue;
-        pw_stream_add_listener(side->stream, &side->listener, &kStreamEvents, side);
-        uint8_t bytes[1024];
-        spa_pod_builder builder = SPA_POD_BUILDER_INIT(bytes, sizeof bytes);
-        spa_audio_info_raw format {};
-        format.format = SPA_AUDIO_FORMAT_F32;
-        format.channels = side->channels;
-        format.rate = node.rate;
-        const spa_pod* params[1] = {spa_format_audio_raw_build(&builder, SPA_PARAM_EnumFormat, &format)};
-        const auto flags = pw_stream_flags(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS | PW_STREAM_FLAG_RT_PROCESS);
-        if (pw_stream_connect(side->stream, side->input ? PW_DIRECTION_INPUT : PW_DIRECTION_OUTPUT, PW_ID_ANY, flags, params, 1) < 0) {
+        pw_filter_add_listener(side->filter, &side->listener, &kFilterEvents, side);
+        side->ports.clear();
+        side->devicePorts.clear();
+        for (uint32_t channel = 0; channel < side->channels; ++channel) {
+            // A device node's ports are named by its direction and channel positions (AUXn where it has none).
+            const std::string position = channel < node.positions.size() ? node.positions[channel] : "AUX" + std::to_string(channel);
+            const std::string portName = (side->input ? "input_" : "output_") + position;
+            side->devicePorts.push_back((side->input ? "capture_" : "playback_") + position);
+            side->ports.push_back(pw_filter_add_port(side->filter, side->input ? PW_DIRECTION_INPUT : PW_DIRECTION_OUTPUT,
+                PW_FILTER_PORT_FLAG_MAP_BUFFERS, 0,
+                pw_properties_new(PW_KEY_FORMAT_DSP, "32 bit float mono audio", PW_KEY_PORT_NAME, portName.c_str(), PW_KEY_AUDIO_CHANNEL,
+                    position.c_str(), nullptr),
+                nullptr, 0));
+        }
+        const bool made = std::all_of(side->ports.begin(), side->ports.end(), [](void* port) { return port != nullptr; });
+        if (!made || pw_filter_connect(side->filter, PW_FILTER_FLAG_RT_PROCESS, nullptr, 0) < 0) {
             spa_hook_remove(&side->listener);
-            pw_stream_destroy(side->stream);
-            side->stream = nullptr;
+            pw_filter_destroy(side->filter);
+            side->filter = nullptr;
+            side->ports.clear();
         }
     }
     device.open = true;
+}
+
+void PipeWireIO::linkLocked(Side& side)
+{
+    const uint32_t ours = pw_filter_get_node_id(side.filter);
+    if (!m_core || ours == SPA_ID_INVALID)
+        return;
+    const std::string node = std::to_string(ours);
+    const std::string& deviceNode = side.device->node.nodeName;
+    for (uint32_t channel = 0; channel < side.channels; ++channel) {
+        const std::string ourPort = (side.input ? "input_" : "output_")
+            + (channel < side.device->node.positions.size() ? side.device->node.positions[channel] : "AUX" + std::to_string(channel));
+        pw_properties* properties = side.input
+            ? pw_properties_new(PW_KEY_LINK_OUTPUT_NODE, deviceNode.c_str(), PW_KEY_LINK_OUTPUT_PORT, side.devicePorts[channel].c_str(),
+                  PW_KEY_LINK_INPUT_NODE, node.c_str(), PW_KEY_LINK_INPUT_PORT, ourPort.c_str(), PW_KEY_OBJECT_LINGER, "false", nullptr)
+            : pw_properties_new(PW_KEY_LINK_OUTPUT_NODE, node.c_str(), PW_KEY_LINK_OUTPUT_PORT, ourPort.c_str(), PW_KEY_LINK_INPUT_NODE,
+                  deviceNode.c_str(), PW_KEY_LINK_INPUT_PORT, side.devicePorts[channel].c_str(), PW_KEY_OBJECT_LINGER, "false", nullptr);
+        auto* link = static_cast<pw_proxy*>(
+            pw_core_create_object(m_core, "link-factory", PW_TYPE_INTERFACE_Link, PW_VERSION_LINK, &properties->dict, 0));
+        pw_properties_free(properties);
+        if (link)
+            side.links.push_back(link);
+    }
 }
 
 void PipeWireIO::closeLocked(Device& device)
 {
     if (!device.open)
         return;
-    // Destroying a stream takes it off the data loop first: no cycle of it runs after this.
+    // Destroying a filter takes it off the data loop first: no cycle of it runs after this. Its links go with its ports.
     for (Side* side : {&device.output, &device.input}) {
-        if (!side->stream)
+        if (!side->filter)
             continue;
         spa_hook_remove(&side->listener);
-        pw_stream_destroy(side->stream);
-        side->stream = nullptr;
-        side->position.store(nullptr);
+        pw_filter_destroy(side->filter);
+        side->filter = nullptr;
+        side->ports.clear();
+        for (pw_proxy* link : side->links)
+            pw_proxy_destroy(link);
+        side->links.clear();
     }
     device.open = false;
 }

@@ -1,34 +1,39 @@
 // PipeWireIO: IO procedures of the devices PipeWireSystem mirrors, run on the PipeWire graph's own cycles.
 //
 // A device runs while one of its procedures is started (or it is started
-// itself). A running device has one stream node of ours per direction it
-// has, linked to the device's node (`target.object`), whose process callback
-// runs on PipeWire's data thread at the graph's real-time priority, once per
-// graph cycle: it calls every started procedure with the cycle's frames, as
-// interleaved float buffers of the device's channels, and writes what the
-// procedures wrote, mixed, to the device. A device that has both directions
-// runs its procedures from its output's cycle, with what its input captured
-// last.
+// itself). A running device has one filter node of ours per direction it
+// has, with one port of the graph's own float format per channel, each
+// linked by us to the device's port of that channel (`playback_FL`,
+// `capture_MONO`), so the graph converts nothing between the two. Its
+// process callback runs on PipeWire's data thread at the graph's real-time
+// priority, once per graph cycle: it calls every started procedure with the
+// cycle's frames, as interleaved float buffers of the device's channels, and
+// spreads what the procedures wrote, mixed, over its ports. A device that has
+// both directions runs its procedures from its output's cycle, with what its
+// input captured last.
 //
 // Time stamps come from the graph's position (`spa_io_position`): the sample
-// time is the clock's position, the host time its monotonic time in the
+// time starts at the clock's position and moves on by each cycle's frames
+// (and the graph's skipped ones), so it runs on unbroken when the graph
+// changes its rate or quantum or moves our node to another driver, whose
+// clock counts afresh; the host time is the clock's monotonic time in the
 // HAL's units (dispatch::nanosecondsToHostTime), the rate scalar its rate
 // difference; the input time lies one cycle before, the output time one
-// cycle after. A cycle whose position jumps past the one expected was
-// skipped by the graph (or ran late): its periods are counted
+// cycle after. A cycle whose position jumps past the one expected on the
+// same clock was skipped by the graph (or ran late): its periods are counted
 // (skippedPeriods) and told as the simulated world tells an overload, one
 // line on standard error and an "over" notification on the device, by a
 // thread of our own, never the data thread.
 //
 // The data thread takes no lock, calls no heap function, logs nothing and
 // never calls into PipeWire's main loop: the procedures it calls sit in a
-// fixed table of atomic slots, and their buffers are made before the stream
-// starts. Everything else (streams made, connected and destroyed,
+// fixed table of atomic slots, and their buffers are made before the filter
+// starts. Everything else (filters made, linked and destroyed,
 // procedures added and removed) happens under the thread loop's lock, which
 // the data thread never takes. Removing a procedure waits only for the
 // cycle in flight, unless a procedure removes itself from within its cycle.
 //
-// When the server goes, the streams go with it (detach); the world then loses
+// When the server goes, the filters go with it (detach); the world then loses
 // the devices, and with them their procedures.
 #pragma once
 
@@ -41,6 +46,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 struct pw_core;
 struct pw_thread_loop;
@@ -57,7 +63,8 @@ public:
     static constexpr size_t kSlots = 32;
 
     struct DeviceNode {
-        std::string nodeName;   // The device node's `node.name`, which our streams target.
+        std::string nodeName;   // The device node's `node.name`, whose ports ours are linked to.
+        std::vector<std::string> positions;   // Its channels' positions (`audio.position`), which name its ports.
         uint32_t outputChannels = 0;
         uint32_t inputChannels = 0;
         uint32_t rate = 48000;
@@ -73,7 +80,7 @@ public:
     void attach(pw_core* core);
     void detach();
     // The thread loop's thread (or its lock held): a device mirrored into the
-    // world, or one whose node changed (a running one starts its streams
+    // world, or one whose node changed (a running one starts its filters
     // again on the new shape).
     void deviceAdded(AudioObjectID device, DeviceNode node);
     // Stops every device and forgets every procedure; nothing runs afterwards.
@@ -94,6 +101,9 @@ public:
 
     struct Device;
     struct Side;
+
+    // The loop's thread, once the server made a side's node: its ports linked to the device's.
+    void linkLocked(Side& side);
 
 private:
     // Expects the loop's lock.

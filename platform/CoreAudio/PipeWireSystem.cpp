@@ -5,18 +5,7 @@
 #include "platform/CoreAudio/HALPropertyStore.h"
 #include "platform/CoreAudio/PipeWireIO.h"
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpedantic"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#include <pipewire/extensions/metadata.h>
-#include <pipewire/pipewire.h>
-#include <spa/param/audio/raw.h>
-#include <spa/param/latency-utils.h>
-#include <spa/param/props.h>
-#include <spa/pod/builder.h>
-#include <spa/pod/iter.h>
-#include <spa/utils/result.h>
-#pragma GCC diagnostic pop
+#include "platform/CoreAudio/PipeWireHeaders.h"
 
 #include <nlohmann/json.hpp>
 
@@ -35,12 +24,7 @@
 #include <set>
 #include <shared_mutex>
 #include <sstream>
-
-// PipeWire's method macros, expanded in this file, compare an interface's
-// unsigned version with a signed constant.
-#if defined(__clang__)
-#pragma clang diagnostic ignored "-Wsign-compare"
-#endif
+#include <utility>
 
 namespace platform::coreaudio {
 
@@ -660,8 +644,9 @@ void PipeWireSystem::Graph::mirrorDevices()
             mirrored = mirroredDevices.end();
         }
         // The graph's rate and quantum change while devices run: the device keeps its object, and its procedures.
-        PipeWireIO::DeviceNode ioNode {description.uid, description.output ? description.output->channelCount() : 0,
-            description.input ? description.input->channelCount() : 0, uint32_t(description.sampleRate), description.bufferFrameSize};
+        PipeWireIO::DeviceNode ioNode {description.uid, channelPositions(valueOf(node->properties, "audio.position")),
+            description.output ? description.output->channelCount() : 0, description.input ? description.input->channelCount() : 0,
+            uint32_t(description.sampleRate), description.bufferFrameSize};
         if (mirrored == mirroredDevices.end()) {
             const AudioObjectID object = hal->addDevice(description);
             if (object != kAudioObjectUnknown) {
@@ -1112,13 +1097,20 @@ std::vector<AudioChannelLabel> PipeWireSystem::channelLabels(std::string_view po
         {"FL", 1}, {"FR", 2}, {"FC", 3}, {"LFE", 4}, {"RL", 5}, {"RR", 6}, {"FLC", 7}, {"FRC", 8}, {"RC", 9}, {"SL", 10}, {"SR", 11},
         {"TC", 12}, {"TFL", 13}, {"TFC", 14}, {"TFR", 15}, {"TRL", 16}, {"TRC", 17}, {"TRR", 18}, {"MONO", 42}};
     std::vector<AudioChannelLabel> result;
+    for (const std::string& position : channelPositions(positions)) {
+        auto found = labels.find(position);
+        result.push_back(found == labels.end() ? kAudioChannelLabel_Unknown : found->second);
+    }
+    return result;
+}
+
+std::vector<std::string> PipeWireSystem::channelPositions(std::string_view positions)
+{
+    std::vector<std::string> result;
     std::string token;
     auto flush = [&] {
-        if (token.empty())
-            return;
-        auto found = labels.find(token);
-        result.push_back(found == labels.end() ? kAudioChannelLabel_Unknown : found->second);
-        token.clear();
+        if (!token.empty())
+            result.push_back(std::exchange(token, {}));
     };
     for (char c : positions) {
         if (c == '[' || c == ']' || c == ',' || c == ' ' || c == '\t')

@@ -98,6 +98,8 @@ public:
     static UInt32 transportType(std::string_view api, std::string_view bus);
     // The channel labels of an `audio.position` value ("[ FL FR ]", "FL,FR").
     static std::vector<AudioChannelLabel> channelLabels(std::string_view positions);
+    // The same value's position names, as they stand ("FL", "AUX3").
+    static std::vector<std::string> channelPositions(std::string_view positions);
     // The socket the client reaches: $PIPEWIRE_REMOTE (else "pipewire-0") in
     // $PIPEWIRE_RUNTIME_DIR, else $XDG_RUNTIME_DIR.
     static std::string socketPath();

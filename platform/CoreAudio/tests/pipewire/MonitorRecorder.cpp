@@ -1,19 +1,10 @@
 // MonitorRecorder: a capture stream that appends what it hears, on a thread loop of its own.
 #include "MonitorRecorder.h"
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpedantic"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#include <pipewire/pipewire.h>
-#include <spa/param/audio/format-utils.h>
-#pragma GCC diagnostic pop
+#include "platform/CoreAudio/PipeWireHeaders.h"
 
 #include <algorithm>
 #include <mutex>
-
-#if defined(__clang__)
-#pragma clang diagnostic ignored "-Wsign-compare"
-#endif
 
 namespace platform::coreaudio::testing {
 

@@ -79,6 +79,8 @@ struct CycleLog {
         UInt64 hostTime = 0;
         UInt32 frames = 0;
         Float64 outputSampleTime = 0;
+        // The period the time stamps give the cycle (now to the output time): its frames at the rate it ran.
+        UInt64 periodNanoseconds = 0;
     };
     std::array<Entry, 8192> entries {};
     std::atomic<size_t> count {0};
@@ -92,7 +94,7 @@ struct CycleLog {
             return 0;
         const AudioBuffer& buffer = output->mBuffers[0];
         log.entries[index] = {now->mSampleTime, now->mHostTime, UInt32(buffer.mDataByteSize / (sizeof(Float32) * buffer.mNumberChannels)),
-            outputTime->mSampleTime};
+            outputTime->mSampleTime, dispatch::hostTimeToNanoseconds(outputTime->mHostTime - now->mHostTime)};
         log.count.store(index + 1, std::memory_order_release);
         return 0;
     }
@@ -267,66 +269,104 @@ TEST_F(PipeWireIOTest, StoppingAndStartingAgainLeaveNoStaleSamples)
     EXPECT_EQ(loud, 0u);
 }
 
-TEST_F(PipeWireIOTest, SampleTimesAdvanceByTheCyclesFramesAndHostTimesByItsPeriodAcrossAQuantumChange)
-{
-    CycleLog log;
-    AudioDeviceIOProcID proc = nullptr;
-    ASSERT_EQ(hal->createIOProc(sink, &CycleLog::log, &log, &proc), 0);
-    ASSERT_EQ(hal->startIO(sink, proc), 0);
-    ASSERT_TRUE(cyclesPass(sink, 20));
-    UInt32 before = 0;
-    UInt32 size = sizeof before;
-    ASSERT_EQ(hal->getPropertyData(sink, address("fsiz"), 0, nullptr, size, &before), 0);
-    const UInt32 wanted = before == 256 ? 512 : 256;
-    ASSERT_EQ(hal->setPropertyData(sink, address("fsiz"), 0, nullptr, sizeof wanted, &wanted), 0);
-    // The graph runs at it, and the world says so.
-    ASSERT_TRUE(eventually([&] {
-        const size_t count = log.count.load(std::memory_order_acquire);
-        return count > 0 && log.entries[count - 1].frames == wanted;
-    }));
-    ASSERT_TRUE(cyclesPass(sink, 20));
-    UInt32 after = 0;
-    size = sizeof after;
-    ASSERT_EQ(hal->getPropertyData(sink, address("fsiz"), 0, nullptr, size, &after), 0);
-    EXPECT_EQ(after, wanted);
-    EXPECT_EQ(hal->stopIO(sink, proc), 0);
-    EXPECT_EQ(hal->destroyIOProc(sink, proc), 0);
+// What a cycle ran at, as its time stamps say: its frames, and the one of `rates` its period fits best.
+struct CycleShape {
+    UInt32 frames = 0;
+    double rate = 0;
+    bool operator==(const CycleShape&) const = default;
 
-    const size_t count = log.count.load(std::memory_order_acquire);
-    ASSERT_GT(count, 40u);
-    const uint64_t skipped = hal->io().skippedPeriods(sink);
-    size_t jumps = 0;
-    double hostSpan = 0;
-    double periodSpan = 0;
-    size_t periods = 0;
-    bool sawBefore = false;
-    bool sawWanted = false;
-    for (size_t index = 1; index < count; ++index) {
-        const CycleLog::Entry& previous = log.entries[index - 1];
-        const CycleLog::Entry& entry = log.entries[index];
-        sawBefore = sawBefore || entry.frames == before;
-        sawWanted = sawWanted || entry.frames == wanted;
-        EXPECT_EQ(entry.outputSampleTime - entry.sampleTime, entry.frames);
-        // The graph pauses while it takes the new quantum: the steps around it are no period of either size.
-        if (entry.frames != previous.frames || (index > 1 && log.entries[index - 2].frames != previous.frames))
-            continue;
-        if (entry.sampleTime - previous.sampleTime != previous.frames) {
-            ++jumps;
-            continue;
-        }
-        periodSpan += previous.frames / kRate * 1e9;
-        hostSpan += double(dispatch::hostTimeToNanoseconds(entry.hostTime - previous.hostTime));
-        ++periods;
+    static CycleShape of(const CycleLog::Entry& entry, const std::array<double, 2>& rates)
+    {
+        const double rate = entry.periodNanoseconds ? entry.frames * 1e9 / double(entry.periodNanoseconds) : 0;
+        return {entry.frames, std::fabs(rate - rates[0]) < std::fabs(rate - rates[1]) ? rates[0] : rates[1]};
     }
-    EXPECT_TRUE(sawBefore);
-    EXPECT_TRUE(sawWanted);
-    // Only the graph's skipped cycles, each counted, break the count.
-    EXPECT_LE(jumps, skipped);
-    // The bed's graph runs from a timer that a loaded machine wakes late, a
-    // few per cent behind the period (its rate difference stays 1): host time
-    // follows the graph's clock, not the nominal period, so the bound is loose.
-    ASSERT_GT(periods, 0u);
-    EXPECT_NEAR(hostSpan / periodSpan, 1.0, 0.15);
+};
+
+TEST_F(PipeWireIOTest, SampleTimesAdvanceByTheCyclesFramesAndHostTimesByItsPeriodAcrossAQuantumOrRateChange)
+{
+    // The bed's graph allows 44100 and 48000.
+    struct Row {
+        const char* change;
+        bool rate;
+    } rows[] = {{"quantum", false}, {"rate", true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.change);
+        CycleLog log;
+        AudioDeviceIOProcID proc = nullptr;
+        ASSERT_EQ(hal->createIOProc(sink, &CycleLog::log, &log, &proc), 0);
+        ASSERT_EQ(hal->startIO(sink, proc), 0);
+        ASSERT_TRUE(cyclesPass(sink, 20));
+        UInt32 frames = 0;
+        UInt32 size = sizeof frames;
+        ASSERT_EQ(hal->getPropertyData(sink, address("fsiz"), 0, nullptr, size, &frames), 0);
+        Float64 rate = 0;
+        size = sizeof rate;
+        ASSERT_EQ(hal->getPropertyData(sink, address("nsrt"), 0, nullptr, size, &rate), 0);
+        const CycleShape before {frames, rate};
+        CycleShape wanted = before;
+        if (row.rate) {
+            wanted.rate = rate == 44100 ? 48000 : 44100;
+            ASSERT_EQ(hal->setPropertyData(sink, address("nsrt"), 0, nullptr, sizeof wanted.rate, &wanted.rate), 0);
+        } else {
+            wanted.frames = frames == 256 ? 512 : 256;
+            ASSERT_EQ(hal->setPropertyData(sink, address("fsiz"), 0, nullptr, sizeof wanted.frames, &wanted.frames), 0);
+        }
+        const std::array<double, 2> rates {before.rate, wanted.rate};
+        // The graph runs at it, and the world says so.
+        ASSERT_TRUE(eventually([&] {
+            const size_t count = log.count.load(std::memory_order_acquire);
+            return count > 0 && CycleShape::of(log.entries[count - 1], rates) == wanted;
+        }));
+        ASSERT_TRUE(cyclesPass(sink, 20));
+        UInt32 framesAfter = 0;
+        size = sizeof framesAfter;
+        ASSERT_EQ(hal->getPropertyData(sink, address("fsiz"), 0, nullptr, size, &framesAfter), 0);
+        EXPECT_EQ(framesAfter, wanted.frames);
+        Float64 rateAfter = 0;
+        size = sizeof rateAfter;
+        ASSERT_EQ(hal->getPropertyData(sink, address("nsrt"), 0, nullptr, size, &rateAfter), 0);
+        EXPECT_EQ(rateAfter, wanted.rate);
+        EXPECT_EQ(hal->stopIO(sink, proc), 0);
+        EXPECT_EQ(hal->destroyIOProc(sink, proc), 0);
+
+        const size_t count = log.count.load(std::memory_order_acquire);
+        ASSERT_GT(count, 40u);
+        const uint64_t skipped = hal->io().skippedPeriods(sink);
+        size_t jumps = 0;
+        double hostSpan = 0;
+        double periodSpan = 0;
+        size_t periods = 0;
+        bool sawBefore = false;
+        bool sawWanted = false;
+        for (size_t index = 1; index < count; ++index) {
+            const CycleLog::Entry& previous = log.entries[index - 1];
+            const CycleLog::Entry& entry = log.entries[index];
+            const CycleShape shape = CycleShape::of(entry, rates);
+            const CycleShape previousShape = CycleShape::of(previous, rates);
+            sawBefore = sawBefore || shape == before;
+            sawWanted = sawWanted || shape == wanted;
+            EXPECT_EQ(entry.outputSampleTime - entry.sampleTime, entry.frames);
+            // Only the graph's skipped cycles, each counted, break the count, across the change too.
+            if (entry.sampleTime - previous.sampleTime != previous.frames) {
+                ++jumps;
+                continue;
+            }
+            // The graph pauses while it takes the new quantum or rate: the steps around the change are no period of either.
+            if (shape != previousShape || (index > 1 && CycleShape::of(log.entries[index - 2], rates) != previousShape))
+                continue;
+            periodSpan += previous.frames / previousShape.rate * 1e9;
+            hostSpan += double(dispatch::hostTimeToNanoseconds(entry.hostTime - previous.hostTime));
+            ++periods;
+        }
+        EXPECT_TRUE(sawBefore);
+        EXPECT_TRUE(sawWanted);
+        EXPECT_LE(jumps, skipped);
+        // The bed's graph runs from a timer that a loaded machine wakes late, a
+        // few per cent behind the period (its rate difference stays 1): host time
+        // follows the graph's clock, not the nominal period, so the bound is loose.
+        ASSERT_GT(periods, 0u);
+        EXPECT_NEAR(hostSpan / periodSpan, 1.0, 0.15);
+    }
 }
 
 TEST_F(PipeWireIOTest, ARateTheGraphDoesNotAllowIsRefusedWithTheHALsStatusAndChangesNothing)

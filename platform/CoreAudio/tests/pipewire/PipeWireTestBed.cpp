@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 extern char** environ;
@@ -54,8 +55,17 @@ std::unique_ptr<PipeWireTestBed> PipeWireTestBed::start(std::string& why)
         return nullptr;
     }
     bed->m_folder = pattern;
-    for (const char* folder : {"/run", "/state", "/config", "/data"})
+    for (const char* folder : {"/run", "/state", "/config", "/config/pipewire", "/config/pipewire/pipewire.conf.d", "/data"})
         mkdir((bed->m_folder + folder).c_str(), 0700);
+    // Two rates the graph may run at, so a rate set through the HAL can be taken.
+    {
+        std::ofstream rates(bed->m_folder + "/config/pipewire/pipewire.conf.d/rates.conf");
+        rates << "context.properties = { default.clock.allowed-rates = [ 44100 48000 ] }\n";
+        if (!rates) {
+            why = "cannot write the server's configuration";
+            return nullptr;
+        }
+    }
     if (const char* runtime = std::getenv("PIPEWIRE_RUNTIME_DIR")) {
         bed->m_hadRuntime = true;
         bed->m_previousRuntime = runtime;

@@ -3,12 +3,7 @@
 // usage: tonara-pipewire-test-player --target NODE [--streams N] [--app-id ID] [--record]
 // The test bed's stand-in for an application: one process, any number of streams,
 // an application id set or left out.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpedantic"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#include <pipewire/pipewire.h>
-#include <spa/param/audio/format-utils.h>
-#pragma GCC diagnostic pop
+#include "platform/CoreAudio/PipeWireHeaders.h"
 
 #include <csignal>
 #include <cstdio>
