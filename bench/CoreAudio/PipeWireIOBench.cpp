@@ -5,8 +5,10 @@
 // cost is the data thread's time on the CPU (its schedstat) over the cycles
 // an iteration waits for: PipeWire's own scheduling of a client node, the
 // same for both, and then either our cycle (time stamps, the procedure's
-// call, the buffer handed back) or the filter's copy into its ports. The
-// ratio vs_bare_filter is the filter's cost over ours (goal: 0.9 or more).
+// call, its interleaved frames spread over our filter's ports) or the bare
+// filter's copy into its ports. The ratio vs_bare_filter is the filter's cost
+// over ours (goal: 0.9 or more). On a loaded machine a run's ratio swings with
+// whatever else the cores run: read it from a quiet moment, and from a few runs.
 #include "bench/BenchmarkRatios.h"
 
 #include "platform/CoreAudio/HAL.h"
