@@ -216,4 +216,44 @@ struct QXMarkupNode {
         double bottom);
     // The offset a pop-up menu node stores: a pop-up (not pull-down) menu opens 16 left and 12 up of it.
     static MarkupDictionary popupMenuOffset(std::optional<CGPoint> offset, bool pullsDown);
+
+    // Compiling (QXMarkupCompiler.cpp): the info dictionary views are made
+    // from, one per node, with generated view names ("_qxswift_" + stem + "_"
+    // + the path's indices, or "root"), the inherited foreground and font in
+    // the painters, normalised layout, child lists and compiled templates.
+    // Callers compile a root: an empty path, no style, no font. The same tree
+    // always compiles to equal dictionaries.
+    MarkupDictionary compileInfo() const;
+    MarkupDictionary compileInfo(const std::vector<size_t>& path, const std::optional<QXMarkupColor>& foregroundStyle,
+        const std::optional<QXMarkupFont>& font) const;
+    // Drops the grow basis, and with it a zero size on an axis that hugs, and
+    // "grow" of a node taken out of its container's flow.
+    static void normalizeFlex(MarkupDictionary& flex);
+    // Replaces generated wrappers among the compiled children by what they wrap, as often as the rules allow.
+    static void collapseChildWrappers(MarkupDictionary& info);
+
+    // Wrapper collapsing (QXMarkupWrapperCollapsing.cpp), on compiled info;
+    // no rule changes its inputs, and a value of an unexpected kind makes a rule give nothing.
+    static bool isPlainContainer(const MarkupDictionary& info);
+    // Whether the children of this container may be collapsed at all.
+    static bool canCollapseChildWrappers(const MarkupDictionary& info);
+    // A generated plain wrapper of one child that hugs it or has exactly its
+    // size, as that child taking the wrapper's placement.
+    static std::optional<MarkupDictionary> collapseWrapper(const MarkupDictionary& wrapper);
+    // A generated plain wrapper filling `parent`, its only child, as its own only child.
+    static std::optional<MarkupDictionary> collapseFillingWrapper(
+        const MarkupDictionary& wrapper, const MarkupDictionary& parent);
+    // Whether the wrapper key `key` keeps `wrapper` from being collapsed;
+    // `carries2`: the wrapper's "qxDenyHitTest" is 2, which its child takes over.
+    static bool wrapperKeyBlocks(std::string_view key, bool carries2, const MarkupDictionary& wrapper);
+
+    // Finalising (QXMarkupFinalization.cpp): compiled info in the renderer's
+    // shape, one "qxChildren" list with scroll parts marked by "qxRole" and a
+    // provider's template as "qxItemsKey" and "qxItemView". The argument is not changed.
+    static MarkupDictionary finalizeInfo(const MarkupDictionary& info);
+    // A dictionary finalised, a list finalised element by element, anything else as it is.
+    static MarkupValue finalizeValue(const MarkupValue& value);
+    // The compiled keys of a scroll view's parts and the roles they take, in
+    // the order they join the children. Made once, safely from any thread.
+    static const std::vector<std::pair<std::string, std::string>>& scrollPartRoles();
 };
