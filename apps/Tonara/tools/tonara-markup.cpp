@@ -1,0 +1,158 @@
+// tonara-markup: sample interface markup built with the real builders, compiled (and finalised), printed canonically.
+//
+//     tonara-markup                        # the sample row, compiled
+//     tonara-markup --finalize --collapsed # in the renderer's shape, and how many wrappers went
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "QXMarkupBuilder.h"
+#include "QXMarkupLabel.h"
+#include "QXMarkupNode.h"
+#include "QXMarkupNodeValue.h"
+#include "QXMarkupPrinter.h"
+
+using platform::foundation::Value;
+
+namespace {
+
+constexpr const char* kUsage
+    = "usage: tonara-markup [--finalize] [--collapsed] [row] | --help\n"
+        "  row          the sample to print (the only one so far): labels, a framed stack and an overlay in a row\n"
+        "  --finalize   print the compiled tree in the shape the builder renderer reads\n"
+        "  --collapsed  then print how many generated wrappers the compiler collapsed\n"
+        "Output: the canonical text of the info (sorted keys, number kinds and objects marked).\n";
+
+int usage(const std::string& problem)
+{
+    std::fprintf(stderr, "tonara-markup: %s; try --help\n", problem.c_str());
+    return 2;
+}
+
+// A source row: its name, a level framed at the trailing edge inside a
+// stack of its own, and a badge of two labels overlaid.
+QXMarkupNode sampleRow()
+{
+    const QXMarkupNode name = QXMarkupLabel::label("Speakers").padding(0, 0, 0, 0, 4, 0);
+    const QXMarkupNode level = QXMarkupNode::vstack({QXMarkupLabel::label("60%")})
+                                   .frame({QXMarkupAlignment::Position::End, QXMarkupAlignment::Position::Centre});
+    const QXMarkupNode badge = QXMarkupNode::zstack(QXMarkupAlignment::centre(),
+        [] { return QXMarkupBuilder::buildBlock(QXMarkupLabel::label("2"), QXMarkupLabel::label("new")); });
+    // A stack kept around the badge, which hugs it and gives way to it.
+    return QXMarkupNode::stack("hstack", "left", MarkupDictionary {{"w", markupCGFloat(8)}}, "x", {},
+        {name, level, QXMarkupNode::vstack({badge})});
+}
+
+// The nodes a tree would make views of, templates included.
+size_t nodeCount(const QXMarkupNode& node)
+{
+    size_t count = 1;
+    for (const auto& child : node.children)
+        count += nodeCount(child);
+    for (const char* key : {"qxListItemView", "qxDocumentView"}) {
+        const Value* held = node.attributes.find(key);
+        if (const QXMarkupNode* inner = held ? QXMarkupNodeValue::nodeIn(*held) : nullptr)
+            count += nodeCount(*inner);
+    }
+    return count;
+}
+
+// The same count over compiled info.
+size_t viewCount(const MarkupDictionary& info)
+{
+    size_t count = 1;
+    for (const char* key : {"qxChildViews", "qxChildLayers"}) {
+        const Value* list = info.find(key);
+        if (!list || !list->array())
+            continue;
+        for (const auto& child : *list->array()) {
+            if (const MarkupDictionary* compiled = child.dictionary())
+                count += viewCount(*compiled);
+        }
+    }
+    for (const char* key : {"qxListItemView", "qxDocumentView"}) {
+        const Value* held = info.find(key);
+        if (const MarkupDictionary* compiled = held ? held->dictionary() : nullptr)
+            count += viewCount(*compiled);
+    }
+    return count;
+}
+
+bool isViewListKey(const std::string& key)
+{
+    return key == "qxChildViews" || key == "qxChildLayers" || key == "qxChildren";
+}
+
+bool isViewKey(const std::string& key)
+{
+    return key == "qxListItemView" || key == "qxDocumentView" || key == "qxItemView" || key == "qxVScrollbar"
+        || key == "qxHScrollbar" || key == "qxCornerFillView";
+}
+
+// The printer's canonical text, one key a line and each view's info indented
+// below its parent, so that a person can follow the tree.
+void appendInfo(std::string& out, const MarkupDictionary& info, size_t indent)
+{
+    std::vector<std::pair<std::string, const Value*>> entries;
+    for (const auto& entry : info)
+        entries.emplace_back(entry.key.string() ? *entry.key.string() : QXMarkupPrinter::valueText(entry.key), &entry.value);
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    const std::string pad(indent + 2, ' ');
+    out += "{\n";
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const auto& [key, value] = entries[i];
+        out += pad + QXMarkupPrinter::valueText(Value(key)) + ": ";
+        if (isViewListKey(key) && value->array()) {
+            out += "[\n";
+            for (size_t j = 0; j < value->array()->size(); ++j) {
+                const Value& child = (*value->array())[j];
+                out += pad + "  ";
+                if (const MarkupDictionary* childInfo = child.dictionary())
+                    appendInfo(out, *childInfo, indent + 4);
+                else
+                    out += QXMarkupPrinter::valueText(child);
+                out += j + 1 < value->array()->size() ? ",\n" : "\n";
+            }
+            out += pad + "]";
+        } else if (isViewKey(key) && value->dictionary()) {
+            appendInfo(out, *value->dictionary(), indent + 2);
+        } else {
+            out += QXMarkupPrinter::valueText(*value);
+        }
+        out += i + 1 < entries.size() ? ",\n" : "\n";
+    }
+    out += std::string(indent, ' ') + "}";
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    bool finalize = false;
+    bool collapsed = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--help") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (argument == "--finalize")
+            finalize = true;
+        else if (argument == "--collapsed")
+            collapsed = true;
+        else if (argument != "row")
+            return usage("unknown argument \"" + std::string(argument) + "\"");
+    }
+    const QXMarkupNode row = sampleRow();
+    const MarkupDictionary compiled = row.compileInfo();
+    const MarkupDictionary printed = finalize ? QXMarkupNode::finalizeInfo(compiled) : compiled;
+    std::string text;
+    appendInfo(text, printed, 0);
+    std::printf("%s\n", text.c_str());
+    if (collapsed)
+        std::printf("wrappers collapsed: %zu\n", nodeCount(row) - viewCount(compiled));
+    return 0;
+}
