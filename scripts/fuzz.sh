@@ -2,7 +2,8 @@
 # Builds the fuzz targets with clang (libFuzzer, AddressSanitizer,
 # UndefinedBehaviorSanitizer) in build-fuzz/ and runs each for a while.
 #
-# Usage: scripts/fuzz.sh [OPTIONS] [TARGET...]      (default: every target)
+# Usage: scripts/fuzz.sh [OPTIONS] [TARGET...] [-- LIBFUZZER-OPTION...]
+#                                                   (default: every target)
 #   --time SECONDS   how long each target runs (default 300)
 #   --runs N         stop a target after N executions, if sooner
 #   --jobs N         targets run at once, one process each (default 3)
@@ -15,6 +16,8 @@
 #                    where they exceed what is recorded there, as each run ends
 #   --build-only     build the targets and stop
 #   --list           print every target and its seed folder, and stop
+#   -- OPTION...     libFuzzer options (-name=value) for each run, after the
+#                    script's own, so they win: e.g. -- -entropic=0 -timeout=10
 #
 # Each run starts from a scratch corpus in build-fuzz/fuzz-runs/<TARGET>/ and
 # reads the seeds alongside; afterwards only the inputs that reach new code are
@@ -33,8 +36,10 @@ record=0
 build_only=0
 list=0
 targets=()
+extra=()
 while (($#)); do
     case "$1" in
+        --) shift; extra=("$@"); break ;;
         --time) time="$2"; shift ;;
         --runs) runs="$2"; shift ;;
         --jobs) jobs="$2"; shift ;;
@@ -43,7 +48,7 @@ while (($#)); do
         --record) record=1 ;;
         --build-only) build_only=1 ;;
         --list) list=1 ;;
-        -h | --help) sed -n '2,23p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        -h | --help) sed -n '2,26p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
         -*) echo "fuzz.sh: unknown option \"$1\"; try --help" >&2; exit 2 ;;
         *) targets+=("$1") ;;
     esac
@@ -53,6 +58,10 @@ for number in "$time" "$jobs" ${runs:+"$runs"} ${fork:+"$fork"}; do
     [[ "$number" =~ ^[1-9][0-9]*$ ]] || { echo "fuzz.sh: \"$number\" is not a positive whole number" >&2; exit 2; }
 done
 [[ "$niceness" =~ ^([0-9]|1[0-9])$ ]] || { echo "fuzz.sh: --nice takes 0 to 19, not \"$niceness\"" >&2; exit 2; }
+# Only flags: a bare word after -- would be taken by libFuzzer as one more corpus folder.
+for option in ${extra[@]+"${extra[@]}"}; do
+    [[ "$option" =~ ^-[a-z_]+=[^[:space:]]+$ ]] || { echo "fuzz.sh: \"$option\" is not a libFuzzer option (-name=value)" >&2; exit 2; }
+done
 
 # The list comes from the sources, as the build's own list would (each target is
 # fuzz/<area>/<TARGET>.cpp, its seeds in fuzz/<area>/corpus/<TARGET>/), so that
@@ -104,7 +113,7 @@ fuzz_one() {
     temporary="$(mktemp -d "${TMPDIR:-/tmp}/tonara-fuzz.XXXXXX")"
     export TMPDIR="$temporary"
     nice -n "$niceness" "$program" -max_total_time="$time" ${runs:+-runs="$runs"} -timeout=30 -print_final_stats=1 \
-        ${fork:+-fork="$fork"} \
+        ${fork:+-fork="$fork"} ${extra[@]+"${extra[@]}"} \
         -artifact_prefix="$work/" "$work/scratch" "$corpus" >"$work/fuzz.log" 2>&1 || status=$?
     # Interrupted (Ctrl-C, SIGINT): libFuzzer prints its stats and exits 72; the run counts.
     if ((status == 72)) && grep -q 'libFuzzer: run interrupted' "$work/fuzz.log"; then status=0; fi

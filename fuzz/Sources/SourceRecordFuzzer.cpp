@@ -2,9 +2,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "MWDebugCenter.h"
 #include "MWErrorWindow.h"
 #include "TNAppModelSource.h"
 #include "TNModelSource.h"
+#include "platform/Dispatch/Scheduler.h"
 #include "platform/Dispatch/testing/World.h"
 #include "fuzz/ScratchSettings.h"
 #include "platform/Defaults/UserDefaults.h"
@@ -79,7 +81,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         platform::check(again.ok(), "a source could not read the record it wrote");
     }
     (void)source->settingsUnchanged();
-    world->runUntilIdle();
+    // The device selection settles after a wait of no time, which only moving the clock ends: then the stored
+    // volume is applied as after a real load. The source goes within the input, and the clock moves on until
+    // the deadlines it left (the fade after that volume, its throttles) have passed: a cancelled wait stays in the
+    // clock's heap until its deadline, and an input that keeps memory sets off libFuzzer's whole-heap leak check.
+    world->advance({});
+    source.reset();
+    world->advanceUntil([] { return !platform::dispatch::Scheduler::shared().nextDeadline(); }, std::chrono::seconds(10));
     MWErrorWindow::shared()->removeAllTokens();
+    // What the decoders logged goes with the input too.
+    if (auto debugger = MWDebugCenter::sharedCenter()->debuggerNamed("Tonara"))
+        debugger->clearLines();
     return 0;
 }
