@@ -92,6 +92,11 @@ std::string quoted(std::string_view name)
 
 } // namespace
 
+std::string deviceRawValue(const HDXDevice& device)
+{
+    return device.reference().string();
+}
+
 std::string productListDescription(const std::vector<std::pair<std::string, uint32_t>>& products)
 {
     std::string text;

@@ -1,4 +1,4 @@
-// The text forms in which arrays, dictionaries and rectangles are kept in user defaults, and the text of a
+// The text forms in which arrays, dictionaries, rectangles and devices are kept in user defaults, and the text of a
 // product list in debug reports.
 #pragma once
 
@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "HDXDevice.h"
 #include "platform/Foundation/Array.h"
 #include "platform/Foundation/Dictionary.h"
 #include "platform/Foundation/Geometry.h"
@@ -40,6 +41,10 @@ std::optional<platform::foundation::Dictionary> dictionaryFromRawValue(std::stri
 std::string rectRawValue(CGRect rect);
 // The numbers of the text in that order, those missing 0: every text gives a rectangle.
 CGRect rectFromRawValue(std::string_view text);
+
+// The device's reference text. Nothing reads a device back from it: a stored
+// device is found again through the device library's own archive.
+std::string deviceRawValue(const HDXDevice& device);
 
 // One ("name", identifier) per line, for the unrecognised products of a scan.
 std::string productListDescription(const std::vector<std::pair<std::string, uint32_t>>& products);
