@@ -6,10 +6,10 @@
 #include <mutex>
 #include <set>
 
-#include <unicode/coll.h>
 
 #include "AUPresetFiles.h"
 #include "ApproximatelyEquatable.h"
+#include "LocalizedStandardCompare.h"
 #include "MWDebugCenter.h"
 #include "MWErrorWindow.h"
 #include "MWFileName.h"
@@ -396,18 +396,8 @@ void TNPresetGroup::addPresetAndSave(std::shared_ptr<TNPreset> preset)
 
 void TNPresetGroup::sortByName(TNPresetList& presets)
 {
-    // The file browser's order: by the root locale's collation, digits by their value.
-    static icu::Collator* const collator = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        icu::Collator* made = icu::Collator::createInstance(icu::Locale::getRoot(), status);
-        platform::check(U_SUCCESS(status) && made, "no collator for the root locale");
-        made->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
-        return made;
-    }();
-    std::stable_sort(presets.begin(), presets.end(), [](const auto& a, const auto& b) {
-        UErrorCode status = U_ZERO_ERROR;
-        return collator->compareUTF8(a->name(), b->name(), status) == UCOL_LESS;
-    });
+    std::stable_sort(presets.begin(), presets.end(),
+        [](const auto& a, const auto& b) { return localizedStandardCompare(a->name(), b->name()) < 0; });
 }
 
 void TNPresetGroup::encode(Dictionary& record, const StorageContexts& contexts) const

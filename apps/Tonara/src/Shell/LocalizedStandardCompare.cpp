@@ -1,0 +1,38 @@
+// LocalizedStandardCompare: one numeric ICU collator for the process.
+#include "LocalizedStandardCompare.h"
+
+#include <unicode/coll.h>
+#include <unicode/locid.h>
+
+#include "platform/Foundation/Check.h"
+
+namespace {
+
+const icu::Collator& numericCollator()
+{
+    // Made once and never freed: queue threads may still sort while the process exits.
+    static const icu::Collator* const collator = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        icu::Collator* made = icu::Collator::createInstance(icu::Locale::getRoot(), status);
+        platform::check(U_SUCCESS(status) && made, "no collator for the root locale");
+        made->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
+        platform::check(U_SUCCESS(status), "the root collator refused numeric collation");
+        return made;
+    }();
+    return *collator;
+}
+
+} // namespace
+
+std::weak_ordering localizedStandardCompare(std::string_view a, std::string_view b)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const UCollationResult result = numericCollator().compareUTF8(
+        icu::StringPiece(a.data(), static_cast<int32_t>(a.size())), icu::StringPiece(b.data(), static_cast<int32_t>(b.size())),
+        status);
+    if (result == UCOL_LESS)
+        return std::weak_ordering::less;
+    if (result == UCOL_GREATER)
+        return std::weak_ordering::greater;
+    return std::weak_ordering::equivalent;
+}

@@ -1,0 +1,14 @@
+// LocalizedStandardCompare: names in the order the file browser shows them, with numbers compared by value.
+#pragma once
+
+// The root locale's collation with digits read as numbers, so "Speaker 9"
+// comes before "Speaker 10". Texts that differ as strings may still compare
+// equivalent (the collation ignores what it deems insignificant): callers
+// that need a total order break such ties themselves. Ill-formed UTF-8 reads
+// as replacement characters. Any thread: the one collator is made on first use
+// and only read after that.
+
+#include <compare>
+#include <string_view>
+
+std::weak_ordering localizedStandardCompare(std::string_view a, std::string_view b);
