@@ -27,6 +27,7 @@ threaded_suites=(
     TNAudioLogwatchTests TNAudioMetersTests TNAudioDisplayTests TNAudioKeysTests
     FarunitRemoteViewServiceTests FarunitRemoteViewHostTests platform_AppKitTests FarunitServiceTests FarunitHostProcessTests FarunitWrapperTests FarunitWrapperProcessTests ProxyPlayerTests ProxyPlayerAudioTests
     FarunitHostEditorTests FarunitEditorTests FarunitEditorProcessTests
+    platform_CoreImageTests
 )
 
 kinds=()
