@@ -3,11 +3,15 @@
 
 #include <cairo.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <optional>
 #include <string>
 #include <utility>
+
+#include "platform/CoreImage/FilterImage.h"
 
 namespace platform::graphics {
 namespace {
@@ -91,12 +95,12 @@ Result<Bitmap> Bitmap::readPNG(const std::filesystem::path& path)
     return bitmap;
 }
 
-Result<Bitmap> Bitmap::create(int width, int height)
+Result<Bitmap> Bitmap::create(int width, int height, PixelFormat format)
 {
     if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide)
         return graphicsError("bitmap size " + std::to_string(width) + "x" + std::to_string(height) + " is outside 1 to "
             + std::to_string(kMaxSide) + " pixels a side");
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_surface_t* surface = cairo_image_surface_create(format == PixelFormat::Alpha8 ? CAIRO_FORMAT_A8 : CAIRO_FORMAT_ARGB32, width, height);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         std::string reason = cairo_status_to_string(cairo_surface_status(surface));
         cairo_surface_destroy(surface);
@@ -155,10 +159,78 @@ void Bitmap::didWritePixels()
     cairo_surface_mark_dirty(m_surface);
 }
 
+PixelFormat Bitmap::format() const
+{
+    return cairo_image_surface_get_format(m_surface) == CAIRO_FORMAT_A8 ? PixelFormat::Alpha8 : PixelFormat::ARGB32;
+}
+
+std::shared_ptr<const Bitmap> Bitmap::freeze(Bitmap bitmap)
+{
+    cairo_surface_flush(bitmap.m_surface);
+    return std::make_shared<const Bitmap>(std::move(bitmap));
+}
+
+Result<Bitmap> Bitmap::fromFilterImage(const filters::FilterImage& image)
+{
+    const bool alphaOnly = image.channels() == filters::FilterImage::Channels::Alpha;
+    auto bitmap = create(image.width(), image.height(), alphaOnly ? PixelFormat::Alpha8 : PixelFormat::ARGB32);
+    if (!bitmap)
+        return bitmap.error();
+    auto byte = [](float value) { return static_cast<uint32_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255)); };
+    uint8_t* pixels = bitmap->mutableData();
+    for (int y = 0; y < image.height(); ++y) {
+        const float* from = image.row(y);
+        uint8_t* to = pixels + size_t(y) * size_t(bitmap->stride());
+        for (int x = 0; x < image.width(); ++x) {
+            if (alphaOnly) {
+                to[x] = static_cast<uint8_t>(byte(from[x]));
+                continue;
+            }
+            const float* p = from + size_t(x) * 4;
+            // Rounding each component apart could leave one above its alpha.
+            const uint32_t alpha = byte(p[3]);
+            const uint32_t word = alpha << 24 | std::min(byte(p[0]), alpha) << 16 | std::min(byte(p[1]), alpha) << 8
+                | std::min(byte(p[2]), alpha);
+            std::memcpy(to + size_t(x) * 4, &word, sizeof word);
+        }
+    }
+    bitmap->didWritePixels();
+    return bitmap;
+}
+
+Result<filters::FilterImage> Bitmap::filterImage() const
+{
+    const bool alphaOnly = format() == PixelFormat::Alpha8;
+    auto image = filters::FilterImage::create(width(), height(),
+        alphaOnly ? filters::FilterImage::Channels::Alpha : filters::FilterImage::Channels::RGBA);
+    if (!image)
+        return image.error();
+    cairo_surface_flush(m_surface);
+    for (int y = 0; y < height(); ++y) {
+        const uint8_t* from = data() + size_t(y) * size_t(stride());
+        float* to = image->row(y);
+        for (int x = 0; x < width(); ++x) {
+            if (alphaOnly) {
+                to[x] = from[x] / 255.0f;
+                continue;
+            }
+            uint32_t word;
+            std::memcpy(&word, from + size_t(x) * 4, sizeof word);
+            to[size_t(x) * 4] = float((word >> 16) & 0xff) / 255.0f;
+            to[size_t(x) * 4 + 1] = float((word >> 8) & 0xff) / 255.0f;
+            to[size_t(x) * 4 + 2] = float(word & 0xff) / 255.0f;
+            to[size_t(x) * 4 + 3] = float(word >> 24) / 255.0f;
+        }
+    }
+    return image;
+}
+
 Pixel Bitmap::pixel(int x, int y) const
 {
     if (x < 0 || y < 0 || x >= width() || y >= height())
         return {};
+    if (format() == PixelFormat::Alpha8)
+        return {0, 0, 0, data()[static_cast<size_t>(y) * stride() + static_cast<size_t>(x)]};
     uint32_t word;
     std::memcpy(&word, data() + static_cast<size_t>(y) * stride() + static_cast<size_t>(x) * 4, sizeof word);
     const uint8_t alpha = word >> 24;

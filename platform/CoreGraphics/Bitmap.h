@@ -1,10 +1,12 @@
-// platform::graphics::Bitmap: an offscreen image of premultiplied 32-bit ARGB pixels that can be read back and saved as PNG.
+// platform::graphics::Bitmap: an offscreen image of premultiplied 32-bit ARGB (or 8-bit alpha) pixels that can be read back and saved as PNG.
 #pragma once
 
 // What a drawing context draws into when nothing is on screen. Sizes are
 // bounded (kMaxSide pixels a side), so a size from elsewhere cannot make it
 // allocate without limit. A bitmap is not shared between threads while one
-// draws into it.
+// draws into it; frozen (freeze()), it is an immutable image any thread may
+// read and draw from. An alpha-only bitmap holds one byte a pixel: masks and
+// shadows, read back as black at that alpha.
 //
 //     auto bitmap = Bitmap::create(352, 149);
 //     ... draw ...
@@ -18,6 +20,10 @@
 #include <vector>
 
 #include "platform/Foundation/Result.h"
+
+namespace platform::filters {
+class FilterImage;
+}
 
 typedef struct _cairo_surface cairo_surface_t;
 
@@ -34,12 +40,22 @@ struct Pixel {
 
 inline constexpr const char* kGraphicsErrorDomain = "platform.graphics";
 
+enum class PixelFormat { ARGB32, Alpha8 };
+
 class Bitmap {
 public:
     static constexpr int kMaxSide = 16384;
 
     // Fully transparent; an error for a side that is not 1 to kMaxSide.
-    [[nodiscard]] static Result<Bitmap> create(int width, int height);
+    [[nodiscard]] static Result<Bitmap> create(int width, int height, PixelFormat format = PixelFormat::ARGB32);
+    // The pixels of a filter image's extent, its samples rounded to bytes;
+    // an error for an extent past the bounds.
+    [[nodiscard]] static Result<Bitmap> fromFilterImage(const platform::filters::FilterImage& image);
+    // Its pixels as a filter image at (0, 0), with the same channels.
+    [[nodiscard]] Result<platform::filters::FilterImage> filterImage() const;
+    // Made immutable: drawing into it and writing its pixels are no longer
+    // possible, and any thread may read it and draw it at once.
+    static std::shared_ptr<const Bitmap> freeze(Bitmap bitmap);
     // The image of PNG bytes; an error for bytes that are no PNG image, or
     // one whose header gives a side past kMaxSide (checked before decoding).
     [[nodiscard]] static Result<Bitmap> fromPNGData(std::span<const uint8_t> bytes);
@@ -53,9 +69,11 @@ public:
 
     int width() const;
     int height() const;
+    PixelFormat format() const;
     // Outside the bitmap: a transparent pixel.
     Pixel pixel(int x, int y) const;
-    // Rows of width() pixels, each a native-endian 0xAARRGGBB premultiplied word, stride() bytes apart.
+    // Rows of width() pixels, each a native-endian 0xAARRGGBB premultiplied
+    // word (or one alpha byte), stride() bytes apart.
     const uint8_t* data() const;
     int stride() const;
     // For writing pixels directly; call didWritePixels() before drawing or reading again.

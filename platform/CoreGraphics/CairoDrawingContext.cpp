@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/CoreGraphics/Bitmap.h"
+#include "platform/CoreImage/FilterContext.h"
 
 // fontconfig, under pango, loses track of some of the font patterns it
 // caches for the life of the process; the leak checker would otherwise
@@ -36,10 +37,15 @@ namespace {
 PangoWeight pangoWeight(FontWeight weight)
 {
     switch (weight) {
+    case FontWeight::UltraLight: return PANGO_WEIGHT_ULTRALIGHT;
+    case FontWeight::Thin: return PANGO_WEIGHT_THIN;
+    case FontWeight::Light: return PANGO_WEIGHT_LIGHT;
     case FontWeight::Regular: return PANGO_WEIGHT_NORMAL;
     case FontWeight::Medium: return PANGO_WEIGHT_MEDIUM;
     case FontWeight::Semibold: return PANGO_WEIGHT_SEMIBOLD;
     case FontWeight::Bold: return PANGO_WEIGHT_BOLD;
+    case FontWeight::Heavy: return PANGO_WEIGHT_HEAVY;
+    case FontWeight::Black: return PANGO_WEIGHT_ULTRAHEAVY;
     }
     return PANGO_WEIGHT_NORMAL;
 }
@@ -76,16 +82,50 @@ cairo_operator_t cairoOperator(CompositeOperation operation)
     return CAIRO_OPERATOR_OVER;
 }
 
+cairo_line_cap_t cairoCap(LineCap cap)
+{
+    switch (cap) {
+    case LineCap::Butt: return CAIRO_LINE_CAP_BUTT;
+    case LineCap::Round: return CAIRO_LINE_CAP_ROUND;
+    case LineCap::Square: return CAIRO_LINE_CAP_SQUARE;
+    }
+    return CAIRO_LINE_CAP_BUTT;
+}
+
+cairo_line_join_t cairoJoin(LineJoin join)
+{
+    switch (join) {
+    case LineJoin::Miter: return CAIRO_LINE_JOIN_MITER;
+    case LineJoin::Round: return CAIRO_LINE_JOIN_ROUND;
+    case LineJoin::Bevel: return CAIRO_LINE_JOIN_BEVEL;
+    }
+    return CAIRO_LINE_JOIN_MITER;
+}
+
+std::shared_ptr<cairo_surface_t> ownedSurface(cairo_surface_t* surface)
+{
+    return std::shared_ptr<cairo_surface_t>(surface, cairo_surface_destroy);
+}
+
+// One for every context of the process: it is safe from any thread, and keeps the kernels.
+filters::FilterContext& shadowFilters()
+{
+    static const auto context = filters::FilterContext::create();
+    return *context;
+}
+
 } // namespace
 
 CairoDrawingContext::CairoDrawingContext(Bitmap& target, double backingScale)
-    : m_cairo(cairo_create(target.surface()))
+    : m_cairo(cairo_create(target.surface())), m_backingScale(backingScale)
 {
     cairo_scale(m_cairo, backingScale, backingScale);
 }
 
 CairoDrawingContext::~CairoDrawingContext()
 {
+    while (!m_layers.empty())
+        endTransparencyLayer();
     cairo_surface_flush(cairo_get_target(m_cairo));
     cairo_destroy(m_cairo);
 }
@@ -98,8 +138,9 @@ void CairoDrawingContext::save()
 
 void CairoDrawingContext::restore()
 {
-    // An unbalanced restore would leave cairo in an error state for good.
-    if (m_states.size() == 1)
+    // An unbalanced restore would leave cairo in an error state for good;
+    // inside a layer, the states below it are the layer's to restore.
+    if (m_states.size() == 1 || (!m_layers.empty() && m_states.size() == m_layers.back().depth + 1))
         return;
     cairo_restore(m_cairo);
     m_states.pop_back();
@@ -165,22 +206,248 @@ void CairoDrawingContext::closePath()
 
 void CairoDrawingContext::setSource(Color color)
 {
+    setSource(m_cairo, color, m_states.back().alpha);
+}
+
+void CairoDrawingContext::setSource(cairo_t* cairo, Color color, double alpha)
+{
     // The bitmap's pixels are sRGB; a pattern keeps the components it carries.
     const Color drawn = color.converted(ColorSpace::SRGB).value_or(color);
-    cairo_set_source_rgba(m_cairo, drawn.red, drawn.green, drawn.blue, drawn.alpha * m_states.back().alpha);
+    cairo_set_source_rgba(cairo, drawn.red, drawn.green, drawn.blue, drawn.alpha * alpha);
 }
 
 void CairoDrawingContext::fillPath(FillRule rule)
 {
-    cairo_set_fill_rule(m_cairo, rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
-    setSource(m_states.back().fill);
-    cairo_fill(m_cairo);
+    const auto fillRule = rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING;
+    std::unique_ptr<cairo_path_t, void (*)(cairo_path_t*)> path(cairo_copy_path(m_cairo), cairo_path_destroy);
+    cairo_new_path(m_cairo);
+    const State& state = m_states.back();
+    render(state.blendMode, [&](cairo_t* cairo) {
+        cairo_new_path(cairo);
+        cairo_append_path(cairo, path.get());
+        cairo_set_fill_rule(cairo, fillRule);
+        setSource(cairo, state.fill, state.alpha);
+        cairo_fill(cairo);
+    });
 }
 
 void CairoDrawingContext::strokePath()
 {
-    setSource(m_states.back().stroke);
-    cairo_stroke(m_cairo);
+    std::unique_ptr<cairo_path_t, void (*)(cairo_path_t*)> path(cairo_copy_path(m_cairo), cairo_path_destroy);
+    cairo_new_path(m_cairo);
+    const State& state = m_states.back();
+    render(state.blendMode, [&](cairo_t* cairo) {
+        cairo_new_path(cairo);
+        cairo_append_path(cairo, path.get());
+        setSource(cairo, state.stroke, state.alpha);
+        cairo_stroke(cairo);
+    });
+}
+
+void CairoDrawingContext::concatenateTransform(const CGAffineTransform& transform)
+{
+    // A singular matrix would stop all drawing for good.
+    if (!std::isfinite(CGAffineTransformDeterminant(transform)) || CGAffineTransformDeterminant(transform) == 0
+        || !std::isfinite(transform.tx) || !std::isfinite(transform.ty))
+        return;
+    cairo_matrix_t matrix;
+    cairo_matrix_init(&matrix, transform.a, transform.b, transform.c, transform.d, transform.tx, transform.ty);
+    cairo_transform(m_cairo, &matrix);
+}
+
+CGAffineTransform CairoDrawingContext::currentTransform() const
+{
+    cairo_matrix_t matrix;
+    cairo_get_matrix(m_cairo, &matrix);
+    return {matrix.xx, matrix.yx, matrix.xy, matrix.yy, matrix.x0, matrix.y0};
+}
+
+void CairoDrawingContext::setBlendMode(CompositeOperation operation)
+{
+    m_states.back().blendMode = operation;
+}
+
+void CairoDrawingContext::setLineDash(CGFloat phase, std::vector<CGFloat> lengths)
+{
+    // cairo refuses negative lengths and an all-zero pattern, and would keep the error.
+    const bool usable = std::all_of(lengths.begin(), lengths.end(), [](CGFloat length) { return length >= 0 && std::isfinite(length); })
+        && std::any_of(lengths.begin(), lengths.end(), [](CGFloat length) { return length > 0; }) && std::isfinite(phase);
+    if (!usable)
+        lengths.clear();
+    cairo_set_dash(m_cairo, lengths.data(), static_cast<int>(lengths.size()), usable ? phase : 0);
+}
+
+void CairoDrawingContext::setLineCap(LineCap cap)
+{
+    cairo_set_line_cap(m_cairo, cairoCap(cap));
+}
+
+void CairoDrawingContext::setLineJoin(LineJoin join)
+{
+    cairo_set_line_join(m_cairo, cairoJoin(join));
+}
+
+void CairoDrawingContext::setShadow(std::optional<Shadow> shadow)
+{
+    if (shadow && (!std::isfinite(shadow->offset.width) || !std::isfinite(shadow->offset.height)
+                      || !std::isfinite(shadow->blurRadius) || shadow->blurRadius < 0))
+        shadow.reset();
+    m_states.back().shadow = shadow;
+}
+
+void CairoDrawingContext::beginTransparencyLayer()
+{
+    m_layers.push_back({m_states.size()});
+    State inside = m_states.back();
+    // Inside, drawing starts plain: the layer takes these as a whole when it ends.
+    inside.alpha = 1;
+    inside.blendMode = CompositeOperation::SourceOver;
+    inside.shadow.reset();
+    inside.mask.reset();
+    m_states.push_back(std::move(inside));
+    cairo_push_group(m_cairo);
+}
+
+void CairoDrawingContext::endTransparencyLayer()
+{
+    if (m_layers.empty())
+        return;
+    const size_t depth = m_layers.back().depth;
+    // Saves left open inside the layer close with it.
+    while (m_states.size() > depth + 1) {
+        cairo_restore(m_cairo);
+        m_states.pop_back();
+    }
+    cairo_pattern_t* content = cairo_pop_group(m_cairo);
+    m_states.pop_back();
+    m_layers.pop_back();
+    const State& state = m_states.back();
+    render(state.blendMode, [&](cairo_t* cairo) {
+        cairo_set_source(cairo, content);
+        cairo_paint_with_alpha(cairo, state.alpha);
+    });
+    cairo_pattern_destroy(content);
+}
+
+void CairoDrawingContext::clipToMask(const Bitmap& mask, CGRect rect)
+{
+    const CGRect r = CGRectStandardize(rect);
+    cairo_surface_t* target = cairo_get_target(m_cairo);
+    const int width = cairo_image_surface_get_width(target), height = cairo_image_surface_get_height(target);
+    auto combined = ownedSurface(cairo_image_surface_create(CAIRO_FORMAT_A8, width, height));
+    cairo_t* cairo = cairo_create(combined.get());
+    if (const auto& previous = m_states.back().mask) {
+        cairo_set_source_surface(cairo, previous.get(), 0, 0);
+        cairo_set_operator(cairo, CAIRO_OPERATOR_SOURCE);
+        cairo_paint(cairo);
+    } else {
+        cairo_set_source_rgba(cairo, 0, 0, 0, 1);
+        cairo_paint(cairo);
+    }
+    if (r.size.width > 0 && r.size.height > 0 && std::isfinite(r.size.width) && std::isfinite(r.size.height)) {
+        cairo_matrix_t matrix;
+        cairo_get_matrix(m_cairo, &matrix);
+        cairo_set_matrix(cairo, &matrix);
+        cairo_translate(cairo, r.origin.x, r.origin.y);
+        cairo_scale(cairo, r.size.width / mask.width(), r.size.height / mask.height());
+        cairo_set_source_surface(cairo, mask.surface(), 0, 0);
+        // In is unbounded: outside the mask's rectangle, nothing is left.
+        cairo_set_operator(cairo, CAIRO_OPERATOR_IN);
+        cairo_paint(cairo);
+    } else {
+        cairo_set_operator(cairo, CAIRO_OPERATOR_CLEAR);
+        cairo_paint(cairo);
+    }
+    cairo_destroy(cairo);
+    cairo_surface_flush(combined.get());
+    m_states.back().mask = std::move(combined);
+}
+
+CGRect CairoDrawingContext::deviceClipExtents() const
+{
+    double x1, y1, x2, y2;
+    cairo_clip_extents(m_cairo, &x1, &y1, &x2, &y2);
+    const CGRect user = CGRectMake(x1, y1, x2 - x1, y2 - y1);
+    const CGRect device = convertRectToDeviceSpace(user);
+    cairo_surface_t* target = cairo_get_target(m_cairo);
+    return CGRectIntersection(device,
+        CGRectMake(0, 0, cairo_image_surface_get_width(target), cairo_image_surface_get_height(target)));
+}
+
+void CairoDrawingContext::castShadow(const Shadow& shadow, CompositeOperation operation, const Draw& draw)
+{
+    const double dx = shadow.offset.width * m_backingScale, dy = shadow.offset.height * m_backingScale;
+    const double sigma = std::min(shadow.blurRadius * m_backingScale / 2, filters::FilterContext::kMaxSigma);
+    const int reach = static_cast<int>(std::ceil(3 * sigma));
+    // Only what lands inside the clip matters: the pixels that cast it lie
+    // there before the offset, within the blur's reach.
+    const CGRect visible = deviceClipExtents();
+    if (CGRectIsEmpty(visible))
+        return;
+    const int left = static_cast<int>(std::floor(visible.origin.x - dx)) - reach;
+    const int top = static_cast<int>(std::floor(visible.origin.y - dy)) - reach;
+    const int width = static_cast<int>(std::ceil(visible.size.width)) + 2 * reach + 1;
+    const int height = static_cast<int>(std::ceil(visible.size.height)) + 2 * reach + 1;
+    auto scratch = Bitmap::create(width, height, PixelFormat::Alpha8);
+    if (!scratch)
+        return;
+    cairo_t* cairo = cairo_create(scratch->surface());
+    cairo_translate(cairo, -left, -top);
+    cairo_matrix_t matrix;
+    cairo_get_matrix(m_cairo, &matrix);
+    cairo_transform(cairo, &matrix);
+    cairo_set_line_width(cairo, cairo_get_line_width(m_cairo));
+    cairo_set_line_cap(cairo, cairo_get_line_cap(m_cairo));
+    cairo_set_line_join(cairo, cairo_get_line_join(m_cairo));
+    cairo_set_miter_limit(cairo, cairo_get_miter_limit(m_cairo));
+    if (const int dashes = cairo_get_dash_count(m_cairo); dashes > 0) {
+        std::vector<double> lengths(static_cast<size_t>(dashes));
+        double phase = 0;
+        cairo_get_dash(m_cairo, lengths.data(), &phase);
+        cairo_set_dash(cairo, lengths.data(), dashes, phase);
+    }
+    draw(cairo);
+    cairo_destroy(cairo);
+    cairo_surface_flush(scratch->surface());
+
+    auto alpha = scratch->filterImage();
+    if (!alpha)
+        return;
+    auto blurred = shadowFilters().gaussianBlur(*alpha, sigma);
+    if (!blurred)
+        return;
+    auto cast = Bitmap::fromFilterImage(*blurred);
+    if (!cast)
+        return;
+    cairo_save(m_cairo);
+    cairo_identity_matrix(m_cairo);
+    setSource(m_cairo, shadow.color, 1);
+    cairo_set_operator(m_cairo, cairoOperator(operation));
+    cairo_mask_surface(m_cairo, cast->surface(), left + blurred->x() + dx, top + blurred->y() + dy);
+    cairo_restore(m_cairo);
+}
+
+void CairoDrawingContext::render(CompositeOperation operation, const Draw& draw)
+{
+    const State& state = m_states.back();
+    // With a mask, shadow and drawing gather in a group that the mask then lets through.
+    const bool masked = state.mask != nullptr;
+    if (masked)
+        cairo_push_group(m_cairo);
+    const CompositeOperation drawnWith = masked ? CompositeOperation::SourceOver : operation;
+    if (state.shadow && state.shadow->color.alpha > 0)
+        castShadow(*state.shadow, drawnWith, draw);
+    cairo_set_operator(m_cairo, cairoOperator(drawnWith));
+    draw(m_cairo);
+    cairo_set_operator(m_cairo, CAIRO_OPERATOR_OVER);
+    if (masked) {
+        cairo_pop_group_to_source(m_cairo);
+        cairo_save(m_cairo);
+        cairo_identity_matrix(m_cairo);
+        cairo_set_operator(m_cairo, cairoOperator(operation));
+        cairo_mask_surface(m_cairo, state.mask.get(), 0, 0);
+        cairo_restore(m_cairo);
+    }
 }
 
 void CairoDrawingContext::clipToPath(FillRule rule)
@@ -204,18 +471,21 @@ void CairoDrawingContext::drawText(std::string_view text, const Font& font, CGRe
     if (r.size.width <= 0)
         return;
     PangoLayout* layout = makeLayout(m_cairo, text, font, r.size.width);
-    cairo_save(m_cairo);
-    cairo_new_path(m_cairo);
-    cairo_move_to(m_cairo, r.origin.x, r.origin.y);
-    setSource(m_states.back().fill);
-    pango_cairo_show_layout(m_cairo, layout);
-    cairo_restore(m_cairo);
+    const State& state = m_states.back();
+    render(state.blendMode, [&](cairo_t* cairo) {
+        cairo_save(cairo);
+        cairo_new_path(cairo);
+        cairo_move_to(cairo, r.origin.x, r.origin.y);
+        setSource(cairo, state.fill, state.alpha);
+        pango_cairo_show_layout(cairo, layout);
+        cairo_restore(cairo);
+    });
     g_object_unref(layout);
 }
 
 void CairoDrawingContext::drawImage(const Bitmap& image, CGRect rect)
 {
-    drawImage(image, rect, CompositeOperation::SourceOver, 1);
+    drawImage(image, rect, m_states.back().blendMode, 1);
 }
 
 void CairoDrawingContext::drawImage(const Bitmap& image, CGRect rect, CompositeOperation operation, CGFloat fraction)
@@ -223,17 +493,26 @@ void CairoDrawingContext::drawImage(const Bitmap& image, CGRect rect, CompositeO
     const CGRect r = CGRectStandardize(rect);
     if (!(r.size.width > 0) || !(r.size.height > 0) || !std::isfinite(r.size.width) || !std::isfinite(r.size.height))
         return;
-    cairo_save(m_cairo);
-    cairo_translate(m_cairo, r.origin.x, r.origin.y);
-    cairo_scale(m_cairo, r.size.width / image.width(), r.size.height / image.height());
-    // Filtering a scaled picture reaches past its edge: keep it inside the rectangle.
-    cairo_rectangle(m_cairo, 0, 0, image.width(), image.height());
-    cairo_clip(m_cairo);
-    cairo_set_source_surface(m_cairo, image.surface(), 0, 0);
-    cairo_set_operator(m_cairo, cairoOperator(operation));
     const double opacity = std::isfinite(fraction) ? std::clamp(fraction, 0.0, 1.0) : 0.0;
-    cairo_paint_with_alpha(m_cairo, m_states.back().alpha * opacity);
-    cairo_restore(m_cairo);
+    const double alpha = m_states.back().alpha * opacity;
+    render(operation, [&](cairo_t* cairo) {
+        cairo_save(cairo);
+        cairo_translate(cairo, r.origin.x, r.origin.y);
+        cairo_scale(cairo, r.size.width / image.width(), r.size.height / image.height());
+        // Filtering a scaled picture reaches past its edge: keep it inside the rectangle.
+        cairo_new_path(cairo);
+        cairo_rectangle(cairo, 0, 0, image.width(), image.height());
+        cairo_clip(cairo);
+        if (image.format() == PixelFormat::Alpha8) {
+            // An alpha-only image is drawn as black at its alpha.
+            cairo_set_source_rgba(cairo, 0, 0, 0, alpha);
+            cairo_mask_surface(cairo, image.surface(), 0, 0);
+        } else {
+            cairo_set_source_surface(cairo, image.surface(), 0, 0);
+            cairo_paint_with_alpha(cairo, alpha);
+        }
+        cairo_restore(cairo);
+    });
 }
 
 CGPoint CairoDrawingContext::convertPointToDeviceSpace(CGPoint point) const

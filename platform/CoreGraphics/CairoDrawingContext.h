@@ -3,13 +3,19 @@
 
 // Draws into a bitmap it borrows for its lifetime. `backingScale` maps one
 // point to that many pixels (2 for a high-density screen). Text uses the
-// system's sans-serif face through fontconfig.
+// system's sans-serif face through fontconfig. Blend modes are cairo's
+// operators: source-in also clears what the shape leaves uncovered
+// inside the clip. A mask clip is kept as an alpha image of the whole target
+// and applied as each drawing is composited.
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/CoreGraphics/DrawingContext.h"
 
 typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
 
 namespace platform::graphics {
 
@@ -28,6 +34,16 @@ public:
     void setFillColor(Color color) override;
     void setStrokeColor(Color color) override;
     void setLineWidth(CGFloat width) override;
+    void concatenateTransform(const CGAffineTransform& transform) override;
+    CGAffineTransform currentTransform() const override;
+    void setBlendMode(CompositeOperation operation) override;
+    void setLineDash(CGFloat phase, std::vector<CGFloat> lengths) override;
+    void setLineCap(LineCap cap) override;
+    void setLineJoin(LineJoin join) override;
+    void setShadow(std::optional<Shadow> shadow) override;
+    void beginTransparencyLayer() override;
+    void endTransparencyLayer() override;
+    void clipToMask(const Bitmap& mask, CGRect rect) override;
 
     void beginPath() override;
     void moveTo(CGPoint point) override;
@@ -51,11 +67,28 @@ private:
         Color fill = Color::black();
         Color stroke = Color::black();
         double alpha = 1;
+        CompositeOperation blendMode = CompositeOperation::SourceOver;
+        std::optional<Shadow> shadow;
+        // The alpha clip in device pixels, the target's size; none while no mask clips.
+        std::shared_ptr<cairo_surface_t> mask;
     };
+    struct Layer {
+        size_t depth;   // States below the layer's own.
+    };
+    using Draw = std::function<void(cairo_t*)>;
     void setSource(Color color);
+    static void setSource(cairo_t* cairo, Color color, double alpha);
+    // Draws through the state's shadow and mask with `operation`; `draw`
+    // sets its own source and draws on the cairo context it is given (this
+    // one, or a scratch one for the shadow, with the same transform).
+    void render(CompositeOperation operation, const Draw& draw);
+    void castShadow(const Shadow& shadow, CompositeOperation operation, const Draw& draw);
+    CGRect deviceClipExtents() const;
 
     cairo_t* m_cairo;
+    double m_backingScale;
     std::vector<State> m_states{State{}};   // The current state is the last; save() pushes a copy.
+    std::vector<Layer> m_layers;
 };
 
 } // namespace platform::graphics

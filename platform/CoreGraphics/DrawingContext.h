@@ -3,10 +3,15 @@
 
 // Coordinates are points in a top-left system (y downwards), as in a flipped
 // view; a context may map points to more pixels (a backing scale). The state
-// (transform, clip, colours, line width, alpha) nests with save() and
-// restore(). Paths are built with the path calls and consumed by fillPath(),
-// strokePath() or clipToPath(). Text is drawn in the fill colour. One thread
-// at a time.
+// (transform, clip, colours, line width, dash, caps and joins, alpha, blend
+// mode, shadow) nests with save() and restore(). Paths are built with the
+// path calls and consumed by fillPath(), strokePath() or clipToPath(). Text
+// is drawn in the fill colour. What is drawn meets what is there by the
+// state's blend mode; with a shadow set, each fill, stroke, text or image
+// first casts a blurred copy of its own alpha in the shadow's colour,
+// offset, beneath itself. A transparency layer gathers what is drawn between
+// its begin and end and composites it once, with the alpha, blend mode and
+// shadow that were current at its begin. One thread at a time.
 //
 //     context.setFillColor(Color::white(0.07));
 //     context.beginPath();
@@ -14,10 +19,14 @@
 //     context.fillPath();
 //     context.drawText("Speakers", Font::system(12, FontWeight::Medium), CGRectMake(16, 11, 260, 16));
 
+#include <optional>
 #include <string_view>
+#include <vector>
 
+#include "platform/CoreGraphics/AffineTransform.h"
 #include "platform/CoreGraphics/Color.h"
 #include "platform/CoreGraphics/Font.h"
+#include "platform/CoreGraphics/Path.h"
 #include "platform/Foundation/Geometry.h"
 
 namespace platform::graphics {
@@ -25,17 +34,26 @@ namespace platform::graphics {
 class Bitmap;
 
 enum class FillRule { NonZero, EvenOdd };
-// Continuous corners start earlier along each edge and bend gradually, so
-// that an edge flows into its corner without a visible change of curvature.
-enum class CornerStyle { Circular, Continuous };
 // How what is drawn meets what is there: the usual painting over it, a copy that
 // replaces it, the source kept only where the destination is (in) or drawn onto it
 // there (atop), the destination kept only where the source is not, or cleared.
 enum class CompositeOperation { SourceOver, Copy, SourceIn, SourceAtop, DestinationOut, Clear };
+enum class LineCap { Butt, Round, Square };
+enum class LineJoin { Miter, Round, Bevel };
 
-class DrawingContext {
+// Offset and blur are in points of the context's device space (a backing
+// scale multiplies them, the current transform does not), the offset y
+// downwards. The blur radius is twice the Gaussian's sigma.
+struct Shadow {
+    CGSize offset{0, 0};
+    CGFloat blurRadius = 0;
+    Color color = Color::black(1.0 / 3);
+    friend bool operator==(const Shadow&, const Shadow&) = default;
+};
+
+class DrawingContext : public PathBuilder {
 public:
-    virtual ~DrawingContext() = default;
+    ~DrawingContext() override = default;
 
     virtual void save() = 0;
     virtual void restore() = 0;
@@ -47,19 +65,32 @@ public:
     virtual void setStrokeColor(Color color) = 0;
     virtual void setLineWidth(CGFloat width) = 0;
 
-    virtual void beginPath() = 0;
-    virtual void moveTo(CGPoint point) = 0;
-    virtual void lineTo(CGPoint point) = 0;
-    virtual void curveTo(CGPoint control1, CGPoint control2, CGPoint end) = 0;
-    virtual void closePath() = 0;
-    // Each of these ends what the path held before in a closed figure of its own.
-    void addRect(CGRect rect);
-    // The radius is limited to half the shorter side.
-    void addRoundedRect(CGRect rect, CGFloat radius, CornerStyle style = CornerStyle::Circular);
-    void addEllipse(CGRect rect);
-    // A rounded rectangle whose radius is half its shorter side.
-    void addCapsule(CGRect rect, CornerStyle style = CornerStyle::Circular);
+    // The current transform is followed by `transform` (applied to points first).
+    virtual void concatenateTransform(const CGAffineTransform&) { }
+    // Clockwise on screen for a positive angle, about the current origin.
+    void rotate(CGFloat radians) { concatenateTransform(CGAffineTransformMakeRotation(radians)); }
+    // From user space to device pixels (the backing scale included).
+    virtual CGAffineTransform currentTransform() const { return CGAffineTransformIdentity; }
+    // Whether user space runs y downwards on the device, as it does until a
+    // transform turns it over.
+    virtual bool isFlipped() const { return CGAffineTransformDeterminant(currentTransform()) > 0; }
+    virtual void setBlendMode(CompositeOperation) { }
+    // Lengths on, off, on …, in points, starting `phase` into the pattern; none draws solid.
+    virtual void setLineDash(CGFloat /*phase*/, std::vector<CGFloat> /*lengths*/) { }
+    virtual void setLineCap(LineCap) { }
+    virtual void setLineJoin(LineJoin) { }
+    // None: nothing cast.
+    virtual void setShadow(std::optional<Shadow>) { }
+    // Each begin is ended by one end; an end without a begin does nothing.
+    virtual void beginTransparencyLayer() { }
+    virtual void endTransparencyLayer() { }
+    // Intersects the clip with the alpha of `mask` (alpha-only or not), scaled
+    // to fill `rect`; nothing is drawn outside the rectangle.
+    virtual void clipToMask(const Bitmap& /*mask*/, CGRect /*rect*/) { }
 
+    virtual void beginPath() = 0;
+    // The path calls and shapes are PathBuilder's.
+    void addPath(const Path& path);
     virtual void fillPath(FillRule rule = FillRule::NonZero) = 0;
     virtual void strokePath() = 0;
     // Intersects the clip with the path, until the matching restore().

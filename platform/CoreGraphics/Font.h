@@ -5,7 +5,11 @@
 
 namespace platform::graphics {
 
-enum class FontWeight { Regular, Medium, Semibold, Bold };
+// The system font's nine weights, lightest first.
+enum class FontWeight { UltraLight, Thin, Light, Regular, Medium, Semibold, Bold, Heavy, Black };
+
+// The named weight nearest to a value on the scale of FontWeights.h (regular at 0).
+FontWeight fontWeightNearest(double value);
 
 struct Font {
     double size = 13;   // Points.
