@@ -69,17 +69,24 @@ CGSize TextField::intrinsicContentSize() const
 std::string TextField::displayedString() const
 {
     const CGFloat room = bounds().size.width - 2 * kHorizontalInset;
-    if (m_lineBreakMode != LineBreakMode::TruncatingTail || m_wraps || measure(m_text, m_font).width <= room)
+    if (m_lineBreakMode != LineBreakMode::TruncatingTail || m_wraps)
         return m_text;
+    return truncatedAtTail(m_text, m_font, room);
+}
+
+std::string TextField::truncatedAtTail(std::string text, const graphics::Font& font, CGFloat room)
+{
+    if (measure(text, font).width <= room)
+        return text;
     static constexpr std::string_view kEllipsis = "…";
-    std::string kept = m_text;
+    std::string kept = std::move(text);
     while (!kept.empty()) {
         // Whole characters go: a UTF-8 sequence's continuation bytes, then its first byte.
         while (!kept.empty() && (static_cast<unsigned char>(kept.back()) & 0xC0) == 0x80)
             kept.pop_back();
         if (!kept.empty())
             kept.pop_back();
-        if (measure(kept + std::string(kEllipsis), m_font).width <= room)
+        if (measure(kept + std::string(kEllipsis), font).width <= room)
             break;
     }
     return kept + std::string(kEllipsis);

@@ -61,6 +61,9 @@ public:
 
     static void setMeasurer(Measurer measurer);
     static CGSize measure(std::string_view text, const graphics::Font& font);
+    // `text` as it stands when it fits in `room` points, else as much of its
+    // start as fits with an ellipsis after it (whole characters only).
+    static std::string truncatedAtTail(std::string text, const graphics::Font& font, CGFloat room);
 
 private:
     std::string m_text;
