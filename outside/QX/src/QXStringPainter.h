@@ -1,0 +1,30 @@
+// QXStringPainter: a painter that draws its value as text in its font, colour, alignment and line-break mode.
+#pragma once
+
+// Reads "qxFontColor", "qxFontSize", "qxFontWeight" (a number or a weight's
+// name), "qxHAlign" and "qxVAlign" (0…1) and "qxLineBreakMode" (the
+// system's numbers: 0 wraps by words, 4 cuts at the tail; 4 by default); the
+// insets are the painter's. The text is "qxString" when the info gives one,
+// else the value's (stringFromValue). Drawn over the painter's own shape.
+// Main thread.
+
+#include <string>
+
+#include "platform/AppKit/StringDrawing.h"
+
+#include "QXPainter.h"
+
+class QXStringPainter : public QXPainter {
+public:
+    [[nodiscard]] platform::Result<void> vlSetInfo(const std::shared_ptr<QXInfo>& info) override;
+    std::shared_ptr<QXPainter> copy() const override;
+
+    // A text as it is, a number in its shortest form, a Boolean as "YES" or "NO", anything else empty.
+    virtual std::string stringFromValue(const std::optional<Value>& value) const;
+    void drawContentWithValue(const std::optional<Value>& value) override;
+    // The size the value's text takes in `rect`'s width, the insets around it.
+    CGSize sizeWithValue(const std::optional<Value>& value, CGRect rect) const;
+
+    std::optional<std::string> string;
+    platform::appkit::StringAttributes attributes;
+};
