@@ -219,6 +219,9 @@ void CairoDrawingContext::setSource(cairo_t* cairo, Color color, double alpha)
 void CairoDrawingContext::fillPath(FillRule rule)
 {
     const auto fillRule = rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING;
+    double x1, y1, x2, y2;
+    cairo_path_extents(m_cairo, &x1, &y1, &x2, &y2);
+    const CGRect bounds = convertRectToDeviceSpace(CGRectMake(x1, y1, x2 - x1, y2 - y1));
     std::unique_ptr<cairo_path_t, void (*)(cairo_path_t*)> path(cairo_copy_path(m_cairo), cairo_path_destroy);
     cairo_new_path(m_cairo);
     const State& state = m_states.back();
@@ -228,11 +231,14 @@ void CairoDrawingContext::fillPath(FillRule rule)
         cairo_set_fill_rule(cairo, fillRule);
         setSource(cairo, state.fill, state.alpha);
         cairo_fill(cairo);
-    });
+    }, bounds);
 }
 
 void CairoDrawingContext::strokePath()
 {
+    double x1, y1, x2, y2;
+    cairo_stroke_extents(m_cairo, &x1, &y1, &x2, &y2);
+    const CGRect bounds = convertRectToDeviceSpace(CGRectMake(x1, y1, x2 - x1, y2 - y1));
     std::unique_ptr<cairo_path_t, void (*)(cairo_path_t*)> path(cairo_copy_path(m_cairo), cairo_path_destroy);
     cairo_new_path(m_cairo);
     const State& state = m_states.back();
@@ -241,7 +247,7 @@ void CairoDrawingContext::strokePath()
         cairo_append_path(cairo, path.get());
         setSource(cairo, state.stroke, state.alpha);
         cairo_stroke(cairo);
-    });
+    }, bounds);
 }
 
 void CairoDrawingContext::concatenateTransform(const CGAffineTransform& transform)
@@ -374,7 +380,7 @@ CGRect CairoDrawingContext::deviceClipExtents() const
         CGRectMake(0, 0, cairo_image_surface_get_width(target), cairo_image_surface_get_height(target)));
 }
 
-void CairoDrawingContext::castShadow(const Shadow& shadow, CompositeOperation operation, const Draw& draw)
+void CairoDrawingContext::castShadow(const Shadow& shadow, CompositeOperation operation, const Draw& draw, std::optional<CGRect> drawnBounds)
 {
     const double dx = shadow.offset.width * m_backingScale, dy = shadow.offset.height * m_backingScale;
     const double sigma = std::min(shadow.blurRadius * m_backingScale / 2, filters::FilterContext::kMaxSigma);
@@ -384,10 +390,16 @@ void CairoDrawingContext::castShadow(const Shadow& shadow, CompositeOperation op
     const CGRect visible = deviceClipExtents();
     if (CGRectIsEmpty(visible))
         return;
-    const int left = static_cast<int>(std::floor(visible.origin.x - dx)) - reach;
-    const int top = static_cast<int>(std::floor(visible.origin.y - dy)) - reach;
-    const int width = static_cast<int>(std::ceil(visible.size.width)) + 2 * reach + 1;
-    const int height = static_cast<int>(std::ceil(visible.size.height)) + 2 * reach + 1;
+    CGRect casting = CGRectInset(CGRectOffset(visible, -dx, -dy), -reach, -reach);
+    // Nothing outside what is drawn casts anything.
+    if (drawnBounds)
+        casting = CGRectIntersection(casting, CGRectInset(*drawnBounds, -1, -1));
+    if (CGRectIsEmpty(casting) || !std::isfinite(casting.size.width) || !std::isfinite(casting.size.height))
+        return;
+    const int left = static_cast<int>(std::floor(casting.origin.x));
+    const int top = static_cast<int>(std::floor(casting.origin.y));
+    const int width = static_cast<int>(std::ceil(CGRectGetMaxX(casting))) - left;
+    const int height = static_cast<int>(std::ceil(CGRectGetMaxY(casting))) - top;
     auto scratch = Bitmap::create(width, height, PixelFormat::Alpha8);
     if (!scratch)
         return;
@@ -427,7 +439,7 @@ void CairoDrawingContext::castShadow(const Shadow& shadow, CompositeOperation op
     cairo_restore(m_cairo);
 }
 
-void CairoDrawingContext::render(CompositeOperation operation, const Draw& draw)
+void CairoDrawingContext::render(CompositeOperation operation, const Draw& draw, std::optional<CGRect> drawnBounds)
 {
     const State& state = m_states.back();
     // With a mask, shadow and drawing gather in a group that the mask then lets through.
@@ -436,7 +448,7 @@ void CairoDrawingContext::render(CompositeOperation operation, const Draw& draw)
         cairo_push_group(m_cairo);
     const CompositeOperation drawnWith = masked ? CompositeOperation::SourceOver : operation;
     if (state.shadow && state.shadow->color.alpha > 0)
-        castShadow(*state.shadow, drawnWith, draw);
+        castShadow(*state.shadow, drawnWith, draw, drawnBounds);
     cairo_set_operator(m_cairo, cairoOperator(drawnWith));
     draw(m_cairo);
     cairo_set_operator(m_cairo, CAIRO_OPERATOR_OVER);
@@ -512,7 +524,7 @@ void CairoDrawingContext::drawImage(const Bitmap& image, CGRect rect, CompositeO
             cairo_paint_with_alpha(cairo, alpha);
         }
         cairo_restore(cairo);
-    });
+    }, convertRectToDeviceSpace(r));
 }
 
 CGPoint CairoDrawingContext::convertPointToDeviceSpace(CGPoint point) const

@@ -81,8 +81,9 @@ private:
     // Draws through the state's shadow and mask with `operation`; `draw`
     // sets its own source and draws on the cairo context it is given (this
     // one, or a scratch one for the shadow, with the same transform).
-    void render(CompositeOperation operation, const Draw& draw);
-    void castShadow(const Shadow& shadow, CompositeOperation operation, const Draw& draw);
+    // `drawnBounds`, in device pixels, holds all that it draws, when known.
+    void render(CompositeOperation operation, const Draw& draw, std::optional<CGRect> drawnBounds = std::nullopt);
+    void castShadow(const Shadow& shadow, CompositeOperation operation, const Draw& draw, std::optional<CGRect> drawnBounds);
     CGRect deviceClipExtents() const;
 
     cairo_t* m_cairo;
