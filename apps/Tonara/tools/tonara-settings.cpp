@@ -3,6 +3,7 @@
 //     TONARA_SETTINGS_DIR=/tmp/s tonara-settings write     # what a first start writes
 //     TONARA_SETTINGS_DIR=/tmp/s tonara-settings read      # the records of the models file
 //     plistutil -f xml -i /tmp/s/Models.v2.plist           # the file itself
+//     tonara-settings preferences                          # each preference as the application reads it
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -11,7 +12,12 @@
 #include "ModelsFiles.h"
 #include "ModelsList.h"
 #include "TNPresetGroupList.h"
+#include "HDXDevice.h"
+#include "SettingsPaneState.h"
+#include "TNPreferences.h"
 #include "TNQuickConfig.h"
+#include "WindowMode.h"
+#include "platform/Defaults/StandardDefaults.h"
 #include "platform/Defaults/UserDefaults.h"
 
 using platform::foundation::Value;
@@ -19,11 +25,13 @@ using platform::foundation::Value;
 namespace {
 
 constexpr const char* kUsage
-    = "usage: tonara-settings paths | write | read | save-config NAME | apply-config NAME | --help\n"
+    = "usage: tonara-settings paths | write | read | preferences | save-config NAME | apply-config NAME | --help\n"
         "  paths  the settings folder and its files\n"
         "  write  a first start's models and presets files (TONARA_SETTINGS_DIR must name the folder;\n"
         "         the defaults written with them go to its \"defaults\" folder)\n"
         "  read   the source records of the models file, or why it cannot be used\n"
+        "  preferences  each preference key of the application with the value it reads (TONARA_SETTINGS_DIR,\n"
+        "         when set, names the folder whose \"defaults\" are read)\n"
         "  save-config NAME   a Vedid Uvazod of the arrangement, saved into the presets file\n"
         "  apply-config NAME  the saved Vedid Uvazod of that name applied, and the files written again\n";
 
@@ -101,6 +109,73 @@ int applyConfig(const std::string& name)
     return 0;
 }
 
+std::string shown(bool value)
+{
+    return value ? "true" : "false";
+}
+
+std::string shown(const std::vector<std::string>& texts)
+{
+    std::string line = "[";
+    for (const std::string& text : texts)
+        line += (line.size() > 1 ? ", \"" : "\"") + text + "\"";
+    return line + "]";
+}
+
+std::string shown(const UserDefaultDevices& devices)
+{
+    std::string line = "[";
+    for (const std::shared_ptr<HDXDevice>& device : devices)
+        line += (line.size() > 1 ? ", " : "") + device->displayName();
+    return line + "]";
+}
+
+std::string shown(MenuIcon icon)
+{
+    return *StoredPreferenceForm<MenuIcon>::write(icon).string();
+}
+
+int preferences()
+{
+    if (const char* folder = std::getenv("TONARA_SETTINGS_DIR"); folder && *folder == '/')
+        platform::defaults::UserDefaults::setDirectory(std::filesystem::path(folder) / "defaults");
+    // The application's own suite, not this program's.
+    platform::defaults::standardUserDefaultsHook().install("tonara-settings",
+        [](const auto&) { return platform::defaults::UserDefaults::suite("Tonara"); });
+    const TNPreferences& prefs = *TNPreferences::shared();
+    const std::vector<std::pair<std::string, std::string>> rows = {
+        {prefs.systemExpanded.key(), shown(prefs.systemExpanded.get())},
+        {prefs.applicationsExpanded.key(), shown(prefs.applicationsExpanded.get())},
+        {prefs.excludedExpanded.key(), shown(prefs.excludedExpanded.get())},
+        {prefs.hotkeySoundEffects.key(), shown(prefs.hotkeySoundEffects.get())},
+        {prefs.favedFX.key(), shown(prefs.favedFX.get())},
+        {prefs.selectedAppColor.key(), std::to_string(prefs.selectedAppColor.get())},
+        {prefs.menuIcon.key(), shown(prefs.menuIcon.get())},
+        {prefs.showQuickConfigsInMenuBar.key(), shown(prefs.showQuickConfigsInMenuBar.get())},
+        {prefs.shortcutsExpanded.key(), shown(prefs.shortcutsExpanded.get())},
+        {prefs.preferredInputDeviceSorting.key(), shown(prefs.preferredInputDeviceSorting.get())},
+        {prefs.preferredOutputDeviceSorting.key(), shown(prefs.preferredOutputDeviceSorting.get())},
+        {prefs.preferredSFXDeviceSorting.key(), shown(prefs.preferredSFXDeviceSorting.get())},
+        {prefs.debugAudioUnits.key(), shown(prefs.debugAudioUnits.get())},
+        {prefs.showFallbackCaptureMode.key(), shown(prefs.showFallbackCaptureMode.get())},
+        {"inputDevicesExpanded", shown(prefs.inputDevicesExpanded())},
+        {"outputDevicesExpanded", shown(prefs.outputDevicesExpanded())},
+        {"dualDevicesExpanded", shown(prefs.dualDevicesExpanded())},
+        {"airplayDevicesExpanded", shown(prefs.airplayDevicesExpanded())},
+        {"airplayGroupsExpanded", shown(prefs.airplayGroupsExpanded())},
+        {"priorityOutputs", shown(prefs.priorityOutputs())},
+        {"priorityInputs", shown(prefs.priorityInputs())},
+        {"prioritySFX", shown(prefs.prioritySFX())},
+        {"airplayDevicesShowing", shown(prefs.airplayDevicesShowing())},
+        {SettingsPaneState::kDefaultsKey, std::string(rawValue(prefs.settingPaneState()->selectedTab()))},
+        {WindowMode::kExpandedDefaultsKey, shown(WindowMode::shared().windowExpanded())},
+    };
+    std::printf("%s\n", platform::defaults::standardUserDefaults()->path().c_str());
+    for (const auto& [key, value] : rows)
+        std::printf("  %-30s %s\n", key.c_str(), value.c_str());
+    return 0;
+}
+
 int write()
 {
     std::shared_ptr<ModelsList> models = scratchModels();
@@ -167,5 +242,7 @@ int main(int argc, char** argv)
         return write();
     if (command == "read")
         return read();
+    if (command == "preferences")
+        return preferences();
     return usage("unknown command \"" + command + "\"");
 }

@@ -1,4 +1,4 @@
-// What sources read of the application around them: the modifier keys and the shared preferences.
+// What sources read of the application around them: the modifier keys.
 #pragma once
 
 #include <cstdint>
@@ -16,16 +16,4 @@ public:
     }
     platform::combine::Published<uint64_t> flags{0};
     bool optionKeyDown() const { return (flags.get() & kOptionKeyMask) != 0; }
-};
-
-// The application's preferences that sources share. Main thread.
-class TNPreferences {
-public:
-    static TNPreferences& sharedPrefs()
-    {
-        static TNPreferences prefs;
-        return prefs;
-    }
-    // Whether the hot-key section of the rows is expanded ("shortcutsExpanded").
-    bool shortcutsExpanded = false;
 };

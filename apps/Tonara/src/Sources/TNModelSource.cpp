@@ -11,6 +11,7 @@
 #include "SourceEnvironment.h"
 #include "SourceOptionsRegistry.h"
 #include "SourceRowGates.h"
+#include "TNPreferences.h"
 #include "platform/Dispatch/Queue.h"
 #include "platform/Dispatch/Thread.h"
 #include "platform/Foundation/Check.h"
@@ -311,14 +312,16 @@ bool TNModelSource::hasDevices() const
 
 bool TNModelSource::hotkeysExpanded() const
 {
-    return TNPreferences::sharedPrefs().shortcutsExpanded;
+    return TNPreferences::shared()->shortcutsExpanded.get();
 }
 
 void TNModelSource::setHotkeysExpanded(bool value)
 {
-    if (TNPreferences::sharedPrefs().shortcutsExpanded == value)
+    TNPreferences& prefs = *TNPreferences::shared();
+    if (prefs.shortcutsExpanded.get() == value)
         return;
-    TNPreferences::sharedPrefs().shortcutsExpanded = value;
+    // A failed write leaves the section as it was; the redraw shows that.
+    (void)prefs.shortcutsExpanded.set(value);
     modelChanged();
 }
 

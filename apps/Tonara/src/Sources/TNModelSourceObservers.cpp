@@ -2,11 +2,13 @@
 // at most once per 100 ms and only after a batch of model edits), the device selection's changes become commits
 // and redraws, and the selected device's alerts redraw the row.
 //
-// Controllers and devices publish on the threads where they change. Every subscription holds the source through
-// its lifetime token and acts on the main queue, where the source and its observers live, so a value from another
-// thread never reaches a destroyed source nor tells an observer off the main thread.
+// The controller's values come through the observation bridges, on the main thread after each change; devices
+// publish on the threads where they change. Every subscription holds the source through its lifetime token and
+// acts on the main queue, where the source and its observers live, so a value never reaches a destroyed source
+// nor tells an observer off the main thread.
 #include "HDXDevice+TNAudioPlaceholder.h"
 #include "HDXDevice.h"
+#include "ObservedPublishers.h"
 #include "QXModelBatch.h"
 #include "TNAudioCancellableBag.h"
 #include "TNAudioProcessManager.h"
@@ -28,14 +30,15 @@ void TNModelSource::setupVolumeControllerObservers()
         return;
     std::weak_ptr<int> lifetime = lifetimeToken();
 
-    controller->volume.publisher()
+    auto volume = [](VolumeController& observed) { return observed.volume.get(); };
+    observedDoublePublisher(volume, controller)
         .dropFirst()
         .sink([this, lifetime](const double&) { actWhileAlive(lifetime, this, [](TNModelSource& source) { source.modelChanged(); }); })
         .store(m_volumeControllerCancellable);
 
     // Inside a batch of model edits on the main thread a change commits when the batch ends; otherwise
     // the first change of each 100 ms commits at once.
-    controller->volume.publisher()
+    observedDoublePublisher(volume, controller)
         .dropFirst()
         .filter([this, lifetime](const double&) {
             if (!platform::dispatch::isMainThread())
@@ -49,7 +52,7 @@ void TNModelSource::setupVolumeControllerObservers()
         .sink([this, lifetime](const double&) { actWhileAlive(lifetime, this, [](TNModelSource& source) { source.commitModel(); }); })
         .store(m_volumeControllerCancellable);
 
-    controller->muted.publisher()
+    observedBoolPublisher([](VolumeController& observed) { return observed.muted.get(); }, controller)
         .dropFirst()
         .sink([this, lifetime](const bool&) {
             actWhileAlive(lifetime, this, [](TNModelSource& source) {
@@ -59,7 +62,7 @@ void TNModelSource::setupVolumeControllerObservers()
         })
         .store(m_volumeControllerCancellable);
 
-    controller->userSetVolume.publisher()
+    observedDoublePublisher([](VolumeController& observed) { return observed.userSetVolume.get(); }, controller)
         .dropFirst()
         .sink([this, lifetime](const double&) {
             actWhileAlive(lifetime, this, [](TNModelSource& source) { source.volumeUpdatePending = false; });

@@ -7,10 +7,12 @@
 #include <string>
 
 #include "TNAudioFeatureTimer.h"
-#include "platform/Combine/Published.h"
+#include "ObservedValue.h"
+#include "platform/Observation/ObservationTracking.h"
 
-// `volume`, `muted`, `userSetVolume` and `limit` publish the current value
-// and then every change (their publisher() is the bridge observers use).
+// `volume`, `muted`, `userSetVolume` and `limit` are observable through the
+// controller's registrar: observation tracking follows their reads, and the
+// shell's observation bridges (ObservedPublishers.h) make publishers of them.
 // Writes clamp the volume to 0 … min(rangeMax(), limit). The range is the
 // item's own (above 1 only through a source's boost); the limit is the
 // highest volume the user may set, 4 until an owner lowers it (an output
@@ -36,11 +38,13 @@ public:
     // A change made by the user: the volume and the user's volume follow, then the callback runs.
     void setUserVolume(double value);
 
-    platform::combine::Published<double> volume{1.0};
-    platform::combine::Published<bool> muted{false};
-    platform::combine::Published<double> userSetVolume{1.0};
+    // Declared before the values it announces.
+    platform::observation::ObservationRegistrar registrar;
+    ObservedValue<double> volume{registrar, "volume", 1.0};
+    ObservedValue<bool> muted{registrar, "muted", false};
+    ObservedValue<double> userSetVolume{registrar, "userSetVolume", 1.0};
     static constexpr double kDefaultLimit = 4.0;
-    platform::combine::Published<double> limit{kDefaultLimit};
+    ObservedValue<double> limit{registrar, "limit", kDefaultLimit};
     std::shared_ptr<TNAudioFeatureTimer> muteTimer = TNAudioFeatureTimer::create();
     std::function<double()> rangeMax = [] { return 1.0; };
     // What graph control reads when it builds the source's graph: the mute, and the gain of its volume node

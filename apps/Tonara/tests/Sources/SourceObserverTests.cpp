@@ -90,6 +90,7 @@ TEST_F(ObserverTest, MuteCommitsAtOnceAfterTheBadgeIsRefreshed)
     recorder.commits.clear();
     for (bool muted : {true, false, true}) {
         source->volumeController()->muted.set(muted);
+        world.runUntilIdle();
         EXPECT_EQ(recorder.commits.back(), source.get());
     }
     EXPECT_EQ(recorder.commitsOf(source.get()), 3);
@@ -102,6 +103,7 @@ TEST_F(ObserverTest, AUserVolumeStopsAPendingTaskFromApplyingTheStoredVolume)
     ASSERT_TRUE(source->decode({{"volume", platform::foundation::Value(0.3)}}, {LoadContext::load()}));
     ASSERT_TRUE(source->volumeUpdatePending);
     source->volumeController()->setUserVolume(0.8);
+    world.runUntilIdle();
     EXPECT_FALSE(source->volumeUpdatePending);
     world.advance(3s);
     EXPECT_EQ(source->volumeController()->volume.get(), 0.8);
