@@ -5,17 +5,19 @@
 // The preferred style is the system's (overlay unless a test or setting
 // says legacy); scroll views follow it unless given their own. Main thread.
 
+#include "platform/AppKit/Control.h"
 #include "platform/AppKit/View.h"
 
 namespace platform::appkit {
 
 enum class ScrollerStyle { Legacy = 0, Overlay = 1 };
 
-class Scroller : public View {
+// A control, though it sends no action of its own.
+class Scroller : public View, public Control {
 public:
     static constexpr CGFloat kLegacyWidth = 15;
 
-    explicit Scroller(CGRect frame) : View(frame) { }
+    explicit Scroller(CGRect frame) : View(frame) { setAccessibilityRole(kAccessibilityScrollBarRole); }
     static std::shared_ptr<Scroller> create(CGRect frame = CGRectZero) { return std::make_shared<Scroller>(frame); }
     std::string className() const override { return "NSScroller"; }
 

@@ -18,8 +18,10 @@
 //     CGRect inWindow = view->convertRectToView(view->bounds(), nullptr);
 
 #include "platform/AppKit/Responder.h"
+#include "platform/AppKit/ViewAccessibility.h"
 #include "platform/Foundation/Geometry.h"
 #include "platform/Foundation/Value.h"
+#include "platform/Observation/AssociatedObjects.h"
 
 #include <cstdint>
 #include <memory>
@@ -83,7 +85,12 @@ inline constexpr const char* kViewBoundsDidChangeNotification = "NSViewBoundsDid
 // A size with no intrinsic value along an axis.
 inline constexpr CGFloat kViewNoIntrinsicMetric = -1;
 
-class View : public Responder, public std::enable_shared_from_this<View> {
+// Other code may attach values to a view (AssociatedObjects), released with
+// it; what the view says to assistive technologies is its ViewAccessibility.
+class View : public Responder,
+             public ViewAccessibility,
+             public observation::AssociatedObjects,
+             public std::enable_shared_from_this<View> {
 public:
     explicit View(CGRect frame);
     ~View() override;

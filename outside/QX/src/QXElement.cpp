@@ -52,7 +52,88 @@ void QXElement::setInfo(std::shared_ptr<QXInfo> info)
 
 void QXElement::setModel(std::shared_ptr<QXModelBase> model)
 {
+    if (m_info && model)
+        if (auto face = m_info->childInfoForKey("qxFaceModel"))
+            if (const auto* path = face->objectForKey("qxFaceModelKeyPath"); path && path->string()) {
+                auto* found = dynamic_cast<QXModelBase*>(QXObservableInValue(model->valueForKeyPath(*path->string())));
+                model = found ? found->weak_from_this().lock() : nullptr;
+            }
     QXObserveChangesInstead(m_model, std::move(model), *this);
+}
+
+void QXElement::setPressed(bool pressed)
+{
+    if (pressed == m_pressed)
+        return;
+    m_pressed = pressed;
+    updateView();
+}
+
+bool QXElement::isAxElementWithDefault(bool defaultValue) const
+{
+    if (!m_info || !m_info->hasKey("axIsIgnored"))
+        return defaultValue;
+    return !m_info->boolForKey("axIsIgnored", false);
+}
+
+std::optional<std::string> QXElement::axText(const char* key) const
+{
+    if (!m_info)
+        return std::nullopt;
+    if (const auto* plain = m_info->objectForKey(key); plain && plain->string())
+        return *plain->string();
+    auto path = m_info->stringForKey(std::string(key) + "KeyPath");
+    if (path.empty() || !m_model)
+        return std::nullopt;
+    auto bound = QXValueForKeyPath(*m_model, path);
+    if (!bound || !bound->string())
+        return std::nullopt;
+    return *bound->string();
+}
+
+std::optional<std::string> QXElement::axTitle() const
+{
+    return axText("axTitle");
+}
+
+std::optional<std::string> QXElement::axLabel() const
+{
+    return axText("axLabel");
+}
+
+std::optional<std::string> QXElement::axHelp() const
+{
+    return axText("axHelp");
+}
+
+std::optional<std::string> QXElement::axRoleDescription() const
+{
+    return axText("axRoleDescription");
+}
+
+std::optional<QXElement::Value> QXElement::axValue() const
+{
+    if (!m_info)
+        return std::nullopt;
+    if (auto path = m_info->stringForKey("axValueKeyPath"); !path.empty() && m_model)
+        if (auto bound = QXValueForKeyPath(*m_model, path))
+            return bound;
+    if (const auto* plain = m_info->objectForKey("axValue"))
+        return *plain;
+    return std::nullopt;
+}
+
+std::vector<QXElement*> QXElement::childElements() const
+{
+    std::vector<QXElement*> elements;
+    for (const auto& child : m_view.vlChildren())
+        elements.push_back(&child->vlHelper());
+    return elements;
+}
+
+bool QXElement::isHelper() const
+{
+    return !m_view.vlMadeFromMarkup();
 }
 
 std::vector<std::string> QXElement::styles() const

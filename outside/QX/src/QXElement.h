@@ -7,6 +7,11 @@
 // "qxLoadingKey" and "qxLockOnKey" (the lock of lockable views). An element
 // hears its model's changes and updates its view at once; the value a view
 // writes through editModelValue() so comes back through vlSetViewValue().
+// A view's info may bind a face instead of the model itself: under
+// "qxFaceModel", a child info whose "qxFaceModelKeyPath" names the key path
+// of the face in the model given; setModel() then holds the face.
+// An element is a helper when the runtime did not make its view from markup
+// but lends the view one, as to a view code made.
 
 #include <map>
 #include <memory>
@@ -37,7 +42,8 @@ public:
     void setInfo(std::shared_ptr<QXInfo> info);
 
     const std::shared_ptr<QXModelBase>& model() const { return m_model; }
-    // Stops hearing the old model, hears the new one; does not update.
+    // Stops hearing the old model, hears the new one (or the face the info
+    // binds in it: none when the key path gives no model); does not update.
     void setModel(std::shared_ptr<QXModelBase> model);
     // The model the view tree was bound to, which a view's own model may differ from.
     const std::shared_ptr<QXModelBase>& baseModel() const { return m_baseModel; }
@@ -58,7 +64,29 @@ public:
     void setDisplayValue(std::optional<Value> value) { m_displayValue = std::move(value); }
 
     bool isLocked() const { return m_locked; }
+    bool locked() const { return m_locked; }
     void setLocked(bool locked) { m_locked = locked; }
+
+    // Held while the pointer presses the view; a change updates the view.
+    bool pressed() const { return m_pressed; }
+    void setPressed(bool pressed);
+
+    // False when the info's "axIsIgnored" is true, true when it is false, else `defaultValue`.
+    bool isAxElementWithDefault(bool defaultValue) const;
+    // The accessibility texts: the info's plain key ("axTitle", "axLabel",
+    // "axHelp", "axRoleDescription"), else the model's value at the key path
+    // the info names under the same key with "KeyPath" appended; none when
+    // neither gives a text.
+    std::optional<std::string> axTitle() const;
+    std::optional<std::string> axLabel() const;
+    std::optional<std::string> axHelp() const;
+    std::optional<std::string> axRoleDescription() const;
+    // The model's value at "axValueKeyPath", else the plain "axValue".
+    std::optional<Value> axValue() const;
+
+    // The elements of the view's markup children, in order.
+    std::vector<QXElement*> childElements() const;
+    bool isHelper() const;
 
     // Shows the model's values: the bound value, hiding, the lock, then the
     // view's own part. True when anything changed; an unchanged update of a
@@ -82,6 +110,9 @@ private:
     std::vector<std::string> m_styles;
     std::map<std::string, std::string> m_bindings;
     std::optional<Value> m_displayValue;
+    std::optional<std::string> axText(const char* key) const;
+
     bool m_locked = false;
+    bool m_pressed = false;
     bool m_forceFull = false;
 };

@@ -5,7 +5,7 @@
 
 namespace {
 
-std::vector<std::shared_ptr<platform::appkit::View>>& stack()
+std::vector<std::shared_ptr<platform::appkit::View>>& threadStack()
 {
     thread_local std::vector<std::shared_ptr<platform::appkit::View>> views;
     return views;
@@ -15,21 +15,43 @@ std::vector<std::shared_ptr<platform::appkit::View>>& stack()
 
 std::shared_ptr<platform::appkit::View> QXEnvironment::view()
 {
-    auto& views = stack();
+    auto& views = threadStack();
     return views.empty() ? nullptr : views.back();
 }
 
 size_t QXEnvironment::depth()
 {
-    return stack().size();
+    return threadStack().size();
 }
 
 QXEnvironment::ViewScope::ViewScope(std::shared_ptr<platform::appkit::View> view)
 {
-    stack().push_back(std::move(view));
+    threadStack().push_back(std::move(view));
 }
 
 QXEnvironment::ViewScope::~ViewScope()
 {
-    stack().pop_back();
+    pop();
+}
+
+QXEnvironment::Stack QXEnvironment::stack()
+{
+    return threadStack();
+}
+
+void QXEnvironment::setStack(Stack views)
+{
+    threadStack() = std::move(views);
+}
+
+void QXEnvironment::push(std::shared_ptr<platform::appkit::View> view)
+{
+    threadStack().push_back(std::move(view));
+}
+
+void QXEnvironment::pop()
+{
+    auto& views = threadStack();
+    if (!views.empty())
+        views.pop_back();
 }

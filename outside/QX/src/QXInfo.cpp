@@ -650,6 +650,21 @@ std::optional<QXInfo::Field> QXInfo::fieldNamed(std::string_view name) const
     return Field(std::move(objects));
 }
 
+QXInfo::Objects QXInfo::clearObjects() const
+{
+    Objects living;
+    std::map<std::string, std::weak_ptr<QXInfo>, std::less<>> children;
+    {
+        std::lock_guard lock(m_mutex);
+        for (const auto& [key, object] : m_objects)
+            if (auto held = object.lock())
+                living.emplace(key, std::move(held));
+        m_objects.clear();
+        children.swap(m_children);
+    }
+    return living;
+}
+
 void QXInfo::setFieldMissing(std::string_view name, bool missing)
 {
     if (auto* field = fieldSwitches().named(name))

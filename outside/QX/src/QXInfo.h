@@ -162,6 +162,10 @@ public:
     std::optional<Field> fieldNamed(std::string_view name) const;
     // Any thread; for tests of code that must do without a field.
     static void setFieldMissing(std::string_view name, bool missing);
+    // Cuts the links to what the info made: its objects and child infos are
+    // no longer found through it (made again when asked for). Answers the
+    // objects that still lived, for the caller to let go of when it is done.
+    Objects clearObjects() const;
 
     struct PassKey {
         explicit PassKey() = default;

@@ -81,6 +81,18 @@ void QXRegisterKeyPathOwnerCast(std::type_index type, QXKeyPathOwnerCast cast)
     table.casts[type] = cast;
 }
 
+platform::observation::Observable* QXObservableInValue(const AnyValue& value)
+{
+    if (!value.isPresent())
+        return nullptr;
+    auto& table = ownerCasts();
+    std::lock_guard lock(table.mutex);
+    for (const auto& [type, cast] : table.casts)
+        if (auto* object = cast(value))
+            return object;
+    return nullptr;
+}
+
 bool QXSetValueForKeyPath(Observable& object, const Value& value, const std::string& keyPath)
 {
     Observable* owner = &object;

@@ -26,6 +26,9 @@ std::optional<platform::foundation::Value> QXValueForKeyPath(
 bool QXSetValueForKeyPath(platform::observation::Observable& object, const platform::foundation::Value& value,
     const std::string& keyPath);
 
+// The object a value holds, when it holds one of a type registered with QXRegisterKeyPathOwner; none otherwise.
+platform::observation::Observable* QXObservableInValue(const platform::observation::AnyValue& value);
+
 using QXKeyPathOwnerCast = platform::observation::Observable* (*)(const platform::observation::AnyValue& value);
 void QXRegisterKeyPathOwnerCast(std::type_index type, QXKeyPathOwnerCast cast);
 

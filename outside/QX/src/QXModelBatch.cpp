@@ -1,10 +1,12 @@
 // QXModelBatch: the batch state and its drain.
 #include "QXModelBatch.h"
 
+#include <mutex>
 #include <vector>
 
 #include "platform/Dispatch/Thread.h"
 #include "platform/Foundation/Check.h"
+#include "platform/ObjectRuntime/ClassRegistry.h"
 #include "platform/Observation/NotificationCenter.h"
 
 #include "QXChangeDriver.h"
@@ -24,18 +26,50 @@ BatchState& state()
     return batch;
 }
 
+struct Reporter {
+    std::mutex mutex;
+    QXModelBatch::DropReporter report;   // Guarded by mutex.
+};
+
+Reporter& reporter()
+{
+    static auto& shared = *new Reporter;
+    return shared;
+}
+
+void reportDropped(size_t dropped)
+{
+    QXModelBatch::DropReporter report;
+    {
+        auto& shared = reporter();
+        std::lock_guard lock(shared.mutex);
+        report = shared.report;
+    }
+    if (report)
+        report(dropped);
+}
+
+// Found by name, as code that only knows the driver's name finds it.
 void postChangeDelivery()
 {
-    auto driver = QXChangeDriver::driver();
+    // Made first, so that the registry lists it.
+    (void)QXChangeDriver::driver();
+    auto cls = platform::runtime::ClassRegistry::lookUpClass("QXChangeDriver");
+    if (!cls || !cls->conformsToProtocol("NSObject"))
+        return;
+    auto driver = cls->sendClassMessage("driver");
+    if (!driver)
+        return;
     platform::observation::NotificationCenter::defaultCenter().post(QXChangeDeliveryNotification, driver);
 }
 
-void drain()
+// Answers how many actions it left unrun.
+size_t drain()
 {
     auto& batch = state();
     for (int passes = 0; passes < QXModelBatch::kMaxPasses; ++passes) {
         if (!batch.deliveryPending && batch.deferred.empty())
-            return;
+            return 0;
         std::vector<std::function<void()>> pass;
         pass.swap(batch.deferred);
         for (auto& action : pass)
@@ -45,6 +79,7 @@ void drain()
             postChangeDelivery();
         }
     }
+    return batch.deferred.size();
 }
 
 } // namespace
@@ -67,12 +102,15 @@ void QXModelBatch::perform(const std::function<void()>& body)
             batch.deferred.clear();
         }
     };
+    size_t dropped = 0;
     {
         End end{batch};
         batch.held = true;
         body();
-        drain();
+        dropped = drain();
     }
+    if (dropped > 0)
+        reportDropped(dropped);
     // Notices held past the last pass would otherwise wait for the next batch.
     QXChangeDriver::driver()->deliver();
 }
@@ -83,6 +121,16 @@ bool QXModelBatch::defer(std::function<void()> action)
     if (!platform::dispatch::isMainThread() || !batch.held || !action)
         return false;
     batch.deferred.push_back(std::move(action));
+    return true;
+}
+
+bool QXModelBatch::installDropReporter(DropReporter report)
+{
+    auto& shared = reporter();
+    std::lock_guard lock(shared.mutex);
+    if (shared.report || !report)
+        return false;
+    shared.report = std::move(report);
     return true;
 }
 

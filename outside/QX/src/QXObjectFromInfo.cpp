@@ -8,7 +8,9 @@
 
 #include "platform/AppKit/View.h"
 
+#include "QXButtonView.h"
 #include "QXClasses.h"
+#include "QXListItemView.h"
 #include "QXPopover.h"
 #include "QXView.h"
 
@@ -30,6 +32,8 @@ void bindRuntimeMakers()
         QXDeclareClasses();
         QXRegisterInfoClass("QXView", [] { return std::make_shared<QXView>(); });
         QXRegisterInfoClass("QXPopover", [] { return QXPopover::make(); });
+        QXRegisterInfoClass("QXButtonView", [] { return std::make_shared<QXButtonView>(); });
+        QXRegisterInfoClass("QXListItemView", [] { return std::make_shared<QXListItemView>(); });
     });
 }
 
@@ -100,6 +104,8 @@ Result<std::shared_ptr<QXInfoReceiving>> vlObjectFromInfo(const std::shared_ptr<
     auto object = std::dynamic_pointer_cast<QXInfoReceiving>(instance);
     if (!object)
         return markupError(5, at + "'" + choice.name + "' makes nothing markup can be given to");
+    if (auto* view = dynamic_cast<QXView*>(object.get()))
+        view->vlSetMadeFromMarkup();
     if (auto taken = object->vlSetInfo(info); !taken)
         return taken.error();
     if (const auto& parent = info->parent())

@@ -1,6 +1,10 @@
 // QXView: the protocol's defaults and the walks over markup views.
 #include "QXView.h"
 
+#include <algorithm>
+
+#include "platform/AppKit/Window.h"
+
 #include "QXElement.h"
 #include "QXInfo.h"
 #include "QXModelBase.h"
@@ -49,6 +53,49 @@ void QXView::viewFrameDidChange(CGRect oldFrame)
         if (auto child = placed.view.lock(); child && child->superview().get() == this)
             child->setFrame(placed.constraints.frameIn(bounds(), child->frame(), isFlipped()));
     }
+}
+
+bool QXView::vlSetFirstResponder(bool first)
+{
+    auto window = this->window();
+    if (!window)
+        return false;
+    if (first)
+        return window->makeFirstResponder(shared_from_this());
+    if (window->firstResponder().get() != static_cast<platform::appkit::Responder*>(this))
+        return true;
+    return window->makeFirstResponder(nullptr);
+}
+
+std::shared_ptr<platform::appkit::Window> QXView::vlWindow() const
+{
+    if (auto set = m_vlWindow.lock())
+        return set;
+    for (auto above = superview(); above; above = above->superview())
+        if (auto* view = dynamic_cast<QXView*>(above.get()))
+            if (auto set = view->m_vlWindow.lock())
+                return set;
+    return window();
+}
+
+platform::runtime::HookSlot<void(QXView&, const QXChildren&)>& QXView::vlSetChildrenSlot()
+{
+    static auto& slot = *new platform::runtime::HookSlot<void(QXView&, const QXChildren&)>(
+        "vlSetChildren:", [](QXView& view, const QXChildren& children) {
+            std::vector<std::shared_ptr<View>> views;
+            for (const auto& child : children)
+                if (auto childView = std::dynamic_pointer_cast<View>(child))
+                    views.push_back(std::move(childView));
+            // Copied: removing changes the list being walked.
+            auto current = view.subviews();
+            for (const auto& subview : current)
+                if (std::find(views.begin(), views.end(), subview) == views.end())
+                    subview->removeFromSuperview();
+            // Added in order, each on top of the ones before.
+            for (const auto& child : views)
+                view.addSubview(child);
+        });
+    return slot;
 }
 
 const std::shared_ptr<QXInfo>& QXView::vlInfo() const
@@ -107,6 +154,11 @@ QXElement* vlHelperMaybe(View& view)
 {
     auto* markup = dynamic_cast<QXView*>(&view);
     return markup ? &markup->vlHelper() : nullptr;
+}
+
+QXElement* vlElement(View& view)
+{
+    return vlHelperMaybe(view);
 }
 
 void vlForViewAndSubviews(View& view, const std::function<void(View&)>& visit)

@@ -19,11 +19,19 @@
 
 #include "platform/AppKit/View.h"
 #include "platform/Foundation/Value.h"
+#include "platform/ObjectRuntime/HookSlot.h"
 
 #include "QXObjectFromInfo.h"
 
 class QXElement;
 class QXModelBase;
+
+namespace platform::appkit {
+class Window;
+}
+
+// What vlSetChildren() is handed: views, and anything else markup may list, which it leaves out.
+using QXChildren = std::vector<std::shared_ptr<platform::appkit::Responder>>;
 
 class QXView : public platform::appkit::View, public QXInfoReceiving {
 public:
@@ -67,6 +75,28 @@ public:
     bool vlNeedsDisplay() const { return m_needsDisplay; }
     void vlSetNeedsDisplay(bool needs = true) { m_needsDisplay = needs; }
 
+    // The runtime's opacity, where its fades would start.
+    void vlSetOpacity(double opacity) { setAlphaValue(opacity); }
+    // Makes the view its window's first responder (true), or gives the
+    // status up when it has it (false). False without a window or when the
+    // window refused.
+    bool vlSetFirstResponder(bool first);
+    // The window the markup shows this view's tree in: the one set on the
+    // view or the nearest ancestor that has one (before the tree is placed in
+    // it), else the view's own window. Held weakly.
+    std::shared_ptr<platform::appkit::Window> vlWindow() const;
+    void vlSetWindow(const std::shared_ptr<platform::appkit::Window>& window) { m_vlWindow = window; }
+
+    // Whether the runtime made this view from markup, rather than code making it and the runtime lending it a helper.
+    bool vlMadeFromMarkup() const { return m_madeFromMarkup; }
+    void vlSetMadeFromMarkup() { m_madeFromMarkup = true; }
+
+    // Makes the views among `children` the subviews, in order, leaving out
+    // the rest; other subviews leave. Goes through vlSetChildrenSlot(), which
+    // the application may fill ("vlSetChildren:").
+    void vlSetChildren(const QXChildren& children) { vlSetChildrenSlot()(*this, children); }
+    static platform::runtime::HookSlot<void(QXView&, const QXChildren&)>& vlSetChildrenSlot();
+
     // A resize places the markup's children again by their constraints.
     void viewFrameDidChange(CGRect oldFrame) override;
 
@@ -77,6 +107,8 @@ private:
     };
     std::vector<PlacedChild> m_placedChildren;
     std::string m_name;
+    std::weak_ptr<platform::appkit::Window> m_vlWindow;
+    bool m_madeFromMarkup = false;
     std::optional<Value> m_viewValue;
     bool m_needsDisplay = false;
     std::unique_ptr<QXElement> m_helper;
@@ -84,6 +116,8 @@ private:
 
 // The binding object of `view` when it is a QX view that has one, or none.
 QXElement* vlHelperMaybe(platform::appkit::View& view);
+// The element of `view` when it is a QX view (made on first use), or none.
+QXElement* vlElement(platform::appkit::View& view);
 // `view` and every view below it, parents first.
 void vlForViewAndSubviews(platform::appkit::View& view, const std::function<void(platform::appkit::View&)>& visit);
 // The first QX view named `name` at or below `view`, depth first, not looking into leaves.

@@ -27,6 +27,7 @@ VLAUEditorSpinner::VLAUEditorSpinner() : ProgressIndicator(CGRectZero)
     setDisplayedWhenStopped(false);
     stopAnimation();
     setStyle(platform::appkit::ProgressIndicatorStyle::Spinning);
+    setAccessibilityLabel("Loading Audio Unit interface");
     sizeToFit();
     setAutoresizingMask(kFlexibleMargins);
 }

@@ -36,12 +36,10 @@ public:
     VLAUEditorSpinner();
     const std::optional<VLAUColorClamp>& colorClamp() const { return m_colorClamp; }
     void setColorClamp(std::optional<VLAUColorClamp> clamp) { m_colorClamp = std::move(clamp); }
-    const std::string& accessibilityLabel() const { return m_accessibilityLabel; }
     void sizeToFit() { setFrameSize(CGSizeMake(32, 32)); }
 
 private:
     std::optional<VLAUColorClamp> m_colorClamp;
-    std::string m_accessibilityLabel = "Loading Audio Unit interface";
 };
 
 class VLAUEditorStatus {

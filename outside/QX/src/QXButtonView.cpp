@@ -1,0 +1,39 @@
+// QXButtonView: the click and the tracked press.
+#include "QXButtonView.h"
+
+#include "platform/AppKit/Window.h"
+
+#include "QXElement.h"
+
+void QXButtonView::performClick(const std::shared_ptr<platform::appkit::Responder>& /*sender*/)
+{
+    if (!isEnabled() || vlHelper().locked())
+        return;
+    // Copied: the handler may replace itself.
+    auto handler = m_clickHandler;
+    if (handler)
+        handler(*this);
+}
+
+void QXButtonView::mouseDown(const platform::appkit::Event& event)
+{
+    if (!isEnabled())
+        return;
+    // Held: the press may end with the button taken out of its tree.
+    auto self = std::static_pointer_cast<QXButtonView>(shared_from_this());
+    vlHelper().setPressed(true);
+    bool inside = cell().trackMouse(event, bounds(), *this, true);
+    vlHelper().setPressed(false);
+    if (inside)
+        performClick(self);
+}
+
+void QXButtonView::setEnabled(bool enabled)
+{
+    platform::appkit::Control::setEnabled(enabled);
+    if (enabled)
+        return;
+    auto window = this->window();
+    if (window && window->firstResponder().get() == static_cast<platform::appkit::Responder*>(this))
+        (void)window->makeFirstResponder(nullptr);
+}

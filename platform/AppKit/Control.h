@@ -1,0 +1,57 @@
+// platform::appkit::Control: what makes a view a control: enabled or not, its state, and the cell that tracks the mouse.
+#pragma once
+
+// A control is a view that also derives from Control; code that asks
+// whether a view is one casts to it. Image views and scrollers are
+// controls. Main thread.
+//
+//     if (auto* control = dynamic_cast<Control*>(&view); control && control->isEnabled()) ...
+
+#include <cstdint>
+
+#include "platform/AppKit/Event.h"
+#include "platform/Foundation/Geometry.h"
+
+namespace platform::appkit {
+
+class View;
+
+enum : int64_t { kControlStateValueOff = 0, kControlStateValueOn = 1, kControlStateValueMixed = -1 };
+
+// The part of a control that tracks the mouse; it may be kept from being an element of its own.
+class Cell {
+public:
+    bool isAccessibilityElement() const { return m_element; }
+    void setAccessibilityElement(bool element) { m_element = element; }
+
+    // Takes the application's queued pointer events (drags and the button's
+    // release) until the release, or until none is left; true when the
+    // button went up inside `rect` of `view`. `untilMouseUp` false also ends
+    // at the first drag outside.
+    bool trackMouse(const Event& event, CGRect rect, const View& view, bool untilMouseUp);
+    // How many times tracking ran, for code that must show it did or did not.
+    int trackCount() const { return m_trackCount; }
+
+private:
+    bool m_element = true;
+    int m_trackCount = 0;
+};
+
+class Control {
+public:
+    virtual ~Control() = default;
+
+    bool isEnabled() const { return m_enabled; }
+    virtual void setEnabled(bool enabled) { m_enabled = enabled; }
+    int64_t state() const { return m_state; }
+    void setState(int64_t state) { m_state = state; }
+    Cell& cell() { return m_cell; }
+    const Cell& cell() const { return m_cell; }
+
+private:
+    bool m_enabled = true;
+    int64_t m_state = kControlStateValueOff;
+    Cell m_cell;
+};
+
+} // namespace platform::appkit
