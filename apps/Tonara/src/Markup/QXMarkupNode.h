@@ -44,6 +44,9 @@
 namespace platform::runtime {
 class RuntimeClass;
 }
+namespace platform::appkit {
+class View;
+}
 
 struct QXMarkupNode;
 struct QXMarkupColor;
@@ -256,4 +259,18 @@ struct QXMarkupNode {
     // The compiled keys of a scroll view's parts and the roles they take, in
     // the order they join the children. Made once, safely from any thread.
     static const std::vector<std::pair<std::string, std::string>>& scrollPartRoles();
+
+    // The shared modifiers (QXMarkupNodeModifiers.cpp). The key equivalent
+    // and the disappear action work through the view behaviours, which they
+    // install first (installMarkupModifierRuntime).
+    // The title, on the node or on the list it scrolls (listAwareAccessibilityTitle).
+    QXMarkupNode axTitle(std::string_view title) const { return listAwareAccessibilityTitle(title); }
+    QXMarkupNode keyEquivalent(std::string_view key, uint64_t modifierFlags) const;
+    // A plain painter behind the node, filled, with the selected state's fill when given.
+    QXMarkupNode selectableBackground(const QXMarkupColor& fill, const std::optional<QXMarkupColor>& selected,
+        double cornerRadius) const;
+    // `action` runs with the view when it leaves the screen.
+    QXMarkupNode onDisappear(std::function<void(const std::shared_ptr<platform::appkit::View>& view)> action) const;
+    // Adds to each edge of "qxContentInsets" (missing edges count 0).
+    QXMarkupNode addContentInsets(double top, double leading, double bottom, double trailing) const;
 };
