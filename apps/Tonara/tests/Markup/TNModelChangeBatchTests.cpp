@@ -139,6 +139,8 @@ TEST(TNModelChangeBatch, ActionsBeyondTheLastPassAreDroppedAndToldOnce)
 
 TEST(TNModelChangeBatch, ADriverThatCannotBeFoundPostsNoDeliveryNotice)
 {
+    // The driver lists itself once it is made.
+    (void)QXChangeDriver::driver();
     auto registered = ClassRegistry::lookUpClass("QXChangeDriver");
     ASSERT_NE(registered, nullptr);
     struct Row {
