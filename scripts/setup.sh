@@ -8,7 +8,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     nlohmann-json3-dev libplist-dev libplist-utils libxml2-dev libssl-dev uuid-dev libicu-dev
     libsoxr-dev libspeexdsp-dev liblzma-dev libboost-dev
-    libcairo2-dev libpango1.0-dev libxcb1-dev libpcre2-dev xvfb xauth
+    libcairo2-dev libpango1.0-dev libxcb1-dev libpcre2-dev xvfb xauth fonts-inter
     duktape-dev
     procps findutils openssl
     tmux

@@ -55,7 +55,8 @@ PangoLayout* makeLayout(cairo_t* cairo, std::string_view text, const Font& font,
 {
     PangoLayout* layout = pango_cairo_create_layout(cairo);
     PangoFontDescription* description = pango_font_description_new();
-    pango_font_description_set_family(description, "sans-serif");
+    // Inter carries all nine weights as faces of their own (the set-up installs it); sans-serif stands in elsewhere.
+    pango_font_description_set_family(description, "Inter,sans-serif");
     pango_font_description_set_weight(description, pangoWeight(font.weight));
     pango_font_description_set_absolute_size(description, font.size * PANGO_SCALE);
     pango_layout_set_font_description(layout, description);

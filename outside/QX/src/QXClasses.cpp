@@ -71,7 +71,7 @@ constexpr Declaration kDeclarations[] = {
     {"TNQXVerticalFlipSymbolPainter", "QXSystemSymbolPainter"},    // open
     {"TNQXFilledWhenOnSymbolPainter", "QXSystemSymbolPainter"},    // open
     {"TNQXInnerShadowPainter", "QXPainter"},
-    {"TNQXMaxVolumeTrackPainter", "QXValuePositionPainter"},
+    {"TNQXMaxVolumeTrackPainter", "QXPainter"},
 
     // Lists, rows, draggers and scrollers.
     {"TNQXListView", "QXDrawView"},
