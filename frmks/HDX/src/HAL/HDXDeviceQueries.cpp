@@ -33,7 +33,9 @@ bool caseInsensitiveLess(const std::string& a, const std::string& b)
 
 HDXDeviceQueries& HDXDeviceQueries::shared()
 {
-    static HDXDeviceQueries s_queries;
+    // Never destroyed: the device manager's queue and the HAL's listeners may still ask while the
+    // process exits, after function-local statics are gone.
+    static HDXDeviceQueries& s_queries = *new HDXDeviceQueries;
     return s_queries;
 }
 
