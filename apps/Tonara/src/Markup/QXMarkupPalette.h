@@ -18,6 +18,7 @@
 #include "platform/AppKit/ColorCatalog.h"
 
 #include "QXMarkupColor.h"
+#include "ApplicationColours.h"
 
 // A new palette from the catalogue, the system colours and the contrast setting as they are now.
 QXMarkupColor::Palette buildNamedColourPalette();
@@ -29,8 +30,3 @@ const std::vector<std::string>& paletteCatalogueNames();
 // template images "favorite" and "chevron". Once per process; later calls do nothing.
 void registerNamedColourPalette();
 
-// The application's colour catalogue: a light, a dark and two high-contrast
-// values for each catalogue name, Tonara's own.
-platform::appkit::ColorCatalog::Colors applicationColourCatalogue();
-// Hands the application's catalogue to the platform, once per process; the palette does so before it is first built.
-void installApplicationColourCatalogue();

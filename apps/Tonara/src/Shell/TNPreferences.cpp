@@ -1,6 +1,7 @@
 // TNPreferences: the shared object, the wrappers' declaration, the hidden preferences and the sound-settings notice.
 #include "TNPreferences.h"
 
+#include "ApplicationColours.h"
 #include "MWApplicationInfo.h"
 #include "MWConditionalAlert.h"
 #include "MWLoginItems.h"
@@ -22,6 +23,12 @@ constexpr const char* kLaunchAtLoginSuppressedKey = "launchAtLoginSupressed";
 std::string mainBundleIdentifier()
 {
     return platform::foundation::Bundle::mainBundle()->bundleIdentifier().value_or("");
+}
+
+// The catalogue always carries the icon colours; a missing one would read as plain black rather than none.
+platform::appkit::DynamicColor catalogueColour(std::string_view name)
+{
+    return applicationColourNamed(name).value_or(platform::appkit::DynamicColor(platform::graphics::Color::sRGB(0, 0, 0)));
 }
 
 // The class the application controller names, made as the shared object itself, so there is one either way.
@@ -66,7 +73,10 @@ const std::shared_ptr<TNPreferences>& TNPreferences::shared()
     return prefs;
 }
 
-TNPreferences::TNPreferences() : m_settingPaneState(std::make_shared<SettingsPaneState>())
+TNPreferences::TNPreferences()
+    : m_settingPaneState(std::make_shared<SettingsPaneState>())
+    , m_selectedColorDark(catalogueColour("menuIconDark"))
+    , m_selectedColorLight(catalogueColour("menuIconLight"))
 {
     (void)s_declared;
     m_soundSettingsObservation = platform::notify::DistributedNotificationCenter::defaultCenter().addObserver(
@@ -90,6 +100,18 @@ void TNPreferences::setPriorityDeviceSheetPane(PriorityDeviceSheetPane pane)
 {
     objectWillChange.send(platform::combine::Void());
     m_priorityDeviceSheetPane = pane;
+}
+
+void TNPreferences::setSelectedColorDark(const platform::appkit::DynamicColor& colour)
+{
+    objectWillChange.send(platform::combine::Void());
+    m_selectedColorDark = colour;
+}
+
+void TNPreferences::setSelectedColorLight(const platform::appkit::DynamicColor& colour)
+{
+    objectWillChange.send(platform::combine::Void());
+    m_selectedColorLight = colour;
 }
 
 void TNPreferences::systemSoundSettingsChange()

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "MWPreferences.h"
+#include "platform/AppKit/DynamicColor.h"
 #include "Mirror.h"
 #include "SettingsPaneState.h"
 #include "StoredPreference.h"
@@ -98,6 +99,12 @@ public:
     void setPriorityDeviceSheetPresented(bool presented);
     PriorityDeviceSheetPane priorityDeviceSheetPane() const { return m_priorityDeviceSheetPane; }
     void setPriorityDeviceSheetPane(PriorityDeviceSheetPane pane);
+    // The selected accent as icons are tinted on a dark and on a light
+    // appearance; they start as the catalogue's "menuIconDark" and "menuIconLight".
+    const platform::appkit::DynamicColor& selectedColorDark() const { return m_selectedColorDark; }
+    void setSelectedColorDark(const platform::appkit::DynamicColor& colour);
+    const platform::appkit::DynamicColor& selectedColorLight() const { return m_selectedColorLight; }
+    void setSelectedColorLight(const platform::appkit::DynamicColor& colour);
 
     // After the system's sound settings changed: everything bound here reads again.
     void systemSoundSettingsChange();
@@ -143,6 +150,8 @@ private:
     std::shared_ptr<SettingsPaneState> m_settingPaneState;
     bool m_priorityDeviceSheetPresented = false;
     PriorityDeviceSheetPane m_priorityDeviceSheetPane = PriorityDeviceSheetPane::output;
+    platform::appkit::DynamicColor m_selectedColorDark;
+    platform::appkit::DynamicColor m_selectedColorLight;
     std::shared_ptr<void> m_soundSettingsObservation;
 };
 

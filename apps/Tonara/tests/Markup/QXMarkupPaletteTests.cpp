@@ -109,8 +109,9 @@ TEST(QXMarkupPalette, CatalogueAndSystemColoursAreReadUnderTheLooksTheContrastSe
         DynamicColor colour;
     };
     std::vector<Source> sources;
-    for (const auto& [name, colour] : applicationColourCatalogue())
-        sources.push_back({name, colour});
+    const auto catalogue = applicationColourCatalogue();
+    for (const auto& name : paletteCatalogueNames())
+        sources.push_back({name, catalogue.at(name)});
     sources.push_back({"systemRed", SystemColors::systemRedColor()});
     sources.push_back({"systemBlue", SystemColors::systemBlueColor()});
     sources.push_back({"systemOrange", SystemColors::systemOrangeColor()});

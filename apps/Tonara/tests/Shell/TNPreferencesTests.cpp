@@ -1,9 +1,10 @@
 // TNPreferencesTests: the preferences read from empty and odd defaults, the hidden preferences, the settings tab kept,
-// the Audio Devices window's sections and the system's sound-settings notice.
+// the Audio Devices window's sections, the system's sound-settings notice and the icon colours.
 #include "TNPreferences.h"
 
 #include <gtest/gtest.h>
 
+#include "ApplicationColours.h"
 #include "TNAudio.h"
 #include "TNAudioTahoeSampleRate.h"
 #include "platform/Defaults/StandardDefaults.h"
@@ -104,6 +105,34 @@ TEST_F(PreferencesTest, ReadsTheDefaultsAtEveryReadAndValuesOfAnotherShapeAsTheD
     EXPECT_EQ(standard()->objectForKey("favedFX"), Value("[\"eq\"]"));
     prefs.setPriorityDeviceSheetPresented(true);
     EXPECT_EQ(signals, 2);
+}
+
+TEST_F(PreferencesTest, TheIconColoursStartFromTheCatalogueAndAreNeverStored)
+{
+    TNPreferences prefs;
+    EXPECT_EQ(prefs.selectedColorDark(), *applicationColourNamed("menuIconDark"));
+    EXPECT_EQ(prefs.selectedColorLight(), *applicationColourNamed("menuIconLight"));
+
+    int signals = 0;
+    auto token = prefs.objectWillChange.publisher().sink([&](const auto&) { ++signals; });
+    const auto pink = *applicationColourNamed("accentPink");
+    prefs.setSelectedColorDark(pink);
+    prefs.setSelectedColorLight(pink);
+    EXPECT_EQ(signals, 2);
+    EXPECT_EQ(prefs.selectedColorDark(), pink);
+    EXPECT_EQ(prefs.selectedColorLight(), pink);
+    EXPECT_TRUE(standard()->dictionaryRepresentation().empty());
+}
+
+// The theme's accent table and the preferences name these; the settings list offers every accent.
+TEST(ApplicationColours, TheCatalogueHoldsEveryColourTheThemeAndPreferencesName)
+{
+    for (const char* name : {"accentBlue", "accentGraphite", "accentOrange", "accentPink", "accentPurple", "accentRed",
+             "accentYellow", "AccentColor", "menuIconDark", "menuIconLight"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(applicationColourNamed(name));
+    }
+    EXPECT_FALSE(applicationColourNamed("accentTeal"));
 }
 
 TEST_F(PreferencesTest, HiddenPreferencesWithAndWithoutTheSampleRateWorkaround)

@@ -1,5 +1,5 @@
-// QXMarkupPaletteCatalogue: Tonara's colour catalogue, the values behind the palette's catalogue names.
-#include "QXMarkupPalette.h"
+// ApplicationColours: Tonara's colour catalogue, the values behind the palette's catalogue names and the theme's colours.
+#include "ApplicationColours.h"
 
 #include <mutex>
 
@@ -51,6 +51,18 @@ platform::appkit::ColorCatalog::Colors applicationColourCatalogue()
         {"sliderKnobEnabled", looks(rgb(1, 1, 1), rgb(0.8, 0.8, 0.83), rgb(1, 1, 1), rgb(0.95, 0.95, 0.97))},
         {"Mute", looks(rgb(0.86, 0.26, 0.24), rgb(0.95, 0.36, 0.33), rgb(0.7, 0.1, 0.1), rgb(1, 0.5, 0.46))},
         {"connectionYellow", looks(p3(0.88, 0.68, 0.08), p3(0.96, 0.8, 0.24), p3(0.7, 0.5, 0), p3(1, 0.86, 0.4))},
+        // The accents a person can pick beside blue and orange, and the one
+        // the system's multicolour setting stands for.
+        {"accentPurple", looks(p3(0.55, 0.3, 0.8), p3(0.66, 0.42, 0.9), p3(0.42, 0.18, 0.66), p3(0.76, 0.56, 0.98))},
+        {"accentPink", looks(p3(0.9, 0.3, 0.55), p3(0.97, 0.4, 0.64), p3(0.74, 0.16, 0.42), p3(1, 0.56, 0.74))},
+        {"accentRed", looks(p3(0.86, 0.24, 0.22), p3(0.95, 0.34, 0.31), p3(0.7, 0.1, 0.1), p3(1, 0.5, 0.46))},
+        {"accentYellow", looks(p3(0.93, 0.72, 0.1), p3(0.98, 0.8, 0.26), p3(0.72, 0.52, 0), p3(1, 0.86, 0.42))},
+        {"accentGraphite", looks(p3(0.5, 0.5, 0.53), p3(0.6, 0.6, 0.63), p3(0.36, 0.36, 0.38), p3(0.74, 0.74, 0.77))},
+        {"AccentColor", looks(p3(0.16, 0.46, 0.9), p3(0.24, 0.56, 0.98), p3(0.04, 0.32, 0.74), p3(0.42, 0.68, 1))},
+        // What icons are tinted with until a person picks an accent: the blue
+        // accent as it reads on a dark and on a light appearance.
+        {"menuIconDark", p3(0.24, 0.56, 0.98)},
+        {"menuIconLight", p3(0.16, 0.46, 0.9)},
     };
 }
 
@@ -58,4 +70,10 @@ void installApplicationColourCatalogue()
 {
     static std::once_flag installed;
     std::call_once(installed, [] { platform::appkit::ColorCatalog::setApplicationColors(applicationColourCatalogue()); });
+}
+
+std::optional<platform::appkit::DynamicColor> applicationColourNamed(std::string_view name)
+{
+    installApplicationColourCatalogue();
+    return platform::appkit::ColorCatalog::colorNamed(name);
 }
