@@ -217,11 +217,9 @@ void CairoDrawingContext::setSource(cairo_t* cairo, Color color, double alpha)
     cairo_set_source_rgba(cairo, drawn.red, drawn.green, drawn.blue, drawn.alpha * alpha);
 }
 
-void CairoDrawingContext::fillPath(FillRule rule)
+void CairoDrawingContext::renderCurrentPath(const std::array<double, 4>& userBounds, Color colour, const Draw& paint)
 {
-    const auto fillRule = rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING;
-    double x1, y1, x2, y2;
-    cairo_path_extents(m_cairo, &x1, &y1, &x2, &y2);
+    const auto [x1, y1, x2, y2] = userBounds;
     const CGRect bounds = convertRectToDeviceSpace(CGRectMake(x1, y1, x2 - x1, y2 - y1));
     std::unique_ptr<cairo_path_t, void (*)(cairo_path_t*)> path(cairo_copy_path(m_cairo), cairo_path_destroy);
     cairo_new_path(m_cairo);
@@ -229,26 +227,28 @@ void CairoDrawingContext::fillPath(FillRule rule)
     render(state.blendMode, [&](cairo_t* cairo) {
         cairo_new_path(cairo);
         cairo_append_path(cairo, path.get());
-        cairo_set_fill_rule(cairo, fillRule);
-        setSource(cairo, state.fill, state.alpha);
-        cairo_fill(cairo);
+        setSource(cairo, colour, state.alpha);
+        paint(cairo);
     }, bounds);
+}
+
+void CairoDrawingContext::fillPath(FillRule rule)
+{
+    const auto fillRule = rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING;
+    std::array<double, 4> extents;
+    cairo_path_extents(m_cairo, &extents[0], &extents[1], &extents[2], &extents[3]);
+    // The rule goes on whichever context paints: a shadow's is a scratch one.
+    renderCurrentPath(extents, m_states.back().fill, [fillRule](cairo_t* cairo) {
+        cairo_set_fill_rule(cairo, fillRule);
+        cairo_fill(cairo);
+    });
 }
 
 void CairoDrawingContext::strokePath()
 {
-    double x1, y1, x2, y2;
-    cairo_stroke_extents(m_cairo, &x1, &y1, &x2, &y2);
-    const CGRect bounds = convertRectToDeviceSpace(CGRectMake(x1, y1, x2 - x1, y2 - y1));
-    std::unique_ptr<cairo_path_t, void (*)(cairo_path_t*)> path(cairo_copy_path(m_cairo), cairo_path_destroy);
-    cairo_new_path(m_cairo);
-    const State& state = m_states.back();
-    render(state.blendMode, [&](cairo_t* cairo) {
-        cairo_new_path(cairo);
-        cairo_append_path(cairo, path.get());
-        setSource(cairo, state.stroke, state.alpha);
-        cairo_stroke(cairo);
-    }, bounds);
+    std::array<double, 4> extents;
+    cairo_stroke_extents(m_cairo, &extents[0], &extents[1], &extents[2], &extents[3]);
+    renderCurrentPath(extents, m_states.back().stroke, [](cairo_t* cairo) { cairo_stroke(cairo); });
 }
 
 void CairoDrawingContext::concatenateTransform(const CGAffineTransform& transform)

@@ -8,6 +8,7 @@
 // inside the clip. A mask clip is kept as an alpha image of the whole target
 // and applied as each drawing is composited.
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -83,6 +84,10 @@ private:
     // one, or a scratch one for the shadow, with the same transform).
     // `drawnBounds`, in device pixels, holds all that it draws, when known.
     void render(CompositeOperation operation, const Draw& draw, std::optional<CGRect> drawnBounds = std::nullopt);
+    // Takes the current path off the context and renders it with the state's
+    // blend mode and `colour`; `paint` fills or strokes the path it is handed,
+    // which lies within `userBounds` (x1, y1, x2, y2 in user space).
+    void renderCurrentPath(const std::array<double, 4>& userBounds, Color colour, const Draw& paint);
     void castShadow(const Shadow& shadow, CompositeOperation operation, const Draw& draw, std::optional<CGRect> drawnBounds);
     CGRect deviceClipExtents() const;
 
