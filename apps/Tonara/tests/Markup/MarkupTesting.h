@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "QXClasses.h"
 #include "QXMarkupNode.h"
 #include "QXMarkupPrinter.h"
 
@@ -20,6 +21,11 @@ inline MarkupValue integer(int64_t value)
 inline MarkupValue dict(MarkupDictionary dictionary)
 {
     return MarkupValue(std::move(dictionary));
+}
+// A class as markup names it.
+inline MarkupValue cls(const char* name)
+{
+    return MarkupValue(QXClass(name));
 }
 
 // A node without children holding `attributes`.

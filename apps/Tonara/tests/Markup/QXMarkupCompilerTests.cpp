@@ -16,11 +16,6 @@ using platform::foundation::Value;
 
 namespace {
 
-Value cls(const char* name)
-{
-    return Value(QXClass(name));
-}
-
 std::string nameOf(const MarkupDictionary& info)
 {
     const Value* name = info.find("qxViewName");

@@ -7,11 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include "MarkupTesting.h"
 #include "QXClasses.h"
 
 #include "QXMarkupNode.h"
 #include "QXMarkupPrinter.h"
 
+using markup_testing::cls;
 using platform::foundation::Value;
 
 namespace {
@@ -47,11 +49,6 @@ Value cg(double value)
 Value d(MarkupDictionary dictionary)
 {
     return Value(std::move(dictionary));
-}
-
-Value cls(const char* name)
-{
-    return Value(QXClass(name));
 }
 
 Value size(double w, double h)

@@ -15,11 +15,6 @@ using platform::foundation::Value;
 
 namespace {
 
-Value cls(const char* name)
-{
-    return Value(QXClass(name));
-}
-
 MarkupDictionary labelInfo(MarkupDictionary flex)
 {
     return {{"nsClass", cls("TNQXLabelView")}, {"qxViewName", "_qxswift_label_0_0"}, {"qxFlex", dict(std::move(flex))}};
