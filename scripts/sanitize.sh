@@ -63,7 +63,7 @@ run_asan() {
     ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1}" \
     LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/scripts/sanitizers/lsan.supp}" \
     UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}" \
-        ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 300 "${ctest_args[@]}"
+        scratch_env ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 300 "${ctest_args[@]}"
 }
 
 run_tsan() {
@@ -79,7 +79,16 @@ run_tsan() {
     labels="^($(IFS='|'; echo "${suites[*]}"))\$"
     echo "== ThreadSanitizer: ${suites[*]}"
     TSAN_OPTIONS="${TSAN_OPTIONS:-second_deadlock_stack=1:suppressions=$root/scripts/sanitizers/tsan.supp}" \
-        ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 300 -L "$labels" "${ctest_args[@]}"
+        scratch_env ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 300 -L "$labels" "${ctest_args[@]}"
+}
+
+# The tests run in scratch places of their own, as test.sh's do; the builds
+# keep the caller's home, where the compiler cache lives.
+scratch_env() { # command...
+    (
+        . "$root/scripts/test-scratch.sh"
+        "$@"
+    )
 }
 
 for kind in "${kinds[@]}"; do
