@@ -220,6 +220,50 @@ struct QXMarkupNode {
     // The offset a pop-up menu node stores: a pop-up (not pull-down) menu opens 16 left and 12 up of it.
     static MarkupDictionary popupMenuOffset(std::optional<CGPoint> offset, bool pullsDown);
 
+    // Small builders (QXMarkupNodeLayoutExtras.cpp).
+
+    // An empty plain view, stem "draw".
+    static QXMarkupNode drawView();
+    // A flexible spacer growing with weight 1, out of hit testing with all it holds.
+    static QXMarkupNode spacer();
+    // A strip `height` high, filled with `color`, stretching across; the
+    // application's rules pass 1. Accessibility clients skip it.
+    static QXMarkupNode backgroundColor(const QXMarkupColor& color, double height);
+    // The node wrapped in an "overlay" container with the block's nodes laid
+    // over it as layers, in block order. Clipping off is written on the
+    // container and on every layer; clipping on only on the layers.
+    static QXMarkupNode overlay(bool clipsToBounds, const QXMarkupNode& node, const QXMarkupContent& layers);
+    // One layer of an overlay: a container filling its parent, out of hit
+    // testing itself, holding the node anchored.
+    static QXMarkupNode overlayLayer(const QXMarkupNode& node, bool clipsToBounds);
+    // The node in a container of `viewClass` that takes its place: the
+    // container gets the node's outer layout (a "qxFlex" in `attributes` is
+    // replaced), the node is left exactly as it was. Presentation hosts use it.
+    static QXMarkupNode hostContainer(const QXMarkupClass& viewClass, std::string stem, const MarkupDictionary& attributes,
+        const QXMarkupNode& node);
+    // The face row of a pop-up button as a one-node list: the block's nodes
+    // side by side without gaps, 14 in from the leading edge, stretching both ways.
+    static std::vector<QXMarkupNode> hstack(const QXMarkupContent& content);
+    // Exactly one node as it is; any other list in a "vstack" 8 apart (the
+    // content reduction of a block uses no gap and the stem "group").
+    static QXMarkupNode singleRoot(const std::vector<QXMarkupNode>& nodes);
+    // Inline markup on in the fore painter; a node without one is returned as it is.
+    QXMarkupNode inlineMarkup() const;
+    // The back painter (a plain one when there is none) and the node itself rounded to `radius`.
+    QXMarkupNode roundedBackground(double radius) const;
+
+    // Backgrounds behind a row (QXMarkupNodeRowBackground.cpp).
+
+    // An empty plain view, stem "view", which most background contents start from.
+    static QXMarkupNode view();
+    // The block's nodes laid behind this node as layers filling a new
+    // "background" container, which takes the node's outer layout. The node
+    // keeps only its own layout keys, hugs its content and stretches over the
+    // container except along an axis on which it hugged without stretching;
+    // a fixed length becomes "none", the container holding it.
+    QXMarkupNode rowBackground(const QXMarkupContent& content) const;
+
+
     // Compiling (QXMarkupCompiler.cpp): the info dictionary views are made
     // from, one per node, with generated view names ("_qxswift_" + stem + "_"
     // + the path's indices, or "root"), the inherited foreground and font in
