@@ -1,9 +1,18 @@
-// installMarkupModifierRuntime: the once-flag and its count.
+// installMarkupModifierRuntime and installFocusRingHooks: the once-flags and their counts.
 #include "QXMarkupModifierRuntime.h"
+
+#include "platform/Dispatch/Thread.h"
+#include "platform/Foundation/Check.h"
 
 namespace {
 
-int& installCount()
+int& modifierRuntimeCount()
+{
+    static int count = 0;
+    return count;
+}
+
+int& focusRingHooksCount()
 {
     static int count = 0;
     return count;
@@ -13,17 +22,45 @@ int& installCount()
 
 void installMarkupModifierRuntime()
 {
-    if (installCount() > 0)
+    platform::check(platform::dispatch::isMainThread(), "the markup modifier run time installed off the main thread");
+    if (modifierRuntimeCount() > 0)
         return;
-    ++installCount();
+    ++modifierRuntimeCount();
 }
 
 bool markupModifierRuntimeInstalled()
 {
-    return installCount() > 0;
+    return modifierRuntimeCount() > 0;
 }
 
 int markupModifierRuntimeInstallCount()
 {
-    return installCount();
+    return modifierRuntimeCount();
+}
+
+void installFocusRingHooks()
+{
+    platform::check(platform::dispatch::isMainThread(), "the focus-ring hooks installed off the main thread");
+    if (focusRingHooksCount() > 0)
+        return;
+    ++focusRingHooksCount();
+    // The ring overlay is configured from the info the modifier run time hands on.
+    installMarkupModifierRuntime();
+}
+
+bool focusRingHooksInstalled()
+{
+    return focusRingHooksCount() > 0;
+}
+
+int focusRingHooksInstallCount()
+{
+    return focusRingHooksCount();
+}
+
+void resetMarkupRuntimeInstallsForTesting()
+{
+    platform::check(platform::dispatch::isMainThread(), "the markup run time installs reset off the main thread");
+    modifierRuntimeCount() = 0;
+    focusRingHooksCount() = 0;
 }

@@ -1,11 +1,23 @@
-// installMarkupModifierRuntime: the view behaviours that markup keys such as key equivalents and disappear actions need.
+// installMarkupModifierRuntime and installFocusRingHooks: the view behaviours that markup keys such as key equivalents, show and hide keys and focus rings need.
 #pragma once
 
-// Once per process; later calls do nothing. The behaviours themselves come
-// with the views that carry them; until then this keeps only the once-flag
-// and how many installs were made (one at most), for code that must show
-// the install ran before its keys were written. Main thread.
+// Markup that writes a key only these behaviours read installs them while it
+// is built, before any view is made of it; nothing installs them at start-up.
+// Each installer works once per process and later calls return at once. The
+// focus-ring hooks stand on the modifier run time, so installing them
+// installs it first. The behaviours themselves come with the views that
+// carry them; until then each installer keeps its once-flag and how many
+// installs it made (one at most), for code that must show the install ran
+// before its keys were written. Main thread only: neither is safe for
+// concurrent first use, and both stop the process when called elsewhere.
 
 void installMarkupModifierRuntime();
 bool markupModifierRuntimeInstalled();
 int markupModifierRuntimeInstallCount();
+
+void installFocusRingHooks();
+bool focusRingHooksInstalled();
+int focusRingHooksInstallCount();
+
+// Both back to "never installed", so a test can watch which builders install. Main thread.
+void resetMarkupRuntimeInstallsForTesting();

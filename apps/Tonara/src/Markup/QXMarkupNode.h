@@ -37,6 +37,7 @@
 #include "platform/Foundation/Geometry.h"
 
 #include "MarkupInfoValues.h"
+#include "QXMarkupAccessibilityChildren.h"
 #include "QXMarkupAlignment.h"
 #include "QXMarkupAnchor.h"
 #include "QXMarkupAxis.h"
@@ -51,6 +52,7 @@ class View;
 struct QXMarkupNode;
 struct QXMarkupColor;
 struct QXMarkupFont;
+class QXMarkupPainter;
 enum class QXPainterSlot : int;
 using QXMarkupClass = std::shared_ptr<platform::runtime::RuntimeClass>;
 
@@ -262,6 +264,61 @@ struct QXMarkupNode {
     // container except along an axis on which it hugged without stretching;
     // a fixed length becomes "none", the container holding it.
     QXMarkupNode rowBackground(const QXMarkupContent& content) const;
+
+    // Behaviour, focus and accessibility keys (QXMarkupNodeBehaviourKeys.cpp).
+    // Keys read only by the view behaviours install them first (the show and
+    // hide keys the modifier run time, the focus keys the focus-ring hooks);
+    // keys read by the views their class names install nothing.
+
+    // Whether the view takes keyboard focus and keyboard navigation stops at
+    // it: both keys written, false included.
+    QXMarkupNode tabStop(bool enabled) const;
+    // The view draws a focus ring, and takes focus when `tabStop`. A node
+    // whose focus effect is disabled (the Boolean true) comes back unchanged;
+    // one that already draws a ring only gains the options.
+    QXMarkupNode focusable(bool tabStop, bool alwaysDrawsFocusRing, const std::optional<std::string>& focusRingModelKey,
+        bool splash) const;
+    // The ring of the subtree on this node: a ring an inner control asked for
+    // moves up here with its options (the caller's model key first, else the
+    // first found in pre-order), the control keeping focus; with no ring
+    // inside, the node itself becomes focusable.
+    QXMarkupNode focusRing(bool tabStop, bool alwaysDrawsFocusRing, const std::optional<std::string>& focusRingModelKey,
+        bool splash) const;
+    // Writes only what is on; a splash needs a model key to follow.
+    QXMarkupNode focusRingOptions(bool alwaysDrawsFocusRing, const std::optional<std::string>& focusRingModelKey,
+        bool splash) const;
+    // Takes the four ring keys off every descendant of `children`, depth
+    // first in pre-order, folding their options into the three values; true
+    // when a descendant drew a ring.
+    static bool collectFocusRingKeys(std::vector<QXMarkupNode>& children, bool& alwaysDrawsFocusRing,
+        std::optional<std::string>& focusRingModelKey, bool& splash);
+    // Shown only while the model value at `key` is true; hidden while it is true.
+    QXMarkupNode showOnKey(std::string_view key) const;
+    QXMarkupNode hideOnKey(std::string_view key) const;
+    // This node in an accessibility host that is one element for its subtree.
+    QXMarkupNode accessibilityElement(QXMarkupAccessibilityChildren children) const;
+    QXMarkupNode accessibilityRole(std::string_view role) const;
+    // The node an element with this title (unlike axTitle, never the list it scrolls).
+    QXMarkupNode accessibilityTitle(std::string_view title) const;
+    // This node in a layer-backed host clipping it to the painter's shape.
+    QXMarkupNode clipShape(const QXMarkupPainter& painter) const;
+    // Along the set's axes (x the width, y the height) a window refitted to
+    // this content keeps the size its user gave it; both keys written.
+    QXMarkupNode resizable(QXMarkupAxis axes) const;
+    // Where a slider snaps, as text: each value in its shortest form that
+    // reads back as the same double, integral ones with ".0", joined by ", ".
+    QXMarkupNode detents(const std::vector<double>& values) const;
+    // The values of a detents text, as the slider reads them back; a piece
+    // that is no number is skipped.
+    static std::vector<double> detentValues(std::string_view text);
+    // The builder of the compact/expanding slot view: this node in a slot
+    // `expandedWidth` wide that clips it and narrows to `compactWidth`.
+    QXMarkupNode compactExpandingSlot(double compactWidth, double expandedWidth) const;
+    // The block's content as one node whose model is the value at `keyPath`
+    // of its parent element's model, as a one-node list.
+    static std::vector<QXMarkupNode> faceModelKeyPath(std::string_view keyPath, const QXMarkupContent& content);
+    // This node in a width-progress container that shows it compact.
+    QXMarkupNode compactContent() const;
 
 
     // Compiling (QXMarkupCompiler.cpp): the info dictionary views are made
