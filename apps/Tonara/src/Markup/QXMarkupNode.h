@@ -320,6 +320,21 @@ struct QXMarkupNode {
     // This node in a width-progress container that shows it compact.
     QXMarkupNode compactContent() const;
 
+    // Conditional content and presentations (QXMarkupNodePresentations.cpp).
+
+    // Two variants under one "if" container: the compact one shown while the
+    // model value at `key` is true, this node hidden then. A show or hide key
+    // already on this node governs both variants from the container.
+    QXMarkupNode ifActive(std::string_view key) const;
+    // This presenting node with `content` compiled, as one root, under
+    // "qxPresentationContent"; compiled now, once per build.
+    QXMarkupNode presentationContent(const std::vector<QXMarkupNode>& content) const;
+    // A sheet presenter, shown while the model value at `isPresentedKey` is
+    // true, as a one-node list; `content` runs once, now.
+    static std::vector<QXMarkupNode> sheet(std::string_view isPresentedKey, const std::optional<std::string>& title,
+        const QXMarkupContent& content);
+    // This node bound to the model key path `value` (on its child layers too); a null value unbinds.
+    QXMarkupNode valueKey(const MarkupValue& value) const;
 
     // Compiling (QXMarkupCompiler.cpp): the info dictionary views are made
     // from, one per node, with generated view names ("_qxswift_" + stem + "_"
