@@ -292,13 +292,14 @@ struct QXMarkupNode {
     // when a descendant drew a ring.
     static bool collectFocusRingKeys(std::vector<QXMarkupNode>& children, bool& alwaysDrawsFocusRing,
         std::optional<std::string>& focusRingModelKey, bool& splash);
-    // Shown only while the model value at `key` is true; hidden while it is true.
+    // The view is shown only while the model value at `key` is true.
     QXMarkupNode showOnKey(std::string_view key) const;
+    // The view is hidden while the model value at `key` is true.
     QXMarkupNode hideOnKey(std::string_view key) const;
     // This node in an accessibility host that is one element for its subtree.
     QXMarkupNode accessibilityElement(QXMarkupAccessibilityChildren children) const;
     QXMarkupNode accessibilityRole(std::string_view role) const;
-    // The node an element with this title (unlike axTitle, never the list it scrolls).
+    // This node an accessibility element with this title (unlike axTitle, never the list it scrolls).
     QXMarkupNode accessibilityTitle(std::string_view title) const;
     // This node in a layer-backed host clipping it to the painter's shape.
     QXMarkupNode clipShape(const QXMarkupPainter& painter) const;
