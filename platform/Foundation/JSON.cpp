@@ -19,11 +19,23 @@ Error writeError(std::string message)
     return Error {kCocoaErrorDomain, kPropertyListWriteInvalidError, "Invalid value in JSON write: " + message};
 }
 
-void writeString(std::string& out, std::string_view text)
+// Texts are UTF-8; one that is not (an unpaired surrogate among them) has
+// no JSON form. The line and paragraph separators are escaped as well: JSON
+// allows them raw, but our texts also become script source, where an ES5
+// string literal must not hold them.
+Result<void> writeString(std::string& out, std::string_view text)
 {
     static constexpr char kDigits[] = "0123456789abcdef";
+    if (!isValidUTF8(text))
+        return writeError("string is not valid UTF-8");
     out += '"';
-    for (char c : text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '\xE2' && i + 2 < text.size() && text[i + 1] == '\x80' && (text[i + 2] == '\xA8' || text[i + 2] == '\xA9')) {
+            out += text[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
+            i += 2;
+            continue;
+        }
         switch (c) {
         case '"':
             out += "\\\"";
@@ -60,6 +72,7 @@ void writeString(std::string& out, std::string_view text)
         }
     }
     out += '"';
+    return {};
 }
 
 Result<void> writeNumber(std::string& out, const Number& number)
@@ -112,8 +125,7 @@ Result<void> writeValue(std::string& out, const Value& value, JSONWriteOptions o
     case ValueKind::Number:
         return writeNumber(out, *value.number());
     case ValueKind::String:
-        writeString(out, *value.string());
-        return {};
+        return writeString(out, *value.string());
     case ValueKind::Array: {
         out += '[';
         bool first = true;
@@ -143,7 +155,8 @@ Result<void> writeValue(std::string& out, const Value& value, JSONWriteOptions o
             if (!first)
                 out += ',';
             first = false;
-            writeString(out, *key);
+            if (auto written = writeString(out, *key); !written)
+                return written;
             out += ':';
             if (auto written = writeValue(out, *element, options, depth + 1); !written)
                 return written;

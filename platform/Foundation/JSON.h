@@ -21,9 +21,11 @@ public:
     // Compact text, no white space. Writes null, booleans (true, false),
     // numbers (integers in decimal, unsigned ones above INT64_MAX too, whole
     // doubles without a fraction but for -0.0, others in their shortest exact
-    // form), strings (with "/" written as "\/"),
+    // form), strings (with "/" written as "\/", U+2028 and U+2029 as
+    // "\u2028" and "\u2029", so that the text is also an ES5 literal),
     // arrays and dictionaries with string keys. Any other kind, a non-string
-    // key, or a NaN or infinite number is an error (kCocoaErrorDomain,
+    // key, a string that is not UTF-8 (an unpaired surrogate among them), or
+    // a NaN or infinite number is an error (kCocoaErrorDomain,
     // kPropertyListWriteInvalidError) and nothing is written.
     [[nodiscard]] static Result<std::string> write(const Value& value, JSONWriteOptions options = JSONWriteOptions::None);
 

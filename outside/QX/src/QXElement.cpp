@@ -4,6 +4,7 @@
 #include "platform/Dispatch/Thread.h"
 #include "platform/Foundation/Check.h"
 
+#include "QXBoundKey.h"
 #include "QXInfo.h"
 #include "QXKeyValue.h"
 #include "QXModelBase.h"
@@ -15,7 +16,11 @@ namespace {
 const std::pair<const char*, const char*> kBindingKeys[] = {
     {"value", "qxValueKey"},
     {"hide", "qxHideKey"},
+    {"hide", "qxHideOnKey"},
     {"shown", "qxShownKey"},
+    {"shown", "qxShowOnKey"},
+    {"toolTip", "qxToolTipKeyPath"},
+    {"styles", "qxStylesKeyPath"},
     {"hover", "qxHoverKey"},
     {"menuItems", "qxMenuItemsKey"},
     {"loading", "qxLoadingKey"},
@@ -40,8 +45,9 @@ void QXElement::setInfo(std::shared_ptr<QXInfo> info)
     if (!m_info)
         return;
     for (const auto& [name, key] : kBindingKeys)
-        if (auto path = m_info->stringForKey(key); !path.empty())
-            m_bindings[name] = path;
+        if (const auto* bound = m_info->objectForKey(key); bound && QXIsBoundKeyValue(*bound)
+            && !(bound->string() && bound->string()->empty()))
+            m_bindings[name] = Bound{key, *bound};
     if (const auto* styles = m_info->objectForKey("qxStyles"); styles && styles->isArray())
         for (const auto& style : *styles->array())
             if (const auto* name = style.string())
@@ -82,10 +88,11 @@ std::optional<std::string> QXElement::axText(const char* key) const
         return std::nullopt;
     if (const auto* plain = m_info->objectForKey(key); plain && plain->string())
         return *plain->string();
-    auto path = m_info->stringForKey(std::string(key) + "KeyPath");
-    if (path.empty() || !m_model)
+    std::string boundKey = std::string(key) + "KeyPath";
+    const auto* binding = m_info->objectForKey(boundKey);
+    if (!binding)
         return std::nullopt;
-    auto bound = QXValueForKeyPath(*m_model, path);
+    auto bound = QXReadBoundKey(*binding, m_model, boundKey);
     if (!bound || !bound->string())
         return std::nullopt;
     return *bound->string();
@@ -115,8 +122,8 @@ std::optional<QXElement::Value> QXElement::axValue() const
 {
     if (!m_info)
         return std::nullopt;
-    if (auto path = m_info->stringForKey("axValueKeyPath"); !path.empty() && m_model)
-        if (auto bound = QXValueForKeyPath(*m_model, path))
+    if (const auto* binding = m_info->objectForKey("axValueKeyPath"))
+        if (auto bound = QXReadBoundKey(*binding, m_model, "axValueKeyPath"))
             return bound;
     if (const auto* plain = m_info->objectForKey("axValue"))
         return *plain;
@@ -136,17 +143,40 @@ bool QXElement::isHelper() const
     return !m_view.vlMadeFromMarkup();
 }
 
+std::optional<std::string> QXElement::toolTip() const
+{
+    if (!m_info)
+        return std::nullopt;
+    if (const auto* plain = m_info->objectForKey("qxToolTip"); plain && plain->string())
+        return *plain->string();
+    auto bound = boundValue("toolTip");
+    if (!bound || !bound->string())
+        return std::nullopt;
+    return *bound->string();
+}
+
 std::vector<std::string> QXElement::styles() const
 {
     std::vector<std::string> all = m_view.vlParentStyles();
     all.insert(all.end(), m_styles.begin(), m_styles.end());
+    if (auto bound = boundValue("styles"))
+        for (const auto& style : bound->array() ? *bound->array() : platform::foundation::Array{})
+            if (const auto* name = style.string())
+                all.push_back(*name);
     return all;
 }
 
 std::string QXElement::binding(const std::string& name) const
 {
     auto found = m_bindings.find(name);
-    return found == m_bindings.end() ? std::string() : found->second;
+    if (found == m_bindings.end() || !found->second.value.string())
+        return std::string();
+    return *found->second.value.string();
+}
+
+bool QXElement::hasBinding(const std::string& name) const
+{
+    return m_bindings.count(name) != 0;
 }
 
 void QXElement::setBinding(const std::string& name, std::string keyPath)
@@ -154,15 +184,15 @@ void QXElement::setBinding(const std::string& name, std::string keyPath)
     if (keyPath.empty())
         m_bindings.erase(name);
     else
-        m_bindings[name] = std::move(keyPath);
+        m_bindings[name] = Bound{name, Value(std::move(keyPath))};
 }
 
 std::optional<QXElement::Value> QXElement::boundValue(const std::string& name) const
 {
-    auto path = binding(name);
-    if (!m_model || path.empty())
+    auto found = m_bindings.find(name);
+    if (found == m_bindings.end())
         return std::nullopt;
-    return QXValueForKeyPath(*m_model, path);
+    return QXReadBoundKey(found->second.value, m_model, found->second.key);
 }
 
 bool QXElement::updateView()
@@ -170,7 +200,7 @@ bool QXElement::updateView()
     platform::check(platform::dispatch::isMainThread(), "a markup view updated off the main thread");
     bool changed = m_forceFull;
     m_forceFull = false;
-    if (!binding("value").empty()) {
+    if (hasBinding("value")) {
         auto value = boundValue("value");
         changed |= m_view.vlSetViewValue(value ? value : m_displayValue);
     }
@@ -195,14 +225,23 @@ bool QXElement::updateView()
     return changed;
 }
 
+void QXElement::updateChildren()
+{
+    for (QXElement* child : childElements()) {
+        child->updateView();
+        child->updateChildren();
+    }
+}
+
 bool QXElement::editModelValue(const Value& value, bool commit)
 {
-    auto path = binding("value");
-    if (!m_model || path.empty() || (m_locked && m_view.vlLockable()))
+    auto found = m_bindings.find("value");
+    if (!m_model || found == m_bindings.end() || (m_locked && m_view.vlLockable()))
         return false;
     // Held: the model's observers may let the view, and this element, go.
     auto model = m_model;
-    if (!QXSetValueForKeyPath(*model, value, path))
+    Bound bound = found->second;
+    if (!QXWriteBoundKey(bound.value, model, value, bound.key))
         return false;
     model->modelChanged();
     if (commit)

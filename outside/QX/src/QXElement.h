@@ -1,10 +1,14 @@
 // QXElement: the binding object of one markup view: its info, model, styles and named bindings, and its updates.
 #pragma once
 
-// Main queue only. Bindings are key paths of the model that the view's info
-// names: "qxValueKey" (the shown value), "qxHideKey" and "qxShownKey"
-// (hidden when true, shown when true), "qxHoverKey", "qxMenuItemsKey",
-// "qxLoadingKey" and "qxLockOnKey" (the lock of lockable views). An element
+// Main queue only. Bindings are what the view's info binds (QXBoundKey.h: a
+// key path of the model, a script getter, or a get/set pair):
+// "qxValueKey" (the shown value), "qxHideKey" or "qxHideOnKey" and
+// "qxShownKey" or "qxShowOnKey" (hidden when true, shown when true),
+// "qxHoverKey", "qxMenuItemsKey", "qxLoadingKey", "qxLockOnKey" (the lock of
+// lockable views), "qxToolTipKeyPath" and "qxStylesKeyPath" (a list of style
+// names after the view's own); the ax texts read their "KeyPath" keys the
+// same way. An element
 // hears its model's changes and updates its view at once; the value a view
 // writes through editModelValue() so comes back through vlSetViewValue().
 // A view's info may bind a face instead of the model itself: under
@@ -53,8 +57,11 @@ public:
     std::vector<std::string> styles() const;
     void setStyles(std::vector<std::string> styles) { m_styles = std::move(styles); }
 
-    // The key path bound under `name` ("value", "hide", "shown", "hover", "menuItems", "loading", "lockOn"), or empty.
+    // The key path bound under `name` ("value", "hide", "shown", "hover",
+    // "menuItems", "loading", "lockOn", "toolTip", "styles"), or empty, also
+    // for a name bound to script functions.
     std::string binding(const std::string& name) const;
+    bool hasBinding(const std::string& name) const;
     void setBinding(const std::string& name, std::string keyPath);
     // The bound model value, or none.
     std::optional<Value> boundValue(const std::string& name) const;
@@ -83,6 +90,8 @@ public:
     std::optional<std::string> axRoleDescription() const;
     // The model's value at "axValueKeyPath", else the plain "axValue".
     std::optional<Value> axValue() const;
+    // The info's "qxToolTip", else the text bound under "qxToolTipKeyPath".
+    std::optional<std::string> toolTip() const;
 
     // The elements of the view's markup children, in order.
     std::vector<QXElement*> childElements() const;
@@ -94,9 +103,19 @@ public:
     bool updateView();
     // The next update redraws even if nothing seems changed.
     void forceFullUpdate() { m_forceFull = true; }
-    // Writes `value` to the bound key of the model, announcing the change,
-    // and commits when asked. False, writing nothing, without a model, a
-    // value binding, or while the view is locked.
+    // Updates every element below this one, each before its own children.
+    void updateChildren();
+    // While set, the view's changes do not animate (a tree attached to its model at once).
+    bool animDisabled() const { return m_animDisabled; }
+    void setAnimDisabled(bool disabled) { m_animDisabled = disabled; }
+    // This element as an observer of a model's changes (addChangeObserver),
+    // beside the model it holds: each change updates its view.
+    QXModelObserver& changeObserver() { return *this; }
+
+    // Writes `value` through the value binding (its key path, or the setter
+    // of a get/set pair), announcing the change, and commits when asked.
+    // False, writing nothing, without a model, a writable value binding, or
+    // while the view is locked.
     bool editModelValue(const Value& value, bool commit);
 
 private:
@@ -108,11 +127,16 @@ private:
     std::shared_ptr<QXModelBase> m_model;
     std::shared_ptr<QXModelBase> m_baseModel;
     std::vector<std::string> m_styles;
-    std::map<std::string, std::string> m_bindings;
+    struct Bound {
+        std::string key;  // The info key it came from, which a failure names.
+        Value value;
+    };
+    std::map<std::string, Bound> m_bindings;
     std::optional<Value> m_displayValue;
     std::optional<std::string> axText(const char* key) const;
 
     bool m_locked = false;
     bool m_pressed = false;
     bool m_forceFull = false;
+    bool m_animDisabled = false;
 };

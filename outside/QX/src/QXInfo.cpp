@@ -10,6 +10,8 @@
 
 #include "platform/CoreGraphics/FontWeights.h"
 
+#include "QXBoundKey.h"
+
 using platform::Error;
 using platform::Result;
 using platform::foundation::Array;
@@ -97,7 +99,7 @@ std::optional<double> numberOf(const Value* value)
 }
 
 // The kinds the runtime reads its keys as.
-enum class Kind { Number, String, Boolean, Dictionary, Array, Names, Colour, NumberOrName, NumberOrArray, Insets, InfoRef, Hex, Class, Radii };
+enum class Kind { Number, String, Boolean, Dictionary, Array, Names, Colour, NumberOrName, NumberOrArray, Insets, InfoRef, Hex, Class, Radii, Bound };
 
 Kind const* kindOfKey(std::string_view key)
 {
@@ -106,7 +108,7 @@ Kind const* kindOfKey(std::string_view key)
         {"qxClass", Kind::String},
         {"nsClass", Kind::Class},
         {"qxViewName", Kind::String},
-        {"qxValueKey", Kind::String},
+        {"qxValueKey", Kind::Bound},
         {"qxColorName", Kind::String},
         {"qxHexColor", Kind::Hex},
         {"qxP3HexColor", Kind::Hex},
@@ -172,6 +174,7 @@ const char* describe(Kind kind)
     case Kind::Hex: return "a hex text or a number from 0 to 0xFFFFFFFF";
     case Kind::Class: return "a class descriptor";
     case Kind::Radii: return "four numbers joined by ','";
+    case Kind::Bound: return "a key path, a script function or a get/set pair of them";
     }
     return "";
 }
@@ -242,6 +245,7 @@ bool fits(Kind kind, const Value& value, std::string_view key)
     case Kind::Hex: return value.isString() || isHexNumber(value);
     case Kind::Class: return value.objectAs<platform::runtime::RuntimeClass>() != nullptr;
     case Kind::Radii: return value.isString() && QXParseCornerRadii(*value.string());
+    case Kind::Bound: return QXIsBoundKeyValue(value);
     }
     return false;
 }

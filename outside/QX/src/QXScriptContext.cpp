@@ -13,6 +13,7 @@
 #include "platform/Dispatch/Thread.h"
 #include "platform/Foundation/Check.h"
 
+#include "QXKeyValue.h"
 #include "QXModelBase.h"
 
 using platform::Error;
@@ -326,6 +327,17 @@ struct QXScriptContext::Bridge {
         case Value::Kind::String:
             duk_push_lstring(ctx, value.string()->data(), value.string()->size());
             return;
+        case Value::Kind::Object:
+            // A function of this heap crosses as itself; any other object as null.
+            if (auto function = value.objectAs<QXScriptFunction>();
+                function && function->m_context == heapOf(ctx).owner && !function->m_contextAlive.expired()) {
+                duk_push_global_stash(ctx);
+                duk_get_prop_string(ctx, -1, ("fn" + std::to_string(function->m_id)).c_str());
+                duk_remove(ctx, -2);
+                return;
+            }
+            duk_push_null(ctx);
+            return;
         case Value::Kind::Array: {
             duk_idx_t array = duk_push_array(ctx);
             duk_uarridx_t at = 0;
@@ -371,6 +383,16 @@ struct QXScriptContext::Bridge {
         return holder ? holder->get() : nullptr;
     }
 
+    static std::shared_ptr<QXModelBase> sharedModelAt(duk_context* ctx, duk_idx_t index)
+    {
+        if (!duk_is_object(ctx, index))
+            return nullptr;
+        duk_get_prop_string(ctx, index, kModelKey);
+        auto* holder = static_cast<std::shared_ptr<QXModelBase>*>(duk_get_pointer(ctx, -1));
+        duk_pop(ctx);
+        return holder ? *holder : nullptr;
+    }
+
     static void pushKeyValue(duk_context* ctx, const platform::observation::AnyValue& value)
     {
         if (const auto* plist = value.get<Value>())
@@ -402,11 +424,32 @@ struct QXScriptContext::Bridge {
         return 1;
     }
 
+    // Writes as a binding does, in the type the key holds, and announces the
+    // change; answers whether the model took it.
+    static duk_ret_t modelSetValueForKey(duk_context* ctx)
+    {
+        duk_push_this(ctx);
+        auto model = sharedModelAt(ctx, -1);
+        duk_pop(ctx);
+        if (!model || !duk_is_string(ctx, 1))
+            return duk_error(ctx, DUK_ERR_TYPE_ERROR, "%s", "setValueForKey(value, key) of a model object");
+        auto value = toValue(ctx, 0, 0, "value");
+        if (!value)
+            return duk_error(ctx, DUK_ERR_TYPE_ERROR, "%s", value.error().message.c_str());
+        bool written = QXSetValueForKeyPath(*model, value->value_or(Value()), stringAt(ctx, 1));
+        if (written)
+            model->modelChanged();
+        duk_push_boolean(ctx, written);
+        return 1;
+    }
+
     static void pushModel(duk_context* ctx, const std::shared_ptr<QXModelBase>& model)
     {
         duk_idx_t object = duk_push_object(ctx);
         duk_push_c_function(ctx, modelValueForKey, 1);
         duk_put_prop_string(ctx, object, "valueForKey");
+        duk_push_c_function(ctx, modelSetValueForKey, 2);
+        duk_put_prop_string(ctx, object, "setValueForKey");
         auto holder = std::make_unique<std::shared_ptr<QXModelBase>>(model);
         duk_push_c_function(ctx, finalizeModel, 2);
         duk_set_finalizer(ctx, object);
@@ -466,6 +509,35 @@ struct QXScriptContext::Bridge {
             return duk_error(ctx, DUK_ERR_TYPE_ERROR, "%s", "expected a model object");
         ModelCallable callable = context.m_modelCallables.at(index);
         auto answer = callable(*model);
+        if (!answer)
+            return 0;
+        pushValue(ctx, *answer, 0);
+        return 1;
+    }
+
+    static duk_ret_t callObjectCallable(duk_context* ctx)
+    {
+        auto& context = *heapOf(ctx).owner;
+        duk_push_current_function(ctx);
+        duk_get_prop_string(ctx, -1, kIndexKey);
+        auto id = static_cast<uint64_t>(duk_get_number(ctx, -1));
+        duk_pop_2(ctx);
+        auto found = context.m_objectCallables.find(id);
+        if (found == context.m_objectCallables.end())
+            return duk_error(ctx, DUK_ERR_ERROR, "%s", "the native function has gone");
+        auto object = sharedModelAt(ctx, 0);
+        if (!object)
+            return duk_error(ctx, DUK_ERR_TYPE_ERROR, "%s", "expected a model object");
+        std::optional<Value> value;
+        if (duk_get_top(ctx) > 1 && !duk_is_null_or_undefined(ctx, 1)) {
+            auto argument = toValue(ctx, 1, 0, "argument 1");
+            if (!argument)
+                return duk_error(ctx, DUK_ERR_TYPE_ERROR, "%s", argument.error().message.c_str());
+            value = std::move(*argument);
+        }
+        // A copy: the callable may let its own function go.
+        ObjectCallable callable = found->second;
+        auto answer = callable(object, std::move(value));
         if (!answer)
             return 0;
         pushValue(ctx, *answer, 0);
@@ -612,17 +684,33 @@ void QXScriptContext::defineModelCallable(std::string_view name, ModelCallable c
     Bridge::defineGlobal(m_heap->ctx, name, Bridge::callModelCallable, m_modelCallables.size() - 1);
 }
 
+namespace {
+
+bool isIdentifier(std::string_view name)
+{
+    return !name.empty() && !std::isdigit(static_cast<unsigned char>(name[0]))
+        && std::all_of(name.begin(), name.end(), [](char c) {
+               return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$';
+           });
+}
+
+} // namespace
+
 Result<std::shared_ptr<QXScriptFunction>> QXScriptContext::defineFunction(
     const std::vector<std::string>& parameters, std::string_view body)
 {
-    std::string source = "function (";
+    return defineFunction(std::string_view(), parameters, body);
+}
+
+Result<std::shared_ptr<QXScriptFunction>> QXScriptContext::defineFunction(
+    std::string_view functionName, const std::vector<std::string>& parameters, std::string_view body)
+{
+    if (!functionName.empty() && !isIdentifier(functionName))
+        return scriptError(BadDefinition, "the function name '" + std::string(functionName) + "' is no identifier");
+    std::string source = "function " + std::string(functionName) + "(";
     for (size_t i = 0; i < parameters.size(); ++i) {
         const std::string& name = parameters[i];
-        bool identifier = !name.empty() && !std::isdigit(static_cast<unsigned char>(name[0]))
-            && std::all_of(name.begin(), name.end(), [](char c) {
-                   return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$';
-               });
-        if (!identifier)
+        if (!isIdentifier(name))
             return scriptError(BadDefinition, "the parameter name '" + name + "' is no identifier");
         source += (i ? ", " : "") + name;
     }
@@ -661,6 +749,43 @@ std::shared_ptr<QXScriptFunction> QXScriptContext::defineFunctionOrStop(
     return std::move(function).value();
 }
 
+std::shared_ptr<QXScriptFunction> QXScriptContext::functionWithGetter(ObjectGetter getter)
+{
+    return functionWithCallable([getter = std::move(getter)](const std::shared_ptr<QXModelBase>& object, std::optional<Value>) {
+        return getter(object);
+    });
+}
+
+std::shared_ptr<QXScriptFunction> QXScriptContext::functionWithSetter(ObjectSetter setter)
+{
+    return functionWithCallable(
+        [setter = std::move(setter)](const std::shared_ptr<QXModelBase>& object, std::optional<Value> value) {
+            setter(object, std::move(value));
+            return std::optional<Value>();
+        });
+}
+
+std::shared_ptr<QXScriptFunction> QXScriptContext::functionWithCallable(ObjectCallable callable)
+{
+    duk_context* ctx = m_heap->ctx;
+    duk_idx_t top = duk_get_top(ctx);
+    uint64_t id = m_heap->nextFunctionId++;
+    std::string key = "fn" + std::to_string(id);
+    bool made = Bridge::protect(ctx, [&](duk_context* c) {
+        duk_push_global_stash(c);
+        duk_push_c_function(c, Bridge::callObjectCallable, DUK_VARARGS);
+        duk_push_number(c, static_cast<double>(id));
+        duk_put_prop_string(c, -2, kIndexKey);
+        duk_put_prop_string(c, -2, key.c_str());
+        duk_pop(c);
+    });
+    duk_set_top(ctx, top);
+    // The shared heap holds only functions of our own; one it has no room for is a broken build.
+    platform::check(made, "a native function could not be made in the script heap");
+    m_objectCallables.emplace(id, std::move(callable));
+    return std::make_shared<QXScriptFunction>(QXScriptFunction::PassKey(), *this, id);
+}
+
 QXScriptFunction::QXScriptFunction(PassKey, QXScriptContext& context, uint64_t id)
     : m_context(&context), m_contextAlive(context.m_alive), m_id(id)
 {
@@ -670,6 +795,12 @@ QXScriptFunction::~QXScriptFunction()
 {
     if (m_contextAlive.expired())
         return;
+    // Moved out first: letting a callable go may let other functions go.
+    QXScriptContext::ObjectCallable callable;
+    if (auto found = m_context->m_objectCallables.find(m_id); found != m_context->m_objectCallables.end()) {
+        callable = std::move(found->second);
+        m_context->m_objectCallables.erase(found);
+    }
     duk_context* ctx = m_context->m_heap->ctx;
     duk_idx_t top = duk_get_top(ctx);
     std::string key = "fn" + std::to_string(m_id);

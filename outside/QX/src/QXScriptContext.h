@@ -15,9 +15,11 @@
 //
 // Values cross as property-list values: null, booleans, numbers (integral
 // ones as integers), texts, arrays and plain objects (dictionaries of text
-// keys), nested at most kMaxNesting deep. Models cross as script objects
-// that keep the model alive until the heap lets them go and answer
-// `valueForKey(key)` through key-value coding.
+// keys), nested at most kMaxNesting deep; a function of the same heap passed
+// in crosses as itself. Models cross as script objects
+// that keep the model alive until the heap lets them go, answer
+// `valueForKey(key)` through key-value coding, and take
+// `setValueForKey(value, key)` as a binding's write (announced as a change).
 //
 //     auto context = QXScriptContext::create();
 //     auto completion = context->evaluate("var markup = []; markup.push({a: 1}); 1", "markup.js");
@@ -25,6 +27,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -112,6 +115,20 @@ public:
     // long as the returned handle (infos hold it).
     [[nodiscard]] platform::Result<std::shared_ptr<QXScriptFunction>> defineFunction(
         const std::vector<std::string>& parameters, std::string_view body);
+    // The same under `name`, which the engine's stack traces show; a name
+    // that is no identifier is refused like a parameter's.
+    [[nodiscard]] platform::Result<std::shared_ptr<QXScriptFunction>> defineFunction(
+        std::string_view name, const std::vector<std::string>& parameters, std::string_view body);
+
+    // Function values made from native callables, living as long as their
+    // handles, which hold the callables. The first argument must be a model
+    // object (the callable receives that very model), else the call throws a
+    // TypeError in the script. A setter's second argument is absent when the
+    // script passed none, undefined or null.
+    using ObjectGetter = std::function<std::optional<Value>(const std::shared_ptr<QXModelBase>& object)>;
+    using ObjectSetter = std::function<void(const std::shared_ptr<QXModelBase>& object, std::optional<Value> value)>;
+    [[nodiscard]] std::shared_ptr<QXScriptFunction> functionWithGetter(ObjectGetter getter);
+    [[nodiscard]] std::shared_ptr<QXScriptFunction> functionWithSetter(ObjectSetter setter);
     // The same, stopping the process with the compile error: for bodies the
     // runtime's own markup gives, where a failure is a broken build.
     std::shared_ptr<QXScriptFunction> defineFunctionOrStop(const std::vector<std::string>& parameters, std::string_view body);
@@ -132,6 +149,9 @@ private:
     std::vector<std::string> m_logLines;
     std::vector<NativeFunction> m_natives;
     std::vector<ModelCallable> m_modelCallables;
+    using ObjectCallable = std::function<std::optional<Value>(const std::shared_ptr<QXModelBase>&, std::optional<Value>)>;
+    std::map<uint64_t, ObjectCallable> m_objectCallables;
+    std::shared_ptr<QXScriptFunction> functionWithCallable(ObjectCallable callable);
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 
@@ -157,6 +177,7 @@ public:
     QXScriptFunction(PassKey, QXScriptContext& context, uint64_t id);
 
 private:
+    friend struct QXScriptContext::Bridge;
     QXScriptContext* m_context;
     std::weak_ptr<int> m_contextAlive;
     uint64_t m_id;

@@ -27,6 +27,9 @@ TEST(JSON, WritesCompactTextAsThePlatformDoes)
         {"slash escaped", "a/b", "\"a\\/b\""},
         {"quotes, backslash and controls", "\"\\\n\t\x01", "\"\\\"\\\\\\n\\t\\u0001\""},
         {"non-ASCII as UTF-8", "\xC3\xA9", "\"\xC3\xA9\""},
+        {"line and paragraph separators escaped", "a\xE2\x80\xA8" "b\xE2\x80\xA9", "\"a\\u2028b\\u2029\""},
+        {"other punctuation of their block as UTF-8", "\xE2\x80\xA6\xE2\x80\xAA", "\"\xE2\x80\xA6\xE2\x80\xAA\""},
+        {"beyond the first plane as UTF-8", "\xF0\x9F\x8E\xB5", "\"\xF0\x9F\x8E\xB5\""},
         {"null", Value(), "null"},
         {"nested", Dictionary {{"a", Array {}}, {"b", Dictionary {}}}, "{\"a\":[],\"b\":{}}"},
     };
@@ -58,6 +61,10 @@ TEST(JSON, RefusesWhatHasNoJSONForm)
         Set {1},
         std::nan(""),
         Array {HUGE_VAL},
+        // An unpaired surrogate, as a string or as a key, and a truncated sequence.
+        Array {"a\xED\xA0\x80"},
+        Dictionary {{"\xED\xB0\x80", 1}},
+        Value("\xE2\x80"),
     };
     for (const Value& value : rows) {
         SCOPED_TRACE(value.description());
