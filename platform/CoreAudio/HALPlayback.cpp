@@ -48,6 +48,7 @@ HALPlayback::TapSelection HALPlayback::selectionOf(const std::optional<foundatio
     if (const foundation::Value* stream = description->find("stream"); stream && stream->integerValue() && *stream->integerValue() >= 0)
         selection.stream = uint32_t(*stream->integerValue());
     selection.mixdown = flag("isMixdown");
+    selection.mono = flag("isMono");
     // An exclusive description lists the processes it leaves out.
     selection.excluding = flag("excluding") || flag("exclusive");
     const foundation::Value* mute = description->find("muteBehavior");
@@ -147,9 +148,23 @@ std::vector<HALPlayback::Player> HALPlayback::players() const
     return players;
 }
 
+void HALPlayback::setTapSource(TapSource source) const
+{
+    auto shared = source ? std::make_shared<const TapSource>(std::move(source)) : nullptr;
+    std::lock_guard lock(m_lock);
+    m_tapSource = std::move(shared);
+}
+
 void HALPlayback::renderTap(AudioObjectID tap, float* destination, uint32_t channels, uint32_t frames, uint64_t firstFrame,
     double sampleRate) const
 {
+    std::shared_ptr<const TapSource> source;
+    {
+        std::lock_guard lock(m_lock);
+        source = m_tapSource;
+    }
+    if (source && (*source)(tap, destination, channels, frames))
+        return;
     const std::optional<TapSelection> found = selectionOf(tap);
     if (!found)
         return;

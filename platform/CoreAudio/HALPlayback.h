@@ -9,7 +9,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -58,17 +60,29 @@ public:
     void addProcessesOutput(AudioObjectID device, std::span<const AudioObjectID> processes, bool leavingOutMuted, float* destination,
         uint32_t frames, uint64_t firstFrame, double sampleRate) const;
 
-private:
+    // What a tap's description selects.
     struct TapSelection {
         std::string deviceUID;
         std::optional<uint32_t> stream;
         bool mixdown = false;
+        bool mono = false;
         bool excluding = false;
         bool muting = false;
         std::vector<AudioObjectID> processes;
 
         bool selects(AudioObjectID process) const;
     };
+    std::optional<TapSelection> selectionOf(AudioObjectID tap) const;
+
+    // Where the taps of a world that does not simulate its processes hear
+    // them (the machine's graph): adds what `tap` heard to `channels`
+    // interleaved channels and answers true, or false for a tap it does not
+    // know, which then hears the simulated processes. Set on the HAL's own
+    // (const) playback by what serves that world; any thread.
+    using TapSource = std::function<bool(AudioObjectID tap, float* destination, uint32_t channels, uint32_t frames)>;
+    void setTapSource(TapSource source) const;
+
+private:
     struct Player {
         AudioObjectID process = 0;
         std::vector<AudioObjectID> devices;
@@ -76,7 +90,6 @@ private:
     };
 
     static TapSelection selectionOf(const std::optional<foundation::Value>& description);
-    std::optional<TapSelection> selectionOf(AudioObjectID tap) const;
     // The processes running output now with a signal that is not silence. Takes the HAL's lock, then ours.
     std::vector<Player> players() const;
     // Takes out of `playing` the processes a muting tap on `device` (0: none) or a muting mixdown captures.
@@ -86,6 +99,7 @@ private:
     mutable concurrency::PriorityInheritingMutex m_lock;   // The IO threads take it every cycle.
     std::map<AudioObjectID, ProcessSignal> m_signals;                   // Guarded by m_lock.
     std::map<AudioObjectID, std::vector<std::string>> m_aggregateTaps;  // Guarded by m_lock.
+    mutable std::shared_ptr<const TapSource> m_tapSource;               // Guarded by m_lock.
 };
 
 } // namespace platform::coreaudio

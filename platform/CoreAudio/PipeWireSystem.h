@@ -35,6 +35,18 @@
 //   "settings" metadata (`clock.force-quantum`, `clock.force-rate`), and a
 //   change of the graph's quantum or rate updates the devices in place, so
 //   the procedures of a running device keep running;
+// - process taps (ProcessTap.h) on the client streams: each tap of the world
+//   has a node of ours (PipeWireTapNode.h), to which we link the output
+//   ports of the streams it selects: its processes' (or all but those), on
+//   its device (any device, for a mixdown), and those that start later. A
+//   tap that mutes also takes each such stream off its device by destroying
+//   the stream's links to it, and holds that through the links: any link
+//   the session manager makes for the stream again (a move, a new default)
+//   is destroyed as it comes. No metadata is written, so nothing the session
+//   manager remembers for the application changes. Destroying the tap (or
+//   its client's session ending, or the server ending) makes the links taken
+//   again, lingering, where they were; a server that ends any other way
+//   leaves that to its guard (guardLinks);
 // - every change in the graph reaches the HAL, which tells its listeners as
 //   the simulated world does; a volume, mute or default written to the HAL by
 //   a client goes to the graph.
@@ -48,11 +60,13 @@
 
 #include "platform/CoreAudio/CoreAudioTypes.h"
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,6 +82,10 @@ public:
         std::chrono::milliseconds retry {500};
         // How long start() waits for the first picture of the graph.
         std::chrono::milliseconds firstSync {3000};
+        // The program (a tonara-audio-server) run as the guard of the links
+        // muting taps take (guardLinks); empty: none, and a process that ends
+        // without giving them back leaves those streams off their devices.
+        std::string guard;
     };
 
     // Starts the client on its own thread loop, keeping `hal` (an empty world)
@@ -109,6 +127,18 @@ public:
     // nobody reads, to say it itself.
     static std::optional<std::string> missingServer();
     static std::string missingServerMessage(const std::string& reason);
+
+    // The guard's run, in a process of its own that the server starts with
+    // the reading end of a pipe: lines "+ <output node> <output port> <input
+    // node> <input port>" for a link a muting tap took from a stream, "- ..."
+    // for one given back or gone. When the pipe ends (the server ended in any
+    // way, SIGKILL too) it makes again every link still taken, to outlive it,
+    // and returns the process's exit status.
+    static int guardLinks(int fd);
+    // The guard's reading: applies the whole lines at the front of `pending`
+    // to `taken` (output node, output port, input node, input port), and
+    // keeps the part line after them; a line of another shape is skipped.
+    static void takeGuardLines(std::string& pending, std::set<std::array<uint32_t, 4>>& taken);
 
     struct Graph;
 

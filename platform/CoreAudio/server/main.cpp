@@ -32,7 +32,10 @@ constexpr const char* kUsage
       "under NAME (else $TONARA_AUDIO_SERVER_NAME, else org.tonara.audio-system) until its last\n"
       "client has gone, no client came for 10 seconds, or SIGTERM, SIGINT or SIGHUP.\n"
       "  --pipewire     serve the machine's PipeWire graph instead of a simulated world\n"
-      "  --ready-fd FD  an open descriptor that gets \"ready\" once the name is served\n";
+      "  --ready-fd FD  an open descriptor that gets \"ready\" once the name is served\n"
+      "\n"
+      "A server on the graph starts a copy of itself with --link-guard FD, which makes again, should\n"
+      "the server end without doing it, the links its muting taps took from the applications' streams.\n";
 
 int usageError(const std::string& message)
 {
@@ -57,6 +60,14 @@ int main(int argc, char** argv)
         if (argument == "--pipewire") {
             pipewire = true;
             continue;
+        }
+        if (argument == "--link-guard" && index + 1 < argc) {
+            int fd = -1;
+            const std::string_view value = argv[++index];
+            auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), fd);
+            if (error != std::errc() || end != value.data() + value.size() || fd < 0 || fcntl(fd, F_GETFD) < 0)
+                return usageError("--link-guard needs the number of an open file descriptor");
+            return platform::coreaudio::PipeWireSystem::guardLinks(fd);
         }
         if (argument != "--world" && argument != "--bootstrap-name" && argument != "--ready-fd")
             return usageError("unknown argument \"" + std::string(argument) + "\"");
@@ -97,7 +108,9 @@ int main(int argc, char** argv)
     platform::coreaudio::HAL::setCurrent(*hal);
     // The graph fills the empty world before the name is served, so a first client sees the machine's devices.
     std::unique_ptr<platform::coreaudio::PipeWireSystem> graph;
-    if (pipewire && !(graph = platform::coreaudio::PipeWireSystem::start(*hal)))
+    platform::coreaudio::PipeWireSystem::Options graphOptions;
+    graphOptions.guard = "/proc/self/exe";
+    if (pipewire && !(graph = platform::coreaudio::PipeWireSystem::start(*hal, graphOptions)))
         return fail("cannot start a PipeWire client");
     const pid_t self = getpid();
     platform::coreaudio::HALServer::Options options {name, [self] { kill(self, SIGUSR1); }};

@@ -133,6 +133,35 @@ TEST(PipeWireMappingTest, ChannelLabelsFollowAudioPosition)
     EXPECT_TRUE(PipeWireSystem::channelLabels("").empty());
 }
 
+TEST(PipeWireMappingTest, TheLinkGuardKeepsTheLinksTakenAndNotGivenBackFromWholeLinesOnly)
+{
+    using Links = std::set<std::array<uint32_t, 4>>;
+    struct Row {
+        const char* name;
+        std::vector<std::string> pieces;
+        Links taken;
+        std::string left;
+    } rows[] = {
+        {"taken", {"+ 40 47 36 35\n+ 40 48 36 38\n"}, {{40, 47, 36, 35}, {40, 48, 36, 38}}, ""},
+        {"taken and given back", {"+ 40 47 36 35\n+ 40 48 36 38\n- 40 47 36 35\n"}, {{40, 48, 36, 38}}, ""},
+        {"a line cut across reads", {"+ 40 4", "7 36 35", "\n+ 1 2"}, {{40, 47, 36, 35}}, "+ 1 2"},
+        {"lines of another shape are skipped",
+            {"+ 1 2 3\n+ 1 2 3 4 5\n* 1 2 3 4\n+ 4294967296 1 2 3\n+1 2 3 4\n+ 1 2 3 4 \n+ -1 2 3 4\n\n+ 5 6 7 8\n"}, {{5, 6, 7, 8}}, ""},
+        {"a line too long to be the server's is dropped", {"+ " + std::string(300, '1')}, {}, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string pending;
+        Links taken;
+        for (const std::string& piece : row.pieces) {
+            pending += piece;
+            PipeWireSystem::takeGuardLines(pending, taken);
+        }
+        EXPECT_EQ(taken, row.taken);
+        EXPECT_EQ(pending, row.left);
+    }
+}
+
 TEST(PipeWireNoServerTest, SaysOnceWhichSocketItTriedAndAnswersAsAnEmptySystem)
 {
     const char* scratch = std::getenv("TMPDIR");

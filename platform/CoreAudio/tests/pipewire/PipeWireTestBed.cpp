@@ -272,6 +272,22 @@ pid_t PipeWireTestBed::startPlayer(const std::vector<std::string>& arguments)
     return pid;
 }
 
+pid_t PipeWireTestBed::startReading(const std::vector<std::string>& arguments, int& output)
+{
+    int pipe[2];
+    if (pipe2(pipe, O_CLOEXEC) != 0)
+        return -1;
+    const pid_t pid = spawn(arguments, pipe[1], -1, true);
+    close(pipe[1]);
+    if (pid < 0) {
+        close(pipe[0]);
+        return -1;
+    }
+    m_players.push_back(pid);
+    output = pipe[0];
+    return pid;
+}
+
 void PipeWireTestBed::stopPlayer(pid_t player)
 {
     end(player);

@@ -37,6 +37,10 @@ public:
     // Starts the test player (player.cpp) on `target`; its pid, or -1.
     pid_t startPlayer(const std::vector<std::string>& arguments);
     void stopPlayer(pid_t player);
+    // Starts a program against the bed whose standard output and error the caller reads
+    // from `output` (and closes); its pid, or -1. Ended with stopPlayer, or
+    // by the bed.
+    pid_t startReading(const std::vector<std::string>& arguments, int& output);
 
     // Ends the server and session manager (as a crash would), and starts them again.
     void killServer();

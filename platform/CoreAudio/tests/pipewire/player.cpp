@@ -1,10 +1,11 @@
-// tonara-pipewire-test-player: plays silence on (or records from) a PipeWire node in streams of its own, until SIGTERM.
+// tonara-pipewire-test-player: plays silence or a tone on (or records from) a PipeWire node in streams of its own, until SIGTERM.
 //
-// usage: tonara-pipewire-test-player --target NODE [--streams N] [--app-id ID] [--record]
+// usage: tonara-pipewire-test-player --target NODE [--streams N] [--app-id ID] [--tone HZ] [--record]
 // The test bed's stand-in for an application: one process, any number of streams,
 // an application id set or left out.
 #include "platform/CoreAudio/PipeWireHeaders.h"
 
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -17,9 +18,14 @@ namespace {
 
 pw_main_loop* g_loop = nullptr;
 
+constexpr double kRate = 48000;
+// The tone's frequency (0: silence); its amplitude is a half, -6 dBFS.
+double g_tone = 0;
+
 struct Player {
     pw_stream* stream = nullptr;
     spa_hook listener {};
+    uint64_t frame = 0;
 };
 
 void onProcess(void* data)
@@ -30,8 +36,15 @@ void onProcess(void* data)
         return;
     spa_buffer* spa = buffer->buffer;
     if (spa->datas[0].data && spa->datas[0].chunk) {
-        const uint32_t size = std::min<uint32_t>(spa->datas[0].maxsize, 1024 * 2 * sizeof(float));
-        std::memset(spa->datas[0].data, 0, size);
+        const uint32_t wanted = buffer->requested ? uint32_t(std::min<uint64_t>(buffer->requested, 8192)) : 1024;
+        const uint32_t frames = std::min<uint32_t>(spa->datas[0].maxsize / (2 * sizeof(float)), wanted);
+        const uint32_t size = frames * 2 * sizeof(float);
+        auto* samples = static_cast<float*>(spa->datas[0].data);
+        for (uint32_t frame = 0; frame < frames; ++frame) {
+            const float value = g_tone > 0 ? float(0.5 * std::sin(2 * M_PI * g_tone * double(player->frame++) / kRate)) : 0.0f;
+            samples[2 * frame] = value;
+            samples[2 * frame + 1] = value;
+        }
         spa->datas[0].chunk->offset = 0;
         spa->datas[0].chunk->stride = 2 * sizeof(float);
         spa->datas[0].chunk->size = size;
@@ -41,7 +54,7 @@ void onProcess(void* data)
 
 int usage(const char* message)
 {
-    std::fprintf(stderr, "tonara-pipewire-test-player: %s\nusage: tonara-pipewire-test-player --target NODE [--streams N] [--app-id ID] [--record]\n", message);
+    std::fprintf(stderr, "tonara-pipewire-test-player: %s\nusage: tonara-pipewire-test-player --target NODE [--streams N] [--app-id ID] [--tone HZ] [--record]\n", message);
     return 2;
 }
 
@@ -68,6 +81,8 @@ int main(int argc, char** argv)
             appID = value;
         else if (argument == "--streams")
             streams = std::atoi(value);
+        else if (argument == "--tone")
+            g_tone = std::atof(value);
         else
             return usage("unknown option");
     }
@@ -99,7 +114,7 @@ int main(int argc, char** argv)
         spa_pod_builder_init(&builder, buffer, sizeof buffer);
         spa_audio_info_raw info {};
         info.format = SPA_AUDIO_FORMAT_F32;
-        info.rate = 48000;
+        info.rate = uint32_t(kRate);
         info.channels = 2;
         const spa_pod* params[1] = {spa_format_audio_raw_build(&builder, SPA_PARAM_EnumFormat, &info)};
         pw_stream_connect(player.stream, record ? PW_DIRECTION_INPUT : PW_DIRECTION_OUTPUT, PW_ID_ANY,

@@ -1,0 +1,71 @@
+// PipeWireTapNode: a process tap's node in the PipeWire graph, and what it heard, for the HAL's tap readers.
+//
+// The node is a filter of ours with two input ports (`input_FL`, `input_FR`) of
+// the graph's own float format, whose mean a mono tap keeps. PipeWireSystem
+// links the tapped streams' output ports to it; the graph mixes what several
+// links bring to one port. Its process callback, on PipeWire's data thread,
+// copies each cycle into a ring of its own with no lock, heap call or log line;
+// one reader at a time (the cycle of the aggregate that reads the tap) takes
+// the oldest frames from it. A reader that falls behind skips to the newest
+// audio rather than hearing the past late.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct pw_core;
+struct pw_filter;
+
+namespace platform::coreaudio {
+
+// What a tap's node heard, interleaved. One writer (the data thread), one reader.
+class PipeWireTapRing {
+public:
+    PipeWireTapRing(uint32_t channels, uint32_t capacityFrames);
+
+    uint32_t channels() const { return m_channels; }
+    // The data thread: one cycle's frames, a left and a right buffer (a null one is silence); a mono ring keeps their mean.
+    void write(const float* const* planes, uint32_t frames) noexcept;
+    // Adds up to `frames` of the oldest frames to `channels` interleaved
+    // channels of `destination` (a mono tap on every channel; a stereo one on
+    // the first two, or mixed into one); keeps at most `lagFrames` more
+    // waiting; answers the frames added.
+    uint32_t addTo(float* destination, uint32_t channels, uint32_t frames, uint32_t lagFrames) noexcept;
+    // Frames waiting to be read.
+    uint64_t waiting() const noexcept;
+
+private:
+    const uint32_t m_channels;
+    const uint32_t m_capacity;
+    std::vector<float> m_samples;
+    std::atomic<uint64_t> m_written {0};
+    std::atomic<uint64_t> m_read {0};
+};
+
+class PipeWireTapNode {
+public:
+    // The loop's thread: a node named `name` (`tonara-tap.<the tap's UID>`) for a tap of `channels` (1 or 2); null when the graph refused it.
+    static std::unique_ptr<PipeWireTapNode> create(pw_core* core, const std::string& name, uint32_t channels);
+    // The loop's thread: the node leaves the graph, and with it every link to it.
+    ~PipeWireTapNode();
+    PipeWireTapNode(const PipeWireTapNode&) = delete;
+    PipeWireTapNode& operator=(const PipeWireTapNode&) = delete;
+
+    // The loop's thread: the node's id once the server made it, else SPA_ID_INVALID.
+    uint32_t nodeID() const;
+    // The input port that takes a stream port of this channel position ("FL", "MONO", "AUX0").
+    std::vector<std::string> portsFor(const std::string& position) const;
+    const std::shared_ptr<PipeWireTapRing>& ring() const { return m_ring; }
+
+    struct State;
+
+private:
+    explicit PipeWireTapNode(std::unique_ptr<State> state);
+    std::unique_ptr<State> m_state;
+    std::shared_ptr<PipeWireTapRing> m_ring;
+};
+
+} // namespace platform::coreaudio

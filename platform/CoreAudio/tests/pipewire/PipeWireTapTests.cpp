@@ -1,0 +1,363 @@
+// Process taps on the client streams of a graph of the test's own: what they hear, whom they mute, and that every stream is given back.
+#include "MonitorRecorder.h"
+#include "PipeWireTestBed.h"
+
+#include "platform/CoreAudio/HAL.h"
+#include "platform/CoreAudio/HALPlayback.h"
+#include "platform/CoreAudio/PipeWireSystem.h"
+#include "platform/CoreAudio/ProcessTap.h"
+#include "platform/CoreAudio/testing/SignalMeasure.h"
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <regex>
+#include <thread>
+
+namespace platform::coreaudio {
+namespace {
+
+using testing::MonitorRecorder;
+using testing::PipeWireTestBed;
+using namespace std::chrono_literals;
+
+constexpr double kRate = 48000;
+// The players' tones, whole cycles in the level measure's 10 ms windows; each at -6 dBFS.
+constexpr double kTapped = 400;
+constexpr double kOther = 1000;
+constexpr double kLate = 600;
+const double kToneLevel = testing::decibels(0.5);
+
+// Two stereo sinks, an application that plays a tone on "speakers" to be
+// tapped and another one there that must keep its level, and what both
+// sinks' monitors carry.
+class PipeWireTapTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string why;
+        bed = PipeWireTestBed::start(why);
+        if (!bed)
+            GTEST_SKIP() << "no PipeWire graph can be started here: " << why;
+        ASSERT_TRUE(bed->createSink("speakers", "Speakers", "FL FR") && bed->createSink("headphones", "Headphones", "FL FR"));
+        hal = HAL::create();
+        system = PipeWireSystem::start(hal, {100ms, 5000ms});
+        ASSERT_NE(system, nullptr);
+        ASSERT_TRUE(eventually([&] { return hal->deviceForUID("speakers") && hal->deviceForUID("headphones"); }));
+        speakers = MonitorRecorder::start("speakers", true, 2, uint32_t(kRate));
+        headphones = MonitorRecorder::start("headphones", true, 2, uint32_t(kRate));
+        ASSERT_TRUE(speakers && headphones);
+        tappedPlayer = play("org.example.tapped", kTapped);
+        otherPlayer = play("org.example.other", kOther);
+        ASSERT_TRUE(eventually([&] { return processOf("org.example.tapped") && processOf("org.example.other"); }));
+        tapped = processOf("org.example.tapped");
+        other = processOf("org.example.other");
+        ASSERT_TRUE(eventually([&] { return level(*speakers, kTapped) > kToneLevel - 1 && level(*speakers, kOther) > kToneLevel - 1; }));
+    }
+
+    void TearDown() override
+    {
+        speakers.reset();
+        headphones.reset();
+        system.reset();
+        hal.reset();
+        bed.reset();
+    }
+
+    pid_t play(const std::string& application, double tone)
+    {
+        return bed->startPlayer({"--target", "speakers", "--app-id", application, "--tone", std::to_string(tone)});
+    }
+
+    // What the graph does in answer comes in its own time: wait, with a deadline.
+    bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds deadline = 10s)
+    {
+        const auto until = std::chrono::steady_clock::now() + deadline;
+        for (;;) {
+            system->roundTrip(1s);
+            if (condition())
+                return true;
+            if (std::chrono::steady_clock::now() > until)
+                return false;
+            std::this_thread::sleep_for(20ms);
+        }
+    }
+
+    AudioObjectID processOf(const std::string& bundle) const
+    {
+        for (AudioObjectID process : hal->processes()) {
+            auto stored = hal->storedProperty(process, {kFourCC("pbid"), kAudioObjectPropertyScopeGlobal, 0});
+            if (stored && stored->object && stored->object->string() && *stored->object->string() == bundle)
+                return process;
+        }
+        return kAudioObjectUnknown;
+    }
+
+    // The level of `frequency` in the monitor's left channel over its last fifth of a second.
+    static double level(const MonitorRecorder& recorder, double frequency)
+    {
+        const std::vector<float> heard = recorder.samples();
+        const size_t frames = heard.size() / 2;
+        const size_t window = size_t(kRate / 5);
+        if (frames < window)
+            return -100;
+        std::vector<float> left;
+        for (size_t frame = frames - window; frame < frames; ++frame)
+            left.push_back(heard[frame * 2]);
+        return testing::upperWindowLevel(left, frequency, kRate);
+    }
+
+    // The monitor heard a fresh fifth of a second.
+    void heardAgain(const MonitorRecorder& recorder)
+    {
+        const uint64_t from = recorder.frames();
+        EXPECT_TRUE(eventually([&] { return recorder.frames() > from + uint64_t(kRate / 4); }));
+    }
+
+    AudioObjectID makeTap(const CATapDescription& description)
+    {
+        AudioObjectID tap = kAudioObjectUnknown;
+        EXPECT_EQ(hal->createProcessTap({description.uuid(), description.json(), {kRate, kAudioFormatLinearPCM, 9, 8, 1, 8, 2, 32, 0}},
+                      description.deviceUID(), &tap),
+            0);
+        return tap;
+    }
+
+    // A fifth of a second of what the tap hears now, as an aggregate's cycle reads it, in `channels`.
+    std::vector<float> tapHears(AudioObjectID tap, uint32_t channels = 2)
+    {
+        const uint32_t frames = uint32_t(kRate / 5);
+        // What the tap heard before is the past: read out, then a fresh stretch.
+        std::vector<float> heard(size_t(frames) * channels, 0.0f);
+        hal->playback().renderTap(tap, heard.data(), channels, frames, 0, kRate);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::fill(heard.begin(), heard.end(), 0.0f);
+        hal->playback().renderTap(tap, heard.data(), channels, frames, 0, kRate);
+        return heard;
+    }
+
+    static double levelIn(const std::vector<float>& heard, uint32_t channels, double frequency)
+    {
+        std::vector<float> first;
+        for (size_t frame = 0; frame < heard.size() / channels; ++frame)
+            first.push_back(heard[frame * channels]);
+        return testing::upperWindowLevel(first, frequency, kRate);
+    }
+
+    // The graph holds no node, link or metadata entry of the taps.
+    bool graphHoldsNoTap()
+    {
+        auto links = bed->run({"pw-link", "-l"});
+        auto nodes = bed->run({"pw-cli", "ls", "Node"});
+        auto metadata = bed->run({"pw-metadata", "-n", "default"});
+        return links && nodes && metadata && links->find("tonara-tap") == std::string::npos && nodes->find("tonara-tap") == std::string::npos
+            && metadata->find("tonara-tap") == std::string::npos;
+    }
+
+    // The node of the first playing stream in the graph: the tapped application's, which started first.
+    std::string firstStream()
+    {
+        auto listed = bed->run({"pw-cli", "ls", "Node"});
+        if (!listed)
+            return {};
+        std::regex entry("id ([0-9]+),[^\n]*\n(?:[ \t]+[a-z.]+ = [^\n]*\n){0,8}?[ \t]+media.class = \"Stream/Output/Audio\"");
+        std::smatch match;
+        return std::regex_search(*listed, match, entry) ? match[1].str() : std::string();
+    }
+
+    std::unique_ptr<PipeWireTestBed> bed;
+    std::shared_ptr<HAL> hal;
+    std::unique_ptr<PipeWireSystem> system;
+    std::unique_ptr<MonitorRecorder> speakers;
+    std::unique_ptr<MonitorRecorder> headphones;
+    pid_t tappedPlayer = -1;
+    pid_t otherPlayer = -1;
+    AudioObjectID tapped = kAudioObjectUnknown;
+    AudioObjectID other = kAudioObjectUnknown;
+};
+
+TEST_F(PipeWireTapTest, ATapHearsTheStreamsItChoosesAMutingOneTakesThemOffTheirDeviceAndDestroyingItGivesThemBack)
+{
+    struct Row {
+        const char* name;
+        std::function<CATapDescription(AudioObjectID tapped, AudioObjectID other)> describe;
+        uint32_t channels;
+        bool hearsOther;
+        bool mutes;
+    } rows[] = {
+        {"the chosen process, heard on", [](AudioObjectID tapped, AudioObjectID) { return CATapDescription::withProcesses({tapped}, "speakers", 0); }, 2,
+            false, false},
+        {"the chosen process, muted while tapped",
+            [](AudioObjectID tapped, AudioObjectID) {
+                auto description = CATapDescription::withProcesses({tapped}, "speakers", 0);
+                description.setMuteBehavior(CATapDescription::kMutedWhenTapped);
+                return description;
+            },
+            2, false, true},
+        {"all but the other, muted, private",
+            [](AudioObjectID, AudioObjectID other) {
+                auto description = CATapDescription::excludingProcesses({other}, "speakers", 0);
+                description.setMuteBehavior(CATapDescription::kMutedWhenTapped);
+                description.setPrivate(true);
+                return description;
+            },
+            2, false, true},
+        {"a mono mixdown of both",
+            [](AudioObjectID tapped, AudioObjectID other) {
+                auto description = CATapDescription::stereoMixdownOfProcesses({tapped, other});
+                description.setMono(true);
+                return description;
+            },
+            1, true, false},
+        {"a stereo mixdown of the chosen one, muted",
+            [](AudioObjectID tapped, AudioObjectID) {
+                auto description = CATapDescription::stereoMixdownOfProcesses({tapped});
+                description.setMuteBehavior(CATapDescription::kMutedWhenTapped);
+                return description;
+            },
+            2, false, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const AudioObjectID tap = makeTap(row.describe(tapped, other));
+        ASSERT_NE(tap, kAudioObjectUnknown);
+        ASSERT_TRUE(eventually([&] { return levelIn(tapHears(tap, row.channels), row.channels, kTapped) > kToneLevel - 1; }));
+        const std::vector<float> heard = tapHears(tap, row.channels);
+        EXPECT_NEAR(levelIn(heard, row.channels, kTapped), kToneLevel, 1.0);
+        if (row.hearsOther)
+            EXPECT_NEAR(levelIn(heard, row.channels, kOther), kToneLevel, 1.0);
+        else
+            EXPECT_LT(levelIn(heard, row.channels, kOther), -60);
+        if (row.channels == 2) {
+            std::vector<float> right;
+            for (size_t frame = 0; frame < heard.size() / 2; ++frame)
+                right.push_back(heard[frame * 2 + 1]);
+            EXPECT_NEAR(testing::upperWindowLevel(right, kTapped, kRate), kToneLevel, 1.0);
+        }
+
+        heardAgain(*speakers);
+        EXPECT_NEAR(level(*speakers, kOther), kToneLevel, 1.0);
+        if (row.mutes)
+            EXPECT_LT(level(*speakers, kTapped), -60);
+        else
+            EXPECT_NEAR(level(*speakers, kTapped), kToneLevel, 1.0);
+
+        ASSERT_EQ(hal->destroyProcessTap(tap), 0);
+        const auto destroyed = std::chrono::steady_clock::now();
+        EXPECT_TRUE(eventually([&] { return level(*speakers, kTapped) > kToneLevel - 1; }));
+        EXPECT_LT(std::chrono::steady_clock::now() - destroyed, 1s);
+        EXPECT_NEAR(level(*speakers, kOther), kToneLevel, 1.0);
+        EXPECT_LT(level(*headphones, kTapped), -60);
+        EXPECT_TRUE(eventually([&] { return graphHoldsNoTap(); }));
+    }
+}
+
+TEST_F(PipeWireTapTest, AMutingTapTakesAStreamThatStartsAfterItDropsOneThatEndsAndUndoesTheSessionManagersMove)
+{
+    auto description = CATapDescription::excludingProcesses({other}, "speakers", 0);
+    description.setMuteBehavior(CATapDescription::kMutedWhenTapped);
+    const AudioObjectID tap = makeTap(description);
+    ASSERT_NE(tap, kAudioObjectUnknown);
+    ASSERT_TRUE(eventually([&] { return level(*speakers, kTapped) < -60; }));
+
+    // Started after the tap: taken too.
+    const pid_t late = play("org.example.late", kLate);
+    ASSERT_TRUE(eventually([&] { return levelIn(tapHears(tap), 2, kLate) > kToneLevel - 1; }));
+    heardAgain(*speakers);
+    EXPECT_LT(level(*speakers, kLate), -60);
+
+    // The session manager told to move the tapped stream: the move is undone, on either sink.
+    const std::string stream = firstStream();
+    ASSERT_FALSE(stream.empty()) << bed->run({"pw-cli", "ls", "Node"}).value_or("");
+    ASSERT_TRUE(bed->run({"pw-metadata", "-n", "default", stream, "target.object", "headphones"}));
+    system->roundTrip(1s);
+    std::this_thread::sleep_for(500ms);
+    heardAgain(*headphones);
+    heardAgain(*speakers);
+    EXPECT_LT(level(*headphones, kTapped), -60);
+    EXPECT_LT(level(*headphones, kLate), -60);
+    EXPECT_LT(level(*speakers, kTapped), -60);
+    EXPECT_NEAR(levelIn(tapHears(tap), 2, kTapped), kToneLevel, 1.0);
+
+    // Ended: dropped.
+    bed->stopPlayer(late);
+    EXPECT_TRUE(eventually([&] { return levelIn(tapHears(tap), 2, kLate) < -60; }));
+    EXPECT_NEAR(levelIn(tapHears(tap), 2, kTapped), kToneLevel, 1.0);
+    EXPECT_NEAR(level(*speakers, kOther), kToneLevel, 1.0);
+    ASSERT_TRUE(bed->run({"pw-metadata", "-n", "default", "-d", stream, "target.object"}));
+
+    ASSERT_EQ(hal->destroyProcessTap(tap), 0);
+    EXPECT_TRUE(eventually([&] { return level(*speakers, kTapped) > kToneLevel - 1; }, 1s));
+    EXPECT_TRUE(eventually([&] { return graphHoldsNoTap(); }));
+}
+
+// The pid of the PipeWire client of application name `binary`, as the server took it from its socket.
+pid_t clientPid(PipeWireTestBed& bed, const std::string& binary)
+{
+    auto listed = bed.run({"pw-cli", "ls", "Client"});
+    if (!listed)
+        return -1;
+    std::regex entry("pipewire.sec.pid = \"([0-9]+)\"\n(?:[ \t]+[a-z.]+ = [^\n]*\n){0,8}?[ \t]+application.name = \"" + binary + "\"");
+    std::smatch match;
+    return std::regex_search(*listed, match, entry) ? pid_t(std::stoi(match[1].str())) : -1;
+}
+
+// The tap made by another process through the audio-system server; the tapper, or the server itself, ends without destroying it.
+TEST_F(PipeWireTapTest, EveryStreamIsHeardAgainOnItsDeviceWhenTheTappingProcessOrTheServerEndsInAnyWay)
+{
+    struct Row {
+        const char* name;
+        bool server;
+        int signal;
+    } rows[] = {
+        {"the tapper is ended", false, SIGTERM},
+        {"the tapper is killed", false, SIGKILL},
+        {"the server is killed", true, SIGKILL},
+    };
+    // The tapper's calls go to the audio-system server on this graph, which it starts.
+    struct OnTheGraph {
+        OnTheGraph() { setenv("TONARA_AUDIO_SYSTEM", "pipewire", 1); }
+        ~OnTheGraph() { unsetenv("TONARA_AUDIO_SYSTEM"); }
+    } onTheGraph;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const int signal = row.signal;
+        int output = -1;
+        const pid_t tapper = bed->startReading({TONARA_PIPEWIRE_TEST_TAPPER, "--pid", std::to_string(tappedPlayer), "--device", "speakers", "--muted"},
+            output);
+        ASSERT_GT(tapper, 0);
+        std::string said;
+        pollfd reading {output, POLLIN, 0};
+        while (said.find("tapped") == std::string::npos && poll(&reading, 1, 10000) > 0) {
+            char buffer[64];
+            const ssize_t got = read(output, buffer, sizeof buffer);
+            if (got <= 0)
+                break;
+            said.append(buffer, size_t(got));
+        }
+        close(output);
+        ASSERT_NE(said.find("tapped"), std::string::npos) << "the tapper made no tap: " << said;
+        ASSERT_TRUE(eventually([&] { return level(*speakers, kTapped) < -60; }));
+        EXPECT_NEAR(level(*speakers, kOther), kToneLevel, 1.0);
+
+        const pid_t ending = row.server ? clientPid(*bed, "tonara-audio-server") : tapper;
+        ASSERT_GT(ending, 0);
+        ASSERT_EQ(kill(ending, signal), 0);
+        const auto ended = std::chrono::steady_clock::now();
+        EXPECT_TRUE(eventually([&] { return level(*speakers, kTapped) > kToneLevel - 1; }, 2s)) << bed->run({"pw-link", "-l"}).value_or("");
+        EXPECT_LT(std::chrono::steady_clock::now() - ended, 1s);
+        EXPECT_NEAR(level(*speakers, kOther), kToneLevel, 1.0);
+        EXPECT_TRUE(eventually([&] { return graphHoldsNoTap(); }));
+        bed->stopPlayer(tapper);
+        // The server ends with its last client: the next row starts one of its own.
+        EXPECT_TRUE(eventually([&] { return clientPid(*bed, "tonara-audio-server") < 0; }, 12s));
+    }
+}
+
+} // namespace
+} // namespace platform::coreaudio
