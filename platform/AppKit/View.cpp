@@ -20,6 +20,18 @@ View::View(CGRect frame) : m_frame(frame), m_bounds(CGRectMake(0, 0, frame.size.
 
 View::~View() = default;
 
+runtime::HookSlot<void(View&, bool)>& View::setHiddenHook()
+{
+    // Never destroyed: views may be shown or hidden while the process exits.
+    static auto* slot = new runtime::HookSlot<void(View&, bool)>("setHidden:", [](View& view, bool hidden) { view.m_hidden = hidden; });
+    return *slot;
+}
+
+void View::setHidden(bool hidden)
+{
+    setHiddenHook()(*this, hidden);
+}
+
 void View::setFrame(CGRect frame)
 {
     const CGRect old = m_frame;

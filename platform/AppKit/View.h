@@ -21,6 +21,7 @@
 #include "platform/AppKit/ViewAccessibility.h"
 #include "platform/Foundation/Geometry.h"
 #include "platform/Foundation/Value.h"
+#include "platform/ObjectRuntime/HookSlot.h"
 #include "platform/Observation/AssociatedObjects.h"
 
 #include <cstdint>
@@ -123,7 +124,10 @@ public:
     bool isFlipped() const { return m_flipped; }
     void setFlipped(bool flipped) { m_flipped = flipped; }
     bool isHidden() const { return m_hidden; }
-    void setHidden(bool hidden) { m_hidden = hidden; }
+    // Goes through setHiddenHook(), whose original only stores the flag.
+    void setHidden(bool hidden);
+    // "setHidden:", for code that must follow every view being hidden or shown.
+    static runtime::HookSlot<void(View&, bool)>& setHiddenHook();
     // Hidden itself or under a hidden view.
     bool isHiddenOrHasHiddenAncestor() const;
     CGFloat alphaValue() const { return m_alpha; }

@@ -142,6 +142,14 @@ bool MWApplicationReference::verifyApplicationFile() const
     return ::stat(m_fileRef->path().c_str(), &info) == 0;
 }
 
+bool MWApplicationReference::verifyApplicationBundleID() const
+{
+    if (!m_fileRef || !m_bundleID)
+        return true;
+    const auto current = textFor(readInfoDictionary(m_fileRef->path()), "CFBundleIdentifier");
+    return !current || *current == *m_bundleID;
+}
+
 bool MWApplicationReference::isEqual(const MWApplicationReference& other) const
 {
     if (m_customName != other.m_customName || m_bundleID != other.m_bundleID)

@@ -36,6 +36,11 @@ public:
     static std::shared_ptr<MWApplicationReference> objectWithPlistRepresentation(const platform::foundation::Value& plist);
     // Whether the application's file is still there (true for a reference without one).
     bool verifyApplicationFile() const;
+    // Whether the bundle now at the path still carries the stored identifier,
+    // read afresh: false when it names another (the application was replaced),
+    // true when there is nothing to contradict it (no identifier, no file, or
+    // a file that is no bundle).
+    bool verifyApplicationBundleID() const;
 
     const Text& customName() const { return m_customName; }
     const Text& bundleID() const { return m_bundleID; }

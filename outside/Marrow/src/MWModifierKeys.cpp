@@ -1,16 +1,35 @@
 // MWIs*DownEvenIfWeAreInBackground: read from the session's modifier state.
 #include "MWModifierKeys.h"
 
+#include <cstdint>
+
 #include "platform/System/EventTap.h"
 
-using platform::system::EventTaps;
+namespace {
+
+bool isDown(uint64_t flag)
+{
+    return (platform::system::EventTaps::shared().modifierFlags() & flag) != 0;
+}
+
+} // namespace
+
+bool MWIsCommandDownEvenIfWeAreInBackground()
+{
+    return isDown(platform::system::kEventFlagCommand);
+}
 
 bool MWIsOptionDownEvenIfWeAreInBackground()
 {
-    return (EventTaps::shared().modifierFlags() & platform::system::kEventFlagOption) != 0;
+    return isDown(platform::system::kEventFlagOption);
+}
+
+bool MWIsControlDownEvenIfWeAreInBackground()
+{
+    return isDown(platform::system::kEventFlagControl);
 }
 
 bool MWIsShiftDownEvenIfWeAreInBackground()
 {
-    return (EventTaps::shared().modifierFlags() & platform::system::kEventFlagShift) != 0;
+    return isDown(platform::system::kEventFlagShift);
 }

@@ -93,6 +93,37 @@ TEST_F(ApplicationReferenceTest, PropertyListFormRoundTripsToAnEqualReference)
     EXPECT_FALSE(references[4]->verifyApplicationFile());
 }
 
+TEST_F(ApplicationReferenceTest, BundleIDVerifiesAgainstTheBundleNowAtThePath)
+{
+    const std::string player = makeBundle("Player.app", kPlayerInfo);
+    const std::string tool = makeFile("tool");
+    const std::string gone = m_root.string() + "/Gone.app";
+    struct Row {
+        const char* name;
+        std::optional<std::string> path;
+        std::optional<std::string> bundleID;
+        bool verifies;
+    };
+    const Row rows[] = {
+        {"the bundle's own identifier", player, "com.example.player", true},
+        {"another application now at the path", player, "com.example.recorder", false},
+        {"an identifier differing only in case", player, "com.example.Player", false},
+        {"no identifier stored", player, std::nullopt, true},
+        {"a file that is no bundle", tool, "com.example.tool", true},
+        {"an application that has gone", gone, "com.example.gone", true},
+        {"an identifier without a file", std::nullopt, "com.example.voice", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto reference = MWApplicationReference::initWithFileRef(MWFileRef::initWithPath(row.path), row.bundleID, std::nullopt);
+        EXPECT_EQ(reference->verifyApplicationBundleID(), row.verifies);
+    }
+    auto read = MWApplicationReference::initWithPath(player);
+    fs::remove(fs::path(player) / "Contents" / "Info.plist");
+    makeBundle("Player.app", R"(<plist version="1.0"><dict><key>CFBundleIdentifier</key><string>com.example.other</string></dict></plist>)");
+    EXPECT_FALSE(read->verifyApplicationBundleID()) << "read afresh, not the identifier taken when the reference was made";
+}
+
 TEST_F(ApplicationReferenceTest, PropertyListsThatDescribeNoReference)
 {
     Dictionary wrongType;

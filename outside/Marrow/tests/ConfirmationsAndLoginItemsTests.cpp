@@ -1,6 +1,7 @@
 // ConfirmationsAndLoginItemsTests: the suppressible confirmation panel, login items from autostart entries, and
 // debuggers switched on from the environment.
 #include "MWConditionalAlert.h"
+#include "MWConditionalAlertPanel.h"
 #include "MWDebugCenter.h"
 #include "MWLoginItems.h"
 
@@ -92,6 +93,55 @@ TEST(ConditionalAlertPanel, AnswersAndSuppression)
         EXPECT_EQ(MWConditionalAlertIsShown("QuitPanelTestKey"), row.shownAgain);
     }
     MWConditionalAlertSetIsShown("QuitPanelTestKey", true);
+}
+
+TEST(ConditionalAlertPanel, MadePanelReportsTheAnswerAndTheBoxOnTheNextTurnAndKeepsOnlyAConsent)
+{
+    platform::testing::World world;
+    auto& application = Application::shared();
+    struct Row {
+        const char* name;
+        int pressed;
+        bool ticked;
+        bool shownAgain;
+    };
+    const Row rows[] = {
+        {"default button", 0, false, true},
+        {"alternate button", 1, false, true},
+        {"default button with the box ticked", 0, true, false},
+        {"alternate button with the box ticked", 1, true, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        application.reset();
+        MWConditionalAlertSetIsShown("DeletePanelTestKey", true);
+        application.setAlertResponse(row.pressed);
+        application.setAlertSuppressionAnswer(row.ticked);
+        std::optional<std::pair<int, bool>> answer;
+        MWCreateConditionalAlertPanel("DeletePanelTestKey", "Delete “Bass”?", "", "Delete", "Cancel")
+            ->beginSheetModalForWindow(nullptr, [&](int response, bool boxOn) { answer = {response, boxOn}; });
+        EXPECT_FALSE(answer) << "the completion waits for the next turn of the main queue";
+        world.runUntilIdle();
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(*answer, std::make_pair(1000 + row.pressed, row.ticked));
+        ASSERT_EQ(application.alerts().size(), 1u);
+        const auto shown = application.alerts().front();
+        EXPECT_EQ(shown.messageText, "Delete “Bass”?");
+        EXPECT_EQ(shown.buttons, (std::vector<std::string>{"Delete", "Cancel"}));
+        EXPECT_TRUE(shown.showsSuppressionButton);
+        EXPECT_TRUE(shown.asSheet);
+        EXPECT_EQ(MWConditionalAlertIsShown("DeletePanelTestKey"), row.shownAgain);
+
+        answer.reset();
+        MWCreateConditionalAlertPanel("DeletePanelTestKey", "Delete “Bass”?", "", "Delete", "Cancel")
+            ->beginSheetModalForWindow(nullptr, [&](int response, bool boxOn) { answer = {response, boxOn}; });
+        world.runUntilIdle();
+        EXPECT_EQ(application.alerts().size(), row.shownAgain ? 2u : 1u);
+        if (!row.shownAgain) {
+            EXPECT_EQ(answer, std::make_optional(std::make_pair(1000, true))) << "suppressed: the consent, unshown";
+        }
+    }
+    MWConditionalAlertSetIsShown("DeletePanelTestKey", true);
 }
 
 TEST(LoginItems, FromTheUsersAutostartEntries)

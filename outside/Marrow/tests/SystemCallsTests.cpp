@@ -2,6 +2,7 @@
 #include "MWAppController.h"
 #include "MWFileRef.h"
 #include "MWImageCenter.h"
+#include "MWModifierKeys.h"
 #include "MWOperatingSystem.h"
 
 #include <filesystem>
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/System/EventTap.h"
 #include "platform/System/OperatingSystemVersion.h"
 
 using platform::system::OperatingSystemVersion;
@@ -34,6 +36,33 @@ TEST(OperatingSystemSupports, ByRelease)
         EXPECT_EQ(MWOperatingSystemSupports2600(), row.supports26);
         EXPECT_EQ(MWOperatingSystemSupports2700(), row.supports27);
     }
+}
+
+TEST(ModifierKeys, EachKeyAnswersFromTheSessionStateAloneIgnoringOtherBits)
+{
+    using namespace platform::system;
+    struct Row {
+        const char* name;
+        uint64_t sessionFlags;
+        bool command, option, control, shift;
+    };
+    const Row rows[] = {
+        {"nothing held", 0, false, false, false, false},
+        {"command", kEventFlagCommand, true, false, false, false},
+        {"option", kEventFlagOption, false, true, false, false},
+        {"control", kEventFlagControl, false, false, true, false},
+        {"shift with a device bit and caps lock", kEventFlagShift | 0x2 | 0x10000, false, false, false, true},
+        {"all four", kEventFlagCommand | kEventFlagOption | kEventFlagControl | kEventFlagShift, true, true, true, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EventTaps::shared().setModifierFlags(row.sessionFlags);
+        EXPECT_EQ(MWIsCommandDownEvenIfWeAreInBackground(), row.command);
+        EXPECT_EQ(MWIsOptionDownEvenIfWeAreInBackground(), row.option);
+        EXPECT_EQ(MWIsControlDownEvenIfWeAreInBackground(), row.control);
+        EXPECT_EQ(MWIsShiftDownEvenIfWeAreInBackground(), row.shift);
+    }
+    EventTaps::shared().setModifierFlags(0);
 }
 
 TEST(ImageCenter, IconsOfFilesThatExist)

@@ -223,3 +223,28 @@ TEST(ViewFrameNotices, AFrameChangeIsPostedOnlyWhileAskedForAndOnlyWhenTheFrameM
         EXPECT_EQ(posted, row.expected);
     }
 }
+
+TEST(ViewHiddenHook, EverySetHiddenReachesTheHookWhichReachesTheStoredFlagThroughPrevious)
+{
+    std::vector<std::pair<View*, bool>> seen;
+    ASSERT_TRUE(View::setHiddenHook().install("follow", [&](const auto& previous, View& view, bool hidden) {
+        previous(view, hidden);
+        seen.push_back({&view, view.isHidden()});
+    }));
+    EXPECT_FALSE(View::setHiddenHook().install("follow", [](const auto&, View&, bool) { }))
+        << "a second install under the same key changes nothing";
+    auto parent = View::create();
+    auto child = View::create();
+    parent->addSubview(child);
+
+    child->setHidden(true);
+    parent->setHidden(true);
+    child->setHidden(false);
+    ASSERT_TRUE(View::setHiddenHook().restore("follow"));
+    parent->setHidden(false);
+
+    const std::vector<std::pair<View*, bool>> expected = {{child.get(), true}, {parent.get(), true}, {child.get(), false}};
+    EXPECT_EQ(seen, expected) << "the flag is stored before the replacement goes on; none after the restore";
+    EXPECT_FALSE(parent->isHidden()) << "restored: the original alone stores the flag";
+    EXPECT_FALSE(child->isHiddenOrHasHiddenAncestor());
+}

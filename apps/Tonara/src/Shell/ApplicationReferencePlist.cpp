@@ -8,7 +8,9 @@ std::shared_ptr<MWApplicationReference> applicationReferenceFromPlist(const plat
     auto reference = MWApplicationReference::objectWithPlistRepresentation(*plist);
     if (!reference)
         return nullptr;
-    // Checked as every reference read back is; whether the file is there does not decide.
+    // Checked as every reference read back is; neither answer decides: a favourite whose application was
+    // removed or replaced stays the user's until they drop it.
     (void)reference->verifyApplicationFile();
+    (void)reference->verifyApplicationBundleID();
     return reference;
 }
