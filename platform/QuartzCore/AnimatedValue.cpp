@@ -1,15 +1,22 @@
 // platform::quartz::AnimatedValue: presented values along a running animation, and its timed completion.
 #include "platform/QuartzCore/AnimatedValue.h"
 
+#include <algorithm>
+
 #include "platform/Dispatch/Queue.h"
 
 namespace platform::quartz {
 
 double AnimatedValue::presentationValue() const
 {
+    return presentationValueAt(dispatch::MonotonicClock::now());
+}
+
+double AnimatedValue::presentationValueAt(dispatch::TimePoint when) const
+{
     if (!m_animation)
         return m_target;
-    const double progress = m_animation->progress(dispatch::MonotonicClock::now() - m_began);
+    const double progress = m_animation->progress(std::max(when - m_began, dispatch::Duration(0)));
     return m_from + (m_target - m_from) * progress;
 }
 

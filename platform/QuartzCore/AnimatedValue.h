@@ -27,6 +27,8 @@ public:
 
     double value() const { return m_target; }
     double presentationValue() const;
+    // As presented at `when` (an earlier moment sees the animation begun now as not yet begun).
+    double presentationValueAt(dispatch::TimePoint when) const;
     bool isAnimating() const;
 
     // Jumps: the presented value is the target at once.

@@ -40,7 +40,7 @@ public:
     static void offerClass();
     explicit LayerHost(PassKey key);
 
-    std::string className() const override { return kClassName; }
+    std::string ownClassName() const override { return kClassName; }
     ~LayerHost() override;
     uint32_t contextId() const { return m_contextId; }
     void setContextId(uint32_t contextId);

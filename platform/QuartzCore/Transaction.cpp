@@ -173,6 +173,13 @@ void Transaction::noteAnimation(const Animation& animation)
         stack.back().longest = std::max(stack.back().longest, animation.logicallyCompleteAfter());
 }
 
+void Transaction::noteDuration(dispatch::Duration after)
+{
+    auto& stack = state().stack;
+    if (!stack.empty())
+        stack.back().longest = std::max(stack.back().longest, after);
+}
+
 uint64_t Transaction::commitCount()
 {
     return state().commits;

@@ -50,6 +50,8 @@ public:
     static std::optional<Animation> currentAnimation();
     // Records that a change with `animation` began now, for the completion's time.
     static void noteAnimation(const Animation& animation);
+    // Records that something added now ends `after` from now (a layer's keyed animation).
+    static void noteDuration(dispatch::Duration after);
 
     // Commits of the whole tree so far (outermost commits), for tests and the compositor.
     static uint64_t commitCount();

@@ -1,0 +1,144 @@
+// platform::quartz::LayerAnimation: active time under fill modes, blending of values, and property animations applied.
+#include "platform/QuartzCore/LayerAnimation.h"
+
+#include <cmath>
+#include <limits>
+
+namespace platform::quartz {
+
+std::optional<AnimationValue> PresentedProperties::valueForKeyPath(const std::string& keyPath) const
+{
+    if (keyPath == "transform")
+        return transform;
+    if (keyPath == "opacity")
+        return opacity;
+    if (keyPath == "position")
+        return position;
+    if (keyPath == "contents")
+        return contents;
+    return std::nullopt;
+}
+
+void PresentedProperties::setValueForKeyPath(const std::string& keyPath, const AnimationValue& value)
+{
+    if (keyPath == "transform" && std::holds_alternative<CATransform3D>(value))
+        transform = std::get<CATransform3D>(value);
+    else if (keyPath == "opacity" && std::holds_alternative<double>(value))
+        opacity = std::get<double>(value);
+    else if (keyPath == "position" && std::holds_alternative<CGPoint>(value))
+        position = std::get<CGPoint>(value);
+    else if (keyPath == "contents" && std::holds_alternative<std::shared_ptr<const graphics::Bitmap>>(value))
+        contents = std::get<std::shared_ptr<const graphics::Bitmap>>(value);
+}
+
+namespace {
+
+double mix(double a, double b, double fraction)
+{
+    return a + (b - a) * fraction;
+}
+
+} // namespace
+
+AnimationValue interpolate(const AnimationValue& from, const AnimationValue& to, double fraction)
+{
+    if (from.index() != to.index() || std::holds_alternative<std::shared_ptr<const graphics::Bitmap>>(from))
+        return fraction < 1 ? from : to;
+    if (auto* a = std::get_if<double>(&from))
+        return mix(*a, std::get<double>(to), fraction);
+    if (auto* a = std::get_if<CGPoint>(&from)) {
+        const CGPoint b = std::get<CGPoint>(to);
+        return CGPoint{mix(a->x, b.x, fraction), mix(a->y, b.y, fraction)};
+    }
+    // Element by element: exact for translations and scales, which is what layers here animate.
+    const CATransform3D& a = std::get<CATransform3D>(from);
+    const CATransform3D& b = std::get<CATransform3D>(to);
+    CATransform3D result;
+    const CGFloat* left = &a.m11;
+    const CGFloat* right = &b.m11;
+    CGFloat* out = &result.m11;
+    for (int i = 0; i < 16; ++i)
+        out[i] = mix(left[i], right[i], fraction);
+    return result;
+}
+
+AnimationValue accumulate(const AnimationValue& base, const AnimationValue& value)
+{
+    if (base.index() != value.index())
+        return base;
+    if (auto* a = std::get_if<double>(&base))
+        return *a + std::get<double>(value);
+    if (auto* a = std::get_if<CGPoint>(&base)) {
+        const CGPoint b = std::get<CGPoint>(value);
+        return CGPoint{a->x + b.x, a->y + b.y};
+    }
+    if (auto* a = std::get_if<CATransform3D>(&base))
+        return CATransform3DConcat(std::get<CATransform3D>(value), *a);
+    return value;
+}
+
+std::optional<double> LayerAnimation::activeTime(double outerTime) const
+{
+    const double duration = activeDuration();
+    double local = (outerTime - m_beginTime) * m_speed + m_timeOffset;
+    if (!std::isfinite(local))
+        return std::nullopt;
+    if (local < 0) {
+        if (m_fillMode != FillMode::Backwards && m_fillMode != FillMode::Both)
+            return std::nullopt;
+        local = 0;
+    }
+    if (local >= duration) {
+        if (m_fillMode != FillMode::Forwards && m_fillMode != FillMode::Both)
+            return std::nullopt;
+        local = duration;
+    }
+    return local;
+}
+
+double LayerAnimation::endTime() const
+{
+    const double end = m_beginTime + (activeDuration() - m_timeOffset) / m_speed;
+    if (!(m_speed > 0) || !std::isfinite(end))
+        return std::numeric_limits<double>::infinity();
+    return end;
+}
+
+double TimingFunction::value(double fraction) const
+{
+    if (fraction <= 0)
+        return 0;
+    if (fraction >= 1)
+        return 1;
+    if (x1 == y1 && x2 == y2)
+        return fraction;   // Linear, exactly.
+    auto bezier = [](double t, double a, double b) {
+        const double u = 1 - t;
+        return 3 * u * u * t * a + 3 * u * t * t * b + t * t * t;
+    };
+    double low = 0, high = 1;
+    for (int i = 0; i < 40; ++i) {
+        const double mid = (low + high) / 2;
+        if (bezier(mid, x1, x2) < fraction)
+            low = mid;
+        else
+            high = mid;
+    }
+    return bezier((low + high) / 2, y1, y2);
+}
+
+void PropertyAnimation::apply(double outerTime, PresentedProperties& properties) const
+{
+    const auto active = activeTime(outerTime);
+    if (!active)
+        return;
+    const auto current = properties.valueForKeyPath(m_keyPath);
+    if (!current)
+        return;
+    auto value = valueAt(*active, *current);
+    if (!value)
+        return;
+    properties.setValueForKeyPath(m_keyPath, m_additive ? accumulate(*current, *value) : *value);
+}
+
+} // namespace platform::quartz
