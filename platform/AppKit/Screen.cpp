@@ -42,9 +42,15 @@ ScreenSet currentScreens()
 
 Screen::Screen(const system::SceneScreen& screen)
     : m_frame(screen.frame), m_visibleFrame(screen.visibleFrame), m_backingScaleFactor(screen.backingScaleFactor)
+    , m_maximumFramesPerSecond(screen.maximumFramesPerSecond)
 {
     if (screen.displayID)
         m_deviceDescription.set(foundation::Value(kScreenNumberKey), foundation::Value(foundation::Number::of(*screen.displayID)));
+}
+
+std::shared_ptr<quartz::DisplayLink> Screen::displayLink(quartz::DisplayLink::Callback callback) const
+{
+    return quartz::DisplayLink::create(m_maximumFramesPerSecond, std::move(callback));
 }
 
 std::vector<std::shared_ptr<Screen>> Screen::screens()

@@ -11,6 +11,7 @@
 
 #include "platform/Foundation/Dictionary.h"
 #include "platform/Foundation/Geometry.h"
+#include "platform/QuartzCore/DisplayLink.h"
 #include "platform/System/WindowServerScene.h"
 
 #include <memory>
@@ -38,6 +39,11 @@ public:
     CGRect frame() const { return m_frame; }
     CGRect visibleFrame() const { return m_visibleFrame; }
     CGFloat backingScaleFactor() const { return m_backingScaleFactor; }
+    // 60 or 120, as the scene gives the display.
+    int maximumFramesPerSecond() const { return m_maximumFramesPerSecond; }
+    // A new link at the screen's frame rate, running until it is released or
+    // invalidated. Main thread.
+    std::shared_ptr<quartz::DisplayLink> displayLink(quartz::DisplayLink::Callback callback) const;
     // "NSScreenNumber" (an unsigned 32-bit number) when the screen has a display.
     const foundation::Dictionary& deviceDescription() const { return m_deviceDescription; }
 
@@ -45,6 +51,7 @@ private:
     CGRect m_frame;
     CGRect m_visibleFrame;
     CGFloat m_backingScaleFactor;
+    int m_maximumFramesPerSecond;
     foundation::Dictionary m_deviceDescription;
 };
 

@@ -124,7 +124,7 @@ private:
 
 SceneScreen readScreen(const Node& node)
 {
-    node.expectObject({"frame", "visibleFrame", "displayID", "uuid", "backingScaleFactor"});
+    node.expectObject({"frame", "visibleFrame", "displayID", "uuid", "backingScaleFactor", "maximumFramesPerSecond"});
     SceneScreen screen;
     std::optional<Node> frame = node.member("frame");
     if (!frame)
@@ -143,6 +143,11 @@ SceneScreen readScreen(const Node& node)
     }
     if (auto scale = node.member("backingScaleFactor"))
         screen.backingScaleFactor = scale->number(0.25, 16);
+    if (auto rate = node.member("maximumFramesPerSecond")) {
+        screen.maximumFramesPerSecond = int(rate->integer(60, 120));
+        if (screen.maximumFramesPerSecond != 60 && screen.maximumFramesPerSecond != 120)
+            rate->fail("a display runs at 60 or 120 frames per second");
+    }
     return screen;
 }
 

@@ -67,6 +67,7 @@ struct SceneScreen {
     std::optional<uint32_t> displayID;
     std::optional<std::string> displayUUID;   // Upper-case text of a valid UUID.
     double backingScaleFactor = 1;
+    int maximumFramesPerSecond = 60;   // 60 or 120
 };
 
 // One element of an accessibility tree, as the scene describes it.

@@ -61,6 +61,8 @@ TEST_F(WindowServerSceneTest, BadScenesAreRefusedNamingThePath)
         {R"({"screens": [{"frame": [0, 0, -5, 1]}]})", "scene.screens[0].frame: expected a rectangle"},
         {R"({"screens": [{"frame": [0, 0, 1e300, 1]}]})", "scene.screens[0].frame[2]: expected a number"},
         {R"({"screens": [{"frame": [0, 0, 1, 1], "uuid": "nope"}]})", "scene.screens[0].uuid: expected a UUID"},
+        {R"({"screens": [{"frame": [0, 0, 1, 1], "maximumFramesPerSecond": 90}]})",
+            "scene.screens[0].maximumFramesPerSecond: a display runs at 60 or 120 frames per second"},
         {R"({"screens": [{"frame": [0, 0, 1, 1]}], "mainScreen": 1})", "scene.mainScreen: expected a number"},
         {R"({"mainScreen": 0})", "scene.mainScreen: there are no screens"},
         {R"({"frontmostApplication": 1.5})", "scene.frontmostApplication: expected an integer"},
