@@ -376,4 +376,9 @@ std::shared_ptr<const Appearance> View::effectiveAppearance() const
     return Application::shared().effectiveAppearance();
 }
 
+void View::setNeedsDisplay(bool needs)
+{
+    m_needsDisplay = needs;
+}
+
 } // namespace platform::appkit

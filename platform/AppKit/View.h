@@ -241,6 +241,9 @@ public:
     void setLayerContentsRedrawPolicy(int64_t policy) { m_layerContentsRedrawPolicy = policy; }
     int64_t layerContentsPlacement() const { return m_layerContentsPlacement; }
     void setLayerContentsPlacement(int64_t placement) { m_layerContentsPlacement = placement; }
+    // Marks the view's drawing as out of date.
+    bool needsDisplay() const { return m_needsDisplay; }
+    void setNeedsDisplay(bool needs);
 
 private:
     friend class Window;
@@ -263,6 +266,7 @@ private:
     int64_t m_layerContentsRedrawPolicy = 0;
     int64_t m_layerContentsPlacement = 0;
     std::shared_ptr<quartz::Layer> m_layer;
+    bool m_needsDisplay = false;
     std::weak_ptr<View> m_superview;
     std::vector<std::shared_ptr<View>> m_subviews;
     std::weak_ptr<Window> m_window;   // Set on a window's content view only.
