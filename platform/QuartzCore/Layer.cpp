@@ -327,7 +327,9 @@ PresentedProperties Layer::presentation(double mediaTime) const
 {
     PresentedProperties properties;
     properties.transform = m_transform;
-    properties.opacity = m_opacity.presentationValueAt(timePointOfMediaTime(mediaTime));
+    // Now exactly when asked for now: seconds as a double would round the clock's nanoseconds.
+    const bool now = mediaTime == CACurrentMediaTime();
+    properties.opacity = now ? m_opacity.presentationValue() : m_opacity.presentationValueAt(timePointOfMediaTime(mediaTime));
     properties.position = position();
     properties.contents = m_contents;
     const double local = localTime(mediaTime);
@@ -413,7 +415,8 @@ void Layer::renderAt(graphics::DrawingContext& context, double mediaTime) const
     context.translate(presented.position.x, presented.position.y);
     if (!CATransform3DIsIdentity(presented.transform))
         context.concatenateTransform(CATransform3DGetAffineTransform(presented.transform));
-    const double scale = m_scale.presentationValueAt(timePointOfMediaTime(mediaTime));
+    const double scale = mediaTime == CACurrentMediaTime() ? m_scale.presentationValue()
+                                                            : m_scale.presentationValueAt(timePointOfMediaTime(mediaTime));
     if (scale != 1)
         context.scale(scale, scale);
     context.translate(-anchorX, -anchorY);
