@@ -199,6 +199,8 @@ protected:
     void SetUp() override
     {
         std::string why;
+        if (const std::string missing = PipeWireTestBed::missingPrograms(); !missing.empty())
+            GTEST_SKIP() << "no PipeWire graph can be started here, without " << missing;
         bed = PipeWireTestBed::start(why);
         ASSERT_NE(bed, nullptr) << why;
         ASSERT_TRUE(makeNodes());

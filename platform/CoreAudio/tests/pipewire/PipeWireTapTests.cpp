@@ -41,9 +41,10 @@ protected:
     void SetUp() override
     {
         std::string why;
+        if (const std::string missing = PipeWireTestBed::missingPrograms(); !missing.empty())
+            GTEST_SKIP() << "no PipeWire graph can be started here, without " << missing;
         bed = PipeWireTestBed::start(why);
-        if (!bed)
-            GTEST_SKIP() << "no PipeWire graph can be started here: " << why;
+        ASSERT_NE(bed, nullptr) << why;
         ASSERT_TRUE(bed->createSink("speakers", "Speakers", "FL FR") && bed->createSink("headphones", "Headphones", "FL FR"));
         hal = HAL::create();
         system = PipeWireSystem::start(hal, {100ms, 5000ms});

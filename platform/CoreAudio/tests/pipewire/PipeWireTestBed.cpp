@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 #include <thread>
 
 extern char** environ;
@@ -44,6 +45,25 @@ std::string nullNode(const std::string& name, const std::string& description, co
 }
 
 } // namespace
+
+std::string PipeWireTestBed::missingPrograms()
+{
+    const char* path = std::getenv("PATH");
+    std::string missing;
+    for (const char* program : {"dbus-daemon", "pipewire", "wireplumber", "pw-cli", "pw-link", "pw-metadata"}) {
+        bool found = false;
+        std::string_view folders = path ? path : "";
+        while (!found && !folders.empty()) {
+            const size_t colon = folders.find(':');
+            const std::string folder(folders.substr(0, colon));
+            folders = colon == std::string_view::npos ? std::string_view() : folders.substr(colon + 1);
+            found = !folder.empty() && access((folder + "/" + program).c_str(), X_OK) == 0;
+        }
+        if (!found)
+            missing += (missing.empty() ? "" : " ") + std::string(program);
+    }
+    return missing;
+}
 
 std::unique_ptr<PipeWireTestBed> PipeWireTestBed::start(std::string& why)
 {

@@ -23,6 +23,10 @@ namespace platform::coreaudio::testing {
 
 class PipeWireTestBed {
 public:
+    // The programs the bed runs that this machine lacks (on $PATH), by name;
+    // empty when it has them all. Tests skip without them, and fail when the
+    // bed does not start although they are there.
+    static std::string missingPrograms();
     // The bed with its server and session manager running, or why not.
     static std::unique_ptr<PipeWireTestBed> start(std::string& why);
     ~PipeWireTestBed();
