@@ -9,7 +9,11 @@
 #include "platform/AppKit/LayoutConstraint.h"
 #include "platform/AppKit/MainThreadChecker.h"
 #include "platform/AppKit/ScrollView.h"
+#include "platform/AppKit/ViewLayerDelegate.h"
 #include "platform/AppKit/Window.h"
+#include "platform/CoreGraphics/Bitmap.h"
+#include "platform/CoreGraphics/CairoDrawingContext.h"
+#include "platform/QuartzCore/Layer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,6 +42,14 @@ void View::setFrame(CGRect frame)
     const CGRect oldBounds = m_bounds;
     m_frame = frame;
     m_bounds.size = frame.size;
+    if (hasBackingLayer()) {
+        m_layer->setFrame(CGRectMake(0, 0, frame.size.width, frame.size.height));
+        const bool resized = old.size.width != frame.size.width || old.size.height != frame.size.height;
+        if (resized && m_layerContentsRedrawPolicy == 2)
+            m_layer->setNeedsDisplay();
+        if (!CGRectEqualToRect(old, frame))
+            noteVisibleRectDidChange(*this);
+    }
     viewFrameDidChange(old);
     if (m_postsFrameChanges && !CGRectEqualToRect(old, frame)) {
         if (auto self = weak_from_this().lock())
@@ -53,6 +65,8 @@ void View::setBounds(CGRect bounds)
 {
     const CGRect old = m_bounds;
     m_bounds = bounds;
+    if (hasBackingLayer() && !CGRectEqualToRect(old, bounds))
+        noteVisibleRectDidChange(*this);
     if (m_postsBoundsChanges && !CGRectEqualToRect(old, bounds)) {
         if (auto self = weak_from_this().lock())
             observation::NotificationCenter::defaultCenter().post(kViewBoundsDidChangeNotification, self);
@@ -379,6 +393,152 @@ std::shared_ptr<const Appearance> View::effectiveAppearance() const
 void View::setNeedsDisplay(bool needs)
 {
     m_needsDisplay = needs;
+    if (needs && hasBackingLayer() && m_layerContentsRedrawPolicy != 0)
+        m_layer->setNeedsDisplay();
+}
+
+namespace {
+
+class ViewBackingLayer final : public quartz::Layer {
+public:
+    ViewBackingLayer() : Layer(PassKey{}) { }
+
+protected:
+    std::string ownClassName() const override { return "NSViewBackingLayer"; }
+};
+
+// Pixels of `size` points at `scale`, or none when not finite, empty or past the bitmap limit.
+std::optional<std::pair<int, int>> pixelSize(CGSize size, CGFloat scale)
+{
+    const double width = std::ceil(size.width * scale), height = std::ceil(size.height * scale);
+    if (!std::isfinite(width) || !std::isfinite(height) || !(scale > 0) || width < 1 || height < 1
+        || width > graphics::Bitmap::kMaxSide || height > graphics::Bitmap::kMaxSide)
+        return std::nullopt;
+    return std::pair{int(width), int(height)};
+}
+
+// Where a subview's bounds' top left lies in its superview's drawing space (top left, y downwards).
+CGPoint drawingOrigin(const View& superview, const View& subview)
+{
+    const CGRect bounds = superview.bounds(), frame = subview.frame();
+    const CGFloat x = frame.origin.x - bounds.origin.x;
+    const CGFloat y = superview.isFlipped() ? frame.origin.y - bounds.origin.y
+                                            : bounds.size.height - (frame.origin.y - bounds.origin.y) - frame.size.height;
+    return {x, y};
+}
+
+void drawTree(const View& view, graphics::DrawingContext& context)
+{
+    if (view.isHidden())
+        return;
+    const CGRect bounds = view.bounds();
+    if (view.hasBackingLayer())
+        view.layer()->render(context);
+    else
+        view.drawRect(context, CGRectMake(0, 0, bounds.size.width, bounds.size.height));
+    for (const auto& subview : view.subviews()) {
+        const CGPoint origin = drawingOrigin(view, *subview);
+        context.save();
+        context.translate(origin.x, origin.y);
+        drawTree(*subview, context);
+        context.restore();
+    }
+}
+
+} // namespace
+
+void View::noteVisibleRectDidChange(View& view)
+{
+    auto& hook = visibleRectDidChangeHook();
+    if (!hook.isMissing())
+        hook(view);
+}
+
+runtime::HookSlot<void(View&)>& View::visibleRectDidChangeHook()
+{
+    // The original does nothing: the layer keeps its contents while only what shows of it moves.
+    static auto& slot = *new runtime::HookSlot<void(View&)>("NS_viewVisibleRectDidChange", [](View&) { });
+    return slot;
+}
+
+std::shared_ptr<quartz::Layer> View::makeBackingLayer()
+{
+    return std::make_shared<ViewBackingLayer>();
+}
+
+bool View::hasBackingLayer() const
+{
+    return m_layerDelegate && m_layer && m_layer->delegate() == m_layerDelegate;
+}
+
+void View::adoptBackingLayer()
+{
+    if (m_layer)
+        return;
+    auto layer = makeBackingLayer();
+    if (!layer)
+        return;
+    m_layerDelegate = std::make_shared<ViewLayerDelegate>(weak_from_this());
+    layer->setDelegate(m_layerDelegate);
+    layer->setAnchorPoint(CGPointMake(0, 0));
+    layer->setFrame(CGRectMake(0, 0, m_frame.size.width, m_frame.size.height));
+    m_layer = std::move(layer);
+    m_wantsLayer = true;
+    // Every policy draws the first time.
+    m_layer->setNeedsDisplay();
+}
+
+void View::displayLayer()
+{
+    if (!m_layer)
+        return;
+    viewWillDraw();
+    m_needsDisplay = false;
+    if (wantsUpdateLayer()) {
+        updateLayer();
+        return;
+    }
+    const auto owner = window();
+    const CGFloat scale = owner ? owner->backingScaleFactor() : m_layer->contentsScale();
+    const auto pixels = pixelSize(m_bounds.size, scale);
+    // Only the view's own drawing: the subviews draw themselves.
+    auto own = pixels ? graphics::Bitmap::create(pixels->first, pixels->second) : Result<graphics::Bitmap>(Error{});
+    if (!own.ok()) {
+        m_layer->setContents(nullptr);
+        return;
+    }
+    {
+        graphics::CairoDrawingContext context(*own, scale);
+        drawRect(context, CGRectMake(0, 0, m_bounds.size.width, m_bounds.size.height));
+    }
+    m_layer->setContentsScale(scale);
+    m_layer->setContents(graphics::Bitmap::freeze(std::move(*own)));
+}
+
+CGPoint View::convertPointToLayer(CGPoint point) const
+{
+    const CGFloat x = point.x - m_bounds.origin.x;
+    const CGFloat y = m_flipped ? point.y - m_bounds.origin.y : m_bounds.size.height - (point.y - m_bounds.origin.y);
+    return {x, y};
+}
+
+Result<graphics::Bitmap> View::cacheDisplayInRect(CGRect rect, CGFloat scale) const
+{
+    const auto pixels = pixelSize(rect.size, scale);
+    if (!pixels)
+        return Error{"NSCocoaErrorDomain", 0, "a view's cached drawing needs a rectangle of 1 to 16384 pixels a side"};
+    auto bitmap = graphics::Bitmap::create(pixels->first, pixels->second);
+    if (!bitmap.ok())
+        return bitmap.error();
+    {
+        graphics::CairoDrawingContext context(*bitmap, scale);
+        // `rect` is in bounds coordinates; the drawing space runs from the bounds' top left, y downwards.
+        const CGFloat top = m_flipped ? rect.origin.y - m_bounds.origin.y
+                                      : m_bounds.size.height - (rect.origin.y - m_bounds.origin.y) - rect.size.height;
+        context.translate(-(rect.origin.x - m_bounds.origin.x), -top);
+        drawTree(*this, context);
+    }
+    return std::move(*bitmap);
 }
 
 } // namespace platform::appkit

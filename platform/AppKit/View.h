@@ -20,6 +20,7 @@
 #include "platform/AppKit/Responder.h"
 #include "platform/AppKit/ViewAccessibility.h"
 #include "platform/Foundation/Geometry.h"
+#include "platform/Foundation/Result.h"
 #include "platform/Foundation/Value.h"
 #include "platform/ObjectRuntime/HookSlot.h"
 #include "platform/Observation/AssociatedObjects.h"
@@ -35,6 +36,7 @@ class Layer;
 }
 
 namespace platform::graphics {
+class Bitmap;
 class DrawingContext;
 }
 
@@ -43,6 +45,7 @@ namespace platform::appkit {
 class Appearance;
 class LayoutConstraint;
 class ScrollView;
+class ViewLayerDelegate;
 class Window;
 
 // A rectangle of a view whose pointer events its owner hears.
@@ -245,6 +248,33 @@ public:
     bool needsDisplay() const { return m_needsDisplay; }
     void setNeedsDisplay(bool needs);
 
+    // Layer backing as the platform does it. adoptBackingLayer() backs the
+    // view by makeBackingLayer() (an "NSViewBackingLayer" whose delegate is
+    // the view) unless it has a layer already; setWantsLayer() only records
+    // the wish, for views whose owners make their layers. A backing layer
+    // displays through displayLayer(): updateLayer() when the view wants
+    // it, else drawRect() into the layer's contents at the window's backing
+    // scale (the layer's own without a window), which then stand for the
+    // view's drawing; no sublayer holds it. The redraw policy says what marks
+    // the layer for display: never (0) nothing after its first display, 1
+    // setNeedsDisplay(), 2 a new size as well. A marked layer displays once,
+    // before the next commit of the tree.
+    virtual std::shared_ptr<quartz::Layer> makeBackingLayer();
+    void adoptBackingLayer();
+    bool hasBackingLayer() const;
+    virtual bool wantsUpdateLayer() const { return false; }
+    virtual void updateLayer() { }
+    void displayLayer();
+    // A point of the bounds in the layer's coordinates: from its top left, y downwards.
+    CGPoint convertPointToLayer(CGPoint point) const;
+    // The view's drawing and its subviews' within `rect` (bounds coordinates)
+    // at `scale` pixels a point; an error for a rectangle with no pixels or
+    // too many.
+    [[nodiscard]] Result<graphics::Bitmap> cacheDisplayInRect(CGRect rect, CGFloat scale) const;
+    // "NS_viewVisibleRectDidChange": what a backed view's layer is told when
+    // the view's frame or bounds change its visible rectangle; it may be missing.
+    static runtime::HookSlot<void(View&)>& visibleRectDidChangeHook();
+
 private:
     friend class Window;
     enum class WindowMove { Will, Did };
@@ -254,6 +284,7 @@ private:
     CGPoint toSuperview(CGPoint point) const;
     CGPoint fromSuperview(CGPoint point) const;
     bool superviewIsFlipped() const;
+    static void noteVisibleRectDidChange(View& view);
 
     CGRect m_frame;
     CGRect m_bounds;
@@ -267,6 +298,7 @@ private:
     int64_t m_layerContentsPlacement = 0;
     std::shared_ptr<quartz::Layer> m_layer;
     bool m_needsDisplay = false;
+    std::shared_ptr<ViewLayerDelegate> m_layerDelegate;   // Set while backed by a layer of its own.
     std::weak_ptr<View> m_superview;
     std::vector<std::shared_ptr<View>> m_subviews;
     std::weak_ptr<Window> m_window;   // Set on a window's content view only.

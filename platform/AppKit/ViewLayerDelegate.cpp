@@ -1,6 +1,8 @@
 // platform::appkit::ViewLayerDelegate: a view's layers recognised by their delegate.
 #include "platform/AppKit/ViewLayerDelegate.h"
 
+#include "platform/AppKit/View.h"
+
 namespace platform::appkit {
 
 std::shared_ptr<View> ViewLayerDelegate::viewOf(const quartz::Layer& layer)
@@ -12,6 +14,15 @@ std::shared_ptr<View> ViewLayerDelegate::viewOf(const quartz::Layer& layer)
 bool ViewLayerDelegate::runsActionForKey(const quartz::Layer&, const std::string&) const
 {
     // A view's layer animates only what is changed inside an animated transaction, as any layer does.
+    return true;
+}
+
+bool ViewLayerDelegate::displayLayer(quartz::Layer& layer)
+{
+    auto owner = view();
+    if (!owner || owner->layer().get() != &layer)
+        return false;
+    owner->displayLayer();
     return true;
 }
 

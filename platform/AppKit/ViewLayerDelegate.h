@@ -23,6 +23,8 @@ public:
     static std::shared_ptr<View> viewOf(const quartz::Layer& layer);
 
     bool runsActionForKey(const quartz::Layer& layer, const std::string& key) const override;
+    // The view displays its backing layer (View::displayLayer).
+    bool displayLayer(quartz::Layer& layer) override;
 
 private:
     std::weak_ptr<View> m_view;

@@ -62,7 +62,9 @@ void drawView(const View& view, const Window& window, graphics::DrawingContext& 
     }
     context.save();
     context.translate(device.origin.x, device.origin.y);
-    view.drawRect(context, CGRectMake(0, 0, device.size.width, device.size.height));
+    // A view backed by a layer of its own shows its drawing through the layer's contents.
+    if (!view.hasBackingLayer())
+        view.drawRect(context, CGRectMake(0, 0, device.size.width, device.size.height));
     if (const auto& layer = view.layer())
         layer->render(context);
     context.restore();
