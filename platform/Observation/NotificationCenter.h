@@ -6,12 +6,16 @@
 // post() returns. Observers filter by name (empty: every name) and by object
 // (null: any object). The centre holds observers weakly: dropping the token
 // removes the observer, and a delivery already queued for it is skipped.
+// Adding and removing cost the logarithm of the observers held, and a token
+// takes all it made with it when it goes (nothing is left for a later add to
+// sweep), even when the centre went first.
 //
 //     auto token = NotificationCenter::defaultCenter().addObserver("Changed", nullptr, Queue::main(),
 //         [](const Notification& n) { ... });
 //     NotificationCenter::defaultCenter().post("Changed", device, userInfo);
 
 #include <functional>
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -37,7 +41,8 @@ public:
     class Observer;
 
     static NotificationCenter& defaultCenter();
-    NotificationCenter() = default;
+    NotificationCenter();
+    ~NotificationCenter();
     NotificationCenter(const NotificationCenter&) = delete;
     NotificationCenter& operator=(const NotificationCenter&) = delete;
 
@@ -49,9 +54,14 @@ public:
     void post(std::string name, std::shared_ptr<void> object = nullptr,
         platform::foundation::Value userInfo = platform::foundation::Value());
 
+    // The observers whose tokens are alive. Any thread.
+    std::size_t observerCount() const;
+
 private:
-    std::mutex m_mutex;
-    std::vector<std::weak_ptr<Observer>> m_observers;  // Guarded by m_mutex.
+    struct Registry;
+
+    // Shared with every token's deleter, which outlives the centre when a token does.
+    const std::shared_ptr<Registry> m_registry;
 };
 
 } // namespace platform::observation
