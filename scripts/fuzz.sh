@@ -17,7 +17,11 @@
 #   --build-only     build the targets and stop
 #   --list           print every target and its seed folder, and stop
 #   -- OPTION...     libFuzzer options (-name=value) for each run, after the
-#                    script's own, so they win: e.g. -- -entropic=0 -timeout=10
+#                    script's own and the target's, so they win: e.g. -- -timeout=10
+#
+# A target's own options, one -name=value a line (# starts a comment), live in
+# fuzz/<area>/<TARGET>.options beside its source: those that make it cheaper per
+# input without checking less, measured and said why in fuzz/README.md.
 #
 # Each run starts from a scratch corpus in build-fuzz/fuzz-runs/<TARGET>/ and
 # reads the seeds alongside; afterwards only the inputs that reach new code are
@@ -48,7 +52,7 @@ while (($#)); do
         --record) record=1 ;;
         --build-only) build_only=1 ;;
         --list) list=1 ;;
-        -h | --help) sed -n '2,26p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        -h | --help) sed -n '2,30p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
         -*) echo "fuzz.sh: unknown option \"$1\"; try --help" >&2; exit 2 ;;
         *) targets+=("$1") ;;
     esac
@@ -106,6 +110,17 @@ fuzz_one() {
     rm -rf "$work"
     mkdir -p "$work/scratch" "$corpus"
     local status=0
+    local own=() line
+    local options="$root/$(dirname "$(dirname "${seeds[$1]}")")/$1.options"
+    if [ -f "$options" ]; then
+        while read -r line; do
+            line="${line%%#*}"
+            line="${line%"${line##*[![:space:]]}"}"
+            [ -n "$line" ] || continue
+            [[ "$line" =~ ^-[a-z_]+=[^[:space:]]+$ ]] || { echo "$1: \"$line\" in ${options#"$root/"} is not a libFuzzer option (-name=value)"; return 1; }
+            own+=("$line")
+        done <"$options"
+    fi
     # What the targets and fork mode's jobs leave in the temporary folder goes with the run. It is
     # a short path of its own, not one under the build: the Mach stand-in's bootstrap names are
     # socket paths made under it, which may not exceed 107 bytes.
@@ -113,7 +128,7 @@ fuzz_one() {
     temporary="$(mktemp -d "${TMPDIR:-/tmp}/tonara-fuzz.XXXXXX")"
     export TMPDIR="$temporary"
     nice -n "$niceness" "$program" -max_total_time="$time" ${runs:+-runs="$runs"} -timeout=30 -print_final_stats=1 \
-        ${fork:+-fork="$fork"} ${extra[@]+"${extra[@]}"} \
+        ${fork:+-fork="$fork"} ${own[@]+"${own[@]}"} ${extra[@]+"${extra[@]}"} \
         -artifact_prefix="$work/" "$work/scratch" "$corpus" >"$work/fuzz.log" 2>&1 || status=$?
     # Interrupted (Ctrl-C, SIGINT): libFuzzer prints its stats and exits 72; the run counts.
     if ((status == 72)) && grep -q 'libFuzzer: run interrupted' "$work/fuzz.log"; then status=0; fi

@@ -26,26 +26,31 @@ using platform::foundation::Value;
 namespace {
 
 
-ModelsList& models()
+// Each input gets a list of its own, dropped when the input ends: a list kept from one input to the next held the
+// earlier input's sources and records until the next decode, so most inputs allocated more than they freed and
+// libFuzzer ran each again with a scan of the whole heap.
+std::shared_ptr<ModelsList> freshModels()
 {
     static bool settings = (useScratchSettings(), true);
     static platform::testing::World* world = new platform::testing::World();
-    static std::shared_ptr<ModelsList>* list = [] {
-        (void)settings;
-        (void)world;
+    static bool once = [] {
         // A list that never loaded never writes: nothing reaches the file system.
         TNPresetGroupList::setSettingsFolder(std::filesystem::path("/nonexistent/tonara-models-fuzz"));
         TNOutputGroupList::shared()->setLoadFailure(platform::Error{"Fuzz", 1, "not loaded"});
-        return new std::shared_ptr<ModelsList>(ModelsList::create(SourceList::create()));  // Kept for the process's life.
+        return true;
     }();
-    return **list;
+    (void)settings;
+    (void)world;
+    (void)once;
+    return ModelsList::create(SourceList::create());
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    ModelsList& list = models();
+    std::shared_ptr<ModelsList> made = freshModels();
+    ModelsList& list = *made;
     platform::Result<Dictionary> root = decodeModelsFile(std::span<const uint8_t>(data, size));
     if (root) {
         (void)list.decode(*root, {LoadContext::load()});
@@ -57,11 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const Array& array = *records->array();
             platform::check(std::find(array.begin(), array.end(), kept) != array.end(), "a kept record was changed");
         }
-        // Back to the device sources alone for the next input.
-        list.sourceList()->setDeviceSources(list.sourceList()->deviceSources());
-        std::vector<std::shared_ptr<TNModelSource>> devices = list.sourceList()->deviceSources();
-        list.sourceList()->setSources(devices);
     }
+    made.reset();
     MWErrorWindow::shared()->removeAllTokens();
     platform::testing::World::current()->runUntilIdle();
     if (auto debugger = MWDebugCenter::sharedCenter()->debuggerNamed("Tonara"))
