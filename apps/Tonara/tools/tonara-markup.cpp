@@ -1,18 +1,24 @@
 // tonara-markup: sample interface markup built with the real builders, compiled (and finalised), printed canonically.
 //
 //     tonara-markup                        # the sample row, compiled
+//     tonara-markup switch                 # one primitive's sample (--help lists them)
 //     tonara-markup --finalize --collapsed # in the renderer's shape, and how many wrappers went
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "QXBuilderAction.h"
 #include "QXMarkupBuilder.h"
+#include "QXMarkupColor.h"
+#include "QXMarkupFont.h"
 #include "QXMarkupLabel.h"
 #include "QXMarkupNode.h"
 #include "QXMarkupNodeValue.h"
+#include "QXMarkupPainter.h"
 #include "QXMarkupPrinter.h"
 
 using platform::foundation::Value;
@@ -20,8 +26,25 @@ using platform::foundation::Value;
 namespace {
 
 constexpr const char* kUsage
-    = "usage: tonara-markup [--finalize] [--collapsed] [row] | --help\n"
-        "  row          the sample to print (the only one so far): labels, a framed stack and an overlay in a row\n"
+    = "usage: tonara-markup [--finalize] [--collapsed] [SAMPLE] | --help\n"
+        "  SAMPLE       the sample to print (default row):\n"
+        "               row          labels, a framed stack and an overlay in a row\n"
+        "               stack        a row whose stretching children grow\n"
+        "               group        two nodes grouped\n"
+        "               disclosure   a header over content shown on a model key, built late\n"
+        "               items        a column of one row per model element\n"
+        "               detailItems  the device detail pane's rows\n"
+        "               textButton   the plain and the prominent text button side by side\n"
+        "               valueToggle  the small value toggle\n"
+        "               toggle       a toggle over content\n"
+        "               segment      two segments of a selector\n"
+        "               popupLabel   a pop-up face of a title bound to a model key\n"
+        "               popupFace    a pop-up face of custom content, chevron hidden\n"
+        "               switch       a switch of the default size\n"
+        "               circle       a filled and outlined circle\n"
+        "               slider       a slider from 0 to 200\n"
+        "               spinner      the busy spinner bound to a model key\n"
+        "               padding      a label padded on its sides\n"
         "  --finalize   print the compiled tree in the shape the builder renderer reads\n"
         "  --collapsed  then print how many generated wrappers the compiler collapsed\n"
         "Output: the canonical text of the info (sorted keys, number kinds and objects marked).\n";
@@ -127,12 +150,76 @@ void appendInfo(std::string& out, const MarkupDictionary& info, size_t indent)
     out += std::string(indent, ' ') + "}";
 }
 
+std::vector<QXMarkupNode> two(const char* first, const char* second)
+{
+    return {QXMarkupLabel::label(first), QXMarkupLabel::label(second)};
+}
+
+using Sample = std::pair<const char*, std::function<QXMarkupNode()>>;
+
+// Each primitive built as a caller would, to read its node compiled.
+const std::vector<Sample>& samples()
+{
+    static const std::vector<Sample> table {
+        {"row", sampleRow},
+        {"stack",
+            [] {
+                return QXMarkupNode::stack("hstack", "left", MarkupDictionary {{"w", markupCGFloat(6)}}, "x", {},
+                    {QXMarkupLabel::label("Speakers").stretch(QXMarkupAxis::x), QXMarkupLabel::label("40%")});
+            }},
+        {"group", [] { return QXMarkupNode::group(two("Input", "Output")); }},
+        {"disclosure",
+            [] {
+                return QXMarkupNode::disclosureSection("showsAdvanced", true, [] { return two("Advanced", ""); },
+                    [] { return two("Buffer size", "Sample rate"); });
+            }},
+        {"items", [] { return QXMarkupNode::itemsStack("rowItems", 4, [] { return two("Name", "Level"); }); }},
+        {"detailItems", [] { return QXMarkupNode::deviceDetailItemsStack("deviceItems", 2); }},
+        {"textButton",
+            [] {
+                auto action = QXBuilderAction::initWithBlock([] {});
+                return QXMarkupNode::stack("hstack", "left", MarkupDictionary {{"w", markupCGFloat(8)}}, "x", {},
+                    {QXMarkupNode::textButton("Cancel", true, action), QXMarkupNode::textButton("Done", false, action)});
+            }},
+        {"valueToggle", [] { return QXMarkupNode::valueToggleButton("isMember"); }},
+        {"toggle", [] { return QXMarkupNode::toggleButton("isExpanded", [] { return two("Speakers", "Built-in"); }); }},
+        {"segment",
+            [] {
+                auto segment = [](const char* title, const char* value, bool inactive) {
+                    return QXMarkupNode::segmentButton(title, QXMarkupSegmentValue(Value(value)), "selectedPane",
+                        std::string("canShow") + title + "Pane", 13, 0, std::string(title) + " device settings", inactive,
+                        nullptr);
+                };
+                return QXMarkupNode::stack("hstack", "left", MarkupDictionary {{"w", markupCGFloat(0)}}, "x", {},
+                    {segment("Input", "input", false), segment("Output", "output", true)});
+            }},
+        {"popupLabel",
+            [] {
+                return QXMarkupNode::popupButtonLabel("", std::string("selectedOutputOnlyMenuValue"), true, true,
+                    QXMarkupFont::standard(), QXMarkupPainter::rowControlBackground());
+            }},
+        {"popupFace",
+            [] {
+                return QXMarkupNode::popupButtonFace("Add Effect", false, false, QXMarkupPainter::rowControlBackground(),
+                    [] { return std::vector {QXMarkupLabel::label("Add Effect")}; });
+            }},
+        {"switch", [] { return QXMarkupNode::toggleSwitch("isOn", std::nullopt, QXMarkupColor::catalog("AccentColor")); }},
+        {"circle",
+            [] { return QXMarkupNode::circle(QXMarkupColor::catalog("Mute"), QXMarkupColor::catalog("content"), 1); }},
+        {"slider", [] { return QXMarkupNode::slider("volume", 0, 200, std::nullopt); }},
+        {"spinner", [] { return QXMarkupNode::spinner(std::string("isBusy")); }},
+        {"padding", [] { return QXMarkupLabel::label("Balance").paddingAxes(6, 10); }},
+    };
+    return table;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     bool finalize = false;
     bool collapsed = false;
+    std::string_view chosen = "row";
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         if (argument == "--help") {
@@ -143,10 +230,15 @@ int main(int argc, char** argv)
             finalize = true;
         else if (argument == "--collapsed")
             collapsed = true;
-        else if (argument != "row")
+        else if (std::find_if(samples().begin(), samples().end(), [&](const Sample& sample) { return argument == sample.first; })
+            != samples().end())
+            chosen = argument;
+        else
             return usage("unknown argument \"" + std::string(argument) + "\"");
     }
-    const QXMarkupNode row = sampleRow();
+    const auto sample =
+        std::find_if(samples().begin(), samples().end(), [&](const Sample& entry) { return chosen == entry.first; });
+    const QXMarkupNode row = sample->second();
     const MarkupDictionary compiled = row.compileInfo();
     const MarkupDictionary printed = finalize ? QXMarkupNode::finalizeInfo(compiled) : compiled;
     std::string text;

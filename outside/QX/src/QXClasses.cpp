@@ -48,6 +48,10 @@ constexpr Declaration kDeclarations[] = {
     {"TNQXPopupMenuHostView", "QXBuilderActionButtonView"},
     {"TNQXSegmentButtonView", "QXBuilderActionButtonView"},  // open
     {"QXSegmentedControlView", "QXDrawView"},                // open
+    {"QXSwitchView", "QXDrawView"},                          // open
+    {"TNQXSwitchView", "QXSwitchView"},
+    {"TNQXSlider", "QXDrawView"},                            // open
+    {"TNQXSpinnerView", "QXDrawView"},                       // open
 
     // Containers, hosts and leaves.
     {"TNQXContainerView", "QXDrawView"},
@@ -56,6 +60,7 @@ constexpr Declaration kDeclarations[] = {
     {"TNQXLabelView", "QXLabelView"},                        // open
     {"QXMarkupClipShapeView", "QXDrawView"},                 // open
     {"QXMarkupAccessibilityHostView", "QXDrawView"},         // open
+    {"QXMarkupDisclosureView", "QXDrawView"},
     {"QXMarkupFocusRingView", "QXDrawView"},                 // open
     {"QXKeyEquivalentGlyphsView", "QXDrawView"},             // open
     {"TNQXCompactExpandingSlotView", "QXDrawView"},          // open
@@ -72,6 +77,7 @@ constexpr Declaration kDeclarations[] = {
     {"TNQXFilledWhenOnSymbolPainter", "QXSystemSymbolPainter"},    // open
     {"TNQXInnerShadowPainter", "QXPainter"},
     {"TNQXMaxVolumeTrackPainter", "QXPainter"},
+    {"TNQXSwitchKnobPainter", "QXValuePositionPainter"},
 
     // Lists, rows, draggers and scrollers.
     {"TNQXListView", "QXDrawView"},

@@ -127,6 +127,11 @@ QXMarkupNode QXMarkupNode::withFlex(MarkupDictionary flex) const
 
 QXMarkupNode QXMarkupNode::listAwareAccessibilityTitle(std::string_view title) const
 {
+    return listAwareAccessibility("axTitle", Value(title));
+}
+
+QXMarkupNode QXMarkupNode::listAwareAccessibility(std::string_view key, const MarkupValue& value) const
+{
     const Value* document = attributes.find("qxDocumentView");
     const QXMarkupNode* documentNode = document ? QXMarkupNodeValue::nodeIn(*document) : nullptr;
     if (documentNode) {
@@ -134,9 +139,9 @@ QXMarkupNode QXMarkupNode::listAwareAccessibilityTitle(std::string_view title) c
         auto cls = documentClass ? documentClass->objectAs<platform::runtime::RuntimeClass>() : nullptr;
         auto list = QXClass("TNQXListView");
         if (cls && list && cls->isSubclassOfClass(*list)) {
-            QXMarkupNode titled = documentNode->attribute("axIsIgnored", false).attribute("axTitle", Value(title));
+            QXMarkupNode titled = documentNode->attribute("axIsIgnored", false).attribute(key, value);
             return attribute("qxDocumentView", QXMarkupNodeValue::make(std::move(titled)));
         }
     }
-    return attribute("axIsIgnored", false).attribute("axTitle", Value(title));
+    return attribute("axIsIgnored", false).attribute(key, value);
 }

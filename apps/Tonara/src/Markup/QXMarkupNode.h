@@ -41,6 +41,7 @@
 #include "QXMarkupAlignment.h"
 #include "QXMarkupAnchor.h"
 #include "QXMarkupAxis.h"
+#include "QXMarkupSegmentValue.h"
 
 namespace platform::runtime {
 class RuntimeClass;
@@ -53,6 +54,7 @@ struct QXMarkupNode;
 struct QXMarkupColor;
 struct QXMarkupFont;
 class QXMarkupPainter;
+class QXBuilderAction;
 enum class QXPainterSlot : int;
 using QXMarkupClass = std::shared_ptr<platform::runtime::RuntimeClass>;
 
@@ -120,6 +122,8 @@ struct QXMarkupNode {
     // whose "qxDocumentView" holds a list node (a "TNQXListView" or a
     // subclass) has the list carry the title, as the list is what is read out.
     QXMarkupNode listAwareAccessibilityTitle(std::string_view title) const;
+    // `key` = `value` and "axIsIgnored" false, on the node or on the list it scrolls.
+    QXMarkupNode listAwareAccessibility(std::string_view key, const MarkupValue& value) const;
 
     // Containers and blocks (QXMarkupNodeStacks.cpp).
 
@@ -390,4 +394,85 @@ struct QXMarkupNode {
     QXMarkupNode onDisappear(std::function<void(const std::shared_ptr<platform::appkit::View>& view)> action) const;
     // Adds to each edge of "qxContentInsets" (missing edges count 0).
     QXMarkupNode addContentInsets(double top, double leading, double bottom, double trailing) const;
+
+    // The arranging builders of the primitives (QXMarkupNodeArranging.cpp).
+
+    // A child stretching along its stack's main axis shares the free space
+    // instead: its stretch becomes grow (a positive grow of its own stays).
+    // A leaf then takes its content's length unless it has one and stops
+    // hugging; a container without a length hugs its children.
+    QXMarkupNode stretchToGrow(std::string_view axis) const;
+    // "align" `axis` = `value`, the other axis's entry kept.
+    QXMarkupNode align(std::string_view axis, double value) const;
+    // Exactly one node as it is; any other list under a plain "view" node without layout of its own.
+    static QXMarkupNode group(const std::vector<QXMarkupNode>& nodes);
+    // Hugs its height unless it has a fixed one.
+    QXMarkupNode hugHeightUnlessSized() const;
+    // The header's nodes as one full-width row, then `content`, which builds
+    // its children only when first shown when `deferContent`.
+    static std::vector<QXMarkupNode> headerAndDeferredContent(const QXMarkupContent& header, bool deferContent,
+        QXMarkupNode content);
+    // A header over content shown only while the model value at `modelKey` is true.
+    static QXMarkupNode disclosureSection(std::string_view modelKey, bool deferContent, const QXMarkupContent& header,
+        const QXMarkupContent& content);
+    // A column with one child per element of the model list at `itemsKeyPath`, made from the item's nodes.
+    static QXMarkupNode itemsStack(std::string_view itemsKeyPath, double spacing, const QXMarkupContent& item);
+    // The items stack of the device detail pane's rows.
+    static QXMarkupNode deviceDetailItemsStack(std::string_view itemsKeyPath, double spacing);
+    // The content's node with the amounts added to its insets.
+    static QXMarkupNode edgeInsets(double top, double leading, double bottom, double trailing,
+        const QXMarkupContent& content);
+
+    // The buttons of the primitives (QXMarkupNodeButtons.cpp).
+
+    // A titled button 150 by 24: `plain` the ordinary one, else the capsule default button of a dialog.
+    static QXMarkupNode textButton(std::string_view title, bool plain, std::shared_ptr<QXBuilderAction> action);
+    // A small square toggle bound to `valueKey`.
+    static QXMarkupNode valueToggleButton(std::string_view valueKey);
+    // A toggle bound to `valueKey` whose face is the content's nodes, one below the other.
+    static QXMarkupNode toggleButton(std::string_view valueKey, const QXMarkupContent& content);
+    // The toggle of an output group's member row.
+    static QXMarkupNode groupMemberToggleButton(std::string_view valueKey);
+    // One segment of a segmented selector, on while the model value at
+    // `valueKey` equals `segmentValue`; a segment in the default font takes
+    // the font around it.
+    static QXMarkupNode segmentButton(std::string_view title, const QXMarkupSegmentValue& segmentValue,
+        std::string_view valueKey, const std::optional<std::string>& showOnKey, double fontSize, double fontWeight,
+        const std::optional<std::string>& accessibilityTitle, bool inactive,
+        std::function<void(const std::shared_ptr<platform::appkit::View>& view)> action);
+    QXMarkupNode segmentValue(const QXMarkupSegmentValue& value) const;
+    // The knob's size as the control lays it out, which may exceed the drawn knob.
+    QXMarkupNode knobSize(double width, double height) const;
+
+    // Pop-up button faces (QXMarkupNodePopupFaces.cpp): the current choice
+    // and a chevron (up and down when `upDown`, larger) on `backPainter`.
+
+    // The face of a title, or of the model value at `valueKey` with the title as its default.
+    static QXMarkupNode popupButtonLabel(std::string_view title, const std::optional<std::string>& valueKey, bool upDown,
+        bool showChevron, const QXMarkupFont& font, const QXMarkupPainter& backPainter);
+    // The face of the caller's content, as wide as the content.
+    static QXMarkupNode popupButtonFace(std::string_view title, bool upDown, bool showChevron,
+        const QXMarkupPainter& backPainter, const QXMarkupContent& content);
+    // Content that adapts to the chevron: it is told whether one shows, its name and whether it is large.
+    using QXMarkupChevronContent = std::function<std::vector<QXMarkupNode>(bool showChevron,
+        const std::string& chevronName, bool large)>;
+    static QXMarkupNode popupButtonFace(std::string_view title, bool upDown, bool showChevron,
+        const QXMarkupPainter& backPainter, const QXMarkupChevronContent& content);
+    // The accessibility title read from the model key `key`, on the node or on the list it scrolls.
+    QXMarkupNode scrollingListTitledByKey(const MarkupValue& key) const;
+
+    // Value controls and shapes (QXMarkupNodeControls.cpp).
+
+    // An on/off switch bound to `valueKey`, 45 by 24 unless sized, its track `onColor` while on.
+    static QXMarkupNode toggleSwitch(std::string_view valueKey, std::optional<CGSize> size, const QXMarkupColor& onColor);
+    // A circle filling its space, filled and outlined by the colours given.
+    static QXMarkupNode circle(const std::optional<QXMarkupColor>& fill, const std::optional<QXMarkupColor>& frame,
+        double strokeWidth);
+    // A horizontal slider bound to `valueKey`, resting at the middle of the range unless told.
+    static QXMarkupNode slider(std::string_view valueKey, double minimum, double maximum,
+        std::optional<double> defaultValue);
+    // The busy spinner, hidden from accessibility, bound to `modelKey` when one is given.
+    static QXMarkupNode spinner(const std::optional<std::string>& modelKey);
+    // Padding on the left and right edges only, by the padding rule.
+    QXMarkupNode paddingAxes(double left, double right) const;
 };

@@ -5,32 +5,11 @@
 
 using platform::foundation::Value;
 
-namespace {
-
-// A stretch entry counts only as a number: a Boolean or a text is not a stretch.
-bool isPositiveNumber(const Value* value)
-{
-    return value && value->isNumber() && value->number()->doubleValue() > 0;
-}
-
-} // namespace
-
 QXMarkupNode QXMarkupNode::stack(std::string stem, std::string_view flow, const std::optional<MarkupDictionary>& gap,
     std::string_view mainAxis, const MarkupDictionary& extraLayout, std::vector<QXMarkupNode> children)
 {
-    for (QXMarkupNode& child : children) {
-        MarkupDictionary flex = child.flex();
-        MarkupDictionary stretch = markupDictionary(flex, "stretch");
-        const Value* along = stretch.find(mainAxis);
-        if (!isPositiveNumber(along))
-            continue;
-        // Along a stack's own flow a stretching child shares the length by growing instead.
-        if (!isPositiveNumber(flex.find("grow")))
-            flex.set(Value("grow"), markupCGFloat(along->number()->doubleValue()));
-        stretch.set(Value(mainAxis), markupInteger(0));
-        flex.set(Value("stretch"), Value(std::move(stretch)));
-        child = child.withFlex(std::move(flex));
-    }
+    for (QXMarkupNode& child : children)
+        child = child.stretchToGrow(mainAxis);
 
     MarkupDictionary layout{{"flow", Value(flow)}, {"hugx", true}, {"hugy", true}};
     if (gap)
@@ -95,13 +74,8 @@ std::vector<QXMarkupNode> QXMarkupNode::alignEach(std::vector<QXMarkupNode> node
 {
     if (value == 0)
         return nodes;
-    for (QXMarkupNode& node : nodes) {
-        MarkupDictionary flex = node.flex();
-        MarkupDictionary align = markupDictionary(flex, "align");
-        align.set(Value(axis), markupCGFloat(value));
-        flex.set(Value("align"), Value(std::move(align)));
-        node = node.withFlex(std::move(flex));
-    }
+    for (QXMarkupNode& node : nodes)
+        node = node.align(axis, value);
     return nodes;
 }
 

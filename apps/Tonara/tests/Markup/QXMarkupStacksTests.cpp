@@ -53,7 +53,7 @@ TEST(QXMarkupNode, ReducesContentToOneNode)
         {"a stretching child", QXMarkupNode::reduced({knob, meter}),
             "group {\"nsClass\": @class(QXDrawView), \"qxFlex\": {\"flow\": \"top\", \"gap\": {\"h\": 0.0}, \"hugx\": "
             "true, \"hugy\": true, \"stretch\": {\"x\": 1, \"y\": 1}}}\n"
-            "  knob {\"qxFlex\": {\"grow\": 1.0, \"stretch\": {\"y\": 0}}}\n"
+            "  knob {\"qxFlex\": {\"grow\": 1.0, \"hugy\": false, \"sizey\": \"content\", \"stretch\": {\"y\": 0}}}\n"
             "  meter {\"qxFlex\": {\"stretch\": {\"x\": 2}}}\n"},
     };
     for (const Row& row : rows) {
@@ -72,10 +72,10 @@ TEST(QXMarkupNode, StacksTurnStretchAlongTheirFlowIntoGrowth)
     };
     const Row rows[] = {
         {"stretch along the flow", dict({{"stretch", dict({{"x", integer(1)}, {"y", integer(1)}})}}),
-            R"({"grow": 1.0, "stretch": {"x": 0, "y": 1}})",
+            R"({"grow": 1.0, "hugx": false, "sizex": "content", "stretch": {"x": 0, "y": 1}})",
             R"({"flow": "left", "gap": {"w": 6.0}, "hugx": true, "miny": 20.0, "stretch": {"x": 1, "y": 1}})"},
         {"a larger grow factor of its own stays", dict({{"grow", cg(3)}, {"stretch", dict({{"x", integer(1)}})}}),
-            R"({"grow": 3.0, "stretch": {"x": 0}})",
+            R"({"grow": 3.0, "hugx": false, "sizex": "content", "stretch": {"x": 0}})",
             R"({"flow": "left", "gap": {"w": 6.0}, "hugx": true, "miny": 20.0, "stretch": {"x": 1}})"},
         {"a growing child stretches the row", dict({{"grow", cg(1)}}), R"({"grow": 1.0})",
             R"({"flow": "left", "gap": {"w": 6.0}, "hugx": true, "miny": 20.0, "stretch": {"x": 1}})"},
