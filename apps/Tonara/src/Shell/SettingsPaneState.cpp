@@ -39,7 +39,18 @@ std::optional<SelectedTab> selectedTabFromRawValue(std::string_view raw)
     return std::nullopt;
 }
 
-SettingsPaneState::SettingsPaneState() : m_selectedTab(storedTab()) { }
+SettingsPaneState::SettingsPaneState() : m_selectedTab(storedTab())
+{
+    setRegisteringClass("SettingsPaneState");
+    registerKey("selectedTab", [this] { return platform::observation::AnyValue(std::string(rawValue(selectedTab()))); },
+        [this](const platform::observation::AnyValue& value) {
+            const auto* raw = value.get<std::string>();
+            auto tab = raw ? selectedTabFromRawValue(*raw) : std::nullopt;
+            if (tab)
+                setSelectedTabAndStore(*tab);
+            return tab.has_value();
+        });
+}
 
 void SettingsPaneState::setSelectedTab(SelectedTab tab)
 {

@@ -13,6 +13,7 @@
 
 #include "platform/Combine/Published.h"
 #include "platform/Combine/Subject.h"
+#include "platform/Observation/Observable.h"
 
 enum class SelectedTab { general, audio, appearance };
 
@@ -20,7 +21,9 @@ std::string_view rawValue(SelectedTab tab);
 // The tab of exactly that raw value: "Audio" or "" is none.
 std::optional<SelectedTab> selectedTabFromRawValue(std::string_view raw);
 
-class SettingsPaneState {
+// Its key "selectedTab" is the tab's raw text; a key-path write sets and
+// stores it, as the binding setter does, and refuses a text that names no tab.
+class SettingsPaneState : public platform::observation::Observable {
 public:
     static constexpr const char* kDefaultsKey = "settingsPane";
 

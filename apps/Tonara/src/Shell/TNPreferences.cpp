@@ -79,6 +79,7 @@ TNPreferences::TNPreferences()
     , m_selectedColorLight(catalogueColour("menuIconLight"))
 {
     (void)s_declared;
+    registerKeyPathAccessors();
     m_soundSettingsObservation = platform::notify::DistributedNotificationCenter::defaultCenter().addObserver(
         std::string(TNSoundSettingsChangedNotification), std::nullopt, platform::dispatch::Queue::main(),
         [this](const platform::notify::DistributedNotification&) { systemSoundSettingsChange(); });

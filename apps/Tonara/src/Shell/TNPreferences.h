@@ -10,7 +10,14 @@
 // another shape, reads as the default. Writing any of them, or a shared
 // value, first sends objectWillChange; so does the distributed
 // "com.apple.sound.settingsChangedNotification", after which everything bound
-// here reads again. Main thread.
+// here reads again. Every stored or observable property is also a key of the
+// object, under the property's name, which markup bindings read and write by
+// key path (QXValueForKeyPath, QXSetValueForKeyPath): truth values, numbers,
+// the favourite effects as a list of texts, the menu icon by its raw text,
+// the device sheet's pane by its number, the devices and icon colours as
+// themselves, and "settingPaneState.selectedTab" by the tab's raw text (a
+// write stores it). A write of another kind is refused and stores nothing.
+// Main thread.
 
 #include <memory>
 #include <optional>
@@ -24,6 +31,7 @@
 #include "StoredPreference.h"
 #include "UserDefault.h"
 #include "platform/Combine/Subject.h"
+#include "platform/Observation/Observable.h"
 
 // The style of the menu-bar icon, kept as its raw value.
 enum class MenuIcon { icon, speaker, device };
@@ -42,7 +50,7 @@ inline constexpr const char* TNBluetoothAdvertisingDevicesDidChange = "TNBluetoo
 
 inline constexpr const char* TNSoundSettingsChangedNotification = "com.apple.sound.settingsChangedNotification";
 
-class TNPreferences : public MWPreferences, public MirrorReflecting {
+class TNPreferences : public MWPreferences, public MirrorReflecting, public platform::observation::Observable {
 public:
     static constexpr const char* kClassName = "TNPreferences";
 
@@ -124,6 +132,8 @@ public:
     Mirror customMirror() const override;
 
 private:
+    void registerKeyPathAccessors();
+
     template<typename V>
     V read(UserDefault<V>& wrapper) const
     {
