@@ -1,6 +1,7 @@
 // QXMarkupView: building with an environment, the body's choice, the AppKit bridge, and attaching a built tree.
 #include "QXMarkupView.h"
 
+#include "QXAnimationDriver.h"
 #include "QXBuilderRenderer.h"
 #include "QXElement.h"
 #include "QXEnvironmentRuntime.h"
@@ -8,20 +9,6 @@
 #include "QXView.h"
 #include "TNRunEnvironment.h"
 #include "WindowMode.h"
-
-namespace {
-
-// The runtime's shared animation driver, which the tree's motions will need,
-// made before any view is attached; a bare shared object until the driver lands.
-struct SharedAnimationDriver { };
-
-void ensureAnimationDriver()
-{
-    static const auto& driver = *new const SharedAnimationDriver;
-    (void)driver;
-}
-
-} // namespace
 
 QXMarkupView::QXMarkupView(QXMarkupNode root, CGSize size, QXMarkupEnvironment environment)
     : root(std::move(root)), size(size), initialWindowModeWidth(WindowMode::shared().currentWidth()),
@@ -56,7 +43,8 @@ std::shared_ptr<const platform::appkit::DeclarativeValue> QXMarkupView::body() c
 
 void QXMarkupView::attachModel(const QXMarkupEnvironment& environment, platform::appkit::View& root)
 {
-    ensureAnimationDriver();
+    // The tree's motions run on the runtime's shared driver: it exists before any view is attached.
+    (void)QXAnimationDriver::driver();
     if (!environment.empty())
         QXAttachEnvironment(root, environment);
     auto* view = dynamic_cast<QXView*>(&root);
