@@ -64,18 +64,7 @@ void deliver(EventType type, int clickCount)
     CGPoint location = Event::mouseLocation();
     if (overOwnWindow(location))
         return;
-    Event event = Event::mouseEvent(type, location, s_modifiers.load(), now(), 0, clickCount, 0);
-    for (const auto& weak : globalMonitors()) {
-        auto monitor = weak.lock();
-        if (!monitor || !(monitor->m_mask & eventMaskFromType(type)))
-            continue;
-        std::weak_ptr<EventMonitor> target = monitor;
-        dispatch::Queue::main()->async([target, event] {
-            // A monitor removed after the event was queued hears nothing more.
-            if (auto monitor = target.lock(); monitor && !monitor->m_removed)
-                monitor->m_handler(event);
-        });
-    }
+    Event::deliverToOtherApplications(Event::mouseEvent(type, location, s_modifiers.load(), now(), 0, clickCount, 0));
 }
 
 EventType buttonEvent(int button, bool down)
@@ -207,6 +196,21 @@ CGPoint Event::mouseLocation()
 uint32_t Event::pressedMouseButtons()
 {
     return s_buttons.load();
+}
+
+void Event::deliverToOtherApplications(const Event& event)
+{
+    for (const auto& weak : globalMonitors()) {
+        auto monitor = weak.lock();
+        if (!monitor || !(monitor->m_mask & eventMaskFromType(event.type)))
+            continue;
+        std::weak_ptr<EventMonitor> target = monitor;
+        dispatch::Queue::main()->async([target, event] {
+            // A monitor removed after the event was queued hears nothing more.
+            if (auto monitor = target.lock(); monitor && !monitor->m_removed)
+                monitor->m_handler(event);
+        });
+    }
 }
 
 std::shared_ptr<EventMonitor> Event::addGlobalMonitorForEventsMatchingMask(EventMask mask, std::function<void(const Event&)> handler)

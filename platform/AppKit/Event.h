@@ -166,6 +166,10 @@ struct Event {
     static void removeMonitor(const std::shared_ptr<EventMonitor>& monitor);
     // Main thread. The event after this application's local monitors, or nothing when one swallowed it.
     static std::optional<Event> passLocalMonitors(Event event);
+    // Main thread. An event meant for another application (a key pressed or
+    // released while it is frontmost): the global monitors whose mask takes
+    // it hear it on the main queue, as they hear the pointer's.
+    static void deliverToOtherApplications(const Event& event);
 };
 
 // The simulated mouse and modifier keys. Main thread.

@@ -8,7 +8,7 @@
 #include "SourceList.h"
 #include "QXScope.h"
 #include "QXSelection.h"
-#include "SourceEnvironment.h"
+#include "ModifierFlagMonitor.h"
 #include "SourceOptionsRegistry.h"
 #include "SourceRowGates.h"
 #include "TNPreferences.h"

@@ -234,7 +234,7 @@ TEST_F(SourceModelTest, ExpandingCollapsesTheOthersUnlessTheOptionKeyOrTheModels
         b->expandedWhileDragging = true;
         SourceList::setRootLoaded(row.loaded);
         MWSetVoiceOverActive(row.voiceOver);
-        ModifierFlagMonitor::shared().flags.set(row.option ? ModifierFlagMonitor::kOptionKeyMask : 0);
+        ModifierFlagMonitor::shared().modifiersPressed.set(row.option ? ModifierFlagMonitor::kOptionKeyMask : 0);
 
         a->setUserSetExpanded(true);
         EXPECT_TRUE(a->isExpanded());

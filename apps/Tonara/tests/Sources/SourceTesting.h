@@ -11,7 +11,7 @@
 #include "SourceList.h"
 #include "QXListDrop.h"
 #include "QXModelObserver.h"
-#include "SourceEnvironment.h"
+#include "ModifierFlagMonitor.h"
 #include "TNModelSource.h"
 #include "TNPresetGroupList.h"
 #include "platform/CoreGraphics/SystemSymbols.h"
@@ -127,7 +127,7 @@ protected:
     {
         MWErrorWindow::shared()->removeAllTokens();
         MWSetVoiceOverActive(false);
-        ModifierFlagMonitor::shared().flags.set(0);
+        ModifierFlagMonitor::shared().modifiersPressed.set(0);
         QXListDropSession::shared().localSourceList = nullptr;
         QXListDropSession::shared().localIntent = QXListDropIntent::copy;
         // Effects find their kinds' preset groups, which read the presets file: the test's own folder.
@@ -139,7 +139,7 @@ protected:
         SourceList::main()->removeAllSubModels();
         SourceList::setRootLoaded(false);
         MWSetVoiceOverActive(false);
-        ModifierFlagMonitor::shared().flags.set(0);
+        ModifierFlagMonitor::shared().modifiersPressed.set(0);
         QXListDropSession::shared().localSourceList = nullptr;
         MWErrorWindow::shared()->removeAllTokens();
         TNQXMainModelSetExists(false);
