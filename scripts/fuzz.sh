@@ -101,8 +101,9 @@ fi
 cmake --build "$build" --parallel "${TONARA_JOBS:-$(nproc)}" --target "${targets[@]}"
 ((build_only)) && exit 0
 
-# The fuzzers log like every HDX program: never into the machine's shared trace ring.
-export HDX_LOG_RING=off
+# The fuzzers run in scratch places of their own, as the tests do: a home, a temporary and a runtime
+# folder, and no trace ring, so that no input reaches the user's settings, bootstrap names or ring.
+. "$root/scripts/test-scratch.sh"
 
 # One target: fuzz into a scratch corpus, keep crashes, merge what is new.
 fuzz_one() {
