@@ -323,6 +323,7 @@ public:
     void setInformativeText(std::string text) { m_record.informativeText = std::move(text); }
     void setAlertStyle(std::string style) { m_record.style = std::move(style); }
     void addButton(std::string title) { m_record.buttons.push_back(std::move(title)); }
+    const std::vector<std::string>& buttonTitles() const { return m_record.buttons; }
     // The button at `index` is shown as one that destroys something.
     void setHasDestructiveAction(size_t index, bool destructive = true);
     void setShowsSuppressionButton(bool shows) { m_record.showsSuppressionButton = shows; }

@@ -49,8 +49,8 @@ std::string describe(TNAppModelSource& source)
     char volume[32] = "-";
     bool muted = false;
     if (const std::shared_ptr<VolumeController> controller = source.volumeController()) {
-        std::snprintf(volume, sizeof volume, "%g", controller->volume.get());
-        muted = controller->muted.get();
+        std::snprintf(volume, sizeof volume, "%g", controller->volume());
+        muted = controller->muted();
     }
     const std::shared_ptr<HDXDevice> selected = source.deviceSelection() ? source.deviceSelection()->selectedDevice.get() : nullptr;
     const std::string output = selected && selected->deviceUID() ? *selected->deviceUID() : "default";
@@ -153,12 +153,12 @@ std::string TNHeadlessSession::perform(const TNHeadlessCommand& command)
     case Kind::volume:
         if (!volume)
             return failed("the source has no volume");
-        volume->setUserVolume(command.number);
-        return "ok " + std::to_string(volume->volume.get());
+        volume->setUserSetVolume(command.number);
+        return "ok " + std::to_string(volume->volume());
     case Kind::mute:
         if (!volume)
             return failed("the source has no volume");
-        volume->muted.set(command.flag);
+        volume->setMuted(command.flag);
         return "ok";
     case Kind::boost: {
         auto boost = ensureEffect<TNVolumeOverdriveEffectModel>(*source, kVolumeNodeUID);

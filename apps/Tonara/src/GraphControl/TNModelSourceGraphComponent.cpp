@@ -545,7 +545,7 @@ WLGraphComponent graphComponent(
     if (const std::shared_ptr<VolumeController>& volume = source.volumeController()) {
         reading.muted = volume->getMute();
         reading.volumeGain = reading.muted ? 0.0f : static_cast<float>(volume->tapVolume());
-        reading.muteSmoothing = volume->pendingMuteSmoothingDuration.value_or(smoothingDuration);
+        reading.muteSmoothing = volume->pendingMuteSmoothingDuration().value_or(smoothingDuration);
     } else {
         reading.muteSmoothing = smoothingDuration;
     }

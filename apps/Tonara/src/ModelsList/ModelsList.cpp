@@ -9,6 +9,7 @@
 #include "AUPresetFiles.h"
 #include "QXModelBatch.h"
 #include "QXSelection.h"
+#include "ModifierFlagMonitor.h"
 #include "SourceOptionsRegistry.h"
 #include "StorableClassRegistry.h"
 #include "StorableModelSync.h"
@@ -21,6 +22,7 @@
 #include "TNOutputGroupList.h"
 #include "TNPresetGroupList.h"
 #include "TNQuickConfig.h"
+#include "VolumeEnvironment.h"
 #include "platform/Dispatch/Thread.h"
 #include "platform/Foundation/SystemLog.h"
 
@@ -118,6 +120,9 @@ std::shared_ptr<ModelsList> ModelsList::create(std::shared_ptr<SourceList> sourc
 void ModelsList::setUp(std::shared_ptr<SourceList> sources)
 {
     (void)TNAudio::shared();
+    // The volume controllers below the sources play the hot-key sounds and read the modifier keys through these.
+    VolumeEnvironment::shared().playHotkeySound = [](const std::string& name) { playHotkeySound(name); };
+    VolumeEnvironment::shared().modifiersPressed = [] { return ModifierFlagMonitor::shared().modifiersPressed.get(); };
     if (Result<LegacyMigration> migrated = migrateLegacyFiles(); !migrated)
         reportError(Error{kModelsFileErrorDomain, 0, "The oldest settings files could not be taken over: " + migrated.error().message});
     m_sourceList = std::move(sources);

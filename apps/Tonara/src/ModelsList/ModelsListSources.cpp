@@ -54,7 +54,7 @@ std::function<void()> hotkeyAction(TNHotkeyType type, const std::shared_ptr<TNMo
         return [weak, step] {
             if (auto live = weak.lock()) {
                 auto controller = live->volumeController();
-                controller->setUserVolume(controller->userSetVolume.get() + step);
+                controller->setUserSetVolume(controller->userSetVolume() + step);
             }
         };
     }
@@ -62,8 +62,8 @@ std::function<void()> hotkeyAction(TNHotkeyType type, const std::shared_ptr<TNMo
         return [weak] {
             if (auto live = weak.lock()) {
                 auto controller = live->volumeController();
-                const bool mute = !controller->muted.get();
-                controller->muted.set(mute);
+                const bool mute = !controller->muted();
+                controller->setMuted(mute);
                 if (controller->playsSFX)
                     playHotkeySound(mute ? "mute" : "unmute");
             }
@@ -181,8 +181,8 @@ int ModelsList::duplicateScore(TNAppModelSource& source)
     score += source.menuBar() ? 1 : 0;
     score += source.boost() ? 1 : 0;
     std::shared_ptr<VolumeController> controller = source.volumeController();
-    score += std::abs(controller->userSetVolume.get() - 1.0) > 0.01 ? 2 : 0;
-    score += controller->muted.get() ? 2 : 0;
+    score += std::abs(controller->userSetVolume() - 1.0) > 0.01 ? 2 : 0;
+    score += controller->muted() ? 2 : 0;
     score += source.disableEffects() ? 1 : 0;
     const std::shared_ptr<DeviceSelectionController>& selection = source.deviceSelection();
     if (selection && selection->selectedDevice.get() && selection->selectedDevice.get() != noRedirectDevice())

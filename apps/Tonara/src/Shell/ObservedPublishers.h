@@ -14,7 +14,7 @@
 //
 // Make and subscribe on the main thread; the root may change on any thread.
 //
-//     auto token = observedDoublePublisher([](VolumeController& c) { return c.volume.get(); }, controller)
+//     auto token = observedDoublePublisher([](VolumeController& c) { return c.volume(); }, controller)
 //         .dropFirst()
 //         .sink([](double volume) { ... });   // main thread
 

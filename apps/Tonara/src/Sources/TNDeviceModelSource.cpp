@@ -100,10 +100,10 @@ void TNOutputDeviceModelSource::followMaxVolume(const std::shared_ptr<HDXDevice>
                 std::shared_ptr<VolumeController> controller = weakController.lock();
                 if (!controller)
                     return;
-                double limit = controller->limit.get();
+                double limit = controller->limit();
                 if (limit == maximum && !std::isnan(limit))
                     return;
-                controller->limit.set(maximum);
+                controller->setLimit(maximum);
                 source.modelChanged();
             });
         })
@@ -114,7 +114,7 @@ void TNInputDeviceModelSource::setupVolumeControllerObservers()
 {
     TNDeviceModelSource::setupVolumeControllerObservers();
     if (std::shared_ptr<VolumeController> controller = volumeController()) {
-        controller->userSetVolumeCB = [] { };
+        controller->userSetVolumeCB = [](double) { };
         controller->playsSFX = true;
     }
 }

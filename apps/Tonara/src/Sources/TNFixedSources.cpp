@@ -45,7 +45,7 @@ const std::shared_ptr<TNModelSource>& TNModelSource::input()
 const std::shared_ptr<TNModelSource>& TNModelSource::soundEffects()
 {
     static const auto* source = new std::shared_ptr<TNModelSource>(makeFixed<TNFXDeviceModelSource>({"systemEffectsUUID", "bell.fill",
-        "Sound Effects", 0.8, false, false, false, false, {}, VolumeController::makeAlertVolumeController(),
+        "Sound Effects", 0.8, false, false, false, false, {}, VolumeController::sfx(),
         TNMeterActivationStrategy::alwaysActive, DeviceSelectionController::soundEffects()}));
     return *source;
 }

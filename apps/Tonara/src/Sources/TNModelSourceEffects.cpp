@@ -361,7 +361,7 @@ void TNModelSource::pullVolumeWithin(std::optional<double> ceiling)
     if (!controller)
         return;
     const double most = ceiling.value_or(controller->rangeMax());
-    if (controller->volume.get() > most)
+    if (controller->volume() > most)
         controller->setVolume(most);
 }
 

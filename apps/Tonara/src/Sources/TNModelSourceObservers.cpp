@@ -30,7 +30,7 @@ void TNModelSource::setupVolumeControllerObservers()
         return;
     std::weak_ptr<int> lifetime = lifetimeToken();
 
-    auto volume = [](VolumeController& observed) { return observed.volume.get(); };
+    auto volume = [](VolumeController& observed) { return observed.volume(); };
     observedDoublePublisher(volume, controller)
         .dropFirst()
         .sink([this, lifetime](const double&) { actWhileAlive(lifetime, this, [](TNModelSource& source) { source.modelChanged(); }); })
@@ -52,7 +52,7 @@ void TNModelSource::setupVolumeControllerObservers()
         .sink([this, lifetime](const double&) { actWhileAlive(lifetime, this, [](TNModelSource& source) { source.commitModel(); }); })
         .store(m_volumeControllerCancellable);
 
-    observedBoolPublisher([](VolumeController& observed) { return observed.muted.get(); }, controller)
+    observedBoolPublisher([](VolumeController& observed) { return observed.muted(); }, controller)
         .dropFirst()
         .sink([this, lifetime](const bool&) {
             actWhileAlive(lifetime, this, [](TNModelSource& source) {
@@ -62,7 +62,7 @@ void TNModelSource::setupVolumeControllerObservers()
         })
         .store(m_volumeControllerCancellable);
 
-    observedDoublePublisher([](VolumeController& observed) { return observed.userSetVolume.get(); }, controller)
+    observedDoublePublisher([](VolumeController& observed) { return observed.userSetVolume(); }, controller)
         .dropFirst()
         .sink([this, lifetime](const double&) {
             actWhileAlive(lifetime, this, [](TNModelSource& source) { source.volumeUpdatePending = false; });

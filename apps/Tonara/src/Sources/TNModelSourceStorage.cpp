@@ -190,11 +190,11 @@ void TNModelSource::encode(Dictionary& record, const StorageContexts& contexts) 
         if (exactlyUndo(contexts) && loadingVolume)
             volume = *loadingVolume;
         else
-            volume = controller ? controller->volume.get() : 1.0;
+            volume = controller ? controller->volume() : 1.0;
         if (exactlyUndo(contexts) && loadingMute)
             mute = *loadingMute;
         else
-            mute = controller && !(controller->muteTimer && controller->muteTimer->active.get()) && controller->muted.get();
+            mute = controller && !(controller->muteTimer() && controller->muteTimer()->active.get()) && controller->muted();
     }
     record.set("volume", Value(volume));
     record.set("mute", Value(mute));
@@ -305,7 +305,7 @@ Result<void> TNModelSource::decode(const Dictionary& stored, const LoadContexts&
         if (const Value* mute = record.find("mute"); mute && mute->boolValue() && !mute->isString())
             loadingMute = *mute->boolValue();
         else if (loadingVolume && volumeController())
-            loadingMute = volumeController()->muted.get();
+            loadingMute = volumeController()->muted();
     }
     std::weak_ptr<TNModelSource> weakSelf = std::dynamic_pointer_cast<TNModelSource>(weak_from_this().lock());
     m_deviceSelectionTask = platform::concurrency::runTask(platform::concurrency::kUserInitiatedPriority,
@@ -423,9 +423,9 @@ void TNModelSource::applyVolumeAndMute(const Dictionary& record, double smoothin
     std::shared_ptr<VolumeController> controller = volumeController();
     if (!controller)
         return;
-    const bool mutedBefore = controller->muted.get();
+    const bool mutedBefore = controller->muted();
     const Value* volume = record.find("volume");
-    if (holdsReal(volume) && !volume->isBoolean() && *volume->doubleValue() != controller->volume.get()) {
+    if (holdsReal(volume) && !volume->isBoolean() && *volume->doubleValue() != controller->volume()) {
         double value = *volume->doubleValue();
         if (immediately)
             controller->setVolume(value);
@@ -433,10 +433,10 @@ void TNModelSource::applyVolumeAndMute(const Dictionary& record, double smoothin
             TNAudioVolumeSmoothing::performWithVolumeSmoothing(smoothing, [&] { controller->setVolume(value); });
     }
     if (const Value* mute = record.find("mute")) {
-        if (mute->isBoolean() && *mute->boolean() != controller->muted.get())
-            controller->muted.set(*mute->boolean());
-    } else if (controller->muted.get() != mutedBefore) {
-        controller->muted.set(mutedBefore);
+        if (mute->isBoolean() && *mute->boolean() != controller->muted())
+            controller->setMuted(*mute->boolean());
+    } else if (controller->muted() != mutedBefore) {
+        controller->setMuted(mutedBefore);
     }
 }
 

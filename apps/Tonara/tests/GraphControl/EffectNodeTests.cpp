@@ -185,7 +185,7 @@ TEST_F(EffectNodes, ASourceChangesTheSoundWhenAnyOfItsSettingsDoes)
         SCOPED_TRACE(row.label);
         auto source = application("com.example.modifies");
         source->volumeController()->setVolume(row.volume);
-        source->volumeController()->muted.set(row.muted);
+        source->volumeController()->setMuted(row.muted);
         source->setBoost(row.boost);
         if (row.selected)
             select(*source, row.selected);
@@ -198,7 +198,7 @@ TEST_F(EffectNodes, ASourceChangesTheSoundWhenAnyOfItsSettingsDoes)
 TEST_F(EffectNodes, TheSourcesAskGraphControlOnceItsHookIsInstalled)
 {
     auto source = application("com.example.hook");
-    source->volumeController()->muted.set(true);
+    source->volumeController()->setMuted(true);
     EXPECT_FALSE(graphModifiesAudioOn(*source, device("Duo"), false)) << "before: only the effects decide";
     installGraphControlSourceHooks();
     EXPECT_TRUE(graphModifiesAudioOn(*source, device("Duo"), false));

@@ -139,7 +139,7 @@ TEST_F(GraphComponentTest, EachScenarioIsDescribedAsExpected)
         {"muted-idle-tap.json", "Duo", false,
             [](GraphComponentTest& test) {
                 auto source = playing(test, {"Duo"});
-                source->volumeController()->muted.set(true);
+                source->volumeController()->setMuted(true);
                 return source;
             }},
         {"unity-volume-boost-off.json", "Duo", false,

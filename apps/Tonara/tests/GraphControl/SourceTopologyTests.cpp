@@ -186,11 +186,11 @@ TEST_F(SourceTopology, TheMixDownAndTheSoundEffectsAreLeftUntouchedOnlyWhenNothi
         << "heard nowhere through the mix-down";
 
     const std::shared_ptr<TNModelSource>& effects = TNModelSource::soundEffects();
-    effects->volumeController()->muted.set(false);
+    effects->volumeController()->setMuted(false);
     EXPECT_TRUE(leavesAudioUntouched(*effects, device("Duo"))) << "sound effects at unity, not muted";
-    effects->volumeController()->muted.set(true);
+    effects->volumeController()->setMuted(true);
     EXPECT_FALSE(leavesAudioUntouched(*effects, device("Duo"))) << "muted: the source must be captured";
-    effects->volumeController()->muted.set(false);
+    effects->volumeController()->setMuted(false);
     EXPECT_FALSE(leavesAudioUntouched(*effects, device("com.velmora.Relaydock::Kitchen")));
 }
 
@@ -299,13 +299,13 @@ TEST_F(SourceTopology, AHolderNodeCapturesTheSourcesProcessesMutedAndOnDemand)
 TEST_F(SourceTopology, OnlyApplicationsAndTheSoundEffectsGetAHolderNode)
 {
     const std::shared_ptr<TNModelSource>& effects = TNModelSource::soundEffects();
-    effects->volumeController()->muted.set(true); // Muted sound effects are not left untouched.
+    effects->volumeController()->setMuted(true); // Muted sound effects are not left untouched.
     std::shared_ptr<WLSourceNode> node = holderSourceNodeWithDevice(*effects, device("Duo"), 2);
     ASSERT_TRUE(node);
     ASSERT_EQ(node->source().processReferences().size(), 1u);
     EXPECT_EQ(node->source().processReferences().front(),
         HDXProcessReferenceWith(std::nullopt, "systemsoundserverd", true).string());
-    effects->volumeController()->muted.set(false);
+    effects->volumeController()->setMuted(false);
     EXPECT_FALSE(holderSourceNodeWithDevice(*effects, device("Duo"), 2)) << "left untouched";
 
     EXPECT_FALSE(holderSourceNodeWithDevice(*TNModelSource::output(), device("Duo"), 2)) << "a device source";

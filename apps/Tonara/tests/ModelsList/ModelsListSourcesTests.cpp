@@ -177,15 +177,15 @@ TEST_F(ModelsListSourcesTest, EverySourceHasItsHotKeysWithTheirPurposesAndAction
     EXPECT_EQ(hotkeyOf(*music, TNHotkeyType::volumeUp)->registrationPreventionReason, "by “Radio” for volume up.");
 
     auto controller = music->volumeController();
-    controller->setUserVolume(0.5);
+    controller->setUserSetVolume(0.5);
     hotkeyOf(*music, TNHotkeyType::toggleMute)->fire();
-    EXPECT_TRUE(controller->muted.get());
+    EXPECT_TRUE(controller->muted());
     EXPECT_EQ(music->lastHotkeyTrigger, TNModelSource::Clock::time_point::min()) << "only the first type's hot key marks the source";
     hotkeyOf(*music, TNHotkeyType::volumeUp)->fire();
-    EXPECT_DOUBLE_EQ(controller->userSetVolume.get(), 0.5625);
+    EXPECT_DOUBLE_EQ(controller->userSetVolume(), 0.5625);
     EXPECT_NE(music->lastHotkeyTrigger, TNModelSource::Clock::time_point::min());
     hotkeyOf(*music, TNHotkeyType::volumeDown)->fire();
-    EXPECT_DOUBLE_EQ(controller->userSetVolume.get(), 0.5);
+    EXPECT_DOUBLE_EQ(controller->userSetVolume(), 0.5);
 }
 
 TEST_F(ModelsListSourcesTest, TheHotKeySoundFollowsThePreference)

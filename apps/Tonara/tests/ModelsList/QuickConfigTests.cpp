@@ -221,10 +221,10 @@ TEST_F(QuickConfigTest, ApplyingLeavesEachSettingItIgnoresAsItIs)
     const Row rows[] = {
         {"an application's volume", IgnoredConfigSettings::volumes,
             [&](bool stored) { player->volumeController()->setVolume(stored ? 0.5 : 0.25); },
-            [&] { return player->volumeController()->volume.get() == 0.5; }},
+            [&] { return player->volumeController()->volume() == 0.5; }},
         {"an application's mute", IgnoredConfigSettings::volumes,
-            [&](bool stored) { player->volumeController()->muted.set(stored); },
-            [&] { return player->volumeController()->muted.get(); }},
+            [&](bool stored) { player->volumeController()->setMuted(stored); },
+            [&] { return player->volumeController()->muted(); }},
         {"the boost", IgnoredConfigSettings::derazUzode, [&](bool stored) { player->setBoost(stored); },
             [&] { return player->boost(); }},
         {"the effect chain", IgnoredConfigSettings::effects,

@@ -295,9 +295,9 @@ TEST_F(AppSourceTest, ARecordOfTheApplicationItselfCostsOnlyThatRecord)
     EXPECT_EQ(report.failures[0].error.message, "Invalid app ref");
     ASSERT_EQ(sources.size(), 2u);
     EXPECT_EQ(sources[0], existing);
-    EXPECT_EQ(existing->volumeController()->volume.get(), 0.3);
+    EXPECT_EQ(existing->volumeController()->volume(), 0.3);
     EXPECT_EQ(sources[1]->uid(), "OTHER");
-    EXPECT_EQ(sources[1]->volumeController()->volume.get(), 0.6);
+    EXPECT_EQ(sources[1]->volumeController()->volume(), 0.6);
     world.runUntilIdle();
 }
 
@@ -421,13 +421,13 @@ TEST_F(AppSourceTest, TheRangeFollowsTheBoostTheSourceCarriesAfterARemovalAndIts
     ASSERT_TRUE(boost);
     boost->selectOverdrive("3x");
     world.runUntilIdle();
-    source->volumeController()->limit.set(10);
+    source->volumeController()->setLimit(10);
     source->volumeController()->setVolume(2.5);
-    ASSERT_EQ(source->volumeController()->volume.get(), 2.5);
+    ASSERT_EQ(source->volumeController()->volume(), 2.5);
     const Dictionary before = source->plist({StorageContext::undo()});
 
     boost->removeFromParent();
-    EXPECT_EQ(source->volumeController()->volume.get(), 1.0) << "pulled down with the boost gone";
+    EXPECT_EQ(source->volumeController()->volume(), 1.0) << "pulled down with the boost gone";
     EXPECT_EQ(source->volumeController()->rangeMax(), 1.0);
 
     ASSERT_TRUE(source->decode(before, {LoadContext::undoRedo()}));
@@ -444,7 +444,7 @@ TEST_F(AppSourceTest, TheRangeFollowsTheBoostTheSourceCarriesAfterARemovalAndIts
     world.runUntilIdle();
     EXPECT_EQ(source->volumeController()->rangeMax(), 2.0) << "a boost added again sets the range";
     source->volumeController()->setVolume(1.8);
-    EXPECT_EQ(source->volumeController()->volume.get(), 1.8);
+    EXPECT_EQ(source->volumeController()->volume(), 1.8);
 }
 
 TEST_F(AppSourceTest, TheVolumeReachesAboveUnityOnlyAsFarAsTheBoostEffectAllows)
@@ -476,9 +476,9 @@ TEST_F(AppSourceTest, TheVolumeReachesAboveUnityOnlyAsFarAsTheBoostEffectAllows)
             boost->setEnabled(row.enabled);
         }
         EXPECT_EQ(source->volumeController()->rangeMax(), row.maximum);
-        source->volumeController()->limit.set(10);
+        source->volumeController()->setLimit(10);
         source->volumeController()->setVolume(10);
-        EXPECT_EQ(source->volumeController()->volume.get(), row.maximum) << "the slider stops there";
+        EXPECT_EQ(source->volumeController()->volume(), row.maximum) << "the slider stops there";
     }
 }
 
@@ -492,11 +492,11 @@ TEST_F(AppSourceTest, ABoostLetsTheVolumeGoAsHighAsItsFactorWithNothingElseRaise
         ASSERT_TRUE(boost);
         boost->selectOverdrive(level);
         world.runUntilIdle();
-        source->volumeController()->setUserVolume(factor);
-        EXPECT_EQ(source->volumeController()->volume.get(), factor);
+        source->volumeController()->setUserSetVolume(factor);
+        EXPECT_EQ(source->volumeController()->volume(), factor);
         EXPECT_EQ(source->volumeController()->tapVolume(), factor) << "the gain graph control applies";
-        source->volumeController()->setUserVolume(factor + 1);
-        EXPECT_EQ(source->volumeController()->volume.get(), factor) << "no further than the boost";
+        source->volumeController()->setUserSetVolume(factor + 1);
+        EXPECT_EQ(source->volumeController()->volume(), factor) << "no further than the boost";
     }
 }
 

@@ -132,22 +132,22 @@ TEST_F(DeviceSourceTest, TheOutputsLimitFollowsTheSelectedDevicesMaximumVolumeOn
     maxVolumeOfDevice(*duo)->set(0.8);
 
     output->deviceSelection()->selectedDevice.set(speakers);
-    EXPECT_EQ(output->volumeController()->limit.get(), 0.5) << "the new device's maximum at once";
+    EXPECT_EQ(output->volumeController()->limit(), 0.5) << "the new device's maximum at once";
 
     std::thread([&] { maxVolumeOfDevice(*speakers)->set(0.7); }).join();
-    EXPECT_EQ(output->volumeController()->limit.get(), 0.5) << "never written from the changing thread";
+    EXPECT_EQ(output->volumeController()->limit(), 0.5) << "never written from the changing thread";
     devices.world.runUntilIdle();
-    EXPECT_EQ(output->volumeController()->limit.get(), 0.7);
+    EXPECT_EQ(output->volumeController()->limit(), 0.7);
 
     output->deviceSelection()->selectedDevice.set(duo);
-    EXPECT_EQ(output->volumeController()->limit.get(), 0.8);
+    EXPECT_EQ(output->volumeController()->limit(), 0.8);
     maxVolumeOfDevice(*speakers)->set(0.2);
     devices.world.runUntilIdle();
-    EXPECT_EQ(output->volumeController()->limit.get(), 0.8) << "the earlier device is no longer followed";
+    EXPECT_EQ(output->volumeController()->limit(), 0.8) << "the earlier device is no longer followed";
 
     auto replaced = std::make_shared<VolumeController>();
     output->setVolumeController(replaced);
-    EXPECT_EQ(replaced->limit.get(), 0.8) << "a new controller gets the limit too";
+    EXPECT_EQ(replaced->limit(), 0.8) << "a new controller gets the limit too";
 }
 
 TEST_F(DeviceSourceTest, TheInputsControllerPlaysTheMuteSoundAndIgnoresTheUserVolumeCallback)
@@ -155,8 +155,8 @@ TEST_F(DeviceSourceTest, TheInputsControllerPlaysTheMuteSoundAndIgnoresTheUserVo
     auto input = make<TNInputDeviceModelSource>("Input");
     EXPECT_TRUE(input->volumeController()->playsSFX);
     ASSERT_TRUE(input->volumeController()->userSetVolumeCB);
-    input->volumeController()->setUserVolume(0.4);
-    EXPECT_EQ(input->volumeController()->volume.get(), 0.4);
+    input->volumeController()->setUserSetVolume(0.4);
+    EXPECT_EQ(input->volumeController()->volume(), 0.4);
 }
 
 TEST_F(DeviceSourceTest, RecordsKeepTheFixedNameAndCarryNoDeviceVolumeOrMuteAsDefaults)
@@ -210,8 +210,8 @@ TEST_F(DeviceSourceTest, AStoredArrangementLeavesTheRolesItIgnoresAlone)
         SCOPED_TRACE(row.label);
         input->deviceSelection()->selectedDevice.set(device("Mic", true));
         for (TNDeviceModelSource* source : all) {
-            source->volumeController()->volume.set(0.9);
-            source->volumeController()->muted.set(false);
+            source->volumeController()->setVolume(0.9);
+            source->volumeController()->setMuted(false);
         }
         const LoadContext context = row.applied ? LoadContext::quickConfig(row.ignored) : LoadContext::load(row.ignored);
         for (TNDeviceModelSource* source : all)
@@ -224,7 +224,7 @@ TEST_F(DeviceSourceTest, AStoredArrangementLeavesTheRolesItIgnoresAlone)
                 || (source == output.get() && row.ignored.contains(IgnoredConfigSettings::systemOutputDevice));
             bool kept = row.volumesKept || ownRole;
             EXPECT_EQ(source->loadingVolume.has_value(), !kept);
-            EXPECT_FALSE(source->volumeController()->muted.get()) << "nothing is applied before the selection settled";
+            EXPECT_FALSE(source->volumeController()->muted()) << "nothing is applied before the selection settled";
         }
         EXPECT_EQ(input->deviceSelection()->selectedDevice.get() == device("Mic", true), row.inputDeviceKept);
         for (TNDeviceModelSource* source : all)
@@ -238,8 +238,8 @@ TEST_F(DeviceSourceTest, AModificationCheckIgnoringARoleTakesItsDeviceVolumeAndM
     output->deviceSelection()->selectedDevice.set(device("Speakers", false));
     Dictionary stored = output->plist({StorageContext::store()});
     output->setLoadPlist(stored);
-    output->volumeController()->volume.set(0.3);
-    output->volumeController()->muted.set(true);
+    output->volumeController()->setVolume(0.3);
+    output->volumeController()->setMuted(true);
     output->deviceSelection()->selectedDevice.set(device("Duo", false));
 
     Dictionary checked = output->plist({StorageContext::isModifiedCheck({IgnoredConfigSettings::systemOutputDevice})});

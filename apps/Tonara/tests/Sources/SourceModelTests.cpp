@@ -15,6 +15,28 @@ namespace {
 
 class SourceModelTest : public SourceTest { };
 
+enum class SharedVolume { systemOutput, systemInput, alertVolume };
+
+// The system controllers are shared; the alert volume's is a controller of its own that keeps the stored mute.
+void expectVolume(VolumeController& controller, SharedVolume expected)
+{
+    switch (expected) {
+    case SharedVolume::systemOutput:
+        EXPECT_EQ(&controller, VolumeController::systemOutput().get());
+        break;
+    case SharedVolume::systemInput:
+        EXPECT_EQ(&controller, VolumeController::systemInput().get());
+        break;
+    case SharedVolume::alertVolume:
+        EXPECT_NE(&controller, VolumeController::systemOutput().get());
+        VolumeController::setSfxMuted(true);
+        EXPECT_TRUE(controller.muted()) << "the stored sound-effects mute";
+        VolumeController::setSfxMuted(false);
+        EXPECT_FALSE(controller.muted());
+        break;
+    }
+}
+
 TEST_F(SourceModelTest, FixedSourcesAreMadeAsTheirTableSays)
 {
     platform::graphics::SystemSymbols::add("hifispeaker.fill");
@@ -29,23 +51,23 @@ TEST_F(SourceModelTest, FixedSourcesAreMadeAsTheirTableSays)
         double scale;
         bool hasFave, hasBoost, hostsFX, canShowInMenuBar;
         std::vector<std::string> defaultEffects;
-        VolumeController::Binding volume;
+        SharedVolume volume;
         TNMeterActivationStrategy meter;
         const std::shared_ptr<DeviceSelectionController>& (*selection)();
         double rowIconEdge;
     };
     const Row rows[] = {
         {"none", &TNModelSource::none, "", "TNDeviceModelSource", "None", "app-fill", 1.0, false, true, false, true, {},
-            VolumeController::Binding::systemOutput, TNMeterActivationStrategy::alwaysActive,
+            SharedVolume::systemOutput, TNMeterActivationStrategy::alwaysActive,
             &DeviceSelectionController::systemOutput, 28},
         {"output", &TNModelSource::output, "SystemOutputUUID", "TNOutputDeviceModelSource", "Output", "hifispeaker.fill",
-            1.0, false, true, true, true, {kBalanceNodeUID, kEqualizer10NodeUID}, VolumeController::Binding::systemOutput,
+            1.0, false, true, true, true, {kBalanceNodeUID, kEqualizer10NodeUID}, SharedVolume::systemOutput,
             TNMeterActivationStrategy::alwaysActive, &DeviceSelectionController::systemOutput, 28},
         {"input", &TNModelSource::input, "SystemInputUUID", "TNInputDeviceModelSource", "Input", "mic.fill", 1.0, false,
-            false, false, true, {}, VolumeController::Binding::systemInput, TNMeterActivationStrategy::passive,
+            false, false, true, {}, SharedVolume::systemInput, TNMeterActivationStrategy::passive,
             &DeviceSelectionController::systemInput, 28},
         {"sound effects", &TNModelSource::soundEffects, "systemEffectsUUID", "TNFXDeviceModelSource", "Sound Effects",
-            "bell.fill", 0.8, false, false, false, false, {}, VolumeController::Binding::alertVolume,
+            "bell.fill", 0.8, false, false, false, false, {}, SharedVolume::alertVolume,
             TNMeterActivationStrategy::alwaysActive, &DeviceSelectionController::soundEffects, 22},
     };
     for (const Row& row : rows) {
@@ -71,7 +93,7 @@ TEST_F(SourceModelTest, FixedSourcesAreMadeAsTheirTableSays)
         for (const auto& effect : source->currentEffects())
             chain.push_back(effect->descriptor()->uid());
         EXPECT_EQ(chain, row.defaultEffects);
-        EXPECT_EQ(source->volumeController()->binding(), row.volume);
+        expectVolume(*source->volumeController(), row.volume);
         EXPECT_EQ(source->meterActivationStrategy(), row.meter);
         EXPECT_EQ(source->defaultMeterActivationStrategy, row.meter);
         EXPECT_EQ(source->deviceSelection(), row.selection());
@@ -148,7 +170,7 @@ TEST_F(SourceModelTest, NoObserversAreArmedWhileBootstrapping)
     EXPECT_EQ(recorder.changesOf(source.get()), 1);
 }
 
-TEST_F(SourceModelTest, TheVolumeStopsAtTheLowerOfTheRangeAndTheLimitWhichStartsAtFour)
+TEST_F(SourceModelTest, TheVolumeStopsAtTheRangeAndTheUserVolumeAtTheLimitWhichStartsAtFour)
 {
     struct Row {
         const char* label;
@@ -156,31 +178,32 @@ TEST_F(SourceModelTest, TheVolumeStopsAtTheLowerOfTheRangeAndTheLimitWhichStarts
         std::optional<double> limit;  // None: the controller's own.
         double requested;
         double stored;
+        double userSet;
     };
     const Row rows[] = {
-        {"a plain range ends at unity", 1.0, std::nullopt, 1.5, 1.0},
-        {"a boosted range is reached whole", 2.0, std::nullopt, 2.0, 2.0},
-        {"the widest boost is reached whole", 4.0, std::nullopt, 4.0, 4.0},
-        {"past the boosted range", 3.0, std::nullopt, 3.5, 3.0},
-        {"a device's maximum below unity", 1.0, 0.5, 0.8, 0.5},
-        {"a limit within a boosted range", 4.0, 2.5, 3.0, 2.5},
-        {"a limit above the range widens nothing", 1.0, 10.0, 2.0, 1.0},
-        {"below zero", 2.0, std::nullopt, -0.5, 0.0},
-        {"within both", 2.0, 0.5, 0.25, 0.25},
+        {"a plain range ends at unity", 1.0, std::nullopt, 1.5, 1.0, 1.0},
+        {"a boosted range is reached whole", 2.0, std::nullopt, 2.0, 2.0, 2.0},
+        {"the widest boost is reached whole", 4.0, std::nullopt, 4.0, 4.0, 4.0},
+        {"past the boosted range", 3.0, std::nullopt, 3.5, 3.0, 3.0},
+        {"a device's maximum below unity", 1.0, 0.5, 0.8, 0.8, 0.5},
+        {"a limit within a boosted range", 4.0, 2.5, 3.0, 3.0, 2.5},
+        {"a limit above the range widens nothing", 1.0, 10.0, 2.0, 1.0, 1.0},
+        {"below zero", 2.0, std::nullopt, -0.5, 0.0, 0.0},
+        {"within both", 2.0, 0.5, 0.25, 0.25, 0.25},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
         VolumeController controller;
-        EXPECT_EQ(controller.limit.get(), 4.0);
+        EXPECT_EQ(controller.limit(), 4.0);
         controller.rangeMax = [maximum = row.rangeMax] { return maximum; };
         if (row.limit)
-            controller.limit.set(*row.limit);
+            controller.setLimit(*row.limit);
         controller.setVolume(row.requested);
-        EXPECT_DOUBLE_EQ(controller.volume.get(), row.stored);
+        EXPECT_DOUBLE_EQ(controller.volume(), row.stored);
         controller.setVolume(0.1);
-        controller.setUserVolume(row.requested);
-        EXPECT_DOUBLE_EQ(controller.volume.get(), row.stored) << "a user's change";
-        EXPECT_DOUBLE_EQ(controller.userSetVolume.get(), row.stored);
+        controller.setUserSetVolume(row.requested);
+        EXPECT_DOUBLE_EQ(controller.volume(), row.stored) << "a user's change";
+        EXPECT_DOUBLE_EQ(controller.userSetVolume(), row.userSet);
     }
 }
 

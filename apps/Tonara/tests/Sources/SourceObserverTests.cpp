@@ -49,7 +49,7 @@ TEST_F(ObserverTest, ADraggedVolumeRedrawsEveryTimeAndCommitsOncePerHundredMilli
 {
     auto source = make();
     for (int step = 1; step <= 20; ++step) {
-        source->volumeController()->volume.set(step / 40.0);
+        source->volumeController()->setVolume(step / 40.0);
         world.advance(4ms);
     }
     EXPECT_EQ(recorder.changesOf(source.get()), 20);
@@ -58,7 +58,7 @@ TEST_F(ObserverTest, ADraggedVolumeRedrawsEveryTimeAndCommitsOncePerHundredMilli
     EXPECT_EQ(recorder.commitsOf(source.get()), 2) << "the window's changes commit once when it ends";
     world.advance(100ms);
     EXPECT_EQ(recorder.commitsOf(source.get()), 2);
-    source->volumeController()->volume.set(0.9);
+    source->volumeController()->setVolume(0.9);
     world.runUntilIdle();
     EXPECT_EQ(recorder.commitsOf(source.get()), 3) << "a change after the window commits again at once";
 }
@@ -69,9 +69,9 @@ TEST_F(ObserverTest, VolumesSetInABatchCommitWhenTheBatchEnds)
     auto second = make();
     int commitsDuringBatch = -1;
     QXModelBatch::perform([&] {
-        first->volumeController()->volume.set(0.2);
-        second->volumeController()->volume.set(0.3);
-        first->volumeController()->volume.set(0.4);
+        first->volumeController()->setVolume(0.2);
+        second->volumeController()->setVolume(0.3);
+        first->volumeController()->setVolume(0.4);
         commitsDuringBatch = static_cast<int>(recorder.commits.size());
     });
     EXPECT_EQ(commitsDuringBatch, 0);
@@ -89,7 +89,7 @@ TEST_F(ObserverTest, MuteCommitsAtOnceAfterTheBadgeIsRefreshed)
     world.runUntilIdle();
     recorder.commits.clear();
     for (bool muted : {true, false, true}) {
-        source->volumeController()->muted.set(muted);
+        source->volumeController()->setMuted(muted);
         world.runUntilIdle();
         EXPECT_EQ(recorder.commits.back(), source.get());
     }
@@ -102,11 +102,11 @@ TEST_F(ObserverTest, AUserVolumeStopsAPendingTaskFromApplyingTheStoredVolume)
     source->deviceSelection()->settleDelay = 1s;
     ASSERT_TRUE(source->decode({{"volume", platform::foundation::Value(0.3)}}, {LoadContext::load()}));
     ASSERT_TRUE(source->volumeUpdatePending);
-    source->volumeController()->setUserVolume(0.8);
+    source->volumeController()->setUserSetVolume(0.8);
     world.runUntilIdle();
     EXPECT_FALSE(source->volumeUpdatePending);
     world.advance(3s);
-    EXPECT_EQ(source->volumeController()->volume.get(), 0.8);
+    EXPECT_EQ(source->volumeController()->volume(), 0.8);
 }
 
 TEST_F(ObserverTest, ANewSelectedDeviceCancelsThePendingTaskCommitsAndIsWatched)
@@ -126,7 +126,7 @@ TEST_F(ObserverTest, ANewSelectedDeviceCancelsThePendingTaskCommitsAndIsWatched)
     source->deviceSelection()->selectedDevice.set(a);
     EXPECT_EQ(recorder.commitsOf(source.get()), 1) << "the same device object again does nothing";
     world.advance(3s);
-    EXPECT_EQ(source->volumeController()->volume.get(), 1.0) << "the cancelled task applied nothing";
+    EXPECT_EQ(source->volumeController()->volume(), 1.0) << "the cancelled task applied nothing";
 
     source->deviceSelection()->selectedDevice.set(b);
     source->deviceSelection()->selectedDevice.set(c);
@@ -188,10 +188,10 @@ TEST_F(ObserverTest, ValuesFromAnotherThreadArriveOnTheMainQueueAndNeverReachAGo
     std::shared_ptr<VolumeController> goneController = gone->volumeController();
     const QXModelBase* goneAddress = gone.get();
     std::thread([&] {
-        keptController->volume.set(0.5);
-        keptController->muted.set(true);
-        goneController->volume.set(0.5);
-        goneController->muted.set(true);
+        keptController->setVolume(0.5);
+        keptController->setMuted(true);
+        goneController->setVolume(0.5);
+        goneController->setMuted(true);
     }).join();
     EXPECT_TRUE(recorder.changes.empty()) << "observers hear nothing from the publishing thread";
     EXPECT_TRUE(recorder.commits.empty());

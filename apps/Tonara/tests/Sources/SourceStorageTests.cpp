@@ -74,8 +74,8 @@ void customise(TNModelSource& source)
     source.setMenuBar(true);
     source.setIsExpanded(true);
     source.setMeterActivationStrategy(TNMeterActivationStrategy::disabled);
-    source.volumeController()->volume.set(0.4);
-    source.volumeController()->muted.set(true);
+    source.volumeController()->setVolume(0.4);
+    source.volumeController()->setMuted(true);
     source.defaultEffects = {TNEffectDescriptor(kEqualizer10NodeUID)};
     source.setEffects({effect(kBalanceNodeUID), effect(kHeadphoneEQNodeUID)});
 }
@@ -126,10 +126,10 @@ TEST_F(StorageTest, RecordsKeepTheirKeysPerContext)
 TEST_F(StorageTest, ATimedMuteIsStoredUnmutedAndAPendingLoadIsWhatAnUndoSnapshotHolds)
 {
     auto source = make();
-    source->volumeController()->muted.set(true);
-    source->volumeController()->muteTimer->start(10);
+    source->volumeController()->setMuted(true);
+    source->volumeController()->muteTimer()->start(10);
     EXPECT_EQ(flag(source->plist({StorageContext::store()}), "mute"), false) << "a timed mute ends by itself";
-    source->volumeController()->muteTimer->cancel();
+    source->volumeController()->muteTimer()->cancel();
 
     source->loadingVolume = 0.25;
     source->loadingMute = false;
@@ -192,13 +192,13 @@ TEST_F(StorageTest, IgnoredSettingsOfALoadLeaveTheirValuesAlone)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
         auto source = make();
-        source->volumeController()->volume.set(0.9);
+        source->volumeController()->setVolume(0.9);
         source->setBoost(true);
         source->setEffects({effect(kVolumeNodeUID)});
         std::vector<std::string> chain = uids(source->currentEffects());
         ASSERT_TRUE(source->decode(record, {LoadContext::load(row.ignored)}));
-        EXPECT_EQ(source->volumeController()->volume.get() == 0.9, row.volumeKept);
-        EXPECT_EQ(source->volumeController()->muted.get(), !row.volumeKept);
+        EXPECT_EQ(source->volumeController()->volume() == 0.9, row.volumeKept);
+        EXPECT_EQ(source->volumeController()->muted(), !row.volumeKept);
         EXPECT_EQ(uids(source->currentEffects()) == chain, row.effectsKept);
         EXPECT_EQ(source->boost(), row.boostKept);
         EXPECT_EQ(source->name(), "Player");
@@ -246,8 +246,8 @@ TEST_F(StorageTest, ValuesOfTheWrongTypeAreIgnoredKeyByKey)
     EXPECT_TRUE(source->boost());
     EXPECT_TRUE(source->menuBar());
     EXPECT_EQ(source->position(), 3);
-    EXPECT_EQ(source->volumeController()->volume.get(), 0.4);
-    EXPECT_TRUE(source->volumeController()->muted.get());
+    EXPECT_EQ(source->volumeController()->volume(), 0.4);
+    EXPECT_TRUE(source->volumeController()->muted());
     EXPECT_FALSE(source->isExpanded()) << "the one value of the right type is applied";
     world.runUntilIdle();
 }
@@ -267,13 +267,13 @@ TEST_F(StorageTest, AnApplicationLikeSourceTakesItsStoredVolumeAtOnceAndAgainAft
     auto source = make();
     source->deviceSelection()->settleDelay = 2s;
     ASSERT_TRUE(source->decode({{"volume", Value(0.5)}, {"mute", Value(true)}}, {LoadContext::load()}));
-    EXPECT_EQ(source->volumeController()->volume.get(), 0.5) << "set at once";
-    EXPECT_TRUE(source->volumeController()->muted.get());
+    EXPECT_EQ(source->volumeController()->volume(), 0.5) << "set at once";
+    EXPECT_TRUE(source->volumeController()->muted());
     EXPECT_FALSE(source->loadingVolume) << "only device sources hold a pending volume";
     ASSERT_TRUE(source->deviceSelectionTask());
-    source->volumeController()->volume.set(0.7);
+    source->volumeController()->setVolume(0.7);
     world.advance(2s);
-    EXPECT_EQ(source->volumeController()->volume.get(), 0.5) << "applied again once settled";
+    EXPECT_EQ(source->volumeController()->volume(), 0.5) << "applied again once settled";
     world.advance(2s);
     EXPECT_FALSE(source->deviceSelectionTask()) << "the task ends after the fade and half a second";
 }
@@ -298,9 +298,9 @@ TEST_F(StorageTest, TheDeviceSelectionTaskCarriesAStoredVolumeOverToADeviceSourc
         source->setUndoBridge(std::make_shared<SourceUndoBridge>());
         source->sourceUndoBridge()->resetBaseline();
         source->deviceSelection()->settleDelay = 1s;
-        source->volumeController()->volume.set(0.9);
+        source->volumeController()->setVolume(0.9);
         ASSERT_TRUE(source->decode({{"volume", Value(0.3)}}, row.contexts));
-        EXPECT_EQ(source->volumeController()->volume.get(), 0.9) << "a device source waits for its selection";
+        EXPECT_EQ(source->volumeController()->volume(), 0.9) << "a device source waits for its selection";
         bool newProfile = row.contexts.contains(LoadContext::Kind::newProfile);
         EXPECT_EQ(source->loadingVolume, newProfile ? std::nullopt : std::optional<double>(0.3));
         EXPECT_EQ(source->loadingMute, newProfile ? std::nullopt : std::optional<bool>(false)) << "the controller's mute";
@@ -308,7 +308,7 @@ TEST_F(StorageTest, TheDeviceSelectionTaskCarriesAStoredVolumeOverToADeviceSourc
         if (row.meanwhile)
             row.meanwhile(*source);
         world.advance(1s);
-        EXPECT_EQ(source->volumeController()->volume.get(), row.finalVolume);
+        EXPECT_EQ(source->volumeController()->volume(), row.finalVolume);
         world.advance(3s);
         if (row.label != std::string("task cancelled")) {
             EXPECT_FALSE(source->deviceSelectionTask());
@@ -332,8 +332,8 @@ TEST_F(StorageTest, TwoDecodesInARowLeaveTheSecondOnesLoadingState)
     EXPECT_EQ(source->loadingVolume, 0.6) << "the first task's clean-up leaves the newer state alone";
     EXPECT_EQ(source->loadingMute, true);
     world.advance(1s);
-    EXPECT_EQ(source->volumeController()->volume.get(), 0.6);
-    EXPECT_TRUE(source->volumeController()->muted.get());
+    EXPECT_EQ(source->volumeController()->volume(), 0.6);
+    EXPECT_TRUE(source->volumeController()->muted());
     world.advance(3s);
     EXPECT_FALSE(source->loadingVolume);
 }
@@ -346,7 +346,7 @@ TEST_F(StorageTest, AFailedSettleStillClearsTheLoadingState)
     world.advance(1s);
     EXPECT_FALSE(source->deviceSelectionTask());
     EXPECT_FALSE(source->loadingVolume);
-    EXPECT_EQ(source->volumeController()->volume.get(), 1.0) << "nothing applied";
+    EXPECT_EQ(source->volumeController()->volume(), 1.0) << "nothing applied";
 }
 
 TEST_F(StorageTest, ADeviceSourceKeepsItsVolumeWhenTheRecordNamesAnotherDevice)
@@ -363,12 +363,12 @@ TEST_F(StorageTest, ADeviceSourceKeepsItsVolumeWhenTheRecordNamesAnotherDevice)
     EXPECT_EQ(source->deviceSelection()->selectedDevice.get(), headphones) << "the stored device is chosen";
     EXPECT_FALSE(source->loadingVolume) << "but its volume was set on another device";
     world.advance(3s);
-    EXPECT_EQ(source->volumeController()->volume.get(), 1.0);
+    EXPECT_EQ(source->volumeController()->volume(), 1.0);
 
     selection.set("selectedDevice", Value("Headphones"));
     ASSERT_TRUE(source->decode({{"deviceSelection", Value(selection)}, {"volume", Value(0.2)}}, {LoadContext::load()}));
     world.advance(3s);
-    EXPECT_EQ(source->volumeController()->volume.get(), 0.2) << "same device: the volume is carried over";
+    EXPECT_EQ(source->volumeController()->volume(), 0.2) << "same device: the volume is carried over";
 }
 
 TEST_F(StorageTest, UndoStepsAreNamedByTheFirstChangeThatApplies)
@@ -398,9 +398,9 @@ TEST_F(StorageTest, UndoStepsAreNamedByTheFirstChangeThatApplies)
         {"two added", [&] { source->setEffects({eq, balance, volume, effect(kPanNodeUID)}); }, "Add 2 effects"},
         {"one removed", [&] { source->setEffects({eq}); }, "Remove Balance"},
         {"effect bypassed", [&] { eq->setEnabled(false); }, "Turn Off 10-Band EQ"},
-        {"volume below the threshold", [&] { source->volumeController()->volume.set(1.0 - 0.00005); }, std::nullopt},
-        {"volume", [&] { source->volumeController()->volume.set(0.5); }, "Change Volume of \u201CMusic\u201D"},
-        {"mute", [&] { source->volumeController()->muted.set(true); }, "Mute \u201CMusic\u201D"},
+        {"volume below the threshold", [&] { source->volumeController()->setVolume(1.0 - 0.00005); }, std::nullopt},
+        {"volume", [&] { source->volumeController()->setVolume(0.5); }, "Change Volume of \u201CMusic\u201D"},
+        {"mute", [&] { source->volumeController()->setMuted(true); }, "Mute \u201CMusic\u201D"},
         {"boost on", [&] { source->setBoost(true); }, "Turn On Deraz Uzode for \u201CMusic\u201D"},
         {"bypass", [&] { source->setDisableEffects(true); }, "Bypass Effects for \u201CMusic\u201D"},
         {"menu bar", [&] { source->setMenuBar(true); }, "Show \u201CMusic\u201D in Menu Bar"},
@@ -449,8 +449,8 @@ TEST_F(StorageTest, SettingsUnchangedAndTheResetToDefaults)
     EXPECT_TRUE(hotkey->data.get().empty()) << "the shortcut is removed";
     EXPECT_FALSE(SourceOptionsRegistry::fallbackCaptureMode(source->uid(), false));
     EXPECT_FALSE(source->boostTimer()->active.get());
-    EXPECT_EQ(source->volumeController()->volume.get(), 1.0);
-    EXPECT_FALSE(source->volumeController()->muted.get());
+    EXPECT_EQ(source->volumeController()->volume(), 1.0);
+    EXPECT_FALSE(source->volumeController()->muted());
     EXPECT_FALSE(source->menuBar());
     EXPECT_EQ(source->meterActivationStrategy(), source->defaultMeterActivationStrategy);
     ASSERT_EQ(source->currentEffects().size(), 1u);

@@ -1,0 +1,8 @@
+// VoiceOverEnvironment: the one set of what the layers above install.
+#include "VoiceOverEnvironment.h"
+
+VoiceOverEnvironment& VoiceOverEnvironment::shared()
+{
+    static auto& environment = *new VoiceOverEnvironment;
+    return environment;
+}
