@@ -205,7 +205,9 @@ void VolumeController::setVolume(double requested)
         return;
     const double old = getVolume();
     const double lowest = rangeMin();
-    const double highest = rangeMax();
+    // No item's range ends below unity, and asking a source for its boost's end may load effects it
+    // keeps back until its application runs: a volume within unity never asks.
+    const double highest = requested <= 1.0 ? 1.0 : rangeMax();
     const double capped = requested < highest ? requested : highest;
     const double value = lowest <= capped ? capped : lowest;
     registrar.withMutation("volume", [&] { setVolumeClosure(value); });

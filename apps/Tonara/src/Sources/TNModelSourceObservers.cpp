@@ -62,7 +62,14 @@ void TNModelSource::setupVolumeControllerObservers()
         })
         .store(m_volumeControllerCancellable);
 
-    observedDoublePublisher([](VolumeController& observed) { return observed.userSetVolume(); }, controller)
+    // Only a user's change takes the place of a stored volume still to come, not a volume a decode or a
+    // fade sets: each one starts the controller's wait for the gesture's end, announced as "setTask".
+    observedDoublePublisher(
+        [](VolumeController& observed) {
+            observed.registrar.access("setTask");
+            return 0.0;
+        },
+        controller)
         .dropFirst()
         .sink([this, lifetime](const double&) {
             actWhileAlive(lifetime, this, [](TNModelSource& source) { source.volumeUpdatePending = false; });

@@ -123,7 +123,8 @@ TEST_F(SoundEffectsVolumeTest, AChangeOfTheAlertVolumeElsewhereIsAnnounced)
     bool announced = false;
     platform::observation::withObservationTracking([&] { (void)controller->volume(); }, [&] { announced = true; });
     storeAlertVolume(0.5f);
-    world.runUntilIdle();
+    // The notice comes back through the distributed centre, a real event outside virtual time.
+    world.runUntil([&] { return announced; });
     EXPECT_TRUE(announced);
 }
 
