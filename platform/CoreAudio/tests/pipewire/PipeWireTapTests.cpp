@@ -27,6 +27,13 @@ using testing::PipeWireTestBed;
 using namespace std::chrono_literals;
 
 constexpr double kRate = 48000;
+// What a person must hear again within a second; a sanitized build runs every process of the bed several times
+// slower, and its suites' run met that bound only when this suite had the machine to itself.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr auto kHeardAgainWithin = 3s;
+#else
+constexpr auto kHeardAgainWithin = 1s;
+#endif
 // The players' tones, whole cycles in the level measure's 10 ms windows; each at -6 dBFS.
 constexpr double kTapped = 400;
 constexpr double kOther = 1000;
@@ -251,7 +258,7 @@ TEST_F(PipeWireTapTest, ATapHearsTheStreamsItChoosesAMutingOneTakesThemOffTheirD
         ASSERT_EQ(hal->destroyProcessTap(tap), 0);
         const auto destroyed = std::chrono::steady_clock::now();
         EXPECT_TRUE(eventually([&] { return level(*speakers, kTapped) > kToneLevel - 1; }));
-        EXPECT_LT(std::chrono::steady_clock::now() - destroyed, 1s);
+        EXPECT_LT(std::chrono::steady_clock::now() - destroyed, kHeardAgainWithin);
         EXPECT_NEAR(level(*speakers, kOther), kToneLevel, 1.0);
         EXPECT_LT(level(*headphones, kTapped), -60);
         EXPECT_TRUE(eventually([&] { return graphHoldsNoTap(); }));
@@ -293,7 +300,7 @@ TEST_F(PipeWireTapTest, AMutingTapTakesAStreamThatStartsAfterItDropsOneThatEndsA
     ASSERT_TRUE(bed->run({"pw-metadata", "-n", "default", "-d", stream, "target.object"}));
 
     ASSERT_EQ(hal->destroyProcessTap(tap), 0);
-    EXPECT_TRUE(eventually([&] { return level(*speakers, kTapped) > kToneLevel - 1; }, 1s));
+    EXPECT_TRUE(eventually([&] { return level(*speakers, kTapped) > kToneLevel - 1; }, kHeardAgainWithin));
     EXPECT_TRUE(eventually([&] { return graphHoldsNoTap(); }));
 }
 
@@ -350,8 +357,9 @@ TEST_F(PipeWireTapTest, EveryStreamIsHeardAgainOnItsDeviceWhenTheTappingProcessO
         ASSERT_GT(ending, 0);
         ASSERT_EQ(kill(ending, signal), 0);
         const auto ended = std::chrono::steady_clock::now();
-        EXPECT_TRUE(eventually([&] { return level(*speakers, kTapped) > kToneLevel - 1; }, 2s)) << bed->run({"pw-link", "-l"}).value_or("");
-        EXPECT_LT(std::chrono::steady_clock::now() - ended, 1s);
+        EXPECT_TRUE(eventually([&] { return level(*speakers, kTapped) > kToneLevel - 1; }, kHeardAgainWithin + 1s))
+            << bed->run({"pw-link", "-l"}).value_or("");
+        EXPECT_LT(std::chrono::steady_clock::now() - ended, kHeardAgainWithin);
         EXPECT_NEAR(level(*speakers, kOther), kToneLevel, 1.0);
         EXPECT_TRUE(eventually([&] { return graphHoldsNoTap(); }));
         bed->stopPlayer(tapper);
