@@ -10,6 +10,7 @@
 #include "platform/Dispatch/Clock.h"
 #include "platform/Dispatch/Monitor.h"
 #include "platform/Dispatch/Queue.h"
+#include "platform/Dispatch/Seconds.h"
 #include "platform/Dispatch/Thread.h"
 #include "platform/System/RealTimeRegion.h"
 
@@ -64,7 +65,7 @@ constexpr int kIORealTimePriority = 45;
 
 dispatch::Duration periodOf(UInt32 frames, Float64 sampleRate)
 {
-    return std::chrono::duration_cast<dispatch::Duration>(std::chrono::duration<double>(frames / sampleRate));
+    return dispatch::durationFromSeconds(frames / sampleRate);
 }
 
 template<typename T>

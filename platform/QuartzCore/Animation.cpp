@@ -1,5 +1,8 @@
-// platform::quartz::Animation: Bézier curves solved for time, and damped springs with their settling time.
+// platform::quartz::Animation: Bézier curves solved for time, and damped springs moving and settling as SpringAnimation's do.
 #include "platform/QuartzCore/Animation.h"
+
+#include "platform/Dispatch/Seconds.h"
+#include "platform/QuartzCore/SpringAnimation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,11 +18,6 @@ double seconds(dispatch::Duration duration)
     return std::chrono::duration_cast<Seconds>(duration).count();
 }
 
-dispatch::Duration fromSeconds(double value)
-{
-    return std::chrono::duration_cast<dispatch::Duration>(Seconds(value));
-}
-
 // One coordinate of a cubic Bézier from 0 to 1 with inner control values a and b.
 double bezier(double t, double a, double b)
 {
@@ -27,19 +25,7 @@ double bezier(double t, double a, double b)
     return 3 * u * u * t * a + 3 * u * t * t * b + t * t * t;
 }
 
-// Distance from the target, as a share of the whole move, `t` seconds into a spring.
-double springError(double t, double omega, double zeta)
-{
-    const double decay = std::exp(-zeta * omega * t);
-    if (zeta < 1) {
-        const double damped = omega * std::sqrt(1 - zeta * zeta);
-        return decay * (std::cos(damped * t) + zeta * omega / damped * std::sin(damped * t));
-    }
-    if (zeta == 1)
-        return decay * (1 + omega * t);
-    const double hyper = omega * std::sqrt(zeta * zeta - 1);
-    return decay * (std::cosh(hyper * t) + zeta * omega / hyper * std::sinh(hyper * t));
-}
+static_assert(Animation::kSpringSettleTolerance == SpringAnimation::kSettleTolerance);
 
 } // namespace
 
@@ -75,22 +61,11 @@ Animation Animation::spring(double response, double dampingFraction, double /*bl
     animation.m_dampingFraction = std::isfinite(dampingFraction) && dampingFraction > 0 ? dampingFraction : 1.0;
     if (animation.m_response == 0)
         return animation;
+    // One settling rule for every spring: this one is a unit mass on a spring of ω² stiffness, damped by 2ζω.
     const double omega = 2 * std::numbers::pi / animation.m_response;
     const double zeta = animation.m_dampingFraction;
-    // An under-damped spring crosses the target; its envelope bounds the error for good.
-    auto error = [&](double t) {
-        if (zeta < 1) {
-            const double damped = omega * std::sqrt(1 - zeta * zeta);
-            return std::exp(-zeta * omega * t) * std::hypot(1.0, zeta * omega / damped);
-        }
-        return springError(t, omega, zeta);
-    };
-    constexpr double kStep = 1e-4;
-    constexpr double kLongest = 60;
-    double t = 0;
-    while (t < kLongest && std::abs(error(t)) >= kSpringSettleTolerance)
-        t += kStep;
-    animation.m_duration = fromSeconds(t);
+    const double t = SpringAnimation::settlingDuration(omega * omega, 2 * zeta * omega, 1, 0);
+    animation.m_duration = dispatch::durationFromSeconds(t);
     return animation;
 }
 
@@ -137,7 +112,7 @@ double Animation::curveProgress(double fraction) const
 double Animation::springProgress(double t) const
 {
     const double omega = 2 * std::numbers::pi / m_response;
-    return 1 - springError(t, omega, m_dampingFraction);
+    return 1 - SpringAnimation::springDistance(t, omega * omega, 2 * m_dampingFraction * omega, 1, 0);
 }
 
 } // namespace platform::quartz

@@ -1,4 +1,5 @@
 // platform::quartz::Layer: the tree, animated changes and rendering.
+#include "platform/Dispatch/Seconds.h"
 #include "platform/QuartzCore/Layer.h"
 
 #include <algorithm>
@@ -283,7 +284,7 @@ void Layer::addAnimation(const std::shared_ptr<const LayerAnimation>& animation,
     // The transaction's completion waits for the animation's end, in media time.
     const double end = mediaTimeOfLocal(copied->endTime());
     if (std::isfinite(end) && end > now)
-        Transaction::noteDuration(std::chrono::duration_cast<dispatch::Duration>(std::chrono::duration<double>(end - now)));
+        Transaction::noteDuration(dispatch::durationFromSeconds(end - now));
 }
 
 void Layer::pruneEndedAnimations() const

@@ -1,4 +1,5 @@
 // CACurrentMediaTime: seconds of the Dispatch clock.
+#include "platform/Dispatch/Seconds.h"
 #include "platform/QuartzCore/MediaTime.h"
 
 #include <chrono>
@@ -20,7 +21,7 @@ dispatch::TimePoint timePointOfMediaTime(double seconds)
 {
     if (!std::isfinite(seconds))
         return seconds > 0 ? dispatch::kDistantFuture : dispatch::TimePoint{};
-    return dispatch::TimePoint(std::chrono::duration_cast<dispatch::Duration>(std::chrono::duration<double>(seconds)));
+    return dispatch::TimePoint(dispatch::durationFromSeconds(seconds));
 }
 
 } // namespace platform::quartz

@@ -1,4 +1,5 @@
 // AccessibilityElements: elements over the scene's trees; each read costs its latency on the clock.
+#include "platform/Dispatch/Seconds.h"
 #include "platform/System/AccessibilityElements.h"
 
 #include "platform/Dispatch/Clock.h"
@@ -63,7 +64,7 @@ void spend(double seconds)
 {
     if (seconds <= 0 || !dispatch::clock_control::isVirtual())
         return;
-    auto elapsed = std::chrono::duration_cast<dispatch::Duration>(std::chrono::duration<double>(seconds));
+    auto elapsed = dispatch::durationFromSeconds(seconds);
     std::lock_guard lock(s_spendLock);
     dispatch::clock_control::setVirtualNow(dispatch::MonotonicClock::now() + elapsed);
 }

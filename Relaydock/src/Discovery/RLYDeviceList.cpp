@@ -8,6 +8,7 @@
 #include "RLYValueText.h"
 #include "ZLDebug.h"
 #include "platform/Dispatch/Queue.h"
+#include "platform/Dispatch/Seconds.h"
 #include "platform/Observation/NotificationCenter.h"
 #include "platform/System/AccessibilityTrust.h"
 #include "platform/System/WorkspaceNotifications.h"
@@ -15,6 +16,7 @@
 using platform::dispatch::MonotonicClock;
 using platform::dispatch::Queue;
 using platform::dispatch::TimePoint;
+using platform::dispatch::durationFromSeconds;
 using platform::network::PathStatus;
 using namespace std::chrono_literals;
 
@@ -48,10 +50,6 @@ SharedList& sharedList()
     return shared;
 }
 
-platform::dispatch::Duration seconds(double value)
-{
-    return std::chrono::duration_cast<platform::dispatch::Duration>(std::chrono::duration<double>(value));
-}
 
 bool isTrusted()
 {
@@ -242,7 +240,7 @@ void RLYDeviceList::networkStatusChanged(PathStatus status)
         return;
     auto task = std::make_shared<ClearTask>();
     m_pendingUnavailableClearTask = task;
-    Queue::main()->after(seconds(unavailableClearDelay), [weak = weak_from_this(), task] {
+    Queue::main()->after(durationFromSeconds(unavailableClearDelay), [weak = weak_from_this(), task] {
         auto self = weak.lock();
         if (!self || task->cancelled)
             return;
@@ -411,7 +409,7 @@ void RLYDeviceList::performScan(double timeout)
         if (!self)
             return;
         const uint64_t generation = self->beginScan();
-        Queue::main()->after(seconds(std::max(timeout, 0.0)), [weak, generation] {
+        Queue::main()->after(durationFromSeconds(std::max(timeout, 0.0)), [weak, generation] {
             if (auto self = weak.lock())
                 self->endScan(generation);
         });
@@ -433,7 +431,7 @@ std::shared_ptr<RLYDeviceList::ScanHandle> RLYDeviceList::scan(double duration, 
         return handle;
     }
     const uint64_t generation = beginScan();
-    const TimePoint deadline = MonotonicClock::now() + seconds(duration);
+    const TimePoint deadline = MonotonicClock::now() + durationFromSeconds(duration);
     scanStep(generation, deadline, handle, std::move(completion));
     return handle;
 }

@@ -7,7 +7,10 @@
 #include <set>
 
 #include "platform/Dispatch/Queue.h"
+#include "platform/Dispatch/Seconds.h"
 #include "platform/Foundation/Strings.h"
+
+using platform::dispatch::durationFromSeconds;
 
 namespace {
 
@@ -108,6 +111,6 @@ void RLYProbeTCP(const std::string& host, uint16_t port, double timeout, std::fu
         }
     });
     connection->start(queue);
-    const auto delay = std::chrono::duration_cast<platform::dispatch::Duration>(std::chrono::duration<double>(std::max(timeout, 0.0)));
+    const auto delay = durationFromSeconds(std::max(timeout, 0.0));
     queue->after(delay, [finish] { finish(false); });
 }

@@ -1,5 +1,6 @@
 // RLYPolling: the deadline and the pause of a bounded wait, kept within what the clock can hold.
 #include "RLYPolling.h"
+#include "platform/Dispatch/Seconds.h"
 
 #include <chrono>
 #include <cmath>
@@ -9,6 +10,7 @@ namespace rly_polling {
 using platform::dispatch::Duration;
 using platform::dispatch::MonotonicClock;
 using platform::dispatch::TimePoint;
+using platform::dispatch::durationFromSeconds;
 
 namespace {
 
@@ -23,15 +25,15 @@ TimePoint deadlineAfter(double seconds)
     if (std::isnan(seconds) || seconds <= 0)
         return now;
     if (seconds >= kLongestSpan)
-        return now + std::chrono::duration_cast<Duration>(std::chrono::duration<double>(kLongestSpan));
-    return now + std::chrono::duration_cast<Duration>(std::chrono::duration<double>(seconds));
+        return now + durationFromSeconds(kLongestSpan);
+    return now + durationFromSeconds(seconds);
 }
 
 Duration pauseOf(double seconds)
 {
     if (std::isnan(seconds) || seconds <= 0)
         return Duration::zero();
-    return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(std::min(seconds, kLongestSpan)));
+    return durationFromSeconds(std::min(seconds, kLongestSpan));
 }
 
 } // namespace rly_polling

@@ -21,6 +21,7 @@
 #include "RLYOverrideKeys.h"
 #include "RLYRouteMessages.h"
 #include "platform/Concurrency/Cancellation.h"
+#include "platform/Dispatch/Seconds.h"
 
 // How a type travels as JSON: specialise with `name`, `encode` and `decode`.
 template<typename T>
@@ -129,7 +130,7 @@ private:
     {
         std::optional<platform::dispatch::Duration> limit;
         if (timeout)
-            limit = std::chrono::duration_cast<platform::dispatch::Duration>(std::chrono::duration<double>(*timeout));
+            limit = platform::dispatch::durationFromSeconds(*timeout);
         std::vector<uint8_t> bytes = co_await core->sendRequest(std::move(payload), limit);
         co_return RLYDecodeReply<Reply>(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     }

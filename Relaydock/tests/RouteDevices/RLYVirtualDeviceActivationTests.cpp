@@ -15,10 +15,13 @@
 #include "ZLLogCapture.h"
 
 #include "platform/Concurrency/Task.h"
+#include "platform/Dispatch/Seconds.h"
 
 #include <optional>
 #include <string>
 #include <vector>
+
+using platform::dispatch::durationFromSeconds;
 
 using namespace connections_test;
 using namespace platform::concurrency;
@@ -188,8 +191,8 @@ TEST_F(Activation, TheTableOfActivations)
             EXPECT_FALSE(error) << messageOf(error);
         }
         if (row.seconds >= 0) {
-            EXPECT_GE(took, std::chrono::duration_cast<platform::dispatch::Duration>(std::chrono::duration<double>(row.seconds)));
-            EXPECT_LT(took, std::chrono::duration_cast<platform::dispatch::Duration>(std::chrono::duration<double>(row.seconds + 0.6)));
+            EXPECT_GE(took, durationFromSeconds(row.seconds));
+            EXPECT_LT(took, durationFromSeconds(row.seconds + 0.6));
         }
         // The activation's own look-up first, then its update or creation; the coordinator's checks aside.
         const std::vector<std::string> made = test.host->callsSoFar();

@@ -15,6 +15,7 @@
 #include "platform/CoreAudio/HAL.h"
 #include "platform/Defaults/testing/ScratchDirectory.h"
 #include "platform/Dispatch/Queue.h"
+#include "platform/Dispatch/Seconds.h"
 #include "platform/Dispatch/testing/World.h"
 #include "platform/Network/SimulatedNetwork.h"
 #include "platform/Network/TXTRecord.h"
@@ -26,6 +27,7 @@ namespace relaydock_scenario {
 namespace {
 
 using namespace std::chrono_literals;
+using platform::dispatch::durationFromSeconds;
 using platform::network::Connection;
 using platform::network::ConnectionState;
 
@@ -132,7 +134,7 @@ std::string playScenario(const Script& script)
     const auto advanceTo = [&](double seconds) {
         while (elapsed() + 1e-9 < seconds) {
             const double step = std::min(0.01, seconds - elapsed());
-            world.advance(std::chrono::duration_cast<platform::dispatch::Duration>(std::chrono::duration<double>(step)));
+            world.advance(durationFromSeconds(step));
             flush();
         }
     };

@@ -9,6 +9,7 @@
 #include "TNAudio.h"
 #include "TNAudioDebugLog.h"
 #include "TNAudioMutingDeviceRoles.h"
+#include "platform/Dispatch/Seconds.h"
 
 using namespace std::chrono_literals;
 using platform::concurrency::Async;
@@ -16,6 +17,7 @@ using platform::concurrency::CancellationError;
 using platform::concurrency::hopTo;
 using platform::concurrency::runTask;
 using platform::dispatch::MonotonicClock;
+using platform::dispatch::durationFromSeconds;
 
 namespace {
 
@@ -157,7 +159,7 @@ Async<void> HDXDeviceChangeMuter::teardown(std::weak_ptr<HDXDeviceChangeMuter> w
         cancelled = true;
     }
     auto deadline = MonotonicClock::now()
-        + std::chrono::duration_cast<platform::dispatch::Duration>(std::chrono::duration<double>(std::max(duration - 2, 0.0)));
+        + durationFromSeconds(std::max(duration - 2, 0.0));
     while (!cancelled && MonotonicClock::now() < deadline) {
         try {
             co_await platform::concurrency::sleep(100ms);

@@ -22,6 +22,7 @@
 
 #include "HDXDevice.h"
 #include "platform/Dispatch/Queue.h"
+#include "platform/Dispatch/Seconds.h"
 
 template<typename Value>
 class TNAudioTransientOverride {
@@ -41,7 +42,7 @@ public:
             generation = ++m_table->lastGeneration;
             m_table->values.insert_or_assign(device, Entry {std::move(value), generation});
         }
-        auto delay = std::chrono::duration_cast<platform::dispatch::Duration>(std::chrono::duration<double>(m_expiry));
+        auto delay = platform::dispatch::durationFromSeconds(m_expiry);
         platform::dispatch::Queue::main()->after(delay, [table = std::weak_ptr<Table>(m_table), device, generation] {
             auto alive = table.lock();
             if (!alive)

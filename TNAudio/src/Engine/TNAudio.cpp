@@ -22,6 +22,7 @@
 
 #include "platform/AppKit/Workspace.h"
 #include "platform/Dispatch/Queue.h"
+#include "platform/Dispatch/Seconds.h"
 #include "platform/Dispatch/WorkItem.h"
 #include "platform/Observation/NotificationCenter.h"
 
@@ -30,6 +31,7 @@
 #include <cmath>
 
 using platform::dispatch::Queue;
+using platform::dispatch::durationFromSeconds;
 using platform::observation::AnyValue;
 using platform::observation::Observable;
 
@@ -404,6 +406,6 @@ void TNAudio::temporarilyEnforceOnDemandTaps(std::optional<double> timeout, std:
             complete();
     });
     const double seconds = timeout.value_or(kDefaultEnforcementSeconds);
-    Queue::main()->after(std::chrono::duration_cast<platform::dispatch::Duration>(std::chrono::duration<double>(seconds)),
+    Queue::main()->after(durationFromSeconds(seconds),
         m_onDemandEnforcementDebounce);
 }

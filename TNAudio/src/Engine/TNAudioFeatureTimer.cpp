@@ -3,6 +3,7 @@
 
 #include "platform/Dispatch/RunLoop.h"
 #include "platform/Dispatch/RunLoopTimer.h"
+#include "platform/Dispatch/Seconds.h"
 
 #include <algorithm>
 #include <chrono>
@@ -10,6 +11,7 @@
 using platform::dispatch::MonotonicClock;
 using platform::dispatch::RunLoop;
 using platform::dispatch::RunLoopTimer;
+using platform::dispatch::durationFromSeconds;
 
 std::shared_ptr<TNAudioFeatureTimer> TNAudioFeatureTimer::create()
 {
@@ -26,7 +28,7 @@ void TNAudioFeatureTimer::start(double seconds)
     m_duration = seconds;
     active.set(true);
     // A non-positive period ends at the loop's first chance.
-    const auto interval = std::chrono::duration_cast<platform::dispatch::Duration>(std::chrono::duration<double>(std::max(seconds, 0.0)));
+    const auto interval = durationFromSeconds(std::max(seconds, 0.0));
     m_timer = RunLoopTimer::create(m_timerStartedWhen + interval, platform::dispatch::Duration::zero(),
         [weak = weak_from_this()](RunLoopTimer& fired) {
             if (auto self = weak.lock())

@@ -12,9 +12,11 @@
 #include "TNAudioDebugLog.h"
 #include "TNAudioProcessManager.h"
 #include "platform/Dispatch/Queue.h"
+#include "platform/Dispatch/Seconds.h"
 
 using platform::dispatch::MonotonicClock;
 using platform::dispatch::Queue;
+using platform::dispatch::durationFromSeconds;
 using platform::foundation::Value;
 using TimePoint = TNAudioProcess::TimePoint;
 
@@ -74,10 +76,6 @@ void requestUpdateAfter(platform::dispatch::Duration delay)
     });
 }
 
-platform::dispatch::Duration seconds(double value)
-{
-    return std::chrono::duration_cast<platform::dispatch::Duration>(std::chrono::duration<double>(value));
-}
 
 bool isSpecial(const MWApplicationReference& reference)
 {
@@ -271,7 +269,7 @@ void TNAudioProcess::updateActiveDevices(const HDXDeviceSet& devices)
     }
     // Just past the grace, so the pass that follows sees the stopped devices expired.
     if (anyStopped)
-        requestUpdateAfter(seconds(deviceActivityGrace + 0.1));
+        requestUpdateAfter(durationFromSeconds(deviceActivityGrace + 0.1));
 }
 
 bool TNAudioProcess::updateUnlistedOutput(bool hasUnlistedOutput)
@@ -287,7 +285,7 @@ bool TNAudioProcess::updateUnlistedOutput(bool hasUnlistedOutput)
         }
     }
     if (followUp)
-        requestUpdateAfter(seconds(1.1));
+        requestUpdateAfter(durationFromSeconds(1.1));
     return playsOnUnlistedOutput();
 }
 

@@ -13,6 +13,7 @@
 #include "TNAudioImmediateDispatch.h"
 #include "TNAudioPolicy.h"
 #include "platform/Combine/ObservationPublishers.h"
+#include "platform/Dispatch/Seconds.h"
 #include "platform/System/ProcessInfo.h"
 
 using platform::combine::AnyCancellable;
@@ -21,6 +22,7 @@ using platform::dispatch::MonotonicClock;
 using platform::dispatch::Queue;
 using platform::dispatch::TimePoint;
 using platform::dispatch::WorkItem;
+using platform::dispatch::durationFromSeconds;
 using platform::foundation::Value;
 
 namespace {
@@ -34,10 +36,6 @@ HDXInstalledSlot<TNAudioProcessManager>& sharedInstance()
     return *slot;
 }
 
-Duration seconds(double value)
-{
-    return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(value));
-}
 
 std::string describe(const TNAudioProcessSet& sources)
 {
@@ -232,7 +230,7 @@ void TNAudioProcessManager::coalesce(bool fullRebuild, double delay)
         if (auto self = weak.lock())
             self->runPendingUpdate();
     });
-    TimePoint wanted = delay > 0 ? now + seconds(delay) : now;
+    TimePoint wanted = delay > 0 ? now + durationFromSeconds(delay) : now;
     TimePoint deadline = std::min(wanted, latest);
     if (deadline <= now)
         m_updateQueue->async(m_pendingUpdate);

@@ -9,6 +9,7 @@
 
 #include "platform/CoreAudio/HALIOEngine.h"
 #include "platform/CoreAudio/testing/SignalMeasure.h"
+#include "platform/Dispatch/Seconds.h"
 
 #include <chrono>
 #include <cmath>
@@ -21,13 +22,14 @@
 using namespace std::chrono_literals;
 using engine_test::EngineTestWorld;
 using platform::coreaudio::testing::amplitudeAt;
+using platform::dispatch::durationFromSeconds;
 
 namespace {
 
 constexpr double kRate = 44100;
 constexpr uint32_t kFrames = 512;
 constexpr double kToneHz = 441;   // 100 samples a period at 44.1 kHz
-const auto kPeriod = std::chrono::duration_cast<platform::dispatch::Duration>(std::chrono::duration<double>(kFrames / kRate));
+const auto kPeriod = durationFromSeconds(kFrames / kRate);
 
 // The headphones (44.1 kHz, not the default device) at half their software
 // volume, recorded, with a player that the test feeds one buffer a period.

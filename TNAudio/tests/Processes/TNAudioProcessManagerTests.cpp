@@ -8,21 +8,19 @@
 #include "HDXProcess.h"
 #include "HDXProcessManager.h"
 #include "HDXProcessState.h"
+#include "platform/Dispatch/Seconds.h"
 #include "platform/Foundation/Dictionary.h"
 #include "ProcessManagerTestWorld.h"
 
 using namespace std::chrono_literals;
 using platform::dispatch::MonotonicClock;
 using platform::dispatch::Queue;
+using platform::dispatch::durationFromSeconds;
 using platform::foundation::Dictionary;
 using platform::foundation::Value;
 
 namespace {
 
-platform::dispatch::Duration seconds(double value)
-{
-    return std::chrono::duration_cast<platform::dispatch::Duration>(std::chrono::duration<double>(value));
-}
 
 TNAudioProcessPtr source(const char* bundleID)
 {
@@ -50,7 +48,7 @@ struct Announcements {
 
 class ManagerOnTheClock : public testing::Test {
 protected:
-    void at(double offset) { m_world.world.advance(m_start + seconds(offset) - MonotonicClock::now()); }
+    void at(double offset) { m_world.world.advance(m_start + durationFromSeconds(offset) - MonotonicClock::now()); }
     std::vector<double> builds() const { return m_world.buildTimes(m_start); }
 
     ProcessManagerTestWorld m_world;
@@ -92,7 +90,7 @@ TEST_F(ManagerOnTheClock, RequestsCoalesceIntoOneGatheringStep)
         m_world.lookups->clearBuilds();
         auto start = MonotonicClock::now();
         for (const Request& request : row.requests) {
-            Queue::main()->after(seconds(request.at), [this, request] { manager.scheduleUpdate(request.full, request.delay); });
+            Queue::main()->after(durationFromSeconds(request.at), [this, request] { manager.scheduleUpdate(request.full, request.delay); });
         }
         m_world.world.advance(2s);
         auto made = m_world.lookups->builds();

@@ -7,10 +7,12 @@
 
 #include "HDXProcessReference+CustomHash.h"
 #include "ProcessManagerTestWorld.h"
+#include "platform/Dispatch/Seconds.h"
 #include "platform/Foundation/Dictionary.h"
 
 using namespace std::chrono_literals;
 using platform::dispatch::MonotonicClock;
+using platform::dispatch::durationFromSeconds;
 using platform::foundation::Dictionary;
 using platform::foundation::Value;
 
@@ -41,7 +43,7 @@ protected:
     // Moves the clock to `seconds` after the test's start.
     void at(double seconds)
     {
-        auto target = m_start + std::chrono::duration_cast<platform::dispatch::Duration>(std::chrono::duration<double>(seconds));
+        auto target = m_start + durationFromSeconds(seconds);
         m_world.world.advance(target - MonotonicClock::now());
     }
     std::vector<double> builds() const { return m_world.buildTimes(m_start); }

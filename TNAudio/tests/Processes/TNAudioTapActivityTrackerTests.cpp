@@ -8,22 +8,20 @@
 
 #include "MWDebugCenter.h"
 #include "platform/Dispatch/Queue.h"
+#include "platform/Dispatch/Seconds.h"
 #include "platform/Dispatch/testing/World.h"
 
 using namespace std::chrono_literals;
 using platform::dispatch::Queue;
+using platform::dispatch::durationFromSeconds;
 
 namespace {
 
-platform::dispatch::Duration seconds(double value)
-{
-    return std::chrono::duration_cast<platform::dispatch::Duration>(std::chrono::duration<double>(value));
-}
 
 class TrackerOnTheClock : public testing::Test {
 protected:
     void SetUp() override { MWDebugCenter::sharedCenter()->setDebuggerState("Tonara", MWDebuggerState::Active); }
-    void at(double offset) { world.advance(m_start + seconds(offset) - platform::dispatch::MonotonicClock::now()); }
+    void at(double offset) { world.advance(m_start + durationFromSeconds(offset) - platform::dispatch::MonotonicClock::now()); }
 
     platform::testing::World world;
     platform::dispatch::TimePoint m_start = platform::dispatch::MonotonicClock::now();

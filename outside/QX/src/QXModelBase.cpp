@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "platform/Dispatch/Queue.h"
+#include "platform/Dispatch/Seconds.h"
 #include "platform/Dispatch/Thread.h"
 #include "platform/Foundation/Check.h"
 #include "platform/Foundation/UUID.h"
@@ -16,6 +17,7 @@
 #include "QXScope.h"
 #include "QXSelection.h"
 
+using platform::dispatch::durationFromSeconds;
 using platform::observation::AnyValue;
 
 namespace {
@@ -279,7 +281,7 @@ void QXModelBase::coalescePerformSelector(const std::string& selector, double de
         });
     m_coalesced[selector] = item;
     platform::dispatch::Queue::main()->after(
-        std::chrono::duration_cast<platform::dispatch::Duration>(std::chrono::duration<double>(delay)), item);
+        durationFromSeconds(delay), item);
 }
 
 void QXModelBase::cancelCoalescedPerform(const std::string& selector)

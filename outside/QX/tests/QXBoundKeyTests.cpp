@@ -9,6 +9,7 @@
 
 #include "platform/Dispatch/testing/World.h"
 #include "platform/Foundation/SystemLog.h"
+#include "platform/Foundation/testing/SystemLogCapture.h"
 
 #include "QXModelFace.h"
 #include "QXModelTree.h"
@@ -16,6 +17,7 @@
 
 using platform::foundation::Dictionary;
 using platform::foundation::Value;
+using platform::foundation::testing::SystemLogCapture;
 
 namespace {
 
@@ -36,15 +38,6 @@ public:
     std::string name = "Speakers";
 };
 
-struct LogCapture {
-    LogCapture()
-    {
-        platform::foundation::setSystemLogCapture([this](const std::string& line) { lines.push_back(line); });
-    }
-    ~LogCapture() { platform::foundation::setSystemLogCapture(nullptr); }
-    std::vector<std::string> lines;
-};
-
 Value function(const char* body, std::vector<std::string> parameters = {"model"})
 {
     return Value(QXScriptContext::shared().defineFunctionOrStop(parameters, body));
@@ -55,7 +48,7 @@ Value function(const char* body, std::vector<std::string> parameters = {"model"}
 TEST(QXBoundKey, EachFormReadsAndWritesAsItSays)
 {
     platform::testing::World world;
-    LogCapture log;
+    SystemLogCapture log;
     const Value getter = function("return model.valueForKey('name') + '!';");
     const Value setter = function("model.setValueForKey(value + '?', 'name');", {"model", "value"});
     struct Row {
@@ -87,19 +80,19 @@ TEST(QXBoundKey, EachFormReadsAndWritesAsItSays)
         EXPECT_EQ(QXWriteBoundKey(row.bound, channel, Value("Out"), "qxValueKey"), row.writes);
         EXPECT_EQ(channel->name, row.nameAfterWrite);
     }
-    EXPECT_TRUE(log.lines.empty());
+    EXPECT_TRUE(log.lines().empty());
 }
 
 TEST(QXBoundKey, AFailingScriptIsToldAndReadsAsAbsent)
 {
     platform::testing::World world;
-    LogCapture log;
+    SystemLogCapture log;
     auto& context = QXScriptContext::shared();
     auto channel = std::make_shared<Channel>();
     const Value throwing = function("throw new Error('no level');");
     EXPECT_EQ(QXReadBoundKey(throwing, channel, "axTitleKeyPath"), std::nullopt);
-    ASSERT_EQ(log.lines.size(), 1u);
-    EXPECT_EQ(log.lines[0], "QXElement: the binding of axTitleKeyPath failed: Error: no level (line 1)");
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(log.lines()[0], "QXElement: the binding of axTitleKeyPath failed: Error: no level (line 1)");
 
     // A runaway getter is stopped by the budget; the heap answers the next call.
     auto limits = context.limits();
@@ -109,7 +102,7 @@ TEST(QXBoundKey, AFailingScriptIsToldAndReadsAsAbsent)
     EXPECT_EQ(QXReadBoundKey(runaway, channel, "qxValueKey"), std::nullopt);
     EXPECT_FALSE(QXWriteBoundKey(pair, channel, Value("x"), "qxValueKey"));
     context.setLimits(limits);
-    EXPECT_EQ(log.lines.size(), 3u);
+    EXPECT_EQ(log.lines().size(), 3u);
     EXPECT_EQ(QXReadBoundKey(function("return 1;"), channel, "qxValueKey"), Value(1));
 }
 

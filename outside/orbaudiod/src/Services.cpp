@@ -3,6 +3,7 @@
 
 #include "Archive.h"
 
+#include "platform/Dispatch/Seconds.h"
 #include "platform/Foundation/Array.h"
 #include "platform/Mach/Bootstrap.h"
 #include "platform/Foundation/ErrorValue.h"
@@ -25,6 +26,7 @@ extern char** environ;
 namespace foundation = platform::foundation;
 using foundation::Dictionary;
 using foundation::Value;
+using platform::dispatch::durationFromSeconds;
 using platform::xpc::Arguments;
 using platform::xpc::Interface;
 
@@ -81,7 +83,7 @@ platform::dispatch::Duration startInterval(const Dictionary& settings)
     auto seconds = value ? value->doubleValue() : std::nullopt;
     if (!seconds || !(*seconds > 0) || *seconds > 86400.0 * 365)
         return platform::dispatch::Duration::zero();
-    return std::chrono::duration_cast<platform::dispatch::Duration>(std::chrono::duration<double>(*seconds));
+    return durationFromSeconds(*seconds);
 }
 
 // Ends a started service and reaps it off the caller's thread.

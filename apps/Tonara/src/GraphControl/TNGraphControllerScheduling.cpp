@@ -1,7 +1,10 @@
 // TNGraphController: how requests for a pass are coalesced on the update queue, and the temporary volume smoothing.
 #include "TNGraphController.h"
+#include "platform/Dispatch/Seconds.h"
 
 #include <chrono>
+
+using platform::dispatch::durationFromSeconds;
 
 
 namespace {
@@ -80,7 +83,7 @@ void TNGraphController::updateWithVolumeSmoothingWithDuration(double seconds)
         ClassState& state = classState();
         const int64_t generation = ++state.smoothingGeneration;
         state.smoothing.store(seconds);
-        const auto delay = std::chrono::duration_cast<platform::dispatch::Duration>(std::chrono::duration<double>(std::max(seconds, 0.0)));
+        const auto delay = durationFromSeconds(std::max(seconds, 0.0));
         updateQueue()->after(delay, [generation] {
             ClassState& later = classState();
             if (later.smoothingGeneration != generation)

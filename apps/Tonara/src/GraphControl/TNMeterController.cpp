@@ -12,12 +12,14 @@
 
 #include "platform/Dispatch/Clock.h"
 #include "platform/Dispatch/RunLoop.h"
+#include "platform/Dispatch/Seconds.h"
 #include "platform/Dispatch/Thread.h"
 #include "platform/QuartzCore/Transaction.h"
 
 using platform::dispatch::Queue;
 using platform::dispatch::RunLoop;
 using platform::dispatch::RunLoopTimer;
+using platform::dispatch::durationFromSeconds;
 
 namespace {
 
@@ -282,7 +284,7 @@ void TNMeterController::applyTimerAction(const TimerAction& action)
         TNGraphController::updateWithImmediately(false);
         return;
     }
-    const auto interval = std::chrono::duration_cast<platform::dispatch::Duration>(std::chrono::duration<double>(action.rate));
+    const auto interval = durationFromSeconds(action.rate);
     if (!m_meterTimer || m_meterTimer->interval() != interval) {
         graphControlDebugLog([&] { return "TNMeterManager meter timer enabled fps: " + fpsText(action.fps); });
         if (m_meterTimer)

@@ -12,6 +12,7 @@
 #include "platform/AppKit/Workspace.h"
 #include "platform/Combine/ObservationPublishers.h"
 #include "platform/Dispatch/Queue.h"
+#include "platform/Dispatch/Seconds.h"
 #include "platform/Dispatch/WorkItem.h"
 #include "platform/Observation/NotificationCenter.h"
 
@@ -19,16 +20,8 @@ using platform::appkit::Application;
 using platform::appkit::Window;
 using platform::dispatch::Queue;
 using platform::dispatch::WorkItem;
+using platform::dispatch::durationFromSeconds;
 using platform::observation::NotificationCenter;
-
-namespace {
-
-platform::dispatch::Duration seconds(double value)
-{
-    return std::chrono::duration_cast<platform::dispatch::Duration>(std::chrono::duration<double>(value));
-}
-
-} // namespace
 
 const std::shared_ptr<AppActivity>& AppActivity::shared()
 {
@@ -115,7 +108,7 @@ void AppActivity::refresh()
         if (auto self = weak.lock())
             self->secondLook();
     });
-    Queue::main()->after(seconds(kSecondLookDelay), m_deferredLookWork);
+    Queue::main()->after(durationFromSeconds(kSecondLookDelay), m_deferredLookWork);
 }
 
 void AppActivity::secondLook()
@@ -138,7 +131,7 @@ void AppActivity::holdActivation(const std::shared_ptr<Window>& window)
         if (auto self = weak.lock())
             self->endActivationHold();
     });
-    Queue::main()->after(seconds(kActivationHold), m_activationHoldWork);
+    Queue::main()->after(durationFromSeconds(kActivationHold), m_activationHoldWork);
     refresh();
     refreshKeyStyledWindows();
 }

@@ -11,26 +11,19 @@
 #include "platform/AppKit/Workspace.h"
 #include "platform/Combine/ObservationPublishers.h"
 #include "platform/Dispatch/Queue.h"
+#include "platform/Dispatch/Seconds.h"
 
 using platform::appkit::AccessibilityElement;
 using platform::appkit::View;
 using platform::appkit::Window;
 using platform::dispatch::Queue;
-
-namespace {
-
-platform::dispatch::Duration seconds(double value)
-{
-    return std::chrono::duration_cast<platform::dispatch::Duration>(std::chrono::duration<double>(value));
-}
-
-} // namespace
+using platform::dispatch::durationFromSeconds;
 
 void TNAnnounceForVoiceOver(const std::string& text, int priority, double delay)
 {
     if (!MWIsVoiceOverActive() || text.empty())
         return;
-    Queue::main()->after(seconds(delay), [text, priority] {
+    Queue::main()->after(durationFromSeconds(delay), [text, priority] {
         platform::appkit::postAccessibilityNotification(AccessibilityElement::application(),
             platform::appkit::kAccessibilityAnnouncementRequestedNotification,
             {{platform::appkit::kAccessibilityAnnouncementKey, text}, {platform::appkit::kAccessibilityPriorityKey, int64_t(priority)}});
@@ -58,7 +51,7 @@ std::shared_ptr<TNVoiceOverState> TNVoiceOverState::make()
     std::weak_ptr<TNVoiceOverState> weak = state;
     state->m_cancellable = platform::combine::notificationPublisher(platform::appkit::Workspace::shared().notificationCenter(),
         platform::appkit::WorkspaceAccessibilityDisplayOptionsDidChangeNotification)
-                               .debounce(seconds(kSettleDelay), Queue::main())
+                               .debounce(durationFromSeconds(kSettleDelay), Queue::main())
                                .sink([weak](const auto&) {
                                    auto alive = weak.lock();
                                    const bool running = MWIsVoiceOverActive();
@@ -82,7 +75,7 @@ TNVoiceOverFocusRestorer::TNVoiceOverFocusRestorer(std::weak_ptr<View> view, std
 
 void TNVoiceOverFocusRestorer::operator()() const
 {
-    Queue::main()->after(seconds(kRestoreDelay), [view = m_view, window = m_window, recorded = m_rowModel] {
+    Queue::main()->after(durationFromSeconds(kRestoreDelay), [view = m_view, window = m_window, recorded = m_rowModel] {
         std::shared_ptr<View> focused = view.lock();
         std::shared_ptr<Window> shown = window.lock();
         if (!focused || !shown || focused->window() != shown || focused->isHiddenOrHasHiddenAncestor())

@@ -21,10 +21,12 @@
 #include "platform/Concurrency/Cancellation.h"
 #include "platform/Concurrency/Sleep.h"
 #include "platform/Dispatch/Queue.h"
+#include "platform/Dispatch/Seconds.h"
 #include "platform/Dispatch/WorkItem.h"
 #include "platform/Foundation/UUID.h"
 
 using platform::combine::keyValuePublisher;
+using platform::dispatch::durationFromSeconds;
 using platform::observation::Observable;
 
 namespace {
@@ -35,10 +37,6 @@ constexpr double kTimedMuteRamp = 0.1;
 constexpr double kTimedUnmuteRamp = 2.0;
 const double kNoSmoothing = std::numeric_limits<double>::quiet_NaN();
 
-platform::dispatch::Duration seconds(double value)
-{
-    return std::chrono::duration_cast<platform::dispatch::Duration>(std::chrono::duration<double>(value));
-}
 
 // The subscriptions to one resolved device, replaced together when the placeholder resolves anew. Any thread.
 struct ResolvedDeviceFollower {
@@ -325,7 +323,7 @@ void VolumeController::prepareMuteSmoothing(double duration)
         m_pendingMuteSmoothingDuration.store(kNoSmoothing);
         m_pendingMuteSmoothingClear.reset();
     });
-    platform::dispatch::Queue::main()->after(seconds(duration), m_pendingMuteSmoothingClear);
+    platform::dispatch::Queue::main()->after(durationFromSeconds(duration), m_pendingMuteSmoothingClear);
 }
 
 std::optional<double> VolumeController::pendingMuteSmoothingDuration() const

@@ -19,11 +19,13 @@
 #include "platform/Concurrency/Cancellation.h"
 #include "platform/Concurrency/Sleep.h"
 #include "platform/Concurrency/TaskPriority.h"
+#include "platform/Dispatch/Seconds.h"
 #include "platform/Dispatch/Thread.h"
 #include "platform/Foundation/Array.h"
 #include "platform/Foundation/UUID.h"
 
 using platform::Result;
+using platform::dispatch::durationFromSeconds;
 using platform::foundation::Array;
 using platform::foundation::Dictionary;
 using platform::foundation::Value;
@@ -395,7 +397,7 @@ platform::concurrency::Async<void> TNModelSource::runDeviceSelectionTask(std::we
         // The fade runs its course before the stored values stop standing for the volume.
         try {
             co_await platform::concurrency::sleep(
-                std::chrono::duration_cast<platform::dispatch::Duration>(std::chrono::duration<double>(smoothing + 0.5)));
+                durationFromSeconds(smoothing + 0.5));
         } catch (const platform::concurrency::CancellationError&) {
         }
     }

@@ -18,6 +18,7 @@
 #include "TNMeteringWanted.h"
 
 #include "platform/Dispatch/Queue.h"
+#include "platform/Dispatch/Seconds.h"
 #include "platform/Dispatch/testing/World.h"
 #include "platform/QuartzCore/Transaction.h"
 
@@ -26,6 +27,7 @@ using graphtesting::debugLines;
 using graphtesting::debugger;
 using platform::combine::AnyCancellable;
 using platform::combine::Void;
+using platform::dispatch::durationFromSeconds;
 
 namespace {
 
@@ -134,11 +136,11 @@ TEST_F(MeterTest, NewLevelsAreHeldForTwoFramesThenFallByAThirdOfAUnitASecond)
         meter->applyLevels(kGraph, {0.9f, 0.8f, 0.5f});
         EXPECT_DOUBLE_EQ(meter->holdUntil(), start + row.hold);
 
-        world.advance(std::chrono::duration_cast<platform::dispatch::Duration>(std::chrono::duration<double>(row.hold * 0.9)));
+        world.advance(durationFromSeconds(row.hold * 0.9));
         EXPECT_FLOAT_EQ(meter->peakStereoMax(), 0.8f) << "a read during the hold changes nothing";
         EXPECT_FLOAT_EQ(meter->clipStereoMax(), 0.9f);
 
-        world.advance(std::chrono::duration_cast<platform::dispatch::Duration>(std::chrono::duration<double>(row.hold * 0.1)) + 1s);
+        world.advance(durationFromSeconds(row.hold * 0.1) + 1s);
         EXPECT_NEAR(meter->clipStereoMax(), 0.6f, kTolerance);
         EXPECT_NEAR(meter->peakStereoMax(), 0.5f, kTolerance);
         EXPECT_NEAR(meter->rmsStereoMax(), 0.2f, kTolerance);
@@ -509,7 +511,7 @@ TEST_F(MeterTest, AViewReadsASourcesMeterAndTheEnginesMeterAlike)
     }
 
     // Read through the protocol, a source's meter still decays: held for two frames, then 0.3 a second.
-    world.advance(std::chrono::duration_cast<platform::dispatch::Duration>(std::chrono::duration<double>(2.0 / 30)) + 1s);
+    world.advance(durationFromSeconds(2.0 / 30) + 1s);
     const Shown decayed = shownBy(*source);
     EXPECT_NEAR(decayed.clip, 0.6f, kTolerance);
     EXPECT_NEAR(decayed.peak, 0.4f, kTolerance);

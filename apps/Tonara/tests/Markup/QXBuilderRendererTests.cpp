@@ -7,6 +7,7 @@
 #include "platform/AppKit/View.h"
 #include "platform/Dispatch/testing/World.h"
 #include "platform/Foundation/SystemLog.h"
+#include "platform/Foundation/testing/SystemLogCapture.h"
 
 #include "QXBuilderAction.h"
 #include "QXBuilderActionButtonView.h"
@@ -20,17 +21,9 @@ using platform::appkit::View;
 using platform::foundation::Array;
 using platform::foundation::Dictionary;
 using platform::foundation::Value;
+using platform::foundation::testing::SystemLogCapture;
 
 namespace {
-
-struct LogCapture {
-    LogCapture()
-    {
-        platform::foundation::setSystemLogCapture([this](const std::string& line) { lines.push_back(line); });
-    }
-    ~LogCapture() { platform::foundation::setSystemLogCapture(nullptr); }
-    std::vector<std::string> lines;
-};
 
 Value classed(const char* name, Dictionary more = {})
 {
@@ -71,15 +64,15 @@ TEST(QXBuilderRenderer, WhatIsRefusedOrNotAViewIsLogged)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        LogCapture log;
+        SystemLogCapture log;
         auto made = QXBuilderRenderer::viewFromMarkup(row.markup);
         EXPECT_EQ(!made.ok(), row.error);
         if (made.ok()) {
             EXPECT_EQ(*made, nullptr);
         }
-        ASSERT_EQ(log.lines.size(), row.linesStartingWith.size());
-        for (size_t i = 0; i < log.lines.size(); ++i)
-            EXPECT_EQ(log.lines[i].rfind(row.linesStartingWith[i], 0), 0u) << log.lines[i];
+        ASSERT_EQ(log.lines().size(), row.linesStartingWith.size());
+        for (size_t i = 0; i < log.lines().size(); ++i)
+            EXPECT_EQ(log.lines()[i].rfind(row.linesStartingWith[i], 0), 0u) << log.lines()[i];
     }
 }
 

@@ -9,12 +9,14 @@
 #include <gtest/gtest.h>
 
 #include "platform/Dispatch/testing/World.h"
+#include "platform/Foundation/testing/SystemLogCapture.h"
 
 #include "QXModelFace.h"
 #include "QXModelTree.h"
 
 using platform::foundation::Array;
 using platform::foundation::Value;
+using platform::foundation::testing::SystemLogCapture;
 
 namespace {
 
@@ -40,15 +42,6 @@ struct QXComputedBindingSourceName<Meter> {
 };
 
 namespace {
-
-struct LogCapture {
-    LogCapture()
-    {
-        platform::foundation::setSystemLogCapture([this](const std::string& line) { lines.push_back(line); });
-    }
-    ~LogCapture() { platform::foundation::setSystemLogCapture(nullptr); }
-    std::vector<std::string> lines;
-};
 
 std::shared_ptr<QXScriptFunction> functionOf(const Value& value)
 {
@@ -112,7 +105,7 @@ TEST(QXComputedBinding, ItsBoundValueIsTheGetterOrAGetSetPairThatCopiesShare)
 TEST(QXComputedBinding, TheSourceCheckTakesTheClassItsSubclassesAndFacesOverThem)
 {
     platform::testing::World world;
-    LogCapture log;
+    SystemLogCapture log;
     auto meter = std::make_shared<Meter>();
     auto peak = std::make_shared<PeakMeter>();
     struct Row {
@@ -134,7 +127,7 @@ TEST(QXComputedBinding, TheSourceCheckTakesTheClassItsSubclassesAndFacesOverThem
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        log.lines.clear();
+        log.clear();
         std::vector<QXModelBase*> called;
         const QXComputedBinding<Meter, std::string> binding("sourceHotkeyTitle", [&](Meter& source) {
             called.push_back(&source);
@@ -144,16 +137,16 @@ TEST(QXComputedBinding, TheSourceCheckTakesTheClassItsSubclassesAndFacesOverThem
         if (row.source) {
             EXPECT_EQ(answer, Value("closure called"));
             EXPECT_EQ(called, std::vector<QXModelBase*>{row.source});
-            EXPECT_TRUE(log.lines.empty());
+            EXPECT_TRUE(log.lines().empty());
         } else {
             EXPECT_EQ(answer, std::nullopt);
             EXPECT_TRUE(called.empty());
-            EXPECT_EQ(log.lines, std::vector<std::string>{row.line});
+            EXPECT_EQ(log.lines(), std::vector<std::string>{row.line});
         }
     }
 
     // The base class takes any object as it is, a face included, and never checks.
-    log.lines.clear();
+    log.clear();
     std::vector<std::string> classes;
     const QXComputedBinding<QXModelBase, std::string> any("sampleRateText", [&](QXModelBase& source) {
         classes.push_back(source.className());
@@ -163,13 +156,13 @@ TEST(QXComputedBinding, TheSourceCheckTakesTheClassItsSubclassesAndFacesOverThem
              std::shared_ptr<QXModelBase>(std::make_shared<Other>())})
         EXPECT_EQ(got(any, object), Value("closure called"));
     EXPECT_EQ(classes, (std::vector<std::string>{"QXModelFace", "Other"}));
-    EXPECT_TRUE(log.lines.empty());
+    EXPECT_TRUE(log.lines().empty());
 }
 
 TEST(QXComputedBinding, ASetDecodesItsValueTypeOnlyAndTellsWhatItCouldNot)
 {
     platform::testing::World world;
-    LogCapture log;
+    SystemLogCapture log;
     struct Row {
         const char* name;
         std::function<std::shared_ptr<QXMarkupBindingBox>(std::vector<std::string>& stored)> binding;
@@ -214,26 +207,26 @@ TEST(QXComputedBinding, ASetDecodesItsValueTypeOnlyAndTellsWhatItCouldNot)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        log.lines.clear();
+        log.clear();
         std::vector<std::string> stored;
         auto binding = row.binding(stored);
         set(*binding, std::make_shared<PeakMeter>(), row.value);
         EXPECT_EQ(stored, row.stored);
-        EXPECT_EQ(log.lines, row.lines);
+        EXPECT_EQ(log.lines(), row.lines);
     }
 
     // A source that fails the check is told alone: the value is not decoded, the closure not called.
-    log.lines.clear();
+    log.clear();
     std::vector<std::string> stored;
     set(*truth(stored), std::make_shared<Other>(), Value("on"));
     EXPECT_TRUE(stored.empty());
-    EXPECT_EQ(log.lines, std::vector<std::string>{"[QXComputedBinding] L received Other; expected Meter"});
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"[QXComputedBinding] L received Other; expected Meter"});
 }
 
 TEST(QXComputedBinding, TwoLabelsOfOneMemberDifferOnlyInTheirLines)
 {
     platform::testing::World world;
-    LogCapture log;
+    SystemLogCapture log;
     std::vector<std::string> results;
     for (const char* label : {"hotkeyRecorderHelp", "QXComputedBinding"}) {
         std::vector<std::string> stored;
@@ -246,7 +239,7 @@ TEST(QXComputedBinding, TwoLabelsOfOneMemberDifferOnlyInTheirLines)
         results.back() += " " + stored.at(0) + " " + std::to_string(stored.size());
     }
     EXPECT_EQ(results[0], results[1]);
-    EXPECT_EQ(log.lines, (std::vector<std::string>{
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{
                              "[QXComputedBinding] hotkeyRecorderHelp received Other; expected Meter",
                              "[QXComputedBinding] hotkeyRecorderHelp could not decode Optional(x) as Bool",
                              "[QXComputedBinding] QXComputedBinding received Other; expected Meter",

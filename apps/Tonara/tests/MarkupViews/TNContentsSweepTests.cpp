@@ -13,6 +13,7 @@
 #include "platform/QuartzCore/KeyframeAnimation.h"
 #include "platform/QuartzCore/Layer.h"
 #include "platform/QuartzCore/MediaTime.h"
+#include "platform/QuartzCore/testing/NamedLayer.h"
 #include "platform/System/WindowServerScene.h"
 
 #include <gtest/gtest.h>
@@ -20,20 +21,12 @@
 using namespace platform::quartz;
 using platform::appkit::View;
 using platform::appkit::Window;
+using platform::quartz::testing::NamedLayer;
 using platform::foundation::Value;
 using platform::graphics::Bitmap;
 using namespace std::chrono_literals;
 
 namespace {
-
-class NamedLayer final : public Layer {
-public:
-    explicit NamedLayer(std::string name) : Layer(PassKey{}), m_className(std::move(name)) { }
-    std::string ownClassName() const override { return m_className; }
-
-private:
-    std::string m_className;
-};
 
 // A layer-backed view with a content sublayer in a visible window on a screen of scale 2.
 class SweptView : public ::testing::Test {

@@ -15,6 +15,7 @@
 #include "platform/Foundation/Check.h"
 #include "platform/QuartzCore/Layer.h"
 #include "platform/QuartzCore/MediaTime.h"
+#include "platform/QuartzCore/testing/NamedLayer.h"
 #include "platform/System/WindowServerScene.h"
 
 #include "QXAnimationDriver.h"
@@ -24,6 +25,7 @@
 using namespace platform::quartz;
 using platform::appkit::View;
 using platform::appkit::Window;
+using platform::quartz::testing::NamedLayer;
 
 namespace {
 
@@ -261,19 +263,6 @@ TEST(TNSweeps, OnScreenForAnimationNeedsEveryCondition)
     world.runUntilIdle();
     platform::appkit::Screen::setScene(nullptr);
 }
-
-namespace {
-
-class NamedLayer final : public Layer {
-public:
-    explicit NamedLayer(std::string name) : Layer(PassKey{}), m_className(std::move(name)) { }
-    std::string ownClassName() const override { return m_className; }
-
-private:
-    std::string m_className;
-};
-
-} // namespace
 
 TEST(TNSweeps, TheContentLayerIsTheFirstPlainSublayerNamedSo)
 {

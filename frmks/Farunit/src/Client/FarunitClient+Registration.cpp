@@ -7,12 +7,14 @@
 #include "VLAUWireTypes.h"
 #include "VLAUXPCProtocols.h"
 
+#include "platform/Dispatch/Seconds.h"
 #include "platform/Dispatch/Semaphore.h"
 #include "platform/Foundation/UUID.h"
 
 #include <algorithm>
 #include <cmath>
 
+using platform::dispatch::durationFromSeconds;
 using platform::foundation::Value;
 
 namespace {
@@ -20,15 +22,11 @@ namespace {
 constexpr int kAttempts = 4;
 constexpr auto kPacing = std::chrono::milliseconds(500);
 
-platform::dispatch::Duration seconds(double value)
-{
-    return std::chrono::duration_cast<platform::dispatch::Duration>(std::chrono::duration<double>(value));
-}
 
 // The delay before the attempt after attempt `index`: 0.25 s doubling, at most 2 s.
 platform::dispatch::Duration retryDelay(int index)
 {
-    return seconds(std::min(0.25 * std::pow(2.0, index), 2.0));
+    return durationFromSeconds(std::min(0.25 * std::pow(2.0, index), 2.0));
 }
 
 // Exactly one of an attempt's reply, timer and lost connection goes on.
@@ -133,7 +131,7 @@ void FarunitClient::registerWithRegistration(const std::shared_ptr<VLAURegistrat
         if (auto self = weak.lock())
             self->startRegistrationFlow(flow);
     });
-    if (!cells->done.wait(seconds(4 * VLAUDescriptor::instantiationTimeout()))) {
+    if (!cells->done.wait(durationFromSeconds(4 * VLAUDescriptor::instantiationTimeout()))) {
         completion(nullptr, 6008);
         return;
     }
@@ -268,7 +266,7 @@ void FarunitClient::performRegistrationAttempt(const std::shared_ptr<Registratio
                     self->finishRegistration(flow, state, status);
             });
         });
-    m_registrationQueue->after(seconds(VLAUDescriptor::instantiationTimeout()), [weak, flow, token, uuid, retryOrFinish] {
+    m_registrationQueue->after(durationFromSeconds(VLAUDescriptor::instantiationTimeout()), [weak, flow, token, uuid, retryOrFinish] {
         if (!token->claim())
             return;
         if (auto self = weak.lock())

@@ -11,6 +11,7 @@
 #include "platform/AppKit/LayoutConstraint.h"
 #include "platform/AppKit/Window.h"
 #include "platform/Dispatch/Queue.h"
+#include "platform/Dispatch/Seconds.h"
 #include "platform/Foundation/Check.h"
 #include "platform/Foundation/KeyedArchiver.h"
 #include "platform/Foundation/KeyedUnarchiver.h"
@@ -27,6 +28,7 @@ using platform::appkit::LayoutConstraint;
 using platform::appkit::LayoutRelation;
 using platform::appkit::View;
 using platform::dispatch::Queue;
+using platform::dispatch::durationFromSeconds;
 using platform::foundation::Dictionary;
 using platform::foundation::Value;
 
@@ -42,10 +44,6 @@ constexpr auto kMouseUpPoll = std::chrono::milliseconds(100);
 
 bool s_guestHoldsCursor = false;
 
-platform::dispatch::Duration seconds(double value)
-{
-    return std::chrono::duration_cast<platform::dispatch::Duration>(std::chrono::duration<double>(value));
-}
 
 // Visits the descendants of `root` breadth first, at most kDescendantLimit; `visit` answers true to stop.
 template<typename Visit>
@@ -489,7 +487,7 @@ void VLAudioUnitHostingView::hold(CGSize size)
     m_auView->setAlphaValue(0.01);
     std::weak_ptr<View> weak = weak_from_this();
     std::weak_ptr<View> faded = m_auView;
-    Queue::main()->after(seconds(kHoldSafety), [weak, faded] {
+    Queue::main()->after(durationFromSeconds(kHoldSafety), [weak, faded] {
         if (auto self = std::static_pointer_cast<VLAudioUnitHostingView>(weak.lock()))
             self->releaseHold(faded);
     });
@@ -504,7 +502,7 @@ void VLAudioUnitHostingView::releaseHoldIfReached()
         return;
     std::weak_ptr<View> weak = weak_from_this();
     std::weak_ptr<View> faded = m_auView;
-    Queue::main()->after(seconds(kHoldReachedDelay), [weak, faded] {
+    Queue::main()->after(durationFromSeconds(kHoldReachedDelay), [weak, faded] {
         if (auto self = std::static_pointer_cast<VLAudioUnitHostingView>(weak.lock()))
             self->releaseHold(faded);
     });

@@ -5,6 +5,7 @@
 
 #include "platform/Dispatch/RunLoop.h"
 #include "platform/Dispatch/RunLoopTimer.h"
+#include "platform/Dispatch/Seconds.h"
 #include "platform/ObjectRuntime/ClassRegistry.h"
 #include "platform/QuartzCore/Transaction.h"
 #include "platform/System/Displays.h"
@@ -14,6 +15,7 @@
 #include <limits>
 #include <mutex>
 
+using platform::dispatch::durationFromSeconds;
 using platform::foundation::Array;
 using platform::foundation::Dictionary;
 using platform::foundation::Value;
@@ -235,7 +237,7 @@ void VLAUPerformCoalesced(const void* receiver, const std::string& selector, dou
         performs.erase(found);
     }
     auto fireDate = platform::dispatch::MonotonicClock::now()
-        + std::chrono::duration_cast<platform::dispatch::Duration>(std::chrono::duration<double>(std::max(0.0, delay)));
+        + durationFromSeconds(std::max(0.0, delay));
     auto timer = RunLoopTimer::create(fireDate, platform::dispatch::Duration::zero(),
         [key, work = std::move(work)](RunLoopTimer& fired) {
             auto& performs = coalescedPerforms();

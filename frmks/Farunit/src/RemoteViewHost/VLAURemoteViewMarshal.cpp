@@ -9,6 +9,7 @@
 #include "platform/AppKit/Screen.h"
 #include "platform/AppKit/Window.h"
 #include "platform/Dispatch/Queue.h"
+#include "platform/Dispatch/Seconds.h"
 #include "platform/Dispatch/Semaphore.h"
 #include "platform/Foundation/FoundationErrors.h"
 #include "platform/Foundation/KeyedUnarchiver.h"
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <mutex>
 
+using platform::dispatch::durationFromSeconds;
 using platform::foundation::Data;
 using platform::foundation::Dictionary;
 using platform::foundation::ErrorValue;
@@ -422,7 +424,7 @@ bool VLAURemoteViewMarshal::waitForReply(const std::string& selector, Arguments 
         }
         wait->signal.signal();
     });
-    const auto limit = std::chrono::duration_cast<platform::dispatch::Duration>(std::chrono::duration<double>(timeout));
+    const auto limit = durationFromSeconds(timeout);
     wait->signal.wait(limit);
     std::lock_guard guard(wait->lock);
     wait->done = true;

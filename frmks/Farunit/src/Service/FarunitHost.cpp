@@ -18,6 +18,7 @@
 #include "platform/AppKit/Application.h"
 #include "platform/AppKit/Event.h"
 #include "platform/AppKit/WindowServerConnection.h"
+#include "platform/Dispatch/Seconds.h"
 #include "platform/Foundation/Format.h"
 #include "platform/Defaults/StandardDefaults.h"
 #include "platform/Defaults/UserDefaults.h"
@@ -34,6 +35,7 @@
 
 using platform::dispatch::Queue;
 using platform::dispatch::WorkItem;
+using platform::dispatch::durationFromSeconds;
 using platform::foundation::Dictionary;
 using platform::foundation::Value;
 using platform::xpc::Arguments;
@@ -48,10 +50,6 @@ constexpr int32_t kStatusNotOnDisk = 6000;
 constexpr double kConnectionCheckSeconds = 30;
 constexpr double kLastConnectionGoneSeconds = 0.25;
 
-platform::dispatch::Duration seconds(double value)
-{
-    return std::chrono::duration_cast<platform::dispatch::Duration>(std::chrono::duration<double>(value));
-}
 
 std::string trimmed(std::string_view text)
 {
@@ -565,7 +563,7 @@ void FarunitHost::scheduleNoConnectionTermination(double delay)
     }
     if (pending)
         pending->cancel();
-    Queue::main()->after(seconds(delay), work);
+    Queue::main()->after(durationFromSeconds(delay), work);
 }
 
 void FarunitHost::noConnectionCheck()

@@ -9,12 +9,14 @@
 #include "VLAUXPCProtocols.h"
 
 #include "platform/Dispatch/Queue.h"
+#include "platform/Dispatch/Seconds.h"
 
 #include <cstdio>
 
 using platform::dispatch::MonotonicClock;
 using platform::dispatch::Queue;
 using platform::dispatch::WorkItem;
+using platform::dispatch::durationFromSeconds;
 using platform::foundation::Dictionary;
 using platform::foundation::Value;
 using platform::xpc::Connection;
@@ -226,7 +228,7 @@ void FarunitHostProcessor::startStartupTimeout()
         std::lock_guard lock(m_connectionsLock);
         m_noClientConnectionWork = work;
     }
-    Queue::main()->after(std::chrono::duration_cast<platform::dispatch::Duration>(std::chrono::duration<double>(seconds)),
+    Queue::main()->after(durationFromSeconds(seconds),
         work);
 }
 

@@ -7,6 +7,7 @@
 #include "VLAUXPCProtocols.h"
 
 #include "platform/Dispatch/Queue.h"
+#include "platform/Dispatch/Seconds.h"
 #include "platform/Dispatch/Semaphore.h"
 #include "platform/Foundation/Format.h"
 #include "platform/Foundation/SystemLog.h"
@@ -17,6 +18,7 @@
 using platform::audiotoolbox::AUAudioUnitPreset;
 using platform::dispatch::MonotonicClock;
 using platform::dispatch::Queue;
+using platform::dispatch::durationFromSeconds;
 using platform::foundation::Value;
 using platform::xpc::Arguments;
 using namespace std::chrono_literals;
@@ -61,7 +63,7 @@ std::optional<Answer> FarunitWrapperUnit::callHost(const char* operation, double
         reply->done.signal();
     });
     const auto deadline = MonotonicClock::now()
-        + std::chrono::duration_cast<platform::dispatch::Duration>(std::chrono::duration<double>(seconds));
+        + durationFromSeconds(seconds);
     proxy.call(selector, std::move(arguments), [reply, decode](Arguments answer) {
         {
             std::lock_guard lock(reply->lock);

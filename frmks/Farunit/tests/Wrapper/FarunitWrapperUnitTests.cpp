@@ -16,6 +16,7 @@
 #include "platform/AudioToolbox/V3BridgeUnit.h"
 #include "platform/Defaults/testing/ScratchDirectory.h"
 #include "platform/Dispatch/Queue.h"
+#include "platform/Dispatch/Seconds.h"
 #include "platform/Dispatch/testing/World.h"
 #include "platform/Foundation/SystemLog.h"
 #include "platform/System/RealTimeRegion.h"
@@ -30,6 +31,7 @@ using namespace std::chrono_literals;
 using WrapperTestSupport::Dictionary;
 using WrapperTestSupport::TestHost;
 using WrapperTestSupport::Value;
+using platform::dispatch::durationFromSeconds;
 
 namespace {
 
@@ -775,7 +777,7 @@ TEST_F(WrapperHostCallTest, ANewLinkStartsItsRunOfFailuresAndItsTimeoutLineAfres
     m_host.setAnswers(answers);
     auto unit = connected();
     m_log.clear();
-    const auto timeout = std::chrono::duration_cast<platform::dispatch::Duration>(std::chrono::duration<double>(512 / 48000.0 * 4));
+    const auto timeout = durationFromSeconds(512 / 48000.0 * 4);
     // One failing call that waits its time-out on the current link; later ones find it outstanding and fail at once.
     auto failOnce = [&] {
         const int arrived = m_host.stall().arrived();

@@ -3,6 +3,7 @@
 
 #include "platform/Dispatch/Clock.h"
 #include "platform/Dispatch/Monitor.h"
+#include "platform/Dispatch/Seconds.h"
 #include "platform/Foundation/Array.h"
 #include "platform/Foundation/Dictionary.h"
 
@@ -11,6 +12,7 @@
 
 #include <cstring>
 
+using platform::dispatch::durationFromSeconds;
 using platform::foundation::Array;
 using platform::foundation::Dictionary;
 using platform::foundation::Value;
@@ -56,7 +58,7 @@ void HDXLiveLogSource::readRecord(const char* bytes, size_t length, bool lost)
 Value HDXLiveLogSource::readNextEntry(double timeout)
 {
     using namespace platform::dispatch;
-    TimePoint deadline = MonotonicClock::now() + std::chrono::duration_cast<Duration>(std::chrono::duration<double>(timeout));
+    TimePoint deadline = MonotonicClock::now() + durationFromSeconds(timeout);
     Monitor monitor;
     for (;;) {
         if (m_entries.empty())

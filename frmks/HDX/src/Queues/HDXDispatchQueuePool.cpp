@@ -2,10 +2,12 @@
 #include "HDXDispatchQueuePool.h"
 
 #include "platform/Dispatch/Queue.h"
+#include "platform/Dispatch/Seconds.h"
 
 #include "HDXDispatchQueue.h"
 
 using platform::dispatch::MonotonicClock;
+using platform::dispatch::durationFromSeconds;
 
 HDXDispatchQueuePool::HDXDispatchQueuePool(PassKey, uint64_t capacity, double lifetime)
     : m_capacity(capacity), m_lifetime(lifetime)
@@ -29,7 +31,7 @@ void HDXDispatchQueuePool::add(std::shared_ptr<HDXDispatchQueue> queue)
     std::vector<std::shared_ptr<HDXDispatchQueue>> expired;
     {
         std::lock_guard lock(m_lock);
-        auto lifetime = std::chrono::duration_cast<platform::dispatch::Duration>(std::chrono::duration<double>(m_lifetime));
+        auto lifetime = durationFromSeconds(m_lifetime);
         m_pool.push_back(Parked{std::move(queue), MonotonicClock::now() + lifetime});
         updateLocked(expired);
     }
