@@ -1,0 +1,59 @@
+// TNNotificationManager: the user's notice settings the center reads at every post: the switch, the disallowed and muted ids.
+#pragma once
+
+// Each setting is a user default of the standard suite under its property's
+// name; nothing in the application writes them (a settings pane or the
+// defaults tool does), so every read goes to the defaults. The two mute keys
+// keep the spelling earlier releases stored ("Notificatons"). Main thread.
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+
+#include "Mirror.h"
+#include "TNNotificationID.h"
+#include "UserDefault.h"
+#include "platform/Foundation/Date.h"
+
+using TNNotificationIDSet = std::set<TNNotificationID>;
+using TNNotificationMutes = std::map<TNNotificationID, platform::foundation::Date>;
+
+// Stored as an array of raw values; an element that names no id is skipped,
+// so an id a later release adds does not wipe the list.
+template<>
+struct UserDefaultStoredForm<TNNotificationIDSet> {
+    static std::optional<TNNotificationIDSet> exact(const platform::foundation::Value& stored);
+    static std::optional<TNNotificationIDSet> fromStored(const platform::foundation::Value& stored) { return exact(stored); }
+    static std::optional<platform::foundation::Value> toStored(const TNNotificationIDSet& value);
+};
+
+// Stored as a dictionary from raw value to date; entries whose key names no
+// id, or whose value is no date, are skipped.
+template<>
+struct UserDefaultStoredForm<TNNotificationMutes> {
+    static std::optional<TNNotificationMutes> exact(const platform::foundation::Value& stored);
+    static std::optional<TNNotificationMutes> fromStored(const platform::foundation::Value& stored) { return exact(stored); }
+    static std::optional<platform::foundation::Value> toStored(const TNNotificationMutes& value);
+};
+
+class TNNotificationManager : public MirrorReflecting {
+public:
+    static TNNotificationManager& shared();
+
+    // False lets only essential notices through.
+    bool notificationsEnabled() const;
+    // Never shown, essential ones included.
+    TNNotificationIDSet disallowedNotifications() const;
+    // Per id, the date its mute counts from.
+    TNNotificationMutes mutedForDayNotificatons() const;
+    TNNotificationMutes mutedForHourNotificatons() const;
+
+    Mirror customMirror() const override;
+
+private:
+    mutable UserDefault<bool> m_notificationsEnabled{std::nullopt, true};
+    mutable UserDefault<TNNotificationIDSet> m_disallowedNotifications{std::nullopt, {}};
+    mutable UserDefault<TNNotificationMutes> m_mutedForDayNotificatons{std::nullopt, {}};
+    mutable UserDefault<TNNotificationMutes> m_mutedForHourNotificatons{std::nullopt, {}};
+};
