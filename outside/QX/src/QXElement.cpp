@@ -8,6 +8,7 @@
 #include "QXInfo.h"
 #include "QXKeyValue.h"
 #include "QXModelBase.h"
+#include "QXMotion.h"
 #include "QXView.h"
 
 namespace {
@@ -35,6 +36,15 @@ QXElement::~QXElement()
 {
     if (m_model)
         m_model->removeObserver(*this);
+    if (m_motion)
+        m_motion->cancel();
+}
+
+QXMotion& QXElement::motion()
+{
+    if (!m_motion)
+        m_motion = QXMotion::create(m_view.shared_from_this());
+    return *m_motion;
 }
 
 void QXElement::setInfo(std::shared_ptr<QXInfo> info)

@@ -29,6 +29,7 @@
 
 class QXInfo;
 class QXModelBase;
+class QXMotion;
 class QXView;
 
 class QXElement : private QXModelObserver {
@@ -112,6 +113,10 @@ public:
     // beside the model it holds: each change updates its view.
     QXModelObserver& changeObserver() { return *this; }
 
+    // The view's motion, made on first use.
+    QXMotion& motion();
+    QXMotion* motionIfExists() const { return m_motion.get(); }
+
     // Writes `value` through the value binding (its key path, or the setter
     // of a get/set pair), announcing the change, and commits when asked.
     // False, writing nothing, without a model, a writable value binding, or
@@ -139,4 +144,5 @@ private:
     bool m_pressed = false;
     bool m_forceFull = false;
     bool m_animDisabled = false;
+    std::shared_ptr<QXMotion> m_motion;
 };
