@@ -1,0 +1,358 @@
+// PipeWireTaps: process taps on the graph's client streams, and the guard of the links muting taps take.
+#include "platform/CoreAudio/PipeWireGraph.h"
+
+#include "platform/CoreAudio/HAL.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+extern char** environ;
+
+namespace platform::coreaudio {
+
+using namespace pipewire;
+
+std::string PipeWireSystem::Graph::tapNodeName(AudioObjectID tap) const
+{
+    auto stored = hal->storedProperty(tap, address("tuid", kAudioObjectPropertyScopeGlobal));
+    const bool named = stored && stored->object && stored->object->string() && !stored->object->string()->empty();
+    return "tonara-tap." + (named ? *stored->object->string() : std::to_string(tap));
+}
+
+bool PipeWireSystem::Graph::isTapNode(uint32_t node) const
+{
+    return std::any_of(tapNodes.begin(), tapNodes.end(), [node](const auto& entry) { return entry.second == node; });
+}
+
+void PipeWireSystem::Graph::syncTaps()
+{
+    if (!isConnected || !core || !registry)
+        return;
+    std::map<AudioObjectID, HALPlayback::TapSelection> wanted;
+    for (AudioObjectID object : hal->taps()) {
+        if (auto selection = hal->playback().selectionOf(object))
+            wanted[object] = std::move(*selection);
+    }
+    for (auto it = taps.begin(); it != taps.end();) {
+        if (!wanted.contains(it->first)) {
+            releaseTap(it->first, it->second, true);
+            it = taps.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    auto processOf = [&](const Node& node) {
+        auto found = mirroredProcesses.find(pidOf(node));
+        return found == mirroredProcesses.end() ? kAudioObjectUnknown : found->second;
+    };
+    for (auto& [object, selection] : wanted) {
+        Tap& tap = taps[object];
+        const uint32_t channels = selection.mono ? 1 : 2;
+        if (tap.node && tap.node->ring()->channels() != channels)
+            releaseTap(object, tap, true);
+        tap.selection = selection;
+        if (!tap.node) {
+            tap.node = PipeWireTapNode::create(core, tapNodeName(object), channels);
+            if (!tap.node)
+                continue;
+            std::lock_guard lock(rings->lock);
+            rings->rings[object] = tap.node->ring();
+        }
+        auto named = tapNodes.find(tapNodeName(object));
+        if (named == tapNodes.end())
+            continue; // Linked once the registry shows the node.
+        const uint32_t tapNode = named->second;
+        // The streams the tap hears: those of its processes that play on its
+        // device (on any device, for a mixdown), and those it holds off theirs.
+        std::set<uint32_t> chosen;
+        for (const auto& [id, node] : nodes) {
+            if (!node->haveInfo || node->mediaClass() != "Stream/Output/Audio")
+                continue;
+            const AudioObjectID process = processOf(*node);
+            if (process == kAudioObjectUnknown || !selection.selects(process))
+                continue;
+            bool playsThere = tap.taken.contains(id);
+            for (const auto& [linkID, link] : links) {
+                if (playsThere || link.outputNode != id || destroying.contains(linkID))
+                    continue;
+                auto device = nodes.find(link.inputNode);
+                if (device == nodes.end() || !isDeviceClass(device->second->mediaClass()))
+                    continue;
+                playsThere = selection.mixdown || valueOf(device->second->properties, PW_KEY_NODE_NAME) == selection.deviceUID;
+            }
+            if (playsThere)
+                chosen.insert(id);
+        }
+        for (auto it = tap.links.begin(); it != tap.links.end();) {
+            if (!chosen.contains(it->first)) {
+                const uint32_t stream = (it++)->first;
+                releaseStream(tap, stream, true);
+            } else {
+                ++it;
+            }
+        }
+        for (uint32_t stream : chosen) {
+            std::vector<pw_proxy*>& made = tap.links[stream];
+            if (made.empty()) {
+                const std::string tapName = std::to_string(tapNode);
+                for (const auto& [portID, port] : ports) {
+                    if (port.node != stream || !port.output || port.monitor)
+                        continue;
+                    for (const std::string& input : tap.node->portsFor(port.channel)) {
+                        const std::string output = std::to_string(portID);
+                        const std::string from = std::to_string(stream);
+                        pw_properties* properties = pw_properties_new(PW_KEY_LINK_OUTPUT_NODE, from.c_str(), PW_KEY_LINK_OUTPUT_PORT, output.c_str(),
+                            PW_KEY_LINK_INPUT_NODE, tapName.c_str(), PW_KEY_LINK_INPUT_PORT, input.c_str(), PW_KEY_OBJECT_LINGER, "false", nullptr);
+                        auto* link = static_cast<pw_proxy*>(
+                            pw_core_create_object(core, "link-factory", PW_TYPE_INTERFACE_Link, PW_VERSION_LINK, &properties->dict, 0));
+                        pw_properties_free(properties);
+                        if (link)
+                            made.push_back(link);
+                    }
+                }
+            }
+            if (!selection.muting)
+                continue;
+            // Off its device, and kept off: a link the session manager makes
+            // for it again (a move, a new default) goes as it comes. Where it
+            // was is kept from the first time, to be given back.
+            const bool first = !tap.taken.contains(stream);
+            std::vector<Taken>& taken = tap.taken[stream];
+            for (const auto& [linkID, link] : links) {
+                if (link.outputNode != stream || isTapNode(link.inputNode) || destroying.contains(linkID))
+                    continue;
+                if (first) {
+                    taken.push_back({link.outputPort, link.inputNode, link.inputPort});
+                    tellGuard('+', stream, taken.back());
+                }
+                destroying.insert(linkID);
+                pw_registry_destroy(registry, linkID);
+            }
+        }
+    }
+}
+
+void PipeWireSystem::Graph::releaseStream(Tap& tap, uint32_t stream, bool giveBack)
+{
+    if (auto made = tap.links.find(stream); made != tap.links.end()) {
+        for (pw_proxy* link : made->second)
+            pw_proxy_destroy(link);
+        tap.links.erase(made);
+    }
+    auto taken = tap.taken.find(stream);
+    if (taken == tap.taken.end())
+        return;
+    // Given back only where no other muting tap still holds it, and only
+    // links whose ports are still there; made to outlive this client, as the
+    // session manager's own would have.
+    const bool heldElsewhere = std::any_of(taps.begin(), taps.end(), [&](const auto& entry) {
+        return &entry.second != &tap && entry.second.selection.muting && entry.second.taken.contains(stream);
+    });
+    for (const Taken& link : taken->second)
+        tellGuard('-', stream, link);
+    if (giveBack && !heldElsewhere && core) {
+        for (const Taken& link : taken->second) {
+            if (!ports.contains(link.outputPort) || !ports.contains(link.inputPort))
+                continue;
+            const bool there = std::any_of(links.begin(), links.end(), [&](const auto& entry) {
+                return entry.second.outputPort == link.outputPort && entry.second.inputPort == link.inputPort && !destroying.contains(entry.first);
+            });
+            if (there)
+                continue;
+            const std::string outputNode = std::to_string(stream);
+            const std::string outputPort = std::to_string(link.outputPort);
+            const std::string inputNode = std::to_string(link.inputNode);
+            const std::string inputPort = std::to_string(link.inputPort);
+            pw_properties* properties = pw_properties_new(PW_KEY_LINK_OUTPUT_NODE, outputNode.c_str(), PW_KEY_LINK_OUTPUT_PORT, outputPort.c_str(),
+                PW_KEY_LINK_INPUT_NODE, inputNode.c_str(), PW_KEY_LINK_INPUT_PORT, inputPort.c_str(), PW_KEY_OBJECT_LINGER, "true", nullptr);
+            auto* made = static_cast<pw_proxy*>(
+                pw_core_create_object(core, "link-factory", PW_TYPE_INTERFACE_Link, PW_VERSION_LINK, &properties->dict, 0));
+            pw_properties_free(properties);
+            if (made)
+                restored.push_back(made);
+        }
+    }
+    tap.taken.erase(taken);
+}
+
+void PipeWireSystem::Graph::tellGuard(char change, uint32_t stream, const Taken& link)
+{
+    if (options.guard.empty())
+        return;
+    if (guard < 0 && change == '+') {
+        int pair[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pair[1], 3);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        // A session of its own: whatever ends our group leaves it to do its work.
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+        std::string program = options.guard;
+        std::vector<char*> argv {program.data(), const_cast<char*>("--link-guard"), const_cast<char*>("3"), nullptr};
+        pid_t pid = -1;
+        const int spawned = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+        close(pair[1]);
+        if (spawned != 0) {
+            close(pair[0]);
+            std::fprintf(stderr, "tonara-audio-server: no guard for the links muting taps take (%s)\n", std::strerror(spawned));
+            options.guard.clear();
+            return;
+        }
+        guard = pair[0];
+        guardPid = pid;
+    }
+    if (guard < 0)
+        return;
+    const std::string line = std::string(1, change) + ' ' + std::to_string(stream) + ' ' + std::to_string(link.outputPort) + ' '
+        + std::to_string(link.inputNode) + ' ' + std::to_string(link.inputPort) + '\n';
+    (void)!send(guard, line.data(), line.size(), MSG_NOSIGNAL);
+}
+
+void PipeWireSystem::Graph::releaseTap(AudioObjectID object, Tap& tap, bool giveBack)
+{
+    while (!tap.links.empty() || !tap.taken.empty()) {
+        const uint32_t stream = !tap.links.empty() ? tap.links.begin()->first : tap.taken.begin()->first;
+        releaseStream(tap, stream, giveBack);
+    }
+    {
+        std::lock_guard lock(rings->lock);
+        rings->rings.erase(object);
+    }
+    tap.node.reset();
+}
+
+void PipeWireSystem::Graph::releaseTaps(bool giveBack)
+{
+    for (auto& [object, tap] : taps)
+        releaseTap(object, tap, giveBack);
+    taps.clear();
+}
+
+// ---- the guard ----
+
+void PipeWireSystem::takeGuardLines(std::string& pending, std::set<std::array<uint32_t, 4>>& taken)
+{
+    size_t start = 0;
+    for (size_t end; (end = pending.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string_view line(pending.data() + start, end - start);
+        if (line.size() < 2 || (line[0] != '+' && line[0] != '-') || line[1] != ' ')
+            continue;
+        std::array<uint32_t, 4> link {};
+        const char* at = line.data() + 2;
+        const char* last = line.data() + line.size();
+        bool whole = true;
+        for (size_t index = 0; index < link.size() && whole; ++index) {
+            auto [next, error] = std::from_chars(at, last, link[index]);
+            whole = error == std::errc() && (index + 1 == link.size() ? next == last : next < last && *next == ' ');
+            at = next + 1;
+        }
+        if (!whole)
+            continue;
+        if (line[0] == '+')
+            taken.insert(link);
+        else
+            taken.erase(link);
+    }
+    pending.erase(0, start);
+    // A line longer than any the server writes is no line of its: dropped, not kept growing.
+    if (pending.size() > 256)
+        pending.clear();
+}
+
+int PipeWireSystem::guardLinks(int fd)
+{
+    std::set<std::array<uint32_t, 4>> taken;
+    std::string pending;
+    for (;;) {
+        char buffer[4096];
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        pending.append(buffer, size_t(got));
+        takeGuardLines(pending, taken);
+    }
+    close(fd);
+    if (taken.empty())
+        return 0;
+    pw_init(nullptr, nullptr);
+    pw_main_loop* loop = pw_main_loop_new(nullptr);
+    pw_context* context = loop ? pw_context_new(pw_main_loop_get_loop(loop), nullptr, 0) : nullptr;
+    pw_core* core = context ? pw_context_connect(context, nullptr, 0) : nullptr;
+    if (!core) {
+        std::fprintf(stderr, "tonara-audio-server: the links muting taps took cannot be made again: no PipeWire server\n");
+        if (context)
+            pw_context_destroy(context);
+        if (loop)
+            pw_main_loop_destroy(loop);
+        return 1;
+    }
+    std::vector<pw_proxy*> made;
+    for (const auto& link : taken) {
+        const std::string outputNode = std::to_string(link[0]);
+        const std::string outputPort = std::to_string(link[1]);
+        const std::string inputNode = std::to_string(link[2]);
+        const std::string inputPort = std::to_string(link[3]);
+        pw_properties* properties = pw_properties_new(PW_KEY_LINK_OUTPUT_NODE, outputNode.c_str(), PW_KEY_LINK_OUTPUT_PORT, outputPort.c_str(),
+            PW_KEY_LINK_INPUT_NODE, inputNode.c_str(), PW_KEY_LINK_INPUT_PORT, inputPort.c_str(), PW_KEY_OBJECT_LINGER, "true", nullptr);
+        if (auto* proxy = static_cast<pw_proxy*>(pw_core_create_object(core, "link-factory", PW_TYPE_INTERFACE_Link, PW_VERSION_LINK, &properties->dict, 0)))
+            made.push_back(proxy);
+        pw_properties_free(properties);
+    }
+    // Done once the server has answered everything asked, or after two seconds; a link whose stream has gone meanwhile is no loss.
+    struct Wait {
+        pw_main_loop* loop;
+        int seq;
+    } wait {loop, pw_core_sync(core, PW_ID_CORE, 0)};
+    spa_hook listener {};
+    static const pw_core_events events = [] {
+        pw_core_events events {};
+        events.version = PW_VERSION_CORE_EVENTS;
+        events.done = [](void* data, uint32_t id, int seq) {
+            auto* wait = static_cast<Wait*>(data);
+            if (id == PW_ID_CORE && seq == wait->seq)
+                pw_main_loop_quit(wait->loop);
+        };
+        events.error = [](void* data, uint32_t id, int, int res, const char*) {
+            if (id == PW_ID_CORE && res == -EPIPE)
+                pw_main_loop_quit(static_cast<Wait*>(data)->loop);
+        };
+        return events;
+    }();
+    pw_core_add_listener(core, &listener, &events, &wait);
+    spa_source* timeout = pw_loop_add_timer(pw_main_loop_get_loop(loop), [](void* data, uint64_t) { pw_main_loop_quit(static_cast<pw_main_loop*>(data)); }, loop);
+    timespec twoSeconds {2, 0};
+    pw_loop_update_timer(pw_main_loop_get_loop(loop), timeout, &twoSeconds, nullptr, false);
+    pw_main_loop_run(loop);
+    spa_hook_remove(&listener);
+    for (pw_proxy* proxy : made)
+        pw_proxy_destroy(proxy);
+    pw_core_disconnect(core);
+    pw_context_destroy(context);
+    pw_main_loop_destroy(loop);
+    return 0;
+}
+
+} // namespace platform::coreaudio
