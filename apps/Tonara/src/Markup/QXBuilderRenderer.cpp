@@ -12,6 +12,7 @@
 #include "QXInfo.h"
 #include "QXObjectFromInfo.h"
 #include "TNQXInfoReaper.h"
+#include "TNQXPopupMenuHostView.h"
 
 void QXBuilderRenderer::registerBuilderClasses()
 {
@@ -19,6 +20,7 @@ void QXBuilderRenderer::registerBuilderClasses()
     std::call_once(registered, [] {
         QXRegisterInfoClass("QXBuilderButtonView", [] { return std::make_shared<QXBuilderButtonView>(); });
         QXRegisterInfoClass("QXBuilderActionButtonView", [] { return std::make_shared<QXBuilderActionButtonView>(); });
+        QXRegisterInfoClass("TNQXPopupMenuHostView", [] { return std::make_shared<TNQXPopupMenuHostView>(); });
     });
 }
 

@@ -48,18 +48,23 @@ class RuntimeClass;
 }
 namespace platform::appkit {
 class View;
+struct Event;
 }
 
 struct QXMarkupNode;
 struct QXMarkupColor;
 struct QXMarkupFont;
 class QXMarkupPainter;
+struct QXMarkupSymbolOptions;
+class MenuItemConvertible;
 class QXBuilderAction;
 enum class QXPainterSlot : int;
 using QXMarkupClass = std::shared_ptr<platform::runtime::RuntimeClass>;
 
 // A content block: run once while the builder that takes it runs, never kept.
 using QXMarkupContent = std::function<std::vector<QXMarkupNode>()>;
+// An action of interface code, run later with the view that performs it.
+using QXMarkupViewAction = std::function<void(const std::shared_ptr<platform::appkit::View>& view)>;
 
 struct QXMarkupNode {
     MarkupDictionary attributes;
@@ -475,4 +480,75 @@ struct QXMarkupNode {
     static QXMarkupNode spinner(const std::optional<std::string>& modelKey);
     // Padding on the left and right edges only, by the padding rule.
     QXMarkupNode paddingAxes(double left, double right) const;
+
+    // System symbols (QXMarkupNodeSymbols.cpp).
+
+    // A system symbol drawn by a symbol painter on a plain square node, out of
+    // accessibility; it takes an inherited foreground unless given a colour.
+    static QXMarkupNode symbol(std::string_view name, const QXMarkupSymbolOptions& options);
+    // This symbol fills a shape of `cornerRadius` behind it while the model
+    // value at `key` is on, the symbol drawn at `fillSymbolScale` in it.
+    QXMarkupNode filledWhenOn(std::string_view key, double cornerRadius, double fillSymbolScale) const;
+    // The glyphs of the key equivalent bound to the model key `key`, in the content colour.
+    static QXMarkupNode keyEquivalentGlyphs(std::string_view key);
+    // The row inside a pop-up face: the content stretched and growing, then,
+    // when `showChevron`, the chevron symbol `chevronName` in a black font of
+    // 9.5 points (10 when `largeChevron`) with 5 points on either side.
+    static std::vector<QXMarkupNode> popupChevronRow(bool showChevron, const std::string& chevronName,
+        bool largeChevron, const QXMarkupContent& content);
+
+    // Segmented controls and draggers (QXMarkupNodeValueControls.cpp).
+
+    // A row of segments `height` high stretching across, bound to `valueKey`,
+    // with a capsule under the selected one: filled like the track when
+    // `scenePhaseInactive`, else in the selection colour. The content gives the segments.
+    static QXMarkupNode segmentedControl(std::string_view valueKey, bool scenePhaseInactive,
+        const QXMarkupContent& content, double height);
+    // Drags on the view are tracked by an object of `draggerClass`, the class itself stored.
+    QXMarkupNode dragger(const QXMarkupClass& draggerClass) const;
+
+    // Pop-up menus (QXMarkupNodePopupMenus.cpp).
+
+    // This face in a host that opens the menu `menu` builds each time it
+    // opens (pulled down, or popped up 16 left and 12 above the offset). The
+    // host is the one control: a tab stop carrying the face's accessibility
+    // texts and tool tip, which the face keeps; the face is hidden from
+    // accessibility, out of the key-view loop and of hit testing.
+    // `unhandledKeyEquivalent` is asked about key equivalents the menu leaves;
+    // `presentedKey` names the model key told while the menu is open. Neither
+    // closure runs while the markup is built.
+    QXMarkupNode popupMenu(bool pullsDown, bool focusRing, std::optional<CGPoint> offset,
+        const std::optional<std::string>& presentedKey, bool registerKeyEquivalents,
+        std::function<bool(const platform::appkit::Event& event)> unhandledKeyEquivalent,
+        std::function<std::shared_ptr<MenuItemConvertible>()> menu) const;
+    // The face of a pop-up whose text is the model value at `valueKeyPath`.
+    static QXMarkupNode popupButtonFace(std::string_view accessibilityTitle, bool upDown, bool showChevron,
+        const QXMarkupPainter& backPainter, std::string_view valueKeyPath);
+
+    // Buttons and actions (QXMarkupNodeActions.cpp). Each action is kept in a
+    // new QXBuilderAction, which the compiled info carries to the view that
+    // performs it; the builders never run it.
+
+    // Whether `button` may make the content the button itself: a leaf of
+    // exactly the plain "QXDrawView" class (no subclass) with a font size of
+    // its own or in its fore or text painter, as a symbol is.
+    static bool canAdoptAsButton(const MarkupDictionary& attributes, const std::vector<QXMarkupNode>& children);
+    // Clicking runs `action`. Content that can be adopted becomes the button,
+    // keeping its painters and stem; any other is wrapped in an "onPress"
+    // button that takes its place and every click meant for it.
+    QXMarkupNode button(QXMarkupViewAction action) const;
+    // A double click runs `action`; single clicks drag the window. The area is
+    // not a key view and does not dim while pressed.
+    QXMarkupNode actionButton(QXMarkupViewAction action) const;
+    // The click action, replacing an earlier one.
+    QXMarkupNode onPress(QXMarkupViewAction action) const;
+    // The double-click action, replacing an earlier one.
+    QXMarkupNode onDoubleClick(QXMarkupViewAction action) const;
+    // `action` runs with the view when it comes on screen.
+    QXMarkupNode onAppear(QXMarkupViewAction action) const;
+    // A one-node block: a button 0 by 1 that nobody sees, clicks or tabs to,
+    // performing `action` when its key equivalent is typed. The mask holds
+    // the platform's raw event modifier flags and is written even when 0.
+    static std::vector<QXMarkupNode> keyEquivalentButton(std::function<void()> action, std::string_view key,
+        uint64_t modifierMask);
 };

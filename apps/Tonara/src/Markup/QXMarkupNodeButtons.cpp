@@ -7,6 +7,7 @@
 #include "QXMarkupColor.h"
 #include "QXMarkupFixedTemplates.h"
 #include "QXMarkupFont.h"
+#include "QXMarkupModifierRuntime.h"
 #include "QXMarkupPainter.h"
 
 using platform::foundation::Value;
@@ -27,6 +28,19 @@ QXMarkupPainter QXMarkupButtonFaces::labelPainter(
 MarkupValue QXMarkupButtonFaces::emptyPainter()
 {
     return QXMarkupPainter::make(MarkupDictionary{{"nsClass", Value(QXClass("QXPainter"))}});
+}
+
+QXMarkupNode QXMarkupButtonFaces::untitledWithPlainPainters(const QXMarkupNode& node)
+{
+    return node.attribute("qxTitle", "")
+        .attribute("qxBackPainter", emptyPainter())
+        .attribute("qxForePainter", emptyPainter());
+}
+
+QXMarkupNode QXMarkupButtonFaces::contentOutOfHitTesting(const QXMarkupNode& content)
+{
+    installMarkupModifierRuntime();
+    return content.attribute("qxDenyHitTest", markupInteger(2));
 }
 
 QXMarkupNode QXMarkupNode::textButton(std::string_view title, bool plain, std::shared_ptr<QXBuilderAction> action)

@@ -1,7 +1,6 @@
 // QXMarkupNode: the faces of pop-up buttons, the current choice beside a chevron.
 #include "QXMarkupNode.h"
 
-#include <cmath>
 
 #include "QXClasses.h"
 #include "QXMarkupButtonFaces.h"
@@ -17,30 +16,6 @@ namespace {
 constexpr const char* kUpDownChevron = "chevron.up.chevron.down";
 constexpr const char* kDownChevron = "chevron.down";
 
-// A system symbol tinted in the inherited colour, as the symbol builder
-// draws it at the standard font: a square of the font's even size.
-QXMarkupNode chevronSymbol(const std::string& name)
-{
-    const QXMarkupFont& font = QXMarkupFont::regular13();
-    const QXMarkupPainter painter = QXMarkupPainter()
-                                        .custom(QXClass("QXSystemSymbolPainter"))
-                                        .settingString(name, "qxSymbolName")
-                                        .fontSize(font.size)
-                                        .settingString(QXMarkupFont::weightNames().at(QXMarkupFont::nearestWeight(font.weight)),
-                                            "qxFontWeight")
-                                        .setting(markupInteger(1), "qxSymbolScale")
-                                        .alignment(0.5, 0.5)
-                                        .settingString("content", "qxTintColor");
-    QXMarkupNode node{QXMarkupNode::infoAttributes({}), {}, "symbol"};
-    node.attributes.set(Value("nsClass"), Value(QXClass("QXDrawView")));
-    node = node.attribute("qxForePainter", QXMarkupPainter::make(painter.attributes))
-               .attribute("qxUseOnStyle", false)
-               .attribute("qxDisableOnNil", false)
-               .attribute("axIsIgnored", true);
-    const double side = 2 * std::ceil(font.size / 2);
-    return node.size(side, side).attribute("qxFontLocked", true);
-}
-
 std::string chevronName(bool upDown)
 {
     return upDown ? kUpDownChevron : kDownChevron;
@@ -49,14 +24,8 @@ std::string chevronName(bool upDown)
 // The content beside its chevron, in the centred overlay the face holds.
 QXMarkupNode popupRow(std::vector<QXMarkupNode> content, bool showChevron, const std::string& chevron, bool large)
 {
-    std::vector<QXMarkupNode> children{QXMarkupNode::reduced(content).stretch(QXMarkupAxis::both).grow(1)};
-    if (showChevron) {
-        QXMarkupNode symbol = chevronSymbol(chevron).attribute("qxFontLocked", Value());
-        symbol = symbol.attribute("qxFont",
-            QXMarkupFont{large ? 10.0 : 9.5, platform::graphics::kFontWeightBlack}.infoValue());
-        children.push_back(symbol.padding(5, 0, 5, 0, 0, 0));
-    }
-    std::vector<QXMarkupNode> row = QXMarkupNode::hstack([&] { return children; });
+    std::vector<QXMarkupNode> row = QXMarkupNode::hstack(
+        [&] { return QXMarkupNode::popupChevronRow(showChevron, chevron, large, [&] { return content; }); });
     return QXMarkupNode::zstack(QXMarkupAlignment::centre(), [&] { return row; });
 }
 
@@ -119,4 +88,11 @@ QXMarkupNode QXMarkupNode::popupButtonFace(std::string_view title, bool upDown, 
 QXMarkupNode QXMarkupNode::scrollingListTitledByKey(const MarkupValue& key) const
 {
     return listAwareAccessibility("axTitleKeyPath", key);
+}
+
+QXMarkupNode QXMarkupNode::popupButtonFace(std::string_view accessibilityTitle, bool upDown, bool showChevron,
+    const QXMarkupPainter& backPainter, std::string_view valueKeyPath)
+{
+    const QXMarkupNode value = QXMarkupLabel::label("").valueKey(Value(valueKeyPath));
+    return face(popupRow({value}, showChevron, chevronName(upDown), upDown), accessibilityTitle, backPainter);
 }

@@ -100,6 +100,11 @@ public:
     // The outline these attributes draw, if any.
     static std::optional<Stroke> stroke(const MarkupDictionary& attributes);
 
+    // `painter` as a symbol painter that fills a shape of `cornerRadius`
+    // behind the symbol while on, drawing the symbol at `fillSymbolScale`;
+    // its other keys stay (QXMarkupNodeSymbols.cpp).
+    static MarkupDictionary filledWhenOnSymbol(MarkupDictionary painter, double cornerRadius, double fillSymbolScale);
+
     // Nothing at all: P3 black at opacity 0, as the derived and the written looks erase an outline or a fill.
     static QXMarkupColor clearColor();
 

@@ -11,6 +11,7 @@
 #include "QXMarkup.h"
 #include "QXMarkupColor.h"
 #include "QXMarkupPainter.h"
+#include "QXMarkupSymbolOptions.h"
 
 using namespace markup_testing;
 
@@ -57,6 +58,7 @@ TEST(QXMarkupRuntimeInstalls, EachBuilderInstallsWhatItsKeysNeed)
     const QXMarkupNode node = parentWithFlex(dict({{"sizex", cg(10)}}));
     const QXMarkupNode ringedInside = QXMarkupNode{{}, {leaf({{"qxDrawsFocusRing", true}})}, "row"};
     const QXMarkupColor colour = QXMarkupColor::hex(0x202020FF);
+    const QXMarkupNode symbolLike = leaf({{"nsClass", cls("QXDrawView")}, {"qxFontSize", cg(13)}}, "symbol");
     struct Row {
         const char* name;
         std::function<void()> build;
@@ -138,6 +140,34 @@ TEST(QXMarkupRuntimeInstalls, EachBuilderInstallsWhatItsKeysNeed)
         {"presentation content", [&] { (void)node.presentationContent({node}); }, Installs::Nothing},
         {"sheet", [&] { (void)QXMarkupNode::sheet("k", std::nullopt, yielding({node})); }, Installs::Nothing},
         {"value key", [&] { (void)node.valueKey("k"); }, Installs::Nothing},
+
+        // Buttons and actions.
+        {"button adopting a symbol", [&] { (void)symbolLike.button(nullptr); }, Installs::FocusRingHooks},
+        {"button adopting a node whose focus effect is disabled",
+            [&] { (void)symbolLike.attribute("qxFocusEffectDisabled", true).button(nullptr); }, Installs::Nothing},
+        {"button wrapping its content", [&] { (void)node.button(nullptr); }, Installs::FocusRingHooks},
+        {"double-click area", [&] { (void)node.actionButton(nullptr); }, Installs::ModifierRuntime},
+        {"press and double-click actions", [&] { (void)node.onPress(nullptr).onDoubleClick(nullptr); },
+            Installs::Nothing},
+        {"appear action", [&] { (void)node.onAppear(nullptr); }, Installs::ModifierRuntime},
+        {"key-equivalent button", [] { (void)QXMarkupNode::keyEquivalentButton(nullptr, "w", 0); },
+            Installs::FocusRingHooks},
+
+        // Symbols, value controls and pop-up menus.
+        {"symbol", [] { (void)QXMarkupNode::symbol("star", {}); }, Installs::Nothing},
+        {"filled when on", [&] { (void)symbolLike.filledWhenOn("k", 4, 0.6); }, Installs::Nothing},
+        {"key-equivalent glyphs", [] { (void)QXMarkupNode::keyEquivalentGlyphs("k"); }, Installs::ModifierRuntime},
+        {"chevron row", [&] { (void)QXMarkupNode::popupChevronRow(true, "chevron.down", false, yielding({node})); },
+            Installs::Nothing},
+        {"segmented control", [&] { (void)QXMarkupNode::segmentedControl("k", false, yielding({node}), 22); },
+            Installs::Nothing},
+        {"knob size and dragger", [&] { (void)node.knobSize(20, 12).dragger(QXClass("TNQXListDragger")); },
+            Installs::Nothing},
+        {"pop-up menu", [&] { (void)node.popupMenu(false, false, std::nullopt, std::nullopt, false, nullptr, nullptr); },
+            Installs::ModifierRuntime},
+        {"pop-up menu with a focus ring",
+            [&] { (void)node.popupMenu(false, true, std::nullopt, std::nullopt, false, nullptr, nullptr); },
+            Installs::FocusRingHooks},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
