@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "platform/Foundation/Value.h"
 
@@ -33,6 +34,13 @@ public:
     // Nothing unless `plist` is a dictionary whose "keyCode" and "modifiers"
     // are integer numbers making a combination; other keys are ignored.
     static std::optional<MWHotKeyCombo> hotKeyComboFromPlistRepresentation(const platform::foundation::Value& plist);
+
+    // The combination as a person reads it (MWHotKeyComboDescription.cpp):
+    // the glyphs of its modifiers, control, option, shift and command in that
+    // order, then the key's name (a letter upper-cased, a special key by its
+    // glyph or name, "F5"), all separated by single spaces: "⇧ ⌘ S". A key
+    // with no name of its own (a modifier key) adds nothing.
+    std::string spacedDescription() const;
 
     friend bool operator==(const MWHotKeyCombo&, const MWHotKeyCombo&) = default;
 

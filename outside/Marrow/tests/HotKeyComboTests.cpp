@@ -90,3 +90,33 @@ TEST(HotKeyCombo, ACombinationStoredAsAnArchiveReadsBack)
     ASSERT_TRUE(plist) << plist.error().message;
     EXPECT_EQ(MWHotKeyCombo::hotKeyComboFromPlistRepresentation(Value(*plist)), combo);
 }
+
+TEST(HotKeyCombo, TheSpacedDescriptionListsTheModifiersInOrderThenTheKey)
+{
+    struct Row {
+        const char* name;
+        uint16_t keyCode;
+        uint64_t modifiers;
+        std::string text;
+    };
+    const Row rows[] = {
+        {"command-shift-S", kVK_ANSI_S, kEventModifierFlagCommand | kEventModifierFlagShift, "⇧ ⌘ S"},
+        {"all four, in their order", 0x28, MWHotKeyCombo::kModifierMask, "⌃ ⌥ ⇧ ⌘ K"},
+        {"a key alone", kVK_ANSI_Q, 0, "Q"},
+        {"a digit and punctuation", 0x12, kEventModifierFlagOption, "⌥ 1"},
+        {"the comma", 0x2B, kEventModifierFlagCommand, "⌘ ,"},
+        {"a function key keeps its name", 0x60, kEventModifierFlagCommand, "⌘ F5"},
+        {"the last function key", 0x5A, 0, "F20"},
+        {"the space bar by name", kVK_Space, kEventModifierFlagControl, "⌃ Space"},
+        {"return by its glyph", kVK_Return, kEventModifierFlagCommand, "⌘ ↩"},
+        {"an arrow", kVK_LeftArrow, kEventModifierFlagOption, "⌥ ←"},
+        {"a modifier key alone has no name", kVK_Shift, kEventModifierFlagShift, "⇧"},
+        {"nothing at all", kVK_Command, 0, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto combo = MWHotKeyCombo::initWithKeyCode(row.keyCode, row.modifiers);
+        ASSERT_TRUE(combo.has_value());
+        EXPECT_EQ(combo->spacedDescription(), row.text);
+    }
+}
