@@ -1,15 +1,21 @@
 // QXElement: bindings read and written, and the update of its view.
 #include "QXElement.h"
 
+#include <algorithm>
+
 #include "platform/Dispatch/Thread.h"
 #include "platform/Foundation/Check.h"
 
 #include "QXBoundKey.h"
+#include "QXGestures.h"
 #include "QXInfo.h"
 #include "QXKeyValue.h"
 #include "QXModelBase.h"
 #include "QXMotion.h"
+#include "QXPainter.h"
+#include "QXPainterGlides.h"
 #include "QXView.h"
+#include "QXWindow.h"
 
 namespace {
 
@@ -30,7 +36,10 @@ const std::pair<const char*, const char*> kBindingKeys[] = {
 
 } // namespace
 
-QXElement::QXElement(QXView& view) : m_view(view) { }
+QXElement::QXElement(QXView& view)
+    : m_view(view)
+{
+}
 
 QXElement::~QXElement()
 {
@@ -42,9 +51,160 @@ QXElement::~QXElement()
 
 QXMotion& QXElement::motion()
 {
-    if (!m_motion)
+    if (!m_motion) {
         m_motion = QXMotion::create(m_view.shared_from_this());
+        if (m_view.vlWasPlaced())
+            m_motion->seedFrame(m_view.frame());
+    }
     return *m_motion;
+}
+
+platform::runtime::HookSlot<void(QXElement&, CGRect, bool)>& QXElement::applyFrameSlot()
+{
+    static auto& slot = *new platform::runtime::HookSlot<void(QXElement&, CGRect, bool)>(
+        "applyFrame:animated:", [](QXElement& element, CGRect frame, bool animated) {
+            auto& view = element.view();
+            if (animated && view.vlCanAnimateFrame() && !element.animEffectivelyDisabled()) {
+                element.motion().setTargetFrame(frame, QXMotion::kFrameChannels);
+                return;
+            }
+            // Set at once: a glide still under way would carry the view off again.
+            if (auto* motion = element.motionIfExists())
+                motion->seedFrame(frame);
+            view.setFrame(frame);
+        });
+    return slot;
+}
+
+platform::runtime::HookSlot<bool(QXElement&)>& QXElement::updateValueSlot()
+{
+    static auto& slot
+        = *new platform::runtime::HookSlot<bool(QXElement&)>("_updateValue", [](QXElement& element) {
+              auto value = element.boundValue("value");
+              return element.view().vlSetViewValue(value ? value : element.displayValue());
+          });
+    return slot;
+}
+
+bool QXElement::animEffectivelyDisabled() const
+{
+    if (m_animDisabled)
+        return true;
+    if (auto parent = m_view.vlParent())
+        return parent->vlHelper().animEffectivelyDisabled();
+    auto* window = dynamic_cast<QXWindow*>(m_view.vlWindow().get());
+    return window && window->viewAnimationsDisabled();
+}
+
+void QXElement::pushEffectiveAnimDisabled()
+{
+    if (animEffectivelyDisabled()) {
+        if (m_motion)
+            m_motion->finishChannels(QXMotion::kAllChannels);
+        if (m_glides)
+            m_glides->finishAll();
+    }
+    if (m_view.vlIsLeaf())
+        return;
+    for (QXElement* child : childElements())
+        child->pushEffectiveAnimDisabled();
+}
+
+void QXElement::setForceFullUpdate(bool force)
+{
+    m_forceFull = force;
+    // Colours are resolved when a painter is made: a full update makes them again.
+    if (force)
+        m_paintersStyles.reset();
+}
+
+std::vector<std::string> QXElement::painterStyles() const
+{
+    auto all = styles();
+    if (m_pressed)
+        all.push_back("pressed");
+    return all;
+}
+
+void QXElement::setPainterList(std::vector<std::string> keys)
+{
+    m_painterList = std::move(keys);
+    m_paintersStyles.reset();
+}
+
+const std::map<std::string, std::shared_ptr<QXPainter>>& QXElement::cachedPainters()
+{
+    static const auto& kDefaultList
+        = *new const std::vector<std::string> {"qxBackPainter", "qxForePainter", "qxExtraPainter"};
+    auto styles = painterStyles();
+    if (m_paintersStyles && *m_paintersStyles == styles)
+        return m_painters;
+    m_painters.clear();
+    m_paintersStyles = styles;
+    if (!m_info)
+        return m_painters;
+    for (const auto& key : m_painterList ? *m_painterList : kDefaultList) {
+        // Bad painter markup was refused when the view took its info; here it only goes unpainted.
+        auto painter = QXPainter::painterForKey(*m_info, key, styles);
+        if (painter && *painter)
+            m_painters[key] = *painter;
+    }
+    return m_painters;
+}
+
+void QXElement::glideValue(double value, const std::string& painterKey)
+{
+    if (!m_glides)
+        m_glides = std::make_shared<QXPainterGlides>(m_view.shared_from_this());
+    double seconds = 0;
+    if (!animEffectivelyDisabled()) {
+        const auto& painters = cachedPainters();
+        if (auto found = painters.find(painterKey); found != painters.end())
+            seconds = found->second->glideTime;
+    }
+    m_glides->glideTo(value, painterKey, seconds);
+}
+
+void QXElement::snapGlideValue(double value, const std::string& painterKey)
+{
+    if (!m_glides)
+        m_glides = std::make_shared<QXPainterGlides>(m_view.shared_from_this());
+    m_glides->snap(value, painterKey);
+}
+
+std::optional<double> QXElement::glideValueForPainterKey(const std::string& painterKey) const
+{
+    return m_glides ? m_glides->valueForKey(painterKey) : std::nullopt;
+}
+
+void QXElement::setMouseOver(bool over)
+{
+    if (over == m_mouseOver)
+        return;
+    m_mouseOver = over;
+    updateView();
+}
+
+bool QXElement::setValue(const Value& value, const std::string& name)
+{
+    auto found = m_bindings.find(name);
+    if (!m_model || found == m_bindings.end())
+        return false;
+    // Held: the model's observers may let the view, and this element, go.
+    auto model = m_model;
+    Bound bound = found->second;
+    if (!QXWriteBoundKey(bound.value, model, value, bound.key))
+        return false;
+    model->modelChanged();
+    return true;
+}
+
+bool QXElement::boolValueForName(const std::string& name, bool defaultValue) const
+{
+    auto bound = boundValue(name);
+    if (!bound)
+        return defaultValue;
+    return bound->boolValue().value_or(defaultValue);
 }
 
 void QXElement::setInfo(std::shared_ptr<QXInfo> info)
@@ -55,15 +215,17 @@ void QXElement::setInfo(std::shared_ptr<QXInfo> info)
     if (!m_info)
         return;
     for (const auto& [name, key] : kBindingKeys)
-        if (const auto* bound = m_info->objectForKey(key); bound && QXIsBoundKeyValue(*bound)
-            && !(bound->string() && bound->string()->empty()))
-            m_bindings[name] = Bound{key, *bound};
+        if (const auto* bound = m_info->objectForKey(key);
+            bound && QXIsBoundKeyValue(*bound) && !(bound->string() && bound->string()->empty()))
+            m_bindings[name] = Bound {key, *bound};
     if (const auto* styles = m_info->objectForKey("qxStyles"); styles && styles->isArray())
         for (const auto& style : *styles->array())
             if (const auto* name = style.string())
                 m_styles.push_back(*name);
     if (const auto* shown = m_info->objectForKey("qxDefaultDisplayValue"))
         m_displayValue = *shown;
+    setDenyHitTest(std::clamp(int(m_info->floatForKey("qxDenyHitTest", 0)), 0, 2));
+    m_paintersStyles.reset();
 }
 
 void QXElement::setModel(std::shared_ptr<QXModelBase> model)
@@ -71,7 +233,8 @@ void QXElement::setModel(std::shared_ptr<QXModelBase> model)
     if (m_info && model)
         if (auto face = m_info->childInfoForKey("qxFaceModel"))
             if (const auto* path = face->objectForKey("qxFaceModelKeyPath"); path && path->string()) {
-                auto* found = dynamic_cast<QXModelBase*>(QXObservableInValue(model->valueForKeyPath(*path->string())));
+                auto* found = dynamic_cast<QXModelBase*>(
+                    QXObservableInValue(model->valueForKeyPath(*path->string())));
                 model = found ? found->weak_from_this().lock() : nullptr;
             }
     QXObserveChangesInstead(m_model, std::move(model), *this);
@@ -170,7 +333,7 @@ std::vector<std::string> QXElement::styles() const
     std::vector<std::string> all = m_view.vlParentStyles();
     all.insert(all.end(), m_styles.begin(), m_styles.end());
     if (auto bound = boundValue("styles"))
-        for (const auto& style : bound->array() ? *bound->array() : platform::foundation::Array{})
+        for (const auto& style : bound->array() ? *bound->array() : platform::foundation::Array {})
             if (const auto* name = style.string())
                 all.push_back(*name);
     return all;
@@ -194,7 +357,7 @@ void QXElement::setBinding(const std::string& name, std::string keyPath)
     if (keyPath.empty())
         m_bindings.erase(name);
     else
-        m_bindings[name] = Bound{name, Value(std::move(keyPath))};
+        m_bindings[name] = Bound {name, Value(std::move(keyPath))};
 }
 
 std::optional<QXElement::Value> QXElement::boundValue(const std::string& name) const
@@ -210,17 +373,15 @@ bool QXElement::updateView()
     platform::check(platform::dispatch::isMainThread(), "a markup view updated off the main thread");
     bool changed = m_forceFull;
     m_forceFull = false;
-    if (hasBinding("value")) {
-        auto value = boundValue("value");
-        changed |= m_view.vlSetViewValue(value ? value : m_displayValue);
-    }
+    if (hasBinding("value"))
+        changed |= updateValueSlot()(*this);
     std::optional<bool> hidden;
     if (auto hide = boundValue("hide"))
         hidden = hide->boolValue().value_or(false);
     if (auto shown = boundValue("shown"))
         hidden = !shown->boolValue().value_or(false);
-    if (hidden && *hidden != m_view.isHidden()) {
-        m_view.setHidden(*hidden);
+    if (hidden && *hidden != m_view.vlIsHidden()) {
+        m_view.vlSetHidden(*hidden, false);
         changed = true;
     }
     if (m_view.vlLockable())

@@ -1,4 +1,5 @@
-// QXElement: the binding object of one markup view: its info, model, styles and named bindings, and its updates.
+// QXElement: the binding object of one markup view: its info, model, styles and named bindings, and its
+// updates.
 #pragma once
 
 // Main queue only. Bindings are what the view's info binds (QXBoundKey.h: a
@@ -17,19 +18,25 @@
 // An element is a helper when the runtime did not make its view from markup
 // but lends the view one, as to a view code made.
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/Foundation/Geometry.h"
 #include "platform/Foundation/Value.h"
+#include "platform/ObjectRuntime/HookSlot.h"
 
 #include "QXModelObserver.h"
 
 class QXInfo;
 class QXModelBase;
+class QXMenuItem;
 class QXMotion;
+class QXPainter;
+class QXPainterGlides;
 class QXView;
 
 class QXElement : private QXModelObserver {
@@ -113,9 +120,68 @@ public:
     // beside the model it holds: each change updates its view.
     QXModelObserver& changeObserver() { return *this; }
 
-    // The view's motion, made on first use.
+    // The view's motion, made on first use: fresh, unless the view was placed
+    // already, when it starts from the view's frame.
     QXMotion& motion();
     QXMotion* motionIfExists() const { return m_motion.get(); }
+    // Sets the view's frame (superview coordinates): animated, through the
+    // motion, unless the view cannot animate its frame or animations are off;
+    // else at once, a motion's frame glide stopped there. Through the
+    // "applyFrame:animated:" slot.
+    void applyFrame(CGRect frame, bool animated) { applyFrameSlot()(*this, frame, animated); }
+    static platform::runtime::HookSlot<void(QXElement&, CGRect, bool)>& applyFrameSlot();
+    // "_updateValue": shows the value binding's value (or the display value); true when it changed.
+    static platform::runtime::HookSlot<bool(QXElement&)>& updateValueSlot();
+
+    // Animations are off for this view when its own flag, its parent's
+    // (effectively) or its window's viewAnimationsDisabled() says so.
+    bool animEffectivelyDisabled() const;
+    // Brings the views at and below this one in line with their effective
+    // flag: those whose animations are off finish their motions and glides.
+    void pushEffectiveAnimDisabled();
+    void setForceFullUpdate(bool force);
+
+    // The painters of the painter list ("qxBackPainter", "qxForePainter" and
+    // "qxExtraPainter" unless set), made from the info for the element's
+    // styles (with "pressed" while pressed) and made again when those change
+    // or a full update is forced; keys without a painter are left out.
+    const std::map<std::string, std::shared_ptr<QXPainter>>& cachedPainters();
+    void setPainterList(std::vector<std::string> keys);
+    // The styles painters are read with.
+    std::vector<std::string> painterStyles() const;
+    // A painter's value glides from the one shown to `value` (0…1) over the
+    // painter's glide time (scaled by the distance), at once without one or
+    // while animations are off.
+    void glideValue(double value, const std::string& painterKey);
+    void snapGlideValue(double value, const std::string& painterKey);
+    // The value shown now; none for a key never given one.
+    std::optional<double> glideValueForPainterKey(const std::string& painterKey) const;
+
+    // 0: hit-tested as usual; 1: not the view itself; 2: nor anything below
+    // it. From "qxDenyHitTest"; read from any thread.
+    int denyHitTest() const { return m_denyHitTest.load(std::memory_order_relaxed); }
+    void setDenyHitTest(int deny) { m_denyHitTest.store(deny, std::memory_order_relaxed); }
+
+    // The pointer is over the view; a change updates the view.
+    bool mouseOver() const { return m_mouseOver; }
+    void setMouseOver(bool over);
+    // The view runs an animation of its own.
+    bool animating() const { return m_animating; }
+    void setAnimating(bool animating) { m_animating = animating; }
+    // The items a context click offers, none by default.
+    const std::vector<std::shared_ptr<QXMenuItem>>& contextMenu() const { return m_contextMenu; }
+    void setContextMenu(std::vector<std::shared_ptr<QXMenuItem>> items) { m_contextMenu = std::move(items); }
+
+    // The bindings by name: `keyPath` bound under `valueName` (empty unbinds);
+    // a value written through the binding (false, writing nothing, without a
+    // model or a writable binding), announced; and the bound value read as a
+    // Boolean (as values convert), `defaultValue` when unbound or absent.
+    void loadKeyPath(std::string keyPath, const std::string& valueName)
+    {
+        setBinding(valueName, std::move(keyPath));
+    }
+    bool setValue(const Value& value, const std::string& name);
+    bool boolValueForName(const std::string& name, bool defaultValue) const;
 
     // Writes `value` through the value binding (its key path, or the setter
     // of a get/set pair), announcing the change, and commits when asked.
@@ -133,7 +199,7 @@ private:
     std::shared_ptr<QXModelBase> m_baseModel;
     std::vector<std::string> m_styles;
     struct Bound {
-        std::string key;  // The info key it came from, which a failure names.
+        std::string key; // The info key it came from, which a failure names.
         Value value;
     };
     std::map<std::string, Bound> m_bindings;
@@ -145,4 +211,12 @@ private:
     bool m_forceFull = false;
     bool m_animDisabled = false;
     std::shared_ptr<QXMotion> m_motion;
+    std::shared_ptr<QXPainterGlides> m_glides;
+    std::optional<std::vector<std::string>> m_painterList;
+    std::map<std::string, std::shared_ptr<QXPainter>> m_painters;
+    std::optional<std::vector<std::string>> m_paintersStyles; // The styles they were made for.
+    std::vector<std::shared_ptr<QXMenuItem>> m_contextMenu;
+    std::atomic<int> m_denyHitTest {0};
+    bool m_mouseOver = false;
+    bool m_animating = false;
 };

@@ -153,6 +153,23 @@ void QXMotion::finishChannels(Channels channels)
     }
     if (finished)
         apply(finished);
+    runSettledIfResting();
+}
+
+void QXMotion::whenSettled(std::function<void()> done)
+{
+    m_settled = std::move(done);
+    runSettledIfResting();
+}
+
+void QXMotion::runSettledIfResting()
+{
+    if (moving() || !m_settled)
+        return;
+    // Taken first: `done` may ask for the next one.
+    auto done = std::move(m_settled);
+    m_settled = nullptr;
+    done();
 }
 
 void QXMotion::seedFrame(CGRect frame)
@@ -182,6 +199,7 @@ void QXMotion::cancel()
     }
     QXAnimationDriver::driver()->stopAnimatingObject(this);
     m_lastFrameTime.reset();
+    m_settled = nullptr;
 }
 
 std::shared_ptr<platform::appkit::View> QXMotion::fieldNamed(std::string_view name) const
@@ -245,6 +263,7 @@ bool QXMotion::animateFrame(double frameTime, bool shouldStop)
     if (moving())
         return false;
     m_lastFrameTime.reset();
+    runSettledIfResting();
     return true;
 }
 

@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -79,8 +80,11 @@ public:
     void setFresh(bool fresh) { m_fresh = fresh; }
     // Whether any channel is still on its way.
     bool moving() const;
-    // Every channel stops where it is now, its target with it.
+    // Every channel stops where it is now, its target with it; a pending whenSettled() is dropped.
     void cancel();
+    // Runs `done` once, when the motion next comes to rest by settling or
+    // being finished (at once when it is at rest). A later call replaces it.
+    void whenSettled(std::function<void()> done);
 
     std::shared_ptr<platform::appkit::View> owner() const { return m_owner.lock(); }
     // "_owner", read by name unless switched off (for code that must do without it).
@@ -99,11 +103,13 @@ private:
     };
     static int indexOf(Channels channel);
     void startIfMoving();
+    void runSettledIfResting();
     void apply(Channels changed);
 
     std::weak_ptr<platform::appkit::View> m_owner;
     std::weak_ptr<platform::appkit::Window> m_window;
     std::array<Channel, 5> m_channels;
     std::optional<double> m_lastFrameTime;
+    std::function<void()> m_settled;
     bool m_fresh = true;
 };

@@ -8,21 +8,34 @@
 #include "QXElement.h"
 #include "QXInfo.h"
 #include "QXModelBase.h"
+#include "QXMotion.h"
 
 using platform::appkit::View;
 
-QXView::QXView(CGRect frame) : View(frame) { }
+QXView::QXView(CGRect frame)
+    : View(frame)
+{
+}
 
 QXView::~QXView() = default;
 
 platform::Result<void> QXView::vlSetInfo(const std::shared_ptr<QXInfo>& info)
 {
     if (!info)
-        return platform::Error{QXInfoErrorDomain, 6, "no markup info for a " + className()};
+        return platform::Error {QXInfoErrorDomain, 6, "no markup info for a " + className()};
     vlHelper().setInfo(info);
     m_name = info->stringForKey("qxViewName");
+    vlFlexLayout()->setStyle(QXFlexStyle::fromValue(info->objectForKey("qxFlex")));
     if (info->hasKey("qxHidden"))
         setHidden(info->boolForKey("qxHidden", false));
+    return vlLoadChildren();
+}
+
+platform::Result<void> QXView::vlLoadChildren()
+{
+    const auto& info = vlInfo();
+    if (!info)
+        return {};
     // The markup's children, in order, each placed by its own constraints:
     // "qxChildren" as our resources and finalised markup write them, else
     // "qxChildViews" as compiled markup (and every template in it) does.
@@ -42,7 +55,170 @@ platform::Result<void> QXView::vlSetInfo(const std::shared_ptr<QXInfo>& info)
                 m_placedChildren.push_back({*child, *placed});
         }
     }
+    vlSyncFlexChildren();
     return {};
+}
+
+const std::shared_ptr<QXFlexLayout>& QXView::vlFlexLayout()
+{
+    if (!m_flexLayout) {
+        const auto& info = vlInfo();
+        m_flexLayout = QXFlexLayout::create(
+            info && info->objectForKey("qxFlex") ? *info->objectForKey("qxFlex") : Value());
+        m_flexLayout->setOwner(this);
+        m_flexLayout->setHidden(isHidden());
+    }
+    return m_flexLayout;
+}
+
+void QXView::vlSyncFlexChildren()
+{
+    const auto& node = vlFlexLayout();
+    node->removeAllChildren();
+    if (vlIsLeaf())
+        return;
+    for (const auto& child : vlChildren()) {
+        const bool constrained = std::any_of(m_placedChildren.begin(), m_placedChildren.end(),
+            [&](const PlacedChild& placed) { return placed.view.lock() == child; });
+        if (constrained || child->vlIsSelfPlaced())
+            continue;
+        child->vlFlexLayout()->setHidden(child->isHidden() || child->m_hiding);
+        node->addChild(child->vlFlexLayout());
+    }
+}
+
+void QXView::vlSetFrame(CGRect frame, bool animated, const std::optional<QXSpring>& spring)
+{
+    m_vlFrame = frame;
+    CGRect local = frame;
+    if (auto above = superview()) {
+        const CGRect bounds = above->bounds();
+        local.origin.x += bounds.origin.x;
+        local.origin.y = above->isFlipped() ? bounds.origin.y + frame.origin.y
+                                            : CGRectGetMaxY(bounds) - frame.origin.y - frame.size.height;
+    }
+    if (animated && spring)
+        vlHelper().motion().setSpring(*spring, QXMotion::kFrameChannels);
+    vlHelper().applyFrame(local, animated);
+    // After the frame: a motion made by this first placement has nothing to glide from.
+    m_placed = true;
+}
+
+CGRect QXView::vlFrame() const
+{
+    return m_placed ? m_vlFrame : frame();
+}
+
+void QXView::vlUpdateContentSize()
+{
+    vlFlexLayout()->markNeedsLayout();
+}
+
+bool QXView::vlUpdate()
+{
+    return vlHelper().updateView();
+}
+
+std::shared_ptr<QXView> QXView::vlHostView()
+{
+    if (vlIsFlexDriver())
+        return std::static_pointer_cast<QXView>(shared_from_this());
+    for (auto above = vlParent(); above; above = above->vlParent())
+        if (above->vlIsFlexDriver())
+            return above;
+    return nullptr;
+}
+
+void QXView::vlTriggerLayout()
+{
+    vlFlexLayout()->markNeedsLayout();
+    if (auto host = vlHostView())
+        host->vlLayoutFlexNow();
+}
+
+void QXView::vlAnimate(const std::function<void()>& changes)
+{
+    changes();
+    auto host = vlHostView();
+    if (!host)
+        return;
+    host->vlFlexLayout()->setAnimateNextLayout(!host->vlHelper().animEffectivelyDisabled());
+    host->vlLayoutFlexNow();
+}
+
+platform::runtime::HookSlot<void(QXView&, bool, bool)>& QXView::vlSetHiddenSlot()
+{
+    static auto& slot = *new platform::runtime::HookSlot<void(QXView&, bool, bool)>(
+        "vlSetHidden:animated:", [](QXView& view, bool hidden, bool animated) {
+            if (hidden == view.vlIsHidden() && !(hidden && view.m_hiding && !animated))
+                return;
+            auto& element = view.vlHelper();
+            animated = animated && !element.animEffectivelyDisabled();
+            view.vlFlexLayout()->setHidden(hidden);
+            if (!animated || !hidden) {
+                view.m_hiding = false;
+                view.setHidden(hidden);
+            }
+            if (animated) {
+                auto& motion = element.motion();
+                if (hidden) {
+                    // Out of the layout at once; hidden once the fade is over, unless shown meanwhile.
+                    view.m_hiding = true;
+                    motion.setTarget(0, QXMotion::kOpacity, true);
+                    motion.whenSettled([weak = std::weak_ptr<View>(view.shared_from_this())] {
+                        auto self = std::static_pointer_cast<QXView>(weak.lock());
+                        if (!self || !self->m_hiding)
+                            return;
+                        self->m_hiding = false;
+                        self->setHidden(true);
+                        self->vlHelper().motion().setTarget(1, QXMotion::kOpacity, false);
+                    });
+                } else {
+                    motion.setTarget(0, QXMotion::kOpacity, false);
+                    motion.setTarget(1, QXMotion::kOpacity, true);
+                }
+            } else if (auto* motion = element.motionIfExists(); motion && motion->moving()) {
+                motion->finishChannels(QXMotion::kOpacity);
+                motion->setTarget(1, QXMotion::kOpacity, false);
+            }
+            if (auto host = view.vlHostView()) {
+                host->vlFlexLayout()->setAnimateNextLayout(animated);
+                host->vlLayoutFlexNow();
+            }
+        });
+    return slot;
+}
+
+platform::runtime::HookSlot<void(QXView&, const QXChildren&, bool)>& QXView::vlSetChildrenAnimatedSlot()
+{
+    static auto& slot = *new platform::runtime::HookSlot<void(QXView&, const QXChildren&, bool)>(
+        "vlSetChildren:animated:", [](QXView& view, const QXChildren& children, bool animated) {
+            view.vlSetChildren(children);
+            if (auto host = view.vlHostView()) {
+                host->vlFlexLayout()->setAnimateNextLayout(
+                    animated && !host->vlHelper().animEffectivelyDisabled());
+                host->vlLayoutFlexNow();
+            }
+        });
+    return slot;
+}
+
+double QXView::contentWidthForHeight(double)
+{
+    return std::max(0.0, vlDesiredSize().width);
+}
+
+double QXView::contentHeightForWidth(double)
+{
+    return std::max(0.0, vlDesiredSize().height);
+}
+
+void QXView::flexLayoutPlace(QXFlexLayout& layout, CGRect frame, const std::optional<QXSpring>& spring)
+{
+    // A driver's own node is laid out in its bounds, which are its own business.
+    if (vlIsFlexDriver() && !layout.parent())
+        return;
+    vlSetFrame(frame, spring.has_value(), spring);
 }
 
 void QXView::viewFrameDidChange(CGRect oldFrame)
@@ -94,6 +270,7 @@ platform::runtime::HookSlot<void(QXView&, const QXChildren&)>& QXView::vlSetChil
             // Added in order, each on top of the ones before.
             for (const auto& child : views)
                 view.addSubview(child);
+            view.vlSyncFlexChildren();
         });
     return slot;
 }
@@ -224,7 +401,8 @@ void vlDetachViewsFromModel(QXView& view)
 
 void QXHelper::applyFrame(CGRect frame, View& view, bool animated)
 {
-    // Animation comes with the motion of the views; until then every frame is set at once.
-    (void)animated;
-    view.setFrame(frame);
+    if (auto* element = vlHelperMaybe(view))
+        element->applyFrame(frame, animated);
+    else
+        view.setFrame(frame);
 }

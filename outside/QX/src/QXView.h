@@ -1,4 +1,5 @@
-// QXView: a view made from markup: its info, its binding object, the value it shows, and its place among the markup's views.
+// QXView: a view made from markup: its info, its binding object, the value it shows, and its place among the
+// markup's views.
 #pragma once
 
 // Main queue only. A QXView takes its info through vlSetInfo() (the base's
@@ -21,6 +22,7 @@
 #include "platform/Foundation/Value.h"
 #include "platform/ObjectRuntime/HookSlot.h"
 
+#include "QXFlexLayout.h"
 #include "QXObjectFromInfo.h"
 
 class QXElement;
@@ -33,7 +35,7 @@ class Window;
 // What vlSetChildren() is handed: views, and anything else markup may list, which it leaves out.
 using QXChildren = std::vector<std::shared_ptr<platform::appkit::Responder>>;
 
-class QXView : public platform::appkit::View, public QXInfoReceiving {
+class QXView : public platform::appkit::View, public QXInfoReceiving, public QXFlexLayoutOwner {
 public:
     using Value = platform::foundation::Value;
 
@@ -87,7 +89,8 @@ public:
     std::shared_ptr<platform::appkit::Window> vlWindow() const;
     void vlSetWindow(const std::shared_ptr<platform::appkit::Window>& window) { m_vlWindow = window; }
 
-    // Whether the runtime made this view from markup, rather than code making it and the runtime lending it a helper.
+    // Whether the runtime made this view from markup, rather than code making it and the runtime lending it a
+    // helper.
     bool vlMadeFromMarkup() const { return m_madeFromMarkup; }
     void vlSetMadeFromMarkup() { m_madeFromMarkup = true; }
 
@@ -99,6 +102,72 @@ public:
 
     // A resize places the markup's children again by their constraints.
     void viewFrameDidChange(CGRect oldFrame) override;
+
+    // The flex side of the protocol (QXFlexLayout.h). Placement frames are in
+    // the superview's coordinates from its top left, y downwards, whatever the
+    // superview's flipping.
+
+    // The view's layout node, made on first use from the info's "qxFlex";
+    // its children are those of the markup children the layout places.
+    const std::shared_ptr<QXFlexLayout>& vlFlexLayout();
+    // Placement by the layout, through the element's applyFrame() slot; an
+    // animated placement glides on `spring` (the motion's own when none).
+    void vlSetFrame(
+        CGRect frame, bool animated = false, const std::optional<QXSpring>& spring = std::nullopt);
+    // The frame last placed, in the same coordinates; the view's frame until then.
+    CGRect vlFrame() const;
+    bool vlWasPlaced() const { return m_placed; }
+    // True: the layout leaves the view where it is (a child placed by its
+    // constraints is too).
+    virtual bool vlIsSelfPlaced() const { return false; }
+    // The size the view's own content wants, -1 on an axis where it has none;
+    // what a leaf's layout node measures.
+    virtual CGSize vlDesiredSize() { return CGSizeMake(-1, -1); }
+    // The lengths the markup fixes, negative where none (published by the layout node).
+    CGSize vlSpecifiedSize() const { return m_specifiedSize; }
+    // Makes the markup children from the info ("qxChildren", else "qxChildView"s),
+    // replacing those made before; vlSetInfo() calls it.
+    [[nodiscard]] platform::Result<void> vlLoadChildren();
+    // The content's size changed: the layout measures the view again at the next pass.
+    void vlUpdateContentSize();
+    // Hides or shows the view, the layout leaving it no room while hidden; an
+    // animated change fades through the motion's opacity (a view shown starts
+    // clear). Goes through the "vlSetHidden:animated:" slot.
+    void vlSetHidden(bool hidden, bool animated) { vlSetHiddenSlot()(*this, hidden, animated); }
+    static platform::runtime::HookSlot<void(QXView&, bool, bool)>& vlSetHiddenSlot();
+    // Hidden, or on its way to hidden.
+    bool vlIsHidden() const { return isHidden() || m_hiding; }
+    // The element's update; true when anything changed.
+    bool vlUpdate();
+    // Lays out again the flex host this view is in, this view measured afresh.
+    void vlTriggerLayout();
+    // Whether the view runs layout passes for the views below it (a flex host).
+    virtual bool vlIsFlexDriver() const { return false; }
+    // A flex driver's pass over its subtree; nothing for other views.
+    virtual void vlLayoutFlexNow() { }
+    // Whether placement may glide.
+    virtual bool vlCanAnimateFrame() const { return true; }
+    // Sets the children as vlSetChildren() does, removed subviews (ghosts of
+    // earlier removals included) leaving at once; animated, the host's next
+    // layout glides. Goes through the "vlSetChildren:animated:" slot.
+    void vlSetChildren(const QXChildren& children, bool animated)
+    {
+        vlSetChildrenAnimatedSlot()(*this, children, animated);
+    }
+    static platform::runtime::HookSlot<void(QXView&, const QXChildren&, bool)>& vlSetChildrenAnimatedSlot();
+    // The flex driver this view is laid out by: itself, else the nearest above; none outside a host.
+    std::shared_ptr<QXView> vlHostView();
+    // Runs `changes`, then lays the host out again with the frames gliding;
+    // without a host the changes alone.
+    void vlAnimate(const std::function<void()>& changes);
+    // Brings the layout node's children in line with the markup children.
+    void vlSyncFlexChildren();
+
+    // What the layout node asks of the view.
+    double contentWidthForHeight(double height) override;
+    double contentHeightForWidth(double width) override;
+    void flexLayoutPlace(QXFlexLayout& layout, CGRect frame, const std::optional<QXSpring>& spring) override;
+    void flexLayoutSpecifiedSize(CGSize size) override { m_specifiedSize = size; }
 
 private:
     struct PlacedChild {
@@ -112,6 +181,11 @@ private:
     std::optional<Value> m_viewValue;
     bool m_needsDisplay = false;
     std::unique_ptr<QXElement> m_helper;
+    std::shared_ptr<QXFlexLayout> m_flexLayout;
+    CGRect m_vlFrame = CGRectZero;
+    CGSize m_specifiedSize = CGSizeMake(-1, -1);
+    bool m_placed = false;
+    bool m_hiding = false;
 };
 
 // The binding object of `view` when it is a QX view that has one, or none.
@@ -119,7 +193,8 @@ QXElement* vlHelperMaybe(platform::appkit::View& view);
 // The element of `view` when it is a QX view (made on first use), or none.
 QXElement* vlElement(platform::appkit::View& view);
 // `view` and every view below it, parents first.
-void vlForViewAndSubviews(platform::appkit::View& view, const std::function<void(platform::appkit::View&)>& visit);
+void vlForViewAndSubviews(
+    platform::appkit::View& view, const std::function<void(platform::appkit::View&)>& visit);
 // The first QX view named `name` at or below `view`, depth first, not looking into leaves.
 std::shared_ptr<QXView> vlSubviewWithName(QXView& view, const std::string& name);
 // Binds every QX view at or below `view` (not into leaves) to `model`, then updates each.

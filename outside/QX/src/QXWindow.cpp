@@ -1,0 +1,115 @@
+// QXWindow: the window motion, content fits that keep the top edge, and the theme's redraw.
+#include "QXWindow.h"
+
+#include <cmath>
+
+#include "platform/Observation/NotificationCenter.h"
+
+#include "QXElement.h"
+#include "QXFlexLayout.h"
+#include "QXMotion.h"
+#include "QXView.h"
+
+QXWindow::QXWindow(Key key, CGRect contentRect, platform::appkit::WindowStyleMask style)
+    : Window(key, contentRect, style)
+{
+    // Heard on the posting thread; the observer goes before the window does.
+    m_themeObserver = platform::observation::NotificationCenter::defaultCenter().addObserver(
+        QXThemeDidChangeNotification, nullptr, nullptr, [this](const auto&) { themeDidChange(); });
+}
+
+QXWindow::~QXWindow()
+{
+    platform::observation::NotificationCenter::defaultCenter().removeObserver(m_themeObserver);
+    if (m_motion)
+        m_motion->cancel();
+}
+
+std::vector<std::string> QXWindow::windowStyles() const
+{
+    if (isKeyWindow())
+        return {"keyWindow"};
+    return {};
+}
+
+QXMotion& QXWindow::motion()
+{
+    if (!m_motion)
+        m_motion = QXMotion::createForWindow(shared_from_this());
+    return *m_motion;
+}
+
+bool QXWindow::animating() const
+{
+    return m_motion && m_motion->moving();
+}
+
+CGRect QXWindow::frameTarget() const
+{
+    return animating() ? m_motion->targetFrame() : frame();
+}
+
+void QXWindow::setFrameTarget(CGRect target, bool animated)
+{
+    auto& carrier = motion();
+    if (!animated) {
+        carrier.cancel();
+        setFrame(target);
+        carrier.seedFrame(target);
+        return;
+    }
+    // From wherever the window is now, which code may have set directly.
+    if (!carrier.moving())
+        carrier.seedFrame(frame());
+    carrier.setTargetFrame(target, QXMotion::kFrameChannels);
+}
+
+CGSize QXWindow::contentLayoutSize() const
+{
+    const CGRect frame = m_contentLayoutUsesTarget ? frameTarget() : this->frame();
+    return contentRectForFrameRect(frame).size;
+}
+
+CGRect QXWindow::topKept(CGSize contentSize, CGRect from) const
+{
+    CGRect content = contentRectForFrameRect(from);
+    const double top = CGRectGetMaxY(content);
+    content.size = contentSize;
+    content.origin.y = top - contentSize.height;
+    return frameRectForContentRect(content);
+}
+
+bool QXWindow::requestContentFitOnAxes(unsigned axes, bool animated)
+{
+    auto* content = dynamic_cast<QXView*>(contentView().get());
+    if (!content || !(axes & (kFitWidth | kFitHeight)))
+        return false;
+    const CGSize current = contentRectForFrameRect(frameTarget()).size;
+    const CGSize offered = CGSizeMake(axes & kFitWidth ? QXFlexLayout::kOpen : current.width,
+        axes & kFitHeight ? QXFlexLayout::kOpen : current.height);
+    const CGSize measured = content->vlFlexLayout()->measure(offered);
+    const CGSize fitted = CGSizeMake(axes & kFitWidth ? std::ceil(measured.width) : current.width,
+        axes & kFitHeight ? std::ceil(measured.height) : current.height);
+    if (CGSizeEqualToSize(fitted, current))
+        return false;
+    setFrameTarget(topKept(fitted, frameTarget()), animated);
+    return true;
+}
+
+void QXWindow::restoreContentSize(CGSize size)
+{
+    setFrameTarget(topKept(size, frameTarget()), false);
+}
+
+void QXWindow::themeDidChange()
+{
+    if (!contentView())
+        return;
+    vlForViewAndSubviews(*contentView(), [](platform::appkit::View& view) {
+        if (auto* element = vlHelperMaybe(view)) {
+            element->setForceFullUpdate(true);
+            element->updateView();
+        }
+        view.setNeedsDisplay(true);
+    });
+}

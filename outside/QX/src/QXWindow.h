@@ -1,0 +1,79 @@
+// QXWindow: the runtime's window for markup content: its styles, its frame carried by a motion, and content
+// fits.
+#pragma once
+
+// Main queue only. The window's frame can glide to a target through a
+// window motion (setFrameTarget); while it does, the window is animating()
+// and, when contentLayoutUsesTarget() is set, its content lays out for the
+// target's content size rather than for every size on the way. A content
+// fit measures the content view's flex layout along the axes asked (1 the
+// width, 2 the height), keeps the other length, and keeps the window's top
+// edge where it is. View animations inside the window are off while
+// viewAnimationsDisabled() is set. A theme change (QXThemeDidChangeNotification)
+// updates every markup view of the content afresh.
+//
+//     auto window = platform::appkit::Window::create<QXWindow>(CGRectMake(0, 0, 400, 300));
+//     window->setContentView(host);
+//     window->requestContentFitOnAxes(QXWindow::kFitHeight, true);   // glides to the content's height
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/AppKit/Window.h"
+#include "platform/Observation/NotificationCenter.h"
+
+#include "QXColor.h"
+
+class QXMotion;
+
+class QXWindow : public platform::appkit::Window {
+public:
+    static constexpr unsigned kFitWidth = 1;
+    static constexpr unsigned kFitHeight = 2;
+
+    QXWindow(Key key, CGRect contentRect,
+        platform::appkit::WindowStyleMask style = platform::appkit::kWindowStyleMaskTitled);
+    ~QXWindow() override;
+    std::string className() const override { return "QXWindow"; }
+
+    // The styles the window gives its content: "keyWindow" while it is key.
+    std::vector<std::string> windowStyles() const;
+
+    // While the window motion carries the frame.
+    bool animating() const;
+    bool contentLayoutUsesTarget() const { return m_contentLayoutUsesTarget; }
+    void setContentLayoutUsesTarget(bool uses) { m_contentLayoutUsesTarget = uses; }
+    // The frame the window is on its way to, or its frame when it is still.
+    CGRect frameTarget() const;
+    // Glides there on the window motion, or moves at once.
+    void setFrameTarget(CGRect frame, bool animated);
+    // The content size the content lays out for: the target's while animating
+    // with contentLayoutUsesTarget(), else the current one.
+    CGSize contentLayoutSize() const;
+
+    // Sizes the content to what its layout measures along `axes`; true when the size changes.
+    bool requestContentFitOnAxes(unsigned axes, bool animated);
+    // Gives the content `size` at once, the top edge kept, any glide stopped.
+    void restoreContentSize(CGSize size);
+
+    bool isLayerAnimationWindow() const override { return m_layerAnimation; }
+    void setLayerAnimationWindow(bool layer) { m_layerAnimation = layer; }
+    bool viewAnimationsDisabled() const { return m_viewAnimationsDisabled; }
+    void setViewAnimationsDisabled(bool disabled) { m_viewAnimationsDisabled = disabled; }
+    // Whether the window is on screen.
+    bool shown() const { return isVisible(); }
+
+    // Every markup view of the content is updated in full and redrawn.
+    void themeDidChange();
+
+private:
+    QXMotion& motion();
+    CGRect topKept(CGSize contentSize, CGRect frame) const;
+
+    std::shared_ptr<QXMotion> m_motion;
+    std::shared_ptr<platform::observation::NotificationCenter::Observer> m_themeObserver;
+    bool m_contentLayoutUsesTarget = false;
+    bool m_layerAnimation = false;
+    bool m_viewAnimationsDisabled = false;
+};

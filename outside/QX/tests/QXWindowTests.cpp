@@ -1,0 +1,134 @@
+// QXWindowTests: the window motion carrying the frame to a target, content fits on one axis keeping the top
+// edge, restored content sizes, the window's styles and a theme change redrawing the content.
+#include "QXWindow.h"
+
+#include <chrono>
+
+#include "platform/AppKit/Screen.h"
+#include "platform/Dispatch/testing/World.h"
+#include "platform/Foundation/Array.h"
+#include "platform/Foundation/Check.h"
+#include "platform/Foundation/Dictionary.h"
+#include "platform/Observation/NotificationCenter.h"
+#include "platform/System/WindowServerScene.h"
+
+#include "QXElement.h"
+#include "QXInfo.h"
+#include "QXView.h"
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+using platform::foundation::Array;
+using platform::foundation::Dictionary;
+using platform::foundation::Value;
+
+namespace {
+
+constexpr auto kFrame = std::chrono::microseconds(16667);
+
+// A titled window of content 100×20 at (50, 300), whose content is a column holding one view of 80×50.
+class Fitting : public ::testing::Test {
+protected:
+    Fitting()
+    {
+        auto scene = platform::system::WindowServerScene::read(
+            R"({"screens": [{"frame": [0, 0, 800, 600], "displayID": 1, "maximumFramesPerSecond": 60}]})");
+        platform::check(scene.ok(), "scene");
+        platform::appkit::Screen::setScene(
+            std::make_shared<platform::system::WindowServerScene>(scene.value()));
+        auto made = vlObjectFromInfo<QXView>(
+            QXInfo::infoWithDictionary(Value(Dictionary {{"qxChildren",
+                Array {Value(Dictionary {{"qxFlex", Dictionary {{"sizex", 80}, {"sizey", 50}}}})}}})),
+            "QXView");
+        platform::check(made.ok(), "content");
+        content = made.value();
+        window->setContentView(content);
+    }
+    ~Fitting() override
+    {
+        window->setFrameTarget(window->frame(), false);
+        world.advance(kFrame);
+        platform::appkit::Screen::setScene(nullptr);
+    }
+    CGRect contentRect() const { return window->contentRectForFrameRect(window->frame()); }
+
+    platform::testing::World world;
+    std::shared_ptr<QXWindow> window
+        = platform::appkit::Window::create<QXWindow>(CGRectMake(50, 300, 100, 20));
+    std::shared_ptr<QXView> content;
+};
+
+} // namespace
+
+TEST_F(Fitting, TheWindowMotionCarriesTheFrameToItsTarget)
+{
+    const CGRect start = window->frame();
+    const CGRect target = CGRectOffset(start, 200, -100);
+    window->setFrameTarget(target, true);
+    EXPECT_TRUE(window->animating());
+    EXPECT_TRUE(CGRectEqualToRect(window->frameTarget(), target));
+    world.advance(kFrame);
+    EXPECT_GT(window->frame().origin.x, start.origin.x);
+    EXPECT_LT(window->frame().origin.x, target.origin.x);
+    world.advance(1s);
+    EXPECT_FALSE(window->animating());
+    EXPECT_TRUE(CGRectEqualToRect(window->frame(), target));
+    window->setFrameTarget(start, false);
+    EXPECT_TRUE(CGRectEqualToRect(window->frame(), start));
+}
+
+TEST_F(Fitting, AContentFitOnOneAxisKeepsTheOtherAndTheTopEdge)
+{
+    struct Case {
+        const char* name;
+        unsigned axes;
+        CGSize fitted;
+    };
+    const Case cases[] = {
+        {"height", QXWindow::kFitHeight, CGSizeMake(100, 50)},
+        {"width", QXWindow::kFitWidth, CGSizeMake(80, 20)},
+        {"both", QXWindow::kFitWidth | QXWindow::kFitHeight, CGSizeMake(80, 50)},
+    };
+    const CGRect original = contentRect();
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        EXPECT_TRUE(window->requestContentFitOnAxes(row.axes, true));
+        world.advance(1s);
+        EXPECT_TRUE(CGSizeEqualToSize(contentRect().size, row.fitted));
+        EXPECT_EQ(CGRectGetMaxY(contentRect()), CGRectGetMaxY(original));
+        EXPECT_EQ(contentRect().origin.x, original.origin.x);
+        EXPECT_FALSE(window->requestContentFitOnAxes(row.axes, false)); // Fitted already.
+        window->restoreContentSize(original.size);
+        EXPECT_TRUE(CGRectEqualToRect(contentRect(), original));
+    }
+    EXPECT_FALSE(window->requestContentFitOnAxes(0, false));
+}
+
+TEST_F(Fitting, WhileGlidingTheContentLaysOutForTheTargetWhenAsked)
+{
+    const CGRect start = window->frame();
+    window->setFrameTarget(CGRectMake(start.origin.x, start.origin.y, 300, start.size.height), true);
+    world.advance(kFrame);
+    EXPECT_LT(window->contentLayoutSize().width, 300);
+    window->setContentLayoutUsesTarget(true);
+    EXPECT_EQ(window->contentLayoutSize().width, 300);
+}
+
+TEST_F(Fitting, StylesFlagsAndTheThemeChange)
+{
+    EXPECT_TRUE(window->windowStyles().empty());
+    window->makeKeyAndOrderFront();
+    EXPECT_EQ(window->windowStyles(), std::vector<std::string> {"keyWindow"});
+    EXPECT_TRUE(window->shown());
+    window->orderOut();
+    EXPECT_FALSE(window->shown());
+    EXPECT_FALSE(window->isLayerAnimationWindow());
+    window->setLayerAnimationWindow(true);
+    EXPECT_TRUE(window->isLayerAnimationWindow());
+
+    auto child = content->vlChildren().front();
+    child->setNeedsDisplay(false);
+    platform::observation::NotificationCenter::defaultCenter().post(QXThemeDidChangeNotification);
+    EXPECT_TRUE(child->needsDisplay());
+}
