@@ -1,6 +1,7 @@
 // VLAUInstanceAudioPorts: the host's receive port and the visualizer tap of one instance.
 #include "VLAUInstanceAudioPorts.h"
 
+#include "VLAUAudioMessages.h"
 #include "VLAUDebugLog.h"
 #include "VLAUHelpers.h"
 #include "VLAUInstance.h"
@@ -91,7 +92,8 @@ void VLAUInstanceAudioPorts::processReceivedAudioSamples(float* samples, int32_t
     if (!lock.owns_lock())
         return;
     auto instance = m_instance.lock();
-    if (channels <= 0 || frames <= 0 || !instance || !instance->valid())
+    // A peer's block of more channels than a hosted unit takes would split it into sub-units by the thousand.
+    if (channels <= 0 || uint32_t(channels) > kVLAUMaximumHostedChannels || frames <= 0 || !instance || !instance->valid())
         return;
     if (uint32_t(channels) != instance->channels() || rate != instance->rate())
         instance->setRateIfNecessary(rate, uint32_t(channels));

@@ -12,6 +12,7 @@
 #include "MWAppThemeCenter.h"
 #include "NSBundle+VLAU.h"
 #include "VLAUAccentColor.h"
+#include "VLAUAudioMessages.h"
 #include "VLAURemoteViewCoding.h"
 #include "VLAUXPCProtocols.h"
 
@@ -26,6 +27,8 @@
 #include "platform/Mach/GuardBehavior.h"
 #include "platform/ObjectRuntime/ClassRegistry.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -47,6 +50,8 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr int32_t kStatusNotOnDisk = 6000;
+// The instance's own answer to a channel count it cannot split.
+constexpr int32_t kStatusBadChannelCount = 6007;
 constexpr double kConnectionCheckSeconds = 30;
 constexpr double kLastConnectionGoneSeconds = 0.25;
 
@@ -620,6 +625,14 @@ void FarunitHost::registerUnit(std::shared_ptr<VLAURegistration> registration, d
         reply(nullptr, kStatusNotOnDisk);
         return;
     }
+    // Before anything changes: an earlier processor of the same instance stays as it is.
+    if (channels > kVLAUMaximumHostedChannels) {
+        VLAUDebugLog(platform::foundation::format("Registration refused: %u channels, more than the %u a hosted unit takes ",
+                         channels, kVLAUMaximumHostedChannels)
+            + registration->descriptor()->description());
+        reply(nullptr, kStatusBadChannelCount);
+        return;
+    }
     initializeServiceIfNeeded();
     std::weak_ptr<FarunitHost> weak = weak_from_this();
     Queue::main()->async([weak, registration, rate, channels, settings, reply] {
@@ -881,7 +894,9 @@ std::map<std::string, platform::xpc::MethodHandler> FarunitHost::exportedMethods
                 return;
             }
             const double rate = platform::xpc::valueAt(arguments, 1).doubleValue().value_or(0);
-            const auto channels = static_cast<uint32_t>(platform::xpc::valueAt(arguments, 2).integerValue().value_or(0));
+            // Saturated, not truncated: 2^32 + 2 channels must not read as 2.
+            const auto channels = static_cast<uint32_t>(std::clamp<int64_t>(
+                platform::xpc::valueAt(arguments, 2).integerValue().value_or(0), 0, UINT32_MAX));
             std::optional<Value> settings = platform::xpc::valueAt(arguments, 3);
             self->registerUnit(registration, rate, channels, settings,
                 [reply](std::shared_ptr<VLAUInitialState> state, int32_t status) {

@@ -1,5 +1,6 @@
 #include "FarunitHostProcessor.h"
 
+#include "VLAUAudioMessages.h"
 #include "VLAUDebugLog.h"
 #include "VLAUDescriptor+VLAUPresets.h"
 #include "VLAUDescriptor.h"
@@ -10,6 +11,7 @@
 
 #include "platform/Dispatch/Queue.h"
 #include "platform/Dispatch/Seconds.h"
+#include "platform/Foundation/Format.h"
 
 #include <cstdio>
 
@@ -375,8 +377,13 @@ std::map<std::string, platform::xpc::MethodHandler> FarunitHostProcessor::export
         {"setRateWithRate:channels:completion:", with([](FarunitHostProcessor& self, const Arguments& arguments,
                                                           const ReplyHandler& reply) {
             const double rate = valueAt(arguments, 0).doubleValue().value_or(0);
-            const auto channels = static_cast<uint32_t>(valueAt(arguments, 1).integerValue().value_or(0));
-            self.m_instance->setRateIfNecessary(rate, channels);
+            const int64_t channels = valueAt(arguments, 1).integerValue().value_or(0);
+            // A count past what a hosted unit takes leaves the unit as it is, as a count without a split does.
+            if (channels >= 0 && channels <= kVLAUMaximumHostedChannels)
+                self.m_instance->setRateIfNecessary(rate, uint32_t(channels));
+            else
+                VLAUDebugLog(platform::foundation::format("Rate change refused: %lld channels, more than the %u a hosted unit takes",
+                    static_cast<long long>(channels), kVLAUMaximumHostedChannels));
             reply({});
         })},
         {"getLatencyWithCompletion:", with([](FarunitHostProcessor& self, const Arguments&, const ReplyHandler& reply) {

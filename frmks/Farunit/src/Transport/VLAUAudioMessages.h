@@ -31,6 +31,12 @@ inline constexpr uint32_t kVLAUReplyBufferSize = 136;
 inline constexpr uint32_t kVLAUSharedCapacity = 0x40000;
 inline constexpr uint64_t kVLAUSharedAreaSize = 0x100040;
 
+// The most channels a host's unit takes from a client: one block of the wrapper
+// unit's largest render (4,096 frames) of this many fills the shared area. A
+// client's count is another process's word, and the host splits its channels
+// over sub-units, so a count past this is refused rather than built.
+inline constexpr uint32_t kVLAUMaximumHostedChannels = kVLAUSharedCapacity / 4096;
+
 #pragma pack(push, 4)
 struct VLAUAudioMessage {
     platform::mach::MessageHeader header;

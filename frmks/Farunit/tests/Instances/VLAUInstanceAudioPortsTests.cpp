@@ -1,6 +1,7 @@
 // An instance's audio ports: the tap's 2048-frame window, its names and announcements, received audio rendered
 // through the unit, the render call feeding the tap, the editor's visualizer mode, and what a wrapped or destroyed
 // instance does.
+#include "VLAUAudioMessages.h"
 #include "VLAUInstance.h"
 #include "VLAUInstanceAudioPorts.h"
 #include "VLAUMessagePort.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <mutex>
@@ -217,12 +219,18 @@ TEST_F(AudioPortsTest, ReceivedAudioIsLeftAloneWithoutAShapeOrAUnit)
         const char* name;
         int32_t channels;
         int32_t frames;
-    } rows[] = {{"no channels", 0, 2}, {"no frames", 2, 0}};
+    } rows[] = {
+        {"no channels", 0, 2},
+        {"no frames", 2, 0},
+        {"more channels than a hosted unit takes", int32_t(kVLAUMaximumHostedChannels) + 2, 2},
+    };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        std::vector<float> samples {1, 1, 1, 1};
+        const std::vector<float> sent(size_t(std::max(row.channels * row.frames, 4)), 1);
+        std::vector<float> samples = sent;
         ports->processReceivedAudioSamples(samples.data(), row.channels, row.frames, 48000);
-        EXPECT_EQ(samples, (std::vector<float> {1, 1, 1, 1}));
+        EXPECT_EQ(samples, sent);
+        EXPECT_EQ(instance->units().size(), 1u);
     }
     std::vector<float> samples {1, 1, 1, 1};
     ports->processReceivedAudioSamples(samples.data(), 2, 2, 48000);

@@ -3,6 +3,7 @@
 // rules between what the client applies and what the unit reports.
 #include "FarunitHostProcessor.h"
 #include "UnitPolicyForTests.h"
+#include "VLAUAudioMessages.h"
 #include "VLAUDescriptor+VLAUPresets.h"
 #include "VLAUDescriptor.h"
 #include "VLAUXPCProtocols.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -191,6 +193,34 @@ TEST_F(ProcessorTest, ARegistrationIsAnsweredOnceWithItsStateOrAStatus)
             EXPECT_EQ(answer.state->parameterTree, processor->parameterTree());
             EXPECT_EQ(answer.state->initialParameterValues().size(), answer.state->parameterTree->allParameters().size());
         }
+    }
+}
+
+TEST_F(ProcessorTest, ARateChangeTakesOnlyAChannelCountAHostedUnitTakes)
+{
+    auto processor = loaded();
+    auto client = connect(processor);
+    const struct {
+        const char* name;
+        int64_t channels;
+        uint32_t after;
+    } rows[] = {
+        {"four", 4, 4},
+        {"the most a hosted unit takes", kVLAUMaximumHostedChannels, kVLAUMaximumHostedChannels},
+        {"one pair more", kVLAUMaximumHostedChannels + 2, kVLAUMaximumHostedChannels},
+        {"hundreds of millions", 400'000'000, kVLAUMaximumHostedChannels},
+        {"past 32 bits, four once truncated", (int64_t(1) << 32) + 4, kVLAUMaximumHostedChannels},
+        {"negative", -2, kVLAUMaximumHostedChannels},
+        {"two again", 2, 2},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::atomic<bool> answered {false};
+        client->remoteObjectProxy().call("setRateWithRate:channels:completion:", {Value(48000.0), Value(row.channels)},
+            [&](Arguments) { answered = true; });
+        m_world.runUntil([&] { return answered.load(); });
+        EXPECT_EQ(processor->instance()->channels(), row.after);
+        EXPECT_LE(processor->instance()->units().size(), size_t(kVLAUMaximumHostedChannels));
     }
 }
 

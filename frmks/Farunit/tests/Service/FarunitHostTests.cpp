@@ -3,6 +3,7 @@
 #include "FarunitHost.h"
 #include "MWAppThemeCenter.h"
 #include "VLAUAccentColor.h"
+#include "VLAUAudioMessages.h"
 #include "VLAUDebugLogger.h"
 #include "VLAUDescriptor.h"
 #include "VLAUServiceConstants.h"
@@ -301,6 +302,43 @@ TEST_F(HostTest, RegisteringAHostedInstanceAgainAnswersItsStateAndAStaleOneIsRep
     EXPECT_EQ(m_host->registrationCount(), 1u);
     EXPECT_TRUE(endings().empty());
     EXPECT_TRUE(m_host->wakeupsMonitorDisabled());
+}
+
+TEST_F(HostTest, ARegistrationAskingForMoreChannelsThanAHostedUnitTakesIsRefusedAndLeavesTheEarlierOne)
+{
+    m_host->start({"FarunitHost"});
+    auto client = connect();
+    Reply earlier;
+    registerUnit(earlier, "kept");
+    ASSERT_EQ(earlier.status, 0);
+    auto processor = m_host->processorForUUID("kept");
+    // Over the connection, as a client's count arrives: 64 bits wide, whatever the client meant.
+    const struct {
+        const char* name;
+        const char* uuid;
+        int64_t channels;
+        int64_t status;
+    } rows[] = {
+        {"the most a hosted unit takes", "widest", kVLAUMaximumHostedChannels, 0},
+        {"one more", "too-wide", kVLAUMaximumHostedChannels + 1, 6007},
+        {"hundreds of millions", "far-too-wide", 400'000'000, 6007},
+        {"past 32 bits, two once truncated", "wrapped", (int64_t(1) << 32) + 2, 6007},
+        {"an instance already hosted", "kept", 1'000'000, 6007},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        VLAURegistration registration(VLAUDescriptor::unitWithUid("aufx.TnTs.gain"), row.uuid);
+        std::atomic<int64_t> status {-1};
+        client->remoteObjectProxy().call("registerWithRegistration:rate:channels:settings:completion:",
+            {VLAUCodedObject(registration.encodeWithCoder()), Value(48000.0), Value(row.channels), Value(Dictionary {})},
+            [&status](Arguments arguments) { status = platform::xpc::valueAt(arguments, 1).integerValue().value_or(-2); });
+        m_world.runUntil([&] { return status != -1; });
+        EXPECT_EQ(status, row.status);
+        EXPECT_EQ(m_host->processorForUUID(row.uuid) != nullptr, row.status == 0 || std::string(row.uuid) == "kept");
+    }
+    EXPECT_EQ(m_host->processorForUUID("kept"), processor);
+    EXPECT_TRUE(processor->isValid());
+    EXPECT_EQ(m_host->registrationCount(), 2u);
 }
 
 TEST_F(HostTest, ALaunchContextOverTheConnectionIsTakenOnlyWhenItDecodesAndDiffers)
