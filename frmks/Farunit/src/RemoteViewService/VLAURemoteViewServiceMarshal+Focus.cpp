@@ -132,9 +132,18 @@ void VLAURemoteViewServiceMarshal::guestTouchContextsDidChange(const std::vector
 
 void VLAURemoteViewServiceMarshal::noteLive()
 {
-    liveMarshals().push_back(weak_from_this());
+    // An expired entry holds its marshal's memory (made together with its count), so every connection a long-lived
+    // service ever accepted would stay until a touch-context change or a menu's end swept them.
+    auto& marshals = liveMarshals();
+    std::erase_if(marshals, [](const auto& weak) { return weak.expired(); });
+    marshals.push_back(weak_from_this());
     // The next change reaches every live marshal, this one included.
     sentTouchContexts().clear();
+}
+
+size_t VLAURemoteViewServiceMarshal::liveMarshalEntriesForTesting()
+{
+    return liveMarshals().size();
 }
 
 int VLAURemoteViewServiceMarshal::menuTrackingDepth()

@@ -14,6 +14,7 @@
 #include "platform/XPC/XPCConnection.h"
 
 #include <atomic>
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -163,6 +164,8 @@ public:
     static void menuDidBeginTracking();
     static void menuDidEndTracking();
     static int menuTrackingDepth();
+    // Entries of the process's list of live marshals, expired ones included. Main thread.
+    static size_t liveMarshalEntriesForTesting();
 
     bool remoteViewProxyShouldRunSelectorOnMainThread(std::string_view selector) override;
     void performInvocation(VLAURemoteViewInvocation invocation) override;

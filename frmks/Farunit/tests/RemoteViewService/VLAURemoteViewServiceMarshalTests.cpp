@@ -833,6 +833,22 @@ TEST_F(Service, AMenuThatBeginsTrackingSendsTheTouchContextsOnlyWhenTheyChanged)
     EXPECT_EQ(host.heard(touch).size(), 1u) << "unchanged contexts are not sent again";
 }
 
+TEST_F(Service, AMarshalThatEndedIsNoLongerHeldOnceTheNextConnectionComes)
+{
+    auto controller = std::make_shared<platform::appkit::ViewController>();
+    auto listener = VLAURemoteViewListener::createWithViewController(controller);
+    const size_t before = VLAURemoteViewServiceMarshal::liveMarshalEntriesForTesting();
+    for (int connection = 0; connection < 5; ++connection) {
+        auto host = std::make_unique<Host>(listener->endpoint());
+        host->call(world, "bootstrapWithParameters:reply:", {Value(Dictionary {})});
+        ASSERT_EQ(listener->marshals().size(), 1u);
+        host.reset();
+        world.runUntil([&] { return listener->marshals().empty(); });
+    }
+    // An expired entry keeps the memory its marshal was made in: a service that lives on must not gather them.
+    EXPECT_LE(VLAURemoteViewServiceMarshal::liveMarshalEntriesForTesting(), before + 1);
+}
+
 TEST(VLAURemoteViewService, ThePrincipalClassMayNameTheServiceAndTheSharedServiceIsOfTheClassAsked)
 {
     using platform::runtime::ClassRegistry;
