@@ -15,9 +15,11 @@
 #include <thread>
 
 #include "MWErrorWindow.h"
-#include "TNAppStartup.h"
+#include "TNAppController.h"
+#include "TNApplication.h"
 #include "TNHeadlessCommand.h"
 #include "TNHeadlessSession.h"
+#include "platform/AppKit/Application.h"
 #include "platform/Dispatch/RunLoop.h"
 #include "platform/Notify/NotifyBus.h"
 #include "platform/System/Privacy.h"
@@ -39,22 +41,16 @@ void answer(const std::string& text)
 }
 
 struct Run {
-    TNAppStartup startup;
     TNHeadlessSession session;
     bool ending = false;
-    int status = 0;
 
-    // Main thread.
+    // Main thread. The application ends as it would from its menu: its controller writes the arrangement.
     void quit()
     {
         if (ending)
             return;
         ending = true;
-        if (platform::Result<void> stored = startup.applicationWillTerminate(); !stored) {
-            std::fprintf(stderr, "Tonara: %s\n", stored.error().message.c_str());
-            status = 1;
-        }
-        platform::dispatch::RunLoop::main().stop();
+        platform::appkit::Application::shared().terminate();
     }
 };
 
@@ -118,10 +114,17 @@ int main(int argc, char** argv)
     // Nobody is there to answer the capture prompt: the person who started the run has granted it.
     platform::system::Privacy::shared().setDecision("kTCCServiceAudioCapture", platform::system::Privacy::Decision::Granted);
 
+    TNRegisterAppControllerClass();
+    TNRegisterApplicationClass();
+    // The application object of the bundle's principal class makes the controller.
+    TNAppController* controller = TNAppController::shared();
+    if (!controller) {
+        std::fputs("Tonara: the application controller could not be made\n", stderr);
+        return 1;
+    }
     // Lives with the process: queue threads reach the models until it ends.
     static Run* const run = new Run;
-    platform::dispatch::RunLoop::main().perform([] {
-        run->startup.applicationDidFinishLaunching();
+    controller->setWelcomeHandler([] {
         // No error window is seen in this run: what the start found wrong (a settings file set aside, a file or
         // folder in the way) is said at once, each with its path and reason.
         for (const auto& token : MWErrorWindow::shared()->tokens())
@@ -129,15 +132,21 @@ int main(int argc, char** argv)
         answer("ready");
         std::thread(readCommands, run).detach();
     });
+    platform::appkit::Application::shared().setTerminateHook([] { platform::dispatch::RunLoop::main().stop(); });
     std::thread([signals] {
         int received = 0;
         sigwait(&signals, &received);
         platform::dispatch::RunLoop::main().perform([] { run->quit(); });
     }).detach();
-    platform::dispatch::RunLoop::main().run();
+    (void)platform::appkit::applicationMain(argc, argv);
     std::fflush(stdout);
+    int status = 0;
+    if (const auto& failed = controller->terminationError()) {
+        std::fprintf(stderr, "Tonara: %s\n", failed->message.c_str());
+        status = 1;
+    }
     // Threads of graph control and the audio system still run: no destructor may race them. The exit that
     // skips them skips the exit handlers too, so the notification sockets go first.
     platform::notify::removeObserverSockets();
-    ::_exit(run->status);
+    ::_exit(status);
 }

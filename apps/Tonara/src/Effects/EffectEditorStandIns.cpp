@@ -15,7 +15,7 @@ struct EditorState {
     int keyViewLoops = 0;
     std::vector<std::string> favorites;
     int toggles = 0;
-    TNAppController::GenieTargets genieTargets;
+    TNGenieTargets::GenieTargets genieTargets;
     std::vector<std::optional<std::string>> genieRequests;
 };
 
@@ -28,23 +28,23 @@ EditorState& state()
 
 } // namespace
 
-std::optional<TNGenieTarget> TNAppController::genieTarget(const QXModelBase* source)
+std::optional<TNGenieTarget> TNGenieTargets::genieTarget(const QXModelBase* source)
 {
     state().genieRequests.push_back(source ? std::optional<std::string>(source->uid()) : std::nullopt);
     return state().genieTargets ? state().genieTargets(source) : std::nullopt;
 }
 
-void TNAppController::setGenieTargets(GenieTargets targets)
+void TNGenieTargets::setGenieTargets(GenieTargets targets)
 {
     state().genieTargets = std::move(targets);
 }
 
-std::vector<std::optional<std::string>> TNAppController::genieRequests()
+std::vector<std::optional<std::string>> TNGenieTargets::genieRequests()
 {
     return state().genieRequests;
 }
 
-void TNAppController::reset()
+void TNGenieTargets::reset()
 {
     state().genieTargets = nullptr;
     state().genieRequests.clear();

@@ -31,9 +31,10 @@ struct TNGenieTarget {
 
 // The application controller's genie targets: for a source, its target in the
 // main popover or the status item's menu; without one, the status item's
-// button while it shows. What the shell (or a test) answers; each request is
-// recorded with the source's uid.
-class TNAppController {
+// button while it shows. The controller (or a test) fills the seam with its
+// answer, since the effects cannot reach the controller itself; each request
+// is recorded with the source's uid.
+class TNGenieTargets {
 public:
     using GenieTargets = std::function<std::optional<TNGenieTarget>(const QXModelBase* source)>;
     static std::optional<TNGenieTarget> genieTarget(const QXModelBase* source);

@@ -77,7 +77,7 @@ QXMarkupPopoverController& TNEffectModel::popoverController()
         auto source = effect ? effect->superModel() : nullptr;
         // Gone, or outside a source: the controller's target for no source.
         const bool inSource = source && dynamic_cast<TNEffectHost*>(source.get());
-        return TNAppController::genieTarget(inSource ? source.get() : nullptr);
+        return TNGenieTargets::genieTarget(inSource ? source.get() : nullptr);
     };
     controller.accessibilityTitle = [weak]() -> std::optional<std::string> {
         auto effect = std::static_pointer_cast<TNEffectModel>(weak.lock());

@@ -333,9 +333,9 @@ TEST_F(EffectRecord, ShowingOpensOneEditorAndLeavingTheChainInvalidatesIt)
     // The genie target is the application controller's for the effect's source, asked afresh each time.
     const TNGenieTarget sourceTarget{CGRectMake(10, 20, 30, 40), "sourceRow"};
     const TNGenieTarget statusItem{CGRectMake(0, 0, 22, 22), "statusItemButton"};
-    TNAppController::setGenieTargets([&](const QXModelBase* source) { return source ? sourceTarget : statusItem; });
+    TNGenieTargets::setGenieTargets([&](const QXModelBase* source) { return source ? sourceTarget : statusItem; });
     EXPECT_EQ(controller.genieFallbackTarget(), sourceTarget);
-    EXPECT_EQ(TNAppController::genieRequests(), std::vector<std::optional<std::string>>{host->uid()});
+    EXPECT_EQ(TNGenieTargets::genieRequests(), std::vector<std::optional<std::string>>{host->uid()});
     host->setEffects({first, volume});
     EXPECT_EQ(second->loadedPopoverController(), nullptr) << "invalidated and dropped";
     EXPECT_FALSE(second->rowFace().popoverPresented());
@@ -464,7 +464,7 @@ TEST_F(EffectRecord, RemovingEffectsOutsideAnySourceDoesNothing)
 TEST_F(EffectRecord, AnEditorOutsideASourceOrOfAnEffectGoneAsksForTheTargetWithoutASource)
 {
     const TNGenieTarget statusItem{CGRectMake(0, 0, 22, 22), "statusItemButton"};
-    TNAppController::setGenieTargets([&](const QXModelBase* source) -> std::optional<TNGenieTarget> {
+    TNGenieTargets::setGenieTargets([&](const QXModelBase* source) -> std::optional<TNGenieTarget> {
         if (source)
             return std::nullopt;
         return statusItem;
@@ -474,5 +474,5 @@ TEST_F(EffectRecord, AnEditorOutsideASourceOrOfAnEffectGoneAsksForTheTargetWitho
     EXPECT_EQ(target(), statusItem) << "outside a source";
     loose.reset();
     EXPECT_EQ(target(), statusItem) << "the effect is gone";
-    EXPECT_EQ(TNAppController::genieRequests(), (std::vector<std::optional<std::string>>{std::nullopt, std::nullopt}));
+    EXPECT_EQ(TNGenieTargets::genieRequests(), (std::vector<std::optional<std::string>>{std::nullopt, std::nullopt}));
 }

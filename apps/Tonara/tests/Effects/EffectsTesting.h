@@ -103,14 +103,14 @@ protected:
         TNQXMainModel::reset();
         QXKeyViewLoops::reset();
         EffectMenu::reset();
-        TNAppController::reset();
+        TNGenieTargets::reset();
         sharedModelUndoManager().removeAllActions();
     }
     void TearDown() override
     {
         world.runUntilIdle();
         TNQXMainModel::reset();
-        TNAppController::reset();
+        TNGenieTargets::reset();
         TNPresetGroupList::reset();
         TNPresetGroupList::setSettingsFolder(std::nullopt);
         MWErrorWindow::shared()->removeAllTokens();

@@ -1,0 +1,474 @@
+#include "TNAppController.h"
+
+#include "AppSourceProcessRefresh.h"
+#include "EffectEditorStandIns.h"
+#include "HDXAudioPolicies.h"
+#include "HDXDebugLogger.h"
+#include "MWApplicationInfo.h"
+#include "MWDebugCenter.h"
+#include "MWFileRef.h"
+#include "MWPreferences.h"
+#include "MWVoiceOver.h"
+#include "ModelsList.h"
+#include "PXNodeDescriptor.h"
+#include "RLYManager.h"
+#include "TNApplication.h"
+#include "TNAudio.h"
+#include "TNAudioDebugLog.h"
+#include "TNAudioPolicies.h"
+#include "TNAudioProcessManager.h"
+#include "TNAudioUnitPolicy.h"
+#include "TNDescriptorLoaderExchange.h"
+#include "TNGraphController.h"
+#include "TNPreferences.h"
+#include "TNPresetGroupList.h"
+#include "TNSimulatedApplications.h"
+#include "VLAUDebugLogger.h"
+#include "VLAUDescriptor.h"
+#include "platform/AppKit/Window.h"
+#include "platform/Defaults/StandardDefaults.h"
+#include "platform/Dispatch/Queue.h"
+#include "platform/Dispatch/RunLoop.h"
+#include "platform/Foundation/SystemLog.h"
+
+#include <chrono>
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <system_error>
+
+namespace {
+
+using platform::appkit::Application;
+
+// The system's AAC round-trip effect, allowed beside the units the policy names.
+constexpr const char* kRoundTripAACUnit = "aufx.appl.raac";
+constexpr auto kStatusItemDeadline = std::chrono::seconds(3);
+constexpr double kOnDemandTapsTimeout = 1.0;
+// The status item's width: the icon's, as the menu bar draws it.
+constexpr CGFloat kStatusItemLength = 30;
+
+std::set<std::string, std::less<>>& stepsRunInProcess()
+{
+    static auto* made = new std::set<std::string, std::less<>>;
+    return *made;
+}
+
+// The classes whose methods the application replaces, each installing its replacements once.
+void installOverrides()
+{
+    TNInstallDescriptorLoaderExchange();
+}
+
+// The service steps of the process, by name; the steps of services still to come have none.
+std::map<std::string, std::function<void()>, std::less<>> applicationServices()
+{
+    std::map<std::string, std::function<void()>, std::less<>> services;
+    services["exchangeDescriptorLoader"] = [] { TNInstallDescriptorLoaderExchange(); };
+    services["installOverrides"] = [] { installOverrides(); };
+    services["applicationSupportFolderURL"] = [] {
+        platform::Result<std::filesystem::path> folder = TNAppController::applicationSupportFolderURL();
+        if (folder)
+            return;
+        // Said, and the launch goes on: nothing is lost, and the models say on every write that they cannot be saved.
+        platform::appkit::Alert alert;
+        alert.setAlertStyle("critical");
+        alert.setMessageText("The application's support folder could not be made");
+        alert.setInformativeText(folder.error().message);
+        (void)alert.runModal();
+        platform::foundation::systemLog("The application's support folder could not be made: " + folder.error().message);
+    };
+    services["setBookmarksDisabled"] = [] { MWFileRef::setBookmarksDisabled(true); };
+    services["registerDefaults"] = [] {
+        platform::defaults::registerDefaults(platform::foundation::Dictionary {{"NSAutoFillHeuristicsEnabled", platform::foundation::Value(false)}});
+    };
+    services["setAudiodEnabled"] = [] { HDXAudioPolicies::policies()->setAudiodEnabled(true); };
+    services["TNAudio.shared"] = [] { (void)TNAudio::shared(); };
+    services["PXNodeDescriptor.availableNodes"] = [] { (void)PXNodeDescriptor::availableNodes(); };
+    services["setEnableFarunitHosting"] = [] { VLAUDescriptor::setEnableFarunitHosting(!TNPreferences::shared()->debugAudioUnits.get()); };
+    services["TNAudioUnitPolicy.appleAllowed"] = [] {
+        TNAudioUnitPolicy::Set allowed = TNAudioUnitPolicy::appleAllowed();
+        allowed.insert(kRoundTripAACUnit);
+        TNAudioUnitPolicy::setAppleAllowed(std::move(allowed));
+    };
+    services["ModelsList.shared"] = [] { (void)ModelsList::shared(); };
+    services["temporarilyEnforceOnDemandTaps"] = [] { TNAudio::shared()->temporarilyEnforceOnDemandTaps(kOnDemandTapsTimeout, [] { }); };
+    services["processListUpdated"] = [] {
+        TNFollowSimulatedApplications();
+        // The application sources follow the processes for the life of the process.
+        static auto* const following = new platform::combine::AnyCancellable(followApplicationProcesses(*TNAudioProcessManager::shared()));
+        (void)following;
+    };
+    services["engineSwitches"] = [] {
+        const auto& engine = TNAudio::shared();
+        engine->setMultiChannel(true);
+        engine->setTapsEnabled(true);
+        engine->setMetersEnabled(true);
+        engine->setDirectOutputGroupFanout(true);
+    };
+    services["RLYManager.shared"] = [] { (void)RLYManager::shared(); };
+    services["TNGraphController.start"] = [] { TNGraphController::start(); };
+    return services;
+}
+
+} // namespace
+
+TNAppController::Launch TNAppController::Launch::application()
+{
+    Launch launch;
+    launch.flags = {isRunningForPreviews(), isRunningTests(), isVirtualMachine()};
+    launch.launchCount = [] { return MWPreferences::sharedPrefs()->launchCount(); };
+    launch.versionLaunchedBefore = [] { return MWApplicationInfo::applicationInfo()->hasThisVersionLaunchedBefore(); };
+    launch.hasVariable = [](const std::string& name) { return std::getenv(name.c_str()) != nullptr; };
+    // A Linux desktop keeps no registry of application bundles: there is nothing to register with.
+    launch.registerBundle = [] { return int32_t(0); };
+    // Neither the onboarding tour nor the permission window is in this system yet: each is done at once.
+    launch.beginTour = [](std::function<void()> completion) { completion(); };
+    launch.checkPermissions = [](std::function<void()> completion) { completion(); };
+    launch.services = applicationServices();
+    return launch;
+}
+
+TNAppController::TNAppController() : TNAppController(Launch::application()) { }
+
+TNAppController::TNAppController(Launch launch) : m_launch(std::move(launch)) { }
+
+TNAppController::~TNAppController() = default;
+
+TNAppController* TNAppController::shared()
+{
+    return dynamic_cast<TNAppController*>(Application::shared().delegate().get());
+}
+
+void TNAppController::note(std::string name)
+{
+    if (TNAudioDebugLogIsActive())
+        MWLogDebuggerMessage(TNAudioDebuggerName, "Launch: " + name);
+    m_record.push_back(std::move(name));
+}
+
+void TNAppController::step(std::string_view name)
+{
+    note(std::string(name));
+    if (auto found = m_launch.services.find(name); found != m_launch.services.end() && found->second)
+        found->second();
+}
+
+void TNAppController::stepOncePerProcess(std::string_view name)
+{
+    if (!stepsRunInProcess().emplace(name).second)
+        return;
+    step(name);
+}
+
+void TNAppController::resetOncePerProcessSteps()
+{
+    stepsRunInProcess().clear();
+}
+
+void TNAppController::applicationWillFinishLaunching()
+{
+    stepOncePerProcess("registerDeferredWindowMarkups");
+    step("installTransitionSwizzles");
+    step("installSystemSymbolPainterDrawing");
+    if (m_launch.flags.runningTests && m_launch.flags.virtualMachine) {
+        // A test host in a virtual machine gets the loader's edit and nothing else.
+        step("exchangeDescriptorLoader");
+        return;
+    }
+    step("trackLastActiveApp");
+    stepOncePerProcess("installOverrides");
+    stepOncePerProcess("applicationSupportFolderURL");
+    step("applySelectedAppColor");
+    step("setBookmarksDisabled");
+    step("registerDefaults");
+    note("MWAppController.applicationWillFinishLaunching");
+    MWAppController::applicationWillFinishLaunching();
+    checkDebuggerOptions();
+    step("setIsMultichannelSupported");
+}
+
+void TNAppController::checkDebuggerOptions()
+{
+    MWDebugCenter* center = MWDebugCenter::sharedCenter();
+    if (auto tonara = center->debuggerNamed(TNAudioDebuggerName); tonara && tonara->isActive())
+        VLAUDebugLogger::sharedLogger()->setActive(true);
+    if (auto sampler = center->debuggerNamed("Sampler"))
+        VLAUDebugLogger::sharedLogger()->setSamplerEnabled(sampler->isActive());
+}
+
+void TNAppController::applicationDidFinishLaunching()
+{
+    if (m_launch.flags.runningTests && m_launch.flags.virtualMachine)
+        return;
+    step("installReopenHandler");
+    note("MWAppController.applicationDidFinishLaunching");
+    MWAppController::applicationDidFinishLaunching();
+    note("LSRegisterURL");
+    if (const int32_t status = m_launch.registerBundle ? m_launch.registerBundle() : 0; status != 0)
+        platform::foundation::systemLog("LSRegisterURL failed: " + std::to_string(status));
+    step("startWindowLevelObservers");
+    step("updateWindowLevelsWithIgnoring");
+    stepOncePerProcess("accessibilityFocusObserver");
+}
+
+void TNAppController::applicationWillBeginWelcoming()
+{
+    m_hasStartedWelcome = true;
+    note("applicationWillBeginWelcoming");
+    const bool firstLaunch = m_launch.launchCount && m_launch.launchCount() == 1;
+    const bool versionLaunchedBefore = m_launch.versionLaunchedBefore && m_launch.versionLaunchedBefore();
+    std::weak_ptr<MWAppController> weak = weak_from_this();
+    auto checkPermissions = [this, weak, versionLaunchedBefore, firstLaunch] {
+        note("checkPermissions");
+        m_launch.checkPermissions([weak, versionLaunchedBefore, firstLaunch] {
+            if (auto self = std::static_pointer_cast<TNAppController>(weak.lock()))
+                self->continueWelcoming(versionLaunchedBefore, firstLaunch);
+        });
+    };
+    if (firstLaunch) {
+        note("beginTour");
+        m_launch.beginTour([weak, checkPermissions] {
+            if (weak.lock())
+                checkPermissions();
+        });
+    } else {
+        checkPermissions();
+    }
+}
+
+void TNAppController::continueWelcoming(bool versionLaunchedBefore, bool firstLaunch)
+{
+    note("MWAppController.applicationWillBeginWelcoming");
+    MWAppController::applicationWillBeginWelcoming();
+    if (m_launch.hasVariable && m_launch.hasVariable("VL_PERM_REQUEST")) {
+        Application::shared().activateIgnoringOtherApps(true);
+        step("showPermissionsWindow");
+    }
+    note("unlockUserInterface");
+    unlockUserInterface();
+    if (!versionLaunchedBefore) {
+        note(std::string("showReleaseNotesForContext:") + TNLaunchExperienceContext);
+        showReleaseNotesForContext(TNLaunchExperienceContext);
+        if (MWIsVoiceOverActive())
+            Application::shared().activateIgnoringOtherApps(true);
+    } else if (firstLaunch && !m_launch.flags.runningTests) {
+        step("showMainPopoverWhenStatusItemShown");
+    }
+    if (m_welcomeHandler)
+        m_welcomeHandler();
+}
+
+void TNAppController::applicationDidFinishWelcoming()
+{
+    note("MWAppController.applicationDidFinishWelcoming");
+    MWAppController::applicationDidFinishWelcoming();
+    step("TNWindowWarpGenie.isEnabled");
+    if (m_launch.flags.runningForPreviews) {
+        step("vlSetDefaultClipsToBounds");
+        step("setAccentAppliesToSystemControls");
+        m_hasFinishedLaunching = true;
+        note("hasFinishedLaunching");
+        return;
+    }
+    step("setAudiodEnabled");
+    step("TNAudio.shared");
+    step("vlSetDefaultClipsToBounds");
+    step("PXNodeDescriptor.availableNodes");
+    step("setEnableFarunitHosting");
+    step("TNAudioUnitPolicy.appleAllowed");
+    step("setAccentAppliesToSystemControls");
+    step("ModelsList.shared");
+    step("TNAppShortcuts.updateParameters");
+    step("temporarilyEnforceOnDemandTaps");
+    step("TNBluetooth.shared");
+    step("startKnownDeviceTracking");
+    step("permissionsUpdated");
+    step("CYPermissionStatusChanged");
+    step("processListUpdated");
+    stepOncePerProcess("TNAudioMediaKeyListenerController");
+    step("resignKeyHides");
+    step("systemColorsApplySelectedAppColor");
+    step("resetCursorOverMainPopover");
+    m_hasFinishedLaunching = true;
+    note("hasFinishedLaunching");
+    step("engineSwitches");
+    step("RLYManager.shared");
+    note("graphLatency");
+    if (m_launch.services.contains("RLYManager.shared"))
+        observeGraphLatency();
+    step("systemOutputResolver");
+    step("startDevicePriorityEnforcement");
+    step("shouldEnableForDevice");
+    step("TNGraphController.start");
+    if (m_launch.flags.runningTests)
+        return;
+    if (!m_mainPopoverWindow) {
+        note("mainPopoverController");
+        makeMainPopover();
+    }
+    note("performOnFirstRunLoopIdle");
+    // The controller lives for the process.
+    performOnFirstRunLoopIdle([this] { createStatusItem(); });
+}
+
+void TNAppController::observeGraphLatency()
+{
+    const std::shared_ptr<TNAudio>& engine = TNAudio::shared();
+    auto update = [weakEngine = std::weak_ptr<TNAudio>(engine), last = std::make_shared<std::optional<double>>()](const auto&) {
+        auto engine = weakEngine.lock();
+        if (!engine)
+            return;
+        const double rate = engine->sampleRate();
+        const double latency = graphLatency(engine->framesForRate(rate), rate);
+        if (*last == latency)
+            return;
+        *last = latency;
+        RLYManager::shared()->setGraphLatency(latency);
+    };
+    using platform::observation::Observable;
+    m_latencyObservations.push_back(engine->observe("frames", Observable::Initial | Observable::New, update));
+    m_latencyObservations.push_back(engine->observe("sampleRate", Observable::Initial | Observable::New, update));
+}
+
+double TNAppController::graphLatency(uint32_t frames, double sampleRate)
+{
+    if (!(sampleRate > 0))
+        return 0;
+    return 2.0 * frames / sampleRate;
+}
+
+bool TNAppController::volumeKeysActFor(double maxVolume, bool softwareVolumeEnabled)
+{
+    return maxVolume < 1.0 || softwareVolumeEnabled;
+}
+
+void TNAppController::makeMainPopover()
+{
+    using namespace platform::appkit;
+    m_mainPopoverWindow = Window::create<Window>(CGRectMake(0, 0, 360, 480), kWindowStyleMaskBorderless);
+    m_mainPopoverWindow->setWindowControllerTypeName(TNMainPopoverWindowControllerType);
+}
+
+void TNAppController::showMainPopoverWithActivate(bool activate)
+{
+    if (!m_mainPopoverWindow)
+        makeMainPopover();
+    ++m_popoverShows;
+    if (activate)
+        Application::shared().activateIgnoringOtherApps(true);
+    m_mainPopoverWindow->orderFront();
+}
+
+void TNAppController::performOnFirstRunLoopIdle(std::function<void()> work)
+{
+    struct OneShot {
+        bool done = false;
+        std::function<void()> work;
+        uint64_t observer = 0;
+    };
+    auto shot = std::make_shared<OneShot>();
+    shot->work = std::move(work);
+    auto fire = [shot] {
+        if (shot->done)
+            return;
+        shot->done = true;
+        platform::dispatch::RunLoop::main().removeIdleObserver(shot->observer);
+        auto work = std::move(shot->work);
+        work();
+    };
+    shot->observer = platform::dispatch::RunLoop::main().addIdleObserver(fire, platform::dispatch::RunLoop::kDefaultMode);
+    platform::dispatch::Queue::main()->after(kStatusItemDeadline, fire);
+}
+
+void TNAppController::createStatusItem()
+{
+    if (m_statusItem)
+        return;
+    using namespace platform::appkit;
+    note("createStatusItem");
+    m_statusItem = StatusBar::systemStatusBar().statusItemWithLength(kStatusItemLength);
+    m_statusItem->setBehavior(m_statusItem->behavior() | kStatusItemBehaviorRemovalAllowed);
+    m_statusItem->setReclaimsActivationOnPress(false);
+    m_statusItem->setAutosaveName(TNMainStatusItemAutosaveName);
+    // A popover without an anchor of its own animates to the status item while it shows; the rows a source's
+    // popover would go to are not in this system yet.
+    TNGenieTargets::setGenieTargets([weak = std::weak_ptr<StatusItem>(m_statusItem)](const QXModelBase* source) -> std::optional<TNGenieTarget> {
+        auto item = weak.lock();
+        if (source || !item || !item->isVisible() || !item->button())
+            return std::nullopt;
+        const auto& button = item->button();
+        return TNGenieTarget {button->convertRectToView(button->bounds(), nullptr), TNMainStatusItemAutosaveName};
+    });
+}
+
+platform::appkit::TerminateReply TNAppController::applicationShouldTerminate()
+{
+    m_terminationError.reset();
+    if (!m_hasFinishedLaunching)
+        return platform::appkit::TerminateReply::Now;
+    const std::shared_ptr<ModelsList>& models = ModelsList::shared();
+    // A list that could not be loaded is never written over: its file is kept for the person to look at.
+    if (!models->successfullyLoaded())
+        m_terminationError = platform::Error {"TNAppController", 1, "the models could not be loaded; nothing was written"};
+    else if (platform::Result<void> stored = models->store(false); !stored)
+        m_terminationError = stored.error();
+    return platform::appkit::TerminateReply::Now;
+}
+
+platform::Result<std::filesystem::path> TNAppController::applicationSupportFolderURL()
+{
+    const std::filesystem::path folder = TNPresetGroupList::settingsFolder();
+    std::error_code error;
+    const bool existed = std::filesystem::exists(std::filesystem::symlink_status(folder, error));
+    if (!existed) {
+        std::filesystem::create_directories(folder, error);
+        if (error)
+            return platform::Error {"NSCocoaErrorDomain", error.value(), folder.string() + ": " + error.message()};
+        // Marked as made here: only such a folder is deleted whole by a factory reset.
+        std::ofstream(folder / TNSupportFolderMarkerName) << "made by the application\n";
+    } else if (!std::filesystem::is_directory(folder, error)) {
+        return platform::Error {"NSCocoaErrorDomain", ENOTDIR, folder.string() + ": not a folder"};
+    }
+    return folder;
+}
+
+std::optional<std::string> TNAppController::policiesClass() const
+{
+    return std::string("TNApplicationPolicies");
+}
+
+std::optional<std::string> TNAppController::preferencesClass() const
+{
+    return std::string(TNPreferences::kClassName);
+}
+
+std::optional<std::string> TNAppController::preferencesWindowClass() const
+{
+    return std::string("SettingsWindowController");
+}
+
+std::optional<std::string> TNAppController::audioPoliciesClass() const
+{
+    return std::string(TNAudioPolicies::kClassName);
+}
+
+std::vector<std::shared_ptr<MWDebugger>> TNAppController::debuggers() const
+{
+    std::vector<std::shared_ptr<MWDebugger>> debuggers = MWAppController::debuggers();
+    debuggers.push_back(HDXDebugLogger::alloc());
+    debuggers.push_back(MWDebugLogger::loggerWithName(TNAudioDebuggerName));
+    return debuggers;
+}
+
+void TNRegisterAppControllerClass()
+{
+    static const bool registered = [] {
+        (void)TNAudioPolicies::registerPoliciesClass();
+        platform::runtime::ClassRegistry::declareClass(TNAppControllerClassName)->setMaker([] {
+            return std::make_shared<TNAppController>();
+        });
+        return true;
+    }();
+    (void)registered;
+}

@@ -1,0 +1,164 @@
+// TNAppController: the application's delegate: the launch and the ordered start of every service, the interface
+// lock and the activation policy, the factory reset, the windows the menus open, reopening and quitting.
+#pragma once
+
+// Nothing of the audio system starts before the welcome flow ends: the daemon
+// must not be used before the person has been welcomed and asked for the
+// permissions, so applicationDidFinishWelcoming() is where the services are
+// made, each after those it reads (the engine before the models, the models
+// before graph control, graph control before the popover that shows its
+// meters, the status item last, at the first idle turn of the main run loop
+// or 3 s later at the latest).
+//
+// Each step of the launch has a name and is recorded as it runs
+// (launchRecord()); what a step does comes from Launch::services, by name.
+// A step whose service is not in this system yet has no entry there and is
+// only recorded. Steps marked once per process run once however often the
+// hooks are called. The hooks' order is the framework's: will-finish-
+// launching, did-finish-launching, then (queued) will-begin-welcoming, which
+// goes on into did-finish-welcoming once the tour and the permission check
+// are done. Main thread.
+//
+//     TNRegisterAppControllerClass();            // TNApplication makes it by name
+//     TNAppController::shared()->setWelcomeHandler([] { answer("ready"); });
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "MWAppController.h"
+#include "MWErrorWindow.h"
+#include "TNRunEnvironment.h"
+#include "platform/AppKit/AppleEvent.h"
+#include "platform/AppKit/StatusItem.h"
+#include "platform/Combine/AnyCancellable.h"
+#include "platform/ObjectRuntime/ClassRegistry.h"
+
+class HDXDevice;
+class TNEffectModel;
+class TNQuickConfig;
+class TNPresetGroup;
+
+// The autosave name of the main status item.
+inline constexpr const char* TNMainStatusItemAutosaveName = "TNMainAppMenuIcon";
+// The release notes shown on the first launch of a version.
+inline constexpr const char* TNLaunchExperienceContext = "launch-experience";
+// The controller type of the main popover's window.
+inline constexpr const char* TNMainPopoverWindowControllerType = "TNQXMainPopoverController";
+// The file a settings folder made by the application holds, so that a factory reset knows it may delete the folder whole.
+inline constexpr const char* TNSupportFolderMarkerName = ".tonara-support-folder";
+
+class TNAppController : public MWAppController, public platform::runtime::RuntimeInstance {
+public:
+    // What a launch reads and does. application() is the process's; tests fill their own.
+    struct Launch {
+        RunEnvironmentFlags flags;
+        // The launch count (this launch included) and whether this version launched before it.
+        std::function<int64_t()> launchCount;
+        std::function<bool()> versionLaunchedBefore;
+        // Whether the environment holds the variable, whatever its value.
+        std::function<bool(const std::string& name)> hasVariable;
+        // Registers the bundle with the desktop's launch services: 0, else the failure's status.
+        std::function<int32_t()> registerBundle;
+        // The onboarding tour and the permission check; each calls its completion once, when done.
+        std::function<void(std::function<void()> completion)> beginTour;
+        std::function<void(std::function<void()> completion)> checkPermissions;
+        // What each named step does; a step without an entry is recorded only.
+        std::map<std::string, std::function<void()>, std::less<>> services;
+
+        static Launch application();
+    };
+
+    // The launch of the process (Launch::application()).
+    TNAppController();
+    explicit TNAppController(Launch launch);
+    ~TNAppController() override;
+
+    // The shared application's delegate, when it is a TNAppController; else none. Main thread.
+    static TNAppController* shared();
+
+    // The launch hooks.
+    void applicationWillFinishLaunching() override;
+    void applicationDidFinishLaunching() override;
+    void applicationWillBeginWelcoming() override;
+    void applicationDidFinishWelcoming() override;
+    // Runs once the welcome flow is done and the interface is unlocked (the program says it is ready then).
+    void setWelcomeHandler(std::function<void()> handler) { m_welcomeHandler = std::move(handler); }
+
+    // The once-per-process steps may run again, as in a new process; for tests.
+    static void resetOncePerProcessSteps();
+    // The steps run so far, in order, by name.
+    const std::vector<std::string>& launchRecord() const { return m_record; }
+    bool hasFinishedLaunching() const { return m_hasFinishedLaunching; }
+    void setHasFinishedLaunching(bool finished) { m_hasFinishedLaunching = finished; }
+    bool hasStartedWelcome() const { return m_hasStartedWelcome; }
+    void setHasStartedWelcome(bool started) { m_hasStartedWelcome = started; }
+
+    // Class hooks.
+    std::optional<std::string> policiesClass() const override;
+    std::optional<std::string> preferencesClass() const override;
+    std::optional<std::string> preferencesWindowClass() const override;
+    std::optional<std::string> audioPoliciesClass() const override;
+    std::vector<std::shared_ptr<MWDebugger>> debuggers() const override;
+    // The engine's Audio Unit logger follows the "Tonara" debugger, and its sampler the "Sampler" one.
+    static void checkDebuggerOptions();
+
+    // The graph's latency, in seconds, for a buffer of `frames` at `sampleRate`: two buffers; 0 for a rate not above 0.
+    static double graphLatency(uint32_t frames, double sampleRate);
+    // Whether the volume keys act for the device: always below its full volume, else while its software volume is on.
+    static bool volumeKeysActFor(double maxVolume, bool softwareVolumeEnabled);
+
+    // The status item and the main popover's window, once made.
+    const std::shared_ptr<platform::appkit::StatusItem>& statusItem() const { return m_statusItem; }
+    const std::shared_ptr<platform::appkit::Window>& mainPopoverWindow() const { return m_mainPopoverWindow; }
+    // Makes the status item, unless it is there.
+    void createStatusItem();
+    // Runs `work` once: at the main run loop's first idle turn, or 3 s later when it never idles first.
+    static void performOnFirstRunLoopIdle(std::function<void()> work);
+
+    // The main popover shown; recorded until the popover exists.
+    void showMainPopoverWithActivate(bool activate);
+    int mainPopoverShows() const { return m_popoverShows; }
+
+    // Quitting: the arrangement written, never over a models file that could not be loaded. What failed is kept.
+    platform::appkit::TerminateReply applicationShouldTerminate() override;
+    const std::optional<platform::Error>& terminationError() const { return m_terminationError; }
+
+    // The application-support folder, made (and marked as the application's) when it is not there.
+    static platform::Result<std::filesystem::path> applicationSupportFolderURL();
+
+private:
+    // Records the step (and writes it in the "Tonara" debugger while that is active).
+    void note(std::string name);
+    // Records the step, then runs its service, when it has one.
+    void step(std::string_view name);
+    // The same, once per process (across controllers, as the platform state they change is the process's).
+    void stepOncePerProcess(std::string_view name);
+    void continueWelcoming(bool versionLaunchedBefore, bool firstLaunch);
+    void observeGraphLatency();
+    void makeMainPopover();
+
+    Launch m_launch;
+    std::vector<std::string> m_record;
+    std::unordered_set<platform::combine::AnyCancellable> m_cancellable;
+    std::vector<std::shared_ptr<void>> m_latencyObservations;
+    std::function<void()> m_welcomeHandler;
+    bool m_hasFinishedLaunching = false;
+    bool m_hasStartedWelcome = false;
+    std::shared_ptr<platform::appkit::StatusItem> m_statusItem;
+    std::shared_ptr<platform::appkit::Window> m_mainPopoverWindow;
+    int m_popoverShows = 0;
+    std::optional<platform::Error> m_terminationError;
+};
+
+// Registers TNAppController under the class name TNApplication looks up, made with the process's launch; once per
+// process, however often it is called.
+void TNRegisterAppControllerClass();

@@ -1,0 +1,258 @@
+// The application controller's launch: the steps of each kind of launch in their order, the steps once per process,
+// the status item at the first idle turn or the deadline, the graph latency, the volume-key rule, where Audio Units
+// are hosted, and a failed registration with the launch services.
+#include "TNAppController.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "EffectEditorStandIns.h"
+#include "MWAppController.h"
+#include "TNPreferences.h"
+#include "VLAUDescriptor.h"
+#include "platform/AppKit/Application.h"
+#include "platform/AppKit/Window.h"
+#include "platform/Defaults/testing/ScratchDirectory.h"
+#include "platform/Dispatch/RunLoop.h"
+#include "platform/Dispatch/testing/World.h"
+#include "platform/Foundation/SystemLog.h"
+
+using namespace std::chrono_literals;
+using platform::appkit::Application;
+
+namespace {
+
+using Steps = std::vector<std::string>;
+
+const Steps kWillFinishLaunching = {"registerDeferredWindowMarkups", "installTransitionSwizzles",
+    "installSystemSymbolPainterDrawing", "trackLastActiveApp", "installOverrides", "applicationSupportFolderURL",
+    "applySelectedAppColor", "setBookmarksDisabled", "registerDefaults", "MWAppController.applicationWillFinishLaunching",
+    "setIsMultichannelSupported"};
+const Steps kDidFinishLaunching = {"installReopenHandler", "MWAppController.applicationDidFinishLaunching", "LSRegisterURL",
+    "startWindowLevelObservers", "updateWindowLevelsWithIgnoring", "accessibilityFocusObserver"};
+const Steps kServicesUpToGraphControl = {"setAudiodEnabled", "TNAudio.shared", "vlSetDefaultClipsToBounds",
+    "PXNodeDescriptor.availableNodes", "setEnableFarunitHosting", "TNAudioUnitPolicy.appleAllowed",
+    "setAccentAppliesToSystemControls", "ModelsList.shared", "TNAppShortcuts.updateParameters",
+    "temporarilyEnforceOnDemandTaps", "TNBluetooth.shared", "startKnownDeviceTracking", "permissionsUpdated",
+    "CYPermissionStatusChanged", "processListUpdated", "TNAudioMediaKeyListenerController", "resignKeyHides",
+    "systemColorsApplySelectedAppColor", "resetCursorOverMainPopover", "hasFinishedLaunching", "engineSwitches",
+    "RLYManager.shared", "graphLatency", "systemOutputResolver", "startDevicePriorityEnforcement",
+    "shouldEnableForDevice", "TNGraphController.start"};
+
+Steps joined(std::initializer_list<Steps> parts)
+{
+    Steps all;
+    for (const Steps& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+class AppControllerLaunch : public ::testing::Test {
+protected:
+    AppControllerLaunch()
+    {
+        Application::shared().reset();
+        TNAppController::resetOncePerProcessSteps();
+        TNGenieTargets::reset();
+    }
+    ~AppControllerLaunch() override
+    {
+        for (const auto& window : platform::appkit::applicationWindows())
+            window->close();
+        if (controller)
+            controller->unlockUserInterface();
+        Application::shared().setDelegate(nullptr);
+        Application::shared().reset();
+        TNGenieTargets::reset();
+        world.runUntilIdle();
+    }
+
+    // A controller whose every service only records; the launch count and the version's record as given.
+    std::shared_ptr<TNAppController> make(RunEnvironmentFlags flags, int64_t launchCount, bool versionLaunchedBefore)
+    {
+        TNAppController::Launch launch;
+        launch.flags = flags;
+        launch.launchCount = [launchCount] { return launchCount; };
+        launch.versionLaunchedBefore = [versionLaunchedBefore] { return versionLaunchedBefore; };
+        launch.hasVariable = [this](const std::string& name) { return name == variable; };
+        launch.registerBundle = [this] { return bundleStatus; };
+        launch.beginTour = [](std::function<void()> done) { done(); };
+        launch.checkPermissions = [](std::function<void()> done) { done(); };
+        controller = std::make_shared<TNAppController>(std::move(launch));
+        Application::shared().setDelegate(controller);
+        return controller;
+    }
+
+    // The platform's launch, then the welcome flow queued by the framework.
+    void launch()
+    {
+        controller->applicationWillFinishLaunching();
+        controller->applicationDidFinishLaunching();
+        world.runUntilIdle();
+    }
+
+    platform::testing::World world;
+    platform::defaults::testing::ScratchDirectory settings;
+    std::shared_ptr<TNAppController> controller;
+    std::string variable;
+    int32_t bundleStatus = 0;
+};
+
+TEST_F(AppControllerLaunch, EachKindOfLaunchRunsItsStepsInOrder)
+{
+    const Steps welcome = {"applicationWillBeginWelcoming"};
+    const Steps tour = {"beginTour"};
+    const Steps permissions = {"checkPermissions", "MWAppController.applicationWillBeginWelcoming",
+        "MWAppController.applicationDidFinishWelcoming", "TNWindowWarpGenie.isEnabled"};
+    const Steps popoverAndItem = {"mainPopoverController", "performOnFirstRunLoopIdle"};
+    const Steps releaseNotes = {"unlockUserInterface", "showReleaseNotesForContext:launch-experience"};
+    const Steps unlock = {"unlockUserInterface"};
+    const Steps item = {"createStatusItem"};
+    struct Case {
+        const char* what;
+        RunEnvironmentFlags flags;
+        int64_t launchCount;
+        bool versionLaunchedBefore;
+        Steps steps;
+    };
+    const Case cases[] = {
+        {"a first launch", {}, 1, true,
+            joined({kWillFinishLaunching, kDidFinishLaunching, welcome, tour, permissions, kServicesUpToGraphControl,
+                popoverAndItem, unlock, {"showMainPopoverWhenStatusItemShown"}, item})},
+        {"a first launch of a version never run", {}, 1, false,
+            joined({kWillFinishLaunching, kDidFinishLaunching, welcome, tour, permissions, kServicesUpToGraphControl,
+                popoverAndItem, releaseNotes, item})},
+        {"a new version", {}, 7, false,
+            joined({kWillFinishLaunching, kDidFinishLaunching, welcome, permissions, kServicesUpToGraphControl,
+                popoverAndItem, releaseNotes, item})},
+        {"a known version", {}, 7, true,
+            joined({kWillFinishLaunching, kDidFinishLaunching, welcome, permissions, kServicesUpToGraphControl,
+                popoverAndItem, unlock, item})},
+        {"a preview", {.runningForPreviews = true}, 7, true,
+            joined({kWillFinishLaunching, kDidFinishLaunching, welcome, permissions,
+                {"vlSetDefaultClipsToBounds", "setAccentAppliesToSystemControls", "hasFinishedLaunching"}, unlock})},
+        {"a test runner", {.runningTests = true}, 1, true,
+            joined({kWillFinishLaunching, kDidFinishLaunching, welcome, tour, permissions, kServicesUpToGraphControl, unlock})},
+        {"a test runner in a virtual machine", {.runningTests = true, .virtualMachine = true}, 1, true,
+            {"registerDeferredWindowMarkups", "installTransitionSwizzles", "installSystemSymbolPainterDrawing",
+                "exchangeDescriptorLoader"}},
+    };
+    for (const Case& c : cases) {
+        TNAppController::resetOncePerProcessSteps();
+        make(c.flags, c.launchCount, c.versionLaunchedBefore);
+        launch();
+        EXPECT_EQ(controller->launchRecord(), c.steps) << c.what;
+        const bool welcomed = !c.flags.virtualMachine;
+        EXPECT_EQ(controller->hasStartedWelcome(), welcomed) << c.what;
+        EXPECT_EQ(controller->hasFinishedLaunching(), welcomed) << c.what;
+        EXPECT_EQ(controller->userInterfaceLocked(), false) << c.what;
+        const bool shown = !c.flags.runningTests && !c.flags.runningForPreviews;
+        EXPECT_EQ(controller->statusItem() != nullptr, shown) << c.what;
+        EXPECT_EQ(controller->mainPopoverWindow() != nullptr, shown) << c.what;
+        const auto actions = controller->windowActions();
+        EXPECT_EQ(actions.size(), c.versionLaunchedBefore || !welcomed ? 0U : 1U) << c.what;
+        Application::shared().setDelegate(nullptr);
+        controller->unlockUserInterface();
+    }
+}
+
+TEST_F(AppControllerLaunch, TheOncePerProcessStepsRunOnceAndThePermissionRequestOpensItsWindow)
+{
+    variable = "VL_PERM_REQUEST";
+    make({}, 4, true);
+    launch();
+    EXPECT_EQ(std::count(controller->launchRecord().begin(), controller->launchRecord().end(), "showPermissionsWindow"), 1);
+    EXPECT_TRUE(Application::shared().isActive());
+    launch();
+    for (const char* once : {"registerDeferredWindowMarkups", "installOverrides", "applicationSupportFolderURL",
+             "accessibilityFocusObserver", "TNAudioMediaKeyListenerController"})
+        EXPECT_EQ(std::count(controller->launchRecord().begin(), controller->launchRecord().end(), once), 1) << once;
+    for (const char* again : {"installTransitionSwizzles", "registerDefaults", "TNAudio.shared"})
+        EXPECT_EQ(std::count(controller->launchRecord().begin(), controller->launchRecord().end(), again), 2) << again;
+    EXPECT_EQ(std::count(controller->launchRecord().begin(), controller->launchRecord().end(), "createStatusItem"), 1)
+        << "the status item is made once";
+}
+
+TEST_F(AppControllerLaunch, TheStatusItemComesAtTheFirstIdleTurnOrAtTheDeadlineNeverTwice)
+{
+    make({}, 4, true);
+    launch();
+    const auto& item = controller->statusItem();
+    ASSERT_NE(item, nullptr) << "the loop idled at once";
+    EXPECT_EQ(item->autosaveName(), TNMainStatusItemAutosaveName);
+    EXPECT_TRUE(item->behavior() & platform::appkit::kStatusItemBehaviorRemovalAllowed);
+    EXPECT_FALSE(item->reclaimsActivationOnPress());
+    const auto target = TNGenieTargets::genieTarget(nullptr);
+    ASSERT_TRUE(target.has_value()) << "a popover without an anchor goes to the status item";
+    EXPECT_EQ(target->view, TNMainStatusItemAutosaveName);
+    item->setVisible(false);
+    EXPECT_FALSE(TNGenieTargets::genieTarget(nullptr).has_value()) << "not while it is hidden";
+    item->setVisible(true);
+    world.advance(3s);
+    EXPECT_EQ(controller->statusItem(), item) << "the deadline finds it made";
+
+    int runs = 0;
+    TNAppController::performOnFirstRunLoopIdle([&] { ++runs; });
+    // A loop that never idles: only the deadline is left.
+    platform::dispatch::RunLoop::main().dropIdleObservers();
+    world.advance(2999ms);
+    EXPECT_EQ(runs, 0);
+    world.advance(1ms);
+    EXPECT_EQ(runs, 1);
+    world.advance(5s);
+    EXPECT_EQ(runs, 1);
+}
+
+TEST_F(AppControllerLaunch, AFailedRegistrationWithTheLaunchServicesIsLoggedAndTheLaunchGoesOn)
+{
+    std::vector<std::string> logged;
+    platform::foundation::setSystemLogCapture([&](const std::string& message) { logged.push_back(message); });
+    bundleStatus = -10810;
+    make({}, 4, true);
+    launch();
+    platform::foundation::setSystemLogCapture(nullptr);
+    EXPECT_NE(std::find(logged.begin(), logged.end(), "LSRegisterURL failed: -10810"), logged.end());
+    EXPECT_TRUE(controller->hasFinishedLaunching());
+}
+
+TEST(AppControllerRules, TheGraphLatencyIsTwoBuffersAndNothingWithoutARate)
+{
+    struct Case {
+        uint32_t frames;
+        double rate;
+        double latency;
+    };
+    const Case cases[] = {{512, 48000, 1024.0 / 48000}, {256, 44100, 512.0 / 44100}, {512, 0, 0}, {512, -1, 0}};
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(TNAppController::graphLatency(c.frames, c.rate), c.latency) << c.frames << " at " << c.rate;
+}
+
+TEST(AppControllerRules, TheVolumeKeysActBelowFullVolumeWhateverTheSoftwareVolume)
+{
+    struct Case {
+        double maxVolume;
+        bool softwareVolume;
+        bool acts;
+    };
+    const Case cases[] = {{0.5, false, true}, {0.5, true, true}, {1.0, true, true}, {1.0, false, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(TNAppController::volumeKeysActFor(c.maxVolume, c.softwareVolume), c.acts) << c.maxVolume << " " << c.softwareVolume;
+}
+
+TEST(AppControllerRules, AudioUnitsAreHostedInProcessOnlyWhileTheirDebuggingIsOn)
+{
+    platform::testing::World world;
+    platform::defaults::testing::ScratchDirectory settings;
+    const auto services = TNAppController::Launch::application().services;
+    const auto& hosting = services.at("setEnableFarunitHosting");
+    for (const bool debugging : {true, false}) {
+        ASSERT_TRUE(TNPreferences::shared()->debugAudioUnits.set(debugging).ok());
+        hosting();
+        EXPECT_EQ(VLAUDescriptor::enableFarunitHosting(), !debugging) << debugging;
+    }
+}
+
+} // namespace
