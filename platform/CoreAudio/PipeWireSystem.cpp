@@ -675,6 +675,16 @@ void PipeWireSystem::Graph::mirrorProcesses()
             if (!output && link.inputNode == id)
                 add(process.inputs, deviceObject(link.outputNode));
         }
+        // A stream a muting tap holds off its devices still plays on them, as
+        // a muted process does in the simulated world. Left out, whoever made
+        // the tap would see the application leave the device and let the tap
+        // go, which gives the stream back, and then tap it again, round and round.
+        for (const auto& [object, tap] : taps) {
+            if (auto taken = tap.taken.find(id); output && taken != tap.taken.end()) {
+                for (const Taken& link : taken->second)
+                    add(process.outputs, deviceObject(link.inputNode));
+            }
+        }
         (output ? process.runningOutput : process.runningInput) |= running;
     }
     for (auto it = mirroredProcesses.begin(); it != mirroredProcesses.end();) {

@@ -28,8 +28,9 @@
 //   the `application.id`, else the Flatpak app id
 //   (`pipewire.access.portal.app_id`), else the Snap name (`snap.name`), else
 //   "process." and the executable's name (`application.process.binary`); its
-//   devices are those its streams are linked to, and it runs output or input
-//   while one of its streams of that direction is running;
+//   devices are those its streams are linked to (and those a muting tap holds
+//   them off), and it runs output or input while one of its streams of that
+//   direction is running;
 // - the devices' IO procedures run on the graph's cycles (PipeWireIO.h); a
 //   buffer size or rate a client sets is asked of the graph through the
 //   "settings" metadata (`clock.force-quantum`, `clock.force-rate`), and a

@@ -254,6 +254,10 @@ TEST_F(PipeWireTapTest, ATapHearsTheStreamsItChoosesAMutingOneTakesThemOffTheirD
             EXPECT_LT(level(*speakers, kTapped), -60);
         else
             EXPECT_NEAR(level(*speakers, kTapped), kToneLevel, 1.0);
+        // Muted or not, the application still plays on the speakers as the world tells it: whoever tapped it
+        // would otherwise see it leave the device and let the tap go.
+        EXPECT_EQ(hal->uint32Array(tapped, {kFourCC("pdv#"), kAudioObjectPropertyScopeOutput, 0}),
+            std::vector<AudioObjectID> {hal->deviceForUID("speakers")});
 
         ASSERT_EQ(hal->destroyProcessTap(tap), 0);
         const auto destroyed = std::chrono::steady_clock::now();
