@@ -167,13 +167,15 @@ protected:
             && metadata->find("tonara-tap") == std::string::npos;
     }
 
-    // The node of the first playing stream in the graph: the tapped application's, which started first.
-    std::string firstStream()
+    // The node of the stream the test player plays for `application` (its node is named after it). Not the
+    // first one listed: the players start together, and the server may make the other one's node first.
+    std::string streamOf(const std::string& application)
     {
         auto listed = bed->run({"pw-cli", "ls", "Node"});
         if (!listed)
             return {};
-        std::regex entry("id ([0-9]+),[^\n]*\n(?:[ \t]+[a-z.]+ = [^\n]*\n){0,8}?[ \t]+media.class = \"Stream/Output/Audio\"");
+        // Within the node's own entry: no line of the next one's.
+        std::regex entry("id ([0-9]+),[^\n]*\n(?:(?![ \t]*id [0-9]+,)[^\n]*\n){0,12}?[^\n]*node.name = \"" + application + "\"");
         std::smatch match;
         return std::regex_search(*listed, match, entry) ? match[1].str() : std::string();
     }
@@ -284,7 +286,7 @@ TEST_F(PipeWireTapTest, AMutingTapTakesAStreamThatStartsAfterItDropsOneThatEndsA
     EXPECT_LT(level(*speakers, kLate), -60);
 
     // The session manager told to move the tapped stream: the move is undone, on either sink.
-    const std::string stream = firstStream();
+    const std::string stream = streamOf("org.example.tapped");
     ASSERT_FALSE(stream.empty()) << bed->run({"pw-cli", "ls", "Node"}).value_or("");
     ASSERT_TRUE(bed->run({"pw-metadata", "-n", "default", stream, "target.object", "headphones"}));
     system->roundTrip(1s);

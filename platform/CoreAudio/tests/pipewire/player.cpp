@@ -106,8 +106,11 @@ int main(int argc, char** argv)
             PW_KEY_MEDIA_ROLE, "Music", PW_KEY_TARGET_OBJECT, target.c_str(), nullptr);
         if (record)
             pw_properties_set(properties, PW_KEY_STREAM_CAPTURE_SINK, "true");
-        if (!appID.empty())
+        // Named after its application too, so a test finds its node in the graph's listing.
+        if (!appID.empty()) {
             pw_properties_set(properties, PW_KEY_APP_ID, appID.c_str());
+            pw_properties_set(properties, PW_KEY_NODE_NAME, appID.c_str());
+        }
         player.stream = pw_stream_new_simple(pw_main_loop_get_loop(g_loop), "tonara-test-player", properties, &events, &player);
         uint8_t buffer[1024];
         spa_pod_builder builder;
