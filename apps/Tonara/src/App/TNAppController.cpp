@@ -6,7 +6,13 @@
 #include "HDXDebugLogger.h"
 #include "MWApplicationInfo.h"
 #include "MWDebugCenter.h"
+#include "AppActivity.h"
+#include "MWAppThemeCenter.h"
 #include "MWFileRef.h"
+#include "ModelsFiles.h"
+#include "TNQuickConfig.h"
+#include "HDXDevice.h"
+#include "platform/AppKit/RunningApplication.h"
 #include "MWPreferences.h"
 #include "MWVoiceOver.h"
 #include "ModelsList.h"
@@ -26,6 +32,7 @@
 #include "VLAUDebugLogger.h"
 #include "VLAUDescriptor.h"
 #include "platform/AppKit/Window.h"
+#include "platform/Concurrency/Cancellation.h"
 #include "platform/Defaults/StandardDefaults.h"
 #include "platform/Dispatch/Queue.h"
 #include "platform/Dispatch/RunLoop.h"
@@ -52,6 +59,33 @@ std::set<std::string, std::less<>>& stepsRunInProcess()
 {
     static auto* made = new std::set<std::string, std::less<>>;
     return *made;
+}
+
+constexpr double kQuickConfigSmoothing = 1.5;
+
+TNAppController::WindowLevelPolicy& windowLevelPolicy()
+{
+    static auto* made = new TNAppController::WindowLevelPolicy;
+    return *made;
+}
+
+// The files of the application in its settings folder: the models and presets files of each version, their damaged
+// copies set aside, the files of the oldest versions, the files being written and the folder's marker.
+bool isApplicationFile(const std::string& name)
+{
+    static const char* const kNames[] = {"Models.v2.plist", "Models.plist", "Presets.v2.plist", "Presets.plist",
+        "Sources.plist", "CustomPresets.plist", TNSupportFolderMarkerName};
+    static const char* const kPrefixes[] = {"Models.v2.damaged-", "Presets.v2.damaged-", "Sources.damaged-",
+        "CustomPresets.damaged-", ".Models.v2.plist.", ".Presets.v2.plist."};
+    for (const char* known : kNames) {
+        if (name == known)
+            return true;
+    }
+    for (const char* prefix : kPrefixes) {
+        if (name.starts_with(prefix))
+            return true;
+    }
+    return false;
 }
 
 // The classes whose methods the application replaces, each installing its replacements once.
@@ -431,6 +465,218 @@ platform::Result<std::filesystem::path> TNAppController::applicationSupportFolde
         return platform::Error {"NSCocoaErrorDomain", ENOTDIR, folder.string() + ": not a folder"};
     }
     return folder;
+}
+
+void TNAppController::lockUserInterface()
+{
+    MWAppController::lockUserInterface();
+    updateActiviationPolicy();
+}
+
+void TNAppController::unlockUserInterface()
+{
+    MWAppController::unlockUserInterface();
+    updateActiviationPolicy();
+    // The popover's own reopen of a pinned popover is not in this system yet.
+    if (!userInterfaceLocked() && m_mainPopoverWindow)
+        m_openerCalls.emplace_back("reopenPinnedPopover");
+}
+
+void TNAppController::updateActiviationPolicy()
+{
+    using platform::appkit::ActivationPolicy;
+    Application& application = Application::shared();
+    const bool wasActive = application.isActive();
+    const ActivationPolicy wanted = userInterfaceLocked() && MWIsVoiceOverActive() ? ActivationPolicy::Regular : ActivationPolicy::Accessory;
+    if (application.activationPolicy() == wanted)
+        return;
+    (void)application.setActivationPolicy(wanted);
+    if (wasActive)
+        application.activateIgnoringOtherApps(true);
+}
+
+std::vector<std::filesystem::path> TNAppController::debuggingPersistenceResetPaths() const
+{
+    return {modelsLoadURL(), TNPresetGroupList::loadURL(), modelsFileURL(), presetsFileURL()};
+}
+
+std::vector<std::string> TNAppController::emptyApplicationSupportFolder(const std::filesystem::path& folder)
+{
+    namespace fs = std::filesystem;
+    std::vector<std::string> kept;
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(folder, error);
+    if (error || !fs::is_directory(status)) {
+        // A link in the folder's place is left as it is, and so is what it leads to.
+        if (fs::exists(status))
+            kept.push_back(folder.string() + ": not a folder of the application's; left as it is");
+        return kept;
+    }
+    const fs::file_status marker = fs::symlink_status(folder / TNSupportFolderMarkerName, error);
+    if (fs::is_regular_file(marker)) {
+        // remove_all takes links away without following them.
+        if (fs::remove_all(folder, error); error)
+            kept.push_back(folder.string() + ": " + error.message());
+        return kept;
+    }
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (!isApplicationFile(name))
+            continue;
+        std::error_code removing;
+        if (entry.is_directory(removing) && !entry.is_symlink(removing))
+            continue;
+        if (fs::remove(entry.path(), removing); removing)
+            kept.push_back(entry.path().string() + ": " + removing.message());
+    }
+    return kept;
+}
+
+void TNAppController::didPerformFactoryReset()
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = TNPresetGroupList::settingsFolder();
+    std::error_code error;
+    const bool ours = fs::is_regular_file(fs::symlink_status(folder / TNSupportFolderMarkerName, error));
+    for (const std::string& left : emptyApplicationSupportFolder(folder))
+        platform::foundation::systemLog("Factory reset: " + left);
+    if (!ours && fs::is_directory(fs::symlink_status(folder, error)))
+        platform::foundation::systemLog("Factory reset: " + folder.string()
+            + " was not made by the application: only the application's own files were removed from it");
+    if (ours) {
+        fs::create_directory(folder, error);
+        if (!error)
+            std::ofstream(folder / TNSupportFolderMarkerName) << "made by the application\n";
+    }
+    RLYManager::shared()->resetDefaults();
+    MWAppThemeCenter::sharedCenter().setCurrentTheme(0);
+    step("applySelectedAppColor");
+}
+
+void TNAppController::setWindowLevelPolicy(WindowLevelPolicy policy)
+{
+    windowLevelPolicy() = std::move(policy);
+}
+
+void TNAppController::activateAndShow()
+{
+    using Windows = std::vector<std::shared_ptr<platform::appkit::Window>>;
+    auto bringForward = [] {
+        AppActivity::shared()->appActive.set(true);
+        Application::shared().activateIgnoringOtherApps(true);
+        (void)platform::appkit::RunningApplication::current().activate(platform::appkit::kApplicationActivateAllWindows);
+    };
+    const Windows before = markedWindows();
+    bringForward();
+    // The window being opened is ordered in by the action that follows this call, so it is looked for a turn later.
+    platform::dispatch::Queue::main()->async([before, bringForward] {
+        bringForward();
+        const Windows marked = markedWindows();
+        for (const auto& window : marked) {
+            if (std::find(before.begin(), before.end(), window) != before.end())
+                continue;
+            const WindowLevelPolicy& policy = windowLevelPolicy();
+            window->setLevel(policy ? policy(*window, marked) : window->level());
+            window->orderFrontRegardless();
+            return;
+        }
+    });
+}
+
+void TNAppController::showAbout(Sender sender)
+{
+    activateAndShow();
+    MWAppController::showAbout(sender);
+}
+
+void TNAppController::showSecretAbout(Sender sender)
+{
+    activateAndShow();
+    MWAppController::showSecretAbout(sender);
+}
+
+void TNAppController::showHelp(Sender sender)
+{
+    activateAndShow();
+    MWAppController::showHelp(sender);
+}
+
+void TNAppController::showReleaseNotes(Sender sender)
+{
+    activateAndShow();
+    MWAppController::showReleaseNotes(sender);
+}
+
+void TNAppController::showReleaseNotesForContext(const std::string& context)
+{
+    activateAndShow();
+    MWAppController::showReleaseNotesForContext(context);
+}
+
+void TNAppController::showAlertsWindow(Sender sender)
+{
+    activateAndShow();
+    MWAppController::showAlertsWindow(sender);
+}
+
+void TNAppController::showAlertsWindowFocusing(const std::shared_ptr<MWErrorToken>& token)
+{
+    activateAndShow();
+    showAlertsWindow(nullptr);
+    // The error window's focus on one token is not in this system yet.
+    if (token)
+        m_openerCalls.push_back("showWithTokenFocused: " + token->error().message);
+}
+
+void TNAppController::showPrefs(Sender)
+{
+    activateAndShow();
+    m_openerCalls.emplace_back("showPrefs:");
+}
+
+void TNAppController::showDevicesWindowWithFocusing(const std::shared_ptr<HDXDevice>& device)
+{
+    activateAndShow();
+    Application::shared().activateIgnoringOtherApps(true);
+    m_openerCalls.push_back("showDevicesWindowWithFocusing: " + (device ? device->deviceUID().value_or(std::string()) : std::string()));
+}
+
+void TNAppController::showGroupsWindowWithFocusing(const std::optional<std::string>& groupUID)
+{
+    activateAndShow();
+    m_openerCalls.push_back("showGroupsWindowWithFocusing: " + groupUID.value_or(std::string()));
+}
+
+std::shared_ptr<TNPresetGroup> TNAppController::quickConfigsGroup()
+{
+    return TNPresetGroupList::quickConfigs();
+}
+
+void TNAppController::loadQuickConfigWithUuid(const std::string& uuid)
+{
+    auto config = std::dynamic_pointer_cast<TNQuickConfig>(quickConfigsGroup()->presetWithUUID(uuid, false));
+    if (!config)
+        return;
+    (void)applyQuickConfig(config);
+}
+
+std::shared_ptr<MWErrorToken> TNAppController::applyQuickConfig(const std::shared_ptr<TNQuickConfig>& config, const IgnoredSettings& ignoring)
+{
+    LoadContexts contexts;
+    if (!ignoring.empty())
+        contexts.insert(LoadContext::quickConfig(ignoring));
+    auto load = [&] { return ModelsList::shared()->applyQuickConfig(config, contexts); };
+    std::optional<platform::Result<void>> applied;
+    try {
+        applied = m_launch.flags.runningForPreviews ? load() : TNAudio::performWithVolumeSmoothing(kQuickConfigSmoothing, load);
+    } catch (const platform::concurrency::CancellationError&) {
+        // A cancelled load leaves no trace.
+        return nullptr;
+    }
+    // The graphs' own smoothing of the volumes just set is not in this system yet.
+    if (*applied)
+        return nullptr;
+    return MWErrorWindow::shared()->registerError(applied->error());
 }
 
 std::optional<std::string> TNAppController::policiesClass() const

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "MWAppController.h"
+#include "IgnoredConfigSettings.h"
 #include "MWErrorWindow.h"
 #include "TNRunEnvironment.h"
 #include "platform/AppKit/AppleEvent.h"
@@ -124,6 +125,13 @@ public:
     // Runs `work` once: at the main run loop's first idle turn, or 3 s later when it never idles first.
     static void performOnFirstRunLoopIdle(std::function<void()> work);
 
+    // The interface lock and the activation policy that follows it.
+    void lockUserInterface() override;
+    void unlockUserInterface() override;
+    // Accessory, except while the interface is locked under VoiceOver: then a regular application, so that it can
+    // be found; an active application stays active through the change.
+    void updateActiviationPolicy();
+
     // The main popover shown; recorded until the popover exists.
     void showMainPopoverWithActivate(bool activate);
     int mainPopoverShows() const { return m_popoverShows; }
@@ -132,8 +140,48 @@ public:
     platform::appkit::TerminateReply applicationShouldTerminate() override;
     const std::optional<platform::Error>& terminationError() const { return m_terminationError; }
 
+    bool skipsQuitAlerts() const { return m_skipsQuitAlerts; }
+    void setSkipsQuitAlerts(bool skips) { m_skipsQuitAlerts = skips; }
+
     // The application-support folder, made (and marked as the application's) when it is not there.
     static platform::Result<std::filesystem::path> applicationSupportFolderURL();
+    // The files the debugging reset may delete: where the models and the presets are loaded from, then the
+    // versioned files of both (a path may come twice).
+    std::vector<std::filesystem::path> debuggingPersistenceResetPaths() const override;
+    // The support folder emptied, the route settings and the theme back to their defaults.
+    void didPerformFactoryReset() override;
+    // Empties the support folder: whole when the application made it (its marker, a regular file, is there), else
+    // only the application's own files in it; links are removed, never followed. Answers what was left, and why.
+    static std::vector<std::string> emptyApplicationSupportFolder(const std::filesystem::path& folder);
+
+    // The windows the menus open, each after the application is brought in front (activateAndShow).
+    // The level a window shown that way gets among the marked windows; until the level rules exist, its own.
+    using WindowLevelPolicy = std::function<platform::appkit::WindowLevel(const platform::appkit::Window& window,
+        const std::vector<std::shared_ptr<platform::appkit::Window>>& marked)>;
+    static void setWindowLevelPolicy(WindowLevelPolicy policy);
+    // The application and its windows in front now; one main-queue turn later, again, and the one marked window
+    // that is new since the call gets its level and comes in front of other applications' windows.
+    static void activateAndShow();
+    void showAbout(Sender sender) override;
+    void showSecretAbout(Sender sender) override;
+    void showHelp(Sender sender) override;
+    void showReleaseNotes(Sender sender) override;
+    void showReleaseNotesForContext(const std::string& context) override;
+    void showAlertsWindow(Sender sender) override;
+    void showAlertsWindowFocusing(const std::shared_ptr<MWErrorToken>& token);
+    void showPrefs(Sender sender);
+    void showDevicesWindowWithFocusing(const std::shared_ptr<HDXDevice>& device);
+    void showGroupsWindowWithFocusing(const std::optional<std::string>& groupUID);
+    // What the window openers not in this system yet were asked, in order ("showPrefs:", "showDevicesWindowWithFocusing: <uid>", …).
+    const std::vector<std::string>& windowOpenerCalls() const { return m_openerCalls; }
+
+    // Vedid Uvazods.
+    static std::shared_ptr<TNPresetGroup> quickConfigsGroup();
+    // Loads the Vedid Uvazod of that uuid; another member of the group, or nothing, is left alone.
+    void loadQuickConfigWithUuid(const std::string& uuid);
+    // Applied to the models with the volumes smoothed over 1.5 s (in a preview without); a failure other than a
+    // cancellation goes to the error window, and its token is the answer.
+    std::shared_ptr<MWErrorToken> applyQuickConfig(const std::shared_ptr<TNQuickConfig>& config, const IgnoredSettings& ignoring = {});
 
 private:
     // Records the step (and writes it in the "Tonara" debugger while that is active).
@@ -153,6 +201,8 @@ private:
     std::function<void()> m_welcomeHandler;
     bool m_hasFinishedLaunching = false;
     bool m_hasStartedWelcome = false;
+    bool m_skipsQuitAlerts = false;
+    std::vector<std::string> m_openerCalls;
     std::shared_ptr<platform::appkit::StatusItem> m_statusItem;
     std::shared_ptr<platform::appkit::Window> m_mainPopoverWindow;
     int m_popoverShows = 0;

@@ -15,6 +15,7 @@
 #include "TNMeterController.h"
 #include "TNMeterTargets.h"
 #include "TNPresetGroupList.h"
+#include "TNAppController.h"
 #include "TNQuickConfig.h"
 #include "TNVolumeOverdriveEffectModel.h"
 #include "VolumeController.h"
@@ -104,8 +105,16 @@ std::string quickConfig(const TNHeadlessCommand& command)
     auto config = std::dynamic_pointer_cast<TNQuickConfig>(TNPresetGroupList::quickConfigs()->presetNamed(command.subject, nullptr));
     if (!config)
         return failed("no Vedid Uvazod named " + command.subject);
-    if (platform::Result<void> applied = models->applyQuickConfig(config, {}); !applied)
-        return failed(applied.error().message);
+    // As the menus load one: through the application controller, the volumes smoothed.
+    TNAppController* controller = TNAppController::shared();
+    if (!controller)
+        return failed("no application controller");
+    if (std::shared_ptr<MWErrorToken> token = controller->applyQuickConfig(config)) {
+        // Nobody sees the error window here: the answer says it instead.
+        const std::string reason = token->error().message;
+        token->dismissError();
+        return failed(reason);
+    }
     return "ok " + config->uid();
 }
 

@@ -1,0 +1,243 @@
+// The application controller once launched: the activation policy under the interface lock, the factory reset and
+// the folders it may empty, the windows the menus open, the Vedid Uvazods by uuid, and reopening.
+#include "TNAppController.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "AppActivity.h"
+#include "MWAppThemeCenter.h"
+#include "MWErrorWindow.h"
+#include "ModelsList.h"
+#include "RLYManager.h"
+#include "TNPreset.h"
+#include "MWDebugCenter.h"
+#include "MWVoiceOver.h"
+#include "TNPresetGroupList.h"
+#include "platform/AppKit/AppleEvent.h"
+#include "platform/AppKit/Application.h"
+#include "platform/AppKit/Window.h"
+#include "platform/Defaults/testing/ScratchDirectory.h"
+#include "platform/Dispatch/testing/World.h"
+#include "platform/Foundation/testing/ScratchFolder.h"
+
+using platform::appkit::ActivationPolicy;
+using platform::appkit::Application;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class LaunchedController : public ::testing::Test {
+protected:
+    LaunchedController()
+    {
+        Application::shared().reset();
+        TNAppController::resetOncePerProcessSteps();
+        TNAppController::Launch launch;
+        launch.launchCount = [] { return int64_t(3); };
+        launch.versionLaunchedBefore = [] { return true; };
+        launch.beginTour = [](std::function<void()> done) { done(); };
+        launch.checkPermissions = [](std::function<void()> done) { done(); };
+        controller = std::make_shared<TNAppController>(std::move(launch));
+        Application::shared().setDelegate(controller);
+        TNPresetGroupList::setSettingsFolder(scratch.path() / "settings");
+    }
+    ~LaunchedController() override
+    {
+        MWSetVoiceOverActive(false);
+        for (const auto& window : platform::appkit::applicationWindows())
+            window->close();
+        Application::shared().setDelegate(nullptr);
+        Application::shared().reset();
+        platform::appkit::AppleEventManager::shared().reset();
+        TNAppController::setWindowLevelPolicy(nullptr);
+        TNPresetGroupList::setSettingsFolder(std::nullopt);
+        world.runUntilIdle();
+    }
+
+    platform::testing::World world;
+    platform::defaults::testing::ScratchDirectory settings;
+    platform::foundation::testing::ScratchFolder scratch {"controller-test"};
+    std::shared_ptr<TNAppController> controller;
+};
+
+void write(const fs::path& path, const std::string& text = "x")
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << text;
+}
+
+std::set<std::string> namesIn(const fs::path& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+TEST_F(LaunchedController, TheInterfaceLockMakesARegularApplicationOnlyUnderVoiceOverAndKeepsItActive)
+{
+    struct Case {
+        const char* what;
+        bool voiceOver;
+        bool active;
+    };
+    const Case cases[] = {{"VoiceOver on", true, true}, {"VoiceOver on, inactive", true, false}, {"VoiceOver off", false, true}};
+    for (const Case& c : cases) {
+        MWSetVoiceOverActive(c.voiceOver);
+        controller->updateActiviationPolicy();
+        EXPECT_EQ(Application::shared().activationPolicy(), ActivationPolicy::Accessory) << c.what << ": unlocked";
+        if (c.active)
+            Application::shared().activateIgnoringOtherApps(true);
+        else
+            Application::shared().deactivate();
+        controller->lockUserInterface();
+        EXPECT_EQ(Application::shared().activationPolicy(), c.voiceOver ? ActivationPolicy::Regular : ActivationPolicy::Accessory) << c.what;
+        EXPECT_EQ(Application::shared().isActive(), c.active) << c.what << ": the activity is kept";
+        controller->unlockUserInterface();
+        EXPECT_EQ(Application::shared().activationPolicy(), ActivationPolicy::Accessory) << c.what;
+        EXPECT_EQ(Application::shared().isActive(), c.active) << c.what;
+    }
+}
+
+TEST_F(LaunchedController, AFactoryResetEmptiesTheFolderItMadeAndResetsTheRoutesAndTheTheme)
+{
+    const fs::path folder = scratch.path() / "settings";
+    ASSERT_TRUE(TNAppController::applicationSupportFolderURL().ok());
+    write(folder / "Models.v2.plist");
+    write(folder / "Effects" / "preset.aupreset");
+    const fs::path outside = scratch.path() / "elsewhere.txt";
+    write(outside, "the user's");
+    fs::create_symlink(outside, folder / "link");
+    const double defaultLatency = RLYManager::shared()->renderLatency();
+    RLYManager::shared()->setRenderLatency(defaultLatency + 0.5);
+    ASSERT_TRUE(MWAppThemeCenter::sharedCenter().setCurrentTheme(2));
+
+    ASSERT_TRUE(controller->performFactoryReset().ok());
+    EXPECT_EQ(namesIn(folder), std::set<std::string> {TNSupportFolderMarkerName}) << "emptied, and still the application's";
+    EXPECT_TRUE(fs::exists(outside)) << "a link is not followed";
+    EXPECT_DOUBLE_EQ(RLYManager::shared()->renderLatency(), defaultLatency);
+    EXPECT_EQ(MWAppThemeCenter::sharedCenter().currentTheme(), 0);
+    EXPECT_EQ(controller->launchRecord().back(), "applySelectedAppColor");
+}
+
+TEST_F(LaunchedController, AFolderTheApplicationDidNotMakeKeepsAllButTheApplicationsOwnFiles)
+{
+    const fs::path folder = scratch.path() / "named";
+    const fs::path outside = scratch.path() / "target.plist";
+    write(outside, "not the application's to delete");
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        std::set<std::string> kept;
+    };
+    const Case cases[] = {
+        {"a folder of the user's",
+            [&] {
+                for (const char* name : {"Models.v2.plist", "Presets.v2.plist", "Models.plist", "Models.v2.damaged-20260101-000000.plist",
+                         ".Presets.v2.plist.a1b2c3", "notes.txt", "Models.v2.plist.bak"})
+                    write(folder / name);
+                write(folder / "mine" / "Models.v2.plist");
+                fs::create_symlink(outside, folder / "Presets.plist");
+            },
+            {"notes.txt", "Models.v2.plist.bak", "mine"}},
+        {"a folder named by a link",
+            [&] {
+                const fs::path real = scratch.path() / "real";
+                write(real / "Models.v2.plist");
+                fs::create_symlink(real, folder);
+            },
+            {"Models.v2.plist"}},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(folder);
+        c.prepare();
+        const std::vector<std::string> left = TNAppController::emptyApplicationSupportFolder(folder);
+        EXPECT_EQ(namesIn(folder), c.kept) << c.what;
+        EXPECT_TRUE(fs::exists(outside)) << c.what;
+        fs::remove_all(folder);
+    }
+    write(folder / TNSupportFolderMarkerName);
+    fs::remove(folder / TNSupportFolderMarkerName);
+    fs::create_symlink(outside, folder / TNSupportFolderMarkerName);
+    write(folder / "notes.txt");
+    (void)TNAppController::emptyApplicationSupportFolder(folder);
+    EXPECT_EQ(namesIn(folder), std::set<std::string> {"notes.txt"}) << "a link is no marker";
+}
+
+TEST_F(LaunchedController, ActivateAndShowLevelsAndOrdersOnlyTheWindowOpenedAfterIt)
+{
+    using platform::appkit::Window;
+    auto existing = Window::create(CGRectMake(0, 0, 200, 100));
+    existing->setOrderedFrontMarked(true);
+    existing->orderFront();
+    existing->setLevel(1);
+    std::vector<std::string> levelled;
+    TNAppController::setWindowLevelPolicy([&](const Window& window, const auto& marked) {
+        levelled.push_back(window.title());
+        EXPECT_EQ(marked.size(), 2U);
+        return platform::appkit::WindowLevel(8);
+    });
+    Application::shared().deactivate();
+    TNAppController::activateAndShow();
+    EXPECT_TRUE(Application::shared().isActive());
+    EXPECT_TRUE(AppActivity::shared()->appActive.get());
+    auto opened = Window::create(CGRectMake(0, 0, 200, 100));
+    opened->setTitle("Settings");
+    opened->setOrderedFrontMarked(true);
+    existing->orderFront();
+    world.runUntilIdle();
+    EXPECT_EQ(levelled, std::vector<std::string> {"Settings"});
+    EXPECT_EQ(opened->level(), 8);
+    EXPECT_EQ(existing->level(), 1);
+    EXPECT_EQ(platform::appkit::orderedWindows().front(), opened) << "the new window in front";
+}
+
+TEST_F(LaunchedController, TheWindowActionsBringTheApplicationForwardBeforeTheirWindow)
+{
+    using Action = MWAppController::WindowAction;
+    struct Case {
+        std::function<void()> act;
+        Action action;
+    };
+    const Case cases[] = {
+        {[&] { controller->showAbout(nullptr); }, {"showAbout:", ""}},
+        {[&] { controller->showSecretAbout(nullptr); }, {"showSecretAbout:", ""}},
+        {[&] { controller->showHelp(nullptr); }, {"showHelp:", ""}},
+        {[&] { controller->showReleaseNotes(nullptr); }, {"showReleaseNotes:", ""}},
+        {[&] { controller->showReleaseNotesForContext("whats-new"); }, {"showReleaseNotesForContext:", "whats-new"}},
+        {[&] { controller->showAlertsWindow(nullptr); }, {"showAlertsWindow:", ""}},
+        {[&] { controller->showAlertsWindowFocusing(nullptr); }, {"showAlertsWindow:", ""}},
+    };
+    for (const Case& c : cases) {
+        Application::shared().deactivate();
+        c.act();
+        EXPECT_TRUE(Application::shared().isActive()) << c.action.action;
+        EXPECT_EQ(controller->windowActions().back(), c.action);
+        world.runUntilIdle();
+    }
+    controller->showPrefs(nullptr);
+    controller->showGroupsWindowWithFocusing(std::nullopt);
+    controller->showGroupsWindowWithFocusing(std::string("group-1"));
+    EXPECT_EQ(controller->windowOpenerCalls(),
+        (std::vector<std::string> {"showPrefs:", "showGroupsWindowWithFocusing: ", "showGroupsWindowWithFocusing: group-1"}));
+}
+
+TEST_F(LaunchedController, AUuidOfAGroupMemberThatIsNoVedidUvazodLoadsNothing)
+{
+    auto plain = TNPreset::make("Plain", {});
+    TNAppController::quickConfigsGroup()->addPresetAndSave(plain);
+    ASSERT_NE(TNAppController::quickConfigsGroup()->presetWithUUID(plain->uid(), false), nullptr);
+    controller->loadQuickConfigWithUuid(plain->uid());
+    controller->loadQuickConfigWithUuid("no-such-uuid");
+    EXPECT_FALSE(ModelsList::initialized()) << "nothing was loaded";
+    EXPECT_TRUE(MWErrorWindow::shared()->tokens().empty());
+}
+
+} // namespace
