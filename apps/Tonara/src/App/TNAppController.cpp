@@ -12,6 +12,7 @@
 #include "ModelsFiles.h"
 #include "TNQuickConfig.h"
 #include "HDXDevice.h"
+#include "HDXProcessInfo.h"
 #include "platform/AppKit/RunningApplication.h"
 #include "MWPreferences.h"
 #include "MWVoiceOver.h"
@@ -43,6 +44,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <system_error>
+#include <utility>
 
 namespace {
 
@@ -88,6 +90,13 @@ bool isApplicationFile(const std::string& name)
     return false;
 }
 
+// The controller's debug lines, in the "Tonara" debugger while it is active.
+void debugLine(const std::string& line)
+{
+    if (TNAudioDebugLogIsActive())
+        MWLogDebuggerMessage(TNAudioDebuggerName, line);
+}
+
 // The classes whose methods the application replaces, each installing its replacements once.
 void installOverrides()
 {
@@ -115,6 +124,14 @@ std::map<std::string, std::function<void()>, std::less<>> applicationServices()
     services["setBookmarksDisabled"] = [] { MWFileRef::setBookmarksDisabled(true); };
     services["registerDefaults"] = [] {
         platform::defaults::registerDefaults(platform::foundation::Dictionary {{"NSAutoFillHeuristicsEnabled", platform::foundation::Value(false)}});
+    };
+    services["installReopenHandler"] = [] {
+        using namespace platform::appkit;
+        AppleEventManager::shared().setEventHandler(kCoreEventClass, kAEReopenApplication,
+            [](const AppleEventDescriptor& event, AppleEventDescriptor& reply) {
+                if (TNAppController* controller = TNAppController::shared())
+                    controller->handleReopenEvent(event, reply);
+            });
     };
     services["setAudiodEnabled"] = [] { HDXAudioPolicies::policies()->setAudiodEnabled(true); };
     services["TNAudio.shared"] = [] { (void)TNAudio::shared(); };
@@ -176,8 +193,7 @@ TNAppController* TNAppController::shared()
 
 void TNAppController::note(std::string name)
 {
-    if (TNAudioDebugLogIsActive())
-        MWLogDebuggerMessage(TNAudioDebuggerName, "Launch: " + name);
+    debugLine("Launch: " + name);
     m_record.push_back(std::move(name));
 }
 
@@ -677,6 +693,43 @@ std::shared_ptr<MWErrorToken> TNAppController::applyQuickConfig(const std::share
     if (*applied)
         return nullptr;
     return MWErrorWindow::shared()->registerError(applied->error());
+}
+
+void TNAppController::handleReopenEvent(const platform::appkit::AppleEventDescriptor& event, platform::appkit::AppleEventDescriptor&)
+{
+    // The delegate's reopen question follows the event in the same turn: it gets the answer the event got.
+    m_reopenAnswer.reset();
+    if (std::optional<int32_t> pid = event.int32AttributeForKeyword(platform::appkit::keySenderPIDAttr)) {
+        const std::string bundleID = HDXProcessInfo::_processBundleIDFromPID(*pid);
+        const std::string sender = "Reopen event from pid " + std::to_string(*pid) + " (";
+        if (bundleID.empty() || bundleID.starts_with(TNDeveloperToolBundlePrefix)) {
+            debugLine(sender + (bundleID.empty() ? std::string("no bundle ID") : bundleID) + "): ignored");
+            m_reopenAnswer = false;
+            return;
+        }
+        debugLine(sender + bundleID + ")");
+    } else {
+        debugLine("Reopen event with no sender pid");
+    }
+    m_reopenAnswer = showMainPopoverForReopen();
+}
+
+bool TNAppController::showMainPopoverForReopen()
+{
+    if (userInterfaceLocked()) {
+        debugLine("Reopen: interface locked, main popover not shown");
+        return false;
+    }
+    debugLine("Reopen: showing main popover");
+    showMainPopoverWithActivate(true);
+    return true;
+}
+
+bool TNAppController::applicationShouldHandleReopen(bool)
+{
+    if (std::optional<bool> answered = std::exchange(m_reopenAnswer, std::nullopt))
+        return *answered;
+    return showMainPopoverForReopen();
 }
 
 std::optional<std::string> TNAppController::policiesClass() const

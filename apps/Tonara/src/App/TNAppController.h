@@ -55,6 +55,8 @@ inline constexpr const char* TNLaunchExperienceContext = "launch-experience";
 // The controller type of the main popover's window.
 inline constexpr const char* TNMainPopoverWindowControllerType = "TNQXMainPopoverController";
 // The file a settings folder made by the application holds, so that a factory reset knows it may delete the folder whole.
+// Reopen events from the developer tool (identifiers beginning so) are its own, not the person's.
+inline constexpr const char* TNDeveloperToolBundlePrefix = "com.apple.dt.Xcode";
 inline constexpr const char* TNSupportFolderMarkerName = ".tonara-support-folder";
 
 class TNAppController : public MWAppController, public platform::runtime::RuntimeInstance {
@@ -132,6 +134,14 @@ public:
     // be found; an active application stays active through the change.
     void updateActiviationPolicy();
 
+    // Reopening. The reopen event's handler: a sender without a bundle identifier, or the developer tool, is
+    // ignored; anything else, or an event without a sender, goes on to showMainPopoverForReopen(). The
+    // delegate's reopen question that follows the event gets the event's answer.
+    void handleReopenEvent(const platform::appkit::AppleEventDescriptor& event, platform::appkit::AppleEventDescriptor& reply);
+    // The main popover shown, unless the interface is locked; whether it was.
+    bool showMainPopoverForReopen();
+    bool applicationShouldHandleReopen(bool hasVisibleWindows) override;
+
     // The main popover shown; recorded until the popover exists.
     void showMainPopoverWithActivate(bool activate);
     int mainPopoverShows() const { return m_popoverShows; }
@@ -202,6 +212,7 @@ private:
     bool m_hasFinishedLaunching = false;
     bool m_hasStartedWelcome = false;
     bool m_skipsQuitAlerts = false;
+    std::optional<bool> m_reopenAnswer;   // The last reopen event's, until the delegate question takes it.
     std::vector<std::string> m_openerCalls;
     std::shared_ptr<platform::appkit::StatusItem> m_statusItem;
     std::shared_ptr<platform::appkit::Window> m_mainPopoverWindow;

@@ -16,6 +16,7 @@
 #include "TNMeterTargets.h"
 #include "TNPresetGroupList.h"
 #include "TNAppController.h"
+#include "platform/AppKit/AppleEvent.h"
 #include "TNQuickConfig.h"
 #include "TNVolumeOverdriveEffectModel.h"
 #include "VolumeController.h"
@@ -118,6 +119,21 @@ std::string quickConfig(const TNHeadlessCommand& command)
     return "ok " + config->uid();
 }
 
+// The reopen event as the system sends it when the application is opened again while it runs.
+std::string reopen(const TNHeadlessCommand& command)
+{
+    using namespace platform::appkit;
+    TNAppController* controller = TNAppController::shared();
+    if (!controller)
+        return failed("no application controller");
+    AppleEventDescriptor event(kCoreEventClass, kAEReopenApplication);
+    if (command.flag)
+        event.setAttribute(keySenderPIDAttr, platform::foundation::Value(static_cast<int64_t>(command.number)));
+    const int before = controller->mainPopoverShows();
+    (void)AppleEventManager::shared().postEvent(event);
+    return controller->mainPopoverShows() != before ? "ok shown" : "ok ignored";
+}
+
 } // namespace
 
 int TNEqualizerBandAt(double frequency)
@@ -148,6 +164,8 @@ std::string TNHeadlessSession::perform(const TNHeadlessCommand& command)
     case Kind::saveConfig:
     case Kind::applyConfig:
         return quickConfig(command);
+    case Kind::reopen:
+        return reopen(command);
     case Kind::quit:
         return "ok";
     default:

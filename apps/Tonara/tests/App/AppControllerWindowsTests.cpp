@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <set>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "TNPreset.h"
 #include "MWDebugCenter.h"
 #include "MWVoiceOver.h"
+#include "NSRunningApplication+HDX.h"
 #include "TNPresetGroupList.h"
 #include "platform/AppKit/AppleEvent.h"
 #include "platform/AppKit/Application.h"
@@ -25,6 +27,7 @@
 #include "platform/Defaults/testing/ScratchDirectory.h"
 #include "platform/Dispatch/testing/World.h"
 #include "platform/Foundation/testing/ScratchFolder.h"
+#include "platform/System/RunningApplications.h"
 
 using platform::appkit::ActivationPolicy;
 using platform::appkit::Application;
@@ -238,6 +241,63 @@ TEST_F(LaunchedController, AUuidOfAGroupMemberThatIsNoVedidUvazodLoadsNothing)
     controller->loadQuickConfigWithUuid("no-such-uuid");
     EXPECT_FALSE(ModelsList::initialized()) << "nothing was loaded";
     EXPECT_TRUE(MWErrorWindow::shared()->tokens().empty());
+}
+
+// The running applications a reopen event's sender is looked up in.
+class Senders : public platform::system::RunningApplications {
+public:
+    std::vector<platform::system::RunningApplication> applications() const override
+    {
+        return {{4242, "com.example.Finder"}, {4343, "com.apple.dt.Xcode"}, {4444, "com.apple.dt.XcodeHelper"}};
+    }
+};
+
+TEST_F(LaunchedController, AReopenShowsThePopoverUnlessItsSenderIsNoApplicationOrTheDeveloperToolOrTheInterfaceIsLocked)
+{
+    using namespace platform::appkit;
+    MWDebugCenter::sharedCenter()->setDebuggerState("Tonara", MWDebuggerState::Active);
+    const auto previous = platform::system::RunningApplications::shared();
+    platform::system::RunningApplications::setShared(std::make_shared<Senders>());
+    HDXInstallApplicationSnapshot();
+    HDXRefreshApplicationSnapshot();
+    TNAppController::Launch::application().services.at("installReopenHandler")();
+    ASSERT_TRUE(AppleEventManager::shared().hasEventHandler(kCoreEventClass, kAEReopenApplication));
+    struct Case {
+        const char* what;
+        std::optional<int32_t> sender;
+        bool locked;
+        bool shown;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"an application", 4242, false, true, {"Reopen event from pid 4242 (com.example.Finder)", "Reopen: showing main popover"}},
+        {"no sender", std::nullopt, false, true, {"Reopen event with no sender pid", "Reopen: showing main popover"}},
+        {"no bundle identifier", 5555, false, false, {"Reopen event from pid 5555 (no bundle ID): ignored"}},
+        {"the developer tool", 4343, false, false, {"Reopen event from pid 4343 (com.apple.dt.Xcode): ignored"}},
+        {"a tool of the developer tool", 4444, false, false, {"Reopen event from pid 4444 (com.apple.dt.XcodeHelper): ignored"}},
+        {"an application, locked", 4242, true, false,
+            {"Reopen event from pid 4242 (com.example.Finder)", "Reopen: interface locked, main popover not shown"}},
+    };
+    auto debugger = MWDebugCenter::sharedCenter()->debuggerNamed("Tonara");
+    for (const Case& c : cases) {
+        if (c.locked)
+            controller->lockUserInterface();
+        debugger->clearLines();
+        const int before = controller->mainPopoverShows();
+        AppleEventDescriptor event(kCoreEventClass, kAEReopenApplication);
+        if (c.sender)
+            event.setAttribute(keySenderPIDAttr, platform::foundation::Value(int64_t(*c.sender)));
+        AppleEventManager::shared().postEvent(event);
+        EXPECT_EQ(controller->mainPopoverShows() - before, c.shown ? 1 : 0) << c.what << ": shown once or not at all";
+        EXPECT_EQ(debugger->lines(), c.lines) << c.what;
+        if (c.locked) {
+            EXPECT_FALSE(Application::shared().askDelegateToHandleReopen()) << "the delegate question is answered no";
+            controller->unlockUserInterface();
+        }
+    }
+    EXPECT_TRUE(Application::shared().askDelegateToHandleReopen()) << "a reopen without its event shows the popover";
+    platform::system::RunningApplications::setShared(previous);
+    HDXRefreshApplicationSnapshot();
 }
 
 } // namespace

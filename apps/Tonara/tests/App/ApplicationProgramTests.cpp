@@ -92,6 +92,14 @@ TEST_F(ApplicationProgram, ItAnswersEachLineAndWritesItsModelsFileWhenToldToQuit
         EXPECT_EQ(entry.path().filename().string().find("damaged"), std::string::npos) << entry.path();
 }
 
+TEST_F(ApplicationProgram, AReopenShowsThePopoverUnlessItsSenderIsNoApplication)
+{
+    // The first process of the machine is no application: it has no bundle identifier.
+    const auto result = run("reopen\nreopen 1\nquit\n");
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_EQ(result.output, "ready\nok shown\nok ignored\nok\n");
+}
+
 TEST_F(ApplicationProgram, ItTakesNoArgumentsButHelp)
 {
     ProgramRun help;

@@ -43,6 +43,9 @@ TEST(HeadlessCommand, EachLineAsksForItsChange)
         {"level com.example.player", made(Kind::level, "com.example.player")},
         {"save-config Evening", made(Kind::saveConfig, "Evening")},
         {"apply-config Evening(2)", made(Kind::applyConfig, "Evening(2)")},
+        {"reopen", made(Kind::reopen)},
+        {"reopen 4242", made(Kind::reopen, {}, 4242, 0, true)},
+        {"reopen 2147483647", made(Kind::reopen, {}, 2147483647, 0, true)},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.line);
@@ -81,6 +84,13 @@ TEST(HeadlessCommand, ALineOutsideTheCommandsIsRefusedWithItsReason)
         {"eq com.example.player 10 0", "out of range"},
         {"eq com.example.player 1000 -25", "out of range"},
         {"save-config Even\tning", "not a name"},
+        {"reopen 0", "out of range"},
+        {"reopen 2147483648", "out of range"},
+        {"reopen -1", "out of range"},
+        {"reopen 12x", "not a process id"},
+        {"reopen 1.5", "not a process id"},
+        {"reopen ", "not a process id"},
+        {"reopen 1 2", "at most 1 word"},
         {std::string(TNHeadlessCommand::kMaximumLineLength + 1, 'q'), "line too long"},
     };
     for (const Row& row : rows) {

@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <system_error>
 #include <optional>
 #include <vector>
 
@@ -148,6 +150,23 @@ platform::Result<TNHeadlessCommand> TNHeadlessCommand::parse(std::string_view li
         command.kind = Kind::equalizer;
         command.number = *frequency;
         command.gain = *gain;
+        return command;
+    }
+    if (verb == "reopen") {
+        if (words.size() > 2)
+            return refused("reopen takes at most 1 word(s)");
+        command.kind = Kind::reopen;
+        if (words.size() == 1)
+            return command;
+        int64_t pid = 0;
+        const std::string_view word = words[1];
+        const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), pid);
+        if (error != std::errc() || end != word.data() + word.size() || word.empty())
+            return refused("not a process id: " + std::string(word.substr(0, kMaximumNameLength)));
+        if (pid < 1 || pid > INT32_MAX)
+            return refused("process id out of range: " + std::string(word.substr(0, kMaximumNameLength)));
+        command.number = static_cast<double>(pid);
+        command.flag = true;
         return command;
     }
     if (verb == "save-config" || verb == "apply-config") {

@@ -16,6 +16,8 @@
 //     save-config <name>            a Vedid Uvazod of the arrangement, kept in the presets file
 //     apply-config <name>
 //     store                         the arrangement written now
+//     reopen [<pid>]                the application opened again, as by the process <pid> (1 to 2147483647) or by
+//                                   nobody: "ok shown" when the main popover shows, else "ok ignored"
 //     quit
 //
 // Anything else (an unknown word, a missing or extra word, a number out of
@@ -32,18 +34,18 @@ struct TNHeadlessCommand {
     static constexpr size_t kMaximumLineLength = 512;
     static constexpr size_t kMaximumNameLength = 128;
 
-    enum class Kind { sources, volume, mute, boost, output, equalizer, level, saveConfig, applyConfig, store, quit };
+    enum class Kind { sources, volume, mute, boost, output, equalizer, level, saveConfig, applyConfig, store, reopen, quit };
 
     Kind kind = Kind::quit;
     // The application's bundle identifier, or the Vedid Uvazod's name.
     std::string subject;
     // The output's device UID; empty for the default device.
     std::string device;
-    // The volume, the boost factor (1 to 4) or the band's frequency.
+    // The volume, the boost factor (1 to 4), the band's frequency or the reopening process's id.
     double number = 0;
     // The band's gain in dB.
     double gain = 0;
-    // Mute on.
+    // Mute on; a reopening process given.
     bool flag = false;
 
     // One line without its line end.
