@@ -25,6 +25,7 @@
 #include "TNAudioPolicies.h"
 #include "TNAudioProcessManager.h"
 #include "TNAudioUnitPolicy.h"
+#include "TNStatusItemGeometry.h"
 #include "TNDescriptorLoaderExchange.h"
 #include "TNGraphController.h"
 #include "TNPreferences.h"
@@ -38,6 +39,7 @@
 #include "platform/Dispatch/Queue.h"
 #include "platform/Dispatch/RunLoop.h"
 #include "platform/Foundation/SystemLog.h"
+#include "platform/Observation/NotificationCenter.h"
 
 #include <chrono>
 #include <cerrno>
@@ -303,7 +305,11 @@ void TNAppController::continueWelcoming(bool versionLaunchedBefore, bool firstLa
         if (MWIsVoiceOverActive())
             Application::shared().activateIgnoringOtherApps(true);
     } else if (firstLaunch && !m_launch.flags.runningTests) {
-        step("showMainPopoverWhenStatusItemShown");
+        note("showMainPopoverWhenStatusItemShown");
+        performWhenStatusItemVisible([weak = weak_from_this()] {
+            if (auto self = std::static_pointer_cast<TNAppController>(weak.lock()))
+                self->showMainPopoverWhenStatusItemShown();
+        });
     }
     if (m_welcomeHandler)
         m_welcomeHandler();
@@ -400,6 +406,101 @@ void TNAppController::makeMainPopover()
     m_mainPopoverWindow->setWindowControllerTypeName(TNMainPopoverWindowControllerType);
 }
 
+namespace {
+
+struct StatusItemGate {
+    bool visible = false;
+    std::vector<std::function<void()>> pending;
+    std::shared_ptr<platform::observation::NotificationCenter::Observer> occlusion;
+    // Each wait's fallback holds the generation it was made in, so a reset gate ignores an older one.
+    uint64_t generation = 0;
+};
+
+StatusItemGate& statusItemGate()
+{
+    static auto* made = new StatusItemGate;
+    return *made;
+}
+
+constexpr auto kStatusItemVisibleFallback = std::chrono::seconds(2);
+constexpr auto kMenuBarManagerLookAgain = std::chrono::milliseconds(500);
+
+} // namespace
+
+void TNAppController::performWhenStatusItemVisible(std::function<void()> action)
+{
+    if (statusItemGate().visible) {
+        action();
+        return;
+    }
+    statusItemGate().pending.push_back(std::move(action));
+}
+
+bool TNAppController::statusItemVisible()
+{
+    return statusItemGate().visible;
+}
+
+void TNAppController::awaitStatusItemVisible(const std::shared_ptr<platform::appkit::StatusItem>& item)
+{
+    using namespace platform::appkit;
+    StatusItemGate& gate = statusItemGate();
+    const std::shared_ptr<Window> window = item && item->button() ? item->button()->window() : nullptr;
+    if (!window) {
+        statusItemDidBecomeVisible();
+        return;
+    }
+    auto& center = platform::observation::NotificationCenter::defaultCenter();
+    if (gate.occlusion)
+        center.removeObserver(gate.occlusion);
+    gate.occlusion = center.addObserver(kWindowDidChangeOcclusionStateNotification, window.get(), platform::dispatch::Queue::main(),
+        [weak = std::weak_ptr<Window>(window)](const auto&) {
+            if (auto window = weak.lock(); window && (window->occlusionState() & kWindowOcclusionStateVisible))
+                statusItemDidBecomeVisible();
+        });
+    platform::dispatch::Queue::main()->after(kStatusItemVisibleFallback, [generation = gate.generation] {
+        if (statusItemGate().generation == generation)
+            statusItemDidBecomeVisible();
+    });
+}
+
+void TNAppController::statusItemDidBecomeVisible()
+{
+    StatusItemGate& gate = statusItemGate();
+    if (gate.visible)
+        return;
+    gate.visible = true;
+    if (gate.occlusion) {
+        platform::observation::NotificationCenter::defaultCenter().removeObserver(gate.occlusion);
+        gate.occlusion.reset();
+    }
+    std::vector<std::function<void()>> taken = std::exchange(gate.pending, {});
+    for (auto& action : taken)
+        action();
+}
+
+void TNAppController::resetStatusItemGate()
+{
+    StatusItemGate& gate = statusItemGate();
+    if (gate.occlusion)
+        platform::observation::NotificationCenter::defaultCenter().removeObserver(gate.occlusion);
+    const uint64_t generation = gate.generation + 1;
+    gate = StatusItemGate();
+    gate.generation = generation;
+}
+
+void TNAppController::showMainPopoverWhenStatusItemShown()
+{
+    if (m_statusItem && isHiddenByBartender(*m_statusItem)) {
+        platform::dispatch::Queue::main()->after(kMenuBarManagerLookAgain, [weak = weak_from_this()] {
+            if (auto self = std::static_pointer_cast<TNAppController>(weak.lock()))
+                self->showMainPopoverWhenStatusItemShown();
+        });
+        return;
+    }
+    showMainPopoverWithActivate(false);
+}
+
 void TNAppController::showMainPopoverWithActivate(bool activate)
 {
     if (!m_mainPopoverWindow)
@@ -441,14 +542,17 @@ void TNAppController::createStatusItem()
     m_statusItem->setBehavior(m_statusItem->behavior() | kStatusItemBehaviorRemovalAllowed);
     m_statusItem->setReclaimsActivationOnPress(false);
     m_statusItem->setAutosaveName(TNMainStatusItemAutosaveName);
-    // A popover without an anchor of its own animates to the status item while it shows; the rows a source's
-    // popover would go to are not in this system yet.
-    TNGenieTargets::setGenieTargets([weak = std::weak_ptr<StatusItem>(m_statusItem)](const QXModelBase* source) -> std::optional<TNGenieTarget> {
+    awaitStatusItemVisible(m_statusItem);
+    // Where an effect's popover animates to or from: the middle of the status item's bottom edge while it can be
+    // seen. The popover's rows and the sources' own status items, which would come first, are not in this system yet.
+    TNGenieTargets::setGenieTargets([weak = std::weak_ptr<StatusItem>(m_statusItem)](const QXModelBase*) -> std::optional<TNGenieTarget> {
         auto item = weak.lock();
-        if (source || !item || !item->isVisible() || !item->button())
+        if (!item || !item->isVisible() || isHiddenByBartender(*item))
             return std::nullopt;
-        const auto& button = item->button();
-        return TNGenieTarget {button->convertRectToView(button->bounds(), nullptr), TNMainStatusItemAutosaveName};
+        const std::optional<CGRect> frame = buttonFrameOnScreen(*item);
+        if (!frame)
+            return std::nullopt;
+        return TNGenieTarget {CGRectMake(CGRectGetMidX(*frame), CGRectGetMinY(*frame), 0, 0), TNMainStatusItemAutosaveName};
     });
 }
 

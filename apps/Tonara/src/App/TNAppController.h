@@ -142,6 +142,20 @@ public:
     bool showMainPopoverForReopen();
     bool applicationShouldHandleReopen(bool hasVisibleWindows) override;
 
+    // The status-item gate: work held back until the status item is really on screen (its window visible, or
+    // 2 s after it was made, or at once without a window), then run in the order it came, once.
+    static void performWhenStatusItemVisible(std::function<void()> action);
+    static bool statusItemVisible();
+    static void awaitStatusItemVisible(const std::shared_ptr<platform::appkit::StatusItem>& item);
+    static void statusItemDidBecomeVisible();
+    // The gate closed again, with nothing held, as in a new process; for tests.
+    static void resetStatusItemGate();
+    // The main popover shown without activation once the status item is not hidden by a menu-bar manager,
+    // looking again every 0.5 s.
+    void showMainPopoverWhenStatusItemShown();
+    // The main popover's window when it was made; never makes it.
+    const std::shared_ptr<platform::appkit::Window>& mainPopoverDontMake() const { return m_mainPopoverWindow; }
+
     // The main popover shown; recorded until the popover exists.
     void showMainPopoverWithActivate(bool activate);
     int mainPopoverShows() const { return m_popoverShows; }

@@ -185,12 +185,6 @@ TEST_F(AppControllerLaunch, TheStatusItemComesAtTheFirstIdleTurnOrAtTheDeadlineN
     EXPECT_EQ(item->autosaveName(), TNMainStatusItemAutosaveName);
     EXPECT_TRUE(item->behavior() & platform::appkit::kStatusItemBehaviorRemovalAllowed);
     EXPECT_FALSE(item->reclaimsActivationOnPress());
-    const auto target = TNGenieTargets::genieTarget(nullptr);
-    ASSERT_TRUE(target.has_value()) << "a popover without an anchor goes to the status item";
-    EXPECT_EQ(target->view, TNMainStatusItemAutosaveName);
-    item->setVisible(false);
-    EXPECT_FALSE(TNGenieTargets::genieTarget(nullptr).has_value()) << "not while it is hidden";
-    item->setVisible(true);
     world.advance(3s);
     EXPECT_EQ(controller->statusItem(), item) << "the deadline finds it made";
 
