@@ -10,8 +10,14 @@
 
 #include "QXButtonView.h"
 #include "QXClasses.h"
+#include "QXDrawView.h"
+#include "QXFlexHostView.h"
+#include "QXFlexSpacerView.h"
+#include "QXLabelView.h"
+#include "QXLayerBridgeView.h"
 #include "QXListItemView.h"
 #include "QXPopover.h"
+#include "QXSwitchView.h"
 #include "QXView.h"
 
 using platform::Error;
@@ -34,6 +40,12 @@ void bindRuntimeMakers()
         QXRegisterInfoClass("QXPopover", [] { return QXPopover::make(); });
         QXRegisterInfoClass("QXButtonView", [] { return std::make_shared<QXButtonView>(); });
         QXRegisterInfoClass("QXListItemView", [] { return std::make_shared<QXListItemView>(); });
+        QXRegisterInfoClass("QXDrawView", [] { return std::make_shared<QXDrawView>(); });
+        QXRegisterInfoClass("QXLabelView", [] { return std::make_shared<QXLabelView>(); });
+        QXRegisterInfoClass("QXFlexHostView", [] { return std::make_shared<QXFlexHostView>(); });
+        QXRegisterInfoClass("QXFlexSpacerView", [] { return std::make_shared<QXFlexSpacerView>(); });
+        QXRegisterInfoClass("QXLayerBridgeView", [] { return std::make_shared<QXLayerBridgeView>(); });
+        QXRegisterInfoClass("QXSwitchView", [] { return std::make_shared<QXSwitchView>(); });
     });
 }
 

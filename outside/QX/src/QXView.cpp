@@ -73,10 +73,11 @@ const std::shared_ptr<QXFlexLayout>& QXView::vlFlexLayout()
 
 void QXView::vlSyncFlexChildren()
 {
-    const auto& node = vlFlexLayout();
-    node->removeAllChildren();
+    // A leaf's node keeps what the leaf gave it (a layer bridge's layers).
     if (vlIsLeaf())
         return;
+    const auto& node = vlFlexLayout();
+    node->removeAllChildren();
     for (const auto& child : vlChildren()) {
         const bool constrained = std::any_of(m_placedChildren.begin(), m_placedChildren.end(),
             [&](const PlacedChild& placed) { return placed.view.lock() == child; });

@@ -122,7 +122,7 @@ public:
     virtual bool vlIsSelfPlaced() const { return false; }
     // The size the view's own content wants, -1 on an axis where it has none;
     // what a leaf's layout node measures.
-    virtual CGSize vlDesiredSize() { return CGSizeMake(-1, -1); }
+    virtual CGSize vlDesiredSize() const { return CGSizeMake(-1, -1); }
     // The lengths the markup fixes, negative where none (published by the layout node).
     CGSize vlSpecifiedSize() const { return m_specifiedSize; }
     // Makes the markup children from the info ("qxChildren", else "qxChildView"s),

@@ -1,5 +1,6 @@
 // QXClassesTests: markup naming class descriptors makes objects of exactly those classes, and info values that are objects.
 #include "QXClasses.h"
+#include "QXDrawView.h"
 #include "QXObjectFromInfo.h"
 #include "QXScriptContext.h"
 #include "QXView.h"
@@ -18,7 +19,7 @@ using platform::runtime::ClassRegistry;
 
 namespace {
 
-class DrawView : public QXView { };
+using DrawView = QXDrawView;   // The runtime's own, bound by the runtime.
 class ContainerView : public DrawView { };
 class ListView : public DrawView { };
 
@@ -26,10 +27,9 @@ struct Action : ObjectValue {
     std::string objectTypeName() const override { return "action"; }
 };
 
-// Binds test makers to the declared descriptors, as the views' own code will.
+// Binds test makers to the declared descriptors, as the views' own code will; QXDrawView's is the runtime's.
 void bindViewMakers()
 {
-    QXRegisterInfoClass("QXDrawView", [] { return std::make_shared<DrawView>(); });
     QXRegisterInfoClass("TNQXContainerView", [] { return std::make_shared<ContainerView>(); });
     QXRegisterInfoClass("TNQXListView", [] { return std::make_shared<ListView>(); });
 }

@@ -1,0 +1,74 @@
+// QXDrawView: painters checked when the info comes, then drawn in their order from the element's cache.
+#include "QXDrawView.h"
+
+#include "platform/CoreGraphics/GraphicsContext.h"
+
+#include "QXElement.h"
+#include "QXPainter.h"
+
+using platform::graphics::GraphicsContext;
+
+namespace {
+const char* const kPainterKeys[] = {"qxBackPainter", "qxForePainter", "qxExtraPainter"};
+}
+
+QXDrawView::QXDrawView(CGRect frame)
+    : QXView(frame)
+{
+    setFlipped(true);
+}
+
+platform::Result<void> QXDrawView::vlSetInfo(const std::shared_ptr<QXInfo>& info)
+{
+    auto taken = QXView::vlSetInfo(info);
+    if (!taken)
+        return taken;
+    // Read once here so that bad markup is refused with its key; drawing then uses the cache.
+    for (const char* key : kPainterKeys) {
+        auto painter = QXPainter::painterForKey(*info, key);
+        if (!painter) {
+            auto error = painter.error();
+            error.message = std::string(key) + ": " + error.message;
+            return error;
+        }
+    }
+    return {};
+}
+
+std::shared_ptr<QXPainter> QXDrawView::painter(const std::string& key) const
+{
+    // The cache is the element's: reading it may make the painters for new styles.
+    auto& element = const_cast<QXDrawView*>(this)->vlHelper();
+    const auto& painters = element.cachedPainters();
+    auto found = painters.find(key);
+    if (found == painters.end())
+        return nullptr;
+    found->second->setFlex(const_cast<QXDrawView*>(this)->vlFlexLayout());
+    return found->second;
+}
+
+std::optional<QXDrawView::Value> QXDrawView::painterValue(const std::string& key) const
+{
+    auto& element = const_cast<QXDrawView*>(this)->vlHelper();
+    if (auto glide = element.glideValueForPainterKey(key))
+        return Value(*glide);
+    if (auto shown = vlViewValue())
+        return shown;
+    return element.displayValue();
+}
+
+void QXDrawView::drawPainter(const std::string& key, CGRect rect) const
+{
+    if (auto drawn = painter(key))
+        drawn->drawInRect(rect, painterValue(key));
+}
+
+void QXDrawView::drawRect(platform::graphics::DrawingContext& context, CGRect) const
+{
+    GraphicsContext::Scope scope(GraphicsContext::borrowing(&context));
+    const CGRect area = CGRectMake(0, 0, bounds().size.width, bounds().size.height);
+    drawPainter("qxBackPainter", area);
+    drawContent();
+    drawPainter("qxForePainter", area);
+    drawPainter("qxExtraPainter", area);
+}

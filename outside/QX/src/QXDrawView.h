@@ -1,0 +1,40 @@
+// QXDrawView: the runtime's drawing view: back, fore and extra painters around its own content, placed by the
+// flex layout.
+#pragma once
+
+// Main queue only. Flipped: its subviews are placed from its top left, as
+// the flex layout places them. Draws, in order: "qxBackPainter" over the
+// bounds, the view's own content (drawContent), "qxForePainter", then
+// "qxExtraPainter"; each painter gets its glide value when it has one
+// (QXElement::glideValue), else the view's value, and knows the view's
+// layout frame and insets (QXPainter::flex). Markup whose painters are bad
+// is refused by vlSetInfo(), naming the key.
+//
+//     auto view = vlObjectFromInfo<QXDrawView>(info, "QXDrawView").value();
+//     auto bitmap = view->cacheDisplayInRect(view->bounds(), 2).value();
+
+#include <optional>
+#include <string>
+
+#include "QXView.h"
+
+class QXPainter;
+
+class QXDrawView : public QXView {
+public:
+    explicit QXDrawView(CGRect frame = CGRectZero);
+    std::string className() const override { return "QXDrawView"; }
+
+    [[nodiscard]] platform::Result<void> vlSetInfo(const std::shared_ptr<QXInfo>& info) override;
+    void drawRect(platform::graphics::DrawingContext& context, CGRect dirty) const override;
+    // The value the painter under `key` is drawn with.
+    std::optional<Value> painterValue(const std::string& key) const;
+
+protected:
+    // The view's own content, between the back and fore painters; nothing here.
+    virtual void drawContent() const { }
+    // Draws the painter under `key` in `rect` (bounds coordinates, from the top left), if the view has one.
+    void drawPainter(const std::string& key, CGRect rect) const;
+    // The cached painter under `key`, or none.
+    std::shared_ptr<QXPainter> painter(const std::string& key) const;
+};

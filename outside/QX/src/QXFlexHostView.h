@@ -1,0 +1,35 @@
+// QXFlexHostView: the view that runs the flex layout for the markup views below it, in its own bounds.
+#pragma once
+
+// Main queue only. The host owns the root of its subtree's layout (its own
+// node): whenever its size changes, or a view below asks (vlTriggerLayout),
+// it lays its children out in its bounds. As a window's content view it
+// lays out for the window's content layout size, which is the target's
+// while the window glides with contentLayoutUsesTarget(). After
+// animateNextBoundaryChange() the next change of its size lays out with the
+// frames gliding. A host inside another host's tree is laid out as part of
+// that tree.
+//
+//     auto host = vlObjectFromInfo<QXFlexHostView>(info, "QXFlexHostView").value();
+//     host->setFrame(CGRectMake(0, 0, 320, 200));   // children placed
+
+#include "QXDrawView.h"
+
+class QXFlexHostView : public QXDrawView {
+public:
+    explicit QXFlexHostView(CGRect frame = CGRectZero)
+        : QXDrawView(frame)
+    {
+    }
+    std::string className() const override { return "QXFlexHostView"; }
+
+    [[nodiscard]] platform::Result<void> vlSetInfo(const std::shared_ptr<QXInfo>& info) override;
+    bool vlIsFlexDriver() const override { return true; }
+    void vlLayoutFlexNow() override;
+    // The next change of the host's size glides its children to their places.
+    void animateNextBoundaryChange() { m_animateNextBoundaryChange = true; }
+    void viewFrameDidChange(CGRect oldFrame) override;
+
+private:
+    bool m_animateNextBoundaryChange = false;
+};

@@ -1,0 +1,91 @@
+// QXSwitchView: the knob's glide, the drag's fraction and its settling, and the written value.
+#include "QXSwitchView.h"
+
+#include <algorithm>
+
+#include "QXElement.h"
+#include "QXPainter.h"
+
+namespace {
+constexpr const char* kKnob = "qxKnobPainter";
+}
+
+QXSwitchView::QXSwitchView(CGRect frame)
+    : QXDrawView(frame)
+{
+    vlHelper().setPainterList({"qxBackPainter", "qxTrackPainter", kKnob, "qxForePainter", "qxExtraPainter"});
+}
+
+bool QXSwitchView::value() const
+{
+    auto shown = vlViewValue();
+    return shown && shown->boolValue().value_or(false);
+}
+
+double QXSwitchView::knobValue() const
+{
+    auto glide = const_cast<QXSwitchView*>(this)->vlHelper().glideValueForPainterKey(kKnob);
+    return glide.value_or(value() ? 1 : 0);
+}
+
+bool QXSwitchView::vlSetViewValue(const std::optional<Value>& shown)
+{
+    const bool before = value();
+    if (!QXDrawView::vlSetViewValue(shown))
+        return false;
+    // A drag keeps the knob under the pointer; its settling glides it.
+    if (!m_dragging && value() != before) {
+        // The first glide sets off from where the knob was shown.
+        if (!vlHelper().glideValueForPainterKey(kKnob))
+            vlHelper().snapGlideValue(before ? 1 : 0, kKnob);
+        vlHelper().glideValue(value() ? 1 : 0, kKnob);
+    }
+    return true;
+}
+
+void QXSwitchView::dragToFraction(double fraction)
+{
+    if (vlHelper().locked())
+        return;
+    m_dragging = true;
+    vlHelper().snapGlideValue(std::clamp(fraction, 0.0, 1.0), kKnob);
+}
+
+void QXSwitchView::settleDrag()
+{
+    if (!m_dragging)
+        return;
+    m_dragging = false;
+    const bool on = knobValue() >= 0.5;
+    vlHelper().glideValue(on ? 1 : 0, kKnob);
+    if (on != value())
+        write(on);
+}
+
+void QXSwitchView::toggle()
+{
+    if (vlHelper().locked())
+        return;
+    write(!value());
+}
+
+void QXSwitchView::write(bool on)
+{
+    // Without a model to take it, the switch still shows what was asked.
+    if (!vlHelper().editModelValue(Value(on), true))
+        vlSetViewValue(Value(on));
+}
+
+void QXSwitchView::mouseDown(const platform::appkit::Event&)
+{
+    toggle();
+}
+
+void QXSwitchView::drawContent() const
+{
+    const CGRect area = CGRectMake(0, 0, bounds().size.width, bounds().size.height);
+    if (auto track = painter("qxTrackPainter"))
+        track->drawInRect(area, Value(knobValue()));
+    if (auto knob = painter(kKnob))
+        knob->drawInRect(area, Value(knobValue()));
+}

@@ -1,0 +1,48 @@
+// QXSwitchView: an on/off switch of markup: its value, a knob that glides between off and on, and a drag that
+// settles.
+#pragma once
+
+// Main queue only. The value is the view's shown value read as a Boolean.
+// The knob's position, knobValue() from 0 (off) to 1 (on), glides to the
+// value's end over the knob painter's glide time whenever the value changes
+// (at once while animations are off), follows a drag as a fraction of the
+// way, and settles when the drag ends: on past half way, off before, the
+// value then written to the model and committed when it changed. A click
+// toggles. Draws "qxTrackPainter" over the bounds and "qxKnobPainter" (a
+// value-position painter) at the knob's position, between the back and
+// fore painters.
+//
+//     auto toggle = vlObjectFromInfo<QXSwitchView>(info, "QXSwitchView").value();
+//     toggle->dragToFraction(0.8);
+//     toggle->settleDrag();   // on, written to the model
+
+#include "QXDrawView.h"
+
+class QXSwitchView : public QXDrawView {
+public:
+    explicit QXSwitchView(CGRect frame = CGRectZero);
+    std::string className() const override { return "QXSwitchView"; }
+
+    bool vlIsLeaf() const override { return true; }
+    bool vlLockable() const override { return true; }
+    bool value() const;
+    double knobValue() const;
+    bool dragging() const { return m_dragging; }
+    // Drags the knob `fraction` of the way from off to on (clamped to 0…1).
+    void dragToFraction(double fraction);
+    // Ends a drag: the value the knob is nearer, written when it changed.
+    void settleDrag();
+    // Writes the other value.
+    void toggle();
+
+    bool vlSetViewValue(const std::optional<Value>& value) override;
+    void mouseDown(const platform::appkit::Event& event) override;
+
+protected:
+    void drawContent() const override;
+
+private:
+    void write(bool on);
+
+    bool m_dragging = false;
+};
