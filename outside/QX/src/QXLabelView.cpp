@@ -14,6 +14,9 @@ platform::Result<void> QXLabelView::vlSetInfo(const std::shared_ptr<QXInfo>& inf
         return taken;
     if (const auto* click = info->objectForKey("qxClickValue"))
         m_clickValue = *click;
+    // Compiled markup gives a label's text as its default value.
+    if (const auto* text = info->objectForKey("qxDefaultValue"); text && !vlHelper().displayValue())
+        vlHelper().setDisplayValue(*text);
     return {};
 }
 

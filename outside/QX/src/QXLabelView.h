@@ -3,7 +3,7 @@
 #pragma once
 
 // Main queue only. The label shows its value (the value binding's, else the
-// element's display value) through "qxForePainter", usually a
+// element's display value, else the info's "qxDefaultValue") through "qxForePainter", usually a
 // QXStringPainter, whose text also gives the label's content size for the
 // flex layout: its width on one line, its height for the width it is given.
 // A label whose info has "qxClickValue" writes that value to its model,
