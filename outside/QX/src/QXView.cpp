@@ -17,7 +17,15 @@ QXView::QXView(CGRect frame)
 {
 }
 
-QXView::~QXView() = default;
+QXView::~QXView()
+{
+    // The node may outlive the view in its parent's node: it must not call back here.
+    if (m_flexLayout) {
+        m_flexLayout->setOwner(nullptr);
+        if (auto parent = m_flexLayout->parent())
+            parent->removeChild(*m_flexLayout);
+    }
+}
 
 platform::Result<void> QXView::vlSetInfo(const std::shared_ptr<QXInfo>& info)
 {

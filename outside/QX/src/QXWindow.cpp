@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "platform/Dispatch/Queue.h"
 #include "platform/Observation/NotificationCenter.h"
 
 #include "QXElement.h"
@@ -13,9 +14,11 @@
 QXWindow::QXWindow(Key key, CGRect contentRect, platform::appkit::WindowStyleMask style)
     : Window(key, contentRect, style)
 {
-    // Heard on the posting thread; the observer goes before the window does.
-    m_themeObserver = platform::observation::NotificationCenter::defaultCenter().addObserver(
-        QXThemeDidChangeNotification, nullptr, nullptr, [this](const auto&) { themeDidChange(); });
+    // Heard on the main queue, after the post, whichever thread posted; a delivery
+    // still queued when the window goes is skipped with the dropped token.
+    m_themeObserver
+        = platform::observation::NotificationCenter::defaultCenter().addObserver(QXThemeDidChangeNotification,
+            nullptr, platform::dispatch::Queue::main(), [this](const auto&) { themeDidChange(); });
 }
 
 QXWindow::~QXWindow()

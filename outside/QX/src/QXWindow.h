@@ -9,8 +9,8 @@
 // fit measures the content view's flex layout along the axes asked (1 the
 // width, 2 the height), keeps the other length, and keeps the window's top
 // edge where it is. View animations inside the window are off while
-// viewAnimationsDisabled() is set. A theme change (QXThemeDidChangeNotification)
-// updates every markup view of the content afresh.
+// viewAnimationsDisabled() is set. A theme change (QXThemeDidChangeNotification,
+// from any thread) updates every markup view of the content afresh on the main queue.
 //
 //     auto window = platform::appkit::Window::create<QXWindow>(CGRectMake(0, 0, 400, 300));
 //     window->setContentView(host);

@@ -276,3 +276,12 @@ TEST(QXElementBindings, ValuesAreBoundReadAndWrittenByName)
     EXPECT_FALSE(element.setValue(Value(false), "on"));
     EXPECT_TRUE(model->m_on);
 }
+
+TEST_F(Row, AViewThatGoesTakesItsNodeOutOfTheLayout)
+{
+    // Taken out behind the runtime's back, then let go: its node must not place it.
+    child("a")->removeFromSuperview();
+    ASSERT_EQ(root->vlFlexLayout()->children().size(), 1u);
+    root->vlFlexLayout()->layoutInBounds(CGRectMake(0, 0, 100, 30));
+    EXPECT_EQ(child("b")->frame().origin.x, 0);
+}

@@ -130,5 +130,6 @@ TEST_F(Fitting, StylesFlagsAndTheThemeChange)
     auto child = content->vlChildren().front();
     child->setNeedsDisplay(false);
     platform::observation::NotificationCenter::defaultCenter().post(QXThemeDidChangeNotification);
+    world.advance(1ms); // Heard on the main queue.
     EXPECT_TRUE(child->needsDisplay());
 }
