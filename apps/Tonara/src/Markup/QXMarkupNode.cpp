@@ -134,14 +134,9 @@ QXMarkupNode QXMarkupNode::listAwareAccessibility(std::string_view key, const Ma
 {
     const Value* document = attributes.find("qxDocumentView");
     const QXMarkupNode* documentNode = document ? QXMarkupNodeValue::nodeIn(*document) : nullptr;
-    if (documentNode) {
-        const Value* documentClass = documentNode->attributes.find("nsClass");
-        auto cls = documentClass ? documentClass->objectAs<platform::runtime::RuntimeClass>() : nullptr;
-        auto list = QXClass("TNQXListView");
-        if (cls && list && cls->isSubclassOfClass(*list)) {
-            QXMarkupNode titled = documentNode->attribute("axIsIgnored", false).attribute(key, value);
-            return attribute("qxDocumentView", QXMarkupNodeValue::make(std::move(titled)));
-        }
+    if (documentNode && isListNode(documentNode->attributes)) {
+        QXMarkupNode titled = documentNode->attribute("axIsIgnored", false).attribute(key, value);
+        return attribute("qxDocumentView", QXMarkupNodeValue::make(std::move(titled)));
     }
     return attribute("axIsIgnored", false).attribute(key, value);
 }

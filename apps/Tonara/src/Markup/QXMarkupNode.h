@@ -41,6 +41,7 @@
 #include "QXMarkupAlignment.h"
 #include "QXMarkupAnchor.h"
 #include "QXMarkupAxis.h"
+#include "QXMarkupEdgeSet.h"
 #include "QXMarkupSegmentValue.h"
 
 namespace platform::runtime {
@@ -551,4 +552,39 @@ struct QXMarkupNode {
     // the platform's raw event modifier flags and is written even when 0.
     static std::vector<QXMarkupNode> keyEquivalentButton(std::function<void()> action, std::string_view key,
         uint64_t modifierMask);
+
+    // Scroll views (QXMarkupNodeScroll.cpp).
+
+    // Whether `attributes` name a list view: an "nsClass" of "TNQXListView" or a subclass.
+    static bool isListNode(const MarkupDictionary& attributes);
+    // The content in a scroll view scrolling along `axes`, as a node without
+    // children whose "qxDocumentView" holds the document. One list node is
+    // the document as it is; anything else goes into a flex document, which
+    // takes over a single vertical or horizontal stack's children, layout,
+    // painters, foreground and font, so that it lays them out itself. With
+    // `overlayScrollers` the scrollers are compiled into the node now, as
+    // roots; without, the view's own scrollers hide when idle. `content` runs
+    // once, now.
+    static QXMarkupNode scroll(QXMarkupAxis axes, bool overlayScrollers, const QXMarkupContent& content);
+    // The scrollers run `amount` in from each edge of the set, the edges
+    // outside it keeping what they had.
+    QXMarkupNode scrollIndicatorInsets(QXMarkupEdgeSet edges, double amount) const;
+
+    // Lists (QXMarkupNodeList.cpp).
+
+    // A virtualised list of the model array at `valueKey`: a list node whose
+    // row template ("qxListItemView", a node of stem "listItem") the list
+    // view makes once per element and recycles. The template is a stretching
+    // row host of `rowClass` (default "QXListAccessibilityRowView") holding
+    // the content's nodes, dragged through a "TNQXListDragger" and drawn
+    // behind by the selection highlight; it takes the double-click key of a
+    // single content node that holds one as a text. A scrolling list is the
+    // document of a "QXListScrollView" scrolling up and down, the list of
+    // `listClass` (default "TNQXSourceListView"; a class that is no list
+    // view counts as none); an embedded one is always a "QXEmbeddedListView"
+    // and ignores both. Either way the node returned has no minimum width.
+    // `content` runs once, now.
+    static QXMarkupNode list(std::string_view valueKey, bool scrolls, bool overlayScrollers,
+        const QXMarkupClass& listClass, const QXMarkupClass& rowClass, double itemHeight, double interItemHeight,
+        double topHeight, double bottomHeight, const QXMarkupContent& content);
 };
