@@ -187,6 +187,8 @@ struct PipeWireSystem::Graph {
     void releaseTap(AudioObjectID object, Tap& tap, bool giveBack);
     void releaseStream(Tap& tap, uint32_t stream, bool giveBack);
     void releaseTaps(bool giveBack);
+    // Aggregates of one output device of ours and taps of ours run on that device's node (PipeWireIO).
+    void mirrorAggregates();
     bool isTapNode(uint32_t node) const;
     // The node name of the tap's node: its UID, else its object's number.
     std::string tapNodeName(AudioObjectID tap) const;

@@ -2,6 +2,7 @@
 #include "platform/CoreAudio/PipeWireIO.h"
 
 #include "platform/CoreAudio/HAL.h"
+#include "platform/CoreAudio/PipeWireTapNode.h"
 #include "platform/Dispatch/Clock.h"
 #include "platform/Dispatch/Queue.h"
 #include "platform/System/RealTimeRegion.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -55,6 +57,13 @@ struct OneBuffer {
         list.mBuffers[0].mData = data;
     }
 };
+
+// An AudioBufferList of a buffer per tap, on the stack: the buffers after the first follow it in memory.
+struct TapBuffers {
+    AudioBufferList list;
+    AudioBuffer more[PipeWireIO::kMaxTaps - 1];
+};
+static_assert(offsetof(TapBuffers, more) == offsetof(AudioBufferList, mBuffers) + sizeof(AudioBuffer));
 
 uint64_t monotonicNanoseconds() noexcept
 {
@@ -139,6 +148,12 @@ struct PipeWireIO::Device {
     uint32_t capturedFrames = 0;
     std::vector<Float32> inputCopy;  // What each procedure is handed, so one that writes to it spoils no other's.
     std::vector<Float32> scratch;    // A second procedure's output, before it is mixed in.
+    uint32_t inputChannels = 0;      // What procedures are handed: the input node's channels, or the taps'.
+    std::vector<std::shared_ptr<PipeWireTapRing>> taps;   // An aggregate's, read in its output's cycle.
+    std::vector<Float32> tapped;     // One tap's frames, before they take their place among the inputs.
+
+    // The data thread: what the taps heard since the last cycle, as the cycle's inputs.
+    void readTaps(uint32_t frames) noexcept;
 
     void cycle(const Float32* inputData, uint32_t inputFrames, Float32* outputData, uint32_t frames, const spa_io_position* position,
         Side& clock) noexcept;
@@ -164,7 +179,6 @@ void PipeWireIO::Device::cycle(const Float32* inputData, uint32_t inputFrames, F
     // sees this cycle under way, or this cycle sees the slot empty.
     begun.fetch_add(1);
     const uint32_t outputChannels = output.channels;
-    const uint32_t inputChannels = input.channels;
     const size_t outputSamples = size_t(frames) * outputChannels;
     if (outputData)
         std::fill_n(outputData, outputSamples, 0.0f);
@@ -221,7 +235,28 @@ void PipeWireIO::Device::cycle(const Float32* inputData, uint32_t inputFrames, F
             continue;
         OneBuffer in;
         OneBuffer out;
-        if (inputChannels) {
+        TapBuffers byTap;
+        AudioBufferList* inputList = &in.list;
+        if (inputChannels && !taps.empty()) {
+            // An aggregate's inputs are a stream per tap, each its own buffer, as the simulated world hands them.
+            uint32_t first = 0;
+            byTap.list.mNumberBuffers = UInt32(taps.size());
+            for (size_t index = 0; index < taps.size(); ++index) {
+                const uint32_t channels = taps[index]->channels();
+                Float32* block = inputCopy.data() + size_t(frames) * first;
+                for (uint32_t frame = 0; frame < frames; ++frame) {
+                    for (uint32_t channel = 0; channel < channels; ++channel)
+                        block[size_t(frame) * channels + channel]
+                            = inputData && frame < inputFrames ? inputData[size_t(frame) * inputChannels + first + channel] : 0.0f;
+                }
+                AudioBuffer& buffer = index == 0 ? byTap.list.mBuffers[0] : byTap.more[index - 1];
+                buffer.mNumberChannels = channels;
+                buffer.mDataByteSize = UInt32(size_t(frames) * channels * sizeof(Float32));
+                buffer.mData = block;
+                first += channels;
+            }
+            inputList = &byTap.list;
+        } else if (inputChannels) {
             if (inputData)
                 std::copy_n(inputData, inputSamples, inputCopy.data());
             std::fill(inputCopy.begin() + std::ptrdiff_t(inputSamples), inputCopy.begin() + std::ptrdiff_t(size_t(frames) * inputChannels), 0.0f);
@@ -238,11 +273,11 @@ void PipeWireIO::Device::cycle(const Float32* inputData, uint32_t inputFrames, F
         }
         out.point(target, outputChannels, frames);
         if (procedure->proc) {
-            procedure->proc(id, &now, &in.list, &inputTime, &out.list, &outputTime, procedure->clientData);
+            procedure->proc(id, &now, inputList, &inputTime, &out.list, &outputTime, procedure->clientData);
         } else if (procedure->queue && !procedure->queue->isCurrent()) {
-            procedure->queue->sync([&] { (*procedure->block)(&now, &in.list, &inputTime, &out.list, &outputTime); });
+            procedure->queue->sync([&] { (*procedure->block)(&now, inputList, &inputTime, &out.list, &outputTime); });
         } else if (procedure->block) {
-            (*procedure->block)(&now, &in.list, &inputTime, &out.list, &outputTime);
+            (*procedure->block)(&now, inputList, &inputTime, &out.list, &outputTime);
         }
         if (target && wroteDirectly) {
             for (size_t sample = 0; sample < outputSamples; ++sample)
@@ -252,6 +287,24 @@ void PipeWireIO::Device::cycle(const Float32* inputData, uint32_t inputFrames, F
     }
     cycles.fetch_add(1, std::memory_order_relaxed);
     ended.fetch_add(1);
+}
+
+void PipeWireIO::Device::readTaps(uint32_t frames) noexcept
+{
+    std::fill_n(captured.data(), size_t(frames) * inputChannels, 0.0f);
+    uint32_t first = 0;
+    for (const auto& ring : taps) {
+        const uint32_t channels = ring->channels();
+        std::fill_n(tapped.data(), size_t(frames) * channels, 0.0f);
+        // Two cycles of the largest quantum may wait; more is the past, skipped.
+        ring->addTo(tapped.data(), channels, frames, 2 * kMaxFrames / 4);
+        for (uint32_t frame = 0; frame < frames; ++frame) {
+            for (uint32_t channel = 0; channel < channels && first + channel < inputChannels; ++channel)
+                captured[size_t(frame) * inputChannels + first + channel] = tapped[size_t(frame) * channels + channel];
+        }
+        first += channels;
+    }
+    capturedFrames = frames;
 }
 
 static void onProcess(void* data, spa_io_position* position)
@@ -279,8 +332,10 @@ static void onProcess(void* data, spa_io_position* position)
             device.cycle(captured, frames, nullptr, frames, position, side);
         return;
     }
-    device.cycle(device.input.filter ? device.captured.data() : nullptr, device.input.filter ? device.capturedFrames : 0, interleaved, frames,
-        position, side);
+    if (!device.taps.empty())
+        device.readTaps(frames);
+    const bool captures = device.input.filter || !device.taps.empty();
+    device.cycle(captures ? device.captured.data() : nullptr, captures ? device.capturedFrames : 0, interleaved, frames, position, side);
     for (uint32_t channel = 0; channel < channels; ++channel) {
         auto* samples = static_cast<Float32*>(pw_filter_get_dsp_buffer(side.ports[channel], frames));
         if (!samples)
@@ -415,10 +470,10 @@ void PipeWireIO::deviceAdded(AudioObjectID id, DeviceNode node)
     const bool reopen = device->open
         && (device->node.nodeName != node.nodeName || device->node.rate != node.rate || device->node.frames != node.frames
             || device->node.outputChannels != node.outputChannels || device->node.inputChannels != node.inputChannels
-            || device->node.positions != node.positions);
+            || device->node.positions != node.positions || device->node.taps != node.taps);
     const bool channelsSame = device->node.outputChannels == node.outputChannels && device->node.inputChannels == node.inputChannels
         && device->node.positions == node.positions;
-    if (reopen && channelsSame && device->node.nodeName == node.nodeName) {
+    if (reopen && channelsSame && device->node.nodeName == node.nodeName && device->node.taps == node.taps) {
         // A new buffer size or rate reaches the running filters as a request; the graph's cycles follow it.
         device->node = std::move(node);
         device->nominalRate.store(device->node.rate, std::memory_order_relaxed);
@@ -448,7 +503,14 @@ void PipeWireIO::openLocked(Device& device)
     device.nominalRate.store(node.rate, std::memory_order_relaxed);
     device.nominalFrames.store(node.frames, std::memory_order_relaxed);
     device.output.channels = node.outputChannels;
-    device.input.channels = node.inputChannels;
+    // An aggregate's inputs are its taps: it captures from no node.
+    device.input.channels = node.taps.empty() ? node.inputChannels : 0;
+    device.inputChannels = node.inputChannels;
+    device.taps = node.taps;
+    uint32_t widest = 0;
+    for (const auto& ring : node.taps)
+        widest = std::max(widest, ring->channels());
+    device.tapped.assign(size_t(kMaxFrames) * widest, 0.0f);
     device.captured.assign(size_t(kMaxFrames) * node.inputChannels, 0.0f);
     device.capturedFrames = 0;
     device.inputCopy.assign(size_t(kMaxFrames) * node.inputChannels, 0.0f);

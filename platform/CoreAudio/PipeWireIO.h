@@ -33,6 +33,10 @@
 // the data thread never takes. Removing a procedure waits only for the
 // cycle in flight, unless a procedure removes itself from within its cycle.
 //
+// An aggregate of one output device of the graph and process taps runs the
+// same way on that device's node, on its cycles: its inputs are what the
+// taps' nodes heard (PipeWireTapNode.h), read from their rings in its cycle.
+//
 // When the server goes, the filters go with it (detach); the world then loses
 // the devices, and with them their procedures.
 #pragma once
@@ -54,6 +58,7 @@ struct pw_thread_loop;
 namespace platform::coreaudio {
 
 class HAL;
+class PipeWireTapRing;
 
 class PipeWireIO final : public HALIODriver {
 public:
@@ -61,6 +66,8 @@ public:
     static constexpr uint32_t kMaxFrames = 8192;
     // The most procedures of one device that run at once.
     static constexpr size_t kSlots = 32;
+    // The most taps of an aggregate that runs on the graph.
+    static constexpr size_t kMaxTaps = 16;
 
     struct DeviceNode {
         std::string nodeName;   // The device node's `node.name`, whose ports ours are linked to.
@@ -69,6 +76,9 @@ public:
         uint32_t inputChannels = 0;
         uint32_t rate = 48000;
         uint32_t frames = 1024; // The buffer size the device asks of the graph.
+        // An aggregate's taps, whose channels are its inputs, in its order; such a
+        // device plays on its one sub-device's node and captures from no node.
+        std::vector<std::shared_ptr<PipeWireTapRing>> taps;
     };
 
     PipeWireIO(std::weak_ptr<HAL> hal, pw_thread_loop* loop);

@@ -526,6 +526,7 @@ void PipeWireSystem::Graph::mirror()
     mirrorDefaults();
     mirrorProcesses();
     syncTaps();
+    mirrorAggregates();
 }
 
 void PipeWireSystem::Graph::mirrorDevices()
@@ -764,8 +765,11 @@ void PipeWireSystem::Graph::pushToGraph(AudioObjectID object, const std::vector<
 {
     if (!isConnected)
         return;
-    if (object == kAudioObjectSystemObject || hal->objectClass(object) == kAudioTapClassID)
+    if (object == kAudioObjectSystemObject || hal->objectClass(object) == kAudioTapClassID) {
         syncTaps();
+        // Before anyone runs a procedure on a new aggregate: it runs on the graph from its first cycle.
+        mirrorAggregates();
+    }
     if (object == kAudioObjectSystemObject) {
         for (const AudioObjectPropertyAddress& changed : addresses) {
             const bool output = changed.mSelector == kFourCC("dOut");

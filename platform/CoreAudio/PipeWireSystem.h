@@ -48,6 +48,9 @@
 //   its client's session ending, or the server ending) makes the links taken
 //   again, lingering, where they were; a server that ends any other way
 //   leaves that to its guard (guardLinks);
+// - an aggregate of one output device of the graph and process taps (as the
+//   daemon stand-in makes them) runs on that device's node, its inputs what
+//   the taps' nodes heard; any other aggregate keeps the simulated clock;
 // - every change in the graph reaches the HAL, which tells its listeners as
 //   the simulated world does; a volume, mute or default written to the HAL by
 //   a client goes to the graph.

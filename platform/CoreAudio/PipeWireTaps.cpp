@@ -2,6 +2,7 @@
 #include "platform/CoreAudio/PipeWireGraph.h"
 
 #include "platform/CoreAudio/HAL.h"
+#include "platform/CoreAudio/PipeWireIO.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -247,6 +248,46 @@ void PipeWireSystem::Graph::releaseTaps(bool giveBack)
     for (auto& [object, tap] : taps)
         releaseTap(object, tap, giveBack);
     taps.clear();
+}
+
+void PipeWireSystem::Graph::mirrorAggregates()
+{
+    for (AudioObjectID aggregate : hal->devices()) {
+        if (hal->objectClass(aggregate) != kAudioAggregateDeviceClassID)
+            continue;
+        // One output device of the graph, and taps whose nodes are ours: anything else stays on the simulated clock.
+        const std::vector<AudioObjectID> members = hal->uint32Array(aggregate, address("agrp", kAudioObjectPropertyScopeGlobal));
+        if (members.size() != 1 || !hal->streamChannels(members.front(), true).empty())
+            continue;
+        auto device = std::find_if(mirroredDevices.begin(), mirroredDevices.end(), [&](const auto& entry) { return entry.second.object == members.front(); });
+        if (device == mirroredDevices.end())
+            continue;
+        auto node = nodes.find(device->first);
+        if (node == nodes.end())
+            continue;
+        PipeWireIO::DeviceNode ioNode;
+        ioNode.nodeName = valueOf(node->second->properties, PW_KEY_NODE_NAME);
+        ioNode.positions = channelPositions(valueOf(node->second->properties, "audio.position"));
+        for (UInt32 channels : hal->streamChannels(members.front(), false))
+            ioNode.outputChannels += channels;
+        ioNode.rate = rate;
+        ioNode.frames = quantum;
+        {
+            std::lock_guard lock(rings->lock);
+            for (AudioObjectID tap : hal->playback().aggregateTaps(aggregate)) {
+                auto ring = rings->rings.find(tap);
+                if (ring == rings->rings.end()) {
+                    ioNode.taps.clear();
+                    break;
+                }
+                ioNode.taps.push_back(ring->second);
+                ioNode.inputChannels += ring->second->channels();
+            }
+        }
+        if (ioNode.outputChannels == 0 || ioNode.taps.empty() || ioNode.taps.size() > PipeWireIO::kMaxTaps)
+            continue;
+        io->deviceAdded(aggregate, std::move(ioNode));
+    }
 }
 
 // ---- the guard ----

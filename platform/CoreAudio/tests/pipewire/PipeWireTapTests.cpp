@@ -15,6 +15,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstring>
 #include <functional>
 #include <regex>
 #include <thread>
@@ -310,6 +312,25 @@ TEST_F(PipeWireTapTest, AMutingTapTakesAStreamThatStartsAfterItDropsOneThatEndsA
     EXPECT_TRUE(eventually([&] { return graphHoldsNoTap(); }));
 }
 
+// Reads `from` until what it said holds `wanted`, or `deadline` has passed; what it said.
+std::string readUntil(int from, const std::string& wanted, std::chrono::milliseconds deadline = 20s)
+{
+    std::string said;
+    const auto until = std::chrono::steady_clock::now() + deadline;
+    while (said.find(wanted) == std::string::npos) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
+        pollfd reading {from, POLLIN, 0};
+        if (left <= 0 || poll(&reading, 1, int(left)) <= 0)
+            break;
+        char buffer[256];
+        const ssize_t got = read(from, buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        said.append(buffer, size_t(got));
+    }
+    return said;
+}
+
 // The pid of the PipeWire client of application name `binary`, as the server took it from its socket.
 pid_t clientPid(PipeWireTestBed& bed, const std::string& binary)
 {
@@ -345,15 +366,7 @@ TEST_F(PipeWireTapTest, EveryStreamIsHeardAgainOnItsDeviceWhenTheTappingProcessO
         const pid_t tapper = bed->startReading({TONARA_PIPEWIRE_TEST_TAPPER, "--pid", std::to_string(tappedPlayer), "--device", "speakers", "--muted"},
             output);
         ASSERT_GT(tapper, 0);
-        std::string said;
-        pollfd reading {output, POLLIN, 0};
-        while (said.find("tapped") == std::string::npos && poll(&reading, 1, 10000) > 0) {
-            char buffer[64];
-            const ssize_t got = read(output, buffer, sizeof buffer);
-            if (got <= 0)
-                break;
-            said.append(buffer, size_t(got));
-        }
+        const std::string said = readUntil(output, "tapped", 10s);
         close(output);
         ASSERT_NE(said.find("tapped"), std::string::npos) << "the tapper made no tap: " << said;
         ASSERT_TRUE(eventually([&] { return level(*speakers, kTapped) < -60; }));
@@ -370,6 +383,64 @@ TEST_F(PipeWireTapTest, EveryStreamIsHeardAgainOnItsDeviceWhenTheTappingProcessO
         EXPECT_TRUE(eventually([&] { return graphHoldsNoTap(); }));
         bed->stopPlayer(tapper);
         // The server ends with its last client: the next row starts one of its own.
+        EXPECT_TRUE(eventually([&] { return clientPid(*bed, "tonara-audio-server") < 0; }, 12s));
+    }
+}
+
+// The application and the daemon stand-in on the graph: the application's volume acts on a machine's
+// application, and killing either puts its tone back on its device at its own level.
+TEST_F(PipeWireTapTest, TheApplicationsVolumeActsOnTheMachinesApplicationAndKillingItOrTheDaemonGivesTheToneBack)
+{
+    struct Row {
+        const char* name;
+        bool daemon;
+    } rows[] = {
+        {"Tonara is killed", false},
+        {"the daemon stand-in is killed", true},
+    };
+    struct OnTheGraph {
+        OnTheGraph() { setenv("TONARA_AUDIO_SYSTEM", "pipewire", 1); }
+        ~OnTheGraph() { unsetenv("TONARA_AUDIO_SYSTEM"); }
+    } onTheGraph;
+    std::string runtime;
+    for (const std::string& variable : bed->environment()) {
+        if (variable.starts_with("XDG_RUNTIME_DIR="))
+            runtime = variable.substr(std::strlen("XDG_RUNTIME_DIR="));
+    }
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // Their logs go nowhere: a pipe nobody reads would stop them once full.
+        const pid_t daemon = bed->startQuiet({TONARA_DAEMON_PROGRAM});
+        ASSERT_GT(daemon, 0);
+        ASSERT_TRUE(eventually([&] { return access((runtime + "/tonara-bootstrap/com.velmora.orbaudiod").c_str(), F_OK) == 0; }));
+        int output = -1;
+        int input = -1;
+        const pid_t application = bed->startReading({TONARA_APPLICATION_PROGRAM}, output, &input, false);
+        ASSERT_GT(application, 0);
+        ASSERT_NE(readUntil(output, "ready\n").find("ready\n"), std::string::npos);
+        auto ask = [&](const std::string& command) {
+            const std::string line = command + "\n";
+            return write(input, line.data(), line.size()) == ssize_t(line.size()) ? readUntil(output, "ok\n") : std::string();
+        };
+        // The application's sources follow the server's processes in their own time.
+        ASSERT_TRUE(eventually([&] { return ask("sources").find("source org.example.tapped ") != std::string::npos; }));
+        ASSERT_NE(ask("volume org.example.tapped 0.5").find("ok 0.5"), std::string::npos);
+
+        // Half the volume: 6 dB lower, through the daemon's graph; the other application keeps its level.
+        EXPECT_TRUE(eventually([&] { return std::fabs(level(*speakers, kTapped) - (kToneLevel - 6)) < 1; }, 15s))
+            << level(*speakers, kTapped) << bed->run({"pw-link", "-l"}).value_or("");
+        EXPECT_NEAR(level(*speakers, kOther), kToneLevel, 1.0);
+
+        ASSERT_EQ(kill(row.daemon ? daemon : application, SIGKILL), 0);
+        const auto ended = std::chrono::steady_clock::now();
+        EXPECT_TRUE(eventually([&] { return std::fabs(level(*speakers, kTapped) - kToneLevel) < 1; }, 3s)) << level(*speakers, kTapped);
+        EXPECT_LT(std::chrono::steady_clock::now() - ended, 1s);
+        EXPECT_NEAR(level(*speakers, kOther), kToneLevel, 1.0);
+        EXPECT_TRUE(eventually([&] { return graphHoldsNoTap(); }));
+        close(input);
+        close(output);
+        bed->stopPlayer(application);
+        bed->stopPlayer(daemon);
         EXPECT_TRUE(eventually([&] { return clientPid(*bed, "tonara-audio-server") < 0; }, 12s));
     }
 }

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -285,6 +286,15 @@ bool PipeWireTestBed::createSource(const std::string& name, const std::string& d
 pid_t PipeWireTestBed::startPlayer(const std::vector<std::string>& arguments)
 {
     std::vector<std::string> command {TONARA_PIPEWIRE_TEST_PLAYER};
+    // Each application a program of its own name, as on a desktop: the daemon
+    // stand-in tells a pid's application by its program's name.
+    auto named = std::find(arguments.begin(), arguments.end(), "--app-id");
+    if (named != arguments.end() && named + 1 != arguments.end()) {
+        mkdir((m_folder + "/programs").c_str(), 0700);
+        const std::string program = m_folder + "/programs/" + *(named + 1);
+        if (symlink(TONARA_PIPEWIRE_TEST_PLAYER, program.c_str()) == 0 || errno == EEXIST)
+            command.front() = program;
+    }
     command.insert(command.end(), arguments.begin(), arguments.end());
     const pid_t pid = spawn(command);
     if (pid > 0)
@@ -292,17 +302,37 @@ pid_t PipeWireTestBed::startPlayer(const std::vector<std::string>& arguments)
     return pid;
 }
 
-pid_t PipeWireTestBed::startReading(const std::vector<std::string>& arguments, int& output)
+pid_t PipeWireTestBed::startQuiet(const std::vector<std::string>& arguments)
+{
+    const pid_t pid = spawn(arguments);
+    if (pid > 0)
+        m_players.push_back(pid);
+    return pid;
+}
+
+pid_t PipeWireTestBed::startReading(const std::vector<std::string>& arguments, int& output, int* input, bool withErrors)
 {
     int pipe[2];
+    int given[2] = {-1, -1};
     if (pipe2(pipe, O_CLOEXEC) != 0)
         return -1;
-    const pid_t pid = spawn(arguments, pipe[1], -1, true);
-    close(pipe[1]);
-    if (pid < 0) {
+    if (input && pipe2(given, O_CLOEXEC) != 0) {
         close(pipe[0]);
+        close(pipe[1]);
         return -1;
     }
+    const pid_t pid = spawn(arguments, pipe[1], given[0], withErrors);
+    close(pipe[1]);
+    if (given[0] >= 0)
+        close(given[0]);
+    if (pid < 0) {
+        close(pipe[0]);
+        if (given[1] >= 0)
+            close(given[1]);
+        return -1;
+    }
+    if (input)
+        *input = given[1];
     m_players.push_back(pid);
     output = pipe[0];
     return pid;

@@ -38,13 +38,16 @@ public:
     bool createSink(const std::string& name, const std::string& description, const std::string& positions);
     bool createSource(const std::string& name, const std::string& description, const std::string& positions);
 
-    // Starts the test player (player.cpp) on `target`; its pid, or -1.
+    // Starts the test player (player.cpp) on `target`, as a program named after its `--app-id` where it has one; its pid, or -1.
     pid_t startPlayer(const std::vector<std::string>& arguments);
     void stopPlayer(pid_t player);
-    // Starts a program against the bed whose standard output and error the caller reads
-    // from `output` (and closes); its pid, or -1. Ended with stopPlayer, or
-    // by the bed.
-    pid_t startReading(const std::vector<std::string>& arguments, int& output);
+    // Starts a program against the bed whose standard output (and error,
+    // `withErrors`) the caller reads from `output`, and whose standard input it writes to
+    // `input` when asked for (closing both); its pid, or -1. Ended with
+    // stopPlayer, or by the bed.
+    pid_t startReading(const std::vector<std::string>& arguments, int& output, int* input = nullptr, bool withErrors = true);
+    // Starts a program against the bed whose output goes nowhere; its pid, or -1.
+    pid_t startQuiet(const std::vector<std::string>& arguments);
 
     // Ends the server and session manager (as a crash would), and starts them again.
     void killServer();
