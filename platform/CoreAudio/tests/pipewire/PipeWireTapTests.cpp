@@ -355,9 +355,18 @@ TEST_F(PipeWireTapTest, EveryStreamIsHeardAgainOnItsDeviceWhenTheTappingProcessO
         {"the server is killed", true, SIGKILL},
     };
     // The tapper's calls go to the audio-system server on this graph, which it starts.
+    // Their log rings off: one would stay behind in shared memory.
     struct OnTheGraph {
-        OnTheGraph() { setenv("TONARA_AUDIO_SYSTEM", "pipewire", 1); }
-        ~OnTheGraph() { unsetenv("TONARA_AUDIO_SYSTEM"); }
+        OnTheGraph()
+        {
+            setenv("TONARA_AUDIO_SYSTEM", "pipewire", 1);
+            setenv("HDX_LOG_RING", "off", 1);
+        }
+        ~OnTheGraph()
+        {
+            unsetenv("TONARA_AUDIO_SYSTEM");
+            unsetenv("HDX_LOG_RING");
+        }
     } onTheGraph;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -398,9 +407,18 @@ TEST_F(PipeWireTapTest, TheApplicationsVolumeActsOnTheMachinesApplicationAndKill
         {"Tonara is killed", false},
         {"the daemon stand-in is killed", true},
     };
+    // Their log rings off: one would stay behind in shared memory.
     struct OnTheGraph {
-        OnTheGraph() { setenv("TONARA_AUDIO_SYSTEM", "pipewire", 1); }
-        ~OnTheGraph() { unsetenv("TONARA_AUDIO_SYSTEM"); }
+        OnTheGraph()
+        {
+            setenv("TONARA_AUDIO_SYSTEM", "pipewire", 1);
+            setenv("HDX_LOG_RING", "off", 1);
+        }
+        ~OnTheGraph()
+        {
+            unsetenv("TONARA_AUDIO_SYSTEM");
+            unsetenv("HDX_LOG_RING");
+        }
     } onTheGraph;
     std::string runtime;
     for (const std::string& variable : bed->environment()) {
