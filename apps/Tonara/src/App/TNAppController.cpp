@@ -15,6 +15,7 @@
 #include "HDXProcessInfo.h"
 #include "platform/AppKit/RunningApplication.h"
 #include "MWPreferences.h"
+#include "MWScreenGeometry.h"
 #include "MWVoiceOver.h"
 #include "ModelsList.h"
 #include "PXNodeDescriptor.h"
@@ -401,9 +402,15 @@ bool TNAppController::volumeKeysActFor(double maxVolume, bool softwareVolumeEnab
 
 void TNAppController::makeMainPopover()
 {
-    using namespace platform::appkit;
-    m_mainPopoverWindow = Window::create<Window>(CGRectMake(0, 0, 360, 480), kWindowStyleMaskBorderless);
+    m_mainPopoverWindow = QXPopover::make<TNQXMainPopoverWindow>(CGRectMake(0, 0, 360, 480));
     m_mainPopoverWindow->setWindowControllerTypeName(TNMainPopoverWindowControllerType);
+}
+
+const std::shared_ptr<TNQXMainPopoverWindow>& TNAppController::mainPopover()
+{
+    if (!m_mainPopoverWindow)
+        makeMainPopover();
+    return m_mainPopoverWindow;
 }
 
 namespace {
@@ -503,12 +510,38 @@ void TNAppController::showMainPopoverWhenStatusItemShown()
 
 void TNAppController::showMainPopoverWithActivate(bool activate)
 {
-    if (!m_mainPopoverWindow)
-        makeMainPopover();
+    const std::shared_ptr<TNQXMainPopoverWindow>& popover = mainPopover();
+    std::optional<CGRect> itemFrame;
+    if (m_statusItem && m_statusItem->isVisible() && !isHiddenByBartender(*m_statusItem))
+        itemFrame = buttonFrameOnScreen(*m_statusItem);
+    auto showFree = [&] {
+        popover->setOrientation(1);
+        popover->setHasTarget(false);
+        popover->setFrameTopLeftPoint(MWTopLeftOfRect(ensureFrameOnscreen(popover->frame())));
+        popover->show(false);
+    };
+    const std::shared_ptr<platform::appkit::StatusBarButton> button = m_statusItem ? m_statusItem->button() : nullptr;
+    if (!popover->isShown() && itemFrame && button) {
+        const CGRect inWindow = button->convertRectToView(button->bounds(), nullptr);
+        popover->setOrientation(1);
+        if (const std::shared_ptr<platform::appkit::Window> window = button->window()) {
+            popover->setTargetScreenRect(
+                window->convertRectToScreen(CGRectMake(CGRectGetMinX(inWindow), CGRectGetMinY(inWindow), inWindow.size.width, 0)));
+            popover->show(true);
+        } else {
+            showFree();
+        }
+    } else if (popover->isShown() || itemFrame) {
+        popover->show(true);
+    } else {
+        showFree();
+    }
     ++m_popoverShows;
-    if (activate)
-        Application::shared().activateIgnoringOtherApps(true);
-    m_mainPopoverWindow->orderFront();
+    if (!activate)
+        return;
+    if (!popover->isKeyWindow())
+        activateAndShow();
+    popover->makeKeyWindow();
 }
 
 void TNAppController::performOnFirstRunLoopIdle(std::function<void()> work)

@@ -37,6 +37,7 @@
 #include "MWAppController.h"
 #include "IgnoredConfigSettings.h"
 #include "MWErrorWindow.h"
+#include "TNQXMainPopoverWindow.h"
 #include "TNRunEnvironment.h"
 #include "platform/AppKit/AppleEvent.h"
 #include "platform/AppKit/StatusItem.h"
@@ -121,7 +122,7 @@ public:
 
     // The status item and the main popover's window, once made.
     const std::shared_ptr<platform::appkit::StatusItem>& statusItem() const { return m_statusItem; }
-    const std::shared_ptr<platform::appkit::Window>& mainPopoverWindow() const { return m_mainPopoverWindow; }
+    const std::shared_ptr<TNQXMainPopoverWindow>& mainPopoverWindow() const { return m_mainPopoverWindow; }
     // Makes the status item, unless it is there.
     void createStatusItem();
     // Runs `work` once: at the main run loop's first idle turn, or 3 s later when it never idles first.
@@ -154,9 +155,13 @@ public:
     // looking again every 0.5 s.
     void showMainPopoverWhenStatusItemShown();
     // The main popover's window when it was made; never makes it.
-    const std::shared_ptr<platform::appkit::Window>& mainPopoverDontMake() const { return m_mainPopoverWindow; }
+    const std::shared_ptr<TNQXMainPopoverWindow>& mainPopoverDontMake() const { return m_mainPopoverWindow; }
+    // The main popover's window, made on first use.
+    const std::shared_ptr<TNQXMainPopoverWindow>& mainPopover();
 
-    // The main popover shown; recorded until the popover exists.
+    // The main popover shown: attached under the status item while it can be seen, else free on screen at its
+    // last top-left corner; one already shown stays where it is. With activation, the application comes forward
+    // and the popover becomes key.
     void showMainPopoverWithActivate(bool activate);
     int mainPopoverShows() const { return m_popoverShows; }
 
@@ -229,7 +234,7 @@ private:
     std::optional<bool> m_reopenAnswer;   // The last reopen event's, until the delegate question takes it.
     std::vector<std::string> m_openerCalls;
     std::shared_ptr<platform::appkit::StatusItem> m_statusItem;
-    std::shared_ptr<platform::appkit::Window> m_mainPopoverWindow;
+    std::shared_ptr<TNQXMainPopoverWindow> m_mainPopoverWindow;
     int m_popoverShows = 0;
     std::optional<platform::Error> m_terminationError;
 };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "EffectEditorStandIns.h"
+#include "MWScreenGeometry.h"
 #include "TNStatusItemGeometry.h"
 #include "platform/AppKit/Application.h"
 #include "platform/AppKit/Screen.h"
@@ -136,6 +137,54 @@ TEST_F(StatusItemGate, AFirstLaunchShowsThePopoverOnlyOnceTheMenuBarManagerNoLon
     EXPECT_FALSE(TNGenieTargets::genieTarget(nullptr).has_value()) << "not while the item is hidden";
     item->setVisible(true);
     controller->unlockUserInterface();
+    platform::appkit::Screen::setScene(nullptr);
+}
+
+TEST_F(StatusItemGate, ThePopoverHangsUnderAVisibleItemElseStaysFreeOnScreenAndAShownOneDoesNotMove)
+{
+    auto scene = platform::system::WindowServerScene::read(
+        R"({"screens": [{"frame": [0, 0, 1440, 900], "displayID": 1, "backingScaleFactor": 1}]})");
+    ASSERT_TRUE(scene.ok());
+    platform::appkit::Screen::setScene(std::make_shared<platform::system::WindowServerScene>(scene.value()));
+    auto controller = std::make_shared<TNAppController>(TNAppController::Launch {});
+    Application::shared().setDelegate(controller);
+    controller->createStatusItem();
+    const auto& item = controller->statusItem();
+    const auto& barWindow = item->button()->window();
+    barWindow->setOcclusionState(platform::appkit::kWindowOcclusionStateVisible);
+    const auto& popover = controller->mainPopover();
+    EXPECT_EQ(controller->mainPopover(), popover) << "made once";
+
+    // Hidden by a menu-bar manager: free, on screen, at its top-left corner brought onto the screen.
+    barWindow->setOcclusionState(0);
+    popover->setFrame(CGRectMake(-500, 100, 360, 480));
+    controller->showMainPopoverWithActivate(false);
+    EXPECT_EQ(popover->shownAttached(), false);
+    EXPECT_FALSE(popover->hasTarget());
+    EXPECT_EQ(popover->orientation(), 1);
+    EXPECT_EQ(popover->frame(), ensureFrameOnscreen(CGRectMake(-500, 100, 360, 480)));
+    EXPECT_FALSE(Application::shared().isActive());
+
+    // Already shown: it stays where it is, and with activation it becomes key.
+    const CGRect placed = popover->frame();
+    barWindow->setOcclusionState(platform::appkit::kWindowOcclusionStateVisible);
+    controller->showMainPopoverWithActivate(true);
+    EXPECT_EQ(popover->frame(), placed);
+    EXPECT_EQ(popover->shownAttached(), true);
+    EXPECT_TRUE(popover->isKeyWindow());
+    EXPECT_TRUE(Application::shared().isActive());
+
+    // Not shown, under a visible item: attached to the button's bottom edge.
+    popover->setShown(false);
+    popover->orderOut();
+    controller->showMainPopoverWithActivate(false);
+    const std::optional<CGRect> button = buttonFrameOnScreen(*item);
+    ASSERT_TRUE(button.has_value());
+    EXPECT_EQ(popover->shownAttached(), true);
+    EXPECT_TRUE(popover->hasTarget());
+    EXPECT_EQ(popover->targetScreenRect(), CGRectMake(button->origin.x, button->origin.y, button->size.width, 0));
+    EXPECT_EQ(controller->mainPopoverShows(), 3);
+    world.runUntilIdle();
     platform::appkit::Screen::setScene(nullptr);
 }
 
