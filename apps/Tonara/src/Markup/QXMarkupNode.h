@@ -587,4 +587,58 @@ struct QXMarkupNode {
     static QXMarkupNode list(std::string_view valueKey, bool scrolls, bool overlayScrollers,
         const QXMarkupClass& listClass, const QXMarkupClass& rowClass, double itemHeight, double interItemHeight,
         double topHeight, double bottomHeight, const QXMarkupContent& content);
+
+    // List options (QXMarkupNodeListOptions.cpp). The list modifiers change
+    // the list a node holds: the list node under "qxDocumentView" (as a node
+    // or, once compiled, as its info), else the node itself when it is a
+    // list; any other node comes back unchanged. Changes of the row template
+    // treat its node and its compiled info alike and change nothing when the
+    // list has neither. The helpers edit a list's attributes in place.
+
+    // A change of a list's attribute dictionary, in place.
+    using QXMarkupListTransform = std::function<void(MarkupDictionary& list)>;
+    QXMarkupNode configureDocumentList(const QXMarkupListTransform& transform) const;
+    // Whether the lookup finds a list.
+    bool hasListDocument() const;
+    // Transforms: accessibility focus follows the selected row; the selection follows the first responder.
+    static void listItemFocusFollowsSelection(MarkupDictionary& list);
+    static void listItemSelectionFollowsFirstResponder(MarkupDictionary& list);
+    // How the rows are selected (the rows of a reorderable list always take 2).
+    QXMarkupNode listItemSelectable(int32_t mode) const;
+    // Whether the compiler gives selected rows the list's default content
+    // colours; with `replaces` the painter becomes the rows' back painter,
+    // without it a selection highlight behind the rows goes. `painter` runs once, now.
+    QXMarkupNode listRowHighlight(bool enabled, const std::function<QXMarkupPainter()>& painter, bool replaces) const;
+    // No default content colours and no selection highlight behind the rows.
+    QXMarkupNode noDefaultRowHighlight() const;
+    // The default colours, and the rows outlined while their context menu is open.
+    QXMarkupNode listContextMenuRowHighlight() const;
+    // Adds the amounts to the list's content insets.
+    QXMarkupNode listContentInsets(double top, double leading, double bottom, double trailing) const;
+    // The list's insets, or the padding of a document that is no list; all 0 changes nothing.
+    QXMarkupNode documentContentInsets(double top, double leading, double bottom, double trailing) const;
+    // What drops on the list are for, told to the model.
+    QXMarkupNode scrollingListDropContext(std::string_view context) const;
+    // Rows reorder by dragging; drops may copy when `allowsCopy`, and items
+    // of the uniform types (by identifier) may be dropped.
+    QXMarkupNode reorderableList(bool allowsCopy, const std::vector<std::string>& typeIdentifiers) const;
+    // Items of the types may be dropped, imported under `token`.
+    QXMarkupNode scrollingListDropImport(const std::vector<std::string>& typeIdentifiers, std::string_view token) const;
+    // The content's node (several under a vertical stack) titled `title` for
+    // accessibility, or the list it scrolls. `content` runs once, now.
+    static QXMarkupNode accessibilityTitledContent(std::string_view title, const QXMarkupContent& content);
+
+    static void makeListReorderable(MarkupDictionary& list, bool allowsCopy, const std::vector<std::string>& typeIdentifiers);
+    // The row template made a "QXListReorderRowView" that starts reorder
+    // drags: a row host in place, any other template inside a new row of that
+    // class, which takes a selection highlight along. A template of exactly
+    // that class stays as it is.
+    static void makeListItemReorderable(MarkupDictionary& list);
+    // Appends the identifiers the list does not hold yet, in order.
+    static void addListDropTypeIdentifiers(MarkupDictionary& list, const std::vector<std::string>& typeIdentifiers);
+    static void applyListItemHighlight(MarkupDictionary& list, bool replaces, const QXMarkupPainter& painter);
+    // Removes "qxBackPainter" when it is a selection highlight, nothing else.
+    static void removeListSelectionHighlight(MarkupDictionary& attributes);
+    // Adds the amounts to each edge of "qxContentInsets", all four written.
+    static void addListContentInsets(MarkupDictionary& list, double top, double leading, double bottom, double trailing);
 };

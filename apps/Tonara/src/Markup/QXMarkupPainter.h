@@ -130,6 +130,8 @@ public:
     static QXMarkupPainter selectionRing();
     static QXMarkupPainter effectCardToggleBack();
     static QXMarkupPainter listSelectionHighlight();
+    // The selection highlight, outlining the row while its context menu is open.
+    static QXMarkupPainter listContextMenuHighlight();
     static QXMarkupPainter defaultListRowHighlight();
     static QXMarkupPainter standardSliderKnob();
     static QXMarkupPainter focusedSliderKnob();

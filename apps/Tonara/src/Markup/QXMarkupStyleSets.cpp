@@ -218,6 +218,11 @@ QXMarkupPainter QXMarkupPainter::listSelectionHighlight()
         .style("selected", underBoth(fill(solid("listSelection")), "on"));
 }
 
+QXMarkupPainter QXMarkupPainter::listContextMenuHighlight()
+{
+    return listSelectionHighlight().style("contextMenu", outlined(QXMarkupPainter(), solid("AccentColor"), 2));
+}
+
 QXMarkupPainter QXMarkupPainter::defaultListRowHighlight()
 {
     const QXMarkupPainter selected =
