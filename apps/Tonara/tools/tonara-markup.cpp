@@ -3,6 +3,7 @@
 //     tonara-markup                        # the sample row, compiled
 //     tonara-markup switch                 # one primitive's sample (--help lists them)
 //     tonara-markup --finalize --collapsed # in the renderer's shape, and how many wrappers went
+//     tonara-markup --finalize lists       # every list of the application, as its window builds it
 #include <algorithm>
 #include <functional>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include "QXMarkupNodeValue.h"
 #include "QXMarkupPainter.h"
 #include "QXMarkupPrinter.h"
+#include "platform/ObjectRuntime/ClassRegistry.h"
 
 using platform::foundation::Value;
 
@@ -45,6 +47,7 @@ constexpr const char* kUsage
         "               slider       a slider from 0 to 200\n"
         "               spinner      the busy spinner bound to a model key\n"
         "               padding      a label padded on its sides\n"
+        "               lists        every list of the application with its options, one after another\n"
         "  --finalize   print the compiled tree in the shape the builder renderer reads\n"
         "  --collapsed  then print how many generated wrappers the compiler collapsed\n"
         "Output: the canonical text of the info (sorted keys, number kinds and objects marked).\n";
@@ -213,6 +216,107 @@ const std::vector<Sample>& samples()
     return table;
 }
 
+// One row of content, a name label bound to the element's model.
+std::vector<QXMarkupNode> nameRow()
+{
+    return {QXMarkupLabel::label("").valueKey(Value("name"))};
+}
+
+QXMarkupNode systemList(std::string_view valueKey, bool scrolls, bool overlayScrollers, double itemHeight,
+    double interItemHeight = 0, double topHeight = 0, QXMarkupClass listClass = nullptr, QXMarkupClass rowClass = nullptr)
+{
+    return QXMarkupNode::list(
+        valueKey, scrolls, overlayScrollers, listClass, rowClass, itemHeight, interItemHeight, topHeight, 0, nameRow);
+}
+
+// A source section of the main popover.
+QXMarkupNode sourceList(std::string_view valueKey, const char* dropContext, bool reorderable)
+{
+    QXMarkupNode list = systemList(valueKey, true, true, 40)
+                            .configureDocumentList(QXMarkupNode::listItemFocusFollowsSelection)
+                            .configureDocumentList(QXMarkupNode::listItemSelectionFollowsFirstResponder)
+                            .listItemSelectable(2)
+                            .noDefaultRowHighlight()
+                            .scrollingListDropContext(dropContext)
+                            .scrollIndicatorInsets(QXMarkupEdgeSet::bottom, 10);
+    return reorderable ? list.reorderableList(false, {}) : list;
+}
+
+using ListSample = std::pair<const char*, std::function<QXMarkupNode()>>;
+
+// The lists of the application's windows, with the options each window
+// gives its list (drop imports aside, whose types and tokens are the
+// windows'), until those windows' own markup is here; each row is a name
+// label. The icon browser's own list and row classes are declared here for
+// the same reason.
+const std::vector<ListSample>& systemLists()
+{
+    static const std::vector<ListSample> table {
+        {"main popover: system sources", [] { return sourceList("systemSources.rows", "devices", false); }},
+        {"main popover: application sources", [] { return sourceList("applicationSources.rows", "applications", true); }},
+        {"main popover: excluded sources", [] { return sourceList("excludedSources.rows", "excluded", true); }},
+        {"headphone EQ profile browser", [] { return systemList("itemsFilter.models", true, true, 22).listItemSelectable(1); }},
+        {"effects of a source row",
+            [] {
+                return systemList("subModel", false, false, 44, 8)
+                    .configureDocumentList(QXMarkupNode::listItemFocusFollowsSelection)
+                    .configureDocumentList(QXMarkupNode::listItemSelectionFollowsFirstResponder)
+                    .noDefaultRowHighlight()
+                    .reorderableList(true, {});
+            }},
+        {"settings: excluded applications",
+            [] {
+                return systemList("exclusions.items", true, true, 24)
+                    .listItemSelectable(2)
+                    .scrollingListDropContext("excludedApplications");
+            }},
+        {"audio devices window sidebar",
+            [] { return systemList("sidebarItems", true, true, 24).listContextMenuRowHighlight(); }},
+        {"output groups window: groups", [] { return systemList("groupItems", true, false, 24); }},
+        {"output groups window: devices of a group",
+            [] {
+                return systemList("deviceItems", true, true, 22, 6)
+                    .noDefaultRowHighlight()
+                    .scrollIndicatorInsets(QXMarkupEdgeSet::top | QXMarkupEdgeSet::bottom, 10);
+            }},
+        {"preferred device order sheet",
+            [] {
+                return systemList("deviceItems", true, true, 24)
+                    .reorderableList(false, {})
+                    .scrollIndicatorInsets(QXMarkupEdgeSet::top | QXMarkupEdgeSet::bottom, 10);
+            }},
+        {"icon browser",
+            [] {
+                using platform::runtime::ClassRegistry;
+                return systemList("rowItems", true, true, 62, 0, 0,
+                    ClassRegistry::declareClass("TNQXSymbolBrowserListView", "TNQXListView"),
+                    ClassRegistry::declareClass("TNQXSymbolBrowserRowView", "QXListAccessibilityRowView"))
+                    .noDefaultRowHighlight()
+                    .scrollIndicatorInsets(QXMarkupEdgeSet::top, 40);
+            }},
+        {"preset manager",
+            [] {
+                return systemList("rows.subModels", true, true, 40, 2, 1)
+                    .configureDocumentList(QXMarkupNode::listItemFocusFollowsSelection)
+                    .listItemSelectable(2)
+                    .noDefaultRowHighlight();
+            }},
+    };
+    return table;
+}
+
+// The tree of `node` compiled, finalised when asked, then the wrappers the compiler collapsed.
+void printTree(const QXMarkupNode& node, bool finalize, bool collapsed)
+{
+    const MarkupDictionary compiled = node.compileInfo();
+    const MarkupDictionary printed = finalize ? QXMarkupNode::finalizeInfo(compiled) : compiled;
+    std::string text;
+    appendInfo(text, printed, 0);
+    std::printf("%s\n", text.c_str());
+    if (collapsed)
+        std::printf("wrappers collapsed: %zu\n", nodeCount(node) - viewCount(compiled));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -230,21 +334,22 @@ int main(int argc, char** argv)
             finalize = true;
         else if (argument == "--collapsed")
             collapsed = true;
-        else if (std::find_if(samples().begin(), samples().end(), [&](const Sample& sample) { return argument == sample.first; })
-            != samples().end())
+        else if (argument == "lists"
+            || std::find_if(samples().begin(), samples().end(), [&](const Sample& sample) { return argument == sample.first; })
+                != samples().end())
             chosen = argument;
         else
             return usage("unknown argument \"" + std::string(argument) + "\"");
     }
+    if (chosen == "lists") {
+        for (const auto& [title, build] : systemLists()) {
+            std::printf("# %s\n", title);
+            printTree(build(), finalize, collapsed);
+        }
+        return 0;
+    }
     const auto sample =
         std::find_if(samples().begin(), samples().end(), [&](const Sample& entry) { return chosen == entry.first; });
-    const QXMarkupNode row = sample->second();
-    const MarkupDictionary compiled = row.compileInfo();
-    const MarkupDictionary printed = finalize ? QXMarkupNode::finalizeInfo(compiled) : compiled;
-    std::string text;
-    appendInfo(text, printed, 0);
-    std::printf("%s\n", text.c_str());
-    if (collapsed)
-        std::printf("wrappers collapsed: %zu\n", nodeCount(row) - viewCount(compiled));
+    printTree(sample->second(), finalize, collapsed);
     return 0;
 }
