@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/ObjectRuntime/ClassRegistry.h"
+
 #include "MarkupTesting.h"
 #include "PrimitivesTesting.h"
 #include "QXMarkupLabel.h"
@@ -275,8 +277,10 @@ TEST(QXMarkupListOptions, ReorderingTwiceLeavesTheTemplateAsTheFirstTimeAndAddsN
             R"(["public.file-url", "com.apple.application", "public.folder"])");
     }
     // A subclass of the reorder row is not the reorder row: it is wrapped.
-    const QXMarkupNode subclassed = withTemplate(leaf({{"nsClass", cls("QXListAccessibilityRowView")}}, "row"));
-    EXPECT_EQ(keyText(onlyChildOfTemplate(subclassed.reorderableList(false, {})), "nsClass"), "@class(QXListAccessibilityRowView)");
+    auto subclass = platform::runtime::ClassRegistry::declareClass("ListOptionsTestsReorderRow", "QXListReorderRowView");
+    const QXMarkupNode subclassed = withTemplate(leaf({{"nsClass", Value(subclass)}}, "row"));
+    EXPECT_EQ(keyText(onlyChildOfTemplate(subclassed.reorderableList(false, {})), "nsClass"),
+        "@class(ListOptionsTestsReorderRow)");
 }
 
 TEST(QXMarkupListOptions, DropTypeIdentifiersAreStoredOnceInTheOrderFirstGiven)
