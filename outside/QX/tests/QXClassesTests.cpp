@@ -95,12 +95,17 @@ TEST(QXClasses, CompiledMarkupNamingDescriptorsMakesViewsOfExactlyThoseClasses)
     auto root = QXInfo::infoWithKey("content", markup);
     auto made = vlObjectFromInfo<QXView>(root, "QXView");
     ASSERT_TRUE(made.ok()) << made.error().message;
-    EXPECT_EQ(typeid(**made), typeid(ContainerView));
+    // Named first: typeid of an expression that calls would be evaluated, which clang warns of.
+    const QXView& madeView = **made;
+    EXPECT_EQ(typeid(madeView), typeid(ContainerView));
     auto children = (*made)->vlChildren();
     ASSERT_EQ(children.size(), 3u);
-    EXPECT_EQ(typeid(*children[0]), typeid(DrawView));
-    EXPECT_EQ(typeid(*children[1]), typeid(ListView));
-    EXPECT_EQ(typeid(*children[2]), typeid(QXView));
+    const QXView& first = *children[0];
+    const QXView& second = *children[1];
+    const QXView& third = *children[2];
+    EXPECT_EQ(typeid(first), typeid(DrawView));
+    EXPECT_EQ(typeid(second), typeid(ListView));
+    EXPECT_EQ(typeid(third), typeid(QXView));
     EXPECT_EQ(children[1]->vlName(), "list");
     // Each made view is kept under its key in the info it came from.
     EXPECT_EQ(root->childInfos().size(), 3u);
@@ -113,7 +118,8 @@ TEST(QXClasses, CompiledMarkupNamingDescriptorsMakesViewsOfExactlyThoseClasses)
     }), "QXView");
     ASSERT_TRUE(finalised.ok()) << finalised.error().message;
     ASSERT_EQ((*finalised)->vlChildren().size(), 1u);
-    EXPECT_EQ(typeid(*(*finalised)->vlChildren()[0]), typeid(ListView));
+    const QXView& only = *(*finalised)->vlChildren()[0];
+    EXPECT_EQ(typeid(only), typeid(ListView));
 }
 
 TEST(QXClasses, AClassThatCannotMakeTheObjectIsRefusedWithItsKeyPath)

@@ -43,7 +43,7 @@ public:
                 m_on = *on;
                 return true;
             });
-        registerKey("title", [this] { return AnyValue(std::string("Output")); });
+        registerKey("title", [] { return AnyValue(std::string("Output")); });
     }
     bool m_on = false;
 };
