@@ -45,7 +45,7 @@ public:
     {
         if (m_missing || isInstalled(key))
             return false;
-        m_installed.push_back({std::move(key), std::move(replacement)});
+        m_installed.push_back({std::move(key), std::move(replacement), nullptr});
         rebuild();
         return true;
     }
@@ -53,7 +53,7 @@ public:
     bool restore(const std::string& key)
     {
         const auto before = m_installed.size();
-        std::erase_if(m_installed, [&](const auto& entry) { return entry.first == key; });
+        std::erase_if(m_installed, [&](const auto& entry) { return entry.key == key; });
         if (m_installed.size() == before)
             return false;
         rebuild();
@@ -62,10 +62,22 @@ public:
     bool isInstalled(const std::string& key) const
     {
         for (const auto& entry : m_installed) {
-            if (entry.first == key)
+            if (entry.key == key)
                 return true;
         }
         return false;
+    }
+    // Calls what `key`'s replacement was installed over (the original when
+    // `key` is not installed): how an installer's own code reaches the member's
+    // earlier behaviour outside its replacement, as code that exchanged a
+    // method calls its own selector to reach the one it replaced.
+    Result callPrevious(const std::string& key, Args... args) const
+    {
+        for (const auto& entry : m_installed) {
+            if (entry.key == key)
+                return entry.previous(std::forward<Args>(args)...);
+        }
+        return m_original(std::forward<Args>(args)...);
     }
     size_t installCount() const { return m_installed.size(); }
 
@@ -83,16 +95,23 @@ private:
     void rebuild()
     {
         m_current = m_original;
-        for (const auto& entry : m_installed)
-            m_current = [replacement = entry.second, previous = m_current](Args... args) {
+        for (auto& entry : m_installed) {
+            entry.previous = m_current;
+            m_current = [replacement = entry.replacement, previous = m_current](Args... args) {
                 return replacement(previous, std::forward<Args>(args)...);
             };
+        }
     }
 
     std::string m_selector;
     Function m_original;
     Function m_current = m_original;
-    std::vector<std::pair<std::string, Replacement>> m_installed;
+    struct Installed {
+        std::string key;
+        Replacement replacement;
+        Function previous;   // What the replacement was installed over; set by rebuild().
+    };
+    std::vector<Installed> m_installed;
     bool m_missing = false;
 };
 

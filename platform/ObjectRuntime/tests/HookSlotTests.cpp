@@ -33,3 +33,16 @@ TEST(HookSlot, AMissingMemberTakesNoReplacementAndAnswersAsItsOriginal)
     EXPECT_TRUE(active.install("guest", [](const auto&) { return true; }));
     EXPECT_TRUE(active());
 }
+
+TEST(HookSlot, CallPreviousReachesWhatAnInstallerReplacedOutsideItsReplacement)
+{
+    HookSlot<int(int)> doubled("doubled:", [](int value) { return value * 2; });
+    EXPECT_EQ(doubled.callPrevious("plus one", 3), 6) << "the original while the key is not installed";
+    doubled.install("below", [](const auto& previous, int value) { return previous(value) + 100; });
+    doubled.install("plus one", [](const auto& previous, int value) { return previous(value) + 1; });
+    doubled.install("above", [](const auto& previous, int value) { return previous(value) * 10; });
+    EXPECT_EQ(doubled(3), 1070);
+    EXPECT_EQ(doubled.callPrevious("plus one", 3), 106) << "what was there when it was installed, not itself";
+    doubled.restore("below");
+    EXPECT_EQ(doubled.callPrevious("plus one", 3), 6) << "follows a replacement taken out beneath it";
+}

@@ -493,7 +493,7 @@ std::string HDXDevice::name() const
     return published<std::string>("name", [this] { Locker l(m_lock); return m_name; });
 }
 
-std::string HDXDevice::nameWithSource() const
+std::string HDXDevice::ownNameWithSource() const
 {
     return published<std::string>("nameWithSource", [this] {
         Locker l(m_lock);
@@ -503,7 +503,7 @@ std::string HDXDevice::nameWithSource() const
     });
 }
 
-std::string HDXDevice::displayName() const
+std::string HDXDevice::ownDisplayName() const
 {
     return published<std::string>("displayName", [this] {
         Locker l(m_lock);
@@ -511,7 +511,7 @@ std::string HDXDevice::displayName() const
     });
 }
 
-std::string HDXDevice::displayNameWithSource() const
+std::string HDXDevice::ownDisplayNameWithSource() const
 {
     return published<std::string>("displayNameWithSource", [this] {
         std::optional<std::string> shown;
@@ -574,7 +574,7 @@ HDXBasicStream HDXDevice::streamFormat() const
     return published<HDXBasicStream>("streamFormat", [this] { Locker l(m_lock); return m_streamFormat; });
 }
 
-bool HDXDevice::isMuted() const
+bool HDXDevice::ownIsMuted() const
 {
     // A device without mute (or whose override says so) is never muted.
     return published<bool>("isMuted", [this] {
@@ -590,7 +590,7 @@ bool HDXDevice::isHidden() const
     return published<bool>("isHidden", [this] { Locker l(m_lock); return m_deviceID == 0 || m_hidden; });
 }
 
-double HDXDevice::volume() const
+double HDXDevice::ownVolume() const
 {
     // A device without volume (or whose override says so) plays at full volume.
     return published<double>("volume", [this] {
@@ -601,7 +601,7 @@ double HDXDevice::volume() const
     });
 }
 
-double HDXDevice::balance() const
+double HDXDevice::ownBalance() const
 {
     // Offered as -1 (left) ... 1 (right) over the HAL's pan; centred without a control.
     return published<double>("balance", [this] {

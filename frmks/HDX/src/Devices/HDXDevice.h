@@ -13,6 +13,7 @@
 #include "HDXSynchronization.h"
 #include "platform/CoreAudio/CoreAudioTypes.h"
 #include "platform/Foundation/Value.h"
+#include "platform/ObjectRuntime/HookSlot.h"
 #include "platform/Observation/AssociatedObjects.h"
 #include "platform/Observation/Observable.h"
 
@@ -251,6 +252,37 @@ public:
     // Replaces a key of the same name.
     static void addExtensionKey(std::string key, ExtensionKey extension);
 
+    // Members a layer above may replace for every device of the process, the
+    // engine's callers included (HDXDeviceHooks.cpp): the public member calls
+    // its hook, whose original is the library's own behaviour. A subclass
+    // that overrides one of the virtual members answers for itself. Install
+    // at start-up, before other threads call them.
+    using BoolSetterHook = platform::runtime::HookSlot<bool(HDXDevice&, bool)>;
+    using DoubleSetterHook = platform::runtime::HookSlot<bool(HDXDevice&, double)>;
+    using BoolGetterHook = platform::runtime::HookSlot<bool(const HDXDevice&)>;
+    using DoubleGetterHook = platform::runtime::HookSlot<double(const HDXDevice&)>;
+    using NameHook = platform::runtime::HookSlot<std::string(const HDXDevice&)>;
+    using StreamFormatHook = platform::runtime::HookSlot<bool(HDXDevice&, const HDXBasicStream&)>;
+    using OverrideHook = platform::runtime::HookSlot<void(HDXDevice&, std::optional<platform::foundation::Value>, std::string_view)>;
+    static DoubleSetterHook& setVolumeHook();        // "setVolume:"
+    static DoubleGetterHook& volumeHook();           // "volume"
+    static DoubleSetterHook& setBalanceHook();       // "setBalance:"
+    static DoubleGetterHook& balanceHook();          // "balance"
+    static BoolSetterHook& setMutedHook();           // "setMuted:"
+    static BoolGetterHook& isMutedHook();            // "isMuted"
+    static DoubleSetterHook& setSampleRateHook();    // "setSampleRate:"
+    static StreamFormatHook& setStreamFormatHook();  // "setStreamFormat:"
+    static NameHook& nameWithSourceHook();           // "nameWithSource"
+    static NameHook& displayNameHook();              // "displayName"
+    static NameHook& displayNameWithSourceHook();    // "displayNameWithSource"
+    static OverrideHook& setOverrideHook();          // "setOverride:forKey:"
+
+    // Whether display names begin with a connection-state symbol; one value
+    // for the process, off by default, and the engine and the application
+    // keep it off, so the library adds no symbol. Any thread.
+    static void setDisplayNameIncludesConnectionStateSymbolPrefix(bool includes);
+    static bool displayNameIncludesConnectionStateSymbolPrefix();
+
     // Class operations.
     static bool isDeviceValid(const std::shared_ptr<HDXDevice>& device) { return device != nullptr; }
     static bool isSampleRateValid(double sampleRate) { return sampleRate >= 1000 && sampleRate <= 2000000; }
@@ -328,6 +360,20 @@ protected:
     mutable std::shared_ptr<HDXDevice> m_airPodsMaxUSBDevice;   // A cache the getter fills.
 
 private:
+    // The library's own behaviour of the hooked members.
+    bool ownIsMuted() const;
+    double ownVolume() const;
+    double ownBalance() const;
+    std::string ownNameWithSource() const;
+    std::string ownDisplayName() const;
+    std::string ownDisplayNameWithSource() const;
+    bool ownSetMuted(bool muted);
+    bool ownSetSampleRate(double sampleRate);
+    bool ownSetVolume(double volume);
+    bool ownSetStreamFormat(const HDXBasicStream& format);
+    bool ownSetBalance(double balance);
+    void ownSetOverride(std::optional<platform::foundation::Value> value, std::string_view key);
+
     void registerObservableKeys();
     void addObservableKey(const std::string& key, std::function<platform::observation::AnyValue()> live);
     // Reads `deviceID()`'s stream identifiers of this side.

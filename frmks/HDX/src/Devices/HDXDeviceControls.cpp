@@ -47,7 +47,7 @@ bool HDXDevice::_volumeSetPending() const
     return m_volumeSetPending != 0;
 }
 
-bool HDXDevice::setMuted(bool muted)
+bool HDXDevice::ownSetMuted(bool muted)
 {
     AudioObjectID device = deviceID();
     if (!device)
@@ -55,7 +55,7 @@ bool HDXDevice::setMuted(bool muted)
     return HDXPropertyAddress::deviceMute(scope(), 0).setUInt32(muted ? 1 : 0, device);
 }
 
-bool HDXDevice::setVolume(double volume)
+bool HDXDevice::ownSetVolume(double volume)
 {
     AudioObjectID device = deviceID();
     if (!device)
@@ -111,7 +111,7 @@ void HDXDevice::_updateCachedVolumeProperty(double volume)
     m_kvo->updateValueForKey("volume");
 }
 
-bool HDXDevice::setBalance(double balance)
+bool HDXDevice::ownSetBalance(double balance)
 {
     AudioObjectID device = deviceID();
     if (!device)
@@ -127,7 +127,7 @@ bool HDXDevice::setBalance(double balance)
     return true;
 }
 
-bool HDXDevice::setSampleRate(double sampleRate)
+bool HDXDevice::ownSetSampleRate(double sampleRate)
 {
     AudioObjectID device = deviceID();
     if (!device)
@@ -150,7 +150,7 @@ bool HDXDevice::setSource(const std::string* source)
     return HDXPropertyAddress::deviceDataSource(scope()).setUInt32(found->second, device);
 }
 
-bool HDXDevice::setStreamFormat(const HDXBasicStream& format)
+bool HDXDevice::ownSetStreamFormat(const HDXBasicStream& format)
 {
     AudioObjectID device = deviceID();
     if (!device)

@@ -41,7 +41,7 @@ std::optional<Value> HDXDevice::overrideForKey(std::string_view key) const
     return store ? store->objectForKey(key) : std::nullopt;
 }
 
-void HDXDevice::setOverride(std::optional<Value> value, std::string_view key)
+void HDXDevice::ownSetOverride(std::optional<Value> value, std::string_view key)
 {
     if (auto store = overrides())
         store->setObject(std::move(value), key);
