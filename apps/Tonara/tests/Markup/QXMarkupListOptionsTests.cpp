@@ -46,7 +46,8 @@ QXMarkupNode listOf(const QXMarkupNode& node)
 // The row template's attributes, whatever form it is held in.
 MarkupDictionary templateOf(const QXMarkupNode& node)
 {
-    const Value* held = listOf(node).attributes.find("qxListItemView");
+    const QXMarkupNode list = listOf(node);   // Held: the template found below lives in it.
+    const Value* held = list.attributes.find("qxListItemView");
     if (const QXMarkupNode* item = held ? QXMarkupNodeValue::nodeIn(*held) : nullptr)
         return item->attributes;
     return held && held->dictionary() ? *held->dictionary() : MarkupDictionary{};
