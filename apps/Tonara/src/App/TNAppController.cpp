@@ -12,6 +12,7 @@
 #include "ModelsFiles.h"
 #include "TNQuickConfig.h"
 #include "HDXDevice.h"
+#include "HDXDevice+TNDeviceControl.h"
 #include "HDXProcessInfo.h"
 #include "platform/AppKit/RunningApplication.h"
 #include "MWPreferences.h"
@@ -104,6 +105,7 @@ void debugLine(const std::string& line)
 void installOverrides()
 {
     TNInstallDescriptorLoaderExchange();
+    vlDoSwizzle();
 }
 
 // The service steps of the process, by name; the steps of services still to come have none.

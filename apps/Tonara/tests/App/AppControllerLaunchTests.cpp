@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "EffectEditorStandIns.h"
+#include "HDXDevice+TNDeviceControl.h"
 #include "MWAppController.h"
 #include "TNPreferences.h"
 #include "VLAUDescriptor.h"
@@ -234,6 +235,14 @@ TEST(AppControllerRules, TheVolumeKeysActBelowFullVolumeWhateverTheSoftwareVolum
     const Case cases[] = {{0.5, false, true}, {0.5, true, true}, {1.0, true, true}, {1.0, false, false}};
     for (const Case& c : cases)
         EXPECT_EQ(TNAppController::volumeKeysActFor(c.maxVolume, c.softwareVolume), c.acts) << c.maxVolume << " " << c.softwareVolume;
+}
+
+TEST(AppControllerRules, TheOverridesStepInstallsTheDeviceExtensions)
+{
+    platform::testing::World world;
+    ASSERT_FALSE(deviceSwizzlesInstalled());
+    TNAppController::Launch::application().services.at("installOverrides")();
+    EXPECT_TRUE(deviceSwizzlesInstalled());
 }
 
 TEST(AppControllerRules, AudioUnitsAreHostedInProcessOnlyWhileTheirDebuggingIsOn)
