@@ -468,6 +468,10 @@ void Connection::receivedMessage(const mach::MessageHeader* message)
         if (endpoints.size() == 1 && mach::insertRight(endpoints[0].port(), endpoints[0].port(),
                                          mach::MACH_MSG_TYPE_COPY_SEND) == mach::KERN_SUCCESS)
             accept(endpoints[0].port());
+        else
+            // The peer ended its side before we read its accept, so the right it sent is dead: no
+            // watch would ever fire for it, and waiting for the peer would be waiting forever.
+            m_queue->async([self = shared_from_this()] { self->peerDied(); });
         break;
     case kPeerEndedMessage:
         // Anyone holding our port could send this: it ends nothing unless it names our peer, dead.

@@ -377,6 +377,36 @@ TEST_F(XPC, ARefusedOrUnservedConnectionIsInvalidated)
     }
 }
 
+TEST_F(XPC, AServiceThatEndsTheConnectionBeforeItsClientHeardTheAcceptInterruptsIt)
+{
+    // The accept carries the right to the service's end of the connection; ended at once, that right is
+    // dead before the client reads it, and the client must not wait for an answer that cannot come.
+    auto listener = Listener::withMachServiceName("com.velmora.test.xpc.ends-at-once");
+    ASSERT_TRUE(listener.ok());
+    (*listener)->setDelegate([](const std::shared_ptr<Connection>& connection) {
+        connection->setExportedInterface(serverInterface());
+        connection->setExportedObject({});
+        connection->resume();
+        connection->invalidate();
+        return true;
+    });
+    (*listener)->resume();
+
+    auto connection = Connection::withMachServiceName("com.velmora.test.xpc.ends-at-once");
+    connection->setRemoteObjectInterface(serverInterface());
+    dispatch::Semaphore interrupted;
+    connection->setInterruptionHandler([&] { interrupted.signal(); });
+    connection->resume();
+    Outcome outcome;
+    connection->remoteObjectProxyWithErrorHandler(outcome.error()).call("echo:reply:", {Value("x")}, outcome.reply());
+    EXPECT_TRUE(interrupted.wait(kPatience));
+    ASSERT_TRUE(outcome.waitEnded());
+    EXPECT_EQ(outcome.replies, 0);
+    EXPECT_EQ(outcome.errorCode, kXPCConnectionInterrupted);
+    connection->invalidate();
+    (*listener)->invalidate();
+}
+
 TEST_F(XPC, MessagesSentJustBeforeTheSenderEndsAllArriveBeforeTheEnd)
 {
     auto listener = Listener::anonymous();

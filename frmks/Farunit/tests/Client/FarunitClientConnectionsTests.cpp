@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 using ClientTestSupport::launcherBelow;
@@ -52,6 +53,13 @@ protected:
     }
 
     size_t accepted() { return m_host.acceptedCount(); }
+    // Waits, at most kPatience, for what another thread brings about.
+    static void eventually(const std::function<bool()>& done)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        while (!done() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 
     std::mutex m_mutex;
     std::vector<std::string> m_contexts; // Guarded by m_mutex.
@@ -120,8 +128,7 @@ TEST_F(ConnectionsTest, ALostConnectionIsDroppedAndReleasesItsKeysRetriesOnce)
 {
     // One after the other, so that the host's first connection is the key's.
     ASSERT_TRUE(m_client->hostAsyncProxy("label", m_key));
-    for (int i = 0; i < 500 && accepted() < 1; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    eventually([&] { return accepted() >= 1; });
     ASSERT_EQ(accepted(), 1u);
     ASSERT_TRUE(m_client->hostAsyncProxy("label", m_other));
     std::atomic<int> mine {0};
@@ -138,9 +145,9 @@ TEST_F(ConnectionsTest, ALostConnectionIsDroppedAndReleasesItsKeysRetriesOnce)
     auto stored = m_client->storedConnection(m_key);
     m_host.accepted(0)->invalidate();
     stored->queue()->sync([] { });
-    // The drop is delivered on a queue of its own: on a loaded machine it can take seconds.
-    for (int i = 0; i < 500 && m_client->storedConnection(m_key); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // The drop is delivered on a queue of its own, and the thread that drops the connection queues the
+    // retries only after it has: on a loaded machine either can take seconds.
+    eventually([&] { return !m_client->storedConnection(m_key) && mine.load() == 2; });
     EXPECT_FALSE(m_client->storedConnection(m_key));
     m_client->registrationQueue()->sync([] { });
     EXPECT_EQ(mine.load(), 2);

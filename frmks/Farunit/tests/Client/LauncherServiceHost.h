@@ -32,13 +32,16 @@ public:
         if (!listener.ok())
             return;
         m_listener = listener.value();
-        m_listener->setDelegate([this, methods](const std::shared_ptr<platform::xpc::Connection>& connection) {
+        // The delegate can still be running, or be called for a connection that was on its way, after
+        // stop() has invalidated the listener: it holds the record it writes to rather than the host,
+        // and once the host has stopped it refuses.
+        m_listener->setDelegate([record = m_record, methods](const std::shared_ptr<platform::xpc::Connection>& connection) {
+            std::lock_guard lock(record->mutex);
+            if (record->stopped)
+                return false;
             connection->setExportedInterface(FarunitHostXPCInterface());
             connection->setExportedObject(methods);
-            {
-                std::lock_guard lock(m_mutex);
-                m_accepted.push_back(connection);
-            }
+            record->accepted.push_back(connection);
             connection->resume();
             return true;
         });
@@ -53,8 +56,9 @@ public:
     {
         std::vector<std::shared_ptr<platform::xpc::Connection>> accepted;
         {
-            std::lock_guard lock(m_mutex);
-            accepted.swap(m_accepted);
+            std::lock_guard lock(m_record->mutex);
+            m_record->stopped = true;
+            accepted.swap(m_record->accepted);
         }
         for (const auto& connection : accepted) {
             connection->invalidate();
@@ -69,14 +73,14 @@ public:
     const std::string& folder() const { return m_folder.path(); }
     size_t acceptedCount()
     {
-        std::lock_guard lock(m_mutex);
-        return m_accepted.size();
+        std::lock_guard lock(m_record->mutex);
+        return m_record->accepted.size();
     }
     // In the order they were accepted; null past the end.
     std::shared_ptr<platform::xpc::Connection> accepted(size_t index)
     {
-        std::lock_guard lock(m_mutex);
-        return index < m_accepted.size() ? m_accepted[index] : nullptr;
+        std::lock_guard lock(m_record->mutex);
+        return index < m_record->accepted.size() ? m_record->accepted[index] : nullptr;
     }
 
 private:
@@ -84,8 +88,12 @@ private:
     ScratchFolder m_folder;
     std::string m_app;
     std::shared_ptr<platform::xpc::Listener> m_listener;
-    std::mutex m_mutex;
-    std::vector<std::shared_ptr<platform::xpc::Connection>> m_accepted; // Guarded by m_mutex.
+    struct Record {
+        std::mutex mutex;
+        bool stopped = false; // Guarded by mutex.
+        std::vector<std::shared_ptr<platform::xpc::Connection>> accepted; // Guarded by mutex.
+    };
+    const std::shared_ptr<Record> m_record = std::make_shared<Record>();
 };
 
 } // namespace ClientTestSupport
