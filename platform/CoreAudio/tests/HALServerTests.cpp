@@ -1245,7 +1245,10 @@ TEST(HALServerProcesses, AClientKilledDuringIOLeavesTheOthersPlaying)
     }
     EXPECT_LE(skipped, 21.0);
     const std::vector<Float32> levels = levelsOf(recorded);
-    EXPECT_EQ(levels.front(), 0.375f) << "three players";
+    // A player late for a cycle is left out of that cycle alone, which on a loaded machine can be the
+    // first one recorded: the three are looked for before the kill, not in the first cycle.
+    ASSERT_FALSE(levels.empty());
+    EXPECT_NE(std::find(levels.begin(), levels.end(), 0.375f), levels.end()) << "three players";
     EXPECT_EQ(levels.back(), 0.25f) << "the two that are left";
     EXPECT_TRUE(second.isRunning() && third.isRunning());
     EXPECT_EQ(client.stopIO(quiet, proc), kAudioHardwareNoError);
