@@ -113,8 +113,13 @@ public:
     std::string objectDescription() const override { return m_name; }
 
 private:
+    friend class MemberTable;
+    struct Members;
+
     const std::string m_name;
     const std::shared_ptr<RuntimeClass> m_runtimeSuperclass;
+    // The members it defines (MemberTable.h); guarded by the table's own lock.
+    mutable std::shared_ptr<Members> m_members;
     mutable std::mutex m_mutex;
     std::set<std::string, std::less<>> m_protocols;              // Guarded by m_mutex.
     bool m_refusesNewProtocols = false;                          // Guarded by m_mutex.
