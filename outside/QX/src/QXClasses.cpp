@@ -3,6 +3,8 @@
 
 #include <mutex>
 
+#include "QXClassMembers.h"
+
 using platform::runtime::ClassRegistry;
 
 namespace {
@@ -17,6 +19,8 @@ struct Declaration {
 constexpr Declaration kDeclarations[] = {
     {"NSObject", ""},
     {"NSView", "NSObject"},
+    {"CALayer", "NSObject"},
+    {"NSViewBackingLayer", "CALayer"},
     {"QXView", "NSView"},
     {"QXDrawView", "QXView"},
     {"QXLayerBridgeView", "QXDrawView"},          // open
@@ -58,6 +62,9 @@ constexpr Declaration kDeclarations[] = {
     {"MarkupFlexHostView", "QXFlexHostView"},
     {"TNQXFlexSpacerView", "QXFlexSpacerView"},
     {"TNQXLabelView", "QXLabelView"},                        // open
+    {"TNQXWrappingLabelView", "QXLabelView"},
+    {"QXFlippedView", "QXView"},                             // open
+    {"QXMarkupClipMaskLayer", "CALayer"},
     {"QXMarkupClipShapeView", "QXDrawView"},                 // open
     {"QXMarkupAccessibilityHostView", "QXDrawView"},         // open
     {"QXMarkupDisclosureView", "QXDrawView"},
@@ -102,6 +109,7 @@ void QXDeclareClasses()
     std::call_once(declared, [] {
         for (const auto& declaration : kDeclarations)
             ClassRegistry::declareClass(declaration.name, declaration.superclass);
+        QXDefineClassMembers();
     });
 }
 

@@ -332,6 +332,8 @@ std::vector<std::string> QXElement::styles() const
 {
     std::vector<std::string> all = m_view.vlParentStyles();
     all.insert(all.end(), m_styles.begin(), m_styles.end());
+    for (auto& custom : m_view.vlUpdateCustomStyles())
+        all.push_back(std::move(custom));
     if (auto bound = boundValue("styles"))
         for (const auto& style : bound->array() ? *bound->array() : platform::foundation::Array {})
             if (const auto* name = style.string())

@@ -4,7 +4,10 @@
 #include <algorithm>
 
 #include "platform/AppKit/Window.h"
+#include "platform/ObjectRuntime/MemberTable.h"
 
+#include "QXClassMembers.h"
+#include "QXClasses.h"
 #include "QXElement.h"
 #include "QXInfo.h"
 #include "QXModelBase.h"
@@ -118,9 +121,28 @@ CGRect QXView::vlFrame() const
     return m_placed ? m_vlFrame : frame();
 }
 
-void QXView::vlUpdateContentSize()
+bool QXView::vlUpdateContentSize()
 {
     vlFlexLayout()->markNeedsLayout();
+    return true;
+}
+
+bool QXView::wantsUpdateLayer() const
+{
+    if (auto cls = QXClass(className()))
+        if (auto member = platform::runtime::MemberTable::function<QXWantsUpdateLayerMember>(*cls, "wantsUpdateLayer"))
+            return member(*this);
+    return View::wantsUpdateLayer();
+}
+
+void QXView::updateLayer()
+{
+    if (auto cls = QXClass(className()))
+        if (auto member = platform::runtime::MemberTable::function<QXUpdateLayerMember>(*cls, "updateLayer")) {
+            member(*this);
+            return;
+        }
+    View::updateLayer();
 }
 
 bool QXView::vlUpdate()

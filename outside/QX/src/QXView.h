@@ -75,7 +75,16 @@ public:
     std::shared_ptr<QXView> vlParent() const;
 
     bool vlNeedsDisplay() const { return m_needsDisplay; }
-    void vlSetNeedsDisplay(bool needs = true) { m_needsDisplay = needs; }
+    virtual void vlSetNeedsDisplay(bool needs = true) { m_needsDisplay = needs; }
+    // The styles the view's own state adds after its element's (none here);
+    // an override appends to its base's.
+    virtual std::vector<std::string> vlUpdateCustomStyles() const { return {}; }
+
+    // Answered by what the view's class answers with in its member table
+    // (MemberTable.h), so that members added to a class at run time reach
+    // its views; the platform's own without an entry.
+    bool wantsUpdateLayer() const override;
+    void updateLayer() override;
 
     // The runtime's opacity, where its fades would start.
     void vlSetOpacity(double opacity) { setAlphaValue(opacity); }
@@ -128,8 +137,9 @@ public:
     // Makes the markup children from the info ("qxChildren", else "qxChildView"s),
     // replacing those made before; vlSetInfo() calls it.
     [[nodiscard]] platform::Result<void> vlLoadChildren();
-    // The content's size changed: the layout measures the view again at the next pass.
-    void vlUpdateContentSize();
+    // The content's size changed: the layout measures the view again at the
+    // next pass. True when the view was marked for that.
+    virtual bool vlUpdateContentSize();
     // Hides or shows the view, the layout leaving it no room while hidden; an
     // animated change fades through the motion's opacity (a view shown starts
     // clear). Goes through the "vlSetHidden:animated:" slot.

@@ -1,0 +1,51 @@
+// QXClassMembers: the hooked members that NSView, CALayer and the runtime's drawing view define themselves.
+#include "QXClassMembers.h"
+
+#include "platform/AppKit/View.h"
+#include "platform/ObjectRuntime/MemberTable.h"
+#include "platform/QuartzCore/Layer.h"
+
+#include "QXDrawView.h"
+
+using platform::appkit::View;
+using platform::quartz::Layer;
+using platform::runtime::ClassRegistry;
+using platform::runtime::Implementation;
+using platform::runtime::MemberTable;
+
+void QXDefineClassMembers()
+{
+    // Looked up, not through QXClass(): this runs while the table is being declared.
+    auto view = ClassRegistry::lookUpClass("NSView");
+    auto drawView = ClassRegistry::lookUpClass("QXDrawView");
+    auto layer = ClassRegistry::lookUpClass("CALayer");
+    platform::check(view && drawView && layer, "the classes whose members are stated are declared first");
+
+    MemberTable::define(*view, "drawRect:",
+        Implementation::make<QXDrawRectMember>(
+            [](const View& of, platform::graphics::DrawingContext& context, CGRect dirty) { of.View::drawRect(context, dirty); },
+            kQXRectMemberTypes));
+    MemberTable::define(*view, "wantsUpdateLayer",
+        Implementation::make<QXWantsUpdateLayerMember>([](const View& of) { return of.View::wantsUpdateLayer(); }, kQXBoolMemberTypes));
+    MemberTable::define(*view, "updateLayer",
+        Implementation::make<QXUpdateLayerMember>([](View& of) { of.View::updateLayer(); }, kQXVoidMemberTypes));
+
+    MemberTable::define(*drawView, "drawRect:",
+        Implementation::make<QXDrawRectMember>(
+            [](const View& of, platform::graphics::DrawingContext& context, CGRect dirty) {
+                if (const auto* drawView = dynamic_cast<const QXDrawView*>(&of))
+                    drawView->QXDrawView::drawRect(context, dirty);
+                else
+                    of.View::drawRect(context, dirty);
+            },
+            kQXRectMemberTypes));
+
+    // The platform's layer does these itself; a run-time subclass reaches them through `own`.
+    MemberTable::define(*layer, "display",
+        Implementation::make<QXLayerDisplayMember>([](Layer&, const std::function<void()>& own) { own(); }, kQXVoidMemberTypes));
+    MemberTable::define(*layer, "setNeedsDisplay",
+        Implementation::make<QXLayerSetNeedsDisplayMember>([](Layer&, const std::function<void()>& own) { own(); }, kQXVoidMemberTypes));
+    MemberTable::define(*layer, "setNeedsDisplayInRect:",
+        Implementation::make<QXLayerSetNeedsDisplayInRectMember>(
+            [](Layer&, CGRect, const std::function<void()>& own) { own(); }, kQXRectMemberTypes));
+}
