@@ -10,6 +10,7 @@
 #include "HDXDevice+TNAudioClassification.h"
 #include "HDXDevice+TNAudioVirtualVolume.h"
 #include "HDXDevice+TNDeviceAnnouncement.h"
+#include "HDXDevice+TNDeviceAttached.h"
 #include "HDXDevice+TNDeviceNames.h"
 #include "HDXDevice.h"
 #include "MWDebugCenter.h"
@@ -54,16 +55,7 @@ struct RampSlot {
 
 RampSlot& rampSlotOf(const HDXDevice& device)
 {
-    auto& owner = const_cast<HDXDevice&>(device);
-    return withLock(device, [&]() -> RampSlot& {
-        auto stored = std::static_pointer_cast<RampSlot>(owner.associatedObject(&kVolumeRampKey));
-        if (!stored) {
-            stored = std::make_shared<RampSlot>();
-            owner.setAssociatedObject(&kVolumeRampKey, stored);
-        }
-        // The device keeps it as long as it lives.
-        return *stored;
-    });
+    return attachedState<RampSlot>(device, &kVolumeRampKey);
 }
 
 std::shared_ptr<VolumeRamp> attachedRamp(const HDXDevice& device)

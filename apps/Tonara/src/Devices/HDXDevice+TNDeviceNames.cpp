@@ -7,6 +7,7 @@
 #include "HDXDevice+TNAudioChanges.h"
 #include "HDXDevice+TNAudioClassification.h"
 #include "HDXDevice+TNAudioPlaceholder.h"
+#include "HDXDevice+TNDeviceAttached.h"
 #include "HDXDevice+TNDeviceControl.h"
 #include "HDXDevice.h"
 #include "RLYNetworkDevice.h"
@@ -33,15 +34,7 @@ struct NameCaches {
 
 NameCaches& cachesOf(const HDXDevice& device)
 {
-    auto& owner = const_cast<HDXDevice&>(device);
-    return withLock(device, [&]() -> NameCaches& {
-        auto stored = std::static_pointer_cast<NameCaches>(owner.associatedObject(&kNameCachesKey));
-        if (!stored) {
-            stored = std::make_shared<NameCaches>();
-            owner.setAssociatedObject(&kNameCachesKey, stored);
-        }
-        return *stored;
-    });
+    return attachedState<NameCaches>(device, &kNameCachesKey);
 }
 
 std::shared_ptr<HDXDevice> sharedOf(const HDXDevice& device)
