@@ -10,31 +10,23 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string_view>
 
 #include "Mirror.h"
 #include "TNNotificationID.h"
 #include "UserDefault.h"
+#include "UserDefaultIdentifierForms.h"
 #include "platform/Foundation/Date.h"
 
 using TNNotificationIDSet = std::set<TNNotificationID>;
 using TNNotificationMutes = std::map<TNNotificationID, platform::foundation::Date>;
 
-// Stored as an array of raw values; an element that names no id is skipped,
-// so an id a later release adds does not wipe the list.
+// The set is stored as an array of raw values, each mute list as a
+// dictionary from raw value to date (UserDefaultIdentifierForms.h).
 template<>
-struct UserDefaultStoredForm<TNNotificationIDSet> {
-    static std::optional<TNNotificationIDSet> exact(const platform::foundation::Value& stored);
-    static std::optional<TNNotificationIDSet> fromStored(const platform::foundation::Value& stored) { return exact(stored); }
-    static std::optional<platform::foundation::Value> toStored(const TNNotificationIDSet& value);
-};
-
-// Stored as a dictionary from raw value to date; entries whose key names no
-// id, or whose value is no date, are skipped.
-template<>
-struct UserDefaultStoredForm<TNNotificationMutes> {
-    static std::optional<TNNotificationMutes> exact(const platform::foundation::Value& stored);
-    static std::optional<TNNotificationMutes> fromStored(const platform::foundation::Value& stored) { return exact(stored); }
-    static std::optional<platform::foundation::Value> toStored(const TNNotificationMutes& value);
+struct UserDefaultRawValues<TNNotificationID> {
+    static std::string_view rawValue(TNNotificationID id) { return ::rawValue(id); }
+    static std::optional<TNNotificationID> fromRawValue(std::string_view text) { return notificationIDFromRawValue(text); }
 };
 
 class TNNotificationManager : public MirrorReflecting {

@@ -1,5 +1,6 @@
-// UserDefaultTests: keys found by declaration, the readings per value type, device lists, writes and their signal.
+// UserDefaultTests: keys found by declaration, the readings per value type, device lists, identifier sets and date maps, writes and their signal.
 #include "UserDefault.h"
+#include "UserDefaultIdentifierForms.h"
 
 #include <gtest/gtest.h>
 
@@ -147,4 +148,76 @@ TEST(UserDefault, DeviceListsReadAllOrNothingAndWriteWhatHasAnArchive)
         ASSERT_TRUE(standard()->setObject("priorityOutputs", row.stored));
         EXPECT_EQ(order.wrappedValue(), UserDefaultDevices()) << "not the readable part";
     }
+}
+
+namespace {
+
+enum class Shade { light, dark };
+
+} // namespace
+
+template<>
+struct UserDefaultRawValues<Shade> {
+    static std::string_view rawValue(Shade shade) { return shade == Shade::light ? "light" : "dark"; }
+    static std::optional<Shade> fromRawValue(std::string_view text)
+    {
+        if (text == "light")
+            return Shade::light;
+        if (text == "dark")
+            return Shade::dark;
+        return std::nullopt;
+    }
+};
+
+TEST(UserDefault, IdentifierSetsAndDateMapsSkipWhatNamesNoIdentifierAndWriteRawValues)
+{
+    platform::defaults::testing::ScratchDirectory defaults;
+    using platform::foundation::Date;
+    using platform::foundation::Dictionary;
+    using Shades = std::set<Shade>;
+    using Dates = std::map<Shade, Date>;
+    const Date noon = Date::fromUnixSeconds(1'800'000'000);
+    const auto dictionary = [](std::initializer_list<std::pair<Value, Value>> entries) {
+        Dictionary made;
+        for (const auto& [key, value] : entries)
+            made.set(key, value);
+        return Value(std::move(made));
+    };
+    struct Row {
+        const char* name;
+        std::optional<Value> stored;
+        Shades shades;  // default {light}
+        Dates dates;    // default empty
+    };
+    const Row rows[] = {
+        {"nothing stored", std::nullopt, {Shade::light}, {}},
+        {"an array of raw values", Value(Array{Value("dark")}), {Shade::dark}, {}},
+        {"an empty array is an empty set, not the default", Value(Array{}), {}, {}},
+        {"unknown texts, other letter case and numbers are skipped",
+            Value(Array{Value("dark"), Value("Light"), Value("sepia"), Value(1)}), {Shade::dark}, {}},
+        {"a text is no set", Value("dark"), {Shade::light}, {}},
+        {"a dictionary of raw values to dates", dictionary({{Value("dark"), Value(noon)}}), {Shade::light},
+            {{Shade::dark, noon}}},
+        {"entries naming no identifier or holding no date are skipped",
+            dictionary({{Value("dark"), Value(noon)}, {Value("sepia"), Value(noon)}, {Value("light"), Value(3600)}}),
+            {Shade::light}, {{Shade::dark, noon}}},
+        {"an array is no date map", Value(Array{Value("dark")}), {Shade::dark}, {}},
+    };
+    UserDefault<Shades> shades{"shades", {Shade::light}};
+    UserDefault<Dates> dates{"dates", {}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(standard()->setObject("shades", row.stored));
+        ASSERT_TRUE(standard()->setObject("dates", row.stored));
+        EXPECT_EQ(shades.wrappedValue(), row.shades);
+        EXPECT_EQ(dates.wrappedValue(), row.dates);
+    }
+
+    // Written as the raw values the reads above take.
+    DerivedOwner owner;
+    ASSERT_TRUE(shades.setWrappedValue({Shade::dark, Shade::light}, owner));
+    EXPECT_EQ(standard()->objectForKey("shades"), Value(Array{Value("light"), Value("dark")}));
+    ASSERT_TRUE(dates.setWrappedValue({{Shade::light, noon}}, owner));
+    EXPECT_EQ(standard()->objectForKey("dates"), dictionary({{Value("light"), Value(noon)}}));
+    EXPECT_EQ(dates.wrappedValue(), (Dates{{Shade::light, noon}}));
 }
