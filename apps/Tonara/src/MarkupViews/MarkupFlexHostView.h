@@ -21,6 +21,9 @@
 //     MarkupFlexHostView::flushDeferredLayerRedisplays();
 
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "QXFlexHostView.h"
 
@@ -39,6 +42,35 @@ public:
 
     // The base's part, then the process's patches, installed once.
     [[nodiscard]] platform::Result<void> vlSetInfo(const std::shared_ptr<QXInfo>& info) override;
+    // Placed by its superview when that is a leaf of the markup.
+    bool vlIsSelfPlaced() const override;
+    // The base's styles, then, each only once: "increasedContrast" while that
+    // option is on; a menu item hosting view's mode name and "menuHighlighted";
+    // for a host without superview, the styles of content a menu item builds
+    // now; else "keyWindow" while the host counts as key.
+    std::vector<std::string> vlParentStyles() const override;
+    // Key for its styles: never in a runtime window or below a markup view;
+    // in a preview host, a key window, one the application holds as key, or a
+    // menu item, yes.
+    bool countsAsKeyHost() const;
+
+    // The size Auto Layout fits the host to: its flex fitting size, else the
+    // platform's. The platform's fittingSize() is not virtual: code that sizes
+    // hosts calls this one.
+    CGSize fittingSize() const;
+    // The desired size rounded, raised by the host's own greater-or-equal
+    // width and height constraints and fixed by required equal ones; none
+    // inside another flex layout, without a desired size on both axes, or
+    // with a constraint of another attribute or relation.
+    std::optional<CGSize> flexFittingSize() const;
+
+    // Whether `child`, a view right below a host, fills that host: the host
+    // must be the outermost one or right below it; a child anchored and
+    // stretched on both axes fills it, else the only child not a ghost nor so
+    // anchored, at the origin exactly.
+    static bool fillsHostBoundary(const platform::appkit::View& child);
+    // The host's bounds at the origin when `child` fills it and both sides are positive.
+    static std::optional<CGRect> boundaryFrame(const platform::appkit::View& child);
 
     // Whether a motion marked fresh lies below `host`: a motion whose owner
     // cannot be read counts as lying under every host; motions no longer
@@ -72,6 +104,11 @@ public:
     // Whether the layer's view was last seen wholly inside its visible rectangle, if it was looked at.
     static std::optional<bool> fullyVisibleFlag(const platform::quartz::Layer& layer);
 };
+
+// The outermost host at or above `view`, or none.
+std::shared_ptr<MarkupFlexHostView> outermostMarkupFlexHost(const platform::appkit::View& view);
+// The nearest host at or above `view`, or none.
+std::shared_ptr<MarkupFlexHostView> enclosingMarkupFlexHost(const platform::appkit::View& view);
 
 // Binds the host to its declared descriptor, once.
 void TNQXRegisterMarkupFlexHostView();

@@ -1,0 +1,50 @@
+// QXMenuItemHostingView: the build styles, the mode name and the enclosing item.
+#include "QXMenuItemHostingView.h"
+
+#include "platform/AppKit/Appearance.h"
+#include "platform/AppKit/Workspace.h"
+
+namespace {
+
+std::optional<std::vector<std::string>>& buildStyles()
+{
+    static auto* styles = new std::optional<std::vector<std::string>>;   // Main queue only.
+    return *styles;
+}
+
+} // namespace
+
+const std::optional<std::vector<std::string>>& QXMenuItemHostingView::contentBuildStyles()
+{
+    return buildStyles();
+}
+
+void QXMenuItemHostingView::setContentBuildStyles(std::optional<std::vector<std::string>> styles)
+{
+    buildStyles() = std::move(styles);
+}
+
+std::string appearanceModeName(const platform::appkit::Appearance& appearance)
+{
+    const auto match = appearance.bestMatchFromAppearancesWithNames(
+        {platform::appkit::kAppearanceNameDarkAqua, platform::appkit::kAppearanceNameAqua});
+    return match && *match == platform::appkit::kAppearanceNameDarkAqua ? "darkMode" : "lightMode";
+}
+
+std::shared_ptr<QXMenuItemHostingView> enclosingMenuItem(const platform::appkit::View& view)
+{
+    for (const platform::appkit::View* at = &view; at;) {
+        if (dynamic_cast<const QXMenuItemHostingView*>(at))
+            return std::static_pointer_cast<QXMenuItemHostingView>(const_cast<platform::appkit::View*>(at)->weak_from_this().lock());
+        // The superview is held by the tree above it (or by whoever holds the root).
+        at = at->superview().get();
+    }
+    return nullptr;
+}
+
+bool isIncreaseContrastOn()
+{
+    // Read once: the option's later changes reach the interface by a restart, as the workspace's notice is not followed.
+    static const bool on = platform::appkit::Workspace::shared().accessibilityDisplayShouldIncreaseContrast();
+    return on;
+}

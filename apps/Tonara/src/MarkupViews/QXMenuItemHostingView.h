@@ -1,0 +1,45 @@
+// QXMenuItemHostingView: the view a menu item shows its markup in, as far as the hosts inside it ask: its
+// highlight, the look's mode name, and the styles of content being built.
+#pragma once
+
+// Main queue only. A stand-in for the menus' own hosting view, which comes
+// with them: a plain view (no markup helper) whose `menuHighlighted` is set
+// while its item is highlighted. While it builds its content, the styles of
+// that content are published process-wide (`contentBuildStyles`), so a host
+// made for the content before it has a superview takes them.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/AppKit/View.h"
+
+namespace platform::appkit {
+class Appearance;
+}
+
+class QXMenuItemHostingView : public platform::appkit::View {
+public:
+    explicit QXMenuItemHostingView(CGRect frame = CGRectZero)
+        : View(frame)
+    {
+    }
+    std::string className() const override { return "QXMenuItemHostingView"; }
+
+    bool menuHighlighted() const { return m_menuHighlighted; }
+    void setMenuHighlighted(bool highlighted) { m_menuHighlighted = highlighted; }
+
+    // The styles of the content a hosting view builds now; none between builds.
+    static const std::optional<std::vector<std::string>>& contentBuildStyles();
+    static void setContentBuildStyles(std::optional<std::vector<std::string>> styles);
+
+private:
+    bool m_menuHighlighted = false;
+};
+
+// "darkMode" when the appearance's best match among dark aqua and aqua is dark aqua, else "lightMode".
+std::string appearanceModeName(const platform::appkit::Appearance& appearance);
+// The hosting view of the menu item that `view` lies in: the nearest one at or above it, or none.
+std::shared_ptr<QXMenuItemHostingView> enclosingMenuItem(const platform::appkit::View& view);
+// Whether the display's increased-contrast option is on, read once per process from the workspace.
+bool isIncreaseContrastOn();
