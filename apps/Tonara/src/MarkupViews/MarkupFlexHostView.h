@@ -30,6 +30,8 @@
 namespace platform::quartz {
 class Layer;
 }
+class QXMarkupEnvironmentValues;
+class QXModelBase;
 class QXMotion;
 
 class MarkupFlexHostView : public QXFlexHostView {
@@ -40,8 +42,25 @@ public:
     }
     std::string className() const override { return "MarkupFlexHostView"; }
 
-    // The base's part, then the process's patches, installed once.
+    // The process's patches, installed once, then the base's part; the
+    // environment values of "qxEnvironmentValues" kept and applied.
     [[nodiscard]] platform::Result<void> vlSetInfo(const std::shared_ptr<QXInfo>& info) override;
+    // The base's part, then the element attached to the environment's model.
+    void vlDidAttachToModel() override;
+    // Applies the environment values again in the new window.
+    void viewDidMoveToWindow() override;
+
+    const std::shared_ptr<const QXMarkupEnvironmentValues>& markupEnvironmentValues() const { return m_markupEnvironmentValues; }
+    // The model the subtree is attached to, if it still lives.
+    std::shared_ptr<QXModelBase> markupEnvironmentModel() const { return m_markupEnvironmentModel.lock(); }
+    // Attaches the environment to the host for lookups below it; a host the
+    // markup made attaches its element to the environment's model, a host
+    // code made binds its subtree to that model, once per model, with its
+    // animations off meanwhile. Nothing without environment values.
+    void applyEnvironmentValues();
+    // Gives the host's element the environment's model and moves the
+    // element's change observation from the model before to it.
+    void attachElementToEnvironmentModel();
     // Placed by its superview when that is a leaf of the markup.
     bool vlIsSelfPlaced() const override;
     // The base's styles, then, each only once: "increasedContrast" while that
@@ -103,6 +122,13 @@ public:
     static std::optional<CGSize> completedDisplaySize(const platform::quartz::Layer& layer);
     // Whether the layer's view was last seen wholly inside its visible rectangle, if it was looked at.
     static std::optional<bool> fullyVisibleFlag(const platform::quartz::Layer& layer);
+
+private:
+    // The model of the environment: of its entries' models the last.
+    std::shared_ptr<QXModelBase> environmentModel() const;
+
+    std::shared_ptr<const QXMarkupEnvironmentValues> m_markupEnvironmentValues;
+    std::weak_ptr<QXModelBase> m_markupEnvironmentModel;
 };
 
 // The outermost host at or above `view`, or none.
