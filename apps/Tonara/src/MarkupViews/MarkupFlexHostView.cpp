@@ -3,11 +3,37 @@
 
 #include <mutex>
 
+#include "platform/AppKit/Window.h"
+#include "platform/Dispatch/Queue.h"
+
+#include "AppActivity.h"
+#include "QXMenuItemHostingView.h"
+#include "QXWindow.h"
+
 #include "QXElement.h"
 #include "QXInfo.h"
 #include "QXMarkupEnvironmentValues.h"
 #include "QXModelBase.h"
 #include "TNQXLayerPainting.h"
+
+namespace {
+
+// Every markup view at or below `root` shows its model afresh and is marked for display.
+void updateSubtreeInFull(platform::appkit::View& root)
+{
+    vlForViewAndSubviews(root, [](platform::appkit::View& view) {
+        if (auto* helper = vlHelperMaybe(view)) {
+            helper->setForceFullUpdate(true);
+            (void)helper->updateView();
+        }
+        if (auto* markup = dynamic_cast<QXView*>(&view)) {
+            (void)markup->vlUpdate();
+            markup->vlSetNeedsDisplay();
+        }
+    });
+}
+
+} // namespace
 
 platform::Result<void> MarkupFlexHostView::vlSetInfo(const std::shared_ptr<QXInfo>& info)
 {
@@ -36,6 +62,54 @@ void MarkupFlexHostView::viewDidMoveToWindow()
 {
     QXFlexHostView::viewDidMoveToWindow();
     applyEnvironmentValues();
+    updateHostWindowKeyObservation();
+}
+
+MarkupFlexHostView::~MarkupFlexHostView()
+{
+    for (const auto& token : m_hostWindowKeyObservers)
+        platform::observation::NotificationCenter::defaultCenter().removeObserver(token);
+}
+
+platform::runtime::HookSlot<void(platform::appkit::View&, bool)>& MarkupFlexHostView::restyleSubtreeSlot()
+{
+    static auto& slot = *new platform::runtime::HookSlot<void(platform::appkit::View&, bool)>(
+        "restyleSubtree:force:", [](platform::appkit::View& root, bool) { updateSubtreeInFull(root); });
+    return slot;
+}
+
+void MarkupFlexHostView::updateHostWindowKeyObservation()
+{
+    auto owner = window();
+    auto above = superview();
+    const bool styledElsewhere = std::dynamic_pointer_cast<QXWindow>(owner) || (above && vlHelperMaybe(*above));
+    auto target = styledElsewhere ? nullptr : owner;
+    if (target == m_observedHostWindow.lock())
+        return;
+    auto& centre = platform::observation::NotificationCenter::defaultCenter();
+    for (const auto& token : m_hostWindowKeyObservers)
+        centre.removeObserver(token);
+    m_hostWindowKeyObservers.clear();
+    m_observedHostWindow = target;
+    if (!target)
+        return;
+    auto weak = std::weak_ptr<MarkupFlexHostView>(std::static_pointer_cast<MarkupFlexHostView>(shared_from_this()));
+    auto restyle = [weak](const platform::observation::Notification&) {
+        // The host may be gone before a queued notice arrives.
+        if (auto host = weak.lock())
+            restyleSubtreeSlot()(*host, false);
+    };
+    m_hostWindowKeyObservers.push_back(
+        centre.addObserver(platform::appkit::kWindowDidBecomeKeyNotification, target.get(), platform::dispatch::Queue::main(), restyle));
+    m_hostWindowKeyObservers.push_back(
+        centre.addObserver(platform::appkit::kWindowDidResignKeyNotification, target.get(), platform::dispatch::Queue::main(), restyle));
+    m_hostWindowKeyObservers.push_back(
+        centre.addObserver(TNKeyAppearanceHoldDidChangeNotification, nullptr, platform::dispatch::Queue::main(), restyle));
+    if (std::dynamic_pointer_cast<QXMenuItemHostingView>(above)) {
+        restyleSubtreeSlot()(*this, false);
+        return;
+    }
+    updateSubtreeInFull(*this);
 }
 
 std::shared_ptr<QXModelBase> MarkupFlexHostView::environmentModel() const

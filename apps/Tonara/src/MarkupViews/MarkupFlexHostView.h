@@ -25,6 +25,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/ObjectRuntime/HookSlot.h"
+#include "platform/Observation/NotificationCenter.h"
+
 #include "QXFlexHostView.h"
 
 namespace platform::quartz {
@@ -47,8 +50,23 @@ public:
     [[nodiscard]] platform::Result<void> vlSetInfo(const std::shared_ptr<QXInfo>& info) override;
     // The base's part, then the element attached to the environment's model.
     void vlDidAttachToModel() override;
-    // Applies the environment values again in the new window.
+    // Applies the environment values again in the new window and follows its key state.
     void viewDidMoveToWindow() override;
+    ~MarkupFlexHostView() override;
+
+    // The window whose key state the host follows: its own, unless that is a
+    // runtime window or a markup view above styles the host. On a change it
+    // hears the window become and resign key and the application's key hold
+    // change ("TNKeyAppearanceHoldDidChange"), each restyling the subtree
+    // (restyleSubtreeSlot(), not forced), holding the host weakly; then it
+    // restyles once at once: in a menu item as on a change, else every view
+    // below updated in full.
+    void updateHostWindowKeyObservation();
+    std::shared_ptr<platform::appkit::Window> observedHostWindow() const { return m_observedHostWindow.lock(); }
+    // "restyleSubtree:force:": the restyle that follows styles into a subtree.
+    // The widgets' restyle fills it once the application starts; until then
+    // every view below is updated in full.
+    static platform::runtime::HookSlot<void(platform::appkit::View&, bool)>& restyleSubtreeSlot();
 
     const std::shared_ptr<const QXMarkupEnvironmentValues>& markupEnvironmentValues() const { return m_markupEnvironmentValues; }
     // The model the subtree is attached to, if it still lives.
@@ -129,6 +147,8 @@ private:
 
     std::shared_ptr<const QXMarkupEnvironmentValues> m_markupEnvironmentValues;
     std::weak_ptr<QXModelBase> m_markupEnvironmentModel;
+    std::vector<std::shared_ptr<platform::observation::NotificationCenter::Observer>> m_hostWindowKeyObservers;
+    std::weak_ptr<platform::appkit::Window> m_observedHostWindow;
 };
 
 // The outermost host at or above `view`, or none.

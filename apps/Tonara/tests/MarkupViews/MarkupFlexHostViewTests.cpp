@@ -9,6 +9,8 @@
 #include "LayerPaintingFixtures.h"
 #include "QXMenuItemHostingView.h"
 #include "QXWindow.h"
+#include "AppActivity.h"
+#include "platform/Observation/NotificationCenter.h"
 
 #include <gtest/gtest.h>
 
@@ -236,4 +238,56 @@ TEST(MarkupFlexHostView, AChildFillsItsHostWhenStretchedOrAloneAtTheOrigin)
     EXPECT_EQ(enclosingMarkupFlexHost(*flat), flat) << "the view itself counts";
     EXPECT_FALSE(MarkupFlexHostView::fillsHostBoundary(*flat)) << "not below a host";
     EXPECT_EQ(enclosingMarkupFlexHost(*View::create()), nullptr);
+}
+
+TEST(MarkupFlexHostView, ThePlainWindowsKeyChangesRestyleTheHostUntilItMovesOrGoes)
+{
+    platform::testing::World world;
+    int restyles = 0;
+    std::vector<bool> forced;
+    MarkupFlexHostView::restyleSubtreeSlot().install("test", [&](const auto&, View&, bool force) {
+        ++restyles;
+        forced.push_back(force);
+    });
+    auto window = platform::appkit::Window::create(CGRectMake(0, 0, 200, 100));
+    auto other = platform::appkit::Window::create(CGRectMake(0, 0, 200, 100));
+    auto host = std::make_shared<MarkupFlexHostView>(CGRectMake(0, 0, 100, 50));
+    window->contentView()->addSubview(host);
+    EXPECT_EQ(host->observedHostWindow(), window);
+    EXPECT_EQ(restyles, 0) << "outside a menu item the first restyle updates the views in full";
+
+    window->makeKeyAndOrderFront();
+    world.runUntilIdle();
+    EXPECT_EQ(restyles, 1) << "became key";
+    other->makeKeyAndOrderFront();
+    world.runUntilIdle();
+    EXPECT_EQ(restyles, 2) << "resigned key";
+    platform::observation::NotificationCenter::defaultCenter().post(TNKeyAppearanceHoldDidChangeNotification);
+    world.runUntilIdle();
+    EXPECT_EQ(restyles, 3) << "the application's key hold changed";
+    EXPECT_EQ(forced, (std::vector<bool>{false, false, false}));
+
+    other->contentView()->addSubview(host);
+    EXPECT_EQ(host->observedHostWindow(), other);
+    window->makeKeyAndOrderFront();
+    world.runUntilIdle();
+    EXPECT_EQ(restyles, 4) << "the new window resigned key; the old one is no longer heard";
+
+    // Below a markup view, or in a runtime window, the host follows no window.
+    auto parent = makeView<QXDrawView>("QXDrawView", {}, CGRectMake(0, 0, 100, 50));
+    window->contentView()->addSubview(parent);
+    parent->addSubview(host);
+    EXPECT_EQ(host->observedHostWindow(), nullptr);
+
+    auto hosting = std::make_shared<QXMenuItemHostingView>(CGRectMake(0, 0, 100, 22));
+    other->contentView()->addSubview(hosting);
+    hosting->addSubview(host);
+    EXPECT_EQ(host->observedHostWindow(), other);
+    EXPECT_EQ(restyles, 5) << "in a menu item the first restyle is the widgets' own";
+
+    host->removeFromSuperview();
+    host.reset();
+    other->makeKeyAndOrderFront();
+    world.runUntilIdle();
+    EXPECT_EQ(restyles, 5) << "a host gone hears nothing";
 }
