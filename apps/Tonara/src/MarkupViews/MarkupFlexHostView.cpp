@@ -1,12 +1,15 @@
 // MarkupFlexHostView: the info taken with the patches installed first, and the environment's values and model.
 #include "MarkupFlexHostView.h"
 
+#include <cstdio>
 #include <mutex>
 
 #include "platform/AppKit/Window.h"
 #include "platform/Dispatch/Queue.h"
 
 #include "AppActivity.h"
+#include "MWDebugCenter.h"
+#include "TNRunEnvironment.h"
 #include "QXMenuItemHostingView.h"
 #include "QXWindow.h"
 
@@ -31,6 +34,39 @@ void updateSubtreeInFull(platform::appkit::View& root)
             markup->vlSetNeedsDisplay();
         }
     });
+}
+
+constexpr platform::appkit::TrackingAreaOptions kPreviewTrackingOptions = platform::appkit::kTrackingMouseEnteredAndExited
+    | platform::appkit::kTrackingMouseMoved | platform::appkit::kTrackingActiveAlways | platform::appkit::kTrackingInVisibleRect;
+
+// The lines of the preview hover, for the application's debugger only: asked once whether it is active.
+void debugLog(const std::string& line)
+{
+    static const bool active = [] {
+        auto debugger = MWDebugCenter::sharedCenter()->debuggerNamed("Tonara");
+        return debugger && debugger->isActive();
+    }();
+    if (active)
+        MWLogDebuggerMessage("Tonara", line);
+}
+
+std::string describe(CGPoint point)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "(%g, %g)", point.x, point.y);
+    return text;
+}
+
+std::string describe(CGRect rect)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "(%g, %g, %g, %g)", rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
+    return text;
+}
+
+bool inRuntimeWindow(const platform::appkit::View& view)
+{
+    return std::dynamic_pointer_cast<QXWindow>(view.window()) != nullptr;
 }
 
 } // namespace
@@ -62,7 +98,110 @@ void MarkupFlexHostView::viewDidMoveToWindow()
 {
     QXFlexHostView::viewDidMoveToWindow();
     applyEnvironmentValues();
+    if (isRunningForPreviews() && !inRuntimeWindow(*this))
+        enablePreviewAnimations();
+    updatePreviewHoverTracking();
     updateHostWindowKeyObservation();
+}
+
+void MarkupFlexHostView::viewWillMoveToWindow(const std::shared_ptr<platform::appkit::Window>& window)
+{
+    if (!window)
+        setPreviewHoverView(nullptr);
+    QXFlexHostView::viewWillMoveToWindow(window);
+}
+
+void MarkupFlexHostView::updateTrackingAreas()
+{
+    QXFlexHostView::updateTrackingAreas();
+    updatePreviewHoverTracking();
+}
+
+void MarkupFlexHostView::mouseMoved(const platform::appkit::Event& event)
+{
+    QXFlexHostView::mouseMoved(event);
+    trackPreviewHover(event);
+}
+
+void MarkupFlexHostView::updatePreviewHoverTracking()
+{
+    const bool hadArea = m_previewTrackingArea.has_value();
+    if (m_previewTrackingArea) {
+        removeTrackingArea(*m_previewTrackingArea);
+        m_previewTrackingArea.reset();
+    }
+    if (isRunningForPreviews() && !inRuntimeWindow(*this)) {
+        platform::appkit::TrackingArea area{bounds(), kPreviewTrackingOptions, weak_from_this(), {}};
+        addTrackingArea(area);
+        m_previewTrackingArea = area;
+        if (!hadArea)
+            debugLog("QX preview hover tracking enabled");
+        return;
+    }
+    if (hadArea)
+        debugLog("QX preview hover tracking disabled");
+    setPreviewHoverView(nullptr);
+}
+
+void MarkupFlexHostView::enablePreviewAnimations()
+{
+    vlForViewAndSubviews(*this, [](platform::appkit::View& view) {
+        if (auto* helper = vlHelperMaybe(view)) {
+            helper->setAnimDisabled(false);
+            helper->pushEffectiveAnimDisabled();
+        }
+    });
+}
+
+void MarkupFlexHostView::trackPreviewHover(const platform::appkit::Event& event)
+{
+    if (!isRunningForPreviews() || inRuntimeWindow(*this))
+        return;
+    const CGPoint local = convertPointFromView(event.locationInWindow, nullptr);
+    CGPoint point = local;
+    const CGRect area = bounds();
+    if (isFlipped())
+        point.y = CGRectGetMinY(area) + CGRectGetMaxY(area) - point.y;
+    auto hit = hitTest(point);
+    auto above = superview();
+    const CGPoint inSuperview = above ? above->convertPointFromView(event.locationInWindow, nullptr) : CGPointMake(0, 0);
+    debugLog("HoverDiag win=" + describe(event.locationInWindow) + " local=" + describe(local) + " old=" + describe(point)
+        + " super=" + describe(inSuperview) + " frame=" + describe(frame()) + " flipped=" + (isFlipped() ? "true" : "false")
+        + " superFlipped=" + (above && above->isFlipped() ? "true" : "false") + " super=" + (above ? above->className() : "nil")
+        + " newHit=" + hoverDescription(hit.get()));
+    setPreviewHoverView(hit);
+}
+
+void MarkupFlexHostView::setPreviewHoverView(const std::shared_ptr<platform::appkit::View>& view)
+{
+    auto old = m_previewHoverView.lock();
+    if (old == view)
+        return;
+    debugLog("QX preview hover: " + hoverDescription(old.get()) + " -> " + hoverDescription(view.get()));
+    if (old) {
+        if (auto* helper = vlHelperMaybe(*old)) {
+            helper->setMouseOver(false);
+            (void)helper->updateView();
+        }
+    }
+    m_previewHoverView = view;
+    if (view) {
+        if (auto* helper = vlHelperMaybe(*view)) {
+            helper->setMouseOver(true);
+            (void)helper->updateView();
+        }
+    }
+}
+
+std::string MarkupFlexHostView::hoverDescription(platform::appkit::View* view)
+{
+    if (!view)
+        return "none";
+    if (auto* helper = vlHelperMaybe(*view); helper && helper->info()) {
+        if (auto name = helper->info()->stringForKey("qxViewName"); !name.empty())
+            return name;
+    }
+    return view->className();
 }
 
 MarkupFlexHostView::~MarkupFlexHostView()

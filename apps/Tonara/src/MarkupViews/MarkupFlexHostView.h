@@ -63,6 +63,26 @@ public:
     // below updated in full.
     void updateHostWindowKeyObservation();
     std::shared_ptr<platform::appkit::Window> observedHostWindow() const { return m_observedHostWindow.lock(); }
+    // Design-time previews have no pointer hover of their own: outside a
+    // runtime window, a host in a preview host tracks the pointer over its
+    // bounds (entered and exited, moved, always, in the visible rectangle) and
+    // marks the view under it as hovered. Nothing happens outside previews.
+    // The debug lines go to the "Tonara" debugger, when it is active.
+    void updateTrackingAreas() override;
+    void mouseMoved(const platform::appkit::Event& event) override;
+    void viewWillMoveToWindow(const std::shared_ptr<platform::appkit::Window>& window) override;
+    void updatePreviewHoverTracking();
+    const std::optional<platform::appkit::TrackingArea>& previewTrackingArea() const { return m_previewTrackingArea; }
+    // The view under the pointer at the event's window location, hovered from now on.
+    void trackPreviewHover(const platform::appkit::Event& event);
+    std::shared_ptr<platform::appkit::View> previewHoverView() const { return m_previewHoverView.lock(); }
+    // The old view's hover ends and the new one's begins, each updated; nothing for the same view.
+    void setPreviewHoverView(const std::shared_ptr<platform::appkit::View>& view);
+    // The view's markup name, else its class's name; "none" for no view.
+    static std::string hoverDescription(platform::appkit::View* view);
+    // Animations on again for the host and every view below it.
+    void enablePreviewAnimations();
+
     // "restyleSubtree:force:": the restyle that follows styles into a subtree.
     // The widgets' restyle fills it once the application starts; until then
     // every view below is updated in full.
@@ -149,6 +169,8 @@ private:
     std::weak_ptr<QXModelBase> m_markupEnvironmentModel;
     std::vector<std::shared_ptr<platform::observation::NotificationCenter::Observer>> m_hostWindowKeyObservers;
     std::weak_ptr<platform::appkit::Window> m_observedHostWindow;
+    std::optional<platform::appkit::TrackingArea> m_previewTrackingArea;
+    std::weak_ptr<platform::appkit::View> m_previewHoverView;
 };
 
 // The outermost host at or above `view`, or none.
