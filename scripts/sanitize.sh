@@ -15,7 +15,7 @@ jobs="${TONARA_JOBS:-$(nproc)}"
 # The suites of the libraries that run threads of their own; those not in
 # this build yet are skipped, so later layers join by name.
 threaded_suites=(
-    platform_DispatchTests platform_ObservationTests platform_MachTests platform_DefaultsTests
+    platform_DispatchTests platform_CoreBluetoothTests platform_ObservationTests platform_MachTests platform_DefaultsTests
     platform_ObjectRuntimeTests platform_ConcurrencyTests platform_CombineTests platform_SystemTests platform_NetworkTests platform_CoreAudioTests platform_CoreAudioPipeWireTests
     HDXLogTests HDXRuntimeTests HDXQueuesTests HDXDiagnosticsTests HDXGraphTransportTests HDXTapsTests
     KSVersionTests KSWireTests KSGraphsTests KSClientTests KSInstallerTests

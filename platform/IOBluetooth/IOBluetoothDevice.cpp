@@ -39,7 +39,13 @@ std::vector<IOBluetoothDevice::Record> worldDevices()
         std::fprintf(stderr, "IOBluetooth: no paired devices: %s\n", world.error().message.c_str());
         return {};
     }
-    return world->bluetooth;
+    std::vector<IOBluetoothDevice::Record> records;
+    for (const coreaudio::BluetoothDeviceDescription& description : world->bluetooth) {
+        IOBluetoothDevice::Record record;
+        static_cast<coreaudio::BluetoothDeviceDescription&>(record) = description;
+        records.push_back(std::move(record));
+    }
+    return records;
 }
 
 // Under the table's lock.
@@ -81,6 +87,33 @@ std::shared_ptr<IOBluetoothDevice> IOBluetoothDevice::deviceWithAddressString(co
             return std::make_shared<IOBluetoothDevice>(record);
     }
     return nullptr;
+}
+
+namespace {
+
+struct Controller {
+    std::mutex lock;
+    std::optional<IOBluetoothHostController::Record> record = IOBluetoothHostController::Record {};  // Guarded by lock.
+};
+
+Controller& controller()
+{
+    static Controller* shared = new Controller();  // Lives until the process ends.
+    return *shared;
+}
+
+} // namespace
+
+std::shared_ptr<IOBluetoothHostController> IOBluetoothHostController::defaultController()
+{
+    std::lock_guard guard(controller().lock);
+    return controller().record ? std::make_shared<IOBluetoothHostController>(*controller().record) : nullptr;
+}
+
+void IOBluetoothHostController::setDefaultController(std::optional<Record> record)
+{
+    std::lock_guard guard(controller().lock);
+    controller().record = record;
 }
 
 } // namespace platform::iobluetooth

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,16 @@ namespace platform::iobluetooth {
 
 class IOBluetoothDevice {
 public:
-    // The world file's description of a paired device is the record itself.
-    using Record = coreaudio::BluetoothDeviceDescription;
+    // The world file's description of a paired device, and what a table of
+    // a test's own may add: the audio profiles it offers, and a product
+    // query that goes unanswered. The world's devices offer none yet.
+    struct Record : coreaudio::BluetoothDeviceDescription {
+        bool a2dpSink = false;
+        bool a2dpSource = false;
+        bool audioSink = false;
+        bool handsFreeAudioGateway = false;
+        bool answersProductID = true;
+    };
 
     static void setPairedDevices(std::vector<Record> records);
     // Back to the world file's devices, read afresh at the next look-up.
@@ -43,7 +52,36 @@ public:
     uint8_t batteryPercentLeft() const { return m_record.batteryPercentLeft; }
     uint8_t batteryPercentRight() const { return m_record.batteryPercentRight; }
     uint32_t productID() const { return m_record.productID; }
+    // None when the device does not answer the product query.
+    std::optional<uint32_t> productIDIfAnswered() const
+    {
+        return m_record.answersProductID ? std::optional<uint32_t>(m_record.productID) : std::nullopt;
+    }
     bool isAppleDevice() const { return m_record.appleDevice; }
+    bool isA2DPSink() const { return m_record.a2dpSink; }
+    bool isA2DPSource() const { return m_record.a2dpSource; }
+    bool isAudioSink() const { return m_record.audioSink; }
+    bool isHandsFreeAudioGateway() const { return m_record.handsFreeAudioGateway; }
+
+private:
+    Record m_record;
+};
+
+// The machine's Bluetooth controller: present and on unless a test says
+// otherwise (setDefaultController()). Any thread.
+class IOBluetoothHostController {
+public:
+    enum class PowerState { off, on };
+    struct Record {
+        PowerState powerState = PowerState::on;
+    };
+
+    // None: the machine has no controller.
+    static std::shared_ptr<IOBluetoothHostController> defaultController();
+    static void setDefaultController(std::optional<Record> record);
+
+    explicit IOBluetoothHostController(Record record) : m_record(record) { }
+    PowerState powerState() const { return m_record.powerState; }
 
 private:
     Record m_record;

@@ -25,6 +25,17 @@ constexpr const char* kWorld = R"({
   ]
 })";
 
+std::string roles(const IOBluetoothDevice& device)
+{
+    std::string text;
+    for (auto [has, name] : {std::pair{device.isA2DPSink(), " a2dpSink"}, std::pair{device.isA2DPSource(), " a2dpSource"},
+             std::pair{device.isAudioSink(), " audioSink"}, std::pair{device.isHandsFreeAudioGateway(), " gateway"}}) {
+        if (has)
+            text += name;
+    }
+    return text;
+}
+
 // What one look-up gives, as one line, so another process can hand it back through a pipe.
 std::string summary(const std::string& address)
 {
@@ -34,7 +45,7 @@ std::string summary(const std::string& address)
     return device->addressString() + " " + device->name() + " " + std::to_string(device->isConnected()) + " "
         + std::to_string(device->batteryPercentSingle()) + "/" + std::to_string(device->batteryPercentCombined()) + "/"
         + std::to_string(device->batteryPercentLeft()) + "/" + std::to_string(device->batteryPercentRight()) + " "
-        + std::to_string(device->productID()) + " " + std::to_string(device->isAppleDevice());
+        + std::to_string(device->productID()) + " " + std::to_string(device->isAppleDevice()) + roles(*device);
 }
 
 class PairedDevicesTest : public ::testing::Test {
@@ -154,4 +165,34 @@ TEST(ShippedWorld, PairsTheHeadphonesItsAudioDevicesBelongTo)
     EXPECT_TRUE(headphones->isConnected());
     EXPECT_EQ(headphones->productID(), 0x2024u);
     IOBluetoothDevice::useWorld();
+}
+
+TEST(HostController, IsThereAndOnUntilATestSaysOtherwise)
+{
+    using platform::iobluetooth::IOBluetoothHostController;
+    ASSERT_NE(IOBluetoothHostController::defaultController(), nullptr);
+    EXPECT_EQ(IOBluetoothHostController::defaultController()->powerState(), IOBluetoothHostController::PowerState::on);
+    IOBluetoothHostController::setDefaultController(IOBluetoothHostController::Record {IOBluetoothHostController::PowerState::off});
+    EXPECT_EQ(IOBluetoothHostController::defaultController()->powerState(), IOBluetoothHostController::PowerState::off);
+    IOBluetoothHostController::setDefaultController(std::nullopt);
+    EXPECT_EQ(IOBluetoothHostController::defaultController(), nullptr);
+    IOBluetoothHostController::setDefaultController(IOBluetoothHostController::Record {});
+}
+
+TEST_F(PairedDevicesTest, ATableMayGiveTheirProfilesAndLeaveTheProductQueryUnanswered)
+{
+    IOBluetoothDevice::Record record;
+    record.address = "AA-BB-CC-DD-EE-FF";
+    record.productID = 0x2014;
+    record.a2dpSource = true;
+    record.audioSink = true;
+    IOBluetoothDevice::setPairedDevices({record});
+    EXPECT_EQ(summary("AA-BB-CC-DD-EE-FF"), "AA-BB-CC-DD-EE-FF  0 0/0/0/0 8212 0 a2dpSource audioSink");
+    EXPECT_EQ(IOBluetoothDevice::deviceWithAddressString("AA-BB-CC-DD-EE-FF")->productIDIfAnswered(), 0x2014u);
+    record.answersProductID = false;
+    record.handsFreeAudioGateway = true;
+    IOBluetoothDevice::setPairedDevices({record});
+    EXPECT_EQ(IOBluetoothDevice::deviceWithAddressString("AA-BB-CC-DD-EE-FF")->productIDIfAnswered(), std::nullopt);
+    EXPECT_TRUE(IOBluetoothDevice::deviceWithAddressString("AA-BB-CC-DD-EE-FF")->isHandsFreeAudioGateway());
+    EXPECT_EQ(summary("6C-4A-85-12-34-56"), "none");
 }
