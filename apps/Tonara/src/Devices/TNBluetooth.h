@@ -1,0 +1,112 @@
+// TNBluetooth: which disconnected Bluetooth audio devices are nearby and advertising, scanned for only while device lists are on screen.
+#pragma once
+
+// Views that list devices call beginVisibleDiscovery() when they appear and
+// endVisibleDiscovery() when they go; a timed scan holds one such unit for
+// its length. While any unit is held, Bluetooth is usable and the radio is
+// on, an LE scan runs and every advertisement of a paired audio device
+// marks its address (AA-BB-CC-DD-EE-FF) as heard now; an address not heard
+// for advertisingTTL seconds drops out, but only while scanning, so the
+// table keeps its entries between scans. A device newly heard, connectable
+// and at -69 dBm or stronger, and a device that drops out, tell their
+// audio devices they changed and announce
+// TNBluetoothAdvertisingDevicesDidChange (with objectWillChange first) on
+// the main queue. A peripheral that proves to be no audio device, or whose
+// address cannot be had, is skipped for the rest of the process.
+//
+// All scanner state belongs to bluetoothQueue, on which the central manager
+// calls us; begin and end move there asynchronously,
+// isAdvertisingWithDeviceAddress() synchronously (never call it on that
+// queue). Announcements run on the main queue.
+//
+//     TNBluetooth::shared()->beginVisibleDiscovery();
+//     bool nearby = TNBluetooth::shared()->isAdvertisingWithDeviceAddress("aa:bb:cc:dd:ee:ff");
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "platform/Combine/Subject.h"
+#include "platform/Concurrency/Task.h"
+#include "platform/CoreBluetooth/CentralManager.h"
+#include "platform/Dispatch/Queue.h"
+#include "platform/Foundation/Error.h"
+#include "platform/Foundation/UUID.h"
+
+inline constexpr const char* TNBluetoothAdvertisingDevicesDidChange = "TNBluetoothAdvertisingDevicesDidChange";
+// The weakest signal at which a newly heard device is announced.
+inline constexpr int TNBluetoothAnnouncedRSSI = -69;
+
+class TNBluetooth : public platform::corebluetooth::CentralManagerDelegate, public std::enable_shared_from_this<TNBluetooth> {
+public:
+    // Whether the user granted the Bluetooth permission; the application's
+    // permissions manager answers through it. Unset: not granted.
+    using PermissionSource = std::function<bool()>;
+    static void setPermissionSource(PermissionSource source);
+
+    static const std::shared_ptr<TNBluetooth>& shared();
+    // A scanner of its own (tests); shared() is the application's one.
+    static std::shared_ptr<TNBluetooth> make();
+    ~TNBluetooth() override;
+
+    bool hasPermissions() const;
+    // The permission, a controller, and the controller on: "usable".
+    bool isPoweredOn() const;
+
+    void beginVisibleDiscovery();
+    void endVisibleDiscovery();
+    // Holds one unit of discovery for `seconds`; returns at once. Nothing
+    // cancels it. A scan while Bluetooth is unusable ends at once.
+    void performScanWithTimeout(double seconds);
+    // The same, then `completion` on the main thread, with no error.
+    void discoverFor(double seconds, std::function<void(std::optional<platform::Error>)> completion);
+    bool isAdvertisingWithDeviceAddress(const std::string& address);
+
+    void centralManagerDidUpdateState(platform::corebluetooth::CentralManager& central) override;
+    void centralManagerDidDiscoverPeripheral(platform::corebluetooth::CentralManager& central,
+        const platform::corebluetooth::Peripheral& peripheral, const platform::foundation::Dictionary& advertisementData,
+        int rssi) override;
+
+    // Sent on the main queue before each announcement.
+    platform::combine::PassthroughSubject<platform::combine::Void> objectWillChange;
+
+    const std::shared_ptr<platform::dispatch::Queue>& bluetoothQueue() const { return m_bluetoothQueue; }
+    double advertisingTTL() const { return m_advertisingTTL; }
+    // Read off the queue by the refresh task, hence atomic.
+    bool isScanning() const { return m_isScanning.load(); }
+    // On bluetoothQueue.
+    int visibilityCount() const { return m_visibilityCount; }
+    bool hasCentralManager() const { return m_centralManager != nullptr; }
+
+    std::string description() const;
+
+    // Dashes for colons, capitals for letters.
+    static std::string normalizedAddress(std::string address);
+
+    TNBluetooth();
+
+private:
+    void updateScanning();
+    void updateBluetoothDevices();
+    void startRefreshWhileScanning();
+    void pruneAdvertisingPeripherals();
+    std::optional<std::string> deviceAddress(const platform::corebluetooth::Peripheral& peripheral,
+        const platform::corebluetooth::CentralManager& central) const;
+    static void notifyDevicesChanged(const std::string& address);
+    void announceChange();
+
+    const std::shared_ptr<platform::dispatch::Queue> m_bluetoothQueue;
+    // On bluetoothQueue, but for isScanning.
+    std::shared_ptr<platform::corebluetooth::CentralManager> m_centralManager;
+    // Monotonic: a change of the wall clock must not age or renew the table.
+    std::map<std::string, platform::dispatch::TimePoint> m_advertisingPeripheralLastSeen;
+    std::set<platform::foundation::UUID> m_ignorePeripherals;
+    int m_visibilityCount = 0;
+    std::atomic<bool> m_isScanning{false};
+    const double m_advertisingTTL = 5.0;
+    std::optional<platform::concurrency::Task<void>> m_scanningTask;
+};
