@@ -20,6 +20,7 @@
 
 namespace platform::appkit {
 
+class MenuItemObject;
 class Responder;
 
 struct MenuItem {
@@ -27,6 +28,8 @@ struct MenuItem {
     std::string action;
     std::string keyEquivalent;
     long tag = 0;
+    // The live menu item that sends, when the sender is one (MenuItemObject::sender()).
+    std::weak_ptr<MenuItemObject> item = {};
 };
 
 class ActionResponder {

@@ -1,0 +1,122 @@
+// platform::appkit::Menu: a list of items shown together, nested through items' submenus, with its delegate and key equivalents.
+#pragma once
+
+// A menu owns its items and is owned by whoever shows it, or by the item
+// whose submenu it is (its supermenu is that item's menu). The item methods
+// are virtual so that a subclass may follow every change; an index outside
+// the list, or an item that is in another menu already, is a fault of the
+// caller and stops the process. The delegate is held weakly.
+//
+// With autoenablesItems (the default), update() sets each item's enabled
+// state from the target its action would reach: enabled when there is one
+// and it validates the item (or validates nothing). Tracking (opening,
+// highlighting, closing) is driven from outside; this class keeps its
+// results: the highlighted item and the cancellations asked. Main thread.
+//
+//     auto menu = Menu::create("Edit");
+//     menu->addItem(MenuItemObject::create("Copy", "copy:", "c"));
+//     menu->update();                       // "Copy" enabled only when something answers copy:
+//     menu->performKeyEquivalent(commandC);  // sends copy: when it is
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/AppKit/Event.h"
+#include "platform/AppKit/MenuItemObject.h"
+#include "platform/CoreGraphics/Font.h"
+#include "platform/Observation/AssociatedObjects.h"
+
+namespace platform::appkit {
+
+class Appearance;
+class MenuDelegate;
+
+class Menu : public std::enable_shared_from_this<Menu>, public observation::AssociatedObjects {
+public:
+    static std::shared_ptr<Menu> create(std::string title = {});
+    virtual ~Menu();
+    Menu(const Menu&) = delete;
+    Menu& operator=(const Menu&) = delete;
+
+    const std::string& title() const { return m_title; }
+    void setTitle(std::string title) { m_title = std::move(title); }
+
+    const std::vector<std::shared_ptr<MenuItemObject>>& items() const { return m_items; }
+    int numberOfItems() const { return int(m_items.size()); }
+    std::shared_ptr<MenuItemObject> itemAtIndex(int index) const;
+    // -1 when the item is not in this menu.
+    int indexOfItem(const MenuItemObject& item) const;
+    std::shared_ptr<MenuItemObject> itemWithTitle(std::string_view title) const;
+
+    virtual void addItem(std::shared_ptr<MenuItemObject> item);
+    // At 0 to numberOfItems().
+    virtual void insertItem(std::shared_ptr<MenuItemObject> item, int index);
+    // Nothing when the item is not in this menu.
+    virtual void removeItem(const std::shared_ptr<MenuItemObject>& item);
+    virtual void removeItemAtIndex(int index);
+    virtual void removeAllItems();
+
+    // The menu of the item whose submenu this is.
+    std::shared_ptr<Menu> supermenu() const;
+    std::shared_ptr<MenuItemObject> parentItem() const { return m_parentItem.lock(); }
+
+    std::shared_ptr<MenuDelegate> delegate() const { return m_delegate.lock(); }
+    void setDelegate(std::weak_ptr<MenuDelegate> delegate) { m_delegate = std::move(delegate); }
+
+    double minimumWidth() const { return m_minimumWidth; }
+    void setMinimumWidth(double width) { m_minimumWidth = width; }
+    bool autoenablesItems() const { return m_autoenablesItems; }
+    void setAutoenablesItems(bool autoenables) { m_autoenablesItems = autoenables; }
+    bool showsStateColumn() const { return m_showsStateColumn; }
+    void setShowsStateColumn(bool shows) { m_showsStateColumn = shows; }
+    // None: the system's menu font.
+    const std::optional<graphics::Font>& font() const { return m_font; }
+    void setFont(std::optional<graphics::Font> font) { m_font = std::move(font); }
+    // None: the application's.
+    const std::shared_ptr<const Appearance>& appearance() const { return m_appearance; }
+    void setAppearance(std::shared_ptr<const Appearance> appearance) { m_appearance = std::move(appearance); }
+
+    // The item under the highlight while the menu is tracked, as tracking sets it.
+    std::shared_ptr<MenuItemObject> highlightedItem() const { return m_highlightedItem.lock(); }
+    void setHighlightedItem(const std::shared_ptr<MenuItemObject>& item) { m_highlightedItem = item; }
+
+    // Ends the tracking of this menu; the menu closes without a choice.
+    // Counts the requests, and clears the highlight.
+    virtual void cancelTracking();
+    int cancelTrackingCount() const { return m_cancelTrackingCount; }
+
+    // The delegate's menuNeedsUpdate, then automatic enabling when on.
+    void update();
+    // The first shown, enabled item (submenus searched in place) whose key
+    // equivalent and mask are the key-down event's has its action sent;
+    // true when one was found and sent. The menu is updated first.
+    bool performKeyEquivalent(const Event& event);
+    // Sends the item's action as choosing it does: nothing for a disabled item or one without action.
+    void performActionForItemAtIndex(int index);
+
+protected:
+    explicit Menu(std::string title);
+
+private:
+    friend class MenuItemObject;
+
+    void take(MenuItemObject& item);
+    void letGo(MenuItemObject& item);
+
+    std::string m_title;
+    std::vector<std::shared_ptr<MenuItemObject>> m_items;
+    std::weak_ptr<MenuItemObject> m_parentItem;   // Set by the item that takes this menu as its submenu.
+    std::weak_ptr<MenuDelegate> m_delegate;
+    double m_minimumWidth = 0;
+    bool m_autoenablesItems = true;
+    bool m_showsStateColumn = true;
+    std::optional<graphics::Font> m_font;
+    std::shared_ptr<const Appearance> m_appearance;
+    std::weak_ptr<MenuItemObject> m_highlightedItem;
+    int m_cancelTrackingCount = 0;
+};
+
+} // namespace platform::appkit

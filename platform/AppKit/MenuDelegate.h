@@ -1,0 +1,24 @@
+// platform::appkit::MenuDelegate: what a menu tells the object that fills and follows it.
+#pragma once
+
+// A menu holds its delegate weakly. Menu::update() asks it to fill the menu;
+// menu tracking tells it of opening, closing and the highlight moving.
+// Every method does nothing unless overridden. Main thread.
+
+namespace platform::appkit {
+
+class Menu;
+class MenuItemObject;
+
+class MenuDelegate {
+public:
+    virtual ~MenuDelegate() = default;
+    // Before the menu is shown or searched for a key equivalent: the moment to change its items.
+    virtual void menuNeedsUpdate(Menu&) { }
+    virtual void menuWillOpen(Menu&) { }
+    virtual void menuDidClose(Menu&) { }
+    // The highlight moves to `item`; none when it leaves every item.
+    virtual void menuWillHighlightItem(Menu&, MenuItemObject* /*item*/) { }
+};
+
+} // namespace platform::appkit
