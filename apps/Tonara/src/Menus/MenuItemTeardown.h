@@ -1,0 +1,16 @@
+// The teardown of a built menu item and the clean-up of a menu: what the builder gave them, released.
+#pragma once
+
+// An item lets go of its view (and the view's subviews), cleans up its
+// submenu, drops its action and represented object, and has its storage
+// registration undone on the main queue's next turn. A menu's clean-up
+// removes its items and the storage of every component whose environment
+// names it. Main thread.
+
+namespace platform::appkit {
+class Menu;
+class MenuItemObject;
+}
+
+void reallyCleanup(platform::appkit::MenuItemObject& item);
+void cleanup(platform::appkit::Menu& menu);
