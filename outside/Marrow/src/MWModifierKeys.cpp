@@ -1,8 +1,9 @@
-// MWIs*DownEvenIfWeAreInBackground: read from the session's modifier state.
+// MWIs*DownEvenIfWeAreInBackground: read from the session's modifier state; MWIsShiftDown from the application's.
 #include "MWModifierKeys.h"
 
 #include <cstdint>
 
+#include "platform/AppKit/Event.h"
 #include "platform/System/EventTap.h"
 
 namespace {
@@ -32,4 +33,9 @@ bool MWIsControlDownEvenIfWeAreInBackground()
 bool MWIsShiftDownEvenIfWeAreInBackground()
 {
     return isDown(platform::system::kEventFlagShift);
+}
+
+bool MWIsShiftDown()
+{
+    return (platform::appkit::Event::modifierFlagsNow() & platform::appkit::kEventModifierFlagShift) != 0;
 }

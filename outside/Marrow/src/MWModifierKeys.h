@@ -1,4 +1,5 @@
-// MWIs*DownEvenIfWeAreInBackground: whether a modifier key is physically held, whichever application is frontmost.
+// MWIs*DownEvenIfWeAreInBackground: whether a modifier key is physically held, whichever application is frontmost;
+// MWIsShiftDown: whether Shift is held as this application's keyboard sees it.
 #pragma once
 
 // The session's keyboard state (platform/System's event taps keep it), not
@@ -7,3 +8,7 @@ bool MWIsCommandDownEvenIfWeAreInBackground();
 bool MWIsOptionDownEvenIfWeAreInBackground();
 bool MWIsControlDownEvenIfWeAreInBackground();
 bool MWIsShiftDownEvenIfWeAreInBackground();
+
+// The Shift key as the application's own keyboard state has it now (what its
+// events carry), not the session's. Any thread.
+bool MWIsShiftDown();

@@ -63,3 +63,18 @@ CGPoint MWTopLeftOfRect(CGRect rect)
 {
     return CGPointMake(CGRectGetMinX(rect), CGRectGetMaxY(rect));
 }
+
+CGPoint MWCenterOfRect(CGRect rect)
+{
+    return CGPointMake(CGRectGetMidX(rect), CGRectGetMidY(rect));
+}
+
+CGPoint MWDiffPoints(CGPoint a, CGPoint b)
+{
+    return CGPointMake(a.x - b.x, a.y - b.y);
+}
+
+CGFloat MWLimit(CGFloat value, CGFloat lower, CGFloat upper)
+{
+    return std::max(lower, std::min(value, upper));
+}

@@ -1,4 +1,5 @@
-// MWScreenGeometry: keeping a window's frame on a screen, and a rectangle's top-left corner.
+// MWScreenGeometry: keeping a window's frame on a screen, and the small geometry helpers: corners, centres,
+// differences and limits.
 #pragma once
 
 // Screen coordinates, y upwards. A frame is kept on the screen it overlaps
@@ -13,3 +14,10 @@ CGRect ensureFrameOnscreen(CGRect frame);
 
 // The corner at the smallest x and the largest y.
 CGPoint MWTopLeftOfRect(CGRect rect);
+// The rectangle's middle point.
+CGPoint MWCenterOfRect(CGRect rect);
+// a − b, component by component.
+CGPoint MWDiffPoints(CGPoint a, CGPoint b);
+// `value` kept within [lower, upper]; when the bounds cross, `lower` wins, so
+// a range too small for what it limits still gives its start.
+CGFloat MWLimit(CGFloat value, CGFloat lower, CGFloat upper);

@@ -61,3 +61,24 @@ TEST(TopLeftOfRect, IsTheSmallestXAndLargestY)
     EXPECT_EQ(corner.x, 10);
     EXPECT_EQ(corner.y, 220);
 }
+
+TEST(GeometryHelpers, CentresDifferencesAndLimits)
+{
+    EXPECT_EQ(MWCenterOfRect(CGRectMake(10, 20, 300, 200)), CGPointMake(160, 120));
+    EXPECT_EQ(MWDiffPoints(CGPointMake(5, 7), CGPointMake(8, 2)), CGPointMake(-3, 5));
+    struct Row {
+        const char* name;
+        CGFloat value, lower, upper, limited;
+    };
+    const Row rows[] = {
+        {"inside", 5, 0, 10, 5},
+        {"below", -3, 0, 10, 0},
+        {"above", 12, 0, 10, 10},
+        {"on the upper bound", 10, 0, 10, 10},
+        {"bounds crossed: the lower wins", 5, 8, 2, 8},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(MWLimit(row.value, row.lower, row.upper), row.limited);
+    }
+}

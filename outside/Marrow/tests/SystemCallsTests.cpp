@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/AppKit/Event.h"
 #include "platform/System/EventTap.h"
 #include "platform/System/OperatingSystemVersion.h"
 
@@ -63,6 +64,18 @@ TEST(ModifierKeys, EachKeyAnswersFromTheSessionStateAloneIgnoringOtherBits)
         EXPECT_EQ(MWIsShiftDownEvenIfWeAreInBackground(), row.shift);
     }
     EventTaps::shared().setModifierFlags(0);
+}
+
+TEST(ModifierKeys, ShiftDownReadsTheApplicationsKeyboardNotTheSessions)
+{
+    using platform::appkit::Pointer;
+    platform::system::EventTaps::shared().setModifierFlags(platform::system::kEventFlagShift);
+    Pointer::setModifierFlags(0);
+    EXPECT_FALSE(MWIsShiftDown());
+    platform::system::EventTaps::shared().setModifierFlags(0);
+    Pointer::setModifierFlags(platform::appkit::kEventModifierFlagShift | platform::appkit::kEventModifierFlagOption);
+    EXPECT_TRUE(MWIsShiftDown());
+    Pointer::setModifierFlags(0);
 }
 
 TEST(ImageCenter, IconsOfFilesThatExist)

@@ -1,4 +1,5 @@
-// QXWindow: the window motion, content fits that keep the top edge, and the theme's redraw.
+// QXWindow: the window motion, content fits that keep the top edge, the theme's redraw and the popovers shown from
+// the window.
 #include "QXWindow.h"
 
 #include <cmath>
@@ -9,6 +10,7 @@
 #include "QXElement.h"
 #include "QXFlexLayout.h"
 #include "QXMotion.h"
+#include "QXPopover.h"
 #include "QXView.h"
 
 QXWindow::QXWindow(Key key, CGRect contentRect, platform::appkit::WindowStyleMask style)
@@ -115,4 +117,50 @@ void QXWindow::themeDidChange()
         }
         view.setNeedsDisplay(true);
     });
+}
+
+void QXWindow::addPopover(const std::shared_ptr<QXPopover>& popover)
+{
+    if (!popover)
+        return;
+    for (const auto& held : m_popovers)
+        if (held.lock() == popover)
+            return;
+    m_popovers.push_back(popover);
+}
+
+void QXWindow::removePopover(const std::shared_ptr<QXPopover>& popover)
+{
+    std::erase_if(m_popovers, [&](const std::weak_ptr<QXPopover>& held) {
+        auto live = held.lock();
+        return !live || live == popover;
+    });
+}
+
+std::vector<std::shared_ptr<QXPopover>> QXWindow::popovers() const
+{
+    std::vector<std::shared_ptr<QXPopover>> live;
+    for (const auto& held : m_popovers)
+        if (auto popover = held.lock())
+            live.push_back(popover);
+    return live;
+}
+
+void QXWindow::hideAttachedPopovers()
+{
+    // Hiding may run code that adds or removes popovers: work on a copy.
+    for (const auto& popover : popovers())
+        if (popover->isShown() && popover->state() == QXPopover::kStateAttached)
+            popover->setShown(false);
+}
+
+void QXWindow::prepareContentSize()
+{
+    auto* content = dynamic_cast<QXView*>(contentView().get());
+    if (!content)
+        return;
+    const CGSize size = contentLayoutSize();
+    content->setFrameSize(size);
+    content->vlFlexLayout()->layoutInBounds(CGRectMake(0, 0, size.width, size.height));
+    content->layoutSubtreeIfNeeded();
 }

@@ -26,6 +26,7 @@
 #include "QXColor.h"
 
 class QXMotion;
+class QXPopover;
 
 class QXWindow : public platform::appkit::Window {
 public:
@@ -67,12 +68,28 @@ public:
     // Every markup view of the content is updated in full and redrawn.
     void themeDidChange();
 
+    // While the user drags the window (the window server's drag callbacks set it).
+    bool windowIsDragging() const { return m_windowIsDragging; }
+    void setWindowIsDragging(bool dragging) { m_windowIsDragging = dragging; }
+
+    // The popovers shown from this window, held weakly (a closed one drops
+    // out); adding one twice keeps one entry.
+    void addPopover(const std::shared_ptr<QXPopover>& popover);
+    void removePopover(const std::shared_ptr<QXPopover>& popover);
+    std::vector<std::shared_ptr<QXPopover>> popovers() const;
+    // Hides the popovers still attached; torn-off and pinned ones stay.
+    void hideAttachedPopovers();
+    // Lays the content out at the content size it will show, before it is shown or measured.
+    void prepareContentSize();
+
 private:
     QXMotion& motion();
     CGRect topKept(CGSize contentSize, CGRect frame) const;
 
     std::shared_ptr<QXMotion> m_motion;
     std::shared_ptr<platform::observation::NotificationCenter::Observer> m_themeObserver;
+    std::vector<std::weak_ptr<QXPopover>> m_popovers;
+    bool m_windowIsDragging = false;
     bool m_contentLayoutUsesTarget = false;
     bool m_layerAnimation = false;
     bool m_viewAnimationsDisabled = false;

@@ -90,6 +90,99 @@ TEST(QXPopover, ClosingHidesAndOrdersOut)
     EXPECT_EQ(popover->closeCount(), 1);
 }
 
+TEST(QXPopover, ChromeMarkupBecomesTheContentViewWithThePayloadBetweenItsHosts)
+{
+    platform::testing::World world;
+    auto host = [](const char* name) { return Value(Dictionary {{"qxViewName", name}}); };
+    auto popover = popoverFrom(Dictionary {
+        {"qxContentView", Dictionary {{"qxViewName", "chrome"}, {"qxChildren", Array {host("popoverBackground"), host("popoverForeground")}}}},
+        {"qxPayloadClass", "QXFlexHostView"},
+        {"qxChildViews", Array {host("body")}},
+        {"qxCornerRadius", 20}, {"qxPointerLength", 5.5}, {"qxPointerTipRadius", 4}, {"qxHasShadow", true},
+    });
+    ASSERT_TRUE(popover);
+    EXPECT_EQ(popover->contentView(), popover->qxContentView());
+    EXPECT_EQ(popover->qxContentView()->vlName(), "chrome");
+    const auto& layers = popover->qxContentView()->subviews();
+    ASSERT_EQ(layers.size(), 3u);
+    EXPECT_EQ(layers[0], popover->backgroundHostView());
+    EXPECT_EQ(layers[1], popover->payloadView());
+    EXPECT_EQ(layers[2], popover->foregroundHostView());
+    EXPECT_EQ(popover->payloadView()->className(), "QXFlexHostView");
+    EXPECT_TRUE(vlSubviewWithName(*popover->payloadView(), "body"));
+    EXPECT_EQ(popover->cornerRadius(), 20);
+    EXPECT_EQ(popover->pointerLength(), 5.5);
+    EXPECT_EQ(popover->pointerTipRadius(), 4);
+    EXPECT_TRUE(popover->hasShadow());
+}
+
+TEST(QXPopover, ThePlistCarriesStateAndBodyPositionAndSkipsWhatItCannotRead)
+{
+    platform::testing::World world;
+    auto popover = popoverFrom(Dictionary {});
+    ASSERT_TRUE(popover);
+    popover->setMargins({6, 0, 4, 0});
+    popover->applyFrame(CGRectMake(100, 200, 300, 150), false);
+    popover->setState(QXPopover::kStatePinned);
+    const Dictionary saved = popover->vlSaveToPlist();
+    EXPECT_EQ(saved.find("state")->doubleValue(), 2);
+    EXPECT_EQ(*saved.find("bodyPosition"), Value(Array {Value(100.0), Value(344.0)}));
+
+    struct Row {
+        const char* name;
+        Dictionary plist;
+        int state;
+        CGPoint origin;
+    };
+    const Row rows[] = {
+        {"pinned, moved", Dictionary {{"state", 2}, {"bodyPosition", Array {Value(10), Value(500)}}}, 2, {10, 356}},
+        {"attached: placed by its target, not the plist", Dictionary {{"state", 0}, {"bodyPosition", Array {Value(10), Value(500)}}}, 0, {100, 200}},
+        {"a state out of range and a position of text", Dictionary {{"state", 7}, {"bodyPosition", "10,500"}}, 2, {100, 200}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        popover->setState(QXPopover::kStatePinned);
+        popover->applyFrame(CGRectMake(100, 200, 300, 150), false);
+        popover->vlUpdateFromPlist(row.plist);
+        EXPECT_EQ(popover->state(), row.state);
+        EXPECT_EQ(popover->frame().origin, row.origin);
+    }
+}
+
+TEST(QXPopover, DraggedFarEnoughFromItsTargetItTearsOffWhenPermitted)
+{
+    platform::testing::World world;
+    auto popover = popoverFrom(Dictionary {});
+    ASSERT_TRUE(popover);
+    popover->setTargetScreenRect(CGRectMake(400, 600, 20, 20));
+    popover->setOrientation(QXPopover::kOrientationBelow);
+    popover->applyFrame(popover->frameForContentSize(CGSizeMake(200, 100)), false);
+    EXPECT_EQ(popover->frame(), CGRectMake(310, 500, 200, 100)) << "centred under the target, its top on the target's bottom";
+    struct Row {
+        const char* name;
+        bool canTearOff;
+        CGFloat moved;
+        int state;
+    };
+    const Row rows[] = {
+        {"a short drag", true, 15, QXPopover::kStateAttached},
+        {"a long drag", true, 40, QXPopover::kStateTornOff},
+        {"a long drag, not permitted", false, 40, QXPopover::kStateAttached},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        popover->setState(QXPopover::kStateAttached);
+        popover->setCanTearOff(row.canTearOff);
+        popover->applyFrame(CGRectMake(310, 500, 200, 100), false);
+        popover->windowWillDrag(*popover);
+        EXPECT_TRUE(popover->windowIsDragging());
+        popover->applyFrame(CGRectMake(310 + row.moved, 500, 200, 100), false);
+        popover->windowDragged(*popover, true);
+        EXPECT_EQ(popover->state(), row.state);
+        EXPECT_FALSE(popover->windowIsDragging());
+    }
+}
+
 class SetUpCounting : public QXWindowController {
 public:
     void setupNewWindow() override { ++setUps; }

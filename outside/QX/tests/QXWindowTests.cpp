@@ -14,6 +14,7 @@
 
 #include "QXElement.h"
 #include "QXInfo.h"
+#include "QXPopover.h"
 #include "QXView.h"
 
 #include <gtest/gtest.h>
@@ -133,3 +134,34 @@ TEST_F(Fitting, StylesFlagsAndTheThemeChange)
     world.advance(1ms); // Heard on the main queue.
     EXPECT_TRUE(child->needsDisplay());
 }
+
+namespace {
+
+TEST(QXWindow, HidingAttachedPopoversLeavesTornOffOnesAndForgetsClosedOnes)
+{
+    platform::testing::World world;
+    auto window = platform::appkit::Window::create<QXWindow>(CGRectMake(0, 0, 400, 300));
+    auto attached = QXPopover::make();
+    auto pinned = QXPopover::make();
+    window->addPopover(attached);
+    window->addPopover(attached);
+    window->addPopover(pinned);
+    {
+        auto gone = QXPopover::make();
+        window->addPopover(gone);
+    }
+    EXPECT_EQ(window->popovers().size(), 2u) << "one entry per popover, and none for one that went";
+    attached->show();
+    pinned->show();
+    pinned->setState(QXPopover::kStatePinned);
+    window->hideAttachedPopovers();
+    EXPECT_FALSE(attached->isShown());
+    EXPECT_TRUE(pinned->isShown());
+    window->removePopover(attached);
+    ASSERT_EQ(window->popovers().size(), 1u);
+    EXPECT_EQ(window->popovers()[0], pinned);
+    pinned->performClose(nullptr);
+    attached->performClose(nullptr);
+}
+
+} // namespace
