@@ -12,6 +12,7 @@
 #include "platform/QuartzCore/Transaction.h"
 
 #include "QXClasses.h"
+#include "QXLayerHostingView.h"
 #include "QXView.h"
 #include "TNPopoverShapeMasking.h"
 
@@ -66,6 +67,7 @@ void QXMarkupPopoverWindow::registerInfoClass()
         QXDeclareClasses();
         platform::runtime::ClassRegistry::declareClass("QXMarkupPopoverWindow", "QXPopover");
         QXRegisterInfoClass("QXMarkupPopoverWindow", [] { return QXPopover::make<QXMarkupPopoverWindow>(); });
+        QXLayerHostingView::registerInfoClass();
     });
 }
 

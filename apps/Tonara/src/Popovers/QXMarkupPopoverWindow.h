@@ -33,7 +33,7 @@ public:
     QXMarkupPopoverWindow(Key key, CGRect contentRect);
     ~QXMarkupPopoverWindow() override;
     std::string className() const override { return "QXMarkupPopoverWindow"; }
-    // Markup can name the class from now on; once is enough, more is harmless.
+    // Markup can name the class (and the chrome's layer hosts) from now on; once is enough, more is harmless.
     static void registerInfoClass();
 
     // After the base: margins from "qxPopoverMargins", when present, and the outline redone for them.
