@@ -118,7 +118,7 @@ TEST_F(PairedDevicesTest, AreTheWorldFilesInEveryProcess)
 
 TEST_F(PairedDevicesTest, ATableOfTheirOwnStandsInUntilTheWorldIsUsedAgain)
 {
-    IOBluetoothDevice::setPairedDevices({{"AA-BB-CC-DD-EE-FF", "Table", true, 10, 0, 0, 0, 1, false}});
+    IOBluetoothDevice::setPairedDevices({{{"AA-BB-CC-DD-EE-FF", "Table", true, 10, 0, 0, 0, 1, false}}});
     EXPECT_EQ(summary("aa-bb-cc-dd-ee-ff"), "AA-BB-CC-DD-EE-FF Table 1 10/0/0/0 1 0");
     EXPECT_EQ(summary("6C-4A-85-12-34-56"), "none");
 
