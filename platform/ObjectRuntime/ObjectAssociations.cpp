@@ -1,6 +1,7 @@
 // platform::runtime::ObjectAssociations: one table for the process, keyed by the objects held weakly.
 #include "ObjectAssociations.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -12,7 +13,12 @@ namespace {
 struct Table {
     std::mutex mutex;
     std::map<std::weak_ptr<const void>, std::map<const void*, std::shared_ptr<void>>, std::owner_less<>> values;   // Guarded by mutex.
+    // The objects held after the last sweep: the next sweep waits until twice as many are, so that
+    // sweeping costs a constant share of the objects added. Guarded by mutex.
+    size_t sweptSize = 0;
 };
+
+constexpr size_t kFewestBeforeSweep = 16;
 
 Table& table()
 {
@@ -31,16 +37,20 @@ void ObjectAssociations::set(const std::shared_ptr<const void>& object, const vo
     std::vector<std::shared_ptr<void>> released;
     {
         std::lock_guard lock(shared.mutex);
-        for (auto entry = shared.values.begin(); entry != shared.values.end();) {
-            if (entry->first.expired()) {
-                for (auto& kept : entry->second)
-                    released.push_back(std::move(kept.second));
-                entry = shared.values.erase(entry);
-            } else {
-                ++entry;
-            }
-        }
         std::weak_ptr<const void> weak = object;
+        const bool newObject = value && shared.values.find(weak) == shared.values.end();
+        if (newObject && shared.values.size() >= std::max(kFewestBeforeSweep, 2 * shared.sweptSize)) {
+            for (auto entry = shared.values.begin(); entry != shared.values.end();) {
+                if (entry->first.expired()) {
+                    for (auto& kept : entry->second)
+                        released.push_back(std::move(kept.second));
+                    entry = shared.values.erase(entry);
+                } else {
+                    ++entry;
+                }
+            }
+            shared.sweptSize = shared.values.size();
+        }
         if (value) {
             auto& slot = shared.values[weak][key];
             released.push_back(std::move(slot));

@@ -3,8 +3,10 @@
 #pragma once
 
 // Values are held strongly under the key's identity; a null value removes
-// the key. An object's values are released once the object is gone, at the
-// latest by the next change of any association. Objects that carry their own
+// the key. An object's values are released after the object is gone, when
+// values are next attached to a new object and the table has grown to twice
+// what it held at its last sweep (so each attachment costs a constant share
+// of a sweep). Objects that carry their own
 // storage (platform/Observation's AssociatedObjects, as views do) keep using
 // it. Any thread.
 //

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace platform::runtime;
 
 namespace {
@@ -23,7 +25,7 @@ TEST(ObjectAssociations, ValuesAreKeptPerObjectAndKeyAndNullRemovesThem)
     EXPECT_EQ(ObjectAssociations::get(nullptr, &kMarker), nullptr);
 }
 
-TEST(ObjectAssociations, AnObjectsValuesAreReleasedOnceItIsGone)
+TEST(ObjectAssociations, TheValuesOfObjectsGoneAreReleasedAsTheTableGrows)
 {
     auto value = std::make_shared<int>(7);
     std::weak_ptr<int> watched = value;
@@ -31,9 +33,14 @@ TEST(ObjectAssociations, AnObjectsValuesAreReleasedOnceItIsGone)
         auto layer = std::make_shared<int>(1);
         ObjectAssociations::set(layer, &kMarker, std::move(value));
     }
-    // Any later change of an association prunes the objects that are gone.
-    auto survivor = std::make_shared<int>(2);
-    ObjectAssociations::set(survivor, &kOther, std::make_shared<int>(3));
+    // Attaching to new objects sweeps the ones gone once the table has doubled.
+    std::vector<std::shared_ptr<int>> survivors;
+    for (int i = 0; i < 64 && !watched.expired(); ++i) {
+        survivors.push_back(std::make_shared<int>(i));
+        ObjectAssociations::set(survivors.back(), &kOther, std::make_shared<int>(i));
+    }
     EXPECT_TRUE(watched.expired());
-    ObjectAssociations::set(survivor, &kOther, nullptr);
+    EXPECT_NE(ObjectAssociations::get(survivors.front(), &kOther), nullptr) << "the living keep theirs";
+    for (const auto& survivor : survivors)
+        ObjectAssociations::set(survivor, &kOther, nullptr);
 }
