@@ -155,6 +155,16 @@ TEST(MarkupFlexHostView, VisibleRectangleChangesOfCompleteOrHiddenLayersAreSkipp
     View::visibleRectDidChangeHook()(*whole);
     EXPECT_EQ(own.runs, 1) << "and again until it displays complete at the new size";
 
+    // While a popover follows its content, a layer with contents waits, as during a boundary move.
+    own.runs = 0;
+    MarkupFlexHostView::setPopoverFollowInProgress(true);
+    View::visibleRectDidChangeHook()(*partly);
+    MarkupFlexHostView::setPopoverFollowInProgress(false);
+    EXPECT_EQ(own.runs, 0);
+    EXPECT_EQ(MarkupFlexHostView::deferredLayerRedisplayCount(), 1u);
+    MarkupFlexHostView::flushDeferredLayerRedisplays();
+    EXPECT_EQ(own.runs, 1) << "run once the follow settles";
+
     own.runs = 0;
     partly->setHidden(true);
     View::visibleRectDidChangeHook()(*partly);
