@@ -1,8 +1,9 @@
 // MenuTests: menus' items and the submenus they tie, the highlight, automatic enabling, key equivalents, and where
-// an item's action is sent.
+// an item's action is sent; the tracking session's event handling through its slot.
 #include "platform/AppKit/ActionSending.h"
 #include "platform/AppKit/Menu.h"
 #include "platform/AppKit/MenuDelegate.h"
+#include "platform/AppKit/MenuTrackingSession.h"
 #include "platform/AppKit/View.h"
 #include "platform/AppKit/Window.h"
 
@@ -297,4 +298,26 @@ TEST(ActionSending, TargetsAnswerOrTheResponderChainDoes)
     EXPECT_FALSE(sendAction("nothing:", nullptr, item->sender()));
     window->close();
     EXPECT_FALSE(sendAction("help:", nullptr, item->sender())) << "no key window, no chain";
+}
+
+TEST(MenuTrackingSession, EventsGoThroughItsSlotToThePlatformsHandling)
+{
+    auto session = MenuTrackingSession::create(Menu::create("Tracked"));
+    auto& slot = MenuTrackingSession::handleEventHook();
+    std::vector<std::string> seen;
+    slot.install("menu tests", [&](const auto& previous, MenuTrackingSession& tracked, const MenuTrackingEvent& event) {
+        seen.push_back(event.originalEvent() ? event.originalEvent()->characters : "none");
+        return event.originalEvent() && event.originalEvent()->characters == "x" ? false : previous(tracked, event);
+    });
+    EXPECT_FALSE(session->handleEvent(MenuTrackingEvent(keyDown("x", 0))));
+    EXPECT_TRUE(session->handleEvent(MenuTrackingEvent(keyDown("k", 0))));
+    EXPECT_TRUE(session->handleEvent(MenuTrackingEvent(std::nullopt)));
+    EXPECT_EQ(seen, (std::vector<std::string> {"x", "k", "none"}));
+    EXPECT_EQ(session->handledEvents().size(), 2u) << "what the replacement passed on";
+    slot.restore("menu tests");
+
+    slot.setMissing(true);
+    EXPECT_FALSE(slot.install("menu tests", [](const auto&, MenuTrackingSession&, const MenuTrackingEvent&) { return false; }));
+    EXPECT_TRUE(session->handleEvent(MenuTrackingEvent(keyDown("m", 0)))) << "a missing member answers as the platform's";
+    slot.setMissing(false);
 }
