@@ -5,9 +5,13 @@
 //
 //     tonara-demo            # everything in a scratch folder of its own, removed at the end
 //     tonara-demo --by-hand  # the application on the shipped world, steered from standard input
+//     TONARA_AUDIO_SYSTEM=pipewire tonara-demo   # the same steps on a PipeWire graph of its own
 //
 // It starts the audio-system server over its own world, the daemon stand-in, two stand-in processes of the player
 // and the application's program, all under a bootstrap folder of its own, so nothing of the user's is touched.
+// On PipeWire the world is a graph the demo starts in its folder (DemoPipeWireGraph.h): null sinks for the two
+// devices, the player's two tones played by processes of its own, another application beside them; the levels are
+// measured on the sinks' monitors.
 // By hand the world is the shipped one, with a stand-in process for each of its applications (their pids in the
 // shipped file are made up, and an application no process plays is no source); the application answers each line
 // of standard input as it does run alone, once every one of the world's applications is its source ("ready").
@@ -28,6 +32,7 @@
 #include <filesystem>
 #include <iostream>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -35,6 +40,7 @@
 #include <vector>
 
 #include "apps/Tonara/demo/ApplicationDriver.h"
+#include "apps/Tonara/demo/DemoPipeWireGraph.h"
 #include "apps/Tonara/demo/EndToEndSteps.h"
 #include "platform/CoreAudio/HAL.h"
 
@@ -46,6 +52,25 @@ using namespace endtoend;
 namespace {
 
 constexpr const char* kDevices[] = {"Speakers", "Headphones"};
+
+// The graph the demo runs on when it runs on PipeWire; null on the simulated world.
+endtoend::DemoPipeWireGraph* g_graph = nullptr;
+
+// What `device` plays of `frequency` over the next 200 ms, on the world the demo runs on.
+double heard(const char* device, double frequency)
+{
+    return g_graph ? g_graph->heardOn(device, frequency) : heardOn(device, frequency);
+}
+
+// The steps as the demo's world hears them: on its PipeWire graph, the other application keeps its level throughout.
+std::vector<Step> onTheWorld(std::vector<Step> steps)
+{
+    if (g_graph) {
+        for (Step& step : steps)
+            step.heard.push_back({"Speakers", kOtherTone, kOtherToneLevel});
+    }
+    return steps;
+}
 
 std::string decibels(double level)
 {
@@ -62,14 +87,14 @@ std::string levels(const Step& step, ApplicationDriver& application, bool& meter
 {
     std::string line;
     for (const char* device : kDevices)
-        line += std::string(device) + " " + decibels(heardOn(device, kTone)) + "   ";
+        line += std::string(device) + " " + decibels(heard(device, kTone)) + "   ";
     const std::string reading = application.ask(command("level", ""));
     metered = reading.rfind("ok ", 0) == 0 && reading != "ok settling";
     line += "meter " + (metered ? decibels(std::strtod(reading.c_str() + 3, nullptr)) : std::string("settling"));
     for (const Heard& expected : step.heard) {
         if (expected.frequency != kTone)
             line += "   " + std::to_string(int(expected.frequency)) + " Hz on " + expected.device + " "
-                + decibels(heardOn(expected.device, expected.frequency));
+                + decibels(heard(expected.device, expected.frequency));
     }
     return line;
 }
@@ -77,7 +102,7 @@ std::string levels(const Step& step, ApplicationDriver& application, bool& meter
 bool reached(const Step& step)
 {
     for (const Heard& expected : step.heard) {
-        const double level = heardOn(expected.device, expected.frequency);
+        const double level = heard(expected.device, expected.frequency);
         if (expected.level == kSilent ? level >= kSilentBelow : std::fabs(level - expected.level) > kLevelTolerance)
             return false;
     }
@@ -156,6 +181,14 @@ public:
         std::lock_guard lock(m_mutex);
         m_folder = folder;
     }
+    // What end() does once the processes are gone and before the folder goes (ending the processes of the demo's
+    // PipeWire graph, which write into it); none when empty. The one who sets it takes it away before what it
+    // reaches goes.
+    void setBeforeFolderGoes(std::function<void()> work)
+    {
+        std::lock_guard lock(m_mutex);
+        m_beforeFolderGoes = std::move(work);
+    }
     // Ends every process still running, the last started first (the application before the daemon it talks to),
     // each given 5 s after SIGTERM before SIGKILL; then removes the folder. From the main thread at the end, or
     // the signal thread on an interruption.
@@ -172,6 +205,8 @@ public:
         }
         for (const auto& process : m_processes)
             (void)process->waitForExit(5s);
+        if (m_beforeFolderGoes)
+            m_beforeFolderGoes();
         if (!m_folder.empty()) {
             std::error_code ignored;
             std::filesystem::remove_all(m_folder, ignored);
@@ -182,6 +217,7 @@ private:
     std::mutex m_mutex;
     std::vector<std::shared_ptr<platform::system::ChildProcess>> m_processes;
     std::filesystem::path m_folder;
+    std::function<void()> m_beforeFolderGoes;
     bool m_ending = false;
 };
 
@@ -251,9 +287,18 @@ void passCommands(ApplicationDriver& application)
     std::printf("%s\n", application.quit() == 0 ? "ok" : "error the application did not end cleanly");
 }
 
+// Takes the demo's PipeWire graph out of the starter's end before the graph goes.
+struct GraphInTheEnd {
+    ~GraphInTheEnd()
+    {
+        Started::shared().setBeforeFolderGoes({});
+        g_graph = nullptr;
+    }
+};
+
 // `byHand`: the shipped world, and the application steered by whoever types on standard input, rather than the
-// demo's own world and steps.
-int demo(bool byHand)
+// demo's own world and steps; `onPipeWire`: a PipeWire graph of the demo's own instead of a simulated world.
+int demo(bool byHand, bool onPipeWire)
 {
     ScratchFolder folder;
     if (folder.path().empty()) {
@@ -265,7 +310,21 @@ int demo(bool byHand)
     std::vector<std::unique_ptr<StandInProcess>> standIns;
     std::string world;
     std::vector<std::string> players;
-    if (byHand) {
+    std::unique_ptr<DemoPipeWireGraph> graph;
+    GraphInTheEnd graphInTheEnd;
+    if (onPipeWire) {
+        // The graph's folder inside the demo's, so that whatever end removes the one removes the other.
+        setenv("TMPDIR", folder.path().c_str(), 1);
+        std::string why;
+        graph = DemoPipeWireGraph::start(why);
+        if (!graph) {
+            std::fprintf(stderr, "tonara-demo: cannot start a PipeWire graph of its own: %s\n", why.c_str());
+            return 1;
+        }
+        g_graph = graph.get();
+        Started::shared().setBeforeFolderGoes([reached = graph.get()] { reached->killEverything(); });
+        players = {kPlayer, kOtherApplication};
+    } else if (byHand) {
         world = shippedWorldWithStandIns(standIns);
         if (world.empty()) {
             std::fprintf(stderr, "tonara-demo: cannot read the shipped world %s or start its stand-in processes\n",
@@ -285,13 +344,16 @@ int demo(bool byHand)
         world = worldFor(standIns[0]->pid(), standIns[1]->pid());
         players = {kPlayer};
     }
-    std::ofstream(folder.path() / "world.json") << world;
     setenv("TONARA_BOOTSTRAP_DIR", (folder.path() / "bootstrap").c_str(), 1);
-    setenv("TONARA_AUDIO_SYSTEM", "server", 1);
     setenv("TONARA_AUDIO_SERVER_NAME", "org.tonara.audio-system.demo", 1);
-    setenv("TONARA_AUDIO_WORLD", (folder.path() / "world.json").c_str(), 1);
+    if (!onPipeWire) {
+        std::ofstream(folder.path() / "world.json") << world;
+        setenv("TONARA_AUDIO_SYSTEM", "server", 1);
+        setenv("TONARA_AUDIO_WORLD", (folder.path() / "world.json").c_str(), 1);
+        // On PipeWire the graph's own configuration folder, also in the demo's.
+        setenv("XDG_CONFIG_HOME", (folder.path() / "config").c_str(), 1);
+    }
     setenv("TONARA_SETTINGS_DIR", (folder.path() / "settings").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (folder.path() / "config").c_str(), 1);
     setenv("HDX_LOG_RING", "off", 1);
 
     const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
@@ -301,14 +363,25 @@ int demo(bool byHand)
         std::fprintf(stderr, "tonara-demo: the daemon stand-in did not start\n");
         return 1;
     }
-    // The demo records the speakers to measure them; by hand the shared audio system only has to run.
-    const AudioObjectID speakers = byHand ? 0 : platform::coreaudio::testing::deviceNamed("Speakers");
-    if (byHand ? !platform::coreaudio::HALBackend::start()
-               : !speakers || platform::coreaudio::HALBackend::current()->startIO(speakers, nullptr) != kAudioHardwareNoError) {
+    // The demo records the speakers to measure them; by hand the shared audio system only has to run. On PipeWire
+    // the sinks' monitors are recorded already, and the application and the daemon start the audio system.
+    const AudioObjectID speakers = byHand || onPipeWire ? 0 : platform::coreaudio::testing::deviceNamed("Speakers");
+    if (!onPipeWire
+        && (byHand ? !platform::coreaudio::HALBackend::start()
+                   : !speakers || platform::coreaudio::HALBackend::current()->startIO(speakers, nullptr) != kAudioHardwareNoError)) {
         std::fprintf(stderr, "tonara-demo: the simulated audio system did not start\n");
         return 1;
     }
-    if (!byHand) {
+    if (onPipeWire && !byHand) {
+        std::printf("On a PipeWire graph of the demo's own (null sinks \"Speakers\" and \"Headphones\"), the player %s\n"
+                    "plays a 1 kHz tone at -6 dB and a 250 Hz tone at -12 dB on the speakers, from two processes, and another\n"
+                    "application (%s) a 500 Hz tone at -6 dB there, which keeps its level throughout. Levels are\n"
+                    "the 1 kHz tone's on each device, measured on its monitor. The meter is the player's level meter in the\n"
+                    "application: the peak of all it plays, both tones together; it reads \"settling\" until its first levels\n"
+                    "came.\n\n",
+            kPlayer, kOtherApplication);
+        std::fflush(stdout);
+    } else if (!byHand) {
         std::printf("A simulated player plays a 1 kHz tone at -6 dB and a 250 Hz tone at -12 dB on the speakers.\n"
                     "Levels are the 1 kHz tone's on each device, measured on its recorded output. The meter is the\n"
                     "player's level meter in the application: the peak of all it plays, both tones together (-2.5 dB\n"
@@ -344,7 +417,7 @@ int demo(bool byHand)
     // The first reading starts the player's meter, which then settles while the first step's sound is measured.
     (void)application->ask(command("level", ""));
     int step = 0;
-    int unexpected = runSteps(mainJob(), *application, step);
+    int unexpected = runSteps(onTheWorld(mainJob()), *application, step);
     std::printf("    the application quits and starts again\n");
     std::fflush(stdout);
     (void)application->quit();
@@ -354,9 +427,10 @@ int demo(bool byHand)
         return 1;
     }
     (void)application->ask(command("level", ""));
-    unexpected += runSteps(afterRestart(), *application, step);
+    unexpected += runSteps(onTheWorld(afterRestart()), *application, step);
     (void)application->quit();
-    (void)platform::coreaudio::HALBackend::current()->stopIO(speakers, nullptr);
+    if (speakers)
+        (void)platform::coreaudio::HALBackend::current()->stopIO(speakers, nullptr);
     daemon.value()->terminate();
     (void)daemon.value()->waitForExit(5s);
     if (unexpected)
@@ -378,8 +452,10 @@ int main(int argc, char** argv)
                        "  Runs the application's main job on a simulated audio world of its own and prints each step's\n"
                        "  name and what each device plays, in dB. With --by-hand, the application runs on the shipped\n"
                        "  world instead, its applications played by stand-in processes, and takes its commands from\n"
-                       "  standard input (see Tonara --help) until \"quit\". Interrupted (Ctrl-C, SIGTERM, SIGHUP), it\n"
-                       "  ends what it started and removes its scratch folder.\n",
+                       "  standard input (see Tonara --help) until \"quit\". With TONARA_AUDIO_SYSTEM=pipewire, both run on\n"
+                       "  a PipeWire graph the demo starts of its own (pipewire and wireplumber needed; no sound card), its\n"
+                       "  applications played by players of its own, the levels measured on the sinks' monitors.\n"
+                       "  Interrupted (Ctrl-C, SIGTERM, SIGHUP), it ends what it started and removes its scratch folder.\n",
                 stdout);
             return std::fflush(stdout) == 0 ? 0 : 1;
         }
@@ -403,7 +479,8 @@ int main(int argc, char** argv)
         Started::shared().end();
         ::_exit(128 + received);
     }).detach();
-    const int status = demo(byHand);
+    const char* system = std::getenv("TONARA_AUDIO_SYSTEM");
+    const int status = demo(byHand, system && std::string(system) == "pipewire");
     std::fflush(stdout);
     Started::shared().end();
     // An interruption that came while the demo ran makes its steps fail (nothing may start any more); once the

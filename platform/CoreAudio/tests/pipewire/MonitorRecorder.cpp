@@ -10,11 +10,13 @@ namespace platform::coreaudio::testing {
 
 struct MonitorRecorder::State {
     uint32_t channels = 2;
+    uint64_t keptFrames = 0;
     pw_thread_loop* loop = nullptr;
     pw_stream* stream = nullptr;
     spa_hook listener {};
     mutable std::mutex lock;
     std::vector<float> heard;   // Guarded by lock.
+    uint64_t frames = 0;        // Guarded by lock; every frame heard, kept or not.
 
     ~State()
     {
@@ -44,6 +46,11 @@ const pw_stream_events kEvents = [] {
             const auto* samples = reinterpret_cast<const float*>(static_cast<const uint8_t*>(plane.data) + offset);
             std::lock_guard lock(state->lock);
             state->heard.insert(state->heard.end(), samples, samples + bytes / sizeof(float));
+            state->frames += bytes / sizeof(float) / state->channels;
+            // Dropped in halves, so that each frame is moved about once.
+            const size_t kept = size_t(state->keptFrames) * state->channels;
+            if (kept && state->heard.size() >= 2 * kept)
+                state->heard.erase(state->heard.begin(), state->heard.end() - long(kept));
         }
         pw_stream_queue_buffer(state->stream, buffer);
     };
@@ -52,11 +59,13 @@ const pw_stream_events kEvents = [] {
 
 } // namespace
 
-std::unique_ptr<MonitorRecorder> MonitorRecorder::start(const std::string& target, bool monitorOfSink, uint32_t channels, uint32_t rate)
+std::unique_ptr<MonitorRecorder> MonitorRecorder::start(
+    const std::string& target, bool monitorOfSink, uint32_t channels, uint32_t rate, uint64_t keptFrames)
 {
     pw_init(nullptr, nullptr);
     auto state = std::make_unique<State>();
     state->channels = channels;
+    state->keptFrames = keptFrames;
     state->loop = pw_thread_loop_new("test-recorder", nullptr);
     if (!state->loop)
         return nullptr;
@@ -89,13 +98,20 @@ MonitorRecorder::~MonitorRecorder() = default;
 uint64_t MonitorRecorder::frames() const
 {
     std::lock_guard lock(m_state->lock);
-    return m_state->heard.size() / m_state->channels;
+    return m_state->frames;
 }
 
 std::vector<float> MonitorRecorder::samples() const
 {
     std::lock_guard lock(m_state->lock);
     return m_state->heard;
+}
+
+std::vector<float> MonitorRecorder::lastFrames(uint64_t count) const
+{
+    std::lock_guard lock(m_state->lock);
+    const size_t values = std::min(m_state->heard.size(), size_t(count) * m_state->channels);
+    return std::vector<float>(m_state->heard.end() - long(values), m_state->heard.end());
 }
 
 } // namespace platform::coreaudio::testing

@@ -10,18 +10,22 @@ namespace platform::coreaudio::testing {
 
 // One capture stream on a thread loop of its own, linked to `target`: a
 // sink's monitor (`monitorOfSink`) or a source. It keeps every frame it
-// hears, interleaved floats of `channels` at `rate`, until it goes.
+// hears, interleaved floats of `channels` at `rate`, until it goes; or, told
+// `keptFrames`, at least the last that many, for a run that lasts minutes.
 class MonitorRecorder {
 public:
-    static std::unique_ptr<MonitorRecorder> start(const std::string& target, bool monitorOfSink, uint32_t channels, uint32_t rate);
+    static std::unique_ptr<MonitorRecorder> start(
+        const std::string& target, bool monitorOfSink, uint32_t channels, uint32_t rate, uint64_t keptFrames = 0);
     ~MonitorRecorder();
     MonitorRecorder(const MonitorRecorder&) = delete;
     MonitorRecorder& operator=(const MonitorRecorder&) = delete;
 
     // Frames heard so far.
     uint64_t frames() const;
-    // Everything heard so far, from its first frame.
+    // Everything heard so far, from its first frame (of those kept).
     std::vector<float> samples() const;
+    // The last `count` frames heard, or as many as were kept.
+    std::vector<float> lastFrames(uint64_t count) const;
 
     struct State;
 

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 extern char** environ;
 
@@ -93,9 +94,13 @@ std::unique_ptr<PipeWireTestBed> PipeWireTestBed::start(std::string& why)
     }
     setenv("PIPEWIRE_RUNTIME_DIR", (bed->m_folder + "/run").c_str(), 1);
 
-    bed->m_bus = bed->spawn({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=unix:path=" + bed->m_folder + "/run/bus"});
+    const pid_t bus = bed->spawn({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=unix:path=" + bed->m_folder + "/run/bus"});
+    {
+        std::lock_guard lock(bed->m_lock);
+        bed->m_bus = bus;
+    }
     const std::string socket = bed->m_folder + "/run/bus";
-    if (bed->m_bus < 0 || !waitFor([&] { return access(socket.c_str(), F_OK) == 0; }, std::chrono::seconds(10))) {
+    if (bus < 0 || !waitFor([&] { return access(socket.c_str(), F_OK) == 0; }, std::chrono::seconds(10))) {
         why = "the session bus did not start";
         return nullptr;
     }
@@ -107,18 +112,26 @@ std::unique_ptr<PipeWireTestBed> PipeWireTestBed::start(std::string& why)
 bool PipeWireTestBed::startServer(std::string& why)
 {
     const std::string socket = m_folder + "/run/pipewire-0";
-    m_server = spawn({"pipewire"});
-    if (m_server < 0 || !waitFor([&] { return access(socket.c_str(), F_OK) == 0; }, std::chrono::seconds(10))) {
+    const pid_t server = spawn({"pipewire"});
+    {
+        std::lock_guard lock(m_lock);
+        m_server = server;
+    }
+    if (server < 0 || !waitFor([&] { return access(socket.c_str(), F_OK) == 0; }, std::chrono::seconds(10))) {
         why = "pipewire did not start";
         return false;
     }
-    m_sessionManager = spawn({"wireplumber"});
+    const pid_t sessionManager = spawn({"wireplumber"});
+    {
+        std::lock_guard lock(m_lock);
+        m_sessionManager = sessionManager;
+    }
     // The session manager is up once it keeps the default metadata.
     auto ready = [&] {
         auto listed = run({"pw-cli", "ls", "Metadata"}, std::chrono::seconds(5));
         return listed && listed->find("metadata.name = \"default\"") != std::string::npos;
     };
-    if (m_sessionManager < 0 || !waitFor(ready, std::chrono::seconds(15))) {
+    if (sessionManager < 0 || !waitFor(ready, std::chrono::seconds(15))) {
         why = "wireplumber did not start";
         return false;
     }
@@ -127,11 +140,16 @@ bool PipeWireTestBed::startServer(std::string& why)
 
 PipeWireTestBed::~PipeWireTestBed()
 {
-    for (pid_t player : m_players)
+    std::vector<pid_t> players;
+    {
+        std::lock_guard lock(m_lock);
+        players.swap(m_players);
+    }
+    for (pid_t player : players)
         end(player);
-    end(m_sessionManager);
-    end(m_server);
-    end(m_bus);
+    end(forget(m_sessionManager));
+    end(forget(m_server));
+    end(forget(m_bus));
     if (m_hadRuntime)
         setenv("PIPEWIRE_RUNTIME_DIR", m_previousRuntime.c_str(), 1);
     else
@@ -297,16 +315,20 @@ pid_t PipeWireTestBed::startPlayer(const std::vector<std::string>& arguments)
     }
     command.insert(command.end(), arguments.begin(), arguments.end());
     const pid_t pid = spawn(command);
-    if (pid > 0)
+    if (pid > 0) {
+        std::lock_guard lock(m_lock);
         m_players.push_back(pid);
+    }
     return pid;
 }
 
 pid_t PipeWireTestBed::startQuiet(const std::vector<std::string>& arguments)
 {
     const pid_t pid = spawn(arguments);
-    if (pid > 0)
+    if (pid > 0) {
+        std::lock_guard lock(m_lock);
         m_players.push_back(pid);
+    }
     return pid;
 }
 
@@ -333,26 +355,57 @@ pid_t PipeWireTestBed::startReading(const std::vector<std::string>& arguments, i
     }
     if (input)
         *input = given[1];
-    m_players.push_back(pid);
+    {
+        std::lock_guard lock(m_lock);
+        m_players.push_back(pid);
+    }
     output = pipe[0];
     return pid;
 }
 
 void PipeWireTestBed::stopPlayer(pid_t player)
 {
+    {
+        std::lock_guard lock(m_lock);
+        if (std::erase(m_players, player) == 0)
+            return;
+    }
     end(player);
-    std::erase(m_players, player);
+}
+
+pid_t PipeWireTestBed::forget(pid_t& pid)
+{
+    std::lock_guard lock(m_lock);
+    return std::exchange(pid, -1);
+}
+
+void PipeWireTestBed::killEverything()
+{
+    std::vector<pid_t> processes;
+    {
+        std::lock_guard lock(m_lock);
+        processes.swap(m_players);
+        for (pid_t* pid : {&m_sessionManager, &m_server, &m_bus})
+            processes.push_back(std::exchange(*pid, -1));
+    }
+    for (pid_t pid : processes) {
+        if (pid > 0) {
+            kill(-pid, SIGKILL);
+            kill(pid, SIGKILL);
+            int status = 0;
+            waitpid(pid, &status, 0);
+        }
+    }
 }
 
 void PipeWireTestBed::killServer()
 {
-    for (pid_t* pid : {&m_sessionManager, &m_server}) {
-        if (*pid > 0) {
-            kill(-*pid, SIGKILL);
-            kill(*pid, SIGKILL);
+    for (pid_t* listed : {&m_sessionManager, &m_server}) {
+        if (const pid_t pid = forget(*listed); pid > 0) {
+            kill(-pid, SIGKILL);
+            kill(pid, SIGKILL);
             int status = 0;
-            waitpid(*pid, &status, 0);
-            *pid = -1;
+            waitpid(pid, &status, 0);
         }
     }
     std::error_code ignored;

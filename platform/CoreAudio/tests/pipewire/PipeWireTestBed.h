@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,6 +50,11 @@ public:
     // Starts a program against the bed whose output goes nowhere; its pid, or -1.
     pid_t startQuiet(const std::vector<std::string>& arguments);
 
+    // Any thread: kills every process the bed keeps running (SIGKILL, their
+    // groups too) and waits for them, for a program that must end at once from
+    // another thread; the folder stays for the destructor or the caller.
+    void killEverything();
+
     // Ends the server and session manager (as a crash would), and starts them again.
     void killServer();
     bool restartServer(std::string& why);
@@ -66,14 +72,18 @@ private:
     bool startServer(std::string& why);
     pid_t spawn(const std::vector<std::string>& arguments, int output = -1, int input = -1, bool withErrors = false);
     static void end(pid_t pid);
+    // Takes `pid` off the bed's lists, so that killEverything() leaves it to the caller; the pid itself.
+    pid_t forget(pid_t& pid);
 
     std::string m_folder;
     std::string m_previousRuntime;
     bool m_hadRuntime = false;
-    pid_t m_bus = -1;
+    // A pid leaves the lists before its process is reaped, so killEverything() never signals one the system gave back.
+    mutable std::mutex m_lock;
+    pid_t m_bus = -1;               // Guarded by m_lock, as the two below.
     pid_t m_server = -1;
     pid_t m_sessionManager = -1;
-    std::vector<pid_t> m_players;
+    std::vector<pid_t> m_players;   // Guarded by m_lock.
 };
 
 } // namespace platform::coreaudio::testing

@@ -1,10 +1,15 @@
 // tonara-pipewire-test-player: plays silence or a tone on (or records from) a PipeWire node in streams of its own, until SIGTERM.
 //
-// usage: tonara-pipewire-test-player --target NODE [--streams N] [--app-id ID] [--tone HZ] [--record]
+// usage: tonara-pipewire-test-player --target NODE [--streams N] [--app-id ID] [--tone HZ] [--level DB]
+//            [--click FRAMES] [--channel left|right] [--record]
 // The test bed's stand-in for an application: one process, any number of streams,
-// an application id set or left out.
+// an application id set or left out. A click is one full-scale sample wherever the
+// graph's clock passes a multiple of FRAMES, so that clicks of two players on one
+// graph leave them together and the arrival of each tells its path's delay.
 #include "platform/CoreAudio/PipeWireHeaders.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -19,13 +24,20 @@ namespace {
 pw_main_loop* g_loop = nullptr;
 
 constexpr double kRate = 48000;
-// The tone's frequency (0: silence); its amplitude is a half, -6 dBFS.
+// The tone's frequency (0: silence) and amplitude (a half, -6 dBFS, unless told).
 double g_tone = 0;
+double g_amplitude = 0.5;
+uint64_t g_click = 0;
+// Which channels it plays on: both, or the left or the right only.
+bool g_left = true;
+bool g_right = true;
 
 struct Player {
     pw_stream* stream = nullptr;
     spa_hook listener {};
     uint64_t frame = 0;
+    // The graph's position, which every node of a cycle reads alike; set by the stream's io_changed.
+    std::atomic<spa_io_position*> position {nullptr};
 };
 
 void onProcess(void* data)
@@ -40,10 +52,16 @@ void onProcess(void* data)
         const uint32_t frames = std::min<uint32_t>(spa->datas[0].maxsize / (2 * sizeof(float)), wanted);
         const uint32_t size = frames * 2 * sizeof(float);
         auto* samples = static_cast<float*>(spa->datas[0].data);
+        // Where on the graph's clock this cycle starts: the same frame for every player of the graph.
+        const spa_io_position* position = player->position.load(std::memory_order_acquire);
+        const uint64_t first = position ? position->clock.position : player->frame;
         for (uint32_t frame = 0; frame < frames; ++frame) {
-            const float value = g_tone > 0 ? float(0.5 * std::sin(2 * M_PI * g_tone * double(player->frame++) / kRate)) : 0.0f;
-            samples[2 * frame] = value;
-            samples[2 * frame + 1] = value;
+            float value = g_tone > 0 ? float(g_amplitude * std::sin(2 * M_PI * g_tone * double(player->frame) / kRate)) : 0.0f;
+            if (g_click && (first + frame) % g_click == 0)
+                value = 1.0f;
+            ++player->frame;
+            samples[2 * frame] = g_left ? value : 0.0f;
+            samples[2 * frame + 1] = g_right ? value : 0.0f;
         }
         spa->datas[0].chunk->offset = 0;
         spa->datas[0].chunk->stride = 2 * sizeof(float);
@@ -54,7 +72,10 @@ void onProcess(void* data)
 
 int usage(const char* message)
 {
-    std::fprintf(stderr, "tonara-pipewire-test-player: %s\nusage: tonara-pipewire-test-player --target NODE [--streams N] [--app-id ID] [--tone HZ] [--record]\n", message);
+    std::fprintf(stderr,
+        "tonara-pipewire-test-player: %s\nusage: tonara-pipewire-test-player --target NODE [--streams N] [--app-id ID] [--tone HZ] [--level DB]"
+        " [--click FRAMES] [--channel left|right] [--record]\n",
+        message);
     return 2;
 }
 
@@ -83,11 +104,21 @@ int main(int argc, char** argv)
             streams = std::atoi(value);
         else if (argument == "--tone")
             g_tone = std::atof(value);
+        else if (argument == "--level")
+            g_amplitude = std::pow(10.0, std::atof(value) / 20);
+        else if (argument == "--click")
+            g_click = uint64_t(std::max(0L, std::atol(value)));
+        else if (argument == "--channel" && (std::string_view(value) == "left" || std::string_view(value) == "right")) {
+            g_left = std::string_view(value) == "left";
+            g_right = !g_left;
+        }
         else
             return usage("unknown option");
     }
     if (target.empty() || streams < 1 || streams > 16)
         return usage("needs --target and 1 to 16 streams");
+    if (!(g_amplitude > 0 && g_amplitude <= 1))
+        return usage("the level is a number of dB at most 0");
 
     pw_init(&argc, &argv);
     g_loop = pw_main_loop_new(nullptr);
@@ -98,6 +129,10 @@ int main(int argc, char** argv)
         pw_stream_events events {};
         events.version = PW_VERSION_STREAM_EVENTS;
         events.process = onProcess;
+        events.io_changed = [](void* data, uint32_t id, void* area, uint32_t) {
+            if (id == SPA_IO_Position)
+                static_cast<Player*>(data)->position.store(static_cast<spa_io_position*>(area), std::memory_order_release);
+        };
         return events;
     }();
     std::vector<Player> players(static_cast<size_t>(streams));
