@@ -169,6 +169,15 @@ protected:
             && metadata->find("tonara-tap") == std::string::npos;
     }
 
+    // Nor any node or link of our IO procedures: what the graph holds once every process of ours has ended.
+    bool graphHoldsNothingOfOurs()
+    {
+        auto links = bed->run({"pw-link", "-l"});
+        auto nodes = bed->run({"pw-cli", "ls", "Node"});
+        return graphHoldsNoTap() && links && nodes && links->find("tonara-io") == std::string::npos
+            && nodes->find("tonara-io") == std::string::npos;
+    }
+
     // The node of the stream the test player plays for `application` (its node is named after it). Not the
     // first one listed: the players start together, and the server may make the other one's node first.
     std::string streamOf(const std::string& application)
@@ -312,12 +321,12 @@ TEST_F(PipeWireTapTest, AMutingTapTakesAStreamThatStartsAfterItDropsOneThatEndsA
     EXPECT_TRUE(eventually([&] { return graphHoldsNoTap(); }));
 }
 
-// Reads `from` until what it said holds `wanted`, or `deadline` has passed; what it said.
-std::string readUntil(int from, const std::string& wanted, std::chrono::milliseconds deadline = 20s)
+// Reads `from` until what it said is `done`, or `deadline` has passed; what it said.
+std::string readUntil(int from, const std::function<bool(const std::string& said)>& done, std::chrono::milliseconds deadline = 20s)
 {
     std::string said;
     const auto until = std::chrono::steady_clock::now() + deadline;
-    while (said.find(wanted) == std::string::npos) {
+    while (!done(said)) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
         pollfd reading {from, POLLIN, 0};
         if (left <= 0 || poll(&reading, 1, int(left)) <= 0)
@@ -329,6 +338,19 @@ std::string readUntil(int from, const std::string& wanted, std::chrono::millisec
         said.append(buffer, size_t(got));
     }
     return said;
+}
+
+std::string readUntil(int from, const std::string& wanted, std::chrono::milliseconds deadline = 20s)
+{
+    return readUntil(from, [&](const std::string& said) { return said.find(wanted) != std::string::npos; }, deadline);
+}
+
+// The application's answer to a command: what it said up to and with its whole line that starts "ok" or "error"
+// (an answer "ok 0.5" holds no "ok" and a line end together).
+std::string readAnswer(int from)
+{
+    static const std::regex answered("(^|\n)(ok|error)[^\n]*\n");
+    return readUntil(from, [](const std::string& said) { return std::regex_search(said, answered); });
 }
 
 // The pid of the PipeWire client of application name `binary`, as the server took it from its socket.
@@ -397,15 +419,18 @@ TEST_F(PipeWireTapTest, EveryStreamIsHeardAgainOnItsDeviceWhenTheTappingProcessO
 }
 
 // The application and the daemon stand-in on the graph: the application's volume acts on a machine's
-// application, and killing either puts its tone back on its device at its own level.
-TEST_F(PipeWireTapTest, TheApplicationsVolumeActsOnTheMachinesApplicationAndKillingItOrTheDaemonGivesTheToneBack)
+// application, and killing either, or the audio-system server between them, puts its tone back on its
+// device at its own level.
+TEST_F(PipeWireTapTest, TheApplicationsVolumeActsOnTheMachinesApplicationAndKillingItTheDaemonOrTheServerGivesTheToneBack)
 {
+    enum class Killed { Application, Daemon, Server };
     struct Row {
         const char* name;
-        bool daemon;
+        Killed killed;
     } rows[] = {
-        {"Tonara is killed", false},
-        {"the daemon stand-in is killed", true},
+        {"Tonara is killed", Killed::Application},
+        {"the daemon stand-in is killed", Killed::Daemon},
+        {"the audio-system server is killed", Killed::Server},
     };
     // Their log rings off: one would stay behind in shared memory.
     struct OnTheGraph {
@@ -438,7 +463,7 @@ TEST_F(PipeWireTapTest, TheApplicationsVolumeActsOnTheMachinesApplicationAndKill
         ASSERT_NE(readUntil(output, "ready\n").find("ready\n"), std::string::npos);
         auto ask = [&](const std::string& command) {
             const std::string line = command + "\n";
-            return write(input, line.data(), line.size()) == ssize_t(line.size()) ? readUntil(output, "ok\n") : std::string();
+            return write(input, line.data(), line.size()) == ssize_t(line.size()) ? readAnswer(output) : std::string();
         };
         // The application's sources follow the server's processes in their own time.
         ASSERT_TRUE(eventually([&] { return ask("sources").find("source org.example.tapped ") != std::string::npos; }));
@@ -449,17 +474,27 @@ TEST_F(PipeWireTapTest, TheApplicationsVolumeActsOnTheMachinesApplicationAndKill
             << level(*speakers, kTapped) << bed->run({"pw-link", "-l"}).value_or("");
         EXPECT_NEAR(level(*speakers, kOther), kToneLevel, 1.0);
 
-        ASSERT_EQ(kill(row.daemon ? daemon : application, SIGKILL), 0);
+        const pid_t killed = row.killed == Killed::Application ? application
+            : row.killed == Killed::Daemon                     ? daemon
+                                                               : clientPid(*bed, "tonara-audio-server");
+        ASSERT_GT(killed, 0);
+        ASSERT_EQ(kill(killed, SIGKILL), 0);
         const auto ended = std::chrono::steady_clock::now();
         EXPECT_TRUE(eventually([&] { return std::fabs(level(*speakers, kTapped) - kToneLevel) < 1; }, 3s)) << level(*speakers, kTapped);
         EXPECT_LT(std::chrono::steady_clock::now() - ended, 1s);
         EXPECT_NEAR(level(*speakers, kOther), kToneLevel, 1.0);
-        EXPECT_TRUE(eventually([&] { return graphHoldsNoTap(); }));
+        // With the server killed, the application and the daemon stand-in live on, and may start the next one,
+        // whose taps are theirs again: what the killed one held is checked once they have ended too.
+        if (row.killed != Killed::Server) {
+            EXPECT_TRUE(eventually([&] { return graphHoldsNoTap(); }));
+        }
         close(input);
         close(output);
         bed->stopPlayer(application);
         bed->stopPlayer(daemon);
         EXPECT_TRUE(eventually([&] { return clientPid(*bed, "tonara-audio-server") < 0; }, 12s));
+        EXPECT_TRUE(eventually([&] { return graphHoldsNothingOfOurs(); }));
+        EXPECT_NEAR(level(*speakers, kTapped), kToneLevel, 1.0);
     }
 }
 
