@@ -3,13 +3,13 @@
 // usage: tonara-pipewire-test-player --target NODE [--streams N] [--app-id ID] [--tone HZ] [--level DB]
 //            [--click FRAMES] [--channel left|right] [--record]
 // The test bed's stand-in for an application: one process, any number of streams,
-// an application id set or left out. A click is one full-scale sample wherever the
-// graph's clock passes a multiple of FRAMES, so that clicks of two players on one
-// graph leave them together and the arrival of each tells its path's delay.
+// an application id set or left out. A click is one full-scale sample each time a
+// multiple of FRAMES frames' time passes on the clock the graph's cycles start by,
+// so that clicks of two players on one graph leave them together and the arrival
+// of each tells its path's delay.
 #include "platform/CoreAudio/PipeWireHeaders.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -36,8 +36,6 @@ struct Player {
     pw_stream* stream = nullptr;
     spa_hook listener {};
     uint64_t frame = 0;
-    // The graph's position, which every node of a cycle reads alike; set by the stream's io_changed.
-    std::atomic<spa_io_position*> position {nullptr};
 };
 
 void onProcess(void* data)
@@ -52,12 +50,18 @@ void onProcess(void* data)
         const uint32_t frames = std::min<uint32_t>(spa->datas[0].maxsize / (2 * sizeof(float)), wanted);
         const uint32_t size = frames * 2 * sizeof(float);
         auto* samples = static_cast<float*>(spa->datas[0].data);
-        // Where on the graph's clock this cycle starts: the same frame for every player of the graph.
-        const spa_io_position* position = player->position.load(std::memory_order_acquire);
-        const uint64_t first = position ? position->clock.position : player->frame;
+        // The frame of this cycle where the next click falls, from the time the cycle started, which every
+        // node of the graph is told alike (the stream's own tick count starts where the stream did).
+        uint32_t click = frames;
+        pw_time time {};
+        if (g_click && pw_stream_get_time_n(player->stream, &time, sizeof time) == 0 && time.now > 0) {
+            const int64_t period = int64_t(g_click) * 1'000'000'000 / int64_t(kRate);
+            const int64_t next = (time.now + period - 1) / period * period;
+            click = uint32_t(std::min<int64_t>(frames, (next - time.now) * int64_t(kRate) / 1'000'000'000));
+        }
         for (uint32_t frame = 0; frame < frames; ++frame) {
             float value = g_tone > 0 ? float(g_amplitude * std::sin(2 * M_PI * g_tone * double(player->frame) / kRate)) : 0.0f;
-            if (g_click && (first + frame) % g_click == 0)
+            if (frame == click)
                 value = 1.0f;
             ++player->frame;
             samples[2 * frame] = g_left ? value : 0.0f;
@@ -129,10 +133,6 @@ int main(int argc, char** argv)
         pw_stream_events events {};
         events.version = PW_VERSION_STREAM_EVENTS;
         events.process = onProcess;
-        events.io_changed = [](void* data, uint32_t id, void* area, uint32_t) {
-            if (id == SPA_IO_Position)
-                static_cast<Player*>(data)->position.store(static_cast<spa_io_position*>(area), std::memory_order_release);
-        };
         return events;
     }();
     std::vector<Player> players(static_cast<size_t>(streams));
