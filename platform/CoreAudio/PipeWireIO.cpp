@@ -296,8 +296,10 @@ void PipeWireIO::Device::readTaps(uint32_t frames) noexcept
     for (const auto& ring : taps) {
         const uint32_t channels = ring->channels();
         std::fill_n(tapped.data(), size_t(frames) * channels, 0.0f);
-        // Two cycles of the largest quantum may wait; more is the past, skipped.
-        ring->addTo(tapped.data(), channels, frames, 2 * kMaxFrames / 4);
+        // One cycle more may wait, for a tap whose node runs after this one in some cycles and before it in
+        // others; more is the past, skipped, or what the tap heard before this node first read it would stay
+        // behind the sound as a delay of its own for as long as the aggregate runs.
+        ring->addTo(tapped.data(), channels, frames, frames);
         for (uint32_t frame = 0; frame < frames; ++frame) {
             for (uint32_t channel = 0; channel < channels && first + channel < inputChannels; ++channel)
                 captured[size_t(frame) * inputChannels + first + channel] = tapped[size_t(frame) * channels + channel];
