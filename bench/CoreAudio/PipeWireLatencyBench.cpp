@@ -13,7 +13,11 @@
 // clicks do leave together). BM_GraphCycle is the reference: one cycle of the
 // graph at its quantum. The ratio vs_graph_cycle is a cycle over the added
 // delay (goal: 0.5 or more, at most two cycles); graph_cycles is the delay in
-// cycles.
+// cycles, the median's, signed. It runs from -1 to 1 between runs: which of
+// the tap's node and ours runs first in a cycle decides whether ours reads the
+// tap's cycle then or next, and a client stream's own way to the sink may take a
+// cycle longer than ours does (an iteration whose click came early counts as
+// none, so such a run prints no ratio).
 #include "bench/BenchmarkRatios.h"
 
 #include "platform/CoreAudio/tests/pipewire/MonitorRecorder.h"
