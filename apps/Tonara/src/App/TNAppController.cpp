@@ -13,6 +13,7 @@
 #include "TNQuickConfig.h"
 #include "HDXDevice.h"
 #include "HDXDevice+TNDeviceControl.h"
+#include "ViewRestyle.h"
 #include "HDXProcessInfo.h"
 #include "platform/AppKit/RunningApplication.h"
 #include "MWPreferences.h"
@@ -106,6 +107,7 @@ void installOverrides()
 {
     TNInstallDescriptorLoaderExchange();
     vlDoSwizzle();
+    installFlexHostRestyle();
 }
 
 // The service steps of the process, by name; the steps of services still to come have none.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "MarkupFlexHostView.h"
 #include "QXElement.h"
 #include "QXElementPrivateStyles.h"
 #include "QXInfo.h"
@@ -15,6 +16,7 @@ using platform::appkit::View;
 namespace {
 
 constexpr const char* kHiddenHookKey = "tn_restyle_setHidden:";
+constexpr const char* kFlexHostRestyleKey = "tn_restyle_restyleSubtree:force:";
 
 // Main thread only; never destroyed, as views may be shown while the process exits.
 std::vector<std::weak_ptr<View>>& pendingViews()
@@ -73,6 +75,12 @@ void beginRestyle(View& root)
         (void)View::setHiddenHook().install(kHiddenHookKey, restyleOnShow);
     }
     restyleSubtree(root, false);
+}
+
+void installFlexHostRestyle()
+{
+    (void)MarkupFlexHostView::restyleSubtreeSlot().install(
+        kFlexHostRestyleKey, [](const auto&, View& view, bool force) { restyleSubtree(view, force); });
 }
 
 void restyleSubtree(View& view, bool force)

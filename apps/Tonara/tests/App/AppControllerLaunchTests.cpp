@@ -11,6 +11,7 @@
 
 #include "EffectEditorStandIns.h"
 #include "HDXDevice+TNDeviceControl.h"
+#include "MarkupFlexHostView.h"
 #include "MWAppController.h"
 #include "TNPreferences.h"
 #include "VLAUDescriptor.h"
@@ -237,12 +238,14 @@ TEST(AppControllerRules, TheVolumeKeysActBelowFullVolumeWhateverTheSoftwareVolum
         EXPECT_EQ(TNAppController::volumeKeysActFor(c.maxVolume, c.softwareVolume), c.acts) << c.maxVolume << " " << c.softwareVolume;
 }
 
-TEST(AppControllerRules, TheOverridesStepInstallsTheDeviceExtensions)
+TEST(AppControllerRules, TheOverridesStepInstallsTheDeviceExtensionsAndTheFlexHostsRestyle)
 {
     platform::testing::World world;
     ASSERT_FALSE(deviceSwizzlesInstalled());
     TNAppController::Launch::application().services.at("installOverrides")();
     EXPECT_TRUE(deviceSwizzlesInstalled());
+    // The markup's flex hosts restyle through the widgets' pass, not their full-update fallback.
+    EXPECT_EQ(MarkupFlexHostView::restyleSubtreeSlot().installCount(), 1u);
 }
 
 TEST(AppControllerRules, AudioUnitsAreHostedInProcessOnlyWhileTheirDebuggingIsOn)
