@@ -9,7 +9,6 @@
 #include "fuzz/ScratchBootstrap.h"
 #include "platform/AppKit/View.h"
 #include "platform/AppKit/ViewController.h"
-#include "platform/Dispatch/RunLoop.h"
 #include "platform/Dispatch/testing/World.h"
 #include "platform/XPC/XPCConnection.h"
 
@@ -101,11 +100,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         serving->world.runUntilIdle();
     }
     // What the input made goes within it: the service drops its marshal (and the marshal its guest window) once the
-    // connection's end reaches the main thread, and the delivery of posted events also waits in the modal panel
-    // mode, which nothing here runs. Either left for the next input, nearly every input allocated more than it freed,
-    // and libFuzzer ran it again with a scan of the whole heap.
+    // connection's end reaches the main thread. Left for the next input, nearly every input allocated more than it
+    // freed, and libFuzzer ran it again with a scan of the whole heap.
     serving->world.runUntil([&] { return serving->listener->marshals().empty(); });
     serving->world.runUntilIdle();
-    platform::dispatch::RunLoop::main().runReady(platform::dispatch::RunLoop::kModalPanelMode);
     return 0;
 }

@@ -511,20 +511,32 @@ void Application::postEvent(Event event, bool atStart)
         m_events.push_front(std::move(event));
     else
         m_events.push_back(std::move(event));
-    if (std::exchange(m_deliveryScheduled, true))
+    queueDelivery(dispatch::RunLoop::kDefaultMode, m_defaultDelivery);
+    // Only a modal run serves the modal panel mode: a delivery queued there with none open would wait for the next one.
+    if (!m_modalSessions.empty())
+        queueDelivery(dispatch::RunLoop::kModalPanelMode, m_modalDelivery);
+}
+
+void Application::queueDelivery(const char* mode, std::weak_ptr<void>& queued)
+{
+    // One already queued in the mode sends these events too. The perform holds the token, so one the run loop
+    // dropped unrun counts as gone.
+    if (!queued.expired())
         return;
-    // Not in the event-tracking mode: there, a loop that takes events by mask waits for them.
-    auto deliverWaiting = [this] {
-        if (!std::exchange(m_deliveryScheduled, false))
-            return;
-        while (!m_events.empty()) {
-            Event next = std::move(m_events.front());
-            m_events.pop_front();
-            reporting([&] { sendEvent(next); });
-        }
-    };
-    dispatch::RunLoop::main().perform(deliverWaiting, dispatch::RunLoop::kDefaultMode);
-    dispatch::RunLoop::main().perform(deliverWaiting, dispatch::RunLoop::kModalPanelMode);
+    auto token = std::make_shared<char>();
+    queued = token;
+    dispatch::RunLoop::main().perform([this, token] { deliverWaiting(); }, mode);
+}
+
+void Application::deliverWaiting()
+{
+    // Whichever mode runs first sends what waits; the other finds the queue empty. Not in the event-tracking
+    // mode: there, a loop that takes events by mask waits for them.
+    while (!m_events.empty()) {
+        Event next = std::move(m_events.front());
+        m_events.pop_front();
+        reporting([&] { sendEvent(next); });
+    }
 }
 
 std::optional<Event> Application::nextEventMatchingMask(EventMask mask, std::optional<dispatch::Duration> timeout, bool dequeue)
@@ -639,6 +651,9 @@ std::shared_ptr<ModalSession> Application::beginModalSessionForWindow(const std:
     platform::check(window != nullptr, "a modal session needs a window");
     auto session = std::make_shared<ModalSession>(window);
     noteModalWindowChange([&] { m_modalSessions.push_back(session); });
+    // Events posted before the session are sent in its run, not after it.
+    if (!m_events.empty())
+        queueDelivery(dispatch::RunLoop::kModalPanelMode, m_modalDelivery);
     window->makeKeyAndOrderFront();
     return session;
 }

@@ -280,6 +280,9 @@ private:
     void reporting(const std::function<void()>& step);
     void noteModalWindowChange(const std::function<void()>& change);
     bool isAdmittedWhileModal(const Event& event) const;
+    // Queues one delivery of the waiting events in `mode`, unless one is queued there.
+    void queueDelivery(const char* mode, std::weak_ptr<void>& queued);
+    void deliverWaiting();
     void deliver(const Event& event);
     void finishTermination();
 
@@ -306,7 +309,8 @@ private:
 
     // Main thread only.
     std::deque<Event> m_events;
-    bool m_deliveryScheduled = false;
+    std::weak_ptr<void> m_defaultDelivery;   // Live while a delivery waits in the default mode.
+    std::weak_ptr<void> m_modalDelivery;     // The same in the modal panel mode.
     std::vector<Event> m_currentEvents;   // Innermost last.
     bool m_orderingPrevented = false;
     std::function<bool(const Event&)> m_mainMenuKeyEquivalents;

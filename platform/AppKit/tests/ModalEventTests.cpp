@@ -7,6 +7,7 @@
 #include "platform/AppKit/Window.h"
 
 #include "platform/Dispatch/Queue.h"
+#include "platform/Dispatch/RunLoop.h"
 #include "platform/Dispatch/testing/World.h"
 
 #include <gtest/gtest.h>
@@ -212,4 +213,63 @@ TEST_F(Events, AModalRunTakesOnlyItsWindowsEventsAndEndsStoppedOrAborted)
     application.sendEvent(click(document, CGPointMake(10, 10)));
     application.sendEvent(click(document, CGPointMake(10, 10)));
     EXPECT_EQ(log.back(), "document mouseDown") << "after the session the document takes clicks again";
+}
+
+TEST_F(Events, PostedEventsAreSentOnceInTheFirstModeToRunAndNoDeliveryStaysQueued)
+{
+    using platform::dispatch::RunLoop;
+    auto& application = Application::shared();
+    auto document = Window::create(CGRectMake(0, 0, 300, 300));
+    auto dialog = Window::create(CGRectMake(0, 0, 200, 200));
+    auto inDocument = std::make_shared<RecordingView>(CGRectMake(0, 0, 300, 300), log, "document");
+    auto inDialog = std::make_shared<RecordingView>(CGRectMake(0, 0, 200, 200), log, "dialog");
+    document->contentView()->addSubview(inDocument);
+    dialog->contentView()->addSubview(inDialog);
+    ASSERT_TRUE(dialog->makeFirstResponder(inDialog));
+
+    struct Row {
+        const char* what;
+        std::function<void()> run;   // Posts "a" and "b" and sends what it sends.
+        std::vector<std::string> sent;
+    };
+    auto& queue = *platform::dispatch::Queue::main();
+    const Row rows[] = {
+        {"no modal run, batch after batch",
+            [&] {
+                for (const char* characters : {"a", "b"}) {
+                    application.postEvent(key(characters));
+                    world.runUntilIdle();
+                }
+            },
+            {"document keyDown a", "document keyDown b"}},
+        {"one posted before a modal run, one during it",
+            [&] {
+                application.postEvent(key("a"));
+                queue.after(100ms, [&] { application.postEvent(key("b")); });
+                queue.after(200ms, [&] { application.stopModal(); });
+                application.runModalForWindow(dialog);
+                EXPECT_EQ(log.size(), 2u) << "both are sent within the modal run";
+            },
+            {"dialog keyDown a", "dialog keyDown b"}},
+        {"a session run step by step",
+            [&] {
+                auto session = application.beginModalSessionForWindow(dialog);
+                application.postEvent(key("a"));
+                application.postEvent(key("b"));
+                EXPECT_EQ(application.runModalSession(session), kModalResponseContinue);
+                application.endModalSession(session);
+            },
+            {"dialog keyDown a", "dialog keyDown b"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        log.clear();
+        document->makeKeyAndOrderFront();
+        ASSERT_TRUE(document->makeFirstResponder(inDocument));
+        row.run();
+        world.runUntilIdle();
+        EXPECT_EQ(log, row.sent) << "each event once, whichever mode ran first";
+        EXPECT_FALSE(RunLoop::main().hasReady(RunLoop::kModalPanelMode)) << "no delivery waits for a modal run";
+        EXPECT_FALSE(RunLoop::main().hasReady(RunLoop::kDefaultMode));
+    }
 }
