@@ -11,6 +11,7 @@
 #include "TNOutputGroupList.h"
 #include "TNPresetGroupList.h"
 #include "platform/Defaults/UserDefaults.h"
+#include "platform/Dispatch/Scheduler.h"
 #include "platform/Dispatch/testing/World.h"
 #include "fuzz/ScratchSettings.h"
 
@@ -66,6 +67,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     made.reset();
     MWErrorWindow::shared()->removeAllTokens();
     platform::testing::World::current()->runUntilIdle();
+    // The clock never moves here, so no deadline ever comes: what an input left waiting on it (its sources' device
+    // selections settling, the list's store and refresh, cancelled with it but held until their time) would stay
+    // for good, about 21 allocations an input, and libFuzzer ran nearly every input again with a scan of the whole
+    // heap. Moving the clock instead runs the process's own timers (the scan of running applications) each input.
+    platform::dispatch::Scheduler::shared().clearDeadlines();
     if (auto debugger = MWDebugCenter::sharedCenter()->debuggerNamed("Tonara"))
         debugger->clearLines();
     return 0;
