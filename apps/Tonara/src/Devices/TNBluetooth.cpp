@@ -105,7 +105,9 @@ const std::shared_ptr<TNBluetooth>& TNBluetooth::shared()
 
 std::shared_ptr<TNBluetooth> TNBluetooth::make()
 {
-    return std::make_shared<TNBluetooth>();
+    auto scanner = std::make_shared<TNBluetooth>();
+    scanner->followRememberedDevices();
+    return scanner;
 }
 
 TNBluetooth::TNBluetooth() : m_bluetoothQueue(Queue::createSerial("com.velmora.Tonara.TNBluetooth")) { }

@@ -29,7 +29,9 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "platform/Combine/AnyCancellable.h"
 #include "platform/Combine/Subject.h"
 #include "platform/Concurrency/Task.h"
 #include "platform/CoreBluetooth/CentralManager.h"
@@ -37,6 +39,9 @@
 #include "platform/Foundation/Error.h"
 #include "platform/Foundation/UUID.h"
 
+class HDXDevice;
+
+inline constexpr const char* TNBluetoothDevicesSeenKey = "bluetoothDevicesSeen";
 inline constexpr const char* TNBluetoothAdvertisingDevicesDidChange = "TNBluetoothAdvertisingDevicesDidChange";
 // The weakest signal at which a newly heard device is announced.
 inline constexpr int TNBluetoothAnnouncedRSSI = -69;
@@ -84,12 +89,25 @@ public:
 
     std::string description() const;
 
+    // The user's Bluetooth audio devices, connected or not, kept in the
+    // defaults ("bluetoothDevicesSeen", one device archive each) so they are
+    // there at the next start. Empty while Bluetooth is unusable, the stored
+    // list untouched; archives that give no device are skipped when read and
+    // devices without an archive left out when written. Any thread.
+    std::vector<std::shared_ptr<HDXDevice>> bluetoothDevices() const;
+    void setBluetoothDevices(const std::vector<std::shared_ptr<HDXDevice>>& devices);
+    // Those of bluetoothDevices() about to appear (awaitingConnection()), in
+    // their order. Not on bluetoothQueue.
+    std::vector<std::shared_ptr<HDXDevice>> bluetoothDevicesAwaitingConnection();
+
     // Dashes for colons, capitals for letters.
     static std::string normalizedAddress(std::string address);
 
     TNBluetooth();
 
 private:
+    // The remembered devices' archives follow their connection changes.
+    void followRememberedDevices();
     void updateScanning();
     void updateBluetoothDevices();
     void startRefreshWhileScanning();
@@ -109,4 +127,6 @@ private:
     std::atomic<bool> m_isScanning{false};
     const double m_advertisingTTL = 5.0;
     std::optional<platform::concurrency::Task<void>> m_scanningTask;
+    // Made once in make(), before the scanner is shared.
+    std::vector<platform::combine::AnyCancellable> m_cancellable;
 };
