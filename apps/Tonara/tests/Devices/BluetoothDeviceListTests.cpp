@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "BluetoothTestWorld.h"
 #include "HDXDevice.h"
 #include "frmks/HDX/tests/Devices/DeviceTestWorld.h"
 #include "platform/Defaults/StandardDefaults.h"
@@ -17,18 +18,6 @@ using platform::foundation::Value;
 using platform::iobluetooth::IOBluetoothHostController;
 
 namespace {
-
-const char* kHeadsetWorld = R"({
-  "devices": [
-    {"uid": "AA-BB-CC-DD-EE-FF:output", "name": "Headset", "manufacturer": "Maker", "modelUID": "Headset:1", "transport": "blue",
-     "output": {"streams": [{"channels": 2}]}},
-    {"uid": "AA-BB-CC-DD-EE-FF:input", "name": "Headset", "manufacturer": "Maker", "modelUID": "Headset:1", "transport": "blue",
-     "input": {"streams": [{"channels": 1}]}},
-    {"uid": "Speakers", "name": "Speakers", "manufacturer": "Maker", "modelUID": "Speakers:1", "transport": "bltn",
-     "output": {"streams": [{"channels": 2}]}}
-  ],
-  "defaults": {"input": "AA-BB-CC-DD-EE-FF:input", "output": "Speakers", "soundEffects": "Speakers"}
-})";
 
 class BluetoothDeviceList : public ::testing::Test {
 protected:
@@ -47,7 +36,7 @@ protected:
         return Value(Data::fromString(*devices.manager->archiveForDevice(device)));
     }
 
-    devices_test::DeviceTestWorld devices{kHeadsetWorld};
+    devices_test::DeviceTestWorld devices{bluetooth_test::kHeadsetWorld};
     platform::testing::World& world = devices.world;
     std::shared_ptr<HDXDevice> output = devices.device("AA-BB-CC-DD-EE-FF:output", false);
     std::shared_ptr<HDXDevice> input = devices.device("AA-BB-CC-DD-EE-FF:input", true);

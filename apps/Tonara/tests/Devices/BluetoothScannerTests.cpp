@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "HDXDevice+TNAudioChanges.h"
+#include "BluetoothTestWorld.h"
 #include "HDXDevice.h"
 #include "frmks/HDX/tests/Devices/DeviceTestWorld.h"
 #include "platform/Combine/AnyCancellable.h"
@@ -23,19 +24,6 @@ using platform::iobluetooth::IOBluetoothDevice;
 using platform::iobluetooth::IOBluetoothHostController;
 
 namespace {
-
-// The headset's audio devices, connected; the speaker's none.
-const char* kBluetoothWorld = R"({
-  "devices": [
-    {"uid": "AA-BB-CC-DD-EE-FF:output", "name": "Headset", "manufacturer": "Maker", "modelUID": "Headset:1", "transport": "blue",
-     "output": {"streams": [{"channels": 2}]}},
-    {"uid": "AA-BB-CC-DD-EE-FF:input", "name": "Headset", "manufacturer": "Maker", "modelUID": "Headset:1", "transport": "blue",
-     "input": {"streams": [{"channels": 1}]}},
-    {"uid": "Speakers", "name": "Speakers", "manufacturer": "Maker", "modelUID": "Speakers:1", "transport": "bltn",
-     "output": {"streams": [{"channels": 2}]}}
-  ],
-  "defaults": {"input": "AA-BB-CC-DD-EE-FF:input", "output": "Speakers", "soundEffects": "Speakers"}
-})";
 
 IOBluetoothDevice::Record paired(std::string address, bool audio)
 {
@@ -97,7 +85,7 @@ protected:
     }
     bool listed(const std::string& address) { return scanner->isAdvertisingWithDeviceAddress(address); }
 
-    devices_test::DeviceTestWorld devices{kBluetoothWorld};
+    devices_test::DeviceTestWorld devices{bluetooth_test::kHeadsetWorld};
     platform::testing::World& world = devices.world;
     std::shared_ptr<TNBluetooth> scanner = TNBluetooth::make();
     int addressQueries = 0;
