@@ -1,5 +1,8 @@
 #include "TNAppController.h"
 
+#include "CYPermissionsManager.h"
+#include "GWWindowController.h"
+
 #include "AppSourceProcessRefresh.h"
 #include "EffectEditorStandIns.h"
 #include "HDXAudioPolicies.h"
@@ -34,6 +37,10 @@
 #include "TNPreferences.h"
 #include "TNPresetGroupList.h"
 #include "TNSimulatedApplications.h"
+#include "TNWindowKinds.h"
+#include "TNWindowLevelPolicy.h"
+#include "platform/AppKit/Workspace.h"
+#include "platform/Combine/ObservationPublishers.h"
 #include "VLAUDebugLogger.h"
 #include "VLAUDescriptor.h"
 #include "platform/AppKit/Window.h"
@@ -58,6 +65,8 @@ using platform::appkit::Application;
 // The system's AAC round-trip effect, allowed beside the units the policy names.
 constexpr const char* kRoundTripAACUnit = "aufx.appl.raac";
 constexpr auto kStatusItemDeadline = std::chrono::seconds(3);
+// How long the window-level triggers wait for a burst of changes to settle.
+constexpr auto kLevelDebounce = std::chrono::milliseconds(100);
 constexpr double kOnDemandTapsTimeout = 1.0;
 // The status item's width: the icon's, as the menu bar draws it.
 constexpr CGFloat kStatusItemLength = 30;
@@ -69,12 +78,6 @@ std::set<std::string, std::less<>>& stepsRunInProcess()
 }
 
 constexpr double kQuickConfigSmoothing = 1.5;
-
-TNAppController::WindowLevelPolicy& windowLevelPolicy()
-{
-    static auto* made = new TNAppController::WindowLevelPolicy;
-    return *made;
-}
 
 // The files of the application in its settings folder: the models and presets files of each version, their damaged
 // copies set aside, the files of the oldest versions, the files being written and the folder's marker.
@@ -132,6 +135,23 @@ std::map<std::string, std::function<void()>, std::less<>> applicationServices()
     services["registerDefaults"] = [] {
         platform::defaults::registerDefaults(platform::foundation::Dictionary {{"NSAutoFillHeuristicsEnabled", platform::foundation::Value(false)}});
     };
+    // The controller's own steps reach the shared controller, which the application made its delegate before launching.
+    services["trackLastActiveApp"] = [] {
+        if (TNAppController* controller = TNAppController::shared())
+            controller->trackLastActiveApp();
+    };
+    services["startWindowLevelObservers"] = [] {
+        if (TNAppController* controller = TNAppController::shared())
+            controller->startWindowLevelObservers();
+    };
+    services["updateWindowLevelsWithIgnoring"] = [] {
+        if (TNAppController* controller = TNAppController::shared())
+            controller->updateWindowLevelsWithIgnoring(nullptr);
+    };
+    services["showPermissionsWindow"] = [] {
+        if (TNAppController* controller = TNAppController::shared())
+            controller->showPermissionsWindow();
+    };
     services["installReopenHandler"] = [] {
         using namespace platform::appkit;
         AppleEventManager::shared().setEventHandler(kCoreEventClass, kAEReopenApplication,
@@ -180,9 +200,18 @@ TNAppController::Launch TNAppController::Launch::application()
     launch.hasVariable = [](const std::string& name) { return std::getenv(name.c_str()) != nullptr; };
     // A Linux desktop keeps no registry of application bundles: there is nothing to register with.
     launch.registerBundle = [] { return int32_t(0); };
-    // Neither the onboarding tour nor the permission window is in this system yet: each is done at once.
-    launch.beginTour = [](std::function<void()> completion) { completion(); };
-    launch.checkPermissions = [](std::function<void()> completion) { completion(); };
+    launch.beginTour = [](std::function<void()> completion) {
+        if (TNAppController* controller = shared())
+            controller->guidewellController()->beginTourWithCompletion(std::move(completion));
+        else
+            completion();
+    };
+    launch.checkPermissions = [](std::function<void()> completion) {
+        if (TNAppController* controller = shared())
+            controller->permissionsManager()->checkPermissions(std::move(completion));
+        else
+            completion();
+    };
     launch.services = applicationServices();
     return launch;
 }
@@ -408,6 +437,14 @@ void TNAppController::makeMainPopover()
 {
     m_mainPopoverWindow = QXPopover::make<TNQXMainPopoverWindow>(CGRectMake(0, 0, 360, 480));
     m_mainPopoverWindow->setWindowControllerTypeName(TNMainPopoverWindowControllerType);
+    // Each level the popover settles on (pinned, it may sit lower than the others) levels the other windows again.
+    m_cancellable.insert(platform::combine::keyValuePublisher<platform::appkit::WindowLevel>(m_mainPopoverWindow, "level")
+            .removeDuplicates()
+            .debounce(kLevelDebounce, platform::dispatch::Queue::main())
+            .sink([weak = weak_from_this()](platform::appkit::WindowLevel) {
+                if (auto self = std::static_pointer_cast<TNAppController>(weak.lock()))
+                    self->updateWindowLevelsWithIgnoring(nullptr);
+            }));
 }
 
 const std::shared_ptr<TNQXMainPopoverWindow>& TNAppController::mainPopover()
@@ -515,9 +552,7 @@ void TNAppController::showMainPopoverWhenStatusItemShown()
 void TNAppController::showMainPopoverWithActivate(bool activate)
 {
     const std::shared_ptr<TNQXMainPopoverWindow>& popover = mainPopover();
-    std::optional<CGRect> itemFrame;
-    if (m_statusItem && m_statusItem->isVisible() && !isHiddenByBartender(*m_statusItem))
-        itemFrame = buttonFrameOnScreen(*m_statusItem);
+    const std::optional<CGRect> itemFrame = statusButtonFrame();
     auto showFree = [&] {
         popover->setOrientation(1);
         popover->setHasTarget(false);
@@ -580,16 +615,11 @@ void TNAppController::createStatusItem()
     m_statusItem->setReclaimsActivationOnPress(false);
     m_statusItem->setAutosaveName(TNMainStatusItemAutosaveName);
     awaitStatusItemVisible(m_statusItem);
-    // Where an effect's popover animates to or from: the middle of the status item's bottom edge while it can be
-    // seen. The popover's rows and the sources' own status items, which would come first, are not in this system yet.
-    TNGenieTargets::setGenieTargets([weak = std::weak_ptr<StatusItem>(m_statusItem)](const QXModelBase*) -> std::optional<TNGenieTarget> {
-        auto item = weak.lock();
-        if (!item || !item->isVisible() || isHiddenByBartender(*item))
-            return std::nullopt;
-        const std::optional<CGRect> frame = buttonFrameOnScreen(*item);
-        if (!frame)
-            return std::nullopt;
-        return TNGenieTarget {CGRectMake(CGRectGetMidX(*frame), CGRectGetMinY(*frame), 0, 0), TNMainStatusItemAutosaveName};
+    // Where an effect's popover animates to or from.
+    TNGenieTargets::setGenieTargets([weak = weak_from_this()](const QXModelBase* source) -> std::optional<TNGenieTarget> {
+        if (auto self = std::static_pointer_cast<TNAppController>(weak.lock()))
+            return self->genieTarget(source);
+        return std::nullopt;
     });
 }
 
@@ -710,11 +740,6 @@ void TNAppController::didPerformFactoryReset()
     step("applySelectedAppColor");
 }
 
-void TNAppController::setWindowLevelPolicy(WindowLevelPolicy policy)
-{
-    windowLevelPolicy() = std::move(policy);
-}
-
 void TNAppController::activateAndShow()
 {
     using Windows = std::vector<std::shared_ptr<platform::appkit::Window>>;
@@ -732,8 +757,10 @@ void TNAppController::activateAndShow()
         for (const auto& window : marked) {
             if (std::find(before.begin(), before.end(), window) != before.end())
                 continue;
-            const WindowLevelPolicy& policy = windowLevelPolicy();
-            window->setLevel(policy ? policy(*window, marked) : window->level());
+            if (TNAppController* controller = shared()) {
+                const TNWindowLevelPolicy& policy = TNWindowLevelPolicy::shared();
+                policy.apply(*window, policy.level(*controller, marked));
+            }
             window->orderFrontRegardless();
             return;
         }

@@ -40,11 +40,15 @@
 #include "TNQXMainPopoverWindow.h"
 #include "TNRunEnvironment.h"
 #include "platform/AppKit/AppleEvent.h"
+#include "platform/AppKit/RunningApplication.h"
 #include "platform/AppKit/StatusItem.h"
 #include "platform/Combine/AnyCancellable.h"
 #include "platform/ObjectRuntime/ClassRegistry.h"
 
+class CYPermissionsManager;
+class GWWindowController;
 class HDXDevice;
+class QXModelBase;
 class TNEffectModel;
 class TNQuickConfig;
 class TNPresetGroup;
@@ -164,6 +168,60 @@ public:
     // and the popover becomes key.
     void showMainPopoverWithActivate(bool activate);
     int mainPopoverShows() const { return m_popoverShows; }
+    // The main popover hidden, unless something blocks its hiding (a modal window, a sheet on it).
+    void hideMainPopoverWithAnimated(bool animated);
+    // The Vedid Uvazods' manager, opened by the main popover's model.
+    void showQXQuickConfigManager();
+
+    // The status item's button and its frame on screen, while the item can be seen: none without the item, while it
+    // is not visible or a menu-bar manager hides it, or when its button has no frame on screen.
+    std::optional<CGRect> statusButtonFrame() const;
+    std::shared_ptr<platform::appkit::StatusBarButton> mainStatusItemButton() const;
+    // Where a window warp for a source starts or ends: its row in the shown popover, else the source's own status
+    // item while it can be seen, else the middle of the main status item's bottom edge while it can be seen.
+    std::optional<TNGenieTarget> genieTarget(const QXModelBase* source) const;
+    // The sources' own status items (none until the source rows give them).
+    using SourceStatusItems = std::function<std::shared_ptr<platform::appkit::StatusItem>(const QXModelBase* source)>;
+    void setSourceStatusItems(SourceStatusItems items) { m_sourceStatusItems = std::move(items); }
+
+    // Window levels. One pass sets the level of every marked window and whether it hides when the application
+    // deactivates (never in the first pass that sees it); `ignoring` is skipped. Nothing in a preview, and a pass
+    // asked for during a pass does nothing. The triggers (activity, VoiceOver, the modal window, a window ordered on
+    // screen, System Settings coming or going in front, occlusion) are installed once, never in a preview.
+    void startWindowLevelObservers();
+    void updateWindowLevelsWithIgnoring(const platform::appkit::Window* ignoring);
+    int windowLevelPasses() const { return m_levelPasses; }
+    // Settings mode: a counter raised and lowered in pairs around settings-style windows, never below 0; each end runs a pass.
+    void beginSettingsMode();
+    void endSettingsMode();
+    bool settingsModeActive() const { return m_settingsModeFlag > 0; }
+    int settingsModeFlag() const { return m_settingsModeFlag; }
+    // Under VoiceOver, the application that was in front before this one gets the focus back once none of this
+    // application's windows is visible and none is key. Installed once.
+    void trackLastActiveApp();
+    const std::optional<platform::appkit::RunningApplication>& lastActiveApplication() const { return *m_lastActiveApplication; }
+
+    // The onboarding tour, made on first use from the bundle's tour configuration ("Tour/config.json" among its
+    // resources, UTF-8): without it the installation is broken, and the process stops saying so.
+    const std::shared_ptr<GWWindowController>& guidewellController();
+    void setGuidewellController(std::shared_ptr<GWWindowController> controller) { m_guidewellController = std::move(controller); }
+    // The tour's configuration from the main bundle, or why it cannot be had.
+    static platform::Result<std::string> tourConfiguration();
+    // The permissions manager, made on first use with the application's permissions and the audio policies.
+    const std::shared_ptr<CYPermissionsManager>& permissionsManager();
+    void setPermissionsManager(std::shared_ptr<CYPermissionsManager> manager) { m_permissionsManager = std::move(manager); }
+    // The main popover hidden, then the tour.
+    void showGuidewell();
+    // The permissions window in front of other applications' windows, focused on one permission or none.
+    void showPermissionsWindow();
+    void showPermissionsWindowForBluetoothPermission();
+    void showPermissionsWindowForAccessibilityPermission() override;
+    // Local Network once Accessibility is granted; until then Accessibility, which the network devices need first.
+    void showPermissionsWindowForNetworkPermission();
+    // The application's windows cleared away and the interface locked, then the driver manager's uninstall (or
+    // reinstall) window. The driver staying (or back) unlocks and shows the popover without activating; an
+    // uninstall that removed it resets the launch record and quits; a reinstall that did not leaves the lock.
+    void showUninstallWindowWithIsReinstalling(bool reinstalling);
 
     // Quitting: the arrangement written, never over a models file that could not be loaded. What failed is kept.
     platform::appkit::TerminateReply applicationShouldTerminate() override;
@@ -184,12 +242,8 @@ public:
     static std::vector<std::string> emptyApplicationSupportFolder(const std::filesystem::path& folder);
 
     // The windows the menus open, each after the application is brought in front (activateAndShow).
-    // The level a window shown that way gets among the marked windows; until the level rules exist, its own.
-    using WindowLevelPolicy = std::function<platform::appkit::WindowLevel(const platform::appkit::Window& window,
-        const std::vector<std::shared_ptr<platform::appkit::Window>>& marked)>;
-    static void setWindowLevelPolicy(WindowLevelPolicy policy);
     // The application and its windows in front now; one main-queue turn later, again, and the one marked window
-    // that is new since the call gets its level and comes in front of other applications' windows.
+    // that is new since the call gets its level by the level rules and comes in front of other applications' windows.
     static void activateAndShow();
     void showAbout(Sender sender) override;
     void showSecretAbout(Sender sender) override;
@@ -236,6 +290,22 @@ private:
     std::shared_ptr<platform::appkit::StatusItem> m_statusItem;
     std::shared_ptr<TNQXMainPopoverWindow> m_mainPopoverWindow;
     int m_popoverShows = 0;
+    SourceStatusItems m_sourceStatusItems;
+    std::shared_ptr<GWWindowController> m_guidewellController;
+    std::shared_ptr<CYPermissionsManager> m_permissionsManager;
+    std::vector<std::shared_ptr<void>> m_observations;
+    bool m_levelObserversStarted = false;
+    bool m_updatingLevels = false;
+    bool m_orderedOnScreenPassRunning = false;
+    int m_levelPasses = 0;
+    int m_settingsModeFlag = 0;
+    // Every window a pass has handled; it only grows, and a window gone is no longer any of them.
+    std::set<std::weak_ptr<platform::appkit::Window>, std::owner_less<>> m_hasDisplayedBefore;
+    std::optional<platform::appkit::RunningApplication> m_frontmostBefore;
+    bool m_trackingLastActiveApp = false;
+    // Shared by the two subscriptions that track and return the focus.
+    std::shared_ptr<std::optional<platform::appkit::RunningApplication>> m_lastActiveApplication =
+        std::make_shared<std::optional<platform::appkit::RunningApplication>>();
     std::optional<platform::Error> m_terminationError;
 };
 

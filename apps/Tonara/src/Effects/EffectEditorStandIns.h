@@ -126,6 +126,9 @@ public:
     // Closes the unpinned editors of every other effect it showed, then opens this one's.
     void openEffectEditorClosingOthers(const std::shared_ptr<TNEffectModel>& effect);
     std::vector<std::weak_ptr<TNEffectModel>> opened;
+    // Opens the Vedid Uvazods' manager; counted until the manager's window exists.
+    void manageQuickConfigs() { ++quickConfigManagerOpenings; }
+    int quickConfigManagerOpenings = 0;
 };
 
 // The windows' key-view loops: counts the recalculations of the visible windows.

@@ -4,16 +4,23 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "EffectEditorStandIns.h"
 #include "MWScreenGeometry.h"
+#include "QXModelBase.h"
 #include "TNStatusItemGeometry.h"
 #include "platform/AppKit/Application.h"
 #include "platform/AppKit/Screen.h"
 #include "platform/AppKit/StatusItem.h"
 #include "platform/AppKit/Window.h"
+#include "platform/AppKit/WindowDrawing.h"
+#include "platform/CoreGraphics/Bitmap.h"
+#include "platform/CoreGraphics/CairoDrawingContext.h"
 #include "platform/Defaults/testing/ScratchDirectory.h"
 #include "platform/Dispatch/testing/World.h"
 #include "platform/System/WindowServerScene.h"
@@ -185,6 +192,154 @@ TEST_F(StatusItemGate, ThePopoverHangsUnderAVisibleItemElseStaysFreeOnScreenAndA
     EXPECT_EQ(popover->targetScreenRect(), CGRectMake(button->origin.x, button->origin.y, button->size.width, 0));
     EXPECT_EQ(controller->mainPopoverShows(), 3);
     world.runUntilIdle();
+    platform::appkit::Screen::setScene(nullptr);
+}
+
+
+TEST_F(StatusItemGate, AWarpGoesToTheSourcesRowElseItsOwnItemElseTheMainItemWhileEachCanBeSeen)
+{
+    auto scene = platform::system::WindowServerScene::read(
+        R"({"screens": [{"frame": [0, 0, 1440, 900], "displayID": 1, "backingScaleFactor": 1}]})");
+    ASSERT_TRUE(scene.ok());
+    platform::appkit::Screen::setScene(std::make_shared<platform::system::WindowServerScene>(scene.value()));
+    auto controller = std::make_shared<TNAppController>(TNAppController::Launch {});
+    Application::shared().setDelegate(controller);
+    const auto model = std::make_shared<QXModelBase>();
+    const QXModelBase* const source = model.get();
+    EXPECT_FALSE(controller->genieTarget(source).has_value()) << "no item, no popover";
+
+    controller->createStatusItem();
+    const auto& main = controller->statusItem();
+    main->button()->window()->setOcclusionState(platform::appkit::kWindowOcclusionStateVisible);
+    auto own = StatusBar::systemStatusBar().statusItemWithLength(30);
+    own->setAutosaveName("source-item");
+    own->button()->window()->setOcclusionState(platform::appkit::kWindowOcclusionStateVisible);
+    controller->setSourceStatusItems([&](const QXModelBase* asked) { return asked == source ? own : nullptr; });
+    const auto& popover = controller->mainPopover();
+    const TNGenieTarget row {CGRectMake(10, 20, 0, 0), "row"};
+    popover->setRowGenieTargets([&](const QXModelBase* asked) -> std::optional<TNGenieTarget> {
+        if (asked == source)
+            return row;
+        return std::nullopt;
+    });
+    auto bottomMiddle = [](const platform::appkit::StatusItem& item) {
+        const CGRect frame = buttonFrameOnScreen(item).value();
+        return CGRectMake(CGRectGetMidX(frame), CGRectGetMinY(frame), 0, 0);
+    };
+
+    popover->show(true);
+    EXPECT_EQ(controller->genieTarget(source), row) << "its row in the shown popover";
+    popover->setShown(false);
+    popover->orderOut();
+    EXPECT_EQ(controller->genieTarget(source), (TNGenieTarget {bottomMiddle(*own), "source-item"})) << "its own item";
+    own->button()->window()->setOcclusionState(0);
+    EXPECT_EQ(controller->genieTarget(source), (TNGenieTarget {bottomMiddle(*main), TNMainStatusItemAutosaveName}))
+        << "its own item covered: the main item";
+    EXPECT_EQ(TNGenieTargets::genieTarget(nullptr), (TNGenieTarget {bottomMiddle(*main), TNMainStatusItemAutosaveName}))
+        << "the effects reach the same answer";
+    main->setVisible(false);
+    EXPECT_FALSE(controller->genieTarget(source).has_value()) << "nothing can be seen";
+    EXPECT_EQ(controller->mainStatusItemButton(), nullptr);
+    main->setVisible(true);
+    EXPECT_EQ(controller->mainStatusItemButton(), main->button());
+    StatusBar::systemStatusBar().removeStatusItem(own);
+    platform::appkit::Screen::setScene(nullptr);
+}
+
+TEST_F(StatusItemGate, HidingThePopoverWaitsForAModalWindowOrASheetAndTheQuickConfigManagerOpensOnTheModel)
+{
+    auto controller = std::make_shared<TNAppController>(TNAppController::Launch {});
+    Application::shared().setDelegate(controller);
+    const auto& popover = controller->mainPopover();
+    struct Case {
+        const char* what;
+        std::function<std::function<void()>()> block;   // answers what unblocks
+        bool hides;
+    };
+    const Case cases[] = {
+        {"nothing in the way", [] { return [] { }; }, true},
+        {"a modal window", [] {
+             auto session = Application::shared().beginModalSessionForWindow(platform::appkit::Window::create(CGRectMake(0, 0, 10, 10)));
+             return [session] { Application::shared().endModalSession(session); };
+         }, false},
+        {"a sheet on it", [&] {
+             auto sheet = platform::appkit::Window::create(CGRectMake(0, 0, 10, 10));
+             popover->beginSheet(sheet);
+             return [&popover, sheet] { popover->endSheet(sheet); };
+         }, false},
+        {"its own block", [&] {
+             popover->setHidingBlocked(true);
+             return [&popover] { popover->setHidingBlocked(false); };
+         }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        controller->showMainPopoverWithActivate(false);
+        const auto unblock = c.block();
+        controller->hideMainPopoverWithAnimated(true);
+        EXPECT_EQ(!popover->isShown(), c.hides);
+        EXPECT_EQ(!popover->isVisible(), c.hides);
+        unblock();
+        world.runUntilIdle();
+    }
+    EXPECT_EQ(popover->lastHideAnimated(), true);
+    controller->showQXQuickConfigManager();
+    EXPECT_EQ(TNQXMainModel::sharedForMarkup().quickConfigManagerOpenings, 1);
+    TNQXMainModel::reset();
+}
+
+
+TEST_F(StatusItemGate, APictureOfTheStartShowsThePopoverHangingUnderItsStatusItem)
+{
+    constexpr int kWidth = 1440, kHeight = 900;
+    auto scene = platform::system::WindowServerScene::read(
+        R"({"screens": [{"frame": [0, 0, 1440, 900], "displayID": 1, "backingScaleFactor": 1}]})");
+    ASSERT_TRUE(scene.ok());
+    platform::appkit::Screen::setScene(std::make_shared<platform::system::WindowServerScene>(scene.value()));
+    TNAppController::Launch launch;
+    launch.launchCount = [] { return int64_t(4); };
+    launch.versionLaunchedBefore = [] { return true; };
+    launch.beginTour = [](std::function<void()> done) { done(); };
+    launch.checkPermissions = [](std::function<void()> done) { done(); };
+    auto controller = std::make_shared<TNAppController>(std::move(launch));
+    Application::shared().setDelegate(controller);
+    controller->applicationWillFinishLaunching();
+    controller->applicationDidFinishLaunching();
+    world.runUntilIdle();
+    const auto& item = controller->statusItem();
+    ASSERT_NE(item, nullptr);
+    item->button()->window()->setOcclusionState(platform::appkit::kWindowOcclusionStateVisible);
+    controller->showMainPopoverWithActivate(false);
+    const auto& popover = controller->mainPopover();
+    const CGRect button = buttonFrameOnScreen(*item).value();
+    EXPECT_DOUBLE_EQ(CGRectGetMaxY(popover->frame()), CGRectGetMinY(button)) << "its top edge on the button's bottom edge";
+    EXPECT_DOUBLE_EQ(CGRectGetMidX(popover->frame()), CGRectGetMidX(button));
+
+    auto bitmap = platform::graphics::Bitmap::create(kWidth, kHeight);
+    ASSERT_TRUE(bitmap.ok());
+    const platform::graphics::Color desktop {0.1, 0.1, 0.15, 1};
+    {
+        platform::graphics::CairoDrawingContext context(*bitmap);
+        context.setFillColor(desktop);
+        context.beginPath();
+        context.addRect(CGRectMake(0, 0, kWidth, kHeight));
+        context.fillPath();
+        platform::appkit::drawWindows(context, CGRectMake(0, 0, kWidth, kHeight));
+    }
+    // Top-left coordinates in the picture, y downwards.
+    auto pixelAt = [&](CGPoint screen) { return bitmap->pixel(int(screen.x), int(kHeight - screen.y)); };
+    const auto background = pixelAt(CGPointMake(10, 10));
+    const auto inPopover = pixelAt(CGPointMake(CGRectGetMidX(popover->frame()), CGRectGetMidY(popover->frame())));
+    EXPECT_NE(std::tie(background.red, background.green, background.blue), std::tie(inPopover.red, inPopover.green, inPopover.blue))
+        << "the popover is drawn over the desktop";
+    const auto folder = std::filesystem::path(::testing::TempDir()) / "application-start";
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(bitmap->writePNG(folder / "application-start.png"));
+    if (const char* keep = std::getenv("TONARA_PICTURE_DIR")) {
+        EXPECT_TRUE(bitmap->writePNG(std::filesystem::path(keep) / "application-start.png"));
+    }
+    std::filesystem::remove_all(folder);
+    controller->unlockUserInterface();
     platform::appkit::Screen::setScene(nullptr);
 }
 

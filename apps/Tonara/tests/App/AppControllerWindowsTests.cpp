@@ -36,6 +36,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The controller's debug lines look the "Tonara" debugger up once per process, at the first line due, and keep the
+// answer: it is made active before any test writes one, so that the reopen lines below can be read.
+class TonaraDebuggerActive : public ::testing::Environment {
+public:
+    void SetUp() override { MWDebugCenter::sharedCenter()->setDebuggerState("Tonara", MWDebuggerState::Active); }
+};
+[[maybe_unused]] ::testing::Environment* const kTonaraDebuggerActive = ::testing::AddGlobalTestEnvironment(new TonaraDebuggerActive);
+
 class LaunchedController : public ::testing::Test {
 protected:
     LaunchedController()
@@ -59,7 +67,6 @@ protected:
         Application::shared().setDelegate(nullptr);
         Application::shared().reset();
         platform::appkit::AppleEventManager::shared().reset();
-        TNAppController::setWindowLevelPolicy(nullptr);
         TNPresetGroupList::setSettingsFolder(std::nullopt);
         world.runUntilIdle();
     }
@@ -181,12 +188,6 @@ TEST_F(LaunchedController, ActivateAndShowLevelsAndOrdersOnlyTheWindowOpenedAfte
     existing->setOrderedFrontMarked(true);
     existing->orderFront();
     existing->setLevel(1);
-    std::vector<std::string> levelled;
-    TNAppController::setWindowLevelPolicy([&](const Window& window, const auto& marked) {
-        levelled.push_back(window.title());
-        EXPECT_EQ(marked.size(), 2U);
-        return platform::appkit::WindowLevel(8);
-    });
     Application::shared().deactivate();
     TNAppController::activateAndShow();
     EXPECT_TRUE(Application::shared().isActive());
@@ -196,8 +197,7 @@ TEST_F(LaunchedController, ActivateAndShowLevelsAndOrdersOnlyTheWindowOpenedAfte
     opened->setOrderedFrontMarked(true);
     existing->orderFront();
     world.runUntilIdle();
-    EXPECT_EQ(levelled, std::vector<std::string> {"Settings"});
-    EXPECT_EQ(opened->level(), 8);
+    EXPECT_EQ(opened->level(), platform::appkit::kFloatingWindowLevel) << "levelled as the rules say";
     EXPECT_EQ(existing->level(), 1);
     EXPECT_EQ(platform::appkit::orderedWindows().front(), opened) << "the new window in front";
 }

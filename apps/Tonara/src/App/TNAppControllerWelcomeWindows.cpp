@@ -1,0 +1,186 @@
+// TNAppController's windows that set the application up and take it away: the onboarding tour, the permissions
+// window and the driver manager's uninstall and reinstall windows.
+#include "TNAppController.h"
+
+#include "AppActivity.h"
+#include "CYPermissionsManager.h"
+#include "GWWindowController.h"
+#include "HDXAudioPolicies.h"
+#include "MWPreferences.h"
+#include "ORBManager.h"
+#include "platform/AppKit/Application.h"
+#include "platform/AppKit/SavePanel.h"
+#include "platform/Foundation/Bundle.h"
+#include "platform/Foundation/Check.h"
+
+#include <fstream>
+#include <sstream>
+
+using platform::appkit::Application;
+using platform::appkit::Window;
+
+namespace {
+
+constexpr int kAccessibilityPermission = 4;
+constexpr int kBluetoothPermission = 5;
+constexpr int kLocalNetworkPermission = 7;
+
+// Whether `text` is well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
+bool isUTF8(const std::string& text)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t size = text.size();
+    for (size_t i = 0; i < size;) {
+        const unsigned char lead = bytes[i];
+        size_t length = 0;
+        uint32_t point = 0;
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        } else if ((lead & 0xE0) == 0xC0) {
+            length = 2;
+            point = lead & 0x1F;
+        } else if ((lead & 0xF0) == 0xE0) {
+            length = 3;
+            point = lead & 0x0F;
+        } else if ((lead & 0xF8) == 0xF0) {
+            length = 4;
+            point = lead & 0x07;
+        } else {
+            return false;
+        }
+        if (i + length > size)
+            return false;
+        for (size_t k = 1; k < length; ++k) {
+            if ((bytes[i + k] & 0xC0) != 0x80)
+                return false;
+            point = (point << 6) | (bytes[i + k] & 0x3F);
+        }
+        constexpr uint32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (point < kShortest[length] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF))
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+bool isSavePanel(const std::shared_ptr<Window>& sheet)
+{
+    return dynamic_cast<const platform::appkit::SavePanel*>(sheet.get()) != nullptr;
+}
+
+} // namespace
+
+platform::Result<std::string> TNAppController::tourConfiguration()
+{
+    const std::optional<std::filesystem::path> path = platform::foundation::Bundle::mainBundle()->pathForResource("config", "json", "Tour");
+    if (!path)
+        return platform::Error {"TNAppController", 1, "the tour configuration Tour/config.json is not among the bundle's resources"};
+    std::ifstream file(*path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    if (!file.good() && !file.eof())
+        return platform::Error {"TNAppController", 2, path->string() + ": the tour configuration cannot be read"};
+    std::string config = std::move(text).str();
+    if (!isUTF8(config))
+        return platform::Error {"TNAppController", 3, path->string() + ": the tour configuration is not UTF-8 text"};
+    return config;
+}
+
+const std::shared_ptr<GWWindowController>& TNAppController::guidewellController()
+{
+    if (!m_guidewellController) {
+        platform::Result<std::string> config = tourConfiguration();
+        // The configuration ships inside the bundle: without it the installation is broken.
+        platform::check(config.ok(), "TNAppController: " + (config.ok() ? std::string() : config.error().message));
+        m_guidewellController = GWWindowController::initWithJSONConfig(std::move(config).value());
+    }
+    return m_guidewellController;
+}
+
+const std::shared_ptr<CYPermissionsManager>& TNAppController::permissionsManager()
+{
+    // The application's list of permissions comes with its policies; until then it asks for none.
+    if (!m_permissionsManager)
+        m_permissionsManager = CYPermissionsManager::withPermissions({}, HDXAudioPolicies::policies());
+    return m_permissionsManager;
+}
+
+void TNAppController::showGuidewell()
+{
+    (void)mainPopover()->hideIfAllowed(true);
+    guidewellController()->beginTourWithCompletion(nullptr);
+}
+
+void TNAppController::showPermissionsWindow()
+{
+    Application::shared().activateIgnoringOtherApps(true);
+    (void)permissionsManager()->showWindow(true);
+    activateAndShow();
+}
+
+void TNAppController::showPermissionsWindowForBluetoothPermission()
+{
+    Application::shared().activateIgnoringOtherApps(true);
+    (void)permissionsManager()->showWindow(true, kBluetoothPermission);
+    activateAndShow();
+}
+
+void TNAppController::showPermissionsWindowForAccessibilityPermission()
+{
+    Application::shared().activateIgnoringOtherApps(true);
+    (void)permissionsManager()->showWindow(true, kAccessibilityPermission);
+    activateAndShow();
+}
+
+void TNAppController::showPermissionsWindowForNetworkPermission()
+{
+    Application::shared().activateIgnoringOtherApps(true);
+    const bool accessibilityGranted = permissionsManager()->status(kAccessibilityPermission) == CYPermissionStatusGranted;
+    (void)permissionsManager()->showWindow(true, accessibilityGranted ? kLocalNetworkPermission : kAccessibilityPermission);
+    activateAndShow();
+}
+
+void TNAppController::showUninstallWindowWithIsReinstalling(bool reinstalling)
+{
+    for (const std::shared_ptr<Window>& window : markedWindows()) {
+        if (window != m_mainPopoverWindow) {
+            // The effects' popovers go at once, without their animation; any other window closes.
+            if (auto popover = std::dynamic_pointer_cast<QXPopover>(window)) {
+                popover->setShown(false);
+                popover->orderOut();
+            } else {
+                window->close();
+            }
+            continue;
+        }
+        if (!m_mainPopoverWindow->isShown())
+            continue;
+        // A popover the person is still working in (a save panel on it, a modal window, its own mark) stays.
+        if (window->associatedFlag() || Application::shared().modalWindow() || isSavePanel(window->attachedSheet()))
+            continue;
+        if (!m_mainPopoverWindow->isHidingBlocked())
+            m_mainPopoverWindow->hideAtOnce();
+    }
+    lockUserInterface();
+    auto completion = [weak = weak_from_this(), reinstalling](ORBManagerState state, const std::optional<platform::Error>&) {
+        auto self = std::static_pointer_cast<TNAppController>(weak.lock());
+        if (!self)
+            return;
+        if (state == ORBManagerState::Installed) {
+            self->unlockUserInterface();
+            self->showMainPopoverWithActivate(false);
+            return;
+        }
+        if (reinstalling)
+            return;
+        const std::shared_ptr<MWPreferences> preferences = MWPreferences::sharedPrefs();
+        (void)preferences->setVersionHighestLaunched("0");
+        (void)preferences->setLaunchCount(0);
+        Application::shared().terminate();
+    };
+    if (reinstalling)
+        ORBManager::shared().showReinstallWindow(std::move(completion));
+    else
+        ORBManager::shared().showUninstallWindow(false, std::move(completion));
+}

@@ -1,0 +1,247 @@
+// The controller's windows that set the application up and take it away: the tour from the bundle's configuration,
+// the permissions window at the permission asked for, and the driver manager's uninstall and reinstall windows.
+#include "TNAppController.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "CYPermissionsManager.h"
+#include "GWWindowController.h"
+#include "MWPreferences.h"
+#include "ORBManager.h"
+#include "platform/AppKit/Application.h"
+#include "platform/AppKit/SavePanel.h"
+#include "platform/AppKit/Window.h"
+#include "platform/Defaults/testing/ScratchDirectory.h"
+#include "platform/Dispatch/testing/World.h"
+#include "platform/Foundation/Bundle.h"
+#include "platform/Foundation/testing/ScratchFolder.h"
+#include "platform/System/AccessibilityTrust.h"
+
+using platform::appkit::Application;
+using platform::appkit::Window;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class WelcomeWindows : public ::testing::Test {
+protected:
+    WelcomeWindows()
+    {
+        Application::shared().reset();
+        Application::shared().setTerminateHook([this] { ++terminated; });
+        ORBManager::shared().reset();
+        GWWindowController::setEndsToursAtOnce(false);
+        controller = std::make_shared<TNAppController>(TNAppController::Launch {});
+        Application::shared().setDelegate(controller);
+    }
+    ~WelcomeWindows() override
+    {
+        GWWindowController::setEndsToursAtOnce(true);
+        platform::system::AccessibilityTrust::shared().setTrusted(trustedBefore);
+        platform::foundation::Bundle::setMainBundlePath(std::nullopt);
+        ORBManager::shared().reset();
+        for (const auto& window : platform::appkit::applicationWindows())
+            window->close();
+        Application::shared().setDelegate(nullptr);
+        Application::shared().reset();
+        world.runUntilIdle();
+    }
+
+    // A bundle whose resources hold the tour's configuration (none: no such file).
+    void bundleWithTour(const std::optional<std::string>& config)
+    {
+        const fs::path root = scratch.path() / "Tonara.app";
+        fs::remove_all(root);
+        fs::create_directories(root / "Contents" / "Resources" / "Tour");
+        if (config)
+            std::ofstream(root / "Contents" / "Resources" / "Tour" / "config.json", std::ios::binary) << *config;
+        platform::foundation::Bundle::setMainBundlePath(root);
+    }
+
+    std::shared_ptr<Window> markedWindow()
+    {
+        auto window = Window::create(CGRectMake(0, 0, 300, 200));
+        window->setOrderedFrontMarked(true);
+        window->orderFront();
+        return window;
+    }
+
+    platform::testing::World world;
+    platform::defaults::testing::ScratchDirectory settings;
+    platform::foundation::testing::ScratchFolder scratch {"welcome-windows"};
+    const bool trustedBefore = platform::system::AccessibilityTrust::shared().isProcessTrusted();
+    std::shared_ptr<TNAppController> controller;
+    int terminated = 0;
+};
+
+TEST_F(WelcomeWindows, EachPermissionsWindowOpensInFrontAtItsPermissionAndTheNetworkOneAsksForAccessibilityFirst)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> open;
+        bool accessibilityGranted;
+        std::optional<int> focused;
+    };
+    const Case cases[] = {
+        {"all permissions", [&] { controller->showPermissionsWindow(); }, true, std::nullopt},
+        {"Bluetooth", [&] { controller->showPermissionsWindowForBluetoothPermission(); }, true, 5},
+        {"Accessibility", [&] { controller->showPermissionsWindowForAccessibilityPermission(); }, true, 4},
+        {"Local Network", [&] { controller->showPermissionsWindowForNetworkPermission(); }, true, 7},
+        {"Local Network before Accessibility", [&] { controller->showPermissionsWindowForNetworkPermission(); }, false, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::system::AccessibilityTrust::shared().setTrusted(c.accessibilityGranted);
+        Application::shared().deactivate();
+        c.open();
+        world.runUntilIdle();
+        const auto window = controller->permissionsManager()->window();
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(window->focusedType(), c.focused);
+        EXPECT_TRUE(Application::shared().isActive());
+    }
+    EXPECT_EQ(controller->permissionsManager(), controller->permissionsManager()) << "made once";
+    EXPECT_TRUE(controller->permissionsManager()->permissions().empty());
+}
+
+TEST_F(WelcomeWindows, TheTourComesFromTheBundlesConfigurationAndHidesThePopoverFirst)
+{
+    const std::string config = R"({"version": 1, "pages": [{"id": "welcome", "title": "Bienvenue à Tonara"}]})";
+    bundleWithTour(config);
+    const auto& popover = controller->mainPopover();
+    popover->show(true);
+    controller->showGuidewell();
+    EXPECT_FALSE(popover->isShown());
+    EXPECT_EQ(popover->lastHideAnimated(), true);
+    const auto& tour = controller->guidewellController();
+    EXPECT_EQ(tour->config(), config);
+    EXPECT_TRUE(tour->isTouring());
+    EXPECT_EQ(controller->guidewellController(), tour) << "made once";
+
+    bundleWithTour("{\"title\": \"\xC3\x28\"}");
+    ASSERT_FALSE(TNAppController::tourConfiguration().ok());
+    EXPECT_NE(TNAppController::tourConfiguration().error().message.find("not UTF-8"), std::string::npos);
+}
+
+TEST_F(WelcomeWindows, AMissingTourConfigurationStopsTheProcessNamingTheController)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    bundleWithTour(std::nullopt);
+    EXPECT_DEATH((void)controller->guidewellController(), "TNAppController: the tour configuration Tour/config.json");
+}
+
+TEST_F(WelcomeWindows, AnUninstallClearsTheWindowsAndLocksThenEndsAsTheDriverManagerSays)
+{
+    struct Case {
+        const char* what;
+        bool reinstalling;
+        ORBManagerState state;
+        bool unlocked;
+        bool quits;
+    };
+    const Case cases[] = {
+        {"uninstall, driver kept", false, ORBManagerState::Installed, true, false},
+        {"uninstall, driver removed", false, ORBManagerState::Removed, false, true},
+        {"reinstall, driver back", true, ORBManagerState::Installed, true, false},
+        {"reinstall, driver not back", true, ORBManagerState::Removed, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(MWPreferences::sharedPrefs()->setLaunchCount(7).ok());
+        ASSERT_TRUE(MWPreferences::sharedPrefs()->setVersionHighestLaunched("3.2").ok());
+        terminated = 0;
+        auto other = markedWindow();
+        auto effect = QXPopover::make();
+        effect->setOrderedFrontMarked(true);
+        effect->show();
+        const auto& popover = controller->mainPopover();
+        popover->setOrderedFrontMarked(true);
+        popover->setState(QXPopover::kStatePinned);
+        popover->show(false);
+        Application::shared().deactivate();
+        const int shows = controller->mainPopoverShows();
+
+        controller->showUninstallWindowWithIsReinstalling(c.reinstalling);
+        EXPECT_FALSE(other->isVisible()) << "closed";
+        EXPECT_FALSE(effect->isShown());
+        EXPECT_FALSE(effect->isVisible());
+        EXPECT_FALSE(popover->isShown()) << "the pinned popover hidden at once";
+        EXPECT_EQ(popover->lastHideAnimated(), false);
+        EXPECT_EQ(popover->state(), QXPopover::kStateTornOff);
+        EXPECT_FALSE(popover->persistedShown());
+        EXPECT_TRUE(controller->userInterfaceLocked());
+        ASSERT_TRUE(ORBManager::shared().isWaiting());
+        EXPECT_EQ(ORBManager::shared().requests().back(), c.reinstalling ? "reinstall" : "uninstall");
+        EXPECT_EQ(ORBManager::shared().window()->windowControllerTypeName(), ORBManagerWindowControllerType);
+
+        ORBManager::shared().finish(c.state, platform::Error {"ORBManager", 9, "not looked at"});
+        world.runUntilIdle();
+        EXPECT_EQ(controller->userInterfaceLocked(), !c.unlocked);
+        EXPECT_EQ(controller->mainPopoverShows() - shows, c.unlocked ? 1 : 0);
+        EXPECT_FALSE(Application::shared().isActive()) << "shown without activating";
+        EXPECT_EQ(terminated, c.quits ? 1 : 0);
+        EXPECT_EQ(MWPreferences::sharedPrefs()->launchCount(), c.quits ? 0 : 7);
+        EXPECT_EQ(MWPreferences::sharedPrefs()->versionHighestLaunched(), c.quits ? "0" : "3.2");
+        controller->unlockUserInterface();
+        popover->setShown(false);
+        popover->orderOut();
+        effect->close();
+    }
+}
+
+TEST_F(WelcomeWindows, AnUninstallLeavesThePopoverTheSaveSheetOrAModalWindowHolds)
+{
+    const auto& popover = controller->mainPopover();
+    popover->setOrderedFrontMarked(true);
+    struct Case {
+        const char* what;
+        std::function<std::function<void()>()> hold;   // answers what lets it go
+    };
+    const Case cases[] = {
+        {"a save panel on it", [&] {
+             auto panel = Window::create<platform::appkit::SavePanel>();
+             panel->beginSheetModalForWindow(popover, nullptr);
+             return [panel] { panel->answer(std::nullopt); };
+         }},
+        {"a modal window", [] {
+             auto session = Application::shared().beginModalSessionForWindow(Window::create(CGRectMake(0, 0, 10, 10)));
+             return [session] { Application::shared().endModalSession(session); };
+         }},
+        {"its own mark", [&] {
+             popover->setAssociatedFlag(true);
+             return [&popover] { popover->setAssociatedFlag(false); };
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        popover->show(true);
+        const auto release = c.hold();
+        controller->showUninstallWindowWithIsReinstalling(false);
+        EXPECT_TRUE(popover->isShown());
+        EXPECT_TRUE(popover->isVisible());
+        EXPECT_TRUE(controller->userInterfaceLocked());
+        release();
+        ORBManager::shared().finish(ORBManagerState::Installed);
+        world.runUntilIdle();
+    }
+    // Another sheet blocks its hiding alike, until it ends.
+    auto sheet = Window::create(CGRectMake(0, 0, 10, 10));
+    popover->beginSheet(sheet);
+    world.runUntilIdle();
+    controller->showUninstallWindowWithIsReinstalling(false);
+    EXPECT_TRUE(popover->isShown());
+    popover->endSheet(sheet);
+    world.runUntilIdle();
+    controller->showUninstallWindowWithIsReinstalling(false);
+    EXPECT_FALSE(popover->isShown());
+}
+
+} // namespace
