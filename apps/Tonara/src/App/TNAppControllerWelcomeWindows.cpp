@@ -12,6 +12,7 @@
 #include "platform/AppKit/SavePanel.h"
 #include "platform/Foundation/Bundle.h"
 #include "platform/Foundation/Check.h"
+#include "platform/Foundation/Strings.h"
 
 #include <fstream>
 #include <sstream>
@@ -24,45 +25,6 @@ namespace {
 constexpr int kAccessibilityPermission = 4;
 constexpr int kBluetoothPermission = 5;
 constexpr int kLocalNetworkPermission = 7;
-
-// Whether `text` is well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
-bool isUTF8(const std::string& text)
-{
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    const size_t size = text.size();
-    for (size_t i = 0; i < size;) {
-        const unsigned char lead = bytes[i];
-        size_t length = 0;
-        uint32_t point = 0;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        } else if ((lead & 0xE0) == 0xC0) {
-            length = 2;
-            point = lead & 0x1F;
-        } else if ((lead & 0xF0) == 0xE0) {
-            length = 3;
-            point = lead & 0x0F;
-        } else if ((lead & 0xF8) == 0xF0) {
-            length = 4;
-            point = lead & 0x07;
-        } else {
-            return false;
-        }
-        if (i + length > size)
-            return false;
-        for (size_t k = 1; k < length; ++k) {
-            if ((bytes[i + k] & 0xC0) != 0x80)
-                return false;
-            point = (point << 6) | (bytes[i + k] & 0x3F);
-        }
-        constexpr uint32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (point < kShortest[length] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF))
-            return false;
-        i += length;
-    }
-    return true;
-}
 
 bool isSavePanel(const std::shared_ptr<Window>& sheet)
 {
@@ -82,7 +44,7 @@ platform::Result<std::string> TNAppController::tourConfiguration()
     if (!file.good() && !file.eof())
         return platform::Error {"TNAppController", 2, path->string() + ": the tour configuration cannot be read"};
     std::string config = std::move(text).str();
-    if (!isUTF8(config))
+    if (!platform::foundation::isValidUTF8(config))
         return platform::Error {"TNAppController", 3, path->string() + ": the tour configuration is not UTF-8 text"};
     return config;
 }

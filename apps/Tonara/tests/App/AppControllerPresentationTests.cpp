@@ -22,6 +22,7 @@
 #include "platform/CoreGraphics/Bitmap.h"
 #include "platform/CoreGraphics/CairoDrawingContext.h"
 #include "platform/Defaults/testing/ScratchDirectory.h"
+#include "platform/Foundation/Check.h"
 #include "platform/Dispatch/testing/World.h"
 #include "platform/System/WindowServerScene.h"
 
@@ -30,6 +31,15 @@ using platform::appkit::Application;
 using platform::appkit::StatusBar;
 
 namespace {
+
+// One screen of 1440 × 900, so that the status item's window lies on one and only a cover hides it.
+void oneScreen()
+{
+    auto scene = platform::system::WindowServerScene::read(
+        R"({"screens": [{"frame": [0, 0, 1440, 900], "displayID": 1, "backingScaleFactor": 1}]})");
+    platform::check(scene.ok(), "the one screen's scene");
+    platform::appkit::Screen::setScene(std::make_shared<platform::system::WindowServerScene>(scene.value()));
+}
 
 class StatusItemGate : public ::testing::Test {
 protected:
@@ -106,11 +116,7 @@ TEST_F(StatusItemGate, AFirstLaunchShowsThePopoverOnlyOnceTheMenuBarManagerNoLon
     launch.versionLaunchedBefore = [] { return true; };
     launch.beginTour = [](std::function<void()> done) { done(); };
     launch.checkPermissions = [](std::function<void()> done) { done(); };
-    // One screen, so that the item's window lies on one and only its cover hides it.
-    auto scene = platform::system::WindowServerScene::read(
-        R"({"screens": [{"frame": [0, 0, 1440, 900], "displayID": 1, "backingScaleFactor": 1}]})");
-    ASSERT_TRUE(scene.ok());
-    platform::appkit::Screen::setScene(std::make_shared<platform::system::WindowServerScene>(scene.value()));
+    oneScreen();
     auto controller = std::make_shared<TNAppController>(std::move(launch));
     Application::shared().setDelegate(controller);
     EXPECT_EQ(controller->mainPopoverDontMake(), nullptr) << "nothing made before the start";
@@ -149,10 +155,7 @@ TEST_F(StatusItemGate, AFirstLaunchShowsThePopoverOnlyOnceTheMenuBarManagerNoLon
 
 TEST_F(StatusItemGate, ThePopoverHangsUnderAVisibleItemElseStaysFreeOnScreenAndAShownOneDoesNotMove)
 {
-    auto scene = platform::system::WindowServerScene::read(
-        R"({"screens": [{"frame": [0, 0, 1440, 900], "displayID": 1, "backingScaleFactor": 1}]})");
-    ASSERT_TRUE(scene.ok());
-    platform::appkit::Screen::setScene(std::make_shared<platform::system::WindowServerScene>(scene.value()));
+    oneScreen();
     auto controller = std::make_shared<TNAppController>(TNAppController::Launch {});
     Application::shared().setDelegate(controller);
     controller->createStatusItem();
@@ -198,10 +201,7 @@ TEST_F(StatusItemGate, ThePopoverHangsUnderAVisibleItemElseStaysFreeOnScreenAndA
 
 TEST_F(StatusItemGate, AWarpGoesToTheSourcesRowElseItsOwnItemElseTheMainItemWhileEachCanBeSeen)
 {
-    auto scene = platform::system::WindowServerScene::read(
-        R"({"screens": [{"frame": [0, 0, 1440, 900], "displayID": 1, "backingScaleFactor": 1}]})");
-    ASSERT_TRUE(scene.ok());
-    platform::appkit::Screen::setScene(std::make_shared<platform::system::WindowServerScene>(scene.value()));
+    oneScreen();
     auto controller = std::make_shared<TNAppController>(TNAppController::Launch {});
     Application::shared().setDelegate(controller);
     const auto model = std::make_shared<QXModelBase>();
@@ -292,10 +292,7 @@ TEST_F(StatusItemGate, HidingThePopoverWaitsForAModalWindowOrASheetAndTheQuickCo
 TEST_F(StatusItemGate, APictureOfTheStartShowsThePopoverHangingUnderItsStatusItem)
 {
     constexpr int kWidth = 1440, kHeight = 900;
-    auto scene = platform::system::WindowServerScene::read(
-        R"({"screens": [{"frame": [0, 0, 1440, 900], "displayID": 1, "backingScaleFactor": 1}]})");
-    ASSERT_TRUE(scene.ok());
-    platform::appkit::Screen::setScene(std::make_shared<platform::system::WindowServerScene>(scene.value()));
+    oneScreen();
     TNAppController::Launch launch;
     launch.launchCount = [] { return int64_t(4); };
     launch.versionLaunchedBefore = [] { return true; };
