@@ -169,24 +169,7 @@ void BM_GraphCycle(benchmark::State& state)
 }
 BENCHMARK(BM_GraphCycle)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
-// Reads `from` until what it said holds `wanted`, or a few seconds passed; what it said.
-std::string readUntil(int from, const std::string& wanted)
-{
-    std::string said;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (said.find(wanted) == std::string::npos) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
-        pollfd reading {from, POLLIN, 0};
-        if (left <= 0 || poll(&reading, 1, int(left)) <= 0)
-            break;
-        char buffer[256];
-        const ssize_t got = read(from, buffer, sizeof buffer);
-        if (got <= 0)
-            break;
-        said.append(buffer, size_t(got));
-    }
-    return said;
-}
+using platform::coreaudio::testing::readUntil;
 
 // The daemon stand-in and the application on the graph, the measured application at half its volume, heard so.
 bool throughTheSystem(Graph& world, std::string& why)

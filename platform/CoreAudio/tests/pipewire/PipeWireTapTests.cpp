@@ -321,29 +321,7 @@ TEST_F(PipeWireTapTest, AMutingTapTakesAStreamThatStartsAfterItDropsOneThatEndsA
     EXPECT_TRUE(eventually([&] { return graphHoldsNoTap(); }));
 }
 
-// Reads `from` until what it said is `done`, or `deadline` has passed; what it said.
-std::string readUntil(int from, const std::function<bool(const std::string& said)>& done, std::chrono::milliseconds deadline = 20s)
-{
-    std::string said;
-    const auto until = std::chrono::steady_clock::now() + deadline;
-    while (!done(said)) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
-        pollfd reading {from, POLLIN, 0};
-        if (left <= 0 || poll(&reading, 1, int(left)) <= 0)
-            break;
-        char buffer[256];
-        const ssize_t got = read(from, buffer, sizeof buffer);
-        if (got <= 0)
-            break;
-        said.append(buffer, size_t(got));
-    }
-    return said;
-}
-
-std::string readUntil(int from, const std::string& wanted, std::chrono::milliseconds deadline = 20s)
-{
-    return readUntil(from, [&](const std::string& said) { return said.find(wanted) != std::string::npos; }, deadline);
-}
+using platform::coreaudio::testing::readUntil;
 
 // The application's answer to a command: what it said up to and with its whole line that starts "ok" or "error"
 // (an answer "ok 0.5" holds no "ok" and a line end together).

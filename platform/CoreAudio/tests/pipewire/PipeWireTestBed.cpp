@@ -418,4 +418,27 @@ bool PipeWireTestBed::restartServer(std::string& why)
     return startServer(why);
 }
 
+std::string readUntil(int from, const std::function<bool(const std::string& said)>& done, std::chrono::milliseconds deadline)
+{
+    std::string said;
+    const auto until = std::chrono::steady_clock::now() + deadline;
+    while (!done(said)) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
+        pollfd reading {from, POLLIN, 0};
+        if (left <= 0 || poll(&reading, 1, int(left)) <= 0)
+            break;
+        char buffer[256];
+        const ssize_t got = read(from, buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        said.append(buffer, size_t(got));
+    }
+    return said;
+}
+
+std::string readUntil(int from, const std::string& wanted, std::chrono::milliseconds deadline)
+{
+    return readUntil(from, [&](const std::string& said) { return said.find(wanted) != std::string::npos; }, deadline);
+}
+
 } // namespace platform::coreaudio::testing

@@ -14,6 +14,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -85,5 +86,11 @@ private:
     pid_t m_sessionManager = -1;
     std::vector<pid_t> m_players;   // Guarded by m_lock.
 };
+
+// Reads the pipe `from` until what it said is `done` (or holds `wanted`), or `deadline` has passed: what it said
+// by then. For the programs the tests and benchmarks start and talk to.
+std::string readUntil(int from, const std::function<bool(const std::string& said)>& done,
+    std::chrono::milliseconds deadline = std::chrono::seconds(20));
+std::string readUntil(int from, const std::string& wanted, std::chrono::milliseconds deadline = std::chrono::seconds(20));
 
 } // namespace platform::coreaudio::testing
