@@ -38,6 +38,22 @@ AccessibilityElement AccessibilityElement::window(const std::shared_ptr<Window>&
     return element;
 }
 
+AccessibilityElement AccessibilityElement::object(const std::shared_ptr<AccessibilityObject>& object)
+{
+    if (auto view = std::dynamic_pointer_cast<View>(object))
+        return AccessibilityElement::view(view);
+    AccessibilityElement element(Kind::Object);
+    element.m_object = object;
+    return element;
+}
+
+std::shared_ptr<AccessibilityObject> AccessibilityElement::objectElement() const
+{
+    if (m_kind == Kind::View)
+        return m_view.lock();
+    return m_object.lock();
+}
+
 void postAccessibilityNotification(const AccessibilityElement& element, std::string name, AccessibilityUserInfo userInfo)
 {
     Recorder& shared = recorder();

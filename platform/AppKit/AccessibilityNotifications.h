@@ -19,6 +19,7 @@
 
 namespace platform::appkit {
 
+class AccessibilityObject;
 class View;
 class Window;
 
@@ -45,22 +46,29 @@ public:
     static AccessibilityElement application() { return AccessibilityElement(Kind::Application); }
     static AccessibilityElement view(const std::shared_ptr<View>& view);
     static AccessibilityElement window(const std::shared_ptr<Window>& window);
+    // A view is told apart as one (viewElement()); a cell or an element that is no view is an object.
+    static AccessibilityElement object(const std::shared_ptr<AccessibilityObject>& object);
 
     bool isApplication() const { return m_kind == Kind::Application; }
     // Null when it is another kind of element, or has gone.
     std::shared_ptr<View> viewElement() const { return m_view.lock(); }
     std::shared_ptr<Window> windowElement() const { return m_window.lock(); }
+    // The element of a view or an object, while it lives.
+    std::shared_ptr<AccessibilityObject> objectElement() const;
 
 private:
-    enum class Kind { Application, View, Window };
+    enum class Kind { Application, View, Window, Object };
     explicit AccessibilityElement(Kind kind) : m_kind(kind) { }
     Kind m_kind;
     std::weak_ptr<View> m_view;
     std::weak_ptr<Window> m_window;
+    std::weak_ptr<AccessibilityObject> m_object;
 };
 
-// A text (an announcement), an integer (a priority) or elements (views, held weakly).
-using AccessibilityUserInfoValue = std::variant<std::string, int64_t, std::vector<std::weak_ptr<View>>>;
+// A text (an announcement), an integer (a priority) or elements (views, or
+// elements of any kind, held weakly).
+using AccessibilityUserInfoValue
+    = std::variant<std::string, int64_t, std::vector<std::weak_ptr<View>>, std::vector<std::weak_ptr<AccessibilityObject>>>;
 using AccessibilityUserInfo = std::map<std::string, AccessibilityUserInfoValue>;
 
 struct PostedAccessibilityNotification {

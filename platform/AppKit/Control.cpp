@@ -6,6 +6,32 @@
 
 namespace platform::appkit {
 
+std::shared_ptr<View> Cell::controlView() const
+{
+    // A control is a view that also derives from Control.
+    auto* view = dynamic_cast<View*>(m_control);
+    return view ? view->weak_from_this().lock() : nullptr;
+}
+
+std::shared_ptr<AccessibilityObject> Cell::accessibilityObjectPointer()
+{
+    auto view = controlView();
+    return view ? std::shared_ptr<AccessibilityObject>(view, this) : nullptr;
+}
+
+std::shared_ptr<AccessibilityObject> Cell::accessibilityParent() const
+{
+    if (auto parent = AccessibilityObject::accessibilityParent())
+        return parent;
+    return accessibilityUnignoredAncestor(controlView());
+}
+
+CGRect Cell::accessibilityFrame() const
+{
+    auto view = controlView();
+    return view ? view->accessibilityFrame() : AccessibilityObject::accessibilityFrame();
+}
+
 bool Cell::trackMouse(const Event& event, CGRect rect, const View& view, bool untilMouseUp)
 {
     ++m_trackCount;

@@ -8,21 +8,35 @@
 //     if (auto* control = dynamic_cast<Control*>(&view); control && control->isEnabled()) ...
 
 #include <cstdint>
+#include <memory>
 
+#include "platform/AppKit/AccessibilityObject.h"
 #include "platform/AppKit/Event.h"
 #include "platform/Foundation/Geometry.h"
 
 namespace platform::appkit {
 
+class Control;
 class View;
 
 enum : int64_t { kControlStateValueOff = 0, kControlStateValueOn = 1, kControlStateValueMixed = -1 };
 
-// The part of a control that tracks the mouse; it may be kept from being an element of its own.
-class Cell {
+// The part of a control that tracks the mouse. It is an element of its own
+// unless kept from being one, shared with its control view (which owns it),
+// whose element it reports as its parent and whose frame it takes.
+class Cell : public AccessibilityObject {
 public:
-    bool isAccessibilityElement() const { return m_element; }
-    void setAccessibilityElement(bool element) { m_element = element; }
+    Cell() { setAccessibilityElement(true); }
+    Cell(const Cell&) = delete;
+    Cell& operator=(const Cell&) = delete;
+
+    // The view of the control that holds the cell; none for a cell of its own.
+    std::shared_ptr<View> controlView() const;
+
+    // Shares ownership with the control view; none without one.
+    std::shared_ptr<AccessibilityObject> accessibilityObjectPointer() override;
+    std::shared_ptr<AccessibilityObject> accessibilityParent() const override;
+    CGRect accessibilityFrame() const override;
 
     // Takes the application's queued pointer events (drags and the button's
     // release) until the release, or until none is left; true when the
@@ -33,12 +47,16 @@ public:
     int trackCount() const { return m_trackCount; }
 
 private:
-    bool m_element = true;
+    friend class Control;
+    Control* m_control = nullptr;
     int m_trackCount = 0;
 };
 
 class Control {
 public:
+    Control() { m_cell.m_control = this; }
+    Control(const Control&) = delete;
+    Control& operator=(const Control&) = delete;
     virtual ~Control() = default;
 
     bool isEnabled() const { return m_enabled; }

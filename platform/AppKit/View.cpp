@@ -542,3 +542,93 @@ Result<graphics::Bitmap> View::cacheDisplayInRect(CGRect rect, CGFloat scale) co
 }
 
 } // namespace platform::appkit
+
+namespace platform::appkit {
+
+std::shared_ptr<AccessibilityObject> View::accessibilityParent() const
+{
+    if (auto parent = AccessibilityObject::accessibilityParent())
+        return parent;
+    auto superview = m_superview.lock();
+    return superview ? accessibilityUnignoredAncestor(superview) : nullptr;
+}
+
+namespace {
+
+void appendElementsBelow(const View& view, AccessibilityElements& elements)
+{
+    for (const auto& subview : view.subviews()) {
+        if (subview->isHidden())
+            continue;
+        if (subview->isAccessibilityElement())
+            elements.push_back(subview);
+        else if (auto children = subview->accessibilityChildren())
+            elements.insert(elements.end(), children->begin(), children->end());
+    }
+}
+
+} // namespace
+
+std::optional<AccessibilityElements> View::accessibilityChildren() const
+{
+    if (auto children = AccessibilityObject::accessibilityChildren())
+        return children;
+    AccessibilityElements elements;
+    appendElementsBelow(*this, elements);
+    if (elements.empty())
+        return std::nullopt;
+    return elements;
+}
+
+CGRect View::accessibilityFrame() const
+{
+    const CGRect inWindow = convertRectToView(m_bounds, nullptr);
+    auto window = this->window();
+    return window ? window->convertRectToScreen(inWindow) : inWindow;
+}
+
+std::shared_ptr<AccessibilityObject> View::accessibilityHitTest(CGPoint point)
+{
+    if (m_hidden || !CGRectContainsPoint(accessibilityFrame(), point))
+        return nullptr;
+    return AccessibilityObject::accessibilityHitTest(point);
+}
+
+runtime::HookSlot<std::optional<std::vector<std::string>>(const View&)>& View::accessibilityActionNamesHook()
+{
+    // Never destroyed, like the other slots: views answer while the process exits.
+    static auto* slot = new runtime::HookSlot<std::optional<std::vector<std::string>>(const View&)>(
+        "accessibilityActionNames", [](const View& view) { return view.AccessibilityObject::accessibilityActionNames(); });
+    return *slot;
+}
+
+runtime::HookSlot<bool(View&, const std::string&)>& View::accessibilityPerformActionHook()
+{
+    static auto* slot = new runtime::HookSlot<bool(View&, const std::string&)>("accessibilityPerformAction:",
+        [](View& view, const std::string& action) { return view.AccessibilityObject::accessibilityPerformAction(action); });
+    return *slot;
+}
+
+runtime::HookSlot<std::optional<AccessibilityCustomActions>(const View&)>& View::accessibilityCustomActionsHook()
+{
+    static auto* slot = new runtime::HookSlot<std::optional<AccessibilityCustomActions>(const View&)>(
+        "accessibilityCustomActions", [](const View& view) { return view.AccessibilityObject::accessibilityCustomActions(); });
+    return *slot;
+}
+
+std::optional<std::vector<std::string>> View::accessibilityActionNames() const
+{
+    return accessibilityActionNamesHook()(*this);
+}
+
+bool View::accessibilityPerformAction(const std::string& action)
+{
+    return accessibilityPerformActionHook()(*this, action);
+}
+
+std::optional<AccessibilityCustomActions> View::accessibilityCustomActions() const
+{
+    return accessibilityCustomActionsHook()(*this);
+}
+
+} // namespace platform::appkit

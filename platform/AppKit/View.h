@@ -18,7 +18,7 @@
 //     CGRect inWindow = view->convertRectToView(view->bounds(), nullptr);
 
 #include "platform/AppKit/Responder.h"
-#include "platform/AppKit/ViewAccessibility.h"
+#include "platform/AppKit/AccessibilityObject.h"
 #include "platform/Foundation/Geometry.h"
 #include "platform/Foundation/Result.h"
 #include "platform/Foundation/Value.h"
@@ -90,9 +90,11 @@ inline constexpr const char* kViewBoundsDidChangeNotification = "NSViewBoundsDid
 inline constexpr CGFloat kViewNoIntrinsicMetric = -1;
 
 // Other code may attach values to a view (AssociatedObjects), released with
-// it; what the view says to assistive technologies is its ViewAccessibility.
+// it; what the view says to assistive technologies is its AccessibilityObject
+// part, where a view derives its parent, children, frame and hit test from
+// its tree unless told otherwise.
 class View : public Responder,
-             public ViewAccessibility,
+             public AccessibilityObject,
              public observation::AssociatedObjects,
              public std::enable_shared_from_this<View> {
 public:
@@ -271,6 +273,33 @@ public:
     // at `scale` pixels a point; an error for a rectangle with no pixels or
     // too many.
     [[nodiscard]] Result<graphics::Bitmap> cacheDisplayInRect(CGRect rect, CGFloat scale) const;
+    // The text shown while the pointer rests on the view; none when it has none.
+    const std::optional<std::string>& toolTip() const { return m_toolTip; }
+    void setToolTip(std::optional<std::string> toolTip) { m_toolTip = std::move(toolTip); }
+
+    // Accessibility, as the view's tree gives it.
+    std::shared_ptr<AccessibilityObject> accessibilityObjectPointer() override { return weak_from_this().lock(); }
+    // The parent set, else the unignored ancestor of the superview.
+    std::shared_ptr<AccessibilityObject> accessibilityParent() const override;
+    // The children set, else the elements below the view that are not
+    // hidden: each subview that is an element, and the children so found
+    // below each one that is not.
+    std::optional<AccessibilityElements> accessibilityChildren() const override;
+    // The bounds on the screen (in window coordinates without a window).
+    CGRect accessibilityFrame() const override;
+    // None outside the frame or while hidden.
+    std::shared_ptr<AccessibilityObject> accessibilityHitTest(CGPoint point) override;
+    // These three go through their slots, whose originals answer what the
+    // view was told: code may wrap them for every view at once. A subclass
+    // that overrides one without calling it here leaves the slot out, as it
+    // would leave out an exchanged implementation.
+    std::optional<std::vector<std::string>> accessibilityActionNames() const override;
+    bool accessibilityPerformAction(const std::string& action) override;
+    std::optional<AccessibilityCustomActions> accessibilityCustomActions() const override;
+    static runtime::HookSlot<std::optional<std::vector<std::string>>(const View&)>& accessibilityActionNamesHook();
+    static runtime::HookSlot<bool(View&, const std::string&)>& accessibilityPerformActionHook();
+    static runtime::HookSlot<std::optional<AccessibilityCustomActions>(const View&)>& accessibilityCustomActionsHook();
+
     // "NS_viewVisibleRectDidChange": what a backed view's layer is told when
     // the view's frame or bounds change its visible rectangle; it may be missing.
     static runtime::HookSlot<void(View&)>& visibleRectDidChangeHook();
@@ -315,6 +344,7 @@ private:
     float m_hugging[2] = {250, 250};
     float m_compression[2] = {750, 750};
     std::shared_ptr<const Appearance> m_appearance;
+    std::optional<std::string> m_toolTip;
 };
 
 } // namespace platform::appkit
