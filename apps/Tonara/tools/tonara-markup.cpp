@@ -4,6 +4,7 @@
 //     tonara-markup switch                 # one primitive's sample (--help lists them)
 //     tonara-markup --finalize --collapsed # in the renderer's shape, and how many wrappers went
 //     tonara-markup --finalize lists       # every list of the application, as its window builds it
+//     tonara-markup --accessibility        # the element trees of sample host trees
 #include <algorithm>
 #include <functional>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "MarkupAccessibilityTrees.h"
 #include "QXBuilderAction.h"
 #include "QXMarkupBuilder.h"
 #include "QXMarkupColor.h"
@@ -28,7 +30,7 @@ using platform::foundation::Value;
 namespace {
 
 constexpr const char* kUsage
-    = "usage: tonara-markup [--finalize] [--collapsed] [SAMPLE] | --help\n"
+    = "usage: tonara-markup [--finalize] [--collapsed] [SAMPLE] | --accessibility | --help\n"
         "  SAMPLE       the sample to print (default row):\n"
         "               row          labels, a framed stack and an overlay in a row\n"
         "               stack        a row whose stretching children grow\n"
@@ -50,6 +52,8 @@ constexpr const char* kUsage
         "               lists        every list of the application with its options, one after another\n"
         "  --finalize   print the compiled tree in the shape the builder renderer reads\n"
         "  --collapsed  then print how many generated wrappers the compiler collapsed\n"
+        "  --accessibility  print the element trees assistive technologies read of sample host trees\n"
+        "               (role, title, label, value, help, description and custom actions, children indented)\n"
         "Output: the canonical text of the info (sorted keys, number kinds and objects marked).\n";
 
 int usage(const std::string& problem)
@@ -328,6 +332,10 @@ int main(int argc, char** argv)
         const std::string_view argument = argv[i];
         if (argument == "--help") {
             std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (argument == "--accessibility") {
+            printMarkupAccessibilityTrees();
             return 0;
         }
         if (argument == "--finalize")
