@@ -2,6 +2,7 @@
 #include "QXSelection.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 bool QXSelection::isSelectedUID(const std::string& uid) const
 {
@@ -82,6 +83,30 @@ void QXSelection::extendSelectionTo(const std::string& uid, const std::vector<st
         return;
     m_selected = std::move(run);
     changed();
+}
+
+std::optional<std::string> QXSelection::uidForExtensionInOrder(const std::vector<std::string>& order, bool forward) const
+{
+    const auto anchor = std::find(order.begin(), order.end(), m_anchor);
+    if (m_anchor.empty() || anchor == order.end())
+        return std::nullopt;
+    const auto anchorIndex = std::distance(order.begin(), anchor);
+    // The end of the run: the selected position farthest from the anchor; on a tie, the one in the direction asked.
+    std::optional<std::ptrdiff_t> end;
+    for (std::ptrdiff_t index = 0; index < std::ptrdiff_t(order.size()); ++index) {
+        if (!isSelectedUID(order[size_t(index)]))
+            continue;
+        const auto distance = std::abs(index - anchorIndex);
+        const auto best = end ? std::abs(*end - anchorIndex) : -1;
+        if (distance > best || (distance == best && (forward ? index > *end : index < *end)))
+            end = index;
+    }
+    if (!end)
+        return std::nullopt;
+    const auto next = *end + (forward ? 1 : -1);
+    if (next < 0 || next >= std::ptrdiff_t(order.size()))
+        return std::nullopt;
+    return order[size_t(next)];
 }
 
 void QXSelection::setRevealUID(const std::string& uid)

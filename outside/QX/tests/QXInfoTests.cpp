@@ -1,6 +1,8 @@
 // QXInfoTests: merging, inheritance and "BaseColor", typed reads, styles, colours, painters, and bad markup refused.
 #include "QXInfo.h"
+#include "QXInfoPoint.h"
 
+#include <optional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -318,4 +320,32 @@ TEST(QXInfo, TheRegistryIsReadWhileOtherThreadsMerge)
     stop = true;
     reader.join();
     EXPECT_EQ(QXInfo::infoForKey("Shared")->floatForKey("qxSize", 0), 200.0);
+}
+
+TEST(QXInfo, PointsAreDictionariesOrPairs)
+{
+    struct Row {
+        const char* name;
+        std::optional<Value> stored;
+        CGPoint point;
+    };
+    const Row rows[] = {
+        {"a dictionary", Value(Dictionary{{"x", Value(3)}, {"y", Value(-4.5)}}), CGPointMake(3, -4.5)},
+        {"a missing coordinate is 0", Value(Dictionary{{"y", Value(2)}}), CGPointMake(0, 2)},
+        {"a pair", Value(Array{Value(1), Value(2)}), CGPointMake(1, 2)},
+        {"a coordinate that is no number", Value(Dictionary{{"x", Value("3")}}), CGPointMake(7, 7)},
+        {"three numbers", Value(Array{Value(1), Value(2), Value(3)}), CGPointMake(7, 7)},
+        {"a text", Value("{1, 2}"), CGPointMake(7, 7)},
+        {"no key", std::nullopt, CGPointMake(7, 7)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Dictionary dictionary;
+        if (row.stored)
+            dictionary.set(Value("qxPopupMenuOffset"), *row.stored);
+        auto info = QXInfo::infoWithDictionary(Value(dictionary));
+        const CGPoint point = pointForKey(*info, "qxPopupMenuOffset", CGPointMake(7, 7));
+        EXPECT_EQ(point.x, row.point.x);
+        EXPECT_EQ(point.y, row.point.y);
+    }
 }

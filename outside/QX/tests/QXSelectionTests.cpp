@@ -1,6 +1,9 @@
 // QXSelectionTests: anchoring, extension by order, change counting, and the scopes that hold selections.
 #include "QXSelection.h"
 
+#include <functional>
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include "platform/Dispatch/testing/World.h"
@@ -157,4 +160,42 @@ TEST(QXScope, AScopeOutlivingItsRootHasNoRoot)
         EXPECT_EQ(scope->root(), root.get());
     }
     EXPECT_EQ(scope->root(), nullptr);
+}
+
+TEST(QXSelection, TheNextUIDToExtendToLiesPastTheEndFarthestFromTheAnchor)
+{
+    platform::testing::World world;
+    const std::vector<std::string> order {"a", "b", "c", "d", "e"};
+    struct Row {
+        const char* name;
+        std::function<void(QXSelection&)> select;
+        bool forward;
+        std::optional<std::string> next;
+    };
+    const Row rows[] = {
+        {"only the anchor, forward", [](QXSelection& s) { s.selectOnlyUID("c"); }, true, "d"},
+        {"only the anchor, backward", [](QXSelection& s) { s.selectOnlyUID("c"); }, false, "b"},
+        {"extended forward, forward again", [&](QXSelection& s) { s.selectOnlyUID("b"); s.extendTo("d", order); }, true, "e"},
+        {"extended forward, back shrinks from the far end", [&](QXSelection& s) { s.selectOnlyUID("b"); s.extendTo("d", order); }, false, "c"},
+        {"extended backward, forward shrinks", [&](QXSelection& s) { s.selectOnlyUID("d"); s.extendTo("b", order); }, true, "c"},
+        {"at the last uid", [&](QXSelection& s) { s.selectOnlyUID("c"); s.extendTo("e", order); }, true, std::nullopt},
+        {"at the first uid", [](QXSelection& s) { s.selectOnlyUID("a"); }, false, std::nullopt},
+        {"an anchor outside the order", [](QXSelection& s) { s.selectOnlyUID("z"); }, true, std::nullopt},
+        {"nothing selected", [](QXSelection&) { }, true, std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto selection = std::make_shared<QXSelection>();
+        row.select(*selection);
+        EXPECT_EQ(selection->uidForExtensionInOrder(order, row.forward), row.next);
+    }
+
+    auto selection = std::make_shared<QXSelection>();
+    selection->selectOnlyUID("b");
+    selection->addExtensionUID("e");
+    EXPECT_EQ(selection->selectedCount(), 2u);
+    EXPECT_EQ(selection->anchorUID(), "b") << "adding keeps the anchor";
+    selection->setRevealUID("e");
+    selection->setRevealUID("");
+    EXPECT_EQ(selection->revealUID(), "") << "the empty uid clears the request";
 }
