@@ -356,8 +356,9 @@ void QXMarkupPopoverWindow::tnObserveOptionKey()
                 if (auto popover = std::dynamic_pointer_cast<QXMarkupPopoverWindow>(window))
                     popover->tnOptionKeyHeld(held);
         };
-        // Kept for the life of the process: the monitors are its own, never removed.
-        static const auto& monitors = *new std::pair {
+        // Kept for the life of the process: the monitors are its own, never removed. A static object, not one
+        // made with new and never read again, which a leak checker rightly reports once nothing points at it.
+        static const std::pair monitors {
             Event::addLocalMonitorForEventsMatchingMask(platform::appkit::kEventMaskFlagsChanged,
                 [tell](const Event& event) -> std::optional<Event> {
                     tell(event);
