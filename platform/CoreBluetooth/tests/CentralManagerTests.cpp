@@ -36,7 +36,9 @@ protected:
 
     platform::testing::World world;
     std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
-    std::shared_ptr<platform::dispatch::Queue> queue = platform::dispatch::Queue::createSerial("radio-test");
+    // The main queue runs only when the test pumps it: a queue of its own thread could deliver an advertisement
+    // before the test's next step, and what "queued before the stop" means would be left to the scheduler.
+    std::shared_ptr<platform::dispatch::Queue> queue = platform::dispatch::Queue::main();
 };
 
 const Peripheral kBuds{platform::foundation::UUID::random(), "Buds"};
