@@ -263,6 +263,49 @@ std::string bootstrapSocketPath(std::string_view name)
     return addressOf(name, address, path) ? path : std::string {};
 }
 
+namespace {
+
+// A socket file that is bound but not yet listening refuses whoever connects, and a look-up in that moment takes
+// a starting server for a missing one. So the socket listens under a name of its own first and is then linked in
+// under the service's name in one step, which also fails when another server took the name meanwhile.
+KernReturn listenUnder(const std::string& path, const sockaddr_un& address, RemoteFd& listener)
+{
+    listener = RemoteFd(socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
+    if (!listener)
+        return KERN_RESOURCE_SHORTAGE;
+    static std::atomic<unsigned> s_attempts {0};
+    const std::string staging = std::filesystem::path(path).parent_path().string() + "/.check-in." + std::to_string(getpid())
+        + "." + std::to_string(++s_attempts);
+    // A directory so long that the staging name does not fit leaves only the direct form, refusals and all.
+    const bool staged = staging.size() < sizeof(address.sun_path);
+    sockaddr_un bindAddress = address;
+    if (staged) {
+        bindAddress = {};
+        bindAddress.sun_family = AF_UNIX;
+        std::memcpy(bindAddress.sun_path, staging.c_str(), staging.size() + 1);
+    }
+    const std::string& bindPath = staged ? staging : path;
+    mode_t previous = umask(077);
+    int bound = bind(listener.get(), reinterpret_cast<const sockaddr*>(&bindAddress), sizeof(bindAddress));
+    umask(previous);
+    if (bound != 0)
+        return errno == EADDRINUSE ? BOOTSTRAP_NAME_IN_USE : KERN_FAILURE;
+    if (listen(listener.get(), 64) != 0) {
+        unlink(bindPath.c_str());
+        return KERN_FAILURE;
+    }
+    if (!staged)
+        return BOOTSTRAP_SUCCESS;
+    const int linked = link(staging.c_str(), path.c_str());
+    const int linkError = errno;
+    unlink(staging.c_str());
+    if (linked != 0)
+        return linkError == EEXIST ? BOOTSTRAP_NAME_IN_USE : KERN_FAILURE;
+    return BOOTSTRAP_SUCCESS;
+}
+
+} // namespace
+
 KernReturn bootstrapCheckIn(std::string_view name, PortName* receiveRight)
 {
     if (!receiveRight)
@@ -287,18 +330,9 @@ KernReturn bootstrapCheckIn(std::string_view name, PortName* receiveRight)
         unlink(path.c_str());
     }
 
-    RemoteFd listener(socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
-    if (!listener)
-        return KERN_RESOURCE_SHORTAGE;
-    mode_t previous = umask(077);
-    int bound = bind(listener.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address));
-    umask(previous);
-    if (bound != 0)
-        return errno == EADDRINUSE ? BOOTSTRAP_NAME_IN_USE : KERN_FAILURE;
-    if (listen(listener.get(), 64) != 0) {
-        unlink(path.c_str());
-        return KERN_FAILURE;
-    }
+    RemoteFd listener;
+    if (KernReturn made = listenUnder(path, address, listener); made != BOOTSTRAP_SUCCESS)
+        return made;
 
     // The receive right is made here rather than allocated by name, so that
     // its port object is at hand without making a send right on the way.

@@ -1,6 +1,7 @@
 // RemoteTransportTests: messages, rights and notifications between real processes, through bootstrap names.
 #include "platform/Mach/Bootstrap.h"
 #include "platform/Mach/Mach.h"
+#include "platform/Mach/RemoteFd.h"
 #include "platform/Mach/RemoteMemoryEntry.h"
 #include "platform/Mach/tests/RemoteTestSupport.h"
 
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -634,6 +636,56 @@ TEST(BootstrapDirectory, OnlyServingANameMakesItAgain)
         (void)modRefs(again, Right::Receive, -1);
     }
     (void)modRefs(service, Right::Receive, -1);
+}
+
+// A client that waits for a starting server's file and then looks it up must reach it: the file appears only once
+// the server listens, and the step that makes it listen leaves nothing else in the directory.
+TEST_F(RemoteTransport, ANamesFileAppearsOnlyOnceItsServerListens)
+{
+    constexpr int kRounds = 200;
+    auto name = [](int round) { return "test.starting." + std::to_string(round); };
+    std::atomic<int> watching {-1};
+    std::atomic<bool> servingEnded {false};
+    std::atomic<int> refused {0};
+    std::thread watcher([&] {
+        for (int round = 0; round < kRounds; ++round) {
+            const std::string path = bootstrapSocketPath(name(round));
+            watching = round;
+            struct stat status {};
+            while (::stat(path.c_str(), &status) != 0) {
+                if (servingEnded)
+                    return;
+            }
+            sockaddr_un address {};
+            address.sun_family = AF_UNIX;
+            std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+            RemoteFd fd(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
+            if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+                ++refused;
+        }
+    });
+    std::vector<PortName> served;
+    for (int round = 0; round < kRounds; ++round) {
+        // Each name is made while the watcher already waits for its file.
+        while (watching.load() < round) { }
+        PortName port = MACH_PORT_NULL;
+        const KernReturn checkedIn = bootstrapCheckIn(name(round), &port);
+        EXPECT_EQ(checkedIn, BOOTSTRAP_SUCCESS) << name(round);
+        if (checkedIn != BOOTSTRAP_SUCCESS)
+            break;
+        served.push_back(port);
+    }
+    servingEnded = true;
+    watcher.join();
+    EXPECT_EQ(refused.load(), 0) << "a look-up found a name's file before its server listened";
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(m_directory.path())) {
+        EXPECT_TRUE(entry.path().filename().string().starts_with("test.starting.")) << entry.path();
+        ++files;
+    }
+    EXPECT_EQ(files, served.size()) << "the step that makes a socket listen leaves nothing behind";
+    for (PortName port : served)
+        EXPECT_EQ(modRefs(port, Right::Receive, -1), KERN_SUCCESS);
 }
 
 TEST_F(RemoteTransport, NameLeftByAnEndedServerIsTakenOver)
