@@ -5,6 +5,7 @@
 
 #include "platform/AppKit/ActionSending.h"
 #include "platform/AppKit/MenuDelegate.h"
+#include "platform/AppKit/MenuTrackingSession.h"
 #include "platform/AppKit/Responder.h"
 #include "platform/Foundation/Check.h"
 
@@ -159,6 +160,71 @@ void Menu::cancelTracking()
 {
     ++m_cancelTrackingCount;
     m_highlightedItem.reset();
+    if (auto session = MenuTrackingSession::sessionTracking(*this))
+        session->cancel();
+}
+
+MenuImpl* Menu::menuImplIfExists()
+{
+    if (MenuImpl::isMissing(MenuImpl::kMenuImplMember))
+        return nullptr;
+    return m_impl.get();
+}
+
+namespace {
+
+struct MenuImplMissing {
+    bool impl = false;
+    bool lineHeight = false;
+    bool setIgnoresMouseEvents = false;
+};
+
+MenuImplMissing& menuImplMissing()
+{
+    static MenuImplMissing missing;
+    return missing;
+}
+
+bool* menuImplSwitch(std::string_view member)
+{
+    MenuImplMissing& missing = menuImplMissing();
+    if (member == MenuImpl::kMenuImplMember)
+        return &missing.impl;
+    if (member == MenuImpl::kLineHeightMember)
+        return &missing.lineHeight;
+    if (member == MenuImpl::kSetIgnoresMouseEventsMember)
+        return &missing.setIgnoresMouseEvents;
+    return nullptr;
+}
+
+} // namespace
+
+std::optional<double> MenuImpl::lineHeight() const
+{
+    if (isMissing(kLineHeightMember))
+        return std::nullopt;
+    return m_lineHeight;
+}
+
+bool MenuImpl::setIgnoresMouseEvents(bool ignores)
+{
+    if (isMissing(kSetIgnoresMouseEventsMember))
+        return false;
+    m_ignoresMouseEvents = ignores;
+    return true;
+}
+
+void MenuImpl::setMissing(std::string_view member, bool missing)
+{
+    bool* found = menuImplSwitch(member);
+    platform::check(found != nullptr, "not a member of the menu's drawing object");
+    *found = missing;
+}
+
+bool MenuImpl::isMissing(std::string_view member)
+{
+    const bool* found = menuImplSwitch(member);
+    return found && *found;
 }
 
 void Menu::update()

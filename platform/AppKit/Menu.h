@@ -34,6 +34,33 @@ namespace platform::appkit {
 class Appearance;
 class MenuDelegate;
 
+// The private object that draws an open menu, as the application reaches
+// it by name: "_menuImplIfExists" of the menu, with its "lineHeight" and
+// "setIgnoresMouseEvents:". Each of the three can be switched to missing,
+// as on a system without it; callers then take their own fallback.
+class MenuImpl {
+public:
+    static constexpr const char* kMenuImplMember = "_menuImplIfExists";
+    static constexpr const char* kLineHeightMember = "lineHeight";
+    static constexpr const char* kSetIgnoresMouseEventsMember = "setIgnoresMouseEvents:";
+    static constexpr double kStandardLineHeight = 22;
+
+    // None where "lineHeight" is missing.
+    std::optional<double> lineHeight() const;
+    void setLineHeight(double height) { m_lineHeight = height; }
+    // False, and nothing changes, where "setIgnoresMouseEvents:" is missing.
+    bool setIgnoresMouseEvents(bool ignores);
+    bool ignoresMouseEvents() const { return m_ignoresMouseEvents; }
+
+    // `member` is one of the three names above.
+    static void setMissing(std::string_view member, bool missing);
+    static bool isMissing(std::string_view member);
+
+private:
+    double m_lineHeight = kStandardLineHeight;
+    bool m_ignoresMouseEvents = false;
+};
+
 class Menu : public std::enable_shared_from_this<Menu>, public observation::AssociatedObjects {
 public:
     static std::shared_ptr<Menu> create(std::string title = {});
@@ -83,9 +110,16 @@ public:
     std::shared_ptr<MenuItemObject> highlightedItem() const { return m_highlightedItem.lock(); }
     void setHighlightedItem(const std::shared_ptr<MenuItemObject>& item) { m_highlightedItem = item; }
 
-    // Ends the tracking of this menu; the menu closes without a choice.
-    // Counts the requests, and clears the highlight.
+    // Ends the tracking of this menu; the menu closes without a choice, and
+    // so does every menu of the session that tracks it. Counts the requests,
+    // and clears the highlight.
     virtual void cancelTracking();
+
+    // The drawing object of the menu while a tracking session shows it;
+    // none while closed, or where "_menuImplIfExists" is missing.
+    MenuImpl* menuImplIfExists();
+    // The session's: made at open, kept until close.
+    void setMenuImpl(std::unique_ptr<MenuImpl> impl) { m_impl = std::move(impl); }
     int cancelTrackingCount() const { return m_cancelTrackingCount; }
 
     // The delegate's menuNeedsUpdate, then automatic enabling when on.
@@ -117,6 +151,7 @@ private:
     std::shared_ptr<const Appearance> m_appearance;
     std::weak_ptr<MenuItemObject> m_highlightedItem;
     int m_cancelTrackingCount = 0;
+    std::unique_ptr<MenuImpl> m_impl;
 };
 
 } // namespace platform::appkit
