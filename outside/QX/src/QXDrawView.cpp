@@ -72,3 +72,43 @@ void QXDrawView::drawRect(platform::graphics::DrawingContext& context, CGRect) c
     drawPainter("qxForePainter", area);
     drawPainter("qxExtraPainter", area);
 }
+
+bool QXDrawView::isAccessibilityElement() const
+{
+    if (QXView::isAccessibilityElement())
+        return true;
+    const QXElement* element = vlHelperMaybe(const_cast<QXDrawView&>(*this));
+    return element && element->info() && element->isAxElementWithDefault(false);
+}
+
+std::optional<std::string> QXDrawView::accessibilityTitle() const
+{
+    if (auto told = QXView::accessibilityTitle())
+        return told;
+    const QXElement* element = vlHelperMaybe(const_cast<QXDrawView&>(*this));
+    return element ? element->axTitle() : std::nullopt;
+}
+
+std::optional<std::string> QXDrawView::accessibilityLabel() const
+{
+    if (auto told = QXView::accessibilityLabel())
+        return told;
+    const QXElement* element = vlHelperMaybe(const_cast<QXDrawView&>(*this));
+    return element ? element->axLabel() : std::nullopt;
+}
+
+std::optional<std::string> QXDrawView::accessibilityHelp() const
+{
+    if (auto told = QXView::accessibilityHelp())
+        return told;
+    const QXElement* element = vlHelperMaybe(const_cast<QXDrawView&>(*this));
+    return element ? element->axHelp() : std::nullopt;
+}
+
+std::optional<QXDrawView::Value> QXDrawView::accessibilityValue() const
+{
+    if (auto told = QXView::accessibilityValue())
+        return told;
+    const QXElement* element = vlHelperMaybe(const_cast<QXDrawView&>(*this));
+    return element ? element->axValue() : std::nullopt;
+}

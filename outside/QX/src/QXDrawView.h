@@ -8,7 +8,11 @@
 // "qxExtraPainter"; each painter gets its glide value when it has one
 // (QXElement::glideValue), else the view's value, and knows the view's
 // layout frame and insets (QXPainter::flex). Markup whose painters are bad
-// is refused by vlSetInfo(), naming the key.
+// is refused by vlSetInfo(), naming the key. To assistive technologies it
+// says what it was told, else what its info gives ("axTitle", "axLabel",
+// "axHelp", "axValue" and their bound twins), and none where neither says
+// anything; it is an element when told so or when its info's "axIsIgnored"
+// is NO.
 //
 //     auto view = vlObjectFromInfo<QXDrawView>(info, "QXDrawView").value();
 //     auto bitmap = view->cacheDisplayInRect(view->bounds(), 2).value();
@@ -29,6 +33,12 @@ public:
     void drawRect(platform::graphics::DrawingContext& context, CGRect dirty) const override;
     // The value the painter under `key` is drawn with.
     std::optional<Value> painterValue(const std::string& key) const;
+
+    bool isAccessibilityElement() const override;
+    std::optional<std::string> accessibilityTitle() const override;
+    std::optional<std::string> accessibilityLabel() const override;
+    std::optional<std::string> accessibilityHelp() const override;
+    std::optional<Value> accessibilityValue() const override;
 
 protected:
     // The view's own content, between the back and fore painters; nothing here.

@@ -36,3 +36,16 @@ platform::appkit::AccessibilityCustomActions markupCustomActions(platform::appki
 std::vector<std::shared_ptr<QXBuilderButtonView>> inaccessibleButtons(platform::appkit::View& view);
 // The roles whose elements a host offers to press by name.
 const std::set<std::string>& pressableRoles();
+
+// The custom action of the status item's list of notices: dismisses the
+// notice while its container lives, nothing once it has gone. The container
+// (an in-app notice's, with setDismissed()) lives in a later layer, hence the
+// template; it does not tell of a dismissal it already had.
+template<typename Container>
+QXAccessibilityPerform dismissNoticeAction(std::weak_ptr<Container> container)
+{
+    return [container = std::move(container)](const std::shared_ptr<platform::appkit::View>&) {
+        if (auto alive = container.lock())
+            alive->setDismissed(true);
+    };
+}

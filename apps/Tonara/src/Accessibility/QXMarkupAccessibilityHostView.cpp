@@ -184,38 +184,27 @@ std::shared_ptr<View> QXMarkupAccessibilityHostView::firstChild() const
 
 bool QXMarkupAccessibilityHostView::baseIsAccessibilityElement() const
 {
-    if (QXView::isAccessibilityElement())
-        return true;
-    auto* element = vlHelperMaybe(const_cast<QXMarkupAccessibilityHostView&>(*this));
-    return element && element->info() && element->isAxElementWithDefault(false);
+    return QXDrawView::isAccessibilityElement();
 }
 
 std::optional<std::string> QXMarkupAccessibilityHostView::baseTitle() const
 {
-    if (auto own = QXView::accessibilityTitle())
-        return own;
-    return const_cast<QXMarkupAccessibilityHostView&>(*this).vlHelper().axTitle();
+    return QXDrawView::accessibilityTitle();
 }
 
 std::optional<std::string> QXMarkupAccessibilityHostView::baseLabel() const
 {
-    if (auto own = QXView::accessibilityLabel())
-        return own;
-    return const_cast<QXMarkupAccessibilityHostView&>(*this).vlHelper().axLabel();
+    return QXDrawView::accessibilityLabel();
 }
 
 std::optional<std::string> QXMarkupAccessibilityHostView::baseHelp() const
 {
-    if (auto own = QXView::accessibilityHelp())
-        return own;
-    return const_cast<QXMarkupAccessibilityHostView&>(*this).vlHelper().axHelp();
+    return QXDrawView::accessibilityHelp();
 }
 
 std::optional<Value> QXMarkupAccessibilityHostView::baseValue() const
 {
-    if (auto own = QXView::accessibilityValue())
-        return own;
-    return const_cast<QXMarkupAccessibilityHostView&>(*this).vlHelper().axValue();
+    return QXDrawView::accessibilityValue();
 }
 
 std::optional<std::string> QXMarkupAccessibilityHostView::baseRoleDescription() const
@@ -226,7 +215,7 @@ std::optional<std::string> QXMarkupAccessibilityHostView::baseRoleDescription() 
 
 std::string QXMarkupAccessibilityHostView::baseRole() const
 {
-    return QXView::accessibilityRole();
+    return QXDrawView::accessibilityRole();
 }
 
 std::optional<QXMarkupAccessibilityHostView::AccessibilityElements> QXMarkupAccessibilityHostView::accessibilityChildren() const
@@ -393,7 +382,7 @@ bool QXMarkupAccessibilityHostView::isAccessibilityExpanded() const
 {
     if (auto state = expandedState())
         return *state;
-    return QXView::isAccessibilityExpanded();
+    return QXDrawView::isAccessibilityExpanded();
 }
 
 QXMarkupAccessibilityHostView::AccessibilityElements QXMarkupAccessibilityHostView::candidateChildren() const
@@ -431,14 +420,14 @@ std::optional<QXMarkupAccessibilityHostView::AccessibilityElements> QXMarkupAcce
 {
     if (resolvedRole() == platform::appkit::kAccessibilityTabGroupRole)
         return tabElements();
-    return QXView::accessibilityTabs();
+    return QXDrawView::accessibilityTabs();
 }
 
 std::optional<QXMarkupAccessibilityHostView::AccessibilityElements> QXMarkupAccessibilityHostView::accessibilitySelectedChildren() const
 {
     if (auto tab = selectedTab())
         return AccessibilityElements{tab};
-    return QXView::accessibilitySelectedChildren();
+    return QXDrawView::accessibilitySelectedChildren();
 }
 
 std::shared_ptr<QXBuilderAction> QXMarkupAccessibilityHostView::pressAction() const
@@ -466,7 +455,7 @@ bool QXMarkupAccessibilityHostView::performResolvedPress()
         return true;
     auto first = firstChild();
     if (!first)
-        return QXView::accessibilityPerformPress();
+        return QXDrawView::accessibilityPerformPress();
     if (!first->accessibilityPerformPress())
         return false;
     if (first->accessibilityValue()) {
@@ -492,7 +481,7 @@ void QXMarkupAccessibilityHostView::keyDown(const platform::appkit::Event& event
         performResolvedPress();
         return;
     }
-    QXView::keyDown(event);
+    QXDrawView::keyDown(event);
 }
 
 bool QXMarkupAccessibilityHostView::resolvedAcceptsFirstResponder() const
@@ -506,13 +495,13 @@ bool QXMarkupAccessibilityHostView::resolvedAcceptsFirstResponder() const
 bool QXMarkupAccessibilityHostView::isAccessibilityFocused() const
 {
     if (mode() == Mode::Contain)
-        return QXView::isAccessibilityFocused();
+        return QXDrawView::isAccessibilityFocused();
     auto focusable = firstFocusableDescendant(const_cast<QXMarkupAccessibilityHostView&>(*this));
     auto window = this->window();
     auto responder = window ? window->firstResponder() : nullptr;
     auto* responderView = dynamic_cast<View*>(responder.get());
     if (!focusable || !responderView)
-        return QXView::isAccessibilityFocused();
+        return QXDrawView::isAccessibilityFocused();
     return responderView == focusable.get() || responderView->isDescendantOf(*focusable);
 }
 
@@ -521,7 +510,7 @@ void QXMarkupAccessibilityHostView::setAccessibilityFocused(bool focused)
     auto focusable = focused && mode() != Mode::Contain ? firstFocusableDescendant(*this) : nullptr;
     auto window = this->window();
     if (!focusable || !window) {
-        QXView::setAccessibilityFocused(focused);
+        QXDrawView::setAccessibilityFocused(focused);
         return;
     }
     if (resolvedAcceptsFirstResponder())
@@ -546,7 +535,7 @@ std::shared_ptr<AccessibilityObject> QXMarkupAccessibilityHostView::accessibilit
     const Mode current = mode();
     if ((current == Mode::Ignore || current == Mode::Combine) && resolvedIsAccessibilityElement())
         return accessibilityObjectPointer();
-    return QXView::accessibilityHitTest(point);
+    return QXDrawView::accessibilityHitTest(point);
 }
 
 bool QXMarkupAccessibilityHostView::isAccessibilitySelectorAllowed(std::string_view selector) const
@@ -562,7 +551,7 @@ bool QXMarkupAccessibilityHostView::isAccessibilitySelectorAllowed(std::string_v
         if (pressAction() || mode() == Mode::Contain)
             return true;
     }
-    return QXView::isAccessibilitySelectorAllowed(selector);
+    return QXDrawView::isAccessibilitySelectorAllowed(selector);
 }
 
 std::optional<std::string> QXMarkupAccessibilityHostView::focusedControlAXLabel() const

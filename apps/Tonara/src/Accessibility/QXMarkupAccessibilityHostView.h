@@ -13,8 +13,8 @@
 //             its visible children.
 // Any other text takes, answer by answer, the branch of either "contain" or
 // "ignore" that the resolved accessors below name. The base answers are the
-// markup view's own (its info's accessibility keys); the host takes them
-// first for its title, label and help.
+// drawing view's (its info's accessibility keys, none where it has none);
+// the host takes them first for its title, label and help.
 //
 //     auto host = std::make_shared<QXMarkupAccessibilityHostView>();
 //     (void)host->vlSetInfo(QXInfo::infoWithDictionary(Dictionary{{"axChildren", Value("combine")}}));
@@ -29,9 +29,9 @@
 
 #include "QXBuilderAction.h"
 #include "QXBuilderFunctions.h"
-#include "QXView.h"
+#include "QXDrawView.h"
 
-class QXMarkupAccessibilityHostView : public QXView, public QXFocusedControlAXAnswering {
+class QXMarkupAccessibilityHostView : public QXDrawView, public QXFocusedControlAXAnswering {
 public:
     using View = platform::appkit::View;
     using AccessibilityElements = platform::appkit::AccessibilityElements;
@@ -43,7 +43,7 @@ public:
     // Shift, Control, Option and Command.
     static constexpr uint64_t kModifierMask = 0x1e0000;
 
-    explicit QXMarkupAccessibilityHostView(CGRect frame = CGRectZero) : QXView(frame) { }
+    explicit QXMarkupAccessibilityHostView(CGRect frame = CGRectZero) : QXDrawView(frame) { }
     std::string className() const override { return "QXMarkupAccessibilityHostView"; }
 
     // Makes the renderer build this class for markup that names it. Once per process.

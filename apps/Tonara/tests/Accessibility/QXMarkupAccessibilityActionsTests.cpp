@@ -185,3 +185,19 @@ TEST(QXMarkupAccessibilityActions, OneElementModesTakeTheFirstChildsActionsAndNo
     combining->addSubview(second);
     EXPECT_EQ(namesOf(combining->accessibilityCustomActions()), std::vector<std::string>{"Louder"});
 }
+
+TEST(QXMarkupAccessibilityActions, TheNoticeListsActionDismissesOnlyWhileTheNoticeLives)
+{
+    struct Notice {
+        void setDismissed(bool dismissed) { dismissals.push_back(dismissed); }
+        std::vector<bool> dismissals;
+    };
+    auto notice = std::make_shared<Notice>();
+    auto perform = dismissNoticeAction(std::weak_ptr<Notice>(notice));
+    perform(nullptr);
+    EXPECT_EQ(notice->dismissals, std::vector<bool>{true});
+    std::weak_ptr<Notice> watched = notice;
+    notice.reset();
+    EXPECT_TRUE(watched.expired()) << "the action holds the notice weakly";
+    perform(nullptr);
+}

@@ -93,7 +93,10 @@ TEST(QXMarkupAccessibilityHostView, EachModeAnswersEachOperationFromItsOwnBranch
         EXPECT_EQ(shown(subject->accessibilityRoleDescription()), row.roleDescription);
         EXPECT_TRUE(subject->accessibilityPerformPress());
         EXPECT_EQ(mute->presses, row.pressesOfFirstChild);
-        EXPECT_EQ(subject->accessibilityHitTest(CGPointMake(5, 5)) == subject, row.hitsItself);
+        // A point on the children: the host is flipped, so they sit at its top.
+        const CGRect onChildren = mute->accessibilityFrame();
+        const CGPoint point = CGPointMake(CGRectGetMidX(onChildren), CGRectGetMidY(onChildren));
+        EXPECT_EQ(subject->accessibilityHitTest(point) == subject, row.hitsItself);
 
         // With a title of its own, the host speaks for the focused control in the two one-element modes.
         (void)subject->vlSetInfo(infoOf([&] {
