@@ -1,4 +1,4 @@
-// observedDoublePublisher, observedBoolPublisher: one property of an observable object as a publisher of its values.
+// observedDoublePublisher, observedBoolPublisher, observedFocusRequestPublisher: one property of an observable object as a publisher of its values.
 #pragma once
 
 // The property is read through `keyPath` (a callable from the root to the
@@ -26,6 +26,7 @@
 #include <utility>
 
 #include "CancellableStore.h"
+#include "FocusedNotification.h"
 #include "platform/Combine/Publisher.h"
 #include "platform/Combine/Subject.h"
 #include "platform/Observation/ObservationTracking.h"
@@ -106,4 +107,13 @@ template<typename Root, typename KeyPath>
 platform::combine::Publisher<bool> observedBoolPublisher(KeyPath keyPath, const std::shared_ptr<Root>& root)
 {
     return observedPublisher<bool, Root>(std::function<bool(Root&)>(std::move(keyPath)), root);
+}
+
+// The request of a focus object (FocusedNotification::shared() in the application).
+template<typename KeyPath>
+platform::combine::Publisher<std::optional<FocusedNotification::FocusRequest>> observedFocusRequestPublisher(
+    KeyPath keyPath, const std::shared_ptr<FocusedNotification>& root)
+{
+    using Request = std::optional<FocusedNotification::FocusRequest>;
+    return observedPublisher<Request, FocusedNotification>(std::function<Request(FocusedNotification&)>(std::move(keyPath)), root);
 }

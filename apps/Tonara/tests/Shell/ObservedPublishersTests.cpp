@@ -1,5 +1,5 @@
 // ObservedPublishersTests: a property's values from observation tracking: at once, then on the main thread, folded,
-// once per change inside a batch of model edits, and nothing after cancellation or the root's end.
+// once per change inside a batch of model edits, and nothing after cancellation or the root's end; focus requests too.
 #include "ObservedPublishers.h"
 
 #include <thread>
@@ -119,6 +119,25 @@ TEST_F(BridgeTest, BooleansTravelTheSameWay)
     model->on.set(true);
     world.runUntilIdle();
     EXPECT_EQ(seen, (std::vector<bool>{false, true}));
+}
+
+TEST(FocusRequestBridge, SendsNoneAtOnceThenEachRequestAndItsClearing)
+{
+    platform::testing::World world;
+    auto focus = FocusedNotification::make();
+    std::vector<std::optional<FocusedNotification::FocusRequest>> seen;
+    auto requests = observedFocusRequestPublisher([](FocusedNotification& observed) { return observed.request(); }, focus)
+                        .sink([&](const std::optional<FocusedNotification::FocusRequest>& request) { seen.push_back(request); });
+    focus->focus("BTOutputOnly", std::nullopt);
+    world.runUntilIdle();
+    focus->focus("BTOutputOnly", std::nullopt);
+    world.runUntilIdle();
+    focus->setRequest(std::nullopt);
+    world.runUntilIdle();
+    const std::vector<std::optional<FocusedNotification::FocusRequest>> expected{
+        std::nullopt, FocusedNotification::FocusRequest{"BTOutputOnly", std::nullopt, 1},
+        FocusedNotification::FocusRequest{"BTOutputOnly", std::nullopt, 2}, std::nullopt};
+    EXPECT_EQ(seen, expected);
 }
 
 } // namespace
