@@ -1,6 +1,6 @@
-// QXAccessibilityPeers: what the accessibility host asks of the views that come above it (list rows, inline-link
-// labels, the in-place editable text), declared here so that the layers stay one way, and the icon grid's record of
-// the focus it moved.
+// QXAccessibilityPeers: what the accessibility host asks of the views that come above it (list rows and lists,
+// inline-link labels, the in-place editable text, the field editor), declared here so that the layers stay one way,
+// the row VoiceOver is on, and the icon grid's record of the focus it moved.
 #pragma once
 
 // Main thread. Each later class implements its interface beside its view
@@ -30,6 +30,35 @@ public:
     virtual void reveal() = 0;
     // The row's only accessibility child when that child is a host view; none otherwise.
     virtual std::shared_ptr<QXMarkupAccessibilityHostView> soleHostView();
+    static constexpr double kAnnounceDelay = 0.1;
+
+    // Has `text` announced on behalf of the row, kAnnounceDelay later on the main queue.
+    virtual void announce(const std::string& text);
+};
+
+// A markup list as VoiceOver's followers see it.
+class QXAccessibilityList {
+public:
+    virtual ~QXAccessibilityList() = default;
+    // Records the selection the list had when VoiceOver's focus arrived.
+    virtual void noteVoiceOverLanding() = 0;
+    // The row the list shows for the model of `uid`, or none.
+    virtual QXAccessibilityListRow* rowForUID(const std::string& uid) = 0;
+};
+
+// The row that VoiceOver focused last, held weakly; none until a row records itself.
+std::weak_ptr<platform::appkit::View>& QXVoiceOverFocusedRow();
+// The first row, among the lists at or below `container`, that shows the
+// model of `uid`, is not hidden and is still placed in its list; none otherwise.
+QXAccessibilityListRow* QXAccessibilityRowElementForUID(platform::appkit::View& container, const std::string& uid);
+
+// The text object that edits a text field in its place, while it does.
+class QXAccessibilityFieldEditor {
+public:
+    virtual ~QXAccessibilityFieldEditor() = default;
+    virtual bool isFieldEditor() const = 0;
+    // The view it edits for.
+    virtual std::weak_ptr<platform::appkit::View> fieldEditorDelegate() const = 0;
 };
 
 // The nearest list row above `view` (not `view` itself), or none.
