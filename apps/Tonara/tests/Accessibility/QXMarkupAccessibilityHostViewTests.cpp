@@ -35,7 +35,7 @@ public:
     ExpandableModel()
     {
         registerKey("expanded", [this] { return platform::observation::AnyValue(expanded); });
-        registerKey("name", [this] { return platform::observation::AnyValue(std::string("Speakers")); });
+        registerKey("name", [] { return platform::observation::AnyValue(std::string("Speakers")); });
     }
     bool expanded = false;
 };
