@@ -1,9 +1,11 @@
 // The teardown of a built item and the clean-up of a menu.
 #include "MenuItemTeardown.h"
 
+#include "MenuDelayedPerform.h"
 #include "MenuItemActionHandler.h"
 #include "MenuStorage.h"
 #include "MenuViewEnvironment.h"
+#include "NSBackingMenu.h"
 #include "platform/AppKit/Menu.h"
 #include "platform/AppKit/MenuItemObject.h"
 #include "platform/AppKit/View.h"
@@ -28,6 +30,15 @@ void reallyCleanup(platform::appkit::MenuItemObject& item)
 
 void cleanup(platform::appkit::Menu& menu)
 {
+    if (auto* backing = dynamic_cast<NSBackingMenu*>(&menu))
+        backing->cleanup();
+    else
+        cleanupMenuItems(menu);
+}
+
+void cleanupMenuItems(platform::appkit::Menu& menu)
+{
+    cancelPreviousPerformRequests(&menu, "rebuild");
     menu.removeAllItems();
     std::vector<MenuIdentity> built;
     for (const auto& [identity, storage] : MenuStorage::values()) {

@@ -4,8 +4,9 @@
 // An item lets go of its view (and the view's subviews), cleans up its
 // submenu, drops its action and represented object, and has its storage
 // registration undone on the main queue's next turn. A menu's clean-up
-// removes its items and the storage of every component whose environment
-// names it. Main thread.
+// cancels its pending rebuild, removes its items and the storage of every
+// component whose environment names it; a backing menu then takes its
+// placeholder back. Main thread.
 
 namespace platform::appkit {
 class Menu;
@@ -14,3 +15,5 @@ class MenuItemObject;
 
 void reallyCleanup(platform::appkit::MenuItemObject& item);
 void cleanup(platform::appkit::Menu& menu);
+// The clean-up every menu has, without a backing menu's own steps.
+void cleanupMenuItems(platform::appkit::Menu& menu);

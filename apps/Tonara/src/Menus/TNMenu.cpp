@@ -1,26 +1,19 @@
 // TNMenu: its item and the menu the item opens.
 #include "TNMenu.h"
 
+#include "NSBackingMenu.h"
 #include "TNNSMenuItem.h"
 #include "platform/AppKit/Menu.h"
 
-namespace {
-
-const char kContentKey = 0;
-
-} // namespace
-
 std::shared_ptr<platform::appkit::Menu> TNMenu::makeBackingMenu(std::string title, MenuContent content)
 {
-    auto menu = platform::appkit::Menu::create(std::move(title));
-    menu->setAssociatedObject(&kContentKey, std::make_shared<MenuContent>(std::move(content)));
-    return menu;
+    return NSBackingMenu::create(std::move(title), std::move(content));
 }
 
 MenuContent TNMenu::backingMenuContent(const platform::appkit::Menu& menu)
 {
-    auto content = std::static_pointer_cast<MenuContent>(menu.associatedObject(&kContentKey));
-    return content ? *content : MenuContent {};
+    const auto* backing = dynamic_cast<const NSBackingMenu*>(&menu);
+    return backing ? backing->content() : MenuContent {};
 }
 
 MenuItemObjects TNMenu::makeMenuItems() const

@@ -24,8 +24,8 @@ public:
     {
     }
 
-    // A menu titled `title` that builds its items from `content`. So far a
-    // plain menu keeping its content for its build (backingMenuContent).
+    // A backing menu titled `title` that builds its items from `content`
+    // (NSBackingMenu), holding its placeholder until its first build.
     static std::shared_ptr<platform::appkit::Menu> makeBackingMenu(std::string title, MenuContent content);
     // What a menu made by makeBackingMenu builds from; none for another menu.
     static MenuContent backingMenuContent(const platform::appkit::Menu& menu);

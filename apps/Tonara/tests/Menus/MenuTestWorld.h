@@ -1,6 +1,7 @@
 // MenuTestWorld: the virtual clock and main loop, with the menus' process-wide state fresh at the start and dropped at the end.
 #pragma once
 
+#include "MenuDelayedPerform.h"
 #include "MenuStorage.h"
 #include "MenuViewEnvironment.h"
 #include "TNMenuDelegate.h"
@@ -20,6 +21,7 @@ public:
 private:
     static void reset()
     {
+        cancelAllPerformRequests();
         MenuStorage::values().clear();
         MenuStorage::registry().clear();
         MenuViewEnvironment::current() = MenuViewEnvironment();
