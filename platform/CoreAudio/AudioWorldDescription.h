@@ -147,6 +147,28 @@ struct BluetoothDeviceDescription {
     uint8_t batteryPercentRight = 0;
     uint32_t productID = 0;
     bool appleDevice = false;
+    // False: the product query goes unanswered.
+    bool answersProductID = true;
+    // The audio profiles the device offers.
+    bool a2dpSink = false;
+    bool a2dpSource = false;
+    bool audioSink = false;
+    bool handsFreeAudioGateway = false;
+
+    // How a connection to it goes.
+    struct Link {
+        // The IOKit result of opening the link; 0 opens it.
+        int32_t openResult = 0;
+        // How long after an accepted open the completion comes, and the status it reports.
+        uint32_t completionDelayMilliseconds = 0;
+        int32_t completionStatus = 0;
+        // Which of its audio devices ("<ADDRESS>:output", ":input") the world
+        // gains once the link is up, and how long after; neither: none ever does.
+        bool audioOutput = true;
+        bool audioInput = false;
+        uint32_t audioDelayMilliseconds = 0;
+    };
+    Link link;
 };
 
 struct AudioWorldDescription {

@@ -615,7 +615,7 @@ AudioWorldDescription world(const Node& root)
     if (root.has("bluetooth")) {
         std::set<std::string> addresses;
         for (const Node& node : root["bluetooth"].array(AudioWorldReader::kMaxDevices)) {
-            node.expectObject({"address", "name", "connected", "battery", "productID", "appleDevice"});
+            node.expectObject({"address", "name", "connected", "battery", "productID", "answersProductID", "appleDevice", "roles", "link"});
             if (!node.has("address"))
                 node.fail("missing \"address\"");
             BluetoothDeviceDescription paired;
@@ -642,6 +642,46 @@ AudioWorldDescription world(const Node& root)
                 paired.productID = node["productID"].uint32();
             if (node.has("appleDevice"))
                 paired.appleDevice = node["appleDevice"].boolean();
+            if (node.has("answersProductID"))
+                paired.answersProductID = node["answersProductID"].boolean();
+            if (node.has("roles")) {
+                for (const Node& role : node["roles"].array(8)) {
+                    const std::string name = role.string(64);
+                    bool* flag = name == "a2dpSink"  ? &paired.a2dpSink
+                        : name == "a2dpSource"       ? &paired.a2dpSource
+                        : name == "audioSink"        ? &paired.audioSink
+                        : name == "handsFreeGateway" ? &paired.handsFreeAudioGateway
+                                                     : nullptr;
+                    if (!flag)
+                        role.fail("names the unknown role \"" + name + "\"");
+                    *flag = true;
+                }
+            }
+            if (node.has("link")) {
+                Node link = node["link"];
+                link.expectObject({"openResult", "completionDelay", "completionStatus", "audio", "audioDelay"});
+                constexpr int64_t kMaxDelay = 3'600'000;
+                if (link.has("openResult"))
+                    paired.link.openResult = int32_t(link["openResult"].integer(std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+                if (link.has("completionDelay"))
+                    paired.link.completionDelayMilliseconds = uint32_t(link["completionDelay"].integer(0, kMaxDelay));
+                if (link.has("completionStatus"))
+                    paired.link.completionStatus = int32_t(link["completionStatus"].integer(std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+                if (link.has("audio")) {
+                    paired.link.audioOutput = false;
+                    for (const Node& side : link["audio"].array(2)) {
+                        const std::string name = side.string(16);
+                        if (name == "output")
+                            paired.link.audioOutput = true;
+                        else if (name == "input")
+                            paired.link.audioInput = true;
+                        else
+                            side.fail("expected \"output\" or \"input\"");
+                    }
+                }
+                if (link.has("audioDelay"))
+                    paired.link.audioDelayMilliseconds = uint32_t(link["audioDelay"].integer(0, kMaxDelay));
+            }
             world.bluetooth.push_back(std::move(paired));
         }
     }

@@ -43,7 +43,12 @@ namespace platform::coreaudio {
 //   "defaults": { "input", "output", "soundEffects" } (device UIDs)
 //   "bluetooth": [{ "address" (unique, case aside), "name", "connected",
 //       "battery" {"single", "combined", "left", "right"} (percentages),
-//       "productID", "appleDevice" }] (the paired devices)
+//       "productID", "answersProductID" (true when absent), "appleDevice",
+//       "roles" (of "a2dpSink", "a2dpSource", "audioSink", "handsFreeGateway"),
+//       "link" { "openResult" (the IOKit result of opening it, 0 when absent),
+//       "completionDelay" (ms), "completionStatus", "audio" (which of
+//       "output", "input" appear once it is up; ["output"] when absent),
+//       "audioDelay" (ms) } }] (the paired devices)
 //
 // Unknown keys are errors, so a misspelt key never passes silently. Sizes and
 // counts are bounded; an error names the path of the offending value.

@@ -39,13 +39,7 @@ std::vector<IOBluetoothDevice::Record> worldDevices()
         std::fprintf(stderr, "IOBluetooth: no paired devices: %s\n", world.error().message.c_str());
         return {};
     }
-    std::vector<IOBluetoothDevice::Record> records;
-    for (const coreaudio::BluetoothDeviceDescription& description : world->bluetooth) {
-        IOBluetoothDevice::Record record;
-        static_cast<coreaudio::BluetoothDeviceDescription&>(record) = description;
-        records.push_back(std::move(record));
-    }
-    return records;
+    return std::move(world->bluetooth);
 }
 
 // Under the table's lock.

@@ -25,16 +25,8 @@ namespace platform::iobluetooth {
 
 class IOBluetoothDevice {
 public:
-    // The world file's description of a paired device, and what a table of
-    // a test's own may add: the audio profiles it offers, and a product
-    // query that goes unanswered. The world's devices offer none yet.
-    struct Record : coreaudio::BluetoothDeviceDescription {
-        bool a2dpSink = false;
-        bool a2dpSource = false;
-        bool audioSink = false;
-        bool handsFreeAudioGateway = false;
-        bool answersProductID = true;
-    };
+    // The world file's description of a paired device; a test's table gives its own.
+    using Record = coreaudio::BluetoothDeviceDescription;
 
     static void setPairedDevices(std::vector<Record> records);
     // Back to the world file's devices, read afresh at the next look-up.

@@ -361,6 +361,14 @@ TEST(AudioWorldReader, RefusesBadWorldsWithTheirPath)
             "world.bluetooth[1].address: is empty or repeats an address"},
         {"no address", R"({"bluetooth": [{"name": "Buds"}]})", "world.bluetooth[0]: missing \"address\""},
         {"a product past 32 bits", R"({"bluetooth": [{"address": "a", "productID": 4294967296}]})", "productID: expected an integer"},
+        {"an unknown role", R"({"bluetooth": [{"address": "a", "roles": ["a2dpSink", "headset"]}]})",
+            "world.bluetooth[0].roles[1]: names the unknown role \"headset\""},
+        {"an unknown audio side", R"({"bluetooth": [{"address": "a", "link": {"audio": ["both"]}}]})",
+            "world.bluetooth[0].link.audio[0]: expected \"output\" or \"input\""},
+        {"a negative link delay", R"({"bluetooth": [{"address": "a", "link": {"completionDelay": -1}}]})",
+            "world.bluetooth[0].link.completionDelay: expected an integer"},
+        {"an unknown link key", R"({"bluetooth": [{"address": "a", "link": {"refusal": 1}}]})",
+            "world.bluetooth[0].link: unknown key \"refusal\""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -368,6 +376,33 @@ TEST(AudioWorldReader, RefusesBadWorldsWithTheirPath)
         ASSERT_FALSE(world.ok());
         EXPECT_NE(world.error().message.find(row.message), std::string::npos) << world.error().message;
     }
+}
+
+TEST(AudioWorldReader, ScriptsAPairedDevicesRolesAndLink)
+{
+    auto world = AudioWorldReader::read(R"({"bluetooth": [
+        {"address": "6C-4A", "roles": ["a2dpSink", "handsFreeGateway"], "answersProductID": false,
+         "link": {"openResult": -536870212, "completionDelay": 300, "completionStatus": 4, "audio": ["input", "output"], "audioDelay": 1500}},
+        {"address": "00-11", "link": {"audio": []}},
+        {"address": "00-12"}]})");
+    ASSERT_TRUE(world.ok()) << world.error().message;
+    ASSERT_EQ(world->bluetooth.size(), 3u);
+    const auto& scripted = world->bluetooth[0];
+    EXPECT_TRUE(scripted.a2dpSink && scripted.handsFreeAudioGateway);
+    EXPECT_FALSE(scripted.a2dpSource || scripted.audioSink || scripted.answersProductID);
+    EXPECT_EQ(scripted.link.openResult, -536870212);
+    EXPECT_EQ(scripted.link.completionDelayMilliseconds, 300u);
+    EXPECT_EQ(scripted.link.completionStatus, 4);
+    EXPECT_TRUE(scripted.link.audioOutput && scripted.link.audioInput);
+    EXPECT_EQ(scripted.link.audioDelayMilliseconds, 1500u);
+    // An empty list: the link comes up and no audio device ever does.
+    EXPECT_FALSE(world->bluetooth[1].link.audioOutput || world->bluetooth[1].link.audioInput);
+    // Without a script the link opens at once and brings the output.
+    const auto& plain = world->bluetooth[2];
+    EXPECT_TRUE(plain.answersProductID && plain.link.audioOutput);
+    EXPECT_FALSE(plain.a2dpSink || plain.link.audioInput);
+    EXPECT_EQ(plain.link.openResult, 0);
+    EXPECT_EQ(plain.link.completionDelayMilliseconds + plain.link.audioDelayMilliseconds, 0u);
 }
 
 TEST(HAL, AWorldThatCannotBeLoadedIsReportedAndLeavesAnEmptySystem)

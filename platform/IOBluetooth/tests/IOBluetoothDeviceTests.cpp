@@ -20,8 +20,9 @@ constexpr const char* kWorld = R"({
   "devices": [{"uid": "6C-4A-85-12-34-56:output", "name": "Buds", "transport": "blue", "output": {"streams": [{"channels": 2}]}}],
   "bluetooth": [
     {"address": "6C-4A-85-12-34-56", "name": "Buds", "connected": true,
-     "battery": {"single": 0, "combined": 60, "left": 80, "right": 35}, "productID": 8228, "appleDevice": true},
-    {"address": "00-11-22-33-44-55", "name": "Speaker", "battery": {"single": 90}, "productID": 4294967295}
+     "battery": {"single": 0, "combined": 60, "left": 80, "right": 35}, "productID": 8228, "appleDevice": true,
+     "roles": ["a2dpSink", "a2dpSource", "handsFreeGateway"]},
+    {"address": "00-11-22-33-44-55", "name": "Speaker", "battery": {"single": 90}, "productID": 4294967295, "roles": ["audioSink"]}
   ]
 })";
 
@@ -80,9 +81,9 @@ TEST_F(PairedDevicesTest, AreTheWorldFilesInEveryProcess)
         const char* address;
         const char* expected;
     } rows[] = {
-        {"6C-4A-85-12-34-56", "6C-4A-85-12-34-56 Buds 1 0/60/80/35 8228 1"},
-        {"6c-4a-85-12-34-56", "6C-4A-85-12-34-56 Buds 1 0/60/80/35 8228 1"},
-        {"00-11-22-33-44-55", "00-11-22-33-44-55 Speaker 0 90/0/0/0 4294967295 0"},
+        {"6C-4A-85-12-34-56", "6C-4A-85-12-34-56 Buds 1 0/60/80/35 8228 1 a2dpSink a2dpSource gateway"},
+        {"6c-4a-85-12-34-56", "6C-4A-85-12-34-56 Buds 1 0/60/80/35 8228 1 a2dpSink a2dpSource gateway"},
+        {"00-11-22-33-44-55", "00-11-22-33-44-55 Speaker 0 90/0/0/0 4294967295 0 audioSink"},
         {"00-11-22-33-44-56", "none"},
         {"", "none"},
     };
