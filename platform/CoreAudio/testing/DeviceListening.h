@@ -61,9 +61,11 @@ inline std::vector<HeardRun> runsOf(const std::vector<RecordedCycle>& cycles, si
 // The first channel of what `device` (its first stream of `channels`) plays over at least `frames` frames from now,
 // run by run: the device's own run and each aggregate over it play on timelines of their own, whose cycles do not
 // join into one signal. Waits in real time at most `patience` for one run to reach `frames`; runs that played less
-// give fewer (a device nobody plays to does not run).
+// give fewer. A device nobody plays to does not run: when no run played a cycle within `quiet`, dozens of cycles of
+// any run, there is nothing to wait for, and a listener to such a device would otherwise wait out all its patience.
 inline std::vector<HeardRun> listenTo(AudioObjectID device, size_t frames, size_t channels = 2,
-    std::chrono::milliseconds patience = std::chrono::seconds(5), HALBackend& backend = *HALBackend::current())
+    std::chrono::milliseconds patience = std::chrono::seconds(5), HALBackend& backend = *HALBackend::current(),
+    std::chrono::milliseconds quiet = std::chrono::milliseconds(500))
 {
     backend.setRecording(device, true);
     std::vector<HeardRun> runs;
@@ -73,8 +75,11 @@ inline std::vector<HeardRun> listenTo(AudioObjectID device, size_t frames, size_
             most = std::max(most, heard.left.size());
         return most;
     };
-    const auto deadline = std::chrono::steady_clock::now() + patience;
+    const auto start = std::chrono::steady_clock::now();
+    const auto deadline = start + patience;
     while (longest() < frames && std::chrono::steady_clock::now() < deadline) {
+        if (runs.empty() && std::chrono::steady_clock::now() - start > quiet)
+            break;
         addToRuns(runs, backend.takeRecording(device), channels);
         if (longest() < frames)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
