@@ -249,11 +249,6 @@ void TNBluetooth::startRefreshWhileScanning()
         weak_from_this());
 }
 
-void TNBluetooth::updateBluetoothDevices()
-{
-    // FIXME: rebuild the remembered device list once it lands; until then nothing is remembered.
-}
-
 void TNBluetooth::centralManagerDidUpdateState(CentralManager& central)
 {
     if (central.state() == ManagerState::poweredOn) {
@@ -337,14 +332,18 @@ void TNBluetooth::notifyDevicesChanged(const std::string& address)
     std::shared_ptr<IOBluetoothDevice> device = IOBluetoothDevice::deviceWithAddressString(address);
     if (!device)
         return;
-    std::string reported = device->addressString();
-    std::transform(reported.begin(), reported.end(), reported.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-    HDXDeviceManager& manager = *HDXDeviceManager::sharedDeviceManager();
-    for (const auto& [suffix, input] : {std::pair{":output", false}, std::pair{":input", true}}) {
-        const std::string uid = reported + suffix;
-        if (std::shared_ptr<HDXDevice> found = manager.deviceWithDeviceUID(&uid, input))
+    for (bool input : {false, true}) {
+        if (std::shared_ptr<HDXDevice> found = audioDevice(*device, input))
             notifyChanged(found);
     }
+}
+
+std::shared_ptr<HDXDevice> TNBluetooth::audioDevice(const IOBluetoothDevice& device, bool input)
+{
+    std::string uid = device.addressString();
+    std::transform(uid.begin(), uid.end(), uid.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    uid += input ? ":input" : ":output";
+    return HDXDeviceManager::sharedDeviceManager()->deviceWithDeviceUID(&uid, input);
 }
 
 void TNBluetooth::announceChange()

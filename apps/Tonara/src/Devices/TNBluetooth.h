@@ -23,6 +23,7 @@
 //     bool nearby = TNBluetooth::shared()->isAdvertisingWithDeviceAddress("aa:bb:cc:dd:ee:ff");
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -40,6 +41,9 @@
 #include "platform/Foundation/UUID.h"
 
 class HDXDevice;
+namespace platform::iobluetooth {
+class IOBluetoothDevice;
+}
 
 inline constexpr const char* TNBluetoothDevicesSeenKey = "bluetoothDevicesSeen";
 inline constexpr const char* TNBluetoothAdvertisingDevicesDidChange = "TNBluetoothAdvertisingDevicesDidChange";
@@ -100,6 +104,17 @@ public:
     // their order. Not on bluetoothQueue.
     std::vector<std::shared_ptr<HDXDevice>> bluetoothDevicesAwaitingConnection();
 
+    // The paired devices, one per address (a connected one wins over one
+    // that is not), in no particular order; none without the permission.
+    // Any thread.
+    std::vector<std::shared_ptr<platform::iobluetooth::IOBluetoothDevice>> pairedDevices() const;
+    // The audio devices of a paired device that is not connected: those the
+    // device manager has, else placeholders, output first. Any thread.
+    static std::vector<std::shared_ptr<HDXDevice>> placeholderDevices(const platform::iobluetooth::IOBluetoothDevice& device);
+    // Writes a debug report of the paired Apple devices whose product has no
+    // kind in the caller's product table.
+    void logUnknownW1BTDevices(const std::function<bool(uint32_t productID)>& hasProductKind) const;
+
     // Dashes for colons, capitals for letters.
     static std::string normalizedAddress(std::string address);
 
@@ -109,12 +124,17 @@ private:
     // The remembered devices' archives follow their connection changes.
     void followRememberedDevices();
     void updateScanning();
+    // Rebuilds the list from the paired devices; on bluetoothQueue.
     void updateBluetoothDevices();
+    // Takes a rebuilt list; on the main queue.
+    void applyBluetoothDevices(std::vector<std::shared_ptr<HDXDevice>> devices);
     void startRefreshWhileScanning();
     void pruneAdvertisingPeripherals();
     std::optional<std::string> deviceAddress(const platform::corebluetooth::Peripheral& peripheral,
         const platform::corebluetooth::CentralManager& central) const;
     static void notifyDevicesChanged(const std::string& address);
+    // The device manager's audio device of one direction of a paired device ("<ADDRESS>:output", ":input").
+    static std::shared_ptr<HDXDevice> audioDevice(const platform::iobluetooth::IOBluetoothDevice& device, bool input);
     void announceChange();
 
     const std::shared_ptr<platform::dispatch::Queue> m_bluetoothQueue;

@@ -60,6 +60,8 @@ protected:
         IOBluetoothDevice::setPairedDevices({paired("AA-BB-CC-DD-EE-FF", true), paired("11-22-33-44-55-66", false)});
         IOBluetoothHostController::setDefaultController(IOBluetoothHostController::Record {});
         TNBluetooth::setPermissionSource([] { return true; });
+        // Remembered as the rebuild a scan starts finds them, so that only the table announces.
+        scanner->setBluetoothDevices({devices.device("AA-BB-CC-DD-EE-FF:output", false), devices.device("AA-BB-CC-DD-EE-FF:input", true)});
         announcements = scanner->objectWillChange.publisher().sink([this](const auto&) { ++willChange; });
         posted = platform::observation::NotificationCenter::defaultCenter().addObserver(TNBluetoothAdvertisingDevicesDidChange,
             scanner.get(), nullptr, [this](const auto&) { ++didChange; });
