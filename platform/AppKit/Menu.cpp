@@ -164,6 +164,29 @@ void Menu::cancelTracking()
         session->cancel();
 }
 
+namespace {
+
+bool& highlightItemMissing()
+{
+    static bool missing = false;
+    return missing;
+}
+
+} // namespace
+
+bool Menu::highlightItem(const std::shared_ptr<MenuItemObject>& item)
+{
+    if (highlightItemMissing())
+        return false;
+    m_highlightedItem = item;
+    return true;
+}
+
+void Menu::setHighlightItemMissing(bool missing)
+{
+    highlightItemMissing() = missing;
+}
+
 MenuImpl* Menu::menuImplIfExists()
 {
     if (MenuImpl::isMissing(MenuImpl::kMenuImplMember))

@@ -115,6 +115,13 @@ public:
     // and clears the highlight.
     virtual void cancelTracking();
 
+    // The private "highlightItem:": moves the highlight of the open menu to
+    // `item` (none: off every row) without telling the delegate. False, and
+    // nothing changes, where the member is missing.
+    static constexpr const char* kHighlightItemMember = "highlightItem:";
+    bool highlightItem(const std::shared_ptr<MenuItemObject>& item);
+    static void setHighlightItemMissing(bool missing);
+
     // The drawing object of the menu while a tracking session shows it;
     // none while closed, or where "_menuImplIfExists" is missing.
     MenuImpl* menuImplIfExists();

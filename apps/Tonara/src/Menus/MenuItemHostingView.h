@@ -2,7 +2,9 @@
 #pragma once
 
 // The hosted rows' views answer it; the layout of every menu widens the menu
-// to the widest row it finds, counting the columns the row shows. Main thread.
+// to the widest row it finds, counting the columns the row shows, and a row
+// re-synchronises with its item when the item changes or its emphasis may
+// have. Main thread.
 
 class MenuItemHostingView {
 public:
@@ -15,4 +17,6 @@ public:
     virtual double keyColumnWidth() const = 0;
     virtual bool showsSubmenuArrow() const = 0;
     virtual bool showsKeyEquivalentLabel() const = 0;
+    // Reads its item again: title, state, highlight, columns.
+    virtual void updateFromItem() = 0;
 };

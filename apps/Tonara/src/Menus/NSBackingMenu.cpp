@@ -157,6 +157,8 @@ void NSBackingMenu::restampColumns(MenuViewEnvironment& environment)
         itemEnvironment.keyEquivalentShowing = environment.keyEquivalentShowing;
         storage[MenuStorageKey::enviroment] = itemEnvironment;
         MenuStorage::write(std::move(storage), identity);
+        if (auto* hosted = dynamic_cast<MenuItemHostingView*>(item->view().get()))
+            hosted->updateFromItem();
     }
     layout(*this);
 }
@@ -278,4 +280,6 @@ void updateMenuItem(MenuItemObject& existing, MenuItemObject& made)
         existing.setView(made.view());
         made.setView(nullptr);
     }
+    if (auto* hosted = dynamic_cast<MenuItemHostingView*>(existing.view().get()))
+        hosted->updateFromItem();
 }

@@ -25,6 +25,6 @@ private:
         MenuStorage::values().clear();
         MenuStorage::registry().clear();
         MenuViewEnvironment::current() = MenuViewEnvironment();
-        TNMenuDelegate::setHighlightedItem(nullptr);
+        TNMenuDelegate::resetClassState();
     }
 };

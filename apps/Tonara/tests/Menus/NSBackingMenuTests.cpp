@@ -44,6 +44,8 @@ public:
     double keyColumnWidth() const override { return 20; }
     bool showsSubmenuArrow() const override { return false; }
     bool showsKeyEquivalentLabel() const override { return false; }
+    void updateFromItem() override { ++updates; }
+    int updates = 0;
 
 private:
     double m_width;
