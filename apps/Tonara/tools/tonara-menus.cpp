@@ -1,32 +1,46 @@
-// tonara-menus: a sample menu value made into live items, printed with their identities, storage keys and the column flags they raised.
+// tonara-menus: a sample menu value made into live items, printed with their identities, storage keys and the column flags they raised;
+// or tracked as a person would: opened, moved through with keys and Option, closed, the item tree after each step.
 //
-//     tonara-menus           # the sample menu's items, then the flags
+//     tonara-menus                                 # the sample menu's items, then the flags
+//     tonara-menus --track down,right,option,escape  # the tree after each step; the rebuild report on standard error
 //     tonara-menus --help
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "ForEachMenuItem.h"
+#include "MenuLog.h"
+#include "MenuRebuildLog.h"
 #include "MenuGroup.h"
 #include "MenuHeader.h"
 #include "MenuItem.h"
 #include "MenuItemObjectStorage.h"
 #include "MenuSelectorTarget.h"
 #include "MenuSeparator.h"
+#include "NSBackingMenu.h"
 #include "TNMenu.h"
+#include "TNMenuDelegate.h"
 #include "platform/AppKit/Menu.h"
 #include "platform/AppKit/MenuItemObject.h"
+#include "platform/AppKit/MenuTrackingSession.h"
 #include "platform/Concurrency/Async.h"
+#include "platform/System/EventTap.h"
 
 namespace {
 
 using platform::appkit::EventModifierFlags;
 using platform::appkit::MenuItemObject;
 
-constexpr const char* kUsage = "usage: tonara-menus [--help]\n"
+constexpr const char* kUsage = "usage: tonara-menus [--track KEYS] [--help]\n"
                                "  prints the sample output menu's items (identity, storage keys, state, key\n"
-                               "  equivalent, submenu) and the column flags its build raised\n";
+                               "  equivalent, submenu) and the column flags its build raised; with --track,\n"
+                               "  opens the menu and sends KEYS, a comma-separated list of down, up, right,\n"
+                               "  left, return, option (pressed or released in turn) and escape, printing the\n"
+                               "  open menus after each; the rebuild report goes to standard error\n";
 
 platform::concurrency::Async<void> nothing()
 {
@@ -113,6 +127,91 @@ void print(MenuItemObject& item)
         std::printf("    %-24s %s\n", menuStorageKeyName(key), describe(value).c_str());
 }
 
+// The open menus, outermost first, each row marked when highlighted ("> ") or holding an open submenu ("▸ ").
+void printOpenMenus(const platform::appkit::MenuTrackingSession& session, const std::string& step)
+{
+    std::printf("after %s (%zu rebuild(s) so far):\n", step.c_str(), MenuRebuildLog::shared().records.size());
+    for (size_t depth = 0; depth < session.openMenus().size(); ++depth) {
+        const auto& menu = session.openMenus()[depth];
+        const std::string indent(depth * 4, ' ');
+        std::printf("%s[%s]\n", indent.c_str(), menu->title().c_str());
+        for (const auto& item : menu->items()) {
+            const char* mark = item == menu->highlightedItem() ? "> " : "  ";
+            std::printf("%s%s%s  id %s\n", indent.c_str(), mark, item->isSeparatorItem() ? "---" : item->title().c_str(),
+                menuItemID(*item).description().c_str());
+        }
+    }
+    if (session.openMenus().empty())
+        std::printf("closed\n");
+    // In order with the report on standard error.
+    std::fflush(stdout);
+}
+
+std::vector<std::string> splitKeys(const std::string& list)
+{
+    std::vector<std::string> keys;
+    size_t start = 0;
+    while (start <= list.size()) {
+        const size_t comma = list.find(',', start);
+        keys.push_back(list.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    return keys;
+}
+
+std::optional<uint16_t> keyCode(const std::string& key)
+{
+    using namespace platform::appkit;
+    if (key == "down")
+        return kMenuKeyCodeDownArrow;
+    if (key == "up")
+        return kMenuKeyCodeUpArrow;
+    if (key == "right")
+        return kMenuKeyCodeRightArrow;
+    if (key == "left")
+        return kMenuKeyCodeLeftArrow;
+    if (key == "return")
+        return kMenuKeyCodeReturn;
+    if (key == "escape")
+        return kMenuKeyCodeEscape;
+    return std::nullopt;
+}
+
+int track(const std::string& list)
+{
+    const std::vector<std::string> keys = splitKeys(list);
+    for (const std::string& key : keys) {
+        if (key != "option" && !keyCode(key)) {
+            std::fprintf(stderr, "tonara-menus: unknown key \"%s\"\n%s", key.c_str(), kUsage);
+            return 2;
+        }
+    }
+    menuLogger().setDebugEnabled(true);
+    auto menu = TNMenu::makeBackingMenu("Output", [] { return SampleOutputMenu().view(); });
+    auto delegate = std::make_shared<TNMenuDelegate>();
+    menu->setDelegate(delegate);
+    auto session = platform::appkit::MenuTrackingSession::create(menu);
+    session->open();
+    printOpenMenus(*session, "open");
+    bool option = false;
+    for (const std::string& key : keys) {
+        if (key == "option") {
+            option = !option;
+            platform::system::EventTaps::shared().setModifierFlags(option ? uint64_t(1) << 19 : 0);
+        } else {
+            session->handleEvent(platform::appkit::MenuTrackingEvent(platform::appkit::Event::keyEvent(
+                platform::appkit::EventType::KeyDown, {}, 0, 0, 0, "", "", false, *keyCode(key))));
+        }
+        // Long enough for the Option watch to see a change.
+        session->run(std::chrono::milliseconds(250));
+        printOpenMenus(*session, key == "option" ? (option ? "option pressed" : "option released") : key);
+    }
+    session->cancel();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -123,6 +222,8 @@ int main(int argc, char** argv)
             std::fputs(kUsage, stdout);
             return 0;
         }
+        if (argument == "--track" && index + 1 < argc)
+            return track(argv[index + 1]);
         std::fprintf(stderr, "tonara-menus: unknown argument \"%s\"\n%s", argv[index], kUsage);
         return 2;
     }

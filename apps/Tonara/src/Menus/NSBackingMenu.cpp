@@ -13,9 +13,12 @@
 #include "MenuItemHostingView.h"
 #include "MenuItemObjectStorage.h"
 #include "MenuItemTeardown.h"
+#include "MenuLog.h"
+#include "MenuRebuildLog.h"
 #include "MenuStorage.h"
 #include "platform/AppKit/MenuItemObject.h"
 #include "platform/AppKit/View.h"
+#include "platform/QuartzCore/MediaTime.h"
 
 namespace {
 
@@ -70,6 +73,8 @@ void NSBackingMenu::rebuild()
 {
     const MenuViewEnvironment saved = MenuViewEnvironment::current();
     MenuViewEnvironment environment = environemnt();
+    const double started = CACurrentMediaTime();
+    std::optional<double> restampMilliseconds;
     buildMenu(environment);
     const MenuViewEnvironment& built = MenuViewEnvironment::current();
     if (built.stateColumnShowing != environment.stateColumnShowing
@@ -77,9 +82,12 @@ void NSBackingMenu::rebuild()
         environment.stateColumnShowing = built.stateColumnShowing;
         environment.keyEquivalentShowing = built.keyEquivalentShowing;
         environment.minimumWidth = minimumWidth();
+        const double restampStarted = CACurrentMediaTime();
         restampColumns(environment);
+        restampMilliseconds = (CACurrentMediaTime() - restampStarted) * 1000;
     }
     m_environment = environment;
+    MenuRebuildLog::record(*this, restampMilliseconds, (CACurrentMediaTime() - started) * 1000);
     MenuViewEnvironment::current() = saved;
 }
 
@@ -90,6 +98,7 @@ void NSBackingMenu::rebuildCoealesced()
 
 void NSBackingMenu::buildMenu(MenuViewEnvironment& environment)
 {
+    MenuSignposter::Interval interval = menuSignposter().beginInterval("Build Menu");
     setMinimumWidth(std::max(minimumWidth(), environment.minimumWidth));
     MenuViewEnvironment::current() = environment;
     const AnyMenuView value = orEmptyGroup(m_content ? m_content() : nullptr);
@@ -143,6 +152,7 @@ void NSBackingMenu::buildMenu(MenuViewEnvironment& environment)
     }
     layout(*this);
     update();
+    menuSignposter().endInterval(interval);
 }
 
 void NSBackingMenu::restampColumns(MenuViewEnvironment& environment)

@@ -9,6 +9,7 @@
 #include "MenuItemEmphasis.h"
 #include "MenuItemTeardown.h"
 #include "MenuMetrics.h"
+#include "MenuRebuildLog.h"
 #include "MenuStorage.h"
 #include "ModifierFlagMonitor.h"
 #include "NSBackingMenu.h"
@@ -149,6 +150,8 @@ void TNMenuDelegate::openMenu(Menu& menu)
     m_menuOpen = true;
     menu.setAutoenablesItems(false);
     const bool topLevel = !menu.supermenu();
+    if (topLevel)
+        MenuRebuildLog::startCycle(menu);
     if (auto* impl = menu.menuImplIfExists()) {
         if (auto lineHeight = impl->lineHeight(); lineHeight && *lineHeight > 0)
             MenuMetrics::rowHeight() = std::max(MenuMetrics::standardItemHeight(), *lineHeight);
@@ -186,6 +189,7 @@ void TNMenuDelegate::menuDidClose(Menu& menu)
     const bool wereOpen = !state().openMenus.empty();
     std::erase_if(state().openMenus, [&](const auto& open) { return open.get() == &menu; });
     openMenusDidChange(wereOpen);
+    MenuRebuildLog::writeReport(menu);
 
     if (m_optionObserver)
         m_optionObserver->cancel();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "MenuDelayedPerform.h"
+#include "MenuRebuildLog.h"
 #include "MenuStorage.h"
 #include "MenuViewEnvironment.h"
 #include "TNMenuDelegate.h"
@@ -26,5 +27,6 @@ private:
         MenuStorage::registry().clear();
         MenuViewEnvironment::current() = MenuViewEnvironment();
         TNMenuDelegate::resetClassState();
+        MenuRebuildLog::shared() = MenuRebuildLog {};
     }
 };
