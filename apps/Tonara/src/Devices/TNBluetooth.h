@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "TNPreferences.h"  // TNBluetoothAdvertisingDevicesDidChange
 #include "platform/Combine/AnyCancellable.h"
 #include "platform/Combine/Subject.h"
 #include "platform/Concurrency/Task.h"
@@ -46,7 +47,6 @@ class IOBluetoothDevice;
 }
 
 inline constexpr const char* TNBluetoothDevicesSeenKey = "bluetoothDevicesSeen";
-inline constexpr const char* TNBluetoothAdvertisingDevicesDidChange = "TNBluetoothAdvertisingDevicesDidChange";
 // The weakest signal at which a newly heard device is announced.
 inline constexpr int TNBluetoothAnnouncedRSSI = -69;
 

@@ -54,12 +54,6 @@ void DeviceSelectionController::setDeviceLookup(DeviceLookup find)
     lookup() = std::move(find);
 }
 
-const std::shared_ptr<DeviceList>& DeviceList::applications()
-{
-    static const auto list = std::make_shared<DeviceList>(false);
-    return list;
-}
-
 DeviceSelectionController::DeviceSelectionController(std::shared_ptr<DeviceList> list, bool keepsDeviceHistory,
     DefaultDevice defaultDevice)
     : m_uuid(platform::foundation::UUID::random().uuidString())
@@ -96,7 +90,7 @@ std::vector<std::shared_ptr<HDXDevice>> DeviceSelectionController::devicesSelect
     const Value* uid = record.find("selectedDevice");
     if (!uid || !uid->isString() || isDefaultDeviceUID(*uid->string()))
         return {};
-    bool input = m_deviceList && m_deviceList->inputList;
+    bool input = m_deviceList && m_deviceList->inputList();
     if (std::shared_ptr<HDXDevice> device = findDevice(*uid->string(), input))
         return {device};
     return {};
@@ -135,18 +129,18 @@ platform::concurrency::Async<void> DeviceSelectionController::settle(LoadContext
 
 const std::shared_ptr<DeviceSelectionController>& DeviceSelectionController::systemOutput()
 {
-    static const auto selection = std::make_shared<DeviceSelectionController>(std::make_shared<DeviceList>(false), true, nullptr);
+    static const auto selection = std::make_shared<DeviceSelectionController>(DeviceList::systemOutput(), true, nullptr);
     return selection;
 }
 
 const std::shared_ptr<DeviceSelectionController>& DeviceSelectionController::systemInput()
 {
-    static const auto selection = std::make_shared<DeviceSelectionController>(std::make_shared<DeviceList>(true), true, nullptr);
+    static const auto selection = std::make_shared<DeviceSelectionController>(DeviceList::systemInput(), true, nullptr);
     return selection;
 }
 
 const std::shared_ptr<DeviceSelectionController>& DeviceSelectionController::soundEffects()
 {
-    static const auto selection = std::make_shared<DeviceSelectionController>(std::make_shared<DeviceList>(false), true, nullptr);
+    static const auto selection = std::make_shared<DeviceSelectionController>(DeviceList::systemEffects(), true, nullptr);
     return selection;
 }

@@ -1,4 +1,4 @@
-// DeviceSelectionController and DeviceList: the device chosen for a source, and the devices it may choose from.
+// DeviceSelectionController: the device chosen for a source from its device list.
 #pragma once
 
 #include <functional>
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "DeviceList.h"
 #include "StorableModel.h"
 #include "platform/Combine/Published.h"
 #include "platform/Concurrency/Async.h"
@@ -21,17 +22,6 @@ class DeviceSelectionFailure : public std::runtime_error {
 public:
     explicit DeviceSelectionFailure(platform::Error failure) : std::runtime_error(failure.message), error(std::move(failure)) { }
     platform::Error error;
-};
-
-// Main thread.
-class DeviceList {
-public:
-    explicit DeviceList(bool isInputList) : inputList(isInputList) { }
-    // The process-wide list of output devices offered to application sources.
-    static const std::shared_ptr<DeviceList>& applications();
-
-    const bool inputList;
-    std::vector<std::shared_ptr<HDXDevice>> devicesForMenu;
 };
 
 // Its record: "selectedDevice", the chosen device's UID, or the default

@@ -305,8 +305,8 @@ bool TNModelSource::isActive() const
 bool TNModelSource::hasDevices() const
 {
     const std::shared_ptr<DeviceList>& list = m_deviceSelection ? m_deviceSelection->deviceList() : nullptr;
-    if (list && list->inputList)
-        return !list->devicesForMenu.empty();
+    if (list && list->inputList())
+        return !list->devicesForMenu().empty();
     return true;
 }
 

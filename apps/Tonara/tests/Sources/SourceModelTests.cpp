@@ -326,6 +326,7 @@ TEST_F(SourceModelTest, StatesReadFromFlagsAndDevices)
 
     auto selection = std::make_shared<DeviceSelectionController>(std::make_shared<DeviceList>(true), false, nullptr);
     source->setDeviceSelection(selection);
+    selection->deviceList()->setDevices({});
     EXPECT_FALSE(source->hasDevices()) << "an input list without devices";
     EXPECT_FALSE(source->isActive());
     selection->selectedDeviceIsActive = [] { return true; };
