@@ -3,11 +3,21 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
+#include <mutex>
 #include <vector>
 
 #include "HDXDevice+TNAudioClassification.h"
+#include "HDXDevice+TNAudioOverrides.h"
+#include "HDXDevice+TNDeviceControl.h"
+#include "HDXDevice+TNDeviceNames.h"
 #include "HDXDevice.h"
+#include "HDXVirtualDeviceConfig.h"
+#include "KSAudiodClient.h"
+#include "MWDebugCenter.h"
+#include "TNAudioDebugLog.h"
+#include "platform/Dispatch/Queue.h"
 #include "HDXDeviceManager+TNAudioDeviceSets.h"
 #include "RLYDeviceConnectionState.h"
 #include "RLYNetworkDevice.h"
@@ -44,7 +54,80 @@ std::string plainText(const Value& value)
     return value.description();
 }
 
+std::mutex& lockQueryMutex()
+{
+    static auto* made = new std::mutex;
+    return *made;
+}
+
+SettingLockQuery& lockQuery()
+{
+    static auto* made = new SettingLockQuery;
+    return *made;
+}
+
+bool isSettingLocked(const HDXDevice& device, std::string_view setting)
+{
+    SettingLockQuery query;
+    {
+        std::lock_guard guard(lockQueryMutex());
+        query = lockQuery();
+    }
+    return query && query(device, setting);
+}
+
+const char* boolText(bool value)
+{
+    return value ? "true" : "false";
+}
+
+// The shortest text that reads back as the same number, with a point kept on whole numbers ("1.0").
+std::string doubleText(double value)
+{
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof text, value);
+    std::string result(text, written.ptr);
+    if (std::isfinite(value) && result.find_first_of(".e") == std::string::npos)
+        result += ".0";
+    return result;
+}
+
 } // namespace
+
+void setSettingLockQuery(SettingLockQuery query)
+{
+    std::lock_guard guard(lockQueryMutex());
+    lockQuery() = std::move(query);
+}
+
+void logDebugDescription(const HDXDevice& device)
+{
+    if (!TNAudioDebugLogIsActive())
+        return;
+    const std::string archive = debugText(device.archive(), "\t\t");
+    std::string locks;
+    for (const char* setting : {"volume", "balance", "muted", "source", "sampleRate"})
+        locks += std::string("\t\t") + setting + " locked: " + boolText(isSettingLocked(device, setting)) + "\n";
+    const std::optional<Value> priority = device.overrideForKey(rawValue(HDXDeviceCustomOverride::sortPriority));
+    const std::optional<double> sortPriority = priority ? priority->doubleValue() : std::nullopt;
+    const std::string overrides = "\tsortPriority: " + doubleText(sortPriority.value_or(-1.0)) + "\n"
+        + "\tnickname: " + nickname(device).value_or("") + "\n"
+        + "\thidden: " + boolText(hiddenFromUI(device)) + "\n"
+        + "\tignored: " + boolText(isIgnored(device)) + "\n"
+        + "\tmaxVolume: " + doubleText(maxVolume(device)) + "\n"
+        + "\tbalance: " + doubleText(device.balance()) + "\n"
+        + "\tsoftwareVolume: " + boolText(forceSoftwareVolume(device)) + "\n"
+        + "\tlocks:\n" + locks;
+    // The daemon may take its time to answer: not on the caller's thread.
+    platform::dispatch::Queue::global(platform::dispatch::QoS::Utility)->async(
+        [description = device.description(), uid = device.deviceUID().value_or(""), archive, overrides] {
+            std::shared_ptr<HDXVirtualDeviceConfig> config = KSAudiodClient::sharedClient()->virtualDeviceForUID(uid);
+            const std::string configuration = config ? debugText(config->archive(), "\t\t") : "";
+            if (TNAudioDebugLogIsActive())
+                MWLogDebuggerMessage(TNAudioDebuggerName,
+                    description + "\n\tarchive:\n" + archive + "\n\tconfig:\n" + configuration + "\n" + overrides);
+        });
+}
 
 bool supportsBeingSetAsSystemDevice(const HDXDevice& device)
 {

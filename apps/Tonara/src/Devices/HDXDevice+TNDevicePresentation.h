@@ -6,6 +6,7 @@
 // scanner's queue and must not be asked there; lists and menus ask on the
 // main thread.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,3 +45,12 @@ CGRect aspectFitRect(CGSize imageSize, CGRect rect);
 // "key: [a, b]", a one-line value as "key: value", a value of several lines
 // as "key:" and each line below, indented once more.
 std::string debugText(const platform::foundation::Dictionary& values, std::string_view indent);
+
+// While the "Tonara" debugger is active: the device's archive, the daemon's
+// configuration for its UID (asked on a utility queue, where the line is
+// written) and its settings, the locks among them.
+void logDebugDescription(const HDXDevice& device);
+// Whether a setting ("volume", "balance", "muted", "source", "sampleRate")
+// is locked on a device; until the locks answer, none is.
+using SettingLockQuery = std::function<bool(const HDXDevice& device, std::string_view setting)>;
+void setSettingLockQuery(SettingLockQuery query);

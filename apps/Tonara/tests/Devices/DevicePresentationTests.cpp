@@ -1,10 +1,14 @@
 // DevicePresentationTests: Bluetooth keys and the devices about to appear, reachability and connecting, the system
-// device rules, icon rectangles fitted with and without a drawing context, and the debug text.
+// device rules, icon rectangles fitted with and without a drawing context, the debug text and a device's debug
+// description.
 #include "HDXDevice+TNDevicePresentation.h"
 
 #include <gtest/gtest.h>
 
+#include "HDXDevice+TNDeviceControl.h"
+#include "HDXDevice+TNDeviceNames.h"
 #include "HDXDevice.h"
+#include "MWDebugCenter.h"
 #include "RLYDeviceConnectionState.h"
 #include "TNBluetooth.h"
 #include "frmks/HDX/tests/Devices/DeviceTestWorld.h"
@@ -164,4 +168,31 @@ TEST(DeviceDebugText, ListsKeysInOrderWithListsOnOneLineAndTextsOfSeveralLinesBe
     values.set(Value("c"), Value("one line"));
     EXPECT_EQ(debugText(values, "\t"), "\ta: [1, 2]\n\tb:\n\t\tx\n\t\ty\n\tc: one line\n");
     EXPECT_EQ(debugText({}, "\t"), "");
+}
+
+TEST_F(DevicePresentation, TheDebugDescriptionTellsTheArchiveAndTheSettingsWithTheirLocks)
+{
+    // Whether debug lines are written is settled once per process; the device suite turns the debugger on at its start.
+    auto debugger = MWDebugCenter::sharedCenter()->debuggerNamed("Tonara");
+    ASSERT_TRUE(debugger && debugger->isActive());
+    std::shared_ptr<HDXDevice> speakers = device("Speakers");
+    setNickname(*speakers, std::string("Desk"));
+    ASSERT_TRUE(setMaxVolume(*speakers, 0.8));
+    setSettingLockQuery([](const HDXDevice&, std::string_view setting) { return setting == "muted"; });
+    logDebugDescription(*speakers);
+    world.runUntilIdle();
+    setSettingLockQuery(nullptr);
+
+    const std::string expected = "\tsortPriority: -1.0\n\tnickname: Desk\n\thidden: false\n\tignored: false\n\tmaxVolume: 0.8\n"
+                                 "\tbalance: 0.0\n\tsoftwareVolume: false\n\tlocks:\n\t\tvolume locked: false\n\t\tbalance locked: false\n"
+                                 "\t\tmuted locked: true\n\t\tsource locked: false\n\t\tsampleRate locked: false\n";
+    std::string logged;
+    for (const std::string& line : debugger->lines()) {
+        if (line.find(speakers->description() + "\n\tarchive:\n") != std::string::npos)
+            logged = line;
+    }
+    ASSERT_NE(logged, "");
+    EXPECT_NE(logged.find("\t\tn: Speakers\n"), std::string::npos) << logged;
+    EXPECT_NE(logged.find("\n\tconfig:\n\n"), std::string::npos) << "the daemon has no configuration for it: " << logged;
+    EXPECT_EQ(logged.substr(logged.size() - std::min(logged.size(), expected.size())), expected);
 }
