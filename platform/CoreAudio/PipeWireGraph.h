@@ -150,6 +150,15 @@ struct PipeWireSystem::Graph {
     int guard = -1;
     pid_t guardPid = -1;
     void tellGuard(char change, uint32_t stream, const Taken& link);
+    // Links made again whose making the server has not yet answered
+    // (givenBackSeq): the guard keeps them until it has, since a link asked
+    // for is only written out when the loop next runs, and a server that ends
+    // or is killed before then would leave the stream on no device.
+    std::vector<std::pair<uint32_t, Taken>> givingBack;
+    int givenBackSeq = -1;
+    void letGuardGo();
+    // Set while the server goes: what the world still holds is not tapped again.
+    bool closing = false;
     std::shared_ptr<Rings> rings = std::make_shared<Rings>();
     // The graph's rate and quantum: a forced one (0: none) over the configured one.
     uint32_t rate = 48000;

@@ -114,6 +114,10 @@ const pw_core_events PipeWireSystem::Graph::coreEvents = [] {
     events.version = PW_VERSION_CORE_EVENTS;
     events.done = [](void* data, uint32_t id, int seq) {
         auto* graph = static_cast<Graph*>(data);
+        if (id == PW_ID_CORE && seq == graph->givenBackSeq) {
+            graph->letGuardGo();
+            pw_thread_loop_signal(graph->thread, false);
+        }
         if (id != PW_ID_CORE || seq != graph->pendingSeq)
             return;
         if (!graph->secondLeg) {
@@ -406,6 +410,11 @@ void PipeWireSystem::Graph::disconnect()
     };
     // Our streams go before the core that carries them.
     releaseTaps(false);
+    // A server we lost took the links with it; one we leave in order without
+    // its answer leaves them to the guard.
+    if (closing && !broken)
+        givingBack.clear();
+    letGuardGo();
     for (pw_proxy* link : restored)
         pw_proxy_destroy(link);
     restored.clear();
@@ -864,8 +873,18 @@ PipeWireSystem::Graph::~Graph()
     hal->playback().setTapSource(nullptr);
     if (thread) {
         pw_thread_loop_lock(thread);
-        // A server that ends in order gives every stream back where it was, and leaves its guard nothing to do.
+        // A server that ends in order gives every stream back where it was,
+        // and leaves its guard nothing to do once the graph has made them: a
+        // link asked for is only written out as the loop runs, and this
+        // process may end right after.
+        closing = true;
         releaseTaps(true);
+        timespec until;
+        pw_thread_loop_get_time(thread, &until, 2 * int64_t(SPA_NSEC_PER_SEC));
+        while (givenBackSeq >= 0 && isConnected && !broken) {
+            if (pw_thread_loop_timed_wait_full(thread, &until) != 0)
+                break;
+        }
         disconnect();
         pw_thread_loop_unlock(thread);
         if (guard >= 0) {

@@ -41,7 +41,7 @@ bool PipeWireSystem::Graph::isTapNode(uint32_t node) const
 
 void PipeWireSystem::Graph::syncTaps()
 {
-    if (!isConnected || !core || !registry)
+    if (closing || !isConnected || !core || !registry)
         return;
     std::map<AudioObjectID, HALPlayback::TapSelection> wanted;
     for (AudioObjectID object : hal->taps()) {
@@ -86,14 +86,22 @@ void PipeWireSystem::Graph::syncTaps()
             const AudioObjectID process = processOf(*node);
             if (process == kAudioObjectUnknown || !selection.selects(process))
                 continue;
+            auto isTapsDevice = [&](uint32_t deviceNode) {
+                auto device = nodes.find(deviceNode);
+                return device != nodes.end() && isDeviceClass(device->second->mediaClass())
+                    && (selection.mixdown || valueOf(device->second->properties, PW_KEY_NODE_NAME) == selection.deviceUID);
+            };
             bool playsThere = tap.taken.contains(id);
             for (const auto& [linkID, link] : links) {
-                if (playsThere || link.outputNode != id || destroying.contains(linkID))
+                if (!playsThere && link.outputNode == id && !destroying.contains(linkID))
+                    playsThere = isTapsDevice(link.inputNode);
+            }
+            // Another muting tap holding the stream off its device leaves it playing there for this one.
+            for (const auto& [otherObject, other] : taps) {
+                auto held = other.taken.find(id);
+                if (playsThere || &other == &tap || held == other.taken.end())
                     continue;
-                auto device = nodes.find(link.inputNode);
-                if (device == nodes.end() || !isDeviceClass(device->second->mediaClass()))
-                    continue;
-                playsThere = selection.mixdown || valueOf(device->second->properties, PW_KEY_NODE_NAME) == selection.deviceUID;
+                playsThere = std::any_of(held->second.begin(), held->second.end(), [&](const Taken& link) { return isTapsDevice(link.inputNode); });
             }
             if (playsThere)
                 chosen.insert(id);
@@ -157,15 +165,28 @@ void PipeWireSystem::Graph::releaseStream(Tap& tap, uint32_t stream, bool giveBa
     auto taken = tap.taken.find(stream);
     if (taken == tap.taken.end())
         return;
-    // Given back only where no other muting tap still holds it, and only
-    // links whose ports are still there; made to outlive this client, as the
-    // session manager's own would have.
-    const bool heldElsewhere = std::any_of(taps.begin(), taps.end(), [&](const auto& entry) {
+    // Another muting tap that still holds the stream holds what this one took
+    // too: it took nothing itself, the links being gone by then, and gives
+    // these back when it lets the stream go.
+    auto holder = std::find_if(taps.begin(), taps.end(), [&](const auto& entry) {
         return &entry.second != &tap && entry.second.selection.muting && entry.second.taken.contains(stream);
     });
-    for (const Taken& link : taken->second)
-        tellGuard('-', stream, link);
-    if (giveBack && !heldElsewhere && core) {
+    if (holder != taps.end()) {
+        std::vector<Taken>& held = holder->second.taken[stream];
+        for (const Taken& link : taken->second) {
+            const bool known = std::any_of(held.begin(), held.end(), [&](const Taken& other) {
+                return other.outputPort == link.outputPort && other.inputNode == link.inputNode && other.inputPort == link.inputPort;
+            });
+            if (!known)
+                held.push_back(link);
+        }
+        tap.taken.erase(taken);
+        return;
+    }
+    // Only links whose ports are still there; made to outlive this client, as
+    // the session manager's own would have.
+    bool asked = false;
+    if (giveBack && core) {
         for (const Taken& link : taken->second) {
             if (!ports.contains(link.outputPort) || !ports.contains(link.inputPort))
                 continue;
@@ -183,11 +204,30 @@ void PipeWireSystem::Graph::releaseStream(Tap& tap, uint32_t stream, bool giveBa
             auto* made = static_cast<pw_proxy*>(
                 pw_core_create_object(core, "link-factory", PW_TYPE_INTERFACE_Link, PW_VERSION_LINK, &properties->dict, 0));
             pw_properties_free(properties);
-            if (made)
+            if (made) {
                 restored.push_back(made);
+                asked = true;
+            }
         }
     }
+    for (const Taken& link : taken->second) {
+        if (asked)
+            givingBack.emplace_back(stream, link);
+        else
+            tellGuard('-', stream, link);
+    }
+    // The server answers in order: its answer to this round trip says every link asked for so far is made.
+    if (asked && (givenBackSeq = pw_core_sync(core, PW_ID_CORE, 0)) < 0)
+        letGuardGo();
     tap.taken.erase(taken);
+}
+
+void PipeWireSystem::Graph::letGuardGo()
+{
+    for (const auto& [stream, link] : givingBack)
+        tellGuard('-', stream, link);
+    givingBack.clear();
+    givenBackSeq = -1;
 }
 
 void PipeWireSystem::Graph::tellGuard(char change, uint32_t stream, const Taken& link)
@@ -225,6 +265,13 @@ void PipeWireSystem::Graph::tellGuard(char change, uint32_t stream, const Taken&
     }
     if (guard < 0)
         return;
+    // A link taken again before the server answered its giving back stays held: the guard must not hear it let go after.
+    if (change == '+') {
+        std::erase_if(givingBack, [&](const auto& entry) {
+            return entry.first == stream && entry.second.outputPort == link.outputPort && entry.second.inputNode == link.inputNode
+                && entry.second.inputPort == link.inputPort;
+        });
+    }
     const std::string line = std::string(1, change) + ' ' + std::to_string(stream) + ' ' + std::to_string(link.outputPort) + ' '
         + std::to_string(link.inputNode) + ' ' + std::to_string(link.inputPort) + '\n';
     (void)!send(guard, line.data(), line.size(), MSG_NOSIGNAL);

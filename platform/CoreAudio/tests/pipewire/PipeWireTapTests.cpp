@@ -321,6 +321,34 @@ TEST_F(PipeWireTapTest, AMutingTapTakesAStreamThatStartsAfterItDropsOneThatEndsA
     EXPECT_TRUE(eventually([&] { return graphHoldsNoTap(); }));
 }
 
+// Two muting taps on one stream: the second finds its links already taken, so the first must leave what it took to it.
+TEST_F(PipeWireTapTest, AStreamTwoMutingTapsHoldIsHeardAgainOnlyOnceBothLetItGo)
+{
+    // Each description has a UID of its own.
+    auto muting = [&] {
+        auto description = CATapDescription::withProcesses({tapped}, "speakers", 0);
+        description.setMuteBehavior(CATapDescription::kMutedWhenTapped);
+        return description;
+    };
+    const AudioObjectID first = makeTap(muting());
+    ASSERT_NE(first, kAudioObjectUnknown);
+    ASSERT_TRUE(eventually([&] { return level(*speakers, kTapped) < -60; }));
+    const AudioObjectID second = makeTap(muting());
+    ASSERT_NE(second, kAudioObjectUnknown);
+    ASSERT_TRUE(eventually([&] { return levelIn(tapHears(second), 2, kTapped) > kToneLevel - 1; }));
+
+    ASSERT_EQ(hal->destroyProcessTap(first), 0);
+    system->roundTrip(1s);
+    heardAgain(*speakers);
+    EXPECT_LT(level(*speakers, kTapped), -60);
+    EXPECT_NEAR(levelIn(tapHears(second), 2, kTapped), kToneLevel, 1.0);
+
+    ASSERT_EQ(hal->destroyProcessTap(second), 0);
+    EXPECT_TRUE(eventually([&] { return level(*speakers, kTapped) > kToneLevel - 1; }, kHeardAgainWithin));
+    EXPECT_NEAR(level(*speakers, kOther), kToneLevel, 1.0);
+    EXPECT_TRUE(eventually([&] { return graphHoldsNoTap(); }));
+}
+
 using platform::coreaudio::testing::readUntil;
 
 // The application's answer to a command: what it said up to and with its whole line that starts "ok" or "error"
