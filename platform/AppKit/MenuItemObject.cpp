@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/AppKit/Menu.h"
+#include "platform/AppKit/View.h"
 #include "platform/Foundation/Check.h"
 
 namespace platform::appkit {
@@ -69,6 +70,16 @@ void MenuItemObject::setSubmenu(std::shared_ptr<Menu> submenu)
     m_submenu = std::move(submenu);
     if (m_submenu)
         m_submenu->m_parentItem = weak_from_this();
+}
+
+void MenuItemObject::setView(std::shared_ptr<View> view)
+{
+    // A view handed on to another item answers that item: only our own mark is taken back.
+    if (m_view && m_view->m_menuItem.lock().get() == this)
+        m_view->m_menuItem.reset();
+    m_view = std::move(view);
+    if (m_view)
+        m_view->m_menuItem = weak_from_this();
 }
 
 std::shared_ptr<MenuItemObject> MenuItemObject::parentItem() const

@@ -98,9 +98,10 @@ public:
     const foundation::Value& representedObject() const { return m_representedObject; }
     void setRepresentedObject(foundation::Value object) { m_representedObject = std::move(object); }
 
-    // Drawn in the item's place; the item owns it.
+    // Drawn in the item's place; the item owns it, and the view (with those
+    // below it) answers the item as its enclosingMenuItem().
     const std::shared_ptr<View>& view() const { return m_view; }
-    void setView(std::shared_ptr<View> view) { m_view = std::move(view); }
+    void setView(std::shared_ptr<View> view);
 
     // The menu the item is in; none until added.
     std::shared_ptr<Menu> menu() const { return m_menu.lock(); }

@@ -8,6 +8,7 @@
 #include "platform/AppKit/Application.h"
 #include "platform/AppKit/LayoutConstraint.h"
 #include "platform/AppKit/MainThreadChecker.h"
+#include "platform/AppKit/MenuItemObject.h"
 #include "platform/AppKit/ScrollView.h"
 #include "platform/AppKit/ViewLayerDelegate.h"
 #include "platform/AppKit/Window.h"
@@ -100,6 +101,7 @@ void View::addSubview(const std::shared_ptr<View>& view)
     requireMainThread("NSView addSubview");
     if (!view || view.get() == this || isDescendantOf(*view))
         return;
+    view->viewWillMoveToSuperview(this);
     auto before = view->window();
     auto after = window();
     if (before != after)
@@ -113,6 +115,11 @@ void View::addSubview(const std::shared_ptr<View>& view)
 
 void View::removeFromSuperview()
 {
+    if (m_superview.expired())
+        return;
+    // The view may be let go by the tree below: keep it alive until it has heard everything.
+    auto self = weak_from_this().lock();
+    viewWillMoveToSuperview(nullptr);
     if (m_superview.expired())
         return;
     auto before = window();
@@ -388,6 +395,15 @@ std::shared_ptr<const Appearance> View::effectiveAppearance() const
     if (auto window = this->window(); window && window->appearance())
         return window->appearance();
     return Application::shared().effectiveAppearance();
+}
+
+std::shared_ptr<MenuItemObject> View::enclosingMenuItem() const
+{
+    for (const View* view = this; view; view = view->m_superview.lock().get()) {
+        if (auto item = view->m_menuItem.lock())
+            return item;
+    }
+    return nullptr;
 }
 
 void View::setNeedsDisplay(bool needs)

@@ -44,6 +44,7 @@ namespace platform::appkit {
 
 class Appearance;
 class LayoutConstraint;
+class MenuItemObject;
 class ScrollView;
 class ViewLayerDelegate;
 class Window;
@@ -125,6 +126,10 @@ public:
     // (`window` null: none), whether the view or an ancestor moved.
     virtual void viewWillMoveToWindow(const std::shared_ptr<Window>& /*window*/) { }
     virtual void viewDidMoveToWindow() { }
+    // Heard by the view itself (not its subviews) before addSubview() takes it
+    // into `superview`, or before removeFromSuperview() lets it go (null). A
+    // plain pointer: the superview may be in the making, not yet shared.
+    virtual void viewWillMoveToSuperview(View* /*superview*/) { }
 
     bool isFlipped() const { return m_flipped; }
     void setFlipped(bool flipped) { m_flipped = flipped; }
@@ -177,6 +182,10 @@ public:
     const std::vector<TrackingArea>& trackingAreas() const { return m_trackingAreas; }
     // Called when the view's geometry or window changes: areas are made again here.
     virtual void updateTrackingAreas() { }
+    // Heard by the owner of an area tracking entering and exiting, when it is
+    // a view, as the pointer moves into or out of the area (Window.h says when).
+    virtual void mouseEntered(const Event& /*event*/) { }
+    virtual void mouseExited(const Event& /*event*/) { }
     void addCursorRect(CGRect rect, std::string cursor) { m_cursorRects.push_back({rect, std::move(cursor)}); }
     void discardCursorRects() { m_cursorRects.clear(); }
     const std::vector<CursorRect>& cursorRects() const { return m_cursorRects; }
@@ -226,6 +235,9 @@ public:
     const std::shared_ptr<const Appearance>& appearance() const { return m_appearance; }
     void setAppearance(std::shared_ptr<const Appearance> appearance) { m_appearance = std::move(appearance); }
     std::shared_ptr<const Appearance> effectiveAppearance() const;
+
+    // The menu item drawn by this view or by one above it (MenuItemObject::setView); none otherwise.
+    std::shared_ptr<MenuItemObject> enclosingMenuItem() const;
 
     // Draws the view's own content. The context's origin is the view's top
     // left, y downwards, as layers draw, whatever the view's flipping; `dirty`
@@ -306,6 +318,7 @@ public:
 
 private:
     friend class Window;
+    friend class MenuItemObject;
     enum class WindowMove { Will, Did };
     // Tells this view and its descendants of a change of window.
     void noteWindowMove(WindowMove move, const std::shared_ptr<Window>& window);
@@ -345,6 +358,7 @@ private:
     float m_compression[2] = {750, 750};
     std::shared_ptr<const Appearance> m_appearance;
     std::optional<std::string> m_toolTip;
+    std::weak_ptr<MenuItemObject> m_menuItem;   // Set on the view an item was given.
 };
 
 } // namespace platform::appkit

@@ -538,12 +538,116 @@ void Window::deliverEvent(const Event& event)
         return;
     }
     if (event.isMouseEvent() && m_contentView) {
+        const bool movement = event.type == EventType::MouseMoved || event.type == EventType::LeftMouseDragged
+            || event.type == EventType::RightMouseDragged || event.type == EventType::OtherMouseDragged;
+        if (movement && trackPointer(event))
+            return;
         if (auto target = m_contentView->hitTest(event.locationInWindow)) {
             target->dispatchEvent(event);
             return;
         }
     }
     dispatchEvent(event);
+}
+
+namespace {
+
+bool areaIsActive(const TrackingArea& area, const Window& window)
+{
+    const TrackingAreaOptions options = area.options;
+    if (options & kTrackingActiveAlways)
+        return true;
+    if ((options & kTrackingActiveInKeyWindow) && window.isKeyWindow())
+        return true;
+    if ((options & kTrackingActiveInActiveApp) && Application::shared().isActive())
+        return true;
+    auto owner = area.owner.lock();
+    return (options & kTrackingActiveWhenFirstResponder) && owner && owner == window.firstResponder();
+}
+
+bool sameArea(const TrackingArea& a, const TrackingArea& b)
+{
+    return CGRectEqualToRect(a.rect, b.rect) && a.options == b.options && a.owner.lock() == b.owner.lock();
+}
+
+} // namespace
+
+bool Window::trackPointer(const Event& event)
+{
+    const bool dragging = event.type != EventType::MouseMoved;
+    struct Candidate {
+        std::shared_ptr<View> view;
+        TrackingArea area;
+        bool contains;
+    };
+    std::vector<Candidate> candidates;
+    std::vector<std::shared_ptr<View>> pending {m_contentView};
+    while (!pending.empty()) {
+        auto view = std::move(pending.back());
+        pending.pop_back();
+        if (view->isHidden())
+            continue;
+        for (const auto& area : view->trackingAreas()) {
+            if (!areaIsActive(area, *this))
+                continue;
+            const CGRect rect = (area.options & kTrackingInVisibleRect) ? view->visibleRect() : area.rect;
+            const CGPoint local = view->convertPointFromView(event.locationInWindow, nullptr);
+            candidates.push_back({view, area, CGRectContainsPoint(rect, local)});
+        }
+        const auto& subviews = view->subviews();
+        for (auto subview = subviews.rbegin(); subview != subviews.rend(); ++subview)
+            pending.push_back(*subview);
+    }
+
+    std::vector<AreaHoldingPointer> holding;
+    std::vector<const Candidate*> exits, entries;
+    for (const Candidate& candidate : candidates) {
+        if (!(candidate.area.options & kTrackingMouseEnteredAndExited))
+            continue;
+        const bool wasInside = std::any_of(m_areasHoldingPointer.begin(), m_areasHoldingPointer.end(), [&](const auto& held) {
+            return held.view.lock() == candidate.view && sameArea(held.area, candidate.area);
+        });
+        // An area not enabled during drags hears where the pointer went once the drag is over.
+        const bool frozen = dragging && !(candidate.area.options & kTrackingEnabledDuringMouseDrag);
+        const bool inside = frozen ? wasInside : candidate.contains;
+        if (inside)
+            holding.push_back({candidate.view, candidate.area});
+        if (wasInside && !inside)
+            exits.push_back(&candidate);
+        else if (!wasInside && inside)
+            entries.push_back(&candidate);
+    }
+    // Kept before anyone hears: an owner may move the pointer again or change the tree.
+    m_areasHoldingPointer = std::move(holding);
+    auto tell = [&](const Candidate& candidate, EventType type) {
+        auto owner = std::dynamic_pointer_cast<View>(candidate.area.owner.lock());
+        if (!owner)
+            return;
+        Event crossing = event;
+        crossing.type = type;
+        if (type == EventType::MouseEntered)
+            owner->mouseEntered(crossing);
+        else
+            owner->mouseExited(crossing);
+    };
+    for (const Candidate* candidate : exits)
+        tell(*candidate, EventType::MouseExited);
+    for (const Candidate* candidate : entries)
+        tell(*candidate, EventType::MouseEntered);
+
+    if (dragging || m_acceptsMouseMovedEvents)
+        return false;
+    std::vector<std::shared_ptr<Responder>> movedOwners;
+    for (const Candidate& candidate : candidates) {
+        auto owner = candidate.area.owner.lock();
+        if (!owner || !(candidate.area.options & kTrackingMouseMoved) || !candidate.contains
+            || std::find(movedOwners.begin(), movedOwners.end(), owner) != movedOwners.end())
+            continue;
+        movedOwners.push_back(owner);
+    }
+    for (const auto& owner : movedOwners)
+        owner->mouseMoved(event);
+    return true;
 }
 
 // Children and sheets

@@ -217,6 +217,20 @@ public:
     // may replace the member for every window ("sendEvent:").
     virtual void sendEvent(const Event& event) { sendEventHook()(*this, event); }
     static runtime::HookSlot<void(Window&, const Event&)>& sendEventHook();
+    // A pointer moving or dragged over the window first goes past the
+    // tracking areas of its views: an area of a shown view, active now
+    // (always, in the key window, in the active application, or while its
+    // owner is the first responder) and, during a drag, one enabled then,
+    // holds the pointer inside its rectangle (the view's visible rectangle
+    // for kTrackingInVisibleRect). Owners that are views hear mouseExited()
+    // for the areas the pointer left, then mouseEntered() for those it came
+    // into; an area gone or inactive since is forgotten without a word.
+    // While the window accepts mouse-moved events (not by default) a move
+    // goes on to the view under the pointer and up its responder chain;
+    // otherwise only the owners of areas tracking moves that hold the pointer
+    // hear it, once each.
+    bool acceptsMouseMovedEvents() const { return m_acceptsMouseMovedEvents; }
+    void setAcceptsMouseMovedEvents(bool accepts) { m_acceptsMouseMovedEvents = accepts; }
 
     void addChildWindow(const std::shared_ptr<Window>& child, WindowOrderingMode mode);
     void removeChildWindow(const std::shared_ptr<Window>& child);
@@ -349,6 +363,8 @@ private:
 
     void didCreate();
     void deliverEvent(const Event& event);
+    // Entered and exited for the areas of the content's views; true when `event` went to area owners instead.
+    bool trackPointer(const Event& event);
     void selectKeyViewAlongLoop(const std::shared_ptr<View>& view, bool forwards);
     void setVisible(bool visible);
     void noteOcclusion(WindowOcclusionState before);
@@ -390,6 +406,13 @@ private:
     bool m_orderedFrontMarked = false;
     bool m_associatedFlag = false;
     std::shared_ptr<const Appearance> m_appearance;
+    bool m_acceptsMouseMovedEvents = false;
+    // The tracking areas that held the pointer at the last move, by their view and what they were.
+    struct AreaHoldingPointer {
+        std::weak_ptr<View> view;
+        TrackingArea area;
+    };
+    std::vector<AreaHoldingPointer> m_areasHoldingPointer;
 };
 
 // A panel: never the main window; floating and hiding on deactivation as set.

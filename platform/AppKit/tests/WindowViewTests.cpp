@@ -1,5 +1,7 @@
 // WindowViewTests: conversions between flipped, nested and scaled views, windows and the screen; the screen a
-// window is on; the application's window list; screens made once per scene.
+// window is on; the application's window list; screens made once per scene; superview moves, the pointer over
+// tracking areas, and the menu item a view draws.
+#include "platform/AppKit/MenuItemObject.h"
 #include "platform/AppKit/Screen.h"
 #include "platform/AppKit/View.h"
 #include "platform/AppKit/Window.h"
@@ -247,4 +249,138 @@ TEST(ViewHiddenHook, EverySetHiddenReachesTheHookWhichReachesTheStoredFlagThroug
     EXPECT_EQ(seen, expected) << "the flag is stored before the replacement goes on; none after the restore";
     EXPECT_FALSE(parent->isHidden()) << "restored: the original alone stores the flag";
     EXPECT_FALSE(child->isHiddenOrHasHiddenAncestor());
+}
+
+namespace {
+
+// Hears the moves into and out of its superview, and the pointer's crossings and moves.
+class PointerView : public View {
+public:
+    using View::View;
+    void viewWillMoveToSuperview(View* superview) override
+    {
+        heard.push_back(superview ? "will move under " + std::to_string(int(superview->frame().size.width)) : "will leave");
+    }
+    void mouseEntered(const Event&) override { heard.push_back("entered"); }
+    void mouseExited(const Event&) override { heard.push_back("exited"); }
+    void mouseMoved(const Event&) override { heard.push_back("moved"); }
+    std::vector<std::string> heard;
+};
+
+Event pointerAt(EventType type, CGPoint location)
+{
+    return Event::mouseEvent(type, location, 0, 0, 0, 0, 0);
+}
+
+} // namespace
+
+TEST(ViewSuperviewMove, OnlyTheMovedViewHearsItsNewSuperviewBeforeTheMoveAndNoneBeforeItsRemoval)
+{
+    auto first = View::create(CGRectMake(0, 0, 100, 100));
+    auto second = View::create(CGRectMake(0, 0, 200, 100));
+    auto moved = std::make_shared<PointerView>(CGRectMake(0, 0, 10, 10));
+    auto below = std::make_shared<PointerView>(CGRectMake(0, 0, 5, 5));
+    moved->addSubview(below);
+    below->heard.clear();
+
+    first->addSubview(moved);
+    second->addSubview(moved);
+    moved->removeFromSuperview();
+    moved->removeFromSuperview();
+    EXPECT_EQ(moved->heard, (std::vector<std::string> {"will move under 100", "will move under 200", "will leave"}))
+        << "a view with no superview is not removed again";
+    EXPECT_TRUE(below->heard.empty());
+}
+
+TEST(ViewSuperviewMove, AViewHeldOnlyByItsSuperviewLivesUntilItHasHeardItsRemoval)
+{
+    platform::testing::World world;
+    auto window = Window::create(CGRectMake(0, 0, 200, 100));
+    std::weak_ptr<PointerView> weak;
+    {
+        auto view = std::make_shared<PointerView>(CGRectMake(0, 0, 10, 10));
+        window->contentView()->addSubview(view);
+        weak = view;
+    }
+    weak.lock()->removeFromSuperview();
+    EXPECT_TRUE(weak.expired()) << "let go once the window change was heard";
+}
+
+TEST(WindowPointerTracking, AreasHearThePointerComeAndGoAndMovesReachTheirOwnersOrTheViewUnderThePointer)
+{
+    platform::testing::World world;
+    auto window = Window::create(CGRectMake(0, 0, 300, 100), kWindowStyleMaskBorderless);
+    auto left = std::make_shared<PointerView>(CGRectMake(0, 0, 100, 100));
+    auto right = std::make_shared<PointerView>(CGRectMake(200, 0, 100, 100));
+    auto inKey = std::make_shared<PointerView>(CGRectMake(100, 0, 100, 100));
+    for (const auto& view : {left, right, inKey})
+        window->contentView()->addSubview(view);
+    left->addTrackingArea({CGRectZero, kTrackingMouseEnteredAndExited | kTrackingActiveAlways | kTrackingInVisibleRect, left, {}});
+    right->addTrackingArea({CGRectMake(0, 0, 50, 100), kTrackingMouseEnteredAndExited | kTrackingMouseMoved
+        | kTrackingActiveAlways | kTrackingEnabledDuringMouseDrag, right, {}});
+    inKey->addTrackingArea({CGRectMake(0, 0, 100, 100), kTrackingMouseEnteredAndExited | kTrackingActiveInKeyWindow, inKey, {}});
+
+    struct Row {
+        const char* name;
+        EventType type;
+        CGPoint location;
+        std::vector<std::string> left, right, inKey;
+    };
+    const Row rows[] = {
+        {"into the visible rectangle", EventType::MouseMoved, {10, 10}, {"entered"}, {}, {}},
+        {"within it", EventType::MouseMoved, {20, 10}, {}, {}, {}},
+        {"inactive outside the key window", EventType::MouseMoved, {150, 10}, {"exited"}, {}, {}},
+        {"into an area tracking moves", EventType::MouseMoved, {210, 10}, {}, {"entered", "moved"}, {}},
+        {"past its rectangle, still in the view", EventType::MouseMoved, {260, 10}, {}, {"exited"}, {}},
+        {"dragged in: enabled during drags", EventType::LeftMouseDragged, {210, 10}, {}, {"entered"}, {}},
+        {"dragged over an area that waits for the drag's end", EventType::LeftMouseDragged, {10, 10}, {}, {"exited"}, {}},
+        {"moved after the drag", EventType::MouseMoved, {20, 10}, {"entered"}, {}, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const auto& view : {left, right, inKey})
+            view->heard.clear();
+        window->sendEvent(pointerAt(row.type, row.location));
+        EXPECT_EQ(left->heard, row.left);
+        EXPECT_EQ(right->heard, row.right);
+        EXPECT_EQ(inKey->heard, row.inKey);
+    }
+
+    left->heard.clear();
+    window->setAcceptsMouseMovedEvents(true);
+    window->sendEvent(pointerAt(EventType::MouseMoved, {30, 10}));
+    EXPECT_EQ(left->heard, std::vector<std::string> {"moved"}) << "accepted: the view under the pointer hears the move";
+    left->heard.clear();
+    left->removeTrackingArea(left->trackingAreas().front());
+    window->sendEvent(pointerAt(EventType::MouseMoved, {250, 10}));
+    EXPECT_EQ(left->heard, std::vector<std::string> {}) << "an area gone is forgotten, not exited";
+    EXPECT_EQ(right->heard, std::vector<std::string> {"moved"}) << "and its owner hears it as the view under it, once";
+
+    left->addTrackingArea({CGRectZero, kTrackingMouseEnteredAndExited | kTrackingActiveAlways | kTrackingInVisibleRect, left, {}});
+    left->setHidden(true);
+    window->sendEvent(pointerAt(EventType::MouseMoved, {10, 10}));
+    EXPECT_EQ(left->heard, std::vector<std::string> {}) << "a hidden view's areas track nothing";
+}
+
+TEST(ViewEnclosingMenuItem, TheViewAnItemWasGivenAndTheViewsBelowItAnswerTheItemUntilAnotherTakesIt)
+{
+    auto view = View::create();
+    auto inner = View::create();
+    view->addSubview(inner);
+    auto first = MenuItemObject::create("First");
+    auto second = MenuItemObject::create("Second");
+    EXPECT_EQ(inner->enclosingMenuItem(), nullptr);
+
+    first->setView(view);
+    EXPECT_EQ(view->enclosingMenuItem(), first);
+    EXPECT_EQ(inner->enclosingMenuItem(), first);
+    second->setView(view);
+    first->setView(nullptr);
+    EXPECT_EQ(inner->enclosingMenuItem(), second) << "the item that let go had handed the view on";
+    second->setView(View::create());
+    EXPECT_EQ(inner->enclosingMenuItem(), nullptr);
+    inner->removeFromSuperview();
+    second->setView(inner);
+    second.reset();
+    EXPECT_EQ(inner->enclosingMenuItem(), nullptr) << "an item gone is no longer answered";
 }
