@@ -1,8 +1,10 @@
 #include "TNHeadlessSession.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
+#include "HDXDevice+TNDevicePresentation.h"
 #include "HDXDevice.h"
 #include "HDXDeviceManager.h"
 #include "DeviceSelectionController.h"
@@ -46,6 +48,15 @@ std::shared_ptr<TNAppModelSource> sourceFor(const std::string& bundleID)
 }
 
 // "<bundle id> volume <v> mute on|off output <device uid>|default".
+// One line whatever the name holds.
+std::string describeDevice(const HDXDevice& device)
+{
+    std::string name = device.displayName();
+    std::replace_if(name.begin(), name.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; }, ' ');
+    const std::string uid = device.deviceUID().value_or("");
+    return "device " + uid + " \"" + name + "\"" + (uid.starts_with(TNDisconnectedBluetoothUIDPrefix) ? " placeholder" : "");
+}
+
 std::string describe(TNAppModelSource& source)
 {
     char volume[32] = "-";
@@ -154,6 +165,12 @@ std::string TNHeadlessSession::perform(const TNHeadlessCommand& command)
         std::string lines;
         for (const auto& source : SourceList::main()->applicationSources())
             lines += "source " + describe(*source) + "\n";
+        return lines + "ok";
+    }
+    case Kind::devices: {
+        std::string lines;
+        for (const auto& device : DeviceList::applications()->displayDevices(true, false, true, {}, {}))
+            lines += describeDevice(*device) + "\n";
         return lines + "ok";
     }
     case Kind::store: {

@@ -92,6 +92,13 @@ TEST_F(ApplicationProgram, ItAnswersEachLineAndWritesItsModelsFileWhenToldToQuit
         EXPECT_EQ(entry.path().filename().string().find("damaged"), std::string::npos) << entry.path();
 }
 
+TEST_F(ApplicationProgram, ItListsTheOutputDevicesTheApplicationsMenusOffer)
+{
+    const auto result = run("devices\nquit\n");
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_EQ(result.output, "ready\ndevice Speakers \"Speakers\"\nok\nok\n");
+}
+
 TEST_F(ApplicationProgram, AReopenShowsThePopoverUnlessItsSenderIsNoApplication)
 {
     // The first process of the machine is no application: it has no bundle identifier.

@@ -28,6 +28,7 @@ TEST(HeadlessCommand, EachLineAsksForItsChange)
     };
     const Row rows[] = {
         {"sources", made(Kind::sources)},
+        {"devices", made(Kind::devices)},
         {"store", made(Kind::store)},
         {"quit", made(Kind::quit)},
         {"volume com.example.player 0.5", made(Kind::volume, "com.example.player", 0.5)},
