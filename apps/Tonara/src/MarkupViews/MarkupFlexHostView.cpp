@@ -11,6 +11,7 @@
 #include "MWDebugCenter.h"
 #include "TNRunEnvironment.h"
 #include "QXMenuItemHostingView.h"
+#include "QXPopover.h"
 #include "QXWindow.h"
 
 #include "QXElement.h"
@@ -104,6 +105,16 @@ void MarkupFlexHostView::viewDidMoveToWindow()
     updateHostWindowKeyObservation();
 }
 
+void MarkupFlexHostView::viewWillMoveToSuperview(platform::appkit::View* superview)
+{
+    if (superview) {
+        auto owner = std::dynamic_pointer_cast<QXPopover>(superview->window());
+        if (owner && owner->contentView().get() == superview)
+            setTranslatesAutoresizingMaskIntoConstraints(false);
+    }
+    QXFlexHostView::viewWillMoveToSuperview(superview);
+}
+
 void MarkupFlexHostView::viewWillMoveToWindow(const std::shared_ptr<platform::appkit::Window>& window)
 {
     if (!window)
@@ -117,10 +128,22 @@ void MarkupFlexHostView::updateTrackingAreas()
     updatePreviewHoverTracking();
 }
 
+void MarkupFlexHostView::mouseEntered(const platform::appkit::Event& event)
+{
+    QXFlexHostView::mouseEntered(event);
+    trackPreviewHover(event);
+}
+
 void MarkupFlexHostView::mouseMoved(const platform::appkit::Event& event)
 {
     QXFlexHostView::mouseMoved(event);
     trackPreviewHover(event);
+}
+
+void MarkupFlexHostView::mouseExited(const platform::appkit::Event& event)
+{
+    QXFlexHostView::mouseExited(event);
+    setPreviewHoverView(nullptr);
 }
 
 void MarkupFlexHostView::updatePreviewHoverTracking()
@@ -131,6 +154,8 @@ void MarkupFlexHostView::updatePreviewHoverTracking()
         m_previewTrackingArea.reset();
     }
     if (isRunningForPreviews() && !inRuntimeWindow(*this)) {
+        if (auto owner = window())
+            owner->setAcceptsMouseMovedEvents(true);
         platform::appkit::TrackingArea area{bounds(), kPreviewTrackingOptions, weak_from_this(), {}};
         addTrackingArea(area);
         m_previewTrackingArea = area;

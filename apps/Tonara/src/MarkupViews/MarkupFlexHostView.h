@@ -52,6 +52,8 @@ public:
     void vlDidAttachToModel() override;
     // Applies the environment values again in the new window and follows its key state.
     void viewDidMoveToWindow() override;
+    // In a runtime popover's content view the host is placed by constraints, not by an autoresizing mask.
+    void viewWillMoveToSuperview(platform::appkit::View* superview) override;
     ~MarkupFlexHostView() override;
 
     // The window whose key state the host follows: its own, unless that is a
@@ -66,10 +68,14 @@ public:
     // Design-time previews have no pointer hover of their own: outside a
     // runtime window, a host in a preview host tracks the pointer over its
     // bounds (entered and exited, moved, always, in the visible rectangle) and
-    // marks the view under it as hovered. Nothing happens outside previews.
+    // marks the view under it as hovered, its window accepting mouse-moved
+    // events meanwhile; leaving the area ends the hover. Nothing happens
+    // outside previews.
     // The debug lines go to the "Tonara" debugger, when it is active.
     void updateTrackingAreas() override;
+    void mouseEntered(const platform::appkit::Event& event) override;
     void mouseMoved(const platform::appkit::Event& event) override;
+    void mouseExited(const platform::appkit::Event& event) override;
     void viewWillMoveToWindow(const std::shared_ptr<platform::appkit::Window>& window) override;
     void updatePreviewHoverTracking();
     const std::optional<platform::appkit::TrackingArea>& previewTrackingArea() const { return m_previewTrackingArea; }

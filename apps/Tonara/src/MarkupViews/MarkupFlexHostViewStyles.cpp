@@ -83,7 +83,7 @@ bool MarkupFlexHostView::countsAsKeyHost() const
         return false;
     if (isRunningForPreviews() || owner->isKeyWindow() || AppActivity::shared()->isKeyOrAwaitingWindow(owner))
         return true;
-    return ::enclosingMenuItem(*this) != nullptr;
+    return enclosingMenuItem() != nullptr;
 }
 
 std::optional<CGSize> MarkupFlexHostView::flexFittingSize() const

@@ -31,17 +31,6 @@ std::string appearanceModeName(const platform::appkit::Appearance& appearance)
     return match && *match == platform::appkit::kAppearanceNameDarkAqua ? "darkMode" : "lightMode";
 }
 
-std::shared_ptr<QXMenuItemHostingView> enclosingMenuItem(const platform::appkit::View& view)
-{
-    for (const platform::appkit::View* at = &view; at;) {
-        if (dynamic_cast<const QXMenuItemHostingView*>(at))
-            return std::static_pointer_cast<QXMenuItemHostingView>(const_cast<platform::appkit::View*>(at)->weak_from_this().lock());
-        // The superview is held by the tree above it (or by whoever holds the root).
-        at = at->superview().get();
-    }
-    return nullptr;
-}
-
 bool isIncreaseContrastOn()
 {
     // Read once: the option's later changes reach the interface by a restart, as the workspace's notice is not followed.

@@ -39,7 +39,5 @@ private:
 
 // "darkMode" when the appearance's best match among dark aqua and aqua is dark aqua, else "lightMode".
 std::string appearanceModeName(const platform::appkit::Appearance& appearance);
-// The hosting view of the menu item that `view` lies in: the nearest one at or above it, or none.
-std::shared_ptr<QXMenuItemHostingView> enclosingMenuItem(const platform::appkit::View& view);
 // Whether the display's increased-contrast option is on, read once per process from the workspace.
 bool isIncreaseContrastOn();

@@ -26,10 +26,7 @@ struct Previewing {
 
 platform::appkit::Event movedTo(CGPoint point)
 {
-    platform::appkit::Event event{};
-    event.type = platform::appkit::EventType::MouseMoved;
-    event.locationInWindow = point;
-    return event;
+    return platform::appkit::Event::mouseEvent(platform::appkit::EventType::MouseMoved, point, 0, 0, 0, 0, 0);
 }
 
 bool logged(const std::string& start)
@@ -74,16 +71,25 @@ TEST(MarkupFlexHostViewPreview, DISABLED_InAPreviewHost)
     host->updateTrackingAreas();
     EXPECT_EQ(host->trackingAreas().size(), 1u) << "the area is made again, not added twice";
 
-    host->mouseMoved(movedTo(CGPointMake(20, 50)));
+    EXPECT_TRUE(window->acceptsMouseMovedEvents());
+
+    // The pointer comes in over the left view, moves to the right one and leaves.
+    window->sendEvent(movedTo(CGPointMake(20, 50)));
     EXPECT_EQ(host->previewHoverView(), left);
     EXPECT_TRUE(left->vlHelper().mouseOver());
     EXPECT_TRUE(logged("QX preview hover: none -> left"));
     EXPECT_TRUE(logged("HoverDiag win=(20, 50) local="));
-    host->mouseMoved(movedTo(CGPointMake(150, 50)));
+    window->sendEvent(movedTo(CGPointMake(150, 50)));
     EXPECT_EQ(host->previewHoverView(), right);
     EXPECT_FALSE(left->vlHelper().mouseOver());
     EXPECT_TRUE(right->vlHelper().mouseOver());
     EXPECT_TRUE(logged("QX preview hover: left -> QXDrawView"));
+    window->sendEvent(movedTo(CGPointMake(250, 50)));
+    EXPECT_EQ(host->previewHoverView(), nullptr);
+    EXPECT_FALSE(right->vlHelper().mouseOver());
+    EXPECT_TRUE(logged("QX preview hover: QXDrawView -> none"));
+    window->sendEvent(movedTo(CGPointMake(150, 50)));
+    ASSERT_EQ(host->previewHoverView(), right) << "in again";
 
     // In a runtime window the window's own hover serves.
     auto runtimeWindow = platform::appkit::Window::create<QXWindow>(CGRectMake(0, 0, 200, 100));
@@ -105,7 +111,10 @@ TEST(MarkupFlexHostViewPreview, OutsidePreviewsNothingIsTracked)
     auto child = makeView<QXDrawView>("QXDrawView", {}, CGRectMake(0, 0, 100, 100));
     host->addSubview(child);
     window->contentView()->addSubview(host);
-    host->mouseMoved(movedTo(CGPointMake(20, 50)));
+    EXPECT_FALSE(window->acceptsMouseMovedEvents()) << "nothing asked of the window outside previews";
+    window->setAcceptsMouseMovedEvents(true);
+    window->sendEvent(movedTo(CGPointMake(20, 50)));
+    host->mouseMoved(movedTo(CGPointMake(30, 50)));
     EXPECT_TRUE(host->trackingAreas().empty());
     EXPECT_EQ(host->previewHoverView(), nullptr);
     EXPECT_FALSE(child->vlHelper().mouseOver());

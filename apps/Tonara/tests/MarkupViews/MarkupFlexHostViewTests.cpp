@@ -8,6 +8,8 @@
 
 #include "LayerPaintingFixtures.h"
 #include "QXMenuItemHostingView.h"
+#include "QXPopover.h"
+#include "platform/AppKit/MenuItemObject.h"
 #include "QXWindow.h"
 #include "AppActivity.h"
 #include "platform/Observation/NotificationCenter.h"
@@ -100,7 +102,10 @@ TEST(MarkupFlexHostView, InAMenuItemTheHostTakesItsModeHighlightAndKeyState)
     auto styles = host->vlParentStyles();
     EXPECT_TRUE(has(styles, "darkMode"));
     EXPECT_TRUE(hasNone(styles, "menuHighlighted"));
-    EXPECT_TRUE(has(styles, "keyWindow")) << "it lies inside a menu item";
+    EXPECT_TRUE(hasNone(styles, "keyWindow")) << "a hosting view no menu item was given, in a window not key";
+    auto item = platform::appkit::MenuItemObject::create("Output");
+    item->setView(hosting);
+    EXPECT_TRUE(has(host->vlParentStyles(), "keyWindow")) << "it lies inside a menu item";
     hosting->setMenuHighlighted(true);
     EXPECT_TRUE(has(host->vlParentStyles(), "menuHighlighted"));
     hosting->setAppearance(platform::appkit::Appearance::named(platform::appkit::kAppearanceNameAqua));
@@ -290,4 +295,20 @@ TEST(MarkupFlexHostView, ThePlainWindowsKeyChangesRestyleTheHostUntilItMovesOrGo
     other->makeKeyAndOrderFront();
     world.runUntilIdle();
     EXPECT_EQ(restyles, 5) << "a host gone hears nothing";
+}
+
+TEST(MarkupFlexHostView, OnlyInARuntimePopoversContentViewIsTheHostPlacedByConstraints)
+{
+    platform::testing::World world;
+    auto popover = platform::appkit::Window::create<QXPopover>(CGRectMake(0, 0, 200, 100));
+    auto plain = platform::appkit::Window::create(CGRectMake(0, 0, 200, 100));
+    auto inPopover = std::make_shared<MarkupFlexHostView>(CGRectMake(0, 0, 200, 100));
+    auto below = std::make_shared<MarkupFlexHostView>(CGRectMake(0, 0, 100, 50));
+    auto inPlain = std::make_shared<MarkupFlexHostView>(CGRectMake(0, 0, 200, 100));
+    popover->contentView()->addSubview(inPopover);
+    inPopover->addSubview(below);
+    plain->contentView()->addSubview(inPlain);
+    EXPECT_FALSE(inPopover->translatesAutoresizingMaskIntoConstraints());
+    EXPECT_TRUE(below->translatesAutoresizingMaskIntoConstraints()) << "below the content view";
+    EXPECT_TRUE(inPlain->translatesAutoresizingMaskIntoConstraints()) << "in a plain window";
 }
