@@ -16,6 +16,7 @@
 
 #include "QXElement.h"
 #include "QXInfo.h"
+#include "QXMarkupAccessibilityHostView.h"
 #include "QXMarkupEnvironmentValues.h"
 #include "QXModelBase.h"
 #include "TNQXLayerPainting.h"
@@ -327,6 +328,11 @@ void MarkupFlexHostView::attachElementToEnvironmentModel()
         before->removeObserver(element->changeObserver());
     model->addChangeObserver(element->changeObserver());
     m_markupEnvironmentModel = model;
+}
+
+std::optional<platform::appkit::AccessibilityElements> MarkupFlexHostView::accessibilityChildren() const
+{
+    return QXMarkupAccessibilityHostView::collectChildren(const_cast<MarkupFlexHostView&>(*this));
 }
 
 void TNQXRegisterMarkupFlexHostView()

@@ -105,6 +105,10 @@ public:
     // Gives the host's element the environment's model and moves the
     // element's change observation from the model before to it.
     void attachElementToEnvironmentModel();
+    // What assistive technologies find below the host: the markup subtree's
+    // elements as the accessibility host collects them (hidden, transparent
+    // and ignored views left out).
+    std::optional<platform::appkit::AccessibilityElements> accessibilityChildren() const override;
     // Placed by its superview when that is a leaf of the markup.
     bool vlIsSelfPlaced() const override;
     // The base's styles, then, each only once: "increasedContrast" while that

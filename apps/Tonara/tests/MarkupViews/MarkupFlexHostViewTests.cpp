@@ -312,3 +312,29 @@ TEST(MarkupFlexHostView, OnlyInARuntimePopoversContentViewIsTheHostPlacedByConst
     EXPECT_TRUE(below->translatesAutoresizingMaskIntoConstraints()) << "below the content view";
     EXPECT_TRUE(inPlain->translatesAutoresizingMaskIntoConstraints()) << "in a plain window";
 }
+
+TEST(MarkupFlexHostView, AssistiveTechnologiesFindTheElementsInSightBelowTheHost)
+{
+    platform::testing::World world;
+    auto host = std::make_shared<MarkupFlexHostView>(CGRectMake(0, 0, 200, 100));
+    auto element = [](CGRect frame) {
+        auto view = View::create(frame);
+        view->setAccessibilityElement(true);
+        return view;
+    };
+    auto shown = element(CGRectMake(0, 0, 20, 20));
+    auto transparent = element(CGRectMake(20, 0, 20, 20));
+    transparent->setAlphaValue(0);
+    auto ignored = makeView<QXDrawView>("QXDrawView", Dictionary{{"axIsIgnored", Value(true)}}, CGRectMake(40, 0, 50, 50));
+    ignored->addSubview(element(CGRectMake(0, 0, 10, 10)));
+    auto group = makeView<QXDrawView>("QXDrawView", {}, CGRectMake(100, 0, 50, 50));
+    auto inGroup = element(CGRectMake(0, 0, 10, 10));
+    group->addSubview(inGroup);
+    for (const auto& view : std::vector<std::shared_ptr<View>>{shown, transparent, ignored, group})
+        host->addSubview(view);
+
+    const auto children = host->accessibilityChildren();
+    ASSERT_TRUE(children);
+    const platform::appkit::AccessibilityElements expected{shown, inGroup};
+    EXPECT_EQ(*children, expected) << "the transparent view and the ignored subtree are left out, the group searched";
+}
