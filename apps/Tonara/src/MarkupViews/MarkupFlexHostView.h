@@ -20,6 +20,7 @@
 //     MarkupFlexHostView::setBoundaryMoveInProgress(false);
 //     MarkupFlexHostView::flushDeferredLayerRedisplays();
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,8 +38,43 @@ class QXMarkupEnvironmentValues;
 class QXModelBase;
 class QXMotion;
 
+// Adopted by views below a host that follow its boundary while it moves (lists that lay their rows out
+// at the host's width).
+class MarkupBoundaryLayoutSynchronizing {
+public:
+    virtual ~MarkupBoundaryLayoutSynchronizing() = default;
+    // Follows the host's new size, after each layout synchronised to the moving boundary.
+    virtual void synchronizeBoundaryLayout() = 0;
+    // Once, when a synchronisation first needs its participants.
+    virtual void boundaryLayoutWillBegin() = 0;
+    // When the synchronisation ends.
+    virtual void boundaryLayoutDidEnd() = 0;
+};
+
 class MarkupFlexHostView : public QXFlexHostView {
 public:
+    // A reference that lets its object go.
+    template<typename T>
+    struct Weak {
+        std::weak_ptr<T> value;
+    };
+    // What the layout pass keeps from one pass to the next: the boundary
+    // synchronisation, the window fit, the views pinned to the bottom and the
+    // queued re-runs. A host starts at rest, with nothing collected.
+    struct BoundaryLayoutState {
+        bool boundarySettleCheckScheduled = false;
+        CGSize lastSynchronizedBoundarySize = CGSizeZero;   // Zero: no synchronised layout yet.
+        bool boundarySyncPending = false;
+        bool isSynchronizingBoundaryLayout = false;
+        // None until the first pass that needs them; held weakly.
+        std::optional<std::vector<Weak<platform::appkit::View>>> bottomPinnedViews;
+        int consecutiveLayoutRerings = 0;
+        bool didFlushRevealThisFitSpring = false;
+        std::optional<CGFloat> windowFitDestinationHeight;
+        // The participants of the current synchronisation; none between synchronisations.
+        std::optional<std::vector<std::shared_ptr<MarkupBoundaryLayoutSynchronizing>>> boundarySynchronizers;
+    };
+
     explicit MarkupFlexHostView(CGRect frame = CGRectZero)
         : QXFlexHostView(frame)
     {
@@ -93,6 +129,15 @@ public:
     // The widgets' restyle fills it once the application starts; until then
     // every view below is updated in full.
     static platform::runtime::HookSlot<void(platform::appkit::View&, bool)>& restyleSubtreeSlot();
+
+    // Told the new size after the runtime sets a frame; the declarative-view and menu-item hostings set it.
+    const std::function<void(CGSize)>& onBoundarySizeChange() const { return m_onBoundarySizeChange; }
+    void setOnBoundarySizeChange(std::function<void(CGSize)> change) { m_onBoundarySizeChange = std::move(change); }
+    // Set by a client that starts an animated change of the host's boundary.
+    bool synchronizeLayoutToBoundaryWhileMoving() const { return m_synchronizeLayoutToBoundaryWhileMoving; }
+    void setSynchronizeLayoutToBoundaryWhileMoving(bool synchronize) { m_synchronizeLayoutToBoundaryWhileMoving = synchronize; }
+    BoundaryLayoutState& boundaryLayoutState() { return m_boundaryLayout; }
+    const BoundaryLayoutState& boundaryLayoutState() const { return m_boundaryLayout; }
 
     const std::shared_ptr<const QXMarkupEnvironmentValues>& markupEnvironmentValues() const { return m_markupEnvironmentValues; }
     // The model the subtree is attached to, if it still lives.
@@ -181,6 +226,9 @@ private:
     std::weak_ptr<platform::appkit::Window> m_observedHostWindow;
     std::optional<platform::appkit::TrackingArea> m_previewTrackingArea;
     std::weak_ptr<platform::appkit::View> m_previewHoverView;
+    std::function<void(CGSize)> m_onBoundarySizeChange;
+    bool m_synchronizeLayoutToBoundaryWhileMoving = false;
+    BoundaryLayoutState m_boundaryLayout;
 };
 
 // The outermost host at or above `view`, or none.

@@ -338,3 +338,21 @@ TEST(MarkupFlexHostView, AssistiveTechnologiesFindTheElementsInSightBelowTheHost
     const platform::appkit::AccessibilityElements expected{shown, inGroup};
     EXPECT_EQ(*children, expected) << "the transparent view and the ignored subtree are left out, the group searched";
 }
+
+TEST(MarkupFlexHostView, ANewHostStartsAtRestWithNothingCollectedAndHoldsItsPinnedViewsWeakly)
+{
+    auto host = std::make_shared<MarkupFlexHostView>(CGRectMake(0, 0, 200, 100));
+    EXPECT_FALSE(host->synchronizeLayoutToBoundaryWhileMoving());
+    EXPECT_FALSE(host->onBoundarySizeChange());
+    auto& state = host->boundaryLayoutState();
+    EXPECT_FALSE(state.boundarySettleCheckScheduled || state.boundarySyncPending || state.isSynchronizingBoundaryLayout
+        || state.didFlushRevealThisFitSpring);
+    EXPECT_TRUE(CGSizeEqualToSize(state.lastSynchronizedBoundarySize, CGSizeZero));
+    EXPECT_EQ(state.consecutiveLayoutRerings, 0);
+    EXPECT_FALSE(state.bottomPinnedViews || state.windowFitDestinationHeight || state.boundarySynchronizers);
+
+    auto pinned = View::create();
+    state.bottomPinnedViews = std::vector<MarkupFlexHostView::Weak<View>>{{pinned}};
+    pinned.reset();
+    EXPECT_TRUE(state.bottomPinnedViews->front().value.expired()) << "a pinned view gone is not kept alive";
+}
