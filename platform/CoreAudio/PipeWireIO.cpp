@@ -2,6 +2,8 @@
 #include "platform/CoreAudio/PipeWireIO.h"
 
 #include "platform/CoreAudio/HAL.h"
+#include "platform/CoreAudio/PipeWireDriftControl.h"
+#include "platform/CoreAudio/PipeWireDriftResampler.h"
 #include "platform/CoreAudio/PipeWireTapNode.h"
 #include "platform/Dispatch/Clock.h"
 #include "platform/Dispatch/Queue.h"
@@ -151,9 +153,19 @@ struct PipeWireIO::Device {
     uint32_t inputChannels = 0;      // What procedures are handed: the input node's channels, or the taps'.
     std::vector<std::shared_ptr<PipeWireTapRing>> taps;   // An aggregate's, read in its output's cycle.
     std::vector<Float32> tapped;     // One tap's frames, before they take their place among the inputs.
+    // A tap whose node another driver runs is read through a resampler, its
+    // ratio steered by how full its ring stands; made with the taps, where a
+    // resampler is installed (PipeWireDriftResampler.h).
+    struct Drift {
+        std::unique_ptr<PipeWireDriftResampler> resampler;
+        std::unique_ptr<PipeWireDriftControl> control;
+        std::atomic<bool> corrected {false};   // Written by the data thread.
+    };
+    std::vector<std::unique_ptr<Drift>> drifts;   // One per tap; guarded by the loop's lock, but for their atomics.
+    std::vector<Float32> unresampled;   // A corrected tap's frames as its ring held them.
 
     // The data thread: what the taps heard since the last cycle, as the cycle's inputs.
-    void readTaps(uint32_t frames) noexcept;
+    void readTaps(uint32_t frames, const spa_io_position* position) noexcept;
 
     void cycle(const Float32* inputData, uint32_t inputFrames, Float32* outputData, uint32_t frames, const spa_io_position* position,
         Side& clock) noexcept;
@@ -289,17 +301,47 @@ void PipeWireIO::Device::cycle(const Float32* inputData, uint32_t inputFrames, F
     ended.fetch_add(1);
 }
 
-void PipeWireIO::Device::readTaps(uint32_t frames) noexcept
+void PipeWireIO::Device::readTaps(uint32_t frames, const spa_io_position* position) noexcept
 {
     std::fill_n(captured.data(), size_t(frames) * inputChannels, 0.0f);
     uint32_t first = 0;
-    for (const auto& ring : taps) {
+    for (size_t index = 0; index < taps.size(); ++index) {
+        const auto& ring = taps[index];
+        Drift& drift = *drifts[index];
         const uint32_t channels = ring->channels();
         std::fill_n(tapped.data(), size_t(frames) * channels, 0.0f);
-        // One cycle more may wait, for a tap whose node runs after this one in some cycles and before it in
-        // others; more is the past, skipped, or what the tap heard before this node first read it would stay
-        // behind the sound as a delay of its own for as long as the aggregate runs.
-        ring->addTo(tapped.data(), channels, frames, frames);
+        const uint32_t writer = ring->writerClock();
+        if (drift.resampler && position && writer != PipeWireTapRing::kNoClock && writer != position->clock.id) {
+            // On another driver: the two cycles fall where they will, and the clocks drift apart.
+            const uint32_t rate = position->clock.rate.denom ? position->clock.rate.denom : nominalRate.load(std::memory_order_relaxed);
+            const uint64_t last = ring->lastWrite();
+            const uint64_t now = monotonicNanoseconds();
+            const double since = std::min(now > last ? double(now - last) * rate / 1e9 : 0.0, double(kMaxFrames));
+            if (!drift.corrected.load(std::memory_order_relaxed)) {
+                // From the mark on: silence until the ring holds that much, then past what waited before, so
+                // that the ratio starts near one rather than taking seconds of a changed pitch to get there.
+                if (double(ring->waiting()) + since < drift.control->target()) {
+                    first += channels;
+                    continue;
+                }
+                ring->addTo(nullptr, 0, 0, uint32_t(std::max(0.0, drift.control->target() - since)));
+                drift.corrected.store(true, std::memory_order_relaxed);
+            }
+            const double fill = double(ring->waiting()) + since;
+            (void)drift.resampler->setRatio(drift.control->update(fill, frames));
+            const uint32_t wanted = std::min(drift.resampler->inputFrames(frames), 2 * kMaxFrames);
+            // A ring that ran short is silence, so the resampler's time runs on.
+            std::fill_n(unresampled.data(), size_t(wanted) * channels, 0.0f);
+            ring->addTo(unresampled.data(), channels, wanted, UINT32_MAX / 2);
+            uint32_t consumed = 0;
+            (void)drift.resampler->process(unresampled.data(), wanted, consumed, tapped.data(), frames);
+        } else {
+            drift.corrected.store(false, std::memory_order_relaxed);
+            // One cycle more may wait, for a tap whose node runs after this one in some cycles and before it in
+            // others; more is the past, skipped, or what the tap heard before this node first read it would stay
+            // behind the sound as a delay of its own for as long as the aggregate runs.
+            ring->addTo(tapped.data(), channels, frames, frames);
+        }
         for (uint32_t frame = 0; frame < frames; ++frame) {
             for (uint32_t channel = 0; channel < channels && first + channel < inputChannels; ++channel)
                 captured[size_t(frame) * inputChannels + first + channel] = tapped[size_t(frame) * channels + channel];
@@ -335,7 +377,7 @@ static void onProcess(void* data, spa_io_position* position)
         return;
     }
     if (!device.taps.empty())
-        device.readTaps(frames);
+        device.readTaps(frames, position);
     const bool captures = device.input.filter || !device.taps.empty();
     device.cycle(captures ? device.captured.data() : nullptr, captures ? device.capturedFrames : 0, interleaved, frames, position, side);
     for (uint32_t channel = 0; channel < channels; ++channel) {
@@ -513,6 +555,15 @@ void PipeWireIO::openLocked(Device& device)
     for (const auto& ring : node.taps)
         widest = std::max(widest, ring->channels());
     device.tapped.assign(size_t(kMaxFrames) * widest, 0.0f);
+    device.unresampled.assign(size_t(2 * kMaxFrames) * widest, 0.0f);
+    device.drifts.clear();
+    for (const auto& ring : node.taps) {
+        auto drift = std::make_unique<Device::Drift>();
+        drift->resampler = makeDriftResampler(ring->channels(), 2 * kMaxFrames);
+        // A cycle of each side's waiting, as the ring holds between a write and a read.
+        drift->control = std::make_unique<PipeWireDriftControl>(2.0 * node.frames, double(node.rate));
+        device.drifts.push_back(std::move(drift));
+    }
     device.captured.assign(size_t(kMaxFrames) * node.inputChannels, 0.0f);
     device.capturedFrames = 0;
     device.inputCopy.assign(size_t(kMaxFrames) * node.inputChannels, 0.0f);
@@ -578,6 +629,21 @@ void PipeWireIO::linkLocked(Side& side)
         if (link)
             side.links.push_back(link);
     }
+}
+
+std::vector<std::optional<double>> PipeWireIO::tapCorrections(AudioObjectID id) const
+{
+    LoopLock lock(m_loop);
+    std::vector<std::optional<double>> corrections;
+    if (std::shared_ptr<Device> device = findLocked(id); device && device->open) {
+        for (const auto& drift : device->drifts) {
+            if (drift->corrected.load(std::memory_order_relaxed))
+                corrections.emplace_back(drift->control->correction());
+            else
+                corrections.emplace_back();
+        }
+    }
+    return corrections;
 }
 
 void PipeWireIO::closeLocked(Device& device)

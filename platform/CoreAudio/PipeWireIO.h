@@ -36,6 +36,10 @@
 // An aggregate of one output device of the graph and process taps runs the
 // same way on that device's node, on its cycles: its inputs are what the
 // taps' nodes heard (PipeWireTapNode.h), read from their rings in its cycle.
+// A tap whose node another driver runs (its streams play on another device)
+// is drift-corrected there, where a resampler is installed from above
+// (PipeWireDriftResampler.h), steered by how full its ring stands
+// (PipeWireDriftControl.h).
 //
 // When the server goes, the filters go with it (detach); the world then loses
 // the devices, and with them their procedures.
@@ -48,6 +52,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -108,6 +113,11 @@ public:
     uint64_t skippedPeriods(AudioObjectID device) const override;
     bool isRunning(AudioObjectID device) const override;
     size_t procedureCount(AudioObjectID device) const override;
+    // Any thread but the loop's: for each tap of a running aggregate, the
+    // correction its reading on another driver applies (input frames per
+    // output frame less one), or none where it runs on the aggregate's driver
+    // or no resampler is installed.
+    std::vector<std::optional<double>> tapCorrections(AudioObjectID device) const;
 
     struct Device;
     struct Side;

@@ -1030,6 +1030,11 @@ bool PipeWireSystem::roundTrip(std::chrono::milliseconds deadline)
     return answered;
 }
 
+std::vector<std::optional<double>> PipeWireSystem::tapCorrections(AudioObjectID aggregate) const
+{
+    return m_graph->io ? m_graph->io->tapCorrections(aggregate) : std::vector<std::optional<double>> {};
+}
+
 UInt32 PipeWireSystem::latencyFrames(float quantumShare, uint32_t frames, uint64_t nanoseconds, uint32_t quantum, Float64 rate)
 {
     // Each part is clamped on its own: a negative or absurd share from a peer is no latency, not a wrapped one.

@@ -106,6 +106,9 @@ public:
     // asked of it before the call and the world shows it; false when it did
     // not (no server, or the deadline passed).
     bool roundTrip(std::chrono::milliseconds deadline);
+    // For each tap of a running aggregate on the graph, the drift correction
+    // its reading applies, or none where it needs none (PipeWireIO.h).
+    std::vector<std::optional<double>> tapCorrections(AudioObjectID aggregate) const;
 
     // The cubic mapping between the node's linear volume and the HAL's scalar.
     static Float32 scalarForVolume(float linear);

@@ -6,6 +6,7 @@
 #include "platform/CoreAudio/PipeWireHeaders.h"
 
 #include <algorithm>
+#include <ctime>
 
 namespace platform::coreaudio {
 
@@ -16,8 +17,10 @@ PipeWireTapRing::PipeWireTapRing(uint32_t channels, uint32_t capacityFrames)
 {
 }
 
-void PipeWireTapRing::write(const float* const* planes, uint32_t frames) noexcept
+void PipeWireTapRing::write(const float* const* planes, uint32_t frames, uint32_t clock, uint64_t nanoseconds) noexcept
 {
+    m_writerClock.store(clock, std::memory_order_relaxed);
+    m_lastWrite.store(nanoseconds, std::memory_order_relaxed);
     const uint64_t written = m_written.load(std::memory_order_relaxed);
     const uint64_t read = m_read.load(std::memory_order_acquire);
     // A full ring keeps what it has: the reader skips to the newest anyway once it reads again.
@@ -89,7 +92,10 @@ void onTapProcess(void* data, spa_io_position* position)
     const float* planes[2] = {nullptr, nullptr};
     for (size_t channel = 0; channel < state.ports.size() && channel < 2; ++channel)
         planes[channel] = static_cast<const float*>(pw_filter_get_dsp_buffer(state.ports[channel], frames));
-    state.ring->write(planes, frames);
+    // When the frames went in, not when the cycle began: a reader on another driver may come in between.
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    state.ring->write(planes, frames, position->clock.id, uint64_t(now.tv_sec) * 1000000000u + uint64_t(now.tv_nsec));
 }
 
 const pw_filter_events kTapEvents = [] {

@@ -28,7 +28,12 @@ public:
 
     uint32_t channels() const { return m_channels; }
     // The data thread: one cycle's frames, a left and a right buffer (a null one is silence); a mono ring keeps their mean.
-    void write(const float* const* planes, uint32_t frames) noexcept;
+    // `clock` is the id of the driver whose cycle this is, `nanoseconds` the monotonic time of the write, for a reader on another driver.
+    void write(const float* const* planes, uint32_t frames, uint32_t clock = kNoClock, uint64_t nanoseconds = 0) noexcept;
+    static constexpr uint32_t kNoClock = 0xffffffffu;
+    // The driver of the last write (kNoClock before one), and its time.
+    uint32_t writerClock() const noexcept { return m_writerClock.load(std::memory_order_acquire); }
+    uint64_t lastWrite() const noexcept { return m_lastWrite.load(std::memory_order_acquire); }
     // Adds up to `frames` of the oldest frames to `channels` interleaved
     // channels of `destination` (a mono tap on every channel; a stereo one on
     // the first two, or mixed into one); keeps at most `lagFrames` more
@@ -43,6 +48,8 @@ private:
     std::vector<float> m_samples;
     std::atomic<uint64_t> m_written {0};
     std::atomic<uint64_t> m_read {0};
+    std::atomic<uint32_t> m_writerClock {kNoClock};
+    std::atomic<uint64_t> m_lastWrite {0};
 };
 
 class PipeWireTapNode {

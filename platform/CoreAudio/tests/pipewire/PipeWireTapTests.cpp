@@ -2,11 +2,16 @@
 #include "MonitorRecorder.h"
 #include "PipeWireTestBed.h"
 
+#include "HDXDriftResampler.h"
+#include "platform/CoreAudio/AggregateDevice.h"
+#include "platform/CoreAudio/PipeWireDriftControl.h"
+
 #include "platform/CoreAudio/HAL.h"
 #include "platform/CoreAudio/HALPlayback.h"
 #include "platform/CoreAudio/PipeWireSystem.h"
 #include "platform/CoreAudio/ProcessTap.h"
 #include "platform/CoreAudio/testing/SignalMeasure.h"
+#include "platform/System/testing/RealTimeGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +23,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <regex>
 #include <thread>
 
@@ -347,6 +353,82 @@ TEST_F(PipeWireTapTest, AStreamTwoMutingTapsHoldIsHeardAgainOnlyOnceBothLetItGo)
     EXPECT_TRUE(eventually([&] { return level(*speakers, kTapped) > kToneLevel - 1; }, kHeardAgainWithin));
     EXPECT_NEAR(level(*speakers, kOther), kToneLevel, 1.0);
     EXPECT_TRUE(eventually([&] { return graphHoldsNoTap(); }));
+}
+
+// What an aggregate's procedure hears of its first tap, played on its output as it came.
+OSStatus playFirstTap(AudioObjectID, const AudioTimeStamp*, const AudioBufferList* input, const AudioTimeStamp*, AudioBufferList* output,
+    const AudioTimeStamp*, void*)
+{
+    if (!input || input->mNumberBuffers == 0 || !output || output->mNumberBuffers == 0 || !input->mBuffers[0].mData || !output->mBuffers[0].mData)
+        return 0;
+    const AudioBuffer& from = input->mBuffers[0];
+    AudioBuffer& to = output->mBuffers[0];
+    const UInt32 channels = std::min(from.mNumberChannels, to.mNumberChannels);
+    const UInt32 frames = std::min(from.mDataByteSize / (sizeof(Float32) * from.mNumberChannels), to.mDataByteSize / (sizeof(Float32) * to.mNumberChannels));
+    const auto* samples = static_cast<const Float32*>(from.mData);
+    auto* played = static_cast<Float32*>(to.mData);
+    for (UInt32 frame = 0; frame < frames; ++frame) {
+        for (UInt32 channel = 0; channel < channels; ++channel)
+            played[frame * to.mNumberChannels + channel] = samples[frame * from.mNumberChannels + channel];
+    }
+    return 0;
+}
+
+// An aggregate on the headphones of a tap on the speakers: the tap's node runs on the speakers' driver, the
+// aggregate's on the headphones', and what it reads of the tap is drift-corrected by the resampler installed.
+TEST_F(PipeWireTapTest, AnAggregateOnAnotherDeviceThanItsTapsStreamsHearsThemDriftCorrectedAtTheirLevel)
+{
+    struct Installed {
+        Installed() { HDXDriftResampler::install(); }
+        ~Installed() { setDriftResamplerFactory(nullptr); }
+    } installed;
+    const auto description = CATapDescription::withProcesses({tapped}, "speakers", 0);
+    const AudioObjectID tap = makeTap(description);
+    ASSERT_NE(tap, kAudioObjectUnknown);
+    using foundation::Array;
+    using foundation::Dictionary;
+    using foundation::Value;
+    const Dictionary composition {
+        {"uid", Value("tonara-test.drift-corrected")},
+        {"name", Value("Drift corrected")},
+        {"private", Value(1)},
+        {"master", Value("headphones")},
+        {"subdevices", Value(Array {Value(Dictionary {{"uid", Value("headphones")}})})},
+        {"taps", Value(Array {Value(Dictionary {{"uid", Value(description.uuid())}, {"drift", Value(1)}})})},
+    };
+    AudioObjectID aggregate = kAudioObjectUnknown;
+    ASSERT_EQ(makeAggregateDevice(*hal, composition, 0, &aggregate), 0);
+    system->roundTrip(1s);
+    AudioDeviceIOProcID proc = nullptr;
+    ASSERT_EQ(hal->createIOProc(aggregate, &playFirstTap, nullptr, &proc), 0);
+    ASSERT_EQ(hal->startIO(aggregate, proc), 0);
+
+    EXPECT_TRUE(eventually([&] { return std::fabs(level(*headphones, kTapped) - kToneLevel) < 1; }, 15s)) << level(*headphones, kTapped);
+    const std::vector<std::optional<double>> corrections = system->tapCorrections(aggregate);
+    ASSERT_EQ(corrections.size(), 1u);
+    ASSERT_TRUE(corrections[0].has_value());
+    EXPECT_LE(std::fabs(*corrections[0]), PipeWireDriftControl::kMaxCorrection);
+    // Heard on, unbroken: each fresh stretch at its level, the other application nowhere (a changed pitch
+    // would show there too, its tone's cycles no longer whole in the measure's windows); and the corrected
+    // cycles make no heap call and take no lock.
+    std::optional<system::testing::RealTimeGuard> guard;
+    if (system::testing::RealTimeGuard::isAvailable())
+        guard.emplace();
+    for (int stretch = 0; stretch < 5; ++stretch) {
+        heardAgain(*headphones);
+        EXPECT_NEAR(level(*headphones, kTapped), kToneLevel, 1.0);
+        EXPECT_LT(level(*headphones, kOther), -60);
+    }
+    if (guard) {
+        EXPECT_EQ(guard->heapCalls(), 0u) << guard->report();
+        EXPECT_EQ(guard->locks(), 0u) << guard->report();
+    }
+    guard.reset();
+
+    ASSERT_EQ(hal->stopIO(aggregate, proc), 0);
+    ASSERT_EQ(hal->destroyIOProc(aggregate, proc), 0);
+    EXPECT_EQ(hal->destroyAggregateDevice(aggregate), 0);
+    EXPECT_EQ(hal->destroyProcessTap(tap), 0);
 }
 
 using platform::coreaudio::testing::readUntil;
