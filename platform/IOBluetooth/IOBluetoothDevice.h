@@ -23,6 +23,20 @@
 
 namespace platform::iobluetooth {
 
+class IOBluetoothDevice;
+
+// The IOKit results and statuses a link answers.
+inline constexpr int32_t kIOReturnSuccess = 0;
+
+// What a connection reports back to the object given as its target.
+class IOBluetoothDeviceAsyncCallbacks {
+public:
+    virtual ~IOBluetoothDeviceAsyncCallbacks() = default;
+    virtual void remoteNameRequestComplete(IOBluetoothDevice& device, int32_t status) = 0;
+    virtual void sdpQueryComplete(IOBluetoothDevice& device, int32_t status) = 0;
+    virtual void connectionComplete(IOBluetoothDevice& device, int32_t status) = 0;
+};
+
 class IOBluetoothDevice {
 public:
     // The world file's description of a paired device; a test's table gives its own.
@@ -38,7 +52,9 @@ public:
     explicit IOBluetoothDevice(Record record) : m_record(std::move(record)) { }
     const std::string& addressString() const { return m_record.address; }
     const std::string& name() const { return m_record.name; }
-    bool isConnected() const { return m_record.connected; }
+    // The link as it is now: a connection made or closed since the object
+    // was made shows.
+    bool isConnected() const;
     uint8_t batteryPercentSingle() const { return m_record.batteryPercentSingle; }
     uint8_t batteryPercentCombined() const { return m_record.batteryPercentCombined; }
     uint8_t batteryPercentLeft() const { return m_record.batteryPercentLeft; }
@@ -54,6 +70,17 @@ public:
     bool isA2DPSource() const { return m_record.a2dpSource; }
     bool isAudioSink() const { return m_record.audioSink; }
     bool isHandsFreeAudioGateway() const { return m_record.handsFreeAudioGateway; }
+
+    // As the device's script says: a refusal answers its result at once;
+    // otherwise the completion comes to `target` on the main queue after the
+    // script's delay (at once for a link that is up), and a status of 0
+    // brings the link up and, after the audio delay, the scripted audio
+    // devices into the current audio world. The page time-out and the
+    // authentication flag are taken and not used.
+    int32_t openConnection(std::shared_ptr<IOBluetoothDeviceAsyncCallbacks> target, uint16_t pageTimeout, bool authenticationRequired);
+    // Takes the link down; the audio devices it brought leave the world, and
+    // those still to come never do.
+    int32_t closeConnection();
 
 private:
     Record m_record;
