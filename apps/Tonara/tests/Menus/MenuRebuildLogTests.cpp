@@ -127,8 +127,9 @@ TEST(MenuSignposter, BuildsAreIntervalsAndASecondEndIsReported)
     signposter.setEnabled(true);
     rebuild(*menu);
     ASSERT_EQ(signposter.records().size(), 2u);
-    const auto& begin = signposter.records()[0];
-    const auto& end = signposter.records()[1];
+    // Copies: the records grow below.
+    const MenuSignposter::Record begin = signposter.records()[0];
+    const MenuSignposter::Record end = signposter.records()[1];
     EXPECT_TRUE(begin.isBegin);
     EXPECT_EQ(begin.name, "Build Menu");
     EXPECT_FALSE(end.isBegin);

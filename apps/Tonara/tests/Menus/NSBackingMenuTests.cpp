@@ -303,8 +303,8 @@ TEST(NSBackingMenu, TheColumnPassRestampsItemsOnlyWhenAFlagTurnsOn)
     });
     menu->rebuild();
     EXPECT_TRUE(menu->environemnt().stateColumnShowing);
-    const auto* stored = menuStorageValue<MenuViewEnvironment>(MenuStorage::readByID(MenuIdentity("b")),
-        MenuStorageKey::enviroment);
+    const MenuComponentStorage storage = MenuStorage::readByID(MenuIdentity("b"));
+    const auto* stored = menuStorageValue<MenuViewEnvironment>(storage, MenuStorageKey::enviroment);
     ASSERT_NE(stored, nullptr);
     EXPECT_TRUE(stored->stateColumnShowing) << "an item made before the flag rose is restamped";
 
