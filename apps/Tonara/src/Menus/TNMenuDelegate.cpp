@@ -162,6 +162,10 @@ void TNMenuDelegate::openMenu(Menu& menu)
     if (menu.numberOfItems() == 1 && menu.itemAtIndex(0)->isSeparatorItem())
         rebuild(menu);
 
+    // A delegate that serves a second menu while the first is open: the
+    // first watch would otherwise poll for the life of the process.
+    if (m_optionObserver)
+        m_optionObserver->cancel();
     m_optionObserver = platform::concurrency::runTask(watchOptionKey, std::make_shared<bool>(optionDown()),
         std::weak_ptr<Menu>(menu.shared_from_this()));
     updateParentEmphasis(menu);
