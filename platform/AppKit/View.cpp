@@ -113,6 +113,51 @@ void View::addSubview(const std::shared_ptr<View>& view)
         view->noteWindowMove(WindowMove::Did, after);
 }
 
+void View::addSubview(const std::shared_ptr<View>& view, WindowOrderingMode place, const std::shared_ptr<View>& relativeTo)
+{
+    requireMainThread("NSView addSubview:positioned:relativeTo:");
+    if (place == WindowOrderingMode::Out || !view || view.get() == this || isDescendantOf(*view))
+        return;
+    if (view == relativeTo)
+        return;
+    addSubview(view);
+    // addSubview() put it on top; now move it into its place among its siblings.
+    auto added = std::find(m_subviews.begin(), m_subviews.end(), view);
+    if (added == m_subviews.end())
+        return;
+    m_subviews.erase(added);
+    auto anchor = std::find(m_subviews.begin(), m_subviews.end(), relativeTo);
+    if (!relativeTo || anchor == m_subviews.end())
+        anchor = place == WindowOrderingMode::Above ? m_subviews.end() : m_subviews.begin();
+    else if (place == WindowOrderingMode::Above)
+        ++anchor;
+    m_subviews.insert(anchor, view);
+}
+
+void View::setSubviews(const std::vector<std::shared_ptr<View>>& views)
+{
+    requireMainThread("NSView setSubviews:");
+    if (views == m_subviews)
+        return;
+    auto current = m_subviews;
+    for (const auto& view : current) {
+        if (std::find(views.begin(), views.end(), view) == views.end())
+            view->removeFromSuperview();
+    }
+    for (const auto& view : views) {
+        if (view && view->superview().get() != this)
+            addSubview(view);
+    }
+    // Every view of `views` is a subview now, and only those: put them in order.
+    std::vector<std::shared_ptr<View>> ordered;
+    ordered.reserve(views.size());
+    for (const auto& view : views) {
+        if (view && view->superview().get() == this && std::find(ordered.begin(), ordered.end(), view) == ordered.end())
+            ordered.push_back(view);
+    }
+    m_subviews = std::move(ordered);
+}
+
 void View::removeFromSuperview()
 {
     if (m_superview.expired())

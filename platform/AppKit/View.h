@@ -48,6 +48,7 @@ class MenuItemObject;
 class ScrollView;
 class ViewLayerDelegate;
 class Window;
+enum class WindowOrderingMode;
 
 // A rectangle of a view whose pointer events its owner hears.
 using TrackingAreaOptions = uint64_t;
@@ -147,6 +148,14 @@ public:
     const std::vector<std::shared_ptr<View>>& subviews() const { return m_subviews; }
     // Moves `view` here from wherever it was, on top of the others.
     void addSubview(const std::shared_ptr<View>& view);
+    // Moves `view` here, just above or below `relativeTo` (a subview), or at
+    // the very front or back without one (or with one that is no subview).
+    // Out adds nothing.
+    void addSubview(const std::shared_ptr<View>& view, WindowOrderingMode place, const std::shared_ptr<View>& relativeTo);
+    // Makes `views` the subviews, back to front: the others leave, the new
+    // ones come from wherever they were. When they are the subviews already,
+    // in that order, nothing happens: no view moves or hears of a window.
+    void setSubviews(const std::vector<std::shared_ptr<View>>& views);
     void removeFromSuperview();
     bool isDescendantOf(const View& view) const;
     // The window of the tree's root, or none.
