@@ -45,6 +45,8 @@ constexpr Declaration kDeclarations[] = {
     {"QXAssets", "NSObject"},
     {"QXPopover", "NSObject"},                    // open
     {"QXWindowController", "NSObject"},           // open
+    {"NSWindow", "NSObject"},
+    {"QXWindow", "NSWindow"},                     // open
 
     // The markup's buttons and pop-up hosts.
     {"QXBuilderButtonView", "QXButtonView"},
@@ -73,6 +75,7 @@ constexpr Declaration kDeclarations[] = {
     {"TNQXCompactExpandingSlotView", "QXDrawView"},          // open
     {"TNQXWidthProgressContentView", "QXDrawView"},          // open
     {"TNQXWindowController", "QXWindowController"},          // open
+    {"TNQXWindow", "QXWindow"},
 
     // Presentation hosts.
     {"QXMarkupPresentationHostView", "QXDrawView"},

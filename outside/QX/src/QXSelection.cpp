@@ -42,6 +42,25 @@ void QXSelection::setSelectedUIDs(const std::vector<std::string>& uids)
     changed();
 }
 
+void QXSelection::selectAllInOrder(const std::vector<std::string>& order)
+{
+    std::vector<std::string> selected;
+    for (const auto& uid : order)
+        if (!uid.empty() && std::find(selected.begin(), selected.end(), uid) == selected.end())
+            selected.push_back(uid);
+    if (selected.empty()) {
+        clear();
+        return;
+    }
+    const bool anchorStays = std::find(selected.begin(), selected.end(), m_anchor) != selected.end();
+    if (selected == m_selected && anchorStays)
+        return;
+    m_selected = std::move(selected);
+    if (!anchorStays)
+        m_anchor = m_selected.front();
+    changed();
+}
+
 void QXSelection::clear()
 {
     if (m_selected.empty() && m_anchor.empty())

@@ -45,6 +45,10 @@ public:
     // nothing of `order` selected.
     std::optional<std::string> uidForExtensionInOrder(const std::vector<std::string>& order, bool forward) const;
 
+    // Selects every uid of `order` (the empty ones left out), in that order;
+    // the anchor stays when it is among them, else the first becomes it.
+    void selectAllInOrder(const std::vector<std::string>& order);
+
     const std::string& revealUID() const { return m_reveal; }
     // The empty uid clears the request.
     void setRevealUID(const std::string& uid);

@@ -199,3 +199,34 @@ TEST(QXSelection, TheNextUIDToExtendToLiesPastTheEndFarthestFromTheAnchor)
     selection->setRevealUID("");
     EXPECT_EQ(selection->revealUID(), "") << "the empty uid clears the request";
 }
+
+TEST(QXSelection, SelectAllTakesTheOrderAndKeepsASelectedAnchor)
+{
+    platform::testing::World world;
+    struct Row {
+        const char* name;
+        const char* anchor; // Empty: no anchor.
+        Uids order;
+        Uids selected;
+        const char* anchorAfter;
+    };
+    const Row rows[] = {
+        {"the anchor among them stays", "c", {"a", "", "b", "c", "b"}, {"a", "b", "c"}, "c"},
+        {"without one the first becomes it", "", {"b", "a"}, {"b", "a"}, "b"},
+        {"an anchor left out gives way", "z", {"a", "b"}, {"a", "b"}, "a"},
+        {"an empty order clears", "a", {""}, {}, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto selection = std::make_shared<QXSelection>();
+        selection->selectAsAnchor(row.anchor);
+        const uint64_t before = selection->selectionChangeCount();
+        selection->selectAllInOrder(row.order);
+        EXPECT_EQ(selection->selectedUIDs(), row.selected);
+        EXPECT_EQ(selection->anchorUID(), row.anchorAfter);
+        const uint64_t after = selection->selectionChangeCount();
+        EXPECT_GT(after, before);
+        selection->selectAllInOrder(row.order);
+        EXPECT_EQ(selection->selectionChangeCount(), after) << "the same selection again changes nothing";
+    }
+}
