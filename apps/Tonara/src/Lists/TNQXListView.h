@@ -1,0 +1,357 @@
+// TNQXListView: the markup's virtualised vertical list: items shown as rows built from one template, only near
+// the visible part, placed by key, pooled, and built within a per-frame budget.
+#pragma once
+
+// Main queue only. The builder makes a list from markup, gives it its info
+// (vlSetInfo), binds it to a model (vlDidAttachToModel) and hands it its
+// items (vlSetViewValue, or setItems). Every item has a row key: its model's
+// non-empty uid, else "p:" and its address; items are held by shared
+// ownership, so no later item can take a key an earlier one still holds in
+// the list's sets. Rows exist only for the items near the visible rectangle
+// (widened by 100 pt), the first and last rows, pinned rows in view,
+// preserved rows and rows still gliding through; every placement goes
+// through placeRows(), and a request made during a pass runs after it, five
+// passes at most per call. Building a row from the template is the costly
+// step: it is limited by a per-frame budget shared by every list of the
+// process, and what the budget postpones is built on the next display frame.
+// With recyclesRowViews, rows that leave go to a pool of 48, hidden at the
+// back, still bound to their models until a background step unbinds them.
+//
+//     auto list = std::make_shared<TNQXListView>(CGRectMake(0, 0, 320, 400));
+//     (void)list->vlSetInfo(info);          // "qxListItemView", "qxItemHeight", ...
+//     scroll->setDocumentView(list);        // a QXScrollView reports what is visible
+//     list->setItems(models);               // rows built for what can be seen
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/AppKit/Event.h"
+#include "platform/Observation/NotificationCenter.h"
+
+#include "QXDrawView.h"
+#include "QXSpring.h"
+#include "QXViewLookups.h"
+
+class QXListAccessibilityRowView;
+class QXModelBase;
+class QXSelection;
+
+namespace platform::appkit {
+class Menu;
+}
+namespace platform::quartz {
+class DisplayLink;
+}
+
+// The edge insets of the row column.
+struct TNQXListInsets {
+    CGFloat top = 0;
+    CGFloat left = 0;
+    CGFloat bottom = 0;
+    CGFloat right = 0;
+    friend bool operator==(const TNQXListInsets&, const TNQXListInsets&) = default;
+};
+
+class TNQXListView : public QXDrawView, public QXCollectionView, public QXVisibleRectFollowing {
+public:
+    using Item = std::shared_ptr<QXModelBase>;
+    using Items = std::vector<Item>;
+    using Key = std::string;
+    using Keys = std::set<Key>;
+
+    // The pool's cap, and the most rows prewarming aims at.
+    static constexpr size_t kPoolCapacity = 48;
+    // How far above and below the visible rectangle rows are built.
+    static constexpr CGFloat kWindowMargin = 100;
+    // Heights, widths and positions closer than this are the same.
+    static constexpr CGFloat kTolerance = 0.5;
+    // How long keys marked as landing serve the next assignment.
+    static constexpr double kLandingValidity = 0.5;
+    // Passes one placeRows() call runs at most.
+    static constexpr int kMaximumPasses = 5;
+
+    enum class PrewarmState { Pending, Running, Done };
+
+    explicit TNQXListView(CGRect frame = CGRectZero);
+    ~TNQXListView() override;
+    std::string className() const override { return "TNQXListView"; }
+    // Binds the class's maker to "TNQXListView" (and the row class's), once.
+    static void registerClasses();
+
+    // --- Configuration and items.
+
+    [[nodiscard]] platform::Result<void> vlSetInfo(const std::shared_ptr<QXInfo>& info) override;
+    void vlDidAttachToModel() override;
+    bool vlIsFlexDriver() const override { return true; }
+    void vlLayoutFlexNow() override { layout(); }
+    // The items as an array of TNQXListItemValue objects; none before any were set.
+    std::optional<Value> vlViewValue() const override;
+    // Takes an array (its entries that hold no model are left out) and
+    // answers true; anything else changes nothing and answers false.
+    bool vlSetViewValue(const std::optional<Value>& value) override;
+    bool vlUpdateCustom() override;
+
+    // None until items were first set.
+    const std::optional<Items>& items() const { return m_storedItems; }
+    void setItems(std::optional<Items> items) { applyItems(std::move(items)); }
+    // The one way items change.
+    virtual void applyItems(std::optional<Items> items);
+    void reloadAll() { reloadItems({}); }
+    // The changed items count as entering: their rows come in anew.
+    virtual void reloadItems(const Items& changed);
+    // The items just dropped into the list: the next assignment, within 0.5 s, places their rows at once.
+    virtual void markLanding(const Items& items);
+    static Key rowKey(const Item& item);
+    // The row a keyboard step asked to reveal, one for the process; the pass that shows it scrolls there.
+    static std::string& keyboardRevealUID();
+
+    const std::shared_ptr<QXInfo>& listItemViewInfo() const { return m_listItemViewInfo; }
+    void setListItemViewInfo(std::shared_ptr<QXInfo> info) { m_listItemViewInfo = std::move(info); }
+    CGFloat defaultItemHeight() const { return m_defaultItemHeight; }
+    void setDefaultItemHeight(CGFloat height) { m_defaultItemHeight = height; }
+    CGFloat topHeight() const { return m_topHeight; }
+    void setTopHeight(CGFloat height) { m_topHeight = height; }
+    CGFloat bottomHeight() const { return m_bottomHeight; }
+    void setBottomHeight(CGFloat height) { m_bottomHeight = height; }
+    CGFloat interItemHeight() const { return m_interItemHeight; }
+    void setInterItemHeight(CGFloat height) { m_interItemHeight = height; }
+    const TNQXListInsets& contentInsets() const { return m_contentInsets; }
+    const std::optional<std::string>& dropContext() const { return m_dropContext; }
+    bool recyclesRowViews() const { return m_recyclesRowViews; }
+    void setRecyclesRowViews(bool recycles) { m_recyclesRowViews = recycles; }
+    bool animatesItemChanges() const { return m_animatesItemChanges; }
+    void setAnimatesItemChanges(bool animates) { m_animatesItemChanges = animates; }
+    // Seconds per display frame for building rows; 0 or less is unlimited.
+    double rowBuildBudget() const { return m_rowBuildBudget; }
+    void setRowBuildBudget(double seconds) { m_rowBuildBudget = seconds; }
+    int prewarmRowCount() const { return m_prewarmRowCount; }
+    void setPrewarmRowCount(int count) { m_prewarmRowCount = count; }
+    PrewarmState prewarmState() const { return m_prewarmState; }
+    // Set while rows must be built whatever the budget says.
+    bool buildsRowsNow() const { return m_buildsRowsNow; }
+    void setBuildsRowsNow(bool now) { m_buildsRowsNow = now; }
+    // Told when row frames change outside a pass (once after a pass when they changed during it).
+    void setOnRowFrameChange(std::function<void()> handler) { m_onRowFrameChange = std::move(handler); }
+    // What rows and motions call when their frames changed on their own.
+    void noteRowFrameChanged();
+
+    // --- Geometry (the list is flipped: tops grow downwards).
+
+    CGFloat contentHeight() const { return m_totalHeight; }
+    const std::vector<CGFloat>& heights() const { return m_heights; }
+    const std::vector<CGFloat>& tops() const { return m_tops; }
+    std::optional<size_t> indexForKey(const Key& key) const;
+    CGFloat rowWidth() const;
+    CGRect rowFrame(CGFloat top, CGFloat height) const;
+    // The half-open range of rows meeting [minY, maxY), by two binary searches.
+    std::pair<size_t, size_t> rowRange(CGFloat minY, CGFloat maxY) const;
+    std::vector<size_t> pinnedIndices(const Items& items) const;
+    // The displayed top of a pinned row: stuck to the visible top, pushed up by the next pinned row.
+    CGFloat stickyTop(size_t row, CGFloat height, CGFloat visibleTop) const;
+    // Room a scroll to `row` leaves for the pinned row above it.
+    CGFloat revealMargin(size_t row) const;
+    virtual bool isPinnedItem(const Item& item) const
+    {
+        (void)item;
+        return false;
+    }
+    virtual void recomputeGeometry();
+    // The visible rectangle the scroll view reported, else the whole list.
+    virtual CGRect placementRect() const;
+
+    // --- Placement.
+
+    // Every placement goes through here; during a pass a request waits for the pass to end.
+    virtual void placeRows(bool animated);
+    bool isPlacingRows() const { return m_isPlacingRows; }
+    // The realised rows by key.
+    const std::map<Key, std::shared_ptr<platform::appkit::View>>& viewMap() const { return m_viewMap; }
+    std::shared_ptr<platform::appkit::View> rowViewForKey(const Key& key) const;
+    // The row showing `key` in any list of `window`, not hidden and still in its list.
+    static std::shared_ptr<QXListAccessibilityRowView> rowView(const Key& key, const platform::appkit::Window& window);
+    // How many passes have run, and the keys each built from the template (the latest 64 passes).
+    struct PassRecord {
+        uint64_t pass = 0;
+        std::vector<Key> built;
+        std::vector<Key> deferred;
+    };
+    const std::vector<PassRecord>& passRecords() const { return m_passRecords; }
+    const std::optional<Key>& pendingRevealKey() const { return m_pendingRevealKey; }
+    const std::optional<Key>& pendingKeyboardScrollKey() const { return m_pendingKeyboardScrollKey; }
+    const Keys& deferredRowKeys() const { return m_deferredRowKeys; }
+    const Keys& pendingEnteringKeys() const { return m_pendingEnteringKeys; }
+    const std::optional<Keys>& enteringUIDs() const { return m_enteringUIDs; }
+    const Keys& landingUIDs() const { return m_landingUIDs; }
+    bool displayedOnScreen() const { return m_displayedOnScreen; }
+
+    // --- Budget, deferred passes, visible rectangle, layout.
+
+    virtual bool mayBuildRowNow();
+    // What the build frame of the process stands at: how many rows it built, and whether one runs.
+    static int rowsBuiltInFrame();
+    static bool buildFrameRunning();
+    // Ends the build frame now (its display link's tick).
+    static void endBuildFrame();
+    virtual void scheduleDeferredRowPass();
+    bool deferredRowPassScheduled() const { return m_deferredRowPassScheduled; }
+    // `rect` in the list's coordinates.
+    void vlVisibleRectChanged(CGRect rect) override;
+    // Follows the superview's width, recomputes heights for a new row width, places the rows, lays rows out.
+    virtual void layout();
+    bool needsLayout() const { return m_needsLayout; }
+    void setNeedsLayout(bool needs) { m_needsLayout = needs; }
+    void viewFrameDidChange(CGRect oldFrame) override;
+    void viewDidMoveToWindow() override;
+    virtual void parkRowsOutsideVisibleRect();
+    virtual void unparkRows();
+    const std::vector<std::shared_ptr<platform::appkit::View>>& parkedRows() const { return m_parkedRows; }
+    virtual bool hasMovingRows() const;
+    // The content height as shown while rows still move.
+    virtual CGFloat displayedContentHeight() const;
+    double lastScrollTime() const { return m_lastScrollTime; }
+
+    // --- The pool.
+
+    const std::vector<std::shared_ptr<platform::appkit::View>>& recyclePool() const { return m_recyclePool; }
+    std::shared_ptr<platform::appkit::View> makeRowView(const Item& item);
+    std::shared_ptr<platform::appkit::View> dequeueRowView(const Item& item);
+    void recycleRowView(const std::shared_ptr<platform::appkit::View>& view);
+    void moveFocusOutOfRow(platform::appkit::View& row);
+    size_t prewarmTargetCount() const;
+    void schedulePrewarm();
+    void prebuildRows(const Items& items);
+    // Whether a row must survive the pass though it is off screen; a subclass may add reasons and call this.
+    virtual bool shouldPreserveRowView(platform::appkit::View& row, const Item& item);
+    Keys preservedRowKeys();
+    // Rebinds the realised rows whose helper lost its model.
+    void rebindRowsWithoutModel();
+    static void rebindNestedLists(platform::appkit::View& view);
+    Items itemsWithPositiveHeight() const;
+
+    // --- Context menus.
+
+    // Makes `row` the row whose context menu `menu` is.
+    virtual void registerContextMenu(const std::shared_ptr<platform::appkit::Menu>& menu,
+        const std::shared_ptr<QXListAccessibilityRowView>& row);
+    virtual void tearDownContextMenuTracking();
+    // The row under `windowPoint`, or none.
+    virtual std::shared_ptr<QXListAccessibilityRowView> contextMenuRow(CGPoint windowPoint);
+    std::shared_ptr<QXListAccessibilityRowView> activeContextMenuRow() const { return m_activeContextMenuRow.lock(); }
+    std::shared_ptr<QXListAccessibilityRowView> pendingContextMenuRow() const { return m_pendingContextMenuRow.lock(); }
+
+protected:
+    // What other parts of the list machinery fill in; the base does the plain thing.
+    // The list's own frame after a geometry change: here its height follows the content at once.
+    virtual void applyListFrame();
+    // Brings `row` into view; here by scrolling the enclosing scroll view at once.
+    virtual void scrollToRow(size_t row, bool glide, bool shiftMovingRows);
+    // A keyboard reveal, on the next turn.
+    virtual void scheduleKeyboardScroll(const Key& key);
+    // After every item change, with the old items.
+    virtual void reconcileSelection(const Items& oldItems) { (void)oldItems; }
+    // After every pass, with the items shown.
+    virtual void rememberSelection(const Items& items) { (void)items; }
+    virtual void updateAccessibility(const Items& items) { (void)items; }
+    // A row leaving that an entering key may take back; none here.
+    virtual std::shared_ptr<platform::appkit::View> reclaimExitingRow(const Item& item, const Key& key)
+    {
+        (void)item;
+        (void)key;
+        return nullptr;
+    }
+
+private:
+    struct PassState;
+    using Slots = std::map<Key, CGRect>;
+    using ViewPointer = std::shared_ptr<platform::appkit::View>;
+
+    Slots slotSnapshot() const;
+    void computeItemChanges(const std::optional<Slots>& previous);
+    void placementPass(bool animated);
+    void placeEmpty(bool animated);
+    bool geometryIsValid() const;
+    void collectRevealRequests(PassState& pass, const std::vector<size_t>& candidates);
+    void realiseRow(PassState& pass, size_t index);
+    void orderSubviews(PassState& pass, bool animated);
+    bool subviewOrderAccepted(const std::vector<ViewPointer>& order, const PassState& pass) const;
+    void refreshBuiltRows(const std::vector<ViewPointer>& built);
+    void finishEnteringRows(bool animated);
+    void deferredRowPassFired();
+    void schedulePoolUnbinding();
+    void unbindPooledRow();
+    void prewarmStep();
+    void installContextMenuTracking();
+    void contextMenuRightMouseDown(const platform::appkit::Event& event);
+    void menuDidBeginTracking(const std::shared_ptr<platform::appkit::Menu>& menu);
+    void menuDidEndTracking(const platform::appkit::Menu& menu);
+    void setRowContextMenuShowing(const std::shared_ptr<QXListAccessibilityRowView>& row, bool showing);
+    void recordPass(PassRecord record);
+    static void noteRowBuiltInFrame();
+
+    std::optional<Items> m_storedItems;
+    std::map<Key, ViewPointer> m_viewMap;
+    std::vector<ViewPointer> m_recyclePool;
+    std::shared_ptr<platform::appkit::EventMonitor> m_contextMenuEventMonitor;
+    std::shared_ptr<platform::observation::NotificationCenter::Observer> m_contextMenuBeginObserver;
+    std::shared_ptr<platform::observation::NotificationCenter::Observer> m_contextMenuEndObserver;
+    std::weak_ptr<QXListAccessibilityRowView> m_pendingContextMenuRow;
+    std::weak_ptr<QXListAccessibilityRowView> m_activeContextMenuRow;
+    std::set<const platform::appkit::Menu*> m_activeContextMenuMenus;
+    std::vector<CGFloat> m_heights;
+    std::vector<CGFloat> m_tops;
+    std::map<Key, size_t> m_indexByKey;
+    std::vector<size_t> m_pinnedIndexCache;
+    CGFloat m_totalHeight = 0;
+    CGFloat m_glideFromHeight = 0;
+    CGFloat m_heightsWidth = -1;
+    std::optional<Keys> m_enteringUIDs;
+    std::optional<Keys> m_exitingUIDs;
+    std::optional<Slots> m_previousSlots;
+    Keys m_landingUIDs;
+    // Held with the keys: no item made later can take their addresses meanwhile.
+    Items m_landingItems;
+    double m_landingDeadline = 0;
+    CGRect m_scrollVisibleRect = CGRectZero;
+    bool m_hasScrollVisibleRect = false;
+    bool m_displayedOnScreen = false;
+    std::optional<Key> m_pendingKeyboardScrollKey;
+    std::optional<Key> m_pendingRevealKey;
+    bool m_isPlacingRows = false;
+    std::optional<bool> m_pendingDisplayPass;
+    std::shared_ptr<QXInfo> m_listItemViewInfo;
+    std::optional<std::string> m_dropContext;
+    CGFloat m_defaultItemHeight = 22;
+    CGFloat m_topHeight = 0;
+    CGFloat m_bottomHeight = 0;
+    CGFloat m_interItemHeight = 0;
+    TNQXListInsets m_contentInsets;
+    bool m_recyclesRowViews = false;
+    bool m_animatesItemChanges = true;
+    double m_rowBuildBudget = 0;
+    Keys m_deferredRowKeys;
+    Keys m_pendingEnteringKeys;
+    bool m_deferredRowPassScheduled = false;
+    std::shared_ptr<platform::quartz::DisplayLink> m_deferredRowPassLink;
+    std::function<void()> m_onRowFrameChange;
+    bool m_rowFrameChangedWhilePlacing = false;
+    std::vector<ViewPointer> m_parkedRows;
+    CGRect m_parkedClip = CGRectZero;
+    int m_prewarmRowCount = 0;
+    PrewarmState m_prewarmState = PrewarmState::Pending;
+    double m_lastScrollTime = 0;
+    // Not computed (none), computed as nothing (a null pointer), or an element.
+    std::optional<std::shared_ptr<platform::appkit::AccessibilityObject>> m_passFocusedElement;
+    std::vector<std::weak_ptr<platform::appkit::View>> m_rowsAwaitingWindowRefresh;
+    bool m_poolUnbindingScheduled = false;
+    bool m_buildsRowsNow = false;
+    bool m_needsLayout = true;
+    bool m_adjustingFrame = false;
+    uint64_t m_passCount = 0;
+    std::vector<PassRecord> m_passRecords;
+};
