@@ -89,7 +89,7 @@ void PipeWireSystem::Graph::syncTaps()
             auto isTapsDevice = [&](uint32_t deviceNode) {
                 auto device = nodes.find(deviceNode);
                 return device != nodes.end() && isDeviceClass(device->second->mediaClass())
-                    && (selection.mixdown || valueOf(device->second->properties, PW_KEY_NODE_NAME) == selection.deviceUID);
+                    && (tap.selection.mixdown || valueOf(device->second->properties, PW_KEY_NODE_NAME) == tap.selection.deviceUID);
             };
             bool playsThere = tap.taken.contains(id);
             for (const auto& [linkID, link] : links) {
