@@ -10,6 +10,7 @@
 #include "platform/QuartzCore/MediaTime.h"
 
 #include "QXElement.h"
+#include "QXElementFaceModels.h"
 #include "QXInfo.h"
 #include "QXListAccessibilityRowView.h"
 #include "QXModelBase.h"
@@ -149,8 +150,9 @@ std::shared_ptr<View> TNQXListView::dequeueRowView(const Item& item)
     auto* markup = dynamic_cast<QXView*>(view.get());
     if (markup) {
         vlAttachViewsToModel(*markup, item);
-        // FIXME: the faces a row's children bind by key path are not re-read for another model until the markup
-        // core offers it; vlAttachViewsToModel() already binds them afresh.
+        // A face bound by key path is looked up again in the model the row now shows.
+        if (auto* element = vlElement(*markup); !sameModel && element && QXElementRefreshFaceModels(*element))
+            element->updateView();
     }
     observeBaseModel(*view);
     view->setHidden(false);

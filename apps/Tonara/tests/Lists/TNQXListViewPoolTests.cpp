@@ -8,6 +8,8 @@
 
 #include "ListTesting.h"
 #include "QXElement.h"
+#include "QXElementFaceModels.h"
+#include "QXKeyValue.h"
 #include "QXListAccessibilityRowView.h"
 #include "QXModelBatch.h"
 
@@ -77,6 +79,35 @@ TEST(TNQXListViewPool, ARowBackWithinHalfASecondKeepsItsBoundView)
     EXPECT_EQ(list->rowViewForKey("r10"), row) << "its own view, found by its model";
     EXPECT_EQ(vlHelperMaybe(*row)->model(), model);
     EXPECT_FALSE(row->isHidden());
+}
+
+// A row with a face of its own model.
+class FacedRow : public Row {
+public:
+    FacedRow() { registerKey("face", [this] { return platform::observation::AnyValue(face); }); }
+    std::shared_ptr<Row> face = Row::make("face");
+};
+
+TEST(TNQXListViewPool, ARowTakenForAnotherModelShowsThatModelsFaces)
+{
+    ListWorld world(100);
+    QXRegisterKeyPathOwner<Row>();
+    auto list = recyclingList(world, 1);
+    auto first = std::make_shared<FacedRow>();
+    auto second = std::make_shared<FacedRow>();
+    auto row = list->makeRowView(first);
+    auto faced = std::make_shared<QXView>(CGRectMake(0, 0, 10, 10));
+    ASSERT_TRUE(faced->vlSetInfo(QXInfo::infoWithDictionary(
+        Value(Dictionary{{"qxFaceModel", Value(Dictionary{{"qxFaceModelKeyPath", "face"}})}}))).ok());
+    faced->vlSetMadeFromMarkup();
+    row->addSubview(faced);
+    ASSERT_TRUE(QXElementRefreshFaceModels(*vlElement(*row)));
+    ASSERT_EQ(faced->vlHelper().model(), first->face);
+    list->addSubview(row);
+    list->recycleRowView(row);
+
+    ASSERT_EQ(list->dequeueRowView(second), row);
+    EXPECT_EQ(faced->vlHelper().model(), second->face) << "the face of the model the row now shows";
 }
 
 TEST(TNQXListViewPool, PooledRowsAreUnboundOneATurnAndNotWhileScrolling)
