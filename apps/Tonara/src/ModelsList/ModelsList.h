@@ -167,7 +167,8 @@ private:
 
     platform::foundation::Dictionary arrangement() const;
     platform::Result<void> restoreArrangement(const platform::foundation::Dictionary& arrangement);
-    void registerArrangementStep(platform::foundation::Dictionary restoring, platform::foundation::Dictionary redoing);
+    // One undo step, named so, of what every source and the output groups changed since their baselines.
+    void captureArrangementStep(const std::string& name);
 };
 
 inline constexpr const char* kHotkeySoundEffectsKey = "hotkeySoundEffects";

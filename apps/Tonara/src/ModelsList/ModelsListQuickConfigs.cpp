@@ -1,7 +1,8 @@
-// The models list's Vedid Uvazods: made from the arrangement, applied in one undo step, and their modified state.
+// The models list's Vedid Uvazods: made from the arrangement, applied in one undo step across the tracked models, and their modified state.
 #include "ModelsList.h"
 
 #include "MWDebugCenter.h"
+#include "ModelUndoBridge.h"
 #include "ModelUndoManager.h"
 #include "TNOutputGroupList.h"
 #include "TNPresetGroupList.h"
@@ -43,15 +44,27 @@ Result<void> ModelsList::restoreArrangement(const Dictionary& record)
     return TNOutputGroupList::shared()->decode(record, contexts);
 }
 
-void ModelsList::registerArrangementStep(Dictionary restoring, Dictionary redoing)
+void ModelsList::captureArrangementStep(const std::string& name)
 {
-    std::weak_ptr<ModelsList> weak = std::static_pointer_cast<ModelsList>(shared_from_this());
-    sharedModelUndoManager().registerUndo(this, [weak, restoring, redoing] {
-        if (auto list = weak.lock()) {
-            (void)list->restoreArrangement(restoring);
-            list->registerArrangementStep(redoing, restoring);
-        }
-    });
+    // Every tracked model's change since its baseline, the arrangement's included, is one step under
+    // the config's name; what was pending joins it rather than being a step of its own.
+    std::vector<std::shared_ptr<ModelUndoBridge>> bridges;
+    for (const auto& source : m_sourceList->sources()) {
+        if (auto bridge = std::dynamic_pointer_cast<ModelUndoBridge>(source->undoBridge()))
+            bridges.push_back(std::move(bridge));
+    }
+    if (auto bridge = std::dynamic_pointer_cast<ModelUndoBridge>(TNOutputGroupList::shared()->undoBridge()))
+        bridges.push_back(std::move(bridge));
+    platform::undo::UndoManager& undo = sharedModelUndoManager();
+    bool groupOpened = false;
+    for (const auto& bridge : bridges) {
+        bridge->cancelPendingCapture();
+        bridge->captureInGroup(undo, groupOpened, undo);
+    }
+    if (groupOpened) {
+        undo.setActionName(name);
+        undo.endUndoGrouping();
+    }
 }
 
 Result<void> ModelsList::applyQuickConfig(const std::shared_ptr<TNQuickConfig>& config, LoadContexts contexts)
@@ -71,14 +84,7 @@ Result<void> ModelsList::applyQuickConfig(const std::shared_ptr<TNQuickConfig>& 
         (void)restoreArrangement(before);
         return applied;
     }
-    const Dictionary after = arrangement();
-    if (after != before) {
-        platform::undo::UndoManager& undo = sharedModelUndoManager();
-        undo.beginUndoGrouping();
-        registerArrangementStep(before, after);
-        undo.setActionName("Apply “" + config->name() + "”");
-        undo.endUndoGrouping();
-    }
+    captureArrangementStep("Apply “" + config->name() + "”");
     m_lastSelectedConfigID = config->uid();
     m_lastSelectedConfigIsModified = false;
     m_skipNextModifiedRefresh = true;

@@ -1,5 +1,7 @@
 #include "TNOutputGroupList.h"
 
+#include "ModelUndoBridge.h"
+#include "StorableClassRegistry.h"
 #include "TNAudioStandardDefaults.h"
 
 using platform::foundation::Dictionary;
@@ -15,6 +17,14 @@ const std::shared_ptr<TNOutputGroupList>& TNOutputGroupList::shared()
     return *list;
 }
 
+TNOutputGroupList::TNOutputGroupList() : m_undoManager(std::make_unique<platform::undo::UndoManager>())
+{
+    static std::once_flag once;
+    // Version 1, as store() writes it; no record makes one, since the list is updated in place.
+    std::call_once(once, [] { StorableClassRegistry::shared().add({kStorableClassName, "", nullptr, [] { return int64_t{1}; }}); });
+    m_undoTracking = startUndoTracking(*this);
+}
+
 std::string TNOutputGroupList::loadDefaultsKey()
 {
     return TNAudioStandardDefaults()->objectForKey(kDeviceGroupsDefaultsKey) ? kDeviceGroupsDefaultsKey : kOlderDeviceGroupsDefaultsKey;
@@ -26,6 +36,8 @@ platform::Result<void> TNOutputGroupList::load()
         return *m_loadFailure;
     std::optional<Value> stored = TNAudioStandardDefaults()->objectForKey(loadDefaultsKey());
     m_record = stored && stored->dictionary() ? *stored->dictionary() : Dictionary();
+    // What was read is where undo starts.
+    resetUndoBaseline(*this);
     return {};
 }
 
@@ -46,8 +58,13 @@ void TNOutputGroupList::encode(Dictionary& record, const StorageContexts&) const
 
 platform::Result<void> TNOutputGroupList::decode(const Dictionary& record, const LoadContexts&)
 {
-    if (const Value* groups = record.find(kGroupsKey))
+    if (const Value* groups = record.find(kGroupsKey)) {
+        const Value* current = m_record.find(kGroupsKey);
+        const bool changed = !current || !(*current == *groups);
         m_record.set(kGroupsKey, *groups);
+        if (changed)
+            modelChanged();
+    }
     return {};
 }
 
@@ -56,6 +73,8 @@ void TNOutputGroupList::reset()
     m_record = Dictionary();
     m_loadFailure.reset();
     setGroups({});
+    m_undoManager->removeAllActions();
+    resetUndoBaseline(*this);
 }
 
 std::vector<std::shared_ptr<TNOutputGroup>> TNOutputGroupList::groups() const

@@ -14,6 +14,7 @@
 #include "MWErrorWindow.h"
 #include "MWFileName.h"
 #include "ModelTreeHelpers.h"
+#include "ModelUndoBridge.h"
 #include "PresetHotkeys.h"
 #include "QXInfo.h"
 #include "QXScope.h"
@@ -31,24 +32,6 @@ namespace {
 
 std::mutex hotkeyMutex;
 PresetHotkeyRemoval hotkeyRemoval;  // Guarded by hotkeyMutex.
-
-// Takes the group's record for {undo} as the baseline of its next change.
-class PresetGroupUndoBridge : public UndoBridge {
-public:
-    explicit PresetGroupUndoBridge(const std::shared_ptr<TNPresetGroup>& group) : m_group(group) { }
-    void resetBaseline() override
-    {
-        std::shared_ptr<TNPresetGroup> group = m_group.lock();
-        lastUndoState = group ? group->plist({StorageContext::undo()}) : Dictionary();
-        hasBaseline = true;
-    }
-
-    Dictionary lastUndoState;
-    bool hasBaseline = false;
-
-private:
-    std::weak_ptr<TNPresetGroup> m_group;
-};
 
 std::shared_ptr<TNPreset> firstIn(const TNPresetList& presets, const std::function<bool(const TNPreset&)>& test)
 {
@@ -97,17 +80,17 @@ std::shared_ptr<TNPresetGroup> TNPresetGroup::make()
         std::shared_ptr<TNPresetGroup> self = weak.lock();
         return self ? self->makeManualPreset(std::move(settings)) : nullptr;
     };
-    auto bridge = std::make_shared<PresetGroupUndoBridge>(group);
-    group->setUndoBridge(bridge);
-    bridge->resetBaseline();
+    group->m_undoTracking = startUndoTracking(*group);
+    // A new group's presets are where its undo starts, with no wait for the first capture.
+    resetUndoBaseline(*group);
     return group;
 }
 
 const Dictionary& TNPresetGroup::undoBaseline() const
 {
     static const Dictionary none;
-    auto* bridge = dynamic_cast<PresetGroupUndoBridge*>(m_undoBridge.get());
-    return bridge ? bridge->lastUndoState : none;
+    auto* bridge = dynamic_cast<ModelUndoBridge*>(m_undoBridge.get());
+    return bridge ? bridge->lastUndoState() : none;
 }
 
 TNPresetList TNPresetGroup::presets() const

@@ -33,6 +33,7 @@
 #include "TNPreset.h"
 #include "TNPresetManagerPresentation.h"
 #include "UndoBridge.h"
+#include "platform/Combine/AnyCancellable.h"
 #include "platform/Concurrency/Task.h"
 #include "platform/Foundation/UUID.h"
 #include "platform/Undo/UndoManager.h"
@@ -142,6 +143,7 @@ private:
 
     std::unique_ptr<platform::undo::UndoManager> m_undoManager;
     std::shared_ptr<UndoBridge> m_undoBridge;
+    platform::combine::AnyCancellable m_undoTracking;
     QXModelUpdating<bool> m_hasManuallySorted{false};
     TNPresetList m_factoryPresets;
     std::optional<TNPresetList> m_builtInCached;

@@ -223,7 +223,7 @@ void SourceList::renumberPositions(const std::vector<std::shared_ptr<TNAppModelS
         source.setPosition(static_cast<double>(i));
         // A first placement is where the source starts, not an undo step.
         if (previous < 0 && source.sourceUndoBridge())
-            source.sourceUndoBridge()->captureBaseline("position");
+            source.sourceUndoBridge()->refreshBaselineWithKey("position");
     }
     std::vector<std::shared_ptr<TNModelSource>> list = deviceSources();
     for (auto& source : favouritesFirst(given))

@@ -111,7 +111,7 @@ void requestReorder()
         sortSubModels(*list, std::vector<std::shared_ptr<QXModelBase>>(apps.begin(), apps.end()));
         for (const auto& source : apps) {
             if (source->sourceUndoBridge())
-                source->sourceUndoBridge()->captureBaseline("position");
+                source->sourceUndoBridge()->refreshBaselineWithKey("position");
         }
     });
 }

@@ -30,9 +30,7 @@ static std::shared_ptr<DeviceSelectionController> initialDeviceSelection()
 
 platform::combine::AnyCancellable installUndoObservation(TNModelSource& source)
 {
-    if (!source.sourceUndoBridge())
-        source.setUndoBridge(std::make_shared<SourceUndoBridge>());
-    return platform::combine::AnyCancellable();
+    return startUndoTracking(source);
 }
 
 TNModelSource::TNModelSource(bool finishesOwnBootstrap)

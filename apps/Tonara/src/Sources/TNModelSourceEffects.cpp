@@ -153,7 +153,7 @@ void TNModelSource::loadDeferredEffects()
     m_deferredEffects.reset();
     setEffectsKeepingDeferred(std::move(copy));
     if (m_undoBridge)
-        m_undoBridge->captureBaseline("effects");
+        m_undoBridge->refreshBaselineWithKey("effects");
 }
 
 std::shared_ptr<TNEffectModel> TNModelSource::loadDeferredEffectWithUuid(const std::string& uid)

@@ -415,8 +415,8 @@ void TNModelSource::finishDeviceSelectionTask(const std::weak_ptr<TNModelSource>
     source->loadingVolume.reset();
     source->loadingMute.reset();
     if (source->m_undoBridge) {
-        source->m_undoBridge->captureBaseline("volume");
-        source->m_undoBridge->captureBaseline("mute");
+        source->m_undoBridge->refreshBaselineWithKey("volume");
+        source->m_undoBridge->refreshBaselineWithKey("mute");
     }
 }
 

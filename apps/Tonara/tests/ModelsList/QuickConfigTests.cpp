@@ -288,3 +288,34 @@ TEST_F(QuickConfigTest, AFailedApplicationPutsTheArrangementBack)
     drainWrites();
     EXPECT_TRUE(fs::exists(folder / "Models.v2.plist"));
 }
+
+TEST_F(QuickConfigTest, AnAppliedConfigIsOneNamedStepAcrossTheSourcesAndTheOutputGroups)
+{
+    const auto groups = [](const char* name) {
+        return Dictionary{{"groups", Value(platform::foundation::Array{Value(name)})}};
+    };
+    const auto groupsNow = [] { return *TNOutputGroupList::shared()->record().find("groups"); };
+    ASSERT_TRUE(TNOutputGroupList::shared()->decode(groups("evening"), {LoadContext::load()}));
+    TNModelSource::output()->setDisableEffects(true);
+    std::shared_ptr<TNQuickConfig> evening = models->makeQuickConfig("Evening", false);
+    ASSERT_TRUE(TNOutputGroupList::shared()->decode(groups("morning"), {LoadContext::load()}));
+    TNModelSource::output()->setDisableEffects(false);
+    world.advance(std::chrono::seconds(3));
+    platform::undo::UndoManager& undo = sharedModelUndoManager();
+    undo.removeAllActions();
+
+    ASSERT_TRUE(models->applyQuickConfig(evening, {}));
+    EXPECT_EQ(groupsNow(), *groups("evening").find("groups"));
+    world.advance(std::chrono::seconds(1));
+    EXPECT_EQ(undo.undoActionName(), "Apply \u201CEvening\u201D");
+    undo.undo();
+    EXPECT_FALSE(TNModelSource::output()->disableEffects());
+    EXPECT_EQ(groupsNow(), *groups("morning").find("groups")) << "the output groups in the same step";
+    EXPECT_FALSE(undo.canUndo()) << "one step";
+    undo.redo();
+    EXPECT_TRUE(TNModelSource::output()->disableEffects());
+    EXPECT_EQ(groupsNow(), *groups("evening").find("groups"));
+    TNModelSource::output()->setDisableEffects(false);
+    world.advance(std::chrono::seconds(1));
+    undo.removeAllActions();
+}

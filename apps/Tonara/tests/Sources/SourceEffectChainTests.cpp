@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ModelUndoManager.h"
 #include "QXScope.h"
 #include "QXSelection.h"
 #include "SourceTesting.h"
@@ -188,7 +189,10 @@ TEST_F(SourceEffectChainTest, DeferredEffectsLoadOnDemand)
     EXPECT_EQ(loaded->uid(), firstUID);
     EXPECT_FALSE(source->hasDeferredEffects());
     EXPECT_EQ(uids(source->currentEffects()), (std::vector<std::string>{firstUID, second->uid()}));
-    EXPECT_EQ(source->sourceUndoBridge()->capturedKeys.count("effects"), 0u) << "no baseline yet, nothing captured";
+    const Value* baseline = source->sourceUndoBridge()->lastUndoState().find("effects");
+    ASSERT_TRUE(baseline);
+    EXPECT_EQ(*baseline, *source->plist({StorageContext::undo()}).find("effects")) << "what was kept back is in the baseline";
+    EXPECT_EQ(sharedModelUndoManager().undoActionName().rfind("Add ", 0), std::string::npos) << "and no undo step";
     EXPECT_TRUE(MWErrorWindow::shared()->tokens().empty());
 }
 

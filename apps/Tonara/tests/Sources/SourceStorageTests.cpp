@@ -295,7 +295,6 @@ TEST_F(StorageTest, TheDeviceSelectionTaskCarriesAStoredVolumeOverToADeviceSourc
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
         auto source = make<TestDeviceSource>();
-        source->setUndoBridge(std::make_shared<SourceUndoBridge>());
         source->sourceUndoBridge()->resetBaseline();
         source->deviceSelection()->settleDelay = 1s;
         source->volumeController()->setVolume(0.9);
@@ -314,7 +313,9 @@ TEST_F(StorageTest, TheDeviceSelectionTaskCarriesAStoredVolumeOverToADeviceSourc
             EXPECT_FALSE(source->deviceSelectionTask());
             EXPECT_FALSE(source->loadingVolume);
             EXPECT_FALSE(source->loadingMute);
-            EXPECT_EQ(source->sourceUndoBridge()->capturedKeys.count("volume"), newProfile ? 0u : 1u);
+            const Value* baseline = source->sourceUndoBridge()->lastUndoState().find("volume");
+            ASSERT_TRUE(baseline);
+            EXPECT_EQ(*baseline, *source->plist({StorageContext::undo()}).find("volume")) << "the loaded volume is no step";
         }
     }
 }
