@@ -8,6 +8,8 @@
 #include "HDXDevice.h"
 #include "HDXDeviceManager.h"
 #include "DeviceSelectionController.h"
+#include "ModelUndoBridge.h"
+#include "ModelUndoManager.h"
 #include "ModelsList.h"
 #include "SourceList.h"
 #include "TNAppModelSource.h"
@@ -30,6 +32,18 @@ namespace {
 std::string failed(const std::string& reason)
 {
     return "error " + reason;
+}
+
+// As the popover's undo key does: the edits of the last 200 ms become their steps first.
+std::string undoOrRedo(bool undoing)
+{
+    platform::undo::UndoManager& manager = sharedModelUndoManager();
+    ModelUndoBridge::flushPendingCapturesFor(manager);
+    if (undoing ? !manager.canUndo() : !manager.canRedo())
+        return failed(undoing ? "nothing to undo" : "nothing to redo");
+    const std::string name = undoing ? manager.undoActionName() : manager.redoActionName();
+    undoing ? manager.undo() : manager.redo();
+    return name.empty() ? "ok" : "ok " + name;
 }
 
 std::string bundleOf(const TNAppModelSource& source)
@@ -183,6 +197,9 @@ std::string TNHeadlessSession::perform(const TNHeadlessCommand& command)
         return quickConfig(command);
     case Kind::reopen:
         return reopen(command);
+    case Kind::undo:
+    case Kind::redo:
+        return undoOrRedo(command.kind == Kind::undo);
     case Kind::quit:
         return "ok";
     default:

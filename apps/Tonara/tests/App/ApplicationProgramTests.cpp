@@ -99,6 +99,32 @@ TEST_F(ApplicationProgram, ItListsTheOutputDevicesTheApplicationsMenusOffer)
     EXPECT_EQ(result.output, "ready\ndevice Speakers \"Speakers\"\nok\nok\n");
 }
 
+TEST_F(ApplicationProgram, AVolumeGoesBackAndForthByUndoAndRedo)
+{
+    const auto first = run("sources\nquit\n");
+    ASSERT_EQ(first.status, 0) << first.errors;
+    const std::string sources = sourceLines(first.output);
+    ASSERT_NE(sources, "");
+    const std::string source = sources.substr(7, sources.find(' ', 7) - 7);
+    const std::string before = sources.substr(0, sources.find('\n') + 1);
+    ASSERT_EQ(before.find(" volume 0.25 "), std::string::npos) << before;
+
+    // The second start reads the sources from the file, so that their undo starts there.
+    const auto second = run("volume " + source + " 0.25\nundo\nsources\nredo\nsources\nredo\nquit\n");
+    EXPECT_EQ(second.status, 0) << second.errors;
+    std::string after = before;
+    after.replace(after.find(" volume ") + 8, after.find(" mute ") - after.find(" volume ") - 8, "0.25");
+    const std::string step = "Change Volume of \u201C";
+    const std::string output = second.output;
+    const size_t undone = output.find("ok " + step);
+    ASSERT_NE(undone, std::string::npos) << output;
+    EXPECT_NE(output.find("\n" + before, undone), std::string::npos) << "the level back where it was\n" << output;
+    const size_t redone = output.find("ok " + step, undone + 1);
+    ASSERT_NE(redone, std::string::npos) << output;
+    EXPECT_NE(output.find("\n" + after, redone), std::string::npos) << "and forth again\n" << output;
+    EXPECT_NE(output.find("error nothing to redo\n", redone), std::string::npos) << output;
+}
+
 TEST_F(ApplicationProgram, AReopenShowsThePopoverUnlessItsSenderIsNoApplication)
 {
     // The first process of the machine is no application: it has no bundle identifier.

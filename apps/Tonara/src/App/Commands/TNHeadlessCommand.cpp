@@ -92,6 +92,12 @@ platform::Result<TNHeadlessCommand> TNHeadlessCommand::parse(std::string_view li
         command.kind = verb == "sources" ? Kind::sources : verb == "devices" ? Kind::devices : verb == "store" ? Kind::store : Kind::quit;
         return command;
     }
+    if (verb == "undo" || verb == "redo") {
+        if (auto wrong = expect(1))
+            return *wrong;
+        command.kind = verb == "undo" ? Kind::undo : Kind::redo;
+        return command;
+    }
     if (verb == "level") {
         if (auto wrong = expect(2); wrong || (wrong = application()))
             return *wrong;

@@ -20,6 +20,9 @@
 //     store                         the arrangement written now
 //     reopen [<pid>]                the application opened again, as by the process <pid> (1 to 2147483647) or by
 //                                   nobody: "ok shown" when the main popover shows, else "ok ignored"
+//     undo                          the last model edit undone, after the edits of the last 200 ms
+//                                   are steps: "ok <step name>", or refused when there is none
+//     redo                          the last undone edit made again, the same way
 //     quit
 //
 // Anything else (an unknown word, a missing or extra word, a number out of
@@ -36,7 +39,7 @@ struct TNHeadlessCommand {
     static constexpr size_t kMaximumLineLength = 512;
     static constexpr size_t kMaximumNameLength = 128;
 
-    enum class Kind { sources, devices, volume, mute, boost, output, equalizer, level, saveConfig, applyConfig, store, reopen, quit };
+    enum class Kind { sources, devices, volume, mute, boost, output, equalizer, level, saveConfig, applyConfig, store, reopen, undo, redo, quit };
 
     Kind kind = Kind::quit;
     // The application's bundle identifier, or the Vedid Uvazod's name.
