@@ -49,3 +49,16 @@ QXAccessibilityPerform dismissNoticeAction(std::weak_ptr<Container> container)
             alive->setDismissed(true);
     };
 }
+
+// The press action of the advanced-options disclosure in a source's options
+// popover: the class-wide setting of the source rows turned to the opposite of
+// what the standard defaults hold. The row face (with the class-wide
+// optionsAdvancedExpanded() and setOptionsAdvancedExpanded()) lives in a later
+// layer, hence the template.
+template<typename RowFace>
+QXAccessibilityPerform toggleAdvancedOptionsAction()
+{
+    return [](const std::shared_ptr<platform::appkit::View>&) {
+        RowFace::setOptionsAdvancedExpanded(!RowFace::optionsAdvancedExpanded());
+    };
+}

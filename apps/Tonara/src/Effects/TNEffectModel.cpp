@@ -16,6 +16,7 @@
 #include "StorableModelError.h"
 #include "TNPresetGroupList.h"
 #include "platform/Dispatch/Queue.h"
+#include "platform/Dispatch/Thread.h"
 #include "platform/Foundation/Check.h"
 
 using platform::foundation::Dictionary;
@@ -402,4 +403,16 @@ void TNQXEffectRowFace::setPresetManagerPresented(bool presented)
             group->dismissPresetManager(*effect);
         effect->setPresetManagerModel(nullptr);
     }
+}
+
+std::optional<TNQXReorderPosition> TNEffectModel::reorderPosition() const
+{
+    std::shared_ptr<QXModelBase> parent = superModel();
+    auto* source = dynamic_cast<TNEffectHost*>(parent.get());
+    if (!source)
+        return std::nullopt;
+    // A position among the effects shown counts the ones still kept back too.
+    if (platform::dispatch::isMainThread())
+        source->loadDeferredEffects();
+    return TNQXReorderPosition::of(this, source->currentEffects());
 }

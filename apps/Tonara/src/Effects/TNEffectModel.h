@@ -49,6 +49,7 @@
 #include "TNPreset.h"
 #include "TNPresetGroup.h"
 #include "TNPresetManagerPresentation.h"
+#include "TNQXReorderable.h"
 #include "UndoBridge.h"
 #include "platform/AppKit/Transferable.h"
 #include "platform/Concurrency/Async.h"
@@ -107,7 +108,8 @@ class TNEffectModel : public QXModelTree,
                       public QXModelObserver,
                       public StorableModel,
                       public UndoableModel,
-                      public TNPresetManagerOwner {
+                      public TNPresetManagerOwner,
+                      public TNQXReorderable {
 public:
     using Dictionary = platform::foundation::Dictionary;
     using Value = platform::foundation::Value;
@@ -158,6 +160,9 @@ public:
     const std::shared_ptr<TNPreset>& manualPreset() const { return m_manualPreset; }
 
     virtual std::string name() const { return m_name.get(); }
+    // Among its source's effects, the ones the source kept back loaded first; none outside a source.
+    std::optional<TNQXReorderPosition> reorderPosition() const override;
+    std::string reorderName() const override { return name(); }
     // An empty name becomes the kind's display name.
     virtual void setName(std::string name);
     virtual std::string axValueDescription() const { return "Audio Effect"; }

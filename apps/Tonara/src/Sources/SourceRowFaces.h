@@ -45,7 +45,20 @@ private:
 // The state of a source row: its options popover, its advanced options, a hovering effect drop.
 class TNQXSourceRowFace : public TNQXSourceFace {
 public:
-    using TNQXSourceFace::TNQXSourceFace;
+    static constexpr const char* kOptionsAdvancedExpandedKey = "optionsAdvancedExpanded";
+
+    explicit TNQXSourceRowFace(const std::shared_ptr<QXModelBase>& model);
+    ~TNQXSourceRowFace() override;
+    TNQXSourceRowFace(const TNQXSourceRowFace&) = delete;
+    TNQXSourceRowFace& operator=(const TNQXSourceRowFace&) = delete;
+
+    // Every source row shows its advanced options or none does: stored in the
+    // standard defaults when it differs from what they hold, then every live
+    // row face tells of a change. Main thread.
+    static void setOptionsAdvancedExpanded(bool expanded);
+    // False when the defaults hold no Boolean there.
+    static bool optionsAdvancedExpanded();
+
     bool optionsPopoverShown = false;
     bool advancedOptionsExpanded = false;
     bool effectDropHovering = false;

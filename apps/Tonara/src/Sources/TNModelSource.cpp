@@ -11,6 +11,7 @@
 #include "ModifierFlagMonitor.h"
 #include "SourceOptionsRegistry.h"
 #include "SourceRowGates.h"
+#include "TNAppModelSource.h"
 #include "TNPreferences.h"
 #include "platform/Dispatch/Queue.h"
 #include "platform/Dispatch/Thread.h"
@@ -435,4 +436,16 @@ void TNModelSource::willRemoveFromSuperModel()
             tree->removeUID(effect->uid());
     }
     QXModelTree::willRemoveFromSuperModel();
+}
+
+std::optional<TNQXReorderPosition> TNModelSource::reorderPosition() const
+{
+    auto list = std::dynamic_pointer_cast<SourceList>(superModel());
+    if (!list || !dynamic_cast<const TNAppModelSource*>(this))
+        return std::nullopt;
+    if (!isExcluded())
+        return TNQXReorderPosition::of(this, list->shownAppSources());
+    std::vector<std::shared_ptr<TNAppModelSource>> excluded = list->activeAppSources();
+    std::erase_if(excluded, [](const auto& source) { return !source->isExcluded(); });
+    return TNQXReorderPosition::of(this, excluded);
 }

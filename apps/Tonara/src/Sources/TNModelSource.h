@@ -41,6 +41,7 @@
 #include "TNVolumeOverdriveEffectModel.h"
 #include "TNBalanceOrPanEffectModel.h"
 #include "TNHotkey.h"
+#include "TNQXReorderable.h"
 #include "TNMeterActivationStrategy.h"
 #include "TNTahoeCompatibilityModeFlags.h"
 #include "VolumeController.h"
@@ -60,7 +61,8 @@ class TNModelSource : public QXModelTree,
                       public QXListDropOwner,
                       public StorableModel,
                       public UndoableModel,
-                      public TNEffectHost {
+                      public TNEffectHost,
+                      public TNQXReorderable {
 public:
     static constexpr const char* kStorableClassName = "TNModelSource";
     // Registers the source classes with the storable registry (application sources included), once per
@@ -246,6 +248,10 @@ public:
     void willRemoveFromSuperModel() override;
     void modelDidChange(QXModelBase& model) override;
     const std::shared_ptr<SourceUndoBridge>& sourceUndoBridge() const { return m_undoBridge; }
+    // Only an application source in a source list has one: among the list's excluded
+    // sources when it is excluded, else among its shown ones.
+    std::optional<TNQXReorderPosition> reorderPosition() const override;
+    std::string reorderName() const override { return name(); }
     platform::undo::UndoManager* undoManager() const override;
     void setUndoManager(platform::undo::UndoManager*) override { }
     std::shared_ptr<UndoBridge> undoBridge() const override { return m_undoBridge; }
