@@ -69,6 +69,21 @@ std::string& TNQXListView::keyboardRevealUID()
     return uid;
 }
 
+namespace {
+
+// A reveal the keyboard asked for is the pass's to scroll to, once: the process-wide request is taken with it.
+void takeKeyboardReveal(std::optional<std::string>& passKey, const std::string& key)
+{
+    if (TNQXListView::keyboardRevealUID() == key) {
+        TNQXListView::keyboardRevealUID().clear();
+        passKey = key;
+    } else {
+        passKey.reset();
+    }
+}
+
+} // namespace
+
 // --- Geometry.
 
 CGFloat TNQXListView::rowWidth() const
@@ -336,12 +351,7 @@ void TNQXListView::placementPass(bool animated)
                 && selection->revealUID() == items[index]->uid()) {
                 pass.revealRow = index;
                 selection->setRevealUID("");
-                if (keyboardRevealUID() == key) {
-                    keyboardRevealUID().clear();
-                    pass.keyboardRevealKey = key;
-                } else {
-                    pass.keyboardRevealKey.reset();
-                }
+                takeKeyboardReveal(pass.keyboardRevealKey, key);
             }
         }
         const auto existing = rowViewForKey(key);
@@ -437,12 +447,7 @@ void TNQXListView::collectRevealRequests(PassState& pass, const std::vector<size
         pass.revealRow = index;
         pass.candidates.insert(*index);
         selection->setRevealUID("");
-        if (keyboardRevealUID() == key) {
-            keyboardRevealUID().clear();
-            pass.keyboardRevealKey = key;
-        } else {
-            pass.keyboardRevealKey.reset();
-        }
+        takeKeyboardReveal(pass.keyboardRevealKey, key);
     }
 }
 
