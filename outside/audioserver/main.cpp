@@ -1,4 +1,5 @@
 // tonara-audio-server: serves one simulated audio world to every process of the user, until the last one has gone.
+#include "HDXDriftResampler.h"
 #include "platform/CoreAudio/HAL.h"
 #include "platform/CoreAudio/HALServer.h"
 #include "platform/CoreAudio/HALServerClient.h"
@@ -110,6 +111,9 @@ int main(int argc, char** argv)
     std::unique_ptr<platform::coreaudio::PipeWireSystem> graph;
     platform::coreaudio::PipeWireSystem::Options graphOptions;
     graphOptions.guard = "/proc/self/exe";
+    // An aggregate's sub-device or tap on another of the graph's drivers is read through the engine's resampler.
+    if (pipewire)
+        HDXDriftResampler::install();
     if (pipewire && !(graph = platform::coreaudio::PipeWireSystem::start(*hal, graphOptions)))
         return fail("cannot start a PipeWire client");
     const pid_t self = getpid();
