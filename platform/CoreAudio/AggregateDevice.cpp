@@ -216,6 +216,8 @@ OSStatus makeAggregateDevice(HAL& system, const foundation::Dictionary& descript
     aggregate.aggregate = AggregateDescription {*subDevices, main ? hal->uidOf(main) : std::string(), composition};
 
     const AudioObjectID device = hal->addDevice(aggregate);
+    hal->setProperty(device, {kAudioAggregateDevicePropertyDriftCorrection, kAudioObjectPropertyScopeGlobal, 0},
+        HALPropertyStore::records(std::vector<Float64>(subDevices->size() + taps->size(), 0.0)));
     if (channelDelay > 0) {
         hal->injectStatus(device, kFourCC("slay"), HALCall::GetSize, kAudioHardwareNotRunningError, int(channelDelay));
         hal->injectStatus(device, kFourCC("slay"), HALCall::GetData, kAudioHardwareNotRunningError, int(channelDelay));

@@ -8,6 +8,16 @@ namespace platform::coreaudio {
 
 class HAL;
 
+// What an aggregate corrects of its members' drift against its main
+// sub-device's clock: one Float64 per entry of its description's
+// "subdevices", then one per entry of its "taps", in their order, each the
+// input frames its reading takes per output frame less one (positive: that
+// member runs fast), 0 for one read on the main device's own clock. Global
+// scope, main element; read-only; told to listeners as it changes, at most
+// about once a second. A simulated aggregate runs every member on one clock
+// and corrects nothing.
+constexpr AudioObjectPropertySelector kAudioAggregateDevicePropertyDriftCorrection = kFourCC("adrc");
+
 // The dictionary's keys: "uid" (required, not in use), "name", "private",
 // "stacked", "master" and "clock" (sub-device or clock UIDs),
 // "tapautostart", "subdevices" and "taps" (arrays of dictionaries with "uid"

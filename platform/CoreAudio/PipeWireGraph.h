@@ -171,6 +171,17 @@ struct PipeWireSystem::Graph {
     // The devices' IO procedures, on streams of this client's.
     std::shared_ptr<PipeWireIO> io;
     std::map<uint32_t, Mirrored> mirroredDevices; // node id -> the HAL's device
+    // The aggregates that run on the graph, and what each tells of its drift
+    // correction (kAudioAggregateDevicePropertyDriftCorrection): how many
+    // members its description has, which member each ring it reads stands
+    // for, and the values told last. The timer tells them anew each second.
+    struct OnGraph {
+        size_t members = 0;
+        std::vector<size_t> ringMembers;
+        std::vector<Float64> told;
+    };
+    std::map<AudioObjectID, OnGraph> aggregates;
+    spa_source* correctionTimer = nullptr;
     std::map<SInt32, AudioObjectID> mirroredProcesses;
 
     // An observer the world calls while the graph closes (it may have taken a
@@ -198,6 +209,7 @@ struct PipeWireSystem::Graph {
     void releaseTaps(bool giveBack);
     // Aggregates of one output device of ours and taps of ours run on that device's node (PipeWireIO).
     void mirrorAggregates();
+    void tellCorrections();
     bool isTapNode(uint32_t node) const;
     // The node name of the tap's node: its UID, else its object's number.
     std::string tapNodeName(AudioObjectID tap) const;

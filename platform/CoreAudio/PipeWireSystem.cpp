@@ -2,6 +2,7 @@
 #include "platform/CoreAudio/PipeWireSystem.h"
 #include "platform/CoreAudio/PipeWireGraph.h"
 
+#include "platform/CoreAudio/AggregateDevice.h"
 #include "platform/CoreAudio/HAL.h"
 #include "platform/CoreAudio/HALPlayback.h"
 #include "platform/CoreAudio/HALPropertyStore.h"
@@ -528,6 +529,24 @@ DeviceDescription PipeWireSystem::Graph::describe(const Node& node) const
     return device;
 }
 
+void PipeWireSystem::Graph::tellCorrections()
+{
+    Mirroring mirroring;
+    for (auto& [aggregate, shape] : aggregates) {
+        std::vector<Float64> values(shape.members, 0.0);
+        const std::vector<std::optional<double>> corrections = io->tapCorrections(aggregate);
+        for (size_t ring = 0; ring < corrections.size() && ring < shape.ringMembers.size(); ++ring) {
+            if (corrections[ring] && shape.ringMembers[ring] < values.size())
+                values[shape.ringMembers[ring]] = *corrections[ring];
+        }
+        if (values == shape.told)
+            continue;
+        shape.told = values;
+        hal->setProperty(aggregate, {kAudioAggregateDevicePropertyDriftCorrection, kAudioObjectPropertyScopeGlobal, 0},
+            HALPropertyStore::records(values));
+    }
+}
+
 void PipeWireSystem::Graph::mirror()
 {
     Mirroring mirroring;
@@ -903,6 +922,8 @@ PipeWireSystem::Graph::~Graph()
             io->shutdown();
         if (retryTimer)
             pw_loop_destroy_source(pw_thread_loop_get_loop(thread), retryTimer);
+        if (correctionTimer)
+            pw_loop_destroy_source(pw_thread_loop_get_loop(thread), correctionTimer);
         if (changed)
             pw_loop_destroy_source(pw_thread_loop_get_loop(thread), changed);
         if (context)
@@ -971,6 +992,10 @@ std::unique_ptr<PipeWireSystem> PipeWireSystem::start(std::shared_ptr<HAL> hal, 
             }
         },
         raw);
+    // What the aggregates on the graph correct changes with every cycle: told to the world once a second.
+    graph->correctionTimer = pw_loop_add_timer(loop, [](void* data, uint64_t) { static_cast<Graph*>(data)->tellCorrections(); }, raw);
+    timespec second {1, 0};
+    pw_loop_update_timer(loop, graph->correctionTimer, &second, &second, false);
     std::shared_ptr<Graph::Gate> gate = graph->gate;
     graph->observer = graph->hal->addNotificationObserver([raw, gate](AudioObjectID object, const std::vector<AudioObjectPropertyAddress>& addresses) {
         if (t_mirroring)

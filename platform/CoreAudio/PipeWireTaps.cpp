@@ -297,8 +297,28 @@ void PipeWireSystem::Graph::releaseTaps(bool giveBack)
     taps.clear();
 }
 
+namespace {
+
+// The UIDs of one list of an aggregate's composition ("subdevices", "taps"), in its order.
+std::vector<std::string> compositionUIDs(const HAL& hal, AudioObjectID aggregate, const char* key)
+{
+    std::vector<std::string> uids;
+    auto composition = hal.storedProperty(aggregate, address("acom", kAudioObjectPropertyScopeGlobal));
+    const foundation::Value* list = composition && composition->object && composition->object->dictionary() ? composition->object->find(key) : nullptr;
+    if (!list || !list->array())
+        return uids;
+    for (const foundation::Value& entry : *list->array()) {
+        const foundation::Value* uid = entry.dictionary() ? entry.find("uid") : nullptr;
+        uids.push_back(uid && uid->string() ? *uid->string() : std::string());
+    }
+    return uids;
+}
+
+} // namespace
+
 void PipeWireSystem::Graph::mirrorAggregates()
 {
+    std::erase_if(aggregates, [&](const auto& entry) { return !hal->objectExists(entry.first); });
     for (AudioObjectID aggregate : hal->devices()) {
         if (hal->objectClass(aggregate) != kAudioAggregateDeviceClassID)
             continue;
@@ -333,6 +353,16 @@ void PipeWireSystem::Graph::mirrorAggregates()
         }
         if (ioNode.outputChannels == 0 || ioNode.taps.empty() || ioNode.taps.size() > PipeWireIO::kMaxTaps)
             continue;
+        // Its rings are its taps that exist, in the composition's order, after its sub-devices.
+        const std::vector<std::string> subDevices = compositionUIDs(*hal, aggregate, "subdevices");
+        const std::vector<std::string> tapUIDs = compositionUIDs(*hal, aggregate, "taps");
+        OnGraph& shape = aggregates[aggregate];
+        shape.members = subDevices.size() + tapUIDs.size();
+        shape.ringMembers.clear();
+        for (size_t index = 0; index < tapUIDs.size(); ++index) {
+            if (hal->tapForUID(tapUIDs[index]))
+                shape.ringMembers.push_back(subDevices.size() + index);
+        }
         io->deviceAdded(aggregate, std::move(ioNode));
     }
 }

@@ -104,6 +104,16 @@ TEST_F(AggregateDevice, CompositionListsSubDevicesAndTapsWithTheirChannels)
     AudioObjectID first = 0;
     std::memcpy(&first, active->bytes.data(), sizeof first);
     EXPECT_EQ(first, hal->deviceForUID("Mic"));
+    // One clock for every member, the unplugged one too: nothing corrected, read as any caller reads it.
+    const AudioObjectPropertyAddress correction {kAudioAggregateDevicePropertyDriftCorrection, kAudioObjectPropertyScopeGlobal, 0};
+    Float64 corrections[4] = {1, 1, 1, 1};
+    UInt32 size = sizeof corrections;
+    ASSERT_EQ(AudioObjectGetPropertyData(aggregate, &correction, 0, nullptr, &size, corrections), kAudioHardwareNoError);
+    EXPECT_EQ(size, 3 * sizeof(Float64));
+    EXPECT_EQ(std::vector<Float64>(corrections, corrections + 3), (std::vector<Float64> {0, 0, 0}));
+    Boolean settable = true;
+    EXPECT_EQ(AudioObjectIsPropertySettable(aggregate, &correction, &settable), kAudioHardwareNoError);
+    EXPECT_FALSE(settable);
 
     EXPECT_EQ(AudioHardwareDestroyAggregateDevice(aggregate), kAudioHardwareNoError);
     EXPECT_FALSE(hal->objectExists(aggregate));

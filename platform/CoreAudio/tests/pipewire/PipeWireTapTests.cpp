@@ -6,7 +6,9 @@
 #include "platform/CoreAudio/AggregateDevice.h"
 #include "platform/CoreAudio/PipeWireDriftControl.h"
 
+#include "platform/CoreAudio/AudioHardware.h"
 #include "platform/CoreAudio/HAL.h"
+#include "platform/CoreAudio/HALBackend.h"
 #include "platform/CoreAudio/HALPlayback.h"
 #include "platform/CoreAudio/PipeWireSystem.h"
 #include "platform/CoreAudio/ProcessTap.h"
@@ -355,6 +357,41 @@ TEST_F(PipeWireTapTest, AStreamTwoMutingTapsHoldIsHeardAgainOnlyOnceBothLetItGo)
     EXPECT_TRUE(eventually([&] { return graphHoldsNoTap(); }));
 }
 
+// The calls of the test and of the processes it starts go to the audio-system server on the graph, which the
+// first of them starts; their log rings off: one would stay behind in shared memory.
+struct OnTheGraph {
+    OnTheGraph()
+    {
+        setenv("TONARA_AUDIO_SYSTEM", "pipewire", 1);
+        setenv("HDX_LOG_RING", "off", 1);
+    }
+    ~OnTheGraph()
+    {
+        unsetenv("TONARA_AUDIO_SYSTEM");
+        unsetenv("HDX_LOG_RING");
+    }
+    OnTheGraph(const OnTheGraph&) = delete;
+    OnTheGraph& operator=(const OnTheGraph&) = delete;
+};
+
+// An aggregate of the headphones and a tap of the speakers, the tap's drift corrected.
+foundation::Dictionary headphonesAndTap(const std::string& uid, const std::string& tapUID)
+{
+    using foundation::Array;
+    using foundation::Dictionary;
+    using foundation::Value;
+    return Dictionary {
+        {"uid", Value(uid)},
+        {"name", Value("Drift corrected")},
+        {"private", Value(1)},
+        {"master", Value("headphones")},
+        {"subdevices", Value(Array {Value(Dictionary {{"uid", Value("headphones")}})})},
+        {"taps", Value(Array {Value(Dictionary {{"uid", Value(tapUID)}, {"drift", Value(1)}})})},
+    };
+}
+
+const AudioObjectPropertyAddress kDriftCorrection {kAudioAggregateDevicePropertyDriftCorrection, kAudioObjectPropertyScopeGlobal, 0};
+
 // What an aggregate's procedure hears of its first tap, played on its output as it came.
 OSStatus playFirstTap(AudioObjectID, const AudioTimeStamp*, const AudioBufferList* input, const AudioTimeStamp*, AudioBufferList* output,
     const AudioTimeStamp*, void*)
@@ -385,19 +422,8 @@ TEST_F(PipeWireTapTest, AnAggregateOnAnotherDeviceThanItsTapsStreamsHearsThemDri
     const auto description = CATapDescription::withProcesses({tapped}, "speakers", 0);
     const AudioObjectID tap = makeTap(description);
     ASSERT_NE(tap, kAudioObjectUnknown);
-    using foundation::Array;
-    using foundation::Dictionary;
-    using foundation::Value;
-    const Dictionary composition {
-        {"uid", Value("tonara-test.drift-corrected")},
-        {"name", Value("Drift corrected")},
-        {"private", Value(1)},
-        {"master", Value("headphones")},
-        {"subdevices", Value(Array {Value(Dictionary {{"uid", Value("headphones")}})})},
-        {"taps", Value(Array {Value(Dictionary {{"uid", Value(description.uuid())}, {"drift", Value(1)}})})},
-    };
     AudioObjectID aggregate = kAudioObjectUnknown;
-    ASSERT_EQ(makeAggregateDevice(*hal, composition, 0, &aggregate), 0);
+    ASSERT_EQ(makeAggregateDevice(*hal, headphonesAndTap("tonara-test.drift-corrected", description.uuid()), 0, &aggregate), 0);
     system->roundTrip(1s);
     AudioDeviceIOProcID proc = nullptr;
     ASSERT_EQ(hal->createIOProc(aggregate, &playFirstTap, nullptr, &proc), 0);
@@ -408,6 +434,15 @@ TEST_F(PipeWireTapTest, AnAggregateOnAnotherDeviceThanItsTapsStreamsHearsThemDri
     ASSERT_EQ(corrections.size(), 1u);
     ASSERT_TRUE(corrections[0].has_value());
     EXPECT_LE(std::fabs(*corrections[0]), PipeWireDriftControl::kMaxCorrection);
+    // The aggregate tells it as its property: nothing for the headphones it runs on, the correction for the tap
+    // (never exactly none: the cycles' own jitter moves it).
+    Float64 told[2] = {1, 0};
+    EXPECT_TRUE(eventually([&] {
+        UInt32 size = sizeof told;
+        return hal->getPropertyData(aggregate, kDriftCorrection, 0, nullptr, size, told) == 0 && size == sizeof told && told[1] != 0;
+    }, 5s));
+    EXPECT_EQ(told[0], 0.0);
+    EXPECT_LE(std::fabs(told[1]), PipeWireDriftControl::kMaxCorrection);
     // Heard on, unbroken: each fresh stretch at its level, the other application nowhere (a changed pitch
     // would show there too, its tone's cycles no longer whole in the measure's windows); and the corrected
     // cycles make no heap call and take no lock.
@@ -452,6 +487,64 @@ pid_t clientPid(PipeWireTestBed& bed, const std::string& binary)
     return std::regex_search(*listed, match, entry) ? pid_t(std::stoi(match[1].str())) : -1;
 }
 
+// The same through the audio-system server, whose program installs the engine's resampler on the graph: a
+// client hears the tap on the headphones and reads what the aggregate corrects.
+TEST_F(PipeWireTapTest, TheAudioSystemServerDriftCorrectsAnAggregatesTapOnAnotherDriverAndTellsItsClientsWhatItCorrects)
+{
+    std::optional<OnTheGraph> onTheGraph;
+    onTheGraph.emplace();
+    std::shared_ptr<HALBackend> backend = HALBackend::current();
+    AudioObjectID process = kAudioObjectUnknown;
+    // The server's world fills from the graph in its own time.
+    const bool found = eventually([&] {
+        UInt32 pid = UInt32(tappedPlayer);
+        UInt32 size = sizeof process;
+        (void)backend->getPropertyData(kAudioObjectSystemObject, {kFourCC("id2p"), kAudioObjectPropertyScopeGlobal, 0}, sizeof pid, &pid, size,
+            &process);
+        return process != kAudioObjectUnknown;
+    });
+    const auto description = CATapDescription::withProcesses({process}, "speakers", 0);
+    AudioObjectID tap = kAudioObjectUnknown;
+    AudioObjectID aggregate = kAudioObjectUnknown;
+    AudioDeviceIOProcID proc = nullptr;
+    bool heard = false;
+    Float64 told[2] = {1, 0};
+    UInt32 toldSize = 0;
+    if (found && AudioHardwareCreateProcessTap(description, &tap) == 0
+        && AudioHardwareCreateAggregateDevice(headphonesAndTap("tonara-test.served-drift", description.uuid()), &aggregate) == 0
+        && backend->createIOProc(aggregate, &playFirstTap, nullptr, &proc) == 0 && backend->startIO(aggregate, proc) == 0) {
+        heard = eventually([&] { return std::fabs(level(*headphones, kTapped) - kToneLevel) < 1; }, 15s);
+        eventually([&] {
+            toldSize = sizeof told;
+            return AudioObjectGetPropertyData(aggregate, &kDriftCorrection, 0, nullptr, &toldSize, told) == 0 && toldSize == sizeof told
+                && told[1] != 0;
+        }, 5s);
+    }
+    if (proc) {
+        backend->stopIO(aggregate, proc);
+        backend->destroyIOProc(aggregate, proc);
+    }
+    if (aggregate) {
+        EXPECT_EQ(AudioHardwareDestroyAggregateDevice(aggregate), 0);
+    }
+    if (tap) {
+        EXPECT_EQ(AudioHardwareDestroyProcessTap(tap), 0);
+    }
+    // The session ends with its last reference.
+    backend.reset();
+    HALBackend::leaveSharedServer();
+    onTheGraph.reset();
+    ASSERT_TRUE(found) << "the server's world has no process of the tapped player";
+    EXPECT_NE(proc, nullptr) << "no procedure runs on an aggregate of the server's";
+    EXPECT_TRUE(heard) << level(*headphones, kTapped);
+    ASSERT_EQ(toldSize, sizeof told);
+    EXPECT_EQ(told[0], 0.0);
+    EXPECT_NE(told[1], 0.0) << "the server corrects nothing of a tap on another driver";
+    EXPECT_LE(std::fabs(told[1]), PipeWireDriftControl::kMaxCorrection);
+    EXPECT_TRUE(eventually([&] { return clientPid(*bed, "tonara-audio-server") < 0; }, 12s));
+    EXPECT_TRUE(eventually([&] { return graphHoldsNothingOfOurs(); }));
+}
+
 // The tap made by another process through the audio-system server; the tapper, or the server itself, ends without destroying it.
 TEST_F(PipeWireTapTest, EveryStreamIsHeardAgainOnItsDeviceWhenTheTappingProcessOrTheServerEndsInAnyWay)
 {
@@ -465,19 +558,7 @@ TEST_F(PipeWireTapTest, EveryStreamIsHeardAgainOnItsDeviceWhenTheTappingProcessO
         {"the server is killed", true, SIGKILL},
     };
     // The tapper's calls go to the audio-system server on this graph, which it starts.
-    // Their log rings off: one would stay behind in shared memory.
-    struct OnTheGraph {
-        OnTheGraph()
-        {
-            setenv("TONARA_AUDIO_SYSTEM", "pipewire", 1);
-            setenv("HDX_LOG_RING", "off", 1);
-        }
-        ~OnTheGraph()
-        {
-            unsetenv("TONARA_AUDIO_SYSTEM");
-            unsetenv("HDX_LOG_RING");
-        }
-    } onTheGraph;
+    OnTheGraph onTheGraph;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const int signal = row.signal;
@@ -520,19 +601,7 @@ TEST_F(PipeWireTapTest, TheApplicationsVolumeActsOnTheMachinesApplicationAndKill
         {"the daemon stand-in is killed", Killed::Daemon},
         {"the audio-system server is killed", Killed::Server},
     };
-    // Their log rings off: one would stay behind in shared memory.
-    struct OnTheGraph {
-        OnTheGraph()
-        {
-            setenv("TONARA_AUDIO_SYSTEM", "pipewire", 1);
-            setenv("HDX_LOG_RING", "off", 1);
-        }
-        ~OnTheGraph()
-        {
-            unsetenv("TONARA_AUDIO_SYSTEM");
-            unsetenv("HDX_LOG_RING");
-        }
-    } onTheGraph;
+    OnTheGraph onTheGraph;
     std::string runtime;
     for (const std::string& variable : bed->environment()) {
         if (variable.starts_with("XDG_RUNTIME_DIR="))
