@@ -528,6 +528,11 @@ runtime::HookSlot<void(Window&, const Event&)>& Window::sendEventHook()
     return *slot;
 }
 
+bool Window::performKeyEquivalent(const Event& event)
+{
+    return m_contentView && m_contentView->performKeyEquivalent(event);
+}
+
 void Window::deliverEvent(const Event& event)
 {
     if (event.isKeyEvent()) {

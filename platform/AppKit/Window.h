@@ -216,6 +216,9 @@ public:
     // delivery by calling this, which goes through sendEventHook(): a process
     // may replace the member for every window ("sendEvent:").
     virtual void sendEvent(const Event& event) { sendEventHook()(*this, event); }
+    // The window's key equivalents: its content view's tree, for a key event
+    // that code hands the window itself (a text field offering Return).
+    bool performKeyEquivalent(const Event& event) override;
     static runtime::HookSlot<void(Window&, const Event&)>& sendEventHook();
     // A pointer moving or dragged over the window first goes past the
     // tracking areas of its views: an area of a shown view, active now

@@ -1,0 +1,158 @@
+// platform::appkit::FieldEditor: one per window, its clip view, its keys and commands, and its text drawn.
+#include "platform/AppKit/FieldEditor.h"
+
+#include <algorithm>
+#include <map>
+
+#include "platform/AppKit/MainThreadChecker.h"
+#include "platform/AppKit/TextField.h"
+#include "platform/AppKit/Window.h"
+
+namespace platform::appkit {
+
+FieldEditor::FieldEditor(CGRect frame)
+    : TextView(frame)
+{
+    setFlipped(true);
+}
+
+std::shared_ptr<FieldEditor> FieldEditor::forWindow(Window& window)
+{
+    requireMainThread("NSWindow fieldEditor:forObject:");
+    struct Entry {
+        std::weak_ptr<Window> window;
+        std::shared_ptr<FieldEditor> editor;
+    };
+    static auto* editors = new std::map<const Window*, Entry>;   // Never destroyed: windows may outlive statics.
+    std::erase_if(*editors, [](const auto& entry) { return entry.second.window.expired(); });
+    auto& entry = (*editors)[&window];
+    if (!entry.editor) {
+        entry.window = window.weak_from_this();
+        entry.editor = std::make_shared<FieldEditor>(CGRectZero);
+    }
+    return entry.editor;
+}
+
+void FieldEditor::attach(View& field, CGRect titleRect, const std::shared_ptr<FieldEditorClient>& client)
+{
+    detach();
+    m_client = client;
+    m_clip = ClipView::create(titleRect);
+    m_clip->setFlipped(true);
+    field.addSubview(m_clip);
+    setFrame(CGRectMake(0, 0, titleRect.size.width, titleRect.size.height));
+    m_clip->setDocumentView(std::static_pointer_cast<View>(shared_from_this()));
+}
+
+void FieldEditor::detach()
+{
+    m_client.reset();
+    if (!m_clip)
+        return;
+    removeFromSuperview();
+    m_clip->removeFromSuperview();
+    m_clip.reset();
+}
+
+void FieldEditor::setString(std::string string)
+{
+    m_string = std::move(string);
+    m_selection = {m_string.size(), 0};
+    fitWidthToText();
+}
+
+void FieldEditor::fitWidthToText()
+{
+    if (!m_clip)
+        return;
+    const CGFloat padding = m_layout.textContainer().lineFragmentPadding;
+    const CGFloat needed = textContainerOrigin().x + 2 * padding + TextField::measure(m_string, m_font).width;
+    const CGFloat width = std::max(m_minSize.width, needed);
+    if (width != frame().size.width)
+        setFrameSize({width, frame().size.height});
+}
+
+void FieldEditor::setSelectedRange(TextRange range)
+{
+    range.location = std::min(range.location, m_string.size());
+    range.length = std::min(range.length, m_string.size() - range.location);
+    m_selection = range;
+}
+
+void FieldEditor::setFont(graphics::Font font)
+{
+    m_font = font;
+}
+
+void FieldEditor::insertText(std::string_view text)
+{
+    m_string.replace(m_selection.location, m_selection.length, text);
+    m_selection = {m_selection.location + text.size(), 0};
+    fitWidthToText();
+    if (auto client = m_client.lock())
+        client->fieldEditorTextDidChange(*this);
+}
+
+const LayoutManager& FieldEditor::layoutManager() const
+{
+    if (m_layout.attributedString().string() != m_string || !(m_layout.attributedString().font() == m_font))
+        m_layout.setAttributedString(AttributedString(m_string, m_font, graphics::Color::black(), ParagraphStyle{kLineBreakByClipping}));
+    return m_layout;
+}
+
+void FieldEditor::keyDown(const Event& event)
+{
+    switch (event.keyCode) {
+    case kVK_Return:
+        doCommandBySelector("insertNewline:");
+        return;
+    case kVK_Escape:
+        doCommandBySelector("cancelOperation:");
+        return;
+    case kVK_Tab:
+        doCommandBySelector(event.modifierFlags & kEventModifierFlagShift ? "insertBacktab:" : "insertTab:");
+        return;
+    case kVK_Delete:
+        doCommandBySelector("deleteBackward:");
+        return;
+    default:
+        if (!event.characters.empty() && !(event.modifierFlags & (kEventModifierFlagCommand | kEventModifierFlagControl)))
+            insertText(event.characters);
+    }
+}
+
+void FieldEditor::doCommandBySelector(std::string_view command)
+{
+    auto client = m_client.lock();
+    if (client && client->fieldEditorDoCommand(*this, command))
+        return;
+    if (command == "deleteBackward:") {
+        if (m_selection.length == 0 && m_selection.location > 0) {
+            size_t start = m_selection.location - 1;
+            while (start > 0 && (static_cast<unsigned char>(m_string[start]) & 0xC0) == 0x80)
+                --start;
+            m_selection = {start, m_selection.location - start};
+        }
+        insertText("");
+        return;
+    }
+    if (!client)
+        return;
+    if (command == "insertNewline:")
+        client->fieldEditorEndEditing(*this, TextMovement::Return);
+    else if (command == "insertTab:")
+        client->fieldEditorEndEditing(*this, TextMovement::Tab);
+    else if (command == "insertBacktab:")
+        client->fieldEditorEndEditing(*this, TextMovement::Backtab);
+}
+
+void FieldEditor::drawRect(graphics::DrawingContext& context, CGRect) const
+{
+    const CGPoint origin = textContainerOrigin();
+    const CGFloat padding = m_layout.textContainer().lineFragmentPadding;
+    const AttributedString text(m_string, m_font, graphics::Color::black(), ParagraphStyle{kLineBreakByClipping});
+    text.drawWithRect(context, CGRectMake(origin.x + padding, origin.y, std::max<CGFloat>(0, frame().size.width - origin.x - padding),
+        defaultLineHeightForFont(m_font)), kStringDrawingUsesLineFragmentOrigin);
+}
+
+} // namespace platform::appkit
