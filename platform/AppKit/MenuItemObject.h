@@ -7,7 +7,9 @@
 // time and holds its submenu; the menu and the target are held weakly. Items
 // carry associated storage and are told apart by identity (hash() is the
 // object's). Subclasses may add their own teardown in their destructors.
-// Main thread.
+// An item is an observable object: whoever changes it as a whole (a menu
+// rebuilt in place) announces it through objectWillChange first, so views
+// and menus showing the item can follow. Main thread.
 //
 //     auto item = MenuItemObject::create("Copy", "copy:", "c");
 //     item->setTarget(editor);                       // else the responder chain answers
@@ -21,8 +23,10 @@
 #include <string>
 
 #include "platform/AppKit/Actions.h"
+#include "platform/AppKit/DynamicColor.h"
 #include "platform/AppKit/Event.h"
 #include "platform/AppKit/StringDrawing.h"
+#include "platform/Combine/Subject.h"
 #include "platform/CoreGraphics/Image.h"
 #include "platform/Foundation/Value.h"
 #include "platform/Observation/AssociatedObjects.h"
@@ -41,6 +45,8 @@ struct MenuItemAttributedTitle {
     std::string text;
     StringAttributes attributes;
     std::optional<graphics::Image> image;
+    // Read under the menu's look when drawn, in place of the attributes' colour.
+    std::optional<DynamicColor> foregroundColor;
 };
 
 class MenuItemObject : public std::enable_shared_from_this<MenuItemObject>, public observation::AssociatedObjects {
@@ -120,6 +126,9 @@ public:
 
     // The record an action's receiver is handed, pointing back at this item.
     MenuItem sender();
+
+    // Sent before the item changes as a whole, on the changing thread.
+    combine::PassthroughSubject<combine::Void> objectWillChange;
 
 protected:
     MenuItemObject(std::string title, std::string action, std::string keyEquivalent);

@@ -16,6 +16,10 @@ struct Font {
     FontWeight weight = FontWeight::Regular;
 
     static Font system(double size, FontWeight weight = FontWeight::Regular) { return {size, weight}; }
+    static Font boldSystem(double size) { return {size, FontWeight::Bold}; }
+    // The font menus set their titles in; a size of 0 or less is the standard one.
+    static Font menu(double size = 0) { return {size > 0 ? size : kStandardMenuSize, FontWeight::Regular}; }
+    static constexpr double kStandardMenuSize = 14;
     friend bool operator==(const Font&, const Font&) = default;
 };
 

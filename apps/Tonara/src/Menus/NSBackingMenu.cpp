@@ -292,4 +292,5 @@ void updateMenuItem(MenuItemObject& existing, MenuItemObject& made)
     }
     if (auto* hosted = dynamic_cast<MenuItemHostingView*>(existing.view().get()))
         hosted->updateFromItem();
+    existing.objectWillChange.send(platform::combine::Void {});
 }

@@ -272,11 +272,14 @@ TEST(NSBackingMenu, AKeptItemTakesTheNewItemsFieldsSubmenuActionAndView)
     const auto volume = menu->itemAtIndex(2);
     EXPECT_TRUE(MenuItemActionHandler::shared()->hasActionFor(*mute));
     EXPECT_EQ(more->submenu(), firstSubmenu);
+    std::vector<std::string> announced;
+    auto watch = mute->objectWillChange.publisher().sink([&](const auto&) { announced.push_back(mute->title()); });
 
     withAction = false;
     submenu = secondSubmenu;
     hosted = true;
     menu->rebuild();
+    EXPECT_EQ(announced, std::vector<std::string> {"Mute (off)"}) << "one announcement, once the update is made";
     EXPECT_EQ(mute->title(), "Mute (off)");
     EXPECT_EQ(mute->state(), platform::appkit::MenuItemState::On);
     EXPECT_FALSE(mute->isEnabled());
