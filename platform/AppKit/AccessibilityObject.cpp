@@ -58,6 +58,14 @@ std::optional<std::string> AccessibilityObject::accessibilityRoleDescription() c
     return appkit::accessibilityRoleDescription(accessibilityRole(), accessibilitySubrole());
 }
 
+runtime::HookSlot<bool(const AccessibilityObject&)>& AccessibilityObject::isAccessibilityElementHook()
+{
+    // Never destroyed: the tree asks it until the process ends.
+    static auto* slot = new runtime::HookSlot<bool(const AccessibilityObject&)>(
+        "isAccessibilityElement", [](const AccessibilityObject& object) { return object.isAccessibilityElement(); });
+    return *slot;
+}
+
 std::shared_ptr<AccessibilityObject> AccessibilityObject::accessibilityHitTest(CGPoint point)
 {
     if (auto children = accessibilityChildren()) {
@@ -68,7 +76,7 @@ std::shared_ptr<AccessibilityObject> AccessibilityObject::accessibilityHitTest(C
                 return hit;
         }
     }
-    if (isAccessibilityElement() && CGRectContainsPoint(accessibilityFrame(), point))
+    if (isAccessibilityElementHook()(*this) && CGRectContainsPoint(accessibilityFrame(), point))
         return accessibilityObjectPointer();
     return nullptr;
 }
@@ -83,7 +91,7 @@ bool AccessibilityObject::accessibilityPerformAction(const std::string& action)
 std::shared_ptr<AccessibilityObject> accessibilityUnignoredAncestor(const std::shared_ptr<AccessibilityObject>& element)
 {
     for (auto candidate = element; candidate; candidate = candidate->accessibilityParent()) {
-        if (candidate->isAccessibilityElement())
+        if (AccessibilityObject::isAccessibilityElementHook()(*candidate))
             return candidate;
     }
     return nullptr;

@@ -26,6 +26,7 @@
 #include "platform/Foundation/Geometry.h"
 #include "platform/Foundation/ObjectValue.h"
 #include "platform/Foundation/Value.h"
+#include "platform/ObjectRuntime/HookSlot.h"
 
 namespace platform::appkit {
 
@@ -97,6 +98,10 @@ public:
     virtual std::shared_ptr<AccessibilityObject> accessibilityObjectPointer() = 0;
 
     virtual bool isAccessibilityElement() const { return m_element; }
+    // "isAccessibilityElement" as the tree asks it (children, hit tests,
+    // unignored ancestors): the slot's original calls the member above, so
+    // code may wrap the answer of every element, however its class overrides it.
+    static runtime::HookSlot<bool(const AccessibilityObject&)>& isAccessibilityElementHook();
     void setAccessibilityElement(bool element) { m_element = element; }
     virtual std::string accessibilityRole() const { return m_role; }
     void setAccessibilityRole(std::string role) { m_role = std::move(role); }

@@ -617,7 +617,7 @@ void Application::deliver(const Event& event)
     }
     m_orderingPrevented = false;
     const bool wasKey = window->isKeyWindow();
-    auto hit = window->contentView() ? window->contentView()->hitTest(event.locationInWindow) : nullptr;
+    auto hit = window->contentView() ? View::hitTestHook()(*window->contentView(), event.locationInWindow) : nullptr;
     // The first click in a window that is not key only brings it forward, unless the view takes first clicks.
     if (wasKey || !window->canBecomeKeyWindow() || (hit && hit->acceptsFirstMouse(&event)))
         window->sendEvent(event);

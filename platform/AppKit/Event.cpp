@@ -102,6 +102,38 @@ Event Event::mouseEvent(EventType type, CGPoint location, EventModifierFlags fla
     return event;
 }
 
+namespace {
+
+// Hit tests may ask from other threads while the main thread delivers.
+std::atomic<bool>& lastInteractionWasDirectTouch()
+{
+    static std::atomic<bool> touched {false};
+    return touched;
+}
+
+} // namespace
+
+runtime::HookSlot<bool()>& Event::lastInteractionWasDirectTouchHook()
+{
+    static auto* slot = new runtime::HookSlot<bool()>(
+        "_lastInteractionWasDirectTouch", [] { return lastInteractionWasDirectTouch().load(std::memory_order_relaxed); });
+    return *slot;
+}
+
+void Event::noteDeliveredEvent(const Event& event)
+{
+    switch (event.type) {
+    case EventType::LeftMouseDown:
+    case EventType::LeftMouseUp:
+    case EventType::RightMouseDown:
+    case EventType::RightMouseUp:
+        lastInteractionWasDirectTouch().store(event.subtype == kEventSubtypeTouch, std::memory_order_relaxed);
+        break;
+    default:
+        break;
+    }
+}
+
 runtime::HookSlot<int(const Event&)>& Event::buttonNumberHook()
 {
     static auto* slot = new runtime::HookSlot<int(const Event&)>("buttonNumber", [](const Event& event) {

@@ -99,6 +99,9 @@ inline constexpr EventPhase kEventPhaseMayBegin = 1 << 5;
 
 class EventMonitor;
 
+// The subtype of a mouse event that a touch made.
+inline constexpr int16_t kEventSubtypeTouch = 3;
+
 struct Event {
     EventType type;
     CGPoint locationInWindow;   // screen coordinates for events of other applications or of no window
@@ -145,6 +148,12 @@ struct Event {
     // The button number, as the member answers: the carried button unless code replaced the member.
     int buttonNumber() const { return buttonNumberHook()(*this); }
     static runtime::HookSlot<int(const Event&)>& buttonNumberHook();
+    // "_lastInteractionWasDirectTouch", a private class method: whether the
+    // latest mouse-down or mouse-up a window delivered came from a finger
+    // (subtype kEventSubtypeTouch) rather than a pointer. It may be missing.
+    static runtime::HookSlot<bool()>& lastInteractionWasDirectTouchHook();
+    // What a window tells the class of each event it delivers.
+    static void noteDeliveredEvent(const Event& event);
     bool isKeyEvent() const;   // key down, key up, flags changed
     EventModifierFlags deviceIndependentModifierFlags() const
     {

@@ -3,6 +3,14 @@
 
 namespace platform::appkit {
 
+runtime::HookSlot<bool(const Responder&)>& Responder::acceptsFirstResponderHook()
+{
+    // Never destroyed: responders ask it until the process ends.
+    static auto* slot = new runtime::HookSlot<bool(const Responder&)>(
+        "acceptsFirstResponder", [](const Responder& responder) { return responder.acceptsFirstResponder(); });
+    return *slot;
+}
+
 void Responder::dispatchEvent(const Event& event)
 {
     switch (event.type) {

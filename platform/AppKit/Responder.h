@@ -20,6 +20,11 @@ public:
     void setNextResponder(std::weak_ptr<Responder> responder) { m_nextResponder = std::move(responder); }
 
     virtual bool acceptsFirstResponder() const { return false; }
+    // "acceptsFirstResponder" as the platform asks it (the window taking a
+    // first responder, the key-view loop): the slot's original calls the
+    // member above, so code may wrap the answer of every responder, however
+    // its class overrides it.
+    static runtime::HookSlot<bool(const Responder&)>& acceptsFirstResponderHook();
     // Answer false to refuse; the window then keeps its first responder.
     virtual bool becomeFirstResponder() { return true; }
     virtual bool resignFirstResponder() { return true; }

@@ -5,6 +5,7 @@
 #include "platform/Observation/NotificationCenter.h"
 
 #include "platform/AppKit/Appearance.h"
+#include "platform/AppKit/GestureRecognizer.h"
 #include "platform/AppKit/Application.h"
 #include "platform/AppKit/LayoutConstraint.h"
 #include "platform/AppKit/MainThreadChecker.h"
@@ -81,7 +82,7 @@ void View::noteWindowMove(WindowMove move, const std::shared_ptr<Window>& window
     if (move == WindowMove::Will)
         viewWillMoveToWindow(window);
     else
-        viewDidMoveToWindow();
+        viewDidMoveToWindowHook()(*this);
     const auto subviews = m_subviews;
     for (const auto& subview : subviews)
         subview->noteWindowMove(move, window);
@@ -283,10 +284,92 @@ std::shared_ptr<View> View::hitTest(CGPoint point)
     if (!CGRectContainsPoint(m_bounds, local))
         return nullptr;
     for (auto subview = m_subviews.rbegin(); subview != m_subviews.rend(); ++subview) {
-        if (auto hit = (*subview)->hitTest(local))
+        if (auto hit = hitTestHook()(**subview, local))
             return hit;
     }
-    return shared_from_this();
+    return ignoreHitTestHook()(*this) ? nullptr : shared_from_this();
+}
+
+runtime::HookSlot<std::shared_ptr<View>(View&, CGPoint)>& View::hitTestHook()
+{
+    // Never destroyed, as the other slots: hit tests ask it until the process ends.
+    static auto* slot = new runtime::HookSlot<std::shared_ptr<View>(View&, CGPoint)>(
+        "hitTest:", [](View& view, CGPoint point) { return view.hitTest(point); });
+    return *slot;
+}
+
+runtime::HookSlot<bool(const View&)>& View::ignoreHitTestHook()
+{
+    static auto* slot = new runtime::HookSlot<bool(const View&)>("ignoreHitTest", [](const View&) { return false; });
+    return *slot;
+}
+
+runtime::HookSlot<std::shared_ptr<View>(View&, const HitTestContext&)>& View::hitTestForContextHook()
+{
+    static auto* slot = new runtime::HookSlot<std::shared_ptr<View>(View&, const HitTestContext&)>(
+        "hitTestForContext:", [](View& view, const HitTestContext& context) -> std::shared_ptr<View> {
+            if (!context.point || view.m_hidden)
+                return nullptr;
+            if (!CGRectContainsPoint(view.m_bounds, view.convertPointFromView(*context.point, nullptr)))
+                return nullptr;
+            for (auto subview = view.m_subviews.rbegin(); subview != view.m_subviews.rend(); ++subview) {
+                if (auto hit = hitTestForContextHook()(**subview, context))
+                    return hit;
+            }
+            return ignoreHitTestHook()(view) ? nullptr : view.shared_from_this();
+        });
+    return *slot;
+}
+
+runtime::HookSlot<bool(View&)>& View::needsToBecomeFirstResponderOnTouchDownHook()
+{
+    static auto* slot = new runtime::HookSlot<bool(View&)>(
+        "_needsToBecomeFirstResponderOnTouchDown", [](View& view) { return acceptsFirstResponderHook()(view); });
+    return *slot;
+}
+
+runtime::HookSlot<void(View&)>& View::viewDidMoveToWindowHook()
+{
+    static auto* slot = new runtime::HookSlot<void(View&)>("viewDidMoveToWindow", [](View& view) { view.viewDidMoveToWindow(); });
+    return *slot;
+}
+
+runtime::HookSlot<void(View&)>& View::updateTrackingAreasHook()
+{
+    static auto* slot = new runtime::HookSlot<void(View&)>("updateTrackingAreas", [](View& view) { view.updateTrackingAreas(); });
+    return *slot;
+}
+
+runtime::HookSlot<bool(const View&)>& View::canBecomeKeyViewHook()
+{
+    static auto* slot
+        = new runtime::HookSlot<bool(const View&)>("canBecomeKeyView", [](const View& view) { return view.canBecomeKeyView(); });
+    return *slot;
+}
+
+runtime::HookSlot<void(View&)>& View::updateConstraintsHook()
+{
+    static auto* slot = new runtime::HookSlot<void(View&)>("updateConstraints", [](View& view) { view.updateConstraints(); });
+    return *slot;
+}
+
+void View::addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer)
+{
+    if (!recognizer)
+        return;
+    if (auto owner = recognizer->view(); owner && owner.get() != this)
+        owner->removeGestureRecognizer(recognizer);
+    if (std::find(m_gestureRecognizers.begin(), m_gestureRecognizers.end(), recognizer) == m_gestureRecognizers.end())
+        m_gestureRecognizers.push_back(recognizer);
+    recognizer->m_view = weak_from_this();
+}
+
+void View::removeGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer)
+{
+    if (!recognizer || std::find(m_gestureRecognizers.begin(), m_gestureRecognizers.end(), recognizer) == m_gestureRecognizers.end())
+        return;
+    std::erase(m_gestureRecognizers, recognizer);
+    recognizer->m_view.reset();
 }
 
 CGRect View::visibleRect() const
@@ -355,7 +438,7 @@ void View::removeTrackingArea(const TrackingArea& area)
 
 std::optional<std::string> View::cursorAtPoint(CGPoint point)
 {
-    auto hit = hitTest(m_superview.lock() ? m_superview.lock()->convertPointFromView(point, nullptr) : point);
+    auto hit = hitTestHook()(*this, m_superview.lock() ? m_superview.lock()->convertPointFromView(point, nullptr) : point);
     for (auto view = hit; view; view = view->superview()) {
         const CGPoint local = view->convertPointFromView(point, nullptr);
         for (auto rect = view->m_cursorRects.rbegin(); rect != view->m_cursorRects.rend(); ++rect) {
@@ -379,7 +462,7 @@ void View::setNextKeyView(const std::shared_ptr<View>& view)
 
 bool View::canBecomeKeyView() const
 {
-    return acceptsFirstResponder() && !isHiddenOrHasHiddenAncestor() && window() != nullptr;
+    return acceptsFirstResponderHook()(*this) && !isHiddenOrHasHiddenAncestor() && window() != nullptr;
 }
 
 CGSize View::fittingSize() const
@@ -421,7 +504,7 @@ void View::layoutSubtreeIfNeeded()
             pending.push_back(subview->get());
     }
     for (View* view : views)
-        view->updateConstraints();
+        updateConstraintsHook()(*view);
     for (View* view : views) {
         if (view->m_translatesMask)
             continue;
@@ -621,7 +704,7 @@ void appendElementsBelow(const View& view, AccessibilityElements& elements)
     for (const auto& subview : view.subviews()) {
         if (subview->isHidden())
             continue;
-        if (subview->isAccessibilityElement())
+        if (AccessibilityObject::isAccessibilityElementHook()(*subview))
             elements.push_back(subview);
         else if (auto children = subview->accessibilityChildren())
             elements.insert(elements.end(), children->begin(), children->end());

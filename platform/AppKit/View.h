@@ -19,6 +19,7 @@
 
 #include "platform/AppKit/Responder.h"
 #include "platform/AppKit/AccessibilityObject.h"
+#include "platform/AppKit/HitTestContext.h"
 #include "platform/Foundation/Geometry.h"
 #include "platform/Foundation/Result.h"
 #include "platform/Foundation/Value.h"
@@ -43,6 +44,7 @@ class DrawingContext;
 namespace platform::appkit {
 
 class Appearance;
+class GestureRecognizer;
 class LayoutConstraint;
 class MenuItemObject;
 class ScrollView;
@@ -127,6 +129,10 @@ public:
     // (`window` null: none), whether the view or an ancestor moved.
     virtual void viewWillMoveToWindow(const std::shared_ptr<Window>& /*window*/) { }
     virtual void viewDidMoveToWindow() { }
+    // "viewDidMoveToWindow" as the tree sends it: the slot's original calls
+    // the member above, so code may add to every view's, however its class
+    // overrides it.
+    static runtime::HookSlot<void(View&)>& viewDidMoveToWindowHook();
     // Heard by the view itself (not its subviews) before addSubview() takes it
     // into `superview`, or before removeFromSuperview() lets it go (null). A
     // plain pointer: the superview may be in the making, not yet shared.
@@ -174,6 +180,21 @@ public:
     // The deepest view under `point` (in the superview's coordinates), this
     // one included; none outside it or when hidden. Later subviews are on top.
     virtual std::shared_ptr<View> hitTest(CGPoint point);
+    // "hitTest:" as windows and hit tests of superviews send it: the slot's
+    // original calls the member above. A view answering ignoreHitTest is
+    // passed over itself, its subviews still tested.
+    static runtime::HookSlot<std::shared_ptr<View>(View&, CGPoint)>& hitTestHook();
+    // "ignoreHitTest", private: whether hit testing passes over the view
+    // itself. No view does unless code says so. It may be missing.
+    static runtime::HookSlot<bool(const View&)>& ignoreHitTestHook();
+    // "hitTestForContext:", private: the hit test the system runs after a
+    // touch, at the context's point (window coordinates), none without one.
+    // It may run on any thread, and may be missing.
+    static runtime::HookSlot<std::shared_ptr<View>(View&, const HitTestContext&)>& hitTestForContextHook();
+    // "_needsToBecomeFirstResponderOnTouchDown", private: whether a touch
+    // down on the view makes it its window's first responder; what
+    // acceptsFirstResponder answers unless code says otherwise. It may be missing.
+    static runtime::HookSlot<bool(View&)>& needsToBecomeFirstResponderOnTouchDownHook();
     // The part of the bounds that no ancestor's bounds cut off; empty without a window or when hidden.
     CGRect visibleRect() const;
     std::shared_ptr<ScrollView> enclosingScrollView() const;
@@ -191,6 +212,9 @@ public:
     const std::vector<TrackingArea>& trackingAreas() const { return m_trackingAreas; }
     // Called when the view's geometry or window changes: areas are made again here.
     virtual void updateTrackingAreas() { }
+    // "updateTrackingAreas" for code that has a view make its areas again:
+    // the slot's original calls the member above.
+    static runtime::HookSlot<void(View&)>& updateTrackingAreasHook();
     // Heard by the owner of an area tracking entering and exiting, when it is
     // a view, as the pointer moves into or out of the area (Window.h says when).
     virtual void mouseEntered(const Event& /*event*/) { }
@@ -210,6 +234,8 @@ public:
     std::shared_ptr<View> previousKeyView() const { return m_previousKeyView.lock(); }
     // Accepts first responder and can be seen.
     virtual bool canBecomeKeyView() const;
+    // "canBecomeKeyView" as the key-view loop asks it: the slot's original calls the member above.
+    static runtime::HookSlot<bool(const View&)>& canBecomeKeyViewHook();
 
     virtual void viewWillStartLiveResize() { m_inLiveResize = true; }
     virtual void viewDidEndLiveResize() { m_inLiveResize = false; }
@@ -235,6 +261,8 @@ public:
     void setContentCompressionResistancePriority(float priority, bool vertical) { m_compression[vertical] = priority; }
     // Once per layout pass, before sizes are resolved.
     virtual void updateConstraints() { }
+    // "updateConstraints" as a layout pass sends it: the slot's original calls the member above.
+    static runtime::HookSlot<void(View&)>& updateConstraintsHook();
     // Resolves the sizes of this view and its descendants from their constraints.
     void layoutSubtreeIfNeeded();
     bool clipsToBounds() const { return m_clipsToBounds; }
@@ -244,6 +272,11 @@ public:
     const std::shared_ptr<const Appearance>& appearance() const { return m_appearance; }
     void setAppearance(std::shared_ptr<const Appearance> appearance) { m_appearance = std::move(appearance); }
     std::shared_ptr<const Appearance> effectiveAppearance() const;
+
+    // The gesture recognisers the view was given, in order; a recogniser is on one view at a time.
+    const std::vector<std::shared_ptr<GestureRecognizer>>& gestureRecognizers() const { return m_gestureRecognizers; }
+    void addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer);
+    void removeGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer);
 
     // The menu item drawn by this view or by one above it (MenuItemObject::setView); none otherwise.
     std::shared_ptr<MenuItemObject> enclosingMenuItem() const;
@@ -368,6 +401,7 @@ private:
     std::shared_ptr<const Appearance> m_appearance;
     std::optional<std::string> m_toolTip;
     std::weak_ptr<MenuItemObject> m_menuItem;   // Set on the view an item was given.
+    std::vector<std::shared_ptr<GestureRecognizer>> m_gestureRecognizers;
 };
 
 } // namespace platform::appkit

@@ -442,7 +442,7 @@ bool Window::makeFirstResponder(const std::shared_ptr<Responder>& responder)
     bool taken = true;
     if (toWindow) {
         m_firstResponder.reset();
-    } else if (responder->acceptsFirstResponder() && responder->becomeFirstResponder()) {
+    } else if (Responder::acceptsFirstResponderHook()(*responder) && responder->becomeFirstResponder()) {
         m_firstResponder = responder;
     } else {
         // The old one resigned: the window holds first-responder status until another takes it.
@@ -463,8 +463,8 @@ std::shared_ptr<View> keyViewAlongLoop(const std::shared_ptr<View>& from, bool f
     for (int step = 0; step < kMaxSteps && view; ++step) {
         view = forwards ? view->nextKeyView() : view->previousKeyView();
         if (!view || view == from)
-            return view && view->canBecomeKeyView() ? view : nullptr;
-        if (view->canBecomeKeyView())
+            return view && View::canBecomeKeyViewHook()(*view) ? view : nullptr;
+        if (View::canBecomeKeyViewHook()(*view))
             return view;
     }
     return nullptr;
@@ -521,6 +521,33 @@ runtime::HookSlot<Window::PropertySetter>& Window::propertySetterHook()
     return *slot;
 }
 
+runtime::HookSlot<std::shared_ptr<View>(Window&, const HitTestContext&)>& Window::hitTestForContextHook()
+{
+    static auto* slot = new runtime::HookSlot<std::shared_ptr<View>(Window&, const HitTestContext&)>(
+        "hitTestForContext:", [](Window& window, const HitTestContext& context) -> std::shared_ptr<View> {
+            auto content = window.m_contentView;
+            return content ? View::hitTestForContextHook()(*content, context) : nullptr;
+        });
+    return *slot;
+}
+
+void Window::updateConstraintsIfNeeded()
+{
+    requireMainThread("NSWindow updateConstraintsIfNeeded");
+    if (!m_contentView)
+        return;
+    // The pass may change the tree: each view is held while it hears it.
+    std::vector<std::shared_ptr<View>> pending {m_contentView};
+    while (!pending.empty()) {
+        auto view = std::move(pending.back());
+        pending.pop_back();
+        View::updateConstraintsHook()(*view);
+        const auto& subviews = view->subviews();
+        for (auto subview = subviews.rbegin(); subview != subviews.rend(); ++subview)
+            pending.push_back(*subview);
+    }
+}
+
 runtime::HookSlot<void(Window&, const Event&)>& Window::sendEventHook()
 {
     static auto* slot = new runtime::HookSlot<void(Window&, const Event&)>(
@@ -542,12 +569,24 @@ void Window::deliverEvent(const Event& event)
         firstResponder()->dispatchEvent(event);
         return;
     }
+    if (event.isMouseEvent())
+        Event::noteDeliveredEvent(event);
     if (event.isMouseEvent() && m_contentView) {
         const bool movement = event.type == EventType::MouseMoved || event.type == EventType::LeftMouseDragged
             || event.type == EventType::RightMouseDragged || event.type == EventType::OtherMouseDragged;
         if (movement && trackPointer(event))
             return;
-        if (auto target = m_contentView->hitTest(event.locationInWindow)) {
+        if (event.type == EventType::LeftMouseDown && event.subtype == kEventSubtypeTouch && !hitTestForContextHook().isMissing()) {
+            const HitTestContext context {true, event.locationInWindow};
+            if (auto target = hitTestForContextHook()(*this, context)) {
+                if (!View::needsToBecomeFirstResponderOnTouchDownHook().isMissing()
+                    && View::needsToBecomeFirstResponderOnTouchDownHook()(*target))
+                    makeFirstResponder(target);
+                target->dispatchEvent(event);
+                return;
+            }
+        }
+        if (auto target = View::hitTestHook()(*m_contentView, event.locationInWindow)) {
             target->dispatchEvent(event);
             return;
         }

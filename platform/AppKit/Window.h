@@ -220,6 +220,14 @@ public:
     // that code hands the window itself (a text field offering Return).
     bool performKeyEquivalent(const Event& event) override;
     static runtime::HookSlot<void(Window&, const Event&)>& sendEventHook();
+    // "hitTestForContext:", private: the hit test after a touch, the content
+    // view's at the context's point; none without a content view. A touch
+    // down (kEventSubtypeTouch) is delivered to the view it finds, which
+    // becomes first responder when View::needsToBecomeFirstResponderOnTouchDownHook()
+    // says so. It may run on any thread, and may be missing.
+    static runtime::HookSlot<std::shared_ptr<View>(Window&, const HitTestContext&)>& hitTestForContextHook();
+    // An updateConstraints pass over the views of the window, each before its subviews.
+    void updateConstraintsIfNeeded();
     // A pointer moving or dragged over the window first goes past the
     // tracking areas of its views: an area of a shown view, active now
     // (always, in the key window, in the active application, or while its

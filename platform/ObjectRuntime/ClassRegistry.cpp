@@ -1,5 +1,9 @@
 // platform::runtime::ClassRegistry: the classes a process can find by name at run time, as a dynamic object runtime offers.
 #include "ClassRegistry.h"
+#include "ClassImages.h"
+
+#include <algorithm>
+#include <cstdint>
 
 namespace platform::runtime {
 
@@ -8,6 +12,17 @@ namespace {
 struct Registry {
     std::mutex mutex;
     std::map<std::string, std::shared_ptr<RuntimeClass>, std::less<>> classes;   // Guarded by mutex.
+    // Guarded by mutex: when each class was registered, and its image.
+    std::map<const RuntimeClass*, uint64_t> registered;
+    std::map<const RuntimeClass*, ClassImage> images;
+    uint64_t nextRegistration = 0;
+
+    void noteRegistered(const RuntimeClass* cls) { registered[cls] = nextRegistration++; }
+    void forget(const RuntimeClass* cls)
+    {
+        registered.erase(cls);
+        images.erase(cls);
+    }
 };
 
 Registry& registry()
@@ -145,6 +160,9 @@ void ClassRegistry::registerClass(std::shared_ptr<RuntimeClass> cls)
     auto& shared = registry();
     std::lock_guard lock(shared.mutex);
     std::string name = cls->name();
+    if (auto found = shared.classes.find(name); found != shared.classes.end())
+        shared.forget(found->second.get());
+    shared.noteRegistered(cls.get());
     shared.classes[std::move(name)] = std::move(cls);
 }
 
@@ -157,6 +175,7 @@ std::shared_ptr<RuntimeClass> ClassRegistry::declareClass(std::string_view name,
         if (found != shared.classes.end())
             return found->second;
         auto cls = std::make_shared<RuntimeClass>(std::string(className), std::move(superclass));
+        shared.noteRegistered(cls.get());
         shared.classes.emplace(std::string(className), cls);
         return cls;
     };
@@ -170,8 +189,57 @@ void ClassRegistry::unregisterClass(std::string_view name)
     auto& shared = registry();
     std::lock_guard lock(shared.mutex);
     auto found = shared.classes.find(name);
-    if (found != shared.classes.end())
+    if (found != shared.classes.end()) {
+        shared.forget(found->second.get());
         shared.classes.erase(found);
+    }
+}
+
+void setClassImage(const RuntimeClass& cls, ClassImage image)
+{
+    auto& shared = registry();
+    std::lock_guard lock(shared.mutex);
+    shared.images[&cls] = std::move(image);
+}
+
+ClassImage classImage(const RuntimeClass& cls)
+{
+    auto& shared = registry();
+    std::lock_guard lock(shared.mutex);
+    auto found = shared.images.find(&cls);
+    return found == shared.images.end() ? ClassImage {} : found->second;
+}
+
+std::vector<std::shared_ptr<RuntimeClass>> classesInImageOrder()
+{
+    auto& shared = registry();
+    std::lock_guard lock(shared.mutex);
+    struct Entry {
+        std::shared_ptr<RuntimeClass> cls;
+        std::string image;
+        uint64_t registered;
+    };
+    std::vector<Entry> entries;
+    std::map<std::string, uint64_t> imageOrder;   // An image's place: its first class's registration.
+    for (const auto& [name, cls] : shared.classes) {
+        auto image = shared.images.find(cls.get());
+        std::string tag = image == shared.images.end() ? std::string() : image->second.tag;
+        const uint64_t registered = shared.registered[cls.get()];
+        auto [place, added] = imageOrder.emplace(tag, registered);
+        if (!added)
+            place->second = std::min(place->second, registered);
+        entries.push_back({cls, std::move(tag), registered});
+    }
+    std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+        const uint64_t imageA = imageOrder[a.image];
+        const uint64_t imageB = imageOrder[b.image];
+        return imageA != imageB ? imageA < imageB : a.registered < b.registered;
+    });
+    std::vector<std::shared_ptr<RuntimeClass>> classes;
+    classes.reserve(entries.size());
+    for (auto& entry : entries)
+        classes.push_back(std::move(entry.cls));
+    return classes;
 }
 
 } // namespace platform::runtime

@@ -28,6 +28,30 @@ void QXButtonView::mouseDown(const platform::appkit::Event& event)
         performClick(self);
 }
 
+platform::Result<void> QXButtonView::vlSetInfo(const std::shared_ptr<QXInfo>& info)
+{
+    return buttonSetInfoSlot()(*this, info);
+}
+
+bool QXButtonView::vlSetViewValue(const std::optional<Value>& value)
+{
+    return buttonSetViewValueSlot()(*this, value);
+}
+
+platform::runtime::HookSlot<platform::Result<void>(QXButtonView&, const std::shared_ptr<QXInfo>&)>& QXButtonView::buttonSetInfoSlot()
+{
+    static auto& slot = *new platform::runtime::HookSlot<platform::Result<void>(QXButtonView&, const std::shared_ptr<QXInfo>&)>(
+        "vlSetInfo:", [](QXButtonView& button, const std::shared_ptr<QXInfo>& info) { return button.QXView::vlSetInfo(info); });
+    return slot;
+}
+
+platform::runtime::HookSlot<bool(QXButtonView&, const std::optional<QXView::Value>&)>& QXButtonView::buttonSetViewValueSlot()
+{
+    static auto& slot = *new platform::runtime::HookSlot<bool(QXButtonView&, const std::optional<Value>&)>(
+        "vlSetViewValue:", [](QXButtonView& button, const std::optional<Value>& value) { return button.QXView::vlSetViewValue(value); });
+    return slot;
+}
+
 void QXButtonView::setEnabled(bool enabled)
 {
     platform::appkit::Control::setEnabled(enabled);

@@ -11,6 +11,7 @@
 //     button->setClickHandler([](QXButtonView&) { ... });
 //     button->performClick(nullptr);
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -35,6 +36,20 @@ public:
     bool vlLockable() const override { return true; }
     void mouseDown(const platform::appkit::Event& event) override;
 
+    // The button's own parts of these go through the slots below
+    // ("vlSetInfo:" and "vlSetViewValue:" of the button class), so that code
+    // may add to every button's, whatever its class; a subclass calls them first.
+    platform::Result<void> vlSetInfo(const std::shared_ptr<QXInfo>& info) override;
+    bool vlSetViewValue(const std::optional<Value>& value) override;
+    static platform::runtime::HookSlot<platform::Result<void>(QXButtonView&, const std::shared_ptr<QXInfo>&)>& buttonSetInfoSlot();
+    static platform::runtime::HookSlot<bool(QXButtonView&, const std::optional<Value>&)>& buttonSetViewValueSlot();
+
+    // The modifier keys (EventModifierFlags) the button's key equivalent
+    // needs; 0 until code sets them.
+    uint64_t keyEquivalentModifierMask() const { return m_keyEquivalentModifierMask; }
+    void setKeyEquivalentModifierMask(uint64_t mask) { m_keyEquivalentModifierMask = mask; }
+
 private:
     ClickHandler m_clickHandler;
+    uint64_t m_keyEquivalentModifierMask = 0;
 };

@@ -29,6 +29,9 @@ void QXDefineClassMembers()
         Implementation::make<QXWantsUpdateLayerMember>([](const View& of) { return of.View::wantsUpdateLayer(); }, kQXBoolMemberTypes));
     MemberTable::define(*view, "updateLayer",
         Implementation::make<QXUpdateLayerMember>([](View& of) { of.View::updateLayer(); }, kQXVoidMemberTypes));
+    MemberTable::define(*view, "intrinsicContentSize",
+        Implementation::make<QXIntrinsicContentSizeMember>(
+            [](const View& of) { return of.View::intrinsicContentSize(); }, kQXSizeMemberTypes));
 
     MemberTable::define(*drawView, "drawRect:",
         Implementation::make<QXDrawRectMember>(
@@ -39,6 +42,21 @@ void QXDefineClassMembers()
                     of.View::drawRect(context, dirty);
             },
             kQXRectMemberTypes));
+
+    // The drawing view's own mouse handling, and the classes whose clicks do
+    // more: each states what its C++ class overrides.
+    auto sendMouseDown = [](View& of, const platform::appkit::Event& event) { of.mouseDown(event); };
+    auto sendRightMouseDown = [](View& of, const platform::appkit::Event& event) { of.rightMouseDown(event); };
+    MemberTable::define(*drawView, "mouseDown:", Implementation::make<QXEventMember>(sendMouseDown, kQXEventMemberTypes));
+    MemberTable::define(*drawView, "rightMouseDown:", Implementation::make<QXEventMember>(sendRightMouseDown, kQXEventMemberTypes));
+    for (const char* name : {"QXLabelView", "QXButtonView", "QXSwitchView"}) {
+        if (auto cls = ClassRegistry::lookUpClass(name))
+            MemberTable::define(*cls, "mouseDown:", Implementation::make<QXEventMember>(sendMouseDown, kQXEventMemberTypes));
+    }
+    // The rows' context menus.
+    if (auto row = ClassRegistry::lookUpClass("QXListAccessibilityRowView"))
+        MemberTable::define(*row, "menuForEvent:",
+            Implementation::make<QXEventMember>([](View&, const platform::appkit::Event&) { }, kQXEventMemberTypes));
 
     // The platform's layer does these itself; a run-time subclass reaches them through `own`.
     MemberTable::define(*layer, "display",

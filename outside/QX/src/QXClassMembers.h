@@ -15,10 +15,12 @@
 //     bool plain = drawRect == MemberTable::ownImplementation(*QXClass("QXDrawView"), "drawRect:");
 
 #include <functional>
+#include <memory>
 
 #include "platform/Foundation/Geometry.h"
 
 namespace platform::appkit {
+struct Event;
 class View;
 }
 namespace platform::graphics {
@@ -32,6 +34,14 @@ class Layer;
 using QXDrawRectMember = void(const platform::appkit::View& view, platform::graphics::DrawingContext& context, CGRect dirty);
 using QXWantsUpdateLayerMember = bool(const platform::appkit::View& view);
 using QXUpdateLayerMember = void(platform::appkit::View& view);
+using QXIntrinsicContentSizeMember = CGSize(const platform::appkit::View& view);
+// "acceptsFirstResponder", "canBecomeKeyView" and "isAccessibilityElement" of a class that answers them from its table.
+using QXViewAnswerMember = bool(const platform::appkit::View& view);
+using QXHitTestMember = std::shared_ptr<platform::appkit::View>(platform::appkit::View& view, CGPoint point);
+// The mouse handling a class has of its own ("mouseDown:", "rightMouseDown:",
+// "menuForEvent:"), stated so that code can tell a view that only draws from
+// one that takes clicks; its implementations send the member to the view.
+using QXEventMember = void(platform::appkit::View& view, const platform::appkit::Event& event);
 // A layer's members get the layer's own behaviour (what the platform's layer
 // does) as `own`, which the root layer class's implementation runs.
 using QXLayerDisplayMember = void(platform::quartz::Layer& layer, const std::function<void()>& own);
@@ -42,6 +52,8 @@ using QXLayerSetNeedsDisplayInRectMember = void(platform::quartz::Layer& layer, 
 inline constexpr const char* kQXVoidMemberTypes = "v@:";
 inline constexpr const char* kQXBoolMemberTypes = "B@:";
 inline constexpr const char* kQXRectMemberTypes = "v@:{CGRect={CGPoint=dd}{CGSize=dd}}";
+inline constexpr const char* kQXSizeMemberTypes = "{CGSize=dd}@:";
+inline constexpr const char* kQXEventMemberTypes = "v@:@";
 
 // States the members of the declared classes; QXDeclareClasses() calls it once.
 void QXDefineClassMembers();

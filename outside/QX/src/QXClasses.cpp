@@ -3,6 +3,8 @@
 
 #include <mutex>
 
+#include "platform/ObjectRuntime/ClassImages.h"
+
 #include "QXClassMembers.h"
 
 using platform::runtime::ClassRegistry;
@@ -12,15 +14,16 @@ namespace {
 struct Declaration {
     const char* name;
     const char* superclass;  // Declared earlier in the table; empty for a root.
+    const char* systemImage = nullptr;  // The platform's classes: the system image they live in.
 };
 
 // Superclasses marked "open" are our choice where the markup fixes none; the
 // others are fixed by the classes' own contracts.
 constexpr Declaration kDeclarations[] = {
-    {"NSObject", ""},
-    {"NSView", "NSObject"},
-    {"CALayer", "NSObject"},
-    {"NSViewBackingLayer", "CALayer"},
+    {"NSObject", "", "libobjc"},
+    {"NSView", "NSObject", "AppKit"},
+    {"CALayer", "NSObject", "QuartzCore"},
+    {"NSViewBackingLayer", "CALayer", "AppKit"},
     {"QXView", "NSView"},
     {"QXDrawView", "QXView"},
     {"QXLayerBridgeView", "QXDrawView"},          // open
@@ -34,6 +37,7 @@ constexpr Declaration kDeclarations[] = {
     {"QXScroller", "QXView"},                     // open
     {"QXDragger", "NSObject"},                    // open
     {"QXListDragger", "QXDragger"},               // open
+    {"QXButtonDragger", "QXDragger"},             // open
     {"QXPainter", "NSObject"},
     {"QXCirclePainter", "QXPainter"},
     {"QXValuePositionPainter", "QXPainter"},
@@ -45,7 +49,7 @@ constexpr Declaration kDeclarations[] = {
     {"QXAssets", "NSObject"},
     {"QXPopover", "NSObject"},                    // open
     {"QXWindowController", "NSObject"},           // open
-    {"NSWindow", "NSObject"},
+    {"NSWindow", "NSObject", "AppKit"},
     {"QXWindow", "NSWindow"},                     // open
 
     // The markup's buttons and pop-up hosts.
@@ -102,6 +106,11 @@ constexpr Declaration kDeclarations[] = {
     {"QXListReorderDragger", "TNQXListDragger"},
     {"TNQXSectionResizeDragger", "QXDragger"},               // open
     {"TNQXLiveSliderDragger", "QXDragger"},                  // open
+
+    // The constraints the platform makes by itself.
+    {"NSLayoutConstraint", "NSObject", "AppKit"},
+    {"NSAutoresizingMaskLayoutConstraint", "NSLayoutConstraint", "AppKit"},
+    {"NSContentSizeLayoutConstraint", "NSLayoutConstraint", "AppKit"},
 };
 
 } // namespace
@@ -110,8 +119,11 @@ void QXDeclareClasses()
 {
     static std::once_flag declared;
     std::call_once(declared, [] {
-        for (const auto& declaration : kDeclarations)
-            ClassRegistry::declareClass(declaration.name, declaration.superclass);
+        for (const auto& declaration : kDeclarations) {
+            auto cls = ClassRegistry::declareClass(declaration.name, declaration.superclass);
+            if (declaration.systemImage)
+                platform::runtime::setClassImage(*cls, {declaration.systemImage, true});
+        }
         QXDefineClassMembers();
     });
 }

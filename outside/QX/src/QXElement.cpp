@@ -76,6 +76,12 @@ platform::runtime::HookSlot<void(QXElement&, CGRect, bool)>& QXElement::applyFra
     return slot;
 }
 
+platform::runtime::HookSlot<void(QXElement&)>& QXElement::viewDidMoveToWindowSlot()
+{
+    static auto& slot = *new platform::runtime::HookSlot<void(QXElement&)>("viewDidMoveToWindow", [](QXElement&) { });
+    return slot;
+}
+
 platform::runtime::HookSlot<bool(QXElement&)>& QXElement::updateValueSlot()
 {
     static auto& slot

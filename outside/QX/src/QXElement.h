@@ -132,6 +132,11 @@ public:
     static platform::runtime::HookSlot<void(QXElement&, CGRect, bool)>& applyFrameSlot();
     // "_updateValue": shows the value binding's value (or the display value); true when it changed.
     static platform::runtime::HookSlot<bool(QXElement&)>& updateValueSlot();
+    // The view moved into a window or out of one (the view calls it, or code
+    // that gives a view of its own an element). Nothing of its own: the
+    // "viewDidMoveToWindow" slot is where behaviours that follow the window attach.
+    void viewDidMoveToWindow() { viewDidMoveToWindowSlot()(*this); }
+    static platform::runtime::HookSlot<void(QXElement&)>& viewDidMoveToWindowSlot();
 
     // Animations are off for this view when its own flag, its parent's
     // (effectively) or its window's viewAnimationsDisabled() says so.

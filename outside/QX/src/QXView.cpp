@@ -32,14 +32,23 @@ QXView::~QXView()
 
 platform::Result<void> QXView::vlSetInfo(const std::shared_ptr<QXInfo>& info)
 {
-    if (!info)
-        return platform::Error {QXInfoErrorDomain, 6, "no markup info for a " + className()};
-    vlHelper().setInfo(info);
-    m_name = info->stringForKey("qxViewName");
-    vlFlexLayout()->setStyle(QXFlexStyle::fromValue(info->objectForKey("qxFlex")));
-    if (info->hasKey("qxHidden"))
-        setHidden(info->boolForKey("qxHidden", false));
-    return vlLoadChildren();
+    return vlSetInfoSlot()(*this, info);
+}
+
+platform::runtime::HookSlot<platform::Result<void>(QXView&, const std::shared_ptr<QXInfo>&)>& QXView::vlSetInfoSlot()
+{
+    static auto& slot = *new platform::runtime::HookSlot<platform::Result<void>(QXView&, const std::shared_ptr<QXInfo>&)>(
+        "vlSetInfo:", [](QXView& view, const std::shared_ptr<QXInfo>& info) -> platform::Result<void> {
+            if (!info)
+                return platform::Error {QXInfoErrorDomain, 6, "no markup info for a " + view.className()};
+            view.vlHelper().setInfo(info);
+            view.m_name = info->stringForKey("qxViewName");
+            view.vlFlexLayout()->setStyle(QXFlexStyle::fromValue(info->objectForKey("qxFlex")));
+            if (info->hasKey("qxHidden"))
+                view.setHidden(info->boolForKey("qxHidden", false));
+            return view.vlLoadChildren();
+        });
+    return slot;
 }
 
 platform::Result<void> QXView::vlLoadChildren()
@@ -133,6 +142,14 @@ bool QXView::wantsUpdateLayer() const
         if (auto member = platform::runtime::MemberTable::function<QXWantsUpdateLayerMember>(*cls, "wantsUpdateLayer"))
             return member(*this);
     return View::wantsUpdateLayer();
+}
+
+CGSize QXView::intrinsicContentSize() const
+{
+    if (auto cls = QXClass(className()))
+        if (auto member = platform::runtime::MemberTable::function<QXIntrinsicContentSizeMember>(*cls, "intrinsicContentSize"))
+            return member(*this);
+    return View::intrinsicContentSize();
 }
 
 void QXView::updateLayer()

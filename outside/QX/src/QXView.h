@@ -43,7 +43,11 @@ public:
     ~QXView() override;
     std::string className() const override { return "QXView"; }
 
+    // The base's part goes through vlSetInfoSlot() ("vlSetInfo:"), so that
+    // code may add to every markup view's, whatever its class; a subclass
+    // runs it first, then its own part.
     platform::Result<void> vlSetInfo(const std::shared_ptr<QXInfo>& info) override;
+    static platform::runtime::HookSlot<platform::Result<void>(QXView&, const std::shared_ptr<QXInfo>&)>& vlSetInfoSlot();
     const std::shared_ptr<QXInfo>& vlInfo() const;
 
     // The binding object, made on first use.
@@ -85,6 +89,9 @@ public:
     // its views; the platform's own without an entry.
     bool wantsUpdateLayer() const override;
     void updateLayer() override;
+    // Likewise "intrinsicContentSize", so that a class's own answer wrapped
+    // at run time reaches its views.
+    CGSize intrinsicContentSize() const override;
 
     // The runtime's opacity, where its fades would start.
     void vlSetOpacity(double opacity) { setAlphaValue(opacity); }

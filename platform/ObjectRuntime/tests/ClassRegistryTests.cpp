@@ -1,5 +1,6 @@
 // ClassRegistryTests: look-up by name, protocols added or refused, and messages answered or not.
 #include "platform/ObjectRuntime/ClassRegistry.h"
+#include "platform/ObjectRuntime/ClassImages.h"
 
 #include <gtest/gtest.h>
 
@@ -131,4 +132,36 @@ TEST(ClassRegistry, ReadsFromAnotherThreadSeeOneDescriptorWhileMakersAreBound)
     stop = true;
     reader.join();
     EXPECT_EQ(mismatches.load(), 0);
+}
+
+TEST(ClassImages, ClassesComeImageByImageInTheOrderTheirImagesAppearedThenInTheirOwn)
+{
+    // Names of this test's own: the registry is shared by the whole process.
+    auto first = ClassRegistry::declareClass("ImagesTestA1");
+    auto system = ClassRegistry::declareClass("ImagesTestS1");
+    auto second = ClassRegistry::declareClass("ImagesTestA2", "ImagesTestA1");
+    auto systemSecond = ClassRegistry::declareClass("ImagesTestS2", "ImagesTestS1");
+    auto late = ClassRegistry::declareClass("ImagesTestL1");
+    auto untagged = ClassRegistry::declareClass("ImagesTestU1");
+    setClassImage(*late, {"ImagesTestLate", false});
+    setClassImage(*first, {"ImagesTestApp", false});
+    setClassImage(*second, {"ImagesTestApp", false});
+    setClassImage(*system, {"ImagesTestKit", true});
+    setClassImage(*systemSecond, {"ImagesTestKit", true});
+
+    std::vector<std::string> listed;
+    for (const auto& cls : classesInImageOrder()) {
+        if (cls->name().rfind("ImagesTest", 0) == 0)
+            listed.push_back(cls->name());
+    }
+    // The untagged image is every other test's too: only its class's place within it is this test's.
+    std::erase(listed, "ImagesTestU1");
+    EXPECT_EQ(listed, (std::vector<std::string> {"ImagesTestA1", "ImagesTestA2", "ImagesTestS1", "ImagesTestS2", "ImagesTestL1"}));
+    EXPECT_TRUE(classImage(*systemSecond).system);
+    EXPECT_EQ(classImage(*untagged), ClassImage {});
+
+    for (const char* name : {"ImagesTestA1", "ImagesTestS1", "ImagesTestA2", "ImagesTestS2", "ImagesTestL1", "ImagesTestU1"})
+        ClassRegistry::unregisterClass(name);
+    for (const auto& cls : classesInImageOrder())
+        EXPECT_NE(cls->name().rfind("ImagesTest", 0), 0u) << "an unregistered class is listed no more";
 }

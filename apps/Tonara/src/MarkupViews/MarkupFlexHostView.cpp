@@ -99,6 +99,8 @@ void MarkupFlexHostView::vlDidAttachToModel()
 void MarkupFlexHostView::viewDidMoveToWindow()
 {
     QXFlexHostView::viewDidMoveToWindow();
+    if (auto* helper = vlHelperMaybe(*this))
+        helper->viewDidMoveToWindow();
     applyEnvironmentValues();
     if (isRunningForPreviews() && !inRuntimeWindow(*this))
         enablePreviewAnimations();
