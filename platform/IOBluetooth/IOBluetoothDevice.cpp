@@ -22,6 +22,7 @@ struct Link {
     std::optional<bool> up;               // None: as the record says.
     uint64_t generation = 0;              // Renewed by a close: the work still to come of older opens is stale.
     std::vector<std::string> audioUIDs;   // The audio devices this link brought into the world.
+    IOBluetoothDevice::LinkRequests requests;
 };
 
 struct Table {
@@ -137,11 +138,9 @@ std::vector<std::string> addAudioDevices(const IOBluetoothDevice::Record& record
 
 } // namespace
 
-int32_t IOBluetoothDevice::openConnection(std::shared_ptr<IOBluetoothDeviceAsyncCallbacks> target, uint16_t, bool)
+int32_t IOBluetoothDevice::openConnection(std::shared_ptr<IOBluetoothDeviceAsyncCallbacks> target, uint16_t pageTimeout, bool)
 {
     const Record::Link script = m_record.link;
-    if (script.openResult != kIOReturnSuccess)
-        return script.openResult;
     const std::string key = folded(m_record.address);
     uint64_t generation;
     bool alreadyUp;
@@ -150,6 +149,9 @@ int32_t IOBluetoothDevice::openConnection(std::shared_ptr<IOBluetoothDeviceAsync
         auto [link, made] = table().links.try_emplace(key);
         if (made)
             link->second.generation = ++table().generations;
+        link->second.requests.openPageTimeouts.push_back(pageTimeout);
+        if (script.openResult != kIOReturnSuccess)
+            return script.openResult;
         generation = link->second.generation;
         alreadyUp = link->second.up.value_or(m_record.connected);
     }
@@ -191,6 +193,7 @@ int32_t IOBluetoothDevice::closeConnection()
         Link& link = table().links[folded(m_record.address)];
         link.up = false;
         link.generation = ++table().generations;
+        ++link.requests.closes;
         brought.swap(link.audioUIDs);
     }
     if (std::shared_ptr<coreaudio::HAL> hal = coreaudio::HAL::current()) {
@@ -198,6 +201,13 @@ int32_t IOBluetoothDevice::closeConnection()
             hal->removeDriverDevice(uid);
     }
     return kIOReturnSuccess;
+}
+
+IOBluetoothDevice::LinkRequests IOBluetoothDevice::linkRequests(const std::string& address)
+{
+    std::lock_guard guard(table().lock);
+    auto link = table().links.find(folded(address));
+    return link != table().links.end() ? link->second.requests : LinkRequests {};
 }
 
 std::vector<std::shared_ptr<IOBluetoothDevice>> IOBluetoothDevice::pairedDevices()

@@ -49,6 +49,15 @@ public:
     // None for an address no paired device has.
     static std::shared_ptr<IOBluetoothDevice> deviceWithAddressString(const std::string& address);
 
+    // What was asked of one address's link since the paired devices were
+    // last set: the page time-out of each open, refused or not, and how
+    // many closes (tests).
+    struct LinkRequests {
+        std::vector<uint16_t> openPageTimeouts;
+        int closes = 0;
+    };
+    static LinkRequests linkRequests(const std::string& address);
+
     explicit IOBluetoothDevice(Record record) : m_record(std::move(record)) { }
     const std::string& addressString() const { return m_record.address; }
     const std::string& name() const { return m_record.name; }
@@ -75,8 +84,8 @@ public:
     // otherwise the completion comes to `target` on the main queue after the
     // script's delay (at once for a link that is up), and a status of 0
     // brings the link up and, after the audio delay, the scripted audio
-    // devices into the current audio world. The page time-out and the
-    // authentication flag are taken and not used.
+    // devices into the current audio world. The page time-out is kept
+    // among the link's requests; the authentication flag is not used.
     int32_t openConnection(std::shared_ptr<IOBluetoothDeviceAsyncCallbacks> target, uint16_t pageTimeout, bool authenticationRequired);
     // Takes the link down; the audio devices it brought leave the world, and
     // those still to come never do.

@@ -89,6 +89,24 @@ TEST_F(BluetoothLink, ARefusalAnswersAtOnceAndAFailureReportsItsStatusWithoutALi
     EXPECT_FALSE(listed("AA-BB-CC-DD-EE-FF:output"));
 }
 
+TEST_F(BluetoothLink, KeepsWhatWasAskedOfEachLinkUntilThePairedDevicesAreSetAgain)
+{
+    auto refused = paired({-536870212, 0, 0, true, false, 0});
+    refused->openConnection(target, 7, false);
+    EXPECT_EQ(IOBluetoothDevice::linkRequests("aa-bb-cc-dd-ee-ff").openPageTimeouts, std::vector<uint16_t> {7})
+        << "a refused open is asked too";
+    auto buds = paired({0, 0, 0, true, false, 0});
+    EXPECT_TRUE(IOBluetoothDevice::linkRequests("AA-BB-CC-DD-EE-FF").openPageTimeouts.empty());
+    buds->openConnection(target, 10, false);
+    buds->closeConnection();
+    buds->openConnection(target, 0, false);
+    world.runUntilIdle();
+    const IOBluetoothDevice::LinkRequests requests = IOBluetoothDevice::linkRequests("AA-BB-CC-DD-EE-FF");
+    EXPECT_EQ(requests.openPageTimeouts, (std::vector<uint16_t> {10, 0}));
+    EXPECT_EQ(requests.closes, 1);
+    EXPECT_EQ(IOBluetoothDevice::linkRequests("11-22-33-44-55-66").closes, 0);
+}
+
 TEST_F(BluetoothLink, AClosedLinkBringsNothingThatWasStillToComeAndAnUpLinkCompletesAtOnce)
 {
     auto buds = paired({0, 0, 0, true, false, 500});
