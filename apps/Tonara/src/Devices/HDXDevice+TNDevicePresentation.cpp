@@ -5,15 +5,20 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <map>
 #include <mutex>
 #include <vector>
 
 #include "HDXDevice+TNAudioClassification.h"
 #include "HDXDevice+TNAudioOverrides.h"
+#include "HDXDevice+TNAudioPlaceholder.h"
+#include "HDXDevice+TNDeviceAttached.h"
 #include "HDXDevice+TNDeviceControl.h"
 #include "HDXDevice+TNDeviceNames.h"
 #include "HDXDevice.h"
+#include "HDXDeviceIcon.h"
 #include "HDXVirtualDeviceConfig.h"
+#include "MWImageAdditions.h"
 #include "KSAudiodClient.h"
 #include "MWDebugCenter.h"
 #include "TNAudioDebugLog.h"
@@ -22,12 +27,16 @@
 #include "RLYDeviceConnectionState.h"
 #include "RLYNetworkDevice.h"
 #include "TNBluetooth.h"
+#include "platform/AppKit/NamedImages.h"
 #include "platform/CoreGraphics/DrawingContext.h"
+#include "platform/CoreGraphics/ImageDestination.h"
+#include "platform/CoreGraphics/SystemSymbols.h"
 #include "platform/Foundation/Array.h"
 #include "platform/CoreGraphics/GraphicsContext.h"
 #include "platform/IOBluetooth/IOBluetoothDevice.h"
 
 using platform::foundation::Value;
+using platform::graphics::Image;
 
 namespace {
 
@@ -92,7 +101,113 @@ std::string doubleText(double value)
     return result;
 }
 
+// The template icons made for a device, by the text of their size ("{16, 16}").
+struct TemplateIcons {
+    std::map<std::string, Image> bySize;
+};
+const char kTemplateIconsKey = 0;
+
+CGSize sizeOf(const HDXDeviceIcon& icon)
+{
+    if (icon.size.isZero())
+        return {Image::kSymbolPointSize, Image::kSymbolPointSize};
+    return {icon.size.width, icon.size.height};
+}
+
 } // namespace
+
+std::optional<Image> deviceIconImage(const HDXDeviceIcon& icon)
+{
+    std::optional<Image> image;
+    switch (icon.source) {
+    case HDXDeviceIcon::Source::Symbol:
+        image = Image::systemSymbol(icon.name);
+        break;
+    case HDXDeviceIcon::Source::File:
+        if (auto bitmap = platform::graphics::Bitmap::readPNG(icon.name))
+            image = Image::bitmap(std::make_shared<const platform::graphics::Bitmap>(std::move(bitmap).value()));
+        break;
+    case HDXDeviceIcon::Source::Resource: {
+        auto drawn = Image::drawn(sizeOf(icon), false, [name = icon.name](platform::graphics::DrawingContext& context, CGRect rect) {
+            context.setFillColor(platform::graphics::Color::black());
+            platform::graphics::SystemSymbols::draw(context, name, rect);
+            return true;
+        });
+        if (drawn)
+            image = std::move(drawn).value();
+        break;
+    }
+    }
+    if (image)
+        image->setTemplate(icon.isTemplate);
+    return image;
+}
+
+const std::optional<Image>& noRedirectIcon()
+{
+    static const auto* icon = new const std::optional<Image>([]() -> std::optional<Image> {
+        std::optional<Image> named = platform::appkit::NamedImages::imageNamed("device.noredirect");
+        if (named)
+            named->setTemplate(true);
+        return named;
+    }());
+    return *icon;
+}
+
+std::optional<Image> templateIcon(const HDXDevice& device, CGSize size)
+{
+    const std::shared_ptr<HDXDevice> noRedirect = noRedirectDevice();
+    const std::shared_ptr<HDXDevice> tracking = trackSystemEffectsDevice();
+    if ((&device == noRedirect.get() || &device == tracking.get()) && noRedirectIcon())
+        return noRedirectIcon();
+    TemplateIcons& icons = attachedState<TemplateIcons>(device, &kTemplateIconsKey);
+    const std::string key = HDXIconSize {size.width, size.height}.description();
+    if (auto cached = icons.bySize.find(key); cached != icons.bySize.end())
+        return cached->second;
+
+    const HDXDeviceIconRef icon = device.deviceIcon();
+    std::optional<Image> source = icon ? deviceIconImage(*icon) : std::nullopt;
+    if (!source)
+        return std::nullopt;
+    source->setTemplate(true);
+    const CGSize noted = source->size();
+    auto drawn = Image::drawn(size, false, [image = *source, noted](platform::graphics::DrawingContext& context, CGRect destination) {
+        image.draw(context, aspectFitRect(noted, destination), platform::graphics::CompositeOperation::SourceOver, 1.0);
+        return true;
+    });
+    if (!drawn)
+        return std::nullopt;
+    Image made = std::move(drawn).value();
+    made.setTemplate(true);
+    icons.bySize.emplace(key, made);
+    return made;
+}
+
+void resetTemplateIcons(const HDXDevice& device)
+{
+    attachedState<TemplateIcons>(device, &kTemplateIconsKey).bySize.clear();
+}
+
+std::optional<std::vector<uint8_t>> icnsData(const HDXDevice& device)
+{
+    std::vector<uint8_t> data;
+    std::unique_ptr<platform::graphics::ImageDestination> destination
+        = platform::graphics::ImageDestination::create(data, platform::graphics::kICNSTypeIdentifier, 1);
+    if (!destination)
+        return std::nullopt;
+    const HDXDeviceIconRef icon = device.deviceIconForSize(HDXIconSize {MWLargeIconSize.width, MWLargeIconSize.height});
+    std::optional<Image> image = icon ? deviceIconImage(*icon) : std::nullopt;
+    if (!image)
+        return std::nullopt;
+    constexpr platform::graphics::Color kMidGrey = platform::graphics::Color::grey(0.5);
+    auto square = vl_squareBitmapWithDimension(vl_imageWithTint(*image, kMidGrey), 128, 1);
+    if (!square)
+        return std::nullopt;
+    destination->addImage(square->bitmap);
+    if (!destination->finalize())
+        return std::nullopt;
+    return data;
+}
 
 void setSettingLockQuery(SettingLockQuery query)
 {
