@@ -487,9 +487,11 @@ void View::addConstraint(const std::shared_ptr<LayoutConstraint>& constraint)
 
 void View::removeConstraint(const std::shared_ptr<LayoutConstraint>& constraint)
 {
-    std::erase(m_constraints, constraint);
-    if (constraint && constraint->m_holder.lock().get() == this)
-        constraint->m_holder.reset();
+    // Held here: `constraint` may be the very element of constraints() that is erased.
+    const auto held = constraint;
+    std::erase(m_constraints, held);
+    if (held && held->m_holder.lock().get() == this)
+        held->m_holder.reset();
 }
 
 void View::layoutSubtreeIfNeeded()

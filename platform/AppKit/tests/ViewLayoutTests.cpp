@@ -324,3 +324,18 @@ TEST(StackView, ArrangedViewsLineUpASpacingApartInsideTheInsets)
         EXPECT_TRUE(CGSizeEqualToSize(stack->arrangedFittingSize(), row.fitting));
     }
 }
+
+TEST(ViewConstraints, AConstraintRemovedByTheEntryOfTheViewsOwnListLeavesTheOthersIntact)
+{
+    auto view = View::create(CGRectMake(0, 0, 50, 50));
+    auto width = LayoutConstraint::make(view, LayoutAttribute::Width, LayoutRelation::Equal, nullptr, LayoutAttribute::NotAnAttribute, 1, 40);
+    auto height = LayoutConstraint::make(view, LayoutAttribute::Height, LayoutRelation::Equal, nullptr, LayoutAttribute::NotAnAttribute, 1, 20);
+    view->addConstraint(width);
+    view->addConstraint(height);
+    // The list's own entry: erasing it must not leave the call holding a destroyed pointer.
+    view->removeConstraint(view->constraints().front());
+    ASSERT_EQ(view->constraints().size(), 1u);
+    EXPECT_EQ(view->constraints().front(), height);
+    EXPECT_FALSE(width->isActive());
+    EXPECT_TRUE(height->isActive());
+}
