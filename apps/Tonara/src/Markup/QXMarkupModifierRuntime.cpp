@@ -12,6 +12,12 @@ int& modifierRuntimeCount()
     return count;
 }
 
+void (*&modifierRuntimeInstaller())()
+{
+    static void (*installer)() = nullptr;
+    return installer;
+}
+
 int& focusRingHooksCount()
 {
     static int count = 0;
@@ -26,6 +32,16 @@ void installMarkupModifierRuntime()
     if (modifierRuntimeCount() > 0)
         return;
     ++modifierRuntimeCount();
+    if (auto installer = modifierRuntimeInstaller())
+        installer();
+}
+
+void setMarkupModifierRuntimeInstaller(void (*installer)())
+{
+    platform::check(platform::dispatch::isMainThread(), "the markup modifier run time handed in off the main thread");
+    modifierRuntimeInstaller() = installer;
+    if (installer && modifierRuntimeCount() > 0)
+        installer();
 }
 
 bool markupModifierRuntimeInstalled()

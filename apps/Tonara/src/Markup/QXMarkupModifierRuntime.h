@@ -6,12 +6,15 @@
 // Each installer works once per process and later calls return at once. The
 // focus-ring hooks stand on the modifier run time, so installing them
 // installs it first. The behaviours themselves come with the views that
-// carry them; until then each installer keeps its once-flag and how many
-// installs it made (one at most), for code that must show the install ran
-// before its keys were written. Main thread only: neither is safe for
+// carry them, whose library hands in what installs them
+// (setMarkupModifierRuntimeInstaller); each installer also keeps its
+// once-flag and how many installs it made (one at most), for code that must
+// show the install ran before its keys were written. Main thread only: neither is safe for
 // concurrent first use, and both stop the process when called elsewhere.
 
 void installMarkupModifierRuntime();
+// What the first install runs; run at once when markup installed before it was handed in.
+void setMarkupModifierRuntimeInstaller(void (*installer)());
 bool markupModifierRuntimeInstalled();
 int markupModifierRuntimeInstallCount();
 
