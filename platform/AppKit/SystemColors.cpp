@@ -16,6 +16,12 @@ DynamicColor looks(Color aqua, Color darkAqua, Color highContrastAqua, Color hig
 
 } // namespace
 
+DynamicColor SystemColors::labelColor()
+{
+    return looks(Color::sRGB(0.1, 0.1, 0.12, 0.88), Color::sRGB(0.96, 0.96, 0.98, 0.88), Color::sRGB(0, 0, 0, 1),
+        Color::sRGB(1, 1, 1, 1));
+}
+
 DynamicColor SystemColors::secondaryLabelColor()
 {
     return looks(Color::sRGB(0.12, 0.12, 0.14, 0.55), Color::sRGB(0.93, 0.93, 0.96, 0.55),

@@ -10,6 +10,7 @@ namespace platform::appkit {
 
 class SystemColors {
 public:
+    static DynamicColor labelColor();
     static DynamicColor secondaryLabelColor();
     static DynamicColor systemRedColor();
     static DynamicColor systemBlueColor();

@@ -3,6 +3,7 @@
 //
 //     tonara-menus                                 # the sample menu's items, then the flags
 //     tonara-menus --track down,right,option,escape  # the tree after each step; the rebuild report on standard error
+//     tonara-menus --hosted                        # a menu of rows that host markup, with the frames of their columns
 //     tonara-menus --help
 #include <chrono>
 #include <cstdint>
@@ -22,6 +23,12 @@
 #include "MenuSelectorTarget.h"
 #include "MenuSeparator.h"
 #include "NSBackingMenu.h"
+#include "QXMarkupLabel.h"
+#include "QXMarkupView.h"
+#include "QXMenuItemHostingRow.h"
+#include "MarkupFlexHostView.h"
+#include "TNQXContainerView.h"
+#include "TNQXLabelView.h"
 #include "TNMenu.h"
 #include "TNMenuDelegate.h"
 #include "platform/AppKit/Menu.h"
@@ -35,12 +42,15 @@ namespace {
 using platform::appkit::EventModifierFlags;
 using platform::appkit::MenuItemObject;
 
-constexpr const char* kUsage = "usage: tonara-menus [--track KEYS] [--help]\n"
+constexpr const char* kUsage = "usage: tonara-menus [--track KEYS | --hosted] [--help]\n"
                                "  prints the sample output menu's items (identity, storage keys, state, key\n"
                                "  equivalent, submenu) and the column flags its build raised; with --track,\n"
                                "  opens the menu and sends KEYS, a comma-separated list of down, up, right,\n"
                                "  left, return, option (pressed or released in turn) and escape, printing the\n"
-                               "  open menus after each; the rebuild report goes to standard error\n";
+                               "  open menus after each; the rebuild report goes to standard error; with\n"
+                               "  --hosted, builds a menu of rows that host markup (one selected, one with\n"
+                               "  a key equivalent, one with a submenu, one highlighted) and prints the frames\n"
+                               "  of each row's content, checkmark, glyphs, arrow and selection\n";
 
 platform::concurrency::Async<void> nothing()
 {
@@ -212,6 +222,58 @@ int track(const std::string& list)
     return 0;
 }
 
+MenuItem hostedRow(const std::string& title, bool withAction, MenuContent submenu = {})
+{
+    MenuItemFields fields;
+    fields.title = title;
+    if (withAction)
+        fields.action = nothing;
+    fields.subMenu = std::move(submenu);
+    fields.qxMarkup = QXMarkupView({}, 160, 20, [title] { return std::vector<QXMarkupNode> {QXMarkupLabel::label(title)}; });
+    return MenuItem(std::move(fields));
+}
+
+std::string frameText(const platform::appkit::View& view)
+{
+    const CGRect frame = view.frame();
+    char text[96];
+    std::snprintf(text, sizeof text, "(%g, %g, %g × %g)%s", frame.origin.x, frame.origin.y, frame.size.width,
+        frame.size.height, view.isHidden() ? " hidden" : "");
+    return text;
+}
+
+int hosted()
+{
+    TNQXRegisterMarkupFlexHostView();
+    TNQXRegisterContainerView();
+    TNQXRegisterLabelViews();
+    auto menu = TNMenu::makeBackingMenu("Output", [] {
+        MenuItem mute = hostedRow("Mute", true).id("mute");
+        mute.keyEquivalent("⌥⌘M");
+        return MenuGroup::build({hostedRow("Speakers", true).id("speakers").selected(true).view(), mute.view(),
+            hostedRow("Sample Rate", false, [] { return MenuItem("48000 Hz").view(); }).id("rates").view(),
+            hostedRow("Balance", false).id("balance").view()});
+    });
+    rebuild(*menu);
+    TNMenuDelegate::setHighlightedItem(menu->itemAtIndex(1));
+    std::printf("menu \"%s\": minimum width %g\n", menu->title().c_str(), menu->minimumWidth());
+    for (const auto& item : menu->items()) {
+        auto* row = dynamic_cast<QXMenuItemHostingRow*>(item->view().get());
+        if (!row)
+            continue;
+        row->updateHighlight();
+        std::printf("row id %s  %s%s  key column %g\n", menuItemID(*item).description().c_str(),
+            item->isEnabled() ? "enabled" : "disabled", row->effectView()->isEmphasized() ? ", emphasised" : "",
+            row->keyColumnWidth());
+        std::printf("    row        %s\n    content    %s\n    checkmark  %s\n    glyphs     %s\n    arrow      %s\n"
+                    "    selection  %s\n",
+            frameText(*row).c_str(), frameText(*row->content()).c_str(), frameText(*row->checkmark()).c_str(),
+            frameText(*row->keyEquivalentLabel()).c_str(), frameText(*row->submenuArrow()).c_str(),
+            frameText(*row->effectView()).c_str());
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -224,6 +286,8 @@ int main(int argc, char** argv)
         }
         if (argument == "--track" && index + 1 < argc)
             return track(argv[index + 1]);
+        if (argument == "--hosted")
+            return hosted();
         std::fprintf(stderr, "tonara-menus: unknown argument \"%s\"\n%s", argv[index], kUsage);
         return 2;
     }

@@ -2,11 +2,12 @@
 // highlight, the look's mode name, and the styles of content being built.
 #pragma once
 
-// Main queue only. A stand-in for the menus' own hosting view, which comes
-// with them: a plain view (no markup helper) whose `menuHighlighted` is set
-// while its item is highlighted. While it builds its content, the styles of
+// Main queue only. The part of a menu's hosted row that the markup inside
+// it reads: a plain view (no markup helper) whose `menuHighlighted` is set
+// while its row is emphasised. While a row builds its content, the styles of
 // that content are published process-wide (`contentBuildStyles`), so a host
-// made for the content before it has a superview takes them.
+// made for the content before it has a superview takes them. The row itself,
+// with its columns, highlight and action, is the menus' QXMenuItemHostingRow.
 
 #include <optional>
 #include <string>

@@ -3,32 +3,21 @@
 
 #include "MenuItemActionHandler.h"
 #include "MenuItemObjectStorage.h"
+#include "MenuItemRules.h"
+#include "MenuMarkupAdaptation.h"
 #include "MenuSelectorTarget.h"
+#include "QXMenuItemHostingRow.h"
 #include "TNMenu.h"
 #include "TNNSMenuItem.h"
 #include "platform/AppKit/Actions.h"
 #include "platform/AppKit/Menu.h"
 
-namespace {
-
 using platform::appkit::MenuItemObject;
-
-// A stored selector can act when no target is stored, or the stored one lives and answers it.
-bool selectorCanAct(const MenuComponentStorage& storage, const MenuSelector& selector)
-{
-    auto found = storage.find(MenuStorageKey::selectorTarget);
-    if (found == storage.end())
-        return true;
-    const auto* holder = std::any_cast<std::shared_ptr<MenuSelectorTarget>>(&found->second);
-    auto target = holder && *holder ? (*holder)->value() : nullptr;
-    auto* responder = dynamic_cast<platform::appkit::ActionResponder*>(target.get());
-    return responder && responder->respondsToAction(selector.name);
-}
-
-} // namespace
 
 MenuItemObjects MenuItem::makeMenuItems() const
 {
+    if (m_fields.qxMarkup)
+        return makeHostedMenuItems();
     const MenuResolvedKeyEquivalent resolved = resolvedKeyEquivalent();
     auto item = TNNSMenuItem::create(m_fields.title, {}, resolved.key);
     setMenuItemID(*item, m_id);
@@ -38,7 +27,7 @@ MenuItemObjects MenuItem::makeMenuItems() const
     item->setImage(m_fields.image);
 
     const auto* selector = menuStorageValue<MenuSelector>(storage, MenuStorageKey::selector);
-    const bool actionable = (selector ? selectorCanAct(storage, *selector) : bool(m_fields.action)) || bool(m_fields.subMenu);
+    const bool actionable = (selector ? menuSelectorIsAvailable(storage, *selector) : bool(m_fields.action)) || bool(m_fields.subMenu);
     const bool* highlightable = menuStorageValue<bool>(storage, MenuStorageKey::highlightable);
     const bool switchedOff = menuStorageIsTrue(storage, MenuStorageKey::isDisabled) || (highlightable && !*highlightable);
     item->setEnabled(actionable && !switchedOff);
@@ -62,6 +51,50 @@ MenuItemObjects MenuItem::makeMenuItems() const
     // A plain row with a submenu never gets an action of its own.
     if (!selector)
         MenuItemActionHandler::shared()->setAction(m_fields.action, *item, false);
+    return {item};
+}
+
+MenuItemObjects MenuItem::makeHostedMenuItems() const
+{
+    QXMarkupView markup = *m_fields.qxMarkup;
+    markup.root = adaptMarkupForMenu(markup.root);
+    const MenuResolvedKeyEquivalent resolved = resolvedKeyEquivalent();
+    const MenuComponentStorage read = MenuStorage::read(*this);
+    const bool hasAction = menuStorageHasSelector(read) ? menuStorageSelectorIsAvailable(read) : bool(m_fields.action);
+
+    auto item = HostingViewItem::create({}, {}, resolved.key);
+    setMenuItemID(*item, m_id);
+    const MenuComponentStorage storage = MenuStorage::read(*this);
+    setMenuStorage(*item, storage);
+    MenuStorage::registerItem(*item);
+    item->setImage(m_fields.image);
+    item->setState(menuStorageIsTrue(storage, MenuStorageKey::isSelected) ? platform::appkit::MenuItemState::On
+                                                                          : platform::appkit::MenuItemState::Off);
+    const bool* highlightable = menuStorageValue<bool>(storage, MenuStorageKey::highlightable);
+    if (!m_fields.subMenu && !hasAction && !m_fields.allowsDirectInteraction)
+        item->setEnabled(false);
+    else
+        item->setEnabled(!(menuStorageIsTrue(storage, MenuStorageKey::isDisabled) || (highlightable && !*highlightable)));
+    item->setHidden(menuStorageIsTrue(storage, MenuStorageKey::isHidden));
+    item->setAlternate(menuStorageIsTrue(storage, MenuStorageKey::isAlternate));
+    item->setIndentationLevel(m_fields.indent);
+    item->setKeyEquivalentModifierMask(resolved.modifierMask);
+
+    const auto* selector = menuStorageValue<MenuSelector>(storage, MenuStorageKey::selector);
+    if (selector) {
+        item->setTarget(selectorTarget());
+        item->setAction(selector->name);
+    }
+    if (m_fields.subMenu) {
+        // An empty submenu would show an arrow to nothing.
+        auto submenu = TNMenu::makeBackingMenu({}, m_fields.subMenu);
+        if (submenu->numberOfItems() > 0)
+            item->setSubmenu(std::move(submenu));
+    }
+    item->setView(QXMenuItemHostingRow::create(item, markup, hasAction, menuStorageShowsStateColumn(storage),
+        menuStorageShowsKeyEquivalentColumn(storage)));
+    if (!selector)
+        MenuItemActionHandler::shared()->setAction(m_fields.action, *item, bool(m_fields.action));
     return {item};
 }
 

@@ -7,7 +7,10 @@
 // platform's key and mask when the item is made. makeMenuItems() makes one
 // plain TNNSMenuItem: enabled when it can act (a selector its target
 // answers, an action, or a submenu) and is not switched off (disabled, or
-// not highlightable). Main thread.
+// not highlightable). An item with a markup row makes a hosted row instead:
+// the markup adapted for menus, shown by a QXMenuItemHostingRow, the item
+// enabled when it can act or takes clicks directly (allowsDirectInteraction).
+// Main thread.
 //
 //     auto item = MenuItem("Mute", [] -> Async<void> { co_return; }).id("mute");
 //     item.keyEquivalent("⌥⌘M");
@@ -17,6 +20,7 @@
 #include <optional>
 #include <string>
 
+#include "QXMarkupView.h"
 #include "MenuResolvedKeyEquivalent.h"
 #include "MenuView.h"
 #include "platform/AppKit/Event.h"
@@ -42,6 +46,8 @@ struct MenuItemFields {
     MenuItemAction action;
     bool allowsDirectInteraction = false;
     MenuContent subMenu;
+    // Shown in place of the title.
+    std::optional<QXMarkupView> qxMarkup;
 };
 
 // The event callback stored for the item's identity (in MenuStorage, not the
@@ -66,9 +72,12 @@ public:
     const MenuItemAction& action() const { return m_fields.action; }
     bool allowsDirectInteraction() const { return m_fields.allowsDirectInteraction; }
     const MenuContent& subMenu() const { return m_fields.subMenu; }
+    const std::optional<QXMarkupView>& qxMarkup() const { return m_fields.qxMarkup; }
 
     MenuIdentity mID() const override { return m_id; }
     MenuItemObjects makeMenuItems() const override;
+    // The one item of a row with markup: a HostingViewItem showing it.
+    MenuItemObjects makeHostedMenuItems() const;
 
     // Stored modifiers; none removes them. Flags stored as empty are the one way to a key without command.
     MenuItem modifierFlags(std::optional<platform::appkit::EventModifierFlags> flags,

@@ -2,12 +2,15 @@
 #include "MenuItemEmphasis.h"
 
 #include "MenuItemHostingView.h"
+#include "ModifierFlagMonitor.h"
+#include "platform/AppKit/MenuDelegate.h"
 #include "platform/AppKit/Menu.h"
 #include "platform/AppKit/MenuItemObject.h"
 #include "platform/AppKit/View.h"
 #include "platform/AppKit/Window.h"
 
 namespace {
+
 
 MenuItemHostingView* hostedRow(platform::appkit::MenuItemObject& item)
 {
@@ -22,12 +25,26 @@ void updateEmphasis(platform::appkit::MenuItemObject& item)
         row->updateFromItem();
 }
 
-void redrawWithFlagsChanging(platform::appkit::MenuItemObject& item, bool)
+void redrawWithFlagsChanging(platform::appkit::MenuItemObject& item, bool flagsChanged)
 {
     if (auto* row = hostedRow(item)) {
         item.view()->setNeedsDisplay(true);
         row->updateFromItem();
     }
+    if (!flagsChanged || !item.isAlternate())
+        return;
+    auto menu = item.menu();
+    auto highlighted = menu ? menu->highlightedItem() : nullptr;
+    if (!highlighted)
+        return;
+    const int index = menu->indexOfItem(item);
+    if (index < 1 || menu->itemAtIndex(index - 1) != highlighted)
+        return;
+    // The platform swaps an alternate in for the row before it while Option
+    // is held; its delegate hears which of the two is the highlighted one now.
+    const bool option = ModifierFlagMonitor::shared().optionKeyDown();
+    if (auto delegate = menu->delegate())
+        delegate->menuWillHighlightItem(*menu, option ? &item : highlighted.get());
 }
 
 std::vector<std::shared_ptr<platform::appkit::MenuItemObject>> allMenuItemsRecursively(

@@ -13,6 +13,7 @@
 #include "MenuItemHostingView.h"
 #include "MenuItemObjectStorage.h"
 #include "MenuItemTeardown.h"
+#include "MenuKeyEquivalentColumn.h"
 #include "MenuLog.h"
 #include "MenuRebuildLog.h"
 #include "MenuStorage.h"
@@ -170,6 +171,7 @@ void NSBackingMenu::restampColumns(MenuViewEnvironment& environment)
         if (auto* hosted = dynamic_cast<MenuItemHostingView*>(item->view().get()))
             hosted->updateFromItem();
     }
+    layoutKeyEquivalentColumn(*this);
     layout(*this);
 }
 
@@ -236,6 +238,7 @@ void layout(Menu& menu)
     }
     if (widest > menu.minimumWidth())
         menu.setMinimumWidth(widest);
+    layoutKeyEquivalentColumn(menu);
 }
 
 bool isEquivalentForReuse(const MenuItemObject& made, MenuItemObject& present)

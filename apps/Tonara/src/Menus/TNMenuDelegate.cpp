@@ -8,6 +8,7 @@
 #include "MenuItem.h"
 #include "MenuItemEmphasis.h"
 #include "MenuItemTeardown.h"
+#include "MenuKeyEquivalentColumn.h"
 #include "MenuMetrics.h"
 #include "MenuRebuildLog.h"
 #include "MenuStorage.h"
@@ -161,6 +162,7 @@ void TNMenuDelegate::openMenu(Menu& menu)
     // The placeholder a backing menu holds until its first open.
     if (menu.numberOfItems() == 1 && menu.itemAtIndex(0)->isSeparatorItem())
         rebuild(menu);
+    layoutKeyEquivalentColumn(menu);
 
     // A delegate that serves a second menu while the first is open: the
     // first watch would otherwise poll for the life of the process.

@@ -1,0 +1,391 @@
+// QXMenuItemHostingRowTests: rows that host markup: how the item is built (enabled, state, columns, target, submenu,
+// action entry), the row's first frame and required width over the four column combinations, its column frames, its
+// highlight states, the blink before the action, and the key column lined up across hosted and plain rows.
+#include "MenuTestWorld.h"
+
+#include "MarkupFlexHostView.h"
+#include "MenuGroup.h"
+#include "MenuItem.h"
+#include "MenuItemActionHandler.h"
+#include "MenuItemEmphasis.h"
+#include "MenuItemObjectStorage.h"
+#include "MenuKeyEquivalentColumn.h"
+#include "MenuMetrics.h"
+#include "ModifierFlagMonitor.h"
+#include "NSBackingMenu.h"
+#include "QXMarkupLabel.h"
+#include "QXMarkupView.h"
+#include "QXMenuItemHostingRow.h"
+#include "TNMenu.h"
+#include "TNMenuDelegate.h"
+#include "TNQXContainerView.h"
+#include "TNQXLabelView.h"
+#include "platform/AppKit/Menu.h"
+#include "platform/AppKit/Responder.h"
+#include "platform/AppKit/SystemColors.h"
+#include "platform/AppKit/TextField.h"
+#include "platform/System/OperatingSystemVersion.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+using platform::appkit::Menu;
+using platform::appkit::MenuItemObject;
+using namespace std::chrono_literals;
+
+namespace {
+
+platform::concurrency::Async<void> count(int& performed)
+{
+    ++performed;
+    co_return;
+}
+
+QXMarkupView markupRow(CGFloat width = 120, CGFloat height = 20)
+{
+    return QXMarkupView({}, width, height, [] { return std::vector<QXMarkupNode> {QXMarkupLabel::label("Speakers")}; });
+}
+
+MenuItem hosted(std::string title, MenuItemAction action = {}, bool direct = false, MenuContent submenu = {})
+{
+    MenuItemFields fields;
+    fields.title = std::move(title);
+    fields.action = std::move(action);
+    fields.allowsDirectInteraction = direct;
+    fields.subMenu = std::move(submenu);
+    fields.qxMarkup = markupRow();
+    return MenuItem(std::move(fields));
+}
+
+std::shared_ptr<MenuItemObject> made(const MenuItem& value)
+{
+    MenuItemObjects items = value.makeMenuItems();
+    EXPECT_EQ(items.size(), 1U);
+    return items.empty() ? nullptr : items.front();
+}
+
+QXMenuItemHostingRow& rowOf(const std::shared_ptr<MenuItemObject>& item)
+{
+    return *dynamic_cast<QXMenuItemHostingRow*>(item->view().get());
+}
+
+class Fixture {
+public:
+    Fixture()
+    {
+        TNQXRegisterMarkupFlexHostView();
+        TNQXRegisterContainerView();
+        TNQXRegisterLabelViews();
+        // Every character 7 points wide: widths the tests can add up.
+        platform::appkit::TextField::setMeasurer([](std::string_view text, const platform::graphics::Font&) {
+            size_t characters = 0;
+            for (unsigned char byte : text)
+                characters += (byte & 0xC0) != 0x80;
+            return CGSizeMake(7.0 * double(characters), 16);
+        });
+    }
+    ~Fixture() { platform::appkit::TextField::setMeasurer(nullptr); }
+
+    MenuTestWorld world;
+};
+
+class Target : public platform::appkit::Responder, public platform::appkit::ActionResponder {
+public:
+    bool respondsToAction(std::string_view action) const override { return action == "mute:"; }
+    void performAction(std::string_view, const platform::appkit::MenuItem&) override { }
+};
+
+} // namespace
+
+TEST(HostedMenuItem, EnabledWhenItCanActOrTakesClicksAndNotSwitchedOff)
+{
+    Fixture fixture;
+    int performed = 0;
+    const MenuItemAction action = [&] { return count(performed); };
+    struct Case {
+        const char* name;
+        MenuItem value;
+        bool enabled;
+        bool rowAction;
+    };
+    const Case cases[] = {
+        {"no submenu, action or direct interaction", hosted("Idle"), false, false},
+        {"direct interaction alone", hosted("Slider", {}, true), true, false},
+        {"an action", hosted("Mute", action), true, true},
+        {"disabled with an action", hosted("Mute", action).disabled(true), false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto item = made(c.value);
+        ASSERT_TRUE(item);
+        EXPECT_TRUE(std::dynamic_pointer_cast<HostingViewItem>(item));
+        EXPECT_EQ(item->isEnabled(), c.enabled);
+        EXPECT_EQ(rowOf(item).allowsRowAction(), c.rowAction);
+        EXPECT_EQ(item->title(), "") << "the markup is the title";
+    }
+    MenuItem unhighlightable = hosted("Mute", action);
+    MenuStorage::setHighlightable(unhighlightable, false);
+    EXPECT_FALSE(made(unhighlightable)->isEnabled());
+}
+
+TEST(HostedMenuItem, CarriesStateHiddenAlternateIndentMaskTargetSubmenuAndActionEntry)
+{
+    Fixture fixture;
+    int performed = 0;
+    MenuItemFields fields;
+    fields.indent = 2;
+    fields.qxMarkup = markupRow();
+    fields.action = [&] { return count(performed); };
+    fields.subMenu = [] { return MenuItem("Inner").view(); };
+    MenuItem value = MenuItem(fields).selected(true).isAlternate(true).modifierFlags(platform::appkit::kEventModifierFlagOption);
+    value.keyEquivalent("⌥m");
+    auto item = made(value);
+    EXPECT_EQ(item->state(), platform::appkit::MenuItemState::On);
+    EXPECT_TRUE(item->isAlternate());
+    EXPECT_EQ(item->indentationLevel(), 2);
+    EXPECT_EQ(item->keyEquivalent(), "m");
+    EXPECT_EQ(item->keyEquivalentModifierMask(), value.resolvedKeyEquivalent().modifierMask);
+    ASSERT_TRUE(item->hasSubmenu());
+    EXPECT_TRUE(std::dynamic_pointer_cast<NSBackingMenu>(item->submenu()));
+    EXPECT_TRUE(MenuItemActionHandler::shared()->hasActionFor(*item)) << "a hosted row with a submenu keeps its action";
+    EXPECT_EQ(menuItemID(*item), value.mID());
+    EXPECT_TRUE(rowOf(item).showsStateColumn()) << "selected";
+    EXPECT_TRUE(rowOf(item).showsKeyEquivalentColumn()) << "a stored key text";
+    EXPECT_TRUE(rowOf(item).showsSubmenuArrow());
+
+    auto target = std::make_shared<Target>();
+    auto bySelector = made(hosted("Mute").action("mute:", target).disabled(false));
+    EXPECT_EQ(bySelector->action(), "mute:");
+    EXPECT_EQ(bySelector->target(), target);
+    EXPECT_FALSE(MenuItemActionHandler::shared()->hasActionFor(*bySelector));
+    EXPECT_TRUE(rowOf(bySelector).allowsRowAction());
+    MenuItem gone = hosted("Mute");
+    {
+        auto vanishing = std::make_shared<Target>();
+        gone = gone.action("mute:", vanishing);
+    }
+    EXPECT_FALSE(made(gone)->isEnabled()) << "a target gone leaves the row actionless";
+}
+
+TEST(HostedMenuItem, AForeignItemIsGivenOneIdentityOnce)
+{
+    Fixture fixture;
+    auto foreign = MenuItemObject::create("Made elsewhere");
+    const MenuIdentity first = menuItemID(*foreign);
+    EXPECT_EQ(menuItemID(*foreign), first);
+    EXPECT_EQ(MenuStorage::registry().count(first), 1U);
+}
+
+TEST(QXMenuItemHostingRow, TheRequiredWidthCountsTheColumnsShown)
+{
+    Fixture fixture;
+    struct Case {
+        bool state;
+        bool keyColumn;
+        const char* key;
+        CGFloat width;   // Content 56 + key part + key allowance + 10 + state width.
+    };
+    const Case cases[] = {
+        {false, false, "", 56 + 0 + 5 + 10 + 15},
+        {true, false, "", 56 + 0 + 5 + 10 + 25},
+        {false, true, "", 56 + 0 + 75 + 10 + 15},
+        {true, true, "k", 56 + 75 + 75 + 10 + 25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.state ? "state " : "") + (c.keyColumn ? "keys " : "") + c.key);
+        auto item = HostingViewItem::create({}, {}, c.key);
+        auto row = QXMenuItemHostingRow::create(item, markupRow(), true, c.state, c.keyColumn);
+        item->setView(row);
+        row->setItem(item);
+        EXPECT_EQ(row->contentWidth(), 56) << "the label's own width (8 characters of 7 points), not the declared 120";
+        EXPECT_EQ(row->requiredWidth(), c.width);
+        EXPECT_EQ(row->frame().size.width, c.width);
+        EXPECT_EQ(row->frame().size.height, 22) << "at least a standard row high";
+    }
+}
+
+TEST(QXMenuItemHostingRow, ColumnsAreLaidOutFromTheRightEdge)
+{
+    Fixture fixture;
+    auto item = HostingViewItem::create({}, {}, "k");
+    item->setSubmenu(Menu::create());
+    auto row = QXMenuItemHostingRow::create(item, markupRow(120, 20), true, true, true);
+    item->setView(row);
+    row->setFrameSize(CGSizeMake(400, 22));
+    const CGFloat keyStart = 400 - 10 - 70;
+    EXPECT_TRUE(CGRectEqualToRect(row->effectView()->frame(), CGRectMake(5, 0, 390, 22)));
+    EXPECT_TRUE(CGRectEqualToRect(row->content()->frame(), CGRectMake(25, 1, keyStart - 5 - 5 - 25, 20)));
+    EXPECT_TRUE(CGRectEqualToRect(row->submenuArrow()->frame(), CGRectMake(400 - 23, 6.5, 8, 9)));
+    const CGRect glyphs = row->keyEquivalentLabel()->frame();
+    EXPECT_EQ(CGRectGetMaxX(glyphs), keyStart + 70) << "glyphs right-aligned in the key column";
+    EXPECT_EQ(glyphs.size.width, keyEquivalentGlyphsWidth({"⌘", "K"}));
+}
+
+TEST(QXMenuItemHostingRow, HighlightIsNonePlainBesideAnOpenSubmenuOrEmphasised)
+{
+    Fixture fixture;
+    auto menu = TNMenu::makeBackingMenu("Devices", [] { return hosted("Output", {}, false, [] { return MenuItem("Inner").view(); }).id("output").view(); });
+    rebuild(*menu);
+    auto item = menu->itemAtIndex(0);
+    auto& row = rowOf(item);
+    auto submenu = item->submenu();
+    ASSERT_TRUE(submenu);
+    auto delegate = std::make_shared<TNMenuDelegate>();
+    submenu->setDelegate(delegate);
+
+    row.updateHighlight();
+    EXPECT_TRUE(row.effectView()->isHidden()) << "not highlighted";
+
+    delegate->setMenuOpen(true);
+    row.updateHighlight();
+    EXPECT_FALSE(row.effectView()->isHidden()) << "plain beside its open submenu";
+    EXPECT_FALSE(row.effectView()->isEmphasized());
+
+    TNMenuDelegate::setHighlightedItem(item);
+    row.updateHighlight();
+    EXPECT_TRUE(row.effectView()->isEmphasized()) << "highlighted, its submenu with no row highlighted";
+    EXPECT_TRUE(row.menuHighlighted());
+    EXPECT_NE(row.submenuArrow()->tint(), platform::appkit::SystemColors::secondaryLabelColor()) << "the accent's content";
+
+    submenu->setHighlightedItem(submenu->itemAtIndex(0));
+    row.updateHighlight();
+    EXPECT_FALSE(row.effectView()->isHidden());
+    EXPECT_FALSE(row.effectView()->isEmphasized()) << "plain while the submenu has a highlighted row";
+    EXPECT_FALSE(row.menuHighlighted());
+    EXPECT_EQ(row.submenuArrow()->tint(), platform::appkit::SystemColors::secondaryLabelColor());
+}
+
+TEST(QXMenuItemHostingRow, ARowActionBlinksClosesTheMenuAndPerformsOnce)
+{
+    Fixture fixture;
+    int performed = 0;
+    auto menu = TNMenu::makeBackingMenu("Devices", [&] { return hosted("Mute", [&] { return count(performed); }).id("mute").view(); });
+    rebuild(*menu);
+    auto item = menu->itemAtIndex(0);
+    auto& row = rowOf(item);
+    platform::appkit::Event returnKey {};
+    returnKey.type = platform::appkit::EventType::KeyDown;
+    returnKey.keyCode = 36;
+    row.keyDown(returnKey);
+    fixture.world.world.runUntilIdle();
+    EXPECT_EQ(TNMenuDelegate::actionAnimationItem(), item);
+    EXPECT_FALSE(TNMenuDelegate::actionAnimationUnhighlighting()) << "on first";
+    fixture.world.world.advance(100ms);
+    EXPECT_TRUE(TNMenuDelegate::actionAnimationUnhighlighting()) << "then off for 0.05 s";
+    fixture.world.world.advance(50ms);
+    EXPECT_FALSE(TNMenuDelegate::actionAnimationUnhighlighting());
+    EXPECT_EQ(menu->cancelTrackingCount(), 0);
+    fixture.world.world.advance(50ms);
+    EXPECT_EQ(menu->cancelTrackingCount(), 1) << "the menu closes";
+    fixture.world.world.advance(299ms);
+    EXPECT_EQ(performed, 0);
+    fixture.world.world.advance(1ms);
+    fixture.world.world.runUntilIdle();
+    EXPECT_EQ(performed, 1);
+    EXPECT_EQ(TNMenuDelegate::actionAnimationItem(), nullptr);
+
+    const int closes = menu->cancelTrackingCount();
+    platform::appkit::Event other = returnKey;
+    other.keyCode = 0;
+    row.keyDown(other);
+    fixture.world.world.advance(1s);
+    EXPECT_EQ(menu->cancelTrackingCount(), closes) << "other keys do nothing";
+    EXPECT_EQ(performed, 1);
+}
+
+TEST(QXMenuItemHostingRow, ARowWithoutAnActionNeverHighlightsAndKeepsTheMenuOpen)
+{
+    Fixture fixture;
+    auto menu = TNMenu::makeBackingMenu("Devices", [] { return hosted("Slider", {}, true).id("slider").view(); });
+    rebuild(*menu);
+    auto item = menu->itemAtIndex(0);
+    auto& row = rowOf(item);
+    TNMenuDelegate::setHighlightedItem(item);
+    row.updateHighlight();
+    EXPECT_TRUE(row.effectView()->isHidden());
+    platform::appkit::Event returnKey {};
+    returnKey.type = platform::appkit::EventType::KeyDown;
+    returnKey.keyCode = 36;
+    row.keyDown(returnKey);
+    fixture.world.world.advance(1s);
+    EXPECT_EQ(menu->cancelTrackingCount(), 0);
+}
+
+TEST(MenuKeyEquivalentColumn, HostedRowsShareTheWidestRowsWidthAndTheMinimumWidthOnlyRises)
+{
+    Fixture fixture;
+    std::string plainTitle = "Short";
+    auto menu = TNMenu::makeBackingMenu("Devices", [&] {
+        MenuItem plain = MenuItem(plainTitle, []() -> platform::concurrency::Async<void> { co_return; }).id("plain");
+        MenuItem hiddenKey = MenuItem("Hidden", []() -> platform::concurrency::Async<void> { co_return; }).id("hidden");
+        hiddenKey.keyEquivalent("⌃⌥⇧⌘F12");
+        hiddenKey.storeInStorage(MenuStorageKey::isHidden, true, platform::SourceLocation::current());
+        return MenuGroup::build({hosted("One").id("one").view(), hosted("Two").id("two").view(), plain.view(), hiddenKey.view()});
+    });
+    rebuild(*menu);
+    auto one = menu->itemAtIndex(0);
+    auto two = menu->itemAtIndex(1);
+    EXPECT_EQ(rowOf(one).keyColumnWidth(), 70) << "hidden items never widen the key column";
+    const CGFloat hostedWidth = rowOf(one).requiredWidth();
+    EXPECT_EQ(rowOf(one).frame().size.width, hostedWidth);
+    EXPECT_EQ(rowOf(two).frame().size.width, hostedWidth);
+    EXPECT_EQ(menu->minimumWidth(), hostedWidth);
+
+    plainTitle = std::string(60, 'W');
+    rebuild(*menu);
+    const double plain = plainItemWidth(*menu->itemAtIndex(2), 70);
+    EXPECT_GT(plain, hostedWidth);
+    EXPECT_EQ(rowOf(one).frame().size.width, plain) << "a wider plain row widens every hosted row";
+    EXPECT_EQ(menu->minimumWidth(), plain);
+
+    plainTitle = "Short";
+    rebuild(*menu);
+    EXPECT_EQ(menu->minimumWidth(), plain) << "never lowered";
+}
+
+TEST(MenuMetrics, TheStandardHeightIsOneProbeRowAndTheFallbackFollowsTheSystem)
+{
+    EXPECT_EQ(MenuMetrics::standardItemHeight(), 22);
+    platform::system::OperatingSystemVersion::setCurrent(platform::system::OperatingSystemVersion {15, 0, 0});
+    EXPECT_EQ(MenuMetrics::standardItemHeightFallback(), 22);
+    platform::system::OperatingSystemVersion::setCurrent(std::nullopt);
+    EXPECT_EQ(MenuMetrics::standardItemHeightFallback(), 24);
+}
+
+namespace {
+
+class HighlightLog : public platform::appkit::MenuDelegate {
+public:
+    void menuWillHighlightItem(Menu&, MenuItemObject* item) override { heard.push_back(item ? item->title() : "none"); }
+    std::vector<std::string> heard;
+};
+
+} // namespace
+
+TEST(MenuItemEmphasis, TheDelegateHearsOnlyOfAnAlternateJustAfterTheHighlightedRow)
+{
+    Fixture fixture;
+    auto menu = Menu::create("Output");
+    auto plain = MenuItemObject::create("Speakers");
+    auto alternate = MenuItemObject::create("Speakers…");
+    alternate->setAlternate(true);
+    auto distant = MenuItemObject::create("Headphones…");
+    distant->setAlternate(true);
+    for (const auto& item : {plain, alternate, MenuItemObject::create("Headphones"), distant})
+        menu->addItem(item);
+    auto log = std::make_shared<HighlightLog>();
+    menu->setDelegate(log);
+    menu->setHighlightedItem(plain);
+
+    redrawWithFlagsChanging(*alternate, false);
+    redrawWithFlagsChanging(*distant, true);
+    EXPECT_TRUE(log->heard.empty()) << "no change of flags, or not right after the highlighted row";
+    redrawWithFlagsChanging(*alternate, true);
+    ModifierFlagMonitor::shared().modifiersPressed.set(ModifierFlagMonitor::kOptionKeyMask);
+    redrawWithFlagsChanging(*alternate, true);
+    ModifierFlagMonitor::shared().modifiersPressed.set(0);
+    EXPECT_EQ(log->heard, (std::vector<std::string> {"Speakers", "Speakers…"}));
+}
