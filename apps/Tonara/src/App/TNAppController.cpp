@@ -1,6 +1,7 @@
 #include "TNAppController.h"
 
 #include "CYPermissionsManager.h"
+#include "DeviceList.h"
 #include "GWWindowController.h"
 
 #include "AppSourceProcessRefresh.h"
@@ -31,6 +32,8 @@
 #include "TNAudioPolicies.h"
 #include "TNAudioProcessManager.h"
 #include "TNAudioUnitPolicy.h"
+#include "TNBluetooth.h"
+#include "TNBluetoothLookups.h"
 #include "TNStatusItemGeometry.h"
 #include "TNDescriptorLoaderExchange.h"
 #include "TNGraphController.h"
@@ -68,6 +71,8 @@ constexpr auto kStatusItemDeadline = std::chrono::seconds(3);
 // How long the window-level triggers wait for a burst of changes to settle.
 constexpr auto kLevelDebounce = std::chrono::milliseconds(100);
 constexpr double kOnDemandTapsTimeout = 1.0;
+// The permissions manager's kind of the Bluetooth permission.
+constexpr int kBluetoothPermission = 5;
 // The status item's width: the icon's, as the menu bar draws it.
 constexpr CGFloat kStatusItemLength = 30;
 
@@ -170,6 +175,19 @@ std::map<std::string, std::function<void()>, std::less<>> applicationServices()
         TNAudioUnitPolicy::setAppleAllowed(std::move(allowed));
     };
     services["ModelsList.shared"] = [] { (void)ModelsList::shared(); };
+    services["TNBluetooth.shared"] = [] {
+        if (TNAppController* controller = TNAppController::shared()) {
+            // The Bluetooth switch is one for every manager, so the scanner's queue may ask the one there is now.
+            std::shared_ptr<CYPermissionsManager> permissions = controller->permissionsManager();
+            TNBluetooth::setPermissionSource([permissions] { return permissions->status(kBluetoothPermission) == CYPermissionStatusGranted; });
+            // The rights counted are those the current manager lists; the lists ask on the main thread.
+            DeviceList::setMissingNetworkRightsSource([] {
+                TNAppController* current = TNAppController::shared();
+                return current ? current->permissionsManager()->requiredAirplayPermissionsCount() : 0;
+            });
+        }
+        TNBluetooth::shared()->logUnknownW1BTDevices([](uint32_t productID) { return headphoneModel(productID) != kNoHeadphoneModel; });
+    };
     services["temporarilyEnforceOnDemandTaps"] = [] { TNAudio::shared()->temporarilyEnforceOnDemandTaps(kOnDemandTapsTimeout, [] { }); };
     services["processListUpdated"] = [] {
         TNFollowSimulatedApplications();

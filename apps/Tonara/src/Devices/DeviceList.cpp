@@ -75,15 +75,19 @@ DeviceList::MissingNetworkRights& rightsSource()
     return *made;
 }
 
-int missingNetworkRights()
+} // namespace
+
+int DeviceList::missingNetworkRights()
 {
-    DeviceList::MissingNetworkRights source;
+    MissingNetworkRights source;
     {
         std::lock_guard guard(rightsMutex());
         source = rightsSource();
     }
     return source ? source() : 0;
 }
+
+namespace {
 
 std::string upper(std::string text)
 {

@@ -75,6 +75,7 @@ public:
     // application's permissions manager answers through it. Unset: none.
     using MissingNetworkRights = std::function<int()>;
     static void setMissingNetworkRightsSource(MissingNetworkRights source);
+    static int missingNetworkRights();
 
 private:
     std::vector<std::shared_ptr<HDXDevice>> initialDevices() const;

@@ -9,10 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "CYPermissionsManager.h"
+#include "DeviceList.h"
 #include "EffectEditorStandIns.h"
+#include "HDXAudioPolicies.h"
 #include "HDXDevice+TNDeviceControl.h"
 #include "MarkupFlexHostView.h"
 #include "MWAppController.h"
+#include "MWDebugCenter.h"
+#include "TNBluetooth.h"
 #include "TNPreferences.h"
 #include "VLAUDescriptor.h"
 #include "platform/AppKit/Application.h"
@@ -21,6 +26,7 @@
 #include "platform/Dispatch/RunLoop.h"
 #include "platform/Dispatch/testing/World.h"
 #include "platform/Foundation/SystemLog.h"
+#include "platform/IOBluetooth/IOBluetoothDevice.h"
 
 using namespace std::chrono_literals;
 using platform::appkit::Application;
@@ -236,6 +242,54 @@ TEST(AppControllerRules, TheVolumeKeysActBelowFullVolumeWhateverTheSoftwareVolum
     const Case cases[] = {{0.5, false, true}, {0.5, true, true}, {1.0, true, true}, {1.0, false, false}};
     for (const Case& c : cases)
         EXPECT_EQ(TNAppController::volumeKeysActFor(c.maxVolume, c.softwareVolume), c.acts) << c.maxVolume << " " << c.softwareVolume;
+}
+
+TEST_F(AppControllerLaunch, TheBluetoothStepAsksTheControllersPermissionsAndReportsPairedDevicesOfUnknownProducts)
+{
+    using platform::iobluetooth::IOBluetoothDevice;
+    make({}, 5, true);
+    auto apple = [](std::string address, std::string name, uint32_t product) {
+        IOBluetoothDevice::Record record;
+        record.address = std::move(address);
+        record.name = std::move(name);
+        record.productID = product;
+        record.answersProductID = true;
+        record.appleDevice = true;
+        return record;
+    };
+    IOBluetoothDevice::setPairedDevices({apple("AA-BB-CC-DD-EE-FF", "Buds", 0x2014), apple("33-44-55-66-77-88", "New Buds", 0x2030)});
+    auto debugger = MWDebugCenter::sharedCenter()->debuggerNamed("Tonara");
+    ASSERT_TRUE(debugger);
+    const size_t before = debugger->lines().size();
+    TNBluetooth::setPermissionSource(nullptr);
+    TNAppController::Launch::application().services.at("TNBluetooth.shared")();
+    world.runUntilIdle();
+
+    EXPECT_TRUE(TNBluetooth::shared()->hasPermissions()) << "the Bluetooth switch starts granted";
+    CYPermissionsManager::setSwitchStatus(5, CYPermissionStatusDenied);
+    EXPECT_FALSE(TNBluetooth::shared()->hasPermissions());
+    CYPermissionsManager::setSwitchStatus(5, CYPermissionStatusGranted);
+
+    EXPECT_EQ(DeviceList::missingNetworkRights(), 0) << "the manager lists no rights yet";
+    controller->setPermissionsManager(
+        CYPermissionsManager::withPermissions({permissionOfType(7, "Local Network", true, 1)}, HDXAudioPolicies::policies()));
+    CYPermissionsManager::setSwitchStatus(7, CYPermissionStatusDenied);
+    EXPECT_EQ(DeviceList::missingNetworkRights(), 1) << "asked of the manager the controller has now";
+    CYPermissionsManager::setSwitchStatus(7, CYPermissionStatusGranted);
+
+    const std::vector<std::string> lines = debugger->lines();
+    std::vector<std::string> reports;
+    for (size_t index = before; index < lines.size(); ++index) {
+        if (lines[index].find("---- Unknown BT Apple Product IDs ----") != std::string::npos)
+            reports.push_back(lines[index]);
+    }
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports.front().find("(\"New Buds\", 8240)"), std::string::npos) << reports.front();
+    EXPECT_EQ(reports.front().find("(\"Buds\""), std::string::npos) << "a product the table knows";
+
+    TNBluetooth::setPermissionSource(nullptr);
+    DeviceList::setMissingNetworkRightsSource(nullptr);
+    IOBluetoothDevice::useWorld();
 }
 
 TEST(AppControllerRules, TheOverridesStepInstallsTheDeviceExtensionsAndTheFlexHostsRestyle)
