@@ -9,6 +9,9 @@
 #include "HDXDevice.h"
 #include "RLYDeviceConnectionState.h"
 #include "RLYDeviceList.h"
+#include "RLYNetworkDevice.h"
+#include "RLYRouteProcessConnectionManager.h"
+#include "RLYVirtualDeviceActivation.h"
 #include "TNBluetooth.h"
 #include "frmks/HDX/tests/Devices/DeviceTestWorld.h"
 #include "platform/Concurrency/Cancellation.h"
@@ -32,7 +35,9 @@ const char* kConnectionWorld = R"({
     {"uid": "Speakers", "name": "Speakers", "manufacturer": "Maker", "modelUID": "Speakers:1", "transport": "bltn",
      "output": {"streams": [{"channels": 2}]}},
     {"uid": "Interface", "name": "Interface", "manufacturer": "Maker", "modelUID": "Interface:1", "transport": "usb ",
-     "output": {"streams": [{"channels": 2}]}}
+     "output": {"streams": [{"channels": 2}]}},
+    {"uid": "com.velmora.Relaydock::Kitchen", "name": "Kitchen", "manufacturer": "Maker", "modelUID": "Kitchen:1",
+     "transport": "airp", "output": {"streams": [{"channels": 2}]}}
   ],
   "defaults": {"output": "Speakers", "soundEffects": "Speakers"}
 })";
@@ -55,6 +60,11 @@ std::string outcomeOf(const Task<T>& task)
     } catch (const std::exception& failure) {
         return failure.what();
     }
+}
+
+Async<void> routeUp()
+{
+    co_return;
 }
 
 Async<DevicePtr> neverEnding()
@@ -310,6 +320,34 @@ TEST_F(DeviceConnection, AnInputPlaceholderGetsTheInputOfItsDevice)
     ASSERT_TRUE(finish(task));
     EXPECT_EQ(outcomeOf(task), "AA-BB-CC-DD-EE-FF:input");
     EXPECT_TRUE(task.result()->isInput());
+}
+
+TEST_F(DeviceConnection, ANetworkReceiverGoesThroughItsRouteShownWhenAskedAndWaitingForAudioWhenNotAskedByTheUser)
+{
+    const DevicePtr kitchen = device("com.velmora.Relaydock::Kitchen");
+    ASSERT_TRUE(kitchen && isRLYDevice(*kitchen));
+    // Listed, but its route waits for audio: not connected yet.
+    setAwaitingActivity(*kitchen, true);
+    ASSERT_EQ(connectionState(*kitchen), RLYDeviceConnectionState::awaitingActivity);
+    RLYRouteProcessConnectionManager routes(RLYActivationEnvironment {});
+    struct Asked {
+        bool userDriven, visible, waitForActivity, allowAutomaticRetry;
+        bool operator==(const Asked&) const = default;
+    };
+    std::vector<Asked> asked;
+    routes.setEstablishRoute([&asked](RLYRouteProcessConnectionManager&, DevicePtr, bool userDriven, bool visible, bool waitForActivity,
+                                 bool allowAutomaticRetry) {
+        asked.push_back({userDriven, visible, waitForActivity, allowAutomaticRetry});
+        return routeUp();
+    });
+    for (const bool userDriven : {true, false}) {
+        SCOPED_TRACE(userDriven);
+        asked.clear();
+        auto task = runTask(connectIfNeeded, kitchen, userDriven, !userDriven, &routes);
+        ASSERT_TRUE(finish(task));
+        EXPECT_EQ(task.result(), kitchen);
+        EXPECT_EQ(asked, (std::vector<Asked> {{userDriven, !userDriven, !userDriven, true}}));
+    }
 }
 
 TEST_F(DeviceConnection, TheLastConnectionDateIsSecondsSince1970AmongTheOverrides)
