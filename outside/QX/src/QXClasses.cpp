@@ -62,6 +62,7 @@ constexpr Declaration kDeclarations[] = {
     {"TNQXSwitchView", "QXSwitchView"},
     {"TNQXSlider", "QXDrawView"},                            // open
     {"TNQXSpinnerView", "QXDrawView"},                       // open
+    {"QXTextField", "QXView"},                               // open
 
     // Containers, hosts and leaves.
     {"TNQXContainerView", "QXDrawView"},
@@ -69,6 +70,10 @@ constexpr Declaration kDeclarations[] = {
     {"TNQXFlexSpacerView", "QXFlexSpacerView"},
     {"TNQXLabelView", "QXLabelView"},                        // open
     {"TNQXWrappingLabelView", "QXLabelView"},
+    {"TNQXInlineLinkLabelView", "QXLabelView"},
+    {"TNQXTextField", "QXTextField"},
+    {"TNQXEditableTextField", "TNQXTextField"},
+    {"QXEditableTextFieldInput", "TNQXTextField"},
     {"QXFlippedView", "QXView"},                             // open
     {"QXMarkupClipMaskLayer", "CALayer"},
     {"QXMarkupClipShapeView", "QXDrawView"},                 // open
