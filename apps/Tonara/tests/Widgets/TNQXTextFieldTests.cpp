@@ -143,13 +143,16 @@ TEST(TNQXTextFieldNode, TheNodeCarriesTheFieldsKeysAndLocksOnlyAFontOtherThanThe
 #include "QXClasses.h"
 #include "QXEditableTextFieldInput.h"
 #include "QXObjectFromInfo.h"
+#include "TNQXInlineLinkLabelView.h"
 
 namespace {
 
 TEST(TextWidgetClasses, MarkupMakesEachTextWidgetByTheClassItNames)
 {
     TNQXRegisterEditableTextFields();
-    for (const char* name : {"QXTextField", "TNQXTextField", "TNQXEditableTextField", "QXEditableTextFieldInput"}) {
+    TNQXRegisterInlineLinkLabelView();
+    for (const char* name : {"QXTextField", "TNQXTextField", "TNQXEditableTextField", "QXEditableTextFieldInput",
+             "TNQXInlineLinkLabelView"}) {
         auto made = vlObjectFromInfo<QXView>(QXInfo::infoWithDictionary(Value(Dictionary{{"nsClass", Value(QXClass(name))}})), "QXView");
         ASSERT_TRUE(made.ok()) << name << ": " << made.error().message;
         EXPECT_EQ((*made)->className(), name);
