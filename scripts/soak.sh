@@ -11,6 +11,12 @@
 #                    as the builds and tests of a shared machine run)
 #   --lock-memory    the benchmark locks its memory first, as an audio server does
 #   --build DIR      the build folder that holds the benchmark (default build/)
+#   --pipewire-drift SECONDS
+#                    instead, plays an aggregate of a sink and a source on
+#                    another driver of a PipeWire graph of its own for SECONDS
+#                    (60: the minute), its drift correction checked all along
+#                    (a test of platform_CoreAudioPipeWireTests, which CI runs
+#                    for a few seconds only)
 #
 # The session's audio threads run at real-time priority, which any busy loop
 # yields to whatever its niceness; the other threads of the benchmark do not. Everything the script starts is stopped when it ends, however it
@@ -23,6 +29,7 @@ sources=32
 niceness=0
 lock_memory=()
 build="$root/build"
+drift_seconds=""
 
 while [[ $# -gt 0 ]]; do
     case "$1" in
@@ -32,7 +39,8 @@ while [[ $# -gt 0 ]]; do
         --nice) niceness="$2"; shift 2 ;;
         --lock-memory) lock_memory=(--lock-memory); shift ;;
         --build) build="$2"; shift 2 ;;
-        -h|--help) sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        --pipewire-drift) drift_seconds="$2"; shift 2 ;;
+        -h|--help) sed -n '2,23p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
         *) echo "soak.sh: unknown option $1" >&2; exit 2 ;;
     esac
 done
@@ -42,6 +50,25 @@ for number in "$minutes" "$load_cores" "$sources" "$niceness"; do
         exit 2
     fi
 done
+
+if [[ -n "$drift_seconds" ]]; then
+    if ! [[ "$drift_seconds" =~ ^[0-9]+$ ]] || ((drift_seconds < 1 || drift_seconds > 3600)); then
+        echo "soak.sh: --pipewire-drift takes 1 to 3600 seconds, not $drift_seconds" >&2
+        exit 2
+    fi
+    tests="$build/platform/CoreAudio/platform_CoreAudioPipeWireTests"
+    if [[ ! -x "$tests" ]]; then
+        echo "soak.sh: $tests is missing; build it first (cmake --build $build --target platform_CoreAudioPipeWireTests)" >&2
+        exit 1
+    fi
+    # The bed keeps its folders under TMPDIR; the home folder stays untouched.
+    scratch="$(mktemp -d)"
+    trap 'rm -rf "$scratch"' EXIT
+    echo "== soak: an aggregate of a sink and a source on another driver for $drift_seconds s"
+    HOME="$scratch" TMPDIR="$scratch" TONARA_PIPEWIRE_DRIFT_SECONDS="$drift_seconds" "$tests" \
+        --gtest_filter='PipeWireTapTest.AnAggregateOfASinkAndASourceOnAnotherDriverHearsTheSourceDriftCorrectedForAsLongAsItPlays'
+    exit
+fi
 
 bench="$build/bench/Sessions/LoadBench"
 if [[ ! -x "$bench" ]]; then

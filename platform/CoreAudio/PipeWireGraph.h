@@ -13,6 +13,7 @@
 
 #include "platform/CoreAudio/PipeWireHeaders.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -181,6 +182,18 @@ struct PipeWireSystem::Graph {
         std::vector<Float64> told;
     };
     std::map<AudioObjectID, OnGraph> aggregates;
+    // An aggregate's input sub-device (by the aggregate and its place in the
+    // composition): a node of ours linked from the device's capture ports, so
+    // that it runs on the device's own driver, whose ring the aggregate's
+    // cycle reads as it reads a tap's.
+    struct SubDeviceInput {
+        uint32_t deviceNode = 0;
+        std::unique_ptr<PipeWireTapNode> node;
+        std::vector<pw_proxy*> links;
+    };
+    std::map<std::pair<AudioObjectID, size_t>, SubDeviceInput> subDeviceInputs;
+    // Lets go of the inputs `which` chooses, their nodes leaving the graph with their links.
+    void releaseSubDeviceInputs(const std::function<bool(AudioObjectID aggregate, size_t member)>& which);
     spa_source* correctionTimer = nullptr;
     std::map<SInt32, AudioObjectID> mirroredProcesses;
 
@@ -207,11 +220,12 @@ struct PipeWireSystem::Graph {
     void releaseTap(AudioObjectID object, Tap& tap, bool giveBack);
     void releaseStream(Tap& tap, uint32_t stream, bool giveBack);
     void releaseTaps(bool giveBack);
-    // Aggregates of one output device of ours and taps of ours run on that device's node (PipeWireIO).
+    // Aggregates of output devices of ours, with input devices and taps of ours, run on their outputs' nodes (PipeWireIO).
     void mirrorAggregates();
     void tellCorrections();
     bool isTapNode(uint32_t node) const;
-    // The node name of the tap's node: its UID, else its object's number.
+    // The node name of the tap's node: its UID, else its object's number; node names of ours start "tonara-tap." or
+    // "tonara-input." (tapNodes holds both).
     std::string tapNodeName(AudioObjectID tap) const;
     SInt32 pidOf(const Node& node) const;
     DeviceDescription describe(const Node& node) const;

@@ -100,8 +100,11 @@ struct PipeWireIO::Side {
     uint32_t channels = 0;
     pw_filter* filter = nullptr;
     spa_hook listener {};
-    // One port per channel, in the device's order, and the links we made from them to the device's ports.
+    // One port per channel, in the device's order, and the links we made from them to the device's ports
+    // (the node and port of each channel's).
     std::vector<void*> ports;
+    std::vector<std::string> portNames;
+    std::vector<std::string> deviceNodes;
     std::vector<std::string> devicePorts;
     std::vector<pw_proxy*> links;
     // Data thread only, sized before the filter starts: the cycle's samples interleaved, as procedures take them.
@@ -150,6 +153,11 @@ struct PipeWireIO::Device {
     uint32_t capturedFrames = 0;
     std::vector<Float32> inputCopy;  // What each procedure is handed, so one that writes to it spoils no other's.
     std::vector<Float32> scratch;    // A second procedure's output, before it is mixed in.
+    // The output streams' channels, and for each output channel the first channel of its stream and that
+    // stream's width: a cycle's output holds each stream's frames interleaved, one stream after another.
+    std::vector<uint32_t> outputStreams;
+    std::vector<uint32_t> channelFirst;
+    std::vector<uint32_t> channelWidth;
     uint32_t inputChannels = 0;      // What procedures are handed: the input node's channels, or the taps'.
     std::vector<std::shared_ptr<PipeWireTapRing>> taps;   // An aggregate's, read in its output's cycle.
     std::vector<Float32> tapped;     // One tap's frames, before they take their place among the inputs.
@@ -284,12 +292,27 @@ void PipeWireIO::Device::cycle(const Float32* inputData, uint32_t inputFrames, F
                 std::fill_n(target, outputSamples, 0.0f);
         }
         out.point(target, outputChannels, frames);
+        TapBuffers byStream;
+        AudioBufferList* outputList = &out.list;
+        if (target && outputStreams.size() > 1) {
+            // An aggregate's outputs are a stream per output sub-device, each its own buffer.
+            uint32_t first = 0;
+            byStream.list.mNumberBuffers = UInt32(outputStreams.size());
+            for (size_t index = 0; index < outputStreams.size(); ++index) {
+                AudioBuffer& buffer = index == 0 ? byStream.list.mBuffers[0] : byStream.more[index - 1];
+                buffer.mNumberChannels = outputStreams[index];
+                buffer.mDataByteSize = UInt32(size_t(frames) * outputStreams[index] * sizeof(Float32));
+                buffer.mData = target + size_t(frames) * first;
+                first += outputStreams[index];
+            }
+            outputList = &byStream.list;
+        }
         if (procedure->proc) {
-            procedure->proc(id, &now, inputList, &inputTime, &out.list, &outputTime, procedure->clientData);
+            procedure->proc(id, &now, inputList, &inputTime, outputList, &outputTime, procedure->clientData);
         } else if (procedure->queue && !procedure->queue->isCurrent()) {
-            procedure->queue->sync([&] { (*procedure->block)(&now, inputList, &inputTime, &out.list, &outputTime); });
+            procedure->queue->sync([&] { (*procedure->block)(&now, inputList, &inputTime, outputList, &outputTime); });
         } else if (procedure->block) {
-            (*procedure->block)(&now, inputList, &inputTime, &out.list, &outputTime);
+            (*procedure->block)(&now, inputList, &inputTime, outputList, &outputTime);
         }
         if (target && wroteDirectly) {
             for (size_t sample = 0; sample < outputSamples; ++sample)
@@ -384,8 +407,11 @@ static void onProcess(void* data, spa_io_position* position)
         auto* samples = static_cast<Float32*>(pw_filter_get_dsp_buffer(side.ports[channel], frames));
         if (!samples)
             continue;
+        const Float32* stream = interleaved + size_t(frames) * device.channelFirst[channel];
+        const uint32_t width = device.channelWidth[channel];
+        const uint32_t within = channel - device.channelFirst[channel];
         for (uint32_t frame = 0; frame < frames; ++frame)
-            samples[frame] = interleaved[size_t(frame) * channels + channel];
+            samples[frame] = stream[size_t(frame) * width + within];
     }
 }
 
@@ -514,9 +540,11 @@ void PipeWireIO::deviceAdded(AudioObjectID id, DeviceNode node)
     const bool reopen = device->open
         && (device->node.nodeName != node.nodeName || device->node.rate != node.rate || device->node.frames != node.frames
             || device->node.outputChannels != node.outputChannels || device->node.inputChannels != node.inputChannels
-            || device->node.positions != node.positions || device->node.taps != node.taps);
+            || device->node.positions != node.positions || device->node.outputNodes != node.outputNodes
+            || device->node.outputStreams != node.outputStreams || device->node.taps != node.taps);
     const bool channelsSame = device->node.outputChannels == node.outputChannels && device->node.inputChannels == node.inputChannels
-        && device->node.positions == node.positions;
+        && device->node.positions == node.positions && device->node.outputNodes == node.outputNodes
+        && device->node.outputStreams == node.outputStreams;
     if (reopen && channelsSame && device->node.nodeName == node.nodeName && device->node.taps == node.taps) {
         // A new buffer size or rate reaches the running filters as a request; the graph's cycles follow it.
         device->node = std::move(node);
@@ -568,6 +596,18 @@ void PipeWireIO::openLocked(Device& device)
     device.capturedFrames = 0;
     device.inputCopy.assign(size_t(kMaxFrames) * node.inputChannels, 0.0f);
     device.scratch.assign(size_t(kMaxFrames) * node.outputChannels, 0.0f);
+    uint32_t streamed = 0;
+    for (uint32_t channels : node.outputStreams)
+        streamed += channels;
+    device.outputStreams = streamed == node.outputChannels ? node.outputStreams : std::vector<uint32_t> {node.outputChannels};
+    device.channelFirst.clear();
+    device.channelWidth.clear();
+    uint32_t first = 0;
+    for (uint32_t channels : device.outputStreams) {
+        device.channelFirst.insert(device.channelFirst.end(), channels, first);
+        device.channelWidth.insert(device.channelWidth.end(), channels, channels);
+        first += channels;
+    }
     const std::string latency = std::to_string(node.frames) + "/" + std::to_string(node.rate);
     for (Side* side : {&device.output, &device.input}) {
         if (side->channels == 0)
@@ -585,11 +625,19 @@ void PipeWireIO::openLocked(Device& device)
             continue;
         pw_filter_add_listener(side->filter, &side->listener, &kFilterEvents, side);
         side->ports.clear();
+        side->portNames.clear();
+        side->deviceNodes.clear();
         side->devicePorts.clear();
         for (uint32_t channel = 0; channel < side->channels; ++channel) {
-            // A device node's ports are named by its direction and channel positions (AUXn where it has none).
+            // A device node's ports are named by its direction and channel positions (AUXn where it has none);
+            // ours after them, and where an aggregate's sub-devices share a position, after the channel too.
             const std::string position = channel < node.positions.size() ? node.positions[channel] : "AUX" + std::to_string(channel);
-            const std::string portName = (side->input ? "input_" : "output_") + position;
+            std::string portName = (side->input ? "input_" : "output_") + position;
+            if (std::find(side->portNames.begin(), side->portNames.end(), portName) != side->portNames.end())
+                portName += "_" + std::to_string(channel);
+            side->portNames.push_back(portName);
+            const bool elsewhere = !side->input && channel < node.outputNodes.size() && !node.outputNodes[channel].empty();
+            side->deviceNodes.push_back(elsewhere ? node.outputNodes[channel] : node.nodeName);
             side->devicePorts.push_back((side->input ? "capture_" : "playback_") + position);
             side->ports.push_back(pw_filter_add_port(side->filter, side->input ? PW_DIRECTION_INPUT : PW_DIRECTION_OUTPUT,
                 PW_FILTER_PORT_FLAG_MAP_BUFFERS, 0,
@@ -614,10 +662,9 @@ void PipeWireIO::linkLocked(Side& side)
     if (!m_core || ours == SPA_ID_INVALID)
         return;
     const std::string node = std::to_string(ours);
-    const std::string& deviceNode = side.device->node.nodeName;
-    for (uint32_t channel = 0; channel < side.channels; ++channel) {
-        const std::string ourPort = (side.input ? "input_" : "output_")
-            + (channel < side.device->node.positions.size() ? side.device->node.positions[channel] : "AUX" + std::to_string(channel));
+    for (uint32_t channel = 0; channel < side.channels && channel < side.portNames.size(); ++channel) {
+        const std::string& ourPort = side.portNames[channel];
+        const std::string& deviceNode = side.deviceNodes[channel];
         pw_properties* properties = side.input
             ? pw_properties_new(PW_KEY_LINK_OUTPUT_NODE, deviceNode.c_str(), PW_KEY_LINK_OUTPUT_PORT, side.devicePorts[channel].c_str(),
                   PW_KEY_LINK_INPUT_NODE, node.c_str(), PW_KEY_LINK_INPUT_PORT, ourPort.c_str(), PW_KEY_OBJECT_LINGER, "false", nullptr)

@@ -33,11 +33,14 @@
 // the data thread never takes. Removing a procedure waits only for the
 // cycle in flight, unless a procedure removes itself from within its cycle.
 //
-// An aggregate of one output device of the graph and process taps runs the
-// same way on that device's node, on its cycles: its inputs are what the
-// taps' nodes heard (PipeWireTapNode.h), read from their rings in its cycle.
-// A tap whose node another driver runs (its streams play on another device)
-// is drift-corrected there, where a resampler is installed from above
+// An aggregate of output devices of the graph, input devices and process
+// taps runs the same way, one port of its output node per channel of its
+// output sub-devices, linked to each's node (the graph then runs them on one
+// driver, sample-aligned): its inputs are what the nodes of ours on its input
+// sub-devices and its taps heard (PipeWireTapNode.h), read from their rings in
+// its cycle. A ring whose node another driver runs (a source on a clock of
+// its own, or a tap whose streams play on another device) is drift-corrected
+// there, where a resampler is installed from above
 // (PipeWireDriftResampler.h), steered by how full its ring stands
 // (PipeWireDriftControl.h).
 //
@@ -71,7 +74,7 @@ public:
     static constexpr uint32_t kMaxFrames = 8192;
     // The most procedures of one device that run at once.
     static constexpr size_t kSlots = 32;
-    // The most taps of an aggregate that runs on the graph.
+    // The most input streams (input sub-devices and taps) and output streams of an aggregate that runs on the graph.
     static constexpr size_t kMaxTaps = 16;
 
     struct DeviceNode {
@@ -81,8 +84,16 @@ public:
         uint32_t inputChannels = 0;
         uint32_t rate = 48000;
         uint32_t frames = 1024; // The buffer size the device asks of the graph.
-        // An aggregate's taps, whose channels are its inputs, in its order; such a
-        // device plays on its one sub-device's node and captures from no node.
+        // Per output channel, the node whose port it plays on, where that is not
+        // `nodeName` (an aggregate's other output sub-devices); empty: all on it.
+        std::vector<std::string> outputNodes;
+        // The channels of each output stream, as procedures are handed them (an
+        // aggregate's, one per output sub-device); empty: one of them all.
+        std::vector<uint32_t> outputStreams;
+        // An aggregate's inputs, whose channels are its input streams in its
+        // order: its input sub-devices' rings (filled by nodes of ours on their
+        // own drivers), then its taps'; such a device plays on its output
+        // sub-devices' nodes and captures from no node itself.
         std::vector<std::shared_ptr<PipeWireTapRing>> taps;
     };
 

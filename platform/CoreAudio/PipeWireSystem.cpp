@@ -312,7 +312,7 @@ const pw_registry_events PipeWireSystem::Graph::registryEvents = [] {
         };
         if (kind == PW_TYPE_INTERFACE_Node) {
             const std::string mediaClass = valueOf(properties, PW_KEY_MEDIA_CLASS);
-            if (const std::string name = valueOf(properties, PW_KEY_NODE_NAME); name.starts_with("tonara-tap.")) {
+            if (const std::string name = valueOf(properties, PW_KEY_NODE_NAME); name.starts_with("tonara-tap.") || name.starts_with("tonara-input.")) {
                 graph->tapNodes[name] = id;
                 pw_loop_signal_event(pw_thread_loop_get_loop(graph->thread), graph->changed);
                 return;
@@ -411,6 +411,7 @@ void PipeWireSystem::Graph::disconnect()
     };
     // Our streams go before the core that carries them.
     releaseTaps(false);
+    releaseSubDeviceInputs([](AudioObjectID, size_t) { return true; });
     // A server we lost took the links with it; one we leave in order without
     // its answer leaves them to the guard.
     if (closing && !broken)

@@ -48,9 +48,13 @@
 //   its client's session ending, or the server ending) makes the links taken
 //   again, lingering, where they were; a server that ends any other way
 //   leaves that to its guard (guardLinks);
-// - an aggregate of one output device of the graph and process taps (as the
-//   daemon stand-in makes them) runs on that device's node, its inputs what
-//   the taps' nodes heard; any other aggregate keeps the simulated clock;
+// - an aggregate of output devices of the graph (one output device and
+//   process taps, as the daemon stand-in makes them, or several), with input
+//   devices of up to two channels, runs on its outputs' nodes, its inputs
+//   what nodes of ours on its input devices (each on its own driver) and its
+//   taps' nodes heard; what it corrects of their drift is its property
+//   kAudioAggregateDevicePropertyDriftCorrection; any other aggregate keeps
+//   the simulated clock;
 // - every change in the graph reaches the HAL, which tells its listeners as
 //   the simulated world does; a volume, mute or default written to the HAL by
 //   a client goes to the graph.

@@ -316,53 +316,163 @@ std::vector<std::string> compositionUIDs(const HAL& hal, AudioObjectID aggregate
 
 } // namespace
 
+void PipeWireSystem::Graph::releaseSubDeviceInputs(const std::function<bool(AudioObjectID aggregate, size_t member)>& which)
+{
+    for (auto it = subDeviceInputs.begin(); it != subDeviceInputs.end();) {
+        if (!which(it->first.first, it->first.second)) {
+            ++it;
+            continue;
+        }
+        for (pw_proxy* link : it->second.links)
+            pw_proxy_destroy(link);
+        it = subDeviceInputs.erase(it);
+    }
+}
+
 void PipeWireSystem::Graph::mirrorAggregates()
 {
     std::erase_if(aggregates, [&](const auto& entry) { return !hal->objectExists(entry.first); });
+    releaseSubDeviceInputs([&](AudioObjectID aggregate, size_t) { return !hal->objectExists(aggregate); });
+    auto nodeOf = [&](const std::string& uid) -> const Node* {
+        const AudioObjectID object = hal->deviceForUID(uid);
+        auto device = std::find_if(mirroredDevices.begin(), mirroredDevices.end(), [&](const auto& entry) { return object && entry.second.object == object; });
+        if (device == mirroredDevices.end())
+            return nullptr;
+        auto node = nodes.find(device->first);
+        return node == nodes.end() ? nullptr : node->second.get();
+    };
+    auto channelsOf = [&](const std::string& uid, bool input) {
+        UInt32 channels = 0;
+        for (UInt32 stream : hal->streamChannels(hal->deviceForUID(uid), input))
+            channels += stream;
+        return channels;
+    };
     for (AudioObjectID aggregate : hal->devices()) {
         if (hal->objectClass(aggregate) != kAudioAggregateDeviceClassID)
             continue;
-        // One output device of the graph, and taps whose nodes are ours: anything else stays on the simulated clock.
-        const std::vector<AudioObjectID> members = hal->uint32Array(aggregate, address("agrp", kAudioObjectPropertyScopeGlobal));
-        if (members.size() != 1 || !hal->streamChannels(members.front(), true).empty())
-            continue;
-        auto device = std::find_if(mirroredDevices.begin(), mirroredDevices.end(), [&](const auto& entry) { return entry.second.object == members.front(); });
-        if (device == mirroredDevices.end())
-            continue;
-        auto node = nodes.find(device->first);
-        if (node == nodes.end())
-            continue;
-        PipeWireIO::DeviceNode ioNode;
-        ioNode.nodeName = valueOf(node->second->properties, PW_KEY_NODE_NAME);
-        ioNode.positions = channelPositions(valueOf(node->second->properties, "audio.position"));
-        for (UInt32 channels : hal->streamChannels(members.front(), false))
-            ioNode.outputChannels += channels;
-        ioNode.rate = rate;
-        ioNode.frames = quantum;
-        {
-            std::lock_guard lock(rings->lock);
-            for (AudioObjectID tap : hal->playback().aggregateTaps(aggregate)) {
-                auto ring = rings->rings.find(tap);
-                if (ring == rings->rings.end()) {
-                    ioNode.taps.clear();
-                    break;
-                }
-                ioNode.taps.push_back(ring->second);
-                ioNode.inputChannels += ring->second->channels();
-            }
-        }
-        if (ioNode.outputChannels == 0 || ioNode.taps.empty() || ioNode.taps.size() > PipeWireIO::kMaxTaps)
-            continue;
-        // Its rings are its taps that exist, in the composition's order, after its sub-devices.
+        // Output devices of the graph, input devices of the graph of up to two channels, and taps whose nodes
+        // are ours: anything else stays on the simulated clock.
         const std::vector<std::string> subDevices = compositionUIDs(*hal, aggregate, "subdevices");
         const std::vector<std::string> tapUIDs = compositionUIDs(*hal, aggregate, "taps");
-        OnGraph& shape = aggregates[aggregate];
+        auto stored = hal->storedProperty(aggregate, address("amst", kAudioObjectPropertyScopeGlobal));
+        const std::string mainUID = stored && stored->object && stored->object->string() ? *stored->object->string() : std::string();
+        PipeWireIO::DeviceNode ioNode;
+        ioNode.rate = rate;
+        ioNode.frames = quantum;
+        OnGraph shape;
         shape.members = subDevices.size() + tapUIDs.size();
-        shape.ringMembers.clear();
-        for (size_t index = 0; index < tapUIDs.size(); ++index) {
-            if (hal->tapForUID(tapUIDs[index]))
-                shape.ringMembers.push_back(subDevices.size() + index);
+        bool onGraph = true;
+        // Its output sub-devices, a stream each, in the composition's order; its output node is named after the main one.
+        struct Output {
+            std::string nodeName;
+            std::vector<std::string> positions;
+        };
+        std::vector<Output> outputs;
+        for (size_t index = 0; index < subDevices.size() && onGraph; ++index) {
+            const std::string& uid = subDevices[index];
+            if (!hal->deviceForUID(uid))
+                continue; // Not there yet: no channels.
+            const Node* node = nodeOf(uid);
+            onGraph = node != nullptr;
+            const UInt32 channels = onGraph ? channelsOf(uid, false) : 0;
+            if (channels == 0)
+                continue;
+            Output output {valueOf(node->properties, PW_KEY_NODE_NAME), channelPositions(valueOf(node->properties, "audio.position"))};
+            output.positions.resize(channels);
+            for (UInt32 channel = 0; channel < channels; ++channel) {
+                if (output.positions[channel].empty())
+                    output.positions[channel] = "AUX" + std::to_string(channel);
+            }
+            if (ioNode.nodeName.empty() || uid == mainUID)
+                ioNode.nodeName = output.nodeName;
+            outputs.push_back(std::move(output));
         }
+        for (const Output& output : outputs) {
+            ioNode.positions.insert(ioNode.positions.end(), output.positions.begin(), output.positions.end());
+            ioNode.outputNodes.insert(ioNode.outputNodes.end(), output.positions.size(), output.nodeName == ioNode.nodeName ? std::string() : output.nodeName);
+            ioNode.outputStreams.push_back(uint32_t(output.positions.size()));
+            ioNode.outputChannels += uint32_t(output.positions.size());
+        }
+        if (std::all_of(ioNode.outputNodes.begin(), ioNode.outputNodes.end(), [](const std::string& node) { return node.empty(); }))
+            ioNode.outputNodes.clear();
+        if (outputs.size() > PipeWireIO::kMaxTaps)
+            onGraph = false;
+        // The input sub-devices, each read through a node of ours on its own driver, in the composition's order.
+        for (size_t index = 0; index < subDevices.size() && onGraph && ioNode.outputChannels > 0; ++index) {
+            const UInt32 inputs = hal->deviceForUID(subDevices[index]) ? channelsOf(subDevices[index], true) : 0;
+            if (inputs == 0)
+                continue;
+            const Node* node = nodeOf(subDevices[index]);
+            if (!node || inputs > 2) {
+                onGraph = false;
+                break;
+            }
+            SubDeviceInput& input = subDeviceInputs[{aggregate, index}];
+            if (input.node && (input.deviceNode != node->id || input.node->ring()->channels() != inputs)) {
+                for (pw_proxy* link : input.links)
+                    pw_proxy_destroy(link);
+                input = SubDeviceInput {};
+            }
+            if (!input.node) {
+                input.deviceNode = node->id;
+                input.node = PipeWireTapNode::create(core, "tonara-input." + hal->uidOf(aggregate) + "." + std::to_string(index), inputs);
+                if (!input.node) {
+                    onGraph = false;
+                    break;
+                }
+            }
+            auto named = tapNodes.find("tonara-input." + hal->uidOf(aggregate) + "." + std::to_string(index));
+            // Linked once the registry shows our node's ports: a link to a port not there yet is refused.
+            const bool portsShown = named != tapNodes.end()
+                && std::count_if(ports.begin(), ports.end(), [&](const auto& entry) { return entry.second.node == named->second && !entry.second.output; }) >= 2;
+            if (input.links.empty() && portsShown) {
+                const std::string ours = std::to_string(named->second);
+                // Its capture ports: a virtual source's are the monitor ports of the sink it is made of.
+                const bool source = node->mediaClass().starts_with("Audio/Source");
+                for (const auto& [portID, port] : ports) {
+                    if (port.node != node->id || !port.output || (port.monitor && !source))
+                        continue;
+                    for (const std::string& ourPort : input.node->portsFor(port.channel)) {
+                        const std::string from = std::to_string(node->id);
+                        const std::string output = std::to_string(portID);
+                        pw_properties* properties = pw_properties_new(PW_KEY_LINK_OUTPUT_NODE, from.c_str(), PW_KEY_LINK_OUTPUT_PORT, output.c_str(),
+                            PW_KEY_LINK_INPUT_NODE, ours.c_str(), PW_KEY_LINK_INPUT_PORT, ourPort.c_str(), PW_KEY_OBJECT_LINGER, "false", nullptr);
+                        auto* link = static_cast<pw_proxy*>(
+                            pw_core_create_object(core, "link-factory", PW_TYPE_INTERFACE_Link, PW_VERSION_LINK, &properties->dict, 0));
+                        pw_properties_free(properties);
+                        if (link)
+                            input.links.push_back(link);
+                    }
+                }
+            }
+            ioNode.taps.push_back(input.node->ring());
+            ioNode.inputChannels += input.node->ring()->channels();
+            shape.ringMembers.push_back(index);
+        }
+        if (!onGraph || ioNode.outputChannels == 0) {
+            releaseSubDeviceInputs([&](AudioObjectID owner, size_t) { return owner == aggregate; });
+            continue;
+        }
+        {
+            std::lock_guard lock(rings->lock);
+            for (size_t index = 0; index < tapUIDs.size() && onGraph; ++index) {
+                const AudioObjectID tap = hal->tapForUID(tapUIDs[index]);
+                if (!tap)
+                    continue;
+                auto ring = rings->rings.find(tap);
+                onGraph = ring != rings->rings.end();
+                if (!onGraph)
+                    break;
+                ioNode.taps.push_back(ring->second);
+                ioNode.inputChannels += ring->second->channels();
+                shape.ringMembers.push_back(subDevices.size() + index);
+            }
+        }
+        // An aggregate of outputs alone runs on the graph too, as does one with inputs or taps.
+        if (!onGraph || ioNode.taps.size() > PipeWireIO::kMaxTaps)
+            continue;
+        shape.told = aggregates[aggregate].told;
+        aggregates[aggregate] = std::move(shape);
         io->deviceAdded(aggregate, std::move(ioNode));
     }
 }

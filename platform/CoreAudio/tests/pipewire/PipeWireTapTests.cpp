@@ -21,8 +21,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -174,7 +176,7 @@ protected:
         auto nodes = bed->run({"pw-cli", "ls", "Node"});
         auto metadata = bed->run({"pw-metadata", "-n", "default"});
         return links && nodes && metadata && links->find("tonara-tap") == std::string::npos && nodes->find("tonara-tap") == std::string::npos
-            && metadata->find("tonara-tap") == std::string::npos;
+            && metadata->find("tonara-tap") == std::string::npos && nodes->find("tonara-input") == std::string::npos;
     }
 
     // Nor any node or link of our IO procedures: what the graph holds once every process of ours has ended.
@@ -485,6 +487,167 @@ pid_t clientPid(PipeWireTestBed& bed, const std::string& binary)
     std::regex entry("pipewire.sec.pid = \"([0-9]+)\"\n(?:[ \t]+[a-z.]+ = [^\n]*\n){0,8}?[ \t]+application.name = \"" + binary + "\"");
     std::smatch match;
     return std::regex_search(*listed, match, entry) ? pid_t(std::stoi(match[1].str())) : -1;
+}
+
+// An aggregate's procedure: a tone of its own on each output stream, the streams' count and widths seen.
+struct StreamTones {
+    double frequencies[2] = {700, 900};
+    uint64_t frame = 0;
+    std::atomic<UInt32> streams {0};
+    std::atomic<UInt32> firstWidth {0};
+    static OSStatus play(AudioObjectID, const AudioTimeStamp*, const AudioBufferList*, const AudioTimeStamp*, AudioBufferList* output,
+        const AudioTimeStamp*, void* data)
+    {
+        auto& tones = *static_cast<StreamTones*>(data);
+        if (!output || output->mNumberBuffers == 0)
+            return 0;
+        tones.streams.store(output->mNumberBuffers, std::memory_order_relaxed);
+        tones.firstWidth.store(output->mBuffers[0].mNumberChannels, std::memory_order_relaxed);
+        UInt32 frames = 0;
+        for (UInt32 index = 0; index < output->mNumberBuffers && index < 2; ++index) {
+            AudioBuffer& buffer = output->mBuffers[index];
+            if (!buffer.mData || buffer.mNumberChannels == 0)
+                continue;
+            frames = buffer.mDataByteSize / UInt32(sizeof(Float32) * buffer.mNumberChannels);
+            auto* samples = static_cast<Float32*>(buffer.mData);
+            for (UInt32 frame = 0; frame < frames; ++frame) {
+                const auto value = Float32(0.5 * std::sin(2 * M_PI * tones.frequencies[index] * double(tones.frame + frame) / kRate));
+                for (UInt32 channel = 0; channel < buffer.mNumberChannels; ++channel)
+                    samples[frame * buffer.mNumberChannels + channel] = value;
+            }
+        }
+        tones.frame += frames;
+        return 0;
+    }
+};
+
+// An aggregate of both sinks: one node of ours plays a stream on each, and each sink hears its own stream alone.
+TEST_F(PipeWireTapTest, AnAggregateOfTwoSinksPlaysAStreamOnEach)
+{
+    using foundation::Array;
+    using foundation::Dictionary;
+    using foundation::Value;
+    const Dictionary composition {
+        {"uid", Value("tonara-test.both-sinks")},
+        {"name", Value("Both sinks")},
+        {"master", Value("headphones")},
+        {"subdevices", Value(Array {Value(Dictionary {{"uid", Value("headphones")}}), Value(Dictionary {{"uid", Value("speakers")}})})},
+    };
+    AudioObjectID aggregate = kAudioObjectUnknown;
+    ASSERT_EQ(makeAggregateDevice(*hal, composition, 0, &aggregate), 0);
+    EXPECT_EQ(hal->streamChannels(aggregate, false), (std::vector<UInt32> {2, 2}));
+    system->roundTrip(1s);
+    StreamTones tones;
+    AudioDeviceIOProcID proc = nullptr;
+    ASSERT_EQ(hal->createIOProc(aggregate, &StreamTones::play, &tones, &proc), 0);
+    ASSERT_EQ(hal->startIO(aggregate, proc), 0);
+    EXPECT_TRUE(eventually([&] { return level(*headphones, 700) > kToneLevel - 1 && level(*speakers, 900) > kToneLevel - 1; }, 15s))
+        << level(*headphones, 700) << " " << level(*speakers, 900);
+    heardAgain(*headphones);
+    EXPECT_NEAR(level(*headphones, 700), kToneLevel, 1.0);
+    EXPECT_LT(level(*headphones, 900), -60);
+    EXPECT_NEAR(level(*speakers, 900), kToneLevel, 1.0);
+    EXPECT_LT(level(*speakers, 700), -60);
+    // Beside what the applications play there.
+    EXPECT_NEAR(level(*speakers, kTapped), kToneLevel, 1.0);
+    EXPECT_EQ(tones.streams.load(), 2u);
+    EXPECT_EQ(tones.firstWidth.load(), 2u);
+    // Neither sink is read through a resampler: the graph runs both on one driver.
+    Float64 told[2] = {1, 1};
+    UInt32 size = sizeof told;
+    ASSERT_EQ(hal->getPropertyData(aggregate, kDriftCorrection, 0, nullptr, size, told), 0);
+    EXPECT_EQ(std::vector<Float64>(told, told + 2), (std::vector<Float64> {0, 0}));
+
+    ASSERT_EQ(hal->stopIO(aggregate, proc), 0);
+    ASSERT_EQ(hal->destroyIOProc(aggregate, proc), 0);
+    EXPECT_EQ(hal->destroyAggregateDevice(aggregate), 0);
+    EXPECT_TRUE(eventually([&] { return graphHoldsNothingOfOurs(); }));
+}
+
+// The seconds the aggregate of a sink and a source plays on (TONARA_PIPEWIRE_DRIFT_SECONDS; scripts/soak.sh --pipewire-drift
+// asks for a minute); a few by default, since every run of the suite waits them out.
+int driftSeconds()
+{
+    const char* asked = std::getenv("TONARA_PIPEWIRE_DRIFT_SECONDS");
+    const int seconds = asked ? std::atoi(asked) : 0;
+    return seconds > 0 && seconds <= 3600 ? seconds : 4;
+}
+
+// An aggregate of the headphones and a source on a driver of its own: a node of ours reads the source on its driver,
+// and the aggregate's cycle, on the headphones', hears it drift-corrected, its correction within the resampler's
+// bound and told, the tone at its level and pitch, for as long as it plays.
+TEST_F(PipeWireTapTest, AnAggregateOfASinkAndASourceOnAnotherDriverHearsTheSourceDriftCorrectedForAsLongAsItPlays)
+{
+    struct Installed {
+        Installed() { HDXDriftResampler::install(); }
+        ~Installed() { setDriftResamplerFactory(nullptr); }
+    } installed;
+    constexpr double kVoice = 500;
+    ASSERT_TRUE(bed->createSource("microphone", "Microphone", "FL FR"));
+    ASSERT_TRUE(eventually([&] { return hal->deviceForUID("microphone") != kAudioObjectUnknown; }));
+    // Played into the source alone, so that the source stays on a driver of its own; linked by hand, since the
+    // session manager links a player to sinks only.
+    const pid_t voice
+        = bed->startPlayer({"--target", "microphone", "--app-id", "org.example.voice", "--tone", std::to_string(kVoice), "--unlinked"});
+    ASSERT_GT(voice, 0);
+    // A stream nobody linked has ports of no position yet.
+    for (const auto& [from, to] : {std::pair {"output_1", "input_FL"}, std::pair {"output_2", "input_FR"}}) {
+        ASSERT_TRUE(eventually([&] {
+            return bed->run({"pw-link", std::string("org.example.voice:") + from, std::string("microphone:") + to}).has_value();
+        })) << bed->run({"pw-link", "-io"}).value_or("");
+    }
+    using foundation::Array;
+    using foundation::Dictionary;
+    using foundation::Value;
+    const Dictionary composition {
+        {"uid", Value("tonara-test.sink-and-source")},
+        {"name", Value("Sink and source")},
+        {"master", Value("headphones")},
+        {"subdevices", Value(Array {Value(Dictionary {{"uid", Value("headphones")}}), Value(Dictionary {{"uid", Value("microphone")}, {"drift", Value(1)}})})},
+    };
+    AudioObjectID aggregate = kAudioObjectUnknown;
+    ASSERT_EQ(makeAggregateDevice(*hal, composition, 0, &aggregate), 0);
+    EXPECT_EQ(hal->streamChannels(aggregate, true), (std::vector<UInt32> {2}));
+    system->roundTrip(1s);
+    AudioDeviceIOProcID proc = nullptr;
+    ASSERT_EQ(hal->createIOProc(aggregate, &playFirstTap, nullptr, &proc), 0);
+    ASSERT_EQ(hal->startIO(aggregate, proc), 0);
+    EXPECT_TRUE(eventually([&] { return std::fabs(level(*headphones, kVoice) - kToneLevel) < 1; }, 15s))
+        << level(*headphones, kVoice) << bed->run({"pw-link", "-l"}).value_or("");
+    Float64 told[2] = {1, 0};
+    EXPECT_TRUE(eventually([&] {
+        UInt32 size = sizeof told;
+        return hal->getPropertyData(aggregate, kDriftCorrection, 0, nullptr, size, told) == 0 && size == sizeof told && told[1] != 0;
+    }, 5s)) << "the source is read as on the headphones' driver";
+
+    std::optional<system::testing::RealTimeGuard> guard;
+    if (system::testing::RealTimeGuard::isAvailable())
+        guard.emplace();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(driftSeconds());
+    int stretch = 0;
+    do {
+        SCOPED_TRACE("stretch " + std::to_string(stretch++));
+        heardAgain(*headphones);
+        EXPECT_NEAR(level(*headphones, kVoice), kToneLevel, 1.0);
+        // Nothing of the speakers' applications; the ratio's small swings with the cycles' jitter move the pitch
+        // a little within the measure's short windows, which shows some 50 dB down, well clear of this.
+        EXPECT_LT(level(*headphones, kTapped), -40) << "correction " << told[1];
+        UInt32 size = sizeof told;
+        ASSERT_EQ(hal->getPropertyData(aggregate, kDriftCorrection, 0, nullptr, size, told), 0);
+        EXPECT_EQ(told[0], 0.0);
+        EXPECT_LE(std::fabs(told[1]), PipeWireDriftControl::kMaxCorrection);
+    } while (std::chrono::steady_clock::now() < until && !HasFailure());
+    if (guard) {
+        EXPECT_EQ(guard->heapCalls(), 0u) << guard->report();
+        EXPECT_EQ(guard->locks(), 0u) << guard->report();
+    }
+    guard.reset();
+
+    ASSERT_EQ(hal->stopIO(aggregate, proc), 0);
+    ASSERT_EQ(hal->destroyIOProc(aggregate, proc), 0);
+    EXPECT_EQ(hal->destroyAggregateDevice(aggregate), 0);
+    bed->stopPlayer(voice);
+    EXPECT_TRUE(eventually([&] { return graphHoldsNothingOfOurs(); }));
 }
 
 // The same through the audio-system server, whose program installs the engine's resampler on the graph: a

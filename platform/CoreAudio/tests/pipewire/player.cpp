@@ -1,7 +1,7 @@
 // tonara-pipewire-test-player: plays silence or a tone on (or records from) a PipeWire node in streams of its own, until SIGTERM.
 //
 // usage: tonara-pipewire-test-player --target NODE [--streams N] [--app-id ID] [--tone HZ] [--level DB]
-//            [--click FRAMES] [--channel left|right] [--record]
+//            [--click FRAMES] [--channel left|right] [--record] [--unlinked]
 // The test bed's stand-in for an application: one process, any number of streams,
 // an application id set or left out. A click is one full-scale sample each time a
 // multiple of FRAMES frames' time passes on the clock the graph's cycles start by,
@@ -78,7 +78,7 @@ int usage(const char* message)
 {
     std::fprintf(stderr,
         "tonara-pipewire-test-player: %s\nusage: tonara-pipewire-test-player --target NODE [--streams N] [--app-id ID] [--tone HZ] [--level DB]"
-        " [--click FRAMES] [--channel left|right] [--record]\n",
+        " [--click FRAMES] [--channel left|right] [--record] [--unlinked]\n",
         message);
     return 2;
 }
@@ -91,10 +91,16 @@ int main(int argc, char** argv)
     std::string appID;
     int streams = 1;
     bool record = false;
+    bool unlinked = false;
     for (int index = 1; index < argc; ++index) {
         const std::string_view argument = argv[index];
         if (argument == "--record") {
             record = true;
+            continue;
+        }
+        // Left for the test to link by hand: the session manager links a player to sinks only.
+        if (argument == "--unlinked") {
+            unlinked = true;
             continue;
         }
         if (index + 1 == argc)
@@ -141,6 +147,8 @@ int main(int argc, char** argv)
             PW_KEY_MEDIA_ROLE, "Music", PW_KEY_TARGET_OBJECT, target.c_str(), nullptr);
         if (record)
             pw_properties_set(properties, PW_KEY_STREAM_CAPTURE_SINK, "true");
+        if (unlinked)
+            pw_properties_set(properties, PW_KEY_NODE_AUTOCONNECT, "false");
         // Named after its application too, so a test finds its node in the graph's listing.
         if (!appID.empty()) {
             pw_properties_set(properties, PW_KEY_APP_ID, appID.c_str());
@@ -156,7 +164,7 @@ int main(int argc, char** argv)
         info.channels = 2;
         const spa_pod* params[1] = {spa_format_audio_raw_build(&builder, SPA_PARAM_EnumFormat, &info)};
         pw_stream_connect(player.stream, record ? PW_DIRECTION_INPUT : PW_DIRECTION_OUTPUT, PW_ID_ANY,
-            pw_stream_flags(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS | PW_STREAM_FLAG_RT_PROCESS), params, 1);
+            pw_stream_flags((unlinked ? 0 : PW_STREAM_FLAG_AUTOCONNECT) | PW_STREAM_FLAG_MAP_BUFFERS | PW_STREAM_FLAG_RT_PROCESS), params, 1);
     }
     pw_main_loop_run(g_loop);
     for (Player& player : players)
