@@ -242,11 +242,16 @@ std::string frameText(const platform::appkit::View& view)
     return text;
 }
 
-int hosted()
+// The markup views rows are made of, as the application registers them at start-up.
+void registerMarkupViews()
 {
     TNQXRegisterMarkupFlexHostView();
     TNQXRegisterContainerView();
     TNQXRegisterLabelViews();
+}
+
+int hosted()
+{
     auto menu = TNMenu::makeBackingMenu("Output", [] {
         MenuItem mute = hostedRow("Mute", true).id("mute");
         mute.keyEquivalent("⌥⌘M");
@@ -278,6 +283,7 @@ int hosted()
 
 int main(int argc, char** argv)
 {
+    registerMarkupViews();
     for (int index = 1; index < argc; ++index) {
         const std::string_view argument = argv[index];
         if (argument == "--help" || argument == "-h") {

@@ -1,10 +1,11 @@
 // MenuHeader: a section's title row, never chosen.
 #pragma once
 
-// The header's row is a disabled item with the title, its storage (under
-// the header's identity) switched to show neither column. It never raises
-// the state column of its group; a key equivalent stored for it still
-// raises the key-equivalent column. Main thread.
+// The header's row is a disabled hosted row, its title in bold in the
+// secondary content colour (the item keeps the title too), its storage
+// (under the header's identity) switched to show neither column. It never
+// raises the state column of its group; a key equivalent stored for it
+// still raises the key-equivalent column. Main thread.
 
 #include <string>
 

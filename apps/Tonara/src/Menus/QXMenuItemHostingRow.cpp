@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "MarkupFlexHostView.h"
+#include "QXMarkupAccessibilityHostView.h"
 #include "QXBuilderRenderer.h"
 #include "MenuItemActionHandler.h"
 #include "MenuItemEmphasis.h"
@@ -112,7 +113,7 @@ QXMenuItemHostingRow* HostingViewItem::hostingRow() const
 std::optional<std::string> HostingViewItem::accessibilityLabel() const
 {
     auto* row = hostingRow();
-    std::optional<std::string> label = row ? row->rowAccessibilityLabel() : std::nullopt;
+    std::optional<std::string> label = row ? row->accessibilityLabel() : std::nullopt;
     if (!label)
         return title().empty() ? std::nullopt : std::optional<std::string>(title());
     if (!isEnabled() && !row->containsEditableTextField())
@@ -132,7 +133,7 @@ bool HostingViewItem::isAccessibilityEnabled() const
 bool HostingViewItem::accessibilityPerformPress()
 {
     auto* row = hostingRow();
-    return row && row->rowAccessibilityPerformPress();
+    return row && row->accessibilityPerformPress();
 }
 
 // MenuItemEffectView.
@@ -246,7 +247,6 @@ QXMenuItemHostingRow::QXMenuItemHostingRow(const std::shared_ptr<MenuItemObject>
     , m_showsKeyEquivalentColumn(showsKeyEquivalentColumn)
     , m_allowsRowAction(allowsRowAction)
 {
-    setAccessibilityRole("AXMenuItem");
 }
 
 std::shared_ptr<QXMenuItemHostingRow> QXMenuItemHostingRow::create(const std::shared_ptr<MenuItemObject>& item,
@@ -609,8 +609,33 @@ void QXMenuItemHostingRow::performRowAction()
         std::move(item));
 }
 
-std::optional<std::string> QXMenuItemHostingRow::rowAccessibilityLabel() const
+std::shared_ptr<View> QXMenuItemHostingRow::firstElement() const
 {
+    if (!m_content)
+        return nullptr;
+    std::vector<std::shared_ptr<View>> visible;
+    QXMarkupAccessibilityHostView::visibleChildren(*m_content, visible);
+    return visible.empty() ? nullptr : visible.front();
+}
+
+std::optional<platform::appkit::AccessibilityElements> QXMenuItemHostingRow::accessibilityChildren() const
+{
+    auto item = m_item.lock();
+    if (!item || !item->isEnabled() || !m_content)
+        return platform::appkit::AccessibilityElements {};
+    // A submenu would follow, but the platform's menus here are no accessibility elements of their own.
+    return QXMarkupAccessibilityHostView::collectChildren(*m_content);
+}
+
+std::optional<std::string> QXMenuItemHostingRow::accessibilityLabel() const
+{
+    if (auto first = firstElement()) {
+        auto label = first->accessibilityLabel();
+        if (!label || label->empty())
+            label = first->accessibilityTitle();
+        if (label && !label->empty())
+            return label;
+    }
     auto item = m_item.lock();
     if (!item)
         return std::nullopt;
@@ -621,7 +646,31 @@ std::optional<std::string> QXMenuItemHostingRow::rowAccessibilityLabel() const
     return std::nullopt;
 }
 
-bool QXMenuItemHostingRow::rowAccessibilityPerformPress()
+std::optional<platform::foundation::Value> QXMenuItemHostingRow::accessibilityValue() const
+{
+    auto item = m_item.lock();
+    auto first = firstElement();
+    if (!item || !item->isEnabled() || !first)
+        return std::nullopt;
+    return first->accessibilityValue();
+}
+
+std::optional<std::string> QXMenuItemHostingRow::accessibilityHelp() const
+{
+    auto first = firstElement();
+    return first ? first->accessibilityHelp() : std::nullopt;
+}
+
+std::optional<platform::appkit::AccessibilityCustomActions> QXMenuItemHostingRow::accessibilityCustomActions() const
+{
+    auto item = m_item.lock();
+    auto first = firstElement();
+    if (!item || !item->isEnabled() || !first)
+        return std::nullopt;
+    return first->accessibilityCustomActions();
+}
+
+bool QXMenuItemHostingRow::accessibilityPerformPress()
 {
     auto item = m_item.lock();
     if (!m_allowsRowAction || !item || !item->isEnabled() || item->hasSubmenu())

@@ -150,9 +150,16 @@ public:
     void keyDown(const platform::appkit::Event& event) override;
     void drawRect(platform::graphics::DrawingContext& context, CGRect dirty) const override;
 
-    // Accessibility as a menu item, from the first visible element of the content.
-    std::optional<std::string> rowAccessibilityLabel() const;
-    bool rowAccessibilityPerformPress();
+    // Accessibility as a menu item, from the first visible element of the
+    // content; a disabled row has no children, value or actions.
+    std::string accessibilityRole() const override { return "AXMenuItem"; }
+    std::optional<platform::appkit::AccessibilityElements> accessibilityChildren() const override;
+    std::optional<std::string> accessibilityLabel() const override;
+    std::optional<platform::foundation::Value> accessibilityValue() const override;
+    std::optional<std::string> accessibilityHelp() const override;
+    std::optional<platform::appkit::AccessibilityCustomActions> accessibilityCustomActions() const override;
+    // Performs the action of a row that acts and has no submenu.
+    bool accessibilityPerformPress() override;
     // The row or a view below it is an editable text field.
     bool containsEditableTextField() const;
 
@@ -166,6 +173,7 @@ public:
         bool showsStateColumn, bool showsKeyEquivalentColumn);
 
 private:
+    std::shared_ptr<platform::appkit::View> firstElement() const;
     void build(const QXMarkupView& markupView);
     void updateColumnImages();
     void disableContentAnimations();

@@ -5,6 +5,7 @@
 
 #include "MarkupFlexHostView.h"
 #include "MenuGroup.h"
+#include "MenuHeader.h"
 #include "MenuItem.h"
 #include "MenuItemActionHandler.h"
 #include "MenuItemEmphasis.h"
@@ -15,7 +16,10 @@
 #include "NSBackingMenu.h"
 #include "QXMarkupLabel.h"
 #include "QXMarkupView.h"
+#include "QXClasses.h"
 #include "QXMenuItemHostingRow.h"
+#include "QXObjectFromInfo.h"
+#include "QXView.h"
 #include "TNMenu.h"
 #include "TNMenuDelegate.h"
 #include "TNQXContainerView.h"
@@ -60,7 +64,7 @@ MenuItem hosted(std::string title, MenuItemAction action = {}, bool direct = fal
     return MenuItem(std::move(fields));
 }
 
-std::shared_ptr<MenuItemObject> made(const MenuItem& value)
+std::shared_ptr<MenuItemObject> made(const MenuView& value)
 {
     MenuItemObjects items = value.makeMenuItems();
     EXPECT_EQ(items.size(), 1U);
@@ -177,6 +181,83 @@ TEST(HostedMenuItem, AForeignItemIsGivenOneIdentityOnce)
     const MenuIdentity first = menuItemID(*foreign);
     EXPECT_EQ(menuItemID(*foreign), first);
     EXPECT_EQ(MenuStorage::registry().count(first), 1U);
+}
+
+namespace {
+
+// Content that records the styles published while it is made, and, when
+// asked, builds a row of its own meanwhile, as a row whose markup makes a
+// submenu's rows would.
+std::vector<std::optional<std::vector<std::string>>>& probedStyles()
+{
+    static auto& seen = *new std::vector<std::optional<std::vector<std::string>>>;
+    return seen;
+}
+bool& probeBuildsNested()
+{
+    static bool nested = false;
+    return nested;
+}
+
+QXMarkupView probeMarkup(CGFloat width, CGFloat height)
+{
+    QXMarkupNode node;
+    node.attributes.set("nsClass", platform::foundation::Value(QXClass("MenuRowStyleProbe")));
+    QXMarkupView markup = markupRow(width, height);
+    markup.root = node;
+    return markup;
+}
+
+class StyleProbe : public QXView {
+public:
+    StyleProbe()
+    {
+        probedStyles().push_back(QXMenuItemHostingView::contentBuildStyles());
+        if (probeBuildsNested()) {
+            probeBuildsNested() = false;
+            auto inner = HostingViewItem::create();
+            inner->setView(QXMenuItemHostingRow::create(inner, probeMarkup(40, 10), false, false, false));
+            probedStyles().push_back(QXMenuItemHostingView::contentBuildStyles());
+        }
+    }
+    std::string className() const override { return "MenuRowStyleProbe"; }
+};
+
+} // namespace
+
+TEST(QXMenuItemHostingRow, BuildingPublishesTheMenuLooksStylesAndPutsBackWhatWasThere)
+{
+    Fixture fixture;
+    QXRegisterInfoClass("MenuRowStyleProbe", [] { return std::make_shared<StyleProbe>(); });
+    probedStyles().clear();
+    QXMenuItemHostingView::setContentBuildStyles(std::vector<std::string> {"outer"});
+    probeBuildsNested() = true;
+    auto item = HostingViewItem::create();
+    auto row = QXMenuItemHostingRow::create(item, probeMarkup(0, 10), false, false, false);
+    const std::vector<std::string> building {"lightMode", "keyWindow"};
+    ASSERT_EQ(probedStyles().size(), 3U);
+    EXPECT_EQ(probedStyles()[0], building);
+    EXPECT_EQ(probedStyles()[1], building) << "the nested row's own build";
+    EXPECT_EQ(probedStyles()[2], building) << "put back after the nested build";
+    EXPECT_EQ(QXMenuItemHostingView::contentBuildStyles(), std::vector<std::string> {"outer"});
+    QXMenuItemHostingView::setContentBuildStyles(std::nullopt);
+    EXPECT_TRUE(dynamic_cast<StyleProbe*>(row->content().get()));
+    EXPECT_EQ(row->restyledAppearanceStyle(), std::optional<std::string>("lightMode"));
+    EXPECT_EQ(row->frame().size.height, 22) << "a row high at least, the markup being 10";
+}
+
+TEST(QXMenuItemHostingRow, MarkupThatBuildsNothingLeavesAnEmptyContentAtTheDeclaredSize)
+{
+    Fixture fixture;
+    QXMarkupView markup = markupRow(90, 30);
+    markup.root = QXMarkupNode {};
+    markup.root.attributes.set("nsClass", platform::foundation::Value(QXClass("NoSuchMenuRowClass")));
+    auto item = HostingViewItem::create();
+    auto row = QXMenuItemHostingRow::create(item, markup, false, false, false);
+    ASSERT_TRUE(row->content());
+    EXPECT_EQ(row->content()->className(), "NSView");
+    EXPECT_EQ(row->contentWidth(), 90) << "nothing to measure: the declared width";
+    EXPECT_EQ(row->frame().size.height, 30);
 }
 
 TEST(QXMenuItemHostingRow, TheRequiredWidthCountsTheColumnsShown)
@@ -388,4 +469,35 @@ TEST(MenuItemEmphasis, TheDelegateHearsOnlyOfAnAlternateJustAfterTheHighlightedR
     redrawWithFlagsChanging(*alternate, true);
     ModifierFlagMonitor::shared().modifiersPressed.set(0);
     EXPECT_EQ(log->heard, (std::vector<std::string> {"Speakers", "Speakers…"}));
+}
+
+TEST(HostedMenuItem, AHeaderIsADisabledHostedTitleShowingNeitherColumn)
+{
+    Fixture fixture;
+    MenuHeader header("Devices", MenuIdentity("header"));
+    header.selected(true);
+    auto item = made(header);
+    ASSERT_TRUE(std::dynamic_pointer_cast<HostingViewItem>(item));
+    EXPECT_EQ(item->title(), "Devices");
+    EXPECT_FALSE(item->isEnabled());
+    auto& row = rowOf(item);
+    EXPECT_FALSE(row.showsStateColumn()) << "even selected";
+    EXPECT_FALSE(row.showsKeyEquivalentColumn());
+    EXPECT_TRUE(std::dynamic_pointer_cast<MarkupFlexHostView>(row.content()));
+    EXPECT_EQ(row.declaredWidth(), 320);
+    EXPECT_EQ(row.contentHeight(), 22);
+}
+
+TEST(HostedMenuItem, ReadsAsAMenuItemDimmedWhileDisabled)
+{
+    Fixture fixture;
+    auto enabled = std::dynamic_pointer_cast<HostingViewItem>(made(hosted("Speakers", {}, true)));
+    auto disabled = std::dynamic_pointer_cast<HostingViewItem>(made(hosted("Speakers")));
+    ASSERT_TRUE(enabled && disabled);
+    EXPECT_EQ(rowOf(enabled).accessibilityRole(), "AXMenuItem");
+    EXPECT_EQ(enabled->accessibilityLabel(), std::optional<std::string>("Speakers")) << "the label's own text";
+    EXPECT_EQ(disabled->accessibilityLabel(), std::optional<std::string>("Speakers, dimmed"));
+    EXPECT_FALSE(disabled->isAccessibilityEnabled()) << "no editable text field in it";
+    EXPECT_TRUE(rowOf(disabled).accessibilityChildren()->empty());
+    EXPECT_FALSE(rowOf(enabled).accessibilityPerformPress()) << "a row without an action";
 }
