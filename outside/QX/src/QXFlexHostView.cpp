@@ -1,6 +1,8 @@
 // QXFlexHostView: layout passes in the host's bounds, or in the window's content layout size.
 #include "QXFlexHostView.h"
 
+#include "platform/Dispatch/Queue.h"
+
 #include "QXElement.h"
 #include "QXWindow.h"
 
@@ -41,4 +43,34 @@ void QXFlexHostView::viewFrameDidChange(CGRect oldFrame)
     }
     if (!vlFlexLayout()->parent())
         vlLayoutFlexNow();
+}
+
+void QXFlexHostView::setNeedsLayout(bool needs)
+{
+    m_needsLayout = needs;
+    if (!needs || m_layoutQueued)
+        return;
+    m_layoutQueued = true;
+    auto weak = std::weak_ptr<platform::appkit::View>(shared_from_this());
+    platform::dispatch::Queue::main()->async([weak] {
+        auto view = weak.lock();
+        if (!view)
+            return;
+        auto& host = static_cast<QXFlexHostView&>(*view);
+        host.m_layoutQueued = false;
+        host.layoutIfNeeded();
+    });
+}
+
+void QXFlexHostView::layoutIfNeeded()
+{
+    if (!m_needsLayout)
+        return;
+    m_needsLayout = false;
+    layout();
+}
+
+void QXFlexHostView::layout()
+{
+    vlLayoutFlexNow();
 }

@@ -8,7 +8,11 @@
 // while the window glides with contentLayoutUsesTarget(). After
 // animateNextBoundaryChange() the next change of its size lays out with the
 // frames gliding. A host inside another host's tree is laid out as part of
-// that tree.
+// that tree. Besides, a host has the platform's deferred layout pass:
+// setNeedsLayout(true) marks it, and its layout() runs once at the main
+// queue's next turn (or at layoutIfNeeded()), as a window's display cycle
+// lays marked views out before drawing; the base's pass lays the flex tree
+// out in the host's bounds.
 //
 //     auto host = vlObjectFromInfo<QXFlexHostView>(info, "QXFlexHostView").value();
 //     host->setFrame(CGRectMake(0, 0, 320, 200));   // children placed
@@ -28,8 +32,18 @@ public:
     void vlLayoutFlexNow() override;
     // The next change of the host's size glides its children to their places.
     void animateNextBoundaryChange() { m_animateNextBoundaryChange = true; }
+    bool animatesNextBoundaryChange() const { return m_animateNextBoundaryChange; }
     void viewFrameDidChange(CGRect oldFrame) override;
+
+    // The deferred layout pass. A mark made during layout() stays for the next turn.
+    bool needsLayout() const { return m_needsLayout; }
+    void setNeedsLayout(bool needs);
+    // Runs the pass now when the host is marked.
+    void layoutIfNeeded();
+    virtual void layout();
 
 private:
     bool m_animateNextBoundaryChange = false;
+    bool m_needsLayout = false;
+    bool m_layoutQueued = false;
 };

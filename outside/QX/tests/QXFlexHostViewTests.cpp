@@ -158,3 +158,47 @@ TEST_F(Hosting, ALabelMeasuresItsTextAndWritesItsClickValue)
     EXPECT_EQ(frameOf("label").size.width, 40);
     EXPECT_EQ(frameOf("label").size.height, label->contentHeightForWidth(40));
 }
+
+TEST_F(Hosting, AMarkedHostLaysOutOnceAtTheNextTurn)
+{
+    struct Counting : QXFlexHostView {
+        void layout() override
+        {
+            ++passes;
+            if (markAgain)
+                setNeedsLayout(true);
+            QXFlexHostView::layout();
+        }
+        int passes = 0;
+        bool markAgain = false;
+    };
+    auto counted = std::make_shared<Counting>();
+    counted->setNeedsLayout(true);
+    counted->setNeedsLayout(true);
+    EXPECT_EQ(counted->passes, 0) << "not before the turn";
+    world.runUntilIdle();
+    EXPECT_EQ(counted->passes, 1) << "two marks, one pass";
+    EXPECT_FALSE(counted->needsLayout());
+
+    // Marked and unmarked before the turn: no pass; marked during its pass: one more at the next turn.
+    counted->setNeedsLayout(true);
+    counted->setNeedsLayout(false);
+    world.runUntilIdle();
+    EXPECT_EQ(counted->passes, 1);
+    counted->markAgain = true;
+    counted->setNeedsLayout(true);
+    counted->layoutIfNeeded();
+    EXPECT_EQ(counted->passes, 2);
+    counted->markAgain = false;
+    world.runUntilIdle();
+    EXPECT_EQ(counted->passes, 3);
+    counted->layoutIfNeeded();
+    EXPECT_EQ(counted->passes, 3) << "nothing marked";
+
+    // A host gone before the turn is not kept for it.
+    std::weak_ptr<Counting> weak = counted;
+    counted->setNeedsLayout(true);
+    counted.reset();
+    EXPECT_TRUE(weak.expired());
+    world.runUntilIdle();
+}
