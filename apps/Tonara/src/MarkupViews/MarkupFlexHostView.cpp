@@ -260,8 +260,7 @@ void MarkupFlexHostView::updateHostWindowKeyObservation()
     m_observedHostWindow = target;
     if (!target)
         return;
-    auto weak = std::weak_ptr<MarkupFlexHostView>(std::static_pointer_cast<MarkupFlexHostView>(shared_from_this()));
-    auto restyle = [weak](const platform::observation::Notification&) {
+    auto restyle = [weak = weakHost()](const platform::observation::Notification&) {
         // The host may be gone before a queued notice arrives.
         if (auto host = weak.lock())
             restyleSubtreeSlot()(*host, false);

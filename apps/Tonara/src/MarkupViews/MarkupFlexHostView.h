@@ -130,14 +130,89 @@ public:
     // every view below is updated in full.
     static platform::runtime::HookSlot<void(platform::appkit::View&, bool)>& restyleSubtreeSlot();
 
-    // Told the new size after the runtime sets a frame; the declarative-view and menu-item hostings set it.
+    // Told the new size after every frame change; the declarative-view and menu-item hostings set it.
     const std::function<void(CGSize)>& onBoundarySizeChange() const { return m_onBoundarySizeChange; }
     void setOnBoundarySizeChange(std::function<void(CGSize)> change) { m_onBoundarySizeChange = std::move(change); }
-    // Set by a client that starts an animated change of the host's boundary.
+    // Set by a client that starts an animated change of the host's boundary;
+    // the host clears it itself once the movement has stopped. Every
+    // assignment starts the synchronisation afresh: set, the filling
+    // children take the bounds and a settle check is queued; cleared, the
+    // participants hear the end. A root host holds layer redisplays
+    // meanwhile, and runs the held ones when it ends.
     bool synchronizeLayoutToBoundaryWhileMoving() const { return m_synchronizeLayoutToBoundaryWhileMoving; }
-    void setSynchronizeLayoutToBoundaryWhileMoving(bool synchronize) { m_synchronizeLayoutToBoundaryWhileMoving = synchronize; }
+    void setSynchronizeLayoutToBoundaryWhileMoving(bool synchronize);
     BoundaryLayoutState& boundaryLayoutState() { return m_boundaryLayout; }
     const BoundaryLayoutState& boundaryLayoutState() const { return m_boundaryLayout; }
+
+    // The layout side. The runtime places views and its motions carry them
+    // frame by frame through setFrame, so every frame change is the host's
+    // placement ("vlSetFrame:"): after the base's part, the filling children
+    // take the bounds; while synchronising and moving, a synchronised layout
+    // is owed to the next pass; a settle check is queued; at rest (and no
+    // outer host synchronising) fresh views are laid out in place and the
+    // clipping disclosures below step; then onBoundarySizeChange hears the size.
+    void viewFrameDidChange(CGRect oldFrame) override;
+    // The pass, in one of three cases: synchronising while moving (the owed
+    // synchronised layout, the pinned views), moving without synchronising
+    // or under a synchronising host (the base's layout, fresh views revealed
+    // once per window fit), or at rest (a synchronisation that has just ended
+    // is finished, fresh views laid out, the base's layout, the boundary
+    // filled, the pinned views placed, a re-run queued while the layout
+    // stays dirty).
+    void layout() override;
+    // The host's own motion moves, or its window is fitting.
+    bool isMoving() const;
+    // A root host's runtime window animates, or its markup popover follows its content.
+    bool windowIsFitting() const;
+    // The outermost host is another one, and it synchronises.
+    bool outerHostSynchronizesBoundary() const;
+    // Its superview is none or takes no part in flex layout.
+    bool isRootHost() const;
+    // Every subview, ghosts aside, that fills the host (any, while
+    // synchronising) is brought to the origin at `size`: a moving motion
+    // retargeted there and finished, a resting one seeded there; then its
+    // anchored, stretched descendants follow.
+    void fillBoundary(CGSize size);
+    // Subviews anchored and stretched on both axes take `view`'s bounds, and so on below them.
+    static void fillAnchoredDescendants(platform::appkit::View& view);
+    // Above zero only while a synchronised layout runs (transitions place without animation then).
+    static int boundarySyncDepth();
+    // Lays out at `width` × `height` (the window fit's height, else at least
+    // the measured one), then the participants follow, the clipping
+    // disclosures step and held redisplays run; nothing for a change under
+    // half a point, nested, or without the switch.
+    void synchronizeBoundary(CGFloat width, CGFloat height);
+    // Collects the participants below the host once (depth first) and tells
+    // them the synchronisation begins, then each one in sight follows.
+    void runBoundarySynchronizers();
+    // Queues one check, holding the host weakly, that ends a synchronisation whose movement has stopped.
+    void scheduleBoundarySettleCheck();
+
+    // Fresh views below appear where they are, at full opacity, and the
+    // layout runs at once with animation: at the host's own height under an
+    // outer host of another height, at the window fit's height while the
+    // runtime window animates, else at least at the measured height. Not
+    // while this host or an outer one synchronises.
+    void layoutForFreshMotions();
+    // Every fresh view at or below `view` placed where it is, fully opaque,
+    // unless the transitions take it; a disclosure's clip or owed reveal follows.
+    static void flushRevealOfFreshMotions(platform::appkit::View& view);
+    // A root host in an animating runtime window records its height (unless
+    // the window lays out for its target); none otherwise. Unchanged while
+    // the main popover places an imposed width.
+    void updateWindowFitDestinationHeight();
+    bool needsBaseLayoutForWindowFit() const;
+    // Views marked "qxPinnedToWindowBottom" (collected once) keep their
+    // layout distance from the host's actual bottom while the layout height
+    // differs, the window animates or the host synchronises, else go back to
+    // their layout place; moved only when more than 0.25 off or still moving.
+    void layoutBottomPinnedViews();
+    // Queued, holding the host weakly: a root host in a runtime window asks
+    // it to fit the content's height when it differs by more than half a
+    // point and the host does not synchronise.
+    void scheduleContentFitCheck();
+    // While the layout stays dirty, one more pass is queued, at most three in a row.
+    void scheduleLayoutRerun();
 
     const std::shared_ptr<const QXMarkupEnvironmentValues>& markupEnvironmentValues() const { return m_markupEnvironmentValues; }
     // The model the subtree is attached to, if it still lives.
@@ -181,6 +256,8 @@ public:
     // stretched on both axes fills it, else the only child not a ghost nor so
     // anchored, at the origin exactly.
     static bool fillsHostBoundary(const platform::appkit::View& child);
+    // A markup view whose flex layout is anchored and stretched on both axes.
+    static bool isAnchoredAndStretched(platform::appkit::View& view);
     // The host's bounds at the origin when `child` fills it and both sides are positive.
     static std::optional<CGRect> boundaryFrame(const platform::appkit::View& child);
 
@@ -217,6 +294,8 @@ public:
     static std::optional<bool> fullyVisibleFlag(const platform::quartz::Layer& layer);
 
 private:
+    void synchronizeFlagDidChange();
+    std::weak_ptr<MarkupFlexHostView> weakHost();
     // The model of the environment: of its entries' models the last.
     std::shared_ptr<QXModelBase> environmentModel() const;
 

@@ -9,6 +9,7 @@
 
 #include "AppActivity.h"
 #include "QXFlexLayout.h"
+#include "QXMarkupTransition.h"
 #include "QXMenuItemHostingView.h"
 #include "QXWindow.h"
 #include "TNRunEnvironment.h"
@@ -31,7 +32,9 @@ double roundedHalfAway(double value)
     return std::round(value);
 }
 
-bool anchoredAndStretched(View& view)
+} // namespace
+
+bool MarkupFlexHostView::isAnchoredAndStretched(View& view)
 {
     auto* markup = dynamic_cast<QXView*>(&view);
     if (!markup)
@@ -39,8 +42,6 @@ bool anchoredAndStretched(View& view)
     const auto& style = markup->vlFlexLayout()->style();
     return style.anchored && style.stretch[0] && style.stretch[1];
 }
-
-} // namespace
 
 bool MarkupFlexHostView::vlIsSelfPlaced() const
 {
@@ -134,12 +135,12 @@ bool MarkupFlexHostView::fillsHostBoundary(const View& child)
     if (parent != outermost && parent->superview() != outermost)
         return false;
     auto& self = const_cast<View&>(child);
-    if (anchoredAndStretched(self))
+    if (isAnchoredAndStretched(self))
         return true;
     size_t others = 0;
     bool counted = false;
     for (const auto& subview : parent->subviews()) {
-        if (subview->className() == "QXMarkupTransitionGhost" || anchoredAndStretched(*subview))
+        if (dynamic_cast<QXMarkupTransitionGhost*>(subview.get()) || isAnchoredAndStretched(*subview))
             continue;
         if (subview.get() == &child)
             counted = true;

@@ -7,6 +7,7 @@
 #include "platform/AppKit/Workspace.h"
 
 #include "LayerPaintingFixtures.h"
+#include "QXMarkupTransition.h"
 #include "QXMenuItemHostingView.h"
 #include "QXPopover.h"
 #include "platform/AppKit/MenuItemObject.h"
@@ -41,10 +42,9 @@ public:
     CGSize desired = CGSizeMake(120.4, 30.5);
 };
 
-class GhostView : public View {
+class GhostView : public QXMarkupTransitionGhost {
 public:
-    GhostView() : View(CGRectMake(0, 0, 10, 10)) { }
-    std::string className() const override { return "QXMarkupTransitionGhost"; }
+    GhostView() : QXMarkupTransitionGhost(CGRectMake(0, 0, 10, 10)) { }
 };
 
 std::shared_ptr<QXView> anchoredChild(bool anchored, CGRect frame)
