@@ -162,10 +162,11 @@ PipeWireTestBed::~PipeWireTestBed()
 std::vector<std::string> PipeWireTestBed::environment() const
 {
     std::vector<std::string> variables;
+    // Without the test's own bootstrap folder, the bed's processes serve their names below its runtime folder.
     for (char** variable = environ; *variable; ++variable) {
         const std::string_view entry = *variable;
         for (const char* replaced : {"XDG_RUNTIME_DIR=", "PIPEWIRE_RUNTIME_DIR=", "XDG_STATE_HOME=", "XDG_CONFIG_HOME=", "XDG_DATA_HOME=",
-                 "DBUS_SESSION_BUS_ADDRESS=", "PIPEWIRE_REMOTE=", "HOME="}) {
+                 "DBUS_SESSION_BUS_ADDRESS=", "PIPEWIRE_REMOTE=", "HOME=", "TONARA_BOOTSTRAP_DIR="}) {
             if (entry.starts_with(replaced))
                 goto skip;
         }
