@@ -591,9 +591,9 @@ TEST_F(PipeWireTapTest, AnAggregateOfASinkAndASourceOnAnotherDriverHearsTheSourc
         = bed->startPlayer({"--target", "microphone", "--app-id", "org.example.voice", "--tone", std::to_string(kVoice), "--unlinked"});
     ASSERT_GT(voice, 0);
     // A stream nobody linked has ports of no position yet.
-    for (const auto& [from, to] : {std::pair {"output_1", "input_FL"}, std::pair {"output_2", "input_FR"}}) {
+    for (const auto& ports : {std::pair {"output_1", "input_FL"}, std::pair {"output_2", "input_FR"}}) {
         ASSERT_TRUE(eventually([&] {
-            return bed->run({"pw-link", std::string("org.example.voice:") + from, std::string("microphone:") + to}).has_value();
+            return bed->run({"pw-link", std::string("org.example.voice:") + ports.first, std::string("microphone:") + ports.second}).has_value();
         })) << bed->run({"pw-link", "-io"}).value_or("");
     }
     using foundation::Array;
