@@ -93,9 +93,12 @@ Async<DevicePtr> valueOf(Task<DevicePtr> task)
 }
 
 // Awaits a task started for the caller, which goes down with the caller.
+// The handler is a named local: GCC 12 destroys a temporary of a co_await's
+// full expression twice, and a closure holding the task then let it go early.
 Async<DevicePtr> awaitOwnTask(Task<DevicePtr> task)
 {
-    co_return co_await platform::concurrency::withTaskCancellationHandler(valueOf, [task] { task.cancel(); }, task);
+    std::function<void()> onCancel = [task] { task.cancel(); };
+    co_return co_await platform::concurrency::withTaskCancellationHandler(valueOf, std::move(onCancel), task);
 }
 
 Async<DevicePtr> bluetoothConnection(DevicePtr device)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "DeviceMutationCoordinator.h"
 #include "HDXDevice+TNDeviceControl.h"
 #include "HDXDevice.h"
 #include "RLYManager.h"
@@ -117,6 +118,10 @@ TEST_F(DeviceNamesTest, HiddenRulesOfReceiversAndOtherDevices)
     auto input = devices.device("Duo", true);
     setHiddenFromUI(*output, true);
     EXPECT_TRUE(hiddenFromUI(*input)) << "hiding one direction hides the other";
+
+    // Each hidden receiver's virtual device is still being deleted, a pass every quarter of a second for up to
+    // ten: let those teardowns end before the world goes, or the process ends with their tasks still waiting.
+    world.advance(DeviceMutationCoordinator::deletionPatience + std::chrono::seconds(1));
 }
 
 TEST_F(DeviceNamesTest, ReceiverVolumePathOverrideTellsTheRouteProcesses)
