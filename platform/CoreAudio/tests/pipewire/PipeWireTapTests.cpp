@@ -41,10 +41,17 @@ using namespace std::chrono_literals;
 constexpr double kRate = 48000;
 // What a person must hear again within a second; a sanitized build runs every process of the bed several times
 // slower, and its suites' run met that bound only when this suite had the machine to itself.
+// How far below its level another tone must stay while a drift-corrected ring is read: the ratio's swings with the
+// cycles' jitter move the pitch a little within the measure's short windows, and far more in a sanitized build,
+// whose slower cycles the resampler's steering sees as jitter.
 #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
 constexpr auto kHeardAgainWithin = 3s;
+constexpr double kDriftCorrectedQuiet = -45;
+constexpr double kLongDriftCorrectedQuiet = -30;
 #else
 constexpr auto kHeardAgainWithin = 1s;
+constexpr double kDriftCorrectedQuiet = -60;
+constexpr double kLongDriftCorrectedQuiet = -40;
 #endif
 // The players' tones, whole cycles in the level measure's 10 ms windows; each at -6 dBFS.
 constexpr double kTapped = 400;
@@ -454,7 +461,7 @@ TEST_F(PipeWireTapTest, AnAggregateOnAnotherDeviceThanItsTapsStreamsHearsThemDri
     for (int stretch = 0; stretch < 5; ++stretch) {
         heardAgain(*headphones);
         EXPECT_NEAR(level(*headphones, kTapped), kToneLevel, 1.0);
-        EXPECT_LT(level(*headphones, kOther), -60);
+        EXPECT_LT(level(*headphones, kOther), kDriftCorrectedQuiet);
     }
     if (guard) {
         EXPECT_EQ(guard->heapCalls(), 0u) << guard->report();
@@ -631,7 +638,7 @@ TEST_F(PipeWireTapTest, AnAggregateOfASinkAndASourceOnAnotherDriverHearsTheSourc
         EXPECT_NEAR(level(*headphones, kVoice), kToneLevel, 1.0);
         // Nothing of the speakers' applications; the ratio's small swings with the cycles' jitter move the pitch
         // a little within the measure's short windows, which shows some 50 dB down, well clear of this.
-        EXPECT_LT(level(*headphones, kTapped), -40) << "correction " << told[1];
+        EXPECT_LT(level(*headphones, kTapped), kLongDriftCorrectedQuiet) << "correction " << told[1];
         UInt32 size = sizeof told;
         ASSERT_EQ(hal->getPropertyData(aggregate, kDriftCorrection, 0, nullptr, size, told), 0);
         EXPECT_EQ(told[0], 0.0);
