@@ -4,6 +4,7 @@
 #include "platform/AppKit/WindowInterposition.h"
 
 #include "platform/AppKit/Appearance.h"
+#include "platform/AppKit/AppearanceChange.h"
 #include "platform/AppKit/MainThreadChecker.h"
 #include "platform/AppKit/UserDefaultsChangeNotice.h"
 #include "platform/AppKit/Window.h"
@@ -486,8 +487,20 @@ std::shared_ptr<const Appearance> Application::effectiveAppearance() const
 
 void Application::setAppearance(std::shared_ptr<const Appearance> appearance)
 {
-    std::lock_guard lock(m_mutex);
-    m_appearance = std::move(appearance);
+    auto store = [&] {
+        std::lock_guard lock(m_mutex);
+        m_appearance = std::move(appearance);
+    };
+    // Views belong to the main thread: set elsewhere, the look only changes for the next drawing.
+    if (!dispatch::isMainThread()) {
+        store();
+        return;
+    }
+    std::vector<View*> roots;
+    auto windows = applicationWindows();
+    for (const auto& window : windows)
+        roots.push_back(window->contentView().get());
+    changeEffectiveAppearance(roots, store);
 }
 
 std::shared_ptr<defaults::UserDefaults> Application::userDefaults() const

@@ -5,6 +5,7 @@
 #include "platform/Observation/NotificationCenter.h"
 
 #include "platform/AppKit/Appearance.h"
+#include "platform/AppKit/AppearanceChange.h"
 #include "platform/AppKit/GestureRecognizer.h"
 #include "platform/AppKit/Application.h"
 #include "platform/AppKit/LayoutConstraint.h"
@@ -33,9 +34,37 @@ runtime::HookSlot<void(View&, bool)>& View::setHiddenHook()
     return *slot;
 }
 
+namespace {
+
+// The view and the descendants that share its hidden state, to be told once the change is made: telling them may
+// change the tree, so they are held.
+void collectSharingHiddenState(const std::shared_ptr<View>& view, std::vector<std::shared_ptr<View>>& into)
+{
+    into.push_back(view);
+    for (const auto& subview : view->subviews()) {
+        if (!subview->isHidden())
+            collectSharingHiddenState(subview, into);
+    }
+}
+
+} // namespace
+
 void View::setHidden(bool hidden)
 {
+    const bool wasHidden = isHiddenOrHasHiddenAncestor();
     setHiddenHook()(*this, hidden);
+    const bool nowHidden = isHiddenOrHasHiddenAncestor();
+    if (nowHidden == wasHidden)
+        return;
+    std::vector<std::shared_ptr<View>> told;
+    for (const auto& subview : m_subviews) {
+        if (!subview->isHidden())
+            collectSharingHiddenState(subview, told);
+    }
+    // A view in the making is not shared yet: its owner holds it.
+    nowHidden ? viewDidHide() : viewDidUnhide();
+    for (const auto& view : told)
+        nowHidden ? view->viewDidHide() : view->viewDidUnhide();
 }
 
 void View::setFrame(CGRect frame)
@@ -107,9 +136,11 @@ void View::addSubview(const std::shared_ptr<View>& view)
     auto after = window();
     if (before != after)
         view->noteWindowMove(WindowMove::Will, after);
-    view->detachFromSuperview();
-    view->m_superview = weak_from_this();
-    m_subviews.push_back(view);
+    changeEffectiveAppearance({view.get()}, [&] {
+        view->detachFromSuperview();
+        view->m_superview = weak_from_this();
+        m_subviews.push_back(view);
+    });
     if (before != after)
         view->noteWindowMove(WindowMove::Did, after);
 }
@@ -514,6 +545,11 @@ void View::layoutSubtreeIfNeeded()
         const CGFloat height = resolveLayoutDimension(*view, true, view->m_frame.size.height, *this);
         view->setFrameSize(CGSizeMake(width, height));
     }
+}
+
+void View::setAppearance(std::shared_ptr<const Appearance> appearance)
+{
+    changeEffectiveAppearance({this}, [&] { m_appearance = std::move(appearance); });
 }
 
 std::shared_ptr<const Appearance> View::effectiveAppearance() const

@@ -147,6 +147,11 @@ public:
     static runtime::HookSlot<void(View&, bool)>& setHiddenHook();
     // Hidden itself or under a hidden view.
     bool isHiddenOrHasHiddenAncestor() const;
+    // Heard by each view that setHidden() on it or an ancestor hid or
+    // showed in fact (isHiddenOrHasHiddenAncestor() changed), the view set
+    // first, then its subviews; subtrees hidden on their own hear nothing.
+    virtual void viewDidHide() { }
+    virtual void viewDidUnhide() { }
     CGFloat alphaValue() const { return m_alpha; }
     void setAlphaValue(CGFloat alpha) { m_alpha = alpha; }
 
@@ -270,8 +275,13 @@ public:
 
     // The appearance set here, or null to take the superview's (then the window's and the application's).
     const std::shared_ptr<const Appearance>& appearance() const { return m_appearance; }
-    void setAppearance(std::shared_ptr<const Appearance> appearance) { m_appearance = std::move(appearance); }
+    void setAppearance(std::shared_ptr<const Appearance> appearance);
     std::shared_ptr<const Appearance> effectiveAppearance() const;
+    // Heard by each view whose effective appearance now has another name:
+    // after an appearance was set on it, an ancestor, its window or (on the
+    // main thread) the application, or after it moved into another tree.
+    // Superviews hear before their subviews.
+    virtual void viewDidChangeEffectiveAppearance() { }
 
     // The gesture recognisers the view was given, in order; a recogniser is on one view at a time.
     const std::vector<std::shared_ptr<GestureRecognizer>>& gestureRecognizers() const { return m_gestureRecognizers; }

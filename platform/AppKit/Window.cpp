@@ -3,6 +3,8 @@
 #include "platform/AppKit/Window.h"
 #include "platform/AppKit/WindowInterposition.h"
 
+#include "platform/AppKit/Appearance.h"
+#include "platform/AppKit/AppearanceChange.h"
 #include "platform/AppKit/Application.h"
 #include "platform/AppKit/MainThreadChecker.h"
 #include "platform/AppKit/Screen.h"
@@ -192,8 +194,11 @@ void Window::setContentView(std::shared_ptr<View> view)
     view->removeFromSuperview();
     auto self = shared_from_this();
     view->noteWindowMove(View::WindowMove::Will, self);
-    m_contentView = std::move(view);
-    m_contentView->m_window = weak_from_this();
+    View* entering = view.get();
+    changeEffectiveAppearance({entering}, [&] {
+        m_contentView = std::move(view);
+        m_contentView->m_window = weak_from_this();
+    });
     const CGRect content = contentRectForFrameRect(m_frame);
     m_contentView->setFrame(CGRectMake(0, 0, content.size.width, content.size.height));
     m_contentView->noteWindowMove(View::WindowMove::Did, self);
@@ -517,7 +522,12 @@ void Window::selectKeyViewAlongLoop(const std::shared_ptr<View>& view, bool forw
 runtime::HookSlot<Window::PropertySetter>& Window::propertySetterHook()
 {
     static auto* slot = new runtime::HookSlot<PropertySetter>(
-        "property setters", [](Window&, WindowProperty, const std::function<void()>& store) { store(); });
+        "property setters", [](Window& window, WindowProperty property, const std::function<void()>& store) {
+            if (property == WindowProperty::Appearance)
+                changeEffectiveAppearance({window.contentView().get()}, store);
+            else
+                store();
+        });
     return *slot;
 }
 

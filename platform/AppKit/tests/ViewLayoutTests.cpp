@@ -1,5 +1,5 @@
 // ViewLayoutTests: hit testing and visible rectangles, scrolling a document into view, cursor rectangles, appearance
-// matching, and sizes resolved from constraints: an editor probed through a clip view at 1 and 10,000 points against
+// matching and the views told of a new look, and sizes resolved from constraints: an editor probed through a clip view at 1 and 10,000 points against
 // a low-priority equality, and fitting sizes.
 #include "platform/AppKit/Appearance.h"
 #include "platform/AppKit/Application.h"
@@ -13,6 +13,8 @@
 #include "platform/Observation/NotificationCenter.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace platform::appkit;
 
@@ -221,6 +223,88 @@ TEST(ViewAppearance, ViewsTakeTheNearestAppearanceAndMatchByLightness)
     }
     EXPECT_EQ(Appearance::named("NSAppearanceNameSomethingElse"), nullptr);
 }
+
+namespace {
+
+// Writes down, in order, which views heard that their look changed.
+class AppearanceListener : public View {
+public:
+    AppearanceListener(std::string name, std::vector<std::string>& heard) : View(CGRectZero), m_name(std::move(name)), m_heard(heard) { }
+    void viewDidChangeEffectiveAppearance() override { m_heard.push_back(m_name); }
+
+private:
+    std::string m_name;
+    std::vector<std::string>& m_heard;
+};
+
+} // namespace
+
+TEST(ViewAppearance, ViewsWhoseLookChangesHearOfItSuperviewsFirstAndOnlyWhenTheNameChanges)
+{
+    platform::testing::World world;
+    std::vector<std::string> heard;
+    auto window = Window::create(CGRectMake(0, 0, 100, 100), kWindowStyleMaskBorderless);
+    auto outer = std::make_shared<AppearanceListener>("outer", heard);
+    auto inner = std::make_shared<AppearanceListener>("inner", heard);
+    auto own = std::make_shared<AppearanceListener>("own", heard);
+    window->contentView()->addSubview(outer);
+    outer->addSubview(inner);
+    outer->addSubview(own);
+    own->setAppearance(Appearance::named(kAppearanceNameAqua));
+    EXPECT_TRUE(heard.empty()) << "aqua already: an appearance of the same name changes nothing";
+
+    const auto dark = Appearance::named(kAppearanceNameDarkAqua);
+    const auto light = Appearance::named(kAppearanceNameAqua);
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        std::vector<std::string> heard;
+    };
+    const Step steps[] = {
+        {"the window goes dark", [&] { window->setAppearance(dark); }, {"outer", "inner"}},
+        {"the same again", [&] { window->setAppearance(dark); }, {}},
+        {"the view itself goes light", [&] { outer->setAppearance(light); }, {"outer", "inner"}},
+        {"its own set back to none", [&] { outer->setAppearance(nullptr); }, {"outer", "inner"}},
+        {"the application goes light, the window staying dark", [&] { Application::shared().setAppearance(light); }, {}},
+        {"the window takes the application's", [&] { window->setAppearance(nullptr); }, {"outer", "inner"}},
+        {"the application goes dark", [&] { Application::shared().setAppearance(dark); }, {"outer", "inner"}},
+        {"the own-look view reads aqua on", [&] { own->setAppearance(nullptr); }, {"own"}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        heard.clear();
+        step.change();
+        EXPECT_EQ(heard, step.heard);
+    }
+    Application::shared().setAppearance(nullptr);
+}
+
+TEST(ViewAppearance, AViewMovedIntoATreeOfAnotherLookHearsOfIt)
+{
+    platform::testing::World world;
+    std::vector<std::string> heard;
+    auto darkWindow = Window::create(CGRectMake(0, 0, 100, 100), kWindowStyleMaskBorderless);
+    darkWindow->setAppearance(Appearance::named(kAppearanceNameDarkAqua));
+    auto lightWindow = Window::create(CGRectMake(0, 0, 100, 100), kWindowStyleMaskBorderless);
+    auto moving = std::make_shared<AppearanceListener>("moving", heard);
+    auto child = std::make_shared<AppearanceListener>("child", heard);
+    moving->addSubview(child);
+    EXPECT_TRUE(heard.empty()) << "a subview of the same look";
+
+    lightWindow->contentView()->addSubview(moving);
+    EXPECT_TRUE(heard.empty()) << "aqua outside any window, aqua in the light window";
+    darkWindow->contentView()->addSubview(moving);
+    EXPECT_EQ(heard, (std::vector<std::string> {"moving", "child"}));
+
+    heard.clear();
+    auto content = std::make_shared<AppearanceListener>("content", heard);
+    content->addSubview(moving);
+    EXPECT_EQ(heard, (std::vector<std::string> {"moving", "child"})) << "out of the dark window";
+    heard.clear();
+    darkWindow->setContentView(content);
+    EXPECT_EQ(heard, (std::vector<std::string> {"content", "moving", "child"})) << "a content view takes its window's";
+}
+
 
 // The editor's own constraints keep its width within 300 … 800 and its height
 // at least 120; two low-priority equalities tie it to the clip view, which

@@ -1,6 +1,6 @@
 // WindowViewTests: conversions between flipped, nested and scaled views, windows and the screen; the screen a
 // window is on; the application's window list; screens made once per scene; superview moves, the pointer over
-// tracking areas, and the menu item a view draws.
+// tracking areas, views told when they are hidden or shown, and the menu item a view draws.
 #include "platform/AppKit/MenuItemObject.h"
 #include "platform/AppKit/Screen.h"
 #include "platform/AppKit/View.h"
@@ -249,6 +249,52 @@ TEST(ViewHiddenHook, EverySetHiddenReachesTheHookWhichReachesTheStoredFlagThroug
     EXPECT_EQ(seen, expected) << "the flag is stored before the replacement goes on; none after the restore";
     EXPECT_FALSE(parent->isHidden()) << "restored: the original alone stores the flag";
     EXPECT_FALSE(child->isHiddenOrHasHiddenAncestor());
+}
+
+namespace {
+
+// Writes down, in order, the views hidden or shown in fact.
+class HidingListener : public View {
+public:
+    HidingListener(std::string name, std::vector<std::string>& heard) : View(CGRectZero), m_name(std::move(name)), m_heard(heard) { }
+    void viewDidHide() override { m_heard.push_back(m_name + " hidden"); }
+    void viewDidUnhide() override { m_heard.push_back(m_name + " shown"); }
+
+private:
+    std::string m_name;
+    std::vector<std::string>& m_heard;
+};
+
+} // namespace
+
+TEST(ViewHiding, ViewsHearWhenTheyOrAnAncestorAreHiddenOrShownInFact)
+{
+    std::vector<std::string> heard;
+    auto outer = std::make_shared<HidingListener>("outer", heard);
+    auto inner = std::make_shared<HidingListener>("inner", heard);
+    auto apart = std::make_shared<HidingListener>("apart", heard);
+    outer->addSubview(inner);
+    outer->addSubview(apart);
+    struct Step {
+        const char* what;
+        std::shared_ptr<HidingListener> view;
+        bool hidden;
+        std::vector<std::string> heard;
+    };
+    const Step steps[] = {
+        {"shown already", outer, false, {}},
+        {"one of its own", apart, true, {"apart hidden"}},
+        {"the ancestor: the subtree hidden on its own hears nothing", outer, true, {"outer hidden", "inner hidden"}},
+        {"hidden again", outer, true, {}},
+        {"under a hidden ancestor, nothing shows", apart, false, {}},
+        {"the ancestor shown, both subviews with it", outer, false, {"outer shown", "inner shown", "apart shown"}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        heard.clear();
+        step.view->setHidden(step.hidden);
+        EXPECT_EQ(heard, step.heard);
+    }
 }
 
 namespace {

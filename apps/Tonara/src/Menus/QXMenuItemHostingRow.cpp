@@ -448,6 +448,19 @@ void QXMenuItemHostingRow::restyleContent()
         beginRestyle(*m_content);
 }
 
+void QXMenuItemHostingRow::restyleContentIfAppearanceChanged()
+{
+    if (auto appearance = effectiveAppearance();
+        appearance && (!m_restyledAppearanceStyle || *m_restyledAppearanceStyle != appearanceModeName(*appearance)))
+        restyleContent();
+}
+
+void QXMenuItemHostingRow::viewDidChangeEffectiveAppearance()
+{
+    QXMenuItemHostingView::viewDidChangeEffectiveAppearance();
+    restyleContentIfAppearanceChanged();
+}
+
 void QXMenuItemHostingRow::updateFromItem()
 {
     auto item = m_item.lock();
@@ -495,9 +508,7 @@ void QXMenuItemHostingRow::viewDidMoveToWindow()
     if (!window())
         return;
     disableContentAnimations();
-    if (auto appearance = effectiveAppearance();
-        appearance && (!m_restyledAppearanceStyle || *m_restyledAppearanceStyle != appearanceModeName(*appearance)))
-        restyleContent();
+    restyleContentIfAppearanceChanged();
     if (MenuMetrics::refreshRowHeightFromTable(*this)) {
         if (auto item = m_item.lock(); item && item->menu())
             layoutKeyEquivalentColumn(*item->menu());

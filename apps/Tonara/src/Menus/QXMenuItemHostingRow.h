@@ -141,6 +141,8 @@ public:
 
     void viewFrameDidChange(CGRect oldFrame) override;
     void viewDidMoveToWindow() override;
+    // Restyles the content when the row's look is no longer the one it was styled for.
+    void viewDidChangeEffectiveAppearance() override;
     void updateTrackingAreas() override;
     std::shared_ptr<platform::appkit::View> hitTest(CGPoint point) override;
     void mouseEntered(const platform::appkit::Event& event) override;
@@ -179,6 +181,7 @@ private:
     void disableContentAnimations();
     void remeasure();
     void restyleContent();
+    void restyleContentIfAppearanceChanged();
     CGFloat stateWidth() const { return m_showsStateColumn ? 25 : 15; }
     bool keyPartShown() const { return showsSubmenuArrow() || showsKeyEquivalentLabel(); }
 

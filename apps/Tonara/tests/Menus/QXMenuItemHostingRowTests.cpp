@@ -24,10 +24,12 @@
 #include "TNMenuDelegate.h"
 #include "TNQXContainerView.h"
 #include "TNQXLabelView.h"
+#include "platform/AppKit/Appearance.h"
 #include "platform/AppKit/Menu.h"
 #include "platform/AppKit/Responder.h"
 #include "platform/AppKit/SystemColors.h"
 #include "platform/AppKit/TextField.h"
+#include "platform/AppKit/Window.h"
 #include "platform/System/OperatingSystemVersion.h"
 
 #include <gtest/gtest.h>
@@ -221,6 +223,12 @@ public:
         }
     }
     std::string className() const override { return "MenuRowStyleProbe"; }
+    bool vlUpdateCustom() override
+    {
+        ++updates;
+        return false;
+    }
+    int updates = 0;
 };
 
 } // namespace
@@ -244,6 +252,40 @@ TEST(QXMenuItemHostingRow, BuildingPublishesTheMenuLooksStylesAndPutsBackWhatWas
     EXPECT_TRUE(dynamic_cast<StyleProbe*>(row->content().get()));
     EXPECT_EQ(row->restyledAppearanceStyle(), std::optional<std::string>("lightMode"));
     EXPECT_EQ(row->frame().size.height, 22) << "a row high at least, the markup being 10";
+}
+
+TEST(QXMenuItemHostingRow, ANewLookRestylesTheContentOnlyWhenItsModeChanges)
+{
+    Fixture fixture;
+    QXRegisterInfoClass("MenuRowStyleProbe", [] { return std::make_shared<StyleProbe>(); });
+    auto item = HostingViewItem::create();
+    auto row = QXMenuItemHostingRow::create(item, probeMarkup(0, 10), false, false, false);
+    item->setView(row);
+    auto* probe = dynamic_cast<StyleProbe*>(row->content().get());
+    ASSERT_TRUE(probe);
+    auto window = platform::appkit::Window::create(CGRectMake(0, 0, 200, 100), platform::appkit::kWindowStyleMaskBorderless);
+    auto container = platform::appkit::View::create(CGRectMake(0, 0, 200, 100));
+    window->contentView()->addSubview(container);
+    container->addSubview(row);
+    const int afterEntering = probe->updates;
+    struct Step {
+        const char* appearance;
+        const char* mode;
+        bool restyles;
+    };
+    const Step steps[] = {
+        {platform::appkit::kAppearanceNameDarkAqua, "darkMode", true},
+        {platform::appkit::kAppearanceNameVibrantDark, "darkMode", false},
+        {platform::appkit::kAppearanceNameAqua, "lightMode", true},
+    };
+    int updates = afterEntering;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.appearance);
+        container->setAppearance(platform::appkit::Appearance::named(step.appearance));
+        EXPECT_EQ(row->restyledAppearanceStyle(), std::optional<std::string>(step.mode));
+        EXPECT_EQ(probe->updates > updates, step.restyles);
+        updates = probe->updates;
+    }
 }
 
 TEST(QXMenuItemHostingRow, MarkupThatBuildsNothingLeavesAnEmptyContentAtTheDeclaredSize)

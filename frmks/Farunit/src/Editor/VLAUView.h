@@ -167,7 +167,7 @@ public:
     void viewDidMoveToWindow() override;
     void viewWillStartLiveResize() override;
     void viewDidEndLiveResize() override;
-    void viewDidChangeEffectiveAppearance() { updateSpinnerColor(); }
+    void viewDidChangeEffectiveAppearance() override { updateSpinnerColor(); }
 
     // For tests: the size constraints, the remembered sizes and the pending work.
     const std::shared_ptr<platform::appkit::LayoutConstraint>& widthConstraint() const { return m_widthConstraint; }

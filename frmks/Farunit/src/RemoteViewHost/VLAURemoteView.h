@@ -202,7 +202,7 @@ public:
     void viewWillStartLiveResize() override;
     void viewDidEndLiveResize() override;
     void viewDidChangeBackingProperties();
-    void viewDidChangeEffectiveAppearance();
+    void viewDidChangeEffectiveAppearance() override;
 
     // Keyboard focus, events and the cursor. The mode is the process's
     // unless set (a view follows the mode it was made in).
