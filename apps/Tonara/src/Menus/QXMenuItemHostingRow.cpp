@@ -51,11 +51,6 @@ constexpr CGSize kArrowSize {8, 9};
 constexpr uint16_t kReturnKeyCode = 36;
 constexpr uint16_t kSpaceKeyCode = 49;
 
-bool macOS16OrLater()
-{
-    return platform::system::OperatingSystemVersion::current().major >= 16;
-}
-
 // Half away from zero, as the platform's rounding of frames does.
 CGFloat roundedHalfAway(CGFloat value)
 {
@@ -134,15 +129,6 @@ bool HostingViewItem::accessibilityPerformPress()
 {
     auto* row = hostingRow();
     return row && row->accessibilityPerformPress();
-}
-
-// MenuItemEffectView.
-
-MenuItemEffectView::MenuItemEffectView()
-    : View(CGRectZero)
-    , m_withinWindow(macOS16OrLater())
-    , m_cornerRadius(macOS16OrLater() ? 8 : 4)
-{
 }
 
 // MenuColumnImageView.
@@ -242,7 +228,7 @@ QXMenuItemHostingRow::QXMenuItemHostingRow(const std::shared_ptr<MenuItemObject>
     , m_checkmark(std::make_shared<MenuColumnImageView>())
     , m_submenuArrow(std::make_shared<MenuColumnImageView>())
     , m_keyEquivalentLabel(std::make_shared<MenuKeyEquivalentView>())
-    , m_effectView(std::make_shared<MenuItemEffectView>())
+    , m_effectView(MenuItemEffectView::create())
     , m_showsStateColumn(showsStateColumn)
     , m_showsKeyEquivalentColumn(showsKeyEquivalentColumn)
     , m_allowsRowAction(allowsRowAction)

@@ -26,6 +26,7 @@
 
 #include "QXMarkupView.h"
 #include "QXMenuItemHostingView.h"
+#include "MenuItemEffectView.h"
 #include "MenuItemHostingView.h"
 #include "MenuKeyEquivalentGlyphs.h"
 #include "TNNSMenuItem.h"
@@ -51,28 +52,6 @@ public:
 
 protected:
     using TNNSMenuItem::TNNSMenuItem;
-};
-
-// The selection behind a row: the selection material, always active, rounded.
-class MenuItemEffectView : public platform::appkit::View {
-public:
-    MenuItemEffectView();
-    std::string className() const override { return "MenuItemEffectView"; }
-
-    static constexpr int kStateActive = 1;
-    static constexpr int kMaterialSelection = 4;
-    int state() const { return kStateActive; }
-    int material() const { return kMaterialSelection; }
-    bool isEmphasized() const { return m_emphasized; }
-    void setEmphasized(bool emphasized) { m_emphasized = emphasized; }
-    // Within the window on macOS 16 or later, behind it before; rounded 8 or 4 points.
-    bool blendsWithinWindow() const { return m_withinWindow; }
-    double cornerRadius() const { return m_cornerRadius; }
-
-private:
-    bool m_emphasized = false;
-    bool m_withinWindow;
-    double m_cornerRadius;
 };
 
 // An image of a row's columns: tinted, and scaled down to fit or not scaled.

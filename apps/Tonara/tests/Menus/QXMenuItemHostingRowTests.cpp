@@ -1,6 +1,7 @@
 // QXMenuItemHostingRowTests: rows that host markup: how the item is built (enabled, state, columns, target, submenu,
 // action entry), the row's first frame and required width over the four column combinations, its column frames, its
-// highlight states, the blink before the action, and the key column lined up across hosted and plain rows.
+// highlight states, the blink before the action, the selection behind a row, its restyle on a new look, and the key
+// column lined up across hosted and plain rows.
 #include "MenuTestWorld.h"
 
 #include "MarkupFlexHostView.h"
@@ -30,6 +31,7 @@
 #include "platform/AppKit/SystemColors.h"
 #include "platform/AppKit/TextField.h"
 #include "platform/AppKit/Window.h"
+#include "platform/QuartzCore/Layer.h"
 #include "platform/System/OperatingSystemVersion.h"
 
 #include <gtest/gtest.h>
@@ -542,4 +544,50 @@ TEST(HostedMenuItem, ReadsAsAMenuItemDimmedWhileDisabled)
     EXPECT_FALSE(disabled->isAccessibilityEnabled()) << "no editable text field in it";
     EXPECT_TRUE(rowOf(disabled).accessibilityChildren()->empty());
     EXPECT_FALSE(rowOf(enabled).accessibilityPerformPress()) << "a row without an action";
+}
+
+TEST(MenuItemEffectView, TheSelectionLooksByTheSystemVersionAndDrawsOnlyOnceShown)
+{
+    Fixture fixture;
+    struct Case {
+        int major;
+        platform::appkit::VisualEffectBlendingMode blending;
+        double cornerRadius;
+    };
+    const Case cases[] = {
+        {15, platform::appkit::VisualEffectBlendingMode::BehindWindow, 4},
+        {16, platform::appkit::VisualEffectBlendingMode::WithinWindow, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.major);
+        platform::system::OperatingSystemVersion::setCurrent(platform::system::OperatingSystemVersion {c.major, 0, 0});
+        auto view = MenuItemEffectView::create();
+        EXPECT_EQ(view->material(), platform::appkit::VisualEffectMaterial::Selection);
+        EXPECT_EQ(view->state(), platform::appkit::VisualEffectState::Active);
+        EXPECT_FALSE(view->isEmphasized());
+        EXPECT_EQ(view->blendingMode(), c.blending);
+        EXPECT_EQ(view->cornerRadius(), c.cornerRadius);
+        EXPECT_TRUE(view->layer()->masksToBounds());
+    }
+    platform::system::OperatingSystemVersion::setCurrent(std::nullopt);
+
+    auto view = MenuItemEffectView::create();
+    view->setFrameSize(CGSizeMake(200, 22));
+    view->setHidden(true);
+    view->setEmphasized(true);
+    view->displayLayer();
+    EXPECT_TRUE(view->skippedUpdateWhileHidden());
+    EXPECT_FALSE(view->layer()->backgroundColor()) << "nothing drawn while hidden";
+    view->setNeedsDisplay(false);
+    view->setHidden(false);
+    EXPECT_FALSE(view->skippedUpdateWhileHidden());
+    EXPECT_TRUE(view->needsDisplay()) << "the skipped drawing asked for again";
+    view->displayLayer();
+    EXPECT_EQ(view->layer()->backgroundColor(), view->materialColor());
+    EXPECT_TRUE(view->layer()->backgroundColor());
+
+    view->setNeedsDisplay(false);
+    view->setHidden(true);
+    view->setHidden(false);
+    EXPECT_FALSE(view->needsDisplay()) << "shown again with nothing skipped";
 }

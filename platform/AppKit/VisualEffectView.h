@@ -1,0 +1,82 @@
+// platform::appkit::VisualEffectView: a view that shows one of the system's materials, such as the selection behind
+// a menu row.
+#pragma once
+
+// The view is backed by a layer of its own and draws through updateLayer():
+// the material's colour in the view's effective appearance becomes the
+// layer's background, so the layer's corner radius and masking shape it.
+// The selection material shows the system accent while emphasised and a
+// quiet grey while not, or while inactive; the other materials have no
+// colour of their own here yet and leave the layer clear. Every change
+// marks the view for display. Main thread.
+//
+//     auto selection = VisualEffectView::create(CGRectMake(0, 0, 200, 22));
+//     selection->setMaterial(VisualEffectMaterial::Selection);
+//     selection->setState(VisualEffectState::Active);
+//     selection->setEmphasized(true);
+
+#include <cstdint>
+#include <optional>
+
+#include "platform/AppKit/View.h"
+#include "platform/CoreGraphics/Color.h"
+
+namespace platform::appkit {
+
+// The platform's numbers.
+enum class VisualEffectMaterial : int64_t {
+    Titlebar = 3,
+    Selection = 4,
+    Menu = 5,
+    Popover = 6,
+    Sidebar = 7,
+    HeaderView = 10,
+    Sheet = 11,
+    WindowBackground = 12,
+    HUDWindow = 13,
+    FullScreenUI = 15,
+    ToolTip = 17,
+    ContentBackground = 18,
+    UnderWindowBackground = 21,
+    UnderPageBackground = 22,
+};
+
+enum class VisualEffectState : int64_t { FollowsWindowActiveState = 0, Active = 1, Inactive = 2 };
+
+enum class VisualEffectBlendingMode : int64_t { BehindWindow = 0, WithinWindow = 1 };
+
+class VisualEffectView : public View {
+public:
+    // Backed by its layer: a subclass made otherwise calls adoptBackingLayer() once it is shared.
+    static std::shared_ptr<VisualEffectView> create(CGRect frame = CGRectZero);
+    explicit VisualEffectView(CGRect frame);
+    std::string className() const override { return "NSVisualEffectView"; }
+
+    VisualEffectMaterial material() const { return m_material; }
+    void setMaterial(VisualEffectMaterial material);
+    VisualEffectState state() const { return m_state; }
+    void setState(VisualEffectState state);
+    bool isEmphasized() const { return m_emphasized; }
+    void setEmphasized(bool emphasized);
+    VisualEffectBlendingMode blendingMode() const { return m_blendingMode; }
+    void setBlendingMode(VisualEffectBlendingMode mode);
+
+    // Whether the material shows as active: always, never, or as its window is key.
+    bool isActive() const;
+    // The colour the material shows now, in the view's effective appearance; none for a material without one.
+    std::optional<graphics::Color> materialColor() const;
+
+    void viewDidChangeEffectiveAppearance() override;
+    bool wantsUpdateLayer() const override { return true; }
+    void updateLayer() override;
+
+private:
+    void changed();
+
+    VisualEffectMaterial m_material = VisualEffectMaterial::Sidebar;
+    VisualEffectState m_state = VisualEffectState::FollowsWindowActiveState;
+    VisualEffectBlendingMode m_blendingMode = VisualEffectBlendingMode::BehindWindow;
+    bool m_emphasized = false;
+};
+
+} // namespace platform::appkit
