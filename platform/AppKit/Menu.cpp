@@ -5,8 +5,11 @@
 
 #include "platform/AppKit/ActionSending.h"
 #include "platform/AppKit/MenuDelegate.h"
+#include "platform/AppKit/MenuGeometry.h"
 #include "platform/AppKit/MenuTrackingSession.h"
+#include "platform/AppKit/MenuWindow.h"
 #include "platform/AppKit/Responder.h"
+#include "platform/AppKit/Screen.h"
 #include "platform/Foundation/Check.h"
 
 namespace platform::appkit {
@@ -221,6 +224,34 @@ bool* menuImplSwitch(std::string_view member)
 }
 
 } // namespace
+
+MenuImpl::MenuImpl() = default;
+
+MenuImpl::~MenuImpl()
+{
+    if (m_window)
+        m_window->dismiss();
+}
+
+void MenuImpl::showWindow(const std::shared_ptr<Menu>& menu)
+{
+    if (m_window || !menu)
+        return;
+    CGPoint topLeft = CGPointMake(0, 0);
+    if (auto screen = Screen::mainScreen()) {
+        const CGRect visible = screen->visibleFrame();
+        topLeft = CGPointMake(visible.origin.x, CGRectGetMaxY(visible));
+    }
+    auto parent = menu->parentItem();
+    auto supermenu = menu->supermenu();
+    if (MenuImpl* above = supermenu ? supermenu->menuImpl() : nullptr; above && above->m_window && parent) {
+        if (auto row = above->m_window->screenFrameOfItem(*parent)) {
+            // The submenu's first row beside its item's row.
+            topLeft = CGPointMake(CGRectGetMaxX(above->m_window->frame()), CGRectGetMaxY(*row) + kMenuVerticalMargin);
+        }
+    }
+    m_window = MenuWindow::show(menu, topLeft);
+}
 
 std::optional<double> MenuImpl::lineHeight() const
 {

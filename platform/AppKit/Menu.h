@@ -33,13 +33,20 @@ namespace platform::appkit {
 
 class Appearance;
 class MenuDelegate;
+class MenuWindow;
 
 // The private object that draws an open menu, as the application reaches
 // it by name: "_menuImplIfExists" of the menu, with its "lineHeight" and
 // "setIgnoresMouseEvents:". Each of the three can be switched to missing,
-// as on a system without it; callers then take their own fallback.
+// as on a system without it; callers then take their own fallback. It
+// keeps the window the menu's rows are shown in, closed with it.
 class MenuImpl {
 public:
+    MenuImpl();
+    ~MenuImpl();
+    MenuImpl(const MenuImpl&) = delete;
+    MenuImpl& operator=(const MenuImpl&) = delete;
+
     static constexpr const char* kMenuImplMember = "_menuImplIfExists";
     static constexpr const char* kLineHeightMember = "lineHeight";
     static constexpr const char* kSetIgnoresMouseEventsMember = "setIgnoresMouseEvents:";
@@ -56,9 +63,16 @@ public:
     static void setMissing(std::string_view member, bool missing);
     static bool isMissing(std::string_view member);
 
+    // Orders in the window of `menu`'s rows: beside its item's row for a submenu whose supermenu shows one, else
+    // at the top left of the main screen's visible frame.
+    void showWindow(const std::shared_ptr<Menu>& menu);
+    // None before showWindow().
+    const std::shared_ptr<MenuWindow>& window() const { return m_window; }
+
 private:
     double m_lineHeight = kStandardLineHeight;
     bool m_ignoresMouseEvents = false;
+    std::shared_ptr<MenuWindow> m_window;
 };
 
 class Menu : public std::enable_shared_from_this<Menu>, public observation::AssociatedObjects {
@@ -125,6 +139,8 @@ public:
     // The drawing object of the menu while a tracking session shows it;
     // none while closed, or where "_menuImplIfExists" is missing.
     MenuImpl* menuImplIfExists();
+    // The same object, whether or not the private member is missing, for the platform's own use.
+    MenuImpl* menuImpl() const { return m_impl.get(); }
     // The session's: made at open, kept until close.
     void setMenuImpl(std::unique_ptr<MenuImpl> impl) { m_impl = std::move(impl); }
     int cancelTrackingCount() const { return m_cancelTrackingCount; }

@@ -211,6 +211,9 @@ void MenuTrackingSession::openMenu(const std::shared_ptr<Menu>& menu)
     if (auto delegate = menu->delegate())
         delegate->menuWillOpen(*menu);
     postNotice(kMenuWillOpenNotification, menu);
+    // The rows are shown last, once the delegate had the menu ready; it may have been closed meanwhile.
+    if (MenuImpl* impl = menu->menuImpl())
+        impl->showWindow(menu);
 }
 
 void MenuTrackingSession::highlight(const std::shared_ptr<Menu>& menu, const std::shared_ptr<MenuItemObject>& item)

@@ -15,7 +15,8 @@
 // mouse move highlights the row pointed at (pointAt) and a click chooses it.
 //
 // One order, as the delegate sees it. Opening: menuNeedsUpdate, menuWillOpen,
-// the will-open notice, then (the top-level menu only) the begin-tracking
+// the will-open notice, the menu's rows shown in a window of their own
+// (MenuWindow.h), then (the top-level menu only) the begin-tracking
 // notice. Highlighting: menuWillHighlightItem while the event that caused
 // it is currentEvent() and the menu's highlightedItem is still the row left,
 // then the highlight moves; a highlighted submenu row opens its submenu.

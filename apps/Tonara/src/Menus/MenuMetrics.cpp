@@ -1,9 +1,13 @@
 // MenuMetrics: the process-wide row height, the standard row by two probe menus, the private line height.
 #include "MenuMetrics.h"
 
+#include <algorithm>
+
 #include "platform/AppKit/Menu.h"
 #include "platform/AppKit/MenuGeometry.h"
 #include "platform/AppKit/MenuItemObject.h"
+#include "platform/AppKit/MenuWindow.h"
+#include "platform/AppKit/TableView.h"
 #include "platform/CoreGraphics/Font.h"
 #include "platform/System/OperatingSystemVersion.h"
 
@@ -47,11 +51,35 @@ double MenuMetrics::standardItemHeight()
     return height;
 }
 
-bool MenuMetrics::refreshRowHeightFromTable(platform::appkit::View&)
+bool MenuMetrics::refreshRowHeightFromTable(platform::appkit::View& row)
 {
-    // The platform's open menus here draw no table of rows to measure: the
-    // standard row stands, as where the private members are missing.
-    return false;
+    std::shared_ptr<platform::appkit::View> found;
+    for (auto above = row.superview(); above && !found; above = above->superview()) {
+        if (dynamic_cast<platform::appkit::TableView*>(above.get()))
+            found = above;
+    }
+    if (!found || measuredTableView().lock() == found)
+        return false;
+    auto& table = static_cast<platform::appkit::TableView&>(*found);
+    // Only the menus' own table can name the item of a row, and only where its private member is there.
+    auto* menuTable = dynamic_cast<platform::appkit::MenuTableView*>(&table);
+    if (!menuTable || !platform::appkit::MenuTableView::respondsToMenuItemForTableViewRow())
+        return false;
+    measuredTableView() = found;
+    auto sizes = table.delegate();
+    std::optional<double> smallest;
+    for (int index = 0; index < table.numberOfRows() && sizes; ++index) {
+        auto item = menuTable->menuItemForTableViewRow(index);
+        // Rows with views of their own are the ones being sized; separators are not rows of text.
+        if (!item || item->view() || item->isSeparatorItem())
+            continue;
+        if (auto height = sizes->tableViewHeightOfRow(table, index); height && *height > 0)
+            smallest = std::min(smallest.value_or(*height), *height);
+    }
+    if (!smallest || rowHeight() == smallest)
+        return false;
+    rowHeight() = smallest;
+    return true;
 }
 
 std::optional<double> menuPrivateLineHeight(platform::appkit::Menu& menu)

@@ -13,6 +13,7 @@
 #include "MenuItemObjectStorage.h"
 #include "MenuKeyEquivalentColumn.h"
 #include "MenuMetrics.h"
+#include "MenuSeparator.h"
 #include "ModifierFlagMonitor.h"
 #include "NSBackingMenu.h"
 #include "QXMarkupLabel.h"
@@ -27,6 +28,8 @@
 #include "TNQXLabelView.h"
 #include "platform/AppKit/Appearance.h"
 #include "platform/AppKit/Menu.h"
+#include "platform/AppKit/MenuTrackingSession.h"
+#include "platform/AppKit/MenuWindow.h"
 #include "platform/AppKit/Responder.h"
 #include "platform/AppKit/SystemColors.h"
 #include "platform/AppKit/TextField.h"
@@ -37,6 +40,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -590,4 +594,113 @@ TEST(MenuItemEffectView, TheSelectionLooksByTheSystemVersionAndDrawsOnlyOnceShow
     view->setHidden(true);
     view->setHidden(false);
     EXPECT_FALSE(view->needsDisplay()) << "shown again with nothing skipped";
+}
+
+namespace {
+
+class FixedRowHeights : public platform::appkit::TableViewDelegate {
+public:
+    explicit FixedRowHeights(std::vector<double> heights) : m_heights(std::move(heights)) { }
+    std::optional<double> tableViewHeightOfRow(platform::appkit::TableView&, int row) override
+    {
+        return size_t(row) < m_heights.size() ? std::optional<double>(m_heights[size_t(row)]) : std::nullopt;
+    }
+
+private:
+    std::vector<double> m_heights;
+};
+
+std::shared_ptr<Menu> rowsMenu()
+{
+    return TNMenu::makeBackingMenu("Output", [] {
+        MenuItem plain = MenuItem("Plain", []() -> platform::concurrency::Async<void> { co_return; }).id("plain");
+        MenuItem other = MenuItem("Other", []() -> platform::concurrency::Async<void> { co_return; }).id("other");
+        return MenuGroup::build({hosted("One").id("one").view(), plain.view(), MenuSeparator().view(), other.view()});
+    });
+}
+
+} // namespace
+
+TEST(MenuMetrics, AnOpenMenusRowsTakeItsTablesPlainRowHeightUnlessTheTableCannotNameItsItems)
+{
+    struct Case {
+        const char* what;
+        double fontSize;
+        bool memberMissing;
+        double rowHeight;
+    };
+    const Case cases[] = {
+        {"the standard font", 14, false, 22},
+        {"a larger menu font: its rows are taller", 18, false, 28},
+        {"the table's member missing: the standard row stands", 18, true, 22},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture fixture;
+        platform::appkit::MenuTableView::setMenuItemForTableViewRowMissing(c.memberMissing);
+        auto menu = rowsMenu();
+        menu->setFont(platform::graphics::Font::menu(c.fontSize));
+        rebuild(*menu);
+        auto delegate = std::make_shared<TNMenuDelegate>();
+        menu->setDelegate(delegate);
+        auto session = platform::appkit::MenuTrackingSession::create(menu);
+        session->open();
+        auto& row = rowOf(menu->itemAtIndex(0));
+        ASSERT_TRUE(row.window()) << "the hosted row is in the open menu's window";
+        EXPECT_EQ(MenuMetrics::rowHeight(), c.rowHeight);
+        EXPECT_EQ(row.frame().size.height, c.rowHeight) << "the hosted row as high as the plain ones";
+        auto* table = dynamic_cast<platform::appkit::TableView*>(row.superview().get());
+        ASSERT_TRUE(table);
+        EXPECT_EQ(table->heightOfRow(0), c.rowHeight) << "the table laid out again with the row's new height";
+        EXPECT_EQ(row.frame().size.width, table->frame().size.width) << "as wide as the menu's table";
+        session->cancel();
+        EXPECT_FALSE(MenuMetrics::rowHeight()) << "cleared when the last menu closes";
+        platform::appkit::MenuTableView::setMenuItemForTableViewRowMissing(false);
+    }
+}
+
+TEST(MenuMetrics, TheTablesSmallestPositivePlainRowHeightIsTakenOncePerTable)
+{
+    Fixture fixture;
+    auto menu = rowsMenu();
+    rebuild(*menu);
+    auto delegate = std::make_shared<TNMenuDelegate>();
+    menu->setDelegate(delegate);
+    auto session = platform::appkit::MenuTrackingSession::create(menu);
+    session->open();
+    auto& row = rowOf(menu->itemAtIndex(0));
+    auto table = std::dynamic_pointer_cast<platform::appkit::TableView>(row.superview());
+    ASSERT_TRUE(table);
+    ASSERT_EQ(table->numberOfRows(), 4);
+    // The hosted row, a plain row that answers nothing usable, the separator, a plain row of 26.
+    auto heights = std::make_shared<FixedRowHeights>(std::vector<double> {12, 0, 8, 26});
+    table->setDelegate(heights);
+
+    struct Step {
+        const char* what;
+        std::function<void()> before;
+        bool changed;
+        double rowHeight;
+    };
+    const Step steps[] = {
+        {"rows with views and separators are not measured", [] { MenuMetrics::measuredTableView().reset(); }, true, 26},
+        {"the table measured already", [] { }, false, 26},
+        {"the same height again", [] { MenuMetrics::measuredTableView().reset(); }, false, 26},
+        {"a table without a delegate",
+            [&] {
+                MenuMetrics::measuredTableView().reset();
+                MenuMetrics::rowHeight() = 40;
+                table->setDelegate({});
+            },
+            false, 40},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.before();
+        EXPECT_EQ(MenuMetrics::refreshRowHeightFromTable(row), step.changed);
+        EXPECT_EQ(MenuMetrics::rowHeight(), step.rowHeight);
+    }
+    auto detached = platform::appkit::View::create();
+    EXPECT_FALSE(MenuMetrics::refreshRowHeightFromTable(*detached)) << "in no table";
+    session->cancel();
 }
