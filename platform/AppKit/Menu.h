@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/AppKit/AccessibilityObject.h"
 #include "platform/AppKit/Event.h"
 #include "platform/AppKit/MenuItemObject.h"
 #include "platform/CoreGraphics/Font.h"
@@ -75,7 +76,11 @@ private:
     std::shared_ptr<MenuWindow> m_window;
 };
 
-class Menu : public std::enable_shared_from_this<Menu>, public observation::AssociatedObjects {
+inline constexpr const char* kAccessibilityMenuRole = "AXMenu";
+
+// To assistive technologies a menu is an element of the menu role, as
+// whatever shows it lists it (a row among its children lists its submenu).
+class Menu : public std::enable_shared_from_this<Menu>, public observation::AssociatedObjects, public AccessibilityObject {
 public:
     static std::shared_ptr<Menu> create(std::string title = {});
     virtual ~Menu();
@@ -153,6 +158,10 @@ public:
     bool performKeyEquivalent(const Event& event);
     // Sends the item's action as choosing it does: nothing for a disabled item or one without action.
     void performActionForItemAtIndex(int index);
+
+    std::shared_ptr<AccessibilityObject> accessibilityObjectPointer() override { return weak_from_this().lock(); }
+    bool isAccessibilityElement() const override { return true; }
+    std::string accessibilityRole() const override { return kAccessibilityMenuRole; }
 
 protected:
     explicit Menu(std::string title);

@@ -620,8 +620,10 @@ std::optional<platform::appkit::AccessibilityElements> QXMenuItemHostingRow::acc
     auto item = m_item.lock();
     if (!item || !item->isEnabled() || !m_content)
         return platform::appkit::AccessibilityElements {};
-    // A submenu would follow, but the platform's menus here are no accessibility elements of their own.
-    return QXMarkupAccessibilityHostView::collectChildren(*m_content);
+    auto children = QXMarkupAccessibilityHostView::collectChildren(*m_content);
+    if (auto submenu = item->submenu())
+        children.push_back(submenu);
+    return children;
 }
 
 std::optional<std::string> QXMenuItemHostingRow::accessibilityLabel() const

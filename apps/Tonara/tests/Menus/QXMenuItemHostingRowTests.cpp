@@ -704,3 +704,25 @@ TEST(MenuMetrics, TheTablesSmallestPositivePlainRowHeightIsTakenOncePerTable)
     EXPECT_FALSE(MenuMetrics::refreshRowHeightFromTable(*detached)) << "in no table";
     session->cancel();
 }
+
+TEST(QXMenuItemHostingRow, AnEnabledRowsAccessibilityChildrenEndWithItsSubmenu)
+{
+    Fixture fixture;
+    auto menu = TNMenu::makeBackingMenu("Devices", [] {
+        return MenuGroup::build({hosted("Output", {}, true, [] { return MenuItem("Inner").view(); }).id("output").view(),
+            hosted("Plain", {}, true).id("plain").view()});
+    });
+    rebuild(*menu);
+    auto output = menu->itemAtIndex(0);
+    auto submenu = output->submenu();
+    ASSERT_TRUE(submenu);
+    const auto children = rowOf(output).accessibilityChildren();
+    ASSERT_TRUE(children && !children->empty());
+    EXPECT_EQ(children->back(), submenu->accessibilityObjectPointer()) << "after the markup's own elements";
+    EXPECT_EQ(children->back()->accessibilityRole(), platform::appkit::kAccessibilityMenuRole);
+    EXPECT_EQ(children->size(), rowOf(menu->itemAtIndex(1)).accessibilityChildren()->size() + 1)
+        << "the same markup without a submenu lists one element less";
+
+    output->setEnabled(false);
+    EXPECT_TRUE(rowOf(output).accessibilityChildren()->empty()) << "a disabled row lists nothing, its submenu neither";
+}
