@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "platform/AppKit/Appearance.h"
+#include "platform/AppKit/DynamicColor.h"
 #include "platform/AppKit/Menu.h"
 #include "platform/AppKit/MenuGeometry.h"
 #include "platform/AppKit/MenuItemObject.h"
@@ -53,6 +54,23 @@ private:
     graphics::Font m_font;
     bool m_separator;
     CGFloat m_stateWidth;
+};
+
+// The menu's own material behind its rows, light or dark as the menu's look.
+class MenuBackground : public View {
+public:
+    explicit MenuBackground(CGRect frame) : View(frame) { }
+
+    void drawRect(graphics::DrawingContext& context, CGRect) const override
+    {
+        static const auto& material = *new DynamicColor(DynamicColor::Looks {graphics::Color::sRGB(0.96, 0.96, 0.96, 1),
+            graphics::Color::sRGB(0.17, 0.17, 0.18, 1), graphics::Color::sRGB(1, 1, 1, 1), graphics::Color::sRGB(0, 0, 0, 1)});
+        const auto appearance = effectiveAppearance();
+        context.setFillColor(appearance ? material.resolvedFor(*appearance) : material.resolved());
+        context.beginPath();
+        context.addRoundedRect(bounds(), 6);
+        context.fillPath();
+    }
 };
 
 } // namespace
@@ -125,6 +143,9 @@ std::shared_ptr<MenuWindow> MenuWindow::show(const std::shared_ptr<Menu>& menu, 
     window->m_sizes = std::make_shared<RowSizes>(menu);
     window->m_table = std::make_shared<MenuTableView>(CGRectMake(0, kMenuVerticalMargin, width, 0));
     window->m_table->setDelegate(window->m_sizes);
+    window->setOpaque(false);
+    window->m_background = std::make_shared<MenuBackground>(window->contentView()->bounds());
+    window->contentView()->addSubview(window->m_background);
     window->contentView()->addSubview(window->m_table);
     // Ordered in before the rows come, so that a row's view enters a window that is visible.
     window->orderFront();
@@ -160,6 +181,8 @@ void MenuWindow::tile()
     // The window grows or shrinks below its top.
     setFrame(CGRectMake(before.origin.x, CGRectGetMaxY(before) - height, width, height));
     m_table->setFrameOrigin(CGPointMake(0, kMenuVerticalMargin));
+    if (m_background)
+        m_background->setFrame(CGRectMake(0, 0, width, height));
 }
 
 std::optional<CGRect> MenuWindow::screenFrameOfItem(const MenuItemObject& item) const

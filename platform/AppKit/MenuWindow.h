@@ -4,7 +4,7 @@
 // While a tracking session shows a menu, the menu's drawing object keeps a
 // MenuWindow ordered in at the pop-up menu level: a borderless window
 // whose content is a MenuTableView with a row for each item that is not
-// hidden, top to bottom. An item with a view of its own shows that view as
+// hidden, top to bottom, over the menu's own light or dark material. An item with a view of its own shows that view as
 // its row (the view enters the window then, and leaves it when the menu
 // closes); the others show a plain row with their title. The rows' heights
 // come from the table's delegate, which answers the menu geometry's row
@@ -71,6 +71,7 @@ private:
 
     std::weak_ptr<Menu> m_menu;
     std::shared_ptr<MenuTableView> m_table;
+    std::shared_ptr<View> m_background;
     std::shared_ptr<RowSizes> m_sizes;
 };
 

@@ -1,7 +1,9 @@
-// platform::graphics::SystemSymbols: the shipped names, and the speaker art on a 20 × 16 grid.
+// platform::graphics::SystemSymbols: the shipped names, the speaker art on a 20 × 16 grid, the checkmark and the
+// chevron.
 #include "platform/CoreGraphics/SystemSymbols.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <mutex>
 #include <set>
 
@@ -15,7 +17,7 @@ const std::set<std::string, std::less<>>& shippedNames()
     static const std::set<std::string, std::less<>> names{
         "speaker.fill", "speaker.wave.1.fill", "speaker.wave.2.fill", "speaker.wave.3.fill", "speaker.slash.fill",
         "hifispeaker.fill", "homepod.fill", "headphones", "airpods", "airpodspro", "airpodsmax", "tv", "display",
-        "laptopcomputer", "desktopcomputer", "mic.fill", "airplayaudio", "beats.headphones",
+        "laptopcomputer", "desktopcomputer", "mic.fill", "airplayaudio", "beats.headphones", "checkmark", "chevron.right",
     };
     return names;
 }
@@ -56,6 +58,23 @@ void addWave(DrawingContext& context, double r)
     context.lineTo({cx + inner * 0.5, cy + inner * 0.866});
     context.curveTo({cx + inner * 0.85, cy + inner * 0.55}, {cx + inner, cy + inner * k * 0.6}, {cx + inner, cy});
     context.curveTo({cx + inner, cy - inner * k * 0.6}, {cx + inner * 0.85, cy - inner * 0.55}, {cx + inner * 0.5, cy - inner * 0.866});
+    context.closePath();
+}
+
+// A shape of straight edges on a grid of `gridWidth` × `gridHeight` units, y downwards, centred in `r`.
+void addPolygon(DrawingContext& context, CGRect r, double gridWidth, double gridHeight, std::initializer_list<CGPoint> points)
+{
+    const double unit = std::min(r.size.width / gridWidth, r.size.height / gridHeight);
+    context.translate(CGRectGetMidX(r) - gridWidth * unit / 2, CGRectGetMidY(r) - gridHeight * unit / 2);
+    context.scale(unit, unit);
+    bool first = true;
+    for (const CGPoint& point : points) {
+        if (first)
+            context.moveTo(point);
+        else
+            context.lineTo(point);
+        first = false;
+    }
     context.closePath();
 }
 
@@ -102,7 +121,11 @@ void SystemSymbols::draw(DrawingContext& context, std::string_view name, CGRect 
         waves = 3;
     context.save();
     context.beginPath();
-    if (waves < 0) {
+    if (name == "checkmark") {
+        addPolygon(context, r, 16, 16, {{1, 8.5}, {3, 6.5}, {6.5, 10}, {13, 2.5}, {15, 4.5}, {6.5, 14}});
+    } else if (name == "chevron.right") {
+        addPolygon(context, r, 10, 16, {{2, 2.2}, {3.6, 0.8}, {9, 8}, {3.6, 15.2}, {2, 13.8}, {6.4, 8}});
+    } else if (waves < 0) {
         const double side = std::min(r.size.width, r.size.height);
         context.addEllipse(CGRectMake(CGRectGetMidX(r) - side / 2, CGRectGetMidY(r) - side / 2, side, side));
     } else {

@@ -1,7 +1,7 @@
 // platform::graphics::SystemSymbols: the system's symbol images by name, and their drawing.
 #pragma once
 
-// The catalogue knows the device and speaker symbols the system's code asks
+// The catalogue knows the device, speaker and menu symbols the system's code asks
 // for; tests add or remove names to model a system that has a symbol or
 // lacks it. Symbols are drawn as vector art in the fill colour, fitted into
 // a rectangle with their aspect kept. Any thread (the catalogue is locked).

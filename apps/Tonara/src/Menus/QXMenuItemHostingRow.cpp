@@ -174,11 +174,12 @@ ColumnImages makeColumnImages()
 {
     ColumnImages images;
     {
-        // The platform's 10.5-point bold checkmark: the symbol drawn at that size.
+        // The platform's 10.5-point bold checkmark: the symbol drawn at that size. Symbols draw from the top
+        // down, so the image's own space is flipped; unflipped, the mark would stand on its head.
         std::optional<platform::graphics::Image> made;
         if (auto symbol = platform::graphics::Image::systemSymbol("checkmark")) {
             const double side = 10.5;
-            auto drawn = platform::graphics::Image::drawn(CGSizeMake(side, side), false,
+            auto drawn = platform::graphics::Image::drawn(CGSizeMake(side, side), true,
                 [symbol = *symbol](platform::graphics::DrawingContext& context, CGRect destination) {
                     symbol.draw(context, destination);
                     return true;
