@@ -54,7 +54,7 @@ public:
     static std::shared_ptr<MenuWindow> show(const std::shared_ptr<Menu>& menu, CGPoint topLeft);
     MenuWindow(Key key, CGRect contentRect);
     std::string className() const override { return "NSMenuWindowManagerWindow"; }
-    bool canBecomeKeyWindow() const override { return false; }
+    // Key while a row of it is acted on, as the menus' own windows are; never main.
     bool canBecomeMainWindow() const override { return false; }
 
     std::shared_ptr<Menu> menu() const { return m_menu.lock(); }

@@ -141,6 +141,7 @@ TEST(HostedMenuPicture, AMenuOfHostedRowsLightAndDark)
     const Bitmap light = picture(platform::appkit::kAppearanceNameAqua);
     EXPECT_TRUE(studioRow.effectView()->isEmphasized()) << "the row under the pointer";
     EXPECT_TRUE(studioRow.menuHighlighted());
+    EXPECT_TRUE(beside->isKeyWindow()) << "an emphasised row makes its menu's window key";
     EXPECT_FALSE(devicesRow.effectView()->isHidden()) << "its parent row, beside the open submenu";
     EXPECT_FALSE(devicesRow.effectView()->isEmphasized());
     EXPECT_TRUE(speakersRow.effectView()->isHidden());
