@@ -2,7 +2,10 @@
 #include "QXDrawView.h"
 
 #include "platform/CoreGraphics/GraphicsContext.h"
+#include "platform/ObjectRuntime/MemberTable.h"
 
+#include "QXClassMembers.h"
+#include "QXClasses.h"
 #include "QXElement.h"
 #include "QXPainter.h"
 
@@ -10,6 +13,10 @@ using platform::graphics::GraphicsContext;
 
 namespace {
 const char* const kPainterKeys[] = {"qxBackPainter", "qxForePainter", "qxExtraPainter"};
+// The view whose class's "drawRect:" member runs now on this thread: the
+// member reaches the painting below through drawRect(), which must not
+// send the view back into its member.
+thread_local const QXDrawView* t_drawingThroughMember = nullptr;
 }
 
 QXDrawView::QXDrawView(CGRect frame)
@@ -63,8 +70,19 @@ void QXDrawView::drawPainter(const std::string& key, CGRect rect) const
         drawn->drawInRect(rect, painterValue(key));
 }
 
-void QXDrawView::drawRect(platform::graphics::DrawingContext& context, CGRect) const
+void QXDrawView::drawRect(platform::graphics::DrawingContext& context, CGRect dirty) const
 {
+    // Drawing goes through the class's "drawRect:" member, so that code that
+    // wraps a class's member at run time reaches the views the platform draws.
+    if (t_drawingThroughMember != this)
+        if (auto cls = QXClass(className()))
+            if (auto member = platform::runtime::MemberTable::function<QXDrawRectMember>(*cls, "drawRect:")) {
+                const QXDrawView* outer = t_drawingThroughMember;
+                t_drawingThroughMember = this;
+                member(*this, context, dirty);
+                t_drawingThroughMember = outer;
+                return;
+            }
     GraphicsContext::Scope scope(GraphicsContext::borrowing(&context));
     const CGRect area = CGRectMake(0, 0, bounds().size.width, bounds().size.height);
     drawPainter("qxBackPainter", area);

@@ -49,6 +49,9 @@ public:
     CGRect frameTarget() const;
     // Glides there on the window motion, or moves at once.
     void setFrameTarget(CGRect frame, bool animated);
+    // The motion that carries the frame, made on first use; none until then.
+    QXMotion& motion();
+    QXMotion* motionIfExists() const { return m_motion.get(); }
     // The content size the content lays out for: the target's while animating
     // with contentLayoutUsesTarget(), else the current one.
     CGSize contentLayoutSize() const;
@@ -83,7 +86,6 @@ public:
     void prepareContentSize();
 
 private:
-    QXMotion& motion();
     CGRect topKept(CGSize contentSize, CGRect frame) const;
 
     std::shared_ptr<QXMotion> m_motion;
