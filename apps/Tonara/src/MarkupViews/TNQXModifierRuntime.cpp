@@ -21,6 +21,7 @@
 #include "QXMarkupModifierRuntime.h"
 #include "TNQXConstraintOptOut.h"
 #include "TNQXHitTesting.h"
+#include "TNQXTransformedDrawing.h"
 
 using platform::appkit::AccessibilityObject;
 using platform::appkit::Event;
@@ -404,6 +405,7 @@ bool tracksValue(const View& view)
 
 void TNQXRegisterModifierRuntime()
 {
+    TNQXRegisterViewMotion();
     setMarkupModifierRuntimeInstaller(&installQXModifierRuntime);
 }
 

@@ -82,7 +82,8 @@ bool modifierRuntimeInstalled();
 const std::set<platform::runtime::ImplementationPtr>& defaultIntrinsicSizeImplementations();
 // Whether the view's info asks its value to be followed: set by every info step.
 bool tracksValue(const platform::appkit::View& view);
-// Hands the markup's installer this one, running it at once when the markup asked before.
+// Hands the markup's installer this one, running it at once when the markup asked before; fills the
+// steps of the drivers and the transformed drawing (TNQXRegisterViewMotion) first.
 void TNQXRegisterModifierRuntime();
 
 // Takes out everything installing put in (slots, wrapped members, the class
