@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the load benchmark (bench/Sessions/LoadBench: simulated applications
 # tapped, mixed and played on the real clock) as a soak, while busy loops of
-# its own keep cores loaded, and prints the benchmark's counts.
+# its own keep cores loaded, and prints the benchmark's counts; with
+# --pipewire, on a PipeWire graph of its own.
 #
 # Usage: scripts/soak.sh [OPTIONS]
 #   --minutes M      how long the session plays (default 10)
@@ -11,6 +12,11 @@
 #                    as the builds and tests of a shared machine run)
 #   --lock-memory    the benchmark locks its memory first, as an audio server does
 #   --build DIR      the build folder that holds the benchmark (default build/)
+#   --pipewire       the session plays on a PipeWire graph of the benchmark's
+#                    own (the tests' bed: a player process per application on
+#                    one null sink, the mix on another), and the counts add the
+#                    graph's own: graph_xruns and graph_unfinished (pw-top's
+#                    ERR column) over graph_cycles
 #   --pipewire-drift SECONDS
 #                    instead, plays an aggregate of a sink and a source on
 #                    another driver of a PipeWire graph of its own for SECONDS
@@ -30,6 +36,7 @@ niceness=0
 lock_memory=()
 build="$root/build"
 drift_seconds=""
+pipewire=()
 
 while [[ $# -gt 0 ]]; do
     case "$1" in
@@ -40,7 +47,8 @@ while [[ $# -gt 0 ]]; do
         --lock-memory) lock_memory=(--lock-memory); shift ;;
         --build) build="$2"; shift 2 ;;
         --pipewire-drift) drift_seconds="$2"; shift 2 ;;
-        -h|--help) sed -n '2,23p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        --pipewire) pipewire=(--pipewire); shift ;;
+        -h|--help) sed -n '2,29p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
         *) echo "soak.sh: unknown option $1" >&2; exit 2 ;;
     esac
 done
@@ -76,6 +84,13 @@ if [[ ! -x "$bench" ]]; then
     exit 1
 fi
 
+# The graph's bed keeps its folders under TMPDIR; the home folder stays untouched.
+scratch=""
+if ((${#pipewire[@]})); then
+    scratch="$(mktemp -d)"
+    export HOME="$scratch" TMPDIR="$scratch"
+fi
+
 loads=()
 stop_loads() {
     for pid in "${loads[@]}"; do
@@ -85,6 +100,9 @@ stop_loads() {
         wait "$pid" 2>/dev/null || true
     done
     loads=()
+    if [[ -n "$scratch" ]]; then
+        rm -rf "$scratch"
+    fi
 }
 trap stop_loads EXIT
 trap 'exit 130' INT TERM
@@ -94,5 +112,7 @@ for ((core = 0; core < load_cores; core++)); do
     loads+=("$!")
 done
 
-echo "== soak: $sources sources for $minutes min beside $load_cores busy cores (niceness $niceness)"
-"$bench" --sources="$sources" --seconds="$((minutes * 60))" "${lock_memory[@]}"
+where="the simulated world"
+((${#pipewire[@]})) && where="a PipeWire graph"
+echo "== soak: $sources sources for $minutes min on $where beside $load_cores busy cores (niceness $niceness)"
+"$bench" --sources="$sources" --seconds="$((minutes * 60))" "${pipewire[@]}" "${lock_memory[@]}"

@@ -182,6 +182,8 @@ struct PipeWireSystem::Graph {
         std::vector<Float64> told;
     };
     std::map<AudioObjectID, OnGraph> aggregates;
+    // Aggregates of devices of the graph and of the simulated world, told once (mirrorAggregates).
+    std::set<AudioObjectID> toldSimulated;
     // An aggregate's input sub-device (by the aggregate and its place in the
     // composition): a node of ours linked from the device's capture ports, so
     // that it runs on the device's own driver, whose ring the aggregate's

@@ -12,14 +12,18 @@
 #pragma GCC diagnostic ignored "-Wpedantic"
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #include <pipewire/extensions/metadata.h>
+#include <pipewire/extensions/profiler.h>
 #include <pipewire/filter.h>
 #include <pipewire/pipewire.h>
 #include <spa/param/audio/format-utils.h>
 #include <spa/param/audio/raw.h>
+#include <spa/param/audio/type-info.h>
 #include <spa/param/latency-utils.h>
+#include <spa/param/profiler.h>
 #include <spa/param/props.h>
 #include <spa/pod/builder.h>
 #include <spa/pod/iter.h>
+#include <spa/pod/parser.h>
 #include <spa/utils/result.h>
 #pragma GCC diagnostic pop
 

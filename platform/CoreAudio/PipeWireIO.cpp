@@ -109,6 +109,12 @@ struct PipeWireIO::Side {
     std::vector<pw_proxy*> links;
     // Data thread only, sized before the filter starts: the cycle's samples interleaved, as procedures take them.
     std::vector<Float32> interleaved;
+    // An aggregate's output over several sinks: the node each channel plays on, and for each channel a cycle's
+    // delay, which the channels whose sink follows the sink that drives pass through (data thread only).
+    std::vector<uint32_t> channelNodes;
+    std::vector<std::vector<Float32>> delayLines;
+    uint64_t delayWritten = 0;
+    bool delaying = false;
     // Data thread only: where the graph's clock should stand at the next cycle.
     uint64_t expected = 0;
     bool haveExpected = false;
@@ -159,7 +165,9 @@ struct PipeWireIO::Device {
     std::vector<uint32_t> channelFirst;
     std::vector<uint32_t> channelWidth;
     uint32_t inputChannels = 0;      // What procedures are handed: the input node's channels, or the taps'.
-    std::vector<std::shared_ptr<PipeWireTapRing>> taps;   // An aggregate's, read in its output's cycle.
+    // An aggregate's, read in its output's cycle (or its input's, where it has no output, which captures the null one itself).
+    std::vector<std::shared_ptr<PipeWireTapRing>> taps;
+    std::vector<uint32_t> inputStreams;   // The channels of each of them.
     std::vector<Float32> tapped;     // One tap's frames, before they take their place among the inputs.
     // A tap whose node another driver runs is read through a resampler, its
     // ratio steered by how full its ring stands; made with the taps, where a
@@ -262,7 +270,7 @@ void PipeWireIO::Device::cycle(const Float32* inputData, uint32_t inputFrames, F
             uint32_t first = 0;
             byTap.list.mNumberBuffers = UInt32(taps.size());
             for (size_t index = 0; index < taps.size(); ++index) {
-                const uint32_t channels = taps[index]->channels();
+                const uint32_t channels = inputStreams[index];
                 Float32* block = inputCopy.data() + size_t(frames) * first;
                 for (uint32_t frame = 0; frame < frames; ++frame) {
                     for (uint32_t channel = 0; channel < channels; ++channel)
@@ -331,7 +339,17 @@ void PipeWireIO::Device::readTaps(uint32_t frames, const spa_io_position* positi
     for (size_t index = 0; index < taps.size(); ++index) {
         const auto& ring = taps[index];
         Drift& drift = *drifts[index];
-        const uint32_t channels = ring->channels();
+        const uint32_t channels = inputStreams[index];
+        if (!ring) {
+            // What this device's own input node captured this cycle.
+            const Float32* own = input.interleaved.data();
+            for (uint32_t frame = 0; frame < frames; ++frame) {
+                for (uint32_t channel = 0; channel < channels && first + channel < inputChannels; ++channel)
+                    captured[size_t(frame) * inputChannels + first + channel] = own[size_t(frame) * channels + channel];
+            }
+            first += channels;
+            continue;
+        }
         std::fill_n(tapped.data(), size_t(frames) * channels, 0.0f);
         const uint32_t writer = ring->writerClock();
         if (drift.resampler && position && writer != PipeWireTapRing::kNoClock && writer != position->clock.id) {
@@ -387,22 +405,35 @@ static void onProcess(void* data, spa_io_position* position)
     Float32* interleaved = side.interleaved.data();
     if (side.input) {
         // The graph hands one buffer per channel; procedures take them interleaved.
-        Float32* captured = device.output.filter ? device.captured.data() : interleaved;
+        Float32* captured = device.output.filter && device.taps.empty() ? device.captured.data() : interleaved;
         for (uint32_t channel = 0; channel < channels; ++channel) {
             const auto* samples = static_cast<const Float32*>(pw_filter_get_dsp_buffer(side.ports[channel], frames));
             for (uint32_t frame = 0; frame < frames; ++frame)
                 captured[size_t(frame) * channels + channel] = samples ? samples[frame] : 0.0f;
         }
-        if (device.output.filter)
+        if (!device.taps.empty()) {
+            // An aggregate with no output, on its main input's driver: that input, and its others from their rings.
+            device.readTaps(frames, position);
+            device.cycle(device.captured.data(), device.capturedFrames, nullptr, frames, position, side);
+        } else if (device.output.filter) {
             device.capturedFrames = frames;   // The output's cycle runs the procedures with it.
-        else
+        } else {
             device.cycle(captured, frames, nullptr, frames, position, side);
+        }
         return;
     }
     if (!device.taps.empty())
         device.readTaps(frames, position);
     const bool captures = device.input.filter || !device.taps.empty();
     device.cycle(captures ? device.captured.data() : nullptr, captures ? device.capturedFrames : 0, interleaved, frames, position, side);
+    // Where one of the sinks drives the cycle, the others, which take their frames within it, play them a cycle late.
+    const uint32_t driver = position ? position->clock.id : SPA_ID_INVALID;
+    const bool delaying = std::find(side.channelNodes.begin(), side.channelNodes.end(), driver) != side.channelNodes.end();
+    if (delaying && !side.delaying) {
+        for (auto& line : side.delayLines)
+            std::fill(line.begin(), line.end(), 0.0f);
+    }
+    side.delaying = delaying;
     for (uint32_t channel = 0; channel < channels; ++channel) {
         auto* samples = static_cast<Float32*>(pw_filter_get_dsp_buffer(side.ports[channel], frames));
         if (!samples)
@@ -410,9 +441,20 @@ static void onProcess(void* data, spa_io_position* position)
         const Float32* stream = interleaved + size_t(frames) * device.channelFirst[channel];
         const uint32_t width = device.channelWidth[channel];
         const uint32_t within = channel - device.channelFirst[channel];
+        if (delaying && side.channelNodes[channel] != driver) {
+            std::vector<Float32>& line = side.delayLines[channel];
+            const size_t capacity = line.size();
+            for (uint32_t frame = 0; frame < frames; ++frame) {
+                line[(side.delayWritten + frame) % capacity] = stream[size_t(frame) * width + within];
+                samples[frame] = line[(side.delayWritten + capacity - frames + frame) % capacity];
+            }
+            continue;
+        }
         for (uint32_t frame = 0; frame < frames; ++frame)
             samples[frame] = stream[size_t(frame) * width + within];
     }
+    if (delaying)
+        side.delayWritten += frames;
 }
 
 static void onStateChanged(void* data, pw_filter_state, pw_filter_state state, const char*)
@@ -541,11 +583,14 @@ void PipeWireIO::deviceAdded(AudioObjectID id, DeviceNode node)
         && (device->node.nodeName != node.nodeName || device->node.rate != node.rate || device->node.frames != node.frames
             || device->node.outputChannels != node.outputChannels || device->node.inputChannels != node.inputChannels
             || device->node.positions != node.positions || device->node.outputNodes != node.outputNodes
-            || device->node.outputStreams != node.outputStreams || device->node.taps != node.taps);
+            || device->node.outputNodeIDs != node.outputNodeIDs
+            || device->node.outputStreams != node.outputStreams || device->node.taps != node.taps || device->node.ownInput != node.ownInput);
     const bool channelsSame = device->node.outputChannels == node.outputChannels && device->node.inputChannels == node.inputChannels
         && device->node.positions == node.positions && device->node.outputNodes == node.outputNodes
+        && device->node.outputNodeIDs == node.outputNodeIDs
         && device->node.outputStreams == node.outputStreams;
-    if (reopen && channelsSame && device->node.nodeName == node.nodeName && device->node.taps == node.taps) {
+    if (reopen && channelsSame && device->node.nodeName == node.nodeName && device->node.taps == node.taps
+        && device->node.ownInput == node.ownInput) {
         // A new buffer size or rate reaches the running filters as a request; the graph's cycles follow it.
         device->node = std::move(node);
         device->nominalRate.store(device->node.rate, std::memory_order_relaxed);
@@ -575,19 +620,24 @@ void PipeWireIO::openLocked(Device& device)
     device.nominalRate.store(node.rate, std::memory_order_relaxed);
     device.nominalFrames.store(node.frames, std::memory_order_relaxed);
     device.output.channels = node.outputChannels;
-    // An aggregate's inputs are its taps: it captures from no node.
-    device.input.channels = node.taps.empty() ? node.inputChannels : 0;
+    // An aggregate's inputs are its taps: it captures from no node, but its main input where it has no output.
+    device.input.channels = node.taps.empty() ? node.inputChannels : node.ownInput;
     device.inputChannels = node.inputChannels;
     device.taps = node.taps;
+    device.inputStreams.clear();
     uint32_t widest = 0;
-    for (const auto& ring : node.taps)
-        widest = std::max(widest, ring->channels());
+    for (const auto& ring : node.taps) {
+        device.inputStreams.push_back(ring ? ring->channels() : node.ownInput);
+        widest = std::max(widest, device.inputStreams.back());
+    }
     device.tapped.assign(size_t(kMaxFrames) * widest, 0.0f);
     device.unresampled.assign(size_t(2 * kMaxFrames) * widest, 0.0f);
     device.drifts.clear();
     for (const auto& ring : node.taps) {
         auto drift = std::make_unique<Device::Drift>();
-        drift->resampler = makeDriftResampler(ring->channels(), 2 * kMaxFrames);
+        // The input the node captures itself runs on its own driver: nothing to correct.
+        if (ring)
+            drift->resampler = makeDriftResampler(ring->channels(), 2 * kMaxFrames);
         // A cycle of each side's waiting, as the ring holds between a write and a read.
         drift->control = std::make_unique<PipeWireDriftControl>(2.0 * node.frames, double(node.rate));
         device.drifts.push_back(std::move(drift));
@@ -614,6 +664,11 @@ void PipeWireIO::openLocked(Device& device)
             continue;
         side->haveExpected = false;
         side->interleaved.assign(size_t(kMaxFrames) * side->channels, 0.0f);
+        const bool severalSinks = !side->input && node.outputNodeIDs.size() == side->channels;
+        side->channelNodes = severalSinks ? node.outputNodeIDs : std::vector<uint32_t> {};
+        side->delayLines.assign(severalSinks ? side->channels : 0, std::vector<Float32>(size_t(2) * kMaxFrames, 0.0f));
+        side->delayWritten = 0;
+        side->delaying = false;
         // Ports of the graph's own float format, one per channel, linked by us to the device's: the graph
         // converts nothing between them, as it would for a stream of interleaved frames.
         const std::string name = "tonara-io." + node.nodeName + (side->input ? ".input" : ".output");

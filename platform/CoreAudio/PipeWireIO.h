@@ -36,9 +36,14 @@
 // An aggregate of output devices of the graph, input devices and process
 // taps runs the same way, one port of its output node per channel of its
 // output sub-devices, linked to each's node (the graph then runs them on one
-// driver, sample-aligned): its inputs are what the nodes of ours on its input
+// driver, one of them driving: a driving sink takes in a cycle's frames at the
+// start of the next cycle, a following one within the cycle, so the streams
+// of the sinks that follow are played a cycle late, and all sound
+// sample-aligned): its inputs are what the nodes of ours on its input
 // sub-devices and its taps heard (PipeWireTapNode.h), read from their rings in
-// its cycle. A ring whose node another driver runs (a source on a clock of
+// its cycle. One with no output device runs on its main input's driver: its
+// input node reads that device as a device's own input node does, and the
+// rest from their rings, in that node's cycle. A ring whose node another driver runs (a source on a clock of
 // its own, or a tap whose streams play on another device) is drift-corrected
 // there, where a resampler is installed from above
 // (PipeWireDriftResampler.h), steered by how full its ring stands
@@ -75,7 +80,7 @@ public:
     // The most procedures of one device that run at once.
     static constexpr size_t kSlots = 32;
     // The most input streams (input sub-devices and taps) and output streams of an aggregate that runs on the graph.
-    static constexpr size_t kMaxTaps = 16;
+    static constexpr size_t kMaxTaps = 64;
 
     struct DeviceNode {
         std::string nodeName;   // The device node's `node.name`, whose ports ours are linked to.
@@ -87,14 +92,21 @@ public:
         // Per output channel, the node whose port it plays on, where that is not
         // `nodeName` (an aggregate's other output sub-devices); empty: all on it.
         std::vector<std::string> outputNodes;
+        // With them, per output channel, the id of the node it plays on (an
+        // aggregate of several output devices); empty: one device's.
+        std::vector<uint32_t> outputNodeIDs;
         // The channels of each output stream, as procedures are handed them (an
         // aggregate's, one per output sub-device); empty: one of them all.
         std::vector<uint32_t> outputStreams;
         // An aggregate's inputs, whose channels are its input streams in its
         // order: its input sub-devices' rings (filled by nodes of ours on their
         // own drivers), then its taps'; such a device plays on its output
-        // sub-devices' nodes and captures from no node itself.
+        // sub-devices' nodes and captures from no node itself. An aggregate
+        // with no output captures its main input itself instead, from
+        // `nodeName` with `ownInput` channels of `positions`, so that it runs
+        // on that device's driver: its place among these is a null ring.
         std::vector<std::shared_ptr<PipeWireTapRing>> taps;
+        uint32_t ownInput = 0;
     };
 
     PipeWireIO(std::weak_ptr<HAL> hal, pw_thread_loop* loop);

@@ -953,7 +953,9 @@ std::unique_ptr<PipeWireSystem> PipeWireSystem::start(std::shared_ptr<HAL> hal, 
     if (!graph->thread)
         return nullptr;
     pw_loop* loop = pw_thread_loop_get_loop(graph->thread);
-    graph->context = pw_context_new(loop, nullptr, 0);
+    // The real-time client's configuration: its module puts the data loop, where our nodes' cycles run, at the
+    // graph's real-time priority (the default one leaves it a thread like any other, late under load).
+    graph->context = pw_context_new(loop, pw_properties_new(PW_KEY_CONFIG_NAME, "client-rt.conf", nullptr), 0);
     if (!graph->context)
         return nullptr;
     graph->io = std::make_shared<PipeWireIO>(graph->hal, graph->thread);

@@ -50,11 +50,15 @@
 //   leaves that to its guard (guardLinks);
 // - an aggregate of output devices of the graph (one output device and
 //   process taps, as the daemon stand-in makes them, or several), with input
-//   devices of up to two channels, runs on its outputs' nodes, its inputs
+//   devices of any number of channels, runs on its outputs' nodes, its inputs
 //   what nodes of ours on its input devices (each on its own driver) and its
-//   taps' nodes heard; what it corrects of their drift is its property
-//   kAudioAggregateDevicePropertyDriftCorrection; any other aggregate keeps
-//   the simulated clock;
+//   taps' nodes heard; one of input devices alone runs on its main input's
+//   node, reading the others the same way; what it corrects of their drift
+//   is its property kAudioAggregateDevicePropertyDriftCorrection. One that
+//   holds a device of the simulated world (a driver's device added to the
+//   world) keeps the simulated clock, which the graph cannot drive nor follow:
+//   its simulated devices play as they do there, its devices of the graph
+//   carry nothing of it, and one line on standard error says so, once;
 // - every change in the graph reaches the HAL, which tells its listeners as
 //   the simulated world does; a volume, mute or default written to the HAL by
 //   a client goes to the graph.

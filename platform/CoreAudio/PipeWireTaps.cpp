@@ -332,6 +332,7 @@ void PipeWireSystem::Graph::releaseSubDeviceInputs(const std::function<bool(Audi
 void PipeWireSystem::Graph::mirrorAggregates()
 {
     std::erase_if(aggregates, [&](const auto& entry) { return !hal->objectExists(entry.first); });
+    std::erase_if(toldSimulated, [&](AudioObjectID aggregate) { return !hal->objectExists(aggregate); });
     releaseSubDeviceInputs([&](AudioObjectID aggregate, size_t) { return !hal->objectExists(aggregate); });
     auto nodeOf = [&](const std::string& uid) -> const Node* {
         const AudioObjectID object = hal->deviceForUID(uid);
@@ -350,10 +351,27 @@ void PipeWireSystem::Graph::mirrorAggregates()
     for (AudioObjectID aggregate : hal->devices()) {
         if (hal->objectClass(aggregate) != kAudioAggregateDeviceClassID)
             continue;
-        // Output devices of the graph, input devices of the graph of up to two channels, and taps whose nodes
-        // are ours: anything else stays on the simulated clock.
+        // Devices of the graph (at least one output, or at least one input) and taps whose nodes are ours:
+        // anything else stays on the simulated clock.
         const std::vector<std::string> subDevices = compositionUIDs(*hal, aggregate, "subdevices");
         const std::vector<std::string> tapUIDs = compositionUIDs(*hal, aggregate, "taps");
+        // A device of the simulated world runs on the simulated clock, which the graph cannot drive, nor it the
+        // graph: the whole aggregate stays there, where the devices of the graph in it carry nothing. Said once.
+        {
+            std::string simulated;
+            std::string onTheGraph;
+            for (const std::string& uid : subDevices) {
+                if (!hal->deviceForUID(uid))
+                    continue;
+                std::string& list = nodeOf(uid) ? onTheGraph : simulated;
+                list += (list.empty() ? "\"" : ", \"") + uid + "\"";
+            }
+            if (!simulated.empty() && !onTheGraph.empty() && toldSimulated.insert(aggregate).second)
+                std::fprintf(stderr,
+                    "PipeWire: aggregate \"%s\" holds %s of the simulated world: it runs on the simulated clock, and %s of the graph carry "
+                    "nothing of it\n",
+                    hal->uidOf(aggregate).c_str(), simulated.c_str(), onTheGraph.c_str());
+        }
         auto stored = hal->storedProperty(aggregate, address("amst", kAudioObjectPropertyScopeGlobal));
         const std::string mainUID = stored && stored->object && stored->object->string() ? *stored->object->string() : std::string();
         PipeWireIO::DeviceNode ioNode;
@@ -365,6 +383,7 @@ void PipeWireSystem::Graph::mirrorAggregates()
         // Its output sub-devices, a stream each, in the composition's order; its output node is named after the main one.
         struct Output {
             std::string nodeName;
+            uint32_t nodeID = 0;
             std::vector<std::string> positions;
         };
         std::vector<Output> outputs;
@@ -377,7 +396,7 @@ void PipeWireSystem::Graph::mirrorAggregates()
             const UInt32 channels = onGraph ? channelsOf(uid, false) : 0;
             if (channels == 0)
                 continue;
-            Output output {valueOf(node->properties, PW_KEY_NODE_NAME), channelPositions(valueOf(node->properties, "audio.position"))};
+            Output output {valueOf(node->properties, PW_KEY_NODE_NAME), node->id, channelPositions(valueOf(node->properties, "audio.position"))};
             output.positions.resize(channels);
             for (UInt32 channel = 0; channel < channels; ++channel) {
                 if (output.positions[channel].empty())
@@ -390,22 +409,53 @@ void PipeWireSystem::Graph::mirrorAggregates()
         for (const Output& output : outputs) {
             ioNode.positions.insert(ioNode.positions.end(), output.positions.begin(), output.positions.end());
             ioNode.outputNodes.insert(ioNode.outputNodes.end(), output.positions.size(), output.nodeName == ioNode.nodeName ? std::string() : output.nodeName);
+            ioNode.outputNodeIDs.insert(ioNode.outputNodeIDs.end(), output.positions.size(), output.nodeID);
             ioNode.outputStreams.push_back(uint32_t(output.positions.size()));
             ioNode.outputChannels += uint32_t(output.positions.size());
         }
-        if (std::all_of(ioNode.outputNodes.begin(), ioNode.outputNodes.end(), [](const std::string& node) { return node.empty(); }))
+        if (std::all_of(ioNode.outputNodes.begin(), ioNode.outputNodes.end(), [](const std::string& node) { return node.empty(); })) {
             ioNode.outputNodes.clear();
+            ioNode.outputNodeIDs.clear();
+        }
         if (outputs.size() > PipeWireIO::kMaxTaps)
             onGraph = false;
+        // An aggregate with no output runs on its main input's driver, which its own node reads: the main
+        // sub-device where it has inputs, else the first that has.
+        std::optional<size_t> ownInput;
+        if (ioNode.outputChannels == 0) {
+            for (size_t index = 0; index < subDevices.size(); ++index) {
+                if (!hal->deviceForUID(subDevices[index]) || channelsOf(subDevices[index], true) == 0)
+                    continue;
+                if (!ownInput || subDevices[index] == mainUID)
+                    ownInput = index;
+            }
+        }
         // The input sub-devices, each read through a node of ours on its own driver, in the composition's order.
-        for (size_t index = 0; index < subDevices.size() && onGraph && ioNode.outputChannels > 0; ++index) {
+        for (size_t index = 0; index < subDevices.size() && onGraph; ++index) {
             const UInt32 inputs = hal->deviceForUID(subDevices[index]) ? channelsOf(subDevices[index], true) : 0;
             if (inputs == 0)
                 continue;
             const Node* node = nodeOf(subDevices[index]);
-            if (!node || inputs > 2) {
+            if (!node || inputs > PipeWireTapNode::kMaxChannels) {
                 onGraph = false;
                 break;
+            }
+            // Its ports are named after its positions (AUXn where it has none), ours after them.
+            std::vector<std::string> positions = channelPositions(valueOf(node->properties, "audio.position"));
+            positions.resize(inputs);
+            for (UInt32 channel = 0; channel < inputs; ++channel) {
+                if (positions[channel].empty())
+                    positions[channel] = "AUX" + std::to_string(channel);
+            }
+            if (ownInput == index) {
+                releaseSubDeviceInputs([&](AudioObjectID owner, size_t member) { return owner == aggregate && member == index; });
+                ioNode.nodeName = valueOf(node->properties, PW_KEY_NODE_NAME);
+                ioNode.positions = positions;
+                ioNode.ownInput = inputs;
+                ioNode.taps.push_back(nullptr);
+                ioNode.inputChannels += inputs;
+                shape.ringMembers.push_back(index);
+                continue;
             }
             SubDeviceInput& input = subDeviceInputs[{aggregate, index}];
             if (input.node && (input.deviceNode != node->id || input.node->ring()->channels() != inputs)) {
@@ -415,7 +465,7 @@ void PipeWireSystem::Graph::mirrorAggregates()
             }
             if (!input.node) {
                 input.deviceNode = node->id;
-                input.node = PipeWireTapNode::create(core, "tonara-input." + hal->uidOf(aggregate) + "." + std::to_string(index), inputs);
+                input.node = PipeWireTapNode::createInput(core, "tonara-input." + hal->uidOf(aggregate) + "." + std::to_string(index), positions);
                 if (!input.node) {
                     onGraph = false;
                     break;
@@ -424,7 +474,8 @@ void PipeWireSystem::Graph::mirrorAggregates()
             auto named = tapNodes.find("tonara-input." + hal->uidOf(aggregate) + "." + std::to_string(index));
             // Linked once the registry shows our node's ports: a link to a port not there yet is refused.
             const bool portsShown = named != tapNodes.end()
-                && std::count_if(ports.begin(), ports.end(), [&](const auto& entry) { return entry.second.node == named->second && !entry.second.output; }) >= 2;
+                && std::count_if(ports.begin(), ports.end(), [&](const auto& entry) { return entry.second.node == named->second && !entry.second.output; })
+                    >= std::ptrdiff_t(inputs);
             if (input.links.empty() && portsShown) {
                 const std::string ours = std::to_string(named->second);
                 // Its capture ports: a virtual source's are the monitor ports of the sink it is made of.
@@ -449,7 +500,7 @@ void PipeWireSystem::Graph::mirrorAggregates()
             ioNode.inputChannels += input.node->ring()->channels();
             shape.ringMembers.push_back(index);
         }
-        if (!onGraph || ioNode.outputChannels == 0) {
+        if (!onGraph || (ioNode.outputChannels == 0 && ioNode.ownInput == 0)) {
             releaseSubDeviceInputs([&](AudioObjectID owner, size_t) { return owner == aggregate; });
             continue;
         }
@@ -468,7 +519,7 @@ void PipeWireSystem::Graph::mirrorAggregates()
                 shape.ringMembers.push_back(subDevices.size() + index);
             }
         }
-        // An aggregate of outputs alone runs on the graph too, as does one with inputs or taps.
+        // An aggregate of outputs alone runs on the graph too, as does one with inputs or taps, or of inputs alone.
         if (!onGraph || ioNode.taps.size() > PipeWireIO::kMaxTaps)
             continue;
         shape.told = aggregates[aggregate].told;

@@ -16,6 +16,10 @@ class MonitorRecorder {
 public:
     static std::unique_ptr<MonitorRecorder> start(
         const std::string& target, bool monitorOfSink, uint32_t channels, uint32_t rate, uint64_t keptFrames = 0);
+    // The same, linked to nothing: a node named `name` whose input ports
+    // (`input_FL`, ...) take the channels of `positions` ("FL", "FR", "RL",
+    // "RR"), for the test to link to what it wants heard in one cycle.
+    static std::unique_ptr<MonitorRecorder> startUnlinked(const std::string& name, const std::vector<std::string>& positions, uint32_t rate);
     ~MonitorRecorder();
     MonitorRecorder(const MonitorRecorder&) = delete;
     MonitorRecorder& operator=(const MonitorRecorder&) = delete;

@@ -1,10 +1,13 @@
 // The backend on a PipeWire graph: the mappings it makes, and a graph of the test's own kept in a world both ways.
+#include "GraphErrors.h"
 #include "PipeWireTestBed.h"
 
 #include "outside/orbaudiod/src/ProcessStates.h"
 #include "platform/CoreAudio/HAL.h"
 #include "platform/CoreAudio/HALBackend.h"
 #include "platform/CoreAudio/PipeWireSystem.h"
+
+#include "platform/CoreAudio/PipeWireHeaders.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +17,8 @@
 #include <filesystem>
 #include <functional>
 #include <regex>
+#include <utility>
+#include <vector>
 
 namespace platform::coreaudio {
 namespace {
@@ -532,6 +537,73 @@ TEST_F(PipeWireProgramsTest, WithoutAServerHdxtoolSaysSoListsNothingAndExitsAsBe
     EXPECT_NE(listed->find("/run/pipewire-0: "), std::string::npos) << *listed;
     EXPECT_NE(listed->find("systemctl --user start pipewire wireplumber"), std::string::npos) << *listed;
     EXPECT_EQ(listed->find("PipeWire is not running"), listed->rfind("PipeWire is not running")) << *listed;
+}
+
+// One driver's cycle as the server's profiler reports it: its xruns so far, its block and one follower's.
+void profiledCycle(spa_pod_builder& builder, int32_t xruns, int32_t driverStatus, int32_t followerStatus)
+{
+    spa_pod_frame object;
+    spa_pod_frame block;
+    spa_pod_builder_push_object(&builder, &object, SPA_TYPE_OBJECT_Profiler, 0);
+    spa_pod_builder_prop(&builder, SPA_PROFILER_info, 0);
+    spa_pod_builder_push_struct(&builder, &block);
+    spa_pod_builder_long(&builder, 1);
+    for (int load = 0; load < 3; ++load)
+        spa_pod_builder_float(&builder, 0.1f);
+    spa_pod_builder_int(&builder, xruns);
+    spa_pod_builder_pop(&builder, &block);
+    const std::pair<uint32_t, const char*> blocks[] = {{SPA_PROFILER_driverBlock, "speakers"}, {SPA_PROFILER_followerBlock, "tonara-tap.one"}};
+    for (const auto& [key, name] : blocks) {
+        spa_pod_builder_prop(&builder, key, 0);
+        spa_pod_builder_push_struct(&builder, &block);
+        spa_pod_builder_int(&builder, key == SPA_PROFILER_driverBlock ? 30 : 41);
+        spa_pod_builder_string(&builder, name);
+        for (int64_t time = 0; time < 4; ++time)
+            spa_pod_builder_long(&builder, 1000 * time);
+        spa_pod_builder_int(&builder, key == SPA_PROFILER_driverBlock ? driverStatus : followerStatus);
+        spa_pod_builder_fraction(&builder, 1024, 48000);
+        spa_pod_builder_pop(&builder, &block);
+    }
+    spa_pod_builder_pop(&builder, &object);
+}
+
+// The graph's error count reads the profiler as pw-top does: a node's errors are its driver's xruns and its own
+// unfinished cycles; a report cut short adds only what it holds whole.
+TEST(GraphErrors, CountsADriversXrunsAndEachNodesUnfinishedCyclesAsPwTopDoes)
+{
+    std::vector<uint64_t> bytes(512, 0);
+    spa_pod_builder builder = SPA_POD_BUILDER_INIT(bytes.data(), uint32_t(bytes.size() * sizeof(uint64_t)));
+    spa_pod_frame report;
+    spa_pod_builder_push_struct(&builder, &report);
+    profiledCycle(builder, 2, 3, 3);
+    profiledCycle(builder, 2, 3, 1); // The follower did not finish.
+    profiledCycle(builder, 3, 2, 3); // Nor the driver, which counted an xrun.
+    const auto* pod = static_cast<const spa_pod*>(spa_pod_builder_pop(&builder, &report));
+    ASSERT_NE(pod, nullptr);
+
+    testing::GraphErrors::Nodes nodes;
+    EXPECT_EQ(testing::GraphErrors::take(pod, SPA_POD_SIZE(pod), nodes), 3u);
+    ASSERT_EQ(nodes.size(), 2u);
+    const auto& driver = nodes.at(30);
+    const auto& follower = nodes.at(41);
+    EXPECT_EQ(driver.name, "speakers");
+    EXPECT_EQ(follower.name, "tonara-tap.one");
+    EXPECT_EQ(driver.driver, 30u);
+    EXPECT_EQ(follower.driver, 30u);
+    EXPECT_EQ(driver.xruns, 3u);
+    EXPECT_EQ(driver.unfinished, 1u);
+    EXPECT_EQ(follower.unfinished, 1u);
+    EXPECT_EQ(testing::GraphErrors::errorsOf(nodes, driver), 4u);
+    EXPECT_EQ(testing::GraphErrors::errorsOf(nodes, follower), 4u);
+
+    // Cut short, or of another shape: nothing beyond what it holds whole, and no read past its end.
+    testing::GraphErrors::Nodes cut;
+    EXPECT_LT(testing::GraphErrors::take(pod, SPA_POD_SIZE(pod) / 2, cut), 3u);
+    EXPECT_EQ(testing::GraphErrors::take(pod, 4, cut), 0u);
+    EXPECT_EQ(testing::GraphErrors::take(nullptr, 0, cut), 0u);
+    const int32_t notAStruct[4] = {4, SPA_TYPE_Int, 7, 0};
+    EXPECT_EQ(testing::GraphErrors::take(reinterpret_cast<const spa_pod*>(notAStruct), sizeof notAStruct, cut), 0u);
+    EXPECT_TRUE(cut.empty());
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -571,6 +572,111 @@ TEST_F(PipeWireTapTest, AnAggregateOfTwoSinksPlaysAStreamOnEach)
     EXPECT_TRUE(eventually([&] { return graphHoldsNothingOfOurs(); }));
 }
 
+// An aggregate's procedure: a click on every channel of every output stream at the same frame, once each `period` frames.
+struct StreamClicks {
+    static constexpr uint64_t kPeriod = 4801; // No multiple of a quantum: the clicks fall anywhere in the cycles.
+    uint64_t frame = 0;
+    static OSStatus play(AudioObjectID, const AudioTimeStamp*, const AudioBufferList*, const AudioTimeStamp*, AudioBufferList* output,
+        const AudioTimeStamp*, void* data)
+    {
+        auto& clicks = *static_cast<StreamClicks*>(data);
+        if (!output || output->mNumberBuffers == 0 || !output->mBuffers[0].mData || output->mBuffers[0].mNumberChannels == 0)
+            return 0;
+        const UInt32 frames = output->mBuffers[0].mDataByteSize / UInt32(sizeof(Float32) * output->mBuffers[0].mNumberChannels);
+        for (UInt32 index = 0; index < output->mNumberBuffers; ++index) {
+            AudioBuffer& buffer = output->mBuffers[index];
+            if (!buffer.mData)
+                continue;
+            auto* samples = static_cast<Float32*>(buffer.mData);
+            for (UInt32 frame = 0; frame < frames; ++frame) {
+                const Float32 value = (clicks.frame + frame) % kPeriod == 0 ? 1.0f : 0.0f;
+                for (UInt32 channel = 0; channel < buffer.mNumberChannels; ++channel)
+                    samples[frame * buffer.mNumberChannels + channel] = value;
+            }
+        }
+        clicks.frame += frames;
+        return 0;
+    }
+};
+
+// The frames of `heard` (interleaved, `channels` wide) where `channel` clicks.
+std::vector<size_t> clicksIn(const std::vector<float>& heard, uint32_t channels, uint32_t channel)
+{
+    std::vector<size_t> frames;
+    for (size_t frame = 0; frame < heard.size() / channels; ++frame) {
+        if (heard[frame * channels + channel] > 0.5f)
+            frames.push_back(frame);
+    }
+    return frames;
+}
+
+// The two sinks of an aggregate play its streams sample-aligned: one node of ours of the test's records both
+// monitors in the same cycles, and every click the aggregate plays on both at one frame is heard on both at one frame.
+TEST_F(PipeWireTapTest, AnAggregateOfTwoSinksPlaysThemSampleAligned)
+{
+    // Only the clicks on the speakers.
+    bed->stopPlayer(tappedPlayer);
+    bed->stopPlayer(otherPlayer);
+    auto both = MonitorRecorder::startUnlinked("tonara-test.both-monitors", {"FL", "FR", "RL", "RR"}, uint32_t(kRate));
+    ASSERT_NE(both, nullptr);
+    const std::pair<const char*, const char*> monitors[] = {
+        {"speakers:monitor_FL", "input_FL"}, {"speakers:monitor_FR", "input_FR"}, {"headphones:monitor_FL", "input_RL"}, {"headphones:monitor_FR", "input_RR"}};
+    for (const auto& link : monitors) {
+        ASSERT_TRUE(eventually([&] { return bed->run({"pw-link", link.first, std::string("tonara-test.both-monitors:") + link.second}).has_value(); }))
+            << bed->run({"pw-link", "-io"}).value_or("");
+    }
+    using foundation::Array;
+    using foundation::Dictionary;
+    using foundation::Value;
+    const Dictionary composition {
+        {"uid", Value("tonara-test.aligned-sinks")},
+        {"name", Value("Aligned sinks")},
+        {"master", Value("headphones")},
+        {"subdevices", Value(Array {Value(Dictionary {{"uid", Value("headphones")}}), Value(Dictionary {{"uid", Value("speakers")}})})},
+    };
+    AudioObjectID aggregate = kAudioObjectUnknown;
+    ASSERT_EQ(makeAggregateDevice(*hal, composition, 0, &aggregate), 0);
+    system->roundTrip(1s);
+    StreamClicks clicks;
+    AudioDeviceIOProcID proc = nullptr;
+    ASSERT_EQ(hal->createIOProc(aggregate, &StreamClicks::play, &clicks, &proc), 0);
+    ASSERT_EQ(hal->startIO(aggregate, proc), 0);
+    // Heard on both, then a second more of them.
+    ASSERT_TRUE(eventually([&] {
+        const std::vector<float> heard = both->samples();
+        return !clicksIn(heard, 4, 0).empty() && !clicksIn(heard, 4, 2).empty();
+    }, 15s));
+    const uint64_t from = both->frames();
+    EXPECT_TRUE(eventually([&] { return both->frames() > from + uint64_t(kRate); }));
+    ASSERT_EQ(hal->stopIO(aggregate, proc), 0);
+
+    // From the first frame both carried a click on: before it one sink's link may have come up a cycle before the other's.
+    const std::vector<float> heard = both->samples();
+    const std::vector<size_t> speakersLeft = clicksIn(heard, 4, 0);
+    const std::vector<size_t> headphonesLeft = clicksIn(heard, 4, 2);
+    ASSERT_FALSE(speakersLeft.empty());
+    ASSERT_FALSE(headphonesLeft.empty());
+    const size_t first = std::max(speakersLeft.front(), headphonesLeft.front());
+    std::vector<size_t> onSpeakers;
+    std::vector<size_t> onHeadphones;
+    for (uint32_t channel = 0; channel < 4; ++channel) {
+        for (size_t frame : clicksIn(heard, 4, channel)) {
+            if (frame >= first)
+                (channel < 2 ? onSpeakers : onHeadphones).push_back(frame);
+        }
+    }
+    std::sort(onSpeakers.begin(), onSpeakers.end());
+    std::sort(onHeadphones.begin(), onHeadphones.end());
+    // Each click is one frame, on both channels of a sink: the same frames on both sinks, with none left over.
+    EXPECT_GE(onSpeakers.size(), 2 * size_t(kRate / StreamClicks::kPeriod));
+    EXPECT_EQ(onSpeakers, onHeadphones);
+
+    ASSERT_EQ(hal->destroyIOProc(aggregate, proc), 0);
+    EXPECT_EQ(hal->destroyAggregateDevice(aggregate), 0);
+    both.reset();
+    EXPECT_TRUE(eventually([&] { return graphHoldsNothingOfOurs(); }));
+}
+
 // The seconds the aggregate of a sink and a source plays on (TONARA_PIPEWIRE_DRIFT_SECONDS; scripts/soak.sh --pipewire-drift
 // asks for a minute); a few by default, since every run of the suite waits them out.
 int driftSeconds()
@@ -654,6 +760,198 @@ TEST_F(PipeWireTapTest, AnAggregateOfASinkAndASourceOnAnotherDriverHearsTheSourc
     ASSERT_EQ(hal->destroyIOProc(aggregate, proc), 0);
     EXPECT_EQ(hal->destroyAggregateDevice(aggregate), 0);
     bed->stopPlayer(voice);
+    EXPECT_TRUE(eventually([&] { return graphHoldsNothingOfOurs(); }));
+}
+
+// What an aggregate's procedure was handed as its input streams: their widths, and the frames of them all side by
+// side, the last few seconds of them kept, for the test to read once the procedure has stopped.
+struct InputRecording {
+    static constexpr uint32_t kMaxChannels = 8;
+    static constexpr size_t kCapacity = size_t(2 * kRate);
+    std::vector<Float32> frames = std::vector<Float32>(kCapacity * kMaxChannels, 0.0f);
+    size_t written = 0; // Every frame heard; the data thread's until the procedure stops.
+    std::atomic<UInt32> streams {0};
+    std::atomic<UInt32> widths[2] {};
+    static OSStatus hear(AudioObjectID, const AudioTimeStamp*, const AudioBufferList* input, const AudioTimeStamp*, AudioBufferList*,
+        const AudioTimeStamp*, void* data)
+    {
+        auto& recording = *static_cast<InputRecording*>(data);
+        if (!input || input->mNumberBuffers == 0 || input->mBuffers[0].mNumberChannels == 0)
+            return 0;
+        recording.streams.store(input->mNumberBuffers, std::memory_order_relaxed);
+        const size_t count = input->mBuffers[0].mDataByteSize / (sizeof(Float32) * input->mBuffers[0].mNumberChannels);
+        UInt32 first = 0;
+        for (UInt32 index = 0; index < input->mNumberBuffers && index < 2; ++index) {
+            const AudioBuffer& buffer = input->mBuffers[index];
+            recording.widths[index].store(buffer.mNumberChannels, std::memory_order_relaxed);
+            if (!buffer.mData || buffer.mNumberChannels == 0 || first + buffer.mNumberChannels > kMaxChannels)
+                return 0;
+            const auto* samples = static_cast<const Float32*>(buffer.mData);
+            for (size_t frame = 0; frame < count; ++frame) {
+                Float32* slot = &recording.frames[((recording.written + frame) % kCapacity) * kMaxChannels + first];
+                for (UInt32 channel = 0; channel < buffer.mNumberChannels; ++channel)
+                    slot[channel] = samples[frame * buffer.mNumberChannels + channel];
+            }
+            first += buffer.mNumberChannels;
+        }
+        recording.written += count;
+        return 0;
+    }
+    // The level of `frequency` on one of the channels side by side over the last fifth of a second heard.
+    double level(uint32_t channel, double frequency) const
+    {
+        const size_t window = size_t(kRate / 5);
+        if (written < window)
+            return -100;
+        std::vector<float> samples;
+        for (size_t frame = written - window; frame < written; ++frame)
+            samples.push_back(frames[(frame % kCapacity) * kMaxChannels + channel]);
+        return testing::upperWindowLevel(samples, frequency, kRate);
+    }
+};
+
+// Starts a player of `tone` on `source`, its two channels linked by hand to the source's ports of these positions.
+pid_t feedSource(PipeWireTestBed& bed, const std::string& source, const std::string& application, double tone, const char* left, const char* right,
+    const std::function<bool(const std::function<bool()>&)>& eventually)
+{
+    const pid_t player = bed.startPlayer({"--target", source, "--app-id", application, "--tone", std::to_string(tone), "--unlinked"});
+    if (player <= 0)
+        return player;
+    for (const auto& ports : {std::pair {"output_1", left}, std::pair {"output_2", right}}) {
+        const bool linked = eventually([&] {
+            return bed.run({"pw-link", application + ":" + ports.first, source + ":input_" + ports.second}).has_value();
+        });
+        if (!linked)
+            return -1;
+    }
+    return player;
+}
+
+// An aggregate of inputs alone runs on the graph, on its main input's driver: its node reads the main source itself,
+// and a source of four channels on a driver of its own through a node of ours there, drift-corrected, every
+// channel in its place; the cycles make no heap call and take no lock.
+TEST_F(PipeWireTapTest, AnAggregateOfInputsAloneRunsOnItsMainInputsDriverAndHearsAWideSourceDriftCorrectedChannelByChannel)
+{
+    struct Installed {
+        Installed() { HDXDriftResampler::install(); }
+        ~Installed() { setDriftResamplerFactory(nullptr); }
+    } installed;
+    constexpr double kVoice = 500;
+    constexpr double kRear = 800;
+    ASSERT_TRUE(bed->createSource("microphone", "Microphone", "FL FR") && bed->createSource("quad", "Quad", "FL FR RL RR"));
+    ASSERT_TRUE(eventually([&] { return hal->deviceForUID("microphone") && hal->deviceForUID("quad"); }));
+    auto eventuallyFor = [&](const std::function<bool()>& condition) { return eventually(condition); };
+    const pid_t voice = feedSource(*bed, "microphone", "org.example.voice", kVoice, "FL", "FR", eventuallyFor);
+    ASSERT_GT(voice, 0) << bed->run({"pw-link", "-io"}).value_or("");
+    // On the quad's rear channels only.
+    const pid_t rear = feedSource(*bed, "quad", "org.example.rear", kRear, "RL", "RR", eventuallyFor);
+    ASSERT_GT(rear, 0) << bed->run({"pw-link", "-io"}).value_or("");
+    using foundation::Array;
+    using foundation::Dictionary;
+    using foundation::Value;
+    const Dictionary composition {
+        {"uid", Value("tonara-test.inputs-alone")},
+        {"name", Value("Inputs alone")},
+        {"master", Value("microphone")},
+        {"subdevices", Value(Array {Value(Dictionary {{"uid", Value("microphone")}}), Value(Dictionary {{"uid", Value("quad")}, {"drift", Value(1)}})})},
+    };
+    AudioObjectID aggregate = kAudioObjectUnknown;
+    ASSERT_EQ(makeAggregateDevice(*hal, composition, 0, &aggregate), 0);
+    EXPECT_EQ(hal->streamChannels(aggregate, true), (std::vector<UInt32> {2, 4}));
+    EXPECT_TRUE(hal->streamChannels(aggregate, false).empty());
+    system->roundTrip(1s);
+    InputRecording recording;
+    AudioDeviceIOProcID proc = nullptr;
+    ASSERT_EQ(hal->createIOProc(aggregate, &InputRecording::hear, &recording, &proc), 0);
+    ASSERT_EQ(hal->startIO(aggregate, proc), 0);
+    // The quad is read on another driver: corrected, and told so; the microphone, which the aggregate's node reads, is not.
+    Float64 told[2] = {1, 0};
+    EXPECT_TRUE(eventually([&] {
+        UInt32 size = sizeof told;
+        return hal->getPropertyData(aggregate, kDriftCorrection, 0, nullptr, size, told) == 0 && size == sizeof told && told[1] != 0;
+    }, 15s)) << "the quad is read as on the microphone's driver, or not on the graph";
+    EXPECT_EQ(told[0], 0.0);
+    EXPECT_LE(std::fabs(told[1]), PipeWireDriftControl::kMaxCorrection);
+    // Our node on the microphone's driver: linked from its capture ports, and to no sink.
+    const std::string links = bed->run({"pw-link", "-l"}).value_or("");
+    EXPECT_NE(links.find("tonara-io.microphone.input:input_FL"), std::string::npos) << links;
+    EXPECT_EQ(links.find("tonara-io.microphone.output"), std::string::npos) << links;
+    // A second and a half more, the cycles counted by the guard.
+    std::optional<system::testing::RealTimeGuard> guard;
+    if (system::testing::RealTimeGuard::isAvailable())
+        guard.emplace();
+    std::this_thread::sleep_for(1500ms);
+    if (guard) {
+        EXPECT_EQ(guard->heapCalls(), 0u) << guard->report();
+        EXPECT_EQ(guard->locks(), 0u) << guard->report();
+    }
+    guard.reset();
+    ASSERT_EQ(hal->stopIO(aggregate, proc), 0);
+
+    EXPECT_EQ(recording.streams.load(), 2u);
+    EXPECT_EQ(recording.widths[0].load(), 2u);
+    EXPECT_EQ(recording.widths[1].load(), 4u);
+    // Side by side: the microphone's two channels, then the quad's four.
+    EXPECT_NEAR(recording.level(0, kVoice), kToneLevel, 1.0);
+    EXPECT_NEAR(recording.level(1, kVoice), kToneLevel, 1.0);
+    EXPECT_LT(recording.level(0, kRear), -60);
+    for (uint32_t channel : {2u, 3u})
+        EXPECT_LT(recording.level(channel, kRear), -60) << "front channel " << channel;
+    for (uint32_t channel : {4u, 5u}) {
+        EXPECT_NEAR(recording.level(channel, kRear), kToneLevel, 1.0) << "rear channel " << channel;
+        EXPECT_LT(recording.level(channel, kVoice), kDriftCorrectedQuiet) << "rear channel " << channel;
+    }
+
+    ASSERT_EQ(hal->destroyIOProc(aggregate, proc), 0);
+    EXPECT_EQ(hal->destroyAggregateDevice(aggregate), 0);
+    bed->stopPlayer(voice);
+    bed->stopPlayer(rear);
+    EXPECT_TRUE(eventually([&] { return graphHoldsNothingOfOurs(); }));
+}
+
+// A device of the simulated world cannot follow the graph's clock: an aggregate that holds one beside a sink runs
+// on the simulated clock, as the simulated world runs it, and says once that the sink carries nothing of it.
+TEST_F(PipeWireTapTest, AnAggregateWithADeviceOfTheSimulatedWorldRunsOnTheSimulatedClockAndSaysTheGraphsDevicesCarryNothing)
+{
+    auto loop = hal->addDriverDevice(R"({"uid": "Loop", "name": "Loop", "transport": "virt", "output": {"streams": [{"channels": 2}]}})");
+    ASSERT_TRUE(loop.ok()) << loop.error().message;
+    using foundation::Array;
+    using foundation::Dictionary;
+    using foundation::Value;
+    const Dictionary composition {
+        {"uid", Value("tonara-test.with-loop")},
+        {"name", Value("With the loop")},
+        {"master", Value("headphones")},
+        {"subdevices", Value(Array {Value(Dictionary {{"uid", Value("headphones")}}), Value(Dictionary {{"uid", Value("Loop")}})})},
+    };
+    ::testing::internal::CaptureStderr();
+    AudioObjectID aggregate = kAudioObjectUnknown;
+    ASSERT_EQ(makeAggregateDevice(*hal, composition, 0, &aggregate), 0);
+    EXPECT_EQ(hal->streamChannels(aggregate, false), (std::vector<UInt32> {2, 2}));
+    system->roundTrip(1s);
+    StreamTones tones;
+    AudioDeviceIOProcID proc = nullptr;
+    ASSERT_EQ(hal->createIOProc(aggregate, &StreamTones::play, &tones, &proc), 0);
+    ASSERT_EQ(hal->startIO(aggregate, proc), 0);
+    // Its procedure runs, a stream for each device, on the simulated clock's cycles, not the graph's.
+    EXPECT_TRUE(eventually([&] { return hal->io().cycleCount(aggregate) > 20; }));
+    EXPECT_TRUE(hal->io().isRunning(aggregate));
+    EXPECT_EQ(tones.streams.load(), 2u);
+    heardAgain(*headphones);
+    EXPECT_LT(level(*headphones, 700), -60);
+    const std::string nodes = bed->run({"pw-cli", "ls", "Node"}).value_or("");
+    EXPECT_EQ(nodes.find("tonara-io"), std::string::npos) << nodes;
+    system->roundTrip(1s);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    const std::string told = "aggregate \"tonara-test.with-loop\" holds \"Loop\" of the simulated world: it runs on the simulated clock, and "
+                             "\"headphones\" of the graph carry nothing of it";
+    EXPECT_NE(said.find(told), std::string::npos) << said;
+    EXPECT_EQ(said.find(told), said.rfind(told)) << "told more than once: " << said;
+
+    ASSERT_EQ(hal->stopIO(aggregate, proc), 0);
+    ASSERT_EQ(hal->destroyIOProc(aggregate, proc), 0);
+    EXPECT_EQ(hal->destroyAggregateDevice(aggregate), 0);
+    EXPECT_TRUE(hal->removeDriverDevice("Loop"));
     EXPECT_TRUE(eventually([&] { return graphHoldsNothingOfOurs(); }));
 }
 

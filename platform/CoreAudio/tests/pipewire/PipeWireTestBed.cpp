@@ -40,10 +40,11 @@ bool waitFor(Ready ready, std::chrono::milliseconds deadline)
     return true;
 }
 
-std::string nullNode(const std::string& name, const std::string& description, const std::string& mediaClass, const std::string& positions)
+std::string nullNode(const std::string& name, const std::string& description, const std::string& mediaClass, const std::string& positions,
+    const std::string& properties = {})
 {
     return "{ factory.name=support.null-audio-sink node.name=\"" + name + "\" node.description=\"" + description + "\" media.class=" + mediaClass
-        + " object.linger=true audio.position=[ " + positions + " ] monitor.channel-volumes=true }";
+        + " object.linger=true audio.position=[ " + positions + " ] monitor.channel-volumes=true " + properties + " }";
 }
 
 } // namespace
@@ -292,9 +293,9 @@ std::optional<std::string> PipeWireTestBed::run(const std::vector<std::string>& 
     return output;
 }
 
-bool PipeWireTestBed::createSink(const std::string& name, const std::string& description, const std::string& positions)
+bool PipeWireTestBed::createSink(const std::string& name, const std::string& description, const std::string& positions, const std::string& properties)
 {
-    return run({"pw-cli", "create-node", "adapter", nullNode(name, description, "Audio/Sink", positions)}).has_value();
+    return run({"pw-cli", "create-node", "adapter", nullNode(name, description, "Audio/Sink", positions, properties)}).has_value();
 }
 
 bool PipeWireTestBed::createSource(const std::string& name, const std::string& description, const std::string& positions)

@@ -36,8 +36,9 @@ public:
     PipeWireTestBed& operator=(const PipeWireTestBed&) = delete;
 
     // A null sink or source (`support.null-audio-sink`) made with pw-cli;
-    // `positions` as audio.position takes them ("FL FR").
-    bool createSink(const std::string& name, const std::string& description, const std::string& positions);
+    // `positions` as audio.position takes them ("FL FR"); `properties` more of
+    // the node's ("node.group=cards": sinks of one group share a driver).
+    bool createSink(const std::string& name, const std::string& description, const std::string& positions, const std::string& properties = {});
     bool createSource(const std::string& name, const std::string& description, const std::string& positions);
 
     // Starts the test player (player.cpp) on `target`, as a program named after its `--app-id` where it has one; its pid, or -1.

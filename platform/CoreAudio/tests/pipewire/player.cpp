@@ -141,6 +141,13 @@ int main(int argc, char** argv)
         events.process = onProcess;
         return events;
     }();
+    // A real-time client, as an application's audio is: its streams' cycles run at the graph's priority.
+    pw_context* context = pw_context_new(pw_main_loop_get_loop(g_loop), pw_properties_new(PW_KEY_CONFIG_NAME, "client-rt.conf", nullptr), 0);
+    pw_core* core = context ? pw_context_connect(context, nullptr, 0) : nullptr;
+    if (!core) {
+        std::fprintf(stderr, "tonara-pipewire-test-player: no PipeWire server to play on\n");
+        return 1;
+    }
     std::vector<Player> players(static_cast<size_t>(streams));
     for (Player& player : players) {
         pw_properties* properties = pw_properties_new(PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, record ? "Capture" : "Playback",
@@ -154,7 +161,8 @@ int main(int argc, char** argv)
             pw_properties_set(properties, PW_KEY_APP_ID, appID.c_str());
             pw_properties_set(properties, PW_KEY_NODE_NAME, appID.c_str());
         }
-        player.stream = pw_stream_new_simple(pw_main_loop_get_loop(g_loop), "tonara-test-player", properties, &events, &player);
+        player.stream = pw_stream_new(core, "tonara-test-player", properties);
+        pw_stream_add_listener(player.stream, &player.listener, &events, &player);
         uint8_t buffer[1024];
         spa_pod_builder builder;
         spa_pod_builder_init(&builder, buffer, sizeof buffer);
@@ -169,6 +177,8 @@ int main(int argc, char** argv)
     pw_main_loop_run(g_loop);
     for (Player& player : players)
         pw_stream_destroy(player.stream);
+    pw_core_disconnect(core);
+    pw_context_destroy(context);
     pw_main_loop_destroy(g_loop);
     pw_deinit();
     return 0;
