@@ -32,6 +32,7 @@ constexpr Declaration kDeclarations[] = {
     {"QXFlexSpacerView", "QXView"},               // open
     {"QXLabelView", "QXDrawView"},                // open
     {"QXButtonView", "QXDrawView"},               // open
+    {"QXPopupMenuView", "QXButtonView"},          // open
     {"QXListItemView", "QXDrawView"},             // open
     {"QXScrollView", "QXView"},                   // open
     {"QXScroller", "QXView"},                     // open
@@ -56,6 +57,7 @@ constexpr Declaration kDeclarations[] = {
     {"QXBuilderButtonView", "QXButtonView"},
     {"QXBuilderActionButtonView", "QXBuilderButtonView"},
     {"TNQXPopupMenuHostView", "QXBuilderActionButtonView"},
+    {"TNQXPopupMenuView", "QXPopupMenuView"},
     {"TNQXSegmentButtonView", "QXBuilderActionButtonView"},  // open
     {"QXSegmentedControlView", "QXDrawView"},                // open
     {"QXSwitchView", "QXDrawView"},                          // open

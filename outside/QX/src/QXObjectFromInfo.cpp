@@ -17,6 +17,7 @@
 #include "QXLayerBridgeView.h"
 #include "QXListItemView.h"
 #include "QXPopover.h"
+#include "QXPopupMenuView.h"
 #include "QXSwitchView.h"
 #include "QXView.h"
 
@@ -46,6 +47,7 @@ void bindRuntimeMakers()
         QXRegisterInfoClass("QXFlexSpacerView", [] { return std::make_shared<QXFlexSpacerView>(); });
         QXRegisterInfoClass("QXLayerBridgeView", [] { return std::make_shared<QXLayerBridgeView>(); });
         QXRegisterInfoClass("QXSwitchView", [] { return std::make_shared<QXSwitchView>(); });
+        QXRegisterInfoClass("QXPopupMenuView", [] { return std::make_shared<QXPopupMenuView>(); });
     });
 }
 

@@ -53,6 +53,7 @@ TEST(QXClasses, TheDeclaredClassesKeepTheSuperclassesTheMarkupReliesOn)
         {"QXCirclePainter", "QXPainter"},
         {"TNQXHorizontalFlipSymbolPainter", "QXSystemSymbolPainter"},
         {"TNQXPopupMenuHostView", "QXBuilderActionButtonView"},
+        {"TNQXPopupMenuView", "QXButtonView"},
         {"QXBuilderActionButtonView", "QXButtonView"},
         {"QXMarkupSheetHostView", "QXMarkupPresentationHostView"},
         {"MarkupFlexHostView", "QXFlexHostView"},
