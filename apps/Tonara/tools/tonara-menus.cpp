@@ -4,8 +4,10 @@
 //     tonara-menus                                 # the sample menu's items, then the flags
 //     tonara-menus --track down,right,option,escape  # the tree after each step; the rebuild report on standard error
 //     tonara-menus --hosted                        # a menu of rows that host markup, with the frames of their columns
+//     tonara-menus --popup-host [--activate-after MS]  # a pop-up host clicked while another application is in front
 //     tonara-menus --help
 #include <chrono>
+#include <cstdlib>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -29,12 +31,25 @@
 #include "MarkupFlexHostView.h"
 #include "TNQXContainerView.h"
 #include "TNQXLabelView.h"
+#include "QXElement.h"
+#include "QXInfo.h"
+#include "QXMenuContent+Menus.h"
+#include "QXMenuContent.h"
+#include "QXModelTree.h"
 #include "TNMenu.h"
 #include "TNMenuDelegate.h"
+#include "TNQXPopupMenuHostView.h"
+#include "platform/AppKit/Event.h"
 #include "platform/AppKit/Menu.h"
 #include "platform/AppKit/MenuItemObject.h"
+#include "platform/AppKit/MenuPopUp.h"
 #include "platform/AppKit/MenuTrackingSession.h"
+#include "platform/AppKit/RunningApplication.h"
+#include "platform/AppKit/Window.h"
+#include "platform/AppKit/Workspace.h"
 #include "platform/Concurrency/Async.h"
+#include "platform/Dispatch/Queue.h"
+#include "platform/Dispatch/RunLoop.h"
 #include "platform/System/EventTap.h"
 
 namespace {
@@ -42,7 +57,7 @@ namespace {
 using platform::appkit::EventModifierFlags;
 using platform::appkit::MenuItemObject;
 
-constexpr const char* kUsage = "usage: tonara-menus [--track KEYS | --hosted] [--help]\n"
+constexpr const char* kUsage = "usage: tonara-menus [--track KEYS | --hosted | --popup-host [--activate-after MS]] [--help]\n"
                                "  prints the sample output menu's items (identity, storage keys, state, key\n"
                                "  equivalent, submenu) and the column flags its build raised; with --track,\n"
                                "  opens the menu and sends KEYS, a comma-separated list of down, up, right,\n"
@@ -50,7 +65,10 @@ constexpr const char* kUsage = "usage: tonara-menus [--track KEYS | --hosted] [-
                                "  open menus after each; the rebuild report goes to standard error; with\n"
                                "  --hosted, builds a menu of rows that host markup (one selected, one with\n"
                                "  a key equivalent, one with a submenu, one highlighted) and prints the frames\n"
-                               "  of each row's content, checkmark, glyphs, arrow and selection\n";
+                               "  of each row's content, checkmark, glyphs, arrow and selection; with\n"
+                               "  --popup-host, clicks a pop-up menu's host while another application is in\n"
+                               "  front (brought back after MS milliseconds when given) and prints when the\n"
+                               "  menu came on screen and what its model's presented key went through\n";
 
 platform::concurrency::Async<void> nothing()
 {
@@ -245,6 +263,7 @@ std::string frameText(const platform::appkit::View& view)
 // The markup views rows are made of, as the application registers them at start-up.
 void registerMarkupViews()
 {
+    TNQXPopupMenuHostView::registerClasses();
     TNQXRegisterMarkupFlexHostView();
     TNQXRegisterContainerView();
     TNQXRegisterLabelViews();
@@ -279,6 +298,105 @@ int hosted()
     return 0;
 }
 
+// The model behind the pop-up host: "menuShown" absent at first, every write and commit noted.
+class HostModel : public QXModelTree, public QXModelObserver {
+public:
+    HostModel()
+    {
+        registerKey(
+            "menuShown", [this] { return menuShown ? platform::observation::AnyValue(*menuShown) : platform::observation::AnyValue(); },
+            [this](const platform::observation::AnyValue& value) {
+                // An absent value leaves the write in its property-list form.
+                std::optional<bool> shown;
+                if (const bool* held = value.get<bool>())
+                    shown = *held;
+                else if (const auto* plist = value.get<platform::foundation::Value>(); plist && plist->isBoolean())
+                    shown = plist->boolValue();
+                if (!shown)
+                    return false;
+                menuShown = *shown;
+                writes.push_back(*shown ? "true" : "false");
+                return true;
+            });
+        addCommitObserver(*this);
+    }
+    void modelDidCommit(QXModelBase&) override { ++commits; }
+
+    std::optional<bool> menuShown;
+    std::vector<std::string> writes;
+    int commits = 0;
+};
+
+long long millisecondsSince(platform::dispatch::TimePoint start)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(platform::dispatch::MonotonicClock::now() - start).count();
+}
+
+int popupHost(std::optional<int> activateAfter)
+{
+    using platform::appkit::Workspace;
+    const platform::system::RunningApplication other {.pid = 4242, .bundleIdentifier = "com.example.player", .localizedName = "Player"};
+    auto content = QXMenuContent::create(
+        []() -> std::shared_ptr<MenuItemConvertible> {
+            return std::const_pointer_cast<MenuView>(MenuGroup::build({MenuItem("Speakers", nothing).id("speakers").view(),
+                MenuItem("Headset", nothing).id("headset").selected(true).view()}));
+        },
+        nullptr);
+    auto model = std::make_shared<HostModel>();
+    auto window = platform::appkit::Window::create(CGRectMake(0, 0, 200, 60));
+    auto host = std::make_shared<TNQXPopupMenuHostView>(CGRectMake(20, 20, 80, 22));
+    const platform::foundation::Dictionary info {{"qxMenuContent", platform::foundation::Value(content)},
+        {"qxPopupMenuPresentedKey", "menuShown"}};
+    (void)host->vlSetInfo(QXInfo::infoWithDictionary(platform::foundation::Value(info)));
+    host->vlHelper().setModel(model);
+    window->contentView()->addSubview(host);
+
+    Workspace::shared().postFrontmostApplication(other);
+    std::printf("%s in front; clicking the host\n", other.localizedName.c_str());
+    const auto start = platform::dispatch::MonotonicClock::now();
+    if (activateAfter) {
+        platform::dispatch::Queue::main()->after(std::chrono::milliseconds(*activateAfter), [start] {
+            std::printf("the application came to the front after %lld ms\n", millisecondsSince(start));
+            Workspace::shared().postFrontmostApplication(platform::appkit::RunningApplication::current().info());
+        });
+    }
+    bool closed = false;
+    // Whoever stands for the user looks at the menu once it tracks, then presses Escape.
+    platform::dispatch::RunLoop::main().perform(
+        [&] {
+            auto menu = platform::appkit::menuPopUps().back().menu.lock();
+            const bool inFront = Workspace::shared().frontmostApplication() == std::optional(platform::appkit::RunningApplication::current());
+            std::printf("menu on screen after %lld ms, the application %s\n", millisecondsSince(start),
+                inFront ? "in front" : "still behind");
+            for (const auto& item : menu->items())
+                std::printf("    %s%s\n", item->title().c_str(), item->state() == platform::appkit::MenuItemState::On ? " (on)" : "");
+            const CGPoint at = platform::appkit::menuPopUps().back().location;
+            std::printf("    at (%g, %g) in the host, presented key %s\n", at.x, at.y,
+                model->menuShown ? (*model->menuShown ? "true" : "false") : "absent");
+            platform::appkit::MenuTrackingSession::sessionTracking(*menu)->handleEvent(platform::appkit::MenuTrackingEvent(
+                platform::appkit::Event::keyEvent(platform::appkit::EventType::KeyDown, {}, 0, 0, 0, "", "", false,
+                    platform::appkit::kMenuKeyCodeEscape)));
+            closed = true;
+        },
+        platform::dispatch::RunLoop::kEventTrackingMode);
+    host->mouseDown(platform::appkit::Event::mouseEvent(platform::appkit::EventType::LeftMouseDown, {}, 0, 0,
+        window->windowNumber(), 1, 1));
+    std::printf("the click returned after %lld ms, the menu %s\n", millisecondsSince(start),
+        closed ? "closed already" : "waiting for the application");
+    const auto deadline = start + std::chrono::seconds(2);
+    while (!closed && platform::dispatch::MonotonicClock::now() < deadline)
+        platform::dispatch::RunLoop::main().runInMode(platform::dispatch::RunLoop::kDefaultMode, deadline, true);
+    if (!closed) {
+        std::printf("the menu never came on screen\n");
+        return 1;
+    }
+    std::string writes;
+    for (const std::string& write : model->writes)
+        writes += (writes.empty() ? "" : ", ") + write;
+    std::printf("closed; presented key written: %s; %d commit(s)\n", writes.c_str(), model->commits);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -294,6 +412,18 @@ int main(int argc, char** argv)
             return track(argv[index + 1]);
         if (argument == "--hosted")
             return hosted();
+        if (argument == "--popup-host") {
+            if (index + 1 == argc)
+                return popupHost(std::nullopt);
+            if (index + 3 == argc && std::string_view(argv[index + 1]) == "--activate-after") {
+                char* end = nullptr;
+                const long milliseconds = std::strtol(argv[index + 2], &end, 10);
+                if (end && *end == '\0' && milliseconds >= 0 && milliseconds <= 10000)
+                    return popupHost(int(milliseconds));
+            }
+            std::fprintf(stderr, "tonara-menus: --popup-host takes only --activate-after MS (0 to 10000)\n%s", kUsage);
+            return 2;
+        }
         std::fprintf(stderr, "tonara-menus: unknown argument \"%s\"\n%s", argv[index], kUsage);
         return 2;
     }

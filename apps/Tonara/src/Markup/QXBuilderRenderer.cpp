@@ -12,7 +12,6 @@
 #include "QXInfo.h"
 #include "QXObjectFromInfo.h"
 #include "TNQXInfoReaper.h"
-#include "TNQXPopupMenuHostView.h"
 
 void QXBuilderRenderer::registerBuilderClasses()
 {
@@ -20,7 +19,6 @@ void QXBuilderRenderer::registerBuilderClasses()
     std::call_once(registered, [] {
         QXRegisterInfoClass("QXBuilderButtonView", [] { return std::make_shared<QXBuilderButtonView>(); });
         QXRegisterInfoClass("QXBuilderActionButtonView", [] { return std::make_shared<QXBuilderActionButtonView>(); });
-        QXRegisterInfoClass("TNQXPopupMenuHostView", [] { return std::make_shared<TNQXPopupMenuHostView>(); });
     });
 }
 

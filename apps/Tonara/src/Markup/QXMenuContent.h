@@ -3,7 +3,9 @@
 
 // The host view of a pop-up menu asks its content for the menu each time the
 // menu opens; the closure runs then, never when the markup is built. The
-// environment view and model are weak: the content outlives neither.
+// environment view and model are weak: the content outlives neither. The
+// menus are made, built and popped up by the menus' layer
+// (QXMenuContent+Menus.h).
 // Made only with its closure and handler, every other field empty or false.
 // Main thread.
 //
@@ -24,7 +26,7 @@ struct Event;
 }
 class QXModelBase;
 
-class QXMenuContent final : public platform::foundation::ObjectValue {
+class QXMenuContent final : public platform::foundation::ObjectValue, public std::enable_shared_from_this<QXMenuContent> {
     struct PassKey {
         explicit PassKey() = default;
     };
@@ -52,8 +54,8 @@ public:
     std::shared_ptr<QXModelBase> environmentModel() const { return m_environmentModel.lock(); }
     void setEnvironmentModel(const std::shared_ptr<QXModelBase>& model) { m_environmentModel = model; }
     // The content last built inside a live environment view (a menu group).
-    const std::shared_ptr<MenuItemConvertible>& lastBuild() const { return m_lastBuild; }
-    void setLastBuild(std::shared_ptr<MenuItemConvertible> built) { m_lastBuild = std::move(built); }
+    const std::shared_ptr<const MenuItemConvertible>& lastBuild() const { return m_lastBuild; }
+    void setLastBuild(std::shared_ptr<const MenuItemConvertible> built) { m_lastBuild = std::move(built); }
 
     std::string objectTypeName() const override { return "QXMenuContent"; }
 
@@ -64,5 +66,5 @@ private:
     bool m_opensInView = false;
     bool m_opensOnModel = false;
     std::weak_ptr<QXModelBase> m_environmentModel;
-    std::shared_ptr<MenuItemConvertible> m_lastBuild;
+    std::shared_ptr<const MenuItemConvertible> m_lastBuild;
 };

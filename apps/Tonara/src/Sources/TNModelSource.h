@@ -28,6 +28,7 @@
 #include "QXModelObserver.h"
 #include "QXModelTree.h"
 #include "QXModelUpdating.h"
+#include "QXPopupMenuPresenting.h"
 #include "SourceImage.h"
 #include "SourceRowFaces.h"
 #include "SourceUndoObservation.h"
@@ -62,7 +63,8 @@ class TNModelSource : public QXModelTree,
                       public StorableModel,
                       public UndoableModel,
                       public TNEffectHost,
-                      public TNQXReorderable {
+                      public TNQXReorderable,
+                      public QXPopupMenuPresenting {
 public:
     static constexpr const char* kStorableClassName = "TNModelSource";
     // Registers the source classes with the storable registry (application sources included), once per
@@ -135,8 +137,8 @@ public:
     void setMenuBar(bool value) { m_menuBar.set(value, *this); }
     bool isExcluded() const { return m_isExcluded.get(); }
     void setIsExcluded(bool value) { m_isExcluded.set(value, *this); }
-    bool menuPresented() const { return m_menuPresented.get(); }
-    void setMenuPresented(bool value) { m_menuPresented.set(value, *this); }
+    bool menuPresented() const override { return m_menuPresented.get(); }
+    void setMenuPresented(bool value) override { m_menuPresented.set(value, *this); }
     bool isExpanded() const { return m_isExpanded.get(); }
     void setIsExpanded(bool value);
     bool disableEffects() const override { return m_disableEffects.get(); }

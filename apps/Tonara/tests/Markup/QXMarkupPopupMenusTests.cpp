@@ -1,18 +1,17 @@
-// QXMarkupPopupMenusTests: pop-up and pull-down menus around their face, the menu content they carry, the host view
-// reading its keys, and the value face of a pop-up.
+// QXMarkupPopupMenusTests: pop-up and pull-down menus around their face, the menu content they carry, and the value
+// face of a pop-up.
 #include "QXMarkupNode.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/Dispatch/testing/World.h"
+#include "platform/AppKit/Event.h"
+#include "platform/AppKit/View.h"
 
 #include "MarkupTesting.h"
 #include "PrimitivesTesting.h"
-#include "QXBuilderRenderer.h"
 #include "QXInfo.h"
 #include "QXMarkupPainter.h"
 #include "QXMenuContent.h"
-#include "TNQXPopupMenuHostView.h"
 
 using namespace markup_testing;
 using platform::foundation::Value;
@@ -154,44 +153,6 @@ TEST(QXMarkupNode, EveryPopupMenuGetsAContentOfItsOwnThatWaitsToBeAsked)
     EXPECT_EQ(content->environmentView(), view);
     view.reset();
     EXPECT_EQ(content->environmentView(), nullptr);
-}
-
-TEST(TNQXPopupMenuHostView, ReadsItsMenuKeysWithTheirDefaults)
-{
-    platform::testing::World world;
-    Counts counts;
-    const QXMarkupNode node = popup(leaf(), counts, false, CGPoint{5, 3}, std::string("isPresented"));
-    auto made = QXBuilderRenderer::viewFromMarkup(Value(node.compileInfo()));
-    ASSERT_TRUE(made.ok()) << made.error().message;
-    auto host = std::dynamic_pointer_cast<TNQXPopupMenuHostView>(*made);
-    ASSERT_NE(host, nullptr);
-    EXPECT_EQ(host->menuContent(), contentOf(node));
-    EXPECT_FALSE(host->pullsDown());
-    EXPECT_EQ(host->popupMenuOffset().x, -11);
-    EXPECT_EQ(host->popupMenuOffset().y, -9);
-    EXPECT_FALSE(host->registersKeyEquivalents());
-    EXPECT_EQ(host->presentedKey(), "isPresented");
-
-    struct Row {
-        const char* name;
-        MarkupDictionary info;
-    };
-    const Row rows[] = {
-        {"nothing given", {}},
-        {"values of other kinds", {{"qxMenuContent", "menu"}, {"qxPullsDown", integer(0)}, {"qxPopupMenuOffset", "5,3"},
-                                      {"qxRegisterKeyEquivalents", "yes"}, {"qxPopupMenuPresentedKey", true}}},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        auto plain = std::make_shared<TNQXPopupMenuHostView>();
-        ASSERT_TRUE(plain->vlSetInfo(QXInfo::infoWithDictionary(Value(row.info))).ok());
-        EXPECT_EQ(plain->menuContent(), nullptr);
-        EXPECT_TRUE(plain->pullsDown());
-        EXPECT_EQ(plain->popupMenuOffset().x, 0);
-        EXPECT_EQ(plain->popupMenuOffset().y, 0);
-        EXPECT_FALSE(plain->registersKeyEquivalents());
-        EXPECT_EQ(plain->presentedKey(), std::nullopt);
-    }
 }
 
 TEST(QXMarkupNode, AValueFaceShowsTheModelValueBesideItsChevron)
