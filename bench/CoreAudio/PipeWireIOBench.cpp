@@ -119,6 +119,7 @@ void measure(benchmark::State& state, Counter& counter)
 
 struct Filter {
     pw_filter* filter = nullptr;
+    spa_hook listener {};
     std::array<void*, kChannels> ports {};
     Counter counter;
 };
@@ -151,10 +152,18 @@ void BM_BareFilterCycle(benchmark::State& state)
         return events;
     }();
     pw_thread_loop_lock(loop);
-    reference.filter = pw_filter_new_simple(pw_thread_loop_get_loop(loop), "tonara-bench-filter",
+    // A real-time client, as the backend's is: both data threads run at the graph's priority.
+    pw_context* context = pw_context_new(pw_thread_loop_get_loop(loop), pw_properties_new(PW_KEY_CONFIG_NAME, "client-rt.conf", nullptr), 0);
+    pw_core* core = context ? pw_context_connect(context, nullptr, 0) : nullptr;
+    if (!core) {
+        pw_thread_loop_unlock(loop);
+        state.SkipWithError("the reference filter cannot reach the graph");
+        return;
+    }
+    reference.filter = pw_filter_new(core, "tonara-bench-filter",
         pw_properties_new(PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Playback", PW_KEY_MEDIA_ROLE, "DSP", PW_KEY_NODE_NAME,
-            "tonara-bench-filter", nullptr),
-        &events, &reference);
+            "tonara-bench-filter", nullptr));
+    pw_filter_add_listener(reference.filter, &reference.listener, &events, &reference);
     const char* names[kChannels] = {"output_FL", "output_FR"};
     for (uint32_t channel = 0; channel < kChannels; ++channel) {
         reference.ports[channel] = pw_filter_add_port(reference.filter, PW_DIRECTION_OUTPUT, PW_FILTER_PORT_FLAG_MAP_BUFFERS, 0,
@@ -172,6 +181,8 @@ void BM_BareFilterCycle(benchmark::State& state)
     measure(state, reference.counter);
     pw_thread_loop_stop(loop);
     pw_filter_destroy(reference.filter);
+    pw_core_disconnect(core);
+    pw_context_destroy(context);
     pw_thread_loop_destroy(loop);
 }
 // A fixed count: the time measured is a small share of each iteration's wait, so Google Benchmark's own estimate would wait for minutes.
