@@ -8,7 +8,7 @@
 #include "QXElementPrivateStyles.h"
 #include "QXInfo.h"
 #include "QXView.h"
-#include "TNOpacityStyles.h"
+#include "TNQXTransformedDrawing.h"
 #include "platform/AppKit/View.h"
 
 using platform::appkit::View;
@@ -94,7 +94,7 @@ void restyleSubtree(View& view, bool force)
     const bool changed = updateHelperStyles(markup ? &markup->vlHelper() : nullptr);
     if (force || changed) {
         if (markup && markup->vlInfo() && markup->vlInfo()->hasKey("qxInactiveOpacity"))
-            applyOpacityStyles(*markup, *markup->vlInfo());
+            TNQXApplyInactiveOpacity(*markup, *markup->vlInfo());
         vlSetNeedsDisplay(view);
     }
     // FIXME: the layer children of layer-bridge and layer-hosting views come first here, once those views exist.
