@@ -12,7 +12,9 @@
 // setNeedsLayout(true) marks it, and its layout() runs once at the main
 // queue's next turn (or at layoutIfNeeded()), as a window's display cycle
 // lays marked views out before drawing; the base's pass lays the flex tree
-// out in the host's bounds.
+// out in the host's bounds. The frame a root host's markup gives it
+// ("qxFrameRect") is kept as its layout's size(), for the code that hosts
+// the tree; the host's own frame stays its hosting's to set.
 //
 //     auto host = vlObjectFromInfo<QXFlexHostView>(info, "QXFlexHostView").value();
 //     host->setFrame(CGRectMake(0, 0, 320, 200));   // children placed
@@ -29,6 +31,10 @@ public:
 
     [[nodiscard]] platform::Result<void> vlSetInfo(const std::shared_ptr<QXInfo>& info) override;
     bool vlIsFlexDriver() const override { return true; }
+    // What its flex layout measures in the room of its size(), open along a
+    // side that has none; -1 on an axis where that is no finite length, and
+    // on both for a host whose node is a leaf.
+    CGSize vlDesiredSize() const override;
     void vlLayoutFlexNow() override;
     // The next change of the host's size glides its children to their places.
     void animateNextBoundaryChange() { m_animateNextBoundaryChange = true; }

@@ -114,6 +114,13 @@ public:
     // The smallest size the node takes: its size when offered no room.
     CGSize minSize() const;
 
+    // The size the node's markup frames it at (a root host's "qxFrameRect"),
+    // zero when none: the room its host's desired size is measured in, which
+    // the code that hosts the tree may change. Measuring and placing the
+    // node never read it, and laying it out never changes it.
+    CGSize size() const { return m_size; }
+    void setSize(CGSize size) { m_size = size; }
+
     // Gives the node `frame` and places its children, unless it lays out its own ("custom").
     void layoutInBounds(CGRect frame);
     CGRect frame() const override { return m_frame; }
@@ -164,6 +171,7 @@ private:
     std::array<std::optional<double>, 2> m_setLength;
     CGSize m_measured = CGSizeZero;
     CGRect m_frame = CGRectZero;
+    CGSize m_size = CGSizeZero;
     bool m_placed = false;
     bool m_hidden = false;
     bool m_needsLayout = true;

@@ -202,3 +202,41 @@ TEST_F(Hosting, AMarkedHostLaysOutOnceAtTheNextTurn)
     EXPECT_TRUE(weak.expired());
     world.runUntilIdle();
 }
+
+TEST_F(Hosting, AHostWantsWhatItsTreeMeasuresInTheFrameItsMarkupGaveItAndKeepsThatAsItsLayoutsSize)
+{
+    auto framed = [](Dictionary info) {
+        info.set(Value("qxFrameRect"), Value(Dictionary {{"x", 0}, {"y", 0}, {"w", 300}, {"h", 40}}));
+        return info;
+    };
+    make(framed(row()));
+    EXPECT_EQ(host->vlFlexLayout()->size().width, 300);
+    EXPECT_EQ(host->vlFlexLayout()->size().height, 40);
+    EXPECT_TRUE(CGRectEqualToRect(host->frame(), CGRectZero)) << "the frame stays the hosting's to set";
+    host->setFrame(CGRectMake(0, 0, 200, 20));
+    (void)host->vlDesiredSize();
+    EXPECT_EQ(frameOf("knob").origin.x, 176) << "asking the size leaves the placed tree as it was";
+    EXPECT_EQ(host->vlFlexLayout()->size().width, 300) << "laying out keeps the markup's size";
+
+    struct Row {
+        const char* name;
+        Dictionary info;
+        double width;
+        double height;
+    };
+    Dictionary stretching = row();
+    stretching.set(Value("qxFlex"), Value(Dictionary {{"flow", "left"}, {"stretch", Dictionary {{"x", 1}}}}));
+    const Row rows[] = {
+        // Insets, the label, no room for the spacer, the knob.
+        {"hugging content in a wider frame: its own size", framed(row()), 4 + 30 + 0 + 20 + 4, 20},
+        {"stretching content: its frame's width", framed(stretching), 300, 20},
+        {"stretching content without a frame: its natural width", stretching, 30 + 20, 20},
+        {"a host without children, whose node is a leaf", Dictionary {}, -1, -1},
+    };
+    for (const Row& each : rows) {
+        SCOPED_TRACE(each.name);
+        make(each.info);
+        EXPECT_EQ(host->vlDesiredSize().width, each.width);
+        EXPECT_EQ(host->vlDesiredSize().height, each.height);
+    }
+}
