@@ -110,3 +110,54 @@ TEST(DeclarativeHost, StateIsSharedByItsCopiesAndBindings)
     EXPECT_EQ(binding.get().height, 20);
     EXPECT_EQ(size.get().width, 10);
 }
+
+namespace {
+
+// A value with a size state of its own, framed by it; each value made starts its state at `initial`.
+class Sized : public DeclarativeValue {
+public:
+    Sized(std::vector<std::string>& log, CGSize initial) : size(initial), m_log(log) { }
+    std::shared_ptr<const DeclarativeValue> body() const override
+    {
+        return std::make_shared<DeclarativeFrame>(std::make_shared<Bridge>(m_log, "framed"), size.get());
+    }
+    std::vector<const DeclarativeStateCell*> stateCells() const override { return {&size}; }
+
+    DeclarativeState<CGSize> size;
+
+private:
+    std::vector<std::string>& m_log;
+};
+
+} // namespace
+
+TEST(DeclarativeHost, AFrameProposesItsSizeAndStateOutlivesTheValuesMadeAtItsPlace)
+{
+    platform::testing::World world;
+    std::vector<std::string> log;
+    auto first = std::make_shared<Sized>(log, CGSizeMake(120, 30));
+    DeclarativeHost host(std::make_shared<Wrapper>(first), CGSizeMake(560, 360));
+    host.update();
+    EXPECT_EQ(log.back(), "fit 120x30") << "the frame's size, not the host's, is proposed";
+    EXPECT_EQ(host.view()->frame().size.width, 120);
+    EXPECT_EQ(host.view()->frame().origin.y, 0);
+
+    // The state changes through a binding; a new value at the same place reads it, its own start ignored.
+    first->size.binding().set(CGSizeMake(200, 40));
+    auto second = std::make_shared<Sized>(log, CGSizeMake(1, 1));
+    host.setRoot(std::make_shared<Wrapper>(second));
+    host.update();
+    EXPECT_EQ(log.back(), "fit 200x40");
+    EXPECT_EQ(second->size.get().width, 200);
+    second->size.set(CGSizeMake(90, 10));
+    EXPECT_EQ(first->size.get().width, 90) << "one cell for both";
+
+    // Another type at that place starts afresh, and so does the value that comes back after it.
+    host.setRoot(std::make_shared<Wrapper>(std::make_shared<Bridge>(log, "plain")));
+    host.update();
+    auto third = std::make_shared<Sized>(log, CGSizeMake(64, 8));
+    host.setRoot(std::make_shared<Wrapper>(third));
+    host.update();
+    EXPECT_EQ(log.back(), "fit 64x8");
+    EXPECT_EQ(first->size.get().width, 90);
+}
