@@ -5,6 +5,7 @@
 #include "QXBuilderRenderer.h"
 #include "QXElement.h"
 #include "QXEnvironmentRuntime.h"
+#include "QXMarkupPreview.h"
 #include "QXModelBase.h"
 #include "QXView.h"
 #include "TNRunEnvironment.h"
@@ -32,7 +33,7 @@ QXMarkupView::QXMarkupView(std::vector<std::shared_ptr<QXModelBase>> environment
 std::shared_ptr<const platform::appkit::DeclarativeValue> QXMarkupView::body(bool runningForPreviews) const
 {
     if (runningForPreviews)
-        return std::make_shared<QXMarkupPreview>(*this, size);
+        return std::make_shared<QXMarkupPreview>(*this);
     return std::make_shared<QXMarkupAppKitRepresentable>(*this);
 }
 
@@ -75,9 +76,4 @@ std::shared_ptr<platform::appkit::View> QXMarkupAppKitRepresentable::makeView(pl
         return *made;
     }
     return platform::appkit::View::create();
-}
-
-std::shared_ptr<const platform::appkit::DeclarativeValue> QXMarkupPreview::body() const
-{
-    return std::make_shared<QXMarkupAppKitRepresentable>(markup);
 }

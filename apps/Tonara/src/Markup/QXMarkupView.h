@@ -7,7 +7,8 @@
 // its objects by their own class (a later object of a class replaces an
 // earlier one) and builds its content with them on the build stack, so
 // markup built there finds them. body() is the AppKit bridge, unless the
-// process runs for previews, where it is the preview. The bridge's view is
+// process runs for previews, where it is the preview (QXMarkupPreview.h),
+// which follows the markup as it changes. The bridge's view is
 // made once and updates change nothing: what it shows follows its model.
 // Main thread.
 //
@@ -72,15 +73,4 @@ public:
     std::shared_ptr<platform::appkit::View> makeView(platform::appkit::RepresentableContext& context) const override;
 
     const QXMarkupView markup;
-};
-
-// The preview: the markup with its size state. Until the canvas host of the
-// previews is built, it shows the markup through the AppKit bridge.
-class QXMarkupPreview : public platform::appkit::DeclarativeValue {
-public:
-    QXMarkupPreview(QXMarkupView markup, CGSize size) : markup(std::move(markup)), size(size) { }
-    std::shared_ptr<const platform::appkit::DeclarativeValue> body() const override;
-
-    const QXMarkupView markup;
-    platform::appkit::DeclarativeState<CGSize> size;
 };

@@ -8,6 +8,7 @@
 #include "platform/Dispatch/Queue.h"
 
 #include "AppActivity.h"
+#include "MarkupCanvasHostHooks.h"
 #include "MWDebugCenter.h"
 #include "TNRunEnvironment.h"
 #include "QXMenuItemHostingView.h"
@@ -339,5 +340,8 @@ std::optional<platform::appkit::AccessibilityElements> MarkupFlexHostView::acces
 void TNQXRegisterMarkupFlexHostView()
 {
     static std::once_flag registered;
-    std::call_once(registered, [] { QXRegisterInfoClass("MarkupFlexHostView", [] { return std::make_shared<MarkupFlexHostView>(); }); });
+    std::call_once(registered, [] {
+        QXRegisterInfoClass("MarkupFlexHostView", [] { return std::make_shared<MarkupFlexHostView>(); });
+        handCanvasHostHooks();
+    });
 }

@@ -17,6 +17,7 @@
 #include "QXEnclosingModel.h"
 #include "QXEnvironmentRuntime.h"
 #include "QXMarkupLabel.h"
+#include "QXMarkupPreview.h"
 #include "QXMarkupPrinter.h"
 #include "QXModelTree.h"
 #include "QXObjectFromInfo.h"
@@ -152,8 +153,8 @@ TEST_F(QXMarkupViewTest, TheBodyIsTheBridgeUnlessPreviewingAndItsViewIsMadeOnce)
     EXPECT_TRUE(std::dynamic_pointer_cast<const QXMarkupAppKitRepresentable>(hosted.body(false)));
     auto preview = std::dynamic_pointer_cast<const QXMarkupPreview>(hosted.body(true));
     ASSERT_TRUE(preview);
-    EXPECT_EQ(preview->size.get().width, 560);
-    EXPECT_EQ(preview->size.get().height, 360);
+    EXPECT_EQ(preview->hugSize.get().width, 560);
+    EXPECT_EQ(preview->hugSize.get().height, 360);
     // This process's environment names no preview host.
     EXPECT_TRUE(std::dynamic_pointer_cast<const QXMarkupAppKitRepresentable>(hosted.body()));
 
