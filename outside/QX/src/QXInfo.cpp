@@ -350,6 +350,72 @@ std::shared_ptr<QXInfo> infoOf(const Value& value)
     return QXInfo::infoWithDictionary(value);
 }
 
+// The keys of painters, shadows and colours whose values are colours.
+constexpr std::string_view kColourKeys[] = {"qxFillColor", "qxStrokeColor", "qxFrameColor", "qxBackColor", "qxFontColor",
+    "qxTintColor", "qxShadowColor", "qxColor", "qxMixToward"};
+
+bool isColourKey(const Value& key)
+{
+    const auto* name = key.string();
+    return name && std::find(std::begin(kColourKeys), std::end(kColourKeys), *name) != std::end(kColourKeys);
+}
+
+Value styledPainterDictionary(const QXInfo& info, const QXInfo::Styles& styles, int depth);
+
+// A colour (or a shadow, which is written as its colour) as `styles` make it: its template resolved, its variants
+// applied and then left out, so that no later read without the styles can switch it back. A colour that names
+// nothing in the registry stays as it is.
+Value styledColour(const Value& value, const QXInfo::Styles& styles, int depth)
+{
+    if (depth > QXInfo::kMaxNesting)
+        return value;
+    std::shared_ptr<QXInfo> info;
+    if (const auto* text = value.string())
+        info = text->empty() || text->front() == '#' ? nullptr : QXInfo::infoForKey(*text);
+    else if (value.isDictionary())
+        info = QXInfo::infoWithDictionary(value);
+    if (!info)
+        return value;
+    const auto applied = info->infoWithStyles(styles);
+    Dictionary styled;
+    for (const auto& entry : *applied->dictionary().dictionary()) {
+        if (isColourKey(entry.key))
+            styled.set(entry.key, styledColour(entry.value, styles, depth + 1));
+        else if (!entry.value.isDictionary())
+            styled.set(entry.key, entry.value);
+    }
+    return Value(std::move(styled));
+}
+
+// A painter's dictionary with `styles` applied, and applied again to its colours, shadows and the painters inside
+// it: a painter is made from its info alone, which must so hold the colours of the styles it was read for.
+Value styledPainterDictionary(const QXInfo& info, const QXInfo::Styles& styles, int depth)
+{
+    const auto applied = info.infoWithStyles(styles);
+    if (depth > QXInfo::kMaxNesting)
+        return applied->dictionary();
+    Dictionary styled;
+    for (const auto& entry : *applied->dictionary().dictionary()) {
+        const auto* name = entry.key.string();
+        Value value = entry.value;
+        if (isColourKey(entry.key) || (name && (*name == "qxShadow" || *name == "qxInnerShadow"))) {
+            value = styledColour(entry.value, styles, depth + 1);
+        } else if (name && *name == "qxIntroPainter") {
+            if (auto intro = infoOf(entry.value))
+                value = styledPainterDictionary(*intro, styles, depth + 1);
+        } else if (name && *name == "qxPainters" && entry.value.isArray()) {
+            Array children;
+            for (size_t i = 0; i < entry.value.count(); ++i) {
+                auto child = infoOf(*entry.value.at(i));
+                children.append(child ? styledPainterDictionary(*child, styles, depth + 1) : *entry.value.at(i));
+            }
+            value = Value(std::move(children));
+        }
+        styled.set(entry.key, std::move(value));
+    }
+    return Value(std::move(styled));
+}
+
 std::optional<QXPainterInfo> painterOf(const Value& value, const QXInfo::Styles& styles, int depth)
 {
     if (depth > QXInfo::kMaxNesting)
@@ -359,7 +425,8 @@ std::optional<QXPainterInfo> painterOf(const Value& value, const QXInfo::Styles&
         return std::nullopt;
     auto info = base->infoWithStyles(styles);
     QXPainterInfo painter;
-    painter.info = info;
+    painter.info = std::make_shared<QXInfo>(
+        QXInfo::PassKey(), info->name(), styledPainterDictionary(*base, styles, depth), info->key(), info->parent());
     painter.fillColor = info->colorForKey("qxFillColor", styles);
     painter.strokeColor = info->colorForKey("qxStrokeColor", styles);
     painter.strokeWidth = std::max(0.0, info->floatForKey("qxStrokeWidth", 0));

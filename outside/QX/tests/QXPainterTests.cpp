@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using platform::foundation::Dictionary;
 using platform::foundation::Value;
 using namespace platform::graphics;
@@ -113,6 +115,46 @@ TEST(QXPainter, AStateVariantChangesOnlyWhatItGives)
     EXPECT_EQ(drawn(*plain, CGSizeMake(20, 20)).pixel(10, 10), kBlue);
     EXPECT_EQ(drawn(*pressed, CGSizeMake(20, 20)).pixel(10, 10), kRed);
     EXPECT_EQ(pressed->radii, plain->radii);
+}
+
+TEST(QXPainter, EveryColourTakesTheVariantsOfTheStylesThePainterIsMadeFor)
+{
+    ASSERT_TRUE(QXInfo::mergeInfoDictionary(Dictionary{{"PainterInk", Value(Dictionary{{"qxP3HexColor", 0x222222},
+        {"lightMode", Dictionary{{"qxP3HexColor", 0x111111}}}, {"darkMode", Dictionary{{"qxP3HexColor", 0xEEEEEE}}}})}})
+                    .ok());
+    // A colour that switches in its own dictionary, and one that takes its variants from a template.
+    const Value switching {Dictionary{{"qxP3HexColor", 0x0000FF}, {"darkMode", Dictionary{{"qxP3HexColor", 0xFF0000}}}}};
+    const Value templated {Dictionary{{"+", "PainterInk"}}};
+    struct Case {
+        const char* name;
+        Dictionary info;
+        std::function<std::optional<QXColor>(const QXPainter&)> colour;
+    } const cases[] = {
+        {"fill", Dictionary{{"qxFillColor", templated}}, [](const QXPainter& p) { return p.fillColor; }},
+        {"frame", Dictionary{{"qxFrameColor", templated}}, [](const QXPainter& p) { return p.frameColor; }},
+        {"back", Dictionary{{"qxBackColor", templated}}, [](const QXPainter& p) { return p.backColor; }},
+        {"shadow", Dictionary{{"qxShadow", Dictionary{{"qxShadowColor", templated}}}},
+            [](const QXPainter& p) { return p.shadow ? std::optional(p.shadow->color) : std::nullopt; }},
+        {"text", Dictionary{{"nsClass", Value(QXClass("QXStringPainter"))}, {"qxFontColor", templated}},
+            [](const QXPainter& p) {
+                const Color& ink = dynamic_cast<const QXStringPainter&>(p).attributes.color;
+                return std::optional(QXColor {ink.red, ink.green, ink.blue, ink.alpha});
+            }},
+        {"symbol", Dictionary{{"nsClass", Value(QXClass("QXSystemSymbolPainter"))}, {"qxTintColor", templated}},
+            [](const QXPainter& p) { return dynamic_cast<const QXSystemSymbolPainter&>(p).tintColor; }},
+        {"child", Dictionary{{"qxPainters", platform::foundation::Array {Value(Dictionary{{"qxFillColor", templated}})}}},
+            [](const QXPainter& p) { return p.childPainters.at(0)->fillColor; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.colour(*painterOf(c.info, {"darkMode", "keyWindow"}))->hexString(), "#EEEEEE");
+        EXPECT_EQ(c.colour(*painterOf(c.info, {"lightMode"}))->hexString(), "#111111");
+        EXPECT_EQ(c.colour(*painterOf(c.info))->hexString(), "#222222");
+    }
+    EXPECT_EQ(painterOf(Dictionary{{"qxFillColor", switching}}, {"darkMode"})->fillColor, (QXColor {1, 0, 0, 1}));
+    EXPECT_EQ(painterOf(Dictionary{{"qxFillColor", switching}}, {"lightMode"})->fillColor, (QXColor {0, 0, 1, 1}));
+    EXPECT_EQ(painterOf(Dictionary{{"qxFillColor", "PainterInk"}}, {"darkMode"})->fillColor->hexString(), "#EEEEEE")
+        << "a template named by its name";
 }
 
 TEST(QXPainter, AShadowFallsBeneathTheFill)

@@ -9,7 +9,11 @@
 #include "NSBackingMenu.h"
 #include "QXMarkupLabel.h"
 #include "QXMarkupView.h"
+#include "QXElement.h"
+#include "QXMarkupPalette.h"
 #include "QXMenuItemHostingRow.h"
+#include "QXStringPainter.h"
+#include "QXView.h"
 #include "TNMenu.h"
 #include "TNMenuDelegate.h"
 #include "TNQXContainerView.h"
@@ -90,11 +94,28 @@ Pixel pixelOf(platform::graphics::Color color)
     return Pixel {uint8_t(std::lround(color.red * 255)), uint8_t(std::lround(color.green * 255)), uint8_t(std::lround(color.blue * 255)), 255};
 }
 
+// The colour a row's markup label draws its text in; none without a label.
+std::optional<platform::graphics::Color> labelInk(const QXMenuItemHostingRow& hosted)
+{
+    std::optional<platform::graphics::Color> ink;
+    vlForViewAndSubviews(*hosted.content(), [&](platform::appkit::View& view) {
+        if (!dynamic_cast<TNQXLabelView*>(&view))
+            return;
+        const auto& painters = vlHelperMaybe(view)->cachedPainters();
+        if (auto found = painters.find("qxForePainter"); found != painters.end())
+            if (auto text = std::dynamic_pointer_cast<QXStringPainter>(found->second))
+                ink = text->attributes.color;
+    });
+    return ink;
+}
+
 } // namespace
 
 TEST(HostedMenuPicture, AMenuOfHostedRowsLightAndDark)
 {
     MenuTestWorld world;
+    // The markup's named colours ("content" among them): without them a label's colour names nothing and draws black.
+    registerNamedColourPalette();
     TNQXRegisterMarkupFlexHostView();
     TNQXRegisterContainerView();
     TNQXRegisterLabelViews();
@@ -139,6 +160,7 @@ TEST(HostedMenuPicture, AMenuOfHostedRowsLightAndDark)
         return std::move(bitmap.value());
     };
     const Bitmap light = picture(platform::appkit::kAppearanceNameAqua);
+    const auto lightInk = labelInk(speakersRow);
     EXPECT_TRUE(studioRow.effectView()->isEmphasized()) << "the row under the pointer";
     EXPECT_TRUE(studioRow.menuHighlighted());
     EXPECT_TRUE(beside->isKeyWindow()) << "an emphasised row makes its menu's window key";
@@ -153,6 +175,10 @@ TEST(HostedMenuPicture, AMenuOfHostedRowsLightAndDark)
         *menu->itemAtIndex(1)->view()).keyEquivalentLabel()->frame())) << "one glyph column";
     const Bitmap dark = picture(platform::appkit::kAppearanceNameDarkAqua);
     EXPECT_EQ(devicesRow.restyledAppearanceStyle(), std::optional<std::string>("darkMode")) << "restyled for the new look";
+    const auto darkInk = labelInk(speakersRow);
+    ASSERT_TRUE(lightInk && darkInk);
+    EXPECT_LT(lightInk->green, 0.5) << "a plain row's label is dark on the light material";
+    EXPECT_GT(darkInk->green, 0.5) << "and light on the dark one";
     platform::appkit::Application::shared().setAppearance(nullptr);
 
     // Inside each selection, left of the checkmark: the effect view alone shows there.
