@@ -6,6 +6,7 @@
 #include "MWErrorWindow.h"
 #include "TNAppModelSource.h"
 #include "TNModelSource.h"
+#include "platform/CoreAudio/HAL.h"
 #include "platform/Dispatch/Scheduler.h"
 #include "platform/Dispatch/testing/World.h"
 #include "fuzz/ScratchSettings.h"
@@ -40,8 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)settings;
     static platform::testing::World* world = new platform::testing::World();
     static bool once = [] {
-        // No device manager here: stored devices are never found.
-        DeviceSelectionController::setDeviceLookup([](const std::string&, bool) { return nullptr; });
+        // An audio system without devices: stored devices resolve to disconnected ones, or to none.
+        platform::coreaudio::HAL::setCurrent(platform::coreaudio::HAL::create());
         return true;
     }();
     (void)once;
@@ -71,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         source = TNAppModelSource::create();
         break;
     }
-    source->setDeviceSelection(std::make_shared<DeviceSelectionController>(std::make_shared<DeviceList>(false), false, nullptr));
+    source->setDeviceSelection(DeviceSelectionController::create(std::make_shared<DeviceList>(false), false, nullptr));
     const platform::foundation::Dictionary& record = *plist->dictionary();
     platform::Result<void> decoded = source->decode(record, {LoadContext::load(ignored)});
     platform::foundation::Dictionary written = source->plist({StorageContext::store()});

@@ -8,6 +8,7 @@
 #include "HDXDevice.h"
 #include "HDXDeviceManager.h"
 #include "DeviceSelectionController.h"
+#include "MWErrorWindow.h"
 #include "ModelUndoBridge.h"
 #include "ModelUndoManager.h"
 #include "ModelsList.h"
@@ -79,8 +80,9 @@ std::string describe(TNAppModelSource& source)
         std::snprintf(volume, sizeof volume, "%g", controller->volume());
         muted = controller->muted();
     }
-    const std::shared_ptr<HDXDevice> selected = source.deviceSelection() ? source.deviceSelection()->selectedDevice.get() : nullptr;
-    const std::string output = selected && selected->deviceUID() ? *selected->deviceUID() : "default";
+    const std::shared_ptr<HDXDevice> selected = source.deviceSelection() ? source.deviceSelection()->selectedDevice() : nullptr;
+    const bool chosen = selected && selected != source.deviceSelection()->defaultDevice();
+    const std::string output = chosen && selected->deviceUID() ? *selected->deviceUID() : "default";
     return bundleOf(source) + " volume " + volume + " mute " + (muted ? "on" : "off") + " output " + output;
 }
 
@@ -236,7 +238,13 @@ std::string TNHeadlessSession::perform(const TNHeadlessCommand& command)
             if (!device)
                 return failed("no output device " + command.device);
         }
-        source->deviceSelection()->selectedDevice.set(device);
+        // Chosen at once, so the next command sees it; the pick then connects the device and enters it in the history.
+        const std::shared_ptr<DeviceSelectionController>& selection = source->deviceSelection();
+        selection->setSelectedDevices({device});
+        selection->userSetSelectedDevices({device}, [](std::optional<platform::Error> failure) {
+            if (failure)
+                MWErrorWindow::shared()->registerError(*failure);
+        });
         return "ok";
     }
     case Kind::equalizer: {

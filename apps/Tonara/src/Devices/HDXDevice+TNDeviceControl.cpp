@@ -13,6 +13,7 @@
 #include "HDXDevice+TNDeviceAttached.h"
 #include "HDXDevice+TNDeviceNames.h"
 #include "HDXDevice.h"
+#include "HDXDeviceManager+TNDeviceIdentity.h"
 #include "MWDebugCenter.h"
 #include "RLYManager.h"
 #include "RLYNetworkDevice.h"
@@ -362,6 +363,8 @@ bool deviceSwizzlesInstalled()
 void vlDoSwizzle()
 {
     installDeviceSwizzles();
+    installDeviceManagerSwizzles();
+    installDeviceReferenceSwizzles();
 }
 
 bool tnSetVolume(HDXDevice& device, double volume)

@@ -38,7 +38,8 @@ inline constexpr double TNDeviceSoftwareVolumeTolerance = 1e-4;
 void installDeviceSwizzles();
 bool deviceSwizzlesInstalled();
 // The class operation the application calls on every class that adopts its
-// override protocol; for devices it installs the replacements above.
+// override protocol: the replacements above, and those of the device manager
+// and of device references (HDXDeviceManager+TNDeviceIdentity.h).
 void vlDoSwizzle();
 
 // The library's own behaviour.

@@ -36,7 +36,7 @@ TNMeterTargets::TNMeterTargets(const TNModelSource& source, const std::shared_pt
 {
     candidates.push_back(TNMeterAddress::forSource(source));
     candidates.push_back(graph);
-    std::shared_ptr<HDXDevice> selected = source.deviceSelection() ? source.deviceSelection()->selectedDevice.get() : nullptr;
+    std::shared_ptr<HDXDevice> selected = source.deviceSelection() ? source.deviceSelection()->selectedDevice() : nullptr;
     selected = selected ? resolved(selected) : nullptr;
     // A source without a selection is heard on the device itself.
     candidates.push_back(TNMeterAddress::levelMeter(source, selected ? *selected : *device));

@@ -20,7 +20,7 @@
 std::shared_ptr<HDXDevice> selectedDevice(const TNModelSource& source)
 {
     const std::shared_ptr<DeviceSelectionController>& selection = source.deviceSelection();
-    return selection ? selection->currentDevice() : nullptr;
+    return selection ? selection->selectedDevice() : nullptr;
 }
 
 bool selectionIsNoRedirect(const TNModelSource& source)

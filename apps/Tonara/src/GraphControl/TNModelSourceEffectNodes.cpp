@@ -114,7 +114,7 @@ bool modifiesAudioOn(const TNModelSource& source, const DevicePtr& device, bool 
     if (source.boost())
         return true;
     const auto& selection = source.deviceSelection();
-    if (selection && selection->currentDevice() != selection->defaultDevice())
+    if (selection && selection->selectedDevice() != selection->defaultDevice())
         return true;
     return hasProcessingEffects;
 }

@@ -91,7 +91,7 @@ uint32_t graphChannelCountFor(const TNModelSource& source, const DevicePtr& devi
     const uint32_t targetWidth = layoutWidth(primaryTargetDevice(source, device));
     const uint32_t deviceWidth = layoutWidth(device);
     const auto& selection = source.deviceSelection();
-    const bool followsDefault = selection && selection->currentDevice() == selection->defaultDevice();
+    const bool followsDefault = selection && selection->selectedDevice() == selection->defaultDevice();
     uint32_t count;
     if (followsDefault)
         count = targetWidth < 2 ? 2 : std::min(targetWidth, deviceWidth < 3 ? 2u : deviceWidth);

@@ -185,7 +185,7 @@ int ModelsList::duplicateScore(TNAppModelSource& source)
     score += controller->muted() ? 2 : 0;
     score += source.disableEffects() ? 1 : 0;
     const std::shared_ptr<DeviceSelectionController>& selection = source.deviceSelection();
-    if (selection && selection->selectedDevice.get() && selection->selectedDevice.get() != noRedirectDevice())
+    if (selection && selection->selectedDevice() && selection->selectedDevice() != noRedirectDevice())
         score += 3;
     TNEffectList effects = platform::dispatch::isMainThread() ? source.effects() : source.currentEffects();
     for (const auto& effect : effects) {

@@ -63,7 +63,7 @@ TNAppModelSource::TNAppModelSource(PassKey)
     registerStorableClass();
     supportedEffects.push_back(TNEffectDescriptor(kVolumeNodeUID));
     defaultEffects = {TNEffectDescriptor(kVolumeNodeUID), TNEffectDescriptor(kEqualizer10NodeUID)};
-    setDeviceSelection(std::make_shared<DeviceSelectionController>(DeviceList::applications(), !underTestRunner(),
+    setDeviceSelection(DeviceSelectionController::create(DeviceList::applications(), !underTestRunner(),
         [] { return noRedirectDevice(); }));
     hasBoost = true;
     hasFave = true;

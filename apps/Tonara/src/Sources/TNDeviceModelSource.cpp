@@ -54,7 +54,7 @@ bool TNInputDeviceModelSource::shouldEnableCaptureWithDevice(const std::shared_p
 std::vector<TNMeterActivationStrategy> TNInputDeviceModelSource::offeredMeterActivationStrategies() const
 {
     std::vector<TNMeterActivationStrategy> offered;
-    std::shared_ptr<HDXDevice> selected = deviceSelection() ? deviceSelection()->selectedDevice.get() : nullptr;
+    std::shared_ptr<HDXDevice> selected = deviceSelection() ? deviceSelection()->selectedDevice() : nullptr;
     if (effectiveActivationStrategy(TNMeterActivationStrategy::alwaysActive, selected) == TNMeterActivationStrategy::alwaysActive)
         offered.push_back(TNMeterActivationStrategy::alwaysActive);
     offered.push_back(TNMeterActivationStrategy::passive);
@@ -76,7 +76,7 @@ void TNOutputDeviceModelSource::setupVolumeControllerObservers()
     if (!deviceSelection())
         return;
     std::weak_ptr<int> lifetime = lifetimeToken();
-    deviceSelection()->selectedDevice.publisher()
+    deviceSelection()->selectedDevicePublisher()
         .sink([this, lifetime](const std::shared_ptr<HDXDevice>& device) {
             actWhileAlive(lifetime, this, [device](TNModelSource& source) {
                 static_cast<TNOutputDeviceModelSource&>(source).followMaxVolume(device);

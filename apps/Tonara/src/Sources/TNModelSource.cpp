@@ -25,7 +25,7 @@ static std::shared_ptr<DeviceSelectionController> initialDeviceSelection()
 {
     // Under a test runner each new source gets a selection of its own, so tests never share the system one.
     if (std::getenv("XCTestConfigurationFilePath"))
-        return std::make_shared<DeviceSelectionController>(DeviceList::applications(), false, nullptr);
+        return DeviceSelectionController::create(DeviceList::applications(), false, nullptr);
     return DeviceSelectionController::systemOutput();
 }
 
@@ -362,7 +362,7 @@ void TNModelSource::setUserSetExpanded(bool value)
 
 TNMeterActivationStrategy TNModelSource::effectiveMeterActivationStrategy() const
 {
-    return effectiveActivationStrategy(meterActivationStrategy(), m_deviceSelection ? m_deviceSelection->selectedDevice.get() : nullptr);
+    return effectiveActivationStrategy(meterActivationStrategy(), m_deviceSelection ? m_deviceSelection->selectedDevice() : nullptr);
 }
 
 bool TNModelSource::drawsSelected() const

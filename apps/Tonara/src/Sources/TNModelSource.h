@@ -23,6 +23,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "DeviceList.h"
 #include "DeviceSelectionController.h"
 #include "QXListDrop.h"
 #include "QXModelObserver.h"

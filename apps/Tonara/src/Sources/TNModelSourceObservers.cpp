@@ -85,7 +85,7 @@ void TNModelSource::setupDeviceSelectionObservers()
         return;
     std::weak_ptr<int> lifetime = lifetimeToken();
 
-    selection->selectedDevice.publisher()
+    selection->selectedDevicePublisher()
         .dropFirst()
         .removeDuplicates()
         .sink([this, lifetime](const std::shared_ptr<HDXDevice>& device) {
@@ -104,7 +104,7 @@ void TNModelSource::setupDeviceSelectionObservers()
         })
         .store(m_deviceCancellable);
 
-    selection->connecting.publisher()
+    selection->connectingPublisher()
         .dropFirst()
         .removeDuplicates()
         .sink([this, lifetime](const bool&) { actWhileAlive(lifetime, this, [](TNModelSource& source) { source.modelChanged(); }); })
@@ -137,7 +137,7 @@ AnyCancellable TNModelSource::makeAlertObservers()
     std::weak_ptr<int> lifetime = lifetimeToken();
     std::weak_ptr<TNAudioCancellableBag> weakDeviceBag = deviceBag;
 
-    m_deviceSelection->selectedDevice.publisher()
+    m_deviceSelection->selectedDevicePublisher()
         .removeDuplicates()
         .sink([this, lifetime, weakDeviceBag](const std::shared_ptr<HDXDevice>& device) {
             actWhileAlive(lifetime, this, [device, lifetime, weakDeviceBag](TNModelSource& source) {

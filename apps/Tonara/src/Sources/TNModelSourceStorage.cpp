@@ -278,7 +278,7 @@ Result<void> TNModelSource::decode(const Dictionary& stored, const LoadContexts&
 
     cancelDeviceSelectionTask();
     const Value* selectionRecord = record.find("deviceSelection");
-    std::vector<std::shared_ptr<HDXDevice>> devicesBefore;
+    DeviceSelectionController::DeviceSet devicesBefore;
     if (m_deviceSelection)
         devicesBefore = m_deviceSelection->selectedDevices();
     if (selectionRecord && m_deviceSelection) {
@@ -289,7 +289,7 @@ Result<void> TNModelSource::decode(const Dictionary& stored, const LoadContexts&
     if (isDeviceSource()) {
         // A stored volume belongs to the device it was set on.
         const Dictionary* selection = selectionRecord ? selectionRecord->dictionary() : nullptr;
-        if (selection && m_deviceSelection && m_deviceSelection->devicesSelectedBy(*selection) != devicesBefore) {
+        if (selection && m_deviceSelection && m_deviceSelection->selectedDevicesWithPlist(*selection) != devicesBefore) {
             record.remove(Value("volume"));
             record.remove(Value("mute"));
         }
@@ -371,7 +371,7 @@ platform::concurrency::Async<void> TNModelSource::runDeviceSelectionTask(std::we
     std::exception_ptr failure;
     bool cancelled = false;
     try {
-        co_await selection->settle(contexts);
+        co_await selection->revalidateAfterLoad(contexts);
     } catch (const platform::concurrency::CancellationError&) {
         cancelled = true;
     } catch (...) {

@@ -28,6 +28,7 @@
 #include "platform/AppKit/Application.h"
 #include "platform/Foundation/Array.h"
 #include "platform/Mach/tests/RemoteTestSupport.h"
+#include "SystemDeviceSelections.h"
 
 namespace graphtesting {
 
@@ -214,6 +215,8 @@ protected:
         // The engine tracks the system devices of the manager it first met, an earlier test's: this world's are tracked here.
         TNAudio::shared();
         systemDeviceTracking = startSystemDeviceTracking(*devices.manager);
+        // The shared system selections follow this test's device manager.
+        rebindSystemDeviceSelections();
         devices.world.runUntilIdle();
         TNModelSource::registerStorableClasses();
         // Application sources made here load their default units in this process: a unit host

@@ -26,6 +26,7 @@
 #include "platform/CoreAudio/testing/DeviceListening.h"
 #include "platform/CoreAudio/testing/SignalMeasure.h"
 #include "platform/System/Privacy.h"
+#include "SystemDeviceSelections.h"
 
 namespace {
 
@@ -78,6 +79,8 @@ protected:
     {
         TNAudio::shared();
         systemDeviceTracking = startSystemDeviceTracking(*world.devices.manager);
+        // The shared system selections follow this test's device manager.
+        rebindSystemDeviceSelections();
         world.settle();
         platform::audiotoolbox::ComponentRegistry::current();
         VLAUDescriptor::setEnableFarunitHosting(false);
@@ -136,7 +139,7 @@ TEST_F(GraphPlaybackTest, TheDescribedGraphIsWhatTheRedirectedDeviceHears)
 {
     auto source
         = graphsourcetesting::CapturedAppSource::make(graphsourcetesting::bundled("com.example.player"));
-    source->deviceSelection()->selectedDevice.set(world.device("Headphones"));
+    source->deviceSelection()->setSelectedDevices({world.device("Headphones")});
     source->volumeController()->setVolume(0.5);
     world.settle();
     const std::shared_ptr<HDXDevice> speakers = world.device("Speakers");

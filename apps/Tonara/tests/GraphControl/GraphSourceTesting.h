@@ -23,6 +23,7 @@
 #include "VLAUDescriptor.h"
 #include "frmks/HDX/tests/Devices/DeviceTestWorld.h"
 #include "platform/AudioToolbox/ComponentRegistry.h"
+#include "SystemDeviceSelections.h"
 
 namespace graphsourcetesting {
 
@@ -99,6 +100,8 @@ protected:
         // world's are tracked for this test.
         TNAudio::shared();
         systemDeviceTracking = startSystemDeviceTracking(*devices.manager);
+        // The shared system selections follow this test's device manager.
+        rebindSystemDeviceSelections();
         devices.world.runUntilIdle();
         // The process's own registry, built-in units included: unit descriptors are kept for the process with
         // the component they were first found with, which an earlier test may have looked up there.
@@ -146,7 +149,7 @@ protected:
     }
     void select(TNModelSource& source, const std::string& uid)
     {
-        source.deviceSelection()->selectedDevice.set(device(uid));
+        source.deviceSelection()->setSelectedDevices({device(uid)});
     }
     void setSystemOutput(const std::string& uid)
     {

@@ -305,7 +305,7 @@ TEST_F(OutputBranchTest, RunModes)
         SCOPED_TRACE(row.name);
         std::shared_ptr<TNModelSource> subject = row.soundEffects ? TNModelSource::soundEffects() : source;
         if (!row.soundEffects)
-            source->deviceSelection()->selectedDevice.set(row.selected ? device(row.selected) : nullptr);
+            source->deviceSelection()->setSelectedDevices({row.selected ? device(row.selected) : nullptr});
         EXPECT_EQ(playerRunMode(*subject, *device(row.target)), row.expected);
     }
 }

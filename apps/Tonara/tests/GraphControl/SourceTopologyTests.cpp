@@ -23,7 +23,7 @@ protected:
     void setDefault(TNModelSource& source, const char* defaultUID)
     {
         std::shared_ptr<HDXDevice> fallback = defaultUID ? device(defaultUID) : noRedirectDevice();
-        source.setDeviceSelection(std::make_shared<DeviceSelectionController>(
+        source.setDeviceSelection(DeviceSelectionController::create(
             DeviceList::applications(), false, [fallback] { return fallback; }));
     }
     void groupWithRoute(const char* uid, TNOutputGroupLocalRoute route)
@@ -259,7 +259,7 @@ TEST_F(SourceTopology, TheWorkgroupFollowsTheDeviceThatPlays)
     select(*TNModelSource::output(), "Five");
     EXPECT_EQ(workgroupDeviceFor(*TNModelSource::output(), device("Duo")), device("Duo"))
         << "device sources: the device";
-    TNModelSource::output()->deviceSelection()->selectedDevice.set(nullptr);
+    TNModelSource::output()->deviceSelection()->setSelectedDevices({nullptr});
 }
 
 TEST_F(SourceTopology, AHolderNodeCapturesTheSourcesProcessesMutedAndOnDemand)

@@ -141,16 +141,15 @@ TEST_F(AppCaptureTest, ARecordBringsBackTheOutputTheApplicationHadWhenItWasTaken
         SCOPED_TRACE(row.label);
         auto source = TNAppModelSource::findOrMake(bundled("com.example.records"), std::nullopt, false, false);
         DeviceSelectionController& selection = *source->deviceSelection();
-        selection.selectedDevice.set(row.whenTaken ? device(row.whenTaken) : nullptr);
+        selection.setSelectedDevices({row.whenTaken ? device(row.whenTaken) : nullptr});
         const Dictionary record = source->plist({StorageContext::store()});
-        selection.selectedDevice.set(row.meanwhile ? device(row.meanwhile) : nullptr);
+        selection.setSelectedDevices({row.meanwhile ? device(row.meanwhile) : nullptr});
         ASSERT_TRUE(source->decode(record, {row.context}));
         devices.world.runUntilIdle();
         if (row.whenTaken) {
-            EXPECT_EQ(selection.selectedDevice.get(), device(row.whenTaken));
+            EXPECT_EQ(selection.selectedDevice(), device(row.whenTaken));
         } else {
-            EXPECT_EQ(selection.selectedDevice.get(), nullptr) << "nothing chosen";
-            EXPECT_EQ(selection.currentDevice(), noRedirectDevice()) << "the system output followed again";
+            EXPECT_EQ(selection.selectedDevice(), noRedirectDevice()) << "the system output followed again";
         }
     }
 }

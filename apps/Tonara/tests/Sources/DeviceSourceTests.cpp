@@ -31,7 +31,7 @@ protected:
         auto source = std::make_shared<T>();
         source->setName(name);
         bool input = std::is_same_v<T, TNInputDeviceModelSource>;
-        source->setDeviceSelection(std::make_shared<DeviceSelectionController>(std::make_shared<DeviceList>(input), false, nullptr));
+        source->setDeviceSelection(DeviceSelectionController::create(std::make_shared<DeviceList>(input), false, nullptr));
         source->setVolumeController(std::make_shared<VolumeController>());
         devices.world.runUntilIdle();
         return source;
@@ -118,7 +118,7 @@ TEST_F(DeviceSourceTest, TheInputOffersAlwaysActiveMeteringOnlyWhereItStaysActiv
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.uid);
-        input->deviceSelection()->selectedDevice.set(device(row.uid, true));
+        input->deviceSelection()->setSelectedDevices({device(row.uid, true)});
         EXPECT_EQ(input->offeredMeterActivationStrategies(), row.offered);
     }
 }
@@ -131,7 +131,7 @@ TEST_F(DeviceSourceTest, TheOutputsLimitFollowsTheSelectedDevicesMaximumVolumeOn
     maxVolumeOfDevice(*speakers)->set(0.5);
     maxVolumeOfDevice(*duo)->set(0.8);
 
-    output->deviceSelection()->selectedDevice.set(speakers);
+    output->deviceSelection()->setSelectedDevices({speakers});
     EXPECT_EQ(output->volumeController()->limit(), 0.5) << "the new device's maximum at once";
 
     std::thread([&] { maxVolumeOfDevice(*speakers)->set(0.7); }).join();
@@ -139,7 +139,7 @@ TEST_F(DeviceSourceTest, TheOutputsLimitFollowsTheSelectedDevicesMaximumVolumeOn
     devices.world.runUntilIdle();
     EXPECT_EQ(output->volumeController()->limit(), 0.7);
 
-    output->deviceSelection()->selectedDevice.set(duo);
+    output->deviceSelection()->setSelectedDevices({duo});
     EXPECT_EQ(output->volumeController()->limit(), 0.8);
     maxVolumeOfDevice(*speakers)->set(0.2);
     devices.world.runUntilIdle();
@@ -180,9 +180,7 @@ TEST_F(DeviceSourceTest, AStoredArrangementLeavesTheRolesItIgnoresAlone)
     auto input = make<TNInputDeviceModelSource>("Input");
     auto effects = make<TNFXDeviceModelSource>("Sound Effects");
     std::vector<TNDeviceModelSource*> all{output.get(), input.get(), effects.get()};
-    for (TNDeviceModelSource* source : all)
-        source->deviceSelection()->settleDelay = std::chrono::seconds(1);
-    input->deviceSelection()->selectedDevice.set(device("Mic", true));
+    input->deviceSelection()->setSelectedDevices({device("Mic", true)});
     Dictionary inputSelection{{"type", Value("DeviceSelectionController")}, {"selectedDevice", Value("Duo")}};
     auto recordOf = [&](TNDeviceModelSource& source) {
         Dictionary record = source.plist({StorageContext::store()});
@@ -208,7 +206,7 @@ TEST_F(DeviceSourceTest, AStoredArrangementLeavesTheRolesItIgnoresAlone)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
-        input->deviceSelection()->selectedDevice.set(device("Mic", true));
+        input->deviceSelection()->setSelectedDevices({device("Mic", true)});
         for (TNDeviceModelSource* source : all) {
             source->volumeController()->setVolume(0.9);
             source->volumeController()->setMuted(false);
@@ -224,9 +222,9 @@ TEST_F(DeviceSourceTest, AStoredArrangementLeavesTheRolesItIgnoresAlone)
                 || (source == output.get() && row.ignored.contains(IgnoredConfigSettings::systemOutputDevice));
             bool kept = row.volumesKept || ownRole;
             EXPECT_EQ(source->loadingVolume.has_value(), !kept);
-            EXPECT_FALSE(source->volumeController()->muted()) << "nothing is applied before the selection settled";
+            EXPECT_EQ(source->volumeController()->muted(), !kept) << "applied once the selection settled, unless kept";
         }
-        EXPECT_EQ(input->deviceSelection()->selectedDevice.get() == device("Mic", true), row.inputDeviceKept);
+        EXPECT_EQ(input->deviceSelection()->selectedDevice() == device("Mic", true), row.inputDeviceKept);
         for (TNDeviceModelSource* source : all)
             source->cancelDeviceSelectionTask();
     }
@@ -235,12 +233,12 @@ TEST_F(DeviceSourceTest, AStoredArrangementLeavesTheRolesItIgnoresAlone)
 TEST_F(DeviceSourceTest, AModificationCheckIgnoringARoleTakesItsDeviceVolumeAndMuteFromTheStoredRecord)
 {
     auto output = make<TNOutputDeviceModelSource>();
-    output->deviceSelection()->selectedDevice.set(device("Speakers", false));
+    output->deviceSelection()->setSelectedDevices({device("Speakers", false)});
     Dictionary stored = output->plist({StorageContext::store()});
     output->setLoadPlist(stored);
     output->volumeController()->setVolume(0.3);
     output->volumeController()->setMuted(true);
-    output->deviceSelection()->selectedDevice.set(device("Duo", false));
+    output->deviceSelection()->setSelectedDevices({device("Duo", false)});
 
     Dictionary checked = output->plist({StorageContext::isModifiedCheck({IgnoredConfigSettings::systemOutputDevice})});
     for (const char* key : {"deviceSelection", "volume", "mute"}) {

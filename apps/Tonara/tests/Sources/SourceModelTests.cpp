@@ -324,7 +324,7 @@ TEST_F(SourceModelTest, StatesReadFromFlagsAndDevices)
     source->setIsExcluded(true);
     EXPECT_FALSE(source->showInMenuBar()) << "an excluded source has no menu-bar item";
 
-    auto selection = std::make_shared<DeviceSelectionController>(std::make_shared<DeviceList>(true), false, nullptr);
+    auto selection = DeviceSelectionController::create(std::make_shared<DeviceList>(true), false, nullptr);
     source->setDeviceSelection(selection);
     selection->deviceList()->setDevices({});
     EXPECT_FALSE(source->hasDevices()) << "an input list without devices";

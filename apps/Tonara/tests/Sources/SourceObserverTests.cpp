@@ -33,7 +33,7 @@ protected:
     std::shared_ptr<T> make()
     {
         auto source = std::make_shared<T>();
-        source->setDeviceSelection(std::make_shared<DeviceSelectionController>(std::make_shared<DeviceList>(false), false, nullptr));
+        source->setDeviceSelection(DeviceSelectionController::create(std::make_shared<DeviceList>(false), false, nullptr));
         source->addChangeObserver(recorder);
         source->addCommitObserver(recorder);
         world.runUntilIdle();
@@ -99,7 +99,6 @@ TEST_F(ObserverTest, MuteCommitsAtOnceAfterTheBadgeIsRefreshed)
 TEST_F(ObserverTest, AUserVolumeStopsAPendingTaskFromApplyingTheStoredVolume)
 {
     auto source = make<ObservedDeviceSource>();
-    source->deviceSelection()->settleDelay = 1s;
     ASSERT_TRUE(source->decode({{"volume", platform::foundation::Value(0.3)}}, {LoadContext::load()}));
     ASSERT_TRUE(source->volumeUpdatePending);
     source->volumeController()->setUserSetVolume(0.8);
@@ -115,21 +114,20 @@ TEST_F(ObserverTest, ANewSelectedDeviceCancelsThePendingTaskCommitsAndIsWatched)
     auto b = std::make_shared<FakeDevice>();
     auto c = std::make_shared<FakeDevice>();
     auto source = make<ObservedDeviceSource>();
-    source->deviceSelection()->settleDelay = 1s;
     ASSERT_TRUE(source->decode({{"volume", platform::foundation::Value(0.3)}}, {LoadContext::load()}));
     ASSERT_TRUE(source->deviceSelectionTask());
     recorder.commits.clear();
 
-    source->deviceSelection()->selectedDevice.set(a);
+    source->deviceSelection()->setSelectedDevices({a});
     EXPECT_FALSE(source->deviceSelectionTask()) << "cancelled and cleared";
     EXPECT_EQ(recorder.commitsOf(source.get()), 1);
-    source->deviceSelection()->selectedDevice.set(a);
+    source->deviceSelection()->setSelectedDevices({a});
     EXPECT_EQ(recorder.commitsOf(source.get()), 1) << "the same device object again does nothing";
     world.advance(3s);
     EXPECT_EQ(source->volumeController()->volume(), 1.0) << "the cancelled task applied nothing";
 
-    source->deviceSelection()->selectedDevice.set(b);
-    source->deviceSelection()->selectedDevice.set(c);
+    source->deviceSelection()->setSelectedDevices({b});
+    source->deviceSelection()->setSelectedDevices({c});
     world.runUntilIdle();
     for (const auto& device : {a, b, c}) {
         recorder.changes.clear();
@@ -147,7 +145,7 @@ TEST_F(ObserverTest, IconChangesRedrawOnlyForTheShownDevice)
     auto shown = std::make_shared<FakeDevice>();
     auto other = std::make_shared<FakeDevice>();
     auto source = make();
-    source->deviceSelection()->selectedDevice.set(shown);
+    source->deviceSelection()->setSelectedDevices({shown});
     world.runUntilIdle();
     auto& center = platform::observation::NotificationCenter::defaultCenter();
     recorder.changes.clear();
@@ -163,7 +161,7 @@ TEST_F(ObserverTest, TheSelectedDevicesAlertsRedrawOnTheMainQueue)
     auto first = std::make_shared<FakeDevice>();
     auto second = std::make_shared<FakeDevice>();
     auto source = make();
-    source->deviceSelection()->selectedDevice.set(first);
+    source->deviceSelection()->setSelectedDevices({first});
     world.runUntilIdle();
     EXPECT_GE(recorder.changesOf(source.get()), 3) << "a new device redraws its alerts";
     recorder.changes.clear();
@@ -172,7 +170,7 @@ TEST_F(ObserverTest, TheSelectedDevicesAlertsRedrawOnTheMainQueue)
     world.runUntilIdle();
     EXPECT_EQ(recorder.changesOf(source.get()), 1);
 
-    source->deviceSelection()->selectedDevice.set(second);
+    source->deviceSelection()->setSelectedDevices({second});
     world.runUntilIdle();
     recorder.changes.clear();
     first->announceMute();

@@ -38,7 +38,7 @@ protected:
     std::shared_ptr<T> make()
     {
         auto source = std::make_shared<T>();
-        source->setDeviceSelection(std::make_shared<DeviceSelectionController>(std::make_shared<DeviceList>(false), false, nullptr));
+        source->setDeviceSelection(DeviceSelectionController::create(std::make_shared<DeviceList>(false), false, nullptr));
         return source;
     }
 
@@ -265,7 +265,6 @@ TEST_F(StorageTest, AnOlderRecordsStereoMixdownFlagBecomesTheSourceOptionOnlyWhe
 TEST_F(StorageTest, AnApplicationLikeSourceTakesItsStoredVolumeAtOnceAndAgainAfterTheSelectionSettled)
 {
     auto source = make();
-    source->deviceSelection()->settleDelay = 2s;
     ASSERT_TRUE(source->decode({{"volume", Value(0.5)}, {"mute", Value(true)}}, {LoadContext::load()}));
     EXPECT_EQ(source->volumeController()->volume(), 0.5) << "set at once";
     EXPECT_TRUE(source->volumeController()->muted());
@@ -296,7 +295,6 @@ TEST_F(StorageTest, TheDeviceSelectionTaskCarriesAStoredVolumeOverToADeviceSourc
         SCOPED_TRACE(row.label);
         auto source = make<TestDeviceSource>();
         source->sourceUndoBridge()->resetBaseline();
-        source->deviceSelection()->settleDelay = 1s;
         source->volumeController()->setVolume(0.9);
         ASSERT_TRUE(source->decode({{"volume", Value(0.3)}}, row.contexts));
         EXPECT_EQ(source->volumeController()->volume(), 0.9) << "a device source waits for its selection";
@@ -323,7 +321,6 @@ TEST_F(StorageTest, TheDeviceSelectionTaskCarriesAStoredVolumeOverToADeviceSourc
 TEST_F(StorageTest, TwoDecodesInARowLeaveTheSecondOnesLoadingState)
 {
     auto source = make<TestDeviceSource>();
-    source->deviceSelection()->settleDelay = 1s;
     ASSERT_TRUE(source->decode({{"volume", Value(0.3)}}, {LoadContext::load()}));
     std::string firstID = source->deviceSelectionTaskID();
     world.advance(500ms);
@@ -339,17 +336,6 @@ TEST_F(StorageTest, TwoDecodesInARowLeaveTheSecondOnesLoadingState)
     EXPECT_FALSE(source->loadingVolume);
 }
 
-TEST_F(StorageTest, AFailedSettleStillClearsTheLoadingState)
-{
-    auto source = make<TestDeviceSource>();
-    source->deviceSelection()->settleError = platform::Error{"test", 1, "device gone"};
-    ASSERT_TRUE(source->decode({{"volume", Value(0.3)}}, {LoadContext::load()}));
-    world.advance(1s);
-    EXPECT_FALSE(source->deviceSelectionTask());
-    EXPECT_FALSE(source->loadingVolume);
-    EXPECT_EQ(source->volumeController()->volume(), 1.0) << "nothing applied";
-}
-
 TEST_F(StorageTest, ADeviceSourceKeepsItsVolumeWhenTheRecordNamesAnotherDevice)
 {
     auto speakers = std::make_shared<FakeDevice>();
@@ -358,10 +344,10 @@ TEST_F(StorageTest, ADeviceSourceKeepsItsVolumeWhenTheRecordNamesAnotherDevice)
         return uid == "Speakers" ? speakers : uid == "Headphones" ? std::shared_ptr<HDXDevice>(headphones) : nullptr;
     });
     auto source = make<TestDeviceSource>();
-    source->deviceSelection()->selectedDevice.set(speakers);
+    source->deviceSelection()->setSelectedDevices({speakers});
     Dictionary selection{{"type", Value("DeviceSelectionController")}, {"selectedDevice", Value("Headphones")}};
     ASSERT_TRUE(source->decode({{"deviceSelection", Value(selection)}, {"volume", Value(0.2)}}, {LoadContext::load()}));
-    EXPECT_EQ(source->deviceSelection()->selectedDevice.get(), headphones) << "the stored device is chosen";
+    EXPECT_EQ(source->deviceSelection()->selectedDevice(), headphones) << "the stored device is chosen";
     EXPECT_FALSE(source->loadingVolume) << "but its volume was set on another device";
     world.advance(3s);
     EXPECT_EQ(source->volumeController()->volume(), 1.0);

@@ -9,6 +9,7 @@
 #include "MWErrorWindow.h"
 #include "MWVoiceOver.h"
 #include "SourceList.h"
+#include "SystemDeviceSelections.h"
 #include "QXListDrop.h"
 #include "QXModelObserver.h"
 #include "ModifierFlagMonitor.h"
@@ -74,6 +75,8 @@ public:
         willChangeValueForKey("isMuted");
         didChangeValueForKey("isMuted");
     }
+    // Connected, as the devices a selection is given are, so no selection falls back from it.
+    bool isConnected() const override { return true; }
     bool active = false;
 };
 
@@ -132,6 +135,8 @@ protected:
         QXListDropSession::shared().localIntent = QXListDropIntent::copy;
         // Effects find their kinds' preset groups, which read the presets file: the test's own folder.
         TNPresetGroupList::setSettingsFolder(defaults.path());
+        // The shared system selections outlive each test's audio system: back to the current defaults.
+        rebindSystemDeviceSelections();
     }
     ~SourceTest() override
     {

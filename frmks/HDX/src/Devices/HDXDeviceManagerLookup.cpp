@@ -1,6 +1,7 @@
 // HDXDeviceManager: lookups by identifier, UID and reference, the device archive and its resolution.
 #include "HDXDeviceManager.h"
 
+#include "HDXDeviceManagerHooks.h"
 #include "HDXDeviceManagerShared.h"
 #include "NSDictionary+HDX.h"
 #include "platform/Foundation/JSON.h"
@@ -21,7 +22,53 @@ std::optional<bool> sideOf(const HDXDeviceReference& reference)
     return input ? input->boolValue() : std::nullopt;
 }
 
+// The hooked members' own behaviour needs the manager's private state, so
+// each slot's original calls the member again with this flag up, and the
+// member, seeing it, runs its own body. The body lowers the flag at once, so
+// a call it makes in turn goes through the slot again.
+thread_local bool t_ownBehaviour = false;
+
+class OwnBehaviour {
+public:
+    OwnBehaviour() : m_previous(t_ownBehaviour) { t_ownBehaviour = true; }
+    ~OwnBehaviour() { t_ownBehaviour = m_previous; }
+    OwnBehaviour(const OwnBehaviour&) = delete;
+    OwnBehaviour& operator=(const OwnBehaviour&) = delete;
+
+private:
+    bool m_previous;
+};
+
+// True, and the flag lowered, when the slot's original is the caller.
+bool enterOwnBehaviour()
+{
+    if (!t_ownBehaviour)
+        return false;
+    t_ownBehaviour = false;
+    return true;
+}
+
 } // namespace
+
+// Made once and never destroyed: queue threads ask the manager while the process exits.
+HDXDeviceManagerCounterpartSlot& HDXDeviceManagerCounterpartForDeviceHook()
+{
+    static auto& slot = *new HDXDeviceManagerCounterpartSlot("counterpartForDevice:",
+        [](HDXDeviceManager& manager, const std::shared_ptr<HDXDevice>& device) {
+            OwnBehaviour own;
+            return manager.counterpartForDevice(device);
+        });
+    return slot;
+}
+
+HDXDeviceManagerArchiveSlot& HDXDeviceManagerDeviceFromArchiveHook()
+{
+    static auto& slot = *new HDXDeviceManagerArchiveSlot("deviceFromArchive:", [](HDXDeviceManager& manager, std::string_view data) {
+        OwnBehaviour own;
+        return manager.deviceFromArchive(data);
+    });
+    return slot;
+}
 
 std::shared_ptr<HDXDevice> HDXDeviceManager::liveDeviceWithID(AudioObjectID deviceID, bool input) const
 {
@@ -150,6 +197,8 @@ std::shared_ptr<HDXDevice> HDXDeviceManager::_deviceWithReference(
 
 std::shared_ptr<HDXDevice> HDXDeviceManager::counterpartForDevice(const std::shared_ptr<HDXDevice>& device)
 {
+    if (!enterOwnBehaviour())
+        return HDXDeviceManagerCounterpartForDeviceHook()(*this, device);
     if (!device)
         return nullptr;
     ManagerLock lock(HDXDeviceManagerShared::get().lock);
@@ -177,6 +226,8 @@ std::optional<std::string> HDXDeviceManager::archiveForDevice(const std::shared_
 
 std::shared_ptr<HDXDevice> HDXDeviceManager::deviceFromArchive(std::string_view data)
 {
+    if (!enterOwnBehaviour())
+        return HDXDeviceManagerDeviceFromArchiveHook()(*this, data);
     if (!_isOperationallyViable())
         return nullptr;
     if (data.size() < 12 || !data.starts_with("HDXDevice:{") || data.back() != '}')

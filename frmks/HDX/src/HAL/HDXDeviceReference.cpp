@@ -1,6 +1,8 @@
 // HDXDeviceReference: canonical text, parsing, generic UIDs, equality and matching.
 #include "HDXDeviceReference.h"
 
+#include "HDXDeviceReferenceHooks.h"
+
 #include "HDXDeviceDirectory.h"
 #include "HDXDeviceQueries.h"
 #include "HDXPropertyAddress.h"
@@ -459,23 +461,54 @@ bool HDXDeviceReference::isGeneric() const
 
 // MARK: - Equality
 
-bool HDXDeviceReference::isEqual(const HDXDeviceReference& other) const
+namespace {
+
+bool ownIsEqual(const HDXDeviceReference& reference, const HDXDeviceReference& other)
 {
-    if (isSameObject(other))
+    if (reference.isSameObject(other))
         return true;
-    if (isVirtual() != other.isVirtual())
+    if (reference.isVirtual() != other.isVirtual())
         return false;
-    const Dictionary& mine = attrs();
+    const Dictionary& mine = reference.attrs();
     const Dictionary& theirs = other.attrs();
-    if (isVirtual())
+    if (reference.isVirtual())
         return bothEqual(mine, theirs, HDXDeviceInputKey) && agree(mine, theirs, HDXDeviceTypeKey);
     if (!agree(mine, theirs, HDXDeviceInputKey) || !bothEqual(mine, theirs, HDXDeviceUIDKey))
         return false;
     // Generic equality wants a transport type on both sides; equality must not,
     // or a generic reference without one would differ from itself.
-    if (isGeneric() && other.isGeneric())
+    if (reference.isGeneric() && other.isGeneric())
         return genericAttributesAlike(mine, theirs, false);
     return true;
+}
+
+size_t ownHash(const HDXDeviceReference& reference)
+{
+    size_t side = 0;
+    if (const Value* input = reference.attribute(HDXDeviceInputKey))
+        side = input->boolValue().value_or(false) ? 1 : 2;
+    const Value* uid = reference.attribute(HDXDeviceUIDKey);
+    return side ^ (uid ? uid->hash() : 0);
+}
+
+} // namespace
+
+// Made once and never destroyed: queue threads compare references while the process exits.
+HDXDeviceReferenceEqualitySlot& HDXDeviceReferenceIsEqualHook()
+{
+    static auto& slot = *new HDXDeviceReferenceEqualitySlot("isEqual:", ownIsEqual);
+    return slot;
+}
+
+HDXDeviceReferenceHashSlot& HDXDeviceReferenceHashHook()
+{
+    static auto& slot = *new HDXDeviceReferenceHashSlot("hash", ownHash);
+    return slot;
+}
+
+bool HDXDeviceReference::isEqual(const HDXDeviceReference& other) const
+{
+    return HDXDeviceReferenceIsEqualHook()(*this, other);
 }
 
 bool HDXDeviceReference::isEqual(std::string_view text) const
@@ -506,11 +539,7 @@ bool HDXDeviceReference::isGenericallyEqual(std::string_view text) const
 
 size_t HDXDeviceReference::hash() const
 {
-    size_t side = 0;
-    if (const Value* input = attribute(HDXDeviceInputKey))
-        side = input->boolValue().value_or(false) ? 1 : 2;
-    const Value* uid = attribute(HDXDeviceUIDKey);
-    return side ^ (uid ? uid->hash() : 0);
+    return HDXDeviceReferenceHashHook()(*this);
 }
 
 // MARK: - Matching
