@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "HDXDevice+TNSystemDevice.h"
@@ -96,11 +97,24 @@ TEST_F(SystemDeviceSelections, ASwitchMadeElsewhereBecomesTheSelectionUnrecorded
 {
     const SystemSelectionBinding input = make(DeviceList::systemInput());
     const SystemSelectionBinding output = make(DeviceList::systemOutput());
+    std::vector<bool> onMainThread;
+    auto watching = output.controller->selectedDevicePublisher().dropFirst().sink(
+        [&](const DevicePtr&) { onMainThread.push_back(platform::dispatch::isMainThread()); });
     ASSERT_TRUE(devices.hal->setDefaultDevice(platform::coreaudio::DefaultDevice::Output, devices.id("Headphones")));
-    // The manager announces from the thread its refresh runs on: here another one.
-    std::thread refresher([&] { refreshCurrentSystemDevices(*devices.manager); });
+    // The manager announces from the thread its refresh runs on: here another one, while this
+    // thread reads the selection as rows do.
+    std::atomic<bool> refreshed{false};
+    std::thread refresher([&] {
+        refreshCurrentSystemDevices(*devices.manager);
+        refreshed = true;
+    });
+    size_t reads = 0;
+    while (!refreshed)
+        reads += output.controller->selectedDevices().size();
     refresher.join();
+    static_cast<void>(reads);
     world.runUntilIdle();
+    EXPECT_EQ(onMainThread, std::vector<bool>{true}) << "the selection changes on the main thread only";
     EXPECT_EQ(output.controller->selectedDevice(), device("Headphones"));
     EXPECT_TRUE(systemDevicePicks().empty()) << "not the user's pick";
     EXPECT_EQ(input.controller->selectedDevice(), device("Mic", true)) << "the input stays";
