@@ -238,7 +238,7 @@ bool QXMarkupRotationDriver::animateFrame(double, bool shouldStop)
     }
     QXMarkupStepSpring(m_spring, m_currentDegrees, m_velocity, m_targetDegrees, kFrame);
     redraw();
-    if (std::abs(m_velocity) <= kRest.velocity && std::abs(m_currentDegrees - m_targetDegrees) < kRest.distance) {
+    if (kRest.holds(m_currentDegrees, m_velocity, m_targetDegrees)) {
         m_currentDegrees = m_targetDegrees;
         m_velocity = 0;
         redraw();

@@ -327,7 +327,7 @@ bool QXMarkupScaleDriver::animateFrame(double, bool shouldStop)
     }
     QXMarkupStepSpring(m_spring, m_currentScale, m_velocity, m_targetScale, kFrame);
     applyTransform();
-    if (std::abs(m_velocity) <= kRest.velocity && std::abs(m_currentScale - m_targetScale) < kRest.distance) {
+    if (kRest.holds(m_currentScale, m_velocity, m_targetScale)) {
         m_currentScale = m_targetScale;
         m_velocity = 0;
         finish();

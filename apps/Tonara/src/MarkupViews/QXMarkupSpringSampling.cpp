@@ -24,7 +24,7 @@ std::vector<CGFloat> QXMarkupSampleSpring(
     while (samples.size() < cap) {
         for (int sub = 0; sub < 4; ++sub)
             QXMarkupStepSpring(spring, x, v, target, frame / 4);
-        if (std::abs(v) <= rest.velocity && std::abs(x - target) < rest.distance)
+        if (rest.holds(x, v, target))
             break;
         samples.push_back(x);
     }

@@ -2,6 +2,7 @@
 // frame rate their sweeps sample at.
 #pragma once
 
+#include <cmath>
 #include <string_view>
 #include <vector>
 
@@ -18,6 +19,11 @@ class View;
 struct QXMarkupSpringRest {
     double velocity;   // At rest when |v| ≤ this ...
     double distance;   // ... and |x − target| < this.
+
+    bool holds(double x, double v, double target) const
+    {
+        return std::abs(v) <= velocity && std::abs(x - target) < distance;
+    }
 };
 
 // The motion of `spring` from `x` at velocity `v` towards `target`: `x`
