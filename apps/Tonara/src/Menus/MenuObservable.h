@@ -13,16 +13,7 @@
 
 #include "MenuViewEnvironment.h"
 #include "platform/Combine/AnyCancellable.h"
-
-// The object's will-change publisher, whichever way it offers it.
-template<typename Object>
-auto menuObservableWillChange(Object& object)
-{
-    if constexpr (requires { object.objectWillChange(); })
-        return object.objectWillChange();
-    else
-        return object.objectWillChange.publisher();
-}
+#include "platform/Combine/ObjectWillChange.h"
 
 template<typename Object>
 class MenuObservable {
@@ -30,7 +21,7 @@ public:
     MenuObservable(std::shared_ptr<Object> value, bool coalesced) : m_value(std::move(value))
     {
         MenuViewEnvironment environment = MenuViewEnvironment::current();
-        m_cancellable = menuObservableWillChange(*m_value).sink([environment, coalesced](const auto&) {
+        m_cancellable = platform::combine::objectWillChangeOf(*m_value).sink([environment, coalesced](const auto&) {
             if (coalesced)
                 environment.rebuildCoalesced();
             else
