@@ -1,0 +1,72 @@
+// platform::appkit::SymbolImage: symbols through SystemSymbols and NamedImages, sized by their configuration.
+#include "platform/AppKit/SymbolImage.h"
+
+#include <cmath>
+
+#include "platform/AppKit/NamedImages.h"
+#include "platform/CoreGraphics/SystemSymbols.h"
+
+namespace platform::appkit {
+
+SymbolImage::SymbolImage(PassKey, Kind kind, std::string name, graphics::Image image, CGSize size)
+    : m_kind(kind)
+    , m_name(std::move(name))
+    , m_image(std::move(image))
+    , m_size(size)
+    , m_alignmentRect(CGRectMake(0, 0, size.width, size.height))
+{
+}
+
+std::shared_ptr<const SymbolImage> SymbolImage::systemSymbol(const std::string& name, std::optional<double> variableValue)
+{
+    auto image = graphics::Image::systemSymbol(name);
+    if (!image)
+        return nullptr;
+    const CGFloat side = graphics::Image::kSymbolPointSize;
+    auto symbol = std::make_shared<SymbolImage>(PassKey{}, Kind::SystemSymbol, name, *image, CGSizeMake(side, side));
+    symbol->m_variableValue = variableValue;
+    return symbol;
+}
+
+std::shared_ptr<const SymbolImage> SymbolImage::customSymbol(const std::string& name, std::optional<double> variableValue)
+{
+    auto image = NamedImages::imageNamed(name);
+    if (!image)
+        return nullptr;
+    image->setTemplate(true);
+    const CGSize size = image->size();
+    auto symbol = std::make_shared<SymbolImage>(PassKey{}, Kind::CustomSymbol, name, *image, size);
+    symbol->m_variableValue = variableValue;
+    return symbol;
+}
+
+std::shared_ptr<const SymbolImage> SymbolImage::plain(graphics::Image image)
+{
+    const CGSize size = image.size();
+    return std::make_shared<SymbolImage>(PassKey{}, Kind::Plain, std::string(), std::move(image), size);
+}
+
+std::shared_ptr<const SymbolImage> SymbolImage::withConfiguration(SymbolConfiguration configuration) const
+{
+    const CGFloat points = configuration.pointSize;
+    if (!isSymbol() || !std::isfinite(points) || points <= 0 || points > graphics::Bitmap::kMaxSide)
+        return nullptr;
+    CGSize size = CGSizeMake(points, points * 1.25);
+    if (m_kind == Kind::CustomSymbol && m_image.size().height > 0)
+        size.width = points * m_image.size().width / m_image.size().height;
+    auto configured = std::make_shared<SymbolImage>(PassKey{}, m_kind, m_name, m_image, size);
+    configured->m_alignmentRect = CGRectMake(0, points * 0.25, size.width, points * 0.875);
+    configured->m_configuration = configuration;
+    configured->m_variableValue = m_variableValue;
+    return configured;
+}
+
+void SymbolImage::draw(graphics::DrawingContext& context, CGRect rect, graphics::CompositeOperation operation,
+    CGFloat fraction, std::optional<graphics::Color> tint) const
+{
+    if (!isTemplate())
+        tint.reset();
+    m_image.draw(context, rect, operation, fraction, tint);
+}
+
+} // namespace platform::appkit
