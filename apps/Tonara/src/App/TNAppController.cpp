@@ -17,6 +17,7 @@
 #include "TNQuickConfig.h"
 #include "HDXDevice.h"
 #include "HDXDevice+TNDeviceControl.h"
+#include "HDXDevice+TNDevicesWindow.h"
 #include "ViewRestyle.h"
 #include "HDXProcessInfo.h"
 #include "platform/AppKit/RunningApplication.h"
@@ -116,6 +117,11 @@ void installOverrides()
     TNInstallDescriptorLoaderExchange();
     vlDoSwizzle();
     installFlexHostRestyle();
+    // Notices and locks below the controller open the Audio Devices window through it.
+    setDevicesWindowOpener([](const std::shared_ptr<HDXDevice>& device) {
+        if (TNAppController* controller = TNAppController::shared())
+            controller->showDevicesWindowWithFocusing(device);
+    });
 }
 
 // The service steps of the process, by name; the steps of services still to come have none.

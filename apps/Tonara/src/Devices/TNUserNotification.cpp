@@ -1,6 +1,7 @@
 // TNUserNotification: the record and its keys on the object bridge.
 #include "TNUserNotification.h"
 
+#include "MWVoiceOver.h"
 #include "TNUserNotificationCenter.h"
 
 using platform::observation::AnyValue;
@@ -12,6 +13,12 @@ std::shared_ptr<TNUserNotification> TNUserNotification::create(TNNotificationID 
         std::move(message), timeout);
     notification->registerBridgeKeys();
     return notification;
+}
+
+double TNUserNotification::standardTimeout()
+{
+    // A screen reader needs time to read the notice out.
+    return MWIsVoiceOverActive() ? 15.0 : 5.0;
 }
 
 TNUserNotification::TNUserNotification(PassKey, TNNotificationID id, std::string title, std::string subtitle,

@@ -29,6 +29,8 @@ public:
     // goes at the next turn of the main queue once presented).
     static std::shared_ptr<TNUserNotification> create(TNNotificationID id, std::string title, std::string subtitle,
         std::string message, double timeout);
+    // The timeout posters give: 15 s while VoiceOver runs, 5 s otherwise, asked now.
+    static double standardTimeout();
     TNUserNotification(PassKey, TNNotificationID id, std::string title, std::string subtitle, std::string message,
         double timeout);
 
