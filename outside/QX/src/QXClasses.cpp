@@ -45,6 +45,8 @@ constexpr Declaration kDeclarations[] = {
     {"QXSystemSymbolPainter", "QXPainter"},
     {"QXStringPainter", "QXPainter"},
     {"QXImagePainter", "QXPainter"},
+    {"QXCaarPainter", "QXPainter"},
+    {"QXCaarLayer", "CALayer"},                   // open
     {"QXColor", "NSObject"},
     {"QXAnimationDriver", "NSObject"},
     {"QXAssets", "NSObject"},
@@ -77,6 +79,8 @@ constexpr Declaration kDeclarations[] = {
     {"TNQXEditableTextField", "TNQXTextField"},
     {"QXEditableTextFieldInput", "TNQXTextField"},
     {"QXFlippedView", "QXView"},                             // open
+    {"QXSymbolReplacementView", "QXView"},                   // open
+    {"TNQXCaarLayer", "QXCaarLayer"},
     {"QXMarkupClipMaskLayer", "CALayer"},
     {"QXMarkupClipShapeView", "QXDrawView"},                 // open
     {"QXMarkupAccessibilityHostView", "QXDrawView"},         // open

@@ -8,6 +8,7 @@
 
 #include "platform/CoreGraphics/GraphicsContext.h"
 
+#include "QXCaarPainter.h"
 #include "QXCirclePainter.h"
 #include "QXStringPainter.h"
 #include "QXSystemSymbolPainter.h"
@@ -32,6 +33,7 @@ void QXRegisterPainterClasses()
         QXRegisterInfoClass("QXValuePositionPainter", [] { return std::make_shared<QXValuePositionPainter>(); });
         QXRegisterInfoClass("QXStringPainter", [] { return std::make_shared<QXStringPainter>(); });
         QXRegisterInfoClass("QXSystemSymbolPainter", [] { return std::make_shared<QXSystemSymbolPainter>(); });
+        QXRegisterInfoClass("QXCaarPainter", [] { return std::make_shared<QXCaarPainter>(); });
     });
 }
 
