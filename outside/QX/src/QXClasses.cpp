@@ -61,6 +61,7 @@ constexpr Declaration kDeclarations[] = {
     {"TNQXPopupMenuHostView", "QXBuilderActionButtonView"},
     {"TNQXPopupMenuView", "QXPopupMenuView"},
     {"TNQXSegmentButtonView", "QXBuilderActionButtonView"},  // open
+    {"TNQXContextMenuBuilderActionButtonView", "QXBuilderActionButtonView"},
     {"QXSegmentedControlView", "QXDrawView"},                // open
     {"QXSwitchView", "QXDrawView"},                          // open
     {"TNQXSwitchView", "QXSwitchView"},

@@ -380,7 +380,11 @@ bool QXElement::updateView()
 {
     platform::check(platform::dispatch::isMainThread(), "a markup view updated off the main thread");
     bool changed = m_forceFull;
-    m_forceFull = false;
+    // Cleared once the update has run, so that the view's steps see it was forced.
+    struct ClearForced {
+        bool& flag;
+        ~ClearForced() { flag = false; }
+    } clearForced{m_forceFull};
     if (hasBinding("value"))
         changed |= updateValueSlot()(*this);
     std::optional<bool> hidden;

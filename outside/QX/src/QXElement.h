@@ -111,6 +111,9 @@ public:
     bool updateView();
     // The next update redraws even if nothing seems changed.
     void forceFullUpdate() { m_forceFull = true; }
+    // Set from a forced update's request until that update has run, so
+    // that the view's own steps inside it can tell it shows the state at once.
+    bool forcingFullUpdate() const { return m_forceFull; }
     // Updates every element below this one, each before its own children.
     void updateChildren();
     // While set, the view's changes do not animate (a tree attached to its model at once).

@@ -10,11 +10,16 @@
 // value then written to the model and committed when it changed. A click
 // toggles. Draws "qxTrackPainter" over the bounds and "qxKnobPainter" (a
 // value-position painter) at the knob's position, between the back and
-// fore painters.
+// fore painters; a subclass whose knob is another painter names it
+// (setKnobPainterKey). To assistive technologies its value is "On" or
+// "Off" (unless the info says otherwise); a press by them, or the space
+// bar, toggles it and announces the value change.
 //
 //     auto toggle = vlObjectFromInfo<QXSwitchView>(info, "QXSwitchView").value();
 //     toggle->dragToFraction(0.8);
 //     toggle->settleDrag();   // on, written to the model
+
+#include <string>
 
 #include "QXDrawView.h"
 
@@ -29,20 +34,32 @@ public:
     double knobValue() const;
     bool dragging() const { return m_dragging; }
     // Drags the knob `fraction` of the way from off to on (clamped to 0…1).
-    void dragToFraction(double fraction);
+    virtual void dragToFraction(double fraction);
     // Ends a drag: the value the knob is nearer, written when it changed.
-    void settleDrag();
+    virtual void settleDrag();
     // Writes the other value.
     void toggle();
 
     bool vlSetViewValue(const std::optional<Value>& value) override;
     void mouseDown(const platform::appkit::Event& event) override;
+    // The space bar toggles; other keys go on up the chain.
+    void keyDown(const platform::appkit::Event& event) override;
+
+    std::optional<Value> accessibilityValue() const override;
+    bool accessibilityPerformPress() override;
+
+    const std::string& knobPainterKey() const { return m_knobKey; }
 
 protected:
     void drawContent() const override;
+    // The painter the knob is, and whose glide value is the knob's position ("qxKnobPainter" unless set).
+    void setKnobPainterKey(std::string key) { m_knobKey = std::move(key); }
 
 private:
     void write(bool on);
+    // A toggle by the keyboard or an assistive technology, which hears of the new value.
+    void toggleAnnouncing();
 
+    std::string m_knobKey = "qxKnobPainter";
     bool m_dragging = false;
 };

@@ -12,18 +12,12 @@
 
 #include "platform/AppKit/Event.h"
 
+#include "QXContextMenuSupplying.h"
 #include "QXListItemView.h"
 
 namespace platform::appkit {
 class Menu;
 }
-
-// A view that answers a secondary click with a menu.
-class QXContextMenuSupplying {
-public:
-    virtual ~QXContextMenuSupplying() = default;
-    virtual std::shared_ptr<platform::appkit::Menu> menuForEvent(const platform::appkit::Event& event) = 0;
-};
 
 class QXListAccessibilityRowView : public QXListItemView, public QXContextMenuSupplying {
 public:
