@@ -420,9 +420,23 @@ void Window::makeKeyAndOrderFront()
         windowInterposition().makeKeyAndOrderFront(*this, [&] { withOriginal([&] { makeKeyAndOrderFront(); }); });
         return;
     }
-    orderFront();
-    makeKeyWindow();
-    makeMainWindow();
+    makeKeyAndOrderFrontHook()(*this);
+}
+
+runtime::HookSlot<void(Window&)>& Window::makeKeyAndOrderFrontHook()
+{
+    static auto* slot = new runtime::HookSlot<void(Window&)>("makeKeyAndOrderFront:", [](Window& window) {
+        window.orderFront();
+        window.makeKeyWindow();
+        window.makeMainWindow();
+    });
+    return *slot;
+}
+
+runtime::HookSlot<void(Window&)>& Window::orderFrontRegardlessHook()
+{
+    static auto* slot = new runtime::HookSlot<void(Window&)>("orderFrontRegardless", [](Window& window) { window.orderFront(); });
+    return *slot;
 }
 
 // First responder and the key-view loop
@@ -712,6 +726,20 @@ void Window::addChildWindow(const std::shared_ptr<Window>& child, WindowOrdering
         windowInterposition().addChildWindow(*this, child, mode, [&] { withOriginal([&] { addChildWindow(child, mode); }); });
         return;
     }
+    addChildWindowHook()(*this, child, mode);
+}
+
+runtime::HookSlot<void(Window&, const std::shared_ptr<Window>&, WindowOrderingMode)>& Window::addChildWindowHook()
+{
+    static auto* slot = new runtime::HookSlot<void(Window&, const std::shared_ptr<Window>&, WindowOrderingMode)>(
+        "addChildWindow:ordered:", [](Window& window, const std::shared_ptr<Window>& child, WindowOrderingMode mode) {
+            window.performAddChildWindow(child, mode);
+        });
+    return *slot;
+}
+
+void Window::performAddChildWindow(const std::shared_ptr<Window>& child, WindowOrderingMode mode)
+{
     platform::check(child && child.get() != this, "a window cannot be its own child");
     if (auto previous = child->parentWindow())
         previous->removeChildWindow(child);
@@ -729,6 +757,18 @@ void Window::removeChildWindow(const std::shared_ptr<Window>& child)
         windowInterposition().removeChildWindow(*this, child, [&] { withOriginal([&] { removeChildWindow(child); }); });
         return;
     }
+    removeChildWindowHook()(*this, child);
+}
+
+runtime::HookSlot<void(Window&, const std::shared_ptr<Window>&)>& Window::removeChildWindowHook()
+{
+    static auto* slot = new runtime::HookSlot<void(Window&, const std::shared_ptr<Window>&)>(
+        "removeChildWindow:", [](Window& window, const std::shared_ptr<Window>& child) { window.performRemoveChildWindow(child); });
+    return *slot;
+}
+
+void Window::performRemoveChildWindow(const std::shared_ptr<Window>& child)
+{
     willChangeValueForKey("childWindows");
     std::erase_if(m_children, [&](const auto& entry) { return entry.first.expired() || entry.first.lock() == child; });
     if (child && child->parentWindow().get() == this)
@@ -749,6 +789,7 @@ std::vector<std::shared_ptr<Window>> Window::childWindows() const
 void Window::attachSheet(QueuedSheet queued)
 {
     auto sheet = queued.sheet;
+    post(kWindowWillBeginSheetNotification, shared_from_this());
     willChangeValueForKey("attachedSheet");
     sheet->m_sheetParent = weak_from_this();
     m_attachedSheets.push_back(std::move(queued));
@@ -816,6 +857,7 @@ void Window::endSheet(const std::shared_ptr<Window>& sheet, int returnCode)
     sheet->orderOut();
     sheet->m_sheetParent.reset();
     didChangeValueForKey("attachedSheet");
+    post(kWindowDidEndSheetNotification, shared_from_this());
     finish(std::move(queued));
     if (m_attachedSheets.empty() && !m_waitingSheets.empty()) {
         QueuedSheet next = std::move(m_waitingSheets.front());
@@ -946,7 +988,13 @@ CGFloat Window::backingScaleFactor() const
     return 1;
 }
 
-void Window::close()
+runtime::HookSlot<void(Window&)>& Window::closeHook()
+{
+    static auto* slot = new runtime::HookSlot<void(Window&)>("close", [](Window& window) { window.performClose(); });
+    return *slot;
+}
+
+void Window::performClose()
 {
     auto self = shared_from_this();
     post(kWindowWillCloseNotification, self);
@@ -970,6 +1018,112 @@ void Window::close()
         resignMainWindow();
         post(kWindowDidResignMainNotification, self);
     }
+}
+
+// Accessibility
+
+namespace {
+
+// A window as an element: what it says comes from its window, held weakly.
+class WindowElement : public AccessibilityCustomElement {
+public:
+    explicit WindowElement(std::weak_ptr<Window> window) : m_window(std::move(window))
+    {
+        setAccessibilityElement(true);
+        setAccessibilityRole("AXWindow");
+    }
+    std::shared_ptr<Window> window() const { return m_window.lock(); }
+    std::optional<AccessibilityElements> accessibilityChildren() const override
+    {
+        auto window = m_window.lock();
+        return window ? window->accessibilityChildren() : std::nullopt;
+    }
+    std::shared_ptr<AccessibilityObject> accessibilityHitTest(CGPoint point) override
+    {
+        auto window = m_window.lock();
+        return window ? window->accessibilityHitTest(point) : nullptr;
+    }
+    CGRect accessibilityFrame() const override
+    {
+        auto window = m_window.lock();
+        return window ? window->frame() : CGRectZero;
+    }
+    std::optional<std::string> accessibilityTitle() const override
+    {
+        auto window = m_window.lock();
+        return window ? std::optional<std::string>(window->title()) : std::nullopt;
+    }
+
+private:
+    const std::weak_ptr<Window> m_window;
+};
+
+} // namespace
+
+const std::shared_ptr<AccessibilityObject>& Window::accessibilityElement() const
+{
+    if (!m_accessibilityElementObject)
+        m_accessibilityElementObject = std::make_shared<WindowElement>(std::const_pointer_cast<Window>(shared_from_this()));
+    return m_accessibilityElementObject;
+}
+
+std::shared_ptr<Window> Window::windowOfAccessibilityElement(const AccessibilityObject* element)
+{
+    const auto* windowElement = dynamic_cast<const WindowElement*>(element);
+    return windowElement ? windowElement->window() : nullptr;
+}
+
+runtime::HookSlot<std::optional<AccessibilityElements>(const Window&)>& Window::accessibilityChildrenHook()
+{
+    static auto* slot = new runtime::HookSlot<std::optional<AccessibilityElements>(const Window&)>(
+        "accessibilityChildren", [](const Window& window) -> std::optional<AccessibilityElements> {
+            AccessibilityElements children;
+            if (window.m_contentView)
+                children.push_back(window.m_contentView);
+            if (auto sheet = window.attachedSheet())
+                children.push_back(sheet->accessibilityElement());
+            return children;
+        });
+    return *slot;
+}
+
+runtime::HookSlot<std::shared_ptr<AccessibilityObject>(Window&, CGPoint)>& Window::accessibilityHitTestHook()
+{
+    static auto* slot = new runtime::HookSlot<std::shared_ptr<AccessibilityObject>(Window&, CGPoint)>(
+        "accessibilityHitTest:", [](Window& window, CGPoint point) -> std::shared_ptr<AccessibilityObject> {
+            if (!CGRectContainsPoint(window.frame(), point))
+                return nullptr;
+            if (window.m_contentView) {
+                if (auto element = window.m_contentView->accessibilityHitTest(point))
+                    return element;
+            }
+            return window.accessibilityElement();
+        });
+    return *slot;
+}
+
+// Title bar and drags
+
+CGRect Window::contentLayoutRect() const
+{
+    const CGRect content = contentRectForFrameRect(m_frame);
+    CGFloat height = content.size.height;
+    if ((m_style & kWindowStyleMaskTitled) && (m_style & kWindowStyleMaskFullSizeContentView))
+        height = std::max<CGFloat>(0, height - kTitleBarHeight);
+    return CGRectMake(0, 0, content.size.width, height);
+}
+
+double Window::animationResizeTime(CGRect frame) const
+{
+    const CGFloat farthest = std::max({std::abs(CGRectGetMinX(frame) - CGRectGetMinX(m_frame)),
+        std::abs(CGRectGetMaxX(frame) - CGRectGetMaxX(m_frame)), std::abs(CGRectGetMinY(frame) - CGRectGetMinY(m_frame)),
+        std::abs(CGRectGetMaxY(frame) - CGRectGetMaxY(m_frame))});
+    return 0.2 * double(farthest) / 150;
+}
+
+void Window::performWindowDragWithEvent(const Event&)
+{
+    ++m_windowDragsPerformed;
 }
 
 std::shared_ptr<Screen> Window::screen() const

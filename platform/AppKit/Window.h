@@ -22,12 +22,21 @@
 // "childWindows", "attachedSheet", "isKeyWindow" and "occlusionState". Main
 // thread, except isVisible(), which subclasses may answer by thread.
 //
+// A process may replace some members for every window through their slots
+// (the platform's method exchange): "makeKeyAndOrderFront:",
+// "orderFrontRegardless", "close", "sendEvent:", "addChildWindow:ordered:",
+// "removeChildWindow:", "accessibilityChildren" and "accessibilityHitTest:".
+// A subclass's override of one of them reaches the slot by calling the base
+// member, as a subclass calling super reaches an exchanged implementation.
+//
 //     auto panel = Window::create<Panel>(CGRectMake(0, 0, 352, 149), kWindowStyleMaskNonactivatingPanel);
 //     panel->setLevel(2006);
 //     panel->orderFrontRegardless();
 
+#include "platform/AppKit/AccessibilityObject.h"
 #include "platform/AppKit/Responder.h"
 #include "platform/AppKit/View.h"
+#include "platform/CoreGraphics/Color.h"
 #include "platform/ObjectRuntime/HookSlot.h"
 #include "platform/Observation/AssociatedObjects.h"
 #include "platform/Foundation/Geometry.h"
@@ -80,6 +89,9 @@ inline constexpr const char* kWindowWillStartLiveResizeNotification = "NSWindowW
 inline constexpr const char* kWindowDidEndLiveResizeNotification = "NSWindowDidEndLiveResizeNotification";
 inline constexpr const char* kWindowDidChangeOcclusionStateNotification = "NSWindowDidChangeOcclusionStateNotification";
 inline constexpr const char* kWindowWillCloseNotification = "NSWindowWillCloseNotification";
+// Posted by the parent as a sheet is attached to it, and after it ended.
+inline constexpr const char* kWindowWillBeginSheetNotification = "NSWindowWillBeginSheetNotification";
+inline constexpr const char* kWindowDidEndSheetNotification = "NSWindowDidEndSheetNotification";
 // Posted as a window comes on screen or leaves it, once ordered in or out.
 inline constexpr const char* kWindowDidOrderOnScreenNotification = "NSWindowDidOrderOnScreenAndFinishAnimatingNotification";
 inline constexpr const char* kWindowDidOrderOffScreenNotification = "NSWindowDidOrderOffScreenAndFinishAnimatingNotification";
@@ -97,6 +109,16 @@ enum class WindowProperty {
     StyleMask, Level, CollectionBehavior, Title, Appearance, Opaque, HasShadow, IgnoresMouseEvents, HidesOnDeactivate,
     BecomesKeyOnlyIfNeeded, Movable, MinSize, MaxSize, WorksWhenModal,
 };
+
+// How the window animates as it is ordered in and out.
+using WindowAnimationBehavior = int64_t;
+inline constexpr WindowAnimationBehavior kWindowAnimationBehaviorDefault = 0;
+inline constexpr WindowAnimationBehavior kWindowAnimationBehaviorNone = 2;
+inline constexpr WindowAnimationBehavior kWindowAnimationBehaviorDocumentWindow = 3;
+inline constexpr WindowAnimationBehavior kWindowAnimationBehaviorUtilityWindow = 4;
+inline constexpr WindowAnimationBehavior kWindowAnimationBehaviorAlertPanel = 5;
+
+enum class WindowTitleVisibility { Visible = 0, Hidden = 1 };
 
 using WindowOcclusionState = uint64_t;
 inline constexpr WindowOcclusionState kWindowOcclusionStateVisible = 1 << 1;
@@ -166,8 +188,9 @@ public:
 
     virtual bool isVisible() const { return m_visible; }
     void orderFront();
-    // Ordered front even when the application is not active.
-    void orderFrontRegardless() { orderFront(); }
+    // Ordered front even when the application is not active; through orderFrontRegardlessHook().
+    virtual void orderFrontRegardless() { orderFrontRegardlessHook()(*this); }
+    static runtime::HookSlot<void(Window&)>& orderFrontRegardlessHook();
     void orderBack();
     virtual void orderOut();
     // Above or below the window numbered `relativeTo` (0: in front of or
@@ -189,7 +212,9 @@ public:
     // Refused (nothing changes) when the window cannot become key or main.
     void makeKeyWindow();
     void makeMainWindow();
-    void makeKeyAndOrderFront();
+    // Ordered front, then key and main; through makeKeyAndOrderFrontHook().
+    virtual void makeKeyAndOrderFront();
+    static runtime::HookSlot<void(Window&)>& makeKeyAndOrderFrontHook();
     virtual void becomeKeyWindow() { }
     virtual void resignKeyWindow() { }
     virtual void becomeMainWindow() { }
@@ -243,8 +268,11 @@ public:
     bool acceptsMouseMovedEvents() const { return m_acceptsMouseMovedEvents; }
     void setAcceptsMouseMovedEvents(bool accepts) { m_acceptsMouseMovedEvents = accepts; }
 
+    // Both through their slots below; the window announces "childWindows" around each change.
     void addChildWindow(const std::shared_ptr<Window>& child, WindowOrderingMode mode);
     void removeChildWindow(const std::shared_ptr<Window>& child);
+    static runtime::HookSlot<void(Window&, const std::shared_ptr<Window>&, WindowOrderingMode)>& addChildWindowHook();
+    static runtime::HookSlot<void(Window&, const std::shared_ptr<Window>&)>& removeChildWindowHook();
     std::vector<std::shared_ptr<Window>> childWindows() const;
     std::shared_ptr<Window> parentWindow() const { return m_parent.lock(); }
 
@@ -272,7 +300,10 @@ public:
     static std::optional<CGRect> frameFromAutosaveText(std::string_view text);
     static std::string autosaveText(CGRect frame, CGRect screenFrame);
 
-    virtual void close();
+    // Announces the close, ends the sheet, leaves the parent, orders out and
+    // gives up key and main; through closeHook().
+    virtual void close() { closeHook()(*this); }
+    static runtime::HookSlot<void(Window&)>& closeHook();
     const std::string& title() const { return m_title; }
     void setTitle(std::string title) { setProperty(WindowProperty::Title, [&] { m_title = std::move(title); }); }
 
@@ -330,6 +361,51 @@ public:
     // Whether the window and accessibility should skip it; a subclass may answer by thread.
     virtual bool accessibilityIsIgnored() const { return !m_accessibilityElement; }
 
+    // The window's element for assistive technologies (role "AXWindow", its
+    // frame the window's), made on first use and held by the window; it
+    // answers its children and hit tests with the two members below.
+    const std::shared_ptr<AccessibilityObject>& accessibilityElement() const;
+    // The window whose element `element` is; none for any other element.
+    static std::shared_ptr<Window> windowOfAccessibilityElement(const AccessibilityObject* element);
+    // Its content view, then the attached sheet's element; through its slot.
+    std::optional<AccessibilityElements> accessibilityChildren() const { return accessibilityChildrenHook()(*this); }
+    // For a screen point inside the frame, the content's element there, else
+    // the window's element; none outside. Through its slot.
+    std::shared_ptr<AccessibilityObject> accessibilityHitTest(CGPoint point) { return accessibilityHitTestHook()(*this, point); }
+    static runtime::HookSlot<std::optional<AccessibilityElements>(const Window&)>& accessibilityChildrenHook();
+    static runtime::HookSlot<std::shared_ptr<AccessibilityObject>(Window&, CGPoint)>& accessibilityHitTestHook();
+
+    // The part of the content the title bar leaves free, in window coordinates:
+    // below the title bar of a titled window whose content reaches under it.
+    CGRect contentLayoutRect() const;
+    // Whether a drag in the background of the content moves the window.
+    bool isMovableByWindowBackground() const { return m_movableByWindowBackground; }
+    void setMovableByWindowBackground(bool movable) { m_movableByWindowBackground = movable; }
+    // A drag of the window by the user that follows the pointer from `event`
+    // on; the window server moves the window, so here it is counted only.
+    void performWindowDragWithEvent(const Event& event);
+    int windowDragsPerformed() const { return m_windowDragsPerformed; }
+    WindowAnimationBehavior animationBehavior() const { return m_animationBehavior; }
+    void setAnimationBehavior(WindowAnimationBehavior behavior) { m_animationBehavior = behavior; }
+    // The title bar's look: stored for the drawing and for whoever asks.
+    bool titlebarAppearsTransparent() const { return m_titlebarAppearsTransparent; }
+    void setTitlebarAppearsTransparent(bool transparent) { m_titlebarAppearsTransparent = transparent; }
+    WindowTitleVisibility titleVisibility() const { return m_titleVisibility; }
+    void setTitleVisibility(WindowTitleVisibility visibility) { m_titleVisibility = visibility; }
+    // What is drawn behind the content view; none: the window's default.
+    const std::optional<graphics::Color>& backgroundColor() const { return m_backgroundColor; }
+    void setBackgroundColor(std::optional<graphics::Color> color) { m_backgroundColor = std::move(color); }
+    // How long an animated frame change to `frame` takes, in seconds: 0.2 s
+    // for every 150 points the farthest edge moves.
+    virtual double animationResizeTime(CGRect frame) const;
+    // Whether the window's state is restored at the next launch; stored only.
+    bool isRestorable() const { return m_restorable; }
+    void setRestorable(bool restorable) { m_restorable = restorable; }
+    // Whether closing releases the window; windows here are held by their
+    // owners' pointers, so it is stored only.
+    bool isReleasedWhenClosed() const { return m_releasedWhenClosed; }
+    void setReleasedWhenClosed(bool released) { m_releasedWhenClosed = released; }
+
     // Left out of the Windows menu's list.
     bool isExcludedFromWindowsMenu() const { return m_excludedFromWindowsMenu; }
     void setExcludedFromWindowsMenu(bool excluded) { m_excludedFromWindowsMenu = excluded; }
@@ -374,6 +450,9 @@ private:
 
     void didCreate();
     void deliverEvent(const Event& event);
+    void performClose();
+    void performAddChildWindow(const std::shared_ptr<Window>& child, WindowOrderingMode mode);
+    void performRemoveChildWindow(const std::shared_ptr<Window>& child);
     // Entered and exited for the areas of the content's views; true when `event` went to area owners instead.
     bool trackPointer(const Event& event);
     void selectKeyViewAlongLoop(const std::shared_ptr<View>& view, bool forwards);
@@ -401,6 +480,15 @@ private:
     CGSize m_maxSize {std::numeric_limits<CGFloat>::max(), std::numeric_limits<CGFloat>::max()};
     bool m_worksWhenModal = false;
     bool m_accessibilityElement = true;
+    mutable std::shared_ptr<AccessibilityObject> m_accessibilityElementObject;
+    bool m_movableByWindowBackground = false;
+    int m_windowDragsPerformed = 0;
+    WindowAnimationBehavior m_animationBehavior = kWindowAnimationBehaviorDefault;
+    bool m_titlebarAppearsTransparent = false;
+    WindowTitleVisibility m_titleVisibility = WindowTitleVisibility::Visible;
+    std::optional<graphics::Color> m_backgroundColor;
+    bool m_restorable = false;
+    bool m_releasedWhenClosed = true;
     std::weak_ptr<Responder> m_firstResponder;
     std::weak_ptr<View> m_initialFirstResponder;
     std::weak_ptr<Window> m_parent;

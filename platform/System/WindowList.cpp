@@ -45,7 +45,8 @@ bool isOffScreen(const Value& info)
 std::optional<Value> CGWindowListCopyWindowInfo(CGWindowListOption option, CGWindowID relativeToWindow)
 {
     auto scene = platform::system::WindowServerScene::current();
-    if (!scene->windows || relativeToWindow != kCGNullWindowID)
+    const bool including = (option & kCGWindowListOptionIncludingWindow) && relativeToWindow != kCGNullWindowID;
+    if (!scene->windows || (relativeToWindow != kCGNullWindowID && !including))
         return std::nullopt;
     const platform::foundation::Array* windows = scene->windows->array();
     if (!windows)
@@ -58,6 +59,11 @@ std::optional<Value> CGWindowListCopyWindowInfo(CGWindowListOption option, CGWin
             continue;
         if ((option & kCGWindowListExcludeDesktopElements) && isDesktopElement(info))
             continue;
+        if (including) {
+            const Value* number = info.find(kCGWindowNumber);
+            if (!number || number->integerValue() != std::optional<int64_t>(relativeToWindow))
+                continue;
+        }
         list.append(info);
     }
     return Value(std::move(list));

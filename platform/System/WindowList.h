@@ -21,6 +21,8 @@ inline constexpr CGWindowID kCGNullWindowID = 0;
 
 inline constexpr CGWindowListOption kCGWindowListOptionAll = 0;
 inline constexpr CGWindowListOption kCGWindowListOptionOnScreenOnly = 1 << 0;
+// With a relative window: that window's entry alone (an empty list when the scene has none).
+inline constexpr CGWindowListOption kCGWindowListOptionIncludingWindow = 1 << 3;
 inline constexpr CGWindowListOption kCGWindowListExcludeDesktopElements = 1 << 4;
 
 inline constexpr const char* kCGWindowNumber = "kCGWindowNumber";
@@ -48,7 +50,7 @@ CGWindowLevel CGWindowLevelForKey(CGWindowLevelKey key);
 
 // The scene's list filtered by `option`: on-screen only drops the windows
 // whose "kCGWindowIsOnscreen" is false; excluding desktop elements drops the
-// windows at the desktop and desktop-icon levels. Only `kCGNullWindowID` is
-// supported as the relative window. None when the scene's list cannot be
+// windows at the desktop and desktop-icon levels. A relative window is
+// supported only with kCGWindowListOptionIncludingWindow. None when the scene's list cannot be
 // read; a list that is not an array of dictionaries is handed out unfiltered.
 std::optional<platform::foundation::Value> CGWindowListCopyWindowInfo(CGWindowListOption option, CGWindowID relativeToWindow);

@@ -130,6 +130,22 @@ TEST_F(WindowServerSceneTest, WindowListFiltersOffScreenWindowsAndDesktopElement
     EXPECT_EQ(CGWindowLevelForKey(kCGMainMenuWindowLevelKey), 24);
 }
 
+TEST_F(WindowServerSceneTest, WindowListIncludingAWindowHoldsThatWindowAlone)
+{
+    install(R"({"windows": [
+        {"kCGWindowNumber": 1, "kCGWindowLayer": 24},
+        {"kCGWindowNumber": 2, "kCGWindowLayer": 0, "kCGWindowBounds": {"X": 10, "Y": 20, "Width": 300, "Height": 200}}]})");
+    auto two = CGWindowListCopyWindowInfo(kCGWindowListOptionIncludingWindow, 2);
+    ASSERT_TRUE(two && two->array());
+    ASSERT_EQ(two->array()->size(), 1u);
+    EXPECT_EQ((*two->array())[0].find(kCGWindowNumber)->integerValue(), 2);
+    auto unknown = CGWindowListCopyWindowInfo(kCGWindowListOptionIncludingWindow, 9);
+    ASSERT_TRUE(unknown && unknown->array());
+    EXPECT_TRUE(unknown->array()->empty());
+    // Other options with a relative window are not offered.
+    EXPECT_FALSE(CGWindowListCopyWindowInfo(kCGWindowListOptionOnScreenOnly, 2));
+}
+
 TEST_F(WindowServerSceneTest, WindowListCanBeMissingOrMalformed)
 {
     install(R"({"windows": null})");
