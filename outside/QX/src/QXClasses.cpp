@@ -79,6 +79,8 @@ constexpr Declaration kDeclarations[] = {
     {"TNQXTextField", "QXTextField"},
     {"TNQXEditableTextField", "TNQXTextField"},
     {"QXEditableTextFieldInput", "TNQXTextField"},
+    {"QXEditableTextFieldHost", "QXDrawView"},
+    {"QXEditableTextFieldPencilButton", "QXBuilderActionButtonView"},
     {"QXFlippedView", "QXView"},                             // open
     {"QXSymbolReplacementView", "QXView"},                   // open
     {"TNQXCaarLayer", "QXCaarLayer"},

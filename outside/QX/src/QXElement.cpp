@@ -432,6 +432,17 @@ bool QXElement::editModelValue(const Value& value, bool commit)
     return true;
 }
 
+bool QXElement::editModelValue(const Value& value, const std::function<void()>& commit, const std::function<void()>& update)
+{
+    if (!editModelValue(value, false))
+        return false;
+    if (commit)
+        commit();
+    if (update)
+        update();
+    return true;
+}
+
 void QXElement::modelDidChange(QXModelBase&)
 {
     updateView();

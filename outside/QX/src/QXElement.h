@@ -19,6 +19,7 @@
 // but lends the view one, as to a view code made.
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -196,6 +197,9 @@ public:
     // False, writing nothing, without a model, a writable value binding, or
     // while the view is locked.
     bool editModelValue(const Value& value, bool commit);
+    // The same write, uncommitted; then `commit` and `update` run, in that
+    // order, each when given and only when the value was written.
+    bool editModelValue(const Value& value, const std::function<void()>& commit, const std::function<void()>& update);
 
 private:
     void modelDidChange(QXModelBase& model) override;

@@ -140,6 +140,33 @@ TEST(QXView, AWrittenValueReachesTheModelAndComesBackThroughTheView)
     EXPECT_EQ(effect->m_level, 0.25f);
 }
 
+TEST(QXView, TheWriteWithCallbacksRunsThemAfterAnUncommittedWriteAndNeverForOneNotMade)
+{
+    platform::testing::World world;
+    auto effect = std::make_shared<Effect>();
+    std::vector<std::string> log;
+    Recorder commits("commits", log);
+    effect->adoptUID("effect");
+    effect->addCommitObserver(commits);
+    auto view = makeView({{"qxValueKey", "level"}});
+    vlAttachViewsToModel(*view, effect);
+    auto note = [&](const char* what) { return [&log, what] { log.push_back(what); }; };
+
+    EXPECT_TRUE(view->vlHelper().editModelValue(Value(0.7), note("commit"), note("update")));
+    EXPECT_EQ(effect->m_level, 0.7f);
+    EXPECT_EQ(log, (std::vector<std::string>{"commit", "update"})) << "the model itself is not committed";
+    log.clear();
+    EXPECT_TRUE(view->vlHelper().editModelValue(Value(0.8), nullptr, nullptr));
+    EXPECT_EQ(view->vlViewValue(), Value(0.8f));
+    EXPECT_TRUE(log.empty());
+
+    auto unbound = makeView({});
+    vlAttachViewsToModel(*unbound, effect);
+    EXPECT_FALSE(unbound->vlHelper().editModelValue(Value(0.1), note("commit"), note("update")));
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(effect->m_level, 0.8f);
+}
+
 TEST(QXView, WritesThatCannotBeMadeChangeNothing)
 {
     platform::testing::World world;

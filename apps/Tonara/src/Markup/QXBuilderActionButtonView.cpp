@@ -56,6 +56,23 @@ void QXBuilderActionButtonView::keyDown(const platform::appkit::Event& event)
     QXBuilderButtonView::keyDown(event);
 }
 
+bool QXBuilderActionButtonView::performKeyEquivalent(const platform::appkit::Event& event)
+{
+    // Shift, Control, Option and Command: the flags a key equivalent names.
+    constexpr uint64_t kEquivalentModifiers = 0x1e0000;
+    const auto& info = vlInfo();
+    const Value* key = info ? info->objectForKey("qxKeyEquivalent") : nullptr;
+    if (event.type != platform::appkit::EventType::KeyDown || !key || !key->string() || key->string()->empty()
+        || isHidden() || !isEnabled() || helper().locked() || !m_builderAction)
+        return QXBuilderButtonView::performKeyEquivalent(event);
+    const uint64_t mask = uint64_t(info->integerForKey("qxKeyEquivalentModifierMask", 0));
+    if (event.charactersIgnoringModifiers != *key->string()
+        || (event.modifierFlags & kEquivalentModifiers) != (mask & kEquivalentModifiers))
+        return QXBuilderButtonView::performKeyEquivalent(event);
+    performClick(shared_from_this());
+    return true;
+}
+
 void QXBuilderActionButtonView::mouseDown(const platform::appkit::Event& event)
 {
     if (!isEnabled() || helper().locked())

@@ -5,7 +5,10 @@
 // Main thread. Its content never takes a click: the button does. A button
 // with only a double-click action that may move its window lets single
 // clicks (and every odd click) drag the window, and runs the action on the
-// second click of each pair. The space bar clicks it.
+// second click of each pair. The space bar clicks it, and so does its key
+// equivalent ("qxKeyEquivalent", with exactly the modifiers of
+// "qxKeyEquivalentModifierMask" among Shift, Control, Option and Command)
+// while it is shown.
 
 #include <memory>
 
@@ -28,6 +31,7 @@ public:
     std::string accessibilityRole() const override { return platform::appkit::kAccessibilityButtonRole; }
     std::optional<std::string> accessibilityLabel() const override;
     void keyDown(const platform::appkit::Event& event) override;
+    bool performKeyEquivalent(const platform::appkit::Event& event) override;
     void mouseDown(const platform::appkit::Event& event) override;
     void performClick(const std::shared_ptr<platform::appkit::Responder>& sender) override;
 

@@ -327,6 +327,39 @@ TEST(QXBuilderActionButtonView, AClickRunsItsActionWithTheViewOnTheStack)
     EXPECT_EQ(made->hitTest(CGPointMake(150, 80)), nullptr);
 }
 
+TEST(QXBuilderActionButtonView, ItsKeyEquivalentClicksItWithExactlyItsModifiersWhileShown)
+{
+    platform::testing::World world;
+    int clicks = 0;
+    auto action = QXBuilderAction::initWithBlock([&] { ++clicks; });
+    auto made = button<QXBuilderActionButtonView>({{"qxBuilderAction", Value(action)}, {"qxKeyEquivalent", "\x1b"},
+        {"qxKeyEquivalentModifierMask", Value(uint64_t(0))}});
+    auto window = windowWith(made);
+    auto key = [&](std::string characters, uint64_t flags) {
+        return Event::keyEvent(EventType::KeyDown, {}, flags, 0, window->windowNumber(), characters, characters, false, 53);
+    };
+    struct Row { const char* name; std::string characters; uint64_t flags; bool clicked; };
+    const Row rows[] = {
+        {"its key alone", "\x1b", 0, true},
+        {"its key with Caps Lock, which names no equivalent", "\x1b", 0x10000, true},
+        {"its key with Command", "\x1b", 0x100000, false},
+        {"another key", "\r", 0, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        clicks = 0;
+        EXPECT_EQ(window->performKeyEquivalent(key(row.characters, row.flags)), row.clicked);
+        EXPECT_EQ(clicks, row.clicked ? 1 : 0);
+    }
+    clicks = 0;
+    made->setHidden(true);
+    EXPECT_FALSE(window->performKeyEquivalent(key("\x1b", 0)));
+    made->setHidden(false);
+    made->setEnabled(false);
+    EXPECT_FALSE(window->performKeyEquivalent(key("\x1b", 0)));
+    EXPECT_EQ(clicks, 0);
+}
+
 TEST(QXBuilderActionButtonView, ADoubleClickOnlyButtonIsAWindowDragArea)
 {
     platform::testing::World world;
