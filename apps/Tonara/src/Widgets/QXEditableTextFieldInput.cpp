@@ -107,7 +107,7 @@ void QXEditableTextFieldInput::mouseDown(const platform::appkit::Event& event)
     }
     auto* editing = host();
     if (event.clickCount == 2 && editing)
-        editing->editingHostView().vlHelper().editModelValue(Value(true), false);
+        editing->editingHostView().vlHelper().editModelValue(Value(true), nullptr, nullptr);
 }
 
 bool QXEditableTextFieldInput::acceptsFirstResponder() const
@@ -171,8 +171,17 @@ void QXEditableTextFieldInput::textDidChange()
 
 void QXEditableTextFieldInput::textDidEndEditing(platform::appkit::TextMovement movement)
 {
+    // Read before the model hears anything: the text goes to the model only when the host ends the edit it is in.
+    // An edit the model closed by itself ends after the host went idle, and what was typed there is dropped.
+    const bool delivering = hostIsEditing();
     TNQXTextField::textDidEndEditing(movement);
     endOfEdit();
+    if (!delivering)
+        return;
+    auto& element = vlHelper();
+    const auto bound = element.boundValue("value");
+    if (!(bound && bound->string() && *bound->string() == stringValue()))
+        element.editModelValue(Value(stringValue()), true);
 }
 
 bool QXEditableTextFieldInput::abortEditing()

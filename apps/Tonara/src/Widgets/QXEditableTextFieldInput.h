@@ -14,7 +14,9 @@
 // fraction in its frame origin. The alignment runs after each of the
 // triggers below and before every wait of the main run loop while the edit
 // lasts; it sets nothing that already has its value. The editor's inset,
-// vertical resizability and minimum size come back when the edit ends.
+// vertical resizability and minimum size come back when the edit ends; an
+// edit that ends while the host still edits hands its text to the input's
+// value binding (committed), one that ends after the host went idle does not.
 //
 //     host->addSubview(input);
 //     window->makeFirstResponder(input);   // the host edits: aligned

@@ -1,0 +1,193 @@
+// tonara-rename: a name edited in place, scripted: the pencil, typing, Return; then the pencil, typing, Escape; with
+// the model's name and editing flag after each step, and pictures of the row idle and editing.
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/AppKit/Application.h"
+#include "platform/AppKit/Event.h"
+#include "platform/AppKit/Window.h"
+#include "platform/CoreGraphics/Bitmap.h"
+#include "platform/Dispatch/Clock.h"
+#include "platform/Dispatch/RunLoop.h"
+#include "platform/Foundation/Value.h"
+
+#include "MarkupFlexHostView.h"
+#include "QXBuilderRenderer.h"
+#include "QXEditableTextFieldHost.h"
+#include "QXEditableTextFieldMarkup.h"
+#include "QXEditableTextFieldPreviewModel.h"
+#include "QXElement.h"
+#include "QXMarkupNode.h"
+#include "QXMarkupPrinter.h"
+#include "TNQXContainerView.h"
+#include "TNQXLabelView.h"
+
+namespace {
+
+constexpr const char* kUsage
+    = "usage: tonara-rename [--markup]\n"
+      "Edits a name in place over the field's preview model, as a person would: the pencil, typing,\n"
+      "Return; then the pencil, typing, Escape. Prints the model's name and editing flag after each\n"
+      "step, and what the row shows. With TONARA_PICTURE_DIR set, writes the row idle and editing\n"
+      "there as editable-name-idle.png and editable-name-editing.png.\n"
+      "--markup prints the field's markup tree instead.\n";
+
+QXEditableTextFieldMarkup::Options fieldOptions()
+{
+    return {.textKey = "name", .placeholder = "Name", .editingKey = "editing"};
+}
+
+// Runs what the main queue holds now, and what that queues in turn.
+void runMainQueue()
+{
+    auto& loop = platform::dispatch::RunLoop::main();
+    while (loop.runInMode(platform::dispatch::RunLoop::kDefaultMode, platform::dispatch::MonotonicClock::now(), true)
+        == platform::dispatch::RunLoop::Result::HandledSource) {
+    }
+}
+
+template<typename Wanted>
+std::shared_ptr<Wanted> findFirst(const platform::appkit::View& view)
+{
+    for (const auto& subview : view.subviews()) {
+        if (auto wanted = std::dynamic_pointer_cast<Wanted>(subview))
+            return wanted;
+        if (auto below = findFirst<Wanted>(*subview))
+            return below;
+    }
+    return nullptr;
+}
+
+class Script {
+public:
+    bool build()
+    {
+        QXBuilderRenderer::registerBuilderClasses();
+        TNQXRegisterMarkupFlexHostView();
+        TNQXRegisterContainerView();
+        TNQXRegisterLabelViews();
+        TNQXRegisterEditableTextFieldHost();
+
+        const QXMarkupNode row = QXMarkupNode::stack("row", "left", MarkupDictionary{{"w", markupCGFloat(0)}}, "x", {},
+            {QXEditableTextFieldMarkup::editableTextField(fieldOptions())});
+        const QXMarkupNode root = QXMarkupNode::frameHost(320, 32, false, {row});
+        auto made = QXBuilderRenderer::viewFromMarkup(platform::foundation::Value(root.compileInfo()));
+        if (!made.ok()) {
+            std::fprintf(stderr, "tonara-rename: the field's markup makes no view: %s\n", made.error().message.c_str());
+            return false;
+        }
+        m_root = std::dynamic_pointer_cast<QXView>(made.value());
+        m_window = platform::appkit::Window::create(CGRectMake(0, 0, 320, 32));
+        // Frames land at once: the pictures show where each view comes to rest.
+        m_root->vlHelper().setAnimDisabled(true);
+        vlAttachViewsToModel(*m_root, m_model);
+        m_root->setFrame(CGRectMake(0, 0, 320, 32));
+        m_window->contentView()->addSubview(m_root);
+        m_window->makeKeyAndOrderFront();
+        m_root->vlLayoutFlexNow();
+        m_host = findFirst<QXEditableTextFieldHost>(*m_root);
+        m_input = findFirst<QXEditableTextFieldInput>(*m_root);
+        m_pencil = findFirst<QXEditableTextFieldPencilButton>(*m_root);
+        if (!m_host || !m_input || !m_pencil) {
+            std::fprintf(stderr, "tonara-rename: the row lacks its host, input or pencil\n");
+            return false;
+        }
+        runMainQueue();
+        return true;
+    }
+
+    void step(const char* what)
+    {
+        runMainQueue();
+        auto editor = m_input->currentEditor();
+        const std::string shown = editor ? editor->string() : m_input->stringValue();
+        const auto focus = m_window->firstResponder();
+        const char* focused = focus == std::static_pointer_cast<platform::appkit::Responder>(m_input) ? "the input"
+            : focus == std::static_pointer_cast<platform::appkit::Responder>(m_pencil)              ? "the pencil"
+                                                                                                     : "nothing";
+        std::printf("%-24s model name \"%s\", editing %s; the row %s \"%s\", the focus on %s\n", what,
+            m_model->name().c_str(), m_model->editing() ? "true" : "false", editor ? "edits" : "shows", shown.c_str(),
+            focused);
+    }
+
+    void pressPencil() { QXEditableTextFieldHost::pencilPressed(m_pencil); }
+    void key(uint16_t code, const std::string& characters)
+    {
+        platform::appkit::Application::shared().sendEvent(platform::appkit::Event::keyEvent(
+            platform::appkit::EventType::KeyDown, {}, 0, 0, m_window->windowNumber(), characters, characters, false, code));
+    }
+    void type(const std::string& text) { key(platform::appkit::kVK_ANSI_A, text); }
+
+    bool picture(const char* folder, const char* name) const
+    {
+        auto bitmap = m_root->cacheDisplayInRect(m_root->bounds(), 2);
+        if (!bitmap.ok())
+            return false;
+        const std::string path = std::string(folder) + "/" + name;
+        if (!bitmap.value().writePNG(path).ok()) {
+            std::fprintf(stderr, "tonara-rename: cannot write %s\n", path.c_str());
+            return false;
+        }
+        return true;
+    }
+
+private:
+    std::shared_ptr<QXEditableTextFieldPreviewModel> m_model = QXEditableTextFieldPreviewModel::create();
+    std::shared_ptr<platform::appkit::Window> m_window;
+    std::shared_ptr<QXView> m_root;
+    std::shared_ptr<QXEditableTextFieldHost> m_host;
+    std::shared_ptr<QXEditableTextFieldInput> m_input;
+    std::shared_ptr<QXEditableTextFieldPencilButton> m_pencil;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    bool markup = false;
+    for (int index = 1; index < argc; ++index) {
+        const std::string_view argument = argv[index];
+        if (argument == "--help" || argument == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (argument == "--markup") {
+            markup = true;
+            continue;
+        }
+        std::fprintf(stderr, "tonara-rename: unknown argument \"%s\"\n%s", argv[index], kUsage);
+        return 2;
+    }
+    if (markup) {
+        std::fputs(QXMarkupPrinter::nodeText(QXEditableTextFieldMarkup::editableTextField(fieldOptions())).c_str(), stdout);
+        return 0;
+    }
+
+    Script script;
+    if (!script.build())
+        return 1;
+    const char* folder = std::getenv("TONARA_PICTURE_DIR");
+    bool pictures = true;
+    script.step("shown");
+    if (folder)
+        pictures &= script.picture(folder, "editable-name-idle.png");
+    script.pressPencil();
+    script.step("pencil pressed");
+    script.type("Desk Speakers");
+    script.step("typed \"Desk Speakers\"");
+    if (folder)
+        pictures &= script.picture(folder, "editable-name-editing.png");
+    script.key(platform::appkit::kVK_Return, "\r");
+    script.step("Return");
+    script.pressPencil();
+    script.step("pencil pressed");
+    script.type("Mistake");
+    script.step("typed \"Mistake\"");
+    script.key(platform::appkit::kVK_Escape, "\x1b");
+    script.step("Escape");
+    return pictures ? 0 : 1;
+}
