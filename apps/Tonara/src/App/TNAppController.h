@@ -42,6 +42,7 @@
 #include "platform/AppKit/AppleEvent.h"
 #include "platform/AppKit/RunningApplication.h"
 #include "platform/AppKit/StatusItem.h"
+#include "platform/AppKit/UserNotificationCenter.h"
 #include "platform/Combine/AnyCancellable.h"
 #include "platform/ObjectRuntime/ClassRegistry.h"
 
@@ -63,8 +64,13 @@ inline constexpr const char* TNMainPopoverWindowControllerType = "TNQXMainPopove
 // Reopen events from the developer tool (identifiers beginning so) are its own, not the person's.
 inline constexpr const char* TNDeveloperToolBundlePrefix = "com.apple.dt.Xcode";
 inline constexpr const char* TNSupportFolderMarkerName = ".tonara-support-folder";
+// The notification action that opens the Audio Devices window, and the user-information entry naming the device.
+inline constexpr const char* TNOpenSettingsNotificationAction = "openSettingsAction";
+inline constexpr const char* TNNotificationDeviceUserInfoKey = "device";
 
-class TNAppController : public MWAppController, public platform::runtime::RuntimeInstance {
+class TNAppController : public MWAppController,
+                        public platform::appkit::UserNotificationCenterDelegate,
+                        public platform::runtime::RuntimeInstance {
 public:
     // What a launch reads and does. application() is the process's; tests fill their own.
     struct Launch {
@@ -257,6 +263,12 @@ public:
     void showGroupsWindowWithFocusing(const std::optional<std::string>& groupUID);
     // What the window openers not in this system yet were asked, in order ("showPrefs:", "showDevicesWindowWithFocusing: <uid>", …).
     const std::vector<std::string>& windowOpenerCalls() const { return m_openerCalls; }
+
+    // The user's answer to one of the application's notifications: "openSettingsAction" opens the Audio Devices
+    // window on the device whose archive (data) the notification carries under "device"; any other answer, or a
+    // device that cannot be had, opens nothing. The completion handler runs once, whatever the answer.
+    void didReceiveNotificationResponse(const platform::appkit::NotificationResponse& response,
+        std::function<void()> completionHandler) override;
 
     // Vedid Uvazods.
     static std::shared_ptr<TNPresetGroup> quickConfigsGroup();

@@ -3,6 +3,7 @@
 #include "MWStandardExceptionHandler.h"
 #include "MWWindowShake.h"
 
+#include "platform/AppKit/UserNotificationCenter.h"
 #include "platform/AppKit/Window.h"
 #include "platform/ObjectRuntime/ClassRegistry.h"
 
@@ -52,6 +53,9 @@ TNApplication::TNApplication()
         m_controller.reset();
     }
     setDelegate(m_controller);
+    // The controller answers what the user does with the application's notifications too.
+    if (auto answering = std::dynamic_pointer_cast<platform::appkit::UserNotificationCenterDelegate>(m_controller))
+        platform::appkit::UserNotificationCenter::current().setDelegate(answering);
 }
 
 void TNApplication::reportException(const std::exception& exception)

@@ -11,6 +11,7 @@
 #include "HDXDevice+TNAudioVirtualVolume.h"
 #include "HDXDevice+TNDeviceAnnouncement.h"
 #include "HDXDevice+TNDeviceAttached.h"
+#include "HDXDevice+TNDeviceLocks.h"
 #include "HDXDevice+TNDeviceNames.h"
 #include "HDXDevice.h"
 #include "HDXDeviceManager+TNDeviceIdentity.h"
@@ -148,7 +149,7 @@ bool replacedSetVolume(HDXDevice& device, double requested)
     double volume = requested < maxVolume(device) ? requested : maxVolume(device);
     if (!(volume >= 0))
         volume = 0;
-    // FIXME: record the volume for the setting locks once they land.
+    recordLockedValue(device, Value(volume), LockedSettings::volume);
     if (volume > 0 && device.isMuted())
         (void)device.setMuted(false);
 
@@ -228,7 +229,7 @@ double replacedBalance(const HDXDevice& device)
 
 bool replacedSetMuted(HDXDevice& device, bool muted)
 {
-    // FIXME: record the mute for the setting locks once they land.
+    recordLockedValue(device, Value(muted), LockedSettings::muted);
     bool result = true;
     if (usesHardwareMute(device)) {
         result = tnSetMuted(device, muted);
@@ -264,7 +265,7 @@ void suspendSampleRateNotice()
 
 bool replacedSetSampleRate(HDXDevice& device, double sampleRate)
 {
-    // FIXME: record the rate for the setting locks once they land.
+    recordLockedValue(device, Value(sampleRate), LockedSettings::sampleRate);
     suspendSampleRateNotice();
     const bool result = tnSetSampleRate(device, sampleRate);
     notifyChanged(sharedOf(device));
@@ -273,7 +274,7 @@ bool replacedSetSampleRate(HDXDevice& device, double sampleRate)
 
 bool replacedSetStreamFormat(HDXDevice& device, const HDXBasicStream& format)
 {
-    // FIXME: record the format's rate for the setting locks once they land.
+    recordLockedValue(device, Value(format.sampleRate()), LockedSettings::sampleRate);
     suspendSampleRateNotice();
     const bool result = tnSetStreamFormat(device, format);
     notifyChanged(sharedOf(device));
@@ -327,6 +328,7 @@ void registerAddedKeys()
                                                 {}});
     HDXDevice::addExtensionKey("isDualDevice", {[](const DevicePtr& d) { return AnyValue(isDualDevice(*d)); }, nullptr, {}});
     HDXDevice::addExtensionKey("isBluetoothDual", {[](const DevicePtr& d) { return AnyValue(isBluetoothDual(*d)); }, nullptr, {}});
+    registerDeviceLockKeys();
 }
 
 } // namespace

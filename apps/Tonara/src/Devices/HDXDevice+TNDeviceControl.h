@@ -7,7 +7,8 @@
 // maximum volume; a device without hardware volume, balance or mute gets a
 // stored software one, which the engine applies; each change queues the
 // device's change signal (held while a mouse button is down), and a change of
-// sample rate or format swallows the notice it would cause. The tn* functions
+// sample rate or format swallows the notice it would cause; what they set
+// becomes the locked value of a locked setting. The tn* functions
 // are the library's own behaviour of the same members, as the replacements
 // reach it. The added settings live in the device's override store, shared by
 // every process of the user.

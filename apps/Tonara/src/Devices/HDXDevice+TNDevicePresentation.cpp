@@ -6,7 +6,6 @@
 #include <charconv>
 #include <cmath>
 #include <map>
-#include <mutex>
 #include <vector>
 
 #include "HDXDevice+TNAudioClassification.h"
@@ -14,6 +13,7 @@
 #include "HDXDevice+TNAudioPlaceholder.h"
 #include "HDXDevice+TNDeviceAttached.h"
 #include "HDXDevice+TNDeviceControl.h"
+#include "HDXDevice+TNDeviceLocks.h"
 #include "HDXDevice+TNDeviceNames.h"
 #include "HDXDevice.h"
 #include "HDXDeviceIcon.h"
@@ -61,28 +61,6 @@ std::string plainText(const Value& value)
     if (const std::string* text = value.string())
         return *text;
     return value.description();
-}
-
-std::mutex& lockQueryMutex()
-{
-    static auto* made = new std::mutex;
-    return *made;
-}
-
-SettingLockQuery& lockQuery()
-{
-    static auto* made = new SettingLockQuery;
-    return *made;
-}
-
-bool isSettingLocked(const HDXDevice& device, std::string_view setting)
-{
-    SettingLockQuery query;
-    {
-        std::lock_guard guard(lockQueryMutex());
-        query = lockQuery();
-    }
-    return query && query(device, setting);
 }
 
 const char* boolText(bool value)
@@ -209,20 +187,15 @@ std::optional<std::vector<uint8_t>> icnsData(const HDXDevice& device)
     return data;
 }
 
-void setSettingLockQuery(SettingLockQuery query)
-{
-    std::lock_guard guard(lockQueryMutex());
-    lockQuery() = std::move(query);
-}
-
 void logDebugDescription(const HDXDevice& device)
 {
     if (!TNAudioDebugLogIsActive())
         return;
     const std::string archive = debugText(device.archive(), "\t\t");
     std::string locks;
-    for (const char* setting : {"volume", "balance", "muted", "source", "sampleRate"})
-        locks += std::string("\t\t") + setting + " locked: " + boolText(isSettingLocked(device, setting)) + "\n";
+    const auto shared = std::const_pointer_cast<HDXDevice>(device.shared_from_this());
+    for (LockedSettings setting : allLockedSettings)
+        locks += "\t\t" + std::string(caseName(setting)) + " locked: " + boolText(lockBinding(shared, setting).get()) + "\n";
     const std::optional<Value> priority = device.overrideForKey(rawValue(HDXDeviceCustomOverride::sortPriority));
     const std::optional<double> sortPriority = priority ? priority->doubleValue() : std::nullopt;
     const std::string overrides = "\tsortPriority: " + doubleText(sortPriority.value_or(-1.0)) + "\n"

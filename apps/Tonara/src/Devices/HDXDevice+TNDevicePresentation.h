@@ -76,7 +76,3 @@ std::string debugText(const platform::foundation::Dictionary& values, std::strin
 // configuration for its UID (asked on a utility queue, where the line is
 // written) and its settings, the locks among them.
 void logDebugDescription(const HDXDevice& device);
-// Whether a setting ("volume", "balance", "muted", "source", "sampleRate")
-// is locked on a device; until the locks answer, none is.
-using SettingLockQuery = std::function<bool(const HDXDevice& device, std::string_view setting)>;
-void setSettingLockQuery(SettingLockQuery query);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "HDXDevice+TNDeviceControl.h"
+#include "HDXDevice+TNDeviceLocks.h"
 #include "HDXDevice+TNDeviceNames.h"
 #include "HDXDevice.h"
 #include "MWDebugCenter.h"
@@ -37,7 +38,7 @@ const char* kPresentationWorld = R"({
     {"uid": "99-88-77-66-55-44:input", "name": "Hidden", "manufacturer": "Maker", "modelUID": "Hidden:1", "transport": "blue",
      "hidden": true, "canBeSoundEffects": false, "input": {"streams": [{"channels": 1}]}},
     {"uid": "Speakers", "name": "Speakers", "manufacturer": "Maker", "modelUID": "Speakers:1", "transport": "bltn",
-     "output": {"streams": [{"channels": 2}]}},
+     "output": {"streams": [{"channels": 2}], "mute": false}},
     {"uid": "com.velmora.Relaydock::Kitchen", "name": "Kitchen", "manufacturer": "Maker", "modelUID": "Kitchen:1",
      "transport": "airp", "hidden": true, "output": {"streams": [{"channels": 2}]}},
     {"uid": "Mic", "name": "Microphone", "manufacturer": "Maker", "modelUID": "Mic:1", "transport": "bltn",
@@ -178,10 +179,9 @@ TEST_F(DevicePresentation, TheDebugDescriptionTellsTheArchiveAndTheSettingsWithT
     std::shared_ptr<HDXDevice> speakers = device("Speakers");
     setNickname(*speakers, std::string("Desk"));
     ASSERT_TRUE(setMaxVolume(*speakers, 0.8));
-    setSettingLockQuery([](const HDXDevice&, std::string_view setting) { return setting == "muted"; });
+    setSettingLocked(speakers, LockedSettings::muted, true);
     logDebugDescription(*speakers);
     world.runUntilIdle();
-    setSettingLockQuery(nullptr);
 
     const std::string expected = "\tsortPriority: -1.0\n\tnickname: Desk\n\thidden: false\n\tignored: false\n\tmaxVolume: 0.8\n"
                                  "\tbalance: 0.0\n\tsoftwareVolume: false\n\tlocks:\n\t\tvolume locked: false\n\t\tbalance locked: false\n"
