@@ -7,6 +7,7 @@
 #include "platform/AppKit/AccessibilityNotifications.h"
 #include "platform/AppKit/AccessibilityObject.h"
 #include "platform/AppKit/Menu.h"
+#include "platform/AppKit/MenuPopUp.h"
 #include "platform/Dispatch/Uptime.h"
 
 #include "QXElement.h"
@@ -83,6 +84,18 @@ void TNQXContextMenuBuilderActionButtonView::mouseDown(const platform::appkit::E
     if (event.timestamp < m_contextMenuOpenedAt)
         return;
     QXBuilderActionButtonView::mouseDown(event);
+}
+
+void TNQXContextMenuBuilderActionButtonView::rightMouseDown(const platform::appkit::Event& event)
+{
+    auto menu = menuForEvent(event);
+    if (!menu) {
+        QXBuilderActionButtonView::rightMouseDown(event);
+        return;
+    }
+    // Held: a choice may take the button out of its tree while the menu is open.
+    auto self = shared_from_this();
+    platform::appkit::popUpMenuPositioningItem(menu, nullptr, convertPointFromView(event.locationInWindow, nullptr), self);
 }
 
 std::optional<std::string> TNQXContextMenuBuilderActionButtonView::checkedKeyPath() const

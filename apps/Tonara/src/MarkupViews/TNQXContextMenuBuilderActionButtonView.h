@@ -37,6 +37,9 @@ public:
 
     std::shared_ptr<platform::appkit::Menu> menuForEvent(const platform::appkit::Event& event) override;
     void mouseDown(const platform::appkit::Event& event) override;
+    // As a secondary click on any view would: the menu for the event popped
+    // up where the click was, returning once it closed; passed on without one.
+    void rightMouseDown(const platform::appkit::Event& event) override;
 
     bool contextMenuIsChecked() const;
     std::string accessibilityRole() const override;

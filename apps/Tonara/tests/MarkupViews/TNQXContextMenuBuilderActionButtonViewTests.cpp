@@ -6,6 +6,8 @@
 #include "platform/AppKit/AccessibilityNotifications.h"
 #include "platform/AppKit/Application.h"
 #include "platform/AppKit/Menu.h"
+#include "platform/AppKit/MenuPopUp.h"
+#include "platform/Dispatch/RunLoop.h"
 #include "platform/AppKit/Window.h"
 #include "platform/Dispatch/Uptime.h"
 #include "platform/Dispatch/testing/World.h"
@@ -216,4 +218,34 @@ TEST_F(ContextMenuButton, AClickQueuedBeforeTheMenuOpenedIsDropped)
     Application::shared().postEvent(Event::mouseEvent(EventType::LeftMouseUp, CGPointMake(20, 20), 0, later, 0, 1, 1));
     view->mouseDown(mouseDownAt(later));
     EXPECT_EQ(presses, 1);
+}
+
+TEST_F(ContextMenuButton, ASecondaryClickPopsTheMenuUpWhereItWas)
+{
+    auto view = button({});
+    window = platform::appkit::Window::create(CGRectMake(0, 0, 200, 100));
+    window->contentView()->addSubview(view);
+    platform::appkit::resetMenuPopUps();
+    const Event secondary = Event::mouseEvent(EventType::RightMouseDown, CGPointMake(30, 25), 0, 0, 0, 1, 1);
+    view->rightMouseDown(secondary);
+    EXPECT_TRUE(platform::appkit::menuPopUps().empty()) << "no items, no menu";
+
+    view->vlHelper().setContextMenu({QXMenuItem::itemWithTitle("Mute", Value(1))});
+    world.advance(1s);
+    std::shared_ptr<platform::appkit::Menu> shown;
+    platform::dispatch::RunLoop::main().perform([&] {
+        ASSERT_FALSE(platform::appkit::menuPopUps().empty());
+        shown = platform::appkit::menuPopUps().back().menu.lock();
+        ASSERT_TRUE(shown);
+        shown->cancelTracking();
+    });
+    view->rightMouseDown(secondary);
+    ASSERT_EQ(platform::appkit::menuPopUps().size(), 1u);
+    const auto& record = platform::appkit::menuPopUps().back();
+    EXPECT_EQ(record.view.lock(), view);
+    EXPECT_EQ(record.location, view->convertPointFromView(secondary.locationInWindow, nullptr));
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->items().front()->title(), "Mute");
+    EXPECT_EQ(view->contextMenuOpenedAt(), platform::dispatch::systemUptime());
+    platform::appkit::resetMenuPopUps();
 }
