@@ -53,10 +53,12 @@ void QXDefineClassMembers()
         if (auto cls = ClassRegistry::lookUpClass(name))
             MemberTable::define(*cls, "mouseDown:", Implementation::make<QXEventMember>(sendMouseDown, kQXEventMemberTypes));
     }
-    // The rows' context menus.
-    if (auto row = ClassRegistry::lookUpClass("QXListAccessibilityRowView"))
-        MemberTable::define(*row, "menuForEvent:",
-            Implementation::make<QXEventMember>([](View&, const platform::appkit::Event&) { }, kQXEventMemberTypes));
+    // The rows' and the context-menu buttons' context menus.
+    for (const char* name : {"QXListAccessibilityRowView", "TNQXContextMenuBuilderActionButtonView"}) {
+        if (auto cls = ClassRegistry::lookUpClass(name))
+            MemberTable::define(*cls, "menuForEvent:",
+                Implementation::make<QXEventMember>([](View&, const platform::appkit::Event&) { }, kQXEventMemberTypes));
+    }
 
     // The platform's layer does these itself; a run-time subclass reaches them through `own`.
     MemberTable::define(*layer, "display",
