@@ -1,9 +1,11 @@
 // QXSwitchViewTests: the knob gliding to the value, a drag's fraction settling on the nearer side and written
-// to the model, a click toggling, and a locked switch left alone.
+// to the model, a click toggling, and a locked switch left alone; the space bar and an assistive press toggling and
+// announcing, and the value they hear; the update that was forced, as the view sees it.
 #include "QXSwitchView.h"
 
 #include <chrono>
 
+#include "platform/AppKit/AccessibilityNotifications.h"
 #include "platform/Dispatch/testing/World.h"
 #include "platform/Foundation/Check.h"
 #include "platform/Foundation/Dictionary.h"
@@ -113,4 +115,52 @@ TEST_F(Switching, AClickTogglesUnlessLocked)
     toggle->settleDrag();
     EXPECT_TRUE(model->m_on);
     EXPECT_EQ(model->writes, 1);
+}
+
+TEST_F(Switching, TheSpaceBarAndAnAssistivePressToggleAndAnnounce)
+{
+    using platform::appkit::AccessibilityNotifications;
+    EXPECT_EQ(toggle->accessibilityValue(), Value("Off"));
+    AccessibilityNotifications::reset();
+    EXPECT_TRUE(toggle->accessibilityPerformPress());
+    EXPECT_TRUE(model->m_on);
+    EXPECT_EQ(toggle->accessibilityValue(), Value("On"));
+    toggle->keyDown(platform::appkit::Event::keyEvent(
+        platform::appkit::EventType::KeyDown, CGPointZero, 0, 0, 0, " ", " ", false, 49));
+    EXPECT_FALSE(model->m_on);
+    toggle->keyDown(platform::appkit::Event::keyEvent(
+        platform::appkit::EventType::KeyDown, CGPointZero, 0, 0, 0, "a", "a", false, 0));
+    EXPECT_FALSE(model->m_on) << "other keys go on";
+    const auto posted = AccessibilityNotifications::posted();
+    ASSERT_EQ(posted.size(), 2u);
+    for (const auto& notice : posted) {
+        EXPECT_EQ(notice.name, platform::appkit::kAccessibilityValueChangedNotification);
+        EXPECT_EQ(notice.element.viewElement(), toggle);
+    }
+    toggle->vlHelper().setLocked(true);
+    EXPECT_FALSE(toggle->accessibilityPerformPress());
+    EXPECT_FALSE(model->m_on);
+    EXPECT_EQ(AccessibilityNotifications::posted().size(), 2u);
+}
+
+TEST_F(Switching, AForcedUpdateIsToldToTheViewWhileItRuns)
+{
+    // A switch that notes whether the update showing its value was forced.
+    struct Noting : QXSwitchView {
+        std::vector<bool> forced;
+        bool vlSetViewValue(const std::optional<Value>& value) override
+        {
+            forced.push_back(vlHelper().forcingFullUpdate());
+            return QXSwitchView::vlSetViewValue(value);
+        }
+    };
+    auto noting = std::make_shared<Noting>();
+    ASSERT_TRUE(noting->vlSetInfo(QXInfo::infoWithDictionary(Value(Dictionary{{"qxValueKey", "isOn"}}))).ok());
+    vlAttachViewsToModel(*noting, model);
+    noting->forced.clear();
+    noting->vlHelper().forceFullUpdate();
+    EXPECT_TRUE(noting->vlHelper().updateView()) << "a forced update counts as a change";
+    EXPECT_FALSE(noting->vlHelper().forcingFullUpdate()) << "cleared once it ran";
+    noting->vlHelper().updateView();
+    EXPECT_EQ(noting->forced, (std::vector<bool>{true, false}));
 }
