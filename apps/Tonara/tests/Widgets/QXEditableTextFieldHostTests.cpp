@@ -630,3 +630,57 @@ TEST_F(HostTest, WithoutAnInputOrABindingTheHostStillLeavesEachEditCleanly)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(HostTest, ARowGoesWithItsWindowWhateverItWasDoing)
+{
+    for (bool editing : {false, true}) {
+        SCOPED_TRACE(editing);
+        make();
+        if (editing)
+            beginEdit();
+        std::weak_ptr<QXEditableTextFieldHost> host = built.host;
+        std::weak_ptr<QXEditableTextFieldInput> input = built.input;
+        built = {};
+        world.runUntilIdle();
+        EXPECT_TRUE(host.expired());
+        EXPECT_TRUE(input.expired());
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(HostTest, AnElementIsInsideWhenItsParentsLeadIntoTheRowWithinSixtyFourSteps)
+{
+    make();
+    using platform::appkit::AccessibilityCustomElement;
+    // A chain of elements that are no views, `length` long, whose last parent is `top`.
+    auto chain = [](size_t length, const std::shared_ptr<platform::appkit::AccessibilityObject>& top) {
+        std::vector<std::shared_ptr<AccessibilityCustomElement>> elements;
+        for (size_t index = 0; index < length; ++index)
+            elements.push_back(AccessibilityCustomElement::create());
+        for (size_t index = 0; index + 1 < length; ++index)
+            elements[index]->setAccessibilityParent(elements[index + 1]);
+        elements.back()->setAccessibilityParent(top);
+        return elements;
+    };
+    auto inputElement = std::static_pointer_cast<platform::appkit::AccessibilityObject>(built.input);
+    auto rootElement = std::static_pointer_cast<platform::appkit::AccessibilityObject>(built.root);
+    EXPECT_TRUE(built.host->containsAccessibilityElement(chain(10, inputElement).front()));
+    EXPECT_FALSE(built.host->containsAccessibilityElement(chain(10, rootElement).front()));
+    EXPECT_TRUE(built.host->containsAccessibilityElement(chain(63, inputElement).front()));
+    EXPECT_FALSE(built.host->containsAccessibilityElement(chain(64, inputElement).front())) << "too far up: outside";
+    EXPECT_FALSE(built.host->containsAccessibilityElement(chain(3, nullptr).front())) << "no parent at the top";
+
+    // Two elements each other's parent: decided, outside, without hanging.
+    auto first = AccessibilityCustomElement::create();
+    auto second = AccessibilityCustomElement::create();
+    first->setAccessibilityParent(second);
+    second->setAccessibilityParent(first);
+    EXPECT_FALSE(built.host->containsAccessibilityElement(first));
+}
+
+} // namespace
