@@ -78,3 +78,11 @@ CGFloat MWLimit(CGFloat value, CGFloat lower, CGFloat upper)
 {
     return std::max(lower, std::min(value, upper));
 }
+
+CGRect MWAlignRectInRect(CGRect rect, CGRect bounds, CGFloat horizontal, CGFloat vertical)
+{
+    const CGFloat spareWidth = std::max<CGFloat>(0, bounds.size.width - rect.size.width);
+    const CGFloat spareHeight = std::max<CGFloat>(0, bounds.size.height - rect.size.height);
+    return CGRectMake(std::floor(bounds.origin.x + spareWidth * horizontal), std::floor(bounds.origin.y + spareHeight * vertical),
+        rect.size.width, rect.size.height);
+}

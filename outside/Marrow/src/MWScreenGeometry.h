@@ -21,3 +21,11 @@ CGPoint MWDiffPoints(CGPoint a, CGPoint b);
 // `value` kept within [lower, upper]; when the bounds cross, `lower` wins, so
 // a range too small for what it limits still gives its start.
 CGFloat MWLimit(CGFloat value, CGFloat lower, CGFloat upper);
+
+// `rect` moved (its size kept) within `bounds`: `horizontal` of the width
+// left over lies to its left, and `vertical` of the height left over lies
+// below it (y upwards), so (0.5, 0.5) centres it and a vertical fraction
+// above a half puts it above the middle, where a newly shown window catches
+// the eye. Whole points, rounded down. A rectangle larger than the bounds
+// starts at their left or bottom edge along that axis.
+CGRect MWAlignRectInRect(CGRect rect, CGRect bounds, CGFloat horizontal, CGFloat vertical);

@@ -82,3 +82,25 @@ TEST(GeometryHelpers, CentresDifferencesAndLimits)
         EXPECT_EQ(MWLimit(row.value, row.lower, row.upper), row.limited);
     }
 }
+
+TEST(AlignRectInRect, TheFractionsShareOutTheSpaceLeftOverLeftAndBelow)
+{
+    struct Row {
+        const char* name;
+        CGRect rect;
+        CGFloat horizontal, vertical;
+        CGRect aligned;
+    };
+    const CGRect bounds = CGRectMake(100, 50, 1000, 800);
+    const Row rows[] = {
+        {"centred", CGRectMake(0, 0, 400, 200), 0.5, 0.5, CGRectMake(400, 350, 400, 200)},
+        {"a first show: above the middle", CGRectMake(7, 9, 400, 200), 0.5, 0.6, CGRectMake(400, 410, 400, 200)},
+        {"bottom left", CGRectMake(0, 0, 400, 200), 0, 0, CGRectMake(100, 50, 400, 200)},
+        {"whole points", CGRectMake(0, 0, 401, 201), 0.5, 0.5, CGRectMake(399, 349, 401, 201)},
+        {"larger than the bounds", CGRectMake(0, 0, 1200, 900), 0.5, 0.6, CGRectMake(100, 50, 1200, 900)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(MWAlignRectInRect(row.rect, bounds, row.horizontal, row.vertical), row.aligned);
+    }
+}

@@ -12,6 +12,7 @@
 #include "QXInfo.h"
 #include "QXModelBase.h"
 #include "QXMotion.h"
+#include "QXWindow.h"
 
 using platform::appkit::View;
 
@@ -372,6 +373,8 @@ std::vector<std::string> QXView::vlParentStyles() const
 {
     if (auto parent = vlParent())
         return const_cast<QXView&>(*parent).vlHelper().styles();
+    if (auto* runtimeWindow = dynamic_cast<QXWindow*>(window().get()); runtimeWindow && runtimeWindow->hasSetWindowStyles())
+        return runtimeWindow->windowStyles();
     return QXInfo::appearanceStyles();
 }
 

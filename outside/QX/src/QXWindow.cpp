@@ -9,6 +9,8 @@
 
 #include "QXElement.h"
 #include "QXFlexLayout.h"
+#include "QXInfo.h"
+#include "QXObjectFromInfo.h"
 #include "QXMotion.h"
 #include "QXPopover.h"
 #include "QXView.h"
@@ -32,9 +34,34 @@ QXWindow::~QXWindow()
 
 std::vector<std::string> QXWindow::windowStyles() const
 {
+    if (m_windowStyles)
+        return *m_windowStyles;
     if (isKeyWindow())
         return {"keyWindow"};
     return {};
+}
+
+platform::Result<void> QXWindow::vlSetInfo(const std::shared_ptr<QXInfo>& info)
+{
+    m_info = info;
+    return {};
+}
+
+void QXWindow::loadContentView()
+{
+    if (!m_info)
+        return;
+    std::shared_ptr<QXInfo> content = m_info->childInfoForKey("qxContentView");
+    if (!content) {
+        if (auto children = m_info->childInfoArrayForKey("qxChildren"); children && !children->empty())
+            content = children->front();
+    }
+    if (!content)
+        return;
+    auto view = vlObjectFromInfo<QXView>(content, "QXView");
+    if (!view)
+        return;
+    setContentView(*view);
 }
 
 QXMotion& QXWindow::motion()

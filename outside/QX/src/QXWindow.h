@@ -11,20 +11,26 @@
 // edge where it is. View animations inside the window are off while
 // viewAnimationsDisabled() is set. A theme change (QXThemeDidChangeNotification,
 // from any thread) updates every markup view of the content afresh on the main queue.
+// A window made from an info (QXWindowController::loadWindowFromInfo) is
+// handed the info, then loads its content view from it, then is asked to
+// observe theme changes; subclasses add their own part after the base's.
 //
 //     auto window = platform::appkit::Window::create<QXWindow>(CGRectMake(0, 0, 400, 300));
 //     window->setContentView(host);
 //     window->requestContentFitOnAxes(QXWindow::kFitHeight, true);   // glides to the content's height
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/AppKit/Window.h"
+#include "platform/Foundation/Result.h"
 #include "platform/Observation/NotificationCenter.h"
 
 #include "QXColor.h"
 
+class QXInfo;
 class QXMotion;
 class QXPopover;
 
@@ -38,8 +44,20 @@ public:
     ~QXWindow() override;
     std::string className() const override { return "QXWindow"; }
 
-    // The styles the window gives its content: "keyWindow" while it is key.
+    // The styles the window gives its content: those set, else "keyWindow" while it is key.
     std::vector<std::string> windowStyles() const;
+    // Styles set here are what the content's top views inherit (in place of the appearance's).
+    void setWindowStyles(std::vector<std::string> styles) { m_windowStyles = std::move(styles); }
+    bool hasSetWindowStyles() const { return m_windowStyles.has_value(); }
+
+    // The info the window was made from; none for a window code made.
+    [[nodiscard]] virtual platform::Result<void> vlSetInfo(const std::shared_ptr<QXInfo>& info);
+    const std::shared_ptr<QXInfo>& vlInfo() const { return m_info; }
+    // The content view from the info: its "qxContentView", else the first of
+    // its "qxChildren"; a window whose info has neither keeps its content view.
+    virtual void loadContentView();
+    // Called once the content is loaded; the base already redraws on theme changes.
+    virtual void observeThemeChanges() { }
 
     // While the window motion carries the frame.
     bool animating() const;
@@ -48,7 +66,7 @@ public:
     // The frame the window is on its way to, or its frame when it is still.
     CGRect frameTarget() const;
     // Glides there on the window motion, or moves at once.
-    void setFrameTarget(CGRect frame, bool animated);
+    virtual void setFrameTarget(CGRect frame, bool animated);
     // The motion that carries the frame, made on first use; none until then.
     QXMotion& motion();
     QXMotion* motionIfExists() const { return m_motion.get(); }
@@ -64,7 +82,7 @@ public:
     bool isLayerAnimationWindow() const override { return m_layerAnimation; }
     void setLayerAnimationWindow(bool layer) { m_layerAnimation = layer; }
     bool viewAnimationsDisabled() const { return m_viewAnimationsDisabled; }
-    void setViewAnimationsDisabled(bool disabled) { m_viewAnimationsDisabled = disabled; }
+    virtual void setViewAnimationsDisabled(bool disabled) { m_viewAnimationsDisabled = disabled; }
     // Whether the window is on screen.
     bool shown() const { return isVisible(); }
 
@@ -89,6 +107,8 @@ private:
     CGRect topKept(CGSize contentSize, CGRect frame) const;
 
     std::shared_ptr<QXMotion> m_motion;
+    std::shared_ptr<QXInfo> m_info;
+    std::optional<std::vector<std::string>> m_windowStyles;
     std::shared_ptr<platform::observation::NotificationCenter::Observer> m_themeObserver;
     std::vector<std::weak_ptr<QXPopover>> m_popovers;
     bool m_windowIsDragging = false;

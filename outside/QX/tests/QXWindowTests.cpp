@@ -16,6 +16,7 @@
 #include "QXInfo.h"
 #include "QXPopover.h"
 #include "QXView.h"
+#include "QXWindowController.h"
 
 #include <gtest/gtest.h>
 
@@ -165,3 +166,29 @@ TEST(QXWindow, HidingAttachedPopoversLeavesTornOffOnesAndForgetsClosedOnes)
 }
 
 } // namespace
+
+TEST(QXWindowInfo, AWindowFromAnInfoLoadsItsContentAndHandsItsSetStylesToIt)
+{
+    platform::testing::World world;
+    auto info = QXInfo::infoWithDictionary(Value(Dictionary {{"qxWindowTitle", "Made"},
+        {"qxInitialWindowSize", Value(Dictionary {{"w", 320}, {"h", 180}})},
+        {"qxChildren", Value(Array {Value(Dictionary {{"qxViewName", "content"}})})}}));
+    QXWindowController controller;
+    auto loaded = controller.loadWindowFromInfo(info);
+    ASSERT_TRUE(loaded.ok()) << loaded.error().message;
+    auto window = controller.qxWindow();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->title(), "Made");
+    EXPECT_EQ(window->contentRectForFrameRect(window->frame()).size, CGSizeMake(320, 180));
+    auto content = std::dynamic_pointer_cast<QXView>(window->contentView());
+    ASSERT_TRUE(content);
+    EXPECT_EQ(content->vlName(), "content");
+    EXPECT_EQ(content->vlParentStyles(), QXInfo::appearanceStyles()) << "until the window sets styles";
+    window->setWindowStyles({"lightMode", "keyWindow"});
+    EXPECT_EQ(content->vlParentStyles(), (std::vector<std::string> {"lightMode", "keyWindow"}));
+
+    auto unknown = QXInfo::infoWithDictionary(Value(Dictionary {{"qxClass", "NoSuchWindowClass"}}));
+    QXWindowController other;
+    EXPECT_FALSE(other.loadWindowFromInfo(unknown).ok());
+    EXPECT_FALSE(other.window());
+}
