@@ -35,7 +35,10 @@
 #include "TNAudioUnitPolicy.h"
 #include "TNBluetooth.h"
 #include "TNBluetoothLookups.h"
+#include "TNApplicationWindowServices.h"
+#include "TNQXWindowController.h"
 #include "TNStatusItemGeometry.h"
+#include "TNSwizzleScan.h"
 #include "TNDescriptorLoaderExchange.h"
 #include "TNGraphController.h"
 #include "TNPreferences.h"
@@ -116,6 +119,17 @@ void installOverrides()
 {
     TNInstallDescriptorLoaderExchange();
     vlDoSwizzle();
+    // The window behaviours ask the controller for the main popover and the welcome.
+    TNApplicationWindowServices& windows = TNApplicationWindowServices::shared();
+    windows.mainPopoverWindow = []() -> std::shared_ptr<platform::appkit::Window> {
+        auto* controller = TNAppController::shared();
+        return controller ? controller->mainPopoverDontMake() : nullptr;
+    };
+    windows.hasStartedWelcome = [] {
+        auto* controller = TNAppController::shared();
+        return controller && controller->hasStartedWelcome();
+    };
+    runSwizzleScan();
     installFlexHostRestyle();
     // Notices and locks below the controller open the Audio Devices window through it.
     setDevicesWindowOpener([](const std::shared_ptr<HDXDevice>& device) {
@@ -130,6 +144,7 @@ std::map<std::string, std::function<void()>, std::less<>> applicationServices()
     std::map<std::string, std::function<void()>, std::less<>> services;
     services["exchangeDescriptorLoader"] = [] { TNInstallDescriptorLoaderExchange(); };
     services["installOverrides"] = [] { installOverrides(); };
+    services["registerDeferredWindowMarkups"] = [] { TNQXWindowController::registerWindowMarkups(); };
     services["applicationSupportFolderURL"] = [] {
         platform::Result<std::filesystem::path> folder = TNAppController::applicationSupportFolderURL();
         if (folder)

@@ -1,0 +1,38 @@
+// TNApplicationWindowControllers: the application's three standalone markup windows (Audio Devices, Output Groups,
+// Settings) as their controllers register and open them, each with a small markup of its own until the windows'
+// real content lands.
+#pragma once
+
+// Main thread. Each class answers its markup key and markup alike for every
+// instance (markupClass()), which the launch registers.
+
+#include "TNQXWindowController.h"
+
+class TNDevicesWindowController : public TNQXWindowController {
+public:
+    static MarkupClass markupClass();
+    bool usesWindowMarkup() const override { return true; }
+    std::optional<std::string> windowMarkupKey() const override { return markupClass().windowMarkupKey; }
+    std::optional<QXWindowMarkup> windowMarkup() const override { return markupClass().windowMarkup; }
+    std::optional<std::string> windowAutosaveName() const override { return std::string("TNDevicesWindow"); }
+};
+
+class TNOutputGroupsWindowController : public TNQXWindowController {
+public:
+    static MarkupClass markupClass();
+    bool usesWindowMarkup() const override { return true; }
+    std::optional<std::string> windowMarkupKey() const override { return markupClass().windowMarkupKey; }
+    std::optional<QXWindowMarkup> windowMarkup() const override { return markupClass().windowMarkup; }
+    std::optional<std::string> windowAutosaveName() const override { return std::string("TNOutputGroupsWindow"); }
+};
+
+class SettingsWindowController : public TNQXWindowController {
+public:
+    static constexpr double kMinimumWidth = 440;
+    static constexpr double kMinimumHeight = 372;
+
+    static MarkupClass markupClass();
+    bool usesWindowMarkup() const override { return true; }
+    std::optional<std::string> windowMarkupKey() const override { return markupClass().windowMarkupKey; }
+    std::optional<QXWindowMarkup> windowMarkup() const override { return markupClass().windowMarkup; }
+};
