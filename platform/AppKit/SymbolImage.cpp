@@ -17,7 +17,7 @@ SymbolImage::SymbolImage(PassKey, Kind kind, std::string name, graphics::Image i
 {
 }
 
-std::shared_ptr<const SymbolImage> SymbolImage::systemSymbol(const std::string& name, std::optional<double> variableValue)
+std::shared_ptr<SymbolImage> SymbolImage::systemSymbol(const std::string& name, std::optional<double> variableValue)
 {
     auto image = graphics::Image::systemSymbol(name);
     if (!image)
@@ -28,7 +28,7 @@ std::shared_ptr<const SymbolImage> SymbolImage::systemSymbol(const std::string& 
     return symbol;
 }
 
-std::shared_ptr<const SymbolImage> SymbolImage::customSymbol(const std::string& name, std::optional<double> variableValue)
+std::shared_ptr<SymbolImage> SymbolImage::customSymbol(const std::string& name, std::optional<double> variableValue)
 {
     auto image = NamedImages::imageNamed(name);
     if (!image)
@@ -40,13 +40,13 @@ std::shared_ptr<const SymbolImage> SymbolImage::customSymbol(const std::string& 
     return symbol;
 }
 
-std::shared_ptr<const SymbolImage> SymbolImage::plain(graphics::Image image)
+std::shared_ptr<SymbolImage> SymbolImage::plain(graphics::Image image)
 {
     const CGSize size = image.size();
     return std::make_shared<SymbolImage>(PassKey{}, Kind::Plain, std::string(), std::move(image), size);
 }
 
-std::shared_ptr<const SymbolImage> SymbolImage::withConfiguration(SymbolConfiguration configuration) const
+std::shared_ptr<SymbolImage> SymbolImage::withConfiguration(SymbolConfiguration configuration) const
 {
     const CGFloat points = configuration.pointSize;
     if (!isSymbol() || !std::isfinite(points) || points <= 0 || points > graphics::Bitmap::kMaxSide)

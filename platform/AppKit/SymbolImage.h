@@ -2,8 +2,9 @@
 // configured by point size and weight, or a plain image; its alignment rectangle and variable value.
 #pragma once
 
-// A value held by shared pointer, never changed once made, so any thread
-// may read it; it can ride in a Value (an object that equals only itself).
+// Held by shared pointer and never changed once made (it has no setters),
+// so any thread may read it; it can ride in a Value (an object that equals
+// only itself).
 // An unconfigured symbol is Image::kSymbolPointSize points square. A
 // configured one is `pointSize` wide and 1.25 × `pointSize` high: the art
 // fills the whole image, and the alignment rectangle (where the glyph's
@@ -40,16 +41,16 @@ public:
     enum class Kind { SystemSymbol, CustomSymbol, Plain };
 
     // None when the system has no symbol of that name.
-    static std::shared_ptr<const SymbolImage> systemSymbol(const std::string& name,
+    static std::shared_ptr<SymbolImage> systemSymbol(const std::string& name,
         std::optional<double> variableValue = std::nullopt);
     // The bundle's image of that name (NamedImages) as a template symbol; none when there is no such image.
-    static std::shared_ptr<const SymbolImage> customSymbol(const std::string& name,
+    static std::shared_ptr<SymbolImage> customSymbol(const std::string& name,
         std::optional<double> variableValue = std::nullopt);
-    static std::shared_ptr<const SymbolImage> plain(graphics::Image image);
+    static std::shared_ptr<SymbolImage> plain(graphics::Image image);
 
     // A symbol at that point size and weight; none for a plain image or a
     // point size that is not finite and positive.
-    std::shared_ptr<const SymbolImage> withConfiguration(SymbolConfiguration configuration) const;
+    std::shared_ptr<SymbolImage> withConfiguration(SymbolConfiguration configuration) const;
 
     Kind kind() const { return m_kind; }
     bool isSymbol() const { return m_kind != Kind::Plain; }

@@ -13,8 +13,6 @@
 #include "TNQXVerticalFlipSymbolPainter.h"
 
 using namespace platform::graphics;
-using platform::foundation::Dictionary;
-using platform::foundation::Value;
 
 void TNQXRegisterSymbolPainters()
 {
@@ -25,15 +23,6 @@ void TNQXRegisterSymbolPainters()
         QXRegisterInfoClass("TNQXVerticalFlipSymbolPainter", [] { return std::make_shared<TNQXVerticalFlipSymbolPainter>(); });
         QXRegisterInfoClass("TNQXFilledWhenOnSymbolPainter", [] { return std::make_shared<TNQXFilledWhenOnSymbolPainter>(); });
     });
-}
-
-Dictionary filledWhenOnPainterAttributes(Dictionary painter, double cornerRadius, double symbolScale)
-{
-    TNQXRegisterSymbolPainters();
-    painter.set("nsClass", Value(QXClass("TNQXFilledWhenOnSymbolPainter")));
-    painter.set("tnFillCornerRadius", cornerRadius);
-    painter.set("tnFillSymbolScale", symbolScale);
-    return painter;
 }
 
 platform::Result<void> TNQXFilledWhenOnSymbolPainter::vlSetInfo(const std::shared_ptr<QXInfo>& painterInfo)

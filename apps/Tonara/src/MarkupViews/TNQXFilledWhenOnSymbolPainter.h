@@ -1,5 +1,5 @@
 // TNQXFilledWhenOnSymbolPainter: while its value is on, a filled rounded square with the symbol cut out of it; the
-// plain symbol otherwise. The markup's option that chooses it, and the binding of the symbol painters' class names.
+// plain symbol otherwise; and the binding of the symbol painters' class names.
 #pragma once
 
 // Main thread. The square fills the painter's content rectangle in the tint
@@ -7,9 +7,8 @@
 // "tnFillSymbolScale" points and "qxFontWeight", is centred on it at its own
 // size and punched out, so what is behind shows through. Without a symbol
 // name, an image the system has, a configuration that can be made, or a
-// drawing context, the plain symbol is drawn without the value.
-
-#include "platform/Foundation/Value.h"
+// drawing context, the plain symbol is drawn without the value. The
+// markup chooses it with QXMarkupPainter::filledWhenOnSymbol().
 
 #include "QXSystemSymbolPainter.h"
 
@@ -24,10 +23,6 @@ public:
     double fontSize = 0;            // "qxFontSize" of the styled info
     double fontWeight = 0;          // "qxFontWeight" of the styled info, regular by default
 };
-
-// `painter` (a painter dictionary) made a filled-when-on painter with that corner radius and symbol scale.
-platform::foundation::Dictionary filledWhenOnPainterAttributes(
-    platform::foundation::Dictionary painter, double cornerRadius, double symbolScale);
 
 // Binds the horizontal flip, vertical flip and filled-when-on painters to their class names; once per process.
 void TNQXRegisterSymbolPainters();

@@ -12,6 +12,7 @@
 #include "platform/CoreGraphics/SystemSymbols.h"
 
 #include "QXClasses.h"
+#include "QXMarkupPainter.h"
 
 #include <gtest/gtest.h>
 
@@ -169,7 +170,7 @@ TEST_F(SymbolPainters, FilledWhenOnCutsTheSymbolOutOfASquareOnlyWhenItCan)
         Dictionary attributes{{"qxSymbolName", "speaker.fill"}, {"qxFontSize", 12}};
         for (const auto& [key, value] : row.extra)
             attributes.set(key, value);
-        auto painter = painterOf(nullptr, filledWhenOnPainterAttributes(attributes, 5, 0.75));
+        auto painter = painterOf(nullptr, QXMarkupPainter::filledWhenOnSymbol(attributes, 5, 0.75));
         auto filled = std::dynamic_pointer_cast<TNQXFilledWhenOnSymbolPainter>(painter);
         ASSERT_TRUE(filled);
         EXPECT_EQ(filled->cornerRadius, 5);
