@@ -7,6 +7,13 @@
 
 namespace platform::appkit {
 
+ImageView::ImageView(CGRect frame) : View(frame)
+{
+    setAccessibilityRole(kAccessibilityImageRole);
+    // The platform's "during view resize": marked for display, or resized.
+    setLayerContentsRedrawPolicy(2);
+}
+
 void ImageView::setImage(std::shared_ptr<const SymbolImage> image)
 {
     m_image = std::move(image);

@@ -43,7 +43,8 @@ public:
         std::shared_ptr<const SymbolImage> to;
     };
 
-    explicit ImageView(CGRect frame) : View(frame) { setAccessibilityRole(kAccessibilityImageRole); }
+    // Backed by a layer, it draws again whenever its image, look or size changes.
+    explicit ImageView(CGRect frame);
     static std::shared_ptr<ImageView> create(CGRect frame = CGRectZero) { return std::make_shared<ImageView>(frame); }
     std::string className() const override { return "NSImageView"; }
 

@@ -6,6 +6,7 @@
 #include "platform/CoreGraphics/Bitmap.h"
 #include "platform/Foundation/Bundle.h"
 #include "platform/Foundation/testing/ScratchFolder.h"
+#include "platform/QuartzCore/Layer.h"
 
 #include <gtest/gtest.h>
 
@@ -111,4 +112,17 @@ TEST(ImageView, ASymbolTransitionIsRecordedAndTheNewImageShowsAtOnce)
     EXPECT_EQ(recorded.transition, (ImageView::SymbolTransition{ImageView::SymbolTransition::Replace, true, 0.25}));
     EXPECT_EQ(recorded.from, on);
     EXPECT_EQ(recorded.to, off);
+}
+
+TEST(ImageView, BackedByALayerItDrawsAgainWhenItsImageOrTintChanges)
+{
+    auto view = ImageView::create(CGRectMake(0, 0, 20, 20));
+    view->adoptBackingLayer();
+    view->layer()->displayIfNeeded();
+    ASSERT_FALSE(view->layer()->needsDisplay());
+    view->setImage(SymbolImage::systemSymbol("speaker.fill"));
+    EXPECT_TRUE(view->layer()->needsDisplay());
+    view->layer()->displayIfNeeded();
+    view->setContentTintColor(DynamicColor(Color::sRGB(0, 0, 1)));
+    EXPECT_TRUE(view->layer()->needsDisplay());
 }
