@@ -1,5 +1,8 @@
 // ControlsGalleryTests: the markup's controls in one picture: a switch's knob gliding from off to on as the frames its
-// sweep rendered ahead, a knob cut out of its track over a striped backdrop, and a row of segments with one selected.
+// sweep rendered ahead, a knob cut out of its track over a striped backdrop, a row of segments with one selected, a
+// symbol upright, mirrored both ways and filled when on, and a replaced symbol before and after.
+#include "QXSymbolReplacementView.h"
+#include "TNQXFilledWhenOnSymbolPainter.h"
 #include "TNQXSegmentButtonView.h"
 #include "TNQXSwitchView.h"
 
@@ -14,6 +17,8 @@
 
 #include "QXClasses.h"
 #include "QXElement.h"
+#include "QXMarkupPainter.h"
+#include "QXModelTree.h"
 #include "QXPainter.h"
 #include "TNContentsSweep.h"
 #include "TNQXInnerShadowPainter.h"
@@ -61,6 +66,56 @@ void fillRect(DrawingContext& context, CGRect rect, Color color)
     context.addRect(rect);
     context.fillPath();
 }
+
+
+constexpr CGFloat kSymbolTile = 32;
+
+// A symbol painter of `className` (or the dictionary's own class) drawn into a tile of its own.
+Bitmap symbolTile(const char* className, Dictionary painter, std::optional<Value> value)
+{
+    if (className)
+        painter.set("nsClass", Value(QXClass(className)));
+    auto made = QXPainter::painterWithInfo(QXInfo::infoWithDictionary(Value(std::move(painter))));
+    platform::check(made.ok() && made.value(), "a gallery symbol painter");
+    auto tile = Bitmap::create(int(kSymbolTile * kScale), int(kSymbolTile * kScale));
+    platform::check(tile.ok(), "a gallery symbol tile");
+    {
+        GraphicsContext::Scope scope(GraphicsContext::withBitmap(*tile, kScale));
+        made.value()->drawInRect(CGRectMake(4, 4, kSymbolTile - 8, kSymbolTile - 8), value);
+    }
+    return std::move(tile).value();
+}
+
+// The checkmark (lopsided both ways) upright, mirrored left to right and upside down about its ink, then the
+// speaker filled when on, off and on.
+std::vector<Bitmap> symbolTiles()
+{
+    TNQXRegisterSymbolPainters();
+    const Dictionary check{{"qxSymbolName", "checkmark"}, {"qxTintColor", "#0A84FF"},
+        {"qxEdgeInsets", Dictionary{{"b", 6}}}};
+    const Dictionary speaker{{"qxSymbolName", "speaker.wave.2.fill"}, {"qxTintColor", "#FF9F0A"}, {"qxFontSize", 20}};
+    std::vector<Bitmap> tiles;
+    tiles.push_back(symbolTile("QXSystemSymbolPainter", check, std::nullopt));
+    tiles.push_back(symbolTile("TNQXHorizontalFlipSymbolPainter", check, std::nullopt));
+    tiles.push_back(symbolTile("TNQXVerticalFlipSymbolPainter", check, std::nullopt));
+    const auto filled = QXMarkupPainter::filledWhenOnSymbol(speaker, 6, 0.8);
+    tiles.push_back(symbolTile(nullptr, filled, Value(false)));
+    tiles.push_back(symbolTile(nullptr, filled, Value(true)));
+    return tiles;
+}
+
+class MuteRow : public QXModelTree {
+public:
+    MuteRow() { registerKey("muted", [this] { return platform::observation::AnyValue(m_muted); }); }
+    void setMuted(bool muted)
+    {
+        m_muted = muted;
+        modelChanged();
+    }
+
+private:
+    bool m_muted = false;
+};
 
 class ControlsGallery : public ViewMotionTest {
 protected:
@@ -149,9 +204,43 @@ TEST_F(ControlsGallery, ASwitchsGlideFramesAPunchedKnobAndASegmentRowAreAPicture
     EXPECT_EQ(rowPicture->pixel(int(64 * kScale), int(6 * kScale)).red, 255) << "the selected plate";
     EXPECT_LT(rowPicture->pixel(int(4 * kScale), int(6 * kScale)).red, 240) << "the track around the others";
 
+    // The symbols: upright, mirrored, and filled when on.
+    const std::vector<Bitmap> symbols = symbolTiles();
+    const int symbolSide = symbols.front().width();
+    int mirroredPixels = 0;
+    for (int y = 0; y < symbolSide; ++y)
+        for (int x = 0; x < symbolSide; ++x)
+            mirroredPixels += !(symbols[0].pixel(x, y) == symbols[1].pixel(x, y));
+    EXPECT_GT(mirroredPixels, 50) << "the mirror shows";
+    EXPECT_EQ(symbols[3].pixel(int(6 * kScale), int(6 * kScale)).alpha, 0) << "off: no square";
+    EXPECT_EQ(symbols[4].pixel(int(6 * kScale), int(6 * kScale)).alpha, 255) << "on: the square";
+
+    // A mute glyph replaced: before and after the model's change, with the transition it asked for.
+    auto mute = std::make_shared<MuteRow>();
+    auto glyph = markupView<QXSymbolReplacementView>(
+        Dictionary{{"qxValueKey", "muted"}, {"qxSymbolReplacementOn", "speaker.fill"},
+            {"qxSymbolReplacementOff", "speaker.wave.3.fill"}, {"qxSymbolReplacementPointSize", 20},
+            {"qxSymbolReplacementColor", "#1C1C1E"}},
+        CGRectMake(10, 100, kSymbolTile, kSymbolTile));
+    window->contentView()->addSubview(glyph);
+    vlAttachViewsToModel(*glyph, mute);
+    // The image view draws through its layer, which displays when the layer tree next commits.
+    world.runUntilIdle();
+    auto before = glyph->cacheDisplayInRect(glyph->bounds(), kScale);
+    mute->setMuted(true);
+    world.runUntilIdle();
+    auto after = glyph->cacheDisplayInRect(glyph->bounds(), kScale);
+    ASSERT_TRUE(before.ok() && after.ok());
+    ASSERT_EQ(glyph->imageView()->symbolTransitions().size(), 1u) << "swapped with the replace transition";
+    int changedPixels = 0;
+    for (int y = 0; y < before->height(); ++y)
+        for (int x = 0; x < before->width(); ++x)
+            changedPixels += !(before->pixel(x, y) == after->pixel(x, y));
+    EXPECT_GT(changedPixels, 50) << "the new glyph shows at once";
+
     const int columns = int(frames.size());
     const int width = kMargin + columns * (frameWidth + kMargin);
-    const int height = kMargin + 2 * (frameHeight + kMargin) + rowPicture->height() + kMargin;
+    const int height = kMargin + 2 * (frameHeight + kMargin) + rowPicture->height() + kMargin + 2 * (symbolSide + kMargin);
     auto picture = Bitmap::create(width, height);
     ASSERT_TRUE(picture.ok());
     {
@@ -166,6 +255,12 @@ TEST_F(ControlsGallery, ASwitchsGlideFramesAPunchedKnobAndASegmentRowAreAPicture
         context.drawImage(*punched, CGRectMake(kMargin, punchedY, frameWidth, frameHeight));
         context.drawImage(*rowPicture,
             CGRectMake(kMargin, punchedY + frameHeight + kMargin, rowPicture->width(), rowPicture->height()));
+        const double symbolsY = punchedY + frameHeight + kMargin + rowPicture->height() + kMargin;
+        for (size_t i = 0; i < symbols.size(); ++i)
+            context.drawImage(symbols[i], CGRectMake(kMargin + double(i) * (symbolSide + kMargin), symbolsY, symbolSide, symbolSide));
+        const double replacedY = symbolsY + symbolSide + kMargin;
+        context.drawImage(*before, CGRectMake(kMargin, replacedY, before->width(), before->height()));
+        context.drawImage(*after, CGRectMake(2 * kMargin + before->width(), replacedY, after->width(), after->height()));
     }
     if (const char* keep = std::getenv("TONARA_PICTURE_DIR")) {
         ASSERT_TRUE(picture->writePNG(std::filesystem::path(keep) / "controls-gallery.png"));
