@@ -1,7 +1,9 @@
 // QXClassesTests: markup naming class descriptors makes objects of exactly those classes, and info values that are objects.
+#include "QXCirclePainter.h"
 #include "QXClasses.h"
 #include "QXDrawView.h"
 #include "QXObjectFromInfo.h"
+#include "QXPainter.h"
 #include "QXScriptContext.h"
 #include "QXView.h"
 
@@ -126,6 +128,9 @@ TEST(QXClasses, CompiledMarkupNamingDescriptorsMakesViewsOfExactlyThoseClasses)
 TEST(QXClasses, AClassThatCannotMakeTheObjectIsRefusedWithItsKeyPath)
 {
     bindViewMakers();
+    // Painters have makers once any painter markup was read; here they have
+    // them whatever ran first in this process.
+    QXRegisterPainterClasses();
     struct Row {
         const char* name;
         Value child;
@@ -138,7 +143,7 @@ TEST(QXClasses, AClassThatCannotMakeTheObjectIsRefusedWithItsKeyPath)
         {"a class name under nsClass", Value(Dictionary{{"nsClass", "QXDrawView"}}), "'qxChildViews.0.nsClass'",
             "class descriptor"},
         {"a descriptor of a painter", Value(Dictionary{{"nsClass", classValue("QXPainter")}}), "'qxChildViews.0.nsClass'",
-            "has no maker"},
+            "'QXPainter' is not a QXView"},
         {"an unknown class name", Value(Dictionary{{"qxClass", "NoSuchView"}}), "'qxChildViews.0.qxClass'", "no class"},
         {"bad markup deeper down",
             Value(Dictionary{{"qxChildViews", Array{Value(Dictionary{{"qxP3HexColor", 1.5}})}}}),
@@ -163,6 +168,8 @@ TEST(QXClasses, AClassThatCannotMakeTheObjectIsRefusedWithItsKeyPath)
     ASSERT_FALSE(wrong.ok());
     EXPECT_NE(wrong.error().message.find("'nsClass': 'QXCirclePainter' is not a QXView"), std::string::npos)
         << wrong.error().message;
+    // The makers are the process's: the painter tests after this one make real circles.
+    QXRegisterInfoClass("QXCirclePainter", [] { return std::make_shared<QXCirclePainter>(); });
 }
 
 TEST(QXClasses, InfoValuesCompareAsThePlatformsAndObjectsByIdentity)
