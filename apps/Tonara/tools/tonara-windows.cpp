@@ -162,8 +162,10 @@ int main(int argc, char** argv)
         runMainQueue();
         shown[index].notKey = pictureOf(*window);
         const CGRect frame = window->frame();
-        std::printf("%s \"%s\" %g × %g at (%g, %g)\n", shown[index].key.c_str(), window->title().c_str(), frame.size.width,
-            frame.size.height, frame.origin.x, frame.origin.y);
+        // Near the top left, inside the content's card and clear of its text.
+        const bool tinted = shown[index].asKey->pixel(6, 6) != shown[index].notKey->pixel(6, 6);
+        std::printf("%s \"%s\" %g × %g at (%g, %g), %s\n", shown[index].key.c_str(), window->title().c_str(), frame.size.width,
+            frame.size.height, frame.origin.x, frame.origin.y, tinted ? "tinted while key" : "the same key or not");
     }
 
     int exitCode = 0;

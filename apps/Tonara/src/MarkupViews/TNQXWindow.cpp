@@ -65,7 +65,8 @@ void TNQXWindow::restyle()
     if (keyish && !m_sheetPresented)
         styles.push_back("keyWindow");
     styles.insert(styles.end(), m_contentStyles.begin(), m_contentStyles.end());
-    if (windowStyles() == styles)
+    // Until styles are set the window answers its own default, which may happen to match.
+    if (hasSetWindowStyles() && windowStyles() == styles)
         return;
     setWindowStyles(styles);
     if (const auto& content = contentView())

@@ -13,6 +13,7 @@
 #include "MarkupFlexHostView.h"
 #include "QXClasses.h"
 #include "QXInfo.h"
+#include "QXView.h"
 #include "QXWindowController.h"
 #include "QXWindowMarkupDeferredContent.h"
 
@@ -68,6 +69,19 @@ TEST(TNQXWindow, TheSameContentStylesDoNotRestyleAndOthersRestyleOnce)
     window->setContentStyles({"roomy"});
     EXPECT_EQ(restyles.count, 2);
     EXPECT_FALSE(hasStyle(*window, "compact"));
+}
+
+TEST(TNQXWindow, ItsContentInheritsTheWindowsStylesFromTheFirstRestyle)
+{
+    platform::testing::World world;
+    auto window = Window::create<TNQXWindow>(CGRectMake(0, 0, 300, 200));
+    auto content = std::make_shared<QXView>();
+    window->setContentView(content);
+    window->restyle();
+    EXPECT_TRUE(window->hasSetWindowStyles());
+    window->makeKeyAndOrderFront();
+    const auto styles = content->vlParentStyles();
+    EXPECT_NE(std::find(styles.begin(), styles.end(), "keyWindow"), styles.end());
 }
 
 TEST(TNQXWindow, APresentedSheetKeepsTheKeyStyleOutWhileTheWindowIsKey)
