@@ -10,6 +10,7 @@
 #include "MWVoiceOver.h"
 #include "MarkupAnimationTempo.h"
 #include "MarkupFlexHostView.h"
+#include "QXAccessibilityFocusRecord.h"
 #include "QXBuilderRenderer.h"
 #include "QXColor.h"
 #include "QXInfo.h"
@@ -263,4 +264,13 @@ std::optional<std::string> TNQXWindow::accessibilityTitle() const
     if (auto element = accessibilityElement()->AccessibilityObject::accessibilityTitle(); element && !element->empty())
         return element;
     return std::string("Tonara");
+}
+
+std::shared_ptr<platform::appkit::AccessibilityObject> TNQXWindow::accessibilityFocusedUIElement() const
+{
+    if (auto recorded = accessibilityFocusRecord().view.lock(); recorded && recorded->window().get() == this)
+        return recorded;
+    if (auto view = std::dynamic_pointer_cast<platform::appkit::View>(firstResponder()))
+        return view;
+    return accessibilityElement();
 }

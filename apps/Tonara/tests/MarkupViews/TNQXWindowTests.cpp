@@ -10,6 +10,7 @@
 #include "platform/Dispatch/testing/World.h"
 
 #include "MWVoiceOver.h"
+#include "QXAccessibilityFocusRecord.h"
 #include "MarkupFlexHostView.h"
 #include "QXClasses.h"
 #include "QXInfo.h"
@@ -173,6 +174,23 @@ TEST(TNQXWindow, AnEmptyTitleReadsAsTheApplicationsName)
     window->beginSheet(sheet);
     EXPECT_EQ(sheet->accessibilityRole(), "AXSheet");
     EXPECT_NE(sheet->accessibilitySubrole(), "AXStandardWindow");
+}
+
+TEST(TNQXWindow, TheFocusedElementIsTheRowVoiceOverLandedOnInThisWindow)
+{
+    platform::testing::World world;
+    auto window = Window::create<TNQXWindow>(CGRectMake(0, 0, 300, 200));
+    auto other = Window::create<TNQXWindow>(CGRectMake(400, 0, 300, 200));
+    auto row = platform::appkit::View::create(CGRectMake(0, 0, 300, 40));
+    auto elsewhere = platform::appkit::View::create(CGRectMake(0, 0, 300, 40));
+    window->contentView()->addSubview(row);
+    other->contentView()->addSubview(elsewhere);
+    EXPECT_EQ(window->accessibilityFocusedUIElement(), window->accessibilityElement()) << "nothing focused";
+    setAccessibilityFocusRecord(row, nullptr);
+    EXPECT_EQ(window->accessibilityFocusedUIElement(), row);
+    setAccessibilityFocusRecord(elsewhere, nullptr);
+    EXPECT_EQ(window->accessibilityFocusedUIElement(), window->accessibilityElement()) << "a row of another window";
+    clearAccessibilityFocusRecord();
 }
 
 TEST(TNQXWindow, ReduceMotionAndVoiceOverKeepAnimationsOffWhateverIsAsked)
