@@ -318,6 +318,20 @@ TEST_F(DeviceLocksTest, SwitchingOffDuringTheSecondWriteBackDoesNotStopIt)
     EXPECT_EQ(volumeWrites(), before + 2) << "nothing judged once unlocked";
 }
 
+TEST_F(DeviceLocksTest, ALockSwitchedOnWhileAChangeWaitsIsJudgedAgainstTheValueTheSwitchStored)
+{
+    installSettingLocks(output());
+    world.advance(300ms);
+    const size_t before = volumeWrites();
+    setVolumeElsewhere(0.8f);
+    world.advance(50ms);
+    setSettingLocked(output(), LockedSettings::volume, true);
+    world.advance(300ms);
+    EXPECT_FLOAT_EQ(halVolume(), 0.8f) << "the switch saw 0.8 and locked that";
+    EXPECT_EQ(volumeWrites(), before);
+    EXPECT_TRUE(lockNotices().empty());
+}
+
 TEST_F(DeviceLocksTest, ADeviceWithOneChoiceReadsUnlockedThroughTheBindingWhileItsLockStillEnforces)
 {
     auto solo = devices.device("Solo", false);
