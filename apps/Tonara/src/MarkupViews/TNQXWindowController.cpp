@@ -20,6 +20,7 @@
 #include "QXFlexHostView.h"
 #include "QXFlexLayout.h"
 #include "QXInfo.h"
+#include "QXMarkupEnvironmentValues.h"
 #include "QXView.h"
 #include "QXWindow.h"
 #include "QXWindowMarkupDeferredContent.h"
@@ -247,6 +248,8 @@ void TNQXWindowController::refreshModelAttachment(View& content)
     (void)QXAnimationDriver::driver();
     auto* helper = vlHelperMaybe(content);
     if (model) {
+        // Filed by the model's class, so that any view below finds it by looking up its environment.
+        QXAttachEnvironment(content, QXMarkupEnvironmentValues(model).values());
         if (helper)
             helper->setAnimDisabled(true);
         attachModel(model);

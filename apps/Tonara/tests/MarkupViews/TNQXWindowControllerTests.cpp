@@ -17,6 +17,8 @@
 #include "MWScreenGeometry.h"
 #include "QXElement.h"
 #include "QXInfo.h"
+#include "QXMarkupEnvironmentValues.h"
+#include "QXModelBase.h"
 #include "QXMarkupLabel.h"
 #include "QXView.h"
 #include "QXWindow.h"
@@ -48,6 +50,7 @@ public:
                                }};
     }
     std::optional<std::string> windowAutosaveName() const override { return autosaveName; }
+    std::shared_ptr<QXModelBase> rootModel() const override { return model; }
     void windowStateDidChange(Window&, bool isVisible, bool isAppActive, const std::optional<std::string>&) override
     {
         reports.push_back({isVisible, isAppActive});
@@ -55,6 +58,7 @@ public:
     void windowKeyStateDidChange(Window& window) override { keyStateWindows.push_back(&window); }
 
     std::optional<std::string> autosaveName;
+    std::shared_ptr<QXModelBase> model;
     std::vector<Report> reports;
     std::vector<Window*> keyStateWindows;
 };
@@ -80,10 +84,12 @@ protected:
         platform::appkit::Screen::setScene(nullptr);
     }
 
-    std::shared_ptr<TestWindowController> load(std::optional<std::string> autosaveName = std::nullopt)
+    std::shared_ptr<TestWindowController> load(
+        std::optional<std::string> autosaveName = std::nullopt, std::shared_ptr<QXModelBase> model = nullptr)
     {
         auto controller = std::make_shared<TestWindowController>();
         controller->autosaveName = std::move(autosaveName);
+        controller->model = std::move(model);
         auto loaded = controller->loadWindowFromInfo(std::shared_ptr<QXInfo>());
         EXPECT_TRUE(loaded.ok()) << loaded.error().message;
         controllers.push_back(controller);
@@ -285,4 +291,17 @@ TEST_F(ControllerWorld, TheAnimationGateKeepsTheWindowsAnimationsOff)
             EXPECT_EQ(helper->animDisabled(), reduceMotion);
         }
     }
+}
+
+TEST_F(ControllerWorld, TheRootModelIsFoundFromAnyViewOfTheContent)
+{
+    auto model = std::make_shared<QXModelBase>();
+    auto controller = load(std::nullopt, model);
+    const auto& host = controller->contentHost();
+    ASSERT_TRUE(host);
+    ASSERT_FALSE(host->subviews().empty());
+    const QXMarkupEnvironment environment = QXInheritedEnvironmentValues(*host->subviews().front());
+    auto filed = environment.find(QXEnvironmentTypeIdentifier(*model));
+    ASSERT_NE(filed, environment.end());
+    EXPECT_EQ(filed->second, model);
 }
