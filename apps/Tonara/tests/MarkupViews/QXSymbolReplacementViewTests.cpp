@@ -5,16 +5,20 @@
 
 #include <filesystem>
 
+#include <cstdio>
+
 #include "platform/AppKit/ColorCatalog.h"
 #include "platform/AppKit/SymbolImage.h"
 #include "platform/AppKit/SystemColors.h"
 #include "platform/AppKit/Window.h"
 #include "platform/Foundation/Bundle.h"
 #include "platform/Foundation/testing/ScratchFolder.h"
+#include "platform/System/testing/ProgramRun.h"
 
 #include "ModifierFlagMonitor.h"
 #include "QXClasses.h"
 #include "QXModelTree.h"
+#include "TNAnimationStatus.h"
 #include "ViewMotionTesting.h"
 
 using namespace viewmotion;
@@ -345,4 +349,24 @@ TEST_F(SymbolReplacement, TheCentredImageTakesTheLowResolutionOffsetOnlyBelowSca
         EXPECT_DOUBLE_EQ(frame.size.width, 16);
         EXPECT_DOUBLE_EQ(frame.size.height, 20);
     }
+}
+
+// Run by the test below in a process of its own, launched with animations off.
+TEST_F(SymbolReplacement, DISABLED_ReportsASwapWithAnimationsOff)
+{
+    auto model = Row::make(false);
+    auto view = shownView(model);
+    model->setOn(true);
+    std::printf("disabled %d transitions %zu shown %s\n", int(TNAnimationStatus::disabledByLaunch()), transitions(*view),
+        shownSymbol(*view).c_str());
+}
+
+TEST(SymbolReplacementWithAnimationsOff, SwapsWithoutTheTransition)
+{
+    platform::system::testing::ProgramRun run;
+    run.arguments = {"--gtest_filter=SymbolReplacement.DISABLED_ReportsASwapWithAnimationsOff", "--gtest_also_run_disabled_tests",
+        "--disable-animations"};
+    const auto result = platform::system::testing::runProgram("/proc/self/exe", run);
+    ASSERT_EQ(result.status, 0) << result.errors;
+    EXPECT_NE(result.output.find("disabled 1 transitions 0 shown speaker.fill\n"), std::string::npos) << result.output;
 }

@@ -2,13 +2,17 @@
 // the animation driver's frames, the final frame at once when animation is reduced, and nothing for empty bounds.
 #include "TNQXCaarLayer.h"
 
+#include <cstdio>
+
 #include "platform/AppKit/Workspace.h"
 #include "platform/QuartzCore/MediaTime.h"
+#include "platform/System/testing/ProgramRun.h"
 
 #include "MWVoiceOver.h"
 #include "QXCaarPainter.h"
 #include "QXClasses.h"
 #include "QXElement.h"
+#include "TNAnimationStatus.h"
 #include "ViewMotionTesting.h"
 
 using namespace viewmotion;
@@ -159,4 +163,22 @@ TEST_F(ArchiveLayer, EmptyBoundsNeitherDisplayNorLayOut)
 TEST(ArchiveLayerDeathTest, DecodingFromAnArchiveIsAProgrammingFault)
 {
     EXPECT_DEATH(TNQXCaarLayer::createWithCoder(), "init\\(coder:\\) has not been implemented");
+}
+
+// Run by the test below in a process of its own, launched with animations off.
+TEST_F(ArchiveLayer, DISABLED_ReportsANewAssetWithAnimationsOff)
+{
+    layer->displayIfNeeded();
+    showAsset("second");
+    std::printf("disabled %d replaying %d offset %g\n", int(TNAnimationStatus::disabledByLaunch()), int(replaying()), timeOffset());
+}
+
+TEST(ArchiveLayerWithAnimationsOff, ShowsANewAssetsFinalFrameAtOnce)
+{
+    platform::system::testing::ProgramRun run;
+    run.arguments = {"--gtest_filter=ArchiveLayer.DISABLED_ReportsANewAssetWithAnimationsOff", "--gtest_also_run_disabled_tests",
+        "--disable-animations"};
+    const auto result = platform::system::testing::runProgram("/proc/self/exe", run);
+    ASSERT_EQ(result.status, 0) << result.errors;
+    EXPECT_NE(result.output.find("disabled 1 replaying 0 offset 1\n"), std::string::npos) << result.output;
 }
