@@ -160,6 +160,24 @@ TEST_F(DeviceLocksTest, AChangeWithinTheToleranceIsKept)
     EXPECT_TRUE(lockNotices().empty());
 }
 
+TEST_F(DeviceLocksTest, EachValueIsComparedWithTheOneThatArrivedBeforeItDroppedOrNot)
+{
+    lockAndInstall(output(), LockedSettings::volume);
+    const size_t before = volumeWrites();
+    // Every step is within the tolerance of the one before it, so none is a change, however far they lead.
+    for (int step = 1; step <= 10; ++step) {
+        setVolumeElsewhere(0.5f + 0.00008f * float(step));
+        world.advance(150ms);
+    }
+    EXPECT_EQ(volumeWrites(), before);
+    EXPECT_NEAR(halVolume(), 0.5008, 1e-6);
+    // A step beyond the tolerance is a change again, judged against the locked value.
+    setVolumeElsewhere(0.6f);
+    world.advance(150ms);
+    EXPECT_EQ(volumeWrites(), before + 2);
+    EXPECT_FLOAT_EQ(halVolume(), 0.5f);
+}
+
 TEST_F(DeviceLocksTest, ABurstIsJudgedOnceOnItsLastValue)
 {
     struct Row { const char* name; float last; size_t writes; size_t notices; };
