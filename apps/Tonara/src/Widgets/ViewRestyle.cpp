@@ -66,19 +66,26 @@ void restyleOnShow(const platform::runtime::HookSlot<void(View&, bool)>::Functio
     restyleSubtree(view, true);
 }
 
+void installRestyleOnShowOnce()
+{
+    if (s_exchanged)
+        return;
+    s_exchanged = true;
+    (void)View::setHiddenHook().install(kHiddenHookKey, restyleOnShow);
+}
+
 } // namespace
 
 void beginRestyle(View& root)
 {
-    if (!s_exchanged) {
-        s_exchanged = true;
-        (void)View::setHiddenHook().install(kHiddenHookKey, restyleOnShow);
-    }
+    installRestyleOnShowOnce();
     restyleSubtree(root, false);
 }
 
 void installFlexHostRestyle()
 {
+    // The hosts' and windows' passes leave hidden views waiting too: they must be restyled when shown.
+    installRestyleOnShowOnce();
     (void)MarkupFlexHostView::restyleSubtreeSlot().install(
         kFlexHostRestyleKey, [](const auto&, View& view, bool force) { restyleSubtree(view, force); });
 }

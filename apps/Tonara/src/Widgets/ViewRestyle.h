@@ -25,8 +25,8 @@ void beginRestyle(platform::appkit::View& root);
 void restyleSubtree(platform::appkit::View& view, bool force);
 // Every view of the subtree rebuilt: forced full update and redraw, hidden or not.
 void forceFullRestyle(platform::appkit::View& view);
-// Makes the markup's flex hosts restyle their subtrees with this pass rather than the full update they fall back
-// on; once per process, at start-up.
+// Makes the markup's flex hosts and windows restyle their subtrees with this pass rather than the full update they
+// fall back on, the setHidden: hook included; once per process, at start-up.
 void installFlexHostRestyle();
 // True when the binding object (may be null) has the private style pair and it reports changed styles; its
 // painters are then refreshed.

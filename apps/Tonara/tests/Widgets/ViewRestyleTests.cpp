@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "MarkupFlexHostView.h"
 #include "QXElement.h"
 #include "QXElementPrivateStyles.h"
 #include "QXInfo.h"
@@ -174,6 +175,17 @@ TEST_F(RestyleTest, TheHiddenHookIsInstalledOnceAndShowingRestylesOnce)
     tree.a->setHidden(true);
     tree.a->setHidden(false);
     EXPECT_EQ(tree.a->updates, 1) << "no longer pending: hiding and showing again do nothing more";
+}
+
+TEST_F(RestyleTest, AViewAHostsPassFoundHiddenIsRestyledWhenShown)
+{
+    installFlexHostRestyle();
+    Tree tree;
+    tree.a->setHidden(true);
+    MarkupFlexHostView::restyleSubtreeSlot()(*tree.root, false);
+    EXPECT_EQ(tree.a->updates, 0);
+    tree.a->setHidden(false);
+    EXPECT_EQ(tree.a->updates, 1) << "a window's or host's pass never leaves a view waiting for good";
 }
 
 TEST_F(RestyleTest, AFullRestyleRebuildsAViewHiddenOrNot)
