@@ -1,6 +1,7 @@
 // platform::appkit::SymbolImage: symbols through SystemSymbols and NamedImages, sized by their configuration.
 #include "platform/AppKit/SymbolImage.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/AppKit/NamedImages.h"
@@ -52,6 +53,9 @@ std::shared_ptr<SymbolImage> SymbolImage::withConfiguration(SymbolConfiguration 
     if (!isSymbol() || !std::isfinite(points) || points <= 0 || points > graphics::Bitmap::kMaxSide)
         return nullptr;
     CGSize size = CGSizeMake(points, points * 1.25);
+    // A system symbol whose art is wider than square is as wide as the art (a battery is about twice its height).
+    if (m_kind == Kind::SystemSymbol)
+        size.width = std::max(points, graphics::SystemSymbols::naturalSize(m_name, points).width);
     if (m_kind == Kind::CustomSymbol && m_image.size().height > 0)
         size.width = points * m_image.size().width / m_image.size().height;
     auto configured = std::make_shared<SymbolImage>(PassKey{}, m_kind, m_name, m_image, size);

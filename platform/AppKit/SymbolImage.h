@@ -6,7 +6,8 @@
 // so any thread may read it; it can ride in a Value (an object that equals
 // only itself).
 // An unconfigured symbol is Image::kSymbolPointSize points square. A
-// configured one is `pointSize` wide and 1.25 × `pointSize` high: the art
+// configured one is 1.25 × `pointSize` high and `pointSize` wide, or as wide
+// as its art at that point size where the art is wider (SystemSymbols::naturalSize): the art
 // fills the whole image, and the alignment rectangle (where the glyph's
 // body sits for lining up with text) leaves a quarter of the point size
 // below it and an eighth above. Alignment rectangles are in the image's own

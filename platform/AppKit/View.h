@@ -282,6 +282,9 @@ public:
     // main thread) the application, or after it moved into another tree.
     // Superviews hear before their subviews.
     virtual void viewDidChangeEffectiveAppearance() { }
+    // Heard by every view of a window's tree when the window's backing scale
+    // changed (it moved to a screen of another scale), superviews first.
+    virtual void viewDidChangeBackingProperties() { }
 
     // The gesture recognisers the view was given, in order; a recogniser is on one view at a time.
     const std::vector<std::shared_ptr<GestureRecognizer>>& gestureRecognizers() const { return m_gestureRecognizers; }

@@ -130,6 +130,7 @@ void Window::setFrame(CGRect frame, bool display)
 {
     requireMainThread("NSWindow setFrame");
     const CGRect before = m_frame;
+    const CGFloat scaleBefore = backingScaleFactor();
     m_frame = frame;
     m_displayed = display;
     const CGRect content = contentRectForFrameRect(frame);
@@ -143,6 +144,9 @@ void Window::setFrame(CGRect frame, bool display)
     }
     if (!CGSizeEqualToSize(before.size, frame.size))
         post(kWindowDidResizeNotification, shared_from_this());
+    // Moved to a screen of another scale: the views redraw and re-snap to its pixels.
+    if (backingScaleFactor() != scaleBefore)
+        forEachView(m_contentView, [](View& view) { view.viewDidChangeBackingProperties(); });
     saveAutosavedFrame();
 }
 

@@ -18,6 +18,7 @@ const std::set<std::string, std::less<>>& shippedNames()
         "speaker.fill", "speaker.wave.1.fill", "speaker.wave.2.fill", "speaker.wave.3.fill", "speaker.slash.fill",
         "hifispeaker.fill", "homepod.fill", "headphones", "airpods", "airpodspro", "airpodsmax", "tv", "display",
         "laptopcomputer", "desktopcomputer", "mic.fill", "airplayaudio", "beats.headphones", "checkmark", "chevron.right",
+        "battery.25", "battery.50", "battery.75", "battery.100",
     };
     return names;
 }
@@ -59,6 +60,36 @@ void addWave(DrawingContext& context, double r)
     context.curveTo({cx + inner * 0.85, cy + inner * 0.55}, {cx + inner, cy + inner * k * 0.6}, {cx + inner, cy});
     context.curveTo({cx + inner, cy - inner * k * 0.6}, {cx + inner * 0.85, cy - inner * 0.55}, {cx + inner * 0.5, cy - inner * 0.866});
     context.closePath();
+}
+
+// The battery art's grid: a body of 25 × 13 units and a cap beyond it.
+constexpr double kBatteryGridWidth = 27.5;
+constexpr double kBatteryGridHeight = 13;
+
+// The quarters of charge a battery symbol shows: 1 to 4, or 0 for another name.
+int batteryQuarters(std::string_view name)
+{
+    if (name == "battery.25")
+        return 1;
+    if (name == "battery.50")
+        return 2;
+    if (name == "battery.75")
+        return 3;
+    if (name == "battery.100")
+        return 4;
+    return 0;
+}
+
+// An outlined body with a cap, and a bar filling `quarters` of it; filled even-odd, so the outline is a ring.
+void addBattery(DrawingContext& context, CGRect r, int quarters)
+{
+    const double unit = std::min(r.size.width / kBatteryGridWidth, r.size.height / kBatteryGridHeight);
+    context.translate(CGRectGetMidX(r) - kBatteryGridWidth * unit / 2, CGRectGetMidY(r) - kBatteryGridHeight * unit / 2);
+    context.scale(unit, unit);
+    context.addRoundedRect(CGRectMake(0, 0, 25, 13), 3.5);
+    context.addRoundedRect(CGRectMake(1.25, 1.25, 22.5, 10.5), 2.5);
+    context.addRoundedRect(CGRectMake(2.5, 2.5, 20 * quarters / 4.0, 8), 1.5);
+    context.addRoundedRect(CGRectMake(26, 4.25, 1.5, 4.5), CornerRadii{0, 1, 1, 0});
 }
 
 // A shape of straight edges on a grid of `gridWidth` × `gridHeight` units, y downwards, centred in `r`.
@@ -121,6 +152,12 @@ void SystemSymbols::draw(DrawingContext& context, std::string_view name, CGRect 
         waves = 3;
     context.save();
     context.beginPath();
+    if (const int quarters = batteryQuarters(name); quarters > 0) {
+        addBattery(context, r, quarters);
+        context.fillPath(FillRule::EvenOdd);
+        context.restore();
+        return;
+    }
     if (name == "checkmark") {
         addPolygon(context, r, 16, 16, {{1, 8.5}, {3, 6.5}, {6.5, 10}, {13, 2.5}, {15, 4.5}, {6.5, 14}});
     } else if (name == "chevron.right") {
@@ -140,6 +177,24 @@ void SystemSymbols::draw(DrawingContext& context, std::string_view name, CGRect 
     }
     context.fillPath();
     context.restore();
+}
+
+CGSize SystemSymbols::naturalSize(std::string_view name, double pointSize)
+{
+    double aspect = 1;
+    if (batteryQuarters(name) > 0)
+        aspect = kBatteryGridWidth / kBatteryGridHeight;
+    else if (name == "chevron.right")
+        aspect = 10.0 / 16;
+    else if (name == "speaker.fill")
+        aspect = 9.5 / 16;
+    else if (name == "speaker.wave.1.fill")
+        aspect = 14.0 / 16;
+    else if (name == "speaker.wave.2.fill")
+        aspect = 17.0 / 16;
+    else if (name == "speaker.wave.3.fill")
+        aspect = 20.0 / 16;
+    return CGSizeMake(pointSize * aspect, pointSize);
 }
 
 } // namespace platform::graphics

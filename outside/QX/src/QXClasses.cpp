@@ -67,6 +67,9 @@ constexpr Declaration kDeclarations[] = {
     {"TNQXSwitchView", "QXSwitchView"},
     {"TNQXSlider", "QXDrawView"},                            // open
     {"TNQXSpinnerView", "QXDrawView"},                       // open
+    {"TNQXPixelCenteringView", "QXDrawView"},
+    {"TNQXDisabledOpacityView", "QXDrawView"},
+    {"QXSharedBatteryIconHostView", "QXDrawView"},
     {"QXTextField", "QXView"},                               // open
 
     // Containers, hosts and leaves.
@@ -104,6 +107,7 @@ constexpr Declaration kDeclarations[] = {
     {"TNQXVerticalFlipSymbolPainter", "QXSystemSymbolPainter"},    // open
     {"TNQXFilledWhenOnSymbolPainter", "QXSystemSymbolPainter"},    // open
     {"TNQXInnerShadowPainter", "QXPainter"},
+    {"TNQXTemplateImagePainter", "QXImagePainter"},
     {"TNQXMaxVolumeTrackPainter", "QXPainter"},
     {"TNQXSwitchKnobPainter", "QXValuePositionPainter"},
 

@@ -254,6 +254,14 @@ void QXElement::setPressed(bool pressed)
     updateView();
 }
 
+void QXElement::setSelected(bool selected)
+{
+    if (selected == m_selected)
+        return;
+    m_selected = selected;
+    m_view.setNeedsDisplay(true);
+}
+
 bool QXElement::isAxElementWithDefault(bool defaultValue) const
 {
     if (!m_info || !m_info->hasKey("axIsIgnored"))

@@ -83,6 +83,10 @@ public:
     bool locked() const { return m_locked; }
     void setLocked(bool locked) { m_locked = locked; }
 
+    // The view shows the selected look (a list's selected row); a change redraws it.
+    bool selected() const { return m_selected; }
+    void setSelected(bool selected);
+
     // Held while the pointer presses the view; a change updates the view.
     bool pressed() const { return m_pressed; }
     void setPressed(bool pressed);
@@ -220,6 +224,7 @@ private:
 
     bool m_locked = false;
     bool m_pressed = false;
+    bool m_selected = false;
     bool m_forceFull = false;
     bool m_animDisabled = false;
     std::shared_ptr<QXMotion> m_motion;

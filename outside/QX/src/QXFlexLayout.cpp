@@ -114,6 +114,14 @@ void QXFlexLayout::setStyle(QXFlexStyle style)
     markNeedsLayout();
 }
 
+void QXFlexLayout::setCustom(bool custom)
+{
+    if (m_style.custom == custom)
+        return;
+    m_style.custom = custom;
+    markNeedsLayout();
+}
+
 void QXFlexLayout::addChild(const std::shared_ptr<QXFlexLayout>& child)
 {
     if (!child || child.get() == this)
@@ -472,10 +480,14 @@ void QXFlexLayout::place(CGRect frame, const std::optional<QXSpring>& inherited)
     if (!resized && !m_needsLayout)
         return;
     m_needsLayout = false;
-    if (m_style.custom)
-        return;
     const CGSize inner = CGSizeMake(
         less(frame.size.width, sum(m_style.insets, H)), less(frame.size.height, sum(m_style.insets, V)));
+    if (m_style.custom) {
+        if (m_owner)
+            m_owner->flexLayoutCustomChildren(
+                *this, CGRectMake(m_style.insets.left, m_style.insets.top, inner.width, inner.height), spring);
+        return;
+    }
     // Held: an owner hearing its frame may change the children.
     auto slots = arrange(inner, {false, false}).slots;
     const auto held = m_children;

@@ -77,6 +77,12 @@ public:
     }
     // The node's sizes fixed by its markup, -1 where none (publishSpecifiedSize).
     virtual void flexLayoutSpecifiedSize(CGSize /*size*/) { }
+    // A custom node's children are the owner's to place: its bounds inside the
+    // insets (the node's own coordinates), and the spring when they should glide.
+    virtual void flexLayoutCustomChildren(
+        QXFlexLayout& /*layout*/, CGRect /*inner*/, const std::optional<QXSpring>& /*spring*/)
+    {
+    }
 };
 
 class QXFlexLayout : public QXPainterLayout, public std::enable_shared_from_this<QXFlexLayout> {
@@ -94,6 +100,8 @@ public:
 
     const QXFlexStyle& style() const { return m_style; }
     void setStyle(QXFlexStyle style);
+    // Custom: the owner places the children (flexLayoutCustomChildren) and is measured as a leaf.
+    void setCustom(bool custom);
     // Held weakly: the owner owns the node.
     void setOwner(QXFlexLayoutOwner* owner) { m_owner = owner; }
     QXFlexLayoutOwner* owner() const { return m_owner; }

@@ -10,6 +10,7 @@
 
 #include "QXCaarPainter.h"
 #include "QXCirclePainter.h"
+#include "QXImagePainter.h"
 #include "QXStringPainter.h"
 #include "QXSystemSymbolPainter.h"
 #include "QXValuePositionPainter.h"
@@ -34,6 +35,7 @@ void QXRegisterPainterClasses()
         QXRegisterInfoClass("QXStringPainter", [] { return std::make_shared<QXStringPainter>(); });
         QXRegisterInfoClass("QXSystemSymbolPainter", [] { return std::make_shared<QXSystemSymbolPainter>(); });
         QXRegisterInfoClass("QXCaarPainter", [] { return std::make_shared<QXCaarPainter>(); });
+        QXRegisterInfoClass("QXImagePainter", [] { return std::make_shared<QXImagePainter>(); });
     });
 }
 

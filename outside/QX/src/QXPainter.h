@@ -81,7 +81,8 @@ public:
     // The rectangle drawInRect() was given, less the insets, while it draws.
     CGRect contentRect() const { return m_contentRect; }
 
-    void drawInRect(CGRect rect, const std::optional<Value>& value);
+    // A subclass may route it through a slot code can hook (QXSystemSymbolPainter's).
+    virtual void drawInRect(CGRect rect, const std::optional<Value>& value);
     // Fill (with the shadow), frame and inner shadow of the rounded shape.
     virtual void drawRoundRectInRect(CGRect rect);
     virtual void drawContentWithValue(const std::optional<Value>& value);

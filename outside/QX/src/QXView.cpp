@@ -262,6 +262,13 @@ double QXView::contentHeightForWidth(double)
     return std::max(0.0, vlDesiredSize().height);
 }
 
+void QXView::flexLayoutCustomChildren(QXFlexLayout&, CGRect inner, const std::optional<QXSpring>& spring)
+{
+    // A copy: placing a child may change the subviews.
+    const auto children = subviews();
+    layoutChildren(children, inner, spring.has_value());
+}
+
 void QXView::flexLayoutPlace(QXFlexLayout& layout, CGRect frame, const std::optional<QXSpring>& spring)
 {
     // A driver's own node is laid out in its bounds, which are its own business.

@@ -93,8 +93,11 @@ public:
     // at run time reaches its views.
     CGSize intrinsicContentSize() const override;
 
-    // The runtime's opacity, where its fades would start.
-    void vlSetOpacity(double opacity) { setAlphaValue(opacity); }
+    // The runtime's opacity, where its fades would start; a subclass may hold it down.
+    virtual void vlSetOpacity(double opacity) { setAlphaValue(opacity); }
+    // The runtime's enabled state of the view (true after creation); a subclass shows it.
+    virtual void vlSetEnabled(bool enabled) { m_vlEnabled = enabled; }
+    bool vlIsEnabled() const { return m_vlEnabled; }
     // Makes the view its window's first responder (true), or gives the
     // status up when it has it (false). False without a window or when the
     // window refused.
@@ -185,6 +188,13 @@ public:
     double contentHeightForWidth(double width) override;
     void flexLayoutPlace(QXFlexLayout& layout, CGRect frame, const std::optional<QXSpring>& spring) override;
     void flexLayoutSpecifiedSize(CGSize size) override { m_specifiedSize = size; }
+    void flexLayoutCustomChildren(QXFlexLayout& layout, CGRect inner, const std::optional<QXSpring>& spring) override;
+    // Where the view's node is custom (QXFlexLayout::setCustom), the view places
+    // its subviews in `rect` (its bounds inside the insets); nothing here.
+    virtual void layoutChildren(
+        const std::vector<std::shared_ptr<platform::appkit::View>>& /*children*/, CGRect /*rect*/, bool /*animated*/)
+    {
+    }
 
 private:
     struct PlacedChild {
@@ -203,6 +213,7 @@ private:
     CGSize m_specifiedSize = CGSizeMake(-1, -1);
     bool m_placed = false;
     bool m_hiding = false;
+    bool m_vlEnabled = true;
 };
 
 // The binding object of `view` when it is a QX view that has one, or none.

@@ -407,3 +407,45 @@ TEST(QXFlexLayout, TheNextLayoutAnimatesOnceWithTheSpringAsked)
     root.layoutInBounds(CGRectMake(0, 0, 15, 10));
     EXPECT_FALSE(built.owners[2]->spring);
 }
+
+TEST(QXFlexLayout, ACustomNodeIsMeasuredAsALeafAndLeavesItsChildrenToItsOwner)
+{
+    struct CustomOwner : QXFlexLayoutOwner {
+        double contentWidthForHeight(double) override { return 30; }
+        double contentHeightForWidth(double) override { return 12; }
+        void flexLayoutCustomChildren(QXFlexLayout&, CGRect inner, const std::optional<QXSpring>& given) override
+        {
+            ++passes;
+            handed = inner;
+            spring = given;
+        }
+        int passes = 0;
+        CGRect handed = CGRectZero;
+        std::optional<QXSpring> spring;
+    };
+    Built built = build(Node{"box", Dictionary{{"flow", "left"}}, {}, {Node{"child", Dictionary{{"sizex", 80}, {"sizey", 50}}, {}, {}}}});
+    CustomOwner owner;
+    built.layout->setOwner(&owner);
+    built.layout->setCustom(true);
+    EXPECT_TRUE(built.layout->style().custom);
+
+    const CGSize measured = built.layout->measure(CGSizeMake(200, 200));
+    EXPECT_DOUBLE_EQ(measured.width, 30) << "its owner's content, not the child's";
+    EXPECT_DOUBLE_EQ(measured.height, 12);
+    built.layout->layoutInBounds(CGRectMake(5, 5, 40, 20));
+    EXPECT_EQ(owner.passes, 1);
+    EXPECT_TRUE(CGRectEqualToRect(owner.handed, CGRectMake(0, 0, 40, 20))) << "its own bounds";
+    EXPECT_FALSE(owner.spring);
+    EXPECT_EQ(built.owners[1]->placements, 0) << "the child is the owner's to place";
+
+    built.layout->layoutInBounds(CGRectMake(5, 5, 40, 20));
+    EXPECT_EQ(owner.passes, 1) << "the same bounds unmarked: only moved";
+    built.layout->setAnimateNextLayout(true);
+    built.layout->forceMarkNeedsLayout();
+    built.layout->layoutInBounds(CGRectMake(5, 5, 40, 20));
+    EXPECT_EQ(owner.passes, 2);
+    EXPECT_TRUE(owner.spring) << "an animated layout glides";
+    built.layout->setCustom(false);
+    built.layout->layoutInBounds(CGRectMake(5, 5, 40, 20));
+    EXPECT_EQ(built.owners[1]->placements, 1) << "no longer custom: the layout places the child";
+}

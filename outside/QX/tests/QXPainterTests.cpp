@@ -1,11 +1,16 @@
 // QXPainterTests: painters from infos drawing real pixels: corners, frames, insets, children, variants, text, symbols, knobs, circles.
 #include "QXPainter.h"
 
+#include "platform/AppKit/SymbolImage.h"
 #include "platform/AppKit/TextField.h"
 #include "platform/CoreGraphics/Bitmap.h"
+#include "platform/CoreGraphics/CairoDrawingContext.h"
+#include "platform/CoreGraphics/FontWeights.h"
 #include "platform/CoreGraphics/GraphicsContext.h"
+#include "platform/CoreGraphics/SystemSymbols.h"
 
 #include "QXCirclePainter.h"
+#include "QXImagePainter.h"
 #include "QXClasses.h"
 #include "QXStringPainter.h"
 #include "QXSystemSymbolPainter.h"
@@ -254,4 +259,87 @@ TEST(QXCirclePainter, TheLargestCentredCircle)
     EXPECT_EQ(bitmap.pixel(18, 20).alpha, 0) << "left of the circle";
     EXPECT_EQ(bitmap.pixel(22, 2).alpha, 0) << "the circle's own corner";
     EXPECT_EQ(bitmap.pixel(40, 1), kBlue) << "touching the top";
+}
+
+namespace {
+
+// A value holding a red square of 4 points, a template when asked.
+Value redSquare(bool isTemplate)
+{
+    auto pixels = Bitmap::create(4, 4);
+    platform::check(pixels.ok(), "square pixels");
+    {
+        CairoDrawingContext context(*pixels);
+        context.setFillColor(Color::sRGB(1, 0, 0));
+        context.beginPath();
+        context.addRect(CGRectMake(0, 0, 4, 4));
+        context.fillPath();
+    }
+    auto image = Image::bitmap(std::make_shared<const Bitmap>(std::move(*pixels)));
+    image.setTemplate(isTemplate);
+    // Values hold objects they may share, so the platform image goes in as such.
+    return Value(std::const_pointer_cast<platform::appkit::SymbolImage>(platform::appkit::SymbolImage::plain(image)));
+}
+
+} // namespace
+
+TEST(QXImagePainter, AnImageValueIsFittedAlignedAndATemplateTinted)
+{
+    QXDeclareClasses();
+    auto painter = painterOf(Dictionary{{"nsClass", Value(QXClass("QXImagePainter"))}, {"qxHAlign", 0},
+        {"qxTintColor", Value(Dictionary{{"qxHexColor", "#0000FF"}})}});
+    ASSERT_TRUE(std::dynamic_pointer_cast<QXImagePainter>(painter));
+    // A square fitted into 20 × 10 is 10 × 10, at the leading edge.
+    const Bitmap tinted = drawn(*painter, CGSizeMake(20, 10), redSquare(true));
+    EXPECT_GT(tinted.pixel(5, 5).blue, 250);
+    EXPECT_EQ(tinted.pixel(15, 5).alpha, 0);
+    const Bitmap coloured = drawn(*painter, CGSizeMake(20, 10), Value(QXImage::imageWithNSImage(redSquare(false).objectAs<platform::appkit::SymbolImage>())));
+    EXPECT_GT(coloured.pixel(5, 5).red, 250) << "a QXImage value, in its own colours";
+    EXPECT_EQ(drawn(*painter, CGSizeMake(20, 10), Value("text")).pixel(5, 5).alpha, 0) << "no image, nothing";
+}
+
+TEST(QXImage, KeepsThePlatformImagesSizeAndDrawsIntoTheCurrentContext)
+{
+    EXPECT_FALSE(QXImage::imageWithNSImage(nullptr));
+    auto image = QXImage::imageWithNSImage(redSquare(true).objectAs<platform::appkit::SymbolImage>());
+    EXPECT_DOUBLE_EQ(image->naturalSize().width, 4);
+    EXPECT_TRUE(image->isTemplate());
+    auto bitmap = Bitmap::create(8, 8);
+    ASSERT_TRUE(bitmap.ok());
+    image->drawInRect(CGRectMake(0, 0, 8, 8), Color::sRGB(0, 1, 0), 0);   // no context: nothing, no failure
+    {
+        GraphicsContext::Scope scope(GraphicsContext::withBitmap(*bitmap, 1));
+        image->drawInRect(CGRectMake(0, 0, 4, 8), Color::sRGB(0, 1, 0), 0);
+    }
+    EXPECT_GT(bitmap->pixel(2, 6).green, 250) << "the rectangle it was given, tinted";
+    EXPECT_EQ(bitmap->pixel(6, 6).alpha, 0);
+}
+
+TEST(QXSystemSymbolPainter, ItsImageIsTheSymbolAtItsFontSizeAndItsDrawingAHookableSlot)
+{
+    QXDeclareClasses();
+    auto painter = std::dynamic_pointer_cast<QXSystemSymbolPainter>(painterOf(Dictionary{
+        {"nsClass", Value(QXClass("QXSystemSymbolPainter"))}, {"qxSymbolName", "battery.50"}, {"qxFontSize", 13},
+        {"qxFontWeight", "bold"}, {"qxHAlign", 0}, {"qxBackgroundInset", 2}}));
+    ASSERT_TRUE(painter && painter->symbolImage);
+    EXPECT_DOUBLE_EQ(painter->symbolImage->naturalSize().width, SystemSymbols::naturalSize("battery.50", 13).width);
+    EXPECT_EQ(painter->symbolImage->image()->configuration()->pointSize, 13);
+    EXPECT_EQ(painter->symbolImage->image()->configuration()->weight, kFontWeightBold);
+    EXPECT_DOUBLE_EQ(painter->alignment.x, 0);
+    EXPECT_DOUBLE_EQ(painter->alignment.y, 0.5);
+    EXPECT_DOUBLE_EQ(painter->backgroundInset.left, 2);
+
+    auto& slot = QXSystemSymbolPainter::drawSlot();
+    int calls = 0;
+    ASSERT_TRUE(slot.install("test", [&](const auto& previous, QXSystemSymbolPainter& of, CGRect rect, const auto& value) {
+        ++calls;
+        previous(of, rect, value);
+    }));
+    const Bitmap picture = drawn(*painter, CGSizeMake(20, 20));
+    slot.restore("test");
+    EXPECT_EQ(calls, 1);
+    int inked = 0;
+    for (int x = 0; x < 20; ++x)
+        inked += picture.pixel(x, 10).alpha > 128;
+    EXPECT_GT(inked, 0) << "the original drew";
 }

@@ -4,6 +4,7 @@
 
 #include "platform/AppKit/SymbolImage.h"
 #include "platform/CoreGraphics/Bitmap.h"
+#include "platform/CoreGraphics/SystemSymbols.h"
 #include "platform/Foundation/Bundle.h"
 #include "platform/Foundation/testing/ScratchFolder.h"
 #include "platform/QuartzCore/Layer.h"
@@ -31,6 +32,10 @@ TEST(SymbolImage, AConfiguredSymbolTakesItsPointSizeAndAnAlignmentRectangleInsid
     EXPECT_GT(alignment.origin.y, 0) << "room below the glyph's body";
     EXPECT_LT(CGRectGetMaxY(alignment), configured->size().height) << "and above it";
     EXPECT_TRUE(configured->isTemplate());
+    auto battery = SymbolImage::systemSymbol("battery.50")->withConfiguration({20, kFontWeightBold});
+    EXPECT_EQ(battery->size().width, platform::graphics::SystemSymbols::naturalSize("battery.50", 20).width)
+        << "a system symbol is as wide as its art";
+    EXPECT_GT(battery->size().width, 2 * 20 * 0.9);
 }
 
 TEST(SymbolImage, NothingComesOfAMissingNameOrAConfigurationThatCannotBeMade)

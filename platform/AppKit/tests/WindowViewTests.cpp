@@ -430,3 +430,46 @@ TEST(ViewEnclosingMenuItem, TheViewAnItemWasGivenAndTheViewsBelowItAnswerTheItem
     second.reset();
     EXPECT_EQ(inner->enclosingMenuItem(), nullptr) << "an item gone is no longer answered";
 }
+
+namespace {
+
+// Counts the backing-property changes it hears, and the scale its window had then.
+class ScaleListener : public View {
+public:
+    using View::View;
+    void viewDidChangeBackingProperties() override
+    {
+        ++changes;
+        heardScale = window() ? window()->backingScaleFactor() : 0;
+    }
+    int changes = 0;
+    CGFloat heardScale = 0;
+};
+
+} // namespace
+
+TEST_F(WindowViewTest, AMoveToAScreenOfAnotherScaleReachesEveryViewOfTheWindow)
+{
+    platform::testing::World world;
+    installScene(R"({"screens": [{"frame": [0, 0, 1440, 900], "displayID": 1, "backingScaleFactor": 1},
+                                  {"frame": [1440, 0, 1920, 1080], "displayID": 2, "backingScaleFactor": 2}]})");
+    auto window = Window::create(CGRectMake(100, 100, 300, 200));
+    auto outer = std::make_shared<ScaleListener>(CGRectMake(0, 0, 100, 100));
+    auto inner = std::make_shared<ScaleListener>(CGRectMake(0, 0, 50, 50));
+    window->contentView()->addSubview(outer);
+    outer->addSubview(inner);
+
+    window->setFrame(CGRectMake(200, 100, 300, 200));
+    EXPECT_EQ(inner->changes, 0) << "a move on the same screen";
+    window->setFrame(CGRectMake(1600, 100, 300, 200));
+    EXPECT_EQ(outer->changes, 1);
+    EXPECT_EQ(inner->changes, 1) << "subviews hear it too";
+    EXPECT_EQ(inner->heardScale, 2) << "after the window's scale changed";
+    window->setFrame(CGRectMake(1700, 100, 300, 200));
+    EXPECT_EQ(inner->changes, 1) << "another move on the scale-2 screen";
+    window->setFrame(CGRectMake(100, 100, 300, 200));
+    EXPECT_EQ(inner->changes, 2);
+    EXPECT_EQ(inner->heardScale, 1);
+    window->close();
+    world.runUntilIdle();
+}

@@ -3,6 +3,7 @@
 
 #include "platform/CoreGraphics/CairoDrawingContext.h"
 #include "platform/CoreGraphics/GraphicsContext.h"
+#include "platform/CoreGraphics/SystemSymbols.h"
 
 #include <gtest/gtest.h>
 
@@ -363,4 +364,53 @@ TEST(Image, ATemplateInThreeTintsAtTwoScalesIsAPicture)
     if (const char* keep = std::getenv("TONARA_PICTURE_DIR")) {
         ASSERT_TRUE(picture->writePNG(std::filesystem::path(keep) / "template-tints.png"));
     }
+}
+
+TEST(SystemSymbols, ASymbolsNaturalSizeIsItsPointSizeHighAndItsArtsAspectWide)
+{
+    struct Case {
+        const char* name;
+        double pointSize;
+        CGSize size;
+    };
+    const Case cases[] = {
+        {"checkmark", 15, CGSizeMake(15, 15)},
+        {"chevron.right", 16, CGSizeMake(10, 16)},
+        {"battery.50", 13, CGSizeMake(27.5, 13)},
+        {"battery.100", 26, CGSizeMake(55, 26)},
+        {"speaker.wave.3.fill", 16, CGSizeMake(20, 16)},
+        {"headphones", 10, CGSizeMake(10, 10)},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        const CGSize size = SystemSymbols::naturalSize(row.name, row.pointSize);
+        EXPECT_DOUBLE_EQ(size.width, row.size.width);
+        EXPECT_DOUBLE_EQ(size.height, row.size.height);
+    }
+}
+
+TEST(Image, EachBatterySymbolFillsItsShareOfTheBody)
+{
+    // Inked pixels along the middle row of the body, left of the cap.
+    auto filledColumns = [](const char* name) {
+        auto pixels = Bitmap::create(55, 26);
+        platform::check(pixels.ok(), "battery pixels");
+        {
+            CairoDrawingContext context(*pixels);
+            context.setFillColor(Color::black());
+            SystemSymbols::draw(context, name, CGRectMake(0, 0, 55, 26));
+        }
+        int inked = 0;
+        for (int x = 0; x < 50; ++x)
+            inked += pixels->pixel(x, 13).alpha > 128;
+        return inked;
+    };
+    const int quarter = filledColumns("battery.25"), half = filledColumns("battery.50");
+    const int threeQuarters = filledColumns("battery.75"), full = filledColumns("battery.100");
+    EXPECT_LT(quarter, half);
+    EXPECT_LT(half, threeQuarters);
+    EXPECT_LT(threeQuarters, full);
+    EXPECT_NEAR(full - quarter, 30, 3) << "three quarters of the 40-pixel bar";
+    for (const char* name : {"battery.25", "battery.50", "battery.75", "battery.100"})
+        EXPECT_TRUE(SystemSymbols::contains(name)) << name;
 }
