@@ -18,6 +18,7 @@
 #include "HDXDevice.h"
 #include "HDXDevice+TNDeviceControl.h"
 #include "HDXDevice+TNDevicesWindow.h"
+#include "SymbolPainterPixelSnap.h"
 #include "ViewRestyle.h"
 #include "HDXProcessInfo.h"
 #include "platform/AppKit/RunningApplication.h"
@@ -145,6 +146,8 @@ std::map<std::string, std::function<void()>, std::less<>> applicationServices()
     services["exchangeDescriptorLoader"] = [] { TNInstallDescriptorLoaderExchange(); };
     services["installOverrides"] = [] { installOverrides(); };
     services["registerDeferredWindowMarkups"] = [] { TNQXWindowController::registerWindowMarkups(); };
+    // Symbols centred in odd-sized rectangles land on whole device pixels.
+    services["installSystemSymbolPainterDrawing"] = [] { installSymbolPainterPixelSnap(); };
     services["applicationSupportFolderURL"] = [] {
         platform::Result<std::filesystem::path> folder = TNAppController::applicationSupportFolderURL();
         if (folder)

@@ -1,0 +1,17 @@
+// TNQXRegisterSmallWidgets: each small widget's own registration, in one call.
+#include "SmallWidgets.h"
+
+#include "QXSharedBatteryIconHostView.h"
+#include "TNQXDisabledOpacityView.h"
+#include "TNQXPixelCenteringView.h"
+#include "TNQXSpinnerView.h"
+#include "TNQXTemplateImagePainter.h"
+
+void TNQXRegisterSmallWidgets()
+{
+    TNQXRegisterPixelCenteringView();
+    TNQXRegisterDisabledOpacityView();
+    TNQXRegisterSpinnerView();
+    TNQXRegisterBatteryIconHostView();
+    TNQXRegisterTemplateImagePainter();
+}

@@ -1,0 +1,7 @@
+// TNQXRegisterSmallWidgets: the small widgets' classes bound to their makers, so markup can name them.
+#pragma once
+
+// Main queue; once per process, later calls change nothing. Binds
+// TNQXPixelCenteringView, TNQXDisabledOpacityView, TNQXSpinnerView,
+// QXSharedBatteryIconHostView and the painter TNQXTemplateImagePainter.
+void TNQXRegisterSmallWidgets();
