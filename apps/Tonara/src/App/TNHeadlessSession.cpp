@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "HDXDevice+TNDeviceObservers.h"
 #include "HDXDevice+TNDevicePresentation.h"
 #include "HDXDevice.h"
 #include "HDXDeviceManager.h"
@@ -23,6 +24,7 @@
 #include "TNAppController.h"
 #include "platform/AppKit/AppleEvent.h"
 #include "TNQuickConfig.h"
+#include "TNUserNotificationCenter.h"
 #include "TNVolumeOverdriveEffectModel.h"
 #include "VolumeController.h"
 
@@ -62,12 +64,17 @@ std::shared_ptr<TNAppModelSource> sourceFor(const std::string& bundleID)
     return nullptr;
 }
 
+// One line whatever the text holds.
+std::string oneLine(std::string text)
+{
+    std::replace_if(text.begin(), text.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; }, ' ');
+    return text;
+}
+
 // "<bundle id> volume <v> mute on|off output <device uid>|default".
-// One line whatever the name holds.
 std::string describeDevice(const HDXDevice& device)
 {
-    std::string name = device.displayName();
-    std::replace_if(name.begin(), name.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; }, ' ');
+    const std::string name = oneLine(device.displayName());
     const std::string uid = device.deviceUID().value_or("");
     return "device " + uid + " \"" + name + "\"" + (uid.starts_with(TNDisconnectedBluetoothUIDPrefix) ? " placeholder" : "");
 }
@@ -185,8 +192,22 @@ std::string TNHeadlessSession::perform(const TNHeadlessCommand& command)
     }
     case Kind::devices: {
         std::string lines;
-        for (const auto& device : DeviceList::applications()->displayDevices(true, false, true, {}, {}))
+        for (const auto& device : DeviceList::applications()->displayDevices(true, false, true, {}, {})) {
+            // Listed as a menu lists them, and watched from then on as a menu's devices are.
+            installObservers(device);
             lines += describeDevice(*device) + "\n";
+        }
+        return lines + "ok";
+    }
+    case Kind::notices: {
+        std::string lines;
+        for (const auto& container : TNUserNotificationCenter::shared()->notificationContainers.get()) {
+            const std::shared_ptr<TNUserNotification> notice = container->notification();
+            if (notice) {
+                lines += "notice " + std::string(rawValue(notice->id())) + " \"" + oneLine(notice->title()) + "\" \""
+                    + oneLine(notice->message()) + "\"\n";
+            }
+        }
         return lines + "ok";
     }
     case Kind::store: {

@@ -12,6 +12,7 @@
 #include "HDXDevice+TNDeviceControl.h"
 #include "HDXDevice+TNDeviceNames.h"
 #include "HDXDevice+TNDevicePresentation.h"
+#include "HDXDevice+TNDeviceObservers.h"
 #include "HDXDevice.h"
 #include "HDXDeviceManager+TNAudioDeviceSets.h"
 #include "HDXDeviceManager+TNAudioSystemDevices.h"
@@ -39,29 +40,6 @@ using platform::iobluetooth::IOBluetoothDevice;
 namespace {
 
 constexpr std::string_view kArchivePrefix = "HDXDevice:";
-
-std::mutex& installerMutex()
-{
-    static auto* made = new std::mutex;
-    return *made;
-}
-
-DeviceObserverInstaller& installer()
-{
-    static auto* made = new DeviceObserverInstaller;
-    return *made;
-}
-
-void installObservers(const std::shared_ptr<HDXDevice>& device)
-{
-    DeviceObserverInstaller install;
-    {
-        std::lock_guard guard(installerMutex());
-        install = installer();
-    }
-    if (install)
-        install(device);
-}
 
 std::mutex& rightsMutex()
 {
@@ -96,12 +74,6 @@ std::string upper(std::string text)
 }
 
 } // namespace
-
-void setDeviceObserverInstaller(DeviceObserverInstaller observerInstaller)
-{
-    std::lock_guard guard(installerMutex());
-    installer() = std::move(observerInstaller);
-}
 
 std::string disconnectedPlaceholderUID(const IOBluetoothDevice& device, bool input)
 {

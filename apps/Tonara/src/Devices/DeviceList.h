@@ -103,7 +103,3 @@ std::optional<std::string> disconnectedPlaceholderArchive(const platform::ioblue
 // (at once on the main thread); none when there is no archive or it gives
 // no device. Any thread.
 std::shared_ptr<HDXDevice> disconnectedPlaceholder(const platform::iobluetooth::IOBluetoothDevice& device, bool input);
-
-// What installs a device's observers; until one is set, nothing does.
-using DeviceObserverInstaller = std::function<void(const std::shared_ptr<HDXDevice>&)>;
-void setDeviceObserverInstaller(DeviceObserverInstaller installer);

@@ -10,6 +10,7 @@
 #include "HDXDevice+TNDeviceConnection.h"
 #include "HDXDevice+TNDeviceControl.h"
 #include "HDXDevice+TNDeviceNames.h"
+#include "HDXDevice+TNDeviceNotices.h"
 #include "HDXDevice+TNDevicePresentation.h"
 #include "HDXDevice.h"
 #include "HDXDeviceManager+TNAudioSystemDevices.h"
@@ -44,13 +45,6 @@ using DevicePtr = DeviceSelectionController::DevicePtr;
 using DeviceSet = DeviceSelectionController::DeviceSet;
 
 namespace {
-
-// The input an output-only input is shown as. FIXME: none until the
-// preferred input order can answer which input stands in for it.
-DevicePtr outputOnlyFallbackInput(const DevicePtr&)
-{
-    return nullptr;
-}
 
 bool isConnecting(const HDXDevice& device)
 {

@@ -8,6 +8,7 @@
 #include "platform/AppKit/Event.h"
 #include "platform/Concurrency/Actor.h"
 #include "platform/Concurrency/Async.h"
+#include "platform/Concurrency/Cancellation.h"
 #include "platform/Concurrency/Sleep.h"
 #include "platform/Concurrency/Task.h"
 #include "platform/Dispatch/Queue.h"
@@ -42,12 +43,19 @@ platform::concurrency::Async<void> announceAfterRelease(std::weak_ptr<HDXDevice>
     using namespace std::chrono;
     co_await platform::concurrency::hopTo(platform::concurrency::MainActor::shared());
     const auto interval = duration_cast<platform::dispatch::Duration>(duration<double>(TNDeviceAnnouncementPollInterval));
-    while (mouseButtonDown())
-        co_await platform::concurrency::sleep(interval);
+    bool cancelled = false;
+    try {
+        while (mouseButtonDown())
+            co_await platform::concurrency::sleep(interval);
+    } catch (const platform::concurrency::CancellationError&) {
+        // Not announced; the next held change starts a task of its own.
+        cancelled = true;
+    }
     // The device may be gone by the release; then nobody listens for it.
     if (auto device = weak.lock()) {
         pendingOf(*device).waiting = false;
-        notifyChanged(device);
+        if (!cancelled)
+            notifyChanged(device);
     }
 }
 

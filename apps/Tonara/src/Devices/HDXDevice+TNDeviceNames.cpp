@@ -148,6 +148,14 @@ std::string replacedDisplayNameWithSource(const HDXDevice& device)
     return cachedName(device, &NameCaches::displayNameWithSource, tnDisplayNameWithSource);
 }
 
+void dropDisplayNameCaches(const HDXDevice& device)
+{
+    NameCaches& caches = cachesOf(device);
+    std::lock_guard lock(caches.mutex);
+    caches.displayName.clear();
+    caches.displayNameWithSource.clear();
+}
+
 bool hiddenFromUI(const HDXDevice& device)
 {
     if (auto other = counterpart(sharedOf(device)); other && storedHidden(*other) == true)

@@ -22,6 +22,10 @@ std::optional<std::string> nickname(const HDXDevice& device);
 // None or the empty text clears it; set on the other direction too.
 void setNickname(HDXDevice& device, std::optional<std::string> nickname);
 
+// Forgets the cached display names (not the nickname), for a change of the
+// names they come from; the next read computes them again.
+void dropDisplayNameCaches(const HDXDevice& device);
+
 bool hiddenFromUI(const HDXDevice& device);
 // Main thread: reads the preferences, and a hidden receiver's teardown runs on the main actor.
 void setHiddenFromUI(HDXDevice& device, bool hidden);

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "TNUserNotification.h"
+#include "TNUserNotificationCenter.h"
+#include "platform/Dispatch/testing/World.h"
+
 namespace {
 
 using Kind = TNHeadlessCommand::Kind;
@@ -29,6 +33,7 @@ TEST(HeadlessCommand, EachLineAsksForItsChange)
     const Row rows[] = {
         {"sources", made(Kind::sources)},
         {"devices", made(Kind::devices)},
+        {"notices", made(Kind::notices)},
         {"store", made(Kind::store)},
         {"quit", made(Kind::quit)},
         {"undo", made(Kind::undo)},
@@ -69,6 +74,7 @@ TEST(HeadlessCommand, ALineOutsideTheCommandsIsRefusedWithItsReason)
         {"dance com.example.player", "unknown command"},
         {"Quit", "unknown command"},
         {"quit now", "quit takes 0 word(s)"},
+        {"notices all", "notices takes 0 word(s)"},
         {"undo com.example.player", "undo takes 0 word(s)"},
         {"volume com.example.player", "volume takes 2 word(s)"},
         {"volume  com.example.player 1", "volume takes 2 word(s)"},
@@ -103,6 +109,28 @@ TEST(HeadlessCommand, ALineOutsideTheCommandsIsRefusedWithItsReason)
         ASSERT_FALSE(command);
         EXPECT_NE(command.error().message.find(row.reason), std::string::npos) << command.error().message;
     }
+}
+
+TEST(HeadlessCommand, NoticesAreTheShownOnesNewestFirstOneLineEach)
+{
+    platform::testing::World world;
+    const auto& center = TNUserNotificationCenter::shared();
+    center->dismissAll();
+    world.runUntilIdle();
+    TNHeadlessSession session;
+    const TNHeadlessCommand notices = made(Kind::notices);
+    EXPECT_EQ(session.perform(notices), "ok");
+
+    TNUserNotification::create(TNNotificationID::sampleRateChanged, "Sample Rate Changed", "",
+        "The sample rate of \u201CSpeakers\u201D was changed to 44100 Hz.", 5)->post();
+    TNUserNotification::create(TNNotificationID::maxVolumeLimit, "Maximum Volume Enforced", "", "Two\nlines", 5)->post();
+    EXPECT_EQ(session.perform(notices),
+        "notice com.velmora.tonara.notification.MaxVolumeLimit \"Maximum Volume Enforced\" \"Two lines\"\n"
+        "notice com.velmora.tonara.notification.SampleRateChanged \"Sample Rate Changed\" "
+        "\"The sample rate of \u201CSpeakers\u201D was changed to 44100 Hz.\"\n"
+        "ok");
+    center->dismissAll();
+    world.runUntilIdle();
 }
 
 TEST(HeadlessCommand, TheEqualiserBandsLieAnOctaveApartFrom31Hz)

@@ -86,10 +86,14 @@ platform::Result<TNHeadlessCommand> TNHeadlessCommand::parse(std::string_view li
         return std::nullopt;
     };
 
-    if (verb == "sources" || verb == "devices" || verb == "store" || verb == "quit") {
+    if (verb == "sources" || verb == "devices" || verb == "notices" || verb == "store" || verb == "quit") {
         if (auto wrong = expect(1))
             return *wrong;
-        command.kind = verb == "sources" ? Kind::sources : verb == "devices" ? Kind::devices : verb == "store" ? Kind::store : Kind::quit;
+        command.kind = verb == "sources" ? Kind::sources
+            : verb == "devices"          ? Kind::devices
+            : verb == "notices"          ? Kind::notices
+            : verb == "store"            ? Kind::store
+                                         : Kind::quit;
         return command;
     }
     if (verb == "undo" || verb == "redo") {

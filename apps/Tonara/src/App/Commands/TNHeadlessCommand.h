@@ -8,6 +8,8 @@
 //                                   "source <bundle id> volume <v> mute on|off output <device uid>|default"
 //     devices                       the output devices the applications' menus offer, one line each:
 //                                   "device <uid> \"<name>\"", " placeholder" after a Bluetooth device that is off
+//     notices                       the notices shown now, newest first, one line each:
+//                                   "notice <id> \"<title>\" \"<message>\""
 //     volume <bundle id> <0…4>      the source's volume (above 1 only within its boost)
 //     mute <bundle id> on|off
 //     boost <bundle id> 1x|2x|3x|4x the source's volume boost (1x takes it away)
@@ -39,7 +41,7 @@ struct TNHeadlessCommand {
     static constexpr size_t kMaximumLineLength = 512;
     static constexpr size_t kMaximumNameLength = 128;
 
-    enum class Kind { sources, devices, volume, mute, boost, output, equalizer, level, saveConfig, applyConfig, store, reopen, undo, redo, quit };
+    enum class Kind { sources, devices, notices, volume, mute, boost, output, equalizer, level, saveConfig, applyConfig, store, reopen, undo, redo, quit };
 
     Kind kind = Kind::quit;
     // The application's bundle identifier, or the Vedid Uvazod's name.
