@@ -88,10 +88,22 @@ void RunLoop::addTimer(const std::shared_ptr<RunLoopTimer>& timer, std::string m
 
 uint64_t RunLoop::addIdleObserver(std::function<void()> observer, std::string mode)
 {
+    return addIdleObserver(std::move(observer), std::move(mode), 0, true);
+}
+
+uint64_t RunLoop::addIdleObserver(std::function<void()> observer, std::string mode, int64_t order, bool repeats)
+{
     std::lock_guard lock(m_mutex);
     uint64_t token = m_nextToken++;
-    m_observers.push_back(Observer{token, std::move(observer), std::move(mode)});
+    auto place = std::upper_bound(m_observers.begin(), m_observers.end(), order,
+        [](int64_t value, const Observer& other) { return value < other.order; });
+    m_observers.insert(place, Observer{token, std::move(observer), std::move(mode), order, repeats});
     return token;
+}
+
+void RunLoop::wakeUp()
+{
+    wake();
 }
 
 void RunLoop::removeIdleObserver(uint64_t token)
@@ -132,16 +144,34 @@ bool RunLoop::hasReady(const std::string& mode) const
 
 void RunLoop::notifyIdle(const std::string& mode)
 {
-    std::vector<std::function<void()>> observers;
+    // The tokens are taken first and each observer is looked up again just
+    // before its call: an earlier observer may remove a later one, or add one
+    // (which waits for the next pass).
+    std::vector<uint64_t> tokens;
     {
         std::lock_guard lock(m_mutex);
         for (const Observer& observer : m_observers) {
             if (matches(observer.mode, mode))
-                observers.push_back(observer.function);
+                tokens.push_back(observer.token);
         }
     }
-    for (auto& observer : observers)
-        observer();
+    for (uint64_t token : tokens) {
+        std::function<void()> function;
+        {
+            std::lock_guard lock(m_mutex);
+            auto found = std::find_if(m_observers.begin(), m_observers.end(),
+                [&](const Observer& observer) { return observer.token == token; });
+            if (found == m_observers.end())
+                continue;
+            if (found->repeats) {
+                function = found->function;
+            } else {
+                function = std::move(found->function);
+                m_observers.erase(found);
+            }
+        }
+        function();
+    }
 }
 
 void RunLoop::dropIdleObservers()

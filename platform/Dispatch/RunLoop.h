@@ -1,4 +1,4 @@
-// RunLoop: a thread's loop of performs, timers and idle observers, with modes.
+// RunLoop: a thread's loop of performs, timers and ordered idle (before-waiting) observers, with modes.
 #pragma once
 
 // The main run loop serves the main queue (Queue::main()) in its common modes.
@@ -48,7 +48,15 @@ public:
     // Any thread. Called on the loop's thread each time the loop is about to
     // wait in `mode`. Returns a token for removal.
     uint64_t addIdleObserver(std::function<void()> observer, std::string mode = kCommonModes);
+    // Any thread. As above, with a place among the observers: lower orders run
+    // first, equal orders in the order they were added (the plain form above is
+    // order 0, repeating). One that does not repeat is removed as it is called.
+    uint64_t addIdleObserver(std::function<void()> observer, std::string mode, int64_t order, bool repeats);
+    // Any thread. An observer removed while the loop calls the observers is not
+    // called afterwards, in that pass either.
     void removeIdleObserver(uint64_t token);
+    // Any thread. A waiting loop goes round once more, so its observers run again.
+    void wakeUp();
 
     enum class Result { Stopped, TimedOut, HandledSource };
     // Loop thread. Runs in `mode` until stop(), the deadline, or (when asked)
@@ -82,6 +90,8 @@ private:
         uint64_t token;
         std::function<void()> function;
         std::string mode;
+        int64_t order;
+        bool repeats;
     };
     static bool matches(const std::string& itemMode, const std::string& runMode);
     void wake();
@@ -97,7 +107,7 @@ private:
     std::mutex m_ownerMutex;
     mutable std::mutex m_mutex;
     std::deque<Perform> m_performs;      // Guarded by m_mutex.
-    std::vector<Observer> m_observers;   // Guarded by m_mutex.
+    std::vector<Observer> m_observers;   // Guarded by m_mutex; sorted by order, stable.
     uint64_t m_nextToken = 1;            // Guarded by m_mutex.
     bool m_stopRequested = false;        // Guarded by m_mutex.
     std::vector<std::string> m_modes;    // Loop thread only: the running modes, innermost last.

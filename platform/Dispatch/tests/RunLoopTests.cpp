@@ -1,6 +1,8 @@
 // RunLoopTests: modes, timers, idle observers and nested runs of the main run loop.
 #include "platform/Dispatch/RunLoop.h"
 
+#include <atomic>
+
 #include <gtest/gtest.h>
 
 #include "platform/Dispatch/Queue.h"
@@ -112,5 +114,74 @@ TEST(RunLoop, AThreadsLoopCanBeWokenAfterItsThreadEnded)
     ASSERT_TRUE(ran);
     loop->stop();
     loop->perform([] { });
+    loop->reset();
+}
+
+// Observers with an order run lowest first, ties and plain observers in the
+// order they were added; a one-shot observer runs once; one removed by an
+// earlier observer of the same pass is not called.
+TEST(RunLoop, IdleObserversRunInTheirOrder)
+{
+    World world;
+    std::vector<std::string> log;
+    RunLoop& loop = RunLoop::main();
+    uint64_t late = 0;
+    loop.addIdleObserver([&] { log.push_back("late"); }, RunLoop::kCommonModes, 2000001, true);
+    loop.addIdleObserver([&] { log.push_back("plain"); });
+    loop.addIdleObserver([&] { log.push_back("first"); }, RunLoop::kCommonModes, -10, true);
+    loop.addIdleObserver([&] { log.push_back("once"); }, RunLoop::kCommonModes, 5, false);
+    loop.addIdleObserver([&] {
+        log.push_back("remover");
+        loop.removeIdleObserver(late);
+    }, RunLoop::kCommonModes, 2000000, true);
+    late = loop.addIdleObserver([&] { log.push_back("removed"); }, RunLoop::kCommonModes, 3000000, true);
+
+    loop.notifyIdle(RunLoop::kDefaultMode);
+    EXPECT_EQ(log, (std::vector<std::string>{"first", "plain", "once", "remover", "late"}));
+    log.clear();
+    loop.notifyIdle(RunLoop::kDefaultMode);
+    EXPECT_EQ(log, (std::vector<std::string>{"first", "plain", "remover", "late"}));
+}
+
+TEST(RunLoop, CommonModeObserversRunInEveryCommonMode)
+{
+    World world;
+    std::vector<std::string> seen;
+    RunLoop::main().addIdleObserver([&] { seen.push_back(RunLoop::main().currentMode()); },
+        RunLoop::kCommonModes, 2000001, true);
+    for (const char* mode : {RunLoop::kDefaultMode, RunLoop::kEventTrackingMode, RunLoop::kModalPanelMode}) {
+        seen.clear();
+        RunLoop::main().runInMode(mode, MonotonicClock::now() + 10ms);
+        ASSERT_FALSE(seen.empty()) << mode;
+        EXPECT_EQ(seen.front(), mode);
+    }
+    seen.clear();
+    RunLoop::main().runInMode("private", MonotonicClock::now() + 10ms);
+    EXPECT_TRUE(seen.empty());
+}
+
+// Waking a waiting loop sends it round once more: its observers run again
+// although nothing was posted.
+TEST(RunLoop, WakeUpRunsTheObserversOfAWaitingLoopAgain)
+{
+    World world;
+    std::atomic<int> passes{0};
+    RunLoop* loop = nullptr;
+    std::atomic<bool> ready{false};
+    auto thread = Thread::start("test.waker", [&] {
+        loop = &RunLoop::current();
+        loop->addIdleObserver([&] {
+            if (++passes == 2)
+                loop->stop();
+        }, RunLoop::kCommonModes, 1, true);
+        ready = true;
+        loop->runInMode(RunLoop::kDefaultMode, kDistantFuture);
+    });
+    ASSERT_TRUE(world.advanceUntil([&] { return ready.load() && passes.load() == 1; }, 1s));
+    world.advance(100ms);
+    EXPECT_EQ(passes.load(), 1);
+    loop->wakeUp();
+    thread->join();
+    EXPECT_EQ(passes.load(), 2);
     loop->reset();
 }
