@@ -23,6 +23,9 @@
 #include "QXMarkupNodeValue.h"
 #include "QXMarkupPainter.h"
 #include "QXMarkupPrinter.h"
+#include "QXWidgetMarkup.h"
+#include "TNQXBoostToggleFace.h"
+#include "TNQXRowMarkup.h"
 #include "platform/ObjectRuntime/ClassRegistry.h"
 
 using platform::foundation::Value;
@@ -50,6 +53,7 @@ constexpr const char* kUsage
         "               spinner      the busy spinner bound to a model key\n"
         "               padding      a label padded on its sides\n"
         "               lists        every list of the application with its options, one after another\n"
+        "               widgets      the widgets' modifiers and row pieces, one after another\n"
         "  --finalize   print the compiled tree in the shape the builder renderer reads\n"
         "  --collapsed  then print how many generated wrappers the compiler collapsed\n"
         "  --accessibility  print the element trees assistive technologies read of sample host trees\n"
@@ -248,6 +252,32 @@ QXMarkupNode sourceList(std::string_view valueKey, const char* dropContext, bool
 
 using ListSample = std::pair<const char*, std::function<QXMarkupNode()>>;
 
+// The widgets' markup modifiers and the pieces rows are made of.
+const std::vector<ListSample>& widgetSamples()
+{
+    static const std::vector<ListSample> table {
+        {"a wrapping label", [] { return QXWidgetMarkup::wrappingLabel(QXMarkupLabel::label("A longer note"), true); }},
+        {"a value animated on a spring",
+            [] { return QXWidgetMarkup::animatedValueKey(QXMarkupNode::drawView(), "level", 0.3, 0.8); }},
+        {"a label stack with a second line",
+            [] { return QXWidgetMarkup::labelStack("Speakers", std::string("deviceName"), std::string("Built-in")); }},
+        {"the device icon", [] { return QXWidgetMarkup::sharedDeviceIcon("deviceIcon", 32, 32); }},
+        {"the mute glyph", [] { return QXWidgetMarkup::muteGlyph("muted", std::nullopt, 16); }},
+        {"a switch row", [] { return TNQXRowMarkup::makeSwitchRowMarkup("meters", "Meters", 45, 20); }},
+        {"an icon slot with a busy key", [] { return TNQXRowMarkup::iconSlot("speaker", "connecting"); }},
+        {"the favourite star",
+            [] {
+                return TNQXRowMarkup::makeFavoriteStarMarkup(QXMarkupColor::catalog("AccentColor"), "isFavorite",
+                    TNQXRowMarkup::makeFavoriteImageMarkup(QXMarkupColor::catalog("content")));
+            }},
+        {"the icon cell", [] { return TNQXRowMarkup::makeIconCellContent("speaker"); }},
+        {"the volume readout",
+            [] { return TNQXRowMarkup::makeVolumeReadoutMarkup(QXMarkupLabel::label("60"), QXMarkupColor::content()); }},
+        {"the boost toggle face", [] { return TNQXBoostToggleFace::makeBoostToggleFace("boost"); }},
+    };
+    return table;
+}
+
 // The lists of the application's windows, with the options each window
 // gives its list (drop imports aside, whose types and tokens are the
 // windows'), until those windows' own markup is here; each row is a name
@@ -342,15 +372,15 @@ int main(int argc, char** argv)
             finalize = true;
         else if (argument == "--collapsed")
             collapsed = true;
-        else if (argument == "lists"
+        else if (argument == "lists" || argument == "widgets"
             || std::find_if(samples().begin(), samples().end(), [&](const Sample& sample) { return argument == sample.first; })
                 != samples().end())
             chosen = argument;
         else
             return usage("unknown argument \"" + std::string(argument) + "\"");
     }
-    if (chosen == "lists") {
-        for (const auto& [title, build] : systemLists()) {
+    if (chosen == "lists" || chosen == "widgets") {
+        for (const auto& [title, build] : chosen == "lists" ? systemLists() : widgetSamples()) {
             std::printf("# %s\n", title);
             printTree(build(), finalize, collapsed);
         }

@@ -14,12 +14,18 @@ struct VolumeEnvironment {
     std::function<bool()> sliderIsAdjusting;
     // The modifier keys held now, as the modifier monitor publishes them.
     std::function<uint64_t()> modifiersPressed;
+    // Set while the user drags or keys a volume slider; the slider's mouse-up
+    // handler clears it one main-queue turn after the release.
+    bool volumeSliderInteractionActive = false;
     // Plays one of the hot-key sounds ("mute", "unmute") when the user's settings allow it.
     std::function<void(const std::string&)> playHotkeySound;
 
     static VolumeEnvironment& shared();
 
-    bool isSliderAdjusting() const { return sliderIsAdjusting && sliderIsAdjusting(); }
+    bool isSliderAdjusting() const
+    {
+        return volumeSliderInteractionActive || (sliderIsAdjusting && sliderIsAdjusting());
+    }
     uint64_t modifiers() const { return modifiersPressed ? modifiersPressed() : 0; }
     void playSound(const std::string& name) const
     {
