@@ -23,6 +23,7 @@
 #include "QXElement.h"
 #include "QXMarkupNode.h"
 #include "QXMarkupPrinter.h"
+#include "SubviewSearch.h"
 #include "TNQXContainerView.h"
 #include "TNQXLabelView.h"
 
@@ -50,17 +51,6 @@ void runMainQueue()
     }
 }
 
-template<typename Wanted>
-std::shared_ptr<Wanted> findFirst(const platform::appkit::View& view)
-{
-    for (const auto& subview : view.subviews()) {
-        if (auto wanted = std::dynamic_pointer_cast<Wanted>(subview))
-            return wanted;
-        if (auto below = findFirst<Wanted>(*subview))
-            return below;
-    }
-    return nullptr;
-}
 
 class Script {
 public:
@@ -89,9 +79,9 @@ public:
         m_window->contentView()->addSubview(m_root);
         m_window->makeKeyAndOrderFront();
         m_root->vlLayoutFlexNow();
-        m_host = findFirst<QXEditableTextFieldHost>(*m_root);
-        m_input = findFirst<QXEditableTextFieldInput>(*m_root);
-        m_pencil = findFirst<QXEditableTextFieldPencilButton>(*m_root);
+        m_host = firstSubviewOfKind<QXEditableTextFieldHost>(*m_root);
+        m_input = firstSubviewOfKind<QXEditableTextFieldInput>(*m_root);
+        m_pencil = firstSubviewOfKind<QXEditableTextFieldPencilButton>(*m_root);
         if (!m_host || !m_input || !m_pencil) {
             std::fprintf(stderr, "tonara-rename: the row lacks its host, input or pencil\n");
             return false;

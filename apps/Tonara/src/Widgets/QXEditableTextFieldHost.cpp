@@ -21,6 +21,7 @@
 #include "QXMarkupAccessibilityHostView.h"
 #include "QXModelBase.h"
 #include "QXObjectFromInfo.h"
+#include "SubviewSearch.h"
 #include "VoiceOverFocusFollower.h"
 
 using platform::appkit::AccessibilityElements;
@@ -37,18 +38,6 @@ constexpr uint16_t kEscapeKeyCode = 53;
 // An accessibility element's parents are followed no further: a cycle among them must not hang the row.
 constexpr int kMaxAccessibilitySteps = 64;
 constexpr double kBoostedGrow = 1000;
-
-template<typename Wanted>
-std::shared_ptr<Wanted> firstInSubtree(const View& view)
-{
-    for (const auto& subview : view.subviews()) {
-        if (auto wanted = std::dynamic_pointer_cast<Wanted>(subview))
-            return wanted;
-        if (auto below = firstInSubtree<Wanted>(*subview))
-            return below;
-    }
-    return nullptr;
-}
 
 // The text a binding holds, else none.
 std::optional<std::string> boundText(QXView& view)
@@ -185,12 +174,12 @@ std::vector<std::string> QXEditableTextFieldHost::vlUpdateCustomStyles() const
 
 std::shared_ptr<QXEditableTextFieldInput> QXEditableTextFieldHost::findInput() const
 {
-    return firstInSubtree<QXEditableTextFieldInput>(*this);
+    return firstSubviewOfKind<QXEditableTextFieldInput>(*this);
 }
 
 std::shared_ptr<View> QXEditableTextFieldHost::findPencil() const
 {
-    return firstInSubtree<QXEditableTextFieldPencilButton>(*this);
+    return firstSubviewOfKind<QXEditableTextFieldPencilButton>(*this);
 }
 
 QXElement* QXEditableTextFieldHost::binding() const

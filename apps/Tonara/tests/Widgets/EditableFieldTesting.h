@@ -16,22 +16,12 @@
 #include "QXEditableTextFieldMarkup.h"
 #include "QXEditableTextFieldPreviewModel.h"
 #include "QXMarkupNode.h"
+#include "SubviewSearch.h"
 #include "TNQXContainerView.h"
 #include "TNQXLabelView.h"
 
 namespace editablefield {
 
-template<typename Wanted>
-std::shared_ptr<Wanted> findFirst(const platform::appkit::View& view)
-{
-    for (const auto& subview : view.subviews()) {
-        if (auto wanted = std::dynamic_pointer_cast<Wanted>(subview))
-            return wanted;
-        if (auto below = findFirst<Wanted>(*subview))
-            return below;
-    }
-    return nullptr;
-}
 
 inline void registerClasses()
 {
@@ -72,9 +62,9 @@ inline Built build(std::vector<QXMarkupNode> content, const std::shared_ptr<QXMo
     built.root->setFrame(CGRectMake(0, 0, size.width, size.height));
     built.window->contentView()->addSubview(built.root);
     built.root->vlLayoutFlexNow();
-    built.host = findFirst<QXEditableTextFieldHost>(*built.root);
-    built.input = findFirst<QXEditableTextFieldInput>(*built.root);
-    built.pencil = findFirst<QXEditableTextFieldPencilButton>(*built.root);
+    built.host = firstSubviewOfKind<QXEditableTextFieldHost>(*built.root);
+    built.input = firstSubviewOfKind<QXEditableTextFieldInput>(*built.root);
+    built.pencil = firstSubviewOfKind<QXEditableTextFieldPencilButton>(*built.root);
     built.cancel = vlSubviewWithName(*built.root, "cancel");
     built.confirm = vlSubviewWithName(*built.root, "confirm");
     built.window->makeKeyWindow();

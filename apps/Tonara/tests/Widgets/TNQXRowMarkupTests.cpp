@@ -10,6 +10,7 @@
 #include "QXElement.h"
 #include "QXInfo.h"
 #include "QXMarkupPrinter.h"
+#include "SubviewSearch.h"
 #include "TNQXSwitchView.h"
 #include "TNVolumeFade.h"
 #include "WidgetTextTesting.h"
@@ -97,7 +98,7 @@ TEST(TNQXRowMarkup, AClickOnTheTitleReachesTheRowsToggle)
     TNQXRegisterControlViews();
     auto built = editablefield::build({TNQXRowMarkup::makeSwitchRowMarkup("editing", "Meters", 45, 20)}, model, {200, 30});
     ASSERT_TRUE(built.root);
-    auto title = editablefield::findFirst<TNQXLabelView>(*built.root);
+    auto title = firstSubviewOfKind<TNQXLabelView>(*built.root);
     ASSERT_TRUE(title);
     const CGRect rect = title->convertRectToView(title->bounds(), built.root.get());
     auto hit = built.root->hitTest(CGPointMake(CGRectGetMidX(rect), CGRectGetMidY(rect)));
@@ -108,7 +109,7 @@ TEST(TNQXRowMarkup, AClickOnTheTitleReachesTheRowsToggle)
     EXPECT_EQ(toggle->vlInfo()->stringForKey("qxButtonType"), "toggle");
     EXPECT_EQ(toggle->vlInfo()->stringForKey("qxValueKey"), "editing");
     EXPECT_EQ(toggle->accessibilityRoleDescription(), "switch");
-    auto inner = editablefield::findFirst<TNQXSwitchView>(*built.root);
+    auto inner = firstSubviewOfKind<TNQXSwitchView>(*built.root);
     ASSERT_TRUE(inner);
     EXPECT_FALSE(inner->isAccessibilityElement()) << "only the row is read out";
 }
