@@ -14,6 +14,8 @@ namespace {
 using platform::appkit::MenuItemObject;
 
 constexpr platform::appkit::EventModifierFlags kCombinationModifiers = 0x1E0000;
+// Shift, control, option, command and function.
+constexpr platform::appkit::EventModifierFlags kItemMatchModifiers = 0x9E0000;
 
 MenuItemKeyEventMatch& installedMatch()
 {
@@ -52,15 +54,28 @@ std::shared_ptr<MenuItemObject> itemForKeyEquivalentEvent(const platform::appkit
     }
     if (!(event.modifierFlags & platform::appkit::kEventModifierFlagCommand) || event.charactersIgnoringModifiers.empty())
         return nullptr;
-    const MenuItemKeyEventMatch& match = installedMatch();
-    if (!match)
-        return nullptr;
+    const MenuItemKeyEventMatch& installed = installedMatch();
     // A copy: a match may change the menu.
     auto items = menu.items();
     for (const auto& item : items) {
-        if (auto found = match(item, event))
+        if (auto found = installed ? installed(item, event) : itemMatchingKeyEvent(item, event))
             return found;
     }
+    return nullptr;
+}
+
+std::shared_ptr<MenuItemObject> itemMatchingKeyEvent(const std::shared_ptr<MenuItemObject>& item,
+    const platform::appkit::Event& event)
+{
+    if (!item->isEnabled() || item->isHidden())
+        return nullptr;
+    if (item->hasSubmenu())
+        return itemForKeyEquivalentEvent(*item->submenu(), event);
+    if (item->keyEquivalent().empty() || event.charactersIgnoringModifiers.empty())
+        return nullptr;
+    if (equalIgnoringCase(item->keyEquivalent(), event.charactersIgnoringModifiers)
+        && (item->keyEquivalentModifierMask() & kItemMatchModifiers) == (event.modifierFlags & kItemMatchModifiers))
+        return item;
     return nullptr;
 }
 

@@ -7,7 +7,7 @@
 // the order control, option, shift, command. Disabled and hidden items are
 // never found, nor anything under them. When no stored text matches, a
 // command key-down is offered to each item's own match against the
-// platform's key and mask, when one is installed. Main thread.
+// platform's key and mask (itemMatchingKeyEvent). Main thread.
 //
 //     auto item = itemForKeyEquivalentEvent(*menu, event);   // ⇧⌘S finds the item storing "⇧ ⌘ s"
 
@@ -34,5 +34,14 @@ std::shared_ptr<platform::appkit::MenuItemObject> itemForKeyEquivalentEvent(cons
 std::shared_ptr<platform::appkit::MenuItemObject> itemWithKeyEquivalentText(const platform::appkit::Menu& menu,
     std::string_view text);
 
-// The match the command fallback asks; none installed, the fallback finds nothing.
+// The item's own match against the platform's key and mask: none for a
+// disabled or hidden item; an item with a submenu is searched inside it
+// (itemForKeyEquivalentEvent); else itself when its key equals the event's
+// characters ignoring case and its mask the event's flags within shift,
+// control, option, command and function (caps lock and the rest aside).
+std::shared_ptr<platform::appkit::MenuItemObject> itemMatchingKeyEvent(
+    const std::shared_ptr<platform::appkit::MenuItemObject>& item, const platform::appkit::Event& event);
+
+// The match the command fallback asks: itemMatchingKeyEvent unless another
+// is installed; none restores it.
 void setMenuItemKeyEventMatch(MenuItemKeyEventMatch match);

@@ -17,6 +17,7 @@
 #include "MenuLog.h"
 #include "MenuRebuildLog.h"
 #include "MenuStorage.h"
+#include "TNMenuDelegate.h"
 #include "platform/AppKit/MenuItemObject.h"
 #include "platform/AppKit/View.h"
 #include "platform/QuartzCore/MediaTime.h"
@@ -90,6 +91,9 @@ void NSBackingMenu::rebuild()
     m_environment = environment;
     MenuRebuildLog::record(*this, restampMilliseconds, (CACurrentMediaTime() - started) * 1000);
     MenuViewEnvironment::current() = saved;
+    // A rebuild may show or drop a hot key's shortcut.
+    if (auto* ours = dynamic_cast<TNMenuDelegate*>(delegate().get()); ours && ours->menuOpen())
+        TNMenuDelegate::syncSuspendedHotkeys();
 }
 
 void NSBackingMenu::rebuildCoealesced()

@@ -329,6 +329,7 @@ void TNMenuDelegate::openMenusDidChange(bool wereOpen)
         MenuMetrics::rowHeight().reset();
         MenuMetrics::measuredTableView().reset();
     }
+    syncSuspendedHotkeys();
 }
 
 bool TNMenuDelegate::cancelTrackedMenus()
@@ -339,11 +340,6 @@ bool TNMenuDelegate::cancelTrackedMenus()
     for (const auto& menu : open)
         menu->cancelTracking();
     return true;
-}
-
-bool TNMenuDelegate::handleTrackingEvent(const platform::appkit::Event&)
-{
-    return false;
 }
 
 std::shared_ptr<MenuItemObject> TNMenuDelegate::highlightedItem()
@@ -423,6 +419,8 @@ void TNMenuDelegate::resetClassState()
     if (state().trackingHandlerToken)
         NSMenuTrackingSessionInterceptor::shared().removeHandler(*state().trackingHandlerToken);
     state() = ClassState {};
+    resetTrackingInputState();
+    resetSuspendedHotkeys();
     MenuMetrics::rowHeight().reset();
     MenuMetrics::measuredTableView().reset();
 }

@@ -30,6 +30,8 @@
 #include "platform/Foundation/UUID.h"
 #include "platform/Observation/NotificationCenter.h"
 
+class TNHotkey;
+
 namespace platform::appkit {
 struct Event;
 class MenuItemObject;
@@ -84,8 +86,35 @@ public:
     static const std::optional<platform::foundation::UUID>& trackingHandlerToken();
     // Seconds of uptime when the first of the open menus opened.
     static double firstOpenUptime();
-    // Offered every event of a tracked menu while ours are open; takes none so far.
+    // Offered every event of a tracked menu while ours are open; true takes it
+    // from the platform. In order: the pointer (a held press over hosted rows
+    // becomes a click of their window), a left press letting every open menu
+    // take the mouse again, then each open menu innermost first for the keys.
     static bool handleTrackingEvent(const platform::appkit::Event& event);
+    // The pointer's share of it: a left press is remembered; an event of raw
+    // type 21 over the visible window of a menu's hosted rows, from 0.25 s
+    // after the first open, is taken, and while the left button is held (and
+    // the last real press is over 0.5 s old) a click is posted to that window.
+    static bool handleMouseEvent(const platform::appkit::Event& event);
+    // One open menu's share: every key swallowed while a row animates; a key
+    // equivalent runs its item, Return and Space the highlighted one, each
+    // with the row's blink; anything else is offered to the highlighted row.
+    static bool handleKeyEvent(const platform::appkit::Event& event, Menu& menu);
+    // The row's own event callback (the one the item carries, else its
+    // identity's) answers; false without one.
+    static bool deliverEvent(const platform::appkit::Event& event, MenuItemObject& item);
+    // The open menus, those without an open submenu first; otherwise in opening order.
+    static std::vector<std::shared_ptr<Menu>> openMenusInnermostFirst();
+    // Seconds of uptime of the last left press the handler saw; kept across opens.
+    static double lastMouseDownUptime();
+
+    // Suspends each hot key whose shortcut an item of an open menu stores as
+    // its key-equivalent text (spaces and case aside), once however many
+    // menus show it, and resumes those no open menu shows any more. Runs
+    // after every change of the open menus and every rebuild of an open menu
+    // of ours.
+    static void syncSuspendedHotkeys();
+    static std::vector<std::shared_ptr<TNHotkey>> suspendedHotkeys();
 
     // What a top-level open asks of the device lists: that they filter
     // anew (DeviceList::invalidateFilterCaches). The application sets it.
@@ -102,6 +131,8 @@ private:
         const std::weak_ptr<TNMenuDelegate>& parentDelegate, const std::weak_ptr<Menu>& submenu,
         const std::weak_ptr<Menu>& parentMenu);
     static void openMenusDidChange(bool wereOpen);
+    static void resetTrackingInputState();
+    static void resetSuspendedHotkeys();
 
     bool m_menuOpen = false;
     bool m_subMenuOpen = false;

@@ -3,6 +3,9 @@
 #include <array>
 #include <utility>
 
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
 #include "PresetHotkeys.h"
 #include "TNAudioStandardDefaults.h"
 #include "TNPreset.h"
@@ -30,6 +33,16 @@ constexpr std::array<std::pair<TNHotkeyType, const char*>, 8> kTypeNames{{
 
 constexpr const char* kModelCase = "model";
 constexpr const char* kQuickConfigCase = "quickConfig";
+
+std::string withoutSpaces(std::string_view text)
+{
+    std::string result;
+    for (char c : text) {
+        if (c != ' ')
+            result += c;
+    }
+    return result;
+}
 
 } // namespace
 
@@ -149,6 +162,21 @@ void TNHotKeyManager::deregister(const std::shared_ptr<TNHotkey>& hotkey)
     }
     clear(*hotkey);
     commitModel();
+}
+
+std::vector<std::shared_ptr<TNHotkey>> TNHotKeyManager::hotkeys(std::string_view keyEquivalent) const
+{
+    const std::string wanted = withoutSpaces(keyEquivalent);
+    std::vector<std::shared_ptr<TNHotkey>> found;
+    if (wanted.empty())
+        return found;
+    const icu::UnicodeString folded = icu::UnicodeString::fromUTF8(wanted);
+    for (const auto& [identifier, hotkey] : m_hotkeys) {
+        const std::string own = withoutSpaces(hotkey->keyEquivalent());
+        if (!own.empty() && icu::UnicodeString::fromUTF8(own).caseCompare(folded, U_FOLD_CASE_DEFAULT) == 0)
+            found.push_back(hotkey);
+    }
+    return found;
 }
 
 Dictionary TNHotKeyManager::record() const

@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "QXModelTree.h"
@@ -61,6 +62,11 @@ public:
 
     std::shared_ptr<TNHotkey> hotkey(const TNHotkeyIdentifier& identifier, bool active);
     std::shared_ptr<TNHotkey> existingHotkey(const TNHotkeyIdentifier& identifier) const;
+    const std::map<TNHotkeyIdentifier, std::shared_ptr<TNHotkey>>& hotkeys() const { return m_hotkeys; }
+    // The hot keys whose key equivalent equals `keyEquivalent`, spaces removed
+    // from both and ignoring case, in identifier order; none for a text
+    // without anything but spaces.
+    std::vector<std::shared_ptr<TNHotkey>> hotkeys(std::string_view keyEquivalent) const;
     void removeHotkeys(const std::string& modelUID);
     void deregister(const std::shared_ptr<TNHotkey>& hotkey);
 

@@ -1,6 +1,6 @@
 // MenuKeyEquivalentLookupTests: items' stored key-equivalent texts resolved to their platform key and mask, and the
 // item a key-down finds: by stored text, ignoring case and spaces, into submenus, never through disabled or hidden
-// items, then by the command fallback's own match.
+// items, then by the command fallback's own match: the item's key and five modifiers, or its submenu searched.
 #include "MenuTestWorld.h"
 
 #include "MenuItem.h"
@@ -23,6 +23,9 @@ constexpr EventModifierFlags kShift = platform::appkit::kEventModifierFlagShift;
 constexpr EventModifierFlags kControl = platform::appkit::kEventModifierFlagControl;
 constexpr EventModifierFlags kOption = platform::appkit::kEventModifierFlagOption;
 constexpr EventModifierFlags kCommand = platform::appkit::kEventModifierFlagCommand;
+constexpr EventModifierFlags kCapsLock = platform::appkit::kEventModifierFlagCapsLock;
+constexpr EventModifierFlags kFunction = platform::appkit::kEventModifierFlagFunction;
+constexpr EventModifierFlags kNumericPad = platform::appkit::kEventModifierFlagNumericPad;
 
 Event key(uint16_t keyCode, EventModifierFlags flags, const char* characters = "x", EventType type = EventType::KeyDown)
 {
@@ -139,7 +142,8 @@ TEST(MenuKeyEquivalentLookup, CommandKeysFallBackToTheItemsOwnMatch)
     menu->addItem(first);
     menu->addItem(second);
     const Event commandW = key(0x0D, kCommand, "w");
-    EXPECT_EQ(itemForKeyEquivalentEvent(*menu, commandW), nullptr) << "no match installed";
+    EXPECT_EQ(itemForKeyEquivalentEvent(*menu, commandW), second) << "the item's own match";
+    EXPECT_EQ(itemForKeyEquivalentEvent(*menu, key(0x0D, kCommand | kShift, "w")), nullptr) << "its mask compared";
 
     std::vector<std::string> asked;
     setMenuItemKeyEventMatch([&](const std::shared_ptr<MenuItemObject>& item, const Event& event) {
@@ -153,4 +157,55 @@ TEST(MenuKeyEquivalentLookup, CommandKeysFallBackToTheItemsOwnMatch)
     EXPECT_EQ(itemForKeyEquivalentEvent(*menu, key(0x0D, kCommand, "")), nullptr) << "only with characters";
     EXPECT_TRUE(asked.empty());
     setMenuItemKeyEventMatch(nullptr);
+    EXPECT_EQ(itemForKeyEquivalentEvent(*menu, key(0x0C, kCommand, "q")), first) << "none installed: the item's own again";
+}
+
+TEST(MenuKeyEquivalentLookup, AnItemsOwnMatchComparesFiveModifiersAndCharactersIgnoringCase)
+{
+    MenuTestWorld world;
+    auto make = [](const char* keyEquivalent, EventModifierFlags mask) {
+        auto item = MenuItemObject::create("Item", "go:", keyEquivalent);
+        item->setKeyEquivalentModifierMask(mask);
+        return item;
+    };
+    auto plain = make("k", kCommand);
+    auto shifted = make("K", kCommand | kShift);
+    auto function = make("k", kCommand | kFunction);
+    auto hidden = make("k", kCommand);
+    hidden->setHidden(true);
+    auto disabled = make("k", kCommand);
+    disabled->setEnabled(false);
+    auto none = make("", kCommand);
+    auto parent = make("k", kCommand);
+    auto submenu = Menu::create("Sub");
+    auto child = make("j", kCommand);
+    submenu->addItem(child);
+    parent->setSubmenu(submenu);
+
+    struct Row {
+        const char* name;
+        std::shared_ptr<MenuItemObject> item;
+        Event event;
+        bool matches;
+    };
+    const Row rows[] = {
+        {"same key and modifiers", plain, key(0x28, kCommand, "k"), true},
+        {"characters in another case", plain, key(0x28, kCommand, "K"), true},
+        {"caps lock and the keypad ignored", plain, key(0x28, kCommand | kCapsLock | kNumericPad, "k"), true},
+        {"shift missing", shifted, key(0x28, kCommand, "k"), false},
+        {"shift held", shifted, key(0x28, kCommand | kShift, "k"), true},
+        {"function compared", plain, key(0x28, kCommand | kFunction, "k"), false},
+        {"function on both", function, key(0x28, kCommand | kFunction, "k"), true},
+        {"another key", plain, key(0x26, kCommand, "j"), false},
+        {"no characters", plain, key(0x28, kCommand, ""), false},
+        {"hidden", hidden, key(0x28, kCommand, "k"), false},
+        {"disabled", disabled, key(0x28, kCommand, "k"), false},
+        {"no key equivalent", none, key(0x28, kCommand, "k"), false},
+        {"a submenu row's own key is not its match", parent, key(0x28, kCommand, "k"), false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(itemMatchingKeyEvent(row.item, row.event), row.matches ? row.item : nullptr);
+    }
+    EXPECT_EQ(itemMatchingKeyEvent(parent, key(0x26, kCommand, "j")), child) << "searched inside its submenu";
 }
