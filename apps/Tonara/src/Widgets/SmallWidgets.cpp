@@ -2,6 +2,7 @@
 #include "SmallWidgets.h"
 
 #include "QXSharedBatteryIconHostView.h"
+#include "TNQXBoostToggleFace.h"
 #include "TNQXDisabledOpacityView.h"
 #include "TNQXPixelCenteringView.h"
 #include "TNQXSpinnerView.h"
@@ -14,4 +15,5 @@ void TNQXRegisterSmallWidgets()
     TNQXRegisterSpinnerView();
     TNQXRegisterBatteryIconHostView();
     TNQXRegisterTemplateImagePainter();
+    TNQXRegisterBoostToggleViews();
 }

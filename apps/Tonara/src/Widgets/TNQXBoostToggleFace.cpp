@@ -2,11 +2,13 @@
 #include "TNQXBoostToggleFace.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "QXClasses.h"
 #include "QXMarkupColor.h"
 #include "QXMarkupPainter.h"
 #include "QXMarkupSymbolOptions.h"
+#include "QXObjectFromInfo.h"
 #include "QXWidgetMarkup.h"
 #include "platform/AppKit/View.h"
 
@@ -86,4 +88,25 @@ std::vector<std::shared_ptr<platform::appkit::View>> TNQXBoostToggleFace::sorted
         return CGRectGetMinY(a->frame()) * sign > CGRectGetMinY(b->frame()) * sign;
     });
     return chevrons;
+}
+
+std::vector<std::shared_ptr<platform::appkit::View>> TNQXBoostChevronsView::sortedChevrons() const
+{
+    std::vector<std::shared_ptr<platform::appkit::View>> chevrons;
+    for (const auto& subview : subviews()) {
+        if (std::dynamic_pointer_cast<TNQXBoostChevronView>(subview))
+            chevrons.push_back(subview);
+    }
+    return TNQXBoostToggleFace::sortedTopDown(std::move(chevrons), isFlipped());
+}
+
+void TNQXRegisterBoostToggleViews()
+{
+    static std::once_flag registered;
+    std::call_once(registered, [] {
+        QXWidgetMarkup::viewClass("TNQXBoostChevronsView");
+        QXWidgetMarkup::viewClass("TNQXBoostChevronView");
+        QXRegisterInfoClass("TNQXBoostChevronsView", [] { return std::make_shared<TNQXBoostChevronsView>(); });
+        QXRegisterInfoClass("TNQXBoostChevronView", [] { return std::make_shared<TNQXBoostChevronView>(); });
+    });
 }

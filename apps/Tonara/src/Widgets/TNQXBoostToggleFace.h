@@ -13,11 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "QXDrawView.h"
 #include "QXMarkupNode.h"
-
-namespace platform::appkit {
-class View;
-}
 
 struct TNQXBoostToggleFace {
     // 24 by 24, stretching both ways, out of hit testing with what it holds.
@@ -33,3 +30,23 @@ struct TNQXBoostToggleFace {
     static std::vector<std::shared_ptr<platform::appkit::View>> sortedTopDown(
         std::vector<std::shared_ptr<platform::appkit::View>> chevrons, bool flipped);
 };
+
+// The chevron column and its chevrons, as the face names them; the column
+// animates its chevrons in the order sortedChevrons() gives.
+class TNQXBoostChevronView : public QXDrawView {
+public:
+    explicit TNQXBoostChevronView(CGRect frame = CGRectZero) : QXDrawView(frame) { }
+    std::string className() const override { return "TNQXBoostChevronView"; }
+};
+
+class TNQXBoostChevronsView : public QXDrawView {
+public:
+    explicit TNQXBoostChevronsView(CGRect frame = CGRectZero) : QXDrawView(frame) { }
+    std::string className() const override { return "TNQXBoostChevronsView"; }
+
+    // The chevron subviews, from the highest on screen down.
+    std::vector<std::shared_ptr<platform::appkit::View>> sortedChevrons() const;
+};
+
+// Declares both classes and their makers, once.
+void TNQXRegisterBoostToggleViews();
