@@ -1,0 +1,26 @@
+// TNQXEffectCardToggleView: the row's menu, asked once, with the row selected for it.
+#include "TNQXEffectCardToggleView.h"
+
+#include "QXListAccessibilityRowView.h"
+#include "platform/AppKit/Menu.h"
+#include "platform/Dispatch/Uptime.h"
+
+std::shared_ptr<platform::appkit::Menu> TNQXEffectCardToggleView::menuForEvent(const platform::appkit::Event& event)
+{
+    if (m_askingRow)
+        return nullptr;
+    std::shared_ptr<QXListAccessibilityRowView> row;
+    for (auto ancestor = superview(); ancestor && !row; ancestor = ancestor->superview())
+        row = std::dynamic_pointer_cast<QXListAccessibilityRowView>(ancestor);
+    if (!row)
+        return nullptr;
+    const bool probing = QXListAccessibilityRowView::accessibilityMenuProbeActive();
+    if (!probing && row->respondsToSelectForMenu())
+        row->selectForMenu();
+    m_askingRow = true;
+    auto menu = row->menuForEvent(event);
+    m_askingRow = false;
+    if (menu && !probing)
+        m_contextMenuOpenedAt = platform::dispatch::systemUptime();
+    return menu;
+}
