@@ -5,6 +5,7 @@
 //     tonara-menus --track down,right,option,escape  # the tree after each step; the rebuild report on standard error
 //     tonara-menus --hosted                        # a menu of rows that host markup, with the frames of their columns
 //     tonara-menus --popup-host [--activate-after MS]  # a pop-up host clicked while another application is in front
+//     tonara-menus --demo [--without-tracking-class]  # keys replayed on the virtual clock over a simulated device
 //     tonara-menus --help
 #include <chrono>
 #include <cstdlib>
@@ -16,6 +17,16 @@
 #include <vector>
 
 #include "ForEachMenuItem.h"
+#include "HDXDevice.h"
+#include "HDXDeviceManager.h"
+#include "HotKeyComboArchive.h"
+#include "QXEnvironment.h"
+#include "QXSharedSampleRatePopupView.h"
+#include "QXView.h"
+#include "TNHotKeyManager.h"
+#include "platform/CoreAudio/AudioWorldReader.h"
+#include "platform/CoreAudio/HAL.h"
+#include "platform/Dispatch/testing/World.h"
 #include "MenuLog.h"
 #include "MenuRebuildLog.h"
 #include "MenuGroup.h"
@@ -57,7 +68,8 @@ namespace {
 using platform::appkit::EventModifierFlags;
 using platform::appkit::MenuItemObject;
 
-constexpr const char* kUsage = "usage: tonara-menus [--track KEYS | --hosted | --popup-host [--activate-after MS]] [--help]\n"
+constexpr const char* kUsage = "usage: tonara-menus [--track KEYS | --hosted | --popup-host [--activate-after MS] |\n"
+                               "  --demo [--without-tracking-class]] [--help]\n"
                                "  prints the sample output menu's items (identity, storage keys, state, key\n"
                                "  equivalent, submenu) and the column flags its build raised; with --track,\n"
                                "  opens the menu and sends KEYS, a comma-separated list of down, up, right,\n"
@@ -68,7 +80,11 @@ constexpr const char* kUsage = "usage: tonara-menus [--track KEYS | --hosted | -
                                "  of each row's content, checkmark, glyphs, arrow and selection; with\n"
                                "  --popup-host, clicks a pop-up menu's host while another application is in\n"
                                "  front (brought back after MS milliseconds when given) and prints when the\n"
-                               "  menu came on screen and what its model's presented key went through\n";
+                               "  menu came on screen and what its model's presented key went through; with\n"
+                               "  --demo, opens a menu with a header, key equivalents, a hosted row and a\n"
+                               "  submenu of a simulated device's sample rates on the virtual clock, replays\n"
+                               "  down, right, left, option, command-K and return, and prints the open menus,\n"
+                               "  the hot keys suspended and resumed and when actions ran\n";
 
 platform::concurrency::Async<void> nothing()
 {
@@ -298,6 +314,186 @@ int hosted()
     return 0;
 }
 
+// The simulated audio system of the demo: one interface at 48 kHz that offers three rates.
+constexpr const char* kDemoWorld = R"({
+  "devices": [
+    {"uid": "Duo", "name": "Duo Interface", "manufacturer": "Focal Audio", "modelUID": "Duo:1", "transport": "usb ",
+     "sampleRate": 48000, "sampleRates": [44100, 48000, 96000], "output": {"streams": [{"channels": 2}]}}
+  ],
+  "defaults": {"output": "Duo"}
+})";
+
+// The model the sample-rate rows are built on: the device under "device".
+class DemoDeviceModel : public QXModelTree {
+public:
+    explicit DemoDeviceModel(std::shared_ptr<HDXDevice> device) : m_device(std::move(device))
+    {
+        registerKey("device", [this] { return platform::observation::AnyValue(m_device); });
+    }
+
+private:
+    std::shared_ptr<HDXDevice> m_device;
+};
+
+// A hosted row shows markup, not its title.
+std::string demoTitle(const std::shared_ptr<MenuItemObject>& item)
+{
+    if (!item)
+        return "none";
+    if (item->isSeparatorItem())
+        return "---";
+    return item->view() ? "<hosted row>" : item->title();
+}
+
+int demo(bool withoutTrackingClass)
+{
+    platform::testing::World world;
+    const auto start = platform::dispatch::MonotonicClock::now();
+    auto stamp = [&] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(platform::dispatch::MonotonicClock::now() - start).count();
+    };
+    auto description = platform::coreaudio::AudioWorldReader::read(kDemoWorld);
+    auto hal = platform::coreaudio::HAL::create(description.value());
+    platform::coreaudio::HAL::setCurrent(hal.value());
+    auto manager = HDXDeviceManager::sharedDeviceManager();
+    world.runUntilIdle();
+    const std::string uid = "Duo";
+    auto device = manager->deviceWithDeviceUID(&uid, false);
+    if (!device) {
+        std::fprintf(stderr, "tonara-menus: the simulated device did not appear\n");
+        return 1;
+    }
+    if (withoutTrackingClass)
+        platform::appkit::MenuTrackingSession::handleEventHook().setMissing(true);
+
+    // Two hot keys; the menu shows ⌘K as a key equivalent, so that one steps aside while it is open.
+    TNHotKeyManager::shared()->reset();
+    auto makeHotkey = [](TNHotkeyType type, uint16_t keyCode, EventModifierFlags modifiers) {
+        auto hotkey = TNHotKeyManager::shared()->hotkey(TNHotkeyIdentifier::model("demo", type), true);
+        const auto archive = archivedPlistRepresentation(*MWHotKeyCombo::initWithKeyCode(keyCode, modifiers));
+        hotkey->data.set(std::vector<uint8_t>(archive->bytes().begin(), archive->bytes().end()));
+        hotkey->updateRegistration();
+        return hotkey;
+    };
+    auto killHotkey = makeHotkey(TNHotkeyType::toggleMute, 0x28, platform::appkit::kEventModifierFlagCommand);
+    auto upHotkey = makeHotkey(TNHotkeyType::volumeUp, 0x7E, platform::appkit::kEventModifierFlagControl);
+    auto printHotkeys = [&] {
+        for (const auto& [name, hotkey] : {std::pair {"mute", killHotkey}, std::pair {"volume up", upHotkey}}) {
+            std::printf("  hot key %s (%s): %s, %zu registration(s) given\n", name, hotkey->keyEquivalent().c_str(),
+                hotkey->carbonSuspendCount() ? "suspended" : "registered", hotkey->systemHotKey().givenCombos().size());
+        }
+    };
+
+    auto model = std::make_shared<DemoDeviceModel>(device);
+    auto view = std::make_shared<QXView>(CGRectMake(0, 0, 80, 20));
+    view->vlHelper().setModel(model);
+    auto menu = TNMenu::makeBackingMenu("Output", [&] {
+        MenuItem mute = MenuItem("Mute All", [&]() -> platform::concurrency::Async<void> {
+            std::printf("  action \"Mute All\" ran at +%lld ms\n", static_cast<long long>(stamp()));
+            co_return;
+        }).id("mute");
+        mute.keyEquivalent("⌘K");
+        MenuItem settings = MenuItem("Settings…", [&]() -> platform::concurrency::Async<void> {
+            std::printf("  action \"Settings…\" ran at +%lld ms\n", static_cast<long long>(stamp()));
+            co_return;
+        }).id("settings");
+        settings.keyEquivalent("⌘,");
+        TNMenu rates("Sample Rate", [&] {
+            QXEnvironment::ViewScope scope(view);
+            return QXSharedSampleRatePopupView {.deviceKeyPath = "device"}.menuContent();
+        }, "rates");
+        return MenuGroup::build({MenuHeader("Output", "header").view(), hostedRow("Duo Interface", true).id("duo").view(),
+            mute.view(), settings.view(), rates.view()});
+    });
+    auto delegate = std::make_shared<TNMenuDelegate>();
+    menu->setDelegate(delegate);
+
+    auto printState = [&](const std::string& step) {
+        std::printf("+%lld ms %s\n", static_cast<long long>(stamp()), step.c_str());
+        auto session = platform::appkit::MenuTrackingSession::sessionTracking(*menu);
+        const auto& open = session ? session->openMenus() : std::vector<std::shared_ptr<platform::appkit::Menu>> {};
+        for (size_t depth = 0; depth < open.size(); ++depth) {
+            const std::string indent(depth * 4 + 2, ' ');
+            std::printf("%s[%s]\n", indent.c_str(), open[depth]->title().c_str());
+            for (const auto& item : open[depth]->items()) {
+                std::printf("%s%s%s%s%s\n", indent.c_str(), item == open[depth]->highlightedItem() ? "> " : "  ",
+                    demoTitle(item).c_str(),
+                    item->state() == platform::appkit::MenuItemState::On ? "  ✓" : "", item->isEnabled() ? "" : "  (disabled)");
+            }
+        }
+        if (open.empty())
+            std::printf("  closed\n");
+        std::printf("  highlighted %s, animating %s, rebuilds %zu\n", demoTitle(TNMenuDelegate::highlightedItem()).c_str(),
+            demoTitle(TNMenuDelegate::actionAnimationItem()).c_str(), MenuRebuildLog::shared().records.size());
+        printHotkeys();
+        std::fflush(stdout);
+    };
+    auto key = [](uint16_t code, EventModifierFlags flags = 0, const char* characters = "") {
+        return platform::appkit::MenuTrackingEvent(platform::appkit::Event::keyEvent(
+            platform::appkit::EventType::KeyDown, {}, flags, 0, 0, characters, characters, false, code));
+    };
+
+    menuLogger().setDebugEnabled(true);
+    printState("before opening");
+    auto session = platform::appkit::MenuTrackingSession::create(menu);
+    session->open();
+    world.advance(std::chrono::milliseconds(300));
+    printState("opened");
+    const std::pair<const char*, platform::appkit::MenuTrackingEvent> steps[] = {
+        {"down", key(platform::appkit::kMenuKeyCodeDownArrow)},
+        {"down", key(platform::appkit::kMenuKeyCodeDownArrow)},
+        {"down", key(platform::appkit::kMenuKeyCodeDownArrow)},
+        {"down", key(platform::appkit::kMenuKeyCodeDownArrow)},
+        {"right", key(platform::appkit::kMenuKeyCodeRightArrow)},
+        {"left", key(platform::appkit::kMenuKeyCodeLeftArrow)},
+    };
+    for (const auto& [name, event] : steps) {
+        session->handleEvent(event);
+        world.advance(std::chrono::milliseconds(300));
+        printState(name);
+    }
+    platform::system::EventTaps::shared().setModifierFlags(platform::appkit::kEventModifierFlagOption);
+    world.advance(std::chrono::milliseconds(200));
+    printState("option pressed");
+    platform::system::EventTaps::shared().setModifierFlags(0);
+    world.advance(std::chrono::milliseconds(200));
+    printState("option released");
+    session->handleEvent(key(0x28, platform::appkit::kEventModifierFlagCommand, "k"));
+    printState("command-K");
+    world.advance(std::chrono::milliseconds(1000));
+    printState("a second later");
+    // Without our handler the platform has no use for the shortcut and the menu stays open.
+    if (session->isTracking()) {
+        session->handleEvent(key(platform::appkit::kMenuKeyCodeEscape));
+        world.advance(std::chrono::milliseconds(300));
+        printState("escape");
+    }
+
+    // Open again and choose a rate with Return.
+    auto again = platform::appkit::MenuTrackingSession::create(menu);
+    again->open();
+    world.advance(std::chrono::milliseconds(300));
+    for (int step = 0; step < 4; ++step)
+        again->handleEvent(key(platform::appkit::kMenuKeyCodeDownArrow));
+    again->handleEvent(key(platform::appkit::kMenuKeyCodeRightArrow));
+    again->handleEvent(key(platform::appkit::kMenuKeyCodeDownArrow));
+    again->handleEvent(key(platform::appkit::kMenuKeyCodeDownArrow));
+    world.advance(std::chrono::milliseconds(300));
+    printState("reopened, on to 96000 Hz");
+    again->handleEvent(key(platform::appkit::kMenuKeyCodeReturn, 0, "\r"));
+    world.advance(std::chrono::milliseconds(1000));
+    printState("return");
+    std::printf("device rate %g Hz\n", device->sampleRate());
+    std::fflush(stdout);
+
+    TNHotKeyManager::shared()->reset();
+    world.runUntilIdle();
+    HDXDeviceManager::resetSharedDeviceManager();
+    world.runUntilIdle();
+    platform::coreaudio::HAL::setCurrent(nullptr);
+    return 0;
+}
+
 // The model behind the pop-up host: "menuShown" absent at first, every write and commit noted.
 class HostModel : public QXModelTree, public QXModelObserver {
 public:
@@ -412,6 +608,14 @@ int main(int argc, char** argv)
             return track(argv[index + 1]);
         if (argument == "--hosted")
             return hosted();
+        if (argument == "--demo") {
+            if (index + 1 == argc)
+                return demo(false);
+            if (index + 2 == argc && std::string_view(argv[index + 1]) == "--without-tracking-class")
+                return demo(true);
+            std::fprintf(stderr, "tonara-menus: --demo takes only --without-tracking-class\n%s", kUsage);
+            return 2;
+        }
         if (argument == "--popup-host") {
             if (index + 1 == argc)
                 return popupHost(std::nullopt);
