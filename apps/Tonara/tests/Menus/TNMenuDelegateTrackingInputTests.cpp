@@ -227,6 +227,8 @@ TEST(TNMenuDelegateTrackingInput, AHeldPressOverHostedRowsBecomesAClickOfTheirWi
         auto menu = Menu::create("Hosted");
         menu->addItem(MenuItemObject::create("Plain", "go:"));
         auto hosted = MenuItemObject::create("Hosted", "go:");
+        int offered = 0;
+        setMenuStorage(*hosted, {{MenuStorageKey::onEvent, MenuEventCallback([&](const Event&) { return ++offered < 0; })}});
         auto view = std::make_shared<platform::appkit::View>(CGRectMake(0, 0, 200, 22));
         window->contentView()->addSubview(view);
         hosted->setView(view);
@@ -237,6 +239,7 @@ TEST(TNMenuDelegateTrackingInput, AHeldPressOverHostedRowsBecomesAClickOfTheirWi
         menu->setDelegate(delegate);
         delegate->menuWillOpen(*menu);
 
+        TNMenuDelegate::setHighlightedItem(hosted);
         platform::appkit::Pointer::moveTo(row.pointer);
         if (row.sinceRealPress) {
             world.world.advance(row.sinceOpen - *row.sinceRealPress);
@@ -247,7 +250,9 @@ TEST(TNMenuDelegateTrackingInput, AHeldPressOverHostedRowsBecomesAClickOfTheirWi
         }
         if (row.buttonDown)
             platform::appkit::Pointer::press(0);
+        offered = 0;
         EXPECT_EQ(TNMenuDelegate::handleTrackingEvent(rawEvent(row.type)), row.consumed);
+        EXPECT_EQ(offered, row.consumed ? 0 : 1) << "the pointer first: a taken event goes no further";
         if (row.buttonDown)
             platform::appkit::Pointer::release(0);
         const auto posted = takePostedEvents();
