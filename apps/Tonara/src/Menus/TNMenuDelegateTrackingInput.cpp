@@ -73,6 +73,19 @@ void postClick(const platform::appkit::Window& window)
     }
 }
 
+// The highlighted item, unless the menu it is in has closed since (a
+// submenu left with the arrow key leaves its row announced last): keys
+// then belong to the row the platform shows highlighted, not to that one.
+std::shared_ptr<MenuItemObject> shownHighlightedItem()
+{
+    auto highlighted = TNMenuDelegate::highlightedItem();
+    if (!highlighted)
+        return nullptr;
+    auto menu = highlighted->menu();
+    const auto& open = TNMenuDelegate::openMenus();
+    return menu && std::find(open.begin(), open.end(), menu) != open.end() ? highlighted : nullptr;
+}
+
 // The row's blink, the close and the action, as a main-actor task; the row
 // counts as animating from the moment it is chosen, before the task runs.
 void startRowAction(const std::shared_ptr<MenuItemObject>& item, bool askAgain, bool allowingSubmenuRowAction)
@@ -143,7 +156,7 @@ bool TNMenuDelegate::handleKeyEvent(const Event& event, Menu& menu)
             startRowAction(item, true, false);
             return true;
         }
-        if (auto highlighted = highlightedItem();
+        if (auto highlighted = shownHighlightedItem();
             highlighted && (event.keyCode == kKeyCodeReturn || event.keyCode == kKeyCodeSpace)) {
             if (deliverEvent(event, *highlighted))
                 return true;
@@ -156,7 +169,7 @@ bool TNMenuDelegate::handleKeyEvent(const Event& event, Menu& menu)
             return true;
         }
     }
-    auto highlighted = highlightedItem();
+    auto highlighted = shownHighlightedItem();
     return highlighted && deliverEvent(event, *highlighted);
 }
 

@@ -378,3 +378,38 @@ TEST(TNMenuDelegateTrackingInput, TheRowsOwnCallbackFallsBackToItsIdentitysStora
     EXPECT_EQ(carriedCalls, 1) << "the carried callback answers, even with false";
     EXPECT_EQ(identityCalls, 1);
 }
+
+TEST(TNMenuDelegateTrackingInput, ReturnAfterLeavingASubmenuIsNotTheClosedRowsToTake)
+{
+    Log log;
+    MenuTestWorld world;
+    auto top = Menu::create("Top");
+    auto sub = Menu::create("Sub");
+    top->setAutoenablesItems(false);
+    sub->setAutoenablesItems(false);
+    auto subRow = TNNSMenuItem::create("Sub");
+    subRow->setSubmenu(sub);
+    top->addItem(row(log, "A"));
+    top->addItem(subRow);
+    sub->addItem(row(log, "Inner", nullptr, [&](const Event&) { log.push_back("Inner saw"); return false; }));
+    auto delegate = std::make_shared<TNMenuDelegate>();
+    top->setDelegate(delegate);
+    auto session = MenuTrackingSession::create(top);
+    session->open();
+    auto arrow = [](uint16_t code) { return platform::appkit::MenuTrackingEvent(key(code)); };
+    session->handleEvent(arrow(platform::appkit::kMenuKeyCodeDownArrow));
+    session->handleEvent(arrow(platform::appkit::kMenuKeyCodeDownArrow));
+    session->handleEvent(arrow(platform::appkit::kMenuKeyCodeRightArrow));
+    ASSERT_EQ(TNMenuDelegate::highlightedItem()->title(), "Inner");
+    session->handleEvent(arrow(platform::appkit::kMenuKeyCodeLeftArrow));
+    ASSERT_EQ(session->openMenus().size(), 1u);
+    EXPECT_EQ(log, (Log {"Inner saw", "Inner saw"})) << "the arrow that closed it, once for each menu then open";
+    log.clear();
+
+    EXPECT_FALSE(TNMenuDelegate::handleTrackingEvent(key(kReturn, 0, "\r"))) << "the platform's, for the row it shows";
+    EXPECT_EQ(TNMenuDelegate::actionAnimationItem(), nullptr);
+    world.world.advance(1s);
+    EXPECT_TRUE(log.empty()) << "the closed submenu's row neither ran nor was offered the key";
+    session->cancel();
+}
+
