@@ -9,6 +9,15 @@
 
 namespace platform::appkit {
 
+// Distances in from each edge, in points.
+struct EdgeInsets {
+    CGFloat top = 0;
+    CGFloat left = 0;
+    CGFloat bottom = 0;
+    CGFloat right = 0;
+    bool operator==(const EdgeInsets&) const = default;
+};
+
 class ClipView : public View {
 public:
     explicit ClipView(CGRect frame) : View(frame) { setClipsToBounds(true); }
@@ -22,6 +31,15 @@ public:
     void scrollToPoint(CGPoint point);
     // `bounds` moved inside the document where it fits.
     CGRect constrainBoundsRect(CGRect bounds) const;
+    // Room kept free around the document, and whether the platform sets it itself; on until set.
+    const EdgeInsets& contentInsets() const { return m_contentInsets; }
+    void setContentInsets(EdgeInsets insets) { m_contentInsets = insets; }
+    bool automaticallyAdjustsContentInsets() const { return m_adjustsContentInsets; }
+    void setAutomaticallyAdjustsContentInsets(bool adjusts) { m_adjustsContentInsets = adjusts; }
+
+private:
+    EdgeInsets m_contentInsets;
+    bool m_adjustsContentInsets = true;
 };
 
 } // namespace platform::appkit

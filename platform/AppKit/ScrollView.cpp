@@ -76,10 +76,27 @@ void ScrollView::setHasHorizontalScroller(bool has)
     tile();
 }
 
-void ScrollView::setScrollerStyle(std::optional<ScrollerStyle> style)
+runtime::HookSlot<void(ScrollView&, std::optional<ScrollerStyle>)>& ScrollView::setScrollerStyleHook()
 {
-    m_style = style;
-    tile();
+    static auto* slot = new runtime::HookSlot<void(ScrollView&, std::optional<ScrollerStyle>)>(
+        "setScrollerStyle:", [](ScrollView& view, std::optional<ScrollerStyle> style) {
+            view.m_style = style;
+            view.tile();
+        });
+    return *slot;
+}
+
+runtime::HookSlot<void(ScrollView&)>& ScrollView::flashScrollersHook()
+{
+    static auto* slot = new runtime::HookSlot<void(ScrollView&)>("flashScrollers", [](ScrollView& view) { ++view.m_flashCount; });
+    return *slot;
+}
+
+runtime::HookSlot<void(ScrollView&, const Event&)>& ScrollView::scrollWheelHook()
+{
+    static auto* slot = new runtime::HookSlot<void(ScrollView&, const Event&)>(
+        "scrollWheel:", [](ScrollView& view, const Event& event) { view.platformScrollWheel(event); });
+    return *slot;
 }
 
 void ScrollView::tile()
@@ -120,7 +137,7 @@ void ScrollView::reflectScrolledClipView()
     reflect(m_horizontal.get(), visible.origin.x, visible.size.width, area.origin.x, area.size.width);
 }
 
-void ScrollView::scrollWheel(const Event& event)
+void ScrollView::platformScrollWheel(const Event& event)
 {
     const CGFloat scale = event.hasPreciseScrollingDeltas ? 1 : kLineScroll;
     const CGPoint origin = m_clip->bounds().origin;

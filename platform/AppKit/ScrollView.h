@@ -12,6 +12,7 @@
 
 #include "platform/AppKit/ClipView.h"
 #include "platform/AppKit/Scroller.h"
+#include "platform/ObjectRuntime/HookSlot.h"
 
 #include <optional>
 
@@ -52,13 +53,31 @@ public:
     Elasticity verticalScrollElasticity() const { return m_elasticity[1]; }
     void setVerticalScrollElasticity(Elasticity elasticity) { m_elasticity[1] = elasticity; }
     // The style its scrollers take: its own when set, else the system's preferred one.
-    ScrollerStyle scrollerStyle() const { return m_style.value_or(Scroller::preferredScrollerStyle()); }
-    void setScrollerStyle(std::optional<ScrollerStyle> style);
+    virtual ScrollerStyle scrollerStyle() const { return m_style.value_or(Scroller::preferredScrollerStyle()); }
+    // Goes through setScrollerStyleHook(), whose original stores the style and tiles.
+    void setScrollerStyle(std::optional<ScrollerStyle> style) { setScrollerStyleHook()(*this, style); }
+    static runtime::HookSlot<void(ScrollView&, std::optional<ScrollerStyle>)>& setScrollerStyleHook();
+    // Shows overlay scrollers for a moment, as after a scroll; through
+    // flashScrollersHook(), whose original counts the flashes (flashCount).
+    void flashScrollers() { flashScrollersHook()(*this); }
+    static runtime::HookSlot<void(ScrollView&)>& flashScrollersHook();
+    int flashCount() const { return m_flashCount; }
+    // Room kept free around the document, and whether the platform sets it
+    // itself (for a full-size window's title bar, say); on until set.
+    const EdgeInsets& contentInsets() const { return m_contentInsets; }
+    void setContentInsets(EdgeInsets insets) { m_contentInsets = insets; }
+    bool automaticallyAdjustsContentInsets() const { return m_adjustsContentInsets; }
+    void setAutomaticallyAdjustsContentInsets(bool adjusts) { m_adjustsContentInsets = adjusts; }
 
     // Subclasses lay the scrollers out further after calling this one.
     virtual void tile();
-    void reflectScrolledClipView();
-    void scrollWheel(const Event& event) override;
+    // Subclasses follow the clip view further after calling this one.
+    virtual void reflectScrolledClipView();
+    // Goes through scrollWheelHook(), whose original is platformScrollWheel().
+    void scrollWheel(const Event& event) override { scrollWheelHook()(*this, event); }
+    static runtime::HookSlot<void(ScrollView&, const Event&)>& scrollWheelHook();
+    // The platform's own scrolling by the event's deltas, past any replacement.
+    void platformScrollWheel(const Event& event);
 
 protected:
     // For a subclass's own create(): puts the clip view in place, as create() does.
@@ -73,6 +92,9 @@ private:
     bool m_drawsBackground = true;
     bool m_predominantAxis = true;
     Elasticity m_elasticity[2] = {Elasticity::Automatic, Elasticity::Automatic};
+    EdgeInsets m_contentInsets;
+    bool m_adjustsContentInsets = true;
+    int m_flashCount = 0;
 };
 
 } // namespace platform::appkit

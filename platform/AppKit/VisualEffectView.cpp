@@ -105,6 +105,18 @@ void VisualEffectView::viewDidChangeEffectiveAppearance()
 
 void VisualEffectView::updateLayer()
 {
+    updateLayerHook()(*this);
+}
+
+runtime::HookSlot<void(VisualEffectView&)>& VisualEffectView::updateLayerHook()
+{
+    static auto* slot
+        = new runtime::HookSlot<void(VisualEffectView&)>("updateLayer", [](VisualEffectView& view) { view.applyMaterial(); });
+    return *slot;
+}
+
+void VisualEffectView::applyMaterial()
+{
     if (const auto& backing = layer())
         backing->setBackgroundColor(materialColor());
 }

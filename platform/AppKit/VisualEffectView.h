@@ -20,6 +20,7 @@
 
 #include "platform/AppKit/View.h"
 #include "platform/CoreGraphics/Color.h"
+#include "platform/ObjectRuntime/HookSlot.h"
 
 namespace platform::appkit {
 
@@ -68,9 +69,13 @@ public:
 
     void viewDidChangeEffectiveAppearance() override;
     bool wantsUpdateLayer() const override { return true; }
+    // Goes through updateLayerHook(), whose original gives the layer the material's colour.
     void updateLayer() override;
+    // "updateLayer" of every effect view, for code that draws over what the material gives.
+    static runtime::HookSlot<void(VisualEffectView&)>& updateLayerHook();
 
 private:
+    void applyMaterial();
     void changed();
 
     VisualEffectMaterial m_material = VisualEffectMaterial::Sidebar;

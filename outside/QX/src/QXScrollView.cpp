@@ -11,6 +11,12 @@ QXScrollView::QXScrollView(CGRect frame) : ScrollView(frame) { }
 std::shared_ptr<QXScrollView> QXScrollView::create(CGRect frame)
 {
     auto scroll = std::make_shared<QXScrollView>(frame);
+    setUp(scroll);
+    return scroll;
+}
+
+void QXScrollView::setUp(const std::shared_ptr<QXScrollView>& scroll)
+{
     scroll->installContentView();
     auto& clip = *scroll->contentView();
     clip.setPostsBoundsChangedNotifications(true);
@@ -20,7 +26,6 @@ std::shared_ptr<QXScrollView> QXScrollView::create(CGRect frame)
             if (auto self = weak.lock())
                 self->noteDocumentVisibleRectChanged();
         });
-    return scroll;
 }
 
 void QXScrollView::noteDocumentVisibleRectChanged()
@@ -37,4 +42,9 @@ void QXScrollView::noteDocumentVisibleRectChanged()
     if (CGRectIsNull(visible))
         visible = CGRectMake(clip->bounds().origin.x, clip->bounds().origin.y, clip->bounds().size.width, 0);
     follower->vlVisibleRectChanged(document->convertRectFromView(visible, clip.get()));
+}
+
+void QXScrollWheeler::startWithEvent(const platform::appkit::Event& event, platform::appkit::ScrollView& view)
+{
+    view.platformScrollWheel(event);
 }

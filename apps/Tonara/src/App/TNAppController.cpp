@@ -39,7 +39,9 @@
 #include "TNApplicationWindowServices.h"
 #include "TNQXWindowController.h"
 #include "TNStatusItemGeometry.h"
+#include "TNDropPayloads.h"
 #include "TNSwizzleScan.h"
+#include "TNVisualEffectExchanges.h"
 #include "TNDescriptorLoaderExchange.h"
 #include "TNGraphController.h"
 #include "TNPreferences.h"
@@ -130,6 +132,9 @@ void installOverrides()
         auto* controller = TNAppController::shared();
         return controller && controller->hasStartedWelcome();
     };
+    // The drag adjustment lives with the presets, above the effect views' category: it comes in through it.
+    registerSwizzlingCategory("NSVisualEffectView(TNVisualEffectExchanges)",
+        [] { TNVisualEffectExchanges::vlDoSwizzle(TNInstallDraggingWithoutSlideBack); });
     runSwizzleScan();
     installFlexHostRestyle();
     // Notices and locks below the controller open the Audio Devices window through it.

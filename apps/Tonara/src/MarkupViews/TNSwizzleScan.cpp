@@ -6,6 +6,7 @@
 
 #include "platform/ObjectRuntime/MemberTable.h"
 
+#include "TNScrollView.h"
 #include "TNWindowExchanges.h"
 
 namespace {
@@ -20,6 +21,7 @@ std::vector<Category>& categories()
 {
     static auto* registered = new std::vector<Category> {
         {"NSWindow(VLWindowExchanges)", [] { TNWindowExchanges::vlDoSwizzle(); }},
+        {"NSScrollView(TNScrollExchanges)", [] { TNScrollExchanges::vlDoSwizzle(); }},
     };
     return *registered;
 }

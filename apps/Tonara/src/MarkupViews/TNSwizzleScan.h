@@ -2,7 +2,7 @@
 // to install its replacements, and the exchange of two members of a class by name.
 #pragma once
 
-// The window category of this library is known from the start; a category
+// The window and scroll-view categories of this library are known from the start; a category
 // of a library above registers its installer before the scan.
 // runSwizzleScan() calls each, in registration order. Installers are
 // idempotent, so the scan may run again. Main thread.

@@ -3,6 +3,7 @@
 
 #include <chrono>
 
+#include "MWAppThemeCenter.h"
 #include "RLYPickerWindow.h"
 #include "TNKeyStyledWindow.h"
 #include "TNRunEnvironment.h"
@@ -70,6 +71,14 @@ void AppActivity::start()
         if (auto self = weak.lock())
             self->refresh();
     });
+}
+
+platform::graphics::Color AppActivity::currentAccentColor() const
+{
+    const platform::graphics::Color accent = MWAppThemeCenter::sharedCenter().accentForCurrentTheme();
+    if (appActive.get())
+        return accent;
+    return accent.highlight(0.15).value_or(accent);
 }
 
 bool AppActivity::computeAppActive() const

@@ -17,6 +17,7 @@
 #include "RunningApplication+TNFarunitHost.h"
 #include "platform/Combine/AnyCancellable.h"
 #include "platform/Combine/Published.h"
+#include "platform/CoreGraphics/Color.h"
 
 namespace platform::appkit {
 class EventMonitor;
@@ -50,6 +51,8 @@ public:
     void holdActivation(const std::shared_ptr<platform::appkit::Window>& window);
     bool isKeyOrAwaitingWindow(const std::shared_ptr<platform::appkit::Window>& window) const;
     bool computeAppActive() const;
+    // The theme's accent while the application counts as active, that accent lightened by 0.15 while it does not.
+    platform::graphics::Color currentAccentColor() const;
     void refresh();
     // Tells each key-styled window to look again, then posts TNKeyAppearanceHoldDidChangeNotification.
     static void refreshKeyStyledWindows();
