@@ -14,7 +14,7 @@
 #include "QXMotion.h"
 #include "QXWindow.h"
 #include "TNQXCompactExpandingSlots.h"
-#include "TNQXMarkupPopoverWindow.h"
+#include "TNQXPopoverContentFollow.h"
 
 using platform::appkit::View;
 
@@ -100,7 +100,7 @@ bool MarkupFlexHostView::windowIsFitting() const
     auto owner = window();
     if (auto* runtime = dynamic_cast<QXWindow*>(owner.get()); runtime && runtime->animating())
         return true;
-    if (auto* popover = dynamic_cast<TNQXMarkupPopoverWindow*>(owner.get()))
+    if (auto* popover = dynamic_cast<TNQXPopoverContentFollow*>(owner.get()))
         return popover->isFollowingContent();
     return false;
 }

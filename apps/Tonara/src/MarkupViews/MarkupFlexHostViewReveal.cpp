@@ -14,7 +14,7 @@
 #include "QXMarkupTransition.h"
 #include "QXMotion.h"
 #include "QXWindow.h"
-#include "TNQXMarkupPopoverWindow.h"
+#include "TNQXPopoverContentFollow.h"
 
 using platform::appkit::View;
 

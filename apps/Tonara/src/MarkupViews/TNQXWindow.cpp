@@ -20,7 +20,7 @@
 #include "QXWindowController.h"
 #include "QXWindowMarkupDeferredContent.h"
 #include "TNAnimationStatus.h"
-#include "TNQXMarkupPopoverWindow.h"
+#include "TNQXPopoverContentFollow.h"
 #include "TNWindowKeyStyles.h"
 
 using platform::appkit::Window;
@@ -73,9 +73,9 @@ void TNQXWindow::restyle()
     if (const auto& content = contentView())
         MarkupFlexHostView::restyleSubtreeSlot()(*content, false);
     for (const auto& child : childWindows()) {
-        auto* popover = dynamic_cast<TNQXMarkupPopoverWindow*>(child.get());
-        if (popover && popover->contentView())
-            MarkupFlexHostView::restyleSubtreeSlot()(*popover->contentView(), false);
+        // The application's popovers (the windows that follow their content) take the window's styles too.
+        if (dynamic_cast<TNQXPopoverContentFollow*>(child.get()) && child->contentView())
+            MarkupFlexHostView::restyleSubtreeSlot()(*child->contentView(), false);
     }
 }
 

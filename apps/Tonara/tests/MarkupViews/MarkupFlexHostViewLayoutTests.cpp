@@ -13,15 +13,27 @@
 #include "MarkupFlexHostFixtures.h"
 #include "QXMarkupDisclosureView.h"
 #include "QXMotion.h"
+#include "QXPopover.h"
 #include "QXWindow.h"
 #include "TNQXCompactExpandingSlots.h"
-#include "TNQXMarkupPopoverWindow.h"
+#include "TNQXPopoverContentFollow.h"
 
 #include <gtest/gtest.h>
 
 using namespace layerpainting;
 using namespace flexhost;
 using platform::appkit::View;
+
+namespace {
+
+// A markup popover as the application's popover window is one, as far as the hosts read it.
+class FollowingPopover : public QXPopover, public TNQXPopoverContentFollow {
+public:
+    using QXPopover::QXPopover;
+    std::string className() const override { return "TNQXMarkupPopoverWindow"; }
+};
+
+} // namespace
 
 TEST_F(HostLayout, ThePassRunsOneOfThreeCasesByTheSwitchTheMovementAndTheWindow)
 {
@@ -49,7 +61,7 @@ TEST_F(HostLayout, ThePassRunsOneOfThreeCasesByTheSwitchTheMovementAndTheWindow)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         auto window = platform::appkit::Window::create<QXWindow>(CGRectMake(100, 100, 300, 200));
-        auto popover = QXPopover::make<TNQXMarkupPopoverWindow>(CGRectMake(0, 0, 300, 200));
+        auto popover = QXPopover::make<FollowingPopover>(CGRectMake(0, 0, 300, 200));
         auto host = column(CGRectMake(0, 0, 300, 200));
         std::shared_ptr<MarkupFlexHostView> outer;
         if (row.outerSynchronizes) {

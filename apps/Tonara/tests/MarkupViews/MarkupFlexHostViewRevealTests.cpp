@@ -8,7 +8,7 @@
 #include "QXMarkupDisclosureView.h"
 #include "QXMarkupTransition.h"
 #include "QXWindow.h"
-#include "TNQXMarkupPopoverWindow.h"
+#include "TNQXPopoverContentFollow.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
-// TNQXMarkupPopoverWindow: the follow's flags, and the main popover's imposed width as a mark on its window.
-#include "TNQXMarkupPopoverWindow.h"
+// TNQXPopoverContentFollow: the follow's flags, and the main popover's imposed width as a mark on its window.
+#include "TNQXPopoverContentFollow.h"
 
 #include "MarkupFlexHostView.h"
 
-void TNQXMarkupPopoverWindow::beginFollowingContent()
+void TNQXPopoverContentFollow::beginFollowingContent()
 {
     m_followingContent = true;
     MarkupFlexHostView::setPopoverFollowInProgress(true);
 }
 
-void TNQXMarkupPopoverWindow::followDidSettle()
+void TNQXPopoverContentFollow::followDidSettle()
 {
     m_followingContent = false;
     const bool wasFollowing = MarkupFlexHostView::popoverFollowInProgress();

@@ -1,27 +1,24 @@
-// TNQXMarkupPopoverWindow: the popover windows as far as flex hosts read them before the popovers land: a markup
-// popover following its content, with the follow's end of held redisplays, and the main popover placing an imposed
-// width.
+// TNQXPopoverContentFollow: what flex hosts read of the application's popover windows: a markup popover following its
+// content, with the follow's end of held redisplays, and the main popover placing an imposed width.
 #pragma once
 
 // Main queue only. While a markup popover follows its content's size on a
 // spring, its hosts count their window as fitting and layer redisplays are
 // held (MarkupFlexHostView::popoverFollowInProgress()); when the follow
 // settles and no boundary moves, the held redisplays run or are dropped
-// and the table is emptied.
+// and the table is emptied. The application's popover window
+// (TNQXMarkupPopoverWindow, above the markup's views) carries this part, so
+// the hosts find it in any window by a cast.
 //
 //     popover->beginFollowingContent();
 //     ...                                   // the frame follows the content
 //     popover->followDidSettle();           // held redisplays flushed
 
-#include "QXPopover.h"
+#include "platform/AppKit/Window.h"
 
-class TNQXMarkupPopoverWindow : public QXPopover {
+class TNQXPopoverContentFollow {
 public:
-    TNQXMarkupPopoverWindow(Key key, CGRect contentRect)
-        : QXPopover(key, contentRect)
-    {
-    }
-    std::string className() const override { return "TNQXMarkupPopoverWindow"; }
+    virtual ~TNQXPopoverContentFollow() = default;
 
     bool isFollowingContent() const { return m_followingContent; }
     void beginFollowingContent();
