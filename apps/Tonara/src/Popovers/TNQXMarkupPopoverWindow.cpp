@@ -4,17 +4,21 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
+#include "platform/AppKit/Screen.h"
 #include "platform/AppKit/Workspace.h"
 #include "platform/Dispatch/Queue.h"
 #include "platform/Observation/NotificationCenter.h"
 #include "platform/QuartzCore/BasicAnimation.h"
 #include "platform/QuartzCore/Transaction.h"
 
+#include "MWModifierKeys.h"
 #include "MWVoiceOver.h"
 #include "ModifierFlagMonitor.h"
 #include "TNAnimationStatus.h"
 
+using platform::appkit::Screen;
 using platform::appkit::Window;
 using platform::quartz::Transaction;
 
@@ -22,6 +26,12 @@ namespace {
 
 constexpr auto kSheetRestoreDelay = std::chrono::milliseconds(100);
 constexpr auto kWarpReleaseDelay = std::chrono::milliseconds(100);
+
+TNQXMarkupPopoverWindow::StatusButtonTarget& statusButtonTarget()
+{
+    static TNQXMarkupPopoverWindow::StatusButtonTarget target;
+    return target;
+}
 
 bool reduceMotion()
 {
@@ -359,4 +369,143 @@ CGPoint TNQXMarkupPopoverWindow::genieTargetPoint(CGRect r, CGRect f)
     }
     const double y = CGRectGetMidY(r) <= CGRectGetMidY(f) ? CGRectGetMaxY(r) : CGRectGetMinY(r);
     return CGPointMake(clampIntoEdge(CGRectGetMidX(f), CGRectGetMinX(r), CGRectGetMaxX(r)), y);
+}
+
+void TNQXMarkupPopoverWindow::setStatusButtonTarget(StatusButtonTarget target)
+{
+    statusButtonTarget() = std::move(target);
+}
+
+std::shared_ptr<platform::appkit::View> TNQXMarkupPopoverWindow::findTargetView(const Window& window, CGRect rect)
+{
+    std::vector<std::shared_ptr<platform::appkit::View>> level;
+    if (window.contentView())
+        level.push_back(window.contentView());
+    const CGPoint centre = CGPointMake(CGRectGetMidX(rect), CGRectGetMidY(rect));
+    while (!level.empty()) {
+        std::vector<std::shared_ptr<platform::appkit::View>> next;
+        for (const auto& view : level) {
+            if (!view->isHidden()) {
+                const CGRect c = window.convertRectToScreen(view->convertRectToView(view->bounds(), nullptr));
+                bool matches = std::abs(CGRectGetMinX(c) - CGRectGetMinX(rect)) < 1 && std::abs(CGRectGetMaxX(c) - CGRectGetMaxX(rect)) < 1;
+                if (rect.size.height != 0)
+                    matches = matches && std::abs(CGRectGetMinY(c) - CGRectGetMinY(rect)) < 1
+                        && std::abs(CGRectGetMaxY(c) - CGRectGetMaxY(rect)) < 1;
+                else
+                    matches = matches && CGRectContainsPoint(CGRectInset(c, 0, -1), centre);
+                if (matches)
+                    return view;
+            }
+            next.insert(next.end(), view->subviews().begin(), view->subviews().end());
+        }
+        level = std::move(next);
+    }
+    return nullptr;
+}
+
+TNQXMarkupPopoverWindow::GenieAim TNQXMarkupPopoverWindow::genieTarget() const
+{
+    const CGRect frame = this->frame();
+    const CGRect t = targetScreenRect();
+    CGPoint point = CGPointMake(CGRectGetMidX(t), CGRectGetMidY(t));
+    std::shared_ptr<Window> g = styleParent();
+    if (!g)
+        g = parentWindow();
+    if (g && g->isVisible()) {
+        if (CGRectContainsPoint(g->frame(), point))
+            return {findTargetView(*g, t), genieTargetPoint(t, frame)};
+        return {nullptr, CGPointMake(CGRectGetMidX(g->frame()), CGRectGetMidY(g->frame()))};
+    }
+    if (!g && !isApplicationMainPopover() && !CGRectIsEmpty(t)) {
+        bool onScreen = false;
+        for (const auto& screen : Screen::screens())
+            onScreen = onScreen || CGRectContainsPoint(screen->frame(), point);
+        if (onScreen) {
+            std::shared_ptr<Window> under;
+            for (const auto& window : platform::appkit::orderedWindows()) {
+                if (window.get() != this && window->isVisible() && CGRectContainsPoint(window->frame(), point)) {
+                    under = window;
+                    break;
+                }
+            }
+            return {under ? findTargetView(*under, t) : nullptr, CGPointMake(CGRectGetMidX(t), CGRectGetMinY(t))};
+        }
+    }
+    const auto status = statusButtonTarget() ? statusButtonTarget()() : std::nullopt;
+    if (!status)
+        return {nullptr, CGPointMake(CGRectGetMidX(frame), CGRectGetMidY(frame))};
+    return {status->second, CGPointMake(CGRectGetMidX(status->first), CGRectGetMinY(status->first))};
+}
+
+bool TNQXMarkupPopoverWindow::closeToTarget()
+{
+    if (state() != kStatePinned || !isShown() || isGenieing() || warpIsRunning())
+        return false;
+    // Hiding may drop the last other reference to this window.
+    auto self = std::static_pointer_cast<TNQXMarkupPopoverWindow>(shared_from_this());
+    const GenieAim aim = genieTarget();
+    hideAttachedPopovers();
+    setState(kStateTornOff);
+    const CGRect frame = this->frame();
+    const bool inside = CGRectContainsPoint(frame, aim.point);
+    const bool atCentre = aim.point.x == CGRectGetMidX(frame) && aim.point.y == CGRectGetMidY(frame);
+    const bool shrink = !TNWindowWarpGenie::isEnabled() || (aim.view ? inside : (inside || atCentre));
+    const bool receives = aim.view && !MWIsVoiceOverActive() && !reduceMotion();
+    if (shrink) {
+        m_holdsKeyLookForGenie = false;
+        stopWarp();
+        const bool wasKey = isKeyWindow();
+        if (inside) {
+            m_scaleOutScreenPivot = aim.point;
+            if (TNWindowWarpGenie::isEnabled() && receives)
+                TNWindowWarpGenie::playGenieReceive(*aim.view, frame, aim.point, scaleOutDuration(), 1.0);
+        } else {
+            m_scaleOutScreenPivot.reset();
+        }
+        m_animatesHide = true;
+        setAllowHide(true);
+        setShown(false);
+        setAllowHide(false);
+        m_scaleOutScreenPivot.reset();
+        if (inside)
+            passKeyToTarget(aim.view, wasKey, m_isScalingOut);
+        return true;
+    }
+    const double duration = MWIsShiftDown() ? 4.0 : 0.65;
+    const bool wasKey = isKeyWindow();
+    const bool started = startWarpGenie(aim.point, duration);
+    if (!started) {
+        performGenieToTarget(aim.point, duration, [weak = std::weak_ptr<TNQXMarkupPopoverWindow>(self)] {
+            auto window = weak.lock();
+            if (window && window->m_closeAfterGenie) {
+                window->m_closeAfterGenie = false;
+                window->close();
+            }
+        });
+    }
+    if (receives)
+        TNWindowWarpGenie::playGenieReceive(*aim.view, frame, aim.point, duration, duration / 0.65);
+    setAllowHide(true);
+    setShown(false);
+    setAllowHide(false);
+    passKeyToTarget(aim.view, wasKey, started);
+    return true;
+}
+
+void TNQXMarkupPopoverWindow::passKeyToTarget(const std::shared_ptr<platform::appkit::View>& view, bool wasKey, bool hold)
+{
+    if (!view || !wasKey)
+        return;
+    auto holder = std::dynamic_pointer_cast<TNQXMarkupPopoverWindow>(view->window());
+    if (!holder || holder.get() == this || !holder->isVisible() || !holder->canBecomeKeyWindow())
+        return;
+    m_holdsKeyLookForGenie = hold;
+    holder->makeKeyWindow();
+}
+
+void TNQXMarkupPopoverWindow::performGenieToTarget(CGPoint, double, std::function<void()> completion)
+{
+    QXMarkupPopoverWindow::orderOut();
+    if (completion)
+        completion();
 }

@@ -16,6 +16,7 @@
 //     popover->setShown(false);
 //     popover->setAnimatesHide(true);
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -89,6 +90,33 @@ public:
     bool startWarpGenie(CGPoint point, double duration);
     const std::shared_ptr<TNWindowWarpGenie>& warpGenie() const { return m_warpGenie; }
     bool warpIsRunning() const { return m_warpGenie && m_warpGenie->isRunning(); }
+
+    // Hides a shown pinned popover toward its target: a warp into it (the receiving view squashing), or the outside
+    // genie when no warp can start; a shrink toward the point when it lies inside the frame or the warp is off.
+    // False (nothing done) unless the popover is pinned and shown and no genie or warp runs.
+    bool closeToTarget();
+    // What a close toward the target goes into: the receiving view (none: nothing plays) and a screen point.
+    struct GenieAim {
+        std::shared_ptr<platform::appkit::View> view;
+        CGPoint point{};
+    };
+    GenieAim genieTarget() const;
+    // The status item's button for a popover with nowhere else to go: its screen frame and the button; none while it
+    // does not show. The application controller fills it.
+    using StatusButtonTarget = std::function<std::optional<std::pair<CGRect, std::shared_ptr<platform::appkit::View>>>()>;
+    static void setStatusButtonTarget(StatusButtonTarget target);
+    // The main popover answers true: it never looks for a window under its target.
+    virtual bool isApplicationMainPopover() const { return false; }
+    // The first view of `window`, breadth first, whose screen rectangle matches `rect` within a point (for a rectangle
+    // of no height: holds its centre, grown a point up and down); hidden views are passed over, not their subviews.
+    static std::shared_ptr<platform::appkit::View> findTargetView(const platform::appkit::Window& window, CGRect rect);
+    // A popover that was key and closes into a view of another visible popover hands that one the key status,
+    // keeping its own key look while `hold`.
+    void passKeyToTarget(const std::shared_ptr<platform::appkit::View>& view, bool wasKey, bool hold);
+    // The system-style genie, for when no warp can start: the window orders out into the point, then `completion`
+    // runs. It takes no time here, so isGenieing() never holds.
+    bool isGenieing() const { return false; }
+    void performGenieToTarget(CGPoint point, double duration, std::function<void()> completion);
 
     // Where on a rectangle `rect` a closing window of frame `frame` aims: its middle when they overlap, else a point
     // of the edge facing the window, kept away from the corners.

@@ -81,6 +81,7 @@ public:
     static void playGenieReceive(platform::appkit::View& view, CGRect windowFrame, CGPoint target, double warpDuration,
         double settleDuration);
 
+    double duration() const { return m_duration; }
     std::optional<Side> side() const { return m_side; }
     double nearDistance() const { return m_near; }
     double farDistance() const { return m_far; }

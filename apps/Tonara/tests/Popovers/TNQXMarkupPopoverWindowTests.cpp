@@ -337,4 +337,155 @@ TEST(PopoverGenieTarget, AClosingPopoverAimsAtTheFacingEdgeAwayFromTheCorners)
     }
 }
 
+// A pinned editor at (500, 300) of 200×100 that came from a 40×20 row at (100, 700) of a visible window.
+class CloseToTarget : public PopoverWindow {
+protected:
+    CloseToTarget()
+    {
+        TNWindowWarpGenie::setEnabled(true);
+        owner = Window::create<Window>(CGRectMake(50, 650, 300, 150), platform::appkit::kWindowStyleMaskBorderless);
+        row = platform::appkit::View::create(CGRectMake(50, 50, 40, 20));   // (100, 700) on screen
+        row->adoptBackingLayer();
+        owner->contentView()->addSubview(row);
+        owner->orderFront();
+        popover = shownPopover();
+        popover->setTargetScreenRect(CGRectMake(100, 700, 40, 20));
+        popover->setStyleParent(owner);
+        popover->setFrame(CGRectMake(500, 300, 200, 100));
+        popover->setState(QXPopover::kStatePinned);
+    }
+    ~CloseToTarget() override
+    {
+        TNWindowWarpGenie::setEnabled(false);
+        TNQXMarkupPopoverWindow::setStatusButtonTarget({});
+        platform::appkit::Pointer::setModifierFlags(0);
+    }
+    bool rowReceived() const { return row->layer()->animationForKey(TNWindowWarpGenie::kReceiveAnimationKey) != nullptr; }
+
+    std::shared_ptr<Window> owner;
+    std::shared_ptr<platform::appkit::View> row;
+    std::shared_ptr<TNQXMarkupPopoverWindow> popover;
+};
+
+TEST_F(CloseToTarget, APinnedPopoverWarpsIntoItsRow)
+{
+    const auto aim = popover->genieTarget();
+    EXPECT_EQ(aim.view, row) << "the row's view in the window the popover follows";
+    EXPECT_DOUBLE_EQ(aim.point.x, 140) << "the row's edge facing the popover";
+    ASSERT_TRUE(popover->closeToTarget());
+    EXPECT_FALSE(popover->isShown());
+    EXPECT_EQ(popover->state(), QXPopover::kStateTornOff);
+    EXPECT_TRUE(popover->warpIsRunning());
+    EXPECT_FALSE(popover->isScalingOut()) << "the warp replaces the scale-out";
+    EXPECT_TRUE(rowReceived());
+    EXPECT_DOUBLE_EQ(popover->warpGenie()->duration(), 0.65);
+    EXPECT_FALSE(popover->closeToTarget()) << "once is enough";
+    world.advance(700ms);
+    EXPECT_FALSE(popover->isVisible());
+}
+
+TEST_F(CloseToTarget, ShiftMakesTheWarpSlow)
+{
+    platform::appkit::Pointer::setModifierFlags(platform::appkit::kEventModifierFlagShift);
+    ASSERT_TRUE(popover->closeToTarget());
+    ASSERT_NE(popover->warpGenie(), nullptr);
+    EXPECT_DOUBLE_EQ(popover->warpGenie()->duration(), 4.0);
+}
+
+TEST_F(CloseToTarget, ItShrinksWhenTheWarpIsOffOrTheTargetIsInsideIt)
+{
+    TNWindowWarpGenie::setEnabled(false);
+    ASSERT_TRUE(popover->closeToTarget());
+    EXPECT_TRUE(popover->isScalingOut()) << "the warp switched off: the shrink";
+    EXPECT_EQ(popover->warpGenie(), nullptr);
+    EXPECT_FALSE(rowReceived()) << "only the warp's receive plays for a target outside";
+    world.advance(1s);
+
+    TNWindowWarpGenie::setEnabled(true);
+    popover->setShown(true);
+    popover->setState(QXPopover::kStatePinned);
+    popover->setFrame(CGRectMake(60, 660, 200, 100));   // over the row
+    ASSERT_TRUE(popover->closeToTarget());
+    EXPECT_TRUE(popover->isScalingOut());
+    EXPECT_EQ(popover->warpGenie(), nullptr);
+    EXPECT_TRUE(rowReceived()) << "the row presses as the popover shrinks into it";
+    EXPECT_FALSE(popover->scaleOutScreenPivot()) << "the pivot is only for this hide";
+}
+
+TEST_F(CloseToTarget, WithoutTheWarpTheOutsideGenieClosesIt)
+{
+    TNWindowWarpGenie::setWarpLibraryForTesting(TNWindowWarpGenie::WarpLibrary::SymbolMissing);
+    ASSERT_TRUE(popover->closeToTarget());
+    EXPECT_FALSE(popover->isVisible()) << "the outside genie ordered it out";
+    EXPECT_FALSE(popover->isScalingOut());
+    EXPECT_TRUE(rowReceived());
+}
+
+TEST_F(CloseToTarget, TheKeyGoesToThePopoverHoldingTheTarget)
+{
+    auto holder = shownPopover();
+    holder->setFrame(CGRectMake(50, 650, 300, 150));
+    auto inHolder = platform::appkit::View::create(CGRectMake(50, 50, 40, 20));
+    holder->contentView()->addSubview(inHolder);
+    popover->setStyleParent(holder);
+    popover->makeKeyWindow();
+    ASSERT_TRUE(popover->isKeyWindow());
+    ASSERT_EQ(popover->genieTarget().view, inHolder);
+    ASSERT_TRUE(popover->closeToTarget());
+    EXPECT_TRUE(holder->isKeyWindow());
+    EXPECT_TRUE(popover->holdsKeyLookForGenie()) << "the leaving popover keeps its look while it warps";
+    world.advance(800ms);
+    EXPECT_FALSE(popover->holdsKeyLookForGenie());
+}
+
+TEST_F(CloseToTarget, WhereAPopoverWithoutAParentGoes)
+{
+    popover->setStyleParent(nullptr);
+    auto aim = popover->genieTarget();
+    EXPECT_EQ(aim.view, row) << "the row of the window under the target";
+    EXPECT_DOUBLE_EQ(aim.point.x, 120);
+    EXPECT_DOUBLE_EQ(aim.point.y, 700) << "the middle of its bottom edge";
+
+    owner->orderOut();
+    aim = popover->genieTarget();
+    EXPECT_EQ(aim.view, nullptr) << "no window there, no status item";
+    EXPECT_DOUBLE_EQ(aim.point.x, 120);
+
+    popover->setTargetScreenRect(CGRectZero);
+    aim = popover->genieTarget();
+    EXPECT_DOUBLE_EQ(aim.point.x, 600) << "no target and no status item: the frame's centre";
+    EXPECT_DOUBLE_EQ(aim.point.y, 350);
+    auto button = platform::appkit::View::create(CGRectMake(0, 0, 22, 22));
+    TNQXMarkupPopoverWindow::setStatusButtonTarget([button] {
+        return std::optional(std::pair(CGRectMake(1300, 876, 22, 24), std::shared_ptr<platform::appkit::View>(button)));
+    });
+    aim = popover->genieTarget();
+    EXPECT_EQ(aim.view, button);
+    EXPECT_DOUBLE_EQ(aim.point.x, 1311) << "the status button's bottom middle";
+    EXPECT_DOUBLE_EQ(aim.point.y, 876);
+}
+
+TEST_F(CloseToTarget, TheTargetViewIsFoundLevelByLevel)
+{
+    auto hidden = platform::appkit::View::create(CGRectMake(200, 50, 40, 20));
+    hidden->setHidden(true);
+    auto inside = platform::appkit::View::create(CGRectMake(0, 0, 40, 20));
+    hidden->addSubview(inside);
+    owner->contentView()->addSubview(hidden);
+    EXPECT_EQ(TNQXMarkupPopoverWindow::findTargetView(*owner, CGRectMake(250, 700, 40, 20)), inside)
+        << "a hidden view is no match, its subviews may be";
+    EXPECT_EQ(TNQXMarkupPopoverWindow::findTargetView(*owner, CGRectMake(100.5, 699.5, 40, 20)), row) << "within a point";
+    EXPECT_EQ(TNQXMarkupPopoverWindow::findTargetView(*owner, CGRectMake(101.5, 700, 40, 20)), nullptr);
+    EXPECT_EQ(TNQXMarkupPopoverWindow::findTargetView(*owner, CGRectMake(100, 720.5, 40, 0)), row)
+        << "a strip of no height: its centre within the view grown a point";
+    EXPECT_EQ(TNQXMarkupPopoverWindow::findTargetView(*owner, CGRectMake(100, 722, 40, 0)), nullptr);
+}
+
+TEST_F(CloseToTarget, OnlyAShownPinnedPopoverClosesToItsTarget)
+{
+    popover->setState(QXPopover::kStateAttached);
+    EXPECT_FALSE(popover->closeToTarget());
+    EXPECT_TRUE(popover->isShown());
+}
+
 } // namespace
