@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "platform/AppKit/MainThreadChecker.h"
 #include "platform/AppKit/Screen.h"
 #include "platform/AppKit/Workspace.h"
 #include "platform/Dispatch/Queue.h"
@@ -108,6 +109,42 @@ void TNQXMarkupPopoverWindow::setShown(bool shown)
         setLevel(level);
     if (shown != wasShown)
         platform::observation::NotificationCenter::defaultCenter().post(TNQXMarkupPopoverShownDidChangeNotification, self);
+}
+
+platform::Result<void> TNQXMarkupPopoverWindow::vlSetInfo(const std::shared_ptr<QXInfo>& info)
+{
+    auto base = QXMarkupPopoverWindow::vlSetInfo(info);
+    if (!base)
+        return base;
+    setIgnoresMouseEvents(false);
+    observeSheetsBeginning();
+    return base;
+}
+
+void TNQXMarkupPopoverWindow::showForSheet()
+{
+    if (!isShown())
+        setShown(true);
+}
+
+void TNQXMarkupPopoverWindow::observeSheetsBeginning()
+{
+    static std::shared_ptr<platform::observation::NotificationCenter::Observer> observer;
+    if (observer)
+        return;
+    // Delivered on the posting thread, before the sheet attaches: the popover must be up by then.
+    observer = platform::observation::NotificationCenter::defaultCenter().addObserver(
+        platform::appkit::kWindowWillBeginSheetNotification, nullptr, nullptr,
+        [](const platform::observation::Notification& notification) {
+            platform::appkit::requireMainThread("NSWindowWillBeginSheetNotification");
+            auto window = std::static_pointer_cast<Window>(notification.object);
+            if (!window)
+                return;
+            while (auto parent = window->sheetParent())
+                window = parent;
+            if (auto popover = std::dynamic_pointer_cast<TNQXMarkupPopoverWindow>(window))
+                popover->showForSheet();
+        });
 }
 
 void TNQXMarkupPopoverWindow::orderOut()

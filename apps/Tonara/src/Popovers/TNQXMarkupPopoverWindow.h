@@ -40,6 +40,12 @@ public:
     // Showing cancels a scale-out or a warp and gives the sheets back; hiding is ignored while a parent's click holds
     // the popover. A change of the shown state is posted as TNQXMarkupPopoverShownDidChangeNotification.
     void setShown(bool shown) override;
+    // After the base; the first in the process also starts showing a hidden popover about to present a sheet.
+    platform::Result<void> vlSetInfo(const std::shared_ptr<QXInfo>& info) override;
+    // A hidden popover shows before its sheet begins.
+    virtual void showForSheet();
+    // Once per process: a sheet about to begin on a window whose top sheet parent is one of these popovers shows it.
+    static void observeSheetsBeginning();
     void orderOut() override;
     void close() override;
 

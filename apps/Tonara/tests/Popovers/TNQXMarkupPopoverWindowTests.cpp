@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/AppKit/MainThreadChecker.h"
 #include "platform/AppKit/Screen.h"
 #include "platform/AppKit/Workspace.h"
 #include "platform/Dispatch/Queue.h"
@@ -305,6 +306,27 @@ TEST_F(PopoverWindow, AWarpBackIntoTheTargetHoldsOrderOutAndClose)
     TNWindowWarpGenie::setWarpLibraryForTesting(TNWindowWarpGenie::WarpLibrary::Missing);
     EXPECT_FALSE(other->startWarpGenie(CGPointMake(100, 800), 0.65)) << "no warp calls: no warp";
     TNWindowWarpGenie::setWarpLibraryForTesting(TNWindowWarpGenie::WarpLibrary::Present);
+}
+
+TEST_F(PopoverWindow, AHiddenPopoverShowsBeforeItsSheetBegins)
+{
+    TNQXMarkupPopoverWindow::observeSheetsBeginning();
+    auto popover = shownPopover();
+    popover->setAnimatesHide(false);
+    popover->setShown(false);
+    ASSERT_FALSE(popover->isShown());
+    auto sheet = Window::create<Window>(CGRectMake(0, 0, 120, 60));
+    popover->beginSheet(sheet);
+    EXPECT_TRUE(popover->isShown());
+    EXPECT_TRUE(popover->isVisible());
+    // A sheet of that sheet shows the popover at the top of the chain.
+    popover->setShown(false);
+    auto inner = Window::create<Window>(CGRectMake(0, 0, 80, 40));
+    sheet->beginSheet(inner);
+    EXPECT_TRUE(popover->isShown());
+    EXPECT_TRUE(platform::appkit::mainThreadViolations().empty());
+    auto plain = Window::create<Window>(CGRectMake(0, 0, 80, 40));
+    plain->beginSheet(Window::create<Window>(CGRectMake(0, 0, 20, 20)));   // no popover: nothing to show
 }
 
 TEST(PopoverGenieTarget, AClosingPopoverAimsAtTheFacingEdgeAwayFromTheCorners)
