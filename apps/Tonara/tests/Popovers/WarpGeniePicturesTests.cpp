@@ -1,6 +1,7 @@
 // WarpGeniePicturesTests: a window closing into a target on the screen, its recorded warp meshes drawn as wire frames
-// at steps of the progress, to pictures a person can look at.
+// at steps of the progress, and the frames of a popover's scale-out, to pictures a person can look at.
 #include "TNWindowWarpGenie.h"
+#include "TNQXMarkupPopoverWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "platform/Foundation/Check.h"
 #include "platform/System/WindowServerScene.h"
 
+#include "QXView.h"
 #include "WindowWarpServer.h"
 
 using namespace std::chrono_literals;
@@ -128,6 +130,64 @@ TEST(WarpGeniePictures, APinnedWindowClosesIntoItsTarget)
     genie->restore();
     window->orderOut();
     window_warp_server::reset();
+    Screen::setScene(nullptr);
+}
+
+// The popover's content layer as it is presented now, on a dark square of the content's size.
+Bitmap presented(const platform::quartz::Layer& layer, CGSize size)
+{
+    auto bitmap = Bitmap::create(int(size.width), int(size.height));
+    platform::check(bitmap.ok(), "bitmap");
+    CairoDrawingContext context(*bitmap);
+    context.setFillColor(Color{0.12, 0.13, 0.17, 1});
+    context.beginPath();
+    context.addRect(CGRectMake(0, 0, size.width, size.height));
+    context.fillPath();
+    layer.presentationLayer()->render(context);
+    return std::move(bitmap).value();
+}
+
+TEST(WarpGeniePictures, APopoverScalesOutTowardItsTarget)
+{
+    auto scene = platform::system::WindowServerScene::read(R"({"screens": [{"frame": [0, 0, 900, 560], "displayID": 1}]})");
+    platform::check(scene.ok(), "scene");
+    Screen::setScene(std::make_shared<platform::system::WindowServerScene>(scene.value()));
+    platform::testing::World world;
+    auto popover = QXPopover::make<TNQXMarkupPopoverWindow>(CGRectMake(0, 0, 240, 160));
+    popover->setTargetScreenRect(CGRectMake(400, 400, 20, 20));
+    popover->setOrientation(QXPopover::kOrientationBelow);
+    if (!popover->contentView()->layer())
+        popover->contentView()->adoptBackingLayer();
+    popover->setShown(true);
+    const auto layer = popover->contentView()->layer();
+    layer->setBackgroundColor(Color{0.18, 0.44, 0.85, 1});
+    const CGSize size = layer->bounds().size;
+    popover->setShown(false);
+    ASSERT_TRUE(popover->isScalingOut());
+
+    const auto folder = std::filesystem::path(::testing::TempDir()) / ("scale-out-pictures-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    int previous = int(size.width * size.height) + 1;
+    for (int step = 0; step <= 4; ++step) {
+        const Bitmap picture = presented(*layer, size);
+        int blue = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                blue += picture.pixel(x, y).blue > 120;
+        EXPECT_LE(blue, previous) << "the content shrinks and fades, step " << step;
+        previous = blue;
+        const std::string file = "scale-out-" + std::to_string(step * 50) + "ms.png";
+        ASSERT_TRUE(picture.writePNG(folder / file));
+        if (const char* keep = std::getenv("TONARA_PICTURE_DIR")) {
+            ASSERT_TRUE(picture.writePNG(std::filesystem::path(keep) / file));
+        }
+        if (step < 4)
+            world.advance(std::chrono::milliseconds(50) - std::chrono::microseconds(1));
+    }
+    EXPECT_LT(previous, 50) << "nothing left to see at the end";
+    std::filesystem::remove_all(folder);
+    popover->orderOut();
+    world.advance(1s);
     Screen::setScene(nullptr);
 }
 
