@@ -15,12 +15,12 @@ ActionResponder* answering(Responder* responder, std::string_view action)
 
 void Button::performClick()
 {
-    if (m_type == ButtonType::PushOnPushOff)
-        m_state = m_state == ControlState::On ? ControlState::Off : ControlState::On;
+    if (m_cell.buttonType() != ButtonType::MomentaryPushIn)
+        m_cell.setNextState();
     if (m_action.empty())
         return;
     // The sender as the action's receivers know one; kept whole while they run, whatever they do to this button.
-    const MenuItem sender {m_title, m_action, {}, 0};
+    const MenuItem sender {m_cell.title(), m_action, {}, 0};
     const std::string action = m_action;
     if (auto target = m_target.lock()) {
         if (auto* receiver = answering(target.get(), action))
@@ -33,6 +33,13 @@ void Button::performClick()
             return;
         }
     }
+}
+
+std::string Button::accessibilityRole() const
+{
+    if (m_cell.buttonType() == ButtonType::Switch)
+        return kAccessibilityCheckBoxRole;
+    return View::accessibilityRole();
 }
 
 } // namespace platform::appkit

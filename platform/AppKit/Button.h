@@ -1,12 +1,20 @@
-// platform::appkit::Button: a push button or an on/off button that sends its action when clicked.
+// platform::appkit::Button: a push button, an on/off button or a switch (a check box) that sends its action when
+// clicked.
 #pragma once
 
-// A click (performClick) turns an on/off button's state over, then sends the
+// A click (performClick) takes an on/off button or a switch to its cell's
+// next state (through mixed where the cell allows it), then sends the
 // action: to the target when one is set, else up the responder chain from the
 // button to the first responder that answers the action. An action nobody
 // answers is dropped. Main thread.
+//
+//     auto box = Button::create();
+//     box->setButtonType(ButtonType::Switch);
+//     box->cell().setAllowsMixedState(true);
+//     box->performClick();   // on, then off, then mixed, then on again
 
 #include "platform/AppKit/Actions.h"
+#include "platform/AppKit/ButtonCell.h"
 #include "platform/AppKit/View.h"
 
 #include <memory>
@@ -14,8 +22,7 @@
 
 namespace platform::appkit {
 
-enum class ButtonType { MomentaryPushIn, PushOnPushOff };
-enum class ControlState { Off = 0, On = 1 };
+enum class ControlState { Off = 0, On = 1, Mixed = -1 };
 
 class Button : public View {
 public:
@@ -23,12 +30,14 @@ public:
     static std::shared_ptr<Button> create(CGRect frame = CGRectZero) { return std::make_shared<Button>(frame); }
     std::string className() const override { return "NSButton"; }
 
-    const std::string& title() const { return m_title; }
-    void setTitle(std::string title) { m_title = std::move(title); }
-    ButtonType buttonType() const { return m_type; }
-    void setButtonType(ButtonType type) { m_type = type; }
-    ControlState state() const { return m_state; }
-    void setState(ControlState state) { m_state = state; }
+    ButtonCell& cell() { return m_cell; }
+    const ButtonCell& cell() const { return m_cell; }
+    const std::string& title() const { return m_cell.title(); }
+    void setTitle(std::string title) { m_cell.setTitle(std::move(title)); }
+    ButtonType buttonType() const { return m_cell.buttonType(); }
+    void setButtonType(ButtonType type) { m_cell.setButtonType(type); }
+    ControlState state() const { return ControlState(m_cell.state()); }
+    void setState(ControlState state) { m_cell.setState(int64_t(state)); }
     std::shared_ptr<Responder> target() const { return m_target.lock(); }
     void setTarget(std::weak_ptr<Responder> target) { m_target = std::move(target); }
     const std::string& action() const { return m_action; }
@@ -36,10 +45,11 @@ public:
 
     void performClick();
 
+    // A switch is read out as a check box; other buttons as their element says.
+    std::string accessibilityRole() const override;
+
 private:
-    std::string m_title;
-    ButtonType m_type = ButtonType::MomentaryPushIn;
-    ControlState m_state = ControlState::Off;
+    ButtonCell m_cell;
     std::weak_ptr<Responder> m_target;
     std::string m_action;
 };

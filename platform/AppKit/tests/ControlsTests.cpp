@@ -113,6 +113,68 @@ TEST(ButtonTests, AClickTurnsAnOnOffButtonOverAndSendsItsActionToTheTargetOrUpTh
     }
 }
 
+TEST(ButtonTests, ASwitchGoesOnOffAndMixedInTurnWhereMixedIsAllowedAndIsReadAsACheckBox)
+{
+    auto box = Button::create(CGRectMake(0, 0, 20, 20));
+    box->setButtonType(ButtonType::Switch);
+    EXPECT_EQ(box->accessibilityRole(), kAccessibilityCheckBoxRole);
+    std::vector<ControlState> seen;
+    for (int click = 0; click < 3; ++click) {
+        box->performClick();
+        seen.push_back(box->state());
+    }
+    EXPECT_EQ(seen, (std::vector {ControlState::On, ControlState::Off, ControlState::On})) << "two states";
+
+    box->cell().setAllowsMixedState(true);
+    seen.clear();
+    for (int click = 0; click < 4; ++click) {
+        box->performClick();
+        seen.push_back(box->state());
+    }
+    EXPECT_EQ(seen, (std::vector {ControlState::Off, ControlState::Mixed, ControlState::On, ControlState::Off}));
+
+    box->setState(ControlState::Mixed);
+    box->cell().setAllowsMixedState(false);
+    EXPECT_EQ(box->state(), ControlState::On) << "mixed no longer allowed: on";
+    box->setState(ControlState::Mixed);
+    EXPECT_EQ(box->state(), ControlState::On) << "a two-state box set to mixed is on";
+    EXPECT_NE(Button::create()->accessibilityRole(), kAccessibilityCheckBoxRole);
+}
+
+TEST(ButtonTests, ASwitchCellMeasuresItsBoxAndItsTitleBesideIt)
+{
+    TextField::setMeasurer([](std::string_view text, const platform::graphics::Font& font) {
+        return CGSizeMake(double(text.size()) * font.size / 2 + 0.25, font.size * 1.25);
+    });
+    struct Case {
+        const char* name;
+        ButtonType type;
+        const char* title;
+        CellImagePosition position;
+        double fontSize;   // 0: none set
+        CGSize size;
+    };
+    const Case rows[] = {
+        {"the box alone", ButtonType::Switch, "", CellImagePosition::ImageOnly, 0, {18, 18}},
+        {"the image alone leaves the title out", ButtonType::Switch, "Mute", CellImagePosition::ImageOnly, 0, {18, 18}},
+        {"the title beside the box, rounded up", ButtonType::Switch, "Mute", CellImagePosition::ImageLeft, 0, {18 + 4 + 27, 18}},
+        {"a tall font sets the height", ButtonType::Switch, "Mute", CellImagePosition::ImageLeft, 20, {18 + 4 + 41, 25}},
+        {"a push button is its title", ButtonType::MomentaryPushIn, "Go", CellImagePosition::NoImage, 0, {14, 17}},
+    };
+    for (const Case& row : rows) {
+        SCOPED_TRACE(row.name);
+        ButtonCell scratch;
+        scratch.setButtonType(row.type);
+        scratch.setTitle(row.title);
+        scratch.setImagePosition(row.position);
+        if (row.fontSize > 0)
+            scratch.setFont(platform::graphics::Font::system(row.fontSize));
+        EXPECT_TRUE(CGSizeEqualToSize(scratch.cellSize(), row.size))
+            << scratch.cellSize().width << " x " << scratch.cellSize().height;
+    }
+    TextField::setMeasurer(nullptr);
+}
+
 TEST(ViewControllerTests, LoadsOnceAppearsInOrderAndStandsBetweenItsViewAndTheSuperview)
 {
     platform::testing::World world;
