@@ -15,6 +15,7 @@
 
 #include "MarkupAccessibilityTrees.h"
 #include "QXBuilderAction.h"
+#include "QXClasses.h"
 #include "QXMarkupBuilder.h"
 #include "QXMarkupColor.h"
 #include "QXMarkupFont.h"
@@ -26,6 +27,7 @@
 #include "QXWidgetMarkup.h"
 #include "TNQXBoostToggleFace.h"
 #include "TNQXRowMarkup.h"
+#include "TNQXSystemCheckBoxButton.h"
 #include "platform/ObjectRuntime/ClassRegistry.h"
 
 using platform::foundation::Value;
@@ -274,6 +276,15 @@ const std::vector<ListSample>& widgetSamples()
         {"the volume readout",
             [] { return TNQXRowMarkup::makeVolumeReadoutMarkup(QXMarkupLabel::label("60"), QXMarkupColor::content()); }},
         {"the boost toggle face", [] { return TNQXBoostToggleFace::makeBoostToggleFace("boost"); }},
+        {"a check-box row",
+            [] {
+                TNQXRegisterSystemCheckBox();
+                const QXMarkupNode box = QXMarkupNode::view()
+                                             .attribute("nsClass", Value(QXClass("TNQXSystemCheckBoxButton")))
+                                             .valueKey(Value("startsAtLogin"));
+                return QXMarkupNode::stack("checkBoxRow", "left", MarkupDictionary {{"w", markupCGFloat(6)}}, "x", {},
+                    checkBoxRowContent(box, std::string("Start at login"), 13));
+            }},
     };
     return table;
 }

@@ -6,6 +6,7 @@
 #include "TNQXDisabledOpacityView.h"
 #include "TNQXPixelCenteringView.h"
 #include "TNQXSpinnerView.h"
+#include "TNQXSystemCheckBoxButton.h"
 #include "TNQXTemplateImagePainter.h"
 
 void TNQXRegisterSmallWidgets()
@@ -16,4 +17,5 @@ void TNQXRegisterSmallWidgets()
     TNQXRegisterBatteryIconHostView();
     TNQXRegisterTemplateImagePainter();
     TNQXRegisterBoostToggleViews();
+    TNQXRegisterSystemCheckBox();
 }

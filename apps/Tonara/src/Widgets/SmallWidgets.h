@@ -3,5 +3,6 @@
 
 // Main queue; once per process, later calls change nothing. Binds
 // TNQXPixelCenteringView, TNQXDisabledOpacityView, TNQXSpinnerView,
-// QXSharedBatteryIconHostView and the painter TNQXTemplateImagePainter.
+// QXSharedBatteryIconHostView, the boost toggle's chevron views, the system
+// check box with its label, and the painter TNQXTemplateImagePainter.
 void TNQXRegisterSmallWidgets();
