@@ -6,9 +6,13 @@
 // the material's colour in the view's effective appearance becomes the
 // layer's background, so the layer's corner radius and masking shape it.
 // The selection material shows the system accent while emphasised and a
-// quiet grey while not, or while inactive; the other materials have no
-// colour of their own here yet and leave the layer clear. Every change
-// marks the view for display. Main thread.
+// quiet grey while not, or while inactive. The window materials (content,
+// window, header, sheet and under-window backgrounds) are a translucent
+// tint, denser while inactive: blended behind the window the tint alone,
+// blended within it the tint over a blur of what the window shows behind
+// the view (the layer's contents). The other materials have no colour of
+// their own here yet and leave the layer clear. Every change marks the view
+// for display. Main thread.
 //
 //     auto selection = VisualEffectView::create(CGRectMake(0, 0, 200, 22));
 //     selection->setMaterial(VisualEffectMaterial::Selection);
@@ -19,6 +23,7 @@
 #include <optional>
 
 #include "platform/AppKit/View.h"
+#include "platform/CoreGraphics/Bitmap.h"
 #include "platform/CoreGraphics/Color.h"
 #include "platform/ObjectRuntime/HookSlot.h"
 
@@ -68,6 +73,9 @@ public:
     std::optional<graphics::Color> materialColor() const;
 
     void viewDidChangeEffectiveAppearance() override;
+    // The blur over what lies behind a material blended within the window, as a Gaussian's sigma in points.
+    static constexpr double kWithinWindowBlurSigma = 6;
+
     bool wantsUpdateLayer() const override { return true; }
     // Goes through updateLayerHook(), whose original gives the layer the material's colour.
     void updateLayer() override;
@@ -76,12 +84,15 @@ public:
 
 private:
     void applyMaterial();
+    // What the window shows behind the view, blurred, with `tint` over it; none outside a window.
+    std::shared_ptr<const graphics::Bitmap> blurredBackdrop(const graphics::Color& tint) const;
     void changed();
 
     VisualEffectMaterial m_material = VisualEffectMaterial::Sidebar;
     VisualEffectState m_state = VisualEffectState::FollowsWindowActiveState;
     VisualEffectBlendingMode m_blendingMode = VisualEffectBlendingMode::BehindWindow;
     bool m_emphasized = false;
+    bool m_showsBackdrop = false;
 };
 
 } // namespace platform::appkit

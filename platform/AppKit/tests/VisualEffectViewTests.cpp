@@ -1,5 +1,6 @@
 // VisualEffectViewTests: the selection material's colour by emphasis, state and look, drawn as its layer's
-// background; other materials clear; every change marks the view for display.
+// background; the window materials tinted, over a blur of what lies behind within the window; other materials
+// clear; every change marks the view for display.
 #include "platform/AppKit/Appearance.h"
 #include "platform/AppKit/SystemAccent.h"
 #include "platform/AppKit/VisualEffectView.h"
@@ -86,4 +87,54 @@ TEST(VisualEffectView, EveryChangeAndANewLookMarkTheViewForDisplay)
     view->displayLayer();
     view->setEmphasized(true);
     EXPECT_FALSE(view->needsDisplay()) << "the same value again";
+}
+
+TEST(VisualEffectView, WindowMaterialsTintBehindTheWindowAndBlurWhatLiesBehindWithinIt)
+{
+    auto window = Window::create(CGRectMake(0, 0, 100, 60));
+    auto content = window->contentView();
+    content->adoptBackingLayer();
+    // Behind the material: a red half and a blue half, meeting in its middle.
+    for (int half = 0; half < 2; ++half) {
+        auto side = View::create(CGRectMake(half * 50, 0, 50, 60));
+        side->adoptBackingLayer();
+        side->layer()->setBackgroundColor(half ? Color::sRGB(0, 0, 1, 1) : Color::sRGB(1, 0, 0, 1));
+        content->addSubview(side);
+    }
+    auto view = VisualEffectView::create(CGRectMake(20, 10, 60, 40));
+    view->setState(VisualEffectState::Active);
+    content->addSubview(view);
+
+    view->setMaterial(VisualEffectMaterial::Menu);
+    view->updateLayer();
+    EXPECT_FALSE(view->layer()->backgroundColor()) << "a material without a colour of its own stays clear";
+
+    view->setMaterial(VisualEffectMaterial::ContentBackground);
+    view->setBlendingMode(VisualEffectBlendingMode::BehindWindow);
+    view->updateLayer();
+    const auto tint = view->layer()->backgroundColor();
+    ASSERT_TRUE(tint) << "behind the window: the tint alone";
+    EXPECT_GT(tint->alpha, 0);
+    EXPECT_LT(tint->alpha, 1);
+    EXPECT_FALSE(view->layer()->contents());
+    view->setState(VisualEffectState::Inactive);
+    EXPECT_GT(view->materialColor()->alpha, tint->alpha) << "denser while inactive";
+    view->setState(VisualEffectState::Active);
+
+    view->setBlendingMode(VisualEffectBlendingMode::WithinWindow);
+    view->updateLayer();
+    const auto& backdrop = view->layer()->contents();
+    ASSERT_TRUE(backdrop) << "within the window: the blurred backdrop";
+    EXPECT_FALSE(view->layer()->backgroundColor());
+    EXPECT_EQ(backdrop->width(), 60);
+    const auto left = backdrop->pixel(2, 20), middle = backdrop->pixel(30, 20), right = backdrop->pixel(57, 20);
+    EXPECT_GT(left.red, left.blue) << "red shows through on the left";
+    EXPECT_GT(right.blue, right.red) << "blue on the right";
+    EXPECT_GT(middle.red, 60) << "the edge is softened: both colours meet";
+    EXPECT_GT(middle.blue, 60);
+
+    view->setBlendingMode(VisualEffectBlendingMode::BehindWindow);
+    view->updateLayer();
+    EXPECT_FALSE(view->layer()->contents()) << "its own backdrop is taken away again";
+    window->close();
 }

@@ -321,7 +321,8 @@ void TNOverlayScroller::updateKnob(bool animated)
     Transaction::begin();
     Transaction::setDisableActions(!animated);
     const CGRect knob = CGRectInset(rectForPart(ScrollerPart::Knob), 1, 1);
-    m_knobLayer->setFrame(knob);
+    // The backing layer lays its sublayers out from the top, whichever way the view runs.
+    m_knobLayer->setFrame(isFlipped() ? knob : CGRectMake(knob.origin.x, bounds().size.height - CGRectGetMaxY(knob), knob.size.width, knob.size.height));
     m_knobLayer->setCornerRadius(std::min(knob.size.width, knob.size.height) / 2);
     auto owner = window();
     const bool key = !owner || owner->isKeyWindow();
