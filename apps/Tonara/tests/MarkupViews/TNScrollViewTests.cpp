@@ -398,3 +398,21 @@ TEST_F(ScrollExchanges, WheelEventsAreTimedAndReachTheScrollView)
 }
 
 } // namespace
+
+namespace {
+
+TEST(TNOverlayScrollerStyle, AChangeOfTheSystemsPreferredStyleBringsItsScrollViewBackToOverlay)
+{
+    auto scroll = ScrollView::create(CGRectMake(0, 0, 100, 100));
+    auto scroller = TNOverlayScroller::create();
+    scroll->setVerticalScroller(scroller);
+    scroll->setScrollerStyle(ScrollerStyle::Legacy);
+    ASSERT_EQ(scroll->scrollerStyle(), ScrollerStyle::Legacy) << "without the category a request stands";
+    const ScrollerStyle before = platform::appkit::Scroller::preferredScrollerStyle();
+    platform::appkit::Scroller::setPreferredScrollerStyle(before == ScrollerStyle::Legacy ? ScrollerStyle::Overlay : ScrollerStyle::Legacy);
+    EXPECT_EQ(scroll->scrollerStyle(), ScrollerStyle::Overlay);
+    EXPECT_EQ(scroller->layer()->sublayers().size(), 1u) << "the knob alone";
+    platform::appkit::Scroller::setPreferredScrollerStyle(before);
+}
+
+} // namespace
