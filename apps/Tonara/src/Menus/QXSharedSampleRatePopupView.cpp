@@ -7,8 +7,11 @@
 #include "HDXDevice.h"
 #include "MenuGroup.h"
 #include "MenuItem.h"
+#include "QXComputedBindingMembers.h"
 #include "QXElement.h"
 #include "QXEnvironmentRuntime.h"
+#include "QXMarkupNode+Modifiers.h"
+#include "QXMarkupText.h"
 #include "QXModelBase.h"
 #include "QXView.h"
 #include "platform/Dispatch/Queue.h"
@@ -36,7 +39,30 @@ std::shared_ptr<QXModelBase> modelOfLastView()
     return helper ? helper->model() : nullptr;
 }
 
+// A text about the device at `keyPath` of the view's model, computed again whenever the view reads it.
+QXMarkupText deviceTextBinding(std::string label, std::string keyPath, std::string (*text)(const HDXDevice&))
+{
+    return QXMarkupText::bound(std::make_shared<QXModelBaseTextBinding>(std::move(label),
+        [keyPath = std::move(keyPath), text](QXModelBase& model) {
+            return QXSharedSampleRatePopupView::deviceText(model, keyPath, text);
+        }));
+}
+
 } // namespace
+
+std::vector<QXMarkupNode> QXSharedSampleRatePopupView::markup() const
+{
+    QXMarkupNode face = QXMarkupNode::popupButtonFace("", false, true, background, deviceKeyPath + ".sampleRate");
+    // The host copies these from the face, so they are set before it wraps it.
+    face = deviceTextBinding("accessibilityText", deviceKeyPath, &accessibilityText).store(face, "axTitle");
+    const QXMarkupText tip = toolTip ? QXMarkupText(*toolTip) : deviceTextBinding("toolTipText", deviceKeyPath, &toolTipText);
+    face = tip.store(face, "qxToolTip");
+    const QXMarkupNode button = face.popupMenu(false, false, std::nullopt, std::nullopt, false, nullptr,
+        [popup = *this]() -> std::shared_ptr<MenuItemConvertible> {
+            return std::const_pointer_cast<MenuView>(popup.menuContent());
+        });
+    return {disabledOpacity(button, deviceKeyPath + ".sampleRateControlDisabled", 0.5)};
+}
 
 AnyMenuView QXSharedSampleRatePopupView::menuContent() const
 {

@@ -9,6 +9,7 @@
 //
 //     QXSharedSampleRatePopupView popup {.deviceKeyPath = "device"};
 //     AnyMenuView rows = popup.menuContent();      // "44100 Hz", "48000 Hz" ✓, …
+//     QXMarkupNode shown = QXMarkup::markupNode(popup);   // the pop-up button over those rows
 
 #include <functional>
 #include <memory>
@@ -17,6 +18,8 @@
 #include <vector>
 
 #include "MenuView.h"
+#include "QXMarkupNode.h"
+#include "QXMarkupPainter.h"
 
 class HDXDevice;
 class QXModelBase;
@@ -28,6 +31,13 @@ class Observable;
 struct QXSharedSampleRatePopupView {
     std::string deviceKeyPath;
     std::optional<std::string> toolTip;
+    QXMarkupPainter background;
+
+    // The pop-up button showing the device's rate on `background`, opening
+    // `menuContent`; titled for assistive technologies by the device's name,
+    // with `toolTip` or else a tip naming the device, and dimmed to half
+    // while the device's "sampleRateControlDisabled" is true.
+    std::vector<QXMarkupNode> markup() const;
 
     // The menu the popup's button shows: one row per available rate in the
     // device's order (its current rate alone when it lists none); choosing one
