@@ -11,6 +11,7 @@
 #include "platform/Defaults/StandardDefaults.h"
 #include "platform/Defaults/UserDefaults.h"
 #include "platform/Dispatch/testing/World.h"
+#include "platform/Foundation/testing/ScratchFolder.h"
 #include "platform/QuartzCore/Layer.h"
 
 #include "AppActivity.h"
@@ -34,6 +35,22 @@ using Elasticity = platform::appkit::ScrollView::Elasticity;
 namespace {
 
 constexpr const char* kPointerKey = "TNScrollViewTests";
+
+// Standard defaults of the test's own, so that a test running beside it in another process cannot change the
+// system setting it reads.
+class PrivateStandardDefaults {
+public:
+    PrivateStandardDefaults()
+    {
+        m_defaults = platform::defaults::UserDefaults::suite("TNScrollViewTests", m_folder.path());
+        (void)platform::defaults::standardUserDefaultsHook().install(kPointerKey, [defaults = m_defaults](const auto&) { return defaults; });
+    }
+    ~PrivateStandardDefaults() { platform::defaults::standardUserDefaultsHook().restore(kPointerKey); }
+
+private:
+    platform::foundation::testing::ScratchFolder m_folder {"scroll-defaults"};
+    std::shared_ptr<platform::defaults::UserDefaults> m_defaults;
+};
 
 // A key window holding a 100 × 200 markup scroll view with an overlay scroller, the pointer far away.
 class OverlayScroller : public ::testing::Test {
@@ -77,6 +94,7 @@ protected:
         ASSERT_TRUE(scroller->contentOverflowingViewport());
     }
 
+    PrivateStandardDefaults privateDefaults;
     platform::testing::World world;
     CGPoint pointer {-1000, -1000};
     std::shared_ptr<Window> window;
@@ -355,6 +373,7 @@ TEST_F(ScrollExchanges, EveryStyleRequestEndsOverlay)
 
 TEST_F(ScrollExchanges, FlashDrivesOurScrollersAndThePlatformsOthers)
 {
+    PrivateStandardDefaults privateDefaults;
     platform::testing::World world;
     auto plain = ScrollView::create(CGRectMake(0, 0, 100, 100));
     plain->setHasVerticalScroller(true);
