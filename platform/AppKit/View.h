@@ -140,6 +140,10 @@ public:
 
     bool isFlipped() const { return m_flipped; }
     void setFlipped(bool flipped) { m_flipped = flipped; }
+    // Which way the view's content reads; left to right unless set. Not inherited.
+    enum class LayoutDirection { leftToRight, rightToLeft };
+    LayoutDirection userInterfaceLayoutDirection() const { return m_layoutDirection; }
+    void setUserInterfaceLayoutDirection(LayoutDirection direction) { m_layoutDirection = direction; }
     bool isHidden() const { return m_hidden; }
     // Goes through setHiddenHook(), whose original only stores the flag.
     void setHidden(bool hidden);
@@ -388,6 +392,7 @@ private:
     bool m_postsFrameChanges = false;
     bool m_postsBoundsChanges = false;
     bool m_flipped = false;
+    LayoutDirection m_layoutDirection = LayoutDirection::leftToRight;
     bool m_hidden = false;
     CGFloat m_alpha = 1;
     bool m_wantsLayer = false;

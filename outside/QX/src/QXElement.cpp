@@ -102,18 +102,29 @@ bool QXElement::animEffectivelyDisabled() const
     return window && window->viewAnimationsDisabled();
 }
 
-void QXElement::pushEffectiveAnimDisabled()
+platform::runtime::HookSlot<void(QXElement&, bool)>& QXElement::setAnimDisabledSlot()
 {
-    if (animEffectivelyDisabled()) {
-        if (m_motion)
-            m_motion->finishChannels(QXMotion::kAllChannels);
-        if (m_glides)
-            m_glides->finishAll();
-    }
-    if (m_view.vlIsLeaf())
-        return;
-    for (QXElement* child : childElements())
-        child->pushEffectiveAnimDisabled();
+    static auto& slot = *new platform::runtime::HookSlot<void(QXElement&, bool)>(
+        "setAnimDisabled:", [](QXElement& element, bool disabled) { element.m_animDisabled = disabled; });
+    return slot;
+}
+
+platform::runtime::HookSlot<void(QXElement&)>& QXElement::pushEffectiveAnimDisabledSlot()
+{
+    static auto& slot = *new platform::runtime::HookSlot<void(QXElement&)>(
+        "pushEffectiveAnimDisabled", [](QXElement& element) {
+            if (element.animEffectivelyDisabled()) {
+                if (element.m_motion)
+                    element.m_motion->finishChannels(QXMotion::kAllChannels);
+                if (element.m_glides)
+                    element.m_glides->finishAll();
+            }
+            if (element.m_view.vlIsLeaf())
+                return;
+            for (QXElement* child : element.childElements())
+                child->pushEffectiveAnimDisabled();
+        });
+    return slot;
 }
 
 void QXElement::setForceFullUpdate(bool force)

@@ -123,7 +123,9 @@ public:
     void updateChildren();
     // While set, the view's changes do not animate (a tree attached to its model at once).
     bool animDisabled() const { return m_animDisabled; }
-    void setAnimDisabled(bool disabled) { m_animDisabled = disabled; }
+    // Through the "setAnimDisabled:" slot, whose original only stores the flag.
+    void setAnimDisabled(bool disabled) { setAnimDisabledSlot()(*this, disabled); }
+    static platform::runtime::HookSlot<void(QXElement&, bool)>& setAnimDisabledSlot();
     // This element as an observer of a model's changes (addChangeObserver),
     // beside the model it holds: each change updates its view.
     QXModelObserver& changeObserver() { return *this; }
@@ -151,7 +153,9 @@ public:
     bool animEffectivelyDisabled() const;
     // Brings the views at and below this one in line with their effective
     // flag: those whose animations are off finish their motions and glides.
-    void pushEffectiveAnimDisabled();
+    // Through the "pushEffectiveAnimDisabled" slot.
+    void pushEffectiveAnimDisabled() { pushEffectiveAnimDisabledSlot()(*this); }
+    static platform::runtime::HookSlot<void(QXElement&)>& pushEffectiveAnimDisabledSlot();
     void setForceFullUpdate(bool force);
 
     // The painters of the painter list ("qxBackPainter", "qxForePainter" and

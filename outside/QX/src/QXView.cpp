@@ -195,6 +195,13 @@ void QXView::vlAnimate(const std::function<void()>& changes)
     host->vlLayoutFlexNow();
 }
 
+platform::runtime::HookSlot<void(QXView&, double)>& QXView::vlSetOpacitySlot()
+{
+    static auto& slot = *new platform::runtime::HookSlot<void(QXView&, double)>(
+        "vlSetOpacity:", [](QXView& view, double opacity) { view.setAlphaValue(opacity); });
+    return slot;
+}
+
 platform::runtime::HookSlot<void(QXView&, bool, bool)>& QXView::vlSetHiddenSlot()
 {
     static auto& slot = *new platform::runtime::HookSlot<void(QXView&, bool, bool)>(

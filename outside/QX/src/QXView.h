@@ -93,8 +93,10 @@ public:
     // at run time reaches its views.
     CGSize intrinsicContentSize() const override;
 
-    // The runtime's opacity, where its fades would start; a subclass may hold it down.
-    virtual void vlSetOpacity(double opacity) { setAlphaValue(opacity); }
+    // The runtime's opacity, where its fades would start; a subclass may hold
+    // it down. Sets the alpha through the "vlSetOpacity:" slot.
+    virtual void vlSetOpacity(double opacity) { vlSetOpacitySlot()(*this, opacity); }
+    static platform::runtime::HookSlot<void(QXView&, double)>& vlSetOpacitySlot();
     // The runtime's enabled state of the view (true after creation); a subclass shows it.
     virtual void vlSetEnabled(bool enabled) { m_vlEnabled = enabled; }
     bool vlIsEnabled() const { return m_vlEnabled; }
