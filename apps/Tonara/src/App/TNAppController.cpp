@@ -40,6 +40,7 @@
 #include "TNQXWindowController.h"
 #include "TNStatusItemGeometry.h"
 #include "TNDropPayloads.h"
+#include "QXMarkupTransition.h"
 #include "TNSwizzleScan.h"
 #include "TNVisualEffectExchanges.h"
 #include "TNDescriptorLoaderExchange.h"
@@ -151,6 +152,10 @@ std::map<std::string, std::function<void()>, std::less<>> applicationServices()
     services["exchangeDescriptorLoader"] = [] { TNInstallDescriptorLoaderExchange(); };
     services["installOverrides"] = [] { installOverrides(); };
     services["registerDeferredWindowMarkups"] = [] { TNQXWindowController::registerWindowMarkups(); };
+    services["installTransitionSwizzles"] = [] {
+        TNQXRegisterMarkupTransitions();
+        installTransitionSwizzles();
+    };
     // Symbols centred in odd-sized rectangles land on whole device pixels.
     services["installSystemSymbolPainterDrawing"] = [] { installSymbolPainterPixelSnap(); };
     services["applicationSupportFolderURL"] = [] {

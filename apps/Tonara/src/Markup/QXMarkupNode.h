@@ -59,6 +59,7 @@ class QXMarkupPainter;
 struct QXMarkupSymbolOptions;
 class MenuItemConvertible;
 class QXBuilderAction;
+struct QXTransition;
 enum class QXPainterSlot : int;
 using QXMarkupClass = std::shared_ptr<platform::runtime::RuntimeClass>;
 
@@ -398,6 +399,8 @@ struct QXMarkupNode {
         double cornerRadius) const;
     // `action` runs with the view when it leaves the screen.
     QXMarkupNode onDisappear(std::function<void(const std::shared_ptr<platform::appkit::View>& view)> action) const;
+    // The view comes in and goes with `transition` ("qxTransition", layer-backed).
+    QXMarkupNode transition(const QXTransition& transition) const;
     // Adds to each edge of "qxContentInsets" (missing edges count 0).
     QXMarkupNode addContentInsets(double top, double leading, double bottom, double trailing) const;
 

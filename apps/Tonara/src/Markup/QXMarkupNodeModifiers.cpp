@@ -5,6 +5,7 @@
 #include "QXClasses.h"
 #include "QXMarkupColor.h"
 #include "QXMarkupModifierRuntime.h"
+#include "QXTransition.h"
 
 using platform::foundation::Value;
 
@@ -35,6 +36,14 @@ QXMarkupNode QXMarkupNode::onDisappear(std::function<void(const std::shared_ptr<
             if (action)
                 action(view);
         })));
+}
+
+QXMarkupNode QXMarkupNode::transition(const QXTransition& transition) const
+{
+    installMarkupModifierRuntime();
+    installTransitionSwizzles();
+    return attribute("qxTransition", Value(std::make_shared<QXMarkupTransitionBox>(transition)))
+        .attribute("qxWantsLayer", true);
 }
 
 QXMarkupNode QXMarkupNode::addContentInsets(double top, double leading, double bottom, double trailing) const

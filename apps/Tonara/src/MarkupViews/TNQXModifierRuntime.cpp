@@ -19,6 +19,7 @@
 #include "QXInfo.h"
 #include "QXMarkupDriver.h"
 #include "QXMarkupModifierRuntime.h"
+#include "QXMarkupTransition.h"
 #include "TNQXConstraintOptOut.h"
 #include "TNQXHitTesting.h"
 #include "TNQXTransformedDrawing.h"
@@ -406,6 +407,7 @@ bool tracksValue(const View& view)
 void TNQXRegisterModifierRuntime()
 {
     TNQXRegisterViewMotion();
+    TNQXRegisterMarkupTransitions();
     setMarkupModifierRuntimeInstaller(&installQXModifierRuntime);
 }
 

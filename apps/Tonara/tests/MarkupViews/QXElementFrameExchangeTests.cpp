@@ -1,0 +1,261 @@
+// QXElementFrameExchangeTests: the frame exchange's decision order outside and inside a boundary-synchronised pass,
+// and appear suppression: one pass long, not for an element's own switch, absent when gliding on appear is asked.
+#include "QXElementFrameExchange.h"
+
+#include "platform/AppKit/Workspace.h"
+#include "platform/Defaults/StandardDefaults.h"
+#include "platform/Defaults/UserDefaults.h"
+#include "platform/Defaults/testing/ScratchDirectory.h"
+#include "platform/Dispatch/RunLoop.h"
+
+#include "QXElement.h"
+#include "QXMarkupTransition.h"
+#include "QXMotion.h"
+#include "ViewMotionTesting.h"
+
+using namespace viewmotion;
+using platform::appkit::View;
+
+namespace {
+
+struct Applied {
+    CGRect frame;
+    bool animated;
+};
+
+std::shared_ptr<QXView> stretchedChild(CGRect frame)
+{
+    auto child = std::make_shared<QXDrawView>(frame);
+    auto style = child->vlFlexLayout()->style();
+    style.anchored = true;
+    style.stretch = {true, true};
+    child->vlFlexLayout()->setStyle(style);
+    return child;
+}
+
+// Runs `during` while its host synchronises its layout with a moving boundary.
+class SyncWitness : public QXDrawView, public MarkupBoundaryLayoutSynchronizing {
+public:
+    using QXDrawView::QXDrawView;
+    void synchronizeBoundaryLayout() override
+    {
+        if (during)
+            during();
+    }
+    void boundaryLayoutWillBegin() override { }
+    void boundaryLayoutDidEnd() override { }
+    std::function<void()> during;
+};
+
+} // namespace
+
+class FrameExchangeTest : public ViewMotionTest {
+protected:
+    FrameExchangeTest()
+    {
+        window->setContentView(host);
+        host->addSubview(container);
+    }
+    ~FrameExchangeTest() override
+    {
+        QXElementFrameExchange::rowFillFrame() = [](const View&) { return std::optional<CGRect>(); };
+        QXElementFrameExchange::uninstallForTesting();
+        window->close();
+    }
+
+    // The exchange with a framework that records what reaches it.
+    void apply(QXView& view, CGRect frame, bool animated)
+    {
+        QXElementFrameExchange::applyFrame(
+            [&](QXElement&, CGRect applied, bool glides) { applied_.push_back({applied, glides}); }, view.vlHelper(), frame,
+            animated);
+    }
+    std::optional<Applied> lastApplied()
+    {
+        if (applied_.empty())
+            return std::nullopt;
+        auto last = applied_.back();
+        applied_.clear();
+        return last;
+    }
+
+    std::shared_ptr<platform::appkit::Window> window = shownWindow(CGRectMake(100, 100, 300, 200));
+    std::shared_ptr<MarkupFlexHostView> host = markupView<MarkupFlexHostView>({}, CGRectMake(0, 0, 300, 200));
+    std::shared_ptr<QXDrawView> container = markupView({}, CGRectMake(0, 0, 300, 200));
+    std::vector<Applied> applied_;
+};
+
+TEST_F(FrameExchangeTest, OutsideASynchronisedPassTheFirstDecidingStepEndsTheCall)
+{
+    const CGRect target = CGRectMake(10, 10, 50, 20);
+    // 1. An insertion handles a fresh view with a transition: nothing reaches the framework.
+    TNQXRegisterMarkupTransitions();
+    installTransitionSwizzles();
+    auto inserted = markupView();
+    container->addSubview(inserted);
+    QXMarkupTransition::attachFromInfo(*inserted, *QXInfo::infoWithDictionary(Value(
+        Dictionary {{"qxTransition", Value(std::make_shared<QXMarkupTransitionBox>(QXTransition::opacity()))}})));
+    inserted->vlHelper().motion();
+    apply(*inserted, target, true);
+    EXPECT_FALSE(lastApplied()) << "insertion";
+    EXPECT_TRUE(QXMarkupTransition::runningInsertion(*inserted));
+    TNQXResetTransitionExchangesForTesting();
+
+    // 2. No motion and the frame it has already: nothing is sent.
+    auto still = markupView({}, target);
+    container->addSubview(still);
+    apply(*still, target, true);
+    EXPECT_FALSE(lastApplied()) << "unchanged";
+
+    // 3. The plain case passes the flag on.
+    apply(*still, CGRectMake(0, 5, 50, 20), true);
+    auto plain = lastApplied();
+    ASSERT_TRUE(plain);
+    EXPECT_TRUE(plain->animated);
+
+    // 4. A host's filling content at the origin snaps to the host's fill frame, stopping a moving motion there.
+    auto filling = stretchedChild(CGRectMake(0, 0, 100, 100));
+    host->addSubview(filling);
+    auto& motion = filling->vlHelper().motion();
+    motion.seedFrame(filling->frame());
+    motion.setTargetFrame(CGRectMake(0, 0, 120, 120), QXMotion::kFrameChannels);
+    ASSERT_TRUE(motion.moving());
+    apply(*filling, CGRectMake(0, 0, 90, 90), true);
+    auto snapped = lastApplied();
+    ASSERT_TRUE(snapped);
+    EXPECT_TRUE(CGRectEqualToRect(snapped->frame, CGRectMake(0, 0, 300, 200)));
+    EXPECT_FALSE(snapped->animated);
+    EXPECT_FALSE(motion.moving());
+    EXPECT_TRUE(CGRectEqualToRect(motion.targetFrame(), CGRectMake(0, 0, 300, 200)));
+
+    // 5. A list row's filling content likewise, at the origin only.
+    QXElementFrameExchange::rowFillFrame() = [&](const View& view) {
+        return &view == still.get() ? std::optional(CGRectMake(0, 0, 280, 44)) : std::nullopt;
+    };
+    apply(*still, CGRectMake(0, 0, 10, 10), true);
+    auto row = lastApplied();
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(CGRectEqualToRect(row->frame, CGRectMake(0, 0, 280, 44)));
+    EXPECT_FALSE(row->animated);
+    apply(*still, CGRectMake(1, 0, 10, 10), true);
+    EXPECT_TRUE(CGRectEqualToRect(lastApplied()->frame, CGRectMake(1, 0, 10, 10))) << "not at the origin";
+}
+
+TEST_F(FrameExchangeTest, InsideASynchronisedPassTheHostsFillersNeverAnimateAndMovingViewsGlide)
+{
+    auto witness = std::make_shared<SyncWitness>(CGRectMake(0, 0, 10, 10));
+    container->addSubview(witness);
+    auto direct = markupView({}, CGRectMake(0, 0, 20, 20));
+    host->addSubview(direct);
+    auto fresh = markupView({}, CGRectMake(0, 30, 20, 20));
+    container->addSubview(fresh);
+    fresh->vlHelper().motion().markFresh();
+    auto moving = markupView({}, CGRectMake(0, 60, 20, 20));
+    container->addSubview(moving);
+    auto resting = markupView({}, CGRectMake(0, 90, 20, 20));
+    container->addSubview(resting);
+
+    struct Row {
+        const char* name;
+        QXView* view;
+        bool animated;
+        std::optional<bool> expected;   // None: glides on the motion, nothing applied.
+        std::function<void()> prepare;
+    };
+    auto& workspace = platform::appkit::Workspace::shared();
+    const Row rows[] = {
+        {"the host's direct child", direct.get(), true, false, [] { }},
+        {"a fresh motion passes the flag", fresh.get(), true, true, [] { }},
+        {"a moving motion glides", moving.get(), true, std::nullopt, [&] {
+             auto& motion = moving->vlHelper().motion();
+             motion.seedFrame(moving->frame());
+             motion.setTargetFrame(CGRectMake(5, 60, 20, 20), QXMotion::kFrameChannels);
+         }},
+        {"not animated", resting.get(), false, false, [] { }},
+        {"animatable glides", resting.get(), true, std::nullopt, [] { }},
+        {"Reduce Motion: the framework animates", resting.get(), true, true,
+            [&] { workspace.postAccessibilityDisplayOptions(false, true); }},
+    };
+    bool ran = false;
+    witness->during = [&] {
+        if (ran)
+            return;
+        ASSERT_GT(MarkupFlexHostView::boundarySyncDepth(), 0);
+        for (const Row& row : rows) {
+            row.prepare();
+            applied_.clear();
+            apply(*row.view, CGRectMake(3, 3, 30, 30), row.animated);
+            auto applied = lastApplied();
+            if (!row.expected) {
+                EXPECT_FALSE(applied) << row.name;
+                auto* motion = row.view->vlHelper().motionIfExists();
+                ASSERT_TRUE(motion) << row.name;
+                EXPECT_TRUE(CGRectEqualToRect(motion->targetFrame(), CGRectMake(3, 3, 30, 30))) << row.name;
+                motion->cancel();
+            } else {
+                ASSERT_TRUE(applied) << row.name;
+                EXPECT_EQ(applied->animated, *row.expected) << row.name;
+            }
+        }
+        workspace.postAccessibilityDisplayOptions(false, false);
+        ran = true;
+    };
+    host->setSynchronizeLayoutToBoundaryWhileMoving(true);
+    host->synchronizeBoundary(320, 240);
+    host->setSynchronizeLayoutToBoundaryWhileMoving(false);
+    EXPECT_TRUE(ran) << "the pass ran the rows";
+}
+
+TEST_F(FrameExchangeTest, AnElementThatBecameAnimatableDoesNotGlideUntilTheNextPass)
+{
+    QXElementFrameExchange::install(false);
+    auto disabled = markupView({}, CGRectMake(0, 0, 100, 100));
+    container->vlSetChildren(QXChildren {disabled});
+    auto child = markupView({}, CGRectMake(0, 0, 20, 20));
+    auto sibling = markupView({}, CGRectMake(0, 0, 20, 20));
+    disabled->vlSetChildren(QXChildren {child, sibling});
+    disabled->vlHelper().setAnimDisabled(true);
+    disabled->vlHelper().pushEffectiveAnimDisabled();
+    ASSERT_TRUE(child->vlHelper().animEffectivelyDisabled());
+
+    // Moved under an animatable container: its context changed.
+    disabled->vlSetChildren(QXChildren {sibling});
+    container->vlSetChildren(QXChildren {disabled, child});
+    child->vlHelper().pushEffectiveAnimDisabled();
+    EXPECT_TRUE(QXElementFrameExchange::isAppearing(child->vlHelper()));
+    // An element's own switch, and what it pushes below, is no appearing.
+    disabled->vlHelper().setAnimDisabled(false);
+    disabled->vlHelper().pushEffectiveAnimDisabled();
+    EXPECT_FALSE(QXElementFrameExchange::isAppearing(disabled->vlHelper()));
+    EXPECT_FALSE(QXElementFrameExchange::isAppearing(sibling->vlHelper()));
+    EXPECT_FALSE(sibling->vlHelper().animEffectivelyDisabled());
+
+    apply(*child, CGRectMake(0, 40, 20, 20), true);
+    auto first = lastApplied();
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(first->animated) << "placed without a glide in the pass it appeared in";
+
+    world.runUntilIdle();   // The main loop waits: the pass is over.
+    EXPECT_FALSE(QXElementFrameExchange::isAppearing(child->vlHelper()));
+    apply(*child, CGRectMake(0, 80, 20, 20), true);
+    EXPECT_TRUE(lastApplied()->animated) << "the next pass glides";
+}
+
+TEST_F(FrameExchangeTest, GlidingOnAppearLeavesTheSuppressionOut)
+{
+    // The test's own standard defaults: parallel runs must not see each other's.
+    platform::defaults::testing::ScratchDirectory scratch;
+    auto defaults = platform::defaults::UserDefaults::suite("test.transitions", scratch.path());
+    platform::defaults::standardUserDefaultsHook().install("test", [defaults](const auto&) { return defaults; });
+    for (bool glide : {false, true}) {
+        ASSERT_TRUE(defaults->setObject("TNGlideOnAppear", Value(glide)).ok());
+        TNQXRegisterMarkupTransitions();
+        installTransitionSwizzles();
+        EXPECT_EQ(QXElementFrameExchange::appearSuppressionInstalled(), !glide) << glide;
+        EXPECT_TRUE(QXElement::applyFrameSlot().isInstalled("qx_tr")) << "the frame exchange either way";
+        EXPECT_EQ(QXElement::setAnimDisabledSlot().isInstalled("tn_appear"), !glide);
+        installTransitionSwizzles();
+        TNQXResetTransitionExchangesForTesting();
+    }
+    platform::defaults::standardUserDefaultsHook().restore("test");
+}
