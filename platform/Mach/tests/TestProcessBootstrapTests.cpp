@@ -3,11 +3,16 @@
 // each other's daemons; the folder goes with the process.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <string>
+#include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -76,6 +81,70 @@ TEST(TestProcessBootstrapFolder, EachProcessHasOneOfItsOwnClosedToOthersThatGoes
         }
     }
     std::filesystem::remove_all(named);
+}
+
+// Whether `folder` is gone. Other test processes sweep too, and one may be
+// removing it right now: a sweep holds the folder's lock until it is done.
+bool goneOnceSweepsLetGo(const std::string& folder)
+{
+    const int handle = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (handle < 0)
+        return !std::filesystem::exists(folder);
+    ::flock(handle, LOCK_EX);
+    ::close(handle);
+    return !std::filesystem::exists(folder);
+}
+
+// A process killed before its exit handler ran cannot remove its folder; the
+// next test process does, and leaves alone the folders of the living.
+TEST(TestProcessBootstrapFolder, OneLeftByAProcessThatDiedIsRemovedByTheNextTestProcess)
+{
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        bool locked; // As a living owner keeps its folder.
+        bool touchedLately;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"abandoned", false, false, true},
+        {"its owner alive", true, false, false},
+        {"just made, not locked yet", false, true, false},
+    };
+    struct Made {
+        std::string folder;
+        int lock = -1;
+    };
+    std::vector<Made> made;
+    for (const Case& test : cases) {
+        char folder[] = "/tmp/tnt-XXXXXX";
+        ASSERT_NE(::mkdtemp(folder), nullptr);
+        std::ofstream(fs::path(folder) / "a-name") << "x";
+        Made one {folder};
+        if (test.locked) {
+            one.lock = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ASSERT_EQ(::flock(one.lock, LOCK_SH), 0);
+        }
+        if (!test.touchedLately)
+            fs::last_write_time(folder, fs::file_time_type::clock::now() - std::chrono::minutes(5));
+        made.push_back(one);
+    }
+
+    ProgramRun run;
+    run.arguments = {"--gtest_filter=TestProcessBootstrapFolder.EachProcessHasOneOfItsOwnClosedToOthersThatGoesWithIt"};
+    run.environment = {std::string(kShowFolderVariable) + "=1", "TONARA_BOOTSTRAP_DIR"};
+    const auto result = runProgram(std::filesystem::read_symlink("/proc/self/exe"), run);
+    ASSERT_EQ(result.status, 0) << result.errors;
+
+    for (std::size_t index = 0; index < made.size(); ++index) {
+        SCOPED_TRACE(cases[index].name);
+        // Our own lock would keep the wait below waiting for good.
+        const bool gone = cases[index].locked ? !fs::exists(made[index].folder) : goneOnceSweepsLetGo(made[index].folder);
+        EXPECT_EQ(gone, cases[index].removed) << made[index].folder;
+        if (made[index].lock >= 0)
+            ::close(made[index].lock);
+        fs::remove_all(made[index].folder);
+    }
 }
 
 } // namespace
