@@ -50,8 +50,8 @@ public:
     void viewFrameDidChange(CGRect oldFrame) override;
     void viewDidMoveToWindow() override;
     void viewDidChangeEffectiveAppearance() override;
-    // The window's backing scale changed (the platform has no notice of its own here: callers send it).
-    void viewDidChangeBackingProperties();
+    // The window's backing scale changed.
+    void viewDidChangeBackingProperties() override;
 
     const std::shared_ptr<platform::appkit::ImageView>& imageView() const { return m_imageView; }
     // The image chosen for `value` by the view's settings, or none.

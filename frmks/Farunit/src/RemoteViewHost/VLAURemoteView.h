@@ -201,7 +201,7 @@ public:
     void viewDidMoveToWindow() override;
     void viewWillStartLiveResize() override;
     void viewDidEndLiveResize() override;
-    void viewDidChangeBackingProperties();
+    void viewDidChangeBackingProperties() override;
     void viewDidChangeEffectiveAppearance() override;
 
     // Keyboard focus, events and the cursor. The mode is the process's
