@@ -110,6 +110,10 @@ TEST_F(DevicePresentation, BluetoothKeysAndTheDevicesAboutToAppear)
     world.runUntilIdle();
     EXPECT_TRUE(awaitingConnection(*placeholder));
     EXPECT_TRUE(supportsBeingSetAsSystemEffectsDevice(*placeholder));
+    // Unheard for longer than an advertisement lives, it is off again; the shared scanner forgets it, so a later
+    // test starts from nothing heard.
+    world.advance(std::chrono::seconds(6));
+    EXPECT_FALSE(awaitingConnection(*placeholder));
     TNBluetooth::shared()->endVisibleDiscovery();
     world.runUntilIdle();
     Radio::shared().reset();
