@@ -36,6 +36,10 @@ public:
     bool m_enabled = true;
 };
 
+// A node whose type no test registers as a key-path owner, so a path through it always stops there, whatever
+// other tests of the process registered.
+class StrangerNode : public Node {};
+
 // A model with a float level, a hidden flag, a lock and a sub-model.
 class Effect : public QXModelTree {
 public:
@@ -52,11 +56,13 @@ public:
         registerKey("bypassed", [this] { return AnyValue(m_bypassed); });
         registerKey("locked", [this] { return AnyValue(m_locked); });
         registerKey("node", [this] { return AnyValue(m_node); });
+        registerKey("stranger", [this] { return AnyValue(m_stranger); });
     }
     float m_level = 0.5f;
     bool m_bypassed = false;
     bool m_locked = false;
     std::shared_ptr<Node> m_node = std::make_shared<Node>();
+    std::shared_ptr<StrangerNode> m_stranger = std::make_shared<StrangerNode>();
 };
 
 // Counts its own redraws and can be a leaf or lockable.
@@ -181,7 +187,7 @@ TEST(QXView, WritesThatCannotBeMadeChangeNothing)
         {"no model", Dictionary{{"qxValueKey", "level"}}, false, false, false},
         {"no value binding", Dictionary{}, false, false, true},
         {"a read-only key", Dictionary{{"qxValueKey", "bypassed"}}, false, false, true},
-        {"a key path through an unknown owner", Dictionary{{"qxValueKey", "node.isEnabled"}}, false, false, true},
+        {"a key path through an unknown owner", Dictionary{{"qxValueKey", "stranger.isEnabled"}}, false, false, true},
         {"a locked lockable view", Dictionary{{"qxValueKey", "level"}, {"qxLockOnKey", "locked"}}, true, true, true},
     };
     for (const Row& row : rows) {
@@ -195,7 +201,7 @@ TEST(QXView, WritesThatCannotBeMadeChangeNothing)
         EXPECT_FALSE(view->vlHelper().editModelValue(Value(true), true));
         EXPECT_EQ(effect->m_level, 0.5f);
         EXPECT_FALSE(effect->m_bypassed);
-        EXPECT_TRUE(effect->m_node->m_enabled);
+        EXPECT_TRUE(effect->m_stranger->m_enabled);
     }
     // The lock does not hold a view that is not lockable.
     auto effect = std::make_shared<Effect>();
