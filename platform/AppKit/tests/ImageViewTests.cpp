@@ -8,6 +8,7 @@
 #include "platform/Foundation/Bundle.h"
 #include "platform/Foundation/testing/ScratchFolder.h"
 #include "platform/QuartzCore/Layer.h"
+#include "platform/Dispatch/testing/World.h"
 
 #include <gtest/gtest.h>
 
@@ -121,6 +122,9 @@ TEST(ImageView, ASymbolTransitionIsRecordedAndTheNewImageShowsAtOnce)
 
 TEST(ImageView, BackedByALayerItDrawsAgainWhenItsImageOrTintChanges)
 {
+    // A backing layer's commit waits for the main loop: without one it would wait for good, and so would every
+    // later test's in this process.
+    platform::testing::World world;
     auto view = ImageView::create(CGRectMake(0, 0, 20, 20));
     view->adoptBackingLayer();
     view->layer()->displayIfNeeded();
