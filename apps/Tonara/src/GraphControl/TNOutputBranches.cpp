@@ -114,15 +114,6 @@ WLGraphComponent networkRouteOutputs(const TNModelSource& source, const HDXDevic
         {Chain({syncPart, balancePart, gainPart, WLGraphComponent(sender)}), WLGraphComponent(activity)});
 }
 
-bool hasReachableLocalMember(const TNOutputGroupRoute& route)
-{
-    for (const TNOutputGroupMember& member : route.members) {
-        if (member.device && !isRLYDevice(*member.device) && member.device->isConnected())
-            return true;
-    }
-    return false;
-}
-
 WLGraphComponent outputGroupBranch(const TNModelSource& source, const DevicePtr& group,
     const TNOutputGroupRoute& route, const HDXDevice& graphDevice, std::string_view extraHash,
     uint32_t channelCount)
@@ -135,7 +126,7 @@ WLGraphComponent outputGroupBranch(const TNModelSource& source, const DevicePtr&
         TNOutputRouteLatencyLedger ledger;
         ledger.sampleRate = std::max(rate, 1.0);
         ledger.frameCount = TNAudio::shared()->framesForRate(rate);
-        ledger.includesLocalOutput = hasReachableLocalMember(route);
+        ledger.includesLocalOutput = route.hasReachableLocalMember();
         ledger.localRoute = route.localRoute;
         ledger.draftsWorkgroup = route.draftsWorkgroup;
         networkDelay = ledger.estimatedLatency();

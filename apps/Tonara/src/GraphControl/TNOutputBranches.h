@@ -46,8 +46,5 @@ WLGraphComponent outputGroupBranch(const TNModelSource& source, const std::share
 WLGraphComponent networkRouteOutputs(const TNModelSource& source, const HDXDevice& target,
     const HDXDevice& graphDevice, std::string_view extraHash, double delay, double balance, double gain);
 
-// Whether some member that is not a network route can be reached now.
-bool hasReachableLocalMember(const TNOutputGroupRoute& route);
-
 // Marks a node of a branch to an output group found in the output-group list.
 void appendGroupSuffix(WLNode& node);

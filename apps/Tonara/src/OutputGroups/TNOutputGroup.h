@@ -8,26 +8,10 @@
 
 #include <memory>
 #include <mutex>
-#include <vector>
+
+#include "TNOutputGroupRoute.h"
 
 class HDXDevice;
-
-struct TNOutputGroupMember {
-    std::shared_ptr<HDXDevice> device;
-    double volume = 1.0;
-    double syncOffset = 0.0; // Seconds.
-};
-
-// How the group's local members are reached: through the group's virtual device, or each directly.
-enum class TNOutputGroupLocalRoute { virtualDevice, direct };
-
-struct TNOutputGroupRoute {
-    std::vector<TNOutputGroupMember> members;
-    TNOutputGroupLocalRoute localRoute = TNOutputGroupLocalRoute::virtualDevice;
-    bool draftsWorkgroup = false;
-    double localLatencyAlignment = 0.0; // Seconds.
-    bool absorbsLocalRoute = false;
-};
 
 class TNOutputGroup {
 public:

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <span>
 
+#include "TNAudioLatencyMode.h"
+
 namespace {
 
 struct RateRow {
@@ -30,8 +32,6 @@ constexpr RateRow kDraftingBase[] = {
     {192000, 0.002001, 0},
 };
 
-// The smallest tap buffer, with which the reference point was measured.
-constexpr double kLowLatencyFrames = 128;
 constexpr double kReferenceLatency = 0.0755;
 constexpr double kReferenceRate = 44100;
 constexpr double kReferenceOffset = -0.017414965986394557; // -768 frames at the reference rate.
@@ -61,7 +61,7 @@ TNOutputRouteLatencyLedger::FixedLatency TNOutputRouteLatencyLedger::fixedLatenc
 
 double TNOutputRouteLatencyLedger::workgroupDraftingLatency() const
 {
-    if (localRoute != TNOutputGroupLocalRoute::virtualDevice || !draftsWorkgroup)
+    if (localRoute != LocalRoute::virtualDevice || !draftsWorkgroup)
         return 0;
     const double base = nearest(kDraftingBase, sampleRate).first;
     const uint32_t slice = sampleRate <= 48000 ? 128 : sampleRate <= 96000 ? 256 : 512;
@@ -74,13 +74,40 @@ double TNOutputRouteLatencyLedger::estimatedLatency() const
 {
     if (!includesLocalOutput)
         return 0;
-    const double reference = kLowLatencyFrames / -kReferenceRate * 3 + kReferenceLatency + kReferenceOffset;
+    // The reference point was measured with the engine's smallest buffer, the low latency mode's.
+    const double lowLatencyFrames = frameCountForMode(TNAudioLatencyMode::low);
+    const double reference = lowLatencyFrames / -kReferenceRate * 3 + kReferenceLatency + kReferenceOffset;
     const double scaled = 768 / sampleRate;
     const FixedLatency fixed = fixedLatency(sampleRate);
     const double capture = kCaptureFrames / sampleRate;
     const double buffer = frameCount / sampleRate;
     double x = 3 * buffer + reference + scaled;
-    x += (localRoute == TNOutputGroupLocalRoute::direct ? fixed.direct : fixed.virtualDevice)
+    x += (localRoute == LocalRoute::direct ? fixed.direct : fixed.virtualDevice)
         - fixed.virtualDevice;
     return (capture - buffer) + (x - workgroupDraftingLatency());
+}
+
+std::vector<TNOutputRouteLatencyLedger::Term> TNOutputRouteLatencyLedger::terms() const
+{
+    if (!includesLocalOutput)
+        return {};
+    const FixedLatency fixed = fixedLatency(sampleRate);
+    std::vector<Term> terms{
+        {"output-group fixed route", localRoute == LocalRoute::direct ? fixed.direct : fixed.virtualDevice},
+        {"output-group graph buffers", frameCount / sampleRate * 2},
+        {"output-group capture buffer", kCaptureFrames / sampleRate},
+    };
+    if (const double drafting = workgroupDraftingLatency(); drafting > 0)
+        terms.push_back({"workgroup drafting", -drafting});
+    if (viaSystemOutput)
+        terms.push_back({"system output effects", systemOutputEffectsLatency});
+    return terms;
+}
+
+double TNOutputRouteLatencyLedger::termsLatency() const
+{
+    double sum = 0;
+    for (const Term& term : terms())
+        sum += term.duration;
+    return sum;
 }

@@ -411,7 +411,7 @@ TEST_F(OutputBranchTest, OnlyAReachableLocalMemberCountsAsLocalOutput)
         TNOutputGroupRoute route;
         for (const auto& uid : row.members)
             route.members.push_back({device(uid), 1.0, 0.0});
-        EXPECT_EQ(hasReachableLocalMember(route), row.expected);
+        EXPECT_EQ(route.hasReachableLocalMember(), row.expected);
     }
 }
 
