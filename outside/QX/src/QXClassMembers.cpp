@@ -6,6 +6,7 @@
 #include "platform/QuartzCore/Layer.h"
 
 #include "QXDrawView.h"
+#include "QXSliderView.h"
 
 using platform::appkit::View;
 using platform::quartz::Layer;
@@ -42,6 +43,35 @@ void QXDefineClassMembers()
                     of.View::drawRect(context, dirty);
             },
             kQXRectMemberTypes));
+
+    // The drawing view's texts for assistive technologies, and the slider's own.
+    using AXText = std::optional<std::string>;
+    // Qualified calls: an override below the drawing view must not be reached from here.
+    auto drawViewText = [&](const char* selector, AXText (*answer)(const QXDrawView&)) {
+        MemberTable::define(*drawView, selector,
+            Implementation::make<QXAccessibilityTextMember>(
+                [answer](const View& of) -> AXText {
+                    const auto* drawn = dynamic_cast<const QXDrawView*>(&of);
+                    return drawn ? answer(*drawn) : AXText();
+                },
+                kQXObjectMemberTypes));
+    };
+    drawViewText("accessibilityLabel", [](const QXDrawView& of) { return of.QXDrawView::accessibilityLabel(); });
+    drawViewText("accessibilityTitle", [](const QXDrawView& of) { return of.QXDrawView::accessibilityTitle(); });
+    drawViewText("accessibilityHelp", [](const QXDrawView& of) { return of.QXDrawView::accessibilityHelp(); });
+    if (auto slider = ClassRegistry::lookUpClass("QXSliderView")) {
+        auto sliderText = [&](const char* selector, AXText (QXSliderView::*member)() const) {
+            MemberTable::define(*slider, selector,
+                Implementation::make<QXAccessibilityTextMember>(
+                    [member](const View& of) -> AXText {
+                        const auto* sliderView = dynamic_cast<const QXSliderView*>(&of);
+                        return sliderView ? (sliderView->*member)() : AXText();
+                    },
+                    kQXObjectMemberTypes));
+        };
+        sliderText("accessibilityValueDescription", &QXSliderView::ownAccessibilityValueDescription);
+        sliderText("accessibilityRoleDescription", &QXSliderView::ownAccessibilityRoleDescription);
+    }
 
     // The drawing view's own mouse handling, and the classes whose clicks do
     // more: each states what its C++ class overrides.

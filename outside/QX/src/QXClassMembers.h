@@ -16,6 +16,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "platform/Foundation/Geometry.h"
 
@@ -38,6 +40,11 @@ using QXIntrinsicContentSizeMember = CGSize(const platform::appkit::View& view);
 // "acceptsFirstResponder", "canBecomeKeyView" and "isAccessibilityElement" of a class that answers them from its table.
 using QXViewAnswerMember = bool(const platform::appkit::View& view);
 using QXHitTestMember = std::shared_ptr<platform::appkit::View>(platform::appkit::View& view, CGPoint point);
+// The texts a slider answers assistive technologies with ("accessibilityLabel",
+// "accessibilityTitle", "accessibilityHelp", "accessibilityValueDescription",
+// "accessibilityRoleDescription"): the drawing view states the first three,
+// the slider the last two.
+using QXAccessibilityTextMember = std::optional<std::string>(const platform::appkit::View& view);
 // The mouse handling a class has of its own ("mouseDown:", "rightMouseDown:",
 // "menuForEvent:"), stated so that code can tell a view that only draws from
 // one that takes clicks; its implementations send the member to the view.
@@ -54,6 +61,7 @@ inline constexpr const char* kQXBoolMemberTypes = "B@:";
 inline constexpr const char* kQXRectMemberTypes = "v@:{CGRect={CGPoint=dd}{CGSize=dd}}";
 inline constexpr const char* kQXSizeMemberTypes = "{CGSize=dd}@:";
 inline constexpr const char* kQXEventMemberTypes = "v@:@";
+inline constexpr const char* kQXObjectMemberTypes = "@@:";
 
 // States the members of the declared classes; QXDeclareClasses() calls it once.
 void QXDefineClassMembers();

@@ -39,6 +39,8 @@ constexpr Declaration kDeclarations[] = {
     {"QXDragger", "NSObject"},                    // open
     {"QXListDragger", "QXDragger"},               // open
     {"QXButtonDragger", "QXDragger"},             // open
+    {"QXSliderView", "QXDrawView"},               // open
+    {"QXSliderDragger", "QXDragger"},             // open
     {"QXPainter", "NSObject"},
     {"QXCirclePainter", "QXPainter"},
     {"QXValuePositionPainter", "QXPainter"},
@@ -65,7 +67,7 @@ constexpr Declaration kDeclarations[] = {
     {"QXSegmentedControlView", "QXDrawView"},                // open
     {"QXSwitchView", "QXDrawView"},                          // open
     {"TNQXSwitchView", "QXSwitchView"},
-    {"TNQXSlider", "QXDrawView"},                            // open
+    {"TNQXSlider", "QXSliderView"},
     {"TNQXSpinnerView", "QXDrawView"},                       // open
     {"TNQXPixelCenteringView", "QXDrawView"},
     {"TNQXDisabledOpacityView", "QXDrawView"},
@@ -123,7 +125,8 @@ constexpr Declaration kDeclarations[] = {
     {"TNQXListDragger", "QXListDragger"},
     {"QXListReorderDragger", "TNQXListDragger"},
     {"TNQXSectionResizeDragger", "QXDragger"},               // open
-    {"TNQXLiveSliderDragger", "QXDragger"},                  // open
+    {"TNQXSliderDragger", "QXSliderDragger"},
+    {"TNQXLiveSliderDragger", "TNQXSliderDragger"},
 
     // The constraints the platform makes by itself.
     {"NSLayoutConstraint", "NSObject", "AppKit"},

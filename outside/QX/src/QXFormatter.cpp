@@ -142,6 +142,11 @@ QXScaledFormatter::QXScaledFormatter(double scale, std::string format, std::stri
     setNegativeFormat(std::move(negativeFormat));
 }
 
+void QXScaledFormatter::setOffset(double offset)
+{
+    m_offset = std::isfinite(offset) ? offset : 0;
+}
+
 void QXScaledFormatter::setScale(double scale)
 {
     // A zero or broken scale would make every typed text unreadable.
@@ -162,7 +167,7 @@ std::string QXScaledFormatter::stringForDouble(double value) const
 {
     if (!std::isfinite(value))
         return {};
-    double scaled = value * m_scale;
+    double scaled = (value + m_offset) * m_scale;
     bool negative = scaled < 0 && !m_negativeFormat.empty();
     const std::string& format = negative ? m_negativeFormat : m_format;
     std::string shown = apply(format, negative ? -scaled : scaled);
@@ -186,11 +191,11 @@ std::optional<double> QXScaledFormatter::doubleForString(const std::string& text
                 && body.compare(body.size() - negative.second.size(), negative.second.size(), negative.second) == 0);
         if (marked)
             if (auto number = plainNumber(withoutFixedTexts(body, negative, hadFixed)))
-                return -std::fabs(*number) / m_scale;
+                return -std::fabs(*number) / m_scale - m_offset;
     }
     std::string body = withoutFixedTexts(text, positive, hadFixed);
     if (auto number = plainNumber(body))
-        return *number / m_scale;
+        return *number / m_scale - m_offset;
     return std::nullopt;
 }
 

@@ -13,7 +13,7 @@ public:
     virtual std::optional<double> doubleForString(const std::string& text) const = 0;
 };
 
-// Shows value × scale through a printf-style format holding one floating
+// Shows (value + offset) × scale through a printf-style format holding one floating
 // conversion (flags, width and precision allowed, "%%" for "%"). A value that
 // shows as zero uses the zero format when there is one; a negative value
 // shows its magnitude through the negative format when there is one. A
@@ -26,6 +26,9 @@ public:
 
     double scale() const { return m_scale; }
     void setScale(double scale);
+    // Added before scaling (0 unless set): a value stored from another origin than the one shown.
+    double offset() const { return m_offset; }
+    void setOffset(double offset);
     const std::string& format() const { return m_format; }
     void setFormat(std::string format) { m_format = sanitized(std::move(format)); }
     const std::string& zeroFormat() const { return m_zeroFormat; }
@@ -52,6 +55,7 @@ private:
     static std::string sanitized(std::string format);
 
     double m_scale = 1;
+    double m_offset = 0;
     std::string m_format = "%g";
     std::string m_zeroFormat;
     std::string m_negativeFormat;

@@ -12,9 +12,12 @@
 //     auto label = vlObjectFromInfo<QXLabelView>(info, "QXLabelView").value();
 //     double height = label->contentHeightForWidth(120);   // wrapped text
 
+#include <memory>
 #include <optional>
 
 #include "QXDrawView.h"
+
+class QXScaledFormatter;
 
 class QXLabelView : public QXDrawView {
 public:
@@ -37,8 +40,14 @@ public:
     bool vlSetViewValue(const std::optional<Value>& value) override;
     void mouseDown(const platform::appkit::Event& event) override;
 
+    // The formatter code gave the label for the numbers it shows (a readout
+    // of a slider, which shows typed numbers through it); none by default.
+    const std::shared_ptr<QXScaledFormatter>& formatter() const { return m_formatter; }
+    void setFormatter(std::shared_ptr<QXScaledFormatter> formatter) { m_formatter = std::move(formatter); }
+
 private:
     CGSize textSize(double width) const;
 
     std::optional<Value> m_clickValue;
+    std::shared_ptr<QXScaledFormatter> m_formatter;
 };

@@ -18,6 +18,8 @@
 #include "QXListItemView.h"
 #include "QXPopover.h"
 #include "QXPopupMenuView.h"
+#include "QXSliderDragger.h"
+#include "QXSliderView.h"
 #include "QXSwitchView.h"
 #include "QXView.h"
 
@@ -47,6 +49,9 @@ void bindRuntimeMakers()
         QXRegisterInfoClass("QXFlexSpacerView", [] { return std::make_shared<QXFlexSpacerView>(); });
         QXRegisterInfoClass("QXLayerBridgeView", [] { return std::make_shared<QXLayerBridgeView>(); });
         QXRegisterInfoClass("QXSwitchView", [] { return std::make_shared<QXSwitchView>(); });
+        QXRegisterInfoClass("QXSliderView", [] { return std::make_shared<QXSliderView>(); });
+        if (auto dragger = platform::runtime::ClassRegistry::lookUpClass("QXSliderDragger"))
+            dragger->setMaker([] { return std::make_shared<QXSliderDragger>(); });
         QXRegisterInfoClass("QXPopupMenuView", [] { return std::make_shared<QXPopupMenuView>(); });
     });
 }

@@ -72,6 +72,18 @@ TEST(QXScaledFormatter, ReadsBackWhatItShowsAndPlainNumbers)
     }
 }
 
+TEST(QXScaledFormatter, AnOffsetShiftsTheValueBeforeScalingBothWays)
+{
+    QXScaledFormatter percent(100, "%.0f%%");
+    percent.setOffset(-0.5);
+    EXPECT_EQ(percent.stringForDouble(0.75), "25%");
+    ASSERT_TRUE(percent.doubleForString("25%"));
+    EXPECT_DOUBLE_EQ(*percent.doubleForString("25%"), 0.75);
+    // A broken offset would shift every value out of sight.
+    percent.setOffset(NAN);
+    EXPECT_EQ(percent.offset(), 0);
+}
+
 TEST(QXScaledFormatter, FormatsThatWouldReadMissingArgumentsAreReplaced)
 {
     struct Row {
