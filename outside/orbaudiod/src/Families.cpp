@@ -141,8 +141,10 @@ Answer Families::dataAnswer(Request& request, const std::string& client, FollowU
         return updateDevice(*body);
     case 4812: {
         auto removed = m_devices.remove(*body);
-        if (removed)
+        if (removed) {
             m_virtualDevices.removed(*body->find("uid")->string());
+            m_graphs.setDevicePlayers(*body->find("uid")->string(), {});
+        }
         return replyOf(removed);
     }
     case 4813:
@@ -233,8 +235,11 @@ Answer Families::createDevice(const Dictionary& body)
     if (auto refusal = m_deviceRefusals.extract(4810))
         return dataReply(errorReply(refusal.mapped()));
     auto created = m_devices.create(body);
-    if (created)
-        m_virtualDevices.created(*body.find("config")->dictionary());
+    if (created) {
+        const Dictionary& config = *body.find("config")->dictionary();
+        m_virtualDevices.created(config);
+        m_graphs.setDevicePlayers(*config.find("uid")->string(), playersOf(config));
+    }
     return replyOf(created);
 }
 
@@ -243,8 +248,11 @@ Answer Families::updateDevice(const Dictionary& body)
     if (auto refusal = m_deviceRefusals.extract(4811))
         return dataReply(errorReply(refusal.mapped()));
     auto updated = m_devices.update(body);
-    if (updated)
-        m_virtualDevices.updated(*body.find("config")->dictionary());
+    if (updated) {
+        const Dictionary& config = *body.find("config")->dictionary();
+        m_virtualDevices.updated(config);
+        m_graphs.setDevicePlayers(*config.find("uid")->string(), playersOf(config));
+    }
     return replyOf(updated);
 }
 

@@ -189,6 +189,10 @@ struct Graphs::Live {
     std::shared_ptr<WLGraph> graph;
     bool removed = false;
     std::atomic<bool> started {false};
+    // The queue's: the description as its client sent it, and the virtual
+    // devices whose players the running graph plays to in its place.
+    Value sent;
+    std::set<std::string> fanned;
     // Guarded by Graphs::m_lock.
     std::vector<std::shared_ptr<WLNode>> nodes;
     std::map<std::string, std::string> errors;
@@ -262,7 +266,10 @@ platform::Result<Dictionary> Graphs::create(const Dictionary& body, uint64_t own
         watchPlaying();
     m_catalogue[request->uid] = Entry {request->archive, owner, live};
     m_order.push_back(request->uid);
-    m_queue->dispatchAsync([this, live] {
+    m_queue->dispatchAsync([this, live, description = *request->archive.find(kGraphKey)] {
+        live->sent = description;
+        // Read already as it was sent, so only a fanned-out form can be refused: then it runs as sent.
+        (void)run(*live, description);
         if (!live->graph->isOnDemand())
             startLive(*live);
         // An on-demand graph starts when it is wanted, and a new graph may feed one that waits.
@@ -299,7 +306,8 @@ platform::Result<Dictionary> Graphs::update(const Dictionary& body)
         if (live->removed)
             return;
         // The description read already: an update the graph refuses leaves it as it was.
-        if (live->graph->updateFromConfig(description).ok()) {
+        live->sent = description;
+        if (run(*live, description).ok()) {
             // Metering is the client's graph's to turn on and off.
             const Value* metering = description.dictionary() ? description.dictionary()->find(WLGraphMeteringEnabledKey) : nullptr;
             live->graph->setMeteringEnabled(metering && metering->boolValue().value_or(false));
@@ -435,6 +443,54 @@ void Graphs::devicesChanged()
     m_queue->dispatchAsync([this] { publishRunners(); });
 }
 
+platform::Result<void> Graphs::run(Live& live, const Value& description)
+{
+    const std::optional<Value> fanned = fannedOut(description, m_devicePlayers, live.fanned);
+    platform::Result<void> updated;
+    if (fanned)
+        updated = live.graph->updateFromConfig(*fanned);
+    // The form as sent, when nothing is fanned out or the graph cannot take the fanned-out form.
+    if (!fanned || !updated.ok()) {
+        live.fanned.clear();
+        updated = live.graph->updateFromConfig(description);
+    }
+    {
+        std::lock_guard lock(m_lock);
+        live.nodes = live.graph->nodes();
+    }
+    return updated;
+}
+
+void Graphs::setDevicePlayers(const std::string& uid, std::vector<HDXPlayer> players)
+{
+    m_queue->dispatchAsync([this, uid, players = std::move(players)] {
+        const bool had = m_devicePlayers.count(uid) != 0;
+        if (players.empty())
+            m_devicePlayers.erase(uid);
+        else
+            m_devicePlayers[uid] = players;
+        if (!had && players.empty())
+            return;
+        std::vector<std::shared_ptr<Live>> live;
+        {
+            std::lock_guard lock(m_lock);
+            for (const auto& [graphUID, graph] : m_live)
+                live.push_back(graph);
+        }
+        for (const auto& graph : live) {
+            if (graph->removed || graph->sent.isNull())
+                continue;
+            std::set<std::string> fanned;
+            // Only graphs that play to the device (now or before) change.
+            if (!graph->fanned.count(uid) && !(fannedOut(graph->sent, {{uid, players}}, fanned) && fanned.count(uid)))
+                continue;
+            (void)run(*graph, graph->sent);
+            graph->started = graph->graph->isRunning();
+        }
+        publishRunners();
+    });
+}
+
 void Graphs::publishRunners()
 {
     std::set<std::string> played;
@@ -443,6 +499,7 @@ void Graphs::publishRunners()
         for (const auto& [uid, live] : m_live) {
             if (live->removed || !live->graph->isRunning())
                 continue;
+            played.insert(live->fanned.begin(), live->fanned.end());
             for (const auto& node : live->graph->nodes())
                 if (auto player = std::dynamic_pointer_cast<WLPlayerNode>(node))
                     if (auto device = player->player().deviceReference().deviceUID())

@@ -1,6 +1,8 @@
 // Graphs: the graphs clients register with the daemon, read within the graph framework's bounds and run on the audio system.
 #pragma once
 
+#include "FanOut.h"
+
 #include "platform/Foundation/Dictionary.h"
 #include "platform/Foundation/Result.h"
 
@@ -100,6 +102,12 @@ public:
     // A virtual device appeared: its runner list is written again, after what
     // was asked of the running graphs before.
     void devicesChanged();
+    // The players of the virtual device `uid` as its configuration now lists
+    // them (none once it is deleted): a graph that plays to it plays to them
+    // instead (see fannedOut()), from its next cycle on when the layout stays,
+    // else after a restart of the graph. Its runner list names the daemon
+    // while such a graph runs, as it would were the graph playing to it.
+    void setDevicePlayers(const std::string& uid, std::vector<HDXPlayer> players);
 
     struct Live;
 
@@ -116,6 +124,8 @@ private:
     void playingChanged();
     void watchPlaying();
     void publishRunners();
+    // The queue's: runs `description` as the players of the virtual devices have it.
+    [[nodiscard]] platform::Result<void> run(Live& live, const platform::foundation::Value& description);
 
     std::map<std::string, Entry> m_catalogue;
     std::vector<std::string> m_order;
@@ -130,6 +140,8 @@ private:
     std::atomic<int32_t> m_processID;
     // The queue's: the devices running graphs played to when it last wrote their runner lists.
     std::set<std::string> m_playedDevices;
+    // The queue's: the virtual devices' players.
+    DevicePlayers m_devicePlayers;
 };
 
 } // namespace orbaudiod

@@ -491,3 +491,51 @@ TEST_F(RunningGraphs, AClientsGraphsGoWithItAndTheTestControlsReachTheState)
     settle();
     EXPECT_NEAR(heardOn("Speakers"), -6.0, 0.3);
 }
+
+TEST_F(RunningGraphs, AGraphPlayingToAVirtualDeviceWithPlayersIsHeardOnItsMembers)
+{
+    auto member = [](const std::string& device, double volume) {
+        HDXPlayer player = playerOn(device);
+        player.setUID("Group" + device);
+        player.setVolume(volume);
+        player.setRunMode(HDXRunModeAlways);
+        return player;
+    };
+    struct Step {
+        const char* what;
+        std::vector<HDXPlayer> players;
+        double speakers;
+        double headphones;
+    };
+    // The graph itself plays at −12 dB; the player's own sound on the speakers is silenced while captured.
+    const Step steps[] = {
+        {"both members, the speakers at one half", {member("Speakers", 0.5), member("Headphones", 1)}, -18, -12},
+        {"a member's volume changed", {member("Speakers", 1), member("Headphones", 0.5)}, -12, -18},
+        {"the speakers left the group", {member("Headphones", 1)}, kSilent, -12},
+        {"no players: played to the device itself, which the system does not list", {}, kSilent, kSilent},
+        {"members again", {member("Speakers", 1), member("Headphones", 1)}, -12, -12},
+    };
+    ASSERT_TRUE(graphs->create(request(Tone {.device = "Group"}), 1).ok());
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        graphs->setDevicePlayers("Group", step.players);
+        settle();
+        EXPECT_TRUE(started("tone"));
+        for (const auto& [device, expected] : {std::pair {"Speakers", step.speakers}, std::pair {"Headphones", step.headphones}}) {
+            SCOPED_TRACE(device);
+            const double level = heardOn(device);
+            if (expected == kSilent)
+                EXPECT_LT(level, -90.0);
+            else
+                EXPECT_NEAR(level, expected, 0.3);
+        }
+    }
+    auto kept = WLGraphConfig::fromDescription(*graphs->find(named("tone"))->find("config")->dictionary()->find("graph"));
+    ASSERT_TRUE(kept.ok());
+    auto sent = std::find_if(kept->nodes().begin(), kept->nodes().end(), [](const WLNodeConfig& node) { return node.uid == "player"; });
+    ASSERT_NE(sent, kept->nodes().end()) << "the graph is kept as sent";
+    EXPECT_EQ(std::dynamic_pointer_cast<WLPlayerNode>(sent->node)->player().deviceReference().deviceUID(), std::optional<std::string>("Group"));
+    ASSERT_TRUE(graphs->update(request(Tone {.gain = 1.0f, .device = "Group"})).ok());
+    settle();
+    EXPECT_NEAR(heardOn("Headphones"), -6.0, 0.3) << "an update of the graph plays to the members too";
+}
