@@ -81,6 +81,7 @@ constexpr Declaration kDeclarations[] = {
     {"TNQXLabelView", "QXLabelView"},                        // open
     {"TNQXWrappingLabelView", "QXLabelView"},
     {"TNQXInlineLinkLabelView", "QXLabelView"},
+    {"TNQXCountingLabelView", "QXLabelView"},
     {"TNQXTextField", "QXTextField"},
     {"TNQXEditableTextField", "TNQXTextField"},
     {"QXEditableTextFieldInput", "TNQXTextField"},

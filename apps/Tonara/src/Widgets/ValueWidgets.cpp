@@ -6,11 +6,13 @@
 
 #include "QXObjectFromInfo.h"
 #include "QXSegmentedControlView.h"
+#include "TNQXCountingLabelView.h"
 
 void TNQXRegisterValueWidgets()
 {
     static std::once_flag registered;
     std::call_once(registered, [] {
+        QXRegisterInfoClass("TNQXCountingLabelView", [] { return std::make_shared<TNQXCountingLabelView>(); });
         QXRegisterInfoClass("QXSegmentedControlView", [] { return std::make_shared<QXSegmentedControlView>(); });
     });
 }
