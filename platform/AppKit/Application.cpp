@@ -1,6 +1,7 @@
 // platform::appkit::Application: the application shell: name, activation, the event queue and delivery, modal runs and
 // sessions, alerts, appearance, settings and termination.
 #include "platform/AppKit/Application.h"
+#include "platform/AppKit/AlertSheetAnswers.h"
 #include "platform/AppKit/WindowInterposition.h"
 
 #include "platform/AppKit/Appearance.h"
@@ -738,6 +739,23 @@ void Alert::setHasDestructiveAction(size_t index, bool destructive)
     }
 }
 
+namespace {
+
+bool& sheetsHeld()
+{
+    static bool held = false;
+    return held;
+}
+
+// The completions of held sheets, oldest first.
+std::deque<std::function<void(int)>>& heldSheets()
+{
+    static auto& sheets = *new std::deque<std::function<void(int)>>();
+    return sheets;
+}
+
+} // namespace
+
 int Alert::answer()
 {
     if (m_record.buttons.empty())
@@ -766,10 +784,47 @@ void Alert::beginSheetModalForWindow(const std::shared_ptr<Window>& window, std:
     m_record.asSheet = true;
     m_record.sheetWindowNumber = window ? window->windowNumber() : 0;
     const int response = answer();
+    if (alertSheetsHeld()) {
+        heldSheets().push_back(std::move(completion));
+        return;
+    }
     dispatch::Queue::main()->async([completion = std::move(completion), response] {
         if (completion)
             completion(response);
     });
+}
+
+void holdAlertSheets(bool hold)
+{
+    sheetsHeld() = hold;
+}
+
+bool alertSheetsHeld()
+{
+    return sheetsHeld();
+}
+
+size_t heldAlertSheetCount()
+{
+    return heldSheets().size();
+}
+
+bool answerHeldAlertSheet(int response)
+{
+    auto& sheets = heldSheets();
+    if (sheets.empty())
+        return false;
+    // Taken out first: the completion may begin the next sheet.
+    auto completion = std::move(sheets.front());
+    sheets.pop_front();
+    if (completion)
+        completion(response);
+    return true;
+}
+
+void dropHeldAlertSheets()
+{
+    heldSheets().clear();
 }
 
 } // namespace platform::appkit

@@ -9,6 +9,7 @@
 #include "PresetHotkeys.h"
 #include "TNAudioStandardDefaults.h"
 #include "TNPreset.h"
+#include "platform/Dispatch/Thread.h"
 #include "platform/Foundation/JSON.h"
 
 using platform::foundation::Array;
@@ -105,6 +106,9 @@ const std::shared_ptr<TNHotKeyManager>& TNHotKeyManager::shared()
     static const std::shared_ptr<TNHotKeyManager>* manager = [] {
         auto* made = new std::shared_ptr<TNHotKeyManager>(std::make_shared<TNHotKeyManager>());  // Lives until the process ends.
         setPresetHotkeyRemoval([](TNPreset& preset) { TNHotKeyManager::shared()->removeHotkeys(preset.uid()); });
+        TNHotkey::setInUseReporter([](const std::shared_ptr<TNHotkey>& owner) {
+            TNHotKeyManager::shared()->setHotkeyInUse(TNHotkeyInUse{owner, owner->registrationPreventionReason});
+        });
         return made;
     }();
     return *manager;
@@ -122,6 +126,7 @@ std::shared_ptr<TNHotkey> TNHotKeyManager::hotkey(const TNHotkeyIdentifier& iden
         return existing;
     auto made = std::make_shared<TNHotkey>();
     made->uid = identifier.text();
+    made->type = identifier.type;
     made->active = active;
     m_hotkeys.emplace(identifier, made);
     commitModel();
@@ -177,6 +182,29 @@ std::vector<std::shared_ptr<TNHotkey>> TNHotKeyManager::hotkeys(std::string_view
             found.push_back(hotkey);
     }
     return found;
+}
+
+std::vector<std::shared_ptr<TNHotkey>> TNHotKeyManager::hotkeysUsing(const MWHotKeyCombo& combo) const
+{
+    std::vector<std::shared_ptr<TNHotkey>> found;
+    for (const auto& [identifier, hotkey] : m_hotkeys) {
+        std::optional<MWHotKeyCombo> own = hotkey->systemHotKey().hotKeyCombo();
+        if (!own)
+            own = hotkey->combination();
+        if (own && *own == combo)
+            found.push_back(hotkey);
+    }
+    return found;
+}
+
+void TNHotKeyManager::setHotkeyInUse(std::optional<TNHotkeyInUse> inUse)
+{
+    if (inUse && !inUse->owner)
+        inUse.reset();
+    const bool changed = inUse != m_hotkeyInUse;
+    m_hotkeyInUse = std::move(inUse);
+    if (changed && platform::dispatch::isMainThread())
+        modelChanged();
 }
 
 Dictionary TNHotKeyManager::record() const
@@ -247,4 +275,5 @@ void TNHotKeyManager::reset()
         clear(*hotkey);
     m_hotkeys.clear();
     m_unreadRecords.clear();
+    m_hotkeyInUse.reset();
 }

@@ -52,6 +52,13 @@ struct TNHotkeyIdentifier {
     static std::optional<TNHotkeyIdentifier> parse(const std::string& text);
 };
 
+// A hot key that claims its combination while another records, and why it has it.
+struct TNHotkeyInUse {
+    std::shared_ptr<TNHotkey> owner;
+    std::string reason;
+    bool operator==(const TNHotkeyInUse&) const = default;
+};
+
 // "hotkeys.v1" while the standard defaults hold anything there, else "hotkeys".
 std::string hotkeysDefaultsKey();
 
@@ -67,6 +74,19 @@ public:
     // from both and ignoring case, in identifier order; none for a text
     // without anything but spaces.
     std::vector<std::shared_ptr<TNHotkey>> hotkeys(std::string_view keyEquivalent) const;
+    // The hot keys, in identifier order, whose registered combination (or,
+    // while none is registered, the one their data decodes to) is `combo`;
+    // those whose data does not decode are left out.
+    std::vector<std::shared_ptr<TNHotkey>> hotkeysUsing(const MWHotKeyCombo& combo) const;
+    // The hot key recording now, if any (one at a time, TNHotkey::setIsRecording).
+    std::shared_ptr<TNHotkey> currentRecording() const { return TNHotkey::currentRecording(); }
+
+    // Set while a conflict question is open: the hot key that claims the
+    // combination. A real change is announced on the main thread; none (or
+    // an owner left empty) clears it.
+    const std::optional<TNHotkeyInUse>& hotkeyInUse() const { return m_hotkeyInUse; }
+    void setHotkeyInUse(std::optional<TNHotkeyInUse> inUse);
+
     void removeHotkeys(const std::string& modelUID);
     void deregister(const std::shared_ptr<TNHotkey>& hotkey);
 
@@ -84,4 +104,5 @@ private:
     void clear(TNHotkey& hotkey);
     std::map<TNHotkeyIdentifier, std::shared_ptr<TNHotkey>> m_hotkeys;
     std::vector<platform::foundation::Value> m_unreadRecords;
+    std::optional<TNHotkeyInUse> m_hotkeyInUse;
 };
