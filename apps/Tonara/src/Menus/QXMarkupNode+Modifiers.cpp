@@ -19,3 +19,9 @@ QXMarkupNode hugAndStretch(const QXMarkupNode& node, QXMarkupAxis axes)
     QXMarkupNode::flexSetHugStretch(flex, axes, true, 1);
     return node.attribute("qxFlex", MarkupValue(std::move(flex)));
 }
+
+QXMarkupNode faceModel(const QXMarkupNode& node, std::string_view keyPath)
+{
+    return node.attribute("qxFaceModel",
+        platform::foundation::Value(MarkupDictionary{{"qxFaceModelKeyPath", platform::foundation::Value(std::string(keyPath))}}));
+}

@@ -1,4 +1,5 @@
-// The markup modifiers rows and controls share: content dimmed by a model key, and hugging while stretching.
+// The markup modifiers rows and controls share: content dimmed by a model key, hugging while stretching, and a face
+// model.
 #pragma once
 
 // Main thread, while markup is written.
@@ -19,3 +20,7 @@ QXMarkupNode disabledOpacity(const QXMarkupNode& node, std::string_view keyPath,
 // Hugs its content along `axes` and stretches along them; other flex entries
 // stay. The plain stretch clears the hug flags instead.
 QXMarkupNode hugAndStretch(const QXMarkupNode& node, QXMarkupAxis axes);
+
+// The node's view takes as its model the object at `keyPath` of the model
+// around it: "qxFaceModel" {"qxFaceModelKeyPath": keyPath}, replacing an earlier one.
+QXMarkupNode faceModel(const QXMarkupNode& node, std::string_view keyPath);
