@@ -495,36 +495,92 @@ std::shared_ptr<View> keyViewAlongLoop(const std::shared_ptr<View>& from, bool f
 
 } // namespace
 
-void Window::selectNextKeyView()
+runtime::HookSlot<void(Window&)>& Window::selectNextKeyViewHook()
 {
-    auto current = std::dynamic_pointer_cast<View>(m_firstResponder.lock());
-    if (current) {
-        selectKeyViewFollowingView(current);
-        return;
+    static auto* slot = new runtime::HookSlot<void(Window&)>("selectNextKeyView:", [](Window& window) {
+        if (auto current = std::dynamic_pointer_cast<View>(window.m_firstResponder.lock())) {
+            window.selectKeyViewAlongLoop(current, true);
+            return;
+        }
+        if (auto initial = window.initialFirstResponder(); initial && initial->canBecomeKeyView())
+            window.makeFirstResponder(initial);
+    });
+    return *slot;
+}
+
+runtime::HookSlot<void(Window&)>& Window::selectPreviousKeyViewHook()
+{
+    static auto* slot = new runtime::HookSlot<void(Window&)>("selectPreviousKeyView:", [](Window& window) {
+        if (auto current = std::dynamic_pointer_cast<View>(window.m_firstResponder.lock())) {
+            window.selectKeyViewAlongLoop(current, false);
+            return;
+        }
+        if (auto initial = window.initialFirstResponder(); initial && initial->canBecomeKeyView())
+            window.makeFirstResponder(initial);
+    });
+    return *slot;
+}
+
+runtime::HookSlot<void(Window&, const std::shared_ptr<View>&)>& Window::selectKeyViewFollowingViewHook()
+{
+    static auto* slot = new runtime::HookSlot<void(Window&, const std::shared_ptr<View>&)>(
+        "selectKeyViewFollowingView:", [](Window& window, const std::shared_ptr<View>& view) { window.selectKeyViewAlongLoop(view, true); });
+    return *slot;
+}
+
+runtime::HookSlot<void(Window&, const std::shared_ptr<View>&)>& Window::selectKeyViewPrecedingViewHook()
+{
+    static auto* slot = new runtime::HookSlot<void(Window&, const std::shared_ptr<View>&)>(
+        "selectKeyViewPrecedingView:", [](Window& window, const std::shared_ptr<View>& view) { window.selectKeyViewAlongLoop(view, false); });
+    return *slot;
+}
+
+namespace {
+
+// `view`'s subviews, then theirs, in the order the loop visits them.
+void appendKeyViewOrder(const std::shared_ptr<View>& view, std::vector<std::shared_ptr<View>>& order)
+{
+    struct Placed {
+        std::shared_ptr<View> view;
+        CGRect inWindow;
+    };
+    std::vector<Placed> placed;
+    for (const auto& subview : view->subviews())
+        placed.push_back({subview, subview->convertRectToView(subview->bounds(), nullptr)});
+    // Window coordinates run up: a higher top edge comes first.
+    std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
+        if (CGRectGetMaxY(a.inWindow) != CGRectGetMaxY(b.inWindow))
+            return CGRectGetMaxY(a.inWindow) > CGRectGetMaxY(b.inWindow);
+        return CGRectGetMinX(a.inWindow) < CGRectGetMinX(b.inWindow);
+    });
+    for (const auto& each : placed) {
+        order.push_back(each.view);
+        appendKeyViewOrder(each.view, order);
     }
-    if (auto initial = initialFirstResponder(); initial && initial->canBecomeKeyView())
-        makeFirstResponder(initial);
 }
 
-void Window::selectPreviousKeyView()
+} // namespace
+
+void Window::recalculateKeyViewLoop()
 {
-    auto current = std::dynamic_pointer_cast<View>(m_firstResponder.lock());
-    if (current) {
-        selectKeyViewPrecedingView(current);
+    ++m_keyViewLoopRecalculations;
+    if (!m_contentView)
         return;
-    }
-    if (auto initial = initialFirstResponder(); initial && initial->canBecomeKeyView())
-        makeFirstResponder(initial);
+    std::vector<std::shared_ptr<View>> order {m_contentView};
+    appendKeyViewOrder(m_contentView, order);
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i]->setNextKeyView(order[(i + 1) % order.size()]);
 }
 
-void Window::selectKeyViewFollowingView(const std::shared_ptr<View>& view)
+void Window::keyDown(const Event& event)
 {
-    selectKeyViewAlongLoop(view, true);
-}
-
-void Window::selectKeyViewPrecedingView(const std::shared_ptr<View>& view)
-{
-    selectKeyViewAlongLoop(view, false);
+    constexpr EventModifierFlags kOtherModifiers = kEventModifierFlagControl | kEventModifierFlagOption | kEventModifierFlagCommand;
+    if (event.keyCode != kVK_Tab || (event.modifierFlags & kOtherModifiers))
+        return;
+    if (event.modifierFlags & kEventModifierFlagShift)
+        selectPreviousKeyView();
+    else
+        selectNextKeyView();
 }
 
 void Window::selectKeyViewAlongLoop(const std::shared_ptr<View>& view, bool forwards)

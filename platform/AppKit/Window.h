@@ -228,12 +228,28 @@ public:
     std::shared_ptr<View> initialFirstResponder() const { return m_initialFirstResponder.lock(); }
     void setInitialFirstResponder(const std::shared_ptr<View>& view) { m_initialFirstResponder = view; }
     // The first responder moves along the key-view loop to the next (or
-    // previous) view that can become the key view.
-    void selectNextKeyView();
-    void selectPreviousKeyView();
-    // The same from `view` on, whether or not it is the first responder.
-    void selectKeyViewFollowingView(const std::shared_ptr<View>& view);
-    void selectKeyViewPrecedingView(const std::shared_ptr<View>& view);
+    // previous) view that can become the key view; through its slot.
+    void selectNextKeyView() { selectNextKeyViewHook()(*this); }
+    void selectPreviousKeyView() { selectPreviousKeyViewHook()(*this); }
+    // The same from `view` on, whether or not it is the first responder; through its slot.
+    void selectKeyViewFollowingView(const std::shared_ptr<View>& view) { selectKeyViewFollowingViewHook()(*this, view); }
+    void selectKeyViewPrecedingView(const std::shared_ptr<View>& view) { selectKeyViewPrecedingViewHook()(*this, view); }
+    // "selectNextKeyView:", "selectPreviousKeyView:", "selectKeyViewFollowingView:"
+    // and "selectKeyViewPrecedingView:": a process may replace each for every
+    // window. The originals step along the loop directly, never through another slot.
+    static runtime::HookSlot<void(Window&)>& selectNextKeyViewHook();
+    static runtime::HookSlot<void(Window&)>& selectPreviousKeyViewHook();
+    static runtime::HookSlot<void(Window&, const std::shared_ptr<View>&)>& selectKeyViewFollowingViewHook();
+    static runtime::HookSlot<void(Window&, const std::shared_ptr<View>&)>& selectKeyViewPrecedingViewHook();
+    // Links every view of the content into one loop by where it stands:
+    // siblings from the top of the window down, those level with each other
+    // from the left, each view before its subviews; the last leads back to
+    // the content view. What code linked by hand is replaced.
+    void recalculateKeyViewLoop();
+    int keyViewLoopRecalculations() const { return m_keyViewLoopRecalculations; }
+    // Tab (Shift-Tab) that no view took selects the next (previous) key
+    // view; other keys are dropped, as at the end of any responder chain.
+    void keyDown(const Event& event) override;
     // While the first responder changes: 1 along the loop, 2 back along it, 0 directly.
     uint64_t keyViewSelectionDirection() const { return m_keyViewSelectionDirection; }
     // Delivers an event of this window: mouse events to the view under them,
@@ -498,6 +514,7 @@ private:
     std::vector<QueuedSheet> m_waitingSheets;
     bool m_liveResize = false;
     uint64_t m_keyViewSelectionDirection = 0;
+    int m_keyViewLoopRecalculations = 0;
     std::string m_autosaveName;
     std::string m_title;
     std::string m_controllerTypeName;

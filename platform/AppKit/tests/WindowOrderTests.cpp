@@ -231,6 +231,65 @@ TEST_F(WindowOrder, KeyStatusAndTheFirstResponderAreAnnouncedAndFollowTheKeyView
     EXPECT_EQ(log.names, expected);
 }
 
+TEST_F(WindowOrder, TheLoopIsLinkedByPlaceAndTabStepsAlongItThroughTheSlots)
+{
+    // In a window of 200 × 200 (y up): a row of two at the top, right one
+    // first among the subviews, and below them a box holding one field.
+    auto window = make(CGRectMake(0, 0, 200, 200));
+    auto right = std::make_shared<FieldView>();
+    right->setFrame(CGRectMake(120, 170, 20, 20));
+    auto left = std::make_shared<FieldView>();
+    left->setFrame(CGRectMake(10, 170, 20, 20));
+    auto box = std::make_shared<View>(CGRectMake(0, 0, 200, 100));
+    auto inner = std::make_shared<FieldView>();
+    inner->setFrame(CGRectMake(10, 10, 20, 20));
+    box->addSubview(inner);
+    for (const auto& view : std::vector<std::shared_ptr<View>> {right, box, left})
+        window->contentView()->addSubview(view);
+    left->setNextKeyView(inner);   // By hand, out of place.
+    window->makeKeyAndOrderFront();
+
+    window->recalculateKeyViewLoop();
+    EXPECT_EQ(window->keyViewLoopRecalculations(), 1);
+    EXPECT_EQ(window->contentView()->nextKeyView(), left);
+    EXPECT_EQ(left->nextKeyView(), right) << "level: from the left";
+    EXPECT_EQ(right->nextKeyView(), box) << "then lower down";
+    EXPECT_EQ(box->nextKeyView(), inner) << "a view before its subviews";
+    EXPECT_EQ(inner->nextKeyView(), window->contentView()) << "the loop closes";
+    EXPECT_EQ(left->previousKeyView(), window->contentView());
+
+    auto tab = [&](EventModifierFlags flags) {
+        window->sendEvent(Event::keyEvent(EventType::KeyDown, CGPointZero, flags, 0, window->windowNumber(), "\t", "\t", false, kVK_Tab));
+    };
+    ASSERT_TRUE(window->makeFirstResponder(left));
+    tab(0);
+    EXPECT_EQ(window->firstResponder(), right) << "Tab no view took";
+    tab(0);
+    EXPECT_EQ(window->firstResponder(), inner) << "the box cannot be the key view";
+    tab(kEventModifierFlagShift);
+    EXPECT_EQ(window->firstResponder(), right) << "Shift-Tab";
+    tab(kEventModifierFlagControl);
+    EXPECT_EQ(window->firstResponder(), right) << "Control-Tab is not a step";
+
+    // A replacement for every window sees each step, and its previous steps as before.
+    std::vector<std::string> steps;
+    Window::selectNextKeyViewHook().install("test", [&](const auto& previous, Window& each) {
+        steps.push_back("next");
+        previous(each);
+    });
+    Window::selectKeyViewPrecedingViewHook().install("test", [&](const auto& previous, Window& each, const std::shared_ptr<View>& from) {
+        steps.push_back("preceding");
+        previous(each, from);
+    });
+    tab(0);
+    EXPECT_EQ(window->firstResponder(), inner);
+    window->selectKeyViewPrecedingView(inner);
+    EXPECT_EQ(window->firstResponder(), right);
+    EXPECT_EQ(steps, (std::vector<std::string> {"next", "preceding"})) << "the next step does not pass through the following-view slot";
+    Window::selectNextKeyViewHook().restore("test");
+    Window::selectKeyViewPrecedingViewHook().restore("test");
+}
+
 TEST_F(WindowOrder, OcclusionMovesAndLiveResizesAreAnnouncedOncePerChange)
 {
     class ResizeWatcher : public View {
