@@ -140,14 +140,16 @@ bool QXElementFrameExchange::appearSuppressionInstalled()
     return appear().installed;
 }
 
-void QXElementFrameExchange::install(bool glideOnAppear)
+void QXElementFrameExchange::install(bool glideOnAppear, const Installed& installed)
 {
-    QXElement::applyFrameSlot().install(kFrameKey, [](const auto& previous, QXElement& element, CGRect frame, bool animated) {
-        applyFrame(previous, element, frame, animated);
-    });
+    installed(QXElement::applyFrameSlot().install(kFrameKey,
+                  [](const auto& previous, QXElement& element, CGRect frame, bool animated) {
+                      applyFrame(previous, element, frame, animated);
+                  }),
+        "QXElement applyFrame:animated: qx_tr_applyFrame:animated:");
     if (glideOnAppear)
         return;
-    QXElement::pushEffectiveAnimDisabledSlot().install(kAppearKey, [](const auto& previous, QXElement& element) {
+    const bool pushInstalled = QXElement::pushEffectiveAnimDisabledSlot().install(kAppearKey, [](const auto& previous, QXElement& element) {
         View& view = element.view();
         auto remembered = std::static_pointer_cast<bool>(view.associatedObject(&kSeenDisabled));
         const bool wasDisabled = remembered ? *remembered : element.animEffectivelyDisabled();
@@ -170,12 +172,15 @@ void QXElementFrameExchange::install(bool glideOnAppear)
             state.pendingClear = true;
         }
     });
-    QXElement::setAnimDisabledSlot().install(kAppearKey, [](const auto& previous, QXElement& element, bool disabled) {
-        ++appear().setAnimDisabledDepth;
-        previous(element, disabled);
-        --appear().setAnimDisabledDepth;
-        element.view().setAssociatedObject(&kOwnChange, std::make_shared<bool>(true));
-    });
+    installed(pushInstalled, "QXElement pushEffectiveAnimDisabled tn_appear_pushEffectiveAnimDisabled");
+    installed(QXElement::setAnimDisabledSlot().install(kAppearKey,
+                  [](const auto& previous, QXElement& element, bool disabled) {
+                      ++appear().setAnimDisabledDepth;
+                      previous(element, disabled);
+                      --appear().setAnimDisabledDepth;
+                      element.view().setAssociatedObject(&kOwnChange, std::make_shared<bool>(true));
+                  }),
+        "QXElement setAnimDisabled: tn_appear_setAnimDisabled:");
     auto& state = appear();
     state.installed = true;
     state.observer = platform::dispatch::RunLoop::main().addIdleObserver(

@@ -35,6 +35,8 @@ struct QXElementFrameExchange {
     // Whether `element` became animatable in this pass of the main run loop.
     static bool isAppearing(const QXElement& element);
     static bool appearSuppressionInstalled();
-    static void install(bool glideOnAppear);
+    // `installed` hears each exchange that went in ("class selector replacement").
+    using Installed = std::function<void(bool installed, const char* row)>;
+    static void install(bool glideOnAppear, const Installed& installed);
     static void uninstallForTesting();
 };

@@ -16,6 +16,7 @@
 #include "MarkupAnimationTempo.h"
 #include "QXElement.h"
 #include "QXElementFrameExchange.h"
+#include "QXKeyViewLoopExchange.h"
 #include "QXInfo.h"
 #include "QXMarkupScaleDriver.h"
 #include "QXMarkupSpringSampling.h"
@@ -495,21 +496,46 @@ void replaceChildrenLeavingGhosts(const std::function<void(QXView&, const QXChil
 
 // The exchanges.
 
+namespace {
+
+std::vector<std::string>& installedExchanges()
+{
+    static auto& rows = *new std::vector<std::string>;
+    return rows;
+}
+
+void noteInstalled(bool installed, const char* row)
+{
+    if (installed)
+        installedExchanges().push_back(row);
+}
+
+} // namespace
+
 void TNQXInstallTransitionExchanges()
 {
-    QXView::vlSetHiddenSlot().install(kExchangeKey, &hideLeavingGhost);
-    QXView::vlSetChildrenAnimatedSlot().install(kExchangeKey, &replaceChildrenLeavingGhosts);
-    QXView::vlSetOpacitySlot().install(kExchangeKey, [](const auto& previous, QXView& view, double opacity) {
-        auto insertion = QXMarkupTransition::runningInsertion(view);
-        if (!insertion) {
-            previous(view, opacity);
-            return;
-        }
-        insertion->setBaseOpacity(opacity);
-        setAlphaIfDifferent(view, opacity * insertion->modelOpacityFactor());
-    });
+    noteInstalled(QXView::vlSetHiddenSlot().install(kExchangeKey, &hideLeavingGhost), "NSView vlSetHidden: qx_tr_vlSetHidden:");
+    noteInstalled(QXView::vlSetChildrenAnimatedSlot().install(kExchangeKey, &replaceChildrenLeavingGhosts),
+        "NSView vlSetChildren:animated: qx_tr_vlSetChildren:animated:");
+    noteInstalled(QXView::vlSetOpacitySlot().install(kExchangeKey,
+                      [](const auto& previous, QXView& view, double opacity) {
+                          auto insertion = QXMarkupTransition::runningInsertion(view);
+                          if (!insertion) {
+                              previous(view, opacity);
+                              return;
+                          }
+                          insertion->setBaseOpacity(opacity);
+                          setAlphaIfDifferent(view, opacity * insertion->modelOpacityFactor());
+                      }),
+        "NSView vlSetOpacity: qx_tr_vlSetOpacity:");
+    QXKeyViewLoopExchange::install(&noteInstalled);
     auto glideOnAppear = platform::defaults::standardUserDefaults()->objectForKey("TNGlideOnAppear");
-    QXElementFrameExchange::install(glideOnAppear && glideOnAppear->boolValue().value_or(false));
+    QXElementFrameExchange::install(glideOnAppear && glideOnAppear->boolValue().value_or(false), &noteInstalled);
+}
+
+const std::vector<std::string>& TNQXInstalledTransitionExchanges()
+{
+    return installedExchanges();
 }
 
 void TNQXResetTransitionExchangesForTesting()
@@ -517,7 +543,9 @@ void TNQXResetTransitionExchangesForTesting()
     QXView::vlSetHiddenSlot().restore(kExchangeKey);
     QXView::vlSetChildrenAnimatedSlot().restore(kExchangeKey);
     QXView::vlSetOpacitySlot().restore(kExchangeKey);
+    QXKeyViewLoopExchange::uninstallForTesting();
     QXElementFrameExchange::uninstallForTesting();
+    installedExchanges().clear();
     resetTransitionSwizzlesForTesting();
 }
 

@@ -24,6 +24,8 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/AppKit/View.h"
 #include "platform/CoreGraphics/AffineTransform.h"
@@ -156,7 +158,11 @@ struct QXMarkupTransition {
 // installer of the transitions' exchanges (hiding and replacing children
 // leave ghosts, an opacity set during an insertion becomes its base). Main thread.
 void TNQXRegisterMarkupTransitions();
-// The install itself (what installTransitionSwizzles runs once).
+// The install itself (what installTransitionSwizzles runs once): the views'
+// hiding, children and opacity, the windows' key-view steps (two layers), the
+// elements' frames and, unless "TNGlideOnAppear" is set, appear suppression.
 void TNQXInstallTransitionExchanges();
+// Each exchange installed, in order, as "class selector replacement".
+const std::vector<std::string>& TNQXInstalledTransitionExchanges();
 // Takes the exchanges out again, so that one test's installation does not reach the next.
 void TNQXResetTransitionExchangesForTesting();

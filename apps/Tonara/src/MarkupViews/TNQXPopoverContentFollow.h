@@ -1,5 +1,6 @@
-// TNQXPopoverContentFollow: what flex hosts read of the application's popover windows: a markup popover following its
-// content, with the follow's end of held redisplays, and the main popover placing an imposed width.
+// TNQXPopoverContentFollow: what the markup's views read of the application's popover windows: a markup popover
+// following its content, with the follow's end of held redisplays, its choice of the platform's tab order, and the
+// main popover placing an imposed width.
 #pragma once
 
 // Main queue only. While a markup popover follows its content's size on a
@@ -24,8 +25,14 @@ public:
     void beginFollowingContent();
     void followDidSettle();
 
+    // Tab and Shift-Tab step through the platform's key-view loop alone,
+    // past the list rows' focus stops (QXKeyViewLoopExchange). False until set.
+    bool usesAppKitTabOrder() const { return m_usesAppKitTabOrder; }
+    void setUsesAppKitTabOrder(bool uses) { m_usesAppKitTabOrder = uses; }
+
 private:
     bool m_followingContent = false;
+    bool m_usesAppKitTabOrder = false;
 };
 
 // Whether `window` is the main popover's window ("TNQXMainPopoverWindow")

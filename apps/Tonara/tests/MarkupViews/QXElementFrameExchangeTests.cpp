@@ -2,6 +2,9 @@
 // and appear suppression: one pass long, not for an element's own switch, absent when gliding on appear is asked.
 #include "QXElementFrameExchange.h"
 
+#include <string>
+#include <vector>
+
 #include "platform/AppKit/Workspace.h"
 #include "platform/Defaults/StandardDefaults.h"
 #include "platform/Defaults/UserDefaults.h"
@@ -154,6 +157,13 @@ TEST_F(FrameExchangeTest, InsideASynchronisedPassTheHostsFillersNeverAnimateAndM
     container->addSubview(moving);
     auto resting = markupView({}, CGRectMake(0, 90, 20, 20));
     container->addSubview(resting);
+    // Two levels down through anchored, stretched views, and the same chain broken by the container.
+    auto outer = stretchedChild(CGRectMake(0, 0, 300, 200));
+    host->addSubview(outer);
+    auto chained = stretchedChild(CGRectMake(0, 0, 300, 200));
+    outer->addSubview(chained);
+    auto unchained = stretchedChild(CGRectMake(0, 120, 20, 20));
+    container->addSubview(unchained);
 
     struct Row {
         const char* name;
@@ -165,6 +175,8 @@ TEST_F(FrameExchangeTest, InsideASynchronisedPassTheHostsFillersNeverAnimateAndM
     auto& workspace = platform::appkit::Workspace::shared();
     const Row rows[] = {
         {"the host's direct child", direct.get(), true, false, [] { }},
+        {"a view filling the host through a stretched chain", chained.get(), true, false, [] { }},
+        {"a stretched view under an unstretched container glides", unchained.get(), true, std::nullopt, [] { }},
         {"a fresh motion passes the flag", fresh.get(), true, true, [] { }},
         {"a moving motion glides", moving.get(), true, std::nullopt, [&] {
              auto& motion = moving->vlHelper().motion();
@@ -208,7 +220,7 @@ TEST_F(FrameExchangeTest, InsideASynchronisedPassTheHostsFillersNeverAnimateAndM
 
 TEST_F(FrameExchangeTest, AnElementThatBecameAnimatableDoesNotGlideUntilTheNextPass)
 {
-    QXElementFrameExchange::install(false);
+    QXElementFrameExchange::install(false, [](bool, const char*) { });
     auto disabled = markupView({}, CGRectMake(0, 0, 100, 100));
     container->vlSetChildren(QXChildren {disabled});
     auto child = markupView({}, CGRectMake(0, 0, 20, 20));
@@ -241,8 +253,26 @@ TEST_F(FrameExchangeTest, AnElementThatBecameAnimatableDoesNotGlideUntilTheNextP
     EXPECT_TRUE(lastApplied()->animated) << "the next pass glides";
 }
 
-TEST_F(FrameExchangeTest, GlidingOnAppearLeavesTheSuppressionOut)
+TEST_F(FrameExchangeTest, TheExchangesGoInOnceInTheirOrderAndGlidingOnAppearLeavesTheSuppressionOut)
 {
+    const std::vector<std::string> always {
+        "NSView vlSetHidden: qx_tr_vlSetHidden:",
+        "NSView vlSetChildren:animated: qx_tr_vlSetChildren:animated:",
+        "NSView vlSetOpacity: qx_tr_vlSetOpacity:",
+        "NSWindow selectNextKeyView: qx_tr_selectNextKeyView:",
+        "NSWindow selectPreviousKeyView: qx_tr_selectPreviousKeyView:",
+        "NSWindow selectKeyViewFollowingView: qx_tr_selectKeyViewFollowingView:",
+        "NSWindow selectKeyViewPrecedingView: qx_tr_selectKeyViewPrecedingView:",
+        "QXWindow selectNextKeyView: tn_rows_selectNextKeyView:",
+        "QXWindow selectPreviousKeyView: tn_rows_selectPreviousKeyView:",
+        "QXWindow selectKeyViewFollowingView: tn_rows_selectKeyViewFollowingView:",
+        "QXWindow selectKeyViewPrecedingView: tn_rows_selectKeyViewPrecedingView:",
+        "QXElement applyFrame:animated: qx_tr_applyFrame:animated:",
+    };
+    auto withAppear = always;
+    withAppear.push_back("QXElement pushEffectiveAnimDisabled tn_appear_pushEffectiveAnimDisabled");
+    withAppear.push_back("QXElement setAnimDisabled: tn_appear_setAnimDisabled:");
+
     // The test's own standard defaults: parallel runs must not see each other's.
     platform::defaults::testing::ScratchDirectory scratch;
     auto defaults = platform::defaults::UserDefaults::suite("test.transitions", scratch.path());
@@ -251,10 +281,12 @@ TEST_F(FrameExchangeTest, GlidingOnAppearLeavesTheSuppressionOut)
         ASSERT_TRUE(defaults->setObject("TNGlideOnAppear", Value(glide)).ok());
         TNQXRegisterMarkupTransitions();
         installTransitionSwizzles();
+        EXPECT_EQ(TNQXInstalledTransitionExchanges(), glide ? always : withAppear) << glide;
         EXPECT_EQ(QXElementFrameExchange::appearSuppressionInstalled(), !glide) << glide;
         EXPECT_TRUE(QXElement::applyFrameSlot().isInstalled("qx_tr")) << "the frame exchange either way";
         EXPECT_EQ(QXElement::setAnimDisabledSlot().isInstalled("tn_appear"), !glide);
         installTransitionSwizzles();
+        EXPECT_EQ(TNQXInstalledTransitionExchanges().size(), (glide ? always : withAppear).size()) << "once";
         TNQXResetTransitionExchangesForTesting();
     }
     platform::defaults::standardUserDefaultsHook().restore("test");

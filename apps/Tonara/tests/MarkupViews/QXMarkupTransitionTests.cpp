@@ -3,16 +3,20 @@
 // fallback, the opacity set while one runs, and where a view finds its transition.
 #include "QXMarkupTransition.h"
 
+#include <cstdio>
+
 #include "platform/AppKit/View.h"
 #include "platform/AppKit/Workspace.h"
 #include "platform/QuartzCore/Layer.h"
 #include "platform/QuartzCore/MediaTime.h"
+#include "platform/System/testing/ProgramRun.h"
 
 #include "MWVoiceOver.h"
 #include "QXElement.h"
 #include "QXMarkupScaleDriver.h"
 #include "QXMotion.h"
 #include "QXWindow.h"
+#include "TNAnimationStatus.h"
 #include "TNSweeps.h"
 #include "ViewMotionTesting.h"
 
@@ -146,6 +150,26 @@ TEST_F(TransitionTest, TheGateClosesForEachOfItsConditions)
     EXPECT_FALSE(QXMarkupTransition::insertOnFirstFrame(*pushed, CGRectMake(10, 10, 40, 40)));
     EXPECT_FALSE(QXMarkupTransition::runningInsertion(*pushed));
     workspace.postAccessibilityDisplayOptions(false, false);
+}
+
+// Run by the test below in a process of its own, launched with animations off.
+TEST_F(TransitionTest, DISABLED_ReportsTheGateWithAnimationsOff)
+{
+    auto view = child(QXTransition::push(QXEdge::leading));
+    const bool allowed = QXMarkupTransition::animationsAllowed(*view, container.get());
+    const bool inserted = QXMarkupTransition::insertOnFirstFrame(*view, CGRectMake(10, 10, 40, 40));
+    std::printf("disabled %d allowed %d inserted %d running %d\n", int(TNAnimationStatus::disabledByLaunch()), int(allowed),
+        int(inserted), int(QXMarkupTransition::runningInsertion(*view) != nullptr));
+}
+
+TEST(TransitionWithAnimationsOff, TheLaunchSwitchClosesTheGate)
+{
+    platform::system::testing::ProgramRun run;
+    run.arguments = {"--gtest_filter=TransitionTest.DISABLED_ReportsTheGateWithAnimationsOff", "--gtest_also_run_disabled_tests",
+        "--disable-animations"};
+    const auto result = platform::system::testing::runProgram("/proc/self/exe", run);
+    ASSERT_EQ(result.status, 0) << result.errors;
+    EXPECT_NE(result.output.find("disabled 1 allowed 0 inserted 0 running 0\n"), std::string::npos) << result.output;
 }
 
 TEST_F(TransitionTest, AnIdentityInsertionSnapsTheMotionWithoutAnInsertion)
