@@ -1,5 +1,5 @@
 // platform::appkit::ImageView: a view that shows an image, a control without an action of its own; its alignment,
-// scaling, content tint and the symbol content transitions it was asked for.
+// scaling, content tint and the symbol content transitions and effects it was asked for.
 #pragma once
 
 // Main thread. The image is drawn at its own size when it is not scaled,
@@ -58,6 +58,18 @@ public:
     void setSymbolImage(std::shared_ptr<const SymbolImage> image, SymbolTransition transition);
     // In the order asked.
     const std::vector<RecordedTransition>& symbolTransitions() const { return m_transitions; }
+    // A symbol effect the image plays (a turn, a bounce), by layer or whole,
+    // once or repeating: recorded with its options, as transitions are.
+    struct SymbolEffect {
+        enum Kind { Rotate, Bounce };
+        Kind kind = Bounce;
+        bool byLayer = false;
+        bool nonRepeating = false;
+        bool animated = true;
+        friend bool operator==(const SymbolEffect&, const SymbolEffect&) = default;
+    };
+    void addSymbolEffect(SymbolEffect effect) { m_symbolEffects.push_back(effect); }
+    const std::vector<SymbolEffect>& symbolEffects() const { return m_symbolEffects; }
 
     Alignment imageAlignment() const { return m_alignment; }
     void setImageAlignment(Alignment alignment);
@@ -76,6 +88,7 @@ private:
     std::string m_imageName;
     std::shared_ptr<const SymbolImage> m_image;
     std::vector<RecordedTransition> m_transitions;
+    std::vector<SymbolEffect> m_symbolEffects;
     Alignment m_alignment = Alignment::Center;
     Scaling m_scaling = Scaling::ProportionallyDown;
     std::optional<DynamicColor> m_contentTint;

@@ -68,6 +68,20 @@ std::shared_ptr<SymbolImage> SymbolImage::withConfiguration(SymbolConfiguration 
 void SymbolImage::draw(graphics::DrawingContext& context, CGRect rect, graphics::CompositeOperation operation,
     CGFloat fraction, std::optional<graphics::Color> tint) const
 {
+    if (m_kind == Kind::SystemSymbol && m_configuration && !m_configuration->paletteColors.empty()) {
+        const auto& palette = m_configuration->paletteColors;
+        for (int layer = 0; layer < graphics::SystemSymbols::layerCount(m_name); ++layer) {
+            const graphics::Color& colour = palette[std::min<size_t>(layer, palette.size() - 1)];
+            if (colour.alpha <= 0)
+                continue;
+            context.save();
+            context.setAlpha(fraction);
+            context.setFillColor(colour);
+            graphics::SystemSymbols::drawLayer(context, m_name, rect, layer);
+            context.restore();
+        }
+        return;
+    }
     if (!isTemplate())
         tint.reset();
     m_image.draw(context, rect, operation, fraction, tint);

@@ -20,7 +20,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "platform/CoreGraphics/Color.h"
 #include "platform/CoreGraphics/FontWeights.h"
 #include "platform/CoreGraphics/Image.h"
 #include "platform/Foundation/ObjectValue.h"
@@ -30,6 +32,9 @@ namespace platform::appkit {
 struct SymbolConfiguration {
     CGFloat pointSize = graphics::Image::kSymbolPointSize;
     double weight = graphics::kFontWeightRegular;
+    // A palette: the symbol's layers in these colours, in order (the last
+    // colour for layers beyond them), in place of any tint; none: tinted whole.
+    std::vector<graphics::Color> paletteColors{};
     friend bool operator==(const SymbolConfiguration&, const SymbolConfiguration&) = default;
 };
 
@@ -66,7 +71,8 @@ public:
     bool isTemplate() const { return isSymbol() || m_image.isTemplate(); }
 
     // The whole image into `rect`, met with `operation`; a template takes
-    // `tint` (a symbol without one takes the context's fill colour).
+    // `tint` (a symbol without one takes the context's fill colour). A
+    // system symbol with a palette draws each layer in its colour instead.
     void draw(graphics::DrawingContext& context, CGRect rect,
         graphics::CompositeOperation operation = graphics::CompositeOperation::SourceOver, CGFloat fraction = 1,
         std::optional<graphics::Color> tint = std::nullopt) const;

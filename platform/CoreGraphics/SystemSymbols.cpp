@@ -3,6 +3,7 @@
 #include "platform/CoreGraphics/SystemSymbols.h"
 
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
 #include <mutex>
 #include <set>
@@ -18,7 +19,8 @@ const std::set<std::string, std::less<>>& shippedNames()
         "speaker.fill", "speaker.wave.1.fill", "speaker.wave.2.fill", "speaker.wave.3.fill", "speaker.slash.fill",
         "hifispeaker.fill", "homepod.fill", "headphones", "airpods", "airpodspro", "airpodsmax", "tv", "display",
         "laptopcomputer", "desktopcomputer", "mic.fill", "airplayaudio", "beats.headphones", "checkmark", "chevron.right",
-        "battery.25", "battery.50", "battery.75", "battery.100",
+        "battery.25", "battery.50", "battery.75", "battery.100", "slider.horizontal.2.arrow.trianglehead.counterclockwise",
+        "square.and.arrow.down",
     };
     return names;
 }
@@ -109,7 +111,96 @@ void addPolygon(DrawingContext& context, CGRect r, double gridWidth, double grid
     context.closePath();
 }
 
+constexpr std::string_view kSlidersAndRing = "slider.horizontal.2.arrow.trianglehead.counterclockwise";
+constexpr std::string_view kSaveArrow = "square.and.arrow.down";
+
+// Grid units of `side` square centred in `r`: the context is moved and scaled so that the grid's (0, 0) … (side, side) fills it.
+void enterSquareGrid(DrawingContext& context, CGRect r, double side)
+{
+    const double unit = std::min(r.size.width, r.size.height) / side;
+    context.translate(CGRectGetMidX(r) - side * unit / 2, CGRectGetMidY(r) - side * unit / 2);
+    context.scale(unit, unit);
+}
+
+// Two slider tracks with their knobs, on a 20-unit grid.
+void addSliders(DrawingContext& context)
+{
+    context.addRoundedRect(CGRectMake(5.5, 7.2, 9, 1.6), 0.8);
+    context.addEllipse(CGRectMake(6, 6, 4, 4));
+    context.addRoundedRect(CGRectMake(5.5, 11.2, 9, 1.6), 0.8);
+    context.addEllipse(CGRectMake(10, 10, 4, 4));
+}
+
+// A circular arrow around the sliders, its head at the gap, turning counterclockwise on screen.
+void addRing(DrawingContext& context)
+{
+    constexpr double kPi = 3.14159265358979323846;
+    constexpr double outer = 9.2, inner = 7.6, start = -40, end = 250;   // Degrees, y downwards.
+    auto at = [](double radius, double degrees) {
+        const double a = degrees * kPi / 180;
+        return CGPoint{10 + radius * std::cos(a), 10 + radius * std::sin(a)};
+    };
+    context.moveTo(at(outer, start));
+    for (double a = start; a <= end; a += 10)
+        context.lineTo(at(outer, a));
+    for (double a = end; a >= start; a -= 10)
+        context.lineTo(at(inner, a));
+    context.closePath();
+    // The head: wider than the ring, pointing back along it from its start.
+    const CGPoint tip = at((outer + inner) / 2, start - 28);
+    context.moveTo(at(outer + 2, start));
+    context.lineTo(at(inner - 2, start));
+    context.lineTo(tip);
+    context.closePath();
+}
+
+// A tray open at the top, with an arrow coming down into it, on a 20-unit grid.
+void addSaveArrow(DrawingContext& context)
+{
+    for (CGPoint point : {CGPoint{3, 9}, CGPoint{6.5, 9}, CGPoint{6.5, 10.6}, CGPoint{4.6, 10.6}, CGPoint{4.6, 17.4},
+             CGPoint{15.4, 17.4}, CGPoint{15.4, 10.6}, CGPoint{13.5, 10.6}, CGPoint{13.5, 9}, CGPoint{17, 9}, CGPoint{17, 19},
+             CGPoint{3, 19}}) {
+        if (point.x == 3 && point.y == 9)
+            context.moveTo(point);
+        else
+            context.lineTo(point);
+    }
+    context.closePath();
+    context.addRect(CGRectMake(9.2, 1, 1.6, 9));
+    context.moveTo({6.2, 8.6});
+    context.lineTo({13.8, 8.6});
+    context.lineTo({10, 13});
+    context.closePath();
+}
+
 } // namespace
+
+int SystemSymbols::layerCount(std::string_view name)
+{
+    return name == kSlidersAndRing ? 2 : 1;
+}
+
+void SystemSymbols::drawLayer(DrawingContext& context, std::string_view name, CGRect rect, int layer)
+{
+    if (layer < 0 || layer >= layerCount(name))
+        return;
+    if (name != kSlidersAndRing) {
+        draw(context, name, rect);
+        return;
+    }
+    const CGRect r = CGRectStandardize(rect);
+    if (r.size.width <= 0 || r.size.height <= 0)
+        return;
+    context.save();
+    context.beginPath();
+    enterSquareGrid(context, r, 20);
+    if (layer == 0)
+        addSliders(context);
+    else
+        addRing(context);
+    context.fillPath();
+    context.restore();
+}
 
 bool SystemSymbols::contains(std::string_view name)
 {
@@ -150,8 +241,20 @@ void SystemSymbols::draw(DrawingContext& context, std::string_view name, CGRect 
         waves = 2;
     else if (name == "speaker.wave.3.fill")
         waves = 3;
+    if (name == kSlidersAndRing) {
+        for (int layer = 0; layer < layerCount(name); ++layer)
+            drawLayer(context, name, r, layer);
+        return;
+    }
     context.save();
     context.beginPath();
+    if (name == kSaveArrow) {
+        enterSquareGrid(context, r, 20);
+        addSaveArrow(context);
+        context.fillPath();
+        context.restore();
+        return;
+    }
     if (const int quarters = batteryQuarters(name); quarters > 0) {
         addBattery(context, r, quarters);
         context.fillPath(FillRule::EvenOdd);

@@ -1,7 +1,7 @@
 // platform::graphics::SystemSymbols: the system's symbol images by name, and their drawing.
 #pragma once
 
-// The catalogue knows the device, speaker, battery and menu symbols the system's code asks
+// The catalogue knows the device, speaker, battery, menu and arrangement symbols the system's code asks
 // for; tests add or remove names to model a system that has a symbol or
 // lacks it. Symbols are drawn as vector art in the fill colour, fitted into
 // a rectangle with their aspect kept. Any thread (the catalogue is locked).
@@ -25,6 +25,10 @@ public:
 
     // Draws the symbol in the context's fill colour; a name without art of its own is drawn as a filled circle.
     static void draw(DrawingContext& context, std::string_view name, CGRect rect);
+    // A symbol's art in layers a palette colours apart: how many (1 for most), and one of them alone, placed as
+    // draw() places the whole; a layer the symbol lacks draws nothing.
+    static int layerCount(std::string_view name);
+    static void drawLayer(DrawingContext& context, std::string_view name, CGRect rect, int layer);
     // The symbol's art at `pointSize`: as high as the point size, as wide as its aspect makes it.
     static CGSize naturalSize(std::string_view name, double pointSize);
 };

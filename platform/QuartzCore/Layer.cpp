@@ -463,6 +463,11 @@ void Layer::renderAt(graphics::DrawingContext& context, double mediaTime) const
     std::stable_sort(ordered.begin(), ordered.end(), [](const Layer* a, const Layer* b) { return a->m_zPosition < b->m_zPosition; });
     if (!ordered.empty()) {
         context.save();
+        if (!CATransform3DIsIdentity(m_sublayerTransform)) {
+            context.translate(anchorX, anchorY);
+            context.concatenateTransform(CATransform3DGetAffineTransform(m_sublayerTransform));
+            context.translate(-anchorX, -anchorY);
+        }
         if (m_geometryFlipped) {
             context.translate(0, m_frame.size.height);
             context.scale(1, -1);

@@ -121,6 +121,10 @@ public:
     // Applied about the anchor point; layers draw its affine part.
     const CATransform3D& transform() const { return m_transform; }
     void setTransform(const CATransform3D& transform) { m_transform = transform; }
+    // Applied to the sublayers (not the layer's own contents), about the
+    // anchor point; drawn by its affine part.
+    const CATransform3D& sublayerTransform() const { return m_sublayerTransform; }
+    void setSublayerTransform(const CATransform3D& transform) { m_sublayerTransform = transform; }
 
     std::optional<graphics::Color> backgroundColor() const { return m_backgroundColor; }
     void setBackgroundColor(std::optional<graphics::Color> color) { m_backgroundColor = color; }
@@ -257,6 +261,7 @@ private:
 
     CGRect m_frame = CGRectZero;
     CATransform3D m_transform = CATransform3DIdentity;
+    CATransform3D m_sublayerTransform = CATransform3DIdentity;
     graphics::CornerStyle m_cornerCurve = graphics::CornerStyle::Circular;
     CGFloat m_borderWidth = 0;
     std::optional<graphics::Color> m_borderColor;

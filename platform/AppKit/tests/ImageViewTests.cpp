@@ -1,9 +1,10 @@
 // ImageViewTests: symbol images by configuration, the image placed by alignment and scaling and drawn in its tint,
-// and symbol transitions recorded while the new image shows at once.
+// symbol transitions recorded while the new image shows at once, and palettes drawing a symbol layer by layer.
 #include "platform/AppKit/ImageView.h"
 
 #include "platform/AppKit/SymbolImage.h"
 #include "platform/CoreGraphics/Bitmap.h"
+#include "platform/CoreGraphics/CairoDrawingContext.h"
 #include "platform/CoreGraphics/SystemSymbols.h"
 #include "platform/Foundation/Bundle.h"
 #include "platform/Foundation/testing/ScratchFolder.h"
@@ -73,6 +74,29 @@ TEST(SymbolImage, ACustomSymbolComesFromTheBundleWithItsVariableValue)
     ASSERT_TRUE(configured);
     EXPECT_EQ(configured->size().width, 32) << "the art's aspect is kept";
     EXPECT_EQ(configured->variableValue(), 1.0);
+}
+
+TEST(SymbolImage, APaletteDrawsEachLayerInItsColourAndAClearColourLeavesItsLayerOut)
+{
+    const char* name = "slider.horizontal.2.arrow.trianglehead.counterclockwise";
+    ASSERT_EQ(platform::graphics::SystemSymbols::layerCount(name), 2);
+    auto paint = [&](std::vector<Color> palette) {
+        auto image = SymbolImage::systemSymbol(name)->withConfiguration({20, platform::graphics::kFontWeightRegular, palette});
+        auto bitmap = platform::graphics::Bitmap::create(40, 40);
+        platform::check(bitmap.ok(), "a test bitmap");
+        platform::graphics::CairoDrawingContext context(*bitmap);
+        image->draw(context, CGRectMake(0, 0, 40, 40), platform::graphics::CompositeOperation::SourceOver, 1, Color::black());
+        return std::move(*bitmap);
+    };
+    // The sliders' track runs across the middle; the ring passes along the left edge.
+    const auto sliders = paint({Color::sRGB(1, 0, 0), Color::clear()});
+    EXPECT_EQ(sliders.pixel(20, 16), (platform::graphics::Pixel{255, 0, 0, 255})) << "the first layer, not the tint";
+    EXPECT_EQ(sliders.pixel(3, 20).alpha, 0) << "the ring left out";
+    const auto ring = paint({Color::clear(), Color::sRGB(0, 0, 1)});
+    EXPECT_EQ(ring.pixel(3, 20), (platform::graphics::Pixel{0, 0, 255, 255}));
+    EXPECT_EQ(ring.pixel(20, 16).alpha, 0);
+    const auto single = paint({Color::sRGB(0, 1, 0)});
+    EXPECT_EQ(single.pixel(3, 20), (platform::graphics::Pixel{0, 255, 0, 255})) << "the last colour for the layers beyond";
 }
 
 TEST(ImageView, LeftAlignedAndUnscaledTheImageSitsAtTheLeftAtItsOwnSize)

@@ -63,6 +63,32 @@ TEST(Layer, RendersBackgroundsContentsAndSublayersAtTheirPresentedOpacityAndScal
     EXPECT_EQ(dot->superlayer(), nullptr);
 }
 
+TEST(Layer, TheSublayerTransformMovesTheSublayersAboutTheAnchorPointAndLeavesTheLayersOwnDrawing)
+{
+    platform::testing::World world;
+    auto root = Layer::create();
+    root->setFrame(CGRectMake(0, 0, 40, 10));
+    root->setBackgroundColor(Color{0, 0, 1, 1});
+    auto left = Layer::create();
+    left->setFrame(CGRectMake(0, 0, 10, 10));
+    left->setBackgroundColor(Color{1, 0, 0, 1});
+    root->addSublayer(left);
+    EXPECT_EQ(render(*root, 40, 10).pixel(5, 5), (Pixel{255, 0, 0, 255}));
+
+    // Mirrored about the anchor point (the middle): the sublayer lands on the right; the blue back stays.
+    root->setSublayerTransform(CATransform3DMakeAffineTransform(CGAffineTransformMakeScale(-1, 1)));
+    Bitmap mirrored = render(*root, 40, 10);
+    EXPECT_EQ(mirrored.pixel(35, 5), (Pixel{255, 0, 0, 255}));
+    EXPECT_EQ(mirrored.pixel(5, 5), (Pixel{0, 0, 255, 255}));
+
+    // About an anchor at the left edge the same mirror takes it out of the bounds.
+    root->setAnchorPoint(CGPointMake(0, 0.5));
+    root->setFrame(CGRectMake(0, 0, 40, 10));
+    Bitmap outside = render(*root, 40, 10);
+    EXPECT_EQ(outside.pixel(5, 5), (Pixel{0, 0, 255, 255}));
+    EXPECT_EQ(outside.pixel(35, 5), (Pixel{0, 0, 255, 255}));
+}
+
 TEST(Layer, ADelegateThatHasNoActionForAPropertyMakesItsChangesJump)
 {
     struct OpacityJumps : LayerDelegate {
