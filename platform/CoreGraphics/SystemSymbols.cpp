@@ -1,5 +1,5 @@
-// platform::graphics::SystemSymbols: the shipped names, the speaker art on a 20 × 16 grid, the checkmark and the
-// chevron.
+// platform::graphics::SystemSymbols: the shipped names, the speaker art on a 20 × 16 grid, the checkmark, the
+// chevron, and the cross and U-turn cut out of discs.
 #include "platform/CoreGraphics/SystemSymbols.h"
 
 #include <algorithm>
@@ -20,7 +20,7 @@ const std::set<std::string, std::less<>>& shippedNames()
         "hifispeaker.fill", "homepod.fill", "headphones", "airpods", "airpodspro", "airpodsmax", "tv", "display",
         "laptopcomputer", "desktopcomputer", "mic.fill", "airplayaudio", "beats.headphones", "checkmark", "chevron.right",
         "battery.25", "battery.50", "battery.75", "battery.100", "slider.horizontal.2.arrow.trianglehead.counterclockwise",
-        "square.and.arrow.down",
+        "square.and.arrow.down", "xmark.circle.fill", "arrow.uturn.left.circle.fill",
     };
     return names;
 }
@@ -100,6 +100,20 @@ void addPolygon(DrawingContext& context, CGRect r, double gridWidth, double grid
     const double unit = std::min(r.size.width / gridWidth, r.size.height / gridHeight);
     context.translate(CGRectGetMidX(r) - gridWidth * unit / 2, CGRectGetMidY(r) - gridHeight * unit / 2);
     context.scale(unit, unit);
+    bool first = true;
+    for (const CGPoint& point : points) {
+        if (first)
+            context.moveTo(point);
+        else
+            context.lineTo(point);
+        first = false;
+    }
+    context.closePath();
+}
+
+// A closed path through the points, in the grid set up before.
+void addPath(DrawingContext& context, std::initializer_list<CGPoint> points)
+{
     bool first = true;
     for (const CGPoint& point : points) {
         if (first)
@@ -257,6 +271,20 @@ void SystemSymbols::draw(DrawingContext& context, std::string_view name, CGRect 
     }
     if (const int quarters = batteryQuarters(name); quarters > 0) {
         addBattery(context, r, quarters);
+        context.fillPath(FillRule::EvenOdd);
+        context.restore();
+        return;
+    }
+    if (name == "xmark.circle.fill" || name == "arrow.uturn.left.circle.fill") {
+        // A disc on a 16 × 16 grid with its mark cut out of it.
+        enterSquareGrid(context, r, 16);
+        context.addEllipse(CGRectMake(0, 0, 16, 16));
+        if (name == "xmark.circle.fill")
+            addPath(context, {{4.6, 5.7}, {5.7, 4.6}, {8, 6.9}, {10.3, 4.6}, {11.4, 5.7}, {9.1, 8}, {11.4, 10.3}, {10.3, 11.4},
+                {8, 9.1}, {5.7, 11.4}, {4.6, 10.3}, {6.9, 8}});
+        else
+            addPath(context, {{3.4, 6.5}, {7, 3.4}, {7, 5.7}, {9.8, 5.7}, {12, 7.9}, {12, 10.1}, {9.8, 12.3}, {6, 12.3}, {6, 10.7},
+                {9.2, 10.7}, {10.4, 9.5}, {10.4, 8.5}, {9.2, 7.3}, {7, 7.3}, {7, 9.6}});
         context.fillPath(FillRule::EvenOdd);
         context.restore();
         return;

@@ -196,7 +196,10 @@ void MenuKeyEquivalentView::drawKeyEquivalent(platform::graphics::DrawingContext
         attributes.font = font;
         attributes.color = color;
         attributes.lineBreakMode = 2;   // Clipped, never cut with an ellipsis.
-        platform::appkit::drawString(context, glyph, attributes, CGRectMake(x + offset, y, size.width, size.height));
+        // Up to the edge, not just the measured width: a font that finds the glyph a little wider than the
+        // measurer did would otherwise draw an ellipsis in its place.
+        const CGFloat room = std::max(size.width, CGRectGetMaxX(rect) - (x + offset));
+        platform::appkit::drawString(context, glyph, attributes, CGRectMake(x + offset, y, room, size.height));
         x += cell + kCellGap;
     }
 }

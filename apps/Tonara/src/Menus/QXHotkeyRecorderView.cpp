@@ -184,6 +184,12 @@ bool QXHotkeyRecorderView::vlUpdateCustom()
     return QXDrawView::vlUpdateCustom();
 }
 
+std::vector<std::string> QXHotkeyRecorderView::vlUpdateCustomStyles() const
+{
+    auto recorded = hotkey();
+    return recorded ? recorded->styles() : std::vector<std::string>{};
+}
+
 void QXHotkeyRecorderView::viewDidMoveToWindow()
 {
     QXDrawView::viewDidMoveToWindow();

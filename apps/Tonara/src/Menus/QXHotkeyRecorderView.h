@@ -109,6 +109,8 @@ public:
     void vlSetEnabled(bool enabled) override;
     platform::Result<void> vlSetInfo(const std::shared_ptr<QXInfo>& info) override;
     bool vlUpdateCustom() override;
+    // The hot key's styles ("recording" while it records) pick the painters' looks.
+    std::vector<std::string> vlUpdateCustomStyles() const override;
     void viewDidMoveToWindow() override;
     void viewDidHide() override;
     void viewDidUnhide() override;

@@ -3,6 +3,7 @@
 // in one picture where TONARA_PICTURE_DIR says.
 #include "QXHotkeyRecorderView.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -13,6 +14,7 @@
 #include "QXHotkeyRecorderEnabledHostView.h"
 #include "QXInfo.h"
 #include "QXMarkupNode+Modifiers.h"
+#include "QXMarkupPalette.h"
 #include "QXMarkupPrinter.h"
 #include "platform/AppKit/TextField.h"
 #include "platform/CoreGraphics/GraphicsContext.h"
@@ -175,6 +177,9 @@ TEST(QXHotkeyRecorderMarkup, ShowsAndHidesItsFaceByTheHotKeysState)
             EXPECT_EQ(shows(face.typedGlyphs()), row.typedGlyphs);
         }
         EXPECT_EQ(hotkey->styles(), row.recording ? std::vector<std::string>{"recording"} : std::vector<std::string>{});
+        // The back painter's look follows: the recorder's styles carry the hot key's.
+        const auto styles = face.recorder->vlHelper().styles();
+        EXPECT_EQ(std::find(styles.begin(), styles.end(), "recording") != styles.end(), row.recording);
         hotkey->setIsRecording(false);
     }
 }
@@ -249,7 +254,9 @@ TEST(QXHotkeyRecorderMarkup, TheIdleRecordingAndRecordedFacesAreAPicture)
     const char* keep = std::getenv("TONARA_PICTURE_DIR");
     if (!keep)
         GTEST_SKIP() << "TONARA_PICTURE_DIR names no folder";
-    platform::appkit::TextField::setMeasurer(nullptr);
+    registerNamedColourPalette();
+    const auto appearanceStyles = QXInfo::appearanceStyles();
+    QXInfo::setAppearanceStyles({"lightMode"});
     auto idle = std::make_shared<TNHotkey>();
     auto recording = std::make_shared<TNHotkey>();
     recording->setData(archived(kKeyK, kOption | kCommand));
@@ -287,4 +294,5 @@ TEST(QXHotkeyRecorderMarkup, TheIdleRecordingAndRecordedFacesAreAPicture)
     ASSERT_TRUE(picture.ok());
     EXPECT_TRUE(picture->writePNG((std::filesystem::path(keep) / "hotkey-recorder-faces.png").string()).ok());
     recording->setIsRecording(false);
+    QXInfo::setAppearanceStyles(appearanceStyles);
 }
