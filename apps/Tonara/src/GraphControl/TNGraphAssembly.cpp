@@ -3,8 +3,13 @@
 #include <mutex>
 
 #include "HDXDevice.h"
+#include "TNChannelMappings.h"
+#include "TNGraphController.h"
+#include "TNModelSource.h"
 #include "TNModelSourceEffectNodes.h"
 #include "TNModelSourceGraphComponent.h"
+#include "TNModelSourceLatency.h"
+#include "TNOutputGroupLinks.h"
 #include "TNWorkgroups.h"
 
 namespace {
@@ -81,4 +86,11 @@ void installGraphControlAssembly()
 {
     TNGraphAssembly::install(TNGraphAssembly::graphControl());
     installGraphControlSourceHooks();
+    // What output groups read of graph control for their routes and their devices' players.
+    TNOutputGroupGraphLink::install({
+        [] { return processingEffectsLatency(*TNModelSource::output()); },
+        [] { return TNGraphController::captureAllowed(); },
+        [] { return workgroupsEnabled(); },
+        [](const HDXDevice& member) { return playerChannelMappings(2, member); },
+    });
 }

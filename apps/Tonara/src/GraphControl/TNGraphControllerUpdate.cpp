@@ -17,6 +17,7 @@
 #include "TNModelSourceEffectNodes.h"
 #include "TNModelSourceSharedGraphs.h"
 #include "TNModelSourceTopology.h"
+#include "TNOutputGroup.h"
 #include "WLAudioUnitNode.h"
 #include "WLGraph.h"
 #include "WLIONodes.h"
@@ -110,6 +111,9 @@ platform::Result<void> TNGraphController::updateWithModel(TNModelSource& source,
 
     m_needsFullStatePass = true;
     refreshNodeTables(source, resolvedDevice);
+    // Output groups on the system output count its effects in their latency.
+    if (!m_isSharedGraph && dynamic_cast<TNOutputDeviceModelSource*>(m_model.get()))
+        TNOutputGroup::systemOutputEffectsChanged().send(platform::combine::Void());
     return {};
 }
 

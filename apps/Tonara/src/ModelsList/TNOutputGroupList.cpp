@@ -1,5 +1,7 @@
 #include "TNOutputGroupList.h"
 
+#include <algorithm>
+
 #include "ModelUndoBridge.h"
 #include "StorableClassRegistry.h"
 #include "TNAudioStandardDefaults.h"
@@ -13,7 +15,17 @@ constexpr const char* kGroupsKey = "groups";
 
 const std::shared_ptr<TNOutputGroupList>& TNOutputGroupList::shared()
 {
-    static const auto* list = new std::shared_ptr<TNOutputGroupList>(std::make_shared<TNOutputGroupList>());  // Lives until the process ends.
+    static const auto* list = [] {
+        auto* made = new std::shared_ptr<TNOutputGroupList>(std::make_shared<TNOutputGroupList>());  // Lives until the process ends.
+        // What a group asks of the list it belongs to: this list is the process's.
+        TNOutputGroupListLink::install({
+            [] { return TNOutputGroupList::shared()->undoManager(); },
+            [] { return TNOutputGroupList::shared()->selectedGroupUUID(); },
+            [](const std::shared_ptr<TNOutputGroup>& group) { TNOutputGroupList::shared()->selectGroup(group); },
+            [](const TNOutputGroup& group) { return TNOutputGroupList::shared()->containsGroup(group); },
+        });
+        return made;
+    }();
     return *list;
 }
 
@@ -73,6 +85,10 @@ void TNOutputGroupList::reset()
     m_record = Dictionary();
     m_loadFailure.reset();
     setGroups({});
+    {
+        std::lock_guard lock(m_lock);
+        m_selectedUUID.reset();
+    }
     m_undoManager->removeAllActions();
     resetUndoBaseline(*this);
 }
@@ -88,6 +104,29 @@ void TNOutputGroupList::setGroups(std::vector<std::shared_ptr<TNOutputGroup>> gr
     std::unique_lock lock(m_lock);
     m_groups.swap(groups);
     lock.unlock();
+}
+
+bool TNOutputGroupList::containsGroup(const TNOutputGroup& group) const
+{
+    std::lock_guard lock(m_lock);
+    return std::any_of(m_groups.begin(), m_groups.end(), [&](const auto& held) { return held.get() == &group; });
+}
+
+std::optional<std::string> TNOutputGroupList::selectedGroupUUID() const
+{
+    std::lock_guard lock(m_lock);
+    return m_selectedUUID;
+}
+
+void TNOutputGroupList::selectGroup(const std::shared_ptr<TNOutputGroup>& group)
+{
+    std::unique_lock lock(m_lock);
+    const std::optional<std::string> uuid = group ? std::optional(group->uuid()) : std::nullopt;
+    const bool changed = uuid != m_selectedUUID;
+    m_selectedUUID = uuid;
+    lock.unlock();
+    if (changed)
+        modelChanged();
 }
 
 std::shared_ptr<TNOutputGroup> TNOutputGroupList::groupWithDevice(const std::shared_ptr<HDXDevice>& device) const

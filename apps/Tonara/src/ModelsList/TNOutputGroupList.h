@@ -8,6 +8,8 @@
 // - load() reads that key as a dictionary (anything else counts as empty).
 // - store() writes the record under "deviceGroups.v1".
 // - encode()/decode() carry the groups' keys inside a stored arrangement.
+// - It installs what a group asks of its list (TNOutputGroupListLink): the
+//   undo manager, the selected group by uuid, whether a group is listed.
 // - Its edits are undone like every tracked model's, with an undo manager
 //   of its own; an applied arrangement's step goes to the models' manager.
 // Main thread, except the groups, which graph control reads from its queue:
@@ -65,12 +67,18 @@ public:
     // Copies taken under lock(). Any thread.
     std::vector<std::shared_ptr<TNOutputGroup>> groups() const;
     void setGroups(std::vector<std::shared_ptr<TNOutputGroup>> groups);
+    // Whether the group is one of the list's, by identity. Any thread.
+    bool containsGroup(const TNOutputGroup& group) const;
+    // The uuid of the selected group, none without one. Any thread; selecting, main thread.
+    std::optional<std::string> selectedGroupUUID() const;
+    void selectGroup(const std::shared_ptr<TNOutputGroup>& group);
     // The group whose virtual device this is; none when no group has it. Any thread.
     std::shared_ptr<TNOutputGroup> groupWithDevice(const std::shared_ptr<HDXDevice>& device) const;
 
 private:
     mutable std::recursive_mutex m_lock;
     std::vector<std::shared_ptr<TNOutputGroup>> m_groups;  // Guarded by m_lock.
+    std::optional<std::string> m_selectedUUID;              // Guarded by m_lock.
     platform::foundation::Dictionary m_record;
     std::optional<platform::Error> m_loadFailure;
     std::unique_ptr<platform::undo::UndoManager> m_undoManager;

@@ -1,41 +1,231 @@
-// TNOutputGroup: one output group as graph control reads it: its virtual device and its route, under the
-// route's own lock.
+// TNOutputGroup: one output group the user made: a named set of output devices played together through one virtual
+// device the daemon hosts, kept in step with its device, its members and the engine.
 #pragma once
 
-// A stand-in until the output groups themselves exist: the route is a value
-// copied in and out under `routeLock`, so a reader never holds the lock while
-// it works with the route. Any thread.
+// The contract:
+// - make() gives the group its device object ("TNOutputGroup::" and a new
+//   UUID, named "New Device" until the first update renames the virtual
+//   device), takes its uuid and name from it and subscribes to the device,
+//   the engine and the system, which asks for one update and commits the
+//   model once, shortly after.
+// - Every change that bears on the virtual device asks for an update through
+//   vadNeedsUpdate(): requests fold into one running task per group, which
+//   sees the flags they set before it ends; a new task takes a new generation.
+// - The member set keeps the order members were given in, without repeats;
+//   setDevices() ends a removed member's pending connection and re-observes
+//   the members; a member regaining reachability or changing its visibility
+//   asks for an update with the members changed.
+// - Every handler holds the group weakly and does nothing once it is gone.
+// - The route is replaced whole under its own lock, which graph control reads
+//   on its queue; the volume controllers sit under a lock of their own.
+// Main thread, except route(), setRoute(), volumeControllerWithDevice() and
+// sortedVolumeControllers(), which any thread may call.
+//
+//     auto group = TNOutputGroup::make();
+//     group->setName("Living Room");
+//     group->userSetDevices({speakers, kitchen}, [](std::optional<platform::Error> error) { ... });
 
+#include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "QXModelTree.h"
+#include "QXModelUpdating.h"
+#include "TNOutputGroupLinks.h"
 #include "TNOutputGroupRoute.h"
+#include "UndoBridge.h"
+#include "platform/Combine/AnyCancellable.h"
+#include "platform/Combine/Subject.h"
+#include "platform/Concurrency/Async.h"
+#include "platform/Concurrency/Task.h"
+#include "platform/Concurrency/TaskPriority.h"
+#include "platform/Foundation/Error.h"
+#include "platform/Foundation/Result.h"
+#include "platform/Foundation/Value.h"
+#include "platform/CoreGraphics/Image.h"
 
 class HDXDevice;
+class TNDeviceVolumeController;
 
-class TNOutputGroup {
+class TNOutputGroup : public QXModelTree, public UndoableModel {
+    struct PassKey {
+        explicit PassKey() = default;
+    };
+
 public:
-    explicit TNOutputGroup(std::shared_ptr<HDXDevice> device)
-        : m_device(std::move(device))
-    {
-    }
+    using DevicePtr = std::shared_ptr<HDXDevice>;
+    using Members = std::vector<DevicePtr>;
 
-    // The group's virtual device; none while the daemon has not made it.
-    const std::shared_ptr<HDXDevice>& device() const { return m_device; }
+    static constexpr const char* kClassName = "TNOutputGroup";
+    static constexpr const char* kDefaultIcon = "hifispeaker.and.homepod.fill";
+    static constexpr const char* kNewDeviceName = "New Device";
+    static constexpr const char* kDefaultName = "Output Group";
 
-    TNOutputGroupRoute route() const
-    {
-        std::lock_guard lock(m_routeLock);
-        return m_route;
-    }
-    void setRoute(TNOutputGroupRoute route)
-    {
-        std::lock_guard lock(m_routeLock);
-        m_route = std::move(route);
-    }
+    // A new group with a device of its own, its observers installed.
+    static std::shared_ptr<TNOutputGroup> make();
+    // A group over `device`, whose UID becomes its uuid.
+    static std::shared_ptr<TNOutputGroup> make(DevicePtr device);
+    TNOutputGroup(PassKey, DevicePtr device);
+    ~TNOutputGroup() override;
+
+    // The group that stands for none in selections; never in the list.
+    static const std::shared_ptr<TNOutputGroup>& none();
+    static int64_t modelVersion();
+    static void setModelVersion(int64_t version);
+    // Graph control sends here whenever it rebuilds the system output's graph. Any thread.
+    static platform::combine::PassthroughSubject<platform::combine::Void>& systemOutputEffectsChanged();
+
+    std::string className() const override { return kClassName; }
+    std::string description() const;
+
+    // The list's undo manager; the group keeps none of its own.
+    platform::undo::UndoManager* undoManager() const override;
+    void setUndoManager(platform::undo::UndoManager*) override { }
+    std::shared_ptr<UndoBridge> undoBridge() const override { return m_undoBridge; }
+    void setUndoBridge(std::shared_ptr<UndoBridge> bridge) override { m_undoBridge = std::move(bridge); }
+
+    const platform::foundation::Dictionary& loadPlist() const { return m_loadPlist; }
+    void setLoadPlist(platform::foundation::Dictionary plist) { m_loadPlist = std::move(plist); }
+
+    // The group's virtual device; none only for a group given none. Any thread.
+    const DevicePtr& device() const { return m_device; }
+    void setDevice(DevicePtr device) { m_device = std::move(device); }
+    // The device's icon as a template of 20 by 16 points.
+    std::optional<platform::graphics::Image> iconImage() const;
+
+    const std::string& uuid() const { return m_uuid; }
+    void setUuid(std::string uuid) { m_uuid = std::move(uuid); }
+    const std::string& id() const { return m_uuid; }
+
+    std::string name() const { return m_name.get(); }
+    // An empty name becomes "Output Group"; either way the device is brought up to date.
+    void setName(std::string name);
+    std::string qxTypeSelectLabel() const { return name(); }
+    bool editingName() const { return m_editingName.get(); }
+    void setEditingName(bool editing) { m_editingName.set(editing, *this); }
+    bool expandedInMenu() const { return m_expandedInMenu.get(); }
+    void setExpandedInMenu(bool expanded) { m_expandedInMenu.set(expanded, *this); }
+    bool deviceConnecting() const { return m_deviceConnecting.get(); }
+    void setDeviceConnecting(bool connecting) { m_deviceConnecting.set(connecting, *this); }
+
+    // Whether the list's selected group has this group's uuid (another object with it counts).
+    bool selected() const;
+    // True selects this group in the list; false leaves the selection alone.
+    void setSelected(bool selected);
+    std::vector<std::string> styles() const override;
+
+    // Sets the device's default symbol to the group icon, then its icon name to
+    // the first of `name`, the current non-empty one and the default.
+    void setIcon(std::optional<std::string> name);
+
+    const Members& devices() const { return m_devices; }
+    // Repeats after the first are dropped; the members' observers follow the new set.
+    void setDevices(Members devices);
+    // The user's new member set, then the user-driven update of the group's
+    // device; the completion, on no particular thread, gets that update's failure.
+    void userSetDevices(Members devices, std::function<void(std::optional<platform::Error>)> completion);
+
+    // Marks the virtual device stale (and the members changed with `devicesChanged`) and starts the update task
+    // when none runs.
+    void vadNeedsUpdate(bool devicesChanged);
+    bool needsVADUpdate() const { return m_needsVADUpdate; }
+    bool devicesChanged() const { return m_devicesChanged; }
+    bool hasUpdateRequest() const { return m_updateRequest.has_value(); }
+    uint64_t updateRequestGeneration() const { return m_updateRequestGeneration; }
+    // Every request made, folded or not.
+    uint64_t updateRequests() const { return m_updateRequests; }
+
+    // The route graph control plays, copied out. Any thread.
+    TNOutputGroupRoute route() const;
+    void setRoute(TNOutputGroupRoute route);
+    // The route of the members now, from the group's device, the engine and graph control; the description pass
+    // writes it. Any thread.
+    TNOutputRouteFilling fillRoute(const Members& visibleMembers, double reportedLatency);
+
+    // The member's volume within the group, made on first use and kept while the group lives. Any thread.
+    std::shared_ptr<TNDeviceVolumeController> volumeControllerWithDevice(const DevicePtr& device);
+    // Every controller, by its device's UID. Any thread.
+    std::vector<std::shared_ptr<TNDeviceVolumeController>> sortedVolumeControllers() const;
+
+    // Each device's own offset, a Bluetooth one 0.1 s later, in the given order.
+    static std::vector<double> alignmentOffsets(const Members& devices);
+    // The device of the greatest latency (the first of equals); none for no devices.
+    static DevicePtr highestLatencyDevice(const Members& devices);
+
+    // One task per device, started in order; their values in that order, or the first failure thrown (the tasks
+    // after it are left running).
+    template<typename T>
+    static platform::concurrency::Async<std::vector<T>> concurrentMap(Members devices,
+        std::optional<platform::concurrency::TaskPriority> priority,
+        std::function<platform::concurrency::Async<T>(DevicePtr)> transform);
+
+    // The group's device: its update task, description pass, restart and teardown.
+    // Defined with the device (TNOutputGroupDevice.cpp).
+    static platform::concurrency::Async<void> runUpdateTask(std::weak_ptr<TNOutputGroup> group, uint64_t generation);
+    platform::concurrency::Async<void> updateVAD();
+    void refreshAfterAudiodRestart();
+    void destroyDevice();
+    // The member connection, defined with it.
+    // The whole device update; throws the first failure.
+    platform::concurrency::Async<void> requestUpdate(bool userDriven);
+
+    // Subscribes to the group's device, the engine and the system anew (the subscriptions before end).
+    void installDeviceObservers();
 
 private:
-    const std::shared_ptr<HDXDevice> m_device;
+    friend class TNOutputGroupTesting;
+
+    std::shared_ptr<TNOutputGroup> self() { return std::static_pointer_cast<TNOutputGroup>(shared_from_this()); }
+    std::weak_ptr<TNOutputGroup> weakSelf() { return self(); }
+
+    void observeMembers();
+    void updateConnecting();
+    void setDevicesDiff(const Members& previous);
+    void nameDidChange();
+    void iconDidChange();
+    void connectMembersForActivity();
+    void memberReachabilityChanged(const DevicePtr& member, bool reachable);
+
+    platform::foundation::Dictionary m_loadPlist;
+    DevicePtr m_device;
+    std::vector<platform::combine::AnyCancellable> m_primaryDeviceCancellable;
     mutable std::mutex m_routeLock;
-    TNOutputGroupRoute m_route; // Guarded by m_routeLock.
+    TNOutputGroupRoute m_route;  // Guarded by m_routeLock.
+    QXModelUpdating<bool> m_deviceConnecting{false};
+    std::string m_uuid;
+    QXModelUpdating<std::string> m_name{""};
+    QXModelUpdating<bool> m_editingName{false};
+    QXModelUpdating<bool> m_expandedInMenu{false};
+    std::vector<platform::combine::AnyCancellable> m_subdeviceCancellable;
+    Members m_devices;
+    bool m_needsVADUpdate = false;
+    std::optional<platform::concurrency::Task<void>> m_updateRequest;
+    uint64_t m_updateRequestGeneration = 0;
+    uint64_t m_updateRequests = 0;
+    bool m_devicesChanged = false;
+    std::map<DevicePtr, std::shared_ptr<TNDeviceVolumeController>> m_volumeControllers;  // Guarded by m_volumeControllerLock.
+    mutable std::mutex m_volumeControllerLock;
+    std::vector<platform::combine::AnyCancellable> m_cancellable;  // Guarded by m_volumeControllerLock.
+    std::shared_ptr<UndoBridge> m_undoBridge;
 };
+
+template<typename T>
+platform::concurrency::Async<std::vector<T>> TNOutputGroup::concurrentMap(Members devices,
+    std::optional<platform::concurrency::TaskPriority> priority,
+    std::function<platform::concurrency::Async<T>(DevicePtr)> transform)
+{
+    std::vector<platform::concurrency::Task<T>> tasks;
+    for (DevicePtr& device : devices) {
+        tasks.push_back(priority ? platform::concurrency::runTask(*priority, transform, std::move(device))
+                                 : platform::concurrency::runTask(transform, std::move(device)));
+    }
+    std::vector<T> values;
+    for (const platform::concurrency::Task<T>& task : tasks)
+        values.push_back(co_await task);
+    co_return values;
+}

@@ -98,7 +98,7 @@ public:
 
     void addDirectGroup()
     {
-        auto group = std::make_shared<TNOutputGroup>(device("TNOutputGroup::Living"));
+        auto group = TNOutputGroup::make(device("TNOutputGroup::Living"));
         TNOutputGroupRoute route;
         route.members.push_back({device("Duo"), 1.0, 0});
         route.localRoute = TNOutputGroupLocalRoute::direct;

@@ -97,7 +97,7 @@ protected:
 
     std::shared_ptr<TNOutputGroup> addGroup(const std::string& uid, TNOutputGroupRoute route)
     {
-        auto group = std::make_shared<TNOutputGroup>(device(uid));
+        auto group = TNOutputGroup::make(device(uid));
         group->setRoute(std::move(route));
         std::vector<std::shared_ptr<TNOutputGroup>> groups = TNOutputGroupList::shared()->groups();
         groups.push_back(group);

@@ -28,7 +28,7 @@ protected:
     }
     void groupWithRoute(const char* uid, TNOutputGroupLocalRoute route)
     {
-        auto group = std::make_shared<TNOutputGroup>(device(uid));
+        auto group = TNOutputGroup::make(device(uid));
         TNOutputGroupRoute value;
         value.localRoute = route;
         group->setRoute(value);
