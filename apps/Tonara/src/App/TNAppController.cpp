@@ -37,6 +37,7 @@
 #include "TNBluetooth.h"
 #include "TNBluetoothLookups.h"
 #include "TNApplicationWindowServices.h"
+#include "TNQXSlider.h"
 #include "TNQXWindowController.h"
 #include "TNStatusItemGeometry.h"
 #include "TNDropPayloads.h"
@@ -136,6 +137,8 @@ void installOverrides()
     // The drag adjustment lives with the presets, above the effect views' category: it comes in through it.
     registerSwizzlingCategory("NSVisualEffectView(TNVisualEffectExchanges)",
         [] { TNVisualEffectExchanges::vlDoSwizzle(TNInstallDraggingWithoutSlideBack); });
+    // The markup's slider and the sliders' assistive texts, whose category the scan installs.
+    TNQXRegisterSlider();
     runSwizzleScan();
     installFlexHostRestyle();
     // Notices and locks below the controller open the Audio Devices window through it.
