@@ -52,4 +52,10 @@ DynamicColor SystemColors::systemGrayColor()
         Color::sRGB(0.72, 0.72, 0.75));
 }
 
+DynamicColor SystemColors::windowBackgroundColor()
+{
+    return looks(Color::sRGB(0.93, 0.93, 0.93), Color::sRGB(0.2, 0.2, 0.21), Color::sRGB(0.97, 0.97, 0.97),
+        Color::sRGB(0.12, 0.12, 0.13));
+}
+
 } // namespace platform::appkit

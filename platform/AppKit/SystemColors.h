@@ -16,6 +16,8 @@ public:
     static DynamicColor systemBlueColor();
     static DynamicColor systemOrangeColor();
     static DynamicColor systemGrayColor();
+    // The background of a window's content: a light grey, near black when dark.
+    static DynamicColor windowBackgroundColor();
 };
 
 } // namespace platform::appkit

@@ -45,6 +45,15 @@ std::optional<Color> windowMaterialTint(VisualEffectMaterial material, bool dark
     case VisualEffectMaterial::Sheet:
         alpha = 0.85;
         break;
+    case VisualEffectMaterial::Sidebar:
+        alpha = 0.65;
+        break;
+    case VisualEffectMaterial::Popover:
+        alpha = 0.75;
+        break;
+    case VisualEffectMaterial::HUDWindow:
+        // Always a dark glass, whatever the look around it.
+        return Color::sRGB(0.1, 0.1, 0.11, active ? 0.75 : 0.9);
     default:
         return std::nullopt;
     }

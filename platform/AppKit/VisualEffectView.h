@@ -7,7 +7,8 @@
 // layer's background, so the layer's corner radius and masking shape it.
 // The selection material shows the system accent while emphasised and a
 // quiet grey while not, or while inactive. The window materials (content,
-// window, header, sheet and under-window backgrounds) are a translucent
+// window, header, sheet and under-window backgrounds, the sidebar and the
+// popover; the HUD window's is dark in every look) are a translucent
 // tint, denser while inactive: blended behind the window the tint alone,
 // blended within it the tint over a blur of what the window shows behind
 // the view (the layer's contents). The other materials have no colour of

@@ -18,10 +18,11 @@
 
 #include <memory>
 
+#include "platform/CoreGraphics/DrawingContext.h"
+
 namespace platform::graphics {
 
 class Bitmap;
-class DrawingContext;
 
 class GraphicsContext {
     struct PassKey {
@@ -39,6 +40,10 @@ public:
 
     // Null for a context made over none.
     DrawingContext* drawingContext() const { return m_context; }
+    // How drawing that names no operation of its own is composited; source over
+    // unless set. Kept with the context, not its saved states.
+    CompositeOperation compositingOperation() const { return m_compositingOperation; }
+    void setCompositingOperation(CompositeOperation operation) { m_compositingOperation = operation; }
 
     // The calling thread's; null when none is current.
     static std::shared_ptr<GraphicsContext> current();
@@ -59,6 +64,7 @@ public:
 private:
     std::unique_ptr<DrawingContext> m_owned;
     DrawingContext* m_context;
+    CompositeOperation m_compositingOperation = CompositeOperation::SourceOver;
 };
 
 } // namespace platform::graphics

@@ -8,6 +8,12 @@ std::shared_ptr<ShapeLayer> ShapeLayer::create()
     return std::make_shared<ShapeLayer>(PassKey{});
 }
 
+void ShapeLayer::setPath(std::optional<graphics::Path> path)
+{
+    m_pathAction = actionForKey("path");
+    m_path = std::move(path);
+}
+
 std::shared_ptr<Layer> ShapeLayer::makeEmptyCopy() const
 {
     return std::shared_ptr<ShapeLayer>(new ShapeLayer(*this));

@@ -2,7 +2,10 @@
 #pragma once
 
 // The shape is drawn as the layer's contents, over its background and under
-// its sublayers. Main queue only.
+// its sublayers. A new path shows at once; whether the change would have
+// animated (the action the layer got for "path": inside an animated
+// transaction with actions on) is kept as the change's record, so that code
+// that must not animate its shapes can be checked. Main queue only.
 
 #include "platform/CoreGraphics/Path.h"
 #include "platform/QuartzCore/Layer.h"
@@ -15,7 +18,9 @@ public:
     explicit ShapeLayer(PassKey key) : Layer(key) { }
 
     const std::optional<graphics::Path>& path() const { return m_path; }
-    void setPath(std::optional<graphics::Path> path) { m_path = std::move(path); }
+    void setPath(std::optional<graphics::Path> path);
+    // The animation the last path change ran with; none when it jumped (or the path was never set).
+    const std::optional<Animation>& pathAction() const { return m_pathAction; }
     // Opaque black unless set; none fills nothing.
     std::optional<graphics::Color> fillColor() const { return m_fillColor; }
     void setFillColor(std::optional<graphics::Color> color) { m_fillColor = color; }
@@ -34,6 +39,7 @@ protected:
 
 private:
     std::optional<graphics::Path> m_path;
+    std::optional<Animation> m_pathAction;
     std::optional<graphics::Color> m_fillColor = graphics::Color{0, 0, 0, 1};
     graphics::FillRule m_fillRule = graphics::FillRule::NonZero;
     std::optional<graphics::Color> m_strokeColor;
