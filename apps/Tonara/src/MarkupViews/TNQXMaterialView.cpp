@@ -18,19 +18,19 @@ struct MaterialWord {
     VisualEffectMaterial material;
 };
 
+// Any word not here, "regular" among them, is the window background.
 constexpr VisualEffectMaterial kRegularMaterial = VisualEffectMaterial::WindowBackground;
 
-constexpr std::array<MaterialWord, 10> kMaterialWords {{
+// Compared exactly, letter case included; the first match wins.
+constexpr std::array<MaterialWord, 8> kMaterialWords {{
     {"ultraThin", VisualEffectMaterial::UnderWindowBackground},
     {"ultraThinMaterial", VisualEffectMaterial::UnderWindowBackground},
     {"thin", VisualEffectMaterial::ContentBackground},
     {"thinMaterial", VisualEffectMaterial::ContentBackground},
-    {"regular", kRegularMaterial},
-    {"regularMaterial", kRegularMaterial},
-    {"thick", VisualEffectMaterial::HeaderView},
-    {"thickMaterial", VisualEffectMaterial::HeaderView},
-    {"ultraThick", VisualEffectMaterial::Sheet},
-    {"ultraThickMaterial", VisualEffectMaterial::Sheet},
+    {"thick", VisualEffectMaterial::Sidebar},
+    {"thickMaterial", VisualEffectMaterial::Sidebar},
+    {"hudWindow", VisualEffectMaterial::HUDWindow},
+    {"popover", VisualEffectMaterial::Popover},
 }};
 
 } // namespace

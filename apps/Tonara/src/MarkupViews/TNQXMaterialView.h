@@ -22,7 +22,9 @@
 
 #include "QXObjectFromInfo.h"
 
-// The material the markup's word names ("thin", "thinMaterial", ...); the regular material for a word it does not know.
+// The material the markup's word names: "ultraThin" and "ultraThinMaterial" the under-window background, "thin" and
+// "thinMaterial" the content background, "thick" and "thickMaterial" the sidebar, "hudWindow" and "popover" their own;
+// any other word, "regular" and words in another letter case among them, the window background.
 platform::appkit::VisualEffectMaterial materialForWord(std::string_view word);
 
 class TNQXMaterialView : public platform::appkit::VisualEffectView, public QXInfoReceiving {

@@ -80,6 +80,33 @@ TEST(TNQXMaterialView, WordsGiveTheirSettings)
     EXPECT_NE(materialForWord("thickMaterial"), materialForWord("regular"));
 }
 
+TEST(TNQXMaterialView, EachWordNamesOneMaterialExactlyAsWritten)
+{
+    struct Row {
+        const char* word;
+        VisualEffectMaterial material;
+    };
+    const Row rows[] = {
+        {"ultraThin", VisualEffectMaterial::UnderWindowBackground},
+        {"ultraThinMaterial", VisualEffectMaterial::UnderWindowBackground},
+        {"thin", VisualEffectMaterial::ContentBackground},
+        {"thinMaterial", VisualEffectMaterial::ContentBackground},
+        {"thick", VisualEffectMaterial::Sidebar},
+        {"thickMaterial", VisualEffectMaterial::Sidebar},
+        {"hudWindow", VisualEffectMaterial::HUDWindow},
+        {"popover", VisualEffectMaterial::Popover},
+        {"regular", VisualEffectMaterial::WindowBackground},
+        {"Thin", VisualEffectMaterial::WindowBackground},
+        {"POPOVER", VisualEffectMaterial::WindowBackground},
+        {"ultraThick", VisualEffectMaterial::WindowBackground},
+        {"", VisualEffectMaterial::WindowBackground},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.word);
+        EXPECT_EQ(materialForWord(row.word), row.material);
+    }
+}
+
 TEST(TNQXMaterialView, MarkupInfoSetsTheWords)
 {
     auto view = materialView();
