@@ -1,6 +1,7 @@
 // platform::quartz::convertLayerPoint: each step between a layer and its superlayer, and its inverse.
 #include "platform/QuartzCore/LayerGeometry.h"
 
+#include <optional>
 #include <vector>
 
 #include "platform/CoreGraphics/AffineTransform.h"
@@ -8,6 +9,25 @@
 
 namespace platform::quartz {
 namespace {
+
+// `point` of `layer` moved by `transform`'s affine part about the layer's anchor point, or back again.
+CGPoint aboutAnchor(CGPoint point, const Layer& layer, const CGAffineTransform& transform)
+{
+    const CGRect frame = layer.frame();
+    const CGPoint anchor{layer.anchorPoint().x * frame.size.width, layer.anchorPoint().y * frame.size.height};
+    const CGPoint moved = CGPointApplyAffineTransform(CGPointMake(point.x - anchor.x, point.y - anchor.y), transform);
+    return {moved.x + anchor.x, moved.y + anchor.y};
+}
+
+// The inverse of an affine transform; none for one folded flat.
+std::optional<CGAffineTransform> inverted(const CGAffineTransform& t)
+{
+    const CGFloat determinant = CGAffineTransformDeterminant(t);
+    if (determinant == 0)
+        return std::nullopt;
+    return CGAffineTransform {t.d / determinant, -t.b / determinant, -t.c / determinant, t.a / determinant,
+        (t.c * t.ty - t.d * t.tx) / determinant, (t.b * t.tx - t.a * t.ty) / determinant};
+}
 
 CGPoint toSuperlayer(CGPoint point, const Layer& layer, const Layer* superlayer)
 {
@@ -20,11 +40,18 @@ CGPoint toSuperlayer(CGPoint point, const Layer& layer, const Layer* superlayer)
     moved = CGPointMake(moved.x + position.x, moved.y + position.y);
     if (superlayer && superlayer->isGeometryFlipped())
         moved.y = superlayer->bounds().size.height - moved.y;
+    // Outside the flip, as drawing applies it: the superlayer's transform of its sublayers.
+    if (superlayer && !CATransform3DIsIdentity(superlayer->sublayerTransform()))
+        moved = aboutAnchor(moved, *superlayer, CATransform3DGetAffineTransform(superlayer->sublayerTransform()));
     return moved;
 }
 
 CGPoint fromSuperlayer(CGPoint point, const Layer& layer, const Layer* superlayer)
 {
+    if (superlayer && !CATransform3DIsIdentity(superlayer->sublayerTransform())) {
+        if (auto back = inverted(CATransform3DGetAffineTransform(superlayer->sublayerTransform())))
+            point = aboutAnchor(point, *superlayer, *back);
+    }
     if (superlayer && superlayer->isGeometryFlipped())
         point.y = superlayer->bounds().size.height - point.y;
     const CGPoint position = layer.position();

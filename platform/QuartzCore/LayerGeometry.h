@@ -2,8 +2,9 @@
 #pragma once
 
 // A point goes up from `from` to the root of its tree, each step through the
-// layer's scale and transform about its anchor point, its position, and the
-// superlayer's flipped geometry, then down to `to` by the inverse steps.
+// layer's scale and transform about its anchor point, its position, the
+// superlayer's flipped geometry and its sublayer transform, then down to `to`
+// by the inverse steps.
 // Layers of different trees meet at their roots, whose coordinates count as
 // one space. Model values, not what animations present. Main queue only.
 //

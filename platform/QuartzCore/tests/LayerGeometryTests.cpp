@@ -65,10 +65,25 @@ TEST(LayerGeometry, PointsGoThroughEachLayerAndBack)
     }
 }
 
+TEST(LayerGeometry, SuperlayersSublayerTransformMovesItsSublayers)
+{
+    platform::testing::World world;
+    Tree tree(false, 1, 0);
+    // Doubled about the middle's centre (60, 40): the leaf's (5, 6) in the middle goes to (-50, -28).
+    tree.middle->setSublayerTransform(CATransform3DMakeAffineTransform(CGAffineTransformMakeScale(2, 2)));
+    const CGPoint origin = convertLayerPoint(CGPointMake(0, 0), *tree.leaf, *tree.middle);
+    EXPECT_NEAR(origin.x, -50, 1e-9);
+    EXPECT_NEAR(origin.y, -28, 1e-9);
+    const CGPoint back = convertLayerPoint(origin, *tree.middle, *tree.leaf);
+    EXPECT_NEAR(back.x, 0, 1e-9);
+    EXPECT_NEAR(back.y, 0, 1e-9);
+}
+
 TEST(LayerGeometry, ConvertedPointIsWhereTheDrawingPutsIt)
 {
     platform::testing::World world;
     Tree tree(true, 0.5, 0);
+    tree.middle->setSublayerTransform(CATransform3DMakeAffineTransform(CGAffineTransformMakeTranslation(3, 2)));
     tree.root->setBackgroundColor(Color::white());
     tree.leaf->setBackgroundColor(Color::sRGB(1, 0, 0, 1));
     // A point a pixel into the leaf's corner, so that its pixel lies wholly inside it.
