@@ -117,6 +117,26 @@ TNOutputGroup::TNOutputGroup(PassKey, DevicePtr device)
     : m_device(std::move(device))
     , m_route(TNOutputGroupRoute::empty())
 {
+    // Written by key, as the Output Groups window and the Shortcuts actions do, the name and the members follow
+    // the same rules as through their setters.
+    setRegisteringClass(kClassName);
+    registerKey("name", [this] { return AnyValue(name()); }, [this](const AnyValue& value) {
+        const std::string* name = value.get<std::string>();
+        if (name)
+            setName(*name);
+        return name != nullptr;
+    }, false);
+    registerKey("devices", [this] { return AnyValue(m_devices); }, [this](const AnyValue& value) {
+        if (const Members* members = value.get<Members>()) {
+            setDevices(*members);
+            return true;
+        }
+        if (const HDXDeviceSet* members = value.get<HDXDeviceSet>()) {
+            setDevices(Members(members->begin(), members->end()));
+            return true;
+        }
+        return false;
+    }, false);
 }
 
 TNOutputGroup::~TNOutputGroup()

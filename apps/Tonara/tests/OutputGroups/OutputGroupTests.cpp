@@ -157,6 +157,27 @@ TEST_F(OutputGroup, TheUsersMembersAreSetBeforeTheUpdateAndItsOutcomeIsTold)
     EXPECT_EQ(group->devices(), (TNOutputGroup::Members{speakers, kitchen}));
 }
 
+TEST_F(OutputGroup, WritesByKeyFollowTheSettersRules)
+{
+    auto group = settledGroup();
+    const DevicePtr speakers = device("Speakers");
+    TNConnectionTasks& pending = connectionTasks();
+    group->setDevices({speakers, device("Pods")});
+    const Task<DevicePtr> podsConnection = platform::concurrency::runTask(&pendingConnection);
+    pending.emplace(device("Pods"), podsConnection);
+
+    using platform::observation::AnyValue;
+    EXPECT_TRUE(group->setValueForKey(AnyValue(std::string()), "name"));
+    EXPECT_EQ(group->name(), "Output Group");
+    EXPECT_TRUE(group->setValueForKey(AnyValue(HDXDeviceSet{speakers}), "devices"));
+    EXPECT_EQ(group->devices(), TNOutputGroup::Members{speakers});
+    EXPECT_TRUE(podsConnection.isCancelled()) << "the removed member's connection ends as through the setter";
+    EXPECT_FALSE(group->setValueForKey(AnyValue(1.5), "name"));
+    EXPECT_EQ(group->name(), "Output Group");
+    pending.clear();
+    world.runUntilIdle();
+}
+
 TEST_F(OutputGroup, TheMemberSetKeepsItsOrderWithoutRepeats)
 {
     auto group = settledGroup();
