@@ -1,12 +1,14 @@
 // Graph control's own answers installed: the workgroups a controller's graph joins with the switch on and
-// off, the policy step against a daemon that accepts, and the system output's graph away from the system
-// output.
+// off, the policy step against a daemon that accepts, the system output's graph away from the system
+// output, and what output groups are told and asked of graph control.
 #include <gtest/gtest.h>
 
 #include "GraphControlTesting.h"
 #include "GraphDescriptionGolden.h"
 #include "HDXDevice.h"
 #include "TNGraphAssembly.h"
+#include "TNOutputGroup.h"
+#include "TNOutputGroupLinks.h"
 #include "TNWorkgroups.h"
 #include "WLGraph.h"
 #include "WLGraphConfig.h"
@@ -81,6 +83,28 @@ TEST_F(GraphAssemblyTest, TheSystemOutputsGraphAwayFromTheSystemOutputIsEmpty)
     graphgolden::Names names;
     graphgolden::expectGolden(graphgolden::describe(*config, names), "system-output-elsewhere.json");
     onUpdateQueue([&] { controller->stopAndDeleteGraph(); });
+}
+
+TEST_F(GraphAssemblyTest, TheSystemOutputsGraphTellsOutputGroupsAndGraphControlAnswersThem)
+{
+    int told = 0;
+    const platform::combine::AnyCancellable token
+        = TNOutputGroup::systemOutputEffectsChanged().publisher().sink([&](const platform::combine::Void&) { ++told; });
+    auto output = TNGraphController::make(TNModelSource::output(), device("Speakers"), false);
+    ASSERT_TRUE(update(output));
+    EXPECT_EQ(told, 1) << "each rebuild of the system output's graph";
+    onUpdateQueue([&] { output->stopAndDeleteGraph(); });
+
+    installGraphControlAssembly();
+    const TNOutputGroupGraphLink link = TNOutputGroupGraphLink::current();
+    ASSERT_TRUE(link.stereoChannelMappings && link.tapCaptureAvailable && link.workgroupsEnabled
+        && link.systemOutputEffectsLatency);
+    EXPECT_EQ(link.stereoChannelMappings(*device("Speakers")).size(), 2u);
+    EXPECT_EQ(link.tapCaptureAvailable(), TNGraphController::captureAllowed());
+    setWorkgroupsEnabledInstead(false);
+    EXPECT_FALSE(link.workgroupsEnabled());
+    EXPECT_EQ(link.systemOutputEffectsLatency(), 0) << "no effect of the system output delays it";
+    TNOutputGroupGraphLink::install({});
 }
 
 } // namespace
