@@ -6,6 +6,7 @@
 #include "platform/AppKit/Appearance.h"
 #include "platform/AppKit/AppearanceChange.h"
 #include "platform/AppKit/Application.h"
+#include "platform/AppKit/Button.h"
 #include "platform/AppKit/MainThreadChecker.h"
 #include "platform/AppKit/Screen.h"
 #include "platform/Defaults/UserDefaults.h"
@@ -450,6 +451,16 @@ std::shared_ptr<Responder> Window::firstResponder() const
     if (auto responder = m_firstResponder.lock())
         return responder;
     return std::const_pointer_cast<Window>(shared_from_this());
+}
+
+void Window::endEditingFor(const void*)
+{
+    requireMainThread("NSWindow endEditingFor:");
+    if (m_firstResponder.expired())
+        return;
+    willChangeValueForKey("firstResponder");
+    m_firstResponder.reset();
+    didChangeValueForKey("firstResponder");
 }
 
 bool Window::makeFirstResponder(const std::shared_ptr<Responder>& responder)
@@ -1046,6 +1057,19 @@ CGFloat Window::backingScaleFactor() const
     if (auto main = Screen::mainScreen())
         return main->backingScaleFactor();
     return 1;
+}
+
+std::shared_ptr<View> Window::standardWindowButton(WindowButton kind) const
+{
+    const WindowStyleMask needed = kind == WindowButton::Close ? kWindowStyleMaskClosable
+        : kind == WindowButton::Miniaturize                   ? kWindowStyleMaskMiniaturizable
+                                                              : kWindowStyleMaskResizable;
+    if (!(m_style & needed))
+        return nullptr;
+    auto& button = m_standardButtons[static_cast<size_t>(kind)];
+    if (!button)
+        button = Button::create(CGRectMake(0, 0, 14, 16));
+    return button;
 }
 
 runtime::HookSlot<void(Window&)>& Window::closeHook()

@@ -43,6 +43,7 @@
 #include "platform/Observation/Observable.h"
 #include "platform/Undo/UndoManager.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -119,6 +120,8 @@ inline constexpr WindowAnimationBehavior kWindowAnimationBehaviorUtilityWindow =
 inline constexpr WindowAnimationBehavior kWindowAnimationBehaviorAlertPanel = 5;
 
 enum class WindowTitleVisibility { Visible = 0, Hidden = 1 };
+// The title bar's buttons, in the platform's numbers.
+enum class WindowButton { Close = 0, Miniaturize = 1, Zoom = 2 };
 
 using WindowOcclusionState = uint64_t;
 inline constexpr WindowOcclusionState kWindowOcclusionStateVisible = 1 << 1;
@@ -222,6 +225,10 @@ public:
 
     // The window's first responder, the window itself when no other took it.
     std::shared_ptr<Responder> firstResponder() const;
+    // The first responder gives way without being asked (a text view that
+    // refuses to resign among them): the window takes its place. `object`
+    // names whose editing ends; any object ends every edit here.
+    void endEditingFor(const void* object);
     // Asks the current one to resign and `responder` (null: the window) to
     // accept and become it; false and no change when either refuses.
     bool makeFirstResponder(const std::shared_ptr<Responder>& responder);
@@ -408,6 +415,10 @@ public:
     void setTitlebarAppearsTransparent(bool transparent) { m_titlebarAppearsTransparent = transparent; }
     WindowTitleVisibility titleVisibility() const { return m_titleVisibility; }
     void setTitleVisibility(WindowTitleVisibility visibility) { m_titleVisibility = visibility; }
+    // The title bar's button of `kind` for a window whose style mask has it
+    // (closable, miniaturizable, resizable for the zoom button), made on first
+    // ask and kept; none otherwise.
+    virtual std::shared_ptr<View> standardWindowButton(WindowButton kind) const;
     // What is drawn behind the content view; none: the window's default.
     const std::optional<graphics::Color>& backgroundColor() const { return m_backgroundColor; }
     void setBackgroundColor(std::optional<graphics::Color> color) { m_backgroundColor = std::move(color); }
@@ -507,6 +518,7 @@ private:
     bool m_releasedWhenClosed = true;
     std::weak_ptr<Responder> m_firstResponder;
     std::weak_ptr<View> m_initialFirstResponder;
+    mutable std::array<std::shared_ptr<View>, 3> m_standardButtons;
     std::weak_ptr<Window> m_parent;
     std::vector<std::pair<std::weak_ptr<Window>, WindowOrderingMode>> m_children;
     std::weak_ptr<Window> m_sheetParent;

@@ -158,9 +158,12 @@ public:
 
     bool isShown() const { return m_shown; }
     virtual void setShown(bool shown);
+    // Set when the window it was shown from hid it with its attached popovers.
+    bool closedByParent() const { return m_closedByParent; }
+    void setClosedByParent(bool closed) { m_closedByParent = closed; }
     // Shows the popover and orders it front.
     void show();
-    void performClose(const void* sender);
+    virtual void performClose(const void* sender);
     int closeCount() const { return m_closes; }
 
 protected:
@@ -218,5 +221,6 @@ private:
     int m_state = kStateAttached;
     bool m_canTearOff = false;
     bool m_shown = false;
+    bool m_closedByParent = false;
     int m_closes = 0;
 };

@@ -176,9 +176,37 @@ std::vector<std::shared_ptr<QXPopover>> QXWindow::popovers() const
 void QXWindow::hideAttachedPopovers()
 {
     // Hiding may run code that adds or removes popovers: work on a copy.
-    for (const auto& popover : popovers())
-        if (popover->isShown() && popover->state() == QXPopover::kStateAttached)
+    for (const auto& popover : popovers()) {
+        if (popover->isShown() && popover->state() == QXPopover::kStateAttached) {
+            popover->setClosedByParent(true);
             popover->setShown(false);
+        }
+    }
+}
+
+void QXWindow::setAlphaValue(CGFloat alpha, bool animated)
+{
+    if (animated) {
+        auto& carrier = motion();
+        // From the alpha the window shows, which code may have set directly.
+        if (!carrier.moving())
+            carrier.setTarget(alphaValue(), QXMotion::kOpacity, false);
+        carrier.setTarget(alpha, QXMotion::kOpacity, true);
+        return;
+    }
+    if (m_motion)
+        m_motion->setTarget(alpha, QXMotion::kOpacity, false);
+    setAlphaValue(alpha);
+}
+
+void QXWindow::vlSetChildren(const QXChildren& children)
+{
+    for (const auto& child : children) {
+        if (auto view = std::dynamic_pointer_cast<platform::appkit::View>(child)) {
+            setContentView(view);
+            return;
+        }
+    }
 }
 
 void QXWindow::prepareContentSize()

@@ -34,6 +34,9 @@ class QXInfo;
 class QXMotion;
 class QXPopover;
 
+// What vlSetChildren() is handed: views, and anything else markup may list.
+using QXChildren = std::vector<std::shared_ptr<platform::appkit::Responder>>;
+
 class QXWindow : public platform::appkit::Window {
 public:
     static constexpr unsigned kFitWidth = 1;
@@ -81,6 +84,13 @@ public:
 
     bool isLayerAnimationWindow() const override { return m_layerAnimation; }
     void setLayerAnimationWindow(bool layer) { m_layerAnimation = layer; }
+    using Window::setAlphaValue;
+    // Animated, the alpha glides there on the window motion's opacity spring;
+    // otherwise it is set at once and a glide under way stops.
+    virtual void setAlphaValue(CGFloat alpha, bool animated);
+    // The window's children as markup lists them: the first view among them becomes the content view.
+    virtual void vlSetChildren(const QXChildren& children);
+
     bool viewAnimationsDisabled() const { return m_viewAnimationsDisabled; }
     virtual void setViewAnimationsDisabled(bool disabled) { m_viewAnimationsDisabled = disabled; }
     // Whether the window is on screen.
@@ -98,8 +108,8 @@ public:
     void addPopover(const std::shared_ptr<QXPopover>& popover);
     void removePopover(const std::shared_ptr<QXPopover>& popover);
     std::vector<std::shared_ptr<QXPopover>> popovers() const;
-    // Hides the popovers still attached; torn-off and pinned ones stay.
-    void hideAttachedPopovers();
+    // Hides the popovers still attached, marking them closed by their parent; torn-off and pinned ones stay.
+    virtual void hideAttachedPopovers();
     // Lays the content out at the content size it will show, before it is shown or measured.
     void prepareContentSize();
 

@@ -157,12 +157,72 @@ TEST(QXWindow, HidingAttachedPopoversLeavesTornOffOnesAndForgetsClosedOnes)
     pinned->setState(QXPopover::kStatePinned);
     window->hideAttachedPopovers();
     EXPECT_FALSE(attached->isShown());
+    EXPECT_TRUE(attached->closedByParent());
     EXPECT_TRUE(pinned->isShown());
+    EXPECT_FALSE(pinned->closedByParent());
     window->removePopover(attached);
     ASSERT_EQ(window->popovers().size(), 1u);
     EXPECT_EQ(window->popovers()[0], pinned);
     pinned->performClose(nullptr);
     attached->performClose(nullptr);
+}
+
+// A popover that counts what reaches it through the window's and the popover's members.
+class CountingPopover : public QXPopover {
+public:
+    using QXPopover::QXPopover;
+    void hideAttachedPopovers() override { ++hides; }
+    void performClose(const void* sender) override
+    {
+        ++closes;
+        QXPopover::performClose(sender);
+    }
+    int hides = 0;
+    int closes = 0;
+};
+
+TEST(QXWindow, HidingAttachedPopoversAndClosingReachASubclassThroughTheBase)
+{
+    platform::testing::World world;
+    auto popover = QXPopover::make<CountingPopover>();
+    QXWindow& window = *popover;
+    window.hideAttachedPopovers();
+    QXPopover& base = *popover;
+    base.performClose(nullptr);
+    EXPECT_EQ(popover->hides, 1);
+    EXPECT_EQ(popover->closes, 1);
+    EXPECT_EQ(popover->closeCount(), 1);
+}
+
+TEST(QXWindow, AnAnimatedAlphaGlidesOnTheMotionAndASetOneStopsTheGlide)
+{
+    platform::testing::World world;
+    auto window = platform::appkit::Window::create<QXWindow>(CGRectMake(0, 0, 100, 100));
+    window->setAlphaValue(0.5);
+    window->setAlphaValue(0.0, true);
+    EXPECT_DOUBLE_EQ(window->alphaValue(), 0.5) << "the glide starts from the alpha shown";
+    world.advance(kFrame);
+    world.advance(kFrame);
+    const CGFloat between = window->alphaValue();
+    EXPECT_LT(between, 0.5);
+    EXPECT_GT(between, 0.0);
+    window->setAlphaValue(0.8, false);
+    EXPECT_DOUBLE_EQ(window->alphaValue(), 0.8);
+    world.advance(200ms);
+    EXPECT_DOUBLE_EQ(window->alphaValue(), 0.8) << "the glide stopped";
+    world.advance(1s);
+}
+
+TEST(QXWindow, TheFirstViewAmongItsChildrenBecomesTheContentView)
+{
+    platform::testing::World world;
+    auto window = platform::appkit::Window::create<QXWindow>(CGRectMake(0, 0, 100, 100));
+    auto content = window->contentView();
+    window->vlSetChildren({std::make_shared<platform::appkit::Responder>()});
+    EXPECT_EQ(window->contentView(), content) << "no view: the content stays";
+    auto view = std::make_shared<QXView>();
+    window->vlSetChildren({std::make_shared<platform::appkit::Responder>(), view});
+    EXPECT_EQ(window->contentView(), view);
 }
 
 } // namespace

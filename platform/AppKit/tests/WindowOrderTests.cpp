@@ -290,6 +290,52 @@ TEST_F(WindowOrder, TheLoopIsLinkedByPlaceAndTabStepsAlongItThroughTheSlots)
     Window::selectKeyViewPrecedingViewHook().restore("test");
 }
 
+TEST_F(WindowOrder, EndingEditingTakesTheFirstResponderEvenFromOneThatRefusesToResign)
+{
+    auto window = make(CGRectMake(0, 0, 100, 100));
+    auto field = std::make_shared<FieldView>();
+    window->contentView()->addSubview(field);
+    ASSERT_TRUE(window->makeFirstResponder(field));
+    field->holdsOn = true;
+    int changes = 0;
+    auto token = window->observe("firstResponder", platform::observation::Observable::New,
+        [&](const platform::observation::Observable::Change&) { ++changes; });
+    EXPECT_FALSE(window->makeFirstResponder(nullptr));
+    window->endEditingFor(nullptr);
+    EXPECT_EQ(window->firstResponder(), window);
+    EXPECT_EQ(changes, 1);
+    window->endEditingFor(nullptr);
+    EXPECT_EQ(changes, 1) << "nothing more to end";
+}
+
+TEST_F(WindowOrder, AWindowHasTheTitleBarButtonsItsStyleMaskNames)
+{
+    struct Row {
+        const char* name;
+        WindowStyleMask style;
+        bool close, miniaturize, zoom;
+    };
+    const Row rows[] = {
+        {"borderless", kWindowStyleMaskBorderless, false, false, false},
+        {"titled alone", kWindowStyleMaskTitled, false, false, false},
+        {"closable", kWindowStyleMaskTitled | kWindowStyleMaskClosable, true, false, false},
+        {"all three", kWindowStyleMaskTitled | kWindowStyleMaskClosable | kWindowStyleMaskMiniaturizable | kWindowStyleMaskResizable,
+            true, true, true},
+        {"resizable without a title", kWindowStyleMaskResizable, false, false, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto window = Window::create(CGRectMake(0, 0, 100, 100), row.style);
+        EXPECT_EQ(window->standardWindowButton(WindowButton::Close) != nullptr, row.close);
+        EXPECT_EQ(window->standardWindowButton(WindowButton::Miniaturize) != nullptr, row.miniaturize);
+        EXPECT_EQ(window->standardWindowButton(WindowButton::Zoom) != nullptr, row.zoom);
+        if (row.zoom) {
+            EXPECT_EQ(window->standardWindowButton(WindowButton::Zoom), window->standardWindowButton(WindowButton::Zoom))
+                << "made once and kept";
+        }
+    }
+}
+
 TEST_F(WindowOrder, OcclusionMovesAndLiveResizesAreAnnouncedOncePerChange)
 {
     class ResizeWatcher : public View {
