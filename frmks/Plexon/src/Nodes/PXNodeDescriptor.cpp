@@ -3,10 +3,12 @@
 #include <mutex>
 
 #include "PXAUNodeDescriptor.h"
+#include "PXDrawView.h"
 #include "PXNode.h"
 #include "PXNodeUI.h"
 #include "PXParametricBandPlotView.h"
 #include "PXPopover.h"
+#include "PXSwitchPainters.h"
 #include "QXAssets.h"
 #include "QXInfo.h"
 #include "QXObjectFromInfo.h"
@@ -93,6 +95,8 @@ std::shared_ptr<QXView> plainViewFrom(const std::shared_ptr<QXInfo>& markup)
     if (!markup)
         return nullptr;
     PXParametricBandPlotView::registerInfoClass();
+    PXDrawView::registerInfoClass();
+    PXBaseSwitchPainter::registerInfoClasses();
     auto view = vlObjectFromInfo<QXView>(markup, "QXView");
     if (!view)
         return nullptr;

@@ -1,9 +1,11 @@
 // PXPopover: title, states and notices through the popover model; the views put into their containers.
 #include "PXPopover.h"
 
+#include "PXDrawView.h"
 #include "PXEditableLabel.h"
 #include "PXPopoverHeader.h"
 #include "PXPopoverModel.h"
+#include "PXSwitchPainters.h"
 #include "QXInfo.h"
 #include "QXElement.h"
 #include "QXView.h"
@@ -19,6 +21,8 @@ void PXPopover::registerInfoClass()
 {
     PXPopoverHeader::registerInfoClass();
     PXEditableLabel::registerInfoClass();
+    PXDrawView::registerInfoClass();
+    PXBaseSwitchPainter::registerInfoClasses();
     QXRegisterInfoClass("PXPopover", [] { return QXPopover::make<PXPopover>(); });
 }
 
