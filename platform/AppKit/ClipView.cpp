@@ -38,6 +38,12 @@ CGRect ClipView::constrainBoundsRect(CGRect rect) const
     return rect;
 }
 
+void ClipView::setBoundsOrigin(CGPoint origin)
+{
+    const CGRect current = bounds();
+    setBounds(CGRectMake(origin.x, origin.y, current.size.width, current.size.height));
+}
+
 void ClipView::scrollToPoint(CGPoint point)
 {
     setBounds(constrainBoundsRect(CGRectMake(point.x, point.y, bounds().size.width, bounds().size.height)));

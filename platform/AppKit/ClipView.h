@@ -3,7 +3,11 @@
 
 // Its bounds' origin is the scrolled-to point in the document's coordinates,
 // kept so that the bounds stay inside the document where the document is the
-// larger. Main thread.
+// larger. Every way of moving it (setBounds, setBoundsOrigin, scrollToPoint,
+// and the scroll view's own scrolling, which goes through scrollToPoint) and
+// the constraint are members a subclass may replace, so that one clip view can
+// keep an axis fixed; setBounds on the clip view as a plain View bypasses that.
+// Main thread.
 
 #include "platform/AppKit/View.h"
 
@@ -28,9 +32,14 @@ public:
     void setDocumentView(const std::shared_ptr<View>& view);
     // The part of the document shown, in the document's coordinates.
     CGRect documentVisibleRect() const;
-    void scrollToPoint(CGPoint point);
+    virtual void scrollToPoint(CGPoint point);
     // `bounds` moved inside the document where it fits.
-    CGRect constrainBoundsRect(CGRect bounds) const;
+    virtual CGRect constrainBoundsRect(CGRect bounds) const;
+    virtual void setBounds(CGRect bounds) { View::setBounds(bounds); }
+    virtual void setBoundsOrigin(CGPoint origin);
+    // Whether the clip view fills its bounds behind the document; on until set.
+    bool drawsBackground() const { return m_drawsBackground; }
+    void setDrawsBackground(bool draws) { m_drawsBackground = draws; }
     // Room kept free around the document, and whether the platform sets it itself; on until set.
     const EdgeInsets& contentInsets() const { return m_contentInsets; }
     void setContentInsets(EdgeInsets insets) { m_contentInsets = insets; }
@@ -39,6 +48,7 @@ public:
 
 private:
     EdgeInsets m_contentInsets;
+    bool m_drawsBackground = true;
     bool m_adjustsContentInsets = true;
 };
 

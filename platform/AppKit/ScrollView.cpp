@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "platform/AppKit/Window.h"
+
 namespace platform::appkit {
 
 ScrollView::ScrollView(CGRect frame) : View(frame), m_clip(ClipView::create(CGRectMake(0, 0, frame.size.width, frame.size.height)))
@@ -20,6 +22,25 @@ void ScrollView::installContentView()
 {
     addSubview(m_clip);
     tile();
+}
+
+void ScrollView::setContentView(std::shared_ptr<ClipView> clip)
+{
+    if (!clip || clip == m_clip)
+        return;
+    auto document = m_clip->documentView();
+    const bool installed = m_clip->superview().get() == this;
+    if (document)
+        document->removeFromSuperview();
+    if (installed) {
+        m_clip->removeFromSuperview();
+        addSubview(clip, WindowOrderingMode::Below, nullptr);   // Under the scrollers, as the one it replaces.
+    }
+    m_clip = std::move(clip);
+    if (document)
+        m_clip->setDocumentView(document);
+    if (installed)
+        tile();
 }
 
 void ScrollView::setVerticalScroller(std::shared_ptr<Scroller> scroller)

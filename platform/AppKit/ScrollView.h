@@ -27,13 +27,15 @@ public:
     std::string className() const override { return "NSScrollView"; }
 
     const std::shared_ptr<ClipView>& contentView() const { return m_clip; }
+    // Puts `clip` (a subclass, say) in place of the clip view, the document view moving over to it.
+    void setContentView(std::shared_ptr<ClipView> clip);
     std::shared_ptr<View> documentView() const { return m_clip->documentView(); }
     void setDocumentView(const std::shared_ptr<View>& view);
 
     bool hasVerticalScroller() const { return m_vertical != nullptr; }
     void setHasVerticalScroller(bool has);
-    bool hasHorizontalScroller() const { return m_horizontal != nullptr; }
-    void setHasHorizontalScroller(bool has);
+    virtual bool hasHorizontalScroller() const { return m_horizontal != nullptr; }
+    virtual void setHasHorizontalScroller(bool has);
     const std::shared_ptr<Scroller>& verticalScroller() const { return m_vertical; }
     const std::shared_ptr<Scroller>& horizontalScroller() const { return m_horizontal; }
     // Puts `scroller` (a subclass, say) in place of the bar along that axis;
@@ -48,8 +50,8 @@ public:
     void setUsesPredominantAxisScrolling(bool uses) { m_predominantAxis = uses; }
     // Whether scrolling past an end bounces back (the platform's automatic choice, none or always).
     enum class Elasticity { Automatic = 0, None = 1, Allowed = 2 };
-    Elasticity horizontalScrollElasticity() const { return m_elasticity[0]; }
-    void setHorizontalScrollElasticity(Elasticity elasticity) { m_elasticity[0] = elasticity; }
+    virtual Elasticity horizontalScrollElasticity() const { return m_elasticity[0]; }
+    virtual void setHorizontalScrollElasticity(Elasticity elasticity) { m_elasticity[0] = elasticity; }
     Elasticity verticalScrollElasticity() const { return m_elasticity[1]; }
     void setVerticalScrollElasticity(Elasticity elasticity) { m_elasticity[1] = elasticity; }
     // The style its scrollers take: its own when set, else the system's preferred one.

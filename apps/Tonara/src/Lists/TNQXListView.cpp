@@ -13,6 +13,7 @@
 #include "QXInfo.h"
 #include "QXListAccessibilityRowView.h"
 #include "QXListModelProtocols.h"
+#include "QXListScrollView.h"
 #include "QXModelBase.h"
 #include "QXObjectFromInfo.h"
 #include "TNQXListItemValue.h"
@@ -45,6 +46,7 @@ void TNQXListView::registerClasses()
     static const bool registered = [] {
         QXRegisterInfoClass("TNQXListView", [] { return std::make_shared<TNQXListView>(); });
         QXRegisterInfoClass("QXListAccessibilityRowView", [] { return std::make_shared<QXListAccessibilityRowView>(); });
+        QXListScrollView::registerClass();
         return true;
     }();
     (void)registered;

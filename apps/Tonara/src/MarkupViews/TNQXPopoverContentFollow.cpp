@@ -2,11 +2,20 @@
 #include "TNQXPopoverContentFollow.h"
 
 #include "MarkupFlexHostView.h"
+#include "QXAnimationDriver.h"
 
 void TNQXPopoverContentFollow::beginFollowingContent()
 {
     m_followingContent = true;
     MarkupFlexHostView::setPopoverFollowInProgress(true);
+}
+
+void TNQXPopoverContentFollow::startContentFollow()
+{
+    m_lastContentFollow = QXAnimationDriver::now();
+    ++m_contentFollowStarts;
+    if (!m_followingContent)
+        beginFollowingContent();
 }
 
 void TNQXPopoverContentFollow::followDidSettle()

@@ -24,6 +24,12 @@ public:
     bool isFollowingContent() const { return m_followingContent; }
     void beginFollowingContent();
     void followDidSettle();
+    // A list's height moved under the popover: the follow is noted now (the
+    // media time) and begins when none runs. The window's fit checks that
+    // end it are the popover window's; here the starts are counted.
+    void startContentFollow();
+    double lastContentFollow() const { return m_lastContentFollow; }
+    int contentFollowStarts() const { return m_contentFollowStarts; }
 
     // Tab and Shift-Tab step through the platform's key-view loop alone,
     // past the list rows' focus stops (QXKeyViewLoopExchange). False until set.
@@ -33,6 +39,8 @@ public:
 private:
     bool m_followingContent = false;
     bool m_usesAppKitTabOrder = false;
+    double m_lastContentFollow = 0;
+    int m_contentFollowStarts = 0;
 };
 
 // Whether `window` is the main popover's window ("TNQXMainPopoverWindow")
