@@ -6,9 +6,16 @@
 #include "QXObjectFromInfo.h"
 
 #include "platform/AppKit/Event.h"
+#include "platform/AppKit/Menu.h"
+#include "platform/AppKit/MenuItemObject.h"
+#include "platform/AppKit/MenuPopUp.h"
+#include "QXAssets.h"
+#include "QXGestures.h"
 #include "platform/CoreGraphics/DrawingContext.h"
 
 #include <algorithm>
+#include <map>
+#include <regex>
 
 using platform::appkit::Event;
 using platform::graphics::Color;
@@ -25,6 +32,21 @@ bool endsWheel(const Event& event)
     // A mouse wheel's notch has no phase: it is a gesture of its own.
     return event.phase == platform::appkit::kEventPhaseNone
         || (event.phase & (platform::appkit::kEventPhaseEnded | platform::appkit::kEventPhaseCancelled));
+}
+
+constexpr std::string_view kContextMenuAction = "contextMenuAction:";
+
+// A band shape's outline on a 16-point square, y downwards.
+const std::map<std::string, std::vector<CGPoint>, std::less<>>& bandShapes()
+{
+    static const std::map<std::string, std::vector<CGPoint>, std::less<>> shapes {
+        {"peq-hp", {{1, 14}, {6, 4}, {15, 4}}},
+        {"peq-lp", {{1, 4}, {10, 4}, {15, 14}}},
+        {"peq-ls", {{1, 4}, {5, 4}, {10, 11}, {15, 11}}},
+        {"peq-hs", {{1, 11}, {6, 11}, {11, 4}, {15, 4}}},
+        {"peq-pk", {{1, 11}, {5, 11}, {8, 3}, {11, 11}, {15, 11}}},
+    };
+    return shapes;
 }
 
 } // namespace
@@ -216,4 +238,79 @@ void PXParametricBandPlotView::scrollWheel(const Event& event)
         m_wheeler.wheelEnded();
         m_wheeling = false;
     }
+}
+
+std::optional<platform::graphics::Image> PXParametricBandPlotView::menuIconNamed(const std::string& name)
+{
+    if (auto added = QXAssets::addedImageNamed(name))
+        return added;
+    const auto shape = bandShapes().find(name);
+    if (shape == bandShapes().end())
+        return std::nullopt;
+    auto drawn = platform::graphics::Image::drawn(CGSizeMake(16, 16), true,
+        [points = shape->second](platform::graphics::DrawingContext& context, CGRect) {
+            context.setStrokeColor(Color::black());
+            context.setLineWidth(1.5);
+            context.beginPath();
+            context.moveTo(points.front());
+            for (size_t i = 1; i < points.size(); ++i)
+                context.lineTo(points[i]);
+            context.strokePath();
+            return true;
+        });
+    if (!drawn)
+        return std::nullopt;
+    return std::move(drawn).value();
+}
+
+std::shared_ptr<platform::appkit::Menu> PXParametricBandPlotView::contextMenuForBand(
+    const std::shared_ptr<PXParametricBand>& band)
+{
+    using platform::appkit::MenuItemObject;
+    static const std::regex iconAtStart(R"(^<menuIcon\.[^.>]*\.([^/>]+)/>\s*(.*)$)");
+    auto menu = platform::appkit::Menu::create();
+    m_menuItems = band->contextMenuItems();
+    for (size_t index = 0; index < m_menuItems.size(); ++index) {
+        const auto& item = m_menuItems[index];
+        if (item->isSeparatorItem()) {
+            menu->addItem(MenuItemObject::separatorItem());
+            continue;
+        }
+        auto made = MenuItemObject::create(item->title(), std::string(kContextMenuAction));
+        if (std::smatch parts; std::regex_match(item->title(), parts, iconAtStart)) {
+            made->setTitle(parts[2]);
+            made->setAttributedTitle(platform::appkit::MenuItemAttributedTitle {parts[2], {}, menuIconNamed(parts[1]), {}});
+        }
+        made->setTag(long(index));
+        made->setRepresentedObject(item->representedObject());
+        made->setTarget(std::static_pointer_cast<platform::appkit::Responder>(shared_from_this()));
+        menu->addItem(std::move(made));
+    }
+    return menu;
+}
+
+void PXParametricBandPlotView::rightMouseDown(const Event& event)
+{
+    const CGPoint point = convertPointFromView(event.locationInWindow, nullptr);
+    const auto button = buttonAt(point);
+    const auto band = button ? std::dynamic_pointer_cast<PXParametricBand>(button->vlHelper().model()) : nullptr;
+    if (!band) {
+        QXView::rightMouseDown(event);
+        return;
+    }
+    platform::appkit::popUpMenuPositioningItem(contextMenuForBand(band), nullptr, point, shared_from_this());
+}
+
+bool PXParametricBandPlotView::respondsToAction(std::string_view action) const
+{
+    return action == kContextMenuAction;
+}
+
+void PXParametricBandPlotView::performAction(std::string_view action, const platform::appkit::MenuItem& sender)
+{
+    if (action != kContextMenuAction || sender.tag < 0 || size_t(sender.tag) >= m_menuItems.size())
+        return;
+    // The item may delete the band whose menu this is; keep it while it acts.
+    const auto item = m_menuItems[size_t(sender.tag)];
+    item->perform();
 }

@@ -18,14 +18,24 @@
 #include "PXParametricBandEditor.h"
 #include "QXView.h"
 
+#include "platform/AppKit/Actions.h"
 #include "platform/CoreGraphics/Color.h"
+#include "platform/CoreGraphics/Image.h"
 
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 class PXParametricEqualizerNode;
+class QXMenuItem;
 
-class PXParametricBandPlotView : public QXView, private QXModelObserver {
+namespace platform::appkit {
+class Menu;
+}
+
+class PXParametricBandPlotView : public QXView, public platform::appkit::ActionResponder, private QXModelObserver {
 public:
     static constexpr CGFloat kDefaultButtonSize = 24;
     static constexpr platform::graphics::Color kDefaultCurveColor {0.35, 0.65, 1.0, 1};
@@ -55,6 +65,19 @@ public:
     void mouseDragged(const platform::appkit::Event& event) override;
     void mouseUp(const platform::appkit::Event& event) override;
     void scrollWheel(const platform::appkit::Event& event) override;
+    // Over a band's button: that band's menu, popped up where the click was, until it closes.
+    void rightMouseDown(const platform::appkit::Event& event) override;
+
+    // The band's items as a menu whose choices come back to this plot; an
+    // icon named at the start of a title ("<menuIcon.content1.peq-ls/> Low
+    // Shelf") becomes the image set in the item's title.
+    std::shared_ptr<platform::appkit::Menu> contextMenuForBand(const std::shared_ptr<PXParametricBand>& band);
+    // The image a menu title names: the one added under that name, else a
+    // small drawing of the band shape; none for a name of no band type.
+    static std::optional<platform::graphics::Image> menuIconNamed(const std::string& name);
+
+    bool respondsToAction(std::string_view action) const override;
+    void performAction(std::string_view action, const platform::appkit::MenuItem& sender) override;
 
 private:
     void modelDidChange(QXModelBase& model) override;
@@ -74,4 +97,6 @@ private:
     PXParametricBandDragger* m_drag = nullptr;
     PXParametricBandWheeler m_wheeler;
     bool m_wheeling = false;
+    // The items of the menu made last, by their tags.
+    std::vector<std::shared_ptr<QXMenuItem>> m_menuItems;
 };

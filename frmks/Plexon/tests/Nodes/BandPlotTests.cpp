@@ -8,7 +8,11 @@
 #include "PXParametricEqualizerNode.h"
 #include "QXElement.h"
 
+#include "platform/AppKit/Menu.h"
+#include "platform/AppKit/MenuItemObject.h"
+#include "platform/AppKit/MenuPopUp.h"
 #include "platform/AppKit/ScrollView.h"
+#include "platform/Dispatch/RunLoop.h"
 #include "platform/AppKit/Window.h"
 #include "platform/CoreGraphics/Bitmap.h"
 #include "platform/CoreGraphics/CairoDrawingContext.h"
@@ -241,3 +245,84 @@ TEST_F(BandPlotTest, AnAddedOrNumberedBandIsScrolledIntoView)
 }
 
 } // namespace
+
+namespace {
+
+// What a right click at `point` popped up, with `choose` (an item index, or none to close it unchosen) chosen in it.
+struct PoppedMenu {
+    bool opened = false;
+    std::vector<std::string> titles;
+    std::vector<bool> icons;
+};
+
+PoppedMenu rightClick(
+    platform::testing::World& world, PXParametricBandPlotView& plot, const Event& event, std::optional<int> choose)
+{
+    using namespace platform::appkit;
+    resetMenuPopUps();
+    PoppedMenu popped;
+    platform::dispatch::RunLoop::main().perform([&] {
+        auto menu = menuPopUps().empty() ? nullptr : menuPopUps().back().menu.lock();
+        if (!menu)
+            return;
+        popped.opened = true;
+        for (const auto& item : menu->items()) {
+            popped.titles.push_back(item->isSeparatorItem() ? "-" : item->title());
+            popped.icons.push_back(item->attributedTitle() && item->attributedTitle()->image);
+        }
+        if (choose)
+            menu->performActionForItemAtIndex(*choose);
+        menu->cancelTracking();
+    });
+    plot.rightMouseDown(event);
+    // Where nothing popped up, the look above runs now and finds no menu.
+    world.runUntilIdle();
+    return popped;
+}
+
+} // namespace
+
+TEST_F(BandPlotTest, ARightClickOnABandsButtonOpensItsMenuWhoseItemsActOnTheBand)
+{
+    setBands({{0, 1000, 0}, {0, 100, 3}});
+    const CGPoint onFirst = centreOf(plot->bandButtons()[0]->frame());
+    const auto first = eq->bandModels()[0];
+
+    const auto menu = rightClick(world, *plot, mouse(EventType::RightMouseDown, onFirst), std::nullopt);
+    ASSERT_TRUE(menu.opened);
+    EXPECT_EQ(menu.titles, (std::vector<std::string> {"Disable Band", "-", "High Pass", "Low Shelf", "Peaking",
+                               "High Shelf", "Low pass", "-", "Delete Band"}));
+    EXPECT_EQ(menu.icons, (std::vector<bool> {false, false, true, true, true, true, true, false, false}));
+    EXPECT_EQ(platform::appkit::menuPopUps().back().view.lock(), plot);
+
+    (void)rightClick(world, *plot, mouse(EventType::RightMouseDown, onFirst), 3);
+    EXPECT_EQ(first->bandType(), 6) << "Low Shelf";
+    (void)rightClick(world, *plot, mouse(EventType::RightMouseDown, onFirst), 0);
+    EXPECT_FALSE(first->isEnabled());
+    EXPECT_EQ(rightClick(world, *plot, mouse(EventType::RightMouseDown, onFirst), std::nullopt).titles.front(), "Enable Band");
+    (void)rightClick(world, *plot, mouse(EventType::RightMouseDown, onFirst), 8);
+    ASSERT_EQ(eq->bandModels().size(), 1u);
+    EXPECT_NE(eq->bandModels()[0], first);
+
+    // Empty plot space has no menu.
+    EXPECT_FALSE(rightClick(world, *plot, mouse(EventType::RightMouseDown, CGPointMake(5, 280)), std::nullopt).opened);
+}
+
+TEST_F(BandPlotTest, ADoubleOrOptionClickInEmptySpaceMakesNoEleventhBand)
+{
+    std::vector<std::tuple<int, float, float>> ten;
+    for (int i = 0; i < 10; ++i)
+        ten.emplace_back(0, 30.0f * float(i + 1), 0);
+    setBands(ten);
+    const auto before = eq->bandModels();
+    const CGPoint empty = CGPointMake(540, 40);
+    for (const auto& [clicks, flags] : {std::pair {2, platform::appkit::EventModifierFlags(0)},
+             std::pair {1, platform::appkit::EventModifierFlags(platform::appkit::kEventModifierFlagOption)}}) {
+        plot->mouseDown(mouse(EventType::LeftMouseDown, empty, clicks, flags));
+        plot->mouseDragged(mouse(EventType::LeftMouseDragged, CGPointMake(500, 60)));
+        plot->mouseUp(mouse(EventType::LeftMouseUp, CGPointMake(500, 60)));
+        EXPECT_EQ(eq->bandModels(), before);
+        for (const auto& band : before)
+            EXPECT_FLOAT_EQ(band->gain(), 0);
+    }
+}
