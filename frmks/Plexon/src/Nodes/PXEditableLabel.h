@@ -6,14 +6,39 @@
 // model as no value), "pxLabelDescription" (what the label names, in the
 // buttons' tooltips; "Label" by default). A label that is not editable, or
 // that is locked, shows none of its buttons and begins no edit. While the
-// user types, the model follows without a commit.
+// user types, the model follows without a commit, and the window's undo
+// steps for the label are dropped (the typing is undone as one rename, not
+// keystroke by keystroke); every end of an edit writes the text that stays
+// to the model and commits it, and tells assistive technologies the focus
+// moved. Return in the field ends the edit as the loss of focus does. A
+// press by assistive technologies begins an edit.
 
 #include "QXView.h"
 
 #include "platform/AppKit/TextField.h"
 
+#include <functional>
 #include <memory>
 #include <string>
+
+// The label's one-line field: its focus ring takes in the label's buttons to
+// the right and 4 points more to the left; Return gives up the focus.
+class PXTitleTextField : public platform::appkit::TextField {
+public:
+    explicit PXTitleTextField(CGRect frame = CGRectZero);
+    std::string className() const override { return "PXTitleTextField"; }
+
+    // The superview's bounds in the field's coordinates, 4 points wider to
+    // the left; the field's own bounds without a superview.
+    CGRect focusRingMaskBounds() const;
+    void keyDown(const platform::appkit::Event& event) override;
+    bool resignFirstResponder() override;
+    // Heard when the field gives up the focus.
+    void setDidEndEditing(std::function<void()> handler) { m_didEndEditing = std::move(handler); }
+
+private:
+    std::function<void()> m_didEndEditing;
+};
 
 class PXEditableLabel : public QXView {
 public:
@@ -28,6 +53,7 @@ public:
     bool vlSetViewValue(const std::optional<Value>& value) override;
     bool vlUpdateCustom() override;
     bool vlLockable() const override { return true; }
+    bool accessibilityPerformPress() override;
 
     bool isEditable() const { return m_editable; }
     // Taking the right away ends an edit in progress without writing it.
@@ -45,7 +71,7 @@ public:
     // The field lost the focus: an empty text is put back, any other is written.
     void textDidEndEditing() { endEdit(true); }
 
-    const std::shared_ptr<platform::appkit::TextField>& textField() const { return m_field; }
+    const std::shared_ptr<PXTitleTextField>& textField() const { return m_field; }
     // Their tooltips name the label; each is shown only where it can act.
     const std::shared_ptr<platform::appkit::View>& editButton() const { return m_editButton; }
     const std::shared_ptr<platform::appkit::View>& confirmButton() const { return m_confirmButton; }
@@ -58,7 +84,7 @@ private:
     void endEdit(bool commit);
     bool locked();
 
-    std::shared_ptr<platform::appkit::TextField> m_field;
+    std::shared_ptr<PXTitleTextField> m_field;
     std::shared_ptr<platform::appkit::View> m_editButton;
     std::shared_ptr<platform::appkit::View> m_confirmButton;
     std::shared_ptr<platform::appkit::View> m_cancelButton;

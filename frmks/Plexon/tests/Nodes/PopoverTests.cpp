@@ -347,8 +347,8 @@ TEST_F(PopoverTest, TheTitleIsALabelThatRenamesTheNodeInPlaceWhereTheConfigurati
         int commits;
     } edits[] = {
         {"confirmed: renamed and committed", "Loud", true, "Loud", 1},
-        {"cancelled: the name edit began with comes back, uncommitted", "Quiet", false, "Loud", 1},
-        {"confirmed empty: the name edit began with, committed", "", true, "Loud", 2},
+        {"cancelled: the name edit began with comes back, committed", "Quiet", false, "Loud", 2},
+        {"confirmed empty: the name edit began with, committed", "", true, "Loud", 3},
     };
     for (const auto& edit : edits) {
         SCOPED_TRACE(edit.name);
