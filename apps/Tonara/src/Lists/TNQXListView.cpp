@@ -253,6 +253,7 @@ void TNQXListView::viewDidMoveToWindow()
 {
     QXDrawView::viewDidMoveToWindow();
     tearDownContextMenuTracking();
+    stopRevealGlide();
     m_displayedOnScreen = false;
     if (!window())
         return;

@@ -156,6 +156,26 @@ public:
     CGFloat stickyTop(size_t row, CGFloat height, CGFloat visibleTop) const;
     // Room a scroll to `row` leaves for the pinned row above it.
     CGFloat revealMargin(size_t row) const;
+
+    // --- Reveals: the spring every motion of a list takes, and the glide of the clip view to a row.
+
+    // Response 0.25 s (1 s while Shift alone is held), damping 0.9; made anew at each use.
+    static QXSpring listSpring();
+    // A reveal glide, present exactly while one runs; its link identifies it.
+    struct RevealGlide {
+        std::shared_ptr<platform::quartz::DisplayLink> link;
+        std::weak_ptr<platform::appkit::ScrollView> scrollView;
+        CGFloat target = 0;
+        CGFloat position = 0;
+        CGFloat velocity = 0;
+        double lastTime = 0;
+    };
+    const std::optional<RevealGlide>& revealGlide() const { return m_revealGlide; }
+    void startRevealGlide(const std::shared_ptr<platform::appkit::ScrollView>& scroll, CGFloat y);
+    void stopRevealGlide();
+    // One display frame of the glide that `link` drives; a link of no running glide is invalidated.
+    void revealGlideFired(platform::quartz::DisplayLink& link);
+    void performKeyboardScroll();
     virtual bool isPinnedItem(const Item& item) const
     {
         (void)item;
@@ -249,9 +269,9 @@ protected:
     // What other parts of the list machinery fill in; the base does the plain thing.
     // The list's own frame after a geometry change: here its height follows the content at once.
     virtual void applyListFrame();
-    // Brings `row` into view; here by scrolling the enclosing scroll view at once.
+    // Brings `row` into view in the enclosing QXScrollView: gliding, or at once.
     virtual void scrollToRow(size_t row, bool glide, bool shiftMovingRows);
-    // A keyboard reveal, on the next turn.
+    // A keyboard reveal, on the next turn: several in one turn scroll once, to the last.
     virtual void scheduleKeyboardScroll(const Key& key);
     // After every item change, with the old items.
     virtual void reconcileSelection(const Items& oldItems) { (void)oldItems; }
@@ -321,6 +341,7 @@ private:
     bool m_hasScrollVisibleRect = false;
     bool m_displayedOnScreen = false;
     std::optional<Key> m_pendingKeyboardScrollKey;
+    std::optional<RevealGlide> m_revealGlide;
     std::optional<Key> m_pendingRevealKey;
     bool m_isPlacingRows = false;
     std::optional<bool> m_pendingDisplayPass;

@@ -679,31 +679,3 @@ void TNQXListView::finishEnteringRows(bool animated)
     });
 }
 
-void TNQXListView::scrollToRow(size_t row, bool glide, bool shiftMovingRows)
-{
-    (void)glide;
-    (void)shiftMovingRows;
-    // FIXME: the glide of a reveal is not built yet; the row comes into view at once.
-    if (row >= m_tops.size())
-        return;
-    CGRect rect = rowFrame(m_tops[row], m_heights[row]);
-    const CGFloat margin = revealMargin(row);
-    rect.origin.y -= margin;
-    rect.size.height += margin;
-    scrollRectToVisible(rect);
-}
-
-void TNQXListView::scheduleKeyboardScroll(const Key& key)
-{
-    m_pendingKeyboardScrollKey = key;
-    std::weak_ptr<TNQXListView> weak = std::static_pointer_cast<TNQXListView>(shared_from_this());
-    platform::dispatch::Queue::main()->async([weak] {
-        auto self = weak.lock();
-        if (!self || !self->m_pendingKeyboardScrollKey)
-            return;
-        auto index = self->indexForKey(*self->m_pendingKeyboardScrollKey);
-        self->m_pendingKeyboardScrollKey.reset();
-        if (index)
-            self->scrollToRow(*index, self->m_displayedOnScreen, false);
-    });
-}

@@ -316,5 +316,7 @@ TEST(TNQXListView, ARevealBelowTheFrameWaitsForItToGrow)
 
     list->setFrameSize(CGSizeMake(200, 1000));
     EXPECT_EQ(list->pendingRevealKey(), std::nullopt);
+    EXPECT_TRUE(list->revealGlide()) << "a list on screen glides there";
+    world.world.advance(std::chrono::seconds(2));
     EXPECT_EQ(world.scroll->contentView()->bounds().origin.y, 820 - 100) << "row 40 at the bottom of the view";
 }
