@@ -176,6 +176,14 @@ public:
     // One display frame of the glide that `link` drives; a link of no running glide is invalidated.
     void revealGlideFired(platform::quartz::DisplayLink& link);
     void performKeyboardScroll();
+    // An instant scroll by `delta` (list points) while rows glide keeps every movable row where it is on
+    // screen and lets it glide on to its place: before the scroll (the rows it shifted; none when none
+    // moves), and after it for the rows built meanwhile.
+    using RowViewSet = std::set<const platform::appkit::View*>;
+    std::optional<RowViewSet> shiftRowsBeforeScroll(CGFloat delta);
+    void shiftRowsAfterScroll(const RowViewSet& shifted, CGFloat delta);
+    // The realised rows that are shown and not pinned.
+    std::vector<std::shared_ptr<platform::appkit::View>> movableRowViews() const;
     virtual bool isPinnedItem(const Item& item) const
     {
         (void)item;

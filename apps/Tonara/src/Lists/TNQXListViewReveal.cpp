@@ -12,7 +12,10 @@
 #include "platform/QuartzCore/DisplayLink.h"
 #include "platform/QuartzCore/MediaTime.h"
 
+#include "QXElement.h"
 #include "QXListScrollView.h"
+#include "QXMotion.h"
+#include "QXView.h"
 #include "QXScrollView.h"
 #include "TNQXListServices.h"
 
@@ -38,7 +41,6 @@ QXSpring TNQXListView::listSpring()
 
 void TNQXListView::scrollToRow(size_t row, bool glide, bool shiftMovingRows)
 {
-    (void)shiftMovingRows;   // Rows gliding while the clip view jumps are not carried along yet.
     auto scroll = enclosingScrollView();
     if (!scroll || !dynamic_cast<QXScrollView*>(scroll.get()) || row >= m_tops.size() || row >= m_heights.size())
         return;
@@ -69,8 +71,91 @@ void TNQXListView::scrollToRow(size_t row, bool glide, bool shiftMovingRows)
         startRevealGlide(scroll, origin.y);
         return;
     }
+    std::optional<RowViewSet> shifted;
+    CGFloat delta = 0;
+    if (shiftMovingRows) {
+        delta = convertPointFromView(origin, clip.get()).y - convertPointFromView(bounds.origin, clip.get()).y;
+        shifted = shiftRowsBeforeScroll(delta);
+    }
     clip->setBoundsOrigin(origin);
     scroll->reflectScrolledClipView();
+    if (shifted)
+        shiftRowsAfterScroll(*shifted, delta);
+}
+
+std::vector<std::shared_ptr<platform::appkit::View>> TNQXListView::movableRowViews() const
+{
+    Keys pinned;
+    if (m_storedItems) {
+        for (size_t index : m_pinnedIndexCache) {
+            if (index < m_storedItems->size())
+                pinned.insert(rowKey((*m_storedItems)[index]));
+        }
+    }
+    std::vector<std::shared_ptr<platform::appkit::View>> views;
+    for (const auto& [key, view] : m_viewMap) {
+        if (!view->isHidden() && !pinned.contains(key))
+            views.push_back(view);
+    }
+    return views;
+}
+
+namespace {
+
+// Moves `row` by `delta` on screen's behalf: where it shows stays put, and it glides on to where it belongs.
+void shiftRow(platform::appkit::View& row, CGFloat delta)
+{
+    auto* helper = vlHelperMaybe(row);
+    if (!helper)
+        return;
+    auto& motion = helper->motion();
+    const CGRect shifted = CGRectOffset(row.frame(), 0, delta);
+    if (motion.moving()) {
+        const CGRect target = motion.targetFrame();
+        motion.seedFrame(shifted);
+        row.setFrame(shifted);   // Shown there now, not only from the motion's next frame.
+        motion.setTargetFrame(target, QXMotion::kFrameChannels);
+        return;
+    }
+    const QXSpring spring = TNQXListView::listSpring();
+    auto& services = TNQXListServices::shared();
+    services.applySpring(motion, spring);
+    if (services.shiftAloneHeld())
+        services.stampSpring(motion, spring);
+    const CGRect place = row.frame();
+    motion.setTargetFrame(shifted, QXMotion::kFrameChannels);
+    motion.seedFrame(shifted);
+    row.setFrame(shifted);
+    motion.setTargetFrame(place, QXMotion::kFrameChannels);
+}
+
+} // namespace
+
+std::optional<TNQXListView::RowViewSet> TNQXListView::shiftRowsBeforeScroll(CGFloat delta)
+{
+    if (delta == 0)
+        return std::nullopt;
+    const bool anyMoving = std::any_of(m_viewMap.begin(), m_viewMap.end(), [](const auto& entry) {
+        auto* helper = vlHelperMaybe(*entry.second);
+        auto* motion = helper ? helper->motionIfExists() : nullptr;
+        return motion && motion->moving();
+    });
+    if (!anyMoving)
+        return std::nullopt;
+    RowViewSet shifted;
+    for (const auto& view : movableRowViews()) {
+        shiftRow(*view, delta);
+        shifted.insert(view.get());
+    }
+    return shifted;
+}
+
+void TNQXListView::shiftRowsAfterScroll(const RowViewSet& shifted, CGFloat delta)
+{
+    for (const auto& view : movableRowViews()) {
+        if (!shifted.contains(view.get()))
+            shiftRow(*view, delta);
+    }
 }
 
 void TNQXListView::startRevealGlide(const std::shared_ptr<ScrollView>& scroll, CGFloat y)

@@ -3,6 +3,7 @@
 // display link, a row already in view leaving a running glide alone, a tall row aligned under the pinned one, and
 // keyboard reveals in one turn scrolling once, at once, to the last.
 #include <cmath>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -211,4 +212,42 @@ TEST(TNQXListViewReveal, KeyboardMovesInOneTurnScrollOnceAtOnceToTheLast)
     w.list->scheduleKeyboardScroll("gone");
     w.world.world.advance(1ms);
     EXPECT_EQ(w.y(), 320);
+}
+
+TEST(TNQXListViewReveal, AnInstantKeyboardScrollKeepsGlidingRowsWhereTheyAreOnScreen)
+{
+    RevealWorld w;
+    w.world.world.advance(100ms);
+    auto items = *w.list->items();
+    items.insert(items.begin() + 1, Row::make("new"));
+    w.list->setItems(items);   // The rows below glide down from their old slots.
+    w.world.world.advance(2 * kFrame);
+    ASSERT_TRUE(w.list->hasMovingRows());
+    auto onScreen = [&] {
+        std::map<std::string, CGFloat> ys;
+        for (const auto& [key, view] : w.list->viewMap())
+            ys[key] = view->frame().origin.y - w.y();
+        return ys;
+    };
+    const auto before = onScreen();
+    w.list->scheduleKeyboardScroll("r7");
+    w.list->performKeyboardScroll();
+    ASSERT_EQ(w.y(), 8 * 20 + 20 - 100);   // Row 7 is the ninth now, its bottom at the view's.
+    const auto after = onScreen();
+    int kept = 0;
+    for (const auto& [key, y] : before) {
+        auto found = after.find(key);
+        if (found == after.end())
+            continue;
+        SCOPED_TRACE(key);
+        EXPECT_NEAR(found->second, y, 0.01);
+        ++kept;
+    }
+    EXPECT_GT(kept, 5);
+    // Then each glides on to its place.
+    w.world.world.advance(2s);
+    for (const auto& [key, view] : w.list->viewMap()) {
+        SCOPED_TRACE(key);
+        EXPECT_NEAR(view->frame().origin.y, w.list->tops()[*w.list->indexForKey(key)], 0.01);
+    }
 }
