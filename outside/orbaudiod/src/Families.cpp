@@ -232,8 +232,11 @@ Answer Families::access(Request& request, const Dictionary& body)
 
 Answer Families::createDevice(const Dictionary& body)
 {
-    if (auto refusal = m_deviceRefusals.extract(4810))
-        return dataReply(errorReply(refusal.mapped()));
+    if (auto& refusals = m_deviceRefusals[4810]; !refusals.empty()) {
+        const std::string message = refusals.front();
+        refusals.pop_front();
+        return dataReply(errorReply(message));
+    }
     auto created = m_devices.create(body);
     if (created) {
         const Dictionary& config = *body.find("config")->dictionary();
@@ -245,8 +248,11 @@ Answer Families::createDevice(const Dictionary& body)
 
 Answer Families::updateDevice(const Dictionary& body)
 {
-    if (auto refusal = m_deviceRefusals.extract(4811))
-        return dataReply(errorReply(refusal.mapped()));
+    if (auto& refusals = m_deviceRefusals[4811]; !refusals.empty()) {
+        const std::string message = refusals.front();
+        refusals.pop_front();
+        return dataReply(errorReply(message));
+    }
     auto updated = m_devices.update(body);
     if (updated) {
         const Dictionary& config = *body.find("config")->dictionary();
@@ -258,7 +264,8 @@ Answer Families::updateDevice(const Dictionary& body)
 
 std::optional<Answer> Families::deviceControl(const Dictionary& body)
 {
-    // {"command": "refuseNextDevice", "request": "create" (default) or "update", "message" ("UID already exists" by default)}.
+    // {"command": "refuseNextDevice", "request": "create" (default) or "update", "message" ("UID already exists" by
+    // default)}: one more such request refused, after those refused already.
     const Value* command = body.find("command");
     if (!command || !command->string() || *command->string() != "refuseNextDevice")
         return std::nullopt;
@@ -267,7 +274,7 @@ std::optional<Answer> Families::deviceControl(const Dictionary& body)
     const std::string which = request && request->string() ? *request->string() : "create";
     if ((which != "create" && which != "update") || (message && !message->string()))
         return dataReply(errorReply("command not valid"));
-    m_deviceRefusals[which == "create" ? 4810 : 4811] = message ? *message->string() : "UID already exists";
+    m_deviceRefusals[which == "create" ? 4810 : 4811].push_back(message ? *message->string() : "UID already exists");
     return dataReply(emptyReply());
 }
 

@@ -12,6 +12,7 @@
 #include "VirtualDevices.h"
 #include "Wire.h"
 
+#include <deque>
 #include <map>
 #include <optional>
 #include <vector>
@@ -90,8 +91,8 @@ private:
     GraphRunners m_runners {m_graphs};
     ConfigStore m_devices {"device not found"};
     VirtualDevices m_virtualDevices {m_options.deviceDelays, [this] { m_graphs.devicesChanged(); }};
-    // The test control's refusals of the next create (4810) and update (4811), by request.
-    std::map<int32_t, std::string> m_deviceRefusals;
+    // The test control's refusals of the next creates (4810) and updates (4811), by request, in order.
+    std::map<int32_t, std::deque<std::string>> m_deviceRefusals;
     ProcessStates m_processes;
     ClientRegistry m_registry;
     Links m_links;

@@ -164,15 +164,36 @@ public:
         std::optional<platform::concurrency::TaskPriority> priority,
         std::function<platform::concurrency::Async<T>(DevicePtr)> transform);
 
-    // The group's device: its update task, description pass, restart and teardown.
-    // Defined with the device (TNOutputGroupDevice.cpp).
+    // The group's device (TNOutputGroupDevice.cpp). Main thread, except where said.
+    // The update loop of one task: a description pass, then, when the members changed, their connection once
+    // audio flows into the group's device and a second pass; again while requests came meanwhile. The task that
+    // ends clears the group's handle unless a newer task took it.
     static platform::concurrency::Async<void> runUpdateTask(std::weak_ptr<TNOutputGroup> group, uint64_t generation);
-    platform::concurrency::Async<void> updateVAD();
+    // One description pass, off the main actor but for what it reads of the model: the virtual device described
+    // from the visible members, the route replaced, the device made, updated or deleted through the daemon. Does
+    // nothing while the group is not in the list or the daemon is not connected. A failure to make or update the
+    // device is logged and returned.
+    platform::concurrency::Async<std::optional<platform::Error>> updateVAD();
+    // The running task cancelled and a new one started: after a daemon restart the next pass makes the device anew.
     void refreshAfterAudiodRestart();
+    // For a group leaving the list: its task, members, route, place in the preferred orders, stored settings and
+    // virtual device go.
     void destroyDevice();
-    // The member connection, defined with it.
-    // The whole device update; throws the first failure.
+    // Where the preferred-order engine forgets a removed group's device among the devices it remembers; none until it
+    // exists. Main thread.
+    static void setForgetPriorityDevice(std::function<void(const std::shared_ptr<HDXDevice>&)> forget);
+
+    // The member connection (TNOutputGroupMemberConnection.cpp).
+    // The whole device update: a pass, the wait for the device's activity (user-driven: the pending wait ended
+    // instead), every member connected, a user-driven update taking the devices that came back as its members, and a
+    // second pass. Throws the first connection's or the activity wait's failure, and for a user-driven update also
+    // the second pass's failure to make or update the device, as TNTextFailure.
     platform::concurrency::Async<void> requestUpdate(bool userDriven);
+    // The devices that connecting `devices` gave back, without repeats; the first failure thrown.
+    static platform::concurrency::Async<Members> connectDevices(Members devices, bool userDriven);
+    // The same on tasks of their own, the completions on no particular thread; `allowAutomaticRetry` changes nothing.
+    void updateDevices(bool userDriven, bool allowAutomaticRetry, std::function<void(std::optional<platform::Error>)> completion);
+    void connectDevices(Members devices, bool userDriven, std::function<void(platform::Result<Members>)> completion);
 
     // Subscribes to the group's device, the engine and the system anew (the subscriptions before end).
     void installDeviceObservers();
