@@ -132,6 +132,11 @@ inline std::vector<Step> mainJob()
             {{"Headphones", kTone, kToneLevel}, {"Headphones", kSecondTone, kSecondToneLevel}, {"Speakers", kTone, kSilent}}, 0},
         {"the Vedid Uvazod \"First\" applied: back on the speakers", {"apply-config First"},
             {{"Speakers", kTone, kToneLevel}, {"Speakers", kSecondTone, kSecondToneLevel}, {"Headphones", kTone, kSilent}}, 0},
+        {"moved to the output group \"Both\" of the speakers and the headphones: heard on both",
+            {"group Both Speakers Headphones", command("output", "group:Both")},
+            {{"Speakers", kTone, kToneLevel}, {"Headphones", kTone, kToneLevel}, {"Headphones", kSecondTone, kSecondToneLevel}}, 0},
+        {"the speakers at one half within the group: 6 dB down there only", {"group-volume Both Speakers 0.5"},
+            {{"Speakers", kTone, kToneLevel - 6}, {"Headphones", kTone, kToneLevel}}, 0},
         {"moved to the headphones again", {command("output", "Headphones")},
             {{"Headphones", kTone, kToneLevel}, {"Speakers", kTone, kSilent}}, 0},
     };

@@ -22,6 +22,9 @@
 #include "TNMeterTargets.h"
 #include "TNPresetGroupList.h"
 #include "TNAppController.h"
+#include "TNDeviceVolumeController.h"
+#include "TNOutputGroup.h"
+#include "TNOutputGroupList.h"
 #include "platform/AppKit/AppleEvent.h"
 #include "TNQuickConfig.h"
 #include "TNUserNotificationCenter.h"
@@ -153,6 +156,62 @@ std::string quickConfig(const TNHeadlessCommand& command)
     return "ok " + config->uid();
 }
 
+std::shared_ptr<TNOutputGroup> groupNamed(const std::string& name)
+{
+    for (const std::shared_ptr<TNOutputGroup>& group : TNOutputGroupList::shared()->groups()) {
+        if (group->name() == name)
+            return group;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<HDXDevice> outputDevice(const std::string& uid)
+{
+    return HDXDeviceManager::sharedDeviceManager()->deviceWithDeviceUID(&uid, false);
+}
+
+// As the output groups window makes one: the group in the list first, then its members as the user sets them, whose
+// update makes its virtual device; its failure reaches the error window, as the window's would.
+std::string makeGroup(const TNHeadlessCommand& command)
+{
+    TNOutputGroup::Members members;
+    for (const std::string& uid : command.devices) {
+        std::shared_ptr<HDXDevice> device = outputDevice(uid);
+        if (!device)
+            return failed("no output device " + uid);
+        members.push_back(std::move(device));
+    }
+    std::shared_ptr<TNOutputGroup> group = groupNamed(command.subject);
+    if (!group) {
+        group = TNOutputGroup::make();
+        group->setIcon(std::nullopt);
+        group->setName(command.subject);
+        std::vector<std::shared_ptr<TNOutputGroup>> groups = TNOutputGroupList::shared()->groups();
+        groups.push_back(group);
+        TNOutputGroupList::shared()->setGroups(std::move(groups));
+    }
+    group->userSetDevices(std::move(members), [](std::optional<platform::Error> failure) {
+        if (failure)
+            MWErrorWindow::shared()->registerError(*failure);
+    });
+    return "ok " + group->uuid();
+}
+
+std::string setGroupVolume(const TNHeadlessCommand& command)
+{
+    std::shared_ptr<TNOutputGroup> group = groupNamed(command.subject);
+    if (!group)
+        return failed("no output group named " + command.subject);
+    const TNOutputGroup::Members& members = group->devices();
+    auto member = std::find_if(members.begin(), members.end(), [&](const std::shared_ptr<HDXDevice>& device) {
+        return device && device->deviceUID() == std::optional<std::string>(command.device);
+    });
+    if (member == members.end())
+        return failed("no member " + command.device + " in " + command.subject);
+    group->volumeControllerWithDevice(*member)->setVolume(command.number);
+    return "ok";
+}
+
 // The reopen event as the system sends it when the application is opened again while it runs.
 std::string reopen(const TNHeadlessCommand& command)
 {
@@ -220,6 +279,10 @@ std::string TNHeadlessSession::perform(const TNHeadlessCommand& command)
         return quickConfig(command);
     case Kind::reopen:
         return reopen(command);
+    case Kind::group:
+        return makeGroup(command);
+    case Kind::groupVolume:
+        return setGroupVolume(command);
     case Kind::undo:
     case Kind::redo:
         return undoOrRedo(command.kind == Kind::undo);
@@ -254,8 +317,13 @@ std::string TNHeadlessSession::perform(const TNHeadlessCommand& command)
     }
     case Kind::output: {
         std::shared_ptr<HDXDevice> device;
-        if (!command.device.empty()) {
-            device = HDXDeviceManager::sharedDeviceManager()->deviceWithDeviceUID(&command.device, false);
+        if (!command.group.empty()) {
+            const std::shared_ptr<TNOutputGroup> group = groupNamed(command.group);
+            if (!group || !group->device())
+                return failed("no output group named " + command.group);
+            device = group->device();
+        } else if (!command.device.empty()) {
+            device = outputDevice(command.device);
             if (!device)
                 return failed("no output device " + command.device);
         }

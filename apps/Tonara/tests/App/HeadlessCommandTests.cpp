@@ -47,6 +47,17 @@ TEST(HeadlessCommand, EachLineAsksForItsChange)
         {"boost com.example.player 1x", made(Kind::boost, "com.example.player", 1)},
         {"output com.example.player Headphones", made(Kind::output, "com.example.player", 0, 0, false, "Headphones")},
         {"output com.example.player default", made(Kind::output, "com.example.player")},
+        {"output com.example.player group:Both", [] {
+             TNHeadlessCommand command = made(Kind::output, "com.example.player");
+             command.group = "Both";
+             return command;
+         }()},
+        {"group Both Speakers Headphones", [] {
+             TNHeadlessCommand command = made(Kind::group, "Both");
+             command.devices = {"Speakers", "Headphones"};
+             return command;
+         }()},
+        {"group-volume Both Speakers 0.5", made(Kind::groupVolume, "Both", 0.5, 0, false, "Speakers")},
         {"eq com.example.player 1000 -12", made(Kind::equalizer, "com.example.player", 1000, -12)},
         {"level com.example.player", made(Kind::level, "com.example.player")},
         {"save-config Evening", made(Kind::saveConfig, "Evening")},
@@ -91,6 +102,15 @@ TEST(HeadlessCommand, ALineOutsideTheCommandsIsRefusedWithItsReason)
         {"boost com.example.player 5x", "1x, 2x, 3x or 4x"},
         {"boost com.example.player 2", "1x, 2x, 3x or 4x"},
         {"output com.example.player Head$phones", "not a device UID"},
+        {"output com.example.player group:", "not a group name"},
+        {"output com.example.player group:Bo/th", "not a group name"},
+        {"group Both", "1 to 8 device UIDs"},
+        {"group Both a b c d e f g h i", "1 to 8 device UIDs"},
+        {"group Bo$th Speakers", "not a group name"},
+        {"group Both Spea/kers", "not a device UID"},
+        {"group-volume Both Speakers", "group-volume takes 3 word(s)"},
+        {"group-volume Both Speakers 1.5", "out of range"},
+        {"group-volume Both Spea/kers 1", "not a device UID"},
         {"eq com.example.player 10 0", "out of range"},
         {"eq com.example.player 1000 -25", "out of range"},
         {"save-config Even\tning", "not a name"},

@@ -140,7 +140,12 @@ platform::Result<TNHeadlessCommand> TNHeadlessCommand::parse(std::string_view li
     if (verb == "output") {
         if (auto wrong = expect(3); wrong || (wrong = application()))
             return *wrong;
-        if (words[2] != "default") {
+        if (words[2].starts_with(kGroupPrefix)) {
+            const std::string_view name = words[2].substr(std::string_view(kGroupPrefix).size());
+            if (!isIdentifier(name))
+                return refused("not a group name: " + std::string(name));
+            command.group = std::string(name);
+        } else if (words[2] != "default") {
             if (!isIdentifier(words[2]))
                 return refused("not a device UID: " + std::string(words[2]));
             command.device = std::string(words[2]);
@@ -177,6 +182,36 @@ platform::Result<TNHeadlessCommand> TNHeadlessCommand::parse(std::string_view li
             return refused("process id out of range: " + std::string(word.substr(0, kMaximumNameLength)));
         command.number = static_cast<double>(pid);
         command.flag = true;
+        return command;
+    }
+    if (verb == "group") {
+        if (words.size() < 3 || words.size() > 2 + kMaximumGroupMembers)
+            return refused("group takes a name and 1 to " + std::to_string(kMaximumGroupMembers) + " device UIDs");
+        if (!isIdentifier(words[1]))
+            return refused("not a group name: " + std::string(words[1]));
+        command.kind = Kind::group;
+        command.subject = std::string(words[1]);
+        for (size_t i = 2; i < words.size(); ++i) {
+            if (!isIdentifier(words[i]))
+                return refused("not a device UID: " + std::string(words[i]));
+            command.devices.emplace_back(words[i]);
+        }
+        return command;
+    }
+    if (verb == "group-volume") {
+        if (auto wrong = expect(4))
+            return *wrong;
+        if (!isIdentifier(words[1]))
+            return refused("not a group name: " + std::string(words[1]));
+        if (!isIdentifier(words[2]))
+            return refused("not a device UID: " + std::string(words[2]));
+        auto volume = numberIn(words[3], 0, 1, "the volume");
+        if (!volume)
+            return volume.error();
+        command.kind = Kind::groupVolume;
+        command.subject = std::string(words[1]);
+        command.device = std::string(words[2]);
+        command.number = *volume;
         return command;
     }
     if (verb == "save-config" || verb == "apply-config") {

@@ -13,10 +13,13 @@
 //     volume <bundle id> <0…4>      the source's volume (above 1 only within its boost)
 //     mute <bundle id> on|off
 //     boost <bundle id> 1x|2x|3x|4x the source's volume boost (1x takes it away)
-//     output <bundle id> <device uid>|default
+//     output <bundle id> <device uid>|default|group:<group name>
 //     eq <bundle id> <band Hz> <gain dB>   a band of the source's 10-band equaliser (added when missing)
 //     level <bundle id>             the source's level meter: the peak of all it plays, in dB (-100.0 for
 //                                   nothing), or "settling" until it has shown a sound or a second of silence
+//     group <group name> <device uid>…   the output group of that name (made when there is none) with these
+//                                   members, 1 to 8: "ok <the group's device uid>"
+//     group-volume <group name> <device uid> <0…1>   a member's volume in the group
 //     save-config <name>            a Vedid Uvazod of the arrangement, kept in the presets file
 //     apply-config <name>
 //     store                         the arrangement written now
@@ -34,21 +37,29 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Foundation/Result.h"
 
 struct TNHeadlessCommand {
     static constexpr size_t kMaximumLineLength = 512;
     static constexpr size_t kMaximumNameLength = 128;
+    static constexpr size_t kMaximumGroupMembers = 8;
+    // What names an output group in place of a device UID.
+    static constexpr const char* kGroupPrefix = "group:";
 
-    enum class Kind { sources, devices, notices, volume, mute, boost, output, equalizer, level, saveConfig, applyConfig, store, reopen, undo, redo, quit };
+    enum class Kind { sources, devices, notices, volume, mute, boost, output, equalizer, level, group, groupVolume, saveConfig, applyConfig, store, reopen, undo, redo, quit };
 
     Kind kind = Kind::quit;
-    // The application's bundle identifier, or the Vedid Uvazod's name.
+    // The application's bundle identifier, the Vedid Uvazod's name or the output group's.
     std::string subject;
-    // The output's device UID; empty for the default device.
+    // The output's device UID (empty for the default device), or the member whose volume is set.
     std::string device;
-    // The volume, the boost factor (1 to 4), the band's frequency or the reopening process's id.
+    // The output group named by an output (empty for a device), or nothing.
+    std::string group;
+    // The output group's members.
+    std::vector<std::string> devices;
+    // The volume, the boost factor (1 to 4), the band's frequency, the reopening process's id or the member's volume.
     double number = 0;
     // The band's gain in dB.
     double gain = 0;
