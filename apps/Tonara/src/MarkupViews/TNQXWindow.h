@@ -53,8 +53,8 @@ public:
 
     void restyle();
     void refreshKeyStyle() override { restyle(); }
-    const std::vector<std::string>& contentStyles() const { return m_contentStyles; }
-    void setContentStyles(std::vector<std::string> styles);
+    const std::vector<std::string>& contentStyles() const override { return m_contentStyles; }
+    void setContentStyles(std::vector<std::string> styles) override;
     // A markup sheet is presented on the window (set by the sheet host).
     bool sheetPresented() const { return m_sheetPresented; }
     void setSheetPresented(bool presented) { m_sheetPresented = presented; }

@@ -8,6 +8,7 @@
 
 #include "platform/AppKit/MainThreadChecker.h"
 #include "platform/AppKit/Screen.h"
+#include "platform/AppKit/TextView.h"
 #include "platform/AppKit/Workspace.h"
 #include "platform/Dispatch/Queue.h"
 #include "platform/Observation/NotificationCenter.h"
@@ -88,6 +89,8 @@ void TNQXMarkupPopoverWindow::setShown(bool shown)
                 resetScaleOutLayer();
             }
             setAnimationBehavior(platform::appkit::kWindowAnimationBehaviorNone);
+            applyStyles(true);
+            prepareContentForShow();
         }
     } else if (m_holdsShownThroughParentClick) {
         return;
@@ -117,6 +120,7 @@ platform::Result<void> TNQXMarkupPopoverWindow::vlSetInfo(const std::shared_ptr<
     if (!base)
         return base;
     setIgnoresMouseEvents(false);
+    applyStyles(true);
     observeSheetsBeginning();
     return base;
 }
@@ -166,6 +170,9 @@ void TNQXMarkupPopoverWindow::close()
         m_closeAfterScaleOut = true;
         return;
     }
+    // A field that will not give up its edit must not keep the editor in a window that is going.
+    if (std::dynamic_pointer_cast<platform::appkit::TextView>(firstResponder()) && !makeFirstResponder(nullptr))
+        endEditingFor(nullptr);
     auto parent = std::dynamic_pointer_cast<TNQXMarkupPopoverWindow>(styleParent());
     const bool guardParent = parent && !parent->isShown();
     if (guardParent)
@@ -440,9 +447,21 @@ std::shared_ptr<platform::appkit::View> TNQXMarkupPopoverWindow::findTargetView(
     return nullptr;
 }
 
+void TNQXMarkupPopoverWindow::performClose(const void* sender)
+{
+    if (!closeToTarget())
+        QXMarkupPopoverWindow::performClose(sender);
+}
+
 TNQXMarkupPopoverWindow::GenieAim TNQXMarkupPopoverWindow::genieTarget() const
 {
     const CGRect frame = this->frame();
+    if (m_genieTargetProvider) {
+        const std::optional<TNGenieTarget> target = m_genieTargetProvider();
+        if (!target)
+            return {nullptr, CGPointMake(CGRectGetMidX(frame), CGRectGetMidY(frame))};
+        return {target->view.lock(), genieTargetPoint(target->frame, frame)};
+    }
     const CGRect t = targetScreenRect();
     CGPoint point = CGPointMake(CGRectGetMidX(t), CGRectGetMidY(t));
     std::shared_ptr<Window> g = styleParent();

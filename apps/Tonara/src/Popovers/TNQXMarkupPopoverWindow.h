@@ -1,5 +1,6 @@
 // TNQXMarkupPopoverWindow: the popover window of every markup popover of the application: a hide that scales out
-// toward its target, sheets kept invisible while it leaves, and a warp back into its target.
+// toward its target, sheets kept invisible while it leaves, a warp back into its target, and styles that follow the
+// key state of the window it belongs to.
 #pragma once
 
 // Main thread only. A hide of a shown popover runs setShown(false) → the
@@ -12,6 +13,13 @@
 // during a scale-out or a warp does nothing, a close() then is carried out
 // at its end. Deferred steps hold the window weakly.
 //
+// Styles: the appearance's, "increasedContrast" while that option is on,
+// "keyWindow" while the popover looks key (its parent window looks key, it
+// always does, it holds its look while it warps away, or it or a child is
+// key) and no sheet of its own is up, then the content's own. They go to the
+// content and to child popovers; a visible popover loses the key look 0.2 s
+// late, gains it at once, and an unchanged list changes nothing.
+//
 //     popover->setAnimatesHide(false);   // this hide only
 //     popover->setShown(false);
 //     popover->setAnimatesHide(true);
@@ -23,31 +31,123 @@
 
 #include "platform/QuartzCore/Transform3D.h"
 
+#include "platform/Observation/NotificationCenter.h"
+
 #include "QXMarkupPopoverWindow.h"
+#include "TNGenieTarget.h"
+#include "TNKeyStyledWindow.h"
 #include "TNQXPopoverContentFollow.h"
 #include "TNWindowWarpGenie.h"
 
+class QXModelBase;
+
 inline constexpr const char* TNQXMarkupPopoverShownDidChangeNotification = "TNQXMarkupPopoverShownDidChange";
 
-class TNQXMarkupPopoverWindow : public QXMarkupPopoverWindow, public TNQXPopoverContentFollow {
+class TNQXMarkupPopoverWindow : public QXMarkupPopoverWindow, public TNQXPopoverContentFollow, public TNKeyStyledWindow {
 public:
+    using Window = platform::appkit::Window;
+    using View = platform::appkit::View;
+
     static constexpr const char* kScaleOutKey = "tnScaleOut";
     static constexpr const char* kFadeOutKey = "tnFadeOut";
+    // A markup element whose info says yes keeps its effect's attached editor shown through a click on it.
+    static constexpr const char* kKeepsAttachedEditorKey = "tnKeepsAttachedEditor";
 
     TNQXMarkupPopoverWindow(Key key, CGRect contentRect);
+    ~TNQXMarkupPopoverWindow() override;
     std::string className() const override { return "TNQXMarkupPopoverWindow"; }
 
     // Showing cancels a scale-out or a warp and gives the sheets back; hiding is ignored while a parent's click holds
     // the popover. A change of the shown state is posted as TNQXMarkupPopoverShownDidChangeNotification.
     void setShown(bool shown) override;
-    // After the base; the first in the process also starts showing a hidden popover about to present a sheet.
+    // After the base: takes mouse events and applies the styles; the first in the process also starts showing a
+    // hidden popover about to present a sheet.
     platform::Result<void> vlSetInfo(const std::shared_ptr<QXInfo>& info) override;
+    // A first child that is a view lays out by constraints; then the base.
+    void vlSetChildren(const QXChildren& children) override;
+    // After the base, the styles again, and the style parent's when it restyles by key state.
+    void setState(int state) override;
     // A hidden popover shows before its sheet begins.
     virtual void showForSheet();
     // Once per process: a sheet about to begin on a window whose top sheet parent is one of these popovers shows it.
     static void observeSheetsBeginning();
     void orderOut() override;
+    // A text edit in progress is ended first, forcibly when it will not end by itself.
     void close() override;
+    // Into the target when closeToTarget() takes it, else the base's close.
+    void performClose(const void* sender) override;
+    // Alpha changes never animate.
+    void setAlphaValue(CGFloat alpha, bool animated) override;
+    using QXMarkupPopoverWindow::setAlphaValue;
+    // Always off while animation is (the launch switch, Reduce Motion, VoiceOver), and off while the popover shows;
+    // as asked while it is hidden.
+    void setViewAnimationsDisabled(bool disabled) override;
+    // The base's, and from the first in the window's life the styles on each theme change.
+    void observeThemeChanges() override;
+    // This window and the key-styled windows above it restyle: at once on becoming key, queued on resigning.
+    void becomeKeyWindow() override;
+    void resignKeyWindow() override;
+    // The provider's non-empty title, else the window's, else "Tonara".
+    std::string accessibilityTitle() const;
+    std::string accessibilitySubrole() const { return "AXDialog"; }
+    // Only a titled popover has title-bar buttons.
+    std::shared_ptr<View> standardWindowButton(platform::appkit::WindowButton kind) const override;
+
+    // Styles (see above). deferKeyLoss: a visible popover losing "keyWindow" gets it taken 0.2 s later instead.
+    void applyStyles(bool deferKeyLoss);
+    void refreshKeyStyle() override { applyStyles(true); }
+    const std::vector<std::string>& appliedStyles() const { return m_appliedStyles; }
+    // The content's own style names, after the window's; a change applies the styles again.
+    const std::vector<std::string>& contentStyles() const override { return m_contentStyles; }
+    void setContentStyles(std::vector<std::string> styles) override;
+    // The popover carries "keyWindow" whatever the key state; a change applies the styles and reinstalls the
+    // content's hover tracking.
+    bool alwaysAppearsKey() const { return m_alwaysAppearsKey; }
+    void setAlwaysAppearsKey(bool always);
+    // A sheet shown from this popover is up (its presenters set it): no "keyWindow" meanwhile.
+    bool sheetPresented() const { return m_sheetPresented; }
+    void setSheetPresented(bool presented) { m_sheetPresented = presented; }
+    // The parent left for the length of a window drag.
+    std::shared_ptr<Window> dragParent() const { return m_dragParent.lock(); }
+    void setDragParent(const std::shared_ptr<Window>& parent) { m_dragParent = parent; }
+    // The window whose becoming and resigning key applies the styles; none torn off.
+    void observeParentKey(const std::shared_ptr<Window>& parent);
+    std::shared_ptr<Window> observedParent() const { return m_observedParent.lock(); }
+    // Every hover-key driver at or below `view`, depth first, makes its tracking area again.
+    static void reinstallHoverTracking(View& view);
+
+    // While a mouse-down is dispatched (the event dispatch sets it).
+    bool isDispatchingMouseDown() const { return m_isDispatchingMouseDown; }
+    void setDispatchingMouseDown(bool dispatching) { m_isDispatchingMouseDown = dispatching; }
+    // The base's hide of the attached popovers, except: nothing during a click while a child shows a sheet or
+    // records a shortcut; children leave unanimated when this popover does; the editor of the effect the click is on
+    // stays.
+    void hideAttachedPopovers() override;
+    // A visible child window with a sheet, or marked by the shortcut recorder while it records.
+    bool hasBlockingChild() const;
+    // During a click: the shown, attached editor popover (a child of this window) of the effect whose element,
+    // marked kKeepsAttachedEditorKey, holds the view under the click.
+    std::shared_ptr<TNQXMarkupPopoverWindow> attachedEditorToKeep() const;
+    // The effect model's editor popover, when its controller exists; the effects fill it, none until then.
+    using AttachedEditorOfModel = std::function<std::shared_ptr<TNQXMarkupPopoverWindow>(const QXModelBase&)>;
+    static void setAttachedEditorOfModel(AttachedEditorOfModel editorOf);
+    // The view a click finds under a list's reorderable row: the lists fill it; until then the row itself.
+    using ClickedViewInRow = std::function<std::shared_ptr<View>(const std::shared_ptr<View>& hit, CGPoint inWindow)>;
+    static void setClickedViewInRow(ClickedViewInRow lookThrough);
+
+    // The content laid out twice at its final size with animations off, so that the first frame shows the result.
+    void prepareContentForShow();
+    void pushAnimDisabledThroughContent();
+    // The markup root: the payload, or the content view when that is no markup element of its own.
+    std::shared_ptr<View> markupRoot() const;
+    const std::function<std::optional<std::string>()>& accessibilityTitleProvider() const { return m_accessibilityTitleProvider; }
+    void setAccessibilityTitleProvider(std::function<std::optional<std::string>()> provider)
+    {
+        m_accessibilityTitleProvider = std::move(provider);
+    }
+    // What a close toward the target goes into; installed by the popover's controller.
+    void setGenieTargetProvider(std::function<std::optional<TNGenieTarget>()> provider) { m_genieTargetProvider = std::move(provider); }
+    bool deallocating() const { return m_deallocating; }
 
     bool animatesHide() const { return m_animatesHide; }
     void setAnimatesHide(bool animates) { m_animatesHide = animates; }
@@ -134,6 +234,22 @@ public:
 private:
     void warpGenieDidFinish(const std::shared_ptr<TNWindowWarpGenie>& genie);
     void stopWarp();
+    std::vector<std::string> styleList();
+    std::vector<std::shared_ptr<TNQXMarkupPopoverWindow>> childPopovers() const;
+
+    using Observer = platform::observation::NotificationCenter::Observer;
+    std::shared_ptr<Observer> m_themeObserver;
+    bool m_sheetPresented = false;
+    std::vector<std::string> m_contentStyles;
+    std::function<std::optional<std::string>()> m_accessibilityTitleProvider;
+    bool m_deallocating = false;
+    std::weak_ptr<Window> m_dragParent;
+    std::weak_ptr<Window> m_observedParent;
+    std::vector<std::shared_ptr<Observer>> m_parentKeyObservers;
+    bool m_alwaysAppearsKey = false;
+    std::vector<std::string> m_appliedStyles;
+    std::function<std::optional<TNGenieTarget>()> m_genieTargetProvider;
+    bool m_isDispatchingMouseDown = false;
 
     bool m_animatesHide = true;
     bool m_isScalingOut = false;

@@ -35,7 +35,10 @@ class KeyStyledWindow : public Window, public TNKeyStyledWindow {
 public:
     using Window::Window;
     void refreshKeyStyle() override { ++refreshes; }
+    const std::vector<std::string>& contentStyles() const override { return styles; }
+    void setContentStyles(std::vector<std::string> set) override { styles = std::move(set); }
     int refreshes = 0;
+    std::vector<std::string> styles;
 };
 
 // The application inactive, no key window and another application frontmost, as a test starts.
