@@ -39,6 +39,7 @@
 #include "TNApplicationWindowServices.h"
 #include "TNQXSlider.h"
 #include "TNQXWindowController.h"
+#include "TNQXMarkupPopoverWindow.h"
 #include "TNStatusItemGeometry.h"
 #include "TNDropPayloads.h"
 #include "QXMarkupTransition.h"
@@ -676,6 +677,15 @@ void TNAppController::createStatusItem()
             return self->genieTarget(source);
         return std::nullopt;
     });
+    // Where a popover with nowhere else to go closes into.
+    TNQXMarkupPopoverWindow::setStatusButtonTarget(
+        [weak = weak_from_this()]() -> std::optional<std::pair<CGRect, std::shared_ptr<platform::appkit::View>>> {
+            auto self = std::static_pointer_cast<TNAppController>(weak.lock());
+            const std::optional<CGRect> frame = self ? self->statusButtonFrame() : std::nullopt;
+            if (!frame)
+                return std::nullopt;
+            return std::pair(*frame, std::shared_ptr<platform::appkit::View>(self->mainStatusItemButton()));
+        });
 }
 
 platform::appkit::TerminateReply TNAppController::applicationShouldTerminate()

@@ -6,10 +6,10 @@
 
 namespace {
 
-// The middle of a button's bottom edge, where a warp starts or ends.
-TNGenieTarget bottomMiddle(CGRect frame, std::string view)
+// The middle of a button's bottom edge, where a warp starts or ends, and the button.
+TNGenieTarget bottomMiddle(CGRect frame, const std::shared_ptr<platform::appkit::View>& button)
 {
-    return TNGenieTarget {CGRectMake(CGRectGetMidX(frame), CGRectGetMinY(frame), 0, 0), std::move(view)};
+    return TNGenieTarget {CGRectMake(CGRectGetMidX(frame), CGRectGetMinY(frame), 0, 0), button};
 }
 
 } // namespace
@@ -38,11 +38,11 @@ std::optional<TNGenieTarget> TNAppController::genieTarget(const QXModelBase* sou
         const std::shared_ptr<platform::appkit::StatusItem> item = m_sourceStatusItems(source);
         if (item && item->isVisible() && !isHiddenByBartender(*item)) {
             if (const std::optional<CGRect> frame = buttonFrameOnScreen(*item); frame && !TNStatusItemFrameIsParkedOffscreen(*frame))
-                return bottomMiddle(*frame, item->autosaveName());
+                return bottomMiddle(*frame, item->button());
         }
     }
     if (const std::optional<CGRect> frame = statusButtonFrame())
-        return bottomMiddle(*frame, TNMainStatusItemAutosaveName);
+        return bottomMiddle(*frame, m_statusItem->button());
     return std::nullopt;
 }
 

@@ -16,18 +16,13 @@
 
 #include "platform/Foundation/Geometry.h"
 
+#include "TNGenieTarget.h"
+
 class TNEffectModel;
 class QXModelBase;
 class PXNodeDescriptor;
 
 inline constexpr const char* kEffectEditorPopoverStyle = "effectEditor";
-
-// Where a popover without an anchor of its own animates to: a frame in a view.
-struct TNGenieTarget {
-    CGRect frame;
-    std::string view;
-    friend bool operator==(const TNGenieTarget&, const TNGenieTarget&) = default;
-};
 
 // The application controller's genie targets: for a source, its target in the
 // main popover or the status item's menu; without one, the status item's

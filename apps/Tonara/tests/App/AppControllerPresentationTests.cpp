@@ -145,7 +145,7 @@ TEST_F(StatusItemGate, AFirstLaunchShowsThePopoverOnlyOnceTheMenuBarManagerNoLon
     const auto target = TNGenieTargets::genieTarget(nullptr);
     ASSERT_TRUE(target.has_value());
     EXPECT_EQ(target->frame, CGRectMake(CGRectGetMidX(*frame), CGRectGetMinY(*frame), 0, 0)) << "the middle of its bottom edge";
-    EXPECT_EQ(target->view, TNMainStatusItemAutosaveName);
+    EXPECT_EQ(target->view.lock(), item->button()) << "the status button receives it";
     item->setVisible(false);
     EXPECT_FALSE(TNGenieTargets::genieTarget(nullptr).has_value()) << "not while the item is hidden";
     item->setVisible(true);
@@ -216,7 +216,8 @@ TEST_F(StatusItemGate, AWarpGoesToTheSourcesRowElseItsOwnItemElseTheMainItemWhil
     own->button()->window()->setOcclusionState(platform::appkit::kWindowOcclusionStateVisible);
     controller->setSourceStatusItems([&](const QXModelBase* asked) { return asked == source ? own : nullptr; });
     const auto& popover = controller->mainPopover();
-    const TNGenieTarget row {CGRectMake(10, 20, 0, 0), "row"};
+    const auto rowView = platform::appkit::View::create(CGRectMake(0, 0, 40, 20));
+    const TNGenieTarget row {CGRectMake(10, 20, 0, 0), rowView};
     popover->setRowGenieTargets([&](const QXModelBase* asked) -> std::optional<TNGenieTarget> {
         if (asked == source)
             return row;
@@ -231,11 +232,11 @@ TEST_F(StatusItemGate, AWarpGoesToTheSourcesRowElseItsOwnItemElseTheMainItemWhil
     EXPECT_EQ(controller->genieTarget(source), row) << "its row in the shown popover";
     popover->setShown(false);
     popover->orderOut();
-    EXPECT_EQ(controller->genieTarget(source), (TNGenieTarget {bottomMiddle(*own), "source-item"})) << "its own item";
+    EXPECT_EQ(controller->genieTarget(source), (TNGenieTarget {bottomMiddle(*own), own->button()})) << "its own item";
     own->button()->window()->setOcclusionState(0);
-    EXPECT_EQ(controller->genieTarget(source), (TNGenieTarget {bottomMiddle(*main), TNMainStatusItemAutosaveName}))
+    EXPECT_EQ(controller->genieTarget(source), (TNGenieTarget {bottomMiddle(*main), main->button()}))
         << "its own item covered: the main item";
-    EXPECT_EQ(TNGenieTargets::genieTarget(nullptr), (TNGenieTarget {bottomMiddle(*main), TNMainStatusItemAutosaveName}))
+    EXPECT_EQ(TNGenieTargets::genieTarget(nullptr), (TNGenieTarget {bottomMiddle(*main), main->button()}))
         << "the effects reach the same answer";
     main->setVisible(false);
     EXPECT_FALSE(controller->genieTarget(source).has_value()) << "nothing can be seen";

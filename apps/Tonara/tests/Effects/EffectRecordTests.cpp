@@ -331,8 +331,10 @@ TEST_F(EffectRecord, ShowingOpensOneEditorAndLeavingTheChainInvalidatesIt)
     EXPECT_EQ(controller.preferredOrientation, 4);
     EXPECT_EQ(controller.accessibilityTitle(), second->name());
     // The genie target is the application controller's for the effect's source, asked afresh each time.
-    const TNGenieTarget sourceTarget{CGRectMake(10, 20, 30, 40), "sourceRow"};
-    const TNGenieTarget statusItem{CGRectMake(0, 0, 22, 22), "statusItemButton"};
+    const auto sourceRow = platform::appkit::View::create(CGRectMake(0, 0, 30, 40));
+    const auto statusButton = platform::appkit::View::create(CGRectMake(0, 0, 22, 22));
+    const TNGenieTarget sourceTarget{CGRectMake(10, 20, 30, 40), sourceRow};
+    const TNGenieTarget statusItem{CGRectMake(0, 0, 22, 22), statusButton};
     TNGenieTargets::setGenieTargets([&](const QXModelBase* source) { return source ? sourceTarget : statusItem; });
     EXPECT_EQ(controller.genieFallbackTarget(), sourceTarget);
     EXPECT_EQ(TNGenieTargets::genieRequests(), std::vector<std::optional<std::string>>{host->uid()});
@@ -463,7 +465,8 @@ TEST_F(EffectRecord, RemovingEffectsOutsideAnySourceDoesNothing)
 
 TEST_F(EffectRecord, AnEditorOutsideASourceOrOfAnEffectGoneAsksForTheTargetWithoutASource)
 {
-    const TNGenieTarget statusItem{CGRectMake(0, 0, 22, 22), "statusItemButton"};
+    const auto statusButton = platform::appkit::View::create(CGRectMake(0, 0, 22, 22));
+    const TNGenieTarget statusItem{CGRectMake(0, 0, 22, 22), statusButton};
     TNGenieTargets::setGenieTargets([&](const QXModelBase* source) -> std::optional<TNGenieTarget> {
         if (source)
             return std::nullopt;
