@@ -456,7 +456,10 @@ TEST_F(CloseToTarget, TheKeyGoesToThePopoverHoldingTheTarget)
     ASSERT_TRUE(popover->closeToTarget());
     EXPECT_TRUE(holder->isKeyWindow());
     EXPECT_TRUE(popover->holdsKeyLookForGenie()) << "the leaving popover keeps its look while it warps";
-    world.advance(800ms);
+    world.advance(300ms);
+    const auto styles = popover->windowStyles();
+    EXPECT_NE(std::find(styles.begin(), styles.end(), "keyWindow"), styles.end()) << "its key look, though no longer key";
+    world.advance(500ms);
     EXPECT_FALSE(popover->holdsKeyLookForGenie());
 }
 
