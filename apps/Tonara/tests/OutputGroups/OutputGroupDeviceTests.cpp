@@ -1,5 +1,5 @@
 // OutputGroupDeviceTests: an output group's virtual device against the daemon stand-in run in process: the
-// description a pass sends, the device made, updated and deleted, the failures the user hears of, the update loop's
+// description a pass sends, the device made and updated, the failures the user hears of, the update loop's
 // passes and generations, and the teardown of a removed group.
 #include "OutputGroupTesting.h"
 
@@ -117,7 +117,7 @@ protected:
 
 } // namespace
 
-TEST_F(GroupDevice, AListedGroupsDeviceHasAPlayerPerVisibleMemberAndGoesWithTheLastOne)
+TEST_F(GroupDevice, AListedGroupsDeviceHasAPlayerPerVisibleMemberAndTheRouteListsThem)
 {
     auto group = settledGroup();
     auto outside = settledGroup();
