@@ -1,5 +1,5 @@
 // platform::graphics::SystemSymbols: the shipped names, the speaker art on a 20 × 16 grid, the checkmark, the
-// chevron, and the cross and U-turn cut out of discs.
+// chevron, the pencil, and the cross, U-turn, pencil and checkmark cut out of discs.
 #include "platform/CoreGraphics/SystemSymbols.h"
 
 #include <algorithm>
@@ -20,7 +20,8 @@ const std::set<std::string, std::less<>>& shippedNames()
         "hifispeaker.fill", "homepod.fill", "headphones", "airpods", "airpodspro", "airpodsmax", "tv", "display",
         "laptopcomputer", "desktopcomputer", "mic.fill", "airplayaudio", "beats.headphones", "checkmark", "chevron.right",
         "battery.25", "battery.50", "battery.75", "battery.100", "slider.horizontal.2.arrow.trianglehead.counterclockwise",
-        "square.and.arrow.down", "xmark.circle.fill", "arrow.uturn.left.circle.fill",
+        "square.and.arrow.down", "xmark.circle.fill", "arrow.uturn.left.circle.fill", "pencil", "pencil.circle.fill",
+        "checkmark.circle.fill",
     };
     return names;
 }
@@ -124,6 +125,26 @@ void addPath(DrawingContext& context, std::initializer_list<CGPoint> points)
     }
     context.closePath();
 }
+
+// The same path drawn `scale` times its size about the middle of the 16 × 16 grid, as a mark cut out of a disc.
+void addPathInDisc(DrawingContext& context, std::initializer_list<CGPoint> points, double scale)
+{
+    bool first = true;
+    for (const CGPoint& point : points) {
+        const CGPoint at{8 + (point.x - 8) * scale, 8 + (point.y - 8) * scale};
+        if (first)
+            context.moveTo(at);
+        else
+            context.lineTo(at);
+        first = false;
+    }
+    context.closePath();
+}
+
+// Marks on the 16 × 16 grid: the checkmark, and a pencil leaning right with its cap apart.
+constexpr std::initializer_list<CGPoint> kCheckmark{{1, 8.5}, {3, 6.5}, {6.5, 10}, {13, 2.5}, {15, 4.5}, {6.5, 14}};
+constexpr std::initializer_list<CGPoint> kPencilBody{{1.5, 14.5}, {2.6, 10.9}, {11.3, 2.2}, {13.8, 4.7}, {5.1, 13.4}};
+constexpr std::initializer_list<CGPoint> kPencilCap{{12.1, 1.4}, {13.0, 0.5}, {15.5, 3.0}, {14.6, 3.9}};
 
 constexpr std::string_view kSlidersAndRing = "slider.horizontal.2.arrow.trianglehead.counterclockwise";
 constexpr std::string_view kSaveArrow = "square.and.arrow.down";
@@ -275,11 +296,17 @@ void SystemSymbols::draw(DrawingContext& context, std::string_view name, CGRect 
         context.restore();
         return;
     }
-    if (name == "xmark.circle.fill" || name == "arrow.uturn.left.circle.fill") {
+    if (name == "xmark.circle.fill" || name == "arrow.uturn.left.circle.fill" || name == "pencil.circle.fill"
+        || name == "checkmark.circle.fill") {
         // A disc on a 16 × 16 grid with its mark cut out of it.
         enterSquareGrid(context, r, 16);
         context.addEllipse(CGRectMake(0, 0, 16, 16));
-        if (name == "xmark.circle.fill")
+        if (name == "pencil.circle.fill") {
+            addPathInDisc(context, kPencilBody, 0.6);
+            addPathInDisc(context, kPencilCap, 0.6);
+        } else if (name == "checkmark.circle.fill")
+            addPathInDisc(context, kCheckmark, 0.6);
+        else if (name == "xmark.circle.fill")
             addPath(context, {{4.6, 5.7}, {5.7, 4.6}, {8, 6.9}, {10.3, 4.6}, {11.4, 5.7}, {9.1, 8}, {11.4, 10.3}, {10.3, 11.4},
                 {8, 9.1}, {5.7, 11.4}, {4.6, 10.3}, {6.9, 8}});
         else
@@ -290,7 +317,11 @@ void SystemSymbols::draw(DrawingContext& context, std::string_view name, CGRect 
         return;
     }
     if (name == "checkmark") {
-        addPolygon(context, r, 16, 16, {{1, 8.5}, {3, 6.5}, {6.5, 10}, {13, 2.5}, {15, 4.5}, {6.5, 14}});
+        addPolygon(context, r, 16, 16, kCheckmark);
+    } else if (name == "pencil") {
+        enterSquareGrid(context, r, 16);
+        addPath(context, kPencilBody);
+        addPath(context, kPencilCap);
     } else if (name == "chevron.right") {
         addPolygon(context, r, 10, 16, {{2, 2.2}, {3.6, 0.8}, {9, 8}, {3.6, 15.2}, {2, 13.8}, {6.4, 8}});
     } else if (waves < 0) {

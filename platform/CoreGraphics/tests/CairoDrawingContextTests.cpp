@@ -166,3 +166,42 @@ TEST(SystemSymbols, KnownNamesAreDrawnAndTheCatalogueCanLoseOne)
     EXPECT_GT(inkedPixels(quiet), 100);
     EXPECT_GT(inkedPixels(loud), inkedPixels(quiet)) << "the waves add ink";
 }
+
+TEST(SystemSymbols, TheEditingAndAnsweringMarksHaveArtOfTheirOwn)
+{
+    // A name without art is drawn as a plain disc: each of these must draw its own shape.
+    auto drawn = [](const char* name) {
+        Bitmap bitmap = blank(32, 32);
+        CairoDrawingContext context(bitmap);
+        context.setFillColor(Color::white());
+        SystemSymbols::draw(context, name, CGRectMake(0, 0, 32, 32));
+        return bitmap;
+    };
+    const Bitmap disc = drawn("no.such.symbol");
+    const int discInk = inkedPixels(disc);
+    struct Case {
+        const char* name;
+        bool cutOutOfADisc;
+        int clearX, clearY;   // A pixel inside the disc where the mark is cut out; unused for a mark alone.
+    };
+    for (const Case& c : {Case{"pencil", false, 0, 0}, Case{"pencil.circle.fill", true, 16, 16},
+             Case{"xmark.circle.fill", true, 16, 16}, Case{"checkmark.circle.fill", true, 11, 18}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(SystemSymbols::contains(c.name));
+        const Bitmap symbol = drawn(c.name);
+        const int ink = inkedPixels(symbol);
+        EXPECT_GT(ink, 40);
+        EXPECT_LT(ink, discInk) << "the mark is cut out, or drawn alone";
+        if (c.cutOutOfADisc) {
+            // The disc's rim stays: the pixels just inside its edge at the top, left and bottom.
+            EXPECT_GT(symbol.pixel(16, 1).alpha, 0);
+            EXPECT_GT(symbol.pixel(1, 16).alpha, 0);
+            EXPECT_GT(symbol.pixel(16, 30).alpha, 0);
+            EXPECT_EQ(symbol.pixel(c.clearX, c.clearY).alpha, 0) << "the mark is cut out of the disc";
+        } else {
+            EXPECT_EQ(symbol.pixel(2, 2).alpha, 0);
+            EXPECT_GT(symbol.pixel(16, 16).alpha, 0) << "the pencil's body crosses the middle";
+        }
+    }
+    EXPECT_GT(drawn("checkmark.circle.fill").pixel(16, 16).alpha, 0) << "the checkmark passes below the middle";
+}
