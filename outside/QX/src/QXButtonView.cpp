@@ -3,16 +3,35 @@
 
 #include "platform/AppKit/Window.h"
 
+#include "QXDrawView.h"
 #include "QXElement.h"
+#include "QXInfo.h"
 
 void QXButtonView::performClick(const std::shared_ptr<platform::appkit::Responder>& /*sender*/)
 {
     if (!isEnabled() || vlHelper().locked())
         return;
+    const auto& info = vlInfo();
+    if (info && info->stringForKey("qxButtonType") == "toggle")
+        writeToggledValue(*info);
     // Copied: the handler may replace itself.
     auto handler = m_clickHandler;
     if (handler)
         handler(*this);
+}
+
+void QXButtonView::writeToggledValue(const QXInfo& info)
+{
+    auto& element = vlHelper();
+    // A segment is chosen, never unchosen: it writes the value it stands for.
+    if (const auto* segment = info.objectForKey("qxSegmentValue")) {
+        (void)element.editModelValue(*segment, true);
+        return;
+    }
+    auto bound = element.boundValue("value");
+    const bool on = bound && bound->boolValue().value_or(false);
+    // The model keeps the kind of value it holds: a number stays a number.
+    (void)element.editModelValue(bound && bound->isNumber() ? Value(int64_t{on ? 0 : 1}) : Value(!on), true);
 }
 
 void QXButtonView::mouseDown(const platform::appkit::Event& event)
@@ -26,6 +45,13 @@ void QXButtonView::mouseDown(const platform::appkit::Event& event)
     vlHelper().setPressed(false);
     if (inside)
         performClick(self);
+}
+
+void QXButtonView::drawRect(platform::graphics::DrawingContext& context, CGRect dirty) const
+{
+    if (QXDrawThroughClassMember(*this, context, dirty))
+        return;
+    QXDrawViewPainters(*this, context, [this] { drawContent(); });
 }
 
 platform::Result<void> QXButtonView::vlSetInfo(const std::shared_ptr<QXInfo>& info)

@@ -4,8 +4,11 @@
 // Main queue only. A press shows through the helper's pressed state while
 // the cell tracks the pointer; a release inside clicks. A click
 // (performClick) of an enabled button that is not locked runs the click
-// handler, which the runtime's owner of the button sets. The button takes
-// part in the key-view loop. Nothing here draws.
+// handler, which the runtime's owner of the button sets; a "toggle" button
+// ("qxButtonType") first writes the negation of its bound value, or its
+// "qxSegmentValue" when it has one, and commits it. The button takes part
+// in the key-view loop. It draws as a QXDrawView does: "qxBackPainter", its
+// content (drawContent), "qxForePainter" and "qxExtraPainter".
 //
 //     auto button = std::make_shared<QXButtonView>();
 //     button->setClickHandler([](QXButtonView&) { ... });
@@ -35,6 +38,7 @@ public:
     void setEnabled(bool enabled) override;
     bool vlLockable() const override { return true; }
     void mouseDown(const platform::appkit::Event& event) override;
+    void drawRect(platform::graphics::DrawingContext& context, CGRect dirty) const override;
 
     // The button's own parts of these go through the slots below
     // ("vlSetInfo:" and "vlSetViewValue:" of the button class), so that code
@@ -49,7 +53,13 @@ public:
     uint64_t keyEquivalentModifierMask() const { return m_keyEquivalentModifierMask; }
     void setKeyEquivalentModifierMask(uint64_t mask) { m_keyEquivalentModifierMask = mask; }
 
+protected:
+    // The button's own content, between the back and fore painters; nothing here.
+    virtual void drawContent() const { }
+
 private:
+    void writeToggledValue(const QXInfo& info);
+
     ClickHandler m_clickHandler;
     uint64_t m_keyEquivalentModifierMask = 0;
 };

@@ -5,6 +5,7 @@
 #include "platform/ObjectRuntime/MemberTable.h"
 #include "platform/QuartzCore/Layer.h"
 
+#include "QXButtonView.h"
 #include "QXDrawView.h"
 #include "QXSliderView.h"
 
@@ -39,6 +40,8 @@ void QXDefineClassMembers()
             [](const View& of, platform::graphics::DrawingContext& context, CGRect dirty) {
                 if (const auto* drawView = dynamic_cast<const QXDrawView*>(&of))
                     drawView->QXDrawView::drawRect(context, dirty);
+                else if (const auto* button = dynamic_cast<const QXButtonView*>(&of))
+                    button->QXButtonView::drawRect(context, dirty);
                 else
                     of.View::drawRect(context, dirty);
             },

@@ -16,7 +16,7 @@ const char* const kPainterKeys[] = {"qxBackPainter", "qxForePainter", "qxExtraPa
 // The view whose class's "drawRect:" member runs now on this thread: the
 // member reaches the painting below through drawRect(), which must not
 // send the view back into its member.
-thread_local const QXDrawView* t_drawingThroughMember = nullptr;
+thread_local const QXView* t_drawingThroughMember = nullptr;
 }
 
 QXDrawView::QXDrawView(CGRect frame)
@@ -44,24 +44,12 @@ platform::Result<void> QXDrawView::vlSetInfo(const std::shared_ptr<QXInfo>& info
 
 std::shared_ptr<QXPainter> QXDrawView::painter(const std::string& key) const
 {
-    // The cache is the element's: reading it may make the painters for new styles.
-    auto& element = const_cast<QXDrawView*>(this)->vlHelper();
-    const auto& painters = element.cachedPainters();
-    auto found = painters.find(key);
-    if (found == painters.end())
-        return nullptr;
-    found->second->setFlex(const_cast<QXDrawView*>(this)->vlFlexLayout());
-    return found->second;
+    return QXViewPainter(*this, key);
 }
 
 std::optional<QXDrawView::Value> QXDrawView::painterValue(const std::string& key) const
 {
-    auto& element = const_cast<QXDrawView*>(this)->vlHelper();
-    if (auto glide = element.glideValueForPainterKey(key))
-        return Value(*glide);
-    if (auto shown = vlViewValue())
-        return shown;
-    return element.displayValue();
+    return QXViewPainterValue(*this, key);
 }
 
 void QXDrawView::drawPainter(const std::string& key, CGRect rect) const
@@ -72,23 +60,63 @@ void QXDrawView::drawPainter(const std::string& key, CGRect rect) const
 
 void QXDrawView::drawRect(platform::graphics::DrawingContext& context, CGRect dirty) const
 {
+    if (QXDrawThroughClassMember(*this, context, dirty))
+        return;
+    QXDrawViewPainters(*this, context, [this] { drawContent(); });
+}
+
+std::shared_ptr<QXPainter> QXViewPainter(const QXView& view, const std::string& key)
+{
+    // The cache is the element's: reading it may make the painters for new styles.
+    auto& mutableView = const_cast<QXView&>(view);
+    const auto& painters = mutableView.vlHelper().cachedPainters();
+    auto found = painters.find(key);
+    if (found == painters.end())
+        return nullptr;
+    found->second->setFlex(mutableView.vlFlexLayout());
+    return found->second;
+}
+
+std::optional<platform::foundation::Value> QXViewPainterValue(const QXView& view, const std::string& key)
+{
+    auto& element = const_cast<QXView&>(view).vlHelper();
+    if (auto glide = element.glideValueForPainterKey(key))
+        return platform::foundation::Value(*glide);
+    if (auto shown = view.vlViewValue())
+        return shown;
+    return element.displayValue();
+}
+
+bool QXDrawThroughClassMember(const QXView& view, platform::graphics::DrawingContext& context, CGRect dirty)
+{
     // Drawing goes through the class's "drawRect:" member, so that code that
     // wraps a class's member at run time reaches the views the platform draws.
-    if (t_drawingThroughMember != this)
-        if (auto cls = QXClass(className()))
-            if (auto member = platform::runtime::MemberTable::function<QXDrawRectMember>(*cls, "drawRect:")) {
-                const QXDrawView* outer = t_drawingThroughMember;
-                t_drawingThroughMember = this;
-                member(*this, context, dirty);
-                t_drawingThroughMember = outer;
-                return;
-            }
+    if (t_drawingThroughMember == &view)
+        return false;
+    auto cls = QXClass(view.className());
+    auto member = cls ? platform::runtime::MemberTable::function<QXDrawRectMember>(*cls, "drawRect:") : nullptr;
+    if (!member)
+        return false;
+    const QXView* outer = t_drawingThroughMember;
+    t_drawingThroughMember = &view;
+    member(view, context, dirty);
+    t_drawingThroughMember = outer;
+    return true;
+}
+
+void QXDrawViewPainters(const QXView& view, platform::graphics::DrawingContext& context, const std::function<void()>& content)
+{
     GraphicsContext::Scope scope(GraphicsContext::borrowing(&context));
-    const CGRect area = CGRectMake(0, 0, bounds().size.width, bounds().size.height);
-    drawPainter("qxBackPainter", area);
-    drawContent();
-    drawPainter("qxForePainter", area);
-    drawPainter("qxExtraPainter", area);
+    const CGRect area = CGRectMake(0, 0, view.bounds().size.width, view.bounds().size.height);
+    auto draw = [&](const char* key) {
+        if (auto drawn = QXViewPainter(view, key))
+            drawn->drawInRect(area, QXViewPainterValue(view, key));
+    };
+    draw("qxBackPainter");
+    if (content)
+        content();
+    draw("qxForePainter");
+    draw("qxExtraPainter");
 }
 
 bool QXDrawView::isAccessibilityElement() const

@@ -17,6 +17,7 @@
 //     auto view = vlObjectFromInfo<QXDrawView>(info, "QXDrawView").value();
 //     auto bitmap = view->cacheDisplayInRect(view->bounds(), 2).value();
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -48,3 +49,15 @@ protected:
     // The cached painter under `key`, or none.
     std::shared_ptr<QXPainter> painter(const std::string& key) const;
 };
+
+// The painting of a draw view, which the other drawing views of the runtime
+// (QXButtonView) share. The cached painter of `view` under `key` (none when it
+// has none), knowing the view's layout; the value it is drawn with: its glide
+// value, else the view's value, else the display value.
+std::shared_ptr<QXPainter> QXViewPainter(const QXView& view, const std::string& key);
+std::optional<platform::foundation::Value> QXViewPainterValue(const QXView& view, const std::string& key);
+// Sends the drawing to the "drawRect:" member of the view's class, unless it
+// comes from there; false when it did not.
+bool QXDrawThroughClassMember(const QXView& view, platform::graphics::DrawingContext& context, CGRect dirty);
+// "qxBackPainter" over the bounds, `content`, "qxForePainter" and "qxExtraPainter", in `context`.
+void QXDrawViewPainters(const QXView& view, platform::graphics::DrawingContext& context, const std::function<void()>& content);

@@ -138,9 +138,40 @@ void QXElement::setForceFullUpdate(bool force)
 std::vector<std::string> QXElement::painterStyles() const
 {
     auto all = styles();
+    if (appliesOnStyle())
+        all.push_back("on");
     if (m_pressed)
         all.push_back("pressed");
     return all;
+}
+
+bool QXElement::isOn() const
+{
+    const QXElement* source = this;
+    // Whoever binds no value shows its parent's state, as content does its button's.
+    while (!source->hasBinding("value")) {
+        auto parent = source->m_view.vlParent();
+        if (!parent)
+            break;
+        source = &parent->vlHelper();
+    }
+    auto value = source->boundValue("value");
+    if (!value)
+        value = source->m_displayValue;
+    if (!value)
+        return false;
+    for (const QXElement* holder = source; holder;) {
+        if (const auto* segment = holder->m_info ? holder->m_info->objectForKey("qxSegmentValue") : nullptr)
+            return *segment == *value;
+        auto parent = holder->m_view.vlParent();
+        holder = parent ? &parent->vlHelper() : nullptr;
+    }
+    return value->boolValue().value_or(false);
+}
+
+bool QXElement::appliesOnStyle() const
+{
+    return m_info && m_info->boolForKey("qxUseOnStyle", false) && isOn();
 }
 
 void QXElement::setPainterList(std::vector<std::string> keys)
@@ -421,6 +452,11 @@ bool QXElement::updateView()
             changed |= locked != m_locked;
             m_locked = locked;
         }
+    // The painters change style with it, also where the value shown stays.
+    if (bool on = appliesOnStyle(); on != m_onShown) {
+        m_onShown = on;
+        changed = true;
+    }
     changed |= m_view.vlUpdateCustom();
     if (changed)
         m_view.vlSetNeedsDisplay();

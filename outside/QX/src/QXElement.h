@@ -164,8 +164,17 @@ public:
     // or a full update is forced; keys without a painter are left out.
     const std::map<std::string, std::shared_ptr<QXPainter>>& cachedPainters();
     void setPainterList(std::vector<std::string> keys);
-    // The styles painters are read with.
+    // The styles painters are read with: the element's, then "on" while the
+    // on style applies, then "pressed" while pressed.
     std::vector<std::string> painterStyles() const;
+    // The view is on: its value, bound or else its display value, equals the
+    // "qxSegmentValue" of its info or, failing one, of the nearest view above
+    // that has one (a segment's content is on with the segment); without a
+    // segment value, a true or non-zero value is on. A view that binds no
+    // value is on with its markup parent.
+    bool isOn() const;
+    // Its info's "qxUseOnStyle" is true and the view is on: its painters take their "on" style.
+    bool appliesOnStyle() const;
     // A painter's value glides from the one shown to `value` (0…1) over the
     // painter's glide time (scaled by the distance), at once without one or
     // while animations are off.
@@ -228,6 +237,7 @@ private:
 
     bool m_locked = false;
     bool m_pressed = false;
+    bool m_onShown = false;
     bool m_selected = false;
     bool m_forceFull = false;
     bool m_animDisabled = false;

@@ -1,13 +1,17 @@
-// QXButtonViewTests: the runtime's button clicked by a tracked press or by code, and the helper's accessibility
-// answers, faces and children.
+// QXButtonViewTests: the runtime's button clicked by a tracked press or by code, a toggle writing its model, the
+// button's painters drawn; and the helper's accessibility answers, faces and children.
 #include "QXButtonView.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/AppKit/Application.h"
 #include "platform/AppKit/Window.h"
+#include "platform/CoreGraphics/Bitmap.h"
 #include "platform/Dispatch/testing/World.h"
 
+#include "platform/Foundation/Check.h"
+
+#include "QXClasses.h"
 #include "QXElement.h"
 #include "QXInfo.h"
 #include "QXKeyValue.h"
@@ -17,7 +21,10 @@ using platform::appkit::Application;
 using platform::appkit::Event;
 using platform::appkit::EventType;
 using platform::appkit::View;
+using platform::foundation::Array;
 using platform::foundation::Dictionary;
+using platform::graphics::Pixel;
+using platform::observation::AnyValue;
 using platform::foundation::Value;
 
 namespace {
@@ -37,6 +44,35 @@ struct Titled : qxtest::Node {
     std::string title = "Speakers";
     std::shared_ptr<qxtest::Node> face = qxtest::Node::make("face");
 };
+
+// A switch, a level and a chosen tab, each writable, with the commits it heard.
+struct Toggled : qxtest::Node {
+    Toggled()
+    {
+        registerKey("isOn", [this] { return AnyValue(isOn); }, [this](const AnyValue& v) { return take(v, isOn); });
+        registerKey("level", [this] { return AnyValue(level); }, [this](const AnyValue& v) { return take(v, level); });
+        registerKey("tab", [this] { return AnyValue(tab); }, [this](const AnyValue& v) { return take(v, tab); });
+    }
+    template<class T>
+    static bool take(const AnyValue& value, T& into)
+    {
+        const auto* held = value.get<T>();
+        if (held)
+            into = *held;
+        return held != nullptr;
+    }
+    bool isOn = false;
+    int level = 0;
+    std::string tab = "general";
+};
+
+std::shared_ptr<QXButtonView> buttonFrom(Dictionary info)
+{
+    info.set(Value("nsClass"), Value(QXClass("QXButtonView")));
+    auto made = vlObjectFromInfo<QXButtonView>(infoOf(std::move(info)), "QXView");
+    platform::check(made.ok(), "a button");
+    return made.value();
+}
 
 } // namespace
 
@@ -120,4 +156,83 @@ TEST(QXView, ChildrenSetReplaceTheSubviewsInOrder)
     EXPECT_EQ(parent->subviews(), (std::vector<std::shared_ptr<View>>{b, a}));
     EXPECT_EQ(old->superview(), nullptr);
     EXPECT_TRUE(parent->vlHelper().isHelper()) << "made by code, not from markup";
+}
+
+TEST(QXButtonView, AToggleWritesTheNegationOfItsValueAndCommitsBeforeItsClickHandlerRuns)
+{
+    platform::testing::World world;
+    struct Row {
+        const char* name;
+        Dictionary info;
+        std::function<void(Toggled&)> before;
+        std::function<std::string(const Toggled&)> after;
+        std::string expected;
+        bool commits;
+    };
+    auto onOff = [](const Toggled& m) { return std::string(m.isOn ? "on" : "off"); };
+    auto level = [](const Toggled& m) { return std::to_string(m.level); };
+    const Row rows[] = {
+        {"off turns on", {{"qxButtonType", "toggle"}, {"qxValueKey", "isOn"}}, [](Toggled&) { }, onOff, "on", true},
+        {"on turns off", {{"qxButtonType", "toggle"}, {"qxValueKey", "isOn"}}, [](Toggled& m) { m.isOn = true; }, onOff,
+            "off", true},
+        {"a zero level becomes one", {{"qxButtonType", "toggle"}, {"qxValueKey", "level"}}, [](Toggled&) { }, level, "1",
+            true},
+        {"a non-zero level becomes zero", {{"qxButtonType", "toggle"}, {"qxValueKey", "level"}},
+            [](Toggled& m) { m.level = 3; }, level, "0", true},
+        {"a segment chooses its value", {{"qxButtonType", "toggle"}, {"qxValueKey", "tab"}, {"qxSegmentValue", "audio"}},
+            [](Toggled&) { }, [](const Toggled& m) { return m.tab; }, "audio", true},
+        {"a plain button writes nothing", {{"qxValueKey", "isOn"}}, [](Toggled&) { }, onOff, "off", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto model = std::make_shared<Toggled>();
+        row.before(*model);
+        std::vector<std::string> log;
+        qxtest::Recorder recorder("heard", log);
+        model->addCommitObserver(recorder);
+        auto button = buttonFrom(row.info);
+        vlAttachViewsToModel(*button, model);
+        std::string seenByHandler;
+        button->setClickHandler([&](QXButtonView&) { seenByHandler = row.after(*model); });
+        button->performClick(nullptr);
+        EXPECT_EQ(row.after(*model), row.expected);
+        EXPECT_EQ(seenByHandler, row.expected);
+        EXPECT_EQ(!log.empty(), row.commits);
+        model->removeObserver(recorder);
+    }
+
+    // A locked or disabled toggle writes nothing.
+    auto model = std::make_shared<Toggled>();
+    auto button = buttonFrom({{"qxButtonType", "toggle"}, {"qxValueKey", "isOn"}});
+    vlAttachViewsToModel(*button, model);
+    button->vlHelper().setLocked(true);
+    button->performClick(nullptr);
+    button->vlHelper().setLocked(false);
+    button->setEnabled(false);
+    button->performClick(nullptr);
+    EXPECT_FALSE(model->isOn);
+}
+
+TEST(QXButtonView, DrawsItsBackAndForePaintersInTheirStyles)
+{
+    platform::testing::World world;
+    constexpr Pixel kRed{255, 0, 0, 255};
+    constexpr Pixel kGreen{0, 255, 0, 255};
+    constexpr Pixel kBlue{0, 0, 255, 255};
+    // Back red over everything, blue while on; fore green over the right half.
+    auto button = buttonFrom({{"qxButtonType", "toggle"}, {"qxValueKey", "isOn"}, {"qxUseOnStyle", true},
+        {"qxBackPainter", Dictionary{{"qxFillColor", "#FF0000"}, {"on", Dictionary{{"qxFillColor", "#0000FF"}}}}},
+        {"qxForePainter", Dictionary{{"qxFillColor", "#00FF00"}, {"qxInsets", Dictionary{{"l", 20}}}}}});
+    auto model = std::make_shared<Toggled>();
+    vlAttachViewsToModel(*button, model);
+    button->setFrame(CGRectMake(0, 0, 40, 10));
+    auto drawn = button->cacheDisplayInRect(button->bounds(), 1);
+    ASSERT_TRUE(drawn.ok());
+    EXPECT_EQ(drawn->pixel(5, 5), kRed);
+    EXPECT_EQ(drawn->pixel(30, 5), kGreen);
+    button->performClick(nullptr);
+    drawn = button->cacheDisplayInRect(button->bounds(), 1);
+    ASSERT_TRUE(drawn.ok());
+    EXPECT_EQ(drawn->pixel(5, 5), kBlue) << "the toggle turned on";
+    EXPECT_EQ(drawn->pixel(30, 5), kGreen);
 }
