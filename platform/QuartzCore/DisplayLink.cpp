@@ -1,4 +1,5 @@
-// platform::quartz::DisplayLink: frames as main-queue deadlines on the Dispatch clock.
+// platform::quartz::DisplayLink: frames as main-queue deadlines on the Dispatch clock; a link whose frame was dropped
+// unrun turns invalid.
 #include "platform/QuartzCore/DisplayLink.h"
 
 #include <cmath>
@@ -43,7 +44,25 @@ void DisplayLink::scheduleFrom(dispatch::TimePoint origin)
 void DisplayLink::scheduleFrame()
 {
     const uint64_t generation = ++m_generation;
-    dispatch::Queue::main()->after(frameTime(m_nextFrame), [weak = weak_from_this(), generation] {
+    // A frame dropped unrun (the deadlines a test's World drops as it ends)
+    // was the link's last: nothing schedules another, so the link says so
+    // by turning invalid, and its holder can make a new one.
+    struct Pending {
+        std::weak_ptr<DisplayLink> link;
+        uint64_t generation = 0;
+        bool ran = false;
+        ~Pending()
+        {
+            auto self = link.lock();
+            if (!ran && self && self->m_generation == generation && self->m_valid && !self->m_paused)
+                self->invalidate();
+        }
+    };
+    auto pending = std::make_shared<Pending>();
+    pending->link = weak_from_this();
+    pending->generation = generation;
+    dispatch::Queue::main()->after(frameTime(m_nextFrame), [weak = weak_from_this(), generation, pending] {
+        pending->ran = true;
         auto self = weak.lock();
         if (!self || self->m_generation != generation || self->m_paused || !self->m_valid)
             return;

@@ -30,6 +30,7 @@ void QXAnimationDriver::startAnimatingObject(const std::shared_ptr<QXAnimationTa
 {
     if (!object)
         return;
+    dropDeadLink();
     if (!isAnimatingObject(object.get()))
         m_objects.push_back(object);
     startLinkIfNeeded();
@@ -37,7 +38,34 @@ void QXAnimationDriver::startAnimatingObject(const std::shared_ptr<QXAnimationTa
 
 void QXAnimationDriver::stopAnimatingObject(const QXAnimationTarget* object)
 {
+    dropDeadLink();
     std::erase_if(m_objects, [object](const auto& held) { return held.get() == object; });
+    // Idle, the driver schedules nothing: not even the frame that would find it idle.
+    if (m_objects.empty())
+        releaseLink();
+}
+
+bool QXAnimationDriver::isRunning() const
+{
+    return m_link && m_link->isValid();
+}
+
+void QXAnimationDriver::dropDeadLink()
+{
+    // A link that died while objects ran (a test's World ended under it) took their frames with it: what was
+    // started then belongs to a run that is over.
+    if (m_link && !m_link->isValid()) {
+        m_link.reset();
+        m_objects.clear();
+    }
+}
+
+void QXAnimationDriver::releaseLink()
+{
+    if (!m_link)
+        return;
+    m_link->invalidate();
+    m_link.reset();
 }
 
 bool QXAnimationDriver::isAnimatingObject(const QXAnimationTarget* object) const
@@ -75,8 +103,6 @@ void QXAnimationDriver::step()
         if (object->animateFrame(frameTime, m_useLowAnimation))
             stopAnimatingObject(object.get());
     }
-    if (m_objects.empty() && m_link) {
-        m_link->invalidate();
-        m_link.reset();
-    }
+    if (m_objects.empty())
+        releaseLink();
 }

@@ -7,7 +7,10 @@
 // changes nothing. The frames come from a display link that the driver holds
 // only while something is started, so an idle driver schedules nothing.
 // Objects started during a frame are first called on the next one; an
-// object stopped during a frame is not called later in it.
+// object stopped during a frame is not called later in it. When the link
+// dies under the objects (its frames dropped, as a test's World drops them
+// at its end), the next start or stop lets those objects go and makes a
+// new link.
 //
 // The step of one frame is the private member "_animateCallback", a slot
 // that code may replace or find missing (animateCallback()); missing, the
@@ -45,7 +48,8 @@ public:
     // An object not started is ignored.
     void stopAnimatingObject(const QXAnimationTarget* object);
     bool isAnimatingObject(const QXAnimationTarget* object) const;
-    bool isRunning() const { return m_link != nullptr; }
+    // A link is running (one that died is not).
+    bool isRunning() const;
 
     // Seconds of the media clock (CACurrentMediaTime).
     static double now();
@@ -60,6 +64,8 @@ public:
 private:
     void step();
     void startLinkIfNeeded();
+    void dropDeadLink();
+    void releaseLink();
 
     std::vector<std::shared_ptr<QXAnimationTarget>> m_objects;
     std::shared_ptr<platform::quartz::DisplayLink> m_link;

@@ -1,5 +1,6 @@
 // QXAnimationDriverTests: objects called on every frame of the main screen at 60 and 120 Hz, a repeated start, a stop
-// inside a frame, the frame step's slot; and the springs made from a response and a damping ratio.
+// inside a frame, what a run that ended left started, the frame step's slot; and the springs made from a response and
+// a damping ratio.
 #include "QXAnimationDriver.h"
 #include "QXSpring.h"
 
@@ -98,6 +99,30 @@ TEST(QXAnimationDriver, AnObjectThatAnswersYesOrIsStoppedInAFrameIsNotCalledAgai
     driver.stopAnimatingObject(late.get());
     world.advance(20ms);
     EXPECT_FALSE(driver.isRunning());
+}
+
+TEST(QXAnimationDriver, WhatARunThatEndedLeftStartedIsDroppedAndTheNextRunGetsFrames)
+{
+    auto& driver = *QXAnimationDriver::driver();
+    auto left = std::make_shared<Recorder>();
+    {
+        platform::testing::World world;
+        ScreenAt screen(60);
+        driver.startAnimatingObject(left);
+        world.advance(50ms);
+        ASSERT_EQ(left->frames.size(), 3u);
+    }   // Ends with the object still started, its next frame dropped.
+    platform::testing::World world;
+    ScreenAt screen(60);
+    EXPECT_FALSE(driver.isRunning());
+    auto next = std::make_shared<Recorder>();
+    driver.startAnimatingObject(next);
+    EXPECT_FALSE(driver.isAnimatingObject(left.get()));
+    world.advance(50ms);
+    EXPECT_EQ(next->frames.size(), 3u);
+    EXPECT_EQ(left->frames.size(), 3u);
+    driver.stopAnimatingObject(next.get());
+    EXPECT_FALSE(driver.isRunning()) << "stopping the last object lets the link go at once";
 }
 
 TEST(QXAnimationDriver, TheFrameStepIsASlotThatMayBeReplacedOrMissing)
