@@ -655,6 +655,41 @@ bool Window::performKeyEquivalent(const Event& event)
     return m_contentView && m_contentView->performKeyEquivalent(event);
 }
 
+namespace {
+
+// Which button a mouse-down, -dragged or -up is of: 0 left, 1 right, 2 other; none for other events.
+std::optional<int> mouseButtonIndex(EventType type)
+{
+    switch (type) {
+    case EventType::LeftMouseDown:
+    case EventType::LeftMouseDragged:
+    case EventType::LeftMouseUp:
+        return 0;
+    case EventType::RightMouseDown:
+    case EventType::RightMouseDragged:
+    case EventType::RightMouseUp:
+        return 1;
+    case EventType::OtherMouseDown:
+    case EventType::OtherMouseDragged:
+    case EventType::OtherMouseUp:
+        return 2;
+    default:
+        return std::nullopt;
+    }
+}
+
+bool isMouseDown(EventType type)
+{
+    return type == EventType::LeftMouseDown || type == EventType::RightMouseDown || type == EventType::OtherMouseDown;
+}
+
+bool isMouseUp(EventType type)
+{
+    return type == EventType::LeftMouseUp || type == EventType::RightMouseUp || type == EventType::OtherMouseUp;
+}
+
+} // namespace
+
 void Window::deliverEvent(const Event& event)
 {
     if (event.isKeyEvent()) {
@@ -681,7 +716,21 @@ void Window::deliverEvent(const Event& event)
                 return;
             }
         }
+        const std::optional<int> button = mouseButtonIndex(event.type);
+        if (button && isMouseDown(event.type))
+            m_mouseDownViews[*button].reset();
+        if (button && !isMouseDown(event.type)) {
+            // A drag or an up goes where its button went down, as a slider's knob follows the pointer off the slider.
+            if (auto down = m_mouseDownViews[*button].lock()) {
+                if (isMouseUp(event.type))
+                    m_mouseDownViews[*button].reset();
+                down->dispatchEvent(event);
+                return;
+            }
+        }
         if (auto target = View::hitTestHook()(*m_contentView, event.locationInWindow)) {
+            if (button && isMouseDown(event.type))
+                m_mouseDownViews[*button] = target;
             target->dispatchEvent(event);
             return;
         }

@@ -541,6 +541,9 @@ private:
         TrackingArea area;
     };
     std::vector<AreaHoldingPointer> m_areasHoldingPointer;
+    // The view each button's mouse-down went to, which hears that button's drags and its up wherever the pointer
+    // goes: left, right, other.
+    std::weak_ptr<View> m_mouseDownViews[3];
 };
 
 // A panel: never the main window; floating and hiding on deactivation as set.

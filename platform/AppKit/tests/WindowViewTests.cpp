@@ -313,6 +313,18 @@ public:
     std::vector<std::string> heard;
 };
 
+// Hears its buttons.
+class ButtonView : public View {
+public:
+    using View::View;
+    void mouseDown(const Event&) override { heard.push_back("down"); }
+    void mouseDragged(const Event&) override { heard.push_back("dragged"); }
+    void mouseUp(const Event&) override { heard.push_back("up"); }
+    void rightMouseDown(const Event&) override { heard.push_back("right down"); }
+    void rightMouseUp(const Event&) override { heard.push_back("right up"); }
+    std::vector<std::string> heard;
+};
+
 Event pointerAt(EventType type, CGPoint location)
 {
     return Event::mouseEvent(type, location, 0, 0, 0, 0, 0);
@@ -406,6 +418,40 @@ TEST(WindowPointerTracking, AreasHearThePointerComeAndGoAndMovesReachTheirOwners
     left->setHidden(true);
     window->sendEvent(pointerAt(EventType::MouseMoved, {10, 10}));
     EXPECT_EQ(left->heard, std::vector<std::string> {}) << "a hidden view's areas track nothing";
+}
+
+TEST(WindowMouseButtons, ADragAndItsUpGoWhereTheirButtonWentDownWhereverThePointerIs)
+{
+    platform::testing::World world;
+    auto window = Window::create(CGRectMake(0, 0, 300, 100), kWindowStyleMaskBorderless);
+    auto left = std::make_shared<ButtonView>(CGRectMake(0, 0, 100, 100));
+    auto right = std::make_shared<ButtonView>(CGRectMake(200, 0, 100, 100));
+    for (const auto& view : {left, right})
+        window->contentView()->addSubview(view);
+    struct Row {
+        const char* name;
+        EventType type;
+        CGPoint location;
+        std::vector<std::string> left, right;
+    };
+    const Row rows[] = {
+        {"down on the left view", EventType::LeftMouseDown, {10, 10}, {"down"}, {}},
+        {"dragged over the right view", EventType::LeftMouseDragged, {210, 10}, {"dragged"}, {}},
+        {"the other button goes down where it is", EventType::RightMouseDown, {210, 10}, {}, {"right down"}},
+        {"released over the right view", EventType::LeftMouseUp, {220, 10}, {"up"}, {}},
+        {"the other button's up follows its own down", EventType::RightMouseUp, {10, 10}, {}, {"right up"}},
+        {"after the up a drag goes to the view under the pointer", EventType::LeftMouseDragged, {210, 10}, {}, {"dragged"}},
+        {"down again, between them on the content view", EventType::LeftMouseDown, {150, 10}, {}, {}},
+        {"its drags go to the content view", EventType::LeftMouseDragged, {10, 10}, {}, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const auto& view : {left, right})
+            view->heard.clear();
+        window->sendEvent(pointerAt(row.type, row.location));
+        EXPECT_EQ(left->heard, row.left);
+        EXPECT_EQ(right->heard, row.right);
+    }
 }
 
 TEST(ViewEnclosingMenuItem, TheViewAnItemWasGivenAndTheViewsBelowItAnswerTheItemUntilAnotherTakesIt)
