@@ -457,6 +457,27 @@ TEST_F(PopoverStyles, DISABLED_ReportsAHideWithAnimationsOff)
         int(window->isScalingOut()), int(window->isVisible()), int(viewAnimationsOff));
 }
 
+// Run by the test below in a process of its own, where the display asks for more contrast before anything reads it.
+TEST_F(PopoverStyles, DISABLED_ReportsItsStylesWithIncreasedContrast)
+{
+    platform::appkit::Workspace::shared().postAccessibilityDisplayOptions(true, false);
+    auto shown = popover();
+    shown->setContentStyles({"compact"});
+    std::string styles;
+    for (const std::string& style : shown->windowStyles())
+        styles += style + " ";
+    std::printf("styles %s\n", styles.c_str());
+}
+
+TEST(PopoverWithIncreasedContrast, TheContrastStyleComesAfterTheAppearance)
+{
+    platform::system::testing::ProgramRun run;
+    run.arguments = {"--gtest_filter=PopoverStyles.DISABLED_ReportsItsStylesWithIncreasedContrast", "--gtest_also_run_disabled_tests"};
+    const auto result = platform::system::testing::runProgram("/proc/self/exe", run);
+    ASSERT_EQ(result.status, 0) << result.errors;
+    EXPECT_NE(result.output.find("styles lightMode increasedContrast compact \n"), std::string::npos) << result.output;
+}
+
 TEST(PopoverWithAnimationsOff, AHideOrdersOutAtOnce)
 {
     platform::system::testing::ProgramRun run;
