@@ -76,7 +76,8 @@ protected:
     {
         std::string failure = "unfinished";
         auto task = platform::concurrency::runTask(&awaitUpdate, group, userDriven, &failure);
-        world.runUntil([&] { return task.isFinished(); });
+        // A pass may wait on the clock (a device that has not shown yet is looked for again), so time moves.
+        EXPECT_TRUE(world.advanceUntil([&] { return task.isFinished(); }, std::chrono::seconds(60)));
         world.runUntilIdle();
         return failure;
     }
