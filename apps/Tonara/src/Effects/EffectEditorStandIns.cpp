@@ -148,13 +148,6 @@ void QXKeyViewLoops::reset()
     state().keyViewLoops = 0;
 }
 
-std::string TNAnnouncementSubject(const std::vector<std::string>& names, const std::string& plural)
-{
-    if (names.size() == 1)
-        return names.front();
-    return std::to_string(names.size()) + " " + plural;
-}
-
 void TNAnnounceForVoiceOver(const std::string& text, int priority, std::chrono::milliseconds delay)
 {
     platform::dispatch::Queue::main()->after(delay, [text, priority] { AXAnnounce(text, priority); });

@@ -134,8 +134,6 @@ public:
     static void reset();
 };
 
-// The single name for one, else the count and the plural word.
-std::string TNAnnouncementSubject(const std::vector<std::string>& names, const std::string& plural);
 // Announces after `delay` on the main queue.
 void TNAnnounceForVoiceOver(const std::string& text, int priority, std::chrono::milliseconds delay);
 

@@ -7,6 +7,7 @@
 
 #include "ModelUndoManager.h"
 #include "QXSelection.h"
+#include "TNVoiceOver.h"
 #include "platform/Dispatch/Queue.h"
 #include "platform/Undo/UndoManager.h"
 
