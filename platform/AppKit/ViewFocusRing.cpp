@@ -1,0 +1,31 @@
+// platform::appkit focus rings of views: the stored type and the mask-changed slot.
+#include "platform/AppKit/ViewFocusRing.h"
+
+#include <memory>
+
+#include "platform/AppKit/View.h"
+
+namespace platform::appkit {
+
+namespace {
+const char kFocusRingTypeKey = 0;
+}
+
+FocusRingType focusRingType(const View& view)
+{
+    auto stored = std::static_pointer_cast<const FocusRingType>(view.associatedObject(&kFocusRingTypeKey));
+    return stored ? *stored : FocusRingType::Default;
+}
+
+void setFocusRingType(View& view, FocusRingType type)
+{
+    view.setAssociatedObject(&kFocusRingTypeKey, type == FocusRingType::Default ? nullptr : std::make_shared<FocusRingType>(type));
+}
+
+runtime::HookSlot<void(View&)>& noteFocusRingMaskChangedHook()
+{
+    static auto* slot = new runtime::HookSlot<void(View&)>("noteFocusRingMaskChanged", [](View&) { });
+    return *slot;
+}
+
+} // namespace platform::appkit
