@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "platform/AppKit/Appearance.h"
-#include "platform/AppKit/LayerPointConversion.h"
 #include "platform/AppKit/SystemColors.h"
 #include "platform/AppKit/Window.h"
 #include "platform/CoreGraphics/PathTransform.h"
@@ -16,39 +15,13 @@
 #include "QXClasses.h"
 #include "QXElement.h"
 #include "TNQXMaterialView.h"
+#include "TNQXShapeMask.h"
 
 using platform::appkit::View;
 using platform::graphics::Path;
 using platform::quartz::Layer;
 using platform::quartz::ShapeLayer;
 using platform::quartz::Transaction;
-
-namespace {
-
-bool widerAndTallerThanAPoint(const Layer& layer)
-{
-    return layer.bounds().size.width > 1 && layer.bounds().size.height > 1;
-}
-
-// The transform that carries `source`'s unit square onto where it lies in `target`.
-CGAffineTransform transformBetween(const Layer& source, const Layer& target)
-{
-    using platform::appkit::convertPointBetweenLayers;
-    const CGPoint p00 = convertPointBetweenLayers(CGPointMake(0, 0), source, target);
-    const CGPoint p10 = convertPointBetweenLayers(CGPointMake(1, 0), source, target);
-    const CGPoint p01 = convertPointBetweenLayers(CGPointMake(0, 1), source, target);
-    return {p10.x - p00.x, p10.y - p00.y, p01.x - p00.x, p01.y - p00.y, p00.x, p00.y};
-}
-
-// The layer's shape mask, reused, else a new one; not yet installed.
-std::shared_ptr<ShapeLayer> reusedShapeMask(const Layer& layer)
-{
-    if (auto shape = std::dynamic_pointer_cast<ShapeLayer>(layer.mask()))
-        return shape;
-    return ShapeLayer::create();
-}
-
-} // namespace
 
 std::shared_ptr<TNQXMaterialContainerView> TNQXMaterialContainerView::create(CGRect frame)
 {
@@ -149,25 +122,12 @@ void TNQXMaterialContainerView::tnClipToPopoverShape(View& view)
 
 void TNQXMaterialContainerView::applyShapeMask(View& target, const std::optional<Path>& path, const std::shared_ptr<Layer>& source)
 {
-    target.adoptBackingLayer();
-    const auto& layer = target.layer();
-    if (!layer)
-        return;
-    if (!path || !source || !widerAndTallerThanAPoint(*source) || !widerAndTallerThanAPoint(*layer)) {
-        layer->setMask(nullptr);
-        return;
-    }
-    auto moved = platform::graphics::copyByTransformingPath(*path, transformBetween(*source, *layer));
-    if (!moved)
-        return;
-    Transaction::begin();
-    Transaction::setDisableActions(true);
-    auto shape = reusedShapeMask(*layer);
-    shape->setFrame(layer->bounds());
-    shape->setPath(std::move(*moved));
-    shape->setFillColor(platform::graphics::Color::white());
-    layer->setMask(shape);
-    Transaction::commit();
+    TNQXApplyShapeMask(target, path, source);
+}
+
+void TNQXMaterialContainerView::syncPopoverMask(View& view)
+{
+    tnClipToPopoverShape(view);
 }
 
 void TNQXMaterialContainerView::maskSubview(View& subview)
@@ -175,11 +135,11 @@ void TNQXMaterialContainerView::maskSubview(View& subview)
     subview.adoptBackingLayer();
     const auto& layer = subview.layer();
     // A layer of a point or less keeps whatever mask it had: the outline would not survive the conversion.
-    if (!layer || !widerAndTallerThanAPoint(*layer))
+    if (!layer || !TNQXWiderAndTallerThanAPoint(*layer))
         return;
     Path chosen = *m_popoverMaskPath;
-    if (auto source = m_popoverMaskSourceLayer.lock(); source && widerAndTallerThanAPoint(*source)) {
-        const CGAffineTransform transform = transformBetween(*source, *layer);
+    if (auto source = m_popoverMaskSourceLayer.lock(); source && TNQXWiderAndTallerThanAPoint(*source)) {
+        const CGAffineTransform transform = TNQXLayerTransformBetween(*source, *layer);
         // A source that runs the other way up (or is folded flat) is taken as it stands.
         if (transform.d > 0) {
             if (auto moved = platform::graphics::copyByTransformingPath(chosen, transform))
@@ -188,7 +148,7 @@ void TNQXMaterialContainerView::maskSubview(View& subview)
     }
     Transaction::begin();
     Transaction::setDisableActions(true);
-    auto shape = reusedShapeMask(*layer);
+    auto shape = TNQXReusedShapeMask(*layer);
     shape->setFrame(layer->bounds());
     shape->setPath(std::move(chosen));
     shape->setFillColor(platform::graphics::Color::white());

@@ -31,6 +31,7 @@
 #include "QXDrawView.h"
 #include "QXMarkupNode.h"
 #include "TNPopoverShapeMasking.h"
+#include "TNQXShapeMask.h"
 
 class TNQXMaterialBackdropView;
 class TNQXMaterialUnderlayView;
@@ -39,7 +40,7 @@ namespace platform::quartz {
 class Layer;
 }
 
-class TNQXMaterialContainerView : public QXDrawView, public TNPopoverShapeMasking {
+class TNQXMaterialContainerView : public QXDrawView, public TNPopoverShapeMasking, public TNQXPopoverMaskSyncing {
     struct PassKey {
         explicit PassKey() = default;
     };
@@ -65,6 +66,8 @@ public:
     // Cuts `view` to the material's current outline (its mask's path, in its
     // layer's space); removes `view`'s mask when the material has none.
     void tnClipToPopoverShape(platform::appkit::View& view);
+    // The same, for views that follow any popover-shaped host (a focus glow).
+    void syncPopoverMask(platform::appkit::View& view) override;
 
     // Cuts `target` to `path`, drawn in `source`'s coordinates, through a
     // shape layer it reuses. Without a path or a source, or when either layer

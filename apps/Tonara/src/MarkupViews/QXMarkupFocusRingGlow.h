@@ -1,0 +1,78 @@
+// QXMarkupFocusRingGlow: what a focus ring and the renderer of its glow ask of each other.
+#pragma once
+
+// The ring decides when its glow shows and where it goes; the renderer
+// captures the source's shape, makes the glow image, puts it on the ring's
+// overlay and runs the glow's appear spring. Each ring owns one renderer,
+// made by focusGlowRendererFactory() with the ring's side, which outlives
+// the renderer. Main thread, except what a renderer does on its own queue.
+//
+//     auto renderer = focusGlowRendererFactory()(ring);   // a ring does this once
+//     renderer->renderGlow(false);
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "platform/Foundation/Geometry.h"
+
+namespace platform::appkit {
+class View;
+}
+
+// The ring's side.
+class QXFocusGlowRingAccess {
+public:
+    virtual ~QXFocusGlowRingAccess() = default;
+
+    // The view the glow outlines; null without one.
+    virtual std::shared_ptr<platform::appkit::View> glowSource() = 0;
+    // The ring itself, whose appearance and window stand in for a missing source's.
+    virtual platform::appkit::View& glowRingView() = 0;
+    // The view whose layer shows the glow image; made on first use, never null.
+    virtual std::shared_ptr<platform::appkit::View> glowOverlay() = 0;
+    virtual bool isShowingGlow() const = 0;
+    virtual bool glowDrawsForFirstResponder() const = 0;
+    virtual bool glowNotificationFocused() const = 0;
+    // A splash flying toward the ring holds its glow back.
+    virtual bool glowHeldForSplash() const = 0;
+    virtual void clearSplashHold() = 0;
+    // Puts the overlay (and the clips it needs) in the glow's host.
+    virtual void installGlowViews() = 0;
+    // Places a glow image of `pointSize` on the source; nothing unless both sides are positive.
+    virtual void layoutGlow(CGSize pointSize) = 0;
+};
+
+// The renderer's side.
+class QXFocusGlowRendering {
+public:
+    virtual ~QXFocusGlowRendering() = default;
+
+    // Makes and shows the glow image for the source as it is now; `live`
+    // while the appear spring runs, when an image already shown may be
+    // stretched while the new one is made elsewhere.
+    virtual void renderGlow(bool live) = 0;
+    // The next render captures the source again.
+    virtual void clearCapture() = 0;
+    // The source's bounds size at the capture the renderer holds; none without one.
+    virtual std::optional<CGSize> capturedBoundsSize() const = 0;
+    // The size, in points, of the image last shown.
+    virtual CGSize glowPointSize() const = 0;
+    // Gives back the shadows taken from the source while it was captured.
+    virtual void restoreSourceShadows() = 0;
+    // The glow hid: no render started before may show anything, and the next starts afresh.
+    virtual void forgetRenders() = 0;
+
+    // Starts the appear spring `elapsed` seconds in.
+    virtual void startAppearAnimation(double elapsed) = 0;
+    // Keeps the glow invisible at the start of its appear while a splash flies toward the ring.
+    virtual void holdForSplash() = 0;
+    // Stops the appear spring where it is, its progress set to the end.
+    virtual void stopAppear() = 0;
+    virtual CGFloat appearProgress() const = 0;
+    virtual void setAppearProgress(CGFloat progress) = 0;
+};
+
+using QXFocusGlowRendererFactory = std::function<std::shared_ptr<QXFocusGlowRendering>(QXFocusGlowRingAccess&)>;
+// The maker every ring takes its renderer from; replaceable (tests put a fake in).
+QXFocusGlowRendererFactory& focusGlowRendererFactory();
