@@ -25,12 +25,19 @@ std::vector<std::shared_ptr<View>> StackView::arrangedSubviews() const
     return views;
 }
 
+std::vector<std::shared_ptr<View>> StackView::shownArrangedSubviews() const
+{
+    auto views = arrangedSubviews();
+    std::erase_if(views, [](const auto& view) { return view->isHidden(); });
+    return views;
+}
+
 CGSize StackView::arrangedFittingSize() const
 {
     const bool row = m_orientation == UserInterfaceLayoutOrientation::Horizontal;
     CGFloat along = 0;
     CGFloat across = 0;
-    const auto views = arrangedSubviews();
+    const auto views = shownArrangedSubviews();
     for (size_t i = 0; i < views.size(); ++i) {
         const CGSize size = views[i]->frame().size;
         along += (row ? size.width : size.height) + (i ? m_spacing : 0);
@@ -48,7 +55,7 @@ void StackView::layoutArrangedSubviews()
         bounds().size.height - m_insets.top - m_insets.bottom);
     const bool centred = m_alignment == LayoutAttribute::CenterY || m_alignment == LayoutAttribute::CenterX;
     CGFloat position = row ? area.origin.x : area.origin.y;
-    for (const auto& view : arrangedSubviews()) {
+    for (const auto& view : shownArrangedSubviews()) {
         const CGSize size = view->frame().size;
         if (row) {
             const CGFloat y = centred ? area.origin.y + (area.size.height - size.height) / 2 : area.origin.y;

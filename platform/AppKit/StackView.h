@@ -6,7 +6,8 @@
 // leading inset, `spacing` apart, and on the cross axis sits at the start
 // inset or, with a centre alignment, on the centre. The distribution is kept
 // for callers that read it; every distribution lays out as the views' own
-// sizes. Main thread.
+// sizes. A hidden arranged view takes no room and no spacing: the row closes
+// up around it. Main thread.
 //
 //     auto stack = std::make_shared<StackView>();
 //     stack->setSpacing(5);
@@ -49,6 +50,8 @@ public:
     // Also a subview; a view arranged already moves to the end.
     void addArrangedSubview(const std::shared_ptr<View>& view);
     std::vector<std::shared_ptr<View>> arrangedSubviews() const;
+    // The arranged views that are not hidden, which the layout places.
+    std::vector<std::shared_ptr<View>> shownArrangedSubviews() const;
     void layoutArrangedSubviews();
     // The size the arranged views need with the spacing and insets.
     CGSize arrangedFittingSize() const;

@@ -21,7 +21,7 @@ const std::set<std::string, std::less<>>& shippedNames()
         "laptopcomputer", "desktopcomputer", "mic.fill", "airplayaudio", "beats.headphones", "checkmark", "chevron.right",
         "battery.25", "battery.50", "battery.75", "battery.100", "slider.horizontal.2.arrow.trianglehead.counterclockwise",
         "square.and.arrow.down", "xmark.circle.fill", "arrow.uturn.left.circle.fill", "pencil", "pencil.circle.fill",
-        "checkmark.circle.fill",
+        "checkmark.circle.fill", "pin.circle.fill", "arrow.up.forward.circle.fill",
     };
     return names;
 }

@@ -409,6 +409,27 @@ TEST(StackView, ArrangedViewsLineUpASpacingApartInsideTheInsets)
     }
 }
 
+TEST(StackView, AHiddenArrangedViewTakesNoRoomAndTheRowClosesUp)
+{
+    platform::testing::World world;
+    auto stack = std::make_shared<platform::appkit::StackView>(CGRectMake(0, 0, 100, 20));
+    stack->setSpacing(5);
+    std::shared_ptr<platform::appkit::View> views[3];
+    for (auto& view : views) {
+        view = std::make_shared<platform::appkit::View>(CGRectMake(0, 0, 20, 20));
+        stack->addArrangedSubview(view);
+    }
+    views[1]->setHidden(true);
+    stack->layoutArrangedSubviews();
+    EXPECT_EQ(views[0]->frame().origin.x, 0);
+    EXPECT_EQ(views[2]->frame().origin.x, 25) << "the third follows the first one spacing apart";
+    EXPECT_EQ(stack->arrangedFittingSize().width, 45);
+    EXPECT_EQ(stack->arrangedSubviews().size(), 3u) << "still arranged, only not placed";
+    views[1]->setHidden(false);
+    stack->layoutArrangedSubviews();
+    EXPECT_EQ(views[2]->frame().origin.x, 50);
+}
+
 TEST(ViewConstraints, AConstraintRemovedByTheEntryOfTheViewsOwnListLeavesTheOthersIntact)
 {
     auto view = View::create(CGRectMake(0, 0, 50, 50));

@@ -5,11 +5,16 @@ var px = {
     parameter: function (name, valueKey, unit, low, high) {
         return { pxParameterName: name, qxValueKey: valueKey, pxUnit: unit, qxRangeMin: low, qxRangeMax: high };
     },
+    // Every kind's popover is the editors' "PXNodePopover", its settings view inside.
+    popover: function () {
+        return { "+": "PXNodePopover" };
+    },
     kind: function (uid, name, overview, graphClass, modelClass, parameters) {
         return {
             pxNodeUID: uid, pxNodeName: name, pxNodeOverview: overview,
             wlNodeClass: graphClass, pxNodeClass: modelClass,
-            pxNodeView: { qxChildViews: parameters }
+            pxNodeView: { qxChildViews: parameters },
+            pxNodePopover: px.popover()
         };
     },
     // The kind's built-in presets: [name, values] pairs.

@@ -8,6 +8,7 @@ markup.push({
     AUGeneric: {
         pxNodeOverview: "An installed Audio Unit effect",
         wlNodeClass: "WLAudioUnitNode",
-        pxNodeClass: "PXAudioUnitNode"
+        pxNodeClass: "PXAudioUnitNode",
+        pxNodePopover: px.popover()
     }
 });

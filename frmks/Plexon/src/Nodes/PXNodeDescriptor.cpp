@@ -120,6 +120,8 @@ std::shared_ptr<QXView> PXNodeDescriptor::createPresetsView() const
 std::shared_ptr<PXPopover> PXNodeDescriptor::createPopover() const
 {
     PXPopover::registerInfoClass();
+    // The kinds' popovers take their header and containers from the editors' markup.
+    (void)PXNodeUI::shared();
     auto markup = m_info ? m_info->childInfoForKey(pxNodePopover) : nullptr;
     auto popover = markup ? vlObjectFromInfo<PXPopover>(markup, "PXPopover")
                           : platform::Result<std::shared_ptr<PXPopover>>(platform::Error {QXInfoErrorDomain, 6, "none"});

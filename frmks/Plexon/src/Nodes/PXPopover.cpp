@@ -3,6 +3,7 @@
 
 #include "PXDrawView.h"
 #include "PXEditableLabel.h"
+#include "PXHeaderButton.h"
 #include "PXPopoverHeader.h"
 #include "PXPopoverModel.h"
 #include "PXSwitchPainters.h"
@@ -21,6 +22,7 @@ void PXPopover::registerInfoClass()
 {
     PXPopoverHeader::registerInfoClass();
     PXEditableLabel::registerInfoClass();
+    PXHeaderButton::registerInfoClass();
     PXDrawView::registerInfoClass();
     PXBaseSwitchPainter::registerInfoClasses();
     QXRegisterInfoClass("PXPopover", [] { return QXPopover::make<PXPopover>(); });
@@ -37,6 +39,7 @@ platform::Result<std::shared_ptr<platform::appkit::View>> PXPopover::loadSide(co
                 return view.error();
             stack->addArrangedSubview(*view);
             (void)vlLoadConstraints(**view, *entry);
+            m_stacked.push_back(*view);
         }
     }
     const CGSize size = stack->arrangedFittingSize();
@@ -144,5 +147,21 @@ bool PXPopover::insertInto(const char* containerName, const std::shared_ptr<QXVi
         LayoutConstraint::make(view, attribute, LayoutRelation::Equal, container, attribute, 1, 0)->setActive(true);
     // Edge records are kept, not solved: the frame follows them here.
     view->setFrame(container->bounds());
+    recalculateKeyViewLoop();
     return true;
+}
+
+std::vector<std::shared_ptr<QXView>> PXPopover::stackedHeaderViews() const
+{
+    std::vector<std::shared_ptr<QXView>> views;
+    for (const auto& weak : m_stacked)
+        if (auto view = weak.lock())
+            views.push_back(std::move(view));
+    return views;
+}
+
+void PXPopover::lineUpHeader()
+{
+    if (auto header = std::dynamic_pointer_cast<PXPopoverHeader>(vlSubviewWithName(*qxContentView(), "header")))
+        header->placeLinedUpViews();
 }

@@ -13,6 +13,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 class QXView;
 
@@ -36,13 +37,22 @@ public:
     std::string accessibilityTitle() const;
     std::string accessibilityHelp() const;
 
-    // Into the content's view named "settingsContainer" or "presetsContainer", its edges pinned to the container's;
-    // false (and nothing added) when the markup has no such view.
+    // Into the content's view named "settingsContainer" or "presetsContainer", its edges pinned to the container's,
+    // and the key-view loop made afresh so that Tab reaches the new view's controls; false (and nothing added) when
+    // the markup has no such view.
     bool insertConfigurationView(const std::shared_ptr<QXView>& view);
     bool insertPresetsView(const std::shared_ptr<QXView>& view);
+
+    // The header's views placed again, after a button of theirs was hidden or shown.
+    void lineUpHeader();
+    // The markup views in the header's stacks, left then right. The stacks are the platform's views, so binding the
+    // content view's tree does not reach them: whoever binds the popover binds these too.
+    std::vector<std::shared_ptr<QXView>> stackedHeaderViews() const;
 
 private:
     platform::Result<std::shared_ptr<platform::appkit::View>> loadSide(const QXInfo& info, const char* key);
     std::optional<std::string> displayName();
     bool insertInto(const char* containerName, const std::shared_ptr<QXView>& view);
+
+    std::vector<std::weak_ptr<QXView>> m_stacked;
 };

@@ -1,6 +1,8 @@
 // PXPopoverHeader: the header's constraint records; the header stacks.
 #include "PXPopoverHeader.h"
 
+#include <algorithm>
+
 using platform::appkit::LayoutAttribute;
 using platform::appkit::LayoutConstraint;
 using platform::appkit::LayoutRelation;
@@ -72,4 +74,66 @@ void PXPopoverHeader::lineUpWithLeft(const std::shared_ptr<View>& left, const st
     activate(right, Right, Equal, self, Right);
     activate(right, CenterY, Equal, self, CenterY);
     activate(self, Height, GreaterThanOrEqual, right, Height);
+    m_left = left;
+    m_title = title;
+    m_right = right;
+    placeLinedUpViews();
+}
+
+namespace {
+
+// A stack takes the size of what it shows.
+void fit(View& view)
+{
+    if (auto* stack = dynamic_cast<StackView*>(&view)) {
+        stack->setFrameSize(stack->arrangedFittingSize());
+        stack->layoutArrangedSubviews();
+    }
+}
+
+} // namespace
+
+void PXPopoverHeader::placeLinedUpViews()
+{
+    auto left = m_left.lock();
+    auto right = m_right.lock();
+    auto title = m_title.lock();
+    if (!left || !right || m_placing)
+        return;
+    m_placing = true;
+    fit(*left);
+    fit(*right);
+    // Hugging: as high as the highest of the three, whatever else asked for more.
+    CGFloat height = std::max(left->frame().size.height, right->frame().size.height);
+    if (title)
+        height = std::max(height, title->frame().size.height);
+    if (frame().size.height != height)
+        setFrameSize(CGSizeMake(frame().size.width, height));
+    // Each view is placed in its own superview's coordinates.
+    auto place = [this](View& view, auto originX) {
+        auto parent = view.superview();
+        const CGRect area = parent ? convertRectToView(bounds(), parent.get()) : frame();
+        const CGSize size = view.frame().size;
+        view.setFrameOrigin(CGPointMake(originX(area, size), CGRectGetMidY(area) - size.height / 2));
+    };
+    if (title) {
+        place(*title, [](CGRect area, CGSize size) { return CGRectGetMidX(area) - size.width / 2; });
+    } else {
+        // The left stack stretches so that the two meet at the system spacing; it never shrinks below its content.
+        const CGFloat room = bounds().size.width - right->frame().size.width - kSystemSpacing;
+        if (room > left->frame().size.width) {
+            left->setFrameSize(CGSizeMake(room, left->frame().size.height));
+            if (auto* stack = dynamic_cast<StackView*>(left.get()))
+                stack->layoutArrangedSubviews();
+        }
+    }
+    place(*left, [](CGRect area, CGSize) { return area.origin.x; });
+    place(*right, [](CGRect area, CGSize size) { return CGRectGetMaxX(area) - size.width; });
+    m_placing = false;
+}
+
+void PXPopoverHeader::viewFrameDidChange(CGRect oldFrame)
+{
+    QXView::viewFrameDidChange(oldFrame);
+    placeLinedUpViews();
 }

@@ -3,10 +3,12 @@
 #pragma once
 
 // Main thread. The header keeps constraint records between itself and the
-// three views (the platform resolves sizes, not positions): it hugs its content,
-// the left stack sits at its left edge, the right one at its right edge, the
-// title (when there is one) on its centre, and without a title left and right
-// meet at the system spacing.
+// three views, and since the platform resolves sizes only, it places them
+// itself by the same rules, now and whenever its frame changes: it hugs its
+// content (as high as the highest of them), each is centred on its height,
+// the left stack at its left edge, the right one at its right edge, the
+// title (when there is one) on its centre; without a title the left stack
+// stretches until left and right meet at the system spacing.
 
 #include "QXView.h"
 
@@ -32,4 +34,14 @@ public:
     // The views must be in the view tree already; `title` may be none.
     void lineUpWithLeft(const std::shared_ptr<platform::appkit::View>& left,
         const std::shared_ptr<platform::appkit::View>& title, const std::shared_ptr<platform::appkit::View>& right);
+    // Places the lined-up views again, their stacks sized to what they show (a button hidden or shown).
+    void placeLinedUpViews();
+
+    void viewFrameDidChange(CGRect oldFrame) override;
+
+private:
+    std::weak_ptr<platform::appkit::View> m_left;
+    std::weak_ptr<platform::appkit::View> m_title;
+    std::weak_ptr<platform::appkit::View> m_right;
+    bool m_placing = false;
 };

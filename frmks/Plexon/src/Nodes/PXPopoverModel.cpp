@@ -25,8 +25,11 @@ std::shared_ptr<PXPopoverModel> PXPopoverModel::initWithPopover(std::shared_ptr<
     model->registerKeys();
     // A commit of the popover's values is a commit of the node's.
     model->setSuperModel(node);
-    if (model->m_popover)
+    if (model->m_popover) {
         vlAttachViewsToModel(*model->m_popover->qxContentView(), model);
+        for (const auto& view : model->m_popover->stackedHeaderViews())
+            vlAttachViewsToModel(*view, model);
+    }
     if (node)
         node->addChangeObserver(*model);
     std::weak_ptr<PXPopoverModel> weak = model;
@@ -263,4 +266,6 @@ void PXPopoverModel::detachPopover()
     if (!m_popover)
         return;
     vlDetachViewsFromModel(*m_popover->qxContentView());
+    for (const auto& view : m_popover->stackedHeaderViews())
+        vlDetachViewsFromModel(*view);
 }

@@ -129,6 +129,8 @@ void PXPresetsWindowController::present(const std::shared_ptr<Window>&, const st
     made->setFrameOrigin(CGPointMake(area.origin.x + area.size.width / 2 - frame.size.width / 2,
         area.origin.y + area.size.height - frame.size.height));
     made->setStyleMask(platform::appkit::kWindowStyleMaskResizable);
+    // It stays where the settings are: the popover carries it.
+    made->setMovable(false);
     parent->addChildWindow(made, platform::appkit::WindowOrderingMode::Above);
 }
 

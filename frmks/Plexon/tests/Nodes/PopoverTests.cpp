@@ -438,6 +438,7 @@ TEST_F(PresetsWindowTest, EditingAPresetShowsTheWindowOverThePopoversSettingsAre
     EXPECT_EQ(window->level(), 3);
     EXPECT_TRUE(window->hidesOnDeactivate());
     EXPECT_EQ(window->styleMask(), platform::appkit::kWindowStyleMaskResizable);
+    EXPECT_FALSE(window->isMovable()) << "the popover carries it";
     EXPECT_EQ(window->title(), group->displayName().empty() ? "Presets" : group->displayName());
     EXPECT_EQ(window->frameAutosaveName(), "PresetsSheet " + group->displayName());
     auto container = vlSubviewWithName(*popover->qxContentView(), "settingsContainer");
