@@ -33,12 +33,6 @@ namespace {
 
 constexpr const char* kHiddenRequestKey = "QXMarkupDisclosureView";
 
-std::vector<std::weak_ptr<QXMarkupDisclosureView>>& clippingDisclosures()
-{
-    static auto& table = *new std::vector<std::weak_ptr<QXMarkupDisclosureView>>;
-    return table;
-}
-
 int& forcedUpdateDepth()
 {
     static int depth = 0;
@@ -293,6 +287,13 @@ void QXMarkupDisclosureView::catchUpWithWidth()
         });
 }
 
+void QXMarkupDisclosureView::repeatWidthCatchUp()
+{
+    notifyWidthProgressFollowers(*this);
+    forceMarkNeedsLayoutIfNeeded(*this);
+    relayoutContent();
+}
+
 bool QXMarkupDisclosureView::mainAxisIsWidth() const
 {
     auto* parent = dynamic_cast<QXView*>(superview().get());
@@ -340,11 +341,10 @@ void QXMarkupDisclosureView::applyHidden(bool hidden)
         // Mid-clip: the same clip turns, keeping its poller and its start.
         m_exiting = hidden;
         vlFlexLayout()->setHidden(hidden);
-        if (!m_clipPoller)
-            m_clipPoller = std::make_shared<ClipAwayPoller>(
-                std::static_pointer_cast<QXMarkupDisclosureView>(shared_from_this()));
+        ensurePoller();
         applyClipFrame();
         vlSetNeedsDisplay();
+        // Asked before the layout runs: the layouts here run at once, and the spring is for this one.
         animateNextLayout(*this);
         vlFlexLayout()->markNeedsLayout();
         vlTriggerLayout();
@@ -360,16 +360,16 @@ void QXMarkupDisclosureView::applyHidden(bool hidden)
             applyClipFrame();
             vlHelper().pushEffectiveAnimDisabled();
             vlSetNeedsDisplay();
+            animateNextLayout(*this);
             vlFlexLayout()->markNeedsLayout();
             vlTriggerLayout();
-            animateNextLayout(*this);
             return;
         }
         setHidden(false);
         pushHiddenState();
         vlHelper().pushEffectiveAnimDisabled();
         forceFullUpdate();
-        captureFullSize();
+        measureFullContent();
         beginClipAway(false);
         applyClipFrame();
         vlSetNeedsDisplay();
@@ -403,7 +403,7 @@ void QXMarkupDisclosureView::applyHidden(bool hidden)
 void QXMarkupDisclosureView::setOpacity(double opacity)
 {
     // While clipping, the view's opacity is the part of it uncovered.
-    QXView::vlSetOpacity(opacity);
+    QXView::vlSetOpacity(m_clipAwayActive ? visibleFraction() : opacity);
     if (auto* motion = vlHelper().motionIfExists(); motion && !motion->fresh()) {
         motion->setTarget(opacity, QXMotion::kOpacity, false);
         motion->finishChannels(QXMotion::kOpacity);
@@ -434,43 +434,6 @@ bool QXMarkupDisclosureView::forcedFullUpdateInProgress()
     return forcedUpdateDepth() > 0;
 }
 
-void QXMarkupDisclosureView::captureFullSize()
-{
-    // The content's own nodes measure it, not the leaf the view stands for while it clips.
-    vlSyncFlexChildren();
-    auto& flex = *vlFlexLayout();
-    const auto natural = flex.measure(CGSizeMake(bounds().size.width > 0 ? bounds().size.width : QXFlexLayout::kOpen,
-        QXFlexLayout::kOpen));
-    setFullContentSize(natural);
-}
-
-void QXMarkupDisclosureView::beginClipAway(bool exiting)
-{
-    m_clipAwayActive = true;
-    m_exiting = exiting;
-    m_clipBeganAt = CACurrentMediaTime();
-    vlFlexLayout()->setHidden(exiting);
-    auto self = std::static_pointer_cast<QXMarkupDisclosureView>(shared_from_this());
-    if (!m_clipPoller)
-        m_clipPoller = std::make_shared<ClipAwayPoller>(self);
-    addClippingDisclosure(self);
-}
-
-void QXMarkupDisclosureView::endClipAway()
-{
-    if (!m_clipAwayActive)
-        return;
-    const bool exiting = m_exiting;
-    m_clipAwayActive = false;
-    m_exiting = false;
-    m_clipPoller.reset();
-    removeClippingDisclosure(*this);
-    if (exiting)
-        setHiddenThroughRuntime(true, false);
-    pushHiddenState();
-    setOpacity(1);
-}
-
 void QXMarkupDisclosureView::setHiddenStateListener(HiddenStateListener listener)
 {
     hiddenStateListener() = std::move(listener);
@@ -484,38 +447,4 @@ void QXMarkupDisclosureView::setWidthProgressListener(WidthProgressListener list
 void QXMarkupDisclosureView::setEagerContentForTesting(std::optional<bool> eager)
 {
     eagerContentRead() = eager;
-}
-
-void QXMarkupDisclosureView::addClippingDisclosure(const std::shared_ptr<QXMarkupDisclosureView>& disclosure)
-{
-    auto& table = clippingDisclosures();
-    std::erase_if(table, [](const auto& held) { return held.expired(); });
-    if (std::none_of(table.begin(), table.end(), [&](const auto& held) { return held.lock() == disclosure; }))
-        table.push_back(disclosure);
-}
-
-void QXMarkupDisclosureView::removeClippingDisclosure(const QXMarkupDisclosureView& disclosure)
-{
-    std::erase_if(clippingDisclosures(), [&](const auto& held) {
-        auto live = held.lock();
-        return !live || live.get() == &disclosure;
-    });
-}
-
-bool QXMarkupDisclosureView::isClippingDisclosure(const QXMarkupDisclosureView& disclosure)
-{
-    const auto& table = clippingDisclosures();
-    return std::any_of(table.begin(), table.end(), [&](const auto& held) { return held.lock().get() == &disclosure; });
-}
-
-void QXMarkupDisclosureView::stepClippingDisclosures(View& view)
-{
-    // A step may end a clip and take its disclosure out of the table: step a copy.
-    std::vector<std::shared_ptr<QXMarkupDisclosureView>> due;
-    for (const auto& held : clippingDisclosures()) {
-        if (auto disclosure = held.lock(); disclosure && disclosure->isDescendantOf(view))
-            due.push_back(disclosure);
-    }
-    for (const auto& disclosure : due)
-        disclosure->clipStep();
 }

@@ -24,18 +24,22 @@
 #include <optional>
 #include <vector>
 
+#include "QXAnimationDriver.h"
 #include "QXDrawView.h"
 
 class QXMarkupDisclosureView;
 
-// Looks at one clipping disclosure once per display frame while its clip runs.
-class ClipAwayPoller {
+// Looks at one clipping disclosure once per display frame while its clip
+// runs: one clip step a frame, and leaves the animation driver once the clip
+// has ended or its disclosure is gone. Made only for a disclosure.
+class ClipAwayPoller final : public QXAnimationTarget {
 public:
     explicit ClipAwayPoller(std::weak_ptr<QXMarkupDisclosureView> disclosure)
         : m_disclosure(std::move(disclosure))
     {
     }
     std::shared_ptr<QXMarkupDisclosureView> disclosure() const { return m_disclosure.lock(); }
+    bool animateFrame(double frameTime, bool shouldStop) override;
 
 private:
     std::weak_ptr<QXMarkupDisclosureView> m_disclosure;
@@ -98,24 +102,48 @@ public:
     // A forced full update runs somewhere in the process: no disclosure animates.
     static bool forcedFullUpdateInProgress();
 
-    // The clip-away's own operations. Ending an exiting clip hides the view.
+    // While clipping, the layout's placement is cut to the clip frame and the
+    // opacity is the part uncovered. The runtime's vlSetFrame() is not
+    // virtual: every placement by the layout comes through flexLayoutPlace(),
+    // which is, and comes before the element's frame exchange as a clip must.
+    void flexLayoutPlace(QXFlexLayout& layout, CGRect frame, const std::optional<QXSpring>& spring) override;
+    void vlSetOpacity(double opacity) override;
+
+    // The clip-away (QXMarkupDisclosureViewClipAway.cpp). Beginning one while
+    // one runs only turns it, its start time reset; ending one never hides
+    // the view (finishHiding() does, then ends it).
     void beginClipAway(bool exiting);
     void endClipAway();
-    virtual void applyClipFrame() { ++m_clipFramesApplied; }
-    virtual void clipStep() { ++m_clipSteps; }
-    // Takes the natural size of the content as the clip's target.
-    virtual void captureFullSize();
-    // Lays the content out again at the view's width.
-    virtual void relayoutContent() { ++m_contentRelayouts; }
-    int clipFramesApplied() const { return m_clipFramesApplied; }
-    int clipSteps() const { return m_clipSteps; }
+    void finishHiding();
+    // The frame of the clipping view for a placement proposed in its
+    // superview's layout coordinates (top left, y downwards): the content's
+    // full size cut off where the moving container's space ends.
+    CGRect clipFrame(CGRect proposed);
+    // Places the view at its clip frame now, from its siblings' edges.
+    void applyClipFrame();
+    // The part of the full extent the view shows, 0…1.
+    double visibleFraction() const;
+    // One frame of the clip: the bindings read again, the clip frame applied,
+    // and the clip ended once it has fully closed or opened, or stalled.
+    virtual void clipStep();
+    // Takes the current bounds as the full size where they have any.
+    void captureFullSize();
+    // The content's natural size, laid out once at it.
+    void measureFullContent();
+    // Vertical flows: the visible children laid out at the available width; answers the content's height.
+    CGFloat relayoutContent();
     int contentRelayouts() const { return m_contentRelayouts; }
+    CGFloat leadingGap() const { return m_leadingGap; }
+    int clipStallFrames() const { return m_clipStallFrames; }
 
     static void addClippingDisclosure(const std::shared_ptr<QXMarkupDisclosureView>& disclosure);
     static void removeClippingDisclosure(const QXMarkupDisclosureView& disclosure);
     static bool isClippingDisclosure(const QXMarkupDisclosureView& disclosure);
     // One clip step of every clipping disclosure that is `view` or lies under it.
     static void stepClippingDisclosures(platform::appkit::View& view);
+    // The clip frame applied again to every clipping disclosure below `view`
+    // (a list row whose height changed calls it after placing itself).
+    static void reseatClippingDisclosures(platform::appkit::View& view);
 
     // Heard when a disclosure's effective hidden state changes: its window's focus rings are evaluated again.
     using HiddenStateListener = std::function<void(QXMarkupDisclosureView&)>;
@@ -133,6 +161,18 @@ private:
     void pushHiddenState();
     void setOpacity(double opacity);
     void catchUpWithWidth();
+    // The followers told and pending layouts marked again, the content laid out: a catch-up repeated.
+    void repeatWidthCatchUp();
+    void ensurePoller();
+    CGFloat extent() const;
+    CGFloat fullExtent() const;
+    // The first moving list row or host above (clip frame, step 2), or none.
+    std::shared_ptr<platform::appkit::View> movingContainer() const;
+    bool containerMoves() const;
+    CGFloat availableWidth();
+    void remeasureChangedChildren();
+    void checkEndOfHide();
+    void checkEndOfReveal();
     static void installHiddenRequest();
 
     bool m_clipAwayActive = false;
@@ -142,16 +182,20 @@ private:
     CGFloat m_fullContentWidth = 0;
     bool m_desiredHidden = true;
     std::optional<bool> m_pushedHidden;
+    int m_clipStallFrames = 0;
     std::shared_ptr<ClipAwayPoller> m_clipPoller;
     std::optional<int64_t> m_hiddenAtWidthChange;
     bool m_catchUpWhenUncovered = false;
     bool m_contentDeferred = false;
     bool m_applyingFirstState = false;
     double m_clipBeganAt = 0;
+    CGFloat m_leadingGap = 0;
     // Set while a request goes on to the runtime's own hide or show.
     bool m_passThrough = false;
-    int m_clipFramesApplied = 0;
-    int m_clipSteps = 0;
+    // Set while the content is laid out at its full size: the view's own node is placed there too, and stays put.
+    bool m_layingOutContent = false;
+    // A step's own layout pass steps the clipping disclosures again: not this one.
+    bool m_inClipStep = false;
     int m_contentRelayouts = 0;
 };
 

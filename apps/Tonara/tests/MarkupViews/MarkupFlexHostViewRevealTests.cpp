@@ -123,14 +123,15 @@ TEST_F(HostLayout, AFreshDisclosureIsClippedOrRevealedAfterItIsPlaced)
         bool pendingReveal;
         bool insertionStarts;
         bool placed;
-        int clipFrames;
+        double opacity;
     };
+    // A clip frame applied shows the part uncovered: none of a view with no full size, wanted hidden.
     const Row rows[] = {
-        {"in a clip-away: its clip frame again", true, true, false, true, 1},
-        {"in a clip-away, an insertion is not asked", true, false, true, true, 1},
-        {"a reveal owed: shown", false, true, false, true, 0},
-        {"nothing owed: placed only", false, false, false, true, 0},
-        {"an insertion starts: left to it", false, true, true, false, 0},
+        {"in a clip-away: its clip frame again", true, true, false, true, 0},
+        {"in a clip-away, an insertion is not asked", true, false, true, true, 0},
+        {"a reveal owed: shown", false, true, false, true, 1},
+        {"nothing owed: placed in place, opaque", false, false, false, true, 1},
+        {"an insertion starts: left to it", false, true, true, false, 0.5},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -138,6 +139,7 @@ TEST_F(HostLayout, AFreshDisclosureIsClippedOrRevealedAfterItIsPlaced)
         auto disclosure = std::make_shared<QXMarkupDisclosureView>(CGRectMake(0, 0, 300, 60));
         host->addSubview(disclosure);
         disclosure->vlHelper().motion().markFresh();
+        disclosure->setAlphaValue(0.5);
         disclosure->setClipAwayActive(row.clipAway);
         disclosure->setPendingAnimatedReveal(row.pendingReveal);
         QXMarkupTransition::insertOnFirstFrameSlot().install(
@@ -145,7 +147,8 @@ TEST_F(HostLayout, AFreshDisclosureIsClippedOrRevealedAfterItIsPlaced)
         MarkupFlexHostView::flushRevealOfFreshMotions(*host);
         QXMarkupTransition::insertOnFirstFrameSlot().restore("test");
         EXPECT_EQ(!disclosure->vlHelper().motionIfExists()->fresh(), row.placed);
-        EXPECT_EQ(disclosure->clipFramesApplied(), row.clipFrames);
+        EXPECT_EQ(disclosure->alphaValue(), row.opacity);
+        disclosure->setClipAwayActive(false);
         EXPECT_FALSE(disclosure->pendingAnimatedReveal());
     }
 }

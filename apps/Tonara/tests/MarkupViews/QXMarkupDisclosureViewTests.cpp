@@ -9,7 +9,9 @@
 
 #include "MWVoiceOver.h"
 #include "MarkupFlexHostFixtures.h"
+#include "QXListItemView.h"
 #include "QXModelObject.h"
+#include "QXModelTree.h"
 #include "QXWindow.h"
 #include "WindowMode.h"
 
@@ -116,9 +118,9 @@ TEST_F(Disclosure, ARequestMidClipTurnsTheSameClipAndItsEndSettlesTheView)
     EXPECT_TRUE(disclosure->isExiting());
     EXPECT_EQ(disclosure->clipPoller(), poller);
 
-    disclosure->endClipAway();
+    disclosure->finishHiding();
     EXPECT_TRUE(hidesWithoutClip());
-    EXPECT_TRUE(disclosure->isHidden()) << "an exiting clip ends hidden";
+    EXPECT_TRUE(disclosure->isHidden()) << "a finished hide ends hidden";
 
     disclosure->vlSetHidden(false, true);
     ASSERT_TRUE(clipsAway());
@@ -307,7 +309,7 @@ TEST_F(Disclosure, TheHiddenStateIsPublishedOncePerChange)
     });
     disclosure->vlSetHidden(true, true);
     disclosure->vlSetHidden(true, true);
-    disclosure->endClipAway();
+    disclosure->finishHiding();
     EXPECT_EQ(heard, std::vector<bool>{true}) << "hidden from the start of the clip; its end changes nothing";
     disclosure->vlSetHidden(false, false);
     disclosure->vlSetHidden(false, false);
@@ -346,4 +348,326 @@ TEST_F(Disclosure, UncoveredAfterTheMainWindowsWidthChangedItCatchesUpNowAndOnTh
     build(Dictionary{{"flow", "left"}});
     disclosure->vlSetHidden(true, false);
     EXPECT_FALSE(disclosure->hiddenAtWidthChange());
+}
+
+namespace {
+
+class Shown : public QXModelTree {
+public:
+    Shown() { registerKey("shown", [this] { return platform::observation::AnyValue(m_shown); }); }
+    // Unannounced: what a binding read in a clip step finds, before the model's own change arrives.
+    void setQuietly(bool shown) { m_shown = shown; }
+
+private:
+    bool m_shown = true;
+};
+
+// A disclosure at the end of a column, below a block `above` high; its poller taken off the frames, so
+// that each test steps the clip itself.
+class ClipAway : public Disclosure {
+protected:
+    void stack(double above, Dictionary extra = {})
+    {
+        build(Dictionary{{"flow", "top"}}, {}, std::move(extra));
+        if (above > 0) {
+            block = makeView<QXView>("QXDrawView",
+                Dictionary{{"qxFlex", Value(Dictionary{{"sizex", 300}, {"sizey", above}})}}, CGRectMake(0, 0, 300, above));
+            host->addSubview(block, platform::appkit::WindowOrderingMode::Below, disclosure);
+        }
+        layOut();
+    }
+    void layOut()
+    {
+        host->vlSyncFlexChildren();
+        host->vlLayoutFlexNow();
+    }
+    void unplugPoller()
+    {
+        if (const auto& poller = disclosure->clipPoller())
+            QXAnimationDriver::driver()->stopAnimatingObject(poller.get());
+    }
+    // Past the hold at a clip's start, the host's layout passes meanwhile not stepping the clip.
+    void afterTheHold()
+    {
+        const bool clipping = QXMarkupDisclosureView::isClippingDisclosure(*disclosure);
+        QXMarkupDisclosureView::removeClippingDisclosure(*disclosure);
+        world.advance(400ms);
+        if (clipping)
+            QXMarkupDisclosureView::addClippingDisclosure(disclosure);
+    }
+    CGRect placed() const { return disclosure->frame(); }
+
+    std::shared_ptr<QXView> block;
+};
+
+} // namespace
+
+TEST_F(ClipAway, TheClipFrameIsTheFullSizeCutWhereTheContainersSpaceEnds)
+{
+    struct Row {
+        const char* name;
+        double above;
+        bool exiting;
+        bool afterHold;
+        CGRect proposed;
+        CGRect expected;
+    };
+    const Row rows[] = {
+        {"still, during the hold: the current height", 180, false, false, CGRectMake(0, 180, 300, 40), CGRectMake(0, 180, 300, 40)},
+        {"still, after the hold: cut at the superview's bottom", 180, false, true, CGRectMake(0, 180, 120, 40), CGRectMake(0, 180, 300, 20)},
+        {"room for all of it: the full height", 100, false, true, CGRectMake(0, 100, 300, 10), CGRectMake(0, 100, 300, 40)},
+        {"no room left: nothing", 200, false, true, CGRectMake(0, 210, 300, 40), CGRectMake(0, 210, 300, 0)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        stack(row.above);
+        disclosure->beginClipAway(row.exiting);
+        unplugPoller();
+        disclosure->setFullContentSize(CGSizeMake(300, 40));
+        if (row.afterHold)
+            afterTheHold();
+        const CGRect clipped = disclosure->clipFrame(row.proposed);
+        EXPECT_TRUE(CGRectEqualToRect(clipped, row.expected))
+            << clipped.origin.x << "," << clipped.origin.y << " " << clipped.size.width << "×" << clipped.size.height
+            << " active " << disclosure->isClipAwayActive() << " host " << host->bounds().size.height;
+        disclosure->endClipAway();
+    }
+}
+
+TEST_F(ClipAway, AnExitingClipNeverGrowsAndARowCutsItsWidthAtTheRowsEnd)
+{
+    stack(100);
+    disclosure->setFrame(CGRectMake(0, 100, 300, 12));
+    disclosure->setFullContentSize(CGSizeMake(300, 40));
+    disclosure->beginClipAway(true);
+    unplugPoller();
+    afterTheHold();
+    EXPECT_EQ(disclosure->clipFrame(CGRectMake(0, 100, 300, 40)).size.height, 12) << "room for 100, yet it stays covered";
+    disclosure->endClipAway();
+
+    // In a row the clip runs along the width: the full width where it fits, the rest of the row where not.
+    build(Dictionary{{"flow", "left"}});
+    disclosure->setFullContentSize(CGSizeMake(120, 30));
+    disclosure->beginClipAway(false);
+    unplugPoller();
+    afterTheHold();
+    EXPECT_TRUE(CGRectEqualToRect(disclosure->clipFrame(CGRectMake(100, 0, 50, 10)), CGRectMake(100, 0, 120, 30)));
+    EXPECT_TRUE(CGRectEqualToRect(disclosure->clipFrame(CGRectMake(250, 0, 50, 10)), CGRectMake(250, 0, 50, 30)));
+    disclosure->endClipAway();
+}
+
+TEST_F(ClipAway, AMovingContainerGivesTheRoomAMovingListRowOrAGrowingWindowHas)
+{
+    // A row gliding taller: the clip is cut at the row's current bottom, in the row's coordinates.
+    stack(0);
+    auto row = std::make_shared<QXListItemView>(CGRectMake(0, 20, 300, 30));
+    row->setFlipped(true);
+    host->addSubview(row);
+    row->addSubview(disclosure);
+    disclosure->setFullContentSize(CGSizeMake(300, 40));
+    disclosure->beginClipAway(false);
+    unplugPoller();
+    EXPECT_TRUE(CGRectEqualToRect(disclosure->clipFrame(CGRectMake(0, 10, 300, 40)), CGRectMake(0, 10, 300, 40)))
+        << "a resting row is no moving container: the hold keeps the current height";
+    row->vlFlexLayout()->layoutInBounds(CGRectMake(0, 20, 300, 80));
+    row->setFrame(CGRectMake(0, 20, 300, 30));
+    glide(*row, CGRectMake(0, 20, 300, 80));
+    EXPECT_TRUE(CGRectEqualToRect(disclosure->clipFrame(CGRectMake(0, 10, 300, 40)), CGRectMake(0, 10, 300, 20)))
+        << "30 high now, 10 of it above the disclosure";
+    stopMotions(*row);
+    disclosure->endClipAway();
+
+    // A window springing open: its host moves, with the height the window's frame already has.
+    stack(150);
+    window->setFrameTarget(CGRectMake(100, 50, 300, 250), true);
+    world.advance(kFrame);
+    ASSERT_TRUE(host->windowIsFitting());
+    disclosure->beginClipAway(false);
+    unplugPoller();
+    disclosure->setFullContentSize(CGSizeMake(300, 100));
+    const double windowHeight = window->contentRectForFrameRect(window->frame()).size.height;
+    const double room = windowHeight + host->bounds().size.height - window->contentView()->bounds().size.height - 150;
+    EXPECT_GT(room, 50) << "already more than the host had";
+    EXPECT_NEAR(disclosure->clipFrame(CGRectMake(0, 150, 300, 40)).size.height, room, 1e-9);
+    world.advance(2s);
+    disclosure->endClipAway();
+}
+
+TEST_F(ClipAway, TheVisibleFractionIsTheUncoveredPartAndTheOpacityWhileClipping)
+{
+    struct Row {
+        const char* name;
+        double height;
+        double full;
+        bool hidden;
+        double fraction;
+    };
+    const Row rows[] = {
+        {"a quarter uncovered", 10, 40, false, 0.25},
+        {"all of it", 40, 40, false, 1},
+        {"taller than its content", 60, 40, false, 1},
+        {"not measured, wanted shown", 10, 1, false, 1},
+        {"not measured, wanted hidden", 10, 0.5, true, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        stack(0);
+        disclosure->vlSetHidden(true, true);
+        disclosure->vlSetHidden(row.hidden, true);
+        ASSERT_TRUE(disclosure->isClipAwayActive());
+        unplugPoller();
+        disclosure->setFullContentSize(CGSizeMake(300, row.full));
+        disclosure->setFrame(CGRectMake(0, 0, 300, row.height));
+        EXPECT_DOUBLE_EQ(disclosure->visibleFraction(), row.fraction);
+        disclosure->vlSetOpacity(0.7);
+        EXPECT_DOUBLE_EQ(disclosure->alphaValue(), row.fraction) << "the opacity asked for gives way to the fraction";
+        disclosure->endClipAway();
+        disclosure->vlSetOpacity(0.7);
+        EXPECT_DOUBLE_EQ(disclosure->alphaValue(), 0.7);
+    }
+}
+
+TEST_F(ClipAway, AHideEndsWhenClosedOrOnItsSecondStalledFrameAndARevealOnItsFourthOrWithoutAWindow)
+{
+    // Room for all of it and nothing moving: the hide stalls once the hold is over.
+    stack(100);
+    disclosure->vlSetHidden(true, true);
+    unplugPoller();
+    disclosure->clipStep();
+    EXPECT_EQ(disclosure->clipStallFrames(), 0) << "during the hold every frame counts as progress";
+    afterTheHold();
+    disclosure->clipStep();
+    EXPECT_EQ(disclosure->clipStallFrames(), 1);
+    EXPECT_TRUE(disclosure->isClipAwayActive());
+    disclosure->clipStep();
+    EXPECT_TRUE(hidesWithoutClip()) << "finished on its second stalled frame";
+    EXPECT_TRUE(disclosure->isHidden());
+    EXPECT_EQ(disclosure->alphaValue(), 0);
+
+    // No room at all: closed, it ends at once.
+    stack(200);
+    disclosure->vlSetHidden(true, true);
+    unplugPoller();
+    afterTheHold();
+    disclosure->clipStep();
+    EXPECT_TRUE(disclosure->isHidden());
+    EXPECT_FALSE(disclosure->isClipAwayActive());
+
+    // A reveal with 20 of its 40 points of room stops growing: it ends on its fourth stalled frame, shown.
+    stack(180);
+    disclosure->vlSetHidden(true, false);
+    disclosure->vlSetHidden(false, true);
+    ASSERT_TRUE(disclosure->isClipAwayActive());
+    unplugPoller();
+    afterTheHold();
+    for (int frame = 1; frame <= 3; ++frame) {
+        disclosure->clipStep();
+        EXPECT_TRUE(disclosure->isClipAwayActive()) << frame;
+    }
+    EXPECT_EQ(disclosure->frame().size.height, 20);
+    disclosure->clipStep();
+    EXPECT_FALSE(disclosure->isClipAwayActive());
+    EXPECT_FALSE(disclosure->isHidden());
+    EXPECT_FALSE(disclosure->clipPoller());
+
+    // A reveal whose view left its window ends at its next step.
+    stack(180);
+    disclosure->vlSetHidden(true, false);
+    disclosure->vlSetHidden(false, true);
+    unplugPoller();
+    window->setContentView(nullptr);
+    disclosure->clipStep();
+    EXPECT_FALSE(disclosure->isClipAwayActive());
+}
+
+TEST_F(ClipAway, ThePollerStepsTheClipEachFrameAndLeavesWhenItEnds)
+{
+    stack(100);
+    disclosure->vlSetHidden(true, true);
+    const auto poller = disclosure->clipPoller();
+    ASSERT_TRUE(poller);
+    EXPECT_TRUE(QXAnimationDriver::driver()->isAnimatingObject(poller.get()));
+    world.advance(200ms);
+    EXPECT_TRUE(disclosure->isClipAwayActive()) << "held while nothing moves";
+    world.advance(200ms);
+    EXPECT_TRUE(disclosure->isHidden()) << "stalled after the hold: done";
+    EXPECT_FALSE(QXAnimationDriver::driver()->isAnimatingObject(poller.get()));
+    EXPECT_FALSE(disclosure->clipPoller());
+    EXPECT_FALSE(QXMarkupDisclosureView::isClippingDisclosure(*disclosure));
+
+    // A poller whose disclosure is gone leaves at its next frame.
+    ClipAwayPoller orphan(std::weak_ptr<QXMarkupDisclosureView> {});
+    EXPECT_TRUE(orphan.animateFrame(0, false));
+}
+
+TEST_F(ClipAway, ABindingFlippedWithinAFrameTurnsTheClipKeepingItsPollerAndStart)
+{
+    auto model = std::make_shared<Shown>();
+    stack(100, Dictionary{{"qxShowOnKey", "shown"}});
+    vlAttachViewsToModel(*host, model);
+    ASSERT_FALSE(disclosure->isHidden());
+    disclosure->vlSetHidden(true, true);
+    ASSERT_TRUE(disclosure->isExiting());
+    unplugPoller();
+    const auto poller = disclosure->clipPoller();
+    const double began = disclosure->clipBeganAt();
+    world.advance(50ms);
+    disclosure->setFrame(CGRectMake(0, 100, 300, 10));   // A quarter still showing.
+
+    model->setQuietly(true);   // Shown again before the hide's own change was read.
+    disclosure->clipStep();
+    EXPECT_FALSE(disclosure->desiredHidden());
+    EXPECT_FALSE(disclosure->isExiting()) << "the same clip reveals now";
+    EXPECT_EQ(disclosure->clipPoller(), poller);
+    EXPECT_EQ(disclosure->clipBeganAt(), began);
+    EXPECT_FALSE(disclosure->vlFlexLayout()->isHidden());
+
+    model->setQuietly(false);
+    disclosure->clipStep();
+    EXPECT_TRUE(disclosure->isExiting());
+    EXPECT_EQ(disclosure->clipPoller(), poller);
+    disclosure->endClipAway();
+}
+
+TEST_F(ClipAway, AListRowReseatsTheClippingDisclosuresBelowIt)
+{
+    stack(0);
+    auto row = std::make_shared<QXListItemView>(CGRectMake(0, 0, 300, 100));
+    row->setFlipped(true);
+    host->addSubview(row);
+    auto sibling = makeView<QXView>("QXDrawView", {}, CGRectMake(0, 0, 300, 30));
+    row->addSubview(sibling);
+    row->addSubview(disclosure);
+    disclosure->setFrame(CGRectMake(0, 30, 300, 40));
+    disclosure->vlSetHidden(false, true);
+    disclosure->beginClipAway(false);
+    unplugPoller();
+    afterTheHold();
+    disclosure->setFullContentSize(CGSizeMake(300, 40));
+
+    // The row's first child grew: the row tells the disclosures below it to take their places again.
+    sibling->setFrame(CGRectMake(0, 0, 300, 50));
+    QXMarkupDisclosureView::reseatClippingDisclosures(*disclosure);
+    EXPECT_EQ(placed().origin.y, 30) << "not the view itself";
+    QXMarkupDisclosureView::reseatClippingDisclosures(*row);
+    EXPECT_TRUE(CGRectEqualToRect(placed(), CGRectMake(0, 50, 300, 40)));
+    disclosure->endClipAway();
+}
+
+TEST_F(ClipAway, TheContentIsMeasuredAndLaidOutAtTheWidthLeftInsideItsParent)
+{
+    build(Dictionary{{"flow", "top"}, {"insets", Dictionary{{"l", 10}, {"r", 10}}}}, Dictionary{{"margins", Dictionary{{"l", 5}, {"r", 5}}}},
+        Dictionary{{"qxChildren", Value(platform::foundation::Array{Value(Dictionary{{"nsClass", Value(QXClass("QXDrawView"))},
+                                     {"qxFlex", Value(Dictionary{{"sizey", 25}, {"stretch", Dictionary{{"x", 1}}}})}})})}});
+    ASSERT_EQ(disclosure->subviews().size(), 1u);
+    auto& child = dynamic_cast<QXView&>(*disclosure->subviews().front());
+    disclosure->measureFullContent();
+    EXPECT_EQ(disclosure->fullContentHeight(), 25);
+    EXPECT_EQ(child.frame().size.width, 270) << "300 less the parent's insets and its own margins";
+    EXPECT_EQ(disclosure->frame().origin.y, 0) << "the view stays where it is";
+
+    child.vlFlexLayout()->layoutInBounds(CGRectMake(0, 0, 100, 25));
+    ASSERT_EQ(child.frame().size.width, 100);
+    EXPECT_EQ(disclosure->relayoutContent(), 25);
+    EXPECT_EQ(child.frame().size.width, 270);
 }
