@@ -12,6 +12,9 @@
 #include "QXInfo.h"
 #include "QXMarkupAnimationDriver.h"
 #include "QXMarkupFocusRingCapture.h"
+#include "QXMarkupAppearDrivers.h"
+#include "QXMarkupHideOnKeyDriver.h"
+#include "QXMarkupHoverKeyDriver.h"
 #include "QXMarkupRotationDriver.h"
 #include "QXMarkupScaleDriver.h"
 #include "QXView.h"
@@ -144,4 +147,12 @@ void TNQXRegisterViewMotion()
         callouts.animationDriver = &QXMarkupAnimationDriver::attachIfNeededTo;
     if (!callouts.drawWrapper)
         callouts.drawWrapper = &TNQXDrawTransformed;
+    if (!callouts.hideOnKeyDriver)
+        callouts.hideOnKeyDriver = &QXMarkupHideOnKeyDriver::attachIfNeededTo;
+    if (!callouts.appearDisappearHoverDrivers)
+        callouts.appearDisappearHoverDrivers = [](View& view, const QXInfo& info) {
+            QXMarkupOnAppearDriver::attachIfNeededTo(view, info);
+            QXMarkupOnDisappearDriver::attachIfNeededTo(view, info);
+            QXMarkupHoverKeyDriver::attachIfNeededTo(view, info);
+        };
 }

@@ -18,6 +18,7 @@
 #include "MWModifierKeys.h"
 #include "MWVoiceOver.h"
 #include "ModifierFlagMonitor.h"
+#include "QXMarkupHoverKeyDriver.h"
 #include "TNAnimationStatus.h"
 
 using platform::appkit::Screen;
@@ -50,6 +51,13 @@ platform::dispatch::Duration secondsAsDuration(double seconds)
 TNQXMarkupPopoverWindow::TNQXMarkupPopoverWindow(Key key, CGRect contentRect)
     : QXMarkupPopoverWindow(key, contentRect)
 {
+    // The hover of the markup below counts a popover that always looks key as the key window.
+    static const bool alwaysKeyTold = QXMarkupHoverKeyDriver::windowAlwaysAppearsKeySlot().install(
+        "TNQXMarkupPopoverWindow", [](const auto& previous, const Window& window) {
+            const auto* popover = dynamic_cast<const TNQXMarkupPopoverWindow*>(&window);
+            return popover ? popover->alwaysAppearsKey() : previous(window);
+        });
+    (void)alwaysKeyTold;
 }
 
 bool TNQXMarkupPopoverWindow::animationAllowed()
