@@ -3,7 +3,16 @@
 // and committed and announced as a focus change, and the field's focus ring taking in the label.
 #include "PXEditableLabel.h"
 
+#include "MWAppThemeCenter.h"
+
+#include <filesystem>
+#include <unistd.h>
+
+#include "platform/Defaults/UserDefaults.h"
 #include "platform/AppKit/AccessibilityNotifications.h"
+#include "platform/AppKit/Cursor.h"
+#include "platform/CoreGraphics/Bitmap.h"
+#include "platform/CoreGraphics/CairoDrawingContext.h"
 #include "platform/AppKit/Event.h"
 #include "platform/AppKit/Screen.h"
 #include "platform/AppKit/Window.h"
@@ -84,9 +93,21 @@ protected:
                 && posted.element.viewElement() == label;
         return count;
     }
+    // The pointer over `point` of `view`, as the window delivers it.
+    Event movedTo(const platform::appkit::View& view, CGPoint point) const
+    {
+        return Event::mouseEvent(EventType::MouseMoved, view.convertPointToView(point, nullptr), 0, 0, window->windowNumber(), 0, 0);
+    }
+    Event movedOver(const platform::appkit::View& view) const
+    {
+        return movedTo(view, CGPointMake(view.bounds().size.width / 2, view.bounds().size.height / 2));
+    }
+    static double alphaOf(const PXLabelButton& button) { return button.symbolStyle()->hierarchicalColor.alpha; }
+
     Event key(std::string characters) const
     {
-        return Event::keyEvent(EventType::KeyDown, CGPointZero, 0, 0, window->windowNumber(), characters, characters, false, 36);
+        const uint16_t code = characters == "\r" ? platform::appkit::kVK_Return : platform::appkit::kVK_ANSI_A;
+        return Event::keyEvent(EventType::KeyDown, CGPointZero, 0, 0, window->windowNumber(), characters, characters, false, code);
     }
 
     platform::testing::World world;
@@ -109,12 +130,17 @@ TEST_F(EditableLabelTest, APressBeginsAnEditAndReturnEndsItWrittenCommittedAndAn
     EXPECT_EQ(model->name, "Delta");
     EXPECT_EQ(model->commits, 0);
 
+    // A key typed goes through the window's field editor, and the model follows it too.
+    ASSERT_TRUE(label->textField()->currentEditor());
     label->textField()->keyDown(key("a"));
     EXPECT_TRUE(label->isEditing()) << "only Return ends the edit";
+    EXPECT_EQ(model->name, "Deltaa");
+    EXPECT_EQ(model->commits, 0);
     label->textField()->keyDown(key("\r"));
     EXPECT_FALSE(label->isEditing());
     EXPECT_NE(window->firstResponder(), label->textField());
-    EXPECT_EQ(model->name, "Delta");
+    EXPECT_FALSE(label->textField()->currentEditor()) << "the field editor leaves with the focus";
+    EXPECT_EQ(model->name, "Deltaa");
     EXPECT_EQ(model->commits, 1);
     EXPECT_EQ(focusNotices(), 1);
     EXPECT_EQ(undone, 0);
@@ -139,9 +165,214 @@ TEST_F(EditableLabelTest, ACancelledEditWritesBackTheNameItBeganWithCommitted)
 TEST_F(EditableLabelTest, TheFocusRingTakesInTheLabelAndFourPointsToTheLeft)
 {
     const CGRect ring = label->textField()->focusRingMaskBounds();
-    EXPECT_EQ(ring, CGRectMake(-34, -2, 204, 24));
+    const CGPoint field = label->textField()->frame().origin;
+    EXPECT_EQ(ring, CGRectMake(-field.x - 4, -field.y, 204, 24)) << "the label's 200 × 24 and 4 points to its left";
     PXTitleTextField alone(CGRectMake(5, 5, 50, 20));
     EXPECT_EQ(alone.focusRingMaskBounds(), CGRectMake(0, 0, 50, 20));
+}
+
+
+TEST_F(EditableLabelTest, EachButtonIsItsSymbolInTheHeadlineStyleAtFullOpacityUnderThePointerOnly)
+{
+    const struct {
+        const std::shared_ptr<PXLabelButton>& button;
+        const char* symbol;
+        const char* toolTip;
+    } buttons[] = {
+        {label->editButton(), "pencil.circle.fill", "Edit Label"},
+        {label->cancelButton(), "xmark.circle.fill", "Cancel Editing Label"},
+        {label->confirmButton(), "checkmark.circle.fill", "Confirm Editing Label"},
+    };
+    for (const auto& entry : buttons) {
+        SCOPED_TRACE(entry.symbol);
+        EXPECT_EQ(entry.button->symbolName(), entry.symbol);
+        ASSERT_TRUE(entry.button->image()) << "the system has the symbol";
+        EXPECT_EQ(entry.button->image()->name(), entry.symbol);
+        EXPECT_EQ(entry.button->symbolStyle()->textStyle, "headline");
+        EXPECT_EQ(entry.button->symbolStyle()->scale, "large");
+        EXPECT_EQ(entry.button->frame().size, CGSizeMake(20, 20));
+        EXPECT_FALSE(entry.button->isBordered());
+        EXPECT_EQ(entry.button->toolTip(), std::optional<std::string>(entry.toolTip));
+        EXPECT_DOUBLE_EQ(alphaOf(*entry.button), 0.5) << "at rest";
+    }
+    // The buttons' stack: cancel, confirm, edit, nothing between them.
+    auto stack = std::dynamic_pointer_cast<platform::appkit::StackView>(label->buttonsView()->subviews().front());
+    ASSERT_TRUE(stack);
+    EXPECT_EQ(stack->spacing(), 0);
+    const std::vector<std::shared_ptr<platform::appkit::View>> order {label->cancelButton(), label->confirmButton(), label->editButton()};
+    EXPECT_EQ(stack->arrangedSubviews(), order);
+
+    platform::appkit::Cursor::resetForTesting();
+    label->mouseEntered(movedOver(*label->editButton()));
+    EXPECT_DOUBLE_EQ(alphaOf(*label->editButton()), 1) << "under the pointer";
+    EXPECT_EQ(platform::appkit::Cursor::current(), platform::appkit::Cursor("arrow"));
+    label->mouseMoved(movedTo(*label, CGPointMake(2, 12)));
+    EXPECT_DOUBLE_EQ(alphaOf(*label->editButton()), 0.5) << "over the label, not a button";
+    label->mouseMoved(movedOver(*label->editButton()));
+    label->mouseExited(movedTo(*label, CGPointMake(-30, 12)));
+    EXPECT_DOUBLE_EQ(alphaOf(*label->editButton()), 0.5) << "the pointer left the label";
+
+    // While editing, the confirm button lights up under the pointer, the cancel button beside it does not.
+    ASSERT_TRUE(label->beginEdit());
+    label->mouseMoved(movedOver(*label->confirmButton()));
+    EXPECT_DOUBLE_EQ(alphaOf(*label->confirmButton()), 1);
+    EXPECT_DOUBLE_EQ(alphaOf(*label->cancelButton()), 0.5);
+    label->cancelEdit();
+
+    // Locked, every button is disabled and at rest, even under the pointer, and clicks on it do nothing.
+    label->vlHelper().setLocked(true);
+    label->mouseMoved(movedOver(*label->editButton()));
+    for (const auto& entry : buttons) {
+        EXPECT_FALSE(entry.button->isEnabled());
+        EXPECT_DOUBLE_EQ(alphaOf(*entry.button), 0.5);
+    }
+    label->editButton()->mouseDown(movedOver(*label->editButton()));
+    EXPECT_FALSE(label->isEditing());
+    label->vlHelper().setLocked(false);
+    label->mouseMoved(movedOver(*label->editButton()));
+    EXPECT_TRUE(label->editButton()->isEnabled());
+    label->editButton()->mouseDown(movedOver(*label->editButton()));
+    EXPECT_TRUE(label->isEditing()) << "the edit button sends beginEdit: to the label";
+    label->confirmButton()->performClick();
+    EXPECT_FALSE(label->isEditing());
+    EXPECT_EQ(model->commits, 2);
+}
+
+TEST_F(EditableLabelTest, TheButtonsAreTheMarkupsColourElseTheThemesDarkGreyOrWhite)
+{
+    auto& themes = MWAppThemeCenter::sharedCenter();
+    // A suite of this process's own: the standard defaults are shared with every test process running beside it.
+    const auto before = themes.userDefaults();
+    const auto folder = std::filesystem::path(::testing::TempDir()) / ("label-theme-" + std::to_string(::getpid()));
+    themes.setUserDefaults(platform::defaults::UserDefaults::suite("com.example.LabelTheme", folder));
+    const struct {
+        const char* name;
+        std::optional<const char*> color;
+        int32_t theme;
+        platform::graphics::Color expected;
+    } rows[] = {
+        {"the markup's colour", "#FF0000", MWAppThemeLight, platform::graphics::Color::sRGB(1, 0, 0)},
+        {"the light theme: dark grey", std::nullopt, MWAppThemeLight, platform::graphics::Color::grey(1.0 / 3)},
+        {"the dark theme: white", std::nullopt, MWAppThemeDark, platform::graphics::Color::white()},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(themes.setCurrentTheme(row.theme));
+        Dictionary info {{"nsClass", Value(QXClass("PXEditableLabel"))}};
+        if (row.color)
+            info.set("buttonColor", *row.color);
+        auto made = vlObjectFromInfo<PXEditableLabel>(QXInfo::infoWithDictionary(Value(info)), "QXView");
+        ASSERT_TRUE(made.ok());
+        const auto color = (*made)->buttonColor();
+        EXPECT_NEAR(color.red, row.expected.red, 0.01);
+        EXPECT_NEAR(color.green, row.expected.green, 0.01);
+        EXPECT_NEAR(color.blue, row.expected.blue, 0.01);
+        EXPECT_DOUBLE_EQ(alphaOf(*(*made)->editButton()), 0.5 * color.alpha);
+    }
+    themes.setUserDefaults(before);
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(EditableLabelTest, ButtonsAndConstraintsFollowWhetherTheLabelIsEditableAndEditing)
+{
+    using platform::appkit::LayoutAttribute;
+    auto has = [&](const std::shared_ptr<platform::appkit::View>& first, LayoutAttribute attribute,
+                   const std::shared_ptr<platform::appkit::View>& second, LayoutAttribute other, CGFloat constant) {
+        for (const auto& constraint : label->editingConstraints())
+            if (constraint->isActive() && constraint->firstItem() == first && constraint->firstAttribute() == attribute
+                && constraint->secondItem() == second && constraint->secondAttribute() == other && constraint->constant() == constant)
+                return true;
+        return false;
+    };
+    const auto field = std::static_pointer_cast<platform::appkit::View>(label->textField());
+    const auto buttons = std::static_pointer_cast<platform::appkit::View>(label->buttonsView());
+    const struct {
+        const char* name;
+        bool editable, editing;
+        bool edit, confirm, cancel;
+    } rows[] = {
+        {"editable, idle", true, false, true, false, false},
+        {"editing", true, true, false, true, true},
+        {"not editable", false, false, false, false, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        label->setIsEditable(row.editable);
+        if (row.editing) {
+            ASSERT_TRUE(label->beginEdit());
+        }
+        EXPECT_EQ(!label->editButton()->isHidden(), row.edit);
+        EXPECT_EQ(!label->confirmButton()->isHidden(), row.confirm);
+        EXPECT_EQ(!label->cancelButton()->isHidden(), row.cancel);
+        EXPECT_EQ(label->editingConstraints().size(), 3u);
+        EXPECT_TRUE(has(field, LayoutAttribute::Right, buttons, LayoutAttribute::Left, -4));
+        EXPECT_TRUE(has(buttons, LayoutAttribute::Right, label, LayoutAttribute::Right, 0));
+        EXPECT_EQ(has(field, LayoutAttribute::Left, label, LayoutAttribute::Left, 0), row.editing);
+        EXPECT_EQ(has(field, LayoutAttribute::CenterX, label, LayoutAttribute::CenterX, 0), !row.editing);
+        // Placed by them: the buttons on the right edge, the field 4 points before them, from the left or centred.
+        const int shown = int(row.edit) + int(row.confirm) + int(row.cancel);
+        EXPECT_EQ(buttons->frame(), CGRectMake(200 - 20 * shown, 0, 20 * shown, 24));
+        EXPECT_EQ(CGRectGetMaxX(field->frame()), CGRectGetMinX(buttons->frame()) - 4);
+        if (row.editing) {
+            EXPECT_EQ(field->frame().origin.x, 0);
+        } else {
+            EXPECT_EQ(CGRectGetMidX(field->frame()), 100);
+        }
+        EXPECT_EQ(CGRectGetMidY(field->frame()), 12 + (label->isFlipped() ? 2 : -2)) << "2 points below the middle";
+        label->cancelEdit();
+    }
+}
+
+TEST_F(EditableLabelTest, WhileTheFieldEditorIsActiveTheFieldIsAsWideAsItsText)
+{
+    ASSERT_TRUE(label->beginEdit());
+    const auto& editor = label->textField()->currentEditor();
+    ASSERT_TRUE(editor);
+    editor->setTextContainerInset(CGSizeMake(3, 1));
+    label->textDidChange("A much longer name than before");
+    const CGSize text = platform::appkit::sizeWithString(editor->string(), editor->font(), CGRectMake(0, 0, 1000, 10000),
+        platform::appkit::kLineBreakByWordWrapping);
+    const CGFloat padding = editor->textContainer().lineFragmentPadding;
+    EXPECT_EQ(label->textField()->intrinsicContentSize(), CGSizeMake(text.width + 6 + 2 * padding, text.height + 2));
+    label->confirmEdit();
+    EXPECT_FALSE(label->textField()->currentEditor());
+    EXPECT_EQ(model->name, "A much longer name than before");
+}
+
+TEST_F(EditableLabelTest, EscapeInTheFieldEditorCancelsAndTheTrackingAreaCoversTheLabel)
+{
+    ASSERT_TRUE(label->beginEdit());
+    label->textDidChange("Gone");
+    label->textField()->currentEditor()->doCommandBySelector("cancelOperation:");
+    EXPECT_FALSE(label->isEditing());
+    EXPECT_EQ(model->name, "Echo");
+
+    label->updateTrackingAreas();
+    label->updateTrackingAreas();
+    ASSERT_EQ(label->trackingAreas().size(), 1u) << "the areas are replaced, not added to";
+    const auto& area = label->trackingAreas().front();
+    EXPECT_EQ(area.rect, label->frame());
+    using namespace platform::appkit;
+    EXPECT_EQ(area.options, kTrackingMouseEnteredAndExited | kTrackingMouseMoved | kTrackingCursorUpdate | kTrackingActiveInKeyWindow);
+}
+
+TEST_F(EditableLabelTest, TheFocusRingMaskIsTheControlsPainterOverTheWidenedBounds)
+{
+    ASSERT_TRUE(QXInfo::mergeInfoDictionary(Value(Dictionary {
+        {"BaseControlView", Dictionary {{"qxFocusRingPainter", Dictionary {{"qxFillColor", "#000000"}}}}}})));
+    auto bitmap = platform::graphics::Bitmap::create(300, 100);
+    ASSERT_TRUE(bitmap.ok());
+    {
+        platform::graphics::CairoDrawingContext context(*bitmap);
+        // The field's coordinates put where the field sits in the window.
+        const CGRect ring = label->textField()->focusRingMaskBounds();
+        context.translate(60, 30);
+        label->textField()->drawFocusRingMask(context);
+        auto painted = [&](CGFloat x, CGFloat y) { return bitmap->pixel(int(60 + x), int(30 + y)).alpha > 0; };
+        EXPECT_TRUE(painted(ring.origin.x + 1, ring.origin.y + 12)) << "from 4 points left of the label";
+        EXPECT_TRUE(painted(CGRectGetMaxX(ring) - 1, ring.origin.y + 12)) << "to the label's right edge";
+        EXPECT_FALSE(painted(ring.origin.x - 2, ring.origin.y + 12));
+    }
 }
 
 }   // namespace
