@@ -140,6 +140,19 @@ protected:
         return testing::upperWindowLevel(left, frequency, kRate);
     }
 
+    // `frequency` within a decibel of `expected` in the monitor's last fifth of a second. The other application's
+    // level is checked in the same stretch as the tapped one's, once a change is through: a tap made or ended
+    // regroups the graph's nodes, and on a loaded machine the stream beside it may drop cycles meanwhile.
+    static bool heardAt(const MonitorRecorder& recorder, double frequency, double expected)
+    {
+        return std::fabs(level(recorder, frequency) - expected) < 1;
+    }
+
+    std::string bothLevels() const
+    {
+        return "tapped " + std::to_string(level(*speakers, kTapped)) + " dB, other " + std::to_string(level(*speakers, kOther)) + " dB";
+    }
+
     // The monitor heard a fresh fifth of a second.
     void heardAgain(const MonitorRecorder& recorder)
     {
@@ -1037,17 +1050,17 @@ TEST_F(PipeWireTapTest, EveryStreamIsHeardAgainOnItsDeviceWhenTheTappingProcessO
         const std::string said = readUntil(output, "tapped", 10s);
         close(output);
         ASSERT_NE(said.find("tapped"), std::string::npos) << "the tapper made no tap: " << said;
-        ASSERT_TRUE(eventually([&] { return level(*speakers, kTapped) < -60; }));
-        EXPECT_NEAR(level(*speakers, kOther), kToneLevel, 1.0);
+        ASSERT_TRUE(eventually([&] { return level(*speakers, kTapped) < -60 && heardAt(*speakers, kOther, kToneLevel); }))
+            << bothLevels();
 
         const pid_t ending = row.server ? clientPid(*bed, "tonara-audio-server") : tapper;
         ASSERT_GT(ending, 0);
         ASSERT_EQ(kill(ending, signal), 0);
         const auto ended = std::chrono::steady_clock::now();
-        EXPECT_TRUE(eventually([&] { return level(*speakers, kTapped) > kToneLevel - 1; }, kHeardAgainWithin + 1s))
-            << bed->run({"pw-link", "-l"}).value_or("");
+        EXPECT_TRUE(eventually([&] { return level(*speakers, kTapped) > kToneLevel - 1 && heardAt(*speakers, kOther, kToneLevel); },
+            kHeardAgainWithin + 1s))
+            << bothLevels() << bed->run({"pw-link", "-l"}).value_or("");
         EXPECT_LT(std::chrono::steady_clock::now() - ended, kHeardAgainWithin);
-        EXPECT_NEAR(level(*speakers, kOther), kToneLevel, 1.0);
         EXPECT_TRUE(eventually([&] { return graphHoldsNoTap(); }));
         bed->stopPlayer(tapper);
         // The server ends with its last client: the next row starts one of its own.
@@ -1095,9 +1108,8 @@ TEST_F(PipeWireTapTest, TheApplicationsVolumeActsOnTheMachinesApplicationAndKill
         ASSERT_NE(ask("volume org.example.tapped 0.5").find("ok 0.5"), std::string::npos);
 
         // Half the volume: 6 dB lower, through the daemon's graph; the other application keeps its level.
-        EXPECT_TRUE(eventually([&] { return std::fabs(level(*speakers, kTapped) - (kToneLevel - 6)) < 1; }, 15s))
-            << level(*speakers, kTapped) << bed->run({"pw-link", "-l"}).value_or("");
-        EXPECT_NEAR(level(*speakers, kOther), kToneLevel, 1.0);
+        EXPECT_TRUE(eventually([&] { return heardAt(*speakers, kTapped, kToneLevel - 6) && heardAt(*speakers, kOther, kToneLevel); }, 15s))
+            << bothLevels() << bed->run({"pw-link", "-l"}).value_or("");
 
         const pid_t killed = row.killed == Killed::Application ? application
             : row.killed == Killed::Daemon                     ? daemon
@@ -1105,9 +1117,9 @@ TEST_F(PipeWireTapTest, TheApplicationsVolumeActsOnTheMachinesApplicationAndKill
         ASSERT_GT(killed, 0);
         ASSERT_EQ(kill(killed, SIGKILL), 0);
         const auto ended = std::chrono::steady_clock::now();
-        EXPECT_TRUE(eventually([&] { return std::fabs(level(*speakers, kTapped) - kToneLevel) < 1; }, 3s)) << level(*speakers, kTapped);
+        EXPECT_TRUE(eventually([&] { return heardAt(*speakers, kTapped, kToneLevel) && heardAt(*speakers, kOther, kToneLevel); }, 3s))
+            << bothLevels();
         EXPECT_LT(std::chrono::steady_clock::now() - ended, 1s);
-        EXPECT_NEAR(level(*speakers, kOther), kToneLevel, 1.0);
         // With the server killed, the application and the daemon stand-in live on, and may start the next one,
         // whose taps are theirs again: what the killed one held is checked once they have ended too.
         if (row.killed != Killed::Server) {
