@@ -172,6 +172,8 @@ public:
     void setShadowRadius(CGFloat radius) { m_shadowRadius = radius; }
     CGSize shadowOffset() const { return m_shadowOffset; }
     void setShadowOffset(CGSize offset) { m_shadowOffset = offset; }
+    graphics::Color shadowColor() const { return m_shadowColor; }
+    void setShadowColor(graphics::Color color) { m_shadowColor = color; }
 
     // Values under keys of the caller's own, as layers keep any key; nothing
     // removes the key.
@@ -292,6 +294,7 @@ private:
     float m_shadowOpacity = 0;
     CGFloat m_shadowRadius = 3;
     CGSize m_shadowOffset{0, -3};
+    graphics::Color m_shadowColor = graphics::Color::black();
     std::map<std::string, foundation::Value> m_values;
     std::weak_ptr<LayerDelegate> m_delegate;
     std::weak_ptr<Layer> m_superlayer;
