@@ -6,6 +6,7 @@
 #include "platform/QuartzCore/Layer.h"
 
 #include "ModifierFlagMonitor.h"
+#include "QXMarkupTransitionGhost.h"
 #include "QXMotion.h"
 #include "TNQXListView.h"
 #include "TNQXWidthTransition.h"
@@ -38,7 +39,7 @@ void TNQXListServices::reset()
     applySpring = [](QXMotion& motion, const QXSpring& spring) { motion.setSpring(spring, QXMotion::kFrameChannels); };
     stampSpring = [](QXMotion&, const QXSpring&) { };
     rowsBuiltInWindow = [](platform::appkit::Window&) { };
-    isTransitionGhost = [](const platform::appkit::View&) { return false; };
+    isTransitionGhost = [](const platform::appkit::View& view) { return dynamic_cast<const QXMarkupTransitionGhost*>(&view) != nullptr; };
     cancelListScrollAnimations = [](TNQXListView& list) {
         if (!TNQXWidthTransition::running())
             return;

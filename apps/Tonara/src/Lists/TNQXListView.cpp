@@ -240,15 +240,6 @@ void TNQXListView::markLanding(const Items& items)
     m_landingDeadline = CACurrentMediaTime() + kLandingValidity;
 }
 
-void TNQXListView::applyListFrame()
-{
-    // FIXME: the list's frame grows at once and should shrink by gliding; until its motion rules are built, both
-    // changes apply at once.
-    const CGRect current = frame();
-    if (std::abs(current.size.height - m_totalHeight) > kTolerance)
-        setFrameSize(CGSizeMake(current.size.width, m_totalHeight));
-}
-
 void TNQXListView::viewDidMoveToWindow()
 {
     QXDrawView::viewDidMoveToWindow();

@@ -39,7 +39,9 @@
 #include "QXViewLookups.h"
 
 class QXListAccessibilityRowView;
+class QXMarkupTransitionGhost;
 class QXModelBase;
+class RowRevealClipper;
 class QXSelection;
 
 namespace platform::appkit {
@@ -215,8 +217,24 @@ public:
     const Keys& deferredRowKeys() const { return m_deferredRowKeys; }
     const Keys& pendingEnteringKeys() const { return m_pendingEnteringKeys; }
     const std::optional<Keys>& enteringUIDs() const { return m_enteringUIDs; }
+    const std::optional<Keys>& exitingUIDs() const { return m_exitingUIDs; }
     const Keys& landingUIDs() const { return m_landingUIDs; }
     bool displayedOnScreen() const { return m_displayedOnScreen; }
+
+    // --- Item-change motion.
+
+    // The companion that uncovers entering rows and covers leaving ones, made on first use.
+    RowRevealClipper& revealClipper();
+    // None until a row entered or left with motion.
+    const RowRevealClipper* revealClipperIfMade() const { return m_revealClipper.get(); }
+    // The shown row, not `row` and not among `excluded`, of the nearest item after `row`'s; none without one.
+    std::shared_ptr<platform::appkit::View> nextRowBelowByIndex(
+        platform::appkit::View& row, const std::set<const platform::appkit::View*>& excluded) const;
+    // Ghosts of the rows leaving with this change, not among `kept`, that play their removal transition.
+    std::vector<std::shared_ptr<QXMarkupTransitionGhost>> makeExitGhosts(const Keys& kept);
+    // Behind every row: the ghosts still playing that left the subviews, then the new ones, started.
+    void installExitGhosts(const std::vector<std::shared_ptr<QXMarkupTransitionGhost>>& made,
+        const std::vector<std::shared_ptr<QXMarkupTransitionGhost>>& running);
 
     // --- Budget, deferred passes, visible rectangle, layout.
 
@@ -275,7 +293,8 @@ public:
 
 protected:
     // What other parts of the list machinery fill in; the base does the plain thing.
-    // The list's own frame after a geometry change: here its height follows the content at once.
+    // The list's own height follows its content after a geometry change: at once when it grows, by a glide on the
+    // list spring when it shrinks.
     virtual void applyListFrame();
     // Brings `row` into view in the enclosing QXScrollView: gliding, or at once.
     virtual void scrollToRow(size_t row, bool glide, bool shiftMovingRows);
@@ -286,13 +305,9 @@ protected:
     // After every pass, with the items shown.
     virtual void rememberSelection(const Items& items) { (void)items; }
     virtual void updateAccessibility(const Items& items) { (void)items; }
-    // A row leaving that an entering key may take back; none here.
-    virtual std::shared_ptr<platform::appkit::View> reclaimExitingRow(const Item& item, const Key& key)
-    {
-        (void)item;
-        (void)key;
-        return nullptr;
-    }
+    // The row still leaving under `key`, bound to `item` (rebound when it showed another model), for the key to
+    // enter again in; none when no such row leaves.
+    virtual std::shared_ptr<platform::appkit::View> reclaimExitingRow(const Item& item, const Key& key);
 
 private:
     struct PassState;
@@ -306,6 +321,7 @@ private:
     bool geometryIsValid() const;
     void collectRevealRequests(PassState& pass, const std::vector<size_t>& candidates);
     void realiseRow(PassState& pass, size_t index);
+    void collectExitingRows(PassState& pass);
     void orderSubviews(PassState& pass, bool animated);
     bool subviewOrderAccepted(const std::vector<ViewPointer>& order, const PassState& pass) const;
     void refreshBuiltRows(const std::vector<ViewPointer>& built);
@@ -383,4 +399,5 @@ private:
     bool m_adjustingFrame = false;
     uint64_t m_passCount = 0;
     std::vector<PassRecord> m_passRecords;
+    std::shared_ptr<RowRevealClipper> m_revealClipper;
 };

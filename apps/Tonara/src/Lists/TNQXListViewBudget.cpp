@@ -17,6 +17,7 @@
 #include "QXListItemView.h"
 #include "QXMotion.h"
 #include "QXScrollView.h"
+#include "RowRevealClipper.h"
 #include "TNQXListServices.h"
 
 using platform::appkit::View;
@@ -236,6 +237,8 @@ void TNQXListView::unparkRows()
 
 bool TNQXListView::hasMovingRows() const
 {
+    if (m_revealClipper && m_revealClipper->isRunning())
+        return true;
     return std::any_of(subviews().begin(), subviews().end(), [](const std::shared_ptr<View>& subview) {
         auto* row = dynamic_cast<QXListItemView*>(subview.get());
         auto* motion = row ? row->vlHelper().motionIfExists() : nullptr;
@@ -247,17 +250,28 @@ CGFloat TNQXListView::displayedContentHeight() const
 {
     if (!isFlipped())
         return m_totalHeight;
+    // Rows being uncovered or covered count only up to their group's edge.
+    std::set<const View*> tracked;
+    if (m_revealClipper) {
+        for (const auto& view : m_revealClipper->trackedViews())
+            tracked.insert(view.get());
+    }
     CGFloat bottom = -1;
     bool moving = false;
     for (const auto& subview : subviews()) {
         auto* row = dynamic_cast<QXListItemView*>(subview.get());
-        if (!row || row->isHidden())
+        if (!row || row->isHidden() || tracked.contains(row))
             continue;
         bottom = std::max(bottom, CGRectGetMaxY(row->frame()));
         if (auto* motion = row->vlHelper().motionIfExists(); motion && motion->moving())
             moving = true;
     }
-    if (!moving || bottom < 0)
+    const auto edge = m_revealClipper ? m_revealClipper->furthestUncoveredEdge() : std::nullopt;
+    if (!edge && !moving)
+        return m_totalHeight;
+    if (edge)
+        bottom = std::max(bottom, *edge);
+    if (bottom < 0)
         return m_totalHeight;
     return std::ceil(std::max(bottom + m_bottomHeight + m_contentInsets.bottom, std::min(m_totalHeight, m_glideFromHeight)));
 }

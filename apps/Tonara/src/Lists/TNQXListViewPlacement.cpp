@@ -14,10 +14,13 @@
 #include "QXElement.h"
 #include "QXListHelpers.h"
 #include "QXListModelProtocols.h"
+#include "QXMarkupTransition.h"
+#include "QXMarkupTransitionGhost.h"
 #include "QXModelBase.h"
 #include "QXModelBatch.h"
 #include "QXMotion.h"
 #include "QXSelection.h"
+#include "RowRevealClipper.h"
 #include "TNQXListServices.h"
 
 using platform::appkit::View;
@@ -61,6 +64,9 @@ struct TNQXListView::PassState {
     Keys deferred;
     std::optional<size_t> revealRow;
     std::optional<Key> keyboardRevealKey;
+    // Ghosts made for the rows leaving with this pass, and those already playing among the subviews.
+    std::vector<std::shared_ptr<QXMarkupTransitionGhost>> madeGhosts;
+    std::vector<std::shared_ptr<QXMarkupTransitionGhost>> runningGhosts;
 };
 
 std::string& TNQXListView::keyboardRevealUID()
@@ -264,14 +270,11 @@ void TNQXListView::placeRows(bool animated)
 
 void TNQXListView::placeEmpty(bool animated)
 {
-    (void)animated;
-    // Pool views leave with everything else; running ghosts stay.
-    std::vector<ViewPointer> ghosts;
-    for (const auto& subview : subviews()) {
-        if (TNQXListServices::shared().isTransitionGhost(*subview))
-            ghosts.push_back(subview);
-    }
-    setSubviews(ghosts);
+    // Pool views and rows still leaving go with everything else; ghosts play on behind nothing.
+    auto made = animated ? makeExitGhosts({}) : std::vector<std::shared_ptr<QXMarkupTransitionGhost>>{};
+    auto running = QXMarkupTransition::ghostSubviews(*this);
+    setSubviews({});
+    installExitGhosts(made, running);
     m_viewMap.clear();
     m_recyclePool.clear();
     m_deferredRowKeys.clear();
@@ -374,6 +377,11 @@ void TNQXListView::placementPass(bool animated)
         }
     }
 
+    // E. Rows of removed items: a ghost plays the removal, the row below covers a shown one, the rest go at once.
+    pass.runningGhosts = QXMarkupTransition::ghostSubviews(*this);
+    if (animated)
+        collectExitingRows(pass);
+
     // F. Rows no longer wanted go to the pool, or lose their place and leave with the subview assignment.
     for (auto it = m_viewMap.begin(); it != m_viewMap.end();) {
         if (pass.kept.contains(it->first)) {
@@ -425,6 +433,29 @@ void TNQXListView::placementPass(bool animated)
     recordPass({m_passCount, pass.builtKeys, {pass.deferred.begin(), pass.deferred.end()}});
     rememberSelection(items);
     updateAccessibility(items);
+}
+
+void TNQXListView::collectExitingRows(PassState& pass)
+{
+    pass.madeGhosts = makeExitGhosts(pass.kept);
+    if (!m_exitingUIDs || !window())
+        return;
+    std::vector<ViewPointer> covered;
+    for (const auto& key : *m_exitingUIDs) {
+        if (pass.kept.contains(key))
+            continue;
+        auto view = rowViewForKey(key);
+        if (!view || view->superview().get() != this || view->isHidden() || !CGRectIntersectsRect(view->frame(), pass.placement))
+            continue;
+        // A row with a removal of its own leaves as its ghost, or at once when it may not have one.
+        if (auto transition = QXMarkupTransition::lookup(*view); transition && !transition->removal.isIdentity())
+            continue;
+        m_viewMap.erase(key);
+        moveFocusOutOfRow(*view);
+        covered.push_back(view);
+    }
+    for (const auto& view : covered)
+        revealClipper().exit(view);
 }
 
 void TNQXListView::collectRevealRequests(PassState& pass, const std::vector<size_t>& candidates)
@@ -497,10 +528,10 @@ void TNQXListView::realiseRow(PassState& pass, size_t index)
             motion.seedFrame(target);
         } else if (entering) {
             motion.seedFrame(target);
-            // FIXME: an entering row of an animated pass is revealed by the row reveal clipper, which is not built
-            // yet; it is placed at once meanwhile.
             if (!pass.animated && !m_pendingEnteringKeys.contains(key))
                 motion.markFresh();
+            else
+                revealClipper().enter(view);   // Revealed in place as the rows below make room.
         } else if (m_previousSlots && m_previousSlots->contains(key)) {
             const CGRect slot = m_previousSlots->at(key);
             motion.seedFrame(CGRectMake(m_contentInsets.left, slot.origin.y, rowWidth(), slot.size.height));
@@ -557,27 +588,29 @@ void TNQXListView::realiseRow(PassState& pass, size_t index)
 
 void TNQXListView::orderSubviews(PassState& pass, bool animated)
 {
+    // Back to front: the pool, rows being covered, plain rows, selected rows, pinned rows.
     std::vector<ViewPointer> order = m_recyclePool;
+    if (m_revealClipper) {
+        const auto exiting = m_revealClipper->exitingViews();
+        order.insert(order.end(), exiting.begin(), exiting.end());
+    }
     order.insert(order.end(), pass.plain.begin(), pass.plain.end());
     order.insert(order.end(), pass.selected.begin(), pass.selected.end());
     order.insert(order.end(), pass.pinnedRows.begin(), pass.pinnedRows.end());
 
     auto& services = TNQXListServices::shared();
     std::vector<ViewPointer> current;
-    std::vector<ViewPointer> ghosts;
     for (const auto& subview : subviews()) {
-        if (services.isTransitionGhost(*subview))
-            ghosts.push_back(subview);
-        else
+        if (!services.isTransitionGhost(*subview))
             current.push_back(subview);
     }
-    if (current == order)
+    if (pass.madeGhosts.empty() && current == order)
         return;
     if (!animated && subviewOrderAccepted(order, pass))
         return;
-    // Ghosts of removed rows stay in front of the rows they cover.
-    order.insert(order.end(), ghosts.begin(), ghosts.end());
+    // Ghosts leave with the assignment and come back behind every row.
     setSubviews(order);
+    installExitGhosts(pass.madeGhosts, pass.runningGhosts);
 }
 
 bool TNQXListView::subviewOrderAccepted(const std::vector<ViewPointer>& order, const PassState& pass) const
@@ -588,7 +621,7 @@ bool TNQXListView::subviewOrderAccepted(const std::vector<ViewPointer>& order, c
         if (!services.isTransitionGhost(*subview))
             current.push_back(subview);
     }
-    if (current.size() != order.size())
+    if (current.size() != order.size() || (m_revealClipper && !m_revealClipper->exitingViews().empty()))
         return false;
     std::map<const View*, size_t> position;
     for (size_t i = 0; i < current.size(); ++i) {

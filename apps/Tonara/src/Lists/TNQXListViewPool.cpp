@@ -17,6 +17,7 @@
 #include "QXModelFace.h"
 #include "QXMotion.h"
 #include "QXObjectFromInfo.h"
+#include "RowRevealClipper.h"
 #include "TNQXListServices.h"
 
 using platform::appkit::View;
@@ -78,6 +79,8 @@ void TNQXListView::moveFocusOutOfRow(View& row)
 
 void TNQXListView::recycleRowView(const std::shared_ptr<View>& view)
 {
+    if (m_revealClipper)
+        m_revealClipper->forget(*view);
     moveFocusOutOfRow(*view);
     if (auto* helper = helperOf(*view)) {
         if (auto* motion = helper->motionIfExists())

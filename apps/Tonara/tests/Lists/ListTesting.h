@@ -2,12 +2,14 @@
 // list in a window's scroll view.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/AppKit/Screen.h"
+#include "platform/AppKit/Workspace.h"
 #include "platform/AppKit/Window.h"
 #include "platform/Dispatch/Clock.h"
 #include "platform/Dispatch/testing/World.h"
@@ -15,17 +17,24 @@
 #include "platform/ObjectRuntime/ClassRegistry.h"
 #include "platform/System/WindowServerScene.h"
 
+#include "MWVoiceOver.h"
 #include "QXClasses.h"
+#include "QXElement.h"
 #include "QXInfo.h"
 #include "QXListAccessibilityRowView.h"
 #include "QXListModelProtocols.h"
 #include "QXModelTree.h"
 #include "QXObjectFromInfo.h"
+#include "QXMotion.h"
 #include "QXScrollView.h"
+#include "RowRevealClipper.h"
 #include "TNQXListServices.h"
 #include "TNQXListView.h"
 
 namespace listtesting {
+
+// One display frame at 60 Hz.
+inline constexpr auto kDisplayFrame = std::chrono::nanoseconds(16'666'667);
 
 using platform::foundation::Dictionary;
 using platform::foundation::Value;
@@ -141,6 +150,71 @@ public:
     platform::testing::World world;
     std::shared_ptr<platform::appkit::Window> window;
     std::shared_ptr<QXScrollView> scroll;
+};
+
+// Rows of 20 points (eight unless told), pooled, in the world's window 200 points high, the first frames gone
+// by; Reduce Motion and VoiceOver off again at its end.
+struct MotionWorld {
+    static constexpr CGFloat kRow = 20;
+
+    explicit MotionWorld(size_t count = 8, std::shared_ptr<QXInfo> info = listInfo({{"qxItemHeight", kRow}}))
+    {
+        list = makeList(std::move(info));
+        list->setRecyclesRowViews(true);
+        world.show(list);
+        items = rows(count);
+        list->setItems(items);
+        world.world.advance(std::chrono::milliseconds(100));
+    }
+    ~MotionWorld()
+    {
+        platform::appkit::Workspace::shared().reset();
+        MWSetVoiceOverActive(false);
+    }
+
+    std::shared_ptr<platform::appkit::View> row(const std::string& key) const { return list->rowViewForKey(key); }
+    CGFloat top(const std::string& key) const { return row(key)->frame().origin.y; }
+    bool tracked(const platform::appkit::View& view) const
+    {
+        auto* clipper = list->revealClipperIfMade();
+        if (!clipper)
+            return false;
+        const auto views = clipper->trackedViews();
+        return std::any_of(views.begin(), views.end(), [&](const auto& each) { return each.get() == &view; });
+    }
+    bool pooled(const platform::appkit::View& view) const
+    {
+        const auto& pool = list->recyclePool();
+        return std::any_of(pool.begin(), pool.end(), [&](const auto& each) { return each.get() == &view; });
+    }
+    void setItems(TNQXListView::Items next)
+    {
+        items = std::move(next);
+        list->setItems(items);
+    }
+    TNQXListView::Items without(size_t index) const
+    {
+        auto next = items;
+        next.erase(next.begin() + long(index));
+        return next;
+    }
+    int framesUntilStill(int limit = 240)
+    {
+        int frames = 0;
+        auto listMoving = [&] {
+            auto* motion = list->vlHelper().motionIfExists();
+            return motion && motion->moving();
+        };
+        while ((list->hasMovingRows() || listMoving()) && frames < limit) {
+            world.world.advance(kDisplayFrame);
+            ++frames;
+        }
+        return frames;
+    }
+
+    ListWorld world;
+    std::shared_ptr<TNQXListView> list;
+    TNQXListView::Items items;
 };
 
 // The keys of the rows a list shows now, in item order.
