@@ -26,6 +26,7 @@ namespace {
 // The longest step of the glide's integration, and the most time one frame integrates.
 constexpr double kGlideSubstep = 1.0 / 120;
 constexpr double kGlideFrameCap = 0.1;
+constexpr double kGlideResidue = 1e-9;
 // Settled: this close, this slow.
 constexpr CGFloat kGlideSettleDistance = 0.5;
 constexpr CGFloat kGlideSettleSpeed = 5;
@@ -213,7 +214,8 @@ void TNQXListView::revealGlideFired(platform::quartz::DisplayLink& link)
     double x = glide.position, v = glide.velocity;
     if (dt > 0) {
         const double mass = std::max(spring.mass, 0.0001);
-        for (double remaining = dt; remaining > 0; remaining -= kGlideSubstep) {
+        // What the sub-steps leave below a nanosecond is rounding, not time: a capped frame takes twelve, not thirteen.
+        for (double remaining = dt; remaining > kGlideResidue; remaining -= kGlideSubstep) {
             const double step = std::min(kGlideSubstep, remaining);
             v += (-spring.stiffness * (x - glide.target) - spring.damping * v) / mass * step;
             x += v * step;

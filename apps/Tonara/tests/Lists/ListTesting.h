@@ -152,6 +152,14 @@ public:
     std::shared_ptr<QXScrollView> scroll;
 };
 
+// The main thread held up for `duration`, as by a long piece of work: the virtual clock moves on and nothing runs
+// meanwhile, so a display link's frame due in that time comes late, once, at the next advance (the frames it missed
+// are not made up). Call it between advances, never from inside one.
+inline void stallMainThread(platform::dispatch::Duration duration)
+{
+    platform::dispatch::clock_control::setVirtualNow(platform::dispatch::MonotonicClock::now() + duration);
+}
+
 // Rows of 20 points (eight unless told), pooled, in the world's window 200 points high, the first frames gone
 // by; Reduce Motion and VoiceOver off again at its end.
 struct MotionWorld {

@@ -106,6 +106,38 @@ TEST(TNQXListViewReveal, AGlideArrivesExactlyAndEndsWithItsLink)
     EXPECT_FALSE(link->isValid());
 }
 
+TEST(TNQXListViewReveal, AFrameThatComesLateIntegratesATenthOfASecondInTwelveSteps)
+{
+    RevealWorld w;
+    w.list->scrollToRow(40, true, false);
+    w.world.world.advance(3 * kFrame);
+    ASSERT_TRUE(w.list->revealGlide());
+    const auto before = *w.list->revealGlide();
+    const QXSpring spring = TNQXListView::listSpring();
+    // The glide's rule, run here for `seconds` in `steps` equal sub-steps from where the glide stands.
+    auto integrate = [&](double seconds, int steps) {
+        double x = before.position, v = before.velocity;
+        for (int i = 0; i < steps; ++i) {
+            v += (-spring.stiffness * (x - before.target) - spring.damping * v) / spring.mass * (seconds / steps);
+            x += v * (seconds / steps);
+        }
+        return x;
+    };
+
+    listtesting::stallMainThread(500ms);
+    w.world.world.advance(0ms);   // The frame due during the stall, late.
+    ASSERT_TRUE(w.list->revealGlide());
+    const double capped = integrate(0.1, 12);
+    EXPECT_NEAR(w.y(), capped, 1e-9);
+    EXPECT_NEAR(w.list->revealGlide()->lastTime, before.lastTime + 0.5, 0.02);
+    // Not the whole stall, in steps of 1/120 s (60 of them), nor a tenth in one step that would overshoot.
+    EXPECT_GT(std::abs(integrate(0.5, 60) - capped), 10);
+    EXPECT_GT(std::abs(integrate(0.1, 1) - capped), 10);
+    // The glide goes on from there and arrives.
+    w.framesToRest();
+    EXPECT_EQ(w.y(), 720);
+}
+
 TEST(TNQXListViewReveal, AUserScrollOfAPointEndsTheGlideAtTheNextFrame)
 {
     RevealWorld w;
