@@ -5,6 +5,7 @@
 #include "platform/AppKit/Window.h"
 #include "platform/QuartzCore/MediaTime.h"
 
+#include "QXMarkupDisclosureView.h"
 #include "TNQXListServices.h"
 #include "TNQXListView.h"
 
@@ -27,6 +28,13 @@ std::shared_ptr<TNQXListView> enclosingList(const View& view)
 }
 
 } // namespace
+
+void QXListAccessibilityRowView::viewFrameDidChange(CGRect oldFrame)
+{
+    QXListItemView::viewFrameDidChange(oldFrame);
+    if (frame().size.height != oldFrame.size.height)
+        QXMarkupDisclosureView::reseatClippingDisclosures(*this);
+}
 
 bool qxMenuCounts(const Menu* menu)
 {

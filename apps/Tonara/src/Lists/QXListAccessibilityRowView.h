@@ -29,6 +29,9 @@ public:
     // The row's own menu; registered with the list unless a centre lookup runs.
     std::shared_ptr<platform::appkit::Menu> menuForEvent(const platform::appkit::Event& event) override;
 
+    // A new height re-seats the disclosures clipping inside the row against it.
+    void viewFrameDidChange(CGRect oldFrame) override;
+
     bool contextMenuShowing() const { return m_contextMenuShowing; }
     void setContextMenuShowing(bool showing) { m_contextMenuShowing = showing; }
 

@@ -8,7 +8,9 @@
 #include "platform/Observation/NotificationCenter.h"
 
 #include "ListTesting.h"
+#include "QXAnimationDriver.h"
 #include "QXListAccessibilityRowView.h"
+#include "QXMarkupDisclosureView.h"
 
 #include <gtest/gtest.h>
 
@@ -145,4 +147,38 @@ TEST(QXListHelpers, TheApplicationsListModelsHaveFixedHeights)
     EXPECT_EQ(QXListFixedRowHeights::kHeadphoneEQBrowserRow, 22);
     EXPECT_EQ(QXListFixedRowHeights::symbolBrowserItem(true), 40);
     EXPECT_EQ(QXListFixedRowHeights::symbolBrowserItem(false), 62);
+}
+
+TEST(QXListHelpers, ARowWhoseHeightChangesReseatsTheDisclosuresClippingInIt)
+{
+    ListWorld world;
+    QXRegisterDisclosureView();
+    auto row = std::make_shared<QXListAccessibilityRowView>(CGRectMake(0, 0, 200, 100));
+    row->setFlipped(true);
+    world.window->contentView()->addSubview(row);
+    auto above = std::make_shared<QXListItemView>(CGRectMake(0, 0, 200, 30));
+    row->addSubview(above);
+    auto made = vlObjectFromInfo<QXMarkupDisclosureView>(
+        QXInfo::infoWithDictionary(Value(Dictionary{{"nsClass", Value(QXClass("QXMarkupDisclosureView"))}})), "QXMarkupDisclosureView");
+    ASSERT_TRUE(made.ok());
+    auto disclosure = made.value();
+    row->addSubview(disclosure);
+    disclosure->setFrame(CGRectMake(0, 30, 200, 40));
+    disclosure->vlSetHidden(false, true);
+    disclosure->beginClipAway(false);
+    ASSERT_TRUE(QXMarkupDisclosureView::isClippingDisclosure(*disclosure));
+    // The clip is stepped by this test alone, past the hold at its start.
+    if (const auto& poller = disclosure->clipPoller())
+        QXAnimationDriver::driver()->stopAnimatingObject(poller.get());
+    QXMarkupDisclosureView::removeClippingDisclosure(*disclosure);
+    world.world.advance(std::chrono::milliseconds(400));
+    QXMarkupDisclosureView::addClippingDisclosure(disclosure);
+    disclosure->setFullContentSize(CGSizeMake(200, 40));
+
+    above->setFrame(CGRectMake(0, 0, 200, 50));
+    row->setFrame(CGRectMake(0, 0, 200, 100));
+    EXPECT_EQ(disclosure->frame().origin.y, 30) << "the same height re-seats nothing";
+    row->setFrame(CGRectMake(0, 0, 200, 120));
+    EXPECT_TRUE(CGRectEqualToRect(disclosure->frame(), CGRectMake(0, 50, 200, 40))) << "below the view above it again";
+    disclosure->endClipAway();
 }
