@@ -36,6 +36,10 @@ public:
     virtual bool glowNotificationFocused() const = 0;
     // A splash flying toward the ring holds its glow back.
     virtual bool glowHeldForSplash() const = 0;
+    // The splash holding the glow is `splash` (by identity): another splash's end leaves the hold alone.
+    virtual bool isGlowHeldBy(const void* splash) const = 0;
+    // Whether the glow may animate: the animation gate (the switch, Reduce Motion, VoiceOver) is open.
+    virtual bool glowAnimationsAllowed() const = 0;
     virtual void clearSplashHold() = 0;
     // Puts the overlay (and the clips it needs) in the glow's host.
     virtual void installGlowViews() = 0;

@@ -18,6 +18,7 @@
 #include "QXElement.h"
 #include "QXInfo.h"
 #include "QXMarkupDriver.h"
+#include "QXMarkupFocusRingView.h"
 #include "QXMarkupModifierRuntime.h"
 #include "QXMarkupTransition.h"
 #include "TNQXConstraintOptOut.h"
@@ -408,6 +409,7 @@ void TNQXRegisterModifierRuntime()
 {
     TNQXRegisterViewMotion();
     TNQXRegisterMarkupTransitions();
+    QXRegisterFocusRingView();
     setMarkupModifierRuntimeInstaller(&installQXModifierRuntime);
 }
 
