@@ -121,6 +121,9 @@ QXMarkupFocusRingView::~QXMarkupFocusRingView()
         m_loadedGlowView->removeFromSuperview();
     if (m_loadedScrollClip)
         m_loadedScrollClip->removeFromSuperview();
+    // The popover's clip goes too: nothing else would ever take it out of the host.
+    if (m_loadedGlowClip)
+        m_loadedGlowClip->removeFromSuperview();
 }
 
 std::shared_ptr<QXMarkupFocusRingView> QXMarkupFocusRingView::self()

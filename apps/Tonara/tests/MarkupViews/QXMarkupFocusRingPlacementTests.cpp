@@ -138,6 +138,10 @@ TEST(QXMarkupFocusRingPlacement, APopoverShapedHostClipsTheGlowToItsOutline)
         EXPECT_EQ(host->synced.back(), ring->loadedGlowView().get());
         // The overlay stays centred on the source wherever the clips sit.
         expectRect(inWindow(*ring->loadedGlowView()), CGRectInset(inWindow(*scene.source), -20, -20));
+
+        std::weak_ptr<View> glowClip = ring->loadedGlowClip();
+        ring.reset();
+        EXPECT_TRUE(glowClip.expired()) << "a ring that goes leaves none of its views in the host";
     }
     {
         SCOPED_TRACE("a host whose popover background is a shape layer");
