@@ -6,6 +6,7 @@
 #include "platform/Dispatch/Thread.h"
 #include "platform/Foundation/Check.h"
 
+#include "QXBindingHide.h"
 #include "QXBoundKey.h"
 #include "QXGestures.h"
 #include "QXInfo.h"
@@ -34,7 +35,18 @@ const std::pair<const char*, const char*> kBindingKeys[] = {
     {"lockOn", "qxLockOnKey"},
 };
 
+int& bindingHideDepth()
+{
+    static int depth = 0;
+    return depth;
+}
+
 } // namespace
+
+bool QXElementHidesFromBinding()
+{
+    return bindingHideDepth() > 0;
+}
 
 QXElement::QXElement(QXView& view)
     : m_view(view)
@@ -443,7 +455,9 @@ bool QXElement::updateView()
     if (auto shown = boundValue("shown"))
         hidden = !shown->boolValue().value_or(false);
     if (hidden && *hidden != m_view.vlIsHidden()) {
+        ++bindingHideDepth();
         m_view.vlSetHidden(*hidden, false);
+        --bindingHideDepth();
         changed = true;
     }
     if (m_view.vlLockable())

@@ -16,6 +16,7 @@
 
 #include "MWVoiceOver.h"
 #include "MarkupAnimationTempo.h"
+#include "QXBindingHide.h"
 #include "QXElement.h"
 #include "QXFlexHostView.h"
 #include "QXInfo.h"
@@ -159,7 +160,9 @@ void QXMarkupDisclosureView::installHiddenRequest()
                 auto* disclosure = dynamic_cast<QXMarkupDisclosureView*>(&view);
                 if (!disclosure || disclosure->m_passThrough)
                     return previous(view, hidden, animated);
-                disclosure->m_applyingFirstState = !animated;
+                // A binding's hide or show is a request like any other, which may clip; only a caller's own
+                // unanimated call sets the first state.
+                disclosure->m_applyingFirstState = !animated && !QXElementHidesFromBinding();
                 disclosure->applyHidden(hidden);
                 disclosure->m_applyingFirstState = false;
             });

@@ -357,6 +357,11 @@ public:
     Shown() { registerKey("shown", [this] { return platform::observation::AnyValue(m_shown); }); }
     // Unannounced: what a binding read in a clip step finds, before the model's own change arrives.
     void setQuietly(bool shown) { m_shown = shown; }
+    void set(bool shown)
+    {
+        m_shown = shown;
+        modelChanged();
+    }
 
 private:
     bool m_shown = true;
@@ -627,6 +632,29 @@ TEST_F(ClipAway, ABindingFlippedWithinAFrameTurnsTheClipKeepingItsPollerAndStart
     EXPECT_TRUE(disclosure->isExiting());
     EXPECT_EQ(disclosure->clipPoller(), poller);
     disclosure->endClipAway();
+}
+
+TEST_F(ClipAway, AChangedShownBindingClipsTheContentAwayAndBackAsARequestWould)
+{
+    auto model = std::make_shared<Shown>();
+    stack(100, Dictionary{{"qxShowOnKey", "shown"}});
+    vlAttachViewsToModel(*host, model);
+    model->set(false);
+    ASSERT_TRUE(clipsAway()) << "not the unanimated first state: the gate is open";
+    EXPECT_TRUE(disclosure->isExiting());
+    unplugPoller();
+    disclosure->setFrame(CGRectMake(0, 100, 300, 10));   // Mostly covered by now.
+    // Shown again: the clip's next step reads the binding and turns.
+    model->set(true);
+    disclosure->clipStep();
+    EXPECT_FALSE(disclosure->desiredHidden());
+    EXPECT_FALSE(disclosure->isExiting());
+    EXPECT_TRUE(disclosure->isClipAwayActive());
+    disclosure->endClipAway();
+
+    // A caller's own unanimated hide still settles it at once.
+    disclosure->vlSetHidden(true, false);
+    EXPECT_TRUE(hidesWithoutClip());
 }
 
 TEST_F(ClipAway, AListRowReseatsTheClippingDisclosuresBelowIt)
