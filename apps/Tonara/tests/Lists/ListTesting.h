@@ -166,11 +166,15 @@ struct MotionWorld {
     static constexpr CGFloat kRow = 20;
 
     explicit MotionWorld(size_t count = 8, std::shared_ptr<QXInfo> info = listInfo({{"qxItemHeight", kRow}}))
+        : MotionWorld(rows(count), std::move(info))
+    {
+    }
+    MotionWorld(TNQXListView::Items first, std::shared_ptr<QXInfo> info)
     {
         list = makeList(std::move(info));
         list->setRecyclesRowViews(true);
         world.show(list);
-        items = rows(count);
+        items = std::move(first);
         list->setItems(items);
         world.world.advance(std::chrono::milliseconds(100));
     }
