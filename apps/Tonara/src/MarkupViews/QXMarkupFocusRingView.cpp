@@ -154,7 +154,7 @@ void QXMarkupFocusRingView::applyFocusRingOptions(View& view, const QXInfo& info
         const auto* key = info.objectForKey("qxFocusRingModelKey");
         ring->m_focusedKeyPath = key && key->isString() ? std::optional<std::string>(*key->string()) : std::nullopt;
         ring->m_splashesOnModelFocus = info.boolForKey("qxFocusRingModelSplash", false);
-        ring->bindSource(view.shared_from_this());
+        ring->bindSource(view.weak_from_this().lock());
         return;
     }
     if (auto ring = associatedRing(view)) {
@@ -179,7 +179,7 @@ void QXMarkupFocusRingView::setNotificationFocused(bool on, View& view)
         const auto* markup = dynamic_cast<const QXView*>(&view);
         const auto& info = markup ? markup->vlInfo() : nullptr;
         ring->m_focusEffectDisabled = info && info->boolForKey("qxFocusEffectDisabled", false);
-        ring->bindSource(view.shared_from_this());
+        ring->bindSource(view.weak_from_this().lock());
     }
     ring->m_notificationFocused = on;
     ring->refreshFocus();
