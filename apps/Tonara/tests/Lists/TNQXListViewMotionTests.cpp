@@ -264,6 +264,7 @@ TEST(TNQXListViewMotion, TheFrameGrowsAtOnceAndShrinksByAGlideSlowerWithShiftAlo
         auto* motion = w.list->vlHelper().motionIfExists();
         ASSERT_TRUE(motion && motion->moving());
         EXPECT_EQ(springs[motion], QXSpringMake(c.response, 0.9));
+        EXPECT_EQ(springs[vlHelperMaybe(*w.row("r0"))->motionIfExists()], QXSpringMake(c.response, 0.9)) << "and every row's";
         EXPECT_EQ(stamps > 0, c.shift) << "stamped only in slow motion";
         w.world.world.advance(kDisplayFrame);
         EXPECT_LT(w.list->frame().size.height, before);
@@ -275,4 +276,44 @@ TEST(TNQXListViewMotion, TheFrameGrowsAtOnceAndShrinksByAGlideSlowerWithShiftAlo
         else
             EXPECT_GT(frames, 2 * normalFrames);
     }
+}
+
+TEST(TNQXListViewMotion, EnteringRowsTheBudgetPutsOffEnterWhenTheyAreBuilt)
+{
+    MotionWorld w(8, listtesting::slowListInfo(0.0025));
+    auto next = w.items;
+    for (int i = 0; i < 4; ++i)
+        next.insert(next.begin() + 2, Row::make("new" + std::to_string(i)));
+    listtesting::SlowRow::costsTime() = true;
+    w.setItems(next);
+    listtesting::SlowRow::costsTime() = false;
+    const auto putOff = w.list->pendingEnteringKeys();
+    ASSERT_FALSE(putOff.empty()) << "the budget built some of them only";
+    for (const auto& key : putOff)
+        EXPECT_FALSE(w.row(key)) << key;
+    w.world.world.advance(kDisplayFrame);   // The deferred pass builds them.
+    for (const auto& key : putOff) {
+        SCOPED_TRACE(key);
+        auto row = w.row(key);
+        ASSERT_TRUE(row);
+        EXPECT_TRUE(w.tracked(*row)) << "revealed as the rows built with the change are";
+        EXPECT_LT(row->alphaValue(), 1);
+    }
+    w.framesUntilStill();
+    for (const auto& key : putOff)
+        EXPECT_EQ(w.row(key)->alphaValue(), 1) << key;
+}
+
+TEST(TNQXListViewMotion, ARemovedRowARowComingInCoversIsDroppedAtOnce)
+{
+    MotionWorld w;
+    auto last = w.row("r7");
+    auto next = w.without(7);
+    next.push_back(Row::make("new"));
+    w.setItems(next);
+    ASSERT_TRUE(w.tracked(*last)) << "no row below covers it";
+    w.world.world.advance(kDisplayFrame);
+    EXPECT_FALSE(w.tracked(*last)) << "the new row in its place hides it already";
+    EXPECT_TRUE(w.pooled(*last));
+    EXPECT_TRUE(w.tracked(*w.row("new")));
 }
