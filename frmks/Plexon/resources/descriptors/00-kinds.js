@@ -17,12 +17,22 @@ var px = {
             pxNodePopover: px.popover()
         };
     },
-    // The kind's built-in presets: [name, values] pairs.
+    // The kind's built-in presets: [name, values] pairs, listed by name in the popover's presets view.
     withPresets: function (info, presets) {
         var list = [];
-        for (var i = 0; i < presets.length; ++i)
+        var rows = [];
+        for (var i = 0; i < presets.length; ++i) {
             list.push({ presetName: presets[i][0], presetValues: presets[i][1] });
-        info.pxNodePresets = { qxDefaultPresets: list };
+            rows.push({
+                qxClass: "QXLabelView", qxViewName: "preset." + i, qxDefaultValue: presets[i][0],
+                qxForePainter: { qxClass: "QXStringPainter", qxFontSize: 12, qxFontColor: "#1C1C1E", qxHAlign: 0 },
+                qxConstraints: { top: 10 + i * 20, left: 16, right: 16, height: 18 }
+            });
+        }
+        info.pxNodePresets = {
+            qxClass: "QXDrawView", qxDefaultPresets: list, qxChildren: rows,
+            qxBackPainter: { qxFillColor: "#FFFFFF", qxCornerRadius: 6, qxInsets: { l: 8, r: 8, t: 4, b: 8 } }
+        };
         return info;
     },
     // A band of the parametric equaliser in its graph form: 0 peak, 6 low shelf, 7 high shelf.

@@ -6,12 +6,17 @@
         parameter.pxParameterIdentifier = identifier;
         return parameter;
     }
-    var kind = px.kind("com.velmora.ParametricEQ", "Parametric EQ", "Shapes the sound with up to ten bands",
-        "WLParametricEqualizerNode", "PXParametricEqualizerNode", []);
-    // The plot of the bands' curve, a button on each band's dot.
+    var kind = px.withPresets(px.kind("com.velmora.ParametricEQ", "Parametric EQ", "Shapes the sound with up to ten bands",
+        "WLParametricEqualizerNode", "PXParametricEqualizerNode", []), [
+            ["Flat", { bands: [px.band(0, 1000, 0, 1)] }],
+            ["Loudness", { bands: [px.band(6, 100, 4, 0.7), px.band(7, 8000, 3, 0.7)] }],
+            ["Voice", { bands: [px.band(6, 120, -4, 0.7), px.band(0, 2500, 3, 1.2)] }]
+        ]);
+    // The plot of the bands' curve, a button on each band's dot, as large as the plot's space.
     kind.pxNodeView.qxChildren = [{
         qxClass: "PXParametricBandPlotView", qxViewName: "bandPlot",
-        pxBandButton: { qxViewName: "bandButton" }, pxBandButtonSize: 24
+        pxBandButton: { qxViewName: "bandButton" }, pxBandButtonSize: 24,
+        qxConstraints: { top: 0, left: 0, width: 576, height: 290 }
     }];
     markup.push({
         ParametricEQ: kind,

@@ -15,18 +15,21 @@
     var presetsHeight = 96;
     markup.push({
         PXNodePopover: {
-            qxCornerRadius: 10, qxPointerLength: 8, qxHasShadow: true,
+            qxCornerRadius: 10, qxPointerLength: 10, qxHasShadow: true,
+            // The outline (the rounded body and the pointer) is filled behind the content and stroked over it.
+            pxBodyColor: "#F2F2F7", pxOutlineColor: "#C7C7CC",
             qxContentView: {
-                qxBackPainter: { qxFillColor: "#F2F2F7", qxCornerRadius: 10 },
-                qxChildren: [
-                    { qxClass: "PXPopoverHeader", qxViewName: "header",
-                        qxConstraints: { top: 6, left: 8, right: 8, height: headerHeight } },
-                    { qxViewName: "settingsContainer",
-                        qxConstraints: { top: headerHeight + 8, left: 0, right: 0, bottom: presetsHeight } },
-                    { qxViewName: "presetsContainer",
-                        qxConstraints: { bottom: 0, left: 0, right: 0, height: presetsHeight } }
-                ]
+                qxChildren: [{ qxViewName: "popoverBackground" }, { qxViewName: "popoverForeground" }]
             },
+            qxPayloadClass: "QXView",
+            qxChildren: [
+                { qxClass: "PXPopoverHeader", qxViewName: "header",
+                    qxConstraints: { top: 6, left: 8, right: 8, height: headerHeight } },
+                { qxViewName: "settingsContainer",
+                    qxConstraints: { top: headerHeight + 8, left: 0, right: 0, bottom: presetsHeight } },
+                { qxViewName: "presetsContainer",
+                    qxConstraints: { bottom: 0, left: 0, right: 0, height: presetsHeight } }
+            ],
             pxLeftViews: [headerButton("closeBtn", "xmark.circle.fill", "Close")],
             pxTitleView: {
                 qxClass: "PXEditableLabel", qxValueKey: "displayName", qxLockOnKey: "isLocked",

@@ -8,15 +8,40 @@
 #include "PXPopoverModel.h"
 #include "PXSwitchPainters.h"
 #include "QXInfo.h"
+#include "QXPainter.h"
 #include "QXElement.h"
 #include "QXView.h"
 
 #include "platform/AppKit/LayoutConstraint.h"
+#include "platform/QuartzCore/ShapeLayer.h"
 #include "platform/Observation/NotificationCenter.h"
 
 using platform::appkit::LayoutAttribute;
 using platform::appkit::LayoutConstraint;
 using platform::appkit::LayoutRelation;
+
+PXPopover::PXPopover(Key key, CGRect contentRect) : QXPopover(key, contentRect)
+{
+    setOpaque(false);
+    setBackgroundColor(platform::graphics::Color::clear());
+}
+
+namespace {
+
+// A host of the outline gets a shape layer that fills or strokes the outline's path, unless it has one.
+void shapeHost(const std::shared_ptr<platform::appkit::View>& host, std::optional<QXColor> fill, std::optional<QXColor> stroke)
+{
+    if (!host || (!fill && !stroke) || std::dynamic_pointer_cast<platform::quartz::ShapeLayer>(host->layer()))
+        return;
+    auto shape = platform::quartz::ShapeLayer::create();
+    shape->setFillColor(fill ? std::optional(QXPainter::color(*fill)) : std::nullopt);
+    shape->setStrokeColor(stroke ? std::optional(QXPainter::color(*stroke)) : std::nullopt);
+    shape->setLineWidth(1);
+    host->setWantsLayer(true);
+    host->setLayer(shape);
+}
+
+} // namespace
 
 void PXPopover::registerInfoClass()
 {
@@ -70,8 +95,12 @@ platform::Result<void> PXPopover::vlSetInfo(const std::shared_ptr<QXInfo>& info)
         return right.error();
     if (auto header = std::dynamic_pointer_cast<PXPopoverHeader>(vlSubviewWithName(*qxContentView(), "header")))
         header->lineUpWithLeft(*left, title, *right);
+    shapeHost(backgroundHostView(), info->colorForKey("pxBodyColor"), std::nullopt);
+    shapeHost(foregroundHostView(), std::nullopt, info->colorForKey("pxOutlineColor"));
     // The background at the very back, the payload above it, the foreground on top.
     for (const auto& layer : {backgroundHostView(), std::static_pointer_cast<platform::appkit::View>(payloadView()), foregroundHostView()}) {
+        if (!layer)
+            continue;
         layer->removeFromSuperview();
         qxContentView()->addSubview(layer);
     }
@@ -145,8 +174,18 @@ bool PXPopover::insertInto(const char* containerName, const std::shared_ptr<QXVi
     view->setTranslatesAutoresizingMaskIntoConstraints(false);
     for (auto attribute : {LayoutAttribute::Top, LayoutAttribute::Bottom, LayoutAttribute::Leading, LayoutAttribute::Trailing})
         LayoutConstraint::make(view, attribute, LayoutRelation::Equal, container, attribute, 1, 0)->setActive(true);
-    // Edge records are kept, not solved: the frame follows them here.
+    // Edge records are kept, not solved: the frame follows them here, now and whenever the container's frame changes.
     view->setFrame(container->bounds());
+    container->setPostsFrameChangedNotifications(true);
+    std::weak_ptr<platform::appkit::View> weakContainer = container;
+    std::weak_ptr<platform::appkit::View> weakView = view;
+    m_containerObservers.push_back(platform::observation::NotificationCenter::defaultCenter().addObserver(
+        platform::appkit::kViewFrameDidChangeNotification, container.get(), nullptr, [weakContainer, weakView](const auto&) {
+            auto around = weakContainer.lock();
+            auto inside = weakView.lock();
+            if (around && inside && inside->superview() == around)
+                inside->setFrame(around->bounds());
+        }));
     recalculateKeyViewLoop();
     return true;
 }

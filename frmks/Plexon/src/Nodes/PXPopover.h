@@ -22,12 +22,14 @@ inline constexpr const char* PXPopoverDidHideNotification = "PXPopoverDidHideNot
 
 class PXPopover : public QXPopover {
 public:
-    PXPopover(Key key, CGRect contentRect) : QXPopover(key, contentRect) { }
+    // Transparent around the outline its hosts draw.
+    PXPopover(Key key, CGRect contentRect);
     std::string className() const override { return "PXPopover"; }
     // Joins the markup's classes under "PXPopover"; once is enough, more is harmless.
     static void registerInfoClass();
 
-    // After the base: the header's left stack ("pxLeftViews"), title ("pxTitleView", named "title") and right stack
+    // After the base: the outline's hosts filled with "pxBodyColor" and stroked with "pxOutlineColor" where the
+    // markup gives them; the header's left stack ("pxLeftViews"), title ("pxTitleView", named "title") and right stack
     // ("pxRightViews") in the payload, lined up by the view named "header" when it is a PXPopoverHeader.
     platform::Result<void> vlSetInfo(const std::shared_ptr<QXInfo>& info) override;
     void vlUpdate() override;
@@ -55,4 +57,6 @@ private:
     bool insertInto(const char* containerName, const std::shared_ptr<QXView>& view);
 
     std::vector<std::weak_ptr<QXView>> m_stacked;
+    // Keep the views put into containers on their containers' edges.
+    std::vector<std::shared_ptr<void>> m_containerObservers;
 };

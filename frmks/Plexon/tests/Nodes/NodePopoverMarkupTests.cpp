@@ -37,7 +37,7 @@ protected:
         node->setPopoverConfiguration(std::make_shared<PXPopoverConfiguration>(canDetach, canPin, true));
         auto popover = node->popover();
         if (popover) {
-            popover->setFrame(CGRectMake(100, 100, 360, 300));
+            popover->applyFrame(CGRectMake(100, 100, 360, 300), false);
             windows.push_back(popover);
         }
         return popover;
@@ -105,7 +105,7 @@ TEST_F(NodePopoverMarkupTest, TheHeaderPutsTheCloseButtonLeadingTheTitleInTheMid
     ASSERT_FALSE(pin->isHidden());
     for (const CGFloat width : {360.0, 480.0}) {
         SCOPED_TRACE(width);
-        popover->setFrame(CGRectMake(100, 100, width, 300));
+        popover->applyFrame(CGRectMake(100, 100, width, 300), false);
         const CGRect area = header->frame();
         EXPECT_DOUBLE_EQ(CGRectGetMinX(placed(*close, *header)), CGRectGetMinX(area)) << "close at the leading edge";
         EXPECT_DOUBLE_EQ(CGRectGetMidX(placed(*title, *header)), CGRectGetMidX(area)) << "the title centred";
@@ -115,6 +115,11 @@ TEST_F(NodePopoverMarkupTest, TheHeaderPutsTheCloseButtonLeadingTheTitleInTheMid
         for (const auto& view : std::vector<std::shared_ptr<View>> {close, title, detach, pin})
             EXPECT_DOUBLE_EQ(CGRectGetMidY(placed(*view, *header)), CGRectGetMidY(area)) << "each centred on the height";
         EXPECT_EQ(area.size.height, title->frame().size.height) << "the header hugs its highest view";
+        for (const char* name : {"settingsContainer", "presetsContainer"}) {
+            auto container = vlSubviewWithName(*popover->qxContentView(), name);
+            ASSERT_TRUE(container && !container->subviews().empty());
+            EXPECT_EQ(container->subviews().front()->frame(), container->bounds()) << name << ": its view follows it";
+        }
     }
     // Attached, the pin button hides and detach moves to the trailing edge.
     popover->setState(QXPopover::kStateAttached);
