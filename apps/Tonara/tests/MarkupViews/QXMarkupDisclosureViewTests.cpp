@@ -607,31 +607,43 @@ TEST_F(ClipAway, ThePollerStepsTheClipEachFrameAndLeavesWhenItEnds)
 
 TEST_F(ClipAway, ABindingFlippedWithinAFrameTurnsTheClipKeepingItsPollerAndStart)
 {
-    auto model = std::make_shared<Shown>();
-    stack(100, Dictionary{{"qxShowOnKey", "shown"}});
-    vlAttachViewsToModel(*host, model);
-    ASSERT_FALSE(disclosure->isHidden());
-    disclosure->vlSetHidden(true, true);
-    ASSERT_TRUE(disclosure->isExiting());
-    unplugPoller();
-    const auto poller = disclosure->clipPoller();
-    const double began = disclosure->clipBeganAt();
-    world.advance(50ms);
-    disclosure->setFrame(CGRectMake(0, 100, 300, 10));   // A quarter still showing.
+    struct Row {
+        const char* name;
+        const char* key;
+        bool reveals;   // The model's value that asks for the content.
+    };
+    const Row rows[] = {
+        {"a shown binding", "qxShowOnKey", true},
+        {"a value binding: true hides", "qxValueKey", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto model = std::make_shared<Shown>();
+        model->setQuietly(!row.reveals);
+        stack(100, Dictionary{{row.key, "shown"}});
+        vlAttachViewsToModel(*host, model);
+        disclosure->vlSetHidden(true, true);
+        ASSERT_TRUE(disclosure->isExiting());
+        unplugPoller();
+        const auto poller = disclosure->clipPoller();
+        const double began = disclosure->clipBeganAt();
+        world.advance(50ms);
+        disclosure->setFrame(CGRectMake(0, 100, 300, 10));   // A quarter still showing.
 
-    model->setQuietly(true);   // Shown again before the hide's own change was read.
-    disclosure->clipStep();
-    EXPECT_FALSE(disclosure->desiredHidden());
-    EXPECT_FALSE(disclosure->isExiting()) << "the same clip reveals now";
-    EXPECT_EQ(disclosure->clipPoller(), poller);
-    EXPECT_EQ(disclosure->clipBeganAt(), began);
-    EXPECT_FALSE(disclosure->vlFlexLayout()->isHidden());
+        model->setQuietly(row.reveals);   // Asked for again before the hide's own change was read.
+        disclosure->clipStep();
+        EXPECT_FALSE(disclosure->desiredHidden());
+        EXPECT_FALSE(disclosure->isExiting()) << "the same clip reveals now";
+        EXPECT_EQ(disclosure->clipPoller(), poller);
+        EXPECT_EQ(disclosure->clipBeganAt(), began);
+        EXPECT_FALSE(disclosure->vlFlexLayout()->isHidden());
 
-    model->setQuietly(false);
-    disclosure->clipStep();
-    EXPECT_TRUE(disclosure->isExiting());
-    EXPECT_EQ(disclosure->clipPoller(), poller);
-    disclosure->endClipAway();
+        model->setQuietly(!row.reveals);
+        disclosure->clipStep();
+        EXPECT_TRUE(disclosure->isExiting());
+        EXPECT_EQ(disclosure->clipPoller(), poller);
+        disclosure->endClipAway();
+    }
 }
 
 TEST_F(ClipAway, AChangedShownBindingClipsTheContentAwayAndBackAsARequestWould)
