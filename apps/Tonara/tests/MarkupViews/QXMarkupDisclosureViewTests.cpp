@@ -711,3 +711,31 @@ TEST_F(ClipAway, TheContentIsMeasuredAndLaidOutAtTheWidthLeftInsideItsParent)
     EXPECT_EQ(disclosure->relayoutContent(), 25);
     EXPECT_EQ(child.frame().size.width, 270);
 }
+
+TEST_F(ClipAway, AClipThatUncoversContentAtANewWidthCatchesUpOnceMoreWhenItEnds)
+{
+    auto& mode = WindowMode::shared();
+    const bool expanded = mode.windowExpanded();
+    stack(0);
+    auto inner = std::make_shared<Probe>(CGRectMake(0, 0, 300, 20));
+    disclosure->addSubview(inner);
+    int told = 0;
+    QXMarkupDisclosureView::setWidthProgressListener([&](View& view) { told += &view == inner.get(); });
+    disclosure->vlSetHidden(true, false);
+    mode.setWindowExpanded(!expanded);
+
+    disclosure->vlSetHidden(false, true);
+    ASSERT_TRUE(disclosure->isClipAwayActive());
+    unplugPoller();
+    EXPECT_TRUE(disclosure->catchUpWhenUncovered());
+    world.runUntilIdle();
+    EXPECT_EQ(told, 2) << "at the reveal and on the next turn";
+    disclosure->endClipAway();
+    EXPECT_FALSE(disclosure->catchUpWhenUncovered());
+    EXPECT_EQ(told, 2) << "not inside the clip's end";
+    world.runUntilIdle();
+    EXPECT_EQ(told, 3) << "once the content is uncovered";
+
+    mode.setWindowExpanded(expanded);
+    world.runUntilIdle();
+}
