@@ -121,7 +121,7 @@ std::shared_ptr<PXPopover> PXNodeDescriptor::createPopover() const
 {
     PXPopover::registerInfoClass();
     // The kinds' popovers take their header and containers from the editors' markup.
-    (void)PXNodeUI::shared();
+    PXNodeUI::_loadEditorsMarkup();
     auto markup = m_info ? m_info->childInfoForKey(pxNodePopover) : nullptr;
     auto popover = markup ? vlObjectFromInfo<PXPopover>(markup, "PXPopover")
                           : platform::Result<std::shared_ptr<PXPopover>>(platform::Error {QXInfoErrorDomain, 6, "none"});

@@ -70,6 +70,9 @@ public:
     // Once per process: the editors' markup for the accent colour's hue, and
     // the default folder of the built-in kinds' user presets.
     static PXNodeUI& _loadUI();
+    // Once per process, main thread: the editors' markup for the accent colour's hue, without the shared object,
+    // for what needs the markup before anyone asks for the shared object (a popover made from it).
+    static void _loadEditorsMarkup();
     // The framework's resource folder.
     static std::filesystem::path frameworkResourceURL();
 

@@ -1,6 +1,7 @@
 // PXPresetsWindowController: the presets window's loading, placing on a popover and its group.
 #include "PXPresetsWindowController.h"
 
+#include "PXNodeUI.h"
 #include "PXPresetsGroup.h"
 #include "QXElement.h"
 #include "QXInfo.h"
@@ -21,6 +22,8 @@ std::shared_ptr<Window> PXPresetsWindowController::window()
 {
     if (auto existing = QXWindowController::window())
         return existing;
+    // The windows are the editors' markup.
+    PXNodeUI::_loadEditorsMarkup();
     const std::string name = m_parent.lock() ? "PresetsSheet" : "PresetsWindow";
     if (!loadWindowFromInfo(name))
         return nullptr;

@@ -84,12 +84,21 @@ PXNodeUI& PXNodeUI::shared()
     return _loadUI();
 }
 
+void PXNodeUI::_loadEditorsMarkup()
+{
+    static bool loaded = false;
+    if (loaded)
+        return;
+    loaded = true;
+    mergeUIMarkup(plexon_testing::systemAccentHue() * 360);
+}
+
 PXNodeUI& PXNodeUI::_loadUI()
 {
     static PXNodeUI* shared = nullptr;
     if (shared)
         return *shared;
-    mergeUIMarkup(plexon_testing::systemAccentHue() * 360);
+    _loadEditorsMarkup();
     shared = new PXNodeUI;
     shared->setSavedPresetsURL(std::nullopt);
     return *shared;

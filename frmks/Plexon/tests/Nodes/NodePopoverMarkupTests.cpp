@@ -8,7 +8,10 @@
 #include "PXPopover.h"
 #include "PXPopoverHeader.h"
 #include "PXPopoverModel.h"
+#include "PXPresetsGroup.h"
 #include "PXPresetsWindowController.h"
+#include "PXSwitchPainters.h"
+#include "QXPainter.h"
 #include "QXElement.h"
 #include "QXInfo.h"
 #include "QXView.h"
@@ -226,6 +229,51 @@ TEST_F(NodePopoverMarkupTest, PuttingAViewIntoAContainerMakesTheKeyViewLoopAfres
     EXPECT_TRUE(control->nextKeyView()) << "the new control is in the loop";
     EXPECT_FALSE(popover->insertPresetsView(nullptr));
     EXPECT_EQ(popover->keyViewLoopRecalculations(), before + 1) << "nothing put in, nothing made again";
+}
+
+TEST_F(NodePopoverMarkupTest, ThePresetsWindowComesFromTheFrameworksSheetOnAPopoverAndItsWindowAlone)
+{
+    for (const bool onPopover : {true, false}) {
+        SCOPED_TRACE(onPopover ? "on the popover" : "free");
+        auto node = makeNode("com.velmora.ParametricEQ");
+        ASSERT_TRUE(node);
+        auto popover = popoverOf(node);
+        ASSERT_TRUE(popover);
+        auto& presets = PXPresetsWindowController::shared();
+        if (onPopover)
+            popover->makeKeyAndOrderFront();
+        auto group = PXPresetsGroup::initWithHandler(node->popoverModel());
+        node->popoverModel()->editPreset(nullptr, *group);
+        auto window = presets.window();
+        ASSERT_TRUE(window);
+        windows.push_back(window);
+        EXPECT_EQ(window->parentWindow(), onPopover ? std::static_pointer_cast<Window>(popover) : nullptr);
+        const std::string form = onPopover ? "PresetsSheet " : "PresetsWindow ";
+        EXPECT_EQ(window->frameAutosaveName(), form + group->displayName()) << "the info's size key for the group";
+        ASSERT_TRUE(presets.contentView());
+        EXPECT_TRUE(vlSubviewWithName(*presets.contentView(), "presetsList")) << "the list's place of the framework's markup";
+        presets.reset();
+    }
+}
+
+TEST_F(NodePopoverMarkupTest, TheSwitchesTakeTheirColoursAndTextsFromTheFrameworksMarkup)
+{
+    PXNodeUI::_loadEditorsMarkup();
+    PXBaseSwitchPainter::registerInfoClasses();
+    for (const char* name : {"PXHorizontalSwitch", "PXHorizontalSwitchLarge", "PXVerticalSwitch", "PXVerticalSwitchLarge"}) {
+        SCOPED_TRACE(name);
+        auto info = QXInfo::infoForKey(name);
+        ASSERT_TRUE(info);
+        auto made = QXPainter::painterWithInfo(info);
+        ASSERT_TRUE(made.ok()) << made.error().message;
+        auto painter = std::dynamic_pointer_cast<PXBaseSwitchPainter>(*made);
+        ASSERT_TRUE(painter) << "the info names a switch painter";
+        EXPECT_EQ(painter->onColor, QXColor::fromHex("#34C759"));
+        EXPECT_EQ(painter->offColor, QXColor::fromHex("#D1D1D6"));
+        EXPECT_TRUE(painter->thumbColor && painter->textColor);
+        EXPECT_EQ(painter->onText, "On");
+        EXPECT_EQ(painter->offText, "Off");
+    }
 }
 
 } // namespace

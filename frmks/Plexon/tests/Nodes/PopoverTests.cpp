@@ -405,6 +405,8 @@ protected:
     void SetUp() override
     {
         PopoverTest::SetUp();
+        // Over the framework's own windows, which the first popover would otherwise merge over these.
+        PXNodeUI::_loadEditorsMarkup();
         ASSERT_TRUE(QXInfo::mergeInfoDictionary(Value(Dictionary {
             {"PresetsSheet", Dictionary {{"qxConstraints", Dictionary {{"width", 200}, {"height", 100}}},
                 {"pxWindowSizeKey", "PresetsSheet %@"}}},
