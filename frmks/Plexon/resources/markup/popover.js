@@ -35,8 +35,9 @@
                 qxClass: "PXEditableLabel", qxValueKey: "displayName", qxLockOnKey: "isLocked",
                 pxLabelDescription: "Effect Name", qxAxLabel: "Effect Name",
                 qxConstraints: { width: 220, height: 24 },
-                qxTextPainter: { qxClass: "QXStringPainter", qxFontSize: 13, qxFontWeight: "semibold", qxTextColor: "#1C1C1E",
-                    qxAlignment: "center" },
+                qxTextPainter: { qxClass: "QXStringPainter", qxFontSize: 13, qxFontWeight: "semibold", qxFontColor: "#1C1C1E",
+                    qxHAlign: 0.5 },
+                qxInsertionPointColor: "#007AFF", qxSelectionColor: "#B3D7FF",
                 // The edit buttons in the colour of the popover's chrome.
                 buttonColor: "#6E6E73"
             },

@@ -141,7 +141,8 @@ void PXTitleTextField::applyFieldStyle(const std::vector<std::string>& styles)
     if (auto back = styled->painterForKey("qxBackPainter"); back && back->fillColor)
         m_background = QXPainter::color(*back->fillColor);
     const auto owner = window();
-    const bool focused = owner && owner->firstResponder().get() == this;
+    // The field editor comes with the focus, before the window names the field its first responder.
+    const bool focused = m_editor || (owner && owner->firstResponder().get() == this);
     m_alignment = focused ? Alignment::Left : m_styleAlignment;
     if (m_editor) {
         if (m_insertionPoint)

@@ -375,4 +375,41 @@ TEST_F(EditableLabelTest, TheFocusRingMaskIsTheControlsPainterOverTheWidenedBoun
     }
 }
 
+TEST_F(EditableLabelTest, TheFieldTakesItsStyleFromTheMarkupAndIsLeftAlignedWhileFocused)
+{
+    const Value info = Dictionary {{"nsClass", Value(QXClass("PXEditableLabel"))}, {"qxValueKey", "name"},
+        {"qxTextPainter", Dictionary {{"qxClass", "QXStringPainter"}, {"qxFontSize", 15}, {"qxFontColor", "#FF0000"},
+                              {"qxHAlign", 0.5}}},
+        {"qxBackPainter", Dictionary {{"qxFillColor", "#00FF00"}}}, {"qxInsertionPointColor", "#0000FF"},
+        {"qxSelectionColor", "#FFFF00"},
+        {"dark", Dictionary {{"qxBackPainter", Dictionary {{"qxFillColor", "#000000"}}}}}};
+    auto made = vlObjectFromInfo<PXEditableLabel>(QXInfo::infoWithDictionary(info), "QXView");
+    ASSERT_TRUE(made.ok());
+    auto styled = *made;
+    styled->setFrame(CGRectMake(10, 50, 200, 24));
+    window->contentView()->addSubview(styled);
+    vlAttachViewsToModel(*styled, model);
+    const auto& field = styled->textField();
+    EXPECT_EQ(field->font().size, 15);
+    EXPECT_NEAR(field->textColor().red, 1, 0.01);
+    EXPECT_NEAR(field->textColor().green, 0, 0.01);
+    EXPECT_EQ(field->alignment(), PXTitleTextField::Alignment::Center);
+    ASSERT_TRUE(field->backgroundColor());
+    EXPECT_NEAR(field->backgroundColor()->green, 1, 0.01);
+    EXPECT_EQ(field->contentCompressionResistancePriority(false), 500);
+    field->applyFieldStyle({"dark"});
+    EXPECT_NEAR(field->backgroundColor()->green, 0, 0.01) << "the style's own background";
+
+    ASSERT_TRUE(styled->beginEdit());
+    ASSERT_TRUE(field->currentEditor());
+    EXPECT_EQ(field->alignment(), PXTitleTextField::Alignment::Left) << "left aligned while it has the focus";
+    EXPECT_NEAR(field->currentEditor()->insertionPointColor().blue, 1, 0.01);
+    const auto& selected = field->currentEditor()->selectedTextAttributes();
+    ASSERT_TRUE(selected.count(platform::appkit::kBackgroundColorAttributeName));
+    EXPECT_NEAR(std::get<platform::graphics::Color>(selected.at(platform::appkit::kBackgroundColorAttributeName)).red, 1, 0.01);
+    styled->confirmEdit();
+    EXPECT_EQ(field->alignment(), PXTitleTextField::Alignment::Center) << "the style's alignment again";
+    vlDetachViewsFromModel(*styled);
+}
+
 }   // namespace
