@@ -98,8 +98,8 @@ void PXLabelButton::drawRect(platform::graphics::DrawingContext& context, CGRect
 
 PXTitleTextField::PXTitleTextField(CGRect frame) : TextField(frame)
 {
-    // The platform's line cuts at the tail: the nearest it has to a middle cut.
-    setLineBreakMode(platform::appkit::LineBreakMode::TruncatingTail);
+    // A name too long loses its middle (displayedTitle): both ends tell names apart best.
+    setLineBreakMode(platform::appkit::LineBreakMode::Clipping);
     setWraps(false);
     setEditable(false);
     setSelectable(false);
@@ -153,6 +153,49 @@ void PXTitleTextField::applyFieldStyle(const std::vector<std::string>& styles)
             m_editor->setSelectedTextAttributes(std::move(selected));
         }
     }
+}
+
+namespace {
+
+// The number of bytes of the UTF-8 character that starts at `at`.
+size_t characterLength(const std::string& text, size_t at)
+{
+    size_t length = 1;
+    while (at + length < text.size() && (static_cast<unsigned char>(text[at + length]) & 0xC0) == 0x80)
+        ++length;
+    return length;
+}
+
+} // namespace
+
+std::string PXTitleTextField::displayedTitle() const
+{
+    const std::string& text = stringValue();
+    const CGFloat room = bounds().size.width - 2 * kHorizontalInset;
+    if (measure(text, font()).width <= room)
+        return text;
+    static constexpr std::string_view kEllipsis = "…";
+    // Whole characters, taken from the front and the back in turn while the two ends and the ellipsis fit.
+    std::vector<size_t> starts;
+    for (size_t at = 0; at < text.size(); at += characterLength(text, at))
+        starts.push_back(at);
+    size_t head = 0;
+    size_t tail = 0;
+    std::string best(kEllipsis);
+    while (head + tail < starts.size()) {
+        const bool front = head <= tail;
+        const size_t nextHead = head + (front ? 1 : 0);
+        const size_t nextTail = tail + (front ? 0 : 1);
+        const std::string start = text.substr(0, nextHead < starts.size() ? starts[nextHead] : text.size());
+        const std::string end = nextTail ? text.substr(starts[starts.size() - nextTail]) : std::string();
+        std::string candidate = start + std::string(kEllipsis) + end;
+        if (measure(candidate, font()).width > room)
+            break;
+        best = std::move(candidate);
+        head = nextHead;
+        tail = nextTail;
+    }
+    return best;
 }
 
 CGRect PXTitleTextField::focusRingMaskBounds() const
@@ -255,7 +298,7 @@ void PXTitleTextField::drawRect(platform::graphics::DrawingContext& context, CGR
     if (m_editor)
         return;
     const CGRect inner = CGRectInset(area, kHorizontalInset, 0);
-    const std::string shown = displayedString();
+    const std::string shown = displayedTitle();
     const CGFloat width = std::min(measure(shown, font()).width, inner.size.width);
     CGFloat x = inner.origin.x;
     if (m_alignment == Alignment::Center)

@@ -106,6 +106,9 @@ public:
     // Where styles come from when drawing: the label's.
     void setStylesProvider(std::function<std::vector<std::string>()> provider) { m_styles = std::move(provider); }
 
+    // The text as drawn: whole when it fits inside the insets, else its start and end around an ellipsis.
+    std::string displayedTitle() const;
+
     // The superview's bounds in the field's coordinates, 4 points wider to
     // the left; the field's own bounds without a superview.
     CGRect focusRingMaskBounds() const;

@@ -412,4 +412,25 @@ TEST_F(EditableLabelTest, TheFieldTakesItsStyleFromTheMarkupAndIsLeftAlignedWhil
     vlDetachViewsFromModel(*styled);
 }
 
+TEST(PXTitleTextField, ANameTooLongLosesItsMiddle)
+{
+    PXTitleTextField field(CGRectMake(0, 0, 120, 20));
+    EXPECT_FALSE(field.isEditable());
+    EXPECT_FALSE(field.isSelectable());
+    EXPECT_FALSE(field.isBezeled());
+    field.setStringValue("Short");
+    EXPECT_EQ(field.displayedTitle(), "Short") << "a name that fits stays whole";
+    const std::string name = "Parametric Equaliser of the Living Room Speakers";
+    field.setStringValue(name);
+    const std::string shown = field.displayedTitle();
+    const auto cut = shown.find("…");
+    ASSERT_NE(cut, std::string::npos);
+    EXPECT_GT(cut, 0u);
+    EXPECT_EQ(name.rfind(shown.substr(0, cut), 0), 0u) << "its start kept";
+    const std::string end = shown.substr(cut + std::string("…").size());
+    EXPECT_FALSE(end.empty());
+    EXPECT_EQ(name.substr(name.size() - end.size()), end) << "its end kept";
+    EXPECT_LE(platform::appkit::TextField::measure(shown, field.font()).width, 120 - 2 * platform::appkit::TextField::kHorizontalInset);
+}
+
 }   // namespace
