@@ -1,10 +1,18 @@
-// QXListModelProtocols: what a model may answer a list: its row's height, and whether its item changes animate.
+// QXListModelProtocols: what a model may answer a list: its row's height, whether its item changes animate,
+// whether it can be selected, and the order a list's selection steps walk.
 #pragma once
 
 // Models adopt these beside QXModelBase; a list finds them with dynamic_cast.
 // Main queue only.
 
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "platform/Foundation/Geometry.h"
+
+class QXModelBase;
 
 class QXListItemHeightProviding {
 public:
@@ -24,4 +32,22 @@ public:
     virtual ~QXListItemChangeAnimating() = default;
     // False: the list's items change at once, without motion and without reconciling the selection.
     virtual bool qxAnimatesItemChange() const = 0;
+};
+
+// A model that does not adopt this can be selected.
+class QXListSelectable {
+public:
+    virtual ~QXListSelectable() = default;
+    virtual bool isSelectable() const = 0;
+};
+
+// The list's own model: the order keyboard steps, Shift extension and select-all walk.
+class QXListSelectionOrderProviding {
+public:
+    virtual ~QXListSelectionOrderProviding() = default;
+    // `context` is the list's "qxListDropContext", none without one.
+    virtual std::vector<std::shared_ptr<QXModelBase>> qxSelectionOrderForList(const std::optional<std::string>& context) const = 0;
+    // True: the order may name models of other lists and is taken as it stands; false: it is cut to this list's
+    // shown, selectable rows.
+    virtual bool qxSelectionOrderIncludesUnlistedRows() const = 0;
 };

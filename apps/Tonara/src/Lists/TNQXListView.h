@@ -29,8 +29,10 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/AppKit/Actions.h"
 #include "platform/AppKit/Event.h"
 #include "platform/Observation/NotificationCenter.h"
 
@@ -60,7 +62,10 @@ struct TNQXListInsets {
     friend bool operator==(const TNQXListInsets&, const TNQXListInsets&) = default;
 };
 
-class TNQXListView : public QXDrawView, public QXCollectionView, public QXVisibleRectFollowing {
+class TNQXListView : public QXDrawView,
+                     public QXCollectionView,
+                     public QXVisibleRectFollowing,
+                     public platform::appkit::ActionResponder {
 public:
     using Item = std::shared_ptr<QXModelBase>;
     using Items = std::vector<Item>;
@@ -280,6 +285,48 @@ public:
     static void rebindNestedLists(platform::appkit::View& view);
     Items itemsWithPositiveHeight() const;
 
+    // --- Selection: the models' selection object holds it; the list takes part in it and keeps none of its own.
+
+    // How long the keys of rows no longer selected are remembered, for a removal to select the row that followed.
+    static constexpr double kSelectionGrace = 0.3;
+
+    // The selectable models of the shown rows in row order, or the list model's own order (QXListSelectionOrderProviding)
+    // unless the drop context is "devices", "applications" or "excluded".
+    Items selectionOrder() const;
+    // The row template's "qxSelectable" is 2.
+    bool allowsMultipleSelection() const;
+    // The first model of the selection order is selected.
+    bool selectionStartsAtTop() const;
+    // Down (forward) or Up: the next row alone, wrapping at both ends; Shift extends in a multiple selection.
+    // False (the key goes elsewhere) when nothing can be selected.
+    bool moveSelection(bool forward);
+    // What rows and draggers call, on the main thread, with models of this list's rows.
+    void selectAsOnly(const Item& model);
+    void extendSelection(const Item& model);
+    // The selectable models of the rows `rect` meets vertically, in row order; none while heights are pending.
+    Items models(CGRect rect) const;
+    Items selectedModels() const;
+    void deselectAll();
+    // A press the enclosing scroll view reports clears the selection.
+    void mouseDownInScrollView(const platform::appkit::Event& event)
+    {
+        (void)event;
+        deselectAll();
+    }
+    void selectAll();
+    // Sets the bound "deleteBtn" to YES: the model removes what it removes.
+    void deleteAction();
+    // "selectAll:" and "delete:".
+    bool respondsToAction(std::string_view action) const override;
+    void performAction(std::string_view action, const platform::appkit::MenuItem& sender) override;
+    // End of every pass.
+    void rememberSelectedKeys(const Items& items);
+    // After new items replaced `oldItems` that held the selected rows: selects the row that followed them.
+    void reselectAfterRemoval(const Items& oldItems);
+    const Keys& lastSelectedKeys() const { return m_lastSelectedKeys; }
+    // 0 while rows are selected, else when the remembered keys are forgotten (media time).
+    double lastSelectedKeysDeadline() const { return m_lastSelectedKeysDeadline; }
+
     // --- Context menus.
 
     // Makes `row` the row whose context menu `menu` is.
@@ -301,9 +348,9 @@ protected:
     // A keyboard reveal, on the next turn: several in one turn scroll once, to the last.
     virtual void scheduleKeyboardScroll(const Key& key);
     // After every item change, with the old items.
-    virtual void reconcileSelection(const Items& oldItems) { (void)oldItems; }
+    virtual void reconcileSelection(const Items& oldItems) { reselectAfterRemoval(oldItems); }
     // After every pass, with the items shown.
-    virtual void rememberSelection(const Items& items) { (void)items; }
+    virtual void rememberSelection(const Items& items) { rememberSelectedKeys(items); }
     virtual void updateAccessibility(const Items& items) { (void)items; }
     // The row still leaving under `key`, bound to `item` (rebound when it showed another model), for the key to
     // enter again in; none when no such row leaves.
@@ -400,4 +447,6 @@ private:
     uint64_t m_passCount = 0;
     std::vector<PassRecord> m_passRecords;
     std::shared_ptr<RowRevealClipper> m_revealClipper;
+    Keys m_lastSelectedKeys;
+    double m_lastSelectedKeysDeadline = 0;
 };

@@ -310,7 +310,10 @@ TNQXListView::Items TNQXListView::itemsWithPositiveHeight() const
     Items items;
     if (!m_storedItems)
         return items;
-    for (size_t i = 0; i < m_storedItems->size() && i < m_heights.size(); ++i) {
+    // Heights not yet computed for these items (a pass is pending): every item counts as shown.
+    if (m_heights.size() != m_storedItems->size())
+        return *m_storedItems;
+    for (size_t i = 0; i < m_storedItems->size(); ++i) {
         if (m_heights[i] > 0)
             items.push_back((*m_storedItems)[i]);
     }
