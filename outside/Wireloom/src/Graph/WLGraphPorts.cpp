@@ -100,7 +100,8 @@ std::shared_ptr<WLReceiverPort> WLReceiverPort::open(const std::string& uid, con
             self->checkInRegistryPort(name, at);
     };
     port->m_registry = std::move(registry);
-    port->m_server = HDXGraphReceiverServer::create(uid, address, HDXDispatchQueue::initWithName("WLGraph.receiver"), &callbacks);
+    port->m_queue = HDXDispatchQueue::initWithName("WLGraph.receiver");
+    port->m_server = HDXGraphReceiverServer::create(uid, address, port->m_queue, &callbacks);
     if (port->m_registry)
         port->m_registry->registerReceiver(port->m_server);
     return port;
@@ -124,6 +125,8 @@ void WLReceiverPort::close()
         m_registry->unregisterReceiver(m_server);
     m_server->invalidate();
     m_server.reset();
+    m_queue->cancel();
+    m_queue.reset();
 }
 
 void WLReceiverPort::pull(float* const* channels, uint32_t channelCount, uint32_t frames) noexcept

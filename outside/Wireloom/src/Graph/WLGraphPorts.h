@@ -14,6 +14,7 @@
 #include "WLIONodes.h"
 
 class HDXAudioBuffer;
+class HDXDispatchQueue;
 class HDXGraphRegistry;
 
 // A single-producer, single-consumer ring of interleaved frames, sized once.
@@ -101,6 +102,8 @@ private:
     std::atomic<uint64_t> m_unplaced{0};
     std::shared_ptr<HDXGraphRegistry> m_registry;
     std::shared_ptr<HDXGraphReceiverServer> m_server;
+    // The server's; given back when the port closes, or its thread stays for good.
+    std::shared_ptr<HDXDispatchQueue> m_queue;
 };
 
 // A sender node's port: the cycle puts its frames in a ring and wakes the

@@ -86,6 +86,10 @@ WLRemoteGraph::~WLRemoteGraph()
 {
     m_announcer->detach();
     disconnect();
+    // A queue's thread holds its queue until the queue is cancelled: without this, every graph that was ever linked
+    // to the daemon left its notifier's thread behind for the process's life.
+    if (m_queue)
+        m_queue->cancel();
 }
 
 platform::Result<void> WLRemoteGraph::initWithArchive(const Value* archive)
