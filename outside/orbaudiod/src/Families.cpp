@@ -143,7 +143,7 @@ Answer Families::dataAnswer(Request& request, const std::string& client, FollowU
         auto removed = m_devices.remove(*body);
         if (removed) {
             m_virtualDevices.removed(*body->find("uid")->string());
-            m_graphs.setDevicePlayers(*body->find("uid")->string(), {});
+            m_graphs.deviceDeleted(*body->find("uid")->string());
         }
         return replyOf(removed);
     }

@@ -5,6 +5,7 @@
 #include "WLGraphConfig.h"
 #include "WLIONodes.h"
 #include "WLSyncNode.h"
+#include "WLVolumeNode.h"
 
 #include "platform/Foundation/Array.h"
 
@@ -39,6 +40,31 @@ bool flagOf(const Value& description, const char* key)
 {
     const Value* flag = description.dictionary() ? description.dictionary()->find(key) : nullptr;
     return flag && flag->boolValue().value_or(false);
+}
+
+// The device of `hosted` whose output a source node captures whole (leaving out only the processes it names).
+std::optional<std::string> capturedDevice(const WLNodeConfig& node, const std::set<std::string>& hosted)
+{
+    auto source = std::dynamic_pointer_cast<WLSourceNode>(node.node);
+    if (!source || !source->source().isExclusive())
+        return std::nullopt;
+    const HDXDeviceReference& reference = source->source().deviceReference();
+    if (const auto input = reference.input(); input && input->boolValue().value_or(false))
+        return std::nullopt;
+    auto uid = reference.deviceUID();
+    if (!uid || !hosted.count(*uid))
+        return std::nullopt;
+    return uid;
+}
+
+std::string receiverAddress(const std::string& graphUID, const std::string& nodeUID)
+{
+    return "graph://" + graphUID + "/" + nodeUID;
+}
+
+std::string heardUID(const std::string& source)
+{
+    return source + ".played";
 }
 
 } // namespace
@@ -125,6 +151,89 @@ std::optional<Value> fannedOut(const Value& description, const DevicePlayers& de
             links.push_back(std::move(moved));
         }
     }
+    const WLGraphConfig running(config->frameCount(), config->sampleRate(), config->channelCount(), config->uid(), std::move(nodes),
+        std::move(links));
+    return Value(running.description(flagOf(description, WLGraphOnDemandKey), flagOf(description, WLGraphMeteringEnabledKey)));
+}
+
+} // namespace orbaudiod
+
+namespace orbaudiod {
+
+DeviceListeners listenersOf(const Value& description, const std::string& graphUID, const std::set<std::string>& hosted)
+{
+    DeviceListeners listeners;
+    if (hosted.empty())
+        return listeners;
+    auto config = WLGraphConfig::fromDescription(description);
+    if (!config)
+        return listeners;
+    for (const WLNodeConfig& node : config->nodes()) {
+        if (auto device = capturedDevice(node, hosted))
+            listeners[*device].insert(receiverAddress(graphUID, heardUID(node.uid)));
+    }
+    return listeners;
+}
+
+std::optional<Value> withDeviceFeeds(const Value& description, const std::string& graphUID, const std::set<std::string>& hosted,
+    const DeviceListeners& listeners, std::string& feeds)
+{
+    feeds.clear();
+    if (hosted.empty())
+        return std::nullopt;
+    auto config = WLGraphConfig::fromDescription(description);
+    if (!config)
+        return std::nullopt;
+    std::vector<WLNodeConfig> nodes = config->nodes();
+    std::vector<WLLinkConfig> links = config->links();
+    // A graph that captures a device it plays to would hear itself again and again: its own receivers are left out.
+    const std::string ownAddresses = receiverAddress(graphUID, "");
+    for (const WLNodeConfig& node : config->nodes()) {
+        if (capturedDevice(node, hosted)) {
+            auto receiver = std::make_shared<WLReceiverNode>();
+            (void)receiver->setUID(heardUID(node.uid));
+            nodes.push_back({receiver->uid(), receiver});
+            links.push_back({receiver->uid(), node.uid, std::nullopt, std::nullopt, std::nullopt});
+            feeds += "heard " + node.uid + ";";
+            continue;
+        }
+        auto player = std::dynamic_pointer_cast<WLPlayerNode>(node.node);
+        const auto device = player ? player->player().deviceReference().deviceUID() : std::nullopt;
+        const auto heard = device && hosted.count(*device) ? listeners.find(*device) : listeners.end();
+        if (heard == listeners.end())
+            continue;
+        std::vector<std::string> addresses;
+        for (const std::string& address : heard->second) {
+            if (!address.starts_with(ownAddresses))
+                addresses.push_back(address);
+        }
+        if (addresses.empty())
+            continue;
+        // What the device's output carries of this player: its input at its volume.
+        auto volume = std::make_shared<WLVolumeNode>();
+        const std::string volumeUID = node.uid + ".heard";
+        (void)volume->setUID(volumeUID);
+        volume->setGain(float(std::clamp(player->player().volume(), 0.0, double(WLVolumeNode::kMaxGain))));
+        nodes.push_back({volumeUID, volume});
+        for (const WLLinkConfig& link : config->links()) {
+            if (link.inputNodeUID != node.uid)
+                continue;
+            WLLinkConfig fed = link;
+            fed.inputNodeUID = volumeUID;
+            fed.inputPort.reset();
+            links.push_back(std::move(fed));
+        }
+        for (size_t i = 0; i < addresses.size(); ++i) {
+            auto sender = std::make_shared<WLSenderNode>(addresses[i]);
+            const std::string senderUID = volumeUID + std::to_string(i);
+            (void)sender->setUID(senderUID);
+            nodes.push_back({senderUID, sender});
+            links.push_back({volumeUID, senderUID, std::nullopt, std::nullopt, std::nullopt});
+            feeds += "sends " + node.uid + " to " + addresses[i] + ";";
+        }
+    }
+    if (feeds.empty())
+        return std::nullopt;
     const WLGraphConfig running(config->frameCount(), config->sampleRate(), config->channelCount(), config->uid(), std::move(nodes),
         std::move(links));
     return Value(running.description(flagOf(description, WLGraphOnDemandKey), flagOf(description, WLGraphMeteringEnabledKey)));

@@ -193,6 +193,8 @@ struct Graphs::Live {
     // devices whose players the running graph plays to in its place.
     Value sent;
     std::set<std::string> fanned;
+    // The queue's: what the running form adds so that captures of the virtual devices hear the graphs' players.
+    std::string feeds;
     // Guarded by Graphs::m_lock.
     std::vector<std::shared_ptr<WLNode>> nodes;
     std::map<std::string, std::string> errors;
@@ -270,6 +272,8 @@ platform::Result<Dictionary> Graphs::create(const Dictionary& body, uint64_t own
         live->sent = description;
         // Read already as it was sent, so only a fanned-out form can be refused: then it runs as sent.
         (void)run(*live, description);
+        // Its captures of a virtual device hear the graphs that play there, and its players are heard by theirs.
+        refreshFeeds();
         if (!live->graph->isOnDemand())
             startLive(*live);
         // An on-demand graph starts when it is wanted, and a new graph may feed one that waits.
@@ -317,6 +321,7 @@ platform::Result<Dictionary> Graphs::update(const Dictionary& body)
             std::lock_guard lock(m_lock);
             live->nodes = live->graph->nodes();
         }
+        refreshFeeds();
         // A player may have moved to another device.
         publishRunners();
     });
@@ -350,6 +355,7 @@ void Graphs::stop(const std::shared_ptr<Live>& live)
         live->removed = true;
         live->graph->stop();
         live->started = false;
+        refreshFeeds();
         // What only this graph fed stops with it.
         playingChanged();
     });
@@ -445,13 +451,15 @@ void Graphs::devicesChanged()
 
 platform::Result<void> Graphs::run(Live& live, const Value& description)
 {
-    const std::optional<Value> fanned = fannedOut(description, m_devicePlayers, live.fanned);
+    const std::optional<Value> fed = withDeviceFeeds(description, live.uid, m_hostedDevices, m_listeners, live.feeds);
+    const std::optional<Value> fanned = fannedOut(fed ? *fed : description, m_devicePlayers, live.fanned);
     platform::Result<void> updated;
-    if (fanned)
-        updated = live.graph->updateFromConfig(*fanned);
-    // The form as sent, when nothing is fanned out or the graph cannot take the fanned-out form.
-    if (!fanned || !updated.ok()) {
+    if (fanned || fed)
+        updated = live.graph->updateFromConfig(fanned ? *fanned : *fed);
+    // The form as sent, when nothing is added or the graph cannot take the running form.
+    if (!(fanned || fed) || !updated.ok()) {
         live.fanned.clear();
+        live.feeds.clear();
         updated = live.graph->updateFromConfig(description);
     }
     {
@@ -461,7 +469,59 @@ platform::Result<void> Graphs::run(Live& live, const Value& description)
     return updated;
 }
 
+void Graphs::deviceDeleted(const std::string& uid)
+{
+    applyDevicePlayers(uid, {});
+    m_queue->dispatchAsync([this, uid] {
+        if (m_hostedDevices.erase(uid) != 0)
+            refreshFeeds();
+    });
+}
+
+void Graphs::refreshFeeds()
+{
+    std::vector<std::shared_ptr<Live>> live;
+    {
+        std::lock_guard lock(m_lock);
+        for (const auto& [uid, graph] : m_live)
+            live.push_back(graph);
+    }
+    DeviceListeners listeners;
+    for (const auto& graph : live) {
+        if (graph->removed || graph->sent.isNull())
+            continue;
+        for (auto& [device, addresses] : listenersOf(graph->sent, graph->uid, m_hostedDevices))
+            listeners[device].merge(addresses);
+    }
+    m_listeners = std::move(listeners);
+    bool changed = false;
+    for (const auto& graph : live) {
+        if (graph->removed || graph->sent.isNull())
+            continue;
+        std::string feeds;
+        (void)withDeviceFeeds(graph->sent, graph->uid, m_hostedDevices, m_listeners, feeds);
+        if (feeds == graph->feeds)
+            continue;
+        (void)run(*graph, graph->sent);
+        graph->started = graph->graph->isRunning();
+        changed = true;
+    }
+    // A capture that a running graph now sends to is wanted, one it no longer sends to may stop.
+    if (changed)
+        playingChanged();
+}
+
 void Graphs::setDevicePlayers(const std::string& uid, std::vector<HDXPlayer> players)
+{
+    // Told at its creation and at each update: the device is the daemon's until deviceDeleted().
+    m_queue->dispatchAsync([this, uid] {
+        if (m_hostedDevices.insert(uid).second)
+            refreshFeeds();
+    });
+    applyDevicePlayers(uid, std::move(players));
+}
+
+void Graphs::applyDevicePlayers(const std::string& uid, std::vector<HDXPlayer> players)
 {
     m_queue->dispatchAsync([this, uid, players = std::move(players)] {
         const bool had = m_devicePlayers.count(uid) != 0;

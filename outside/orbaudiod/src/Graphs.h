@@ -107,7 +107,12 @@ public:
     // instead (see fannedOut()), from its next cycle on when the layout stays,
     // else after a restart of the graph. Its runner list names the daemon
     // while such a graph runs, as it would were the graph playing to it.
+    // From then on the device is the daemon's own: a capture of its output
+    // hears what the graphs here play to it (see withDeviceFeeds()), so an
+    // on-demand graph of such a capture runs while one of them plays there.
     void setDevicePlayers(const std::string& uid, std::vector<HDXPlayer> players);
+    // The virtual device `uid` was deleted: graphs play to it as sent, and nothing of it is heard by its captures.
+    void deviceDeleted(const std::string& uid);
 
     struct Live;
 
@@ -124,6 +129,10 @@ private:
     void playingChanged();
     void watchPlaying();
     void publishRunners();
+    // The queue's: the captures of the virtual devices found again in every
+    // graph, and each graph whose feeds no longer match them run again.
+    void refreshFeeds();
+    void applyDevicePlayers(const std::string& uid, std::vector<HDXPlayer> players);
     // The queue's: runs `description` as the players of the virtual devices have it.
     [[nodiscard]] platform::Result<void> run(Live& live, const platform::foundation::Value& description);
 
@@ -142,6 +151,10 @@ private:
     std::set<std::string> m_playedDevices;
     // The queue's: the virtual devices' players.
     DevicePlayers m_devicePlayers;
+    // The queue's: the virtual devices the daemon hosts, and where what its
+    // graphs play to each is heard (see withDeviceFeeds()).
+    std::set<std::string> m_hostedDevices;
+    DeviceListeners m_listeners;
 };
 
 } // namespace orbaudiod

@@ -9,6 +9,7 @@
 #include "WLSyncNode.h"
 #include "WLVolumeNode.h"
 
+#include "frmks/HDX/tests/Capture/CaptureTestWorld.h"
 #include "platform/Foundation/Array.h"
 
 #include <gtest/gtest.h>
@@ -73,6 +74,10 @@ Read read(const Value& description)
         }
         if (auto sync = std::dynamic_pointer_cast<WLSyncNode>(node.node))
             what += " " + std::to_string(int(sync->delay())) + " ms";
+        if (auto volume = std::dynamic_pointer_cast<WLVolumeNode>(node.node); volume && volume->gain() != 1)
+            what += " " + std::to_string(volume->gain());
+        if (auto sender = std::dynamic_pointer_cast<WLSenderNode>(node.node))
+            what += " " + sender->address();
         read.nodes[node.uid] = what;
     }
     for (const WLLinkConfig& link : config->links())
@@ -133,4 +138,58 @@ TEST(FanOut, AConfigurationsPlayersAreReadAndTheUnreadableLeftOut)
     EXPECT_EQ(read[0].signature(), players[0].signature());
     EXPECT_EQ(read[1].signature(), players[1].signature());
     EXPECT_TRUE(orbaudiod::playersOf(Dictionary {}).empty());
+}
+
+TEST(DeviceFeeds, TheCapturesOfAHostedDeviceHearWhatOtherGraphsPlayToIt)
+{
+    const std::set<std::string> hosted {"Group", "Loop"};
+    // The whole output of a device, as an activity watch captures it, and a source that selects named processes.
+    auto watch = [](const std::string& device, bool exclusive) {
+        const WLGraphConfig config(512, 48000, 2, "watch", [&] {
+            return Chain({WLGraphComponent(std::make_shared<WLSourceNode>(capture_test::source("", device, exclusive, {}, {}, true)))
+                              .id("source"),
+                WLGraphComponent(std::make_shared<WLLevelMeterNode>()).id("meter")});
+        });
+        return Value(config.description(true, true));
+    };
+    const std::string heard = "graph://watch/source.played";
+    EXPECT_EQ(orbaudiod::listenersOf(watch("Group", true), "watch", hosted),
+        (orbaudiod::DeviceListeners {{"Group", {heard}}}));
+    for (const auto& [device, exclusive] : {std::pair {"Speakers", true}, std::pair {"Group", false}}) {
+        SCOPED_TRACE(device);
+        EXPECT_TRUE(orbaudiod::listenersOf(watch(device, exclusive), "watch", hosted).empty())
+            << "a device of the system's, or a capture of named processes only";
+    }
+
+    std::string feeds;
+    auto out = orbaudiod::withDeviceFeeds(watch("Group", true), "watch", hosted, {}, feeds);
+    ASSERT_TRUE(out);
+    EXPECT_EQ(read(*out).links, (std::vector<std::string> {"source→meter", "source.played→source"}));
+    EXPECT_EQ(read(*out).nodes.at("source.played"), "WLReceiverNode");
+    EXPECT_TRUE(WLGraph::createFromConfig(*out).ok());
+
+    // A graph playing to the device sends what its player plays, at the player's volume, to each capture elsewhere.
+    const orbaudiod::DeviceListeners listeners {{"Group", {heard, "graph://tone/source.played"}}};
+    out = orbaudiod::withDeviceFeeds(graphTo("Group"), "tone", hosted, listeners, feeds);
+    ASSERT_TRUE(out);
+    const Read tone = read(*out);
+    EXPECT_EQ(tone.nodes.at("player.heard"), "WLVolumeNode 0.500000");
+    EXPECT_EQ(tone.nodes.at("player.heard0"), "WLSenderNode " + heard);
+    EXPECT_EQ(tone.nodes.size(), 4u) << "its own capture of the device is not fed: it would hear itself";
+    EXPECT_EQ(tone.links, (std::vector<std::string> {"volume→player", "volume→player.heard", "player.heard→player.heard0"}));
+    EXPECT_TRUE(WLGraph::createFromConfig(*out).ok());
+    // Fanned out afterwards, the sender stays beside the members.
+    std::set<std::string> fanned;
+    const std::vector<HDXChannelMappingPtr> stereo {HDXChannelMapping::create(1, 1), HDXChannelMapping::create(2, 2)};
+    auto both = orbaudiod::fannedOut(*out, {{"Group", {playerOn("Speakers", stereo)}}}, fanned);
+    ASSERT_TRUE(both);
+    EXPECT_TRUE(read(*both).nodes.count("player.heard0"));
+    EXPECT_TRUE(read(*both).nodes.count("player.fan0"));
+
+    for (const char* device : {"Loop", "Speakers"}) {
+        SCOPED_TRACE(device);
+        EXPECT_FALSE(orbaudiod::withDeviceFeeds(graphTo(device), "tone", hosted, listeners, feeds)) << "nobody listens there";
+        EXPECT_EQ(feeds, "");
+    }
+    EXPECT_FALSE(orbaudiod::withDeviceFeeds(graphTo("Group"), "tone", {}, listeners, feeds)) << "no device of the daemon's";
 }

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include <unistd.h>
 
@@ -538,4 +539,72 @@ TEST_F(RunningGraphs, AGraphPlayingToAVirtualDeviceWithPlayersIsHeardOnItsMember
     ASSERT_TRUE(graphs->update(request(Tone {.gain = 1.0f, .device = "Group"})).ok());
     settle();
     EXPECT_NEAR(heardOn("Headphones"), -6.0, 0.3) << "an update of the graph plays to the members too";
+}
+
+TEST_F(RunningGraphs, ACaptureOfAVirtualDeviceHearsWhatTheDaemonsGraphsPlayToIt)
+{
+    // The device as the daemon's driver shows it, so that a capture of it takes only what plays there.
+    auto added = platform::coreaudio::HALBackend::current()->addDriverDevice(
+        R"({"uid": "Group", "transport": "virt", "output": {"streams": [{"channels": 2}]}})");
+    ASSERT_TRUE(added.ok()) << added.error().message;
+    HDXPlayer headphones = playerOn("Headphones");
+    headphones.setUID("GroupHeadphones");
+    graphs->setDevicePlayers("Group", {headphones});
+    // Everything played on the group's device, metered, on demand: how an activity monitor watches a device.
+    auto watch = WLGraph::createFromConfig(WLGraphConfig(512, kRate, 2, "watch", [&] {
+        return Chain({WLGraphComponent(std::make_shared<WLSourceNode>(source("", "Group", true, {}, {mapping(1, 1), mapping(2, 2)}, true)))
+                          .id("source"),
+            WLGraphComponent(std::make_shared<WLLevelMeterNode>()).id("meter")});
+    }));
+    watch->setOnDemand(true);
+    watch->setMeteringEnabled(true);
+    ASSERT_TRUE(graphs->create(request(watch), 1).ok());
+    settle();
+    EXPECT_FALSE(started("watch")) << "nothing plays on the device";
+    // The level of the capture's meter (dB) once it is where `expected` says, or after five seconds: the cycles go on
+    // the world's clock, while a sender hands what it played to the capture on a thread of its own.
+    auto watched = [&](double expected) {
+        double level = kSilent;
+        for (const auto patience = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < patience;) {
+            world.devices.world.advance(20ms);
+            auto state = graphs->state("watch");
+            level = state && !state->at("meter").peakLevels.empty() ? std::max(decibels(state->at("meter").peakLevels[0]), kSilent) : kSilent;
+            if (expected == kSilent ? level < -90.0 : std::fabs(level - expected) < 0.5)
+                break;
+            std::this_thread::sleep_for(1ms);
+        }
+        return level;
+    };
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool watching;
+        double level;
+    };
+    const Step steps[] = {
+        {"a graph of the daemon's plays to the device", [&] { ASSERT_TRUE(graphs->create(request(Tone {.device = "Group"}), 1).ok()); },
+            true, -12},
+        {"muted, the device runs silent", [&] { ASSERT_TRUE(graphs->update(request(Tone {.mute = true, .device = "Group"})).ok()); }, true,
+            kSilent},
+        {"louder", [&] { ASSERT_TRUE(graphs->update(request(Tone {.gain = 1.0f, .device = "Group"})).ok()); }, true, -6},
+        {"the graph goes", [&] { ASSERT_TRUE(graphs->remove(named("tone")).ok()); }, false, kSilent},
+        {"it plays there again", [&] { ASSERT_TRUE(graphs->create(request(Tone {.device = "Group"}), 1).ok()); }, true, -12},
+        {"the device is deleted: the graph plays to a device that is not the daemon's", [&] { graphs->deviceDeleted("Group"); }, false,
+            kSilent},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        settle();
+        EXPECT_EQ(started("watch"), step.watching);
+        if (step.watching) {
+            const double level = watched(step.level);
+            if (step.level == kSilent)
+                EXPECT_LT(level, -90.0);
+            else
+                EXPECT_NEAR(level, step.level, 0.5);
+        }
+    }
+    EXPECT_TRUE(started("tone"));
 }
