@@ -88,8 +88,8 @@ struct Exposed {
 Async<void> TNOutputGroup::requestUpdate(bool userDriven)
 {
     std::shared_ptr<TNOutputGroup> group = self();
-    // The virtual device exists before anything waits on it.
-    std::optional<platform::Error> failed = co_await updateVAD();
+    // The virtual device exists before anything waits on it. What this pass fails at, the last one makes good.
+    (void)co_await updateVAD();
     co_await hopTo(MainActor::shared());
     const std::shared_ptr<HDXDevice> device = m_device;
     if (userDriven) {
@@ -107,10 +107,10 @@ Async<void> TNOutputGroup::requestUpdate(bool userDriven)
     // A member that came back as another device object (a placeholder become the real device) is replaced by it.
     if (userDriven && connected != previous)
         setDevices(connected);
-    const std::optional<platform::Error> second = co_await updateVAD();
-    // The user hears of a device that could not be made or updated; automatic passes only log it.
-    if (userDriven && (failed || second))
-        fail(second ? *second : *failed);
+    const std::optional<platform::Error> failed = co_await updateVAD();
+    // The user hears of a device that could not be made or updated by the last pass; automatic passes only log it.
+    if (userDriven && failed)
+        fail(*failed);
 }
 
 Async<TNOutputGroup::Members> TNOutputGroup::connectDevices(Members devices, bool userDriven)

@@ -1,25 +1,39 @@
 // OutputGroupDeviceTests: an output group's virtual device against the daemon stand-in run in process: the
-// description a pass sends, the device made and updated, the failures the user hears of, the update loop's
-// passes and generations, and the teardown of a removed group.
+// description a pass sends, the device made, updated and deleted, a placeholder member replaced, members connected
+// once audio flows, the failures the user hears of, the update loop's passes and generations, and the teardown of
+// a removed group.
 #include "OutputGroupTesting.h"
 
 #include "Daemon.h"
+#include "DeviceList.h"
 #include "HDXDevice+TNDeviceConnection.h"
 #include "HDXDevice+TNDeviceNames.h"
 #include "HDXDeviceOverrides.h"
 #include "HDXProcessStateProvider.h"
 #include "HDXVirtualDeviceConfig.h"
 #include "KSAudiodClient.h"
+#include "RLYActivityMonitor.h"
 #include "RLYNetworkDeviceRoute.h"
+#include "TNBluetooth.h"
 #include "TNAudio.h"
 #include "TNDeviceVolumeController.h"
 #include "TNPreferences.h"
+#include "WLGraph.h"
+#include "WLGraphConfig.h"
+#include "WLIONodes.h"
+#include "WLRemoteGraph.h"
 #include "platform/AppKit/Application.h"
 #include "platform/Concurrency/Task.h"
+#include "platform/CoreAudio/ProcessSignal.h"
+#include "platform/Foundation/Array.h"
 #include "platform/Foundation/Dictionary.h"
+#include "platform/IOBluetooth/IOBluetoothDevice.h"
+#include "platform/System/Privacy.h"
 
 using namespace groups_test;
+using namespace std::chrono_literals;
 using platform::foundation::Dictionary;
+using platform::foundation::Value;
 
 namespace {
 
@@ -34,6 +48,33 @@ platform::concurrency::Async<void> awaitUpdate(std::shared_ptr<TNOutputGroup> gr
     } catch (const std::exception& error) {
         *failure = std::string("other: ") + error.what();
     }
+}
+
+platform::concurrency::Async<void> askMonitor(std::string uid, bool* monitoring)
+{
+    *monitoring = co_await RLYActivityMonitorCoordinator::shared().monitor(uid) != nullptr;
+}
+
+// The music player plays a tone on the speakers; a graph of the daemon's can play it on to a group's device.
+constexpr SInt32 kPlayerPID = 811;
+
+std::shared_ptr<WLGraph> toneTo(const std::string& deviceUID)
+{
+    const std::vector<HDXChannelMappingPtr> stereo {HDXChannelMapping::create(1, 1), HDXChannelMapping::create(2, 2)};
+    HDXSource speakers;
+    speakers.setDeviceReference(*HDXDeviceReference::initWithString(R"({"uid":"Speakers","i":false})"));
+    const Value none {platform::foundation::Array {}};
+    speakers.setProcessReferences(&none);
+    speakers.setExclusive(true);
+    speakers.setMutingMode(HDXMutingModeNever);
+    speakers.setChannelMappings(stereo);
+    HDXPlayer player;
+    player.setDeviceReference(*HDXDeviceReference::initWithString(R"({"uid":")" + deviceUID + R"(","i":false})"));
+    player.setChannelMappings(stereo);
+    return WLGraph::createFromConfig(WLGraphConfig(512, 48000, 2, "WLGraph:tone." + deviceUID, [&] {
+        return Chain({WLGraphComponent(std::make_shared<WLSourceNode>(speakers)).id("source"),
+            WLGraphComponent(std::make_shared<WLPlayerNode>(player)).id("player")});
+    }));
 }
 
 using GroupUpdateTask = OutputGroupTest;
@@ -55,6 +96,12 @@ protected:
     }
     ~GroupDevice() override
     {
+        // Out of the list first: what the teardown changes asks for passes, which would otherwise make the device and
+        // start its monitor again for a daemon about to end, in a world about to go.
+        TNOutputGroupListLink::install({});
+        stopPlaying();
+        if (player)
+            platform::system::Privacy::shared().reset();
         TNOutputGroupGraphLink::install({});
         TNAudio::shared()->setDirectOutputGroupFanout(false);
         world.runUntilIdle();
@@ -93,6 +140,39 @@ protected:
     {
         return KSAudiodClient::sharedClient()->virtualDeviceForUID(group.uuid());
     }
+    bool monitoring(const TNOutputGroup& group)
+    {
+        bool monitoring = false;
+        auto task = platform::concurrency::runTask(&askMonitor, group.uuid(), &monitoring);
+        world.runUntil([&] { return task.isFinished(); });
+        return monitoring;
+    }
+    // Audio flows into the group's device, as when an application's output is the group: a graph of the daemon's
+    // plays what the speakers play there, until stopPlaying().
+    void playTo(const TNOutputGroup& group)
+    {
+        if (!player) {
+            platform::system::Privacy::shared().setDecision("kTCCServiceAudioCapture", platform::system::Privacy::Decision::Granted);
+            platform::coreaudio::ProcessDescription music;
+            music.pid = kPlayerPID;
+            music.bundleID = "com.example.music";
+            music.outputDeviceUIDs = {"Speakers"};
+            music.runningOutput = true;
+            music.signal = platform::coreaudio::ProcessSignal::tone(1000, -6);
+            player = devices.hal->addProcess(music);
+        }
+        playing = WLRemoteGraph::initWithGraph(toneTo(group.uuid()));
+        ASSERT_TRUE(playing);
+        ASSERT_TRUE(KSAudiodClient::sharedClient()->createGraph(playing.get()).ok());
+    }
+    void stopPlaying()
+    {
+        if (!playing)
+            return;
+        const std::string uid = playing->uid().value_or("");
+        (void)KSAudiodClient::sharedClient()->deleteGraph(&uid);
+        playing.reset();
+    }
     // Each player of the description: "<device uid> v<volume> <run mode>".
     static std::vector<std::string> players(const HDXVirtualDeviceConfig& config, const TNOutputGroup& group)
     {
@@ -114,6 +194,8 @@ protected:
     }
 
     std::unique_ptr<orbaudiod::Daemon> daemon;
+    AudioObjectID player = 0;
+    std::shared_ptr<WLRemoteGraph> playing;
 };
 
 } // namespace
@@ -177,8 +259,118 @@ TEST_F(GroupDevice, AListedGroupsDeviceHasAPlayerPerVisibleMemberAndTheRouteList
     stopMonitor(*group);
     TNOutputGroupTesting::releaseUpdateTask(*group);
     TNOutputGroupTesting::releaseUpdateTask(*outside);
-    // FIXME: the pass that deletes the device after its last member left is not run here: on this world's virtual
-    // clock the deletion's pause between its checks never ends. The daemon's own tests delete on the real clock.
+}
+
+TEST_F(GroupDevice, TheLastVisibleMemberGoingDeletesTheDeviceAndStopsItsMonitor)
+{
+    auto group = settledGroup();
+    TNOutputGroupTesting::holdUpdateTask(*group);
+    list({group});
+    const DevicePtr speakers = device("Speakers");
+    struct Row {
+        const char* what;
+        std::function<void()> leave;
+    };
+    const Row rows[] = {
+        {"hidden", [&] { setHiddenFromUI(*speakers, true); }},
+        {"removed", [&] { group->setDevices({}); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        setHiddenFromUI(*speakers, false);
+        group->setDevices({speakers});
+        world.runUntilIdle();
+        EXPECT_EQ(update(group), "");
+        ASSERT_TRUE(described(*group));
+        ASSERT_TRUE(group->device()->isConnected());
+        EXPECT_TRUE(monitoring(*group));
+        EXPECT_EQ(routeMembers(*group), (std::vector<std::string> {"Speakers"}));
+
+        row.leave();
+        world.runUntilIdle();
+        EXPECT_EQ(update(group), "");
+        EXPECT_FALSE(described(*group)) << "the daemon holds no device for the group";
+        EXPECT_FALSE(group->device()->isConnected()) << "and the system shows none";
+        EXPECT_FALSE(monitoring(*group));
+        EXPECT_TRUE(routeMembers(*group).empty());
+    }
+    setHiddenFromUI(*speakers, false);
+    world.runUntilIdle();
+    TNOutputGroupTesting::releaseUpdateTask(*group);
+}
+
+TEST_F(GroupDevice, AUserDrivenUpdateReplacesAPlaceholderByTheDeviceItConnectsAs)
+{
+    TNBluetooth::setPermissionSource([] { return true; });
+    platform::iobluetooth::IOBluetoothDevice::Record buds;
+    buds.address = "AA-BB-CC-DD-EE-FF";
+    buds.name = "Buds";
+    buds.connected = true;
+    buds.a2dpSink = true;
+    platform::iobluetooth::IOBluetoothDevice::setPairedDevices({buds});
+    const DevicePtr placeholder = disconnectedPlaceholder(*platform::iobluetooth::IOBluetoothDevice::deviceWithAddressString(buds.address), false);
+    ASSERT_TRUE(placeholder);
+    auto group = settledGroup();
+    TNOutputGroupTesting::holdUpdateTask(*group);
+    list({group});
+    const DevicePtr speakers = device("Speakers");
+    group->setDevices({speakers, placeholder});
+    // The headset is on: its audio device shows.
+    ASSERT_TRUE(devices.hal->addDriverDevice(R"({"uid": "AA-BB-CC-DD-EE-FF:output", "name": "Buds", "transport": "blue",
+        "output": {"streams": [{"channels": 2}]}})"));
+    world.runUntilIdle();
+    const DevicePtr real = device("AA-BB-CC-DD-EE-FF:output");
+    ASSERT_TRUE(real);
+
+    EXPECT_EQ(update(group), "");
+    EXPECT_EQ(group->devices(), (TNOutputGroup::Members {speakers, real})) << "in the placeholder's place";
+    auto config = described(*group);
+    ASSERT_TRUE(config);
+    EXPECT_EQ(players(*config, *group), (std::vector<std::string> {"Speakers v1.00 always", "AA-BB-CC-DD-EE-FF:output v1.00 always"}));
+
+    stopMonitor(*group);
+    TNOutputGroupTesting::releaseUpdateTask(*group);
+    platform::iobluetooth::IOBluetoothDevice::useWorld();
+    TNBluetooth::setPermissionSource(nullptr);
+}
+
+TEST_F(GroupDevice, MembersChangedDuringAPlainPassAreConnectedOnceTheDevicePlays)
+{
+    auto group = settledGroup();
+    TNOutputGroupTesting::holdUpdateTask(*group);
+    group->setDevices({device("Speakers"), device("Desk")});
+    world.runUntilIdle();
+    TNOutputGroupTesting::releaseUpdateTask(*group);
+    TNOutputGroupTesting::clearFlags(*group);
+    int passes = 0;
+    // The list is asked once by every pass: the first, a plain one, hears of changed members.
+    TNOutputGroupListLink::install({.contains = [&](const TNOutputGroup& asked) {
+        if (++passes == 1)
+            group->vadNeedsUpdate(true);
+        return &asked == group.get();
+    }});
+    group->vadNeedsUpdate(false);
+    EXPECT_FALSE(world.advanceUntil([&] { return !group->hasUpdateRequest(); }, 5s));
+    EXPECT_EQ(passes, 2) << "the next pass made, its members wait for audio";
+    ASSERT_TRUE(group->device()->isConnected());
+
+    playTo(*group);
+    EXPECT_TRUE(world.advanceUntil([&] { return !group->hasUpdateRequest(); }, 30s)) << "audio flows: the task goes on and ends";
+    EXPECT_EQ(passes, 3) << "the members connected, the device is described once more";
+    EXPECT_TRUE(isAudioActive(*group->device()));
+
+    // An automatic update of the members waits for audio the same way.
+    stopPlaying();
+    EXPECT_TRUE(world.advanceUntil([&] { return !isAudioActive(*group->device()); }, 10s)) << "the device falls silent";
+    std::string failure = "unfinished";
+    auto waiting = platform::concurrency::runTask(&awaitUpdate, group, false, &failure);
+    EXPECT_FALSE(world.advanceUntil([&] { return waiting.isFinished(); }, 3s));
+    playTo(*group);
+    EXPECT_TRUE(world.advanceUntil([&] { return waiting.isFinished(); }, 30s)) << "it returns once the device plays";
+    EXPECT_EQ(failure, "");
+    stopPlaying();
+    world.runUntilIdle();
+    stopMonitor(*group);
 }
 
 TEST_F(GroupDevice, ARefusedDeviceIsTheUserDrivenUpdatesFailureAndOnlyLoggedByTheUpdateTask)
@@ -215,6 +407,8 @@ TEST_F(GroupDevice, ARefusedDeviceIsTheUserDrivenUpdatesFailureAndOnlyLoggedByTh
 
     refuse("update", 2);
     EXPECT_EQ(update(group), "no room") << "an update of the device, refused twice";
+    refuse("update", 1);
+    EXPECT_EQ(update(group), "") << "refused once: the last pass updated the device";
 
     // The update task's pass: refused, logged only, and the task ends.
     TNOutputGroupTesting::releaseUpdateTask(*group);
