@@ -58,4 +58,7 @@ void TNQXListServices::reset()
         poppedUpMenus.push_back({menu, location, view.weak_from_this()});
     };
     poppedUpMenus.clear();
+    listReorderable = [](const TNQXListView&) { return false; };
+    moveSelectedRows = [](TNQXListView&, bool, const std::shared_ptr<QXModelBase>&) { return false; };
+    accessibilityIndexOfRow = [](const TNQXListView&, const platform::appkit::View&) { return std::optional<long>(); };
 }

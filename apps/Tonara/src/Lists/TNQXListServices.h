@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/Foundation/Geometry.h"
@@ -21,6 +22,7 @@ class Menu;
 class View;
 class Window;
 }
+class QXModelBase;
 class QXMotion;
 struct QXSpring;
 class TNQXListView;
@@ -57,4 +59,11 @@ struct TNQXListServices {
         std::weak_ptr<platform::appkit::View> view;
     };
     std::vector<PoppedUpMenu> poppedUpMenus;
+
+    // Whether the list's rows may be reordered (its drop registration says so); none are here.
+    std::function<bool(const TNQXListView&)> listReorderable;
+    // Moves the selected rows (or `model`'s alone) one row on; false when nothing moved. Nothing moves here.
+    std::function<bool(TNQXListView&, bool forward, const std::shared_ptr<QXModelBase>& model)> moveSelectedRows;
+    // The row's place among the list's accessibility elements; none here.
+    std::function<std::optional<long>(const TNQXListView&, const platform::appkit::View& row)> accessibilityIndexOfRow;
 };

@@ -352,8 +352,7 @@ void TNQXListView::setRowContextMenuShowing(const std::shared_ptr<QXListAccessib
         return;
     row->setContextMenuShowing(showing);
     // The row restyles itself and what it contains.
-    row->vlHelper().setForceFullUpdate(true);
-    row->vlUpdate();
+    row->propagateContextMenuShowing(*row);
 }
 
 void TNQXListView::tearDownContextMenuTracking()

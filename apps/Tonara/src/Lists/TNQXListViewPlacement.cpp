@@ -12,6 +12,7 @@
 #include "platform/Dispatch/Queue.h"
 
 #include "QXElement.h"
+#include "QXListAccessibilityRowView.h"
 #include "QXListHelpers.h"
 #include "QXListModelProtocols.h"
 #include "QXMarkupTransition.h"
@@ -567,7 +568,9 @@ void TNQXListView::realiseRow(PassState& pass, size_t index)
     } else {
         animate = motion && (motion->moving() || motion->fresh());
     }
-    if (markup)
+    if (auto* row = dynamic_cast<QXListAccessibilityRowView*>(view.get()))
+        row->vlSetRowFrame(target, animate);
+    else if (markup)
         markup->vlSetFrame(target, animate);
     else
         QXHelper::applyFrame(target, *view, animate);
