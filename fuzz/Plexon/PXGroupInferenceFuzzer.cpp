@@ -8,7 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    std::vector<PXGenericAUParameter> parameters;
+    std::vector<PXGenericAUParameterName> parameters;
     std::string name;
     for (size_t i = 0; i <= size; ++i) {
         if (i == size || data[i] == '\n') {

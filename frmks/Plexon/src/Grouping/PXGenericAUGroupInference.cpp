@@ -172,7 +172,7 @@ std::optional<std::string> PXGenericAUNameWords::dashSectionOfName(const std::st
 }
 
 PXGenericAUNameWords::PXGenericAUNameWords(
-    const PXGenericAUParameter& parameter, bool parenthesizedSection, const std::set<std::string>& dashSections, bool camelCase)
+    const PXGenericAUParameterName& parameter, bool parenthesizedSection, const std::set<std::string>& dashSections, bool camelCase)
     : m_parameter(parameter)
 {
     const std::string name = trimmed(parameter.name);
@@ -279,7 +279,7 @@ std::vector<std::vector<const PXGenericAUNameWords*>> partitionsOfSeveral(std::v
 
 } // namespace
 
-PXGenericAUGroupInference::PXGenericAUGroupInference(const std::vector<PXGenericAUParameter>& parameters, bool camelCase)
+PXGenericAUGroupInference::PXGenericAUGroupInference(const std::vector<PXGenericAUParameterName>& parameters, bool camelCase)
 {
     size_t parenthesized = 0;
     std::map<std::string, size_t> dashCounts;
@@ -425,7 +425,7 @@ void PXGenericAUGroupInference::groupLeaf(const Members& members, size_t depth, 
 }
 
 std::optional<std::map<uint32_t, std::string>> PXGenericAUGroupInference::acceptedGroupNames(
-    const std::vector<PXGenericAUParameter>& parameters, std::map<uint32_t, std::string>& shortNames)
+    const std::vector<PXGenericAUParameterName>& parameters, std::map<uint32_t, std::string>& shortNames)
 {
     if (parameters.size() < 12)
         return std::nullopt;

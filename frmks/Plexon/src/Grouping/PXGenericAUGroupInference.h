@@ -20,7 +20,7 @@
 #include <vector>
 
 // One parameter as the generic editor lists it.
-struct PXGenericAUParameter {
+struct PXGenericAUParameterName {
     uint32_t paramID = 0;
     std::string name;
 };
@@ -30,13 +30,13 @@ bool PXIsNumber(const std::string& text);
 
 class PXGenericAUNameWords {
 public:
-    PXGenericAUNameWords(const PXGenericAUParameter& parameter, bool parenthesizedSection, const std::set<std::string>& dashSections,
+    PXGenericAUNameWords(const PXGenericAUParameterName& parameter, bool parenthesizedSection, const std::set<std::string>& dashSections,
         bool camelCase);
 
     // The part before " - " (at most 24 characters), lower-cased; none without one.
     static std::optional<std::string> dashSectionOfName(const std::string& name);
 
-    const PXGenericAUParameter& parameter() const { return m_parameter; }
+    const PXGenericAUParameterName& parameter() const { return m_parameter; }
     const std::vector<std::string>& words() const { return m_words; }
     // Words that continue the word before them without a blank.
     const std::set<size_t>& gluedWords() const { return m_glued; }
@@ -46,7 +46,7 @@ public:
     std::optional<std::string> keyAtIndex(size_t position) const;
 
 private:
-    PXGenericAUParameter m_parameter;
+    PXGenericAUParameterName m_parameter;
     std::vector<std::string> m_words;
     std::set<size_t> m_glued;
     std::optional<std::string> m_index;
@@ -55,7 +55,7 @@ private:
 
 class PXGenericAUGroupInference {
 public:
-    PXGenericAUGroupInference(const std::vector<PXGenericAUParameter>& parameters, bool camelCase);
+    PXGenericAUGroupInference(const std::vector<PXGenericAUParameterName>& parameters, bool camelCase);
 
     // By parameter identifier; a parameter in no group has no entry.
     const std::map<uint32_t, std::string>& groupNames() const { return m_groupNames; }
@@ -66,7 +66,7 @@ public:
     // group names, groups at least half the parameters and at least 2.5
     // parameters per group; its short names are added to `shortNames`.
     static std::optional<std::map<uint32_t, std::string>> acceptedGroupNames(
-        const std::vector<PXGenericAUParameter>& parameters, std::map<uint32_t, std::string>& shortNames);
+        const std::vector<PXGenericAUParameterName>& parameters, std::map<uint32_t, std::string>& shortNames);
 
 private:
     using Members = std::vector<const PXGenericAUNameWords*>;

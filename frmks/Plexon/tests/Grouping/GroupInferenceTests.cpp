@@ -5,9 +5,9 @@
 
 namespace {
 
-std::vector<PXGenericAUParameter> parametersNamed(const std::vector<std::string>& names)
+std::vector<PXGenericAUParameterName> parametersNamed(const std::vector<std::string>& names)
 {
-    std::vector<PXGenericAUParameter> parameters;
+    std::vector<PXGenericAUParameterName> parameters;
     for (size_t i = 0; i < names.size(); ++i)
         parameters.push_back({static_cast<uint32_t>(100 + i), names[i]});
     return parameters;

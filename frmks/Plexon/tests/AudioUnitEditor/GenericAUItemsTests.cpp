@@ -1,0 +1,424 @@
+// The generic Audio Unit editor's items: names, groups, formatters, pop-up choices, widths, the tree and the filter.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+#include "../Nodes/NodesTestSupport.h"
+#include "PXAudioUnitNode.h"
+#include "PXGenericAUItems.h"
+#include "PXTypedEntryFace.h"
+#include "QXScope.h"
+#include "platform/AudioToolbox/BuiltInUnits.h"
+#include "platform/AudioToolbox/ComponentRegistry.h"
+#include "platform/Defaults/testing/ScratchDirectory.h"
+
+using platform::audiotoolbox::ComponentRecord;
+using platform::audiotoolbox::ParameterDescription;
+using platform::foundation::Dictionary;
+using Value = platform::foundation::Value;
+
+namespace {
+
+constexpr UInt32 kWritable = kAudioUnitParameterFlag_IsReadable | kAudioUnitParameterFlag_IsWritable;
+constexpr UInt32 kNamed = kWritable | kAudioUnitParameterFlag_HasCFNameString;
+
+ParameterDescription parameter(UInt32 id, std::string name, UInt32 unit, float min, float max, float def,
+    UInt32 clump = 0, std::string clumpName = {}, UInt32 flags = kNamed)
+{
+    ParameterDescription p;
+    p.identifier = id;
+    p.name = std::move(name);
+    p.unit = unit;
+    p.minimum = min;
+    p.maximum = max;
+    p.defaultValue = def;
+    p.flags = flags | (clump ? kAudioUnitParameterFlag_HasClump : 0);
+    p.clumpID = clump;
+    p.clumpName = std::move(clumpName);
+    return p;
+}
+
+// A dozen parameters in three groups the unit names, one read-only, and one of each row kind.
+std::vector<ParameterDescription> groupedParameters()
+{
+    auto indexed = parameter(20, "Filter Mode", kAudioUnitParameterUnit_Indexed, 0, 3, 1, 1, "Filter");
+    indexed.valueStrings = {"Low pass", "High pass"};
+    auto huge = parameter(21, "Output Slot", kAudioUnitParameterUnit_Indexed, 0, float(INT_MAX), 0, 3, "Output");
+    return {
+        parameter(1, "Mix", kAudioUnitParameterUnit_Percent, 0, 100, 50),
+        parameter(10, "Filter Cutoff", kAudioUnitParameterUnit_Hertz, 20, 20000, 1000, 1, "Filter"),
+        parameter(11, "Filter", kAudioUnitParameterUnit_Decibels, 0, 24, 0, 1, "Filter"),
+        indexed,
+        parameter(12, "Delay Time", 24, 1, 2000, 250, 2, "Delay"),
+        parameter(13, "Delay Feedback", kAudioUnitParameterUnit_Percent, 0, 100, 30, 2, "Delay"),
+        parameter(14, "Delay Sync", kAudioUnitParameterUnit_Boolean, 0, 1, 0, 2, "Delay"),
+        parameter(15, "Output Gain", kAudioUnitParameterUnit_Decibels, -96, 24, 0, 3, "Output"),
+        parameter(16, "Output Pan", 18, -1, 1, 0, 3, "Output"),
+        huge,
+        parameter(17, "Output Meter", kAudioUnitParameterUnit_Decibels, -96, 0, -96, 3, "Output",
+            kAudioUnitParameterFlag_IsReadable | kAudioUnitParameterFlag_HasCFNameString),
+        parameter(18, "Filter Drive", kAudioUnitParameterUnit_Decibels, 0, 12, 0, 1, "Filter"),
+        parameter(19, "Delay Width", kAudioUnitParameterUnit_Percent, 0, 100, 100, 2, "Delay"),
+    };
+}
+
+ComponentRecord testUnit(const char (&subtype)[5], std::string name, std::vector<ParameterDescription> parameters)
+{
+    ComponentRecord record;
+    for (const auto& builtIn : platform::audiotoolbox::builtInUnits()) {
+        if (builtIn.description.componentSubType == kFourCC("gain"))
+            record = builtIn;
+    }
+    record.description.componentSubType = kFourCC(subtype);
+    record.name = std::move(name);
+    record.parameters = std::move(parameters);
+    record.presets.clear();
+    return record;
+}
+
+// Eight points a character, so widths can be worked out by hand.
+double eightEach(const std::string& text)
+{
+    return 8.0 * double(text.size());
+}
+
+class GenericAUItemsTest : public NodesTest {
+protected:
+    void SetUp() override
+    {
+        NodesTest::SetUp();
+        // Descriptors are interned for the process and keep their component, so every test shares one registry.
+        static const auto& registry = *[] {
+            auto made = new std::shared_ptr<platform::audiotoolbox::ComponentRegistry>(
+                platform::audiotoolbox::ComponentRegistry::create({.builtInUnits = true, .lv2Plugins = false, .lv2Path = {}}));
+            (*made)->registerComponent(testUnit("gnrc", "Tonara Tests: Generic Editor", groupedParameters()));
+            (*made)->registerComponent(testUnit("swch", "Tonara Tests: Switches",
+                {parameter(1, "On", kAudioUnitParameterUnit_Boolean, 0, 1, 0),
+                    parameter(2, "Bypass", kAudioUnitParameterUnit_Boolean, 0, 1, 0)}));
+            (*made)->registerComponent(testUnit("oneg", "Tonara Tests: One Group",
+                {parameter(1, "Gain", kAudioUnitParameterUnit_Decibels, -12, 12, 0, 1, "All"),
+                    parameter(2, "Trim", kAudioUnitParameterUnit_Decibels, -12, 12, 0, 1, "All")}));
+            return made;
+        }();
+        platform::audiotoolbox::ComponentRegistry::setCurrent(registry);
+        VLAUDescriptor::setEnableFarunitHosting(false);
+    }
+    void TearDown() override
+    {
+        world.runUntilIdle();
+        NodesTest::TearDown();
+    }
+
+    std::shared_ptr<PXAudioUnitNode> loadedNode(const char* uid)
+    {
+        auto node = makeNode<PXAudioUnitNode>(uid);
+        if (!node)
+            return nullptr;
+        auto& instance = node->auInstance();
+        world.runUntil([&] { return instance->audioUnit() != nullptr; });
+        world.runUntilIdle();
+        return node;
+    }
+
+    std::optional<PXGenericAUItems> itemsOf(const std::shared_ptr<PXAudioUnitNode>& node)
+    {
+        return PXGenericAUItems::build(*node->auInstance(), node, {.labelWidth = eightEach, .readoutWidth = eightEach});
+    }
+
+    static std::vector<std::string> namesBelow(const QXModelTree& tree)
+    {
+        std::vector<std::string> names;
+        for (const auto& model : tree.subModels()) {
+            if (auto item = std::dynamic_pointer_cast<PXGenericAUParameter>(model))
+                names.push_back(item->name);
+            else if (auto group = std::dynamic_pointer_cast<PXGenericAUGroup>(model))
+                names.push_back("[" + group->name() + "]");
+        }
+        return names;
+    }
+
+    platform::defaults::testing::ScratchDirectory settings;
+};
+
+TEST(GenericAUFormats, DisplayAndSpokenFormatsByUnit)
+{
+    struct Case {
+        AudioUnitParameterUnit unit;
+        const char* display;
+        const char* spoken;
+    };
+    const Case cases[] = {
+        {13, "% .2f dB", "%.2f decibels"},
+        {3, "% .0f%%", "%.0f percent"},   // No blank before the sign, and the sign doubled.
+        {16, "% .0f%%", "%.0f percent"},
+        {4, "% .2f Seconds", "%.2f seconds"},
+        {8, "% .0f Hertz", "%.0f hertz"},
+        {10, "% .1f Semi Tones", "%.1f semitones"},
+        {11, "% .0f MIDI Note #", "%.0f MIDI note"},
+        {18, "% .1f L/R", "%.1f pan"},
+        {21, "% .2f", "%.2f octaves"},
+        {25, "% .2f", "%.2f to 1"},
+        {27, "% .2f", "%.2f MIDI controller"},
+        {0, "% .2f", "%.2f"},
+        {7, "% .2f", "%.2f"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PXGenericAUItems::formatForUnit(c.unit, false, std::nullopt), c.display) << c.unit;
+        EXPECT_EQ(PXGenericAUItems::formatForUnit(c.unit, true, std::nullopt), c.spoken) << c.unit;
+    }
+    // A custom unit is spoken in its own word, any "%" in it doubled; it shows none.
+    EXPECT_EQ(PXGenericAUItems::formatForUnit(26, true, std::string("furlongs")), "%.2f furlongs");
+    EXPECT_EQ(PXGenericAUItems::formatForUnit(26, true, std::string("% wet")), "%.2f %% wet");
+    EXPECT_EQ(PXGenericAUItems::formatForUnit(26, false, std::string("furlongs")), "% .2f");
+    EXPECT_EQ(PXGenericAUItems::formatForUnit(26, true, std::nullopt), "%.2f");
+
+    AudioUnitParameterInfo info;
+    info.unit = 13;
+    info.minValue = -96;
+    info.maxValue = 24;
+    const auto display = PXGenericAUItems::formatterForParamInfo(info, false);
+    EXPECT_EQ(display->stringForDouble(12), " 12.00 dB");
+    EXPECT_EQ(display->stringForDouble(-6.5), "-6.50 dB");
+    EXPECT_EQ(display->minimum(), -96);
+    EXPECT_EQ(display->maximum(), 24);
+    info.unit = 3;
+    EXPECT_EQ(PXGenericAUItems::formatterForParamInfo(info, false)->stringForDouble(50), " 50%");
+}
+
+TEST(GenericAUNames, NameStringThenTheCNameWithinItsBytes)
+{
+    Value nameString("From the string");
+    struct Case {
+        const char* what;
+        std::string cName;
+        bool terminated;
+        UInt32 flags;
+        Value* string;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"the string when flagged and present", "C name", true, kAudioUnitParameterFlag_HasCFNameString, &nameString, "From the string"},
+        {"flagged without a string", "C name", true, kAudioUnitParameterFlag_HasCFNameString, nullptr, "C name"},
+        {"a string not flagged", "C name", true, 0, &nameString, "C name"},
+        {"an empty C name", "", true, 0, nullptr, "parameter"},
+        {"52 bytes without a terminator", std::string(52, 'N'), false, 0, nullptr, "parameter"},
+        {"51 bytes and the terminator", std::string(51, 'N'), true, 0, nullptr, nullptr},
+        {"not UTF-8", "\xff\xfe", true, 0, nullptr, "parameter"},
+    };
+    for (const auto& c : cases) {
+        AudioUnitParameterInfo info;
+        std::memcpy(info.name, c.cName.data(), c.cName.size());
+        if (c.terminated)
+            info.name[c.cName.size()] = 0;
+        info.flags = c.flags;
+        info.cfNameString = c.string;
+        EXPECT_EQ(PXGenericAUItems::nameForParamInfo(info), c.expected ? std::string(c.expected) : c.cName) << c.what;
+    }
+
+    EXPECT_EQ(PXGenericAUItems::nameInGroup("Band 1 Gain", std::string("Band 1")), "Gain");
+    EXPECT_EQ(PXGenericAUItems::nameInGroup("Band 1", std::string("Band 1")), "Band 1");
+    EXPECT_EQ(PXGenericAUItems::nameInGroup("Band 1 ", std::string("Band 1")), "Band 1 ");
+    EXPECT_EQ(PXGenericAUItems::nameInGroup("Band 10 Gain", std::string("Band 1")), "Band 10 Gain");
+    EXPECT_EQ(PXGenericAUItems::nameInGroup("Band 1 Gain", std::nullopt), "Band 1 Gain");
+}
+
+TEST(GenericAUGroups, OneGroupOverEveryParameterGroupsNothing)
+{
+    using Groups = std::map<uint32_t, std::string>;
+    EXPECT_EQ(PXGenericAUItems::groupNames({}, {1, 2}), Groups());
+    EXPECT_EQ(PXGenericAUItems::groupNames({{1, "All"}, {2, "All"}}, {1, 2}), Groups());
+    EXPECT_EQ(PXGenericAUItems::groupNames({{1, "All"}}, {1, 2}), (Groups {{1, "All"}}));
+    EXPECT_EQ(PXGenericAUItems::groupNames({{1, "A"}, {2, "B"}}, {1, 2}), (Groups {{1, "A"}, {2, "B"}}));
+}
+
+TEST(GenericAUPopup, ChoicesFromTheValueStringsThenNumbersAndBounded)
+{
+    auto titles = [](const std::vector<std::shared_ptr<QXMenuItem>>& items) {
+        std::vector<std::string> out;
+        for (const auto& item : items)
+            out.push_back(item->title() + "=" + std::to_string(int64_t(*item->representedObject().doubleValue())));
+        return out;
+    };
+    using Titles = std::vector<std::string>;
+    EXPECT_EQ(titles(PXGenericAUItems::popupItems(std::vector<std::string> {"Low", "High"}, 0, 3)),
+        (Titles {"Low=0", "High=1", "2=2", "3=3"}));
+    EXPECT_EQ(titles(PXGenericAUItems::popupItems(std::nullopt, -1.7, 1.5)), (Titles {"-1=-1", "0=0", "1=1"}));
+    EXPECT_EQ(titles(PXGenericAUItems::popupItems(std::nullopt, 2, 1)), Titles());
+    EXPECT_EQ(titles(PXGenericAUItems::popupItems(std::nullopt, NAN, 3)), Titles());
+
+    // A range of billions made the menu hang, and a maximum at the largest integer wrapped the count around.
+    const auto huge = PXGenericAUItems::popupItems(std::nullopt, 0, double(INT_MAX));
+    ASSERT_EQ(huge.size(), PXGenericAUItems::kMaxPopupItems);
+    EXPECT_EQ(huge.back()->title(), std::to_string(PXGenericAUItems::kMaxPopupItems - 1));
+    const auto top = PXGenericAUItems::popupItems(std::nullopt, double(INT_MAX), double(INT_MAX));
+    EXPECT_EQ(titles(top), (Titles {"2147483647=2147483647"}));
+    EXPECT_EQ(PXGenericAUItems::popupItems(std::nullopt, -INFINITY, INFINITY).size(), 0u);
+    EXPECT_EQ(PXGenericAUItems::popupItems(std::nullopt, 0, INFINITY).size(), PXGenericAUItems::kMaxPopupItems);
+}
+
+TEST(GenericAUFilter, EveryPieceBeginsSomeWord)
+{
+    struct Case {
+        const char* text;
+        const char* filter;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"Delay Feedback", "", true},
+        {"Delay Feedback", "   ", true},
+        {"Delay Feedback", "fee", true},
+        {"Delay Feedback", "back", false},   // Inside a word, not at its start.
+        {"Delay Feedback", "del fe", true},
+        {"Delay Feedback", "fe\tdel", true},
+        {"Delay Feedback", "del gain", false},
+        {"Filter Résonance", "reso", true},   // Diacritics and case fold away.
+        {"FILTER", "ｆｉｌ", true},           // So does width.
+        {"Band-2 Gain", "2", true},
+        {"...", "a", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PXGenericAUItems::textMatchesFilter(c.text, c.filter), c.matches) << c.text << " / " << c.filter;
+}
+
+TEST_F(GenericAUItemsTest, RowsGroupsLabelsAndTheFirstGroupOpen)
+{
+    auto node = loadedNode("aufx.TnTs.gnrc");
+    ASSERT_TRUE(node);
+    auto list = itemsOf(node);
+    ASSERT_TRUE(list);
+
+    // The read-only meter has no row; ungrouped items come first, then the groups as they first appear.
+    ASSERT_EQ(list->items.size(), 12u);
+    EXPECT_EQ(namesBelow(*list->root), (std::vector<std::string> {"Mix:", "[Filter]", "[Delay]", "[Output]"}));
+    auto filter = std::dynamic_pointer_cast<PXGenericAUGroup>(list->root->subModels()[1]);
+    auto delay = std::dynamic_pointer_cast<PXGenericAUGroup>(list->root->subModels()[2]);
+    // The group's prefix is cut from each label, but a name that is only the group's stays whole.
+    EXPECT_EQ(namesBelow(*filter), (std::vector<std::string> {"Cutoff:", "Filter:", "Mode:", "Drive:"}));
+    EXPECT_EQ(namesBelow(*delay), (std::vector<std::string> {"Time:", "Feedback:", "Sync:", "Width:"}));
+    EXPECT_EQ(filter->uid(), node->uid() + "/Filter");
+    EXPECT_EQ(filter->title(), "<disclosure/> Filter");
+
+    std::map<std::string, std::string> rows;
+    for (const auto& item : list->items)
+        rows[item->axTitle()] = item->rowKey;
+    EXPECT_EQ(rows["Mix"], "GenericAUSliderItem");
+    EXPECT_EQ(rows["Mode"], "GenericAUPopupMenuItem");
+    EXPECT_EQ(rows["Sync"], "GenericAUSwitchItem");
+    EXPECT_TRUE(list->hasSlider && list->hasSwitch && list->hasPopup);
+
+    // A unit range of two billion still makes a bounded menu.
+    auto slot = std::find_if(list->items.begin(), list->items.end(), [](const auto& item) { return item->paramID == 21; });
+    ASSERT_NE(slot, list->items.end());
+    EXPECT_EQ((*slot)->menuItems.size(), PXGenericAUItems::kMaxPopupItems);
+
+    // Only the first group shows its items at first.
+    auto scope = QXScope::scopeForModel(*list->root);
+    ASSERT_TRUE(scope);
+    EXPECT_TRUE(scope->isExpanded(filter->uid()));
+    EXPECT_FALSE(scope->isExpanded(delay->uid()));
+    EXPECT_EQ(filter->axTitle(), "Filter, expanded");
+    EXPECT_EQ(delay->axTitle(), "Delay, collapsed");
+}
+
+TEST_F(GenericAUItemsTest, WidthsFromTheLongestTextsWithTheirFloors)
+{
+    auto node = loadedNode("aufx.TnTs.gnrc");
+    ASSERT_TRUE(node);
+    auto list = itemsOf(node);
+    ASSERT_TRUE(list);
+    // "Feedback:" is the longest label (9 characters); of the readouts at the minimums, maximums and
+    // defaults, " 20000 Hertz" (12 characters) is the widest.
+    EXPECT_EQ(list->labelWidth, 72);
+    EXPECT_EQ(list->readoutWidth, 96);
+    EXPECT_EQ(list->contentWidth, 285 + 72 + 96);
+    EXPECT_EQ(list->groupIndent, 20);
+    EXPECT_EQ(list->blockWidth, 285 + 72 + 96 + 20);
+    EXPECT_EQ(list->naturalWidth, list->blockWidth + 20);
+    for (const auto& item : list->items) {
+        EXPECT_EQ(item->labelWidth, 72);
+        EXPECT_EQ(item->blockWidth, list->blockWidth);
+        EXPECT_EQ(item->indent, item->group() ? 20 : 0) << item->name;
+    }
+
+    // Two switches and short labels: the floors of 40 and of 300 hold.
+    auto switches = loadedNode("aufx.TnTs.swch");
+    ASSERT_TRUE(switches);
+    auto small = itemsOf(switches);
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->labelWidth, 56);   // "Bypass:"
+    EXPECT_EQ(small->readoutWidth, 40);
+    EXPECT_EQ(small->contentWidth, 48 + 56);
+    EXPECT_EQ(small->groupIndent, 0);
+    EXPECT_EQ(small->naturalWidth, 300);
+}
+
+TEST_F(GenericAUItemsTest, OneGroupOverEverythingShowsNoHeader)
+{
+    auto node = loadedNode("aufx.TnTs.oneg");
+    ASSERT_TRUE(node);
+    auto list = itemsOf(node);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(namesBelow(*list->root), (std::vector<std::string> {"Gain:", "Trim:"}));
+    EXPECT_EQ(list->groupIndent, 0);
+}
+
+TEST_F(GenericAUItemsTest, SavedExpansionIsRestored)
+{
+    auto node = loadedNode("aufx.TnTs.gnrc");
+    ASSERT_TRUE(node);
+    node->setGenericGroupExpansion(Value(Dictionary {{node->uid() + "/Delay", Value(true)}}));
+    auto list = itemsOf(node);
+    ASSERT_TRUE(list);
+    auto scope = QXScope::scopeForModel(*list->root);
+    ASSERT_TRUE(scope);
+    EXPECT_FALSE(scope->isExpanded(node->uid() + "/Filter"));
+    EXPECT_TRUE(scope->isExpanded(node->uid() + "/Delay"));
+}
+
+TEST_F(GenericAUItemsTest, ItemsReadAndWriteTheNodesValues)
+{
+    auto node = loadedNode("aufx.TnTs.gnrc");
+    ASSERT_TRUE(node);
+    auto list = itemsOf(node);
+    ASSERT_TRUE(list);
+    auto find = [&](uint32_t id) {
+        return *std::find_if(list->items.begin(), list->items.end(), [&](const auto& item) { return item->paramID == id; });
+    };
+    auto gain = find(15);
+    EXPECT_EQ(gain->readoutText(), " 0.00 dB");
+    EXPECT_EQ(gain->axValue(), "0.00 decibels");
+    EXPECT_EQ(gain->axHelp(), "Range -96.00 decibels to 24.00 decibels");
+
+    int told = 0;
+    gain->valueChanged = [&](PXGenericAUParameter&) { ++told; };
+    gain->setParamValue(-12);
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(gain->paramValue(), -12);
+    EXPECT_EQ(node->auInstance()->valueForParameter(15), -12);
+    EXPECT_EQ(gain->readoutText(), "-12.00 dB");
+
+    // A value set while typing wins: the entry is dropped, and the readout is the value's again.
+    auto face = std::make_shared<PXTypedEntryFace>();
+    gain->setTypingFace(face);
+    face->setTextViewValue("3");
+    EXPECT_EQ(gain->readoutText(), " 3.00 dB");
+    EXPECT_EQ(gain->readoutStyles().front(), "italic");
+    gain->setParamValue(6);
+    EXPECT_EQ(gain->typingFace(), nullptr);
+    EXPECT_EQ(gain->readoutText(), " 6.00 dB");
+    EXPECT_TRUE(gain->readoutStyles().empty());
+
+    // A pop-up is spoken by its choice's title.
+    auto mode = find(20);
+    EXPECT_EQ(mode->axValue(), "High pass");
+    EXPECT_EQ(mode->axHelp(), std::nullopt);
+    EXPECT_EQ(mode->readoutText(), std::nullopt);
+
+    // The filter searches the group's name with the label.
+    EXPECT_TRUE(find(13)->matchesFilterText("del fee"));
+    EXPECT_FALSE(find(1)->matchesFilterText("del"));
+}
+
+} // namespace
