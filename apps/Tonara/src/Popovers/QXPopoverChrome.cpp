@@ -138,7 +138,7 @@ MarkupDictionary controllerPopoverWindowInfo(MarkupDictionary content, const QXP
     for (const char* key : {"qxFlex", "qxPayloadClass", "qxResizableHeight", "qxChildViews"})
         window.remove(Value(key));
     MarkupDictionary payload {
-        {"nsClass", Value("QXFlexHostView")},
+        {"nsClass", Value(QXClass("QXFlexHostView"))},
         {"qxViewName", Value("payload")},
         {"qxFlex", flex},
         {"qxResizableWidth", Value(contentResizes)},

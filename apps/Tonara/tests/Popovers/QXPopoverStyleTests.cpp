@@ -238,7 +238,7 @@ TEST(QXPopoverChrome, TheControllersVariantNestsTheBodyInAPayloadHost)
         const Value* children = window.find("qxChildren");
         ASSERT_TRUE(children && children->array() && children->array()->size() == 1);
         const MarkupDictionary payload = *(*children->array())[0].dictionary();
-        EXPECT_EQ(*payload.find("nsClass"), Value("QXFlexHostView")) << "the class by its name";
+        EXPECT_EQ(*payload.find("nsClass"), Value(QXClass("QXFlexHostView"))) << "a class the runtime can make";
         EXPECT_EQ(*payload.find("qxViewName"), Value("payload"));
         EXPECT_EQ(*payload.find("qxFlex"), *popoverWindowInfo(content, QXPopoverStyle::solidWindow(), nullptr, "", false).find("qxFlex"));
         EXPECT_EQ(*payload.find("qxResizableWidth"), Value(resizes));
