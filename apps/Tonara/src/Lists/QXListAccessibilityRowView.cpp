@@ -17,6 +17,7 @@
 #include "QXAccessibilityFocusRecord.h"
 #include "QXButtonView.h"
 #include "QXElement.h"
+#include "QXEmbeddedListView.h"
 #include "QXFlexLayout.h"
 #include "QXInfo.h"
 #include "QXListModelProtocols.h"
@@ -198,6 +199,11 @@ std::optional<CGRect> QXListAccessibilityRowView::fittedFrame(const View& view)
         current = parent.get();
     }
     return std::nullopt;
+}
+
+bool QXListAccessibilityRowView::vlIsSelfPlaced() const
+{
+    return dynamic_cast<const QXEmbeddedListView*>(superview().get()) != nullptr;
 }
 
 // --- Clicks.

@@ -43,6 +43,9 @@ public:
     // The frame that fitting gives `view`, without changing anything; none when it would not be fitted.
     static std::optional<CGRect> fittedFrame(const platform::appkit::View& view);
 
+    // An embedded list places its rows itself.
+    bool vlIsSelfPlaced() const override;
+
     // --- Clicks.
 
     // With "qxDoubleClickKey" in the row's info, a click outside the row's controls reaches the row itself.

@@ -10,6 +10,7 @@
 #include "platform/QuartzCore/MediaTime.h"
 
 #include "QXElement.h"
+#include "QXEmbeddedListView.h"
 #include "QXInfo.h"
 #include "QXListAccessibilityRowView.h"
 #include "QXListModelProtocols.h"
@@ -47,6 +48,7 @@ void TNQXListView::registerClasses()
         QXRegisterInfoClass("TNQXListView", [] { return std::make_shared<TNQXListView>(); });
         QXRegisterInfoClass("QXListAccessibilityRowView", [] { return std::make_shared<QXListAccessibilityRowView>(); });
         QXListScrollView::registerClass();
+        QXEmbeddedListView::registerClass();
         return true;
     }();
     (void)registered;
