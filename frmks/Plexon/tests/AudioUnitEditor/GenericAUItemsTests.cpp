@@ -8,8 +8,15 @@
 #include "../Nodes/NodesTestSupport.h"
 #include "PXAudioUnitNode.h"
 #include "PXGenericAUItems.h"
+#include "PXGenericAUTyping.h"
 #include "PXTypedEntryFace.h"
+#include "QXClasses.h"
+#include "QXElement.h"
+#include "QXInfo.h"
+#include "QXObjectFromInfo.h"
 #include "QXScope.h"
+#include "QXSliderView.h"
+#include "platform/AppKit/Sound.h"
 #include "platform/AudioToolbox/BuiltInUnits.h"
 #include "platform/AudioToolbox/ComponentRegistry.h"
 #include "platform/Defaults/testing/ScratchDirectory.h"
@@ -419,6 +426,163 @@ TEST_F(GenericAUItemsTest, ItemsReadAndWriteTheNodesValues)
     // The filter searches the group's name with the label.
     EXPECT_TRUE(find(13)->matchesFilterText("del fee"));
     EXPECT_FALSE(find(1)->matchesFilterText("del"));
+}
+
+// A slider of an item's row, bound to the item as the row's markup binds it, and keys typed into it.
+class GenericAUTypingTest : public GenericAUItemsTest {
+protected:
+    void SetUp() override
+    {
+        GenericAUItemsTest::SetUp();
+        node = loadedNode("aufx.TnTs.gnrc");
+        ASSERT_TRUE(node);
+        list = itemsOf(node);
+        ASSERT_TRUE(list);
+        gain = item(15);
+        bind(gain);
+    }
+
+    std::shared_ptr<PXGenericAUParameter> item(uint32_t id)
+    {
+        return *std::find_if(list->items.begin(), list->items.end(), [&](const auto& each) { return each->paramID == id; });
+    }
+    // Types go to `target` through a slider of its range from now on.
+    void bind(const std::shared_ptr<PXGenericAUParameter>& target)
+    {
+        gain = target;
+        Dictionary keys {{"nsClass", Value(QXClass("QXSliderView"))}, {"qxValueKey", "paramValue"},
+            {"qxRangeMin", double(target->minValue)}, {"qxRangeMax", double(target->maxValue)}};
+        auto made = vlObjectFromInfo<QXSliderView>(QXInfo::infoWithDictionary(Value(keys)), "QXView");
+        ASSERT_TRUE(made.ok());
+        slider = made.value();
+        vlAttachViewsToModel(*slider, target);
+    }
+
+    static platform::appkit::Event key(uint16_t code, const char* characters, platform::appkit::EventModifierFlags flags = 0)
+    {
+        platform::appkit::Event event {};
+        event.type = platform::appkit::EventType::KeyDown;
+        event.keyCode = code;
+        event.characters = characters;
+        event.charactersIgnoringModifiers = characters;
+        event.modifierFlags = flags;
+        return event;
+    }
+    static platform::appkit::Event digit(const char* text) { return key(18, text); }
+
+    // Types each key the row claims, as the row does; the outcomes of the last.
+    PXGenericAUTyping::Outcome type(std::initializer_list<platform::appkit::Event> keys)
+    {
+        PXGenericAUTyping::Outcome last;
+        for (const auto& event : keys) {
+            EXPECT_TRUE(PXGenericAUTyping::claimsTypedKey(event, slider.get(), *gain)) << event.charactersIgnoringModifiers;
+            last = PXGenericAUTyping::handleKey(event, *gain, slider);
+        }
+        return last;
+    }
+
+    std::shared_ptr<PXAudioUnitNode> node;
+    std::optional<PXGenericAUItems> list;
+    std::shared_ptr<PXGenericAUParameter> gain;
+    std::shared_ptr<QXSliderView> slider;
+};
+
+TEST_F(GenericAUTypingTest, OnlyEntryKeysOfAFocusedSliderAreClaimed)
+{
+    using namespace platform::appkit;
+    struct Case {
+        const char* what;
+        Event event;
+        bool focused;
+        bool typing;
+        bool claimed;
+    };
+    const Case cases[] = {
+        {"a digit", digit("7"), true, false, true},
+        {"a sign", digit("-"), true, false, true},
+        {"the point", digit("."), true, false, true},
+        {"a letter", digit("a"), true, false, false},
+        {"two characters", digit("12"), true, false, false},
+        {"a digit with Command", key(18, "1", kEventModifierFlagCommand), true, false, false},
+        {"a digit with Control", key(18, "1", kEventModifierFlagControl), true, false, false},
+        {"a digit with Shift", key(18, "1", kEventModifierFlagShift), true, false, true},
+        {"a digit without the focus (or locked)", digit("7"), false, false, false},
+        {"Return without an entry", key(36, "\r"), true, false, false},
+        {"Return in an entry", key(36, "\r"), true, true, true},
+        {"Enter in an entry", key(76, "\x03"), true, true, true},
+        {"Escape without an entry", key(53, "\x1b"), true, false, false},
+        {"Escape in an entry", key(53, "\x1b"), true, true, true},
+        {"Delete in an entry", key(51, "\x7f"), true, true, true},
+        {"forward Delete in an entry", key(117, "\x7f"), true, true, true},
+        {"Return in an entry without the focus", key(36, "\r"), false, true, false},
+    };
+    for (const auto& c : cases) {
+        gain->setTypingFace(c.typing ? std::make_shared<PXTypedEntryFace>() : nullptr);
+        EXPECT_EQ(PXGenericAUTyping::claimsTypedKey(c.event, c.focused ? slider.get() : nullptr, *gain), c.claimed) << c.what;
+    }
+    gain->setTypingFace(nullptr);
+}
+
+TEST_F(GenericAUTypingTest, ReturnAppliesTheTypedNumberEscapeDropsIt)
+{
+    ChangeCounter changes;
+    gain->addChangeObserver(changes);
+    EXPECT_FALSE(type({digit("2"), digit("."), digit("5")}).valueChanged);
+    ASSERT_TRUE(gain->typingFace());
+    EXPECT_EQ(gain->typingFace()->textViewValue(), "2.5");
+    EXPECT_EQ(gain->readoutText(), " 2.50 dB");
+    EXPECT_GE(changes.changes, 3);
+    EXPECT_EQ(node->auInstance()->valueForParameter(15), 0) << "nothing is applied before Return";
+
+    EXPECT_TRUE(type({key(36, "\r")}).valueChanged);
+    EXPECT_EQ(gain->typingFace(), nullptr);
+    EXPECT_FLOAT_EQ(node->auInstance()->valueForParameter(15), 2.5f);
+
+    type({digit("9"), key(53, "\x1b")});
+    EXPECT_EQ(gain->typingFace(), nullptr);
+    EXPECT_FLOAT_EQ(node->auInstance()->valueForParameter(15), 2.5f);
+    gain->removeObserver(changes);
+}
+
+TEST_F(GenericAUTypingTest, DeleteDropsTheLastCharacterThenTheEntry)
+{
+    type({digit("1"), digit("2"), key(51, "\x7f")});
+    ASSERT_TRUE(gain->typingFace());
+    EXPECT_EQ(gain->typingFace()->textViewValue(), "1");
+    type({key(51, "\x7f")});
+    EXPECT_EQ(gain->typingFace(), nullptr);
+    EXPECT_EQ(node->auInstance()->valueForParameter(15), 0);
+}
+
+TEST_F(GenericAUTypingTest, ARefusedKeyBeepsAndAnEmptyEntryEnds)
+{
+    // 24 is the maximum: a third digit can only move further away.
+    const size_t beeps = platform::appkit::Sound::beepCount();
+    EXPECT_FALSE(type({digit("2"), digit("4")}).beep);
+    EXPECT_EQ(platform::appkit::Sound::beepCount(), beeps);
+    EXPECT_TRUE(type({digit("0")}).beep);
+    EXPECT_EQ(platform::appkit::Sound::beepCount(), beeps + 1);
+    ASSERT_TRUE(gain->typingFace());
+    EXPECT_EQ(gain->typingFace()->textViewValue(), "24");
+    type({key(53, "\x1b")});
+
+    // Refused as the first character (no number from 5 up reaches the pan's -1 to 1), the entry is not kept.
+    bind(item(16));
+    EXPECT_TRUE(type({digit("5")}).beep);
+    EXPECT_EQ(gain->typingFace(), nullptr);
+}
+
+TEST_F(GenericAUTypingTest, EndingTheEntryAppliesOnlyACompleteNumber)
+{
+    type({digit("6")});
+    PXGenericAUTyping::endTyping(*gain);
+    EXPECT_EQ(gain->typingFace(), nullptr);
+    EXPECT_FLOAT_EQ(node->auInstance()->valueForParameter(15), 6);
+
+    type({digit("-")});
+    PXGenericAUTyping::endTyping(*gain);
+    EXPECT_EQ(gain->typingFace(), nullptr);
+    EXPECT_FLOAT_EQ(node->auInstance()->valueForParameter(15), 6);
 }
 
 } // namespace
