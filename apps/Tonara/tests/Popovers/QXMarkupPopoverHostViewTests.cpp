@@ -22,6 +22,8 @@
 #include "QXInfo.h"
 #include "QXMarkupPalette.h"
 #include "QXModelBase.h"
+#include "QXScope.h"
+#include "QXSelection.h"
 #include "QXWindow.h"
 #include "TNQXMarkupPopoverWindow.h"
 
@@ -500,4 +502,57 @@ TEST_F(PopoverHost, TheTouchVariantTapsOpenAndClosedAndNeverWritesBack)
     platform::system::OperatingSystemVersion::setCurrent(platform::system::OperatingSystemVersion {26, 0, 0});
     auto older = makeHost<QXMarkupTouchExpansionHostView>({}, CGRectMake(40, 40, 60, 20), "QXMarkupTouchExpansionHostView");
     EXPECT_FALSE(older->tapRecognizer()) << "no recogniser before 27";
+}
+
+TEST_F(PopoverHost, APointerSelectionOfItsModelLooksAtThePinnedPopoverAKeySelectionNever)
+{
+    auto scope = QXScope::registerScopeForRoot(*model);
+    auto select = [&](bool selected) {
+        if (selected)
+            model->selection()->selectAsAnchor(model->uid());
+        else
+            model->selection()->clear();
+    };
+    select(true);
+    model->pinned = true;
+    auto host = makeHost({{"qxPinnedKey", Value("pinned")}});
+    model->presented = true;
+    place(host);
+    auto popover = shown(*host);
+    ASSERT_TRUE(popover);
+    ASSERT_EQ(popover->state(), QXPopover::kStatePinned);
+    world.runUntilIdle();
+    EXPECT_EQ(popover->lookAtMeCount(), 0) << "the first update never looks";
+
+    select(false);
+    host->vlUpdateCustom();
+    clickWhile([&] {
+        select(true);
+        host->vlUpdateCustom();
+        host->vlUpdateCustom();
+    });
+    world.runUntilIdle();
+    EXPECT_EQ(popover->lookAtMeCount(), 1) << "a click's selection looks, once";
+
+    class Keyed : public View {
+    public:
+        using View::View;
+        bool acceptsFirstResponder() const override { return true; }
+        void keyDown(const Event&) override { action(); }
+        std::function<void()> action;
+    };
+    auto keys = std::make_shared<Keyed>(CGRectMake(0, 0, 10, 10));
+    keys->action = [&] {
+        select(true);
+        host->vlUpdateCustom();
+    };
+    window->contentView()->addSubview(keys);
+    ASSERT_TRUE(window->makeFirstResponder(keys));
+    select(false);
+    host->vlUpdateCustom();
+    platform::appkit::Application::shared().sendEvent(
+        Event::keyEvent(EventType::KeyDown, {}, 0, 0, window->windowNumber(), "j", "j", false, 38));
+    world.runUntilIdle();
+    EXPECT_EQ(popover->lookAtMeCount(), 1) << "a key's selection follows the keyboard";
+    (void)scope;
 }
