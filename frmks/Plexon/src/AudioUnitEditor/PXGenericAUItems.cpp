@@ -15,6 +15,7 @@
 #include "PXGenericAUGroupInference.h"
 #include "PXTypedEntryFace.h"
 #include "QXKeyValue.h"
+#include "QXModelFilter.h"
 #include "QXScope.h"
 #include "VLAUInstance.h"
 #include "platform/Foundation/Strings.h"
@@ -494,6 +495,11 @@ std::optional<PXGenericAUItems> PXGenericAUItems::build(VLAUInstance& instance, 
         scope->setExpanded(groupItems.front()->uid(), true);
     else
         scope->restoreExpansion(saved);
+
+    list.filter = std::make_shared<QXModelFilter>();
+    list.filter->setRoot(list.root);
+    list.filter->setDescends(true);
+    list.filter->setScope(scope);
 
     list.naturalWidth = std::max(list.blockWidth + 20, 300.0);
     return list;

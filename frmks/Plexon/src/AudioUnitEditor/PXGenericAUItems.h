@@ -30,6 +30,7 @@
 class PXAudioUnitNode;
 class PXGenericAUGroup;
 class PXTypedEntryFace;
+class QXModelFilter;
 class VLAUInstance;
 
 class PXGenericAUParameter : public QXModelTree, public QXFilterMatching {
@@ -120,6 +121,8 @@ struct PXGenericAUItems {
     static constexpr size_t kMaxPopupItems = 1000;
 
     std::shared_ptr<QXModelTree> root;
+    // Over the root, into the groups, with the root's scope.
+    std::shared_ptr<QXModelFilter> filter;
     std::vector<std::shared_ptr<PXGenericAUParameter>> items;
     bool hasSlider = false;
     bool hasSwitch = false;

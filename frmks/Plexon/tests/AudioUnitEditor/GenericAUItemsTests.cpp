@@ -8,6 +8,8 @@
 #include "../Nodes/NodesTestSupport.h"
 #include "PXAudioUnitNode.h"
 #include "PXGenericAUItems.h"
+#include "PXGenericAUListRules.h"
+#include "QXModelFilter.h"
 #include "PXGenericAUTyping.h"
 #include "PXTypedEntryFace.h"
 #include "QXClasses.h"
@@ -426,6 +428,36 @@ TEST_F(GenericAUItemsTest, ItemsReadAndWriteTheNodesValues)
     // The filter searches the group's name with the label.
     EXPECT_TRUE(find(13)->matchesFilterText("del fee"));
     EXPECT_FALSE(find(1)->matchesFilterText("del"));
+}
+
+TEST_F(GenericAUItemsTest, TheFilterShowsMatchesWithTheirGroupAndExpansionIsSavedOnlyUnfiltered)
+{
+    auto node = loadedNode("aufx.TnTs.gnrc");
+    ASSERT_TRUE(node);
+    auto list = itemsOf(node);
+    ASSERT_TRUE(list && list->filter);
+    auto scope = QXScope::scopeForModel(*list->root);
+    scope->setExpanded(node->uid() + "/Delay", true);
+
+    list->filter->setFilterText("del fee");
+    std::vector<std::string> shown;
+    for (const auto& model : list->filter->matchingModels()) {
+        if (auto item = std::dynamic_pointer_cast<PXGenericAUParameter>(model))
+            shown.push_back(item->name);
+        else if (auto group = std::dynamic_pointer_cast<PXGenericAUGroup>(model))
+            shown.push_back("[" + group->name() + "]");
+    }
+    EXPECT_EQ(shown, (std::vector<std::string> {"[Delay]", "Feedback:"}));
+    PXGenericAUListRules::saveExpansionIfUnfiltered(*list->filter, *node);
+    EXPECT_EQ(node->genericGroupExpansion().count(), 0u) << "what a filter opened is not the user's choice";
+
+    list->filter->clearFilterText();
+    PXGenericAUListRules::saveExpansionIfUnfiltered(*list->filter, *node);
+    const Value& saved = node->genericGroupExpansion();
+    ASSERT_TRUE(saved.find(std::string_view(node->uid() + "/Delay")));
+    EXPECT_EQ(*saved.find(std::string_view(node->uid() + "/Delay")), Value(true));
+    ASSERT_TRUE(saved.find(std::string_view(node->uid() + "/Filter")));
+    EXPECT_EQ(*saved.find(std::string_view(node->uid() + "/Filter")), Value(true));
 }
 
 // A slider of an item's row, bound to the item as the row's markup binds it, and keys typed into it.
