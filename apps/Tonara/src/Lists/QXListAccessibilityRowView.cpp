@@ -548,7 +548,9 @@ bool QXListAccessibilityRowView::scrollIntoVisibleArea()
 void QXListAccessibilityRowView::viewDidMoveToWindow()
 {
     QXListItemView::viewDidMoveToWindow();
-    if (!window() && m_contextMenuShowing) {
+    if (auto window = this->window()) {
+        arriveInWindow(*window);
+    } else if (m_contextMenuShowing) {
         m_contextMenuShowing = false;
         propagateContextMenuShowing(*this);
     }

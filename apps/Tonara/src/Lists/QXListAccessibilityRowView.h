@@ -18,6 +18,8 @@
 
 #include "QXContextMenuSupplying.h"
 #include "QXListItemView.h"
+#include "QXListModelProtocols.h"
+#include "QXModelObserver.h"
 
 namespace platform::appkit {
 class Menu;
@@ -28,10 +30,42 @@ class QXModelBase;
 class QXSelection;
 class TNQXListView;
 
-class QXListAccessibilityRowView : public QXListItemView, public QXContextMenuSupplying, public QXControlClickSelecting {
+class QXListAccessibilityRowView : public QXListItemView,
+                                   public QXContextMenuSupplying,
+                                   public QXControlClickSelecting,
+                                   private QXModelObserver {
 public:
     explicit QXListAccessibilityRowView(CGRect frame = CGRectZero) : QXListItemView(frame) { }
+    ~QXListAccessibilityRowView() override;
     std::string className() const override { return "QXListAccessibilityRowView"; }
+
+    // --- Keyboard and VoiceOver focus following the selection.
+
+    // "qxAccessibilityFocusFollowsSelection" (NO unless told) or "qxFirstResponderFollowsSelection" (YES unless told).
+    bool followsSelection() const;
+    // The followed model is its selection's anchor and selected.
+    bool isSelectionAnchor() const;
+    void vlDidAttachToModel() override;
+    std::shared_ptr<QXModelBase> selectionModel() const { return m_selectionModel.lock(); }
+    // On the next turn: the keyboard focus into the row (to the list while VoiceOver runs).
+    virtual void scheduleFirstResponderFollow();
+    // On the next turn, while VoiceOver runs: the row scrolled into view and told focused.
+    virtual void scheduleAccessibilityFocusFollow();
+    // The first visible view at or below `view` that takes the first responder, depth first.
+    static std::shared_ptr<platform::appkit::View> firstFocusableView(const std::shared_ptr<platform::appkit::View>& view);
+    virtual void selectForAccessibilityFocus(bool keepingSelectedSubModels);
+    bool isAccessibilityFocused() const override;
+    void setAccessibilityFocused(bool focused) override;
+
+    // The VoiceOver focus record: the element, its window's first responder then, and its row's selection count.
+    static void noteVoiceOverFocus(const std::shared_ptr<platform::appkit::View>& element);
+    // The row holding VoiceOver's cursor in `window`, until the selection changes or the keyboard focus leaves it.
+    static std::shared_ptr<QXListAccessibilityRowView> voiceOverFocusedRow(const platform::appkit::Window& window);
+    // The selection follows VoiceOver's cursor ("NSWorkspaceAccessibilityFocusedElementDidChangeNotification").
+    static void accessibilityFocusDidChange(const std::shared_ptr<platform::appkit::View>& element);
+    static constexpr double kEntryAnnouncementDelay = 0.35;
+    // Forgets the record (a test's clean slate).
+    static void resetVoiceOverFocusRecord();
 
     // --- Frames.
 
@@ -138,6 +172,12 @@ public:
     virtual void selectForMenu() { }
 
 private:
+    void modelDidChange(QXModelBase& model) override;
+    // The arrival half of viewDidMoveToWindow.
+    void arriveInWindow(platform::appkit::Window& window);
+    void followSelectionWithFirstResponder();
+    void followSelectionWithAccessibilityFocus();
+    bool infoBool(const char* key, bool defaultValue) const;
     std::shared_ptr<TNQXListView> enclosingList() const;
     std::shared_ptr<QXListAccessibilityRowView> sharedRow();
 
@@ -145,6 +185,19 @@ private:
     bool m_contextMenuShowing = false;
     bool m_accessibilityMovedPending = false;
     std::optional<std::string> m_announcementAfterMove;
+    std::weak_ptr<QXModelBase> m_selectionModel;
+    bool m_wasAnchorSelected = false;
+};
+
+// Keeps the first-responder holder of each window where a row whose selection follows the first responder appeared:
+// the one holder model (QXFirstResponderHolding) whose row holds the keyboard focus; a row selects its model when the
+// focus arrives in it by the keyboard.
+class QXFirstResponderSelectionObserver {
+public:
+    static void install(platform::appkit::Window& window);
+    static bool installed(const platform::appkit::Window& window);
+    static void refreshHolder(platform::appkit::Window& window);
+    static std::shared_ptr<QXModelBase> holder(const platform::appkit::Window& window);
 };
 
 // Whether `menu` counts as a context menu: it has an item or a delegate.

@@ -51,3 +51,12 @@ public:
     // shown, selectable rows.
     virtual bool qxSelectionOrderIncludesUnlistedRows() const = 0;
 };
+
+// A model told while the keyboard focus is in its row (a source row draws as selected meanwhile); a new value is
+// announced with modelChanged.
+class QXFirstResponderHolding {
+public:
+    virtual ~QXFirstResponderHolding() = default;
+    virtual bool holdsFirstResponder() const = 0;
+    virtual void setHoldsFirstResponder(bool holds) = 0;
+};

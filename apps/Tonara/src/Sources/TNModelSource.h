@@ -26,6 +26,7 @@
 #include "DeviceList.h"
 #include "DeviceSelectionController.h"
 #include "QXListDrop.h"
+#include "QXListModelProtocols.h"
 #include "QXModelObserver.h"
 #include "QXModelTree.h"
 #include "QXModelUpdating.h"
@@ -65,7 +66,8 @@ class TNModelSource : public QXModelTree,
                       public UndoableModel,
                       public TNEffectHost,
                       public TNQXReorderable,
-                      public QXPopupMenuPresenting {
+                      public QXPopupMenuPresenting,
+                      public QXFirstResponderHolding {
 public:
     static constexpr const char* kStorableClassName = "TNModelSource";
     // Registers the source classes with the storable registry (application sources included), once per
@@ -175,8 +177,8 @@ public:
     bool volumeUpdatePending = false;
     Clock::time_point lastHotkeyTrigger = Clock::time_point::min();
 
-    bool holdsFirstResponder() const { return m_holdsFirstResponder; }
-    void setHoldsFirstResponder(bool value);
+    bool holdsFirstResponder() const override { return m_holdsFirstResponder; }
+    void setHoldsFirstResponder(bool value) override;
 
     // Controllers; replacing one re-arms the observers unless bootstrapping.
     virtual std::shared_ptr<VolumeController> volumeController() const { return m_volumeController; }
