@@ -62,6 +62,7 @@ constexpr Declaration kDeclarations[] = {
     {"QXBuilderActionButtonView", "QXBuilderButtonView"},
     {"TNQXPopupMenuHostView", "QXBuilderActionButtonView"},
     {"TNQXPopupMenuView", "QXPopupMenuView"},
+    {"TNQXGenericAUGroupHeaderView", "QXBuilderButtonView"},
     {"TNQXSegmentButtonView", "QXBuilderActionButtonView"},  // open
     {"TNQXContextMenuBuilderActionButtonView", "QXBuilderActionButtonView"},
     {"QXSegmentedControlView", "QXDrawView"},                // open
@@ -122,6 +123,7 @@ constexpr Declaration kDeclarations[] = {
     {"QXListScrollView", "TNQXScrollView"},
     {"TNOverlayScroller", "QXScroller"},
     {"QXListAccessibilityRowView", "QXListItemView"},
+    {"PXGenericAUParameterRow", "QXListItemView"},  // the node framework's parameter row, named by the row templates
     {"QXListReorderRowView", "QXListAccessibilityRowView"},
     {"TNQXListDragger", "QXListDragger"},
     {"QXListReorderDragger", "TNQXListDragger"},
