@@ -47,6 +47,13 @@ public:
     int changes = 0;
 };
 
+// A list that takes the keyboard focus, as the lists' keyboard navigation makes them.
+class FocusableList : public TNQXListView {
+public:
+    using TNQXListView::TNQXListView;
+    bool acceptsFirstResponder() const override { return true; }
+};
+
 // A list of four rows (the template's keys given) under one scope, in the world's window.
 struct FocusWorld {
     explicit FocusWorld(Dictionary rowKeys = {}, bool holders = false)
@@ -54,7 +61,11 @@ struct FocusWorld {
         Dictionary row = rowTemplate();
         for (const auto& [key, value] : rowKeys)
             row.set(key, value);
-        list = makeList(QXInfo::infoWithDictionary(Value(Dictionary{{"qxListItemView", Value(row)}, {"qxItemHeight", 20}})));
+        TNQXListView::registerClasses();
+        list = std::make_shared<FocusableList>(CGRectMake(0, 0, 200, 0));
+        platform::check(
+            list->vlSetInfo(QXInfo::infoWithDictionary(Value(Dictionary{{"qxListItemView", Value(row)}, {"qxItemHeight", 20}}))).ok(),
+            "the list takes its info");
         root = Row::make("root");
         scope = QXScope::registerScopeForRoot(*root);
         for (int i = 0; i < 4; ++i) {
@@ -132,11 +143,11 @@ TEST(QXListAccessibilityRowFocus, TheKeyboardFocusFollowsARowBecomingTheSelected
         EXPECT_FALSE(world.row("r2")->acceptsFirstResponder());
     }
     {
-        SCOPED_TRACE("VoiceOver running: the list is asked to take the focus, never the row");
+        SCOPED_TRACE("VoiceOver running: the list takes the focus");
         FocusWorld world;
         TNQXListServices::shared().voiceOverActive = [] { return true; };
         world.select("r1");
-        EXPECT_NE(world.firstResponder(), std::shared_ptr<platform::appkit::Responder>(world.row("r1")));
+        EXPECT_EQ(world.firstResponder(), std::shared_ptr<platform::appkit::Responder>(world.list));
     }
 }
 
@@ -200,7 +211,8 @@ TEST(QXListAccessibilityRowFocus, AGrantedRowKeepsTheCursorForHalfASecond)
 
 TEST(QXListAccessibilityRowFocus, TheVoiceOverRowIsReportedUntilTheSelectionChanges)
 {
-    FocusWorld world;
+    // The keyboard focus stays where it is: a focus moved outside the row ends the report as well.
+    FocusWorld world({{"qxFirstResponderFollowsSelection", false}});
     TNQXListServices::shared().voiceOverActive = [] { return true; };
     world.voiceOverLands(world.row("r1"));
     EXPECT_EQ(QXListAccessibilityRowView::voiceOverFocusedRow(*world.world.window), world.row("r1"));
@@ -208,6 +220,15 @@ TEST(QXListAccessibilityRowFocus, TheVoiceOverRowIsReportedUntilTheSelectionChan
     EXPECT_EQ(QXListAccessibilityRowView::voiceOverFocusedRow(*world.world.window), nullptr);
 
     world.voiceOverLands(world.row("r2"));
+    EXPECT_EQ(QXListAccessibilityRowView::voiceOverFocusedRow(*world.world.window), world.row("r2"));
+    auto elsewhere = std::make_shared<FocusableList>(CGRectMake(0, 0, 10, 10));
+    world.world.window->contentView()->addSubview(elsewhere);
+    ASSERT_TRUE(world.world.window->makeFirstResponder(elsewhere));
+    EXPECT_EQ(QXListAccessibilityRowView::voiceOverFocusedRow(*world.world.window), nullptr) << "the keyboard focus went elsewhere";
+    auto inside = std::make_shared<FocusableList>(CGRectMake(0, 0, 10, 10));
+    world.row("r2")->addSubview(inside);
+    ASSERT_TRUE(world.world.window->makeFirstResponder(inside));
+    EXPECT_EQ(QXListAccessibilityRowView::voiceOverFocusedRow(*world.world.window), world.row("r2")) << "back in the row";
     TNQXListServices::shared().voiceOverActive = [] { return false; };
     EXPECT_EQ(QXListAccessibilityRowView::voiceOverFocusedRow(*world.world.window), nullptr) << "nor with VoiceOver off";
 }
