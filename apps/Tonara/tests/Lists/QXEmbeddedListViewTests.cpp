@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "ListTesting.h"
+#include "QXMotion.h"
 #include "QXElement.h"
 #include "WindowMode.h"
 
@@ -220,4 +221,26 @@ TEST(QXEmbeddedListView, ABoundaryLayoutKeepsEachRowsPlaceAndTakesTheWidth)
     EXPECT_EQ(after.origin.y, before.origin.y);
     EXPECT_EQ(after.size.height, before.size.height);
     EXPECT_EQ(after.size.width, 150);
+}
+
+TEST(QXEmbeddedListView, WhileItsHostsBoundarySpringsLayoutPlacesNoRows)
+{
+    ListWorld world;
+    auto host = std::make_shared<MarkupFlexHostView>(CGRectMake(0, 0, 200, 200));
+    world.window->contentView()->addSubview(host);
+    auto list = makeEmbedded();
+    host->addSubview(list);
+    list->setItems(rows(3));
+    host->setSynchronizeLayoutToBoundaryWhileMoving(true);
+    host->vlHelper().motion().seedFrame(host->frame());
+    host->vlHelper().motion().setTargetFrame(CGRectMake(0, 0, 260, 200), QXMotion::kFrameChannels);
+    ASSERT_TRUE(host->vlHelper().motion().moving());
+    list->setFrameSize(CGSizeMake(170, list->frame().size.height));
+    const size_t passes = list->entered.size();
+    const CGRect before = list->rowViewForKey("r2")->frame();
+    list->layout();
+    EXPECT_EQ(list->entered.size(), passes) << "no pass from layout while the boundary moves";
+    const CGRect after = list->rowViewForKey("r2")->frame();
+    EXPECT_EQ(after.origin.y, before.origin.y);
+    EXPECT_EQ(after.size.width, 170) << "the rows follow the width";
 }
