@@ -6,6 +6,7 @@
 
 #include "platform/AppKit/Appearance.h"
 #include "platform/AppKit/AppearanceChange.h"
+#include "platform/AppKit/EventSource.h"
 #include "platform/AppKit/MainThreadChecker.h"
 #include "platform/AppKit/UserDefaultsChangeNotice.h"
 #include "platform/AppKit/Window.h"
@@ -440,6 +441,7 @@ void Application::reset()
     m_appearance.reset();
     m_userDefaults.reset();
     m_accessibilityAttributes.clear();
+    m_windowsNeedUpdate = false;
 }
 
 std::optional<foundation::Value> Application::accessibilityAttributeValue(const std::string& attribute) const
@@ -605,9 +607,39 @@ bool Application::isAdmittedWhileModal(const Event& event) const
     return false;
 }
 
+void Application::setWindowsNeedUpdate(bool needUpdate)
+{
+    requireMainThread("NSApplication setWindowsNeedUpdate:");
+    m_windowsNeedUpdate = needUpdate;
+    if (!needUpdate || !m_windowUpdate.expired())
+        return;
+    // The observer holds the mark: a loop that drops its observers (a test's world ending) lets the next request queue again.
+    auto queued = std::make_shared<int>(0);
+    m_windowUpdate = queued;
+    dispatch::RunLoop::main().addIdleObserver(
+        [this, queued]() mutable {
+            // An update that asks for another queues it anew.
+            queued.reset();
+            if (!m_windowsNeedUpdate)
+                return;
+            m_windowsNeedUpdate = false;
+            updateWindows();
+        },
+        dispatch::RunLoop::kCommonModes, 0, false);
+    dispatch::RunLoop::main().wakeUp();
+}
+
+void Application::updateWindows()
+{
+    for (const auto& window : applicationWindows())
+        window->update();
+}
+
 void Application::sendEvent(const Event& event)
 {
     requireMainThread("NSApplication sendEvent");
+    // The window server saw it before this application did.
+    EventSource::noteEvent(event);
     auto passed = Event::passLocalMonitors(event);
     if (!passed || !isAdmittedWhileModal(*passed))
         return;

@@ -251,6 +251,14 @@ public:
     // The window of the innermost modal run or session; observable as "modalWindow".
     std::shared_ptr<Window> modalWindow() const;
 
+    // Set, every window of the application is sent update() once, when the
+    // main run loop has served what is ready and is about to wait (in any
+    // common mode); the flag then clears. Cleared before that, nothing is sent.
+    void setWindowsNeedUpdate(bool needUpdate);
+    bool windowsNeedUpdate() const { return m_windowsNeedUpdate; }
+    // Every window of the application, in the order they were made, is sent update() now.
+    void updateWindows();
+
     // The appearance views take when nothing above them sets one (aqua unless set).
     std::shared_ptr<const Appearance> effectiveAppearance() const;
     void setAppearance(std::shared_ptr<const Appearance> appearance);
@@ -315,6 +323,8 @@ private:
     bool m_orderingPrevented = false;
     std::function<bool(const Event&)> m_mainMenuKeyEquivalents;
     std::vector<std::shared_ptr<ModalSession>> m_modalSessions;   // Innermost last.
+    bool m_windowsNeedUpdate = false;
+    std::weak_ptr<void> m_windowUpdate;   // Live while the update of the windows waits for the loop's pass to end.
 };
 
 // One alert: texts, style and buttons; shown modally or as a sheet on the key window.

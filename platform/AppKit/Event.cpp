@@ -1,5 +1,6 @@
 // platform::appkit::Event: constructors, the simulated pointer and keyboard, and the monitors.
 #include "platform/AppKit/Event.h"
+#include "platform/AppKit/EventSource.h"
 #include "platform/AppKit/MouseLocationHook.h"
 
 #include "platform/AppKit/Window.h"
@@ -300,6 +301,7 @@ void Pointer::moveTo(CGPoint location)
 void Pointer::press(int button)
 {
     s_buttons.fetch_or(uint32_t(1) << (button & 31));
+    EventSource::noteEventNow(buttonEvent(button, true));
     deliver(buttonEvent(button, true), 1);
 }
 
@@ -311,6 +313,7 @@ void Pointer::setModifierFlags(EventModifierFlags flags)
 void Pointer::release(int button)
 {
     s_buttons.fetch_and(~(uint32_t(1) << (button & 31)));
+    EventSource::noteEventNow(buttonEvent(button, false));
     deliver(buttonEvent(button, false), 1);
 }
 

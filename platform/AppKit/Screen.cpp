@@ -1,5 +1,6 @@
 #include "platform/AppKit/Screen.h"
 
+#include "platform/AppKit/StatusItem.h"
 #include "platform/AppKit/Workspace.h"
 #include "platform/Observation/NotificationCenter.h"
 
@@ -51,6 +52,16 @@ Screen::Screen(const system::SceneScreen& screen)
 std::shared_ptr<quartz::DisplayLink> Screen::displayLink(quartz::DisplayLink::Callback callback) const
 {
     return quartz::DisplayLink::create(m_maximumFramesPerSecond, std::move(callback));
+}
+
+CGFloat Screen::menuBarBottomY() const
+{
+    const CGFloat top = CGRectGetMaxY(m_frame);
+    CGFloat height = top - CGRectGetMaxY(m_visibleFrame);
+    // The platform's main menu reports no menu-bar height of its own here: the status bar's thickness stands for it.
+    if (!(height > 0))
+        height = StatusBar::systemStatusBar().thickness();
+    return top - height;
 }
 
 std::vector<std::shared_ptr<Screen>> Screen::screens()

@@ -38,6 +38,11 @@ public:
 
     CGRect frame() const { return m_frame; }
     CGRect visibleFrame() const { return m_visibleFrame; }
+    // The y of the menu bar's lower edge: the frame's top less the menu
+    // bar's height, which is what the visible frame leaves free at the top,
+    // or, where that is nothing (a screen whose menu bar hides), the status
+    // bar's thickness. Main thread.
+    CGFloat menuBarBottomY() const;
     CGFloat backingScaleFactor() const { return m_backingScaleFactor; }
     // 60 or 120, as the scene gives the display.
     int maximumFramesPerSecond() const { return m_maximumFramesPerSecond; }

@@ -167,10 +167,12 @@ public:
     // The content view takes the new content size; a move or a resize is
     // announced, and children move with the window. `display` is recorded
     // only: nothing is drawn here.
-    void setFrame(CGRect frame, bool display = true);
+    virtual void setFrame(CGRect frame, bool display = true);
     bool lastFrameChangeDisplayed() const { return m_displayed; }
     void setFrameOrigin(CGPoint origin) { setFrame(CGRectMake(origin.x, origin.y, m_frame.size.width, m_frame.size.height)); }
     void setContentSize(CGSize size);
+    // What the window does when the application updates its windows (Application::setWindowsNeedUpdate); nothing here.
+    virtual void update() { }
     // The frame moved down (then right) just enough that its top edge lies
     // within the screen's visible frame; unchanged without a screen.
     virtual CGRect constrainFrameRect(CGRect frame, const std::shared_ptr<Screen>& screen) const;

@@ -93,11 +93,16 @@ uint64_t RunLoop::addIdleObserver(std::function<void()> observer, std::string mo
 
 uint64_t RunLoop::addIdleObserver(std::function<void()> observer, std::string mode, int64_t order, bool repeats)
 {
+    return addObserver(std::move(observer), std::move(mode), order, repeats, kBeforeWaiting);
+}
+
+uint64_t RunLoop::addObserver(std::function<void()> observer, std::string mode, int64_t order, bool repeats, unsigned activities)
+{
     std::lock_guard lock(m_mutex);
     uint64_t token = m_nextToken++;
     auto place = std::upper_bound(m_observers.begin(), m_observers.end(), order,
         [](int64_t value, const Observer& other) { return value < other.order; });
-    m_observers.insert(place, Observer{token, std::move(observer), std::move(mode), order, repeats});
+    m_observers.insert(place, Observer{token, std::move(observer), std::move(mode), order, repeats, activities});
     return token;
 }
 
@@ -142,7 +147,7 @@ bool RunLoop::hasReady(const std::string& mode) const
         [&](const Perform& perform) { return matches(perform.mode, mode); });
 }
 
-void RunLoop::notifyIdle(const std::string& mode)
+void RunLoop::notifyObservers(const std::string& mode, Activity activity)
 {
     // The tokens are taken first and each observer is looked up again just
     // before its call: an earlier observer may remove a later one, or add one
@@ -151,7 +156,7 @@ void RunLoop::notifyIdle(const std::string& mode)
     {
         std::lock_guard lock(m_mutex);
         for (const Observer& observer : m_observers) {
-            if (matches(observer.mode, mode))
+            if ((observer.activities & activity) && matches(observer.mode, mode))
                 tokens.push_back(observer.token);
         }
     }
@@ -233,6 +238,7 @@ RunLoop::Result RunLoop::runInMode(const std::string& mode, TimePoint deadline, 
                 scheduler.cancel(wakeUp);
         }
     }
+    notifyObservers(mode, kExit);
     m_modes.pop_back();
     return result;
 }

@@ -52,6 +52,12 @@ public:
     // first, equal orders in the order they were added (the plain form above is
     // order 0, repeating). One that does not repeat is removed as it is called.
     uint64_t addIdleObserver(std::function<void()> observer, std::string mode, int64_t order, bool repeats);
+    // The moments an observer may be called at: before the loop waits, and
+    // as a run of the loop (runInMode) returns.
+    enum Activity : unsigned { kBeforeWaiting = 1u << 5, kExit = 1u << 7 };
+    // Any thread. As above, called at each of `activities`; one that does not
+    // repeat is removed at the first of them.
+    uint64_t addObserver(std::function<void()> observer, std::string mode, int64_t order, bool repeats, unsigned activities);
     // Any thread. An observer removed while the loop calls the observers is not
     // called afterwards, in that pass either.
     void removeIdleObserver(uint64_t token);
@@ -72,8 +78,10 @@ public:
     // Loop thread. Runs every perform and timer ready in `mode`; true when any ran.
     bool runReady(const std::string& mode);
     bool hasReady(const std::string& mode) const;
-    // Loop thread. Calls the idle observers of `mode`.
-    void notifyIdle(const std::string& mode);
+    // Loop thread. Calls the idle (before-waiting) observers of `mode`.
+    void notifyIdle(const std::string& mode) { notifyObservers(mode, kBeforeWaiting); }
+    // Loop thread. Calls the observers of `mode` that asked for `activity`.
+    void notifyObservers(const std::string& mode, Activity activity);
     // Drops every waiting perform and observer (a World ending).
     void reset();
     void dropIdleObservers();
@@ -92,6 +100,7 @@ private:
         std::string mode;
         int64_t order;
         bool repeats;
+        unsigned activities;
     };
     static bool matches(const std::string& itemMode, const std::string& runMode);
     void wake();

@@ -1,6 +1,7 @@
 // ApplicationTests: alerts recorded as shown, the scripted answer, termination through the delegate and the hook, the run, the buttons events
 // carry and the window-server connection's properties.
 #include "platform/AppKit/Application.h"
+#include "platform/AppKit/Window.h"
 #include "platform/AppKit/WindowServerConnection.h"
 
 #include "platform/Dispatch/RunLoop.h"
@@ -197,4 +198,51 @@ TEST(Application, OnlyTheProcesssOwnConnectionTakesProperties)
     EXPECT_EQ(setConnectionProperty(own, own, "SetsCursorInBackground", platform::foundation::Value(true)), 0);
     EXPECT_EQ(connectionProperty(own, "SetsCursorInBackground"), std::optional(platform::foundation::Value(true)));
     resetConnectionPropertiesForTesting();
+}
+
+namespace {
+
+class UpdateCounting : public Window {
+public:
+    using Window::Window;
+    void update() override
+    {
+        ++updates;
+        if (askAgain) {
+            askAgain = false;
+            Application::shared().setWindowsNeedUpdate(true);
+        }
+    }
+    int updates = 0;
+    bool askAgain = false;
+};
+
+} // namespace
+
+// Windows are updated once when the run loop's pass ends, however often it
+// was asked for; cleared before that, nothing; asked during an update, once more.
+TEST(Application, WindowsNeedingAnUpdateAreUpdatedOnceAtTheEndOfThePass)
+{
+    platform::testing::World world;
+    auto& application = Application::shared();
+    auto window = Window::create<UpdateCounting>(CGRectMake(0, 0, 100, 100));
+    application.setWindowsNeedUpdate(true);
+    application.setWindowsNeedUpdate(true);
+    EXPECT_EQ(window->updates, 0) << "not at once";
+    world.runUntilIdle();
+    EXPECT_EQ(window->updates, 1);
+    EXPECT_FALSE(application.windowsNeedUpdate());
+
+    application.setWindowsNeedUpdate(true);
+    application.setWindowsNeedUpdate(false);
+    world.runUntilIdle();
+    EXPECT_EQ(window->updates, 1) << "cleared before the pass ended";
+
+    window->askAgain = true;
+    application.setWindowsNeedUpdate(true);
+    world.runUntilIdle();
+    EXPECT_EQ(window->updates, 2);
+    EXPECT_TRUE(application.windowsNeedUpdate()) << "asked again during the update";
+    world.runUntilIdle();
+    EXPECT_EQ(window->updates, 3) << "at the next pass";
 }

@@ -143,6 +143,37 @@ TEST(RunLoop, IdleObserversRunInTheirOrder)
     EXPECT_EQ(log, (std::vector<std::string>{"first", "plain", "remover", "late"}));
 }
 
+// An observer of the exit hears every run of the loop return, whether it
+// waited or not; one of both activities that does not repeat hears the first.
+TEST(RunLoop, ExitObserversHearARunReturnAndAOneShotHearsTheFirstActivity)
+{
+    World world;
+    RunLoop& loop = RunLoop::main();
+    std::vector<std::string> log;
+    loop.addObserver([&] { log.push_back("exit"); }, RunLoop::kCommonModes, 0, true, RunLoop::kExit);
+    auto oneShot = [&](const char* name) {
+        loop.addObserver([&log, name] { log.push_back(name); }, RunLoop::kCommonModes, 1999999, false,
+            RunLoop::kBeforeWaiting | RunLoop::kExit);
+    };
+
+    // Stopped by its first perform, the run never waits: the one-shot hears the exit.
+    oneShot("stopped at once");
+    Queue::main()->async([&] { loop.stop(); });
+    loop.runInMode(RunLoop::kDefaultMode, kDistantFuture);
+    EXPECT_EQ(log, (std::vector<std::string>{"exit", "stopped at once"}));
+
+    // A run that waits: the one-shot goes at the first wait, the exit comes alone.
+    log.clear();
+    oneShot("waited");
+    loop.runInMode(RunLoop::kDefaultMode, MonotonicClock::now() + 10ms);
+    EXPECT_EQ(log, (std::vector<std::string>{"waited", "exit"}));
+
+    // Before-waiting alone calls no exit observer.
+    log.clear();
+    loop.notifyIdle(RunLoop::kDefaultMode);
+    EXPECT_TRUE(log.empty());
+}
+
 TEST(RunLoop, CommonModeObserversRunInEveryCommonMode)
 {
     World world;
