@@ -279,7 +279,8 @@ void QXMotion::apply(Channels changed)
             view->setAlphaValue(opacity);
     } else if (auto window = m_window.lock()) {
         if (changed & kFrameChannels)
-            window->setFrame(frame);
+            // The motion's own step: past any override of setFrame, which is for frames set from outside.
+            window->Window::setFrame(frame, true);
         if (changed & kOpacity)
             window->setAlphaValue(opacity);
     }

@@ -8,6 +8,9 @@
 #include "platform/QuartzCore/ShapeLayer.h"
 
 #include "QXElement.h"
+#include "QXFlexHostView.h"
+#include "QXFlexLayout.h"
+#include "QXMotion.h"
 #include "QXInfo.h"
 #include "QXView.h"
 
@@ -384,12 +387,50 @@ void QXPopover::setContentBodySize(CGSize size, bool animated)
     if (animated)
         expandMarginsForMotion();
     const CGRect frame = frameForContentSize(size);
+    invalidateContentLayout();
     if (animated) {
         setFrameTarget(frame, true);
         updateShapeWithFrame(frame, targetRect());
+        // The popover may go while it glides.
+        std::weak_ptr<QXPopover> weak = std::static_pointer_cast<QXPopover>(shared_from_this());
+        motion().whenSettled([weak] {
+            if (auto self = weak.lock())
+                self->contentSizeDidSettle();
+        });
     } else {
         applyFrame(frame, true);
+        contentSizeDidSettle();
     }
+}
+
+void QXPopover::resizeContentTo(CGSize size)
+{
+    m_resizingContent = true;
+    applyFrame(frameForContentSize(size), true);
+    invalidateContentLayout();
+}
+
+void QXPopover::endContentResize(bool settled)
+{
+    if (!m_resizingContent)
+        return;
+    m_resizingContent = false;
+    if (settled)
+        contentSizeDidSettle();
+}
+
+void QXPopover::invalidateContentLayout()
+{
+    if (!m_content)
+        return;
+    vlForViewAndSubviews(*m_content, [](View& view) {
+        auto* markup = dynamic_cast<QXView*>(&view);
+        if (!markup)
+            return;
+        markup->vlFlexLayout()->markNeedsLayout();
+        if (auto* host = dynamic_cast<QXFlexHostView*>(markup))
+            host->setNeedsLayout(true);
+    });
 }
 
 void QXPopover::updateContentSize(bool animated)

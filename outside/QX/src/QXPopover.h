@@ -123,15 +123,31 @@ public:
     CGRect qxFrame() const { return frameTarget(); }
     // The body of `frame` under the current margins.
     CGRect bodyForFrame(CGRect frame) const;
-    // Moves the popover to `frame` at once and redoes its outline when the size differs from the one last drawn.
-    void applyFrame(CGRect frame, bool display);
+    // Moves the popover to `frame` at once and redoes its outline when the
+    // size differs from the one last drawn: the toolkit's way of moving it,
+    // which a subclass may adjust.
+    virtual void applyFrame(CGRect frame, bool display);
     // The frame for a body of `size`: attached to a target, placed by it; else the body's top-left corner kept.
-    CGRect frameForContentSize(CGSize size);
+    virtual CGRect frameForContentSize(CGSize size);
     CGSize contentBodySize() const { return bodyForFrame(qxFrame()).size; }
     // Sizes the body to the payload's desired size (its fitting size when it has none), gliding when `animated`.
     void updateContentSize(bool animated);
-    // The body kept at `size`, as a content handler gives it.
+    // The body kept at `size`, as a content handler gives it; the content is
+    // laid out again, and told that its size settled once the body is there.
     void setContentBodySize(CGSize size, bool animated);
+    // A resize that the content's owner drives step by step: each step puts
+    // the body at `size` at once and lays the content out again; the end
+    // (settled: the content is told its size settled) closes it, and an end
+    // without a resize under way does nothing.
+    void resizeContentTo(CGSize size);
+    void endContentResize(bool settled);
+    bool isResizingContent() const { return m_resizingContent; }
+    // The body's size came to rest after a change the toolkit made; a subclass adds its own part after the base's.
+    virtual void contentSizeDidSettle() { ++m_settles; }
+    int contentSizeSettles() const { return m_settles; }
+    // The content must be laid out again: every markup view's layout node
+    // is marked and every flex host gets a layout pass. A subclass may mark less.
+    virtual void invalidateContentLayout();
 
     // "state" and "bodyPosition" (the body's top-left corner, [x, y]).
     platform::foundation::Dictionary vlSaveToPlist() const;
@@ -151,6 +167,7 @@ public:
     int state() const { return m_state; }
     virtual void setState(int state);
     bool isTornOff() const { return m_state != kStateAttached; }
+    bool isPinned() const { return m_state == kStatePinned; }
     bool canTearOff() const { return m_canTearOff; }
     void setCanTearOff(bool can) { m_canTearOff = can; }
     // Attached: torn off, when permitted. Torn off or pinned: back to the anchor.
@@ -223,4 +240,6 @@ private:
     bool m_shown = false;
     bool m_closedByParent = false;
     int m_closes = 0;
+    int m_settles = 0;
+    bool m_resizingContent = false;
 };

@@ -98,7 +98,7 @@ void QXWindow::setFrameTarget(CGRect target, bool animated)
 
 CGSize QXWindow::contentLayoutSize() const
 {
-    const CGRect frame = m_contentLayoutUsesTarget ? frameTarget() : this->frame();
+    const CGRect frame = contentLayoutUsesTarget() ? frameTarget() : this->frame();
     return contentRectForFrameRect(frame).size;
 }
 

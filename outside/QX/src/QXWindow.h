@@ -64,7 +64,8 @@ public:
 
     // While the window motion carries the frame.
     bool animating() const;
-    bool contentLayoutUsesTarget() const { return m_contentLayoutUsesTarget; }
+    // A subclass may answer otherwise for a while (its content laying out for the frame it shows).
+    virtual bool contentLayoutUsesTarget() const { return m_contentLayoutUsesTarget; }
     void setContentLayoutUsesTarget(bool uses) { m_contentLayoutUsesTarget = uses; }
     // The frame the window is on its way to, or its frame when it is still.
     CGRect frameTarget() const;
@@ -76,6 +77,10 @@ public:
     // The content size the content lays out for: the target's while animating
     // with contentLayoutUsesTarget(), else the current one.
     CGSize contentLayoutSize() const;
+
+    // The frame markup gives the window: set at once through setFrame, and read back.
+    virtual void vlSetFrame(CGRect frame) { setFrame(frame, true); }
+    virtual CGRect vlFrame() const { return frame(); }
 
     // Sizes the content to what its layout measures along `axes`; true when the size changes.
     bool requestContentFitOnAxes(unsigned axes, bool animated);

@@ -14,8 +14,11 @@ void TNQXPopoverContentFollow::startContentFollow()
 {
     m_lastContentFollow = QXAnimationDriver::now();
     ++m_contentFollowStarts;
-    if (!m_followingContent)
-        beginFollowingContent();
+    if (m_followingContent)
+        return;
+    beginFollowingContent();
+    scheduleFitSettleCheck(0);
+    scheduleFollowCheck();
 }
 
 void TNQXPopoverContentFollow::followDidSettle()

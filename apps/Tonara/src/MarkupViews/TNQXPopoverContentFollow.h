@@ -24,17 +24,24 @@ public:
     bool isFollowingContent() const { return m_followingContent; }
     void beginFollowingContent();
     void followDidSettle();
-    // A list's height moved under the popover: the follow is noted now (the
-    // media time) and begins when none runs. The window's fit checks that
-    // end it are the popover window's; here the starts are counted.
+    // A list's height moved under the popover: the report is noted now (the
+    // media time, each report counted) and, when no follow runs, one begins:
+    // redisplays are held, and the window's settle check and follow check
+    // are queued (the popover window's; nothing here).
     void startContentFollow();
     double lastContentFollow() const { return m_lastContentFollow; }
     int contentFollowStarts() const { return m_contentFollowStarts; }
+    virtual void scheduleFitSettleCheck(double /*delay*/) { }
+    virtual void scheduleFollowCheck() { }
 
     // Tab and Shift-Tab step through the platform's key-view loop alone,
     // past the list rows' focus stops (QXKeyViewLoopExchange). False until set.
     bool usesAppKitTabOrder() const { return m_usesAppKitTabOrder; }
     void setUsesAppKitTabOrder(bool uses) { m_usesAppKitTabOrder = uses; }
+
+protected:
+    // The window's follow check ends the follow this way, leaving the held redisplays to its settle check.
+    void setFollowingContent(bool following) { m_followingContent = following; }
 
 private:
     bool m_followingContent = false;

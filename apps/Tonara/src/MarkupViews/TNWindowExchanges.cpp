@@ -412,6 +412,11 @@ CGRect TNWindowExchanges::frameForContentSizeWithSize(const Window& window, CGSi
     return CGRectMake(window.frame().origin.x, window.frame().origin.y, size.width, size.height);
 }
 
+bool TNWindowExchanges::wasMovedByUser(const Window& window)
+{
+    return movedFlag(window);
+}
+
 CGRect TNWindowExchanges::serverFrame(const Window& window)
 {
     const uint32_t number = window.windowNumber();

@@ -47,6 +47,9 @@ public:
     static void setFrameSwiftUISafe(platform::appkit::Window& window, CGRect frame, bool display);
     // The window's current origin with `size`, nothing added for a title bar or border.
     static CGRect frameForContentSizeWithSize(const platform::appkit::Window& window, CGSize size);
+    // Whether the user has moved the window during the current press (both
+    // corners more than kMoveThreshold from where the press found them).
+    static bool wasMovedByUser(const platform::appkit::Window& window);
     // The window's frame as the window server has it, in this platform's bottom-left coordinates.
     static CGRect serverFrame(const platform::appkit::Window& window);
 
