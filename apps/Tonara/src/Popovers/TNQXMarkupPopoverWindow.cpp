@@ -79,6 +79,7 @@ void TNQXMarkupPopoverWindow::setShown(bool shown)
         if (m_refusesShowFromChild)
             return;
         if (!isShown()) {
+            recordMouseDowns();
             m_holdsKeyLookForGenie = false;
             stopWarp();
             m_closeAfterGenie = false;
@@ -161,6 +162,7 @@ void TNQXMarkupPopoverWindow::observeSheetsBeginning()
 
 void TNQXMarkupPopoverWindow::orderOut()
 {
+    finishBodyGlide();
     if (m_isScalingOut || warpIsRunning())
         return;
     if (!m_scaledOutLayerNeedsReset && beginScaleOut())
@@ -170,6 +172,7 @@ void TNQXMarkupPopoverWindow::orderOut()
 
 void TNQXMarkupPopoverWindow::close()
 {
+    finishBodyGlide();
     if (warpIsRunning()) {
         m_closeAfterGenie = true;
         return;

@@ -1,6 +1,6 @@
 // TNQXMarkupPopoverWindow: the popover window of every markup popover of the application: a hide that scales out
-// toward its target, sheets kept invisible while it leaves, a warp back into its target, and styles that follow the
-// key state of the window it belongs to.
+// toward its target, sheets kept invisible while it leaves, a warp back into its target, styles that follow the
+// key state of the window it belongs to, and a frame that stays on screen, glides and follows its content.
 #pragma once
 
 // Main thread only. A hide of a shown popover runs setShown(false) → the
@@ -29,6 +29,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/AppKit/Event.h"
+#include "platform/QuartzCore/DisplayLink.h"
 #include "platform/QuartzCore/Transform3D.h"
 
 #include "platform/Observation/NotificationCenter.h"
@@ -115,6 +117,142 @@ public:
     std::shared_ptr<Window> observedParent() const { return m_observedParent.lock(); }
     // Every hover-key driver at or below `view`, depth first, makes its tracking area again.
     static void reinstallHoverTracking(View& view);
+
+    // Frame (TNQXMarkupPopoverWindowFrame.cpp). Geometry in screen
+    // coordinates; the body top-left of a frame is its left edge plus the
+    // left margin and its top less the top margin. An attached popover keeps
+    // its body inside the visible frame of its screen, below the menu bar,
+    // and keeps the body's top-left where it was while the mouse stays down
+    // inside it as its size changes; a pinned one stays below the menu bar
+    // of the screen showing most of it. The content's owner glides the body
+    // size (and a detached popover's top-left) in kBodyGlideDuration on a
+    // smoothstep. Markup frames set while the window moves are applied once
+    // per run-loop pass, the last winning. While a list's height follows its
+    // rows the window follows too (TNQXPopoverContentFollow), holding back
+    // the content's settle until the follow ends and invalidating only the
+    // roots of the flex regions. When an animated frame change has settled
+    // the flex hosts' deferred layer redisplays run.
+    static constexpr double kBodyGlideDuration = 0.3;
+    // Where among the main run loop's observers the markup frames held during motion are applied.
+    static constexpr int64_t kSpringFrameObserverOrder = 1999999;
+
+    struct BodyGlide {
+        CGSize startSize{};
+        CGSize targetSize{};
+        // Both set, or the top-left does not move.
+        std::optional<CGPoint> startTopLeft;
+        std::optional<CGPoint> targetTopLeft;
+        double startTime = 0;   // Media time.
+        // None: the glide completes in one step.
+        std::shared_ptr<platform::quartz::DisplayLink> link;
+        std::function<void(CGSize)> contentFollows;
+        std::function<void()> ended;
+    };
+    struct WeakView {
+        std::weak_ptr<View> view;
+    };
+    struct ContentDragHold {
+        double press = 0;   // System uptime of the press.
+        CGPoint topLeft{};
+    };
+    struct MouseDownRecord {
+        double timestamp = 0;
+        CGPoint location{};   // Screen coordinates.
+    };
+
+    // The base's frame, with the body's top-left held while a press keeps it.
+    CGRect frameForContentSize(CGSize size) override;
+    // Marks the frame animating, holds the body under a press, keeps it on screen, then the base.
+    void applyFrame(CGRect frame, bool display) override;
+    // The spring for the modifiers held, the glide's top-left imposed, then the base.
+    void setFrameTarget(CGRect frame, bool animated) override;
+    // A size imposed from outside while the window moves is placed with the
+    // content laying out for it, and the motion aimed again at the content's size.
+    void setFrame(CGRect frame, bool display = true) override;
+    bool contentLayoutUsesTarget() const override;
+    // A pinned popover, unless the user moved it during this press, stays below the menu bar of its best screen.
+    CGRect constrainFrameRect(CGRect frame, const std::shared_ptr<platform::appkit::Screen>& screen) const override;
+    // Held while the window's motion moves, applied at the end of the run-loop pass.
+    void vlSetFrame(CGRect frame) override;
+    CGRect vlFrame() const override;
+    // Held back while the window follows its content, delivered by the next update() after.
+    void contentSizeDidSettle() override;
+    void update() override;
+    // Only the roots of the flex regions, cached while the content follows and for 1 s after their last use.
+    void invalidateContentLayout() override;
+    // The body given `size` at once, placed for it, any glide stopped.
+    void restoreContentSize(CGSize size);
+
+    // Starts a glide of the body to `size` (the content owner's call): the
+    // top-left glides too for a detached popover, to where glideEndTopLeft()
+    // says. Under Reduce Motion it completes at once. A glide running is finished first.
+    void startBodyGlide(CGSize size, std::function<void(CGSize)> contentFollows, std::function<void()> ended);
+    // Runs `glide` as it is given (its start time, link and top-left pair
+    // included); a glide without a link completes in its first step, at once.
+    void runBodyGlide(BodyGlide glide);
+    // One step of the running glide (the display link's action).
+    void stepBodyGlide();
+    // Ends a running glide at once, without a last step.
+    void finishBodyGlide();
+    const std::optional<BodyGlide>& bodyGlide() const { return m_bodyGlide; }
+    std::optional<CGPoint> bodyGlideTopLeft() const { return m_bodyGlideTopLeft; }
+    // What a glide's starter hands it; each holds the window weakly and does nothing once it has gone.
+    std::function<void(CGSize)> glideResizingContent();
+    std::function<void()> glideEndClearingTopLeft();
+    std::function<void()> glideEndRefitting();
+    // None for an attached popover; else the body top-left, for content of
+    // `contentSize` at `topLeft` (where it is when none), kept inside the best screen's visible frame below the menu bar.
+    std::optional<CGPoint> glideEndTopLeft(CGSize contentSize, std::optional<CGPoint> topLeft);
+    // The body sized to the payload's fitting size (rounded) when it is more than a point off.
+    void refitContent();
+    // A size set from outside goes through the placement again; a window drag whose end was missed ends.
+    void reapplyPlacedFrame();
+
+    // The screen of `rect`'s largest overlap, else `fallback`, else the window's.
+    std::shared_ptr<platform::appkit::Screen> bestScreen(CGRect rect, const std::shared_ptr<platform::appkit::Screen>& fallback) const;
+    // The best screen's visible frame below the menu bar, as a size; the frame's size without a screen.
+    CGSize availableScreenSize() const;
+    // The largest content size for which the popover still fits that room.
+    CGSize maxContentSize(CGSize contentSize) const;
+    // After a move by the user: a pinned popover pulled back below the menu bar.
+    void keepPinnedOnScreen();
+    // An attached popover's body kept inside its screen's visible frame below the menu bar, a point in.
+    CGRect keepBodyOnScreen(CGRect frame) const;
+
+    // The body top-left held while the user presses inside an attached popover whose size changes.
+    void beginContentDragHold();
+    // The held top-left, while the same press lasts; a stale hold is dropped.
+    std::optional<CGPoint> contentDragHoldTopLeft();
+    // The hold ends; a shown attached popover glides back to its place.
+    void endContentDragHold();
+    const std::optional<ContentDragHold>& contentDragHold() const { return m_contentDragHold; }
+    // Once per process, from the first show: where and when each left mouse-down happened.
+    static void recordMouseDowns();
+    static const std::optional<MouseDownRecord>& lastLeftMouseDown();
+
+    // The settle check, queued `delay` seconds on unless one is queued: again
+    // every 1/60 s while the window moves or follows, then it flushes the
+    // redisplays deferred while a frame animated.
+    void scheduleFitSettleCheck(double delay) override;
+    // 1/30 s on: the follow ends once 1/30 s passed without a report.
+    void scheduleFollowCheck() override;
+    bool fitSettleCheckScheduled() const { return m_fitSpringSettleCheckScheduled; }
+    bool settleDeferredByFollow() const { return m_settleDeferredByFollow; }
+    bool followRegionRootsCached() const { return m_followRegionRoots.has_value(); }
+    bool isPlacingImposedSize() const { return m_isPlacingImposedSize; }
+    CGSize placedFrameSize() const { return m_placedFrameSize; }
+    std::optional<CGRect> pendingSpringFrame() const { return m_pendingSpringFrame; }
+    bool hasSpringFrameObserver() const { return !m_springFrameObserver.expired(); }
+    // Set while a frame change animates, or a list follows; the settle check clears it.
+    static bool popoverFrameAnimating();
+    static void setPopoverFrameAnimating(bool animating);
+
+    // Set by the event handling and the editor-resize observer; read here.
+    bool isStartingBodyDrag() const { return m_isStartingBodyDrag; }
+    void setStartingBodyDrag(bool starting) { m_isStartingBodyDrag = starting; }
+    bool editorResizeDragging() const { return m_editorResizeDragging; }
+    void setEditorResizeDragging(bool dragging) { m_editorResizeDragging = dragging; }
+    bool isInWindowDrag() const { return m_isInWindowDrag; }
 
     // While a mouse-down is dispatched (the event dispatch sets it).
     bool isDispatchingMouseDown() const { return m_isDispatchingMouseDown; }
@@ -266,4 +404,28 @@ private:
     bool m_holdsKeyLookForGenie = false;
     bool m_holdsShownThroughParentClick = false;
     std::weak_ptr<platform::appkit::Window> m_styleParent;
+
+    // Frame.
+    void installSpringFrameObserver();
+    void installContentDragEndMonitors();
+    void removeContentDragEndMonitors();
+    CGPoint bodyTopLeftOf(CGRect frame) const;
+    CGRect withBodyTopLeft(CGRect frame, CGPoint topLeft) const;
+    std::vector<std::shared_ptr<View>> flexRegionRoots(bool mayRemember);
+    std::optional<BodyGlide> m_bodyGlide;
+    std::optional<CGPoint> m_bodyGlideTopLeft;
+    CGSize m_placedFrameSize = CGSizeZero;
+    bool m_isPlacingImposedSize = false;
+    std::vector<std::shared_ptr<platform::appkit::EventMonitor>> m_contentDragEndMonitors;
+    std::optional<ContentDragHold> m_contentDragHold;
+    bool m_editorResizeDragging = false;
+    std::optional<CGRect> m_pendingSpringFrame;
+    // Live while the observer waits: the run loop holds its strong side.
+    std::weak_ptr<void> m_springFrameObserver;
+    bool m_settleDeferredByFollow = false;
+    std::optional<std::vector<WeakView>> m_followRegionRoots;
+    double m_followRegionRootsUsed = 0;
+    bool m_fitSpringSettleCheckScheduled = false;
+    bool m_isStartingBodyDrag = false;
+    bool m_isInWindowDrag = false;
 };
