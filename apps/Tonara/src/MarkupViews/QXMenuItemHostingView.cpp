@@ -1,6 +1,8 @@
 // QXMenuItemHostingView: the build styles, the mode name and the enclosing item.
 #include "QXMenuItemHostingView.h"
 
+#include <atomic>
+
 #include "platform/AppKit/Appearance.h"
 #include "platform/AppKit/Workspace.h"
 
@@ -31,9 +33,22 @@ std::string appearanceModeName(const platform::appkit::Appearance& appearance)
     return match && *match == platform::appkit::kAppearanceNameDarkAqua ? "darkMode" : "lightMode";
 }
 
+namespace {
+
+std::atomic<bool>& increaseContrastFlag()
+{
+    static std::atomic<bool> on {platform::appkit::Workspace::shared().accessibilityDisplayShouldIncreaseContrast()};
+    return on;
+}
+
+} // namespace
+
 bool isIncreaseContrastOn()
 {
-    // Read once: the option's later changes reach the interface by a restart, as the workspace's notice is not followed.
-    static const bool on = platform::appkit::Workspace::shared().accessibilityDisplayShouldIncreaseContrast();
-    return on;
+    return increaseContrastFlag().load(std::memory_order_relaxed);
+}
+
+void setIncreaseContrastOn(bool on)
+{
+    increaseContrastFlag().store(on, std::memory_order_relaxed);
 }

@@ -40,5 +40,7 @@ private:
 
 // "darkMode" when the appearance's best match among dark aqua and aqua is dark aqua, else "lightMode".
 std::string appearanceModeName(const platform::appkit::Appearance& appearance);
-// Whether the display's increased-contrast option is on, read once per process from the workspace.
+// Whether the display's increased-contrast option is on: first read from the workspace, then as the theme last set it.
 bool isIncreaseContrastOn();
+// The theme follows the workspace's option and tells the toolkit's views here.
+void setIncreaseContrastOn(bool on);

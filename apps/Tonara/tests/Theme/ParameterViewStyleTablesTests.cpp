@@ -133,8 +133,12 @@ TEST(ParameterViewStyleTablesTests, TheTablesMergeAndContent1ResolvesPerMode)
     ASSERT_TRUE(merged) << merged.error().message;
     const auto holder = QXInfo::infoWithDictionary(
         Value(MarkupDictionary {{"qxColor", Value(MarkupDictionary {{"+", "Content1Color"}})}}));
-    const auto dark = holder->colorForKey("qxColor", {"darkMode", "keyWindow"});
-    const auto light = holder->colorForKey("qxColor", {"lightMode", "keyWindow"});
+    const auto appearance = QXInfo::appearanceStyles();
+    QXInfo::setAppearanceMode("darkMode");
+    const auto dark = holder->colorForKey("qxColor", {"keyWindow"});
+    QXInfo::setAppearanceMode("lightMode");
+    const auto light = holder->colorForKey("qxColor", {"keyWindow"});
+    QXInfo::setAppearanceStyles(appearance);
     ASSERT_TRUE(dark && light);
     EXPECT_EQ(*dark, QXColor::fromHex("#FFFFFF").value());
     EXPECT_EQ(*light, QXColor::fromHex("#222222").value());
