@@ -132,6 +132,24 @@ TEST_F(Disclosure, ARequestMidClipTurnsTheSameClipAndItsEndSettlesTheView)
     EXPECT_FALSE(disclosure->clipPoller());
 }
 
+// The table and the poller hold a clipping view weakly: released mid-clip, it is gone and nothing steps it.
+TEST_F(Disclosure, AViewReleasedWhileClippingLeavesTheClippingTable)
+{
+    build();
+    disclosure->vlSetHidden(true, true);
+    ASSERT_TRUE(clipsAway());
+    std::weak_ptr<QXMarkupDisclosureView> released = disclosure;
+    disclosure->removeFromSuperview();
+    disclosure.reset();
+    EXPECT_TRUE(released.expired());
+    QXMarkupDisclosureView::stepClippingDisclosures(*host);
+    world.advance(std::chrono::milliseconds(100));
+
+    build();
+    disclosure->vlSetHidden(true, true);
+    EXPECT_TRUE(clipsAway()) << "a later clip joins the table afresh";
+}
+
 TEST_F(Disclosure, AHideClipsOnlyWhileEveryGateIsOpen)
 {
     struct Row {
