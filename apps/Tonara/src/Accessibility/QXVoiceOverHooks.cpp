@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
@@ -31,6 +32,7 @@ namespace {
 constexpr const char* kHookKey = "qx_vo_";
 constexpr size_t kElementToolTipLimit = 60;
 constexpr CGFloat kScrollMargin = 8;
+constexpr CGFloat kScrollSlack = 0.5;
 
 bool s_actionHooksInstalled = false;
 bool s_customActionsHookInstalled = false;
@@ -216,24 +218,33 @@ bool isProgrammaticFocusHeld(platform::appkit::Window& window, const std::shared
 std::optional<CGPoint> scrollIntoViewTarget(View& view, bool onlyWhenNotVisible)
 {
     auto scroll = view.enclosingScrollView();
-    if (!scroll)
+    if (!scroll || !scroll->documentView())
         return std::nullopt;
     const auto& clip = scroll->contentView();
     const CGRect shown = clip->bounds();
     const CGRect wanted = view.convertRectToView(view.bounds(), clip.get());
-    if (onlyWhenNotVisible && CGRectContainsRect(shown, wanted))
+    // Half a point of slack, so that a view on fractional points at the edge counts as shown; a view
+    // covering the whole visible area is as visible as it can be.
+    if (onlyWhenNotVisible
+        && (CGRectContainsRect(CGRectInset(shown, -kScrollSlack, -kScrollSlack), wanted) || CGRectContainsRect(wanted, shown)))
         return std::nullopt;
     const CGRect margined = CGRectInset(wanted, -kScrollMargin, -kScrollMargin);
     CGPoint origin = shown.origin;
-    auto bring = [](CGFloat& start, CGFloat length, CGFloat from, CGFloat extent) {
-        if (from < start || extent > length)
-            start = from;
-        else if (from + extent > start + length)
-            start = from + extent - length;
-    };
-    bring(origin.x, shown.size.width, margined.origin.x, margined.size.width);
-    bring(origin.y, shown.size.height, margined.origin.y, margined.size.height);
-    return clip->constrainBoundsRect(CGRectMake(origin.x, origin.y, shown.size.width, shown.size.height)).origin;
+    if (margined.size.width > shown.size.width || CGRectGetMinX(shown) > CGRectGetMinX(margined))
+        origin.x = CGRectGetMinX(margined);
+    else if (CGRectGetMaxX(shown) < CGRectGetMaxX(margined))
+        origin.x = CGRectGetMaxX(margined) - shown.size.width;
+    // Too tall to show whole: its top edge, which is the low y of a flipped clip view and the high y otherwise.
+    if (margined.size.height > shown.size.height)
+        origin.y = clip->isFlipped() ? CGRectGetMinY(margined) : CGRectGetMaxY(margined) - shown.size.height;
+    else if (CGRectGetMinY(margined) < CGRectGetMinY(shown))
+        origin.y = CGRectGetMinY(margined);
+    else if (CGRectGetMaxY(margined) > CGRectGetMaxY(shown))
+        origin.y = CGRectGetMaxY(margined) - shown.size.height;
+    const CGPoint constrained = clip->constrainBoundsRect(CGRectMake(origin.x, origin.y, shown.size.width, shown.size.height)).origin;
+    if (std::abs(constrained.x - shown.origin.x) <= kScrollSlack && std::abs(constrained.y - shown.origin.y) <= kScrollSlack)
+        return std::nullopt;
+    return constrained;
 }
 
 void scrollFocusedElementIntoView(View& view, const std::shared_ptr<AccessibilityObject>& element)

@@ -47,8 +47,11 @@ void scrollFocusedElementIntoView(platform::appkit::View& view, const std::share
 // scrolled into sight when it is not, without notices.
 void scrollToVisibleForVoiceOver(platform::appkit::View& view);
 // Where the enclosing scroll view's clip view should move its bounds' origin
-// to show `view` with 8 points around it; none without a scroll view, or
-// when `onlyWhenNotVisible` and the view is shown whole already.
+// to show `view` with 8 points around it (a view larger than the visible area
+// by its leading and top edges), as the clip view constrains it; none without
+// a scroll view or document view, when the clip view would move by half a
+// point or less, or when `onlyWhenNotVisible` and the view is shown whole
+// already (within half a point) or covers the whole visible area.
 std::optional<CGPoint> scrollIntoViewTarget(platform::appkit::View& view, bool onlyWhenNotVisible);
 
 // The short spoken name of a control, as a host offers it as an action; none without a name.

@@ -136,6 +136,54 @@ std::shared_ptr<QXMarkupFocusRingView> QXMarkupFocusRingView::associatedRing(con
     return std::static_pointer_cast<QXMarkupFocusRingView>(view.associatedObject(&kAssociatedRingKey));
 }
 
+std::shared_ptr<QXMarkupFocusRingView> QXMarkupFocusRingView::owningRing(const View& view)
+{
+    if (auto* ring = dynamic_cast<const QXMarkupFocusRingView*>(&view))
+        return std::static_pointer_cast<QXMarkupFocusRingView>(const_cast<QXMarkupFocusRingView*>(ring)->shared_from_this());
+    if (auto ring = associatedRing(view))
+        return ring;
+    for (auto above = view.superview(); above; above = above->superview()) {
+        if (auto ring = associatedRing(*above))
+            return ring;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<View> QXMarkupFocusRingView::sourceView(const std::shared_ptr<View>& view)
+{
+    auto current = view;
+    while (current && dynamic_cast<QXMarkupFocusRingView*>(current.get()) && !current->subviews().empty())
+        current = current->subviews().front();
+    return current;
+}
+
+void QXMarkupFocusRingView::revealAnimated(View& view)
+{
+    const auto target = scrollIntoViewTarget(view, false);
+    if (!target)
+        return;
+    std::shared_ptr<platform::appkit::ScrollView> scrollView = view.enclosingScrollView();
+    std::shared_ptr<platform::appkit::ClipView> clip = scrollView->contentView();
+    if (!animationsAllowed()) {
+        clip->setBoundsOrigin(*target);
+        scrollView->reflectScrolledClipView();
+        return;
+    }
+    std::weak_ptr<platform::appkit::ScrollView> weakScroll = scrollView;
+    std::weak_ptr<platform::appkit::ClipView> weakClip = clip;
+    AnimationContext::runAnimationGroup(
+        [&](AnimationContext& context) {
+            context.setDuration(kRevealDuration);
+            context.setAllowsImplicitAnimation(true);
+            AnimationContext::animator(*clip).setBoundsOrigin(*target);
+        },
+        [weakScroll, weakClip] {
+            auto scroll = weakScroll.lock();
+            if (scroll && weakClip.lock())
+                scroll->reflectScrolledClipView();
+        });
+}
+
 void QXMarkupFocusRingView::applyFocusRingOptions(View& view, const QXInfo& info)
 {
     if (info.boolForKey("qxFocusEffectDisabled", false)) {

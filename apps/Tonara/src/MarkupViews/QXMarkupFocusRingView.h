@@ -58,6 +58,15 @@ public:
     // ("qxDrawsFocusRing"), or an attached ring switched off for first
     // responders and refreshed.
     static void applyFocusRingOptions(platform::appkit::View& view, const QXInfo& info);
+    // The ring that outlines `view`: the view itself when it is a ring, else
+    // the first ring attached to it or to a view above it; none otherwise.
+    static std::shared_ptr<QXMarkupFocusRingView> owningRing(const platform::appkit::View& view);
+    // What a ring wrapping content outlines: through rings with subviews, each
+    // one's first subview, down to the first view that is not such a ring.
+    static std::shared_ptr<platform::appkit::View> sourceView(const std::shared_ptr<platform::appkit::View>& view);
+    // Scrolls `view` into its scroll view's sight, in 0.2 s while animations
+    // are allowed and at once otherwise; nothing when it needs no scroll.
+    static void revealAnimated(platform::appkit::View& view);
     // Turns a notification focus on `view` on or off, attaching a ring when
     // one is needed; a view that is itself a ring is left alone.
     static void setNotificationFocused(bool on, platform::appkit::View& view);
