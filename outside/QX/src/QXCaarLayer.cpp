@@ -42,11 +42,18 @@ void QXCaarLayer::adopt(const std::shared_ptr<QXCaarLayer>& layer, const std::st
     runtimeClass->name = className;
     runtimeClass->display = [](Layer& self, const std::function<void()>& super) {
         if (auto* caar = dynamic_cast<QXCaarLayer*>(&self))
-            caar->display(super);
+            displaySlot()(*caar, super);
         else
             super();
     };
     layer->setRuntimeClass(std::move(runtimeClass));
+}
+
+platform::runtime::HookSlot<void(QXCaarLayer&, const std::function<void()>&)>& QXCaarLayer::displaySlot()
+{
+    static auto* slot = new platform::runtime::HookSlot<void(QXCaarLayer&, const std::function<void()>&)>(
+        "display", [](QXCaarLayer& layer, const std::function<void()>& super) { layer.display(super); });
+    return *slot;
 }
 
 void QXCaarLayer::setHostView(const std::shared_ptr<QXView>& view)

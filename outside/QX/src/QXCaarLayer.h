@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/ObjectRuntime/HookSlot.h"
 #include "platform/QuartzCore/Layer.h"
 
 #include "QXCaarAsset.h"
@@ -57,6 +58,8 @@ public:
 
     // `super` is the platform layer's own display (contents drawn).
     virtual void display(const std::function<void()>& super);
+    // "display" as the run-time class sends it; the original is display() above.
+    static platform::runtime::HookSlot<void(QXCaarLayer&, const std::function<void()>&)>& displaySlot();
     // One frame while the helper animates; true when the layer asks for
     // nothing more of its own (the frames still run while the helper animates).
     virtual bool vlAnimate(double frameTime);

@@ -24,6 +24,12 @@ int& focusRingHooksCount()
     return count;
 }
 
+void (*&focusRingHooksInstaller())()
+{
+    static void (*installer)() = nullptr;
+    return installer;
+}
+
 } // namespace
 
 void installMarkupModifierRuntime()
@@ -62,6 +68,16 @@ void installFocusRingHooks()
     ++focusRingHooksCount();
     // The ring overlay is configured from the info the modifier run time hands on.
     installMarkupModifierRuntime();
+    if (auto installer = focusRingHooksInstaller())
+        installer();
+}
+
+void setFocusRingHooksInstaller(void (*installer)())
+{
+    platform::check(platform::dispatch::isMainThread(), "the focus-ring hooks handed in off the main thread");
+    focusRingHooksInstaller() = installer;
+    if (installer && focusRingHooksCount() > 0)
+        installer();
 }
 
 bool focusRingHooksInstalled()

@@ -19,6 +19,8 @@ bool markupModifierRuntimeInstalled();
 int markupModifierRuntimeInstallCount();
 
 void installFocusRingHooks();
+// What the first install runs, after the modifier run time; run at once when installed before it was handed in.
+void setFocusRingHooksInstaller(void (*installer)());
 bool focusRingHooksInstalled();
 int focusRingHooksInstallCount();
 

@@ -17,6 +17,7 @@
 #include "FocusGlowOverlayView.h"
 #include "FocusRingWindowHub.h"
 #include "QXElement.h"
+#include "QXFocusRingHooks.h"
 #include "QXFocusRingTabNavigation.h"
 #include "QXInfo.h"
 #include "QXMarkupModifierRuntime.h"
@@ -673,6 +674,7 @@ void QXRegisterFocusRingView()
     static std::once_flag registered;
     std::call_once(registered, [] {
         QXRegisterInfoClass("QXMarkupFocusRingView", [] { return QXMarkupFocusRingView::create(); });
+        setFocusRingHooksInstaller(&QXFocusRingHooks::install);
         auto& callouts = modifierCallouts();
         if (!callouts.focusRingSettings)
             callouts.focusRingSettings = [](View& view, const QXInfo& info) {
