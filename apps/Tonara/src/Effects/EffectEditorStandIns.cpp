@@ -9,8 +9,6 @@
 namespace {
 
 struct EditorState {
-    int64_t currentEvent = 1;
-    int64_t quietEvent = 0;
     std::unique_ptr<TNQXMainModel> mainModel;
     int keyViewLoops = 0;
     std::vector<std::string> favorites;
@@ -48,60 +46,6 @@ void TNGenieTargets::reset()
 {
     state().genieTargets = nullptr;
     state().genieRequests.clear();
-}
-
-std::optional<std::string> QXMarkupPopoverController::savedBodyPosition() const
-{
-    if (m_pending)
-        return m_pending;
-    if (shown && tornOff)
-        return windowBodyPosition;
-    return std::nullopt;
-}
-
-void QXMarkupPopoverController::restoreBodyPosition(const std::string& position)
-{
-    m_pending = position;
-    if (shown && tornOff)
-        windowBodyPosition = position;
-}
-
-void QXMarkupPopoverController::syncPinnedState(bool modelPinned)
-{
-    ++syncs;
-    if (shown && windowPinned != modelPinned)
-        windowPinned = modelPinned;
-}
-
-void QXMarkupPopoverController::invalidate()
-{
-    invalidated = true;
-    shown = false;
-    tornOff = false;
-    model.reset();
-    content = nullptr;
-}
-
-void QXMarkupPopoverController::selectQuietly(const std::function<void()>& block)
-{
-    state().quietEvent = state().currentEvent;
-    if (block)
-        block();
-}
-
-int64_t QXMarkupPopoverController::quietSelectionEvent()
-{
-    return state().quietEvent;
-}
-
-int64_t QXMarkupPopoverController::currentEvent()
-{
-    return state().currentEvent;
-}
-
-void QXMarkupPopoverController::advanceEvent()
-{
-    ++state().currentEvent;
 }
 
 TNQXMainModel* TNQXMainModel::sharedForMarkupIfAvailable()

@@ -1,5 +1,5 @@
-// The interface pieces an effect's editor calls, as recorders: the markup popover controller, the main
-// popover model, the windows' key-view loops, spoken announcements, and the effects menu's favourites.
+// The interface pieces an effect's editor calls, as recorders: the application controller's genie targets, the
+// main popover model, the windows' key-view loops, spoken announcements, and the effects menu's favourites.
 #pragma once
 
 // They record what they are asked, so that tests read the calls, until the
@@ -21,8 +21,6 @@
 class TNEffectModel;
 class QXModelBase;
 class PXNodeDescriptor;
-
-inline constexpr const char* kEffectEditorPopoverStyle = "effectEditor";
 
 // The application controller's genie targets: for a source, its target in the
 // main popover or the status item's menu; without one, the status item's
@@ -61,54 +59,6 @@ struct TNMenuItem {
 };
 // One item of a row's context menu.
 using TNContextMenuItem = TNMenuItem;
-
-class QXMarkupPopoverController {
-public:
-    std::weak_ptr<QXModelBase> model;
-    std::string presentedKey;
-    std::string pinnedKey;
-    int preferredOrientation = 0;
-    std::string style;
-    bool appearsActive = true;
-    std::function<std::string()> content;
-    std::function<std::optional<TNGenieTarget>()> genieFallbackTarget;
-    std::function<std::optional<std::string>()> accessibilityTitle;
-    bool contentResizes = false;
-    bool usesAppKitTabOrder = false;
-    bool hidesWithoutAnimation = false;
-
-    // The torn-off window's state, as the window would keep it.
-    bool shown = false;
-    bool tornOff = false;
-    bool windowPinned = false;
-    std::optional<std::string> windowBodyPosition;
-
-    // The pending position, else the torn-off window's; none otherwise.
-    std::optional<std::string> savedBodyPosition() const;
-    // Pending; a shown, torn-off popover moves there at once.
-    void restoreBodyPosition(const std::string& position);
-    const std::optional<std::string>& pendingBodyPosition() const { return m_pending; }
-    // Takes the pinned flag from the model's value at pinnedKey while shown.
-    void syncPinnedState(bool modelPinned);
-    void invalidate();
-
-    // What was asked of it.
-    int syncs = 0;
-    int refreshes = 0;
-    bool invalidated = false;
-    // The presented flag's value whenever hidesWithoutAnimation was on as it changed.
-    std::vector<bool> presentedWithoutAnimation;
-
-    // Remembers the current event as the one pinned popovers ignore, then runs the block.
-    static void selectQuietly(const std::function<void()>& block = nullptr);
-    static int64_t quietSelectionEvent();
-    static int64_t currentEvent();
-    // A new event is current, as the next input event would be.
-    static void advanceEvent();
-
-private:
-    std::optional<std::string> m_pending;
-};
 
 // The main popover model: exists once made.
 class TNQXMainModel {

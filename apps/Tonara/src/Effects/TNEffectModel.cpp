@@ -5,6 +5,7 @@
 
 #include "ModelUndoManager.h"
 #include "PXAUNodeDescriptor.h"
+#include "QXKeyValue.h"
 #include "TNAudioUnitEffectModel.h"
 #include "TNBalanceOrPanEffectModel.h"
 #include "TNEqualizerEffectModel.h"
@@ -63,7 +64,21 @@ const std::shared_ptr<TNEffectModel>& TNEffectModel::none()
     return placeholder;
 }
 
-TNEffectModel::TNEffectModel() : m_node(freshVolumeNode()), m_presetGroup(TNPresetGroupList::noPresetGroup()) { }
+TNEffectModel::TNEffectModel() : m_node(freshVolumeNode()), m_presetGroup(TNPresetGroupList::noPresetGroup())
+{
+    // The editor's controller writes the row face's flags through "rowFace.…", and the row's anchor reads the controller.
+    static std::once_flag throughRowFace;
+    std::call_once(throughRowFace, [] { QXRegisterKeyPathOwner<TNQXEffectRowFace>(); });
+    setRegisteringClass("TNEffectModel");
+    registerKey("rowFace", [this] {
+        rowFace();
+        return platform::observation::AnyValue(m_rowFace);
+    });
+    registerKey("popoverController", [this] {
+        popoverController();
+        return platform::observation::AnyValue(m_popoverController);
+    });
+}
 
 TNEffectModel::~TNEffectModel()
 {
@@ -383,13 +398,46 @@ void TNQXEffectRowFace::setPopoverPresented(bool presented)
         return;
     if (!presented && presetManagerPresented())
         setPresetManagerPresented(false);
+    if (auto effect = model())
+        effect->popoverController().presentedDidChange();
+}
+
+TNQXEffectRowFace::TNQXEffectRowFace(std::weak_ptr<TNEffectModel> model) : m_model(std::move(model))
+{
+    using platform::observation::AnyValue;
+    setRegisteringClass("TNQXEffectRowFace");
+    auto flag = [](const AnyValue& value) -> std::optional<bool> {
+        if (const bool* set = value.get<bool>())
+            return *set;
+        return std::nullopt;
+    };
+    registerKey(
+        "popoverPresented", [this] { return AnyValue(popoverPresented()); },
+        [this, flag](const AnyValue& value) {
+            const std::optional<bool> presented = flag(value);
+            if (presented)
+                setPopoverPresented(*presented);
+            return presented.has_value();
+        },
+        false);
+    registerKey(
+        "popoverPinned", [this] { return AnyValue(popoverPinned()); },
+        [this, flag](const AnyValue& value) {
+            const std::optional<bool> pinned = flag(value);
+            if (pinned)
+                setPopoverPinned(*pinned);
+            return pinned.has_value();
+        },
+        false);
+}
+
+void TNQXEffectRowFace::setPopoverPinned(bool pinned)
+{
+    if (!m_popoverPinned.set(pinned, *this))
+        return;
     auto effect = model();
-    if (QXMarkupPopoverController* controller = effect ? effect->loadedPopoverController() : nullptr) {
-        ++controller->refreshes;
-        controller->shown = presented;
-        if (controller->hidesWithoutAnimation)
-            controller->presentedWithoutAnimation.push_back(presented);
-    }
+    if (QXMarkupPopoverController* controller = effect ? effect->loadedPopoverController() : nullptr)
+        controller->pinnedDidChange();
 }
 
 void TNQXEffectRowFace::setPresetManagerPresented(bool presented)

@@ -40,6 +40,7 @@
 #include "EffectEditorStandIns.h"
 #include "MWErrorWindow.h"
 #include "PXNode.h"
+#include "QXMarkupPopoverController.h"
 #include "QXModelObserver.h"
 #include "QXModelTree.h"
 #include "QXModelUpdating.h"
@@ -63,7 +64,8 @@ class TNEffectModel;
 // The row face of an effect row: the editor's presented and pinned flags, name editing and the preset manager.
 class TNQXEffectRowFace : public QXModelObject {
 public:
-    explicit TNQXEffectRowFace(std::weak_ptr<TNEffectModel> model) : m_model(std::move(model)) { }
+    // Its two editor flags can be read and written by key path ("popoverPresented", "popoverPinned").
+    explicit TNQXEffectRowFace(std::weak_ptr<TNEffectModel> model);
     std::string className() const override { return "TNQXEffectRowFace"; }
     std::shared_ptr<TNEffectModel> model() const { return m_model.lock(); }
 
@@ -71,7 +73,8 @@ public:
     // Closing the editor closes a preset manager shown inside it; either way the controller follows.
     void setPopoverPresented(bool presented);
     bool popoverPinned() const { return m_popoverPinned.get(); }
-    void setPopoverPinned(bool pinned) { m_popoverPinned.set(pinned, *this); }
+    // The editor's controller, when it exists, follows.
+    void setPopoverPinned(bool pinned);
     bool editingName() const { return m_editingName.get(); }
     void setEditingName(bool editing) { m_editingName.set(editing, *this); }
     bool presetManagerPresented() const { return m_presetManagerPresented.get(); }
@@ -217,6 +220,8 @@ public:
     // The source, when the super model is one.
     TNEffectHost* sourceModel() const;
     TNQXEffectRowFace& rowFace();
+    // The editor's popover controller, made on first use; also by key path, "popoverController", which the
+    // effect row's popover anchor names.
     QXMarkupPopoverController& popoverController();
     QXMarkupPopoverController* loadedPopoverController() const { return m_popoverController.get(); }
     const std::shared_ptr<TNQXPresetManagerModel>& presetManagerModel() const { return m_presetManagerModel; }
@@ -336,7 +341,7 @@ private:
     bool m_wasProcessing = false;
     std::shared_ptr<TNPresetGroup> m_presetGroup;
     std::shared_ptr<TNQXEffectRowFace> m_rowFace;
-    std::unique_ptr<QXMarkupPopoverController> m_popoverController;
+    std::shared_ptr<QXMarkupPopoverController> m_popoverController;
     std::shared_ptr<TNQXPresetManagerModel> m_presetManagerModel;
     QXModelUpdating<bool> m_favorite{false};
     std::shared_ptr<UndoBridge> m_undoBridge;

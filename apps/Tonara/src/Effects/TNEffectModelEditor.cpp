@@ -63,31 +63,26 @@ QXMarkupPopoverController& TNEffectModel::popoverController()
 {
     if (m_popoverController)
         return *m_popoverController;
-    m_popoverController = std::make_unique<QXMarkupPopoverController>();
-    QXMarkupPopoverController& controller = *m_popoverController;
     std::weak_ptr<QXModelBase> weak = weak_from_this();
-    controller.model = weak;
-    controller.presentedKey = "rowFace.popoverPresented";
-    controller.pinnedKey = "rowFace.popoverPinned";
-    controller.preferredOrientation = kEffectEditorOrientation;
-    controller.style = kEffectEditorPopoverStyle;
-    controller.appearsActive = false;
-    controller.content = [] { return std::string("effectEditorPopoverMarkup"); };
-    controller.genieFallbackTarget = [weak]() -> std::optional<TNGenieTarget> {
+    // The editor's own markup is the node's; until its builder lands the popover holds no content of its own.
+    m_popoverController = QXMarkupPopoverController::make(shared_from_this(), "rowFace.popoverPresented",
+        "rowFace.popoverPinned", kEffectEditorOrientation, QXPopoverStyle::solidWindow(), [] { return std::vector<QXMarkupNode> {}; });
+    QXMarkupPopoverController& controller = *m_popoverController;
+    controller.setGenieFallbackTarget([weak]() -> std::optional<TNGenieTarget> {
         auto effect = weak.lock();
         auto source = effect ? effect->superModel() : nullptr;
         // Gone, or outside a source: the controller's target for no source.
         const bool inSource = source && dynamic_cast<TNEffectHost*>(source.get());
         return TNGenieTargets::genieTarget(inSource ? source.get() : nullptr);
-    };
-    controller.accessibilityTitle = [weak]() -> std::optional<std::string> {
+    });
+    controller.setAccessibilityTitle([weak]() -> std::optional<std::string> {
         auto effect = std::static_pointer_cast<TNEffectModel>(weak.lock());
         if (!effect)
             return std::nullopt;
         return effect->name();
-    };
-    controller.contentResizes = true;
-    controller.usesAppKitTabOrder = true;
+    });
+    controller.setContentResizes(true);
+    controller.setUsesAppKitTabOrder(true);
     return controller;
 }
 
@@ -115,10 +110,7 @@ void TNEffectModel::applyPopoverState(const Dictionary& state)
     if (shown && shown->boolValue().value_or(false) && hasPopover()) {
         const Value* pinnedValue = state.find("isPinned");
         const bool pinned = pinnedValue && pinnedValue->boolValue() ? *pinnedValue->boolValue() : false;
-        const bool was = rowFace().popoverPinned();
         rowFace().setPopoverPinned(pinned);
-        if (was != pinned && m_popoverController)
-            m_popoverController->syncPinnedState(pinned);
         if (std::optional<CGRect> frame = rectFromDictionary(state.find("frame")); pinned && frame && *frame != CGRectZero) {
             const CGRect standard = CGRectStandardize(*frame);
             popoverController().restoreBodyPosition(pointText(CGRectGetMinX(standard), CGRectGetMaxY(standard)));
@@ -155,19 +147,13 @@ void TNEffectModel::closeNonPinnedPopover(bool animated)
         rowFace().setPopoverPresented(false);
         return;
     }
-    QXMarkupPopoverController& controller = popoverController();
-    controller.hidesWithoutAnimation = true;
-    rowFace().setPopoverPresented(false);
-    controller.hidesWithoutAnimation = false;
+    popoverController().withoutHideAnimation([this] { rowFace().setPopoverPresented(false); });
 }
 
 void TNEffectModel::closeEditor()
 {
     rowFace().setPopoverPresented(false);
-    const bool was = rowFace().popoverPinned();
     rowFace().setPopoverPinned(false);
-    if (was && m_popoverController)
-        m_popoverController->syncPinnedState(false);
 }
 
 void TNEffectModel::removeFromParent()
@@ -224,13 +210,15 @@ void TNEffectModel::removeFromParentWithBatch(const TNEffectList& batch, bool an
     platform::dispatch::Queue::main()->async([] { QXKeyViewLoops::recalculateForVisibleWindows(); });
     if (announce)
         TNAnnounceForVoiceOver("Removed " + subject, 50, kRemovalAnnouncementDelay);
-    QXMarkupPopoverController::selectQuietly();
-    if (auto tree = host->selection()) {
-        if (next) {
-            tree->selectAsAnchor(next->uid());
-        } else {
-            tree->clear();
-            tree->selectAsAnchor(host->uid());
+    // The neighbour is selected quietly: its pinned editor, if any, is not brought forward.
+    QXMarkupPopoverController::selectQuietly([&] {
+        if (auto tree = host->selection()) {
+            if (next) {
+                tree->selectAsAnchor(next->uid());
+            } else {
+                tree->clear();
+                tree->selectAsAnchor(host->uid());
+            }
         }
-    }
+    });
 }

@@ -27,6 +27,7 @@
 #include "QXView.h"
 #include "QXWindow.h"
 #include "TNKeyStyledWindow.h"
+#include "TNQXContainerView.h"
 #include "TNQXInfoReaper.h"
 #include "TNQXMarkupPopoverWindow.h"
 #include "TNSetChildren.h"
@@ -104,12 +105,13 @@ CGRect anchorTargetRect(const View& anchor)
     return bounds.size.width > 0 && bounds.size.height > 0 ? bounds : CGRectMake(0, 0, 1, 1);
 }
 
-// The popover window class markup names, made from now on.
+// The popover window class markup names, and the containers compiled markup wraps content in, made from now on.
 void registerPopoverClasses()
 {
     static std::once_flag registered;
     std::call_once(registered, [] {
         QXBuilderRenderer::registerBuilderClasses();
+        TNQXRegisterContainerView();
         QXMarkupPopoverWindow::registerInfoClass();
         QXDeclarePopoverChromeClasses();
         if (!QXIsInfoClassRegistered("TNQXMarkupPopoverWindow")) {

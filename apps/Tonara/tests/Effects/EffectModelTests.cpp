@@ -378,10 +378,12 @@ TEST_F(EffectModel, ThePresetManagerMovesFromOneEffectToTheNextAfterItsDelay)
     EXPECT_FALSE(group->presetManagerOwner());
     EXPECT_FALSE(group->sheetPresented());
 
-    // An effect released during the wait is never presented.
+    // An effect released during the wait is never presented. (One whose editor was built lives on until its
+    // controller is invalidated, as leaving its source does: the editor's views hold it as their model.)
+    auto third = effect(kEqualizer10NodeUID);
     show(first);
-    show(second);
-    second.reset();
+    show(third);
+    third.reset();
     world.advance(200ms);
     EXPECT_FALSE(group->sheetPresented());
 }

@@ -5,10 +5,16 @@
 #include "ApproximatelyEquatable.h"
 #include "QXSelection.h"
 #include "StorableModel.h"
+#include "TNQXMarkupPopoverWindow.h"
 #include "WLNodeKeys.h"
+#include "platform/AppKit/Application.h"
+#include "platform/Observation/NotificationCenter.h"
 
 using namespace effectstesting;
 using namespace std::chrono_literals;
+using platform::appkit::Application;
+using platform::appkit::Event;
+using platform::appkit::EventType;
 using platform::foundation::Array;
 using platform::foundation::Dictionary;
 using platform::foundation::Value;
@@ -36,18 +42,31 @@ Dictionary eqArchiveWithBand(double gain)
     return other->nodeArchiveDictionary();
 }
 
+// A window whose clicks run the test's work while they are the current event.
+class ClickRunner : public platform::appkit::Window {
+public:
+    using Window::Window;
+    void sendEvent(const Event& event) override
+    {
+        if (work)
+            work();
+        Window::sendEvent(event);
+    }
+    std::function<void()> work;
+};
+
 class EffectRecord : public EffectTest {
 protected:
     // An equaliser whose editor is shown, pinned or attached, at a known place.
     std::shared_ptr<TNEffectModel> shownEditor(bool pinned)
     {
         auto eq = effect(kEqualizer10NodeUID);
+        anchorFor(eq);
         eq->rowFace().setPopoverPresented(true);
         eq->rowFace().setPopoverPinned(pinned);
-        auto& controller = eq->popoverController();
-        controller.shown = true;
-        controller.tornOff = pinned;
-        controller.windowBodyPosition = "{120, 340}";
+        EXPECT_TRUE(eq->loadedPopoverController()->isShown());
+        if (pinned)
+            eq->popoverController().restoreBodyPosition("{120, 340}");
         return eq;
     }
 };
@@ -295,20 +314,31 @@ TEST_F(EffectRecord, ARestoredEditorIsPinnedAtOnceAndShownOnTheNextTurn)
 
 TEST_F(EffectRecord, OnlyAnAttachedEditorClosesAsNonPinned)
 {
+    // Whether each hide of an editor animates, as its window hears it.
+    std::vector<bool> hidesAnimated;
+    auto observer = platform::observation::NotificationCenter::defaultCenter().addObserver(
+        TNQXMarkupPopoverShownDidChangeNotification, nullptr, nullptr, [&](const platform::observation::Notification& notice) {
+            auto* popover = static_cast<TNQXMarkupPopoverWindow*>(notice.object.get());
+            if (popover && !popover->isShown())
+                hidesAnimated.push_back(popover->animatesHide());
+        });
     auto pinned = shownEditor(true);
     pinned->closeNonPinnedPopover(false);
     EXPECT_TRUE(pinned->rowFace().popoverPresented());
+    EXPECT_TRUE(pinned->loadedPopoverController()->isShown());
 
     auto attached = shownEditor(false);
     attached->closeNonPinnedPopover(false);
     EXPECT_FALSE(attached->rowFace().popoverPresented());
-    EXPECT_EQ(attached->loadedPopoverController()->presentedWithoutAnimation, std::vector<bool>{false});
-    EXPECT_FALSE(attached->loadedPopoverController()->hidesWithoutAnimation);
+    EXPECT_FALSE(attached->loadedPopoverController()->isShown());
+    EXPECT_EQ(hidesAnimated, std::vector<bool>{false});
+    EXPECT_FALSE(attached->loadedPopoverController()->hidesWithoutAnimation());
 
+    hidesAnimated.clear();
     auto animated = shownEditor(false);
     animated->closeNonPinnedPopover(true);
     EXPECT_FALSE(animated->rowFace().popoverPresented());
-    EXPECT_TRUE(animated->loadedPopoverController()->presentedWithoutAnimation.empty());
+    EXPECT_EQ(hidesAnimated, std::vector<bool>{true});
 }
 
 TEST_F(EffectRecord, ShowingOpensOneEditorAndLeavingTheChainInvalidatesIt)
@@ -317,6 +347,8 @@ TEST_F(EffectRecord, ShowingOpensOneEditorAndLeavingTheChainInvalidatesIt)
     auto second = effect(kEqualizer10NodeUID);
     auto volume = effect(kVolumeNodeUID);
     auto host = hostWith({first, second, volume});
+    anchorFor(first);
+    anchorFor(second);
     first->showPopover();
     second->showPopover();
     EXPECT_FALSE(first->rowFace().popoverPresented()) << "the other unpinned editor closes";
@@ -326,17 +358,23 @@ TEST_F(EffectRecord, ShowingOpensOneEditorAndLeavingTheChainInvalidatesIt)
     EXPECT_FALSE(volume->rowFace().popoverPresented()) << "no editor for the kind";
 
     auto& controller = second->popoverController();
-    EXPECT_EQ(controller.presentedKey, "rowFace.popoverPresented");
-    EXPECT_EQ(controller.pinnedKey, "rowFace.popoverPinned");
-    EXPECT_EQ(controller.preferredOrientation, 4);
-    EXPECT_EQ(controller.accessibilityTitle(), second->name());
+    EXPECT_EQ(controller.presentedKey(), "rowFace.popoverPresented");
+    EXPECT_EQ(controller.pinnedKey(), std::optional<std::string>("rowFace.popoverPinned"));
+    EXPECT_EQ(controller.preferredOrientation(), 4);
+    EXPECT_EQ(controller.style(), QXPopoverStyle::solidWindow());
+    EXPECT_TRUE(controller.contentResizes());
+    EXPECT_TRUE(controller.usesAppKitTabOrder());
+    EXPECT_EQ(controller.accessibilityTitle()(), second->name());
+    ASSERT_TRUE(controller.popover());
+    EXPECT_EQ(controller.popover()->accessibilityTitle(), second->name()) << "the window's title is the effect's name";
+    EXPECT_TRUE(controller.popover()->usesAppKitTabOrder());
     // The genie target is the application controller's for the effect's source, asked afresh each time.
     const auto sourceRow = platform::appkit::View::create(CGRectMake(0, 0, 30, 40));
     const auto statusButton = platform::appkit::View::create(CGRectMake(0, 0, 22, 22));
     const TNGenieTarget sourceTarget{CGRectMake(10, 20, 30, 40), sourceRow};
     const TNGenieTarget statusItem{CGRectMake(0, 0, 22, 22), statusButton};
     TNGenieTargets::setGenieTargets([&](const QXModelBase* source) { return source ? sourceTarget : statusItem; });
-    EXPECT_EQ(controller.genieFallbackTarget(), sourceTarget);
+    EXPECT_EQ(controller.genieFallbackTarget()(), sourceTarget);
     EXPECT_EQ(TNGenieTargets::genieRequests(), std::vector<std::optional<std::string>>{host->uid()});
     host->setEffects({first, volume});
     EXPECT_EQ(second->loadedPopoverController(), nullptr) << "invalidated and dropped";
@@ -345,6 +383,9 @@ TEST_F(EffectRecord, ShowingOpensOneEditorAndLeavingTheChainInvalidatesIt)
 
 TEST_F(EffectRecord, RemovalSelectsTheNeighbourNamesTheEffectsAndAnnouncesLater)
 {
+    auto clicks = platform::appkit::Window::create<ClickRunner>(CGRectMake(0, 0, 50, 50), platform::appkit::kWindowStyleMaskBorderless);
+    clicks->makeKeyAndOrderFront();
+    int clickCount = 1;
     struct Row {
         const char* label;
         std::vector<size_t> removed;
@@ -371,8 +412,15 @@ TEST_F(EffectRecord, RemovalSelectsTheNeighbourNamesTheEffectsAndAnnouncesLater)
         TNEffectList batch;
         for (size_t index : row.removed)
             batch.push_back(chain[index]);
-        QXMarkupPopoverController::advanceEvent();
-        batch.front()->removeFromParentWithBatch(batch, true);
+        // Removed by a click, after which the selection the removal made is told from one the click made.
+        std::optional<bool> selectionLooks;
+        clicks->work = [&] {
+            batch.front()->removeFromParentWithBatch(batch, true);
+            selectionLooks = QXMarkupPopoverController::selectionLooksAtPinnedPopover();
+        };
+        Application::shared().sendEvent(Event::mouseEvent(
+            EventType::LeftMouseDown, CGPointMake(5, 5), 0, double(clickCount++), clicks->windowNumber(), 1, 1));
+        ASSERT_TRUE(selectionLooks);
 
         for (size_t index : row.removed)
             EXPECT_EQ(chain[index]->superModel(), nullptr);
@@ -383,7 +431,7 @@ TEST_F(EffectRecord, RemovalSelectsTheNeighbourNamesTheEffectsAndAnnouncesLater)
         const std::string expected = row.selected ? chain[*row.selected]->uid() : host->uid();
         EXPECT_EQ(tree->selectedUIDs(), std::vector<std::string>{expected});
         EXPECT_EQ(tree->anchorUID(), expected);
-        EXPECT_EQ(QXMarkupPopoverController::quietSelectionEvent(), QXMarkupPopoverController::currentEvent());
+        EXPECT_FALSE(*selectionLooks) << "a quiet selection: no pinned editor comes forward";
         EXPECT_EQ(sharedModelUndoManager().undoActionName(), std::string("Remove ") + row.subject);
 
         EXPECT_EQ(QXKeyViewLoops::recalculations(), 0);
@@ -473,7 +521,7 @@ TEST_F(EffectRecord, AnEditorOutsideASourceOrOfAnEffectGoneAsksForTheTargetWitho
         return statusItem;
     });
     auto loose = effect(kEqualizer10NodeUID);
-    std::function<std::optional<TNGenieTarget>()> target = loose->popoverController().genieFallbackTarget;
+    std::function<std::optional<TNGenieTarget>()> target = loose->popoverController().genieFallbackTarget();
     EXPECT_EQ(target(), statusItem) << "outside a source";
     loose.reset();
     EXPECT_EQ(target(), statusItem) << "the effect is gone";

@@ -9,13 +9,18 @@
 #include "AXAnnounce.h"
 #include "MWErrorWindow.h"
 #include "ModelUndoManager.h"
+#include "QXElement.h"
+#include "QXInfo.h"
+#include "QXMarkupPopoverAnchorView.h"
 #include "QXScope.h"
+#include "QXWindow.h"
 #include "TNAudioUnitEffectModel.h"
 #include "TNBalanceOrPanEffectModel.h"
 #include "TNEffectModel.h"
 #include "TNVolumeOverdriveEffectModel.h"
 #include "TNPresetGroupList.h"
 #include "VLAUDescriptor.h"
+#include "platform/AppKit/Window.h"
 #include "platform/AudioToolbox/ComponentRegistry.h"
 #include "platform/Defaults/testing/ScratchDirectory.h"
 #include "platform/Dispatch/testing/World.h"
@@ -108,6 +113,9 @@ protected:
     }
     void TearDown() override
     {
+        for (const auto& window : anchorWindows)
+            window->close();
+        anchorWindows.clear();
         world.runUntilIdle();
         TNQXMainModel::reset();
         TNGenieTargets::reset();
@@ -125,7 +133,23 @@ protected:
         return host;
     }
 
+    // The popover anchor of the effect's row, in a window of its own, as the effect's row in the main popover holds one:
+    // its editor opens attached to it.
+    std::shared_ptr<QXMarkupPopoverAnchorView> anchorFor(const std::shared_ptr<TNEffectModel>& effect)
+    {
+        auto window = platform::appkit::Window::create<QXWindow>(CGRectMake(100, 100, 400, 300), platform::appkit::kWindowStyleMaskBorderless);
+        window->orderFront();
+        auto anchor = std::make_shared<QXMarkupPopoverAnchorView>(CGRectMake(20, 20, 120, 44));
+        (void)anchor->vlSetInfo(QXInfo::infoWithDictionary(platform::foundation::Value(platform::foundation::Dictionary {
+            {QXMarkupPopoverAnchorView::kControllerKeyInfoKey, platform::foundation::Value("popoverController")}})));
+        anchor->vlHelper().setModel(effect);
+        window->contentView()->addSubview(anchor);
+        anchorWindows.push_back(window);
+        return anchor;
+    }
+
     platform::testing::World world;
+    std::vector<std::shared_ptr<QXWindow>> anchorWindows;
     platform::defaults::testing::ScratchDirectory settings;
     std::vector<std::shared_ptr<QXScope>> scopes;
 };

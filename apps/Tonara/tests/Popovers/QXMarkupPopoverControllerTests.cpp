@@ -31,8 +31,8 @@
 #include "QXScope.h"
 #include "QXSelection.h"
 #include "QXWindow.h"
-#include "TNQXContainerView.h"
 #include "TNQXMarkupPopoverWindow.h"
+#include "TNSetChildren.h"
 
 using platform::appkit::Application;
 using platform::appkit::Event;
@@ -110,7 +110,6 @@ protected:
         Screen::setScene(std::make_shared<platform::system::WindowServerScene>(scene.value()));
         registerNamedColourPalette();
         QXMarkupPopoverAnchorView::registerInfoClass();
-        TNQXRegisterContainerView();
         host = platform::appkit::Window::create<EventWindow>(CGRectMake(100, 100, 900, 560), platform::appkit::kWindowStyleMaskBorderless);
         host->makeKeyAndOrderFront();
         owner = std::make_shared<Owner>();
@@ -180,6 +179,7 @@ TEST_F(PopoverController, PresentsOnceBuiltAtTheFirstUsableAnchorAndHidesWhenThe
     EXPECT_EQ(built->state(), QXPopover::kStateAttached);
     EXPECT_TRUE(built->canTearOff() && built->pinOnTearOff()) << "a pinned key lets it tear off and pin";
     EXPECT_FALSE(built->keepsAttachedOrientation());
+    EXPECT_FALSE(TNInstallSetChildrenExchange()) << "the children's exchange is made by the first build";
 
     owner->setPresented(false);
     world.runUntilIdle();
