@@ -591,6 +591,17 @@ std::optional<Event> Application::currentEvent() const
     return m_currentEvents.back();
 }
 
+void Application::runWithCurrentEvent(const Event& event, const std::function<void()>& body)
+{
+    requireMainThread("NSApplication currentEvent");
+    m_currentEvents.push_back(event);
+    struct Pop {
+        std::vector<Event>& events;
+        ~Pop() { events.pop_back(); }
+    } pop {m_currentEvents};
+    body();
+}
+
 bool Application::isAdmittedWhileModal(const Event& event) const
 {
     auto modal = modalWindow();
@@ -663,13 +674,23 @@ void Application::deliver(const Event& event)
     }
     m_orderingPrevented = false;
     const bool wasKey = window->isKeyWindow();
+    m_clickOrderingWindow = window.get();
+    m_clickArrivedInKeyWindow = wasKey;
     auto hit = window->contentView() ? View::hitTestHook()(*window->contentView(), event.locationInWindow) : nullptr;
     // The first click in a window that is not key only brings it forward, unless the view takes first clicks.
     if (wasKey || !window->canBecomeKeyWindow() || (hit && hit->acceptsFirstMouse(&event)))
         window->sendEvent(event);
-    if (!wasKey && !m_orderingPrevented && window->canBecomeKeyWindow())
-        window->makeKeyAndOrderFront();
+    finishClickOrdering(*window);
     m_orderingPrevented = false;
+}
+
+void Application::finishClickOrdering(Window& window)
+{
+    if (m_clickOrderingWindow != &window)
+        return;
+    m_clickOrderingWindow = nullptr;
+    if (!m_clickArrivedInKeyWindow && !m_orderingPrevented && window.canBecomeKeyWindow())
+        window.makeKeyAndOrderFront();
 }
 
 // Modal runs and sessions

@@ -224,12 +224,19 @@ public:
     void discardEventsMatchingMask(EventMask mask);
     // The event being sent now.
     std::optional<Event> currentEvent() const;
+    // `body` runs with `event` as the current event, as it is while a tracking loop (a resize drag) handles it.
+    void runWithCurrentEvent(const Event& event, const std::function<void()>& body);
     // Passes the local monitors, then delivers to the event's window; a mouse
     // down orders its window front and makes it key unless preventWindowOrdering() was asked during it.
     // The event queue sends through this member, so an override sees each event first.
     virtual void sendEvent(const Event& event);
     // During a mouse down: its window keeps its place and key status.
     void preventWindowOrdering() { m_orderingPrevented = true; }
+    // The window's own delivery of a mouse-down that came through sendEvent
+    // brings it front and makes it key then, once (unless prevented or it
+    // cannot become key at that moment); a window whose sendEvent never reaches
+    // the delivery is brought front after it.
+    void finishClickOrdering(Window& window);
     // The main menu's key equivalents: the handler answers whether an item
     // took the event. No menu (false) unless set. Main thread.
     void setMainMenuKeyEquivalents(std::function<bool(const Event&)> handler) { m_mainMenuKeyEquivalents = std::move(handler); }
@@ -321,6 +328,9 @@ private:
     std::weak_ptr<void> m_modalDelivery;     // The same in the modal panel mode.
     std::vector<Event> m_currentEvents;   // Innermost last.
     bool m_orderingPrevented = false;
+    // The mouse-down's window, while its ordering is still to come, and whether it was key as the click arrived.
+    Window* m_clickOrderingWindow = nullptr;
+    bool m_clickArrivedInKeyWindow = false;
     std::function<bool(const Event&)> m_mainMenuKeyEquivalents;
     std::vector<std::shared_ptr<ModalSession>> m_modalSessions;   // Innermost last.
     bool m_windowsNeedUpdate = false;

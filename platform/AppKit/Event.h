@@ -132,6 +132,9 @@ struct Event {
     int64_t data2 = 0;
     // The mouse button the event carries (0 left, 1 right, 2 and up the others); mouseEvent() sets it by the type.
     int button = 0;
+    // The location of the window server's own event (global, from the primary
+    // screen's top left, y downwards); none for an event made without one.
+    std::optional<CGPoint> cgLocation;
 
     static Event mouseEvent(EventType type, CGPoint location, EventModifierFlags flags, double timestamp,
         uint32_t windowNumber, int clickCount, float pressure);

@@ -143,8 +143,10 @@ void Window::setFrame(CGRect frame, bool display)
             child->setFrameOrigin(CGPointMake(child->frame().origin.x + dx, child->frame().origin.y + dy));
         post(kWindowDidMoveNotification, shared_from_this());
     }
-    if (!CGSizeEqualToSize(before.size, frame.size))
+    if (!CGSizeEqualToSize(before.size, frame.size)) {
+        windowDidResize();
         post(kWindowDidResizeNotification, shared_from_this());
+    }
     // Moved to a screen of another scale: the views redraw and re-snap to its pixels.
     if (backingScaleFactor() != scaleBefore)
         forEachView(m_contentView, [](View& view) { view.viewDidChangeBackingProperties(); });
@@ -692,9 +694,23 @@ bool isMouseUp(EventType type)
 
 void Window::deliverEvent(const Event& event)
 {
+    if (isMouseDown(event.type)) {
+        // The click's window comes forward and takes the key status after its views had the click.
+        struct Ordering {
+            Window& window;
+            ~Ordering() { Application::shared().finishClickOrdering(window); }
+        } ordering {*this};
+        deliverEventToViews(event);
+        return;
+    }
+    deliverEventToViews(event);
+}
+
+void Window::deliverEventToViews(const Event& event)
+{
     if (event.isKeyEvent()) {
-        if (event.type == EventType::KeyDown && (event.modifierFlags & kEventModifierFlagCommand) && m_contentView
-            && m_contentView->performKeyEquivalent(event))
+        // The window's key equivalents (its content's, unless a subclass adds its own) come before the first responder.
+        if (event.type == EventType::KeyDown && (event.modifierFlags & kEventModifierFlagCommand) && performKeyEquivalent(event))
             return;
         firstResponder()->dispatchEvent(event);
         return;
@@ -1033,6 +1049,7 @@ void Window::startLiveResize()
     if (m_liveResize)
         return;
     m_liveResize = true;
+    windowWillStartLiveResize();
     post(kWindowWillStartLiveResizeNotification, shared_from_this());
     forEachView(m_contentView, [](View& view) { view.viewWillStartLiveResize(); });
 }
@@ -1043,7 +1060,76 @@ void Window::endLiveResize()
         return;
     m_liveResize = false;
     forEachView(m_contentView, [](View& view) { view.viewDidEndLiveResize(); });
+    windowDidEndLiveResize();
     post(kWindowDidEndLiveResizeNotification, shared_from_this());
+}
+
+void Window::resizeTowardsFrame(CGRect proposed, const std::optional<Event>& drag)
+{
+    requireMainThread("NSWindow resize");
+    CGSize size = proposed.size;
+    if (drag)
+        Application::shared().runWithCurrentEvent(*drag, [&] { size = windowWillResize(proposed.size); });
+    else
+        size = windowWillResize(proposed.size);
+    const CGRect now = m_frame;
+    CGRect frame = CGRectMake(proposed.origin.x, proposed.origin.y, size.width, size.height);
+    // The edge that stayed anchors the answer: a drag of the left edge keeps the right one.
+    if (CGRectGetMaxX(proposed) == CGRectGetMaxX(now) && CGRectGetMinX(proposed) != CGRectGetMinX(now))
+        frame.origin.x = CGRectGetMaxX(now) - size.width;
+    if (CGRectGetMaxY(proposed) == CGRectGetMaxY(now) && CGRectGetMinY(proposed) != CGRectGetMinY(now))
+        frame.origin.y = CGRectGetMaxY(now) - size.height;
+    setFrame(frame, true);
+}
+
+namespace {
+
+void platformResizeThicknesses(const Window& window, Window::ResizeThicknesses& record, bool forTouch, bool exterior)
+{
+    record.fill(0);
+    if (!(window.styleMask() & kWindowStyleMaskResizable))
+        return;
+    const CGFloat edge = exterior ? (forTouch ? 10 : 4) : (forTouch ? 6 : 3);
+    const CGFloat corner = exterior ? 0 : (forTouch ? 20 : 12);
+    for (size_t side = 0; side < 4; ++side) {
+        record[2 * side] = edge;
+        record[2 * side + 1] = corner;
+    }
+}
+
+} // namespace
+
+runtime::HookSlot<void(const Window&, Window::ResizeThicknesses&, bool)>& Window::exteriorResizeEdgeThicknessesHook()
+{
+    static auto* slot = new runtime::HookSlot<void(const Window&, ResizeThicknesses&, bool)>(
+        "_getExteriorResizeEdgeThicknesses:forTouch:",
+        [](const Window& window, ResizeThicknesses& record, bool forTouch) { platformResizeThicknesses(window, record, forTouch, true); });
+    return *slot;
+}
+
+runtime::HookSlot<void(const Window&, Window::ResizeThicknesses&, bool)>& Window::resizeEdgeAndCornerThicknessesHook()
+{
+    static auto* slot = new runtime::HookSlot<void(const Window&, ResizeThicknesses&, bool)>(
+        "_getResizeEdgeAndCornerThicknesses:forTouch:",
+        [](const Window& window, ResizeThicknesses& record, bool forTouch) { platformResizeThicknesses(window, record, forTouch, false); });
+    return *slot;
+}
+
+void Window::getExteriorResizeEdgeThicknesses(ResizeThicknesses& record, bool forTouch) const
+{
+    exteriorResizeEdgeThicknessesHook()(*this, record, forTouch);
+}
+
+void Window::getResizeEdgeAndCornerThicknesses(ResizeThicknesses& record, bool forTouch) const
+{
+    resizeEdgeAndCornerThicknessesHook()(*this, record, forTouch);
+}
+
+runtime::HookSlot<void(Window&)>& Window::noteExteriorResizeMarginsMayHaveChangedHook()
+{
+    static auto* slot = new runtime::HookSlot<void(Window&)>(
+        "_noteExteriorResizeMarginsMayHaveChanged", [](Window& window) { ++window.m_exteriorResizeMarginNotes; });
+    return *slot;
 }
 
 std::string Window::autosaveText(CGRect frame, CGRect screen)

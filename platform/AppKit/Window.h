@@ -165,8 +165,8 @@ public:
 
     CGRect frame() const { return m_frame; }
     // The content view takes the new content size; a move or a resize is
-    // announced, and children move with the window. `display` is recorded
-    // only: nothing is drawn here.
+    // announced (a resize to windowDidResize() first), and children move with
+    // the window. `display` is recorded only: nothing is drawn here.
     virtual void setFrame(CGRect frame, bool display = true);
     bool lastFrameChangeDisplayed() const { return m_displayed; }
     void setFrameOrigin(CGPoint origin) { setFrame(CGRectMake(origin.x, origin.y, m_frame.size.width, m_frame.size.height)); }
@@ -233,7 +233,7 @@ public:
     void endEditingFor(const void* object);
     // Asks the current one to resign and `responder` (null: the window) to
     // accept and become it; false and no change when either refuses.
-    bool makeFirstResponder(const std::shared_ptr<Responder>& responder);
+    virtual bool makeFirstResponder(const std::shared_ptr<Responder>& responder);
     std::shared_ptr<View> initialFirstResponder() const { return m_initialFirstResponder.lock(); }
     void setInitialFirstResponder(const std::shared_ptr<View>& view) { m_initialFirstResponder = view; }
     // The first responder moves along the key-view loop to the next (or
@@ -312,9 +312,42 @@ public:
     bool isSheet() const { return !m_sheetParent.expired(); }
 
     bool inLiveResize() const { return m_liveResize; }
-    // A resize by the user: start, frames, end, each view hearing the start and the end.
+    // A resize by the user: start, frames, end, each view hearing the start
+    // and the end, the window's windowWillStartLiveResize() before the
+    // views and its windowDidEndLiveResize() after them.
     void startLiveResize();
     void endLiveResize();
+    // The window server resizes the window towards `proposed`: the window
+    // answers the size it takes (windowWillResize()), and the frame of that
+    // size keeps the edges the proposal kept (an edge that did not move stays
+    // put; where both moved, the bottom left). A drag's proposal passes `drag`,
+    // the event that moved the edge, which is the application's current event
+    // meanwhile; a proposal from outside a drag (tiling, zoom) passes none.
+    void resizeTowardsFrame(CGRect proposed, const std::optional<Event>& drag = std::nullopt);
+    // What the window, as its own delegate, hears of a resize; the platform's own do nothing (the size as proposed).
+    virtual void windowWillStartLiveResize() { }
+    virtual CGSize windowWillResize(CGSize proposed) { return proposed; }
+    virtual void windowDidResize() { }
+    virtual void windowDidEndLiveResize() { }
+
+    // The private queries of how thick the resize areas are, for the pointer
+    // or (forTouch) a finger: eight values, a pair per edge for the right,
+    // top, left and bottom edges, the edge's thickness first and then its
+    // corner's. Exterior areas lie outside the frame, the others inside it.
+    // The platform's own fill in its defaults (0 for a window that is not
+    // resizable); a subclass may override them. Either may be missing (its
+    // slot says so), and then the window server asks neither the platform
+    // nor an override.
+    using ResizeThicknesses = std::array<CGFloat, 8>;
+    virtual void getExteriorResizeEdgeThicknesses(ResizeThicknesses& record, bool forTouch = false) const;
+    virtual void getResizeEdgeAndCornerThicknesses(ResizeThicknesses& record, bool forTouch = false) const;
+    // "_getExteriorResizeEdgeThicknesses:forTouch:" and "_getResizeEdgeAndCornerThicknesses:forTouch:".
+    static runtime::HookSlot<void(const Window&, ResizeThicknesses&, bool)>& exteriorResizeEdgeThicknessesHook();
+    static runtime::HookSlot<void(const Window&, ResizeThicknesses&, bool)>& resizeEdgeAndCornerThicknessesHook();
+    // "_noteExteriorResizeMarginsMayHaveChanged", private and maybe missing:
+    // the window server asks for the exterior areas again; counted here.
+    static runtime::HookSlot<void(Window&)>& noteExteriorResizeMarginsMayHaveChangedHook();
+    int exteriorResizeMarginNotes() const { return m_exteriorResizeMarginNotes; }
 
     // The frame is stored under "NSWindow Frame " + name in the application's
     // settings whenever it changes; setting a name already stored moves the window there.
@@ -479,6 +512,7 @@ private:
 
     void didCreate();
     void deliverEvent(const Event& event);
+    void deliverEventToViews(const Event& event);
     void performClose();
     void performAddChildWindow(const std::shared_ptr<Window>& child, WindowOrderingMode mode);
     void performRemoveChildWindow(const std::shared_ptr<Window>& child);
@@ -527,6 +561,7 @@ private:
     std::vector<QueuedSheet> m_attachedSheets;   // Attached, the critical one last.
     std::vector<QueuedSheet> m_waitingSheets;
     bool m_liveResize = false;
+    int m_exteriorResizeMarginNotes = 0;
     uint64_t m_keyViewSelectionDirection = 0;
     int m_keyViewLoopRecalculations = 0;
     std::string m_autosaveName;

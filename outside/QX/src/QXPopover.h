@@ -120,7 +120,7 @@ public:
     std::shared_ptr<platform::appkit::View> targetView() const { return m_targetView.lock(); }
 
     // The frame the popover is placed at: where it is going while it glides, else its frame.
-    CGRect qxFrame() const { return frameTarget(); }
+    virtual CGRect qxFrame() const { return frameTarget(); }
     // The body of `frame` under the current margins.
     CGRect bodyForFrame(CGRect frame) const;
     // Moves the popover to `frame` at once and redoes its outline when the

@@ -407,3 +407,86 @@ TEST_F(WindowOrder, ConstrainingKeepsTheTopEdgeOnTheScreenAndCentringUsesTheUppe
     window->center();
     EXPECT_EQ(window->frame(), CGRectMake(300, 317, 400, 300));
 }
+
+namespace {
+
+// A window that answers a resize as its own delegate, and keeps what it heard.
+class ResizingWindow : public Window {
+public:
+    using Window::Window;
+    void windowWillStartLiveResize() override { heard.push_back("will start"); }
+    CGSize windowWillResize(CGSize proposed) override
+    {
+        auto event = Application::shared().currentEvent();
+        heard.push_back(event && event->type == EventType::LeftMouseDragged ? "will resize (drag)" : "will resize");
+        return answer ? *answer : proposed;
+    }
+    void windowDidResize() override { heard.push_back("did resize"); }
+    void windowDidEndLiveResize() override { heard.push_back("did end"); }
+    std::optional<CGSize> answer;
+    std::vector<std::string> heard;
+};
+
+} // namespace
+
+TEST_F(WindowOrder, ResizesAskTheWindowForTheSizeAndKeepTheEdgesTheProposalKept)
+{
+    auto window = Window::create<ResizingWindow>(CGRectMake(100, 100, 200, 100), kWindowStyleMaskBorderless);
+    const auto drag = Event::mouseEvent(EventType::LeftMouseDragged, CGPointZero, 0, 0, window->windowNumber(), 1, 1);
+    struct Case {
+        const char* what;
+        CGRect proposed;
+        std::optional<CGSize> answer;
+        CGRect expected;
+    };
+    const Case cases[] = {
+        {"the right edge dragged", CGRectMake(100, 100, 260, 100), std::nullopt, CGRectMake(100, 100, 260, 100)},
+        // The left edge moved: the answer keeps the right edge where it was.
+        {"the left edge, answered smaller", CGRectMake(40, 100, 260, 100), CGSizeMake(230, 100), CGRectMake(70, 100, 230, 100)},
+        {"the bottom edge, answered smaller", CGRectMake(100, 50, 200, 150), CGSizeMake(200, 120), CGRectMake(100, 80, 200, 120)},
+        {"both edges of an axis moved", CGRectMake(90, 100, 220, 100), CGSizeMake(210, 100), CGRectMake(90, 100, 210, 100)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        window->setFrame(CGRectMake(100, 100, 200, 100));
+        window->answer = c.answer;
+        window->startLiveResize();
+        window->heard.clear();
+        window->resizeTowardsFrame(c.proposed, drag);
+        window->endLiveResize();
+        EXPECT_TRUE(CGRectEqualToRect(window->frame(), c.expected));
+        EXPECT_EQ(window->heard, (std::vector<std::string> {"will resize (drag)", "did resize", "did end"}));
+    }
+    // Tiling proposes from outside a drag: no live resize and no dragged event meanwhile.
+    window->heard.clear();
+    window->answer.reset();
+    window->resizeTowardsFrame(CGRectMake(0, 0, 400, 300));
+    EXPECT_EQ(window->heard, (std::vector<std::string> {"will resize", "did resize"}));
+    EXPECT_FALSE(Application::shared().currentEvent().has_value());
+}
+
+TEST_F(WindowOrder, ResizeThicknessQueriesAnswerThePlatformsOwnUnlessMissing)
+{
+    auto window = make(CGRectMake(0, 0, 100, 100));
+    Window::ResizeThicknesses record;
+    record.fill(99);
+    window->setStyleMask(kWindowStyleMaskBorderless);
+    window->getResizeEdgeAndCornerThicknesses(record);
+    EXPECT_EQ(record, Window::ResizeThicknesses {});   // Not resizable: no areas.
+    window->setStyleMask(kWindowStyleMaskResizable);
+    window->getResizeEdgeAndCornerThicknesses(record);
+    EXPECT_GT(record[0], 0);
+    EXPECT_GT(record[1], record[0]);   // Corners reach further along their edges.
+    Window::ResizeThicknesses touch;
+    window->getExteriorResizeEdgeThicknesses(touch, true);
+    window->getExteriorResizeEdgeThicknesses(record);
+    EXPECT_GT(touch[0], record[0]);
+    EXPECT_EQ(record[1], 0);
+
+    auto& note = Window::noteExteriorResizeMarginsMayHaveChangedHook();
+    note(*window);
+    EXPECT_EQ(window->exteriorResizeMarginNotes(), 1);
+    note.setMissing(true);
+    EXPECT_TRUE(note.isMissing());
+    note.setMissing(false);
+}
