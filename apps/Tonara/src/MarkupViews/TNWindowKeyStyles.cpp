@@ -20,7 +20,16 @@ bool appearsKey(const Window& window)
         if (appearsKey(*child))
             return true;
     }
-    return false;
+    // A popover dragged out of the window still belongs to it.
+    auto dragged = popoverDraggedOffSlot()(window);
+    return dragged && dragged.get() != &window && appearsKey(*dragged);
+}
+
+platform::runtime::HookSlot<std::shared_ptr<Window>(const Window&)>& popoverDraggedOffSlot()
+{
+    static auto* slot = new platform::runtime::HookSlot<std::shared_ptr<Window>(const Window&)>(
+        "popoverDraggedOff", [](const Window&) { return std::shared_ptr<Window>(); });
+    return *slot;
 }
 
 void restyleKeyStyledWindows(const std::vector<std::shared_ptr<Window>>& windows)

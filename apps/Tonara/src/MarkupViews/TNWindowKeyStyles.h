@@ -14,8 +14,12 @@ class Window;
 }
 class TNKeyStyledWindow;
 
-// Key, counted as the application's active window, or with a child window that appears key.
+// Key, counted as the application's active window, or with a child window
+// or a popover a window drag took out of it that appears key.
 bool appearsKey(const platform::appkit::Window& window);
+// The popover a window drag has taken out of `window`, while it is not torn
+// off; the popovers fill it, and until they do there is none.
+platform::runtime::HookSlot<std::shared_ptr<platform::appkit::Window>(const platform::appkit::Window&)>& popoverDraggedOffSlot();
 
 // The window and its parents, upwards, that restyle themselves with key
 // state: restyled at once, or (deferred) in one work item on the main

@@ -79,6 +79,7 @@ void TNQXMarkupPopoverWindow::setShown(bool shown)
         if (m_refusesShowFromChild)
             return;
         if (!isShown()) {
+            observeEditorResizeDrags();
             recordMouseDowns();
             m_holdsKeyLookForGenie = false;
             stopWarp();

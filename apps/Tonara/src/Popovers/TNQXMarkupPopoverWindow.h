@@ -35,6 +35,7 @@
 
 #include "platform/Observation/NotificationCenter.h"
 
+#include "QXMarkupAxis.h"
 #include "QXMarkupPopoverWindow.h"
 #include "TNGenieTarget.h"
 #include "TNKeyStyledWindow.h"
@@ -49,6 +50,8 @@ class TNQXMarkupPopoverWindow : public QXMarkupPopoverWindow, public TNQXPopover
 public:
     using Window = platform::appkit::Window;
     using View = platform::appkit::View;
+    using Event = platform::appkit::Event;
+    using Responder = platform::appkit::Responder;
 
     static constexpr const char* kScaleOutKey = "tnScaleOut";
     static constexpr const char* kFadeOutKey = "tnFadeOut";
@@ -369,6 +372,81 @@ public:
     // the span is above 12, else half the span (the middle).
     static double clampIntoEdge(double value, double low, double high);
 
+    // Resizing
+    // The axes along which the user may resize the content by the window's edges; none: not resizable. The main
+    // popover answers its own.
+    virtual QXMarkupAxis contentResizeAxes() const { return m_contentResizeAxes; }
+    void setContentResizeAxes(QXMarkupAxis axes) { m_contentResizeAxes = axes; }
+    // The axes that follow a resize the system imposes (tiling, zoom); the others keep the frame's length.
+    QXMarkupAxis tileResizeAxes() const { return m_tileResizeAxes; }
+    void setTileResizeAxes(QXMarkupAxis axes) { m_tileResizeAxes = axes; }
+    // The resizable flag follows contentResizeAxes(), and the window server is told to ask for the areas again.
+    void updateResizable();
+    // A live resize the content follows: the frame size it began at, the largest sizes growing away from the dragged
+    // edges or about the centre, the edges dragged and the size last asked for.
+    struct ContentResize {
+        CGSize startSize {};
+        CGSize largestSize {};
+        CGSize centredLargestSize {};
+        bool fromLeft = false;
+        bool fromBottom = false;
+        CGSize requestedSize {};
+    };
+    const std::optional<ContentResize>& contentResize() const { return m_contentResize; }
+    // Turns the change asked of the content's size (from the live resize's start) into the change it takes.
+    void setContentResizeHandler(std::function<CGSize(CGSize)> handler) { m_contentResizeHandler = std::move(handler); }
+    // After a live resize ended, on the next turn while shown.
+    void setContentFollowsAfterResize(std::function<void()> follow) { m_contentFollowsAfterResize = std::move(follow); }
+    // A tiling resize's size change from where it began, then none when it ends.
+    void setContentFollowsTileFrame(std::function<void(std::optional<CGSize>)> follow) { m_contentFollowsTileFrame = std::move(follow); }
+    // The frame a tiling zoom asked for, centred on the window, when it differs from the frame the window took.
+    void setContentZoomsAfterTile(std::function<void(CGRect)> zoom) { m_contentZoomsAfterTile = std::move(zoom); }
+    std::optional<CGSize> tileStartFrameSize() const { return m_tileStartFrameSize; }
+    std::optional<CGSize> tileRequestedFrameSize() const { return m_tileRequestedFrameSize; }
+    // Once per process: editors' resize drags mark their popover while they run.
+    static void observeEditorResizeDrags();
+    void windowWillStartLiveResize() override;
+    CGSize windowWillResize(CGSize proposed) override;
+    void windowDidResize() override;
+    void windowDidEndLiveResize() override;
+    // The content owner's own size change during a live resize, `delta` from the size it began at.
+    void resizeForContentDelta(CGSize delta);
+    // A tiling resize ends: the last change and then none go to the content, then the zoom's frame when it asked one.
+    void endTileFollow();
+    bool tnEditorIsResizing() const override;
+    // Outside the frame only on the sides without the pointer; inside at least the margin and 6 points of the body.
+    void getExteriorResizeEdgeThicknesses(ResizeThicknesses& record, bool forTouch = false) const override;
+    void getResizeEdgeAndCornerThicknesses(ResizeThicknesses& record, bool forTouch = false) const override;
+
+    // Events
+    // Sees every key-down first, unless a sheet is attached; true consumes it.
+    void setAppKeyDownHandler(std::function<bool(const Event&, Window&)> handler) { m_appKeyDownHandler = std::move(handler); }
+    // A double-click on the body, when the user's title-bar double-click zooms; true consumes it.
+    void setBodyDoubleClickHandler(std::function<bool(const Event&)> handler) { m_bodyDoubleClickHandler = std::move(handler); }
+    // While a click on a view that must not make its window key is dispatched.
+    bool refusesKeyForClick() const { return m_refusesKeyForClick; }
+    // The pointer minus the frame origin when a direct touch took the drag, and whether that drag moved the window.
+    std::optional<CGPoint> touchDragGrab() const { return m_touchDragGrab; }
+    bool touchDragStarted() const { return m_touchDragStarted; }
+    void sendEvent(const Event& event) override;
+    bool canBecomeKeyWindow() const override;
+    void mouseDown(const Event& event) override;
+    void mouseDragged(const Event& event) override;
+    // The real frame once a self-driven drag moved the window; else the toolkit's.
+    CGRect qxFrame() const override;
+    // A drag of this window takes an attached popover out of its parent, and puts it back when it ends still attached.
+    void windowWillDrag(Window& window) override;
+    void windowDragged(Window& window, bool isEnding) override;
+    bool makeFirstResponder(const std::shared_ptr<Responder>& responder) override;
+    // Escape: the window's scroll-wheel hook goes first.
+    virtual void cancelOperation(const void* sender);
+    // Command-Z and Shift-Command-Z go to the main model's undo handling first.
+    bool performKeyEquivalent(const Event& event) override;
+    // The popover a window drag has taken out of `from`, while it is not torn off: `from` keeps its key look.
+    static std::shared_ptr<TNQXMarkupPopoverWindow> popoverDraggedOff(const Window& from);
+    // Whether the user's title-bar double-click ("AppleActionOnDoubleClick") zooms: all but "None" and "Minimize".
+    static bool doubleClickZooms();
+
 private:
     void warpGenieDidFinish(const std::shared_ptr<TNWindowWarpGenie>& genie);
     void stopWarp();
@@ -426,6 +504,24 @@ private:
     std::optional<std::vector<WeakView>> m_followRegionRoots;
     double m_followRegionRootsUsed = 0;
     bool m_fitSpringSettleCheckScheduled = false;
+
+    // Resizing
+    QXMarkupAxis m_contentResizeAxes;
+    QXMarkupAxis m_tileResizeAxes;
+    std::optional<ContentResize> m_contentResize;
+    std::function<CGSize(CGSize)> m_contentResizeHandler;
+    std::function<void()> m_contentFollowsAfterResize;
+    std::function<void(std::optional<CGSize>)> m_contentFollowsTileFrame;
+    std::function<void(CGRect)> m_contentZoomsAfterTile;
+    std::optional<CGSize> m_tileStartFrameSize;
+    std::optional<CGSize> m_tileRequestedFrameSize;
+
+    // Events
+    std::function<bool(const Event&, Window&)> m_appKeyDownHandler;
+    std::function<bool(const Event&)> m_bodyDoubleClickHandler;
+    bool m_refusesKeyForClick = false;
+    std::optional<CGPoint> m_touchDragGrab;
+    bool m_touchDragStarted = false;
     bool m_isStartingBodyDrag = false;
     bool m_isInWindowDrag = false;
 };
