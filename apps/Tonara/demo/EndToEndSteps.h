@@ -148,6 +148,9 @@ inline std::vector<Step> afterRestart()
     return {
         {"started again: the stored arrangement plays as before", {},
             {{"Headphones", kTone, kToneLevel}, {"Headphones", kSecondTone, kSecondToneLevel}, {"Speakers", kTone, kSilent}}},
+        {"moved to the output group \"Both\" again, kept with the speakers at one half within it: heard on both",
+            {command("output", "group:Both")},
+            {{"Speakers", kTone, kToneLevel - 6}, {"Headphones", kTone, kToneLevel}, {"Headphones", kSecondTone, kSecondToneLevel}}},
         {"the Vedid Uvazod \"First\" applied once more: back on the speakers", {"apply-config First"},
             {{"Speakers", kTone, kToneLevel}, {"Speakers", kSecondTone, kSecondToneLevel}, {"Headphones", kTone, kSilent}}},
     };

@@ -158,11 +158,7 @@ std::string quickConfig(const TNHeadlessCommand& command)
 
 std::shared_ptr<TNOutputGroup> groupNamed(const std::string& name)
 {
-    for (const std::shared_ptr<TNOutputGroup>& group : TNOutputGroupList::shared()->groups()) {
-        if (group->name() == name)
-            return group;
-    }
-    return nullptr;
+    return TNOutputGroupList::shared()->groupNamed(name);
 }
 
 std::shared_ptr<HDXDevice> outputDevice(const std::string& uid)
@@ -182,14 +178,8 @@ std::string makeGroup(const TNHeadlessCommand& command)
         members.push_back(std::move(device));
     }
     std::shared_ptr<TNOutputGroup> group = groupNamed(command.subject);
-    if (!group) {
-        group = TNOutputGroup::make();
-        group->setIcon(std::nullopt);
-        group->setName(command.subject);
-        std::vector<std::shared_ptr<TNOutputGroup>> groups = TNOutputGroupList::shared()->groups();
-        groups.push_back(group);
-        TNOutputGroupList::shared()->setGroups(std::move(groups));
-    }
+    if (!group)
+        group = TNOutputGroupList::shared()->createGroup(command.subject);
     group->userSetDevices(std::move(members), [](std::optional<platform::Error> failure) {
         if (failure)
             MWErrorWindow::shared()->registerError(*failure);

@@ -160,7 +160,7 @@ ModelsList::~ModelsList()
 Result<void> ModelsList::load()
 {
     const bool versionedExisted = fileState(modelsFileURL()) != FileState::missing;
-    if (Result<void> groups = TNOutputGroupList::shared()->load(); !groups)
+    if (Result<void> groups = TNOutputGroupList::shared()->loadFromDefaults(); !groups)
         return groups.error();
     TNHotKeyManager::shared()->load();
 
@@ -381,7 +381,7 @@ Result<void> ModelsList::store(bool immediately)
         if (!written)
             return written.error();
     }
-    TNOutputGroupList::shared()->store();
+    TNOutputGroupList::shared()->saveToDefaults();
     TNHotKeyManager::shared()->store();
     return {};
 }

@@ -36,6 +36,7 @@
 
 #include "QXModelTree.h"
 #include "QXModelUpdating.h"
+#include "StorableModel.h"
 #include "TNOutputGroupLinks.h"
 #include "TNOutputGroupRoute.h"
 #include "UndoBridge.h"
@@ -46,13 +47,14 @@
 #include "platform/Concurrency/TaskPriority.h"
 #include "platform/Foundation/Error.h"
 #include "platform/Foundation/Result.h"
+#include "platform/Foundation/Array.h"
 #include "platform/Foundation/Value.h"
 #include "platform/CoreGraphics/Image.h"
 
 class HDXDevice;
 class TNDeviceVolumeController;
 
-class TNOutputGroup : public QXModelTree, public UndoableModel {
+class TNOutputGroup : public QXModelTree, public StorableModel, public UndoableModel {
     struct PassKey {
         explicit PassKey() = default;
     };
@@ -62,6 +64,7 @@ public:
     using Members = std::vector<DevicePtr>;
 
     static constexpr const char* kClassName = "TNOutputGroup";
+    static constexpr const char* kStorableClassName = kClassName;
     static constexpr const char* kDefaultIcon = "hifispeaker.and.homepod.fill";
     static constexpr const char* kNewDeviceName = "New Device";
     static constexpr const char* kDefaultName = "Output Group";
@@ -81,6 +84,9 @@ public:
     static platform::combine::PassthroughSubject<platform::combine::Void>& systemOutputEffectsChanged();
 
     std::string className() const override { return kClassName; }
+    std::string_view storableClassName() const override { return kClassName; }
+    // Lets records make groups and their member volumes (TNOutputGroupStorage.cpp). Any thread.
+    static void registerStorableClass();
     std::string description() const;
 
     // The list's undo manager; the group keeps none of its own.
@@ -89,17 +95,14 @@ public:
     std::shared_ptr<UndoBridge> undoBridge() const override { return m_undoBridge; }
     void setUndoBridge(std::shared_ptr<UndoBridge> bridge) override { m_undoBridge = std::move(bridge); }
 
-    const platform::foundation::Dictionary& loadPlist() const { return m_loadPlist; }
-    void setLoadPlist(platform::foundation::Dictionary plist) { m_loadPlist = std::move(plist); }
-
     // The group's virtual device; none only for a group given none. Any thread.
     const DevicePtr& device() const { return m_device; }
     void setDevice(DevicePtr device) { m_device = std::move(device); }
     // The device's icon as a template of 20 by 16 points.
     std::optional<platform::graphics::Image> iconImage() const;
 
-    const std::string& uuid() const { return m_uuid; }
-    void setUuid(std::string uuid) { m_uuid = std::move(uuid); }
+    std::string uuid() const override { return m_uuid; }
+    void setUuid(std::string uuid) override { m_uuid = std::move(uuid); }
     const std::string& id() const { return m_uuid; }
 
     std::string name() const { return m_name.get(); }
@@ -198,6 +201,21 @@ public:
     // Subscribes to the group's device, the engine and the system anew (the subscriptions before end).
     void installDeviceObservers();
 
+    // The group's record (TNOutputGroupStorage.cpp). Main thread.
+    // The full record ("name", "device", "devices" by UID, "volumes" by UID, "deviceIcon" when set, "expandedInMenu")
+    // for every context but an arrangement's, which keeps "volumes" alone. A key or member without an archive is
+    // left out, since neither property lists nor the defaults hold a null.
+    void encode(platform::foundation::Dictionary& record, const StorageContexts& contexts) const override;
+    // Applies a record: the device, icon, name and menu flag, the member volumes, then the members (an
+    // arrangement's record changes the volumes alone); a restore then runs a user-driven update. A "volumes" entry
+    // that cannot be read fails the decode before anything changed.
+    platform::Result<void> decode(const platform::foundation::Dictionary& record, const LoadContexts& contexts) override;
+    // New controllers from "volumes" entries, in order; the first entry that cannot be made fails them all.
+    static platform::Result<std::vector<std::shared_ptr<TNDeviceVolumeController>>> decodeVolumeControllers(
+        const platform::foundation::Array& entries, const LoadContexts& contexts);
+    // Whether the record would decode into a group: its header and its "volumes" entries. Changes nothing.
+    static platform::Result<void> checkRecord(const platform::foundation::Value& record, const LoadContexts& contexts);
+
 private:
     friend class TNOutputGroupTesting;
 
@@ -211,8 +229,8 @@ private:
     void iconDidChange();
     void connectMembersForActivity();
     void memberReachabilityChanged(const DevicePtr& member, bool reachable);
+    static platform::concurrency::Async<void> finishLoad(std::weak_ptr<TNOutputGroup> group, LoadContexts contexts);
 
-    platform::foundation::Dictionary m_loadPlist;
     DevicePtr m_device;
     std::vector<platform::combine::AnyCancellable> m_primaryDeviceCancellable;
     mutable std::mutex m_routeLock;
@@ -228,6 +246,7 @@ private:
     std::optional<platform::concurrency::Task<void>> m_updateRequest;
     uint64_t m_updateRequestGeneration = 0;
     uint64_t m_updateRequests = 0;
+    uint64_t m_restoreUpdates = 0;  // User-driven updates a restore started.
     bool m_devicesChanged = false;
     std::map<DevicePtr, std::shared_ptr<TNDeviceVolumeController>> m_volumeControllers;  // Guarded by m_volumeControllerLock.
     mutable std::mutex m_volumeControllerLock;

@@ -291,30 +291,36 @@ TEST_F(QuickConfigTest, AFailedApplicationPutsTheArrangementBack)
 
 TEST_F(QuickConfigTest, AnAppliedConfigIsOneNamedStepAcrossTheSourcesAndTheOutputGroups)
 {
-    const auto groups = [](const char* name) {
-        return Dictionary{{"groups", Value(platform::foundation::Array{Value(name)})}};
-    };
-    const auto groupsNow = [] { return *TNOutputGroupList::shared()->record().find("groups"); };
-    ASSERT_TRUE(TNOutputGroupList::shared()->decode(groups("evening"), {LoadContext::load()}));
+    // An arrangement holds each group's volumes alone and never adds, removes or reorders groups.
+    const std::shared_ptr<TNOutputGroupList>& groups = TNOutputGroupList::shared();
+    const std::shared_ptr<TNOutputGroup> den = groups->createGroup("Den");
     TNModelSource::output()->setDisableEffects(true);
     std::shared_ptr<TNQuickConfig> evening = models->makeQuickConfig("Evening", false);
-    ASSERT_TRUE(TNOutputGroupList::shared()->decode(groups("morning"), {LoadContext::load()}));
+    const Value* captured = evening->settings().find("groups");
+    ASSERT_TRUE(captured && captured->array());
+    ASSERT_EQ(captured->array()->size(), 1u);
+    EXPECT_EQ(captured->array()->elements()[0].dictionary()->find("name"), nullptr) << "the volumes alone";
+    EXPECT_NE(captured->array()->elements()[0].dictionary()->find("volumes"), nullptr);
+    const std::shared_ptr<TNOutputGroup> kitchen = groups->createGroup("Kitchen");
+    groups->setGroups({kitchen, den});
     TNModelSource::output()->setDisableEffects(false);
     world.advance(std::chrono::seconds(3));
     platform::undo::UndoManager& undo = sharedModelUndoManager();
     undo.removeAllActions();
+    const std::vector<std::shared_ptr<TNOutputGroup>> now{kitchen, den};
 
     ASSERT_TRUE(models->applyQuickConfig(evening, {}));
-    EXPECT_EQ(groupsNow(), *groups("evening").find("groups"));
+    EXPECT_EQ(groups->groups(), now);
+    EXPECT_EQ(den->name(), "Den");
     world.advance(std::chrono::seconds(1));
     EXPECT_EQ(undo.undoActionName(), "Apply \u201CEvening\u201D");
     undo.undo();
     EXPECT_FALSE(TNModelSource::output()->disableEffects());
-    EXPECT_EQ(groupsNow(), *groups("morning").find("groups")) << "the output groups in the same step";
+    EXPECT_EQ(groups->groups(), now);
     EXPECT_FALSE(undo.canUndo()) << "one step";
     undo.redo();
     EXPECT_TRUE(TNModelSource::output()->disableEffects());
-    EXPECT_EQ(groupsNow(), *groups("evening").find("groups"));
+    EXPECT_EQ(groups->groups(), now);
     TNModelSource::output()->setDisableEffects(false);
     world.advance(std::chrono::seconds(1));
     undo.removeAllActions();

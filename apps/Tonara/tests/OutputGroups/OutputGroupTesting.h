@@ -35,6 +35,8 @@ public:
             group.m_updateRequest->cancel();
         group.m_updateRequest.reset();
     }
+    // User-driven updates that applying a record started.
+    static uint64_t restoreUpdates(const TNOutputGroup& group) { return group.m_restoreUpdates; }
     static void clearFlags(TNOutputGroup& group)
     {
         group.m_needsVADUpdate = false;
