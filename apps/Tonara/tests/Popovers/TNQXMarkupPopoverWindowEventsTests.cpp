@@ -17,6 +17,7 @@
 #include "QXInfo.h"
 #include "QXView.h"
 #include "TNQXMainModelUndoKeys.h"
+#include "TNWindowExchanges.h"
 #include "TNWindowKeyStyles.h"
 
 using platform::appkit::Application;
@@ -293,6 +294,35 @@ TEST_F(PopoverEvents, AWindowDragTakesAnAttachedPopoverOutOfItsParentAndBackWhil
     window->windowDragged(*window, false);
     EXPECT_EQ(window->parentWindow(), parent);
     window->windowDragged(*window, true);
+}
+
+// The pull below the menu bar waits for the drag's end: the window's own tracking says the user moved it.
+TEST_F(PopoverEvents, APinnedPopoverDraggedUnderTheMenuBarIsPulledBelowItOnTheMouseUp)
+{
+    TNWindowExchanges::vlDoSwizzle();
+    struct Row {
+        const char* name;
+        bool pinned;
+        CGFloat keptTop;
+    };
+    const Row rows[] = {
+        {"pinned: pulled below the menu bar", true, 874},
+        {"attached: left where it is", false, 890},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto window = popover();
+        if (row.pinned)
+            window->setState(QXPopover::kStatePinned);
+        window->sendEvent(mouse(EventType::LeftMouseDown, *window, CGPointMake(100, 50)));
+        window->Window::setFrame(CGRectMake(400, 890 - 100, 200, 100));
+        window->sendEvent(mouse(EventType::LeftMouseDragged, *window, CGPointMake(100, 50)));
+        EXPECT_DOUBLE_EQ(CGRectGetMaxY(window->frame()), 890) << "nothing moves while the drag goes on";
+        window->sendEvent(mouse(EventType::LeftMouseUp, *window, CGPointMake(100, 50)));
+        EXPECT_DOUBLE_EQ(CGRectGetMaxY(window->frame()), row.keptTop);
+        window->orderOut();
+    }
+    TNWindowExchanges::restoreForTesting();
 }
 
 TEST_F(PopoverEvents, CommandZGoesToTheMainModelUnlessTextHasTheFocus)
