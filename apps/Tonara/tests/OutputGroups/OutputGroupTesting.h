@@ -27,6 +27,8 @@ class TNOutputGroupTesting {
 public:
     static void holdUpdateTask(TNOutputGroup& group)
     {
+        // A task held before, or one that runs, is cancelled and so ends: a task dropped unended is never freed.
+        releaseUpdateTask(group);
         group.m_updateRequest = platform::concurrency::runTask(&never);
     }
     static void releaseUpdateTask(TNOutputGroup& group)
