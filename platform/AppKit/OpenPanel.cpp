@@ -5,6 +5,7 @@
 
 #include "platform/AppKit/ContentType.h"
 #include "platform/AppKit/MainThreadChecker.h"
+#include "platform/AppKit/SavePanel.h"
 #include "platform/AppKit/Window.h"
 #include "platform/Dispatch/Queue.h"
 
@@ -22,6 +23,13 @@ Script& script()
     static Script& shared = *new Script();
     return shared;
 }
+
+// What hangs on the window while the panel asks: an open panel is a save panel's kind.
+class OpenPanelSheet : public SavePanel {
+public:
+    explicit OpenPanelSheet(Key key) : SavePanel(key) { }
+    std::string className() const override { return "NSOpenPanel"; }
+};
 
 } // namespace
 
@@ -100,10 +108,23 @@ int OpenPanel::runModal()
 void OpenPanel::beginSheetModalForWindow(const std::shared_ptr<Window>& window, std::function<void(int response)> completion)
 {
     const int response = answer(Presentation::Sheet, window ? window->windowNumber() : 0);
-    // The panel lives until its completion ran, as one on screen would.
-    dispatch::Queue::main()->async([self = shared_from_this(), completion = std::move(completion), response] {
+    if (!window) {
+        // The panel lives until its completion ran, as one on screen would.
+        dispatch::Queue::main()->async([self = shared_from_this(), completion = std::move(completion), response] {
+            if (completion)
+                completion(response);
+        });
+        return;
+    }
+    const std::shared_ptr<Window> sheet = Window::create<OpenPanelSheet>();
+    m_sheet = sheet;
+    window->beginSheet(sheet, [self = shared_from_this(), completion = std::move(completion)](int code) {
         if (completion)
-            completion(response);
+            completion(code);
+    });
+    dispatch::Queue::main()->async([self = shared_from_this(), parent = std::weak_ptr<Window>(window), sheet, response] {
+        if (const std::shared_ptr<Window> held = parent.lock())
+            held->endSheet(sheet, response);
     });
 }
 

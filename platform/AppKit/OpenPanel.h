@@ -6,7 +6,9 @@
 // the panel's settings and how it was shown. Files outside the allowed
 // content types are not choosable, so a scripted choice of one answers as a
 // cancellation. A sheet's or begin()'s completion runs later on the main
-// queue; runModal() answers at once. Main thread.
+// queue; runModal() answers at once. As a sheet, the panel hangs on its
+// window (a save panel's kind, class "NSOpenPanel") from the call until the
+// main queue's next turn ends it with the answer. Main thread.
 //
 //     OpenPanel::scriptChoice({URL::fileURL("/tmp/profile.txt")});
 //     auto panel = OpenPanel::create();
@@ -58,8 +60,11 @@ public:
     const std::vector<std::string>& allowedContentTypes() const { return m_record.allowedContentTypes; }
 
     int runModal();
+    // Without a window, answered as a sheet on none; the completion runs once the sheet has ended.
     void beginSheetModalForWindow(const std::shared_ptr<Window>& window, std::function<void(int response)> completion);
     void begin(std::function<void(int response)> completion);
+    // The sheet window while it hangs on its window; none otherwise.
+    std::shared_ptr<Window> sheetWindow() const { return m_sheet.lock(); }
 
     // After an OK: the chosen files (one at most without multiple selection).
     const std::vector<foundation::URL>& URLs() const { return m_urls; }
@@ -77,6 +82,7 @@ private:
 
     Record m_record;
     std::vector<foundation::URL> m_urls;
+    std::weak_ptr<Window> m_sheet;
 };
 
 } // namespace platform::appkit

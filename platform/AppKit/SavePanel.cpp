@@ -24,4 +24,9 @@ void SavePanel::answer(std::optional<foundation::URL> url)
     parent->endSheet(std::static_pointer_cast<Window>(shared_from_this()), m_url ? kOK : kCancel);
 }
 
+bool isSavePanel(const Window* window)
+{
+    return dynamic_cast<const SavePanel*>(window) != nullptr;
+}
+
 } // namespace platform::appkit

@@ -4,7 +4,9 @@
 // There is no user to ask here: the panel hangs on its window as an attached
 // sheet until answer() gives the user's choice (a file, or a cancellation),
 // which ends the sheet; the completion then runs on the main queue with the
-// response. Main thread.
+// response. An open panel shown as a sheet hangs as one of these too, of
+// class "NSOpenPanel", so a window asking about its sheet's kind sees both.
+// Main thread.
 //
 //     auto panel = Window::create<SavePanel>();
 //     panel->setNameFieldStringValue("Report.txt");
@@ -43,5 +45,8 @@ private:
     std::string m_name;
     std::optional<foundation::URL> m_url;
 };
+
+// Whether `window` is a save panel, an open panel's sheet included: a sheet that keeps what it hangs on in place.
+bool isSavePanel(const Window* window);
 
 } // namespace platform::appkit

@@ -103,6 +103,8 @@ inline constexpr WindowCollectionBehavior kWindowCollectionBehaviorMoveToActiveS
 inline constexpr WindowCollectionBehavior kWindowCollectionBehaviorStationary = 1 << 4;
 inline constexpr WindowCollectionBehavior kWindowCollectionBehaviorIgnoresCycle = 1 << 6;
 inline constexpr WindowCollectionBehavior kWindowCollectionBehaviorFullScreenAuxiliary = 1 << 8;
+// Kept out of the side-by-side tiling of full-screen windows.
+inline constexpr WindowCollectionBehavior kWindowCollectionBehaviorFullScreenDisallowsTiling = 1 << 12;
 inline constexpr WindowCollectionBehavior kWindowCollectionBehaviorCanJoinAllApplications = 1 << 18;
 
 // The properties whose setters a process may hook, all through one slot.

@@ -4,6 +4,7 @@
 #include "platform/AppKit/DraggingSession.h"
 #include "platform/AppKit/ItemProvider.h"
 #include "platform/AppKit/OpenPanel.h"
+#include "platform/AppKit/SavePanel.h"
 #include "platform/AppKit/Pasteboard.h"
 #include "platform/AppKit/View.h"
 #include "platform/AppKit/Window.h"
@@ -357,7 +358,7 @@ TEST_F(OpenPanelTest, ScriptedAnswersHonourThePanelsSettings)
     EXPECT_FALSE(records[0].canChooseDirectories);
 }
 
-TEST_F(OpenPanelTest, ASheetAnswersLaterOnTheMainQueueAndKeepsThePanelUntilThen)
+TEST_F(OpenPanelTest, ASheetHangsAsASavePanelsKindAndAnswersLaterOnTheMainQueueKeepingThePanelUntilThen)
 {
     auto window = Window::create(CGRectMake(0, 0, 200, 100));
     OpenPanel::scriptChoice({file("profile.txt")});
@@ -371,9 +372,16 @@ TEST_F(OpenPanelTest, ASheetAnswersLaterOnTheMainQueueAndKeepsThePanelUntilThen)
             if (auto p = weak.lock())
                 chosen = p->URL();
         });
+        EXPECT_EQ(panel->sheetWindow(), window->attachedSheet());
     }
     EXPECT_FALSE(response) << "not inside the call";
+    ASSERT_NE(window->attachedSheet(), nullptr);
+    EXPECT_TRUE(isSavePanel(window->attachedSheet().get())) << "what it hangs on sees a save panel's kind";
+    EXPECT_EQ(window->attachedSheet()->className(), "NSOpenPanel");
+    EXPECT_FALSE(isSavePanel(window.get()));
+    EXPECT_FALSE(isSavePanel(nullptr));
     m_world.runUntilIdle();
+    EXPECT_EQ(window->attachedSheet(), nullptr) << "ended by the answer";
     EXPECT_EQ(response, OpenPanel::kOK);
     EXPECT_EQ(chosen, file("profile.txt"));
     ASSERT_EQ(OpenPanel::presented().size(), 1u);
