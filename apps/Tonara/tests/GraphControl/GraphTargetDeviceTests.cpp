@@ -8,6 +8,7 @@
 #include "TNAudioStandardDefaults.h"
 #include "TNAudioTahoeSampleRate.h"
 #include "TNGraphControlDebug.h"
+#include "platform/Defaults/testing/PrivateSettings.h"
 #include "platform/System/OperatingSystemVersion.h"
 
 using namespace graphtesting;

@@ -21,6 +21,7 @@
 #include "frmks/HDX/tests/Devices/DeviceTestWorld.h"
 #include "platform/Concurrency/Sleep.h"
 #include "platform/Concurrency/Task.h"
+#include "platform/Defaults/testing/PrivateSettings.h"
 
 // The group's update task as a test holds it: while held, requests only set the group's flags.
 class TNOutputGroupTesting {

@@ -6,7 +6,7 @@
 #include "platform/AppKit/Workspace.h"
 #include "platform/Defaults/StandardDefaults.h"
 #include "platform/Defaults/UserDefaults.h"
-#include "platform/Defaults/testing/ScratchDirectory.h"
+#include "platform/Defaults/testing/PrivateSettings.h"
 
 #include "MWAppThemeCenter.h"
 #include "QXColor.h"
@@ -20,18 +20,6 @@ using platform::foundation::Value;
 using platform::graphics::Color;
 
 namespace {
-
-// Each test runs in a process of its own beside the others, in one home: the theme and the colour choice
-// they store go to this process's own folder, so that no test reads another's theme mid-way.
-class PrivateSettings : public ::testing::Environment {
-public:
-    void SetUp() override { m_scratch.emplace(); }
-    void TearDown() override { m_scratch.reset(); }
-
-private:
-    std::optional<platform::defaults::testing::ScratchDirectory> m_scratch;
-};
-[[maybe_unused]] auto* const kPrivateSettings = ::testing::AddGlobalTestEnvironment(new PrivateSettings);
 
 void store(const Value& value)
 {
