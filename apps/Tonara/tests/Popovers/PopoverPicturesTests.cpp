@@ -14,6 +14,7 @@
 #include "platform/CoreGraphics/testing/XvfbServer.h"
 #include "platform/Dispatch/testing/World.h"
 #include "platform/Foundation/Check.h"
+#include "platform/Foundation/testing/ScratchFolder.h"
 #include "platform/System/WindowServerScene.h"
 
 #include "MWScreenGeometry.h"
@@ -244,14 +245,13 @@ TEST(PopoverPictures, EachStyleHangsBelowBesideAndAboveItsTargetWithItsOutline)
                 EXPECT_TRUE(near(seen(probes.besidePointer), pixelOf(kDesktop))) << "the margin beside the pointer is clear";
             }
         }
-        const auto folder = std::filesystem::path(::testing::TempDir()) / "popover-pictures";
-        std::filesystem::create_directories(folder);
+        // A folder of this run's own: tests run at once must not write into each other's.
+        const platform::foundation::testing::ScratchFolder folder("popover-pictures");
         const std::string file = std::string("popover-") + preset.name + ".png";
-        ASSERT_TRUE(picture.writePNG(folder / file));
+        ASSERT_TRUE(picture.writePNG(folder.path() / file));
         if (const char* keep = std::getenv("TONARA_PICTURE_DIR")) {
             ASSERT_TRUE(picture.writePNG(std::filesystem::path(keep) / file));
         }
-        std::filesystem::remove_all(folder);
     }
 }
 
