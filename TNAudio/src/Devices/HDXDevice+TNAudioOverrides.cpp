@@ -12,7 +12,7 @@ using platform::foundation::Value;
 
 namespace {
 
-constexpr std::array<std::pair<HDXDeviceCustomOverride, std::string_view>, 12> kCustomOverrideKeys {{
+constexpr std::array<std::pair<HDXDeviceCustomOverride, std::string_view>, 13> kCustomOverrideKeys {{
     {HDXDeviceCustomOverride::maxVolume, "TNDeviceMaxVolumeKey"},
     {HDXDeviceCustomOverride::balance, "TNDeviceBalance"},
     {HDXDeviceCustomOverride::volume, "SVKVolume"},
@@ -25,6 +25,7 @@ constexpr std::array<std::pair<HDXDeviceCustomOverride, std::string_view>, 12> k
     {HDXDeviceCustomOverride::outputOnly, "TNDeviceOutputOnlyKey"},
     {HDXDeviceCustomOverride::shortucts, "TNDeviceShortcutsKey"},
     {HDXDeviceCustomOverride::sortPriority, "TNDeviceSortPriority"},
+    {HDXDeviceCustomOverride::sfxSortPriority, "TNDeviceSFXSortPriority"},
 }};
 
 // A Boolean, or a number that is exactly 0 or 1 (how some writers store flags).

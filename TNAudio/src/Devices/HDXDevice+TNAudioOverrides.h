@@ -28,6 +28,7 @@ enum class HDXDeviceCustomOverride {
     outputOnly,      // "TNDeviceOutputOnlyKey"
     shortucts,       // "TNDeviceShortcutsKey"
     sortPriority,    // "TNDeviceSortPriority"
+    sfxSortPriority, // "TNDeviceSFXSortPriority"
 };
 
 std::string_view rawValue(HDXDeviceCustomOverride key);

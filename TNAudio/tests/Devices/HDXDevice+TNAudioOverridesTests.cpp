@@ -30,6 +30,7 @@ TEST(DeviceCustomOverride, RawValuesMatchWholeAndExactly)
         {"SVKVolume", HDXDeviceCustomOverride::volume},
         {"TNDeviceSortPriority", HDXDeviceCustomOverride::sortPriority},
         {"TNDeviceSortPriority ", std::nullopt},
+        {"TNDeviceSFXSortPriority", HDXDeviceCustomOverride::sfxSortPriority},
         {"", std::nullopt},
     };
     for (const Row& row : rows) {
@@ -40,7 +41,7 @@ TEST(DeviceCustomOverride, RawValuesMatchWholeAndExactly)
         }
     }
     // Every case names a key of its own.
-    for (int i = 0; i <= static_cast<int>(HDXDeviceCustomOverride::sortPriority); ++i) {
+    for (int i = 0; i <= static_cast<int>(HDXDeviceCustomOverride::sfxSortPriority); ++i) {
         auto key = static_cast<HDXDeviceCustomOverride>(i);
         EXPECT_EQ(customOverrideFromRawValue(rawValue(key)), key);
         EXPECT_EQ(std::hash<HDXDeviceCustomOverride>()(key), std::hash<std::string_view>()(rawValue(key)));

@@ -48,6 +48,7 @@
 #include "TNDescriptorLoaderExchange.h"
 #include "TNGraphController.h"
 #include "TNPreferences.h"
+#include "TNPreferredOrderStart.h"
 #include "TNPresetGroupList.h"
 #include "TNSimulatedApplications.h"
 #include "TNWindowKinds.h"
@@ -226,6 +227,8 @@ std::map<std::string, std::function<void()>, std::less<>> applicationServices()
         }
         TNBluetooth::shared()->logUnknownW1BTDevices([](uint32_t productID) { return headphoneModel(productID) != kNoHeadphoneModel; });
     };
+    services["startKnownDeviceTracking"] = [] { TNStartKnownDeviceTracking(); };
+    services["startDevicePriorityEnforcement"] = [] { TNStartDevicePriorityEnforcement(); };
     services["temporarilyEnforceOnDemandTaps"] = [] { TNAudio::shared()->temporarilyEnforceOnDemandTaps(kOnDemandTapsTimeout, [] { }); };
     services["processListUpdated"] = [] {
         TNFollowSimulatedApplications();

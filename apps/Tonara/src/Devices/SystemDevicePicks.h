@@ -2,9 +2,13 @@
 #pragma once
 
 // Main thread only. The picks made through the system selections use keys
-// without a device.
+// without a device; the preferred order's request tables key one device of a
+// role. Two keys are equal when their roles are and they name the same device
+// object or both none.
 
 #include <compare>
+#include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -21,6 +25,12 @@ struct PriorityDeviceKey {
     static PriorityDeviceKey soundEffects() { return {Role::soundEffects, nullptr}; }
 
     auto operator<=>(const PriorityDeviceKey&) const = default;
+};
+
+// The role's place in the order above, then whether a device is named and which.
+template<>
+struct std::hash<PriorityDeviceKey> {
+    size_t operator()(const PriorityDeviceKey& key) const noexcept;
 };
 
 using SystemDevicePicks = std::map<PriorityDeviceKey, std::shared_ptr<HDXDevice>>;
