@@ -106,6 +106,19 @@ bool isDeclared(std::string_view identifier)
     return r.types.find(identifier) != r.types.end();
 }
 
+std::optional<std::string> declaredType(std::string_view identifier)
+{
+    if (!isDeclared(identifier))
+        return std::nullopt;
+    return std::string(identifier);
+}
+
+std::string exportedType(std::string_view identifier)
+{
+    // An undeclared identifier conforms only to itself already: the identifier is that type.
+    return std::string(identifier);
+}
+
 std::vector<std::string> parents(std::string_view identifier)
 {
     Registry& r = registry();

@@ -43,6 +43,11 @@ inline constexpr const char* kUnixExecutable = "public.unix-executable";
 bool declare(const std::string& identifier, const std::vector<std::string>& parents,
     const std::vector<std::string>& filenameExtensions = {});
 bool isDeclared(std::string_view identifier);
+// The system's type of `identifier`, as declared; nothing for an identifier nobody declared.
+std::optional<std::string> declaredType(std::string_view identifier);
+// The type exported under `identifier`: the declared one when there is one,
+// else a type of its own with no parent, conforming only to itself.
+std::string exportedType(std::string_view identifier);
 // The types `identifier` conforms to directly, as declared.
 std::vector<std::string> parents(std::string_view identifier);
 bool conforms(std::string_view identifier, std::string_view to);

@@ -26,6 +26,11 @@ public:
     void set() const { reallySetHook()(*this); }
     bool operator==(const Cursor&) const = default;
 
+    // The cursors a drag shows: the plain pointer, the one with a plus, and the one that refuses.
+    static Cursor arrowCursor() { return Cursor("arrow"); }
+    static Cursor dragCopyCursor() { return Cursor("dragCopy"); }
+    static Cursor operationNotAllowedCursor() { return Cursor("operationNotAllowed"); }
+
     static runtime::HookSlot<void(const Cursor&)>& reallySetHook();
     // The cursor the window server shows; nothing before one was set.
     static std::optional<Cursor> current();

@@ -23,6 +23,14 @@ void PasteboardItem::setData(const std::string& type, Data data)
     m_data.push_back(std::move(data));
 }
 
+void PasteboardItem::addTypeWithoutData(const std::string& type)
+{
+    if (std::find(m_types.begin(), m_types.end(), type) != m_types.end())
+        return;
+    m_types.push_back(type);
+    m_data.push_back(std::nullopt);
+}
+
 PasteboardItem PasteboardItem::withFileURL(const URL& url)
 {
     PasteboardItem item;

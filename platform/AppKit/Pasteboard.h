@@ -20,6 +20,10 @@ class PasteboardItem {
 public:
     void setData(const std::string& type, foundation::Data data);
     void setString(const std::string& type, std::string_view text) { setData(type, foundation::Data::fromString(text)); }
+    // Names `type` among the item's types with no data behind it, as a writer
+    // that promised a representation and no longer keeps it leaves it: its
+    // data cannot be read.
+    void addTypeWithoutData(const std::string& type);
     // A file URL under the file-URL type, as the bytes of its absolute text.
     static PasteboardItem withFileURL(const foundation::URL& url);
 
@@ -31,7 +35,7 @@ public:
 
 private:
     std::vector<std::string> m_types;
-    std::vector<foundation::Data> m_data;
+    std::vector<std::optional<foundation::Data>> m_data;   // None for a type without data.
 };
 
 // Every program of the user can write a pasteboard: what comes out of one is

@@ -378,6 +378,56 @@ runtime::HookSlot<bool(const View&)>& View::canBecomeKeyViewHook()
     return *slot;
 }
 
+void View::registerForDraggedTypes(const std::vector<std::string>& types)
+{
+    for (const std::string& type : types) {
+        if (std::find(m_draggedTypes.begin(), m_draggedTypes.end(), type) == m_draggedTypes.end())
+            m_draggedTypes.push_back(type);
+    }
+}
+
+runtime::HookSlot<DragOperation(View&, const DraggingInfo&)>& View::draggingEnteredHook()
+{
+    static auto* slot = new runtime::HookSlot<DragOperation(View&, const DraggingInfo&)>(
+        "draggingEntered:", [](View& view, const DraggingInfo& sender) { return view.draggingEntered(sender); });
+    return *slot;
+}
+
+runtime::HookSlot<DragOperation(View&, const DraggingInfo&)>& View::draggingUpdatedHook()
+{
+    static auto* slot = new runtime::HookSlot<DragOperation(View&, const DraggingInfo&)>(
+        "draggingUpdated:", [](View& view, const DraggingInfo& sender) { return view.draggingUpdated(sender); });
+    return *slot;
+}
+
+runtime::HookSlot<void(View&, const DraggingInfo*)>& View::draggingExitedHook()
+{
+    static auto* slot = new runtime::HookSlot<void(View&, const DraggingInfo*)>(
+        "draggingExited:", [](View& view, const DraggingInfo* sender) { view.draggingExited(sender); });
+    return *slot;
+}
+
+runtime::HookSlot<bool(View&, const DraggingInfo&)>& View::prepareForDragOperationHook()
+{
+    static auto* slot = new runtime::HookSlot<bool(View&, const DraggingInfo&)>("prepareForDragOperation:",
+        [](View& view, const DraggingInfo& sender) { return view.prepareForDragOperation(sender); });
+    return *slot;
+}
+
+runtime::HookSlot<bool(View&, const DraggingInfo&)>& View::performDragOperationHook()
+{
+    static auto* slot = new runtime::HookSlot<bool(View&, const DraggingInfo&)>("performDragOperation:",
+        [](View& view, const DraggingInfo& sender) { return view.performDragOperation(sender); });
+    return *slot;
+}
+
+runtime::HookSlot<bool(View&)>& View::wantsPeriodicDraggingUpdatesHook()
+{
+    static auto* slot = new runtime::HookSlot<bool(View&)>(
+        "wantsPeriodicDraggingUpdates", [](View& view) { return view.wantsPeriodicDraggingUpdates(); });
+    return *slot;
+}
+
 runtime::HookSlot<void(View&)>& View::updateConstraintsHook()
 {
     static auto* slot = new runtime::HookSlot<void(View&)>("updateConstraints", [](View& view) { view.updateConstraints(); });

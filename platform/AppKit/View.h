@@ -19,6 +19,7 @@
 
 #include "platform/AppKit/Responder.h"
 #include "platform/AppKit/AccessibilityObject.h"
+#include "platform/AppKit/DraggingInfo.h"
 #include "platform/AppKit/HitTestContext.h"
 #include "platform/Foundation/Geometry.h"
 #include "platform/Foundation/Result.h"
@@ -371,6 +372,36 @@ public:
     static runtime::HookSlot<bool(View&, const std::string&)>& accessibilityPerformActionHook();
     static runtime::HookSlot<std::optional<AccessibilityCustomActions>(const View&)>& accessibilityCustomActionsHook();
 
+    // Dragging destinations. The window server offers a drag to the deepest
+    // view under the pointer, or the nearest one above it, that registered
+    // for one of the drag pasteboard's types (OutsideDrag.h runs such a drag).
+    // Registering again adds the new types; the order of first registration is kept.
+    void registerForDraggedTypes(const std::vector<std::string>& types);
+    void unregisterDraggedTypes() { m_draggedTypes.clear(); }
+    const std::vector<std::string>& registeredDraggedTypes() const { return m_draggedTypes; }
+    // The view's own answers, which the slots below send.
+    virtual DragOperation draggingEntered(const DraggingInfo& /*sender*/) { return kDragOperationNone; }
+    virtual DragOperation draggingUpdated(const DraggingInfo& /*sender*/) { return kDragOperationNone; }
+    // `sender` may be null, as the platform may send it without one.
+    virtual void draggingExited(const DraggingInfo* /*sender*/) { }
+    virtual bool prepareForDragOperation(const DraggingInfo& /*sender*/) { return true; }
+    virtual bool performDragOperation(const DraggingInfo& /*sender*/) { return false; }
+    virtual bool wantsPeriodicDraggingUpdates() const { return true; }
+    // "draggingEntered:", "draggingUpdated:", "draggingExited:",
+    // "prepareForDragOperation:", "performDragOperation:" and
+    // "wantsPeriodicDraggingUpdates" as the window server sends them: each
+    // slot's original calls the member above. A slot may be missing, as a
+    // class may not implement the message: the window server then does not
+    // send it (OutsideDrag.h says what it assumes instead), and code that adds
+    // the message under that name (setMissing(false), then install) must not
+    // call `previous` for it, since nothing of the class's own stands behind it.
+    static runtime::HookSlot<DragOperation(View&, const DraggingInfo&)>& draggingEnteredHook();
+    static runtime::HookSlot<DragOperation(View&, const DraggingInfo&)>& draggingUpdatedHook();
+    static runtime::HookSlot<void(View&, const DraggingInfo*)>& draggingExitedHook();
+    static runtime::HookSlot<bool(View&, const DraggingInfo&)>& prepareForDragOperationHook();
+    static runtime::HookSlot<bool(View&, const DraggingInfo&)>& performDragOperationHook();
+    static runtime::HookSlot<bool(View&)>& wantsPeriodicDraggingUpdatesHook();
+
     // "NS_viewVisibleRectDidChange": what a backed view's layer is told when
     // the view's frame or bounds change its visible rectangle; it may be missing.
     static runtime::HookSlot<void(View&)>& visibleRectDidChangeHook();
@@ -420,6 +451,7 @@ private:
     std::optional<std::string> m_toolTip;
     std::weak_ptr<MenuItemObject> m_menuItem;   // Set on the view an item was given.
     std::vector<std::shared_ptr<GestureRecognizer>> m_gestureRecognizers;
+    std::vector<std::string> m_draggedTypes;
 };
 
 } // namespace platform::appkit
