@@ -79,7 +79,12 @@ void QXPopupMenuView::menuNeedsUpdate(platform::appkit::Menu& menu)
     const Value* entries = info ? info->objectForKey("qxMenuItems") : nullptr;
     const auto* array = entries ? entries->array() : nullptr;
     std::vector<Row> rows;
-    if (array) {
+    if (!m_menuItems.empty()) {
+        for (const auto& item : m_menuItems) {
+            if (item && !item->isSeparatorItem())
+                rows.push_back(Row{item->title(), item->representedObject()});
+        }
+    } else if (array) {
         for (const Value& entry : *array) {
             if (auto row = rowOf(entry))
                 rows.push_back(std::move(*row));

@@ -17,11 +17,13 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/AppKit/Actions.h"
 #include "platform/AppKit/MenuDelegate.h"
 
 #include "QXButtonView.h"
+#include "QXGestures.h"
 
 namespace platform::appkit {
 class Menu;
@@ -43,6 +45,10 @@ public:
     // The view's own menu, with the view as its delegate once the view is shared.
     const std::shared_ptr<platform::appkit::Menu>& menu();
 
+    // Items given by code, listed instead of the info's "qxMenuItems" while there are any.
+    const std::vector<std::shared_ptr<QXMenuItem>>& menuItems() const { return m_menuItems; }
+    void setMenuItems(std::vector<std::shared_ptr<QXMenuItem>> items) { m_menuItems = std::move(items); }
+
     bool vlIsLeaf() const override { return true; }
     bool vlSetViewValue(const std::optional<Value>& value) override;
     std::string accessibilityRole() const override;
@@ -60,4 +66,5 @@ private:
 
     bool m_pullsDown = false;
     std::shared_ptr<platform::appkit::Menu> m_menu;
+    std::vector<std::shared_ptr<QXMenuItem>> m_menuItems;
 };

@@ -2,6 +2,8 @@
 // answers to assistive technologies routed through the class's member table.
 #include "QXSliderView.h"
 
+#include "PXTypedEntryClaiming.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -121,8 +123,20 @@ platform::Result<void> QXSliderView::vlSetInfo(const std::shared_ptr<QXInfo>& in
     return {};
 }
 
+void QXSliderView::setRange(double minimum, double maximum)
+{
+    m_rangeMin = std::min(minimum, maximum);
+    m_rangeMax = std::max(minimum, maximum);
+    const auto& info = vlHelper().info();
+    if (!info || !info->hasKey("qxStepSize"))
+        m_stepSize = (m_rangeMax - m_rangeMin) / 20;
+    setKnobValue(m_knobValue);
+}
+
 std::optional<QXSliderView::Value> QXSliderView::defaultViewValue() const
 {
+    if (m_defaultViewValue)
+        return m_defaultViewValue;
     const auto& info = const_cast<QXSliderView*>(this)->vlHelper().info();
     const Value* value = info ? info->objectForKey("qxDefaultValue") : nullptr;
     if (!value)
@@ -291,6 +305,11 @@ void QXSliderView::scrollWheel(const Event& event)
 
 void QXSliderView::keyDown(const Event& event)
 {
+    // A host that types into the slider itself (a parameter row's typed entry) has the first say.
+    if (auto* claiming = dynamic_cast<PXTypedEntryClaiming*>(superview().get()); claiming && claiming->claimsTypedKey(event)) {
+        QXDrawView::keyDown(event);
+        return;
+    }
     switch (event.keyCode) {
     case platform::appkit::kVK_RightArrow:
     case platform::appkit::kVK_UpArrow:

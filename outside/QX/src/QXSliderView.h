@@ -63,10 +63,14 @@ public:
 
     double rangeMin() const { return m_rangeMin; }
     double rangeMax() const { return m_rangeMax; }
+    // A range given by code over the info's, read the right way up; the knob is clamped to it, and the
+    // step is a twentieth of it unless the info sets one.
+    void setRange(double minimum, double maximum);
     double stepSize() const { return m_stepSize; }
     const std::vector<double>& detents() const { return m_detents; }
-    // The default value as the info gives it, of whatever kind; none when it gives none.
+    // The default value set by code, else as the info gives it, of whatever kind; none when neither gives one.
     std::optional<Value> defaultViewValue() const;
+    void setDefaultViewValue(std::optional<Value> value) { m_defaultViewValue = std::move(value); }
     CGSize knobSize() const { return m_knobSize; }
 
     // The value the knob stands for.
@@ -94,7 +98,8 @@ public:
     void mouseUp(const platform::appkit::Event& event) override;
     // One step per event, up for a wheel moved up or right.
     void scrollWheel(const platform::appkit::Event& event) override;
-    // The arrow keys step; other keys go on up the chain.
+    // The arrow keys step; other keys go on up the chain, as does every key a
+    // superview adopting PXTypedEntryClaiming claims.
     void keyDown(const platform::appkit::Event& event) override;
 
     std::string accessibilityRole() const override;
@@ -133,6 +138,7 @@ private:
     std::vector<double> m_detents;
     CGSize m_knobSize = CGSizeMake(20, 20);
     double m_knobValue = 0;
+    std::optional<Value> m_defaultViewValue;
     std::shared_ptr<QXSliderDragger> m_dragger;
     std::shared_ptr<QXEventHook> m_hook;
 };

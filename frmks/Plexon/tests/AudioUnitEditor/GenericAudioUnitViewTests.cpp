@@ -1,0 +1,574 @@
+// The generic Audio Unit editor's list: built once the unit has loaded, a row per shown item laid out to the shared
+// widths, updated once per turn as the filter changes, the no-matches label, the height kept while filtering and
+// the one gliding growth; and what a person sees of it, drawn before and while filtered.
+#include "AudioUnitEditorTestSupport.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "AXAnnounce.h"
+#include "PXGenericAUListRules.h"
+#include "PXGenericAUParameterRow.h"
+#include "PXTypedEntryFace.h"
+#include "PXGenericAudioUnitView.h"
+#include "PXNodeUI.h"
+#include "QXElement.h"
+#include "QXInfo.h"
+#include "QXLabelView.h"
+#include "QXModelFilter.h"
+#include "QXMotion.h"
+#include "QXPopupMenuView.h"
+#include "QXScope.h"
+#include "QXSliderView.h"
+#include "platform/AppKit/AccessibilityNotifications.h"
+#include "platform/AppKit/Menu.h"
+#include "platform/AppKit/Sound.h"
+#include "platform/AppKit/Workspace.h"
+#include "platform/AppKit/ClipView.h"
+#include "platform/AppKit/ScrollView.h"
+#include "platform/Dispatch/RunLoop.h"
+#include "platform/AppKit/Window.h"
+#include "platform/AppKit/WindowDrawing.h"
+#include "platform/CoreGraphics/Bitmap.h"
+#include "platform/CoreGraphics/CairoDrawingContext.h"
+#include "platform/Foundation/testing/ScratchFolder.h"
+
+using platform::foundation::Array;
+using platform::foundation::Dictionary;
+using platform::foundation::Value;
+using platform::observation::NotificationCenter;
+
+namespace {
+
+using namespace generic_au_testing;
+
+Value flex(double width, double height, double rightMargin = 0)
+{
+    return Value(Dictionary {{"sizex", width}, {"sizey", height}, {"margins", Dictionary {{"r", rightMargin}}}});
+}
+
+Value text(double size, const char* colour, double align)
+{
+    return Value(Dictionary {{"qxClass", "QXStringPainter"}, {"qxFontSize", size}, {"qxFontColor", colour},
+        {"qxHAlign", align}, {"qxVAlign", 0.5}});
+}
+
+// The rows the host application gives the list, in a small form of their own.
+Dictionary hostRowTemplates()
+{
+    const Value row {Dictionary {{"flow", "left"}, {"insets", Dictionary {{"l", 10.0}, {"r", 10.0}}}}};
+    const Value label {Dictionary {{"+", "GenericAULabel"}, {"qxViewName", "label"}, {"qxFlex", flex(40, 18, 15)}}};
+    const Value slider {Dictionary {{"qxClass", "QXSliderView"}, {"qxViewName", "slider"}, {"qxValueKey", "paramValue"},
+        {"qxLockOnKey", "paramLocked"}, {"axIsIgnored", false}, {"qxFlex", flex(240, 24, 20)},
+        {"qxTrackPainter", Dictionary {{"qxFillColor", "#D1D1D6"}, {"qxCornerRadius", 2.0}}},
+        {"qxKnobPainter", Dictionary {{"qxFillColor", "#007AFF"}, {"qxCornerRadius", 8.0}}}}};
+    const Value readout {Dictionary {{"qxClass", "QXLabelView"}, {"qxViewName", "readout"}, {"qxValueKey", "readoutText"}, {"qxForePainter", text(12, "#1C1C1E", 0)}, {"qxFlex", flex(40, 18, 10)}}};
+    const Value toggle {Dictionary {{"qxClass", "QXSwitchView"}, {"qxViewName", "switch"}, {"qxValueKey", "paramValue"},
+        {"qxFlex", flex(32, 18)}, {"qxBackPainter", Dictionary {{"qxFillColor", "#34C759"}, {"qxCornerRadius", 9.0}}}}};
+    return Dictionary {
+        {"GenericAUSliderItem", Dictionary {{"qxClass", "PXGenericAUParameterRow"}, {"qxDefaultItemHeight", 28.0},
+                                    {"qxFlex", row}, {"qxChildren", Array {label, slider, readout}}}},
+        {"GenericAUSwitchItem", Dictionary {{"qxClass", "PXGenericAUParameterRow"}, {"qxDefaultItemHeight", 28.0},
+                                    {"qxFlex", row}, {"qxChildren", Array {label, toggle}}}},
+        {"GenericAUGroupItem", Dictionary {{"qxClass", "QXButtonView"}, {"qxValueKey", "name"},
+                                   {"qxDefaultItemHeight", 30.0}, {"qxContentIndent", 18.0},
+                                   {"qxBackPainter", Dictionary {{"qxFillColor", "#E5E5EA"}}},
+                                   {"qxForePainter", text(13, "#1C1C1E", 0)}}},
+    };
+}
+
+class GenericAudioUnitViewTest : public GenericAUItemsTest {
+protected:
+    void SetUp() override
+    {
+        GenericAUItemsTest::SetUp();
+        PXNodeUI::_loadEditorsMarkup();
+        ASSERT_TRUE(QXInfo::mergeInfoDictionary(Value(hostRowTemplates())).ok());
+        PXGenericAudioUnitView::registerInfoClass();
+    }
+    void TearDown() override
+    {
+        if (window)
+            window->close();
+        GenericAUItemsTest::TearDown();
+    }
+
+    static std::shared_ptr<PXGenericAudioUnitView> makeList()
+    {
+        auto made = vlObjectFromInfo<PXGenericAudioUnitView>(QXInfo::infoForKey("GenericAUView"), "QXView");
+        EXPECT_TRUE(made.ok()) << (made.ok() ? "" : made.error().message);
+        return made.ok() ? made.value() : nullptr;
+    }
+
+    // What the list shows, in order: items by their label, groups in brackets.
+    static std::vector<std::string> shown(const PXGenericAudioUnitView& list)
+    {
+        std::vector<std::string> names;
+        for (const auto& row : list.rows()) {
+            if (auto item = std::dynamic_pointer_cast<PXGenericAUParameter>(row.model))
+                names.push_back(item->name);
+            else if (auto group = std::dynamic_pointer_cast<PXGenericAUGroup>(row.model))
+                names.push_back("[" + group->name() + "]");
+        }
+        return names;
+    }
+
+    static const QXNewListView::Row* rowOf(const PXGenericAudioUnitView& list, uint32_t id)
+    {
+        for (const auto& row : list.rows())
+            if (auto item = std::dynamic_pointer_cast<PXGenericAUParameter>(row.model); item && item->paramID == id)
+                return &row;
+        return nullptr;
+    }
+
+    std::shared_ptr<platform::appkit::Window> window;
+};
+
+TEST_F(GenericAudioUnitViewTest, BuiltOnceTheUnitHasLoadedWithARowPerShownItem)
+{
+    // Attached while the unit is not loaded: nothing yet, then the loaded notice builds it.
+    auto node = loadedNode("aufx.TnTs.gnrc");
+    ASSERT_TRUE(node);
+    node->auInstance()->destroyAudioUnit();
+    ASSERT_EQ(node->auInstance()->audioUnit(), nullptr);
+    auto list = makeList();
+    ASSERT_TRUE(list);
+    vlAttachViewsToModel(*list, node);
+    EXPECT_FALSE(list->hasMadeView());
+    EXPECT_EQ(list->itemsFilter(), nullptr);
+    node->auInstance()->reload();
+    world.runUntil([&] { return list->hasMadeView(); });
+    ASSERT_TRUE(list->itemsFilter());
+
+    // The first group open, the others closed; the read-only meter has no row.
+    EXPECT_EQ(shown(*list), (std::vector<std::string> {"Mix:", "[Filter]", "Cutoff:", "Filter:", "Mode:", "Drive:",
+                                "[Delay]", "[Output]"}));
+    // Rows at the markup's heights (the pop-up's 30, the others' 28, the groups' 30) stacked from the top.
+    double y = 0;
+    for (const auto& row : list->rows()) {
+        EXPECT_EQ(row.view->frame().origin.y, y);
+        EXPECT_EQ(row.view->frame().size.width, list->frame().size.width);
+        y += row.height;
+    }
+    EXPECT_EQ(y, 28 + 30 + 28 + 28 + 30 + 28 + 30 + 30);
+    EXPECT_EQ(list->frame().size, CGSizeMake(list->naturalWidth(), y));
+    EXPECT_EQ(list->intrinsicContentSize(), CGSizeMake(list->naturalWidth(), y));
+    EXPECT_EQ(list->naturalWidth(), list->items()->naturalWidth);
+    EXPECT_EQ(list->accessibilityRole(), platform::appkit::kAccessibilityGroupRole);
+    EXPECT_FALSE(list->acceptsFirstResponder());
+    EXPECT_FALSE(list->mouseDownCanMoveWindow());
+}
+
+TEST_F(GenericAudioUnitViewTest, BuiltOnEnteringAWindowWhenTheAttachFoundNoUnit)
+{
+    auto node = loadedNode("aufx.TnTs.gnrc");
+    ASSERT_TRUE(node);
+    auto list = makeList();
+    ASSERT_TRUE(list);
+    // Bound without the attach call, as a tree bound before its unit came.
+    list->vlHelper().setModel(node);
+    EXPECT_FALSE(list->hasMadeView());
+    window = platform::appkit::Window::create(CGRectMake(0, 0, 600, 400), platform::appkit::kWindowStyleMaskBorderless);
+    window->contentView()->addSubview(list);
+    EXPECT_TRUE(list->hasMadeView());
+    EXPECT_FALSE(list->loadGenericControlIfNeeded()) << "built once";
+}
+
+TEST_F(GenericAudioUnitViewTest, RowsTakeTheSharedWidthsRangesChoicesAndCentreTheirBlock)
+{
+    auto node = loadedNode("aufx.TnTs.gnrc");
+    ASSERT_TRUE(node);
+    auto list = makeList();
+    ASSERT_TRUE(list);
+    vlAttachViewsToModel(*list, node);
+    ASSERT_TRUE(list->hasMadeView());
+    const auto& items = *list->items();
+
+    const auto* cutoff = rowOf(*list, 10);
+    ASSERT_TRUE(cutoff);
+    auto row = std::dynamic_pointer_cast<PXGenericAUParameterRow>(cutoff->view);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->parameter()->paramID, 10u);
+    auto label = vlSubviewWithName(*row, "label");
+    auto readout = std::dynamic_pointer_cast<QXLabelView>(vlSubviewWithName(*row, "readout"));
+    ASSERT_TRUE(label && readout && row->slider());
+    EXPECT_EQ(label->vlFlexLayout()->style().size[0].points, items.labelWidth);
+    EXPECT_EQ(readout->vlFlexLayout()->style().size[0].points, items.readoutWidth);
+    EXPECT_EQ(label->frame().size.width, items.labelWidth) << "laid out to the new width";
+    EXPECT_EQ(row->slider()->rangeMin(), 20);
+    EXPECT_EQ(row->slider()->rangeMax(), 20000);
+    EXPECT_EQ(row->slider()->defaultViewValue(), Value(1000.0));
+    EXPECT_EQ(readout->clickValue(), Value(1000.0));
+    EXPECT_EQ(readout->displayValue(), Value(" 1000 Hertz"));
+
+    // The block centred, at least 10 in, the group's indent added; again on every resize.
+    const double width = row->frame().size.width;
+    EXPECT_EQ(row->vlFlexLayout()->style().insets.left, std::max(10.0, std::floor((width - items.blockWidth) / 2)) + 18);
+    row->setFrameSize(CGSizeMake(width + 200, row->frame().size.height));
+    EXPECT_EQ(row->vlFlexLayout()->style().insets.left, std::floor((width + 200 - items.blockWidth) / 2) + 18);
+    EXPECT_EQ(label->frame().origin.x, row->vlFlexLayout()->style().insets.left);
+    const auto* mix = rowOf(*list, 1);
+    ASSERT_TRUE(mix);
+    EXPECT_EQ(mix->view->vlFlexLayout()->style().insets.left, std::max(10.0, std::floor((width - items.blockWidth) / 2)))
+        << "no indent outside a group";
+
+    // The pop-up lists the item's choices under its spoken title; a value shown as its choice.
+    const auto* mode = rowOf(*list, 20);
+    ASSERT_TRUE(mode);
+    auto popup = std::dynamic_pointer_cast<QXPopupMenuView>(vlSubviewWithName(*mode->view, "popupMenu"));
+    ASSERT_TRUE(popup);
+    ASSERT_EQ(popup->menuItems().size(), 4u);
+    EXPECT_EQ(popup->menuItems()[1]->title(), "High pass");
+    EXPECT_EQ(popup->accessibilityTitle(), "Mode");
+    popup->menuNeedsUpdate(*popup->menu());
+    ASSERT_EQ(popup->menu()->items().size(), 4u);
+    EXPECT_EQ(popup->menu()->items()[0]->title(), "Low pass");
+    EXPECT_FALSE(mode->view->mouseDownCanMoveWindow());
+
+    // A value written through the item shows in its row at once.
+    auto item = std::dynamic_pointer_cast<PXGenericAUParameter>(cutoff->model);
+    item->setParamValue(440);
+    EXPECT_EQ(readout->displayValue(), Value(" 440 Hertz"));
+    EXPECT_EQ(row->slider()->knobValue(), 440);
+}
+
+TEST_F(GenericAudioUnitViewTest, TheFilterUpdatesOnceOnTheNextTurnAndAnnouncesNoMatches)
+{
+    auto node = loadedNode("aufx.TnTs.gnrc");
+    ASSERT_TRUE(node);
+    auto list = makeList();
+    ASSERT_TRUE(list);
+    vlAttachViewsToModel(*list, node);
+    ASSERT_TRUE(list->hasMadeView());
+    const auto before = shown(*list);
+
+    list->itemsFilter()->setFilterText("d");
+    list->itemsFilter()->setFilterText("del fee");
+    EXPECT_EQ(shown(*list), before) << "not before the next turn";
+    world.runUntilIdle();
+    EXPECT_EQ(shown(*list), (std::vector<std::string> {"[Delay]", "Feedback:"}));
+    EXPECT_EQ(list->noMatchesView(), nullptr);
+
+    const size_t announced = AXAnnouncementRecorder::announcements().size();
+    list->itemsFilter()->setFilterText("nothing like it");
+    world.runUntilIdle();
+    EXPECT_TRUE(shown(*list).empty());
+    auto label = list->noMatchesView();
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->superview(), list);
+    EXPECT_EQ(label->frame().size, CGSizeMake(list->frame().size.width, 17));
+    EXPECT_EQ(label->frame().origin.y, std::round((list->frame().size.height - 17) / 2));
+    const auto announcements = AXAnnouncementRecorder::announcements();
+    ASSERT_EQ(announcements.size(), announced + 1);
+    EXPECT_EQ(announcements.back().text, "No Matching Parameters");
+    EXPECT_EQ(announcements.back().priority, AXAnnouncementPriorityHigh);
+    // Still nothing: the label stays and is not announced again.
+    list->itemsFilter()->setFilterText("nothing like it at all");
+    world.runUntilIdle();
+    EXPECT_EQ(list->noMatchesView(), label);
+    EXPECT_EQ(AXAnnouncementRecorder::announcements().size(), announced + 1);
+
+    list->itemsFilter()->clearFilterText();
+    world.runUntilIdle();
+    EXPECT_EQ(list->noMatchesView(), nullptr);
+    EXPECT_EQ(label->superview(), nullptr);
+    EXPECT_EQ(shown(*list), before);
+}
+
+TEST_F(GenericAudioUnitViewTest, FilteringKeepsTheHeightAndAGrowthGlidesOnce)
+{
+    auto node = loadedNode("aufx.TnTs.gnrc");
+    ASSERT_TRUE(node);
+    auto list = makeList();
+    ASSERT_TRUE(list);
+    vlAttachViewsToModel(*list, node);
+    ASSERT_TRUE(list->hasMadeView());
+    const double start = list->frame().size.height;
+
+    list->itemsFilter()->setFilterText("fee");
+    world.runUntilIdle();
+    EXPECT_EQ(list->rows().size(), 2u);
+    EXPECT_EQ(list->frame().size.height, start) << "no shrinking while filtering";
+    EXPECT_EQ(list->filterHeightFloor(), start);
+    EXPECT_EQ(list->intrinsicContentSize().height, start);
+
+    list->itemsFilter()->clearFilterText();
+    world.runUntilIdle();
+    EXPECT_EQ(list->filterHeightFloor(), 0);
+    EXPECT_EQ(list->frame().size.height, start);
+    // Expansion chosen while nothing is filtered is kept in the node.
+    EXPECT_TRUE(node->genericGroupExpansion().find(std::string_view(node->uid() + "/Filter")));
+
+    // Opening a group grows the list: the frame glides there rather than jumping.
+    auto scope = QXScope::scopeForModel(*list->itemsRoot());
+    scope->setExpanded(node->uid() + "/Delay", true);
+    world.runUntilIdle();
+    const double grown = start + 4 * 28;
+    auto* motion = list->vlHelper().motionIfExists();
+    ASSERT_TRUE(motion);
+    EXPECT_EQ(motion->targetValueForChannel(QXMotion::kHeight), grown);
+    EXPECT_EQ(list->intrinsicContentSize().height, grown);
+    // A growth outside a filter change (the rows' own update) is set at once.
+    list->updateList();
+    EXPECT_EQ(list->frame().size.height, grown);
+}
+
+
+// The list in a window, each test's keys sent to the window's first responder.
+class GenericAUKeysTest : public GenericAudioUnitViewTest {
+protected:
+    void SetUp() override
+    {
+        GenericAudioUnitViewTest::SetUp();
+        node = loadedNode("aufx.TnTs.gnrc");
+        ASSERT_TRUE(node);
+        list = makeList();
+        ASSERT_TRUE(list);
+        vlAttachViewsToModel(*list, node);
+        ASSERT_TRUE(list->hasMadeView());
+        window = platform::appkit::Window::create(CGRectMake(0, 0, 600, 500), platform::appkit::kWindowStyleMaskBorderless);
+        window->contentView()->addSubview(list);
+    }
+
+    static platform::appkit::Event key(uint16_t code, const char* characters, platform::appkit::EventModifierFlags flags = 0)
+    {
+        platform::appkit::Event event {};
+        event.type = platform::appkit::EventType::KeyDown;
+        event.keyCode = code;
+        event.characters = characters;
+        event.charactersIgnoringModifiers = characters;
+        event.modifierFlags = flags;
+        return event;
+    }
+    void press(const platform::appkit::Event& event) { window->firstResponder()->keyDown(event); }
+    void press(std::initializer_list<const char*> digits)
+    {
+        for (const char* digit : digits)
+            press(key(18, digit));
+    }
+    std::shared_ptr<PXGenericAUParameterRow> row(uint32_t id) const
+    {
+        const auto* found = rowOf(*list, id);
+        return found ? std::dynamic_pointer_cast<PXGenericAUParameterRow>(found->view) : nullptr;
+    }
+    size_t valueChangesOf(const std::shared_ptr<platform::appkit::View>& view, size_t since = 0) const
+    {
+        size_t count = 0;
+        const auto posted = platform::appkit::AccessibilityNotifications::posted();
+        for (size_t i = since; i < posted.size(); ++i)
+            count += posted[i].name == platform::appkit::kAccessibilityValueChangedNotification
+                && posted[i].element.viewElement() == view;
+        return count;
+    }
+
+    std::shared_ptr<PXAudioUnitNode> node;
+    std::shared_ptr<PXGenericAudioUnitView> list;
+};
+
+TEST_F(GenericAUKeysTest, ANumberTypedIntoTheFocusedSliderIsTheRowsUntilReturn)
+{
+    auto cutoff = row(10);
+    ASSERT_TRUE(cutoff);
+    auto slider = cutoff->slider();
+    ASSERT_TRUE(window->makeFirstResponder(slider));
+    ASSERT_EQ(cutoff->focusedSlider(), slider);
+    auto item = cutoff->parameter();
+    const auto posted = platform::appkit::AccessibilityNotifications::posted().size();
+
+    // A letter is the slider's, digits the row's; the arrows still step the slider.
+    EXPECT_FALSE(cutoff->claimsTypedKey(key(0, "a")));
+    press({"4", "4", "0"});
+    ASSERT_TRUE(item->typingFace());
+    EXPECT_EQ(item->typingFace()->textViewValue(), "440");
+    EXPECT_EQ(item->readoutText(), " 440 Hertz");
+    EXPECT_EQ(node->auInstance()->valueForParameter(10), 1000) << "nothing applied before Return";
+
+    press(key(36, "\r"));
+    EXPECT_EQ(item->typingFace(), nullptr);
+    EXPECT_FLOAT_EQ(node->auInstance()->valueForParameter(10), 440);
+    EXPECT_EQ(valueChangesOf(slider, posted), 1u);
+    EXPECT_FALSE(cutoff->claimsTypedKey(key(36, "\r"))) << "Return without an entry is the slider's";
+
+    // Escape drops an entry; a locked node claims nothing.
+    press({"9"});
+    press(key(53, "\x1b"));
+    EXPECT_EQ(item->typingFace(), nullptr);
+    EXPECT_FLOAT_EQ(node->auInstance()->valueForParameter(10), 440);
+    node->setIsLocked(true);
+    list->vlUpdate();
+    EXPECT_EQ(cutoff->focusedSlider(), nullptr);
+    EXPECT_FALSE(cutoff->claimsTypedKey(key(18, "1")));
+    node->setIsLocked(false);
+}
+
+TEST_F(GenericAUKeysTest, TheEntryEndsWhenTheFocusLeavesOrTheRowItsWindow)
+{
+    auto cutoff = row(10);
+    ASSERT_TRUE(cutoff);
+    ASSERT_TRUE(window->makeFirstResponder(cutoff->slider()));
+    press({"5", "0", "0"});
+    // Another control takes the focus: a complete number is applied.
+    auto drive = row(18);   // 0 to 12 dB.
+    ASSERT_TRUE(drive);
+    ASSERT_TRUE(window->makeFirstResponder(drive->slider()));
+    EXPECT_EQ(cutoff->parameter()->typingFace(), nullptr);
+    EXPECT_FLOAT_EQ(node->auInstance()->valueForParameter(10), 500);
+
+    // Leaving the window with an incomplete one drops it.
+    press({"."});
+    ASSERT_TRUE(drive->parameter()->typingFace());
+    list->removeFromSuperview();
+    EXPECT_EQ(drive->parameter()->typingFace(), nullptr);
+    EXPECT_FLOAT_EQ(node->auInstance()->valueForParameter(18), 0);
+}
+
+TEST_F(GenericAUKeysTest, ARefusedKeyBeeps)
+{
+    auto gain = row(11);   // 0 to 24 dB.
+    ASSERT_TRUE(gain);
+    ASSERT_TRUE(window->makeFirstResponder(gain->slider()));
+    const size_t beeps = platform::appkit::Sound::beepCount();
+    press({"2", "4", "0"});
+    EXPECT_EQ(platform::appkit::Sound::beepCount(), beeps + 1);
+    EXPECT_EQ(gain->parameter()->typingFace()->textViewValue(), "24");
+}
+
+TEST_F(GenericAUKeysTest, ArrowsFoldTheFocusedGroupAndAreUsedUpEitherWay)
+{
+    const auto* delay = [&]() -> const QXNewListView::Row* {
+        for (const auto& each : list->rows())
+            if (auto group = std::dynamic_pointer_cast<PXGenericAUGroup>(each.model); group && group->name() == "Delay")
+                return &each;
+        return nullptr;
+    }();
+    ASSERT_TRUE(delay);
+    auto header = delay->view;
+    ASSERT_TRUE(window->makeFirstResponder(header));
+    EXPECT_EQ(list->focusedGroup(), delay->model);
+    auto scope = QXScope::scopeForModel(*list->itemsRoot());
+    const std::string uid = node->uid() + "/Delay";
+
+    size_t posted = platform::appkit::AccessibilityNotifications::posted().size();
+    list->keyDown(key(PXGenericAUListRules::kRightArrowKeyCode, ""));
+    EXPECT_TRUE(scope->isExpanded(uid));
+    EXPECT_EQ(valueChangesOf(header, posted), 1u);
+    // Again: no change, nothing posted, and the key still does not go on.
+    posted = platform::appkit::AccessibilityNotifications::posted().size();
+    list->keyDown(key(PXGenericAUListRules::kRightArrowKeyCode, ""));
+    EXPECT_EQ(valueChangesOf(header, posted), 0u);
+    list->keyDown(key(PXGenericAUListRules::kLeftArrowKeyCode, ""));
+    EXPECT_FALSE(scope->isExpanded(uid));
+    // Shift passes the key on: the group stays as it is.
+    list->keyDown(key(PXGenericAUListRules::kRightArrowKeyCode, "", platform::appkit::kEventModifierFlagShift));
+    EXPECT_FALSE(scope->isExpanded(uid));
+    // A row's slider holds no group.
+    ASSERT_TRUE(window->makeFirstResponder(row(1)->slider()));
+    EXPECT_EQ(list->focusedGroup(), nullptr);
+}
+
+TEST_F(GenericAUKeysTest, AccessibilityChildrenLeaveOutHiddenAndIgnoredRows)
+{
+    auto children = list->accessibilityChildren();
+    ASSERT_TRUE(children);
+    const size_t all = children->size();
+    ASSERT_GT(all, 0u);
+    for (const auto& child : *children)
+        EXPECT_EQ(child->accessibilityParent(), list->accessibilityObjectPointer());
+    row(10)->setHidden(true);
+    row(11)->setAlphaValue(0);
+    EXPECT_LT(list->accessibilityChildren()->size(), all);
+    EXPECT_FALSE(list->acceptsFirstResponder());
+    EXPECT_FALSE(list->canBecomeKeyView());
+}
+
+TEST_F(GenericAUKeysTest, TheVoiceOverFocusIsScrolledIntoViewExceptWhileTracking)
+{
+    // The list in a short scroll view, its last row out of sight.
+    list->removeFromSuperview();
+    auto scroll = platform::appkit::ScrollView::create(CGRectMake(0, 0, 600, 60));
+    scroll->setDocumentView(list);
+    window->contentView()->addSubview(scroll);
+    auto output = list->rows().back().view;
+    auto tell = [&](const std::shared_ptr<platform::appkit::View>& focused) {
+        NotificationCenter::defaultCenter().post(PXAccessibilityFocusedElementDidChangeNotification, nullptr,
+            Value(Dictionary {{PXAccessibilityFocusedElementKey,
+                Value(std::make_shared<PXAccessibilityElementValue>(focused->accessibilityObjectPointer()))}}));
+    };
+    platform::appkit::Workspace::shared().postVoiceOverEnabled(false);
+    tell(output);
+    EXPECT_EQ(scroll->contentView()->bounds().origin.y, 0) << "not without VoiceOver";
+    platform::appkit::Workspace::shared().postVoiceOverEnabled(true);
+    tell(output);
+    EXPECT_GT(scroll->contentView()->bounds().origin.y, 0);
+    const CGRect shown = scroll->contentView()->bounds();
+    EXPECT_LE(CGRectGetMaxY(output->frame()), CGRectGetMaxY(shown) + 0.5);
+    platform::appkit::Workspace::shared().postVoiceOverEnabled(false);
+}
+
+// Draws the windows on screen into a picture, kept under TONARA_PICTURE_DIR when it is set.
+platform::graphics::Bitmap drawScreen(int width, int height)
+{
+    auto bitmap = platform::graphics::Bitmap::create(width, height);
+    platform::check(bitmap.ok(), "bitmap");
+    platform::graphics::CairoDrawingContext context(*bitmap);
+    platform::appkit::drawWindows(context, CGRectMake(0, 0, width, height));
+    return std::move(bitmap).value();
+}
+
+void keep(const platform::graphics::Bitmap& picture, const std::string& file)
+{
+    // A folder of this run's own: tests run at once must not write into each other's.
+    const platform::foundation::testing::ScratchFolder scratch("generic-au-pictures");
+    ASSERT_TRUE(picture.writePNG(scratch.path() / file));
+    if (const char* folder = std::getenv("TONARA_PICTURE_DIR")) {
+        ASSERT_TRUE(picture.writePNG(std::filesystem::path(folder) / file));
+    }
+}
+
+int inkRows(const platform::graphics::Bitmap& picture, int fromY, int toY)
+{
+    int rows = 0;
+    for (int y = fromY; y < toY; ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const auto pixel = picture.pixel(x, y);
+            if (pixel.red < 200 || pixel.green < 200 || pixel.blue < 200) {
+                ++rows;
+                break;
+            }
+        }
+    }
+    return rows;
+}
+
+TEST_F(GenericAudioUnitViewTest, WhatAPersonSeesBeforeAndWhileFiltered)
+{
+    auto node = loadedNode("aufx.TnTs.gnrc");
+    ASSERT_TRUE(node);
+    auto list = makeList();
+    ASSERT_TRUE(list);
+    vlAttachViewsToModel(*list, node);
+    ASSERT_TRUE(list->hasMadeView());
+    const CGSize size = list->frame().size;
+    window = platform::appkit::Window::create(
+        CGRectMake(0, 0, size.width, size.height), platform::appkit::kWindowStyleMaskBorderless);
+    window->setBackgroundColor(platform::graphics::Color::white());
+    window->contentView()->setFlipped(true);
+    window->contentView()->addSubview(list);
+    window->orderFront();
+
+    const auto whole = drawScreen(int(size.width), int(size.height));
+    keep(whole, "generic-au-list.png");
+    // Every row has something drawn in it: the labels, sliders and group names.
+    EXPECT_GT(inkRows(whole, 0, int(size.height)), int(size.height) / 2);
+
+    list->itemsFilter()->setFilterText("del");
+    world.runUntilIdle();
+    EXPECT_EQ(shown(*list), (std::vector<std::string> {"[Delay]", "Time:", "Feedback:", "Sync:", "Width:"}));
+    const auto filtered = drawScreen(int(size.width), int(size.height));
+    keep(filtered, "generic-au-list-filtered.png");
+    const double rowsHeight = list->totalHeight();
+    EXPECT_GT(inkRows(filtered, 0, int(rowsHeight)), int(rowsHeight) / 2);
+    EXPECT_EQ(inkRows(filtered, int(rowsHeight) + 1, int(size.height)), 0) << "nothing below the matches";
+}
+
+} // namespace
