@@ -899,6 +899,12 @@ void TNAppController::showGroupsWindowWithFocusing(const std::optional<std::stri
     m_openerCalls.push_back("showGroupsWindowWithFocusing: " + groupUID.value_or(std::string()));
 }
 
+void TNAppController::showPreferredDeviceOrderSheet(PriorityDeviceSheetPane pane)
+{
+    const char* names[] = {"output", "input", "soundEffects"};
+    m_openerCalls.push_back(std::string("showPreferredDeviceOrder: ") + names[static_cast<int>(pane)]);
+}
+
 std::shared_ptr<TNPresetGroup> TNAppController::quickConfigsGroup()
 {
     return TNPresetGroupList::quickConfigs();

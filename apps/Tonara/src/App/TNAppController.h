@@ -47,6 +47,7 @@
 #include "platform/ObjectRuntime/ClassRegistry.h"
 
 class CYPermissionsManager;
+enum class PriorityDeviceSheetPane;
 class GWWindowController;
 class HDXDevice;
 class QXModelBase;
@@ -261,6 +262,8 @@ public:
     void showPrefs(Sender sender);
     void showDevicesWindowWithFocusing(const std::shared_ptr<HDXDevice>& device);
     void showGroupsWindowWithFocusing(const std::optional<std::string>& groupUID);
+    // The Audio Devices window's preferred-order sheet, on the pane of a role ("showPreferredDeviceOrder: input").
+    void showPreferredDeviceOrderSheet(PriorityDeviceSheetPane pane);
     // What the window openers not in this system yet were asked, in order ("showPrefs:", "showDevicesWindowWithFocusing: <uid>", …).
     const std::vector<std::string>& windowOpenerCalls() const { return m_openerCalls; }
 
