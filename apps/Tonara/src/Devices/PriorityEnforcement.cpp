@@ -48,6 +48,7 @@ constexpr const char* kReachabilityDidChange = "TNDeviceReachabilityDidChange";
 // Every token of both starts, kept for the run; the flag silences the launch pass once they end.
 struct Enforcement {
     std::vector<AnyCancellable> cancellables;
+    std::shared_ptr<std::function<void()>> rerun;  // The started context's.
     std::shared_ptr<bool> running = std::make_shared<bool>(true);
 };
 
@@ -310,6 +311,7 @@ void startDevicePriorityEnforcement(PriorityEnforcementContext context)
             enforceDevicePriority(pass);
     };
     std::weak_ptr<bool> running = enforcement().running;
+    enforcement().rerun = context.rerun;
 
     Queue::main()->after(context.launchDeadline + kLaunchPassDelay, [context, running] {
         if (running.lock())
@@ -393,6 +395,13 @@ void stopDevicePriorityEnforcement()
     for (AnyCancellable& token : state.cancellables)
         token.cancel();
     state.cancellables.clear();
+    state.rerun = nullptr;
     state.running = std::make_shared<bool>(true);
     observeSystemDevicePicks([](const DevicePtr&) { });
+}
+
+void runDevicePriorityPass()
+{
+    if (std::shared_ptr<std::function<void()>> rerun = enforcement().rerun)
+        (*rerun)();
 }

@@ -76,6 +76,9 @@ void startKnownDeviceTracking(HDXDeviceManager& manager);
 void startKnownDeviceTracking(HDXDeviceManager& manager, KnownDevicesUpdate update);
 // For tests: ends every subscription of both starts and the pending launch pass, as if the process ended.
 void stopDevicePriorityEnforcement();
+// Runs a pass with the started context now, for a change the triggers do not see (an order saved, a switch
+// turned on); nothing before the start.
+void runDevicePriorityPass();
 
 // The context of a start on `manager` now: the system devices and candidates
 // as they are, the launch wait ending in five seconds and requests through

@@ -276,10 +276,14 @@ TEST_F(PriorityEnforcement, RerunRunsAPassWithTheSameContext)
 {
     (void)preferences().preferredOutputDeviceSorting.set(true);
     rank(device("Headphones"), Role::output, 5);
+    runDevicePriorityPass();
     const PriorityEnforcementContext with = context();
+    EXPECT_TRUE(takeRequests().empty()) << "nothing before the start";
     startDevicePriorityEnforcement(with);
     (*with.rerun)();
     EXPECT_EQ(takeRequests(), (std::vector<Request> {{"Headphones", Role::output}})) << "the start's copy, with its requests";
+    runDevicePriorityPass();
+    EXPECT_EQ(takeRequests(), (std::vector<Request> {{"Headphones", Role::output}})) << "the started context's pass";
     PriorityEnforcementContext copy = with;
     (*copy.knownCandidates).clear();
     EXPECT_TRUE(with.knownCandidates->empty()) << "copies share their cells";
