@@ -4,6 +4,8 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/Observation/NotificationCenter.h"
+
 namespace platform::appkit {
 namespace {
 
@@ -76,6 +78,11 @@ void SystemAccent::reset()
 {
     std::lock_guard lock(state().mutex);
     state().accent = Accent{};
+}
+
+void SystemAccent::postSystemColorsDidChange()
+{
+    observation::NotificationCenter::defaultCenter().post(kSystemColorsDidChangeNotification);
 }
 
 std::optional<bool> AppearanceLightTint::isLightTintColor(const graphics::Color& color)

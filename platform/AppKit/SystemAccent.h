@@ -10,6 +10,7 @@
 // take their own fallback. Any thread.
 //
 //     SystemAccent::setGraphite(true);
+//     SystemAccent::postSystemColorsDidChange();
 //     if (auto light = AppearanceLightTint::isLightTintColor(accent)) ... else ... fallback ...
 
 #include <functional>
@@ -19,6 +20,9 @@
 #include "platform/CoreGraphics/Color.h"
 
 namespace platform::appkit {
+
+// Posted on the default centre when the system's colours change (the accent among them).
+inline constexpr const char* kSystemColorsDidChangeNotification = "NSSystemColorsDidChangeNotification";
 
 class SystemAccent {
 public:
@@ -31,6 +35,8 @@ public:
     static void setEffectiveAccent(graphics::Color color, std::string description);
     // The default accent again.
     static void reset();
+    // What the system does once the person changed a colour: kSystemColorsDidChangeNotification, on the caller's thread.
+    static void postSystemColorsDidChange();
 };
 
 class AppearanceLightTint {
