@@ -15,6 +15,7 @@ struct AssetTable {
     std::map<std::string, std::map<std::string, std::string>> assets;
     std::map<std::string, platform::graphics::Image> added;   // Guarded by mutex.
     std::vector<std::string> addCalls;                        // Guarded by mutex.
+    std::set<std::string> tinted;                             // Guarded by mutex.
 };
 
 AssetTable& assetTable()
@@ -107,4 +108,16 @@ std::vector<std::string> QXAssets::addedImageCalls()
     auto& table = assetTable();
     std::lock_guard lock(table.mutex);
     return table.addCalls;
+}
+
+void QXAssets::addTintedImageName(const std::string& name)
+{
+    std::lock_guard lock(assetTable().mutex);
+    assetTable().tinted.insert(name);
+}
+
+std::set<std::string> QXAssets::tintedImageNames()
+{
+    std::lock_guard lock(assetTable().mutex);
+    return assetTable().tinted;
 }

@@ -9,6 +9,7 @@
 // the earlier; every such call is recorded, in order. Any thread.
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,4 +38,10 @@ public:
     static std::optional<platform::graphics::Image> addedImageNamed(const std::string& name);
     // The names of the addImage calls so far, in order, repeats included.
     static std::vector<std::string> addedImageCalls();
+
+    // The names of the added images drawn tinted so far (image painters note
+    // each template image they draw by name): the theme flushes their tinted
+    // forms when its colours change. Names stay for the process.
+    static void addTintedImageName(const std::string& name);
+    static std::set<std::string> tintedImageNames();
 };

@@ -113,6 +113,12 @@ void QXCaarLayer::display(const std::function<void()>& super)
     super();
 }
 
+void QXCaarLayer::applyPainter()
+{
+    m_installedAsset = nullptr;
+    setNeedsDisplay();
+}
+
 bool QXCaarLayer::vlAnimate(double)
 {
     return true;

@@ -65,6 +65,10 @@ public:
     virtual bool vlAnimate(double frameTime);
     // Sublayers with an autoresizing mask fill the bounds; the others are centred at their size.
     virtual void layoutSublayers();
+    // The helper's archive painter installed afresh on the next display, its
+    // asset's tree rebuilt even when the asset is the same one (a new theme
+    // gives the same asset new colours).
+    void applyPainter();
 
     // Kept under the layer's "autoresizingMask" key, 0 when unset.
     static int64_t autoresizingMask(const platform::quartz::Layer& layer);

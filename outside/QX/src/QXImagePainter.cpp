@@ -28,6 +28,13 @@ Color QXImagePainter::resolvedTint() const
     return color(tintColor.value_or(QXColor{0, 0, 0, 1}));
 }
 
+std::optional<Image> QXImagePainter::image() const
+{
+    if (imageName.empty())
+        return std::nullopt;
+    return QXAssets::addedImageNamed(imageName);
+}
+
 void QXImagePainter::drawContentWithValue(const std::optional<Value>& value)
 {
     std::shared_ptr<QXImage> image;
@@ -37,9 +44,12 @@ void QXImagePainter::drawContentWithValue(const std::optional<Value>& value)
         else if (auto platformImage = value->objectAs<platform::appkit::SymbolImage>())
             image = QXImage::imageWithNSImage(platformImage);
     }
-    if (!image && !imageName.empty())
-        if (auto named = QXAssets::addedImageNamed(imageName))
+    bool byName = false;
+    if (!image)
+        if (auto named = this->image()) {
             image = QXImage::imageWithNSImage(platform::appkit::SymbolImage::plain(*named));
+            byName = true;
+        }
     const CGRect r = contentRect();
     if (!image || CGRectIsEmpty(r))
         return;
@@ -54,6 +64,8 @@ void QXImagePainter::drawContentWithValue(const std::optional<Value>& value)
     DrawingContext* context = currentContext();
     if (!context)
         return;
+    if (byName && image->isTemplate())
+        QXAssets::addTintedImageName(imageName);
     context->save();
     context->setAlpha(alpha);
     image->drawInRect(placed, image->isTemplate() ? std::optional<Color>(resolvedTint()) : std::nullopt, 0);

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/CoreGraphics/Image.h"
 #include "platform/Foundation/Geometry.h"
 
 #include "QXImage.h"
@@ -34,4 +35,6 @@ public:
 
     // The tint a template image is drawn in.
     platform::graphics::Color resolvedTint() const;
+    // The image drawn when the value brings none: the one added under imageName, if any.
+    std::optional<platform::graphics::Image> image() const;
 };

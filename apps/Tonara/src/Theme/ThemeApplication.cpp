@@ -1,28 +1,39 @@
 // ThemeApplication: the chosen accent and appearance pushed into the theme centre and the toolkit, and every window repainted with them.
 #include "ThemeApplication.h"
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <vector>
 
+#include "platform/AppKit/SymbolImage.h"
 #include "platform/AppKit/Window.h"
 #include "platform/AppKit/Workspace.h"
 #include "platform/Combine/AnyCancellable.h"
 #include "platform/Combine/Publisher.h"
+#include "platform/CoreGraphics/Bitmap.h"
+#include "platform/CoreGraphics/GraphicsContext.h"
+#include "platform/CoreGraphics/Image.h"
 #include "platform/Defaults/StandardDefaults.h"
 #include "platform/Defaults/UserDefaults.h"
 #include "platform/Dispatch/Queue.h"
 #include "platform/Foundation/Bundle.h"
 #include "platform/Foundation/SystemLog.h"
 #include "platform/Observation/NotificationCenter.h"
+#include "platform/QuartzCore/Layer.h"
+#include "platform/QuartzCore/Transaction.h"
 
 #include "AppActivity.h"
 #include "MWAppThemeCenter.h"
 #include "PXNodeUI.h"
 #include "QXAssets.h"
+#include "QXCaarLayer.h"
 #include "QXColor.h"
 #include "QXElement.h"
+#include "QXImage.h"
+#include "QXImagePainter.h"
 #include "QXInfo.h"
+#include "QXMarkupPalette.h"
 #include "QXMenuItemHostingView.h"
 #include "QXView.h"
 #include "TNVoiceOver.h"
@@ -33,6 +44,7 @@
 using platform::foundation::Value;
 using platform::graphics::Color;
 using platform::graphics::ColorSpace;
+using platform::graphics::Image;
 
 namespace {
 
@@ -63,6 +75,8 @@ void mergeOncePerProcess(const Color& accent)
         merge(parameterViewStyleTables(), "parameter view's style tables");
         if (auto bundle = platform::foundation::Bundle::mainBundle())
             (void)QXAssets::loadAssetsFromBundle(bundle->bundlePath().string());
+        // The toolkit's own named colours and template images, which the colour sheet's entries build on.
+        registerNamedColourPalette();
         merge(themeColorSheet(accent), "colour sheet");
     });
 }
@@ -77,6 +91,80 @@ std::vector<std::shared_ptr<platform::observation::NotificationCenter::Observer>
 {
     static auto& observers = *new std::vector<std::shared_ptr<platform::observation::NotificationCenter::Observer>>;
     return observers;
+}
+
+// One repaint's flush of tinted images: each image drawn once with each throwaway tint into a single pixel, which
+// makes the tinted forms kept for it anew in the theme's colours. An image is flushed at most once per pass, however
+// many painters share it.
+class QXImageTintFlush {
+public:
+    void flush(const std::vector<Image>& images)
+    {
+        for (const Image& image : images) {
+            // Images are values; equal ones share their bitmap or drawing, which is what is flushed.
+            if (std::find(m_flushed.begin(), m_flushed.end(), image) != m_flushed.end())
+                continue;
+            m_flushed.push_back(image);
+            auto* context = this->context();
+            if (!context)
+                return;
+            const QXImage drawn(platform::appkit::SymbolImage::plain(image));
+            platform::graphics::GraphicsContext::Scope scope(m_context);
+            for (const Color& tint : {Color::sRGB(0, 0, 0, 1), Color::sRGB(1, 1, 1, 1)})
+                drawn.drawInRect(CGRectMake(0, 0, 1, 1), tint, 0);
+            ++countsStore().imageFlushes;
+        }
+    }
+
+    // The images of an element's tinted image painters.
+    void flushTintedPainters(QXElement& helper)
+    {
+        std::vector<Image> images;
+        for (const auto& [key, painter] : helper.cachedPainters()) {
+            auto* imagePainter = dynamic_cast<QXImagePainter*>(painter.get());
+            if (!imagePainter || !imagePainter->tintColor)
+                continue;
+            if (auto image = imagePainter->image())
+                images.push_back(*image);
+        }
+        flush(images);
+    }
+
+private:
+    platform::graphics::GraphicsContext* context()
+    {
+        if (!m_context) {
+            auto bitmap = platform::graphics::Bitmap::create(1, 1);
+            if (!bitmap)
+                return nullptr;
+            m_bitmap = std::make_unique<platform::graphics::Bitmap>(std::move(*bitmap));
+            m_context = platform::graphics::GraphicsContext::withBitmap(*m_bitmap);
+        }
+        return m_context.get();
+    }
+
+    std::vector<Image> m_flushed;
+    std::unique_ptr<platform::graphics::Bitmap> m_bitmap;
+    std::shared_ptr<platform::graphics::GraphicsContext> m_context;   // Draws into m_bitmap.
+};
+
+// Archive layers re-apply their painters, their elements' tinted images flushed; depth first, sublayers in order.
+void refreshLayers(const std::shared_ptr<platform::quartz::Layer>& layer, QXImageTintFlush& flush)
+{
+    if (!layer)
+        return;
+    if (auto* caar = dynamic_cast<QXCaarLayer*>(layer.get())) {
+        if (QXElement* helper = caar->helper())
+            flush.flushTintedPainters(*helper);
+        platform::quartz::Transaction::begin();
+        platform::quartz::Transaction::setDisableActions(true);
+        caar->applyPainter();
+        platform::quartz::Transaction::commit();
+    }
+    // A copy: re-applying a painter replaces an archive layer's sublayers.
+    const auto sublayers = layer->sublayers();
+    for (const auto& sublayer : sublayers)
+        refreshLayers(sublayer, flush);
 }
 
 bool& increaseContrastSeen()
@@ -141,20 +229,28 @@ bool ThemeApplication::updateAppearanceMode(bool post)
 void ThemeApplication::refreshThemedViews()
 {
     ++countsStore().refreshes;
+    QXImageTintFlush flush;
+    std::vector<Image> named;
+    for (const std::string& name : QXAssets::tintedImageNames())
+        if (auto image = QXAssets::addedImageNamed(name))
+            named.push_back(*image);
+    flush.flush(named);
     for (const auto& window : platform::appkit::applicationWindows()) {
         auto content = window->contentView();
         auto root = content && content->superview() ? content->superview() : content;
         if (!root)
             continue;
-        vlForViewAndSubviews(*root, [](platform::appkit::View& view) {
+        vlForViewAndSubviews(*root, [&flush](platform::appkit::View& view) {
             auto* helper = vlHelperMaybe(view);
             if (!helper)
                 return;
             helper->forceFullUpdate();
             helper->updateView();
+            flush.flushTintedPainters(*helper);
             if (auto* markup = dynamic_cast<QXView*>(&view))
                 markup->vlSetNeedsDisplay();
         });
+        refreshLayers(root->layer(), flush);
     }
 }
 

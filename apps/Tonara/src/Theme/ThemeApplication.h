@@ -24,18 +24,21 @@ public:
     // The toolkit's appearance mode from the centre's theme and the increase-contrast setting; when either
     // changed and `post`, the theme-change notice and a repaint. True when anything changed.
     static bool updateAppearanceMode(bool post);
-    // Every window's markup views updated in full and redrawn.
+    // Every window's markup views updated in full and redrawn, the tinted images (those the toolkit drew tinted by
+    // name and those of the views' tinted image painters) flushed once each, and archive layers' painters re-applied.
     static void refreshThemedViews();
     static void installThemeObservers();
 
     // "darkMode" while the centre's theme in use is dark, else "lightMode".
     static std::string appearanceModeName();
 
-    // What tests watch: how often the once-per-process merge and the observers' installation ran, and repaints.
+    // What tests watch: how often the once-per-process merge and the observers' installation ran, repaints, and
+    // images flushed.
     struct Counts {
         int onceMerges = 0;
         int observerInstalls = 0;
         int refreshes = 0;
+        int imageFlushes = 0;
     };
     static Counts counts();
 };

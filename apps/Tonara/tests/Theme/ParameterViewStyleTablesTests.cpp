@@ -14,6 +14,10 @@
 #include "QXColor.h"
 #include "QXInfo.h"
 #include "QXMarkupPrinter.h"
+#include "QXElement.h"
+#include "QXModelBase.h"
+#include "QXScope.h"
+#include "QXView.h"
 
 using platform::foundation::Value;
 
@@ -193,3 +197,26 @@ TEST(ParameterViewStyleTablesTests, EveryEntryMatchesItsGoldenDictionary)
 }
 
 } // namespace
+
+TEST(ParameterViewStyleTablesTests, AGroupHeaderAnswersItsGroupsExpansionAndNoWithoutACompanionModelOrScope)
+{
+    auto plain = std::make_shared<platform::appkit::View>(CGRectMake(0, 0, 100, 22));
+    EXPECT_FALSE(groupHeaderIsExpanded(*plain)) << "no markup companion";
+    auto owned = std::make_shared<QXView>(CGRectMake(0, 0, 100, 22));
+    QXView& header = *owned;
+    EXPECT_FALSE(groupHeaderIsExpanded(header)) << "no model";
+
+    auto group = std::make_shared<QXModelBase>();
+    header.vlHelper().setModel(group);
+    EXPECT_FALSE(groupHeaderIsExpanded(header)) << "a model outside any scope has no selection";
+
+    auto root = std::make_shared<QXModelBase>();
+    auto scope = QXScope::registerScopeForRoot(*root);
+    header.vlHelper().setModel(root);
+    EXPECT_TRUE(groupHeaderIsExpanded(header)) << "groups start expanded";
+    scope->setExpanded(root->uid(), false);
+    EXPECT_FALSE(groupHeaderIsExpanded(header));
+    scope->setExpanded(root->uid(), true);
+    EXPECT_TRUE(groupHeaderIsExpanded(header));
+    header.vlHelper().setModel(nullptr);
+}

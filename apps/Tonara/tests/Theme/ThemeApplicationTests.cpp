@@ -3,13 +3,22 @@
 
 #include <optional>
 
+#include "platform/AppKit/Window.h"
 #include "platform/AppKit/Workspace.h"
+#include "platform/CoreGraphics/Image.h"
+#include "platform/QuartzCore/Layer.h"
 #include "platform/Defaults/StandardDefaults.h"
 #include "platform/Defaults/UserDefaults.h"
 #include "platform/Defaults/testing/PrivateSettings.h"
 
 #include "MWAppThemeCenter.h"
+#include "QXAssets.h"
+#include "QXCaarAsset.h"
+#include "QXCaarLayer.h"
+#include "QXClasses.h"
 #include "QXColor.h"
+#include "QXPainter.h"
+#include "QXView.h"
 #include "QXInfo.h"
 #include "QXMenuItemHostingView.h"
 
@@ -17,7 +26,9 @@
 #include "ThemeColours.h"
 
 using platform::foundation::Value;
+using platform::foundation::Dictionary;
 using platform::graphics::Color;
+using platform::graphics::Image;
 
 namespace {
 
@@ -108,6 +119,86 @@ TEST(ThemeApplicationTests, TheModeNameFollowsTheThemeInUse)
     EXPECT_EQ(QXInfo::appearanceStyles(), QXInfo::Styles {"lightMode"});
     EXPECT_FALSE(ThemeApplication::updateAppearanceMode(false));
     (void)center.setCurrentTheme(0);
+}
+
+// Each draw of this image counts: nothing but a repaint's flush draws it here.
+Image countingImage(int& draws, bool isTemplate)
+{
+    auto image = Image::drawn(CGSizeMake(4, 4), false, [&draws](platform::graphics::DrawingContext&, CGRect) {
+        ++draws;
+        return true;
+    });
+    EXPECT_TRUE(image.ok());
+    image->setTemplate(isTemplate);
+    return *image;
+}
+
+std::shared_ptr<QXView> markupView(const Dictionary& info)
+{
+    auto view = std::make_shared<QXView>(CGRectMake(0, 0, 20, 20));
+    EXPECT_TRUE(view->vlSetInfo(QXInfo::infoWithDictionary(Value(info))).ok());
+    return view;
+}
+
+Dictionary imagePainter(const char* name, bool tinted)
+{
+    Dictionary painter {{"nsClass", Value(QXClass("QXImagePainter"))}, {"qxImageName", name}};
+    if (tinted)
+        painter.set(Value("qxTintColor"), Value(Dictionary {{"qxHexColor", "#0000FF"}}));
+    return painter;
+}
+
+TEST(ThemeApplicationTests, ARepaintFlushesEachTintedImageOncePerPassAndReappliesArchiveLayers)
+{
+    QXDeclareClasses();
+    QXRegisterPainterClasses();
+    int starDraws = 0, badgeDraws = 0, untintedDraws = 0;
+    // The star: drawn tinted by name, and the image of two views' tinted painters.
+    QXAssets::addImage(countingImage(starDraws, true), "repaintStar");
+    QXAssets::addTintedImageName("repaintStar");
+    // The badge: drawn tinted by name only, in no window now.
+    QXAssets::addImage(countingImage(badgeDraws, true), "repaintBadge");
+    QXAssets::addTintedImageName("repaintBadge");
+    // A painter without a tint keeps its image as it is.
+    QXAssets::addImage(countingImage(untintedDraws, false), "repaintUntinted");
+
+    auto window = platform::appkit::Window::create<platform::appkit::Window>(CGRectMake(0, 0, 200, 100), 0);
+    auto content = std::make_shared<platform::appkit::View>(CGRectMake(0, 0, 200, 100));
+    window->setContentView(content);
+    content->addSubview(markupView(Dictionary {{"qxBackPainter", Value(imagePainter("repaintStar", true))}}));
+    content->addSubview(markupView(Dictionary {{"qxForePainter", Value(imagePainter("repaintStar", true))},
+        {"qxBackPainter", Value(imagePainter("repaintUntinted", false))}}));
+
+    // An archive layer in the tree: its painter is applied again, its asset's layers made anew.
+    QXCaarAsset::registerAsset(QXCaarAsset::create("repaintDot", CGSizeMake(10, 10), 1.0,
+        {{"dot", CGRectMake(0, 0, 10, 10), Color::sRGB(0, 0.5, 1), 5, 1}}, {}));
+    auto host = markupView(Dictionary {{"qxCaarPainter",
+        Value(Dictionary {{"nsClass", Value(QXClass("QXCaarPainter"))}, {"qxAsset", "repaintDot"}, {"qxAssetDuration", 1.0}})}});
+    auto caar = QXCaarLayer::create();
+    caar->setFrame(CGRectMake(0, 0, 10, 10));
+    caar->setHostView(host);
+    content->setLayer(platform::quartz::Layer::create());
+    content->layer()->addSublayer(caar);
+    caar->setNeedsDisplay();
+    caar->displayIfNeeded();
+    ASSERT_EQ(caar->sublayers().size(), 1u);
+    const auto firstTree = caar->sublayers().front();
+
+    // Each flush draws its image once black and once white.
+    ThemeApplication::refreshThemedViews();
+    EXPECT_EQ(starDraws, 2) << "shared by the name and two painters, flushed once";
+    EXPECT_EQ(badgeDraws, 2);
+    EXPECT_EQ(untintedDraws, 0);
+    caar->displayIfNeeded();
+    ASSERT_EQ(caar->sublayers().size(), 1u);
+    EXPECT_NE(caar->sublayers().front(), firstTree) << "the archive's layers made again";
+
+    ThemeApplication::refreshThemedViews();
+    EXPECT_EQ(starDraws, 4) << "once again in the next pass";
+    EXPECT_EQ(badgeDraws, 4);
+
+    window->close();
+    QXCaarAsset::removeAllAssetsForTesting();
 }
 
 } // namespace
