@@ -53,6 +53,8 @@
 #include "TNSimulatedApplications.h"
 #include "TNWindowKinds.h"
 #include "TNWindowLevelPolicy.h"
+#include "ThemeApplication.h"
+#include "platform/AppKit/SystemAccent.h"
 #include "platform/AppKit/Workspace.h"
 #include "platform/Combine/ObservationPublishers.h"
 #include "VLAUDebugLogger.h"
@@ -174,6 +176,11 @@ std::map<std::string, std::function<void()>, std::less<>> applicationServices()
         alert.setInformativeText(folder.error().message);
         (void)alert.runModal();
         platform::foundation::systemLog("The application's support folder could not be made: " + folder.error().message);
+    };
+    services["applySelectedAppColor"] = [] { ThemeApplication::applySelectedAppColor(); };
+    services["systemColorsApplySelectedAppColor"] = [] {
+        if (TNAppController* controller = TNAppController::shared())
+            controller->observeSystemColours();
     };
     services["setBookmarksDisabled"] = [] { MWFileRef::setBookmarksDisabled(true); };
     services["registerDefaults"] = [] {
@@ -806,6 +813,16 @@ void TNAppController::didPerformFactoryReset()
     RLYManager::shared()->resetDefaults();
     MWAppThemeCenter::sharedCenter().setCurrentTheme(0);
     step("applySelectedAppColor");
+}
+
+void TNAppController::observeSystemColours()
+{
+    const auto apply = [](const platform::observation::Notification&) { ThemeApplication::applySelectedAppColor(); };
+    // Both delivered where they are posted: the theme is the main thread's, and so are the posters.
+    m_observations.push_back(platform::observation::NotificationCenter::defaultCenter().addObserver(
+        platform::appkit::kSystemColorsDidChangeNotification, nullptr, nullptr, apply));
+    m_observations.push_back(platform::appkit::Workspace::shared().notificationCenter().addObserver(
+        platform::appkit::WorkspaceAccessibilityDisplayOptionsDidChangeNotification, nullptr, nullptr, apply));
 }
 
 void TNAppController::activateAndShow()

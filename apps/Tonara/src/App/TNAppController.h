@@ -207,6 +207,9 @@ public:
     // application's windows is visible and none is key. Installed once.
     void trackLastActiveApp();
     const std::optional<platform::appkit::RunningApplication>& lastActiveApplication() const { return *m_lastActiveApplication; }
+    // From the end of the welcome on, the stored accent is applied again whenever the system's colours or its
+    // accessibility display options change, for as long as this controller lives.
+    void observeSystemColours();
 
     // The onboarding tour, made on first use from the bundle's tour configuration ("Tour/config.json" among its
     // resources, UTF-8): without it the installation is broken, and the process stops saying so.
