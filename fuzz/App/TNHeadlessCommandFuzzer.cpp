@@ -40,6 +40,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (command->number < 20 || command->number > 20000 || command->gain < -24 || command->gain > 24)
             std::abort();
         break;
+    case Kind::preferredOrder:
+        if (command->devices.empty() || command->devices.size() > TNHeadlessCommand::kMaximumOrderedDevices)
+            std::abort();
+        for (const std::string& device : command->devices) {
+            if (!printable(device))
+                std::abort();
+        }
+        break;
     default:
         break;
     }

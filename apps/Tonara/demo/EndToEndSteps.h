@@ -21,6 +21,10 @@ namespace endtoend {
 inline constexpr double kSilent = -100;
 inline constexpr double kUnchecked = 1000;
 inline constexpr const char* kPlayer = "com.example.player";
+// The system output's preferred order that puts the headphones first, and the notice it leaves once it moved the
+// system output there.
+inline constexpr const char* kPreferredOutputOrder = "preferred-order Headphones Speakers";
+inline constexpr const char* kPreferredOutputNotice = "notice com.velmora.tonara.notification.PreferredOutputDevice \"Default Output Changed\"";
 // How far a heard level may stand from the one expected (dB), and below which a frequency counts as silent; how far
 // the level meter may stand from its expected reading.
 inline constexpr double kLevelTolerance = 1.0;

@@ -428,6 +428,13 @@ int demo(bool byHand, bool onPipeWire)
     }
     (void)application->ask(command("level", ""));
     unexpected += runSteps(onTheWorld(afterRestart()), *application, step);
+    // The preferred output order puts the headphones first: the system output moves there and the notice says so, as
+    // the status item would show it.
+    std::printf("    %s: %s\n", kPreferredOutputOrder, application->ask(kPreferredOutputOrder).c_str());
+    std::fflush(stdout);
+    std::this_thread::sleep_for(3s);
+    std::printf("    notices:\n%s\n", application->ask("notices").c_str());
+    std::fflush(stdout);
     (void)application->quit();
     if (speakers)
         (void)platform::coreaudio::HALBackend::current()->stopIO(speakers, nullptr);

@@ -13,7 +13,10 @@
 #include "ModelUndoBridge.h"
 #include "ModelUndoManager.h"
 #include "ModelsList.h"
+#include "PriorityDeviceOrder.h"
+#include "PriorityEnforcement.h"
 #include "SourceList.h"
+#include "SystemDevicePicks.h"
 #include "TNAppModelSource.h"
 #include "TNEffectKinds.h"
 #include "TNEqualizerEffectModel.h"
@@ -25,6 +28,7 @@
 #include "TNDeviceVolumeController.h"
 #include "TNOutputGroup.h"
 #include "TNOutputGroupList.h"
+#include "TNPreferences.h"
 #include "platform/AppKit/AppleEvent.h"
 #include "TNQuickConfig.h"
 #include "TNUserNotificationCenter.h"
@@ -202,6 +206,32 @@ std::string setGroupVolume(const TNHeadlessCommand& command)
     return "ok";
 }
 
+// As the preferred-order sheet saves the output order: the first device ranked n, the last 1, the list kept, the
+// user's output pick given up to the order, output ordering on, and a pass that applies it.
+std::string savePreferredOutputOrder(const TNHeadlessCommand& command)
+{
+    UserDefaultDevices order;
+    for (const std::string& uid : command.devices) {
+        std::shared_ptr<HDXDevice> device = outputDevice(uid);
+        if (!device)
+            return failed("no output device " + uid);
+        if (std::find(order.begin(), order.end(), device) != order.end())
+            return failed("listed twice: " + uid);
+        order.push_back(std::move(device));
+    }
+    const std::string_view key = sortPriorityKey(PriorityDeviceKey::Role::output);
+    for (size_t index = 0; index < order.size(); ++index)
+        order[index]->setOverride(Value(static_cast<double>(order.size() - index)), key);
+    const std::shared_ptr<TNPreferences>& preferences = TNPreferences::shared();
+    if (platform::Result<void> stored = preferences->setPriorityOutputs(order); !stored)
+        return failed(stored.error().message);
+    if (platform::Result<void> stored = preferences->preferredOutputDeviceSorting.set(true); !stored)
+        return failed(stored.error().message);
+    systemDevicePicks().erase(PriorityDeviceKey::output());
+    runDevicePriorityPass();
+    return "ok";
+}
+
 // The reopen event as the system sends it when the application is opened again while it runs.
 std::string reopen(const TNHeadlessCommand& command)
 {
@@ -273,6 +303,8 @@ std::string TNHeadlessSession::perform(const TNHeadlessCommand& command)
         return makeGroup(command);
     case Kind::groupVolume:
         return setGroupVolume(command);
+    case Kind::preferredOrder:
+        return savePreferredOutputOrder(command);
     case Kind::undo:
     case Kind::redo:
         return undoOrRedo(command.kind == Kind::undo);

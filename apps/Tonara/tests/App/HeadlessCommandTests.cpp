@@ -58,6 +58,11 @@ TEST(HeadlessCommand, EachLineAsksForItsChange)
              return command;
          }()},
         {"group-volume Both Speakers 0.5", made(Kind::groupVolume, "Both", 0.5, 0, false, "Speakers")},
+        {"preferred-order Headphones Speakers", [] {
+             TNHeadlessCommand command = made(Kind::preferredOrder);
+             command.devices = {"Headphones", "Speakers"};
+             return command;
+         }()},
         {"eq com.example.player 1000 -12", made(Kind::equalizer, "com.example.player", 1000, -12)},
         {"level com.example.player", made(Kind::level, "com.example.player")},
         {"save-config Evening", made(Kind::saveConfig, "Evening")},
@@ -108,6 +113,9 @@ TEST(HeadlessCommand, ALineOutsideTheCommandsIsRefusedWithItsReason)
         {"group Both a b c d e f g h i", "1 to 8 device UIDs"},
         {"group Bo$th Speakers", "not a group name"},
         {"group Both Spea/kers", "not a device UID"},
+        {"preferred-order", "1 to 8 device UIDs"},
+        {"preferred-order a b c d e f g h i", "1 to 8 device UIDs"},
+        {"preferred-order Speakers Head/phones", "not a device UID"},
         {"group-volume Both Speakers", "group-volume takes 3 word(s)"},
         {"group-volume Both Speakers 1.5", "out of range"},
         {"group-volume Both Spea/kers 1", "not a device UID"},

@@ -214,6 +214,17 @@ platform::Result<TNHeadlessCommand> TNHeadlessCommand::parse(std::string_view li
         command.number = *volume;
         return command;
     }
+    if (verb == "preferred-order") {
+        if (words.size() < 2 || words.size() > 1 + kMaximumOrderedDevices)
+            return refused("preferred-order takes 1 to " + std::to_string(kMaximumOrderedDevices) + " device UIDs");
+        command.kind = Kind::preferredOrder;
+        for (size_t i = 1; i < words.size(); ++i) {
+            if (!isIdentifier(words[i]))
+                return refused("not a device UID: " + std::string(words[i].substr(0, kMaximumNameLength)));
+            command.devices.emplace_back(words[i]);
+        }
+        return command;
+    }
     if (verb == "save-config" || verb == "apply-config") {
         if (auto wrong = expect(2))
             return *wrong;

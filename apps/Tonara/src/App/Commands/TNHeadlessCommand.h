@@ -20,6 +20,8 @@
 //     group <group name> <device uid>…   the output group of that name (made when there is none) with these
 //                                   members, 1 to 8: "ok <the group's device uid>"
 //     group-volume <group name> <device uid> <0…1>   a member's volume in the group
+//     preferred-order <device uid>…   the preferred order of the system output, 1 to 8 output devices, the
+//                                   first the most preferred, saved with output ordering switched on
 //     save-config <name>            a Vedid Uvazod of the arrangement, kept in the presets file
 //     apply-config <name>
 //     store                         the arrangement written now
@@ -45,10 +47,11 @@ struct TNHeadlessCommand {
     static constexpr size_t kMaximumLineLength = 512;
     static constexpr size_t kMaximumNameLength = 128;
     static constexpr size_t kMaximumGroupMembers = 8;
+    static constexpr size_t kMaximumOrderedDevices = 8;
     // What names an output group in place of a device UID.
     static constexpr const char* kGroupPrefix = "group:";
 
-    enum class Kind { sources, devices, notices, volume, mute, boost, output, equalizer, level, group, groupVolume, saveConfig, applyConfig, store, reopen, undo, redo, quit };
+    enum class Kind { sources, devices, notices, volume, mute, boost, output, equalizer, level, group, groupVolume, saveConfig, applyConfig, store, reopen, undo, redo, preferredOrder, quit };
 
     Kind kind = Kind::quit;
     // The application's bundle identifier, the Vedid Uvazod's name or the output group's.
@@ -57,7 +60,7 @@ struct TNHeadlessCommand {
     std::string device;
     // The output group named by an output (empty for a device), or nothing.
     std::string group;
-    // The output group's members.
+    // The output group's members, or the preferred order's devices.
     std::vector<std::string> devices;
     // The volume, the boost factor (1 to 4), the band's frequency, the reopening process's id or the member's volume.
     double number = 0;
