@@ -1,11 +1,26 @@
 // QXModelFilter: the walk over the tree.
 #include "QXModelFilter.h"
 
+#include "QXKeyValue.h"
+
 #include <algorithm>
 
 #include "QXFilterMatching.h"
 #include "QXModelTree.h"
 #include "QXScope.h"
+
+QXModelFilter::QXModelFilter()
+{
+    setRegisteringClass("QXModelFilter");
+    registerKey("filterText", [this] { return platform::observation::AnyValue(m_filterText); },
+        [this](const platform::observation::AnyValue& value) {
+            const auto text = QXPlistValue(value);
+            if (!text || !text->string())
+                return false;
+            setFilterText(*text->string());
+            return true;
+        });
+}
 
 QXModelFilter::~QXModelFilter()
 {

@@ -22,6 +22,8 @@ class QXScope;
 
 class QXModelFilter : public QXModelBase, private QXModelObserver {
 public:
+    // "filterText" is a key a field binds to, read and written.
+    QXModelFilter();
     ~QXModelFilter() override;
     std::string className() const override { return "QXModelFilter"; }
 

@@ -1,5 +1,6 @@
 #include "PXGenericAUFilterField.h"
 
+#include "QXElement.h"
 #include "QXObjectFromInfo.h"
 
 void PXGenericAUFilterField::registerInfoClass()
@@ -12,4 +13,10 @@ bool PXGenericAUFilterField::vlSetViewValue(const std::optional<Value>& value)
     if (isEditing())
         return false;
     return QXTextField::vlSetViewValue(value);
+}
+
+void PXGenericAUFilterField::fieldEditorTextDidChange(platform::appkit::FieldEditor& editor)
+{
+    QXTextField::fieldEditorTextDidChange(editor);
+    vlHelper().editModelValue(Value(stringValue()), true);
 }

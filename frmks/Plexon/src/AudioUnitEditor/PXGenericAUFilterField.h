@@ -18,4 +18,6 @@ public:
     std::string className() const override { return "PXGenericAUFilterField"; }
     bool vlIsLeaf() const override { return true; }
     bool vlSetViewValue(const std::optional<Value>& value) override;
+    // Each keystroke narrows the list at once: the text goes to the model as it changes.
+    void fieldEditorTextDidChange(platform::appkit::FieldEditor& editor) override;
 };

@@ -7,7 +7,13 @@
 #include <filesystem>
 
 #include "AXAnnounce.h"
+#include "PXAudioUnitView.h"
+#include "PXGenericAUFilterField.h"
 #include "PXGenericAUListRules.h"
+#include "PXPopover.h"
+#include "QXTextField.h"
+#include "VLAUView.h"
+#include "platform/AppKit/FieldEditor.h"
 #include "PXGenericAUParameterRow.h"
 #include "PXTypedEntryFace.h"
 #include "PXGenericAudioUnitView.h"
@@ -70,6 +76,10 @@ Dictionary hostRowTemplates()
                                     {"qxFlex", row}, {"qxChildren", Array {label, slider, readout}}}},
         {"GenericAUSwitchItem", Dictionary {{"qxClass", "PXGenericAUParameterRow"}, {"qxDefaultItemHeight", 28.0},
                                     {"qxFlex", row}, {"qxChildren", Array {label, toggle}}}},
+        {"GenericAUFilterField", Dictionary {{"qxClass", "PXGenericAUFilterField"}, {"qxValueKey", "filterText"},
+                                     {"qxViewName", "genericAUFilterField"}, {"qxIntrinsicHeight", 28.0},
+                                     {"qxStripInsets", Dictionary {{"l", 12.0}, {"t", 10.0}, {"r", 12.0}, {"b", 4.0}}},
+                                     {"qxBackPainter", Dictionary {{"qxFillColor", "#E5E5EA"}, {"qxCornerRadius", 6.0}}}}},
         {"GenericAUGroupItem", Dictionary {{"qxClass", "QXButtonView"}, {"qxValueKey", "name"},
                                    {"qxDefaultItemHeight", 30.0}, {"qxContentIndent", 18.0},
                                    {"qxBackPainter", Dictionary {{"qxFillColor", "#E5E5EA"}}},
@@ -84,7 +94,10 @@ protected:
         GenericAUItemsTest::SetUp();
         PXNodeUI::_loadEditorsMarkup();
         ASSERT_TRUE(QXInfo::mergeInfoDictionary(Value(hostRowTemplates())).ok());
-        PXGenericAudioUnitView::registerInfoClass();
+        PXAudioUnitView::registerInfoClass();
+        // The recorders keep only their latest entries: each test counts from empty ones.
+        AXAnnouncementRecorder::clear();
+        platform::appkit::AccessibilityNotifications::reset();
     }
     void TearDown() override
     {
@@ -505,6 +518,221 @@ TEST_F(GenericAUKeysTest, TheVoiceOverFocusIsScrolledIntoViewExceptWhileTracking
     platform::appkit::Workspace::shared().postVoiceOverEnabled(false);
 }
 
+
+// The editor view of an Audio Unit node preferring the generic list, in a window, its container loaded.
+class AudioUnitViewTest : public GenericAudioUnitViewTest {
+protected:
+    void SetUp() override
+    {
+        GenericAudioUnitViewTest::SetUp();
+        node = loadedNode("aufx.TnTs.gnrc");
+        ASSERT_TRUE(node);
+        node->setPreferGenericUI(true);
+        window = platform::appkit::Window::create(CGRectMake(0, 0, 700, 600), platform::appkit::kWindowStyleMaskBorderless);
+        window->orderFront();
+        view = makeView();
+        ASSERT_TRUE(view);
+        window->contentView()->addSubview(view);
+        vlAttachViewsToModel(*view, node);
+        settle();
+    }
+    void TearDown() override
+    {
+        view.reset();
+        platform::appkit::Workspace::shared().postVoiceOverEnabled(false);
+        GenericAudioUnitViewTest::TearDown();
+    }
+
+    static std::shared_ptr<PXAudioUnitView> makeView()
+    {
+        auto made = vlObjectFromInfo<PXAudioUnitView>(
+            QXInfo::infoWithDictionary(Value(Dictionary {{"qxClass", "PXAudioUnitView"}})), "QXView");
+        EXPECT_TRUE(made.ok()) << (made.ok() ? "" : made.error().message);
+        if (made.ok())
+            made.value()->setFrame(CGRectMake(0, 0, 600, 400));
+        return made.ok() ? made.value() : nullptr;
+    }
+    // The container's editor loaded: the generic list when it shows.
+    void settle()
+    {
+        world.advanceUntil([&] { return view->genericView() != nullptr; }, std::chrono::seconds(5));
+        world.runUntilIdle();
+    }
+    static platform::appkit::Event key(uint16_t code, const char* characters, platform::appkit::EventModifierFlags flags = 0)
+    {
+        platform::appkit::Event event {};
+        event.type = platform::appkit::EventType::KeyDown;
+        event.keyCode = code;
+        event.characters = characters;
+        event.charactersIgnoringModifiers = characters;
+        event.modifierFlags = flags;
+        return event;
+    }
+    static platform::appkit::Event commandF() { return key(3, "f", platform::appkit::kEventModifierFlagCommand); }
+    static platform::appkit::Event escape() { return key(PXAudioUnitViewRules::kEscapeKeyCode, "\x1b"); }
+
+    std::shared_ptr<PXAudioUnitNode> node;
+    std::shared_ptr<PXAudioUnitView> view;
+};
+
+TEST_F(AudioUnitViewTest, NothingIsSetUpWithoutAnInstance)
+{
+    auto bare = makeView();
+    ASSERT_TRUE(bare);
+    vlAttachViewsToModel(*bare, std::make_shared<QXModelTree>());
+    EXPECT_EQ(bare->remoteView(), nullptr);
+    EXPECT_EQ(bare->filterStrip(), nullptr);
+    EXPECT_FALSE(bare->performKeyEquivalent(commandF()));
+}
+
+TEST_F(AudioUnitViewTest, EachAttachMakesANewContainerShowingTheGenericList)
+{
+    auto first = view->remoteView();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->superview(), view);
+    ASSERT_TRUE(view->genericView());
+    EXPECT_TRUE(first->preferGeneric());
+    auto styles = view->vlHelper().styles();
+    EXPECT_NE(std::find(styles.begin(), styles.end(), "generic"), styles.end());
+    // The strip above, the container below it, neither a markup child.
+    ASSERT_TRUE(view->filterStrip());
+    EXPECT_EQ(view->stripHeight(), 0);
+    EXPECT_EQ(first->frame().origin.y, 0);
+    EXPECT_TRUE(view->vlChildren().empty());
+
+    vlAttachViewsToModel(*view, node);
+    settle();
+    ASSERT_TRUE(view->remoteView());
+    EXPECT_NE(view->remoteView(), first);
+    EXPECT_EQ(first->superview(), nullptr);
+    EXPECT_TRUE(view->genericView());
+
+    // The size follows the container once it is laid out, never from a side under 40.
+    ASSERT_TRUE(view->specifiedSize());
+    EXPECT_GE(view->specifiedSize()->width, 40);
+    EXPECT_GE(view->specifiedSize()->height, 40);
+    EXPECT_EQ(view->intrinsicContentSize(), *view->specifiedSize());
+
+    // The node's lock reaches the container.
+    node->setIsLocked(true);
+    view->vlUpdate();
+    EXPECT_TRUE(view->remoteView()->isLocked());
+    node->setIsLocked(false);
+}
+
+TEST_F(AudioUnitViewTest, FindOpensTheFilterOnlyWhileTheGenericListShows)
+{
+    const platform::appkit::MenuItem find {"Find…", PXAudioUnitView::kFindPanelAction, "f"};
+    EXPECT_TRUE(view->validateMenuItem(find));
+    EXPECT_TRUE(view->performKeyEquivalent(commandF()));
+    ASSERT_TRUE(view->filterField());
+    EXPECT_TRUE(view->hasKeyMonitor());
+    EXPECT_EQ(window->firstResponder(), std::static_pointer_cast<platform::appkit::Responder>(view->filterField()));
+    EXPECT_FALSE(view->performKeyEquivalent(key(3, "f", platform::appkit::kEventModifierFlagCommand | platform::appkit::kEventModifierFlagShift)));
+
+    // Another container, still loading: no list, so Find is off and Command-F passes.
+    vlAttachViewsToModel(*view, node);
+    EXPECT_EQ(view->filterField(), nullptr) << "closed with the old list";
+    EXPECT_FALSE(view->hasKeyMonitor());
+    if (!view->genericView()) {
+        EXPECT_FALSE(view->validateMenuItem(find));
+        EXPECT_FALSE(view->performKeyEquivalent(commandF()));
+    }
+}
+
+TEST_F(AudioUnitViewTest, TheStripEasesOpenOnDevicePixelsAndTheFieldFadesIn)
+{
+    ASSERT_TRUE(view->performKeyEquivalent(commandF()));
+    const auto metrics = view->filterMetrics();
+    ASSERT_EQ(metrics.fullHeight(), 42);
+    EXPECT_TRUE(view->isAnimatingStrip());
+    auto field = view->filterField();
+    ASSERT_TRUE(field);
+    world.advance(std::chrono::milliseconds(17));   // the first frame only starts the clock
+    world.advance(std::chrono::milliseconds(100));
+    const double scale = window->backingScaleFactor() > 0 ? window->backingScaleFactor() : 2;
+    const double half = view->stripHeight();
+    EXPECT_NEAR(half, 42 * 0.875, 2.5) << "most of the way at half the time";
+    EXPECT_EQ(half * scale, std::round(half * scale)) << "on a device pixel";
+    EXPECT_GT(field->alphaValue(), 0);
+    EXPECT_LT(field->alphaValue(), 1);
+    EXPECT_LT(field->frame().origin.y, metrics.insets.top) << "sliding down from above";
+    world.advance(std::chrono::milliseconds(200));
+    EXPECT_FALSE(view->isAnimatingStrip());
+    EXPECT_EQ(view->stripHeight(), 42);
+    EXPECT_EQ(field->alphaValue(), 1);
+    EXPECT_EQ(field->frame().origin.y, metrics.insets.top);
+    EXPECT_EQ(field->frame().origin.x, metrics.insets.left);
+    EXPECT_EQ(view->remoteView()->frame().origin.y, 42) << "the editor below the strip";
+}
+
+TEST_F(AudioUnitViewTest, EscapeClearsTheTextFirstAndHidesTheStripNext)
+{
+    ASSERT_TRUE(view->performKeyEquivalent(commandF()));
+    world.advance(std::chrono::milliseconds(400));
+    auto field = view->filterField();
+    ASSERT_TRUE(field && field->currentEditor());
+    field->currentEditor()->insertText("del");
+    auto filter = view->genericView()->itemsFilter();
+    EXPECT_EQ(filter->filterText(), "del") << "typed into the list's filter";
+
+    auto other = escape();
+    other.windowNumber = window->windowNumber() + 1000;
+    EXPECT_TRUE(platform::appkit::Event::passLocalMonitors(other)) << "another window's Escape is not the filter's";
+    EXPECT_EQ(field->stringValue(), "del");
+    EXPECT_FALSE(platform::appkit::Event::passLocalMonitors(escape())) << "swallowed";
+    EXPECT_EQ(field->stringValue(), "");
+    EXPECT_EQ(filter->filterText(), "");
+    EXPECT_EQ(view->stripHeight(), 42) << "still open";
+
+    EXPECT_FALSE(platform::appkit::Event::passLocalMonitors(escape()));
+    EXPECT_FALSE(view->hasKeyMonitor());
+    world.advance(std::chrono::milliseconds(400));
+    EXPECT_EQ(view->stripHeight(), 0);
+    EXPECT_EQ(view->filterField(), nullptr);
+    EXPECT_TRUE(platform::appkit::Event::passLocalMonitors(escape())) << "no longer the view's";
+}
+
+TEST_F(AudioUnitViewTest, VoiceOverPinsTheFilterOpenWithoutFocus)
+{
+    platform::appkit::Workspace::shared().postVoiceOverEnabled(true);
+    world.runUntilIdle();
+    settle();
+    ASSERT_TRUE(view->filterField());
+    EXPECT_TRUE(view->filterPinned());
+    EXPECT_EQ(view->stripHeight(), 42) << "at once, without an animation";
+    EXPECT_NE(window->firstResponder(), std::static_pointer_cast<platform::appkit::Responder>(view->filterField()));
+    // Escape in the empty field leaves it open.
+    ASSERT_TRUE(window->makeFirstResponder(view->filterField()));
+    EXPECT_FALSE(view->handleFilterEscape(escape()));
+    EXPECT_TRUE(view->filterField());
+    view->hideParameterFilter();
+    EXPECT_TRUE(view->filterField()) << "not while pinned";
+
+    window->makeFirstResponder(nullptr);
+    platform::appkit::Workspace::shared().postVoiceOverEnabled(false);
+    world.runUntilIdle();
+    world.advance(std::chrono::milliseconds(400));
+    EXPECT_FALSE(view->filterPinned());
+    EXPECT_EQ(view->filterField(), nullptr);
+}
+
+TEST_F(AudioUnitViewTest, DestructionEndsEveryObservationAndTheMonitor)
+{
+    ASSERT_TRUE(view->performKeyEquivalent(commandF()));
+    ASSERT_TRUE(view->hasKeyMonitor());
+    std::weak_ptr<PXAudioUnitView> gone = view;
+    std::weak_ptr<VLAUView> container = view->remoteView();
+    view->removeFromSuperview();
+    view.reset();
+    world.runUntilIdle();
+    EXPECT_TRUE(gone.expired());
+    EXPECT_TRUE(platform::appkit::Event::passLocalMonitors(escape())) << "the monitor went with the view";
+    platform::appkit::Workspace::shared().postVoiceOverEnabled(true);
+    world.runUntilIdle();
+    EXPECT_TRUE(container.expired() || !container.lock()->superview());
+}
+
 // Draws the windows on screen into a picture, kept under TONARA_PICTURE_DIR when it is set.
 platform::graphics::Bitmap drawScreen(int width, int height)
 {
@@ -569,6 +797,55 @@ TEST_F(GenericAudioUnitViewTest, WhatAPersonSeesBeforeAndWhileFiltered)
     const double rowsHeight = list->totalHeight();
     EXPECT_GT(inkRows(filtered, 0, int(rowsHeight)), int(rowsHeight) / 2);
     EXPECT_EQ(inkRows(filtered, int(rowsHeight) + 1, int(size.height)), 0) << "nothing below the matches";
+}
+
+} // namespace
+
+namespace {
+
+// What a person sees: the test unit's dozen parameters in three groups in its effect's popover, as the generic
+// list, before and while filtered by text typed into the filter that Command-F opens.
+TEST_F(AudioUnitViewTest, WhatAPersonSeesInTheEffectsPopover)
+{
+    constexpr int kWidth = 640;
+    constexpr int kHeight = 640;
+    node->setNickname(std::string("Test Effect"));
+    node->setPopoverConfiguration(std::make_shared<PXPopoverConfiguration>(true, true, true));
+    auto popover = node->popover();
+    ASSERT_TRUE(popover);
+    auto editor = std::dynamic_pointer_cast<PXAudioUnitView>(vlSubviewWithName(*popover->qxContentView(), "audioUnitView"));
+    ASSERT_TRUE(editor) << "the Audio Unit settings place the editor view";
+    auto desktop = platform::appkit::Window::create(CGRectMake(0, 0, kWidth, kHeight), platform::appkit::kWindowStyleMaskBorderless);
+    desktop->setBackgroundColor(platform::graphics::Color::sRGB(0.23, 0.27, 0.33));
+    desktop->orderFront();
+    const CGRect frame = popover->frameForContentSize(CGSizeMake(520, 520));
+    popover->applyFrame(CGRectMake(40, 40, frame.size.width, frame.size.height), false);
+    desktop->addChildWindow(popover, platform::appkit::WindowOrderingMode::Above);
+    popover->show();
+    popover->vlUpdate();
+    world.advanceUntil([&] { return editor->genericView() != nullptr; }, std::chrono::seconds(5));
+    world.runUntilIdle();
+    auto list = editor->genericView();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->items()->items.size(), 12u);
+
+    const auto before = drawScreen(kWidth, kHeight);
+    keep(before, "generic-au-popover.png");
+    const CGRect onScreen = popover->convertRectToScreen(list->convertRectToView(list->bounds(), nullptr));
+    EXPECT_GT(inkRows(before, int(kHeight - CGRectGetMaxY(onScreen)), int(kHeight - CGRectGetMinY(onScreen))), 40)
+        << "the rows drawn in the popover";
+
+    ASSERT_TRUE(editor->performKeyEquivalent(commandF()));
+    world.advance(std::chrono::milliseconds(400));
+    auto field = editor->filterField();
+    ASSERT_TRUE(field && field->currentEditor());
+    field->currentEditor()->insertText("del");
+    world.runUntilIdle();
+    EXPECT_EQ(shown(*list), (std::vector<std::string> {"[Delay]", "Time:", "Feedback:", "Sync:", "Width:"}));
+    const auto filtered = drawScreen(kWidth, kHeight);
+    keep(filtered, "generic-au-popover-filtered.png");
+    popover->close();
+    desktop->close();
 }
 
 } // namespace
