@@ -40,6 +40,7 @@
 #include "EffectEditorStandIns.h"
 #include "MWErrorWindow.h"
 #include "PXNode.h"
+#include "QXListDropProtocols.h"
 #include "QXMarkupPopoverController.h"
 #include "QXModelObserver.h"
 #include "QXModelTree.h"
@@ -112,7 +113,8 @@ class TNEffectModel : public QXModelTree,
                       public StorableModel,
                       public UndoableModel,
                       public TNPresetManagerOwner,
-                      public TNQXReorderable {
+                      public TNQXReorderable,
+                      public QXListDropCopyingModel {
 public:
     using Dictionary = platform::foundation::Dictionary;
     using Value = platform::foundation::Value;
@@ -259,7 +261,8 @@ public:
     std::shared_ptr<UndoBridge> undoBridge() const override { return m_undoBridge; }
     void setUndoBridge(std::shared_ptr<UndoBridge> bridge) override { m_undoBridge = std::move(bridge); }
     // A copy through the drag-and-drop record: a new uuid, no editor state; none when that fails.
-    std::shared_ptr<TNEffectModel> qxCopyForDrop() const;
+    std::shared_ptr<TNEffectModel> effectCopyForDrop() const;
+    std::shared_ptr<QXModelBase> qxCopyForDrop() const override { return effectCopyForDrop(); }
 
     // Dragging, copying and pasting: one list of content types for every
     // effect class, the payload of the record for drag and drop, and the

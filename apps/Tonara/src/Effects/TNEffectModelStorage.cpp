@@ -119,7 +119,7 @@ std::optional<std::string> TNEffectModel::undoStepName(const Dictionary& from, c
     return "Change " + *name;
 }
 
-std::shared_ptr<TNEffectModel> TNEffectModel::qxCopyForDrop() const
+std::shared_ptr<TNEffectModel> TNEffectModel::effectCopyForDrop() const
 {
     registerStorableClasses();
     auto copy = StorableModel::make<TNEffectModel>(Value(plist({StorageContext::dragndrop()})), {});

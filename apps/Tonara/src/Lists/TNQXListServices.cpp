@@ -6,6 +6,7 @@
 #include "platform/QuartzCore/Layer.h"
 
 #include "ModifierFlagMonitor.h"
+#include "QXListDropRegistration.h"
 #include "QXMarkupTransitionGhost.h"
 #include "QXMotion.h"
 #include "TNQXListView.h"
@@ -58,7 +59,10 @@ void TNQXListServices::reset()
         poppedUpMenus.push_back({menu, location, view.weak_from_this()});
     };
     poppedUpMenus.clear();
-    listReorderable = [](const TNQXListView&) { return false; };
+    listReorderable = [](const TNQXListView& list) {
+        auto registration = QXListDropRegistration::registration(list);
+        return registration && registration->reorderable();
+    };
     moveSelectedRows = [](TNQXListView&, bool, const std::shared_ptr<QXModelBase>&) { return false; };
     accessibilityIndexOfRow = [](const TNQXListView&, const platform::appkit::View&) { return std::optional<long>(); };
 }

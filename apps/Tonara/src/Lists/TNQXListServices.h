@@ -60,7 +60,7 @@ struct TNQXListServices {
     };
     std::vector<PoppedUpMenu> poppedUpMenus;
 
-    // Whether the list's rows may be reordered (its drop registration says so); none are here.
+    // Whether the list's rows may be reordered: its drop registration says so.
     std::function<bool(const TNQXListView&)> listReorderable;
     // Moves the selected rows (or `model`'s alone) one row on; false when nothing moved. Nothing moves here.
     std::function<bool(TNQXListView&, bool forward, const std::shared_ptr<QXModelBase>& model)> moveSelectedRows;

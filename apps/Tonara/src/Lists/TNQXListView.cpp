@@ -13,11 +13,13 @@
 #include "QXEmbeddedListView.h"
 #include "QXInfo.h"
 #include "QXListAccessibilityRowView.h"
+#include "QXListDropRegistration.h"
 #include "QXListModelProtocols.h"
 #include "QXListScrollView.h"
 #include "QXModelBase.h"
 #include "QXObjectFromInfo.h"
 #include "TNQXListItemValue.h"
+#include "TNQXModifierRuntime.h"
 
 using platform::appkit::Event;
 using platform::appkit::Menu;
@@ -40,6 +42,8 @@ TNQXListView::TNQXListView(CGRect frame) : QXDrawView(frame)
 TNQXListView::~TNQXListView()
 {
     tearDownContextMenuTracking();
+    // The registration and the importer only this list named go with it.
+    QXListDropRegistration::forgetList(this);
 }
 
 void TNQXListView::registerClasses()
@@ -49,6 +53,10 @@ void TNQXListView::registerClasses()
         QXRegisterInfoClass("QXListAccessibilityRowView", [] { return std::make_shared<QXListAccessibilityRowView>(); });
         QXListScrollView::registerClass();
         QXEmbeddedListView::registerClass();
+        // Every view that takes markup info may be a list with a part in drag and drop.
+        modifierCallouts().listDropRegistration = [](View& view, const QXInfo& info) {
+            QXListDropRegistration::registerView(view, info);
+        };
         return true;
     }();
     (void)registered;

@@ -358,19 +358,20 @@ std::vector<std::shared_ptr<TNAppModelSource>> SourceList::droppedAppSources(
     return apps;
 }
 
-void SourceList::qxInsertForDrop(const std::vector<std::shared_ptr<QXModelBase>>& items, long index, const std::string& context)
+void SourceList::qxInsertForDrop(
+    const std::vector<std::shared_ptr<QXModelBase>>& items, long index, const std::optional<std::string>& context)
 {
     bool inExcluded = false;
-    std::vector<std::shared_ptr<TNAppModelSource>> apps = droppedAppSources(items, context, inExcluded);
+    std::vector<std::shared_ptr<TNAppModelSource>> apps = droppedAppSources(items, context.value_or(""), inExcluded);
     if (!apps.empty())
         place(apps, inExcluded, index);
 }
 
 void SourceList::qxMoveForDrop(const std::vector<std::shared_ptr<QXModelBase>>& items, const std::shared_ptr<QXModelBase>& from,
-    long index, const std::string& context)
+    long index, const std::optional<std::string>& context)
 {
     bool inExcluded = false;
-    std::vector<std::shared_ptr<TNAppModelSource>> apps = droppedAppSources(items, context, inExcluded);
+    std::vector<std::shared_ptr<TNAppModelSource>> apps = droppedAppSources(items, context.value_or(""), inExcluded);
     if (apps.empty())
         return;
     if (auto other = std::dynamic_pointer_cast<SourceList>(from); other && other.get() != this) {

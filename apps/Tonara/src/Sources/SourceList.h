@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "QXListDrop.h"
+#include "QXListDropProtocols.h"
 #include "QXModelTree.h"
 #include "QXScope.h"
 
@@ -83,9 +83,9 @@ public:
     void place(const std::vector<std::shared_ptr<TNAppModelSource>>& sources, bool inExcluded, long index);
 
     void qxMoveForDrop(const std::vector<std::shared_ptr<QXModelBase>>& items, const std::shared_ptr<QXModelBase>& from,
-        long index, const std::string& context) override;
+        long index, const std::optional<std::string>& context) override;
     void qxInsertForDrop(const std::vector<std::shared_ptr<QXModelBase>>& items, long index,
-        const std::string& context) override;
+        const std::optional<std::string>& context) override;
     std::vector<std::shared_ptr<TNModelSource>> qxSelectionOrderForList(const std::string&) const { return displayedSources(); }
     bool qxSelectionOrderIncludesUnlistedRows() const { return false; }
 

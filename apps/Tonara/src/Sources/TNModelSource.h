@@ -25,7 +25,7 @@
 
 #include "DeviceList.h"
 #include "DeviceSelectionController.h"
-#include "QXListDrop.h"
+#include "QXListDropProtocols.h"
 #include "QXListModelProtocols.h"
 #include "QXModelObserver.h"
 #include "QXModelTree.h"
@@ -320,9 +320,9 @@ public:
     bool nudgeEffects(const TNEffectList& effects, bool up);
     TNEffectList moveDroppedEffects(const TNEffectList& effects, long index);
     void qxMoveForDrop(const std::vector<std::shared_ptr<QXModelBase>>& items, const std::shared_ptr<QXModelBase>& from,
-        long index, const std::string& context) override;
+        long index, const std::optional<std::string>& context) override;
     void qxInsertForDrop(const std::vector<std::shared_ptr<QXModelBase>>& items, long index,
-        const std::string& context) override;
+        const std::optional<std::string>& context) override;
     void refreshFXBadge() override;
     void pullVolumeWithin(std::optional<double> ceiling) override;
     void updateTapModel() { refreshFXBadge(); }

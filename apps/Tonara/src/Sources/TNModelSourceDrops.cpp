@@ -9,6 +9,23 @@
 using platform::foundation::Dictionary;
 using platform::foundation::Value;
 
+namespace {
+
+// What the lists' drop session says of a drag of rows inside the application.
+bool localDragRuns()
+{
+    const QXLocalListDrag* drag = QXLocalListDrag::current();
+    return drag && drag->hasLocalSourceList();
+}
+
+bool localDragMoves()
+{
+    const QXLocalListDrag* drag = QXLocalListDrag::current();
+    return !drag || drag->localIntent() == QXListDropIntent::move;
+}
+
+} // namespace
+
 std::vector<TNHotkeyType> TNModelSource::hotkeyTypes() const
 {
     return {TNHotkeyType::volumeUp, TNHotkeyType::volumeDown, TNHotkeyType::toggleMute};
@@ -133,9 +150,7 @@ std::optional<TNEffectList> TNModelSource::validateDroppedItems(const TNEffectLi
     TNEffectList resolved = resolveDroppedEffects(effects);
     if (platform::dispatch::isMainThread())
         loadDeferredEffects();
-    const QXListDropSession& session = QXListDropSession::shared();
-    if (allInChain(resolved, currentEffects(), effects.size())
-        && (!session.localSourceList || session.localIntent == QXListDropIntent::move))
+    if (allInChain(resolved, currentEffects(), effects.size()) && (!localDragRuns() || localDragMoves()))
         return resolved;
     TNEffectList copies = copyDroppedEffects(acceptedEffects(effects));
     if (copies.empty())
@@ -146,11 +161,10 @@ std::optional<TNEffectList> TNModelSource::validateDroppedItems(const TNEffectLi
 TNEffectList TNModelSource::copyDroppedEffects(const TNEffectList& effects) const
 {
     TNEffectModel::registerStorableClasses();
-    const QXListDropSession& session = QXListDropSession::shared();
     TNEffectList copies;
     for (const auto& effect : effects) {
         Dictionary record = effect->plist({StorageContext::dragndrop()});
-        if (session.localSourceList && session.localIntent == QXListDropIntent::move && effect->rowFace().popoverPinned()) {
+        if (localDragRuns() && localDragMoves() && effect->rowFace().popoverPinned()) {
             Dictionary stored = effect->plist({StorageContext::store()});
             if (const Value* state = stored.find("popoverState"))
                 record.set("popoverState", *state);

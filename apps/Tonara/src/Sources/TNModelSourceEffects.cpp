@@ -7,6 +7,7 @@
 #include "MWErrorWindow.h"
 #include "ModelNudge.h"
 #include "ModelTreeHelpers.h"
+#include "QXListReorder.h"
 #include "SourceList.h"
 #include "QXSelection.h"
 #include "SourceRowGates.h"
@@ -316,7 +317,7 @@ TNEffectList TNModelSource::moveDroppedEffects(const TNEffectList& dropped, long
 }
 
 void TNModelSource::qxMoveForDrop(const std::vector<std::shared_ptr<QXModelBase>>& items,
-    const std::shared_ptr<QXModelBase>& from, long index, const std::string&)
+    const std::shared_ptr<QXModelBase>& from, long index, const std::optional<std::string>&)
 {
     if (!std::dynamic_pointer_cast<TNModelSource>(from))
         return;
@@ -329,7 +330,7 @@ void TNModelSource::qxMoveForDrop(const std::vector<std::shared_ptr<QXModelBase>
 }
 
 void TNModelSource::qxInsertForDrop(const std::vector<std::shared_ptr<QXModelBase>>& items, long index,
-    const std::string&)
+    const std::optional<std::string>&)
 {
     TNEffectList dropped;
     for (const auto& item : items) {

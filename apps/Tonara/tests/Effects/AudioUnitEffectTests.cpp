@@ -684,7 +684,7 @@ TEST_F(AudioUnitEffect, TheUnitEffectsOwnValues)
     EXPECT_FALSE(model->factoryPresetsLoading());
     // A copy starts idle too.
     model->loadFactoryPresetsIfNeeded();
-    auto copy = std::dynamic_pointer_cast<TNAudioUnitEffectModel>(model->qxCopyForDrop());
+    auto copy = std::dynamic_pointer_cast<TNAudioUnitEffectModel>(model->effectCopyForDrop());
     ASSERT_TRUE(copy);
     EXPECT_EQ(copy->factoryPresetLoadState(), TNFactoryPresetLoadState {});
     ASSERT_TRUE(loadEnds(*model));

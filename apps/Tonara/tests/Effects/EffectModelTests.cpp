@@ -439,7 +439,7 @@ TEST_F(EffectModel, TheRowTakesItsClassesMarkupAndContextMenu)
         EXPECT_EQ(made->className(), row.className);
         EXPECT_EQ(made->qxEffectRowMarkup(), row.markup);
         EXPECT_EQ(made->contextMenuItems().size(), row.items);
-        auto copy = made->qxCopyForDrop();
+        auto copy = made->effectCopyForDrop();
         ASSERT_TRUE(copy);
         EXPECT_EQ(copy->qxEffectRowMarkup(), row.markup) << "a read record's effect has its class's row too";
     }

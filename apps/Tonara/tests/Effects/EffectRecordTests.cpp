@@ -260,7 +260,7 @@ TEST_F(EffectRecord, ACopyForADropHasItsOwnIdentityAndNoEditorState)
 {
     auto eq = shownEditor(true);
     ASSERT_TRUE(eq->node()->setValueAtKeyPath(Value(7.0), "band0Gain"));
-    auto copy = eq->qxCopyForDrop();
+    auto copy = eq->effectCopyForDrop();
     ASSERT_TRUE(copy);
     EXPECT_NE(copy->uid(), eq->uid());
     EXPECT_EQ(copy->node()->graphNode()->uid(), "WLNode:" + copy->uid());

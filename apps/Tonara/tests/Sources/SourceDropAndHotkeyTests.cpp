@@ -76,8 +76,8 @@ TEST_F(SourceDropTest, DroppedEffectsAreTheSameObjectOnlyForALocalMove)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
-        QXListDropSession::shared().localSourceList = row.local ? SourceList::main() : nullptr;
-        QXListDropSession::shared().localIntent = row.intent;
+        testLocalDrag().running = row.local;
+        testLocalDrag().intent = row.intent;
         std::shared_ptr<TNEffectModel> dropped = row.fromOtherSource ? own : other;
         std::optional<TNEffectList> items = b->validateDroppedItems({dropped});
         ASSERT_TRUE(items);

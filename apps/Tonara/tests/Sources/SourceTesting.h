@@ -10,7 +10,7 @@
 #include "MWVoiceOver.h"
 #include "SourceList.h"
 #include "SystemDeviceSelections.h"
-#include "QXListDrop.h"
+#include "QXListDropProtocols.h"
 #include "QXModelObserver.h"
 #include "ModifierFlagMonitor.h"
 #include "TNModelSource.h"
@@ -123,6 +123,23 @@ public:
     std::vector<QXModelBase*> commits;
 };
 
+// A drag of list rows inside the application as a test sets it, standing for the lists' drop session.
+struct TestLocalDrag : QXLocalListDrag {
+    bool hasLocalSourceList() const override { return running; }
+    std::vector<std::shared_ptr<QXModelBase>> localMovingObjects() const override { return moving; }
+    QXListDropIntent localIntent() const override { return intent; }
+
+    bool running = false;
+    std::vector<std::shared_ptr<QXModelBase>> moving;
+    QXListDropIntent intent = QXListDropIntent::move;
+};
+
+inline TestLocalDrag& testLocalDrag()
+{
+    static TestLocalDrag drag;
+    return drag;
+}
+
 // A main thread with a virtual clock, scratch defaults, and a models list emptied after each test.
 class SourceTest : public ::testing::Test {
 protected:
@@ -131,8 +148,8 @@ protected:
         MWErrorWindow::shared()->removeAllTokens();
         MWSetVoiceOverActive(false);
         ModifierFlagMonitor::shared().modifiersPressed.set(0);
-        QXListDropSession::shared().localSourceList = nullptr;
-        QXListDropSession::shared().localIntent = QXListDropIntent::copy;
+        testLocalDrag() = TestLocalDrag{};
+        QXLocalListDrag::setCurrent(&testLocalDrag());
         // Effects find their kinds' preset groups, which read the presets file: the test's own folder.
         TNPresetGroupList::setSettingsFolder(defaults.path());
         // The shared system selections outlive each test's audio system: back to the current defaults.
@@ -145,7 +162,7 @@ protected:
         SourceList::setRootLoaded(false);
         MWSetVoiceOverActive(false);
         ModifierFlagMonitor::shared().modifiersPressed.set(0);
-        QXListDropSession::shared().localSourceList = nullptr;
+        QXLocalListDrag::setCurrent(nullptr);
         MWErrorWindow::shared()->removeAllTokens();
         TNQXMainModelSetExists(false);
     }
