@@ -55,6 +55,39 @@ Result<std::shared_ptr<QXPainter>> QXPainter::painterForKey(const QXInfo& info, 
 
 Result<void> QXPainter::vlSetInfo(const std::shared_ptr<QXInfo>& painterInfo)
 {
+    return setInfoSlot()(*this, painterInfo);
+}
+
+QXPainter::SetInfoSlot& QXPainter::setInfoSlot()
+{
+    static auto* slot = new SetInfoSlot("vlSetInfo:",
+        [](QXPainter& painter, const std::shared_ptr<QXInfo>& painterInfo) { return painter.readInfo(painterInfo); });
+    return *slot;
+}
+
+QXPainter::DrawSlot& QXPainter::drawInRectSlot()
+{
+    static auto* slot = new DrawSlot("drawInRect:withValue:",
+        [](QXPainter& painter, CGRect rect, const std::optional<Value>& value) { painter.drawLayers(rect, value); });
+    return *slot;
+}
+
+void QXPainter::setAssociatedValue(const void* key, std::shared_ptr<const void> value)
+{
+    if (value)
+        m_associated[key] = std::move(value);
+    else
+        m_associated.erase(key);
+}
+
+std::shared_ptr<const void> QXPainter::associatedValue(const void* key) const
+{
+    auto found = m_associated.find(key);
+    return found == m_associated.end() ? nullptr : found->second;
+}
+
+Result<void> QXPainter::readInfo(const std::shared_ptr<QXInfo>& painterInfo)
+{
     if (!painterInfo)
         return {};
     // The shared reading of the shape keys, through a holder, as any painter key is read.
@@ -142,6 +175,11 @@ DrawingContext* QXPainter::currentContext()
 }
 
 void QXPainter::drawInRect(CGRect rect, const std::optional<Value>& value)
+{
+    drawInRectSlot()(*this, rect, value);
+}
+
+void QXPainter::drawLayers(CGRect rect, const std::optional<Value>& value)
 {
     DrawingContext* context = currentContext();
     if (!context)

@@ -10,14 +10,18 @@
 // nothing here), then each child painter over it. The frame is stroked
 // inside the shape. Colours come resolved for the appearance styles current
 // when the info was read. A shadow's vertical offset is as markup stores it,
-// upwards. Subclasses override the three drawing steps and copy(). Main
-// thread.
+// upwards. Subclasses override the three drawing steps and copy(). The
+// base's vlSetInfo() and drawInRect() go through slots ("vlSetInfo:",
+// "drawInRect:withValue:") code may hook, which an override reaches by
+// calling its base; values code keeps on a painter (associatedValue) go with
+// its copies. Main thread.
 //
 //     auto painter = QXPainter::painterForKey(*info, "qxBackPainter", {"pressed"});
 //     GraphicsContext::Scope scope(GraphicsContext::withBitmap(bitmap));
 //     (*painter)->drawInRect(CGRectMake(0, 0, 80, 24), Value(0.5));
 
 #include <array>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -27,6 +31,7 @@
 #include "platform/CoreGraphics/Path.h"
 #include "platform/Foundation/Result.h"
 #include "platform/Foundation/Value.h"
+#include "platform/ObjectRuntime/HookSlot.h"
 
 #include "QXInfo.h"
 #include "QXObjectFromInfo.h"
@@ -83,6 +88,16 @@ public:
 
     // A subclass may route it through a slot code can hook (QXSystemSymbolPainter's).
     virtual void drawInRect(CGRect rect, const std::optional<Value>& value);
+    using SetInfoSlot = platform::runtime::HookSlot<platform::Result<void>(QXPainter&, const std::shared_ptr<QXInfo>&)>;
+    using DrawSlot = platform::runtime::HookSlot<void(QXPainter&, CGRect, const std::optional<Value>&)>;
+    // The base's members, as a runtime would let code exchange them.
+    static SetInfoSlot& setInfoSlot();
+    static DrawSlot& drawInRectSlot();
+
+    // A value kept under `key`'s identity (null removes it); none when nothing is.
+    void setAssociatedValue(const void* key, std::shared_ptr<const void> value);
+    std::shared_ptr<const void> associatedValue(const void* key) const;
+
     // Fill (with the shadow), frame and inner shadow of the rounded shape.
     virtual void drawRoundRectInRect(CGRect rect);
     virtual void drawContentWithValue(const std::optional<Value>& value);
@@ -105,9 +120,12 @@ protected:
 
 private:
     void copyChildPainters();
+    platform::Result<void> readInfo(const std::shared_ptr<QXInfo>& info);
+    void drawLayers(CGRect rect, const std::optional<Value>& value);
 
     std::weak_ptr<QXPainterLayout> m_flex;
     CGRect m_contentRect = CGRectZero;
+    std::map<const void*, std::shared_ptr<const void>> m_associated;
 };
 
 // The runtime's painter classes bound to their makers; QXPainter::painterForKey does it first.

@@ -1,15 +1,18 @@
 // QXFocusRingHooksTests: the focus-ring hooks installed once after the modifier run time, a mask change reaching the
-// ring that owns the view (not from a view marked ignored, nor while a capture runs), and an archive layer's display
-// reaching its ring.
+// ring that owns the view (not from a view marked ignored, nor while a capture runs), an archive layer's display
+// reaching its ring, and a painter marked ignored drawn on screen but not into a capture.
 #include "platform/AppKit/ViewFocusRing.h"
 
 #include "FocusRingTesting.h"
+#include "LayerPaintingFixtures.h"
+#include "QXFocusGlowSourceCapture.h"
 #include "QXCaarLayer.h"
 #include "QXDrawView.h"
 #include "QXFocusRingHooks.h"
 #include "QXInfo.h"
 #include "QXMarkupFocusRingCapture.h"
 #include "QXMarkupModifierRuntime.h"
+#include "QXPainter.h"
 
 #include <gtest/gtest.h>
 
@@ -118,4 +121,38 @@ TEST(QXFocusRingHooks, AnArchiveLayersDisplayReachesItsRing)
     }
     scene.world.advance(50ms);
     EXPECT_EQ(scene.recaptures(), before + 1) << "a display during a capture tells nobody";
+}
+
+TEST(QXFocusRingHooks, APainterMarkedIgnoredDrawsOnScreenButNotIntoACapture)
+{
+    using platform::graphics::Pixel;
+    constexpr Pixel kRed{255, 0, 0, 255};
+    constexpr Pixel kBlue{0, 0, 255, 255};
+    QXRegisterFocusRingView();
+    installFocusRingHooks();
+    platform::testing::World world;
+    // A plain source drawn only by its subviews, so the capture takes its cached display: a marked painter on
+    // the left half, a plain one on the right.
+    auto view = View::create(CGRectMake(0, 0, 40, 20));
+    view->addSubview(layerpainting::makeView<QXView>("QXDrawView",
+        Dictionary {{"qxBackPainter", Value(Dictionary {{"qxFillColor", Value("#FF0000")}, {"qxFocusRingIgnored", true}})}},
+        CGRectMake(0, 0, 20, 20)));
+    view->addSubview(layerpainting::makeView<QXView>("QXDrawView",
+        Dictionary {{"qxBackPainter", Value(Dictionary {{"qxFillColor", Value("#0000FF")}})}}, CGRectMake(20, 0, 20, 20)));
+
+    auto screen = view->cacheDisplayInRect(view->bounds(), 2);
+    ASSERT_TRUE(screen.ok());
+    EXPECT_EQ(screen.value().pixel(10, 20), kRed) << "on screen the marked painter draws";
+    EXPECT_EQ(screen.value().pixel(60, 20), kBlue);
+
+    auto captured = QXFocusGlowSourceCapture::renderSourceImage(*view);
+    ASSERT_TRUE(captured);
+    EXPECT_EQ(captured->pixel(10, 20).alpha, 0) << "the capture leaves the marked painter out";
+    EXPECT_EQ(captured->pixel(60, 20), kBlue);
+
+    // A copy keeps the mark; a later info without it draws in captures again.
+    auto painter = QXPainter::painterWithInfo(infoOf(Dictionary {{"qxFocusRingIgnored", true}})).value();
+    EXPECT_TRUE(QXFocusRingHooks::isIgnored(*painter->copy()));
+    ASSERT_TRUE(painter->vlSetInfo(infoOf(Dictionary {{"qxFillColor", Value("#FF0000")}})));
+    EXPECT_FALSE(QXFocusRingHooks::isIgnored(*painter));
 }
