@@ -352,12 +352,13 @@ void QXFocusGlowRenderer::endSplashHold(const void* splash, const BounceFactory&
     CGSize size = layer->bounds().size;
     const CGPoint anchor = layer->anchorPoint();
     CGPoint offset = CGPointMake(size.width * (0.5 - anchor.x), size.height * (0.5 - anchor.y));
-    auto superview = overlay->superview();
     auto source = m_ring.glowSource();
-    if (auto ink = sourceInkRect(); ink && superview && source) {
-        const CGRect rect = source->convertRectToView(*ink, superview.get());
+    if (auto ink = sourceInkRect(); ink && overlay->superview() && source) {
+        // A view's layer lies in the view's own space here (its frame at the view's origin), not in the superview's:
+        // the centre is measured where the layer's position is.
+        const CGRect rect = source->convertRectToView(*ink, overlay.get());
         size = CGSizeMake(rect.size.width + 2 * kGlowPadding, rect.size.height + 2 * kGlowPadding);
-        const CGPoint centre = superview->convertPointToLayer(CGPointMake(CGRectGetMidX(rect), CGRectGetMidY(rect)));
+        const CGPoint centre = overlay->convertPointToLayer(CGPointMake(CGRectGetMidX(rect), CGRectGetMidY(rect)));
         const CGPoint position = layer->position();
         offset = CGPointMake(centre.x - position.x, centre.y - position.y);
     }

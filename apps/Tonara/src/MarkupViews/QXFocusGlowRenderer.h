@@ -88,17 +88,6 @@ public:
         platform::graphics::Shadow shadow;
     };
 
-    // The glow image on screen and where it lies, for a splash landing on it.
-    struct CurrentGlowImage {
-        std::shared_ptr<const platform::graphics::Bitmap> image;
-        CGRect rect = CGRectZero;   // In the view asked about.
-    };
-
-    // Makes the animation a splash bounces the glow with, from the glow's size
-    // and the offset of the source's ink centre from the overlay layer's position.
-    using BounceFactory =
-        std::function<std::shared_ptr<const platform::quartz::LayerAnimation>(CGSize size, CGPoint offset)>;
-
     // How long after the source's size changed it still counts as resizing.
     static constexpr double kResizeSettle = 0.25;
     // Points of room for the halo around the source, on every side.
@@ -152,17 +141,17 @@ public:
     // Ends the hold of `splash` (the ring's hold by another splash is left
     // alone): the glow appears `elapsed` seconds in, bounced by the factory's
     // animation, or, where animation is off, shows whole at once.
-    void endSplashHold(const void* splash, const BounceFactory& bounce, double elapsed);
+    void endSplashHold(const void* splash, const BounceFactory& bounce, double elapsed) override;
 
     // The glow shown now and its rectangle in `view`; none while it is hidden,
     // held for a splash, or has no image.
-    std::optional<CurrentGlowImage> currentGlowImage(const platform::appkit::View& view);
+    std::optional<CurrentGlowImage> currentGlowImage(const platform::appkit::View& view) override;
     // The box of the source's ink in its bounds; none without a capture.
-    std::optional<CGRect> sourceInkRect();
+    std::optional<CGRect> sourceInkRect() override;
     // The glow shows for keyboard focus: shown, following the first
     // responder, not for a notification, and neither the source nor a view
     // above it hidden.
-    bool showsTabFocus();
+    bool showsTabFocus() override;
 
     // Takes the shadows off the source and the two levels below it, giving
     // back first all that was taken once one of those views left the source.

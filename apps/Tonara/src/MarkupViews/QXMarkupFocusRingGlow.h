@@ -19,6 +19,12 @@
 namespace platform::appkit {
 class View;
 }
+namespace platform::graphics {
+class Bitmap;
+}
+namespace platform::quartz {
+class LayerAnimation;
+}
 
 // The ring's side.
 class QXFocusGlowRingAccess {
@@ -75,6 +81,30 @@ public:
     virtual void stopAppear() = 0;
     virtual CGFloat appearProgress() const = 0;
     virtual void setAppearProgress(CGFloat progress) = 0;
+
+    // The glow image on screen and where it lies, for a splash leaving it.
+    struct CurrentGlowImage {
+        std::shared_ptr<const platform::graphics::Bitmap> image;
+        CGRect rect = CGRectZero;   // In the view asked about.
+    };
+    // Makes the animation a splash bounces the glow with, from the glow's size
+    // and the offset of the source's ink centre from the overlay layer's position.
+    using BounceFactory =
+        std::function<std::shared_ptr<const platform::quartz::LayerAnimation>(CGSize size, CGPoint offset)>;
+
+    // Ends the hold of `splash` (the ring's hold by another splash is left
+    // alone): the glow appears `elapsed` seconds in, bounced by the factory's
+    // animation, or, where animation is off, shows whole at once.
+    virtual void endSplashHold(const void* splash, const BounceFactory& bounce, double elapsed) = 0;
+    // The glow shown now and its rectangle in `view`; none while it is hidden,
+    // held for a splash, or has no image.
+    virtual std::optional<CurrentGlowImage> currentGlowImage(const platform::appkit::View& view) = 0;
+    // The box of the source's ink in its bounds; none without a capture.
+    virtual std::optional<CGRect> sourceInkRect() = 0;
+    // The glow shows for keyboard focus: shown, following the first
+    // responder, not for a notification, and neither the source nor a view
+    // above it hidden.
+    virtual bool showsTabFocus() = 0;
 };
 
 using QXFocusGlowRendererFactory = std::function<std::shared_ptr<QXFocusGlowRendering>(QXFocusGlowRingAccess&)>;

@@ -20,6 +20,7 @@
 #include "QXFocusRingHooks.h"
 #include "QXFocusRingTabNavigation.h"
 #include "QXInfo.h"
+#include "QXMarkupDisclosureView.h"
 #include "QXMarkupModifierRuntime.h"
 #include "QXModelBase.h"
 #include "QXObjectFromInfo.h"
@@ -243,6 +244,7 @@ void QXMarkupFocusRingView::bindSource(const std::shared_ptr<View>& source)
         return;
     platform::appkit::setFocusRingType(*source, FocusRingType::None);
     installFocusRingHooks();
+    QXFocusRingTabNavigation::installMonitor();
     clearSystemFocusRings(*source);
     observeWindowOf(source.get());
 }
@@ -612,6 +614,7 @@ platform::Result<void> QXMarkupFocusRingView::vlSetInfo(const std::shared_ptr<QX
     if (const auto& backing = layer())
         backing->setMasksToBounds(false);
     installFocusRingHooks();
+    QXFocusRingTabNavigation::installMonitor();
     auto source = resolvedSource();
     if (m_boundSource.expired() && source)
         bindSource(source);
@@ -675,6 +678,11 @@ void QXRegisterFocusRingView()
     std::call_once(registered, [] {
         QXRegisterInfoClass("QXMarkupFocusRingView", [] { return QXMarkupFocusRingView::create(); });
         setFocusRingHooksInstaller(&QXFocusRingHooks::install);
+        QXMarkupDisclosureView::setHiddenStateListener([](QXMarkupDisclosureView& disclosure) {
+            if (auto window = disclosure.window())
+                if (auto hub = FocusRingWindowHub::existingHubFor(*window))
+                    hub->visibilityChangedIn(*window);
+        });
         auto& callouts = modifierCallouts();
         if (!callouts.focusRingSettings)
             callouts.focusRingSettings = [](View& view, const QXInfo& info) {

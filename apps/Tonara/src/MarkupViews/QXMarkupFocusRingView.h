@@ -42,6 +42,9 @@ namespace platform::appkit {
 class Responder;
 class Window;
 }
+namespace platform::quartz {
+class ShapeLayer;
+}
 
 class QXMarkupFocusRingView : public QXDrawView, public QXModelObserver, public QXFocusGlowRingAccess {
 public:
@@ -105,6 +108,8 @@ public:
 
     // Placement: the host the glow's views go in, and the clips and overlay in it.
     std::shared_ptr<platform::appkit::View> glowHost() const;
+    // The popover's background in `host` when it is drawn as a shape layer: its path is the popover's outline.
+    static std::shared_ptr<platform::quartz::ShapeLayer> popoverBackgroundShape(platform::appkit::View& host);
     // For a popover-shaped host, its direct subview that holds the source.
     std::shared_ptr<platform::appkit::View> popoverClipChild(const platform::appkit::View& host) const;
     void installGlowViews() override;

@@ -23,26 +23,6 @@ namespace {
 
 constexpr const char* kPopoverBackgroundName = "popoverBackground";
 
-// The popover's background view when it is drawn as a shape layer: its path is the popover's outline.
-std::shared_ptr<ShapeLayer> popoverBackgroundShape(View& host)
-{
-    std::shared_ptr<QXView> background;
-    if (auto* markup = dynamic_cast<QXView*>(&host)) {
-        background = vlSubviewWithName(*markup, kPopoverBackgroundName);
-    } else {
-        // A plain host (a window's content view) holds the markup's views: each is looked at, then below it.
-        for (const auto& subview : host.subviews()) {
-            auto child = std::dynamic_pointer_cast<QXView>(subview);
-            if (!child)
-                continue;
-            background = child->vlName() == kPopoverBackgroundName ? child : vlSubviewWithName(*child, kPopoverBackgroundName);
-            if (background)
-                break;
-        }
-    }
-    return background ? std::dynamic_pointer_cast<ShapeLayer>(background->layer()) : nullptr;
-}
-
 // What a notice names its sender by: the view as a view, whatever class holds it.
 const void* identity(const View* view)
 {
@@ -73,6 +53,25 @@ std::shared_ptr<View> QXMarkupFocusRingView::glowHost() const
     if (!window)
         window = this->window();
     return window ? window->contentView() : nullptr;
+}
+
+std::shared_ptr<ShapeLayer> QXMarkupFocusRingView::popoverBackgroundShape(View& host)
+{
+    std::shared_ptr<QXView> background;
+    if (auto* markup = dynamic_cast<QXView*>(&host)) {
+        background = vlSubviewWithName(*markup, kPopoverBackgroundName);
+    } else {
+        // A plain host (a window's content view) holds the markup's views: each is looked at, then below it.
+        for (const auto& subview : host.subviews()) {
+            auto child = std::dynamic_pointer_cast<QXView>(subview);
+            if (!child)
+                continue;
+            background = child->vlName() == kPopoverBackgroundName ? child : vlSubviewWithName(*child, kPopoverBackgroundName);
+            if (background)
+                break;
+        }
+    }
+    return background ? std::dynamic_pointer_cast<ShapeLayer>(background->layer()) : nullptr;
 }
 
 std::shared_ptr<View> QXMarkupFocusRingView::popoverClipChild(const View& host) const

@@ -12,6 +12,7 @@
 #include "platform/AppKit/View.h"
 #include "platform/AppKit/Window.h"
 #include "platform/AppKit/Workspace.h"
+#include "platform/CoreGraphics/Bitmap.h"
 #include "platform/Dispatch/testing/World.h"
 
 #include "QXFocusRingTabNavigation.h"
@@ -60,6 +61,35 @@ public:
     void stopAppear() override { calls.push_back("stop appear"); }
     CGFloat appearProgress() const override { return progress; }
     void setAppearProgress(CGFloat value) override { progress = value; }
+    void endSplashHold(const void* splash, const BounceFactory& bounce, double elapsed) override
+    {
+        if (!m_ring.isGlowHeldBy(splash))
+            return;
+        calls.push_back(bounce ? "end hold bounced" : "end hold");
+        endedHoldElapsed = elapsed;
+        m_ring.clearSplashHold();
+        if (m_ring.isShowingGlow())
+            startAppearAnimation(elapsed);
+    }
+    // A one-pixel image where the overlay lies, while the glow shows unheld on a placed overlay.
+    std::optional<CurrentGlowImage> currentGlowImage(const platform::appkit::View& view) override
+    {
+        auto overlay = m_ring.glowOverlay();
+        if (!m_ring.isShowingGlow() || m_ring.glowHeldForSplash() || !overlay->superview())
+            return std::nullopt;
+        auto image = platform::graphics::Bitmap::freeze(platform::graphics::Bitmap::create(1, 1).value());
+        return CurrentGlowImage{image, overlay->convertRectToView(overlay->bounds(), &view)};
+    }
+    std::optional<CGRect> sourceInkRect() override { return inkRect; }
+    bool showsTabFocus() override
+    {
+        if (!m_ring.isShowingGlow() || !m_ring.glowDrawsForFirstResponder() || m_ring.glowNotificationFocused())
+            return false;
+        for (auto view = m_ring.glowSource(); view; view = view->superview())
+            if (view->isHidden())
+                return false;
+        return true;
+    }
 
     size_t count(const std::string& call) const { return size_t(std::count(calls.begin(), calls.end(), call)); }
 
@@ -67,6 +97,8 @@ public:
     std::optional<CGSize> captured;
     CGSize pointSize = CGSizeZero;
     CGFloat progress = 1;
+    std::optional<CGRect> inkRect;
+    std::optional<double> endedHoldElapsed;
 
 private:
     QXFocusGlowRingAccess& m_ring;

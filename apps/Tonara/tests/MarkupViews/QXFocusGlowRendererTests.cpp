@@ -386,8 +386,10 @@ TEST(QXFocusGlowRenderer, EndOfTheSplashHold)
         glow.ring.showing = row.showing;
         glow.ring.animationsAllowed = row.animations;
         CGSize bounceSize = CGSizeZero;
-        auto bounce = [&](CGSize size, CGPoint) {
+        CGPoint bounceOffset = CGPointMake(1000, 1000);
+        auto bounce = [&](CGSize size, CGPoint offset) {
             bounceSize = size;
+            bounceOffset = offset;
             return std::shared_ptr<const platform::quartz::LayerAnimation>(
                 platform::quartz::BasicAnimation::animationWithKeyPath("transform.scale"));
         };
@@ -400,6 +402,9 @@ TEST(QXFocusGlowRenderer, EndOfTheSplashHold)
         if (row.bounced) {
             SCOPED_TRACE("the ink of the pill, 2 points in, with room around it");
             expectSize(bounceSize, CGSizeMake(76 + 40, 20 + 40));
+            // The overlay is centred on the pill, its layer on the overlay: the squash is about the layer's own position.
+            EXPECT_NEAR(bounceOffset.x, 0, 1);
+            EXPECT_NEAR(bounceOffset.y, 0, 1);
         }
     }
 }

@@ -295,7 +295,7 @@ TEST(QXMarkupFocusRingView, RingsJoinAndLeaveHubsAsTheirSourceChangesWindow)
     EXPECT_TRUE(second->rings().empty()) << "a ring that goes leaves its hub";
 }
 
-// A source below the visible part of a scroll view, tabbed to.
+// A source below the visible part of a scroll view, to be tabbed to.
 struct RevealScene : FocusScene {
     RevealScene()
     {
@@ -304,9 +304,10 @@ struct RevealScene : FocusScene {
         document->addSubview(target);
         ring = bindRing(*target);
         ring->setAlwaysDrawsFocusRing(true);
-        window->makeFirstResponder(target);
         QXFocusRingTabNavigation::setActive(true);
     }
+    // The focus arrives by Tab: the window's hub evaluates the ring.
+    void tab() { window->makeFirstResponder(target); }
     CGFloat scrolledY() const { return scroll->contentView()->bounds().origin.y; }
 
     std::shared_ptr<platform::appkit::ScrollView> scroll = platform::appkit::ScrollView::create(CGRectMake(0, 0, 200, 100));
@@ -322,7 +323,7 @@ TEST(QXMarkupFocusRingView, TheRevealScrollsTheSourceIntoViewBeforeTheGlowShows)
         RevealScene scene;
         platform::appkit::Workspace::shared().postAccessibilityDisplayOptions(false, reduceMotion);
         const CGFloat before = scene.scrolledY();
-        scene.ring->refreshFocus();
+        scene.tab();
         EXPECT_EQ(scene.ring->revealingScroll(), !reduceMotion);
         EXPECT_EQ(scene.ring->showingGlow(), reduceMotion);
         if (!reduceMotion) {
@@ -338,7 +339,7 @@ TEST(QXMarkupFocusRingView, TheRevealScrollsTheSourceIntoViewBeforeTheGlowShows)
 TEST(QXMarkupFocusRingView, ARevealOvertakenByAFocusChangeIsIgnoredWhenItEnds)
 {
     RevealScene scene;
-    scene.ring->refreshFocus();
+    scene.tab();
     ASSERT_TRUE(scene.ring->revealingScroll());
     const int started = scene.ring->revealGeneration();
 
