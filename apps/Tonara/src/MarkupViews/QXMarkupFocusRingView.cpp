@@ -22,6 +22,7 @@
 #include "QXInfo.h"
 #include "QXMarkupDisclosureView.h"
 #include "QXMarkupModifierRuntime.h"
+#include "QXMarkupNotificationFocusDriver.h"
 #include "QXModelBase.h"
 #include "QXObjectFromInfo.h"
 #include "QXVoiceOverHooks.h"
@@ -684,6 +685,8 @@ void QXRegisterFocusRingView()
                     hub->visibilityChangedIn(*window);
         });
         auto& callouts = modifierCallouts();
+        if (!callouts.notificationFocusDriver)
+            callouts.notificationFocusDriver = &QXMarkupNotificationFocusDriver::attachIfNeededTo;
         if (!callouts.focusRingSettings)
             callouts.focusRingSettings = [](View& view, const QXInfo& info) {
                 if (holdsFocusKeys(info))
