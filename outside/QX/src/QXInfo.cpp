@@ -296,7 +296,11 @@ std::optional<QXColor> colorOf(const Value& value, const QXInfo::Styles& styles,
 std::optional<QXColor> colorOfInfo(const QXInfo& info, const QXInfo::Styles& styles, int depth)
 {
     auto styled = info.infoWithStyles(styles);
+    // A registered named colour wins over the hex value written beside it: the hex is the colour the name had when
+    // the entry was written, and named colours are what a theme change adjusts.
     std::optional<QXColor> color;
+    if (const auto* name = styled->objectForKey("qxColorName"); name && name->string())
+        color = QXColor::namedColor(*name->string());
     for (const char* key : {"qxP3HexColor", "qxHexColor"}) {
         const auto* hex = styled->objectForKey(key);
         if (color || !hex)
@@ -306,9 +310,6 @@ std::optional<QXColor> colorOfInfo(const QXInfo& info, const QXInfo::Styles& sty
         else if (isHexNumber(*hex))
             color = QXColor::fromRGB(static_cast<uint32_t>(hex->number()->uint64Value()));
     }
-    if (!color)
-        if (const auto* name = styled->objectForKey("qxColorName"); name && name->string())
-            color = QXColor::namedColor(*name->string());
     if (!color)
         if (const auto* nested = styled->objectForKey("qxColor"))
             color = colorOf(*nested, styles, depth + 1);

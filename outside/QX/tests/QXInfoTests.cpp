@@ -233,9 +233,15 @@ TEST(QXInfo, ColoursMixDesaturateAndFollowStyles)
         ASSERT_TRUE(color);
         EXPECT_EQ(color->hexString(), row.hex);
     }
-    // Adjusting the named colour reaches every colour that names it.
+    // Adjusting the named colour reaches every colour that names it, one with the hex of an earlier accent beside
+    // its name too; a name not registered falls back to that hex.
+    merge({{"Written", Dictionary{{"+", "BaseColor"}, {"qxColorName", "accent"}, {"qxP3HexColor", "#00FF00"}}},
+        {"Unnamed", Dictionary{{"+", "BaseColor"}, {"qxColorName", "noSuchColour"}, {"qxP3HexColor", "#00FF00"}}}});
+    auto written = QXInfo::infoWithDictionary(Dictionary{{"qxFillColor", "Written"}, {"qxFrameColor", "Unnamed"}});
     QXColor::adjustColorsNamed({"accent"}, *QXColor::fromHex("#FF0000"));
     EXPECT_EQ(holder->colorForKey("qxFillColor", {"keyWindow"})->hexString(), "#FF0000");
+    EXPECT_EQ(written->colorForKey("qxFillColor", {})->hexString(), "#FF0000");
+    EXPECT_EQ(written->colorForKey("qxFrameColor", {})->hexString(), "#00FF00");
     // The appearance's styles come first.
     QXInfo::setAppearanceMode("darkMode");
     EXPECT_EQ(QXInfo::appearanceStyles(), (QXInfo::Styles{"darkMode"}));
