@@ -21,7 +21,7 @@ const std::set<std::string, std::less<>>& shippedNames()
         "laptopcomputer", "desktopcomputer", "mic.fill", "airplayaudio", "beats.headphones", "checkmark", "chevron.right",
         "battery.25", "battery.50", "battery.75", "battery.100", "slider.horizontal.2.arrow.trianglehead.counterclockwise",
         "square.and.arrow.down", "xmark.circle.fill", "arrow.uturn.left.circle.fill", "pencil", "pencil.circle.fill",
-        "checkmark.circle.fill", "pin.circle.fill", "arrow.up.forward.circle.fill",
+        "checkmark.circle.fill", "pin.circle.fill", "arrow.up.forward.circle.fill", "exclamationmark.triangle.fill",
     };
     return names;
 }
@@ -312,6 +312,16 @@ void SystemSymbols::draw(DrawingContext& context, std::string_view name, CGRect 
         else
             addPath(context, {{3.4, 6.5}, {7, 3.4}, {7, 5.7}, {9.8, 5.7}, {12, 7.9}, {12, 10.1}, {9.8, 12.3}, {6, 12.3}, {6, 10.7},
                 {9.2, 10.7}, {10.4, 9.5}, {10.4, 8.5}, {9.2, 7.3}, {7, 7.3}, {7, 9.6}});
+        context.fillPath(FillRule::EvenOdd);
+        context.restore();
+        return;
+    }
+    if (name == "exclamationmark.triangle.fill") {
+        // A triangle on a 16 × 16 grid with its exclamation mark cut out of it.
+        enterSquareGrid(context, r, 16);
+        addPath(context, {{8, 1}, {15.6, 14.6}, {0.4, 14.6}});
+        addPath(context, {{7.1, 5}, {8.9, 5}, {8.6, 10.4}, {7.4, 10.4}});
+        addPath(context, {{7.1, 11.6}, {8.9, 11.6}, {8.9, 13.3}, {7.1, 13.3}});
         context.fillPath(FillRule::EvenOdd);
         context.restore();
         return;
