@@ -25,6 +25,7 @@
 #include "QXInfo.h"
 #include "QXView.h"
 #include "QXMarkupClipShapeView.h"
+#include "SettingsWindowController.h"
 #include "TNApplicationWindowControllers.h"
 #include "TNQXContainerView.h"
 #include "TNQXLabelView.h"
@@ -134,7 +135,7 @@ int main(int argc, char** argv)
     TNQXRegisterClipShapeViews();
     TNQXRegisterMarkupFlexHostView();
     runSwizzleScan();
-    TNQXWindowController::registerWindowMarkups();
+    TNRegisterApplicationWindowMarkups();
 
     std::vector<Shown> shown;
     const std::vector<std::pair<std::string, std::shared_ptr<TNQXWindowController>>> controllers = {

@@ -53,6 +53,7 @@
 #include "TNSimulatedApplications.h"
 #include "TNWindowKinds.h"
 #include "TNWindowLevelPolicy.h"
+#include "SettingsWindowController.h"
 #include "ThemeApplication.h"
 #include "platform/AppKit/SystemAccent.h"
 #include "platform/AppKit/Workspace.h"
@@ -158,7 +159,7 @@ std::map<std::string, std::function<void()>, std::less<>> applicationServices()
     std::map<std::string, std::function<void()>, std::less<>> services;
     services["exchangeDescriptorLoader"] = [] { TNInstallDescriptorLoaderExchange(); };
     services["installOverrides"] = [] { installOverrides(); };
-    services["registerDeferredWindowMarkups"] = [] { TNQXWindowController::registerWindowMarkups(); };
+    services["registerDeferredWindowMarkups"] = [] { TNRegisterApplicationWindowMarkups(); };
     services["installTransitionSwizzles"] = [] {
         TNQXRegisterMarkupTransitions();
         installTransitionSwizzles();
@@ -897,10 +898,12 @@ void TNAppController::showAlertsWindowFocusing(const std::shared_ptr<MWErrorToke
         m_openerCalls.push_back("showWithTokenFocused: " + token->error().message);
 }
 
-void TNAppController::showPrefs(Sender)
+void TNAppController::showPrefs(Sender sender)
 {
     activateAndShow();
     m_openerCalls.emplace_back("showPrefs:");
+    if (auto settings = SettingsWindowController::shared())
+        settings->showWindow(sender);
 }
 
 void TNAppController::showDevicesWindowWithFocusing(const std::shared_ptr<HDXDevice>& device)

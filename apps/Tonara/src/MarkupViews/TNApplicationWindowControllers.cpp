@@ -1,4 +1,4 @@
-// TNApplicationWindowControllers: the three windows' keys, titles, flags and placeholder content.
+// TNApplicationWindowControllers: the two windows' keys, titles, flags and placeholder content.
 #include "TNApplicationWindowControllers.h"
 
 #include "QXMarkupLabel.h"
@@ -30,12 +30,4 @@ TNQXWindowController::MarkupClass TNOutputGroupsWindowController::markupClass()
 {
     return {"TNOutputGroupsWindowController", std::string("TNOutputGroupsWindow"),
         QXWindowMarkup {"Output Groups", true, true, [] { return placeholder("Output Groups", "Devices that play together"); }}};
-}
-
-TNQXWindowController::MarkupClass SettingsWindowController::markupClass()
-{
-    return {"SettingsWindowController", std::string("TNSettingsWindow"),
-        QXWindowMarkup {"Settings", false, true, [] {
-            return minHeight(placeholder("Settings", "General").minWidth(kMinimumWidth), kMinimumHeight);
-        }}};
 }

@@ -1,6 +1,6 @@
-// TNApplicationWindowControllers: the application's three standalone markup windows (Audio Devices, Output Groups,
-// Settings) as their controllers register and open them, each with a small markup of its own until the windows'
-// real content lands.
+// TNApplicationWindowControllers: two of the application's standalone markup windows (Audio Devices, Output Groups)
+// as their controllers register and open them, each with a small markup of its own until the windows' real content
+// lands. The settings window's controller lives with the application (SettingsWindowController).
 #pragma once
 
 // Main thread. Each class answers its markup key and markup alike for every
@@ -24,15 +24,4 @@ public:
     std::optional<std::string> windowMarkupKey() const override { return markupClass().windowMarkupKey; }
     std::optional<QXWindowMarkup> windowMarkup() const override { return markupClass().windowMarkup; }
     std::optional<std::string> windowAutosaveName() const override { return std::string("TNOutputGroupsWindow"); }
-};
-
-class SettingsWindowController : public TNQXWindowController {
-public:
-    static constexpr double kMinimumWidth = 440;
-    static constexpr double kMinimumHeight = 372;
-
-    static MarkupClass markupClass();
-    bool usesWindowMarkup() const override { return true; }
-    std::optional<std::string> windowMarkupKey() const override { return markupClass().windowMarkupKey; }
-    std::optional<QXWindowMarkup> windowMarkup() const override { return markupClass().windowMarkup; }
 };

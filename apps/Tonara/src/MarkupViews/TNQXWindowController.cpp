@@ -80,8 +80,7 @@ TNQXWindowController::~TNQXWindowController()
 
 void TNQXWindowController::registerWindowMarkups()
 {
-    registerWindowMarkups({TNDevicesWindowController::markupClass(), TNOutputGroupsWindowController::markupClass(),
-        SettingsWindowController::markupClass()});
+    registerWindowMarkups({TNDevicesWindowController::markupClass(), TNOutputGroupsWindowController::markupClass()});
 }
 
 void TNQXWindowController::registerWindowMarkups(const std::vector<MarkupClass>& classes)

@@ -13,8 +13,8 @@
 // destructor cannot reach.
 //
 //     TNQXWindowController::registerWindowMarkups();   // at will-finish-launching
-//     auto controller = std::make_shared<SettingsWindowController>();
-//     (void)controller->loadWindowFromInfo(QXInfo::infoForKey("TNSettingsWindow"));
+//     auto controller = std::make_shared<TNDevicesWindowController>();
+//     (void)controller->loadWindowFromInfo(QXInfo::infoForKey("TNDevicesWindow"));
 //     controller->showWindow(nullptr);
 //     ...
 //     controller->teardown();
@@ -64,9 +64,10 @@ public:
     TNQXWindowController();
     ~TNQXWindowController() override;
 
-    // Once per process, at launch: the infos of the application's three
-    // windows, in order, each key once, their content compiled only when a
-    // window loads it.
+    // Once per process, at launch: the infos of the windows given, in order,
+    // each key once, their content compiled only when a window loads it. With
+    // none given, the Audio Devices and Output Groups windows; the application
+    // adds its settings window (TNRegisterApplicationWindowMarkups).
     static void registerWindowMarkups();
     static void registerWindowMarkups(const std::vector<MarkupClass>& classes);
     static bool isMarkupKeyRegistered(const std::string& key);

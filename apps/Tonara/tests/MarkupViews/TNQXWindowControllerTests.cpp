@@ -130,7 +130,7 @@ TEST_F(ControllerWorld, RegistrationFollowsClassOrderOncePerKeyWithTheWindowInfo
     EXPECT_EQ(builds, 0) << "the content waits for a window to load it";
 
     TNQXWindowController::registerWindowMarkups();
-    for (const char* key : {"TNDevicesWindow", "TNOutputGroupsWindow", "TNSettingsWindow"})
+    for (const char* key : {"TNDevicesWindow", "TNOutputGroupsWindow"})
         EXPECT_TRUE(TNQXWindowController::isMarkupKeyRegistered(key)) << key;
     EXPECT_EQ(QXInfo::infoForKey("TNOutputGroupsWindow")->stringForKey("qxWindowTitle"), "Output Groups");
     TNQXWindowController::resetRegisteredKeysForTesting();

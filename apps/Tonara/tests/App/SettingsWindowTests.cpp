@@ -1,0 +1,478 @@
+// The settings window: its markup builders, Command-Delete removing the selected exclusion, the resize time, the
+// VoiceOver focus on the selected tab, settings mode beside System Settings, and pictures of each tab in two accents.
+#include "SettingsWindowController.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "MWAppThemeCenter.h"
+#include "MarkupFlexHostView.h"
+#include "QXBuilderRenderer.h"
+#include "QXMarkupClipShapeView.h"
+#include "TNQXContainerView.h"
+#include "TNQXLabelView.h"
+#include "MWVoiceOver.h"
+#include "ModifierFlagMonitor.h"
+#include "QXFlexHostView.h"
+#include "QXInfo.h"
+#include "QXView.h"
+#include "SettingsMarkup.h"
+#include "TNAppController.h"
+#include "TNPreferences.h"
+#include "TNQXSettingsModel.h"
+#include "TNQXWindowController.h"
+#include "ThemeColours.h"
+#include "platform/AppKit/AccessibilityNotifications.h"
+#include "platform/AppKit/AccessibilityObject.h"
+#include "platform/AppKit/Application.h"
+#include "platform/AppKit/Screen.h"
+#include "platform/AppKit/Window.h"
+#include "platform/AppKit/WindowDrawing.h"
+#include "platform/AppKit/Workspace.h"
+#include "platform/CoreGraphics/Bitmap.h"
+#include "platform/QuartzCore/Layer.h"
+#include "platform/CoreGraphics/CairoDrawingContext.h"
+#include "platform/Defaults/testing/ScratchDirectory.h"
+#include "platform/Dispatch/testing/World.h"
+#include "platform/Foundation/Bundle.h"
+#include "platform/System/WindowServerScene.h"
+
+using platform::appkit::Application;
+using platform::appkit::Event;
+using platform::foundation::Value;
+
+namespace {
+
+constexpr uint64_t kShift = platform::appkit::kEventModifierFlagShift;
+constexpr uint64_t kControl = platform::appkit::kEventModifierFlagControl;
+constexpr uint64_t kOption = platform::appkit::kEventModifierFlagOption;
+constexpr uint64_t kCommand = platform::appkit::kEventModifierFlagCommand;
+
+// The compiled info of a node's root.
+MarkupDictionary compiled(const QXMarkupNode& node)
+{
+    return node.compileInfo();
+}
+
+// The first node, depth first, whose compiled key holds `value`.
+const QXMarkupNode* findNode(const QXMarkupNode& node, const char* key, const Value& value)
+{
+    if (const Value* found = node.attributes.find(key); found && *found == value)
+        return &node;
+    for (const QXMarkupNode& child : node.children)
+        if (const QXMarkupNode* inChild = findNode(child, key, value))
+            return inChild;
+    return nullptr;
+}
+
+TEST(SettingsMarkup, ACheckBoxRowSaysWhatItTurnsOnOrOffUnlessItsHelpIsGiven)
+{
+    struct Row {
+        const char* name;
+        SettingsCheckboxRow row;
+        std::optional<std::string> toolTip;
+        std::optional<std::string> toolTipKeyPath;
+        std::string accessibilityTitle;
+    };
+    const Row rows[] = {
+        {"a title without help", {.title = "Play feedback", .keyPath = "feedback"}, "Turns Play feedback on or off.", std::nullopt,
+            "Play feedback"},
+        {"a fixed help", {.title = "Play feedback", .keyPath = "feedback", .help = SettingsCheckboxHelp {.text = "Clicks on change."}},
+            "Clicks on change.", std::nullopt, "Play feedback"},
+        {"a bound help", {.title = "Play feedback", .keyPath = "feedback", .help = SettingsCheckboxHelp {.keyPath = "feedbackHelp"}},
+            std::nullopt, "feedbackHelp", "Play feedback"},
+        {"neither title nor help", {.keyPath = "feedback"}, std::nullopt, std::nullopt, "Setting"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QXMarkupNode markup = settingsCheckboxRowMarkup(row.row);
+        const QXMarkupNode* box = findNode(markup, "axValueKeyPath", Value("feedback"));
+        ASSERT_TRUE(box);
+        const auto text = [&](const char* key) -> std::optional<std::string> {
+            const Value* found = box->attributes.find(key);
+            return found && found->string() ? std::optional<std::string>(*found->string()) : std::nullopt;
+        };
+        EXPECT_EQ(text("qxToolTip"), row.toolTip);
+        EXPECT_EQ(text("axHelp"), row.toolTip);
+        EXPECT_EQ(text("qxToolTipKeyPath"), row.toolTipKeyPath);
+        EXPECT_EQ(text("axHelpKeyPath"), row.toolTipKeyPath);
+        EXPECT_EQ(text("axTitle"), row.accessibilityTitle);
+        EXPECT_EQ(text("qxTitle"), "");
+        EXPECT_EQ(box->attributes.find("qxDisableOnNil")->boolValue(), false);
+        EXPECT_EQ(box->generatedNameStem, "customView");
+    }
+    const QXMarkupNode disabled = settingsCheckboxRowMarkup({.title = "Play feedback", .keyPath = "feedback", .disableOnKey = "locked"});
+    EXPECT_EQ(*findNode(disabled, "axValueKeyPath", Value("feedback"))->attributes.find("qxDisableOnKey"), Value("locked"));
+    const QXMarkupNode boundTitle
+        = settingsCheckboxRowMarkup({.title = "Play feedback", .keyPath = "feedback", .accessibilityTitleKeyPath = "feedbackTitle"});
+    EXPECT_EQ(*findNode(boundTitle, "axValueKeyPath", Value("feedback"))->attributes.find("axTitleKeyPath"), Value("feedbackTitle"));
+}
+
+TEST(SettingsMarkup, ATabButtonIsAToggleTabBoundToItsSelectedKeyAndDrawsItsOnStyle)
+{
+    int presses = 0;
+    const QXMarkupNode tab = settingsTabButtonMarkup("Audio", "audioTabSelected", "settings-audio", [&presses] { ++presses; });
+    const MarkupDictionary info = compiled(tab);
+    const auto text = [&](const char* key) {
+        const Value* found = info.find(key);
+        return found && found->string() ? *found->string() : std::string("<none>");
+    };
+    EXPECT_EQ(text("qxButtonType"), "toggle");
+    EXPECT_EQ(text("axSubrole"), "AXTabButton");
+    EXPECT_EQ(text("qxViewName"), "settingsTab-Audio");
+    EXPECT_EQ(text("axTitle"), "Audio settings");
+    EXPECT_EQ(text("axHelp"), "Shows the audio settings");
+    EXPECT_EQ(text("qxToolTip"), "Audio");
+    EXPECT_EQ(text("qxValueKey"), "audioTabSelected");
+    EXPECT_EQ(info.find("qxUseOnStyle")->boolValue(), true);
+    const Value* cls = info.find("nsClass");
+    ASSERT_TRUE(cls);
+    EXPECT_NE(cls->description().find("TNQXSegmentButtonView"), std::string::npos);
+    // The title label draws the accent while its button is on.
+    const QXMarkupNode* label = findNode(tab, "qxDefaultDisplayValue", Value("Audio"));
+    ASSERT_TRUE(label);
+    EXPECT_NE(label->attributes.find("qxForePainter")->description().find("AccentColor"), std::string::npos);
+    EXPECT_EQ(accessibilitySubrole(tab, std::nullopt).attributes.find("axSubrole"), nullptr) << "none removes it";
+}
+
+// A key's value written into a node's attributes, printed, or "<none>".
+std::string described(const QXMarkupNode& node, const char* key)
+{
+    const Value* found = node.attributes.find(key);
+    return found ? found->description() : std::string("<none>");
+}
+
+TEST(SettingsMarkup, TheWarningBadgeHoldsTheBarBehindTheSignInAFixedFrame)
+{
+    const std::vector<QXMarkupNode> sign = warningTriangleMarkup();
+    ASSERT_EQ(sign.size(), 2u);
+    EXPECT_NE(described(sign[0], "qxBackPainter").find("qxFillColor"), std::string::npos) << described(sign[0], "qxBackPainter");
+    EXPECT_EQ(described(sign[0], "qxDenyHitTest"), Value(2).description());
+    EXPECT_NE(described(sign[1], "qxForePainter").find("warningYellow"), std::string::npos) << described(sign[1], "qxForePainter");
+    EXPECT_EQ(described(sign[1], "qxDenyHitTest"), Value(2).description());
+
+    const QXMarkupNode silent = warningBadgeMarkup(std::nullopt);
+    EXPECT_EQ(silent.children.size(), 2u);
+    EXPECT_EQ(described(silent, "axIsIgnored"), Value(true).description());
+    EXPECT_EQ(described(silent, "qxClipsToBounds"), Value(false).description());
+    const std::string flex = described(silent, "qxFlex");
+    EXPECT_NE(flex.find("15"), std::string::npos) << flex;
+    EXPECT_NE(flex.find("20"), std::string::npos) << flex;
+    const QXMarkupNode titled = warningBadgeMarkup("Not connected");
+    EXPECT_EQ(described(titled, "axTitle"), Value("Not connected").description());
+    EXPECT_EQ(described(titled, "axIsIgnored"), Value(false).description());
+}
+
+TEST(SettingsModel, RemovingTheSelectedExclusionLeavesTheOthersAndNothingIsSelectedAfter)
+{
+    platform::defaults::testing::ScratchDirectory settings;
+    auto model = TNQXSettingsModel::shared();
+    model->setExclusions({"Music", "Podcasts", "Radio"});
+    model->removeSelectedExclusion();
+    EXPECT_EQ(model->exclusions().size(), 3u) << "nothing selected, nothing removed";
+    model->selectExclusion(1);
+    model->removeSelectedExclusion();
+    EXPECT_EQ(model->exclusions(), (std::vector<std::string> {"Music", "Radio"}));
+    EXPECT_FALSE(model->selectedExclusion());
+    model->selectExclusion(7);
+    EXPECT_FALSE(model->selectedExclusion()) << "past the list";
+    model->setExclusions({});
+}
+
+TEST(SettingsModel, ChoosingATabByItsPlaceStoresItAndAPlaceOutsideChangesNothing)
+{
+    platform::defaults::testing::ScratchDirectory settings;
+    auto model = TNQXSettingsModel::shared();
+    const auto& state = TNPreferences::shared()->settingPaneState();
+    model->selectTab(2);
+    EXPECT_EQ(state->selectedTab(), SelectedTab::appearance);
+    EXPECT_EQ(SettingsPaneState().selectedTab(), SelectedTab::appearance) << "stored";
+    EXPECT_EQ(model->valueForKey("appearanceTabSelected").get<bool>() ? *model->valueForKey("appearanceTabSelected").get<bool>() : false, true);
+    model->selectTab(3);
+    model->selectTab(-1);
+    EXPECT_EQ(state->selectedTab(), SelectedTab::appearance);
+    model->selectTab(SelectedTab::general);
+}
+
+// One screen, the markup's classes and the application's controller, as at launch.
+class SettingsWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto scene = platform::system::WindowServerScene::read(
+            R"({"screens": [{"frame": [0, 0, 1440, 900], "visibleFrame": [0, 0, 1440, 876], "displayID": 1}]})");
+        ASSERT_TRUE(scene.ok());
+        platform::appkit::Screen::setScene(std::make_shared<platform::system::WindowServerScene>(scene.value()));
+        platform::foundation::Bundle::setMainBundlePath(std::filesystem::path(TONARA_APP_BUNDLE_DIR));
+        Application::shared().reset();
+        TNAppController::Launch launch;
+        launch.launchCount = [] { return int64_t(3); };
+        launch.versionLaunchedBefore = [] { return true; };
+        appController = std::make_shared<TNAppController>(std::move(launch));
+        Application::shared().setDelegate(appController);
+        QXBuilderRenderer::registerBuilderClasses();
+        TNQXRegisterContainerView();
+        TNQXRegisterLabelViews();
+        TNQXRegisterClipShapeViews();
+        TNQXRegisterMarkupFlexHostView();
+        TNRegisterApplicationWindowMarkups();
+        TNPreferences::shared()->settingPaneState()->setSelectedTabAndStore(SelectedTab::general);
+        controller = std::make_shared<SettingsWindowController>();
+        auto loaded = controller->loadWindowFromInfo(std::shared_ptr<QXInfo>());
+        ASSERT_TRUE(loaded.ok()) << loaded.error().message;
+    }
+    void TearDown() override
+    {
+        controller->teardown();
+        MWSetVoiceOverActive(false);
+        platform::appkit::Workspace::shared().reset();
+        ModifierFlagMonitor::shared().modifiersPressed.set(0);
+        TNQXSettingsModel::shared()->setExclusions({});
+        for (const auto& window : platform::appkit::applicationWindows())
+            window->close();
+        Application::shared().setDelegate(nullptr);
+        Application::shared().reset();
+        world.runUntilIdle();
+        platform::foundation::Bundle::setMainBundlePath(std::nullopt);
+        platform::appkit::Screen::setScene(nullptr);
+    }
+
+    platform::testing::World world;
+    platform::defaults::testing::ScratchDirectory settings;
+    std::shared_ptr<TNAppController> appController;
+    std::shared_ptr<SettingsWindowController> controller;
+};
+
+TEST_F(SettingsWindow, TheWindowIsTheSettingsModelsFixedSizeContentAtLeastItsMinimum)
+{
+    auto window = controller->window();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->title(), "Settings");
+    EXPECT_FALSE(window->styleMask() & QXWindowMarkup::kStyleResizable);
+    EXPECT_EQ(controller->rootModel(), TNQXSettingsModel::shared());
+    const CGSize content = window->contentRectForFrameRect(window->frame()).size;
+    EXPECT_GE(content.width, SettingsWindowController::kMinimumWidth);
+    EXPECT_GE(content.height, SettingsWindowController::kMinimumHeight);
+}
+
+TEST_F(SettingsWindow, CommandWithDeleteOrForwardDeleteRemovesTheSelectedExclusionOtherKeysPassOn)
+{
+    struct Row {
+        const char* name;
+        uint16_t keyCode;
+        uint64_t flags;
+        bool handled;
+    };
+    const Row rows[] = {
+        {"Command-Delete", SettingsWindowController::kDeleteKeyCode, kCommand, true},
+        {"Command-Forward Delete", SettingsWindowController::kForwardDeleteKeyCode, kCommand, true},
+        {"Command-Delete with Caps Lock", SettingsWindowController::kDeleteKeyCode, kCommand | platform::appkit::kEventModifierFlagCapsLock, true},
+        {"Command-Shift-Delete", SettingsWindowController::kDeleteKeyCode, kCommand | kShift, false},
+        {"Command-Option-Delete", SettingsWindowController::kDeleteKeyCode, kCommand | kOption, false},
+        {"Command-Control-Delete", SettingsWindowController::kDeleteKeyCode, kCommand | kControl, false},
+        {"plain Delete", SettingsWindowController::kDeleteKeyCode, 0, false},
+        {"Command-A", 0, kCommand, false},
+    };
+    auto model = TNQXSettingsModel::shared();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        model->setExclusions({"Music", "Podcasts"});
+        model->selectExclusion(0);
+        Event event;
+        event.type = platform::appkit::EventType::KeyDown;
+        event.keyCode = row.keyCode;
+        event.modifierFlags = row.flags;
+        EXPECT_EQ(controller->handleKeyEquivalent(event, *controller->window()), row.handled);
+        EXPECT_EQ(model->exclusions().size(), row.handled ? 1u : 2u);
+    }
+}
+
+TEST_F(SettingsWindow, ResizingTakesLongerWithShiftAloneAndNoTimeWithoutAnimations)
+{
+    struct Row {
+        const char* name;
+        uint64_t held;
+        bool reduceMotion;
+        bool voiceOver;
+        double seconds;
+    };
+    const Row rows[] = {
+        {"nothing held", 0, false, false, 0.15},
+        {"Shift alone", kShift, false, false, 0.6},
+        {"Shift with Option", kShift | kOption, false, false, 0.15},
+        {"Shift with Command", kShift | kCommand, false, false, 0.15},
+        {"Shift under Reduce Motion", kShift, true, false, 0},
+        {"under VoiceOver", 0, false, true, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ModifierFlagMonitor::shared().modifiersPressed.set(row.held);
+        platform::appkit::Workspace::shared().postAccessibilityDisplayOptions(false, row.reduceMotion);
+        MWSetVoiceOverActive(row.voiceOver);
+        EXPECT_EQ(controller->animationResizeTime(CGRectMake(0, 0, 440, 372)), row.seconds);
+    }
+}
+
+TEST_F(SettingsWindow, UnderVoiceOverAFirstShowingFocusesTheSelectedTabAndASecondMovesNothing)
+{
+    MWSetVoiceOverActive(true);
+    TNQXSettingsModel::shared()->selectTab(SelectedTab::audio);
+    platform::appkit::AccessibilityNotifications::reset();
+    controller->showWindow(nullptr);
+    auto window = controller->window();
+    EXPECT_FALSE(window->firstResponder() && window->firstResponder() == SettingsWindowController::selectedTabButton(*window->contentView()))
+        << "not before the next turn";
+    world.runUntilIdle();
+    auto tab = SettingsWindowController::selectedTabButton(*window->contentView());
+    std::string seen;
+    vlForViewAndSubviews(*window->contentView(), [&seen](platform::appkit::View& view) {
+        if (view.accessibilityRole() != platform::appkit::kAccessibilityRadioButtonRole)
+            return;
+        const auto value = view.accessibilityValue();
+        seen += (value ? value->description() : std::string("none")) + "/"
+            + (platform::appkit::Responder::acceptsFirstResponderHook()(view) ? "accepts" : "refuses") + "/"
+            + (view.isHiddenOrHasHiddenAncestor() ? "hidden" : "shown") + " ";
+    });
+    ASSERT_TRUE(tab) << seen;
+    auto* markup = dynamic_cast<QXView*>(tab.get());
+    ASSERT_TRUE(markup);
+    EXPECT_EQ(markup->vlInfo()->stringForKey("qxViewName"), "settingsTab-Audio");
+    EXPECT_EQ(window->firstResponder(), tab);
+    int focusNotices = 0;
+    for (const auto& posted : platform::appkit::AccessibilityNotifications::posted())
+        if (posted.name == platform::appkit::kAccessibilityFocusedUIElementChangedNotification && posted.element.viewElement() == tab)
+            ++focusNotices;
+    EXPECT_EQ(focusNotices, 1);
+
+    // Shown again while it is visible: the person's focus stays where they took it.
+    window->makeFirstResponder(nullptr);
+    controller->showWindow(nullptr);
+    world.runUntilIdle();
+    EXPECT_NE(window->firstResponder(), tab);
+}
+
+TEST_F(SettingsWindow, WithoutVoiceOverShowingMovesNoFocus)
+{
+    controller->showWindow(nullptr);
+    world.runUntilIdle();
+    auto window = controller->window();
+    EXPECT_NE(window->firstResponder(), SettingsWindowController::selectedTabButton(*window->contentView()));
+}
+
+TEST_F(SettingsWindow, ShownBesideSystemSettingsTheApplicationIsInSettingsModeUntilItGoes)
+{
+    auto window = controller->window();
+    const int before = appController->settingsModeFlag();
+    controller->windowStateDidChange(*window, true, true, std::string(SettingsWindowController::kSystemSettingsBundleIdentifier));
+    EXPECT_EQ(appController->settingsModeFlag(), before) << "a main-actor task, not at once";
+    world.runUntilIdle();
+    EXPECT_EQ(appController->settingsModeFlag(), before + 1);
+    controller->windowStateDidChange(*window, true, true, std::string(SettingsWindowController::kSystemSettingsBundleIdentifier));
+    world.runUntilIdle();
+    EXPECT_EQ(appController->settingsModeFlag(), before + 1) << "entered once";
+    controller->windowStateDidChange(*window, true, true, std::string("com.example.other"));
+    world.runUntilIdle();
+    EXPECT_EQ(appController->settingsModeFlag(), before);
+    controller->windowStateDidChange(*window, true, true, std::nullopt);
+    world.runUntilIdle();
+    EXPECT_EQ(appController->settingsModeFlag(), before);
+    controller->windowStateDidChange(*window, true, true, std::string(SettingsWindowController::kSystemSettingsBundleIdentifier));
+    world.runUntilIdle();
+    controller->windowStateDidChange(*window, false, false, std::string(SettingsWindowController::kSystemSettingsBundleIdentifier));
+    world.runUntilIdle();
+    EXPECT_EQ(appController->settingsModeFlag(), before) << "hidden is not beside anything";
+}
+
+bool samePixels(const platform::graphics::Bitmap& a, const platform::graphics::Bitmap& b)
+{
+    if (a.width() != b.width() || a.height() != b.height())
+        return false;
+    for (int row = 0; row < a.height(); ++row)
+        if (std::memcmp(a.data() + row * a.stride(), b.data() + row * b.stride(), size_t(a.width()) * 4) != 0)
+            return false;
+    return true;
+}
+
+// The window drawn as it is now, on a light backdrop (the window's own background is clear).
+platform::graphics::Bitmap pictureOf(const platform::appkit::Window& window)
+{
+    vlForViewAndSubviews(*window.contentView(), [](platform::appkit::View& view) {
+        if (const auto& layer = view.layer())
+            layer->displayIfNeeded();
+    });
+    const CGRect frame = window.frame();
+    auto bitmap = platform::graphics::Bitmap::create(int(frame.size.width), int(frame.size.height));
+    EXPECT_TRUE(bitmap.ok());
+    platform::graphics::CairoDrawingContext context(*bitmap);
+    context.setFillColor(platform::graphics::Color {0.93, 0.93, 0.95, 1});
+    context.beginPath();
+    context.addRect(CGRectMake(0, 0, frame.size.width, frame.size.height));
+    context.fillPath();
+    platform::appkit::drawWindow(window, context, frame);
+    return std::move(*bitmap);
+}
+
+TEST_F(SettingsWindow, APictureShowsEachTabUnderTwoAccents)
+{
+    auto model = TNQXSettingsModel::shared();
+    model->setExclusions({"Music", "Podcasts", "Radio"});
+    model->selectExclusion(1);
+    controller->showWindow(nullptr);
+    world.runUntilIdle();
+    auto window = controller->window();
+    window->makeKeyWindow();
+    struct Accent {
+        int64_t index;
+        const char* name;
+    };
+    const Accent accents[] = {{7, "Green"}, {3, "Pink"}};
+    const SelectedTab tabs[] = {SelectedTab::general, SelectedTab::appearance, SelectedTab::audio};
+    std::vector<std::vector<platform::graphics::Bitmap>> pictures;
+    for (const Accent& accent : accents) {
+        model->selectAccent(accent.index);
+        EXPECT_EQ(appColorOptions()[size_t(accent.index)].name, accent.name);
+        pictures.emplace_back();
+        for (SelectedTab tab : tabs) {
+            model->selectTab(tab);
+            world.runUntilIdle();
+            pictures.back().push_back(pictureOf(*window));
+        }
+    }
+    // The tabs differ from one another, and the selected tab's title takes the accent.
+    const auto& first = pictures[0];
+    EXPECT_FALSE(samePixels(first[0], first[1]));
+    EXPECT_FALSE(samePixels(first[1], first[2]));
+    EXPECT_FALSE(samePixels(pictures[0][0], pictures[1][0])) << "another accent, another picture";
+
+    constexpr int kGap = 12;
+    const int width = first[0].width(), height = first[0].height();
+    auto sheet = platform::graphics::Bitmap::create(width * 3 + kGap * 4, height * 2 + kGap * 3);
+    ASSERT_TRUE(sheet.ok());
+    {
+        platform::graphics::CairoDrawingContext context(*sheet);
+        context.setFillColor(platform::graphics::Color::white());
+        context.beginPath();
+        context.addRect(CGRectMake(0, 0, sheet->width(), sheet->height()));
+        context.fillPath();
+        for (size_t row = 0; row < pictures.size(); ++row)
+            for (size_t column = 0; column < pictures[row].size(); ++column)
+                context.drawImage(pictures[row][column],
+                    CGRectMake(kGap + double(column) * (width + kGap), kGap + double(row) * (height + kGap), width, height));
+    }
+    const auto folder = std::filesystem::path(::testing::TempDir()) / "settings-window";
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(sheet->writePNG(folder / "settings-window.png"));
+    if (const char* keep = std::getenv("TONARA_PICTURE_DIR")) {
+        EXPECT_TRUE(sheet->writePNG(std::filesystem::path(keep) / "settings-window.png"));
+    }
+    std::filesystem::remove_all(folder);
+    model->selectTab(SelectedTab::general);
+}
+
+} // namespace
