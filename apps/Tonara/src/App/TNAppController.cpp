@@ -24,6 +24,7 @@
 #include "platform/AppKit/RunningApplication.h"
 #include "MWPreferences.h"
 #include "MWScreenGeometry.h"
+#include "QXClasses.h"
 #include "MWVoiceOver.h"
 #include "ModelsList.h"
 #include "PXNodeDescriptor.h"
@@ -40,6 +41,7 @@
 #include "TNQXSlider.h"
 #include "TNQXWindowController.h"
 #include "TNQXMarkupPopoverWindow.h"
+#include "TNQXMaterialContainerView.h"
 #include "TNStatusItemGeometry.h"
 #include "TNDropPayloads.h"
 #include "QXMarkupTransition.h"
@@ -502,8 +504,30 @@ bool TNAppController::volumeKeysActFor(double maxVolume, bool softwareVolumeEnab
 
 void TNAppController::makeMainPopover()
 {
-    m_mainPopoverWindow = QXPopover::make<TNQXMainPopoverWindow>(CGRectMake(0, 0, 360, 480));
+    // The popover's sections come with its model; until then its body is an empty panel of the compact size.
+    const MarkupDictionary body {
+        {"nsClass", platform::foundation::Value(QXClass("QXDrawView"))},
+        {"qxFlex", platform::foundation::Value(MarkupDictionary {{"sizex", markupCGFloat(360)}, {"sizey", markupCGFloat(480)}})},
+    };
+    // The pointerless chrome's material.
+    TNQXRegisterMaterialContainerView();
+    m_mainPopoverController = TNQXMainPopoverController::make(body, nullptr, CGSizeMake(360, 480));
+    m_mainPopoverWindow = m_mainPopoverController->popover();
     m_mainPopoverWindow->setWindowControllerTypeName(TNMainPopoverWindowControllerType);
+    TNQXMainPopoverWindow::ApplicationHooks& hooks = TNQXMainPopoverWindow::applicationHooks();
+    hooks.showMainPopoverWithActivate = [weak = weak_from_this()](bool activate) {
+        if (auto self = std::static_pointer_cast<TNAppController>(weak.lock()))
+            self->showMainPopoverWithActivate(activate);
+    };
+    hooks.updateWindowLevels = [weak = weak_from_this()] {
+        (void)TNWindowLevelPolicy::shared();
+        if (auto self = std::static_pointer_cast<TNAppController>(weak.lock()))
+            self->updateWindowLevelsWithIgnoring(nullptr);
+    };
+    hooks.mainModelHandleKeyDown = [](const platform::appkit::Event& event, platform::appkit::Window& window) {
+        return TNQXMainModel::sharedForMarkup().handleKeyDown(event, window);
+    };
+    m_mainPopoverController->install();
     // Each level the popover settles on (pinned, it may sit lower than the others) levels the other windows again.
     m_cancellable.insert(platform::combine::keyValuePublisher<platform::appkit::WindowLevel>(m_mainPopoverWindow, "level")
             .removeDuplicates()
@@ -620,27 +644,15 @@ void TNAppController::showMainPopoverWithActivate(bool activate)
 {
     const std::shared_ptr<TNQXMainPopoverWindow>& popover = mainPopover();
     const std::optional<CGRect> itemFrame = statusButtonFrame();
-    auto showFree = [&] {
-        popover->setOrientation(1);
-        popover->setHasTarget(false);
-        popover->setFrameTopLeftPoint(MWTopLeftOfRect(ensureFrameOnscreen(popover->frame())));
-        popover->show(false);
-    };
     const std::shared_ptr<platform::appkit::StatusBarButton> button = m_statusItem ? m_statusItem->button() : nullptr;
     if (!popover->isShown() && itemFrame && button) {
+        // A segment along the button's lower edge, in its window.
         const CGRect inWindow = button->convertRectToView(button->bounds(), nullptr);
-        popover->setOrientation(1);
-        if (const std::shared_ptr<platform::appkit::Window> window = button->window()) {
-            popover->setTargetScreenRect(
-                window->convertRectToScreen(CGRectMake(CGRectGetMinX(inWindow), CGRectGetMinY(inWindow), inWindow.size.width, 0)));
-            popover->show(true);
-        } else {
-            showFree();
-        }
+        popover->attachToRect(button, CGRectMake(CGRectGetMinX(inWindow), CGRectGetMinY(inWindow), inWindow.size.width, 0));
     } else if (popover->isShown() || itemFrame) {
         popover->show(true);
     } else {
-        showFree();
+        popover->attachToRect(nullptr, CGRectZero);
     }
     ++m_popoverShows;
     if (!activate)

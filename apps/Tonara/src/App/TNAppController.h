@@ -37,6 +37,8 @@
 #include "MWAppController.h"
 #include "IgnoredConfigSettings.h"
 #include "MWErrorWindow.h"
+#include "EffectEditorStandIns.h"
+#include "TNQXMainPopoverController.h"
 #include "TNQXMainPopoverWindow.h"
 #include "TNRunEnvironment.h"
 #include "platform/AppKit/AppleEvent.h"
@@ -169,13 +171,15 @@ public:
     const std::shared_ptr<TNQXMainPopoverWindow>& mainPopoverDontMake() const { return m_mainPopoverWindow; }
     // The main popover's window, made on first use.
     const std::shared_ptr<TNQXMainPopoverWindow>& mainPopover();
+    // The main popover's controller, once the popover was made.
+    const std::shared_ptr<TNQXMainPopoverController>& mainPopoverController() const { return m_mainPopoverController; }
 
     // The main popover shown: attached under the status item while it can be seen, else free on screen at its
     // last top-left corner; one already shown stays where it is. With activation, the application comes forward
     // and the popover becomes key.
     void showMainPopoverWithActivate(bool activate);
     int mainPopoverShows() const { return m_popoverShows; }
-    // The main popover hidden, unless something blocks its hiding (a modal window, a sheet on it).
+    // The main popover hidden, unless something holds it open (TNQXMainPopoverWindow::canHide).
     void hideMainPopoverWithAnimated(bool animated);
     // The Vedid Uvazods' manager, opened by the main popover's model.
     void showQXQuickConfigManager();
@@ -306,6 +310,7 @@ private:
     std::optional<bool> m_reopenAnswer;   // The last reopen event's, until the delegate question takes it.
     std::vector<std::string> m_openerCalls;
     std::shared_ptr<platform::appkit::StatusItem> m_statusItem;
+    std::shared_ptr<TNQXMainPopoverController> m_mainPopoverController;
     std::shared_ptr<TNQXMainPopoverWindow> m_mainPopoverWindow;
     int m_popoverShows = 0;
     SourceStatusItems m_sourceStatusItems;

@@ -9,7 +9,6 @@
 #include "MWPreferences.h"
 #include "ORBManager.h"
 #include "platform/AppKit/Application.h"
-#include "platform/AppKit/SavePanel.h"
 #include "platform/Foundation/Bundle.h"
 #include "platform/Foundation/Check.h"
 #include "platform/Foundation/Strings.h"
@@ -25,11 +24,6 @@ namespace {
 constexpr int kAccessibilityPermission = 4;
 constexpr int kBluetoothPermission = 5;
 constexpr int kLocalNetworkPermission = 7;
-
-bool isSavePanel(const std::shared_ptr<Window>& sheet)
-{
-    return dynamic_cast<const platform::appkit::SavePanel*>(sheet.get()) != nullptr;
-}
 
 } // namespace
 
@@ -116,13 +110,9 @@ void TNAppController::showUninstallWindowWithIsReinstalling(bool reinstalling)
             }
             continue;
         }
-        if (!m_mainPopoverWindow->isShown())
-            continue;
-        // A popover the person is still working in (a save panel on it, a modal window, its own mark) stays.
-        if (window->associatedFlag() || Application::shared().modalWindow() || isSavePanel(window->attachedSheet()))
-            continue;
-        if (!m_mainPopoverWindow->isHidingBlocked())
-            m_mainPopoverWindow->hideAtOnce();
+        // A popover the person is still working in (a save panel on it, a modal window, a shortcut recording) stays;
+        // any other leaves at once.
+        m_mainPopoverWindow->hideIfAllowed(false);
     }
     lockUserInterface();
     auto completion = [weak = weak_from_this(), reinstalling](ORBManagerState state, const std::optional<platform::Error>&) {

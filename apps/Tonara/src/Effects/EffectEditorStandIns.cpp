@@ -4,6 +4,8 @@
 
 #include "AXAnnounce.h"
 #include "TNEffectModel.h"
+#include "platform/AppKit/Event.h"
+#include "platform/AppKit/Window.h"
 #include "platform/Dispatch/Queue.h"
 
 namespace {
@@ -75,6 +77,12 @@ void TNQXMainModel::openEffectEditorClosingOthers(const std::shared_ptr<TNEffect
     std::erase_if(opened, [&](const auto& weak) { return weak.expired() || weak.lock() == effect; });
     opened.push_back(effect);
     effect->rowFace().setPopoverPresented(true);
+}
+
+bool TNQXMainModel::handleKeyDown(const platform::appkit::Event& event, platform::appkit::Window& window)
+{
+    offeredKeys.push_back({event.keyCode, window.windowNumber()});
+    return keyDownAnswer && keyDownAnswer(event);
 }
 
 void QXKeyViewLoops::recalculateForVisibleWindows()

@@ -20,6 +20,10 @@
 
 class TNEffectModel;
 class QXModelBase;
+namespace platform::appkit {
+struct Event;
+class Window;
+}
 class PXNodeDescriptor;
 
 // The application controller's genie targets: for a source, its target in the
@@ -74,6 +78,16 @@ public:
     // Opens the Vedid Uvazods' manager; counted until the manager's window exists.
     void manageQuickConfigs() { ++quickConfigManagerOpenings; }
     int quickConfigManagerOpenings = 0;
+    // Its keyboard commands, offered every key-down of the main popover first: each is recorded, and taken (true)
+    // when keyDownAnswer says so; none is taken without one.
+    bool handleKeyDown(const platform::appkit::Event& event, platform::appkit::Window& window);
+    struct OfferedKey {
+        uint16_t keyCode = 0;
+        uint32_t windowNumber = 0;
+        friend bool operator==(const OfferedKey&, const OfferedKey&) = default;
+    };
+    std::vector<OfferedKey> offeredKeys;
+    std::function<bool(const platform::appkit::Event&)> keyDownAnswer;
 };
 
 // The windows' key-view loops: counts the recalculations of the visible windows.

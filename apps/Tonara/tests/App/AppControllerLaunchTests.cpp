@@ -2,6 +2,7 @@
 // the status item at the first idle turn or the deadline, the graph latency, the volume-key rule, where Audio Units
 // are hosted, and a failed registration with the launch services.
 #include "TNAppController.h"
+#include "TNQXMainPopoverState.h"
 
 #include <gtest/gtest.h>
 
@@ -62,6 +63,8 @@ class AppControllerLaunch : public ::testing::Test {
 protected:
     AppControllerLaunch()
     {
+        // The main popover's persisted state, read from this test's own settings.
+        TNQXMainPopoverState::shared().reload();
         Application::shared().reset();
         TNAppController::resetOncePerProcessSteps();
         TNGenieTargets::reset();

@@ -1,6 +1,7 @@
 // The application controller's status-item gate, the main popover shown by itself once the status item shows, and
 // where an effect's popover animates to.
 #include "TNAppController.h"
+#include "TNQXMainPopoverState.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +11,14 @@
 #include <tuple>
 #include <vector>
 
+#include <unistd.h>
+
 #include "EffectEditorStandIns.h"
 #include "MWScreenGeometry.h"
 #include "QXModelBase.h"
 #include "TNStatusItemGeometry.h"
 #include "platform/AppKit/Application.h"
+#include "platform/AppKit/SavePanel.h"
 #include "platform/AppKit/Screen.h"
 #include "platform/AppKit/StatusItem.h"
 #include "platform/AppKit/Window.h"
@@ -45,6 +49,8 @@ class StatusItemGate : public ::testing::Test {
 protected:
     StatusItemGate()
     {
+        // The main popover's persisted state, read from this test's own settings.
+        TNQXMainPopoverState::shared().reload();
         Application::shared().reset();
         TNAppController::resetStatusItemGate();
         TNGenieTargets::reset();
@@ -169,7 +175,7 @@ TEST_F(StatusItemGate, ThePopoverHangsUnderAVisibleItemElseStaysFreeOnScreenAndA
     barWindow->setOcclusionState(0);
     popover->setFrame(CGRectMake(-500, 100, 360, 480));
     controller->showMainPopoverWithActivate(false);
-    EXPECT_EQ(popover->shownAttached(), false);
+    EXPECT_EQ(popover->state(), QXPopover::kStateTornOff) << "shown free";
     EXPECT_FALSE(popover->hasTarget());
     EXPECT_EQ(popover->orientation(), 1);
     EXPECT_EQ(popover->frame(), ensureFrameOnscreen(CGRectMake(-500, 100, 360, 480)));
@@ -180,7 +186,7 @@ TEST_F(StatusItemGate, ThePopoverHangsUnderAVisibleItemElseStaysFreeOnScreenAndA
     barWindow->setOcclusionState(platform::appkit::kWindowOcclusionStateVisible);
     controller->showMainPopoverWithActivate(true);
     EXPECT_EQ(popover->frame(), placed);
-    EXPECT_EQ(popover->shownAttached(), true);
+    EXPECT_EQ(popover->state(), QXPopover::kStateTornOff) << "nor is it attached now";
     EXPECT_TRUE(popover->isKeyWindow());
     EXPECT_TRUE(Application::shared().isActive());
 
@@ -190,9 +196,10 @@ TEST_F(StatusItemGate, ThePopoverHangsUnderAVisibleItemElseStaysFreeOnScreenAndA
     controller->showMainPopoverWithActivate(false);
     const std::optional<CGRect> button = buttonFrameOnScreen(*item);
     ASSERT_TRUE(button.has_value());
-    EXPECT_EQ(popover->shownAttached(), true);
+    EXPECT_EQ(popover->state(), QXPopover::kStateAttached);
     EXPECT_TRUE(popover->hasTarget());
-    EXPECT_EQ(popover->targetScreenRect(), CGRectMake(button->origin.x, button->origin.y, button->size.width, 0));
+    // The lower edge, standing as the point-high strip above it.
+    EXPECT_EQ(popover->targetScreenRect(), CGRectMake(button->origin.x, button->origin.y, button->size.width, 1));
     EXPECT_EQ(controller->mainPopoverShows(), 3);
     world.runUntilIdle();
     platform::appkit::Screen::setScene(nullptr);
@@ -247,7 +254,7 @@ TEST_F(StatusItemGate, AWarpGoesToTheSourcesRowElseItsOwnItemElseTheMainItemWhil
     platform::appkit::Screen::setScene(nullptr);
 }
 
-TEST_F(StatusItemGate, HidingThePopoverWaitsForAModalWindowOrASheetAndTheQuickConfigManagerOpensOnTheModel)
+TEST_F(StatusItemGate, HidingThePopoverWaitsForAModalWindowOrASavePanelAndTheQuickConfigManagerOpensOnTheModel)
 {
     auto controller = std::make_shared<TNAppController>(TNAppController::Launch {});
     Application::shared().setDelegate(controller);
@@ -263,14 +270,19 @@ TEST_F(StatusItemGate, HidingThePopoverWaitsForAModalWindowOrASheetAndTheQuickCo
              auto session = Application::shared().beginModalSessionForWindow(platform::appkit::Window::create(CGRectMake(0, 0, 10, 10)));
              return [session] { Application::shared().endModalSession(session); };
          }, false},
-        {"a sheet on it", [&] {
+        {"a save panel on it", [&] {
+             auto panel = platform::appkit::Window::create<platform::appkit::SavePanel>();
+             panel->beginSheetModalForWindow(popover, nullptr);
+             return [panel] { panel->answer(std::nullopt); };
+         }, false},
+        {"an ordinary sheet on it", [&] {
              auto sheet = platform::appkit::Window::create(CGRectMake(0, 0, 10, 10));
              popover->beginSheet(sheet);
              return [&popover, sheet] { popover->endSheet(sheet); };
-         }, false},
-        {"its own block", [&] {
-             popover->setHidingBlocked(true);
-             return [&popover] { popover->setHidingBlocked(false); };
+         }, true},
+        {"a shortcut recording in it", [&] {
+             popover->setAssociatedFlag(true);
+             return [&popover] { popover->setAssociatedFlag(false); };
          }, false},
     };
     for (const Case& c : cases) {
@@ -283,12 +295,45 @@ TEST_F(StatusItemGate, HidingThePopoverWaitsForAModalWindowOrASheetAndTheQuickCo
         unblock();
         world.runUntilIdle();
     }
-    EXPECT_EQ(popover->lastHideAnimated(), true);
+    EXPECT_EQ(popover->animatesHide(), TNQXMarkupPopoverWindow::animationAllowed()) << "asked to animate";
     controller->showQXQuickConfigManager();
     EXPECT_EQ(TNQXMainModel::sharedForMarkup().quickConfigManagerOpenings, 1);
     TNQXMainModel::reset();
 }
 
+
+TEST_F(StatusItemGate, TheMainPopoverReachesTheMainModelsKeysAndTheControllersShowForASheet)
+{
+    oneScreen();
+    auto controller = std::make_shared<TNAppController>(TNAppController::Launch {});
+    Application::shared().setDelegate(controller);
+    controller->createStatusItem();
+    controller->statusItem()->button()->window()->setOcclusionState(platform::appkit::kWindowOcclusionStateVisible);
+    const auto& popover = controller->mainPopover();
+    ASSERT_NE(controller->mainPopoverController(), nullptr);
+    EXPECT_TRUE(popover->installed());
+
+    // A sheet about to begin on the hidden popover: the controller shows it, with activation.
+    auto sheet = platform::appkit::Window::create(CGRectMake(0, 0, 200, 100));
+    popover->beginSheet(sheet);
+    EXPECT_TRUE(popover->isShown());
+    EXPECT_EQ(popover->state(), QXPopover::kStateAttached) << "under the visible item";
+    EXPECT_EQ(controller->mainPopoverShows(), 1);
+    EXPECT_TRUE(Application::shared().isActive());
+    popover->endSheet(sheet);
+    world.runUntilIdle();
+
+    TNQXMainModel& model = TNQXMainModel::sharedForMarkup();
+    model.keyDownAnswer = [](const platform::appkit::Event& event) { return event.keyCode == 7; };
+    for (uint16_t code : {7, 8})
+        popover->sendEvent(platform::appkit::Event::keyEvent(platform::appkit::EventType::KeyDown, CGPointZero, 0, 0,
+            popover->windowNumber(), "x", "x", false, code));
+    const std::vector<TNQXMainModel::OfferedKey> offered = {{7, popover->windowNumber()}, {8, popover->windowNumber()}};
+    EXPECT_EQ(model.offeredKeys, offered) << "every key-down offered to the main model first";
+    TNQXMainModel::reset();
+    controller->hideMainPopoverWithAnimated(false);
+    platform::appkit::Screen::setScene(nullptr);
+}
 
 TEST_F(StatusItemGate, APictureOfTheStartShowsThePopoverHangingUnderItsStatusItem)
 {
@@ -310,8 +355,10 @@ TEST_F(StatusItemGate, APictureOfTheStartShowsThePopoverHangingUnderItsStatusIte
     controller->showMainPopoverWithActivate(false);
     const auto& popover = controller->mainPopover();
     const CGRect button = buttonFrameOnScreen(*item).value();
-    EXPECT_DOUBLE_EQ(CGRectGetMaxY(popover->frame()), CGRectGetMinY(button)) << "its top edge on the button's bottom edge";
-    EXPECT_DOUBLE_EQ(CGRectGetMidX(popover->frame()), CGRectGetMidX(button));
+    const CGRect body = popover->bodyForFrame(popover->frame());
+    EXPECT_DOUBLE_EQ(CGRectGetMaxY(body), platform::appkit::Screen::mainScreen()->menuBarBottomY() - 1)
+        << "its body's top a point below the menu bar";
+    EXPECT_NEAR(CGRectGetMidX(body), CGRectGetMidX(button), 0.5) << "centred under the button";
 
     auto bitmap = platform::graphics::Bitmap::create(kWidth, kHeight);
     ASSERT_TRUE(bitmap.ok());
@@ -330,7 +377,8 @@ TEST_F(StatusItemGate, APictureOfTheStartShowsThePopoverHangingUnderItsStatusIte
     const auto inPopover = pixelAt(CGPointMake(CGRectGetMidX(popover->frame()), CGRectGetMidY(popover->frame())));
     EXPECT_NE(std::tie(background.red, background.green, background.blue), std::tie(inPopover.red, inPopover.green, inPopover.blue))
         << "the popover is drawn over the desktop";
-    const auto folder = std::filesystem::path(::testing::TempDir()) / "application-start";
+    // A folder of this process's own: runs beside each other share the temporary folder.
+    const auto folder = std::filesystem::path(::testing::TempDir()) / ("application-start-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     EXPECT_TRUE(bitmap->writePNG(folder / "application-start.png"));
     if (const char* keep = std::getenv("TONARA_PICTURE_DIR")) {

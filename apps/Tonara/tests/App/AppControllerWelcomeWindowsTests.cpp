@@ -1,6 +1,7 @@
 // The controller's windows that set the application up and take it away: the tour from the bundle's configuration,
 // the permissions window at the permission asked for, and the driver manager's uninstall and reinstall windows.
 #include "TNAppController.h"
+#include "TNQXMainPopoverState.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,8 @@ class WelcomeWindows : public ::testing::Test {
 protected:
     WelcomeWindows()
     {
+        // The main popover's persisted state, read from this test's own settings.
+        TNQXMainPopoverState::shared().reload();
         Application::shared().reset();
         Application::shared().setTerminateHook([this] { ++terminated; });
         ORBManager::shared().reset();
@@ -120,7 +123,7 @@ TEST_F(WelcomeWindows, TheTourComesFromTheBundlesConfigurationAndHidesThePopover
     popover->show(true);
     controller->showGuidewell();
     EXPECT_FALSE(popover->isShown());
-    EXPECT_EQ(popover->lastHideAnimated(), true);
+    EXPECT_EQ(popover->animatesHide(), TNQXMarkupPopoverWindow::animationAllowed()) << "asked to animate";
     const auto& tour = controller->guidewellController();
     EXPECT_EQ(tour->config(), config);
     EXPECT_TRUE(tour->isTouring());
@@ -174,9 +177,9 @@ TEST_F(WelcomeWindows, AnUninstallClearsTheWindowsAndLocksThenEndsAsTheDriverMan
         EXPECT_FALSE(effect->isShown());
         EXPECT_FALSE(effect->isVisible());
         EXPECT_FALSE(popover->isShown()) << "the pinned popover hidden at once";
-        EXPECT_EQ(popover->lastHideAnimated(), false);
+        EXPECT_FALSE(popover->animatesHide()) << "at once";
         EXPECT_EQ(popover->state(), QXPopover::kStateTornOff);
-        EXPECT_FALSE(popover->persistedShown());
+        EXPECT_FALSE(popover->mainState().isShown());
         EXPECT_TRUE(controller->userInterfaceLocked());
         ASSERT_TRUE(ORBManager::shared().isWaiting());
         EXPECT_EQ(ORBManager::shared().requests().back(), c.reinstalling ? "reinstall" : "uninstall");
@@ -232,16 +235,14 @@ TEST_F(WelcomeWindows, AnUninstallLeavesThePopoverTheSaveSheetOrAModalWindowHold
         ORBManager::shared().finish(ORBManagerState::Installed);
         world.runUntilIdle();
     }
-    // Another sheet blocks its hiding alike, until it ends.
+    // An ordinary sheet does not hold it.
     auto sheet = Window::create(CGRectMake(0, 0, 10, 10));
     popover->beginSheet(sheet);
     world.runUntilIdle();
     controller->showUninstallWindowWithIsReinstalling(false);
-    EXPECT_TRUE(popover->isShown());
+    EXPECT_FALSE(popover->isShown());
     popover->endSheet(sheet);
     world.runUntilIdle();
-    controller->showUninstallWindowWithIsReinstalling(false);
-    EXPECT_FALSE(popover->isShown());
 }
 
 } // namespace

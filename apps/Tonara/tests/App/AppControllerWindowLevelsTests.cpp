@@ -1,6 +1,7 @@
 // The application's window levels: the rules as one table, the levelling pass and its triggers, settings mode, and
 // the focus given back under VoiceOver.
 #include "TNAppController.h"
+#include "TNQXMainPopoverState.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,8 @@ class WindowLevels : public ::testing::Test {
 protected:
     WindowLevels()
     {
+        // The main popover's persisted state, read from this test's own settings.
+        TNQXMainPopoverState::shared().reload();
         Application::shared().reset();
         RunningApplication::reset();
         controller = make({});

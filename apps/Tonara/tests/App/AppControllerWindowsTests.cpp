@@ -1,6 +1,7 @@
 // The application controller once launched: the activation policy under the interface lock, the factory reset and
 // the folders it may empty, the windows the menus open, the Vedid Uvazods by uuid, and reopening.
 #include "TNAppController.h"
+#include "TNQXMainPopoverState.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,8 @@ class LaunchedController : public ::testing::Test {
 protected:
     LaunchedController()
     {
+        // The main popover's persisted state, read from this test's own settings.
+        TNQXMainPopoverState::shared().reload();
         Application::shared().reset();
         TNAppController::resetOncePerProcessSteps();
         TNAppController::Launch launch;

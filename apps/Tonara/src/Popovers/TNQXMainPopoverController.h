@@ -1,0 +1,65 @@
+// TNQXMainPopoverController: the main popover's controller as the window sees it, recording what it is asked.
+#pragma once
+
+// The popover's sections, their heights and the main model are not in this
+// system yet. This controller builds the window from markup (the pointerless
+// chrome, the main popover window class, a flex host payload, resizable in
+// height), holds it, installs it once with the model, and installs the three
+// resize callbacks: each call is recorded, the motion inside the popover is
+// suppressed from the begin to the end, and a height change is answered by
+// resizeAnswer (all of it unless set). The settled content sizes it hears
+// are counted. Main thread.
+//
+//     auto controller = TNQXMainPopoverController::make(content, model);
+//     controller->install();
+//     controller->popover()->attachToRect(button, edge);
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/Foundation/Geometry.h"
+
+#include "MarkupInfoValues.h"
+
+class QXModelBase;
+class TNQXMainPopoverWindow;
+
+class TNQXMainPopoverController : public std::enable_shared_from_this<TNQXMainPopoverController> {
+    struct PassKey { };
+
+public:
+    // The window built around `content`, its body `bodySize` until the sections size it; a content the markup cannot
+    // build stops the process, as the popover is the application's face.
+    static std::shared_ptr<TNQXMainPopoverController> make(MarkupDictionary content, std::shared_ptr<QXModelBase> model, CGSize bodySize);
+    TNQXMainPopoverController(PassKey, std::shared_ptr<TNQXMainPopoverWindow> popover, std::shared_ptr<QXModelBase> model);
+
+    const std::shared_ptr<TNQXMainPopoverWindow>& popover() const { return m_popover; }
+    const std::shared_ptr<QXModelBase>& model() const { return m_model; }
+    // Once: the window installed with the model, then the callbacks.
+    void install();
+
+    struct ResizeCall {
+        enum class Kind { Begin, Resize, End };
+        Kind kind;
+        CGFloat delta = 0;
+        bool apply = false;
+        friend bool operator==(const ResizeCall&, const ResizeCall&) = default;
+    };
+    const std::vector<ResizeCall>& resizeCalls() const { return m_resizeCalls; }
+    void clearResizeCalls() { m_resizeCalls.clear(); }
+    // The part of a height change (from the resize's start) the sections take.
+    void setResizeAnswer(std::function<CGFloat(CGFloat delta)> answer) { m_resizeAnswer = std::move(answer); }
+
+    // The popover's content size settled.
+    void popoverContentSizeDidSettle() { ++m_settles; }
+    int contentSizeSettles() const { return m_settles; }
+
+private:
+    std::shared_ptr<TNQXMainPopoverWindow> m_popover;
+    std::shared_ptr<QXModelBase> m_model;
+    bool m_installed = false;
+    std::vector<ResizeCall> m_resizeCalls;
+    std::function<CGFloat(CGFloat)> m_resizeAnswer;
+    int m_settles = 0;
+};
