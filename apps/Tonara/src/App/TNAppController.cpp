@@ -30,6 +30,7 @@
 #include "PXNodeDescriptor.h"
 #include "RLYManager.h"
 #include "TNApplication.h"
+#include "TNApplicationPolicies.h"
 #include "TNAudio.h"
 #include "TNAudioDebugLog.h"
 #include "TNAudioPolicies.h"
@@ -1038,6 +1039,7 @@ void TNRegisterAppControllerClass()
 {
     static const bool registered = [] {
         (void)TNAudioPolicies::registerPoliciesClass();
+        TNApplicationPolicies::registerPoliciesClass();
         platform::runtime::ClassRegistry::declareClass(TNAppControllerClassName)->setMaker([] {
             return std::make_shared<TNAppController>();
         });

@@ -4,6 +4,7 @@
 
 #include "AppActivity.h"
 #include "CYPermissionsManager.h"
+#include "TNApplicationPolicies.h"
 #include "GWWindowController.h"
 #include "HDXAudioPolicies.h"
 #include "MWPreferences.h"
@@ -56,9 +57,13 @@ const std::shared_ptr<GWWindowController>& TNAppController::guidewellController(
 
 const std::shared_ptr<CYPermissionsManager>& TNAppController::permissionsManager()
 {
-    // The application's list of permissions comes with its policies; until then it asks for none.
-    if (!m_permissionsManager)
-        m_permissionsManager = CYPermissionsManager::withPermissions({}, HDXAudioPolicies::policies());
+    // The list is the policies' (the framework's one object, of the class this controller names); a host whose
+    // framework made policies of another class still asks for the application's permissions.
+    if (!m_permissionsManager) {
+        auto policies = std::dynamic_pointer_cast<TNApplicationPolicies>(MWApplicationPolicies::appPolicy());
+        m_permissionsManager = CYPermissionsManager::withPermissions(
+            policies ? policies->systemPermissions() : TNApplicationPolicies().systemPermissions(), HDXAudioPolicies::policies());
+    }
     return m_permissionsManager;
 }
 

@@ -1,6 +1,7 @@
 // The controller's windows that set the application up and take it away: the tour from the bundle's configuration,
 // the permissions window at the permission asked for, and the driver manager's uninstall and reinstall windows.
 #include "TNAppController.h"
+#include "TNApplicationPolicies.h"
 #include "TNQXMainPopoverState.h"
 
 #include <gtest/gtest.h>
@@ -112,7 +113,13 @@ TEST_F(WelcomeWindows, EachPermissionsWindowOpensInFrontAtItsPermissionAndTheNet
         EXPECT_TRUE(Application::shared().isActive());
     }
     EXPECT_EQ(controller->permissionsManager(), controller->permissionsManager()) << "made once";
-    EXPECT_TRUE(controller->permissionsManager()->permissions().empty());
+    std::vector<int> kinds;
+    for (const auto& permission : controller->permissionsManager()->permissions())
+        kinds.push_back(permission->type);
+    std::vector<int> listed;
+    for (const auto& permission : TNApplicationPolicies().systemPermissions())
+        listed.push_back(permission->type);
+    EXPECT_EQ(kinds, listed) << "the policies' permissions";
 }
 
 TEST_F(WelcomeWindows, TheTourComesFromTheBundlesConfigurationAndHidesThePopoverFirst)
