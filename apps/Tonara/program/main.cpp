@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "MWErrorWindow.h"
 #include "TNAppController.h"
@@ -50,7 +51,15 @@ struct Run {
         if (ending)
             return;
         ending = true;
-        platform::appkit::Application::shared().terminate();
+        platform::appkit::Application& application = platform::appkit::Application::shared();
+        const size_t alertsBefore = application.alerts().size();
+        application.terminate();
+        // Nobody is there to read the alerts quitting raised: each was answered with its first button, and its
+        // title is said here.
+        const std::vector<platform::appkit::AlertRecord> alerts = application.alerts();
+        for (size_t index = alertsBefore; index < alerts.size(); ++index)
+            std::fprintf(stderr, "Tonara: alert \"%s\" answered \"%s\"\n", alerts[index].messageText.c_str(),
+                alerts[index].buttons.empty() ? "OK" : alerts[index].buttons.front().c_str());
     }
 };
 

@@ -4,7 +4,6 @@
 #include "DeviceList.h"
 #include "GWWindowController.h"
 
-#include "AppSourceProcessRefresh.h"
 #include "EffectEditorStandIns.h"
 #include "HDXAudioPolicies.h"
 #include "HDXDebugLogger.h"
@@ -132,6 +131,7 @@ void installOverrides()
 {
     TNInstallDescriptorLoaderExchange();
     vlDoSwizzle();
+    TNAppController::installQuickConfigLoading();
     // The window behaviours ask the controller for the main popover and the welcome.
     TNApplicationWindowServices& windows = TNApplicationWindowServices::shared();
     windows.mainPopoverWindow = []() -> std::shared_ptr<platform::appkit::Window> {
@@ -241,10 +241,28 @@ std::map<std::string, std::function<void()>, std::less<>> applicationServices()
     services["startKnownDeviceTracking"] = [] { TNStartKnownDeviceTracking(); };
     services["startDevicePriorityEnforcement"] = [] { TNStartDevicePriorityEnforcement(); };
     services["temporarilyEnforceOnDemandTaps"] = [] { TNAudio::shared()->temporarilyEnforceOnDemandTaps(kOnDemandTapsTimeout, [] { }); };
+    services["permissionsUpdated"] = [] {
+        if (TNAppController* controller = TNAppController::shared())
+            controller->permissionsUpdated();
+    };
+    services["CYPermissionStatusChanged"] = [] {
+        // For the life of the process, as the controller's.
+        static auto* const observer = new std::shared_ptr<void>(platform::observation::NotificationCenter::defaultCenter().addObserver(
+            CYPermissionStatusChangedNotification, nullptr, platform::dispatch::Queue::main(), [](const auto&) {
+                if (TNAppController* controller = TNAppController::shared())
+                    controller->permissionsUpdated();
+            }));
+        (void)observer;
+    };
     services["processListUpdated"] = [] {
         TNFollowSimulatedApplications();
-        // The application sources follow the processes for the life of the process.
-        static auto* const following = new platform::combine::AnyCancellable(followApplicationProcesses(*TNAudioProcessManager::shared()));
+        // The application sources follow the processes for the life of the process, each new list read once it is
+        // the manager's.
+        static auto* const following = new platform::combine::AnyCancellable(
+            TNAudioProcessManager::shared()->processesPublisher().receiveOn(platform::dispatch::Queue::main()).sink([](const auto&) {
+                if (TNAppController* controller = TNAppController::shared())
+                    controller->processListUpdated();
+            }));
         (void)following;
     };
     services["engineSwitches"] = [] {
@@ -712,20 +730,6 @@ void TNAppController::createStatusItem()
         });
 }
 
-platform::appkit::TerminateReply TNAppController::applicationShouldTerminate()
-{
-    m_terminationError.reset();
-    if (!m_hasFinishedLaunching)
-        return platform::appkit::TerminateReply::Now;
-    const std::shared_ptr<ModelsList>& models = ModelsList::shared();
-    // A list that could not be loaded is never written over: its file is kept for the person to look at.
-    if (!models->successfullyLoaded())
-        m_terminationError = platform::Error {"TNAppController", 1, "the models could not be loaded; nothing was written"};
-    else if (platform::Result<void> stored = models->store(false); !stored)
-        m_terminationError = stored.error();
-    return platform::appkit::TerminateReply::Now;
-}
-
 platform::Result<std::filesystem::path> TNAppController::applicationSupportFolderURL()
 {
     const std::filesystem::path folder = TNPresetGroupList::settingsFolder();
@@ -948,7 +952,7 @@ void TNAppController::loadQuickConfigWithUuid(const std::string& uuid)
     auto config = std::dynamic_pointer_cast<TNQuickConfig>(quickConfigsGroup()->presetWithUUID(uuid, false));
     if (!config)
         return;
-    (void)applyQuickConfig(config);
+    loadQuickConfig(config, false, {});
 }
 
 std::shared_ptr<MWErrorToken> TNAppController::applyQuickConfig(const std::shared_ptr<TNQuickConfig>& config, const IgnoredSettings& ignoring)
@@ -956,7 +960,7 @@ std::shared_ptr<MWErrorToken> TNAppController::applyQuickConfig(const std::share
     LoadContexts contexts;
     if (!ignoring.empty())
         contexts.insert(LoadContext::quickConfig(ignoring));
-    auto load = [&] { return ModelsList::shared()->applyQuickConfig(config, contexts); };
+    auto load = [&] { return ModelsList::current()->applyQuickConfig(config, contexts); };
     std::optional<platform::Result<void>> applied;
     try {
         applied = m_launch.flags.runningForPreviews ? load() : TNAudio::performWithVolumeSmoothing(kQuickConfigSmoothing, load);

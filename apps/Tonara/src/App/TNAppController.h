@@ -38,6 +38,7 @@
 #include "IgnoredConfigSettings.h"
 #include "MWErrorWindow.h"
 #include "EffectEditorStandIns.h"
+#include "TNAudioProcess.h"
 #include "TNQXMainPopoverController.h"
 #include "TNQXMainPopoverWindow.h"
 #include "TNRunEnvironment.h"
@@ -88,6 +89,8 @@ public:
         // The onboarding tour and the permission check; each calls its completion once, when done.
         std::function<void(std::function<void()> completion)> beginTour;
         std::function<void(std::function<void()> completion)> checkPermissions;
+        // Holds Bluetooth discovery for that many seconds; unset, the shared scanner's.
+        std::function<void(double seconds)> discoverBluetooth;
         // What each named step does; a step without an entry is recorded only.
         std::map<std::string, std::function<void()>, std::less<>> services;
 
@@ -237,12 +240,23 @@ public:
     // uninstall that removed it resets the launch record and quits; a reinstall that did not leaves the lock.
     void showUninstallWindowWithIsReinstalling(bool reinstalling);
 
-    // Quitting: the arrangement written, never over a models file that could not be loaded. What failed is kept.
+    // Quitting, once launching finished (before, at once and with nothing asked or written): the main popover's
+    // state saved; "Quitting Will Cause a Major Volume Increase" asked when a source that played within 3 s has a
+    // route volume below 0.75, then, unless that was answered "Quit Anyway", the streaming alert when such sources
+    // play to network receivers (directly or through an output group); either's "Cancel" cancels. Then the effect
+    // editors not pinned closed, the arrangement written (never over a models file that could not be loaded; a
+    // failed write goes to the error window, and the file written before stays) and one menu-tracking hold of the
+    // status item released. What failed is kept.
     platform::appkit::TerminateReply applicationShouldTerminate() override;
     const std::optional<platform::Error>& terminationError() const { return m_terminationError; }
+    bool hasWarnedOnQuit() const { return m_hasWarnedOnQuit; }
 
     bool skipsQuitAlerts() const { return m_skipsQuitAlerts; }
     void setSkipsQuitAlerts(bool skips) { m_skipsQuitAlerts = skips; }
+
+    // Every source's effect editor that is presented and not pinned closed, but for those in `ignoring`; nothing
+    // when the models did not load.
+    void closeNonPinnedEffectPopoversWithAnimated(bool animated, const std::set<std::shared_ptr<TNEffectModel>>& ignoring);
 
     // The application-support folder, made (and marked as the application's) when it is not there.
     static platform::Result<std::filesystem::path> applicationSupportFolderURL();
@@ -274,6 +288,21 @@ public:
     // What the window openers not in this system yet were asked, in order ("showPrefs:", "showDevicesWindowWithFocusing: <uid>", …).
     const std::vector<std::string>& windowOpenerCalls() const { return m_openerCalls; }
 
+    // The application sources matched to the engine's processes: each process of an application neither ignored
+    // nor never captured gets its application's source (found or made, joining the list at its end), which keeps
+    // only processes of its application; a Windows-compatibility source redraws its icon for a process new to it.
+    // Listed sources that got no process keep only those running or recently active, then the list is pruned.
+    void processListUpdated();
+    // The same for these processes.
+    void updateApplicationSources(const TNAudioProcessSet& processes);
+    // The legacy network-route switch copied from the preferences; once the user was asked for the local-network
+    // permission, its status goes to updateNetworkScanning() (0, not decided yet, makes the manager check again);
+    // then 10 s of Bluetooth discovery.
+    void permissionsUpdated();
+    // Network-receiver discovery on unless in a preview, while a network permission is still required, or with the
+    // status 2 (denied); a change only, with a line in the "Tonara" debugger.
+    void updateNetworkScanning(int status);
+
     // The user's answer to one of the application's notifications: "openSettingsAction" opens the Audio Devices
     // window on the device whose archive (data) the notification carries under "device"; any other answer, or a
     // device that cannot be had, opens nothing. The completion handler runs once, whatever the answer.
@@ -281,6 +310,15 @@ public:
         std::function<void()> completionHandler) override;
 
     // Vedid Uvazods.
+    // Loaded the one way every entry point shares: the effect editors not pinned closed without animation, the
+    // engine's on-demand taps enforced for a while (not in a preview), the arrangement applied with animation and the
+    // processes matched to the sources again, both inside one model-change batch (joining a running one, which then
+    // delivers), then announced for VoiceOver ("Loaded Vedid Uvazod “<name>”", high priority, 0.7 s later). With
+    // `notify` (a Vedid Uvazod's own shortcut), the "ProfileChange" notice too, up 15 s under VoiceOver and 5 s
+    // otherwise, whose action shows the main popover without activating.
+    void loadQuickConfig(const std::shared_ptr<TNQuickConfig>& config, bool notify, const IgnoredSettings& ignoring);
+    // The animation status's applier and the Vedid Uvazods' shortcut loader, both through the shared controller; once.
+    static void installQuickConfigLoading();
     static std::shared_ptr<TNPresetGroup> quickConfigsGroup();
     // Loads the Vedid Uvazod of that uuid; another member of the group, or nothing, is left alone.
     void loadQuickConfigWithUuid(const std::string& uuid);
@@ -298,6 +336,8 @@ private:
     void continueWelcoming(bool versionLaunchedBefore, bool firstLaunch);
     void observeGraphLatency();
     void makeMainPopover();
+    // An alert's window in front: ordered front and key, or the main popover shown with activation when it is hidden.
+    void bringQuitAlertWindowForward(const std::shared_ptr<platform::appkit::Window>& window);
 
     Launch m_launch;
     std::vector<std::string> m_record;
@@ -307,6 +347,7 @@ private:
     bool m_hasFinishedLaunching = false;
     bool m_hasStartedWelcome = false;
     bool m_skipsQuitAlerts = false;
+    bool m_hasWarnedOnQuit = false;
     std::optional<bool> m_reopenAnswer;   // The last reopen event's, until the delegate question takes it.
     std::vector<std::string> m_openerCalls;
     std::shared_ptr<platform::appkit::StatusItem> m_statusItem;

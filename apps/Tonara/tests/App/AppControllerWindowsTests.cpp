@@ -240,9 +240,11 @@ TEST_F(LaunchedController, AUuidOfAGroupMemberThatIsNoVedidUvazodLoadsNothing)
     auto plain = TNPreset::make("Plain", {});
     TNAppController::quickConfigsGroup()->addPresetAndSave(plain);
     ASSERT_NE(TNAppController::quickConfigsGroup()->presetWithUUID(plain->uid(), false), nullptr);
+    // Other tests of this program may have made a list before; this one makes none.
+    const bool madeBefore = ModelsList::initialized();
     controller->loadQuickConfigWithUuid(plain->uid());
     controller->loadQuickConfigWithUuid("no-such-uuid");
-    EXPECT_FALSE(ModelsList::initialized()) << "nothing was loaded";
+    EXPECT_EQ(ModelsList::initialized(), madeBefore) << "nothing was loaded";
     EXPECT_TRUE(MWErrorWindow::shared()->tokens().empty());
 }
 

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include "AppSourceProcessRefresh.h"
 #include "CPKAudioSourceMenu.h"
 #include "SourceTesting.h"
 #include "StorableModelSync.h"
@@ -530,38 +529,6 @@ TEST_F(AppSourceTest, ProcessesAreWrittenOnTheMainThreadAndReadAnywhere)
     reader.join();
     EXPECT_EQ(source->processes().size(), 199u % 4);
     EXPECT_DEATH(std::thread([&] { source->setProcesses({}); }).join(), "written on the main thread only");
-}
-
-TEST_F(AppSourceTest, TheProcessRefreshGivesEachApplicationItsSourceAndItsProcesses)
-{
-    auto player = processOf(app("com.example.refresh.player"));
-    auto helper = processOf(app("com.example.refresh.player", "Helper"));
-    auto editor = processOf(app("com.example.refresh.editor"));
-    auto dock = processOf(app("com.apple.dock"));
-    refreshApplicationSources({player, helper, editor, dock});
-    auto playerSource = TNAppModelSource::matchingRef(app("com.example.refresh.player"));
-    auto editorSource = TNAppModelSource::matchingRef(app("com.example.refresh.editor"));
-    ASSERT_TRUE(playerSource && editorSource);
-    EXPECT_EQ(playerSource->processes().size(), 2u);
-    EXPECT_EQ(editorSource->processes(), std::vector<TNAudioProcessPtr>{editor});
-    EXPECT_FALSE(TNAppModelSource::matchingRef(app("com.apple.dock")) && TNAppModelSource::matchingRef(app("com.apple.dock"))->processes().size())
-        << "ignored applications get no source";
-    std::vector<std::shared_ptr<TNModelSource>> listed = SourceList::main()->appSources();
-    ASSERT_EQ(listed.size(), 2u);
-    EXPECT_EQ(listed[0]->position(), 0);
-    EXPECT_EQ(listed[1]->position(), 1);
-
-    editor->setIsRunning(false);
-    editor->setRecentlyActive(false);
-    refreshApplicationSources({player, helper});
-    EXPECT_TRUE(editorSource->processes().empty()) << "an application that stopped keeps no process";
-    auto tracker = TNAudioTapActivityTracker::create(60);
-    editorSource->setTapActivity(tracker);
-    tracker->setActive();
-    world.runUntilIdle();
-    EXPECT_FALSE(editorSource->isActive());
-    playerSource->setTapActivity(tracker);
-    EXPECT_TRUE(playerSource->isActive());
 }
 
 } // namespace
