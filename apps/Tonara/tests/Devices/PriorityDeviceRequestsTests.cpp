@@ -128,8 +128,9 @@ TEST_F(PriorityDeviceRequests, ADeviceThatNeverSwitchesIsRetriedThreeTimesThenLe
     const auto headphones = device("Headphones");
     PriorityEnforcementContext made = context();
     int passes = 0;
-    // The pass a retry runs asks for the same device again.
-    *made.rerun = [&, made] {
+    // The pass a retry runs asks for the same device again. By reference: a copy of the context in its own
+    // rerun would hold itself.
+    *made.rerun = [&] {
         ++passes;
         requestPriorityDevice(headphones, Role::output, made);
     };

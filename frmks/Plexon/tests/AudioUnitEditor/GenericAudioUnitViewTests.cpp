@@ -444,6 +444,9 @@ TEST_F(GenericAUKeysTest, ARefusedKeyBeeps)
     press({"2", "4", "0"});
     EXPECT_EQ(platform::appkit::Sound::beepCount(), beeps + 1);
     EXPECT_EQ(gain->parameter()->typingFace()->textViewValue(), "24");
+    // An entry left open keeps its face and its parameter holding each other past the editor's end.
+    press(key(53, "\x1b"));   // Escape
+    EXPECT_EQ(gain->parameter()->typingFace(), nullptr);
 }
 
 TEST_F(GenericAUKeysTest, ArrowsFoldTheFocusedGroupAndAreUsedUpEitherWay)
