@@ -30,6 +30,7 @@
 #include "QXModelBase.h"
 #include "TNPopoverShapeMasking.h"
 #include "TNQXMainPopoverController.h"
+#include "PopoverPictureTesting.h"
 
 using namespace std::chrono_literals;
 using namespace platform::graphics;
@@ -37,6 +38,10 @@ using platform::appkit::Screen;
 using platform::appkit::View;
 using platform::appkit::Window;
 using platform::foundation::Value;
+using popover_pictures::MaterialStandIn;
+using popover_pictures::near;
+using popover_pictures::Painted;
+using popover_pictures::pixelOf;
 
 namespace {
 
@@ -46,53 +51,7 @@ constexpr Color kMenuBar {0.92, 0.92, 0.94, 1};
 constexpr Color kStatusItem {0.95, 0.55, 0.15, 1};
 constexpr uint32_t kBodyHex = 0x2E6FD8;
 
-// The material stand-in: a pale frosted fill inside the outline it was handed.
-class MaterialStandIn : public QXDrawView, public TNPopoverShapeMasking {
-public:
-    void tnApplyPopoverShapeMask(const Path& path, const std::shared_ptr<platform::quartz::Layer>&) override { m_outline = path; }
-    void drawRect(DrawingContext& context, CGRect dirty) const override
-    {
-        QXDrawView::drawRect(context, dirty);
-        if (!m_outline)
-            return;
-        context.setFillColor(Color {0.86, 0.87, 0.9, 1});
-        context.beginPath();
-        context.addPath(*m_outline);
-        context.fillPath();
-    }
-
-private:
-    std::optional<Path> m_outline;
-};
-
-class Painted : public View {
-public:
-    Painted(CGRect frame, Color colour, CGFloat radius) : View(frame), m_colour(colour), m_radius(radius) { }
-    void drawRect(DrawingContext& context, CGRect) const override
-    {
-        context.setFillColor(m_colour);
-        context.beginPath();
-        context.addRoundedRect(CGRectMake(0, 0, frame().size.width, frame().size.height), m_radius);
-        context.fillPath();
-    }
-
-private:
-    Color m_colour;
-    CGFloat m_radius;
-};
-
 class MainModel : public QXModelBase { };
-
-Pixel pixelOf(Color colour)
-{
-    auto channel = [](double value) { return uint8_t(value * 255 + 0.5); };
-    return Pixel {channel(colour.red), channel(colour.green), channel(colour.blue), 255};
-}
-
-bool near(Pixel a, Pixel b, int tolerance = 3)
-{
-    return std::abs(a.red - b.red) <= tolerance && std::abs(a.green - b.green) <= tolerance && std::abs(a.blue - b.blue) <= tolerance;
-}
 
 // The desktop, the menu bar with the status item at x 1200, and the main popover attached below the item.
 class Scene {

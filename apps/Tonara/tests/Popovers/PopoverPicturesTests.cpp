@@ -25,12 +25,17 @@
 #include "QXMarkupPalette.h"
 #include "QXPopoverChrome.h"
 #include "TNPopoverShapeMasking.h"
+#include "PopoverPictureTesting.h"
 
 using namespace platform::graphics;
 using platform::appkit::Screen;
 using platform::appkit::View;
 using platform::appkit::Window;
 using platform::foundation::Value;
+using popover_pictures::MaterialStandIn;
+using popover_pictures::near;
+using popover_pictures::Painted;
+using popover_pictures::pixelOf;
 
 namespace {
 
@@ -38,54 +43,6 @@ constexpr int kWidth = 900, kHeight = 560;
 constexpr Color kDesktop {0.12, 0.13, 0.17, 1};
 constexpr Color kTargetFill {0.95, 0.55, 0.15, 1};
 constexpr uint32_t kBodyHex = 0x2E6FD8;
-
-// The material stand-in: a pale frosted fill inside the outline it was handed.
-class MaterialStandIn : public QXDrawView, public TNPopoverShapeMasking {
-public:
-    void tnApplyPopoverShapeMask(const Path& path, const std::shared_ptr<platform::quartz::Layer>&) override { m_outline = path; }
-    void drawRect(DrawingContext& context, CGRect dirty) const override
-    {
-        QXDrawView::drawRect(context, dirty);
-        if (!m_outline)
-            return;
-        context.setFillColor(Color {0.86, 0.87, 0.9, 0.92});
-        context.beginPath();
-        context.addPath(*m_outline);
-        context.fillPath();
-    }
-
-private:
-    std::optional<Path> m_outline;
-};
-
-// The backdrop of the targets' window, and the targets on it.
-class Painted : public View {
-public:
-    Painted(CGRect frame, Color colour, CGFloat radius) : View(frame), m_colour(colour), m_radius(radius) { }
-    void drawRect(DrawingContext& context, CGRect dirty) const override
-    {
-        context.setFillColor(m_colour);
-        context.beginPath();
-        context.addRoundedRect(CGRectMake(0, 0, frame().size.width, frame().size.height), m_radius);
-        context.fillPath();
-        (void)dirty;
-    }
-
-private:
-    Color m_colour;
-    CGFloat m_radius;
-};
-
-Pixel pixelOf(Color colour)
-{
-    auto channel = [](double value) { return uint8_t(value * 255 + 0.5); };
-    return Pixel {channel(colour.red), channel(colour.green), channel(colour.blue), 255};
-}
-
-bool near(Pixel a, Pixel b)
-{
-    return std::abs(a.red - b.red) <= 3 && std::abs(a.green - b.green) <= 3 && std::abs(a.blue - b.blue) <= 3;
-}
 
 // The body, and the content at its top middle: the rest of the body shows the outline's fill.
 const CGSize kBody {180, 80};
@@ -101,7 +58,7 @@ public:
         Screen::setScene(std::make_shared<platform::system::WindowServerScene>(scene.value()));
         registerNamedColourPalette();
         QXMarkupPopoverWindow::registerInfoClass();
-        QXRegisterInfoClass("TNQXMaterialContainerView", [] { return std::make_shared<MaterialStandIn>(); });
+        QXRegisterInfoClass("TNQXMaterialContainerView", [] { return std::make_shared<MaterialStandIn>(0.92); });
 
         host = Window::create(CGRectMake(0, 0, kWidth, kHeight), platform::appkit::kWindowStyleMaskBorderless);
         host->contentView()->addSubview(std::make_shared<Painted>(CGRectMake(0, 0, kWidth, kHeight), kDesktop, 0));
