@@ -41,6 +41,7 @@
 #include "platform/Defaults/testing/ScratchDirectory.h"
 #include "platform/Dispatch/testing/World.h"
 #include "platform/Foundation/Bundle.h"
+#include "platform/Foundation/testing/ScratchFolder.h"
 #include "platform/System/WindowServerScene.h"
 
 using platform::appkit::Application;
@@ -465,13 +466,12 @@ TEST_F(SettingsWindow, APictureShowsEachTabUnderTwoAccents)
                 context.drawImage(pictures[row][column],
                     CGRectMake(kGap + double(column) * (width + kGap), kGap + double(row) * (height + kGap), width, height));
     }
-    const auto folder = std::filesystem::path(::testing::TempDir()) / "settings-window";
-    std::filesystem::create_directories(folder);
-    EXPECT_TRUE(sheet->writePNG(folder / "settings-window.png"));
+    // A folder of this run's own: tests run at once must not write into each other's.
+    const platform::foundation::testing::ScratchFolder folder("settings-window");
+    EXPECT_TRUE(sheet->writePNG(folder.path() / "settings-window.png"));
     if (const char* keep = std::getenv("TONARA_PICTURE_DIR")) {
         EXPECT_TRUE(sheet->writePNG(std::filesystem::path(keep) / "settings-window.png"));
     }
-    std::filesystem::remove_all(folder);
     model->selectTab(SelectedTab::general);
 }
 
