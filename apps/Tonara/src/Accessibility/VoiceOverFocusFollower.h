@@ -10,17 +10,17 @@
 
 #include <memory>
 
+#include "platform/AppKit/VoiceOverCursor.h"
 #include "platform/Observation/NotificationCenter.h"
 
 namespace platform::appkit {
 class View;
 }
 
-// Who posts it: the system, standing for VoiceOver. The user information is
+// Who posts it: the system, for VoiceOver (platform::appkit::VoiceOverCursor). The user information is
 // a dictionary that holds the focused element under kAccessibilityFocusedElementKey.
-inline constexpr const char* kWorkspaceAccessibilityFocusedElementDidChangeNotification
-    = "NSWorkspaceAccessibilityFocusedElementDidChangeNotification";
-inline constexpr const char* kAccessibilityFocusedElementKey = "NSAccessibilityFocusedElementKey";
+using platform::appkit::kAccessibilityFocusedElementKey;
+using platform::appkit::kWorkspaceAccessibilityFocusedElementDidChangeNotification;
 
 // Installs VoiceOver's action hooks and the observer, once; later calls do nothing.
 void installAccessibilityFocusFollower();
