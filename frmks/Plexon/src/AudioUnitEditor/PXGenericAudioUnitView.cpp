@@ -17,7 +17,9 @@
 #include "VLAUInstance.h"
 #include "platform/AppKit/AccessibilityNotifications.h"
 #include "platform/AppKit/ClipView.h"
+#include "platform/AppKit/Control.h"
 #include "platform/AppKit/ScrollView.h"
+#include "platform/AppKit/VoiceOverCursor.h"
 #include "platform/AppKit/Window.h"
 #include "platform/AppKit/Workspace.h"
 #include "platform/Dispatch/Queue.h"
@@ -136,7 +138,7 @@ void PXGenericAudioUnitView::viewDidMoveToWindow()
         return;
     std::weak_ptr<View> weak = weak_from_this();
     m_focusObserver = NotificationCenter::defaultCenter().addObserver(
-        PXAccessibilityFocusedElementDidChangeNotification, nullptr, nullptr, [weak](const auto& notice) {
+        platform::appkit::kWorkspaceAccessibilityFocusedElementDidChangeNotification, nullptr, nullptr, [weak](const auto& notice) {
             if (auto self = std::static_pointer_cast<PXGenericAudioUnitView>(weak.lock()))
                 self->accessibilityFocusedElementDidChange(notice);
         });
@@ -265,15 +267,13 @@ void PXGenericAudioUnitView::accessibilityFocusedElementDidChange(const platform
     if (!window() || !platform::appkit::Workspace::shared().isVoiceOverEnabled()
         || platform::dispatch::RunLoop::main().currentMode() == platform::dispatch::RunLoop::kEventTrackingMode)
         return;
-    const Value* entry = notice.userInfo.find(PXAccessibilityFocusedElementKey);
-    const auto holder = entry ? entry->objectAs<PXAccessibilityElementValue>() : nullptr;
-    auto element = holder ? holder->element.lock() : nullptr;
+    const auto* dictionary = notice.userInfo.dictionary();
+    const Value* entry = dictionary ? dictionary->find(platform::appkit::kAccessibilityFocusedElementKey) : nullptr;
+    const auto element = entry ? platform::appkit::AccessibilityElementValue::fromValue(*entry) : nullptr;
     auto view = std::dynamic_pointer_cast<View>(element);
-    if (!view && element) {
-        // A cell stands for its control view.
-        if (auto parent = std::dynamic_pointer_cast<View>(element->accessibilityParent()))
-            view = parent;
-    }
+    // A cell stands for its control view.
+    if (auto* cell = dynamic_cast<platform::appkit::Cell*>(element.get()); !view && cell)
+        view = cell->controlView();
     if (!view || view.get() == this || !view->isDescendantOf(*this))
         return;
     scrollRectToVisible(view->convertRectToView(view->bounds(), this));

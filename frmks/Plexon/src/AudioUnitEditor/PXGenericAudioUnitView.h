@@ -31,28 +31,12 @@
 #include "QXModelObserver.h"
 #include "QXNewListView.h"
 #include "platform/AppKit/AccessibilityObject.h"
-#include "platform/Foundation/ObjectValue.h"
 #include "platform/Observation/NotificationCenter.h"
 
 class PXAudioUnitNode;
 class PXGenericAUGroup;
 class QXInfoElement;
 class VLAUInstance;
-
-// Posted on the default centre when the element VoiceOver focuses changes; its user information holds the
-// element under PXAccessibilityFocusedElementKey, as a PXAccessibilityElementValue.
-inline constexpr const char* PXAccessibilityFocusedElementDidChangeNotification =
-    "NSWorkspaceAccessibilityFocusedElementDidChangeNotification";
-inline constexpr const char* PXAccessibilityFocusedElementKey = "NSAccessibilityFocusedElementKey";
-
-struct PXAccessibilityElementValue : platform::foundation::ObjectValue {
-    explicit PXAccessibilityElementValue(std::weak_ptr<platform::appkit::AccessibilityObject> focused)
-        : element(std::move(focused))
-    {
-    }
-    std::string objectTypeName() const override { return "accessibility element"; }
-    std::weak_ptr<platform::appkit::AccessibilityObject> element;
-};
 
 class PXGenericAudioUnitView : public QXNewListView, private QXModelObserver {
 public:

@@ -29,7 +29,9 @@
 #include "platform/AppKit/AccessibilityNotifications.h"
 #include "platform/AppKit/Menu.h"
 #include "platform/AppKit/Sound.h"
+#include "platform/AppKit/VoiceOverCursor.h"
 #include "platform/AppKit/Workspace.h"
+#include "platform/AppKit/Control.h"
 #include "platform/AppKit/ClipView.h"
 #include "platform/AppKit/ScrollView.h"
 #include "platform/Dispatch/RunLoop.h"
@@ -499,26 +501,79 @@ TEST_F(GenericAUKeysTest, AccessibilityChildrenLeaveOutHiddenAndIgnoredRows)
 
 TEST_F(GenericAUKeysTest, TheVoiceOverFocusIsScrolledIntoViewExceptWhileTracking)
 {
-    // The list in a short scroll view, its last row out of sight.
+    using platform::appkit::VoiceOverCursor;
+    using platform::dispatch::RunLoop;
+    // The list in a short scroll view, its last rows out of sight.
     list->removeFromSuperview();
     auto scroll = platform::appkit::ScrollView::create(CGRectMake(0, 0, 600, 60));
     scroll->setDocumentView(list);
     window->contentView()->addSubview(scroll);
-    auto output = list->rows().back().view;
-    auto tell = [&](const std::shared_ptr<platform::appkit::View>& focused) {
-        NotificationCenter::defaultCenter().post(PXAccessibilityFocusedElementDidChangeNotification, nullptr,
-            Value(Dictionary {{PXAccessibilityFocusedElementKey,
-                Value(std::make_shared<PXAccessibilityElementValue>(focused->accessibilityObjectPointer()))}}));
-    };
-    platform::appkit::Workspace::shared().postVoiceOverEnabled(false);
-    tell(output);
-    EXPECT_EQ(scroll->contentView()->bounds().origin.y, 0) << "not without VoiceOver";
-    platform::appkit::Workspace::shared().postVoiceOverEnabled(true);
-    tell(output);
+    const auto& rows = list->rows();
+    ASSERT_GE(rows.size(), 3u);
+    auto last = rows.back().view;
+    auto beforeLast = rows[rows.size() - 2].view;
+    auto& workspace = platform::appkit::Workspace::shared();
+    VoiceOverCursor::reset();
+
+    // Without VoiceOver the cursor does not move; with it, the focused row is brought into sight.
+    EXPECT_FALSE(VoiceOverCursor::moveTo(last->accessibilityObjectPointer()));
+    EXPECT_EQ(scroll->contentView()->bounds().origin.y, 0);
+    workspace.postVoiceOverEnabled(true);
+    ASSERT_TRUE(VoiceOverCursor::moveTo(last->accessibilityObjectPointer()));
     EXPECT_GT(scroll->contentView()->bounds().origin.y, 0);
-    const CGRect shown = scroll->contentView()->bounds();
-    EXPECT_LE(CGRectGetMaxY(output->frame()), CGRectGetMaxY(shown) + 0.5);
-    platform::appkit::Workspace::shared().postVoiceOverEnabled(false);
+    EXPECT_LE(CGRectGetMaxY(last->frame()), CGRectGetMaxY(scroll->contentView()->bounds()) + 0.5);
+
+    // While a press is tracked (the run loop in its tracking mode) the list stays where it is.
+    scroll->contentView()->scrollToPoint(CGPointZero);
+    bool moved = false;
+    RunLoop::main().perform([&] { moved = VoiceOverCursor::moveTo(beforeLast->accessibilityObjectPointer()); },
+        RunLoop::kEventTrackingMode);
+    RunLoop::main().runInMode(RunLoop::kEventTrackingMode, platform::dispatch::MonotonicClock::now(), true);
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(scroll->contentView()->bounds().origin.y, 0) << "not while tracking";
+    // Out of tracking, the next move is followed again.
+    ASSERT_TRUE(VoiceOverCursor::moveTo(last->accessibilityObjectPointer()));
+    EXPECT_GT(scroll->contentView()->bounds().origin.y, 0);
+    workspace.postVoiceOverEnabled(false);
+    VoiceOverCursor::reset();
+}
+
+TEST_F(GenericAUKeysTest, ARowItsMarkupIgnoresGivesNoAccessibilityChildren)
+{
+    // The slider rows' markup marked ignored: a list built from it leaves "Cutoff" out, the pop-up beside it not.
+    Dictionary rows = hostRowTemplates();
+    auto sliderRow = *rows.find("GenericAUSliderItem")->dictionary();
+    auto markIgnored = [&](bool ignored) {
+        sliderRow.set("axIsIgnored", ignored);
+        ASSERT_TRUE(QXInfo::mergeInfoDictionary(Value(Dictionary {{"GenericAUSliderItem", Value(sliderRow)}})).ok());
+    };
+    markIgnored(true);
+    auto ignoring = makeList();
+    ASSERT_TRUE(ignoring);
+    vlAttachViewsToModel(*ignoring, node);
+    window->contentView()->addSubview(ignoring);
+
+    auto inside = [](const QXNewListView& in, uint32_t id) {
+        const auto* row = rowOf(static_cast<const PXGenericAudioUnitView&>(in), id);
+        EXPECT_TRUE(row && row->view) << id;
+        size_t count = 0;
+        const auto children = in.accessibilityChildren();
+        for (const auto& element : children ? *children : platform::appkit::AccessibilityElements {}) {
+            auto view = std::dynamic_pointer_cast<platform::appkit::View>(element);
+            if (auto* cell = dynamic_cast<platform::appkit::Cell*>(element.get()); !view && cell)
+                view = cell->controlView();
+            count += row && view && (view == row->view || view->isDescendantOf(*row->view));
+        }
+        return count;
+    };
+    EXPECT_EQ(inside(*ignoring, 10), 0u);
+    EXPECT_GT(inside(*ignoring, 20), 0u) << "the pop-up row beside it still counts";
+    markIgnored(false);
+    auto plain = makeList();
+    ASSERT_TRUE(plain);
+    vlAttachViewsToModel(*plain, node);
+    window->contentView()->addSubview(plain);
+    EXPECT_GT(inside(*plain, 10), 0u) << "the same row without the mark";
 }
 
 
@@ -667,6 +722,37 @@ TEST_F(AudioUnitViewTest, TheStripEasesOpenOnDevicePixelsAndTheFieldFadesIn)
     EXPECT_EQ(field->frame().origin.y, metrics.insets.top);
     EXPECT_EQ(field->frame().origin.x, metrics.insets.left);
     EXPECT_EQ(view->remoteView()->frame().origin.y, 42) << "the editor below the strip";
+}
+
+// A window that reports no backing scale, as one on no screen can.
+class UnscaledWindow : public platform::appkit::Window {
+public:
+    using Window::Window;
+    CGFloat backingScaleFactor() const override { return 0; }
+};
+
+TEST_F(AudioUnitViewTest, WithoutABackingScaleTheStripStandsOnHalfPoints)
+{
+    auto unscaled = platform::appkit::Window::create<UnscaledWindow>(CGRectMake(0, 0, 700, 600), platform::appkit::kWindowStyleMaskBorderless);
+    unscaled->orderFront();
+    unscaled->contentView()->addSubview(view);
+    ASSERT_TRUE(view->performKeyEquivalent(commandF()));
+    ASSERT_TRUE(view->isAnimatingStrip());
+    std::vector<double> heights;
+    for (int frame = 0; frame < 20 && view->isAnimatingStrip(); ++frame) {
+        world.advance(std::chrono::milliseconds(17));
+        heights.push_back(view->stripHeight());
+    }
+    EXPECT_FALSE(view->isAnimatingStrip());
+    ASSERT_GE(heights.size(), 6u);
+    bool between = false;
+    for (double height : heights) {
+        EXPECT_EQ(height * 2, std::round(height * 2)) << height;
+        between = between || height * 2 != std::round(height) * 2;
+    }
+    EXPECT_TRUE(between) << "half points are used, not only whole ones";
+    EXPECT_EQ(heights.back(), 42);
+    unscaled->close();
 }
 
 TEST_F(AudioUnitViewTest, EscapeClearsTheTextFirstAndHidesTheStripNext)
