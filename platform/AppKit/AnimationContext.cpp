@@ -30,7 +30,7 @@ struct AnimationContext::Group {
 
 namespace {
 
-enum class Property { Alpha, BoundsOrigin };
+enum class Property { Alpha, BoundsOrigin, FrameOrigin };
 
 // One property of one view moving to its target.
 struct Motion {
@@ -160,6 +160,13 @@ void AnimationContext::Animator::setAlphaValue(CGFloat alpha)
 {
     change(m_view, Property::Alpha, {m_view.alphaValue()}, {alpha},
         [](View& view, const std::vector<CGFloat>& value) { view.setAlphaValue(value[0]); });
+}
+
+void AnimationContext::Animator::setFrameOrigin(CGPoint origin)
+{
+    const CGPoint now = m_view.frame().origin;
+    change(m_view, Property::FrameOrigin, {now.x, now.y}, {origin.x, origin.y},
+        [](View& view, const std::vector<CGFloat>& value) { view.setFrameOrigin(CGPointMake(value[0], value[1])); });
 }
 
 void AnimationContext::Animator::setBoundsOrigin(CGPoint origin)

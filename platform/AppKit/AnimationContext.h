@@ -1,5 +1,5 @@
 // platform::appkit::AnimationContext: groups of animated view changes (duration, timing function, completion), and the
-// animators of a view's alpha and a clip view's origin.
+// animators of a view's alpha and frame origin and a clip view's origin.
 #pragma once
 
 // runAnimationGroup() opens a group, hands it to the changes, and closes it;
@@ -55,6 +55,7 @@ public:
     public:
         explicit Animator(View& view) : m_view(view) { }
         void setAlphaValue(CGFloat alpha);
+        void setFrameOrigin(CGPoint origin);
         // For a clip view: the scrolled-to point.
         void setBoundsOrigin(CGPoint origin);
 

@@ -56,11 +56,14 @@ CGRect ImageView::imageRect() const
         size = CGSizeMake(size.width * factor, size.height * factor);
     }
     CGFloat x = (bounds.width - size.width) / 2;
-    if (m_alignment == Alignment::Left)
+    CGFloat y = (bounds.height - size.height) / 2;
+    if (m_alignment == Alignment::Left || m_alignment == Alignment::BottomLeft)
         x = 0;
     else if (m_alignment == Alignment::Right)
         x = bounds.width - size.width;
-    return CGRectMake(x, (bounds.height - size.height) / 2, size.width, size.height);
+    if (m_alignment == Alignment::BottomLeft)
+        y = bounds.height - size.height;
+    return CGRectMake(x, y, size.width, size.height);
 }
 
 void ImageView::drawRect(graphics::DrawingContext& context, CGRect) const

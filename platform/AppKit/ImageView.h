@@ -28,7 +28,8 @@ namespace platform::appkit {
 
 class ImageView : public View, public Control {
 public:
-    enum class Alignment { Center, Left, Right };
+    // Bottom left: the image's lower left corner on the bounds', as a snapshot lies over what it shows.
+    enum class Alignment { Center, Left, Right, BottomLeft };
     enum class Scaling { ProportionallyDown, None };
     struct SymbolTransition {
         enum Effect { Replace };

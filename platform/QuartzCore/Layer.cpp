@@ -333,6 +333,7 @@ PresentedProperties Layer::presentation(double mediaTime) const
     properties.opacity = now ? m_opacity.presentationValue() : m_opacity.presentationValueAt(timePointOfMediaTime(mediaTime));
     properties.position = position();
     properties.contents = m_contents;
+    properties.shadowOpacity = m_shadowOpacity;
     const double local = localTime(mediaTime);
     for (const auto& entry : m_animations) {
         // One that ended and goes on completion shows nothing, whether or not it has left yet.

@@ -16,6 +16,8 @@ std::optional<AnimationValue> PresentedProperties::valueForKeyPath(const std::st
         return position;
     if (keyPath == "contents")
         return contents;
+    if (keyPath == "shadowOpacity")
+        return shadowOpacity;
     return std::nullopt;
 }
 
@@ -29,6 +31,8 @@ void PresentedProperties::setValueForKeyPath(const std::string& keyPath, const A
         position = std::get<CGPoint>(value);
     else if (keyPath == "contents" && std::holds_alternative<std::shared_ptr<const graphics::Bitmap>>(value))
         contents = std::get<std::shared_ptr<const graphics::Bitmap>>(value);
+    else if (keyPath == "shadowOpacity" && std::holds_alternative<double>(value))
+        shadowOpacity = std::get<double>(value);
 }
 
 namespace {

@@ -39,6 +39,7 @@ struct PresentedProperties {
     double opacity = 1;
     CGPoint position{0, 0};
     std::shared_ptr<const graphics::Bitmap> contents;
+    double shadowOpacity = 0;
 
     // None for a key path that is not presented.
     std::optional<AnimationValue> valueForKeyPath(const std::string& keyPath) const;

@@ -19,6 +19,7 @@ CGWindowLevel CGWindowLevelForKey(CGWindowLevelKey key)
     case kCGMainMenuWindowLevelKey: return 24;
     case kCGStatusWindowLevelKey: return 25;
     case kCGPopUpMenuWindowLevelKey: return 101;
+    case kCGDraggingWindowLevelKey: return 500;
     }
     return 0;
 }

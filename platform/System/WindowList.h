@@ -44,6 +44,7 @@ enum CGWindowLevelKey : int32_t {
     kCGMainMenuWindowLevelKey,
     kCGStatusWindowLevelKey,
     kCGPopUpMenuWindowLevelKey,
+    kCGDraggingWindowLevelKey,
 };
 
 CGWindowLevel CGWindowLevelForKey(CGWindowLevelKey key);

@@ -118,3 +118,17 @@ TEST_F(OnAScreen, NestedGroupsStartWithTheOuterSettingsAndEachCompletesForItsOwn
     world.advance(750ms);
     EXPECT_TRUE(outer);
 }
+
+TEST_F(OnAScreen, AFrameOriginGlidesAlongTheGroupKeepingTheSize)
+{
+    auto view = View::create(CGRectMake(0, 16, 40, 20));
+    AnimationContext::runAnimationGroup([&](AnimationContext& context) {
+        context.setDuration(1);
+        AnimationContext::animator(*view).setFrameOrigin(CGPointMake(16, 0));
+    });
+    world.advance(500ms);
+    EXPECT_NEAR(view->frame().origin.x, 8, 1e-6);
+    EXPECT_NEAR(view->frame().origin.y, 8, 1e-6);
+    world.advance(500ms);
+    EXPECT_TRUE(CGRectEqualToRect(view->frame(), CGRectMake(16, 0, 40, 20)));
+}

@@ -108,6 +108,8 @@ TEST(ImageView, LeftAlignedAndUnscaledTheImageSitsAtTheLeftAtItsOwnSize)
     view->setImageScaling(ImageView::Scaling::None);
     view->setFrameSize(CGSizeMake(10, 10));
     EXPECT_TRUE(CGRectEqualToRect(view->imageRect(), CGRectMake(0, -5, 16, 20))) << "not shrunk to fit";
+    view->setImageAlignment(ImageView::Alignment::BottomLeft);
+    EXPECT_TRUE(CGRectEqualToRect(view->imageRect(), CGRectMake(0, -10, 16, 20))) << "its foot on the bounds' foot";
 }
 
 TEST(ImageView, TheImageIsDrawnInTheContentTint)

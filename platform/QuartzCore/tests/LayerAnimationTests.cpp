@@ -230,3 +230,19 @@ TEST(SpringAnimation, PresentsTheSpringAtMediaTimesAndLastsItsSettlingDuration)
     EXPECT_NEAR(layer->presentation(now + settle - 1e-6).position.x, 100, 1.01);
     EXPECT_DOUBLE_EQ(layer->presentation(now + settle).position.x, 300);   // Ended: the model.
 }
+
+TEST(LayerAnimation, AShadowFadesInFromNothingToTheModelOpacity)
+{
+    platform::testing::World world;
+    const double now = CACurrentMediaTime();
+    auto layer = Layer::create();
+    layer->setShadowOpacity(0.4F);
+    auto fade = BasicAnimation::animationWithKeyPath("shadowOpacity");
+    fade->setFromValue(0.0);
+    fade->setBeginTime(now);
+    fade->setDuration(1);
+    layer->addAnimation(fade, "fadeIn");
+    EXPECT_NEAR(layer->presentation(now).shadowOpacity, 0, 1e-6);
+    EXPECT_NEAR(layer->presentation(now + 0.5).shadowOpacity, 0.2, 1e-6) << "halfway to the model value";
+    EXPECT_NEAR(layer->presentation(now + 2).shadowOpacity, 0.4, 1e-6) << "the model value once it ended";
+}

@@ -128,6 +128,7 @@ TEST_F(WindowServerSceneTest, WindowListFiltersOffScreenWindowsAndDesktopElement
     EXPECT_EQ(numbers(kCGWindowListOptionOnScreenOnly), (std::vector<int64_t> {1, 3}));
     EXPECT_EQ(numbers(kCGWindowListOptionOnScreenOnly | kCGWindowListExcludeDesktopElements), (std::vector<int64_t> {1}));
     EXPECT_EQ(CGWindowLevelForKey(kCGMainMenuWindowLevelKey), 24);
+    EXPECT_GT(CGWindowLevelForKey(kCGDraggingWindowLevelKey), CGWindowLevelForKey(kCGPopUpMenuWindowLevelKey)) << "drags float over menus";
 }
 
 TEST_F(WindowServerSceneTest, WindowListIncludingAWindowHoldsThatWindowAlone)
