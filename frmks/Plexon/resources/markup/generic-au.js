@@ -1,5 +1,5 @@
-// The generic editor of an Audio Unit: the list, the label its rows share, the pop-up row and the label shown when
-// the filter matches nothing. The slider, switch, group and filter rows are the host application's.
+// The generic editor of an Audio Unit: the list, the label its rows share, the pop-up row, the typed entry and the
+// label shown when the filter matches nothing. The slider, switch, group and filter rows are the host application's.
 ;(function () {
     var labelText = { qxClass: "QXStringPainter", qxFontSize: 13, qxFontColor: "#3C3C43", qxHAlign: 1, qxVAlign: 0.5 };
     markup.push({
@@ -20,6 +20,8 @@
                 }
             ]
         },
+        // What a number typed into a row's slider is kept in until Return.
+        GenericAUTypedEntryFace: { qxClass: "PXTypedEntryFace" },
         GenericAUNoMatchesLabel: {
             qxClass: "QXLabelView", qxDefaultDisplayValue: "No Matching Parameters", qxIntrinsicHeight: 17,
             qxForePainter: { qxClass: "QXStringPainter", qxFontSize: 13, qxFontColor: "#8E8E93", qxHAlign: 0.5, qxVAlign: 0.5 }

@@ -9,6 +9,7 @@
 #include "PXGenericAUListRules.h"
 #include "PXGenericAUParameterRow.h"
 #include "PXPopoverModel.h"
+#include "PXTypedEntryFace.h"
 #include "QXElement.h"
 #include "QXInfo.h"
 #include "QXInfoElement.h"
@@ -75,6 +76,7 @@ void PXGenericAudioUnitView::registerInfoClass()
 {
     QXRegisterInfoClass("PXGenericAudioUnitView", [] { return std::make_shared<PXGenericAudioUnitView>(); });
     PXGenericAUParameterRow::registerInfoClass();
+    PXTypedEntryFace::registerInfoClass();
 }
 
 PXGenericAudioUnitView::PXGenericAudioUnitView(CGRect frame)

@@ -69,8 +69,19 @@ PXTypedEntryFace::Classification PXTypedEntryFace::classify(std::string_view tex
     return result;
 }
 
+void PXTypedEntryFace::registerInfoClass()
+{
+    QXRegisterInfoClass("PXTypedEntryFace", [] { return std::make_shared<PXTypedEntryFace>(); });
+}
+
 PXTypedEntryFace::PXTypedEntryFace(std::shared_ptr<QXModelBase> model) : QXModelFace(std::move(model))
 {
+}
+
+platform::Result<void> PXTypedEntryFace::vlSetInfo(const std::shared_ptr<QXInfo>& info)
+{
+    m_info = info;
+    return {};
 }
 
 void PXTypedEntryFace::setEditing(bool editing)

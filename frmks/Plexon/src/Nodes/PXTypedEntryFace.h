@@ -9,6 +9,8 @@
 // or a number out of range, which accepting writes clamped. appendText()
 // refuses a keystroke that makes no number or a number that more digits can
 // only move further from the range. Typing ends once, accepted or cancelled.
+// Markup may make a face (the class "PXTypedEntryFace", or a subclass an
+// info names); it keeps the info it was made from.
 //
 //     face->setSourceView(slider);
 //     face->setEditing(true);
@@ -23,10 +25,11 @@
 
 #include "QXFormatter.h"
 #include "QXModelFace.h"
+#include "QXObjectFromInfo.h"
 
 class QXSliderView;
 
-class PXTypedEntryFace : public QXModelFace {
+class PXTypedEntryFace : public QXModelFace, public QXInfoReceiving {
 public:
     enum class DraftState { acceptable = 0, incomplete = 1, notANumber = 2, outOfRange = 3 };
 
@@ -40,8 +43,14 @@ public:
     [[nodiscard]] static Classification classify(std::string_view text, double minimum, double maximum,
         std::optional<double> defaultValue, const QXFormatter* formatter);
 
+    // Under "PXTypedEntryFace", for the markup.
+    static void registerInfoClass();
     explicit PXTypedEntryFace(std::shared_ptr<QXModelBase> model = nullptr);
     std::string className() const override { return "PXTypedEntryFace"; }
+
+    [[nodiscard]] platform::Result<void> vlSetInfo(const std::shared_ptr<QXInfo>& info) override;
+    // The info the face was made from; none for a face code made.
+    const std::shared_ptr<QXInfo>& info() const { return m_info; }
 
     std::shared_ptr<QXSliderView> sourceView() const { return m_sourceView.lock(); }
     void setSourceView(const std::shared_ptr<QXSliderView>& view) { m_sourceView = view; }
@@ -69,6 +78,7 @@ private:
     void beginEditing();
     void markEnded();
 
+    std::shared_ptr<QXInfo> m_info;
     std::weak_ptr<QXSliderView> m_sourceView;
     std::shared_ptr<QXFormatter> m_formatter;
     bool m_editing = false;

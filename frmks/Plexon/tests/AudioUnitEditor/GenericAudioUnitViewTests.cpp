@@ -416,6 +416,42 @@ TEST_F(GenericAUKeysTest, ANumberTypedIntoTheFocusedSliderIsTheRowsUntilReturn)
     node->setIsLocked(false);
 }
 
+// A face another markup may name in place of the framework's.
+class MarkedEntryFace : public PXTypedEntryFace {
+public:
+    std::string className() const override { return "MarkedEntryFace"; }
+};
+
+TEST_F(GenericAUKeysTest, TheEntryIsTheFaceTheMarkupMakes)
+{
+    auto cutoff = row(10);
+    ASSERT_TRUE(cutoff);
+    ASSERT_TRUE(window->makeFirstResponder(cutoff->slider()));
+    auto item = cutoff->parameter();
+    press({"4"});
+    ASSERT_TRUE(item->typingFace());
+    ASSERT_TRUE(QXInfo::infoForKey("GenericAUTypedEntryFace"));
+    EXPECT_EQ(item->typingFace()->info(), QXInfo::infoForKey("GenericAUTypedEntryFace")) << "the framework's own markup";
+    EXPECT_EQ(item->typingFace()->model(), item);
+    press(key(53, "\x1b"));
+
+    // Markup naming another face class: the next entry is one of those, typed into as any.
+    QXRegisterInfoClass("MarkedEntryFace", [] { return std::make_shared<MarkedEntryFace>(); });
+    ASSERT_TRUE(QXInfo::mergeInfoDictionary(Value(Dictionary {{"GenericAUTypedEntryFace", Dictionary {{"qxClass", "MarkedEntryFace"}}}})).ok());
+    press({"5", "0", "0"});
+    EXPECT_TRUE(std::dynamic_pointer_cast<MarkedEntryFace>(item->typingFace()));
+    press(key(36, "\r"));
+    EXPECT_FLOAT_EQ(node->auInstance()->valueForParameter(10), 500);
+    // Markup that makes no face leaves the plain one.
+    ASSERT_TRUE(QXInfo::mergeInfoDictionary(Value(Dictionary {{"GenericAUTypedEntryFace", Dictionary {{"qxClass", "QXLabelView"}}}})).ok());
+    press({"6"});
+    ASSERT_TRUE(item->typingFace());
+    EXPECT_FALSE(std::dynamic_pointer_cast<MarkedEntryFace>(item->typingFace()));
+    EXPECT_EQ(item->typingFace()->info(), nullptr);
+    press(key(53, "\x1b"));
+    ASSERT_TRUE(QXInfo::mergeInfoDictionary(Value(Dictionary {{"GenericAUTypedEntryFace", Dictionary {{"qxClass", "PXTypedEntryFace"}}}})).ok());
+}
+
 TEST_F(GenericAUKeysTest, TheEntryEndsWhenTheFocusLeavesOrTheRowItsWindow)
 {
     auto cutoff = row(10);
