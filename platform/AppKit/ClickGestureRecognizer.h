@@ -12,49 +12,27 @@
 //     tap->setAllowedTouchTypes(kTouchTypeMaskDirect);
 //     view->addGestureRecognizer(tap);
 
-#include <functional>
-#include <string>
-
 #include "platform/AppKit/GestureRecognizer.h"
 
 namespace platform::appkit {
 
 class ClickGestureRecognizer : public GestureRecognizer {
 public:
-    using Action = std::function<void(GestureRecognizer&)>;
-
-    explicit ClickGestureRecognizer(Action action) : m_action(std::move(action)) { }
-
-    const std::string& name() const { return m_name; }
-    void setName(std::string name) { m_name = std::move(name); }
-    // Bit 0 the left button, bit 1 the right one; 0: no button clicks it (touches only).
-    uint32_t buttonMask() const { return m_buttonMask; }
-    void setButtonMask(uint32_t mask) { m_buttonMask = mask; }
-    uint32_t allowedTouchTypes() const { return m_allowedTouchTypes; }
-    void setAllowedTouchTypes(uint32_t types) { m_allowedTouchTypes = types; }
+    explicit ClickGestureRecognizer(Action action) : GestureRecognizer(std::move(action)) { }
 
     // True when the tap was recognised and the action ran.
     bool tap(const Touch& touch)
     {
         const uint32_t type = touch.direct ? kTouchTypeMaskDirect : kTouchTypeMaskIndirect;
-        if (!isEnabled() || !view() || !(m_allowedTouchTypes & type)
+        if (!isEnabled() || !view() || !(allowedTouchTypes() & type)
             || (delegate() && !delegate()->gestureRecognizerShouldReceiveTouch(*this, touch))) {
             setState(GestureRecognizerState::Failed);
-            setState(GestureRecognizerState::Possible);
             return false;
         }
+        const uint64_t before = recognitions();
         setState(GestureRecognizerState::Ended);
-        if (m_action)
-            m_action(*this);
-        setState(GestureRecognizerState::Possible);
-        return true;
+        return recognitions() != before;
     }
-
-private:
-    Action m_action;
-    std::string m_name;
-    uint32_t m_buttonMask = 1;
-    uint32_t m_allowedTouchTypes = kTouchTypeMaskDirect | kTouchTypeMaskIndirect;
 };
 
 } // namespace platform::appkit
