@@ -256,8 +256,11 @@ void TNQXListView::viewDidMoveToWindow()
     tearDownContextMenuTracking();
     stopRevealGlide();
     m_displayedOnScreen = false;
-    if (!window())
+    if (!window()) {
+        stopTouchExtendScroll();
         return;
+    }
+    installTouchExtendSelection();
     for (const auto& [key, row] : m_viewMap) {
         (void)key;
         vlForViewAndSubviews(*row, [](View& view) {

@@ -45,8 +45,10 @@ class QXMarkupTransitionGhost;
 class QXModelBase;
 class RowRevealClipper;
 class QXSelection;
+class TouchExtendSelectionDelegate;
 
 namespace platform::appkit {
+class GestureRecognizer;
 class Menu;
 }
 namespace platform::quartz {
@@ -338,6 +340,36 @@ public:
     std::shared_ptr<QXListAccessibilityRowView> activeContextMenuRow() const { return m_activeContextMenuRow.lock(); }
     std::shared_ptr<QXListAccessibilityRowView> pendingContextMenuRow() const { return m_pendingContextMenuRow.lock(); }
 
+    // --- Two fingers dragged over the rows select them (direct touches, from system 27 on).
+
+    static constexpr std::string_view kTouchExtendRecognizerName = "TNQXListView.extendSelectionGestureRecognizer";
+    // The band inside either edge of the visible region where the fingers scroll the list, the speed at the edge
+    // (points a second), and the longest time one scroll step integrates.
+    static constexpr CGFloat kTouchExtendEdgeZone = 24;
+    static constexpr CGFloat kTouchExtendFullSpeed = 800;
+    static constexpr double kTouchExtendMaximumStep = 0.1;
+    // Each time the list moves into a window; the recogniser is made once and stays for the list's life.
+    void installTouchExtendSelection();
+    const std::shared_ptr<TouchExtendSelectionDelegate>& touchExtendDelegate() const { return m_touchExtendDelegate; }
+    // The recogniser's action.
+    void touchExtendSelectionRecognized(platform::appkit::GestureRecognizer& recognizer);
+    // y in the list's coordinates, here and below.
+    bool touchExtendCanBegin(CGFloat y) const;
+    // The selectable model of the row under y, else of the nearest row (the first of equally near ones).
+    Item selectableModel(CGFloat nearY) const;
+    void touchExtendSelection(CGFloat toY);
+    // The row the fingers extended to last; none between gestures.
+    const std::optional<std::string>& touchExtendLastUID() const { return m_touchExtendLastUID; }
+    struct TouchExtendScroll {
+        std::shared_ptr<platform::quartz::DisplayLink> link;
+        double lastTime = 0;
+    };
+    const std::optional<TouchExtendScroll>& touchExtendScroll() const { return m_touchExtendScroll; }
+    void startTouchExtendScroll();
+    // One step of the scroll that `link` drives; a link of no running scroll is invalidated.
+    void touchExtendScrollFired(platform::quartz::DisplayLink& link);
+    void stopTouchExtendScroll();
+
 protected:
     // What other parts of the list machinery fill in; the base does the plain thing.
     // The list's own height follows its content after a geometry change: at once when it grows, by a glide on the
@@ -449,4 +481,7 @@ private:
     std::shared_ptr<RowRevealClipper> m_revealClipper;
     Keys m_lastSelectedKeys;
     double m_lastSelectedKeysDeadline = 0;
+    std::shared_ptr<TouchExtendSelectionDelegate> m_touchExtendDelegate;
+    std::optional<std::string> m_touchExtendLastUID;
+    std::optional<TouchExtendScroll> m_touchExtendScroll;
 };
