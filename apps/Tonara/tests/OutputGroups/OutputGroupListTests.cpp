@@ -369,7 +369,9 @@ TEST_F(OutputGroupListDaemon, ADaemonOfAnotherProcessRebuildsEveryGroupAndTheFir
     EXPECT_EQ(list->audiodProcessID(), 701);
     EXPECT_GT(a->updateRequestGeneration(), before[0]);
     EXPECT_GT(b->updateRequestGeneration(), before[1]);
-    world.runUntilIdle();
+    // The rebuilds end on the clock: removing a device the gone daemon left pauses between passes in a task no
+    // cancellation reaches, and one still asleep at the test's end would never be resumed nor freed.
+    EXPECT_TRUE(world.advanceUntil([&] { return !a->hasUpdateRequest() && !b->hasUpdateRequest(); }, std::chrono::seconds(30)));
 }
 
 } // namespace
