@@ -63,7 +63,8 @@ run_asan() {
     ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1}" \
     LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/scripts/sanitizers/lsan.supp}" \
     UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}" \
-        scratch_env ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 300 "${ctest_args[@]}"
+        scratch_env ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 300 "${ctest_args[@]}" \
+        || failed "$build"
 }
 
 run_tsan() {
@@ -79,7 +80,14 @@ run_tsan() {
     labels="^($(IFS='|'; echo "${suites[*]}"))\$"
     echo "== ThreadSanitizer: ${suites[*]}"
     TSAN_OPTIONS="${TSAN_OPTIONS:-second_deadlock_stack=1:suppressions=$root/scripts/sanitizers/tsan.supp}" \
-        scratch_env ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 300 -L "$labels" "${ctest_args[@]}"
+        scratch_env ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 300 -L "$labels" "${ctest_args[@]}" \
+        || failed "$build"
+}
+
+failed() { # build-folder: after a failed run, its failures again where a log's tail shows them
+    local status=$?
+    "$root/scripts/failed-test-output.sh" "$1"
+    return "$status"
 }
 
 # The tests run in scratch places of their own, as test.sh's do; the builds
