@@ -83,6 +83,16 @@ void QXSelection::selectAsAnchor(const std::string& uid)
     changed();
 }
 
+void QXSelection::addAsAnchor(const std::string& uid)
+{
+    if (uid.empty() || (m_anchor == uid && isSelectedUID(uid)))
+        return;
+    if (!isSelectedUID(uid))
+        m_selected.push_back(uid);
+    m_anchor = uid;
+    changed();
+}
+
 void QXSelection::extendSelectionTo(const std::string& uid, const std::vector<std::string>& order)
 {
     auto target = std::find(order.begin(), order.end(), uid);

@@ -33,6 +33,8 @@ public:
     // Selects `uid` alone and makes it the anchor, as selectAsAnchor() does:
     // a selection made by a click is where a later extension starts.
     void selectOnlyUID(const std::string& uid) { selectAsAnchor(uid); }
+    // Adds `uid` to the selection, the rest kept, and makes it the anchor; the empty uid changes nothing.
+    void addAsAnchor(const std::string& uid);
     // Adds `uid` to the selection, keeping the anchor (addUID by its other name).
     void addExtensionUID(const std::string& uid) { addUID(uid); }
     // Selects the run of `order` from the anchor to `uid`, both included,

@@ -63,6 +63,16 @@ TEST(QXSelection, AnchorAddRemoveAndClear)
     selection.selectAsAnchor("");
     EXPECT_TRUE(selection.isEmpty());
     EXPECT_EQ(selection.anchorUID(), "");
+    // Added as the anchor, the rest stays; one change each time, none when nothing changes.
+    selection.setSelectedUIDs({"d", "e"});
+    const uint64_t before = selection.selectionChangeCount();
+    selection.addAsAnchor("f");
+    selection.addAsAnchor("d");
+    selection.addAsAnchor("d");
+    selection.addAsAnchor("");
+    EXPECT_EQ(selection.selectedUIDs(), (Uids{"d", "e", "f"}));
+    EXPECT_EQ(selection.anchorUID(), "d");
+    EXPECT_EQ(selection.selectionChangeCount(), before + 2);
 }
 
 TEST(QXSelection, EveryRealChangeIsCountedAndAnnouncedOnce)

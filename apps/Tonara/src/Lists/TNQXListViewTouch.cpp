@@ -39,16 +39,6 @@ long selectableLevel(const std::shared_ptr<QXInfo>& info)
     return info ? static_cast<long>(std::trunc(info->floatForKey("qxSelectable", 0))) : 0;
 }
 
-// `uid` selected and the anchor, the rest of the selection kept.
-void anchorKeepingSelection(QXSelection& selection, const std::string& uid)
-{
-    std::vector<std::string> kept = selection.selectedUIDs();
-    if (std::find(kept.begin(), kept.end(), uid) == kept.end())
-        kept.push_back(uid);
-    selection.selectAsAnchor(uid);
-    selection.setSelectedUIDs(kept);
-}
-
 } // namespace
 
 TouchExtendSelectionDelegate::TouchExtendSelectionDelegate(const std::shared_ptr<TNQXListView>& list)
@@ -172,7 +162,8 @@ void TNQXListView::touchExtendSelection(CGFloat toY)
                     selection->addUID(*it);
             }
         }
-        anchorKeepingSelection(*selection, uid);
+        // The fingers extend the selection: the row joins it as the anchor, nothing else is dropped.
+        selection->addAsAnchor(uid);
     } else {
         selection->selectOnlyUID(uid);
     }
