@@ -2,6 +2,8 @@
 // the window.
 #include "QXWindow.h"
 
+#include "QXFlexHostView.h"
+
 #include <cmath>
 
 #include "platform/Dispatch/Queue.h"
@@ -206,6 +208,22 @@ void QXWindow::vlSetChildren(const QXChildren& children)
             setContentView(view);
             return;
         }
+    }
+}
+
+void QXWindow::performEndOfEventPass()
+{
+    // A pass may mark hosts below it; each is visited after the host above it has run.
+    std::vector<std::shared_ptr<platform::appkit::View>> pending;
+    if (auto content = contentView())
+        pending.push_back(std::move(content));
+    while (!pending.empty()) {
+        auto view = std::move(pending.back());
+        pending.pop_back();
+        if (auto* host = dynamic_cast<QXFlexHostView*>(view.get()))
+            host->layoutIfNeeded();
+        const auto& subviews = view->subviews();
+        pending.insert(pending.end(), subviews.rbegin(), subviews.rend());
     }
 }
 

@@ -117,6 +117,11 @@ public:
     virtual void hideAttachedPopovers();
     // Lays the content out at the content size it will show, before it is shown or measured.
     void prepareContentSize();
+    // What the end of an event pass does, done at once, for code that changes
+    // the content between passes (an animation's frames): every flex host of
+    // the content marked for its deferred layout pass runs it now, outer ones
+    // first. Virtual, so a window may add its own part after the base's.
+    virtual void performEndOfEventPass();
 
 private:
     CGRect topKept(CGSize contentSize, CGRect frame) const;

@@ -13,6 +13,7 @@
 #include "platform/System/WindowServerScene.h"
 
 #include "QXElement.h"
+#include "QXFlexHostView.h"
 #include "QXInfo.h"
 #include "QXPopover.h"
 #include "QXView.h"
@@ -223,6 +224,49 @@ TEST(QXWindow, TheFirstViewAmongItsChildrenBecomesTheContentView)
     auto view = std::make_shared<QXView>();
     window->vlSetChildren({std::make_shared<platform::appkit::Responder>(), view});
     EXPECT_EQ(window->contentView(), view);
+}
+
+// A host that counts its layout passes and, at its first, marks the host inside it.
+class CountingHost : public QXFlexHostView {
+public:
+    void layout() override
+    {
+        ++passes;
+        if (auto inner = std::dynamic_pointer_cast<QXFlexHostView>(marksOnLayout.lock()))
+            inner->setNeedsLayout(true);
+        marksOnLayout.reset();
+        QXFlexHostView::layout();
+    }
+    int passes = 0;
+    std::weak_ptr<platform::appkit::View> marksOnLayout;
+};
+
+TEST(QXWindow, TheEndOfAnEventPassRunsTheMarkedHostsLayoutsAtOnce)
+{
+    platform::testing::World world;
+    auto window = platform::appkit::Window::create<QXWindow>(CGRectMake(0, 0, 200, 200));
+    auto outer = std::make_shared<CountingHost>();
+    auto inner = std::make_shared<CountingHost>();
+    auto unmarked = std::make_shared<CountingHost>();
+    auto plain = std::make_shared<platform::appkit::View>(CGRectMake(0, 0, 50, 50));
+    window->setContentView(outer);
+    outer->addSubview(plain);
+    plain->addSubview(inner);
+    outer->addSubview(unmarked);
+
+    // The outer host's pass marks the one inside it, which still runs in the same end of the pass.
+    outer->marksOnLayout = inner;
+    outer->setNeedsLayout(true);
+    window->performEndOfEventPass();
+    EXPECT_EQ(outer->passes, 1);
+    EXPECT_EQ(inner->passes, 1);
+    EXPECT_EQ(unmarked->passes, 0) << "a host not marked is left alone";
+    EXPECT_FALSE(outer->needsLayout());
+    EXPECT_FALSE(inner->needsLayout());
+    // The turn the marks queued finds nothing left to do.
+    world.runUntilIdle();
+    EXPECT_EQ(outer->passes, 1);
+    EXPECT_EQ(inner->passes, 1);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "PXGenericAUFilterField.h"
 #include "PXGenericAudioUnitView.h"
 #include "PXPopoverModel.h"
+#include "PXViewModel.h"
 #include "QXElement.h"
 #include "QXInfo.h"
 #include "QXInfoElement.h"
@@ -13,10 +14,16 @@
 #include "QXTextField.h"
 #include "VLAUView.h"
 #include "platform/AppKit/FieldEditor.h"
+#include "platform/AppKit/LayoutConstraint.h"
+#include "platform/AppKit/Scroller.h"
 #include "platform/AppKit/Screen.h"
 #include "platform/AppKit/Window.h"
 #include "platform/AppKit/Workspace.h"
 #include "platform/Dispatch/Queue.h"
+#include "ZLDebug.h"
+#include "platform/Foundation/Check.h"
+#include "QXObjectFromInfo.h"
+#include "QXWindow.h"
 
 using platform::appkit::Event;
 using platform::appkit::View;
@@ -84,11 +91,23 @@ PXAudioUnitView::~PXAudioUnitView()
 std::shared_ptr<PXAudioUnitNode> PXAudioUnitView::audioUnitNode() const
 {
     const auto& model = const_cast<PXAudioUnitView*>(this)->vlHelper().model();
+    if (!model)
+        return nullptr;
     if (auto node = std::dynamic_pointer_cast<PXAudioUnitNode>(model))
         return node;
+    // Only the Audio Unit settings markup places this view, bound to a model of its node.
+    std::shared_ptr<PXNode> node;
     if (auto face = std::dynamic_pointer_cast<PXPopoverModel>(model))
-        return std::dynamic_pointer_cast<PXAudioUnitNode>(face->node());
-    return nullptr;
+        node = face->node();
+    else if (auto settings = std::dynamic_pointer_cast<PXViewModel>(model))
+        node = settings->node();
+    else
+        platform::fail("the Audio Unit editor view's model (" + model->className() + ") answers no node");
+    if (!node)
+        return nullptr;
+    auto unit = std::dynamic_pointer_cast<PXAudioUnitNode>(node);
+    platform::check(unit != nullptr, "the Audio Unit editor view's node is not an Audio Unit node");
+    return unit;
 }
 
 std::shared_ptr<PXGenericAudioUnitView> PXAudioUnitView::genericView() const
@@ -126,6 +145,11 @@ void PXAudioUnitView::vlDidAttachToModel()
     if (m_remoteView)
         m_remoteView->removeFromSuperview();
     m_remoteView.reset();
+    for (auto* constraint : {&m_remoteWidthConstraint, &m_remoteHeightConstraint}) {
+        if (*constraint)
+            (*constraint)->setActive(false);
+        constraint->reset();
+    }
     m_editorFrameObserver.reset();
     if (m_genericElement)
         m_genericElement->discardView();
@@ -157,6 +181,7 @@ void PXAudioUnitView::vlDidAttachToModel()
     m_remoteView->setPreferGeneric(node->preferGenericUI() || voiceOverRunning());
 
     addSubview(m_remoteView);
+    pinRemoteView();
     closeParameterFilter();
     ensureFilterStrip();
 
@@ -173,7 +198,32 @@ void PXAudioUnitView::vlDidAttachToModel()
         });
     }
     layoutParts();
+    installGenericScrollers();
     updateAUView();
+}
+
+void PXAudioUnitView::installGenericScrollers()
+{
+    const auto& info = vlHelper().info();
+    const auto& scroll = m_remoteView ? m_remoteView->genericScrollView() : nullptr;
+    if (!info || !scroll)
+        return;
+    for (const bool vertical : {true, false}) {
+        const auto described = info->childInfoForKey(vertical ? "qxVScrollbar" : "qxHScrollbar");
+        if (!described)
+            continue;
+        auto made = vlObjectFromInfo<platform::appkit::Scroller>(described, "QXScroller");
+        if (!made.ok() || !made.value()) {
+            // The list keeps the scroll view's own scroller.
+            ZLLogf(ZLLogLevelError, "No scroller for the generic Audio Unit list: %@\n",
+                made.ok() ? std::string("none made") : made.error().message);
+            continue;
+        }
+        if (vertical)
+            scroll->setVerticalScroller(made.value());
+        else
+            scroll->setHorizontalScroller(made.value());
+    }
 }
 
 std::shared_ptr<View> PXAudioUnitView::makeGenericView()
@@ -351,6 +401,57 @@ void PXAudioUnitView::ensureFilterStrip()
         return;
     m_filterStrip = std::make_shared<PXFilterStripView>(CGRectMake(0, 0, bounds().size.width, 0));
     addSubview(m_filterStrip);
+    // The strip's size is its constraints' (the platform places no origins: layoutParts does).
+    m_filterStrip->setTranslatesAutoresizingMaskIntoConstraints(false);
+    const auto self = std::static_pointer_cast<View>(shared_from_this());
+    using platform::appkit::LayoutAttribute;
+    using platform::appkit::LayoutConstraint;
+    using platform::appkit::LayoutRelation;
+    LayoutConstraint::make(m_filterStrip, LayoutAttribute::Width, LayoutRelation::Equal, self, LayoutAttribute::Width, 1, 0)
+        ->setActive(true);
+    m_stripHeightConstraint = LayoutConstraint::make(
+        m_filterStrip, LayoutAttribute::Height, LayoutRelation::Equal, nullptr, LayoutAttribute::NotAnAttribute, 1, m_stripHeight);
+    m_stripHeightConstraint->setActive(true);
+}
+
+void PXAudioUnitView::pinRemoteView()
+{
+    // Full width, from the strip's bottom to the view's: its height is the view's less the strip's.
+    const auto self = std::static_pointer_cast<View>(shared_from_this());
+    using platform::appkit::LayoutAttribute;
+    using platform::appkit::LayoutConstraint;
+    using platform::appkit::LayoutRelation;
+    m_remoteWidthConstraint = LayoutConstraint::make(
+        m_remoteView, LayoutAttribute::Width, LayoutRelation::Equal, self, LayoutAttribute::Width, 1, 0);
+    m_remoteHeightConstraint = LayoutConstraint::make(
+        m_remoteView, LayoutAttribute::Height, LayoutRelation::Equal, self, LayoutAttribute::Height, 1, -m_stripHeight);
+    m_remoteWidthConstraint->setActive(true);
+    m_remoteHeightConstraint->setActive(true);
+}
+
+void PXAudioUnitView::stripHeightChanged()
+{
+    if (m_stripHeightConstraint)
+        m_stripHeightConstraint->setConstant(m_stripHeight);
+    if (m_remoteHeightConstraint)
+        m_remoteHeightConstraint->setConstant(-m_stripHeight);
+    layoutParts();
+}
+
+void PXAudioUnitView::layOutWindow()
+{
+    const auto owner = window();
+    if (!owner)
+        return;
+    auto layOut = [&owner] {
+        if (const auto& content = owner->contentView())
+            content->layoutSubtreeIfNeeded();
+    };
+    layOut();
+    if (auto* markup = dynamic_cast<QXWindow*>(owner.get())) {
+        markup->performEndOfEventPass();
+        layOut();
+    }
 }
 
 bool PXAudioUnitView::fieldHasFocus() const
@@ -476,7 +577,7 @@ void PXAudioUnitView::closeParameterFilter()
     }
     m_filterPinned = false;
     m_stripHeight = 0;
-    layoutParts();
+    stripHeightChanged();
     updateSize();
     if (hadFocus && window())
         window()->makeFirstResponder(nullptr);
@@ -547,6 +648,7 @@ void PXAudioUnitView::animateFilterStrip(double to, std::function<void()> comple
             self->m_stripStart = link.timestamp();
         const double elapsed = link.timestamp() - *self->m_stripStart;
         self->setFilterStripHeight(PXAudioUnitViewRules::easedStripHeight(self->m_stripFrom, self->m_stripTo, elapsed));
+        self->layOutWindow();
         if (elapsed < PXAudioUnitViewRules::kStripAnimationSeconds)
             return;
         self->stopStripAnimation();
@@ -565,7 +667,7 @@ void PXAudioUnitView::setFilterStripHeight(double height)
     placeFilterField(m_stripHeight);
     if (auto field = filterField())
         field->setAlphaValue(PXAudioUnitViewRules::fieldAlpha(m_stripHeight, filterMetrics().fullHeight()));
-    layoutParts();
+    stripHeightChanged();
     updateSize();
 }
 

@@ -39,6 +39,10 @@ class QXInfoElement;
 class QXTextField;
 class VLAUView;
 
+namespace platform::appkit {
+class LayoutConstraint;
+}
+
 // The strip over the editor the filter field slides into; it clips what is outside it.
 class PXFilterStripView : public platform::appkit::View {
 public:
@@ -95,6 +99,8 @@ public:
 
 private:
     std::shared_ptr<platform::appkit::View> makeGenericView();
+    // The scrollers the view's info describes ("qxVScrollbar", "qxHScrollbar"), given to the list's scroll view.
+    void installGenericScrollers();
     void updateAUView();
     void updateSize();
     void layoutParts();
@@ -105,6 +111,11 @@ private:
     void updatePinnedParameterFilter();
     bool pinsParameterFilter() const;
     void ensureFilterStrip();
+    void pinRemoteView();
+    // The strip's and the editor's constraints follow the strip's height, and the parts are placed.
+    void stripHeightChanged();
+    // An animation's frame: the window laid out, a markup window's event pass finished and laid out again.
+    void layOutWindow();
     void animateFilterStrip(double to, std::function<void()> completion);
     void stopStripAnimation();
     void setFilterStripHeight(double height);
@@ -122,6 +133,9 @@ private:
     bool m_filterPinned = false;
     bool m_resizePending = false;
     double m_stripHeight = 0;
+    std::shared_ptr<platform::appkit::LayoutConstraint> m_stripHeightConstraint;
+    std::shared_ptr<platform::appkit::LayoutConstraint> m_remoteWidthConstraint;
+    std::shared_ptr<platform::appkit::LayoutConstraint> m_remoteHeightConstraint;
     std::optional<CGSize> m_specifiedSize;
 
     std::shared_ptr<platform::quartz::DisplayLink> m_stripLink;

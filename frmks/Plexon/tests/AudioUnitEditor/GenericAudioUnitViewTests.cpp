@@ -18,6 +18,10 @@
 #include "PXTypedEntryFace.h"
 #include "PXGenericAudioUnitView.h"
 #include "PXNodeUI.h"
+#include "PXViewModel.h"
+#include "QXObjectFromInfo.h"
+#include "QXScroller.h"
+#include "QXWindow.h"
 #include "QXElement.h"
 #include "QXInfo.h"
 #include "QXLabelView.h"
@@ -671,12 +675,83 @@ protected:
 
 TEST_F(AudioUnitViewTest, NothingIsSetUpWithoutAnInstance)
 {
+    // A model of a node that has gone: no node, so no instance.
+    auto gone = makeNode<PXAudioUnitNode>("aufx.TnTs.gnrc");
+    ASSERT_TRUE(gone);
+    auto settings = PXViewModel::initWithView(std::make_shared<QXView>(), gone);
+    gone.reset();
+    ASSERT_EQ(settings->node(), nullptr);
     auto bare = makeView();
     ASSERT_TRUE(bare);
-    vlAttachViewsToModel(*bare, std::make_shared<QXModelTree>());
+    vlAttachViewsToModel(*bare, settings);
+    EXPECT_EQ(bare->audioUnitNode(), nullptr);
     EXPECT_EQ(bare->remoteView(), nullptr);
     EXPECT_EQ(bare->filterStrip(), nullptr);
     EXPECT_FALSE(bare->performKeyEquivalent(commandF()));
+}
+
+TEST_F(AudioUnitViewTest, AModelOrNodeOfAnotherKindIsABrokenInvariant)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The settings model of the node stands for it, as the popover's does.
+    auto settings = PXViewModel::initWithView(std::make_shared<QXView>(), node);
+    auto other = makeView();
+    ASSERT_TRUE(other);
+    vlAttachViewsToModel(*other, settings);
+    EXPECT_EQ(other->audioUnitNode(), node);
+
+    EXPECT_DEATH(vlAttachViewsToModel(*makeView(), std::make_shared<QXModelTree>()), "model \\(QXModelTree\\) answers no node");
+    auto volume = makeNode<PXNode>("com.velmora.Volume");
+    ASSERT_TRUE(volume);
+    EXPECT_DEATH(vlAttachViewsToModel(*makeView(), PXViewModel::initWithView(std::make_shared<QXView>(), volume)),
+        "node is not an Audio Unit node");
+}
+
+// A scroller the markup can name.
+class MarkupScroller : public QXScroller, public QXInfoReceiving {
+public:
+    std::string className() const override { return "MarkupScroller"; }
+    platform::Result<void> vlSetInfo(const std::shared_ptr<QXInfo>& info) override
+    {
+        given = info;
+        return {};
+    }
+    std::shared_ptr<QXInfo> given;
+};
+
+TEST_F(AudioUnitViewTest, TheScrollersTheInfoDescribesGoToTheListsScrollView)
+{
+    QXRegisterInfoClass("MarkupScroller", [] { return std::make_shared<MarkupScroller>(); });
+    auto made = vlObjectFromInfo<PXAudioUnitView>(QXInfo::infoWithDictionary(Value(Dictionary {{"qxClass", "PXAudioUnitView"},
+                                                      {"qxVScrollbar", Dictionary {{"qxClass", "MarkupScroller"}, {"qxViewName", "v"}}},
+                                                      {"qxHScrollbar", Dictionary {{"qxClass", "MarkupScroller"}, {"qxViewName", "h"}}}})),
+        "QXView");
+    ASSERT_TRUE(made.ok());
+    auto scrolled = made.value();
+    vlAttachViewsToModel(*scrolled, node);
+    ASSERT_TRUE(scrolled->remoteView());
+    const auto& scroll = scrolled->remoteView()->genericScrollView();
+    ASSERT_TRUE(scroll);
+    auto vertical = std::dynamic_pointer_cast<MarkupScroller>(scroll->verticalScroller());
+    auto horizontal = std::dynamic_pointer_cast<MarkupScroller>(scroll->horizontalScroller());
+    ASSERT_TRUE(vertical && horizontal);
+    EXPECT_NE(vertical, horizontal);
+    EXPECT_EQ(vertical->given->stringForKey("qxViewName"), "v");
+    EXPECT_EQ(horizontal->given->stringForKey("qxViewName"), "h");
+
+    // Without them, and with one whose class makes no scroller, the scroll view keeps its own.
+    const auto& plain = view->remoteView()->genericScrollView();
+    ASSERT_TRUE(plain && plain->verticalScroller());
+    EXPECT_FALSE(std::dynamic_pointer_cast<MarkupScroller>(plain->verticalScroller()));
+    auto wrong = vlObjectFromInfo<PXAudioUnitView>(QXInfo::infoWithDictionary(Value(Dictionary {
+                                                       {"qxClass", "PXAudioUnitView"}, {"qxVScrollbar", Dictionary {{"qxClass", "QXLabelView"}}}})),
+        "QXView");
+    ASSERT_TRUE(wrong.ok());
+    vlAttachViewsToModel(*wrong.value(), node);
+    ASSERT_TRUE(wrong.value()->remoteView());
+    const auto& kept = wrong.value()->remoteView()->genericScrollView()->verticalScroller();
+    ASSERT_TRUE(kept);
+    EXPECT_FALSE(std::dynamic_pointer_cast<MarkupScroller>(kept));
 }
 
 TEST_F(AudioUnitViewTest, EachAttachMakesANewContainerShowingTheGenericList)
@@ -758,6 +833,46 @@ TEST_F(AudioUnitViewTest, TheStripEasesOpenOnDevicePixelsAndTheFieldFadesIn)
     EXPECT_EQ(field->frame().origin.y, metrics.insets.top);
     EXPECT_EQ(field->frame().origin.x, metrics.insets.left);
     EXPECT_EQ(view->remoteView()->frame().origin.y, 42) << "the editor below the strip";
+}
+
+// A markup window that notes the strip's height at each end of an event pass, and the editor's height then.
+class PassCountingWindow : public QXWindow {
+public:
+    using QXWindow::QXWindow;
+    void performEndOfEventPass() override
+    {
+        QXWindow::performEndOfEventPass();
+        if (auto editor = watched.lock())
+            passes.push_back({editor->stripHeight(), editor->remoteView()->frame().size.height});
+    }
+    std::weak_ptr<PXAudioUnitView> watched;
+    std::vector<std::pair<double, double>> passes;
+};
+
+TEST_F(AudioUnitViewTest, EachFrameOfTheStripLaysTheWindowOutAndEndsItsEventPass)
+{
+    auto markup = platform::appkit::Window::create<PassCountingWindow>(CGRectMake(0, 0, 700, 600), platform::appkit::kWindowStyleMaskBorderless);
+    markup->orderFront();
+    markup->contentView()->addSubview(view);
+    markup->watched = view;
+    const double height = view->frame().size.height;
+    ASSERT_TRUE(view->performKeyEquivalent(commandF()));
+    int frames = 0;
+    while (view->isAnimatingStrip() && frames < 30) {
+        world.advance(std::chrono::milliseconds(17));
+        ++frames;
+    }
+    ASSERT_FALSE(view->isAnimatingStrip());
+    // A pass at every frame, the editor already below the strip's height of that frame.
+    ASSERT_GE(markup->passes.size(), 6u);
+    EXPECT_LE(int(markup->passes.size()), frames);
+    for (size_t i = 1; i < markup->passes.size(); ++i)
+        EXPECT_GE(markup->passes[i].first, markup->passes[i - 1].first);
+    for (const auto& [strip, editor] : markup->passes)
+        EXPECT_EQ(editor, height - strip) << strip;
+    EXPECT_EQ(markup->passes.back().first, 42);
+    EXPECT_EQ(view->filterStrip()->frame().size.height, 42);
+    markup->close();
 }
 
 // A window that reports no backing scale, as one on no screen can.
