@@ -9,16 +9,48 @@
 
 #include "HDXDevice+TNDeviceNames.h"
 #include "HDXDeviceManager+TNAudioSystemDevices.h"
+#include "PriorityDeviceRequests.h"
 #include "PriorityTestWorld.h"
+#include "RLYNetworkDevice.h"
+#include "RLYOverrideKeys.h"
+#include "RLYUserDefaults.h"
 #include "TNBluetooth.h"
 #include "platform/AppKit/Workspace.h"
+#include "platform/CoreAudio/AudioWorldReader.h"
+#include "platform/Defaults/UserDefaults.h"
 #include "platform/Dispatch/Thread.h"
+#include "platform/Foundation/testing/ScratchFolder.h"
 #include "platform/Observation/NotificationCenter.h"
 
 using namespace std::chrono_literals;
 using namespace priority_test;
 
 namespace {
+
+// The route settings' suite is opened once for the process and keeps the folder it was opened in: it is opened
+// before the first test, in a folder of the run's own, so that no test's scratch folder becomes its home, to be
+// made again by a later write after that test removed it.
+class RouteSettingsFolder : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        static platform::foundation::testing::ScratchFolder* const folder = new platform::foundation::testing::ScratchFolder("route-settings");
+        static const bool opened = [] {
+            platform::defaults::UserDefaults::setDirectory(folder->path());
+            (void)RLYUserDefaults::shared();
+            platform::defaults::UserDefaults::setDirectory(std::nullopt);
+            return true;
+        }();
+        (void)opened;
+        m_folder = folder;
+    }
+    ~RouteSettingsFolder() override { delete m_folder; }
+
+private:
+    platform::foundation::testing::ScratchFolder* m_folder = nullptr;
+};
+
+const bool kRouteSettingsFolder = (::testing::AddGlobalTestEnvironment(new RouteSettingsFolder), true);
 
 struct Request {
     std::string uid;
@@ -95,6 +127,46 @@ TEST_F(PriorityEnforcement, NoRequestForTheCurrentDefault)
     rank(device("Speakers"), Role::soundEffects, 5);
     pass(context());
     EXPECT_TRUE(takeRequests().empty());
+}
+
+// A receiver reached only as the system output plays through the system's own network device: while that device is
+// the system output, the receiver already is the default.
+TEST_F(PriorityEnforcement, NoRequestForAReceiverTheSystemOutputReachesThroughTheSystemsRoute)
+{
+    (void)preferences().preferredOutputDeviceSorting.set(true);
+    const DevicePtr kitchen = device(kKitchen);
+    rank(kitchen, Role::output, 9);
+    kitchen->setOverride(platform::foundation::Value("AA:BB:CC:DD:EE:01"), std::string(RLYDeviceID));
+    auto route = platform::coreaudio::AudioWorldReader::readDevice(R"({"uid": "AA:BB:CC:DD:EE:01-airplay", "name": "Kitchen",
+        "transport": "airp", "output": {"streams": [{"channels": 2}]}})");
+    ASSERT_TRUE(route);
+    const AudioObjectID routeID = devices.hal->addDevice(*route);
+    ASSERT_TRUE(devices.hal->setDefaultDevice(platform::coreaudio::DefaultDevice::Output, routeID));
+    // As the application's start does: the reported output stands for the receiver behind it.
+    setSystemOutputResolver([](const DevicePtr& reported) { return systemOutputOnlyAirPlayDevice(*reported); });
+    world.runUntilIdle();
+
+    struct Case {
+        const char* what;
+        bool legacyRoutes;
+        bool requested;
+    };
+    const Case cases[] = {
+        {"reached through the system's route", true, false},
+        // Without the legacy setting the receiver has a route of its own: the system's device is another output.
+        {"a receiver of its own route", false, true},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.what);
+        RLYUserDefaults::shared().setLegacyAirPlay(each.legacyRoutes);
+        EXPECT_EQ(currentSystemOutput(*devices.manager) == kitchen, each.legacyRoutes) << "the system output stands for the receiver";
+        pass(context());
+        const std::vector<Request> expected = each.requested ? std::vector<Request> {{kKitchen, Role::output}} : std::vector<Request> {};
+        EXPECT_EQ(takeRequests(), expected);
+        EXPECT_EQ(isPriorityTargetDefault(kitchen, Role::output, *devices.manager), !each.requested) << "nor is it asked for later";
+    }
+    RLYUserDefaults::shared().setLegacyAirPlay(false);
+    setSystemOutputResolver(nullptr);
 }
 
 TEST_F(PriorityEnforcement, RoleSkippedWhileItsChangeSettles)
