@@ -54,7 +54,8 @@ double now()
 bool overOwnWindow(CGPoint location)
 {
     for (const auto& window : applicationWindows()) {
-        if (window->isVisible() && CGRectContainsPoint(window->frame(), location))
+        // A window that ignores the mouse lets the pointer through to what lies below it.
+        if (window->isVisible() && !window->ignoresMouseEvents() && CGRectContainsPoint(window->frame(), location))
             return true;
     }
     return false;

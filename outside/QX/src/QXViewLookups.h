@@ -17,6 +17,11 @@ class QXModelBase;
 class QXCollectionView {
 public:
     virtual ~QXCollectionView() = default;
+    // What a row's click selects, with a model of one of its rows: that row
+    // alone, or the rows from the anchor to it. Nothing in a collection that
+    // does not select.
+    virtual void selectAsOnly(const std::shared_ptr<QXModelBase>& model) { (void)model; }
+    virtual void extendSelectionTo(const std::shared_ptr<QXModelBase>& model) { (void)model; }
 };
 
 // A view that follows the part of it that is visible. The runtime sends it

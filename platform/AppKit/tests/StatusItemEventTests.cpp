@@ -65,13 +65,18 @@ TEST(EventMonitor, GlobalMonitorsHearEventsOutsideOwnWindowsOnTheMainQueue)
     world.runUntilIdle();
     EXPECT_EQ(heard.size(), 1u);
     EXPECT_EQ(Event::mouseLocation(), CGPointMake(50, 50));
+    window->setIgnoresMouseEvents(true);   // click-through: the press lands on what lies below
+    Pointer::press(0);
+    Pointer::release(0);
+    world.runUntilIdle();
+    EXPECT_EQ(heard.size(), 2u);
 
     Pointer::moveTo(CGPointMake(500, 400));
     Pointer::press(0);
     Event::removeMonitor(monitor);
     Pointer::release(0);
     world.runUntilIdle();
-    EXPECT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard.size(), 2u);
 }
 
 } // namespace

@@ -303,8 +303,9 @@ public:
     // False (the key goes elsewhere) when nothing can be selected.
     bool moveSelection(bool forward);
     // What rows and draggers call, on the main thread, with models of this list's rows.
-    void selectAsOnly(const Item& model);
+    void selectAsOnly(const Item& model) override;
     void extendSelection(const Item& model);
+    void extendSelectionTo(const Item& model) override { extendSelection(model); }
     // The selectable models of the rows `rect` meets vertically, in row order; none while heights are pending.
     Items models(CGRect rect) const;
     Items selectedModels() const;
