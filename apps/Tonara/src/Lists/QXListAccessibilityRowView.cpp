@@ -21,6 +21,7 @@
 #include "QXFlexLayout.h"
 #include "QXInfo.h"
 #include "QXListModelProtocols.h"
+#include "QXListReorderDragger.h"
 #include "QXListScrollView.h"
 #include "QXMarkupAccessibilityHostView.h"
 #include "QXMarkupDisclosureView.h"
@@ -230,8 +231,7 @@ bool QXListAccessibilityRowView::hitViewIsInControl(const std::shared_ptr<View>&
         if (auto* button = dynamic_cast<QXButtonView*>(v)) {
             if (!buttonsMayDrag)
                 return true;
-            const auto& info = button->vlInfo();
-            return !(info && info->boolForKey("qxReorderDragSurface", false));
+            return !isReorderDragSurface(*button);
         }
         if (dynamic_cast<QXSwitchView*>(v) || dynamic_cast<QXSliderView*>(v) || dynamic_cast<QXPopupMenuView*>(v)
             || dynamic_cast<QXTextField*>(v) || dynamic_cast<platform::appkit::Control*>(v))

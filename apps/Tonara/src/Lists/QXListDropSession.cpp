@@ -345,7 +345,7 @@ void QXListDropSession::showTarget(const std::shared_ptr<TNQXListView>& list, lo
     if (!sameSpot)
         performAlignmentHaptic();
     m_currentTarget = QXListDropTarget{list, gapIndex, markerY};
-    m_insertionIndicator->place(*list, markerY);
+    m_insertionIndicator->show(*list, markerY);
     if (!sameList)
         postTargetChanged(list);
 }

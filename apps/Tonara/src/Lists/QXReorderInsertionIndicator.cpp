@@ -1,22 +1,33 @@
-// QXReorderInsertionIndicator: placed across the row column of its list, drawn in the accent colour.
+// QXReorderInsertionIndicator: placed across the row column of its list, in the list's clip view, drawn in the
+// accent colour.
 #include "QXReorderInsertionIndicator.h"
 
-#include "platform/AppKit/SystemColors.h"
+#include "platform/AppKit/ClipView.h"
+#include "platform/AppKit/ScrollView.h"
+#include "platform/AppKit/SystemAccent.h"
 #include "platform/CoreGraphics/DrawingContext.h"
 
 #include <algorithm>
 
 #include "TNQXListView.h"
 
-void QXReorderInsertionIndicator::place(TNQXListView& list, CGFloat y)
+QXReorderInsertionIndicator::QXReorderInsertionIndicator() : View(CGRectZero)
+{
+    setWantsLayer(true);
+}
+
+void QXReorderInsertionIndicator::show(TNQXListView& list, CGFloat y)
 {
     m_markerY = y;
+    auto scroll = list.enclosingScrollView();
+    View* container = scroll ? static_cast<View*>(scroll->contentView().get()) : &list;
     const auto& insets = list.contentInsets();
-    // The list is flipped: y grows downwards from its top, as the marker is given.
-    setFrame(CGRectMake(insets.left, y - kThickness / 2,
-        std::max<CGFloat>(0, list.bounds().size.width - insets.left - insets.right), kThickness));
-    // Added again even when already there: on top of the rows placed since.
-    list.addSubview(std::static_pointer_cast<View>(shared_from_this()));
+    const CGFloat width = std::max(kMinimumWidth, list.bounds().size.width - insets.left - insets.right - 4);
+    const CGPoint at = container->convertPointFromView(CGPointMake(insets.left + 2, y), &list);
+    setFrame(CGRectMake(at.x, at.y - kHeight / 2, width, kHeight));
+    auto self = std::static_pointer_cast<View>(shared_from_this());
+    if (superview().get() != container)
+        container->addSubview(self);
     setHidden(false);
     setNeedsDisplay(true);
 }
@@ -29,8 +40,15 @@ void QXReorderInsertionIndicator::remove()
 
 void QXReorderInsertionIndicator::drawRect(platform::graphics::DrawingContext& context, CGRect) const
 {
-    context.setFillColor(platform::appkit::SystemColors::systemBlueColor().resolved());
+    const CGRect bounds = this->bounds();
+    const CGFloat middle = bounds.size.height / 2;
+    context.setStrokeColor(platform::appkit::SystemAccent::effectiveAccentColor());
+    context.setLineWidth(kLineWidth);
+    context.setLineCap(platform::graphics::LineCap::Round);
     context.beginPath();
-    context.addRoundedRect(bounds(), kThickness / 2, platform::graphics::CornerStyle::Circular);
-    context.fillPath();
+    // The drawing space runs from the top left, y downwards; the ring and the line sit on the vertical middle either way.
+    context.addEllipse(CGRectMake(1, (bounds.size.height - 8) * 0.5 + 1, 6, 6));
+    context.moveTo(CGPointMake(7, middle));
+    context.lineTo(CGPointMake(CGRectGetMaxX(bounds) - 1, middle));
+    context.strokePath();
 }

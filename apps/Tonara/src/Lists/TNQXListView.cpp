@@ -15,6 +15,7 @@
 #include "QXListAccessibilityRowView.h"
 #include "QXListDropRegistration.h"
 #include "QXListModelProtocols.h"
+#include "QXListReorderDragger.h"
 #include "QXListScrollView.h"
 #include "QXModelBase.h"
 #include "QXObjectFromInfo.h"
@@ -51,6 +52,7 @@ void TNQXListView::registerClasses()
     static const bool registered = [] {
         QXRegisterInfoClass("TNQXListView", [] { return std::make_shared<TNQXListView>(); });
         QXRegisterInfoClass("QXListAccessibilityRowView", [] { return std::make_shared<QXListAccessibilityRowView>(); });
+        QXRegisterReorderClasses();
         QXListScrollView::registerClass();
         QXEmbeddedListView::registerClass();
         // Every view that takes markup info may be a list with a part in drag and drop.

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 
+#include "platform/AppKit/ClipView.h"
 #include "platform/AppKit/ContentType.h"
 #include "platform/AppKit/OutsideDrag.h"
 #include "platform/AppKit/Pasteboard.h"
@@ -185,7 +186,8 @@ TEST_F(SessionTest, RowsReleasedAtTheirOwnPlaceTargetNothingUnlessOptionCopiesTh
     ASSERT_TRUE(target);
     EXPECT_EQ(target->gapIndex, 1);
     EXPECT_EQ(target->markerY, 20);
-    EXPECT_EQ(session.insertionIndicator()->superview(), list);
+    EXPECT_EQ(session.insertionIndicator()->superview().get(), static_cast<View*>(world.scroll->contentView().get()))
+        << "in the list's clip view, above its rows";
     EXPECT_EQ(cursorName(), "dragCopy");
     owner->heldWhileCalled = [this] { return list->vlHelper().animDisabled(); };
     session.commitLocalDrop();
