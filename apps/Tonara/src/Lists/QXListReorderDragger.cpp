@@ -21,6 +21,7 @@
 #include "QXModelBase.h"
 #include "QXObjectFromInfo.h"
 #include "QXReorderDragOverlay.h"
+#include "QXReorderRowHoldRecognizer.h"
 #include "QXScrollView.h"
 #include "QXSelection.h"
 #include "QXViewLookups.h"
@@ -525,6 +526,13 @@ std::shared_ptr<View> QXListReorderRowView::hitTest(CGPoint point)
     if (!hit)
         return nullptr;
     return hitViewIsInControl(hit, *this, true) ? hit : shared_from_this();
+}
+
+void QXListReorderRowView::viewDidMoveToWindow()
+{
+    QXListAccessibilityRowView::viewDidMoveToWindow();
+    if (window())
+        QXReorderRowHoldRecognizer::installOn(*this);
 }
 
 void QXRegisterReorderClasses()

@@ -146,6 +146,8 @@ public:
     explicit QXListReorderRowView(CGRect frame = CGRectZero) : QXListAccessibilityRowView(frame) { }
     std::string className() const override { return "QXListReorderRowView"; }
     std::shared_ptr<platform::appkit::View> hitTest(CGPoint point) override;
+    // The base's part, then the touch hold's recogniser on the window that shows the row.
+    void viewDidMoveToWindow() override;
 };
 
 // Binds the makers of these classes and the framework's list dragger. Once.
