@@ -367,3 +367,26 @@ TEST(ReorderRow, PressesOnLabelsAndDragHandlesReachTheRowAndOthersTheirControl)
     EXPECT_EQ(topmostSubviewAt(*row, CGPointMake(175, 10)), plain);
     EXPECT_EQ(topmostSubviewAt(*row, CGPointMake(110, 10)), nullptr);
 }
+
+TEST(ReorderDragger, DuringATouchDragOnlyTheTouchsOwnEventGetsThrough)
+{
+    ReorderWorld world;
+    world.mouse(EventType::LeftMouseDown, 10);
+    auto dragger = world.dragger();
+    ASSERT_TRUE(dragger);
+    dragger->setTouchPointerScreen(world.onScreen(50, 10));
+    const auto touch = Event::mouseEvent(EventType::LeftMouseDragged, world.inWindow(50, 30), 0, 1.5, world.windowNumber(), 1, 1);
+    const auto real = Event::mouseEvent(EventType::LeftMouseDragged, world.inWindow(50, 30), 0, 1.6, world.windowNumber(), 1, 1);
+    for (auto type : {EventType::LeftMouseDown, EventType::RightMouseUp, EventType::MouseMoved}) {
+        EXPECT_TRUE(dragger->hookEvent(Event::mouseEvent(type, world.inWindow(50, 30), 0, 1.6, world.windowNumber(), 1, 1)))
+            << "a real mouse event is swallowed";
+    }
+    dragger->setTouchEvent(touch);
+    EXPECT_TRUE(dragger->hookEvent(real));
+    EXPECT_FALSE(dragger->dispatchEvent(touch)) << "the touch's own event takes the press's path";
+    dragger->setTouchEvent(std::nullopt);
+    EXPECT_TRUE(dragger->isReordering());
+    EXPECT_EQ(dragger->pointerPosition(), world.onScreen(50, 10)) << "the drag follows the touch, not the mouse";
+    EXPECT_FALSE(QXReorderDragOverlay::shared().hasEventMonitors()) << "no mouse monitors for a touch drag";
+    world.key(platform::appkit::kVK_Escape, "\x1b");
+}

@@ -232,6 +232,13 @@ TEST_F(Overlay, AHeldRowLiftsInPlaceWithItsShadowFadingInAndADragTakesTheStronge
     EXPECT_EQ(fade->keyPath(), "shadowOpacity");
     EXPECT_EQ(fade->duration(), 0.12);
     EXPECT_EQ(shadowOf(*image)->blurRadius, 8);
+    ModifierFlagMonitor::shared().modifiersPressed.set(ModifierFlagMonitor::kShiftKeyMask);
+    overlay.lift(held, *window);
+    auto slowed = std::dynamic_pointer_cast<ImageView>(overlay.liftGhost()->subviews().front());
+    EXPECT_EQ(slowed->layer()->animationForKey("qxLiftFadeIn")->duration(), 0.48) << "Shift alone slows the fade";
+    EXPECT_FALSE(lifted->superview()) << "a new lift replaces the earlier ghost";
+    lifted = overlay.liftGhost();
+    ModifierFlagMonitor::shared().modifiersPressed.set(0);
 
     ASSERT_TRUE(overlay.begin({held}, false, CGPointMake(160, 610), CGPointMake(160, 610), 8));
     EXPECT_EQ(shadowOf(*overlay.stackImageViews().front())->blurRadius, 8) << "a touch drag keeps the lift's shadow";
