@@ -14,7 +14,9 @@
 #include "platform/QuartzCore/MediaTime.h"
 
 #include "MWOperatingSystem.h"
-#include "QXListAccessibilityRowView.h"
+#include "QXEventHook.h"
+#include "QXListReorderDragger.h"
+#include "QXReorderDragOverlay.h"
 #include "QXWindow.h"
 #include "TNScrollView.h"
 #include "TNWindowExchanges.h"
@@ -47,25 +49,6 @@ void prepareClick(Window& window, View& row, const Event& event)
 
 } // namespace
 
-QXReorderHoldServices& QXReorderHoldServices::shared()
-{
-    static QXReorderHoldServices* services = [] {
-        auto* made = new QXReorderHoldServices;
-        made->reset();
-        return made;
-    }();
-    return *services;
-}
-
-void QXReorderHoldServices::reset()
-{
-    isReorderRow = [](const View&) { return false; };
-    registeredDragger = [] { return std::shared_ptr<QXReorderHoldDragger>(); };
-    cancelRegisteredHook = [] { };
-    liftRow = [](View&, Window&) { return false; };
-    dropLiftGhost = [] { };
-}
-
 QXReorderRowHoldRecognizer::QXReorderRowHoldRecognizer()
 {
     setName(std::string(kName));
@@ -95,15 +78,14 @@ bool QXReorderRowHoldRecognizer::gestureRecognizerShouldBeRequiredToFailByGestur
     return true;
 }
 
-std::shared_ptr<View> QXReorderRowHoldRecognizer::rowAt(CGPoint windowLocation) const
+std::shared_ptr<QXListReorderRowView> QXReorderRowHoldRecognizer::rowAt(CGPoint windowLocation) const
 {
     auto host = view();
     if (!host)
         return nullptr;
     auto superview = host->superview();
     const CGPoint point = superview ? superview->convertPointFromView(windowLocation, nullptr) : windowLocation;
-    auto hit = host->hitTest(point);
-    return hit && QXReorderHoldServices::shared().isReorderRow(*hit) ? hit : nullptr;
+    return std::dynamic_pointer_cast<QXListReorderRowView>(host->hitTest(point));
 }
 
 bool QXReorderRowHoldRecognizer::isCatchingScroll(const View& row)
@@ -170,8 +152,12 @@ void QXReorderRowHoldRecognizer::holdRecognized()
     setState(GestureRecognizerState::Began);
     m_heldRow = row;
     m_pressLocation = m_location;
-    if (auto window = row->window())
-        (void)QXReorderHoldServices::shared().liftRow(*row, *window);
+    if (auto window = row->window()) {
+        if (auto snapshot = reorderSnapshot(*row)) {
+            const CGRect inScreen = window->convertRectToScreen(row->convertRectToView(snapshot->localRect, nullptr));
+            QXReorderDragOverlay::shared().lift({snapshot->image, inScreen}, *window);
+        }
+    }
     startTimer(kLongPressTime, &QXReorderRowHoldRecognizer::longPressMenu);
 }
 
@@ -201,7 +187,7 @@ void QXReorderRowHoldRecognizer::touchesMoved(const TouchEvent& event)
     setState(GestureRecognizerState::Changed);
 }
 
-void QXReorderRowHoldRecognizer::forward(QXReorderHoldDragger& dragger, EventType type, float pressure)
+void QXReorderRowHoldRecognizer::forward(QXListReorderDragger& dragger, EventType type, float pressure)
 {
     auto host = view();
     auto window = host ? host->window() : nullptr;
@@ -210,11 +196,11 @@ void QXReorderRowHoldRecognizer::forward(QXReorderHoldDragger& dragger, EventTyp
         return;
     dragger.setTouchPointerScreen(window->convertPointToScreen(event->locationInWindow));
     dragger.setTouchEvent(*event);
-    dragger.dispatchEvent(*event);
+    (void)dragger.dispatchEvent(*event);
     dragger.setTouchEvent(std::nullopt);
 }
 
-std::shared_ptr<QXReorderHoldDragger> QXReorderRowHoldRecognizer::startDrag()
+std::shared_ptr<QXListReorderDragger> QXReorderRowHoldRecognizer::startDrag()
 {
     auto row = m_heldRow;
     auto window = row ? row->window() : nullptr;
@@ -225,13 +211,15 @@ std::shared_ptr<QXReorderHoldDragger> QXReorderRowHoldRecognizer::startDrag()
         return nullptr;
     prepareClick(*window, *row, *press);
     row->mouseDown(*press);
-    auto& services = QXReorderHoldServices::shared();
-    if (auto registered = services.registeredDragger(); registered && !registered->finished()) {
-        m_dragger = registered;
-        registered->setTouchPointerScreen(registered->grabScreen());
-        return registered;
+    auto hook = QXEventHook::registeredHook();
+    if (auto reorder = std::dynamic_pointer_cast<QXListReorderDragger>(hook); reorder && !reorder->finished()) {
+        m_dragger = reorder;
+        reorder->setTouchPointerScreen(reorder->grabScreen());
+        return reorder;
     }
-    services.cancelRegisteredHook();
+    // No press stays half begun: another dragger the row's markup named goes.
+    if (hook)
+        hook->cancelHook();
     return nullptr;
 }
 
@@ -269,9 +257,8 @@ void QXReorderRowHoldRecognizer::touchesCancelled(const TouchEvent&)
 void QXReorderRowHoldRecognizer::longPressMenu()
 {
     auto row = m_heldRow;
-    auto* accessible = dynamic_cast<QXListAccessibilityRowView*>(row.get());
     auto window = row ? row->window() : nullptr;
-    if (!accessible || !window || !accessible->contextMenuAtCentre())
+    if (!window || !row->contextMenuAtCentre())
         return;
     auto press = synthesizedMouseEvent(EventType::RightMouseDown, m_location, 1);
     if (!press)
@@ -311,7 +298,7 @@ void QXReorderRowHoldRecognizer::reset()
     m_caughtScroll = false;
     if (auto dragger = std::exchange(m_dragger, nullptr); dragger && !dragger->finished())
         dragger->cancelHook();
-    QXReorderHoldServices::shared().dropLiftGhost();
+    QXReorderDragOverlay::shared().dropLiftGhost();
 }
 
 void QXReorderRowHoldRecognizer::startTimer(double seconds, void (QXReorderRowHoldRecognizer::*action)())

@@ -19,7 +19,6 @@
 //
 //     QXReorderRowHoldRecognizer::installOn(*row);   // once the row is in its window
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -35,43 +34,8 @@ namespace platform::dispatch {
 class RunLoopTimer;
 }
 
-// What the hold drives of the reorder dragger a press registered.
-class QXReorderHoldDragger {
-public:
-    virtual ~QXReorderHoldDragger() = default;
-    // The drop was committed or cancelled.
-    virtual bool finished() const = 0;
-    // Ends the press as cancelled and unregisters it.
-    virtual void cancelHook() = 0;
-    // The event through the dragger's event hook, then to the pressed row as the window would send it.
-    virtual void dispatchEvent(const platform::appkit::Event& event) = 0;
-    // Where the press grabbed the row, in screen coordinates.
-    virtual std::optional<CGPoint> grabScreen() const = 0;
-    // The finger in screen coordinates while a touch drives the drag.
-    virtual void setTouchPointerScreen(std::optional<CGPoint> point) = 0;
-    // The synthesized event being dispatched now, told apart from real mouse events.
-    virtual void setTouchEvent(std::optional<platform::appkit::Event> event) = 0;
-};
-
-// What the hold asks of the reorder machinery around it: the row class, the
-// dragger a press registered, the lift ghost. Each member starts with the
-// plain behaviour (no row is reorderable, no dragger, nothing lifted) and is
-// replaced by the reorder dragging, or by a test. Main thread.
-struct QXReorderHoldServices {
-    static QXReorderHoldServices& shared();
-    void reset();
-
-    // Whether the view is a reorderable row.
-    std::function<bool(const platform::appkit::View&)> isReorderRow;
-    // The reorder dragger registered as the event hook now, when it is one.
-    std::function<std::shared_ptr<QXReorderHoldDragger>()> registeredDragger;
-    // Cancels whatever other hook is registered, so that no press stays half begun.
-    std::function<void()> cancelRegisteredHook;
-    // Shows the row's ghost lifted in place with its shadow fading in; false when the row yields no snapshot.
-    std::function<bool(platform::appkit::View& row, platform::appkit::Window& window)> liftRow;
-    // Drops the lift ghost, if any.
-    std::function<void()> dropLiftGhost;
-};
+class QXListReorderDragger;
+class QXListReorderRowView;
 
 class QXReorderRowHoldRecognizer : public platform::appkit::GestureRecognizer,
                                    public platform::appkit::GestureRecognizerDelegate,
@@ -93,12 +57,12 @@ public:
     CGPoint location() const { return m_location; }
     CGPoint pressLocation() const { return m_pressLocation; }
     bool timerPending() const { return m_timer != nullptr; }
-    const std::shared_ptr<platform::appkit::View>& heldRow() const { return m_heldRow; }
-    const std::shared_ptr<QXReorderHoldDragger>& dragger() const { return m_dragger; }
+    const std::shared_ptr<QXListReorderRowView>& heldRow() const { return m_heldRow; }
+    const std::shared_ptr<QXListReorderDragger>& dragger() const { return m_dragger; }
     bool caughtScroll() const { return m_caughtScroll; }
 
     // The reorderable row under a window location; a touch on a control inside a row finds none.
-    std::shared_ptr<platform::appkit::View> rowAt(CGPoint windowLocation) const;
+    std::shared_ptr<QXListReorderRowView> rowAt(CGPoint windowLocation) const;
     // Whether an enclosing scroll view of the row scrolled less than 0.15 s ago.
     static bool isCatchingScroll(const platform::appkit::View& row);
 
@@ -120,8 +84,8 @@ private:
     void invalidateTimer();
     void holdRecognized();
     void longPressMenu();
-    std::shared_ptr<QXReorderHoldDragger> startDrag();
-    void forward(QXReorderHoldDragger& dragger, platform::appkit::EventType type, float pressure);
+    std::shared_ptr<QXListReorderDragger> startDrag();
+    void forward(QXListReorderDragger& dragger, platform::appkit::EventType type, float pressure);
     std::optional<platform::appkit::Event> synthesizedMouseEvent(platform::appkit::EventType type, CGPoint location, float pressure) const;
     static std::optional<platform::appkit::Touch> matchingTouch(
         const platform::appkit::TouchEvent& event, uint32_t phases, uint32_t identity);
@@ -131,7 +95,7 @@ private:
     CGPoint m_pressLocation = CGPointZero;
     std::shared_ptr<platform::dispatch::RunLoopTimer> m_timer;
     std::shared_ptr<platform::dispatch::RunLoopTimer> m_menuFollowUp;
-    std::shared_ptr<platform::appkit::View> m_heldRow;
-    std::shared_ptr<QXReorderHoldDragger> m_dragger;
+    std::shared_ptr<QXListReorderRowView> m_heldRow;
+    std::shared_ptr<QXListReorderDragger> m_dragger;
     bool m_caughtScroll = false;
 };

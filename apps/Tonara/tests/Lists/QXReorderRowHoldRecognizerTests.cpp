@@ -1,11 +1,13 @@
-// QXReorderRowHoldRecognizerTests: a finger on a reorderable row: one recogniser per QX window from system 27 on;
-// the hold at 0.33 s and the long press's menu at 1.2 s; the slop before and after the hold; two fingers and
-// controls failing at once; a touch just after a scroll taken and dropped; a hold released in place clicking the
-// row; a drag fed to the dragger the synthesized press registered; no dragger, or a finished one, cancelling; mouse
-// presses failing only a touch not yet held.
+// QXReorderRowHoldRecognizerTests: a finger on a reorderable row of a list in a QX window: one recogniser per window
+// from system 27 on; the hold at 0.33 s lifting the row and the long press's menu at 1.2 s; the slop before and
+// after the hold; two fingers, controls, early releases and mouse presses left to others; a touch just after a
+// scroll taken and dropped; a hold released in place clicking the row; a drag carried out by the row's reorder
+// dragger to the owner's move, a real mouse meanwhile ignored; another dragger, a finished one or a cancelled touch
+// cancelling.
 #include "QXReorderRowHoldRecognizer.h"
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,11 +15,13 @@
 #include "platform/AppKit/MenuItemObject.h"
 #include "platform/AppKit/PanGestureRecognizer.h"
 #include "platform/AppKit/Window.h"
+#include "platform/ObjectRuntime/ClassRegistry.h"
 #include "platform/System/OperatingSystemVersion.h"
 
-#include "ListTesting.h"
+#include "QXButtonView.h"
 #include "QXListScrollView.h"
 #include "QXWindow.h"
+#include "ReorderTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -25,112 +29,81 @@ using namespace std::chrono_literals;
 using platform::appkit::Event;
 using platform::appkit::EventType;
 using platform::appkit::GestureRecognizer;
-using platform::appkit::GestureRecognizerState;
 using platform::appkit::Touch;
 using platform::appkit::TouchEvent;
-using platform::appkit::View;
 using platform::system::OperatingSystemVersion;
-using S = GestureRecognizerState;
+using S = platform::appkit::GestureRecognizerState;
+using Calls = std::vector<std::string>;
 
 namespace {
 
-struct Dispatched {
-    EventType type;
-    CGPoint location;
-    float pressure;
-    bool markedAsTouch;
-    std::optional<CGPoint> pointer;
-};
-
-class FakeDragger : public QXReorderHoldDragger {
+// A reorderable row that writes down the presses it is sent, then handles them as any reorderable row.
+class PressedRow : public QXListReorderRowView {
 public:
-    bool finished() const override { return isFinished; }
-    void cancelHook() override { ++cancels; }
-    void dispatchEvent(const Event& event) override
-    {
-        // A release commits the drop, as the reorder dragger does.
-        if (event.type == EventType::LeftMouseUp)
-            isFinished = true;
-        dispatched.push_back({event.type, event.locationInWindow, event.pressure,
-            touchEvent && touchEvent->timestamp == event.timestamp && touchEvent->type == event.type, pointer});
-    }
-    std::optional<CGPoint> grabScreen() const override { return grab; }
-    void setTouchPointerScreen(std::optional<CGPoint> point) override { pointer = point; }
-    void setTouchEvent(std::optional<Event> event) override { touchEvent = std::move(event); }
-
-    bool isFinished = false;
-    int cancels = 0;
-    std::optional<CGPoint> grab = CGPointMake(1, 2);
-    std::optional<CGPoint> pointer;
-    std::optional<Event> touchEvent;
-    std::vector<Dispatched> dispatched;
-};
-
-// A reorderable row: a press registers its dragger (unless told not to); a control sits at its right end.
-class HoldRow : public QXListAccessibilityRowView {
-public:
-    std::shared_ptr<View> hitTest(CGPoint point) override
-    {
-        auto hit = View::hitTest(point);
-        return hit && hit != control ? shared_from_this() : hit;
-    }
+    std::string className() const override { return "HoldTestRow"; }
     void mouseDown(const Event& event) override
     {
-        presses.push_back(event);
-        if (registers)
-            registered = dragger;
+        presses().push_back(event);
+        QXListReorderRowView::mouseDown(event);
     }
-    void rightMouseDown(const Event& event) override { rightPresses.push_back(event); }
-
-    std::shared_ptr<View> control;
-    std::shared_ptr<FakeDragger> dragger = std::make_shared<FakeDragger>();
-    std::shared_ptr<FakeDragger> registered;
-    bool registers = true;
-    std::vector<Event> presses;
-    std::vector<Event> rightPresses;
+    void rightMouseDown(const Event& event) override { rightPresses().push_back(event); }
+    static std::vector<Event>& presses()
+    {
+        static std::vector<Event> made;
+        return made;
+    }
+    static std::vector<Event>& rightPresses()
+    {
+        static std::vector<Event> made;
+        return made;
+    }
+    static void declare()
+    {
+        static const bool declared = [] {
+            QXRegisterReorderClasses();
+            platform::runtime::ClassRegistry::declareClass("HoldTestRow", "QXListReorderRowView");
+            QXRegisterInfoClass("HoldTestRow", [] { return std::make_shared<PressedRow>(); });
+            return true;
+        }();
+        (void)declared;
+    }
 };
 
 struct SystemVersion {
-    explicit SystemVersion(int major) { OperatingSystemVersion::setCurrent(OperatingSystemVersion {major, 0, 0}); }
+    explicit SystemVersion(int major)
+    {
+        OperatingSystemVersion::setCurrent(OperatingSystemVersion {major, 0, 0});
+        PressedRow::declare();
+        PressedRow::presses().clear();
+        PressedRow::rightPresses().clear();
+    }
     ~SystemVersion() { OperatingSystemVersion::setCurrent(std::nullopt); }
 };
 
-// A QX window with a list scroll view holding one reorderable row 40 points high, the services answering for it.
-struct HoldWorld {
-    explicit HoldWorld(int system = 27)
-        : version(system)
-    {
-        auto scene = platform::system::WindowServerScene::read(R"({"screens": [{"frame": [0, 0, 1440, 900], "displayID": 1}]})");
-        platform::check(scene.ok(), "the test scene");
-        platform::appkit::Screen::setScene(std::make_shared<platform::system::WindowServerScene>(scene.value()));
-        window = platform::appkit::Window::create<QXWindow>(CGRectMake(100, 100, 300, 200));
-        scroll = QXListScrollView::create(CGRectMake(0, 0, 300, 200));
-        window->contentView()->addSubview(scroll);
-        document = View::create(CGRectMake(0, 0, 300, 400));
-        scroll->setDocumentView(document);
-        row = std::make_shared<HoldRow>();
-        row->setFrame(CGRectMake(0, 100, 300, 40));
-        row->control = View::create(CGRectMake(260, 0, 40, 40));
-        row->addSubview(row->control);
-        document->addSubview(row);
-        window->makeKeyAndOrderFront();
+std::vector<std::string> rowNames(size_t count)
+{
+    std::vector<std::string> names;
+    for (size_t i = 0; i < count; ++i)
+        names.push_back(std::string(1, static_cast<char>('a' + i)));
+    return names;
+}
 
-        auto& services = QXReorderHoldServices::shared();
-        services.isReorderRow = [](const View& view) { return dynamic_cast<const HoldRow*>(&view) != nullptr; };
-        services.registeredDragger = [this] { return std::static_pointer_cast<QXReorderHoldDragger>(row->registered); };
-        services.cancelRegisteredHook = [this] { ++hookCancels; };
-        services.liftRow = [this](View& lifted, platform::appkit::Window&) {
-            lifts.push_back(&lifted);
-            return true;
-        };
-        services.dropLiftGhost = [this] { ++ghostDrops; };
-        QXReorderRowHoldRecognizer::installOn(*row);
-    }
-    ~HoldWorld()
+// A reorderable list of rows of 20 points (a, b, c, … from the top) in a list scroll view 200 points high of a QX
+// window; one finger a test puts down, moves and lifts at the list's own points.
+struct HoldWorld {
+    explicit HoldWorld(int system = 27, size_t rows = 5, const char* dragger = "QXListReorderDragger")
+        : version(system)
+        , reorder(200, rowNames(rows), dragger, "HoldTestRow")
     {
-        world.advance(2s);
-        QXReorderHoldServices::shared().reset();
-        platform::appkit::Screen::setScene(nullptr);
+        window = platform::appkit::Window::create<QXWindow>(CGRectMake(100, 100, 200, 200));
+        scroll = QXListScrollView::create(CGRectMake(0, 0, 200, 200));
+        scroll->contentView()->setFlipped(true);
+        window->contentView()->addSubview(scroll);
+        scroll->setDocumentView(reorder.list);
+        scroll->observeDocument();
+        window->makeKeyAndOrderFront();
+        reorder.list->setFrameSize(CGSizeMake(200, reorder.list->contentHeight()));
+        reorder.world.world.advance(100ms);
     }
 
     std::shared_ptr<QXReorderRowHoldRecognizer> hold() const
@@ -140,32 +113,31 @@ struct HoldWorld {
                 return hold;
         return nullptr;
     }
-    // A point of the row (its own coordinates) in the window.
-    CGPoint at(CGFloat x, CGFloat y) const { return row->convertPointToView(CGPointMake(x, y), nullptr); }
-    void finger(CGPoint location, uint32_t phase, uint32_t identity = 1)
+    std::shared_ptr<platform::appkit::View> row(const std::string& key) const { return reorder.list->rowViewForKey(key); }
+    CGPoint at(CGFloat x, CGFloat y) const { return reorder.list->convertPointToView(CGPointMake(x, y), nullptr); }
+    void finger(CGFloat x, CGFloat y, uint32_t phase, uint32_t identity = 1)
     {
-        GestureRecognizer::deliverTouches(*row, TouchEvent {{Touch {identity, location, true, phase}}});
+        auto under = reorder.list->hitTest(reorder.list->superview()->convertPointFromView(at(x, y), nullptr));
+        platform::appkit::View& target = under ? *under : *reorder.list;
+        GestureRecognizer::deliverTouches(target, TouchEvent {{Touch {identity, at(x, y), true, phase}}});
     }
-    void down(CGPoint location) { finger(location, platform::appkit::kTouchPhaseBegan); }
-    void move(CGPoint location) { finger(location, platform::appkit::kTouchPhaseMoved); }
-    void up(CGPoint location) { finger(location, platform::appkit::kTouchPhaseEnded); }
-    // The virtual clock on to `seconds` after the touch began at `start`.
+    void down(CGFloat y, CGFloat x = 50) { finger(x, y, platform::appkit::kTouchPhaseBegan); }
+    void move(CGFloat y, CGFloat x = 50) { finger(x, y, platform::appkit::kTouchPhaseMoved); }
+    void up(CGFloat y, CGFloat x = 50) { finger(x, y, platform::appkit::kTouchPhaseEnded); }
+    // The clock on to `seconds` after `start`.
     void until(platform::dispatch::TimePoint start, double seconds)
     {
         const auto target = start + std::chrono::duration_cast<platform::dispatch::Duration>(std::chrono::duration<double>(seconds));
         if (target > platform::dispatch::MonotonicClock::now())
-            world.advance(target - platform::dispatch::MonotonicClock::now());
+            reorder.world.world.advance(target - platform::dispatch::MonotonicClock::now());
     }
+    const std::shared_ptr<platform::appkit::View>& liftGhost() const { return QXReorderDragOverlay::shared().liftGhost(); }
+    std::shared_ptr<QXListReorderDragger> registered() const { return reorder.dragger(); }
 
     SystemVersion version;
-    platform::testing::World world;
+    reordertesting::ReorderWorld reorder;
     std::shared_ptr<QXWindow> window;
     std::shared_ptr<QXListScrollView> scroll;
-    std::shared_ptr<View> document;
-    std::shared_ptr<HoldRow> row;
-    std::vector<View*> lifts;
-    int ghostDrops = 0;
-    int hookCancels = 0;
 };
 
 platform::dispatch::TimePoint now()
@@ -184,19 +156,13 @@ TEST(QXReorderRowHoldRecognizer, OneRecogniserServesAQXWindowFromSystem27On)
     HoldWorld w;
     auto hold = w.hold();
     ASSERT_NE(hold, nullptr);
-    QXReorderRowHoldRecognizer::installOn(*w.row);
-    EXPECT_EQ(w.window->contentView()->gestureRecognizers().size(), 1u);
+    EXPECT_EQ(w.window->contentView()->gestureRecognizers().size(), 1u) << "one for all the rows";
     EXPECT_EQ(hold->name(), "QXListReorderRowView.holdGestureRecognizer");
     EXPECT_EQ(hold->allowedTouchTypes(), platform::appkit::kTouchTypeMaskDirect);
     EXPECT_FALSE(hold->delaysPrimaryMouseButtonEvents());
     EXPECT_FALSE(hold->delaysSecondaryMouseButtonEvents());
     EXPECT_EQ(hold->delegate(), hold.get());
-
-    auto plain = platform::appkit::Window::create(CGRectMake(0, 0, 100, 100));
-    auto row = std::make_shared<HoldRow>();
-    plain->contentView()->addSubview(row);
-    QXReorderRowHoldRecognizer::installOn(*row);
-    EXPECT_TRUE(plain->contentView()->gestureRecognizers().empty()) << "only QX windows";
+    EXPECT_TRUE(w.reorder.world.window->contentView()->gestureRecognizers().empty()) << "only QX windows get one";
 }
 
 TEST(QXReorderRowHoldRecognizer, AHoldLiftsTheRowAndALongerOneOpensItsMenu)
@@ -204,29 +170,28 @@ TEST(QXReorderRowHoldRecognizer, AHoldLiftsTheRowAndALongerOneOpensItsMenu)
     HoldWorld w;
     auto menu = platform::appkit::Menu::create();
     menu->addItem(platform::appkit::MenuItemObject::create("Remove", "remove:", ""));
-    w.row->setMenu(menu);
+    std::static_pointer_cast<QXListAccessibilityRowView>(w.row("b"))->setMenu(menu);
     auto hold = w.hold();
     const auto start = now();
-    w.down(w.at(100, 20));
+    w.down(30);
     w.until(start, 0.32);
     EXPECT_EQ(hold->state(), S::Possible);
-    EXPECT_TRUE(w.lifts.empty());
+    EXPECT_EQ(w.liftGhost(), nullptr);
     w.until(start, 0.34);
     EXPECT_EQ(hold->state(), S::Began);
-    EXPECT_EQ(w.lifts, (std::vector<View*> {w.row.get()}));
-    EXPECT_EQ(hold->heldRow(), w.row);
-    w.move(w.at(104, 20));   // within the slop: neither a drag nor the end of the long press
+    EXPECT_EQ(hold->heldRow(), w.row("b"));
+    EXPECT_NE(w.liftGhost(), nullptr) << "the row is lifted in place";
+    w.move(34);   // within the slop: neither a drag nor the end of the long press
     w.until(start, 1.19);
-    EXPECT_TRUE(w.row->rightPresses.empty());
-    EXPECT_TRUE(w.row->presses.empty());
+    EXPECT_TRUE(PressedRow::rightPresses().empty());
+    EXPECT_TRUE(PressedRow::presses().empty());
     w.until(start, 1.21);
     EXPECT_EQ(hold->state(), S::Possible) << "the long press ended the gesture";
-    EXPECT_EQ(w.ghostDrops, 1);
-    w.world.advance(0ms);
-    ASSERT_EQ(w.row->rightPresses.size(), 1u) << "the menu opens on the next turn";
-    EXPECT_EQ(w.row->rightPresses.front().locationInWindow.x, w.at(104, 20).x);
-    w.move(w.at(150, 20));
-    EXPECT_TRUE(w.row->presses.empty()) << "after the menu the touch no longer drags";
+    w.reorder.world.world.advance(1ms);
+    ASSERT_EQ(PressedRow::rightPresses().size(), 1u) << "the menu opens on the next turn";
+    EXPECT_EQ(PressedRow::rightPresses().front().locationInWindow.y, w.at(50, 34).y);
+    w.move(80);
+    EXPECT_TRUE(PressedRow::presses().empty()) << "after the menu the touch no longer drags";
 }
 
 TEST(QXReorderRowHoldRecognizer, TheSlopBeforeAndAfterTheHold)
@@ -234,7 +199,7 @@ TEST(QXReorderRowHoldRecognizer, TheSlopBeforeAndAfterTheHold)
     struct Case {
         const char* name;
         double at;        // seconds after the touch began
-        CGFloat moved;    // points to the right
+        CGFloat moved;    // points down
         S state;          // right after the move
         bool drags;
     };
@@ -248,68 +213,76 @@ TEST(QXReorderRowHoldRecognizer, TheSlopBeforeAndAfterTheHold)
         HoldWorld w;
         auto hold = w.hold();
         const auto start = now();
-        w.down(w.at(100, 20));
+        w.down(30);
         w.until(start, c.at);
-        w.move(w.at(100 + c.moved, 20));
+        w.move(30 + c.moved);
         EXPECT_EQ(hold->state(), c.state) << c.name;
-        EXPECT_EQ(!w.row->presses.empty(), c.drags) << c.name;
+        EXPECT_EQ(hold->dragger() != nullptr, c.drags) << c.name;
+        if (c.drags) {
+            EXPECT_TRUE(hold->dragger()->isReordering()) << c.name;
+        }
         if (c.moved > 5 && c.at < 0.33) {
             EXPECT_FALSE(hold->timerPending()) << c.name;
             w.until(start, 0.5);
-            EXPECT_TRUE(w.lifts.empty()) << c.name << ": a failed touch is never lifted";
+            EXPECT_EQ(w.liftGhost(), nullptr) << c.name << ": a touch left to others is never lifted";
         }
-        w.up(w.at(100 + c.moved, 20));
+        w.up(30 + c.moved);
     }
 }
 
-TEST(QXReorderRowHoldRecognizer, ADragFeedsTheDraggerThePressRegistered)
+TEST(QXReorderRowHoldRecognizer, AHeldRowDraggedMovesThroughItsDraggerAndARealMouseIsIgnoredMeanwhile)
 {
     HoldWorld w;
     auto hold = w.hold();
     const auto start = now();
-    w.down(w.at(100, 20));
+    w.down(30);   // b
     w.until(start, 0.4);
-    w.move(w.at(100, 30));
-    ASSERT_EQ(w.row->presses.size(), 1u);
-    EXPECT_EQ(w.row->presses.front().type, EventType::LeftMouseDown);
-    EXPECT_EQ(w.row->presses.front().locationInWindow.y, w.at(100, 20).y) << "pressed where the hold was";
-    EXPECT_EQ(w.row->presses.front().clickCount, 1);
-    EXPECT_EQ(hold->dragger(), w.row->dragger);
-    w.move(w.at(100, 35));
-    w.up(w.at(100, 36));
-    const auto& fed = w.row->dragger->dispatched;
-    ASSERT_EQ(fed.size(), 3u);
-    EXPECT_EQ(fed[0].type, EventType::LeftMouseDragged);
-    EXPECT_EQ(fed[1].location.y, w.at(100, 35).y);
-    EXPECT_EQ(fed[2].type, EventType::LeftMouseUp);
-    EXPECT_EQ(fed[2].pressure, 0);
-    for (const auto& each : fed) {
-        EXPECT_TRUE(each.markedAsTouch) << "the dragger knows the event being dispatched";
-        ASSERT_TRUE(each.pointer);
-        EXPECT_EQ(each.pointer->y, w.window->convertPointToScreen(each.location).y);
-    }
-    EXPECT_FALSE(w.row->dragger->touchEvent) << "and forgets it after";
+    w.move(40);
+    ASSERT_EQ(PressedRow::presses().size(), 1u);
+    EXPECT_EQ(PressedRow::presses().front().type, EventType::LeftMouseDown);
+    EXPECT_EQ(PressedRow::presses().front().locationInWindow.y, w.at(50, 30).y) << "pressed where the hold was";
+    auto dragger = hold->dragger();
+    ASSERT_NE(dragger, nullptr);
+    EXPECT_EQ(dragger, w.registered());
+    ASSERT_TRUE(dragger->touchPointerScreen());
+    EXPECT_EQ(dragger->touchPointerScreen()->y, w.window->convertPointToScreen(w.at(50, 40)).y);
+    EXPECT_FALSE(dragger->touchEvent()) << "set only while an event is dispatched";
+
+    // A real mouse, far away, is not the touch's.
+    platform::appkit::Application::shared().sendEvent(
+        Event::mouseEvent(EventType::LeftMouseDragged, w.at(50, 5), 0, 0, w.window->windowNumber(), 1, 1));
+    EXPECT_EQ(dragger->touchPointerScreen()->y, w.window->convertPointToScreen(w.at(50, 40)).y);
+    EXPECT_EQ(hold->state(), S::Changed);
+
+    for (CGFloat y : {50.0, 60.0, 75.0})
+        w.move(y);
+    w.reorder.world.world.advance(100ms);
+    w.up(75);
+    w.reorder.world.world.advance(100ms);
+    EXPECT_EQ(w.reorder.owner->calls, (Calls {"move b from owner at 4 effects"}));
+    EXPECT_EQ(w.reorder.order(), (Calls {"a", "c", "d", "b", "e"}));
+    EXPECT_EQ(w.registered(), nullptr) << "the press ended";
     EXPECT_EQ(hold->state(), S::Possible);
-    EXPECT_EQ(w.row->dragger->cancels, 0);
-    EXPECT_EQ(w.ghostDrops, 1);
 }
 
 TEST(QXReorderRowHoldRecognizer, AHoldReleasedInPlaceClicksTheRow)
 {
     HoldWorld w;
+    w.reorder.select({"d"});
     const auto start = now();
-    w.down(w.at(100, 20));
+    w.down(30);
     w.until(start, 0.5);
-    w.up(w.at(102, 20));
-    ASSERT_EQ(w.row->presses.size(), 1u);
-    ASSERT_EQ(w.row->dragger->dispatched.size(), 1u);
-    EXPECT_EQ(w.row->dragger->dispatched[0].type, EventType::LeftMouseUp);
-    EXPECT_EQ(w.lifts.size(), 1u);
-    EXPECT_EQ(w.ghostDrops, 1) << "the lift ghost goes";
-    EXPECT_EQ(w.window->firstResponder(), w.row) << "the row took the focus as a click gives it";
+    EXPECT_NE(w.liftGhost(), nullptr);
+    w.up(32);
+    EXPECT_EQ(PressedRow::presses().size(), 1u);
+    EXPECT_EQ(w.reorder.selection().selectedUIDs(), (Calls {"b"})) << "a click selects the row";
+    EXPECT_TRUE(w.reorder.owner->calls.empty());
+    EXPECT_EQ(w.registered(), nullptr);
+    w.reorder.world.world.advance(1s);
+    EXPECT_EQ(w.liftGhost(), nullptr) << "the lift ghost went";
 }
 
-TEST(QXReorderRowHoldRecognizer, TwoFingersControlsAndEarlyReleasesAreLeftToOthers)
+TEST(QXReorderRowHoldRecognizer, TwoFingersControlsEarlyReleasesAndMousePressesAreLeftToOthers)
 {
     struct Case {
         const char* name;
@@ -317,18 +290,23 @@ TEST(QXReorderRowHoldRecognizer, TwoFingersControlsAndEarlyReleasesAreLeftToOthe
     };
     const Case cases[] = {
         {"two fingers", [](HoldWorld& w) {
-             GestureRecognizer::deliverTouches(*w.row, TouchEvent {{Touch {1, w.at(100, 20), true, platform::appkit::kTouchPhaseBegan},
-                                                            Touch {2, w.at(140, 20), true, platform::appkit::kTouchPhaseBegan}}});
+             auto row = w.row("b");
+             GestureRecognizer::deliverTouches(*row, TouchEvent {{Touch {1, w.at(50, 30), true, platform::appkit::kTouchPhaseBegan},
+                                                         Touch {2, w.at(90, 30), true, platform::appkit::kTouchPhaseBegan}}});
          }},
-        {"a control inside the row", [](HoldWorld& w) { w.down(w.at(280, 20)); }},
+        {"a button inside the row", [](HoldWorld& w) {
+             auto button = std::make_shared<QXButtonView>(CGRectMake(0, 0, 40, 20));
+             w.row("b")->addSubview(button);
+             w.down(30, 10);
+         }},
         {"released before the hold", [](HoldWorld& w) {
-             w.down(w.at(100, 20));
-             w.world.advance(200ms);
-             w.up(w.at(100, 20));
+             w.down(30);
+             w.reorder.world.world.advance(200ms);
+             w.up(30);
          }},
         {"a mouse press before the hold", [](HoldWorld& w) {
-             w.down(w.at(100, 20));
-             GestureRecognizer::deliverMouseDown(*w.row, Event::mouseEvent(EventType::LeftMouseDown, w.at(100, 20), 0, 0, 0, 1, 1));
+             w.down(30);
+             GestureRecognizer::deliverMouseDown(*w.row("b"), Event::mouseEvent(EventType::LeftMouseDown, w.at(50, 30), 0, 0, 0, 1, 1));
          }},
     };
     for (const auto& c : cases) {
@@ -338,85 +316,86 @@ TEST(QXReorderRowHoldRecognizer, TwoFingersControlsAndEarlyReleasesAreLeftToOthe
         EXPECT_EQ(hold->state(), S::Possible) << c.name;
         EXPECT_FALSE(hold->timerPending()) << c.name;
         EXPECT_FALSE(hold->trackedTouch()) << c.name;
-        w.world.advance(1s);
-        EXPECT_TRUE(w.lifts.empty()) << c.name;
-        EXPECT_TRUE(w.row->presses.empty()) << c.name;
+        w.reorder.world.world.advance(1s);
+        EXPECT_EQ(w.liftGhost(), nullptr) << c.name;
+        EXPECT_TRUE(PressedRow::presses().empty()) << c.name;
     }
 }
 
 TEST(QXReorderRowHoldRecognizer, ATouchJustAfterAScrollIsTakenAndDropped)
 {
     for (const bool held : {false, true}) {
-        HoldWorld w;
+        HoldWorld w(27, 20);
         auto hold = w.hold();
         std::vector<S> panStates;
         auto pan = std::make_shared<platform::appkit::PanGestureRecognizer>(
             [&panStates](GestureRecognizer& r) { panStates.push_back(r.state()); });
         w.scroll->addGestureRecognizer(pan);
-        w.world.advance(1s);
-        w.scroll->contentView()->scrollToPoint(CGPointMake(0, 30));
+        w.reorder.world.world.advance(1s);
+        w.scroll->contentView()->scrollToPoint(CGPointMake(0, 20));
         w.scroll->reflectScrolledClipView();
-        w.world.advance(100ms);
+        w.reorder.world.world.advance(100ms);
         const auto start = now();
-        w.down(w.at(100, 20));
+        w.down(50);
         EXPECT_TRUE(hold->caughtScroll());
         if (held) {
             w.until(start, 0.4);
             EXPECT_EQ(hold->state(), S::Began);
             EXPECT_EQ(hold->heldRow(), nullptr);
-            w.move(w.at(100, 60));
+            w.move(90);
         }
-        w.up(w.at(100, held ? 60 : 20));
-        EXPECT_TRUE(w.lifts.empty()) << (held ? "held" : "released at once");
-        EXPECT_TRUE(w.row->presses.empty()) << (held ? "held" : "released at once");
+        w.up(held ? 90 : 50);
+        EXPECT_EQ(w.liftGhost(), nullptr) << (held ? "held" : "released at once");
+        EXPECT_TRUE(PressedRow::presses().empty()) << (held ? "held" : "released at once");
         EXPECT_TRUE(panStates.empty()) << "no other recogniser takes the touch";
     }
-    HoldWorld later;
-    later.world.advance(1s);
-    later.scroll->contentView()->scrollToPoint(CGPointMake(0, 30));
+    HoldWorld later(27, 20);
+    later.reorder.world.world.advance(1s);
+    later.scroll->contentView()->scrollToPoint(CGPointMake(0, 20));
     later.scroll->reflectScrolledClipView();
-    later.world.advance(160ms);
-    later.down(later.at(100, 20));
+    later.reorder.world.world.advance(160ms);
+    later.down(50);
     EXPECT_FALSE(later.hold()->caughtScroll()) << "0.16 s after the scroll the touch is the row's";
 }
 
-TEST(QXReorderRowHoldRecognizer, NoDraggerOrAFinishedOneCancels)
+TEST(QXReorderRowHoldRecognizer, AnotherDraggerAFinishedOneOrACancelledTouchCancels)
 {
     {
-        HoldWorld w;
-        w.row->registers = false;
+        HoldWorld w(27, 5, "TNQXListDragger");
         auto hold = w.hold();
         const auto start = now();
-        w.down(w.at(100, 20));
+        w.down(30);
         w.until(start, 0.4);
-        w.move(w.at(100, 40));
+        w.move(50);
         EXPECT_EQ(hold->state(), S::Possible) << "cancelled";
-        EXPECT_EQ(w.hookCancels, 1) << "whatever else the press registered is cancelled";
+        EXPECT_EQ(PressedRow::presses().size(), 1u);
+        EXPECT_EQ(QXEventHook::registeredHook(), nullptr) << "the other dragger's press was cancelled, not left half begun";
     }
     {
         HoldWorld w;
         auto hold = w.hold();
         const auto start = now();
-        w.down(w.at(100, 20));
+        w.down(30);
         w.until(start, 0.4);
-        w.move(w.at(100, 40));
-        GestureRecognizer::deliverMouseDown(*w.row, Event::mouseEvent(EventType::LeftMouseDown, w.at(10, 10), 0, 0, 0, 1, 1));
-        EXPECT_EQ(hold->state(), S::Changed) << "a real mouse press does not disturb a touch drag";
-        w.row->dragger->isFinished = true;
-        w.move(w.at(100, 50));
-        EXPECT_EQ(hold->state(), S::Possible);
-        EXPECT_EQ(w.row->dragger->dispatched.size(), 1u);
-        EXPECT_EQ(w.row->dragger->cancels, 0) << "a finished dragger is not cancelled again";
+        w.move(50);
+        ASSERT_NE(hold->dragger(), nullptr);
+        w.reorder.key(platform::appkit::kVK_Escape, "\x1b");
+        EXPECT_TRUE(hold->dragger()->finished()) << "Escape cancelled the drag";
+        w.move(60);
+        EXPECT_EQ(hold->state(), S::Possible) << "a finished dragger cancels the gesture at the next move";
+        EXPECT_TRUE(w.reorder.owner->calls.empty());
     }
     {
         HoldWorld w;
         auto hold = w.hold();
         const auto start = now();
-        w.down(w.at(100, 20));
+        w.down(30);
         w.until(start, 0.4);
-        w.move(w.at(100, 40));
-        GestureRecognizer::deliverTouches(*w.row, TouchEvent {{Touch {1, w.at(100, 40), true, platform::appkit::kTouchPhaseCancelled}}});
+        w.move(50);
+        GestureRecognizer::deliverTouches(*w.row("b"), TouchEvent {{Touch {1, w.at(50, 50), true, platform::appkit::kTouchPhaseCancelled}}});
         EXPECT_EQ(hold->state(), S::Possible);
-        EXPECT_EQ(w.row->dragger->cancels, 1) << "a drag whose touch was cancelled cancels its press";
+        EXPECT_EQ(w.registered(), nullptr) << "the drag of a cancelled touch is cancelled";
+        w.reorder.world.world.advance(200ms);
+        EXPECT_TRUE(w.reorder.owner->calls.empty());
     }
 }
